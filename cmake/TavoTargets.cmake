@@ -1,0 +1,40 @@
+# Each top-level folder of src/ is one library; its sources are found by globbing so that
+# adding a file never means editing a CMake list.
+set(TAVO_PCH_HEADERS
+  <algorithm> <functional> <map> <memory> <optional> <stdexcept> <string> <variant> <vector>
+  <QByteArray> <QDateTime> <QHash> <QList> <QObject> <QString> <QStringList> <QUuid> <QVariant>)
+
+function(tavo_library name folder)
+  cmake_parse_arguments(ARG "" "" "DEPENDS" ${ARGN})
+  file(GLOB_RECURSE sources CONFIGURE_DEPENDS
+    ${PROJECT_SOURCE_DIR}/src/${folder}/*.cpp ${PROJECT_SOURCE_DIR}/src/${folder}/*.h)
+  if(NOT sources)
+    # A folder whose subsystem has no code yet still gives a library, so the link graph stays fixed.
+    set(sources ${CMAKE_CURRENT_BINARY_DIR}/${name}_empty.cpp)
+    file(WRITE ${sources} "")
+  endif()
+  add_library(${name} STATIC ${sources})
+  target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR}/src)
+  target_link_libraries(${name} PUBLIC ${ARG_DEPENDS})
+  target_precompile_headers(${name} PRIVATE ${TAVO_PCH_HEADERS})
+endfunction()
+
+# One test program per folder of tests/, run through CTest.
+function(tavo_test_program name folder)
+  cmake_parse_arguments(ARG "GUI" "" "DEPENDS" ${ARGN})
+  file(GLOB_RECURSE sources CONFIGURE_DEPENDS
+    ${PROJECT_SOURCE_DIR}/tests/${folder}/*.cpp ${PROJECT_SOURCE_DIR}/tests/${folder}/*.h)
+  add_executable(${name} ${sources} ${PROJECT_SOURCE_DIR}/tests/support/TestMain.cpp)
+  target_link_libraries(${name} PRIVATE tavo_test_support ${ARG_DEPENDS} GTest::gmock)
+  target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/tests)
+  if(ARG_GUI)
+    target_compile_definitions(${name} PRIVATE TAVO_TEST_GUI=1)
+    target_link_libraries(${name} PRIVATE Qt6::Widgets)
+  endif()
+  target_precompile_headers(${name} PRIVATE ${TAVO_PCH_HEADERS} <gtest/gtest.h>)
+  gtest_discover_tests(${name}
+    DISCOVERY_MODE PRE_TEST
+    DISCOVERY_TIMEOUT 60
+    PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen;TAVO_FIXTURES=${PROJECT_SOURCE_DIR}/tests/fixtures"
+               TIMEOUT 300)
+endfunction()

@@ -1,0 +1,29 @@
+#include "support/TestServers.h"
+
+#include <QProcessEnvironment>
+
+namespace TestServers {
+
+std::optional<Address> find(const char *prefix)
+{
+    const auto env = QProcessEnvironment::systemEnvironment();
+    const QString p = QString::fromLatin1(prefix) + QLatin1Char('_');
+    if (!env.contains(p + "HOST") || !env.contains(p + "PORT"))
+        return std::nullopt;
+    Address address;
+    address.host = env.value(p + "HOST");
+    address.port = env.value(p + "PORT").toInt();
+    address.user = env.value(p + "USER");
+    address.password = env.value(p + "PASSWORD");
+    address.database = env.value(p + "DATABASE");
+    address.socketFolder = env.value(p + "SOCKET");
+    return address;
+}
+
+bool runningUnderCI()
+{
+    const QString ci = qEnvironmentVariable("CI").toLower();
+    return !ci.isEmpty() && ci != "0" && ci != "false";
+}
+
+} // namespace TestServers

@@ -1,0 +1,35 @@
+#pragma once
+
+#include <QString>
+#include <optional>
+
+// Addresses of the servers that scripts/test-servers starts, read from the environment.
+// A test that needs a server calls requireServer(): outside CI a missing server skips the test,
+// under CI (CI=true) it fails it, so a green run never hides a server that did not start.
+namespace TestServers {
+
+struct Address {
+    QString host;
+    int port = 0;
+    QString user;
+    QString password;
+    QString database;
+    QString socketFolder;
+};
+
+// prefix is the environment prefix, such as "TAVO_TEST_PG" for TAVO_TEST_PG_HOST and friends.
+std::optional<Address> find(const char *prefix);
+
+bool runningUnderCI();
+
+} // namespace TestServers
+
+// Use at the top of a test body: yields the address or ends the test (skip, or fail under CI).
+#define TAVO_REQUIRE_SERVER(var, prefix)                                                            \
+    const auto var##Found = TestServers::find(prefix);                                              \
+    if (!var##Found) {                                                                              \
+        if (TestServers::runningUnderCI())                                                          \
+            FAIL() << prefix "_* is not set: the test server did not start";                        \
+        GTEST_SKIP() << prefix "_* is not set; run scripts/test-servers start";                     \
+    }                                                                                               \
+    const TestServers::Address &var = *var##Found
