@@ -1,0 +1,199 @@
+#include "platform/KeychainHelper.h"
+
+#include "platform/Logging.h"
+
+// glib uses "signals" as a name, which Qt defines as a keyword.
+#pragma push_macro("signals")
+#undef signals
+#include <libsecret/secret.h>
+#pragma pop_macro("signals")
+
+#include <QMutexLocker>
+
+namespace {
+
+QMutex backendMutex;
+std::shared_ptr<KeychainBackend> currentBackend;
+
+const SecretSchema *tavoSchema()
+{
+    static const SecretSchema schema = {
+        "dev.tavo.Password",
+        SECRET_SCHEMA_NONE,
+        {
+            {"service", SECRET_SCHEMA_ATTRIBUTE_STRING},
+            {"account", SECRET_SCHEMA_ATTRIBUTE_STRING},
+            {nullptr, SECRET_SCHEMA_ATTRIBUTE_STRING},
+        },
+        0, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr};
+    return &schema;
+}
+
+struct ErrorHolder {
+    GError *error = nullptr;
+    ~ErrorHolder()
+    {
+        if (error)
+            g_error_free(error);
+    }
+    QString text() const
+    {
+        if (!error)
+            return QStringLiteral("unknown error");
+        return QStringLiteral("%1 (%2)").arg(QString::fromUtf8(error->message)).arg(error->code);
+    }
+};
+
+QString failureText(const ErrorHolder &holder)
+{
+    // Bus and transport errors mean no Secret Service is reachable: say so plainly.
+    if (holder.error && (holder.error->domain == G_DBUS_ERROR || holder.error->domain == G_IO_ERROR))
+        return QStringLiteral("The Secret Service is not available (no keyring such as GNOME Keyring is "
+                              "running): %1")
+            .arg(holder.text());
+    return QStringLiteral("The Secret Service refused the request: %1").arg(holder.text());
+}
+
+} // namespace
+
+std::optional<QString> KeychainHelper::get(const QString &account)
+{
+    return backend()->read(service, account);
+}
+
+KeychainResult KeychainHelper::set(const QString &value, const QString &account)
+{
+    const auto store = backend();
+    KeychainResult result = store->write(service, account, value);
+    if (!result)
+        qCWarning(lcKeychain).noquote() << QStringLiteral("Keychain store failed for '%1' in %2: %3")
+                                               .arg(account, store->storeName(), result.errorMessage);
+    return result;
+}
+
+KeychainResult KeychainHelper::remove(const QString &account)
+{
+    const auto store = backend();
+    KeychainResult result = store->remove(service, account);
+    if (!result)
+        qCWarning(lcKeychain).noquote() << QStringLiteral("Keychain delete failed for '%1' in %2: %3")
+                                               .arg(account, store->storeName(), result.errorMessage);
+    return result;
+}
+
+void KeychainHelper::setBackend(std::shared_ptr<KeychainBackend> backend)
+{
+    QMutexLocker lock(&backendMutex);
+    currentBackend = std::move(backend);
+}
+
+std::shared_ptr<KeychainBackend> KeychainHelper::backend()
+{
+    QMutexLocker lock(&backendMutex);
+    if (!currentBackend)
+        currentBackend = std::make_shared<SecretServiceKeychainBackend>();
+    return currentBackend;
+}
+
+// Secret Service
+
+std::optional<QString> SecretServiceKeychainBackend::read(const QString &service, const QString &account)
+{
+    const QByteArray serviceUtf8 = service.toUtf8();
+    const QByteArray accountUtf8 = account.toUtf8();
+    ErrorHolder holder;
+    SecretValue *value = secret_password_lookup_binary_sync(tavoSchema(), nullptr, &holder.error, "service",
+                                                            serviceUtf8.constData(), "account",
+                                                            accountUtf8.constData(), nullptr);
+    if (holder.error) {
+        qCWarning(lcKeychain).noquote() << QStringLiteral("Keychain retrieve failed for '%1' in %2: %3")
+                                               .arg(account, storeName(), failureText(holder));
+        if (value)
+            secret_value_unref(value);
+        return std::nullopt;
+    }
+    if (!value)
+        return std::nullopt;
+
+    gsize length = 0;
+    const gchar *data = secret_value_get(value, &length);
+    std::optional<QString> text;
+    if (g_utf8_validate(data, gssize(length), nullptr))
+        text = QString::fromUtf8(data, qsizetype(length));
+    else
+        qCWarning(lcKeychain).noquote()
+            << QStringLiteral("Keychain item '%1' in %2 contained invalid UTF-8").arg(account, storeName());
+    secret_value_unref(value);
+    return text;
+}
+
+KeychainResult SecretServiceKeychainBackend::write(const QString &service, const QString &account, const QString &value)
+{
+    const QByteArray serviceUtf8 = service.toUtf8();
+    const QByteArray accountUtf8 = account.toUtf8();
+    const QByteArray label = QStringLiteral("%1 (%2)").arg(service, account).toUtf8();
+    QByteArray secret = value.toUtf8();
+    ErrorHolder holder;
+    const gboolean stored = secret_password_store_sync(tavoSchema(), SECRET_COLLECTION_DEFAULT, label.constData(),
+                                                       secret.constData(), nullptr, &holder.error, "service",
+                                                       serviceUtf8.constData(), "account",
+                                                       accountUtf8.constData(), nullptr);
+    secret.fill('\0');
+    if (!stored)
+        return KeychainResult::failure(failureText(holder));
+    return KeychainResult::success();
+}
+
+KeychainResult SecretServiceKeychainBackend::remove(const QString &service, const QString &account)
+{
+    const QByteArray serviceUtf8 = service.toUtf8();
+    const QByteArray accountUtf8 = account.toUtf8();
+    ErrorHolder holder;
+    // FALSE without an error means there was no such item, which counts as removed.
+    secret_password_clear_sync(tavoSchema(), nullptr, &holder.error, "service", serviceUtf8.constData(), "account",
+                               accountUtf8.constData(), nullptr);
+    if (holder.error)
+        return KeychainResult::failure(failureText(holder));
+    return KeychainResult::success();
+}
+
+// In memory
+
+std::optional<QString> InMemoryKeychainBackend::read(const QString &service, const QString &account)
+{
+    QMutexLocker lock(&m_mutex);
+    const auto found = m_items.constFind({service, account});
+    if (found == m_items.cend())
+        return std::nullopt;
+    return *found;
+}
+
+KeychainResult InMemoryKeychainBackend::write(const QString &service, const QString &account, const QString &value)
+{
+    QMutexLocker lock(&m_mutex);
+    if (!m_failure.isEmpty())
+        return KeychainResult::failure(m_failure);
+    m_items.insert({service, account}, value);
+    return KeychainResult::success();
+}
+
+KeychainResult InMemoryKeychainBackend::remove(const QString &service, const QString &account)
+{
+    QMutexLocker lock(&m_mutex);
+    if (!m_failure.isEmpty())
+        return KeychainResult::failure(m_failure);
+    m_items.remove({service, account});
+    return KeychainResult::success();
+}
+
+void InMemoryKeychainBackend::setFailure(const QString &message)
+{
+    QMutexLocker lock(&m_mutex);
+    m_failure = message;
+}
+
+int InMemoryKeychainBackend::count() const
+{
+    QMutexLocker lock(&m_mutex);
+    return int(m_items.size());
+}

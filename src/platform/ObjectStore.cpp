@@ -1,0 +1,651 @@
+#include "platform/ObjectStore.h"
+
+#include "platform/Logging.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QHash>
+#include <QMutex>
+#include <QMutexLocker>
+#include <QRegularExpression>
+#include <QStandardPaths>
+#include <QTimeZone>
+
+#include <nlohmann/json.hpp>
+#include <sqlite3.h>
+
+#include <limits>
+
+namespace {
+
+const QString metadataTable = QStringLiteral("tavo_metadata");
+const QString versionKey = QStringLiteral("schemaVersion");
+const QString updatedAtField = QStringLiteral("updatedAt");
+
+bool isIdentifier(const QString &name)
+{
+    static const QRegularExpression pattern(QStringLiteral("^[A-Za-z_][A-Za-z0-9_]{0,127}$"));
+    return pattern.match(name).hasMatch();
+}
+
+// Names are validated identifiers; the quotes keep SQL keywords usable as names.
+QString quoted(const QString &name)
+{
+    return QLatin1Char('"') + name + QLatin1Char('"');
+}
+
+QString columnType(StoreFieldType type)
+{
+    switch (type) {
+    case StoreFieldType::integer:
+    case StoreFieldType::boolean:
+    case StoreFieldType::date:
+        return QStringLiteral("INTEGER");
+    case StoreFieldType::real:
+        return QStringLiteral("REAL");
+    case StoreFieldType::blob:
+        return QStringLiteral("BLOB");
+    case StoreFieldType::text:
+    case StoreFieldType::uuid:
+    case StoreFieldType::json:
+        break;
+    }
+    return QStringLiteral("TEXT");
+}
+
+std::optional<std::array<int, 3>> parseVersion(const QString &text)
+{
+    const QStringList parts = text.split(QLatin1Char('.'));
+    if (parts.isEmpty() || parts.size() > 3)
+        return std::nullopt;
+    std::array<int, 3> version{0, 0, 0};
+    for (int i = 0; i < parts.size(); ++i) {
+        bool ok = false;
+        version[size_t(i)] = parts[i].toInt(&ok);
+        if (!ok || version[size_t(i)] < 0)
+            return std::nullopt;
+    }
+    return version;
+}
+
+class Statement {
+public:
+    Statement(sqlite3 *db, const QString &sql)
+        : m_db(db)
+    {
+        const QByteArray text = sql.toUtf8();
+        if (sqlite3_prepare_v2(db, text.constData(), int(text.size()), &m_statement, nullptr) != SQLITE_OK)
+            throw ObjectStoreError(QString::fromUtf8(sqlite3_errmsg(db)));
+    }
+    ~Statement() { sqlite3_finalize(m_statement); }
+    Statement(const Statement &) = delete;
+    Statement &operator=(const Statement &) = delete;
+
+    sqlite3_stmt *get() const { return m_statement; }
+
+    // True while rows come; throws on failure.
+    bool step()
+    {
+        const int result = sqlite3_step(m_statement);
+        if (result == SQLITE_ROW)
+            return true;
+        if (result == SQLITE_DONE)
+            return false;
+        throw ObjectStoreError(QString::fromUtf8(sqlite3_errmsg(m_db)));
+    }
+
+    void bindText(int index, const QString &text)
+    {
+        const QByteArray utf8 = text.toUtf8();
+        check(sqlite3_bind_text(m_statement, index, utf8.constData(), int(utf8.size()), SQLITE_TRANSIENT));
+    }
+    void bindInteger(int index, qint64 value) { check(sqlite3_bind_int64(m_statement, index, value)); }
+    void bindReal(int index, double value) { check(sqlite3_bind_double(m_statement, index, value)); }
+    void bindBlob(int index, const QByteArray &data)
+    {
+        check(sqlite3_bind_blob(m_statement, index, data.constData(), int(data.size()), SQLITE_TRANSIENT));
+    }
+    void bindNull(int index) { check(sqlite3_bind_null(m_statement, index)); }
+
+    QString columnText(int index) const
+    {
+        const auto *text = reinterpret_cast<const char *>(sqlite3_column_text(m_statement, index));
+        return QString::fromUtf8(text, sqlite3_column_bytes(m_statement, index));
+    }
+
+private:
+    void check(int result)
+    {
+        if (result != SQLITE_OK)
+            throw ObjectStoreError(QString::fromUtf8(sqlite3_errmsg(m_db)));
+    }
+
+    sqlite3 *m_db;
+    sqlite3_stmt *m_statement = nullptr;
+};
+
+void execute(sqlite3 *db, const QString &sql)
+{
+    Statement statement(db, sql);
+    while (statement.step()) {
+    }
+}
+
+QString idText(const QUuid &id)
+{
+    return id.toString(QUuid::WithoutBraces);
+}
+
+} // namespace
+
+ObjectStoreError::ObjectStoreError(const QString &reason)
+    : std::runtime_error(reason.toStdString())
+{
+}
+
+QString ObjectStoreError::reason() const
+{
+    return QString::fromUtf8(what());
+}
+
+struct ObjectStore::Private {
+    QString filePath;
+    QList<StoreModel> models;
+    QHash<QString, StoreModel> modelsByName;
+    sqlite3 *db = nullptr;
+    mutable QMutex mutex;
+
+    const StoreModel &model(const QString &name) const
+    {
+        const auto found = modelsByName.constFind(name);
+        if (found == modelsByName.cend())
+            throw ObjectStoreError(QStringLiteral("Unknown model '%1'").arg(name));
+        return *found;
+    }
+
+    static const StoreField *field(const StoreModel &model, const QString &name)
+    {
+        for (const StoreField &candidate : model.fields) {
+            if (candidate.name == name)
+                return &candidate;
+        }
+        return nullptr;
+    }
+
+    void open();
+    void migrate();
+    QString selectList(const StoreModel &model) const;
+    StoreRecord readRow(const StoreModel &model, const Statement &statement) const;
+    void bindValue(Statement &statement, int index, const StoreModel &model, const StoreField &field,
+                   const QVariant &value) const;
+    void bindId(Statement &statement, int index, const QVariant &value, const StoreModel &model) const;
+    QString whereClause(const StoreModel &model, const QString &field, const QVariant &equals) const;
+    void bindWhere(Statement &statement, const StoreModel &model, const QString &field, const QVariant &equals) const;
+};
+
+ObjectStore::ObjectStore(const QString &filePath, const QList<StoreModel> &models, QObject *parent)
+    : QObject(parent)
+    , d(new Private)
+{
+    d->filePath = filePath;
+    d->models = models;
+    try {
+        for (const StoreModel &model : models) {
+            if (!isIdentifier(model.name) || model.name.compare(metadataTable, Qt::CaseInsensitive) == 0
+                || model.name.startsWith(QStringLiteral("sqlite_"), Qt::CaseInsensitive))
+                throw ObjectStoreError(QStringLiteral("Invalid model name '%1'").arg(model.name));
+            if (d->modelsByName.contains(model.name))
+                throw ObjectStoreError(QStringLiteral("Model '%1' is registered twice").arg(model.name));
+            QSet<QString> names{QStringLiteral("id")};
+            for (const StoreField &field : model.fields) {
+                if (!isIdentifier(field.name))
+                    throw ObjectStoreError(
+                        QStringLiteral("Invalid field name '%1' in model '%2'").arg(field.name, model.name));
+                // SQLite column names ignore case, so two fields may not differ by case only.
+                if (names.contains(field.name.toLower()))
+                    throw ObjectStoreError(
+                        QStringLiteral("Field '%1' of model '%2' is declared twice").arg(field.name, model.name));
+                names.insert(field.name.toLower());
+            }
+            d->modelsByName.insert(model.name, model);
+        }
+        d->open();
+        d->migrate();
+    } catch (...) {
+        if (d->db)
+            sqlite3_close_v2(d->db);
+        delete d;
+        throw;
+    }
+}
+
+ObjectStore::~ObjectStore()
+{
+    if (d->db)
+        sqlite3_close_v2(d->db);
+    delete d;
+}
+
+QString ObjectStore::storeFolder()
+{
+    const QString folder =
+        QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + QStringLiteral("/doc.tavo");
+    if (!QDir().mkpath(folder))
+        qCWarning(lcStore) << "Could not create the store folder" << folder;
+    return folder;
+}
+
+QString ObjectStore::defaultStorePath()
+{
+    return storeFolder() + QStringLiteral("/default.store");
+}
+
+QString ObjectStore::filePath() const
+{
+    return d->filePath;
+}
+
+QList<StoreModel> ObjectStore::models() const
+{
+    return d->models;
+}
+
+void ObjectStore::Private::open()
+{
+    const QFileInfo info(filePath);
+    if (!QDir().mkpath(info.absolutePath()))
+        throw ObjectStoreError(QStringLiteral("Could not create the folder %1").arg(info.absolutePath()));
+
+    const QByteArray path = QFile::encodeName(filePath);
+    const int result = sqlite3_open_v2(path.constData(), &db,
+                                       SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX, nullptr);
+    if (result != SQLITE_OK) {
+        const QString message = db ? QString::fromUtf8(sqlite3_errmsg(db)) : QString::fromUtf8(sqlite3_errstr(result));
+        throw ObjectStoreError(QStringLiteral("Could not open %1: %2").arg(filePath, message));
+    }
+    sqlite3_extended_result_codes(db, 1);
+    sqlite3_busy_timeout(db, 5000);
+    if (sqlite3_db_readonly(db, "main") == 1)
+        throw ObjectStoreError(QStringLiteral("The store %1 cannot be written").arg(filePath));
+
+    try {
+        // Reading the schema is what tells a non-database file apart.
+        {
+            Statement check(db, QStringLiteral("SELECT count(*) FROM sqlite_schema"));
+            check.step();
+        }
+        Statement journal(db, QStringLiteral("PRAGMA journal_mode=WAL"));
+        journal.step();
+        execute(db, QStringLiteral("PRAGMA synchronous=NORMAL"));
+    } catch (const ObjectStoreError &error) {
+        throw ObjectStoreError(QStringLiteral("%1 is not a usable store: %2").arg(filePath, error.reason()));
+    }
+}
+
+void ObjectStore::Private::migrate()
+{
+    execute(db, QStringLiteral("BEGIN IMMEDIATE"));
+    try {
+        bool hasMetadata = false;
+        int otherTables = 0;
+        {
+            Statement tables(db, QStringLiteral("SELECT name FROM sqlite_schema WHERE type = 'table'"));
+            while (tables.step()) {
+                const QString name = tables.columnText(0);
+                if (name == metadataTable)
+                    hasMetadata = true;
+                else if (!name.startsWith(QStringLiteral("sqlite_")))
+                    ++otherTables;
+            }
+        }
+        // Never take over a database that some other program wrote.
+        if (!hasMetadata && otherTables > 0)
+            throw ObjectStoreError(QStringLiteral("%1 is not a Tavo store").arg(filePath));
+
+        if (hasMetadata) {
+            Statement read(db, QStringLiteral("SELECT value FROM %1 WHERE key = ?").arg(quoted(metadataTable)));
+            read.bindText(1, versionKey);
+            if (!read.step())
+                throw ObjectStoreError(QStringLiteral("%1 has no schema version").arg(filePath));
+            const QString stored = read.columnText(0);
+            const auto storedVersion = parseVersion(stored);
+            if (!storedVersion)
+                throw ObjectStoreError(
+                    QStringLiteral("%1 has an unreadable schema version '%2'").arg(filePath, stored));
+            if (*storedVersion > *parseVersion(ObjectStore::schemaVersion))
+                throw ObjectStoreError(QStringLiteral("The store was written by a newer version of Tavo (schema "
+                                                      "version %1; this version knows %2)")
+                                           .arg(stored, ObjectStore::schemaVersion));
+        } else {
+            execute(db, QStringLiteral("CREATE TABLE %1 (key TEXT PRIMARY KEY NOT NULL, value TEXT NOT NULL)")
+                            .arg(quoted(metadataTable)));
+        }
+
+        for (const StoreModel &model : models) {
+            QSet<QString> existing;
+            {
+                Statement columns(db, QStringLiteral("SELECT name FROM pragma_table_info(?)"));
+                columns.bindText(1, model.name);
+                while (columns.step())
+                    existing.insert(columns.columnText(0).toLower());
+            }
+            if (existing.isEmpty()) {
+                QStringList columns{QStringLiteral("\"id\" TEXT PRIMARY KEY NOT NULL")};
+                for (const StoreField &field : model.fields)
+                    columns.append(quoted(field.name) + QLatin1Char(' ') + columnType(field.type));
+                execute(db, QStringLiteral("CREATE TABLE %1 (%2)").arg(quoted(model.name), columns.join(u", ")));
+                qCInfo(lcStore) << "Created the table of" << model.name;
+                continue;
+            }
+            // Forward migration: new fields become new columns; nothing is ever dropped.
+            for (const StoreField &field : model.fields) {
+                if (existing.contains(field.name.toLower()))
+                    continue;
+                execute(db, QStringLiteral("ALTER TABLE %1 ADD COLUMN %2 %3")
+                                .arg(quoted(model.name), quoted(field.name), columnType(field.type)));
+                qCInfo(lcStore) << "Added the field" << field.name << "to" << model.name;
+            }
+        }
+
+        Statement write(db, QStringLiteral("INSERT INTO %1 (key, value) VALUES (?, ?) "
+                                           "ON CONFLICT(key) DO UPDATE SET value = excluded.value")
+                                .arg(quoted(metadataTable)));
+        write.bindText(1, versionKey);
+        write.bindText(2, ObjectStore::schemaVersion);
+        write.step();
+        execute(db, QStringLiteral("COMMIT"));
+    } catch (...) {
+        sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
+        throw;
+    }
+}
+
+QString ObjectStore::Private::selectList(const StoreModel &model) const
+{
+    QStringList columns{QStringLiteral("\"id\"")};
+    for (const StoreField &field : model.fields)
+        columns.append(quoted(field.name));
+    return columns.join(u", ");
+}
+
+StoreRecord ObjectStore::Private::readRow(const StoreModel &model, const Statement &statement) const
+{
+    StoreRecord record;
+    record.insert(QStringLiteral("id"), QUuid::fromString(statement.columnText(0)));
+    for (int i = 0; i < model.fields.size(); ++i) {
+        const StoreField &field = model.fields[i];
+        const int column = i + 1;
+        if (sqlite3_column_type(statement.get(), column) == SQLITE_NULL)
+            continue;
+        QVariant value;
+        switch (field.type) {
+        case StoreFieldType::text:
+        case StoreFieldType::json:
+            value = statement.columnText(column);
+            break;
+        case StoreFieldType::integer:
+            value = QVariant::fromValue(qint64(sqlite3_column_int64(statement.get(), column)));
+            break;
+        case StoreFieldType::real:
+            value = sqlite3_column_double(statement.get(), column);
+            break;
+        case StoreFieldType::boolean:
+            value = sqlite3_column_int64(statement.get(), column) != 0;
+            break;
+        case StoreFieldType::date:
+            value = QDateTime::fromMSecsSinceEpoch(sqlite3_column_int64(statement.get(), column), QTimeZone::utc());
+            break;
+        case StoreFieldType::uuid:
+            value = QUuid::fromString(statement.columnText(column));
+            break;
+        case StoreFieldType::blob: {
+            const auto *data = static_cast<const char *>(sqlite3_column_blob(statement.get(), column));
+            value = QByteArray(data, sqlite3_column_bytes(statement.get(), column));
+            break;
+        }
+        }
+        record.insert(field.name, value);
+    }
+    return record;
+}
+
+void ObjectStore::Private::bindValue(Statement &statement, int index, const StoreModel &model,
+                                     const StoreField &field, const QVariant &value) const
+{
+    if (!value.isValid() || value.isNull()) {
+        statement.bindNull(index);
+        return;
+    }
+    const auto wrongType = [&] {
+        return ObjectStoreError(QStringLiteral("Field '%1' of model '%2' cannot hold a value of type %3")
+                                    .arg(field.name, model.name, QString::fromLatin1(value.typeName())));
+    };
+    const int type = value.typeId();
+    const bool isInteger = type == QMetaType::Int || type == QMetaType::LongLong || type == QMetaType::UInt
+        || type == QMetaType::Short || type == QMetaType::UShort || type == QMetaType::Long
+        || type == QMetaType::ULong || type == QMetaType::ULongLong;
+
+    switch (field.type) {
+    case StoreFieldType::text:
+        if (type != QMetaType::QString)
+            throw wrongType();
+        statement.bindText(index, value.toString());
+        return;
+    case StoreFieldType::json: {
+        if (type != QMetaType::QString && type != QMetaType::QByteArray)
+            throw wrongType();
+        const QByteArray text = type == QMetaType::QString ? value.toString().toUtf8() : value.toByteArray();
+        if (!nlohmann::ordered_json::accept(text.constBegin(), text.constEnd()))
+            throw ObjectStoreError(
+                QStringLiteral("Field '%1' of model '%2' needs JSON text").arg(field.name, model.name));
+        statement.bindText(index, QString::fromUtf8(text));
+        return;
+    }
+    case StoreFieldType::integer: {
+        if (!isInteger)
+            throw wrongType();
+        if (type == QMetaType::ULongLong || type == QMetaType::ULong) {
+            if (value.toULongLong() > quint64(std::numeric_limits<qint64>::max()))
+                throw ObjectStoreError(
+                    QStringLiteral("Field '%1' of model '%2': the number is too large").arg(field.name, model.name));
+        }
+        statement.bindInteger(index, value.toLongLong());
+        return;
+    }
+    case StoreFieldType::real:
+        if (!isInteger && type != QMetaType::Double && type != QMetaType::Float)
+            throw wrongType();
+        statement.bindReal(index, value.toDouble());
+        return;
+    case StoreFieldType::boolean:
+        if (type != QMetaType::Bool)
+            throw wrongType();
+        statement.bindInteger(index, value.toBool() ? 1 : 0);
+        return;
+    case StoreFieldType::date: {
+        if (type != QMetaType::QDateTime)
+            throw wrongType();
+        const QDateTime date = value.toDateTime();
+        if (!date.isValid())
+            throw ObjectStoreError(
+                QStringLiteral("Field '%1' of model '%2' got an invalid date").arg(field.name, model.name));
+        statement.bindInteger(index, date.toMSecsSinceEpoch());
+        return;
+    }
+    case StoreFieldType::uuid: {
+        QUuid uuid;
+        if (type == QMetaType::QUuid)
+            uuid = value.toUuid();
+        else if (type == QMetaType::QString)
+            uuid = QUuid::fromString(value.toString());
+        else
+            throw wrongType();
+        if (uuid.isNull())
+            throw ObjectStoreError(
+                QStringLiteral("Field '%1' of model '%2' got no valid UUID").arg(field.name, model.name));
+        statement.bindText(index, idText(uuid));
+        return;
+    }
+    case StoreFieldType::blob:
+        if (type != QMetaType::QByteArray)
+            throw wrongType();
+        statement.bindBlob(index, value.toByteArray());
+        return;
+    }
+}
+
+void ObjectStore::Private::bindId(Statement &statement, int index, const QVariant &value, const StoreModel &model) const
+{
+    static const StoreField idField{QStringLiteral("id"), StoreFieldType::uuid};
+    if (!value.isValid() || value.isNull())
+        throw ObjectStoreError(QStringLiteral("A record of model '%1' needs an id").arg(model.name));
+    bindValue(statement, index, model, idField, value);
+}
+
+QString ObjectStore::Private::whereClause(const StoreModel &model, const QString &field, const QVariant &equals) const
+{
+    if (field != QStringLiteral("id") && !Private::field(model, field))
+        throw ObjectStoreError(QStringLiteral("Model '%1' has no field '%2'").arg(model.name, field));
+    if (!equals.isValid() || equals.isNull())
+        return quoted(field) + QStringLiteral(" IS NULL");
+    return quoted(field) + QStringLiteral(" = ?");
+}
+
+void ObjectStore::Private::bindWhere(Statement &statement, const StoreModel &model, const QString &field,
+                                     const QVariant &equals) const
+{
+    if (!equals.isValid() || equals.isNull())
+        return;
+    if (field == QStringLiteral("id"))
+        bindId(statement, 1, equals, model);
+    else
+        bindValue(statement, 1, model, *Private::field(model, field), equals);
+}
+
+void ObjectStore::save(const QString &modelName, const StoreRecord &record)
+{
+    {
+        QMutexLocker lock(&d->mutex);
+        const StoreModel &model = d->model(modelName);
+        for (auto it = record.cbegin(); it != record.cend(); ++it) {
+            if (it.key() != QStringLiteral("id") && !Private::field(model, it.key()))
+                throw ObjectStoreError(QStringLiteral("Model '%1' has no field '%2'").arg(modelName, it.key()));
+        }
+
+        QList<const StoreField *> written;
+        const StoreField *updatedAt = nullptr;
+        for (const StoreField &field : model.fields) {
+            if (field.name == updatedAtField && field.type == StoreFieldType::date)
+                updatedAt = &field;
+            else if (record.contains(field.name))
+                written.append(&field);
+        }
+        if (updatedAt)
+            written.append(updatedAt);
+
+        QStringList columns{QStringLiteral("\"id\"")};
+        QStringList updates;
+        for (const StoreField *field : written) {
+            columns.append(quoted(field->name));
+            updates.append(quoted(field->name) + QStringLiteral(" = excluded.") + quoted(field->name));
+        }
+        QString sql = QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+                          .arg(quoted(modelName), columns.join(u", "),
+                               QStringList(columns.size(), QStringLiteral("?")).join(u", "));
+        sql += updates.isEmpty() ? QStringLiteral(" ON CONFLICT(\"id\") DO NOTHING")
+                                 : QStringLiteral(" ON CONFLICT(\"id\") DO UPDATE SET ") + updates.join(u", ");
+
+        try {
+            Statement statement(d->db, sql);
+            d->bindId(statement, 1, record.value(QStringLiteral("id")), model);
+            const QDateTime now = QDateTime::currentDateTimeUtc();
+            for (int i = 0; i < written.size(); ++i) {
+                const StoreField *field = written[i];
+                const QVariant value = field == updatedAt ? QVariant(now) : record.value(field->name);
+                d->bindValue(statement, i + 2, model, *field, value);
+            }
+            statement.step();
+        } catch (const ObjectStoreError &error) {
+            throw ObjectStoreError(QStringLiteral("Could not save %1: %2").arg(modelName, error.reason()));
+        }
+    }
+    emit changed(modelName);
+}
+
+std::optional<StoreRecord> ObjectStore::fetch(const QString &modelName, const QUuid &id) const
+{
+    QMutexLocker lock(&d->mutex);
+    const StoreModel &model = d->model(modelName);
+    Statement statement(d->db, QStringLiteral("SELECT %1 FROM %2 WHERE \"id\" = ?")
+                                   .arg(d->selectList(model), quoted(modelName)));
+    statement.bindText(1, idText(id));
+    if (!statement.step())
+        return std::nullopt;
+    return d->readRow(model, statement);
+}
+
+QList<StoreRecord> ObjectStore::fetchAll(const QString &modelName) const
+{
+    QMutexLocker lock(&d->mutex);
+    const StoreModel &model = d->model(modelName);
+    Statement statement(d->db,
+                        QStringLiteral("SELECT %1 FROM %2 ORDER BY rowid").arg(d->selectList(model), quoted(modelName)));
+    QList<StoreRecord> records;
+    while (statement.step())
+        records.append(d->readRow(model, statement));
+    return records;
+}
+
+QList<StoreRecord> ObjectStore::fetchWhere(const QString &modelName, const QString &field, const QVariant &equals) const
+{
+    QMutexLocker lock(&d->mutex);
+    const StoreModel &model = d->model(modelName);
+    Statement statement(d->db, QStringLiteral("SELECT %1 FROM %2 WHERE %3 ORDER BY rowid")
+                                   .arg(d->selectList(model), quoted(modelName), d->whereClause(model, field, equals)));
+    d->bindWhere(statement, model, field, equals);
+    QList<StoreRecord> records;
+    while (statement.step())
+        records.append(d->readRow(model, statement));
+    return records;
+}
+
+void ObjectStore::remove(const QString &modelName, const QUuid &id)
+{
+    int removed = 0;
+    {
+        QMutexLocker lock(&d->mutex);
+        d->model(modelName);
+        try {
+            Statement statement(d->db, QStringLiteral("DELETE FROM %1 WHERE \"id\" = ?").arg(quoted(modelName)));
+            statement.bindText(1, idText(id));
+            statement.step();
+            removed = sqlite3_changes(d->db);
+        } catch (const ObjectStoreError &error) {
+            throw ObjectStoreError(QStringLiteral("Could not delete from %1: %2").arg(modelName, error.reason()));
+        }
+    }
+    if (removed > 0)
+        emit changed(modelName);
+}
+
+int ObjectStore::removeWhere(const QString &modelName, const QString &field, const QVariant &equals)
+{
+    int removed = 0;
+    {
+        QMutexLocker lock(&d->mutex);
+        const StoreModel &model = d->model(modelName);
+        const QString sql =
+            QStringLiteral("DELETE FROM %1 WHERE %2").arg(quoted(modelName), d->whereClause(model, field, equals));
+        try {
+            Statement statement(d->db, sql);
+            d->bindWhere(statement, model, field, equals);
+            statement.step();
+            removed = sqlite3_changes(d->db);
+        } catch (const ObjectStoreError &error) {
+            throw ObjectStoreError(QStringLiteral("Could not delete from %1: %2").arg(modelName, error.reason()));
+        }
+    }
+    if (removed > 0)
+        emit changed(modelName);
+    return removed;
+}

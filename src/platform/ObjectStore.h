@@ -1,0 +1,77 @@
+#pragma once
+
+#include <QDateTime>
+#include <QList>
+#include <QObject>
+#include <QString>
+#include <QUuid>
+#include <QVariant>
+#include <QVariantMap>
+
+#include <optional>
+#include <stdexcept>
+
+struct sqlite3;
+
+enum class StoreFieldType { text, integer, real, boolean, date, uuid, blob, json };
+
+struct StoreField {
+    QString name;
+    StoreFieldType type;
+};
+
+// "id" (UUID primary key) is implicit.
+struct StoreModel {
+    QString name;
+    QList<StoreField> fields;
+};
+
+// Field name -> value: QString (text, json text), qint64, double, bool, QDateTime, QUuid, QByteArray;
+// "id" -> QUuid. An absent or null value is stored as NULL and read back absent.
+using StoreRecord = QVariantMap;
+
+class ObjectStoreError : public std::runtime_error {
+public:
+    explicit ObjectStoreError(const QString &reason);
+    QString reason() const;
+};
+
+// The application's persistent records over one SQLite file: one table per model,
+// UUID primary keys, every save written at once.
+class ObjectStore : public QObject {
+    Q_OBJECT
+public:
+    static inline const QString schemaVersion = QStringLiteral("1.0.0");
+
+    // Throws ObjectStoreError when the file is not a usable store or was written by a newer schema.
+    explicit ObjectStore(const QString &filePath, const QList<StoreModel> &models, QObject *parent = nullptr);
+    ~ObjectStore() override;
+
+    // "<XDG data>/doc.tavo", created if missing.
+    static QString storeFolder();
+    // storeFolder() + "/default.store".
+    static QString defaultStorePath();
+
+    QString filePath() const;
+    QList<StoreModel> models() const;
+
+    // Inserts or updates by "id" (required). Only the fields present in the record are written:
+    // a field left out keeps its stored value (NULL for a new record), a null QVariant clears it.
+    // A model's "updatedAt" date is set to now on every save. Throws ObjectStoreError on an unknown
+    // model or field, a value of the wrong type, or a failed write.
+    void save(const QString &model, const StoreRecord &record);
+    // Dates come back in UTC. Records come in the order they were first saved.
+    std::optional<StoreRecord> fetch(const QString &model, const QUuid &id) const;
+    QList<StoreRecord> fetchAll(const QString &model) const;
+    QList<StoreRecord> fetchWhere(const QString &model, const QString &field, const QVariant &equals) const;
+    void remove(const QString &model, const QUuid &id);
+    // A null equals matches NULL fields. Returns the number of records removed.
+    int removeWhere(const QString &model, const QString &field, const QVariant &equals);
+
+signals:
+    void changed(const QString &model);
+
+private:
+    struct Private;
+    Private *d;
+};

@@ -1,0 +1,74 @@
+#include "platform/SymbolIcons.h"
+
+#include <QHash>
+
+namespace {
+
+const QHash<QString, QString> &symbolTable()
+{
+    static const QHash<QString, QString> table = {
+        {QStringLiteral("sidebar.left"), QStringLiteral("layout-sidebar")},
+        {QStringLiteral("sidebar.right"), QStringLiteral("layout-sidebar-right")},
+        {QStringLiteral("exclamationmark.triangle"), QStringLiteral("alert-triangle")},
+        {QStringLiteral("arrow.clockwise"), QStringLiteral("refresh")},
+        {QStringLiteral("arrow.triangle.2.circlepath"), QStringLiteral("rotate-clockwise-2")},
+        {QStringLiteral("sparkles"), QStringLiteral("sparkles")},
+        {QStringLiteral("gearshape.fill"), QStringLiteral("settings")},
+        {QStringLiteral("gearshape"), QStringLiteral("settings")},
+        {QStringLiteral("f.cursive"), QStringLiteral("math-function")},
+        {QStringLiteral("terminal"), QStringLiteral("terminal-2")},
+        {QStringLiteral("rectangle.connected.to.line.below"), QStringLiteral("schema")},
+        {QStringLiteral("text.document"), QStringLiteral("file-text")},
+        {QStringLiteral("tablecells"), QStringLiteral("table")},
+        {QStringLiteral("square.stack.3d.up"), QStringLiteral("stack-2")},
+        {QStringLiteral("ellipsis.curlybraces"), QStringLiteral("braces")},
+        {QStringLiteral("plus"), QStringLiteral("plus")},
+        {QStringLiteral("xmark"), QStringLiteral("x")},
+        {QStringLiteral("chevron.left"), QStringLiteral("chevron-left")},
+        {QStringLiteral("chevron.right"), QStringLiteral("chevron-right")},
+        {QStringLiteral("chevron.down"), QStringLiteral("chevron-down")},
+        {QStringLiteral("magnifyingglass"), QStringLiteral("search")},
+        {QStringLiteral("house"), QStringLiteral("home")},
+        {QStringLiteral("book"), QStringLiteral("notebook")},
+        {QStringLiteral("cylinder"), QStringLiteral("database")},
+        {QStringLiteral("cylinder.split.1x2"), QStringLiteral("database")},
+        {QStringLiteral("line.3.horizontal.decrease"), QStringLiteral("filter")},
+        {QStringLiteral("trash"), QStringLiteral("trash")},
+        {QStringLiteral("arrow.uturn.backward"), QStringLiteral("arrow-back-up")},
+        {QStringLiteral("checkmark"), QStringLiteral("check")},
+        {QStringLiteral("checkmark.circle"), QStringLiteral("circle-check")},
+        {QStringLiteral("play.fill"), QStringLiteral("player-play")},
+        {QStringLiteral("doc.on.doc"), QStringLiteral("copy")},
+        {QStringLiteral("ellipsis"), QStringLiteral("dots")},
+        {QStringLiteral("folder"), QStringLiteral("folder")},
+        {QStringLiteral("square.grid.2x2"), QStringLiteral("layout-dashboard")},
+        {QStringLiteral("bubble.left.and.bubble.right"), QStringLiteral("message-chatbot")},
+        {QStringLiteral("server.rack"), QStringLiteral("server")},
+        {QStringLiteral("list.bullet.rectangle"), QStringLiteral("list-details")},
+    };
+    return table;
+}
+
+} // namespace
+
+QString SymbolIcons::tablerName(const QString &symbolName)
+{
+    return symbolTable().value(symbolName);
+}
+
+QString SymbolIcons::resourcePath(const QString &symbolName)
+{
+    const QString name = tablerName(symbolName);
+    return name.isEmpty() ? QString() : QStringLiteral(":/icons/%1.svg").arg(name);
+}
+
+QStringList SymbolIcons::allTablerNames()
+{
+    QStringList names;
+    for (const QString &name : symbolTable())
+        if (!names.contains(name))
+            names.append(name);
+    names.sort();
+    return names;
+}
+

@@ -1,0 +1,317 @@
+#include "platform/ObjectStore.h"
+
+#include <gtest/gtest.h>
+
+#include <QFile>
+#include <QFileInfo>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QThread>
+#include <QTimeZone>
+
+#include <sqlite3.h>
+
+#include <atomic>
+#include <memory>
+#include <vector>
+
+namespace {
+
+StoreModel noteModel()
+{
+    return {QStringLiteral("Note"),
+            {{QStringLiteral("title"), StoreFieldType::text},
+             {QStringLiteral("count"), StoreFieldType::integer},
+             {QStringLiteral("score"), StoreFieldType::real},
+             {QStringLiteral("pinned"), StoreFieldType::boolean},
+             {QStringLiteral("createdAt"), StoreFieldType::date},
+             {QStringLiteral("updatedAt"), StoreFieldType::date},
+             {QStringLiteral("ownerId"), StoreFieldType::uuid},
+             {QStringLiteral("payload"), StoreFieldType::blob},
+             {QStringLiteral("config"), StoreFieldType::json},
+             // SQL keywords are fine as names.
+             {QStringLiteral("order"), StoreFieldType::integer}}};
+}
+
+StoreModel tagModel()
+{
+    return {QStringLiteral("Tag"), {{QStringLiteral("name"), StoreFieldType::text}}};
+}
+
+// Runs one statement against the store file behind the store's back.
+void rawExecute(const QString &path, const char *sql)
+{
+    sqlite3 *db = nullptr;
+    ASSERT_EQ(sqlite3_open(QFile::encodeName(path).constData(), &db), SQLITE_OK);
+    char *error = nullptr;
+    const int result = sqlite3_exec(db, sql, nullptr, nullptr, &error);
+    const std::string message = error ? error : "";
+    sqlite3_free(error);
+    sqlite3_close(db);
+    ASSERT_EQ(result, SQLITE_OK) << message;
+}
+
+std::string openFailure(const QString &path, const QList<StoreModel> &models)
+{
+    try {
+        ObjectStore store(path, models);
+    } catch (const ObjectStoreError &error) {
+        return error.what();
+    }
+    return {};
+}
+
+} // namespace
+
+class ObjectStoreTest : public testing::Test {
+protected:
+    QTemporaryDir folder;
+    QString path() const { return folder.filePath(QStringLiteral("doc.tavo/default.store")); }
+    std::unique_ptr<ObjectStore> open(const QList<StoreModel> &models = {noteModel(), tagModel()}) const
+    {
+        return std::make_unique<ObjectStore>(path(), models);
+    }
+};
+
+TEST_F(ObjectStoreTest, SavesEveryFieldTypeAndReadsItBackAfterReopening)
+{
+    const QUuid id = QUuid::createUuid();
+    const QUuid owner = QUuid::createUuid();
+    const QDateTime created = QDateTime(QDate(2024, 2, 29), QTime(23, 59, 58, 123), QTimeZone::utc());
+    const StoreRecord record{{QStringLiteral("id"), id},
+                             {QStringLiteral("title"), QStringLiteral("Grüße ' \" ; DROP TABLE Note")},
+                             {QStringLiteral("count"), qint64(-9007199254740993LL)},
+                             {QStringLiteral("score"), 0.1},
+                             {QStringLiteral("pinned"), true},
+                             {QStringLiteral("createdAt"), created},
+                             {QStringLiteral("ownerId"), owner},
+                             {QStringLiteral("payload"), QByteArray("\0\1\2binary", 9)},
+                             {QStringLiteral("config"), QStringLiteral(R"({"a":[1,2]})")},
+                             {QStringLiteral("order"), 3}};
+    const QDateTime before = QDateTime::currentDateTimeUtc().addMSecs(-1);
+    {
+        auto store = open();
+        int changes = 0;
+        QObject::connect(store.get(), &ObjectStore::changed, [&](const QString &model) {
+            EXPECT_EQ(model, QStringLiteral("Note"));
+            ++changes;
+        });
+        store->save(QStringLiteral("Note"), record);
+        EXPECT_EQ(changes, 1);
+    }
+    ASSERT_TRUE(QFile::exists(path()));
+
+    auto store = open();
+    const auto fetched = store->fetch(QStringLiteral("Note"), id);
+    ASSERT_TRUE(fetched.has_value());
+    for (auto it = record.cbegin(); it != record.cend(); ++it) {
+        if (it.key() == QStringLiteral("order"))
+            EXPECT_EQ(fetched->value(it.key()).toLongLong(), 3);
+        else
+            EXPECT_EQ(fetched->value(it.key()), it.value()) << it.key().toStdString();
+    }
+    EXPECT_EQ(fetched->value(QStringLiteral("count")).typeId(), QMetaType::LongLong);
+    const QDateTime updated = fetched->value(QStringLiteral("updatedAt")).toDateTime();
+    EXPECT_GE(updated, before) << "updatedAt is set on save";
+    EXPECT_LE(updated, QDateTime::currentDateTimeUtc());
+    EXPECT_FALSE(store->fetch(QStringLiteral("Note"), QUuid::createUuid()).has_value());
+    EXPECT_TRUE(store->fetchAll(QStringLiteral("Tag")).isEmpty());
+}
+
+TEST_F(ObjectStoreTest, UpdatesKeepLeftOutFieldsAndNullsClear)
+{
+    auto store = open();
+    const QUuid id = QUuid::createUuid();
+    store->save(QStringLiteral("Note"), {{QStringLiteral("id"), id}, {QStringLiteral("title"), QStringLiteral("a")},
+                                         {QStringLiteral("count"), 1}});
+    const QDateTime firstUpdate = store->fetch(QStringLiteral("Note"), id)->value(QStringLiteral("updatedAt")).toDateTime();
+
+    store->save(QStringLiteral("Note"), {{QStringLiteral("id"), id}, {QStringLiteral("count"), 2},
+                                         {QStringLiteral("score"), QVariant()}});
+    const StoreRecord updated = *store->fetch(QStringLiteral("Note"), id);
+    EXPECT_EQ(updated.value(QStringLiteral("title")).toString(), QStringLiteral("a"));
+    EXPECT_EQ(updated.value(QStringLiteral("count")).toLongLong(), 2);
+    EXPECT_FALSE(updated.contains(QStringLiteral("score")));
+    EXPECT_GE(updated.value(QStringLiteral("updatedAt")).toDateTime(), firstUpdate);
+
+    store->save(QStringLiteral("Note"), {{QStringLiteral("id"), id}, {QStringLiteral("title"), QVariant()}});
+    EXPECT_FALSE(store->fetch(QStringLiteral("Note"), id)->contains(QStringLiteral("title")));
+    EXPECT_EQ(store->fetchAll(QStringLiteral("Note")).size(), 1);
+}
+
+TEST_F(ObjectStoreTest, FetchAndRemoveWhereMatchFieldsExactly)
+{
+    auto store = open();
+    const QUuid owner = QUuid::createUuid();
+    QList<QUuid> ids;
+    for (int i = 0; i < 5; ++i) {
+        ids.append(QUuid::createUuid());
+        StoreRecord record{{QStringLiteral("id"), ids.last()}, {QStringLiteral("count"), i % 2},
+                           {QStringLiteral("pinned"), i < 2}};
+        if (i != 4)
+            record.insert(QStringLiteral("ownerId"), owner);
+        store->save(QStringLiteral("Note"), record);
+    }
+    const auto idsOf = [](const QList<StoreRecord> &records) {
+        QList<QUuid> result;
+        for (const StoreRecord &record : records)
+            result.append(record.value(QStringLiteral("id")).toUuid());
+        return result;
+    };
+    EXPECT_EQ(idsOf(store->fetchAll(QStringLiteral("Note"))), ids) << "records come in saving order";
+    EXPECT_EQ(idsOf(store->fetchWhere(QStringLiteral("Note"), QStringLiteral("count"), 1)), (QList{ids[1], ids[3]}));
+    EXPECT_EQ(idsOf(store->fetchWhere(QStringLiteral("Note"), QStringLiteral("pinned"), true)), (QList{ids[0], ids[1]}));
+    EXPECT_EQ(store->fetchWhere(QStringLiteral("Note"), QStringLiteral("ownerId"), owner).size(), 4);
+    EXPECT_EQ(store->fetchWhere(QStringLiteral("Note"), QStringLiteral("ownerId"), owner.toString()).size(), 4);
+    EXPECT_EQ(idsOf(store->fetchWhere(QStringLiteral("Note"), QStringLiteral("ownerId"), QVariant())), QList{ids[4]});
+    EXPECT_EQ(idsOf(store->fetchWhere(QStringLiteral("Note"), QStringLiteral("id"), ids[2])), QList{ids[2]});
+
+    int changes = 0;
+    QObject::connect(store.get(), &ObjectStore::changed, [&] { ++changes; });
+    store->remove(QStringLiteral("Note"), ids[0]);
+    store->remove(QStringLiteral("Note"), ids[0]); // already gone: no change
+    EXPECT_FALSE(store->fetch(QStringLiteral("Note"), ids[0]).has_value());
+    EXPECT_EQ(store->removeWhere(QStringLiteral("Note"), QStringLiteral("ownerId"), owner), 3);
+    EXPECT_EQ(store->removeWhere(QStringLiteral("Note"), QStringLiteral("ownerId"), owner), 0);
+    EXPECT_EQ(changes, 2);
+    EXPECT_EQ(idsOf(store->fetchAll(QStringLiteral("Note"))), QList{ids[4]});
+}
+
+TEST_F(ObjectStoreTest, RefusesBadInput)
+{
+    auto store = open();
+    const QUuid id = QUuid::createUuid();
+    struct Case {
+        const char *what;
+        QString model;
+        StoreRecord record;
+    };
+    const Case cases[] = {
+        {"unknown model", QStringLiteral("Nope"), {{QStringLiteral("id"), id}}},
+        {"unknown field", QStringLiteral("Note"), {{QStringLiteral("id"), id}, {QStringLiteral("titel"), QStringLiteral("x")}}},
+        {"missing id", QStringLiteral("Note"), {{QStringLiteral("title"), QStringLiteral("x")}}},
+        {"bad id", QStringLiteral("Note"), {{QStringLiteral("id"), QStringLiteral("not-a-uuid")}}},
+        {"text in integer", QStringLiteral("Note"), {{QStringLiteral("id"), id}, {QStringLiteral("count"), QStringLiteral("1")}}},
+        {"number in text", QStringLiteral("Note"), {{QStringLiteral("id"), id}, {QStringLiteral("title"), 5}}},
+        {"integer in boolean", QStringLiteral("Note"), {{QStringLiteral("id"), id}, {QStringLiteral("pinned"), 1}}},
+        {"text in date", QStringLiteral("Note"), {{QStringLiteral("id"), id}, {QStringLiteral("createdAt"), QStringLiteral("2024")}}},
+        {"broken json", QStringLiteral("Note"), {{QStringLiteral("id"), id}, {QStringLiteral("config"), QStringLiteral("{")}}},
+        {"text in blob", QStringLiteral("Note"), {{QStringLiteral("id"), id}, {QStringLiteral("payload"), QStringLiteral("x")}}},
+    };
+    for (const Case &c : cases)
+        EXPECT_THROW(store->save(c.model, c.record), ObjectStoreError) << c.what;
+    EXPECT_TRUE(store->fetchAll(QStringLiteral("Note")).isEmpty()) << "nothing half-saved";
+    EXPECT_THROW(store->fetchWhere(QStringLiteral("Note"), QStringLiteral("title; --"), 1), ObjectStoreError);
+    EXPECT_THROW(store->removeWhere(QStringLiteral("Note"), QStringLiteral("missing"), 1), ObjectStoreError);
+
+    // Model definitions with names that are not plain identifiers are refused before any SQL runs.
+    const QList<StoreModel> badModels[] = {
+        {{QStringLiteral("Note\"; DROP TABLE x; --"), {}}},
+        {{QStringLiteral("Note"), {{QStringLiteral("a b"), StoreFieldType::text}}}},
+        {{QStringLiteral("Note"), {{QStringLiteral("id"), StoreFieldType::text}}}},
+        {{QStringLiteral("Note"), {{QStringLiteral("x"), StoreFieldType::text}, {QStringLiteral("X"), StoreFieldType::text}}}},
+        {{QStringLiteral("tavo_metadata"), {}}},
+        {tagModel(), tagModel()},
+    };
+    for (const auto &models : badModels)
+        EXPECT_THROW(ObjectStore(folder.filePath(QStringLiteral("other.store")), models), ObjectStoreError);
+}
+
+TEST_F(ObjectStoreTest, ForwardMigrationAddsColumnsAndNeverDropsData)
+{
+    const StoreModel before{QStringLiteral("Tag"), {{QStringLiteral("name"), StoreFieldType::text}}};
+    StoreModel after = before;
+    after.fields.append({QStringLiteral("colour"), StoreFieldType::text});
+    const QUuid id = QUuid::createUuid();
+    open({before})->save(QStringLiteral("Tag"), {{QStringLiteral("id"), id}, {QStringLiteral("name"), QStringLiteral("prod")}});
+
+    {
+        auto store = open({after, noteModel()});
+        const StoreRecord migrated = *store->fetch(QStringLiteral("Tag"), id);
+        EXPECT_EQ(migrated.value(QStringLiteral("name")).toString(), QStringLiteral("prod"));
+        EXPECT_FALSE(migrated.contains(QStringLiteral("colour")));
+        store->save(QStringLiteral("Tag"), {{QStringLiteral("id"), id}, {QStringLiteral("colour"), QStringLiteral("red")}});
+        EXPECT_TRUE(store->fetchAll(QStringLiteral("Note")).isEmpty()) << "a new model gets its table";
+    }
+    // A build that no longer knows a field leaves its column alone.
+    open({{QStringLiteral("Tag"), {}}})->save(QStringLiteral("Tag"), {{QStringLiteral("id"), QUuid::createUuid()}});
+    const StoreRecord kept = *open({after})->fetch(QStringLiteral("Tag"), id);
+    EXPECT_EQ(kept.value(QStringLiteral("name")).toString(), QStringLiteral("prod"));
+    EXPECT_EQ(kept.value(QStringLiteral("colour")).toString(), QStringLiteral("red"));
+}
+
+TEST_F(ObjectStoreTest, RefusesNewerAndUnusableStores)
+{
+    open()->save(QStringLiteral("Tag"), {{QStringLiteral("id"), QUuid::createUuid()}, {QStringLiteral("name"), QStringLiteral("x")}});
+
+    struct Version {
+        const char *text;
+        bool refused;
+    };
+    for (const Version &version : {Version{"2.0.0", true}, Version{"1.0.1", true}, Version{"1.1", true},
+                                   Version{"banana", true}, Version{"0.9.0", false}, Version{"1.0.0", false}}) {
+        rawExecute(path(), QStringLiteral("UPDATE tavo_metadata SET value = '%1' WHERE key = 'schemaVersion'")
+                               .arg(QString::fromLatin1(version.text))
+                               .toUtf8()
+                               .constData());
+        const std::string failure = openFailure(path(), {noteModel(), tagModel()});
+        EXPECT_EQ(!failure.empty(), version.refused) << version.text << ": " << failure;
+        if (QByteArray(version.text).startsWith('2')) {
+            EXPECT_NE(failure.find("newer version"), std::string::npos) << failure;
+        }
+    }
+    // A refused store is left as it was: its records are still there.
+    EXPECT_EQ(open()->fetchAll(QStringLiteral("Tag")).size(), 1);
+
+    const QString garbage = folder.filePath(QStringLiteral("garbage.store"));
+    {
+        QFile file(garbage);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(QByteArray(4096, 'z'));
+    }
+    const std::string garbageFailure = openFailure(garbage, {tagModel()});
+    EXPECT_NE(garbageFailure.find("not a usable store"), std::string::npos) << garbageFailure;
+
+    const QString foreign = folder.filePath(QStringLiteral("foreign.sqlite"));
+    rawExecute(foreign, "CREATE TABLE accounts (id INTEGER PRIMARY KEY, balance REAL)");
+    const std::string foreignFailure = openFailure(foreign, {tagModel()});
+    EXPECT_NE(foreignFailure.find("not a Tavo store"), std::string::npos) << foreignFailure;
+
+    EXPECT_NE(openFailure(folder.path(), {tagModel()}), std::string()) << "a folder is no store";
+}
+
+TEST_F(ObjectStoreTest, SavesFromSeveralThreadsAreAllKept)
+{
+    auto store = open();
+    std::vector<std::unique_ptr<QThread>> threads;
+    std::atomic<int> failures{0};
+    for (int t = 0; t < 4; ++t) {
+        threads.emplace_back(QThread::create([&store, &failures, t] {
+            for (int i = 0; i < 50; ++i) {
+                try {
+                    store->save(QStringLiteral("Tag"), {{QStringLiteral("id"), QUuid::createUuid()},
+                                                        {QStringLiteral("name"), QStringLiteral("%1-%2").arg(t).arg(i)}});
+                    store->fetchAll(QStringLiteral("Tag"));
+                } catch (const ObjectStoreError &) {
+                    ++failures;
+                }
+            }
+        }));
+        threads.back()->start();
+    }
+    for (auto &thread : threads)
+        thread->wait();
+    EXPECT_EQ(failures.load(), 0);
+    EXPECT_EQ(store->fetchAll(QStringLiteral("Tag")).size(), 200);
+}
+
+TEST_F(ObjectStoreTest, StoreFolderIsInTheDataLocation)
+{
+    QStandardPaths::setTestModeEnabled(true);
+    const QString dataFolder = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
+    const QString storePath = ObjectStore::defaultStorePath();
+    const bool folderExists = QFileInfo(ObjectStore::storeFolder()).isDir();
+    QStandardPaths::setTestModeEnabled(false);
+    EXPECT_EQ(storePath, dataFolder + QStringLiteral("/doc.tavo/default.store"));
+    EXPECT_TRUE(folderExists);
+}
