@@ -1,0 +1,108 @@
+// Reads 200,000 rows by 8 columns (int, bigint, varchar, decimal, datetime, tinyint, char(36), blob)
+// from the test MariaDB server through the driver's page read and, in the same run, through a
+// plain Connector/C loop over the same statement that only touches each value.
+// Prints both times and their ratio (target: at most 1.5).
+// Needs the server of scripts/test-servers (TAVO_TEST_MYSQL_* in the environment).
+
+#include "drivers/mysql/MySQLDriver.h"
+
+#include <QCoreApplication>
+#include <QProcessEnvironment>
+#include <QUrl>
+#include <QUuid>
+
+#include <benchmark/benchmark.h>
+#include <mysql.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+
+namespace {
+
+constexpr int rowCount = 200000;
+constexpr int columnCount = 8;
+
+double plainLoopSeconds(const QProcessEnvironment &env, const QString &database, const QByteArray &statement)
+{
+    MYSQL *mysql = mysql_init(nullptr);
+    const QByteArray host = env.value("TAVO_TEST_MYSQL_HOST").toUtf8();
+    const QByteArray user = env.value("TAVO_TEST_MYSQL_USER").toUtf8();
+    const QByteArray password = env.value("TAVO_TEST_MYSQL_PASSWORD").toUtf8();
+    const QByteArray db = database.toUtf8();
+    mysql_optionsv(mysql, MYSQL_SET_CHARSET_NAME, "utf8mb4");
+    const my_bool enable = 1;
+    mysql_optionsv(mysql, MYSQL_OPT_SSL_ENFORCE, &enable);
+    if (!mysql_real_connect(mysql, host.constData(), user.constData(), password.constData(), db.constData(),
+                            unsigned(env.value("TAVO_TEST_MYSQL_PORT").toInt()), nullptr, 0)) {
+        std::fprintf(stderr, "plain connect failed: %s\n", mysql_error(mysql));
+        std::exit(1);
+    }
+    const auto start = std::chrono::steady_clock::now();
+    if (mysql_real_query(mysql, statement.constData(), (unsigned long)statement.size()) != 0) {
+        std::fprintf(stderr, "plain query failed: %s\n", mysql_error(mysql));
+        std::exit(1);
+    }
+    MYSQL_RES *result = mysql_store_result(mysql);
+    const unsigned int columns = mysql_num_fields(result);
+    long long touched = 0;
+    while (MYSQL_ROW row = mysql_fetch_row(result)) {
+        const unsigned long *lengths = mysql_fetch_lengths(result);
+        for (unsigned int c = 0; c < columns; ++c) {
+            if (row[c])
+                touched += (long long)lengths[c] + (lengths[c] ? row[c][0] : 0);
+        }
+    }
+    benchmark::DoNotOptimize(touched);
+    mysql_free_result(result);
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    mysql_close(mysql);
+    return seconds;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    const auto env = QProcessEnvironment::systemEnvironment();
+    if (!env.contains("TAVO_TEST_MYSQL_HOST")) {
+        std::fprintf(stderr, "mysql_read: TAVO_TEST_MYSQL_* is not set; run scripts/test-servers start\n");
+        return 1;
+    }
+    const QString database = QStringLiteral("bench_") + QUuid::createUuid().toString(QUuid::Id128).left(10);
+    const QString base = QStringLiteral("mysql://%1:%2@%3:%4/")
+                             .arg(QString::fromLatin1(QUrl::toPercentEncoding(env.value("TAVO_TEST_MYSQL_USER"))),
+                                  QString::fromLatin1(QUrl::toPercentEncoding(env.value("TAVO_TEST_MYSQL_PASSWORD"))),
+                                  env.value("TAVO_TEST_MYSQL_HOST"), env.value("TAVO_TEST_MYSQL_PORT"));
+    MySQLDriver driver;
+    driver.connect(base + env.value("TAVO_TEST_MYSQL_DATABASE"));
+    driver.executeRawQuery(QStringLiteral("CREATE DATABASE `%1`").arg(database), std::nullopt);
+    driver.selectDatabase(database);
+    driver.executeRawQuery(
+        QStringLiteral("SET SESSION max_recursive_iterations = 1000000;"
+                       "CREATE TABLE rows_read (id INT PRIMARY KEY, big BIGINT, label VARCHAR(40), amount DECIMAL(12,2), "
+                       "at DATETIME, flag TINYINT, ref CHAR(36), data BLOB);"
+                       "INSERT INTO rows_read WITH RECURSIVE g(n) AS (SELECT 1 UNION ALL SELECT n + 1 FROM g WHERE n < %1) "
+                       "SELECT n, n * 1000003, CONCAT('label ', n), n * 1.25, NOW() - INTERVAL n SECOND, n % 2, UUID(), "
+                       "UNHEX(MD5(n)) FROM g")
+            .arg(rowCount),
+        std::nullopt);
+
+    const double cells = double(rowCount) * columnCount;
+    const auto start = std::chrono::steady_clock::now();
+    const QueryResult result = driver.findDocuments("rows_read", std::nullopt, {}, 0, rowCount, std::nullopt, true);
+    const double driverSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    if (result.totalCount != rowCount)
+        std::fprintf(stderr, "mysql_read: expected %d rows, got %lld\n", rowCount, (long long)result.totalCount);
+
+    const double plainSeconds = plainLoopSeconds(
+        env, database, QStringLiteral("SELECT * FROM `rows_read` LIMIT %1 OFFSET 0").arg(rowCount).toUtf8());
+    driver.executeRawQuery(QStringLiteral("DROP DATABASE `%1`").arg(database), std::nullopt);
+
+    std::printf("mysql_read: %d x %d cells\n", rowCount, columnCount);
+    std::printf("  driver page read:      %.3f s (%.1f ns/cell)\n", driverSeconds, driverSeconds * 1e9 / cells);
+    std::printf("  plain Connector/C loop: %.3f s\n", plainSeconds);
+    std::printf("  ratio: %.2f (target: at most 1.5)\n", driverSeconds / plainSeconds);
+    return 0;
+}

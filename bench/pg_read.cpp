@@ -1,0 +1,123 @@
+// Reads 200,000 rows by 8 columns (int4, int8, text, numeric, timestamptz, bool, uuid, jsonb)
+// from the test PostgreSQL server through the driver's page read and, in the same run, through a
+// plain libpq loop over the same statement in binary format that only touches each value.
+// Prints both times, their ratio (target: at most 1.5) and the driver's peak memory per cell.
+// Needs the server of scripts/test-servers (TAVO_TEST_PG_* in the environment).
+
+#include "drivers/postgres/PostgreSQLDriver.h"
+
+#include <QCoreApplication>
+#include <QProcessEnvironment>
+#include <QUuid>
+
+#include <benchmark/benchmark.h>
+#include <libpq-fe.h>
+
+#include <chrono>
+#include <cstdio>
+#include <fstream>
+#include <string>
+#include <unistd.h>
+
+namespace {
+
+constexpr int rowCount = 200000;
+constexpr int columnCount = 8;
+
+QString serverUrl()
+{
+    const auto env = QProcessEnvironment::systemEnvironment();
+    return QStringLiteral("postgres://%1:%2@%3:%4/%5")
+        .arg(env.value("TAVO_TEST_PG_USER"), env.value("TAVO_TEST_PG_PASSWORD"), env.value("TAVO_TEST_PG_HOST"),
+             env.value("TAVO_TEST_PG_PORT"), env.value("TAVO_TEST_PG_DATABASE"));
+}
+
+long statusKilobytes(const char *field)
+{
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line)) {
+        if (line.rfind(field, 0) == 0)
+            return std::stol(line.substr(std::string(field).size()));
+    }
+    return 0;
+}
+
+void resetPeak()
+{
+    std::ofstream("/proc/self/clear_refs") << "5";
+}
+
+double plainLibpqSeconds(const QString &url, const QByteArray &statement)
+{
+    PGconn *connection = PQconnectdb(url.toUtf8().constData());
+    if (PQstatus(connection) != CONNECTION_OK) {
+        std::fprintf(stderr, "plain connect failed: %s", PQerrorMessage(connection));
+        std::exit(1);
+    }
+    const auto start = std::chrono::steady_clock::now();
+    PGresult *result = PQexecParams(connection, statement.constData(), 0, nullptr, nullptr, nullptr, nullptr, 1);
+    long long touched = 0;
+    const int rows = PQntuples(result), columns = PQnfields(result);
+    for (int r = 0; r < rows; ++r) {
+        for (int c = 0; c < columns; ++c) {
+            if (!PQgetisnull(result, r, c))
+                touched += PQgetlength(result, r, c) + PQgetvalue(result, r, c)[0];
+        }
+    }
+    benchmark::DoNotOptimize(touched);
+    PQclear(result);
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    PQfinish(connection);
+    return seconds;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    if (!qEnvironmentVariableIsSet("TAVO_TEST_PG_HOST")) {
+        std::fprintf(stderr, "pg_read: TAVO_TEST_PG_* is not set; run scripts/test-servers start\n");
+        return 1;
+    }
+    const QString url = serverUrl();
+    const QString table = QStringLiteral("bench_") + QUuid::createUuid().toString(QUuid::Id128).left(10);
+    PostgreSQLDriver driver;
+    driver.connect(url);
+    driver.executeRawQuery(QStringLiteral(
+        "CREATE TABLE %1 (id int4 PRIMARY KEY, big int8, label text, amount numeric(12,2), at timestamptz, flag bool,"
+        " key uuid, doc jsonb);"
+        "INSERT INTO %1 SELECT g, g::int8 * 1000003, 'label ' || g, g * 1.25, now() - g * interval '1 second', g %% 2 = 0,"
+        " md5(g::text)::uuid, jsonb_build_object('n', g, 'tag', 'x') FROM generate_series(1, %2) g")
+                               .arg(table)
+                               .arg(rowCount)
+                               .replace("%%", "%"),
+                           std::nullopt);
+
+    const double cells = double(rowCount) * columnCount;
+    const long baseline = statusKilobytes("VmRSS:");
+    resetPeak();
+    const auto start = std::chrono::steady_clock::now();
+    QueryResult result = driver.findDocuments(table, std::nullopt, {}, 0, rowCount, std::nullopt, true);
+    const double driverSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    const long peak = statusKilobytes("VmHWM:");
+    const long held = statusKilobytes("VmRSS:");
+    if (result.totalCount != rowCount)
+        std::fprintf(stderr, "pg_read: expected %d rows, got %lld\n", rowCount, (long long)result.totalCount);
+    result = QueryResult();
+
+    const double plainSeconds = plainLibpqSeconds(url, QStringLiteral("SELECT * FROM %1 ORDER BY \"id\" ASC LIMIT %2 OFFSET 0")
+                                                           .arg(table)
+                                                           .arg(rowCount)
+                                                           .toUtf8());
+    driver.executeRawQuery(QStringLiteral("DROP TABLE %1").arg(table), std::nullopt);
+
+    std::printf("pg_read: %d x %d cells\n", rowCount, columnCount);
+    std::printf("  driver page read: %.3f s (%.1f ns/cell)\n", driverSeconds, driverSeconds * 1e9 / cells);
+    std::printf("  plain libpq loop: %.3f s\n", plainSeconds);
+    std::printf("  ratio: %.2f (target: at most 1.5)\n", driverSeconds / plainSeconds);
+    std::printf("  peak memory: %.1f bytes/cell, held after the read: %.1f bytes/cell\n",
+                double(peak - baseline) * 1024 / cells, double(held - baseline) * 1024 / cells);
+    return 0;
+}

@@ -1,0 +1,94 @@
+// Reads 200,000 rows by 8 columns from a SQLite file in a temporary folder through the driver's
+// page read and, in the same run, through a plain sqlite3 loop over the same statement that only
+// touches each value. Prints both times and their ratio (target: at most 1.5).
+
+#include "drivers/sqlite/SQLiteDriver.h"
+
+#include <QCoreApplication>
+#include <QTemporaryDir>
+
+#include <benchmark/benchmark.h>
+#include <sqlite3.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+
+namespace {
+
+constexpr int rowCount = 200000;
+constexpr int columnCount = 8;
+
+void exec(sqlite3 *db, const char *sql)
+{
+    char *message = nullptr;
+    if (sqlite3_exec(db, sql, nullptr, nullptr, &message) != SQLITE_OK) {
+        std::fprintf(stderr, "sqlite_read: %s\n", message ? message : "failed");
+        std::exit(1);
+    }
+}
+
+double plainLoopSeconds(const QString &path, const QByteArray &statement)
+{
+    sqlite3 *db = nullptr;
+    sqlite3_open_v2(path.toUtf8().constData(), &db, SQLITE_OPEN_READWRITE, nullptr);
+    const auto start = std::chrono::steady_clock::now();
+    sqlite3_stmt *stmt = nullptr;
+    sqlite3_prepare_v2(db, statement.constData(), int(statement.size()), &stmt, nullptr);
+    long long touched = 0;
+    const int columns = sqlite3_column_count(stmt);
+    while (sqlite3_step(stmt) == SQLITE_ROW) {
+        for (int c = 0; c < columns; ++c) {
+            switch (sqlite3_column_type(stmt, c)) {
+            case SQLITE_INTEGER: touched += sqlite3_column_int64(stmt, c); break;
+            case SQLITE_FLOAT: touched += (long long)sqlite3_column_double(stmt, c); break;
+            case SQLITE_TEXT: touched += sqlite3_column_bytes(stmt, c) + sqlite3_column_text(stmt, c)[0]; break;
+            case SQLITE_BLOB: touched += sqlite3_column_bytes(stmt, c); break;
+            default: break;
+            }
+        }
+    }
+    benchmark::DoNotOptimize(touched);
+    sqlite3_finalize(stmt);
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    sqlite3_close(db);
+    return seconds;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    QTemporaryDir folder;
+    const QString path = folder.filePath("bench.db");
+    sqlite3 *db = nullptr;
+    sqlite3_open(path.toUtf8().constData(), &db);
+    exec(db, "CREATE TABLE rows_read (id INTEGER PRIMARY KEY, big INTEGER, label TEXT, amount REAL, at TEXT, "
+             "flag INTEGER, ref TEXT, data BLOB)");
+    const QByteArray fill = QStringLiteral(
+        "INSERT INTO rows_read WITH RECURSIVE g(n) AS (SELECT 1 UNION ALL SELECT n + 1 FROM g WHERE n < %1) "
+        "SELECT n, n * 1000003, 'label ' || n, n * 1.25, datetime('now', '-' || n || ' seconds'), n % 2, "
+        "lower(hex(randomblob(16))), randomblob(16) FROM g")
+                                .arg(rowCount)
+                                .toUtf8();
+    exec(db, fill.constData());
+    sqlite3_close(db);
+
+    SQLiteDriver driver;
+    driver.connect(path);
+    const double cells = double(rowCount) * columnCount;
+    const auto start = std::chrono::steady_clock::now();
+    const QueryResult result = driver.findDocuments("rows_read", std::nullopt, {}, 0, rowCount, std::nullopt, true);
+    const double driverSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    if (result.totalCount != rowCount)
+        std::fprintf(stderr, "sqlite_read: expected %d rows, got %lld\n", rowCount, (long long)result.totalCount);
+    const double plainSeconds =
+        plainLoopSeconds(path, QStringLiteral("SELECT * FROM \"rows_read\" LIMIT %1 OFFSET 0").arg(rowCount).toUtf8());
+
+    std::printf("sqlite_read: %d x %d cells\n", rowCount, columnCount);
+    std::printf("  driver page read:  %.3f s (%.1f ns/cell)\n", driverSeconds, driverSeconds * 1e9 / cells);
+    std::printf("  plain sqlite3 loop: %.3f s\n", plainSeconds);
+    std::printf("  ratio: %.2f (target: at most 1.5)\n", driverSeconds / plainSeconds);
+    return 0;
+}

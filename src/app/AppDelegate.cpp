@@ -1,0 +1,349 @@
+#include "app/AppDelegate.h"
+
+#include "app/CrashReporter.h"
+#include "app/KeyShortcuts.h"
+#include "app/MenuBarController.h"
+#include "app/OpenedURLRouting.h"
+#include "app/SandboxStoreMigrator.h"
+#include "app/ShellAnalytics.h"
+#include "app/ShellServices.h"
+#include "app/TitlebarTabsWindow.h"
+#include "app/WindowController.h"
+#include "app/WindowList.h"
+#include "app/WindowTabGroup.h"
+#include "model/Connection.h"
+#include "model/QueryHistoryEntry.h"
+#include "model/RecentTableEntry.h"
+#include "platform/UserDefaults.h"
+#include "services/QueryHistoryService.h"
+#include "services/RecentTablesService.h"
+#include "services/ConnectionInstance.h"
+#include "services/ConnectionService.h"
+#include "services/SidebarItemRegistry.h"
+#include "ui/connection/CreateConnectionForm.h"
+#include "ui/kit/AppearanceService.h"
+
+#include <QApplication>
+#include <QDialog>
+#include <QFileInfo>
+#include <QLoggingCategory>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include <cstdlib>
+
+Q_LOGGING_CATEGORY(lcApp, "tavo.app")
+
+namespace {
+AppDelegate *sharedDelegate = nullptr;
+}
+
+AppDelegate::AppDelegate(UserDefaults &defaults, QString storePath, QObject *parent)
+    : QObject(parent), m_defaults(defaults), m_storePath(std::move(storePath))
+{
+    sharedDelegate = this;
+    createConnectionPrompt = [](QWidget *host, const QString &informativeText, std::function<void(bool)> answer) {
+        auto *box = new QMessageBox(host);
+        box->setWindowModality(Qt::WindowModal);
+        box->setAttribute(Qt::WA_DeleteOnClose);
+        box->setText(QObject::tr("Create SQLite Connection?"));
+        box->setInformativeText(informativeText);
+        QPushButton *create = box->addButton(QObject::tr("Create Connection"), QMessageBox::AcceptRole);
+        box->addButton(QObject::tr("Cancel"), QMessageBox::RejectRole);
+        QObject::connect(box, &QMessageBox::finished, box, [box, create, answer] {
+            answer(box->clickedButton() == create);
+        });
+        box->open();
+    };
+}
+
+AppDelegate::~AppDelegate()
+{
+    applicationWillTerminate();
+    if (m_mainMenu)
+        for (QAction *action : m_mainMenu->actions())
+            WindowTabGroup::applicationActions().removeAll(action);
+    if (sharedDelegate == this)
+        sharedDelegate = nullptr;
+}
+
+AppDelegate *AppDelegate::shared()
+{
+    return sharedDelegate;
+}
+
+QList<StoreModel> AppDelegate::storeModels()
+{
+    // The notebook, block, chat and message models join in their order once they exist.
+    return {Connection::storeModel(), QueryHistoryEntry::storeModel(), RecentTableEntry::storeModel()};
+}
+
+ObjectStore *AppDelegate::makeModelContainer()
+{
+    const QString path = m_storePath.isEmpty() ? ObjectStore::defaultStorePath() : m_storePath;
+    try {
+        return new ObjectStore(path, storeModels());
+    } catch (const ObjectStoreError &error) {
+        // Nothing can run without the store.
+        qCritical().noquote() << QStringLiteral("Could not create ModelContainer: ") + error.reason();
+        std::fflush(stderr);
+        std::exit(EXIT_FAILURE);
+    }
+}
+
+ObjectStore *AppDelegate::sharedModelContainer()
+{
+    if (!m_store)
+        m_store.reset(makeModelContainer());
+    return m_store.get();
+}
+
+void AppDelegate::buildFallbackMenu()
+{
+    if (m_mainMenu)
+        return;
+    m_mainMenu = std::make_unique<QMenu>(QStringLiteral("Tavo"));
+    QAction *quit = m_mainMenu->addAction(tr("Quit Tavo"));
+    quit->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
+    quit->setShortcutContext(Qt::ApplicationShortcut);
+    connect(quit, &QAction::triggered, qApp, [] {
+        QApplication::closeAllWindows();
+        QApplication::quit();
+    });
+    WindowTabGroup::applicationActions().append(quit);
+}
+
+void AppDelegate::applicationDidFinishLaunching(std::unique_ptr<StatusItemHost> statusItemHost)
+{
+    SandboxStoreMigrator::migrateIfNeeded(m_defaults);
+    AppearanceService::shared().applyStoredAppearance(m_defaults);
+
+    const auto analytics = m_defaults.value(QStringLiteral("sendAnalytics"));
+    ShellAnalytics::configure(analytics && analytics->is_boolean() && !analytics->get<bool>());
+
+    const auto crashes = m_defaults.value(QStringLiteral("reportCrashes"));
+    if (!(crashes && crashes->is_boolean() && !crashes->get<bool>()))
+        CrashReporter::shared().start(CrashReporter::Options{});
+
+    buildFallbackMenu();
+
+    if (!m_monitorInstalled) {
+        qApp->installEventFilter(this);
+        m_monitorInstalled = true;
+    }
+    connect(&WindowList::shared(), &WindowList::keyWindowChanged, this, [this](TitlebarTabsWindow *window) {
+        if (window)
+            m_lastUserActiveWindow = window;
+    });
+
+    QPointer<AppDelegate> self(this);
+    WindowController::modelContainerProvider = [self]() -> ObjectStore * {
+        return self ? self->sharedModelContainer() : nullptr;
+    };
+    ConnectionInstance::setModelContainerProvider(WindowController::modelContainerProvider);
+    ConnectionService::shared().onCloseWindow = [](const QUuid &id) {
+        for (TitlebarTabsWindow *window : WindowList::shared().windows())
+            if (WindowController *controller = WindowController::controllerFor(window);
+                controller && controller->tabType() == TabType::connection(id)) {
+                controller->shouldTeardownConnectionOnClose = false;
+                window->performClose();
+                return true;
+            }
+        return false;
+    };
+    ConnectionService::shared().onUpdateWindowTitle = [](const QUuid &id, const QString &title) {
+        for (TitlebarTabsWindow *window : WindowList::shared().windows())
+            if (WindowController *controller = WindowController::controllerFor(window);
+                controller && controller->tabType() == TabType::connection(id)) {
+                window->setWindowTitle(title);
+                return true;
+            }
+        return false;
+    };
+    WindowController::onLastNotebookWindowClosed = [](const QUuid &id) { SidebarItemRegistry::removeItem(id); };
+
+    m_menuBarController = new MenuBarController(sharedModelContainer(),
+                                                statusItemHost ? std::move(statusItemHost)
+                                                               : StatusItemHost::makeSystemTrayHost(),
+                                                m_defaults, this);
+
+    auto *first = new WindowController(TabType::home(), nullptr);
+    first->showWindow();
+}
+
+void AppDelegate::applicationWillTerminate()
+{
+    if (m_monitorInstalled && qApp) {
+        qApp->removeEventFilter(this);
+        m_monitorInstalled = false;
+    }
+}
+
+bool AppDelegate::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::KeyPress && watched->isWidgetType()
+        && handleWindowShortcut(*static_cast<QKeyEvent *>(event)))
+        return true;
+    return QObject::eventFilter(watched, event);
+}
+
+bool AppDelegate::handleWindowShortcut(const QKeyEvent &event)
+{
+    const auto index = KeyShortcuts::windowSwitchIndex(event.modifiers(), event.text(), event.key());
+    if (!index)
+        return false;
+    return WindowController::switchToWindow(*index);
+}
+
+void AppDelegate::handleOpenedURLs(const QList<QUrl> &urls)
+{
+    bringApplicationToFront();
+    for (const QUrl &url : urls) {
+        if (url.isLocalFile())
+            openFileURL(url);
+        else
+            handleCallbackURL(url);
+    }
+}
+
+void AppDelegate::bringApplicationToFront()
+{
+    if (TitlebarTabsWindow *key = WindowList::shared().keyWindow(); key && key->isVisibleWindow()) {
+        key->makeKeyAndOrderFront();
+        return;
+    }
+    if (m_lastUserActiveWindow && m_lastUserActiveWindow->isVisibleWindow()) {
+        m_lastUserActiveWindow->makeKeyAndOrderFront();
+        return;
+    }
+    const auto ordered = WindowList::shared().orderedWindows();
+    if (!ordered.isEmpty())
+        ordered.first()->makeKeyAndOrderFront();
+}
+
+int AppDelegate::savedConnectionCount()
+{
+    try {
+        return int(sharedModelContainer()->fetchAll(Connection::storeModelName).size());
+    } catch (const ObjectStoreError &) {
+        return 0;
+    }
+}
+
+void AppDelegate::openFileURL(const QUrl &url)
+{
+    if (!OpenedURLRouting::isSQLiteFile(url))
+        return;
+    const QString opened = OpenedURLRouting::canonicalFilePath(url.toLocalFile());
+    std::shared_ptr<Connection> connection = findSQLiteConnection(opened);
+    if (!connection) {
+        askToCreateSQLiteConnection(url);
+        return;
+    }
+    const bool isFirst = savedConnectionCount() == 1 && ShellServices::openInstances().isEmpty();
+    openSQLiteConnection(connection, isFirst);
+}
+
+std::shared_ptr<Connection> AppDelegate::findSQLiteConnection(const QString &canonicalPath)
+{
+    QList<StoreRecord> records;
+    try {
+        records = sharedModelContainer()->fetchAll(Connection::storeModelName);
+    } catch (const ObjectStoreError &) {
+        return nullptr;
+    }
+    for (const StoreRecord &record : records) {
+        std::unique_ptr<Connection> connection = Connection::fromStoreRecord(record);
+        if (!connection || connection->databaseType() != DatabaseType::sqlite)
+            continue;
+        const auto stored = OpenedURLRouting::storedSQLitePath(connection->url());
+        // Canonical paths on both sides, so a link and its target are the same file.
+        if (stored && OpenedURLRouting::canonicalFilePath(*stored) == canonicalPath) {
+            // An open instance keeps its own record; use it so both stay one.
+            for (ConnectionInstance *instance : ShellServices::openInstances())
+                if (instance->connection()->id() == connection->id())
+                    return instance->sharedConnection();
+            return std::shared_ptr<Connection>(connection.release());
+        }
+    }
+    return nullptr;
+}
+
+void AppDelegate::askToCreateSQLiteConnection(const QUrl &url)
+{
+    WindowController *home = WindowController::showOrOpenHomeWindow();
+    QWidget *host = home && home->existingWindow() ? home->existingWindow()->tabGroup() : nullptr;
+    if (!host)
+        if (TitlebarTabsWindow *key = WindowList::shared().keyWindow())
+            host = key->tabGroup();
+    if (!host)
+        return;
+    const QString text = QFileInfo(url.toLocalFile()).fileName()
+                         + tr(" is not in your Tavo connections yet. Create a new SQLite connection for this file?");
+    QPointer<AppDelegate> self(this);
+    QPointer<QWidget> weakHost(host);
+    createConnectionPrompt(host, text, [self, weakHost, url](bool create) {
+        if (create && self && weakHost)
+            self->presentSQLiteConnectionSheet(url, weakHost);
+    });
+}
+
+void AppDelegate::presentSQLiteConnectionSheet(const QUrl &url, QWidget *hostWindow)
+{
+    if (m_sheet)
+        m_sheet->deleteLater();
+    auto *sheet = new QDialog(hostWindow);
+    sheet->setWindowModality(Qt::WindowModal);
+    sheet->setAttribute(Qt::WA_DeleteOnClose);
+    sheet->setFixedSize(CreateConnectionForm::formWidth, CreateConnectionForm::formHeight);
+    auto *layout = new QVBoxLayout(sheet);
+    layout->setContentsMargins(0, 0, 0, 0);
+    auto *form = new CreateConnectionForm(sharedModelContainer(), std::nullopt, url, sheet);
+    layout->addWidget(form);
+    QPointer<AppDelegate> self(this);
+    QPointer<QDialog> weakSheet(sheet);
+    form->onSave = [self](std::shared_ptr<Connection> connection, bool edited) {
+        if (self)
+            self->connectionCreatedFromSheet(std::move(connection), edited);
+    };
+    form->onDismiss = [weakSheet] {
+        if (weakSheet)
+            weakSheet->close();
+    };
+    m_sheet = sheet;
+    sheet->open();
+}
+
+void AppDelegate::connectionCreatedFromSheet(std::shared_ptr<Connection> connection, bool edited)
+{
+    const bool isFirst = !edited && savedConnectionCount() == 1;
+    openSQLiteConnection(std::move(connection), isFirst);
+}
+
+void AppDelegate::openSQLiteConnection(std::shared_ptr<Connection> connection, bool isFirstConnection)
+{
+    connection->setLastOpenedAt(QDateTime::currentDateTimeUtc());
+    try {
+        sharedModelContainer()->save(Connection::storeModelName, connection->toStoreRecord());
+    } catch (const ObjectStoreError &error) {
+        qCWarning(lcApp) << "Could not save the connection's open date:" << error.reason();
+    }
+    if (ConnectionInstance *instance = ShellServices::findInstanceForConnection(*connection)) {
+        ShellServices::setActiveInstance(instance->id());
+        WindowController::showOrOpenWindow(TabType::connection(instance->id()));
+        ShellAnalytics::trackConnectionOpened(connection->databaseType(), false);
+        return;
+    }
+    ConnectionInstance *instance = ShellServices::createInstance(connection);
+    if (!instance)
+        return;
+    WindowController::openWindowTab(TabType::connection(instance->id()), instance);
+    ShellAnalytics::trackConnectionOpened(connection->databaseType(), isFirstConnection);
+}
+
+bool AppDelegate::handleCallbackURL(const QUrl &url)
+{
+    return OpenedURLRouting::routeCallback(url, PendingAuthorizations::shared());
+}

@@ -1,0 +1,80 @@
+#pragma once
+
+#include "app/StatusItemHost.h"
+#include "app/TitlebarTabsWindow.h"
+#include "platform/ObjectStore.h"
+
+#include <QDialog>
+#include <QKeyEvent>
+#include <QMenu>
+#include <QObject>
+#include <QPointer>
+#include <QUrl>
+
+#include <functional>
+#include <memory>
+
+class Connection;
+class MenuBarController;
+class TitlebarTabsWindow;
+class UserDefaults;
+
+
+// The application object's delegate: start-up and shutdown, the shared object store, the
+// window-switch keys, and opening files and callback URLs.
+class AppDelegate : public QObject {
+    Q_OBJECT
+public:
+    // storePath: empty for the default store file.
+    AppDelegate(UserDefaults &defaults, QString storePath = {}, QObject *parent = nullptr);
+    ~AppDelegate() override;
+
+    static AppDelegate *shared();
+    static QList<StoreModel> storeModels();
+
+    // The launch sequence; the status item goes to the given host (the tray when null).
+    void applicationDidFinishLaunching(std::unique_ptr<StatusItemHost> statusItemHost = nullptr);
+    void applicationWillTerminate();
+
+    // Opened on first use; a store that cannot be opened ends the process.
+    ObjectStore *sharedModelContainer();
+    MenuBarController *menuBarController() const { return m_menuBarController; }
+    QMenu *mainMenu() const { return m_mainMenu.get(); }
+    TitlebarTabsWindow *lastUserActiveWindow() const { return m_lastUserActiveWindow; }
+
+    // Ctrl+Alt+1..9; true when a window was brought to front.
+    bool handleWindowShortcut(const QKeyEvent &event);
+
+    void handleOpenedURLs(const QList<QUrl> &urls);
+    void bringApplicationToFront();
+    void openFileURL(const QUrl &url);
+    std::shared_ptr<Connection> findSQLiteConnection(const QString &canonicalPath);
+    void askToCreateSQLiteConnection(const QUrl &url);
+    void presentSQLiteConnectionSheet(const QUrl &url, QWidget *hostWindow);
+    void connectionCreatedFromSheet(std::shared_ptr<Connection> connection, bool edited);
+    void openSQLiteConnection(std::shared_ptr<Connection> connection, bool isFirstConnection);
+    bool handleCallbackURL(const QUrl &url);
+
+    QDialog *externalSQLiteConnectionSheet() const { return m_sheet; }
+
+    // Asks "Create SQLite Connection?" on the host window and calls back with the answer.
+    std::function<void(QWidget *hostWindow, const QString &informativeText, std::function<void(bool)> answer)>
+        createConnectionPrompt;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    ObjectStore *makeModelContainer();
+    void buildFallbackMenu();
+    int savedConnectionCount();
+
+    UserDefaults &m_defaults;
+    QString m_storePath;
+    std::unique_ptr<ObjectStore> m_store;
+    std::unique_ptr<QMenu> m_mainMenu;
+    MenuBarController *m_menuBarController = nullptr;
+    QPointer<TitlebarTabsWindow> m_lastUserActiveWindow;
+    QPointer<QDialog> m_sheet;
+    bool m_monitorInstalled = false;
+};

@@ -1,0 +1,47 @@
+#include "app/BackgroundPanelView.h"
+
+#include "platform/NotificationCenter.h"
+#include "ui/kit/AppearanceService.h"
+#include "ui/kit/SystemColors.h"
+
+#include <QPainter>
+#include <QPainterPath>
+
+BackgroundPanelView::BackgroundPanelView(bool isFixedSidebar, QWidget *parent)
+    : QWidget(parent), m_isFixedSidebar(isFixedSidebar)
+{
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+    NotificationCenter::instance().observe(this, QStringLiteral("appAppearanceDidChange"),
+                                           [this](const QVariantMap &) { update(); });
+    NotificationCenter::instance().observe(this, QStringLiteral("SidebarAnimationWillStart"), [this](const QVariantMap &info) {
+        QObject *object = info.value(QStringLiteral("object")).value<QObject *>();
+        if (object != m_window)
+            return;
+        m_isSidebarVisible = !info.value(QStringLiteral("isCollapsing")).toBool();
+        update();
+    });
+}
+
+QRect BackgroundPanelView::panelFrame() const
+{
+    const int leading = (m_isFixedSidebar || m_isSidebarVisible) ? railInset : collapsedInset;
+    const int top = edgeInset;
+    return QRect(leading, top, qMax(0, width() - leading - edgeInset), qMax(0, height() - top - edgeInset));
+}
+
+void BackgroundPanelView::paintEvent(QPaintEvent *)
+{
+    const bool dark = AppearanceService::shared().isDark();
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const QRectF frame = panelFrame();
+    QPainterPath path;
+    path.addRoundedRect(frame, cornerRadius, cornerRadius);
+    // Shadow: black at 0.1, radius 1, no offset.
+    painter.setPen(QPen(QColor(0, 0, 0, 26), 1.0));
+    painter.drawPath(path.translated(0, 0));
+    QColor fill = dark ? QColor(0, 0, 0, 64) : SystemColors::color(SystemColor::controlBackground, false);
+    if (!dark)
+        fill.setAlphaF(0.86);
+    painter.fillPath(path, fill);
+}

@@ -1,0 +1,129 @@
+#include "app/FloatingBarContainer.h"
+
+#include "app/TableDataSource.h"
+#include "model/DatabaseTab.h"
+#include "ui/connection/FloatingActionBar.h"
+
+#include <QGraphicsOpacityEffect>
+#include <QPropertyAnimation>
+#include <QVBoxLayout>
+
+FloatingBarContainer::FloatingBarContainer(TableDataSource *dataController, DatabaseTab *tab, bool isMongoDB,
+                                           QWidget *parent)
+    : QWidget(parent), m_dataController(dataController), m_tab(tab)
+{
+    setObjectName(QStringLiteral("FloatingBarContainer"));
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    m_bar = new FloatingActionBar(this);
+    layout->addWidget(m_bar);
+    m_bar->tabID = tab->id();
+    m_bar->tableName = tab->name();
+    m_bar->databaseType = isMongoDB ? DatabaseType::mongodb : DatabaseType::postgres;
+    QPointer<DatabaseTab> weakTab(tab);
+    m_bar->viewMode = [weakTab] { return weakTab ? weakTab->viewMode() : DatabaseTab::ViewMode::content; };
+    m_bar->setViewMode = [weakTab](DatabaseTab::ViewMode mode) {
+        if (weakTab)
+            weakTab->setViewMode(mode);
+    };
+    QPointer<TableDataSource> data(dataController);
+    m_bar->onRefresh = [data](int page, int pageSize, bool flag) {
+        if (data)
+            data->reload(TableDataSource::Fetch{page, pageSize, data->currentActiveFilter(), true, true, flag});
+    };
+    m_bar->onLoadDocuments = [data](const std::optional<QString> &query) {
+        if (data)
+            data->reload(TableDataSource::Fetch{1, 300, query, true, true, false});
+    };
+    m_bar->onCommitModifications = [this] { commitModifications(); };
+    m_bar->onCommitSchemaModifications = [this] { commitSchemaModifications(); };
+    m_bar->onNewRecord = [data] {
+        if (data)
+            data->addRow();
+    };
+    m_bar->onDiscardChanges = [data] {
+        if (data)
+            data->discardChanges();
+    };
+    m_bar->onNewField = [data] {
+        if (data)
+            data->addColumn();
+    };
+    for (auto signal : {&TableDataSource::dataChanged, &TableDataSource::processingChanged})
+        connect(dataController, signal, this, &FloatingBarContainer::refreshState);
+    connect(tab, &DatabaseTab::viewModeChanged, this, &FloatingBarContainer::refreshState);
+    connect(tab, &DatabaseTab::nameChanged, this, [this] {
+        if (m_tab)
+            m_bar->tableName = m_tab->name();
+    });
+    refreshState();
+}
+
+void FloatingBarContainer::refreshState()
+{
+    if (!m_dataController)
+        return;
+    const TableDataSource::ViewState state = m_dataController->viewState();
+    const std::optional<QueryResult> result =
+        state.kind == TableDataSource::ViewState::Kind::loaded ? state.result : m_dataController->cachedDocuments();
+    m_bar->setState(result, m_dataController->pendingChangeCount(),
+                    m_dataController->isProcessingUpdates() || m_dataController->isProcessingSchemaUpdates(),
+                    m_dataController->isLoading());
+    adjustSize();
+}
+
+QRect FloatingBarContainer::barFrame(const QRect &contentArea) const
+{
+    const QSize size = m_bar->sizeHint();
+    const int width = qMin(size.width(), contentArea.width());
+    return QRect(contentArea.x() + (contentArea.width() - width) / 2,
+                 contentArea.y() + contentArea.height() - bottomPadding - size.height(), width, size.height());
+}
+
+void FloatingBarContainer::playEntrance()
+{
+    auto *effect = new QGraphicsOpacityEffect(this);
+    effect->setOpacity(0);
+    setGraphicsEffect(effect);
+    auto *animation = new QPropertyAnimation(effect, "opacity", this);
+    animation->setDuration(180);
+    animation->setStartValue(0.0);
+    animation->setEndValue(1.0);
+    animation->setEasingCurve(QEasingCurve::OutCubic);
+    connect(animation, &QPropertyAnimation::finished, this, [this] { setGraphicsEffect(nullptr); });
+    animation->start(QAbstractAnimation::DeleteWhenStopped);
+}
+
+void FloatingBarContainer::commitModifications()
+{
+    // A second commit while the save runs would write the same edits twice.
+    if (!m_dataController || m_dataController->isProcessingUpdates())
+        return;
+    runSave(false);
+}
+
+void FloatingBarContainer::commitSchemaModifications()
+{
+    if (!m_dataController || m_dataController->isProcessingSchemaUpdates())
+        return;
+    runSave(true);
+}
+
+QCoro::Task<> FloatingBarContainer::runSave(bool schema)
+{
+    QPointer<TableDataSource> data = m_dataController;
+    if (schema)
+        data->setProcessingSchemaUpdates(true);
+    else
+        data->setProcessingUpdates(true);
+    if (schema)
+        co_await data->saveSchemaModifications();
+    else
+        co_await data->saveModifications();
+    if (!data)
+        co_return;
+    if (schema)
+        data->setProcessingSchemaUpdates(false);
+    else
+        data->setProcessingUpdates(false);
+}

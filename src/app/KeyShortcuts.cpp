@@ -1,0 +1,30 @@
+#include "app/KeyShortcuts.h"
+
+Qt::KeyboardModifiers KeyShortcuts::significant(Qt::KeyboardModifiers modifiers)
+{
+    return modifiers & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier);
+}
+
+QString KeyShortcuts::letter(const QString &text, int key)
+{
+    // With Ctrl held the text is a control character; the key code names the letter.
+    if (key >= Qt::Key_A && key <= Qt::Key_Z)
+        return QString(QChar(u'a' + (key - Qt::Key_A)));
+    if (key >= Qt::Key_0 && key <= Qt::Key_9)
+        return QString(QChar(u'0' + (key - Qt::Key_0)));
+    return text.toLower();
+}
+
+std::optional<int> KeyShortcuts::windowSwitchIndex(Qt::KeyboardModifiers modifiers, const QString &text, int key)
+{
+    if (significant(modifiers) != (Qt::ControlModifier | Qt::AltModifier))
+        return std::nullopt;
+    const QString characters = letter(text, key);
+    if (characters.isEmpty())
+        return std::nullopt;
+    bool ok = false;
+    const int number = characters.toInt(&ok, 10);
+    if (!ok || number < 1 || number > 9)
+        return std::nullopt;
+    return number - 1;
+}

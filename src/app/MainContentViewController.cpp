@@ -1,0 +1,172 @@
+#include "app/MainContentViewController.h"
+
+#include "app/BackgroundPanelView.h"
+#include "app/ConnectionNotFoundView.h"
+#include "app/DocumentViewController.h"
+#include "app/ShellServices.h"
+#include "model/AppNotification.h"
+#include "model/Connection.h"
+#include "model/DatabaseTab.h"
+#include "services/QueryHistoryService.h"
+#include "services/RecentTablesService.h"
+#include "services/ConnectionInstance.h"
+#include "model/ViewState.h"
+#include "platform/NotificationCenter.h"
+#include "ui/connection/ConnectionColors.h"
+#include "ui/connection/ConnectionDetailsSidebarViewController.h"
+#include "ui/connection/NavigationSidebarViewController.h"
+#include "ui/connection/SidebarViewModel.h"
+#include "ui/home/HomeView.h"
+#include "ui/kit/AppearanceService.h"
+#include "ui/kit/SidebarSplitViewController.h"
+#include "ui/kit/SystemColors.h"
+#include "ui/notebook/NotebookDataController.h"
+#include "ui/notebook/NotebookViewController.h"
+
+#include <QPainter>
+#include <QVBoxLayout>
+
+MainContentViewController::MainContentViewController(const TabType &tabType, ConnectionInstance *instance,
+                                                     ObjectStore *modelContainer, QWidget *window)
+    : m_tabType(tabType), m_instance(instance), m_instanceObject(ShellServices::asObject(instance)),
+      m_modelContainer(modelContainer), m_window(window)
+{
+    setObjectName(QStringLiteral("MainContentViewController"));
+    m_appViewModel = new AppViewModel(nullptr, this);
+    m_sidebarViewModel = new SidebarViewModel(nullptr, instance, m_instanceObject, this);
+    m_tabManager = ShellServices::makeTabManager(tabType, instance, this);
+
+    m_backgroundPanel = new BackgroundPanelView(!(tabType.kind == TabType::Kind::connection), this);
+    m_backgroundPanel->setWindowObject(window);
+    if ((tabType.kind == TabType::Kind::connection))
+        buildSplitArrangement();
+    else
+        buildFixedArrangement();
+    NotificationCenter::instance().observe(this, AppNotification::appAppearanceDidChange,
+                                           [this](const QVariantMap &) { update(); });
+}
+
+QWidget *MainContentViewController::makeContentController()
+{
+    ViewEnvironment environment{m_instance, m_appViewModel, m_sidebarViewModel, m_tabManager, std::nullopt,
+                                m_modelContainer};
+    if (m_instance)
+        if (Connection *connection = ShellServices::instanceConnection(m_instance))
+            environment.currentDatabaseType = connection->databaseType();
+    switch (m_tabType.kind) {
+    case TabType::Kind::connection:
+        if (m_instance)
+            return new DocumentViewController(m_instance, m_appViewModel, m_sidebarViewModel, m_tabManager,
+                                              m_modelContainer, m_window);
+        return new ConnectionNotFoundView;
+    case TabType::Kind::notebook:
+        return new NotebookViewController(new NotebookDataController(m_tabType.id, m_modelContainer));
+    case TabType::Kind::home: {
+        auto *padded = new QWidget;
+        auto *layout = new QVBoxLayout(padded);
+        layout->setContentsMargins(0, 50, 0, 0);
+        layout->addWidget(new HomeView(environment));
+        return padded;
+    }
+    }
+    return new QWidget;
+}
+
+void MainContentViewController::buildSplitArrangement()
+{
+    m_rail = new NavigationSidebarViewController;
+    m_rail->sidebarViewModel = m_sidebarViewModel;
+    m_rail->onHome = [] { WindowController::showOrOpenWindow(TabType::home()); };
+    auto *container = new QWidget;
+    container->setObjectName(QStringLiteral("SidebarContainerViewController"));
+    m_rail->setParent(container);
+    m_rail->setGeometry(0, 0, NavigationSidebarViewController::railWidth, 0);
+    if (m_instance) {
+        ViewEnvironment environment{m_instance, m_appViewModel, m_sidebarViewModel, m_tabManager, std::nullopt,
+                                    m_modelContainer};
+        Connection *connection = ShellServices::instanceConnection(m_instance);
+        auto *details = new ConnectionDetailsSidebarViewController(
+            environment, connection ? connection->name() : QString(), container);
+        auto *layout = new QHBoxLayout(container);
+        layout->setContentsMargins(0, 0, 0, 0);
+        layout->setSpacing(0);
+        layout->addWidget(m_rail);
+        auto *column = new QVBoxLayout;
+        column->setContentsMargins(0, 50, 0, 0);
+        column->addWidget(details);
+        layout->addLayout(column, 1);
+    } else {
+        auto *layout = new QHBoxLayout(container);
+        layout->setContentsMargins(0, 0, 0, 0);
+        layout->addWidget(m_rail);
+        layout->addStretch(1);
+    }
+    m_content = makeContentController();
+    SidebarSplitViewController::Configuration configuration;
+    configuration.minWidth = sidebarMinimumWidth;
+    configuration.startsCollapsed = false;
+    configuration.widthPersistenceKey = sidebarWidthKey;
+    m_splitViewController = new SidebarSplitViewController(container, m_content, configuration, this);
+    m_splitViewController->setWindowObject(m_window);
+    m_arrangement = m_splitViewController;
+}
+
+void MainContentViewController::buildFixedArrangement()
+{
+    m_arrangement = new QWidget(this);
+    auto *layout = new QHBoxLayout(m_arrangement);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    m_rail = new NavigationSidebarViewController(m_arrangement);
+    m_rail->sidebarViewModel = m_sidebarViewModel;
+    m_rail->onHome = [] { WindowController::showOrOpenWindow(TabType::home()); };
+    m_content = makeContentController();
+    layout->addWidget(m_rail);
+    layout->addWidget(m_content, 1);
+}
+
+int MainContentViewController::tintLayerCount() const
+{
+    return 2 + (m_instanceObject && ShellServices::instanceConnection(m_instance) ? 1 : 0);
+}
+
+void MainContentViewController::paintEvent(QPaintEvent *)
+{
+    const bool dark = AppearanceService::shared().isDark();
+    QPainter painter(this);
+    // The sidebar material, then the base, sheen and connection tint layers.
+    painter.fillRect(rect(), dark ? QColor(0x2b, 0x2b, 0x2d) : QColor(0xe6, 0xe6, 0xe8));
+    if (dark) {
+        QColor base = SystemColors::color(SystemColor::underPageBackground, true);
+        base.setAlphaF(0.8);
+        painter.fillRect(rect(), base);
+    } else {
+        painter.setCompositionMode(QPainter::CompositionMode_Multiply);
+        painter.fillRect(rect(), QColor(255, 255, 255, 26));
+        painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
+    }
+    painter.fillRect(rect(), QColor(255, 255, 255, 20));
+    if (m_instanceObject)
+        if (Connection *connection = ShellServices::instanceConnection(m_instance)) {
+            QColor tint = connectionColorValue(connection->color());
+            tint.setAlphaF(dark ? 0.1 : 0.08);
+            if (!dark)
+                painter.setCompositionMode(QPainter::CompositionMode_Multiply);
+            painter.fillRect(rect(), tint);
+        }
+}
+
+void MainContentViewController::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    m_backgroundPanel->setGeometry(rect());
+    m_arrangement->setGeometry(rect());
+    m_backgroundPanel->lower();
+}
+
+void MainContentViewController::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    if (m_window)
+        WindowController::registerTabManager(m_window, m_tabManager);
+}

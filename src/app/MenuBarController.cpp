@@ -1,0 +1,339 @@
+#include "app/MenuBarController.h"
+
+#include "app/MenuTitleFitting.h"
+#include "app/ShellAnalytics.h"
+#include "app/ShellServices.h"
+#include "app/WindowController.h"
+#include "app/WindowList.h"
+#include "model/Connection.h"
+#include "platform/ObjectStore.h"
+#include "platform/UserDefaults.h"
+#include "services/SidebarItemRegistry.h"
+#include "ui/kit/SymbolImage.h"
+#include "ui/kit/SystemColors.h"
+
+#include <QApplication>
+#include <QFontMetricsF>
+#include <QLabel>
+#include <QLoggingCategory>
+#include <QMessageBox>
+#include <QWidgetAction>
+
+#include <algorithm>
+
+Q_LOGGING_CATEGORY(lcMenuBar, "tavo.menubar")
+
+std::function<std::optional<QUuid>(QString *)> MenuBarController::notebookCreator;
+std::function<void(const QString &, const QString &)> MenuBarController::failurePresenter =
+    [](const QString &title, const QString &message) {
+        auto *box = new QMessageBox(QMessageBox::Warning, title, message, QMessageBox::Ok);
+        box->setAttribute(Qt::WA_DeleteOnClose);
+        box->open();
+    };
+
+QString MenuBarWorkspaceItem::identifier() const
+{
+    switch (kind) {
+    case Kind::openConnection:
+        return QStringLiteral("oc-")
+               + ShellServices::instanceId(ShellServices::fromObject(instance.data())).toString(QUuid::WithoutBraces).toUpper();
+    case Kind::recentConnection:
+        return QStringLiteral("rc-") + (connection ? connection->keychainId() : QString());
+    case Kind::notebook:
+        return QStringLiteral("n-") + notebookId.toString(QUuid::WithoutBraces).toUpper();
+    }
+    return {};
+}
+
+MenuBarController::MenuBarController(ObjectStore *store, std::unique_ptr<StatusItemHost> host, UserDefaults &defaults,
+                                     QObject *parent)
+    : QObject(parent), m_store(store), m_host(std::move(host)), m_defaults(defaults), m_menu(std::make_unique<QMenu>())
+{
+    m_menu->setObjectName(QStringLiteral("MenuBarStatusMenu"));
+    connect(m_menu.get(), &QMenu::aboutToShow, this, &MenuBarController::rebuildMenu);
+    connect(&defaults, &UserDefaults::changed, this, [this](const QString &key) {
+        if (key == showInMenuBarKey)
+            applyVisibilityRule();
+    });
+    applyVisibilityRule();
+}
+
+MenuBarController::~MenuBarController()
+{
+    if (m_host)
+        m_host->hide();
+}
+
+void MenuBarController::applyVisibilityRule()
+{
+    const auto value = m_defaults.value(showInMenuBarKey);
+    const bool shown = !value || !value->is_boolean() || value->get<bool>();
+    if (shown && !m_host->isShown()) {
+        QIcon icon = SymbolImage::icon(QStringLiteral("sparkles"), 18, SystemColors::current(SystemColor::label));
+        icon.setIsMask(true);
+        m_host->show(icon, QStringLiteral("Tavo"), m_menu.get());
+    } else if (!shown && m_host->isShown()) {
+        m_host->hide();
+    }
+}
+
+QString MenuBarController::secondLine(const Connection &connection)
+{
+    if (connection.databaseType() == DatabaseType::convex && connection.hostname() && !connection.hostname()->isEmpty())
+        return QStringLiteral("ID: ") + *connection.hostname();
+    if (const auto display = connection.displayString(); display && !display->isEmpty())
+        return *display;
+    if (const auto environment = connection.environment())
+        return rawValue(*environment);
+    return displayName(connection.databaseType());
+}
+
+QList<MenuBarWorkspaceItem> MenuBarController::workspaceItems() const
+{
+    std::optional<TabType> keyType;
+    if (TitlebarTabsWindow *key = WindowList::shared().keyWindow())
+        if (WindowController *controller = WindowController::controllerFor(key))
+            keyType = controller->tabType();
+    QList<MenuBarWorkspaceItem> items;
+    QStringList seen;
+    for (TitlebarTabsWindow *window : WindowList::shared().windows()) {
+        WindowController *controller = WindowController::controllerFor(window);
+        if (!controller)
+            continue;
+        const TabType type = controller->tabType();
+        MenuBarWorkspaceItem item;
+        if (type.kind == TabType::Kind::connection) {
+            ConnectionInstance *instance = ShellServices::findInstance(type.id);
+            if (!instance)
+                continue;
+            item.kind = MenuBarWorkspaceItem::Kind::openConnection;
+            item.instance = ShellServices::asObject(instance);
+        } else if (type.kind == TabType::Kind::notebook) {
+            const auto title = WindowController::notebookTitleProvider ? WindowController::notebookTitleProvider(type.id)
+                                                                        : std::nullopt;
+            if (!title)
+                continue; // the record is gone
+            item.kind = MenuBarWorkspaceItem::Kind::notebook;
+            item.notebookId = type.id;
+            item.notebookTitle = *title;
+        } else {
+            continue;
+        }
+        if (seen.contains(item.identifier()))
+            continue;
+        seen.append(item.identifier());
+        items.append(item);
+    }
+    if (keyType) {
+        std::stable_partition(items.begin(), items.end(), [&](const MenuBarWorkspaceItem &item) {
+            if (item.kind == MenuBarWorkspaceItem::Kind::openConnection)
+                return keyType->kind == TabType::Kind::connection
+                       && ShellServices::instanceId(ShellServices::fromObject(item.instance.data())) == keyType->id;
+            if (item.kind == MenuBarWorkspaceItem::Kind::notebook)
+                return keyType->kind == TabType::Kind::notebook && item.notebookId == keyType->id;
+            return false;
+        });
+    }
+    return items;
+}
+
+QList<std::shared_ptr<Connection>> MenuBarController::recentConnections() const
+{
+    QList<std::shared_ptr<Connection>> connections;
+    if (!m_store)
+        return connections;
+    try {
+        for (const StoreRecord &record : m_store->fetchAll(Connection::storeModelName))
+            if (auto connection = Connection::fromStoreRecord(record))
+                connections.append(std::shared_ptr<Connection>(connection.release()));
+    } catch (const ObjectStoreError &error) {
+        qCWarning(lcMenuBar) << "Could not read the saved connections:" << error.reason();
+        return {};
+    }
+    std::stable_sort(connections.begin(), connections.end(),
+                     [](const auto &a, const auto &b) { return a->lastOpenedAt() > b->lastOpenedAt(); });
+    if (connections.size() > recentLimit)
+        connections.resize(recentLimit);
+    return connections;
+}
+
+void MenuBarController::addHeader(const QString &text)
+{
+    QAction *header = m_menu->addAction(text);
+    header->setEnabled(false);
+    QFont font = header->font();
+    font.setPixelSize(12);
+    header->setFont(font);
+    header->setProperty("sectionHeader", true);
+}
+
+QAction *MenuBarController::addEntry(QMenu *menu, const QString &name, const QString &second,
+                                     const MenuBarWorkspaceItem &item)
+{
+    QFont nameFont = menu->font();
+    QFont secondFont = menu->font();
+    secondFont.setPixelSize(11);
+    const QFontMetricsF nameMetrics(nameFont);
+    const QFontMetricsF secondMetrics(secondFont);
+    const QString fittedName =
+        MenuTitleFitting::fit(name, titleWidth, [&](const QString &t) { return nameMetrics.horizontalAdvance(t); });
+    const QString fittedSecond =
+        MenuTitleFitting::fit(second, titleWidth, [&](const QString &t) { return secondMetrics.horizontalAdvance(t); });
+    auto *action = new QWidgetAction(menu);
+    action->setText(name);
+    action->setProperty("secondLine", second);
+    action->setProperty("shownTitle", fittedName + QLatin1Char('\n') + fittedSecond);
+    action->setData(QVariant::fromValue(item));
+    auto *label = new QLabel(QStringLiteral("<div style='margin:3px 12px'>%1<br><span style='font-size:11px; color:%2'>%3</span></div>")
+                                 .arg(fittedName.toHtmlEscaped(),
+                                      SystemColors::current(SystemColor::secondaryLabel).name(QColor::HexRgb),
+                                      fittedSecond.toHtmlEscaped()));
+    label->setAttribute(Qt::WA_TransparentForMouseEvents, false);
+    action->setDefaultWidget(label);
+    connect(action, &QAction::triggered, this, [this, action] {
+        openItem(action->data().value<MenuBarWorkspaceItem>());
+    });
+    menu->addAction(action);
+    return action;
+}
+
+void MenuBarController::rebuildMenu()
+{
+    m_menu->clear();
+    const QList<MenuBarWorkspaceItem> workspaces = workspaceItems();
+    QStringList openKeys;
+    for (const MenuBarWorkspaceItem &item : workspaces)
+        if (item.kind == MenuBarWorkspaceItem::Kind::openConnection)
+            if (Connection *connection = ShellServices::instanceConnection(ShellServices::fromObject(item.instance.data())))
+                openKeys << QStringLiteral("c-") + connection->keychainId();
+    QList<std::shared_ptr<Connection>> recent;
+    for (const auto &connection : recentConnections())
+        if (!openKeys.contains(QStringLiteral("c-") + connection->keychainId()))
+            recent.append(connection);
+
+    if (!workspaces.isEmpty()) {
+        addHeader(tr("Workspaces"));
+        for (const MenuBarWorkspaceItem &item : workspaces) {
+            if (item.kind == MenuBarWorkspaceItem::Kind::openConnection) {
+                Connection *connection = ShellServices::instanceConnection(ShellServices::fromObject(item.instance.data()));
+                if (connection)
+                    addEntry(m_menu.get(), connection->name(), secondLine(*connection), item);
+            } else {
+                addEntry(m_menu.get(), item.notebookTitle, tr("Notebook"), item);
+            }
+        }
+        m_menu->addSeparator();
+    }
+    QMenu *recentMenu = m_menu->addMenu(tr("Recent Connections"));
+    recentMenu->setTitle(tr("Recent Connections"));
+    if (recent.isEmpty()) {
+        recentMenu->addAction(tr("No recent connections"))->setEnabled(false);
+    } else {
+        for (const auto &connection : recent) {
+            MenuBarWorkspaceItem item;
+            item.kind = MenuBarWorkspaceItem::Kind::recentConnection;
+            item.connection = connection;
+            addEntry(recentMenu, connection->name(), secondLine(*connection), item);
+        }
+    }
+    m_menu->addSeparator();
+    QAction *newNotebook = m_menu->addAction(tr("New Notebook"), this, &MenuBarController::createNotebook);
+    newNotebook->setEnabled(bool(notebookCreator));
+    m_menu->addSeparator();
+    m_menu->addAction(tr("Open Tavo"), this, &MenuBarController::openTavo);
+    QAction *quit = m_menu->addAction(tr("Quit Tavo"), this, &MenuBarController::quitTavo);
+    quit->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
+}
+
+void MenuBarController::saveConnection(Connection &connection)
+{
+    if (!m_store)
+        return;
+    try {
+        m_store->save(Connection::storeModelName, connection.toStoreRecord());
+    } catch (const ObjectStoreError &error) {
+        qCWarning(lcMenuBar) << "Could not save the connection's open date:" << error.reason();
+    }
+}
+
+int MenuBarController::savedConnectionCount() const
+{
+    if (!m_store)
+        return 0;
+    try {
+        return int(m_store->fetchAll(Connection::storeModelName).size());
+    } catch (const ObjectStoreError &) {
+        return 0;
+    }
+}
+
+void MenuBarController::openItem(const MenuBarWorkspaceItem &item)
+{
+    switch (item.kind) {
+    case MenuBarWorkspaceItem::Kind::openConnection: {
+        ConnectionInstance *instance = ShellServices::fromObject(item.instance.data());
+        Connection *connection = ShellServices::instanceConnection(instance);
+        if (!connection)
+            return;
+        connection->setLastOpenedAt(QDateTime::currentDateTimeUtc());
+        saveConnection(*connection);
+        ShellServices::setActiveInstance(ShellServices::instanceId(instance));
+        WindowController::showOrOpenWindow(TabType::connection(ShellServices::instanceId(instance)));
+        ShellAnalytics::trackConnectionOpened(connection->databaseType(), false);
+        return;
+    }
+    case MenuBarWorkspaceItem::Kind::recentConnection: {
+        if (!item.connection)
+            return;
+        item.connection->setLastOpenedAt(QDateTime::currentDateTimeUtc());
+        saveConnection(*item.connection);
+        if (ConnectionInstance *instance = ShellServices::findInstanceForConnection(*item.connection)) {
+            MenuBarWorkspaceItem open;
+            open.kind = MenuBarWorkspaceItem::Kind::openConnection;
+            open.instance = ShellServices::asObject(instance);
+            openItem(open);
+            return;
+        }
+        const bool isFirst = savedConnectionCount() == 1 && ShellServices::openInstances().isEmpty();
+        ConnectionInstance *instance = ShellServices::createInstance(item.connection);
+        if (!instance)
+            return;
+        WindowController::openWindowTab(TabType::connection(ShellServices::instanceId(instance)), instance);
+        ShellAnalytics::trackConnectionOpened(item.connection->databaseType(), isFirst);
+        return;
+    }
+    case MenuBarWorkspaceItem::Kind::notebook:
+        SidebarItemRegistry::registerNotebook(item.notebookId);
+        WindowController::showOrOpenWindow(TabType::notebook(item.notebookId));
+        return;
+    }
+}
+
+void MenuBarController::createNotebook()
+{
+    if (!notebookCreator)
+        return;
+    QString error;
+    const std::optional<QUuid> id = notebookCreator(&error);
+    if (!id) {
+        // A notebook that was not saved would vanish with its window: say so and open none.
+        if (failurePresenter)
+            failurePresenter(tr("Could not create the notebook"), error);
+        return;
+    }
+    SidebarItemRegistry::registerNotebook(*id);
+    WindowController::showOrOpenWindow(TabType::notebook(*id));
+    ShellAnalytics::trackNotebookCreated(QStringLiteral("menu_bar"));
+}
+
+void MenuBarController::openTavo()
+{
+    WindowController::showOrOpenHomeWindow();
+}
+
+void MenuBarController::quitTavo()
+{
+    // Every window runs its own clean-up before the application ends.
+    QApplication::closeAllWindows();
+    QApplication::quit();
+}

@@ -1,0 +1,76 @@
+#pragma once
+
+#include "app/StatusItemHost.h"
+
+#include <QMenu>
+#include <QObject>
+#include <QPointer>
+#include <QUuid>
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <variant>
+
+class Connection;
+class ConnectionInstance;
+class ObjectStore;
+class UserDefaults;
+
+// What an entry of the menu-bar menu stands for.
+struct MenuBarWorkspaceItem {
+    enum class Kind { openConnection, recentConnection, notebook };
+    Kind kind = Kind::openConnection;
+    QPointer<QObject> instance;               // openConnection
+    std::shared_ptr<Connection> connection;   // recentConnection
+    QUuid notebookId;                         // notebook
+    QString notebookTitle;
+
+    // "oc-" + instance id, "rc-" + keychain id, "n-" + notebook id.
+    QString identifier() const;
+};
+Q_DECLARE_METATYPE(MenuBarWorkspaceItem)
+
+// The menu-bar item: open workspaces, recent connections, "New Notebook", "Open Tavo" and
+// "Quit Tavo". Shown while "showInMenuBar" allows it; the menu is rebuilt each time it opens.
+class MenuBarController : public QObject {
+    Q_OBJECT
+public:
+    static inline const QString showInMenuBarKey = QStringLiteral("showInMenuBar");
+    static constexpr int recentLimit = 8;
+    static constexpr int titleWidth = 200;
+
+    MenuBarController(ObjectStore *store, std::unique_ptr<StatusItemHost> host, UserDefaults &defaults,
+                      QObject *parent = nullptr);
+    ~MenuBarController() override;
+
+    QMenu *statusMenu() const { return m_menu.get(); }
+    StatusItemHost *host() const { return m_host.get(); }
+    void applyVisibilityRule();
+    void rebuildMenu();
+
+    // The second line of a connection entry.
+    static QString secondLine(const Connection &connection);
+    // Creates a notebook titled "Untitled Notebook"; the error text on failure. Unset: no notebooks yet.
+    static std::function<std::optional<QUuid>(QString *error)> notebookCreator;
+    // Failures shown to the user (tests replace it).
+    static std::function<void(const QString &title, const QString &message)> failurePresenter;
+
+    void openItem(const MenuBarWorkspaceItem &item);
+    void createNotebook();
+    void openTavo();
+    void quitTavo();
+
+private:
+    QList<MenuBarWorkspaceItem> workspaceItems() const;
+    QList<std::shared_ptr<Connection>> recentConnections() const;
+    QAction *addEntry(QMenu *menu, const QString &name, const QString &second, const MenuBarWorkspaceItem &item);
+    void addHeader(const QString &text);
+    void saveConnection(Connection &connection);
+    int savedConnectionCount() const;
+
+    QPointer<ObjectStore> m_store;
+    std::unique_ptr<StatusItemHost> m_host;
+    UserDefaults &m_defaults;
+    std::unique_ptr<QMenu> m_menu;
+};

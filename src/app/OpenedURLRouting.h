@@ -1,0 +1,59 @@
+#pragma once
+
+#include <QHash>
+#include <QList>
+#include <QObject>
+#include <QString>
+#include <QStringList>
+#include <QUrl>
+
+#include <optional>
+
+// The authorization flows that wait for a callback, each with the state value it sent out.
+// A callback is only accepted while its flow waits and carries that exact state.
+enum class AuthorizationFlow { signIn, convexAuthorization };
+
+class PendingAuthorizations : public QObject {
+    Q_OBJECT
+public:
+    static PendingAuthorizations &shared();
+
+    void begin(AuthorizationFlow flow, const QString &state);
+    void end(AuthorizationFlow flow);
+    std::optional<QString> expectedState(AuthorizationFlow flow) const;
+
+private:
+    QHash<int, QString> m_states;
+};
+
+// The routing rules of files and URLs handed to the application.
+class OpenedURLRouting {
+public:
+    static inline const QString urlScheme = QStringLiteral("tavo");
+    static inline const QStringList sqliteExtensions = {QStringLiteral("db"), QStringLiteral("sqlite"),
+                                                        QStringLiteral("sqlite3")};
+
+    // Command-line arguments as URLs: "scheme:..." texts stay URLs, anything else is a file path
+    // resolved against the given folder. Options ("-...") are skipped.
+    static QList<QUrl> urlsFromArguments(const QStringList &arguments, const QString &workingDirectory);
+
+    static bool isSQLiteFile(const QUrl &url);
+
+    // The stored path of a saved SQLite connection's "url" text, or none.
+    static std::optional<QString> storedSQLitePath(const std::optional<QString> &urlText);
+    // Base64 text that wraps a path in a fixed marker at both ends; anything else unchanged.
+    static QString unwrapBookmarkString(const QString &text);
+    // Absolute, "." and ".." removed, symbolic links resolved where the file exists.
+    static QString canonicalFilePath(const QString &path);
+
+    struct Callback {
+        QString notificationName; // "WorkOSAuthCallback" or "ConvexOAuthCallback"
+        AuthorizationFlow flow;
+        QString code;
+        QString state;
+    };
+    // Parses a callback URL of our own scheme; none for any other URL or without a "code" value.
+    static std::optional<Callback> parseCallback(const QUrl &url);
+    // Parses, then checks the pending flow and its state; posts the notification when accepted.
+    static bool routeCallback(const QUrl &url, const PendingAuthorizations &pending);
+};

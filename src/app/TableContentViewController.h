@@ -1,0 +1,108 @@
+#pragma once
+
+#include "app/TableDataSource.h"
+#include "model/DatabaseType.h"
+#include "ui/kit/ViewEnvironment.h"
+
+#include "model/DatabaseTab.h"
+
+#include <QPointer>
+#include <QWidget>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+class DatabaseTab;
+class FilterBuilderAppKitView;
+class FloatingBarContainer;
+class TableCoordinator;
+
+// The content of one table tab: the filter bar on top, the content area (grid, schema or
+// definition by the tab's view mode) below, and the floating bar over the content area's bottom.
+// Loads start when the tab is on screen with a ready connection and stop when it leaves.
+class TableContentViewController : public QWidget {
+    Q_OBJECT
+public:
+    struct Context {
+        ViewEnvironment environment;
+        DatabaseType databaseType = DatabaseType::postgres;
+        std::optional<QString> cacheNamespace;
+        // The connection is connected with a database selected.
+        std::function<bool()> isConnectionReady;
+        std::function<void(const QString &table, const QString &column, const QString &value,
+                           const std::optional<QString> &schema)> openTableTab;
+        std::function<QString(const QList<FilterCondition> &, const QString &table, const std::optional<QString> &schema)>
+            filterText;
+    };
+
+    TableContentViewController(DatabaseTab *tab, TableDataSource *dataController, Context context,
+                               QWidget *parent = nullptr);
+    ~TableContentViewController() override;
+
+    DatabaseTab *tab() const { return m_tab; }
+    TableDataSource *dataController() const { return m_dataController; }
+    TableCoordinator *coordinator() const { return m_coordinator.get(); }
+    FilterBuilderAppKitView *filterBarView() const { return m_filterBarView; }
+    QWidget *contentArea() const { return m_contentArea; }
+    QWidget *currentContentView() const { return m_currentContentView; }
+    FloatingBarContainer *floatingBarHostingView() const { return m_floatingBar; }
+    std::optional<qreal> measuredFilterBarHeight() const { return m_measuredFilterBarHeight; }
+    bool hasAppeared() const { return m_hasAppeared; }
+
+    // The filter bar's height in the layout: the measured one, else the estimate.
+    qreal filterBarHeight() const;
+    void layoutContent();
+    void updateFilterBar();
+    void syncGrid();
+    void toggleViewMode();
+    bool handleViewModeShortcut(const QKeyEvent &event);
+    // The connection's readiness or generation changed.
+    void connectionReadinessChanged();
+
+    // Shows a warning sheet; tests replace it. Returns whether it could be shown.
+    static std::function<bool(QWidget *window, const QString &title, const QString &message)> alertPresenter;
+
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+    void showEvent(QShowEvent *event) override;
+    void hideEvent(QHideEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    void installContent();
+    void registerNotificationObservers();
+    void startObservationLoops();
+    void schedule(int loop);
+    void runLoop(int loop);
+    void viewDidAppear();
+    void viewWillDisappear();
+    void loadRule();
+    void makeFilterBar();
+    void configureFilterBar();
+    void filterHeightChanged(qreal height);
+    void scheduleFilterLayout(bool settle);
+    void buildGrid();
+    void showSchemaMode();
+    void showDefinitionMode();
+    void hostModeView(QWidget *view);
+    void showErrors();
+    bool presentAlert(const QString &title, const QString &message);
+    void mountFloatingBar();
+    void onSort(const QString &column, bool ascending);
+    std::optional<QueryResult> shownResult() const;
+
+    QPointer<DatabaseTab> m_tab;
+    QPointer<TableDataSource> m_dataController;
+    Context m_context;
+    std::unique_ptr<TableCoordinator> m_coordinator;
+    FilterBuilderAppKitView *m_filterBarView = nullptr;
+    QWidget *m_contentArea = nullptr;
+    QPointer<QWidget> m_currentContentView;
+    FloatingBarContainer *m_floatingBar = nullptr;
+    std::optional<qreal> m_measuredFilterBarHeight;
+    bool m_hasAppeared = false;
+    bool m_monitorInstalled = false;
+    quint64 m_filterLayoutGeneration = 0;
+    QSet<int> m_pendingLoops;
+};

@@ -1,0 +1,120 @@
+#include "app/TitlebarTabsWindow.h"
+
+#include "app/WindowList.h"
+#include "app/WindowTabGroup.h"
+
+#include <QApplication>
+#include <QEvent>
+#include <QVBoxLayout>
+
+namespace {
+int nextWindowNumber = 1;
+}
+
+TitlebarTabsWindow::TitlebarTabsWindow(QWidget *content) : m_windowNumber(nextWindowNumber++)
+{
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    setContentWidget(content);
+    WindowList::shared().add(this);
+}
+
+TitlebarTabsWindow::~TitlebarTabsWindow()
+{
+    WindowList::shared().remove(this);
+}
+
+void TitlebarTabsWindow::setContentWidget(QWidget *content)
+{
+    if (m_content == content)
+        return;
+    if (m_content) {
+        layout()->removeWidget(m_content);
+        m_content->deleteLater();
+    }
+    m_content = content;
+    if (content)
+        layout()->addWidget(content);
+}
+
+QList<TitlebarTabsWindow *> TitlebarTabsWindow::tabbedWindows() const
+{
+    if (m_group)
+        return m_group->windows();
+    return {const_cast<TitlebarTabsWindow *>(this)};
+}
+
+QRect TitlebarTabsWindow::frame() const
+{
+    return m_group ? m_group->geometry() : geometry();
+}
+
+void TitlebarTabsWindow::setFrame(const QRect &frame)
+{
+    if (m_group)
+        m_group->setGeometry(frame);
+    else
+        setGeometry(frame);
+}
+
+bool TitlebarTabsWindow::isVisibleWindow() const
+{
+    return !m_closing && m_group && m_group->isVisible() && !m_group->isMinimized();
+}
+
+bool TitlebarTabsWindow::isKeyWindow() const
+{
+    return WindowList::shared().keyWindow() == this;
+}
+
+bool TitlebarTabsWindow::isMiniaturized() const
+{
+    return m_group && m_group->isMinimized();
+}
+
+void TitlebarTabsWindow::deminiaturize()
+{
+    if (m_group && m_group->isMinimized())
+        m_group->showNormal();
+}
+
+void TitlebarTabsWindow::makeKeyAndOrderFront()
+{
+    if (!m_group || m_closing)
+        return;
+    m_group->setCurrentWindow(this);
+    if (!m_group->isVisible())
+        m_group->show();
+    m_group->raise();
+    m_group->activateWindow();
+    WindowList::shared().setKeyWindow(this);
+}
+
+void TitlebarTabsWindow::performClose()
+{
+    if (m_closing)
+        return;
+    m_closing = true;
+    if (onWillClose)
+        onWillClose();
+    WindowList::shared().remove(this);
+    if (m_group)
+        m_group->removeWindow(this);
+    hide();
+    deleteLater();
+}
+
+bool TitlebarTabsWindow::event(QEvent *event)
+{
+    if (event->type() == QEvent::WindowTitleChange) {
+        emit titleChanged(windowTitle());
+        if (m_group) {
+            const int index = m_group->windows().indexOf(this);
+            if (index >= 0)
+                m_group->strip()->setTabText(index, windowTitle());
+            if (m_group->currentWindow() == this)
+                m_group->setWindowTitle(windowTitle());
+        }
+    }
+    return QWidget::event(event);
+}

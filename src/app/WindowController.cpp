@@ -1,0 +1,458 @@
+#include "app/WindowController.h"
+
+#include "app/KeyShortcuts.h"
+#include "app/MainContentViewController.h"
+#include "app/ShellServices.h"
+#include "app/WindowFrameRules.h"
+#include "app/WindowList.h"
+#include "app/WindowTabGroup.h"
+#include "app/WindowToolbar.h"
+#include "app/ConnectionNotFoundView.h"
+#include "model/AppNotification.h"
+#include "model/Connection.h"
+#include "model/DatabaseTab.h"
+#include "platform/NotificationCenter.h"
+#include "platform/UserDefaults.h"
+#include "ui/kit/SidebarSplitViewController.h"
+
+#include <QAbstractSpinBox>
+#include <QApplication>
+#include <QCollator>
+#include <QLineEdit>
+#include <QLoggingCategory>
+#include <QPlainTextEdit>
+#include <QTextEdit>
+#include <QTimer>
+#include <QToolButton>
+
+Q_LOGGING_CATEGORY(lcWindow, "tavo.window")
+
+std::function<ObjectStore *()> WindowController::modelContainerProvider;
+std::function<std::optional<QString>(const QUuid &)> WindowController::notebookTitleProvider;
+std::function<void(const QUuid &)> WindowController::onLastNotebookWindowClosed;
+
+namespace {
+
+QHash<const QWidget *, WindowController *> &registry()
+{
+    static QHash<const QWidget *, WindowController *> map;
+    return map;
+}
+
+QHash<const QWidget *, TabManager *> &tabManagers()
+{
+    static QHash<const QWidget *, TabManager *> map;
+    return map;
+}
+
+bool isInside(const QObject *object, const QWidget *window)
+{
+    for (const QObject *o = object; o; o = o->parent())
+        if (o == window)
+            return true;
+    return false;
+}
+
+} // namespace
+
+WindowController::WindowController(const TabType &tabType, ConnectionInstance *instance)
+    : m_tabType(tabType), m_instance(ShellServices::asObject(instance))
+{
+}
+
+WindowController::~WindowController()
+{
+    if (m_monitorInstalled && qApp)
+        qApp->removeEventFilter(this);
+}
+
+ConnectionInstance *WindowController::connectionInstance() const
+{
+    // The instance is owned by the connection service; we only follow it.
+    return ShellServices::fromObject(m_instance.data());
+}
+
+TitlebarTabsWindow *WindowController::window()
+{
+    if (!m_window && !m_tornDown)
+        configureWindow();
+    return m_window;
+}
+
+QString WindowController::windowTitle() const
+{
+    switch (m_tabType.kind) {
+    case TabType::Kind::connection:
+        if (ConnectionInstance *instance = connectionInstance())
+            if (Connection *connection = ShellServices::instanceConnection(instance))
+                return connection->name();
+        return QStringLiteral("Connection");
+    case TabType::Kind::notebook:
+        if (notebookTitleProvider)
+            if (auto title = notebookTitleProvider(m_tabType.id))
+                return *title;
+        return QStringLiteral("Notebook");
+    case TabType::Kind::home:
+        break;
+    }
+    return QStringLiteral("Home");
+}
+
+QStringList WindowController::toolbarItemIdentifiers() const
+{
+    if (!(m_tabType.kind == TabType::Kind::connection))
+        return {};
+    if (ConnectionInstance *instance = connectionInstance())
+        if (Connection *connection = ShellServices::instanceConnection(instance))
+            if (connection->databaseType() == DatabaseType::convex)
+                return {WindowToolbar::sidebarItemIdentifier, WindowToolbar::environmentItemIdentifier};
+    return {WindowToolbar::sidebarItemIdentifier};
+}
+
+void WindowController::configureWindow()
+{
+    ObjectStore *store = modelContainerProvider ? modelContainerProvider() : nullptr;
+    auto *window = new TitlebarTabsWindow;
+    m_window = window;
+    window->setObjectName(QStringLiteral("TitlebarTabsWindow"));
+    window->setWindowTitle(windowTitle());
+    window->setContentWidget(new MainContentViewController(m_tabType, connectionInstance(), store, window));
+
+    m_toolbar = new WindowToolbar(toolbarItemIdentifiers(), window);
+    m_toolbar->move(58, 11);
+    m_toolbar->adjustSize();
+    m_toolbar->raise();
+    if (auto *button = m_toolbar->sidebarButton())
+        button->action = [this] { toggleSidebar(); };
+
+    registry().insert(window, this);
+
+    window->onCloseShortcut = [this] { return closeConnectionIfNoTabs(); };
+    window->onWillClose = [this] { tearDown(); };
+    window->onFrameChanged = [this] { saveWindowFrame(); };
+    window->onDidBecomeMain = [] { NotificationCenter::instance().post(AppNotification::tabDidChange); };
+
+    installObservers();
+    if (!m_monitorInstalled) {
+        qApp->installEventFilter(this);
+        m_monitorInstalled = true;
+    }
+}
+
+void WindowController::installObservers()
+{
+    if (!connectionInstance())
+        return;
+    const auto refresh = [this](const QVariantMap &info) {
+        if (info.value(AppNotification::Key::object).value<QObject *>() != m_instance.data())
+            return;
+        QPointer<WindowController> self(this);
+        QTimer::singleShot(0, this, [self] {
+            if (self && self->m_toolbar)
+                self->m_toolbar->setEnvironmentTitle(self->m_toolbar->environmentButton()
+                                                         ? self->m_toolbar->environmentButton()->text()
+                                                         : QString(),
+                                                     self->isRefreshingDeployments);
+        });
+    };
+    NotificationCenter::instance().observe(this, AppNotification::databasesUpdated, refresh);
+    NotificationCenter::instance().observe(this, AppNotification::connectedDatabaseChanged, refresh);
+}
+
+void WindowController::showWindow()
+{
+    TitlebarTabsWindow *w = window();
+    if (!w)
+        return;
+    if (!w->tabGroup()) {
+        auto *group = new WindowTabGroup;
+        group->addWindow(w);
+        restoreWindowFrame();
+        group->show();
+    }
+    w->makeKeyAndOrderFront();
+}
+
+void WindowController::restoreWindowFrame()
+{
+    if (!m_window || !m_window->tabGroup())
+        return;
+    UserDefaults &defaults = UserDefaults::standard();
+    const QList<QRect> screens = WindowFrameRules::screenVisibleFrames();
+    const auto main = WindowFrameRules::mainScreenVisibleFrame();
+    QRect frame;
+    if (auto saved = WindowFrameRules::parseFrameString(defaults.stringValue(frameAutosaveName))) {
+        frame = WindowFrameRules::fitFrameToScreen(*saved, screens, main);
+    } else if (auto legacy = WindowFrameRules::parseFrameString(defaults.stringValue(legacyFrameKey))) {
+        frame = WindowFrameRules::fitFrameToScreen(*legacy, screens, main);
+        defaults.remove(legacyFrameKey);
+    } else {
+        frame = WindowFrameRules::defaultWindowFrame(main);
+    }
+    m_window->setFrame(frame);
+    defaults.set(frameAutosaveName, WindowFrameRules::frameString(frame));
+}
+
+void WindowController::saveWindowFrame()
+{
+    if (!m_window || !m_window->tabGroup() || m_tornDown)
+        return;
+    UserDefaults::standard().set(frameAutosaveName, WindowFrameRules::frameString(m_window->frame()));
+}
+
+bool WindowController::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::KeyPress && m_window && m_window->isKeyWindow() && isInside(watched, m_window)) {
+        if (handleShortcutKey(*static_cast<QKeyEvent *>(event)))
+            return true;
+    }
+    return QObject::eventFilter(watched, event);
+}
+
+bool WindowController::handleShortcutKey(const QKeyEvent &event)
+{
+    if (KeyShortcuts::letter(event.text(), event.key()) != QLatin1String("k"))
+        return false;
+    const Qt::KeyboardModifiers modifiers = KeyShortcuts::significant(event.modifiers());
+    if (modifiers == Qt::ControlModifier) {
+        if (!(m_tabType.kind == TabType::Kind::connection))
+            return false;
+        if (ConnectionInstance *instance = connectionInstance())
+            if (DatabaseTab *tab = ShellServices::selectedTab(instance); tab && tab->type() == DatabaseTab::TabType::sqlEditor)
+                return false;
+        if (isTextInputActive() || !m_window)
+            return false;
+        NotificationCenter::instance().post(AppNotification::switchDatabaseShortcut,
+                                            {{AppNotification::Key::object, QVariant::fromValue<QObject *>(m_window)}});
+        return true;
+    }
+    if (modifiers == (Qt::ControlModifier | Qt::ShiftModifier)) {
+        showOrOpenWindow(TabType::home());
+        return true;
+    }
+    return false;
+}
+
+bool WindowController::isTextInputActive() const
+{
+    if (!m_window)
+        return false;
+    QWidget *focus = QApplication::focusWidget();
+    if (!focus || !isInside(focus, m_window))
+        return false;
+    if (qobject_cast<QLineEdit *>(focus) || qobject_cast<QTextEdit *>(focus) || qobject_cast<QPlainTextEdit *>(focus)
+        || qobject_cast<QAbstractSpinBox *>(focus))
+        return true;
+    const QString className = QString::fromLatin1(focus->metaObject()->className());
+    return className.contains(QLatin1String("TextView")) || className.contains(QLatin1String("TextField"));
+}
+
+bool WindowController::closeConnectionIfNoTabs()
+{
+    if (!(m_tabType.kind == TabType::Kind::connection))
+        return false;
+    ConnectionInstance *instance = connectionInstance();
+    if (!instance || !ShellServices::instanceTabs(instance).isEmpty())
+        return false;
+    const QUuid id = m_tabType.id;
+    QTimer::singleShot(0, qApp, [id] { ShellServices::closeInstance(id, true); });
+    return true;
+}
+
+SidebarSplitViewController *WindowController::findSidebarSplitViewController() const
+{
+    return m_window ? m_window->findChild<SidebarSplitViewController *>() : nullptr;
+}
+
+void WindowController::toggleSidebar()
+{
+    if (!m_window || (m_tabType.kind == TabType::Kind::notebook))
+        return;
+    NotificationCenter::instance().post(AppNotification::toggleLeftSidebar,
+                                        {{AppNotification::Key::object, QVariant::fromValue<QObject *>(m_window)}});
+    QPointer<WindowController> self(this);
+    QTimer::singleShot(50, this, [self] {
+        if (!self)
+            return;
+        SidebarSplitViewController *split = self->findSidebarSplitViewController();
+        if (split && self->m_toolbar && self->m_toolbar->environmentButton())
+            self->m_toolbar->environmentButton()->setHidden(split->isCollapsed());
+    });
+}
+
+void WindowController::tearDown()
+{
+    if (m_tornDown || !m_window)
+        return;
+    m_tornDown = true;
+    TitlebarTabsWindow *window = m_window;
+    if ((m_tabType.kind == TabType::Kind::connection))
+        if (TabManager *tabManager = tabManagers().value(window))
+            ShellServices::closeNonHomeTabs(tabManager);
+    if ((m_tabType.kind == TabType::Kind::connection) && shouldTeardownConnectionOnClose) {
+        const QUuid id = m_tabType.id;
+        // After the window has finished closing.
+        QTimer::singleShot(0, qApp, [id] { ShellServices::closeInstance(id, false); });
+    }
+    if ((m_tabType.kind == TabType::Kind::notebook)) {
+        bool shownElsewhere = false;
+        for (TitlebarTabsWindow *other : WindowList::shared().windows()) {
+            if (other == window)
+                continue;
+            if (WindowController *controller = controllerFor(other); controller && controller->m_tabType == m_tabType)
+                shownElsewhere = true;
+        }
+        if (!shownElsewhere && onLastNotebookWindowClosed)
+            onLastNotebookWindowClosed(m_tabType.id);
+    }
+    registry().remove(window);
+    tabManagers().remove(window);
+    NotificationCenter::instance().disconnect(this);
+    if (m_monitorInstalled) {
+        qApp->removeEventFilter(this);
+        m_monitorInstalled = false;
+    }
+    // The frame stays with the group, so the remaining tabs already share it.
+    window->onCloseShortcut = nullptr;
+    window->onFrameChanged = nullptr;
+    window->onDidBecomeMain = nullptr;
+    window->setContentWidget(nullptr);
+    m_toolbar = nullptr;
+    m_window = nullptr;
+    deleteLater();
+}
+
+WindowController *WindowController::controllerFor(const QWidget *window)
+{
+    return registry().value(window);
+}
+
+QList<WindowController *> WindowController::allControllers()
+{
+    return registry().values();
+}
+
+void WindowController::showOrOpenWindow(const TabType &tabType)
+{
+    for (TitlebarTabsWindow *window : WindowList::shared().windows()) {
+        WindowController *controller = controllerFor(window);
+        if (controller && controller->tabType() == tabType) {
+            window->makeKeyAndOrderFront();
+            return;
+        }
+    }
+    switch (tabType.kind) {
+    case TabType::Kind::connection:
+        if (ConnectionInstance *instance = ShellServices::findInstance(tabType.id))
+            openWindowTab(tabType, instance);
+        return;
+    case TabType::Kind::notebook:
+        openWindowTab(tabType, nullptr);
+        return;
+    case TabType::Kind::home:
+        showOrOpenHomeWindow();
+        return;
+    }
+}
+
+WindowController *WindowController::openWindowTab(const TabType &tabType, ConnectionInstance *instance)
+{
+    TitlebarTabsWindow *receiving = WindowList::shared().mainWindow();
+    if (!receiving || !receiving->isVisibleWindow()) {
+        receiving = nullptr;
+        for (TitlebarTabsWindow *window : WindowList::shared().windows())
+            if (window->isVisibleWindow()) {
+                receiving = window;
+                break;
+            }
+    }
+    if (!receiving)
+        return openStandaloneWindow(tabType, instance);
+    auto *controller = new WindowController(tabType, instance);
+    TitlebarTabsWindow *window = controller->window();
+    if (!window)
+        return controller;
+    receiving->tabGroup()->addWindow(window, receiving);
+    window->makeKeyAndOrderFront();
+    controller->saveWindowFrame();
+    return controller;
+}
+
+WindowController *WindowController::openStandaloneWindow(const TabType &tabType, ConnectionInstance *instance)
+{
+    auto *controller = new WindowController(tabType, instance);
+    controller->showWindow();
+    return controller;
+}
+
+WindowController *WindowController::showOrOpenHomeWindow()
+{
+    for (TitlebarTabsWindow *window : WindowList::shared().windows()) {
+        WindowController *controller = controllerFor(window);
+        if (controller && (controller->tabType().kind == TabType::Kind::home)) {
+            window->makeKeyAndOrderFront();
+            return controller;
+        }
+    }
+    return openStandaloneWindow(TabType::home(), nullptr);
+}
+
+void WindowController::closeNotebookWindow(const QUuid &notebookId)
+{
+    for (TitlebarTabsWindow *window : WindowList::shared().windows()) {
+        WindowController *controller = controllerFor(window);
+        if (controller && controller->tabType() == TabType::notebook(notebookId)) {
+            window->performClose();
+            return;
+        }
+    }
+}
+
+bool WindowController::windowOrder(const TitlebarTabsWindow *a, const TitlebarTabsWindow *b)
+{
+    if (a->windowNumber() != b->windowNumber())
+        return a->windowNumber() < b->windowNumber();
+    QCollator collator;
+    collator.setNumericMode(true);
+    return collator.compare(a->windowTitle(), b->windowTitle()) < 0;
+}
+
+QList<TitlebarTabsWindow *> WindowController::orderedMainWindows()
+{
+    const QList<const QWidget *> snapshot = registry().keys();
+    QList<TitlebarTabsWindow *> result;
+    for (TitlebarTabsWindow *window : WindowList::shared().orderedWindows())
+        if (registry().contains(window))
+            result.append(window);
+    QList<TitlebarTabsWindow *> rest;
+    for (const QWidget *widget : snapshot) {
+        auto *window = const_cast<TitlebarTabsWindow *>(qobject_cast<const TitlebarTabsWindow *>(widget));
+        if (window && !result.contains(window))
+            rest.append(window);
+    }
+    std::sort(rest.begin(), rest.end(), windowOrder);
+    return result + rest;
+}
+
+bool WindowController::switchToWindow(int index)
+{
+    const QList<TitlebarTabsWindow *> windows = orderedMainWindows();
+    if (index < 0 || index >= windows.size())
+        return false;
+    TitlebarTabsWindow *window = windows[index];
+    if (window->isMiniaturized())
+        window->deminiaturize();
+    window->makeKeyAndOrderFront();
+    return true;
+}
+
+TabManager *WindowController::tabManagerFor(const QWidget *window)
+{
+    return tabManagers().value(window);
+}
+
+void WindowController::registerTabManager(const QWidget *window, TabManager *tabManager)
+{
+    if (!tabManagers().contains(window))
+        tabManagers().insert(window, tabManager);
+}

@@ -1,0 +1,96 @@
+#pragma once
+
+#include "app/TitlebarTabsWindow.h"
+#include "services/TabManager.h"
+
+#include <QHash>
+#include <QKeyEvent>
+#include <QObject>
+#include <QPointer>
+#include <QUuid>
+
+#include <functional>
+#include <optional>
+
+class ConnectionInstance;
+class ObjectStore;
+class SidebarSplitViewController;
+class TabManager;
+class WindowToolbar;
+
+// The controller of one main window: its content, title, frame rules, shortcuts and tear-down,
+// and the process-wide registry through which every part finds a window's controller.
+class WindowController : public QObject {
+    Q_OBJECT
+public:
+    static inline const QString frameAutosaveName = QStringLiteral("TavoMainWindow");
+    static inline const QString legacyFrameKey = QStringLiteral("TavoWindowFrame");
+
+    WindowController(const TabType &tabType, ConnectionInstance *instance);
+    ~WindowController() override;
+
+    TabType tabType() const { return m_tabType; }
+    ConnectionInstance *connectionInstance() const;
+    bool shouldTeardownConnectionOnClose = true;
+    bool isRefreshingDeployments = false;
+
+    // Creates and configures the window on first use.
+    TitlebarTabsWindow *window();
+    TitlebarTabsWindow *existingWindow() const { return m_window; }
+    // Shows the window in a group of its own unless it already has one.
+    void showWindow();
+
+    QString windowTitle() const;
+    // Ctrl+K (switch database) and Ctrl+Shift+K (home); true when consumed.
+    bool handleShortcutKey(const QKeyEvent &event);
+    bool isTextInputActive() const;
+    // Ctrl+W in a connection window without document tabs closes the connection with its windows.
+    bool closeConnectionIfNoTabs();
+    void toggleSidebar();
+    SidebarSplitViewController *findSidebarSplitViewController() const;
+    QStringList toolbarItemIdentifiers() const;
+    WindowToolbar *toolbar() const { return m_toolbar; }
+
+    void tearDown();
+    void saveWindowFrame();
+    void restoreWindowFrame();
+
+    // Registry and window-tab-group operations.
+    static WindowController *controllerFor(const QWidget *window);
+    static QList<WindowController *> allControllers();
+    static void showOrOpenWindow(const TabType &tabType);
+    static WindowController *openWindowTab(const TabType &tabType, ConnectionInstance *instance);
+    static WindowController *openStandaloneWindow(const TabType &tabType, ConnectionInstance *instance);
+    static WindowController *showOrOpenHomeWindow();
+    static void closeNotebookWindow(const QUuid &notebookId);
+    static QList<TitlebarTabsWindow *> orderedMainWindows();
+    static bool switchToWindow(int index);
+    // Windows with the same number order by title, numbers compared by value.
+    static bool windowOrder(const TitlebarTabsWindow *a, const TitlebarTabsWindow *b);
+
+    // The tab-manager map (entered by the main content when it is shown).
+    static TabManager *tabManagerFor(const QWidget *window);
+    static void registerTabManager(const QWidget *window, TabManager *tabManager);
+
+    // The shared object store, supplied by the application at start-up.
+    static std::function<ObjectStore *()> modelContainerProvider;
+    // Where a notebook title comes from (the notebook records arrive with their own work).
+    static std::function<std::optional<QString>(const QUuid &)> notebookTitleProvider;
+    // Removes the notebook's sidebar item once no window shows it.
+    static std::function<void(const QUuid &)> onLastNotebookWindowClosed;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    void configureWindow();
+    void installObservers();
+    void hideNativeTabBar() { }
+
+    TabType m_tabType;
+    QPointer<QObject> m_instance;
+    QPointer<TitlebarTabsWindow> m_window;
+    WindowToolbar *m_toolbar = nullptr;
+    bool m_monitorInstalled = false;
+    bool m_tornDown = false;
+};

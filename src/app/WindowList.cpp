@@ -1,0 +1,84 @@
+#include "app/WindowList.h"
+
+#include "app/TitlebarTabsWindow.h"
+
+WindowList &WindowList::shared()
+{
+    static WindowList *list = new WindowList;
+    return *list;
+}
+
+void WindowList::prune() const
+{
+    m_windows.removeIf([](const QPointer<TitlebarTabsWindow> &w) { return w.isNull() || w->isClosing(); });
+    m_ordered.removeIf([](const QPointer<TitlebarTabsWindow> &w) { return w.isNull() || w->isClosing(); });
+}
+
+QList<TitlebarTabsWindow *> WindowList::windows() const
+{
+    prune();
+    QList<TitlebarTabsWindow *> result;
+    for (const auto &w : m_windows)
+        result.append(w.data());
+    return result;
+}
+
+QList<TitlebarTabsWindow *> WindowList::orderedWindows() const
+{
+    prune();
+    QList<TitlebarTabsWindow *> result;
+    for (const auto &w : m_ordered)
+        if (w->isVisibleWindow())
+            result.append(w.data());
+    return result;
+}
+
+TitlebarTabsWindow *WindowList::keyWindow() const
+{
+    if (m_key && !m_key->isClosing())
+        return m_key.data();
+    return nullptr;
+}
+
+TitlebarTabsWindow *WindowList::mainWindow() const
+{
+    if (TitlebarTabsWindow *key = keyWindow(); key && key->isVisibleWindow())
+        return key;
+    const auto ordered = orderedWindows();
+    return ordered.isEmpty() ? nullptr : ordered.first();
+}
+
+void WindowList::add(TitlebarTabsWindow *window)
+{
+    prune();
+    if (!m_windows.contains(window))
+        m_windows.append(window);
+    if (!m_ordered.contains(window))
+        m_ordered.append(window);
+}
+
+void WindowList::remove(TitlebarTabsWindow *window)
+{
+    m_windows.removeAll(window);
+    m_ordered.removeAll(window);
+    if (m_key == window) {
+        m_key = nullptr;
+        emit keyWindowChanged(nullptr);
+    }
+}
+
+void WindowList::orderFront(TitlebarTabsWindow *window)
+{
+    m_ordered.removeAll(window);
+    m_ordered.prepend(window);
+}
+
+void WindowList::setKeyWindow(TitlebarTabsWindow *window)
+{
+    if (window)
+        orderFront(window);
+    if (m_key == window)
+        return;
+    m_key = window;
+    emit keyWindowChanged(window);
+}

@@ -1,0 +1,263 @@
+#include "app/WindowTabGroup.h"
+
+#include "app/TitlebarTabsWindow.h"
+#include "app/WindowFrameRules.h"
+#include "app/WindowList.h"
+
+#include <QAction>
+#include <QCloseEvent>
+#include <QContextMenuEvent>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QStackedWidget>
+#include <QVBoxLayout>
+
+WindowTabStrip::WindowTabStrip(QWidget *parent) : QTabBar(parent)
+{
+    setObjectName(QStringLiteral("WindowTabStrip"));
+    setDocumentMode(true);
+    setTabsClosable(true);
+    setMovable(true);
+    setExpanding(true);
+    setElideMode(Qt::ElideMiddle);
+    setDrawBase(false);
+}
+
+void WindowTabStrip::mousePressEvent(QMouseEvent *event)
+{
+    // The press stays with the strip: it never moves the window.
+    m_pressedIndex = event->button() == Qt::LeftButton ? tabAt(event->position().toPoint()) : -1;
+    QTabBar::mousePressEvent(event);
+    event->accept();
+}
+
+void WindowTabStrip::mouseMoveEvent(QMouseEvent *event)
+{
+    if (m_pressedIndex >= 0 && count() > 1) {
+        const int y = event->position().toPoint().y();
+        if (y < -WindowTabGroup::tearOffDistance || y > height() + WindowTabGroup::tearOffDistance) {
+            const int index = m_pressedIndex;
+            m_pressedIndex = -1;
+            // Ends the strip's own drag before the tab leaves it.
+            QMouseEvent release(QEvent::MouseButtonRelease, event->position(), event->globalPosition(),
+                                Qt::LeftButton, Qt::NoButton, event->modifiers());
+            QTabBar::mouseReleaseEvent(&release);
+            emit tearOffRequested(index, event->globalPosition().toPoint());
+            return;
+        }
+    }
+    QTabBar::mouseMoveEvent(event);
+}
+
+void WindowTabStrip::mouseReleaseEvent(QMouseEvent *event)
+{
+    m_pressedIndex = -1;
+    QTabBar::mouseReleaseEvent(event);
+}
+
+void WindowTabStrip::contextMenuEvent(QContextMenuEvent *event)
+{
+    const int index = tabAt(event->pos());
+    if (index < 0 || count() < 2)
+        return;
+    QMenu menu(this);
+    QAction *move = menu.addAction(tr("Move Tab to New Window"));
+    if (menu.exec(event->globalPos()) == move)
+        emit tearOffRequested(index, event->globalPos());
+}
+
+WindowTabGroup::WindowTabGroup()
+{
+    setAttribute(Qt::WA_DeleteOnClose);
+    setMinimumSize(WindowFrameRules::minimumWidth, WindowFrameRules::minimumHeight);
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    m_strip = new WindowTabStrip(this);
+    m_stack = new QStackedWidget(this);
+    layout->addWidget(m_strip);
+    layout->addWidget(m_stack, 1);
+    m_strip->hide();
+
+    connect(m_strip, &QTabBar::currentChanged, this, [this](int index) {
+        if (!m_updatingStrip && index >= 0 && index < m_stack->count())
+            m_stack->setCurrentIndex(index);
+    });
+    connect(m_strip, &QTabBar::tabMoved, this, [this](int from, int to) {
+        if (m_updatingStrip)
+            return;
+        QWidget *moved = m_stack->widget(from);
+        m_updatingStrip = true;
+        m_stack->removeWidget(moved);
+        m_stack->insertWidget(to, moved);
+        m_stack->setCurrentIndex(m_strip->currentIndex());
+        m_updatingStrip = false;
+    });
+    connect(m_strip, &QTabBar::tabCloseRequested, this, [this](int index) {
+        if (auto *window = qobject_cast<TitlebarTabsWindow *>(m_stack->widget(index)))
+            window->performClose();
+    });
+    connect(m_strip, &WindowTabStrip::tearOffRequested, this, [this](int index, const QPoint &position) {
+        if (auto *window = qobject_cast<TitlebarTabsWindow *>(m_stack->widget(index))) {
+            WindowTabGroup *group = tearOff(window);
+            group->move(position - QPoint(group->width() / 2, 10));
+        }
+    });
+    connect(m_stack, &QStackedWidget::currentChanged, this, [this] { currentChanged(); });
+
+    auto *closeTab = new QAction(this);
+    closeTab->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_W));
+    closeTab->setShortcutContext(Qt::WindowShortcut);
+    connect(closeTab, &QAction::triggered, this, [this] {
+        TitlebarTabsWindow *window = currentWindow();
+        if (!window)
+            return;
+        if (window->onCloseShortcut && window->onCloseShortcut())
+            return;
+        window->performClose();
+    });
+    addAction(closeTab);
+    addActions(applicationActions());
+}
+
+WindowTabGroup::~WindowTabGroup() = default;
+
+QList<QAction *> &WindowTabGroup::applicationActions()
+{
+    static QList<QAction *> actions;
+    return actions;
+}
+
+QList<TitlebarTabsWindow *> WindowTabGroup::windows() const
+{
+    QList<TitlebarTabsWindow *> result;
+    for (int i = 0; i < m_stack->count(); ++i)
+        if (auto *window = qobject_cast<TitlebarTabsWindow *>(m_stack->widget(i)))
+            result.append(window);
+    return result;
+}
+
+TitlebarTabsWindow *WindowTabGroup::currentWindow() const
+{
+    return qobject_cast<TitlebarTabsWindow *>(m_stack->currentWidget());
+}
+
+void WindowTabGroup::addWindow(TitlebarTabsWindow *window, TitlebarTabsWindow *after)
+{
+    if (window->m_group && window->m_group != this)
+        window->m_group->removeWindow(window);
+    const int afterIndex = after ? m_stack->indexOf(after) : -1;
+    const int index = afterIndex >= 0 ? afterIndex + 1 : m_stack->count();
+    window->m_group = this;
+    m_stack->insertWidget(index, window);
+    window->show();
+    updateStrip();
+}
+
+void WindowTabGroup::removeWindow(TitlebarTabsWindow *window)
+{
+    const int index = m_stack->indexOf(window);
+    if (index < 0)
+        return;
+    m_stack->removeWidget(window);
+    window->setParent(nullptr);
+    window->m_group = nullptr;
+    updateStrip();
+    if (m_stack->count() == 0) {
+        hide();
+        deleteLater();
+    }
+}
+
+void WindowTabGroup::setCurrentWindow(TitlebarTabsWindow *window)
+{
+    const int index = m_stack->indexOf(window);
+    if (index >= 0)
+        m_stack->setCurrentIndex(index);
+}
+
+WindowTabGroup *WindowTabGroup::tearOff(TitlebarTabsWindow *window)
+{
+    const QRect frame = geometry();
+    auto *group = new WindowTabGroup;
+    group->resize(frame.size());
+    group->move(frame.topLeft() + QPoint(30, 30));
+    removeWindow(window);
+    group->addWindow(window);
+    group->show();
+    window->makeKeyAndOrderFront();
+    return group;
+}
+
+void WindowTabGroup::closeAllWindows()
+{
+    const auto all = windows();
+    for (TitlebarTabsWindow *window : all)
+        window->performClose();
+}
+
+void WindowTabGroup::closeEvent(QCloseEvent *event)
+{
+    closeAllWindows();
+    event->accept();
+}
+
+void WindowTabGroup::changeEvent(QEvent *event)
+{
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::ActivationChange && isActiveWindow()) {
+        if (TitlebarTabsWindow *window = currentWindow())
+            WindowList::shared().setKeyWindow(window);
+    }
+}
+
+void WindowTabGroup::moveEvent(QMoveEvent *event)
+{
+    QWidget::moveEvent(event);
+    frameChanged();
+}
+
+void WindowTabGroup::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    frameChanged();
+}
+
+void WindowTabGroup::frameChanged()
+{
+    if (TitlebarTabsWindow *window = currentWindow(); window && window->onFrameChanged)
+        window->onFrameChanged();
+}
+
+void WindowTabGroup::currentChanged()
+{
+    TitlebarTabsWindow *window = currentWindow();
+    if (!m_updatingStrip) {
+        m_updatingStrip = true;
+        m_strip->setCurrentIndex(m_stack->currentIndex());
+        m_updatingStrip = false;
+    }
+    if (!window)
+        return;
+    setWindowTitle(window->windowTitle());
+    if (isActiveWindow() || WindowList::shared().keyWindow() == nullptr
+        || WindowList::shared().keyWindow()->tabGroup() == this)
+        WindowList::shared().setKeyWindow(window);
+    if (window->onDidBecomeMain)
+        window->onDidBecomeMain();
+}
+
+void WindowTabGroup::updateStrip()
+{
+    m_updatingStrip = true;
+    while (m_strip->count() > 0)
+        m_strip->removeTab(0);
+    const auto all = windows();
+    for (TitlebarTabsWindow *window : all)
+        m_strip->addTab(window->windowTitle());
+    m_strip->setCurrentIndex(m_stack->currentIndex());
+    m_strip->setVisible(all.size() > 1);
+    m_updatingStrip = false;
+    if (TitlebarTabsWindow *window = currentWindow())
+        setWindowTitle(window->windowTitle());
+}

@@ -1,0 +1,27 @@
+#pragma once
+
+#include <QWidget>
+
+class QToolButton;
+class SidebarToggleButton;
+
+// The small toolbar of a main window: the sidebar toggle in connection windows and, for Convex
+// connections, the environment switcher.
+class WindowToolbar : public QWidget {
+    Q_OBJECT
+public:
+    static inline const QString sidebarItemIdentifier = QStringLiteral("CollapseSidebarItem");
+    static inline const QString environmentItemIdentifier = QStringLiteral("EnvironmentMenuItem");
+
+    WindowToolbar(const QStringList &itemIdentifiers, QWidget *parent = nullptr);
+
+    QStringList itemIdentifiers() const { return m_identifiers; }
+    SidebarToggleButton *sidebarButton() const { return m_sidebarButton; }
+    QToolButton *environmentButton() const { return m_environmentButton; }
+    void setEnvironmentTitle(const QString &title, bool isLoading);
+
+private:
+    QStringList m_identifiers;
+    SidebarToggleButton *m_sidebarButton = nullptr;
+    QToolButton *m_environmentButton = nullptr;
+};

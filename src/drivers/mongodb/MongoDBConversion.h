@@ -1,0 +1,36 @@
+#pragma once
+
+#include "drivers/mongodb/ExtendedJSON.h"
+#include "model/QueryResult.h"
+
+#include <QString>
+
+#include <bson/bson.h>
+
+#include <optional>
+
+// The conversions between BSON and DatabaseValue used by the MongoDB driver's reads and writes.
+struct MongoDBConversion {
+    // nullptr (a missing value) gives null; types without a DatabaseValue case give nothing.
+    static std::optional<DatabaseValue> convertBSONValue(const bson_iter_t *value);
+    static QueryRawRowMap convertDocument(const bson_t *document);
+
+    // Appends value under key. Data becomes generic binary, a UUID binary of subtype 4, a
+    // decimal string decimal-128. Throws MongoError invalidData for an objectID or decimal text
+    // that does not parse; an empty objectID leaves the field out.
+    static void appendValue(bson_t *parent, const QString &key, const DatabaseValue &value);
+
+    // {"_id": the record's real id value}; throws MongoError invalidData when it has none.
+    static BsonDocument idFilter(const DatabaseValue &id);
+
+    // The update of a stored document: $set for changed fields, $unset for removed ones.
+    // changes either map fields to new values (fields not named stay as stored), or carry the
+    // whole edited document as Extended JSON text under documentKey. Empty when nothing differs.
+    static BsonDocument makeUpdate(const bson_t *original, const DatabaseValueMap &changes, const QString &documentKey);
+
+    // The grid and card row of one document.
+    static QueryRowMap makeDocumentRow(const MongoFormattedDocumentPayload &payload, const bson_t *document);
+
+    // The short type word of the schema sample.
+    static QString bsonTypeName(const bson_iter_t &value);
+};

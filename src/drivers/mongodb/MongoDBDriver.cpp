@@ -1,0 +1,451 @@
+#include "drivers/mongodb/MongoDBDriver.h"
+
+#include "drivers/mongodb/BSONDecimal128.h"
+#include "drivers/mongodb/ExtendedJSON.h"
+#include "drivers/mongodb/MongoDBConversion.h"
+#include "drivers/mongodb/MongoDBSession.h"
+#include "drivers/mongodb/MongoDBWrapper.h"
+#include "drivers/mongodb/MongoError.h"
+
+#include <QLoggingCategory>
+#include <QUuid>
+
+#include <mongoc/mongoc.h>
+
+#include <algorithm>
+#include <mutex>
+#include <vector>
+
+Q_LOGGING_CATEGORY(lcMongoDB, "tavo.mongodb")
+
+namespace {
+
+void logHandler(mongoc_log_level_t level, const char *domain, const char *message, void *)
+{
+    // The library's own lines; never the connection string.
+    if (level <= MONGOC_LOG_LEVEL_MESSAGE)
+        qCDebug(lcMongoDB, "%s: %s", domain, message);
+}
+
+void initializeClientLibrary()
+{
+    static std::once_flag once;
+    std::call_once(once, [] {
+        mongoc_init();
+        mongoc_log_set_handler(logHandler, nullptr);
+    });
+}
+
+DatabaseError::Code codeFor(const bson_error_t &error)
+{
+    switch (error.domain) {
+    case MONGOC_ERROR_SERVER_SELECTION:
+    case MONGOC_ERROR_STREAM:
+    case MONGOC_ERROR_PROTOCOL:
+        return DatabaseError::Code::connectionFailed;
+    case MONGOC_ERROR_CLIENT:
+        return error.code == MONGOC_ERROR_CLIENT_AUTHENTICATE ? DatabaseError::Code::authenticationFailed
+                                                               : DatabaseError::Code::operationFailed;
+    default:
+        return DatabaseError::Code::operationFailed;
+    }
+}
+
+[[noreturn]] void throwClientError(const bson_error_t &error)
+{
+    throw DatabaseError(codeFor(error), QString::fromUtf8(error.message));
+}
+
+
+
+
+
+struct OpenedClient {
+    MongoClient client;
+    QString database;
+};
+
+// Parses the connection string, opens a client and pings the server, so that a wrong address or
+// a refused login shows here rather than at the first read.
+OpenedClient openClient(const QString &connectionString)
+{
+    initializeClientLibrary();
+    bson_error_t error;
+    const QByteArray text = connectionString.toUtf8();
+    std::unique_ptr<mongoc_uri_t, decltype(&mongoc_uri_destroy)> uri(mongoc_uri_new_with_error(text.constData(), &error),
+                                                                     &mongoc_uri_destroy);
+    if (!uri)
+        throw DatabaseError(DatabaseError::Code::invalidConnectionString, QString::fromUtf8(error.message));
+    const char *database = mongoc_uri_get_database(uri.get());
+    if (!database || !*database) {
+        throw DatabaseError(DatabaseError::Code::invalidConnectionString,
+                            QStringLiteral("The connection string names no database"));
+    }
+    if (!mongoc_uri_has_option(uri.get(), MONGOC_URI_SERVERSELECTIONTIMEOUTMS)) {
+        mongoc_uri_set_option_as_int32(uri.get(), MONGOC_URI_SERVERSELECTIONTIMEOUTMS,
+                                       MongoDBDriver::defaultServerSelectionTimeoutMS);
+    }
+    if (!mongoc_uri_has_option(uri.get(), MONGOC_URI_CONNECTTIMEOUTMS))
+        mongoc_uri_set_option_as_int32(uri.get(), MONGOC_URI_CONNECTTIMEOUTMS, MongoDBDriver::defaultServerSelectionTimeoutMS);
+
+    MongoClient client(mongoc_client_new_from_uri_with_error(uri.get(), &error));
+    if (!client)
+        throw DatabaseError(DatabaseError::Code::invalidConnectionString, QString::fromUtf8(error.message));
+    mongoc_client_set_error_api(client.get(), MONGOC_ERROR_API_VERSION_2);
+
+    BsonDocument ping(BCON_NEW("ping", BCON_INT32(1)));
+    bson_t reply;
+    const bool ok = mongoc_client_command_simple(client.get(), "admin", ping.get(), nullptr, &reply, &error);
+    bson_destroy(&reply);
+    if (!ok)
+        throwClientError(error);
+    return OpenedClient{std::move(client), QString::fromUtf8(database)};
+}
+
+BsonDocument runCommand(mongoc_client_t *client, const QString &database, const bson_t *command)
+{
+    bson_error_t error;
+    bson_t reply;
+    const QByteArray name = database.toUtf8();
+    const bool ok = mongoc_client_command_simple(client, name.constData(), command, nullptr, &reply, &error);
+    BsonDocument result(bson_copy(&reply));
+    bson_destroy(&reply);
+    if (!ok)
+        throwClientError(error);
+    return result;
+}
+
+[[noreturn]] void notImplemented(const char *message)
+{
+    throw DatabaseError(DatabaseError::Code::notImplemented, QString::fromUtf8(message));
+}
+
+std::optional<qint64> integerMember(const bson_t *document, const char *key)
+{
+    bson_iter_t iter;
+    if (!bson_iter_init_find(&iter, document, key) || !BSON_ITER_HOLDS_NUMBER(&iter))
+        return std::nullopt;
+    return bson_iter_as_int64(&iter);
+}
+
+} // namespace
+
+MongoDBDriver::MongoDBDriver() = default;
+MongoDBDriver::~MongoDBDriver() = default;
+
+MongoDBDriver::Session &MongoDBDriver::requireConnection()
+{
+    if (!m_session)
+        throw MongoError(MongoError::Kind::databaseNotInitialized);
+    return *m_session;
+}
+
+std::optional<QString> MongoDBDriver::connectedDatabase() const
+{
+    std::lock_guard lock(m_mutex);
+    if (!m_session)
+        return std::nullopt;
+    return m_session->database;
+}
+
+DatabaseWrapper MongoDBDriver::connect(const QString &connectionString)
+{
+    std::lock_guard lock(m_mutex);
+    OpenedClient opened = openClient(connectionString);
+    auto session = std::make_unique<Session>();
+    session->client = std::move(opened.client);
+    session->database = opened.database;
+    m_session = std::move(session);
+    DatabaseWrapper wrapper;
+    wrapper.name = opened.database;
+    return wrapper;
+}
+
+void MongoDBDriver::disconnect()
+{
+    std::lock_guard lock(m_mutex);
+    m_session.reset();
+}
+
+void MongoDBDriver::testConnection()
+{
+    notImplemented("MongoDB driver reconnect not yet implemented");
+}
+
+void MongoDBDriver::ping(const QString &connectionString)
+{
+    try {
+        OpenedClient opened = openClient(connectionString);
+    } catch (const DatabaseError &error) {
+        throw DatabaseError(DatabaseError::Code::connectionFailed, QStringLiteral("Ping failed: ") + error.description());
+    }
+}
+
+std::pair<QString, DatabaseType> MongoDBDriver::serverVersion()
+{
+    std::lock_guard lock(m_mutex);
+    Session &session = requireConnection();
+    BsonDocument command(BCON_NEW("buildInfo", BCON_INT32(1)));
+    const BsonDocument reply = runCommand(session.client.get(), QStringLiteral("admin"), command.get());
+    bson_iter_t iter;
+    if (!bson_iter_init_find(&iter, reply.get(), "version") || !BSON_ITER_HOLDS_UTF8(&iter)) {
+        throw DatabaseError(DatabaseError::Code::operationFailed,
+                            QStringLiteral("Failed to decode build information: no text under \"version\""));
+    }
+    const QString version = QString::fromUtf8(bson_iter_utf8(&iter, nullptr));
+    if (!integerMember(reply.get(), "ok")) {
+        throw DatabaseError(DatabaseError::Code::operationFailed,
+                            QStringLiteral("Failed to decode build information: no number under \"ok\""));
+    }
+    return {version, DatabaseType::mongodb};
+}
+
+void MongoDBDriver::selectDatabase(const QString &name)
+{
+    std::lock_guard lock(m_mutex);
+    // Nothing is sent: the server judges the name at the next operation on it.
+    requireConnection().database = name;
+}
+
+QList<DatabaseWrapper> MongoDBDriver::listDatabases()
+{
+    std::lock_guard lock(m_mutex);
+    Session &session = requireConnection();
+    bson_error_t error;
+    char **names = mongoc_client_get_database_names_with_opts(session.client.get(), nullptr, &error);
+    if (!names)
+        throwClientError(error);
+    QList<DatabaseWrapper> databases;
+    for (char **name = names; *name; ++name) {
+        DatabaseWrapper wrapper;
+        wrapper.name = QString::fromUtf8(*name);
+        databases.append(wrapper);
+    }
+    bson_strfreev(names);
+    return databases;
+}
+
+QList<DatabaseWrapper> MongoDBDriver::listDatabasesWithMetadata()
+{
+    notImplemented("MongoDB driver not yet implemented");
+}
+
+QList<CollectionWrapper> MongoDBDriver::listCollections(const std::optional<QString> &)
+{
+    std::lock_guard lock(m_mutex);
+    Session &session = requireConnection();
+    const QByteArray databaseName = session.database.toUtf8();
+    std::unique_ptr<mongoc_database_t, decltype(&mongoc_database_destroy)> database(
+        mongoc_client_get_database(session.client.get(), databaseName.constData()), &mongoc_database_destroy);
+    bson_error_t error;
+    char **names = mongoc_database_get_collection_names_with_opts(database.get(), nullptr, &error);
+    if (!names)
+        throwClientError(error);
+    QList<CollectionWrapper> collections;
+    for (char **name = names; *name; ++name) {
+        CollectionWrapper wrapper;
+        wrapper.name = QString::fromUtf8(*name);
+        wrapper.id = wrapper.name;
+        wrapper.type = QStringLiteral("collection");
+        collections.append(wrapper);
+    }
+    bson_strfreev(names);
+    std::sort(collections.begin(), collections.end(),
+              [](const CollectionWrapper &a, const CollectionWrapper &b) { return a.name < b.name; });
+    return collections;
+}
+
+void MongoDBDriver::createDatabase(const QString &name, const DatabaseOptions &)
+{
+    std::lock_guard lock(m_mutex);
+    Session &session = requireConnection();
+    // A database exists once it holds a collection: make one and drop it again.
+    const QString temporary = QStringLiteral("_tavo_temp_") + QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();
+    const QByteArray temporaryName = temporary.toUtf8();
+    BsonDocument create(BCON_NEW("create", BCON_UTF8(temporaryName.constData())));
+    runCommand(session.client.get(), name, create.get());
+    BsonDocument drop(BCON_NEW("drop", BCON_UTF8(temporaryName.constData())));
+    runCommand(session.client.get(), name, drop.get());
+    qCDebug(lcMongoDB) << "Created database" << name;
+}
+
+QueryResult MongoDBDriver::findDocuments(const QString &table, const std::optional<QString> &,
+                                         const DatabaseValueMap &filter, qint64 skip, qint64 limit,
+                                         const std::optional<QString> &sortBy, bool ascending)
+{
+    std::lock_guard lock(m_mutex);
+    Session &session = requireConnection();
+
+    BsonDocument filterDocument = makeBsonDocument();
+    if (const DatabaseValue *rawQuery = filter.find(QStringLiteral("rawQuery"))) {
+        const std::optional<QString> text = rawQuery->stringValue();
+        if (text && !text->isEmpty()) {
+            try {
+                filterDocument = ExtendedJSON::parseDocument(*text);
+            } catch (const DecodingError &error) {
+                qCDebug(lcMongoDB).noquote() << "Failed to parse MongoDB filter:" << error.description();
+                qCDebug(lcMongoDB).noquote() << "Filter string was:" << *text;
+                // An unfiltered page would look like the answer to the filter.
+                throw DatabaseError(DatabaseError::Code::operationFailed,
+                                    QStringLiteral("Failed to parse MongoDB filter: ") + error.description());
+            }
+        }
+    }
+
+    BsonDocument options = makeBsonDocument();
+    BSON_APPEND_INT64(options.get(), "skip", skip);
+    BSON_APPEND_INT64(options.get(), "limit", limit);
+    if (sortBy) {
+        bson_t sort;
+        const QByteArray field = sortBy->toUtf8();
+        BSON_APPEND_DOCUMENT_BEGIN(options.get(), "sort", &sort);
+        bson_append_int32(&sort, field.constData(), int(field.size()), ascending ? 1 : -1);
+        bson_append_document_end(options.get(), &sort);
+    }
+
+    const MongoCollection collection = session.collection(table);
+    const MongoCursor cursor(mongoc_collection_find_with_opts(collection.get(), filterDocument.get(), options.get(), nullptr));
+    QueryResult result;
+    const bson_t *document = nullptr;
+    while (mongoc_cursor_next(cursor.get(), &document)) {
+        const MongoFormattedDocumentPayload payload = MongoDBWrapper::formatDocument(document);
+        result.rows.append(MongoDBConversion::makeDocumentRow(payload, document));
+        result.rawRows.append(MongoDBConversion::convertDocument(document));
+    }
+    bson_error_t error;
+    if (mongoc_cursor_error(cursor.get(), &error))
+        throwClientError(error);
+    result.totalCount = result.rows.size();
+    return result;
+}
+
+void MongoDBDriver::insertDocument(const QString &table, const std::optional<QString> &, const DatabaseValueMap &values)
+{
+    std::lock_guard lock(m_mutex);
+    Session &session = requireConnection();
+    BsonDocument document = makeBsonDocument();
+    for (const auto &[key, value] : values)
+        MongoDBConversion::appendValue(document.get(), key, value);
+
+    const MongoCollection collection = session.collection(table);
+    bson_t reply;
+    bson_error_t error;
+    const bool ok = mongoc_collection_insert_one(collection.get(), document.get(), nullptr, &reply, &error);
+    const std::optional<qint64> inserted = integerMember(&reply, "insertedCount");
+    bson_destroy(&reply);
+    if (!ok)
+        throwClientError(error);
+    if (inserted.value_or(0) != 1)
+        throw MongoError(MongoError::Kind::invalidData);
+}
+
+void MongoDBDriver::updateDocument(const QString &table, const std::optional<QString> &, const DatabaseRecordID &id,
+                                   const DatabaseValueMap &changes)
+{
+    std::lock_guard lock(m_mutex);
+    Session &session = requireConnection();
+    const BsonDocument filter = MongoDBConversion::idFilter(id.value);
+    const MongoCollection collection = session.collection(table);
+
+    BsonDocument options(BCON_NEW("limit", BCON_INT64(1)));
+    const MongoCursor cursor(mongoc_collection_find_with_opts(collection.get(), filter.get(), options.get(), nullptr));
+    const bson_t *found = nullptr;
+    BsonDocument original;
+    if (mongoc_cursor_next(cursor.get(), &found))
+        original = copyBsonDocument(found);
+    bson_error_t error;
+    if (mongoc_cursor_error(cursor.get(), &error))
+        throwClientError(error);
+    if (!original)
+        throw MongoError(MongoError::Kind::invalidData);
+
+    BsonDocument update;
+    try {
+        update = MongoDBConversion::makeUpdate(original.get(), changes, formattedDocumentKey);
+    } catch (const DecodingError &error) {
+        throw DatabaseError(DatabaseError::Code::operationFailed, error.description());
+    }
+    if (bson_empty(update.get()))
+        throw MongoError(MongoError::Kind::invalidData); // nothing differs from the stored document
+
+    bson_t reply;
+    const bool ok = mongoc_collection_update_one(collection.get(), filter.get(), update.get(), nullptr, &reply, &error);
+    const std::optional<qint64> modified = integerMember(&reply, "modifiedCount");
+    bson_destroy(&reply);
+    if (!ok)
+        throwClientError(error);
+    if (modified.value_or(0) == 0)
+        throw MongoError(MongoError::Kind::invalidData);
+}
+
+void MongoDBDriver::deleteDocument(const QString &table, const std::optional<QString> &, const DatabaseRecordID &id)
+{
+    std::lock_guard lock(m_mutex);
+    Session &session = requireConnection();
+    const BsonDocument filter = MongoDBConversion::idFilter(id.value);
+    const MongoCollection collection = session.collection(table);
+    bson_t reply;
+    bson_error_t error;
+    const bool ok = mongoc_collection_delete_one(collection.get(), filter.get(), nullptr, &reply, &error);
+    bson_destroy(&reply);
+    if (!ok)
+        throwClientError(error);
+}
+
+QList<QueryResult> MongoDBDriver::executeRawQuery(const QString &query, const std::optional<QString> &)
+{
+    std::lock_guard lock(m_mutex);
+    requireConnection();
+    const QString message = QStringLiteral("MongoDB uses document-based queries, not SQL");
+    const QString note = QStringLiteral("Use the collection browser or aggregation pipeline for MongoDB queries");
+    QueryResult result;
+    const QString names[] = {QStringLiteral("message"), QStringLiteral("query"), QStringLiteral("note")};
+    const QString texts[] = {message, query, note};
+    QueryRowMap row;
+    QueryRawRowMap rawRow;
+    for (int i = 0; i < 3; ++i) {
+        result.columns.append(QueryColumnInfo{names[i], QStringLiteral("String"), std::nullopt, i});
+        row.insert(names[i], QueryRowInfo(DatabaseValue::makeString(texts[i]), QStringLiteral("String")));
+        rawRow.insert(names[i], DatabaseValue::makeString(texts[i]));
+    }
+    result.rows.append(row);
+    result.rawRows.append(rawRow);
+    result.totalCount = 1;
+    return {result};
+}
+
+DatabaseSchemaResult MongoDBDriver::fetchTableSchema(const QString &, const std::optional<QString> &)
+{
+    notImplemented("MongoDB schema introspection not yet implemented");
+}
+
+QList<InformationSchema> MongoDBDriver::listSchemas()
+{
+    notImplemented("MongoDB driver not yet implemented");
+}
+
+QList<DatabaseIndexInfo> MongoDBDriver::listIndexes(const QString &, const std::optional<QString> &)
+{
+    return {};
+}
+
+void MongoDBDriver::createTable(const QString &name)
+{
+    std::lock_guard lock(m_mutex);
+    Session &session = requireConnection();
+    const QByteArray collectionName = name.toUtf8();
+    BsonDocument create(BCON_NEW("create", BCON_UTF8(collectionName.constData())));
+    runCommand(session.client.get(), session.database, create.get());
+}
+
+void MongoDBDriver::renameTable(const std::optional<QString> &, const QString &, const QString &)
+{
+    std::lock_guard lock(m_mutex);
+    requireConnection();
+    notImplemented("MongoDB collection rename not yet implemented");
+}
+
+void MongoDBDriver::dropTable(const QString &, const std::optional<QString> &)
+{
+    notImplemented("MongoDB driver not yet implemented");
+}

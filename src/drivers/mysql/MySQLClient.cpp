@@ -1,0 +1,517 @@
+#include "drivers/mysql/MySQLClient.h"
+
+#include <mysql.h>
+#include <errmsg.h>
+
+#include <poll.h>
+#include <sys/socket.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cmath>
+#include <utility>
+#include <cstring>
+
+Q_LOGGING_CATEGORY(lcMySQL, "tavo.mysql")
+
+namespace {
+
+constexpr unsigned int duplicateEntry = 1062;
+constexpr unsigned int syntaxError = 1064;
+
+bool isClientErrorNumber(unsigned int number)
+{
+    return number >= CR_MIN_ERROR && number <= CR_MAX_ERROR;
+}
+
+QByteArray utf8(const QString &text)
+{
+    return text.toUtf8();
+}
+
+} // namespace
+
+bool isConnectionLostError(unsigned int errorNumber)
+{
+    return errorNumber == CR_SERVER_GONE_ERROR || errorNumber == CR_SERVER_LOST
+        || errorNumber == CR_SERVER_LOST_EXTENDED || errorNumber == 4031 /* ER_CLIENT_INTERACTION_TIMEOUT */
+        || errorNumber == 1927 /* ER_CONNECTION_KILLED */;
+}
+
+QString mysqlErrorDescription(unsigned int errorNumber, const QString &message)
+{
+    const QString prefix = QStringLiteral("MySQL error: ");
+    if (isConnectionLostError(errorNumber))
+        return prefix + QStringLiteral("Connection closed.");
+    if (isClientErrorNumber(errorNumber))
+        return prefix + message;
+    if (errorNumber == duplicateEntry)
+        return prefix + QStringLiteral("Duplicate entry: ") + message;
+    if (errorNumber == syntaxError)
+        return prefix + QStringLiteral("Invalid syntax: ") + message;
+    return prefix + QStringLiteral("Server error: ") + message;
+}
+
+DatabaseError mysqlClientError(unsigned int errorNumber, const QString &message)
+{
+    return DatabaseError(DatabaseError::Code::operationFailed, mysqlErrorDescription(errorNumber, message));
+}
+
+MySQLParameter MySQLParameter::fromValue(const DatabaseValue &value)
+{
+    MySQLParameter p;
+    switch (value.kind()) {
+    case DatabaseValue::Kind::Null: p.type = Type::null; break;
+    case DatabaseValue::Kind::Bool:
+        p.type = Type::tiny;
+        p.integer = value.toBool() ? 1 : 0;
+        break;
+    case DatabaseValue::Kind::Int:
+    case DatabaseValue::Kind::Int64:
+        p.type = Type::longlong;
+        p.integer = value.toInteger();
+        break;
+    case DatabaseValue::Kind::Double:
+        p.type = Type::doubleValue;
+        p.real = value.toDouble();
+        break;
+    case DatabaseValue::Kind::String:
+    case DatabaseValue::Kind::DecimalString:
+    case DatabaseValue::Kind::ObjectID:
+        p.type = Type::varString;
+        p.bytes = value.text().toUtf8();
+        break;
+    case DatabaseValue::Kind::Uuid:
+        p.type = Type::varString;
+        p.bytes = DatabaseValue::uuidText(value.toUuid()).toUtf8();
+        break;
+    case DatabaseValue::Kind::Date: {
+        p.type = Type::datetime;
+        const QDateTime instant = value.toDateTime().toUTC();
+        const QDate date = instant.date();
+        const QTime time = instant.time();
+        p.year = date.year();
+        p.month = date.month();
+        p.day = date.day();
+        p.hour = time.hour();
+        p.minute = time.minute();
+        p.second = time.second();
+        // Microseconds from the stored seconds: QDateTime keeps only milliseconds.
+        const double seconds = value.dateSeconds();
+        const double fraction = seconds - std::floor(seconds);
+        p.microsecond = std::clamp(int(std::llround(fraction * 1e6)), 0, 999999);
+        break;
+    }
+    case DatabaseValue::Kind::Data:
+        p.type = Type::blob;
+        p.bytes = value.toData();
+        break;
+    case DatabaseValue::Kind::Array:
+    case DatabaseValue::Kind::Object:
+        p.type = Type::varString;
+        p.bytes = value.description().toUtf8();
+        break;
+    }
+    return p;
+}
+
+MySQLResult::MySQLResult(st_mysql_res *result) : m_result(result)
+{
+    const unsigned int count = mysql_num_fields(result);
+    const MYSQL_FIELD *fields = mysql_fetch_fields(result);
+    m_fields.reserve(count);
+    for (unsigned int i = 0; i < count; ++i) {
+        MySQLField field;
+        field.name = QString::fromUtf8(fields[i].name, qsizetype(fields[i].name_length));
+        field.type = int(fields[i].type);
+        // The binary character set (63) marks bytes; numbers carry it as well, so only the
+        // string-like types count.
+        switch (fields[i].type) {
+        case MYSQL_TYPE_TINY_BLOB:
+        case MYSQL_TYPE_MEDIUM_BLOB:
+        case MYSQL_TYPE_LONG_BLOB:
+        case MYSQL_TYPE_BLOB:
+        case MYSQL_TYPE_VAR_STRING:
+        case MYSQL_TYPE_STRING:
+        case MYSQL_TYPE_VARCHAR:
+            field.binary = fields[i].charsetnr == 63;
+            break;
+        case MYSQL_TYPE_BIT:
+        case MYSQL_TYPE_GEOMETRY:
+            field.binary = true;
+            break;
+        default:
+            break;
+        }
+        m_fields.append(field);
+    }
+}
+
+MySQLResult::~MySQLResult()
+{
+    if (m_result)
+        mysql_free_result(m_result);
+}
+
+MySQLResult::MySQLResult(MySQLResult &&other) noexcept
+    : m_result(std::exchange(other.m_result, nullptr)), m_fields(std::move(other.m_fields)),
+      m_row(std::exchange(other.m_row, nullptr)), m_lengths(std::exchange(other.m_lengths, nullptr))
+{
+}
+
+qint64 MySQLResult::rowCount() const
+{
+    return qint64(mysql_num_rows(m_result));
+}
+
+int MySQLResult::fieldIndex(const QString &name) const
+{
+    for (int i = 0; i < m_fields.size(); ++i) {
+        if (m_fields.at(i).name == name)
+            return i;
+    }
+    return -1;
+}
+
+bool MySQLResult::next()
+{
+    m_row = mysql_fetch_row(m_result);
+    if (!m_row)
+        return false;
+    m_lengths = mysql_fetch_lengths(m_result);
+    return true;
+}
+
+void MySQLResult::rewind()
+{
+    mysql_data_seek(m_result, 0);
+    m_row = nullptr;
+}
+
+std::optional<QString> MySQLResult::text(int column) const
+{
+    if (column < 0 || !m_row || !m_row[column])
+        return std::nullopt;
+    return QString::fromUtf8(m_row[column], qsizetype(m_lengths[column]));
+}
+
+std::optional<QString> MySQLResult::text(const QString &name) const
+{
+    return text(fieldIndex(name));
+}
+
+std::optional<DatabaseValue> MySQLResult::value(int column) const
+{
+    if (!m_row[column])
+        return std::nullopt;
+    if (m_fields.at(column).binary)
+        return DatabaseValue::makeData(QByteArray(m_row[column], qsizetype(m_lengths[column])));
+    return DatabaseValue::makeString(QString::fromUtf8(m_row[column], qsizetype(m_lengths[column])));
+}
+
+std::optional<QString> MySQLPreparedRows::text(size_t row, const QString &column) const
+{
+    const qsizetype index = columns.indexOf(column);
+    if (index < 0 || row >= rows.size() || !rows[row][size_t(index)])
+        return std::nullopt;
+    return QString::fromUtf8(*rows[row][size_t(index)]);
+}
+
+MySQLClientConnection::MySQLClientConnection(const MySQLConnectOptions &options)
+{
+    m_mysql = mysql_init(nullptr);
+    if (!m_mysql)
+        throw DatabaseError(DatabaseError::Code::connectionFailed, QStringLiteral("Out of memory"));
+    const unsigned int timeout = unsigned(options.connectTimeoutSeconds);
+    mysql_optionsv(m_mysql, MYSQL_OPT_CONNECT_TIMEOUT, &timeout);
+    mysql_optionsv(m_mysql, MYSQL_SET_CHARSET_NAME, "utf8mb4");
+    // A server must not be able to ask for files of this machine (LOAD DATA LOCAL).
+    const unsigned int noLocalFiles = 0;
+    mysql_optionsv(m_mysql, MYSQL_OPT_LOCAL_INFILE, &noLocalFiles);
+    if (options.socketPath) {
+        const unsigned int protocol = MYSQL_PROTOCOL_SOCKET;
+        mysql_optionsv(m_mysql, MYSQL_OPT_PROTOCOL, &protocol);
+    } else {
+        const unsigned int protocol = MYSQL_PROTOCOL_TCP;
+        mysql_optionsv(m_mysql, MYSQL_OPT_PROTOCOL, &protocol);
+    }
+
+    const QByteArray key = utf8(options.keyPath.value_or(QString()));
+    const QByteArray cert = utf8(options.certificatePath.value_or(QString()));
+    const QByteArray ca = utf8(options.rootCertificatePath.value_or(QString()));
+    if (options.tls) {
+        const my_bool enable = 1;
+        mysql_optionsv(m_mysql, MYSQL_OPT_SSL_ENFORCE, &enable);
+        if (!key.isEmpty())
+            mysql_optionsv(m_mysql, MYSQL_OPT_SSL_KEY, key.constData());
+        if (!cert.isEmpty())
+            mysql_optionsv(m_mysql, MYSQL_OPT_SSL_CERT, cert.constData());
+        if (!ca.isEmpty())
+            mysql_optionsv(m_mysql, MYSQL_OPT_SSL_CA, ca.constData());
+        const my_bool verify = options.verifyServerCertificate ? 1 : 0;
+        mysql_optionsv(m_mysql, MYSQL_OPT_SSL_VERIFY_SERVER_CERT, &verify);
+    }
+
+    const QByteArray host = utf8(options.host);
+    const QByteArray user = utf8(options.user);
+    const QByteArray password = utf8(options.password.value_or(QString()));
+    const QByteArray database = utf8(options.database);
+    const QByteArray socket = utf8(options.socketPath.value_or(QString()));
+    // Found rows, not changed rows: the one-row rule of row writes counts matches.
+    const unsigned long flags = CLIENT_FOUND_ROWS | CLIENT_MULTI_RESULTS;
+    if (!mysql_real_connect(m_mysql, options.socketPath ? "localhost" : host.constData(), user.constData(),
+                            options.password ? password.constData() : nullptr,
+                            database.isEmpty() ? nullptr : database.constData(),
+                            options.socketPath ? 0 : unsigned(options.port),
+                            options.socketPath ? socket.constData() : nullptr, flags)) {
+        const unsigned int number = mysql_errno(m_mysql);
+        const QString message = QString::fromUtf8(mysql_error(m_mysql));
+        mysql_close(m_mysql);
+        m_mysql = nullptr;
+        throw mysqlClientError(number, message);
+    }
+    if (options.tlsRequired && !usesTLS()) {
+        mysql_close(m_mysql);
+        m_mysql = nullptr;
+        throw DatabaseError(DatabaseError::Code::operationFailed,
+                            QStringLiteral("MySQL error: TLS is required, but the server does not offer it"));
+    }
+}
+
+MySQLClientConnection::~MySQLClientConnection()
+{
+    if (m_mysql)
+        mysql_close(m_mysql);
+}
+
+bool MySQLClientConnection::isActive()
+{
+    if (!m_mysql || m_lost)
+        return false;
+    const my_socket fd = mysql_get_socket(m_mysql);
+    if (fd < 0)
+        return false;
+    pollfd entry{int(fd), POLLIN, 0};
+    const int ready = ::poll(&entry, 1, 0);
+    if (ready <= 0)
+        return ready == 0 || errno == EINTR;
+    if (entry.revents & (POLLHUP | POLLERR | POLLNVAL))
+        return false;
+    // Readable while idle: the peer closed, or sent something unasked (an error packet before
+    // closing, a TLS record). A clean close is gone; anything else is asked of the server.
+    char byte = 0;
+    const ssize_t got = ::recv(int(fd), &byte, 1, MSG_PEEK | MSG_DONTWAIT);
+    if (got == 0)
+        return false;
+    if (got < 0)
+        return errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR;
+    return mysql_ping(m_mysql) == 0;
+}
+
+bool MySQLClientConnection::usesTLS() const
+{
+    return m_mysql && mysql_get_ssl_cipher(m_mysql) != nullptr;
+}
+
+bool MySQLClientConnection::inTransaction() const
+{
+    unsigned int status = 0;
+    if (m_mysql && mariadb_get_infov(m_mysql, MARIADB_CONNECTION_SERVER_STATUS, &status) == 0)
+        return (status & SERVER_STATUS_IN_TRANS) != 0;
+    return false;
+}
+
+void MySQLClientConnection::markLostOn(unsigned int errorNumber)
+{
+    if (isConnectionLostError(errorNumber))
+        m_lost = true;
+}
+
+void MySQLClientConnection::fail()
+{
+    const unsigned int number = mysql_errno(m_mysql);
+    markLostOn(number);
+    throw mysqlClientError(number, QString::fromUtf8(mysql_error(m_mysql)));
+}
+
+std::vector<MySQLResult> MySQLClientConnection::query(const QString &sql)
+{
+    if (!m_mysql)
+        throw mysqlClientError(CR_SERVER_GONE_ERROR, QString());
+    const QByteArray text = sql.toUtf8();
+    if (mysql_real_query(m_mysql, text.constData(), (unsigned long)text.size()) != 0)
+        fail();
+    std::vector<MySQLResult> results;
+    for (;;) {
+        if (MYSQL_RES *res = mysql_store_result(m_mysql)) {
+            results.emplace_back(res);
+        } else if (mysql_field_count(m_mysql) != 0) {
+            fail();
+        }
+        const int more = mysql_next_result(m_mysql);
+        if (more < 0)
+            break;
+        if (more > 0)
+            fail();
+    }
+    return results;
+}
+
+void MySQLClientConnection::execute(const QString &sql)
+{
+    query(sql);
+}
+
+namespace {
+
+struct StatementCloser {
+    void operator()(MYSQL_STMT *stmt) const { mysql_stmt_close(stmt); }
+};
+
+} // namespace
+
+MySQLPreparedRows MySQLClientConnection::prepared(const QString &sql, const QList<MySQLParameter> &params)
+{
+    if (!m_mysql)
+        throw mysqlClientError(CR_SERVER_GONE_ERROR, QString());
+    std::unique_ptr<MYSQL_STMT, StatementCloser> stmt(mysql_stmt_init(m_mysql));
+    if (!stmt)
+        fail();
+    auto failStatement = [&]() {
+        const unsigned int number = mysql_stmt_errno(stmt.get());
+        markLostOn(number);
+        throw mysqlClientError(number, QString::fromUtf8(mysql_stmt_error(stmt.get())));
+    };
+    const QByteArray text = sql.toUtf8();
+    if (mysql_stmt_prepare(stmt.get(), text.constData(), (unsigned long)text.size()) != 0)
+        failStatement();
+
+    std::vector<MYSQL_BIND> binds(size_t(params.size()));
+    std::vector<MYSQL_TIME> times(size_t(params.size()));
+    std::vector<unsigned long> lengths(size_t(params.size()));
+    std::vector<my_bool> nulls(size_t(params.size()), 0);
+    std::vector<long long> integers(size_t(params.size()));
+    std::vector<signed char> tinies(size_t(params.size()));
+    std::vector<double> reals(size_t(params.size()));
+    std::memset(binds.data(), 0, binds.size() * sizeof(MYSQL_BIND));
+    for (qsizetype i = 0; i < params.size(); ++i) {
+        const MySQLParameter &p = params.at(i);
+        MYSQL_BIND &b = binds[size_t(i)];
+        switch (p.type) {
+        case MySQLParameter::Type::null:
+            b.buffer_type = MYSQL_TYPE_NULL;
+            nulls[size_t(i)] = 1;
+            b.is_null = &nulls[size_t(i)];
+            break;
+        case MySQLParameter::Type::tiny:
+            b.buffer_type = MYSQL_TYPE_TINY;
+            tinies[size_t(i)] = static_cast<signed char>(p.integer);
+            b.buffer = &tinies[size_t(i)];
+            break;
+        case MySQLParameter::Type::longlong:
+            b.buffer_type = MYSQL_TYPE_LONGLONG;
+            integers[size_t(i)] = p.integer;
+            b.buffer = &integers[size_t(i)];
+            break;
+        case MySQLParameter::Type::doubleValue:
+            b.buffer_type = MYSQL_TYPE_DOUBLE;
+            reals[size_t(i)] = p.real;
+            b.buffer = &reals[size_t(i)];
+            break;
+        case MySQLParameter::Type::varString:
+        case MySQLParameter::Type::blob:
+            b.buffer_type = p.type == MySQLParameter::Type::blob ? MYSQL_TYPE_BLOB : MYSQL_TYPE_VAR_STRING;
+            b.buffer = const_cast<char *>(p.bytes.constData());
+            lengths[size_t(i)] = (unsigned long)p.bytes.size();
+            b.buffer_length = lengths[size_t(i)];
+            b.length = &lengths[size_t(i)];
+            break;
+        case MySQLParameter::Type::datetime: {
+            MYSQL_TIME &t = times[size_t(i)];
+            std::memset(&t, 0, sizeof t);
+            t.year = unsigned(p.year);
+            t.month = unsigned(p.month);
+            t.day = unsigned(p.day);
+            t.hour = unsigned(p.hour);
+            t.minute = unsigned(p.minute);
+            t.second = unsigned(p.second);
+            t.second_part = (unsigned long)p.microsecond;
+            t.time_type = MYSQL_TIMESTAMP_DATETIME;
+            b.buffer_type = MYSQL_TYPE_DATETIME;
+            b.buffer = &t;
+            break;
+        }
+        }
+    }
+    if (!binds.empty() && mysql_stmt_bind_param(stmt.get(), binds.data()) != 0)
+        failStatement();
+    if (mysql_stmt_execute(stmt.get()) != 0)
+        failStatement();
+
+    MySQLPreparedRows out;
+    out.affectedRows = qint64(mysql_stmt_affected_rows(stmt.get()));
+    MYSQL_RES *meta = mysql_stmt_result_metadata(stmt.get());
+    if (!meta)
+        return out;
+    std::unique_ptr<MYSQL_RES, void (*)(MYSQL_RES *)> metaHolder(meta, [](MYSQL_RES *r) { mysql_free_result(r); });
+    const my_bool updateMaxLength = 1;
+    mysql_stmt_attr_set(stmt.get(), STMT_ATTR_UPDATE_MAX_LENGTH, &updateMaxLength);
+    if (mysql_stmt_store_result(stmt.get()) != 0)
+        failStatement();
+    const unsigned int columnCount = mysql_num_fields(meta);
+    const MYSQL_FIELD *fields = mysql_fetch_fields(meta);
+    std::vector<MYSQL_BIND> results(columnCount);
+    std::memset(results.data(), 0, results.size() * sizeof(MYSQL_BIND));
+    std::vector<QByteArray> buffers(columnCount);
+    std::vector<unsigned long> resultLengths(columnCount);
+    std::vector<my_bool> resultNulls(columnCount);
+    for (unsigned int c = 0; c < columnCount; ++c) {
+        out.columns.append(QString::fromUtf8(fields[c].name, qsizetype(fields[c].name_length)));
+        buffers[c].resize(qsizetype(std::max<unsigned long>(fields[c].max_length, 64) + 1));
+        results[c].buffer_type = MYSQL_TYPE_STRING;
+        results[c].buffer = buffers[c].data();
+        results[c].buffer_length = (unsigned long)buffers[c].size();
+        results[c].length = &resultLengths[c];
+        results[c].is_null = &resultNulls[c];
+    }
+    if (mysql_stmt_bind_result(stmt.get(), results.data()) != 0)
+        failStatement();
+    for (;;) {
+        const int rc = mysql_stmt_fetch(stmt.get());
+        if (rc == MYSQL_NO_DATA)
+            break;
+        if (rc == 1)
+            failStatement();
+        std::vector<std::optional<QByteArray>> row(columnCount);
+        for (unsigned int c = 0; c < columnCount; ++c) {
+            if (resultNulls[c])
+                continue;
+            if (resultLengths[c] <= (unsigned long)buffers[c].size()) {
+                row[c] = QByteArray(buffers[c].constData(), qsizetype(resultLengths[c]));
+            } else {
+                QByteArray whole(qsizetype(resultLengths[c]), Qt::Uninitialized);
+                MYSQL_BIND one;
+                std::memset(&one, 0, sizeof one);
+                unsigned long length = 0;
+                one.buffer_type = MYSQL_TYPE_STRING;
+                one.buffer = whole.data();
+                one.buffer_length = (unsigned long)whole.size();
+                one.length = &length;
+                if (mysql_stmt_fetch_column(stmt.get(), &one, c, 0) != 0)
+                    failStatement();
+                row[c] = whole;
+            }
+        }
+        out.rows.push_back(std::move(row));
+    }
+    return out;
+}
+
+QString MySQLClientConnection::literal(const QString &text)
+{
+    const QByteArray from = text.toUtf8();
+    QByteArray to(from.size() * 2 + 1, Qt::Uninitialized);
+    const unsigned long length = mysql_real_escape_string(m_mysql, to.data(), from.constData(), (unsigned long)from.size());
+    to.truncate(qsizetype(length));
+    return QLatin1Char('\'') + QString::fromUtf8(to) + QLatin1Char('\'');
+}

@@ -1,0 +1,136 @@
+#pragma once
+
+#include "model/DatabaseError.h"
+#include "model/DatabaseValue.h"
+
+#include <QByteArray>
+#include <QList>
+#include <QLoggingCategory>
+#include <QString>
+#include <QStringList>
+
+#include <memory>
+#include <optional>
+#include <vector>
+
+Q_DECLARE_LOGGING_CATEGORY(lcMySQL)
+
+struct st_mysql;
+struct st_mysql_res;
+
+// The user-facing text of a Connector/C error number and message: "MySQL error: " followed by
+// "Duplicate entry: ", "Invalid syntax: " or "Server error: " and the server's message for
+// server errors, "Connection closed." for a lost connection, the connector's text otherwise.
+QString mysqlErrorDescription(unsigned int errorNumber, const QString &message);
+// Errors that mean the connection is gone.
+bool isConnectionLostError(unsigned int errorNumber);
+
+// A failure of the connector: a DatabaseError (operationFailed) whose message is the description.
+DatabaseError mysqlClientError(unsigned int errorNumber, const QString &message);
+
+// One value bound to a "?" of a prepared statement.
+struct MySQLParameter {
+    enum class Type { null, tiny, longlong, doubleValue, varString, datetime, blob };
+    Type type = Type::null;
+    qint64 integer = 0;
+    double real = 0;
+    QByteArray bytes;
+    // datetime parts, UTC
+    int year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0, microsecond = 0;
+
+    static MySQLParameter fromValue(const DatabaseValue &value);
+};
+
+// One column of a text-protocol result.
+struct MySQLField {
+    QString name;
+    int type = 0;
+    bool binary = false; // bytes, not characters (BLOB, BINARY, BIT...)
+};
+
+// The rows of one text-protocol result, held by the connector until this object goes.
+class MySQLResult {
+public:
+    explicit MySQLResult(st_mysql_res *result);
+    ~MySQLResult();
+    MySQLResult(MySQLResult &&other) noexcept;
+    MySQLResult(const MySQLResult &) = delete;
+    MySQLResult &operator=(const MySQLResult &) = delete;
+
+    const QList<MySQLField> &fields() const { return m_fields; }
+    qint64 rowCount() const;
+    // The first field of that name, or -1.
+    int fieldIndex(const QString &name) const;
+    // Moves to the next row; false after the last.
+    bool next();
+    bool isNull(int column) const { return m_row[column] == nullptr; }
+    const char *data(int column) const { return m_row[column]; }
+    unsigned long length(int column) const { return m_lengths[column]; }
+    std::optional<QString> text(int column) const;
+    std::optional<QString> text(const QString &name) const;
+    // The cell as a value: NULL absent, bytes as data, everything else as text.
+    std::optional<DatabaseValue> value(int column) const;
+    void rewind();
+
+private:
+    st_mysql_res *m_result = nullptr;
+    QList<MySQLField> m_fields;
+    char **m_row = nullptr;
+    unsigned long *m_lengths = nullptr;
+};
+
+// Rows of a prepared statement, every column read as bytes (NULL absent).
+struct MySQLPreparedRows {
+    QStringList columns;
+    std::vector<std::vector<std::optional<QByteArray>>> rows;
+    qint64 affectedRows = 0;
+
+    std::optional<QString> text(size_t row, const QString &column) const;
+};
+
+struct MySQLConnectOptions {
+    QString host;
+    int port = 3306;
+    std::optional<QString> socketPath;
+    QString user;
+    std::optional<QString> password;
+    QString database;
+    bool tls = false;
+    bool tlsRequired = false;
+    bool verifyServerCertificate = false;
+    std::optional<QString> keyPath;
+    std::optional<QString> certificatePath;
+    std::optional<QString> rootCertificatePath;
+    int connectTimeoutSeconds = 15;
+};
+
+// One Connector/C session. Every failure throws mysqlClientError.
+class MySQLClientConnection {
+public:
+    explicit MySQLClientConnection(const MySQLConnectOptions &options);
+    ~MySQLClientConnection();
+    MySQLClientConnection(const MySQLClientConnection &) = delete;
+    MySQLClientConnection &operator=(const MySQLClientConnection &) = delete;
+
+    // Whether the session is still open; asks the server only when it sent something unasked.
+    bool isActive();
+    bool usesTLS() const;
+    bool inTransaction() const;
+
+    // Runs one statement; one result per result set it produced (none for a statement
+    // without rows).
+    std::vector<MySQLResult> query(const QString &sql);
+    // Runs one statement and discards what it returns.
+    void execute(const QString &sql);
+    // Prepares, binds and runs one statement.
+    MySQLPreparedRows prepared(const QString &sql, const QList<MySQLParameter> &params);
+    // The text between single quotes, escaped for this session's character set and SQL mode.
+    QString literal(const QString &text);
+
+private:
+    [[noreturn]] void fail();
+    void markLostOn(unsigned int errorNumber);
+
+    st_mysql *m_mysql = nullptr;
+    bool m_lost = false;
+};

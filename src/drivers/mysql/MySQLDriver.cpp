@@ -1,0 +1,494 @@
+#include "drivers/mysql/MySQLDriver.h"
+
+#include "drivers/mysql/MySQLClient.h"
+#include "drivers/mysql/MySQLConnectionURL.h"
+#include "drivers/sql/SQLStatementSplitter.h"
+
+#include <QHostAddress>
+#include <QUuid>
+
+namespace {
+
+DatabaseError configurationError(const QString &message)
+{
+    return DatabaseError(DatabaseError::Code::configurationError, message);
+}
+
+QString where(const MySQLDriver::ConnectionInfo &info)
+{
+    if (info.socketPath)
+        return *info.socketPath;
+    return info.host + QLatin1Char(':') + QString::number(info.port);
+}
+
+} // namespace
+
+MySQLDriver::MySQLDriver() = default;
+
+MySQLDriver::~MySQLDriver() = default;
+
+// MARK: - Connection
+
+MySQLDriver::ConnectionInfo MySQLDriver::parseConnectionInfo(const QString &uri)
+{
+    const QString text = uri.contains(QStringLiteral("://")) ? uri : QStringLiteral("mysql://") + uri;
+    ParsedConnectionURL parsed;
+    try {
+        parsed = parseMySQLConnectionURL(text);
+    } catch (const ConnectionURLParserError &error) {
+        throw DatabaseError(DatabaseError::Code::invalidConnectionString, error.description());
+    }
+    ConnectionInfo info;
+    info.host = parsed.hostname;
+    info.port = parsed.port;
+    info.username = parsed.username;
+    info.password = parsed.password;
+    info.database = parsed.database.value_or(QString());
+    info.socketPath = parsed.socketPath;
+    info.queryItems = parsed.queryItems;
+    info.hasQuery = parsed.hasQuery;
+    return info;
+}
+
+MySQLDriver::SSLConfiguration MySQLDriver::parseSSLConfiguration(const ConnectionInfo &info)
+{
+    SSLConfiguration config;
+    auto item = [&info](std::initializer_list<const char *> names) -> std::optional<QString> {
+        for (const auto &[name, value] : info.queryItems) {
+            for (const char *wanted : names) {
+                if (name.compare(QLatin1String(wanted), Qt::CaseInsensitive) == 0)
+                    return value;
+            }
+        }
+        return std::nullopt;
+    };
+    auto path = [&item](std::initializer_list<const char *> names) -> std::optional<QString> {
+        std::optional<QString> value = item(names);
+        if (value && value->isEmpty())
+            return std::nullopt;
+        return value;
+    };
+    config.keyPath = path({"sslkey", "ssl-key"});
+    config.certificatePath = path({"sslcert", "ssl-cert"});
+    config.rootCertificatePath = path({"sslrootcert", "ssl-ca"});
+
+    if (!info.hasQuery) {
+        config.enabled = true;
+        return config;
+    }
+    const std::optional<QString> mode = item({"sslmode", "ssl-mode", "tlsmode", "tls-mode", "ssl", "tls"});
+    if (!mode || mode->isEmpty())
+        return config;
+    const QString value = mode->toLower();
+    if (value == u"disable" || value == u"disabled" || value == u"false" || value == u"0")
+        return config;
+    config.enabled = true;
+    if (value == u"require" || value == u"required" || value == u"true" || value == u"1") {
+        config.required = true;
+    } else if (value == u"verify-ca" || value == u"verify_ca") {
+        config.required = true;
+        config.verification = CertificateVerification::chain;
+    } else if (value == u"verify-full" || value == u"verify_full" || value == u"verify-identity") {
+        config.required = true;
+        config.verification = CertificateVerification::full;
+    }
+    return config;
+}
+
+bool MySQLDriver::isIPAddressLiteral(const QString &host)
+{
+    QHostAddress address;
+    return address.setAddress(host);
+}
+
+std::unique_ptr<MySQLClientConnection> MySQLDriver::connectToMySQL(const ConnectionInfo &info,
+                                                                   const SSLConfiguration &ssl)
+{
+    MySQLConnectOptions options;
+    options.host = info.host;
+    options.port = info.port;
+    options.socketPath = info.socketPath;
+    options.user = info.username;
+    options.password = info.password;
+    options.database = info.database;
+    options.tls = ssl.enabled;
+    options.tlsRequired = ssl.required;
+    // The connector checks chain and host name together; verify-ca gets both.
+    options.verifyServerCertificate = ssl.verification != CertificateVerification::off;
+    options.keyPath = ssl.keyPath;
+    options.certificatePath = ssl.certificatePath;
+    options.rootCertificatePath = ssl.rootCertificatePath;
+    auto connection = std::make_unique<MySQLClientConnection>(options);
+    // The connector goes on without TLS only when the server offers none and TLS is not
+    // required; a refused handshake, certificate or login is an error, never retried in the clear.
+    if (ssl.enabled && !connection->usesTLS())
+        qCWarning(lcMySQL) << "The server offers no TLS; connected without TLS";
+    return connection;
+}
+
+DatabaseWrapper MySQLDriver::establishConnection(const QString &uri)
+{
+    const ConnectionInfo info = parseConnectionInfo(uri);
+    const SSLConfiguration ssl = parseSSLConfiguration(info);
+    qCInfo(lcMySQL).noquote() << "Connecting to MySQL at" << where(info)
+                              << (ssl.enabled ? "(SSL: enabled)" : "(SSL: disabled)");
+    std::unique_ptr<MySQLClientConnection> connection;
+    try {
+        connection = connectToMySQL(info, ssl);
+    } catch (const DatabaseError &error) {
+        qCWarning(lcMySQL).noquote() << "Failed to connect to MySQL:" << error.message;
+        throw DatabaseError(DatabaseError::Code::connectionFailed,
+                            QStringLiteral("Failed to connect to MySQL at ") + where(info) + QStringLiteral(" - ")
+                                + error.description());
+    }
+    m_connection = std::move(connection);
+    if (!info.database.isEmpty())
+        m_currentDatabase = info.database;
+    qCInfo(lcMySQL) << "Successfully connected to MySQL database";
+    DatabaseWrapper wrapper;
+    wrapper.name = info.database;
+    return wrapper;
+}
+
+DatabaseWrapper MySQLDriver::connect(const QString &connectionString)
+{
+    m_connectionUri = connectionString;
+    return establishConnection(connectionString);
+}
+
+void MySQLDriver::closeConnection()
+{
+    m_connection.reset();
+}
+
+void MySQLDriver::disconnect()
+{
+    if (m_connection) {
+        closeConnection();
+        qCInfo(lcMySQL) << "MySQL connection closed successfully";
+    }
+    m_currentDatabase.reset();
+    m_connectionUri.reset();
+}
+
+MySQLClientConnection &MySQLDriver::reconnect()
+{
+    if (!m_connectionUri)
+        throw configurationError(QStringLiteral("No connection URI stored for reconnection"));
+    closeConnection();
+    establishConnection(*m_connectionUri);
+    if (!m_connection)
+        throw DatabaseError(DatabaseError::Code::connectionFailed, QStringLiteral("Failed to reconnect to MySQL database"));
+    return *m_connection;
+}
+
+MySQLClientConnection &MySQLDriver::requireConnection()
+{
+    if (m_connection && m_connection->isActive())
+        return *m_connection;
+    return reconnect();
+}
+
+void MySQLDriver::testConnection()
+{
+    if (m_connection && m_connection->isActive()) {
+        try {
+            m_connection->query(QStringLiteral("SELECT 1"));
+            return;
+        } catch (const DatabaseError &error) {
+            qCInfo(lcMySQL).noquote() << "Connection test failed, reconnecting:" << error.message;
+        }
+        reconnect();
+        return;
+    }
+    requireConnection();
+}
+
+void MySQLDriver::ping(const QString &connectionString)
+{
+    const ConnectionInfo info = parseConnectionInfo(connectionString);
+    SSLConfiguration ssl = parseSSLConfiguration(info);
+    try {
+        connectToMySQL(info, ssl);
+    } catch (const DatabaseError &error) {
+        throw DatabaseError(DatabaseError::Code::connectionFailed, QStringLiteral("Ping failed: ") + error.description());
+    }
+}
+
+std::pair<QString, DatabaseType> MySQLDriver::serverVersion()
+{
+    MySQLClientConnection &connection = requireConnection();
+    std::vector<MySQLResult> results = connection.query(QStringLiteral("SELECT VERSION() as version"));
+    QString version = QStringLiteral("Unknown");
+    if (!results.empty()) {
+        MySQLResult &result = results.front();
+        const int column = result.fieldIndex(QStringLiteral("version"));
+        while (result.next()) {
+            if (const std::optional<QString> text = result.text(column)) {
+                version = *text;
+                break;
+            }
+        }
+    }
+    return {version, DatabaseType::mysql};
+}
+
+void MySQLDriver::selectDatabase(const QString &name)
+{
+    MySQLClientConnection &connection = requireConnection();
+    connection.execute(QStringLiteral("USE ") + quoteIdentifier(name));
+    m_currentDatabase = name;
+}
+
+QList<InformationSchema> MySQLDriver::listSchemas()
+{
+    throw DatabaseError(DatabaseError::Code::notImplemented, QStringLiteral("MySql driver not yet implemented"));
+}
+
+const QString &MySQLDriver::requireCurrentDatabase() const
+{
+    if (!m_currentDatabase)
+        throw DatabaseError(DatabaseError::Code::noDatabaseSelected, QStringLiteral("No database selected"));
+    return *m_currentDatabase;
+}
+
+// MARK: - Statement text
+
+QString MySQLDriver::quoteIdentifier(const QString &name)
+{
+    QString quoted = name;
+    quoted.replace(QLatin1Char('`'), QStringLiteral("``"));
+    return QLatin1Char('`') + quoted + QLatin1Char('`');
+}
+
+QString MySQLDriver::unconnectedLiteral(const QString &text)
+{
+    // Doubled quotes close nothing in any SQL mode, and a doubled backslash cannot escape the
+    // closing quote either; with NO_BACKSLASH_ESCAPES the backslashes stay doubled, harmlessly.
+    QString escaped = text;
+    escaped.replace(QLatin1Char('\\'), QStringLiteral("\\\\"));
+    escaped.replace(QLatin1Char('\''), QStringLiteral("''"));
+    return QLatin1Char('\'') + escaped + QLatin1Char('\'');
+}
+
+QString MySQLDriver::literal(MySQLClientConnection &connection, const QString &text) const
+{
+    return connection.literal(text);
+}
+
+QString MySQLDriver::equalityCondition(MySQLClientConnection &connection, const QString &column,
+                                       const DatabaseValue &value) const
+{
+    const QString quoted = quoteIdentifier(column);
+    switch (value.kind()) {
+    case DatabaseValue::Kind::Null: return quoted + QStringLiteral(" IS NULL");
+    case DatabaseValue::Kind::Bool: return quoted + (value.toBool() ? QStringLiteral(" = 1") : QStringLiteral(" = 0"));
+    case DatabaseValue::Kind::Int:
+    case DatabaseValue::Kind::Int64: return quoted + QStringLiteral(" = ") + QString::number(value.toInteger());
+    case DatabaseValue::Kind::Double: return quoted + QStringLiteral(" = ") + shortestDoubleText(value.toDouble());
+    case DatabaseValue::Kind::String:
+    case DatabaseValue::Kind::DecimalString:
+    case DatabaseValue::Kind::ObjectID: return quoted + QStringLiteral(" = ") + literal(connection, value.text());
+    default: return quoted + QStringLiteral(" = ") + literal(connection, value.description());
+    }
+}
+
+QString MySQLDriver::whereClause(MySQLClientConnection &connection, const DatabaseValueMap &filter) const
+{
+    const DatabaseValueMap conditions = removingRawQueryKey(filter);
+    if (conditions.isEmpty())
+        return {};
+    QStringList parts;
+    for (const auto &entry : conditions)
+        parts.append(equalityCondition(connection, entry.key, entry.value));
+    return QStringLiteral(" WHERE ") + parts.join(QStringLiteral(" AND "));
+}
+
+QString MySQLDriver::orderByClause(const std::optional<QString> &sortBy, bool ascending)
+{
+    if (!sortBy || sortBy->trimmed().isEmpty())
+        return {};
+    return QStringLiteral(" ORDER BY ") + quoteIdentifier(*sortBy) + (ascending ? QStringLiteral(" ASC") : QStringLiteral(" DESC"));
+}
+
+QString MySQLDriver::filterQuery(const QList<FilterCondition> &conditions, const QString &table)
+{
+    QList<FilterCondition> kept;
+    for (const FilterCondition &condition : conditions) {
+        if (condition.field.isEmpty() || condition.filterOperator == FilterOperator::ilike)
+            continue;
+        const bool nullTest = condition.filterOperator == FilterOperator::isNull
+            || condition.filterOperator == FilterOperator::isNotNull;
+        if (!nullTest && condition.value.trimmed().isEmpty())
+            continue;
+        kept.append(condition);
+    }
+    if (kept.isEmpty())
+        return {};
+    QString sql = QStringLiteral("SELECT * FROM ") + quoteIdentifier(table) + QLatin1Char(' ');
+    for (qsizetype i = 0; i < kept.size(); ++i) {
+        const FilterCondition &condition = kept.at(i);
+        if (i == 0)
+            sql += QStringLiteral("WHERE ");
+        else
+            sql += QLatin1Char(' ') + rawValue(condition.conjunction).toUpper() + QLatin1Char(' ');
+        const QString q = quoteIdentifier(condition.field);
+        const QString &v = condition.value;
+        switch (condition.filterOperator) {
+        case FilterOperator::equals: sql += q + QStringLiteral(" = ") + unconnectedLiteral(v); break;
+        case FilterOperator::notEquals: sql += q + QStringLiteral(" != ") + unconnectedLiteral(v); break;
+        case FilterOperator::greaterThan: sql += q + QStringLiteral(" > ") + unconnectedLiteral(v); break;
+        case FilterOperator::greaterThanOrEquals: sql += q + QStringLiteral(" >= ") + unconnectedLiteral(v); break;
+        case FilterOperator::lessThan: sql += q + QStringLiteral(" < ") + unconnectedLiteral(v); break;
+        case FilterOperator::lessThanOrEquals: sql += q + QStringLiteral(" <= ") + unconnectedLiteral(v); break;
+        case FilterOperator::like: sql += q + QStringLiteral(" LIKE ") + unconnectedLiteral(v); break;
+        case FilterOperator::notLike: sql += q + QStringLiteral(" NOT LIKE ") + unconnectedLiteral(v); break;
+        case FilterOperator::startsWith: sql += q + QStringLiteral(" LIKE ") + unconnectedLiteral(v + QLatin1Char('%')); break;
+        case FilterOperator::endsWith: sql += q + QStringLiteral(" LIKE ") + unconnectedLiteral(QLatin1Char('%') + v); break;
+        case FilterOperator::isIn: {
+            QStringList items;
+            for (const QString &piece : v.split(QLatin1Char(','), Qt::SkipEmptyParts))
+                items.append(unconnectedLiteral(piece.trimmed()));
+            sql += q + QStringLiteral(" IN (") + items.join(QStringLiteral(", ")) + QLatin1Char(')');
+            break;
+        }
+        case FilterOperator::isNull: sql += q + QStringLiteral(" IS NULL"); break;
+        case FilterOperator::isNotNull: sql += q + QStringLiteral(" IS NOT NULL"); break;
+        case FilterOperator::ilike: break;
+        }
+    }
+    return sql;
+}
+
+QString MySQLDriver::columnTypeName(int typeCode)
+{
+    static const QHash<int, QString> names = {
+        {0, QStringLiteral("decimal")},      {1, QStringLiteral("tiny")},         {2, QStringLiteral("short")},
+        {3, QStringLiteral("long")},         {4, QStringLiteral("float")},        {5, QStringLiteral("double")},
+        {6, QStringLiteral("null")},         {7, QStringLiteral("timestamp")},    {8, QStringLiteral("longlong")},
+        {9, QStringLiteral("int24")},        {10, QStringLiteral("date")},        {11, QStringLiteral("time")},
+        {12, QStringLiteral("datetime")},    {13, QStringLiteral("year")},        {14, QStringLiteral("newdate")},
+        {15, QStringLiteral("varchar")},     {16, QStringLiteral("bit")},         {17, QStringLiteral("timestamp2")},
+        {18, QStringLiteral("datetime2")},   {19, QStringLiteral("time2")},       {245, QStringLiteral("json")},
+        {246, QStringLiteral("newdecimal")}, {247, QStringLiteral("enum")},       {248, QStringLiteral("set")},
+        {249, QStringLiteral("tiny_blob")},  {250, QStringLiteral("medium_blob")}, {251, QStringLiteral("long_blob")},
+        {252, QStringLiteral("blob")},       {253, QStringLiteral("var_string")}, {254, QStringLiteral("string")},
+        {255, QStringLiteral("geometry")},
+    };
+    const auto found = names.constFind(typeCode);
+    if (found != names.constEnd())
+        return *found;
+    return QStringLiteral("unknown (") + QString::number(typeCode) + QLatin1Char(')');
+}
+
+// MARK: - Reads
+
+namespace {
+
+// The rows of one result shaped by a column list: a column the result lacks gets a cell
+// without a value in every row and no raw entry.
+QueryResult assembleRows(MySQLResult *result, const QList<QueryColumnInfo> &columns)
+{
+    QueryResult out;
+    out.columns = columns;
+    if (!result)
+        return out;
+    const QStringList names = out.columnNames();
+    std::vector<int> sources;
+    sources.reserve(size_t(columns.size()));
+    for (const QueryColumnInfo &column : columns)
+        sources.push_back(result->fieldIndex(column.name));
+    const QString nilType = QStringLiteral("nil");
+    const QString stringType = QStringLiteral("string");
+    const QString dataType = QStringLiteral("data");
+    const std::optional<QString> textFormat = QStringLiteral("text");
+    const qint64 count = result->rowCount();
+    out.rows.reserve(count);
+    out.rawRows.reserve(count);
+    while (result->next()) {
+        QueryRowMap row(names);
+        QueryRawRowMap raw(names);
+        for (qsizetype c = 0; c < columns.size(); ++c) {
+            const QString &name = names.at(c);
+            const int source = sources[size_t(c)];
+            if (source < 0) {
+                row.insert(name, QueryRowInfo(std::nullopt, columns.at(c).dataType));
+                continue;
+            }
+            std::optional<DatabaseValue> value = result->value(source);
+            if (!value)
+                row.insert(name, QueryRowInfo(std::nullopt, nilType));
+            else if (value->kind() == DatabaseValue::Kind::Data)
+                row.insert(name, QueryRowInfo(value, dataType));
+            else
+                row.insert(name, QueryRowInfo(value, stringType, textFormat));
+            raw.insert(name, std::move(value));
+        }
+        out.rows.append(std::move(row));
+        out.rawRows.append(std::move(raw));
+    }
+    out.totalCount = out.rows.size();
+    return out;
+}
+
+QList<QueryColumnInfo> resultColumns(const MySQLResult &result)
+{
+    QList<QueryColumnInfo> columns;
+    if (result.rowCount() == 0)
+        return columns;
+    for (qsizetype i = 0; i < result.fields().size(); ++i) {
+        const MySQLField &field = result.fields().at(i);
+        columns.append(QueryColumnInfo{field.name, MySQLDriver::columnTypeName(field.type), std::nullopt, i});
+    }
+    return columns;
+}
+
+} // namespace
+
+QList<QueryResult> MySQLDriver::executeRawQuery(const QString &query, const std::optional<QString> &)
+{
+    MySQLClientConnection &connection = requireConnection();
+    const QStringList statements = splitSQLStatements(query, SQLDialect::mysql);
+    QList<QueryResult> results;
+    if (statements.isEmpty()) {
+        results.append(QueryResult{});
+        return results;
+    }
+    for (const QString &statement : statements) {
+        qCDebug(lcMySQL).noquote() << "Executing statement:" << statement;
+        std::vector<MySQLResult> sets;
+        try {
+            sets = connection.query(statement);
+        } catch (const DatabaseError &error) {
+            throw DatabaseError(DatabaseError::Code::operationFailed,
+                                QStringLiteral("Failed to execute statement: ") + error.description());
+        }
+        if (sets.empty()) {
+            results.append(QueryResult{});
+            continue;
+        }
+        for (MySQLResult &set : sets)
+            results.append(assembleRows(&set, resultColumns(set)));
+    }
+    return results;
+}
+
+QueryResult MySQLDriver::findDocuments(const QString &table, const std::optional<QString> &,
+                                       const DatabaseValueMap &filter, qint64 skip, qint64 limit,
+                                       const std::optional<QString> &sortBy, bool ascending)
+{
+    MySQLClientConnection &connection = requireConnection();
+    QString statement;
+    if (const std::optional<QString> raw = rawQueryText(filter)) {
+        statement = *raw;
+    } else {
+        statement = QStringLiteral("SELECT * FROM ") + quoteIdentifier(table) + whereClause(connection, filter)
+            + orderByClause(sortBy, ascending) + QStringLiteral(" LIMIT ") + QString::number(limit)
+            + QStringLiteral(" OFFSET ") + QString::number(skip);
+    }
+    qCDebug(lcMySQL).noquote() << "Executing MySQL query:" << statement;
+    std::vector<MySQLResult> sets = connection.query(statement);
+    qCDebug(lcMySQL) << "MySQL query returned" << (sets.empty() ? 0 : sets.front().rowCount()) << "rows";
+    const QList<QueryColumnInfo> columns = fetchColumns(table);
+    return assembleRows(sets.empty() ? nullptr : &sets.front(), columns);
+}

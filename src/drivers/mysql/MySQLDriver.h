@@ -1,0 +1,136 @@
+#pragma once
+
+#include "model/DatabaseDriver.h"
+#include "model/RowFilter.h"
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <QPair>
+
+#include <memory>
+#include <optional>
+
+class MySQLClientConnection;
+class MySQLResult;
+struct MySQLParameter;
+
+using MySQLDatabaseWrapper = DatabaseWrapper;
+using MySQLCollectionWrapper = CollectionWrapper;
+
+// The driver of MySQL connections, over MariaDB Connector/C. Blocking: one caller at a time
+// (the services run it on its own worker thread). The one connection is re-opened from the
+// stored URI when it is found closed.
+class MySQLDriver : public DatabaseDriver {
+public:
+    struct ConnectionInfo {
+        QString host;
+        int port = 3306;
+        QString username;
+        std::optional<QString> password;
+        QString database; // empty: none
+        // Set for "mysql+uds" URLs: connect over this socket file, never over TCP.
+        std::optional<QString> socketPath;
+        // The URL's query items, and whether it had a query at all.
+        QList<QPair<QString, QString>> queryItems;
+        bool hasQuery = false;
+    };
+
+    enum class CertificateVerification { off, chain, full };
+
+    struct SSLConfiguration {
+        bool enabled = false;  // try TLS
+        bool required = false; // TLS or fail
+        CertificateVerification verification = CertificateVerification::off;
+        std::optional<QString> keyPath;
+        std::optional<QString> certificatePath;
+        std::optional<QString> rootCertificatePath;
+    };
+
+    MySQLDriver();
+    ~MySQLDriver() override;
+
+    DatabaseWrapper connect(const QString &connectionString) override;
+    void disconnect() override;
+    void testConnection() override;
+    void ping(const QString &connectionString) override;
+    std::pair<QString, DatabaseType> serverVersion() override;
+    void selectDatabase(const QString &name) override;
+    QList<DatabaseWrapper> listDatabases() override;
+    QList<DatabaseWrapper> listDatabasesWithMetadata() override;
+    QList<CollectionWrapper> listCollections(const std::optional<QString> &schema) override;
+    void createDatabase(const QString &name, const DatabaseOptions &options) override;
+    QueryResult findDocuments(const QString &table, const std::optional<QString> &schema,
+                              const DatabaseValueMap &filter, qint64 skip, qint64 limit,
+                              const std::optional<QString> &sortBy, bool ascending) override;
+    void insertDocument(const QString &table, const std::optional<QString> &schema,
+                        const DatabaseValueMap &values) override;
+    void updateDocument(const QString &table, const std::optional<QString> &schema,
+                        const DatabaseRecordID &id, const DatabaseValueMap &changes) override;
+    void deleteDocument(const QString &table, const std::optional<QString> &schema,
+                        const DatabaseRecordID &id) override;
+    QList<QueryResult> executeRawQuery(const QString &query, const std::optional<QString> &schema) override;
+    DatabaseSchemaResult fetchTableSchema(const QString &table, const std::optional<QString> &schema) override;
+    QList<InformationSchema> listSchemas() override;
+    QList<DatabaseIndexInfo> listIndexes(const QString &table, const std::optional<QString> &schema) override;
+    void createTable(const QString &name) override;
+    void renameTable(const std::optional<QString> &schema, const QString &currentName,
+                     const QString &newName) override;
+    void dropTable(const QString &table, const std::optional<QString> &schema) override;
+    QString naturalLanguageQueryPrompt(const QString &table, const std::optional<QString> &schema) override;
+    QString quickActionPrompt() override;
+    void addColumn(const QString &table, const std::optional<QString> &schema,
+                   const DatabaseSchemaInfo &column) override;
+    void modifyColumn(const QString &table, const std::optional<QString> &schema,
+                      const QString &columnName, const DatabaseSchemaInfo &newColumn) override;
+    void dropColumn(const QString &table, const std::optional<QString> &schema, const QString &columnName) override;
+    void createIndex(const QString &table, const std::optional<QString> &schema,
+                     const DatabaseIndexInfo &index) override;
+    void dropIndex(const QString &indexName, const QString &tableName, const std::optional<QString> &schema) override;
+
+    // The database the connection is known to use.
+    const std::optional<QString> &currentDatabase() const { return m_currentDatabase; }
+    // "Table: ...\nSchema: ...\nColumns:\n..." of one table; never fails.
+    QString schemaDescription(const QString &table);
+    // The columns of a table of the current database, in declared order.
+    QList<QueryColumnInfo> fetchColumns(const QString &table);
+
+    // Reads a connection URI ("mysql://" is put in front of a text without "://").
+    static ConnectionInfo parseConnectionInfo(const QString &uri);
+    static SSLConfiguration parseSSLConfiguration(const ConnectionInfo &info);
+
+    // The filter bar's conditions as one SELECT of the table; "" when none is usable. Needs no
+    // connection: literals double their quotes and backslashes, safe in every SQL mode.
+    static QString filterQuery(const QList<FilterCondition> &conditions, const QString &table);
+    // `name` with inner backticks doubled.
+    static QString quoteIdentifier(const QString &name);
+    // Literal for statements built without a connection.
+    static QString unconnectedLiteral(const QString &text);
+    static QString orderByClause(const std::optional<QString> &sortBy, bool ascending);
+    // MYSQL_TYPE_* name of a protocol type code, lower case without the prefix.
+    static QString columnTypeName(int typeCode);
+    static std::optional<QStringList> parseEnumValues(const QString &columnType);
+    static bool isIPAddressLiteral(const QString &host);
+
+private:
+    MySQLClientConnection &requireConnection();
+    MySQLClientConnection &reconnect();
+    DatabaseWrapper establishConnection(const QString &uri);
+    std::unique_ptr<MySQLClientConnection> connectToMySQL(const ConnectionInfo &info, const SSLConfiguration &ssl);
+    void closeConnection();
+
+    // A literal escaped for the live connection.
+    QString literal(MySQLClientConnection &connection, const QString &text) const;
+    QString equalityCondition(MySQLClientConnection &connection, const QString &column, const DatabaseValue &value) const;
+    QString whereClause(MySQLClientConnection &connection, const DatabaseValueMap &filter) const;
+    const QString &requireCurrentDatabase() const;
+
+    // Runs a write that must change exactly one row, in a transaction (a savepoint when the
+    // session is already in one).
+    void changeExactlyOneRow(MySQLClientConnection &connection, const QString &table, const DatabaseRecordID &id,
+                             const QString &sql, const QList<MySQLParameter> &params);
+
+    std::unique_ptr<MySQLClientConnection> m_connection;
+    std::optional<QString> m_currentDatabase;
+    std::optional<QString> m_connectionUri;
+};

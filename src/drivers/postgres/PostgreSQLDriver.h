@@ -1,0 +1,124 @@
+#pragma once
+
+#include "drivers/postgres/PostgreSQLSchemaCache.h"
+#include "model/DatabaseDriver.h"
+#include "model/RowFilter.h"
+
+#include <QList>
+#include <QString>
+
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <optional>
+
+class PgConnection;
+class PgPool;
+class PgStatementRunner;
+struct PgParam;
+struct PgConnectParams;
+class PgResult;
+
+using PostgreSQLDatabaseWrapper = DatabaseWrapper;
+using PostgreSQLCollectionWrapper = CollectionWrapper;
+
+// The driver of PostgreSQL and Supabase connections, over libpq. Blocking: one caller at a time.
+// Statements run on a pool of 1 to 5 connections; the statements of one raw query and of one
+// multi-statement operation share one connection, so BEGIN, COMMIT and SET keep their meaning.
+class PostgreSQLDriver : public DatabaseDriver {
+public:
+    PostgreSQLDriver();
+    ~PostgreSQLDriver() override;
+
+    DatabaseWrapper connect(const QString &connectionString) override;
+    void disconnect() override;
+    void testConnection() override;
+    void ping(const QString &connectionString) override;
+    std::pair<QString, DatabaseType> serverVersion() override;
+    void selectDatabase(const QString &name) override;
+    QList<DatabaseWrapper> listDatabases() override;
+    QList<DatabaseWrapper> listDatabasesWithMetadata() override;
+    QList<CollectionWrapper> listCollections(const std::optional<QString> &schema) override;
+    void createDatabase(const QString &name, const DatabaseOptions &options) override;
+    void createSchema(const QString &name) override;
+    QueryResult findDocuments(const QString &table, const std::optional<QString> &schema,
+                              const DatabaseValueMap &filter, qint64 skip, qint64 limit,
+                              const std::optional<QString> &sortBy, bool ascending) override;
+    void insertDocument(const QString &table, const std::optional<QString> &schema,
+                        const DatabaseValueMap &values) override;
+    void updateDocument(const QString &table, const std::optional<QString> &schema,
+                        const DatabaseRecordID &id, const DatabaseValueMap &changes) override;
+    void deleteDocument(const QString &table, const std::optional<QString> &schema,
+                        const DatabaseRecordID &id) override;
+    QList<QueryResult> executeRawQuery(const QString &query, const std::optional<QString> &schema) override;
+    DatabaseSchemaResult fetchTableSchema(const QString &table, const std::optional<QString> &schema) override;
+    QList<InformationSchema> listSchemas() override;
+    QList<DatabaseIndexInfo> listIndexes(const QString &table, const std::optional<QString> &schema) override;
+    void createTable(const QString &name) override;
+    void renameTable(const std::optional<QString> &schema, const QString &currentName,
+                     const QString &newName) override;
+    void dropTable(const QString &table, const std::optional<QString> &schema) override;
+    QString naturalLanguageQueryPrompt(const QString &table, const std::optional<QString> &schema) override;
+    QString quickActionPrompt() override;
+    void invalidateSchemaCache(const QString &table, const std::optional<QString> &schema) override;
+    void addColumn(const QString &table, const std::optional<QString> &schema,
+                   const DatabaseSchemaInfo &column) override;
+    void modifyColumn(const QString &table, const std::optional<QString> &schema,
+                      const QString &columnName, const DatabaseSchemaInfo &newColumn) override;
+    void dropColumn(const QString &table, const std::optional<QString> &schema, const QString &columnName) override;
+    void createIndex(const QString &table, const std::optional<QString> &schema,
+                     const DatabaseIndexInfo &index) override;
+    void dropIndex(const QString &indexName, const QString &tableName, const std::optional<QString> &schema) override;
+
+    // The definition text of a routine; oid is the decimal oid of a listed function.
+    QString fetchFunctionDefinition(const QString &oid);
+
+    // The filter as one SELECT statement of the table; "" when no condition is usable.
+    static QString buildFilterQuery(const QList<FilterCondition> &conditions, const QString &table,
+                                    const std::optional<QString> &schema);
+
+    // The version number in a version() text ("PostgreSQL 16.2 on ..." gives 16.2).
+    static std::optional<QString> extractVersion(const QString &versionText);
+
+    bool isConnected() const { return m_isConnected; }
+    bool usesDirectConnection() const;
+    std::optional<QString> connectionUri() const { return m_connectionUri; }
+
+    // The limit on connecting and on a statement's first answer (15 seconds); tests shorten it.
+    void setTimeLimit(std::chrono::seconds limit) { m_timeLimit = limit; }
+    std::chrono::seconds timeLimit() const { return m_timeLimit; }
+
+    // Counts the statements sent to the server (tests check that the schema cache answers).
+    qint64 statementCount() const { return m_statementCount; }
+
+    // First primary-key column of the table in double quotes, or none; never fails.
+    std::optional<QString> primaryKeyColumn(const QString &table, const QString &schema);
+
+private:
+    DatabaseWrapper connectPool(const PgConnectParams &params, const std::optional<QString> &connectionString);
+    DatabaseWrapper connectDirect(const QString &connectionString);
+    void invalidateSchemaCacheIn(const QString &table, const QString &schema);
+    std::optional<QString> urlWithDatabase(const QString &name) const;
+
+    // Runs one statement on a connection of the pool (or the direct one) within the time limit.
+    PgResult runQuery(const QString &sql, const QList<PgParam> &params = {});
+    // Runs body with one connection for several statements.
+    void withConnection(const std::function<void(PgStatementRunner &)> &body);
+
+    // Runs the statements of body in one transaction on one connection (a savepoint when the
+    // connection is already inside the user's transaction).
+    void inTransaction(const std::function<void(PgStatementRunner &)> &body);
+    void changeExactlyOneRow(const QString &sql, const QList<PgParam> &params, const QString &verb);
+
+    static QueryResult collectRows(const PgResult &result);
+    QString describeTableForPrompt(const QString &table, const std::optional<QString> &schema);
+
+    std::unique_ptr<PgPool> m_pool;
+    std::unique_ptr<PgConnection> m_directConnection;
+    bool m_isConnected = false;
+    std::optional<QString> m_connectionUri;
+    std::shared_ptr<const PgConnectParams> m_clientConfiguration;
+    PostgreSQLSchemaCache m_schemaCache;
+    std::chrono::seconds m_timeLimit{15};
+    qint64 m_statementCount = 0;
+};

@@ -1,0 +1,48 @@
+#include "drivers/postgres/PostgreSQLSchemaCache.h"
+
+std::optional<DatabaseSchemaResult> PostgreSQLSchemaCache::get(const QString &schema, const QString &table)
+{
+    std::lock_guard lock(m_mutex);
+    const PostgreSQLSchemaKey key{schema, table};
+    const auto found = m_cache.constFind(key);
+    if (found == m_cache.constEnd())
+        return std::nullopt;
+    m_accessOrder.removeOne(key);
+    m_accessOrder.append(key);
+    return *found;
+}
+
+void PostgreSQLSchemaCache::set(const QString &schema, const QString &table, const DatabaseSchemaResult &result)
+{
+    std::lock_guard lock(m_mutex);
+    const PostgreSQLSchemaKey key{schema, table};
+    if (m_cache.contains(key))
+        m_accessOrder.removeOne(key);
+    m_cache.insert(key, result);
+    m_accessOrder.append(key);
+    if (m_cache.size() > maxSize) {
+        const PostgreSQLSchemaKey oldest = m_accessOrder.takeFirst();
+        m_cache.remove(oldest);
+    }
+}
+
+void PostgreSQLSchemaCache::remove(const QString &schema, const QString &table)
+{
+    std::lock_guard lock(m_mutex);
+    const PostgreSQLSchemaKey key{schema, table};
+    m_cache.remove(key);
+    m_accessOrder.removeOne(key);
+}
+
+void PostgreSQLSchemaCache::clear()
+{
+    std::lock_guard lock(m_mutex);
+    m_cache.clear();
+    m_accessOrder.clear();
+}
+
+qsizetype PostgreSQLSchemaCache::size() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_cache.size();
+}

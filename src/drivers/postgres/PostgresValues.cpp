@@ -1,0 +1,993 @@
+#include "drivers/postgres/PostgresValues.h"
+
+#include "drivers/postgres/PostgreSQLSql.h"
+
+#include <QHostAddress>
+#include <QRegularExpression>
+#include <QTimeZone>
+#include <QVarLengthArray>
+
+#include <cerrno>
+#include <clocale>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <limits>
+
+namespace {
+
+[[noreturn]] void failCell(const PgCell &cell, PgDecodingError::Code code, const char *expected)
+{
+    throw PgDecodingError(code, QString::fromLatin1(expected), cell.columnName ? *cell.columnName : QString(),
+                          cell.columnIndex, cell.typeOid);
+}
+
+QString utf8(const char *data, int length)
+{
+    return QString::fromUtf8(data, length);
+}
+
+// Days since 1970-01-01 to a civil date (proleptic Gregorian).
+void civilFromDays(qint64 z, qint64 &year, int &month, int &day)
+{
+    z += 719468;
+    const qint64 era = (z >= 0 ? z : z - 146096) / 146097;
+    const qint64 doe = z - era * 146097;
+    const qint64 yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
+    const qint64 y = yoe + era * 400;
+    const qint64 doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
+    const qint64 mp = (5 * doy + 2) / 153;
+    day = int(doy - (153 * mp + 2) / 5 + 1);
+    month = int(mp < 10 ? mp + 3 : mp - 9);
+    year = y + (month <= 2);
+}
+
+// Writes value with at least width digits at p; returns the end.
+char *putDigits(char *p, qint64 value, int width)
+{
+    if (value < 0) {
+        *p++ = '-';
+        value = -value;
+    }
+    char digits[24];
+    int n = 0;
+    do {
+        digits[n++] = char('0' + value % 10);
+        value /= 10;
+    } while (value);
+    for (int i = n; i < width; ++i)
+        *p++ = '0';
+    while (n)
+        *p++ = digits[--n];
+    return p;
+}
+
+qint64 floorDiv(qint64 a, qint64 b)
+{
+    return a >= 0 ? a / b : -((-a + b - 1) / b);
+}
+
+// "yyyy-MM-dd HH:mm:ss" of seconds since 1970 in UTC, and an ISO 8601 offset (Z, +02, -0330)
+// when withOffset.
+QString formatDateTime(qint64 seconds, bool withTime, std::optional<int> offsetSeconds = std::nullopt)
+{
+    const qint64 days = floorDiv(seconds, 86400);
+    const qint64 secondOfDay = seconds - days * 86400;
+    qint64 year;
+    int month, day;
+    civilFromDays(days, year, month, day);
+    char buffer[64];
+    char *p = putDigits(buffer, year, 4);
+    *p++ = '-';
+    p = putDigits(p, month, 2);
+    *p++ = '-';
+    p = putDigits(p, day, 2);
+    if (withTime) {
+        *p++ = ' ';
+        p = putDigits(p, secondOfDay / 3600, 2);
+        *p++ = ':';
+        p = putDigits(p, (secondOfDay / 60) % 60, 2);
+        *p++ = ':';
+        p = putDigits(p, secondOfDay % 60, 2);
+    }
+    if (offsetSeconds) {
+        if (*offsetSeconds == 0) {
+            *p++ = 'Z';
+        } else {
+            const int absolute = std::abs(*offsetSeconds);
+            *p++ = *offsetSeconds < 0 ? '-' : '+';
+            p = putDigits(p, absolute / 3600, 2);
+            if ((absolute / 60) % 60)
+                p = putDigits(p, (absolute / 60) % 60, 2);
+        }
+    }
+    return QString::fromLatin1(buffer, p - buffer);
+}
+
+QString offsetText(int offsetSeconds)
+{
+    if (offsetSeconds == 0)
+        return QStringLiteral("Z");
+    char buffer[8];
+    char *p = buffer;
+    const int absolute = std::abs(offsetSeconds);
+    *p++ = offsetSeconds < 0 ? '-' : '+';
+    p = putDigits(p, absolute / 3600, 2);
+    if ((absolute / 60) % 60)
+        p = putDigits(p, (absolute / 60) % 60, 2);
+    return QString::fromLatin1(buffer, p - buffer);
+}
+
+int localOffsetAt(qint64 seconds)
+{
+    const time_t t = time_t(seconds);
+    tm local{};
+    if (!localtime_r(&t, &local))
+        return 0;
+    return int(local.tm_gmtoff);
+}
+
+// PostgreSQL's numeric binary form as plain decimal text without trailing fraction zeros.
+std::optional<QString> numericText(const char *data, int length)
+{
+    if (length < 8)
+        return std::nullopt;
+    const int ndigits = PgWire::readInt16(data);
+    const int weight = PgWire::readInt16(data + 2);
+    const quint16 sign = quint16(PgWire::readInt16(data + 4));
+    const int dscale = PgWire::readInt16(data + 6);
+    if (sign == 0xC000)
+        return QStringLiteral("NaN");
+    if ((sign != 0 && sign != 0x4000) || ndigits < 0 || dscale < 0 || length < 8 + ndigits * 2)
+        return std::nullopt;
+    // Base-10000 groups: integer groups are those with exponent weight..0, the rest fractional.
+    QVarLengthArray<char, 64> text;
+    if (sign == 0x4000)
+        text.append('-');
+    const auto groupAt = [&](int exponent) -> int {
+        const int index = weight - exponent;
+        if (index < 0 || index >= ndigits)
+            return 0;
+        return PgWire::readInt16(data + 8 + index * 2);
+    };
+    for (int i = 0; i < ndigits; ++i) {
+        const int digit = PgWire::readInt16(data + 8 + i * 2);
+        if (digit < 0 || digit > 9999)
+            return std::nullopt;
+    }
+    bool started = false;
+    for (int exponent = weight; exponent >= 0; --exponent) {
+        const int group = groupAt(exponent);
+        char four[4] = {char('0' + group / 1000), char('0' + group / 100 % 10), char('0' + group / 10 % 10), char('0' + group % 10)};
+        for (char c : four) {
+            if (!started && c == '0')
+                continue;
+            started = true;
+            text.append(c);
+        }
+    }
+    if (!started)
+        text.append('0');
+    const qsizetype integerEnd = text.size();
+    text.append('.');
+    for (int exponent = -1; exponent > weight - ndigits; --exponent) {
+        const int group = groupAt(exponent);
+        const char four[4] = {char('0' + group / 1000), char('0' + group / 100 % 10), char('0' + group / 10 % 10), char('0' + group % 10)};
+        text.append(four, 4);
+    }
+    qsizetype size = text.size();
+    while (size > integerEnd + 1 && text[size - 1] == '0')
+        --size;
+    if (size == integerEnd + 1)
+        --size;
+    if (size == 2 && text[0] == '-' && text[1] == '0')
+        return QStringLiteral("0");
+    return QString::fromLatin1(text.constData(), size);
+}
+
+QString moneyText(qint64 cents)
+{
+    const bool negative = cents < 0;
+    const quint64 absolute = negative ? quint64(0) - quint64(cents) : quint64(cents);
+    QString text = QString::number(absolute / 100);
+    const int rest = int(absolute % 100);
+    if (rest) {
+        QString two = QString::number(rest);
+        if (two.size() < 2)
+            two.prepend(QLatin1Char('0'));
+        if (two.endsWith(QLatin1Char('0')))
+            two.chop(1);
+        text += QLatin1Char('.') + two;
+    }
+    return negative ? QLatin1Char('-') + text : text;
+}
+
+QString uuidText(const char *data)
+{
+    static const char hex[] = "0123456789abcdef";
+    char out[36];
+    char *p = out;
+    for (int i = 0; i < 16; ++i) {
+        if (i == 4 || i == 6 || i == 8 || i == 10)
+            *p++ = '-';
+        const quint8 byte = quint8(data[i]);
+        *p++ = hex[byte >> 4];
+        *p++ = hex[byte & 15];
+    }
+    return QString::fromLatin1(out, 36);
+}
+
+QString intervalText(const char *data)
+{
+    qint64 micros = PgWire::readInt64(data);
+    const qint32 days = PgWire::readInt32(data + 8);
+    const qint32 months = PgWire::readInt32(data + 12);
+    QStringList parts;
+    const qint32 years = months / 12, mons = months % 12;
+    if (years)
+        parts << QString::number(years) + (std::abs(years) == 1 ? QStringLiteral(" year") : QStringLiteral(" years"));
+    if (mons)
+        parts << QString::number(mons) + (std::abs(mons) == 1 ? QStringLiteral(" mon") : QStringLiteral(" mons"));
+    if (days)
+        parts << QString::number(days) + (std::abs(days) == 1 ? QStringLiteral(" day") : QStringLiteral(" days"));
+    if (micros || parts.isEmpty()) {
+        QString time;
+        if (micros < 0) {
+            time += QLatin1Char('-');
+            micros = -micros;
+        }
+        time += PostgresTimeOfDayValue(micros % 86400000000LL + (micros / 86400000000LL) * 86400000000LL).description();
+        if (micros >= 86400000000LL) {
+            // More than a day of hours: write the hours in full.
+            const qint64 hours = micros / 3600000000LL;
+            time = (time.startsWith(QLatin1Char('-')) ? QStringLiteral("-") : QString()) + QString::number(hours)
+                + PostgresTimeOfDayValue(micros % 3600000000LL).description().mid(2);
+        }
+        parts << time;
+    }
+    return parts.join(QLatin1Char(' '));
+}
+
+QString inetText(const char *data, int length)
+{
+    if (length < 4)
+        return utf8(data, length);
+    const int family = quint8(data[0]);
+    const int bits = quint8(data[1]);
+    const bool isCidr = data[2] != 0;
+    const int size = quint8(data[3]);
+    QString address;
+    if (family == 2 && size == 4 && length >= 8) {
+        address = QStringLiteral("%1.%2.%3.%4").arg(quint8(data[4])).arg(quint8(data[5])).arg(quint8(data[6])).arg(quint8(data[7]));
+        if (bits != 32 || isCidr)
+            address += QLatin1Char('/') + QString::number(bits);
+    } else if (size == 16 && length >= 20) {
+        Q_IPV6ADDR raw;
+        std::memcpy(raw.c, data + 4, 16);
+        address = QHostAddress(raw).toString();
+        if (bits != 128 || isCidr)
+            address += QLatin1Char('/') + QString::number(bits);
+    } else {
+        return utf8(data, length);
+    }
+    return address;
+}
+
+// Text of one binary value of a scalar type, for array elements and range bounds.
+std::optional<QString> scalarText(quint32 oid, const char *data, int length)
+{
+    switch (oid) {
+    case 16: return length == 1 ? std::optional(QString(data[0] ? QStringLiteral("t") : QStringLiteral("f"))) : std::nullopt;
+    case 21: return length == 2 ? std::optional(QString::number(PgWire::readInt16(data))) : std::nullopt;
+    case 23: return length == 4 ? std::optional(QString::number(PgWire::readInt32(data))) : std::nullopt;
+    case 26: return length == 4 ? std::optional(QString::number(quint32(PgWire::readInt32(data)))) : std::nullopt;
+    case 20: return length == 8 ? std::optional(QString::number(PgWire::readInt64(data))) : std::nullopt;
+    case 700: {
+        if (length != 4)
+            return std::nullopt;
+        const quint32 bits = quint32(PgWire::readInt32(data));
+        float f;
+        std::memcpy(&f, &bits, 4);
+        return QString::number(double(f), 'g', 9);
+    }
+    case 701: {
+        if (length != 8)
+            return std::nullopt;
+        const quint64 bits = quint64(PgWire::readInt64(data));
+        double d;
+        std::memcpy(&d, &bits, 8);
+        return QString::number(d, 'g', 17);
+    }
+    case 1700: return numericText(data, length);
+    case 2950: return length == 16 ? std::optional(uuidText(data)) : std::nullopt;
+    case 1082: return length == 4 ? std::optional(formatDateTime(qint64(PgWire::readInt32(data)) * 86400 + 946684800, false)) : std::nullopt;
+    case 1114: return length == 8 ? std::optional(formatDateTime(floorDiv(PgWire::readInt64(data), 1000000) + 946684800, true)) : std::nullopt;
+    case 1184: {
+        if (length != 8)
+            return std::nullopt;
+        const qint64 seconds = floorDiv(PgWire::readInt64(data), 1000000) + 946684800;
+        const int offset = localOffsetAt(seconds);
+        return formatDateTime(seconds + offset, true, offset);
+    }
+    case 1083: return length == 8 ? std::optional(PostgresTimeOfDayValue(PgWire::readInt64(data)).description()) : std::nullopt;
+    case 1186: return length == 16 ? std::optional(intervalText(data)) : std::nullopt;
+    case 869:
+    case 650: return inetText(data, length);
+    case 3802: return length >= 1 && data[0] == 1 ? std::optional(utf8(data + 1, length - 1)) : std::nullopt;
+    case 25: case 1043: case 1042: case 18: case 19: case 114: case 142:
+        return utf8(data, length);
+    default: return std::nullopt;
+    }
+}
+
+struct ArrayElements {
+    quint32 elementType = 0;
+    QList<std::pair<const char *, int>> items;
+};
+
+ArrayElements readArray(const PgCell &cell)
+{
+    if (cell.format != 1 || cell.length < 12)
+        failCell(cell, PgDecodingError::Code::failure, "array");
+    const char *p = cell.data;
+    const qint32 dimensions = PgWire::readInt32(p);
+    const qint32 hasNulls = PgWire::readInt32(p + 4);
+    ArrayElements result;
+    result.elementType = quint32(PgWire::readInt32(p + 8));
+    if (dimensions == 0)
+        return result;
+    if (dimensions != 1 || hasNulls != 0 || cell.length < 20)
+        failCell(cell, PgDecodingError::Code::failure, "array");
+    const qint32 count = PgWire::readInt32(p + 12);
+    const qint32 lowerBound = PgWire::readInt32(p + 16);
+    if (count < 1 || lowerBound != 1)
+        failCell(cell, PgDecodingError::Code::failure, "array");
+    qint64 offset = 20;
+    for (qint32 i = 0; i < count; ++i) {
+        if (offset + 4 > cell.length)
+            failCell(cell, PgDecodingError::Code::failure, "array");
+        const qint32 length = PgWire::readInt32(p + offset);
+        offset += 4;
+        if (length < 0 || offset + length > cell.length)
+            failCell(cell, PgDecodingError::Code::failure, "array");
+        result.items.append({p + offset, length});
+        offset += length;
+    }
+    return result;
+}
+
+// Canonical [lower,upper) range of width-byte integers.
+std::pair<qint64, qint64> readIntegerRange(const PgCell &cell, int width)
+{
+    if (cell.format != 1 || cell.length != 1 + 2 * (4 + width))
+        failCell(cell, PgDecodingError::Code::failure, "range");
+    const quint8 flags = quint8(cell.data[0]);
+    if ((flags & 0x01) || (flags & 0x18) || !(flags & 0x02) || (flags & 0x04))
+        failCell(cell, PgDecodingError::Code::failure, "range");
+    const char *p = cell.data + 1;
+    if (PgWire::readInt32(p) != width || PgWire::readInt32(p + 4 + width) != width)
+        failCell(cell, PgDecodingError::Code::failure, "range");
+    const qint64 lower = width == 4 ? PgWire::readInt32(p + 4) : PgWire::readInt64(p + 4);
+    const qint64 upper = width == 4 ? PgWire::readInt32(p + 8 + width) : PgWire::readInt64(p + 8 + width);
+    if (lower > upper)
+        failCell(cell, PgDecodingError::Code::failure, "range");
+    return {lower, upper};
+}
+
+// Any range in PostgreSQL's own text notation ("[1.5,2)", "empty").
+std::optional<QString> genericRangeText(quint32 elementType, const char *data, int length)
+{
+    if (length < 1)
+        return std::nullopt;
+    const quint8 flags = quint8(data[0]);
+    if (flags & 0x01)
+        return QStringLiteral("empty");
+    qint64 offset = 1;
+    QString bounds[2];
+    for (int i = 0; i < 2; ++i) {
+        if (flags & (i == 0 ? 0x08 : 0x10))
+            continue;
+        if (offset + 4 > length)
+            return std::nullopt;
+        const qint32 size = PgWire::readInt32(data + offset);
+        offset += 4;
+        if (size < 0 || offset + size > length)
+            return std::nullopt;
+        const auto text = scalarText(elementType, data + offset, size);
+        if (!text)
+            return std::nullopt;
+        bounds[i] = *text;
+        offset += size;
+    }
+    return QString((flags & 0x02) ? QLatin1Char('[') : QLatin1Char('(')) + bounds[0] + QLatin1Char(',') + bounds[1]
+        + ((flags & 0x04) ? QLatin1Char(']') : QLatin1Char(')'));
+}
+
+// Binary forms that are not text, written in their text notation; none when not known.
+std::optional<QString> fallbackText(const PgCell &cell)
+{
+    if (cell.format != 1)
+        return std::nullopt;
+    switch (cell.typeOid) {
+    case 26: case 28: case 24: case 2202: case 2203: case 2204: case 2205: case 2206: case 3734: case 3769:
+        if (cell.length == 4)
+            return QString::number(quint32(PgWire::readInt32(cell.data)));
+        return std::nullopt;
+    case 1186:
+    case 869:
+    case 650: return scalarText(cell.typeOid, cell.data, cell.length);
+    case 1266: {
+        if (cell.length != 12)
+            return std::nullopt;
+        const qint32 west = PgWire::readInt32(cell.data + 8);
+        return PostgresTimeOfDayValue(PgWire::readInt64(cell.data)).description() + offsetText(-west);
+    }
+    case 3906: return genericRangeText(1700, cell.data, cell.length);
+    case 3908: return genericRangeText(1114, cell.data, cell.length);
+    case 3910: return genericRangeText(1184, cell.data, cell.length);
+    case 3912: return genericRangeText(1082, cell.data, cell.length);
+    default: break;
+    }
+    return std::nullopt;
+}
+
+// A type name made once per call site.
+#define literal(text) ([]() -> const QString & { static const QString name = QStringLiteral(text); return name; }())
+
+QueryRowInfo made(DatabaseValue value, const QString &dataType, const PgCell &cell)
+{
+    static const std::optional<QString> binary = QStringLiteral("binary");
+    static const std::optional<QString> text = QStringLiteral("text");
+    return QueryRowInfo(std::move(value), dataType, cell.format == 1 ? binary : text);
+}
+
+qint64 readFixedInteger(const PgCell &cell, int width, const char *expected)
+{
+    if (cell.format == 1) {
+        if (cell.length != width)
+            failCell(cell, PgDecodingError::Code::failure, expected);
+        return width == 2 ? PgWire::readInt16(cell.data) : width == 4 ? PgWire::readInt32(cell.data) : PgWire::readInt64(cell.data);
+    }
+    bool ok = false;
+    const qint64 value = QByteArray(cell.data, cell.length).toLongLong(&ok);
+    if (!ok)
+        failCell(cell, PgDecodingError::Code::failure, expected);
+    return value;
+}
+
+} // namespace
+
+QueryRowInfo decodeCell(const PgCell &cell)
+{
+    if (!cell.data)
+        return QueryRowInfo(std::nullopt, literal("nil"));
+    switch (cell.typeOid) {
+    case 16: {
+        if (cell.length != 1)
+            failCell(cell, PgDecodingError::Code::failure, "bool");
+        const char c = cell.data[0];
+        bool value;
+        if (cell.format == 1 && (c == 0 || c == 1))
+            value = c == 1;
+        else if (cell.format != 1 && (c == 't' || c == 'f'))
+            value = c == 't';
+        else
+            failCell(cell, PgDecodingError::Code::failure, "bool");
+        return made(DatabaseValue::makeBool(value), literal("bool"), cell);
+    }
+    case 21: return made(DatabaseValue::makeInt(readFixedInteger(cell, 2, "int2")), literal("int2"), cell);
+    case 23: return made(DatabaseValue::makeInt64(readFixedInteger(cell, 4, "int4")), literal("int4"), cell);
+    case 20: return made(DatabaseValue::makeInt64(readFixedInteger(cell, 8, "int8")), literal("int8"), cell);
+    case 700:
+    case 701: {
+        const int width = cell.typeOid == 700 ? 4 : 8;
+        double value;
+        if (cell.format == 1) {
+            if (cell.length != width)
+                failCell(cell, PgDecodingError::Code::failure, width == 4 ? "float4" : "float8");
+            if (width == 4) {
+                const quint32 bits = quint32(PgWire::readInt32(cell.data));
+                float f;
+                std::memcpy(&f, &bits, 4);
+                value = double(f);
+            } else {
+                const quint64 bits = quint64(PgWire::readInt64(cell.data));
+                std::memcpy(&value, &bits, 8);
+            }
+        } else {
+            bool ok = false;
+            value = width == 4 ? double(QByteArray(cell.data, cell.length).toFloat(&ok)) : QByteArray(cell.data, cell.length).toDouble(&ok);
+            if (!ok)
+                failCell(cell, PgDecodingError::Code::failure, "float");
+        }
+        return made(DatabaseValue::makeDouble(value), (width == 4 ? literal("float4") : literal("float8")), cell);
+    }
+    case 25:
+    case 1043:
+    case 18: {
+        static const QString names[] = {QStringLiteral("TEXT"), QStringLiteral("VARCHAR"), QStringLiteral("CHAR")};
+        const QString &name = names[cell.typeOid == 25 ? 0 : cell.typeOid == 1043 ? 1 : 2];
+        return made(DatabaseValue::makeString(utf8(cell.data, cell.length)), name, cell);
+    }
+    case 1009:
+    case 1015:
+    case 1002: {
+        const ArrayElements array = readArray(cell);
+        QStringList items;
+        for (const auto &[data, length] : array.items)
+            items.append(utf8(data, length));
+        return made(DatabaseValue::makeString(QLatin1Char('{') + items.join(QLatin1Char(',')) + QLatin1Char('}')),
+                    postgresTypeDisplayName(cell.typeOid), cell);
+    }
+    case 1007: {
+        const ArrayElements array = readArray(cell);
+        QStringList items;
+        for (const auto &[data, length] : array.items) {
+            if (length != 4)
+                failCell(cell, PgDecodingError::Code::failure, "int4[]");
+            items.append(QString::number(PgWire::readInt32(data)));
+        }
+        return made(DatabaseValue::makeString(QLatin1Char('[') + items.join(QStringLiteral(", ")) + QLatin1Char(']')),
+                    literal("INTEGER[]"), cell);
+    }
+    case 3904: {
+        const auto [lower, upper] = readIntegerRange(cell, 4);
+        return made(DatabaseValue::makeString(QString::number(lower) + QStringLiteral("..<") + QString::number(upper)),
+                    literal("INT4RANGE"), cell);
+    }
+    case 3926: {
+        const auto [lower, upper] = readIntegerRange(cell, 8);
+        return made(DatabaseValue::makeString(QLatin1Char('[') + QString::number(lower) + QLatin1Char(',')
+                                              + QString::number(upper) + QLatin1Char(')')),
+                    literal("INT8RANGE"), cell);
+    }
+    case 1114:
+    case 1184:
+    case 1082: {
+        const int width = cell.typeOid == 1082 ? 4 : 8;
+        if (cell.length != width)
+            failCell(cell, PgDecodingError::Code::failure, "timestamp");
+        const auto text = scalarText(cell.typeOid, cell.data, cell.length);
+        return made(DatabaseValue::makeString(*text),
+                    (cell.typeOid == 1114 ? literal("TIMESTAMP") : cell.typeOid == 1184 ? literal("TIMESTAMPTZ") : literal("date")), cell);
+    }
+    case 1083: {
+        if (cell.length < 8)
+            failCell(cell, PgDecodingError::Code::missingData, "time");
+        return made(DatabaseValue::makeString(PostgresTimeOfDayValue(PgWire::readInt64(cell.data)).description()),
+                    literal("TIME"), cell);
+    }
+    case 2950: {
+        QString text;
+        if (cell.format == 1) {
+            if (cell.length < 16)
+                failCell(cell, PgDecodingError::Code::failure, "uuid");
+            text = uuidText(cell.data);
+        } else {
+            const QUuid uuid = QUuid::fromString(QLatin1String(cell.data, cell.length));
+            if (cell.length != 36 || uuid.isNull())
+                failCell(cell, PgDecodingError::Code::failure, "uuid");
+            text = uuid.toString(QUuid::WithoutBraces);
+        }
+        return made(DatabaseValue::makeString(text), literal("uuid"), cell);
+    }
+    case 114: return made(DatabaseValue::makeString(utf8(cell.data, cell.length)), literal("JSON"), cell);
+    case 3802: {
+        if (cell.format == 1) {
+            if (cell.length < 1 || cell.data[0] != 1)
+                failCell(cell, PgDecodingError::Code::failure, "jsonb");
+            return made(DatabaseValue::makeString(utf8(cell.data + 1, cell.length - 1)), literal("JSONB"), cell);
+        }
+        return made(DatabaseValue::makeString(utf8(cell.data, cell.length)), literal("JSONB"), cell);
+    }
+    case 17: return made(DatabaseValue::makeData(QByteArray(cell.data, cell.length)), literal("bytea"), cell);
+    case 1700: {
+        std::optional<QString> text;
+        if (cell.format == 1) {
+            text = numericText(cell.data, cell.length);
+        } else {
+            bool ok = false;
+            QByteArray(cell.data, cell.length).toDouble(&ok);
+            if (ok)
+                text = utf8(cell.data, cell.length);
+        }
+        if (!text)
+            failCell(cell, PgDecodingError::Code::failure, "numeric");
+        return made(DatabaseValue::makeString(*text), literal("numeric"), cell);
+    }
+    case 790: {
+        if (cell.length >= 8)
+            return made(DatabaseValue::makeString(moneyText(PgWire::readInt64(cell.data))), literal("money"), cell);
+        return made(DatabaseValue::makeString(utf8(cell.data, cell.length)), literal("money"), cell);
+    }
+    default: break;
+    }
+    // Binary forms that are not text (intervals, oids, addresses, other ranges) are written in
+    // PostgreSQL's notation rather than shown as raw bytes.
+    if (const auto text = fallbackText(cell))
+        return made(DatabaseValue::makeString(*text), postgresTypeDisplayName(cell.typeOid), cell);
+    return made(DatabaseValue::makeString(utf8(cell.data, cell.length)), postgresTypeDisplayName(cell.typeOid), cell);
+}
+
+namespace {
+
+[[noreturn]] void conversionFailed(const QString &text, const char *tail, const QString &column)
+{
+    throw DatabaseError(DatabaseError::Code::operationFailed,
+                        QStringLiteral("Cannot convert '") + text + QLatin1String(tail) + column);
+}
+
+std::optional<qint64> integerOf(const QString &text, int bits)
+{
+    static const QRegularExpression pattern(QStringLiteral("^[+-]?[0-9]+$"));
+    if (!pattern.match(text).hasMatch())
+        return std::nullopt;
+    const auto value = DatabaseError::parsePosition(text);
+    if (!value)
+        return std::nullopt;
+    const qint64 limit = bits == 64 ? std::numeric_limits<qint64>::max() : (qint64(1) << (bits - 1)) - 1;
+    if (bits < 64 && (*value > limit || *value < -limit - 1))
+        return std::nullopt;
+    return value;
+}
+
+// The C standard's conversion in the C locale, reading the whole text.
+std::optional<double> floatingOf(const QString &text, bool single)
+{
+    const QByteArray bytes = text.toUtf8();
+    if (bytes.isEmpty() || std::isspace(uchar(bytes.at(0))) || bytes.at(0) == '\0' || bytes.contains('\0'))
+        return std::nullopt;
+    static locale_t cLocale = newlocale(LC_ALL_MASK, "C", locale_t(nullptr));
+    char *end = nullptr;
+    errno = 0;
+    double value = single ? double(strtof_l(bytes.constData(), &end, cLocale)) : strtod_l(bytes.constData(), &end, cLocale);
+    if (end != bytes.constData() + bytes.size())
+        return std::nullopt;
+    return value;
+}
+
+QByteArray floatBytes(double value, bool single)
+{
+    QByteArray out;
+    if (single) {
+        const float f = float(value);
+        quint32 bits;
+        std::memcpy(&bits, &f, 4);
+        PgWire::appendInt32(out, qint32(bits));
+    } else {
+        quint64 bits;
+        std::memcpy(&bits, &value, 8);
+        PgWire::appendInt64(out, qint64(bits));
+    }
+    return out;
+}
+
+PgParam integerParam(qint64 value, int bits)
+{
+    QByteArray out;
+    if (bits == 16)
+        PgWire::appendInt16(out, qint16(value));
+    else if (bits == 32)
+        PgWire::appendInt32(out, qint32(value));
+    else
+        PgWire::appendInt64(out, value);
+    return PgParam::binaryValue(bits == 16 ? 21 : bits == 32 ? 23 : 20, out);
+}
+
+std::optional<QUuid> uuidOf(const QString &text)
+{
+    static const QRegularExpression pattern(
+        QStringLiteral("^[0-9a-fA-F]{8}-[0-9a-fA-F]{4}-[0-9a-fA-F]{4}-[0-9a-fA-F]{4}-[0-9a-fA-F]{12}$"));
+    if (!pattern.match(text).hasMatch())
+        return std::nullopt;
+    return QUuid::fromString(text);
+}
+
+QByteArray uuidBytes(const QUuid &uuid)
+{
+    return uuid.toRfc4122();
+}
+
+// A one-dimensional binary array of elements already in their binary forms.
+PgParam arrayParam(quint32 arrayOid, quint32 elementOid, const QList<QByteArray> &elements)
+{
+    QByteArray out;
+    PgWire::appendInt32(out, elements.isEmpty() ? 0 : 1);
+    PgWire::appendInt32(out, 0);
+    PgWire::appendInt32(out, qint32(elementOid));
+    if (!elements.isEmpty()) {
+        PgWire::appendInt32(out, qint32(elements.size()));
+        PgWire::appendInt32(out, 1);
+        for (const QByteArray &element : elements) {
+            PgWire::appendInt32(out, qint32(element.size()));
+            out.append(element);
+        }
+    }
+    return PgParam::binaryValue(arrayOid, out);
+}
+
+bool isControl(QChar c)
+{
+    return c.unicode() < 32;
+}
+
+QString isoText(const QDateTime &instant)
+{
+    return instant.toUTC().toString(QStringLiteral("yyyy-MM-dd'T'HH:mm:ss'Z'"));
+}
+
+QString shortestDouble(double value)
+{
+    QString text = QString::number(value, 'g', QLocale::FloatingPointShortest);
+    if (std::isfinite(value) && !text.contains(QLatin1Char('.')) && !text.contains(QLatin1Char('e')))
+        text += QStringLiteral(".0");
+    return text;
+}
+
+} // namespace
+
+PgParam timestampParameter(qint64 microsecondsSinceUnixEpoch)
+{
+    QByteArray out;
+    PgWire::appendInt64(out, microsecondsSinceUnixEpoch - PgWire::epochOffsetMicroseconds);
+    return PgParam::binaryValue(1184, out);
+}
+
+QDateTime parseDateText(const QString &text)
+{
+    // Qt's format letters for the usual LDML patterns; C-locale month and day names.
+    static const char *const formats[] = {
+        "yyyy-MM-dd", "MM/dd/yyyy", "MM-dd-yyyy", "dd/MM/yyyy", "dd-MM-yyyy", "dd.MM.yyyy", "MMM dd, yyyy",
+        "MMMM dd, yyyy", "dd MMM yyyy", "dd MMMM yyyy", "dddd, MMM dd, yyyy", "yyyy/MM/dd", "dd-MMM-yyyy",
+        "MM/dd/yyyy HH:mm:ss", "yyyy-MM-dd HH:mm:ss.zzz", "yyyy-MM-dd'T'HH:mm:ss'Z'", "yyyy-MM-dd'T'HH:mm:ss.zzz'Z'",
+        "yyyy-MM-dd HH:mm:ss", nullptr, nullptr, "HH:mm:ss", "h:mm AP", "MMM yyyy",
+    };
+    static const QRegularExpression zoned(
+        QStringLiteral("^(\\d{4}-\\d{2}-\\d{2}T\\d{2}:\\d{2}:\\d{2})(\\.\\d{3})?([+-]\\d{4})$"));
+    for (int i = 0; i < int(std::size(formats)); ++i) {
+        if (!formats[i]) {
+            // "yyyy-MM-dd'T'HH:mm:ssZ" and its millisecond form: an RFC 822 offset.
+            const QRegularExpressionMatch match = zoned.match(text);
+            if (match.hasMatch() && (i == 18) == match.captured(2).isEmpty()) {
+                QDateTime local = QDateTime::fromString(match.captured(1) + match.captured(2),
+                                                        match.captured(2).isEmpty() ? QStringLiteral("yyyy-MM-dd'T'HH:mm:ss")
+                                                                                    : QStringLiteral("yyyy-MM-dd'T'HH:mm:ss.zzz"));
+                if (local.isValid()) {
+                    const QString offset = match.captured(3);
+                    const int seconds = (offset.mid(1, 2).toInt() * 3600 + offset.mid(3, 2).toInt() * 60)
+                        * (offset.startsWith(QLatin1Char('-')) ? -1 : 1);
+                    local.setTimeZone(QTimeZone(seconds));
+                    return local;
+                }
+            }
+            continue;
+        }
+        const QString format = QString::fromLatin1(formats[i]);
+        QDateTime parsed = QDateTime::fromString(text, format);
+        if (!parsed.isValid())
+            continue;
+        if (format.endsWith(QLatin1String("'Z'")))
+            parsed.setTimeZone(QTimeZone::utc());
+        return parsed;
+    }
+    throw DatabaseError(DatabaseError::Code::operationFailed, QStringLiteral("Unable to parse date string ") + text);
+}
+
+QStringList parseArrayLiteral(const QString &input)
+{
+    QString text = input.trimmed();
+    if ((text.startsWith(QLatin1Char('[')) && text.endsWith(QLatin1Char(']')))
+        || (text.startsWith(QLatin1Char('{')) && text.endsWith(QLatin1Char('}')))) {
+        text = text.mid(1, text.size() - 2);
+    }
+    text = text.trimmed();
+    QStringList items;
+    if (text.isEmpty())
+        return items;
+    for (const QString &piece : text.split(QLatin1Char(','), Qt::SkipEmptyParts)) {
+        qsizetype start = 0, end = piece.size();
+        while (start < end && (piece.at(start) == QLatin1Char(' ') || piece.at(start) == QLatin1Char('\t')))
+            ++start;
+        while (end > start && (piece.at(end - 1) == QLatin1Char(' ') || piece.at(end - 1) == QLatin1Char('\t')))
+            --end;
+        items.append(piece.mid(start, end - start));
+    }
+    return items;
+}
+
+std::optional<PgParam> bindValueFromText(const QVariant &value, const QString &column, quint32 type)
+{
+    if (value.typeId() != QMetaType::QString)
+        throw DatabaseError(DatabaseError::Code::operationFailed, QStringLiteral("Expected string value for column ") + column);
+    const QString text = value.toString();
+    const auto integerArray = [&](int bits, quint32 arrayOid, quint32 elementOid, const char *name) {
+        QList<QByteArray> elements;
+        for (const QString &item : parseArrayLiteral(text)) {
+            const auto number = integerOf(item, bits);
+            if (!number)
+                throw DatabaseError(DatabaseError::Code::operationFailed, QStringLiteral("Cannot convert '") + item
+                                        + QStringLiteral("' to ") + QLatin1String(name) + QStringLiteral(" in array for column ") + column);
+            elements.append(integerParam(*number, bits).bytes);
+        }
+        return arrayParam(arrayOid, elementOid, elements);
+    };
+    const auto floatArray = [&](bool single) {
+        QList<QByteArray> elements;
+        for (const QString &item : parseArrayLiteral(text)) {
+            const auto number = floatingOf(item, single);
+            if (!number)
+                throw DatabaseError(DatabaseError::Code::operationFailed, QStringLiteral("Cannot convert '") + item
+                                        + (single ? QStringLiteral("' to Float") : QStringLiteral("' to Double"))
+                                        + QStringLiteral(" in array for column ") + column);
+            elements.append(floatBytes(*number, single));
+        }
+        return arrayParam(single ? 1021 : 1022, single ? 700 : 701, elements);
+    };
+
+    switch (type) {
+    case 25: case 1043: case 1042: return PgParam::text(text);
+    case 1005: return integerArray(16, 1005, 21, "Int16");
+    case 1007: return integerArray(32, 1007, 23, "Int32");
+    case 1016: return integerArray(64, 1016, 20, "Int64");
+    case 1021: return floatArray(true);
+    case 1022: return floatArray(false);
+    case 1000: {
+        QList<QByteArray> elements;
+        for (const QString &item : parseArrayLiteral(text)) {
+            const QString lower = item.toLower();
+            if (lower == QLatin1String("true") || lower == QLatin1String("t") || lower == QLatin1String("1")
+                || lower == QLatin1String("yes") || lower == QLatin1String("on"))
+                elements.append(QByteArray(1, '\1'));
+            else if (lower == QLatin1String("false") || lower == QLatin1String("f") || lower == QLatin1String("0")
+                     || lower == QLatin1String("no") || lower == QLatin1String("off"))
+                elements.append(QByteArray(1, '\0'));
+            else
+                throw DatabaseError(DatabaseError::Code::operationFailed, QStringLiteral("Cannot convert '") + item
+                                        + QStringLiteral("' to Bool in array for column ") + column);
+        }
+        return arrayParam(1000, 16, elements);
+    }
+    case 2951: {
+        QList<QByteArray> elements;
+        for (const QString &item : parseArrayLiteral(text)) {
+            const auto uuid = uuidOf(item);
+            if (!uuid)
+                throw DatabaseError(DatabaseError::Code::operationFailed, QStringLiteral("Cannot convert '") + item
+                                        + QStringLiteral("' to UUID in array for column ") + column);
+            elements.append(uuidBytes(*uuid));
+        }
+        return arrayParam(2951, 2950, elements);
+    }
+    case 1009: case 1015: case 1014: case 1002: {
+        QList<QByteArray> elements;
+        for (const QString &item : parseArrayLiteral(text))
+            elements.append(item.toUtf8());
+        return arrayParam(1009, 25, elements);
+    }
+    default: break;
+    }
+
+    // Outside the text types an empty text is no value.
+    if (text.isEmpty())
+        return std::nullopt;
+
+    switch (type) {
+    case 16: {
+        const QString lower = text.toLower();
+        if (lower == QLatin1String("true") || lower == QLatin1String("1") || lower == QLatin1String("yes") || lower == QLatin1String("on"))
+            return PgParam::binaryValue(16, QByteArray(1, '\1'));
+        if (lower == QLatin1String("false") || lower == QLatin1String("0") || lower == QLatin1String("no") || lower == QLatin1String("off"))
+            return PgParam::binaryValue(16, QByteArray(1, '\0'));
+        conversionFailed(text, "' to boolean for column ", column);
+    }
+    case 21:
+    case 23:
+    case 20: {
+        const int bits = type == 21 ? 16 : type == 23 ? 32 : 64;
+        const auto number = integerOf(text, bits);
+        if (!number)
+            conversionFailed(text, bits == 16 ? "' to Int16 for column " : bits == 32 ? "' to Int32 for column " : "' to Int64 for column ", column);
+        return integerParam(*number, bits);
+    }
+    case 700:
+    case 701: {
+        const auto number = floatingOf(text, type == 700);
+        if (!number)
+            conversionFailed(text, type == 700 ? "' to Float for column " : "' to Double for column ", column);
+        return PgParam::binaryValue(type, floatBytes(*number, type == 700));
+    }
+    case 1700:
+        if (!floatingOf(text, false))
+            conversionFailed(text, "' to Double for column ", column);
+        return PgParam::text(text);
+    case 2950: {
+        const auto uuid = uuidOf(text);
+        if (!uuid)
+            conversionFailed(text, "' to UUID for column ", column);
+        return PgParam::binaryValue(2950, uuidBytes(*uuid));
+    }
+    case 1082: {
+        // The calendar date as read, not an instant: the server's time zone must not move it.
+        const QDateTime parsed = parseDateText(text);
+        return PgParam::text(parsed.date().toString(QStringLiteral("yyyy-MM-dd")));
+    }
+    case 1184: return timestampParameter(parseTimestampTZMicroseconds(text));
+    case 3802: {
+        qsizetype start = 0, end = text.size();
+        while (start < end && isControl(text.at(start)))
+            ++start;
+        while (end > start && isControl(text.at(end - 1)))
+            --end;
+        QString json = text.mid(start, end - start);
+        if (json.size() >= 2 && json.startsWith(QLatin1Char('"')) && json.endsWith(QLatin1Char('"')))
+            json = json.mid(1, json.size() - 2);
+        else if (json == QLatin1String("\""))
+            json.clear();
+        json.replace(QLatin1String("\\\""), QLatin1String("\""));
+        return PgParam::text(json);
+    }
+    case 790: {
+        QString cleaned = text;
+        cleaned.remove(QLatin1Char('$'));
+        cleaned.remove(QLatin1Char(','));
+        cleaned.remove(QChar(0x20AC));
+        cleaned.remove(QChar(0x00A3));
+        const auto number = floatingOf(cleaned, false);
+        if (!number)
+            conversionFailed(text, "' to money value for column ", column);
+        return PgParam::text(QString::asprintf("%.2f", *number));
+    }
+    default: return PgParam::text(text);
+    }
+}
+
+std::optional<PgParam> bindValue(const DatabaseValue &value, const QString &column, quint32 type)
+{
+    using Kind = DatabaseValue::Kind;
+    const auto viaText = [&](const QString &text) { return bindValueFromText(QVariant(text), column, type); };
+    switch (value.kind()) {
+    case Kind::Null: return std::nullopt;
+    case Kind::Bool:
+        if (type == 16)
+            return PgParam::binaryValue(16, QByteArray(1, value.toBool() ? '\1' : '\0'));
+        return viaText(value.toBool() ? QStringLiteral("true") : QStringLiteral("false"));
+    case Kind::Int:
+    case Kind::Int64: {
+        const qint64 number = value.toInteger();
+        if (type == 21 && number >= -32768 && number <= 32767)
+            return integerParam(number, 16);
+        if (type == 23 && number >= std::numeric_limits<qint32>::min() && number <= std::numeric_limits<qint32>::max())
+            return integerParam(number, 32);
+        if (type == 20)
+            return integerParam(number, 64);
+        return viaText(QString::number(number));
+    }
+    case Kind::Double:
+        if (type == 700)
+            return PgParam::binaryValue(700, floatBytes(value.toDouble(), true));
+        if (type == 701 || type == 1700)
+            return PgParam::binaryValue(701, floatBytes(value.toDouble(), false));
+        return viaText(shortestDouble(value.toDouble()));
+    case Kind::Date:
+        if (type == 1082 || type == 1114 || type == 1184) {
+            const qint64 micros = qint64(std::llround((value.dateSeconds() + DatabaseValue::referenceDateOffset) * 1e6));
+            return timestampParameter(micros);
+        }
+        return viaText(isoText(value.toDateTime()));
+    case Kind::Data:
+        if (type == 17)
+            return PgParam::binaryValue(17, value.toData());
+        return viaText(QString::fromLatin1(value.toData().toBase64()));
+    case Kind::Uuid:
+        if (type == 2950)
+            return PgParam::binaryValue(2950, uuidBytes(value.toUuid()));
+        return viaText(DatabaseValue::uuidText(value.toUuid()));
+    case Kind::String:
+    case Kind::DecimalString:
+    case Kind::ObjectID: return viaText(value.text());
+    case Kind::Array:
+    case Kind::Object: return viaText(value.description());
+    }
+    return std::nullopt;
+}

@@ -1,0 +1,568 @@
+#include "drivers/postgres/PostgresWire.h"
+
+#include <QHash>
+#include <QLoggingCategory>
+#include <QRegularExpression>
+#include <QTemporaryFile>
+
+#include <libpq-fe.h>
+#include <poll.h>
+
+#include <thread>
+
+Q_LOGGING_CATEGORY(lcPostgresWire, "tavo.postgres.wire")
+
+namespace PgWire {
+void appendInt16(QByteArray &out, qint16 value)
+{
+    const quint16 v = quint16(value);
+    out.append(char(v >> 8));
+    out.append(char(v & 0xff));
+}
+void appendInt32(QByteArray &out, qint32 value)
+{
+    const quint32 v = quint32(value);
+    for (int shift = 24; shift >= 0; shift -= 8)
+        out.append(char((v >> shift) & 0xff));
+}
+void appendInt64(QByteArray &out, qint64 value)
+{
+    const quint64 v = quint64(value);
+    for (int shift = 56; shift >= 0; shift -= 8)
+        out.append(char((v >> shift) & 0xff));
+}
+} // namespace PgWire
+
+PgDecodingError::PgDecodingError(Code code, QString expected, QString columnName, int columnIndex, quint32 typeOid)
+    : code(code), expected(std::move(expected)), columnName(std::move(columnName)), columnIndex(columnIndex), typeOid(typeOid)
+{
+    static const char *names[] = {"missing data", "type mismatch", "failure"};
+    m_what = QStringLiteral("Cannot decode %1 (%2) from column %3 of type %4")
+                 .arg(this->expected, QLatin1String(names[int(code)]), this->columnName)
+                 .arg(typeOid)
+                 .toUtf8();
+}
+
+const char *PgDecodingError::what() const noexcept
+{
+    return m_what.constData();
+}
+
+QString postgresTypeDisplayName(quint32 oid)
+{
+    static const QHash<quint32, QString> names = [] {
+        QHash<quint32, QString> table;
+        const std::pair<quint32, const char *> scalars[] = {
+            {16, "BOOLEAN"}, {17, "BYTEA"}, {18, "CHAR"}, {19, "NAME"}, {20, "BIGINT"}, {21, "SMALLINT"},
+            {22, "INT2VECTOR"}, {23, "INTEGER"}, {24, "REGPROC"}, {25, "TEXT"}, {26, "OID"}, {27, "TID"},
+            {28, "XID"}, {29, "CID"}, {30, "OIDVECTOR"}, {114, "JSON"}, {142, "XML"}, {194, "PG_NODE_TREE"},
+            {600, "POINT"}, {601, "LSEG"}, {602, "PATH"}, {603, "BOX"}, {604, "POLYGON"}, {628, "LINE"},
+            {650, "CIDR"}, {700, "REAL"}, {701, "DOUBLE PRECISION"}, {718, "CIRCLE"}, {774, "MACADDR8"},
+            {790, "MONEY"}, {829, "MACADDR"}, {869, "INET"}, {1033, "ACLITEM"}, {1042, "CHARACTER"},
+            {1043, "VARCHAR"}, {1082, "DATE"}, {1083, "TIME"}, {1114, "TIMESTAMP"}, {1184, "TIMESTAMPTZ"},
+            {1186, "INTERVAL"}, {1266, "TIMETZ"}, {1560, "BIT"}, {1562, "VARBIT"}, {1700, "NUMERIC"},
+            {1790, "REFCURSOR"}, {2202, "REGPROCEDURE"}, {2203, "REGOPER"}, {2204, "REGOPERATOR"},
+            {2205, "REGCLASS"}, {2206, "REGTYPE"}, {2249, "RECORD"}, {2275, "CSTRING"}, {2276, "ANY"},
+            {2278, "VOID"}, {2950, "UUID"}, {3220, "PG_LSN"}, {3614, "TSVECTOR"}, {3615, "TSQUERY"},
+            {3734, "REGCONFIG"}, {3769, "REGDICTIONARY"}, {3802, "JSONB"}, {4072, "JSONPATH"},
+            {3904, "INT4RANGE"}, {3906, "NUMRANGE"}, {3908, "TSRANGE"}, {3910, "TSTZRANGE"}, {3912, "DATERANGE"},
+            {3926, "INT8RANGE"}, {4451, "INT4MULTIRANGE"}, {4532, "NUMMULTIRANGE"}, {4533, "TSMULTIRANGE"},
+            {4534, "TSTZMULTIRANGE"}, {4535, "DATEMULTIRANGE"}, {4536, "INT8MULTIRANGE"}, {705, "UNKNOWN"},
+            {5038, "PG_SNAPSHOT"}, {5069, "XID8"},
+        };
+        for (const auto &[id, name] : scalars)
+            table.insert(id, QString::fromLatin1(name));
+        const std::pair<quint32, quint32> arrays[] = {
+            {1000, 16}, {1001, 17}, {1002, 18}, {1003, 19}, {1016, 20}, {1005, 21}, {1007, 23}, {1009, 25},
+            {1028, 26}, {199, 114}, {143, 142}, {1021, 700}, {1022, 701}, {791, 790}, {1040, 829}, {1041, 869},
+            {651, 650}, {1014, 1042}, {1015, 1043}, {1182, 1082}, {1183, 1083}, {1115, 1114}, {1185, 1184},
+            {1187, 1186}, {1270, 1266}, {1231, 1700}, {2951, 2950}, {3807, 3802}, {3905, 3904}, {3907, 3906},
+            {3909, 3908}, {3911, 3910}, {3913, 3912}, {3927, 3926}, {1017, 600}, {1561, 1560}, {1563, 1562},
+            {3643, 3614}, {3645, 3615}, {1008, 24}, {2211, 2206}, {2210, 2205}, {1010, 27}, {1011, 28}, {1012, 29},
+        };
+        for (const auto &[arrayOid, element] : arrays)
+            table.insert(arrayOid, table.value(element) + QStringLiteral("[]"));
+        return table;
+    }();
+    if (oid == 0)
+        return QStringLiteral("NULL");
+    const auto found = names.constFind(oid);
+    if (found != names.constEnd())
+        return *found;
+    return QStringLiteral("UNKNOWN ") + QString::number(oid);
+}
+
+PostgresWireError::PostgresWireError(Kind kind, QString clientMessage, std::optional<ServerFields> fields)
+    : kind(kind), clientMessage(std::move(clientMessage)), fields(std::move(fields))
+{
+    m_what = (kindName() + QStringLiteral(": ") + this->clientMessage).toUtf8();
+}
+
+QString PostgresWireError::kindName() const
+{
+    switch (kind) {
+    case Kind::missingPassword: return QStringLiteral("missingPassword");
+    case Kind::unsupportedAuthentication: return QStringLiteral("unsupportedAuthenticationMechanism");
+    case Kind::saslFailed: return QStringLiteral("saslError");
+    case Kind::connectionError: return QStringLiteral("connectionError");
+    case Kind::serverClosedConnection: return QStringLiteral("serverClosedConnection");
+    case Kind::clientClosedConnection: return QStringLiteral("clientClosedConnection");
+    case Kind::protocolError: return QStringLiteral("unexpectedBackendMessage");
+    case Kind::server: return QStringLiteral("server");
+    }
+    return QStringLiteral("unknown");
+}
+
+const char *PostgresWireError::what() const noexcept
+{
+    return m_what.constData();
+}
+
+DatabaseError mapPostgresError(const PostgresWireError &error, const std::optional<QString> &statement)
+{
+    using Code = DatabaseError::Code;
+    using Kind = PostgresWireError::Kind;
+    switch (error.kind) {
+    case Kind::missingPassword: return DatabaseError(Code::authenticationFailed, QStringLiteral("Password required for authentication"));
+    case Kind::unsupportedAuthentication: return DatabaseError(Code::authenticationFailed, QStringLiteral("Unsupported authentication mechanism"));
+    case Kind::saslFailed: return DatabaseError(Code::authenticationFailed, QStringLiteral("SASL authentication failed"));
+    case Kind::connectionError: return DatabaseError(Code::connectionFailed, QStringLiteral("Cannot connect to PostgreSQL server"));
+    case Kind::serverClosedConnection: return DatabaseError(Code::connectionFailed, QStringLiteral("Server closed the connection"));
+    case Kind::clientClosedConnection: return DatabaseError(Code::connectionFailed, QStringLiteral("Client connection was closed"));
+    case Kind::protocolError: return DatabaseError(Code::operationFailed, QStringLiteral("PostgreSQL error: ") + error.kindName());
+    case Kind::server: break;
+    }
+    if (!error.fields)
+        return DatabaseError(Code::operationFailed, QStringLiteral("PostgreSQL server error"));
+    const auto &fields = *error.fields;
+    const QString sqlState = fields.sqlState.value_or(QString());
+    if (sqlState == QLatin1String("28000") || sqlState == QLatin1String("28P01"))
+        return DatabaseError(Code::authenticationFailed, QStringLiteral("Invalid username or password"));
+    if (sqlState == QLatin1String("3D000"))
+        return DatabaseError(Code::databaseNotFound, QStringLiteral("Database does not exist"));
+    if (sqlState == QLatin1String("42501"))
+        return DatabaseError(Code::authenticationFailed, QStringLiteral("Insufficient database privileges"));
+    if (!fields.message)
+        return DatabaseError(Code::operationFailed, QStringLiteral("PostgreSQL server error"));
+    std::optional<qint64> position;
+    if (fields.position)
+        position = DatabaseError::parsePosition(*fields.position);
+    return DatabaseError(Code::operationFailed, *fields.message, fields.detail, position, fields.hint, statement);
+}
+
+void PgConnectParams::set(const QByteArray &keyword, const QByteArray &value)
+{
+    for (auto &entry : keywords) {
+        if (entry.first == keyword) {
+            entry.second = value;
+            return;
+        }
+    }
+    keywords.emplace_back(keyword, value);
+}
+
+std::optional<QByteArray> PgConnectParams::get(const QByteArray &keyword) const
+{
+    for (const auto &entry : keywords) {
+        if (entry.first == keyword)
+            return entry.second;
+    }
+    return std::nullopt;
+}
+
+PgResult &PgResult::operator=(PgResult &&other) noexcept
+{
+    if (this != &other) {
+        if (m_result)
+            PQclear(m_result);
+        m_result = std::exchange(other.m_result, nullptr);
+    }
+    return *this;
+}
+
+PgResult::~PgResult()
+{
+    if (m_result)
+        PQclear(m_result);
+}
+
+int PgResult::rowCount() const { return m_result ? PQntuples(m_result) : 0; }
+int PgResult::columnCount() const { return m_result ? PQnfields(m_result) : 0; }
+QString PgResult::columnName(int column) const { return QString::fromUtf8(PQfname(m_result, column)); }
+quint32 PgResult::columnType(int column) const { return PQftype(m_result, column); }
+int PgResult::columnFormat(int column) const { return PQfformat(m_result, column); }
+bool PgResult::isNull(int row, int column) const { return PQgetisnull(m_result, row, column); }
+const char *PgResult::value(int row, int column) const { return PQgetvalue(m_result, row, column); }
+int PgResult::length(int row, int column) const { return PQgetlength(m_result, row, column); }
+
+qint64 PgResult::affectedRows() const
+{
+    if (!m_result)
+        return -1;
+    const char *text = PQcmdTuples(m_result);
+    if (!text || !*text)
+        return -1;
+    return QByteArray(text).toLongLong();
+}
+
+QString PgResult::text(int row, int column) const
+{
+    return QString::fromUtf8(value(row, column), length(row, column));
+}
+
+DatabaseError timeoutError(std::chrono::seconds limit)
+{
+    return DatabaseError(DatabaseError::Code::connectionFailed,
+                         QStringLiteral("Unable to reach the database server within ") + QString::number(limit.count())
+                             + QStringLiteral(" seconds"));
+}
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+void ignoreNotice(void *, const char *) { }
+
+// Waits for the socket; false when the deadline passed first.
+bool waitSocket(int socket, bool forWrite, std::optional<Clock::time_point> deadline)
+{
+    for (;;) {
+        int timeoutMs = -1;
+        if (deadline) {
+            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(*deadline - Clock::now()).count();
+            if (left <= 0)
+                return false;
+            timeoutMs = int(std::min<qint64>(left, 1000 * 60));
+        }
+        pollfd fd{socket, short(forWrite ? POLLOUT : POLLIN), 0};
+        const int ready = ::poll(&fd, 1, timeoutMs);
+        if (ready > 0)
+            return true;
+        if (ready < 0 && errno != EINTR)
+            return true; // let libpq report the socket's failure
+    }
+}
+
+std::optional<QString> field(const PGresult *result, int code)
+{
+    const char *value = PQresultErrorField(result, code);
+    if (!value)
+        return std::nullopt;
+    return QString::fromUtf8(value);
+}
+
+// libpq reports start-up failures as text; with verbose errors the server's SQLSTATE is in it.
+PostgresWireError classifyConnectFailure(const QString &message)
+{
+    using Kind = PostgresWireError::Kind;
+    if (message.contains(QLatin1String("no password supplied")))
+        return PostgresWireError(Kind::missingPassword, message);
+    static const QRegularExpression serverError(
+        QStringLiteral("(?:FATAL|ERROR|PANIC):\\s+([0-9A-Z]{5}):\\s+([^\\n]*)"));
+    const QRegularExpressionMatch match = serverError.match(message);
+    if (match.hasMatch()) {
+        PostgresWireError::ServerFields fields;
+        fields.sqlState = match.captured(1);
+        fields.message = match.captured(2);
+        static const QRegularExpression detail(QStringLiteral("\\nDETAIL:\\s+([^\\n]*)"));
+        static const QRegularExpression hint(QStringLiteral("\\nHINT:\\s+([^\\n]*)"));
+        if (const auto m = detail.match(message); m.hasMatch())
+            fields.detail = m.captured(1);
+        if (const auto m = hint.match(message); m.hasMatch())
+            fields.hint = m.captured(1);
+        return PostgresWireError(Kind::server, message, fields);
+    }
+    if (message.contains(QLatin1String("authentication method")) && message.contains(QLatin1String("not supported")))
+        return PostgresWireError(Kind::unsupportedAuthentication, message);
+    if (message.contains(QLatin1String("SCRAM")) || message.contains(QLatin1String("SASL")))
+        return PostgresWireError(Kind::saslFailed, message);
+    if (message.contains(QLatin1String("server closed the connection")))
+        return PostgresWireError(Kind::serverClosedConnection, message);
+    return PostgresWireError(Kind::connectionError, message);
+}
+
+PostgresWireError statementFailure(PGconn *connection, const PGresult *result)
+{
+    using Kind = PostgresWireError::Kind;
+    const QString message = QString::fromUtf8(result ? PQresultErrorMessage(result) : PQerrorMessage(connection));
+    if (result && PQresultStatus(result) == PGRES_BAD_RESPONSE)
+        return PostgresWireError(Kind::protocolError, message);
+    if (result && PQresultErrorField(result, PG_DIAG_SQLSTATE)) {
+        PostgresWireError::ServerFields fields;
+        fields.sqlState = field(result, PG_DIAG_SQLSTATE);
+        fields.message = field(result, PG_DIAG_MESSAGE_PRIMARY);
+        fields.detail = field(result, PG_DIAG_MESSAGE_DETAIL);
+        fields.hint = field(result, PG_DIAG_MESSAGE_HINT);
+        fields.position = field(result, PG_DIAG_STATEMENT_POSITION);
+        return PostgresWireError(Kind::server, message, fields);
+    }
+    if (message.contains(QLatin1String("server closed the connection")) || message.contains(QLatin1String("terminating connection")))
+        return PostgresWireError(Kind::serverClosedConnection, message);
+    if (message.contains(QLatin1String("no connection to the server")))
+        return PostgresWireError(Kind::clientClosedConnection, message);
+    if (PQstatus(connection) == CONNECTION_BAD)
+        return PostgresWireError(Kind::connectionError, message);
+    return PostgresWireError(Kind::server, message);
+}
+
+} // namespace
+
+PgConnection::PgConnection(pg_conn *connection, std::shared_ptr<const void> keepAlive)
+    : m_connection(connection), m_keepAlive(std::move(keepAlive))
+{
+}
+
+PgConnection::~PgConnection()
+{
+    if (m_connection)
+        PQfinish(m_connection);
+}
+
+std::unique_ptr<PgConnection> PgConnection::open(const PgConnectParams &params, std::chrono::seconds limit)
+{
+    std::vector<const char *> keys;
+    std::vector<const char *> values;
+    for (const auto &[key, value] : params.keywords) {
+        keys.push_back(key.constData());
+        values.push_back(value.constData());
+    }
+    keys.push_back(nullptr);
+    values.push_back(nullptr);
+
+    const auto deadline = Clock::now() + limit;
+    PGconn *connection = PQconnectStartParams(keys.data(), values.data(), 0);
+    if (!connection)
+        throw PostgresWireError(PostgresWireError::Kind::connectionError, QStringLiteral("out of memory"));
+    // Verbose errors carry the server's SQLSTATE in start-up failures.
+    PQsetErrorVerbosity(connection, PQERRORS_VERBOSE);
+    PQsetNoticeProcessor(connection, ignoreNotice, nullptr);
+    if (PQstatus(connection) == CONNECTION_BAD) {
+        const QString message = QString::fromUtf8(PQerrorMessage(connection));
+        PQfinish(connection);
+        throw classifyConnectFailure(message);
+    }
+    PostgresPollingStatusType state = PGRES_POLLING_WRITING;
+    for (;;) {
+        if (state == PGRES_POLLING_OK)
+            break;
+        if (state == PGRES_POLLING_FAILED) {
+            const QString message = QString::fromUtf8(PQerrorMessage(connection));
+            PQfinish(connection);
+            throw classifyConnectFailure(message);
+        }
+        if (!waitSocket(PQsocket(connection), state == PGRES_POLLING_WRITING, deadline)) {
+            PQfinish(connection);
+            throw timeoutError(limit);
+        }
+        state = PQconnectPoll(connection);
+    }
+    PQsetErrorVerbosity(connection, PQERRORS_DEFAULT);
+    std::shared_ptr<const void> keepAlive(std::make_shared<std::vector<std::shared_ptr<QTemporaryFile>>>(params.files));
+    return std::unique_ptr<PgConnection>(new PgConnection(connection, std::move(keepAlive)));
+}
+
+bool PgConnection::isUsable() const
+{
+    return m_connection && PQstatus(m_connection) == CONNECTION_OK;
+}
+
+bool PgConnection::inTransaction() const
+{
+    const PGTransactionStatusType status = PQtransactionStatus(m_connection);
+    return status == PQTRANS_INTRANS || status == PQTRANS_INERROR;
+}
+
+int PgConnection::serverVersion() const
+{
+    return PQserverVersion(m_connection);
+}
+
+void PgConnection::cancelRunning()
+{
+    // The cancel request opens a connection of its own, which can hang on a lost network: it
+    // runs on a thread of its own and is given a few seconds.
+    struct CancelState {
+        std::mutex mutex;
+        std::condition_variable done;
+        std::optional<bool> sent;
+    };
+    auto state = std::make_shared<CancelState>();
+    if (PGcancel *cancel = PQgetCancel(m_connection)) {
+        std::thread([cancel, state] {
+            char error[256];
+            const bool sent = PQcancel(cancel, error, sizeof error);
+            PQfreeCancel(cancel);
+            std::lock_guard lock(state->mutex);
+            state->sent = sent;
+            state->done.notify_all();
+        }).detach();
+    }
+    const auto deadline = Clock::now() + std::chrono::seconds(5);
+    bool sent = false;
+    {
+        std::unique_lock lock(state->mutex);
+        state->done.wait_until(lock, deadline, [&] { return state->sent.has_value(); });
+        sent = state->sent.value_or(false);
+    }
+    // The server answers the cancelled statement with an error; wait for it, so the statement
+    // is known to be over before the time-out is reported.
+    bool finished = false;
+    if (sent) {
+        while (PQisBusy(m_connection)) {
+            if (!waitSocket(PQsocket(m_connection), false, deadline) || !PQconsumeInput(m_connection))
+                break;
+        }
+        finished = !PQisBusy(m_connection);
+    }
+    if (finished) {
+        while (PGresult *result = PQgetResult(m_connection))
+            PQclear(result);
+    } else {
+        // The server could not be told: drop the connection, which also ends its session.
+        qCWarning(lcPostgresWire) << "could not cancel a timed-out statement; closing its connection";
+        PQfinish(m_connection);
+        m_connection = nullptr;
+    }
+}
+
+PgResult PgConnection::exec(const QString &sql, const QList<PgParam> &params, std::chrono::seconds limit)
+{
+    using Kind = PostgresWireError::Kind;
+    if (!m_connection)
+        throw PostgresWireError(Kind::clientClosedConnection, QStringLiteral("no connection to the server"));
+    const QByteArray text = sql.toUtf8();
+    const int count = int(params.size());
+    std::vector<Oid> types(static_cast<size_t>(count));
+    std::vector<const char *> values(static_cast<size_t>(count));
+    std::vector<int> lengths(static_cast<size_t>(count));
+    std::vector<int> formats(static_cast<size_t>(count));
+    for (int i = 0; i < count; ++i) {
+        const PgParam &param = params.at(i);
+        types[size_t(i)] = param.typeOid;
+        values[size_t(i)] = param.isNull ? nullptr : param.bytes.constData();
+        lengths[size_t(i)] = int(param.bytes.size());
+        formats[size_t(i)] = param.binary ? 1 : 0;
+    }
+    if (!PQsendQueryParams(m_connection, text.constData(), count, types.data(), values.data(), lengths.data(),
+                           formats.data(), 1))
+        throw statementFailure(m_connection, nullptr);
+
+    const auto deadline = Clock::now() + limit;
+    PQsetnonblocking(m_connection, 1);
+    int flushState;
+    while ((flushState = PQflush(m_connection)) == 1) {
+        if (!waitSocket(PQsocket(m_connection), true, deadline)) {
+            PQsetnonblocking(m_connection, 0);
+            cancelRunning();
+            throw timeoutError(limit);
+        }
+    }
+    if (m_connection)
+        PQsetnonblocking(m_connection, 0);
+    if (flushState < 0)
+        throw statementFailure(m_connection, nullptr);
+
+    // The limit covers the start of the answer; the rows then stream without one.
+    bool answered = false;
+    while (PQisBusy(m_connection)) {
+        if (!waitSocket(PQsocket(m_connection), false, answered ? std::nullopt : std::optional(deadline))) {
+            cancelRunning();
+            throw timeoutError(limit);
+        }
+        if (!PQconsumeInput(m_connection))
+            break;
+        answered = true;
+    }
+
+    PgResult last;
+    std::optional<PostgresWireError> failure;
+    while (PGresult *result = PQgetResult(m_connection)) {
+        const ExecStatusType status = PQresultStatus(result);
+        if (status == PGRES_FATAL_ERROR || status == PGRES_BAD_RESPONSE || status == PGRES_NONFATAL_ERROR) {
+            if (!failure)
+                failure = statementFailure(m_connection, result);
+            PQclear(result);
+            continue;
+        }
+        if (status == PGRES_COPY_IN || status == PGRES_COPY_OUT || status == PGRES_COPY_BOTH) {
+            // COPY to or from the client has no place in a result grid: end it and report it.
+            PQclear(result);
+            if (!failure) {
+                PostgresWireError::ServerFields fields;
+                fields.sqlState = QStringLiteral("0A000");
+                fields.message = QStringLiteral("COPY to or from the client is not supported");
+                failure = PostgresWireError(Kind::server, *fields.message, fields);
+            }
+            if (status == PGRES_COPY_IN) {
+                PQputCopyEnd(m_connection, "COPY from the client is not supported");
+            } else if (status == PGRES_COPY_OUT) {
+                char *buffer = nullptr;
+                while (PQgetCopyData(m_connection, &buffer, 0) >= 0) {
+                    PQfreemem(buffer);
+                    buffer = nullptr;
+                }
+            } else {
+                PQfinish(m_connection);
+                m_connection = nullptr;
+                throw *failure;
+            }
+            continue;
+        }
+        last = PgResult(result);
+    }
+    if (failure)
+        throw *failure;
+    if (PQstatus(m_connection) == CONNECTION_BAD)
+        throw statementFailure(m_connection, nullptr);
+    return last;
+}
+
+PgPool::PgPool(std::shared_ptr<const PgConnectParams> params, int maxConnections, std::chrono::seconds limit)
+    : m_params(std::move(params)), m_maxConnections(maxConnections), m_limit(limit)
+{
+}
+
+PgPool::~PgPool() = default;
+
+PgPool::Lease::~Lease()
+{
+    if (m_pool)
+        m_pool->release(std::move(m_connection));
+}
+
+PgPool::Lease PgPool::acquire()
+{
+    std::unique_lock lock(m_mutex);
+    for (;;) {
+        while (!m_idle.empty()) {
+            std::unique_ptr<PgConnection> connection = std::move(m_idle.back());
+            m_idle.pop_back();
+            if (connection->isUsable())
+                return Lease(this, std::move(connection));
+            --m_total;
+        }
+        if (m_total < m_maxConnections) {
+            ++m_total;
+            lock.unlock();
+            try {
+                return Lease(this, PgConnection::open(*m_params, m_limit));
+            } catch (...) {
+                lock.lock();
+                --m_total;
+                m_available.notify_one();
+                throw;
+            }
+        }
+        m_available.wait(lock);
+    }
+}
+
+void PgPool::release(std::unique_ptr<PgConnection> connection)
+{
+    std::lock_guard lock(m_mutex);
+    if (connection && connection->isUsable())
+        m_idle.push_back(std::move(connection));
+    else
+        --m_total;
+    m_available.notify_one();
+}

@@ -1,0 +1,209 @@
+#pragma once
+
+#include "model/DatabaseError.h"
+
+#include <QByteArray>
+#include <QList>
+#include <QString>
+
+#include <chrono>
+#include <condition_variable>
+#include <cstring>
+#include <exception>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <utility>
+#include <vector>
+
+class QTemporaryFile;
+struct pg_conn;
+struct pg_result;
+
+// Big-endian helpers of PostgreSQL's binary formats.
+namespace PgWire {
+inline qint16 readInt16(const char *p) { return qint16((quint16(quint8(p[0])) << 8) | quint8(p[1])); }
+inline qint32 readInt32(const char *p)
+{
+    return qint32((quint32(quint8(p[0])) << 24) | (quint32(quint8(p[1])) << 16) | (quint32(quint8(p[2])) << 8) | quint8(p[3]));
+}
+inline qint64 readInt64(const char *p) { return (qint64(readInt32(p)) << 32) | quint32(readInt32(p + 4)); }
+void appendInt16(QByteArray &out, qint16 value);
+void appendInt32(QByteArray &out, qint32 value);
+void appendInt64(QByteArray &out, qint64 value);
+// Microseconds between 1970-01-01 and PostgreSQL's epoch 2000-01-01 (UTC).
+constexpr qint64 epochOffsetMicroseconds = 946684800LL * 1000000LL;
+} // namespace PgWire
+
+// A cell that does not decode for its type.
+class PgDecodingError : public std::exception {
+public:
+    enum class Code { missingData, typeMismatch, failure };
+    PgDecodingError(Code code, QString expected, QString columnName = {}, int columnIndex = -1, quint32 typeOid = 0);
+    Code code;
+    QString expected;
+    QString columnName;
+    int columnIndex;
+    quint32 typeOid;
+    const char *what() const noexcept override;
+
+private:
+    QByteArray m_what;
+};
+
+// The upper-case SQL name of a built-in type OID ("INTEGER", "TEXT[]"), "NULL" for 0 and
+// "UNKNOWN <oid>" for types the table does not know.
+QString postgresTypeDisplayName(quint32 oid);
+
+// One statement parameter: typed binary, or text with the type left to the server (OID 0).
+struct PgParam {
+    quint32 typeOid = 0;
+    QByteArray bytes;
+    bool binary = false;
+    bool isNull = false;
+
+    static PgParam null() { return PgParam{0, {}, false, true}; }
+    static PgParam text(const QString &text) { return PgParam{0, text.toUtf8(), false, false}; }
+    static PgParam typedText(quint32 oid, const QString &text) { return PgParam{oid, text.toUtf8(), false, false}; }
+    static PgParam binaryValue(quint32 oid, QByteArray bytes) { return PgParam{oid, std::move(bytes), true, false}; }
+};
+
+// A failure of the wire client: its kind and, for server errors, the server's fields.
+class PostgresWireError : public std::exception {
+public:
+    enum class Kind {
+        missingPassword,
+        unsupportedAuthentication,
+        saslFailed,
+        connectionError,
+        serverClosedConnection,
+        clientClosedConnection,
+        protocolError,
+        server,
+    };
+    struct ServerFields {
+        std::optional<QString> sqlState;
+        std::optional<QString> message;
+        std::optional<QString> detail;
+        std::optional<QString> hint;
+        std::optional<QString> position;
+    };
+
+    PostgresWireError(Kind kind, QString clientMessage, std::optional<ServerFields> fields = std::nullopt);
+
+    Kind kind;
+    QString clientMessage; // libpq's own text, for the debug log only
+    std::optional<ServerFields> fields;
+
+    QString kindName() const;
+    const char *what() const noexcept override;
+
+private:
+    QByteArray m_what;
+};
+
+// The DatabaseError of a wire-client failure; statement goes to query for plain server errors.
+DatabaseError mapPostgresError(const PostgresWireError &error, const std::optional<QString> &statement = std::nullopt);
+
+// The parameters of one libpq connection, every one given explicitly; owns the private
+// temporary files of certificate and key texts.
+struct PgConnectParams {
+    std::vector<std::pair<QByteArray, QByteArray>> keywords;
+    std::vector<std::shared_ptr<QTemporaryFile>> files;
+    QString databaseName; // as the connection string gave it ("" when none)
+
+    void set(const QByteArray &keyword, const QByteArray &value);
+    std::optional<QByteArray> get(const QByteArray &keyword) const;
+};
+
+// A result of libpq (binary format for every column); movable, owns the PGresult.
+class PgResult {
+public:
+    PgResult() = default;
+    explicit PgResult(pg_result *result) : m_result(result) { }
+    PgResult(PgResult &&other) noexcept : m_result(std::exchange(other.m_result, nullptr)) { }
+    PgResult &operator=(PgResult &&other) noexcept;
+    PgResult(const PgResult &) = delete;
+    PgResult &operator=(const PgResult &) = delete;
+    ~PgResult();
+
+    int rowCount() const;
+    int columnCount() const;
+    QString columnName(int column) const;
+    quint32 columnType(int column) const;
+    int columnFormat(int column) const;
+    bool isNull(int row, int column) const;
+    const char *value(int row, int column) const;
+    int length(int row, int column) const;
+    // The number of rows the statement changed (INSERT, UPDATE, DELETE), or -1.
+    qint64 affectedRows() const;
+    // The first column of a row as text (binary text, name, and the like).
+    QString text(int row, int column) const;
+
+private:
+    pg_result *m_result = nullptr;
+};
+
+// One libpq connection. Blocking calls with deadlines; a statement whose first answer does not
+// arrive in time is cancelled on the server before the time-out is reported.
+class PgConnection {
+public:
+    // Connects within the limit; throws PostgresWireError or the time-out DatabaseError.
+    static std::unique_ptr<PgConnection> open(const PgConnectParams &params, std::chrono::seconds limit);
+    ~PgConnection();
+
+    PgResult exec(const QString &sql, const QList<PgParam> &params, std::chrono::seconds limit);
+    bool isUsable() const;
+    bool inTransaction() const;
+    int serverVersion() const;
+
+private:
+    PgConnection(pg_conn *connection, std::shared_ptr<const void> keepAlive);
+    void cancelRunning();
+    pg_conn *m_connection;
+    std::shared_ptr<const void> m_keepAlive; // the temporary files the connection reads
+};
+
+// The time-out error of every limit of the driver.
+DatabaseError timeoutError(std::chrono::seconds limit);
+
+// 1 to max connections, handed out most recently used first so one caller keeps one session.
+class PgPool {
+public:
+    PgPool(std::shared_ptr<const PgConnectParams> params, int maxConnections, std::chrono::seconds limit);
+    ~PgPool();
+
+    class Lease {
+    public:
+        Lease(PgPool *pool, std::unique_ptr<PgConnection> connection) : m_pool(pool), m_connection(std::move(connection)) { }
+        Lease(Lease &&) = default;
+        ~Lease();
+        PgConnection &connection() { return *m_connection; }
+
+    private:
+        PgPool *m_pool;
+        std::unique_ptr<PgConnection> m_connection;
+    };
+
+    Lease acquire();
+    const PgConnectParams &params() const { return *m_params; }
+
+private:
+    void release(std::unique_ptr<PgConnection> connection);
+
+    std::shared_ptr<const PgConnectParams> m_params;
+    int m_maxConnections;
+    std::chrono::seconds m_limit;
+    std::mutex m_mutex;
+    std::condition_variable m_available;
+    std::vector<std::unique_ptr<PgConnection>> m_idle;
+    int m_total = 0;
+};
+
+// Runs statements on one leased connection.
+class PgStatementRunner {
+public:
+    virtual ~PgStatementRunner() = default;
+    virtual PgResult run(const QString &sql, const QList<PgParam> &params = {}) = 0;
+    virtual PgConnection &connection() = 0;
+};

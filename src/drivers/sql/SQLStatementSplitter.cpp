@@ -1,0 +1,149 @@
+#include "drivers/sql/SQLStatementSplitter.h"
+
+#include <QLocale>
+
+namespace {
+
+bool isBlank(QChar c)
+{
+    return c.isSpace();
+}
+
+class Splitter {
+public:
+    Splitter(const QString &text, SQLDialect dialect) : m_text(text), m_dialect(dialect) { }
+
+    QStringList run()
+    {
+        const qsizetype n = m_text.size();
+        qsizetype i = 0;
+        while (i < n) {
+            const QChar c = m_text.at(i);
+            if (c == u';') {
+                finishPiece(i);
+                ++i;
+                m_start = i;
+                continue;
+            }
+            if (c == u'\'' || c == u'"') {
+                i = skipQuoted(i, c, m_dialect == SQLDialect::mysql);
+                m_hasContent = true;
+                continue;
+            }
+            if (c == u'`') {
+                i = skipQuoted(i, c, false);
+                m_hasContent = true;
+                continue;
+            }
+            if (c == u'[' && m_dialect == SQLDialect::sqlite) {
+                const qsizetype close = m_text.indexOf(u']', i + 1);
+                i = close < 0 ? n : close + 1;
+                m_hasContent = true;
+                continue;
+            }
+            if (c == u'/' && i + 1 < n && m_text.at(i + 1) == u'*') {
+                const qsizetype close = m_text.indexOf(QStringLiteral("*/"), i + 2);
+                // MySQL runs the text of /*! ... */ and /*+ ... */, so they count as content.
+                if (m_dialect == SQLDialect::mysql && i + 2 < n
+                    && (m_text.at(i + 2) == u'!' || m_text.at(i + 2) == u'+'))
+                    m_hasContent = true;
+                i = close < 0 ? n : close + 2;
+                continue;
+            }
+            if (startsLineComment(i)) {
+                const qsizetype close = m_text.indexOf(u'\n', i);
+                i = close < 0 ? n : close + 1;
+                continue;
+            }
+            if (!isBlank(c))
+                m_hasContent = true;
+            ++i;
+        }
+        finishPiece(n);
+        return m_statements;
+    }
+
+private:
+    bool startsLineComment(qsizetype i) const
+    {
+        const qsizetype n = m_text.size();
+        const QChar c = m_text.at(i);
+        if (c == u'#')
+            return m_dialect == SQLDialect::mysql;
+        if (c != u'-' || i + 1 >= n || m_text.at(i + 1) != u'-')
+            return false;
+        if (m_dialect == SQLDialect::sqlite)
+            return true;
+        // MySQL needs a blank or control character after the two dashes (1--1 is arithmetic).
+        return i + 2 >= n || isBlank(m_text.at(i + 2)) || m_text.at(i + 2).category() == QChar::Other_Control;
+    }
+
+    // Returns the position after the closing quote; a doubled quote stays inside.
+    qsizetype skipQuoted(qsizetype open, QChar quote, bool backslashEscapes) const
+    {
+        const qsizetype n = m_text.size();
+        qsizetype i = open + 1;
+        while (i < n) {
+            const QChar c = m_text.at(i);
+            if (backslashEscapes && c == u'\\') {
+                i += 2;
+                continue;
+            }
+            if (c == quote) {
+                if (i + 1 < n && m_text.at(i + 1) == quote) {
+                    i += 2;
+                    continue;
+                }
+                return i + 1;
+            }
+            ++i;
+        }
+        return n;
+    }
+
+    void finishPiece(qsizetype end)
+    {
+        if (m_hasContent) {
+            const QString piece = m_text.mid(m_start, end - m_start).trimmed();
+            if (!piece.isEmpty())
+                m_statements.append(piece);
+        }
+        m_hasContent = false;
+    }
+
+    const QString &m_text;
+    SQLDialect m_dialect;
+    QStringList m_statements;
+    qsizetype m_start = 0;
+    bool m_hasContent = false;
+};
+
+} // namespace
+
+QStringList splitSQLStatements(const QString &text, SQLDialect dialect)
+{
+    return Splitter(text, dialect).run();
+}
+
+DatabaseValueMap removingRawQueryKey(const DatabaseValueMap &filter)
+{
+    DatabaseValueMap copy = filter;
+    copy.remove(QStringLiteral("rawQuery"));
+    return copy;
+}
+
+std::optional<QString> rawQueryText(const DatabaseValueMap &filter)
+{
+    const DatabaseValue *raw = filter.find(QStringLiteral("rawQuery"));
+    if (!raw)
+        return std::nullopt;
+    const std::optional<QString> text = raw->stringValue();
+    if (!text || text->trimmed().isEmpty())
+        return std::nullopt;
+    return text;
+}
+
+QString shortestDoubleText(double value)
+{
+    return QString::number(value, 'g', QLocale::FloatingPointShortest);
+}

@@ -1,0 +1,28 @@
+#pragma once
+
+#include "model/QueryResult.h"
+
+#include <QString>
+#include <QStringList>
+
+// The lexical rules that decide where a statement ends.
+enum class SQLDialect {
+    // '' and "" strings with backslash escapes, `names`, -- (followed by a blank), # and /* */ comments.
+    mysql,
+    // '' and "" strings without escapes, `names` and [names], -- and /* */ comments.
+    sqlite,
+};
+
+// Cuts statement text at every semicolon that stands outside quoted text, quoted names and
+// comments. Each statement is trimmed; pieces holding only blanks and comments are dropped.
+// Comments inside a statement are kept (MySQL reads hints and versioned code from them).
+QStringList splitSQLStatements(const QString &text, SQLDialect dialect);
+
+// A copy of the filter without the entry keyed exactly "rawQuery".
+DatabaseValueMap removingRawQueryKey(const DatabaseValueMap &filter);
+
+// The "rawQuery" statement of a filter map when it holds non-blank text (returned untrimmed).
+std::optional<QString> rawQueryText(const DatabaseValueMap &filter);
+
+// The shortest decimal text that reads back as the same double (2.5, 1e-05).
+QString shortestDoubleText(double value);

@@ -1,0 +1,668 @@
+#include "drivers/sqlite/SQLiteDriver.h"
+#include "drivers/sqlite/SQLiteRows.h"
+
+#include "drivers/sql/SQLStatementSplitter.h"
+#include "model/Connection.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QLoggingCategory>
+#include <QStringDecoder>
+
+#include <sqlite3.h>
+
+#include <algorithm>
+#include <cmath>
+
+Q_LOGGING_CATEGORY(lcSQLite, "tavo.sqlite")
+
+namespace {
+
+const QString reselectSuffix = QStringLiteral("\n\n→ Go to Edit Connection → Click \"Change\" → Select the file again");
+
+DatabaseError error(DatabaseError::Code code, const QString &message)
+{
+    return DatabaseError(code, message);
+}
+
+QByteArray readHeader(const QString &path, qint64 size, bool *ok)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        *ok = false;
+        return {};
+    }
+    *ok = true;
+    return file.read(size);
+}
+
+bool hasSQLiteMagic(const QByteArray &header)
+{
+    static const QByteArray magic("SQLite format 3\0", 16);
+    return header.size() >= 16 && header.left(16) == magic;
+}
+
+// The path the "bookmark" piece names: a plain path here, as UTF-8.
+std::optional<QString> bookmarkPath(const QByteArray &bookmark)
+{
+    if (bookmark.isEmpty() || bookmark.contains('\0'))
+        return std::nullopt;
+    QStringDecoder decoder(QStringDecoder::Utf8);
+    const QString path = decoder(bookmark);
+    if (decoder.hasError())
+        return std::nullopt;
+    return path;
+}
+
+QString quotedText(const QString &text)
+{
+    QString escaped = text;
+    escaped.replace(QLatin1Char('\''), QStringLiteral("''"));
+    return QLatin1Char('\'') + escaped + QLatin1Char('\'');
+}
+
+} // namespace
+
+bool isWALDatabase(const QString &path)
+{
+    bool ok = false;
+    const QByteArray header = readHeader(path, 100, &ok);
+    if (!ok) {
+        qCWarning(lcSQLite).noquote() << "Failed to read SQLite file:" << path;
+        return false;
+    }
+    if (header.size() < 100 || !hasSQLiteMagic(header))
+        return false;
+    return header.at(18) == 2;
+}
+
+SQLiteDriver::SQLiteDriver() = default;
+
+SQLiteDriver::~SQLiteDriver()
+{
+    closeHandle();
+}
+
+// MARK: - Files
+
+bool SQLiteDriver::isSQLiteFile(const QString &path)
+{
+    bool ok = false;
+    const QByteArray header = readHeader(path, 16, &ok);
+    return ok && hasSQLiteMagic(header);
+}
+
+std::optional<QString> SQLiteDriver::findSQLiteFile(const QString &folder)
+{
+    QDir dir(folder);
+    if (!dir.exists() || !QFileInfo(folder).isReadable())
+        throw error(DatabaseError::Code::configurationError,
+                    QStringLiteral("Cannot access the contents of the selected folder. Please ensure you have "
+                                   "permission to access this location."));
+    const QFileInfoList entries =
+        dir.entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Unsorted);
+    static const QStringList extensions{QStringLiteral("db"), QStringLiteral("sqlite"), QStringLiteral("sqlite3")};
+    for (const bool wantExtension : {true, false}) {
+        for (const QFileInfo &entry : entries) {
+            const QString suffix = entry.suffix().toLower();
+            const bool matches = wantExtension ? extensions.contains(suffix) : suffix.isEmpty();
+            if (matches && !entry.isDir() && isSQLiteFile(entry.filePath()))
+                return entry.filePath();
+        }
+    }
+    return std::nullopt;
+}
+
+QString SQLiteDriver::resolveDatabasePath(const QString &connectionText)
+{
+    if (connectionText.startsWith(QStringLiteral("bookmark:"))) {
+        const QStringList pieces = connectionText.mid(9).split(QLatin1Char('|'));
+        if (pieces.size() >= 2) {
+            const auto decoded = QByteArray::fromBase64Encoding(pieces.at(0).toLatin1(),
+                                                                QByteArray::AbortOnBase64DecodingErrors);
+            bool base64 = static_cast<bool>(decoded);
+            for (const QChar c : pieces.at(0)) {
+                if (c.unicode() >= 0x80)
+                    base64 = false;
+            }
+            if (base64) {
+                std::optional<QString> path = bookmarkPath(*decoded);
+                if (!path)
+                    path = Connection::unwrapStoredPath(pieces.at(1));
+                if (!path)
+                    throw error(DatabaseError::Code::configurationError,
+                                QStringLiteral("Cannot access the selected SQLite file.") + reselectSuffix);
+                const QFileInfo info(*path);
+                if (!info.exists()) {
+                    qCWarning(lcSQLite) << "The stored file reference is stale: the file was moved or removed";
+                    throw error(DatabaseError::Code::configurationError,
+                                QStringLiteral("Cannot access the database file.") + reselectSuffix);
+                }
+                if (!info.isReadable())
+                    throw error(DatabaseError::Code::configurationError,
+                                QStringLiteral("Cannot access the selected SQLite file: no permission to read it.")
+                                    + reselectSuffix);
+                m_accessPath = *path;
+                return *path;
+            }
+        }
+    }
+    QString path;
+    if (connectionText.startsWith(QStringLiteral("sqlite://"))) {
+        path = connectionText.mid(9);
+        if (path.isEmpty())
+            path = QStringLiteral(":memory:");
+    } else if (connectionText.startsWith(QStringLiteral("file:"))) {
+        path = connectionText.mid(5);
+    } else {
+        path = connectionText;
+    }
+    // Without sandboxed access every form names its path directly.
+    m_accessPath = path;
+    return path;
+}
+
+// MARK: - Session
+
+void SQLiteDriver::closeHandle()
+{
+    if (m_db) {
+        sqlite3_close_v2(m_db);
+        m_db = nullptr;
+    }
+}
+
+namespace {
+
+sqlite3 *openFile(const QString &path)
+{
+    sqlite3 *db = nullptr;
+    // No SQLITE_OPEN_CREATE: a missing file is an error, not a new empty database. One thread
+    // uses a handle at a time, so SQLite needs no lock of its own.
+    const int rc = sqlite3_open_v2(path.toUtf8().constData(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX,
+                                   nullptr);
+    if (rc != SQLITE_OK) {
+        const QString message = db ? QString::fromUtf8(sqlite3_errmsg(db)) : QString::fromUtf8(sqlite3_errstr(rc));
+        sqlite3_close_v2(db);
+        throw DatabaseError(DatabaseError::Code::operationFailed, message);
+    }
+    sqlite3_busy_timeout(db, 5000);
+    sqlite3_extended_result_codes(db, 1);
+    return db;
+}
+
+void validate(sqlite3 *db)
+{
+    // SQLite reads the file lazily; a file that is not a database shows it here.
+    char *message = nullptr;
+    if (sqlite3_exec(db, "SELECT count(*) FROM sqlite_master", nullptr, nullptr, &message) != SQLITE_OK) {
+        const QString text = message ? QString::fromUtf8(message) : QString::fromUtf8(sqlite3_errmsg(db));
+        sqlite3_free(message);
+        throw DatabaseError(DatabaseError::Code::operationFailed, text);
+    }
+}
+
+} // namespace
+
+DatabaseWrapper SQLiteDriver::openDatabase()
+{
+    closeHandle();
+    try {
+        if (!m_accessPath)
+            throw error(DatabaseError::Code::configurationError,
+                        QStringLiteral("A database file is required. Please select the file again using the folder "
+                                       "button (📁)."));
+        QString path = *m_accessPath;
+        if (path != u":memory:") {
+            const QFileInfo info(path);
+            if (!info.exists())
+                throw error(DatabaseError::Code::configurationError,
+                            QStringLiteral("The selected path does not exist: ") + path
+                                + QStringLiteral(". Please select the file again using the folder button (📁)."));
+            if (!info.isReadable())
+                throw error(DatabaseError::Code::configurationError,
+                            QStringLiteral("No permission to read the selected path. Please check the file's "
+                                           "permissions or select the file again using the folder button (📁)."));
+            if (info.isDir()) {
+                const std::optional<QString> found = findSQLiteFile(path);
+                if (!found)
+                    throw error(DatabaseError::Code::configurationError,
+                                QStringLiteral("No SQLite database files found in the selected folder.\n\n→ Go to "
+                                               "Edit Connection → Click \"Change\" → Select a folder containing .db, "
+                                               ".sqlite, or .sqlite3 files, or select a specific database file"));
+                path = *found;
+            }
+        }
+        m_db = openFile(path);
+        validate(m_db);
+        m_isConnected = true;
+        DatabaseWrapper wrapper;
+        wrapper.name = path == u":memory:" ? path : QFileInfo(path).fileName();
+        return wrapper;
+    } catch (const DatabaseError &failure) {
+        disconnect();
+        throw DatabaseError(DatabaseError::Code::connectionFailed, failure.description());
+    }
+}
+
+sqlite3 *SQLiteDriver::requireConnection()
+{
+    if (!m_db)
+        throw error(DatabaseError::Code::connectionFailed, QStringLiteral("Not connected to SQLite database"));
+    return m_db;
+}
+
+DatabaseWrapper SQLiteDriver::connect(const QString &connectionString)
+{
+    m_databasePath = connectionString;
+    resolveDatabasePath(connectionString);
+    return openDatabase();
+}
+
+void SQLiteDriver::disconnect()
+{
+    if (m_db) {
+        char *message = nullptr;
+        if (sqlite3_exec(m_db, "PRAGMA wal_checkpoint;", nullptr, nullptr, &message) != SQLITE_OK) {
+            qCDebug(lcSQLite) << "Checkpoint before closing failed:" << (message ? message : "");
+            sqlite3_free(message);
+        }
+        closeHandle();
+    }
+    m_accessPath.reset();
+    m_isConnected = false;
+}
+
+void SQLiteDriver::testConnection()
+{
+    disconnect();
+    if (!m_databasePath)
+        return;
+    resolveDatabasePath(*m_databasePath);
+    openDatabase();
+}
+
+void SQLiteDriver::selectDatabase(const QString &)
+{
+    disconnect();
+    if (m_databasePath)
+        resolveDatabasePath(*m_databasePath);
+    openDatabase();
+}
+
+void SQLiteDriver::ping(const QString &connectionString)
+{
+    // Resolved on a scratch driver: ping leaves this driver's state alone.
+    SQLiteDriver scratch;
+    const QString path = scratch.resolveDatabasePath(connectionString);
+    try {
+        sqlite3 *db = openFile(path);
+        sqlite3_close_v2(db);
+    } catch (const DatabaseError &failure) {
+        throw DatabaseError(DatabaseError::Code::connectionFailed, QStringLiteral("Ping failed: ") + failure.description());
+    }
+}
+
+std::pair<QString, DatabaseType> SQLiteDriver::serverVersion()
+{
+    sqlite3 *db = requireConnection();
+    Rows rows;
+    try {
+        rows = run(db, QStringLiteral("SELECT sqlite_version()"));
+    } catch (const DatabaseError &failure) {
+        throw error(DatabaseError::Code::operationFailed, QStringLiteral("Failed to get build info: ") + failure.description());
+    }
+    for (size_t i = 0; i < rows.values.size(); ++i) {
+        if (const std::optional<QString> text = rows.text(i, QStringLiteral("sqlite_version()")))
+            return {*text, DatabaseType::sqlite};
+    }
+    return {QStringLiteral("Unknown"), DatabaseType::sqlite};
+}
+
+QList<DatabaseWrapper> SQLiteDriver::listDatabases()
+{
+    if (!m_databasePath)
+        throw error(DatabaseError::Code::configurationError, QStringLiteral("No database path configured"));
+    // Named after the file, also for a stored reference whose text ends in an encoded piece.
+    const QString path = Connection::sqliteFilePath(*m_databasePath);
+    DatabaseWrapper wrapper;
+    wrapper.name = path.mid(path.lastIndexOf(QLatin1Char('/')) + 1);
+    return {wrapper};
+}
+
+QList<DatabaseWrapper> SQLiteDriver::listDatabasesWithMetadata()
+{
+    return listDatabases();
+}
+
+QList<InformationSchema> SQLiteDriver::listSchemas()
+{
+    throw error(DatabaseError::Code::notImplemented, QStringLiteral("SQLite driver not yet implemented"));
+}
+
+void SQLiteDriver::createTable(const QString &)
+{
+    throw error(DatabaseError::Code::notImplemented, QStringLiteral("Support for creating tables not yet implemented"));
+}
+
+QString SQLiteDriver::journalMode()
+{
+    const Rows rows = run(requireConnection(), QStringLiteral("PRAGMA journal_mode"));
+    return rows.values.empty() ? QString() : rows.text(0, QStringLiteral("journal_mode")).value_or(QString());
+}
+
+// MARK: - Statements
+
+namespace {
+
+struct StatementHolder {
+    sqlite3_stmt *stmt = nullptr;
+    ~StatementHolder() { sqlite3_finalize(stmt); }
+};
+
+[[noreturn]] void failOn(sqlite3 *db)
+{
+    throw DatabaseError(DatabaseError::Code::operationFailed, QString::fromUtf8(sqlite3_errmsg(db)));
+}
+
+void prepare(sqlite3 *db, const QString &sql, StatementHolder &holder, const QList<SQLiteDriver::BoundValue> &values)
+{
+    const QByteArray text = sql.toUtf8();
+    // Only the first statement of the text runs.
+    if (sqlite3_prepare_v2(db, text.constData(), int(text.size()), &holder.stmt, nullptr) != SQLITE_OK)
+        failOn(db);
+    if (!holder.stmt)
+        return;
+    for (qsizetype i = 0; i < values.size(); ++i) {
+        const int index = int(i) + 1;
+        const SQLiteDriver::BoundValue &v = values.at(i);
+        int rc = SQLITE_OK;
+        if (const auto *n = std::get_if<qint64>(&v)) {
+            rc = sqlite3_bind_int64(holder.stmt, index, *n);
+        } else if (const auto *d = std::get_if<double>(&v)) {
+            rc = sqlite3_bind_double(holder.stmt, index, *d);
+        } else if (const auto *s = std::get_if<QString>(&v)) {
+            const QByteArray bytes = s->toUtf8();
+            rc = sqlite3_bind_text64(holder.stmt, index, bytes.constData(), sqlite3_uint64(bytes.size()),
+                                     SQLITE_TRANSIENT, SQLITE_UTF8);
+        } else if (const auto *b = std::get_if<QByteArray>(&v)) {
+            // An empty blob stays a blob, not NULL.
+            rc = b->isEmpty() ? sqlite3_bind_zeroblob(holder.stmt, index, 0)
+                              : sqlite3_bind_blob64(holder.stmt, index, b->constData(), sqlite3_uint64(b->size()),
+                                                    SQLITE_TRANSIENT);
+        } else {
+            rc = sqlite3_bind_null(holder.stmt, index);
+        }
+        if (rc != SQLITE_OK)
+            failOn(db);
+    }
+}
+
+SQLiteDriver::BoundValue columnValue(sqlite3_stmt *stmt, int c)
+{
+    switch (sqlite3_column_type(stmt, c)) {
+    case SQLITE_INTEGER: return qint64(sqlite3_column_int64(stmt, c));
+    case SQLITE_FLOAT: return sqlite3_column_double(stmt, c);
+    case SQLITE_TEXT: {
+        const auto *text = reinterpret_cast<const char *>(sqlite3_column_text(stmt, c));
+        return QString::fromUtf8(text, sqlite3_column_bytes(stmt, c));
+    }
+    case SQLITE_BLOB: {
+        const auto *data = static_cast<const char *>(sqlite3_column_blob(stmt, c));
+        return QByteArray(data, sqlite3_column_bytes(stmt, c));
+    }
+    default: return std::monostate{};
+    }
+}
+
+std::optional<DatabaseValue> cellValue(sqlite3_stmt *stmt, int c)
+{
+    switch (sqlite3_column_type(stmt, c)) {
+    case SQLITE_INTEGER: return DatabaseValue::makeString(QString::number(sqlite3_column_int64(stmt, c)));
+    case SQLITE_FLOAT: return DatabaseValue::makeString(sqliteRealText(sqlite3_column_double(stmt, c)));
+    case SQLITE_TEXT: {
+        const auto *text = reinterpret_cast<const char *>(sqlite3_column_text(stmt, c));
+        return DatabaseValue::makeString(QString::fromUtf8(text, sqlite3_column_bytes(stmt, c)));
+    }
+    case SQLITE_BLOB: {
+        const auto *data = static_cast<const char *>(sqlite3_column_blob(stmt, c));
+        return DatabaseValue::makeData(QByteArray(data, sqlite3_column_bytes(stmt, c)));
+    }
+    default: return DatabaseValue::makeNull();
+    }
+}
+
+} // namespace
+
+SQLiteDriver::Rows SQLiteDriver::run(sqlite3 *db, const QString &sql, const QList<BoundValue> &values)
+{
+    StatementHolder holder;
+    prepare(db, sql, holder, values);
+    Rows rows;
+    if (!holder.stmt)
+        return rows;
+    const int count = sqlite3_column_count(holder.stmt);
+    for (int c = 0; c < count; ++c)
+        rows.columns.append(QString::fromUtf8(sqlite3_column_name(holder.stmt, c)));
+    for (;;) {
+        const int rc = sqlite3_step(holder.stmt);
+        if (rc == SQLITE_DONE)
+            break;
+        if (rc != SQLITE_ROW)
+            failOn(db);
+        std::vector<BoundValue> row;
+        row.reserve(size_t(count));
+        for (int c = 0; c < count; ++c)
+            row.push_back(columnValue(holder.stmt, c));
+        rows.values.push_back(std::move(row));
+    }
+    return rows;
+}
+
+namespace {
+
+// Runs a statement and builds its result while stepping. declaredTypes: the table's column
+// types by name (page reads); without it every column is "TEXT".
+QueryResult runToResult(sqlite3 *db, const QString &sql, const QHash<QString, QString> *declaredTypes,
+                        qint64 expectedRows = 0)
+{
+    StatementHolder holder;
+    prepare(db, sql, holder, {});
+    QueryResult result;
+    if (!holder.stmt)
+        return result;
+    const int count = sqlite3_column_count(holder.stmt);
+    QStringList names;
+    QStringList types;
+    const QString textType = QStringLiteral("TEXT");
+    for (int c = 0; c < count; ++c) {
+        const QString name = QString::fromUtf8(sqlite3_column_name(holder.stmt, c));
+        names.append(name);
+        types.append(declaredTypes ? declaredTypes->value(name, textType) : textType);
+    }
+    if (expectedRows > 0) {
+        result.rows.reserve(qsizetype(std::min<qint64>(expectedRows, 100000)));
+        result.rawRows.reserve(result.rows.capacity());
+    }
+    for (;;) {
+        const int rc = sqlite3_step(holder.stmt);
+        if (rc == SQLITE_DONE)
+            break;
+        if (rc != SQLITE_ROW)
+            failOn(db);
+        QueryRowMap row(names);
+        QueryRawRowMap raw(names);
+        for (int c = 0; c < count; ++c) {
+            std::optional<DatabaseValue> value = cellValue(holder.stmt, c);
+            row.insert(names.at(c), QueryRowInfo(value, types.at(c)));
+            raw.insert(names.at(c), std::move(value));
+        }
+        result.rows.append(std::move(row));
+        result.rawRows.append(std::move(raw));
+    }
+    // A statement without rows gives no columns.
+    if (!result.rows.isEmpty()) {
+        for (int c = 0; c < count; ++c)
+            result.columns.append(QueryColumnInfo{names.at(c), types.at(c), std::nullopt, c});
+    }
+    result.totalCount = result.rows.size();
+    return result;
+}
+
+} // namespace
+
+QList<QueryResult> SQLiteDriver::executeRawQuery(const QString &query, const std::optional<QString> &)
+{
+    sqlite3 *db = requireConnection();
+    const QStringList statements = splitSQLStatements(query, SQLDialect::sqlite);
+    QList<QueryResult> results;
+    if (statements.isEmpty()) {
+        results.append(QueryResult{});
+        return results;
+    }
+    for (const QString &statement : statements) {
+        qCDebug(lcSQLite).noquote() << "Executing statement:" << statement;
+        try {
+            results.append(runToResult(db, statement, nullptr));
+        } catch (const DatabaseError &failure) {
+            throw error(DatabaseError::Code::operationFailed,
+                        QStringLiteral("Failed to execute statement: ") + failure.description());
+        }
+    }
+    return results;
+}
+
+QString SQLiteDriver::quoteIdentifier(const QString &name)
+{
+    const QString trimmed = name.trimmed();
+    if (trimmed.isEmpty())
+        throw error(DatabaseError::Code::configurationError, QStringLiteral("Identifier cannot be empty"));
+    return quoteColumnName(trimmed);
+}
+
+QString SQLiteDriver::quoteColumnName(const QString &name)
+{
+    QString escaped = name;
+    escaped.replace(QLatin1Char('"'), QStringLiteral("\"\""));
+    return QLatin1Char('"') + escaped + QLatin1Char('"');
+}
+
+QString SQLiteDriver::equalityCondition(const QString &column, const DatabaseValue &value)
+{
+    const QString quoted = quoteColumnName(column);
+    switch (value.kind()) {
+    case DatabaseValue::Kind::Null: return quoted + QStringLiteral(" IS NULL");
+    case DatabaseValue::Kind::Bool: return quoted + (value.toBool() ? QStringLiteral(" = 1") : QStringLiteral(" = 0"));
+    case DatabaseValue::Kind::Int:
+    case DatabaseValue::Kind::Int64: return quoted + QStringLiteral(" = ") + QString::number(value.toInteger());
+    case DatabaseValue::Kind::Double: return quoted + QStringLiteral(" = ") + shortestDoubleText(value.toDouble());
+    case DatabaseValue::Kind::String:
+    case DatabaseValue::Kind::DecimalString:
+    case DatabaseValue::Kind::ObjectID: return quoted + QStringLiteral(" = ") + quotedText(value.text());
+    default: return quoted + QStringLiteral(" = ") + quotedText(value.description());
+    }
+}
+
+QString SQLiteDriver::whereClause(const DatabaseValueMap &filter)
+{
+    QStringList parts;
+    for (const auto &entry : removingRawQueryKey(filter))
+        parts.append(equalityCondition(entry.key, entry.value));
+    return parts.join(QStringLiteral(" AND "));
+}
+
+QString SQLiteDriver::orderByClause(const std::optional<QString> &sortBy, bool ascending)
+{
+    if (!sortBy || sortBy->isEmpty())
+        return {};
+    return QStringLiteral("ORDER BY ") + quoteColumnName(*sortBy) + (ascending ? QStringLiteral(" ASC") : QStringLiteral(" DESC"));
+}
+
+QString SQLiteDriver::filterQuery(const QList<FilterCondition> &conditions, const QString &table)
+{
+    QList<FilterCondition> kept;
+    for (const FilterCondition &condition : conditions) {
+        const bool nullTest = condition.filterOperator == FilterOperator::isNull
+            || condition.filterOperator == FilterOperator::isNotNull;
+        if (!condition.field.isEmpty() && (nullTest || !condition.value.trimmed().isEmpty()))
+            kept.append(condition);
+    }
+    if (kept.isEmpty())
+        return {};
+    QString sql = QStringLiteral("SELECT * FROM ") + quoteColumnName(table) + QLatin1Char(' ');
+    for (qsizetype i = 0; i < kept.size(); ++i) {
+        const FilterCondition &condition = kept.at(i);
+        if (i == 0)
+            sql += QStringLiteral("WHERE ");
+        else
+            sql += QLatin1Char(' ') + rawValue(condition.conjunction).toUpper() + QLatin1Char(' ');
+        const QString col = quoteColumnName(condition.field);
+        const QString lit = quotedText(condition.value);
+        QString esc = condition.value;
+        esc.replace(QLatin1Char('\''), QStringLiteral("''"));
+        switch (condition.filterOperator) {
+        case FilterOperator::equals: sql += col + QStringLiteral(" = ") + lit; break;
+        case FilterOperator::notEquals: sql += col + QStringLiteral(" != ") + lit; break;
+        case FilterOperator::startsWith: sql += col + QStringLiteral(" LIKE '") + esc + QStringLiteral("%'"); break;
+        case FilterOperator::endsWith: sql += col + QStringLiteral(" LIKE '%") + esc + QStringLiteral("'"); break;
+        case FilterOperator::greaterThan: sql += col + QStringLiteral(" > ") + lit; break;
+        case FilterOperator::greaterThanOrEquals: sql += col + QStringLiteral(" >= ") + lit; break;
+        case FilterOperator::lessThan: sql += col + QStringLiteral(" < ") + lit; break;
+        case FilterOperator::lessThanOrEquals: sql += col + QStringLiteral(" <= ") + lit; break;
+        case FilterOperator::like: sql += col + QStringLiteral(" LIKE ") + lit; break;
+        case FilterOperator::ilike: sql += QStringLiteral("LOWER(") + col + QStringLiteral(") LIKE LOWER(") + lit + QLatin1Char(')'); break;
+        case FilterOperator::notLike: sql += col + QStringLiteral(" NOT LIKE ") + lit; break;
+        case FilterOperator::isIn: {
+            QStringList items;
+            for (const QString &piece : condition.value.split(QLatin1Char(','), Qt::SkipEmptyParts))
+                items.append(quotedText(piece.trimmed()));
+            sql += col + QStringLiteral(" IN (") + items.join(QStringLiteral(", ")) + QLatin1Char(')');
+            break;
+        }
+        case FilterOperator::isNull: sql += col + QStringLiteral(" IS NULL"); break;
+        case FilterOperator::isNotNull: sql += col + QStringLiteral(" IS NOT NULL"); break;
+        }
+    }
+    return sql;
+}
+
+QueryResult SQLiteDriver::findDocuments(const QString &table, const std::optional<QString> &,
+                                        const DatabaseValueMap &filter, qint64 skip, qint64 limit,
+                                        const std::optional<QString> &sortBy, bool ascending)
+{
+    sqlite3 *db = requireConnection();
+    const QString quoted = quoteIdentifier(table);
+    QString statement;
+    if (const std::optional<QString> raw = rawQueryText(filter)) {
+        statement = *raw;
+    } else {
+        statement = QStringLiteral("SELECT * FROM ") + quoted;
+        const QString where = whereClause(filter);
+        if (!where.isEmpty())
+            statement += QStringLiteral(" WHERE ") + where;
+        const QString order = orderByClause(sortBy, ascending);
+        if (!order.isEmpty())
+            statement += QLatin1Char(' ') + order;
+        statement += QStringLiteral(" LIMIT ") + QString::number(limit) + QStringLiteral(" OFFSET ") + QString::number(skip);
+    }
+    QHash<QString, QString> declared;
+    try {
+        const Rows info = run(db, QStringLiteral("PRAGMA table_info(") + quoted + QLatin1Char(')'));
+        for (size_t i = 0; i < info.values.size(); ++i) {
+            const auto name = info.text(i, QStringLiteral("name"));
+            const auto type = info.text(i, QStringLiteral("type"));
+            if (name && type)
+                declared.insert(*name, *type);
+        }
+    } catch (const DatabaseError &failure) {
+        qCDebug(lcSQLite).noquote() << "Column types unavailable:" << failure.message;
+        declared.clear();
+    }
+    qCDebug(lcSQLite).noquote() << "Executing SQLite query:" << statement;
+    try {
+        return runToResult(db, statement, &declared, rawQueryText(filter) ? 0 : limit);
+    } catch (const DatabaseError &failure) {
+        throw error(DatabaseError::Code::operationFailed, failure.description());
+    }
+}

@@ -1,0 +1,109 @@
+#pragma once
+
+#include "model/DatabaseDriver.h"
+#include "model/RowFilter.h"
+
+#include <QByteArray>
+#include <QHash>
+#include <QList>
+#include <QString>
+
+#include <memory>
+#include <optional>
+#include <variant>
+
+struct sqlite3;
+
+using SQLiteDatabaseWrapper = DatabaseWrapper;
+using SQLiteCollectionWrapper = CollectionWrapper;
+
+// Whether the file's header says WAL (write version 2). Reads only the 100-byte header.
+bool isWALDatabase(const QString &path);
+
+// The driver of SQLite database files. Blocking: one caller at a time. A connection text names
+// a file or a folder holding one: "bookmark:" + Base64(path) + "|" + stored path, "sqlite://" +
+// path, "file:" + path, or a plain path.
+class SQLiteDriver : public DatabaseDriver {
+public:
+    // One value to bind: integer, real, text, blob or null.
+    using BoundValue = std::variant<std::monostate, qint64, double, QString, QByteArray>;
+
+    SQLiteDriver();
+    ~SQLiteDriver() override;
+
+    DatabaseWrapper connect(const QString &connectionString) override;
+    void disconnect() override;
+    void testConnection() override;
+    void ping(const QString &connectionString) override;
+    std::pair<QString, DatabaseType> serverVersion() override;
+    void selectDatabase(const QString &name) override;
+    QList<DatabaseWrapper> listDatabases() override;
+    QList<DatabaseWrapper> listDatabasesWithMetadata() override;
+    QList<CollectionWrapper> listCollections(const std::optional<QString> &schema) override;
+    QueryResult findDocuments(const QString &table, const std::optional<QString> &schema,
+                              const DatabaseValueMap &filter, qint64 skip, qint64 limit,
+                              const std::optional<QString> &sortBy, bool ascending) override;
+    void insertDocument(const QString &table, const std::optional<QString> &schema,
+                        const DatabaseValueMap &values) override;
+    void updateDocument(const QString &table, const std::optional<QString> &schema,
+                        const DatabaseRecordID &id, const DatabaseValueMap &changes) override;
+    void deleteDocument(const QString &table, const std::optional<QString> &schema,
+                        const DatabaseRecordID &id) override;
+    QList<QueryResult> executeRawQuery(const QString &query, const std::optional<QString> &schema) override;
+    DatabaseSchemaResult fetchTableSchema(const QString &table, const std::optional<QString> &schema) override;
+    QList<InformationSchema> listSchemas() override;
+    QList<DatabaseIndexInfo> listIndexes(const QString &table, const std::optional<QString> &schema) override;
+    void createTable(const QString &name) override;
+    void renameTable(const std::optional<QString> &schema, const QString &currentName,
+                     const QString &newName) override;
+    void dropTable(const QString &table, const std::optional<QString> &schema) override;
+    QString naturalLanguageQueryPrompt(const QString &table, const std::optional<QString> &schema) override;
+    QString quickActionPrompt() override;
+    void addColumn(const QString &table, const std::optional<QString> &schema,
+                   const DatabaseSchemaInfo &column) override;
+    void modifyColumn(const QString &table, const std::optional<QString> &schema,
+                      const QString &columnName, const DatabaseSchemaInfo &newColumn) override;
+    void dropColumn(const QString &table, const std::optional<QString> &schema, const QString &columnName) override;
+    void createIndex(const QString &table, const std::optional<QString> &schema,
+                     const DatabaseIndexInfo &index) override;
+    void dropIndex(const QString &indexName, const QString &tableName, const std::optional<QString> &schema) override;
+
+    bool isConnected() const { return m_isConnected; }
+    const std::optional<QString> &databasePath() const { return m_databasePath; }
+    // The file or folder the driver was given access to.
+    const std::optional<QString> &accessPath() const { return m_accessPath; }
+
+    // The path a connection text names (":memory:" for "sqlite://"); throws DatabaseError.
+    QString resolveDatabasePath(const QString &connectionText);
+    // The first SQLite file of a folder: .db, .sqlite, .sqlite3 first, then files without extension.
+    static std::optional<QString> findSQLiteFile(const QString &folder);
+    // The file starts with "SQLite format 3\0". Reads only the header.
+    static bool isSQLiteFile(const QString &path);
+
+    // "name" trimmed, inner double quotes doubled; throws configurationError for a blank name.
+    static QString quoteIdentifier(const QString &name);
+    // "name" untrimmed, inner double quotes doubled.
+    static QString quoteColumnName(const QString &name);
+    static QString equalityCondition(const QString &column, const DatabaseValue &value);
+    static QString whereClause(const DatabaseValueMap &filter);
+    static QString orderByClause(const std::optional<QString> &sortBy, bool ascending);
+    static QString filterQuery(const QList<FilterCondition> &conditions, const QString &table);
+    static BoundValue boundValue(const DatabaseValue &value);
+
+    // The journal mode the open file reports ("wal", "delete"...); throws when not connected.
+    QString journalMode();
+
+private:
+    struct Rows;
+
+    sqlite3 *requireConnection();
+    DatabaseWrapper openDatabase();
+    void closeHandle();
+    Rows run(sqlite3 *db, const QString &sql, const QList<BoundValue> &values = {});
+    void changeExactlyOneRow(sqlite3 *db, const QString &sql, const QList<BoundValue> &values);
+
+    sqlite3 *m_db = nullptr;
+    bool m_isConnected = false;
+    std::optional<QString> m_databasePath;
+    std::optional<QString> m_accessPath;
+};

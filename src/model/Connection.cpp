@@ -1,0 +1,535 @@
+#include "model/Connection.h"
+
+#include <QStringDecoder>
+#include <QUrl>
+
+namespace {
+
+// RFC 3986 sets: what each part of a URI may carry unencoded beside the unreserved characters.
+const QByteArray subDelimiters = QByteArrayLiteral("!$&'()*+,;=");
+const QByteArray pathExtras = subDelimiters + QByteArrayLiteral(":@/");
+// Query item names and values keep neither "&", "=", "+" nor "#", so every item reads back.
+const QByteArray queryItemExtras = QByteArrayLiteral("!$'()*,;:@/?");
+
+QString encoded(const QString &text, const QByteArray &keep)
+{
+    return QString::fromLatin1(QUrl::toPercentEncoding(text, keep));
+}
+
+QString encodeUser(const QString &text) { return encoded(text, subDelimiters); }
+QString encodePassword(const QString &text) { return encoded(text, subDelimiters); }
+QString encodePath(const QString &text) { return encoded(text, pathExtras); }
+QString encodeQueryItem(const QString &text) { return encoded(text, queryItemExtras); }
+
+bool nonEmpty(const std::optional<QString> &text)
+{
+    return text && !text->isEmpty();
+}
+
+// Where the parts of a URI text lie, found without rewriting anything.
+struct UriLayout {
+    qsizetype authorityStart = -1; // -1: no "//" authority
+    qsizetype authorityEnd = 0;    // first "/", "?" or "#" after the authority (or the end)
+    qsizetype pathEnd = 0;         // first "?" or "#" after the path (or the end)
+    qsizetype userInfoEnd = -1;    // the last "@" of the authority, -1 when there is none
+};
+
+// RFC 3986 scheme: a letter, then letters, digits, "+", "-" or ".".
+bool isScheme(QStringView text)
+{
+    if (text.isEmpty() || !text.front().isLetter() || text.front().unicode() >= 0x80)
+        return false;
+    for (const QChar c : text) {
+        const bool allowed = (c.unicode() < 0x80 && c.isLetterOrNumber()) || c == u'+' || c == u'-' || c == u'.';
+        if (!allowed)
+            return false;
+    }
+    return true;
+}
+
+UriLayout layoutOf(const QString &text)
+{
+    UriLayout layout;
+    const qsizetype schemeEnd = text.indexOf(QStringLiteral("://"));
+    qsizetype position = 0;
+    if (schemeEnd >= 0 && isScheme(QStringView(text).left(schemeEnd))) {
+        layout.authorityStart = schemeEnd + 3;
+        position = layout.authorityStart;
+        while (position < text.size() && text.at(position) != u'/' && text.at(position) != u'?'
+               && text.at(position) != u'#')
+            ++position;
+        layout.authorityEnd = position;
+        const qsizetype at = text.lastIndexOf(u'@', position - 1);
+        if (at >= layout.authorityStart)
+            layout.userInfoEnd = at;
+    }
+    while (position < text.size() && text.at(position) != u'?' && text.at(position) != u'#')
+        ++position;
+    layout.pathEnd = position;
+    return layout;
+}
+
+// A decimal integer with an optional sign and nothing else (no blanks), without overflow.
+std::optional<qint64> parseDecimal(const QString &text)
+{
+    bool ok = false;
+    qsizetype start = 0;
+    if (!text.isEmpty() && (text.front() == u'+' || text.front() == u'-'))
+        start = 1;
+    if (start == text.size())
+        return std::nullopt;
+    for (qsizetype i = start; i < text.size(); ++i) {
+        if (text.at(i) < u'0' || text.at(i) > u'9')
+            return std::nullopt;
+    }
+    const qint64 value = text.mid(start).toLongLong(&ok);
+    if (!ok)
+        return std::nullopt;
+    return text.front() == u'-' ? -value : value;
+}
+
+template <typename T>
+bool assign(T &field, const T &value)
+{
+    if (field == value)
+        return false;
+    field = value;
+    return true;
+}
+
+QString uuidText(const QUuid &uuid)
+{
+    return uuid.toString(QUuid::WithoutBraces).toUpper();
+}
+
+} // namespace
+
+Connection::Connection(DatabaseType databaseType, const std::optional<QString> &url, const QString &name,
+                       ConnectionColor color, const std::optional<ConnectionEnvironment> &environment,
+                       const std::optional<QString> &defaultDatabase, QObject *parent)
+    : QObject(parent), m_id(QUuid::createUuid()), m_name(name), m_databaseType(databaseType), m_color(color),
+      m_environment(environment), m_url(url), m_defaultDatabase(defaultDatabase),
+      m_createdAt(QDateTime::currentDateTimeUtc()), m_lastOpenedAt(QDateTime::currentDateTimeUtc()),
+      m_updatedAt(QDateTime::currentDateTimeUtc()), m_keychainId(uuidText(QUuid::createUuid()))
+{
+}
+
+Connection::Connection(LoadTag, const QUuid &id, QObject *parent) : QObject(parent), m_id(id) { }
+
+Connection::~Connection() = default;
+
+#define TAVO_CONNECTION_SETTER(Setter, Type, member, signal)                                                   \
+    void Connection::Setter(Type value)                                                                          \
+    {                                                                                                            \
+        if (assign(member, value)) {                                                                             \
+            emit signal();                                                                                       \
+            emit changed();                                                                                      \
+        }                                                                                                        \
+    }
+
+TAVO_CONNECTION_SETTER(setName, const QString &, m_name, nameChanged)
+TAVO_CONNECTION_SETTER(setDatabaseType, DatabaseType, m_databaseType, databaseTypeChanged)
+TAVO_CONNECTION_SETTER(setColor, ConnectionColor, m_color, colorChanged)
+TAVO_CONNECTION_SETTER(setEnvironment, const std::optional<ConnectionEnvironment> &, m_environment, environmentChanged)
+TAVO_CONNECTION_SETTER(setUrl, const std::optional<QString> &, m_url, urlChanged)
+TAVO_CONNECTION_SETTER(setDefaultDatabase, const std::optional<QString> &, m_defaultDatabase, defaultDatabaseChanged)
+TAVO_CONNECTION_SETTER(setCreatedAt, const QDateTime &, m_createdAt, createdAtChanged)
+TAVO_CONNECTION_SETTER(setLastOpenedAt, const QDateTime &, m_lastOpenedAt, lastOpenedAtChanged)
+TAVO_CONNECTION_SETTER(setUpdatedAt, const QDateTime &, m_updatedAt, updatedAtChanged)
+TAVO_CONNECTION_SETTER(setHostname, const std::optional<QString> &, m_hostname, hostnameChanged)
+TAVO_CONNECTION_SETTER(setPort, const std::optional<QString> &, m_port, portChanged)
+TAVO_CONNECTION_SETTER(setUsername, const std::optional<QString> &, m_username, usernameChanged)
+TAVO_CONNECTION_SETTER(setSslMode, const std::optional<QString> &, m_sslMode, sslModeChanged)
+TAVO_CONNECTION_SETTER(setSslKeyPath, const std::optional<QString> &, m_sslKeyPath, sslKeyPathChanged)
+TAVO_CONNECTION_SETTER(setSslCertPath, const std::optional<QString> &, m_sslCertPath, sslCertPathChanged)
+TAVO_CONNECTION_SETTER(setSslRootCertPath, const std::optional<QString> &, m_sslRootCertPath, sslRootCertPathChanged)
+TAVO_CONNECTION_SETTER(setKeychainId, const QString &, m_keychainId, keychainIdChanged)
+TAVO_CONNECTION_SETTER(setContainerName, const std::optional<QString> &, m_containerName, containerNameChanged)
+TAVO_CONNECTION_SETTER(setContainerId, const std::optional<QString> &, m_containerId, containerIdChanged)
+TAVO_CONNECTION_SETTER(setSshEnabled, bool, m_sshEnabled, sshEnabledChanged)
+TAVO_CONNECTION_SETTER(setSshHost, const std::optional<QString> &, m_sshHost, sshHostChanged)
+TAVO_CONNECTION_SETTER(setSshPort, const std::optional<QString> &, m_sshPort, sshPortChanged)
+TAVO_CONNECTION_SETTER(setSshUsername, const std::optional<QString> &, m_sshUsername, sshUsernameChanged)
+TAVO_CONNECTION_SETTER(setSshAuthMethodRawValue, const QString &, m_sshAuthMethodRawValue, sshAuthMethodRawValueChanged)
+TAVO_CONNECTION_SETTER(setSshPrivateKeyPath, const std::optional<QString> &, m_sshPrivateKeyPath, sshPrivateKeyPathChanged)
+
+#undef TAVO_CONNECTION_SETTER
+
+SSHAuthMethod Connection::sshAuthMethod() const
+{
+    return fromRawValue<SSHAuthMethod>(m_sshAuthMethodRawValue).value_or(SSHAuthMethod::sshAgent);
+}
+
+std::optional<SSHConfiguration> Connection::sshConfiguration() const
+{
+    if (!m_sshEnabled)
+        return std::nullopt;
+    const QString host = m_sshHost.value_or(QString()).trimmed();
+    if (host.isEmpty())
+        return std::nullopt;
+    SSHConfiguration configuration;
+    configuration.enabled = true;
+    configuration.host = host;
+    const QString port = m_sshPort.value_or(QString()).trimmed();
+    if (!port.isEmpty())
+        configuration.port = parsePort(port);
+    configuration.username = m_sshUsername.value_or(QString()).trimmed();
+    configuration.authMethod = sshAuthMethod();
+    configuration.privateKeyPath = m_sshPrivateKeyPath.value_or(QString()).trimmed();
+    return configuration;
+}
+
+bool Connection::isFieldBased() const
+{
+    return m_hostname && m_port && m_username;
+}
+
+std::optional<int> Connection::parsePort(const QString &text)
+{
+    // Only a short run of digits can be a port; this also rules out overflow.
+    if (text.size() > 6)
+        return std::nullopt;
+    const std::optional<qint64> value = parseDecimal(text);
+    if (!value || *value < 1 || *value > 65535 || text.front() == u'-')
+        return std::nullopt;
+    return int(*value);
+}
+
+std::optional<QString> Connection::storedPassword() const
+{
+    return KeychainHelper::get(m_keychainId);
+}
+
+QString Connection::storedUriWithPassword() const
+{
+    const QString uri = m_url.value_or(QString());
+    const UriLayout layout = layoutOf(uri);
+    if (layout.userInfoEnd < 0)
+        return uri;
+    const QString userInfo = uri.mid(layout.authorityStart, layout.userInfoEnd - layout.authorityStart);
+    if (userInfo.isEmpty() || userInfo.contains(u':'))
+        return uri;
+    const std::optional<QString> password = storedPassword();
+    if (!password || password->isEmpty())
+        return uri;
+    QString result = uri;
+    result.insert(layout.userInfoEnd, QLatin1Char(':') + encodePassword(*password));
+    return result;
+}
+
+QString Connection::connectionUri() const
+{
+    if (m_databaseType == DatabaseType::convex)
+        return storedPassword().value_or(QString());
+    if (nonEmpty(m_hostname) && nonEmpty(m_port) && nonEmpty(m_username))
+        return buildURL(true);
+    QString uri = storedUriWithPassword();
+    if (nonEmpty(m_defaultDatabase)) {
+        // The database becomes the last path segment, before any query or fragment.
+        const UriLayout layout = layoutOf(uri);
+        const qsizetype pathStart = layout.authorityStart >= 0 ? layout.authorityEnd : 0;
+        const QString path = uri.mid(pathStart, layout.pathEnd - pathStart);
+        const QString segment = (path.endsWith(u'/') ? QString() : QStringLiteral("/")) + encodePath(*m_defaultDatabase);
+        uri.insert(layout.pathEnd, segment);
+    }
+    return uri;
+}
+
+QString Connection::connectionString() const
+{
+    if (m_databaseType == DatabaseType::convex)
+        return storedPassword().value_or(QString());
+    if (nonEmpty(m_hostname) && nonEmpty(m_port) && nonEmpty(m_username))
+        return buildURL(false);
+    return storedUriWithPassword();
+}
+
+QString Connection::buildURL(bool percentEncode) const
+{
+    QString scheme;
+    switch (m_databaseType) {
+    case DatabaseType::mongodb: scheme = QStringLiteral("mongodb"); break;
+    case DatabaseType::mysql: scheme = QStringLiteral("mysql"); break;
+    default: scheme = QStringLiteral("postgresql"); break;
+    }
+    const int port = parsePort(m_port.value_or(QString())).value_or(defaultPort(m_databaseType));
+
+    const QString user = m_username.value_or(QString());
+    QString text = scheme + QStringLiteral("://") + (percentEncode ? encodeUser(user) : user);
+    const std::optional<QString> password = storedPassword();
+    if (password && !password->isEmpty())
+        text += QLatin1Char(':') + (percentEncode ? encodePassword(*password) : *password);
+    text += QLatin1Char('@') + m_hostname.value_or(QString()) + QLatin1Char(':') + QString::number(port);
+    if (nonEmpty(m_defaultDatabase))
+        text += QLatin1Char('/') + (percentEncode ? encodePath(*m_defaultDatabase) : *m_defaultDatabase);
+
+    if (m_databaseType == DatabaseType::postgres || m_databaseType == DatabaseType::supabase) {
+        QStringList items;
+        auto addItem = [&items](const QString &name, const QString &value) {
+            items.append(encodeQueryItem(name) + QLatin1Char('=') + encodeQueryItem(value));
+        };
+        if (m_sslMode)
+            addItem(QStringLiteral("sslmode"), *m_sslMode);
+        if (nonEmpty(m_sslKeyPath))
+            addItem(QStringLiteral("sslkey"), *m_sslKeyPath);
+        if (nonEmpty(m_sslCertPath))
+            addItem(QStringLiteral("sslcert"), *m_sslCertPath);
+        if (nonEmpty(m_sslRootCertPath))
+            addItem(QStringLiteral("sslrootcert"), *m_sslRootCertPath);
+        if (!items.isEmpty())
+            text += QLatin1Char('?') + items.join(QLatin1Char('&'));
+    }
+    return text;
+}
+
+std::optional<QString> Connection::displayString() const
+{
+    if (m_databaseType == DatabaseType::convex)
+        return std::nullopt;
+    if (nonEmpty(m_hostname) && nonEmpty(m_port) && nonEmpty(m_username))
+        return maskedFieldURL();
+    if (m_databaseType == DatabaseType::sqlite && nonEmpty(m_url))
+        return sqliteFilePath(*m_url);
+    if (!nonEmpty(m_url))
+        return std::nullopt;
+    QString shown = maskedURL(*m_url);
+    const UriLayout layout = layoutOf(shown);
+    if (layout.userInfoEnd > layout.authorityStart) {
+        const QString userInfo = shown.mid(layout.authorityStart, layout.userInfoEnd - layout.authorityStart);
+        if (!userInfo.contains(u':') && hasStoredPassword())
+            shown.insert(layout.userInfoEnd, QStringLiteral(":****"));
+    }
+    return shown;
+}
+
+QString Connection::maskedFieldURL() const
+{
+    QString scheme;
+    switch (m_databaseType) {
+    case DatabaseType::mongodb: scheme = QStringLiteral("mongodb"); break;
+    case DatabaseType::sqlite: scheme = QStringLiteral("sqlLite"); break;
+    case DatabaseType::mysql: scheme = QStringLiteral("mysql"); break;
+    default: scheme = QStringLiteral("postgresql"); break;
+    }
+    const QString host = m_hostname.value_or(QString());
+    const QString portText = m_port.value_or(QString());
+    if (host.contains(u' ') || host.contains(u'/') || host.contains(u'@') || host.contains(u'?')
+        || host.contains(u'#'))
+        return host + QLatin1Char(':') + portText;
+
+    QString text = scheme + QStringLiteral("://") + encodeUser(m_username.value_or(QString()));
+    if (hasStoredPassword())
+        text += QStringLiteral(":****");
+    text += QLatin1Char('@') + encoded(host, subDelimiters + QByteArrayLiteral(":[]"));
+    if (const std::optional<int> port = parsePort(portText))
+        text += QLatin1Char(':') + QString::number(*port);
+    if (nonEmpty(m_defaultDatabase))
+        text += QLatin1Char('/') + encodePath(*m_defaultDatabase);
+    return text;
+}
+
+QString Connection::maskedURL(const QString &text)
+{
+    // Masks by position in the text rather than through a URL parser, so that a password is
+    // never shown even in an address a strict parser would refuse (several hosts, blanks).
+    const UriLayout layout = layoutOf(text);
+    if (layout.userInfoEnd < 0)
+        return text;
+    const qsizetype colon = text.indexOf(u':', layout.authorityStart);
+    if (colon < 0 || colon > layout.userInfoEnd)
+        return text;
+    QString masked = text;
+    masked.replace(colon + 1, layout.userInfoEnd - colon - 1, QStringLiteral("****"));
+    return masked;
+}
+
+QString Connection::sqliteFilePath(const QString &storedReference)
+{
+    if (storedReference.startsWith(QStringLiteral("bookmark:"))) {
+        const QStringList pieces = storedReference.mid(9).split(u'|');
+        if (pieces.size() >= 2) {
+            if (const std::optional<QString> path = unwrapStoredPath(pieces.at(1)))
+                return *path;
+        }
+    }
+    if (storedReference.startsWith(QStringLiteral("sqlite://"))) {
+        const QString path = storedReference.mid(9);
+        return path.isEmpty() ? QStringLiteral(":memory:") : path;
+    }
+    if (storedReference.startsWith(QStringLiteral("file:")))
+        return storedReference.mid(5);
+    return storedReference;
+}
+
+std::optional<QString> Connection::unwrapStoredPath(const QString &protectedText)
+{
+    // Standard Base64 only: whole quartets, padding at the end, no other characters.
+    if (protectedText.size() % 4 != 0)
+        return std::nullopt;
+    for (const QChar c : protectedText) {
+        if (c.unicode() >= 0x80)
+            return std::nullopt;
+    }
+    auto decoded = QByteArray::fromBase64Encoding(protectedText.toLatin1(), QByteArray::AbortOnBase64DecodingErrors);
+    if (!decoded)
+        return std::nullopt;
+    QStringDecoder decoder(QStringDecoder::Utf8);
+    const QString text = decoder(*decoded);
+    if (decoder.hasError())
+        return std::nullopt;
+    const qsizetype markerLength = storedPathMarker.size();
+    if (text.size() < 2 * markerLength || !text.startsWith(storedPathMarker) || !text.endsWith(storedPathMarker))
+        return std::nullopt;
+    return text.mid(markerLength, text.size() - 2 * markerLength);
+}
+
+QString Connection::wrapStoredPath(const QString &path)
+{
+    return QString::fromLatin1((storedPathMarker + path + storedPathMarker).toUtf8().toBase64());
+}
+
+QString Connection::makeStoredSQLiteReference(const QByteArray &bookmarkData, const QString &path)
+{
+    return QStringLiteral("bookmark:") + QString::fromLatin1(bookmarkData.toBase64()) + QLatin1Char('|')
+        + wrapStoredPath(path);
+}
+
+KeychainResult Connection::setPassword(const std::optional<QString> &password)
+{
+    if (password && !password->isEmpty())
+        return KeychainHelper::set(*password, m_keychainId);
+    return KeychainHelper::remove(m_keychainId);
+}
+
+bool Connection::hasStoredPassword() const
+{
+    return storedPassword().has_value();
+}
+
+KeychainResult Connection::deleteKeychainItems() const
+{
+    KeychainResult outcome = KeychainResult::success();
+    for (const QString &account : {m_keychainId, sshPasswordAccount(), sshKeyPassphraseAccount()}) {
+        const KeychainResult result = KeychainHelper::remove(account);
+        if (!result && outcome)
+            outcome = result;
+    }
+    return outcome;
+}
+
+const StoreModel &Connection::storeModel()
+{
+    using T = StoreFieldType;
+    static const StoreModel model{storeModelName,
+                                  {
+                                      {QStringLiteral("name"), T::text},
+                                      {QStringLiteral("databaseType"), T::text},
+                                      {QStringLiteral("color"), T::text},
+                                      {QStringLiteral("environment"), T::text},
+                                      {QStringLiteral("url"), T::text},
+                                      {QStringLiteral("defaultDatabase"), T::text},
+                                      {QStringLiteral("createdAt"), T::date},
+                                      {QStringLiteral("lastOpenedAt"), T::date},
+                                      {QStringLiteral("updatedAt"), T::date},
+                                      {QStringLiteral("hostname"), T::text},
+                                      {QStringLiteral("port"), T::text},
+                                      {QStringLiteral("username"), T::text},
+                                      {QStringLiteral("sslMode"), T::text},
+                                      {QStringLiteral("sslKeyPath"), T::text},
+                                      {QStringLiteral("sslCertPath"), T::text},
+                                      {QStringLiteral("sslRootCertPath"), T::text},
+                                      {QStringLiteral("keychainId"), T::text},
+                                      {QStringLiteral("containerName"), T::text},
+                                      {QStringLiteral("containerId"), T::text},
+                                      {QStringLiteral("sshEnabled"), T::boolean},
+                                      {QStringLiteral("sshHost"), T::text},
+                                      {QStringLiteral("sshPort"), T::text},
+                                      {QStringLiteral("sshUsername"), T::text},
+                                      {QStringLiteral("sshAuthMethodRawValue"), T::text},
+                                      {QStringLiteral("sshPrivateKeyPath"), T::text},
+                                  }};
+    return model;
+}
+
+StoreRecord Connection::toStoreRecord() const
+{
+    auto optional = [](const std::optional<QString> &text) { return text ? QVariant(*text) : QVariant(); };
+    StoreRecord record;
+    record.insert(QStringLiteral("id"), QVariant::fromValue(m_id));
+    record.insert(QStringLiteral("name"), m_name);
+    record.insert(QStringLiteral("databaseType"), rawValue(m_databaseType));
+    record.insert(QStringLiteral("color"), rawValue(m_color));
+    record.insert(QStringLiteral("environment"), m_environment ? QVariant(rawValue(*m_environment)) : QVariant());
+    record.insert(QStringLiteral("url"), optional(m_url));
+    record.insert(QStringLiteral("defaultDatabase"), optional(m_defaultDatabase));
+    record.insert(QStringLiteral("createdAt"), m_createdAt);
+    record.insert(QStringLiteral("lastOpenedAt"), m_lastOpenedAt);
+    record.insert(QStringLiteral("updatedAt"), m_updatedAt);
+    record.insert(QStringLiteral("hostname"), optional(m_hostname));
+    record.insert(QStringLiteral("port"), optional(m_port));
+    record.insert(QStringLiteral("username"), optional(m_username));
+    record.insert(QStringLiteral("sslMode"), optional(m_sslMode));
+    record.insert(QStringLiteral("sslKeyPath"), optional(m_sslKeyPath));
+    record.insert(QStringLiteral("sslCertPath"), optional(m_sslCertPath));
+    record.insert(QStringLiteral("sslRootCertPath"), optional(m_sslRootCertPath));
+    record.insert(QStringLiteral("keychainId"), m_keychainId);
+    record.insert(QStringLiteral("containerName"), optional(m_containerName));
+    record.insert(QStringLiteral("containerId"), optional(m_containerId));
+    record.insert(QStringLiteral("sshEnabled"), m_sshEnabled);
+    record.insert(QStringLiteral("sshHost"), optional(m_sshHost));
+    record.insert(QStringLiteral("sshPort"), optional(m_sshPort));
+    record.insert(QStringLiteral("sshUsername"), optional(m_sshUsername));
+    record.insert(QStringLiteral("sshAuthMethodRawValue"), m_sshAuthMethodRawValue);
+    record.insert(QStringLiteral("sshPrivateKeyPath"), optional(m_sshPrivateKeyPath));
+    return record;
+}
+
+std::unique_ptr<Connection> Connection::fromStoreRecord(const StoreRecord &record, QObject *parent)
+{
+    auto text = [&record](const char *key) -> std::optional<QString> {
+        const QVariant value = record.value(QString::fromLatin1(key));
+        if (!value.isValid() || value.isNull())
+            return std::nullopt;
+        return value.toString();
+    };
+    auto date = [&record](const char *key) {
+        const QDateTime value = record.value(QString::fromLatin1(key)).toDateTime();
+        return value.isValid() ? value : QDateTime::currentDateTimeUtc();
+    };
+
+    const QUuid id = record.value(QStringLiteral("id")).toUuid();
+    const std::optional<QString> name = text("name");
+    const auto databaseType = fromRawValue<DatabaseType>(text("databaseType").value_or(QString()));
+    const auto color = fromRawValue<ConnectionColor>(text("color").value_or(QString()));
+    if (id.isNull() || !name || !databaseType || !color)
+        return nullptr;
+
+    std::unique_ptr<Connection> connection(new Connection(LoadTag{}, id, parent));
+    connection->m_name = *name;
+    connection->m_databaseType = *databaseType;
+    connection->m_color = *color;
+    if (const auto environment = text("environment"))
+        connection->m_environment = fromRawValue<ConnectionEnvironment>(*environment);
+    connection->m_url = text("url");
+    connection->m_defaultDatabase = text("defaultDatabase");
+    connection->m_createdAt = date("createdAt");
+    connection->m_lastOpenedAt = date("lastOpenedAt");
+    connection->m_updatedAt = date("updatedAt");
+    connection->m_hostname = text("hostname");
+    connection->m_port = text("port");
+    connection->m_username = text("username");
+    connection->m_sslMode = text("sslMode");
+    connection->m_sslKeyPath = text("sslKeyPath");
+    connection->m_sslCertPath = text("sslCertPath");
+    connection->m_sslRootCertPath = text("sslRootCertPath");
+    connection->m_keychainId = text("keychainId").value_or(uuidText(QUuid::createUuid()));
+    connection->m_containerName = text("containerName");
+    connection->m_containerId = text("containerId");
+    connection->m_sshEnabled = record.value(QStringLiteral("sshEnabled")).toBool();
+    connection->m_sshHost = text("sshHost");
+    connection->m_sshPort = text("sshPort");
+    connection->m_sshUsername = text("sshUsername");
+    connection->m_sshAuthMethodRawValue = text("sshAuthMethodRawValue").value_or(QStringLiteral("sshAgent"));
+    connection->m_sshPrivateKeyPath = text("sshPrivateKeyPath");
+    return connection;
+}

@@ -1,0 +1,62 @@
+#include "model/DatabaseDriver.h"
+
+namespace {
+
+[[noreturn]] void failNotImplemented(const QString &message)
+{
+    throw DatabaseError(DatabaseError::Code::notImplemented, message);
+}
+
+} // namespace
+
+std::optional<QString> DatabaseDriver::currentEnvironment()
+{
+    return std::nullopt;
+}
+
+void DatabaseDriver::createDatabase(const QString &, const DatabaseOptions &)
+{
+    failNotImplemented(createDatabaseNotSupported);
+}
+
+void DatabaseDriver::createSchema(const QString &)
+{
+    failNotImplemented(createSchemaNotSupported);
+}
+
+void DatabaseDriver::subscribeToTableChanges(const QString &, const std::optional<QString> &,
+                                             const std::optional<QString> &, qint64, const std::optional<QString> &,
+                                             std::optional<bool>, std::optional<qint64>, ChangeHandler, ErrorHandler)
+{
+    failNotImplemented(subscriptionsNotSupported);
+}
+
+void DatabaseDriver::clearSubscriptionCache(const QString &) { }
+
+void DatabaseDriver::invalidateSchemaCache(const QString &, const std::optional<QString> &) { }
+
+void DatabaseDriver::addColumn(const QString &, const std::optional<QString> &, const DatabaseSchemaInfo &)
+{
+    failNotImplemented(schemaModificationNotSupported);
+}
+
+void DatabaseDriver::modifyColumn(const QString &, const std::optional<QString> &, const QString &,
+                                  const DatabaseSchemaInfo &)
+{
+    failNotImplemented(schemaModificationNotSupported);
+}
+
+void DatabaseDriver::dropColumn(const QString &, const std::optional<QString> &, const QString &)
+{
+    failNotImplemented(schemaModificationNotSupported);
+}
+
+void DatabaseDriver::createIndex(const QString &, const std::optional<QString> &, const DatabaseIndexInfo &)
+{
+    failNotImplemented(schemaModificationNotSupported);
+}
+
+void DatabaseDriver::dropIndex(const QString &, const QString &, const std::optional<QString> &)
+{
+    failNotImplemented(schemaModificationNotSupported);
+}

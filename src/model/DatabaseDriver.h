@@ -1,0 +1,144 @@
+#pragma once
+
+#include "model/DatabaseError.h"
+#include "model/DatabaseType.h"
+#include "model/QueryResult.h"
+#include "model/SchemaTypes.h"
+
+#include <QList>
+#include <QString>
+
+#include <functional>
+#include <optional>
+#include <utility>
+
+// One database entry as a driver lists it. The Convex fields stay absent for other drivers.
+struct DatabaseWrapper {
+    QString name{};
+    std::optional<QString> size = std::nullopt;      // display text as the server formats it
+    std::optional<qint64> tableCount = std::nullopt;
+    std::optional<QString> deploymentType = std::nullopt;
+    std::optional<qint64> projectId = std::nullopt;
+    std::optional<QString> deploymentUrl = std::nullopt;
+};
+
+// One table, view, function or collection entry. id tells entries of one list apart.
+struct CollectionWrapper {
+    QString id{};
+    QString name{};
+    QString type{}; // the driver's kind name: "table", "view", "function", "procedure", "collection"...
+    std::optional<QString> schema = std::nullopt;
+    std::optional<QString> oid = std::nullopt; // PostgreSQL object id, as text
+};
+
+// Options of createDatabase (the three fields of the create-database form).
+struct DatabaseOptions {
+    std::optional<QString> encoding = std::nullopt;
+    std::optional<QString> charset = std::nullopt;
+    std::optional<QString> collation = std::nullopt;
+};
+
+// The interface every driver implements. Drivers are plain blocking objects (one thread at a
+// time; services run each driver on its own worker). Every operation may throw DatabaseError
+// except disconnect, currentEnvironment, clearSubscriptionCache and invalidateSchemaCache.
+// Operations are declared in their fixed order.
+class DatabaseDriver {
+public:
+    // Subscription handlers; a driver may call them on any thread.
+    using ChangeHandler = std::function<void(const QueryResult &page)>;
+    using ErrorHandler = std::function<void(const DatabaseError &error)>;
+
+    DatabaseDriver() = default;
+    DatabaseDriver(const DatabaseDriver &) = delete;
+    DatabaseDriver &operator=(const DatabaseDriver &) = delete;
+    virtual ~DatabaseDriver() = default;
+
+    // 1. Connects with a connection URI; returns the database connected to.
+    virtual DatabaseWrapper connect(const QString &connectionString) = 0;
+    // 2. Never throws.
+    virtual void disconnect() = 0;
+    // 3. Succeeds when the open connection answers.
+    virtual void testConnection() = 0;
+    // 4. Opens a separate short-lived connection; the driver's own one is untouched.
+    virtual void ping(const QString &connectionString) = 0;
+    // 5. The server's version text and the driver's kind.
+    virtual std::pair<QString, DatabaseType> serverVersion() = 0;
+    // 6.
+    virtual void selectDatabase(const QString &name) = 0;
+    // 7. URL of the deployment the driver works on. Default: none. Never throws.
+    virtual std::optional<QString> currentEnvironment();
+    // 8.
+    virtual QList<DatabaseWrapper> listDatabases() = 0;
+    // 9. With size and tableCount where the driver can.
+    virtual QList<DatabaseWrapper> listDatabasesWithMetadata() = 0;
+    // 10. The schema (or database) whose entries are listed.
+    virtual QList<CollectionWrapper> listCollections(const std::optional<QString> &schema) = 0;
+    // 11. Default: fails with notImplemented.
+    virtual void createDatabase(const QString &name, const DatabaseOptions &options);
+    // 12. Default: fails with notImplemented.
+    virtual void createSchema(const QString &name);
+    // 13. One page; a filter key "rawQuery" carries a whole statement run instead.
+    virtual QueryResult findDocuments(const QString &table, const std::optional<QString> &schema,
+                                      const DatabaseValueMap &filter, qint64 skip, qint64 limit,
+                                      const std::optional<QString> &sortBy, bool ascending) = 0;
+    // 14.
+    virtual void insertDocument(const QString &table, const std::optional<QString> &schema,
+                                const DatabaseValueMap &values) = 0;
+    // 15.
+    virtual void updateDocument(const QString &table, const std::optional<QString> &schema,
+                                const DatabaseRecordID &id, const DatabaseValueMap &changes) = 0;
+    // 16.
+    virtual void deleteDocument(const QString &table, const std::optional<QString> &schema,
+                                const DatabaseRecordID &id) = 0;
+    // 17. One result per result the statements produce.
+    virtual QList<QueryResult> executeRawQuery(const QString &query, const std::optional<QString> &schema) = 0;
+    // 18.
+    virtual DatabaseSchemaResult fetchTableSchema(const QString &table, const std::optional<QString> &schema) = 0;
+    // 19.
+    virtual QList<InformationSchema> listSchemas() = 0;
+    // 20.
+    virtual QList<DatabaseIndexInfo> listIndexes(const QString &table, const std::optional<QString> &schema) = 0;
+    // 21.
+    virtual void createTable(const QString &name) = 0;
+    // 22. The schema comes first here.
+    virtual void renameTable(const std::optional<QString> &schema, const QString &currentName,
+                             const QString &newName) = 0;
+    // 23.
+    virtual void dropTable(const QString &table, const std::optional<QString> &schema) = 0;
+    // 24. System prompt for turning a request about the table into a query of this engine.
+    virtual QString naturalLanguageQueryPrompt(const QString &table, const std::optional<QString> &schema) = 0;
+    // 25. System prompt of the quick action, with the driver's list of tables.
+    virtual QString quickActionPrompt() = 0;
+    // 26. Default: fails with notImplemented and never calls a handler.
+    virtual void subscribeToTableChanges(const QString &table, const std::optional<QString> &schema,
+                                         const std::optional<QString> &filter, qint64 pageSize,
+                                         const std::optional<QString> &sortColumn,
+                                         std::optional<bool> ascending, std::optional<qint64> pageNumber,
+                                         ChangeHandler onChange, ErrorHandler onError);
+    // 27. Default: does nothing. Never throws.
+    virtual void clearSubscriptionCache(const QString &table);
+    // 28. Default: does nothing. Never throws.
+    virtual void invalidateSchemaCache(const QString &table, const std::optional<QString> &schema);
+    // 29 to 33. Defaults: fail with notImplemented.
+    virtual void addColumn(const QString &table, const std::optional<QString> &schema,
+                           const DatabaseSchemaInfo &column);
+    virtual void modifyColumn(const QString &table, const std::optional<QString> &schema,
+                              const QString &columnName, const DatabaseSchemaInfo &newColumn);
+    virtual void dropColumn(const QString &table, const std::optional<QString> &schema,
+                            const QString &columnName);
+    virtual void createIndex(const QString &table, const std::optional<QString> &schema,
+                             const DatabaseIndexInfo &index);
+    virtual void dropIndex(const QString &indexName, const QString &tableName,
+                           const std::optional<QString> &schema);
+
+    // Messages of the failing defaults.
+    static inline const QString createDatabaseNotSupported =
+        QStringLiteral("Creating databases is not supported for this database type");
+    static inline const QString createSchemaNotSupported =
+        QStringLiteral("Creating schemas is not supported for this database type");
+    static inline const QString subscriptionsNotSupported =
+        QStringLiteral("Real-time subscriptions not supported for this database type");
+    static inline const QString schemaModificationNotSupported =
+        QStringLiteral("Schema modification not supported for this database type");
+};
+// model-interface-ready

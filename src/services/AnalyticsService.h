@@ -1,0 +1,56 @@
+#pragma once
+
+#include "model/DatabaseType.h"
+
+#include <QDateTime>
+#include <QList>
+#include <QString>
+#include <QVariantMap>
+
+#include <exception>
+
+// The product-analytics wrapper. Events are kept in memory until a client that sends them exists;
+// every call returns at once and never fails.
+class AnalyticsService {
+public:
+    struct Event {
+        QString name;
+        QVariantMap properties;
+    };
+
+    static AnalyticsService &shared();
+
+    QString journeyVersion() const { return m_journeyVersion; }
+
+    // Captures an event as given (callers add "journey_version" where the event carries it).
+    void capture(const QString &name, const QVariantMap &properties = {});
+
+    void trackConnectionAttemptStarted(DatabaseType type, const QString &source, bool isReconnect);
+    void trackConnectionFailed(DatabaseType type, const QString &category);
+    void trackDatabaseDiscoverySucceeded(DatabaseType type, const QString &source, int databaseCount);
+    void trackDatabaseDiscoveryFailed(DatabaseType type, const QString &source, const QString &category);
+    void trackDatabaseCreated(DatabaseType type);
+    void trackDocumentCreated(DatabaseType type);
+    void trackDocumentUpdated(DatabaseType type);
+    void trackDocumentDeleted(DatabaseType type);
+    void trackQueryExecuted(DatabaseType type, const QString &queryCategory, qint64 durationMs, qint64 rowCount,
+                            bool success);
+    void trackQueryFailed(DatabaseType type, const QString &category);
+
+    // Snake-case category from keywords of the lower-cased description; "unknown_error" otherwise.
+    static QString categorizeError(const QString &description);
+    static QString categorizeError(const std::exception &error);
+    // "SELECT", "INSERT", "UPDATE", "DELETE", "CREATE", "DROP", "ALTER" or "OTHER".
+    static QString categorizeQuery(const QString &statement);
+
+    // What was captured, oldest first (tests and a later sender read it).
+    QList<Event> events() const { return m_events; }
+    void clearEvents() { m_events.clear(); }
+
+private:
+    void captureOnce(const QString &flag, const QString &name, const QVariantMap &properties);
+    void trackDocumentChange(DatabaseType type, const QString &event, const QString &action);
+
+    QString m_journeyVersion = QStringLiteral("1");
+    QList<Event> m_events;
+};

@@ -1,0 +1,215 @@
+#pragma once
+
+#include "model/Connection.h"
+#include "model/DatabaseDriver.h"
+#include "model/DatabaseTab.h"
+#include "platform/RawValueEnum.h"
+#include "services/DatabaseService.h"
+#include "services/QueryHistoryService.h"
+#include "services/RecentTablesService.h"
+
+#include <QElapsedTimer>
+#include <QHash>
+#include <QList>
+#include <QMap>
+#include <QMetaObject>
+#include <QObject>
+#include <QPointer>
+#include <QUuid>
+
+#include <qcoro/qcorotask.h>
+
+#include <array>
+#include <exception>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string_view>
+
+class ObjectStore;
+class UserDefaults;
+class TableDataControllerHandle;
+
+enum class ConnectionStatus { connected, connecting, disconnected, error };
+
+template <>
+struct EnumRawValues<ConnectionStatus> {
+    static constexpr std::array table{
+        std::pair{ConnectionStatus::connected, std::string_view{"Connected"}},
+        std::pair{ConnectionStatus::connecting, std::string_view{"Connecting"}},
+        std::pair{ConnectionStatus::disconnected, std::string_view{"Disconnected"}},
+        std::pair{ConnectionStatus::error, std::string_view{"Error"}},
+    };
+};
+
+inline size_t qHash(ConnectionStatus status, size_t seed = 0) { return qHash(int(status), seed); }
+
+// How an open connection presents itself to the views.
+struct ConnectionReadiness {
+    enum class Kind { ready, disconnected, connecting, errored, needsDatabaseSelection };
+    Kind kind = Kind::disconnected;
+    QString database; // for ready
+
+    static ConnectionReadiness ready(const QString &database) { return {Kind::ready, database}; }
+    static ConnectionReadiness disconnected() { return {Kind::disconnected, {}}; }
+    static ConnectionReadiness connecting() { return {Kind::connecting, {}}; }
+    static ConnectionReadiness errored() { return {Kind::errored, {}}; }
+    static ConnectionReadiness needsDatabaseSelection() { return {Kind::needsDatabaseSelection, {}}; }
+
+    friend bool operator==(const ConnectionReadiness &a, const ConnectionReadiness &b)
+    {
+        return a.kind == b.kind && (a.kind != Kind::ready || a.database == b.database);
+    }
+    friend bool operator!=(const ConnectionReadiness &a, const ConnectionReadiness &b) { return !(a == b); }
+};
+
+// A table list entry kept in the user defaults, shown while the live list loads.
+struct CachedCollectionWrapper {
+    QString name;
+    QString type;
+    std::optional<QString> schema;
+
+    CollectionWrapper toCollection() const { return CollectionWrapper{name, name, type, schema, std::nullopt}; }
+    friend bool operator==(const CachedCollectionWrapper &a, const CachedCollectionWrapper &b)
+    {
+        return a.name == b.name && a.type == b.type && a.schema == b.schema;
+    }
+};
+
+// The live side of one saved connection: its database service, history, recent tables,
+// database and table lists and document tabs. Main thread only; signals fire only on real
+// changes except where a field comment says "every assignment".
+class ConnectionInstance : public QObject {
+    Q_OBJECT
+public:
+    using TableDataControllerFactory =
+        std::function<TableDataControllerHandle *(ConnectionInstance *instance, DatabaseTab *tab)>;
+
+    explicit ConnectionInstance(std::shared_ptr<Connection> connection, QObject *parent = nullptr);
+    ~ConnectionInstance() override;
+
+    // Where the history and recent-tables services store their records (the application's
+    // shared object store); without one the instance keeps neither.
+    static void setModelContainerProvider(std::function<ObjectStore *()> provider);
+    // How a new table tab gets its data controller (registered by the table data subsystem).
+    static void setTableDataControllerFactory(TableDataControllerFactory factory);
+    // Where cached table lists are kept; the standard user defaults unless a test sets others.
+    static void setUserDefaults(UserDefaults *defaults);
+
+    QUuid id() const { return m_id; }
+    Connection *connection() const { return m_connection.get(); }
+    std::shared_ptr<Connection> sharedConnection() const { return m_connection; }
+    DatabaseService *databaseService() const { return m_databaseService; }
+    QueryHistoryService *queryHistoryService() const { return m_queryHistoryService; }
+    RecentTablesService *recentTablesService() const { return m_recentTablesService; }
+
+    QUuid connectionAttemptID() const { return m_connectionAttemptID; }
+    bool isConnectionAttemptActive() const { return m_isConnectionAttemptActive; }
+    ConnectionStatus connectionStatus() const { return m_connectionStatus; }
+    qint64 connectionGeneration() const { return m_connectionGeneration; }
+    std::optional<QString> connectionVersion() const { return m_connectionVersion; }
+    // The error of the last failed attempt or database load (every assignment signals).
+    std::exception_ptr lastError() const { return m_lastError; }
+    // Its description, for the views.
+    std::optional<QString> lastErrorMessage() const;
+    ConnectionReadiness readiness() const;
+
+    // Connects unless connected or an attempt runs; throws the connection failure.
+    QCoro::Task<void> connect(std::optional<QString> database = std::nullopt);
+    // Re-verifies the open connection; throws the failure.
+    QCoro::Task<void> reconnect();
+    // Cuts every attempt in flight loose; the database service is disconnected by the caller.
+    void resetToDisconnected();
+
+    // Databases and tables.
+    QList<DatabaseWrapper> databases() const { return m_databases; }
+    QMap<QString, QList<CollectionWrapper>> collections() const { return m_collections; }
+    bool isLoadingCollections() const { return m_isLoadingCollections; }
+    QCoro::Task<void> loadDatabases(QString source);
+    QCoro::Task<void> loadCollections(std::optional<QString> schema);
+    QString collectionCacheKeyPrefix() const;
+    QString collectionCacheKey(const QString &database, const std::optional<QString> &schema) const;
+    QList<CachedCollectionWrapper> loadCachedCollections(const QString &database,
+                                                         const std::optional<QString> &schema) const;
+    void saveCachedCollections(const QList<CachedCollectionWrapper> &collections, const QString &database,
+                               const std::optional<QString> &schema) const;
+
+    // Document tabs.
+    QList<DatabaseTab *> tabs() const { return m_tabs; }
+    DatabaseTab *selectedTab() const { return m_selectedTab; }
+    void setSelectedTab(DatabaseTab *tab);
+    TableDataControllerHandle *tableDataController(const QUuid &tabId) const { return m_tableDataControllers.value(tabId); }
+    // The document area creates controllers for Supabase and MongoDB tabs itself.
+    void setTableDataController(const QUuid &tabId, TableDataControllerHandle *controller);
+    void openTableTab(const QString &name, const std::optional<QString> &filterColumn = std::nullopt,
+                      const std::optional<QString> &filterValue = std::nullopt,
+                      const std::optional<QString> &databaseSchema = std::nullopt);
+    void openQueryEditorTab(const std::optional<QString> &initialQuery = std::nullopt, bool autoRun = false,
+                            const std::optional<QString> &databaseSchema = std::nullopt);
+    void openFunctionEditorTab(const QString &name, const std::optional<QString> &definition, const QString &oid,
+                               const std::optional<QString> &schema);
+    void openSchemaVisualizerTab();
+    void closeTab(DatabaseTab *tab);
+    void selectTab(int index);
+    void selectNextTab(DatabaseTab *after);
+    void selectPreviousTab(DatabaseTab *before);
+    void moveTab(int from, int to);
+    // Surrounding blanks and one pair of double quotes removed.
+    static QString cleanedTableName(const QString &name);
+
+signals:
+    void connectionAttemptIDChanged();
+    void isConnectionAttemptActiveChanged();
+    void connectionStatusChanged();
+    void connectionGenerationChanged();
+    void connectionVersionChanged();
+    void lastErrorChanged();
+    void queryHistoryServiceChanged();
+    void recentTablesServiceChanged();
+    void databasesChanged();
+    void collectionsChanged();
+    void isLoadingCollectionsChanged();
+    void tabsChanged();
+    void selectedTabChanged();
+
+private:
+    void setupObservers();
+    void setupServices();
+    bool isStale(const QUuid &attemptId) const { return m_connectionAttemptID != attemptId; }
+    QCoro::Task<void> abandonConnectionAttempt(QUuid attemptId);
+    void endConnectionAttempt(const QUuid &attemptId);
+    void beginAttempt(const QUuid &attemptId);
+    void sendAttemptEvent(const QString &event, DatabaseType type, bool isReconnect, const QElapsedTimer &started,
+                          const std::optional<QString> &errorCategory) const;
+
+    void setConnectionAttemptID(const QUuid &id);
+    void setIsConnectionAttemptActive(bool active);
+    void setConnectionStatus(ConnectionStatus status);
+    void setConnectionGeneration(qint64 generation);
+    void setConnectionVersion(const std::optional<QString> &version);
+    void setLastError(std::exception_ptr error);
+    void setIsLoadingCollections(bool loading);
+    void setTabs(const QList<DatabaseTab *> &tabs);
+
+    void ensureTableDataController(DatabaseTab *tab);
+    void recordRecentTable(const QString &name, const std::optional<QString> &schema);
+
+    QUuid m_id;
+    std::shared_ptr<Connection> m_connection;
+    QMetaObject::Connection m_connectedDatabaseObserver;
+    QUuid m_connectionAttemptID;
+    bool m_isConnectionAttemptActive = false;
+    DatabaseService *m_databaseService;
+    QPointer<QueryHistoryService> m_queryHistoryService;
+    QPointer<RecentTablesService> m_recentTablesService;
+    QMap<QString, QList<CollectionWrapper>> m_collections;
+    bool m_isLoadingCollections = false;
+    QList<DatabaseWrapper> m_databases;
+    ConnectionStatus m_connectionStatus = ConnectionStatus::disconnected;
+    qint64 m_connectionGeneration = 0;
+    std::optional<QString> m_connectionVersion;
+    std::exception_ptr m_lastError;
+    QList<DatabaseTab *> m_tabs;
+    QPointer<DatabaseTab> m_selectedTab;
+    QHash<QUuid, TableDataControllerHandle *> m_tableDataControllers;
+};

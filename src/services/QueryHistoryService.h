@@ -1,0 +1,92 @@
+#pragma once
+
+#include "model/QueryHistoryEntry.h"
+
+#include <QByteArray>
+#include <QDateTime>
+#include <QList>
+#include <QLoggingCategory>
+#include <QObject>
+#include <QPointer>
+#include <QSet>
+#include <QString>
+
+#include <optional>
+
+class ObjectStore;
+
+Q_DECLARE_LOGGING_CATEGORY(lcQueryHistory)
+
+// One decrypted history row for display.
+struct QueryHistoryEntryViewModel {
+    QString id;
+    QString query;
+    QueryType queryType = QueryType::raw;
+    QuerySource querySource = QuerySource::sqlEditor;
+    std::optional<QString> databaseName;
+    std::optional<QString> schemaName;
+    std::optional<QString> tableName;
+    QDateTime executedAt;
+    std::optional<QString> formattedDuration;
+    std::optional<qint64> rowsAffected;
+    bool wasSuccessful = true;
+    std::optional<QString> errorMessage;
+    bool wasSanitized = false;
+
+    // One line of at most 100 characters (then "...").
+    QString preview() const;
+};
+
+// The kind of a statement from how its text begins.
+QueryType classifyQueryKind(const QString &statement);
+
+// The encrypted statement history of one connection. Statements are sealed with AES-GCM under
+// SHA-256(keychainId + the history secret); the secret is 256 random bits made on first use and
+// kept in the Keychain, so no key is built into the application.
+class QueryHistoryService : public QObject {
+    Q_OBJECT
+public:
+    static inline const QString historySecretAccount = QStringLiteral("queryHistoryKey");
+
+    QueryHistoryService(ObjectStore *modelContext, const QString &connectionKeychainId, QObject *parent = nullptr);
+
+    ObjectStore *modelContext() const { return m_modelContext; }
+    QString connectionKeychainId() const { return m_connectionKeychainId; }
+    int retentionDays() const { return m_retentionDays; }
+    int maxEntriesPerConnection() const { return m_maxEntriesPerConnection; }
+    void setRetentionDays(int days);
+    void setMaxEntriesPerConnection(int count);
+
+    // Standard Base64 of nonce || ciphertext || tag; none for empty text or without a key.
+    static std::optional<QString> encryptQuery(const QString &statement, const QString &keychainId);
+    // None when the Keychain holds no secret and none can be stored.
+    static std::optional<QByteArray> historyKey(const QString &keychainId);
+    // The opened text, or none when the text was sealed under another key or is damaged.
+    static std::optional<QString> decryptQuery(const QString &sealed, const QByteArray &key);
+
+    // Newest first; limit and offset bound the fetch before the filters apply.
+    QList<QueryHistoryEntryViewModel> fetchEntries(int limit, int offset,
+                                                   const std::optional<QString> &searchText = std::nullopt,
+                                                   const std::optional<QSet<QueryType>> &queryTypes = std::nullopt,
+                                                   const std::optional<QSet<QuerySource>> &sources = std::nullopt,
+                                                   std::optional<bool> successOnly = std::nullopt,
+                                                   const std::optional<QString> &databaseName = std::nullopt) const;
+    void deleteEntry(const QString &entryId);
+    static void deleteHistory(ObjectStore *modelContext, const QString &keychainId);
+    // Drops entries older than retentionDays, then all but the newest maxEntriesPerConnection.
+    void enforceRetention();
+    // Stores one entry; failures are logged for developers only.
+    bool insert(const QueryHistoryEntry &entry);
+
+signals:
+    void retentionDaysChanged();
+    void maxEntriesPerConnectionChanged();
+
+private:
+    QList<QueryHistoryEntry> connectionEntries() const;
+
+    QPointer<ObjectStore> m_modelContext;
+    QString m_connectionKeychainId;
+    int m_retentionDays = 90;
+    int m_maxEntriesPerConnection = 10000;
+};

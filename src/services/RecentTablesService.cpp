@@ -1,0 +1,92 @@
+#include "services/RecentTablesService.h"
+
+#include "platform/ObjectStore.h"
+
+#include <QLoggingCategory>
+
+#include <algorithm>
+
+Q_LOGGING_CATEGORY(lcRecentTables, "tavo.recent-tables")
+
+RecentTablesService::RecentTablesService(ObjectStore *modelContext, const QString &connectionKeychainId, int maxItems,
+                                         QObject *parent)
+    : QObject(parent), m_modelContext(modelContext), m_connectionKeychainId(connectionKeychainId), m_maxItems(maxItems)
+{
+}
+
+QList<RecentTableEntry> RecentTablesService::connectionEntries() const
+{
+    if (!m_modelContext)
+        throw ObjectStoreError(QStringLiteral("No object store"));
+    QList<RecentTableEntry> entries;
+    for (const StoreRecord &record : m_modelContext->fetchWhere(
+             RecentTableEntry::storeModelName, QStringLiteral("connectionKeychainId"), m_connectionKeychainId)) {
+        if (std::optional<RecentTableEntry> entry = RecentTableEntry::fromStoreRecord(record))
+            entries.append(*entry);
+    }
+    // Records come in the order they were first saved, so ties keep the later one first.
+    std::reverse(entries.begin(), entries.end());
+    std::stable_sort(entries.begin(), entries.end(),
+                     [](const RecentTableEntry &a, const RecentTableEntry &b) { return a.openedAt > b.openedAt; });
+    return entries;
+}
+
+void RecentTablesService::recordOpenedTable(const QString &tableName, const QString &databaseName,
+                                            const std::optional<QString> &schemaName, const QString &tableType)
+{
+    try {
+        if (!m_modelContext)
+            throw ObjectStoreError(QStringLiteral("No object store"));
+        m_modelContext->save(
+            RecentTableEntry::storeModelName,
+            RecentTableEntry::make(m_connectionKeychainId, tableName, databaseName, schemaName, tableType).toStoreRecord());
+    } catch (const std::exception &error) {
+        qCDebug(lcRecentTables) << "Failed to record recent table:" << error.what();
+        return;
+    }
+    removeDuplicates(tableName, databaseName, schemaName);
+    enforceLimit();
+}
+
+void RecentTablesService::removeDuplicates(const QString &tableName, const QString &databaseName,
+                                           const std::optional<QString> &schemaName)
+{
+    try {
+        bool newestSeen = false;
+        for (const RecentTableEntry &entry : connectionEntries()) {
+            if (entry.tableName != tableName || entry.databaseName != databaseName || entry.schemaName != schemaName)
+                continue;
+            if (!newestSeen) {
+                newestSeen = true;
+                continue;
+            }
+            m_modelContext->remove(RecentTableEntry::storeModelName, entry.id);
+        }
+    } catch (const std::exception &error) {
+        qCDebug(lcRecentTables) << "Failed to cleanup duplicate recent tables:" << error.what();
+    }
+}
+
+void RecentTablesService::enforceLimit()
+{
+    try {
+        const QList<RecentTableEntry> entries = connectionEntries();
+        for (qsizetype i = m_maxItems; i < entries.size(); ++i)
+            m_modelContext->remove(RecentTableEntry::storeModelName, entries.at(i).id);
+    } catch (const std::exception &error) {
+        qCDebug(lcRecentTables) << "Failed to enforce recent tables limit:" << error.what();
+    }
+}
+
+QList<RecentTableEntry> RecentTablesService::fetchRecentTables(int limit, const std::optional<QString> &databaseName) const
+{
+    try {
+        QList<RecentTableEntry> entries = connectionEntries();
+        if (databaseName)
+            entries.removeIf([&databaseName](const RecentTableEntry &entry) { return entry.databaseName != *databaseName; });
+        return entries.mid(0, std::max(limit, 0));
+    } catch (const std::exception &error) {
+        qCDebug(lcRecentTables) << "Failed to fetch recent tables:" << error.what();
+        return {};
+    }
+}

@@ -1,0 +1,91 @@
+#include "ui/connection/CreateConnectionForm.h"
+
+#include "model/Connection.h"
+#include "platform/ObjectStore.h"
+#include "ui/kit/SystemColors.h"
+#include "ui/kit/ViewStyle.h"
+
+#include <QFileInfo>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+CreateConnectionForm::CreateConnectionForm(ObjectStore *store, std::optional<DatabaseType> presetType,
+                                           const QUrl &sqliteFile, QWidget *parent)
+    : QWidget(parent), m_store(store), m_file(sqliteFile)
+{
+    setObjectName(QStringLiteral("CreateConnectionForm"));
+    m_type = sqliteFile.isEmpty() ? presetType.value_or(DatabaseType::postgres) : DatabaseType::sqlite;
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(24, 24, 24, 24);
+    auto *title = new QLabel(tr("New %1 Connection").arg(displayName(m_type)), this);
+    title->setFont(ViewStyle::font(17, QFont::DemiBold));
+    layout->addWidget(title);
+    layout->addSpacing(12);
+    layout->addWidget(new QLabel(tr("Name"), this));
+    m_name = new QLineEdit(QFileInfo(sqliteFile.toLocalFile()).completeBaseName(), this);
+    layout->addWidget(m_name);
+    layout->addSpacing(8);
+    layout->addWidget(new QLabel(tr("Database File"), this));
+    m_path = new QLabel(sqliteFile.toLocalFile(), this);
+    m_path->setWordWrap(true);
+    ViewStyle::setTextColor(m_path, SystemColors::current(SystemColor::secondaryLabel));
+    layout->addWidget(m_path);
+    m_error = new QLabel(this);
+    m_error->setWordWrap(true);
+    ViewStyle::setTextColor(m_error, SystemColors::current(SystemColor::systemRed));
+    layout->addWidget(m_error);
+    layout->addStretch(1);
+    auto *buttons = new QHBoxLayout;
+    auto *cancelButton = new QPushButton(tr("Cancel"), this);
+    auto *saveButton = new QPushButton(tr("Save"), this);
+    saveButton->setDefault(true);
+    buttons->addStretch(1);
+    buttons->addWidget(cancelButton);
+    buttons->addWidget(saveButton);
+    layout->addLayout(buttons);
+    connect(cancelButton, &QPushButton::clicked, this, &CreateConnectionForm::cancel);
+    connect(saveButton, &QPushButton::clicked, this, [this] { save(); });
+}
+
+QString CreateConnectionForm::errorText() const
+{
+    return m_error->text();
+}
+
+bool CreateConnectionForm::save()
+{
+    const QString name = m_name->text().trimmed();
+    if (name.isEmpty()) {
+        m_error->setText(tr("Enter a name for the connection."));
+        return false;
+    }
+    if (m_type != DatabaseType::sqlite || !m_file.isLocalFile()) {
+        m_error->setText(tr("Only SQLite files can be added here."));
+        return false;
+    }
+    auto connection = std::make_shared<Connection>(DatabaseType::sqlite,
+                                                   QStringLiteral("sqlite://") + m_file.toLocalFile(), name,
+                                                   ConnectionColor::blue);
+    try {
+        if (!m_store)
+            throw ObjectStoreError(tr("No store is open."));
+        m_store->save(Connection::storeModelName, connection->toStoreRecord());
+    } catch (const ObjectStoreError &error) {
+        m_error->setText(tr("The connection could not be saved: %1").arg(error.reason()));
+        return false;
+    }
+    if (onSave)
+        onSave(connection, false);
+    if (onDismiss)
+        onDismiss();
+    return true;
+}
+
+void CreateConnectionForm::cancel()
+{
+    if (onDismiss)
+        onDismiss();
+}

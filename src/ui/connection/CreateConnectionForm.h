@@ -1,0 +1,46 @@
+#pragma once
+
+#include "model/DatabaseType.h"
+
+#include <QUrl>
+#include <QWidget>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+class Connection;
+class ObjectStore;
+class QLabel;
+class QLineEdit;
+
+// The form that creates a connection. Here it covers the SQLite file case: a name and the file;
+// the other kinds, URI import and editing come with the connection setup's own work.
+class CreateConnectionForm : public QWidget {
+    Q_OBJECT
+public:
+    static constexpr int formWidth = 480;
+    static constexpr int formHeight = 640;
+
+    CreateConnectionForm(ObjectStore *store, std::optional<DatabaseType> presetType, const QUrl &sqliteFile,
+                         QWidget *parent = nullptr);
+
+    // Called after the record is saved: the record and whether an existing one was edited.
+    std::function<void(std::shared_ptr<Connection>, bool)> onSave;
+    std::function<void()> onDismiss;
+
+    DatabaseType selectedType() const { return m_type; }
+    QLineEdit *nameField() const { return m_name; }
+    QString errorText() const;
+    // Validates, inserts and saves the record; false (with the error shown) when that fails.
+    bool save();
+    void cancel();
+
+private:
+    ObjectStore *m_store;
+    DatabaseType m_type = DatabaseType::postgres;
+    QUrl m_file;
+    QLineEdit *m_name = nullptr;
+    QLabel *m_path = nullptr;
+    QLabel *m_error = nullptr;
+};

@@ -1,0 +1,115 @@
+#include "ui/connection/FloatingActionBar.h"
+
+#include "ui/kit/AppearanceService.h"
+#include "ui/kit/SymbolImage.h"
+#include "ui/kit/SystemColors.h"
+
+#include <QGraphicsDropShadowEffect>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QToolButton>
+
+FloatingActionBar::FloatingActionBar(QWidget *parent) : QWidget(parent)
+{
+    setObjectName(QStringLiteral("FloatingActionBar"));
+    setAttribute(Qt::WA_StyledBackground);
+    auto *layout = new QHBoxLayout(this);
+    layout->setContentsMargins(10, 6, 10, 6);
+    layout->setSpacing(6);
+    const QColor tint = SystemColors::current(SystemColor::label);
+    m_refresh = new QToolButton(this);
+    m_refresh->setAutoRaise(true);
+    m_refresh->setToolTip(tr("Refresh"));
+    m_refresh->setIcon(SymbolImage::icon(QStringLiteral("arrow.clockwise"), 14, tint));
+    m_previous = new QToolButton(this);
+    m_previous->setAutoRaise(true);
+    m_previous->setIcon(SymbolImage::icon(QStringLiteral("chevron.left"), 14, tint));
+    m_next = new QToolButton(this);
+    m_next->setAutoRaise(true);
+    m_next->setIcon(SymbolImage::icon(QStringLiteral("chevron.right"), 14, tint));
+    m_pageLabel = new QLabel(this);
+    m_newRecord = new QPushButton(tr("New"), this);
+    m_discard = new QPushButton(tr("Discard"), this);
+    m_commit = new QPushButton(tr("Commit"), this);
+    m_mode = new QPushButton(tr("Structure"), this);
+    for (QWidget *w : {static_cast<QWidget *>(m_refresh), static_cast<QWidget *>(m_previous),
+                       static_cast<QWidget *>(m_pageLabel), static_cast<QWidget *>(m_next),
+                       static_cast<QWidget *>(m_newRecord), static_cast<QWidget *>(m_discard),
+                       static_cast<QWidget *>(m_commit), static_cast<QWidget *>(m_mode)})
+        layout->addWidget(w);
+    setStyleSheet(QStringLiteral("#FloatingActionBar { background: %1; border-radius: 14px; border: 1px solid %2; }")
+                      .arg(SystemColors::current(SystemColor::controlBackground).name(QColor::HexArgb),
+                           SystemColors::current(SystemColor::separator).name(QColor::HexArgb)));
+
+    connect(m_refresh, &QToolButton::clicked, this, [this] {
+        if (onRefresh)
+            onRefresh(m_page, m_pageSize, false);
+    });
+    connect(m_previous, &QToolButton::clicked, this, [this] {
+        if (m_page > 1 && onRefresh) {
+            --m_page;
+            onRefresh(m_page, m_pageSize, false);
+        }
+        refreshLabels();
+    });
+    connect(m_next, &QToolButton::clicked, this, [this] {
+        if (qint64(m_page) * m_pageSize < m_totalCount && onRefresh) {
+            ++m_page;
+            onRefresh(m_page, m_pageSize, false);
+        }
+        refreshLabels();
+    });
+    connect(m_newRecord, &QPushButton::clicked, this, [this] {
+        const bool schema = viewMode && viewMode() == DatabaseTab::ViewMode::schema;
+        if (schema && onNewField)
+            onNewField();
+        else if (!schema && onNewRecord)
+            onNewRecord();
+    });
+    connect(m_discard, &QPushButton::clicked, this, [this] {
+        if (onDiscardChanges)
+            onDiscardChanges();
+    });
+    connect(m_commit, &QPushButton::clicked, this, [this] {
+        const bool schema = viewMode && viewMode() == DatabaseTab::ViewMode::schema;
+        if (schema && onCommitSchemaModifications)
+            onCommitSchemaModifications();
+        else if (!schema && onCommitModifications)
+            onCommitModifications();
+    });
+    connect(m_mode, &QPushButton::clicked, this, [this] {
+        if (!viewMode || !setViewMode)
+            return;
+        setViewMode(viewMode() == DatabaseTab::ViewMode::content ? DatabaseTab::ViewMode::schema
+                                                                  : DatabaseTab::ViewMode::content);
+        refreshLabels();
+    });
+    refreshLabels();
+}
+
+void FloatingActionBar::setState(const std::optional<QueryResult> &result, int pendingChanges,
+                                 bool isProcessingUpdates, bool isLoading)
+{
+    m_totalCount = result ? result->totalCount : 0;
+    m_pending = pendingChanges;
+    m_processing = isProcessingUpdates;
+    m_refresh->setEnabled(!isLoading);
+    refreshLabels();
+}
+
+void FloatingActionBar::refreshLabels()
+{
+    const qint64 pages = qMax<qint64>(1, (m_totalCount + m_pageSize - 1) / m_pageSize);
+    m_pageLabel->setText(tr("Page %1 of %2").arg(m_page).arg(pages));
+    m_previous->setEnabled(m_page > 1);
+    m_next->setEnabled(m_page < pages);
+    m_discard->setVisible(m_pending > 0);
+    m_commit->setVisible(m_pending > 0 || m_processing);
+    m_commit->setEnabled(!m_processing);
+    m_commit->setText(m_processing ? tr("Saving…") : tr("Commit"));
+    const bool content = !viewMode || viewMode() == DatabaseTab::ViewMode::content;
+    m_mode->setText(content ? tr("Structure") : tr("Data"));
+    m_newRecord->setText(content ? tr("New Row") : tr("New Field"));
+    adjustSize();
+}

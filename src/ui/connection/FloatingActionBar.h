@@ -1,0 +1,65 @@
+#pragma once
+
+#include "model/DatabaseTab.h"
+#include "model/DatabaseType.h"
+#include "model/QueryResult.h"
+
+#include <QUuid>
+#include <QWidget>
+
+#include <functional>
+#include <optional>
+
+class QLabel;
+class QPushButton;
+class QToolButton;
+
+// The floating bar of a table tab: refresh and paging, new record, discard and commit of pending
+// edits and the data/structure toggle. Query and search modes come with the table actions' own work.
+class FloatingActionBar : public QWidget {
+    Q_OBJECT
+public:
+    static constexpr int defaultPageSize = 300;
+    static constexpr int containerWidth = 416;
+
+    explicit FloatingActionBar(QWidget *parent = nullptr);
+
+    QUuid tabID;
+    QString tableName;
+    DatabaseType databaseType = DatabaseType::postgres;
+    std::function<DatabaseTab::ViewMode()> viewMode;
+    std::function<void(DatabaseTab::ViewMode)> setViewMode;
+
+    std::function<void(int page, int pageSize, bool flag)> onRefresh;
+    std::function<void(const std::optional<QString> &query)> onLoadDocuments;
+    std::function<void()> onCommitModifications;
+    std::function<void()> onNewRecord;
+    std::function<void()> onDiscardChanges;
+    std::function<void()> onCommitSchemaModifications;
+    std::function<void()> onNewField;
+
+    // Inputs that change: the result shown, pending edit count and whether a save runs.
+    void setState(const std::optional<QueryResult> &result, int pendingChanges, bool isProcessingUpdates,
+                  bool isLoading);
+    int page() const { return m_page; }
+    int pageSize() const { return m_pageSize; }
+    QPushButton *commitButton() const { return m_commit; }
+    QPushButton *discardButton() const { return m_discard; }
+
+private:
+    void refreshLabels();
+
+    int m_page = 1;
+    int m_pageSize = defaultPageSize;
+    qint64 m_totalCount = 0;
+    int m_pending = 0;
+    bool m_processing = false;
+    QToolButton *m_refresh = nullptr;
+    QToolButton *m_previous = nullptr;
+    QToolButton *m_next = nullptr;
+    QLabel *m_pageLabel = nullptr;
+    QPushButton *m_newRecord = nullptr;
+    QPushButton *m_discard = nullptr;
+    QPushButton *m_commit = nullptr;
+    QPushButton *m_mode = nullptr;
+};

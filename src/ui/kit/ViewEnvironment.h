@@ -1,0 +1,22 @@
+#pragma once
+
+#include "model/DatabaseType.h"
+
+#include <optional>
+
+class AppViewModel;
+class ConnectionInstance;
+class ObjectStore;
+class SidebarViewModel;
+class TabManager;
+
+// What hosted views read from their surroundings: the window's state objects, the current
+// connection's database kind and the shared object store. Pointers may be null where a window has none.
+struct ViewEnvironment {
+    ConnectionInstance *instance = nullptr;
+    AppViewModel *appViewModel = nullptr;
+    SidebarViewModel *sidebarViewModel = nullptr;
+    TabManager *tabManager = nullptr;
+    std::optional<DatabaseType> currentDatabaseType;
+    ObjectStore *modelContainer = nullptr;
+};

@@ -1,0 +1,20 @@
+#pragma once
+
+#include <QWidget>
+
+class NotebookDataController;
+class QLabel;
+
+// The root view of a notebook window; its header, toolbar and blocks come with the notebook's own work.
+class NotebookViewController : public QWidget {
+    Q_OBJECT
+public:
+    // Takes ownership of the data controller.
+    explicit NotebookViewController(NotebookDataController *dataController, QWidget *parent = nullptr);
+    NotebookDataController *dataController() const { return m_dataController; }
+
+private:
+    void applyColors();
+    NotebookDataController *m_dataController;
+    QLabel *m_title = nullptr;
+};

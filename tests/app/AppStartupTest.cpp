@@ -1,0 +1,130 @@
+#include "app/CrashReporter.h"
+#include "app/MenuBarController.h"
+#include "app/SandboxStoreMigrator.h"
+#include "app/ShellAnalytics.h"
+#include "app/ShellTestFixture.h"
+#include "app/WindowTabGroup.h"
+#include "platform/UserDefaults.h"
+#include "ui/kit/AppearanceService.h"
+
+#include <QFile>
+#include <QFileInfo>
+
+namespace {
+
+class Startup : public ShellTest {
+protected:
+    void SetUp() override
+    {
+        ShellTest::SetUp();
+        ASSERT_TRUE(dir.isValid());
+        defaults = std::make_unique<UserDefaults>(dir.filePath(QStringLiteral("settings.json")));
+        CrashReporter::shared().reset();
+    }
+    void TearDown() override
+    {
+        ShellTest::TearDown();
+        delegate.reset();
+        AppearanceService::shared().setMode(AppearanceMode::system);
+    }
+    void launch()
+    {
+        delegate = std::make_unique<AppDelegate>(*defaults, dir.filePath(QStringLiteral("doc.tavo/default.store")));
+        auto host = std::make_unique<RecordingStatusItemHost>();
+        tray = host.get();
+        delegate->applicationDidFinishLaunching(std::move(host));
+    }
+
+    QTemporaryDir dir;
+    std::unique_ptr<UserDefaults> defaults;
+    std::unique_ptr<AppDelegate> delegate;
+    RecordingStatusItemHost *tray = nullptr;
+};
+
+TEST_F(Startup, AFreshHomeStartsToTheHomeWindowAndCreatesTheStore)
+{
+    const QString storePath = dir.filePath(QStringLiteral("doc.tavo/default.store"));
+    ASSERT_FALSE(QFile::exists(storePath));
+    launch();
+    EXPECT_TRUE(QFile::exists(storePath));
+    EXPECT_EQ(delegate->sharedModelContainer(), delegate->sharedModelContainer()) << "one store for the process";
+    const auto homes = windowsOf(TabType::home());
+    ASSERT_EQ(homes.size(), 1);
+    EXPECT_TRUE(homes.first()->isKeyWindow());
+    EXPECT_EQ(homes.first()->tabGroup()->windowTitle(), QStringLiteral("Home"));
+    EXPECT_TRUE(tray->shown) << "\"showInMenuBar\" never written shows the item";
+    EXPECT_EQ(tray->lastToolTip, QStringLiteral("Tavo"));
+    EXPECT_TRUE(defaults->boolValue(QString::fromLatin1(SandboxStoreMigrator::storeFlag)));
+    EXPECT_TRUE(defaults->boolValue(QString::fromLatin1(SandboxStoreMigrator::defaultsFlag)));
+    ASSERT_NE(delegate->mainMenu(), nullptr);
+    const auto actions = delegate->mainMenu()->actions();
+    ASSERT_EQ(actions.size(), 1);
+    EXPECT_EQ(actions[0]->text(), QStringLiteral("Quit Tavo"));
+    EXPECT_EQ(actions[0]->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_Q));
+    EXPECT_TRUE(homes.first()->tabGroup()->actions().contains(actions[0]));
+}
+
+TEST_F(Startup, SettingsGateAnalyticsCrashReportsAndAppearance)
+{
+    struct Case {
+        const char *name;
+        std::function<void(UserDefaults &)> write;
+        bool optOut;
+        bool crashReporter;
+        bool dark;
+    };
+    const Case cases[] = {
+        {"nothing stored", [](UserDefaults &) {}, false, true, false},
+        {"analytics off", [](UserDefaults &d) { d.set(QStringLiteral("sendAnalytics"), false); }, true, true, false},
+        {"analytics as text", [](UserDefaults &d) { d.set(QStringLiteral("sendAnalytics"), QStringLiteral("false")); },
+         false, true, false},
+        {"crash reports off", [](UserDefaults &d) { d.set(QStringLiteral("reportCrashes"), false); }, false, false, false},
+        {"crash reports on", [](UserDefaults &d) { d.set(QStringLiteral("reportCrashes"), true); }, false, true, false},
+        {"dark", [](UserDefaults &d) { d.set(QStringLiteral("appearance"), 2); }, false, true, true},
+        {"unknown appearance", [](UserDefaults &d) { d.set(QStringLiteral("appearance"), 7); }, false, true, false},
+    };
+    AppearanceService::shared().setSystemIsDark(false);
+    for (const Case &c : cases) {
+        closeEverything();
+        delegate.reset();
+        CrashReporter::shared().reset();
+        for (const QString &key : {QStringLiteral("sendAnalytics"), QStringLiteral("reportCrashes"), QStringLiteral("appearance")})
+            defaults->remove(key);
+        c.write(*defaults);
+        launch();
+        EXPECT_EQ(ShellAnalytics::isOptedOut(), c.optOut) << c.name;
+        EXPECT_EQ(CrashReporter::shared().isStarted(), c.crashReporter) << c.name;
+        EXPECT_EQ(AppearanceService::shared().isDark(), c.dark) << c.name;
+    }
+    ShellAnalytics::configure(false);
+    EXPECT_FALSE(CrashReporter::shared().options().sendDefaultPersonalData);
+}
+
+TEST_F(Startup, SandboxedProcessesSkipTheMigration)
+{
+    qputenv("APP_SANDBOX_CONTAINER_ID", "x");
+    SandboxStoreMigrator::migrateIfNeeded(*defaults);
+    qunsetenv("APP_SANDBOX_CONTAINER_ID");
+    EXPECT_FALSE(defaults->contains(QString::fromLatin1(SandboxStoreMigrator::storeFlag)));
+}
+
+void openBrokenStore(const QString &path)
+{
+    UserDefaults defaults(path + QStringLiteral(".json"));
+    AppDelegate delegate(defaults, path);
+    delegate.sharedModelContainer();
+}
+
+TEST(StartupDeathTest, AStoreThatCannotBeOpenedEndsTheProcess)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("default.store"));
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(QByteArray(4096, 'x'));
+    file.close();
+    EXPECT_EXIT(openBrokenStore(path), testing::ExitedWithCode(1), "Could not create ModelContainer: ");
+}
+
+} // namespace

@@ -1,0 +1,95 @@
+#pragma once
+
+#include "app/TableDataSource.h"
+
+#include <QTimer>
+
+#include <qcoro/qcorotimer.h>
+
+// A table data controller that records what the table content asks of it.
+class FakeTableDataSource : public TableDataSource {
+public:
+    using TableDataSource::TableDataSource;
+
+    ViewState state = ViewState::loading();
+    std::optional<QueryResult> cached;
+    std::optional<DatabaseSchemaResult> schema;
+    QList<FilterCondition> conditions;
+    bool selectLastRow = false;
+    std::optional<QString> sort;
+    bool ascending = true;
+    std::optional<QString> activeFilter;
+    bool loading = false;
+    QList<std::optional<Fetch>> reloads;
+    int saveCalls = 0;
+    int cancelCalls = 0;
+    int realtimeCancels = 0;
+    QUuid loadId;
+    // A running save finishes when this is set true; the failure is then reported.
+    bool saveFinished = false;
+    std::optional<QString> saveFailure;
+
+    void setState(const ViewState &value)
+    {
+        state = value;
+        emit dataChanged();
+    }
+
+    ViewState viewState() const override { return state; }
+    std::optional<QueryResult> cachedDocuments() const override { return cached; }
+    std::optional<DatabaseSchemaResult> cachedSchema() const override { return schema; }
+    std::optional<QList<DatabaseIndexInfo>> cachedIndexes() const override { return std::nullopt; }
+    QList<FilterCondition> filterConditions() const override { return conditions; }
+    void setFilterConditions(const QList<FilterCondition> &value) override
+    {
+        conditions = value;
+        emit filterInputsChanged();
+    }
+    bool needsToSelectLastRow() const override { return selectLastRow; }
+    void setNeedsToSelectLastRow(bool value) override { selectLastRow = value; }
+    std::optional<QString> sortColumn() const override { return sort; }
+    void setSortColumn(const std::optional<QString> &value) override { sort = value; }
+    bool sortAscending() const override { return ascending; }
+    void setSortAscending(bool value) override { ascending = value; }
+    std::optional<QString> currentActiveFilter() const override { return activeFilter; }
+    void setCurrentActiveFilter(const std::optional<QString> &value) override { activeFilter = value; }
+    QSet<QString> updatedFields() const override { return {}; }
+    QSet<int> updatedRows() const override { return {}; }
+    int pendingChangeCount() const override { return 1; }
+    bool isLoading() const override { return loading; }
+    void reload(const std::optional<Fetch> &fetch) override
+    {
+        reloads.append(fetch);
+        loading = true;
+    }
+    void applyFilters() override { }
+    void markRowsDeleted(int, const QString &) override { }
+    void insertRows() override { }
+    void addRow() override { }
+    void deleteNewRecord(int) override { }
+    void undoRowInsert(int) override { }
+    void discardChanges() override { }
+    void addColumn() override { }
+    QCoro::Task<> saveModifications() override
+    {
+        ++saveCalls;
+        while (!saveFinished) {
+            QTimer timer;
+            timer.start(5);
+            co_await timer;
+        }
+        if (saveFailure)
+            reportOperationError(*saveFailure);
+    }
+    QCoro::Task<> saveSchemaModifications() override { co_return; }
+
+    void load() override { reload(std::nullopt); }
+    QUuid loadingTaskID() const override { return loadId; }
+    void setLoadingTaskID(const QUuid &id) override { loadId = id; }
+    void cancelLoadingTask() override
+    {
+        ++cancelCalls;
+        loading = false;
+    }
+    void cancelRealtimeSubscription() override { ++realtimeCancels; }
+};

@@ -1,0 +1,161 @@
+#include "app/MenuBarController.h"
+#include "app/ShellTestFixture.h"
+#include "platform/UserDefaults.h"
+#include "services/AnalyticsService.h"
+
+#include <QWidgetAction>
+
+namespace {
+
+class MenuBar : public ShellTest {
+protected:
+    void SetUp() override
+    {
+        ShellTest::SetUp();
+        defaults = std::make_unique<UserDefaults>(storeDir.filePath(QStringLiteral("settings.json")));
+        auto recording = std::make_unique<RecordingStatusItemHost>();
+        host = recording.get();
+        controller = std::make_unique<MenuBarController>(store.get(), std::move(recording), *defaults);
+    }
+    void TearDown() override
+    {
+        controller.reset();
+        MenuBarController::notebookCreator = nullptr;
+        ShellTest::TearDown();
+    }
+    QStringList titles(QMenu *menu) const
+    {
+        QStringList result;
+        for (QAction *action : menu->actions())
+            result << (action->isSeparator() ? QStringLiteral("---") : action->text());
+        return result;
+    }
+    QMenu *recentMenu() const
+    {
+        for (QAction *action : controller->statusMenu()->actions())
+            if (action->menu())
+                return action->menu();
+        return nullptr;
+    }
+    std::shared_ptr<Connection> saveAt(const QString &name, int minutesAgo, DatabaseType type = DatabaseType::postgres)
+    {
+        auto connection = std::make_shared<Connection>(type, QStringLiteral("postgresql://u@h:5432/") + name, name,
+                                                       ConnectionColor::blue);
+        connection->setLastOpenedAt(QDateTime::currentDateTimeUtc().addSecs(-60 * minutesAgo));
+        store->save(Connection::storeModelName, connection->toStoreRecord());
+        return connection;
+    }
+
+    std::unique_ptr<UserDefaults> defaults;
+    RecordingStatusItemHost *host = nullptr;
+    std::unique_ptr<MenuBarController> controller;
+};
+
+TEST_F(MenuBar, FollowsShowInMenuBar)
+{
+    EXPECT_TRUE(host->shown);
+    defaults->set(MenuBarController::showInMenuBarKey, false);
+    EXPECT_FALSE(host->shown);
+    defaults->set(MenuBarController::showInMenuBarKey, QStringLiteral("no"));
+    EXPECT_TRUE(host->shown) << "a value that is no Boolean counts as true";
+}
+
+TEST_F(MenuBar, WithOnlyHomeWindowsThereAreNoWorkspaces)
+{
+    WindowController::showOrOpenHomeWindow();
+    controller->rebuildMenu();
+    EXPECT_EQ(titles(controller->statusMenu()),
+              (QStringList{QStringLiteral("Recent Connections"), QStringLiteral("---"), QStringLiteral("New Notebook"),
+                           QStringLiteral("---"), QStringLiteral("Open Tavo"), QStringLiteral("Quit Tavo")}));
+    ASSERT_NE(recentMenu(), nullptr);
+    ASSERT_EQ(recentMenu()->actions().size(), 1);
+    EXPECT_EQ(recentMenu()->actions()[0]->text(), QStringLiteral("No recent connections"));
+    EXPECT_FALSE(recentMenu()->actions()[0]->isEnabled());
+}
+
+TEST_F(MenuBar, OpenConnectionsAreWorkspacesAndLeaveTheRecentList)
+{
+    WindowController::showOrOpenHomeWindow();
+    for (int i = 0; i < 10; ++i)
+        saveAt(QStringLiteral("db%1").arg(i), i);
+    // db0 is the newest; open it in a window.
+    ConnectionInstance *instance = nullptr;
+    for (const StoreRecord &record : store->fetchAll(Connection::storeModelName)) {
+        auto connection = Connection::fromStoreRecord(record);
+        if (connection->name() == QLatin1String("db0"))
+            instance = ShellServices::createInstance(std::shared_ptr<Connection>(connection.release()));
+    }
+    ASSERT_NE(instance, nullptr);
+    WindowController::openWindowTab(TabType::connection(instance->id()), instance);
+    controller->rebuildMenu();
+    const QStringList top = titles(controller->statusMenu());
+    ASSERT_GE(top.size(), 3);
+    EXPECT_EQ(top[0], QStringLiteral("Workspaces"));
+    EXPECT_EQ(top[1], QStringLiteral("db0"));
+    EXPECT_EQ(controller->statusMenu()->actions()[1]->property("secondLine").toString(),
+              QStringLiteral("postgresql://u@h:5432/db0"));
+    EXPECT_EQ(top[2], QStringLiteral("---"));
+    QStringList recent = titles(recentMenu());
+    EXPECT_EQ(recent, (QStringList{QStringLiteral("db1"), QStringLiteral("db2"), QStringLiteral("db3"), QStringLiteral("db4"),
+                                   QStringLiteral("db5"), QStringLiteral("db6"), QStringLiteral("db7")}))
+        << "eight newest, less the open one";
+}
+
+TEST_F(MenuBar, SecondLinesFollowTheirRules)
+{
+    Connection convex(DatabaseType::convex, std::nullopt, QStringLiteral("c"), ConnectionColor::blue);
+    convex.setHostname(QStringLiteral("happy-otter-123"));
+    EXPECT_EQ(MenuBarController::secondLine(convex), QStringLiteral("ID: happy-otter-123"));
+    Connection staged(DatabaseType::mysql, std::nullopt, QStringLiteral("m"), ConnectionColor::blue,
+                      ConnectionEnvironment::staging);
+    EXPECT_EQ(MenuBarController::secondLine(staged), QStringLiteral("Staging"));
+    Connection bare(DatabaseType::mongodb, std::nullopt, QStringLiteral("m"), ConnectionColor::blue);
+    EXPECT_EQ(MenuBarController::secondLine(bare), QStringLiteral("MongoDB"));
+}
+
+TEST_F(MenuBar, ChoosingARecentConnectionOpensItOnce)
+{
+    WindowController::showOrOpenHomeWindow();
+    AnalyticsService::shared().clearEvents();
+    saveAt(QStringLiteral("only"), 5);
+    controller->rebuildMenu();
+    ASSERT_EQ(recentMenu()->actions().size(), 1);
+    recentMenu()->actions()[0]->trigger();
+    ASSERT_EQ(ConnectionService::shared().connectionInstances().size(), 1);
+    ConnectionInstance *instance = ConnectionService::shared().connectionInstances().first();
+    EXPECT_EQ(windowsOf(TabType::connection(instance->id())).size(), 1);
+    const auto events = AnalyticsService::shared().events();
+    ASSERT_FALSE(events.isEmpty());
+    EXPECT_EQ(events.last().name, QStringLiteral("connection_opened"));
+    EXPECT_EQ(events.last().properties.value(QStringLiteral("is_first_connection")).toBool(), true);
+
+    // From the menu again: the open window comes forward, no second instance.
+    controller->rebuildMenu();
+    controller->statusMenu()->actions()[1]->trigger();
+    EXPECT_EQ(ConnectionService::shared().connectionInstances().size(), 1);
+    EXPECT_EQ(windowsOf(TabType::connection(instance->id())).size(), 1);
+}
+
+TEST_F(MenuBar, ANotebookThatFailsToSaveOpensNoWindow)
+{
+    WindowController::showOrOpenHomeWindow();
+    QStringList failures;
+    MenuBarController::failurePresenter = [&](const QString &title, const QString &message) {
+        failures << title + QStringLiteral(": ") + message;
+    };
+    MenuBarController::notebookCreator = [](QString *error) -> std::optional<QUuid> {
+        *error = QStringLiteral("disk full");
+        return std::nullopt;
+    };
+    const int before = int(WindowList::shared().windows().size());
+    controller->createNotebook();
+    EXPECT_EQ(failures, QStringList{QStringLiteral("Could not create the notebook: disk full")});
+    EXPECT_EQ(WindowList::shared().windows().size(), before);
+
+    const QUuid id = QUuid::createUuid();
+    MenuBarController::notebookCreator = [id](QString *) -> std::optional<QUuid> { return id; };
+    controller->createNotebook();
+    EXPECT_EQ(windowsOf(TabType::notebook(id)).size(), 1);
+}
+
+} // namespace

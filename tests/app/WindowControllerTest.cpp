@@ -1,0 +1,221 @@
+#include "app/ShellTestFixture.h"
+
+#include "app/ConnectionNotFoundView.h"
+#include "app/KeyShortcuts.h"
+#include "app/WindowToolbar.h"
+#include "app/WindowFrameRules.h"
+#include "app/WindowTabGroup.h"
+#include "model/AppNotification.h"
+#include "platform/NotificationCenter.h"
+#include "platform/UserDefaults.h"
+
+#include <QKeyEvent>
+#include <QLineEdit>
+
+namespace {
+
+using WindowRegistry = ShellTest;
+
+TEST_F(WindowRegistry, ShowOrOpenReusesTheWindowOfEachTabType)
+{
+    WindowController *home = WindowController::showOrOpenHomeWindow();
+    ASSERT_NE(home->existingWindow(), nullptr);
+    EXPECT_EQ(home->existingWindow()->windowTitle(), QStringLiteral("Home"));
+    EXPECT_EQ(WindowController::showOrOpenHomeWindow(), home);
+
+    const QUuid notebook = QUuid::createUuid();
+    WindowController::showOrOpenWindow(TabType::notebook(notebook));
+    WindowController::showOrOpenWindow(TabType::notebook(notebook));
+    ASSERT_EQ(windowsOf(TabType::notebook(notebook)).size(), 1);
+    TitlebarTabsWindow *notebookWindow = windowsOf(TabType::notebook(notebook)).first();
+    EXPECT_EQ(notebookWindow->windowTitle(), QStringLiteral("Notebook"));
+    EXPECT_EQ(notebookWindow->tabGroup(), home->existingWindow()->tabGroup()) << "opens as a tab of the main window";
+    EXPECT_EQ(notebookWindow->frame(), home->existingWindow()->frame());
+
+    // A connection window needs its instance first.
+    const QUuid missing = QUuid::createUuid();
+    WindowController::showOrOpenWindow(TabType::connection(missing));
+    EXPECT_TRUE(windowsOf(TabType::connection(missing)).isEmpty());
+    ConnectionInstance *instance = openInstance(QStringLiteral("Orders DB"));
+    WindowController::showOrOpenWindow(TabType::connection(instance->id()));
+    ASSERT_EQ(windowsOf(TabType::connection(instance->id())).size(), 1);
+    TitlebarTabsWindow *connectionWindow = windowsOf(TabType::connection(instance->id())).first();
+    EXPECT_EQ(connectionWindow->windowTitle(), QStringLiteral("Orders DB"));
+    EXPECT_TRUE(connectionWindow->isKeyWindow());
+    EXPECT_NE(WindowController::controllerFor(connectionWindow)->toolbar()->sidebarButton(), nullptr);
+
+    // Bringing the home window back does not open another one.
+    WindowController::showOrOpenWindow(TabType::home());
+    EXPECT_EQ(windowsOf(TabType::home()).size(), 1);
+    EXPECT_TRUE(home->existingWindow()->isKeyWindow());
+    EXPECT_TRUE(windowsOf(TabType::notebook(QUuid::createUuid())).isEmpty());
+}
+
+TEST_F(WindowRegistry, SwitchingFollowsTheFrontToBackOrder)
+{
+    WindowController *home = WindowController::showOrOpenHomeWindow();
+    AppDelegate delegate(UserDefaults::standard(), storeDir.filePath(QStringLiteral("other.store")));
+    const auto press = [&](int key, Qt::KeyboardModifiers modifiers) {
+        return delegate.handleWindowShortcut(QKeyEvent(QEvent::KeyPress, key, modifiers));
+    };
+    WindowController *a = WindowController::openWindowTab(TabType::notebook(QUuid::createUuid()), nullptr);
+    EXPECT_FALSE(press(Qt::Key_3, Qt::ControlModifier | Qt::AltModifier)) << "two windows";
+    WindowController *b = WindowController::openWindowTab(TabType::notebook(QUuid::createUuid()), nullptr);
+    const auto ordered = WindowController::orderedMainWindows();
+    ASSERT_EQ(ordered.size(), 3);
+    EXPECT_EQ(ordered[0], b->existingWindow()) << "the last one opened is in front";
+    EXPECT_TRUE(press(Qt::Key_3, Qt::ControlModifier | Qt::AltModifier));
+    EXPECT_TRUE(ordered[2]->isKeyWindow());
+    EXPECT_FALSE(press(Qt::Key_1, Qt::ControlModifier | Qt::AltModifier | Qt::ShiftModifier));
+    EXPECT_FALSE(press(Qt::Key_0, Qt::ControlModifier | Qt::AltModifier));
+    EXPECT_FALSE(WindowController::switchToWindow(9));
+    EXPECT_FALSE(WindowController::switchToWindow(-1));
+    Q_UNUSED(home);
+    Q_UNUSED(a);
+}
+
+TEST_F(WindowRegistry, TearingOffKeepsTheRegistryAndGivesANewGroup)
+{
+    WindowController *home = WindowController::showOrOpenHomeWindow();
+    WindowController *notebook = WindowController::openWindowTab(TabType::notebook(QUuid::createUuid()), nullptr);
+    WindowTabGroup *group = home->existingWindow()->tabGroup();
+    ASSERT_EQ(group->windows().size(), 2);
+    WindowTabGroup *torn = group->tearOff(notebook->existingWindow());
+    EXPECT_NE(torn, group);
+    EXPECT_EQ(WindowController::controllerFor(notebook->existingWindow()), notebook);
+    EXPECT_EQ(notebook->existingWindow()->tabbedWindows().size(), 1);
+    // A new tab now joins the key window's group: the torn-off one.
+    WindowController *third = WindowController::openWindowTab(TabType::notebook(QUuid::createUuid()), nullptr);
+    EXPECT_EQ(third->existingWindow()->tabGroup(), torn);
+}
+
+TEST_F(WindowRegistry, SavedAndLegacyFramesAreRestoredAndFitted)
+{
+    UserDefaults &defaults = UserDefaults::standard();
+    defaults.remove(WindowController::frameAutosaveName);
+    defaults.set(WindowController::legacyFrameKey, QStringLiteral("{{40, 60}, {300, 700}}"));
+    WindowController *home = WindowController::showOrOpenHomeWindow();
+    const QRect frame = home->existingWindow()->frame();
+    EXPECT_EQ(frame.width(), WindowFrameRules::minimumWidth) << "raised to the minimum";
+    EXPECT_FALSE(defaults.contains(WindowController::legacyFrameKey)) << "the legacy key is used once";
+    EXPECT_EQ(WindowFrameRules::parseFrameString(defaults.stringValue(WindowController::frameAutosaveName)), frame);
+}
+
+class Shortcuts : public ShellTest {
+protected:
+    void SetUp() override
+    {
+        ShellTest::SetUp();
+        observer = QObject::connect(&NotificationCenter::instance(), &NotificationCenter::notified,
+                                    [this](const QString &name, const QVariantMap &info) {
+                                        if (name == AppNotification::switchDatabaseShortcut)
+                                            switchPosts.append(info.value(AppNotification::Key::object).value<QObject *>());
+                                    });
+    }
+    void TearDown() override
+    {
+        QObject::disconnect(observer);
+        ShellTest::TearDown();
+    }
+    static QKeyEvent key(int key, Qt::KeyboardModifiers modifiers) { return QKeyEvent(QEvent::KeyPress, key, modifiers); }
+
+    QMetaObject::Connection observer;
+    QList<QObject *> switchPosts;
+};
+
+TEST_F(Shortcuts, CtrlKSwitchesDatabaseOnlyWhereItMeansSo)
+{
+    WindowController *home = WindowController::showOrOpenHomeWindow();
+    ConnectionInstance *instance = openInstance(QStringLiteral("Shop"));
+    WindowController *connection = WindowController::openWindowTab(TabType::connection(instance->id()), instance);
+    instance->openTableTab(QStringLiteral("orders"));
+    ASSERT_NE(instance->selectedTab(), nullptr);
+
+    EXPECT_TRUE(connection->handleShortcutKey(key(Qt::Key_K, Qt::ControlModifier)));
+    ASSERT_EQ(switchPosts.size(), 1);
+    EXPECT_EQ(switchPosts[0], connection->existingWindow());
+    EXPECT_TRUE(connection->handleShortcutKey(key(Qt::Key_K, Qt::ControlModifier | Qt::KeypadModifier)))
+        << "other state flags do not count";
+
+    EXPECT_FALSE(home->handleShortcutKey(key(Qt::Key_K, Qt::ControlModifier))) << "home window";
+    EXPECT_FALSE(connection->handleShortcutKey(key(Qt::Key_K, Qt::ControlModifier | Qt::AltModifier)));
+    EXPECT_FALSE(connection->handleShortcutKey(key(Qt::Key_K, Qt::MetaModifier)));
+
+    // While a text field has the focus, or an SQL editor tab is selected, the key passes on.
+    auto *field = new QLineEdit(connection->existingWindow());
+    field->show();
+    connection->existingWindow()->tabGroup()->activateWindow();
+    field->setFocus();
+    QApplication::processEvents();
+    ASSERT_EQ(QApplication::focusWidget(), field);
+    EXPECT_TRUE(connection->isTextInputActive());
+    EXPECT_FALSE(connection->handleShortcutKey(key(Qt::Key_K, Qt::ControlModifier)));
+    delete field;
+    instance->openQueryEditorTab();
+    ASSERT_EQ(instance->selectedTab()->type(), DatabaseTab::TabType::sqlEditor);
+    EXPECT_FALSE(connection->handleShortcutKey(key(Qt::Key_K, Qt::ControlModifier)));
+    EXPECT_EQ(switchPosts.size(), 2);
+
+    // Ctrl+Shift+K brings the home window forward from anywhere.
+    EXPECT_TRUE(connection->handleShortcutKey(key(Qt::Key_K, Qt::ControlModifier | Qt::ShiftModifier)));
+    EXPECT_TRUE(home->existingWindow()->isKeyWindow());
+}
+
+TEST_F(Shortcuts, CtrlShiftKOpensAHomeWindowWhenThereIsNone)
+{
+    ConnectionInstance *instance = openInstance(QStringLiteral("Solo"));
+    WindowController *connection = WindowController::openWindowTab(TabType::connection(instance->id()), instance);
+    ASSERT_TRUE(windowsOf(TabType::home()).isEmpty());
+    EXPECT_TRUE(connection->handleShortcutKey(key(Qt::Key_K, Qt::ControlModifier | Qt::ShiftModifier)));
+    EXPECT_EQ(windowsOf(TabType::home()).size(), 1);
+}
+
+TEST_F(Shortcuts, CtrlWClosesAConnectionWithoutTabs)
+{
+    WindowController::showOrOpenHomeWindow();
+    ConnectionInstance *withTabs = openInstance(QStringLiteral("Busy"));
+    WindowController *busy = WindowController::openWindowTab(TabType::connection(withTabs->id()), withTabs);
+    withTabs->openQueryEditorTab();
+    EXPECT_FALSE(busy->closeConnectionIfNoTabs()) << "left to the window's own handling";
+
+    ConnectionInstance *idle = openInstance(QStringLiteral("Idle"));
+    const QUuid idleId = idle->id();
+    WindowController *idleWindow = WindowController::openWindowTab(TabType::connection(idleId), idle);
+    EXPECT_TRUE(idleWindow->existingWindow()->onCloseShortcut());
+    EXPECT_TRUE(waitUntil([&] { return ConnectionService::shared().findInstanceById(idleId) == nullptr; }));
+    EXPECT_TRUE(waitUntil([&] { return windowsOf(TabType::connection(idleId)).isEmpty(); }));
+    EXPECT_FALSE(windowsOf(TabType::connection(withTabs->id())).isEmpty());
+}
+
+TEST_F(WindowRegistry, ClosingAConnectionsLastWindowDisconnectsIt)
+{
+    WindowController::showOrOpenHomeWindow();
+    ConnectionInstance *instance = openInstance(QStringLiteral("Warehouse"));
+    const QUuid id = instance->id();
+    WindowController *controller = WindowController::openWindowTab(TabType::connection(id), instance);
+    TitlebarTabsWindow *window = controller->existingWindow();
+    QApplication::processEvents();
+    EXPECT_NE(WindowController::tabManagerFor(window), nullptr) << "entered when the content was shown";
+    window->performClose();
+    EXPECT_EQ(WindowController::controllerFor(window), nullptr);
+    EXPECT_EQ(WindowController::tabManagerFor(window), nullptr);
+    EXPECT_TRUE(waitUntil([&] { return ConnectionService::shared().findInstanceById(id) == nullptr; }));
+
+    // Closing a home window touches no connection.
+    ConnectionInstance *other = openInstance(QStringLiteral("Other"));
+    WindowController::openWindowTab(TabType::connection(other->id()), other);
+    windowsOf(TabType::home()).first()->performClose();
+    QApplication::processEvents();
+    EXPECT_NE(ConnectionService::shared().findInstanceById(other->id()), nullptr);
+}
+
+TEST_F(WindowRegistry, AWindowWhoseInstanceIsGoneShowsThePlaceholder)
+{
+    auto *controller = new WindowController(TabType::connection(QUuid::createUuid()), nullptr);
+    controller->showWindow();
+    ASSERT_NE(controller->existingWindow(), nullptr);
+    EXPECT_EQ(controller->existingWindow()->windowTitle(), QStringLiteral("Connection"));
+    EXPECT_NE(controller->existingWindow()->findChild<ConnectionNotFoundView *>(), nullptr);
+}
+
+} // namespace

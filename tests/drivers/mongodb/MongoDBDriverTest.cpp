@@ -1,0 +1,559 @@
+#include "MongoTestSupport.h"
+#include "MongoWireTestServer.h"
+
+#include "drivers/mongodb/MongoDBDriver.h"
+#include "drivers/mongodb/MongoError.h"
+
+#include <gtest/gtest.h>
+
+#include <QDateTime>
+#include <QRegularExpression>
+#include <QUuid>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <functional>
+
+namespace {
+
+// A loopback port on which nothing listens.
+int closedPort()
+{
+    const int listener = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ::bind(listener, reinterpret_cast<sockaddr *>(&address), sizeof address);
+    socklen_t length = sizeof address;
+    ::getsockname(listener, reinterpret_cast<sockaddr *>(&address), &length);
+    ::close(listener);
+    return ntohs(address.sin_port);
+}
+
+// One member of a recorded command in canonical Extended JSON.
+std::string member(const BsonDocument &command, const char *key)
+{
+    bson_iter_t iter;
+    if (!bson_iter_init_find(&iter, command.get(), key))
+        return "<missing>";
+    BsonDocument holder = makeBsonDocument();
+    bson_append_iter(holder.get(), key, -1, &iter);
+    return canonical(holder);
+}
+
+MongoError::Kind mongoErrorKind(const std::function<void()> &operation)
+{
+    try {
+        operation();
+    } catch (const MongoError &error) {
+        return error.kind;
+    } catch (const std::exception &error) {
+        ADD_FAILURE() << "other error: " << error.what();
+        return MongoError::Kind::invalidWrapper;
+    }
+    ADD_FAILURE() << "no error";
+    return MongoError::Kind::invalidWrapper;
+}
+
+DatabaseError databaseError(const std::function<void()> &operation)
+{
+    try {
+        operation();
+    } catch (const MongoError &error) {
+        ADD_FAILURE() << "MongoError: " << error.what();
+    } catch (const DatabaseError &error) {
+        return error;
+    }
+    ADD_FAILURE() << "no error";
+    return DatabaseError(DatabaseError::Code::notImplemented, QString());
+}
+
+DatabaseValueMap rawQuery(const QString &text)
+{
+    DatabaseValueMap filter;
+    filter.insert(QStringLiteral("rawQuery"), DatabaseValue::makeString(text));
+    return filter;
+}
+
+class MongoDBDriverTest : public ::testing::Test {
+protected:
+    void connect()
+    {
+        const DatabaseWrapper database = driver.connect(server.uri());
+        ASSERT_EQ(database.name, "testdb");
+        server.clearCommands();
+    }
+
+    // The page of a collection in the server's order.
+    QueryResult all(const QString &collection)
+    {
+        return driver.findDocuments(collection, std::nullopt, {}, 0, 0, std::nullopt, true);
+    }
+
+    // The row's _id cell as the grid and the cards hand it back.
+    DatabaseRecordID recordOf(const QueryResult &result, qint64 row)
+    {
+        const std::optional<DatabaseRecordID> id = DatabaseRecordID::forRow(row, result);
+        EXPECT_TRUE(id.has_value());
+        return id.value_or(DatabaseRecordID{});
+    }
+
+    MongoWireTestServer server;
+    MongoDBDriver driver;
+};
+
+} // namespace
+
+TEST_F(MongoDBDriverTest, ConnectsWithAPingAndReportsTheServerVersion)
+{
+    EXPECT_FALSE(driver.connectedDatabase().has_value());
+    const DatabaseWrapper database = driver.connect(server.uri());
+    EXPECT_EQ(database.name, "testdb");
+    EXPECT_EQ(driver.connectedDatabase(), QStringLiteral("testdb"));
+    ASSERT_EQ(server.commands("ping").size(), 1u);
+
+    const auto [version, type] = driver.serverVersion();
+    EXPECT_EQ(version, "6.0.5");
+    EXPECT_EQ(type, DatabaseType::mongodb);
+    const std::vector<BsonDocument> buildInfo = server.commands("buildInfo");
+    ASSERT_EQ(buildInfo.size(), 1u);
+    EXPECT_EQ(member(buildInfo[0], "$db"), R"({ "$db" : "admin" })");
+
+    server.setBuildInfoVersion(std::nullopt);
+    EXPECT_TRUE(databaseError([&] { driver.serverVersion(); }).message.contains("version"));
+
+    driver.disconnect();
+    EXPECT_FALSE(driver.connectedDatabase().has_value());
+    EXPECT_EQ(mongoErrorKind([&] { driver.serverVersion(); }), MongoError::Kind::databaseNotInitialized);
+}
+
+TEST_F(MongoDBDriverTest, ConnectAndPingFailuresShowAtOnce)
+{
+    const QString unreachable = QStringLiteral("mongodb://127.0.0.1:%1/testdb?serverSelectionTimeoutMS=300").arg(closedPort());
+    const DatabaseError refused = databaseError([&] { driver.connect(unreachable); });
+    EXPECT_EQ(refused.code, DatabaseError::Code::connectionFailed);
+    EXPECT_FALSE(driver.connectedDatabase().has_value());
+
+    const DatabaseError noDatabase = databaseError([&] { driver.connect(QStringLiteral("mongodb://127.0.0.1:%1").arg(server.port())); });
+    EXPECT_EQ(noDatabase.code, DatabaseError::Code::invalidConnectionString);
+    const DatabaseError badScheme = databaseError([&] { driver.connect(QStringLiteral("http://127.0.0.1/testdb")); });
+    EXPECT_EQ(badScheme.code, DatabaseError::Code::invalidConnectionString);
+    EXPECT_FALSE(driver.connectedDatabase().has_value());
+
+    const DatabaseError ping = databaseError([&] { driver.ping(unreachable); });
+    EXPECT_EQ(ping.code, DatabaseError::Code::connectionFailed);
+    EXPECT_TRUE(ping.message.startsWith("Ping failed: ")) << ping.message.toStdString();
+
+    // A good ping opens its own client and leaves the driver's state alone.
+    EXPECT_NO_THROW(driver.ping(server.uri()));
+    EXPECT_FALSE(driver.connectedDatabase().has_value());
+    connect();
+    EXPECT_NO_THROW(driver.ping(server.uri(QStringLiteral("other"))));
+    EXPECT_EQ(driver.connectedDatabase(), QStringLiteral("testdb"));
+}
+
+TEST_F(MongoDBDriverTest, RefusesWhatItDoesNotDoAndNeedsAConnectionFirst)
+{
+    const std::function<void()> needConnection[] = {
+        [&] { driver.serverVersion(); },
+        [&] { driver.selectDatabase("x"); },
+        [&] { driver.listDatabases(); },
+        [&] { driver.listCollections(std::nullopt); },
+        [&] { driver.createDatabase("x", {}); },
+        [&] { all("c"); },
+        [&] { driver.insertDocument("c", std::nullopt, {}); },
+        [&] { driver.updateDocument("c", std::nullopt, {"_id", DatabaseValue::makeString("a")}, {}); },
+        [&] { driver.deleteDocument("c", std::nullopt, {"_id", DatabaseValue::makeString("a")}); },
+        [&] { driver.executeRawQuery("select 1", std::nullopt); },
+        [&] { driver.createTable("c"); },
+        [&] { driver.renameTable(std::nullopt, "a", "b"); },
+    };
+    for (const auto &operation : needConnection)
+        EXPECT_EQ(mongoErrorKind(operation), MongoError::Kind::databaseNotInitialized);
+    EXPECT_TRUE(driver.listIndexes("c", std::nullopt).isEmpty());
+    EXPECT_TRUE(server.commandNames().isEmpty());
+
+    connect();
+    const struct {
+        std::function<void()> operation;
+        QString message;
+    } refusals[] = {
+        {[&] { driver.testConnection(); }, "MongoDB driver reconnect not yet implemented"},
+        {[&] { driver.listDatabasesWithMetadata(); }, "MongoDB driver not yet implemented"},
+        {[&] { driver.fetchTableSchema("c", std::nullopt); }, "MongoDB schema introspection not yet implemented"},
+        {[&] { driver.listSchemas(); }, "MongoDB driver not yet implemented"},
+        {[&] { driver.renameTable(std::nullopt, "a", "b"); }, "MongoDB collection rename not yet implemented"},
+        {[&] { driver.dropTable("c", std::nullopt); }, "MongoDB driver not yet implemented"},
+        {[&] { driver.createSchema("s"); }, DatabaseDriver::createSchemaNotSupported},
+        {[&] { driver.addColumn("c", std::nullopt, {}); }, DatabaseDriver::schemaModificationNotSupported},
+    };
+    for (const auto &refusal : refusals) {
+        const DatabaseError error = databaseError(refusal.operation);
+        EXPECT_EQ(error.code, DatabaseError::Code::notImplemented);
+        EXPECT_EQ(error.message, refusal.message);
+    }
+    EXPECT_TRUE(server.commandNames().isEmpty());
+
+    const QList<QueryResult> explanation = driver.executeRawQuery("SELECT * FROM users", std::nullopt);
+    ASSERT_EQ(explanation.size(), 1);
+    EXPECT_EQ(explanation[0].totalCount, 1);
+    EXPECT_EQ(explanation[0].columnNames(), (QStringList{"message", "query", "note"}));
+    EXPECT_EQ(explanation[0].cell(0, "query")->value(), DatabaseValue::makeString("SELECT * FROM users"));
+    EXPECT_EQ(explanation[0].cell(0, "message")->value(),
+              DatabaseValue::makeString("MongoDB uses document-based queries, not SQL"));
+}
+
+TEST_F(MongoDBDriverTest, ListsDatabasesAndCollectionsInPlainOrder)
+{
+    server.createCollection("testdb", "customers");
+    server.createCollection("testdb", "Orders");
+    server.createCollection("analytics", "events");
+    connect();
+
+    QStringList databases;
+    for (const DatabaseWrapper &database : driver.listDatabases())
+        databases.append(database.name);
+    EXPECT_EQ(databases, (QStringList{"analytics", "testdb"}));
+    ASSERT_EQ(server.commands("listDatabases").size(), 1u);
+    EXPECT_EQ(member(server.commands("listDatabases")[0], "$db"), R"({ "$db" : "admin" })");
+
+    const QList<CollectionWrapper> collections = driver.listCollections(std::nullopt);
+    ASSERT_EQ(collections.size(), 2);
+    EXPECT_EQ(collections[0].name, "Orders");
+    EXPECT_EQ(collections[1].name, "customers");
+    EXPECT_EQ(collections[0].type, "collection");
+    EXPECT_FALSE(collections[0].schema.has_value());
+    EXPECT_NE(collections[0].id, collections[1].id);
+
+    // Selecting sends nothing; the next operation asks the other database.
+    server.clearCommands();
+    driver.selectDatabase("nowhere");
+    EXPECT_TRUE(server.commandNames().isEmpty());
+    EXPECT_TRUE(driver.listCollections(std::nullopt).isEmpty());
+    EXPECT_EQ(member(server.commands("listCollections")[0], "$db"), R"({ "$db" : "nowhere" })");
+    EXPECT_EQ(all("customers").totalCount, 0);
+}
+
+TEST_F(MongoDBDriverTest, CreatesDatabasesAndCollections)
+{
+    connect();
+    driver.createDatabase("fresh", {});
+    const std::vector<BsonDocument> creates = server.commands("create");
+    const std::vector<BsonDocument> drops = server.commands("drop");
+    ASSERT_EQ(creates.size(), 1u);
+    ASSERT_EQ(drops.size(), 1u);
+    const std::string created = member(creates[0], "create");
+    EXPECT_TRUE(QString::fromStdString(created).contains(
+        QRegularExpression("\"_tavo_temp_[0-9A-F]{8}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{12}\"")))
+        << created;
+    EXPECT_EQ(member(drops[0], "drop").substr(9), created.substr(11));
+    EXPECT_EQ(member(creates[0], "$db"), R"({ "$db" : "fresh" })");
+    EXPECT_TRUE(server.collectionNames("fresh").isEmpty());
+    EXPECT_EQ(driver.connectedDatabase(), QStringLiteral("testdb"));
+
+    driver.createTable("things");
+    EXPECT_EQ(server.collectionNames("testdb"), QStringList{"things"});
+    const DatabaseError exists = databaseError([&] { driver.createTable("things"); });
+    EXPECT_EQ(exists.message, "Collection testdb.things already exists.");
+}
+
+TEST_F(MongoDBDriverTest, FindsAFilteredSortedPage)
+{
+    for (int age = 10; age <= 50; age += 10)
+        server.insertJSON("testdb", "people", QStringLiteral(R"({"name": "p%1", "age": %1, "tags": ["a"], "meta": {"n": 1}})").arg(age));
+    connect();
+
+    const QueryResult page = driver.findDocuments("people", std::nullopt, rawQuery(R"({"age": {"$gt": 25}})"), 1, 2, QStringLiteral("age"), false);
+    ASSERT_EQ(page.totalCount, 2);
+    ASSERT_EQ(page.rows.size(), 2);
+    EXPECT_EQ(page.cell(0, "age")->value(), DatabaseValue::makeString("40"));
+    EXPECT_EQ(page.cell(1, "age")->value(), DatabaseValue::makeString("30"));
+    EXPECT_EQ(page.cell(0, "age")->dataType(), "Int32");
+    EXPECT_EQ(page.rawRows[0].value("age"), std::optional<DatabaseValue>(DatabaseValue::makeInt(40)));
+    EXPECT_EQ(page.rawRows[0].value("name"), std::optional<DatabaseValue>(DatabaseValue::makeString("p40")));
+    EXPECT_TRUE(page.columns.isEmpty());
+
+    const std::vector<BsonDocument> finds = server.commands("find");
+    ASSERT_EQ(finds.size(), 1u);
+    EXPECT_EQ(member(finds[0], "find"), R"({ "find" : "people" })");
+    EXPECT_EQ(member(finds[0], "filter"), R"({ "filter" : { "age" : { "$gt" : { "$numberInt" : "25" } } } })");
+    EXPECT_EQ(member(finds[0], "sort"), R"({ "sort" : { "age" : { "$numberInt" : "-1" } } })");
+    EXPECT_EQ(member(finds[0], "skip"), R"({ "skip" : { "$numberLong" : "1" } })");
+    EXPECT_EQ(member(finds[0], "limit"), R"({ "limit" : { "$numberLong" : "2" } })");
+    EXPECT_EQ(member(finds[0], "$db"), R"({ "$db" : "testdb" })");
+
+    const QueryResult ascending = driver.findDocuments("people", std::nullopt, {}, 0, 2, QStringLiteral("age"), true);
+    EXPECT_EQ(ascending.rawRows[0].value("age"), std::optional<DatabaseValue>(DatabaseValue::makeInt(10)));
+    EXPECT_EQ(member(server.commands("find")[1], "sort"), R"({ "sort" : { "age" : { "$numberInt" : "1" } } })");
+
+    // No text, an empty text, or other keys: the whole collection, with no sort sent.
+    DatabaseValueMap otherKeys;
+    otherKeys.insert("age", DatabaseValue::makeInt(10));
+    for (const DatabaseValueMap &filter : {DatabaseValueMap(), rawQuery(QString()), otherKeys}) {
+        server.clearCommands();
+        EXPECT_EQ(driver.findDocuments("people", std::nullopt, filter, 0, 50, std::nullopt, true).totalCount, 5);
+        EXPECT_EQ(member(server.commands("find")[0], "filter"), R"({ "filter" : {  } })");
+        EXPECT_EQ(member(server.commands("find")[0], "sort"), "<missing>");
+    }
+}
+
+TEST_F(MongoDBDriverTest, AFilterThatDoesNotParseIsAnError)
+{
+    server.insertJSON("testdb", "people", R"({"age": 1})");
+    connect();
+    const struct {
+        QString filter;
+        QString contains;
+    } cases[] = {
+        {R"({"age": {"$gt": 2)", "Failed to parse JSON"},
+        {R"({"_id": {"$oid": "nothex"}})", "at key path \"_id.$oid\""},
+        {R"([{"age": 1}])", "Root is not a JSON object"},
+    };
+    for (const auto &c : cases) {
+        const DatabaseError error = databaseError([&] {
+            driver.findDocuments("people", std::nullopt, rawQuery(c.filter), 0, 50, std::nullopt, true);
+        });
+        EXPECT_EQ(error.code, DatabaseError::Code::operationFailed);
+        EXPECT_TRUE(error.message.startsWith("Failed to parse MongoDB filter: ")) << error.message.toStdString();
+        EXPECT_TRUE(error.message.contains(c.contains)) << error.message.toStdString();
+    }
+    EXPECT_TRUE(server.commands("find").empty());
+
+    // An operator the server does not know comes back as the server's own error.
+    const DatabaseError server = databaseError([&] {
+        driver.findDocuments("people", std::nullopt, rawQuery(R"({"age": {"$near": 1}})"), 0, 50, std::nullopt, true);
+    });
+    EXPECT_EQ(server.message, "unknown operator: $near");
+}
+
+TEST_F(MongoDBDriverTest, ReadsPagesLargerThanOneBatchAndShowsEveryDocument)
+{
+    for (int i = 0; i < 150; ++i)
+        server.insertJSON("testdb", "many", QStringLiteral(R"({"i": %1})").arg(i));
+    connect();
+    const QueryResult page = driver.findDocuments("many", std::nullopt, {}, 0, 120, std::nullopt, true);
+    EXPECT_EQ(page.totalCount, 120);
+    EXPECT_EQ(page.rawRows.last().value("i"), std::optional<DatabaseValue>(DatabaseValue::makeInt(119)));
+    EXPECT_FALSE(server.commands("getMore").empty());
+}
+
+TEST_F(MongoDBDriverTest, MakesRowsWithDisplayPayloadsAndTheRealId)
+{
+    server.insertJSON("testdb", "mixed", R"({"_id": {"$oid": "5f1f0e2a9c1d4b3a2e1f0a9b"}, "when": {"$date": "2024-03-05T14:07:09.123Z"}, "blob": {"$binary": {"base64": "AQID", "subType": "00"}}, "inner": {"re": {"$regex": {"pattern": "a", "options": ""}}}})");
+    server.insertJSON("testdb", "mixed", R"({"_id": 42, "price": {"$numberDecimal": "1.50"}})");
+    server.insertJSON("testdb", "mixed", R"({"_id": {"$binary": {"base64": "EjRWeJASNFZ4kBI0VniQEg==", "subType": "04"}}})");
+    server.insertJSON("testdb", "mixed", R"({"_id": "5f1f0e2a9c1d4b3a2e1f0a9b"})");
+    connect();
+    const QueryResult page = all("mixed");
+    ASSERT_EQ(page.rows.size(), 4);
+
+    const QueryRowInfo *document = page.cell(0, "__formattedDocument");
+    ASSERT_NE(document, nullptr);
+    EXPECT_EQ(document->dataType(), "FormattedDocument");
+    ASSERT_TRUE(document->metadata() && document->metadata()->documentPayload());
+    const MongoFormattedDocumentPayload &payload = *document->metadata()->documentPayload();
+    EXPECT_EQ(payload.id, "5f1f0e2a9c1d4b3a2e1f0a9b");
+    EXPECT_EQ(document->value(), DatabaseValue::makeString(payload.jsonString));
+    EXPECT_TRUE(payload.jsonString.startsWith("{\n    \"_id\": { \"$oid\": \"5f1f0e2a9c1d4b3a2e1f0a9b\" },\n    \"when\": { \"$date\": \"2024-03-05T14:07:09.123Z\" },"))
+        << payload.jsonString.toStdString();
+    EXPECT_EQ(page.cell(0, "_id")->value(), DatabaseValue::makeObjectID("5f1f0e2a9c1d4b3a2e1f0a9b"));
+    EXPECT_EQ(page.cell(0, "_id")->dataType(), "ObjectId");
+    EXPECT_EQ(page.cell(0, "when")->value(), DatabaseValue::makeString("2024-03-05T14:07:09Z"));
+    EXPECT_EQ(page.cell(0, "when")->dataType(), "Date");
+    EXPECT_EQ(page.cell(0, "blob")->value(), DatabaseValue::makeString("Binary.createFromBase64(AQID,  generic)"));
+    ASSERT_TRUE(page.cell(0, "inner")->metadata()->fieldPayload());
+    EXPECT_EQ(page.cell(0, "inner")->metadata()->fieldPayload()->nestedFields->at(0).formattedValue.value,
+              "RegularExpression(pattern: \"a\", options: \"\")");
+    EXPECT_EQ(page.rawRows[0].value("blob"), std::optional<DatabaseValue>(DatabaseValue::makeData(QByteArray("\x01\x02\x03"))));
+    ASSERT_TRUE(page.rawRows[0].contains("inner"));
+    EXPECT_FALSE(page.rawRows[0].value("inner")->has_value()); // a regular expression has no cell value
+
+    EXPECT_EQ(page.cell(1, "_id")->value(), DatabaseValue::makeInt(42));
+    EXPECT_EQ(page.cell(1, "_id")->dataType(), "Int32");
+    EXPECT_EQ(page.rawRows[1].value("price"), std::optional<DatabaseValue>(DatabaseValue::makeDecimalString("1.50")));
+    EXPECT_EQ(page.cell(2, "_id")->value(), DatabaseValue::makeUuid(QUuid("12345678-9012-3456-7890-123456789012")));
+    EXPECT_EQ(page.cell(3, "_id")->value(), DatabaseValue::makeString("5f1f0e2a9c1d4b3a2e1f0a9b"));
+}
+
+TEST_F(MongoDBDriverTest, InsertsDocumentsKeepingBSONTypes)
+{
+    connect();
+    DatabaseValueMap values;
+    values.insert("name", DatabaseValue::makeString("Ada"));
+    values.insert("count", DatabaseValue::makeInt(3));
+    values.insert("ratio", DatabaseValue::makeDouble(0.5));
+    values.insert("price", DatabaseValue::makeDecimalString("1.50"));
+    values.insert("token", DatabaseValue::makeUuid(QUuid("12345678-9012-3456-7890-123456789012")));
+    values.insert("bytes", DatabaseValue::makeData(QByteArray("\x00\xff", 2)));
+    values.insert("when", DatabaseValue::makeDate(QDateTime::fromMSecsSinceEpoch(1709647629123, Qt::UTC)));
+    values.insert("ref", DatabaseValue::makeObjectID("5f1f0e2a9c1d4b3a2e1f0a9b"));
+    values.insert("list", DatabaseValue::makeArray({DatabaseValue::makeBool(true), DatabaseValue()}));
+    values.insert("nested", DatabaseValue::makeObject({{"k", DatabaseValue::makeString("v")}}));
+    values.insert("rawQuery", DatabaseValue::makeString("kept"));
+    driver.insertDocument("people", std::nullopt, values);
+
+    const std::vector<BsonDocument> stored = server.documents("testdb", "people");
+    ASSERT_EQ(stored.size(), 1u);
+    bson_iter_t id;
+    ASSERT_TRUE(bson_iter_init_find(&id, stored[0].get(), "_id"));
+    BsonDocument withoutId = makeBsonDocument();
+    bson_copy_to_excluding_noinit(stored[0].get(), withoutId.get(), "_id", nullptr);
+    EXPECT_EQ(canonical(withoutId), canonicalOf(R"({"name": "Ada", "count": {"$numberLong": "3"}, "ratio": {"$numberDouble": "0.5"},
+        "price": {"$numberDecimal": "1.50"}, "token": {"$binary": {"base64": "EjRWeJASNFZ4kBI0VniQEg==", "subType": "04"}},
+        "bytes": {"$binary": {"base64": "AP8=", "subType": "00"}}, "when": {"$date": {"$numberLong": "1709647629123"}},
+        "ref": {"$oid": "5f1f0e2a9c1d4b3a2e1f0a9b"}, "list": [true, null], "nested": {"k": "v"}, "rawQuery": "kept"})"));
+    ASSERT_EQ(server.commands("insert").size(), 1u);
+    EXPECT_EQ(member(server.commands("insert")[0], "insert"), R"({ "insert" : "people" })");
+
+    DatabaseValueMap duplicate;
+    bson_iter_t stringId;
+    server.insertJSON("testdb", "people", R"({"_id": "same"})");
+    duplicate.insert("_id", DatabaseValue::makeString("same"));
+    const DatabaseError error = databaseError([&] { driver.insertDocument("people", std::nullopt, duplicate); });
+    EXPECT_TRUE(error.message.contains("E11000 duplicate key error")) << error.message.toStdString();
+    (void)stringId;
+
+    DatabaseValueMap badObjectId;
+    badObjectId.insert("ref", DatabaseValue::makeObjectID("not hex"));
+    EXPECT_EQ(mongoErrorKind([&] { driver.insertDocument("people", std::nullopt, badObjectId); }), MongoError::Kind::invalidData);
+}
+
+TEST_F(MongoDBDriverTest, UpdatesChangedFieldsAndKeepsTheRest)
+{
+    server.insertJSON("testdb", "items", R"({"_id": {"$oid": "5f1f0e2a9c1d4b3a2e1f0a9b"}, "name": "a", "age": 30, "big": {"$numberLong": "7"},
+        "price": {"$numberDecimal": "1.50"}, "blob": {"$binary": {"base64": "AQID", "subType": "80"}}, "extra": "keep"})");
+    connect();
+    QueryResult page = all("items");
+    const DatabaseRecordID id = recordOf(page, 0);
+    EXPECT_EQ(id.columnName, "_id");
+
+    // The grid sends only the changed cells, as text.
+    DatabaseValueMap changes;
+    changes.insert("name", DatabaseValue::makeString("b"));
+    changes.insert("age", DatabaseValue::makeString("31"));
+    changes.insert("big", DatabaseValue::makeInt(7)); // unchanged
+    driver.updateDocument("items", std::nullopt, id, changes);
+
+    const std::vector<BsonDocument> updates = server.commands("update");
+    ASSERT_EQ(updates.size(), 1u);
+    EXPECT_EQ(member(updates[0], "updates"),
+              canonicalOf(R"({"updates": [{"q": {"_id": {"$oid": "5f1f0e2a9c1d4b3a2e1f0a9b"}},
+                  "u": {"$set": {"name": "b", "age": {"$numberInt": "31"}}}}]})"));
+    EXPECT_EQ(canonical(server.documents("testdb", "items")[0]),
+              canonicalOf(R"({"_id": {"$oid": "5f1f0e2a9c1d4b3a2e1f0a9b"}, "name": "b", "age": {"$numberInt": "31"}, "big": {"$numberLong": "7"},
+                  "price": {"$numberDecimal": "1.50"}, "blob": {"$binary": {"base64": "AQID", "subType": "80"}}, "extra": "keep"})"));
+
+    // The card sends the whole edited text: changed fields set, removed ones unset.
+    page = all("items");
+    QString edited = page.cell(0, "__formattedDocument")->value()->text();
+    edited.replace(QStringLiteral("\"name\": \"b\""), QStringLiteral("\"name\": \"c\""));
+    edited.replace(QRegularExpression(",\\n    \"extra\": \"keep\""), QString());
+    DatabaseValueMap document;
+    document.insert(MongoDBDriver::formattedDocumentKey, DatabaseValue::makeString(edited));
+    server.clearCommands();
+    driver.updateDocument("items", std::nullopt, recordOf(page, 0), document);
+    EXPECT_EQ(member(server.commands("update")[0], "updates"),
+              canonicalOf(R"({"updates": [{"q": {"_id": {"$oid": "5f1f0e2a9c1d4b3a2e1f0a9b"}},
+                  "u": {"$set": {"name": "c"}, "$unset": {"extra": ""}}}]})"));
+    EXPECT_EQ(canonical(server.documents("testdb", "items")[0]),
+              canonicalOf(R"({"_id": {"$oid": "5f1f0e2a9c1d4b3a2e1f0a9b"}, "name": "c", "age": {"$numberInt": "31"}, "big": {"$numberLong": "7"},
+                  "price": {"$numberDecimal": "1.50"}, "blob": {"$binary": {"base64": "AQID", "subType": "80"}}})"));
+
+    // Nothing different, a changed _id or a text that does not parse: nothing is written.
+    server.clearCommands();
+    DatabaseValueMap same;
+    same.insert("name", DatabaseValue::makeString("c"));
+    EXPECT_EQ(mongoErrorKind([&] { driver.updateDocument("items", std::nullopt, id, same); }), MongoError::Kind::invalidData);
+    DatabaseValueMap newId;
+    newId.insert(MongoDBDriver::formattedDocumentKey, DatabaseValue::makeString(R"({"_id": {"$oid": "000000000000000000000000"}})"));
+    EXPECT_EQ(databaseError([&] { driver.updateDocument("items", std::nullopt, id, newId); }).message,
+              "The _id of a document cannot be changed");
+    DatabaseValueMap broken;
+    broken.insert(MongoDBDriver::formattedDocumentKey, DatabaseValue::makeString(R"({"name": )"));
+    EXPECT_EQ(databaseError([&] { driver.updateDocument("items", std::nullopt, id, broken); }).message, "Failed to parse JSON");
+    EXPECT_TRUE(server.commands("update").empty());
+
+    const DatabaseRecordID missing{"_id", DatabaseValue::makeObjectID("5f1f0e2a9c1d4b3a2e1f0a9c")};
+    EXPECT_EQ(mongoErrorKind([&] { driver.updateDocument("items", std::nullopt, missing, same); }), MongoError::Kind::invalidData);
+}
+
+TEST_F(MongoDBDriverTest, DeletesByTheRealIdOfAnyType)
+{
+    server.insertJSON("testdb", "ids", R"({"_id": {"$oid": "5f1f0e2a9c1d4b3a2e1f0a9b"}, "kind": "objectId"})");
+    server.insertJSON("testdb", "ids", R"({"_id": "5f1f0e2a9c1d4b3a2e1f0a9b", "kind": "hex string"})");
+    server.insertJSON("testdb", "ids", R"({"_id": 42, "kind": "number"})");
+    server.insertJSON("testdb", "ids", R"({"_id": {"$binary": {"base64": "EjRWeJASNFZ4kBI0VniQEg==", "subType": "04"}}, "kind": "uuid"})");
+    server.insertJSON("testdb", "ids", R"({"_id": "plain", "kind": "string"})");
+    connect();
+
+    const QStringList order = {"hex string", "number", "uuid", "objectId", "string"};
+    for (const QString &kind : order) {
+        const QueryResult page = all("ids");
+        qint64 row = -1;
+        for (qint64 i = 0; i < page.rawRows.size(); ++i) {
+            if (page.rawRows[i].value("kind") == std::optional<DatabaseValue>(DatabaseValue::makeString(kind)))
+                row = i;
+        }
+        ASSERT_GE(row, 0) << kind.toStdString();
+        const qsizetype before = page.rows.size();
+        driver.deleteDocument("ids", std::nullopt, recordOf(page, row));
+        const QueryResult after = all("ids");
+        EXPECT_EQ(after.rows.size(), before - 1) << kind.toStdString();
+        for (const QueryRawRowMap &remaining : after.rawRows)
+            EXPECT_NE(remaining.value("kind"), std::optional<DatabaseValue>(DatabaseValue::makeString(kind)));
+    }
+    const std::vector<BsonDocument> deletes = server.commands("delete");
+    ASSERT_EQ(deletes.size(), 5u);
+    EXPECT_EQ(member(deletes[0], "deletes"),
+              canonicalOf(R"({"deletes": [{"q": {"_id": "5f1f0e2a9c1d4b3a2e1f0a9b"}, "limit": {"$numberInt": "1"}}]})"));
+    EXPECT_EQ(member(deletes[1], "deletes"),
+              canonicalOf(R"({"deletes": [{"q": {"_id": {"$numberLong": "42"}}, "limit": {"$numberInt": "1"}}]})"));
+
+    // A row without a usable id addresses nothing.
+    EXPECT_EQ(mongoErrorKind([&] { driver.deleteDocument("ids", std::nullopt, {"_id", DatabaseValue::makeObjectID("")}); }),
+              MongoError::Kind::invalidData);
+    EXPECT_EQ(mongoErrorKind([&] { driver.deleteDocument("ids", std::nullopt, {"_id", DatabaseValue::makeObjectID("xyz")}); }),
+              MongoError::Kind::invalidData);
+    // Deleting what is not there succeeds.
+    EXPECT_NO_THROW(driver.deleteDocument("ids", std::nullopt, {"_id", DatabaseValue::makeString("gone")}));
+}
+
+TEST_F(MongoDBDriverTest, DescribesACollectionForTheAssistant)
+{
+    EXPECT_EQ(driver.sampleSchemaText("people"), "No database connection available");
+    EXPECT_TRUE(driver.quickActionPrompt().contains("No collections available (connection error)"));
+
+    server.insertJSON("testdb", "people", R"({"_id": {"$oid": "5f1f0e2a9c1d4b3a2e1f0a9b"}, "name": "Ada", "age": 36,
+        "big": {"$numberLong": "1"}, "score": 1.5, "tags": [], "meta": {}, "ok": true, "when": {"$date": "2024-01-01T00:00:00Z"},
+        "nothing": null, "blob": {"$binary": {"base64": "", "subType": "00"}}})");
+    server.insertJSON("testdb", "people", R"({"other": 1})");
+    server.createCollection("testdb", "Empty");
+    connect();
+    EXPECT_EQ(driver.sampleSchemaText("people"),
+              "Collection: people\nSample Document Structure:\n_id: ObjectId\nname: String\nage: Number\nbig: Number\n"
+              "score: Double\ntags: Array\nmeta: Object\nok: Boolean\nwhen: Date\nnothing: Null\nblob: Unknown");
+    EXPECT_EQ(member(server.commands("find")[0], "limit"), R"({ "limit" : { "$numberLong" : "1" } })");
+    EXPECT_EQ(driver.sampleSchemaText("Empty"),
+              "Collection: Empty\nStatus: Empty collection (no documents found)\nNote: Common MongoDB fields include: _id, "
+              "createdAt, updatedAt, name, status, etc.");
+
+    const QString quick = driver.quickActionPrompt();
+    EXPECT_TRUE(quick.contains("The database contains the following collections:\n- Empty (collection)\n- people (collection)\n\n## Context Handling"))
+        << quick.toStdString();
+    EXPECT_TRUE(quick.contains("IMPORTANT: If you need detailed schema information about specific tables, use the get_table_schema tool."));
+
+    const QString prompt = driver.naturalLanguageQueryPrompt("people", std::nullopt);
+    EXPECT_TRUE(prompt.startsWith("You are a MongoDB query assistant. Your primary task is to convert natural language user queries into valid MongoDB JSON filter queries."));
+    EXPECT_TRUE(prompt.contains("The current collection structure is:\nCollection: people\nSample Document Structure:\n_id: ObjectId"));
+    const QRegularExpression dates("\\{ \"\\$gte\": \\{ \"\\$date\": \"(\\d{4}-\\d\\d-\\d\\dT\\d\\d:\\d\\d:\\d\\dZ)\" \\} \\}[\\s\\S]*Current Date: (\\S+)$");
+    const QRegularExpressionMatch match = dates.match(prompt);
+    ASSERT_TRUE(match.hasMatch()) << prompt.toStdString();
+    const QDateTime weekAgo = QDateTime::fromString(match.captured(1), Qt::ISODate);
+    const QDateTime now = QDateTime::fromString(match.captured(2), Qt::ISODate);
+    ASSERT_TRUE(weekAgo.isValid() && now.isValid());
+    EXPECT_EQ(weekAgo.secsTo(now), 604800);
+    EXPECT_LE(std::abs(now.secsTo(QDateTime::currentDateTimeUtc())), 5);
+}

@@ -1,0 +1,151 @@
+// A scripted server that speaks just enough of the MySQL protocol to accept a login, and
+// offers no TLS: what the driver does when TLS is required, preferred or off.
+#include "drivers/mysql/MySQLDriver.h"
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <string>
+#include <thread>
+
+namespace {
+
+class NoTLSServer {
+public:
+    NoTLSServer()
+    {
+        m_listener = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        ::bind(m_listener, reinterpret_cast<sockaddr *>(&address), sizeof address);
+        ::listen(m_listener, 4);
+        socklen_t length = sizeof address;
+        ::getsockname(m_listener, reinterpret_cast<sockaddr *>(&address), &length);
+        m_port = ntohs(address.sin_port);
+        m_thread = std::thread([this] { serve(); });
+    }
+
+    ~NoTLSServer()
+    {
+        ::shutdown(m_listener, SHUT_RDWR);
+        ::close(m_listener);
+        m_thread.join();
+    }
+
+    int port() const { return m_port; }
+    int logins() const { return m_logins; }
+
+private:
+    static void sendPacket(int fd, unsigned char sequence, const std::string &payload)
+    {
+        std::string packet;
+        packet.push_back(char(payload.size() & 0xff));
+        packet.push_back(char((payload.size() >> 8) & 0xff));
+        packet.push_back(char((payload.size() >> 16) & 0xff));
+        packet.push_back(char(sequence));
+        packet += payload;
+        ::send(fd, packet.data(), packet.size(), MSG_NOSIGNAL);
+    }
+
+    static bool readPacket(int fd, std::string *payload)
+    {
+        unsigned char header[4];
+        if (::recv(fd, header, 4, MSG_WAITALL) != 4)
+            return false;
+        const size_t size = header[0] | (header[1] << 8) | (header[2] << 16);
+        payload->assign(size, '\0');
+        return size == 0 || ::recv(fd, payload->data(), size, MSG_WAITALL) == ssize_t(size);
+    }
+
+    void serve()
+    {
+        for (;;) {
+            const int fd = ::accept(m_listener, nullptr, nullptr);
+            if (fd < 0)
+                return;
+            // Protocol 10 greeting; capabilities without CLIENT_SSL (0x800).
+            const unsigned int capabilities = 0x1 | 0x8 | 0x200 | 0x2000 | 0x8000 | 0x80000;
+            std::string greeting;
+            greeting.push_back(10);
+            greeting += std::string("5.5.5-10.11.0-NoTLS") + '\0';
+            greeting += std::string("\x01\x00\x00\x00", 4);
+            greeting += "abcdefgh";
+            greeting.push_back(0);
+            greeting.push_back(char(capabilities & 0xff));
+            greeting.push_back(char((capabilities >> 8) & 0xff));
+            greeting.push_back(0x21);
+            greeting += std::string("\x02\x00", 2);
+            greeting.push_back(char((capabilities >> 16) & 0xff));
+            greeting.push_back(char((capabilities >> 24) & 0xff));
+            greeting.push_back(21);
+            greeting += std::string(10, '\0');
+            greeting += std::string("ijklmnopqrst") + '\0';
+            greeting += std::string("mysql_native_password") + '\0';
+            sendPacket(fd, 0, greeting);
+            std::string login;
+            if (readPacket(fd, &login) && login.size() > 32) {
+                ++m_logins;
+                sendPacket(fd, 2, std::string("\x00\x00\x00\x02\x00\x00\x00", 7));
+                std::string ignored;
+                while (readPacket(fd, &ignored)) {
+                    if (!ignored.empty() && ignored[0] == 0x01)
+                        break; // COM_QUIT
+                    sendPacket(fd, 1, std::string("\x00\x00\x00\x02\x00\x00\x00", 7));
+                }
+            }
+            ::close(fd);
+        }
+    }
+
+    int m_listener = -1;
+    int m_port = 0;
+    std::atomic<int> m_logins = 0;
+    std::thread m_thread;
+};
+
+QString url(int port, const QString &query)
+{
+    return QStringLiteral("mysql://ann:pw@127.0.0.1:") + QString::number(port) + QStringLiteral("/db") + query;
+}
+
+} // namespace
+
+TEST(MySQLNoTLSServer, RequiredTLSFailsWithoutIt)
+{
+    NoTLSServer server;
+    MySQLDriver driver;
+    try {
+        driver.connect(url(server.port(), "?sslmode=require"));
+        ADD_FAILURE() << "connected without TLS";
+    } catch (const DatabaseError &error) {
+        EXPECT_EQ(error.code, DatabaseError::Code::connectionFailed);
+        EXPECT_TRUE(error.message.contains("TLS is required")) << error.message.toStdString();
+    }
+    // Verifying modes fail before the login is sent.
+    const int loginsBefore = server.logins();
+    try {
+        driver.connect(url(server.port(), "?sslmode=verify-full"));
+        ADD_FAILURE() << "connected without TLS";
+    } catch (const DatabaseError &error) {
+        EXPECT_EQ(error.code, DatabaseError::Code::connectionFailed);
+    }
+    EXPECT_EQ(server.logins(), loginsBefore);
+}
+
+TEST(MySQLNoTLSServer, PreferredAndDisabledConnectInTheClear)
+{
+    NoTLSServer server;
+    MySQLDriver preferred;
+    EXPECT_EQ(preferred.connect(url(server.port(), QString())).name, "db");
+    preferred.disconnect();
+    MySQLDriver disabled;
+    disabled.connect(url(server.port(), "?sslmode=disable"));
+    disabled.disconnect();
+    EXPECT_EQ(server.logins(), 2);
+}

@@ -1,0 +1,611 @@
+#include "drivers/mysql/MySQLDriver.h"
+
+#include "drivers/postgres/QStringPrinting.h"
+#include "support/TestServers.h"
+
+#include <QRandomGenerator>
+#include <QRegularExpression>
+#include <QUrl>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+namespace {
+
+QString encoded(const QString &text)
+{
+    return QString::fromLatin1(QUrl::toPercentEncoding(text));
+}
+
+QString tcpURL(const TestServers::Address &server, const QString &database, const QString &query = {},
+               const std::optional<QString> &password = std::nullopt, const QString &host = {})
+{
+    return QStringLiteral("mysql://") + encoded(server.user) + QLatin1Char(':') + encoded(password.value_or(server.password))
+        + QLatin1Char('@') + (host.isEmpty() ? server.host : host) + QLatin1Char(':') + QString::number(server.port)
+        + QLatin1Char('/') + encoded(database) + query;
+}
+
+DatabaseError expectFailure(const std::function<void()> &call)
+{
+    try {
+        call();
+    } catch (const DatabaseError &error) {
+        return error;
+    }
+    ADD_FAILURE() << "the call did not fail";
+    return DatabaseError(DatabaseError::Code::operationFailed, QString());
+}
+
+// The text of a cell, or "<none>" / "<data:hex>" for the other cases.
+QString cellText(const QueryResult &result, qint64 row, const QString &column)
+{
+    const QueryRowInfo *cell = result.cell(row, column);
+    if (!cell)
+        return QStringLiteral("<missing>");
+    if (!cell->value())
+        return QStringLiteral("<none>");
+    if (cell->value()->kind() == DatabaseValue::Kind::Data)
+        return QStringLiteral("<data:") + QString::fromLatin1(cell->value()->toData().toHex()) + QLatin1Char('>');
+    return cell->value()->text();
+}
+
+// A fresh database per test, dropped afterwards.
+class MySQLServer : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        const auto found = TestServers::find("TAVO_TEST_MYSQL");
+        if (!found) {
+            if (TestServers::runningUnderCI())
+                FAIL() << "TAVO_TEST_MYSQL_* is not set: the test server did not start";
+            GTEST_SKIP() << "TAVO_TEST_MYSQL_* is not set; run scripts/test-servers start";
+        }
+        server = *found;
+        database = QStringLiteral("tavo_my_") + QString::number(QRandomGenerator::global()->generate(), 16);
+        admin.connect(tcpURL(server, server.database));
+        admin.executeRawQuery(QStringLiteral("CREATE DATABASE `") + database + QStringLiteral("` CHARACTER SET utf8mb4"),
+                              std::nullopt);
+        driver.connect(tcpURL(server, database));
+    }
+
+    void TearDown() override
+    {
+        if (!database.isEmpty()) {
+            driver.disconnect();
+            admin.executeRawQuery(QStringLiteral("DROP DATABASE IF EXISTS `") + database + QLatin1Char('`'), std::nullopt);
+            admin.disconnect();
+        }
+    }
+
+    QList<QueryResult> run(const QString &sql) { return driver.executeRawQuery(sql, std::nullopt); }
+
+    QueryResult page(const QString &table, const DatabaseValueMap &filter = {}, qint64 skip = 0, qint64 limit = 100,
+                     const std::optional<QString> &sortBy = std::nullopt, bool ascending = true)
+    {
+        return driver.findDocuments(table, std::nullopt, filter, skip, limit, sortBy, ascending);
+    }
+
+    TestServers::Address server;
+    QString database;
+    MySQLDriver admin;
+    MySQLDriver driver;
+};
+
+} // namespace
+
+TEST_F(MySQLServer, ConnectVersionAndListings)
+{
+    EXPECT_EQ(driver.currentDatabase(), database);
+    const auto [version, kind] = driver.serverVersion();
+    EXPECT_TRUE(version.contains("MariaDB")) << version.toStdString();
+    EXPECT_EQ(kind, DatabaseType::mysql);
+
+    run("CREATE TABLE orders (id INT PRIMARY KEY); CREATE TABLE users (id INT PRIMARY KEY); "
+        "CREATE VIEW v_users AS SELECT id FROM users");
+    const QList<DatabaseWrapper> databases = driver.listDatabases();
+    auto find = [&](const QString &name) -> const DatabaseWrapper * {
+        for (const DatabaseWrapper &d : databases) {
+            if (d.name == name)
+                return &d;
+        }
+        return nullptr;
+    };
+    ASSERT_TRUE(find(database));
+    EXPECT_EQ(find(database)->tableCount, 3);
+    EXPECT_FALSE(find(database)->size);
+    ASSERT_TRUE(find("information_schema"));
+    EXPECT_GT(find("mysql")->tableCount.value_or(0), 0);
+
+    QStringList names;
+    for (const CollectionWrapper &c : driver.listCollections(std::nullopt)) {
+        names.append(c.name);
+        EXPECT_EQ(c.type, "table");
+        EXPECT_FALSE(c.schema);
+    }
+    names.sort();
+    EXPECT_EQ(names, (QStringList{"orders", "users", "v_users"}));
+
+    const QString prompt = driver.quickActionPrompt();
+    EXPECT_NE(prompt.indexOf("<available_tables>\n"), -1);
+    EXPECT_NE(prompt.indexOf("- orders (table)"), -1);
+    EXPECT_TRUE(prompt.contains(QRegularExpression("Current date: \\d{4}-\\d\\d-\\d\\dT\\d\\d:\\d\\d:\\d\\dZ$")));
+
+    // A URL without database connects with none selected and keeps the known one.
+    MySQLDriver bare;
+    EXPECT_EQ(bare.connect(tcpURL(server, QString())).name, "");
+    EXPECT_FALSE(bare.currentDatabase());
+    EXPECT_EQ(expectFailure([&] { bare.listCollections(std::nullopt); }).message, "No database selected");
+    EXPECT_EQ(expectFailure([&] { bare.fetchTableSchema("t", std::nullopt); }).code,
+              DatabaseError::Code::noDatabaseSelected);
+    bare.selectDatabase(database);
+    EXPECT_EQ(bare.currentDatabase(), database);
+    EXPECT_EQ(bare.listCollections(std::nullopt).size(), 3);
+}
+
+TEST_F(MySQLServer, ValueDecoding)
+{
+    run("CREATE TABLE kinds (id INT PRIMARY KEY, big BIGINT UNSIGNED, amount DECIMAL(10,3), ratio DOUBLE, "
+        "day DATE, stamp DATETIME(6), clock TIME, yr YEAR, doc JSON, size ENUM('s','m'), flags SET('a','b'), "
+        "blob_col BLOB, bin VARBINARY(8), bits BIT(8), word CHAR(3), note TEXT, nothing INT)");
+    run("INSERT INTO kinds VALUES (42, 18446744073709551615, 1.500, 2.5, '2024-05-01', '2024-05-01 10:20:30.123456', "
+        "'12:34:56', 2024, '{\"a\": 1}', 'm', 'a,b', X'00FF80', X'C328', b'10100101', 'abc', 'héllo', NULL)");
+    const QList<QueryResult> results = run("SELECT * FROM kinds");
+    ASSERT_EQ(results.size(), 1);
+    const QueryResult &r = results.front();
+    ASSERT_EQ(r.totalCount, 1);
+    const struct {
+        const char *column;
+        const char *dataType;
+        QString text;
+    } cases[] = {
+        {"id", "long", "42"},
+        {"big", "longlong", "18446744073709551615"},
+        {"amount", "newdecimal", "1.500"},
+        {"ratio", "double", "2.5"},
+        {"day", "date", "2024-05-01"},
+        {"stamp", "datetime", "2024-05-01 10:20:30.123456"},
+        {"clock", "time", "12:34:56"},
+        {"yr", "year", "2024"},
+        {"doc", "blob", "{\"a\": 1}"},
+        {"size", "string", "m"},
+        {"flags", "string", "a,b"},
+        {"blob_col", "blob", "<data:00ff80>"},
+        {"bin", "var_string", "<data:c328>"},
+        {"bits", "bit", "<data:a5>"},
+        {"word", "string", "abc"},
+        {"note", "blob", QString::fromUtf8("héllo")},
+        {"nothing", "long", "<none>"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.column);
+        const QueryColumnInfo *column = r.column(c.column);
+        ASSERT_TRUE(column);
+        EXPECT_EQ(column->dataType, c.dataType);
+        EXPECT_EQ(cellText(r, 0, c.column), c.text);
+    }
+    EXPECT_EQ(r.cell(0, "id")->dataType(), "string");
+    EXPECT_EQ(r.cell(0, "id")->format(), "text");
+    EXPECT_EQ(r.cell(0, "nothing")->dataType(), "nil");
+    ASSERT_TRUE(r.rawRows.front().contains("nothing"));
+    EXPECT_FALSE(r.rawRows.front().value("nothing").value());
+
+    // Writing the bytes back leaves them as they were.
+    driver.updateDocument("kinds", std::nullopt, {"id", DatabaseValue::makeInt(42)},
+                          DatabaseValueMap{{"blob_col", r.cell(0, "blob_col")->value().value()}});
+    EXPECT_EQ(cellText(run("SELECT HEX(blob_col) AS h FROM kinds").front(), 0, "h"), "00FF80");
+}
+
+TEST_F(MySQLServer, RawStatements)
+{
+    EXPECT_EQ(run("").size(), 1);
+    const QList<QueryResult> empty = run(" ; ; ");
+    ASSERT_EQ(empty.size(), 1);
+    EXPECT_TRUE(empty.front().columns.isEmpty());
+    EXPECT_EQ(empty.front().totalCount, 0);
+
+    run("CREATE TABLE t (id INT PRIMARY KEY, name VARCHAR(20))");
+    const QList<QueryResult> two = run("INSERT INTO t VALUES (1, 'a;b'); SELECT * FROM t WHERE name = 'a;b'");
+    ASSERT_EQ(two.size(), 2);
+    EXPECT_TRUE(two.at(0).columns.isEmpty());
+    EXPECT_EQ(two.at(1).totalCount, 1);
+    EXPECT_EQ(two.at(1).columns.size(), 2);
+
+    const QList<QueryResult> none = run("SELECT * FROM t WHERE id = 99");
+    EXPECT_TRUE(none.front().columns.isEmpty());
+
+    // The second of three fails: the first stays, the third is not sent.
+    const DatabaseError error = expectFailure(
+        [&] { run("INSERT INTO t VALUES (2, 'x'); SELECT * FROM missing_table; INSERT INTO t VALUES (3, 'y')"); });
+    EXPECT_EQ(error.code, DatabaseError::Code::operationFailed);
+    EXPECT_TRUE(error.message.startsWith("Failed to execute statement: MySQL error: Server error: "))
+        << error.message.toStdString();
+    EXPECT_EQ(cellText(run("SELECT GROUP_CONCAT(id ORDER BY id) AS ids FROM t").front(), 0, "ids"), "1,2");
+    EXPECT_TRUE(expectFailure([&] { run("INSERT INTO t VALUES (1, 'dup')"); })
+                    .message.startsWith("Failed to execute statement: MySQL error: Duplicate entry: "));
+    EXPECT_TRUE(expectFailure([&] { run("SELEKT 1"); })
+                    .message.startsWith("Failed to execute statement: MySQL error: Invalid syntax: "));
+
+    // Same-named columns both appear; the row holds the first one's value.
+    const QueryResult join = run("SELECT 1 AS x, 2 AS x").front();
+    ASSERT_EQ(join.columns.size(), 2);
+    EXPECT_EQ(join.columns.at(1).index, 1);
+    EXPECT_EQ(cellText(join, 0, "x"), "1");
+}
+
+TEST_F(MySQLServer, PagesSortAndFilter)
+{
+    run("CREATE TABLE people (id INT PRIMARY KEY, name VARCHAR(40), status VARCHAR(10), deleted INT NULL)");
+    QStringList values;
+    for (int i = 1; i <= 25; ++i)
+        values.append(QStringLiteral("(%1, 'p%2', '%3', %4)").arg(i).arg(i, 2, 10, QLatin1Char('0'))
+                          .arg(i % 2 ? "active" : "idle").arg(i % 5 ? "NULL" : "1"));
+    run("INSERT INTO people VALUES " + values.join(", "));
+
+    const QueryResult last = page("people", {}, 20, 10, QString("id"), false);
+    ASSERT_EQ(last.totalCount, 5);
+    EXPECT_EQ(cellText(last, 0, "id"), "5");
+    EXPECT_EQ(cellText(last, 4, "id"), "1");
+    QStringList columns;
+    for (const QueryColumnInfo &c : last.columns)
+        columns.append(c.name + ":" + c.dataType);
+    EXPECT_EQ(columns, (QStringList{"id:int", "name:varchar", "status:varchar", "deleted:int"}));
+
+    const QueryResult past = page("people", {}, 100, 10);
+    EXPECT_EQ(past.totalCount, 0);
+    EXPECT_EQ(past.columns.size(), 4);
+
+    const QueryResult filtered = page("people", DatabaseValueMap{{"status", DatabaseValue::makeString("active")},
+                                                                 {"deleted", DatabaseValue()}},
+                                      0, 100, QString("name"), true);
+    EXPECT_EQ(filtered.totalCount, 10);
+    EXPECT_EQ(cellText(filtered, 0, "name"), "p01");
+
+    // A raw statement runs as given (no paging) and is shaped by the table's columns.
+    const QueryResult raw = page("people", DatabaseValueMap{{"rawQuery", DatabaseValue::makeString("SELECT id, UPPER(name) AS shout FROM people WHERE id <= 3")}},
+                                 0, 1);
+    EXPECT_EQ(raw.totalCount, 3);
+    EXPECT_EQ(raw.columns.size(), 4);
+    EXPECT_FALSE(raw.cell(0, "name")->value());
+    EXPECT_EQ(raw.cell(0, "name")->dataType(), "varchar");
+    EXPECT_FALSE(raw.rawRows.front().contains("name"));
+    EXPECT_FALSE(raw.cell(0, "shout"));
+    // A blank or non-text rawQuery is ignored.
+    EXPECT_EQ(page("people", DatabaseValueMap{{"rawQuery", DatabaseValue::makeString("  ")}}, 0, 7).totalCount, 7);
+    EXPECT_EQ(page("people", DatabaseValueMap{{"rawQuery", DatabaseValue::makeInt(5)}}, 0, 7).totalCount, 7);
+
+    const QList<FilterCondition> conditions{
+        FilterCondition::make(FilterConjunction::whereClause, "status", FilterOperator::equals, "idle"),
+        FilterCondition::make(FilterConjunction::and_, "name", FilterOperator::startsWith, "p1"),
+    };
+    const QString filterText = MySQLDriver::filterQuery(conditions, "people");
+    EXPECT_EQ(page("people", DatabaseValueMap{{"rawQuery", DatabaseValue::makeString(filterText)}}).totalCount, 5);
+}
+
+TEST_F(MySQLServer, HostileLiteralsStayLiterals)
+{
+    run("CREATE TABLE notes (id INT PRIMARY KEY, body VARCHAR(100))");
+    const QString hostile = QStringLiteral("O'Brien\\' OR 1=1 -- ");
+    driver.insertDocument("notes", std::nullopt, DatabaseValueMap{{"id", DatabaseValue::makeInt(1)},
+                                                                  {"body", DatabaseValue::makeString(hostile)}});
+    driver.insertDocument("notes", std::nullopt, DatabaseValueMap{{"id", DatabaseValue::makeInt(2)},
+                                                                  {"body", DatabaseValue::makeString("other")}});
+    const QueryResult byMap = page("notes", DatabaseValueMap{{"body", DatabaseValue::makeString(hostile)}});
+    ASSERT_EQ(byMap.totalCount, 1);
+    EXPECT_EQ(cellText(byMap, 0, "body"), hostile);
+
+    const QString filterText = MySQLDriver::filterQuery(
+        {FilterCondition::make(FilterConjunction::whereClause, "body", FilterOperator::equals, hostile)}, "notes");
+    EXPECT_EQ(page("notes", DatabaseValueMap{{"rawQuery", DatabaseValue::makeString(filterText)}}).totalCount, 1);
+    // With backslashes taken literally the text still cannot leave its literal.
+    run("SET SESSION sql_mode = CONCAT(@@sql_mode, ',NO_BACKSLASH_ESCAPES')");
+    EXPECT_EQ(page("notes", DatabaseValueMap{{"rawQuery", DatabaseValue::makeString(filterText)}}).totalCount, 0);
+    const QueryResult escapedLive = page("notes", DatabaseValueMap{{"body", DatabaseValue::makeString(hostile)}});
+    EXPECT_EQ(escapedLive.totalCount, 1);
+}
+
+TEST_F(MySQLServer, RowWritesChangeExactlyOneRow)
+{
+    run("CREATE TABLE items (id INT PRIMARY KEY, name VARCHAR(20), tag VARCHAR(10), at DATETIME(6), u CHAR(36))");
+    driver.insertDocument("items", std::nullopt,
+                          DatabaseValueMap{{"name", DatabaseValue::makeString("Ann")}, {"id", DatabaseValue::makeInt(1)},
+                                           {"tag", DatabaseValue::makeString("x")},
+                                           {"at", DatabaseValue::makeDate(QDateTime(QDate(2024, 5, 1), QTime(12, 30, 15, 250), Qt::UTC))},
+                                           {"u", DatabaseValue::makeUuid(QUuid("{6f9619ff-8b86-d011-b42d-00cf4fc964ff}"))}});
+    driver.insertDocument("items", std::nullopt,
+                          DatabaseValueMap{{"id", DatabaseValue::makeInt(2)}, {"tag", DatabaseValue::makeString("x")}});
+    const QueryResult first = page("items", DatabaseValueMap{{"id", DatabaseValue::makeInt(1)}});
+    EXPECT_EQ(cellText(first, 0, "at"), "2024-05-01 12:30:15.250000");
+    EXPECT_EQ(cellText(first, 0, "u"), "6F9619FF-8B86-D011-B42D-00CF4FC964FF");
+
+    driver.updateDocument("items", std::nullopt, {"id", DatabaseValue::makeInt(1)},
+                          DatabaseValueMap{{"name", DatabaseValue::makeString("Bea")}, {"tag", DatabaseValue()}});
+    EXPECT_EQ(cellText(page("items", DatabaseValueMap{{"id", DatabaseValue::makeInt(1)}}), 0, "name"), "Bea");
+
+    EXPECT_EQ(expectFailure([&] { driver.updateDocument("items", std::nullopt, {"id", DatabaseValue::makeInt(1)}, {}); }).message,
+              "No changes detected to update");
+    const DatabaseError gone = expectFailure([&] {
+        driver.updateDocument("items", std::nullopt, {"id", DatabaseValue::makeInt(9)},
+                              DatabaseValueMap{{"name", DatabaseValue::makeString("Z")}});
+    });
+    EXPECT_TRUE(gone.message.startsWith("The row was not found")) << gone.message.toStdString();
+
+    // Two rows carry tag x after the insert: neither update nor delete may touch them.
+    run("UPDATE items SET tag = 'x'");
+    EXPECT_TRUE(expectFailure([&] {
+                    driver.updateDocument("items", std::nullopt, {"tag", DatabaseValue::makeString("x")},
+                                          DatabaseValueMap{{"name", DatabaseValue::makeString("both")}});
+                }).message.contains("2 rows"));
+    EXPECT_TRUE(expectFailure([&] { driver.deleteDocument("items", std::nullopt, {"tag", DatabaseValue::makeString("x")}); })
+                    .message.contains("2 rows"));
+    EXPECT_EQ(page("items").totalCount, 2);
+    EXPECT_EQ(cellText(page("items", DatabaseValueMap{{"id", DatabaseValue::makeInt(1)}}), 0, "name"), "Bea");
+
+    // Inside the user's own transaction the write uses a savepoint and leaves it open.
+    run("START TRANSACTION");
+    driver.deleteDocument("items", std::nullopt, {"id", DatabaseValue::makeInt(2)});
+    run("ROLLBACK");
+    EXPECT_EQ(page("items").totalCount, 2);
+
+    driver.deleteDocument("items", std::nullopt, {"id", DatabaseValue::makeInt(2)});
+    EXPECT_EQ(page("items").totalCount, 1);
+    const DatabaseError missingColumn =
+        expectFailure([&] { driver.deleteDocument("items", std::nullopt, {"nope", DatabaseValue::makeInt(2)}); });
+    EXPECT_EQ(missingColumn.code, DatabaseError::Code::operationFailed);
+    EXPECT_TRUE(missingColumn.message.contains("Unknown column")) << missingColumn.message.toStdString();
+}
+
+TEST_F(MySQLServer, CatalogReads)
+{
+    run("CREATE TABLE shop_orders (id INT PRIMARY KEY)");
+    run("CREATE TABLE order_lines (id INT AUTO_INCREMENT PRIMARY KEY, "
+        "order_id INT NOT NULL, size ENUM('small','medium','large') NOT NULL DEFAULT 'small' COMMENT 'the size', "
+        "last_name VARCHAR(20), first_name VARCHAR(20), body TEXT, total INT AS (id * 2) VIRTUAL, "
+        "CONSTRAINT fk_order FOREIGN KEY (order_id) REFERENCES shop_orders(id) ON DELETE CASCADE, "
+        "INDEX ix_name (last_name, first_name), FULLTEXT INDEX ft_body (body))");
+    const DatabaseSchemaResult schema = driver.fetchTableSchema("order_lines", std::nullopt);
+    EXPECT_EQ(schema.schemaName, database);
+    ASSERT_EQ(schema.totalCount, 7);
+    const DatabaseSchemaInfo &orderId = schema.columns.at(1);
+    EXPECT_EQ(orderId.columnName, "order_id");
+    EXPECT_EQ(orderId.foreignKey, "fk_order");
+    ASSERT_EQ(orderId.constraints.size(), 1);
+    EXPECT_EQ(orderId.constraints.front().type, ConstraintType::foreignKey);
+    EXPECT_EQ(orderId.constraints.front().referencedTable, "shop_orders");
+    EXPECT_EQ(orderId.constraints.front().referencedSchema, database);
+    EXPECT_EQ(orderId.constraints.front().referencedColumns, QStringList{"id"});
+    EXPECT_EQ(orderId.constraints.front().onDelete, "cascade");
+    EXPECT_EQ(orderId.constraints.front().onUpdate, "restrict");
+    const DatabaseSchemaInfo &size = schema.columns.at(2);
+    EXPECT_EQ(size.dataType, "enum");
+    EXPECT_EQ(size.formatType, "enum('small','medium','large')");
+    EXPECT_EQ(size.enumValues, (QStringList{"small", "medium", "large"}));
+    EXPECT_EQ(size.isNullable, "NO");
+    EXPECT_EQ(size.columnDefault, "'small'");
+    EXPECT_EQ(size.comment, "the size");
+    EXPECT_EQ(schema.columns.at(0).numericPrecision, 0);
+    EXPECT_FALSE(schema.columns.at(0).enumValues);
+
+    const QList<DatabaseIndexInfo> indexes = driver.listIndexes("order_lines", std::nullopt);
+    QStringList summary;
+    for (const DatabaseIndexInfo &index : indexes)
+        summary.append(index.name + "(" + index.columns.join(",") + ")" + (index.isUnique ? " unique" : "")
+                       + (index.isPrimaryKey ? " primary" : "") + " " + rawValue(index.indexType));
+    EXPECT_EQ(summary, (QStringList{"fk_order(order_id) btree", "ft_body(body) fulltext",
+                                    "ix_name(last_name,first_name) btree", "PRIMARY(id) unique primary btree"}));
+
+    // Names with quotes and backslashes reach the catalog as bound values.
+    run("CREATE TABLE `it's\\odd` (id INT PRIMARY KEY)");
+    EXPECT_EQ(driver.fetchTableSchema("it's\\odd", std::nullopt).totalCount, 1);
+    EXPECT_EQ(driver.listIndexes("it's\\odd", std::nullopt).size(), 1);
+    EXPECT_EQ(driver.fetchTableSchema("missing", std::nullopt).totalCount, 0);
+    EXPECT_TRUE(driver.listIndexes("missing", std::nullopt).isEmpty());
+
+    const QString prompt = driver.naturalLanguageQueryPrompt("order_lines", std::nullopt);
+    EXPECT_NE(prompt.indexOf("Table: order_lines\nSchema: " + database + "\nColumns:\nid: int NOT NULL\norder_id: int NOT NULL\n"
+                             "size: enum NOT NULL DEFAULT 'small'\n"),
+              -1)
+        << prompt.toStdString();
+}
+
+TEST_F(MySQLServer, SchemaChanges)
+{
+    run("CREATE TABLE t (id INT UNSIGNED NOT NULL AUTO_INCREMENT PRIMARY KEY COMMENT 'row id', "
+        "name VARCHAR(20) CHARACTER SET latin1 COLLATE latin1_bin NOT NULL DEFAULT 'n/a' COMMENT 'who', "
+        "changed TIMESTAMP NOT NULL DEFAULT CURRENT_TIMESTAMP ON UPDATE CURRENT_TIMESTAMP, "
+        "twice INT AS (id * 2) VIRTUAL)");
+    auto definitionOf = [&](const QString &column) {
+        return cellText(run("SELECT CONCAT_WS('|', COLUMN_TYPE, IS_NULLABLE, IFNULL(COLUMN_DEFAULT, '-'), EXTRA, "
+                            "COLUMN_COMMENT, IFNULL(CHARACTER_SET_NAME, '-'), IFNULL(COLLATION_NAME, '-')) AS d "
+                            "FROM information_schema.COLUMNS WHERE TABLE_SCHEMA = DATABASE() AND TABLE_NAME = 't' "
+                            "AND COLUMN_NAME = '" + column + "'")
+                            .front(),
+                        0, "d");
+    };
+    DatabaseSchemaInfo id;
+    id.columnName = "id";
+    id.formatType = "bigint unsigned";
+    id.isNullable = "NO";
+    driver.modifyColumn("t", std::nullopt, "id", id);
+    EXPECT_EQ(definitionOf("id"), "bigint(20) unsigned|NO|-|auto_increment|row id|-|-");
+
+    DatabaseSchemaInfo name;
+    name.columnName = "full_name";
+    name.formatType = "varchar(40)";
+    name.isNullable = "NO";
+    name.columnDefault = "'nobody'";
+    driver.modifyColumn("t", std::nullopt, "name", name);
+    EXPECT_EQ(definitionOf("full_name"), "varchar(40)|NO|'nobody'||who|latin1|latin1_bin");
+
+    DatabaseSchemaInfo changed;
+    changed.columnName = "changed";
+    changed.formatType = "timestamp(3)";
+    changed.isNullable = "NO";
+    changed.columnDefault = "CURRENT_TIMESTAMP(3)";
+    driver.modifyColumn("t", std::nullopt, "changed", changed);
+    EXPECT_EQ(definitionOf("changed"), "timestamp(3)|NO|current_timestamp(3)|on update current_timestamp(3)||-|-");
+
+    DatabaseSchemaInfo twice;
+    twice.columnName = "twice";
+    twice.formatType = "bigint";
+    driver.modifyColumn("t", std::nullopt, "twice", twice);
+    EXPECT_EQ(cellText(run("SELECT GENERATION_EXPRESSION AS g FROM information_schema.COLUMNS WHERE TABLE_SCHEMA = "
+                           "DATABASE() AND TABLE_NAME = 't' AND COLUMN_NAME = 'twice'")
+                           .front(),
+                       0, "g"),
+              "`id` * 2");
+
+    const DatabaseError missing = expectFailure([&] { driver.modifyColumn("t", std::nullopt, "nope", name); });
+    EXPECT_TRUE(missing.message.startsWith("Failed to modify column 'nope': ")) << missing.message.toStdString();
+
+    DatabaseSchemaInfo email;
+    email.columnName = "em`ail";
+    email.dataType = "varchar(255)";
+    email.isNullable = "NO";
+    email.columnDefault = "'n/a'";
+    driver.addColumn("t", std::nullopt, email);
+    EXPECT_EQ(definitionOf("em`ail"), "varchar(255)|NO|'n/a'|||utf8mb4|utf8mb4_general_ci");
+    DatabaseSchemaInfo blank;
+    blank.columnName = "blank";
+    blank.dataType = "int";
+    blank.columnDefault = " \t ";
+    driver.addColumn("t", std::nullopt, blank);
+    EXPECT_EQ(definitionOf("blank"), "int(11)|YES|NULL|||-|-");
+    const DatabaseError badAdd = expectFailure([&] { driver.addColumn("t", std::nullopt, blank); });
+    EXPECT_TRUE(badAdd.message.startsWith("Failed to add column 'blank': MySQL error: Server error: "));
+    EXPECT_EQ(badAdd.query, "ALTER TABLE `t` ADD COLUMN `blank` int");
+    driver.dropColumn("t", std::nullopt, "blank");
+
+    DatabaseIndexInfo hash;
+    hash.name = "ix";
+    hash.columns = {"full_name", "em`ail"};
+    hash.indexType = IndexType::hash;
+    hash.isUnique = true;
+    driver.createIndex("t", std::nullopt, hash);
+    DatabaseIndexInfo fulltext;
+    fulltext.name = "ft";
+    fulltext.columns = {"full_name"};
+    fulltext.indexType = IndexType::fulltext;
+    fulltext.isUnique = true;
+    driver.createIndex("t", std::nullopt, fulltext);
+    QStringList names;
+    for (const DatabaseIndexInfo &index : driver.listIndexes("t", std::nullopt))
+        names.append(index.name + (index.isUnique ? "!" : "") + ":" + rawValue(index.indexType));
+    EXPECT_EQ(names, (QStringList{"ft:fulltext", "ix!:btree", "PRIMARY!:btree"}));
+    driver.dropIndex("ix", "t", std::nullopt);
+    EXPECT_TRUE(expectFailure([&] { driver.dropIndex("ix", "t", std::nullopt); })
+                    .message.startsWith("Failed to drop index 'ix': "));
+
+    driver.renameTable(std::nullopt, "t", "t2");
+    driver.dropTable("t2", std::nullopt);
+    EXPECT_TRUE(driver.listCollections(std::nullopt).isEmpty());
+
+    const QString other = database + "_x";
+    driver.createDatabase(other, DatabaseOptions{std::nullopt, QString("utf8mb4"), QString("utf8mb4_unicode_ci")});
+    EXPECT_EQ(cellText(run("SELECT DEFAULT_COLLATION_NAME AS c FROM information_schema.SCHEMATA WHERE SCHEMA_NAME = '" + other + "'").front(), 0, "c"),
+              "utf8mb4_unicode_ci");
+    EXPECT_EQ(driver.currentDatabase(), database);
+    const DatabaseError duplicate = expectFailure([&] { driver.createDatabase(other, {}); });
+    EXPECT_TRUE(duplicate.message.startsWith("Failed to create database: "));
+    EXPECT_EQ(duplicate.query, "CREATE DATABASE `" + other + "`");
+    run("DROP DATABASE `" + other + "`");
+}
+
+TEST_F(MySQLServer, SelectDatabaseWithBacktick)
+{
+    const QString odd = database + "`q";
+    run("CREATE DATABASE `" + QString(odd).replace("`", "``") + "`");
+    driver.selectDatabase(odd);
+    EXPECT_EQ(driver.currentDatabase(), odd);
+    EXPECT_EQ(cellText(run("SELECT DATABASE() AS d").front(), 0, "d"), odd);
+    run("DROP DATABASE `" + QString(odd).replace("`", "``") + "`");
+}
+
+TEST_F(MySQLServer, ReconnectsAfterTheServerClosedTheConnection)
+{
+    const QString id = cellText(run("SELECT CONNECTION_ID() AS id").front(), 0, "id");
+    admin.executeRawQuery("KILL " + id, std::nullopt);
+    const QString again = cellText(run("SELECT CONNECTION_ID() AS id").front(), 0, "id");
+    EXPECT_NE(again, id);
+    driver.testConnection();
+
+    driver.disconnect();
+    const DatabaseError error = expectFailure([&] { driver.serverVersion(); });
+    EXPECT_EQ(error.code, DatabaseError::Code::configurationError);
+    EXPECT_EQ(error.message, "No connection URI stored for reconnection");
+}
+
+TEST_F(MySQLServer, ConnectFailuresAndPing)
+{
+    driver.ping(tcpURL(server, database));
+    const DatabaseError ping = expectFailure([&] { driver.ping(tcpURL(server, database, {}, QString("wrong"))); });
+    EXPECT_EQ(ping.code, DatabaseError::Code::connectionFailed);
+    EXPECT_TRUE(ping.message.startsWith("Ping failed: MySQL error: Server error: Access denied")) << ping.message.toStdString();
+    EXPECT_EQ(driver.listCollections(std::nullopt).size(), 0); // own connection untouched
+
+    MySQLDriver other;
+    const DatabaseError wrong = expectFailure([&] { other.connect(tcpURL(server, database, {}, QString("wrong"))); });
+    EXPECT_EQ(wrong.code, DatabaseError::Code::connectionFailed);
+    const QString prefix = "Failed to connect to MySQL at " + server.host + ":" + QString::number(server.port) + " - ";
+    EXPECT_TRUE(wrong.message.startsWith(prefix + "MySQL error: Server error: Access denied")) << wrong.message.toStdString();
+    // The URI stays stored: the next operation tries again (and fails the same way).
+    EXPECT_EQ(expectFailure([&] { other.serverVersion(); }).code, DatabaseError::Code::connectionFailed);
+}
+
+TEST_F(MySQLServer, TLSModes)
+{
+    auto cipher = [](MySQLDriver &d) {
+        return cellText(d.executeRawQuery("SHOW SESSION STATUS LIKE 'Ssl_cipher'", std::nullopt).front(), 0, "Value");
+    };
+    MySQLDriver plain;
+    plain.connect(tcpURL(server, database, "?sslmode=disable"));
+    EXPECT_EQ(cipher(plain), "");
+
+    MySQLDriver preferred;
+    preferred.connect(tcpURL(server, database));
+    EXPECT_NE(cipher(preferred), "");
+
+    MySQLDriver required;
+    required.connect(tcpURL(server, database, "?ssl-mode=REQUIRED"));
+    EXPECT_NE(cipher(required), "");
+
+    // The server's certificate comes from a private CA: full verification fails without it,
+    // and nothing is retried in the clear.
+    MySQLDriver unverified;
+    const DatabaseError untrusted = expectFailure([&] { unverified.connect(tcpURL(server, database, "?sslmode=verify-full", {}, "localhost")); });
+    EXPECT_EQ(untrusted.code, DatabaseError::Code::connectionFailed);
+    EXPECT_FALSE(unverified.currentDatabase());
+
+    const QString ca = qEnvironmentVariable("TAVO_TEST_MYSQL_CA");
+    if (!ca.isEmpty()) {
+        MySQLDriver verified;
+        verified.connect(tcpURL(server, database, "?sslmode=verify-full&sslrootcert=" + encoded(ca), {}, "localhost"));
+        EXPECT_NE(cipher(verified), "");
+        MySQLDriver wrongName;
+        EXPECT_EQ(expectFailure([&] {
+                      wrongName.connect(tcpURL(server, database, "?sslmode=verify-full&sslrootcert=" + encoded(ca), {},
+                                               "127.0.0.2"));
+                  }).code,
+                  DatabaseError::Code::connectionFailed);
+    }
+}
+
+TEST_F(MySQLServer, SocketURLUsesTheSocket)
+{
+    if (server.socketFolder.isEmpty())
+        GTEST_SKIP() << "the server has no socket";
+    MySQLDriver local;
+    local.connect("mysql+uds://" + encoded(server.user) + ":" + encoded(server.password) + "@localhost" + server.socketFolder
+                  + "#" + database);
+    EXPECT_EQ(local.currentDatabase(), database);
+    // The server sees a socket login: no client address.
+    EXPECT_EQ(cellText(local.executeRawQuery("SELECT USER() AS u", std::nullopt).front(), 0, "u"), server.user + "@localhost");
+    EXPECT_EQ(cellText(local.executeRawQuery("SELECT HOST FROM information_schema.PROCESSLIST WHERE ID = CONNECTION_ID()", std::nullopt).front(), 0, "HOST"),
+              "localhost");
+
+    MySQLDriver nowhere;
+    const DatabaseError error = expectFailure(
+        [&] { nowhere.connect("mysql+uds://" + encoded(server.user) + ":" + encoded(server.password) + "@/tmp/no-such-dir/mysqld.sock"); });
+    EXPECT_EQ(error.code, DatabaseError::Code::connectionFailed);
+    EXPECT_TRUE(error.message.startsWith("Failed to connect to MySQL at /tmp/no-such-dir/mysqld.sock - ")) << error.message.toStdString();
+}

@@ -1,0 +1,160 @@
+#include "drivers/postgres/PostgreSQLConnectionStringParser.h"
+
+#include <QTemporaryFile>
+
+#include "QStringPrinting.h"
+
+#include <gtest/gtest.h>
+
+using Parser = PostgreSQLParsedConfig;
+using TLS = PostgreSQLTLSDecision;
+
+namespace {
+
+PostgreSQLParsedConfig parse(const QString &text)
+{
+    return PostgreSQLConnectionStringParser::parse(text);
+}
+
+} // namespace
+
+TEST(PostgresConnectionString, Fields)
+{
+    const struct {
+        QString text;
+        std::optional<QString> host;
+        std::optional<qint64> port;
+        std::optional<QString> user;
+        std::optional<QString> password;
+        std::optional<QString> database;
+        std::optional<QString> encoding;
+    } cases[] = {
+        {"localhost", "localhost", {}, {}, {}, {}, {}},
+        {"postgres://ann:pa%20ss@db.example.com:6543/my%20db", "db.example.com", 6543, "ann", "pa ss", "my db", {}},
+        {"postgres://ann:secret@h/db?user=bob&port=7000", "h", 7000, "bob", "secret", "db", {}},
+        {"postgres://h:5433/db?port=abc", "h", 5433, {}, {}, "db", {}},
+        {"postgres://ann:a b@h/db", "h", {}, "ann", "a b", "db", {}},
+        {"/var/run/postgresql mydb", "/var/run/postgresql", {}, {}, {}, "mydb", {}},
+        {"/tmp/pg", "/tmp/pg", {}, {}, {}, {}, {}},
+        {"socket:///var/run/postgresql?db=app&encoding=UTF8&client_encoding=LATIN1", "/var/run/postgresql", {}, {}, {}, "app", "UTF8"},
+        {"socket:/app", "socket", {}, {}, {}, "app", {}},
+        {"postgres://h", "h", {}, {}, {}, {}, {}},
+        {"postgres://h/", "h", {}, {}, {}, {}, {}},
+        {"postgres://ann:pw@/db?host=/tmp/sock", "/tmp/sock", {}, "ann", "pw", "db", {}},
+        {"postgres://ann:pw@/db", "", {}, "ann", "pw", "db", {}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.text.toStdString());
+        const auto config = parse(c.text);
+        EXPECT_EQ(config.host, c.host) << c.text.toStdString();
+        EXPECT_EQ(config.port, c.port) << c.text.toStdString();
+        EXPECT_EQ(config.user, c.user) << c.text.toStdString();
+        EXPECT_EQ(config.password, c.password) << c.text.toStdString();
+        EXPECT_EQ(config.database, c.database) << c.text.toStdString();
+        EXPECT_EQ(config.clientEncoding, c.encoding) << c.text.toStdString();
+    }
+    EXPECT_FALSE(parse("localhost").ssl);
+}
+
+TEST(PostgresConnectionString, Failures)
+{
+    try {
+        parse("postgres://h:99999999999/db");
+        ADD_FAILURE();
+    } catch (const PostgreSQLConnectionStringParserError &error) {
+        EXPECT_EQ(error.kind, PostgreSQLConnectionStringParserError::Kind::invalidURL);
+        EXPECT_EQ(error.description(), "Invalid PostgreSQL connection string");
+    }
+    try {
+        PostgreSQLConnectionStringParser::makeClientConfiguration("postgres://ann:pw@/db");
+        ADD_FAILURE();
+    } catch (const PostgreSQLConnectionStringParserError &error) {
+        EXPECT_EQ(error.description(), "Invalid PostgreSQL connection string: host is missing");
+    }
+}
+
+TEST(PostgresConnectionString, TLSDecisions)
+{
+    using M = TLS::Mode;
+    using V = TLS::Verification;
+    QTemporaryFile ca;
+    ASSERT_TRUE(ca.open());
+    ca.write("-----BEGIN CERTIFICATE-----\nMIIB\n-----END CERTIFICATE-----\n");
+    ca.flush();
+    const QString caParam = QStringLiteral("&sslrootcert=") + ca.fileName();
+    const struct {
+        QString text;
+        M mode;
+        V verification;
+        bool hasCA;
+        std::optional<QString> serverName;
+    } cases[] = {
+        // No TLS parameter: loopback stays plain, a remote host tries TLS first.
+        {"postgres://localhost/db", M::disabled, V::none, false, {}},
+        {"postgres://127.0.0.1/db", M::disabled, V::none, false, {}},
+        {"postgres://db.example.com/db", M::preferred, V::none, false, {}},
+        {"postgres://127.0.0.1:6000/db?tavo-ssh-tunnel=1&tavo-tls-server-name=db.example.com", M::preferred, V::none, false, "db.example.com"},
+        // An explicit mode to a loopback host is honoured.
+        {"postgres://localhost/db?sslmode=require", M::required, V::none, false, {}},
+        {"postgres://127.0.0.1/db?sslmode=require&tavo-ssh-tunnel=1&tavo-tls-server-name=db.example.com", M::required, V::none, false, "db.example.com"},
+        {"postgres://h/db?sslmode=require" + caParam, M::required, V::chainWithoutHostName, true, {}},
+        {"postgres://h/db?sslmode=verify-ca" + caParam, M::required, V::chainWithoutHostName, true, {}},
+        {"postgres://h/db?sslmode=verify-full", M::required, V::full, false, {}},
+        {"postgres://h/db?sslmode=verify-full&no-verify=x", M::required, V::full, false, {}},
+        {"postgres://h/db?sslmode=require&no-verify=1" + caParam, M::required, V::none, true, {}},
+        {"postgres://h/db?sslmode=prefer", M::preferred, V::none, false, {}},
+        {"postgres://h/db?sslmode=no-verify", M::preferred, V::none, false, {}},
+        {"postgres://h/db?sslmode=disable&ssl=true", M::disabled, V::none, false, {}},
+        {"postgres://h/db?sslmode=DISABLE", M::disabled, V::none, false, {}},
+        {"postgres://h/db?ssl=true", M::required, V::full, false, {}},
+        {"postgres://h/db?ssl=0", M::disabled, V::none, false, {}},
+        {"postgres://h/db?ssl=false", M::required, V::full, false, {}},
+        {"postgres://h/db?sslmode=allow", M::required, V::full, false, {}},
+        {"postgres://h/db?sslmode=disable&sslmode=verify-full", M::required, V::full, false, {}},
+        {"postgres://h/db?sslmode=require&tavo-tls-server-name=", M::required, V::none, false, {}},
+    };
+    for (const auto &c : cases) {
+        const TLS decision = PostgreSQLConnectionStringParser::tlsDecision(parse(c.text));
+        EXPECT_EQ(decision.mode, c.mode) << c.text.toStdString();
+        EXPECT_EQ(decision.verification, c.verification) << c.text.toStdString();
+        EXPECT_EQ(decision.ca.has_value(), c.hasCA) << c.text.toStdString();
+        EXPECT_EQ(decision.serverName, c.serverName) << c.text.toStdString();
+    }
+    EXPECT_TRUE(parse("postgres://h/db?sslrootcert=" + ca.fileName()).ssl->ca->startsWith("-----BEGIN CERTIFICATE"));
+    EXPECT_EQ(parse("postgres://h/db?sslrootcert=/no/such/file").ssl->ca, "/no/such/file");
+}
+
+TEST(PostgresConnectionString, LibpqParametersAreExplicit)
+{
+    const PgConnectParams defaults = PostgreSQLConnectionStringParser::makeClientConfiguration("localhost");
+    EXPECT_EQ(defaults.get("host"), "localhost");
+    EXPECT_EQ(defaults.get("port"), "5432");
+    EXPECT_EQ(defaults.get("user"), "postgres");
+    EXPECT_EQ(defaults.get("password"), std::nullopt);
+    EXPECT_EQ(defaults.get("dbname"), "postgres"); // libpq's own default, given so the environment is not read
+    EXPECT_EQ(defaults.databaseName, "");
+    EXPECT_EQ(defaults.get("sslmode"), "disable");
+    EXPECT_EQ(defaults.get("application_name"), "Tavo");
+    for (const char *file : {"passfile", "sslrootcert", "sslcert", "sslkey", "sslcrl"})
+        EXPECT_FALSE(QFile::exists(QString::fromUtf8(*defaults.get(file)))) << file;
+
+    const PgConnectParams verified = PostgreSQLConnectionStringParser::makeConnectionConfiguration(
+        "postgres://u:p@db.example.com/app?sslmode=verify-full");
+    EXPECT_EQ(verified.get("sslmode"), "verify-full");
+    EXPECT_EQ(verified.get("sslrootcert"), PostgreSQLConnectionStringParser::systemRootCertificatesPath().toUtf8());
+    EXPECT_EQ(verified.get("password"), "p");
+
+    const PgConnectParams tunneled = PostgreSQLConnectionStringParser::makeConnectionConfiguration(
+        "postgres://u@127.0.0.1:6001/app?sslmode=require&tavo-ssh-tunnel=1&tavo-tls-server-name=db.example.com"
+        "&sslcert=-----BEGIN%20CERTIFICATE-----");
+    EXPECT_EQ(tunneled.get("host"), "db.example.com");
+    EXPECT_EQ(tunneled.get("hostaddr"), "127.0.0.1");
+    EXPECT_EQ(tunneled.get("sslmode"), "require");
+    ASSERT_EQ(tunneled.files.size(), 1u);
+    const QString certPath = QString::fromUtf8(*tunneled.get("sslcert"));
+    QFile cert(certPath);
+    ASSERT_TRUE(cert.open(QIODevice::ReadOnly));
+    EXPECT_EQ(cert.readAll(), "-----BEGIN CERTIFICATE-----");
+    EXPECT_EQ(cert.permissions() & (QFileDevice::ReadGroup | QFileDevice::ReadOther | QFileDevice::WriteGroup | QFileDevice::WriteOther),
+              QFileDevice::Permissions());
+}

@@ -1,0 +1,637 @@
+#include "drivers/postgres/PostgreSQLDriver.h"
+#include "support/TestServers.h"
+
+#include <QElapsedTimer>
+#include <QThread>
+#include <QUuid>
+
+#include "QStringPrinting.h"
+
+#include <gtest/gtest.h>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <ctime>
+
+namespace {
+
+QString uniqueName(const char *prefix)
+{
+    return QString::fromLatin1(prefix) + QUuid::createUuid().toString(QUuid::Id128).left(12);
+}
+
+} // namespace
+
+// Each test works in a schema of its own, so the suite can run beside itself.
+class PostgresServer : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        TAVO_REQUIRE_SERVER(pg, "TAVO_TEST_PG");
+        m_address = pg;
+        // Timestamps with time zone are shown in the machine's zone: fix it for the test.
+        qputenv("TZ", "UTC");
+        tzset();
+        schema = uniqueName("t_");
+        driver.connect(url());
+        run(QStringLiteral("CREATE SCHEMA \"%1\"").arg(schema));
+    }
+
+    void TearDown() override
+    {
+        if (m_address && !schema.isEmpty()) {
+            PostgreSQLDriver cleaner;
+            cleaner.connect(url());
+            cleaner.executeRawQuery(QStringLiteral("DROP SCHEMA IF EXISTS \"%1\" CASCADE").arg(schema), std::nullopt);
+            for (const QString &database : createdDatabases)
+                cleaner.executeRawQuery(QStringLiteral("DROP DATABASE IF EXISTS \"%1\"").arg(database), std::nullopt);
+            for (const QString &role : createdRoles)
+                cleaner.executeRawQuery(QStringLiteral("DROP ROLE IF EXISTS \"%1\"").arg(role), std::nullopt);
+        }
+    }
+
+    QString url(const std::optional<QString> &database = std::nullopt, const QString &user = {}, const QString &password = {}) const
+    {
+        return QStringLiteral("postgres://%1:%2@%3:%4/%5")
+            .arg(user.isEmpty() ? m_address->user : user, password.isEmpty() ? m_address->password : password, m_address->host)
+            .arg(m_address->port)
+            .arg(database.value_or(m_address->database));
+    }
+
+    QList<QueryResult> run(const QString &sql) { return driver.executeRawQuery(sql, std::nullopt); }
+    QString q(const QString &table) const { return QStringLiteral("\"%1\".\"%2\"").arg(schema, table); }
+
+    // The text form of one cell of the first row.
+    static QString cellText(const QueryResult &result, const QString &column, qint64 row = 0)
+    {
+        const QueryRowInfo *cell = result.cell(row, column);
+        if (!cell)
+            return QStringLiteral("<absent>");
+        if (!cell->value())
+            return QStringLiteral("<null>");
+        return cell->value()->description();
+    }
+
+    static DatabaseError errorOf(const std::function<void()> &call)
+    {
+        try {
+            call();
+        } catch (const DatabaseError &error) {
+            return error;
+        }
+        return DatabaseError(DatabaseError::Code::notImplemented, QStringLiteral("(no failure)"));
+    }
+
+    std::optional<TestServers::Address> m_address;
+    PostgreSQLDriver driver;
+    QString schema;
+    QStringList createdDatabases;
+    QStringList createdRoles;
+};
+
+TEST_F(PostgresServer, ConnectsAndListsTheCatalog)
+{
+    EXPECT_TRUE(driver.isConnected());
+    driver.testConnection();
+    // Over the server's socket folder: a URL with an empty host and a host parameter.
+    PostgreSQLDriver viaSocket;
+    const DatabaseWrapper connected = viaSocket.connect(QStringLiteral("postgres://%1:%2@/postgres?host=%3&port=%4")
+                                                            .arg(m_address->user, m_address->password, m_address->socketFolder)
+                                                            .arg(m_address->port));
+    EXPECT_EQ(connected.name, "postgres");
+    EXPECT_EQ(cellText(viaSocket.executeRawQuery("SELECT current_user::text AS u", std::nullopt).first(), "u"), m_address->user);
+    const auto [version, kind] = driver.serverVersion();
+    EXPECT_TRUE(version.startsWith("15.")) << version.toStdString();
+    EXPECT_EQ(kind, DatabaseType::postgres);
+
+    run(QStringLiteral(
+            "CREATE TABLE %1 (id int PRIMARY KEY); CREATE VIEW %2 AS SELECT 1 AS x; CREATE MATERIALIZED VIEW %3 AS SELECT 1 AS x;"
+            "CREATE TABLE %4 (d date) PARTITION BY RANGE (d);"
+            "CREATE TABLE %5 PARTITION OF %4 FOR VALUES FROM ('2024-01-01') TO ('2025-01-01');"
+            "CREATE FUNCTION %6(a int) RETURNS int LANGUAGE sql AS 'SELECT a'; CREATE FUNCTION %6(a text) RETURNS text LANGUAGE sql AS 'SELECT a';"
+            "CREATE FUNCTION %7() RETURNS int LANGUAGE sql AS 'SELECT 1'; CREATE PROCEDURE %8() LANGUAGE sql AS 'SELECT 1'")
+            .arg(q("accounts"), q("v_accounts"), q("mv_accounts"), q("events"), q("events_2024"), q("twice"), q("one"), q("tidy")));
+    const QList<CollectionWrapper> entries = driver.listCollections(schema);
+    QStringList seen;
+    for (const auto &entry : entries) {
+        seen << entry.name + ":" + entry.type;
+        EXPECT_EQ(entry.schema, schema);
+        EXPECT_FALSE(entry.oid.value_or(QString()).isEmpty());
+    }
+    // The information-schema listing shows no materialized views next to tables.
+    EXPECT_EQ(seen, (QStringList{"accounts:table", "events:table", "events_2024:table", "v_accounts:view", "one():function",
+                                 "tidy():procedure", "twice(a integer):function", "twice(a text):function"}));
+    EXPECT_NE(entries.at(6).id, entries.at(7).id);
+
+    const QString onlyViews = schema + "'mv";
+    run(QStringLiteral("CREATE SCHEMA \"%1\"; CREATE MATERIALIZED VIEW \"%1\".m AS SELECT 1 AS x").arg(onlyViews));
+    const auto views = driver.listCollections(onlyViews);
+    ASSERT_EQ(views.size(), 1);
+    EXPECT_EQ(views.first().type, "view");
+    run(QStringLiteral("DROP SCHEMA \"%1\" CASCADE").arg(onlyViews));
+
+    run("CREATE SCHEMA IF NOT EXISTS pgdata_" + schema);
+    bool listed = false, pgPrefixed = false;
+    for (const auto &s : driver.listSchemas()) {
+        listed |= s.name == schema;
+        pgPrefixed |= s.name == "pgdata_" + schema;
+        EXPECT_FALSE(s.name.startsWith("pg_")) << s.name.toStdString();
+    }
+    run("DROP SCHEMA pgdata_" + schema);
+    EXPECT_TRUE(listed);
+    EXPECT_TRUE(pgPrefixed);
+    bool hasPostgres = false;
+    for (const auto &database : driver.listDatabases()) {
+        hasPostgres |= database.name == "postgres";
+        EXPECT_FALSE(database.name.startsWith("template"));
+    }
+    EXPECT_TRUE(hasPostgres);
+
+    const QString definition = driver.fetchFunctionDefinition(*entries.at(4).oid);
+    EXPECT_TRUE(definition.contains("CREATE OR REPLACE FUNCTION")) << definition.toStdString();
+    const DatabaseError bad = errorOf([&] { driver.fetchFunctionDefinition("1) ; DROP TABLE x; --"); });
+    EXPECT_TRUE(bad.message.startsWith("Failed to get function definition: ")) << bad.message.toStdString();
+    const DatabaseError missing = errorOf([&] { driver.fetchFunctionDefinition("1"); });
+    EXPECT_EQ(missing.message, "Failed to get function definition: Function definition not found");
+}
+
+TEST_F(PostgresServer, DecodesEveryTypeFromBinaryResults)
+{
+    run(QStringLiteral("CREATE TYPE \"%1\".mood AS ENUM ('sad', 'happy')").arg(schema));
+    const QueryResult result = run(QStringLiteral(
+        "SELECT true AS b, 32767::int2 AS i2, 7::int4 AS i4, 9000000000::int8 AS i8, 0.1::float4 AS f4, 2.5::float8 AS f8,"
+        " 'text'::text AS t, 'vc'::varchar AS vc, 'x'::\"char\" AS ch, 'pad'::char(5) AS bp, ''::text AS empty,"
+        " ARRAY['a', 'b c', 'd,e']::text[] AS ta, '{}'::text[] AS tempty, ARRAY[1,2,3]::int4[] AS ia,"
+        " int4range(1, 10) AS r4, int8range(1, 10) AS r8, numrange(1.5, 2.5) AS rn,"
+        " '2024-01-15 10:30:00.123456'::timestamp AS ts, '2024-01-15 10:30:00+00'::timestamptz AS tstz,"
+        " '2024-01-15'::date AS d, '12:34:56.789012'::time AS tm, 'A0EEBC99-9C0B-4EF8-BB6D-6BB9BD380A11'::uuid AS u,"
+        " '{\"a\": 1}'::json AS j, '{\"a\": 1}'::jsonb AS jb, '\\x616263'::bytea AS by, 123.4500::numeric AS n,"
+        " 12345678901234567890.123456789::numeric AS big, 123.45::money AS m, 'happy'::\"%1\".mood AS e,"
+        " '1 day 02:03:04'::interval AS iv, 16::oid AS o, '192.168.0.1/24'::inet AS ip, NULL::int4 AS nothing,"
+        " ARRAY[1, NULL]::int4[] AS withnull, ARRAY[[1,2],[3,4]]::int4[] AS twod, 'empty'::int4range AS emptyrange")
+                                     .arg(schema))
+                                   .first();
+    ASSERT_EQ(result.totalCount, 1);
+    const struct {
+        const char *column;
+        const char *text;
+        DatabaseValue::Kind kind;
+        const char *dataType;
+    } cases[] = {
+        {"b", "true", DatabaseValue::Kind::Bool, "bool"},
+        {"i2", "32767", DatabaseValue::Kind::Int, "int2"},
+        {"i4", "7", DatabaseValue::Kind::Int64, "int4"},
+        {"i8", "9000000000", DatabaseValue::Kind::Int64, "int8"},
+        {"f4", "0.10000000149011612", DatabaseValue::Kind::Double, "float4"},
+        {"f8", "2.5", DatabaseValue::Kind::Double, "float8"},
+        {"t", "text", DatabaseValue::Kind::String, "TEXT"},
+        {"vc", "vc", DatabaseValue::Kind::String, "VARCHAR"},
+        {"ch", "x", DatabaseValue::Kind::String, "CHAR"},
+        {"bp", "pad  ", DatabaseValue::Kind::String, "CHARACTER"},
+        {"empty", "", DatabaseValue::Kind::String, "TEXT"},
+        {"ta", "{a,b c,d,e}", DatabaseValue::Kind::String, "TEXT[]"},
+        {"tempty", "{}", DatabaseValue::Kind::String, "TEXT[]"},
+        {"ia", "[1, 2, 3]", DatabaseValue::Kind::String, "INTEGER[]"},
+        {"r4", "1..<10", DatabaseValue::Kind::String, "INT4RANGE"},
+        {"r8", "[1,10)", DatabaseValue::Kind::String, "INT8RANGE"},
+        {"rn", "[1.5,2.5)", DatabaseValue::Kind::String, "NUMRANGE"},
+        {"ts", "2024-01-15 10:30:00", DatabaseValue::Kind::String, "TIMESTAMP"},
+        {"tstz", "2024-01-15 10:30:00Z", DatabaseValue::Kind::String, "TIMESTAMPTZ"},
+        {"d", "2024-01-15", DatabaseValue::Kind::String, "date"},
+        {"tm", "12:34:56.789012", DatabaseValue::Kind::String, "TIME"},
+        {"u", "a0eebc99-9c0b-4ef8-bb6d-6bb9bd380a11", DatabaseValue::Kind::String, "uuid"},
+        {"j", "{\"a\": 1}", DatabaseValue::Kind::String, "JSON"},
+        {"jb", "{\"a\": 1}", DatabaseValue::Kind::String, "JSONB"},
+        {"by", "YWJj", DatabaseValue::Kind::Data, "bytea"},
+        {"n", "123.45", DatabaseValue::Kind::String, "numeric"},
+        {"big", "12345678901234567890.123456789", DatabaseValue::Kind::String, "numeric"},
+        {"m", "123.45", DatabaseValue::Kind::String, "money"},
+        {"e", "happy", DatabaseValue::Kind::String, nullptr},
+        {"iv", "1 day 02:03:04", DatabaseValue::Kind::String, "INTERVAL"},
+        {"o", "16", DatabaseValue::Kind::String, "OID"},
+        {"ip", "192.168.0.1/24", DatabaseValue::Kind::String, "INET"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.column);
+        const QueryRowInfo *cell = result.cell(0, QString::fromLatin1(c.column));
+        ASSERT_TRUE(cell);
+        ASSERT_TRUE(cell->value());
+        EXPECT_EQ(cell->value()->description(), QString::fromUtf8(c.text));
+        EXPECT_EQ(cell->value()->kind(), c.kind);
+        if (c.dataType)
+            EXPECT_EQ(cell->dataType(), QString::fromLatin1(c.dataType));
+        else
+            EXPECT_TRUE(cell->dataType().startsWith("UNKNOWN ")) << cell->dataType().toStdString();
+        EXPECT_EQ(cell->format(), "binary");
+    }
+    const QueryRowInfo *nothing = result.cell(0, "nothing");
+    ASSERT_TRUE(nothing);
+    EXPECT_FALSE(nothing->value());
+    EXPECT_EQ(nothing->dataType(), "nil");
+    EXPECT_EQ(nothing->format(), std::nullopt);
+    // Cells that do not decode are left out; the row keeps the rest.
+    EXPECT_EQ(cellText(result, "withnull"), "<absent>");
+    EXPECT_EQ(cellText(result, "twod"), "<absent>");
+    EXPECT_EQ(cellText(result, "emptyrange"), "<absent>");
+    EXPECT_EQ(result.columns.size(), 36);
+    EXPECT_EQ(result.columns.at(2).dataType, "INTEGER");
+    EXPECT_EQ(result.columns.at(2).format, "binary");
+
+    qputenv("TZ", "Asia/Kolkata");
+    tzset();
+    EXPECT_EQ(cellText(run("SELECT '2024-01-15 10:30:00+00'::timestamptz AS t").first(), "t"), "2024-01-15 16:00:00+0530");
+}
+
+TEST_F(PostgresServer, InsertsUpdatesAndDeletesTypedValues)
+{
+    run(QStringLiteral("CREATE TYPE \"%1\".mood AS ENUM ('sad', 'happy');"
+                       "CREATE TABLE %2 (id uuid PRIMARY KEY, small int2, num int4, big int8, flag bool, ratio float4, score float8,"
+                       " amount numeric(12,2), price money, label text, code varchar(10), born date, seen timestamptz, at_time time,"
+                       " doc jsonb, raw bytea, tags text[], counts int4[], mood \"%1\".mood)")
+            .arg(schema, q("things")));
+    const QString id = "0b6e8f3a-1c2d-4e5f-8a9b-0c1d2e3f4a5b";
+    DatabaseValueMap values;
+    values.insert("id", DatabaseValue::makeUuid(QUuid::fromString(id)));
+    values.insert("small", DatabaseValue::makeInt(-5));
+    values.insert("num", DatabaseValue::makeString("42"));
+    values.insert("big", DatabaseValue::makeInt64(9000000000));
+    values.insert("flag", DatabaseValue::makeString("yes"));
+    values.insert("ratio", DatabaseValue::makeDouble(0.5));
+    values.insert("score", DatabaseValue::makeString("1e3"));
+    values.insert("amount", DatabaseValue::makeString("12.345"));
+    values.insert("price", DatabaseValue::makeString("$1,234.5"));
+    values.insert("label", DatabaseValue::makeString("O'Brien; DROP TABLE x"));
+    values.insert("code", DatabaseValue::makeString(""));
+    values.insert("born", DatabaseValue::makeString("2024-01-15"));
+    values.insert("seen", DatabaseValue::makeString("2023-03-10 14:05:09+0530"));
+    values.insert("at_time", DatabaseValue::makeString("7:05:09"));
+    values.insert("doc", DatabaseValue::makeString("{\"k\": [1, 2]}"));
+    values.insert("raw", DatabaseValue::makeData("abc"));
+    values.insert("tags", DatabaseValue::makeString("{a, b}"));
+    values.insert("counts", DatabaseValue::makeString("[1, 2,3]"));
+    values.insert("mood", DatabaseValue::makeString("happy"));
+    // The client's time zone must not move a calendar date.
+    qputenv("TZ", "Pacific/Kiritimati");
+    tzset();
+    driver.insertDocument("things", schema, values);
+    qputenv("TZ", "UTC");
+    tzset();
+
+    const QueryResult row = driver.findDocuments("things", schema, {}, 0, 10, std::nullopt, true);
+    ASSERT_EQ(row.totalCount, 1);
+    const struct {
+        const char *column;
+        const char *text;
+    } expected[] = {
+        {"id", "0b6e8f3a-1c2d-4e5f-8a9b-0c1d2e3f4a5b"}, {"small", "-5"}, {"num", "42"}, {"big", "9000000000"},
+        {"flag", "true"}, {"ratio", "0.5"}, {"score", "1000.0"}, {"amount", "12.35"}, {"price", "1234.5"},
+        {"label", "O'Brien; DROP TABLE x"}, {"code", ""}, {"born", "2024-01-15"}, {"seen", "2023-03-10 08:35:09Z"},
+        {"at_time", "07:05:09"}, {"doc", "{\"k\": [1, 2]}"}, {"raw", "YWJj"}, {"tags", "{a,b}"}, {"counts", "[1, 2, 3]"},
+        {"mood", "happy"},
+    };
+    for (const auto &e : expected)
+        EXPECT_EQ(cellText(row, QString::fromLatin1(e.column)), QString::fromUtf8(e.text)) << e.column;
+
+    // Refusals name the value and the column; nothing reaches the table.
+    DatabaseValueMap tooBig{{"id", DatabaseValue::makeString("1b6e8f3a-1c2d-4e5f-8a9b-0c1d2e3f4a5b")}, {"small", DatabaseValue::makeInt(70000)}};
+    EXPECT_EQ(errorOf([&] { driver.insertDocument("things", schema, tooBig); }).message, "Cannot convert '70000' to Int16 for column small");
+    DatabaseValueMap badStamp{{"id", DatabaseValue::makeString("2b6e8f3a-1c2d-4e5f-8a9b-0c1d2e3f4a5b")}, {"seen", DatabaseValue::makeString("2023-03-10 14:05:09")}};
+    EXPECT_EQ(errorOf([&] { driver.insertDocument("things", schema, badStamp); }).message, "Invalid PostgreSQL timestamptz format");
+    EXPECT_EQ(errorOf([&] { driver.insertDocument("things", schema, {}); }).message, "Cannot insert an empty document.");
+
+    const DatabaseRecordID recordId{"id", DatabaseValue::makeString(id)};
+    driver.updateDocument("things", schema, recordId, {{"label", DatabaseValue::makeString("changed")}, {"num", DatabaseValue::makeInt(7)}});
+    const QueryResult updated = driver.findDocuments("things", schema, {}, 0, 10, std::nullopt, true);
+    EXPECT_EQ(cellText(updated, "label"), "changed");
+    EXPECT_EQ(cellText(updated, "num"), "7");
+    EXPECT_EQ(errorOf([&] { driver.updateDocument("things", schema, recordId, {}); }).message, "No changes detected to update");
+
+    driver.deleteDocument("things", schema, recordId);
+    EXPECT_EQ(driver.findDocuments("things", schema, {}, 0, 10, std::nullopt, true).totalCount, 0);
+}
+
+TEST_F(PostgresServer, ChangesExactlyOneRowOrNothing)
+{
+    run(QStringLiteral("CREATE TABLE %1 (id int, label text); INSERT INTO %1 VALUES (1, 'a'), (1, 'b'), (2, 'c')").arg(q("loose")));
+    const auto labels = [&] {
+        QStringList texts;
+        for (const auto &result : run(QStringLiteral("SELECT string_agg(label, ',' ORDER BY label) AS l FROM %1").arg(q("loose"))))
+            texts << cellText(result, "l");
+        return texts.join(QString());
+    };
+    const DatabaseError twoUpdated = errorOf([&] {
+        driver.updateDocument("loose", schema, {"id", DatabaseValue::makeInt(1)}, {{"label", DatabaseValue::makeString("z")}});
+    });
+    EXPECT_EQ(twoUpdated.code, DatabaseError::Code::operationFailed);
+    EXPECT_EQ(twoUpdated.message, "The update matched 2 rows instead of exactly one; nothing was changed");
+    const DatabaseError noneUpdated = errorOf([&] {
+        driver.updateDocument("loose", schema, {"id", DatabaseValue::makeInt(9)}, {{"label", DatabaseValue::makeString("z")}});
+    });
+    EXPECT_EQ(noneUpdated.message, "The update matched 0 rows instead of exactly one; nothing was changed");
+    const DatabaseError twoDeleted = errorOf([&] { driver.deleteDocument("loose", schema, {"id", DatabaseValue::makeInt(1)}); });
+    EXPECT_EQ(twoDeleted.message, "Failed to delete document: The delete matched 2 rows instead of exactly one; nothing was changed");
+    EXPECT_EQ(labels(), "a,b,c");
+
+    // Inside the user's own transaction the change is theirs to commit or roll back.
+    run("BEGIN");
+    driver.updateDocument("loose", schema, {"id", DatabaseValue::makeInt(2)}, {{"label", DatabaseValue::makeString("d")}});
+    EXPECT_EQ(labels(), "a,b,d");
+    run("ROLLBACK");
+    EXPECT_EQ(labels(), "a,b,c");
+}
+
+TEST_F(PostgresServer, ReadsPagesWithFilterSortAndOffset)
+{
+    run(QStringLiteral("CREATE TABLE %1 (id int PRIMARY KEY, grp text, n int, note text);"
+                       "INSERT INTO %1 SELECT g, CASE WHEN g %% 2 = 0 THEN 'even' ELSE 'odd' END, 100 - g,"
+                       " CASE WHEN g = 3 THEN NULL ELSE 'x' END FROM generate_series(1, 10) g")
+            .arg(q("items"))
+            .replace("%%", "%"));
+    const auto ids = [](const QueryResult &result) {
+        QStringList out;
+        for (qint64 r = 0; r < result.totalCount; ++r)
+            out << cellText(result, "id", r);
+        return out.join(',');
+    };
+    EXPECT_EQ(ids(driver.findDocuments("items", schema, {}, 2, 3, std::nullopt, true)), "3,4,5");
+    EXPECT_EQ(ids(driver.findDocuments("items", schema, {}, 0, 3, QStringLiteral("n"), true)), "10,9,8");
+    EXPECT_EQ(ids(driver.findDocuments("items", schema, {}, 0, 3, QStringLiteral("n"), false)), "1,2,3");
+    EXPECT_EQ(ids(driver.findDocuments("items", schema, {}, 0, 3, QStringLiteral("9bad"), false)), "1,2,3");
+    EXPECT_EQ(ids(driver.findDocuments("items", schema, {{"grp", DatabaseValue::makeString("even")}, {"n", DatabaseValue::makeInt(96)}},
+                                       0, 10, std::nullopt, true)),
+              "4");
+    EXPECT_EQ(ids(driver.findDocuments("items", schema, {{"note", DatabaseValue()}}, 0, 10, std::nullopt, true)), "3");
+    EXPECT_EQ(ids(driver.findDocuments("items", schema, {{"grp", DatabaseValue::makeString("odd' OR '1'='1")}}, 0, 10, std::nullopt, true)), "");
+    const QueryResult none = driver.findDocuments("items", schema, {{"grp", DatabaseValue::makeString("none")}}, 0, 10, std::nullopt, true);
+    EXPECT_TRUE(none.columns.isEmpty());
+    EXPECT_EQ(none.totalCount, 0);
+
+    const QString raw = QStringLiteral("SELECT id FROM %1 WHERE id > 8 ORDER BY id; SELECT 1").arg(q("items"));
+    EXPECT_EQ(ids(driver.findDocuments("items", schema, {{"rawQuery", DatabaseValue::makeString(raw)}}, 0, 1, std::nullopt, true)), "9,10");
+    EXPECT_EQ(ids(driver.findDocuments("items", schema, {{"rawQuery", DatabaseValue::makeString("  \n")}}, 0, 2, std::nullopt, true)), "1,2");
+    EXPECT_EQ(errorOf([&] { driver.findDocuments("", schema, {{"rawQuery", DatabaseValue::makeString(raw)}}, 0, 1, std::nullopt, true); }).message,
+              "Identifier cannot be empty");
+
+    const QList<QueryResult> results = run(QStringLiteral("UPDATE %1 SET n = 0 WHERE id = 1; SELECT n FROM %1 WHERE id = 1").arg(q("items")));
+    ASSERT_EQ(results.size(), 2);
+    EXPECT_TRUE(results.at(0).columns.isEmpty());
+    EXPECT_EQ(cellText(results.at(1), "n"), "0");
+    EXPECT_EQ(run(" ; ; ").size(), 1);
+    EXPECT_EQ(errorOf([&] { run("COPY (SELECT 1) TO STDOUT"); }).message, "COPY to or from the client is not supported");
+    EXPECT_EQ(errorOf([&] { run(QStringLiteral("COPY %1 FROM STDIN").arg(q("items"))); }).message,
+              "COPY to or from the client is not supported");
+    EXPECT_EQ(cellText(run("SELECT 5 AS five").first(), "five"), "5");
+    // The statements of one call share a session.
+    EXPECT_EQ(cellText(run(QStringLiteral("SET search_path TO \"%1\"; SHOW search_path").arg(schema)).at(1), "search_path"),
+              schema);
+}
+
+TEST_F(PostgresServer, DescribesSchemasAndIndexes)
+{
+    run(QStringLiteral("CREATE TYPE \"%1\".mood AS ENUM ('sad', 'ok', 'happy');"
+                       "CREATE TABLE %2 (x int, y int, PRIMARY KEY (x, y));"
+                       "CREATE TABLE %3 (id serial PRIMARY KEY, b int NOT NULL, a int, m \"%1\".mood, tags text[], doc jsonb DEFAULT '{}',"
+                       " FOREIGN KEY (a, b) REFERENCES %2 (x, y) ON DELETE CASCADE);"
+                       "CREATE UNIQUE INDEX kids_b ON %3 (b) INCLUDE (a) WHERE a IS NOT NULL;"
+                       "CREATE INDEX kids_doc ON %3 USING gin (doc)")
+            .arg(schema, q("parents"), q("kids")));
+    const qint64 before = driver.statementCount();
+    const DatabaseSchemaResult kids = driver.fetchTableSchema("kids", schema);
+    EXPECT_EQ(kids.totalCount, 6);
+    const auto column = [&](const char *name) { return DatabaseSchemaInfo::column(QString::fromLatin1(name), kids.columns); };
+    ASSERT_TRUE(column("id") && column("a") && column("b") && column("m") && column("tags"));
+    EXPECT_EQ(column("id")->dataType, "int4");
+    EXPECT_EQ(column("id")->typeOid, 23);
+    EXPECT_EQ(column("id")->formatType, "INTEGER");
+    EXPECT_TRUE(column("id")->columnDefault->startsWith("nextval("));
+    EXPECT_EQ(column("b")->isNullable, "NO");
+    EXPECT_EQ(column("a")->columnDefault, "");
+    EXPECT_EQ(column("tags")->dataType, "_text");
+    EXPECT_EQ(column("tags")->formatType, "TEXT[]");
+    EXPECT_EQ(column("m")->enumValues, (QStringList{"sad", "ok", "happy"}));
+    EXPECT_GE(column("m")->typeOid, 16384);
+    EXPECT_FALSE(column("id")->enumValues);
+    // The key's columns are paired by position: a -> x, b -> y.
+    ASSERT_EQ(column("a")->constraints.size(), 1);
+    EXPECT_EQ(column("a")->constraints.first().referencedColumns, QStringList{"x"});
+    EXPECT_EQ(column("b")->constraints.first().referencedColumns, QStringList{"y"});
+    EXPECT_EQ(column("a")->constraints.first().onDelete, "cascade");
+    EXPECT_EQ(column("a")->constraints.first().onUpdate, "no action");
+    EXPECT_EQ(column("a")->constraints.first().referencedTable, "parents");
+
+    EXPECT_EQ(driver.fetchTableSchema("kids", schema), kids);
+    EXPECT_EQ(driver.statementCount(), before + 1);
+    driver.invalidateSchemaCache("kids", schema);
+    driver.fetchTableSchema("kids", schema);
+    EXPECT_EQ(driver.statementCount(), before + 2);
+    EXPECT_EQ(driver.fetchTableSchema("nothing_here", schema).totalCount, 0);
+
+    const QList<DatabaseIndexInfo> indexes = driver.listIndexes("kids", schema);
+    ASSERT_EQ(indexes.size(), 3);
+    EXPECT_EQ(indexes.at(0).name, "kids_b");
+    EXPECT_TRUE(indexes.at(0).isUnique);
+    EXPECT_EQ(indexes.at(0).columns, QStringList{"b"});
+    EXPECT_EQ(indexes.at(0).includeColumns, QStringList{"a"});
+    EXPECT_EQ(indexes.at(0).condition, "(a IS NOT NULL)");
+    EXPECT_EQ(indexes.at(1).indexType, IndexType::gin);
+    EXPECT_EQ(indexes.at(2).name, "kids_pkey");
+    EXPECT_TRUE(indexes.at(2).isPrimaryKey);
+    EXPECT_FALSE(indexes.at(2).includeColumns);
+    EXPECT_EQ(driver.listIndexes("parents", schema).first().columns, (QStringList{"x", "y"}));
+
+    const QString prompt = driver.naturalLanguageQueryPrompt("kids", schema);
+    EXPECT_TRUE(prompt.contains("Table: kids\nSchema: " + schema + "\nColumns:\nid: int4 NOT NULL DEFAULT nextval(")) << prompt.toStdString();
+    EXPECT_TRUE(prompt.contains("\na: int4 NULL\n")) << prompt.toStdString();
+    EXPECT_TRUE(prompt.contains("Current Date: "));
+}
+
+TEST_F(PostgresServer, ChangesColumnsAndIndexes)
+{
+    run(QStringLiteral("CREATE TABLE %1 (id int PRIMARY KEY, amount text, note text); INSERT INTO %1 VALUES (1, '5', 'x')").arg(q("ledger")));
+    DatabaseSchemaInfo added;
+    added.columnName = "Total Amount";
+    added.formatType = "numeric(10,2)";
+    added.isNullable = "NO";
+    added.columnDefault = "0";
+    driver.addColumn("ledger", schema, added);
+
+    // A refused TYPE leaves the rename undone too.
+    DatabaseSchemaInfo wanted;
+    wanted.columnName = "renamed";
+    wanted.dataType = "no_such_type";
+    const DatabaseError refused = errorOf([&] { driver.modifyColumn("ledger", schema, "amount", wanted); });
+    EXPECT_EQ(refused.code, DatabaseError::Code::operationFailed);
+    EXPECT_TRUE(refused.message.contains("no_such_type")) << refused.message.toStdString();
+    driver.invalidateSchemaCache("ledger", schema);
+    EXPECT_TRUE(DatabaseSchemaInfo::column("amount", driver.fetchTableSchema("ledger", schema).columns));
+
+    wanted.dataType = "int USING renamed::int";
+    wanted.isNullable = "NO";
+    wanted.columnDefault = "7";
+    driver.modifyColumn("ledger", schema, "amount", wanted);
+    driver.invalidateSchemaCache("ledger", schema);
+    const auto columns = driver.fetchTableSchema("ledger", schema).columns;
+    ASSERT_TRUE(DatabaseSchemaInfo::column("renamed", columns));
+    EXPECT_EQ(DatabaseSchemaInfo::column("renamed", columns)->dataType, "int4");
+    EXPECT_EQ(DatabaseSchemaInfo::column("renamed", columns)->columnDefault, "7");
+    EXPECT_EQ(DatabaseSchemaInfo::column("Total Amount", columns)->isNullable, "NO");
+
+    driver.dropColumn("ledger", schema, "note");
+    DatabaseIndexInfo index;
+    index.name = "ledger_\"odd\"";
+    index.columns = {"renamed", "Total Amount"};
+    index.includeColumns = QStringList{"id"};
+    index.condition = "renamed > 0";
+    index.isUnique = true;
+    driver.createIndex("ledger", schema, index);
+    const auto indexes = driver.listIndexes("ledger", schema);
+    ASSERT_EQ(indexes.size(), 2);
+    EXPECT_EQ(indexes.first().name, "ledger_\"odd\"");
+    EXPECT_TRUE(indexes.first().isUnique);
+    index.indexType = IndexType::fulltext;
+    index.name = "other";
+    const DatabaseError fulltext = errorOf([&] { driver.createIndex("ledger", schema, index); });
+    EXPECT_TRUE(fulltext.query.value_or(QString()).contains("USING FULLTEXT"));
+    driver.dropIndex("ledger_\"odd\"", "ignored", schema);
+    driver.dropIndex("never_was", "ignored", schema);
+    EXPECT_EQ(driver.listIndexes("ledger", schema).size(), 1);
+    EXPECT_EQ(errorOf([&] { driver.addColumn("bad-name", schema, added); }).message, "Identifier contains invalid characters");
+
+    driver.renameTable(schema, "ledger", "journal");
+    EXPECT_EQ(driver.fetchTableSchema("ledger", schema).totalCount, 0);
+    driver.dropTable("journal", schema);
+    EXPECT_EQ(errorOf([&] { driver.dropTable("journal", schema); }).code, DatabaseError::Code::operationFailed);
+}
+
+TEST_F(PostgresServer, TimeLimitCancelsTheStatementOnTheServer)
+{
+    run(QStringLiteral("CREATE TABLE %1 (n int)").arg(q("slow")));
+    driver.setTimeLimit(std::chrono::seconds(1));
+    QElapsedTimer timer;
+    timer.start();
+    const DatabaseError error = errorOf([&] { run(QStringLiteral("INSERT INTO %1 SELECT 1 FROM pg_sleep(3)").arg(q("slow"))); });
+    EXPECT_LT(timer.elapsed(), 2500);
+    EXPECT_EQ(error.code, DatabaseError::Code::operationFailed);
+    EXPECT_EQ(error.message, "Failed to execute statement: Unable to reach the database server within 1 seconds");
+    driver.setTimeLimit(std::chrono::seconds(15));
+    QThread::msleep(3000);
+    // The cancelled statement never committed, and the driver keeps working.
+    EXPECT_EQ(cellText(run(QStringLiteral("SELECT count(*)::int AS c FROM %1").arg(q("slow"))).first(), "c"), "0");
+}
+
+TEST_F(PostgresServer, MapsServerErrors)
+{
+    run(QStringLiteral("CREATE TABLE %1 (name text)").arg(q("people")));
+    const DatabaseError syntax = errorOf([&] { run("SELECT 1; SELEC 2"); });
+    EXPECT_EQ(syntax.code, DatabaseError::Code::operationFailed);
+    EXPECT_EQ(syntax.message, "syntax error at or near \"SELEC\"");
+    EXPECT_EQ(syntax.position, 1);
+    EXPECT_EQ(syntax.query, "SELEC 2");
+    const DatabaseError hinted = errorOf([&] { run(QStringLiteral("SELECT nme FROM %1").arg(q("people"))); });
+    EXPECT_TRUE(hinted.hint.value_or(QString()).contains("Perhaps you meant")) << hinted.hint.value_or("-").toStdString();
+    EXPECT_EQ(hinted.position, 8);
+
+    PostgreSQLDriver other;
+    const DatabaseError password = errorOf([&] { other.connect(url(std::nullopt, m_address->user, "wrong")); });
+    EXPECT_EQ(password.code, DatabaseError::Code::authenticationFailed);
+    EXPECT_EQ(password.message, "Invalid username or password");
+    const DatabaseError database = errorOf([&] { other.connect(url(QStringLiteral("no_such_db_x"))); });
+    EXPECT_EQ(database.code, DatabaseError::Code::databaseNotFound);
+    EXPECT_EQ(database.description(), "Database: Database does not exist");
+    const DatabaseError noPassword = errorOf([&] {
+        other.connect(QStringLiteral("postgres://%1@%2:%3/postgres").arg(m_address->user, m_address->host).arg(m_address->port));
+    });
+    EXPECT_EQ(noPassword.message, "Password required for authentication");
+    EXPECT_EQ(errorOf([&] { other.ping(QStringLiteral("postgres://u:p@127.0.0.1:1/db")); }).message, "Cannot connect to PostgreSQL server");
+    EXPECT_EQ(errorOf([&] { other.testConnection(); }).message, "No active connection");
+    other.ping(url());
+    other.disconnect();
+    other.disconnect();
+    PostgreSQLDriver fresh;
+    EXPECT_EQ(errorOf([&] { fresh.selectDatabase("x"); }).message, "No active connection configuration");
+    EXPECT_EQ(errorOf([&] { fresh.listDatabasesWithMetadata(); }).message, "No configuration available");
+    EXPECT_EQ(errorOf([&] { fresh.fetchTableSchema("t", std::nullopt); }).message, "Failed to get schema: No active connection");
+
+    const QString role = uniqueName("r_");
+    createdRoles << role;
+    run(QStringLiteral("CREATE ROLE \"%1\" LOGIN PASSWORD 'pw-%1'; GRANT USAGE ON SCHEMA \"%2\" TO \"%1\"").arg(role, schema));
+    PostgreSQLDriver limited;
+    limited.connect(url(std::nullopt, role, "pw-" + role));
+    const DatabaseError privilege = errorOf([&] { limited.executeRawQuery(QStringLiteral("SELECT * FROM %1").arg(q("people")), std::nullopt); });
+    EXPECT_EQ(privilege.code, DatabaseError::Code::authenticationFailed);
+    EXPECT_EQ(privilege.message, "Insufficient database privileges");
+    limited.disconnect();
+}
+
+TEST_F(PostgresServer, ConnectTimesOutOnAPeerThatNeverAnswers)
+{
+    const int listener = ::socket(AF_INET, SOCK_STREAM, 0);
+    ASSERT_GE(listener, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr *>(&address), sizeof address), 0);
+    ASSERT_EQ(::listen(listener, 8), 0);
+    socklen_t length = sizeof address;
+    ::getsockname(listener, reinterpret_cast<sockaddr *>(&address), &length);
+    const int port = ntohs(address.sin_port);
+
+    PostgreSQLDriver silent;
+    silent.setTimeLimit(std::chrono::seconds(1));
+    QElapsedTimer timer;
+    timer.start();
+    const DatabaseError error = errorOf([&] { silent.connect(QStringLiteral("postgres://u:p@127.0.0.1:%1/db").arg(port)); });
+    EXPECT_EQ(error.code, DatabaseError::Code::connectionFailed);
+    EXPECT_EQ(error.message, "Failed to establish PostgreSQL connection: Unable to reach the database server within 1 seconds");
+    EXPECT_LT(timer.elapsed(), 4000);
+    EXPECT_FALSE(silent.isConnected());
+    EXPECT_EQ(silent.connectionUri(), QStringLiteral("postgres://u:p@127.0.0.1:%1/db").arg(port));
+    EXPECT_EQ(errorOf([&] { silent.ping(QStringLiteral("postgres://u:p@127.0.0.1:%1/db").arg(port)); }).message,
+              "Ping failed: Unable to reach the database server within 1 seconds");
+    ::close(listener);
+}
+
+TEST_F(PostgresServer, ListsDatabasesWithMetadataAndSwitches)
+{
+    const QString counted = uniqueName("db_");
+    const QString closed = uniqueName("db_");
+    createdDatabases << counted << closed;
+    driver.createDatabase(counted, DatabaseOptions{QStringLiteral("UTF8"), std::nullopt, std::nullopt});
+    driver.createDatabase(closed, {});
+    run(QStringLiteral("ALTER DATABASE \"%1\" ALLOW_CONNECTIONS false").arg(closed));
+    const DatabaseError duplicate = errorOf([&] { driver.createDatabase(counted, {}); });
+    EXPECT_EQ(duplicate.query, "CREATE DATABASE \"" + counted + "\"");
+
+    const DatabaseWrapper switched = [&] {
+        driver.selectDatabase(counted);
+        return driver.listDatabases().first();
+    }();
+    Q_UNUSED(switched);
+    run("CREATE TABLE a (x int); CREATE TABLE b (x int); CREATE VIEW c AS SELECT 1 AS x");
+    driver.createSchema("we\"ird");
+    EXPECT_EQ(driver.listCollections(QStringLiteral("public")).size(), 3);
+
+    const QList<DatabaseWrapper> databases = driver.listDatabasesWithMetadata();
+    QStringList names;
+    for (const auto &database : databases) {
+        names << database.name;
+        EXPECT_TRUE(database.size);
+        if (database.name == counted) {
+            EXPECT_EQ(database.tableCount, 2);
+        }
+        if (database.name == closed) {
+            EXPECT_EQ(database.tableCount, 0);
+        }
+    }
+    EXPECT_TRUE(names.contains(counted) && names.contains(closed));
+    QStringList sorted = names;
+    std::sort(sorted.begin(), sorted.end());
+    EXPECT_EQ(names, sorted);
+    EXPECT_TRUE(driver.quickActionPrompt().contains("<available_tables>\n- a (table)\n- b (table)\n- c (view)\n</available_tables>"));
+    driver.disconnect();
+    driver.connect(url());
+}
