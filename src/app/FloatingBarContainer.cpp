@@ -8,8 +8,8 @@
 #include <QPropertyAnimation>
 #include <QVBoxLayout>
 
-FloatingBarContainer::FloatingBarContainer(TableDataSource *dataController, DatabaseTab *tab, bool isMongoDB,
-                                           QWidget *parent)
+FloatingBarContainer::FloatingBarContainer(TableDataSource *dataController, DatabaseTab *tab,
+                                           DatabaseType databaseType, QWidget *parent)
     : QWidget(parent), m_dataController(dataController), m_tab(tab)
 {
     setObjectName(QStringLiteral("FloatingBarContainer"));
@@ -19,7 +19,7 @@ FloatingBarContainer::FloatingBarContainer(TableDataSource *dataController, Data
     layout->addWidget(m_bar);
     m_bar->tabID = tab->id();
     m_bar->tableName = tab->name();
-    m_bar->databaseType = isMongoDB ? DatabaseType::mongodb : DatabaseType::postgres;
+    m_bar->databaseType = databaseType;
     QPointer<DatabaseTab> weakTab(tab);
     m_bar->viewMode = [weakTab] { return weakTab ? weakTab->viewMode() : DatabaseTab::ViewMode::content; };
     m_bar->setViewMode = [weakTab](DatabaseTab::ViewMode mode) {

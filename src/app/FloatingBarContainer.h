@@ -1,6 +1,7 @@
 #pragma once
 
 #include "model/DatabaseTab.h"
+#include "model/DatabaseType.h"
 
 #include <QPointer>
 #include <QWidget>
@@ -18,7 +19,8 @@ class FloatingBarContainer : public QWidget {
 public:
     static constexpr int bottomPadding = 6;
 
-    FloatingBarContainer(TableDataSource *dataController, DatabaseTab *tab, bool isMongoDB, QWidget *parent = nullptr);
+    FloatingBarContainer(TableDataSource *dataController, DatabaseTab *tab, DatabaseType databaseType,
+                         QWidget *parent = nullptr);
 
     FloatingActionBar *bar() const { return m_bar; }
     // Where the bar sits inside the given content area: centred, 6 points above the bottom.

@@ -539,7 +539,7 @@ void TableContentViewController::mountFloatingBar()
 {
     if (m_floatingBar || !m_dataController || !m_tab)
         return;
-    m_floatingBar = new FloatingBarContainer(m_dataController, m_tab, m_context.databaseType == DatabaseType::mongodb, this);
+    m_floatingBar = new FloatingBarContainer(m_dataController, m_tab, m_context.databaseType, this);
     m_floatingBar->show();
     layoutContent();
     m_floatingBar->playEntrance();

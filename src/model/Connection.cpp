@@ -263,12 +263,14 @@ QString Connection::buildURL(bool percentEncode) const
     if (nonEmpty(m_defaultDatabase))
         text += QLatin1Char('/') + (percentEncode ? encodePath(*m_defaultDatabase) : *m_defaultDatabase);
 
-    if (m_databaseType == DatabaseType::postgres || m_databaseType == DatabaseType::supabase) {
+    const bool postgresFamily = m_databaseType == DatabaseType::postgres || m_databaseType == DatabaseType::supabase;
+    // MySQL takes the same TLS items; an empty mode there would turn "try TLS" into "no TLS".
+    if (postgresFamily || m_databaseType == DatabaseType::mysql) {
         QStringList items;
         auto addItem = [&items](const QString &name, const QString &value) {
             items.append(encodeQueryItem(name) + QLatin1Char('=') + encodeQueryItem(value));
         };
-        if (m_sslMode)
+        if (m_sslMode && (postgresFamily || !m_sslMode->isEmpty()))
             addItem(QStringLiteral("sslmode"), *m_sslMode);
         if (nonEmpty(m_sslKeyPath))
             addItem(QStringLiteral("sslkey"), *m_sslKeyPath);

@@ -17,6 +17,9 @@
 
 Q_LOGGING_CATEGORY(lcConnectionInstance, "tavo.connection")
 
+// GCC 12 destroys the temporaries of a co_await expression twice, so every awaited call is
+// first bound to a name (awaitedN) and then awaited.
+
 namespace {
 
 std::function<ObjectStore *()> &modelContainerProvider()
@@ -227,7 +230,8 @@ QCoro::Task<void> ConnectionInstance::abandonConnectionAttempt(QUuid attemptId)
         co_return;
     QPointer<ConnectionInstance> self(this);
     setIsConnectionAttemptActive(false);
-    co_await m_databaseService->disconnect();
+    auto awaited0 = m_databaseService->disconnect();
+    co_await std::move(awaited0);
     if (!self)
         co_return;
     setConnectionStatus(ConnectionStatus::disconnected);
@@ -256,7 +260,8 @@ QCoro::Task<void> ConnectionInstance::connect(std::optional<QString> database)
 
     std::exception_ptr failure;
     try {
-        co_await m_databaseService->connect(m_connection, database);
+        auto awaited1 = m_databaseService->connect(m_connection, database);
+        co_await std::move(awaited1);
     } catch (...) {
         failure = std::current_exception();
     }
@@ -267,7 +272,8 @@ QCoro::Task<void> ConnectionInstance::connect(std::optional<QString> database)
             endConnectionAttempt(attempt);
             co_return;
         }
-        co_await m_databaseService->disconnect();
+        auto awaited2 = m_databaseService->disconnect();
+        co_await std::move(awaited2);
         if (!self)
             co_return;
         setLastError(failure);
@@ -279,7 +285,8 @@ QCoro::Task<void> ConnectionInstance::connect(std::optional<QString> database)
         std::rethrow_exception(failure);
     }
     if (isStale(attempt)) {
-        co_await abandonConnectionAttempt(attempt);
+        auto awaited3 = abandonConnectionAttempt(attempt);
+        co_await std::move(awaited3);
         if (self)
             endConnectionAttempt(attempt);
         co_return;
@@ -288,7 +295,8 @@ QCoro::Task<void> ConnectionInstance::connect(std::optional<QString> database)
     bool versionFetched = false;
     std::optional<QString> version;
     try {
-        const auto serverVersion = co_await m_databaseService->fetchServerVersion();
+        auto awaited4 = m_databaseService->fetchServerVersion();
+        const auto serverVersion = co_await std::move(awaited4);
         if (serverVersion)
             version = serverVersion->first;
         versionFetched = true;
@@ -299,7 +307,8 @@ QCoro::Task<void> ConnectionInstance::connect(std::optional<QString> database)
         co_return;
     if (versionFetched) {
         if (isStale(attempt)) {
-            co_await abandonConnectionAttempt(attempt);
+            auto awaited5 = abandonConnectionAttempt(attempt);
+            co_await std::move(awaited5);
             if (self)
                 endConnectionAttempt(attempt);
             co_return;
@@ -307,11 +316,13 @@ QCoro::Task<void> ConnectionInstance::connect(std::optional<QString> database)
         setConnectionVersion(version);
     }
 
-    co_await loadDatabases(QStringLiteral("initial_connection"));
+    auto awaited6 = loadDatabases(QStringLiteral("initial_connection"));
+    co_await std::move(awaited6);
     if (!self)
         co_return;
     if (isStale(attempt)) {
-        co_await abandonConnectionAttempt(attempt);
+        auto awaited7 = abandonConnectionAttempt(attempt);
+        co_await std::move(awaited7);
         if (self)
             endConnectionAttempt(attempt);
         co_return;
@@ -320,7 +331,8 @@ QCoro::Task<void> ConnectionInstance::connect(std::optional<QString> database)
     setConnectionStatus(ConnectionStatus::connected);
     setConnectionGeneration(m_connectionGeneration + 1);
     if (type == DatabaseType::convex) {
-        const std::optional<QString> token = co_await m_databaseService->convexAccessTokenWithMetadata();
+        auto awaited8 = m_databaseService->convexAccessTokenWithMetadata();
+        const std::optional<QString> token = co_await std::move(awaited8);
         if (!self)
             co_return;
         if (token)
@@ -346,8 +358,10 @@ QCoro::Task<void> ConnectionInstance::reconnect()
 
     std::exception_ptr failure;
     try {
-        co_await m_databaseService->testConnection();
-        co_await QCoro::sleepFor(std::chrono::milliseconds(500));
+        auto awaited9 = m_databaseService->testConnection();
+        co_await std::move(awaited9);
+        auto awaited10 = QCoro::sleepFor(std::chrono::milliseconds(500));
+        co_await std::move(awaited10);
     } catch (...) {
         failure = std::current_exception();
     }
@@ -366,7 +380,8 @@ QCoro::Task<void> ConnectionInstance::reconnect()
         std::rethrow_exception(failure);
     }
     if (isStale(attempt)) {
-        co_await abandonConnectionAttempt(attempt);
+        auto awaited11 = abandonConnectionAttempt(attempt);
+        co_await std::move(awaited11);
         if (self)
             endConnectionAttempt(attempt);
         co_return;
@@ -401,7 +416,8 @@ QCoro::Task<void> ConnectionInstance::loadDatabases(QString source)
     std::exception_ptr failure;
     QList<DatabaseWrapper> result;
     try {
-        result = co_await m_databaseService->fetchDatabases();
+        auto awaited12 = m_databaseService->fetchDatabases();
+        result = co_await std::move(awaited12);
     } catch (...) {
         failure = std::current_exception();
     }
@@ -495,7 +511,8 @@ QCoro::Task<void> ConnectionInstance::loadCollections(std::optional<QString> sch
     std::exception_ptr failure;
     QList<CollectionWrapper> result;
     try {
-        result = co_await m_databaseService->fetchCollections(schema);
+        auto awaited13 = m_databaseService->fetchCollections(schema);
+        result = co_await std::move(awaited13);
     } catch (...) {
         failure = std::current_exception();
     }

@@ -2,6 +2,9 @@
 
 #include "services/SidebarItemRegistry.h"
 
+// GCC 12 destroys the temporaries of a co_await expression twice, so every awaited call is
+// first bound to a name (awaitedN) and then awaited.
+
 ConnectionService &ConnectionService::shared()
 {
     static ConnectionService *service = new ConnectionService();
@@ -92,8 +95,9 @@ QCoro::Task<void> ConnectionService::closeInstance(QUuid id, bool closeWindow)
     if (closeWindow)
         this->closeWindow(id);
     instance->resetToDisconnected();
+    auto awaited0 = instance->databaseService()->disconnect();
     // The local reference keeps the instance alive until its driver and tunnel are closed.
-    co_await instance->databaseService()->disconnect();
+    co_await std::move(awaited0);
 }
 
 void ConnectionService::closeWindow(const QUuid &id)

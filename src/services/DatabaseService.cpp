@@ -18,6 +18,9 @@
 
 Q_LOGGING_CATEGORY(lcDatabaseService, "tavo.database")
 
+// GCC 12 destroys the temporaries of a co_await expression twice, so every awaited call is
+// first bound to a name (awaitedN) and then awaited.
+
 namespace {
 
 DatabaseError operationFailed(const QString &message)
@@ -203,7 +206,8 @@ QCoro::Task<void> DatabaseService::connect(std::shared_ptr<Connection> record, s
     if (!database && m_connectedDatabase)
         database = m_connectedDatabase->name;
     if (m_activeDriverBox || m_activeConnection || m_connectedDatabase) {
-        co_await disconnect();
+        auto awaited0 = disconnect();
+        co_await std::move(awaited0);
         if (!self)
             throw attemptCancelled();
     }
@@ -233,21 +237,24 @@ QCoro::Task<void> DatabaseService::connect(std::shared_ptr<Connection> record, s
             sshPassword = KeychainHelper::get(record->sshPasswordAccount());
             sshKeyPassphrase = KeychainHelper::get(record->sshKeyPassphraseAccount());
         }
+        auto awaited1 = prepareConnectionUri(effective, type, ssh, sshPassword, sshKeyPassphrase);
         const PreparedConnectionUri prepared =
-            co_await prepareConnectionUri(effective, type, ssh, sshPassword, sshKeyPassphrase);
+            co_await std::move(awaited1);
         tunnel = prepared.sshTunnelID;
         if (!current())
             throw attemptCancelled();
 
         const QString uri = prepared.uri;
-        const DatabaseWrapper connected = co_await box->run([uri](DatabaseDriver &driver) { return driver.connect(uri); });
+        auto awaited2 = box->run([uri](DatabaseDriver &driver) { return driver.connect(uri); });
+        const DatabaseWrapper connected = co_await std::move(awaited2);
         if (!current())
             throw attemptCancelled();
         setActiveSSHTunnelID(tunnel);
         setConnectedDatabase(usesDefaultDatabase ? std::nullopt : std::optional<DatabaseWrapper>(connected));
 
+        auto awaited3 = box->run([](DatabaseDriver &driver) { return driver.currentEnvironment(); });
         const std::optional<QString> environment =
-            co_await box->run([](DatabaseDriver &driver) { return driver.currentEnvironment(); });
+            co_await std::move(awaited3);
         if (!current())
             throw attemptCancelled();
         setCurrentDeploymentURL(environment);
@@ -255,7 +262,8 @@ QCoro::Task<void> DatabaseService::connect(std::shared_ptr<Connection> record, s
         if (type != DatabaseType::convex && nonEmpty(database) &&
             (!m_connectedDatabase || m_connectedDatabase->name != *database)) {
             const QString name = *database;
-            co_await box->run([name](DatabaseDriver &driver) { driver.selectDatabase(name); });
+            auto awaited4 = box->run([name](DatabaseDriver &driver) { driver.selectDatabase(name); });
+            co_await std::move(awaited4);
             if (!current())
                 throw attemptCancelled();
             DatabaseWrapper selected;
@@ -272,7 +280,8 @@ QCoro::Task<void> DatabaseService::connect(std::shared_ptr<Connection> record, s
     }
 
     // Rollback: this attempt's driver and tunnel never outlive it.
-    co_await box->run([](DatabaseDriver &driver) { driver.disconnect(); });
+    auto awaited5 = box->run([](DatabaseDriver &driver) { driver.disconnect(); });
+    co_await std::move(awaited5);
     if (tunnels)
         tunnels->stopTunnel(tunnel);
     if (self && self->m_activeDriverBox == box)
@@ -287,8 +296,10 @@ QCoro::Task<void> DatabaseService::disconnect()
     SSHTunnelService *tunnels = m_tunnelService;
     cancelAllSubscriptions();
     const std::shared_ptr<DatabaseDriverBox> box = m_activeDriverBox;
-    if (box)
-        co_await box->run([](DatabaseDriver &driver) { driver.disconnect(); });
+    if (box) {
+        auto awaited6 = box->run([](DatabaseDriver &driver) { driver.disconnect(); });
+        co_await std::move(awaited6);
+    }
     if (!self)
         co_return;
     // A connect that started meanwhile owns the state now.
@@ -305,9 +316,11 @@ QCoro::Task<void> DatabaseService::switchDatabase(DatabaseWrapper database)
     QPointer<DatabaseService> self(this);
     setConnectedDatabase(database);
     const QString name = database.name;
-    co_await box->run([name](DatabaseDriver &driver) { driver.selectDatabase(name); });
+    auto awaited7 = box->run([name](DatabaseDriver &driver) { driver.selectDatabase(name); });
+    co_await std::move(awaited7);
+    auto awaited8 = box->run([](DatabaseDriver &driver) { return driver.currentEnvironment(); });
     const std::optional<QString> environment =
-        co_await box->run([](DatabaseDriver &driver) { return driver.currentEnvironment(); });
+        co_await std::move(awaited8);
     if (!self)
         co_return;
     setCurrentDeploymentURL(environment);
@@ -326,9 +339,11 @@ QCoro::Task<void> DatabaseService::testConnection()
 {
     const auto box = requireBox(noDriver);
     QPointer<DatabaseService> self(this);
-    co_await box->run([](DatabaseDriver &driver) { driver.testConnection(); });
+    auto awaited9 = box->run([](DatabaseDriver &driver) { driver.testConnection(); });
+    co_await std::move(awaited9);
+    auto awaited10 = box->run([](DatabaseDriver &driver) { return driver.currentEnvironment(); });
     const std::optional<QString> environment =
-        co_await box->run([](DatabaseDriver &driver) { return driver.currentEnvironment(); });
+        co_await std::move(awaited10);
     if (self)
         setCurrentDeploymentURL(environment);
 }
@@ -340,13 +355,15 @@ QCoro::Task<std::optional<std::pair<QString, DatabaseType>>> DatabaseService::fe
     const auto box = m_activeDriverBox;
     if (!box)
         co_return std::nullopt;
-    co_return co_await box->run([](DatabaseDriver &driver) { return driver.serverVersion(); });
+    auto awaited11 = box->run([](DatabaseDriver &driver) { return driver.serverVersion(); });
+    co_return co_await std::move(awaited11);
 }
 
 QCoro::Task<QList<DatabaseWrapper>> DatabaseService::fetchDatabases()
 {
     const auto box = requireBox(noConnection);
-    co_return co_await box->run([](DatabaseDriver &driver) { return driver.listDatabases(); });
+    auto awaited12 = box->run([](DatabaseDriver &driver) { return driver.listDatabases(); });
+    co_return co_await std::move(awaited12);
 }
 
 QCoro::Task<QList<DatabaseWrapper>> DatabaseService::fetchDatabasesWithMetadata()
@@ -354,41 +371,46 @@ QCoro::Task<QList<DatabaseWrapper>> DatabaseService::fetchDatabasesWithMetadata(
     const auto box = m_activeDriverBox;
     if (!box)
         co_return QList<DatabaseWrapper>();
-    co_return co_await box->run([](DatabaseDriver &driver) { return driver.listDatabasesWithMetadata(); });
+    auto awaited13 = box->run([](DatabaseDriver &driver) { return driver.listDatabasesWithMetadata(); });
+    co_return co_await std::move(awaited13);
 }
 
 QCoro::Task<QList<CollectionWrapper>> DatabaseService::fetchCollections(std::optional<QString> schema)
 {
     const auto box = requireBox(noConnection);
-    co_return co_await box->run([schema](DatabaseDriver &driver) { return driver.listCollections(schema); });
+    auto awaited14 = box->run([schema](DatabaseDriver &driver) { return driver.listCollections(schema); });
+    co_return co_await std::move(awaited14);
 }
 
 QCoro::Task<DatabaseSchemaResult> DatabaseService::fetchTableSchema(QString table, std::optional<QString> schema,
                                                                     bool forceRefresh)
 {
     const auto box = requireBox(noConnection);
-    co_return co_await box->run([table, schema, forceRefresh](DatabaseDriver &driver) {
+    auto awaited15 = box->run([table, schema, forceRefresh](DatabaseDriver &driver) {
         if (forceRefresh)
             driver.invalidateSchemaCache(table, schema);
         return driver.fetchTableSchema(table, schema);
     });
+    co_return co_await std::move(awaited15);
 }
 
 QCoro::Task<QList<InformationSchema>> DatabaseService::fetchSchemas()
 {
     const auto box = requireBox(noConnection);
-    co_return co_await box->run([](DatabaseDriver &driver) { return driver.listSchemas(); });
+    auto awaited16 = box->run([](DatabaseDriver &driver) { return driver.listSchemas(); });
+    co_return co_await std::move(awaited16);
 }
 
 QCoro::Task<QList<DatabaseIndexInfo>> DatabaseService::fetchIndexes(QString table, std::optional<QString> schema,
                                                                     bool forceRefresh)
 {
     const auto box = requireBox(noConnection);
-    co_return co_await box->run([table, schema, forceRefresh](DatabaseDriver &driver) {
+    auto awaited17 = box->run([table, schema, forceRefresh](DatabaseDriver &driver) {
         if (forceRefresh)
             driver.invalidateSchemaCache(table, schema);
         return driver.listIndexes(table, schema);
     });
+    co_return co_await std::move(awaited17);
 }
 
 QCoro::Task<void> DatabaseService::createDatabase(QString name, std::optional<DatabaseOptions> options)
@@ -398,7 +420,8 @@ QCoro::Task<void> DatabaseService::createDatabase(QString name, std::optional<Da
         throw operationFailed(noConnection);
     const DatabaseType type = m_activeConnection->databaseType();
     const DatabaseOptions given = options.value_or(DatabaseOptions{});
-    co_await box->run([name, given](DatabaseDriver &driver) { driver.createDatabase(name, given); });
+    auto awaited18 = box->run([name, given](DatabaseDriver &driver) { driver.createDatabase(name, given); });
+    co_await std::move(awaited18);
     QTimer::singleShot(0, [type] { AnalyticsService::shared().trackDatabaseCreated(type); });
 }
 
@@ -406,26 +429,30 @@ QCoro::Task<void> DatabaseService::createSchema(QString name, std::optional<QStr
 {
     Q_UNUSED(owner) // the drivers create a schema from its name alone
     const auto box = requireBox(noConnection);
-    co_await box->run([name](DatabaseDriver &driver) { driver.createSchema(name); });
+    auto awaited19 = box->run([name](DatabaseDriver &driver) { driver.createSchema(name); });
+    co_await std::move(awaited19);
 }
 
 QCoro::Task<void> DatabaseService::createTable(QString name)
 {
     const auto box = requireBox(noConnection);
-    co_await box->run([name](DatabaseDriver &driver) { driver.createTable(name); });
+    auto awaited20 = box->run([name](DatabaseDriver &driver) { driver.createTable(name); });
+    co_await std::move(awaited20);
 }
 
 QCoro::Task<void> DatabaseService::renameTable(QString currentName, QString newName, std::optional<QString> schema)
 {
     const auto box = requireBox(noConnection);
-    co_await box->run(
+    auto awaited21 = box->run(
         [currentName, newName, schema](DatabaseDriver &driver) { driver.renameTable(schema, currentName, newName); });
+    co_await std::move(awaited21);
 }
 
 QCoro::Task<void> DatabaseService::dropTable(QString table, std::optional<QString> schema)
 {
     const auto box = requireBox(noConnection);
-    co_await box->run([table, schema](DatabaseDriver &driver) { driver.dropTable(table, schema); });
+    auto awaited22 = box->run([table, schema](DatabaseDriver &driver) { driver.dropTable(table, schema); });
+    co_await std::move(awaited22);
 }
 
 // MARK: - Engine-specific operations
@@ -436,9 +463,10 @@ QCoro::Task<QString> DatabaseService::fetchFunctionDefinition(QString functionId
     const auto box = m_activeDriverBox;
     if (!box || !dynamic_cast<PostgreSQLDriver *>(box->driver()))
         throw operationFailed(onlyPostgres);
-    co_return co_await box->run([functionId](DatabaseDriver &driver) {
+    auto awaited23 = box->run([functionId](DatabaseDriver &driver) {
         return static_cast<PostgreSQLDriver &>(driver).fetchFunctionDefinition(functionId);
     });
+    co_return co_await std::move(awaited23);
 }
 
 QCoro::Task<std::optional<QString>> DatabaseService::convexAccessTokenWithMetadata()
@@ -451,9 +479,10 @@ QCoro::Task<QList<DatabaseWrapper>> DatabaseService::refreshConvexDeployments()
 {
     const auto box = requireBox(noConnection);
     QPointer<DatabaseService> self(this);
+    auto awaited24 = box->run([](DatabaseDriver &driver) { return driver.currentEnvironment(); });
     // Only Convex has deployments, and its driver lists none yet.
     const std::optional<QString> environment =
-        co_await box->run([](DatabaseDriver &driver) { return driver.currentEnvironment(); });
+        co_await std::move(awaited24);
     if (self)
         setCurrentDeploymentURL(environment);
     co_return QList<DatabaseWrapper>();
@@ -500,10 +529,11 @@ QCoro::Task<void> DatabaseService::runSubscription(std::shared_ptr<DatabaseDrive
     };
     std::optional<DatabaseError> failure;
     try {
-        co_await box->run([=](DatabaseDriver &driver) {
+        auto awaited25 = box->run([=](DatabaseDriver &driver) {
             driver.subscribeToTableChanges(table, schema, filter, subscriptionRowLimit, sortColumn, ascending,
                                            pageNumber, guardedChange, guardedError);
         });
+        co_await std::move(awaited25);
     } catch (const DatabaseError &error) {
         failure = error;
     } catch (const std::exception &error) {
@@ -527,7 +557,8 @@ QCoro::Task<void> DatabaseService::subscribeToTable(QUuid subscriptionId, QStrin
         emit subscriptionsChanged();
         if (m_subscriptionTableNames.contains(key)) {
             const QString previous = m_subscriptionTableNames.value(key);
-            co_await box->run([previous](DatabaseDriver &driver) { driver.clearSubscriptionCache(previous); });
+            auto awaited26 = box->run([previous](DatabaseDriver &driver) { driver.clearSubscriptionCache(previous); });
+            co_await std::move(awaited26);
             if (!self)
                 co_return;
         }
@@ -643,9 +674,10 @@ QCoro::Task<void> DatabaseService::insertRecord(QString table, std::optional<QSt
     std::exception_ptr failure;
     try {
         const DatabaseValueMap converted = convertRecordValues(values);
-        co_await box->run([table, schema, converted](DatabaseDriver &driver) {
+        auto awaited27 = box->run([table, schema, converted](DatabaseDriver &driver) {
             driver.insertDocument(table, schema, converted);
         });
+        co_await std::move(awaited27);
     } catch (...) {
         failure = std::current_exception();
     }
@@ -680,9 +712,10 @@ QCoro::Task<void> DatabaseService::updateRecord(QString table, std::optional<QSt
     std::exception_ptr failure;
     try {
         const DatabaseValueMap converted = convertRecordValues(changes);
-        co_await box->run([table, schema, id, converted](DatabaseDriver &driver) {
+        auto awaited28 = box->run([table, schema, id, converted](DatabaseDriver &driver) {
             driver.updateDocument(table, schema, id, converted);
         });
+        co_await std::move(awaited28);
     } catch (...) {
         failure = std::current_exception();
     }
@@ -713,7 +746,8 @@ QCoro::Task<void> DatabaseService::deleteRecord(QString table, std::optional<QSt
                               type, std::nullopt, schema, table, std::nullopt, std::nullopt, true, std::nullopt};
     std::exception_ptr failure;
     try {
-        co_await box->run([table, schema, id](DatabaseDriver &driver) { driver.deleteDocument(table, schema, id); });
+        auto awaited29 = box->run([table, schema, id](DatabaseDriver &driver) { driver.deleteDocument(table, schema, id); });
+        co_await std::move(awaited29);
     } catch (...) {
         failure = std::current_exception();
     }
@@ -746,8 +780,9 @@ QCoro::Task<QList<QueryResult>> DatabaseService::executeRawQuery(QString stateme
     std::exception_ptr failure;
     QList<QueryResult> results;
     try {
-        results = co_await box->run(
+        auto awaited30 = box->run(
             [statement, effectiveSchema](DatabaseDriver &driver) { return driver.executeRawQuery(statement, effectiveSchema); });
+        results = co_await std::move(awaited30);
     } catch (...) {
         failure = std::current_exception();
     }
@@ -779,15 +814,17 @@ QCoro::Task<QList<QueryResult>> DatabaseService::executeRawQuery(QString stateme
 QCoro::Task<QString> DatabaseService::naturalLanguageSystemPrompt(QString table, std::optional<QString> schema)
 {
     const auto box = requireBox(noConnection);
-    co_return co_await box->run(
+    auto awaited31 = box->run(
         [table, schema](DatabaseDriver &driver) { return driver.naturalLanguageQueryPrompt(table, schema); });
+    co_return co_await std::move(awaited31);
 }
 
 QCoro::Task<QString> DatabaseService::quickActionSystemPrompt(QString request)
 {
     Q_UNUSED(request) // the drivers' prompt lists their tables and needs no request text
     const auto box = requireBox(noConnection);
-    co_return co_await box->run([](DatabaseDriver &driver) { return driver.quickActionPrompt(); });
+    auto awaited32 = box->run([](DatabaseDriver &driver) { return driver.quickActionPrompt(); });
+    co_return co_await std::move(awaited32);
 }
 
 void DatabaseService::recordQueryHistory(QueryHistoryService *service, const QueryHistoryRecord &record)
@@ -927,8 +964,9 @@ QCoro::Task<PreparedConnectionUri> DatabaseService::prepareConnectionUri(QString
                                 (type == DatabaseType::convex ? QStringLiteral("Convex") : QStringLiteral("SQLite")));
     const auto [remoteHost, remotePort] = tunnelTarget(uri, type);
     SSHTunnelService *tunnels = m_tunnelService;
+    auto awaited33 = tunnels->startTunnel(*ssh, sshPassword, sshKeyPassphrase, remoteHost, remotePort);
     const SSHTunnelEndpoint endpoint =
-        co_await tunnels->startTunnel(*ssh, sshPassword, sshKeyPassphrase, remoteHost, remotePort);
+        co_await std::move(awaited33);
     try {
         co_return PreparedConnectionUri{rewriteConnectionUri(uri, type, endpoint), endpoint.id};
     } catch (...) {
@@ -947,11 +985,13 @@ QCoro::Task<std::optional<DatabaseError>> DatabaseService::probeConnection(Datab
     std::optional<QUuid> tunnel;
     std::exception_ptr failure;
     try {
+        auto awaited34 = prepareConnectionUri(uri, type, ssh, sshPassword, sshKeyPassphrase);
         const PreparedConnectionUri prepared =
-            co_await prepareConnectionUri(uri, type, ssh, sshPassword, sshKeyPassphrase);
+            co_await std::move(awaited34);
         tunnel = prepared.sshTunnelID;
         const QString target = prepared.uri;
-        co_await box->run([target](DatabaseDriver &driver) { driver.ping(target); });
+        auto awaited35 = box->run([target](DatabaseDriver &driver) { driver.ping(target); });
+        co_await std::move(awaited35);
     } catch (...) {
         failure = std::current_exception();
     }

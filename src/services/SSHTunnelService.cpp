@@ -23,6 +23,9 @@
 
 Q_LOGGING_CATEGORY(lcSSHTunnel, "tavo.ssh")
 
+// GCC 12 destroys the temporaries of a co_await expression twice, so every awaited call is
+// first bound to a name (awaitedN) and then awaited.
+
 namespace {
 
 // ssh exited before its forward was ready; stays inside this file.
@@ -270,7 +273,8 @@ QCoro::Task<SSHTunnelEndpoint> SSHTunnelService::startTunnel(SSHConfiguration co
         }
 
         try {
-            co_await waitUntilReady(tunnel);
+            auto awaited0 = waitUntilReady(tunnel);
+            co_await std::move(awaited0);
         } catch (const ProcessExited &exited) {
             endProcess(*tunnel);
             removeAskPassScript(*tunnel);
@@ -306,7 +310,8 @@ QCoro::Task<void> SSHTunnelService::waitUntilReady(std::shared_ptr<Tunnel> tunne
         // Ready only while our own ssh runs: the port was free before ssh started.
         if (acceptsConnections(tunnel->localPort) && tunnel->process->state() == QProcess::Running)
             co_return;
-        co_await QCoro::sleepFor(std::chrono::milliseconds(100));
+        auto awaited1 = QCoro::sleepFor(std::chrono::milliseconds(100));
+        co_await std::move(awaited1);
     }
 }
 

@@ -155,8 +155,14 @@ TEST_F(ConnectionTest, FieldBasedAddresses)
                              "&sslrootcert=/etc/ssl/ca%20%26%20root.pem"));
 
     auto mysql = fieldBased(DatabaseType::mysql, "3307");
-    mysql->setSslMode(QStringLiteral("require"));
+    mysql->setSslMode(QString());
     EXPECT_EQ(mysql->connectionUri(), QStringLiteral("mysql://alice@db.example.com:3307"));
+    mysql->setSslMode(QStringLiteral("verify-ca"));
+    mysql->setSslRootCertPath(QStringLiteral("/etc/ssl/ca.pem"));
+    mysql->setSslCertPath(QStringLiteral("/etc/ssl/client.pem"));
+    EXPECT_EQ(mysql->connectionUri(),
+              QStringLiteral("mysql://alice@db.example.com:3307?sslmode=verify-ca"
+                             "&sslcert=/etc/ssl/client.pem&sslrootcert=/etc/ssl/ca.pem"));
 
     const struct {
         DatabaseType type;

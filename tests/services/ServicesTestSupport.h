@@ -1,6 +1,7 @@
 #pragma once
 
 #include "model/Connection.h"
+#include "model/DatabaseError.h"
 #include "model/QueryHistoryEntry.h"
 #include "model/RecentTableEntry.h"
 #include "platform/KeychainHelper.h"
@@ -110,4 +111,9 @@ QString failureOf(QCoro::Task<T> &&task)
     } catch (const std::exception &error) {
         return QString::fromUtf8(error.what());
     }
+}
+
+inline void PrintTo(const QString &text, std::ostream *out)
+{
+    *out << '"' << text.toStdString() << '"';
 }

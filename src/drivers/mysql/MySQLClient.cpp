@@ -11,6 +11,7 @@
 #include <cmath>
 #include <utility>
 #include <cstring>
+#include <mutex>
 
 Q_LOGGING_CATEGORY(lcMySQL, "tavo.mysql")
 
@@ -219,6 +220,9 @@ std::optional<QString> MySQLPreparedRows::text(size_t row, const QString &column
 
 MySQLClientConnection::MySQLClientConnection(const MySQLConnectOptions &options)
 {
+    // The first mysql_init would set the library up, but not safely from two threads at once.
+    static std::once_flag libraryReady;
+    std::call_once(libraryReady, [] { mysql_library_init(0, nullptr, nullptr); });
     m_mysql = mysql_init(nullptr);
     if (!m_mysql)
         throw DatabaseError(DatabaseError::Code::connectionFailed, QStringLiteral("Out of memory"));

@@ -14,7 +14,8 @@
 #include <atomic>
 #include <thread>
 
-Q_LOGGING_CATEGORY(lcPostgres, "tavo.postgres")
+// Statements are debug output, off unless the logging rules enable it.
+Q_LOGGING_CATEGORY(lcPostgres, "tavo.postgres", QtInfoMsg)
 
 namespace {
 
@@ -30,15 +31,14 @@ QString errorText(const std::exception &error)
 // The one translation of failures: the wire client's errors through mapPostgresError, the
 // others as operationFailed with the operation's prefix.
 template <typename Body>
-auto translated(const QString &prefix, Body &&body, const std::optional<QString> &statement = std::nullopt,
-                Code otherCode = Code::operationFailed)
+auto translated(const QString &prefix, Body &&body)
 {
     try {
         return body();
     } catch (const PostgresWireError &error) {
-        throw mapPostgresError(error, statement);
+        throw mapPostgresError(error);
     } catch (const std::exception &error) {
-        throw DatabaseError(otherCode, prefix + errorText(error));
+        throw DatabaseError(Code::operationFailed, prefix + errorText(error));
     }
 }
 

@@ -10,7 +10,7 @@
 
 #include <thread>
 
-Q_LOGGING_CATEGORY(lcPostgresWire, "tavo.postgres.wire")
+Q_LOGGING_CATEGORY(lcPostgresWire, "tavo.postgres.wire", QtInfoMsg)
 
 namespace PgWire {
 void appendInt16(QByteArray &out, qint16 value)

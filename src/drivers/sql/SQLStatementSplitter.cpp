@@ -2,6 +2,8 @@
 
 #include <QLocale>
 
+#include <sqlite3.h>
+
 namespace {
 
 bool isBlank(QChar c)
@@ -20,6 +22,11 @@ public:
         while (i < n) {
             const QChar c = m_text.at(i);
             if (c == u';') {
+                // A trigger body holds statements of its own; SQLite knows where CREATE TRIGGER ends.
+                if (m_dialect == SQLDialect::sqlite && !sqlite3_complete(m_text.mid(m_start, i - m_start + 1).toUtf8().constData())) {
+                    ++i;
+                    continue;
+                }
                 finishPiece(i);
                 ++i;
                 m_start = i;

@@ -9,7 +9,8 @@
 enum class SQLDialect {
     // '' and "" strings with backslash escapes, `names`, -- (followed by a blank), # and /* */ comments.
     mysql,
-    // '' and "" strings without escapes, `names` and [names], -- and /* */ comments.
+    // '' and "" strings without escapes, `names` and [names], -- and /* */ comments; a CREATE
+    // TRIGGER body stays whole.
     sqlite,
 };
 

@@ -204,8 +204,12 @@ void FilterBuilderAppKitView::updateRowControls()
         Row &row = m_rows[i];
         if (i > 0)
             row.conjunction->setCurrentText(rawValue(condition.conjunction));
-        if (!condition.field.isEmpty())
+        if (!condition.field.isEmpty()) {
+            // A field the columns do not list (yet) is still shown.
+            if (row.field->findText(condition.field) < 0)
+                row.field->addItem(condition.field);
             row.field->setCurrentText(condition.field);
+        }
         row.filterOperator->setCurrentText(rawValue(condition.filterOperator));
         if (row.value->text() != condition.value)
             row.value->setText(condition.value);

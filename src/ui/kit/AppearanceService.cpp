@@ -92,11 +92,13 @@ void AppearanceService::applyStoredAppearance(UserDefaults &defaults)
     if (!m_watching && qApp) {
         m_watching = true;
         qApp->installEventFilter(this);
-        connect(&defaults, &UserDefaults::changed, this, [this, &defaults](const QString &key) {
-            if (key == QLatin1String("appearance"))
-                setMode(storedMode(defaults));
-        });
     }
+    // Follows the settings it was last given; the connection ends with that settings object.
+    disconnect(m_defaultsConnection);
+    m_defaultsConnection = connect(&defaults, &UserDefaults::changed, this, [this, &defaults](const QString &key) {
+        if (key == QLatin1String("appearance"))
+            setMode(storedMode(defaults));
+    });
     setMode(storedMode(defaults));
 }
 
@@ -116,11 +118,9 @@ bool AppearanceService::eventFilter(QObject *watched, QEvent *event)
 {
     if (watched == qApp && event->type() == QEvent::ThemeChange) {
         // The platform palette is only visible while ours is not installed.
-        const bool wasApplied = m_applied;
-        m_applied = false;
         QApplication::setPalette(QPalette());
-        setSystemIsDark(paletteIsDark(QGuiApplication::palette()));
-        Q_UNUSED(wasApplied);
+        m_systemDark = paletteIsDark(QGuiApplication::palette());
+        apply();
     }
     return QObject::eventFilter(watched, event);
 }

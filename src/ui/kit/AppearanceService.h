@@ -44,4 +44,5 @@ private:
     bool m_dark = false;
     bool m_applied = false;
     bool m_watching = false;
+    QMetaObject::Connection m_defaultsConnection;
 };

@@ -1,7 +1,7 @@
 #include "drivers/mysql/MySQLConnectionURL.h"
 #include "drivers/mysql/MySQLDriver.h"
 
-#include "drivers/postgres/QStringPrinting.h"
+#include "support/QStringPrinting.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 #include "drivers/mysql/MySQLDriver.h"
 
-#include "drivers/postgres/QStringPrinting.h"
+#include "support/QStringPrinting.h"
 #include "support/TestServers.h"
 
 #include <QRandomGenerator>

@@ -2,7 +2,7 @@
 #include "drivers/mysql/MySQLClient.h"
 #include "drivers/mysql/MySQLDriver.h"
 
-#include "drivers/postgres/QStringPrinting.h"
+#include "support/QStringPrinting.h"
 
 #include <QRegularExpression>
 

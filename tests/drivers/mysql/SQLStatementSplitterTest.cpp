@@ -1,6 +1,6 @@
 #include "drivers/sql/SQLStatementSplitter.h"
 
-#include "drivers/postgres/QStringPrinting.h"
+#include "support/QStringPrinting.h"
 
 #include <gtest/gtest.h>
 
@@ -34,6 +34,8 @@ TEST(SQLStatementSplitter, Table)
         {SQLDialect::sqlite, "SELECT 'a\\'; SELECT 2", {"SELECT 'a\\'", "SELECT 2"}},
         {SQLDialect::sqlite, "SELECT 1 #x; SELECT 2", {"SELECT 1 #x", "SELECT 2"}},
         {SQLDialect::sqlite, "SELECT 1--c;\n; SELECT \"x;\"\"y\"", {"SELECT 1--c;", "SELECT \"x;\"\"y\""}},
+        {SQLDialect::sqlite, "CREATE TRIGGER tr AFTER INSERT ON t BEGIN UPDATE t SET a = 1; DELETE FROM u; END; SELECT 2",
+         {"CREATE TRIGGER tr AFTER INSERT ON t BEGIN UPDATE t SET a = 1; DELETE FROM u; END", "SELECT 2"}},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.text.toStdString());

@@ -2,7 +2,7 @@
 
 #include <QTemporaryFile>
 
-#include "QStringPrinting.h"
+#include "support/QStringPrinting.h"
 
 #include <gtest/gtest.h>
 

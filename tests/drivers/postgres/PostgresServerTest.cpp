@@ -5,11 +5,15 @@
 #include <QThread>
 #include <QUuid>
 
-#include "QStringPrinting.h"
+#include "support/QStringPrinting.h"
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <thread>
+
 #include <arpa/inet.h>
+#include <poll.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -634,4 +638,102 @@ TEST_F(PostgresServer, ListsDatabasesWithMetadataAndSwitches)
     EXPECT_TRUE(driver.quickActionPrompt().contains("<available_tables>\n- a (table)\n- b (table)\n- c (view)\n</available_tables>"));
     driver.disconnect();
     driver.connect(url());
+}
+
+namespace {
+
+// Accepts connections on a loopback port: the first is held open and never answered, later
+// ones are relayed to the real server.
+class StallingFirstProxy {
+public:
+    explicit StallingFirstProxy(int serverPort) : m_serverPort(serverPort)
+    {
+        m_listener = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        ::bind(m_listener, reinterpret_cast<sockaddr *>(&address), sizeof address);
+        ::listen(m_listener, 8);
+        socklen_t length = sizeof address;
+        ::getsockname(m_listener, reinterpret_cast<sockaddr *>(&address), &length);
+        port = ntohs(address.sin_port);
+        m_thread = std::thread([this] { serve(); });
+    }
+    ~StallingFirstProxy()
+    {
+        m_stop = true;
+        m_thread.join();
+        ::close(m_listener);
+    }
+    int port = 0;
+
+private:
+    void serve()
+    {
+        std::vector<int> held;
+        std::vector<std::pair<int, int>> relays;
+        while (!m_stop) {
+            std::vector<pollfd> fds{{m_listener, POLLIN, 0}};
+            for (const auto &[client, server] : relays) {
+                fds.push_back({client, POLLIN, 0});
+                fds.push_back({server, POLLIN, 0});
+            }
+            if (::poll(fds.data(), fds.size(), 100) <= 0)
+                continue;
+            if (fds[0].revents & POLLIN) {
+                const int client = ::accept(m_listener, nullptr, nullptr);
+                if (held.empty()) {
+                    held.push_back(client);
+                } else {
+                    const int server = ::socket(AF_INET, SOCK_STREAM, 0);
+                    sockaddr_in address{};
+                    address.sin_family = AF_INET;
+                    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+                    address.sin_port = htons(uint16_t(m_serverPort));
+                    ::connect(server, reinterpret_cast<sockaddr *>(&address), sizeof address);
+                    relays.emplace_back(client, server);
+                }
+            }
+            for (size_t i = 1; i < fds.size(); ++i) {
+                if (!(fds[i].revents & (POLLIN | POLLHUP)))
+                    continue;
+                const auto &relay = relays[(i - 1) / 2];
+                const int from = fds[i].fd, to = from == relay.first ? relay.second : relay.first;
+                char buffer[16384];
+                const ssize_t n = ::read(from, buffer, sizeof buffer);
+                if (n > 0)
+                    (void)!::write(to, buffer, size_t(n));
+            }
+        }
+        for (int fd : held)
+            ::close(fd);
+        for (const auto &[client, server] : relays) {
+            ::close(client);
+            ::close(server);
+        }
+    }
+
+    int m_serverPort;
+    int m_listener = -1;
+    std::atomic<bool> m_stop{false};
+    std::thread m_thread;
+};
+
+} // namespace
+
+TEST_F(PostgresServer, FallsBackToOneDirectConnectionWhenThePoolCheckTimesOut)
+{
+    StallingFirstProxy proxy(m_address->port);
+    PostgreSQLDriver fallback;
+    fallback.setTimeLimit(std::chrono::seconds(1));
+    const DatabaseWrapper database = fallback.connect(QStringLiteral("postgres://%1:%2@127.0.0.1:%3/postgres")
+                                                          .arg(m_address->user, m_address->password)
+                                                          .arg(proxy.port));
+    EXPECT_EQ(database.name, "postgres");
+    EXPECT_TRUE(fallback.isConnected());
+    EXPECT_TRUE(fallback.usesDirectConnection());
+    EXPECT_EQ(cellText(fallback.executeRawQuery("SELECT 41 + 1 AS n", std::nullopt).first(), "n"), "42");
+    fallback.disconnect();
+    EXPECT_FALSE(fallback.isConnected());
+    EXPECT_EQ(errorOf([&] { fallback.testConnection(); }).message, "No active connection");
 }

@@ -1,4 +1,4 @@
-#include "QStringPrinting.h"
+#include "support/QStringPrinting.h"
 
 #include "drivers/postgres/PostgreSQLDriver.h"
 #include "support/TestServers.h"

@@ -1,6 +1,6 @@
 #include "drivers/postgres/PostgresValues.h"
 
-#include "QStringPrinting.h"
+#include "support/QStringPrinting.h"
 
 #include <gtest/gtest.h>
 

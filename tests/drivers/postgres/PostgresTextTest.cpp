@@ -4,7 +4,7 @@
 #include "drivers/postgres/PostgresWire.h"
 #include "model/RowFilter.h"
 
-#include "QStringPrinting.h"
+#include "support/QStringPrinting.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>

@@ -1,7 +1,7 @@
 #include "drivers/sqlite/SQLiteDriver.h"
 #include "model/Connection.h"
 
-#include "drivers/postgres/QStringPrinting.h"
+#include "support/QStringPrinting.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,0 +1,242 @@
+#include "services/DockerContainerDiscoveryService.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+QByteArray fixture(const char *name)
+{
+    QFile file(QFileInfo(QString::fromUtf8(__FILE__)).dir().filePath(QStringLiteral("fixtures/") + QLatin1String(name)));
+    EXPECT_TRUE(file.open(QIODevice::ReadOnly)) << name;
+    return file.readAll();
+}
+
+TEST(DockerDatabaseCandidates, FromRecordedInspectOutput)
+{
+    const auto containers = DockerInspectContainer::decodeArray(fixture("docker-inspect.json"));
+    ASSERT_TRUE(containers);
+    ASSERT_EQ(containers->size(), 7);
+    QList<DockerDatabaseCandidate> candidates;
+    for (const auto &container : *containers) {
+        if (auto candidate = DockerDatabaseCandidate::makeCandidate(container))
+            candidates.append(*candidate);
+    }
+    ASSERT_EQ(candidates.size(), 3);
+
+    const DockerDatabaseCandidate &postgres = candidates.at(0);
+    EXPECT_EQ(postgres.databaseType, DatabaseType::postgres);
+    EXPECT_EQ(postgres.containerName, "shop-postgres-1");
+    EXPECT_EQ(postgres.host, "localhost");
+    EXPECT_EQ(postgres.port, "5433");
+    EXPECT_EQ(postgres.username, "app");
+    EXPECT_EQ(postgres.password, "p@ss:w/rd");
+    EXPECT_EQ(postgres.databaseName, "app");
+    EXPECT_TRUE(postgres.isRunning);
+    EXPECT_EQ(postgres.createdAt, QDateTime::fromString("2024-05-02T09:14:31.123Z", Qt::ISODateWithMs));
+    EXPECT_EQ(postgres.startedAt, QDateTime::fromString("2024-05-03T08:00:00Z", Qt::ISODate));
+    EXPECT_EQ(postgres.connectionURL(), "postgresql://app:p%40ss%3Aw%2Frd@localhost:5433/app");
+    EXPECT_EQ(postgres.displayName(), "shop");
+
+    const DockerDatabaseCandidate &mysql = candidates.at(1);
+    EXPECT_EQ(mysql.databaseType, DatabaseType::mysql);
+    EXPECT_EQ(mysql.port, "3307"); // from PortBindings: the Ports map is empty
+    EXPECT_EQ(mysql.username, "root");
+    EXPECT_EQ(mysql.password, "rootpw");
+    EXPECT_FALSE(mysql.isRunning);
+    EXPECT_FALSE(mysql.startedAt);
+    EXPECT_EQ(mysql.displayName(), "Billing");
+    EXPECT_EQ(mysql.connectionURL(), "mysql://root:rootpw@localhost:3307/billing");
+
+    const DockerDatabaseCandidate &mongo = candidates.at(2);
+    EXPECT_EQ(mongo.databaseType, DatabaseType::mongodb);
+    EXPECT_FALSE(mongo.username);
+    EXPECT_FALSE(mongo.createdAt);
+    EXPECT_EQ(mongo.connectionURL(), "mongodb://localhost:27018");
+    EXPECT_EQ(mongo.displayName(), "analytics");
+}
+
+TEST(DockerDatabaseCandidates, DetectionEnvironmentAndNames)
+{
+    const DockerPortMap postgresPort{{"5432/tcp", {DockerInspectPortBinding{QString("5432")}}}};
+    EXPECT_EQ(DockerDatabaseCandidate::detectDatabaseType("x", "custom-mysql", postgresPort), DatabaseType::postgres);
+    EXPECT_EQ(DockerDatabaseCandidate::detectDatabaseType("x", "dpage/pgadmin4", {}), std::nullopt);
+    EXPECT_EQ(DockerDatabaseCandidate::detectDatabaseType("pgadmin", "x", postgresPort), std::nullopt);
+    EXPECT_EQ(DockerDatabaseCandidate::detectDatabaseType("x", "mariadb:11", {}), DatabaseType::mysql);
+    EXPECT_EQ(DockerDatabaseCandidate::hostPort(DatabaseType::postgres, {{"5432/tcp", {DockerInspectPortBinding{QString()}}}}),
+              std::nullopt);
+
+    const auto environment = DockerDatabaseCandidate::parseEnvironment(QStringList{"A=1", "FLAGS=a=b", "BARE", "A=2"});
+    EXPECT_EQ(environment.value("FLAGS"), "a=b");
+    EXPECT_EQ(environment.value("A"), "2");
+    EXPECT_FALSE(environment.contains("BARE"));
+
+    DockerDatabaseCandidate candidate;
+    candidate.databaseType = DatabaseType::postgres;
+    const std::pair<QString, QString> names[] = {
+        {"shop-postgres-1", "shop"}, {"analytics-pg", "analytics"}, {"postgres", "postgres"}, {"_pg_1", "_pg_1"}};
+    for (const auto &[name, display] : names) {
+        candidate.containerName = name;
+        EXPECT_EQ(candidate.displayName(), display);
+    }
+
+    DockerInspectContainer mysqlEmptyPassword;
+    mysqlEmptyPassword.id = "m";
+    mysqlEmptyPassword.name = "/m";
+    mysqlEmptyPassword.config = DockerInspectContainer::Config{QString("mysql:8"),
+                                                                QStringList{"MYSQL_USER=u", "MYSQL_PASSWORD=", "MYSQL_ROOT_PASSWORD=r"}};
+    mysqlEmptyPassword.networkPorts = DockerPortMap{{"3306/tcp", {DockerInspectPortBinding{QString("3306")}}}};
+    const auto made = DockerDatabaseCandidate::makeCandidate(mysqlEmptyPassword);
+    ASSERT_TRUE(made);
+    EXPECT_EQ(made->password, "");
+    EXPECT_EQ(made->connectionURL(), "mysql://u@localhost:3306");
+
+    EXPECT_FALSE(DockerInspectContainer::decodeArray("not json"));
+    EXPECT_FALSE(DockerInspectContainer::decodeArray(R"([{"Name": "/x"}])"));
+    EXPECT_FALSE(DockerInspectContainer::decodeArray(R"([{"Id": "a", "State": {"Running": "yes"}}])"));
+}
+
+// A docker client stand-in: prints recorded output, or the daemon's real error texts.
+class FakeDockerTest : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(folder.isValid());
+        QFile inspect(folder.filePath("inspect.json"));
+        ASSERT_TRUE(inspect.open(QIODevice::WriteOnly));
+        inspect.write(fixture("docker-inspect.json"));
+        inspect.close();
+        writeScript("#!/bin/sh\n"
+                    "echo \"$DOCKER_HOST|$*\" >> \"" + folder.filePath("calls.log") + "\"\n"
+                    "mode=$(cat \"" + folder.filePath("mode") + "\" 2>/dev/null)\n"
+                    "case \"$1\" in\n"
+                    "  context) echo '<no value>'; exit 0 ;;\n"
+                    "esac\n"
+                    "case \"$mode\" in\n"
+                    "  down) echo 'Cannot connect to the Docker daemon at unix:///var/run/docker.sock. Is the docker daemon running?' >&2; exit 1 ;;\n"
+                    "  denied) echo 'permission denied while trying to connect to the Docker daemon socket at unix:///var/run/docker.sock: Get \"http://%2Fvar%2Frun%2Fdocker.sock/v1.24/containers/json?all=1\": dial unix /var/run/docker.sock: connect: permission denied' >&2; exit 1 ;;\n"
+                    "  other) printf 'Error response from daemon: no such object\\nsecond line\\n' >&2; exit 3 ;;\n"
+                    "  hang) exec sleep 30 ;;\n"
+                    "  empty) exit 0 ;;\n"
+                    "  garbage) [ \"$1\" = ps ] && { echo abc; exit 0; }; echo 'not json'; exit 0 ;;\n"
+                    "esac\n"
+                    "case \"$1\" in\n"
+                    "  ps) printf '5c1f0e8a2b7d\\n9a8b7c6d5e4f\\r\\n00aa11bb22cc\\n\\n' ;;\n"
+                    "  inspect) cat \"" + folder.filePath("inspect.json") + "\" ;;\n"
+                    "esac\n");
+        qunsetenv("DOCKER_HOST");
+    }
+    void writeScript(const QString &text)
+    {
+        QFile script(folder.filePath("docker"));
+        ASSERT_TRUE(script.open(QIODevice::WriteOnly));
+        script.write(text.toUtf8());
+        script.close();
+        script.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    }
+    void setMode(const char *mode)
+    {
+        QFile file(folder.filePath("mode"));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(mode);
+    }
+    QStringList calls()
+    {
+        QFile log(folder.filePath("calls.log"));
+        if (!log.open(QIODevice::ReadOnly))
+            return {};
+        return QString::fromUtf8(log.readAll()).split(u'\n', Qt::SkipEmptyParts);
+    }
+    DockerContainerDiscoveryService service() { return DockerContainerDiscoveryService(QStringList{folder.path()}); }
+
+    QTemporaryDir folder;
+};
+
+TEST_F(FakeDockerTest, DiscoversCandidatesWithTwoCommands)
+{
+    DockerContainerDiscoveryService discovery = service();
+    discovery.setSocketPath(folder.filePath("no-socket"));
+    const QList<DockerDatabaseCandidate> candidates = discovery.discoverCandidatesNow();
+    ASSERT_EQ(candidates.size(), 3);
+    EXPECT_EQ(candidates.first().containerName, "shop-postgres-1");
+    EXPECT_EQ(calls(), (QStringList{"|context inspect --format {{.Endpoints.docker.Host}}", "|ps -a --format {{.ID}}",
+                                    "|context inspect --format {{.Endpoints.docker.Host}}",
+                                    "|inspect 5c1f0e8a2b7d 9a8b7c6d5e4f 00aa11bb22cc"}));
+}
+
+TEST_F(FakeDockerTest, EnvironmentSocketAndAsyncForm)
+{
+    qputenv("DOCKER_HOST", "tcp://10.0.0.5:2375");
+    DockerContainerDiscoveryService discovery = service();
+    QFuture<QList<DockerDatabaseCandidate>> future = discovery.discoverCandidates();
+    future.waitForFinished();
+    EXPECT_EQ(future.result().size(), 3);
+    EXPECT_EQ(calls().first(), "tcp://10.0.0.5:2375|ps -a --format {{.ID}}");
+    qunsetenv("DOCKER_HOST");
+
+    QFile::link(folder.filePath("real.sock"), folder.filePath("docker.sock"));
+    discovery.setSocketPath(folder.filePath("docker.sock"));
+    EXPECT_EQ(discovery.dockerEnvironment(folder.filePath("docker")).value("DOCKER_HOST"),
+              "unix://" + folder.filePath("real.sock"));
+}
+
+TEST_F(FakeDockerTest, FailuresAreClassified)
+{
+    const std::pair<const char *, DockerContainerDiscoveryError::Kind> cases[] = {
+        {"down", DockerContainerDiscoveryError::Kind::dockerUnavailable},
+        {"denied", DockerContainerDiscoveryError::Kind::sandboxPermissionDenied},
+        {"other", DockerContainerDiscoveryError::Kind::commandFailed},
+    };
+    for (const auto &[mode, kind] : cases) {
+        setMode(mode);
+        try {
+            service().discoverCandidatesNow();
+            ADD_FAILURE() << mode << " did not fail";
+        } catch (const DockerContainerDiscoveryError &error) {
+            EXPECT_EQ(error.kind(), kind) << mode;
+            if (kind == DockerContainerDiscoveryError::Kind::commandFailed) {
+                EXPECT_EQ(error.status(), 3);
+                EXPECT_EQ(error.description(), "Error response from daemon: no such object\nsecond line\n");
+            }
+            if (kind == DockerContainerDiscoveryError::Kind::sandboxPermissionDenied)
+                EXPECT_TRUE(error.description().contains("docker"));
+        }
+    }
+    setMode("empty");
+    EXPECT_TRUE(service().discoverCandidatesNow().isEmpty());
+    EXPECT_FALSE(calls().last().contains("inspect 5c"));
+    setMode("garbage");
+    EXPECT_TRUE(service().discoverCandidatesNow().isEmpty());
+}
+
+TEST_F(FakeDockerTest, MissingClientAndSilentClient)
+{
+    QTemporaryDir empty;
+    try {
+        DockerContainerDiscoveryService(QStringList{empty.path()}).discoverCandidatesNow();
+        ADD_FAILURE() << "found a client in an empty folder";
+    } catch (const DockerContainerDiscoveryError &error) {
+        EXPECT_EQ(error.kind(), DockerContainerDiscoveryError::Kind::dockerUnavailable);
+    }
+    EXPECT_TRUE(calls().isEmpty());
+
+    setMode("hang");
+    DockerContainerDiscoveryService slow(QStringList{folder.path()}, std::chrono::milliseconds(800));
+    QElapsedTimer timer;
+    timer.start();
+    try {
+        slow.discoverCandidatesNow();
+        ADD_FAILURE() << "a silent client was not stopped";
+    } catch (const DockerContainerDiscoveryError &error) {
+        EXPECT_EQ(error.kind(), DockerContainerDiscoveryError::Kind::timedOut);
+    }
+    EXPECT_LT(timer.elapsed(), 5000);
+    EXPECT_EQ(DockerContainerDiscoveryService::defaultTimeLimit, std::chrono::milliseconds(10000));
+}
+
+} // namespace

@@ -1,0 +1,56 @@
+#include "platform/KeychainHelper.h"
+
+#include <QByteArray>
+#include <QDir>
+#include <QFile>
+#include <QtGlobal>
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <memory>
+
+static void initUiResources()
+{
+    Q_INIT_RESOURCE(tavo_resources);
+}
+
+namespace {
+
+// Every test program run gets its own home: settings, store and sockets never touch the user's.
+struct PrivateHome {
+    PrivateHome()
+    {
+        QByteArray base = qgetenv("TMPDIR");
+        if (base.isEmpty())
+            base = "/tmp";
+        char pattern[512];
+        std::snprintf(pattern, sizeof pattern, "%s/tavo-ui-tests-XXXXXX", base.constData());
+        const char *dir = mkdtemp(pattern);
+        if (!dir)
+            std::abort();
+        const QByteArray root(dir);
+        for (const char *sub : {"config", "data", "runtime", "cache"})
+            QDir().mkpath(QString::fromUtf8(root + "/" + sub));
+        QFile::setPermissions(QString::fromUtf8(root + "/runtime"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        qputenv("HOME", root);
+        qputenv("XDG_CONFIG_HOME", root + "/config");
+        qputenv("XDG_DATA_HOME", root + "/data");
+        qputenv("XDG_RUNTIME_DIR", root + "/runtime");
+        qputenv("XDG_CACHE_HOME", root + "/cache");
+        qunsetenv("APP_SANDBOX_CONTAINER_ID");
+    }
+};
+const PrivateHome privateHome;
+
+class UiTestEnvironment : public testing::Environment {
+public:
+    void SetUp() override
+    {
+        initUiResources();
+        KeychainHelper::setBackend(std::make_shared<InMemoryKeychainBackend>());
+    }
+};
+const auto *environment = testing::AddGlobalTestEnvironment(new UiTestEnvironment);
+
+} // namespace
