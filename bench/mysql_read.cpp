@@ -3,6 +3,8 @@
 // plain Connector/C loop over the same statement that only touches each value.
 // Prints both times and their ratio (target: at most 1.5).
 // Needs the server of scripts/test-servers (TAVO_TEST_MYSQL_* in the environment).
+// TAVO_BENCH_ROWS overrides the row count (e.g. a small one under callgrind), TAVO_BENCH_ROUNDS
+// the number of alternating rounds; the best round of each side is compared.
 
 #include "drivers/mysql/MySQLDriver.h"
 
@@ -14,16 +16,23 @@
 #include <benchmark/benchmark.h>
 #include <mysql.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 
 namespace {
 
-constexpr int rowCount = 200000;
 constexpr int columnCount = 8;
 
-double plainLoopSeconds(const QProcessEnvironment &env, const QString &database, const QByteArray &statement)
+int envNumber(const char *name, int fallback)
+{
+    bool ok = false;
+    const int value = qEnvironmentVariableIntValue(name, &ok);
+    return ok && value > 0 ? value : fallback;
+}
+
+MYSQL *plainConnection(const QProcessEnvironment &env, const QString &database)
 {
     MYSQL *mysql = mysql_init(nullptr);
     const QByteArray host = env.value("TAVO_TEST_MYSQL_HOST").toUtf8();
@@ -38,6 +47,12 @@ double plainLoopSeconds(const QProcessEnvironment &env, const QString &database,
         std::fprintf(stderr, "plain connect failed: %s\n", mysql_error(mysql));
         std::exit(1);
     }
+    return mysql;
+}
+
+// Kept out of line so that callgrind reports each side as one function.
+[[gnu::noinline]] double plainLoopSeconds(MYSQL *mysql, const QByteArray &statement)
+{
     const auto start = std::chrono::steady_clock::now();
     if (mysql_real_query(mysql, statement.constData(), (unsigned long)statement.size()) != 0) {
         std::fprintf(stderr, "plain query failed: %s\n", mysql_error(mysql));
@@ -55,8 +70,17 @@ double plainLoopSeconds(const QProcessEnvironment &env, const QString &database,
     }
     benchmark::DoNotOptimize(touched);
     mysql_free_result(result);
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+[[gnu::noinline]] double driverReadSeconds(MySQLDriver &driver, int rowCount)
+{
+    const auto start = std::chrono::steady_clock::now();
+    QueryResult result = driver.findDocuments("rows_read", std::nullopt, {}, 0, rowCount, std::nullopt, true);
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    mysql_close(mysql);
+    if (result.totalCount != rowCount)
+        std::fprintf(stderr, "mysql_read: expected %d rows, got %lld\n", rowCount, (long long)result.totalCount);
+    benchmark::DoNotOptimize(result);
     return seconds;
 }
 
@@ -65,6 +89,8 @@ double plainLoopSeconds(const QProcessEnvironment &env, const QString &database,
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
+    const int rowCount = envNumber("TAVO_BENCH_ROWS", 200000);
+    const int rounds = envNumber("TAVO_BENCH_ROUNDS", 3);
     const auto env = QProcessEnvironment::systemEnvironment();
     if (!env.contains("TAVO_TEST_MYSQL_HOST")) {
         std::fprintf(stderr, "mysql_read: TAVO_TEST_MYSQL_* is not set; run scripts/test-servers start\n");
@@ -89,20 +115,21 @@ int main(int argc, char **argv)
             .arg(rowCount),
         std::nullopt);
 
-    const double cells = double(rowCount) * columnCount;
-    const auto start = std::chrono::steady_clock::now();
-    const QueryResult result = driver.findDocuments("rows_read", std::nullopt, {}, 0, rowCount, std::nullopt, true);
-    const double driverSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    if (result.totalCount != rowCount)
-        std::fprintf(stderr, "mysql_read: expected %d rows, got %lld\n", rowCount, (long long)result.totalCount);
-
-    const double plainSeconds = plainLoopSeconds(
-        env, database, QStringLiteral("SELECT * FROM `rows_read` LIMIT %1 OFFSET 0").arg(rowCount).toUtf8());
+    MYSQL *plain = plainConnection(env, database);
+    const QByteArray statement = QStringLiteral("SELECT * FROM `rows_read` LIMIT %1 OFFSET 0").arg(rowCount).toUtf8();
+    double driverSeconds = 1e9;
+    double plainSeconds = 1e9;
+    for (int round = 0; round < rounds; ++round) {
+        driverSeconds = std::min(driverSeconds, driverReadSeconds(driver, rowCount));
+        plainSeconds = std::min(plainSeconds, plainLoopSeconds(plain, statement));
+    }
+    mysql_close(plain);
     driver.executeRawQuery(QStringLiteral("DROP DATABASE `%1`").arg(database), std::nullopt);
 
-    std::printf("mysql_read: %d x %d cells\n", rowCount, columnCount);
-    std::printf("  driver page read:      %.3f s (%.1f ns/cell)\n", driverSeconds, driverSeconds * 1e9 / cells);
-    std::printf("  plain Connector/C loop: %.3f s\n", plainSeconds);
+    const double cells = double(rowCount) * columnCount;
+    std::printf("mysql_read: %d x %d cells, best of %d rounds\n", rowCount, columnCount, rounds);
+    std::printf("  driver page read:       %.3f s (%.1f ns/cell)\n", driverSeconds, driverSeconds * 1e9 / cells);
+    std::printf("  plain Connector/C loop: %.3f s (%.1f ns/cell)\n", plainSeconds, plainSeconds * 1e9 / cells);
     std::printf("  ratio: %.2f (target: at most 1.5)\n", driverSeconds / plainSeconds);
     return 0;
 }

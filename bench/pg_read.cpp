@@ -3,6 +3,9 @@
 // plain libpq loop over the same statement in binary format that only touches each value.
 // Prints both times, their ratio (target: at most 1.5) and the driver's peak memory per cell.
 // Needs the server of scripts/test-servers (TAVO_TEST_PG_* in the environment).
+// TAVO_BENCH_ROWS overrides the row count (e.g. a small one under callgrind), TAVO_BENCH_ROUNDS
+// the number of alternating rounds; the best round of each side is compared. Peak memory is
+// that of the first driver read.
 
 #include "drivers/postgres/PostgreSQLDriver.h"
 
@@ -13,6 +16,7 @@
 #include <benchmark/benchmark.h>
 #include <libpq-fe.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <fstream>
@@ -21,8 +25,14 @@
 
 namespace {
 
-constexpr int rowCount = 200000;
 constexpr int columnCount = 8;
+
+int envNumber(const char *name, int fallback)
+{
+    bool ok = false;
+    const int value = qEnvironmentVariableIntValue(name, &ok);
+    return ok && value > 0 ? value : fallback;
+}
 
 QString serverUrl()
 {
@@ -48,13 +58,9 @@ void resetPeak()
     std::ofstream("/proc/self/clear_refs") << "5";
 }
 
-double plainLibpqSeconds(const QString &url, const QByteArray &statement)
+// Kept out of line so that callgrind reports each side as one function.
+[[gnu::noinline]] double plainLibpqSeconds(PGconn *connection, const QByteArray &statement)
 {
-    PGconn *connection = PQconnectdb(url.toUtf8().constData());
-    if (PQstatus(connection) != CONNECTION_OK) {
-        std::fprintf(stderr, "plain connect failed: %s", PQerrorMessage(connection));
-        std::exit(1);
-    }
     const auto start = std::chrono::steady_clock::now();
     PGresult *result = PQexecParams(connection, statement.constData(), 0, nullptr, nullptr, nullptr, nullptr, 1);
     long long touched = 0;
@@ -67,9 +73,27 @@ double plainLibpqSeconds(const QString &url, const QByteArray &statement)
     }
     benchmark::DoNotOptimize(touched);
     PQclear(result);
-    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    PQfinish(connection);
-    return seconds;
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+struct DriverRead {
+    double seconds = 0;
+    long peakKilobytes = 0;
+    long heldKilobytes = 0;
+};
+
+[[gnu::noinline]] DriverRead driverRead(PostgreSQLDriver &driver, const QString &table, int rowCount)
+{
+    DriverRead read;
+    const auto start = std::chrono::steady_clock::now();
+    QueryResult result = driver.findDocuments(table, std::nullopt, {}, 0, rowCount, std::nullopt, true);
+    read.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    read.peakKilobytes = statusKilobytes("VmHWM:");
+    read.heldKilobytes = statusKilobytes("VmRSS:");
+    if (result.totalCount != rowCount)
+        std::fprintf(stderr, "pg_read: expected %d rows, got %lld\n", rowCount, (long long)result.totalCount);
+    benchmark::DoNotOptimize(result);
+    return read;
 }
 
 } // namespace
@@ -77,6 +101,8 @@ double plainLibpqSeconds(const QString &url, const QByteArray &statement)
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
+    const int rowCount = envNumber("TAVO_BENCH_ROWS", 200000);
+    const int rounds = envNumber("TAVO_BENCH_ROUNDS", 3);
     if (!qEnvironmentVariableIsSet("TAVO_TEST_PG_HOST")) {
         std::fprintf(stderr, "pg_read: TAVO_TEST_PG_* is not set; run scripts/test-servers start\n");
         return 1;
@@ -95,29 +121,31 @@ int main(int argc, char **argv)
                                .replace("%%", "%"),
                            std::nullopt);
 
-    const double cells = double(rowCount) * columnCount;
+    PGconn *plain = PQconnectdb(url.toUtf8().constData());
+    if (PQstatus(plain) != CONNECTION_OK) {
+        std::fprintf(stderr, "plain connect failed: %s", PQerrorMessage(plain));
+        return 1;
+    }
+    const QByteArray statement =
+        QStringLiteral("SELECT * FROM %1 ORDER BY \"id\" ASC LIMIT %2 OFFSET 0").arg(table).arg(rowCount).toUtf8();
     const long baseline = statusKilobytes("VmRSS:");
     resetPeak();
-    const auto start = std::chrono::steady_clock::now();
-    QueryResult result = driver.findDocuments(table, std::nullopt, {}, 0, rowCount, std::nullopt, true);
-    const double driverSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    const long peak = statusKilobytes("VmHWM:");
-    const long held = statusKilobytes("VmRSS:");
-    if (result.totalCount != rowCount)
-        std::fprintf(stderr, "pg_read: expected %d rows, got %lld\n", rowCount, (long long)result.totalCount);
-    result = QueryResult();
-
-    const double plainSeconds = plainLibpqSeconds(url, QStringLiteral("SELECT * FROM %1 ORDER BY \"id\" ASC LIMIT %2 OFFSET 0")
-                                                           .arg(table)
-                                                           .arg(rowCount)
-                                                           .toUtf8());
+    const DriverRead first = driverRead(driver, table, rowCount);
+    double driverSeconds = first.seconds;
+    double plainSeconds = plainLibpqSeconds(plain, statement);
+    for (int round = 1; round < rounds; ++round) {
+        driverSeconds = std::min(driverSeconds, driverRead(driver, table, rowCount).seconds);
+        plainSeconds = std::min(plainSeconds, plainLibpqSeconds(plain, statement));
+    }
+    PQfinish(plain);
     driver.executeRawQuery(QStringLiteral("DROP TABLE %1").arg(table), std::nullopt);
 
-    std::printf("pg_read: %d x %d cells\n", rowCount, columnCount);
+    const double cells = double(rowCount) * columnCount;
+    std::printf("pg_read: %d x %d cells, best of %d rounds\n", rowCount, columnCount, rounds);
     std::printf("  driver page read: %.3f s (%.1f ns/cell)\n", driverSeconds, driverSeconds * 1e9 / cells);
-    std::printf("  plain libpq loop: %.3f s\n", plainSeconds);
+    std::printf("  plain libpq loop: %.3f s (%.1f ns/cell)\n", plainSeconds, plainSeconds * 1e9 / cells);
     std::printf("  ratio: %.2f (target: at most 1.5)\n", driverSeconds / plainSeconds);
     std::printf("  peak memory: %.1f bytes/cell, held after the read: %.1f bytes/cell\n",
-                double(peak - baseline) * 1024 / cells, double(held - baseline) * 1024 / cells);
+                double(first.peakKilobytes - baseline) * 1024 / cells, double(first.heldKilobytes - baseline) * 1024 / cells);
     return 0;
 }

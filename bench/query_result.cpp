@@ -74,19 +74,26 @@ QueryResult buildResult(const QList<SourceColumn> &source, const WireResult &wir
     for (int c = 0; c < source.size(); ++c)
         result.columns.append({source[c].name, source[c].dataType, QStringLiteral("text"), c});
     const QStringList names = result.columnNames();
+    // One type part per column, and one for NULL cells, as the drivers make them.
     const QString format = QStringLiteral("text");
-    const QString nullType = QStringLiteral("nil");
+    const QueryCellTypeRef nullType = QueryRowInfo::sharedType(QStringLiteral("nil"));
+    std::vector<QueryCellTypeRef> types;
+    for (const SourceColumn &column : source)
+        types.push_back(QueryRowInfo::sharedType(column.dataType, format));
+    const qsizetype width = source.size();
     result.rows.reserve(rowCount);
     result.rawRows.reserve(rowCount);
     for (int r = 0; r < rowCount; ++r) {
-        QueryRowMap row(names);
-        QueryRawRowMap rawRow(names);
-        for (int c = 0; c < source.size(); ++c) {
+        QList<QueryRowInfo> cells;
+        QList<std::optional<DatabaseValue>> raw;
+        cells.reserve(width);
+        raw.reserve(width);
+        for (int c = 0; c < width; ++c) {
             const SourceColumn &column = source[c];
             const char *text = wire.cell(r, c);
             if (!text) {
-                row.insert(column.name, QueryRowInfo(std::nullopt, nullType));
-                rawRow.insert(column.name, DatabaseValue());
+                raw.emplaceBack(DatabaseValue());
+                cells.emplaceBack(std::nullopt, nullType);
                 continue;
             }
             DatabaseValue value;
@@ -96,11 +103,11 @@ QueryResult buildResult(const QList<SourceColumn> &source, const WireResult &wir
             case CellKind::number: value = DatabaseValue::makeDouble(std::strtod(text, nullptr)); break;
             case CellKind::null: break;
             }
-            rawRow.insert(column.name, value);
-            row.insert(column.name, QueryRowInfo(std::move(value), column.dataType, format));
+            raw.emplaceBack(value);
+            cells.emplaceBack(std::move(value), types[size_t(c)]);
         }
-        result.rows.append(std::move(row));
-        result.rawRows.append(std::move(rawRow));
+        result.rows.append(QueryRowMap::fromValues(names, std::move(cells)));
+        result.rawRows.append(QueryRawRowMap::fromValues(names, std::move(raw)));
     }
     result.totalCount = rowCount;
     return result;

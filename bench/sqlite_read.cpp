@@ -1,6 +1,8 @@
 // Reads 200,000 rows by 8 columns from a SQLite file in a temporary folder through the driver's
 // page read and, in the same run, through a plain sqlite3 loop over the same statement that only
 // touches each value. Prints both times and their ratio (target: at most 1.5).
+// TAVO_BENCH_ROWS overrides the row count (e.g. a small one under callgrind), TAVO_BENCH_ROUNDS
+// the number of alternating rounds; the best round of each side is compared.
 
 #include "drivers/sqlite/SQLiteDriver.h"
 
@@ -12,12 +14,19 @@
 
 #include <chrono>
 #include <cstdio>
+#include <algorithm>
 #include <cstdlib>
 
 namespace {
 
-constexpr int rowCount = 200000;
 constexpr int columnCount = 8;
+
+int envNumber(const char *name, int fallback)
+{
+    bool ok = false;
+    const int value = qEnvironmentVariableIntValue(name, &ok);
+    return ok && value > 0 ? value : fallback;
+}
 
 void exec(sqlite3 *db, const char *sql)
 {
@@ -28,10 +37,9 @@ void exec(sqlite3 *db, const char *sql)
     }
 }
 
-double plainLoopSeconds(const QString &path, const QByteArray &statement)
+// Kept out of line so that callgrind reports each side as one function.
+[[gnu::noinline]] double plainLoopSeconds(sqlite3 *db, const QByteArray &statement)
 {
-    sqlite3 *db = nullptr;
-    sqlite3_open_v2(path.toUtf8().constData(), &db, SQLITE_OPEN_READWRITE, nullptr);
     const auto start = std::chrono::steady_clock::now();
     sqlite3_stmt *stmt = nullptr;
     sqlite3_prepare_v2(db, statement.constData(), int(statement.size()), &stmt, nullptr);
@@ -50,8 +58,17 @@ double plainLoopSeconds(const QString &path, const QByteArray &statement)
     }
     benchmark::DoNotOptimize(touched);
     sqlite3_finalize(stmt);
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+[[gnu::noinline]] double driverReadSeconds(SQLiteDriver &driver, int rowCount)
+{
+    const auto start = std::chrono::steady_clock::now();
+    QueryResult result = driver.findDocuments("rows_read", std::nullopt, {}, 0, rowCount, std::nullopt, true);
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    sqlite3_close(db);
+    if (result.totalCount != rowCount)
+        std::fprintf(stderr, "sqlite_read: expected %d rows, got %lld\n", rowCount, (long long)result.totalCount);
+    benchmark::DoNotOptimize(result);
     return seconds;
 }
 
@@ -60,6 +77,8 @@ double plainLoopSeconds(const QString &path, const QByteArray &statement)
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
+    const int rowCount = envNumber("TAVO_BENCH_ROWS", 200000);
+    const int rounds = envNumber("TAVO_BENCH_ROUNDS", 3);
     QTemporaryDir folder;
     const QString path = folder.filePath("bench.db");
     sqlite3 *db = nullptr;
@@ -77,18 +96,22 @@ int main(int argc, char **argv)
 
     SQLiteDriver driver;
     driver.connect(path);
-    const double cells = double(rowCount) * columnCount;
-    const auto start = std::chrono::steady_clock::now();
-    const QueryResult result = driver.findDocuments("rows_read", std::nullopt, {}, 0, rowCount, std::nullopt, true);
-    const double driverSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    if (result.totalCount != rowCount)
-        std::fprintf(stderr, "sqlite_read: expected %d rows, got %lld\n", rowCount, (long long)result.totalCount);
-    const double plainSeconds =
-        plainLoopSeconds(path, QStringLiteral("SELECT * FROM \"rows_read\" LIMIT %1 OFFSET 0").arg(rowCount).toUtf8());
+    sqlite3 *plain = nullptr;
+    // Opened as the driver opens its files (no mutex), so both sides do the same library work.
+    sqlite3_open_v2(path.toUtf8().constData(), &plain, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr);
+    const QByteArray statement = QStringLiteral("SELECT * FROM \"rows_read\" LIMIT %1 OFFSET 0").arg(rowCount).toUtf8();
+    double driverSeconds = 1e9;
+    double plainSeconds = 1e9;
+    for (int round = 0; round < rounds; ++round) {
+        driverSeconds = std::min(driverSeconds, driverReadSeconds(driver, rowCount));
+        plainSeconds = std::min(plainSeconds, plainLoopSeconds(plain, statement));
+    }
+    sqlite3_close(plain);
 
-    std::printf("sqlite_read: %d x %d cells\n", rowCount, columnCount);
-    std::printf("  driver page read:  %.3f s (%.1f ns/cell)\n", driverSeconds, driverSeconds * 1e9 / cells);
-    std::printf("  plain sqlite3 loop: %.3f s\n", plainSeconds);
+    const double cells = double(rowCount) * columnCount;
+    std::printf("sqlite_read: %d x %d cells, best of %d rounds\n", rowCount, columnCount, rounds);
+    std::printf("  driver page read:   %.3f s (%.1f ns/cell)\n", driverSeconds, driverSeconds * 1e9 / cells);
+    std::printf("  plain sqlite3 loop: %.3f s (%.1f ns/cell)\n", plainSeconds, plainSeconds * 1e9 / cells);
     std::printf("  ratio: %.2f (target: at most 1.5)\n", driverSeconds / plainSeconds);
     return 0;
 }

@@ -2,18 +2,23 @@
 
 #include "app/CrashReporter.h"
 #include "app/KeyShortcuts.h"
+#include "app/MainMenu.h"
 #include "app/MenuBarController.h"
 #include "app/OpenedURLRouting.h"
 #include "app/SandboxStoreMigrator.h"
 #include "app/ShellAnalytics.h"
 #include "app/ShellServices.h"
 #include "app/TitlebarTabsWindow.h"
+#include "app/UpdaterManager.h"
 #include "app/WindowController.h"
 #include "app/WindowList.h"
 #include "app/WindowTabGroup.h"
 #include "model/Connection.h"
 #include "model/QueryHistoryEntry.h"
+#include "model/AppNotification.h"
 #include "model/RecentTableEntry.h"
+#include "model/ViewState.h"
+#include "platform/NotificationCenter.h"
 #include "platform/UserDefaults.h"
 #include "services/QueryHistoryService.h"
 #include "services/RecentTablesService.h"
@@ -22,6 +27,9 @@
 #include "services/SidebarItemRegistry.h"
 #include "ui/connection/CreateConnectionForm.h"
 #include "ui/kit/AppearanceService.h"
+#include "ui/kit/SymbolImage.h"
+#include "ui/kit/SystemColors.h"
+#include "ui/settings/SettingsWindowController.h"
 
 #include <QApplication>
 #include <QDialog>
@@ -29,6 +37,7 @@
 #include <QLoggingCategory>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QScreen>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -44,6 +53,7 @@ AppDelegate::AppDelegate(UserDefaults &defaults, QString storePath, QObject *par
     : QObject(parent), m_defaults(defaults), m_storePath(std::move(storePath))
 {
     sharedDelegate = this;
+    mainMenuResource = [this] { return MainMenu::build(*this); };
     createConnectionPrompt = [](QWidget *host, const QString &informativeText, std::function<void(bool)> answer) {
         auto *box = new QMessageBox(host);
         box->setWindowModality(Qt::WindowModal);
@@ -62,9 +72,8 @@ AppDelegate::AppDelegate(UserDefaults &defaults, QString storePath, QObject *par
 AppDelegate::~AppDelegate()
 {
     applicationWillTerminate();
-    if (m_mainMenu)
-        for (QAction *action : m_mainMenu->actions())
-            WindowTabGroup::applicationActions().removeAll(action);
+    if (WindowTabGroup::mainMenu() == m_mainMenu.get())
+        WindowTabGroup::setMainMenu(nullptr);
     if (sharedDelegate == this)
         sharedDelegate = nullptr;
 }
@@ -104,30 +113,136 @@ void AppDelegate::buildFallbackMenu()
 {
     if (m_mainMenu)
         return;
-    m_mainMenu = std::make_unique<QMenu>(QStringLiteral("Tavo"));
-    QAction *quit = m_mainMenu->addAction(tr("Quit Tavo"));
+    m_mainMenu = std::make_unique<QMenu>(QStringLiteral("Main Menu"));
+    QMenu *submenu = m_mainMenu->addMenu(QStringLiteral("Tavo"));
+    QAction *quit = submenu->addAction(tr("Quit Tavo"));
     quit->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
     quit->setShortcutContext(Qt::ApplicationShortcut);
-    connect(quit, &QAction::triggered, qApp, [] {
-        QApplication::closeAllWindows();
-        QApplication::quit();
+    connect(quit, &QAction::triggered, this, &AppDelegate::terminate);
+}
+
+void AppDelegate::terminate()
+{
+    QApplication::closeAllWindows();
+    QApplication::quit();
+}
+
+bool AppDelegate::validateMenuItem(const QAction *) const
+{
+    return true;
+}
+
+TitlebarTabsWindow *AppDelegate::keyMainWindow() const
+{
+    if (QWidget *active = QApplication::activeWindow()) {
+        auto *group = qobject_cast<WindowTabGroup *>(active);
+        return group ? group->currentWindow() : nullptr;
+    }
+    // No window of ours is active (an offscreen or unfocused session): the last key main window.
+    return WindowList::shared().keyWindow();
+}
+
+void AppDelegate::toggleSidebar()
+{
+    TitlebarTabsWindow *window = keyMainWindow();
+    if (!window)
+        return;
+    if (WindowController *controller = WindowController::controllerFor(window))
+        controller->toggleSidebar();
+}
+
+void AppDelegate::toggleRightSidebar()
+{
+    NotificationCenter::instance().post(AppNotification::toggleRightSidebar);
+}
+
+void AppDelegate::showAboutPanel()
+{
+    auto *about = new AboutWindowController;
+    QWidget *window = about->window();
+    // The window owns its controller; the delegate keeps neither.
+    about->setParent(window);
+    if (QScreen *screen = QGuiApplication::primaryScreen())
+        window->move(screen->availableGeometry().center() - window->rect().center());
+    window->show();
+    window->raise();
+    window->activateWindow();
+}
+
+void AppDelegate::showSettings()
+{
+    SettingsWindowController &settings = SettingsWindowController::shared();
+    if (QWidget *window = settings.window()) {
+        window->show();
+        window->raise();
+        window->activateWindow();
+        return;
+    }
+    // No settings window: still bring the application forward.
+    bringApplicationToFront();
+}
+
+void AppDelegate::checkForUpdates()
+{
+    // The action returns first; the check and its answer follow on the next turn.
+    QPointer<AppDelegate> self(this);
+    QTimer::singleShot(0, this, [self] {
+        if (!self)
+            return;
+        TitlebarTabsWindow *key = self->keyMainWindow();
+        UpdaterManager::shared().checkForUpdates(key ? key->tabGroup() : QApplication::activeWindow());
     });
-    WindowTabGroup::applicationActions().append(quit);
+}
+
+void AppDelegate::applyMenuSymbols(QMenu *menu, const QList<QPair<QString, QString>> &table)
+{
+    if (!menu)
+        return;
+    for (QAction *item : menu->actions()) {
+        if (!table.isEmpty() && !item->isSeparator()) {
+            for (const auto &[title, symbol] : table)
+                if (item->text() == title) {
+                    item->setIcon(SymbolImage::icon(symbol, 16, SystemColors::current(SystemColor::label)));
+                    break;
+                }
+        }
+        if (QMenu *submenu = item->menu())
+            applyMenuSymbols(submenu, table);
+    }
+}
+
+void AppDelegate::registerAnalyticsSession()
+{
+    const std::optional<WorkOSUser> user = currentUser ? currentUser() : std::nullopt;
+    ShellAnalytics::registerSessionProperties(m_defaults, user);
+    if (user)
+        ShellAnalytics::identifyUser(*user, QStringLiteral("session_restore"));
 }
 
 void AppDelegate::applicationDidFinishLaunching(std::unique_ptr<StatusItemHost> statusItemHost)
 {
+    if (!m_mainMenu && mainMenuResource)
+        m_mainMenu = mainMenuResource();
+
     SandboxStoreMigrator::migrateIfNeeded(m_defaults);
     AppearanceService::shared().applyStoredAppearance(m_defaults);
+    UpdaterManager::shared();
 
     const auto analytics = m_defaults.value(QStringLiteral("sendAnalytics"));
     ShellAnalytics::configure(analytics && analytics->is_boolean() && !analytics->get<bool>());
+    QPointer<AppDelegate> analyticsOwner(this);
+    QTimer::singleShot(0, this, [analyticsOwner] {
+        if (analyticsOwner)
+            analyticsOwner->registerAnalyticsSession();
+    });
 
     const auto crashes = m_defaults.value(QStringLiteral("reportCrashes"));
     if (!(crashes && crashes->is_boolean() && !crashes->get<bool>()))
         CrashReporter::shared().start(CrashReporter::Options{});
 
     buildFallbackMenu();
+    WindowTabGroup::setMainMenu(m_mainMenu.get());
+    // The menu symbols belong to the newer system look, which this build does not follow.
 
     if (!m_monitorInstalled) {
         qApp->installEventFilter(this);

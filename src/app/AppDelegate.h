@@ -13,8 +13,10 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 class Connection;
+struct WorkOSUser;
 class MenuBarController;
 class TitlebarTabsWindow;
 class UserDefaults;
@@ -42,6 +44,23 @@ public:
     QMenu *mainMenu() const { return m_mainMenu.get(); }
     TitlebarTabsWindow *lastUserActiveWindow() const { return m_lastUserActiveWindow; }
 
+    // Menu actions (the items of the main menu send them).
+    void toggleSidebar();
+    void toggleRightSidebar();
+    bool validateMenuItem(const QAction *item) const;
+    void showAboutPanel();
+    void showSettings();
+    void checkForUpdates();
+    void terminate();
+
+    // Sets the symbol of every item, in this menu and its submenus depth-first, whose title is a
+    // key of the table.
+    static void applyMenuSymbols(QMenu *menu, const QList<QPair<QString, QString>> &table);
+
+    // The main window the application's key window shows; none when another window (settings,
+    // about, a dialog) is key.
+    TitlebarTabsWindow *keyMainWindow() const;
+
     // Ctrl+Alt+1..9; true when a window was brought to front.
     bool handleWindowShortcut(const QKeyEvent &event);
 
@@ -57,6 +76,12 @@ public:
 
     QDialog *externalSQLiteConnectionSheet() const { return m_sheet; }
 
+    // The main menu the application comes with; when it gives none the launch builds the fallback
+    // menu holding only "Quit Tavo".
+    std::function<std::unique_ptr<QMenu>()> mainMenuResource;
+    // The signed-in user of a restored session, if any (none until sign-in exists).
+    std::function<std::optional<WorkOSUser>()> currentUser;
+
     // Asks "Create SQLite Connection?" on the host window and calls back with the answer.
     std::function<void(QWidget *hostWindow, const QString &informativeText, std::function<void(bool)> answer)>
         createConnectionPrompt;
@@ -67,6 +92,7 @@ protected:
 private:
     ObjectStore *makeModelContainer();
     void buildFallbackMenu();
+    void registerAnalyticsSession();
     int savedConnectionCount();
 
     UserDefaults &m_defaults;

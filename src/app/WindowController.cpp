@@ -13,6 +13,10 @@
 #include "model/DatabaseTab.h"
 #include "platform/NotificationCenter.h"
 #include "platform/UserDefaults.h"
+#include "services/QueryHistoryService.h"
+#include "services/RecentTablesService.h"
+#include "services/ConnectionInstance.h"
+#include "services/ConnectionService.h"
 #include "ui/kit/SidebarSplitViewController.h"
 
 #include <QAbstractSpinBox>
@@ -22,7 +26,10 @@
 #include <QLoggingCategory>
 #include <QPlainTextEdit>
 #include <QTextEdit>
+#include <QMenu>
 #include <QTimer>
+
+#include <qcoro/qcorotimer.h>
 #include <QToolButton>
 
 Q_LOGGING_CATEGORY(lcWindow, "tavo.window")
@@ -148,15 +155,99 @@ void WindowController::installObservers()
             return;
         QPointer<WindowController> self(this);
         QTimer::singleShot(0, this, [self] {
-            if (self && self->m_toolbar)
-                self->m_toolbar->setEnvironmentTitle(self->m_toolbar->environmentButton()
-                                                         ? self->m_toolbar->environmentButton()->text()
-                                                         : QString(),
-                                                     self->isRefreshingDeployments);
+            if (self)
+                self->rebuildEnvironmentMenu();
         });
     };
     NotificationCenter::instance().observe(this, AppNotification::databasesUpdated, refresh);
     NotificationCenter::instance().observe(this, AppNotification::connectedDatabaseChanged, refresh);
+    if (ConnectionInstance *instance = connectionInstance()) {
+        connect(instance, &ConnectionInstance::databasesChanged, this, &WindowController::rebuildEnvironmentMenu);
+        connect(instance->databaseService(), &DatabaseService::connectedDatabaseChanged, this,
+                &WindowController::rebuildEnvironmentMenu);
+    }
+    rebuildEnvironmentMenu();
+}
+
+QStringList WindowController::environmentEntries() const
+{
+    QStringList names;
+    if (ConnectionInstance *instance = connectionInstance())
+        for (const DatabaseWrapper &database : instance->databases())
+            names.append(database.name);
+    // The instance's own list keeps its order; the menu sorts.
+    std::sort(names.begin(), names.end(), [](const QString &a, const QString &b) {
+        return QString::localeAwareCompare(a.toLower(), b.toLower()) < 0;
+    });
+    return names;
+}
+
+void WindowController::rebuildEnvironmentMenu()
+{
+    QToolButton *button = m_toolbar ? m_toolbar->environmentButton() : nullptr;
+    ConnectionInstance *instance = connectionInstance();
+    if (!button || !instance)
+        return;
+    const auto connected = instance->databaseService()->connectedDatabase();
+    m_toolbar->setEnvironmentTitle(connected ? connected->name : tr("Select Environment"), isRefreshingDeployments);
+    auto *menu = new QMenu(button);
+    menu->addSection(tr("Switch Environment").toUpper());
+    const QStringList entries = environmentEntries();
+    if (entries.isEmpty())
+        menu->addAction(tr("No environments available"))->setEnabled(false);
+    for (const QString &name : entries) {
+        QAction *toggle = menu->addAction(name);
+        toggle->setCheckable(true);
+        toggle->setChecked(connected && connected->name == name);
+        connect(toggle, &QAction::toggled, this, [this, name](bool on) {
+            // Turning the current entry off does nothing.
+            if (on)
+                selectEnvironment(name);
+        });
+    }
+    menu->addSeparator();
+    menu->addAction(tr("Refresh"), this, [this] { refreshDeployments(); });
+    delete button->menu();
+    button->setMenu(menu);
+}
+
+QCoro::Task<> WindowController::refreshDeployments()
+{
+    QPointer<WindowController> self(this);
+    QPointer<ConnectionInstance> instance(connectionInstance());
+    if (!instance)
+        co_return;
+    isRefreshingDeployments = true;
+    rebuildEnvironmentMenu();
+    try {
+        co_await instance->loadDatabases(QStringLiteral("environment_menu"));
+    } catch (const std::exception &error) {
+        // Shown nowhere: the list stays as it was.
+        qCInfo(lcWindow) << "Failed to refresh deployments:" << error.what();
+    }
+    if (!self)
+        co_return;
+    self->isRefreshingDeployments = false;
+    self->rebuildEnvironmentMenu();
+}
+
+QCoro::Task<> WindowController::selectEnvironment(QString name)
+{
+    ConnectionInstance *instance = connectionInstance();
+    if (!instance)
+        co_return;
+    const std::optional<QUuid> id = ConnectionService::shared().openConnection(instance, name);
+    if (!id)
+        co_return;
+    const QString title = instance->connection()->name() + QStringLiteral(" \u2013 ") + name;
+    showOrOpenWindow(TabType::connection(*id));
+    if (!ConnectionService::shared().updateWindowTitle(*id, title)) {
+        QTimer timer;
+        timer.setSingleShot(true);
+        timer.start(100);
+        co_await timer;
+        ConnectionService::shared().updateWindowTitle(*id, title);
+    }
 }
 
 void WindowController::showWindow()

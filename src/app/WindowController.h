@@ -3,6 +3,8 @@
 #include "app/TitlebarTabsWindow.h"
 #include "services/TabManager.h"
 
+#include <qcoro/qcorotask.h>
+
 #include <QHash>
 #include <QKeyEvent>
 #include <QObject>
@@ -49,6 +51,8 @@ public:
     void toggleSidebar();
     SidebarSplitViewController *findSidebarSplitViewController() const;
     QStringList toolbarItemIdentifiers() const;
+    // Deployment names of a Convex window's environment menu, in menu order.
+    QStringList environmentEntries() const;
     WindowToolbar *toolbar() const { return m_toolbar; }
 
     void tearDown();
@@ -85,7 +89,9 @@ protected:
 private:
     void configureWindow();
     void installObservers();
-    void hideNativeTabBar() { }
+    void rebuildEnvironmentMenu();
+    QCoro::Task<> refreshDeployments();
+    QCoro::Task<> selectEnvironment(QString name);
 
     TabType m_tabType;
     QPointer<QObject> m_instance;

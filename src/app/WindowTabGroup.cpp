@@ -5,9 +5,11 @@
 #include "app/WindowList.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QCloseEvent>
 #include <QContextMenuEvent>
 #include <QMenu>
+#include <QMenuBar>
 #include <QMouseEvent>
 #include <QStackedWidget>
 #include <QVBoxLayout>
@@ -73,6 +75,9 @@ WindowTabGroup::WindowTabGroup()
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
+    m_menuBar = new QMenuBar(this);
+    m_menuBar->setNativeMenuBar(false);
+    layout->setMenuBar(m_menuBar);
     m_strip = new WindowTabStrip(this);
     m_stack = new QStackedWidget(this);
     layout->addWidget(m_strip);
@@ -117,15 +122,65 @@ WindowTabGroup::WindowTabGroup()
         window->performClose();
     });
     addAction(closeTab);
-    addActions(applicationActions());
+    rebuildMenuBar();
 }
 
 WindowTabGroup::~WindowTabGroup() = default;
 
-QList<QAction *> &WindowTabGroup::applicationActions()
+namespace {
+QPointer<QMenu> &sharedMainMenu()
 {
-    static QList<QAction *> actions;
-    return actions;
+    static QPointer<QMenu> menu;
+    return menu;
+}
+
+// Each frame gets menus of its own over the shared actions, so one action (and its shortcut)
+// serves every frame.
+void mirrorMenu(QMenu *source, QMenu *target)
+{
+    for (QAction *action : source->actions()) {
+        if (QMenu *submenu = action->menu()) {
+            mirrorMenu(submenu, target->addMenu(submenu->title()));
+            continue;
+        }
+        target->addAction(action);
+    }
+}
+} // namespace
+
+void WindowTabGroup::setMainMenu(QMenu *mainMenu)
+{
+    sharedMainMenu() = mainMenu;
+    for (QWidget *widget : QApplication::topLevelWidgets())
+        if (auto *group = qobject_cast<WindowTabGroup *>(widget))
+            group->rebuildMenuBar();
+}
+
+QMenu *WindowTabGroup::mainMenu()
+{
+    return sharedMainMenu();
+}
+
+void WindowTabGroup::rebuildMenuBar()
+{
+    m_menuBar->clear();
+    for (QMenu *menu : m_menuBar->findChildren<QMenu *>(Qt::FindDirectChildrenOnly))
+        menu->deleteLater();
+    QMenu *mainMenu = sharedMainMenu();
+    if (!mainMenu) {
+        m_menuBar->hide();
+        return;
+    }
+    for (QAction *item : mainMenu->actions()) {
+        if (QMenu *submenu = item->menu()) {
+            auto *menu = new QMenu(submenu->title(), m_menuBar);
+            mirrorMenu(submenu, menu);
+            m_menuBar->addMenu(menu);
+        } else {
+            m_menuBar->addAction(item);
+        }
+    }
+    m_menuBar->show();
 }
 
 QList<TitlebarTabsWindow *> WindowTabGroup::windows() const

@@ -1,9 +1,12 @@
 #pragma once
 
 #include <QList>
+#include <QPointer>
 #include <QTabBar>
 #include <QWidget>
 
+class QMenu;
+class QMenuBar;
 class QStackedWidget;
 class TitlebarTabsWindow;
 
@@ -36,8 +39,11 @@ public:
     WindowTabGroup();
     ~WindowTabGroup() override;
 
-    // Application-wide actions (Quit) every frame carries.
-    static QList<QAction *> &applicationActions();
+    // The application's main menu: its submenus are the menus of every frame's menu bar (there is
+    // no global menu bar here). Setting it rebuilds the menu bars of the open frames.
+    static void setMainMenu(QMenu *mainMenu);
+    static QMenu *mainMenu();
+    QMenuBar *menuBar() const { return m_menuBar; }
 
     QList<TitlebarTabsWindow *> windows() const;
     TitlebarTabsWindow *currentWindow() const;
@@ -60,10 +66,12 @@ protected:
     void resizeEvent(QResizeEvent *event) override;
 
 private:
+    void rebuildMenuBar();
     void updateStrip();
     void frameChanged();
     void currentChanged();
 
+    QMenuBar *m_menuBar = nullptr;
     WindowTabStrip *m_strip = nullptr;
     QStackedWidget *m_stack = nullptr;
     bool m_updatingStrip = false;

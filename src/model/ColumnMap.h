@@ -54,6 +54,22 @@ public:
     {
         m_values.reserve(keyOrder.size());
     }
+    // A row built in column order: values[i] is the value of keyOrder[i] (values may be shorter).
+    // Same map as inserting the pairs one by one, without a key check per value.
+    static ColumnMap fromValues(const QStringList &keyOrder, QList<T> &&values)
+    {
+        ColumnMap map;
+        if (values.size() <= keyOrder.size() && column_map_detail::keysAreUnique(keyOrder)) {
+            map.m_keys = keyOrder;
+            map.m_values = std::move(values);
+            map.m_sharedKeysUnique = true;
+            return map;
+        }
+        map = ColumnMap(keyOrder);
+        for (qsizetype i = 0; i < values.size() && i < keyOrder.size(); ++i)
+            map.insert(keyOrder.at(i), std::move(values[i]));
+        return map;
+    }
     ColumnMap(std::initializer_list<std::pair<QString, T>> entries)
     {
         for (const auto &[key, value] : entries)

@@ -5,6 +5,11 @@
 
 #include <QHash>
 
+#include <algorithm>
+#include <exception>
+#include <thread>
+#include <vector>
+
 #include <nlohmann/json.hpp>
 
 using namespace json_coding;
@@ -148,6 +153,11 @@ size_t QueryRowMetadata::hash(size_t seed) const
     return fieldPayload()->hash(h);
 }
 
+QueryCellTypeRef QueryRowInfo::sharedType(const QString &dataType, const std::optional<QString> &format)
+{
+    return cellType(dataType, format, std::nullopt);
+}
+
 QueryRowInfo::QueryRowInfo() : m_type(cellType(QString(), std::nullopt, std::nullopt)) { }
 
 QueryRowInfo::QueryRowInfo(std::optional<DatabaseValue> &&value, const QString &dataType,
@@ -197,6 +207,55 @@ const QueryColumnInfo *QueryResult::column(const QString &name) const
             return &info;
     }
     return nullptr;
+}
+
+void appendRowsInStretches(QueryResult &result, qint64 rowCount, qint64 cellCount,
+                           const std::function<void(qint64, qint64, QList<QueryRowMap> &, QList<QueryRawRowMap> &)> &build)
+{
+    if (rowCount <= 0)
+        return;
+    // Below this many cells a thread costs more than it saves.
+    constexpr qint64 parallelCells = 200000;
+    const int threadCount = cellCount < parallelCells
+        ? 1
+        : int(std::clamp<qint64>(qint64(std::thread::hardware_concurrency()), 1, std::min<qint64>(4, rowCount)));
+    if (threadCount == 1) {
+        result.rows.reserve(result.rows.size() + rowCount);
+        result.rawRows.reserve(result.rawRows.size() + rowCount);
+        build(0, rowCount, result.rows, result.rawRows);
+        return;
+    }
+    std::vector<QList<QueryRowMap>> rowParts(static_cast<size_t>(threadCount));
+    std::vector<QList<QueryRawRowMap>> rawParts(static_cast<size_t>(threadCount));
+    std::vector<std::exception_ptr> failures(static_cast<size_t>(threadCount));
+    std::vector<std::thread> threads;
+    const qint64 stretch = (rowCount + threadCount - 1) / threadCount;
+    for (int t = 0; t < threadCount; ++t) {
+        const qint64 first = std::min(rowCount, t * stretch), last = std::min(rowCount, (t + 1) * stretch);
+        threads.emplace_back([&, t, first, last] {
+            try {
+                rowParts[size_t(t)].reserve(last - first);
+                rawParts[size_t(t)].reserve(last - first);
+                build(first, last, rowParts[size_t(t)], rawParts[size_t(t)]);
+            } catch (...) {
+                failures[size_t(t)] = std::current_exception();
+            }
+        });
+    }
+    for (std::thread &thread : threads)
+        thread.join();
+    for (const std::exception_ptr &failure : failures) {
+        if (failure)
+            std::rethrow_exception(failure);
+    }
+    result.rows.reserve(result.rows.size() + rowCount);
+    result.rawRows.reserve(result.rawRows.size() + rowCount);
+    for (int t = 0; t < threadCount; ++t) {
+        for (QueryRowMap &row : rowParts[size_t(t)])
+            result.rows.append(std::move(row));
+        for (QueryRawRowMap &raw : rawParts[size_t(t)])
+            result.rawRows.append(std::move(raw));
+    }
 }
 
 std::optional<DatabaseRecordID> DatabaseRecordID::forRow(qint64 rowIndex, const QueryResult &result)

@@ -14,6 +14,7 @@
 
 #include <array>
 #include <cstddef>
+#include <functional>
 #include <optional>
 #include <string_view>
 #include <variant>
@@ -94,10 +95,23 @@ struct QueryCellType : QSharedData {
     std::optional<QueryRowMetadata> metadata = std::nullopt;
 };
 
+using QueryCellTypeRef = QExplicitlySharedDataPointer<QueryCellType>;
+
 // One cell: its value (absent when the driver has none), type name, format and metadata.
 // 48 bytes; the type part is shared between the cells of a column.
 class QueryRowInfo {
 public:
+    // The type part for cells of one column: made once per column, passed to every cell of it.
+    static QueryCellTypeRef sharedType(const QString &dataType, const std::optional<QString> &format = std::nullopt);
+    QueryRowInfo(std::optional<DatabaseValue> &&value, const QueryCellTypeRef &type)
+        : m_value(std::move(value)), m_type(type)
+    {
+    }
+    QueryRowInfo(const std::optional<DatabaseValue> &value, const QueryCellTypeRef &type)
+        : m_value(value), m_type(type)
+    {
+    }
+
     // No value, data type "", no format, no metadata.
     QueryRowInfo();
     QueryRowInfo(std::optional<DatabaseValue> &&value, const QString &dataType,
@@ -153,6 +167,29 @@ struct QueryResult {
     // The first column of that name, or nullptr.
     const QueryColumnInfo *column(const QString &name) const;
 };
+
+// Copies of what the cells of a result share (column names, type parts) for one building
+// thread: each thread then counts references on blocks of its own, not on one contended block.
+inline QStringList threadOwnKeys(const QStringList &keys)
+{
+    QStringList copy = keys;
+    copy.detach();
+    return copy;
+}
+inline QueryCellTypeRef threadOwnType(const QueryCellTypeRef &type)
+{
+    QueryCellTypeRef copy = type;
+    copy.detach();
+    return copy;
+}
+
+// Builds the rows [0, rowCount) of a result and appends them to result.rows and result.rawRows
+// in order. build(first, last, rows, rawRows) appends the rows of one stretch to the two lists;
+// large results (cellCount cells) are built by a few threads, one stretch each, so build must
+// only read shared state. An exception of any stretch is rethrown once all have ended.
+void appendRowsInStretches(QueryResult &result, qint64 rowCount, qint64 cellCount,
+                           const std::function<void(qint64 first, qint64 last, QList<QueryRowMap> &rows,
+                                                    QList<QueryRawRowMap> &rawRows)> &build);
 
 // A row named to the driver by one column and the value that identifies it.
 struct DatabaseRecordID {

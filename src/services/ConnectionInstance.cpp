@@ -559,8 +559,11 @@ void ConnectionInstance::setTableDataController(const QUuid &tabId, TableDataCon
 {
     if (TableDataControllerHandle *previous = m_tableDataControllers.value(tabId); previous && previous != controller)
         previous->deleteLater();
-    if (controller)
-        controller->setParent(this);
+    if (!controller) {
+        m_tableDataControllers.remove(tabId);
+        return;
+    }
+    controller->setParent(this);
     m_tableDataControllers.insert(tabId, controller);
 }
 

@@ -139,7 +139,8 @@ public:
     DatabaseTab *selectedTab() const { return m_selectedTab; }
     void setSelectedTab(DatabaseTab *tab);
     TableDataControllerHandle *tableDataController(const QUuid &tabId) const { return m_tableDataControllers.value(tabId); }
-    // The document area creates controllers for Supabase and MongoDB tabs itself.
+    // The document area creates controllers for Supabase and MongoDB tabs itself. The instance
+    // owns the controller; nullptr removes (and deletes) the tab's controller.
     void setTableDataController(const QUuid &tabId, TableDataControllerHandle *controller);
     void openTableTab(const QString &name, const std::optional<QString> &filterColumn = std::nullopt,
                       const std::optional<QString> &filterValue = std::nullopt,

@@ -212,11 +212,16 @@ QCoro::Task<void> DatabaseService::connect(std::shared_ptr<Connection> record, s
             throw attemptCancelled();
     }
     const quint64 generation = ++m_connectGeneration;
-    SSHTunnelService *tunnels = m_tunnelService;
+    const QPointer<SSHTunnelService> tunnels = m_tunnelService;
     const DatabaseType type = record->databaseType();
 
     setActiveConnection(record);
-    auto box = std::make_shared<DatabaseDriverBox>(m_driverFactory(type));
+    std::unique_ptr<DatabaseDriver> driver = m_driverFactory(type);
+    if (!driver) {
+        setActiveConnection(nullptr);
+        throw operationFailed(QStringLiteral("Failed to create database driver"));
+    }
+    auto box = std::make_shared<DatabaseDriverBox>(std::move(driver));
     setActiveDriverBox(box);
 
     const QString effective =
@@ -238,8 +243,7 @@ QCoro::Task<void> DatabaseService::connect(std::shared_ptr<Connection> record, s
             sshKeyPassphrase = KeychainHelper::get(record->sshKeyPassphraseAccount());
         }
         auto awaited1 = prepareConnectionUri(effective, type, ssh, sshPassword, sshKeyPassphrase);
-        const PreparedConnectionUri prepared =
-            co_await std::move(awaited1);
+        const PreparedConnectionUri prepared = co_await std::move(awaited1);
         tunnel = prepared.sshTunnelID;
         if (!current())
             throw attemptCancelled();
@@ -253,8 +257,7 @@ QCoro::Task<void> DatabaseService::connect(std::shared_ptr<Connection> record, s
         setConnectedDatabase(usesDefaultDatabase ? std::nullopt : std::optional<DatabaseWrapper>(connected));
 
         auto awaited3 = box->run([](DatabaseDriver &driver) { return driver.currentEnvironment(); });
-        const std::optional<QString> environment =
-            co_await std::move(awaited3);
+        const std::optional<QString> environment = co_await std::move(awaited3);
         if (!current())
             throw attemptCancelled();
         setCurrentDeploymentURL(environment);
@@ -293,7 +296,7 @@ QCoro::Task<void> DatabaseService::disconnect()
 {
     QPointer<DatabaseService> self(this);
     const quint64 generation = ++m_connectGeneration;
-    SSHTunnelService *tunnels = m_tunnelService;
+    const QPointer<SSHTunnelService> tunnels = m_tunnelService;
     cancelAllSubscriptions();
     const std::shared_ptr<DatabaseDriverBox> box = m_activeDriverBox;
     if (box) {
@@ -319,8 +322,7 @@ QCoro::Task<void> DatabaseService::switchDatabase(DatabaseWrapper database)
     auto awaited7 = box->run([name](DatabaseDriver &driver) { driver.selectDatabase(name); });
     co_await std::move(awaited7);
     auto awaited8 = box->run([](DatabaseDriver &driver) { return driver.currentEnvironment(); });
-    const std::optional<QString> environment =
-        co_await std::move(awaited8);
+    const std::optional<QString> environment = co_await std::move(awaited8);
     if (!self)
         co_return;
     setCurrentDeploymentURL(environment);
@@ -342,8 +344,7 @@ QCoro::Task<void> DatabaseService::testConnection()
     auto awaited9 = box->run([](DatabaseDriver &driver) { driver.testConnection(); });
     co_await std::move(awaited9);
     auto awaited10 = box->run([](DatabaseDriver &driver) { return driver.currentEnvironment(); });
-    const std::optional<QString> environment =
-        co_await std::move(awaited10);
+    const std::optional<QString> environment = co_await std::move(awaited10);
     if (self)
         setCurrentDeploymentURL(environment);
 }
@@ -481,8 +482,7 @@ QCoro::Task<QList<DatabaseWrapper>> DatabaseService::refreshConvexDeployments()
     QPointer<DatabaseService> self(this);
     auto awaited24 = box->run([](DatabaseDriver &driver) { return driver.currentEnvironment(); });
     // Only Convex has deployments, and its driver lists none yet.
-    const std::optional<QString> environment =
-        co_await std::move(awaited24);
+    const std::optional<QString> environment = co_await std::move(awaited24);
     if (self)
         setCurrentDeploymentURL(environment);
     co_return QList<DatabaseWrapper>();
@@ -963,14 +963,16 @@ QCoro::Task<PreparedConnectionUri> DatabaseService::prepareConnectionUri(QString
                             QStringLiteral("SSH tunneling is not supported for ") +
                                 (type == DatabaseType::convex ? QStringLiteral("Convex") : QStringLiteral("SQLite")));
     const auto [remoteHost, remotePort] = tunnelTarget(uri, type);
-    SSHTunnelService *tunnels = m_tunnelService;
+    const QPointer<SSHTunnelService> tunnels = m_tunnelService;
+    if (!tunnels)
+        throw DatabaseError(DatabaseError::Code::connectionFailed, QStringLiteral("SSH tunnels are not available"));
     auto awaited33 = tunnels->startTunnel(*ssh, sshPassword, sshKeyPassphrase, remoteHost, remotePort);
-    const SSHTunnelEndpoint endpoint =
-        co_await std::move(awaited33);
+    const SSHTunnelEndpoint endpoint = co_await std::move(awaited33);
     try {
         co_return PreparedConnectionUri{rewriteConnectionUri(uri, type, endpoint), endpoint.id};
     } catch (...) {
-        tunnels->stopTunnel(endpoint.id);
+        if (tunnels)
+            tunnels->stopTunnel(endpoint.id);
         throw;
     }
 }
@@ -980,14 +982,16 @@ QCoro::Task<std::optional<DatabaseError>> DatabaseService::probeConnection(Datab
                                                                            std::optional<QString> sshPassword,
                                                                            std::optional<QString> sshKeyPassphrase)
 {
-    SSHTunnelService *tunnels = m_tunnelService;
-    auto box = std::make_shared<DatabaseDriverBox>(m_driverFactory(type));
+    const QPointer<SSHTunnelService> tunnels = m_tunnelService;
+    std::unique_ptr<DatabaseDriver> driver = m_driverFactory(type);
+    if (!driver)
+        co_return operationFailed(QStringLiteral("Failed to create database driver"));
+    auto box = std::make_shared<DatabaseDriverBox>(std::move(driver));
     std::optional<QUuid> tunnel;
     std::exception_ptr failure;
     try {
         auto awaited34 = prepareConnectionUri(uri, type, ssh, sshPassword, sshKeyPassphrase);
-        const PreparedConnectionUri prepared =
-            co_await std::move(awaited34);
+        const PreparedConnectionUri prepared = co_await std::move(awaited34);
         tunnel = prepared.sshTunnelID;
         const QString target = prepared.uri;
         auto awaited35 = box->run([target](DatabaseDriver &driver) { driver.ping(target); });

@@ -7,6 +7,7 @@
 #include "model/RowFilter.h"
 #include "model/SSHConfiguration.h"
 #include "services/DatabaseDriverBox.h"
+#include "services/QueryHistoryService.h"
 #include "services/SSHTunnelService.h"
 
 #include <QLoggingCategory>
@@ -23,7 +24,6 @@
 #include <optional>
 #include <utility>
 
-class QueryHistoryService;
 
 Q_DECLARE_LOGGING_CATEGORY(lcDatabaseService)
 
@@ -202,7 +202,7 @@ private:
                                              DatabaseDriver::ErrorHandler onError);
 
     DriverFactory m_driverFactory;
-    SSHTunnelService *m_tunnelService;
+    QPointer<SSHTunnelService> m_tunnelService;
     std::shared_ptr<Connection> m_activeConnection;
     std::shared_ptr<DatabaseDriverBox> m_activeDriverBox;
     std::optional<QUuid> m_activeSSHTunnelID;

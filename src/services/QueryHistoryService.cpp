@@ -19,6 +19,19 @@ void sortNewestFirst(QList<QueryHistoryEntry> &entries)
     });
 }
 
+// Case- and diacritic-insensitive form of a text, for searching.
+QString searchable(const QString &text)
+{
+    const QString decomposed = text.normalized(QString::NormalizationForm_KD);
+    QString folded;
+    folded.reserve(decomposed.size());
+    for (const QChar c : decomposed) {
+        if (c.category() != QChar::Mark_NonSpacing)
+            folded.append(c);
+    }
+    return folded.toCaseFolded();
+}
+
 } // namespace
 
 QueryType classifyQueryKind(const QString &statement)
@@ -179,7 +192,7 @@ QList<QueryHistoryEntryViewModel> QueryHistoryService::fetchEntries(int limit, i
         const std::optional<QString> query = decryptQuery(*entry.encryptedQuery, *key);
         if (!query)
             continue;
-        if (searchText && !searchText->isEmpty() && !query->contains(*searchText, Qt::CaseInsensitive))
+        if (searchText && !searchText->isEmpty() && !searchable(*query).contains(searchable(*searchText)))
             continue;
         models.append(QueryHistoryEntryViewModel{entry.entryId, *query, entry.kind(), entry.source(),
                                                  entry.databaseName, entry.schemaName, entry.tableName,

@@ -71,7 +71,9 @@ void RecentTablesService::enforceLimit()
 {
     try {
         const QList<RecentTableEntry> entries = connectionEntries();
-        for (qsizetype i = m_maxItems; i < entries.size(); ++i)
+        // At most 100 per call; every recording calls this, so the list stays at maxItems.
+        const qsizetype end = std::min<qsizetype>(entries.size(), qsizetype(m_maxItems) + 100);
+        for (qsizetype i = m_maxItems; i < end; ++i)
             m_modelContext->remove(RecentTableEntry::storeModelName, entries.at(i).id);
     } catch (const std::exception &error) {
         qCDebug(lcRecentTables) << "Failed to enforce recent tables limit:" << error.what();

@@ -2,6 +2,7 @@
 
 #include "model/DatabaseError.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -108,7 +109,13 @@ const QString SSHTunnelService::askPassScript = QStringLiteral(
 
 SSHTunnelService &SSHTunnelService::shared()
 {
-    static SSHTunnelService *service = new SSHTunnelService();
+    static SSHTunnelService *service = [] {
+        auto *created = new SSHTunnelService();
+        // No ssh child outlives the application.
+        if (QCoreApplication *application = QCoreApplication::instance())
+            QObject::connect(application, &QCoreApplication::aboutToQuit, created, &SSHTunnelService::stopAllTunnels);
+        return created;
+    }();
     return *service;
 }
 
@@ -119,7 +126,13 @@ SSHTunnelService::SSHTunnelService(QString sshExecutable, int firstPort, int las
 
 SSHTunnelService::~SSHTunnelService()
 {
-    for (const auto &tunnel : std::as_const(m_tunnels)) {
+    stopAllTunnels();
+}
+
+void SSHTunnelService::stopAllTunnels()
+{
+    const auto tunnels = std::exchange(m_tunnels, {});
+    for (const auto &tunnel : tunnels) {
         endProcess(*tunnel);
         removeAskPassScript(*tunnel);
     }

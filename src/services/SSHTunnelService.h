@@ -46,6 +46,8 @@ public:
                                                int remotePort);
     // Ends the tunnel's ssh process and removes its askpass folder; no id or an unknown id does nothing.
     void stopTunnel(const std::optional<QUuid> &id);
+    // Ends every tunnel (the application does so when it quits).
+    void stopAllTunnels();
 
     bool hasTunnel(const QUuid &id) const { return m_tunnels.contains(id); }
     int tunnelCount() const { return int(m_tunnels.size()); }

@@ -57,11 +57,7 @@ TEST_F(Startup, AFreshHomeStartsToTheHomeWindowAndCreatesTheStore)
     EXPECT_TRUE(defaults->boolValue(QString::fromLatin1(SandboxStoreMigrator::storeFlag)));
     EXPECT_TRUE(defaults->boolValue(QString::fromLatin1(SandboxStoreMigrator::defaultsFlag)));
     ASSERT_NE(delegate->mainMenu(), nullptr);
-    const auto actions = delegate->mainMenu()->actions();
-    ASSERT_EQ(actions.size(), 1);
-    EXPECT_EQ(actions[0]->text(), QStringLiteral("Quit Tavo"));
-    EXPECT_EQ(actions[0]->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_Q));
-    EXPECT_TRUE(homes.first()->tabGroup()->actions().contains(actions[0]));
+    EXPECT_EQ(WindowTabGroup::mainMenu(), delegate->mainMenu());
 }
 
 TEST_F(Startup, SettingsGateAnalyticsCrashReportsAndAppearance)

@@ -17,7 +17,7 @@ static void initTavoResources()
 
 namespace {
 
-// Every test program run gets its own home: settings, store and sockets never touch the user's.
+// Every test program run gets its own home (before anything reads a standard path): settings, store and sockets never touch the user's.
 struct PrivateHome {
     PrivateHome()
     {
@@ -39,17 +39,22 @@ struct PrivateHome {
         qputenv("XDG_RUNTIME_DIR", root + "/runtime");
         qputenv("XDG_CACHE_HOME", root + "/cache");
         qunsetenv("APP_SANDBOX_CONTAINER_ID");
+        path = QString::fromUtf8(root);
     }
+    QString path;
 };
-const PrivateHome privateHome;
 
 class AppTestEnvironment : public testing::Environment {
 public:
     void SetUp() override
     {
+        // Made here, not at load time, so listing the tests leaves nothing behind.
+        home = std::make_unique<PrivateHome>();
         initTavoResources();
         KeychainHelper::setBackend(std::make_shared<InMemoryKeychainBackend>());
     }
+    void TearDown() override { QDir(home->path).removeRecursively(); }
+    std::unique_ptr<PrivateHome> home;
 };
 const auto *environment = testing::AddGlobalTestEnvironment(new AppTestEnvironment);
 

@@ -11,6 +11,8 @@
 
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QMenu>
+#include <QToolButton>
 
 namespace {
 
@@ -216,6 +218,34 @@ TEST_F(WindowRegistry, AWindowWhoseInstanceIsGoneShowsThePlaceholder)
     ASSERT_NE(controller->existingWindow(), nullptr);
     EXPECT_EQ(controller->existingWindow()->windowTitle(), QStringLiteral("Connection"));
     EXPECT_NE(controller->existingWindow()->findChild<ConnectionNotFoundView *>(), nullptr);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(WindowRegistry, ToolbarItemsFollowTheWindowsKind)
+{
+    WindowController *home = WindowController::showOrOpenHomeWindow();
+    EXPECT_TRUE(home->toolbarItemIdentifiers().isEmpty());
+    ConnectionInstance *postgres = openInstance(QStringLiteral("PG"));
+    WindowController *pg = WindowController::openWindowTab(TabType::connection(postgres->id()), postgres);
+    EXPECT_EQ(pg->toolbarItemIdentifiers(), QStringList{QStringLiteral("CollapseSidebarItem")});
+    EXPECT_EQ(pg->toolbar()->environmentButton(), nullptr);
+    ConnectionInstance *convex = openInstance(QStringLiteral("Cvx"), DatabaseType::convex);
+    WindowController *cv = WindowController::openWindowTab(TabType::connection(convex->id()), convex);
+    EXPECT_EQ(cv->toolbarItemIdentifiers(),
+              (QStringList{QStringLiteral("CollapseSidebarItem"), QStringLiteral("EnvironmentMenuItem")}));
+    QToolButton *environment = cv->toolbar()->environmentButton();
+    ASSERT_NE(environment, nullptr);
+    EXPECT_EQ(environment->text(), QStringLiteral("Select Environment"));
+    ASSERT_NE(environment->menu(), nullptr);
+    QStringList texts;
+    for (QAction *action : environment->menu()->actions())
+        if (!action->isSeparator() && !action->text().isEmpty())
+            texts << action->text();
+    EXPECT_TRUE(texts.contains(QStringLiteral("No environments available")));
+    EXPECT_TRUE(texts.contains(QStringLiteral("Refresh")));
 }
 
 } // namespace

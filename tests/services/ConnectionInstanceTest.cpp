@@ -165,6 +165,36 @@ TEST_F(ConnectionInstanceTest, ResetDuringPendingConnectDropsTheLateResult)
     EXPECT_FALSE(instance->databaseService()->activeDriverBox());
 }
 
+TEST_F(ConnectionInstanceTest, ResetDuringReconnectPauseAndFailedDatabaseListing)
+{
+    auto instance = makeInstance();
+    awaitTask(instance->connect(QString("main")));
+    bool finished = false;
+    std::exception_ptr error;
+    detail::runInto(instance->reconnect(), &error, &finished);
+    EXPECT_EQ(instance->connectionStatus(), ConnectionStatus::connecting);
+    ASSERT_TRUE(waitUntil([this] { return control->count("testConnection") == 1; }));
+    instance->resetToDisconnected();
+    const qint64 generation = instance->connectionGeneration();
+    detail::pumpUntil(finished);
+    EXPECT_FALSE(error);
+    EXPECT_EQ(instance->connectionStatus(), ConnectionStatus::disconnected);
+    EXPECT_EQ(instance->connectionGeneration(), generation);
+
+    // A failed listing records the error but the connect still completes and clears it.
+    control->listDatabasesError = DatabaseError(DatabaseError::Code::operationFailed, QStringLiteral("permission denied"));
+    auto second = makeInstance();
+    int lastErrorChanges = 0;
+    QObject::connect(second.get(), &ConnectionInstance::lastErrorChanged, second.get(), [&] { ++lastErrorChanges; });
+    AnalyticsService::shared().clearEvents();
+    awaitTask(second->connect(QString("main")));
+    EXPECT_EQ(second->connectionStatus(), ConnectionStatus::connected);
+    EXPECT_FALSE(second->lastError());
+    EXPECT_EQ(lastErrorChanges, 2);
+    EXPECT_TRUE(eventNames().contains("database_discovery_failed"));
+    EXPECT_TRUE(second->databases().isEmpty());
+}
+
 TEST_F(ConnectionInstanceTest, CloseDuringPendingConnectDisconnectsTheLateDriver)
 {
     ConnectionService service;

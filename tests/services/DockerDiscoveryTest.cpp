@@ -203,8 +203,9 @@ TEST_F(FakeDockerTest, FailuresAreClassified)
                 EXPECT_EQ(error.status(), 3);
                 EXPECT_EQ(error.description(), "Error response from daemon: no such object\nsecond line\n");
             }
-            if (kind == DockerContainerDiscoveryError::Kind::sandboxPermissionDenied)
+            if (kind == DockerContainerDiscoveryError::Kind::sandboxPermissionDenied) {
                 EXPECT_TRUE(error.description().contains("docker"));
+            }
         }
     }
     setMode("empty");

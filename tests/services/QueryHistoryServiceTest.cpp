@@ -97,6 +97,7 @@ TEST_F(QueryHistoryServiceTest, FiltersApplyAfterTheFetch)
     service.insert(unknown);
 
     EXPECT_EQ(service.fetchEntries(10, 0, QString("CRÈME")).size(), 1);
+    EXPECT_EQ(service.fetchEntries(10, 0, QString("creme")).size(), 1);
     EXPECT_EQ(service.fetchEntries(10, 0, QString(), QSet<QueryType>{}, QSet<QuerySource>{}).size(), 3);
     EXPECT_EQ(service.fetchEntries(10, 0, std::nullopt, QSet<QueryType>{QueryType::insert}).size(), 1);
     EXPECT_EQ(service.fetchEntries(10, 0, std::nullopt, QSet<QueryType>{QueryType::raw}).size(), 0);

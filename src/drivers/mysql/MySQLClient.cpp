@@ -203,11 +203,16 @@ std::optional<QString> MySQLResult::text(const QString &name) const
 
 std::optional<DatabaseValue> MySQLResult::value(int column) const
 {
-    if (!m_row[column])
+    return valueOf(m_row[column], m_lengths[column], m_fields.at(column).binary);
+}
+
+std::optional<DatabaseValue> MySQLResult::valueOf(const char *data, unsigned long length, bool binary)
+{
+    if (!data)
         return std::nullopt;
-    if (m_fields.at(column).binary)
-        return DatabaseValue::makeData(QByteArray(m_row[column], qsizetype(m_lengths[column])));
-    return DatabaseValue::makeString(QString::fromUtf8(m_row[column], qsizetype(m_lengths[column])));
+    if (binary)
+        return DatabaseValue::makeData(QByteArray(data, qsizetype(length)));
+    return DatabaseValue::makeString(QString::fromUtf8(data, qsizetype(length)));
 }
 
 std::optional<QString> MySQLPreparedRows::text(size_t row, const QString &column) const

@@ -70,6 +70,11 @@ public:
     std::optional<QString> text(const QString &name) const;
     // The cell as a value: NULL absent, bytes as data, everything else as text.
     std::optional<DatabaseValue> value(int column) const;
+    // The same for a cell's bytes (nullptr for NULL) and its field's binary flag.
+    static std::optional<DatabaseValue> valueOf(const char *data, unsigned long length, bool binary);
+    // The current row's cells and lengths; the cells stay valid until this result goes.
+    char **rowData() const { return m_row; }
+    const unsigned long *lengths() const { return m_lengths; }
     void rewind();
 
 private:

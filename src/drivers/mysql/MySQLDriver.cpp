@@ -7,6 +7,8 @@
 #include <QHostAddress>
 #include <QUuid>
 
+#include <algorithm>
+
 namespace {
 
 DatabaseError configurationError(const QString &message)
@@ -405,6 +407,55 @@ QueryResult assembleRows(MySQLResult *result, const QList<QueryColumnInfo> &colu
     const qint64 count = result->rowCount();
     out.rows.reserve(count);
     out.rawRows.reserve(count);
+    if (std::find(sources.begin(), sources.end(), -1) == sources.end()) {
+        // Every column is in the result: the stored rows are walked once for their cells, then
+        // built in column order (the rows take the value lists whole), large results by a few
+        // threads; one type part per column kind.
+        const qsizetype width = columns.size();
+        const size_t fieldCount = size_t(result->fields().size());
+        std::vector<bool> binary;
+        for (const MySQLField &field : result->fields())
+            binary.push_back(field.binary);
+        std::vector<char **> rowData;
+        std::vector<unsigned long> lengths;
+        rowData.reserve(size_t(count));
+        lengths.reserve(size_t(count) * fieldCount);
+        while (result->next()) {
+            rowData.push_back(result->rowData());
+            lengths.insert(lengths.end(), result->lengths(), result->lengths() + fieldCount);
+        }
+        const QueryCellTypeRef nilShared = QueryRowInfo::sharedType(nilType);
+        const QueryCellTypeRef dataShared = QueryRowInfo::sharedType(dataType);
+        const QueryCellTypeRef stringShared = QueryRowInfo::sharedType(stringType, textFormat);
+        const qint64 rowTotal = qint64(rowData.size());
+        appendRowsInStretches(out, rowTotal, rowTotal * width,
+                              [&](qint64 first, qint64 last, QList<QueryRowMap> &rows, QList<QueryRawRowMap> &rawRows) {
+            const QStringList keys = threadOwnKeys(names);
+            const QueryCellTypeRef nilCell = threadOwnType(nilShared);
+            const QueryCellTypeRef dataCell = threadOwnType(dataShared);
+            const QueryCellTypeRef stringCell = threadOwnType(stringShared);
+            for (qint64 r = first; r < last; ++r) {
+                char **cellData = rowData[size_t(r)];
+                const unsigned long *cellLengths = lengths.data() + size_t(r) * fieldCount;
+                QList<QueryRowInfo> cells;
+                QList<std::optional<DatabaseValue>> raw;
+                cells.reserve(width);
+                raw.reserve(width);
+                for (qsizetype c = 0; c < width; ++c) {
+                    const size_t source = size_t(sources[size_t(c)]);
+                    const std::optional<DatabaseValue> &value =
+                        raw.emplaceBack(MySQLResult::valueOf(cellData[source], cellLengths[source], binary[source]));
+                    cells.emplaceBack(value, !value ? nilCell
+                                                 : value->kind() == DatabaseValue::Kind::Data ? dataCell
+                                                                                              : stringCell);
+                }
+                rows.append(QueryRowMap::fromValues(keys, std::move(cells)));
+                rawRows.append(QueryRawRowMap::fromValues(keys, std::move(raw)));
+            }
+        });
+        out.totalCount = out.rows.size();
+        return out;
+    }
     while (result->next()) {
         QueryRowMap row(names);
         QueryRawRowMap raw(names);

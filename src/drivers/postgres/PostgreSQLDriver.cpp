@@ -308,9 +308,15 @@ QueryResult PostgreSQLDriver::collectRows(const PgResult &result)
     const auto buildRows = [&](int first, int last, QList<QueryRowMap> &rowMaps, QList<QueryRawRowMap> &rawMaps) {
         rowMaps.reserve(last - first);
         rawMaps.reserve(last - first);
+        const QStringList keys = threadOwnKeys(names);
         for (int r = first; r < last; ++r) {
-            QueryRowMap row(names);
-            QueryRawRowMap raw(names);
+            // Cells come in column order: the rows take the value lists whole. A row with a
+            // cell left out is built key by key instead.
+            QList<QueryRowInfo> cells;
+            QList<std::optional<DatabaseValue>> raw;
+            cells.reserve(columns);
+            raw.reserve(columns);
+            std::vector<int> kept; // the columns of the cells, once one was left out
             for (int c = 0; c < columns; ++c) {
                 PgCell cell;
                 cell.data = result.isNull(r, c) ? nullptr : result.value(r, c);
@@ -320,16 +326,37 @@ QueryResult PostgreSQLDriver::collectRows(const PgResult &result)
                 cell.columnName = &names.at(c);
                 cell.columnIndex = c;
                 try {
-                    QueryRowInfo info = decodeCell(cell);
-                    raw.insert(names.at(c), info.value());
-                    row.insert(names.at(c), std::move(info));
+                    const QueryRowInfo &info = cells.emplaceBack(decodeCell(cell));
+                    raw.emplaceBack(info.value());
+                    if (!kept.empty())
+                        kept.push_back(c);
                 } catch (const PgDecodingError &error) {
                     // A cell that does not decode is left out; the row keeps its other cells.
                     qCDebug(lcPostgres) << "cell left out:" << error.what();
+                    if (kept.empty()) {
+                        for (int k = 0; k < int(cells.size()); ++k)
+                            kept.push_back(k);
+                    }
+                    kept.push_back(-1);
                 }
             }
+            if (kept.empty()) {
+                rowMaps.append(QueryRowMap::fromValues(keys, std::move(cells)));
+                rawMaps.append(QueryRawRowMap::fromValues(keys, std::move(raw)));
+                continue;
+            }
+            QueryRowMap row(keys);
+            QueryRawRowMap rawRow(keys);
+            qsizetype next = 0;
+            for (const int c : kept) {
+                if (c < 0)
+                    continue;
+                row.insert(names.at(c), std::move(cells[next]));
+                rawRow.insert(names.at(c), std::move(raw[next]));
+                ++next;
+            }
             rowMaps.append(std::move(row));
-            rawMaps.append(std::move(raw));
+            rawMaps.append(std::move(rawRow));
         }
     };
     const qint64 cells = qint64(rows) * columns;

@@ -433,7 +433,25 @@ std::optional<QString> fallbackText(const PgCell &cell)
 }
 
 // A type name made once per call site.
-#define literal(text) ([]() -> const QString & { static const QString name = QStringLiteral(text); return name; }())
+// The type parts of the cells of one type, in binary and text format, made once.
+struct PgCellTypes {
+    explicit PgCellTypes(const QString &dataType)
+        : binary(QueryRowInfo::sharedType(dataType, QStringLiteral("binary")))
+        , text(QueryRowInfo::sharedType(dataType, QStringLiteral("text")))
+    {
+    }
+    QueryCellTypeRef binary;
+    QueryCellTypeRef text;
+};
+
+// The type parts of a type name, made once per call site and thread (rows are built by a few
+// threads; each counts references on type parts of its own).
+#define cellTypes(name) ([]() -> const PgCellTypes & { thread_local const PgCellTypes types(QStringLiteral(name)); return types; }())
+
+QueryRowInfo made(DatabaseValue value, const PgCellTypes &types, const PgCell &cell)
+{
+    return QueryRowInfo(std::move(value), cell.format == 1 ? types.binary : types.text);
+}
 
 QueryRowInfo made(DatabaseValue value, const QString &dataType, const PgCell &cell)
 {
@@ -460,8 +478,10 @@ qint64 readFixedInteger(const PgCell &cell, int width, const char *expected)
 
 QueryRowInfo decodeCell(const PgCell &cell)
 {
-    if (!cell.data)
-        return QueryRowInfo(std::nullopt, literal("nil"));
+    if (!cell.data) {
+        thread_local const QueryCellTypeRef nilType = QueryRowInfo::sharedType(QStringLiteral("nil"));
+        return QueryRowInfo(std::nullopt, nilType);
+    }
     switch (cell.typeOid) {
     case 16: {
         if (cell.length != 1)
@@ -474,11 +494,11 @@ QueryRowInfo decodeCell(const PgCell &cell)
             value = c == 't';
         else
             failCell(cell, PgDecodingError::Code::failure, "bool");
-        return made(DatabaseValue::makeBool(value), literal("bool"), cell);
+        return made(DatabaseValue::makeBool(value), cellTypes("bool"), cell);
     }
-    case 21: return made(DatabaseValue::makeInt(readFixedInteger(cell, 2, "int2")), literal("int2"), cell);
-    case 23: return made(DatabaseValue::makeInt64(readFixedInteger(cell, 4, "int4")), literal("int4"), cell);
-    case 20: return made(DatabaseValue::makeInt64(readFixedInteger(cell, 8, "int8")), literal("int8"), cell);
+    case 21: return made(DatabaseValue::makeInt(readFixedInteger(cell, 2, "int2")), cellTypes("int2"), cell);
+    case 23: return made(DatabaseValue::makeInt64(readFixedInteger(cell, 4, "int4")), cellTypes("int4"), cell);
+    case 20: return made(DatabaseValue::makeInt64(readFixedInteger(cell, 8, "int8")), cellTypes("int8"), cell);
     case 700:
     case 701: {
         const int width = cell.typeOid == 700 ? 4 : 8;
@@ -501,13 +521,14 @@ QueryRowInfo decodeCell(const PgCell &cell)
             if (!ok)
                 failCell(cell, PgDecodingError::Code::failure, "float");
         }
-        return made(DatabaseValue::makeDouble(value), (width == 4 ? literal("float4") : literal("float8")), cell);
+        return made(DatabaseValue::makeDouble(value), (width == 4 ? cellTypes("float4") : cellTypes("float8")), cell);
     }
     case 25:
     case 1043:
     case 18: {
-        static const QString names[] = {QStringLiteral("TEXT"), QStringLiteral("VARCHAR"), QStringLiteral("CHAR")};
-        const QString &name = names[cell.typeOid == 25 ? 0 : cell.typeOid == 1043 ? 1 : 2];
+        thread_local const PgCellTypes names[] = {PgCellTypes(QStringLiteral("TEXT")), PgCellTypes(QStringLiteral("VARCHAR")),
+                                            PgCellTypes(QStringLiteral("CHAR"))};
+        const PgCellTypes &name = names[cell.typeOid == 25 ? 0 : cell.typeOid == 1043 ? 1 : 2];
         return made(DatabaseValue::makeString(utf8(cell.data, cell.length)), name, cell);
     }
     case 1009:
@@ -529,18 +550,18 @@ QueryRowInfo decodeCell(const PgCell &cell)
             items.append(QString::number(PgWire::readInt32(data)));
         }
         return made(DatabaseValue::makeString(QLatin1Char('[') + items.join(QStringLiteral(", ")) + QLatin1Char(']')),
-                    literal("INTEGER[]"), cell);
+                    cellTypes("INTEGER[]"), cell);
     }
     case 3904: {
         const auto [lower, upper] = readIntegerRange(cell, 4);
         return made(DatabaseValue::makeString(QString::number(lower) + QStringLiteral("..<") + QString::number(upper)),
-                    literal("INT4RANGE"), cell);
+                    cellTypes("INT4RANGE"), cell);
     }
     case 3926: {
         const auto [lower, upper] = readIntegerRange(cell, 8);
         return made(DatabaseValue::makeString(QLatin1Char('[') + QString::number(lower) + QLatin1Char(',')
                                               + QString::number(upper) + QLatin1Char(')')),
-                    literal("INT8RANGE"), cell);
+                    cellTypes("INT8RANGE"), cell);
     }
     case 1114:
     case 1184:
@@ -550,13 +571,13 @@ QueryRowInfo decodeCell(const PgCell &cell)
             failCell(cell, PgDecodingError::Code::failure, "timestamp");
         const auto text = scalarText(cell.typeOid, cell.data, cell.length);
         return made(DatabaseValue::makeString(*text),
-                    (cell.typeOid == 1114 ? literal("TIMESTAMP") : cell.typeOid == 1184 ? literal("TIMESTAMPTZ") : literal("date")), cell);
+                    (cell.typeOid == 1114 ? cellTypes("TIMESTAMP") : cell.typeOid == 1184 ? cellTypes("TIMESTAMPTZ") : cellTypes("date")), cell);
     }
     case 1083: {
         if (cell.length < 8)
             failCell(cell, PgDecodingError::Code::missingData, "time");
         return made(DatabaseValue::makeString(PostgresTimeOfDayValue(PgWire::readInt64(cell.data)).description()),
-                    literal("TIME"), cell);
+                    cellTypes("TIME"), cell);
     }
     case 2950: {
         QString text;
@@ -570,18 +591,18 @@ QueryRowInfo decodeCell(const PgCell &cell)
                 failCell(cell, PgDecodingError::Code::failure, "uuid");
             text = uuid.toString(QUuid::WithoutBraces);
         }
-        return made(DatabaseValue::makeString(text), literal("uuid"), cell);
+        return made(DatabaseValue::makeString(text), cellTypes("uuid"), cell);
     }
-    case 114: return made(DatabaseValue::makeString(utf8(cell.data, cell.length)), literal("JSON"), cell);
+    case 114: return made(DatabaseValue::makeString(utf8(cell.data, cell.length)), cellTypes("JSON"), cell);
     case 3802: {
         if (cell.format == 1) {
             if (cell.length < 1 || cell.data[0] != 1)
                 failCell(cell, PgDecodingError::Code::failure, "jsonb");
-            return made(DatabaseValue::makeString(utf8(cell.data + 1, cell.length - 1)), literal("JSONB"), cell);
+            return made(DatabaseValue::makeString(utf8(cell.data + 1, cell.length - 1)), cellTypes("JSONB"), cell);
         }
-        return made(DatabaseValue::makeString(utf8(cell.data, cell.length)), literal("JSONB"), cell);
+        return made(DatabaseValue::makeString(utf8(cell.data, cell.length)), cellTypes("JSONB"), cell);
     }
-    case 17: return made(DatabaseValue::makeData(QByteArray(cell.data, cell.length)), literal("bytea"), cell);
+    case 17: return made(DatabaseValue::makeData(QByteArray(cell.data, cell.length)), cellTypes("bytea"), cell);
     case 1700: {
         std::optional<QString> text;
         if (cell.format == 1) {
@@ -594,12 +615,12 @@ QueryRowInfo decodeCell(const PgCell &cell)
         }
         if (!text)
             failCell(cell, PgDecodingError::Code::failure, "numeric");
-        return made(DatabaseValue::makeString(*text), literal("numeric"), cell);
+        return made(DatabaseValue::makeString(*text), cellTypes("numeric"), cell);
     }
     case 790: {
         if (cell.length >= 8)
-            return made(DatabaseValue::makeString(moneyText(PgWire::readInt64(cell.data))), literal("money"), cell);
-        return made(DatabaseValue::makeString(utf8(cell.data, cell.length)), literal("money"), cell);
+            return made(DatabaseValue::makeString(moneyText(PgWire::readInt64(cell.data))), cellTypes("money"), cell);
+        return made(DatabaseValue::makeString(utf8(cell.data, cell.length)), cellTypes("money"), cell);
     }
     default: break;
     }

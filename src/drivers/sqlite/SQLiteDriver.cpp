@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <string>
 
 Q_LOGGING_CATEGORY(lcSQLite, "tavo.sqlite")
 
@@ -416,21 +417,25 @@ SQLiteDriver::BoundValue columnValue(sqlite3_stmt *stmt, int c)
     }
 }
 
-std::optional<DatabaseValue> cellValue(sqlite3_stmt *stmt, int c)
+// QString::number(value) without its locale machinery: page reads turn every integer into text.
+QString integerText(qint64 value)
 {
-    switch (sqlite3_column_type(stmt, c)) {
-    case SQLITE_INTEGER: return DatabaseValue::makeString(QString::number(sqlite3_column_int64(stmt, c)));
-    case SQLITE_FLOAT: return DatabaseValue::makeString(sqliteRealText(sqlite3_column_double(stmt, c)));
-    case SQLITE_TEXT: {
-        const auto *text = reinterpret_cast<const char *>(sqlite3_column_text(stmt, c));
-        return DatabaseValue::makeString(QString::fromUtf8(text, sqlite3_column_bytes(stmt, c)));
-    }
-    case SQLITE_BLOB: {
-        const auto *data = static_cast<const char *>(sqlite3_column_blob(stmt, c));
-        return DatabaseValue::makeData(QByteArray(data, sqlite3_column_bytes(stmt, c)));
-    }
-    default: return DatabaseValue::makeNull();
-    }
+    char16_t digits[20];
+    char16_t *end = digits + 20;
+    char16_t *p = end;
+    // Unsigned so that the lowest value negates without overflow.
+    quint64 magnitude = value < 0 ? 0 - quint64(value) : quint64(value);
+    do {
+        *--p = char16_t(u'0' + magnitude % 10);
+        magnitude /= 10;
+    } while (magnitude);
+    const qsizetype length = (end - p) + (value < 0 ? 1 : 0);
+    QString text(length, Qt::Uninitialized);
+    QChar *out = text.data();
+    if (value < 0)
+        *out++ = u'-';
+    std::copy(p, end, reinterpret_cast<char16_t *>(out));
+    return text;
 }
 
 } // namespace
@@ -481,26 +486,89 @@ QueryResult runToResult(sqlite3 *db, const QString &sql, const QHash<QString, QS
         names.append(name);
         types.append(declaredTypes ? declaredTypes->value(name, textType) : textType);
     }
-    if (expectedRows > 0) {
-        result.rows.reserve(qsizetype(std::min<qint64>(expectedRows, 100000)));
-        result.rawRows.reserve(result.rows.capacity());
-    }
+    std::vector<QueryCellTypeRef> cellTypes;
+    cellTypes.reserve(size_t(count));
+    for (int c = 0; c < count; ++c)
+        cellTypes.push_back(QueryRowInfo::sharedType(types.at(c)));
+    // Stepping is sequential: each cell is first copied out as it stands (numbers as they are,
+    // text and bytes into one buffer); the values are then built from the copies, large results
+    // by a few threads.
+    struct SteppedCell {
+        union {
+            qint64 integer;
+            double real;
+            size_t offset; // into bytes, for text and blobs
+        };
+        int length;
+        int type;
+        bool noData; // the library gave no pointer (an empty blob)
+    };
+    std::vector<SteppedCell> stepped;
+    std::string bytes;
+    if (expectedRows > 0)
+        stepped.reserve(size_t(std::min<qint64>(expectedRows, 100000)) * size_t(count));
+    qint64 rowTotal = 0;
     for (;;) {
         const int rc = sqlite3_step(holder.stmt);
         if (rc == SQLITE_DONE)
             break;
         if (rc != SQLITE_ROW)
             failOn(db);
-        QueryRowMap row(names);
-        QueryRawRowMap raw(names);
         for (int c = 0; c < count; ++c) {
-            std::optional<DatabaseValue> value = cellValue(holder.stmt, c);
-            row.insert(names.at(c), QueryRowInfo(value, types.at(c)));
-            raw.insert(names.at(c), std::move(value));
+            SteppedCell cell{};
+            cell.type = sqlite3_column_type(holder.stmt, c);
+            switch (cell.type) {
+            case SQLITE_INTEGER: cell.integer = sqlite3_column_int64(holder.stmt, c); break;
+            case SQLITE_FLOAT: cell.real = sqlite3_column_double(holder.stmt, c); break;
+            case SQLITE_TEXT:
+            case SQLITE_BLOB: {
+                const void *data = cell.type == SQLITE_TEXT ? static_cast<const void *>(sqlite3_column_text(holder.stmt, c))
+                                                            : sqlite3_column_blob(holder.stmt, c);
+                cell.length = sqlite3_column_bytes(holder.stmt, c);
+                cell.noData = data == nullptr;
+                cell.offset = bytes.size();
+                if (data)
+                    bytes.append(static_cast<const char *>(data), size_t(cell.length));
+                break;
+            }
+            default: break;
+            }
+            stepped.push_back(cell);
         }
-        result.rows.append(std::move(row));
-        result.rawRows.append(std::move(raw));
+        ++rowTotal;
     }
+    const auto valueOf = [&bytes](const SteppedCell &cell) -> DatabaseValue {
+        static const char empty[1] = {0};
+        const char *data = cell.noData ? nullptr : cell.length == 0 ? empty : bytes.data() + cell.offset;
+        switch (cell.type) {
+        case SQLITE_INTEGER: return DatabaseValue::makeString(integerText(cell.integer));
+        case SQLITE_FLOAT: return DatabaseValue::makeString(sqliteRealText(cell.real));
+        case SQLITE_TEXT: return DatabaseValue::makeString(QString::fromUtf8(data, cell.length));
+        case SQLITE_BLOB: return DatabaseValue::makeData(QByteArray(data, cell.length));
+        default: return DatabaseValue::makeNull();
+        }
+    };
+    appendRowsInStretches(result, rowTotal, rowTotal * count,
+                          [&](qint64 first, qint64 last, QList<QueryRowMap> &rows, QList<QueryRawRowMap> &rawRows) {
+        const QStringList keys = threadOwnKeys(names);
+        std::vector<QueryCellTypeRef> types;
+        for (const QueryCellTypeRef &type : cellTypes)
+            types.push_back(threadOwnType(type));
+        for (qint64 r = first; r < last; ++r) {
+            const SteppedCell *row = stepped.data() + size_t(r) * size_t(count);
+            // Cells come in column order: the rows take the value lists whole.
+            QList<QueryRowInfo> cells;
+            QList<std::optional<DatabaseValue>> raw;
+            cells.reserve(count);
+            raw.reserve(count);
+            for (int c = 0; c < count; ++c) {
+                raw.emplaceBack(valueOf(row[c]));
+                cells.emplaceBack(raw.constLast(), types[size_t(c)]);
+            }
+            rows.append(QueryRowMap::fromValues(keys, std::move(cells)));
+            rawRows.append(QueryRawRowMap::fromValues(keys, std::move(raw)));
+        }
+    });
     // A statement without rows gives no columns.
     if (!result.rows.isEmpty()) {
         for (int c = 0; c < count; ++c)

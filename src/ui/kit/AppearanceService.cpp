@@ -55,8 +55,12 @@ QPalette AppearanceService::lightPalette()
     p.setColor(QPalette::ToolTipText, QColor(0x1d, 0x1d, 0x1f));
     p.setColor(QPalette::PlaceholderText, QColor(0, 0, 0, 64));
     p.setColor(QPalette::Link, QColor(0x00, 0x7a, 0xff));
+    p.setColor(QPalette::Light, QColor(0xff, 0xff, 0xff));
+    p.setColor(QPalette::Midlight, QColor(0xf2, 0xf2, 0xf2));
     p.setColor(QPalette::Mid, QColor(0xc8, 0xc8, 0xc8));
     p.setColor(QPalette::Dark, QColor(0xa0, 0xa0, 0xa0));
+    p.setColor(QPalette::Shadow, QColor(0x76, 0x76, 0x76));
+    p.setColor(QPalette::BrightText, Qt::white);
     p.setColor(QPalette::Disabled, QPalette::Text, QColor(0, 0, 0, 64));
     p.setColor(QPalette::Disabled, QPalette::WindowText, QColor(0, 0, 0, 64));
     p.setColor(QPalette::Disabled, QPalette::ButtonText, QColor(0, 0, 0, 64));
@@ -79,8 +83,12 @@ QPalette AppearanceService::darkPalette()
     p.setColor(QPalette::ToolTipText, QColor(0xf2, 0xf2, 0xf7));
     p.setColor(QPalette::PlaceholderText, QColor(255, 255, 255, 64));
     p.setColor(QPalette::Link, QColor(0x0a, 0x84, 0xff));
+    p.setColor(QPalette::Light, QColor(0x4a, 0x4a, 0x4c));
+    p.setColor(QPalette::Midlight, QColor(0x40, 0x40, 0x42));
     p.setColor(QPalette::Mid, QColor(0x48, 0x48, 0x4a));
     p.setColor(QPalette::Dark, QColor(0x1c, 0x1c, 0x1e));
+    p.setColor(QPalette::Shadow, QColor(0, 0, 0));
+    p.setColor(QPalette::BrightText, Qt::white);
     p.setColor(QPalette::Disabled, QPalette::Text, QColor(255, 255, 255, 64));
     p.setColor(QPalette::Disabled, QPalette::WindowText, QColor(255, 255, 255, 64));
     p.setColor(QPalette::Disabled, QPalette::ButtonText, QColor(255, 255, 255, 64));

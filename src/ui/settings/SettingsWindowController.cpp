@@ -8,21 +8,29 @@
 
 SettingsWindowController &SettingsWindowController::shared()
 {
-    static SettingsWindowController *controller = new SettingsWindowController;
+    static SettingsWindowController *controller = [] {
+        auto *created = new SettingsWindowController;
+        created->makeWindow();
+        return created;
+    }();
     return *controller;
+}
+
+void SettingsWindowController::makeWindow()
+{
+    // Closing only hides it, so the one settings window keeps its place and state.
+    m_window = new QWidget;
+    m_window->setWindowTitle(tr("Settings"));
+    m_window->resize(560, 420);
+    auto *layout = new QVBoxLayout(m_window);
+    layout->addWidget(new QLabel(tr("General"), m_window));
+    layout->addStretch(1);
 }
 
 void SettingsWindowController::showWindow()
 {
-    if (!m_window) {
-        m_window = new QWidget;
-        m_window->setAttribute(Qt::WA_DeleteOnClose);
-        m_window->setWindowTitle(tr("Settings"));
-        m_window->resize(560, 420);
-        auto *layout = new QVBoxLayout(m_window);
-        layout->addWidget(new QLabel(tr("General"), m_window));
-        layout->addStretch(1);
-    }
+    if (!m_window)
+        makeWindow();
     m_window->show();
     m_window->raise();
     m_window->activateWindow();

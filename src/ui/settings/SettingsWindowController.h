@@ -15,6 +15,7 @@ public:
 
 private:
     SettingsWindowController() = default;
+    void makeWindow();
     QPointer<QWidget> m_window;
 };
 

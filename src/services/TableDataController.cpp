@@ -1,0 +1,506 @@
+#include "services/TableDataController.h"
+
+#include "model/AppNotification.h"
+#include "model/DatabaseTab.h"
+#include "platform/NotificationCenter.h"
+#include "services/ConnectionInstance.h"
+#include "services/DatabaseService.h"
+
+#include <qcoro/qcorotask.h>
+
+#include <exception>
+
+Q_LOGGING_CATEGORY(lcTableData, "tavo.tabledata")
+
+namespace {
+
+std::function<QString()> &pasteboardTextProvider()
+{
+    static std::function<QString()> provider;
+    return provider;
+}
+
+QString describe(const std::exception_ptr &error)
+{
+    try {
+        std::rethrow_exception(error);
+    } catch (const DatabaseError &databaseError) {
+        return databaseError.description();
+    } catch (const std::exception &other) {
+        return QString::fromUtf8(other.what());
+    } catch (...) {
+        return QStringLiteral("Unknown error");
+    }
+}
+
+const QString noConnectionMessage = QStringLiteral("No active database connection");
+
+} // namespace
+
+const QString TableDataController::schemaChangesUnavailableMessage =
+    QStringLiteral("Changing the columns of a table is not available in this version.");
+
+TableDataController::TableDataController(ConnectionInstance *instance, DatabaseTab *tab, QObject *parent)
+    : TableDataSource(parent), m_instance(instance), m_tab(tab), m_modificationTracker(new TableModificationTracker(this))
+{
+    connect(m_modificationTracker, &TableModificationTracker::changed, this, &TableDataSource::dataChanged);
+}
+
+TableDataController::~TableDataController()
+{
+    // A load still in flight finds its id gone and drops its result.
+    cancelLoadingTask();
+}
+
+void TableDataController::setPasteboardTextProvider(std::function<QString()> provider)
+{
+    pasteboardTextProvider() = std::move(provider);
+}
+
+bool TableDataController::isCacheStale() const
+{
+    return m_instance && m_cacheGeneration && *m_cacheGeneration != m_instance->connectionGeneration();
+}
+
+// MARK: fields
+
+void TableDataController::setFilterConditions(const QList<FilterCondition> &conditions)
+{
+    if (m_filterConditions == conditions)
+        return;
+    m_filterConditions = conditions;
+    emit filterInputsChanged();
+}
+
+void TableDataController::setNeedsToSelectLastRow(bool value)
+{
+    if (m_needsToSelectLastRow == value)
+        return;
+    m_needsToSelectLastRow = value;
+    emit dataChanged();
+}
+
+void TableDataController::setSortColumn(const std::optional<QString> &column)
+{
+    if (m_sortColumn == column)
+        return;
+    m_sortColumn = column;
+    emit sortChanged();
+}
+
+void TableDataController::setSortAscending(bool ascending)
+{
+    if (m_sortAscending == ascending)
+        return;
+    m_sortAscending = ascending;
+    emit sortChanged();
+}
+
+void TableDataController::setCurrentActiveFilter(const std::optional<QString> &filter)
+{
+    if (m_currentActiveFilter == filter)
+        return;
+    m_currentActiveFilter = filter;
+    emit filterInputsChanged();
+}
+
+void TableDataController::setViewState(const ViewState &state)
+{
+    m_viewState = state;
+    emit dataChanged();
+}
+
+// MARK: loading
+
+void TableDataController::load()
+{
+    if (!m_instance || !m_instance->databaseService()->activeDriverBox())
+        return;
+    reload(std::nullopt);
+}
+
+void TableDataController::cancelLoadingTask()
+{
+    if (!m_loadingTask)
+        return;
+    *m_loadingTask->stopped = true;
+    m_loadingTask.reset();
+}
+
+void TableDataController::reload(const std::optional<Fetch> &fetch)
+{
+    m_loadingTaskID = QUuid::createUuid();
+    cancelLoadingTask();
+    if (fetch) {
+        m_skipNextRealtimeEvent = fetch->skipNextRealtimeEvent;
+        startLoad(*fetch, false);
+        return;
+    }
+    // The standard load: first page, the active filter, a fresh schema when the tab asks for
+    // one or the cache is from an earlier connection.
+    const bool forceRefresh = (m_tab && m_tab->forceFetch()) || isCacheStale();
+    if (m_tab)
+        m_tab->setForceFetch(false);
+    startLoad(Fetch{1, 300, std::nullopt, false, true, false}, forceRefresh);
+}
+
+void TableDataController::startLoad(const Fetch &fetch, bool forceSchemaRefresh)
+{
+    auto stopped = std::make_shared<bool>(false);
+    m_loadingTask = LoadingTask{stopped};
+    setViewState(ViewState::loading());
+    runLoad(QPointer<TableDataController>(this), m_loadingTaskID, stopped, fetch, forceSchemaRefresh);
+}
+
+bool TableDataController::isCurrentLoad(const QUuid &loadId, const std::shared_ptr<bool> &stopped) const
+{
+    return !*stopped && m_loadingTaskID == loadId && m_instance && m_tab;
+}
+
+std::optional<QString> TableDataController::renderedFilter(const std::optional<QString> &filterText) const
+{
+    if (filterText && !filterText->trimmed().isEmpty())
+        return filterText;
+    if (m_currentActiveFilter && !m_currentActiveFilter->trimmed().isEmpty())
+        return m_currentActiveFilter;
+    const QString rendered =
+        m_instance->databaseService()->filterText(m_filterConditions, m_tab->name(), m_tab->databaseSchema());
+    if (rendered.trimmed().isEmpty())
+        return std::nullopt;
+    return rendered;
+}
+
+QCoro::Task<void> TableDataController::runLoad(QPointer<TableDataController> self, QUuid loadId,
+                                               std::shared_ptr<bool> stopped, Fetch fetch, bool forceSchemaRefresh)
+{
+    if (!self || !self->isCurrentLoad(loadId, stopped))
+        co_return;
+    DatabaseService *service = self->m_instance->databaseService();
+    const QString table = self->m_tab->name();
+    const std::optional<QString> schema = self->m_tab->databaseSchema();
+    const std::optional<QString> sortColumn = self->m_sortColumn;
+    const bool ascending = self->m_sortAscending;
+    const qint64 generation = self->m_instance->connectionGeneration();
+    const bool wantsIndexes = self->m_instance->connection()->databaseType() != DatabaseType::mongodb
+        && self->m_instance->connection()->databaseType() != DatabaseType::convex;
+
+    // A filter statement goes to the driver's raw-query path.
+    DatabaseValueMap filter;
+    if (const std::optional<QString> text = self->renderedFilter(fetch.filterText)) {
+        filter.insert(QStringLiteral("rawQuery"), DatabaseValue::makeString(*text));
+        qCDebug(lcTableData) << "Loading" << table << "with filter" << *text;
+    }
+    const qint64 pageSize = qMax(1, fetch.pageSize);
+    const qint64 skip = qint64(qMax(1, fetch.page) - 1) * pageSize;
+
+    // Rows, schema and indexes are asked for together; every task is awaited so none outlives
+    // this frame.
+    std::optional<QFuture<QueryResult>> rowsFuture;
+    std::exception_ptr rowsError;
+    if (const auto box = service->activeDriverBox())
+        rowsFuture = box->run([table, schema, filter, skip, pageSize, sortColumn, ascending](DatabaseDriver &driver) {
+            return driver.findDocuments(table, schema, filter, skip, pageSize, sortColumn, ascending);
+        });
+    else
+        rowsError = std::make_exception_ptr(DatabaseError(DatabaseError::Code::operationFailed, noConnectionMessage));
+    QCoro::Task<DatabaseSchemaResult> schemaTask = service->fetchTableSchema(table, schema, forceSchemaRefresh);
+    std::optional<QCoro::Task<QList<DatabaseIndexInfo>>> indexTask;
+    if (wantsIndexes)
+        indexTask.emplace(service->fetchIndexes(table, schema, false));
+
+    std::optional<QueryResult> rows;
+    if (rowsFuture) {
+        try {
+            rows = co_await std::move(*rowsFuture);
+        } catch (...) {
+            rowsError = std::current_exception();
+        }
+    }
+    std::optional<DatabaseSchemaResult> tableSchema;
+    try {
+        tableSchema = co_await std::move(schemaTask);
+    } catch (...) {
+        qCDebug(lcTableData).noquote() << "Failed to fetch table schema: " + describe(std::current_exception());
+    }
+    std::optional<QList<DatabaseIndexInfo>> indexes;
+    if (indexTask) {
+        try {
+            indexes = co_await std::move(*indexTask);
+        } catch (...) {
+            qCDebug(lcTableData).noquote() << "Failed to fetch indexes: " + describe(std::current_exception());
+        }
+    }
+
+    if (!self || !self->isCurrentLoad(loadId, stopped))
+        co_return;
+    self->m_loadingTask.reset();
+    if (rowsError) {
+        self->setViewState(ViewState::error(describe(rowsError)));
+        co_return;
+    }
+    self->m_storedRows = std::move(rows);
+    self->m_cachedSchema = tableSchema;
+    if (indexes)
+        self->m_cachedIndexes = indexes;
+    self->m_cacheGeneration = generation;
+    self->m_updatedFields.clear();
+    self->m_updatedRows.clear();
+    self->rebuildShownRows();
+}
+
+void TableDataController::rebuildShownRows()
+{
+    if (!m_storedRows) {
+        m_cachedDocuments.reset();
+        m_storedRowCount = 0;
+        if (m_viewState.kind == ViewState::Kind::loaded)
+            setViewState(ViewState::loading());
+        return;
+    }
+    QueryResult shown = *m_storedRows;
+    m_storedRowCount = int(shown.rows.size());
+    const QStringList names = shown.columnNames();
+    for (const ColumnMap<QVariant> &values : m_modificationTracker->insertedRows()) {
+        QueryRowMap row(names);
+        QueryRawRowMap raw(names);
+        for (const QueryColumnInfo &column : shown.columns) {
+            const QVariant *value = values.find(column.name);
+            QueryRowInfo cell = value ? QueryRowInfo::fromAny(*value, column.dataType, column.format)
+                                      : QueryRowInfo(std::optional<DatabaseValue>(), column.dataType, column.format);
+            raw.insert(column.name, cell.value());
+            row.insert(column.name, std::move(cell));
+        }
+        shown.rows.append(std::move(row));
+        shown.rawRows.append(std::move(raw));
+    }
+    m_cachedDocuments = shown;
+    setViewState(ViewState::loaded(std::move(shown), m_cachedSchema));
+}
+
+// MARK: filters and real-time updates
+
+void TableDataController::applyFilters()
+{
+    if (!m_tab)
+        return;
+    const std::pair<std::optional<QString>, std::optional<QString>> tabFilter{m_tab->filterColumn(), m_tab->filterValue()};
+    if (m_appliedTabFilter && *m_appliedTabFilter == tabFilter)
+        return;
+    m_appliedTabFilter = tabFilter;
+    QList<FilterCondition> conditions;
+    if (tabFilter.first && !tabFilter.first->isEmpty() && tabFilter.second)
+        conditions.append(FilterCondition::make(FilterConjunction::whereClause, *tabFilter.first, FilterOperator::equals,
+                                                *tabFilter.second));
+    // A filter text typed for the old conditions no longer describes the tab's filter.
+    setCurrentActiveFilter(std::nullopt);
+    setFilterConditions(conditions);
+}
+
+void TableDataController::cancelRealtimeSubscription()
+{
+    if (!m_isSubscribed)
+        return;
+    if (m_instance)
+        m_instance->databaseService()->cancelSubscription(m_subscriptionID);
+    m_isSubscribed = false;
+    qCDebug(lcTableData).noquote() << "🛑 Cancelled real-time subscription for table: " + (m_tab ? m_tab->name() : QString());
+}
+
+// MARK: pending edits
+
+std::optional<DatabaseRecordID> TableDataController::recordID(int rowIndex) const
+{
+    if (!m_storedRows || rowIndex < 0 || rowIndex >= m_storedRowCount)
+        return std::nullopt;
+    // The table's own single-column primary key names a row exactly; otherwise the usual guess.
+    if (m_cachedSchema) {
+        QStringList keyColumns;
+        for (const DatabaseSchemaInfo &column : m_cachedSchema->columns)
+            if (!column.primaryKeyConstraints().isEmpty())
+                keyColumns.append(column.columnName);
+        if (keyColumns.size() == 1) {
+            const QueryRowInfo *cell = m_storedRows->cell(rowIndex, keyColumns.first());
+            if (cell && cell->value() && !cell->value()->isNull())
+                return DatabaseRecordID{keyColumns.first(), *cell->value()};
+        }
+    }
+    return DatabaseRecordID::forRow(rowIndex, *m_storedRows);
+}
+
+bool TableDataController::trackCellEdit(int rowIndex, const QString &column, const QVariant &value)
+{
+    if (rowIndex >= m_storedRowCount) {
+        const int inserted = rowIndex - m_storedRowCount;
+        if (inserted >= m_modificationTracker->insertedRows().size())
+            return false;
+        m_modificationTracker->setInsertedValue(inserted, column, value);
+        rebuildShownRows();
+        return true;
+    }
+    const std::optional<DatabaseRecordID> id = recordID(rowIndex);
+    if (!id)
+        return false;
+    m_modificationTracker->trackCellUpdate(*id, column, value);
+    return true;
+}
+
+void TableDataController::markRowsDeleted(int rowIndex, const QString &tableName)
+{
+    if (!m_tab || tableName != m_tab->name())
+        return;
+    if (rowIndex >= m_storedRowCount) {
+        deleteNewRecord(rowIndex);
+    } else if (const std::optional<DatabaseRecordID> id = recordID(rowIndex)) {
+        m_modificationTracker->trackRowDeletion(*id);
+    } else {
+        return;
+    }
+    NotificationCenter::instance().post(AppNotification::tableReloadData, {{AppNotification::Key::tableName, tableName}});
+}
+
+void TableDataController::addRow()
+{
+    if (!m_storedRows)
+        return;
+    m_modificationTracker->trackRowInsertion();
+    m_needsToSelectLastRow = true;
+    rebuildShownRows();
+}
+
+void TableDataController::insertRows()
+{
+    if (!pasteboardTextProvider())
+        return;
+    insertRows(pasteboardTextProvider()());
+}
+
+void TableDataController::insertRows(const QString &text)
+{
+    if (!m_cachedSchema || !m_storedRows)
+        return;
+    QStringList columns;
+    for (const QueryColumnInfo &column : m_storedRows->columns)
+        columns.append(column.name);
+    if (columns.isEmpty())
+        for (const DatabaseSchemaInfo &column : m_cachedSchema->columns)
+            columns.append(column.columnName);
+    bool added = false;
+    for (QString line : text.split(QLatin1Char('\n'))) {
+        if (line.endsWith(QLatin1Char('\r')))
+            line.chop(1);
+        if (line.trimmed().isEmpty())
+            continue;
+        const QStringList fields = line.split(QLatin1Char('\t'));
+        ColumnMap<QVariant> values;
+        // An empty field leaves the column to its default.
+        for (int i = 0; i < fields.size() && i < columns.size(); ++i)
+            if (!fields[i].isEmpty())
+                values.insert(columns[i], fields[i]);
+        m_modificationTracker->trackRowInsertion(values);
+        added = true;
+    }
+    if (added)
+        rebuildShownRows();
+}
+
+void TableDataController::deleteNewRecord(int rowIndex)
+{
+    if (m_modificationTracker->removeInsertedRow(rowIndex - m_storedRowCount))
+        rebuildShownRows();
+}
+
+void TableDataController::undoRowInsert(int rowIndex)
+{
+    deleteNewRecord(rowIndex);
+}
+
+void TableDataController::discardChanges()
+{
+    const bool hadInsertions = !m_modificationTracker->insertedRows().isEmpty();
+    m_modificationTracker->clear();
+    if (hadInsertions)
+        rebuildShownRows();
+}
+
+QCoro::Task<> TableDataController::saveModifications()
+{
+    if (isProcessingUpdates() || !m_tab || !m_instance || !m_modificationTracker->hasChanges())
+        co_return;
+    QPointer<TableDataController> self(this);
+    QPointer<DatabaseService> service = m_instance->databaseService();
+    const QString table = m_tab->name();
+    const std::optional<QString> schema = m_tab->databaseSchema();
+    const QList<TableModificationTracker::PendingUpdate> updates = m_modificationTracker->pendingUpdates();
+    const QList<DatabaseRecordID> deletions = m_modificationTracker->pendingDeletions();
+    const QList<ColumnMap<QVariant>> insertions = m_modificationTracker->insertedRows();
+    setProcessingUpdates(true);
+
+    // What failed stays pending, so nothing typed is lost; what was written is forgotten.
+    QStringList failures;
+    bool wroteSomething = false;
+    for (const auto &update : updates) {
+        if (deletions.contains(update.id))
+            continue;
+        try {
+            if (!service)
+                throw DatabaseError(DatabaseError::Code::operationFailed, noConnectionMessage);
+            co_await service->updateRecord(table, schema, update.id, update.changes);
+            wroteSomething = true;
+            if (self)
+                self->m_modificationTracker->removeUpdate(update.id);
+        } catch (...) {
+            failures.append(describe(std::current_exception()));
+        }
+    }
+    QList<int> savedInsertions;
+    for (int i = 0; i < insertions.size(); ++i) {
+        try {
+            if (!service)
+                throw DatabaseError(DatabaseError::Code::operationFailed, noConnectionMessage);
+            co_await service->insertRecord(table, schema, insertions[i]);
+            wroteSomething = true;
+            savedInsertions.prepend(i);
+        } catch (...) {
+            failures.append(describe(std::current_exception()));
+        }
+    }
+    for (const DatabaseRecordID &id : deletions) {
+        try {
+            if (!service)
+                throw DatabaseError(DatabaseError::Code::operationFailed, noConnectionMessage);
+            co_await service->deleteRecord(table, schema, id);
+            wroteSomething = true;
+            if (self) {
+                self->m_modificationTracker->removeDeletion(id);
+                self->m_modificationTracker->removeUpdate(id);
+            }
+        } catch (...) {
+            failures.append(describe(std::current_exception()));
+        }
+    }
+    if (!self)
+        co_return;
+    // Back to front, so the earlier positions stay valid.
+    for (int index : savedInsertions)
+        m_modificationTracker->removeInsertedRow(index);
+    setProcessingUpdates(false);
+    if (!failures.isEmpty()) {
+        failures.removeDuplicates();
+        reportOperationError(failures.join(QLatin1Char('\n')));
+    }
+    if (wroteSomething)
+        reload(std::nullopt);
+    else
+        rebuildShownRows();
+}
+
+void TableDataController::addColumn()
+{
+    reportOperationError(schemaChangesUnavailableMessage);
+}
+
+QCoro::Task<> TableDataController::saveSchemaModifications()
+{
+    reportOperationError(schemaChangesUnavailableMessage);
+    co_return;
+}

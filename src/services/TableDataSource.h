@@ -1,0 +1,115 @@
+#pragma once
+
+#include "model/QueryResult.h"
+#include "model/RowFilter.h"
+#include "model/SchemaTypes.h"
+#include "services/TableDataControllerHandle.h"
+
+#include <QObject>
+#include <QSet>
+
+#include <qcoro/qcorotask.h>
+
+#include <optional>
+
+// What the table content of a tab reads from and asks of the tab's table data controller.
+// TableDataController implements it; tests use fakes through ConnectionInstance's controller factory.
+class TableDataSource : public TableDataControllerHandle {
+    Q_OBJECT
+public:
+    struct ViewState {
+        enum class Kind { loading, loaded, error };
+        Kind kind = Kind::loading;
+        std::optional<QueryResult> result;
+        std::optional<DatabaseSchemaResult> schema;
+        QString message;
+
+        static ViewState loading() { return {}; }
+        static ViewState loaded(QueryResult result, std::optional<DatabaseSchemaResult> schema = std::nullopt)
+        {
+            return {Kind::loaded, std::move(result), std::move(schema), {}};
+        }
+        static ViewState error(const QString &message) { return {Kind::error, std::nullopt, std::nullopt, message}; }
+    };
+
+    // One page fetch: page, page size, filter text and the controller's three fetch flags.
+    struct Fetch {
+        int page = 1;
+        int pageSize = 300;
+        std::optional<QString> filterText;
+        bool skipNextRealtimeEvent = true;
+        bool secondFlag = true;
+        bool thirdFlag = false;
+        friend bool operator==(const Fetch &, const Fetch &) = default;
+    };
+
+    using TableDataControllerHandle::TableDataControllerHandle;
+
+    virtual ViewState viewState() const = 0;
+    virtual std::optional<QueryResult> cachedDocuments() const = 0;
+    virtual std::optional<DatabaseSchemaResult> cachedSchema() const = 0;
+    virtual std::optional<QList<DatabaseIndexInfo>> cachedIndexes() const = 0;
+    virtual QList<FilterCondition> filterConditions() const = 0;
+    virtual void setFilterConditions(const QList<FilterCondition> &conditions) = 0;
+    virtual bool needsToSelectLastRow() const = 0;
+    virtual void setNeedsToSelectLastRow(bool value) = 0;
+    virtual std::optional<QString> sortColumn() const = 0;
+    virtual void setSortColumn(const std::optional<QString> &column) = 0;
+    virtual bool sortAscending() const = 0;
+    virtual void setSortAscending(bool ascending) = 0;
+    virtual std::optional<QString> currentActiveFilter() const = 0;
+    virtual void setCurrentActiveFilter(const std::optional<QString> &filter) = 0;
+    virtual QSet<QString> updatedFields() const = 0;
+    virtual QSet<int> updatedRows() const = 0;
+    virtual int pendingChangeCount() const = 0;
+
+    // A load runs (the controller's loading task is set).
+    virtual bool isLoading() const = 0;
+    // New load id, running load cancelled and forgotten: late results are dropped.
+    void cancelLoading();
+    // Without a fetch: the controller's standard load.
+    virtual void reload(const std::optional<Fetch> &fetch) = 0;
+    virtual void applyFilters() = 0;
+    virtual void markRowsDeleted(int rowIndex, const QString &tableName) = 0;
+    virtual void insertRows() = 0;
+    virtual void addRow() = 0;
+    virtual void deleteNewRecord(int rowIndex) = 0;
+    virtual void undoRowInsert(int rowIndex) = 0;
+    virtual void discardChanges() = 0;
+    virtual void addColumn() = 0;
+    // Saves report failures through the error flags below, never by throwing.
+    virtual QCoro::Task<> saveModifications() = 0;
+    virtual QCoro::Task<> saveSchemaModifications() = 0;
+
+    bool isProcessingUpdates() const { return m_isProcessingUpdates; }
+    bool isProcessingSchemaUpdates() const { return m_isProcessingSchemaUpdates; }
+    void setProcessingUpdates(bool value);
+    void setProcessingSchemaUpdates(bool value);
+
+    // Failures to show: an operation error and a view-state error.
+    std::optional<QString> currentError() const { return m_currentError; }
+    bool showingErrorAlert() const { return m_showingErrorAlert; }
+    bool showingViewStateError() const { return m_showingViewStateError; }
+    QString viewStateErrorMessage() const { return m_viewStateErrorMessage; }
+    void reportOperationError(const QString &description);
+    void setShowingErrorAlert(bool value);
+    void setShowingViewStateError(bool value);
+    // When the view state is an error, raises the view-state error with its message.
+    void presentViewStateError();
+
+signals:
+    void dataChanged();       // view state, cached rows, schema, indexes, select-last-row request
+    void filterInputsChanged();
+    void highlightsChanged();
+    void errorsChanged();
+    void processingChanged();
+    void sortChanged();
+
+private:
+    bool m_isProcessingUpdates = false;
+    bool m_isProcessingSchemaUpdates = false;
+    std::optional<QString> m_currentError;
+    bool m_showingErrorAlert = false;
+    bool m_showingViewStateError = false;
+    QString m_viewStateErrorMessage;
+};

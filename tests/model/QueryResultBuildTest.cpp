@@ -1,0 +1,98 @@
+#include "model/QueryResult.h"
+
+#include <gtest/gtest.h>
+
+#include <stdexcept>
+
+namespace {
+
+const QStringList names{QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c")};
+
+} // namespace
+
+TEST(ColumnMapFromValues, SameMapAsInsertingInOrder)
+{
+    struct Case {
+        QStringList keys;
+        QList<int> values;
+    };
+    const Case cases[] = {
+        {names, {1, 2, 3}},
+        {names, {1, 2}}, // a shorter row has no entry for the last key
+        {names, {}},
+        {{QStringLiteral("k"), QStringLiteral("x"), QStringLiteral("k")}, {1, 2, 3}}, // the later value wins
+    };
+    for (const Case &c : cases) {
+        ColumnMap<int> inserted(c.keys);
+        for (qsizetype i = 0; i < c.values.size(); ++i)
+            inserted.insert(c.keys.at(i), c.values.at(i));
+        const ColumnMap<int> built = ColumnMap<int>::fromValues(c.keys, QList<int>(c.values));
+        EXPECT_EQ(built, inserted);
+        EXPECT_EQ(built.keys(), inserted.keys());
+        EXPECT_EQ(built.values(), inserted.values());
+        for (const QString &key : c.keys)
+            EXPECT_EQ(built.value(key), inserted.value(key)) << key.toStdString();
+    }
+}
+
+TEST(QueryRowInfoSharedType, ReadsLikeTheTextConstructor)
+{
+    const QueryCellTypeRef type = QueryRowInfo::sharedType(QStringLiteral("int4"), QStringLiteral("binary"));
+    const QueryRowInfo shared(DatabaseValue::makeInt64(7), type);
+    const QueryRowInfo texts(DatabaseValue::makeInt64(7), QStringLiteral("int4"), QStringLiteral("binary"));
+    EXPECT_EQ(shared.value(), texts.value());
+    EXPECT_EQ(shared.dataType(), texts.dataType());
+    EXPECT_EQ(shared.format(), texts.format());
+    EXPECT_FALSE(shared.metadata());
+    const QueryRowInfo none(std::nullopt, QueryRowInfo::sharedType(QStringLiteral("nil")));
+    EXPECT_FALSE(none.value());
+    EXPECT_EQ(none.dataType(), "nil");
+    EXPECT_FALSE(none.format());
+}
+
+TEST(AppendRowsInStretches, KeepsRowOrderOnEveryPath)
+{
+    // 3 rows by 3 cells is built on the calling thread; 100,000 rows by 3 cells by a few threads.
+    for (const qint64 rowCount : {qint64(0), qint64(3), qint64(100000)}) {
+        QueryResult result;
+        result.rows.append(QueryRowMap{{QStringLiteral("a"), QueryRowInfo(DatabaseValue::makeInt(-1), QStringLiteral("x"))}});
+        result.rawRows.append(QueryRawRowMap{{QStringLiteral("a"), DatabaseValue::makeInt(-1)}});
+        const QueryCellTypeRef type = QueryRowInfo::sharedType(QStringLiteral("x"));
+        appendRowsInStretches(result, rowCount, rowCount * 3,
+                              [&](qint64 first, qint64 last, QList<QueryRowMap> &rows, QList<QueryRawRowMap> &rawRows) {
+            const QStringList keys = threadOwnKeys(names);
+            const QueryCellTypeRef own = threadOwnType(type);
+            for (qint64 r = first; r < last; ++r) {
+                QList<QueryRowInfo> cells;
+                QList<std::optional<DatabaseValue>> raw;
+                for (int c = 0; c < 3; ++c) {
+                    raw.append(DatabaseValue::makeInt(r * 3 + c));
+                    cells.append(QueryRowInfo(raw.constLast(), own));
+                }
+                rows.append(QueryRowMap::fromValues(keys, std::move(cells)));
+                rawRows.append(QueryRawRowMap::fromValues(keys, std::move(raw)));
+            }
+        });
+        ASSERT_EQ(result.rows.size(), rowCount + 1);
+        ASSERT_EQ(result.rawRows.size(), rowCount + 1);
+        EXPECT_EQ(result.rows.first().value(QStringLiteral("a"))->value(), DatabaseValue::makeInt(-1));
+        for (qint64 r = 0; r < rowCount; ++r) {
+            const QueryRowMap &row = result.rows.at(r + 1);
+            ASSERT_EQ(row.size(), 3);
+            EXPECT_EQ(row.find(QStringLiteral("c"))->value(), DatabaseValue::makeInt(r * 3 + 2)) << r;
+            EXPECT_EQ(row.find(QStringLiteral("a"))->dataType(), "x");
+            EXPECT_EQ(*result.rawRows.at(r + 1).find(QStringLiteral("b")), DatabaseValue::makeInt(r * 3 + 1)) << r;
+        }
+    }
+}
+
+TEST(AppendRowsInStretches, RethrowsAFailedStretch)
+{
+    QueryResult result;
+    const auto failLate = [](qint64, qint64 last, QList<QueryRowMap> &, QList<QueryRawRowMap> &) {
+        if (last == 100000)
+            throw std::runtime_error("stretch failed");
+    };
+    EXPECT_THROW(appendRowsInStretches(result, 100000, 1000000, failLate), std::runtime_error);
+    EXPECT_THROW(appendRowsInStretches(result, 100000, 10, failLate), std::runtime_error);
+}
