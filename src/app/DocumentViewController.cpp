@@ -1,7 +1,7 @@
 #include "app/DocumentViewController.h"
 
 #include "app/TableContentViewController.h"
-#include "app/TableDataSource.h"
+#include "services/TableDataSource.h"
 #include "model/AppNotification.h"
 #include "model/DatabaseTab.h"
 #include "model/ViewState.h"
@@ -9,6 +9,7 @@
 #include "services/QueryHistoryService.h"
 #include "services/RecentTablesService.h"
 #include "services/ConnectionInstance.h"
+#include "services/TableDataController.h"
 #include "ui/connection/EmptyStateViewController.h"
 #include "ui/connection/RightSidebarContainerViewController.h"
 #include "ui/connection/TabBarView.h"
@@ -16,6 +17,8 @@
 #include "ui/kit/AppearanceService.h"
 #include "ui/kit/SystemColors.h"
 
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QPainter>
 #include <QPainterPath>
@@ -23,8 +26,6 @@
 #include <QTimer>
 #include <QVariantAnimation>
 #include <QVBoxLayout>
-
-std::function<TableDataSource *(ConnectionInstance *, DatabaseTab *)> DocumentViewController::tableDataSourceFactory;
 
 namespace {
 
@@ -121,6 +122,8 @@ DocumentViewController::DocumentViewController(ConnectionInstance *instance, App
       m_tabManager(tabManager), m_modelContainer(modelContainer), m_window(window)
 {
     setObjectName(QStringLiteral("DocumentViewController"));
+    // Rows pasted into a table tab come from the system clipboard.
+    TableDataController::setPasteboardTextProvider([] { return QGuiApplication::clipboard()->text(); });
     m_tabView = new QStackedWidget;
     m_tabView->setObjectName(QStringLiteral("DocumentTabView"));
     connect(m_tabView, &QStackedWidget::currentChanged, this, [this](int index) {
@@ -335,12 +338,8 @@ TableContentViewController *DocumentViewController::mountTableContent(DatabaseTa
         return existing;
     if (!m_instance)
         return nullptr;
-    auto *data = qobject_cast<TableDataSource *>(m_instance->tableDataController(tab->id()));
-    if (!data && tableDataSourceFactory) {
-        data = tableDataSourceFactory(m_instance, tab);
-        if (data)
-            m_instance->setTableDataController(tab->id(), data);
-    }
+    // The instance keeps the tab's controller; a tab opened without one (Supabase, MongoDB) gets it here.
+    auto *data = qobject_cast<TableDataSource *>(m_instance->tableDataControllerFor(tab));
     auto *layout = container->layout() ? container->layout() : new QVBoxLayout(container);
     layout->setContentsMargins(0, 0, 0, 0);
     if (!data) {

@@ -24,7 +24,6 @@ class SidebarViewModel;
 class TabBarView;
 class TabManager;
 class TableContentViewController;
-class TableDataSource;
 
 // The content view of a table tab; builds the tab's table content the first time it is shown.
 class LazyTableTabContainer : public QWidget {
@@ -74,9 +73,6 @@ public:
     DocumentViewController(ConnectionInstance *instance, AppViewModel *appViewModel, SidebarViewModel *sidebarViewModel,
                            TabManager *tabManager, ObjectStore *modelContainer, QWidget *window);
     ~DocumentViewController() override;
-
-    // How a table tab without a data controller gets one (registered by the table data subsystem).
-    static std::function<TableDataSource *(ConnectionInstance *, DatabaseTab *)> tableDataSourceFactory;
 
     ConnectionInstance *instance() const { return m_instance; }
     TabBarView *tabBarView() const { return m_tabBarView; }

@@ -1,6 +1,6 @@
 #include "app/FloatingBarContainer.h"
 
-#include "app/TableDataSource.h"
+#include "services/TableDataSource.h"
 #include "model/DatabaseTab.h"
 #include "ui/connection/FloatingActionBar.h"
 

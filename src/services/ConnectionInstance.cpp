@@ -6,6 +6,7 @@
 #include "services/AnalyticsService.h"
 #include "services/QueryHistoryService.h"
 #include "services/RecentTablesService.h"
+#include "services/TableDataController.h"
 #include "services/TableDataControllerHandle.h"
 
 #include <QLoggingCategory>
@@ -731,14 +732,25 @@ void ConnectionInstance::ensureTableDataController(DatabaseTab *tab)
     case DatabaseType::mongodb:
         return; // the document area makes these when it shows the tab
     }
-    if (m_tableDataControllers.contains(tab->id()) || !controllerFactory())
+    if (m_tableDataControllers.contains(tab->id()))
         return;
-    TableDataControllerHandle *controller = controllerFactory()(this, tab);
+    if (TableDataControllerHandle *controller = tableDataControllerFor(tab))
+        controller->load();
+}
+
+TableDataControllerHandle *ConnectionInstance::tableDataControllerFor(DatabaseTab *tab)
+{
+    if (!tab)
+        return nullptr;
+    if (TableDataControllerHandle *existing = m_tableDataControllers.value(tab->id()))
+        return existing;
+    TableDataControllerHandle *controller =
+        controllerFactory() ? controllerFactory()(this, tab) : new TableDataController(this, tab);
     if (!controller)
-        return;
+        return nullptr;
     controller->setParent(this);
     m_tableDataControllers.insert(tab->id(), controller);
-    controller->load();
+    return controller;
 }
 
 void ConnectionInstance::recordRecentTable(const QString &name, const std::optional<QString> &schema)

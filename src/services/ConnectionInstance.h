@@ -91,7 +91,7 @@ public:
     // Where the history and recent-tables services store their records (the application's
     // shared object store); without one the instance keeps neither.
     static void setModelContainerProvider(std::function<ObjectStore *()> provider);
-    // How a new table tab gets its data controller (registered by the table data subsystem).
+    // Test seam: how a table tab gets its data controller (a TableDataController when unset).
     static void setTableDataControllerFactory(TableDataControllerFactory factory);
     // Where cached table lists are kept; the standard user defaults unless a test sets others.
     static void setUserDefaults(UserDefaults *defaults);
@@ -139,6 +139,8 @@ public:
     DatabaseTab *selectedTab() const { return m_selectedTab; }
     void setSelectedTab(DatabaseTab *tab);
     TableDataControllerHandle *tableDataController(const QUuid &tabId) const { return m_tableDataControllers.value(tabId); }
+    // The tab's controller, created and stored when it has none; starts no load.
+    TableDataControllerHandle *tableDataControllerFor(DatabaseTab *tab);
     // The document area creates controllers for Supabase and MongoDB tabs itself. The instance
     // owns the controller; nullptr removes (and deletes) the tab's controller.
     void setTableDataController(const QUuid &tabId, TableDataControllerHandle *controller);

@@ -444,7 +444,8 @@ QCoro::Task<> TableDataController::saveModifications()
         try {
             if (!service)
                 throw DatabaseError(DatabaseError::Code::operationFailed, noConnectionMessage);
-            co_await service->updateRecord(table, schema, update.id, update.changes);
+            auto awaited = service->updateRecord(table, schema, update.id, update.changes);
+            co_await std::move(awaited);
             wroteSomething = true;
             if (self)
                 self->m_modificationTracker->removeUpdate(update.id);
@@ -457,7 +458,8 @@ QCoro::Task<> TableDataController::saveModifications()
         try {
             if (!service)
                 throw DatabaseError(DatabaseError::Code::operationFailed, noConnectionMessage);
-            co_await service->insertRecord(table, schema, insertions[i]);
+            auto awaited = service->insertRecord(table, schema, insertions[i]);
+            co_await std::move(awaited);
             wroteSomething = true;
             savedInsertions.prepend(i);
         } catch (...) {
@@ -468,7 +470,8 @@ QCoro::Task<> TableDataController::saveModifications()
         try {
             if (!service)
                 throw DatabaseError(DatabaseError::Code::operationFailed, noConnectionMessage);
-            co_await service->deleteRecord(table, schema, id);
+            auto awaited = service->deleteRecord(table, schema, id);
+            co_await std::move(awaited);
             wroteSomething = true;
             if (self) {
                 self->m_modificationTracker->removeDeletion(id);

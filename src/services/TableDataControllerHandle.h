@@ -3,8 +3,8 @@
 #include <QObject>
 #include <QUuid>
 
-// What a connection instance needs of a table tab's data controller. The table data subsystem
-// implements it and registers a factory with ConnectionInstance::setTableDataControllerFactory.
+// What a connection instance needs of a table tab's data controller (TableDataController; tests
+// put fakes in its place with ConnectionInstance::setTableDataControllerFactory).
 class TableDataControllerHandle : public QObject {
     Q_OBJECT
 public:

@@ -21,11 +21,11 @@ protected:
         ShellTest::SetUp();
         UserDefaults::standard().remove(AppViewModel::visibleKey);
         UserDefaults::standard().remove(AppViewModel::widthKey);
-        DocumentViewController::tableDataSourceFactory = [this](ConnectionInstance *, DatabaseTab *) {
+        ConnectionInstance::setTableDataControllerFactory([this](ConnectionInstance *, DatabaseTab *) {
             auto *data = new FakeTableDataSource;
             created.append(data);
             return data;
-        };
+        });
         WindowController::showOrOpenHomeWindow();
         instance = openInstance(QStringLiteral("Shop"));
         controller = WindowController::openWindowTab(TabType::connection(instance->id()), instance);
@@ -37,7 +37,7 @@ protected:
     void TearDown() override
     {
         ShellTest::TearDown();
-        DocumentViewController::tableDataSourceFactory = nullptr;
+        ConnectionInstance::setTableDataControllerFactory({});
     }
     void settle() { waitUntil([] { return false; }, 60); }
 

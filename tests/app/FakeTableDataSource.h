@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/TableDataSource.h"
+#include "services/TableDataSource.h"
 
 #include <QTimer>
 

@@ -21,7 +21,7 @@ protected:
     {
         ShellTest::TearDown();
         AppearanceService::shared().setMode(AppearanceMode::system);
-        DocumentViewController::tableDataSourceFactory = nullptr;
+        ConnectionInstance::setTableDataControllerFactory({});
     }
     void save(QWidget *window, const QString &name)
     {
@@ -64,7 +64,7 @@ TEST_F(Render, ConnectionWindowWithTableContent)
 {
     UserDefaults::standard().set(AppViewModel::visibleKey, true);
     UserDefaults::standard().set(AppViewModel::widthKey, 300.0);
-    DocumentViewController::tableDataSourceFactory = [](ConnectionInstance *, DatabaseTab *) {
+    ConnectionInstance::setTableDataControllerFactory([](ConnectionInstance *, DatabaseTab *) {
         auto *data = new FakeTableDataSource;
         QueryResult result;
         result.columns = {QueryColumnInfo{QStringLiteral("id"), QStringLiteral("integer"), std::nullopt, 0},
@@ -83,7 +83,7 @@ TEST_F(Render, ConnectionWindowWithTableContent)
         data->conditions = {FilterCondition::make(FilterConjunction::whereClause, QStringLiteral("customer"),
                                                   FilterOperator::startsWith, QStringLiteral("Cust"))};
         return data;
-    };
+    });
     for (AppearanceMode mode : {AppearanceMode::light, AppearanceMode::dark}) {
         AppearanceService::shared().setMode(mode);
         WindowController::showOrOpenHomeWindow();

@@ -12,13 +12,7 @@
 Q_DECLARE_LOGGING_CATEGORY(lcSQLite)
 
 // A real as SQLite prints it: shortest round trip, integral values with ".0".
-inline QString sqliteRealText(double value)
-{
-    QString text = shortestDoubleText(value);
-    if (std::isfinite(value) && !text.contains(u'.') && !text.contains(u'e') && !text.contains(u'E'))
-        text += QStringLiteral(".0");
-    return text;
-}
+QString sqliteRealText(double value);
 
 // The rows of one statement, each value in its storage class.
 struct SQLiteDriver::Rows {

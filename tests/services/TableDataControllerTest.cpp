@@ -1,0 +1,483 @@
+#include "FakeDriver.h"
+#include "ServicesTestSupport.h"
+#include "support/TestServers.h"
+
+#include "model/AppNotification.h"
+#include "model/DatabaseTab.h"
+#include "platform/NotificationCenter.h"
+#include "platform/UserDefaults.h"
+#include "services/ConnectionInstance.h"
+#include "services/ConnectionService.h"
+#include "services/TableDataController.h"
+
+#include <gtest/gtest.h>
+
+#include <condition_variable>
+#include <mutex>
+
+namespace {
+
+// A FakeDriver that serves one table "items" (id primary key, name) and records its reads and writes.
+struct TableDriverControl {
+    std::mutex mutex;
+    std::condition_variable released;
+    int heldFinds = 0; // so many finds wait until release()
+    QStringList calls;
+    DatabaseValueMap lastFilter;
+    qint64 lastSkip = -1, lastLimit = -1;
+    std::optional<QString> lastSort;
+    bool lastAscending = true;
+    QList<QString> rowNames{"a", "b", "c"};
+    std::optional<DatabaseError> findError;
+    std::optional<DatabaseError> updateError;
+
+    void record(const QString &call)
+    {
+        std::lock_guard lock(mutex);
+        calls.append(call);
+    }
+    QStringList log()
+    {
+        std::lock_guard lock(mutex);
+        return calls;
+    }
+    void release()
+    {
+        std::lock_guard lock(mutex);
+        heldFinds = 0;
+        released.notify_all();
+    }
+};
+
+class TableDriver : public FakeDriver {
+public:
+    TableDriver(std::shared_ptr<FakeDriverControl> base, std::shared_ptr<TableDriverControl> control)
+        : FakeDriver(std::move(base)), m_table(std::move(control))
+    {
+    }
+
+    QueryResult findDocuments(const QString &table, const std::optional<QString> &, const DatabaseValueMap &filter,
+                              qint64 skip, qint64 limit, const std::optional<QString> &sortBy, bool ascending) override
+    {
+        std::unique_lock lock(m_table->mutex);
+        m_table->calls.append("find " + table);
+        m_table->lastFilter = filter;
+        m_table->lastSkip = skip;
+        m_table->lastLimit = limit;
+        m_table->lastSort = sortBy;
+        m_table->lastAscending = ascending;
+        const QStringList rowNames = m_table->rowNames; // the rows as they were when asked
+        if (m_table->heldFinds > 0) {
+            --m_table->heldFinds;
+            m_table->released.wait(lock, [this] { return m_table->heldFinds == 0; });
+        }
+        if (m_table->findError)
+            throw *m_table->findError;
+        QueryResult result;
+        result.columns = {{"id", "int4", std::nullopt, 0}, {"name", "text", std::nullopt, 1}};
+        const QStringList names = result.columnNames();
+        for (int i = 0; i < rowNames.size(); ++i) {
+            QueryRowMap row(names);
+            row.insert("id", QueryRowInfo(DatabaseValue::makeInt(i + 1), "int4"));
+            row.insert("name", QueryRowInfo(DatabaseValue::makeString(rowNames[i]), "text"));
+            result.rows.append(row);
+        }
+        result.totalCount = result.rows.size();
+        return result;
+    }
+    DatabaseSchemaResult fetchTableSchema(const QString &table, const std::optional<QString> &) override
+    {
+        m_table->record("schema " + table);
+        DatabaseSchemaResult schema{table, "public", {}, 3};
+        DatabaseSchemaInfo id;
+        id.columnName = "id";
+        id.dataType = "integer";
+        ConstraintInfo key;
+        key.type = ConstraintType::primaryKey;
+        key.columns = {"id"};
+        id.constraints = {key};
+        DatabaseSchemaInfo name;
+        name.columnName = "name";
+        name.dataType = "text";
+        schema.columns = {id, name};
+        return schema;
+    }
+    QList<DatabaseIndexInfo> listIndexes(const QString &table, const std::optional<QString> &) override
+    {
+        m_table->record("indexes " + table);
+        DatabaseIndexInfo index;
+        index.name = "items_pkey";
+        return {index};
+    }
+    void insertDocument(const QString &table, const std::optional<QString> &, const DatabaseValueMap &values) override
+    {
+        QStringList parts;
+        for (const auto entry : values)
+            parts.append(entry.key + "=" + entry.value.description());
+        m_table->record("insert " + table + " " + parts.join(","));
+    }
+    void updateDocument(const QString &table, const std::optional<QString> &, const DatabaseRecordID &id,
+                        const DatabaseValueMap &changes) override
+    {
+        if (m_table->updateError)
+            throw *m_table->updateError;
+        QStringList parts;
+        for (const auto entry : changes)
+            parts.append(entry.key + "=" + entry.value.description());
+        m_table->record("update " + table + " " + id.columnName + "=" + id.value.description() + " " + parts.join(","));
+    }
+    void deleteDocument(const QString &table, const std::optional<QString> &, const DatabaseRecordID &id) override
+    {
+        m_table->record("delete " + table + " " + id.columnName + "=" + id.value.description());
+    }
+
+private:
+    std::shared_ptr<TableDriverControl> m_table;
+};
+
+QStringList shownNames(const TableDataController &controller)
+{
+    QStringList names;
+    const auto state = controller.viewState();
+    if (!state.result)
+        return names;
+    for (int i = 0; i < state.result->rows.size(); ++i) {
+        const QueryRowInfo *cell = state.result->cell(i, "name");
+        names.append(cell && cell->value() ? cell->value()->description() : QString("<none>"));
+    }
+    return names;
+}
+
+class TableDataControllerTest : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        useMemoryKeychain();
+        ConnectionInstance::setModelContainerProvider([this] { return store.store.get(); });
+        ConnectionInstance::setUserDefaults(&defaults);
+        instance = std::make_unique<ConnectionInstance>(
+            makeConnection(DatabaseType::postgres, "postgresql://u@h:5432/main"));
+        instance->databaseService()->setDriverFactory(
+            [this](DatabaseType) { return std::make_unique<TableDriver>(base, table); });
+        awaitTask(instance->connect(QString("main")));
+        instance->openTableTab("items", std::nullopt, std::nullopt, QString("public"));
+        tab = instance->selectedTab();
+        // The instance gave the new tab its own controller and started its first load.
+        instanceController = qobject_cast<TableDataController *>(instance->tableDataController(tab->id()));
+        ASSERT_NE(instanceController, nullptr);
+        EXPECT_TRUE(instanceController->isLoading());
+        ASSERT_TRUE(waitUntil([this] { return !instanceController->isLoading(); }));
+        EXPECT_EQ(shownNames(*instanceController), (QStringList{"a", "b", "c"}));
+        std::lock_guard lock(table->mutex);
+        table->calls.clear();
+    }
+    void TearDown() override
+    {
+        table->release();
+        instance.reset();
+        ConnectionInstance::setModelContainerProvider({});
+        ConnectionInstance::setUserDefaults(nullptr);
+    }
+
+    // A controller of its own for the tab, loaded once.
+    std::unique_ptr<TableDataController> loadedController()
+    {
+        auto controller = std::make_unique<TableDataController>(instance.get(), tab);
+        controller->load();
+        EXPECT_TRUE(waitUntil([&] { return controller->viewState().kind == TableDataSource::ViewState::Kind::loaded; }));
+        return controller;
+    }
+
+    TemporaryStore store;
+    QTemporaryDir settingsFolder;
+    UserDefaults defaults{settingsFolder.filePath("settings.json")};
+    std::shared_ptr<FakeDriverControl> base = std::make_shared<FakeDriverControl>();
+    std::shared_ptr<TableDriverControl> table = std::make_shared<TableDriverControl>();
+    std::unique_ptr<ConnectionInstance> instance;
+    DatabaseTab *tab = nullptr;
+    TableDataController *instanceController = nullptr;
+};
+
+TEST_F(TableDataControllerTest, LoadFetchesRowsSchemaAndIndexesOfTheFirstPage)
+{
+    TableDataController controller(instance.get(), tab);
+    EXPECT_EQ(controller.viewState().kind, TableDataSource::ViewState::Kind::loading);
+    EXPECT_FALSE(controller.isLoading());
+    EXPECT_TRUE(table->log().isEmpty()) << "nothing is fetched before load";
+
+    controller.setSortColumn(QString("name"));
+    controller.setSortAscending(false);
+    controller.load();
+    EXPECT_TRUE(controller.isLoading());
+    ASSERT_TRUE(waitUntil([&] { return controller.viewState().kind == TableDataSource::ViewState::Kind::loaded; }));
+    EXPECT_FALSE(controller.isLoading());
+    EXPECT_EQ(shownNames(controller), (QStringList{"a", "b", "c"}));
+    ASSERT_TRUE(controller.viewState().schema);
+    EXPECT_EQ(controller.viewState().schema->columns.size(), 2);
+    ASSERT_TRUE(controller.cachedIndexes());
+    EXPECT_EQ(controller.cachedIndexes()->first().name, "items_pkey");
+    EXPECT_EQ(controller.cachedDocuments()->rows.size(), 3);
+    EXPECT_EQ(controller.cacheGeneration(), instance->connectionGeneration());
+    EXPECT_FALSE(controller.isCacheStale());
+    EXPECT_EQ(table->lastSkip, 0);
+    EXPECT_EQ(table->lastLimit, 300);
+    EXPECT_EQ(table->lastSort, "name");
+    EXPECT_FALSE(table->lastAscending);
+    EXPECT_TRUE(table->lastFilter.isEmpty());
+    const QStringList calls = table->log();
+    EXPECT_TRUE(calls.contains("find items") && calls.contains("schema items") && calls.contains("indexes items"));
+
+    // A later page with a filter text: the text goes to the driver's raw-query path.
+    controller.reload(TableDataSource::Fetch{3, 50, QString("SELECT * FROM items WHERE id > 1"), true, true, false});
+    ASSERT_TRUE(waitUntil([&] { return !controller.isLoading(); }));
+    EXPECT_EQ(table->lastSkip, 100);
+    EXPECT_EQ(table->lastLimit, 50);
+    EXPECT_EQ(table->lastFilter.value("rawQuery")->text(), "SELECT * FROM items WHERE id > 1");
+    EXPECT_TRUE(controller.skipsNextRealtimeEvent());
+
+    instance->resetToDisconnected();
+    EXPECT_TRUE(controller.isCacheStale());
+}
+
+TEST_F(TableDataControllerTest, FiltersComeFromTheTabAndTheConditions)
+{
+    tab->setFilterColumn(QString("name"));
+    tab->setFilterValue(QString("it's"));
+    TableDataController controller(instance.get(), tab);
+    controller.applyFilters();
+    ASSERT_EQ(controller.filterConditions().size(), 1);
+    EXPECT_EQ(controller.filterConditions().first().field, "name");
+    EXPECT_EQ(controller.filterConditions().first().value, "it's");
+
+    // The same tab filter again changes nothing (conditions edited since are kept).
+    controller.setFilterConditions({});
+    controller.applyFilters();
+    EXPECT_TRUE(controller.filterConditions().isEmpty());
+    tab->setFilterValue(QString("b"));
+    controller.setCurrentActiveFilter(QString("SELECT 1"));
+    controller.applyFilters();
+    ASSERT_EQ(controller.filterConditions().size(), 1);
+    EXPECT_FALSE(controller.currentActiveFilter()) << "a filter text of the old conditions is dropped";
+
+    // The standard load renders the conditions with the engine's filter builder.
+    controller.reload(std::nullopt);
+    ASSERT_TRUE(waitUntil([&] { return !controller.isLoading(); }));
+    const DatabaseValue *raw = table->lastFilter.find("rawQuery");
+    ASSERT_TRUE(raw);
+    EXPECT_EQ(raw->text(), instance->databaseService()->filterText(controller.filterConditions(), "items", QString("public")));
+    EXPECT_TRUE(raw->text().contains("'b'"));
+}
+
+TEST_F(TableDataControllerTest, StaleAndCancelledLoadsAreDropped)
+{
+    TableDataController controller(instance.get(), tab);
+    QList<QStringList> shown;
+    QObject::connect(&controller, &TableDataSource::dataChanged, [&] {
+        if (controller.viewState().kind == TableDataSource::ViewState::Kind::loaded)
+            shown.append(shownNames(controller));
+    });
+    table->heldFinds = 1;
+    table->rowNames = {"old"};
+    controller.load();
+    ASSERT_TRUE(waitUntil([&] { return table->log().contains("find items"); }));
+    // A second load supersedes the held one; the held one's rows must never be shown.
+    controller.reload(std::nullopt);
+    {
+        std::lock_guard lock(table->mutex);
+        table->rowNames = {"new"};
+    }
+    table->release();
+    ASSERT_TRUE(waitUntil([&] { return !controller.isLoading(); }));
+    EXPECT_EQ(shownNames(controller), QStringList{"new"});
+    for (int i = 0; i < 10; ++i)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    EXPECT_EQ(shownNames(controller), QStringList{"new"});
+    EXPECT_EQ(shown, QList<QStringList>{QStringList{"new"}}) << "the superseded rows were never shown";
+
+    // Cancelled the way a closed tab is: the result arrives and is dropped.
+    table->heldFinds = 1;
+    {
+        std::lock_guard lock(table->mutex);
+        table->rowNames = {"late"};
+    }
+    controller.reload(std::nullopt);
+    controller.cancelLoading();
+    EXPECT_FALSE(controller.isLoading());
+    ASSERT_TRUE(waitUntil([&] { return table->log().count("find items") == 3; }));
+    table->release();
+    for (int i = 0; i < 20; ++i)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    EXPECT_EQ(controller.viewState().kind, TableDataSource::ViewState::Kind::loading);
+    EXPECT_EQ(controller.cachedDocuments()->rows.size(), 1);
+    EXPECT_EQ(controller.cachedDocuments()->cell(0, "name")->value()->text(), "new");
+    EXPECT_EQ(shown.size(), 1);
+}
+
+TEST_F(TableDataControllerTest, FailedLoadBecomesTheErrorState)
+{
+    table->findError = DatabaseError(DatabaseError::Code::operationFailed, "relation \"items\" does not exist");
+    TableDataController controller(instance.get(), tab);
+    controller.load();
+    ASSERT_TRUE(waitUntil([&] { return controller.viewState().kind == TableDataSource::ViewState::Kind::error; }));
+    EXPECT_TRUE(controller.viewState().message.contains("relation \"items\" does not exist"));
+    EXPECT_FALSE(controller.isLoading());
+    controller.presentViewStateError();
+    EXPECT_TRUE(controller.showingViewStateError());
+    EXPECT_EQ(controller.viewStateErrorMessage(), controller.viewState().message);
+
+    // Without a driver, load starts nothing and reload reports the missing connection.
+    awaitTask(instance->databaseService()->disconnect());
+    TableDataController idle(instance.get(), tab);
+    idle.load();
+    EXPECT_FALSE(idle.isLoading());
+    idle.reload(std::nullopt);
+    ASSERT_TRUE(waitUntil([&] { return idle.viewState().kind == TableDataSource::ViewState::Kind::error; }));
+    EXPECT_EQ(idle.viewState().message, DatabaseError(DatabaseError::Code::operationFailed, "No active database connection").description());
+}
+
+TEST_F(TableDataControllerTest, PendingEditsAreShownAndDiscarded)
+{
+    auto controller = loadedController();
+    int reloads = 0;
+    QObject receiver;
+    NotificationCenter::instance().observe(&receiver, AppNotification::tableReloadData, [&](const QVariantMap &info) {
+        if (info.value(AppNotification::Key::tableName) == "items")
+            ++reloads;
+    });
+
+    controller->addRow();
+    EXPECT_TRUE(controller->needsToSelectLastRow());
+    controller->insertRows(QString("7\tpasted one\r\n\tpasted two\n\n"));
+    EXPECT_EQ(shownNames(*controller), (QStringList{"a", "b", "c", "<none>", "pasted one", "pasted two"}));
+    EXPECT_EQ(controller->firstInsertedRowIndex(), 3);
+    EXPECT_EQ(controller->modificationTracker()->insertedRows().at(2).find("id"), nullptr) << "empty field keeps the default";
+
+    EXPECT_TRUE(controller->trackCellEdit(3, "name", QString("typed")));
+    EXPECT_TRUE(controller->trackCellEdit(1, "name", QString("renamed")));
+    controller->markRowsDeleted(2, "other table");
+    EXPECT_EQ(reloads, 0);
+    controller->markRowsDeleted(2, "items");
+    EXPECT_EQ(reloads, 1);
+    EXPECT_TRUE(controller->modificationTracker()->isRowDeleted(DatabaseRecordID{"id", DatabaseValue::makeInt(3)}));
+    EXPECT_EQ(controller->pendingChangeCount(), 5);
+
+    controller->deleteNewRecord(4);
+    EXPECT_EQ(shownNames(*controller), (QStringList{"a", "b", "c", "typed", "pasted two"}));
+    controller->undoRowInsert(1); // a stored row is not an insert
+    EXPECT_EQ(controller->pendingChangeCount(), 4);
+
+    controller->discardChanges();
+    EXPECT_EQ(controller->pendingChangeCount(), 0);
+    EXPECT_EQ(shownNames(*controller), (QStringList{"a", "b", "c"}));
+}
+
+TEST_F(TableDataControllerTest, SaveWritesEditsAndKeepsWhatFailed)
+{
+    auto controller = loadedController();
+    controller->trackCellEdit(0, "name", QString("first"));
+    controller->trackCellEdit(1, "name", QVariant()); // SQL NULL
+    controller->markRowsDeleted(1, "items");          // the delete wins over the edit
+    controller->addRow();
+    controller->trackCellEdit(3, "name", QString("new"));
+
+    awaitTask(controller->saveModifications());
+    const QStringList calls = table->log();
+    EXPECT_TRUE(calls.contains("update items id=1 name=first")) << calls.join("\n").toStdString();
+    EXPECT_TRUE(calls.contains("insert items name=new")) << calls.join("\n").toStdString();
+    EXPECT_TRUE(calls.contains("delete items id=2")) << calls.join("\n").toStdString();
+    EXPECT_FALSE(calls.filter("update items id=2").size());
+    EXPECT_EQ(controller->pendingChangeCount(), 0);
+    EXPECT_FALSE(controller->showingErrorAlert());
+    EXPECT_FALSE(controller->isProcessingUpdates());
+    ASSERT_TRUE(waitUntil([&] { return !controller->isLoading(); }));
+    EXPECT_EQ(controller->viewState().kind, TableDataSource::ViewState::Kind::loaded) << "saved rows are read again";
+
+    // A failing write is reported through the error flags and stays pending; the others are saved.
+    table->updateError = DatabaseError(DatabaseError::Code::operationFailed, "permission denied for table items");
+    controller->trackCellEdit(0, "name", QString("again"));
+    controller->addRow();
+    awaitTask(controller->saveModifications());
+    EXPECT_TRUE(controller->showingErrorAlert());
+    ASSERT_TRUE(controller->currentError());
+    EXPECT_TRUE(controller->currentError()->contains("permission denied for table items"));
+    EXPECT_EQ(controller->pendingChangeCount(), 1);
+    EXPECT_EQ(controller->modificationTracker()->pendingUpdates().size(), 1);
+    EXPECT_TRUE(controller->modificationTracker()->insertedRows().isEmpty());
+
+    // Schema changes are refused plainly.
+    controller->setShowingErrorAlert(false);
+    controller->addColumn();
+    EXPECT_TRUE(controller->showingErrorAlert());
+    EXPECT_EQ(controller->currentError(), TableDataController::schemaChangesUnavailableMessage);
+}
+
+TEST(TableDataControllerPostgres, LoadsFiltersAndSavesARealTable)
+{
+    TAVO_REQUIRE_SERVER(pg, "TAVO_TEST_PG");
+    useMemoryKeychain();
+    TemporaryStore store;
+    QTemporaryDir settings;
+    UserDefaults defaults(settings.filePath("settings.json"));
+    ConnectionInstance::setModelContainerProvider([&store] { return store.store.get(); });
+    ConnectionInstance::setUserDefaults(&defaults);
+
+    ConnectionService service;
+    auto record = makeConnection(DatabaseType::postgres,
+                                 QStringLiteral("postgresql://%1@%2:%3/%4").arg(pg.user, pg.host).arg(pg.port).arg(pg.database));
+    ASSERT_TRUE(record->setPassword(pg.password));
+    ConnectionInstance *instance = service.findInstanceById(service.createInstance(record));
+    ASSERT_TRUE(instance);
+    awaitTask(instance->connect());
+    DatabaseService *database = instance->databaseService();
+    const QString name = QStringLiteral("tabledata_%1").arg(QUuid::createUuid().toString(QUuid::Id128).left(8));
+    awaitTask(database->executeRawQuery(
+        QStringLiteral("CREATE TABLE public.%1 (id serial primary key, name text, qty int default 0);"
+                       "INSERT INTO public.%1 (name, qty) VALUES ('ada', 1), ('bob', 2), ('cy', 3)").arg(name)));
+
+    instance->openTableTab(name, QString("name"), QString("bob"), QString("public"));
+    DatabaseTab *tab = instance->selectedTab();
+    ASSERT_TRUE(tab);
+    TableDataController controller(instance, tab);
+    controller.applyFilters();
+    controller.load();
+    ASSERT_TRUE(waitUntil([&] { return !controller.isLoading(); }, 20000));
+    ASSERT_EQ(controller.viewState().kind, TableDataSource::ViewState::Kind::loaded) << controller.viewState().message.toStdString();
+    ASSERT_EQ(controller.viewState().result->rows.size(), 1);
+    EXPECT_EQ(controller.viewState().result->cell(0, "name")->value()->text(), "bob");
+    ASSERT_TRUE(controller.cachedSchema());
+    EXPECT_EQ(controller.cachedSchema()->columns.size(), 3);
+
+    // Unfiltered, sorted by id: edit one row, delete one, paste one, save, read back.
+    controller.setFilterConditions({});
+    controller.setSortColumn(QString("id"));
+    controller.reload(std::nullopt);
+    ASSERT_TRUE(waitUntil([&] { return !controller.isLoading(); }, 20000));
+    ASSERT_EQ(controller.viewState().result->rows.size(), 3);
+    EXPECT_TRUE(controller.trackCellEdit(0, "name", QString("ada l.")));
+    controller.markRowsDeleted(2, name);
+    controller.insertRows(QString("\tdee\t4"));
+    awaitTask(controller.saveModifications());
+    EXPECT_FALSE(controller.showingErrorAlert()) << controller.currentError().value_or(QString()).toStdString();
+    ASSERT_TRUE(waitUntil([&] { return !controller.isLoading(); }, 20000));
+    QStringList names;
+    for (int i = 0; i < controller.viewState().result->rows.size(); ++i)
+        names.append(controller.viewState().result->cell(i, "name")->value()->text());
+    EXPECT_EQ(names, (QStringList{"ada l.", "bob", "dee"}));
+    const QList<QueryResult> qty =
+        awaitTask(database->executeRawQuery(QStringLiteral("SELECT qty FROM public.%1 WHERE name = 'dee'").arg(name)));
+    ASSERT_EQ(qty.first().rows.size(), 1);
+    EXPECT_EQ(qty.first().cell(0, "qty")->value()->description(), "4");
+
+    // A write the server refuses is reported, not thrown.
+    controller.trackCellEdit(0, "qty", QString("not a number"));
+    awaitTask(controller.saveModifications());
+    EXPECT_TRUE(controller.showingErrorAlert());
+    EXPECT_EQ(controller.pendingChangeCount(), 1);
+
+    awaitTask(database->executeRawQuery(QStringLiteral("DROP TABLE public.%1").arg(name)));
+    awaitTask(service.closeInstance(instance->id(), false));
+    ConnectionInstance::setModelContainerProvider({});
+    ConnectionInstance::setUserDefaults(nullptr);
+}
+
+} // namespace
