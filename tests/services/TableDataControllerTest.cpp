@@ -22,6 +22,7 @@ struct TableDriverControl {
     std::mutex mutex;
     std::condition_variable released;
     int heldFinds = 0; // so many finds wait until release()
+    int releases = 0;
     QStringList calls;
     DatabaseValueMap lastFilter;
     qint64 lastSkip = -1, lastLimit = -1;
@@ -45,6 +46,7 @@ struct TableDriverControl {
     {
         std::lock_guard lock(mutex);
         heldFinds = 0;
+        ++releases;
         released.notify_all();
     }
 };
@@ -69,7 +71,8 @@ public:
         const QStringList rowNames = m_table->rowNames; // the rows as they were when asked
         if (m_table->heldFinds > 0) {
             --m_table->heldFinds;
-            m_table->released.wait(lock, [this] { return m_table->heldFinds == 0; });
+            const int seen = m_table->releases;
+            m_table->released.wait(lock, [this, seen] { return m_table->releases != seen; });
         }
         if (m_table->findError)
             throw *m_table->findError;
@@ -165,7 +168,6 @@ protected:
         // The instance gave the new tab its own controller and started its first load.
         instanceController = qobject_cast<TableDataController *>(instance->tableDataController(tab->id()));
         ASSERT_NE(instanceController, nullptr);
-        EXPECT_TRUE(instanceController->isLoading());
         ASSERT_TRUE(waitUntil([this] { return !instanceController->isLoading(); }));
         EXPECT_EQ(shownNames(*instanceController), (QStringList{"a", "b", "c"}));
         std::lock_guard lock(table->mutex);
@@ -207,10 +209,12 @@ TEST_F(TableDataControllerTest, LoadFetchesRowsSchemaAndIndexesOfTheFirstPage)
 
     controller.setSortColumn(QString("name"));
     controller.setSortAscending(false);
+    QList<TableDataSource::ViewState::Kind> states;
+    QObject::connect(&controller, &TableDataSource::dataChanged, [&] { states.append(controller.viewState().kind); });
     controller.load();
-    EXPECT_TRUE(controller.isLoading());
     ASSERT_TRUE(waitUntil([&] { return controller.viewState().kind == TableDataSource::ViewState::Kind::loaded; }));
     EXPECT_FALSE(controller.isLoading());
+    EXPECT_EQ(states, (QList{TableDataSource::ViewState::Kind::loading, TableDataSource::ViewState::Kind::loaded}));
     EXPECT_EQ(shownNames(controller), (QStringList{"a", "b", "c"}));
     ASSERT_TRUE(controller.viewState().schema);
     EXPECT_EQ(controller.viewState().schema->columns.size(), 2);

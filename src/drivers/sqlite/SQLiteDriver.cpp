@@ -13,8 +13,6 @@
 #include <sqlite3.h>
 
 #include <algorithm>
-#include <charconv>
-#include <cstdlib>
 #include <cmath>
 #include <string>
 
@@ -418,84 +416,6 @@ SQLiteDriver::BoundValue columnValue(sqlite3_stmt *stmt, int c)
     default: return std::monostate{};
     }
 }
-
-} // namespace
-
-QString sqliteRealText(double value)
-{
-    // Page reads turn every real into text: the shortest round-trip digits come from
-    // std::to_chars and are laid out as shortestDoubleText does (the shorter of the decimal and
-    // the exponent form, the decimal one on a tie, exponents of at least two digits).
-    char buffer[40];
-    const auto [end, failure] = std::isfinite(value) && value != 0
-        ? std::to_chars(buffer, buffer + sizeof buffer - 1, value, std::chars_format::scientific)
-        : std::to_chars_result{buffer, std::errc::invalid_argument};
-    if (failure != std::errc()) {
-        QString text = shortestDoubleText(value);
-        if (std::isfinite(value) && !text.contains(u'.') && !text.contains(u'e') && !text.contains(u'E'))
-            text += QStringLiteral(".0");
-        return text;
-    }
-    *end = 0;
-    const char *p = buffer;
-    const bool negative = *p == '-';
-    if (negative)
-        ++p;
-    char digits[24];
-    int digitCount = 0;
-    for (; *p && *p != 'e'; ++p) {
-        if (*p != '.')
-            digits[digitCount++] = *p;
-    }
-    const int exponent = std::atoi(p + 1);
-    const int magnitude = std::abs(exponent);
-    const int decpt = exponent + 1;
-    const int decimalLength = decpt <= 0 ? 2 - decpt + digitCount : decpt < digitCount ? digitCount + 1 : decpt;
-    const int scientificLength = digitCount + (digitCount > 1 ? 1 : 0) + 2 + (magnitude >= 100 ? 3 : 2);
-    char16_t out[400];
-    char16_t *o = out;
-    const auto put = [&o](const char *from, int count) {
-        for (int i = 0; i < count; ++i)
-            *o++ = char16_t(from[i]);
-    };
-    if (negative)
-        *o++ = u'-';
-    if (decimalLength <= scientificLength) {
-        if (decpt <= 0) {
-            *o++ = u'0';
-            *o++ = u'.';
-            for (int i = 0; i < -decpt; ++i)
-                *o++ = u'0';
-            put(digits, digitCount);
-        } else if (decpt < digitCount) {
-            put(digits, decpt);
-            *o++ = u'.';
-            put(digits + decpt, digitCount - decpt);
-        } else {
-            put(digits, digitCount);
-            for (int i = digitCount; i < decpt; ++i)
-                *o++ = u'0';
-            // Integral: SQLite marks it a real.
-            *o++ = u'.';
-            *o++ = u'0';
-        }
-    } else {
-        *o++ = char16_t(digits[0]);
-        if (digitCount > 1) {
-            *o++ = u'.';
-            put(digits + 1, digitCount - 1);
-        }
-        *o++ = u'e';
-        *o++ = exponent < 0 ? u'-' : u'+';
-        if (magnitude >= 100)
-            *o++ = char16_t(u'0' + magnitude / 100);
-        *o++ = char16_t(u'0' + magnitude / 10 % 10);
-        *o++ = char16_t(u'0' + magnitude % 10);
-    }
-    return QString(reinterpret_cast<const QChar *>(out), o - out);
-}
-
-namespace {
 
 // QString::number(value) without its locale machinery: page reads turn every integer into text.
 QString integerText(qint64 value)

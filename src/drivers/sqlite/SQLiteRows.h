@@ -12,7 +12,13 @@
 Q_DECLARE_LOGGING_CATEGORY(lcSQLite)
 
 // A real as SQLite prints it: shortest round trip, integral values with ".0".
-QString sqliteRealText(double value);
+inline QString sqliteRealText(double value)
+{
+    QString text = shortestDoubleText(value);
+    if (std::isfinite(value) && !text.contains(u'.') && !text.contains(u'e') && !text.contains(u'E'))
+        text += QStringLiteral(".0");
+    return text;
+}
 
 // The rows of one statement, each value in its storage class.
 struct SQLiteDriver::Rows {

@@ -1,0 +1,99 @@
+#include "app/DocumentViewController.h"
+#include "app/ShellTestFixture.h"
+#include "app/TableContentViewController.h"
+#include "model/DatabaseTab.h"
+#include "services/DatabaseService.h"
+#include "services/TableDataController.h"
+#include "support/TestServers.h"
+#include "ui/connection/TableCoordinator.h"
+
+#include <QAbstractItemModel>
+#include <QTableView>
+
+#include <qcoro/qcorotask.h>
+
+namespace {
+
+QCoro::Task<void> runInto(QCoro::Task<void> task, bool *done, QString *error)
+{
+    try {
+        co_await std::move(task);
+    } catch (const std::exception &failure) {
+        *error = QString::fromUtf8(failure.what());
+    }
+    *done = true;
+}
+
+// Runs a task of the instance or its database service to its end; returns its error text.
+QString finish(QCoro::Task<void> task)
+{
+    bool done = false;
+    QString error;
+    runInto(std::move(task), &done, &error);
+    if (!waitUntil([&] { return done; }, 20000))
+        return QStringLiteral("did not finish");
+    return error;
+}
+
+QCoro::Task<void> runStatement(DatabaseService *service, QString statement)
+{
+    auto awaited = service->executeRawQuery(statement);
+    co_await std::move(awaited);
+}
+
+class TableDataEndToEnd : public ShellTest { };
+
+// A real table tab: ConnectionService -> ConnectionInstance -> document area -> grid, against
+// the test PostgreSQL server.
+TEST_F(TableDataEndToEnd, TableTabShowsTheRowsOfARealTable)
+{
+    TAVO_REQUIRE_SERVER(pg, "TAVO_TEST_PG");
+    auto connection = saveConnection(QStringLiteral("Real"), DatabaseType::postgres,
+                                     QStringLiteral("postgresql://%1@%2:%3/%4").arg(pg.user, pg.host).arg(pg.port).arg(pg.database));
+    ASSERT_TRUE(connection->setPassword(pg.password));
+    WindowController::showOrOpenHomeWindow();
+    ConnectionInstance *instance = ShellServices::createInstance(connection);
+    ASSERT_NE(instance, nullptr);
+    WindowController *window = WindowController::openWindowTab(TabType::connection(instance->id()), instance);
+    window->existingWindow()->tabGroup()->resize(1200, 800);
+    auto *document = window->existingWindow()->findChild<DocumentViewController *>();
+    ASSERT_NE(document, nullptr);
+
+    ASSERT_EQ(finish(instance->connect()), QString());
+    const QString table = QStringLiteral("shell_rows_%1").arg(QUuid::createUuid().toString(QUuid::Id128).left(8));
+    ASSERT_EQ(finish(runStatement(instance->databaseService(),
+                                  QStringLiteral("CREATE TABLE public.%1 (id serial primary key, name text);"
+                                                 "INSERT INTO public.%1 (name) VALUES ('ada'), ('bob'), ('cy')").arg(table))),
+              QString());
+
+    instance->openTableTab(table, std::nullopt, std::nullopt, QStringLiteral("public"));
+    DatabaseTab *tab = instance->selectedTab();
+    ASSERT_NE(tab, nullptr);
+    auto *data = qobject_cast<TableDataController *>(instance->tableDataController(tab->id()));
+    ASSERT_NE(data, nullptr) << "the instance gives a new PostgreSQL table tab its controller";
+
+    TableContentViewController *content = nullptr;
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            content = document->tabContentControllers().value(tab->id().toString(QUuid::WithoutBraces).toUpper());
+            return content && content->coordinator() && content->coordinator()->model()->rowCount() == 3;
+        },
+        20000))
+        << (data->viewState().kind == TableDataSource::ViewState::Kind::error ? data->viewState().message.toStdString()
+                                                                              : std::string("no rows shown"));
+    EXPECT_EQ(instance->tableDataController(tab->id()), data) << "the document area used the instance's controller";
+    QAbstractItemModel *model = content->coordinator()->model();
+    QStringList shown;
+    for (int row = 0; row < model->rowCount(); ++row)
+        for (int column = 0; column < model->columnCount(); ++column)
+            shown.append(model->index(row, column).data().toString());
+    EXPECT_TRUE(shown.contains("ada") && shown.contains("bob") && shown.contains("cy")) << shown.join(",").toStdString();
+
+    // Closing the tab releases its controller.
+    instance->closeTab(tab);
+    EXPECT_EQ(instance->tableDataController(tab->id()), nullptr);
+
+    EXPECT_EQ(finish(runStatement(instance->databaseService(), QStringLiteral("DROP TABLE public.%1").arg(table))), QString());
+}
+
+} // namespace
