@@ -28,6 +28,8 @@ function(tavo_test_program name folder)
   target_link_libraries(${name} PRIVATE tavo_test_support ${ARG_DEPENDS} GTest::gmock)
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/tests)
   if(ARG_GUI)
+    # Interface tests get a private home and the compiled resources before any test runs.
+    target_sources(${name} PRIVATE ${PROJECT_SOURCE_DIR}/tests/support/GuiTestEnvironment.cpp)
     target_compile_definitions(${name} PRIVATE TAVO_TEST_GUI=1)
     target_link_libraries(${name} PRIVATE Qt6::Widgets)
   endif()

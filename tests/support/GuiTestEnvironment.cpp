@@ -10,7 +10,7 @@
 #include <cstdlib>
 #include <memory>
 
-static void initUiResources()
+static void initTavoResources()
 {
     Q_INIT_RESOURCE(tavo_resources);
 }
@@ -25,7 +25,7 @@ struct PrivateHome {
         if (base.isEmpty())
             base = "/tmp";
         char pattern[512];
-        std::snprintf(pattern, sizeof pattern, "%s/tavo-ui-tests-XXXXXX", base.constData());
+        std::snprintf(pattern, sizeof pattern, "%s/tavo-gui-tests-XXXXXX", base.constData());
         const char *dir = mkdtemp(pattern);
         if (!dir)
             std::abort();
@@ -44,18 +44,18 @@ struct PrivateHome {
     QString path;
 };
 
-class UiTestEnvironment : public testing::Environment {
+class GuiTestEnvironment : public testing::Environment {
 public:
     void SetUp() override
     {
         // Made here, not at load time, so listing the tests leaves nothing behind.
         home = std::make_unique<PrivateHome>();
-        initUiResources();
+        initTavoResources();
         KeychainHelper::setBackend(std::make_shared<InMemoryKeychainBackend>());
     }
     void TearDown() override { QDir(home->path).removeRecursively(); }
     std::unique_ptr<PrivateHome> home;
 };
-const auto *environment = testing::AddGlobalTestEnvironment(new UiTestEnvironment);
+const auto *environment = testing::AddGlobalTestEnvironment(new GuiTestEnvironment);
 
 } // namespace
