@@ -6,6 +6,7 @@
 // TAVO_BENCH_ROWS overrides the row count (e.g. a small one under callgrind), TAVO_BENCH_ROUNDS
 // the number of alternating rounds; the best round of each side is compared.
 
+#include "ReadComparison.h"
 #include "drivers/mysql/MySQLDriver.h"
 
 #include <QCoreApplication>
@@ -24,13 +25,6 @@
 namespace {
 
 constexpr int columnCount = 8;
-
-int envNumber(const char *name, int fallback)
-{
-    bool ok = false;
-    const int value = qEnvironmentVariableIntValue(name, &ok);
-    return ok && value > 0 ? value : fallback;
-}
 
 MYSQL *plainConnection(const QProcessEnvironment &env, const QString &database)
 {
@@ -117,19 +111,11 @@ int main(int argc, char **argv)
 
     MYSQL *plain = plainConnection(env, database);
     const QByteArray statement = QStringLiteral("SELECT * FROM `rows_read` LIMIT %1 OFFSET 0").arg(rowCount).toUtf8();
-    double driverSeconds = 1e9;
-    double plainSeconds = 1e9;
-    for (int round = 0; round < rounds; ++round) {
-        driverSeconds = std::min(driverSeconds, driverReadSeconds(driver, rowCount));
-        plainSeconds = std::min(plainSeconds, plainLoopSeconds(plain, statement));
-    }
+    const ReadComparison result = bestOfRounds(
+        rounds, [&] { return driverReadSeconds(driver, rowCount); }, [&] { return plainLoopSeconds(plain, statement); });
     mysql_close(plain);
     driver.executeRawQuery(QStringLiteral("DROP DATABASE `%1`").arg(database), std::nullopt);
 
-    const double cells = double(rowCount) * columnCount;
-    std::printf("mysql_read: %d x %d cells, best of %d rounds\n", rowCount, columnCount, rounds);
-    std::printf("  driver page read:       %.3f s (%.1f ns/cell)\n", driverSeconds, driverSeconds * 1e9 / cells);
-    std::printf("  plain Connector/C loop: %.3f s (%.1f ns/cell)\n", plainSeconds, plainSeconds * 1e9 / cells);
-    std::printf("  ratio: %.2f (target: at most 1.5)\n", driverSeconds / plainSeconds);
+    printReadComparison("mysql_read", "plain Connector/C loop", rowCount, columnCount, rounds, result);
     return 0;
 }

@@ -7,6 +7,7 @@
 // the number of alternating rounds; the best round of each side is compared. Peak memory is
 // that of the first driver read.
 
+#include "ReadComparison.h"
 #include "drivers/postgres/PostgreSQLDriver.h"
 
 #include <QCoreApplication>
@@ -26,13 +27,6 @@
 namespace {
 
 constexpr int columnCount = 8;
-
-int envNumber(const char *name, int fallback)
-{
-    bool ok = false;
-    const int value = qEnvironmentVariableIntValue(name, &ok);
-    return ok && value > 0 ? value : fallback;
-}
 
 QString serverUrl()
 {
@@ -131,20 +125,16 @@ int main(int argc, char **argv)
     const long baseline = statusKilobytes("VmRSS:");
     resetPeak();
     const DriverRead first = driverRead(driver, table, rowCount);
-    double driverSeconds = first.seconds;
-    double plainSeconds = plainLibpqSeconds(plain, statement);
-    for (int round = 1; round < rounds; ++round) {
-        driverSeconds = std::min(driverSeconds, driverRead(driver, table, rowCount).seconds);
-        plainSeconds = std::min(plainSeconds, plainLibpqSeconds(plain, statement));
-    }
+    ReadComparison result = bestOfRounds(
+        rounds - 1, [&] { return driverRead(driver, table, rowCount).seconds; },
+        [&] { return plainLibpqSeconds(plain, statement); });
+    result.driverSeconds = std::min(result.driverSeconds, first.seconds);
+    result.plainSeconds = std::min(result.plainSeconds, plainLibpqSeconds(plain, statement));
     PQfinish(plain);
     driver.executeRawQuery(QStringLiteral("DROP TABLE %1").arg(table), std::nullopt);
 
     const double cells = double(rowCount) * columnCount;
-    std::printf("pg_read: %d x %d cells, best of %d rounds\n", rowCount, columnCount, rounds);
-    std::printf("  driver page read: %.3f s (%.1f ns/cell)\n", driverSeconds, driverSeconds * 1e9 / cells);
-    std::printf("  plain libpq loop: %.3f s (%.1f ns/cell)\n", plainSeconds, plainSeconds * 1e9 / cells);
-    std::printf("  ratio: %.2f (target: at most 1.5)\n", driverSeconds / plainSeconds);
+    printReadComparison("pg_read", "plain libpq loop", rowCount, columnCount, rounds, result);
     std::printf("  peak memory: %.1f bytes/cell, held after the read: %.1f bytes/cell\n",
                 double(first.peakKilobytes - baseline) * 1024 / cells, double(first.heldKilobytes - baseline) * 1024 / cells);
     return 0;

@@ -4,6 +4,7 @@
 // TAVO_BENCH_ROWS overrides the row count (e.g. a small one under callgrind), TAVO_BENCH_ROUNDS
 // the number of alternating rounds; the best round of each side is compared.
 
+#include "ReadComparison.h"
 #include "drivers/sqlite/SQLiteDriver.h"
 
 #include <QCoreApplication>
@@ -20,13 +21,6 @@
 namespace {
 
 constexpr int columnCount = 8;
-
-int envNumber(const char *name, int fallback)
-{
-    bool ok = false;
-    const int value = qEnvironmentVariableIntValue(name, &ok);
-    return ok && value > 0 ? value : fallback;
-}
 
 void exec(sqlite3 *db, const char *sql)
 {
@@ -100,18 +94,10 @@ int main(int argc, char **argv)
     // Opened as the driver opens its files (no mutex), so both sides do the same library work.
     sqlite3_open_v2(path.toUtf8().constData(), &plain, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr);
     const QByteArray statement = QStringLiteral("SELECT * FROM \"rows_read\" LIMIT %1 OFFSET 0").arg(rowCount).toUtf8();
-    double driverSeconds = 1e9;
-    double plainSeconds = 1e9;
-    for (int round = 0; round < rounds; ++round) {
-        driverSeconds = std::min(driverSeconds, driverReadSeconds(driver, rowCount));
-        plainSeconds = std::min(plainSeconds, plainLoopSeconds(plain, statement));
-    }
+    const ReadComparison result = bestOfRounds(
+        rounds, [&] { return driverReadSeconds(driver, rowCount); }, [&] { return plainLoopSeconds(plain, statement); });
     sqlite3_close(plain);
 
-    const double cells = double(rowCount) * columnCount;
-    std::printf("sqlite_read: %d x %d cells, best of %d rounds\n", rowCount, columnCount, rounds);
-    std::printf("  driver page read:   %.3f s (%.1f ns/cell)\n", driverSeconds, driverSeconds * 1e9 / cells);
-    std::printf("  plain sqlite3 loop: %.3f s (%.1f ns/cell)\n", plainSeconds, plainSeconds * 1e9 / cells);
-    std::printf("  ratio: %.2f (target: at most 1.5)\n", driverSeconds / plainSeconds);
+    printReadComparison("sqlite_read", "plain sqlite3 loop", rowCount, columnCount, rounds, result);
     return 0;
 }

@@ -43,7 +43,7 @@
 
 #include <cstdlib>
 
-Q_LOGGING_CATEGORY(lcApp, "tavo.app")
+Q_LOGGING_CATEGORY(lcApp, "tavo.app", QtInfoMsg)
 
 namespace {
 AppDelegate *sharedDelegate = nullptr;

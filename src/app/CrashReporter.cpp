@@ -4,7 +4,7 @@
 
 #include <exception>
 
-Q_LOGGING_CATEGORY(lcCrash, "tavo.crash")
+Q_LOGGING_CATEGORY(lcCrash, "tavo.crash", QtInfoMsg)
 
 namespace {
 std::terminate_handler previousTerminate = nullptr;

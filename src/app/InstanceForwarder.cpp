@@ -12,7 +12,7 @@
 #include <sys/types.h>
 #include <unistd.h>
 
-Q_LOGGING_CATEGORY(lcInstance, "tavo.instance")
+Q_LOGGING_CATEGORY(lcInstance, "tavo.instance", QtInfoMsg)
 
 InstanceForwarder::InstanceForwarder(QString socketPath, QObject *parent)
     : QObject(parent), m_socketPath(socketPath.isEmpty() ? defaultSocketPath() : std::move(socketPath))

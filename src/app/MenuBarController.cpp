@@ -21,7 +21,7 @@
 
 #include <algorithm>
 
-Q_LOGGING_CATEGORY(lcMenuBar, "tavo.menubar")
+Q_LOGGING_CATEGORY(lcMenuBar, "tavo.menubar", QtInfoMsg)
 
 std::function<std::optional<QUuid>(QString *)> MenuBarController::notebookCreator;
 std::function<void(const QString &, const QString &)> MenuBarController::failurePresenter =

@@ -8,7 +8,7 @@
 #include <QLoggingCategory>
 #include <QUrlQuery>
 
-Q_LOGGING_CATEGORY(lcOpenURL, "tavo.openurl")
+Q_LOGGING_CATEGORY(lcOpenURL, "tavo.openurl", QtInfoMsg)
 
 PendingAuthorizations &PendingAuthorizations::shared()
 {

@@ -8,7 +8,7 @@
 #include <QDateTime>
 #include <QLoggingCategory>
 
-Q_LOGGING_CATEGORY(lcAnalytics, "tavo.analytics")
+Q_LOGGING_CATEGORY(lcAnalytics, "tavo.analytics", QtInfoMsg)
 
 namespace {
 bool optedOut = false;

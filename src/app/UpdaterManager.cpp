@@ -3,7 +3,7 @@
 #include <QLoggingCategory>
 #include <QMessageBox>
 
-Q_LOGGING_CATEGORY(lcUpdates, "tavo.updates")
+Q_LOGGING_CATEGORY(lcUpdates, "tavo.updates", QtInfoMsg)
 
 UpdaterManager &UpdaterManager::shared()
 {

@@ -32,7 +32,7 @@
 #include <qcoro/qcorotimer.h>
 #include <QToolButton>
 
-Q_LOGGING_CATEGORY(lcWindow, "tavo.window")
+Q_LOGGING_CATEGORY(lcWindow, "tavo.window", QtInfoMsg)
 
 std::function<ObjectStore *()> WindowController::modelContainerProvider;
 std::function<std::optional<QString>(const QUuid &)> WindowController::notebookTitleProvider;

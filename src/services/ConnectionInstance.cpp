@@ -16,7 +16,7 @@
 
 #include <nlohmann/json.hpp>
 
-Q_LOGGING_CATEGORY(lcConnectionInstance, "tavo.connection")
+Q_LOGGING_CATEGORY(lcConnectionInstance, "tavo.connection", QtInfoMsg)
 
 // GCC 12 destroys the temporaries of a co_await expression twice, so every awaited call is
 // first bound to a name (awaitedN) and then awaited.

@@ -16,7 +16,7 @@
 #include <QUrl>
 #include <QUrlQuery>
 
-Q_LOGGING_CATEGORY(lcDatabaseService, "tavo.database")
+Q_LOGGING_CATEGORY(lcDatabaseService, "tavo.database", QtInfoMsg)
 
 // GCC 12 destroys the temporaries of a co_await expression twice, so every awaited call is
 // first bound to a name (awaitedN) and then awaited.

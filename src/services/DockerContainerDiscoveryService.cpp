@@ -10,7 +10,7 @@
 
 #include <memory>
 
-Q_LOGGING_CATEGORY(lcDockerDiscovery, "tavo.docker")
+Q_LOGGING_CATEGORY(lcDockerDiscovery, "tavo.docker", QtInfoMsg)
 
 DockerContainerDiscoveryError::DockerContainerDiscoveryError(Kind kind, int status, QString description)
     : m_kind(kind), m_status(status), m_description(std::move(description)), m_what(m_description.toUtf8())

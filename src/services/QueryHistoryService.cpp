@@ -8,7 +8,7 @@
 
 #include <algorithm>
 
-Q_LOGGING_CATEGORY(lcQueryHistory, "tavo.history")
+Q_LOGGING_CATEGORY(lcQueryHistory, "tavo.history", QtInfoMsg)
 
 namespace {
 

@@ -6,7 +6,7 @@
 
 #include <algorithm>
 
-Q_LOGGING_CATEGORY(lcRecentTables, "tavo.recent-tables")
+Q_LOGGING_CATEGORY(lcRecentTables, "tavo.recent-tables", QtInfoMsg)
 
 RecentTablesService::RecentTablesService(ObjectStore *modelContext, const QString &connectionKeychainId, int maxItems,
                                          QObject *parent)

@@ -22,7 +22,7 @@
 #include <numeric>
 #include <vector>
 
-Q_LOGGING_CATEGORY(lcSSHTunnel, "tavo.ssh")
+Q_LOGGING_CATEGORY(lcSSHTunnel, "tavo.ssh", QtInfoMsg)
 
 // GCC 12 destroys the temporaries of a co_await expression twice, so every awaited call is
 // first bound to a name (awaitedN) and then awaited.

@@ -10,7 +10,7 @@
 
 #include <exception>
 
-Q_LOGGING_CATEGORY(lcTableData, "tavo.tabledata")
+Q_LOGGING_CATEGORY(lcTableData, "tavo.tabledata", QtInfoMsg)
 
 namespace {
 

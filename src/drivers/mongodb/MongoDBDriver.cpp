@@ -16,7 +16,7 @@
 #include <mutex>
 #include <vector>
 
-Q_LOGGING_CATEGORY(lcMongoDB, "tavo.mongodb")
+Q_LOGGING_CATEGORY(lcMongoDB, "tavo.mongodb", QtInfoMsg)
 
 namespace {
 

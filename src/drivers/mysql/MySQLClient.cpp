@@ -13,7 +13,7 @@
 #include <cstring>
 #include <mutex>
 
-Q_LOGGING_CATEGORY(lcMySQL, "tavo.mysql")
+Q_LOGGING_CATEGORY(lcMySQL, "tavo.mysql", QtInfoMsg)
 
 namespace {
 

@@ -16,7 +16,7 @@
 #include <cmath>
 #include <string>
 
-Q_LOGGING_CATEGORY(lcSQLite, "tavo.sqlite")
+Q_LOGGING_CATEGORY(lcSQLite, "tavo.sqlite", QtInfoMsg)
 
 namespace {
 
