@@ -1,5 +1,7 @@
 #pragma once
 
+#include "support/WaitUntil.h"
+
 #include "model/DatabaseDriver.h"
 
 #include <QCoreApplication>
@@ -153,15 +155,3 @@ private:
     std::shared_ptr<FakeDriverControl> m_control;
 };
 
-// Runs the event loop until condition holds or the time is up; returns whether it held.
-inline bool waitUntil(const std::function<bool()> &condition, int milliseconds = 5000)
-{
-    QElapsedTimer timer;
-    timer.start();
-    while (!condition()) {
-        if (timer.elapsed() > milliseconds)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    }
-    return true;
-}

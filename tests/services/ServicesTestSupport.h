@@ -1,5 +1,7 @@
 #pragma once
 
+#include "support/QStringPrinting.h"
+
 #include "model/Connection.h"
 #include "model/DatabaseError.h"
 #include "model/QueryHistoryEntry.h"
@@ -113,7 +115,4 @@ QString failureOf(QCoro::Task<T> &&task)
     }
 }
 
-inline void PrintTo(const QString &text, std::ostream *out)
-{
-    *out << '"' << text.toStdString() << '"';
-}
+
