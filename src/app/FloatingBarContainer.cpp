@@ -116,10 +116,9 @@ QCoro::Task<> FloatingBarContainer::runSave(bool schema)
         data->setProcessingSchemaUpdates(true);
     else
         data->setProcessingUpdates(true);
-    if (schema)
-        co_await data->saveSchemaModifications();
-    else
-        co_await data->saveModifications();
+    // Bound to a name before the await: GCC 12 destroys temporaries of a co_await expression twice.
+    QCoro::Task<> save = schema ? data->saveSchemaModifications() : data->saveModifications();
+    co_await std::move(save);
     if (!data)
         co_return;
     if (schema)

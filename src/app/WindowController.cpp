@@ -220,7 +220,9 @@ QCoro::Task<> WindowController::refreshDeployments()
     isRefreshingDeployments = true;
     rebuildEnvironmentMenu();
     try {
-        co_await instance->loadDatabases(QStringLiteral("environment_menu"));
+        // Bound first: GCC 12 destroys the temporaries of a co_await expression twice.
+        auto loading = instance->loadDatabases(QStringLiteral("environment_menu"));
+        co_await std::move(loading);
     } catch (const std::exception &error) {
         // Shown nowhere: the list stays as it was.
         qCInfo(lcWindow) << "Failed to refresh deployments:" << error.what();

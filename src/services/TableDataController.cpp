@@ -424,8 +424,9 @@ void TableDataController::discardChanges()
 
 QCoro::Task<> TableDataController::saveModifications()
 {
-    if (isProcessingUpdates() || !m_tab || !m_instance || !m_modificationTracker->hasChanges())
+    if (m_saveRunning || !m_tab || !m_instance || !m_modificationTracker->hasChanges())
         co_return;
+    m_saveRunning = true;
     QPointer<TableDataController> self(this);
     QPointer<DatabaseService> service = m_instance->databaseService();
     const QString table = m_tab->name();
@@ -483,6 +484,7 @@ QCoro::Task<> TableDataController::saveModifications()
     }
     if (!self)
         co_return;
+    m_saveRunning = false;
     // Back to front, so the earlier positions stay valid.
     for (int index : savedInsertions)
         m_modificationTracker->removeInsertedRow(index);

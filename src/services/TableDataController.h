@@ -119,4 +119,6 @@ private:
     bool m_isSubscribed = false;
     QUuid m_subscriptionID = QUuid::createUuid();
     bool m_skipNextRealtimeEvent = false;
+    // Our own guard: the floating bar raises the processing flag before it calls the save.
+    bool m_saveRunning = false;
 };

@@ -415,6 +415,22 @@ TEST_F(TableDataControllerTest, SaveWritesEditsAndKeepsWhatFailed)
     EXPECT_EQ(controller->currentError(), TableDataController::schemaChangesUnavailableMessage);
 }
 
+// The floating bar raises the processing flag before it starts the save; the save must still
+// write, and a second save started while one runs must not write the same edits again.
+TEST_F(TableDataControllerTest, SaveStartedUnderTheProcessingFlagWritesOnce)
+{
+    auto controller = loadedController();
+    controller->trackCellEdit(0, "name", QString("from the bar"));
+    controller->setProcessingUpdates(true);
+    QCoro::Task<> first = controller->saveModifications();
+    QCoro::Task<> second = controller->saveModifications();
+    awaitTask(std::move(first));
+    awaitTask(std::move(second));
+    EXPECT_EQ(table->log().filter("update items id=1 name=from the bar").size(), 1) << table->log().join("\n").toStdString();
+    EXPECT_EQ(controller->pendingChangeCount(), 0);
+    EXPECT_FALSE(controller->isProcessingUpdates());
+}
+
 TEST(TableDataControllerPostgres, LoadsFiltersAndSavesARealTable)
 {
     TAVO_REQUIRE_SERVER(pg, "TAVO_TEST_PG");

@@ -177,10 +177,17 @@ MySQLClientConnection &MySQLDriver::reconnect()
 {
     if (!m_connectionUri)
         throw configurationError(QStringLiteral("No connection URI stored for reconnection"));
+    // The new session starts in the address's database; the one chosen since must hold again,
+    // or the next statement would read or write tables of another database.
+    const std::optional<QString> selected = m_currentDatabase;
     closeConnection();
     establishConnection(*m_connectionUri);
     if (!m_connection)
         throw DatabaseError(DatabaseError::Code::connectionFailed, QStringLiteral("Failed to reconnect to MySQL database"));
+    if (selected && selected != m_currentDatabase) {
+        m_connection->execute(QStringLiteral("USE ") + quoteIdentifier(*selected));
+        m_currentDatabase = selected;
+    }
     return *m_connection;
 }
 

@@ -128,7 +128,9 @@ QStringList splitStatements(const QString &text)
                 ++i;
                 commentDepth = 1;
                 mode = Mode::blockComment;
-            } else if (c == QLatin1Char('$')) {
+            } else if (c == QLatin1Char('$')
+                       && !(i > 0 && (isTagChar(text.at(i - 1)) || text.at(i - 1) == QLatin1Char('$')))) {
+                // Inside a word the dollar belongs to the identifier (a$b$), not to a quote.
                 qsizetype j = i + 1;
                 while (j < n && isTagChar(text.at(j)))
                     ++j;

@@ -5,6 +5,7 @@
 
 #include <QRandomGenerator>
 #include <QRegularExpression>
+#include <QThread>
 #include <QUrl>
 
 #include <gtest/gtest.h>
@@ -528,6 +529,26 @@ TEST_F(MySQLServer, ReconnectsAfterTheServerClosedTheConnection)
     const QString again = cellText(run("SELECT CONNECTION_ID() AS id").front(), 0, "id");
     EXPECT_NE(again, id);
     driver.testConnection();
+
+    // The database chosen after connecting is the one the new session uses.
+    const QString other = database + "_other";
+    run("CREATE DATABASE `" + other + "`");
+    driver.selectDatabase(other);
+    const QString before = cellText(run("SELECT CONNECTION_ID() AS id").front(), 0, "id");
+    admin.executeRawQuery("KILL " + before, std::nullopt);
+    // KILL returns before the session is gone; wait for it, so the next statement reconnects.
+    for (int i = 0; i < 100; ++i) {
+        const QueryResult left = admin.executeRawQuery(
+            "SELECT COUNT(*) AS n FROM information_schema.PROCESSLIST WHERE ID = " + before, std::nullopt).front();
+        if (cellText(left, 0, "n") == "0")
+            break;
+        QThread::msleep(20);
+    }
+    const QueryResult now = run("SELECT CONNECTION_ID() AS id, DATABASE() AS d").front();
+    EXPECT_NE(cellText(now, 0, "id"), before);
+    EXPECT_EQ(cellText(now, 0, "d"), other);
+    EXPECT_EQ(driver.currentDatabase(), other);
+    run("DROP DATABASE `" + other + "`");
 
     driver.disconnect();
     const DatabaseError error = expectFailure([&] { driver.serverVersion(); });

@@ -83,6 +83,8 @@ TEST(PostgresSplitStatements, Cases)
         {"SELECT E'a\\'; b'; SELECT 2", {"SELECT E'a\\'; b'", "SELECT 2"}},
         {"SELECT 'a\\'; SELECT 2", {"SELECT 'a\\'", "SELECT 2"}},
         {"SELECT 'open; SELECT 2", {"SELECT 'open; SELECT 2"}},
+        {"SELECT 1 AS a$b$; SELECT 2", {"SELECT 1 AS a$b$", "SELECT 2"}},
+        {"SELECT cost$$ FROM t; SELECT 2", {"SELECT cost$$ FROM t", "SELECT 2"}},
     };
     for (const auto &c : cases)
         EXPECT_EQ(splitStatements(c.text), c.expected) << c.text.toStdString();
