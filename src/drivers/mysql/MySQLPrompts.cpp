@@ -2,6 +2,7 @@
 #include "drivers/mysql/MySQLDriver.h"
 
 #include "drivers/mysql/MySQLClient.h"
+#include "drivers/sql/PromptTableList.h"
 
 #include <QDateTime>
 
@@ -38,16 +39,7 @@ QString MySQLDriver::schemaDescription(const QString &table)
 QString MySQLDriver::quickActionPrompt()
 {
     const QString date = currentDateText();
-    QString tables;
-    try {
-        QStringList lines;
-        for (const CollectionWrapper &collection : listCollections(std::nullopt))
-            lines.append(QStringLiteral("- ") + collection.name + QStringLiteral(" (") + collection.type + QLatin1Char(')'));
-        tables = lines.join(QLatin1Char('\n'));
-    } catch (const DatabaseError &error) {
-        qCDebug(lcMySQL).noquote() << "No tables for the prompt:" << error.message;
-        tables = QStringLiteral("No tables available (connection error)");
-    }
+    const QString tables = promptTableList(*this);
     return QStringLiteral(
                "You are a MySQL query assistant for a desktop database client's CMD+K quick action. Your output is "
                "inserted directly into a SQL editor, so respond with only the SQL query as plain text. Your output "

@@ -1,6 +1,7 @@
 // Catalog reads, row writes, schema changes and prompts of SQLiteDriver.
 #include "drivers/sqlite/SQLiteDriver.h"
 #include "drivers/sqlite/SQLiteRows.h"
+#include "drivers/sql/PromptTableList.h"
 
 #include <QDateTime>
 #include <QUuid>
@@ -453,16 +454,7 @@ void SQLiteDriver::dropIndex(const QString &indexName, const QString &, const st
 QString SQLiteDriver::quickActionPrompt()
 {
     const QString date = dateText();
-    QString tables;
-    try {
-        QStringList lines;
-        for (const CollectionWrapper &collection : listCollections(std::nullopt))
-            lines.append(QStringLiteral("- ") + collection.name + QStringLiteral(" (") + collection.type + QLatin1Char(')'));
-        tables = lines.join(QLatin1Char('\n'));
-    } catch (const DatabaseError &failure) {
-        qCDebug(lcSQLite).noquote() << "No tables for the prompt:" << failure.message;
-        tables = QStringLiteral("No tables available (connection error)");
-    }
+    const QString tables = promptTableList(*this);
     return QStringLiteral(
                "You are a SQLite query assistant for a desktop database client's CMD+K quick action. Your output is "
                "inserted directly into a SQL editor, so respond with only the SQL query as plain text. Your output "
