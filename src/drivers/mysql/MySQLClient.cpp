@@ -1,6 +1,7 @@
 #include "drivers/mysql/MySQLClient.h"
 
 #include <mysql.h>
+#include <mysql/plugin_auth.h>
 #include <errmsg.h>
 
 #include <poll.h>
@@ -28,6 +29,60 @@ bool isClientErrorNumber(unsigned int number)
 QByteArray utf8(const QString &text)
 {
     return text.toUtf8();
+}
+
+// When TLS is required, the login opens with this method instead of the account's own. It
+// refuses before anything is sent when the server offers no TLS; otherwise its first packet
+// starts TLS and carries the user name without password data, and the server then switches
+// to the account's method, which runs (clear text included) only once TLS is confirmed up.
+constexpr const char *tlsGuardMethodName = "tavo_tls_guard";
+// An authentication method's record as the connector reads it (its client_plugin.h, which
+// Debian ships without the headers it includes).
+constexpr int authenticationMethodType = 2;
+constexpr unsigned int authenticationMethodInterface = 0x0100;
+struct AuthenticationMethod {
+    MYSQL_CLIENT_PLUGIN_HEADER
+    int (*authenticate_user)(MYSQL_PLUGIN_VIO *vio, MYSQL *mysql);
+};
+// Set on the connecting thread when the guard refused; the connector's own text says less.
+thread_local bool tlsGuardRefused = false;
+
+int guardLoginUntilTLS(MYSQL_PLUGIN_VIO *vio, MYSQL *mysql)
+{
+    unsigned long capabilities = 0;
+    if (mariadb_get_infov(mysql, MARIADB_CONNECTION_SERVER_CAPABILITIES, &capabilities) != 0
+        || !(capabilities & CLIENT_SSL)) {
+        tlsGuardRefused = true;
+        return CR_ERROR;
+    }
+    if (vio->write_packet(vio, nullptr, 0) != 0)
+        return CR_ERROR;
+    if (!mysql_get_ssl_cipher(mysql)) {
+        tlsGuardRefused = true;
+        return CR_ERROR;
+    }
+    return CR_OK;
+}
+
+AuthenticationMethod tlsGuardMethod = {
+    authenticationMethodType,
+    authenticationMethodInterface,
+    tlsGuardMethodName,
+    "Tavo",
+    "Refuses a login that would not run over TLS",
+    {1, 0, 0},
+    "LGPL",
+    nullptr,
+    nullptr,
+    nullptr,
+    nullptr,
+    guardLoginUntilTLS,
+};
+
+DatabaseError tlsRequiredError()
+{
+    return DatabaseError(DatabaseError::Code::operationFailed,
+                         QStringLiteral("MySQL error: TLS is required, but the server does not offer it"));
 }
 
 } // namespace
@@ -231,6 +286,11 @@ MySQLClientConnection::MySQLClientConnection(const MySQLConnectOptions &options)
     m_mysql = mysql_init(nullptr);
     if (!m_mysql)
         throw DatabaseError(DatabaseError::Code::connectionFailed, QStringLiteral("Out of memory"));
+    static std::once_flag guardRegistered;
+    std::call_once(guardRegistered, [this] {
+        if (!mysql_client_register_plugin(m_mysql, reinterpret_cast<st_mysql_client_plugin *>(&tlsGuardMethod)))
+            qCWarning(lcMySQL).noquote() << "Could not register the TLS guard:" << mysql_error(m_mysql);
+    });
     const unsigned int timeout = unsigned(options.connectTimeoutSeconds);
     mysql_optionsv(m_mysql, MYSQL_OPT_CONNECT_TIMEOUT, &timeout);
     mysql_optionsv(m_mysql, MYSQL_SET_CHARSET_NAME, "utf8mb4");
@@ -259,6 +319,8 @@ MySQLClientConnection::MySQLClientConnection(const MySQLConnectOptions &options)
             mysql_optionsv(m_mysql, MYSQL_OPT_SSL_CA, ca.constData());
         const my_bool verify = options.verifyServerCertificate ? 1 : 0;
         mysql_optionsv(m_mysql, MYSQL_OPT_SSL_VERIFY_SERVER_CERT, &verify);
+        if (options.tlsRequired)
+            mysql_optionsv(m_mysql, MYSQL_DEFAULT_AUTH, tlsGuardMethodName);
     }
 
     const QByteArray host = utf8(options.host);
@@ -268,6 +330,7 @@ MySQLClientConnection::MySQLClientConnection(const MySQLConnectOptions &options)
     const QByteArray socket = utf8(options.socketPath.value_or(QString()));
     // Found rows, not changed rows: the one-row rule of row writes counts matches.
     const unsigned long flags = CLIENT_FOUND_ROWS | CLIENT_MULTI_RESULTS;
+    tlsGuardRefused = false;
     if (!mysql_real_connect(m_mysql, options.socketPath ? "localhost" : host.constData(), user.constData(),
                             options.password ? password.constData() : nullptr,
                             database.isEmpty() ? nullptr : database.constData(),
@@ -277,13 +340,14 @@ MySQLClientConnection::MySQLClientConnection(const MySQLConnectOptions &options)
         const QString message = QString::fromUtf8(mysql_error(m_mysql));
         mysql_close(m_mysql);
         m_mysql = nullptr;
+        if (tlsGuardRefused)
+            throw tlsRequiredError();
         throw mysqlClientError(number, message);
     }
     if (options.tlsRequired && !usesTLS()) {
         mysql_close(m_mysql);
         m_mysql = nullptr;
-        throw DatabaseError(DatabaseError::Code::operationFailed,
-                            QStringLiteral("MySQL error: TLS is required, but the server does not offer it"));
+        throw tlsRequiredError();
     }
 }
 

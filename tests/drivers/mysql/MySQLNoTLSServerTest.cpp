@@ -1,5 +1,6 @@
 // A scripted server that speaks just enough of the MySQL protocol to accept a login, and
-// offers no TLS: what the driver does when TLS is required, preferred or off.
+// offers no TLS: what the driver does when TLS is required, preferred or off. It can also
+// ask for the clear-text password method, in its greeting and again after the login.
 #include "drivers/mysql/MySQLDriver.h"
 
 #include <arpa/inet.h>
@@ -10,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <mutex>
 #include <string>
 #include <thread>
 
@@ -17,7 +19,9 @@ namespace {
 
 class NoTLSServer {
 public:
-    NoTLSServer()
+    enum class Method { nativePassword, clearText };
+
+    explicit NoTLSServer(Method method = Method::nativePassword) : m_method(method)
     {
         m_listener = ::socket(AF_INET, SOCK_STREAM, 0);
         sockaddr_in address{};
@@ -40,6 +44,12 @@ public:
 
     int port() const { return m_port; }
     int logins() const { return m_logins; }
+    // Every byte the clients sent.
+    std::string received() const
+    {
+        std::lock_guard lock(m_mutex);
+        return m_received;
+    }
 
 private:
     static void sendPacket(int fd, unsigned char sequence, const std::string &payload)
@@ -53,14 +63,17 @@ private:
         ::send(fd, packet.data(), packet.size(), MSG_NOSIGNAL);
     }
 
-    static bool readPacket(int fd, std::string *payload)
+    bool readPacket(int fd, std::string *payload)
     {
         unsigned char header[4];
         if (::recv(fd, header, 4, MSG_WAITALL) != 4)
             return false;
         const size_t size = header[0] | (header[1] << 8) | (header[2] << 16);
         payload->assign(size, '\0');
-        return size == 0 || ::recv(fd, payload->data(), size, MSG_WAITALL) == ssize_t(size);
+        const bool complete = size == 0 || ::recv(fd, payload->data(), size, MSG_WAITALL) == ssize_t(size);
+        std::lock_guard lock(m_mutex);
+        m_received.append(reinterpret_cast<const char *>(header), 4).append(*payload);
+        return complete;
     }
 
     void serve()
@@ -86,12 +99,21 @@ private:
             greeting.push_back(21);
             greeting += std::string(10, '\0');
             greeting += std::string("ijklmnopqrst") + '\0';
-            greeting += std::string("mysql_native_password") + '\0';
+            greeting += std::string(m_method == Method::clearText ? "mysql_clear_password" : "mysql_native_password") + '\0';
             sendPacket(fd, 0, greeting);
             std::string login;
             if (readPacket(fd, &login) && login.size() > 32) {
                 ++m_logins;
-                sendPacket(fd, 2, std::string("\x00\x00\x00\x02\x00\x00\x00", 7));
+                unsigned char sequence = 2;
+                if (m_method == Method::clearText) {
+                    // Switch to the clear-text method whatever the client chose; it answers with
+                    // the password itself.
+                    sendPacket(fd, sequence, std::string("\xfe") + "mysql_clear_password" + '\0');
+                    std::string password;
+                    readPacket(fd, &password);
+                    sequence += 2;
+                }
+                sendPacket(fd, sequence, std::string("\x00\x00\x00\x02\x00\x00\x00", 7));
                 std::string ignored;
                 while (readPacket(fd, &ignored)) {
                     if (!ignored.empty() && ignored[0] == 0x01)
@@ -103,39 +125,46 @@ private:
         }
     }
 
+    Method m_method;
     int m_listener = -1;
     int m_port = 0;
     std::atomic<int> m_logins = 0;
+    mutable std::mutex m_mutex;
+    std::string m_received;
     std::thread m_thread;
 };
 
+const std::string password = "pw-4f9c1e";
+
 QString url(int port, const QString &query)
 {
-    return QStringLiteral("mysql://ann:pw@127.0.0.1:") + QString::number(port) + QStringLiteral("/db") + query;
+    return QStringLiteral("mysql://ann:") + QString::fromStdString(password) + QStringLiteral("@127.0.0.1:") + QString::number(port) + QStringLiteral("/db") + query;
 }
 
 } // namespace
 
-TEST(MySQLNoTLSServer, RequiredTLSFailsWithoutIt)
+// With TLS required nothing of the login goes out in the clear: the connection is refused
+// when the server offers no TLS, even when it asks for the password in clear text.
+TEST(MySQLNoTLSServer, RequiredTLSRefusesBeforeTheLogin)
 {
-    NoTLSServer server;
-    MySQLDriver driver;
-    try {
-        driver.connect(url(server.port(), "?sslmode=require"));
-        ADD_FAILURE() << "connected without TLS";
-    } catch (const DatabaseError &error) {
-        EXPECT_EQ(error.code, DatabaseError::Code::connectionFailed);
-        EXPECT_TRUE(error.message.contains("TLS is required")) << error.message.toStdString();
+    for (const NoTLSServer::Method method : {NoTLSServer::Method::nativePassword, NoTLSServer::Method::clearText}) {
+        NoTLSServer server(method);
+        for (const char *mode : {"require", "REQUIRED", "verify-ca", "verify-full"}) {
+            SCOPED_TRACE(mode);
+            MySQLDriver driver;
+            try {
+                driver.connect(url(server.port(), QStringLiteral("?sslmode=") + mode));
+                ADD_FAILURE() << "connected without TLS";
+            } catch (const DatabaseError &error) {
+                EXPECT_EQ(error.code, DatabaseError::Code::connectionFailed);
+                EXPECT_TRUE(error.message.contains("TLS is required")) << error.message.toStdString();
+            }
+            EXPECT_FALSE(driver.currentDatabase());
+        }
+        EXPECT_EQ(server.logins(), 0);
+        EXPECT_EQ(server.received().find(password), std::string::npos);
+        EXPECT_EQ(server.received().find("ann"), std::string::npos);
     }
-    // Verifying modes fail before the login is sent.
-    const int loginsBefore = server.logins();
-    try {
-        driver.connect(url(server.port(), "?sslmode=verify-full"));
-        ADD_FAILURE() << "connected without TLS";
-    } catch (const DatabaseError &error) {
-        EXPECT_EQ(error.code, DatabaseError::Code::connectionFailed);
-    }
-    EXPECT_EQ(server.logins(), loginsBefore);
 }
 
 TEST(MySQLNoTLSServer, PreferredAndDisabledConnectInTheClear)
