@@ -409,23 +409,35 @@ QList<DatabaseWrapper> PostgreSQLDriver::listDatabasesWithMetadata()
     const QString prefix = QStringLiteral("Failed to get database metadata: ");
     struct Row {
         QString name;
-        QString size;
+        std::optional<QString> size;
         bool allowsConnections;
+        bool mayConnect;
         std::optional<PgConnectParams> params;
         std::optional<qint64> count;
     };
+    // pg_database_size fails for a database the user may not connect to, and would fail the
+    // whole statement: such a database is listed without size or table count.
     std::vector<Row> rows = translated(prefix, [&] {
         const PgResult result = runQuery(QStringLiteral(
-            "SELECT datname::text AS database_name, pg_size_pretty(pg_database_size(datname)) AS database_size, "
-            "datallowconn AS allow_connections FROM pg_database WHERE datistemplate = false"));
+            "SELECT datname::text AS database_name, "
+            "CASE WHEN has_database_privilege(oid, 'CONNECT') THEN pg_size_pretty(pg_database_size(oid)) END "
+            "AS database_size, datallowconn AS allow_connections, "
+            "has_database_privilege(oid, 'CONNECT') AS may_connect FROM pg_database WHERE datistemplate = false"));
         std::vector<Row> list;
-        for (int r = 0; r < result.rowCount(); ++r)
-            list.push_back(Row{textAt(result, r, 0), textAt(result, r, 1), boolAt(result, r, 2), std::nullopt, std::nullopt});
+        for (int r = 0; r < result.rowCount(); ++r) {
+            std::optional<QString> size;
+            if (!result.isNull(r, 1))
+                size = textAt(result, r, 1);
+            list.push_back(Row{textAt(result, r, 0), size, boolAt(result, r, 2), boolAt(result, r, 3), std::nullopt,
+                               std::nullopt});
+        }
         return list;
     });
     // Configurations first: a connection string that cannot be used fails the whole listing.
     translated(prefix, [&] {
         for (Row &row : rows) {
+            if (!row.mayConnect)
+                continue;
             if (!row.allowsConnections) {
                 row.count = 0;
                 continue;

@@ -640,6 +640,41 @@ TEST_F(PostgresServer, ListsDatabasesWithMetadataAndSwitches)
     driver.connect(url());
 }
 
+// A database the user may not connect to is listed without its size and table count; the
+// others keep theirs.
+TEST_F(PostgresServer, DatabaseWithoutConnectRightDoesNotFailTheList)
+{
+    const QString forbidden = uniqueName("db_");
+    const QString open = uniqueName("db_");
+    const QString role = uniqueName("r_");
+    createdDatabases << forbidden << open;
+    createdRoles << role;
+    driver.createDatabase(forbidden, {});
+    driver.createDatabase(open, {});
+    run(QStringLiteral("CREATE ROLE \"%1\" LOGIN PASSWORD 'pw-%1'").arg(role));
+    run(QStringLiteral("REVOKE CONNECT ON DATABASE \"%1\" FROM PUBLIC").arg(forbidden));
+
+    PostgreSQLDriver limited;
+    limited.connect(url(std::nullopt, role, "pw-" + role));
+    const QList<DatabaseWrapper> databases = limited.listDatabasesWithMetadata();
+    limited.disconnect();
+    const auto find = [&](const QString &name) -> std::optional<DatabaseWrapper> {
+        for (const DatabaseWrapper &database : databases) {
+            if (database.name == name)
+                return database;
+        }
+        return std::nullopt;
+    };
+    const std::optional<DatabaseWrapper> refused = find(forbidden);
+    ASSERT_TRUE(refused);
+    EXPECT_FALSE(refused->size);
+    EXPECT_FALSE(refused->tableCount);
+    const std::optional<DatabaseWrapper> allowed = find(open);
+    ASSERT_TRUE(allowed);
+    EXPECT_TRUE(allowed->size);
+    EXPECT_EQ(allowed->tableCount, 0);
+}
+
 namespace {
 
 // Accepts connections on a loopback port: the first is held open and never answered, later
