@@ -6,6 +6,7 @@
 #include <QStringList>
 #include <QUuid>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <vector>
@@ -313,14 +314,69 @@ void MongoDBConversion::appendValue(bson_t *parent, const QString &key, const Da
     append(parent, key.toUtf8(), value, 0);
 }
 
-BsonDocument MongoDBConversion::idFilter(const DatabaseValue &id)
+namespace {
+
+// Whether the value holds a document of more than one field, whose order the value lost.
+bool fieldOrderMatters(const DatabaseValue &value)
+{
+    if (value.kind() == DatabaseValue::Kind::Array) {
+        const DatabaseValueArray &elements = value.toArray();
+        return std::any_of(elements.begin(), elements.end(), fieldOrderMatters);
+    }
+    if (value.kind() != DatabaseValue::Kind::Object)
+        return false;
+    const DatabaseValueObject &members = value.toObject();
+    return members.size() > 1 || std::any_of(members.begin(), members.end(), fieldOrderMatters);
+}
+
+// One equality per field reached through documents only. An array holding order-bound
+// documents, or a field whose name a path cannot carry, is left to the client's check.
+void appendFieldConditions(bson_t *filter, const QByteArray &path, const DatabaseValue &value)
+{
+    if (!fieldOrderMatters(value)) {
+        append(filter, path, value, 0);
+        return;
+    }
+    if (value.kind() != DatabaseValue::Kind::Object)
+        return;
+    const DatabaseValueObject &members = value.toObject();
+    for (auto member = members.begin(); member != members.end(); ++member) {
+        if (member.key().isEmpty() || member.key().contains(QLatin1Char('.')) || member.key().startsWith(QLatin1Char('$')))
+            continue;
+        appendFieldConditions(filter, path + '.' + member.key().toUtf8(), member.value());
+    }
+}
+
+} // namespace
+
+BsonDocument MongoDBConversion::idCandidateFilter(const DatabaseValue &id)
 {
     if (id.kind() == DatabaseValue::Kind::ObjectID && id.text().isEmpty())
         invalidData();
     BsonDocument filter = makeBsonDocument();
+    if (fieldOrderMatters(id)) {
+        appendFieldConditions(filter.get(), QByteArrayLiteral("_id"), id);
+        return filter;
+    }
     append(filter.get(), QByteArrayLiteral("_id"), id, 0);
     if (bson_empty(filter.get()))
         invalidData();
+    return filter;
+}
+
+bool MongoDBConversion::storedIdEquals(const bson_t *document, const DatabaseValue &id)
+{
+    bson_iter_t iter;
+    return bson_iter_init_find(&iter, document, "_id") && convert(&iter, 0) == std::optional<DatabaseValue>(id);
+}
+
+BsonDocument MongoDBConversion::storedIdFilter(const bson_t *document)
+{
+    BsonDocument filter = makeBsonDocument();
+    bson_iter_t iter;
+    if (!bson_iter_init_find(&iter, document, "_id"))
+        invalidData();
+    bson_append_iter(filter.get(), "_id", 3, &iter);
     return filter;
 }
 

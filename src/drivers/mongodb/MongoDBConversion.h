@@ -20,8 +20,16 @@ struct MongoDBConversion {
     // that does not parse; an empty objectID leaves the field out.
     static void appendValue(bson_t *parent, const QString &key, const DatabaseValue &value);
 
-    // {"_id": the record's real id value}; throws MongoError invalidData when it has none.
-    static BsonDocument idFilter(const DatabaseValue &id);
+    // A filter that finds the documents whose _id may equal id. An id holding an embedded
+    // document with several fields is matched field by field (its value does not keep the
+    // stored field order, and the server compares documents in order): the candidates are
+    // then checked with storedIdEquals. Otherwise {"_id": id}. Throws MongoError invalidData
+    // when the record has no id.
+    static BsonDocument idCandidateFilter(const DatabaseValue &id);
+    // Whether the document's stored _id reads as id.
+    static bool storedIdEquals(const bson_t *document, const DatabaseValue &id);
+    // {"_id": the document's _id exactly as stored}.
+    static BsonDocument storedIdFilter(const bson_t *document);
 
     // The update of a stored document: $set for changed fields, $unset for removed ones.
     // changes either map fields to new values (fields not named stay as stored), or carry the

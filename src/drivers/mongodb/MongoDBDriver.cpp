@@ -339,25 +339,53 @@ void MongoDBDriver::insertDocument(const QString &table, const std::optional<QSt
         throw MongoError(MongoError::Kind::invalidData);
 }
 
+namespace {
+
+DatabaseError documentNotFound(const QString &table, const DatabaseRecordID &id)
+{
+    return DatabaseError(DatabaseError::Code::operationFailed,
+                         QStringLiteral("The document was not found: no document of ") + table + QStringLiteral(" has ")
+                             + id.columnName + QStringLiteral(" = ") + id.value.description()
+                             + QStringLiteral(" any more. Nothing was changed."));
+}
+
+// The stored document whose _id is the record's, so that a write can name that _id exactly as
+// the server holds it. Fails when none has it, or when several do (ids that differ only in
+// the order of their fields, which the record's value does not tell apart).
+BsonDocument storedDocument(mongoc_collection_t *collection, const QString &table, const DatabaseRecordID &id)
+{
+    const BsonDocument filter = MongoDBConversion::idCandidateFilter(id.value);
+    const MongoCursor cursor(mongoc_collection_find_with_opts(collection, filter.get(), nullptr, nullptr));
+    BsonDocument match;
+    const bson_t *found = nullptr;
+    while (mongoc_cursor_next(cursor.get(), &found)) {
+        if (!MongoDBConversion::storedIdEquals(found, id.value))
+            continue;
+        if (match) {
+            throw DatabaseError(DatabaseError::Code::operationFailed,
+                                QStringLiteral("Several documents of ") + table + QStringLiteral(" have ") + id.columnName
+                                    + QStringLiteral(" = ") + id.value.description()
+                                    + QStringLiteral(" in different field orders. Nothing was changed."));
+        }
+        match = copyBsonDocument(found);
+    }
+    bson_error_t error;
+    if (mongoc_cursor_error(cursor.get(), &error))
+        throwClientError(error);
+    if (!match)
+        throw documentNotFound(table, id);
+    return match;
+}
+
+} // namespace
+
 void MongoDBDriver::updateDocument(const QString &table, const std::optional<QString> &, const DatabaseRecordID &id,
                                    const DatabaseValueMap &changes)
 {
     std::lock_guard lock(m_mutex);
     Session &session = requireConnection();
-    const BsonDocument filter = MongoDBConversion::idFilter(id.value);
     const MongoCollection collection = session.collection(table);
-
-    BsonDocument options(BCON_NEW("limit", BCON_INT64(1)));
-    const MongoCursor cursor(mongoc_collection_find_with_opts(collection.get(), filter.get(), options.get(), nullptr));
-    const bson_t *found = nullptr;
-    BsonDocument original;
-    if (mongoc_cursor_next(cursor.get(), &found))
-        original = copyBsonDocument(found);
-    bson_error_t error;
-    if (mongoc_cursor_error(cursor.get(), &error))
-        throwClientError(error);
-    if (!original)
-        throw MongoError(MongoError::Kind::invalidData);
+    const BsonDocument original = storedDocument(collection.get(), table, id);
 
     BsonDocument update;
     try {
@@ -368,12 +396,17 @@ void MongoDBDriver::updateDocument(const QString &table, const std::optional<QSt
     if (bson_empty(update.get()))
         throw MongoError(MongoError::Kind::invalidData); // nothing differs from the stored document
 
+    const BsonDocument filter = MongoDBConversion::storedIdFilter(original.get());
     bson_t reply;
+    bson_error_t error;
     const bool ok = mongoc_collection_update_one(collection.get(), filter.get(), update.get(), nullptr, &reply, &error);
+    const std::optional<qint64> matched = integerMember(&reply, "matchedCount");
     const std::optional<qint64> modified = integerMember(&reply, "modifiedCount");
     bson_destroy(&reply);
     if (!ok)
         throwClientError(error);
+    if (matched.value_or(0) == 0)
+        throw documentNotFound(table, id);
     if (modified.value_or(0) == 0)
         throw MongoError(MongoError::Kind::invalidData);
 }
@@ -382,14 +415,17 @@ void MongoDBDriver::deleteDocument(const QString &table, const std::optional<QSt
 {
     std::lock_guard lock(m_mutex);
     Session &session = requireConnection();
-    const BsonDocument filter = MongoDBConversion::idFilter(id.value);
     const MongoCollection collection = session.collection(table);
+    const BsonDocument filter = MongoDBConversion::storedIdFilter(storedDocument(collection.get(), table, id).get());
     bson_t reply;
     bson_error_t error;
     const bool ok = mongoc_collection_delete_one(collection.get(), filter.get(), nullptr, &reply, &error);
+    const std::optional<qint64> deleted = integerMember(&reply, "deletedCount");
     bson_destroy(&reply);
     if (!ok)
         throwClientError(error);
+    if (deleted.value_or(0) == 0)
+        throw documentNotFound(table, id);
 }
 
 QList<QueryResult> MongoDBDriver::executeRawQuery(const QString &query, const std::optional<QString> &)

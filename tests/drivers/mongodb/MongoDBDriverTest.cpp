@@ -477,7 +477,7 @@ TEST_F(MongoDBDriverTest, UpdatesChangedFieldsAndKeepsTheRest)
     EXPECT_TRUE(server.commands("update").empty());
 
     const DatabaseRecordID missing{"_id", DatabaseValue::makeObjectID("5f1f0e2a9c1d4b3a2e1f0a9c")};
-    EXPECT_EQ(mongoErrorKind([&] { driver.updateDocument("items", std::nullopt, missing, same); }), MongoError::Kind::invalidData);
+    EXPECT_TRUE(databaseError([&] { driver.updateDocument("items", std::nullopt, missing, same); }).message.startsWith("The document was not found"));
 }
 
 TEST_F(MongoDBDriverTest, DeletesByTheRealIdOfAnyType)
@@ -509,16 +509,73 @@ TEST_F(MongoDBDriverTest, DeletesByTheRealIdOfAnyType)
     ASSERT_EQ(deletes.size(), 5u);
     EXPECT_EQ(member(deletes[0], "deletes"),
               canonicalOf(R"({"deletes": [{"q": {"_id": "5f1f0e2a9c1d4b3a2e1f0a9b"}, "limit": {"$numberInt": "1"}}]})"));
+    // The stored _id, exactly: 42 was stored as a 32-bit number.
     EXPECT_EQ(member(deletes[1], "deletes"),
-              canonicalOf(R"({"deletes": [{"q": {"_id": {"$numberLong": "42"}}, "limit": {"$numberInt": "1"}}]})"));
+              canonicalOf(R"({"deletes": [{"q": {"_id": {"$numberInt": "42"}}, "limit": {"$numberInt": "1"}}]})"));
 
     // A row without a usable id addresses nothing.
     EXPECT_EQ(mongoErrorKind([&] { driver.deleteDocument("ids", std::nullopt, {"_id", DatabaseValue::makeObjectID("")}); }),
               MongoError::Kind::invalidData);
     EXPECT_EQ(mongoErrorKind([&] { driver.deleteDocument("ids", std::nullopt, {"_id", DatabaseValue::makeObjectID("xyz")}); }),
               MongoError::Kind::invalidData);
-    // Deleting what is not there succeeds.
-    EXPECT_NO_THROW(driver.deleteDocument("ids", std::nullopt, {"_id", DatabaseValue::makeString("gone")}));
+    // Deleting what is not there is an error, not a success.
+    const DatabaseError gone = databaseError([&] { driver.deleteDocument("ids", std::nullopt, {"_id", DatabaseValue::makeString("gone")}); });
+    EXPECT_TRUE(gone.message.contains("not found")) << gone.message.toStdString();
+}
+
+// The row's value of an embedded-document _id does not keep the field order, but the server
+// compares documents field by field in order: the writes must name the _id as stored.
+TEST_F(MongoDBDriverTest, WritesAddressAnEmbeddedDocumentIdAsStored)
+{
+    const char *storedId = R"({"_id": {"zone": "eu", "key": {"y": 2, "x": 1}, "at": 7}})";
+    server.insertJSON("testdb", "keyed", R"({"_id": {"zone": "eu", "key": {"y": 2, "x": 1}, "at": 7}, "name": "a"})");
+    server.insertJSON("testdb", "keyed", R"({"_id": {"zone": "us", "key": {"y": 2, "x": 1}, "at": 7}, "name": "b"})");
+    connect();
+    const auto rowNamed = [&](const QueryResult &page, const QString &name) {
+        for (qint64 i = 0; i < page.rawRows.size(); ++i) {
+            if (page.rawRows[i].value("name") == std::optional<DatabaseValue>(DatabaseValue::makeString(name)))
+                return recordOf(page, i);
+        }
+        ADD_FAILURE() << "no row named " << name.toStdString();
+        return DatabaseRecordID{};
+    };
+    const DatabaseRecordID id = rowNamed(all("keyed"), "a");
+
+    DatabaseValueMap rename;
+    rename.insert("name", DatabaseValue::makeString("renamed"));
+    driver.updateDocument("keyed", std::nullopt, id, rename);
+    const std::vector<BsonDocument> updates = server.commands("update");
+    ASSERT_EQ(updates.size(), 1u);
+    bson_iter_t statement;
+    ASSERT_TRUE(bson_iter_init_find(&statement, updates[0].get(), "updates"));
+    bson_iter_t query;
+    ASSERT_TRUE(bson_iter_recurse(&statement, &query) && bson_iter_find_descendant(&query, "0.q", &query));
+    BsonDocument sentQuery = makeBsonDocument();
+    bson_append_iter(sentQuery.get(), "q", -1, &query);
+    EXPECT_EQ(canonical(sentQuery), canonicalOf((std::string(R"({"q": )") + storedId + "}").c_str()));
+    EXPECT_EQ(canonical(server.documents("testdb", "keyed")[0]),
+              canonicalOf(R"({"_id": {"zone": "eu", "key": {"y": 2, "x": 1}, "at": 7}, "name": "renamed"})"));
+
+    driver.deleteDocument("keyed", std::nullopt, id);
+    ASSERT_EQ(server.documents("testdb", "keyed").size(), 1u);
+    EXPECT_EQ(canonical(server.documents("testdb", "keyed")[0]),
+              canonicalOf(R"({"_id": {"zone": "us", "key": {"y": 2, "x": 1}, "at": 7}, "name": "b"})"));
+
+    // Once the document is gone, both writes say so.
+    for (const DatabaseError &error :
+         {databaseError([&] { driver.updateDocument("keyed", std::nullopt, id, rename); }),
+          databaseError([&] { driver.deleteDocument("keyed", std::nullopt, id); })}) {
+        EXPECT_EQ(error.code, DatabaseError::Code::operationFailed);
+        EXPECT_TRUE(error.message.contains("not found")) << error.message.toStdString();
+    }
+    EXPECT_EQ(server.documents("testdb", "keyed").size(), 1u);
+
+    // Two ids that differ only in field order show as the same value: neither is touched.
+    server.insertJSON("testdb", "twins", R"({"_id": {"p": 1, "q": 2}, "name": "first"})");
+    server.insertJSON("testdb", "twins", R"({"_id": {"q": 2, "p": 1}, "name": "second"})");
+    const DatabaseError ambiguous = databaseError([&] { driver.deleteDocument("twins", std::nullopt, recordOf(all("twins"), 0)); });
+    EXPECT_TRUE(ambiguous.message.contains("different field orders")) << ambiguous.message.toStdString();
+    EXPECT_EQ(server.documents("testdb", "twins").size(), 2u);
 }
 
 TEST_F(MongoDBDriverTest, DescribesACollectionForTheAssistant)
