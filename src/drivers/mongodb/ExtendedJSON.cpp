@@ -346,6 +346,44 @@ const char *const wrapperKeys[] = {"$numberInt", "$numberLong", "$numberDouble",
                                    "$date", "$timestamp", "$binary", "$regex", "$regularExpression",
                                    "$minKey", "$maxKey", "$code", "$symbol", "$undefined", "$dbPointer"};
 
+void appendLittleEndian32(std::string &out, std::uint32_t value)
+{
+    for (int shift = 0; shift < 32; shift += 8)
+        out.push_back(char((value >> shift) & 0xff));
+}
+
+// libbson takes code text as a C string, which would cut it at a NUL that a BSON string may
+// hold: the element is laid out here (type, key, length-prefixed text, the scope when there is
+// one) and copied in whole.
+bool appendCode(bson_t *parent, const std::string &key, const std::string &code, const bson_t *scope)
+{
+    const std::uint64_t total = 4 + 1 + key.size() + 1 + 4 + 4 + code.size() + 1 + (scope ? scope->len : 0) + 1;
+    if (total > std::uint64_t(std::numeric_limits<qint32>::max()))
+        return false;
+    std::string text;
+    appendLittleEndian32(text, std::uint32_t(code.size() + 1));
+    text += code;
+    text.push_back('\0');
+    std::string element;
+    element.push_back(char(scope ? BSON_TYPE_CODEWSCOPE : BSON_TYPE_CODE));
+    element += key;
+    element.push_back('\0');
+    if (scope) {
+        appendLittleEndian32(element, std::uint32_t(4 + text.size() + scope->len));
+        element += text;
+        element.append(reinterpret_cast<const char *>(bson_get_data(scope)), scope->len);
+    } else {
+        element += text;
+    }
+    std::string single;
+    appendLittleEndian32(single, std::uint32_t(4 + element.size() + 1));
+    single += element;
+    single.push_back('\0');
+    bson_t wrapped;
+    return bson_init_static(&wrapped, reinterpret_cast<const uint8_t *>(single.data()), single.size())
+        && bson_concat(parent, &wrapped);
+}
+
 bool isWrapperKey(const std::string &key)
 {
     for (const char *candidate : wrapperKeys) {
@@ -591,9 +629,9 @@ void appendWrapper(bson_t *parent, const std::string &fieldKey, const std::strin
     } else if (key == "$maxKey") {
         check(bson_append_maxkey(parent, field, fieldLength), path);
     } else if (key == "$code") {
-        if (!isText || hasNul(value.text()))
+        if (!isText)
             invalidWrapper(key, value, path);
-        check(bson_append_code(parent, field, fieldLength, value.text().c_str()), path);
+        check(appendCode(parent, fieldKey, value.text(), nullptr), path);
     } else if (key == "$symbol") {
         if (!isText)
             invalidWrapper(key, value, path);
@@ -677,14 +715,15 @@ void appendValue(bson_t *parent, const std::string &key, const JSONTreeValue &va
         if (members.size() == 2 && member(members, "$code") && member(members, "$scope")) {
             const JSONTreeValue &code = *member(members, "$code");
             const JSONTreeValue &scope = *member(members, "$scope");
-            if (code.kind() != Kind::text || hasNul(code.text()) || scope.kind() != Kind::object)
-                invalidWrapper("$code", code.kind() != Kind::text ? code : scope, path);
+            if (code.kind() != Kind::text)
+                invalidWrapper("$code", code, path);
+            if (scope.kind() != Kind::object)
+                invalidWrapper("$scope", scope, path);
             QStringList scopePath = path;
             scopePath.append(QStringLiteral("$scope"));
             BsonDocument scopeDocument = makeBsonDocument();
             appendMembers(scopeDocument.get(), scope.object(), scopePath);
-            check(bson_append_code_with_scope(parent, field, fieldLength, code.text().c_str(), scopeDocument.get()),
-                  path);
+            check(appendCode(parent, key, code.text(), scopeDocument.get()), path);
             return;
         }
         bson_t child;

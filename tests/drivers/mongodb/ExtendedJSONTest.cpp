@@ -261,6 +261,55 @@ TEST(ExtendedJSONParser, NamesTheKeyPathOfAMalformedValue)
     EXPECT_TRUE(decimal.description().contains("Overflow Error: 1E6145")) << decimal.description().toStdString();
 }
 
+// BSON strings, code among them, may hold NUL: code text keeps every byte through the
+// parser and the printer, with or without scope.
+TEST(ExtendedJSON, CodeWithNulRoundTrips)
+{
+    const BsonDocument parsed = ExtendedJSON::parseDocument(
+        QStringLiteral(R"j({"code": {"$code": "a\u0000b\""}, "scoped": {"$code": "\u0000x\u0000", "$scope": {"k": 1}}})j"));
+    bson_iter_t iter;
+    uint32_t length = 0;
+    ASSERT_TRUE(bson_iter_init_find(&iter, parsed.get(), "code") && BSON_ITER_HOLDS_CODE(&iter));
+    const char *code = bson_iter_code(&iter, &length);
+    EXPECT_EQ(std::string(code, length), std::string("a\0b\"", 4));
+    ASSERT_TRUE(bson_iter_init_find(&iter, parsed.get(), "scoped") && BSON_ITER_HOLDS_CODEWSCOPE(&iter));
+    uint32_t scopeLength = 0;
+    const uint8_t *scopeData = nullptr;
+    code = bson_iter_codewscope(&iter, &length, &scopeLength, &scopeData);
+    EXPECT_EQ(std::string(code, length), std::string("\0x\0", 3));
+    bson_t scope;
+    ASSERT_TRUE(bson_init_static(&scope, scopeData, scopeLength));
+    EXPECT_EQ(canonical(&scope), canonicalOf(R"({"k": {"$numberInt": "1"}})"));
+    EXPECT_TRUE(bson_validate(parsed.get(), BSON_VALIDATE_NONE, nullptr));
+
+    const QString printed = ExtendedJSON::formatDocument(parsed.get(), false, std::nullopt, 1, false, 2);
+    EXPECT_TRUE(printed.contains(QStringLiteral(R"("a\u0000b\"")"))) << printed.toStdString();
+    const BsonDocument again = ExtendedJSON::parseDocument(printed);
+    EXPECT_TRUE(bson_equal(again.get(), parsed.get())) << printed.toStdString();
+}
+
+// A malformed code with scope names the member at fault and the type it holds.
+TEST(ExtendedJSON, MalformedCodeWithScopeNamesTheFaultyMember)
+{
+    const struct {
+        const char *value;
+        const char *wrapper;
+        const char *typeName;
+    } cases[] = {
+        {R"j({"$code": 5, "$scope": {}})j", "$code", "UInt64"},
+        {R"j({"$code": "f()", "$scope": "x"})j", "$scope", "String"},
+        {R"j({"$code": "f()", "$scope": [1]})j", "$scope", "Array<Any>"},
+    };
+    for (const auto &c : cases) {
+        const DecodingError error = parseFailure(QStringLiteral("{\"v\": ") + QString::fromUtf8(c.value) + QLatin1Char('}'));
+        const QString wrapper = QString::fromLatin1(c.wrapper);
+        EXPECT_EQ(error.codingPath(), (QStringList{"v", wrapper})) << c.value;
+        EXPECT_TRUE(error.description().startsWith(QStringLiteral("Invalid ") + wrapper + QStringLiteral(" format with value of type ")
+                                                   + QString::fromLatin1(c.typeName) + QLatin1Char(' ')))
+            << error.description().toStdString();
+    }
+}
+
 TEST(ExtendedJSON, RoundTripsEveryBSONType)
 {
     // Built by libbson's own reader; printed and read back, the bytes must be the same.
