@@ -108,7 +108,8 @@ private:
                 if (m_method == Method::clearText) {
                     // Switch to the clear-text method whatever the client chose; it answers with
                     // the password itself.
-                    sendPacket(fd, sequence, std::string("\xfe") + "mysql_clear_password" + '\0');
+                    static const char switchRequest[] = "\xfemysql_clear_password";
+                    sendPacket(fd, sequence, std::string(switchRequest, sizeof switchRequest));
                     std::string password;
                     readPacket(fd, &password);
                     sequence += 2;
