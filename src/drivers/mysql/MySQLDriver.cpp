@@ -272,12 +272,25 @@ QString MySQLDriver::quoteIdentifier(const QString &name)
 
 QString MySQLDriver::unconnectedLiteral(const QString &text)
 {
-    // Doubled quotes close nothing in any SQL mode, and a doubled backslash cannot escape the
-    // closing quote either; with NO_BACKSLASH_ESCAPES the backslashes stay doubled, harmlessly.
+    // A backslash reads differently with and without NO_BACKSLASH_ESCAPES, and the session's
+    // mode is not known here: text holding one (or a NUL) is sent as a hexadecimal UTF-8
+    // literal, which reads the same in every mode. Doubled quotes mean one quote in every mode.
+    if (text.contains(QLatin1Char('\\')) || text.contains(QChar(0)))
+        return QStringLiteral("_utf8mb4 X'") + QString::fromLatin1(text.toUtf8().toHex().toUpper()) + QLatin1Char('\'');
     QString escaped = text;
-    escaped.replace(QLatin1Char('\\'), QStringLiteral("\\\\"));
     escaped.replace(QLatin1Char('\''), QStringLiteral("''"));
     return QLatin1Char('\'') + escaped + QLatin1Char('\'');
+}
+
+QString MySQLDriver::unconnectedLikePattern(const QString &pattern)
+{
+    // LIKE escapes with a backslash unless NO_BACKSLASH_ESCAPES is on: a pattern holding one
+    // names its own escape character, so that the backslash matches itself in both modes.
+    if (!pattern.contains(QLatin1Char('\\')))
+        return unconnectedLiteral(pattern);
+    QString escaped = pattern;
+    escaped.replace(QLatin1Char('!'), QStringLiteral("!!"));
+    return unconnectedLiteral(escaped) + QStringLiteral(" ESCAPE '!'");
 }
 
 QString MySQLDriver::literal(MySQLClientConnection &connection, const QString &text) const
@@ -350,10 +363,10 @@ QString MySQLDriver::filterQuery(const QList<FilterCondition> &conditions, const
         case FilterOperator::greaterThanOrEquals: sql += q + QStringLiteral(" >= ") + unconnectedLiteral(v); break;
         case FilterOperator::lessThan: sql += q + QStringLiteral(" < ") + unconnectedLiteral(v); break;
         case FilterOperator::lessThanOrEquals: sql += q + QStringLiteral(" <= ") + unconnectedLiteral(v); break;
-        case FilterOperator::like: sql += q + QStringLiteral(" LIKE ") + unconnectedLiteral(v); break;
-        case FilterOperator::notLike: sql += q + QStringLiteral(" NOT LIKE ") + unconnectedLiteral(v); break;
-        case FilterOperator::startsWith: sql += q + QStringLiteral(" LIKE ") + unconnectedLiteral(v + QLatin1Char('%')); break;
-        case FilterOperator::endsWith: sql += q + QStringLiteral(" LIKE ") + unconnectedLiteral(QLatin1Char('%') + v); break;
+        case FilterOperator::like: sql += q + QStringLiteral(" LIKE ") + unconnectedLikePattern(v); break;
+        case FilterOperator::notLike: sql += q + QStringLiteral(" NOT LIKE ") + unconnectedLikePattern(v); break;
+        case FilterOperator::startsWith: sql += q + QStringLiteral(" LIKE ") + unconnectedLikePattern(v + QLatin1Char('%')); break;
+        case FilterOperator::endsWith: sql += q + QStringLiteral(" LIKE ") + unconnectedLikePattern(QLatin1Char('%') + v); break;
         case FilterOperator::isIn: {
             QStringList items;
             for (const QString &piece : v.split(QLatin1Char(','), Qt::SkipEmptyParts))

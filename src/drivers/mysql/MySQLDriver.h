@@ -100,12 +100,14 @@ public:
     static SSLConfiguration parseSSLConfiguration(const ConnectionInfo &info);
 
     // The filter bar's conditions as one SELECT of the table; "" when none is usable. Needs no
-    // connection: literals double their quotes and backslashes, safe in every SQL mode.
+    // connection: its literals read the same with and without NO_BACKSLASH_ESCAPES.
     static QString filterQuery(const QList<FilterCondition> &conditions, const QString &table);
     // `name` with inner backticks doubled.
     static QString quoteIdentifier(const QString &name);
-    // Literal for statements built without a connection.
+    // Literal for statements built without a connection, the same in every SQL mode.
     static QString unconnectedLiteral(const QString &text);
+    // A LIKE pattern for such statements, with an ESCAPE clause when the pattern needs one.
+    static QString unconnectedLikePattern(const QString &pattern);
     static QString orderByClause(const std::optional<QString> &sortBy, bool ascending);
     // MYSQL_TYPE_* name of a protocol type code, lower case without the prefix.
     static QString columnTypeName(int typeCode);

@@ -10,7 +10,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
+#include <string_view>
 
 namespace {
 
@@ -298,11 +300,62 @@ TEST_F(MySQLServer, HostileLiteralsStayLiterals)
     const QString filterText = MySQLDriver::filterQuery(
         {FilterCondition::make(FilterConjunction::whereClause, "body", FilterOperator::equals, hostile)}, "notes");
     EXPECT_EQ(page("notes", DatabaseValueMap{{"rawQuery", DatabaseValue::makeString(filterText)}}).totalCount, 1);
-    // With backslashes taken literally the text still cannot leave its literal.
+    // With backslashes taken literally the text still finds its row and nothing else.
     run("SET SESSION sql_mode = CONCAT(@@sql_mode, ',NO_BACKSLASH_ESCAPES')");
-    EXPECT_EQ(page("notes", DatabaseValueMap{{"rawQuery", DatabaseValue::makeString(filterText)}}).totalCount, 0);
+    EXPECT_EQ(page("notes", DatabaseValueMap{{"rawQuery", DatabaseValue::makeString(filterText)}}).totalCount, 1);
     const QueryResult escapedLive = page("notes", DatabaseValueMap{{"body", DatabaseValue::makeString(hostile)}});
     EXPECT_EQ(escapedLive.totalCount, 1);
+}
+
+// Filter text is built before it reaches the session, whose backslash mode it cannot know:
+// values holding backslashes find their rows with and without NO_BACKSLASH_ESCAPES, and
+// none leaves its literal.
+TEST_F(MySQLServer, FilterValuesWithBackslashesInBothModes)
+{
+    run("CREATE TABLE notes (id INT PRIMARY KEY, body VARCHAR(100))");
+    const QStringList bodies = {"a\\b", "O'Brien\\' OR 1=1 -- ", "x\\", "\\\\'", "plain", "a!b", "!\\", "100%"};
+    for (qsizetype i = 0; i < bodies.size(); ++i) {
+        driver.insertDocument("notes", std::nullopt, DatabaseValueMap{{"id", DatabaseValue::makeInt(i + 1)},
+                                                                      {"body", DatabaseValue::makeString(bodies.at(i))}});
+    }
+    const struct {
+        FilterOperator filterOperator;
+        const char *value;
+        QList<qint64> ids;
+    } cases[] = {
+        {FilterOperator::equals, "a\\b", {1}},
+        {FilterOperator::equals, "O'Brien\\' OR 1=1 -- ", {2}},
+        {FilterOperator::equals, "x\\", {3}},
+        {FilterOperator::equals, "\\\\'", {4}},
+        {FilterOperator::equals, "\\' OR 1=1 -- ", {}},
+        {FilterOperator::equals, "' OR '1'='1", {}},
+        {FilterOperator::notEquals, "a\\b", {2, 3, 4, 5, 6, 7, 8}},
+        {FilterOperator::greaterThanOrEquals, "x\\", {3, 4}}, // general_ci weighs "x" as "X", below "\\"
+        {FilterOperator::like, "a\\b", {1}},
+        {FilterOperator::like, "%\\'%", {2, 4}},
+        {FilterOperator::like, "!\\", {7}},
+        {FilterOperator::like, "a!b", {6}},
+        {FilterOperator::notLike, "%\\%", {5, 6, 8}},
+        {FilterOperator::startsWith, "O'Brien\\", {2}},
+        {FilterOperator::endsWith, "\\", {3, 7}},
+        {FilterOperator::isIn, "a\\b, plain, x\\", {1, 3, 5}},
+    };
+    for (const char *mode : {"default", "NO_BACKSLASH_ESCAPES"}) {
+        if (std::string_view(mode) != "default")
+            run("SET SESSION sql_mode = CONCAT(@@sql_mode, ',NO_BACKSLASH_ESCAPES')");
+        for (const auto &c : cases) {
+            const QString text = MySQLDriver::filterQuery(
+                {FilterCondition::make(FilterConjunction::whereClause, "body", c.filterOperator, QString::fromUtf8(c.value))},
+                "notes");
+            SCOPED_TRACE(std::string(mode) + ": " + text.toStdString());
+            const QueryResult found = page("notes", DatabaseValueMap{{"rawQuery", DatabaseValue::makeString(text)}});
+            QList<qint64> ids;
+            for (qint64 row = 0; row < found.totalCount; ++row)
+                ids.append(cellText(found, row, "id").toLongLong());
+            std::sort(ids.begin(), ids.end());
+            EXPECT_EQ(ids, c.ids);
+        }
+    }
 }
 
 TEST_F(MySQLServer, RowWritesChangeExactlyOneRow)

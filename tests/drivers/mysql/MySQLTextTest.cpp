@@ -40,9 +40,12 @@ TEST(MySQLText, FilterQuery)
         {{condition(C::whereClause, "n", O::greaterThanOrEquals, "1"), condition(C::and_, "n", O::lessThan, "9"),
           condition(C::and_, "n", O::lessThanOrEquals, " 8 ")},
          "t", "SELECT * FROM `t` WHERE `n` >= '1' AND `n` < '9' AND `n` <= ' 8 '"},
-        // Hostile text stays inside its literal in every SQL mode.
-        {{condition(C::whereClause, "na`me", O::equals, "O'Brien\\' OR 1=1 -- ")}, "ta`ble",
-         "SELECT * FROM `ta``ble` WHERE `na``me` = 'O''Brien\\\\'' OR 1=1 -- '"},
+        // Hostile text stays inside its literal in every SQL mode: text with a backslash goes as
+        // hexadecimal UTF-8, and a LIKE pattern with one names its own escape character.
+        {{condition(C::whereClause, "na`me", O::equals, "O'Brien' OR 1=1 -- ")}, "ta`ble",
+         "SELECT * FROM `ta``ble` WHERE `na``me` = 'O''Brien'' OR 1=1 -- '"},
+        {{condition(C::whereClause, "n", O::equals, "a\\'b"), condition(C::and_, "n", O::startsWith, "!\\")}, "t",
+         "SELECT * FROM `t` WHERE `n` = _utf8mb4 X'615C2762' AND `n` LIKE _utf8mb4 X'21215C25' ESCAPE '!'"},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.sql.toStdString());
