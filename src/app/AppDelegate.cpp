@@ -25,7 +25,7 @@
 #include "services/ConnectionInstance.h"
 #include "services/ConnectionService.h"
 #include "services/SidebarItemRegistry.h"
-#include "ui/connection/CreateConnectionForm.h"
+#include "ui/connectionsetup/CreateConnectionForm.h"
 #include "ui/kit/AppearanceService.h"
 #include "ui/kit/SymbolImage.h"
 #include "ui/kit/SystemColors.h"

@@ -7,9 +7,9 @@
 #include "model/AppNotification.h"
 #include "model/DatabaseTab.h"
 #include "platform/NotificationCenter.h"
-#include "ui/connection/FilterBuilderAppKitView.h"
-#include "ui/connection/SchemaModeView.h"
-#include "ui/connection/TableCoordinator.h"
+#include "ui/grid/FilterBuilderAppKitView.h"
+#include "ui/schema/SchemaModeView.h"
+#include "ui/grid/TableCoordinator.h"
 
 #include <QApplication>
 #include <QKeyEvent>

@@ -5,9 +5,9 @@
 #include "model/DatabaseError.h"
 #include "model/DatabaseTab.h"
 #include "services/DatabaseService.h"
-#include "ui/connection/ConnectionDetailsSidebarViewController.h"
-#include "ui/connection/SidebarCollectionListModel.h"
-#include "ui/connection/TableCoordinator.h"
+#include "ui/sidebar/ConnectionDetailsSidebarViewController.h"
+#include "ui/sidebar/SidebarCollectionListModel.h"
+#include "ui/grid/TableCoordinator.h"
 #include "ui/kit/AppearanceService.h"
 
 #include <QAbstractItemModel>

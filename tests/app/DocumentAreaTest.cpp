@@ -5,9 +5,9 @@
 #include "app/TableContentViewController.h"
 #include "model/ViewState.h"
 #include "platform/UserDefaults.h"
-#include "ui/connection/RightSidebarContainerViewController.h"
-#include "ui/connection/TabBarView.h"
-#include "ui/connection/TabContentView.h"
+#include "ui/rightpanel/RightSidebarContainerViewController.h"
+#include "ui/tabs/TabBarView.h"
+#include "ui/tabs/TabContentView.h"
 #include "ui/kit/SidebarSplitViewController.h"
 
 #include <QStackedWidget>

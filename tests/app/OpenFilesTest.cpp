@@ -4,7 +4,7 @@
 #include "model/AppNotification.h"
 #include "platform/NotificationCenter.h"
 #include "platform/UserDefaults.h"
-#include "ui/connection/CreateConnectionForm.h"
+#include "ui/connectionsetup/CreateConnectionForm.h"
 
 #include <QDir>
 #include <QFile>

@@ -6,10 +6,10 @@
 #include "model/AppNotification.h"
 #include "model/ViewState.h"
 #include "platform/NotificationCenter.h"
-#include "ui/connection/FilterBuilderAppKitView.h"
-#include "ui/connection/RightSidebarContainerViewController.h"
-#include "ui/connection/TabBarView.h"
-#include "ui/connection/TableCoordinator.h"
+#include "ui/grid/FilterBuilderAppKitView.h"
+#include "ui/rightpanel/RightSidebarContainerViewController.h"
+#include "ui/tabs/TabBarView.h"
+#include "ui/grid/TableCoordinator.h"
 
 #include <QStackedWidget>
 

@@ -5,7 +5,7 @@
 #include "services/DatabaseService.h"
 #include "services/TableDataController.h"
 #include "support/TestServers.h"
-#include "ui/connection/TableCoordinator.h"
+#include "ui/grid/TableCoordinator.h"
 
 #include <QAbstractItemModel>
 #include <QTableView>

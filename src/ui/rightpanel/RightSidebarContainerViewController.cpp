@@ -1,4 +1,4 @@
-#include "ui/connection/RightSidebarContainerViewController.h"
+#include "ui/rightpanel/RightSidebarContainerViewController.h"
 
 #include "model/ViewState.h"
 #include "ui/kit/SystemColors.h"

@@ -1,4 +1,4 @@
-#include "ui/connection/EmptyStateViewController.h"
+#include "ui/tabs/EmptyStateViewController.h"
 
 #include "platform/NotificationCenter.h"
 #include "ui/kit/SystemColors.h"

@@ -1,4 +1,4 @@
-#include "ui/connection/TabBarView.h"
+#include "ui/tabs/TabBarView.h"
 
 #include "model/AppNotification.h"
 #include "model/DatabaseTab.h"

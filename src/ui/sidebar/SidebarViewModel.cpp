@@ -1,4 +1,4 @@
-#include "ui/connection/SidebarViewModel.h"
+#include "ui/sidebar/SidebarViewModel.h"
 
 SidebarViewModel::SidebarViewModel(QObject *connectionService, ConnectionInstance *instance, QObject *instanceObject,
                                    QObject *parent)

@@ -1,4 +1,4 @@
-#include "ui/connection/CreateConnectionForm.h"
+#include "ui/connectionsetup/CreateConnectionForm.h"
 
 #include "model/Connection.h"
 #include "platform/ObjectStore.h"
