@@ -61,13 +61,13 @@ protected:
                       const std::function<void(ConnectionInstance *)> &prepare = {})
     {
         Opened opened;
-        WindowController::showOrOpenHomeWindow();
-        opened.instance = ShellServices::createInstance(connection);
+        WindowController::showOrOpenHomeWindow(environment);
+        opened.instance = createInstance(connection);
         if (!opened.instance)
             return opened;
         if (prepare)
             prepare(opened.instance);
-        opened.window = WindowController::openWindowTab(TabType::connection(opened.instance->id()), opened.instance);
+        opened.window = WindowController::openWindowTab(environment, TabType::connection(opened.instance->id()), opened.instance);
         opened.window->existingWindow()->tabGroup()->resize(1200, 800);
         opened.sidebar = opened.window->existingWindow()->findChild<ConnectionDetailsSidebarViewController *>();
         return opened;

@@ -37,10 +37,11 @@ protected:
     void SetUp() override
     {
         ShellTest::SetUp();
-        home = WindowController::showOrOpenHomeWindow();
+        home = WindowController::showOrOpenHomeWindow(environment);
         tab = new DatabaseTab(QStringLiteral("orders"), DatabaseTab::TabType::browse);
         data = new FakeTableDataSource;
         TableContentViewController::Context context;
+        context.environment.application = &environment;
         context.databaseType = DatabaseType::postgres;
         context.isConnectionReady = [this] { return ready; };
         context.filterText = [](const QList<FilterCondition> &conditions, const QString &table, const std::optional<QString> &) {
@@ -56,7 +57,7 @@ protected:
         controller->resize(900, 600);
         QApplication::processEvents();
         alerts.clear();
-        TableContentViewController::alertPresenter = [this](QWidget *, const QString &title, const QString &message) {
+        environment.presentAlert = [this](QWidget *, const QString &title, const QString &message) {
             alerts.append(title + QStringLiteral(": ") + message);
             return true;
         };

@@ -4,6 +4,7 @@
 #include <QPointer>
 
 class ConnectionInstance;
+class ConnectionService;
 
 // Per-window sidebar state: the connection service's view for one window and the window's
 // connection instance (none for home and notebook windows). Its selection and load state come with
@@ -11,14 +12,12 @@ class ConnectionInstance;
 class SidebarViewModel : public QObject {
     Q_OBJECT
 public:
-    explicit SidebarViewModel(QObject *connectionService, ConnectionInstance *instance, QObject *instanceObject,
-                              QObject *parent = nullptr);
+    SidebarViewModel(ConnectionService *connectionService, ConnectionInstance *instance, QObject *parent = nullptr);
 
-    QObject *connectionService() const { return m_connectionService; }
-    ConnectionInstance *instance() const { return m_instanceObject ? m_instance : nullptr; }
+    ConnectionService *connectionService() const;
+    ConnectionInstance *instance() const;
 
 private:
-    QPointer<QObject> m_connectionService;
-    ConnectionInstance *m_instance = nullptr;
-    QPointer<QObject> m_instanceObject;
+    QPointer<ConnectionService> m_connectionService;
+    QPointer<ConnectionInstance> m_instance;
 };
