@@ -16,7 +16,7 @@
 #include "model/QueryHistoryEntry.h"
 #include "model/AppNotification.h"
 #include "model/RecentTableEntry.h"
-#include "model/ViewState.h"
+#include "model/WorkOSUser.h"
 #include "platform/NotificationCenter.h"
 #include "platform/UserDefaults.h"
 #include "services/QueryHistoryService.h"

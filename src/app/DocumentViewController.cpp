@@ -4,7 +4,7 @@
 #include "services/TableDataSource.h"
 #include "model/AppNotification.h"
 #include "model/DatabaseTab.h"
-#include "model/ViewState.h"
+#include "model/AppViewModel.h"
 #include "platform/NotificationCenter.h"
 #include "services/QueryHistoryService.h"
 #include "services/RecentTablesService.h"

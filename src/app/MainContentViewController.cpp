@@ -9,7 +9,7 @@
 #include "services/QueryHistoryService.h"
 #include "services/RecentTablesService.h"
 #include "services/ConnectionInstance.h"
-#include "model/ViewState.h"
+#include "model/AppViewModel.h"
 #include "platform/NotificationCenter.h"
 #include "ui/connectionsetup/ConnectionColors.h"
 #include "ui/sidebar/ConnectionDetailsSidebarViewController.h"

@@ -3,7 +3,7 @@
 #include "app/MainContentViewController.h"
 #include "app/ShellTestFixture.h"
 #include "app/TableContentViewController.h"
-#include "model/ViewState.h"
+#include "model/AppViewModel.h"
 #include "platform/UserDefaults.h"
 #include "ui/rightpanel/RightSidebarContainerViewController.h"
 #include "ui/tabs/TabBarView.h"

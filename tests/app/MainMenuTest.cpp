@@ -4,7 +4,7 @@
 #include "app/UpdaterManager.h"
 #include "app/WindowTabGroup.h"
 #include "model/AppNotification.h"
-#include "model/ViewState.h"
+#include "model/WorkOSUser.h"
 #include "platform/NotificationCenter.h"
 #include "platform/UserDefaults.h"
 #include "services/AnalyticsService.h"

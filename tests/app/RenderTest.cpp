@@ -3,7 +3,7 @@
 #include "app/ShellTestFixture.h"
 #include "app/WindowTabGroup.h"
 #include "model/AppNotification.h"
-#include "model/ViewState.h"
+#include "model/AppViewModel.h"
 #include "platform/NotificationCenter.h"
 #include "platform/UserDefaults.h"
 #include "ui/kit/AppearanceService.h"

@@ -4,7 +4,6 @@
 #include "app/ShellTestFixture.h"
 #include "app/TableContentViewController.h"
 #include "model/AppNotification.h"
-#include "model/ViewState.h"
 #include "platform/NotificationCenter.h"
 #include "ui/grid/FilterBuilderAppKitView.h"
 #include "ui/rightpanel/RightSidebarContainerViewController.h"
