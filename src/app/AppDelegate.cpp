@@ -7,7 +7,6 @@
 #include "app/OpenedURLRouting.h"
 #include "app/SandboxStoreMigrator.h"
 #include "app/ShellAnalytics.h"
-#include "app/ShellServices.h"
 #include "app/TitlebarTabsWindow.h"
 #include "app/UpdaterManager.h"
 #include "app/WindowController.h"
@@ -17,21 +16,24 @@
 #include "model/QueryHistoryEntry.h"
 #include "model/AppNotification.h"
 #include "model/RecentTableEntry.h"
-#include "model/ViewState.h"
+#include "model/WorkOSUser.h"
 #include "platform/NotificationCenter.h"
 #include "platform/UserDefaults.h"
 #include "services/QueryHistoryService.h"
 #include "services/RecentTablesService.h"
 #include "services/ConnectionInstance.h"
 #include "services/ConnectionService.h"
+#include "services/ConnectionStore.h"
+#include "services/SSHTunnelService.h"
 #include "services/SidebarItemRegistry.h"
-#include "ui/connection/CreateConnectionForm.h"
+#include "ui/connectionsetup/CreateConnectionForm.h"
 #include "ui/kit/AppearanceService.h"
 #include "ui/kit/SymbolImage.h"
 #include "ui/kit/SystemColors.h"
 #include "ui/settings/SettingsWindowController.h"
 
 #include <QApplication>
+#include <QClipboard>
 #include <QDialog>
 #include <QFileInfo>
 #include <QLoggingCategory>
@@ -50,9 +52,21 @@ AppDelegate *sharedDelegate = nullptr;
 }
 
 AppDelegate::AppDelegate(UserDefaults &defaults, QString storePath, QObject *parent)
-    : QObject(parent), m_defaults(defaults), m_storePath(std::move(storePath))
+    : QObject(parent),
+      m_defaults(defaults),
+      m_storePath(std::move(storePath)),
+      m_tunnelService(std::make_unique<SSHTunnelService>())
 {
     sharedDelegate = this;
+    m_environment.userDefaults = &m_defaults;
+    m_environment.clipboardText = [] { return QGuiApplication::clipboard()->text(); };
+    m_environment.tunnelService = m_tunnelService.get();
+    m_environment.presentAlert = &AppDelegate::presentAlert;
+    m_connectionService = std::make_unique<ConnectionService>(m_environment);
+    m_environment.connectionService = m_connectionService.get();
+    // No ssh child outlives the application.
+    if (QCoreApplication *application = QCoreApplication::instance())
+        connect(application, &QCoreApplication::aboutToQuit, m_tunnelService.get(), &SSHTunnelService::stopAllTunnels);
     mainMenuResource = [this] { return MainMenu::build(*this); };
     createConnectionPrompt = [](QWidget *host, const QString &informativeText, std::function<void(bool)> answer) {
         auto *box = new QMessageBox(host);
@@ -104,9 +118,27 @@ ObjectStore *AppDelegate::makeModelContainer()
 
 ObjectStore *AppDelegate::sharedModelContainer()
 {
-    if (!m_store)
+    if (!m_store) {
         m_store.reset(makeModelContainer());
+        m_environment.objectStore = m_store.get();
+    }
     return m_store.get();
+}
+
+ApplicationEnvironment &AppDelegate::environment()
+{
+    sharedModelContainer();
+    return m_environment;
+}
+
+bool AppDelegate::presentAlert(QWidget *window, const QString &title, const QString &message)
+{
+    auto *box = new QMessageBox(QMessageBox::Warning, title, message, QMessageBox::Ok, window);
+    if (window)
+        box->setWindowModality(Qt::WindowModal);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->open();
+    return true;
 }
 
 void AppDelegate::buildFallbackMenu()
@@ -253,12 +285,7 @@ void AppDelegate::applicationDidFinishLaunching(std::unique_ptr<StatusItemHost> 
             m_lastUserActiveWindow = window;
     });
 
-    QPointer<AppDelegate> self(this);
-    WindowController::modelContainerProvider = [self]() -> ObjectStore * {
-        return self ? self->sharedModelContainer() : nullptr;
-    };
-    ConnectionInstance::setModelContainerProvider(WindowController::modelContainerProvider);
-    ConnectionService::shared().onCloseWindow = [](const QUuid &id) {
+    m_connectionService->onCloseWindow = [](const QUuid &id) {
         for (TitlebarTabsWindow *window : WindowList::shared().windows())
             if (WindowController *controller = WindowController::controllerFor(window);
                 controller && controller->tabType() == TabType::connection(id)) {
@@ -268,7 +295,7 @@ void AppDelegate::applicationDidFinishLaunching(std::unique_ptr<StatusItemHost> 
             }
         return false;
     };
-    ConnectionService::shared().onUpdateWindowTitle = [](const QUuid &id, const QString &title) {
+    m_connectionService->onUpdateWindowTitle = [](const QUuid &id, const QString &title) {
         for (TitlebarTabsWindow *window : WindowList::shared().windows())
             if (WindowController *controller = WindowController::controllerFor(window);
                 controller && controller->tabType() == TabType::connection(id)) {
@@ -279,12 +306,12 @@ void AppDelegate::applicationDidFinishLaunching(std::unique_ptr<StatusItemHost> 
     };
     WindowController::onLastNotebookWindowClosed = [](const QUuid &id) { SidebarItemRegistry::removeItem(id); };
 
-    m_menuBarController = new MenuBarController(sharedModelContainer(),
+    m_menuBarController = new MenuBarController(environment(),
                                                 statusItemHost ? std::move(statusItemHost)
                                                                : StatusItemHost::makeSystemTrayHost(),
-                                                m_defaults, this);
+                                                this);
 
-    auto *first = new WindowController(TabType::home(), nullptr);
+    auto *first = new WindowController(environment(), TabType::home(), nullptr);
     first->showWindow();
 }
 
@@ -341,8 +368,10 @@ void AppDelegate::bringApplicationToFront()
 int AppDelegate::savedConnectionCount()
 {
     try {
-        return int(sharedModelContainer()->fetchAll(Connection::storeModelName).size());
-    } catch (const ObjectStoreError &) {
+        return ConnectionStore(*sharedModelContainer()).count();
+    } catch (const ObjectStoreError &error) {
+        // Only the first-connection flag of the analytics depends on it.
+        qCWarning(lcApp) << "Could not count the saved connections:" << error.reason();
         return 0;
     }
 }
@@ -352,35 +381,35 @@ void AppDelegate::openFileURL(const QUrl &url)
     if (!OpenedURLRouting::isSQLiteFile(url))
         return;
     const QString opened = OpenedURLRouting::canonicalFilePath(url.toLocalFile());
-    std::shared_ptr<Connection> connection = findSQLiteConnection(opened);
+    std::shared_ptr<Connection> connection;
+    try {
+        connection = findSQLiteConnection(opened);
+    } catch (const ObjectStoreError &error) {
+        TitlebarTabsWindow *key = WindowList::shared().keyWindow();
+        presentAlert(key ? key->tabGroup() : nullptr, tr("Could not read the saved connections"), error.reason());
+        return;
+    }
     if (!connection) {
         askToCreateSQLiteConnection(url);
         return;
     }
-    const bool isFirst = savedConnectionCount() == 1 && ShellServices::openInstances().isEmpty();
+    const bool isFirst = savedConnectionCount() == 1 && m_connectionService->connectionInstances().isEmpty();
     openSQLiteConnection(connection, isFirst);
 }
 
 std::shared_ptr<Connection> AppDelegate::findSQLiteConnection(const QString &canonicalPath)
 {
-    QList<StoreRecord> records;
-    try {
-        records = sharedModelContainer()->fetchAll(Connection::storeModelName);
-    } catch (const ObjectStoreError &) {
-        return nullptr;
-    }
-    for (const StoreRecord &record : records) {
-        std::unique_ptr<Connection> connection = Connection::fromStoreRecord(record);
-        if (!connection || connection->databaseType() != DatabaseType::sqlite)
+    for (const std::shared_ptr<Connection> &connection : ConnectionStore(*sharedModelContainer()).all()) {
+        if (connection->databaseType() != DatabaseType::sqlite)
             continue;
         const auto stored = OpenedURLRouting::storedSQLitePath(connection->url());
         // Canonical paths on both sides, so a link and its target are the same file.
         if (stored && OpenedURLRouting::canonicalFilePath(*stored) == canonicalPath) {
             // An open instance keeps its own record; use it so both stay one.
-            for (ConnectionInstance *instance : ShellServices::openInstances())
+            for (ConnectionInstance *instance : m_connectionService->connectionInstances())
                 if (instance->connection()->id() == connection->id())
                     return instance->sharedConnection();
-            return std::shared_ptr<Connection>(connection.release());
+            return connection;
         }
     }
     return nullptr;
@@ -388,7 +417,7 @@ std::shared_ptr<Connection> AppDelegate::findSQLiteConnection(const QString &can
 
 void AppDelegate::askToCreateSQLiteConnection(const QUrl &url)
 {
-    WindowController *home = WindowController::showOrOpenHomeWindow();
+    WindowController *home = WindowController::showOrOpenHomeWindow(environment());
     QWidget *host = home && home->existingWindow() ? home->existingWindow()->tabGroup() : nullptr;
     if (!host)
         if (TitlebarTabsWindow *key = WindowList::shared().keyWindow())
@@ -441,20 +470,20 @@ void AppDelegate::openSQLiteConnection(std::shared_ptr<Connection> connection, b
 {
     connection->setLastOpenedAt(QDateTime::currentDateTimeUtc());
     try {
-        sharedModelContainer()->save(Connection::storeModelName, connection->toStoreRecord());
+        ConnectionStore(*sharedModelContainer()).save(*connection);
     } catch (const ObjectStoreError &error) {
         qCWarning(lcApp) << "Could not save the connection's open date:" << error.reason();
     }
-    if (ConnectionInstance *instance = ShellServices::findInstanceForConnection(*connection)) {
-        ShellServices::setActiveInstance(instance->id());
-        WindowController::showOrOpenWindow(TabType::connection(instance->id()));
+    if (ConnectionInstance *instance = m_connectionService->findInstanceForConnection(*connection)) {
+        m_connectionService->setActiveConnectionInstanceId(instance->id());
+        WindowController::showOrOpenWindow(environment(), TabType::connection(instance->id()));
         ShellAnalytics::trackConnectionOpened(connection->databaseType(), false);
         return;
     }
-    ConnectionInstance *instance = ShellServices::createInstance(connection);
+    ConnectionInstance *instance = m_connectionService->findInstanceById(m_connectionService->createInstance(connection));
     if (!instance)
         return;
-    WindowController::openWindowTab(TabType::connection(instance->id()), instance);
+    WindowController::openWindowTab(environment(), TabType::connection(instance->id()), instance);
     ShellAnalytics::trackConnectionOpened(connection->databaseType(), isFirstConnection);
 }
 

@@ -3,6 +3,7 @@
 #include "app/StatusItemHost.h"
 #include "app/TitlebarTabsWindow.h"
 #include "platform/ObjectStore.h"
+#include "services/ApplicationEnvironment.h"
 
 #include <QDialog>
 #include <QKeyEvent>
@@ -16,6 +17,8 @@
 #include <optional>
 
 class Connection;
+class ConnectionService;
+class SSHTunnelService;
 struct WorkOSUser;
 class MenuBarController;
 class TitlebarTabsWindow;
@@ -33,6 +36,8 @@ public:
 
     static AppDelegate *shared();
     static QList<StoreModel> storeModels();
+    // A warning over the window, window-modal when there is one; the application's alert presenter.
+    static bool presentAlert(QWidget *window, const QString &title, const QString &message);
 
     // The launch sequence; the status item goes to the given host (the tray when null).
     void applicationDidFinishLaunching(std::unique_ptr<StatusItemHost> statusItemHost = nullptr);
@@ -40,6 +45,8 @@ public:
 
     // Opened on first use; a store that cannot be opened ends the process.
     ObjectStore *sharedModelContainer();
+    // What the windows, controllers and connections of this application share; opens the store.
+    ApplicationEnvironment &environment();
     MenuBarController *menuBarController() const { return m_menuBarController; }
     QMenu *mainMenu() const { return m_mainMenu.get(); }
     TitlebarTabsWindow *lastUserActiveWindow() const { return m_lastUserActiveWindow; }
@@ -67,6 +74,7 @@ public:
     void handleOpenedURLs(const QList<QUrl> &urls);
     void bringApplicationToFront();
     void openFileURL(const QUrl &url);
+    // Throws ObjectStoreError when the saved connections cannot be read.
     std::shared_ptr<Connection> findSQLiteConnection(const QString &canonicalPath);
     void askToCreateSQLiteConnection(const QUrl &url);
     void presentSQLiteConnectionSheet(const QUrl &url, QWidget *hostWindow);
@@ -98,6 +106,9 @@ private:
     UserDefaults &m_defaults;
     QString m_storePath;
     std::unique_ptr<ObjectStore> m_store;
+    std::unique_ptr<SSHTunnelService> m_tunnelService;
+    ApplicationEnvironment m_environment;
+    std::unique_ptr<ConnectionService> m_connectionService;
     std::unique_ptr<QMenu> m_mainMenu;
     MenuBarController *m_menuBarController = nullptr;
     QPointer<TitlebarTabsWindow> m_lastUserActiveWindow;

@@ -4,21 +4,19 @@
 #include "services/TableDataSource.h"
 #include "model/AppNotification.h"
 #include "model/DatabaseTab.h"
-#include "model/ViewState.h"
+#include "model/AppViewModel.h"
 #include "platform/NotificationCenter.h"
 #include "services/QueryHistoryService.h"
 #include "services/RecentTablesService.h"
 #include "services/ConnectionInstance.h"
 #include "services/TableDataController.h"
-#include "ui/connection/EmptyStateViewController.h"
-#include "ui/connection/RightSidebarContainerViewController.h"
-#include "ui/connection/TabBarView.h"
-#include "ui/connection/TabContentView.h"
+#include "ui/tabs/EmptyStateViewController.h"
+#include "ui/rightpanel/RightSidebarContainerViewController.h"
+#include "ui/tabs/TabBarView.h"
+#include "ui/tabs/TabContentView.h"
 #include "ui/kit/AppearanceService.h"
 #include "ui/kit/SystemColors.h"
 
-#include <QClipboard>
-#include <QGuiApplication>
 #include <QLabel>
 #include <QPainter>
 #include <QPainterPath>
@@ -115,15 +113,13 @@ void EmptyDocumentStateView::resizeEvent(QResizeEvent *event)
     m_emptyState->setGeometry((this->width() - width) / 2, top, width, qMin(height, m_emptyState->sizeHint().height() + 40));
 }
 
-DocumentViewController::DocumentViewController(ConnectionInstance *instance, AppViewModel *appViewModel,
-                                               SidebarViewModel *sidebarViewModel, TabManager *tabManager,
-                                               ObjectStore *modelContainer, QWidget *window)
-    : m_instance(instance), m_appViewModel(appViewModel), m_sidebarViewModel(sidebarViewModel),
-      m_tabManager(tabManager), m_modelContainer(modelContainer), m_window(window)
+DocumentViewController::DocumentViewController(const ApplicationEnvironment &environment, ConnectionInstance *instance,
+                                               AppViewModel *appViewModel, SidebarViewModel *sidebarViewModel,
+                                               TabManager *tabManager, QWidget *window)
+    : m_environment(environment), m_instance(instance), m_appViewModel(appViewModel),
+      m_sidebarViewModel(sidebarViewModel), m_tabManager(tabManager), m_window(window)
 {
     setObjectName(QStringLiteral("DocumentViewController"));
-    // Rows pasted into a table tab come from the system clipboard.
-    TableDataController::setPasteboardTextProvider([] { return QGuiApplication::clipboard()->text(); });
     m_tabView = new QStackedWidget;
     m_tabView->setObjectName(QStringLiteral("DocumentTabView"));
     connect(m_tabView, &QStackedWidget::currentChanged, this, [this](int index) {
@@ -259,7 +255,7 @@ QWidget *DocumentViewController::makeContentView(DatabaseTab *tab)
     const DatabaseType type = m_instance->connection()->databaseType();
     if (isTableLike(*tab, type))
         return new LazyTableTabContainer(tab, this);
-    ViewEnvironment environment{m_instance, m_appViewModel, m_sidebarViewModel, m_tabManager, type, m_modelContainer};
+    ViewEnvironment environment{m_instance, m_appViewModel, m_sidebarViewModel, m_tabManager, type, &m_environment};
     auto *view = new TabContentView(tab, type, environment);
     view->setUpContent();
     return view;
@@ -351,7 +347,7 @@ TableContentViewController *DocumentViewController::mountTableContent(DatabaseTa
     TableContentViewController::Context context;
     Connection *connection = m_instance->connection();
     context.environment = ViewEnvironment{m_instance, m_appViewModel, m_sidebarViewModel, m_tabManager,
-                                          connection->databaseType(), m_modelContainer};
+                                          connection->databaseType(), &m_environment};
     context.databaseType = connection->databaseType();
     context.cacheNamespace = connection->id().toString(QUuid::WithoutBraces);
     QPointer<ConnectionInstance> instance(m_instance);
@@ -496,7 +492,7 @@ void DocumentViewController::installRightPanel(std::optional<int> startingWidth)
     m_rightSidebar = new RightSidebarContainerViewController(m_rightSidebarClip);
     m_rightSidebar->instance = m_instance;
     m_rightSidebar->appViewModel = m_appViewModel;
-    m_rightSidebar->modelContainer = m_modelContainer;
+    m_rightSidebar->modelContainer = m_environment.objectStore;
     QPointer<DocumentViewController> self(this);
     m_rightSidebar->onWidthChange = [self](double) {
         if (self)

@@ -11,12 +11,12 @@
 
 #include <functional>
 
+struct ApplicationEnvironment;
 class AppViewModel;
 class ConnectionInstance;
 class DatabaseTab;
 class DocumentViewController;
 class EmptyStateViewController;
-class ObjectStore;
 class QStackedWidget;
 class QVariantAnimation;
 class RightSidebarContainerViewController;
@@ -70,8 +70,9 @@ public:
     static constexpr int edgeInset = 12;
     static constexpr int emptyStateTop = 50;
 
-    DocumentViewController(ConnectionInstance *instance, AppViewModel *appViewModel, SidebarViewModel *sidebarViewModel,
-                           TabManager *tabManager, ObjectStore *modelContainer, QWidget *window);
+    DocumentViewController(const ApplicationEnvironment &environment, ConnectionInstance *instance,
+                           AppViewModel *appViewModel, SidebarViewModel *sidebarViewModel, TabManager *tabManager,
+                           QWidget *window);
     ~DocumentViewController() override;
 
     ConnectionInstance *instance() const { return m_instance; }
@@ -115,11 +116,11 @@ private:
     void removeRightPanel();
     void animateRightPanel(bool in);
 
+    const ApplicationEnvironment &m_environment;
     QPointer<ConnectionInstance> m_instance;
     AppViewModel *m_appViewModel;
     SidebarViewModel *m_sidebarViewModel;
     TabManager *m_tabManager;
-    ObjectStore *m_modelContainer;
     QPointer<QWidget> m_window;
 
     QStackedWidget *m_tabView = nullptr;

@@ -2,7 +2,7 @@
 
 #include "services/TableDataSource.h"
 #include "model/DatabaseTab.h"
-#include "ui/connection/FloatingActionBar.h"
+#include "ui/tableactions/FloatingActionBar.h"
 
 #include <QGraphicsOpacityEffect>
 #include <QPropertyAnimation>

@@ -3,38 +3,36 @@
 #include "app/BackgroundPanelView.h"
 #include "app/ConnectionNotFoundView.h"
 #include "app/DocumentViewController.h"
-#include "app/ShellServices.h"
 #include "model/AppNotification.h"
 #include "model/Connection.h"
 #include "model/DatabaseTab.h"
 #include "services/QueryHistoryService.h"
 #include "services/RecentTablesService.h"
 #include "services/ConnectionInstance.h"
-#include "model/ViewState.h"
+#include "model/AppViewModel.h"
 #include "platform/NotificationCenter.h"
-#include "ui/connection/ConnectionColors.h"
-#include "ui/connection/ConnectionDetailsSidebarViewController.h"
-#include "ui/connection/NavigationSidebarViewController.h"
-#include "ui/connection/SidebarViewModel.h"
+#include "ui/connectionsetup/ConnectionColors.h"
+#include "ui/sidebar/ConnectionDetailsSidebarViewController.h"
+#include "ui/sidebar/NavigationSidebarViewController.h"
+#include "ui/sidebar/SidebarViewModel.h"
 #include "ui/home/HomeView.h"
 #include "ui/kit/AppearanceService.h"
 #include "ui/kit/SidebarSplitViewController.h"
 #include "ui/kit/SystemColors.h"
-#include "ui/notebook/NotebookDataController.h"
+#include "services/NotebookDataController.h"
 #include "ui/notebook/NotebookViewController.h"
 
 #include <QPainter>
 #include <QVBoxLayout>
 
-MainContentViewController::MainContentViewController(const TabType &tabType, ConnectionInstance *instance,
-                                                     ObjectStore *modelContainer, QWidget *window)
-    : m_tabType(tabType), m_instance(instance), m_instanceObject(ShellServices::asObject(instance)),
-      m_modelContainer(modelContainer), m_window(window)
+MainContentViewController::MainContentViewController(const ApplicationEnvironment &environment, const TabType &tabType,
+                                                     ConnectionInstance *instance, QWidget *window)
+    : m_environment(environment), m_tabType(tabType), m_instance(instance), m_window(window)
 {
     setObjectName(QStringLiteral("MainContentViewController"));
-    m_appViewModel = new AppViewModel(nullptr, this);
-    m_sidebarViewModel = new SidebarViewModel(nullptr, instance, m_instanceObject, this);
-    m_tabManager = ShellServices::makeTabManager(tabType, instance, this);
+    m_appViewModel = new AppViewModel(environment.userDefaults, this);
+    m_sidebarViewModel = new SidebarViewModel(environment.connectionService, instance, this);
+    m_tabManager = new TabManager(tabType, instance, this);
 
     m_backgroundPanel = new BackgroundPanelView(!(tabType.kind == TabType::Kind::connection), this);
     m_backgroundPanel->setWindowObject(window);
@@ -49,18 +47,17 @@ MainContentViewController::MainContentViewController(const TabType &tabType, Con
 QWidget *MainContentViewController::makeContentController()
 {
     ViewEnvironment environment{m_instance, m_appViewModel, m_sidebarViewModel, m_tabManager, std::nullopt,
-                                m_modelContainer};
+                                &m_environment};
     if (m_instance)
-        if (Connection *connection = ShellServices::instanceConnection(m_instance))
-            environment.currentDatabaseType = connection->databaseType();
+        environment.currentDatabaseType = m_instance->connection()->databaseType();
     switch (m_tabType.kind) {
     case TabType::Kind::connection:
         if (m_instance)
-            return new DocumentViewController(m_instance, m_appViewModel, m_sidebarViewModel, m_tabManager,
-                                              m_modelContainer, m_window);
+            return new DocumentViewController(m_environment, m_instance, m_appViewModel, m_sidebarViewModel,
+                                              m_tabManager, m_window);
         return new ConnectionNotFoundView;
     case TabType::Kind::notebook:
-        return new NotebookViewController(new NotebookDataController(m_tabType.id, m_modelContainer));
+        return new NotebookViewController(new NotebookDataController(m_tabType.id, m_environment.objectStore));
     case TabType::Kind::home: {
         auto *padded = new QWidget;
         auto *layout = new QVBoxLayout(padded);
@@ -76,17 +73,16 @@ void MainContentViewController::buildSplitArrangement()
 {
     m_rail = new NavigationSidebarViewController;
     m_rail->sidebarViewModel = m_sidebarViewModel;
-    m_rail->onHome = [] { WindowController::showOrOpenWindow(TabType::home()); };
+    m_rail->onHome = [this] { WindowController::showOrOpenWindow(m_environment, TabType::home()); };
     auto *container = new QWidget;
     container->setObjectName(QStringLiteral("SidebarContainerViewController"));
     m_rail->setParent(container);
     m_rail->setGeometry(0, 0, NavigationSidebarViewController::railWidth, 0);
     if (m_instance) {
         ViewEnvironment environment{m_instance, m_appViewModel, m_sidebarViewModel, m_tabManager, std::nullopt,
-                                    m_modelContainer};
-        Connection *connection = ShellServices::instanceConnection(m_instance);
-        auto *details = new ConnectionDetailsSidebarViewController(
-            environment, connection ? connection->name() : QString(), container);
+                                    &m_environment};
+        auto *details =
+            new ConnectionDetailsSidebarViewController(environment, m_instance->connection()->name(), container);
         auto *layout = new QHBoxLayout(container);
         layout->setContentsMargins(0, 0, 0, 0);
         layout->setSpacing(0);
@@ -119,7 +115,7 @@ void MainContentViewController::buildFixedArrangement()
     layout->setSpacing(0);
     m_rail = new NavigationSidebarViewController(m_arrangement);
     m_rail->sidebarViewModel = m_sidebarViewModel;
-    m_rail->onHome = [] { WindowController::showOrOpenWindow(TabType::home()); };
+    m_rail->onHome = [this] { WindowController::showOrOpenWindow(m_environment, TabType::home()); };
     m_content = makeContentController();
     layout->addWidget(m_rail);
     layout->addWidget(m_content, 1);
@@ -127,7 +123,7 @@ void MainContentViewController::buildFixedArrangement()
 
 int MainContentViewController::tintLayerCount() const
 {
-    return 2 + (m_instanceObject && ShellServices::instanceConnection(m_instance) ? 1 : 0);
+    return 2 + (m_instance ? 1 : 0);
 }
 
 void MainContentViewController::paintEvent(QPaintEvent *)
@@ -146,14 +142,13 @@ void MainContentViewController::paintEvent(QPaintEvent *)
         painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
     }
     painter.fillRect(rect(), QColor(255, 255, 255, 20));
-    if (m_instanceObject)
-        if (Connection *connection = ShellServices::instanceConnection(m_instance)) {
-            QColor tint = connectionColorValue(connection->color());
-            tint.setAlphaF(dark ? 0.1 : 0.08);
-            if (!dark)
-                painter.setCompositionMode(QPainter::CompositionMode_Multiply);
-            painter.fillRect(rect(), tint);
-        }
+    if (m_instance) {
+        QColor tint = connectionColorValue(m_instance->connection()->color());
+        tint.setAlphaF(dark ? 0.1 : 0.08);
+        if (!dark)
+            painter.setCompositionMode(QPainter::CompositionMode_Multiply);
+        painter.fillRect(rect(), tint);
+    }
 }
 
 void MainContentViewController::resizeEvent(QResizeEvent *event)

@@ -9,7 +9,7 @@ class AppViewModel;
 class BackgroundPanelView;
 class ConnectionInstance;
 class NavigationSidebarViewController;
-class ObjectStore;
+struct ApplicationEnvironment;
 class SidebarSplitViewController;
 class SidebarViewModel;
 class TabManager;
@@ -22,8 +22,8 @@ public:
     static constexpr double sidebarMinimumWidth = 330;
     static inline const QString sidebarWidthKey = QStringLiteral("TavoSidebarWidth");
 
-    MainContentViewController(const TabType &tabType, ConnectionInstance *instance, ObjectStore *modelContainer,
-                              QWidget *window);
+    MainContentViewController(const ApplicationEnvironment &environment, const TabType &tabType,
+                              ConnectionInstance *instance, QWidget *window);
 
     TabType tabType() const { return m_tabType; }
     AppViewModel *appViewModel() const { return m_appViewModel; }
@@ -47,10 +47,9 @@ private:
     void buildFixedArrangement();
     QWidget *makeContentController();
 
+    const ApplicationEnvironment &m_environment;
     TabType m_tabType;
-    ConnectionInstance *m_instance = nullptr;
-    QPointer<QObject> m_instanceObject;
-    ObjectStore *m_modelContainer = nullptr;
+    QPointer<ConnectionInstance> m_instance;
     QPointer<QWidget> m_window;
     AppViewModel *m_appViewModel = nullptr;
     SidebarViewModel *m_sidebarViewModel = nullptr;

@@ -2,12 +2,14 @@
 
 #include "app/MenuTitleFitting.h"
 #include "app/ShellAnalytics.h"
-#include "app/ShellServices.h"
 #include "app/WindowController.h"
 #include "app/WindowList.h"
 #include "model/Connection.h"
 #include "platform/ObjectStore.h"
 #include "platform/UserDefaults.h"
+#include "services/ConnectionInstance.h"
+#include "services/ConnectionService.h"
+#include "services/ConnectionStore.h"
 #include "services/SidebarItemRegistry.h"
 #include "ui/kit/SymbolImage.h"
 #include "ui/kit/SystemColors.h"
@@ -16,7 +18,6 @@
 #include <QFontMetricsF>
 #include <QLabel>
 #include <QLoggingCategory>
-#include <QMessageBox>
 #include <QWidgetAction>
 
 #include <algorithm>
@@ -24,19 +25,12 @@
 Q_LOGGING_CATEGORY(lcMenuBar, "tavo.menubar", QtInfoMsg)
 
 std::function<std::optional<QUuid>(QString *)> MenuBarController::notebookCreator;
-std::function<void(const QString &, const QString &)> MenuBarController::failurePresenter =
-    [](const QString &title, const QString &message) {
-        auto *box = new QMessageBox(QMessageBox::Warning, title, message, QMessageBox::Ok);
-        box->setAttribute(Qt::WA_DeleteOnClose);
-        box->open();
-    };
 
 QString MenuBarWorkspaceItem::identifier() const
 {
     switch (kind) {
     case Kind::openConnection:
-        return QStringLiteral("oc-")
-               + ShellServices::instanceId(ShellServices::fromObject(instance.data())).toString(QUuid::WithoutBraces).toUpper();
+        return QStringLiteral("oc-") + (instance ? instance->id() : QUuid()).toString(QUuid::WithoutBraces).toUpper();
     case Kind::recentConnection:
         return QStringLiteral("rc-") + (connection ? connection->keychainId() : QString());
     case Kind::notebook:
@@ -45,13 +39,18 @@ QString MenuBarWorkspaceItem::identifier() const
     return {};
 }
 
-MenuBarController::MenuBarController(ObjectStore *store, std::unique_ptr<StatusItemHost> host, UserDefaults &defaults,
+MenuBarController::MenuBarController(const ApplicationEnvironment &environment, std::unique_ptr<StatusItemHost> host,
                                      QObject *parent)
-    : QObject(parent), m_store(store), m_host(std::move(host)), m_defaults(defaults), m_menu(std::make_unique<QMenu>())
+    : QObject(parent),
+      m_environment(environment),
+      m_store(environment.objectStore),
+      m_host(std::move(host)),
+      m_defaults(*environment.userDefaults),
+      m_menu(std::make_unique<QMenu>())
 {
     m_menu->setObjectName(QStringLiteral("MenuBarStatusMenu"));
     connect(m_menu.get(), &QMenu::aboutToShow, this, &MenuBarController::rebuildMenu);
-    connect(&defaults, &UserDefaults::changed, this, [this](const QString &key) {
+    connect(&m_defaults, &UserDefaults::changed, this, [this](const QString &key) {
         if (key == showInMenuBarKey)
             applyVisibilityRule();
     });
@@ -103,11 +102,11 @@ QList<MenuBarWorkspaceItem> MenuBarController::workspaceItems() const
         const TabType type = controller->tabType();
         MenuBarWorkspaceItem item;
         if (type.kind == TabType::Kind::connection) {
-            ConnectionInstance *instance = ShellServices::findInstance(type.id);
+            ConnectionInstance *instance = m_environment.connectionService->findInstanceById(type.id);
             if (!instance)
                 continue;
             item.kind = MenuBarWorkspaceItem::Kind::openConnection;
-            item.instance = ShellServices::asObject(instance);
+            item.instance = instance;
         } else if (type.kind == TabType::Kind::notebook) {
             const auto title = WindowController::notebookTitleProvider ? WindowController::notebookTitleProvider(type.id)
                                                                         : std::nullopt;
@@ -128,7 +127,7 @@ QList<MenuBarWorkspaceItem> MenuBarController::workspaceItems() const
         std::stable_partition(items.begin(), items.end(), [&](const MenuBarWorkspaceItem &item) {
             if (item.kind == MenuBarWorkspaceItem::Kind::openConnection)
                 return keyType->kind == TabType::Kind::connection
-                       && ShellServices::instanceId(ShellServices::fromObject(item.instance.data())) == keyType->id;
+                       && item.instance && item.instance->id() == keyType->id;
             if (item.kind == MenuBarWorkspaceItem::Kind::notebook)
                 return keyType->kind == TabType::Kind::notebook && item.notebookId == keyType->id;
             return false;
@@ -143,9 +142,7 @@ QList<std::shared_ptr<Connection>> MenuBarController::recentConnections() const
     if (!m_store)
         return connections;
     try {
-        for (const StoreRecord &record : m_store->fetchAll(Connection::storeModelName))
-            if (auto connection = Connection::fromStoreRecord(record))
-                connections.append(std::shared_ptr<Connection>(connection.release()));
+        connections = ConnectionStore(*m_store).all();
     } catch (const ObjectStoreError &error) {
         qCWarning(lcMenuBar) << "Could not read the saved connections:" << error.reason();
         return {};
@@ -204,8 +201,8 @@ void MenuBarController::rebuildMenu()
     QStringList openKeys;
     for (const MenuBarWorkspaceItem &item : workspaces)
         if (item.kind == MenuBarWorkspaceItem::Kind::openConnection)
-            if (Connection *connection = ShellServices::instanceConnection(ShellServices::fromObject(item.instance.data())))
-                openKeys << QStringLiteral("c-") + connection->keychainId();
+            if (item.instance)
+                openKeys << QStringLiteral("c-") + item.instance->connection()->keychainId();
     QList<std::shared_ptr<Connection>> recent;
     for (const auto &connection : recentConnections())
         if (!openKeys.contains(QStringLiteral("c-") + connection->keychainId()))
@@ -215,9 +212,10 @@ void MenuBarController::rebuildMenu()
         addHeader(tr("Workspaces"));
         for (const MenuBarWorkspaceItem &item : workspaces) {
             if (item.kind == MenuBarWorkspaceItem::Kind::openConnection) {
-                Connection *connection = ShellServices::instanceConnection(ShellServices::fromObject(item.instance.data()));
-                if (connection)
-                    addEntry(m_menu.get(), connection->name(), secondLine(*connection), item);
+                if (item.instance) {
+                    const Connection &connection = *item.instance->connection();
+                    addEntry(m_menu.get(), connection.name(), secondLine(connection), item);
+                }
             } else {
                 addEntry(m_menu.get(), item.notebookTitle, tr("Notebook"), item);
             }
@@ -250,7 +248,7 @@ void MenuBarController::saveConnection(Connection &connection)
     if (!m_store)
         return;
     try {
-        m_store->save(Connection::storeModelName, connection.toStoreRecord());
+        ConnectionStore(*m_store).save(connection);
     } catch (const ObjectStoreError &error) {
         qCWarning(lcMenuBar) << "Could not save the connection's open date:" << error.reason();
     }
@@ -261,8 +259,10 @@ int MenuBarController::savedConnectionCount() const
     if (!m_store)
         return 0;
     try {
-        return int(m_store->fetchAll(Connection::storeModelName).size());
-    } catch (const ObjectStoreError &) {
+        return ConnectionStore(*m_store).count();
+    } catch (const ObjectStoreError &error) {
+        // Only the first-connection flag of the analytics depends on it.
+        qCWarning(lcMenuBar) << "Could not count the saved connections:" << error.reason();
         return 0;
     }
 }
@@ -271,14 +271,14 @@ void MenuBarController::openItem(const MenuBarWorkspaceItem &item)
 {
     switch (item.kind) {
     case MenuBarWorkspaceItem::Kind::openConnection: {
-        ConnectionInstance *instance = ShellServices::fromObject(item.instance.data());
-        Connection *connection = ShellServices::instanceConnection(instance);
-        if (!connection)
+        ConnectionInstance *instance = item.instance.data();
+        if (!instance)
             return;
+        Connection *connection = instance->connection();
         connection->setLastOpenedAt(QDateTime::currentDateTimeUtc());
         saveConnection(*connection);
-        ShellServices::setActiveInstance(ShellServices::instanceId(instance));
-        WindowController::showOrOpenWindow(TabType::connection(ShellServices::instanceId(instance)));
+        m_environment.connectionService->setActiveConnectionInstanceId(instance->id());
+        WindowController::showOrOpenWindow(m_environment, TabType::connection(instance->id()));
         ShellAnalytics::trackConnectionOpened(connection->databaseType(), false);
         return;
     }
@@ -287,24 +287,25 @@ void MenuBarController::openItem(const MenuBarWorkspaceItem &item)
             return;
         item.connection->setLastOpenedAt(QDateTime::currentDateTimeUtc());
         saveConnection(*item.connection);
-        if (ConnectionInstance *instance = ShellServices::findInstanceForConnection(*item.connection)) {
+        ConnectionService &connections = *m_environment.connectionService;
+        if (ConnectionInstance *instance = connections.findInstanceForConnection(*item.connection)) {
             MenuBarWorkspaceItem open;
             open.kind = MenuBarWorkspaceItem::Kind::openConnection;
-            open.instance = ShellServices::asObject(instance);
+            open.instance = instance;
             openItem(open);
             return;
         }
-        const bool isFirst = savedConnectionCount() == 1 && ShellServices::openInstances().isEmpty();
-        ConnectionInstance *instance = ShellServices::createInstance(item.connection);
+        const bool isFirst = savedConnectionCount() == 1 && connections.connectionInstances().isEmpty();
+        ConnectionInstance *instance = connections.findInstanceById(connections.createInstance(item.connection));
         if (!instance)
             return;
-        WindowController::openWindowTab(TabType::connection(ShellServices::instanceId(instance)), instance);
+        WindowController::openWindowTab(m_environment, TabType::connection(instance->id()), instance);
         ShellAnalytics::trackConnectionOpened(item.connection->databaseType(), isFirst);
         return;
     }
     case MenuBarWorkspaceItem::Kind::notebook:
         SidebarItemRegistry::registerNotebook(item.notebookId);
-        WindowController::showOrOpenWindow(TabType::notebook(item.notebookId));
+        WindowController::showOrOpenWindow(m_environment, TabType::notebook(item.notebookId));
         return;
     }
 }
@@ -317,18 +318,18 @@ void MenuBarController::createNotebook()
     const std::optional<QUuid> id = notebookCreator(&error);
     if (!id) {
         // A notebook that was not saved would vanish with its window: say so and open none.
-        if (failurePresenter)
-            failurePresenter(tr("Could not create the notebook"), error);
+        if (m_environment.presentAlert)
+            m_environment.presentAlert(nullptr, tr("Could not create the notebook"), error);
         return;
     }
     SidebarItemRegistry::registerNotebook(*id);
-    WindowController::showOrOpenWindow(TabType::notebook(*id));
+    WindowController::showOrOpenWindow(m_environment, TabType::notebook(*id));
     ShellAnalytics::trackNotebookCreated(QStringLiteral("menu_bar"));
 }
 
 void MenuBarController::openTavo()
 {
-    WindowController::showOrOpenHomeWindow();
+    WindowController::showOrOpenHomeWindow(m_environment);
 }
 
 void MenuBarController::quitTavo()

@@ -12,6 +12,7 @@
 #include <optional>
 #include <variant>
 
+struct ApplicationEnvironment;
 class Connection;
 class ConnectionInstance;
 class ObjectStore;
@@ -21,7 +22,7 @@ class UserDefaults;
 struct MenuBarWorkspaceItem {
     enum class Kind { openConnection, recentConnection, notebook };
     Kind kind = Kind::openConnection;
-    QPointer<QObject> instance;               // openConnection
+    QPointer<ConnectionInstance> instance;    // openConnection
     std::shared_ptr<Connection> connection;   // recentConnection
     QUuid notebookId;                         // notebook
     QString notebookTitle;
@@ -40,7 +41,7 @@ public:
     static constexpr int recentLimit = 8;
     static constexpr int titleWidth = 200;
 
-    MenuBarController(ObjectStore *store, std::unique_ptr<StatusItemHost> host, UserDefaults &defaults,
+    MenuBarController(const ApplicationEnvironment &environment, std::unique_ptr<StatusItemHost> host,
                       QObject *parent = nullptr);
     ~MenuBarController() override;
 
@@ -53,8 +54,6 @@ public:
     static QString secondLine(const Connection &connection);
     // Creates a notebook titled "Untitled Notebook"; the error text on failure. Unset: no notebooks yet.
     static std::function<std::optional<QUuid>(QString *error)> notebookCreator;
-    // Failures shown to the user (tests replace it).
-    static std::function<void(const QString &title, const QString &message)> failurePresenter;
 
     void openItem(const MenuBarWorkspaceItem &item);
     void createNotebook();
@@ -69,6 +68,7 @@ private:
     void saveConnection(Connection &connection);
     int savedConnectionCount() const;
 
+    const ApplicationEnvironment &m_environment;
     QPointer<ObjectStore> m_store;
     std::unique_ptr<StatusItemHost> m_host;
     UserDefaults &m_defaults;

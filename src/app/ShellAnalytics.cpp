@@ -1,6 +1,6 @@
 #include "app/ShellAnalytics.h"
 
-#include "model/ViewState.h"
+#include "model/WorkOSUser.h"
 #include "platform/UserDefaults.h"
 #include "services/AnalyticsService.h"
 

@@ -7,13 +7,13 @@
 #include "model/AppNotification.h"
 #include "model/DatabaseTab.h"
 #include "platform/NotificationCenter.h"
-#include "ui/connection/FilterBuilderAppKitView.h"
-#include "ui/connection/SchemaModeView.h"
-#include "ui/connection/TableCoordinator.h"
+#include "services/ApplicationEnvironment.h"
+#include "ui/grid/FilterBuilderAppKitView.h"
+#include "ui/schema/SchemaModeView.h"
+#include "ui/grid/TableCoordinator.h"
 
 #include <QApplication>
 #include <QKeyEvent>
-#include <QMessageBox>
 #include <QTimer>
 
 #include <cmath>
@@ -29,15 +29,6 @@ TitlebarTabsWindow *windowOf(const QWidget *widget)
     return nullptr;
 }
 } // namespace
-
-std::function<bool(QWidget *, const QString &, const QString &)> TableContentViewController::alertPresenter =
-    [](QWidget *window, const QString &title, const QString &message) {
-        auto *box = new QMessageBox(QMessageBox::Warning, title, message, QMessageBox::Ok, window);
-        box->setWindowModality(Qt::WindowModal);
-        box->setAttribute(Qt::WA_DeleteOnClose);
-        box->open();
-        return true;
-    };
 
 TableContentViewController::TableContentViewController(DatabaseTab *tab, TableDataSource *dataController,
                                                        Context context, QWidget *parent)
@@ -532,7 +523,8 @@ bool TableContentViewController::presentAlert(const QString &title, const QStrin
     TitlebarTabsWindow *window = windowOf(this);
     if (!window || !m_hasAppeared || !isVisible())
         return false;
-    return alertPresenter && alertPresenter(window, title, message);
+    const ApplicationEnvironment *application = m_context.environment.application;
+    return application && application->presentAlert && application->presentAlert(window, title, message);
 }
 
 void TableContentViewController::mountFloatingBar()

@@ -60,9 +60,6 @@ public:
     // The connection's readiness or generation changed.
     void connectionReadinessChanged();
 
-    // Shows a warning sheet; tests replace it. Returns whether it could be shown.
-    static std::function<bool(QWidget *window, const QString &title, const QString &message)> alertPresenter;
-
 protected:
     void resizeEvent(QResizeEvent *event) override;
     void showEvent(QShowEvent *event) override;

@@ -2,7 +2,6 @@
 
 #include "app/KeyShortcuts.h"
 #include "app/MainContentViewController.h"
-#include "app/ShellServices.h"
 #include "app/WindowFrameRules.h"
 #include "app/WindowList.h"
 #include "app/WindowTabGroup.h"
@@ -11,6 +10,7 @@
 #include "model/AppNotification.h"
 #include "model/Connection.h"
 #include "model/DatabaseTab.h"
+#include "services/ApplicationEnvironment.h"
 #include "platform/NotificationCenter.h"
 #include "platform/UserDefaults.h"
 #include "services/QueryHistoryService.h"
@@ -34,7 +34,6 @@
 
 Q_LOGGING_CATEGORY(lcWindow, "tavo.window", QtInfoMsg)
 
-std::function<ObjectStore *()> WindowController::modelContainerProvider;
 std::function<std::optional<QString>(const QUuid &)> WindowController::notebookTitleProvider;
 std::function<void(const QUuid &)> WindowController::onLastNotebookWindowClosed;
 
@@ -52,6 +51,16 @@ QHash<const QWidget *, TabManager *> &tabManagers()
     return map;
 }
 
+void closeNonHomeTabs(TabManager *tabManager)
+{
+    QList<QUuid> ids;
+    for (const TavoTab &tab : tabManager->tabs())
+        if (tab.type.kind != TabType::Kind::home)
+            ids.append(tab.id);
+    for (const QUuid &id : ids)
+        tabManager->closeTab(id);
+}
+
 bool isInside(const QObject *object, const QWidget *window)
 {
     for (const QObject *o = object; o; o = o->parent())
@@ -62,8 +71,9 @@ bool isInside(const QObject *object, const QWidget *window)
 
 } // namespace
 
-WindowController::WindowController(const TabType &tabType, ConnectionInstance *instance)
-    : m_tabType(tabType), m_instance(ShellServices::asObject(instance))
+WindowController::WindowController(const ApplicationEnvironment &environment, const TabType &tabType,
+                                   ConnectionInstance *instance)
+    : m_environment(environment), m_tabType(tabType), m_instance(instance)
 {
 }
 
@@ -76,7 +86,7 @@ WindowController::~WindowController()
 ConnectionInstance *WindowController::connectionInstance() const
 {
     // The instance is owned by the connection service; we only follow it.
-    return ShellServices::fromObject(m_instance.data());
+    return m_instance.data();
 }
 
 TitlebarTabsWindow *WindowController::window()
@@ -91,7 +101,7 @@ QString WindowController::windowTitle() const
     switch (m_tabType.kind) {
     case TabType::Kind::connection:
         if (ConnectionInstance *instance = connectionInstance())
-            if (Connection *connection = ShellServices::instanceConnection(instance))
+            if (Connection *connection = instance->connection())
                 return connection->name();
         return QStringLiteral("Connection");
     case TabType::Kind::notebook:
@@ -110,7 +120,7 @@ QStringList WindowController::toolbarItemIdentifiers() const
     if (!(m_tabType.kind == TabType::Kind::connection))
         return {};
     if (ConnectionInstance *instance = connectionInstance())
-        if (Connection *connection = ShellServices::instanceConnection(instance))
+        if (Connection *connection = instance->connection())
             if (connection->databaseType() == DatabaseType::convex)
                 return {WindowToolbar::sidebarItemIdentifier, WindowToolbar::environmentItemIdentifier};
     return {WindowToolbar::sidebarItemIdentifier};
@@ -118,12 +128,11 @@ QStringList WindowController::toolbarItemIdentifiers() const
 
 void WindowController::configureWindow()
 {
-    ObjectStore *store = modelContainerProvider ? modelContainerProvider() : nullptr;
     auto *window = new TitlebarTabsWindow;
     m_window = window;
     window->setObjectName(QStringLiteral("TitlebarTabsWindow"));
     window->setWindowTitle(windowTitle());
-    window->setContentWidget(new MainContentViewController(m_tabType, connectionInstance(), store, window));
+    window->setContentWidget(new MainContentViewController(m_environment, m_tabType, connectionInstance(), window));
 
     m_toolbar = new WindowToolbar(toolbarItemIdentifiers(), window);
     m_toolbar->move(58, 11);
@@ -238,17 +247,20 @@ QCoro::Task<> WindowController::selectEnvironment(QString name)
     ConnectionInstance *instance = connectionInstance();
     if (!instance)
         co_return;
-    const std::optional<QUuid> id = ConnectionService::shared().openConnection(instance, name);
+    // This controller may be gone after the wait; the service is not.
+    const QPointer<ConnectionService> service = m_environment.connectionService;
+    const std::optional<QUuid> id = service->openConnection(instance, name);
     if (!id)
         co_return;
     const QString title = instance->connection()->name() + QStringLiteral(" \u2013 ") + name;
-    showOrOpenWindow(TabType::connection(*id));
-    if (!ConnectionService::shared().updateWindowTitle(*id, title)) {
+    showOrOpenWindow(m_environment, TabType::connection(*id));
+    if (!service->updateWindowTitle(*id, title)) {
         QTimer timer;
         timer.setSingleShot(true);
         timer.start(100);
         co_await timer;
-        ConnectionService::shared().updateWindowTitle(*id, title);
+        if (service)
+            service->updateWindowTitle(*id, title);
     }
 }
 
@@ -270,7 +282,7 @@ void WindowController::restoreWindowFrame()
 {
     if (!m_window || !m_window->tabGroup())
         return;
-    UserDefaults &defaults = UserDefaults::standard();
+    UserDefaults &defaults = *m_environment.userDefaults;
     const QList<QRect> screens = WindowFrameRules::screenVisibleFrames();
     const auto main = WindowFrameRules::mainScreenVisibleFrame();
     QRect frame;
@@ -290,7 +302,7 @@ void WindowController::saveWindowFrame()
 {
     if (!m_window || !m_window->tabGroup() || m_tornDown)
         return;
-    UserDefaults::standard().set(frameAutosaveName, WindowFrameRules::frameString(m_window->frame()));
+    m_environment.userDefaults->set(frameAutosaveName, WindowFrameRules::frameString(m_window->frame()));
 }
 
 bool WindowController::eventFilter(QObject *watched, QEvent *event)
@@ -311,7 +323,7 @@ bool WindowController::handleShortcutKey(const QKeyEvent &event)
         if (!(m_tabType.kind == TabType::Kind::connection))
             return false;
         if (ConnectionInstance *instance = connectionInstance())
-            if (DatabaseTab *tab = ShellServices::selectedTab(instance); tab && tab->type() == DatabaseTab::TabType::sqlEditor)
+            if (DatabaseTab *tab = instance->selectedTab(); tab && tab->type() == DatabaseTab::TabType::sqlEditor)
                 return false;
         if (isTextInputActive() || !m_window)
             return false;
@@ -320,7 +332,7 @@ bool WindowController::handleShortcutKey(const QKeyEvent &event)
         return true;
     }
     if (modifiers == (Qt::ControlModifier | Qt::ShiftModifier)) {
-        showOrOpenWindow(TabType::home());
+        showOrOpenWindow(m_environment, TabType::home());
         return true;
     }
     return false;
@@ -345,10 +357,15 @@ bool WindowController::closeConnectionIfNoTabs()
     if (!(m_tabType.kind == TabType::Kind::connection))
         return false;
     ConnectionInstance *instance = connectionInstance();
-    if (!instance || !ShellServices::instanceTabs(instance).isEmpty())
+    if (!instance || !instance->tabs().isEmpty())
         return false;
     const QUuid id = m_tabType.id;
-    QTimer::singleShot(0, qApp, [id] { ShellServices::closeInstance(id, true); });
+    // Runs on by itself; the instance is gone once the disconnect has finished.
+    QPointer<ConnectionService> service = m_environment.connectionService;
+    QTimer::singleShot(0, qApp, [service, id] {
+        if (service)
+            service->closeInstance(id, true);
+    });
     return true;
 }
 
@@ -381,11 +398,15 @@ void WindowController::tearDown()
     TitlebarTabsWindow *window = m_window;
     if ((m_tabType.kind == TabType::Kind::connection))
         if (TabManager *tabManager = tabManagers().value(window))
-            ShellServices::closeNonHomeTabs(tabManager);
+            closeNonHomeTabs(tabManager);
     if ((m_tabType.kind == TabType::Kind::connection) && shouldTeardownConnectionOnClose) {
         const QUuid id = m_tabType.id;
         // After the window has finished closing.
-        QTimer::singleShot(0, qApp, [id] { ShellServices::closeInstance(id, false); });
+        QPointer<ConnectionService> service = m_environment.connectionService;
+        QTimer::singleShot(0, qApp, [service, id] {
+            if (service)
+                service->closeInstance(id, false);
+        });
     }
     if ((m_tabType.kind == TabType::Kind::notebook)) {
         bool shownElsewhere = false;
@@ -425,7 +446,7 @@ QList<WindowController *> WindowController::allControllers()
     return registry().values();
 }
 
-void WindowController::showOrOpenWindow(const TabType &tabType)
+void WindowController::showOrOpenWindow(const ApplicationEnvironment &environment, const TabType &tabType)
 {
     for (TitlebarTabsWindow *window : WindowList::shared().windows()) {
         WindowController *controller = controllerFor(window);
@@ -436,19 +457,20 @@ void WindowController::showOrOpenWindow(const TabType &tabType)
     }
     switch (tabType.kind) {
     case TabType::Kind::connection:
-        if (ConnectionInstance *instance = ShellServices::findInstance(tabType.id))
-            openWindowTab(tabType, instance);
+        if (ConnectionInstance *instance = environment.connectionService->findInstanceById(tabType.id))
+            openWindowTab(environment, tabType, instance);
         return;
     case TabType::Kind::notebook:
-        openWindowTab(tabType, nullptr);
+        openWindowTab(environment, tabType, nullptr);
         return;
     case TabType::Kind::home:
-        showOrOpenHomeWindow();
+        showOrOpenHomeWindow(environment);
         return;
     }
 }
 
-WindowController *WindowController::openWindowTab(const TabType &tabType, ConnectionInstance *instance)
+WindowController *WindowController::openWindowTab(const ApplicationEnvironment &environment, const TabType &tabType,
+                                                  ConnectionInstance *instance)
 {
     TitlebarTabsWindow *receiving = WindowList::shared().mainWindow();
     if (!receiving || !receiving->isVisibleWindow()) {
@@ -460,8 +482,8 @@ WindowController *WindowController::openWindowTab(const TabType &tabType, Connec
             }
     }
     if (!receiving)
-        return openStandaloneWindow(tabType, instance);
-    auto *controller = new WindowController(tabType, instance);
+        return openStandaloneWindow(environment, tabType, instance);
+    auto *controller = new WindowController(environment, tabType, instance);
     TitlebarTabsWindow *window = controller->window();
     if (!window)
         return controller;
@@ -471,14 +493,15 @@ WindowController *WindowController::openWindowTab(const TabType &tabType, Connec
     return controller;
 }
 
-WindowController *WindowController::openStandaloneWindow(const TabType &tabType, ConnectionInstance *instance)
+WindowController *WindowController::openStandaloneWindow(const ApplicationEnvironment &environment,
+                                                         const TabType &tabType, ConnectionInstance *instance)
 {
-    auto *controller = new WindowController(tabType, instance);
+    auto *controller = new WindowController(environment, tabType, instance);
     controller->showWindow();
     return controller;
 }
 
-WindowController *WindowController::showOrOpenHomeWindow()
+WindowController *WindowController::showOrOpenHomeWindow(const ApplicationEnvironment &environment)
 {
     for (TitlebarTabsWindow *window : WindowList::shared().windows()) {
         WindowController *controller = controllerFor(window);
@@ -487,7 +510,7 @@ WindowController *WindowController::showOrOpenHomeWindow()
             return controller;
         }
     }
-    return openStandaloneWindow(TabType::home(), nullptr);
+    return openStandaloneWindow(environment, TabType::home(), nullptr);
 }
 
 void WindowController::closeNotebookWindow(const QUuid &notebookId)

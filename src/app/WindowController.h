@@ -15,7 +15,7 @@
 #include <optional>
 
 class ConnectionInstance;
-class ObjectStore;
+struct ApplicationEnvironment;
 class SidebarSplitViewController;
 class TabManager;
 class WindowToolbar;
@@ -28,9 +28,10 @@ public:
     static inline const QString frameAutosaveName = QStringLiteral("TavoMainWindow");
     static inline const QString legacyFrameKey = QStringLiteral("TavoWindowFrame");
 
-    WindowController(const TabType &tabType, ConnectionInstance *instance);
+    WindowController(const ApplicationEnvironment &environment, const TabType &tabType, ConnectionInstance *instance);
     ~WindowController() override;
 
+    const ApplicationEnvironment &environment() const { return m_environment; }
     TabType tabType() const { return m_tabType; }
     ConnectionInstance *connectionInstance() const;
     bool shouldTeardownConnectionOnClose = true;
@@ -62,10 +63,12 @@ public:
     // Registry and window-tab-group operations.
     static WindowController *controllerFor(const QWidget *window);
     static QList<WindowController *> allControllers();
-    static void showOrOpenWindow(const TabType &tabType);
-    static WindowController *openWindowTab(const TabType &tabType, ConnectionInstance *instance);
-    static WindowController *openStandaloneWindow(const TabType &tabType, ConnectionInstance *instance);
-    static WindowController *showOrOpenHomeWindow();
+    static void showOrOpenWindow(const ApplicationEnvironment &environment, const TabType &tabType);
+    static WindowController *openWindowTab(const ApplicationEnvironment &environment, const TabType &tabType,
+                                           ConnectionInstance *instance);
+    static WindowController *openStandaloneWindow(const ApplicationEnvironment &environment, const TabType &tabType,
+                                                  ConnectionInstance *instance);
+    static WindowController *showOrOpenHomeWindow(const ApplicationEnvironment &environment);
     static void closeNotebookWindow(const QUuid &notebookId);
     static QList<TitlebarTabsWindow *> orderedMainWindows();
     static bool switchToWindow(int index);
@@ -76,8 +79,6 @@ public:
     static TabManager *tabManagerFor(const QWidget *window);
     static void registerTabManager(const QWidget *window, TabManager *tabManager);
 
-    // The shared object store, supplied by the application at start-up.
-    static std::function<ObjectStore *()> modelContainerProvider;
     // Where a notebook title comes from (the notebook records arrive with their own work).
     static std::function<std::optional<QString>(const QUuid &)> notebookTitleProvider;
     // Removes the notebook's sidebar item once no window shows it.
@@ -93,8 +94,9 @@ private:
     QCoro::Task<> refreshDeployments();
     QCoro::Task<> selectEnvironment(QString name);
 
+    const ApplicationEnvironment &m_environment;
     TabType m_tabType;
-    QPointer<QObject> m_instance;
+    QPointer<ConnectionInstance> m_instance;
     QPointer<TitlebarTabsWindow> m_window;
     WindowToolbar *m_toolbar = nullptr;
     bool m_monitorInstalled = false;

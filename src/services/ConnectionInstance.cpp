@@ -23,29 +23,6 @@ Q_LOGGING_CATEGORY(lcConnectionInstance, "tavo.connection", QtInfoMsg)
 
 namespace {
 
-std::function<ObjectStore *()> &modelContainerProvider()
-{
-    static std::function<ObjectStore *()> provider;
-    return provider;
-}
-
-ConnectionInstance::TableDataControllerFactory &controllerFactory()
-{
-    static ConnectionInstance::TableDataControllerFactory factory;
-    return factory;
-}
-
-UserDefaults *&userDefaultsOverride()
-{
-    static UserDefaults *defaults = nullptr;
-    return defaults;
-}
-
-UserDefaults &defaults()
-{
-    return userDefaultsOverride() ? *userDefaultsOverride() : UserDefaults::standard();
-}
-
 QString describe(std::exception_ptr error)
 {
     if (!error)
@@ -65,28 +42,16 @@ const QString savedConnection = QStringLiteral("saved_connection");
 
 } // namespace
 
-void ConnectionInstance::setModelContainerProvider(std::function<ObjectStore *()> provider)
-{
-    modelContainerProvider() = std::move(provider);
-}
-
-void ConnectionInstance::setTableDataControllerFactory(TableDataControllerFactory factory)
-{
-    controllerFactory() = std::move(factory);
-}
-
-void ConnectionInstance::setUserDefaults(UserDefaults *defaults)
-{
-    userDefaultsOverride() = defaults;
-}
-
-ConnectionInstance::ConnectionInstance(std::shared_ptr<Connection> connection, QObject *parent)
+ConnectionInstance::ConnectionInstance(const ApplicationEnvironment &environment, std::shared_ptr<Connection> connection,
+                                       QObject *parent)
     : QObject(parent),
+      m_environment(environment),
       m_id(QUuid::createUuid()),
       m_connection(std::move(connection)),
       m_connectionAttemptID(QUuid::createUuid()),
       m_databaseService(new DatabaseService(this))
 {
+    m_databaseService->setSSHTunnelService(environment.tunnelService);
     setupObservers();
     setupServices();
 }
@@ -109,7 +74,7 @@ void ConnectionInstance::setupObservers()
 
 void ConnectionInstance::setupServices()
 {
-    ObjectStore *store = modelContainerProvider() ? modelContainerProvider()() : nullptr;
+    ObjectStore *store = m_environment.objectStore;
     if (!store)
         return;
     m_queryHistoryService = new QueryHistoryService(store, m_connection->keychainId(), this);
@@ -452,7 +417,7 @@ QList<CachedCollectionWrapper> ConnectionInstance::loadCachedCollections(const Q
                                                                          const std::optional<QString> &schema) const
 {
     const QString key = collectionCacheKey(database, schema);
-    const std::optional<nlohmann::ordered_json> stored = defaults().value(key);
+    const std::optional<nlohmann::ordered_json> stored = m_environment.userDefaults->value(key);
     QList<CachedCollectionWrapper> result;
     if (stored && stored->is_array()) {
         bool decoded = true;
@@ -473,7 +438,7 @@ QList<CachedCollectionWrapper> ConnectionInstance::loadCachedCollections(const Q
     }
     // The older form: a list of table names.
     result.clear();
-    for (const QString &name : defaults().stringList(key))
+    for (const QString &name : m_environment.userDefaults->stringList(key))
         result.append(CachedCollectionWrapper{name, QStringLiteral("table"), schema});
     return result;
 }
@@ -488,7 +453,7 @@ void ConnectionInstance::saveCachedCollections(const QList<CachedCollectionWrapp
             item["schema"] = wrapper.schema->toStdString();
         list.push_back(item);
     }
-    defaults().set(collectionCacheKey(database, schema), list);
+    m_environment.userDefaults->set(collectionCacheKey(database, schema), list);
 }
 
 QCoro::Task<void> ConnectionInstance::loadCollections(std::optional<QString> schema)
@@ -745,7 +710,8 @@ TableDataControllerHandle *ConnectionInstance::tableDataControllerFor(DatabaseTa
     if (TableDataControllerHandle *existing = m_tableDataControllers.value(tab->id()))
         return existing;
     TableDataControllerHandle *controller =
-        controllerFactory() ? controllerFactory()(this, tab) : new TableDataController(this, tab);
+        m_environment.makeTableDataController ? m_environment.makeTableDataController(this, tab)
+                                              : new TableDataController(this, tab);
     if (!controller)
         return nullptr;
     controller->setParent(this);

@@ -4,6 +4,7 @@
 #include "model/DatabaseDriver.h"
 #include "model/DatabaseTab.h"
 #include "platform/RawValueEnum.h"
+#include "services/ApplicationEnvironment.h"
 #include "services/DatabaseService.h"
 #include "services/QueryHistoryService.h"
 #include "services/RecentTablesService.h"
@@ -26,8 +27,6 @@
 #include <optional>
 #include <string_view>
 
-class ObjectStore;
-class UserDefaults;
 class TableDataControllerHandle;
 
 enum class ConnectionStatus { connected, connecting, disconnected, error };
@@ -82,19 +81,13 @@ struct CachedCollectionWrapper {
 class ConnectionInstance : public QObject {
     Q_OBJECT
 public:
-    using TableDataControllerFactory =
-        std::function<TableDataControllerHandle *(ConnectionInstance *instance, DatabaseTab *tab)>;
-
-    explicit ConnectionInstance(std::shared_ptr<Connection> connection, QObject *parent = nullptr);
+    // The history and recent-tables services keep their records in the environment's object store
+    // (neither without one); cached table lists live in its user defaults, which it must have.
+    ConnectionInstance(const ApplicationEnvironment &environment, std::shared_ptr<Connection> connection,
+                       QObject *parent = nullptr);
     ~ConnectionInstance() override;
 
-    // Where the history and recent-tables services store their records (the application's
-    // shared object store); without one the instance keeps neither.
-    static void setModelContainerProvider(std::function<ObjectStore *()> provider);
-    // Test seam: how a table tab gets its data controller (a TableDataController when unset).
-    static void setTableDataControllerFactory(TableDataControllerFactory factory);
-    // Where cached table lists are kept; the standard user defaults unless a test sets others.
-    static void setUserDefaults(UserDefaults *defaults);
+    const ApplicationEnvironment &environment() const { return m_environment; }
 
     QUuid id() const { return m_id; }
     Connection *connection() const { return m_connection.get(); }
@@ -197,6 +190,7 @@ private:
     void ensureTableDataController(DatabaseTab *tab);
     void recordRecentTable(const QString &name, const std::optional<QString> &schema);
 
+    const ApplicationEnvironment &m_environment;
     QUuid m_id;
     std::shared_ptr<Connection> m_connection;
     QMetaObject::Connection m_connectedDatabaseObserver;

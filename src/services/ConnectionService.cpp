@@ -5,13 +5,10 @@
 // GCC 12 destroys the temporaries of a co_await expression twice, so every awaited call is
 // first bound to a name (awaitedN) and then awaited.
 
-ConnectionService &ConnectionService::shared()
+ConnectionService::ConnectionService(const ApplicationEnvironment &environment, QObject *parent)
+    : QObject(parent), m_environment(environment)
 {
-    static ConnectionService *service = new ConnectionService();
-    return *service;
 }
-
-ConnectionService::ConnectionService(QObject *parent) : QObject(parent) { }
 
 ConnectionService::~ConnectionService() = default;
 
@@ -41,7 +38,7 @@ ConnectionInstance *ConnectionService::activeConnectionInstance() const
 
 QUuid ConnectionService::createInstance(std::shared_ptr<Connection> connection)
 {
-    auto instance = std::make_shared<ConnectionInstance>(std::move(connection));
+    auto instance = std::make_shared<ConnectionInstance>(m_environment, std::move(connection));
     const QUuid id = instance->id();
     m_connectionInstances.append(instance);
     emit connectionInstancesChanged();

@@ -12,13 +12,13 @@
 #include <memory>
 #include <optional>
 
-// The process-wide registry of open connections: creates, finds and closes ConnectionInstances.
-// Main thread only. The list is what keeps an open connection alive; windows hold it weakly.
+// The application's registry of open connections: creates, finds and closes ConnectionInstances,
+// handing each the environment. Main thread only. The list is what keeps an open connection
+// alive; windows hold it weakly.
 class ConnectionService : public QObject {
     Q_OBJECT
 public:
-    static ConnectionService &shared();
-    explicit ConnectionService(QObject *parent = nullptr);
+    explicit ConnectionService(const ApplicationEnvironment &environment, QObject *parent = nullptr);
     ~ConnectionService() override;
 
     QList<ConnectionInstance *> connectionInstances() const;
@@ -49,6 +49,7 @@ signals:
 private:
     void closeWindow(const QUuid &id);
 
+    const ApplicationEnvironment &m_environment;
     QList<std::shared_ptr<ConnectionInstance>> m_connectionInstances;
     std::optional<QUuid> m_activeConnectionInstanceId;
 };

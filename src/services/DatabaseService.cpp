@@ -97,7 +97,7 @@ struct DatabaseService::Subscription {
 };
 
 DatabaseService::DatabaseService(QObject *parent)
-    : QObject(parent), m_driverFactory(&DatabaseDriverFactory::makeDriver), m_tunnelService(&SSHTunnelService::shared())
+    : QObject(parent), m_driverFactory(&DatabaseDriverFactory::makeDriver)
 {
 }
 

@@ -2,7 +2,6 @@
 
 #include "model/DatabaseError.h"
 
-#include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -106,18 +105,6 @@ const QString SSHTunnelService::askPassScript = QStringLiteral(
     "  *passphrase*) printf \"%s\" \"$TAVO_SSH_KEY_PASSPHRASE\" ;;\n"
     "  *) printf \"%s\" \"$TAVO_SSH_PASSWORD\" ;;\n"
     "esac");
-
-SSHTunnelService &SSHTunnelService::shared()
-{
-    static SSHTunnelService *service = [] {
-        auto *created = new SSHTunnelService();
-        // No ssh child outlives the application.
-        if (QCoreApplication *application = QCoreApplication::instance())
-            QObject::connect(application, &QCoreApplication::aboutToQuit, created, &SSHTunnelService::stopAllTunnels);
-        return created;
-    }();
-    return *service;
-}
 
 SSHTunnelService::SSHTunnelService(QString sshExecutable, int firstPort, int lastPort, QObject *parent)
     : QObject(parent), m_sshExecutable(std::move(sshExecutable)), m_firstPort(firstPort), m_lastPort(lastPort)

@@ -33,8 +33,6 @@ struct SSHTunnelEndpoint {
 class SSHTunnelService : public QObject {
     Q_OBJECT
 public:
-    static SSHTunnelService &shared();
-
     // sshExecutable, the port range and the readiness limit are test seams.
     explicit SSHTunnelService(QString sshExecutable = QStringLiteral("/usr/bin/ssh"), int firstPort = 60000,
                               int lastPort = 65000, QObject *parent = nullptr);

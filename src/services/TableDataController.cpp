@@ -14,12 +14,6 @@ Q_LOGGING_CATEGORY(lcTableData, "tavo.tabledata", QtInfoMsg)
 
 namespace {
 
-std::function<QString()> &pasteboardTextProvider()
-{
-    static std::function<QString()> provider;
-    return provider;
-}
-
 QString describe(const std::exception_ptr &error)
 {
     try {
@@ -50,11 +44,6 @@ TableDataController::~TableDataController()
 {
     // A load still in flight finds its id gone and drops its result.
     cancelLoadingTask();
-}
-
-void TableDataController::setPasteboardTextProvider(std::function<QString()> provider)
-{
-    pasteboardTextProvider() = std::move(provider);
 }
 
 bool TableDataController::isCacheStale() const
@@ -369,9 +358,9 @@ void TableDataController::addRow()
 
 void TableDataController::insertRows()
 {
-    if (!pasteboardTextProvider())
+    if (!m_instance || !m_instance->environment().clipboardText)
         return;
-    insertRows(pasteboardTextProvider()());
+    insertRows(m_instance->environment().clipboardText());
 }
 
 void TableDataController::insertRows(const QString &text)

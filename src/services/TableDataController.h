@@ -23,9 +23,6 @@ public:
     TableDataController(ConnectionInstance *instance, DatabaseTab *tab, QObject *parent = nullptr);
     ~TableDataController() override;
 
-    // Where insertRows reads the pasted text (the application sets the clipboard reader).
-    static void setPasteboardTextProvider(std::function<QString()> provider);
-
     ConnectionInstance *instance() const { return m_instance; }
     DatabaseTab *tab() const { return m_tab; }
     TableModificationTracker *modificationTracker() const { return m_modificationTracker; }

@@ -4,7 +4,7 @@
 #include <QUuid>
 
 // What a connection instance needs of a table tab's data controller (TableDataController; tests
-// put fakes in its place with ConnectionInstance::setTableDataControllerFactory).
+// put fakes in its place through the environment's table-data-controller factory).
 class TableDataControllerHandle : public QObject {
     Q_OBJECT
 public:

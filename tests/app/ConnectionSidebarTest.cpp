@@ -5,9 +5,9 @@
 #include "model/DatabaseError.h"
 #include "model/DatabaseTab.h"
 #include "services/DatabaseService.h"
-#include "ui/connection/ConnectionDetailsSidebarViewController.h"
-#include "ui/connection/SidebarCollectionListModel.h"
-#include "ui/connection/TableCoordinator.h"
+#include "ui/sidebar/ConnectionDetailsSidebarViewController.h"
+#include "ui/sidebar/SidebarCollectionListModel.h"
+#include "ui/grid/TableCoordinator.h"
 #include "ui/kit/AppearanceService.h"
 
 #include <QAbstractItemModel>
@@ -61,13 +61,13 @@ protected:
                       const std::function<void(ConnectionInstance *)> &prepare = {})
     {
         Opened opened;
-        WindowController::showOrOpenHomeWindow();
-        opened.instance = ShellServices::createInstance(connection);
+        WindowController::showOrOpenHomeWindow(environment);
+        opened.instance = createInstance(connection);
         if (!opened.instance)
             return opened;
         if (prepare)
             prepare(opened.instance);
-        opened.window = WindowController::openWindowTab(TabType::connection(opened.instance->id()), opened.instance);
+        opened.window = WindowController::openWindowTab(environment, TabType::connection(opened.instance->id()), opened.instance);
         opened.window->existingWindow()->tabGroup()->resize(1200, 800);
         opened.sidebar = opened.window->existingWindow()->findChild<ConnectionDetailsSidebarViewController *>();
         return opened;

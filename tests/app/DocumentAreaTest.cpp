@@ -3,11 +3,11 @@
 #include "app/MainContentViewController.h"
 #include "app/ShellTestFixture.h"
 #include "app/TableContentViewController.h"
-#include "model/ViewState.h"
+#include "model/AppViewModel.h"
 #include "platform/UserDefaults.h"
-#include "ui/connection/RightSidebarContainerViewController.h"
-#include "ui/connection/TabBarView.h"
-#include "ui/connection/TabContentView.h"
+#include "ui/rightpanel/RightSidebarContainerViewController.h"
+#include "ui/tabs/TabBarView.h"
+#include "ui/tabs/TabContentView.h"
 #include "ui/kit/SidebarSplitViewController.h"
 
 #include <QStackedWidget>
@@ -19,25 +19,18 @@ protected:
     void SetUp() override
     {
         ShellTest::SetUp();
-        UserDefaults::standard().remove(AppViewModel::visibleKey);
-        UserDefaults::standard().remove(AppViewModel::widthKey);
-        ConnectionInstance::setTableDataControllerFactory([this](ConnectionInstance *, DatabaseTab *) {
+        environment.makeTableDataController = [this](ConnectionInstance *, DatabaseTab *) {
             auto *data = new FakeTableDataSource;
             created.append(data);
             return data;
-        });
-        WindowController::showOrOpenHomeWindow();
+        };
+        WindowController::showOrOpenHomeWindow(environment);
         instance = openInstance(QStringLiteral("Shop"));
-        controller = WindowController::openWindowTab(TabType::connection(instance->id()), instance);
+        controller = WindowController::openWindowTab(environment, TabType::connection(instance->id()), instance);
         controller->existingWindow()->tabGroup()->resize(1200, 800);
         QApplication::processEvents();
         document = controller->existingWindow()->findChild<DocumentViewController *>();
         ASSERT_NE(document, nullptr);
-    }
-    void TearDown() override
-    {
-        ShellTest::TearDown();
-        ConnectionInstance::setTableDataControllerFactory({});
     }
     void settle() { waitUntil([] { return false; }, 60); }
 
@@ -102,7 +95,7 @@ TEST_F(DocumentArea, MirrorsTheConnectionsTabs)
 TEST_F(DocumentArea, NonTableTabsOfDocumentEnginesUseTheTabHost)
 {
     ConnectionInstance *mongo = openInstance(QStringLiteral("Docs"), DatabaseType::mongodb);
-    WindowController *mongoWindow = WindowController::openWindowTab(TabType::connection(mongo->id()), mongo);
+    WindowController *mongoWindow = WindowController::openWindowTab(environment, TabType::connection(mongo->id()), mongo);
     QApplication::processEvents();
     auto *mongoDocument = mongoWindow->existingWindow()->findChild<DocumentViewController *>();
     mongo->openTableTab(QStringLiteral("users"));
@@ -135,7 +128,7 @@ TEST_F(DocumentArea, RightPanelKeepsItsWidthWithinBounds)
         EXPECT_EQ(model->rightSidebarWidth(), c.width) << c.drag;
         EXPECT_EQ(document->rightSidebarClipWidth(), int(c.width));
     }
-    EXPECT_EQ(UserDefaults::standard().doubleValue(AppViewModel::widthKey), 250.0);
+    EXPECT_EQ(app.defaults->doubleValue(AppViewModel::widthKey), 250.0);
     panel->close();
     EXPECT_TRUE(waitUntil([&] { return document->rightSidebarViewController() == nullptr; }));
     EXPECT_FALSE(model->isRightSidebarVisible());

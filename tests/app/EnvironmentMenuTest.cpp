@@ -22,7 +22,7 @@ QAction *actionNamed(QMenu *menu, const QString &text)
 TEST_F(EnvironmentMenu, RefreshWithoutADriverRebuildsTheMenu)
 {
     ConnectionInstance *convex = openInstance(QStringLiteral("Cvx"), DatabaseType::convex);
-    WindowController *window = WindowController::openWindowTab(TabType::connection(convex->id()), convex);
+    WindowController *window = WindowController::openWindowTab(environment, TabType::connection(convex->id()), convex);
     QToolButton *environment = window->toolbar()->environmentButton();
     ASSERT_NE(environment, nullptr);
     for (int round = 0; round < 20; ++round) {

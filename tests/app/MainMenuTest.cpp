@@ -4,7 +4,7 @@
 #include "app/UpdaterManager.h"
 #include "app/WindowTabGroup.h"
 #include "model/AppNotification.h"
-#include "model/ViewState.h"
+#include "model/WorkOSUser.h"
 #include "platform/NotificationCenter.h"
 #include "platform/UserDefaults.h"
 #include "services/AnalyticsService.h"
@@ -114,7 +114,7 @@ TEST_F(MainMenuTest, EveryFrameCarriesTheApplicationMenusOverSharedActions)
     EXPECT_EQ(item(mainMenu, QStringLiteral("Settings\u2026"))->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_Comma));
 
     // A second frame (a torn-off tab) gets its own menu bar over the same actions.
-    auto *second = new WindowController(TabType::home(), nullptr);
+    auto *second = new WindowController(environment, TabType::home(), nullptr);
     second->showWindow();
     WindowTabGroup *first = windowsOf(TabType::home()).first()->tabGroup();
     WindowTabGroup *torn = first->tearOff(second->existingWindow());

@@ -12,10 +12,9 @@ protected:
     void SetUp() override
     {
         ShellTest::SetUp();
-        defaults = std::make_unique<UserDefaults>(storeDir.filePath(QStringLiteral("settings.json")));
         auto recording = std::make_unique<RecordingStatusItemHost>();
         host = recording.get();
-        controller = std::make_unique<MenuBarController>(store.get(), std::move(recording), *defaults);
+        controller = std::make_unique<MenuBarController>(environment, std::move(recording));
     }
     void TearDown() override
     {
@@ -46,7 +45,6 @@ protected:
         return connection;
     }
 
-    std::unique_ptr<UserDefaults> defaults;
     RecordingStatusItemHost *host = nullptr;
     std::unique_ptr<MenuBarController> controller;
 };
@@ -54,15 +52,15 @@ protected:
 TEST_F(MenuBar, FollowsShowInMenuBar)
 {
     EXPECT_TRUE(host->shown);
-    defaults->set(MenuBarController::showInMenuBarKey, false);
+    app.defaults->set(MenuBarController::showInMenuBarKey, false);
     EXPECT_FALSE(host->shown);
-    defaults->set(MenuBarController::showInMenuBarKey, QStringLiteral("no"));
+    app.defaults->set(MenuBarController::showInMenuBarKey, QStringLiteral("no"));
     EXPECT_TRUE(host->shown) << "a value that is no Boolean counts as true";
 }
 
 TEST_F(MenuBar, WithOnlyHomeWindowsThereAreNoWorkspaces)
 {
-    WindowController::showOrOpenHomeWindow();
+    WindowController::showOrOpenHomeWindow(environment);
     controller->rebuildMenu();
     EXPECT_EQ(titles(controller->statusMenu()),
               (QStringList{QStringLiteral("Recent Connections"), QStringLiteral("---"), QStringLiteral("New Notebook"),
@@ -75,7 +73,7 @@ TEST_F(MenuBar, WithOnlyHomeWindowsThereAreNoWorkspaces)
 
 TEST_F(MenuBar, OpenConnectionsAreWorkspacesAndLeaveTheRecentList)
 {
-    WindowController::showOrOpenHomeWindow();
+    WindowController::showOrOpenHomeWindow(environment);
     for (int i = 0; i < 10; ++i)
         saveAt(QStringLiteral("db%1").arg(i), i);
     // db0 is the newest; open it in a window.
@@ -83,10 +81,10 @@ TEST_F(MenuBar, OpenConnectionsAreWorkspacesAndLeaveTheRecentList)
     for (const StoreRecord &record : store->fetchAll(Connection::storeModelName)) {
         auto connection = Connection::fromStoreRecord(record);
         if (connection->name() == QLatin1String("db0"))
-            instance = ShellServices::createInstance(std::shared_ptr<Connection>(connection.release()));
+            instance = createInstance(std::shared_ptr<Connection>(connection.release()));
     }
     ASSERT_NE(instance, nullptr);
-    WindowController::openWindowTab(TabType::connection(instance->id()), instance);
+    WindowController::openWindowTab(environment, TabType::connection(instance->id()), instance);
     controller->rebuildMenu();
     const QStringList top = titles(controller->statusMenu());
     ASSERT_GE(top.size(), 3);
@@ -115,14 +113,14 @@ TEST_F(MenuBar, SecondLinesFollowTheirRules)
 
 TEST_F(MenuBar, ChoosingARecentConnectionOpensItOnce)
 {
-    WindowController::showOrOpenHomeWindow();
+    WindowController::showOrOpenHomeWindow(environment);
     AnalyticsService::shared().clearEvents();
     saveAt(QStringLiteral("only"), 5);
     controller->rebuildMenu();
     ASSERT_EQ(recentMenu()->actions().size(), 1);
     recentMenu()->actions()[0]->trigger();
-    ASSERT_EQ(ConnectionService::shared().connectionInstances().size(), 1);
-    ConnectionInstance *instance = ConnectionService::shared().connectionInstances().first();
+    ASSERT_EQ(app.connectionService.connectionInstances().size(), 1);
+    ConnectionInstance *instance = app.connectionService.connectionInstances().first();
     EXPECT_EQ(windowsOf(TabType::connection(instance->id())).size(), 1);
     const auto events = AnalyticsService::shared().events();
     ASSERT_FALSE(events.isEmpty());
@@ -132,16 +130,17 @@ TEST_F(MenuBar, ChoosingARecentConnectionOpensItOnce)
     // From the menu again: the open window comes forward, no second instance.
     controller->rebuildMenu();
     controller->statusMenu()->actions()[1]->trigger();
-    EXPECT_EQ(ConnectionService::shared().connectionInstances().size(), 1);
+    EXPECT_EQ(app.connectionService.connectionInstances().size(), 1);
     EXPECT_EQ(windowsOf(TabType::connection(instance->id())).size(), 1);
 }
 
 TEST_F(MenuBar, ANotebookThatFailsToSaveOpensNoWindow)
 {
-    WindowController::showOrOpenHomeWindow();
+    WindowController::showOrOpenHomeWindow(environment);
     QStringList failures;
-    MenuBarController::failurePresenter = [&](const QString &title, const QString &message) {
+    environment.presentAlert = [&](QWidget *, const QString &title, const QString &message) {
         failures << title + QStringLiteral(": ") + message;
+        return true;
     };
     MenuBarController::notebookCreator = [](QString *error) -> std::optional<QUuid> {
         *error = QStringLiteral("disk full");

@@ -4,7 +4,7 @@
 #include "model/AppNotification.h"
 #include "platform/NotificationCenter.h"
 #include "platform/UserDefaults.h"
-#include "ui/connection/CreateConnectionForm.h"
+#include "ui/connectionsetup/CreateConnectionForm.h"
 
 #include <QDir>
 #include <QFile>
@@ -22,17 +22,16 @@ protected:
         ASSERT_TRUE(files.isValid());
         defaults = std::make_unique<UserDefaults>(files.filePath(QStringLiteral("settings.json")));
         delegate = std::make_unique<AppDelegate>(*defaults, storeDir.filePath(QStringLiteral("default.store")));
-        // The delegate's store is the fixture's store file opened again; use the delegate's one.
-        WindowController::modelContainerProvider = [this] { return delegate->sharedModelContainer(); };
         delegate->createConnectionPrompt = [this](QWidget *, const QString &text, std::function<void(bool)> answer) {
             prompts.append(text);
             answer(promptAnswer);
         };
-        WindowController::showOrOpenHomeWindow();
+        WindowController::showOrOpenHomeWindow(delegate->environment());
     }
     void TearDown() override
     {
         ShellTest::TearDown();
+        closeEverything(*delegate->environment().connectionService);
         delegate.reset();
     }
     QString makeFile(const QString &name)
@@ -81,7 +80,7 @@ TEST_F(OpeningFiles, AKnownFileOpensItsConnectionByCanonicalPath)
     // Opening it again brings the same window forward.
     delegate->handleOpenedURLs({QUrl::fromLocalFile(files.path() + QStringLiteral("/./sub/../shop.sqlite3"))});
     EXPECT_EQ(connectionWindows().size(), 1);
-    EXPECT_EQ(ConnectionService::shared().connectionInstances().size(), 1);
+    EXPECT_EQ(delegate->environment().connectionService->connectionInstances().size(), 1);
 }
 
 TEST_F(OpeningFiles, OtherFilesAreIgnoredAndStoredFormsMatch)

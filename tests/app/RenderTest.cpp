@@ -3,7 +3,7 @@
 #include "app/ShellTestFixture.h"
 #include "app/WindowTabGroup.h"
 #include "model/AppNotification.h"
-#include "model/ViewState.h"
+#include "model/AppViewModel.h"
 #include "platform/NotificationCenter.h"
 #include "platform/UserDefaults.h"
 #include "ui/kit/AppearanceService.h"
@@ -21,7 +21,6 @@ protected:
     {
         ShellTest::TearDown();
         AppearanceService::shared().setMode(AppearanceMode::system);
-        ConnectionInstance::setTableDataControllerFactory({});
     }
     void save(QWidget *window, const QString &name)
     {
@@ -50,7 +49,7 @@ TEST_F(Render, HomeWindow)
     saveConnection(QStringLiteral("Local SQLite"), DatabaseType::sqlite, QStringLiteral("sqlite:///tmp/local.db"));
     for (AppearanceMode mode : {AppearanceMode::light, AppearanceMode::dark}) {
         AppearanceService::shared().setMode(mode);
-        WindowController *home = WindowController::showOrOpenHomeWindow();
+        WindowController *home = WindowController::showOrOpenHomeWindow(environment);
         WindowTabGroup *group = home->existingWindow()->tabGroup();
         group->resize(1200, 800);
         save(group, mode == AppearanceMode::dark ? QStringLiteral("home-dark") : QStringLiteral("home-light"));
@@ -62,9 +61,9 @@ TEST_F(Render, HomeWindow)
 
 TEST_F(Render, ConnectionWindowWithTableContent)
 {
-    UserDefaults::standard().set(AppViewModel::visibleKey, true);
-    UserDefaults::standard().set(AppViewModel::widthKey, 300.0);
-    ConnectionInstance::setTableDataControllerFactory([](ConnectionInstance *, DatabaseTab *) {
+    app.defaults->set(AppViewModel::visibleKey, true);
+    app.defaults->set(AppViewModel::widthKey, 300.0);
+    environment.makeTableDataController = [](ConnectionInstance *, DatabaseTab *) {
         auto *data = new FakeTableDataSource;
         QueryResult result;
         result.columns = {QueryColumnInfo{QStringLiteral("id"), QStringLiteral("integer"), std::nullopt, 0},
@@ -83,12 +82,12 @@ TEST_F(Render, ConnectionWindowWithTableContent)
         data->conditions = {FilterCondition::make(FilterConjunction::whereClause, QStringLiteral("customer"),
                                                   FilterOperator::startsWith, QStringLiteral("Cust"))};
         return data;
-    });
+    };
     for (AppearanceMode mode : {AppearanceMode::light, AppearanceMode::dark}) {
         AppearanceService::shared().setMode(mode);
-        WindowController::showOrOpenHomeWindow();
+        WindowController::showOrOpenHomeWindow(environment);
         ConnectionInstance *instance = openInstance(QStringLiteral("Shop"));
-        WindowController *controller = WindowController::openWindowTab(TabType::connection(instance->id()), instance);
+        WindowController *controller = WindowController::openWindowTab(environment, TabType::connection(instance->id()), instance);
         instance->openQueryEditorTab();
         instance->openTableTab(QStringLiteral("orders"));
         controller->existingWindow()->tabGroup()->resize(1280, 800);
@@ -97,8 +96,6 @@ TEST_F(Render, ConnectionWindowWithTableContent)
              mode == AppearanceMode::dark ? QStringLiteral("connection-dark") : QStringLiteral("connection-light"));
         closeEverything();
     }
-    UserDefaults::standard().remove(AppViewModel::visibleKey);
-    UserDefaults::standard().remove(AppViewModel::widthKey);
 }
 
 } // namespace

@@ -2,10 +2,10 @@
 
 #include "app/AppDelegate.h"
 #include "app/AppTestSupport.h"
-#include "app/ShellServices.h"
 #include "app/TitlebarTabsWindow.h"
 #include "app/WindowController.h"
 #include "app/WindowList.h"
+#include "support/TestApplicationEnvironment.h"
 #include "model/Connection.h"
 #include "platform/ObjectStore.h"
 #include "services/QueryHistoryService.h"
@@ -20,16 +20,14 @@
 
 #include <memory>
 
-// Windows, instances and the store of one test, all gone again after it.
+// Windows, instances and the application environment of one test, all gone again after it.
 class ShellTest : public testing::Test {
 protected:
     void SetUp() override
     {
         ASSERT_TRUE(storeDir.isValid());
-        store = std::make_unique<ObjectStore>(storeDir.filePath(QStringLiteral("default.store")), AppDelegate::storeModels());
-        WindowController::modelContainerProvider = [this] { return store.get(); };
-        ConnectionInstance::setModelContainerProvider([this] { return store.get(); });
-        ConnectionService::shared().onCloseWindow = [](const QUuid &id) {
+        environment.presentAlert = &AppDelegate::presentAlert;
+        app.connectionService.onCloseWindow = [](const QUuid &id) {
             for (TitlebarTabsWindow *window : WindowList::shared().windows())
                 if (WindowController *c = WindowController::controllerFor(window); c && c->tabType() == TabType::connection(id)) {
                     c->shouldTeardownConnectionOnClose = false;
@@ -40,21 +38,18 @@ protected:
         };
     }
 
-    void TearDown() override
-    {
-        closeEverything();
-        WindowController::modelContainerProvider = nullptr;
-        ConnectionInstance::setModelContainerProvider(nullptr);
-    }
+    void TearDown() override { closeEverything(); }
 
-    static void closeEverything()
+    void closeEverything() { closeEverything(app.connectionService); }
+
+    static void closeEverything(ConnectionService &connections)
     {
         for (TitlebarTabsWindow *window : WindowList::shared().windows())
             window->performClose();
-        for (ConnectionInstance *instance : ConnectionService::shared().connectionInstances())
-            ConnectionService::shared().closeInstance(instance->id(), false);
-        waitUntil([] { return WindowList::shared().windows().isEmpty()
-                              && ConnectionService::shared().connectionInstances().isEmpty(); }, 3000);
+        for (ConnectionInstance *instance : connections.connectionInstances())
+            connections.closeInstance(instance->id(), false);
+        waitUntil([&connections] { return WindowList::shared().windows().isEmpty()
+                                          && connections.connectionInstances().isEmpty(); }, 3000);
         QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         QApplication::processEvents();
     }
@@ -68,8 +63,12 @@ protected:
 
     ConnectionInstance *openInstance(const QString &name, DatabaseType type = DatabaseType::postgres)
     {
-        return ShellServices::createInstance(
-            saveConnection(name, type, QStringLiteral("postgresql://user@localhost:5432/db")));
+        return createInstance(saveConnection(name, type, QStringLiteral("postgresql://user@localhost:5432/db")));
+    }
+
+    ConnectionInstance *createInstance(std::shared_ptr<Connection> connection)
+    {
+        return app.connectionService.findInstanceById(app.connectionService.createInstance(std::move(connection)));
     }
 
     static QList<TitlebarTabsWindow *> windowsOf(const TabType &type)
@@ -81,6 +80,9 @@ protected:
         return found;
     }
 
+    TestApplicationEnvironment app;
+    ApplicationEnvironment &environment = app.environment;
+    ObjectStore *store = app.store.get();
+    // Other files of the test.
     QTemporaryDir storeDir;
-    std::unique_ptr<ObjectStore> store;
 };

@@ -4,12 +4,11 @@
 #include "app/ShellTestFixture.h"
 #include "app/TableContentViewController.h"
 #include "model/AppNotification.h"
-#include "model/ViewState.h"
 #include "platform/NotificationCenter.h"
-#include "ui/connection/FilterBuilderAppKitView.h"
-#include "ui/connection/RightSidebarContainerViewController.h"
-#include "ui/connection/TabBarView.h"
-#include "ui/connection/TableCoordinator.h"
+#include "ui/grid/FilterBuilderAppKitView.h"
+#include "ui/rightpanel/RightSidebarContainerViewController.h"
+#include "ui/tabs/TabBarView.h"
+#include "ui/grid/TableCoordinator.h"
 
 #include <QStackedWidget>
 
@@ -37,10 +36,11 @@ protected:
     void SetUp() override
     {
         ShellTest::SetUp();
-        home = WindowController::showOrOpenHomeWindow();
+        home = WindowController::showOrOpenHomeWindow(environment);
         tab = new DatabaseTab(QStringLiteral("orders"), DatabaseTab::TabType::browse);
         data = new FakeTableDataSource;
         TableContentViewController::Context context;
+        context.environment.application = &environment;
         context.databaseType = DatabaseType::postgres;
         context.isConnectionReady = [this] { return ready; };
         context.filterText = [](const QList<FilterCondition> &conditions, const QString &table, const std::optional<QString> &) {
@@ -56,7 +56,7 @@ protected:
         controller->resize(900, 600);
         QApplication::processEvents();
         alerts.clear();
-        TableContentViewController::alertPresenter = [this](QWidget *, const QString &title, const QString &message) {
+        environment.presentAlert = [this](QWidget *, const QString &title, const QString &message) {
             alerts.append(title + QStringLiteral(": ") + message);
             return true;
         };

@@ -5,7 +5,7 @@
 #include "services/DatabaseService.h"
 #include "services/TableDataController.h"
 #include "support/TestServers.h"
-#include "ui/connection/TableCoordinator.h"
+#include "ui/grid/TableCoordinator.h"
 
 #include <QAbstractItemModel>
 #include <QTableView>
@@ -51,10 +51,10 @@ TEST_F(TableDataEndToEnd, TableTabShowsTheRowsOfARealTable)
     auto connection = saveConnection(QStringLiteral("Real"), DatabaseType::postgres,
                                      QStringLiteral("postgresql://%1@%2:%3/%4").arg(pg.user, pg.host).arg(pg.port).arg(pg.database));
     ASSERT_TRUE(connection->setPassword(pg.password));
-    WindowController::showOrOpenHomeWindow();
-    ConnectionInstance *instance = ShellServices::createInstance(connection);
+    WindowController::showOrOpenHomeWindow(environment);
+    ConnectionInstance *instance = createInstance(connection);
     ASSERT_NE(instance, nullptr);
-    WindowController *window = WindowController::openWindowTab(TabType::connection(instance->id()), instance);
+    WindowController *window = WindowController::openWindowTab(environment, TabType::connection(instance->id()), instance);
     window->existingWindow()->tabGroup()->resize(1200, 800);
     auto *document = window->existingWindow()->findChild<DocumentViewController *>();
     ASSERT_NE(document, nullptr);

@@ -20,14 +20,14 @@ using WindowRegistry = ShellTest;
 
 TEST_F(WindowRegistry, ShowOrOpenReusesTheWindowOfEachTabType)
 {
-    WindowController *home = WindowController::showOrOpenHomeWindow();
+    WindowController *home = WindowController::showOrOpenHomeWindow(environment);
     ASSERT_NE(home->existingWindow(), nullptr);
     EXPECT_EQ(home->existingWindow()->windowTitle(), QStringLiteral("Home"));
-    EXPECT_EQ(WindowController::showOrOpenHomeWindow(), home);
+    EXPECT_EQ(WindowController::showOrOpenHomeWindow(environment), home);
 
     const QUuid notebook = QUuid::createUuid();
-    WindowController::showOrOpenWindow(TabType::notebook(notebook));
-    WindowController::showOrOpenWindow(TabType::notebook(notebook));
+    WindowController::showOrOpenWindow(environment, TabType::notebook(notebook));
+    WindowController::showOrOpenWindow(environment, TabType::notebook(notebook));
     ASSERT_EQ(windowsOf(TabType::notebook(notebook)).size(), 1);
     TitlebarTabsWindow *notebookWindow = windowsOf(TabType::notebook(notebook)).first();
     EXPECT_EQ(notebookWindow->windowTitle(), QStringLiteral("Notebook"));
@@ -36,10 +36,10 @@ TEST_F(WindowRegistry, ShowOrOpenReusesTheWindowOfEachTabType)
 
     // A connection window needs its instance first.
     const QUuid missing = QUuid::createUuid();
-    WindowController::showOrOpenWindow(TabType::connection(missing));
+    WindowController::showOrOpenWindow(environment, TabType::connection(missing));
     EXPECT_TRUE(windowsOf(TabType::connection(missing)).isEmpty());
     ConnectionInstance *instance = openInstance(QStringLiteral("Orders DB"));
-    WindowController::showOrOpenWindow(TabType::connection(instance->id()));
+    WindowController::showOrOpenWindow(environment, TabType::connection(instance->id()));
     ASSERT_EQ(windowsOf(TabType::connection(instance->id())).size(), 1);
     TitlebarTabsWindow *connectionWindow = windowsOf(TabType::connection(instance->id())).first();
     EXPECT_EQ(connectionWindow->windowTitle(), QStringLiteral("Orders DB"));
@@ -47,7 +47,7 @@ TEST_F(WindowRegistry, ShowOrOpenReusesTheWindowOfEachTabType)
     EXPECT_NE(WindowController::controllerFor(connectionWindow)->toolbar()->sidebarButton(), nullptr);
 
     // Bringing the home window back does not open another one.
-    WindowController::showOrOpenWindow(TabType::home());
+    WindowController::showOrOpenWindow(environment, TabType::home());
     EXPECT_EQ(windowsOf(TabType::home()).size(), 1);
     EXPECT_TRUE(home->existingWindow()->isKeyWindow());
     EXPECT_TRUE(windowsOf(TabType::notebook(QUuid::createUuid())).isEmpty());
@@ -55,14 +55,14 @@ TEST_F(WindowRegistry, ShowOrOpenReusesTheWindowOfEachTabType)
 
 TEST_F(WindowRegistry, SwitchingFollowsTheFrontToBackOrder)
 {
-    WindowController *home = WindowController::showOrOpenHomeWindow();
+    WindowController *home = WindowController::showOrOpenHomeWindow(environment);
     AppDelegate delegate(UserDefaults::standard(), storeDir.filePath(QStringLiteral("other.store")));
     const auto press = [&](int key, Qt::KeyboardModifiers modifiers) {
         return delegate.handleWindowShortcut(QKeyEvent(QEvent::KeyPress, key, modifiers));
     };
-    WindowController *a = WindowController::openWindowTab(TabType::notebook(QUuid::createUuid()), nullptr);
+    WindowController *a = WindowController::openWindowTab(environment, TabType::notebook(QUuid::createUuid()), nullptr);
     EXPECT_FALSE(press(Qt::Key_3, Qt::ControlModifier | Qt::AltModifier)) << "two windows";
-    WindowController *b = WindowController::openWindowTab(TabType::notebook(QUuid::createUuid()), nullptr);
+    WindowController *b = WindowController::openWindowTab(environment, TabType::notebook(QUuid::createUuid()), nullptr);
     const auto ordered = WindowController::orderedMainWindows();
     ASSERT_EQ(ordered.size(), 3);
     EXPECT_EQ(ordered[0], b->existingWindow()) << "the last one opened is in front";
@@ -78,8 +78,8 @@ TEST_F(WindowRegistry, SwitchingFollowsTheFrontToBackOrder)
 
 TEST_F(WindowRegistry, TearingOffKeepsTheRegistryAndGivesANewGroup)
 {
-    WindowController *home = WindowController::showOrOpenHomeWindow();
-    WindowController *notebook = WindowController::openWindowTab(TabType::notebook(QUuid::createUuid()), nullptr);
+    WindowController *home = WindowController::showOrOpenHomeWindow(environment);
+    WindowController *notebook = WindowController::openWindowTab(environment, TabType::notebook(QUuid::createUuid()), nullptr);
     WindowTabGroup *group = home->existingWindow()->tabGroup();
     ASSERT_EQ(group->windows().size(), 2);
     WindowTabGroup *torn = group->tearOff(notebook->existingWindow());
@@ -87,16 +87,15 @@ TEST_F(WindowRegistry, TearingOffKeepsTheRegistryAndGivesANewGroup)
     EXPECT_EQ(WindowController::controllerFor(notebook->existingWindow()), notebook);
     EXPECT_EQ(notebook->existingWindow()->tabbedWindows().size(), 1);
     // A new tab now joins the key window's group: the torn-off one.
-    WindowController *third = WindowController::openWindowTab(TabType::notebook(QUuid::createUuid()), nullptr);
+    WindowController *third = WindowController::openWindowTab(environment, TabType::notebook(QUuid::createUuid()), nullptr);
     EXPECT_EQ(third->existingWindow()->tabGroup(), torn);
 }
 
 TEST_F(WindowRegistry, SavedAndLegacyFramesAreRestoredAndFitted)
 {
-    UserDefaults &defaults = UserDefaults::standard();
-    defaults.remove(WindowController::frameAutosaveName);
+    UserDefaults &defaults = *app.defaults;
     defaults.set(WindowController::legacyFrameKey, QStringLiteral("{{40, 60}, {300, 700}}"));
-    WindowController *home = WindowController::showOrOpenHomeWindow();
+    WindowController *home = WindowController::showOrOpenHomeWindow(environment);
     const QRect frame = home->existingWindow()->frame();
     EXPECT_EQ(frame.width(), WindowFrameRules::minimumWidth) << "raised to the minimum";
     EXPECT_FALSE(defaults.contains(WindowController::legacyFrameKey)) << "the legacy key is used once";
@@ -127,9 +126,9 @@ protected:
 
 TEST_F(Shortcuts, CtrlKSwitchesDatabaseOnlyWhereItMeansSo)
 {
-    WindowController *home = WindowController::showOrOpenHomeWindow();
+    WindowController *home = WindowController::showOrOpenHomeWindow(environment);
     ConnectionInstance *instance = openInstance(QStringLiteral("Shop"));
-    WindowController *connection = WindowController::openWindowTab(TabType::connection(instance->id()), instance);
+    WindowController *connection = WindowController::openWindowTab(environment, TabType::connection(instance->id()), instance);
     instance->openTableTab(QStringLiteral("orders"));
     ASSERT_NE(instance->selectedTab(), nullptr);
 
@@ -166,7 +165,7 @@ TEST_F(Shortcuts, CtrlKSwitchesDatabaseOnlyWhereItMeansSo)
 TEST_F(Shortcuts, CtrlShiftKOpensAHomeWindowWhenThereIsNone)
 {
     ConnectionInstance *instance = openInstance(QStringLiteral("Solo"));
-    WindowController *connection = WindowController::openWindowTab(TabType::connection(instance->id()), instance);
+    WindowController *connection = WindowController::openWindowTab(environment, TabType::connection(instance->id()), instance);
     ASSERT_TRUE(windowsOf(TabType::home()).isEmpty());
     EXPECT_TRUE(connection->handleShortcutKey(key(Qt::Key_K, Qt::ControlModifier | Qt::ShiftModifier)));
     EXPECT_EQ(windowsOf(TabType::home()).size(), 1);
@@ -174,46 +173,46 @@ TEST_F(Shortcuts, CtrlShiftKOpensAHomeWindowWhenThereIsNone)
 
 TEST_F(Shortcuts, CtrlWClosesAConnectionWithoutTabs)
 {
-    WindowController::showOrOpenHomeWindow();
+    WindowController::showOrOpenHomeWindow(environment);
     ConnectionInstance *withTabs = openInstance(QStringLiteral("Busy"));
-    WindowController *busy = WindowController::openWindowTab(TabType::connection(withTabs->id()), withTabs);
+    WindowController *busy = WindowController::openWindowTab(environment, TabType::connection(withTabs->id()), withTabs);
     withTabs->openQueryEditorTab();
     EXPECT_FALSE(busy->closeConnectionIfNoTabs()) << "left to the window's own handling";
 
     ConnectionInstance *idle = openInstance(QStringLiteral("Idle"));
     const QUuid idleId = idle->id();
-    WindowController *idleWindow = WindowController::openWindowTab(TabType::connection(idleId), idle);
+    WindowController *idleWindow = WindowController::openWindowTab(environment, TabType::connection(idleId), idle);
     EXPECT_TRUE(idleWindow->existingWindow()->onCloseShortcut());
-    EXPECT_TRUE(waitUntil([&] { return ConnectionService::shared().findInstanceById(idleId) == nullptr; }));
+    EXPECT_TRUE(waitUntil([&] { return app.connectionService.findInstanceById(idleId) == nullptr; }));
     EXPECT_TRUE(waitUntil([&] { return windowsOf(TabType::connection(idleId)).isEmpty(); }));
     EXPECT_FALSE(windowsOf(TabType::connection(withTabs->id())).isEmpty());
 }
 
 TEST_F(WindowRegistry, ClosingAConnectionsLastWindowDisconnectsIt)
 {
-    WindowController::showOrOpenHomeWindow();
+    WindowController::showOrOpenHomeWindow(environment);
     ConnectionInstance *instance = openInstance(QStringLiteral("Warehouse"));
     const QUuid id = instance->id();
-    WindowController *controller = WindowController::openWindowTab(TabType::connection(id), instance);
+    WindowController *controller = WindowController::openWindowTab(environment, TabType::connection(id), instance);
     TitlebarTabsWindow *window = controller->existingWindow();
     QApplication::processEvents();
     EXPECT_NE(WindowController::tabManagerFor(window), nullptr) << "entered when the content was shown";
     window->performClose();
     EXPECT_EQ(WindowController::controllerFor(window), nullptr);
     EXPECT_EQ(WindowController::tabManagerFor(window), nullptr);
-    EXPECT_TRUE(waitUntil([&] { return ConnectionService::shared().findInstanceById(id) == nullptr; }));
+    EXPECT_TRUE(waitUntil([&] { return app.connectionService.findInstanceById(id) == nullptr; }));
 
     // Closing a home window touches no connection.
     ConnectionInstance *other = openInstance(QStringLiteral("Other"));
-    WindowController::openWindowTab(TabType::connection(other->id()), other);
+    WindowController::openWindowTab(environment, TabType::connection(other->id()), other);
     windowsOf(TabType::home()).first()->performClose();
     QApplication::processEvents();
-    EXPECT_NE(ConnectionService::shared().findInstanceById(other->id()), nullptr);
+    EXPECT_NE(app.connectionService.findInstanceById(other->id()), nullptr);
 }
 
 TEST_F(WindowRegistry, AWindowWhoseInstanceIsGoneShowsThePlaceholder)
 {
-    auto *controller = new WindowController(TabType::connection(QUuid::createUuid()), nullptr);
+    auto *controller = new WindowController(environment, TabType::connection(QUuid::createUuid()), nullptr);
     controller->showWindow();
     ASSERT_NE(controller->existingWindow(), nullptr);
     EXPECT_EQ(controller->existingWindow()->windowTitle(), QStringLiteral("Connection"));
@@ -226,14 +225,14 @@ namespace {
 
 TEST_F(WindowRegistry, ToolbarItemsFollowTheWindowsKind)
 {
-    WindowController *home = WindowController::showOrOpenHomeWindow();
+    WindowController *home = WindowController::showOrOpenHomeWindow(environment);
     EXPECT_TRUE(home->toolbarItemIdentifiers().isEmpty());
     ConnectionInstance *postgres = openInstance(QStringLiteral("PG"));
-    WindowController *pg = WindowController::openWindowTab(TabType::connection(postgres->id()), postgres);
+    WindowController *pg = WindowController::openWindowTab(environment, TabType::connection(postgres->id()), postgres);
     EXPECT_EQ(pg->toolbarItemIdentifiers(), QStringList{QStringLiteral("CollapseSidebarItem")});
     EXPECT_EQ(pg->toolbar()->environmentButton(), nullptr);
     ConnectionInstance *convex = openInstance(QStringLiteral("Cvx"), DatabaseType::convex);
-    WindowController *cv = WindowController::openWindowTab(TabType::connection(convex->id()), convex);
+    WindowController *cv = WindowController::openWindowTab(environment, TabType::connection(convex->id()), convex);
     EXPECT_EQ(cv->toolbarItemIdentifiers(),
               (QStringList{QStringLiteral("CollapseSidebarItem"), QStringLiteral("EnvironmentMenuItem")}));
     QToolButton *environment = cv->toolbar()->environmentButton();

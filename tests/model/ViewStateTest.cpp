@@ -1,6 +1,10 @@
 #include "model/AppNotification.h"
 #include "model/CodingError.h"
-#include "model/ViewState.h"
+#include "model/SidebarItem.h"
+#include "model/AppViewModel.h"
+#include "model/StreamingPart.h"
+#include "model/WorkOSUser.h"
+#include "model/HoverHighlight.h"
 #include "platform/NotificationCenter.h"
 #include "platform/UserDefaults.h"
 

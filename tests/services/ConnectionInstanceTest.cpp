@@ -1,5 +1,6 @@
 #include "FakeDriver.h"
 #include "ServicesTestSupport.h"
+#include "support/TestApplicationEnvironment.h"
 
 #include "model/AppNotification.h"
 #include "platform/NotificationCenter.h"
@@ -37,28 +38,19 @@ class ConnectionInstanceTest : public testing::Test {
 protected:
     void SetUp() override
     {
-        useMemoryKeychain();
         AnalyticsService::shared().clearEvents();
-        ConnectionInstance::setModelContainerProvider([this] { return store.store.get(); });
-        ConnectionInstance::setUserDefaults(&defaults);
-        ConnectionInstance::setTableDataControllerFactory([this](ConnectionInstance *, DatabaseTab *) {
+        app.environment.makeTableDataController = [this](ConnectionInstance *, DatabaseTab *) {
             auto *controller = new RecordingController;
             controllers.append(controller);
             return controller;
-        });
+        };
         control = std::make_shared<FakeDriverControl>();
-    }
-    void TearDown() override
-    {
-        ConnectionInstance::setModelContainerProvider({});
-        ConnectionInstance::setUserDefaults(nullptr);
-        ConnectionInstance::setTableDataControllerFactory({});
     }
 
     std::unique_ptr<ConnectionInstance> makeInstance(DatabaseType type = DatabaseType::postgres,
                                                      const QString &url = "postgresql://u@h:5432/main")
     {
-        auto instance = std::make_unique<ConnectionInstance>(makeConnection(type, url));
+        auto instance = std::make_unique<ConnectionInstance>(app.environment, makeConnection(type, url));
         instance->databaseService()->setDriverFactory([this](DatabaseType) { return std::make_unique<FakeDriver>(control); });
         return instance;
     }
@@ -71,9 +63,7 @@ protected:
         return names;
     }
 
-    TemporaryStore store;
-    QTemporaryDir settingsFolder;
-    UserDefaults defaults{settingsFolder.filePath("settings.json")};
+    TestApplicationEnvironment app;
     std::shared_ptr<FakeDriverControl> control;
     QList<QPointer<RecordingController>> controllers;
 };
@@ -197,7 +187,7 @@ TEST_F(ConnectionInstanceTest, ResetDuringReconnectPauseAndFailedDatabaseListing
 
 TEST_F(ConnectionInstanceTest, CloseDuringPendingConnectDisconnectsTheLateDriver)
 {
-    ConnectionService service;
+    ConnectionService &service = app.connectionService;
     const auto connection = makeConnection(DatabaseType::mysql, "mysql://u@h/shop");
     const QUuid id = service.createInstance(connection);
     ConnectionInstance *instance = service.findInstanceById(id);
@@ -241,7 +231,7 @@ TEST_F(ConnectionInstanceTest, CollectionsShowTheCacheFirstAndRewriteIt)
     EXPECT_EQ(instance->collectionCacheKey("main", std::nullopt),
               "cachedCollections_" + instance->connection()->keychainId() + "_main__default");
     // The older form: a list of table names.
-    defaults.set(key, QStringList{"old_a", "old_b"});
+    app.defaults->set(key, QStringList{"old_a", "old_b"});
     control->collections = {CollectionWrapper{"1", "orders", "table", std::nullopt, std::nullopt},
                             CollectionWrapper{"2", "recent", "view", QString("public"), std::nullopt}};
     control->holdConnect = false;
@@ -260,12 +250,12 @@ TEST_F(ConnectionInstanceTest, CollectionsShowTheCacheFirstAndRewriteIt)
     ASSERT_EQ(cached.size(), 2);
     EXPECT_EQ(cached.first(), (CachedCollectionWrapper{"orders", "table", QString("public")}));
     EXPECT_EQ(cached.last().type, "view");
-    EXPECT_TRUE(defaults.value(key)->is_array());
-    EXPECT_TRUE((*defaults.value(key))[0].is_object());
+    EXPECT_TRUE(app.defaults->value(key)->is_array());
+    EXPECT_TRUE((*app.defaults->value(key))[0].is_object());
 
     // Without a schema argument a wrapper without schema is cached without the key.
     awaitTask(instance->loadCollections(std::nullopt));
-    const auto unscoped = *defaults.value(instance->collectionCacheKey("main", std::nullopt));
+    const auto unscoped = *app.defaults->value(instance->collectionCacheKey("main", std::nullopt));
     EXPECT_FALSE(unscoped[0].contains("schema"));
     EXPECT_EQ(unscoped[1]["schema"], "public");
 }
@@ -399,8 +389,8 @@ TEST(TabManagerTest, InitialTabsAndClosing)
     TabManager notebook(TabType::notebook(QUuid::createUuid()));
     EXPECT_EQ(notebook.tabs().first().type, TabType::home());
 
-    useMemoryKeychain();
-    ConnectionInstance instance(makeConnection(DatabaseType::postgres, "postgresql://h/x"));
+    TestApplicationEnvironment app;
+    ConnectionInstance instance(app.environment, makeConnection(DatabaseType::postgres, "postgresql://h/x"));
     const QUuid id = instance.id();
     TabManager window(TabType::connection(id), &instance);
     ASSERT_EQ(window.tabs().size(), 1);
@@ -414,8 +404,8 @@ TEST(TabManagerTest, InitialTabsAndClosing)
 
 TEST(ConnectionServiceTest, ActiveInstanceMovesWhenOneCloses)
 {
-    useMemoryKeychain();
-    ConnectionService service;
+    TestApplicationEnvironment app;
+    ConnectionService &service = app.connectionService;
     const auto connection = makeConnection(DatabaseType::postgres, "postgresql://h/x");
     QList<QUuid> ids;
     for (int i = 0; i < 4; ++i)
@@ -442,9 +432,9 @@ TEST(ConnectionServiceTest, ActiveInstanceMovesWhenOneCloses)
 
 TEST(ConnectionServiceTest, OpenConnectionReusesOrPresetsTheDatabase)
 {
-    useMemoryKeychain();
+    TestApplicationEnvironment app;
     auto control = std::make_shared<FakeDriverControl>();
-    ConnectionService service;
+    ConnectionService &service = app.connectionService;
     const auto connection = makeConnection(DatabaseType::postgres, "postgresql://h/x");
     const auto unrelated = makeConnection(DatabaseType::postgres, "postgresql://h/x");
     ConnectionInstance *source = service.findInstanceById(service.createInstance(connection));

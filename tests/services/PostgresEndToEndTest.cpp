@@ -1,8 +1,8 @@
 #include "FakeDriver.h"
 #include "ServicesTestSupport.h"
+#include "support/TestApplicationEnvironment.h"
 #include "support/TestServers.h"
 
-#include "platform/UserDefaults.h"
 #include "services/ConnectionInstance.h"
 #include "services/ConnectionService.h"
 
@@ -13,14 +13,8 @@ namespace {
 TEST(PostgresEndToEnd, OpenListQueryAndHistory)
 {
     TAVO_REQUIRE_SERVER(pg, "TAVO_TEST_PG");
-    useMemoryKeychain();
-    TemporaryStore store;
-    QTemporaryDir settings;
-    UserDefaults defaults(settings.filePath("settings.json"));
-    ConnectionInstance::setModelContainerProvider([&store] { return store.store.get(); });
-    ConnectionInstance::setUserDefaults(&defaults);
-
-    ConnectionService service;
+    TestApplicationEnvironment app;
+    ConnectionService &service = app.connectionService;
     auto record = makeConnection(DatabaseType::postgres,
                                  QStringLiteral("postgresql://%1@%2:%3").arg(pg.user, pg.host).arg(pg.port));
     ASSERT_TRUE(record->setPassword(pg.password));
@@ -75,18 +69,16 @@ TEST(PostgresEndToEnd, OpenListQueryAndHistory)
     awaitTask(database->executeRawQuery(QStringLiteral("DROP TABLE public.%1").arg(table)));
     awaitTask(service.closeInstance(instance->id(), false));
     EXPECT_TRUE(service.connectionInstances().isEmpty());
-    ConnectionInstance::setModelContainerProvider({});
-    ConnectionInstance::setUserDefaults(nullptr);
 }
 
 TEST(PostgresEndToEnd, WrongPasswordEndsInErrorState)
 {
     TAVO_REQUIRE_SERVER(pg, "TAVO_TEST_PG");
-    useMemoryKeychain();
+    TestApplicationEnvironment app;
     auto record = makeConnection(DatabaseType::postgres,
                                  QStringLiteral("postgresql://%1@%2:%3/%4").arg(pg.user, pg.host).arg(pg.port).arg(pg.database));
     ASSERT_TRUE(record->setPassword(QStringLiteral("not-the-password")));
-    ConnectionInstance instance(record);
+    ConnectionInstance instance(app.environment, record);
     EXPECT_FALSE(failureOf(instance.connect()).isEmpty());
     EXPECT_EQ(instance.connectionStatus(), ConnectionStatus::error);
     EXPECT_FALSE(instance.databaseService()->activeDriverBox());

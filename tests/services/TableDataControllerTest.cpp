@@ -1,11 +1,11 @@
 #include "FakeDriver.h"
 #include "ServicesTestSupport.h"
+#include "support/TestApplicationEnvironment.h"
 #include "support/TestServers.h"
 
 #include "model/AppNotification.h"
 #include "model/DatabaseTab.h"
 #include "platform/NotificationCenter.h"
-#include "platform/UserDefaults.h"
 #include "services/ConnectionInstance.h"
 #include "services/ConnectionService.h"
 #include "services/TableDataController.h"
@@ -155,11 +155,8 @@ class TableDataControllerTest : public testing::Test {
 protected:
     void SetUp() override
     {
-        useMemoryKeychain();
-        ConnectionInstance::setModelContainerProvider([this] { return store.store.get(); });
-        ConnectionInstance::setUserDefaults(&defaults);
         instance = std::make_unique<ConnectionInstance>(
-            makeConnection(DatabaseType::postgres, "postgresql://u@h:5432/main"));
+            app.environment, makeConnection(DatabaseType::postgres, "postgresql://u@h:5432/main"));
         instance->databaseService()->setDriverFactory(
             [this](DatabaseType) { return std::make_unique<TableDriver>(base, table); });
         awaitTask(instance->connect(QString("main")));
@@ -177,8 +174,6 @@ protected:
     {
         table->release();
         instance.reset();
-        ConnectionInstance::setModelContainerProvider({});
-        ConnectionInstance::setUserDefaults(nullptr);
     }
 
     // A controller of its own for the tab, loaded once.
@@ -190,9 +185,7 @@ protected:
         return controller;
     }
 
-    TemporaryStore store;
-    QTemporaryDir settingsFolder;
-    UserDefaults defaults{settingsFolder.filePath("settings.json")};
+    TestApplicationEnvironment app;
     std::shared_ptr<FakeDriverControl> base = std::make_shared<FakeDriverControl>();
     std::shared_ptr<TableDriverControl> table = std::make_shared<TableDriverControl>();
     std::unique_ptr<ConnectionInstance> instance;
@@ -434,14 +427,8 @@ TEST_F(TableDataControllerTest, SaveStartedUnderTheProcessingFlagWritesOnce)
 TEST(TableDataControllerPostgres, LoadsFiltersAndSavesARealTable)
 {
     TAVO_REQUIRE_SERVER(pg, "TAVO_TEST_PG");
-    useMemoryKeychain();
-    TemporaryStore store;
-    QTemporaryDir settings;
-    UserDefaults defaults(settings.filePath("settings.json"));
-    ConnectionInstance::setModelContainerProvider([&store] { return store.store.get(); });
-    ConnectionInstance::setUserDefaults(&defaults);
-
-    ConnectionService service;
+    TestApplicationEnvironment app;
+    ConnectionService &service = app.connectionService;
     auto record = makeConnection(DatabaseType::postgres,
                                  QStringLiteral("postgresql://%1@%2:%3/%4").arg(pg.user, pg.host).arg(pg.port).arg(pg.database));
     ASSERT_TRUE(record->setPassword(pg.password));
@@ -496,8 +483,6 @@ TEST(TableDataControllerPostgres, LoadsFiltersAndSavesARealTable)
 
     awaitTask(database->executeRawQuery(QStringLiteral("DROP TABLE public.%1").arg(name)));
     awaitTask(service.closeInstance(instance->id(), false));
-    ConnectionInstance::setModelContainerProvider({});
-    ConnectionInstance::setUserDefaults(nullptr);
 }
 
 } // namespace

@@ -3,6 +3,8 @@
 #include "model/Connection.h"
 #include "platform/NotificationCenter.h"
 #include "platform/ObjectStore.h"
+#include "services/ApplicationEnvironment.h"
+#include "services/ConnectionStore.h"
 #include "ui/kit/SystemColors.h"
 #include "ui/kit/ViewStyle.h"
 
@@ -11,7 +13,6 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
-#include <vector>
 
 HomeView::HomeView(const ViewEnvironment &environment, QWidget *parent)
     : QWidget(parent), m_environment(environment)
@@ -35,31 +36,35 @@ HomeView::HomeView(const ViewEnvironment &environment, QWidget *parent)
     reload();
     NotificationCenter::instance().observe(this, QStringLiteral("appAppearanceDidChange"),
                                            [this](const QVariantMap &) { applyColors(); });
-    if (m_environment.modelContainer)
-        connect(m_environment.modelContainer, &ObjectStore::changed, this, [this](const QString &model) {
+    if (ObjectStore *store = modelContainer())
+        connect(store, &ObjectStore::changed, this, [this](const QString &model) {
             if (model == Connection::storeModelName)
                 reload();
         });
 }
 
+ObjectStore *HomeView::modelContainer() const
+{
+    return m_environment.application ? m_environment.application->objectStore : nullptr;
+}
+
 void HomeView::reload()
 {
     m_list->clear();
-    if (!m_environment.modelContainer)
+    if (!modelContainer())
         return;
-    std::vector<std::unique_ptr<Connection>> connections;
+    QList<std::shared_ptr<Connection>> connections;
     try {
-        for (const StoreRecord &record : m_environment.modelContainer->fetchAll(Connection::storeModelName))
-            if (auto connection = Connection::fromStoreRecord(record))
-                connections.push_back(std::move(connection));
-    } catch (const ObjectStoreError &) {
+        connections = ConnectionStore(*modelContainer()).all();
+    } catch (const ObjectStoreError &error) {
+        m_list->addItem(tr("The saved connections could not be read: %1").arg(error.reason()));
         return;
     }
     std::stable_sort(connections.begin(), connections.end(),
                      [](const auto &a, const auto &b) { return a->lastOpenedAt() > b->lastOpenedAt(); });
     for (const auto &connection : connections)
         m_list->addItem(connection->name() + QStringLiteral("  ·  ") + displayName(connection->databaseType()));
-    if (connections.empty())
+    if (connections.isEmpty())
         m_list->addItem(tr("No connections yet"));
 }
 

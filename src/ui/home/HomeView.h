@@ -4,6 +4,7 @@
 
 #include <QWidget>
 
+class ObjectStore;
 class QLabel;
 class QListWidget;
 
@@ -19,6 +20,7 @@ public:
     void reload();
 
 private:
+    ObjectStore *modelContainer() const;
     void applyColors();
 
     ViewEnvironment m_environment;

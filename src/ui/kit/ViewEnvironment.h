@@ -6,17 +6,17 @@
 
 class AppViewModel;
 class ConnectionInstance;
-class ObjectStore;
+struct ApplicationEnvironment;
 class SidebarViewModel;
 class TabManager;
 
 // What hosted views read from their surroundings: the window's state objects, the current
-// connection's database kind and the shared object store. Pointers may be null where a window has none.
+// connection's database kind and the application environment. Pointers may be null where a window has none.
 struct ViewEnvironment {
     ConnectionInstance *instance = nullptr;
     AppViewModel *appViewModel = nullptr;
     SidebarViewModel *sidebarViewModel = nullptr;
     TabManager *tabManager = nullptr;
     std::optional<DatabaseType> currentDatabaseType;
-    ObjectStore *modelContainer = nullptr;
+    const ApplicationEnvironment *application = nullptr;
 };

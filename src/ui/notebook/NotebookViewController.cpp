@@ -3,7 +3,7 @@
 #include "platform/NotificationCenter.h"
 #include "ui/kit/SystemColors.h"
 #include "ui/kit/ViewStyle.h"
-#include "ui/notebook/NotebookDataController.h"
+#include "services/NotebookDataController.h"
 
 #include <QLabel>
 #include <QVBoxLayout>

@@ -1,4 +1,4 @@
-#include "ui/connection/ConnectionColors.h"
+#include "ui/connectionsetup/ConnectionColors.h"
 
 QColor connectionColorValue(ConnectionColor color)
 {

@@ -1,4 +1,4 @@
-#include "ui/connection/FilterBuilderAppKitView.h"
+#include "ui/grid/FilterBuilderAppKitView.h"
 
 #include "platform/NotificationCenter.h"
 

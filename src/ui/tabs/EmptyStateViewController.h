@@ -3,6 +3,7 @@
 #include <QPointer>
 #include <QWidget>
 
+class ConnectionInstance;
 class QLabel;
 
 // The "Open Quickly" start page of a connection without document tabs. The searchable list of
@@ -10,14 +11,14 @@ class QLabel;
 class EmptyStateViewController : public QWidget {
     Q_OBJECT
 public:
-    explicit EmptyStateViewController(QObject *instance, QWidget *parent = nullptr);
+    explicit EmptyStateViewController(ConnectionInstance *instance, QWidget *parent = nullptr);
     // Drops the page's key handling and observers before it is discarded.
     void tearDown();
     bool isTornDown() const { return m_tornDown; }
 
 private:
     void applyColors();
-    QPointer<QObject> m_instance;
+    QPointer<ConnectionInstance> m_instance;
     QLabel *m_title = nullptr;
     QLabel *m_hint = nullptr;
     bool m_tornDown = false;

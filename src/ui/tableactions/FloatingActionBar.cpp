@@ -1,4 +1,4 @@
-#include "ui/connection/FloatingActionBar.h"
+#include "ui/tableactions/FloatingActionBar.h"
 
 #include "ui/kit/AppearanceService.h"
 #include "ui/kit/SymbolImage.h"

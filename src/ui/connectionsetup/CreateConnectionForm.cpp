@@ -1,7 +1,8 @@
-#include "ui/connection/CreateConnectionForm.h"
+#include "ui/connectionsetup/CreateConnectionForm.h"
 
 #include "model/Connection.h"
 #include "platform/ObjectStore.h"
+#include "services/ConnectionStore.h"
 #include "ui/kit/SystemColors.h"
 #include "ui/kit/ViewStyle.h"
 
@@ -72,7 +73,7 @@ bool CreateConnectionForm::save()
     try {
         if (!m_store)
             throw ObjectStoreError(tr("No store is open."));
-        m_store->save(Connection::storeModelName, connection->toStoreRecord());
+        ConnectionStore(*m_store).save(*connection);
     } catch (const ObjectStoreError &error) {
         m_error->setText(tr("The connection could not be saved: %1").arg(error.reason()));
         return false;

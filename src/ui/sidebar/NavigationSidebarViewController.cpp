@@ -1,4 +1,4 @@
-#include "ui/connection/NavigationSidebarViewController.h"
+#include "ui/sidebar/NavigationSidebarViewController.h"
 
 #include "platform/NotificationCenter.h"
 #include "ui/kit/SymbolImage.h"

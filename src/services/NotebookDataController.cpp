@@ -1,4 +1,4 @@
-#include "ui/notebook/NotebookDataController.h"
+#include "services/NotebookDataController.h"
 
 NotebookDataController::NotebookDataController(const QUuid &notebookId, ObjectStore *modelContainer, QObject *parent)
     : QObject(parent), m_notebookId(notebookId), m_modelContainer(modelContainer)

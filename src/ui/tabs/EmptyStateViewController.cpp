@@ -1,13 +1,14 @@
-#include "ui/connection/EmptyStateViewController.h"
+#include "ui/tabs/EmptyStateViewController.h"
 
 #include "platform/NotificationCenter.h"
+#include "services/ConnectionInstance.h"
 #include "ui/kit/SystemColors.h"
 #include "ui/kit/ViewStyle.h"
 
 #include <QLabel>
 #include <QVBoxLayout>
 
-EmptyStateViewController::EmptyStateViewController(QObject *instance, QWidget *parent)
+EmptyStateViewController::EmptyStateViewController(ConnectionInstance *instance, QWidget *parent)
     : QWidget(parent), m_instance(instance)
 {
     setObjectName(QStringLiteral("EmptyStateViewController"));

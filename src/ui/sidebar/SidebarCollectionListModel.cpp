@@ -1,4 +1,4 @@
-#include "ui/connection/SidebarCollectionListModel.h"
+#include "ui/sidebar/SidebarCollectionListModel.h"
 
 #include "ui/kit/ViewStyle.h"
 

@@ -1,4 +1,4 @@
-#include "ui/connection/TableCoordinator.h"
+#include "ui/grid/TableCoordinator.h"
 
 #include "model/DatabaseTab.h"
 #include "ui/kit/SystemColors.h"

@@ -9,6 +9,7 @@
 #include <functional>
 
 class AppViewModel;
+class ConnectionInstance;
 class DatabaseTab;
 class QToolButton;
 
@@ -47,7 +48,7 @@ private:
 class TabBarView : public QWidget {
     Q_OBJECT
 public:
-    TabBarView(QObject *instance, AppViewModel *appViewModel, QWidget *parent = nullptr);
+    TabBarView(ConnectionInstance *instance, AppViewModel *appViewModel, QWidget *parent = nullptr);
 
     void setTabs(const QList<DatabaseTab *> &tabs, DatabaseTab *selected, const QStringList &labels,
                  const QStringList &symbolNames);
@@ -60,7 +61,7 @@ public:
     std::function<void()> onNewTab;
 
 private:
-    QPointer<QObject> m_instance;
+    QPointer<ConnectionInstance> m_instance;
     AppViewModel *m_appViewModel;
     QList<DraggableTabView *> m_tabViews;
     QWidget *m_tabsArea = nullptr;

@@ -1,4 +1,4 @@
-#include "ui/connection/TabContentView.h"
+#include "ui/tabs/TabContentView.h"
 
 #include "model/DatabaseTab.h"
 #include "ui/kit/SystemColors.h"

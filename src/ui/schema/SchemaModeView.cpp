@@ -1,4 +1,4 @@
-#include "ui/connection/SchemaModeView.h"
+#include "ui/schema/SchemaModeView.h"
 
 #include <QHeaderView>
 #include <QLabel>

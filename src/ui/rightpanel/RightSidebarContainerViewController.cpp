@@ -1,6 +1,6 @@
-#include "ui/connection/RightSidebarContainerViewController.h"
+#include "ui/rightpanel/RightSidebarContainerViewController.h"
 
-#include "model/ViewState.h"
+#include "model/AppViewModel.h"
 #include "ui/kit/SystemColors.h"
 #include "ui/kit/ViewStyle.h"
 

@@ -1,8 +1,9 @@
-#include "ui/connection/TabBarView.h"
+#include "ui/tabs/TabBarView.h"
 
 #include "model/AppNotification.h"
 #include "model/DatabaseTab.h"
 #include "platform/NotificationCenter.h"
+#include "services/ConnectionInstance.h"
 #include "ui/kit/AppearanceService.h"
 #include "ui/kit/SymbolImage.h"
 #include "ui/kit/SystemColors.h"
@@ -117,7 +118,7 @@ void DraggableTabView::leaveEvent(QEvent *event)
     QWidget::leaveEvent(event);
 }
 
-TabBarView::TabBarView(QObject *instance, AppViewModel *appViewModel, QWidget *parent)
+TabBarView::TabBarView(ConnectionInstance *instance, AppViewModel *appViewModel, QWidget *parent)
     : QWidget(parent), m_instance(instance), m_appViewModel(appViewModel)
 {
     setObjectName(QStringLiteral("TabBarView"));

@@ -1,11 +1,11 @@
-#include "ui/connection/ConnectionDetailsSidebarViewController.h"
+#include "ui/sidebar/ConnectionDetailsSidebarViewController.h"
 
 #include "model/Connection.h"
 #include "model/DatabaseError.h"
 #include "platform/NotificationCenter.h"
 #include "services/DatabaseService.h"
-#include "ui/connection/SidebarCollectionListModel.h"
-#include "ui/connection/SidebarViewModel.h"
+#include "ui/sidebar/SidebarCollectionListModel.h"
+#include "ui/sidebar/SidebarViewModel.h"
 #include "ui/kit/SystemColors.h"
 #include "ui/kit/ViewStyle.h"
 

@@ -1,0 +1,35 @@
+#pragma once
+
+#include <QString>
+
+#include <functional>
+
+class ConnectionInstance;
+class ConnectionService;
+class DatabaseTab;
+class ObjectStore;
+class QWidget;
+class SSHTunnelService;
+class TableDataControllerHandle;
+class UserDefaults;
+
+// What the running application shares with its connection runtime, controllers and views.
+// Built once at start-up (a test builds its own) and passed down; the owners of the pointed-to
+// objects outlive every holder of the environment.
+struct ApplicationEnvironment {
+    using TableDataControllerFactory =
+        std::function<TableDataControllerHandle *(ConnectionInstance *instance, DatabaseTab *tab)>;
+    // Shows an alert over the window (null: no window); false when it could not be shown.
+    using AlertPresenter = std::function<bool(QWidget *window, const QString &title, const QString &message)>;
+
+    // The shared object store; null where nothing is stored (the services then keep no records).
+    ObjectStore *objectStore = nullptr;
+    UserDefaults *userDefaults = nullptr;
+    // Where a table tab's pasted rows come from.
+    std::function<QString()> clipboardText;
+    // How a table tab gets its data controller; a TableDataController when empty.
+    TableDataControllerFactory makeTableDataController;
+    SSHTunnelService *tunnelService = nullptr;
+    ConnectionService *connectionService = nullptr;
+    AlertPresenter presentAlert;
+};
