@@ -29,15 +29,19 @@ QCoro::Task<AWSCredentials> CognitoCredentialManager::getCredentials()
     if (m_cachedCredentials && m_clock().secsTo(m_cachedCredentials->expiration) > reuseMarginSeconds)
         co_return *m_cachedCredentials;
 
-    if (!m_refresh) {
+    // A QFuture may be awaited by any number of callers; each gets the one result or error.
+    QFuture<AWSCredentials> refresh;
+    if (m_refresh) {
+        refresh = *m_refresh;
+    } else {
         QPromise<AWSCredentials> promise;
-        m_refresh = promise.future();
+        refresh = promise.future();
+        m_refresh = refresh;
         promise.start();
-        // Runs on its own: a caller that stops waiting does not stop it.
+        // Runs on its own: a caller that stops waiting does not stop it. It may also end at
+        // once (a refused endpoint) and clear m_refresh before this line returns.
         runRefresh(QPointer(this), configuration, std::move(promise));
     }
-    // A QFuture may be awaited by any number of callers; each gets the one result or error.
-    const QFuture<AWSCredentials> refresh = *m_refresh;
     co_return co_await refresh;
 }
 

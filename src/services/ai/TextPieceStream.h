@@ -1,17 +1,16 @@
 #pragma once
 
-#include <QObject>
 #include <QStringList>
 
 #include <qcoro/qcorotask.h>
 
+#include <coroutine>
 #include <exception>
 #include <optional>
 
 // A sequence of text pieces filled by one producer while a consumer reads it: buffered without
 // limit, ended normally or with an error. Lives on the main thread.
-class TextPieceStream : public QObject {
-    Q_OBJECT
+class TextPieceStream {
 public:
     void push(const QString &piece);
     void finish();
@@ -22,10 +21,11 @@ public:
     QCoro::Task<std::optional<QString>> next();
     bool hasEnded() const { return m_ended; }
 
-signals:
-    void changed();
-
 private:
+    struct Wait;
+    void wake();
+
+    std::coroutine_handle<> m_waiter; // the reader waiting in next(), if any
     QStringList m_pieces;
     bool m_ended = false;
     std::exception_ptr m_error;
