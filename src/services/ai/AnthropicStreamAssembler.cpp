@@ -56,6 +56,79 @@ bool isReadableEvent(const Json &event)
     return true;
 }
 
+// The "bytes" member of a chunk written the way Bedrock writes it: one flat object of plain string
+// members. Anything else (escapes, other kinds, odd layout) gives none and goes to the full parser.
+std::optional<QByteArray> plainBytesMember(const QByteArray &payload)
+{
+    const char *at = payload.constBegin();
+    const char *end = payload.constEnd();
+    auto skipSpace = [&] {
+        while (at < end && (*at == ' ' || *at == '\n' || *at == '\r' || *at == '\t'))
+            ++at;
+    };
+    auto readString = [&](QByteArray &out) {
+        if (at == end || *at != '"')
+            return false;
+        const char *start = ++at;
+        while (at < end && *at != '"') {
+            if (*at == '\\' || static_cast<unsigned char>(*at) < 0x20)
+                return false;
+            ++at;
+        }
+        if (at == end)
+            return false;
+        out = QByteArray(start, at - start);
+        ++at;
+        return true;
+    };
+    std::optional<QByteArray> bytes;
+    skipSpace();
+    if (at == end || *at++ != '{')
+        return std::nullopt;
+    while (true) {
+        QByteArray key;
+        QByteArray value;
+        skipSpace();
+        if (!readString(key))
+            return std::nullopt;
+        skipSpace();
+        if (at == end || *at++ != ':')
+            return std::nullopt;
+        skipSpace();
+        if (!readString(value))
+            return std::nullopt;
+        if (key == "bytes") {
+            if (bytes)
+                return std::nullopt; // a repeated key: let the full parser decide
+            bytes = value;
+        }
+        skipSpace();
+        if (at == end)
+            return std::nullopt;
+        if (*at == ',') {
+            ++at;
+            continue;
+        }
+        if (*at++ != '}')
+            return std::nullopt;
+        break;
+    }
+    skipSpace();
+    return at == end ? bytes : std::nullopt;
+}
+
+std::optional<QByteArray> bytesMember(const QByteArray &payload)
+{
+    if (auto plain = plainBytesMember(payload))
+        return plain;
+    const Json chunk = Json::parse(payload.constData(), payload.constData() + payload.size(), nullptr, false);
+    if (!chunk.is_object())
+        return std::nullopt;
+    if (auto text = stringMember(chunk, "bytes"))
+        return text->toUtf8();
+    return std::nullopt;
+}
+
 } // namespace
 
 AnthropicStreamAssembler::AnthropicStreamAssembler(TextHandler onText, TextHandler onThinking)
@@ -82,14 +155,10 @@ void AnthropicStreamAssembler::handleMessage(const EventStreamMessage &message)
         return;
 
     // An event payload that does not read is dropped; the stream goes on.
-    const Json chunk = Json::parse(message.payload.constData(), message.payload.constData() + message.payload.size(),
-                                   nullptr, false);
-    if (!chunk.is_object())
-        return;
-    const auto encoded = stringMember(chunk, "bytes");
+    const auto encoded = bytesMember(message.payload);
     if (!encoded)
         return;
-    const auto decoded = QByteArray::fromBase64Encoding(encoded->toLatin1(), QByteArray::AbortOnBase64DecodingErrors);
+    const auto decoded = QByteArray::fromBase64Encoding(*encoded, QByteArray::AbortOnBase64DecodingErrors);
     if (!decoded)
         return;
     const QByteArray &eventBytes = decoded.decoded;

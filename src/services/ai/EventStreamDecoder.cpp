@@ -44,6 +44,16 @@ std::uint32_t EventStreamDecoder::readUInt32BigEndian(const char *bytes)
 void EventStreamDecoder::feed(const char *data, qsizetype size)
 {
     while (size > 0) {
+        // Whole frames in the input are read in place, without copying them into the buffer.
+        if (m_buffer.size() == m_start && size >= qsizetype(preludeSize)) {
+            const std::uint32_t total = checkPrelude(data);
+            if (size >= qsizetype(total)) {
+                decodeFrame(data, total);
+                data += total;
+                size -= total;
+                continue;
+            }
+        }
         // Take only what completes the current frame, so each frame is handled as soon as its
         // last byte is here and before anything after it is looked at.
         qsizetype buffered = m_buffer.size() - m_start;
@@ -60,14 +70,8 @@ void EventStreamDecoder::feed(const char *data, qsizetype size)
             continue;
         const char *frame = m_buffer.constData() + m_start;
         const std::uint32_t total = readUInt32BigEndian(frame);
-        if (buffered == qsizetype(preludeSize)) {
-            if (crc32(frame, std::size_t(8)) != readUInt32BigEndian(frame + 8))
-                fail(QStringLiteral("a frame's prelude checksum does not match"));
-            if (total < minimumFrameSize)
-                fail(QStringLiteral("a frame is shorter than its prelude"));
-            if (total > maximumFrameSize)
-                fail(QStringLiteral("a frame is longer than 16 MiB"));
-        }
+        if (buffered == qsizetype(preludeSize))
+            checkPrelude(frame);
         if (buffered < qsizetype(total))
             continue;
 
@@ -82,6 +86,18 @@ void EventStreamDecoder::feed(const char *data, qsizetype size)
             m_start = 0;
         }
     }
+}
+
+std::uint32_t EventStreamDecoder::checkPrelude(const char *frame)
+{
+    if (crc32(frame, std::size_t(8)) != readUInt32BigEndian(frame + 8))
+        fail(QStringLiteral("a frame's prelude checksum does not match"));
+    const std::uint32_t total = readUInt32BigEndian(frame);
+    if (total < minimumFrameSize)
+        fail(QStringLiteral("a frame is shorter than its prelude"));
+    if (total > maximumFrameSize)
+        fail(QStringLiteral("a frame is longer than 16 MiB"));
+    return total;
 }
 
 void EventStreamDecoder::decodeFrame(const char *frame, std::uint32_t total)

@@ -43,6 +43,8 @@ public:
     static QByteArray encodeFrame(const QList<std::pair<QString, QString>> &headers, const QByteArray &payload);
 
 private:
+    // Checks a prelude's checksum and length; returns the frame's total length.
+    static std::uint32_t checkPrelude(const char *frame);
     void decodeFrame(const char *frame, std::uint32_t total);
 
     MessageHandler m_onMessage;
