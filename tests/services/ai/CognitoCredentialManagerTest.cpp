@@ -111,3 +111,32 @@ TEST(CognitoCredentialManager, ParsesTheStsAnswerRaw)
 }
 
 } // namespace
+
+#include "platform/UserDefaults.h"
+#include "services/ai/AIClients.h"
+
+#include <QTemporaryDir>
+
+namespace {
+
+TEST(AIClients, SettingsComeFromUserDefaults)
+{
+    QTemporaryDir folder;
+    UserDefaults defaults(folder.filePath(QStringLiteral("settings.json")));
+    AIClients clients(defaults);
+    EXPECT_TRUE(clients.notConfiguredMessage().startsWith("AI is not configured. Fill these settings: awsRegion,"));
+
+    defaults.set(AIConfiguration::regionKey, QStringLiteral("us-east-1"));
+    defaults.set(AIConfiguration::identityPoolIdKey, QStringLiteral("us-east-1:pool"));
+    defaults.set(AIConfiguration::roleArnKey, QStringLiteral("arn:aws:iam::123456789012:role/R"));
+    defaults.set(AIConfiguration::cognitoEndpointKey, QStringLiteral("https://cognito-identity.us-east-1.amazonaws.com"));
+    defaults.set(AIConfiguration::stsEndpointKey, QStringLiteral("https://sts.us-east-1.amazonaws.com"));
+    defaults.set(AIConfiguration::bedrockEndpointKey, QStringLiteral("http://bedrock.example.com"));
+    EXPECT_TRUE(clients.notConfiguredMessage().contains("bedrockRuntimeEndpoint must be an https URL"));
+    defaults.set(AIConfiguration::bedrockEndpointKey, QStringLiteral("https://bedrock-runtime.us-east-1.amazonaws.com/"));
+    EXPECT_EQ(clients.notConfiguredMessage(), QString());
+    EXPECT_EQ(AIConfiguration::fromDefaults(defaults).requireBedrockUrl("/model/m/invoke").toString(),
+              "https://bedrock-runtime.us-east-1.amazonaws.com/model/m/invoke");
+}
+
+} // namespace
