@@ -1,0 +1,201 @@
+// The program's own run in child processes: how simultaneous starts settle.
+#include "app/ApplicationRun.h"
+#include "app/InstanceForwarder.h"
+#include "app/TitlebarTabsWindow.h"
+#include "app/WindowList.h"
+#include "support/QStringPrinting.h"
+#include "support/WaitUntil.h"
+
+#include <QApplication>
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QMessageBox>
+#include <QProcess>
+#include <QSet>
+#include <QTemporaryDir>
+#include <QThread>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+
+namespace {
+
+// Lines the child prints for the parent start with this.
+const QString marker = QStringLiteral("@@ ");
+
+void say(const QString &line)
+{
+    std::printf("%s%s\n", qPrintable(marker), qPrintable(line));
+    std::fflush(stdout);
+}
+
+// Inside the child: reports the first window and every alert.
+class ShellWatcher : public QObject {
+public:
+    ShellWatcher()
+    {
+        connect(&m_timer, &QTimer::timeout, this, &ShellWatcher::look);
+        m_timer.start(25);
+    }
+
+private:
+    void look()
+    {
+        for (QWidget *widget : QApplication::topLevelWidgets())
+            if (auto *box = qobject_cast<QMessageBox *>(widget); box && box->isVisible() && !m_seen.contains(box)) {
+                m_seen.insert(box);
+                say(QStringLiteral("ALERT ") + box->informativeText());
+            }
+        const auto windows = WindowList::shared().windows();
+        if (m_windowSeen || windows.isEmpty() || !windows.first()->isVisibleWindow())
+            return;
+        m_windowSeen = true;
+        say(QStringLiteral("WINDOW"));
+    }
+
+    QTimer m_timer;
+    QSet<QMessageBox *> m_seen;
+    bool m_windowSeen = false;
+};
+
+// The child's program run; only started by the tests below.
+TEST(DISABLED_ShellProcess, Run)
+{
+    const QString socket = qEnvironmentVariable("TAVO_CHILD_SOCKET");
+    say(QStringLiteral("SOCKET ") + (socket.isEmpty() ? InstanceForwarder::defaultSocketPath() : socket));
+    const qint64 startAt = qEnvironmentVariable("TAVO_CHILD_START_AT").toLongLong();
+    while (QDateTime::currentMSecsSinceEpoch() < startAt)
+        QThread::usleep(200);
+    ShellWatcher watcher;
+    const QStringList arguments = qEnvironmentVariable("TAVO_CHILD_ARGUMENTS").split(u'\n', Qt::SkipEmptyParts);
+    const int status = runApplication(arguments, QDir::currentPath(), socket);
+    say(QStringLiteral("EXIT %1").arg(status));
+    EXPECT_EQ(status, 0);
+}
+
+// The parent's handle on one child run.
+class ShellProcess {
+public:
+    explicit ShellProcess(const QHash<QString, QString> &settings)
+    {
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.remove(QStringLiteral("SSH_AUTH_SOCK"));
+        for (auto it = settings.begin(); it != settings.end(); ++it)
+            environment.insert(it.key(), it.value());
+        m_process.setProcessEnvironment(environment);
+        m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        m_process.start(QCoreApplication::applicationFilePath(),
+                        {QStringLiteral("--gtest_also_run_disabled_tests"),
+                         QStringLiteral("--gtest_filter=DISABLED_ShellProcess.Run")});
+    }
+    ~ShellProcess()
+    {
+        // Asked to end first, so a child left running by a failed check still stops its tunnels.
+        if (m_process.state() != QProcess::NotRunning) {
+            m_process.terminate();
+            if (!m_process.waitForFinished(10000)) {
+                m_process.kill();
+                m_process.waitForFinished(5000);
+            }
+        }
+    }
+
+    qint64 pid() const { return m_process.processId(); }
+    bool isRunning() const { return m_process.state() != QProcess::NotRunning; }
+
+    // The rest of the first line the child said that starts with `prefix`, waiting for it.
+    std::optional<QString> waitForLine(const QString &prefix, int timeoutMs = 30000)
+    {
+        QDeadlineTimer deadline(timeoutMs);
+        for (;;) {
+            readLines();
+            for (const QString &line : std::as_const(m_lines))
+                if (line.startsWith(prefix))
+                    return line.mid(prefix.size()).trimmed();
+            if (deadline.hasExpired() || m_process.state() == QProcess::NotRunning)
+                return std::nullopt;
+            m_process.waitForReadyRead(int(qMin<qint64>(deadline.remainingTime(), 100)));
+        }
+    }
+    // True when the child ended by itself within the time, with exit status 0 from its run.
+    bool endsCleanly(int timeoutMs = 30000)
+    {
+        if (m_process.state() != QProcess::NotRunning && !m_process.waitForFinished(timeoutMs))
+            return false;
+        readLines();
+        return m_process.exitStatus() == QProcess::NormalExit && m_process.exitCode() == 0
+               && m_lines.contains(QStringLiteral("EXIT 0"));
+    }
+    QStringList lines()
+    {
+        readLines();
+        return m_lines;
+    }
+
+private:
+    void readLines()
+    {
+        m_output += m_process.readAllStandardOutput();
+        qsizetype end;
+        while ((end = m_output.indexOf('\n')) >= 0) {
+            const QString line = QString::fromUtf8(m_output.left(end));
+            m_output.remove(0, end + 1);
+            if (line.startsWith(marker))
+                m_lines.append(line.mid(marker.size()));
+        }
+    }
+
+    QProcess m_process;
+    QByteArray m_output;
+    QStringList m_lines;
+};
+
+QString writeSQLiteFile(const QTemporaryDir &dir, const QString &name)
+{
+    const QString path = dir.filePath(name);
+    QFile file(path);
+    if (file.open(QIODevice::WriteOnly))
+        file.write(QByteArray("SQLite format 3\0", 16));
+    return path;
+}
+
+TEST(ShellProcess, StartsAtTheSameMomentEndWithOneCopyHoldingEveryFile)
+{
+    constexpr int copies = 4;
+    QTemporaryDir dir;
+    const QString socket = dir.filePath(QStringLiteral("tavo.sock"));
+    const QString startAt = QString::number(QDateTime::currentMSecsSinceEpoch() + 1500);
+    std::vector<std::unique_ptr<ShellProcess>> children;
+    QStringList names;
+    for (int i = 1; i <= copies; ++i) {
+        names << QStringLiteral("copy%1.db").arg(i);
+        children.push_back(std::make_unique<ShellProcess>(QHash<QString, QString>{
+            {QStringLiteral("TAVO_CHILD_SOCKET"), socket},
+            {QStringLiteral("TAVO_CHILD_START_AT"), startAt},
+            {QStringLiteral("TAVO_CHILD_ARGUMENTS"), writeSQLiteFile(dir, names.last())}}));
+    }
+    const auto running = [&] {
+        return int(std::count_if(children.begin(), children.end(), [](const auto &c) { return c->isRunning(); }));
+    };
+    ASSERT_TRUE(waitUntil([&] { return running() <= 1; }, 60000)) << running() << " copies still run";
+    waitUntil([] { return false; }, 500);
+    ASSERT_EQ(running(), 1);
+    ShellProcess *survivor = nullptr;
+    for (const auto &child : children) {
+        if (child->isRunning()) {
+            survivor = child.get();
+            continue;
+        }
+        EXPECT_TRUE(child->endsCleanly());
+        EXPECT_FALSE(child->lines().contains(QStringLiteral("WINDOW"))) << "a forwarded start opens no window";
+    }
+    // The survivor asks about every copy's file, its own among them.
+    for (const QString &name : std::as_const(names))
+        EXPECT_TRUE(survivor->waitForLine(QStringLiteral("ALERT ") + name + QStringLiteral(" is not in your Tavo")))
+            << name.toStdString() << "\n" << survivor->lines().join(u'\n').toStdString();
+}
+
+} // namespace
