@@ -21,6 +21,9 @@ int runApplication(const QStringList &arguments, const QString &workingDirectory
         return 0;
 
     AppDelegate delegate(UserDefaults::standard());
+    // A copy on its way out takes no more starts: they find no socket and start on their own.
+    QObject::connect(qApp, &QGuiApplication::lastWindowClosed, &forwarder, &InstanceForwarder::stopListening);
+    QObject::connect(qApp, &QCoreApplication::aboutToQuit, &forwarder, &InstanceForwarder::stopListening);
     QObject::connect(&forwarder, &InstanceForwarder::argumentsReceived, &delegate, [&delegate](const QStringList &received) {
         QList<QUrl> urls;
         for (const QString &argument : received)

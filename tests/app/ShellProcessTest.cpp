@@ -1,16 +1,20 @@
-// The program's own run in child processes: how simultaneous starts settle.
+// The program's own run in child processes: how it ends and how simultaneous starts settle.
 #include "app/ApplicationRun.h"
 #include "app/InstanceForwarder.h"
 #include "app/TitlebarTabsWindow.h"
 #include "app/WindowList.h"
+#include "app/WindowTabGroup.h"
 #include "support/QStringPrinting.h"
 #include "support/WaitUntil.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
+#include <QKeyEvent>
 #include <QMessageBox>
+#include <QPointer>
 #include <QProcess>
 #include <QSet>
 #include <QTemporaryDir>
@@ -32,10 +36,18 @@ void say(const QString &line)
     std::fflush(stdout);
 }
 
-// Inside the child: reports the first window and every alert.
+void pressCloseShortcut(WindowTabGroup *group)
+{
+    QWidget *target = group->focusWidget() ? group->focusWidget() : group;
+    QKeyEvent press(QEvent::KeyPress, Qt::Key_W, Qt::ControlModifier);
+    QApplication::sendEvent(target, &press);
+}
+
+// Inside the child: reports the first window and every alert, and closes the window the way the
+// parent asked once it is there.
 class ShellWatcher : public QObject {
 public:
-    ShellWatcher()
+    explicit ShellWatcher(QString closePath) : m_closePath(std::move(closePath))
     {
         connect(&m_timer, &QTimer::timeout, this, &ShellWatcher::look);
         m_timer.start(25);
@@ -54,8 +66,42 @@ private:
             return;
         m_windowSeen = true;
         say(QStringLiteral("WINDOW"));
+        QPointer<WindowTabGroup> group(windows.first()->tabGroup());
+        group->activateWindow();
+        // A turn later the frame is active, as it is under the user's hand.
+        QTimer::singleShot(100, this, [this, group] {
+            if (group)
+                close(group);
+        });
     }
 
+    void close(WindowTabGroup *group)
+    {
+        if (m_closePath == u"frame") {
+            group->close();
+        } else if (m_closePath == u"shortcut") {
+            pressCloseShortcut(group);
+        } else if (m_closePath == u"tab-button") {
+            // A second window tab, closed by its button: the program keeps running.
+            group->addWindow(new TitlebarTabsWindow(new QWidget));
+            auto *button = qobject_cast<QAbstractButton *>(group->strip()->tabButton(1, QTabBar::RightSide));
+            if (!button)
+                return say(QStringLiteral("NO TAB BUTTON"));
+            button->click();
+            QPointer<WindowTabGroup> frame(group);
+            QTimer::singleShot(100, this, [frame] {
+                if (!frame)
+                    return;
+                say(QStringLiteral("STILL RUNNING"));
+                pressCloseShortcut(frame);
+            });
+        } else {
+            return;
+        }
+        say(QStringLiteral("CLOSING"));
+    }
+
+    QString m_closePath;
     QTimer m_timer;
     QSet<QMessageBox *> m_seen;
     bool m_windowSeen = false;
@@ -69,7 +115,7 @@ TEST(DISABLED_ShellProcess, Run)
     const qint64 startAt = qEnvironmentVariable("TAVO_CHILD_START_AT").toLongLong();
     while (QDateTime::currentMSecsSinceEpoch() < startAt)
         QThread::usleep(200);
-    ShellWatcher watcher;
+    ShellWatcher watcher(qEnvironmentVariable("TAVO_CHILD_CLOSE"));
     const QStringList arguments = qEnvironmentVariable("TAVO_CHILD_ARGUMENTS").split(u'\n', Qt::SkipEmptyParts);
     const int status = runApplication(arguments, QDir::currentPath(), socket);
     say(QStringLiteral("EXIT %1").arg(status));
@@ -152,6 +198,25 @@ private:
     QByteArray m_output;
     QStringList m_lines;
 };
+
+TEST(ShellProcess, ClosingTheLastWindowEndsTheProgramWhicheverWayItCloses)
+{
+    for (const QString &path : {QStringLiteral("frame"), QStringLiteral("shortcut"), QStringLiteral("tab-button")}) {
+        SCOPED_TRACE(path.toStdString());
+        QTemporaryDir dir;
+        const QString socket = dir.filePath(QStringLiteral("tavo.sock"));
+        ShellProcess child({{QStringLiteral("TAVO_CHILD_SOCKET"), socket}, {QStringLiteral("TAVO_CHILD_CLOSE"), path}});
+        ASSERT_TRUE(child.waitForLine(QStringLiteral("CLOSING"))) << child.lines().join(u'\n').toStdString();
+        EXPECT_TRUE(child.endsCleanly()) << child.lines().join(u'\n').toStdString();
+        if (path == u"tab-button") {
+            EXPECT_TRUE(child.lines().contains(QStringLiteral("STILL RUNNING")))
+                << "a window closed by its tab's button while another is open does not end the program";
+        }
+        // Nothing is left that a later start could hand its files to.
+        EXPECT_FALSE(QFile::exists(socket));
+        EXPECT_FALSE(InstanceForwarder(socket).forwardToRunningInstance({QStringLiteral("x")}, 300));
+    }
+}
 
 QString writeSQLiteFile(const QTemporaryDir &dir, const QString &name)
 {
