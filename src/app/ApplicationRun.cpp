@@ -3,6 +3,7 @@
 #include "app/AppDelegate.h"
 #include "app/InstanceForwarder.h"
 #include "app/OpenedURLRouting.h"
+#include "app/TerminationSignals.h"
 #include "platform/UserDefaults.h"
 
 #include <QApplication>
@@ -21,6 +22,9 @@ int runApplication(const QStringList &arguments, const QString &workingDirectory
         return 0;
 
     AppDelegate delegate(UserDefaults::standard());
+    // Ended from outside, the program ends as "Quit Tavo" ends it.
+    TerminationSignals terminationSignals;
+    QObject::connect(&terminationSignals, &TerminationSignals::received, &delegate, &AppDelegate::terminate);
     // A copy on its way out takes no more starts: they find no socket and start on their own.
     QObject::connect(qApp, &QGuiApplication::lastWindowClosed, &forwarder, &InstanceForwarder::stopListening);
     QObject::connect(qApp, &QCoreApplication::aboutToQuit, &forwarder, &InstanceForwarder::stopListening);

@@ -1,10 +1,13 @@
-// The program's own run in child processes: how it ends and how simultaneous starts settle.
+// The program's own run in child processes: how it ends, how simultaneous starts settle, and
+// what a termination signal leaves behind.
 #include "app/ApplicationRun.h"
 #include "app/InstanceForwarder.h"
 #include "app/TitlebarTabsWindow.h"
 #include "app/WindowList.h"
 #include "app/WindowTabGroup.h"
+#include "services/SSHTunnelService.h"
 #include "support/QStringPrinting.h"
+#include "support/TestServers.h"
 #include "support/WaitUntil.h"
 
 #include <QAbstractButton>
@@ -17,12 +20,16 @@
 #include <QPointer>
 #include <QProcess>
 #include <QSet>
+#include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QThread>
 #include <QTimer>
 
+#include <qcoro/qcorotask.h>
+
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <cstdio>
 
 namespace {
@@ -112,6 +119,20 @@ TEST(DISABLED_ShellProcess, Run)
 {
     const QString socket = qEnvironmentVariable("TAVO_CHILD_SOCKET");
     say(QStringLiteral("SOCKET ") + (socket.isEmpty() ? InstanceForwarder::defaultSocketPath() : socket));
+    if (qEnvironmentVariableIsSet("TAVO_CHILD_TUNNEL")) {
+        TAVO_REQUIRE_SERVER(ssh, "TAVO_TEST_SSH");
+        TAVO_REQUIRE_SERVER(pg, "TAVO_TEST_PG");
+        SSHConfiguration configuration;
+        configuration.host = ssh.host;
+        configuration.port = ssh.port;
+        configuration.username = ssh.user;
+        configuration.authMethod = SSHAuthMethod::privateKey;
+        configuration.privateKeyPath = qEnvironmentVariable("TAVO_TEST_SSH_KEY");
+        // The service the program's connections use, so its own shutdown has to stop the tunnel.
+        const SSHTunnelEndpoint endpoint = QCoro::waitFor(SSHTunnelService::shared().startTunnel(
+            configuration, std::nullopt, qEnvironmentVariable("TAVO_TEST_SSH_KEY_PASSPHRASE"), pg.host, pg.port));
+        say(QStringLiteral("TUNNEL %1").arg(endpoint.localPort));
+    }
     const qint64 startAt = qEnvironmentVariable("TAVO_CHILD_START_AT").toLongLong();
     while (QDateTime::currentMSecsSinceEpoch() < startAt)
         QThread::usleep(200);
@@ -261,6 +282,78 @@ TEST(ShellProcess, StartsAtTheSameMomentEndWithOneCopyHoldingEveryFile)
     for (const QString &name : std::as_const(names))
         EXPECT_TRUE(survivor->waitForLine(QStringLiteral("ALERT ") + name + QStringLiteral(" is not in your Tavo")))
             << name.toStdString() << "\n" << survivor->lines().join(u'\n').toStdString();
+    ::kill(pid_t(survivor->pid()), SIGTERM);
+    EXPECT_TRUE(survivor->endsCleanly());
+    EXPECT_FALSE(QFile::exists(socket));
+}
+
+bool portAccepts(int port)
+{
+    QTcpSocket socket;
+    socket.connectToHost(QStringLiteral("127.0.0.1"), quint16(port));
+    return socket.waitForConnected(1000);
+}
+
+// Live ssh processes whose parent is the given process.
+QList<qint64> sshChildren(qint64 parent)
+{
+    QList<qint64> found;
+    for (const QString &entry : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
+        bool isPid = false;
+        const qint64 pid = entry.toLongLong(&isPid);
+        if (!isPid)
+            continue;
+        QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+        if (!stat.open(QIODevice::ReadOnly))
+            continue;
+        const QByteArray text = stat.readAll();
+        const qsizetype open = text.indexOf('('), close = text.lastIndexOf(')');
+        if (open < 0 || close < open)
+            continue;
+        const QList<QByteArray> fields = text.mid(close + 2).split(' ');
+        if (text.mid(open + 1, close - open - 1) == "ssh" && fields.size() > 1 && fields[0] != "Z"
+            && fields[1].toLongLong() == parent)
+            found.append(pid);
+    }
+    return found;
+}
+
+bool isAlive(qint64 pid)
+{
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!stat.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray text = stat.readAll();
+    return !text.mid(text.lastIndexOf(')') + 2).startsWith('Z');
+}
+
+TEST(ShellProcess, TerminationSignalsEndTheProgramAsQuitDoes)
+{
+    // The child reads the addresses itself.
+    TAVO_REQUIRE_SERVER(ssh, "TAVO_TEST_SSH");
+    TAVO_REQUIRE_SERVER(pg, "TAVO_TEST_PG");
+    Q_UNUSED(ssh);
+    Q_UNUSED(pg);
+    for (const int signalNumber : {SIGTERM, SIGINT, SIGHUP}) {
+        SCOPED_TRACE(strsignal(signalNumber));
+        QTemporaryDir dir;
+        const QString socket = dir.filePath(QStringLiteral("tavo.sock"));
+        ShellProcess child({{QStringLiteral("TAVO_CHILD_SOCKET"), socket}, {QStringLiteral("TAVO_CHILD_TUNNEL"), "1"}});
+        ASSERT_TRUE(child.waitForLine(QStringLiteral("WINDOW"))) << child.lines().join(u'\n').toStdString();
+        const int port = child.waitForLine(QStringLiteral("TUNNEL ")).value_or(QString()).toInt();
+        ASSERT_GT(port, 0);
+        EXPECT_TRUE(portAccepts(port)) << "a live tunnel";
+        const QList<qint64> tunnels = sshChildren(child.pid());
+        ASSERT_FALSE(tunnels.isEmpty());
+        ASSERT_TRUE(QFile::exists(socket));
+
+        ::kill(pid_t(child.pid()), signalNumber);
+        EXPECT_TRUE(child.endsCleanly()) << child.lines().join(u'\n').toStdString();
+        for (const qint64 pid : tunnels)
+            EXPECT_TRUE(waitUntil([pid] { return !isAlive(pid); }, 3000)) << "ssh " << pid << " outlived the program";
+        EXPECT_FALSE(portAccepts(port));
+        EXPECT_FALSE(QFile::exists(socket));
+    }
 }
 
 } // namespace
