@@ -81,6 +81,15 @@ AppDelegate::AppDelegate(UserDefaults &defaults, QString storePath, QObject *par
         });
         box->open();
     };
+    openFailurePresenter = [](QWidget *host, const QString &informativeText) {
+        auto *box = new QMessageBox(host);
+        box->setIcon(QMessageBox::Warning);
+        box->setWindowModality(Qt::WindowModal);
+        box->setAttribute(Qt::WA_DeleteOnClose);
+        box->setText(tr("The file cannot be opened"));
+        box->setInformativeText(informativeText);
+        box->open();
+    };
 }
 
 AppDelegate::~AppDelegate()
@@ -380,6 +389,12 @@ void AppDelegate::openFileURL(const QUrl &url)
 {
     if (!OpenedURLRouting::isSQLiteFile(url))
         return;
+    // Said before anything is asked or saved: a connection to such a file could never open.
+    if (const auto problem = CreateConnectionForm::sqliteFileProblem(url.toLocalFile())) {
+        if (QWidget *host = openedFileHost())
+            openFailurePresenter(host, *problem);
+        return;
+    }
     const QString opened = OpenedURLRouting::canonicalFilePath(url.toLocalFile());
     std::shared_ptr<Connection> connection;
     try {
@@ -415,13 +430,19 @@ std::shared_ptr<Connection> AppDelegate::findSQLiteConnection(const QString &can
     return nullptr;
 }
 
-void AppDelegate::askToCreateSQLiteConnection(const QUrl &url)
+QWidget *AppDelegate::openedFileHost()
 {
     WindowController *home = WindowController::showOrOpenHomeWindow(environment());
     QWidget *host = home && home->existingWindow() ? home->existingWindow()->tabGroup() : nullptr;
     if (!host)
         if (TitlebarTabsWindow *key = WindowList::shared().keyWindow())
             host = key->tabGroup();
+    return host;
+}
+
+void AppDelegate::askToCreateSQLiteConnection(const QUrl &url)
+{
+    QWidget *host = openedFileHost();
     if (!host)
         return;
     const QString text = QFileInfo(url.toLocalFile()).fileName()

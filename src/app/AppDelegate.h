@@ -93,6 +93,8 @@ public:
     // Asks "Create SQLite Connection?" on the host window and calls back with the answer.
     std::function<void(QWidget *hostWindow, const QString &informativeText, std::function<void(bool)> answer)>
         createConnectionPrompt;
+    // Says on the host window why an opened file cannot be opened.
+    std::function<void(QWidget *hostWindow, const QString &informativeText)> openFailurePresenter;
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -102,6 +104,8 @@ private:
     void buildFallbackMenu();
     void registerAnalyticsSession();
     int savedConnectionCount();
+    // The window that asks about opened files: the home window, opened when needed.
+    QWidget *openedFileHost();
 
     UserDefaults &m_defaults;
     QString m_storePath;

@@ -167,6 +167,7 @@ DocumentViewController::~DocumentViewController()
         disconnect(connection);
     if (m_rightSidebar)
         m_rightSidebar->tearDown();
+    disconnect(m_selectedRowConnection);
     if (m_emptyStateView)
         m_emptyStateView->tearDown();
     if (!m_tabView->parent())
@@ -508,11 +509,24 @@ void DocumentViewController::installRightPanel(std::optional<int> startingWidth)
             return std::nullopt;
         return instance->selectedTab()->selectedRowData();
     };
+    if (m_instance)
+        connect(m_instance, &ConnectionInstance::selectedTabChanged, m_rightSidebar, [this] { followSelectedRow(); });
     m_rightClipWidth = startingWidth.value_or(width);
     m_rightSidebarClip->show();
     m_rightSidebar->show();
-    m_rightSidebar->refreshContent();
+    followSelectedRow();
     layoutViews();
+}
+
+void DocumentViewController::followSelectedRow()
+{
+    if (!m_rightSidebar)
+        return;
+    disconnect(m_selectedRowConnection);
+    if (DatabaseTab *tab = m_instance ? m_instance->selectedTab() : nullptr)
+        m_selectedRowConnection = connect(tab, &DatabaseTab::selectedRowDataChanged, m_rightSidebar,
+                                          &RightSidebarContainerViewController::refreshContent);
+    m_rightSidebar->refreshContent();
 }
 
 void DocumentViewController::applyRightPanelWidth()
@@ -531,6 +545,7 @@ void DocumentViewController::removeRightPanel()
     if (!m_rightSidebar)
         return;
     m_rightSidebar->tearDown();
+    disconnect(m_selectedRowConnection);
     m_rightSidebarClip->deleteLater();
     m_rightSidebarClip = nullptr;
     m_rightSidebar = nullptr;

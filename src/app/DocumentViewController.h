@@ -115,6 +115,8 @@ private:
     void applyRightPanelWidth();
     void removeRightPanel();
     void animateRightPanel(bool in);
+    // Row details show the selected tab's selected row, and follow it while the panel is open.
+    void followSelectedRow();
 
     const ApplicationEnvironment &m_environment;
     QPointer<ConnectionInstance> m_instance;
@@ -132,6 +134,7 @@ private:
     RightSidebarContainerViewController *m_rightSidebar = nullptr;
     QVariantAnimation *m_rightAnimation = nullptr;
     int m_rightClipWidth = 0;
+    QMetaObject::Connection m_selectedRowConnection;
     QHash<QString, QPointer<TableContentViewController>> m_tabContentControllers;
     QList<QMetaObject::Connection> m_tabConnections;
     bool m_isSidebarVisible = true;

@@ -1,16 +1,23 @@
 #include "app/InstanceForwarder.h"
 
 #include <QDir>
+#include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QLoggingCategory>
 #include <QStandardPaths>
+#include <QThread>
 
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/socket.h>
 #include <sys/types.h>
 #include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
 
 Q_LOGGING_CATEGORY(lcInstance, "tavo.instance", QtInfoMsg)
 
@@ -19,7 +26,10 @@ InstanceForwarder::InstanceForwarder(QString socketPath, QObject *parent)
 {
 }
 
-InstanceForwarder::~InstanceForwarder() = default;
+InstanceForwarder::~InstanceForwarder()
+{
+    stopListening();
+}
 
 QString InstanceForwarder::defaultSocketPath()
 {
@@ -49,39 +59,120 @@ std::optional<QStringList> InstanceForwarder::decode(const QByteArray &message)
     return arguments;
 }
 
-bool InstanceForwarder::forwardToRunningInstance(const QStringList &arguments, int timeoutMs) const
+namespace {
+const QByteArray takenReply = QByteArrayLiteral("ok\n");
+}
+
+InstanceForwarder::Delivery InstanceForwarder::deliver(const QStringList &arguments, QDeadlineTimer deadline) const
 {
     QLocalSocket socket;
     socket.connectToServer(m_socketPath);
-    if (!socket.waitForConnected(timeoutMs))
-        return false;
+    if (!socket.waitForConnected(int(qMin<qint64>(deadline.remainingTime(), 1000))))
+        return Delivery::nobodyListens;
     socket.write(encode(arguments));
-    if (!socket.waitForBytesWritten(timeoutMs))
+    QByteArray reply;
+    while (!reply.contains('\n')) {
+        if (socket.bytesToWrite() > 0 && !socket.waitForBytesWritten(int(deadline.remainingTime())))
+            return socket.state() == QLocalSocket::UnconnectedState ? Delivery::nobodyListens : Delivery::unanswered;
+        if (socket.bytesAvailable() == 0 && !socket.waitForReadyRead(int(deadline.remainingTime()))) {
+            // Closed without an answer: the copy is going away and took nothing.
+            return socket.state() == QLocalSocket::UnconnectedState ? Delivery::nobodyListens : Delivery::unanswered;
+        }
+        reply += socket.readAll();
+    }
+    return reply.startsWith(takenReply) ? Delivery::taken : Delivery::nobodyListens;
+}
+
+bool InstanceForwarder::forwardToRunningInstance(const QStringList &arguments, int timeoutMs) const
+{
+    return deliver(arguments, QDeadlineTimer(timeoutMs)) == Delivery::taken;
+}
+
+InstanceForwarder::Start InstanceForwarder::start(const QStringList &arguments, int patienceMs)
+{
+    const QDeadlineTimer deadline(patienceMs);
+    for (;;) {
+        switch (deliver(arguments, deadline)) {
+        case Delivery::taken:
+            return Start::forwarded;
+        case Delivery::unanswered:
+            // Sent but never confirmed: sending again could open the files twice.
+            if (listen())
+                return Start::listening;
+            qCWarning(lcInstance) << "The running copy does not answer; starting without the forwarding socket";
+            return Start::alone;
+        case Delivery::nobodyListens:
+            break;
+        }
+        if (listen())
+            return Start::listening;
+        if (deadline.hasExpired()) {
+            qCWarning(lcInstance) << "Another copy holds the forwarding socket but never answered; starting without it";
+            return Start::alone;
+        }
+        // The lock holder is still starting: it listens in a moment.
+        QThread::msleep(20);
+    }
+}
+
+bool InstanceForwarder::takeLock()
+{
+    if (m_lockDescriptor >= 0)
+        return true;
+    const int descriptor = ::open(QFile::encodeName(lockPath()).constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    if (descriptor < 0) {
+        qCWarning(lcInstance) << "Cannot open the forwarding lock:" << strerror(errno);
         return false;
-    socket.disconnectFromServer();
-    if (socket.state() != QLocalSocket::UnconnectedState)
-        socket.waitForDisconnected(timeoutMs);
+    }
+    // The kernel drops the lock with its holder, so a crashed copy never keeps it.
+    if (::flock(descriptor, LOCK_EX | LOCK_NB) != 0) {
+        ::close(descriptor);
+        return false;
+    }
+    m_lockDescriptor = descriptor;
     return true;
+}
+
+void InstanceForwarder::releaseLock()
+{
+    if (m_lockDescriptor < 0)
+        return;
+    // The file stays: removing it would let two copies lock different files of the same name.
+    ::flock(m_lockDescriptor, LOCK_UN);
+    ::close(m_lockDescriptor);
+    m_lockDescriptor = -1;
 }
 
 bool InstanceForwarder::listen()
 {
     if (m_server)
         return true;
+    if (!takeLock())
+        return false;
+    // Holding the lock, any socket file left is a dead copy's: nobody answers it.
+    QLocalServer::removeServer(m_socketPath);
     m_server = new QLocalServer(this);
     m_server->setSocketOptions(QLocalServer::UserAccessOption);
     if (!m_server->listen(m_socketPath)) {
-        // A socket left by a crashed instance: nobody answers it, so it can be replaced.
-        QLocalServer::removeServer(m_socketPath);
-        if (!m_server->listen(m_socketPath)) {
-            qCWarning(lcInstance) << "Cannot listen for other starts:" << m_server->errorString();
-            delete m_server;
-            m_server = nullptr;
-            return false;
-        }
+        qCWarning(lcInstance) << "Cannot listen for other starts:" << m_server->errorString();
+        delete m_server;
+        m_server = nullptr;
+        releaseLock();
+        return false;
     }
     connect(m_server, &QLocalServer::newConnection, this, &InstanceForwarder::acceptConnection);
     return true;
+}
+
+void InstanceForwarder::stopListening()
+{
+    if (m_server) {
+        // Closing removes the socket file; only then may another copy take the lock.
+        m_server->close();
+        delete m_server;
+        m_server = nullptr;
+    }
+    releaseLock();
 }
 
 void InstanceForwarder::acceptConnection()
@@ -109,11 +200,16 @@ void InstanceForwarder::acceptConnection()
                 return;
             const auto arguments = decode(buffer->left(end));
             buffer->clear();
-            socket->disconnectFromServer();
-            if (arguments)
-                emit argumentsReceived(*arguments);
-            else
+            if (!arguments) {
                 qCWarning(lcInstance) << "Ignored a malformed forwarding message";
+                socket->disconnectFromServer();
+                return;
+            }
+            // Answered first: whatever the arguments open may run a while.
+            socket->write(takenReply);
+            socket->flush();
+            socket->disconnectFromServer();
+            emit argumentsReceived(*arguments);
         });
         connect(socket, &QLocalSocket::disconnected, socket, [socket, buffer] {
             delete buffer;

@@ -185,7 +185,8 @@ QAction *MenuBarController::addEntry(QMenu *menu, const QString &name, const QSt
                                  .arg(fittedName.toHtmlEscaped(),
                                       SystemColors::current(SystemColor::secondaryLabel).name(QColor::HexRgb),
                                       fittedSecond.toHtmlEscaped()));
-    label->setAttribute(Qt::WA_TransparentForMouseEvents, false);
+    // The menu takes the clicks, so a click chooses the entry as Return does.
+    label->setAttribute(Qt::WA_TransparentForMouseEvents);
     action->setDefaultWidget(label);
     connect(action, &QAction::triggered, this, [this, action] {
         openItem(action->data().value<MenuBarWorkspaceItem>());

@@ -218,10 +218,9 @@ void WindowTabGroup::removeWindow(TitlebarTabsWindow *window)
     window->setParent(nullptr);
     window->m_group = nullptr;
     updateStrip();
-    if (m_stack->count() == 0) {
-        hide();
-        deleteLater();
-    }
+    // An emptied frame closes as if its close button was pressed, so the last one ends the program.
+    if (m_stack->count() == 0)
+        close();
 }
 
 void WindowTabGroup::setCurrentWindow(TitlebarTabsWindow *window)
@@ -237,9 +236,10 @@ WindowTabGroup *WindowTabGroup::tearOff(TitlebarTabsWindow *window)
     auto *group = new WindowTabGroup;
     group->resize(frame.size());
     group->move(frame.topLeft() + QPoint(30, 30));
+    // Shown first: this frame closes if the window was its last, and must not end the program.
+    group->show();
     removeWindow(window);
     group->addWindow(window);
-    group->show();
     window->makeKeyAndOrderFront();
     return group;
 }

@@ -5,12 +5,16 @@
 #include "app/TableContentViewController.h"
 #include "model/AppViewModel.h"
 #include "platform/UserDefaults.h"
+#include "support/QStringPrinting.h"
+#include "ui/grid/TableCoordinator.h"
 #include "ui/rightpanel/RightSidebarContainerViewController.h"
 #include "ui/tabs/TabBarView.h"
 #include "ui/tabs/TabContentView.h"
 #include "ui/kit/SidebarSplitViewController.h"
 
 #include <QStackedWidget>
+#include <QTableView>
+#include <QTreeWidget>
 
 namespace {
 
@@ -133,6 +137,53 @@ TEST_F(DocumentArea, RightPanelKeepsItsWidthWithinBounds)
     EXPECT_TRUE(waitUntil([&] { return document->rightSidebarViewController() == nullptr; }));
     EXPECT_FALSE(model->isRightSidebarVisible());
     EXPECT_EQ(document->tabViewContainer()->width(), document->contentContainer()->width());
+}
+
+// What the row details show, one "field=value" per line.
+QStringList shownDetails(RightSidebarContainerViewController *panel)
+{
+    QStringList lines;
+    auto *fields = panel->findChild<QTreeWidget *>();
+    for (int i = 0; i < fields->topLevelItemCount(); ++i)
+        lines << fields->topLevelItem(i)->text(0) + u'=' + fields->topLevelItem(i)->text(1);
+    return lines;
+}
+
+TEST_F(DocumentArea, RowDetailsFollowTheGridsSelection)
+{
+    instance->openTableTab(QStringLiteral("orders"));
+    instance->openTableTab(QStringLiteral("customers"));
+    instance->setSelectedTab(instance->tabs().first());
+    settle();
+    ASSERT_EQ(created.size(), 2) << "one per table tab, in the order they opened";
+    created.first()->setState(TableDataSource::ViewState::loaded(sampleResult(3)));
+    settle();
+    document->toggleRightSidebar();
+    ASSERT_TRUE(waitUntil([&] { return !document->isAnimatingRightSidebar(); }));
+    RightSidebarContainerViewController *panel = document->rightSidebarViewController();
+    ASSERT_NE(panel, nullptr);
+    EXPECT_EQ(shownDetails(panel), QStringList{QStringLiteral("No row selected=")});
+
+    TableContentViewController *content = document->tabContentControllers().value(idText(instance->tabs().first()));
+    ASSERT_NE(content, nullptr);
+    ASSERT_NE(content->coordinator(), nullptr);
+    QTableView *grid = content->coordinator()->tableView();
+    ASSERT_EQ(grid->model()->rowCount(), 3);
+    grid->selectRow(1);
+    EXPECT_EQ(shownDetails(panel), (QStringList{QStringLiteral("id=2"), QStringLiteral("name=Row 2")}));
+    grid->selectRow(2);
+    EXPECT_EQ(shownDetails(panel), (QStringList{QStringLiteral("id=3"), QStringLiteral("name=Row 3")}));
+
+    // Another tab has no selected row; coming back shows this tab's row again.
+    instance->setSelectedTab(instance->tabs().last());
+    settle();
+    EXPECT_EQ(shownDetails(panel), QStringList{QStringLiteral("No row selected=")});
+    instance->setSelectedTab(instance->tabs().first());
+    settle();
+    EXPECT_EQ(shownDetails(panel), (QStringList{QStringLiteral("id=3"), QStringLiteral("name=Row 3")}));
+
+    grid->selectionModel()->clear();
+    EXPECT_EQ(shownDetails(panel), QStringList{QStringLiteral("No row selected=")});
 }
 
 TEST_F(DocumentArea, FollowsTheLeftSidebar)

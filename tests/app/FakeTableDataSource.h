@@ -93,3 +93,22 @@ public:
     }
     void cancelRealtimeSubscription() override { ++realtimeCancels; }
 };
+
+// Rows "id" 1..n and "name" "Row 1".."Row n".
+inline QueryResult sampleResult(int rows)
+{
+    QueryResult result;
+    result.columns = {QueryColumnInfo{QStringLiteral("id"), QStringLiteral("integer"), std::nullopt, 0},
+                      QueryColumnInfo{QStringLiteral("name"), QStringLiteral("text"), std::nullopt, 1}};
+    const QStringList names = result.columnNames();
+    for (int i = 0; i < rows; ++i) {
+        QueryRowMap row(names);
+        row.insert(QStringLiteral("id"), QueryRowInfo(DatabaseValue::makeInt(i + 1), QStringLiteral("integer")));
+        row.insert(QStringLiteral("name"), QueryRowInfo(DatabaseValue::makeString(QStringLiteral("Row %1").arg(i + 1)), QStringLiteral("text")));
+        result.rows.append(row);
+    }
+    result.totalCount = rows;
+    return result;
+}
+
+// The table content of one tab inside a window of its own.

@@ -3,6 +3,7 @@
 #include "platform/UserDefaults.h"
 #include "services/AnalyticsService.h"
 
+#include <QMouseEvent>
 #include <QWidgetAction>
 
 namespace {
@@ -132,6 +133,39 @@ TEST_F(MenuBar, ChoosingARecentConnectionOpensItOnce)
     controller->statusMenu()->actions()[1]->trigger();
     EXPECT_EQ(app.connectionService.connectionInstances().size(), 1);
     EXPECT_EQ(windowsOf(TabType::connection(instance->id())).size(), 1);
+}
+
+// A press and release where the pointer is, delivered as the window system does: to the widget
+// under the pointer, passed up while nobody takes it.
+void clickAt(QMenu *menu, QPoint position)
+{
+    QWidget *target = menu->childAt(position);
+    if (!target)
+        target = menu;
+    const QPoint local = target->mapFrom(menu, position);
+    const QPoint global = menu->mapToGlobal(position);
+    for (const QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
+        QMouseEvent event(type, local, global, Qt::LeftButton,
+                          type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton, Qt::NoModifier);
+        QApplication::sendEvent(target, &event);
+    }
+}
+
+TEST_F(MenuBar, AMouseClickOpensASavedConnection)
+{
+    WindowController::showOrOpenHomeWindow(environment);
+    saveAt(QStringLiteral("clicked"), 1);
+    controller->rebuildMenu();
+    QMenu *recent = recentMenu();
+    ASSERT_NE(recent, nullptr);
+    recent->popup(QPoint(200, 200));
+    ASSERT_TRUE(waitUntil([&] { return recent->isVisible(); }));
+    ASSERT_EQ(recent->actions().size(), 1);
+    clickAt(recent, recent->actionGeometry(recent->actions()[0]).center());
+    QApplication::processEvents();
+    ASSERT_EQ(app.connectionService.connectionInstances().size(), 1);
+    EXPECT_EQ(app.connectionService.connectionInstances().first()->connection()->name(), QStringLiteral("clicked"));
+    EXPECT_FALSE(recent->isVisible()) << "the menu closes as after any choice";
 }
 
 TEST_F(MenuBar, ANotebookThatFailsToSaveOpensNoWindow)

@@ -4,11 +4,16 @@
 #include "model/AppNotification.h"
 #include "platform/NotificationCenter.h"
 #include "platform/UserDefaults.h"
+#include "support/QStringPrinting.h"
 #include "ui/connectionsetup/CreateConnectionForm.h"
 
 #include <QDir>
 #include <QFile>
 #include <QLineEdit>
+
+#include <linux/capability.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 
 #include <thread>
 
@@ -26,6 +31,7 @@ protected:
             prompts.append(text);
             answer(promptAnswer);
         };
+        delegate->openFailurePresenter = [this](QWidget *, const QString &text) { failures.append(text); };
         WindowController::showOrOpenHomeWindow(delegate->environment());
     }
     void TearDown() override
@@ -39,7 +45,7 @@ protected:
         const QString path = QDir(files.path()).filePath(name);
         QFile file(path);
         file.open(QIODevice::WriteOnly);
-        file.write("SQLite format 3");
+        file.write(QByteArray("SQLite format 3\0", 16));
         return path;
     }
     std::shared_ptr<Connection> saveSQLite(const QString &name, const QString &url)
@@ -62,7 +68,34 @@ protected:
     std::unique_ptr<UserDefaults> defaults;
     std::unique_ptr<AppDelegate> delegate;
     QStringList prompts;
+    QStringList failures;
     bool promptAnswer = false;
+};
+
+// Reads as an ordinary account would: without the administrator's right to read any file (this
+// thread only), so a file without read permission is unreadable even when the tests run as root.
+class WithoutReadOverride {
+public:
+    WithoutReadOverride()
+    {
+        m_header.version = _LINUX_CAPABILITY_VERSION_3;
+        m_header.pid = 0;
+        if (syscall(SYS_capget, &m_header, m_saved) != 0)
+            return;
+        __user_cap_data_struct reduced[2] = {m_saved[0], m_saved[1]};
+        reduced[0].effective &= ~((1u << CAP_DAC_OVERRIDE) | (1u << CAP_DAC_READ_SEARCH));
+        m_changed = syscall(SYS_capset, &m_header, reduced) == 0;
+    }
+    ~WithoutReadOverride()
+    {
+        if (m_changed)
+            syscall(SYS_capset, &m_header, m_saved);
+    }
+
+private:
+    __user_cap_header_struct m_header{};
+    __user_cap_data_struct m_saved[2]{};
+    bool m_changed = false;
 };
 
 TEST_F(OpeningFiles, AKnownFileOpensItsConnectionByCanonicalPath)
@@ -127,6 +160,52 @@ TEST_F(OpeningFiles, AnUnknownFileAsksAndCreatesTheConnection)
     // Saved, so the next open finds it without asking.
     delegate->handleOpenedURLs({QUrl::fromLocalFile(path)});
     EXPECT_EQ(prompts.size(), 2);
+}
+
+TEST_F(OpeningFiles, AFileThatCannotBeOpenedSaysSoAtOnceAndSavesNothing)
+{
+    const QString unreadable = makeFile(QStringLiteral("locked.sqlite"));
+    QFile::setPermissions(unreadable, QFile::Permissions());
+    const QString text = QDir(files.path()).filePath(QStringLiteral("notes.db"));
+    QFile notes(text);
+    ASSERT_TRUE(notes.open(QIODevice::WriteOnly));
+    notes.write("name,price\nwidget,3\n");
+    notes.close();
+    ASSERT_TRUE(QDir(files.path()).mkdir(QStringLiteral("folder.sqlite3")));
+    struct Case {
+        QString path;
+        QString message;
+    };
+    const Case cases[] = {
+        {QDir(files.path()).filePath(QStringLiteral("gone.db")), QStringLiteral("gone.db does not exist.")},
+        {unreadable, QStringLiteral("locked.sqlite cannot be read: Permission denied.")},
+        {text, QStringLiteral("notes.db is not an SQLite database.")},
+        {QDir(files.path()).filePath(QStringLiteral("folder.sqlite3")),
+         QStringLiteral("folder.sqlite3 is not an SQLite database.")},
+    };
+    promptAnswer = true;
+    WithoutReadOverride ordinaryAccount;
+    for (const Case &c : cases) {
+        failures.clear();
+        delegate->handleOpenedURLs({QUrl::fromLocalFile(c.path)});
+        EXPECT_EQ(failures, QStringList{c.message}) << c.path.toStdString();
+    }
+    EXPECT_TRUE(prompts.isEmpty()) << "nothing asks to create a connection";
+    EXPECT_EQ(delegate->externalSQLiteConnectionSheet(), nullptr);
+    EXPECT_TRUE(delegate->sharedModelContainer()->fetchAll(Connection::storeModelName).isEmpty());
+    EXPECT_TRUE(connectionWindows().isEmpty());
+
+    // A file that goes away while the form is open is not saved either.
+    const QString leaving = makeFile(QStringLiteral("leaving.db"));
+    failures.clear();
+    delegate->handleOpenedURLs({QUrl::fromLocalFile(leaving)});
+    ASSERT_NE(delegate->externalSQLiteConnectionSheet(), nullptr);
+    auto *form = delegate->externalSQLiteConnectionSheet()->findChild<CreateConnectionForm *>();
+    ASSERT_TRUE(QFile::remove(leaving));
+    EXPECT_FALSE(form->save());
+    EXPECT_EQ(form->errorText(), QStringLiteral("leaving.db does not exist."));
+    EXPECT_TRUE(delegate->sharedModelContainer()->fetchAll(Connection::storeModelName).isEmpty());
+    EXPECT_TRUE(failures.isEmpty());
 }
 
 TEST_F(OpeningFiles, CallbackURLsArriveThroughTheLocalSocket)

@@ -1,11 +1,13 @@
 #include "ui/connectionsetup/CreateConnectionForm.h"
 
+#include "drivers/sqlite/SQLiteDriver.h"
 #include "model/Connection.h"
 #include "platform/ObjectStore.h"
 #include "services/ConnectionStore.h"
 #include "ui/kit/SystemColors.h"
 #include "ui/kit/ViewStyle.h"
 
+#include <QFile>
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -51,6 +53,23 @@ CreateConnectionForm::CreateConnectionForm(ObjectStore *store, std::optional<Dat
     connect(saveButton, &QPushButton::clicked, this, [this] { save(); });
 }
 
+std::optional<QString> CreateConnectionForm::sqliteFileProblem(const QString &path)
+{
+    const QFileInfo info(path);
+    const QString name = info.fileName();
+    if (!info.exists())
+        return tr("%1 does not exist.").arg(name);
+    if (!info.isFile())
+        return tr("%1 is not an SQLite database.").arg(name);
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return tr("%1 cannot be read: %2.").arg(name, file.errorString());
+    // SQLite takes an empty file for an empty database; anything else must carry its header.
+    if (file.size() > 0 && !SQLiteDriver::isSQLiteFile(path))
+        return tr("%1 is not an SQLite database.").arg(name);
+    return std::nullopt;
+}
+
 QString CreateConnectionForm::errorText() const
 {
     return m_error->text();
@@ -65,6 +84,10 @@ bool CreateConnectionForm::save()
     }
     if (m_type != DatabaseType::sqlite || !m_file.isLocalFile()) {
         m_error->setText(tr("Only SQLite files can be added here."));
+        return false;
+    }
+    if (const auto problem = sqliteFileProblem(m_file.toLocalFile())) {
+        m_error->setText(*problem);
         return false;
     }
     auto connection = std::make_shared<Connection>(DatabaseType::sqlite,

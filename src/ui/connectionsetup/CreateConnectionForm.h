@@ -32,6 +32,9 @@ public:
     DatabaseType selectedType() const { return m_type; }
     QLineEdit *nameField() const { return m_name; }
     QString errorText() const;
+    // Why the file cannot be a connection's database (missing, unreadable, not SQLite), or none.
+    static std::optional<QString> sqliteFileProblem(const QString &path);
+
     // Validates, inserts and saves the record; false (with the error shown) when that fails.
     bool save();
     void cancel();

@@ -1,0 +1,46 @@
+#include "app/ApplicationRun.h"
+
+#include "app/AppDelegate.h"
+#include "app/InstanceForwarder.h"
+#include "app/OpenedURLRouting.h"
+#include "app/TerminationSignals.h"
+#include "platform/UserDefaults.h"
+
+#include <QApplication>
+
+int runApplication(const QStringList &arguments, const QString &workingDirectory, const QString &socketPath,
+                   const std::function<void(AppDelegate &)> &afterLaunch)
+{
+    QApplication::setQuitOnLastWindowClosed(true);
+
+    // Files and callback URLs given to a second start go to the running one.
+    const QList<QUrl> opened = OpenedURLRouting::urlsFromArguments(arguments, workingDirectory);
+    QStringList forwarded;
+    for (const QUrl &url : opened)
+        forwarded.append(url.toString(QUrl::FullyEncoded));
+    InstanceForwarder forwarder(socketPath);
+    if (forwarder.start(forwarded) == InstanceForwarder::Start::forwarded)
+        return 0;
+
+    AppDelegate delegate(UserDefaults::standard());
+    // Ended from outside, the program ends as "Quit Tavo" ends it.
+    TerminationSignals terminationSignals;
+    QObject::connect(&terminationSignals, &TerminationSignals::received, &delegate, &AppDelegate::terminate);
+    // A copy on its way out takes no more starts: they find no socket and start on their own.
+    QObject::connect(qApp, &QGuiApplication::lastWindowClosed, &forwarder, &InstanceForwarder::stopListening);
+    QObject::connect(qApp, &QCoreApplication::aboutToQuit, &forwarder, &InstanceForwarder::stopListening);
+    QObject::connect(&forwarder, &InstanceForwarder::argumentsReceived, &delegate, [&delegate](const QStringList &received) {
+        QList<QUrl> urls;
+        for (const QString &argument : received)
+            urls.append(QUrl(argument, QUrl::StrictMode));
+        delegate.handleOpenedURLs(urls);
+    });
+    delegate.applicationDidFinishLaunching();
+    if (afterLaunch)
+        afterLaunch(delegate);
+    if (!opened.isEmpty())
+        delegate.handleOpenedURLs(opened);
+    const int result = QApplication::exec();
+    delegate.applicationWillTerminate();
+    return result;
+}

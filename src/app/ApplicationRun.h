@@ -1,0 +1,16 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+
+class AppDelegate;
+
+// One start of the program once its QApplication exists: hands the files and URLs it was given
+// to the running copy, or runs the shell until it ends by "Quit Tavo", by its last window closing
+// or by a termination signal. Returns the exit status.
+// socketPath: the forwarding socket, empty for the default one. afterLaunch runs once the shell
+// has started, before the event loop (tests use it to reach the running program's services).
+int runApplication(const QStringList &arguments, const QString &workingDirectory, const QString &socketPath = {},
+                   const std::function<void(AppDelegate &)> &afterLaunch = {});
