@@ -1,0 +1,12 @@
+#include "convex-client/base_client/QueryResults.h"
+
+namespace convex {
+
+const FunctionResult *QueryResults::get(const SubscriberId &subscriber) const
+{
+    if (!m_subscribers.contains(subscriber))
+        return nullptr;
+    return m_results.find(subscriber.queryId);
+}
+
+} // namespace convex
