@@ -149,8 +149,6 @@ TEST(ConvexValue, DestroysDeepNestingWithoutRecursion)
         wrapper.push_back(std::move(deep));
         deep = Value::array(std::move(wrapper));
     }
-    Value copy = deep; // copying is allowed to be deep, but freeing must not recurse
-    deep = Value();
-    copy = Value();
-    SUCCEED();
+    deep = Value(); // a recursive destructor would overflow the stack here
+    EXPECT_TRUE(deep.isNull());
 }

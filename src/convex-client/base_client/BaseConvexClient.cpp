@@ -269,17 +269,17 @@ Result<std::optional<QueryResults>> BaseConvexClient::applyTransition(Transition
     return std::optional<QueryResults>(m_latestResults);
 }
 
-void BaseConvexClient::applyReconnectToken(const std::optional<AuthenticationToken> &token)
+void BaseConvexClient::applyReconnectToken(const std::optional<AuthenticationToken> &authToken)
 {
     m_outgoing.clear();
     m_identityVersion = 0;
     std::vector<ClientMessage> restart;
-    if (token && token->kind() != AuthenticationToken::Kind::none) {
-        restart.push_back(Authenticate{0, *token});
+    if (authToken && authToken->kind() != AuthenticationToken::Kind::none) {
+        restart.push_back(Authenticate{0, *authToken});
         m_identityVersion = 1;
     }
     ModifyQuerySet modify{0, 1, {}};
-    for (const auto &[queryToken, entry] : m_querySet) {
+    for (const auto &[token, entry] : m_querySet) {
         modify.modifications.push_back(QuerySetAdd{Query{entry.queryId, UdfPath::fromCanonical(entry.path),
                                                          SerializedArgs::fromArguments(entry.arguments), std::nullopt, std::nullopt}});
     }
