@@ -3,6 +3,7 @@
 #include <nlohmann/json.hpp>
 
 #include <charconv>
+#include <iterator>
 #include <cmath>
 #include <optional>
 
@@ -82,16 +83,17 @@ public:
     {
         return add(JSONTreeValue(JSONTreeValue::Storage(double(value))));
     }
-    bool string(string_t &value) override { return add(JSONTreeValue(JSONTreeValue::Storage(std::move(value)))); }
+    // Copied, not moved: moving would take the lexer's buffer, which then grows again for every text.
+    bool string(string_t &value) override { return add(JSONTreeValue(JSONTreeValue::Storage(std::string(value)))); }
     bool binary(binary_t &) override { return false; }
-    bool start_object(std::size_t) override { return open(JSONTreeValue::Object()); }
+    bool start_object(std::size_t) override { return open(true); }
     bool key(string_t &value) override
     {
-        m_pendingKeys.back() = std::move(value);
+        m_levels[m_depth - 1].pendingKey.assign(value);
         return true;
     }
     bool end_object() override { return close(); }
-    bool start_array(std::size_t) override { return open(JSONTreeValue::Array()); }
+    bool start_array(std::size_t) override { return open(false); }
     bool end_array() override { return close(); }
     bool parse_error(std::size_t position, const std::string &lastToken, const nlohmann::detail::exception &exception) override
     {
@@ -101,40 +103,61 @@ public:
     }
 
 private:
-    int m_maxDepth;
-    std::vector<JSONTreeValue> m_stack;
-    std::vector<std::string> m_pendingKeys;
+    // One open container per nesting level. The level's buffers are kept between containers, so a
+    // finished container is moved into a vector of its exact size instead of growing a new one.
+    struct Level {
+        bool isObject = false;
+        JSONTreeValue::Array elements;
+        JSONTreeValue::Object members;
+        std::string pendingKey;
+    };
 
-    bool open(JSONTreeValue::Storage container)
+    int m_maxDepth;
+    std::vector<Level> m_levels;
+    std::size_t m_depth = 0;
+
+    bool open(bool isObject)
     {
-        if (int(m_stack.size()) >= m_maxDepth) {
+        if (int(m_depth) >= m_maxDepth) {
             error = JSONReadError{ReadKind::tooDeep, ReadContext::value};
             return false;
         }
-        m_stack.emplace_back(std::move(container));
-        m_pendingKeys.emplace_back();
+        if (m_levels.size() == m_depth)
+            m_levels.emplace_back();
+        m_levels[m_depth].isObject = isObject;
+        ++m_depth;
         return true;
+    }
+
+    template <typename Container>
+    static Container takeExact(Container &buffer)
+    {
+        Container exact;
+        exact.reserve(buffer.size());
+        std::move(buffer.begin(), buffer.end(), std::back_inserter(exact));
+        buffer.clear();
+        return exact;
     }
 
     bool close()
     {
-        JSONTreeValue done = std::move(m_stack.back());
-        m_stack.pop_back();
-        m_pendingKeys.pop_back();
-        return add(std::move(done));
+        Level &level = m_levels[--m_depth];
+        if (level.isObject)
+            return add(JSONTreeValue(JSONTreeValue::Storage(takeExact(level.members))));
+        return add(JSONTreeValue(JSONTreeValue::Storage(takeExact(level.elements))));
     }
 
     bool add(JSONTreeValue value)
     {
-        if (m_stack.empty()) {
+        if (m_depth == 0) {
             root = std::move(value);
             return true;
         }
-        auto &parent = m_stack.back().storage();
-        if (auto *object = std::get_if<JSONTreeValue::Object>(&parent))
-            object->emplace_back(std::move(m_pendingKeys.back()), std::move(value));
+        Level &level = m_levels[m_depth - 1];
+        if (level.isObject)
+            level.members.emplace_back(level.pendingKey, std::move(value));
         else
-            std::get<JSONTreeValue::Array>(parent).push_back(std::move(value));
+            level.elements.push_back(std::move(value));
         return true;
     }
 };

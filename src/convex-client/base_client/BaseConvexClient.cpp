@@ -240,13 +240,16 @@ Result<std::optional<QueryResults>> BaseConvexClient::applyTransition(Transition
     for (StateModification &modification : transition.modifications) {
         if (auto *updated = std::get_if<QueryUpdated>(&modification)) {
             logLines(updated->logLines);
-            m_serverResults.insert_or_assign(updated->queryId, FunctionResult::value(std::move(updated->value)));
+            m_serverResults.insert_or_assign(updated->queryId,
+                                             std::make_shared<const FunctionResult>(FunctionResult::value(std::move(updated->value))));
         } else if (auto *failed = std::get_if<QueryFailed>(&modification)) {
             logLines(failed->logLines);
             m_serverResults.insert_or_assign(
-                failed->queryId, failed->errorData
-                    ? FunctionResult::convexError(ConvexError{std::move(failed->errorMessage), std::move(*failed->errorData)})
-                    : FunctionResult::errorMessage(std::move(failed->errorMessage)));
+                failed->queryId,
+                std::make_shared<const FunctionResult>(
+                    failed->errorData
+                        ? FunctionResult::convexError(ConvexError{std::move(failed->errorMessage), std::move(*failed->errorData)})
+                        : FunctionResult::errorMessage(std::move(failed->errorMessage))));
         } else {
             m_serverResults.erase(std::get<QueryRemoved>(modification).queryId);
         }
@@ -255,7 +258,7 @@ Result<std::optional<QueryResults>> BaseConvexClient::applyTransition(Transition
     m_requests.completeAtTransition(transition.endVersion.ts);
 
     // Only results of queries still in the query set are published, and only changed ones written.
-    std::map<QueryId, FunctionResult> published;
+    std::map<QueryId, std::shared_ptr<const FunctionResult>> published;
     for (const auto &[queryId, result] : m_serverResults) {
         if (m_queryTokens.count(queryId) != 0)
             published.emplace(queryId, result);
@@ -263,7 +266,7 @@ Result<std::optional<QueryResults>> BaseConvexClient::applyTransition(Transition
     std::swap(published, m_publishedResults);
     for (const auto &[queryId, result] : m_publishedResults) {
         const auto previous = published.find(queryId);
-        if (previous == published.end() || !(previous->second == result))
+        if (previous == published.end() || !(previous->second == result || *previous->second == *result))
             m_latestResults.setResult(queryId, result);
     }
     return std::optional<QueryResults>(m_latestResults);

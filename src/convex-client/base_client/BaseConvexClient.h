@@ -71,8 +71,8 @@ private:
     std::deque<ClientMessage> m_outgoing;
     QueryResults m_latestResults;
     StateVersion m_serverVersion;
-    std::map<QueryId, FunctionResult> m_serverResults;
-    std::map<QueryId, FunctionResult> m_publishedResults;
+    std::map<QueryId, std::shared_ptr<const FunctionResult>> m_serverResults;
+    std::map<QueryId, std::shared_ptr<const FunctionResult>> m_publishedResults;
     RequestManager m_requests;
     RequestId m_nextRequestId = 0;
 

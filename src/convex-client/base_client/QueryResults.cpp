@@ -6,7 +6,8 @@ const FunctionResult *QueryResults::get(const SubscriberId &subscriber) const
 {
     if (!m_subscribers.contains(subscriber))
         return nullptr;
-    return m_results.find(subscriber.queryId);
+    const auto *result = m_results.find(subscriber.queryId);
+    return result ? result->get() : nullptr;
 }
 
 } // namespace convex

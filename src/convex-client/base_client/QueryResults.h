@@ -6,6 +6,7 @@
 
 #include <compare>
 #include <cstdint>
+#include <memory>
 
 namespace convex {
 
@@ -28,15 +29,19 @@ public:
     bool addSubscriber(const SubscriberId &subscriber) { return m_subscribers.insert(subscriber); }
     // True when the id was there.
     bool removeSubscriber(const SubscriberId &subscriber) { return m_subscribers.erase(subscriber); }
-    void setResult(QueryId query, FunctionResult result) { m_results.insert(query, std::move(result)); }
+    // Results are immutable once stored and shared between snapshots and the client's own maps.
+    void setResult(QueryId query, std::shared_ptr<const FunctionResult> result) { m_results.insert(query, std::move(result)); }
+    void setResult(QueryId query, FunctionResult result)
+    {
+        setResult(query, std::make_shared<const FunctionResult>(std::move(result)));
+    }
     void removeResult(QueryId query) { m_results.erase(query); }
 
     std::size_t resultCount() const { return m_results.size(); }
     std::size_t subscriberCount() const { return m_subscribers.size(); }
-    const PersistentMap<QueryId, FunctionResult> &results() const { return m_results; }
 
 private:
-    PersistentMap<QueryId, FunctionResult> m_results;
+    PersistentMap<QueryId, std::shared_ptr<const FunctionResult>> m_results;
     PersistentSet<SubscriberId> m_subscribers;
 };
 
