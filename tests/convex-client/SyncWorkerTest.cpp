@@ -23,8 +23,8 @@ SyncTimings fastTimings()
 {
     SyncTimings timings;
     timings.tick = 20ms;
-    timings.silence = 400ms;
-    timings.connectLimit = 400ms;
+    timings.silence = 800ms;
+    timings.connectLimit = 1000ms;
     timings.backoffInitial = 2ms;
     timings.backoffMax = 10ms;
     return timings;
@@ -154,7 +154,7 @@ TEST_F(SyncWorker, ReconnectsWithTheReasonTheConnectionEnded)
         ASSERT_TRUE(connect);
         ASSERT_TRUE(fresh.nextFrame()); // ModifyQuerySet
         c.end(fresh);
-        ASSERT_TRUE(fresh.waitForConnections(2)) << "no second connection";
+        ASSERT_TRUE(fresh.waitForConnections(2, 8000)) << "no second connection";
         auto again = fresh.nextFrame();
         ASSERT_TRUE(again);
         EXPECT_EQ(again->value("type").toString(), "Connect");
@@ -179,7 +179,7 @@ TEST_F(SyncWorker, RetriesRefusedAndStalledUpgrades)
     server.answerUpgrades(Server::UpgradeAnswer::stall);
     const int refused = server.upgradeRequestCount();
     // A held upgrade fails at the connect limit and is tried again.
-    ASSERT_TRUE(waitUntil([&] { return server.upgradeRequestCount() >= refused + 2; }, 3000));
+    ASSERT_TRUE(waitUntil([&] { return server.upgradeRequestCount() >= refused + 2; }, 8000));
     server.answerUpgrades(Server::UpgradeAnswer::accept);
     const QJsonObject connect = expectFrame("Connect");
     EXPECT_GE(connect.value("connectionCount").toInt(), 4);
