@@ -37,6 +37,8 @@ public:
     explicit SSHTunnelService(QString sshExecutable = QStringLiteral("/usr/bin/ssh"), int firstPort = 60000,
                               int lastPort = 65000, QObject *parent = nullptr);
     ~SSHTunnelService() override;
+    // Test seam: the program a running application starts for later tunnels.
+    void setSshExecutable(QString sshExecutable) { m_sshExecutable = std::move(sshExecutable); }
 
     // Throws DatabaseError (configurationError for refused settings, connectionFailed otherwise).
     QCoro::Task<SSHTunnelEndpoint> startTunnel(SSHConfiguration configuration, std::optional<QString> password,

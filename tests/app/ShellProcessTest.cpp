@@ -116,6 +116,18 @@ private:
     bool m_windowSeen = false;
 };
 
+QCoro::Task<void> startTunnelAndSay(SSHTunnelService *service, SSHConfiguration configuration, QString host, int port)
+{
+    try {
+        auto started = service->startTunnel(configuration, std::nullopt,
+                                            qEnvironmentVariable("TAVO_TEST_SSH_KEY_PASSPHRASE"), host, port);
+        const SSHTunnelEndpoint endpoint = co_await std::move(started);
+        say(QStringLiteral("TUNNEL %1").arg(endpoint.localPort));
+    } catch (const std::exception &failure) {
+        say(QStringLiteral("TUNNEL FAILED ") + QString::fromUtf8(failure.what()));
+    }
+}
+
 // The child's program run; only started by the tests below.
 TEST(DISABLED_ShellProcess, Run)
 {
@@ -133,9 +145,9 @@ TEST(DISABLED_ShellProcess, Run)
             configuration.authMethod = SSHAuthMethod::privateKey;
             configuration.privateKeyPath = qEnvironmentVariable("TAVO_TEST_SSH_KEY");
             // The service the program's connections use, so its own shutdown has to stop the tunnel.
-            const SSHTunnelEndpoint endpoint = QCoro::waitFor(delegate.environment().tunnelService->startTunnel(
-                configuration, std::nullopt, qEnvironmentVariable("TAVO_TEST_SSH_KEY_PASSPHRASE"), pg.host, pg.port));
-            say(QStringLiteral("TUNNEL %1").arg(endpoint.localPort));
+            static QTemporaryDir wrapperFolder;
+            delegate.environment().tunnelService->setSshExecutable(TestServers::writeSshWrapper(wrapperFolder.path()));
+            startTunnelAndSay(delegate.environment().tunnelService, configuration, pg.host, pg.port);
         };
     }
     const qint64 startAt = qEnvironmentVariable("TAVO_CHILD_START_AT").toLongLong();

@@ -198,11 +198,7 @@ protected:
         PrivateTempTest::SetUp();
         keychain = useMemoryKeychain();
         qunsetenv("SSH_AUTH_SOCK");
-        // ssh keeps host keys under the account's home; the test's own list keeps the machine's untouched.
-        wrapper = writeExecutable(folder, "ssh",
-                                  "#!/bin/sh\nexec /usr/bin/ssh -o UserKnownHostsFile='" +
-                                      qEnvironmentVariable("TAVO_TEST_SSH_KNOWN_HOSTS") +
-                                      "' -o GlobalKnownHostsFile=/dev/null -o IdentitiesOnly=yes \"$@\"\n");
+        wrapper = TestServers::writeSshWrapper(folder.path());
     }
     SSHConfiguration keyConfiguration(const TestServers::Address &ssh, const QString &key)
     {

@@ -1,5 +1,6 @@
 #include "support/TestServers.h"
 
+#include <QFile>
 #include <QProcessEnvironment>
 
 namespace TestServers {
@@ -24,6 +25,20 @@ bool runningUnderCI()
 {
     const QString ci = qEnvironmentVariable("CI").toLower();
     return !ci.isEmpty() && ci != "0" && ci != "false";
+}
+
+QString writeSshWrapper(const QString &folder)
+{
+    const QString path = folder + QStringLiteral("/ssh");
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        return {};
+    file.write("#!/bin/sh\nexec /usr/bin/ssh -o UserKnownHostsFile='" +
+               qEnvironmentVariable("TAVO_TEST_SSH_KNOWN_HOSTS").toUtf8() +
+               "' -o GlobalKnownHostsFile=/dev/null -o IdentitiesOnly=yes \"$@\"\n");
+    file.close();
+    file.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    return path;
 }
 
 } // namespace TestServers

@@ -22,6 +22,11 @@ std::optional<Address> find(const char *prefix);
 
 bool runningUnderCI();
 
+// Writes into folder an ssh that keeps host keys in the test servers' own list, so a test never
+// reads or changes the account's known hosts (the test sshd gets a new host key every start).
+// Returns its path.
+QString writeSshWrapper(const QString &folder);
+
 } // namespace TestServers
 
 // Use at the top of a test body: yields the address or ends the test (skip, or fail under CI).

@@ -328,7 +328,7 @@ QString pathText(const QStringList &path)
                                  const QString &detail = {})
 {
     QString description = QStringLiteral("Invalid ") + QString::fromStdString(key)
-        + QStringLiteral(" format with value of type ") + QString::fromLatin1(JSONTreeValue::typeName(value.kind()));
+        + QStringLiteral(" format with value of type ") + QString::fromLatin1(jsonKindName(value.kind()));
     if (!detail.isEmpty())
         description += QStringLiteral(" (") + detail + QLatin1Char(')');
     QStringList wrapperPath = path;

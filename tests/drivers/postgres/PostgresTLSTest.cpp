@@ -1,6 +1,7 @@
 #include "support/QStringPrinting.h"
 
 #include "drivers/postgres/PostgreSQLDriver.h"
+#include "support/TestCertificates.h"
 #include "support/TestServers.h"
 
 #include <QDir>
@@ -62,20 +63,7 @@ protected:
         folder = std::make_unique<QTemporaryDir>();
         const QString dir = folder->path();
         const QString bin = "/usr/lib/postgresql/15/bin/";
-        QFile ext(dir + "/san.ext");
-        ext.open(QIODevice::WriteOnly);
-        ext.write("subjectAltName=IP:127.0.0.2,DNS:tavo-db.test\n");
-        ext.close();
-        const bool made =
-            run("openssl", {"req", "-x509", "-newkey", "rsa:2048", "-nodes", "-keyout", dir + "/ca.key", "-out", dir + "/ca.crt",
-                            "-subj", "/CN=tavo-test-ca", "-days", "2"})
-            && run("openssl", {"req", "-x509", "-newkey", "rsa:2048", "-nodes", "-keyout", dir + "/other.key", "-out",
-                               dir + "/other.crt", "-subj", "/CN=other-ca", "-days", "2"})
-            && run("openssl", {"req", "-newkey", "rsa:2048", "-nodes", "-keyout", dir + "/server.key", "-out", dir + "/server.csr",
-                               "-subj", "/CN=tavo-db.test"})
-            && run("openssl", {"x509", "-req", "-in", dir + "/server.csr", "-CA", dir + "/ca.crt", "-CAkey", dir + "/ca.key",
-                               "-CAcreateserial", "-out", dir + "/server.crt", "-days", "2", "-extfile", dir + "/san.ext"});
-        if (!made)
+        if (!TestCertificates::make(dir, "tavo-db.test", "IP:127.0.0.2,DNS:tavo-db.test", &failure))
             return;
         QFile pw(dir + "/pw");
         pw.open(QIODevice::WriteOnly);

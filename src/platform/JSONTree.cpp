@@ -1,0 +1,309 @@
+#include "platform/JSONTree.h"
+
+#include <nlohmann/json.hpp>
+
+#include <charconv>
+#include <iterator>
+#include <cmath>
+#include <optional>
+
+namespace {
+
+using ReadKind = JSONReadError::Kind;
+using ReadContext = JSONReadError::Context;
+
+bool contains(const std::string &text, const char *part)
+{
+    return text.find(part) != std::string::npos;
+}
+
+// nlohmann names the grammar rule it was in ("while parsing object key") and the lexer's complaint;
+// both together say which of our kinds the failure is.
+JSONReadError classify(const std::string &message, const std::string &lastToken)
+{
+    JSONReadError error;
+    ReadContext rule = ReadContext::value;
+    if (contains(message, "while parsing array"))
+        rule = ReadContext::array;
+    else if (contains(message, "while parsing object"))
+        rule = ReadContext::object;
+    error.context = rule;
+
+    if (contains(message, "number overflow")) {
+        error.kind = ReadKind::numberOutOfRange;
+    } else if (contains(message, "missing closing quote")) {
+        error.kind = ReadKind::endOfInput;
+        error.context = ReadContext::string;
+    } else if (contains(message, "control character")) {
+        error.kind = ReadKind::controlCharacterInString;
+    } else if (contains(message, "forbidden character after backslash") || contains(message, "must be followed by 4 hex")) {
+        error.kind = ReadKind::invalidEscape;
+    } else if (contains(message, "surrogate") || contains(message, "ill-formed UTF-8")) {
+        error.kind = ReadKind::invalidUnicode;
+    } else if (contains(message, "invalid number")) {
+        error.kind = ReadKind::invalidNumber;
+    } else if (contains(message, "unexpected end of input") || lastToken == "<end of input>") {
+        error.kind = ReadKind::endOfInput;
+    } else if (contains(message, "expected end of input")) {
+        error.kind = ReadKind::trailingCharacters;
+    } else if (contains(message, "while parsing object key")) {
+        error.kind = ReadKind::keyMustBeString;
+    } else if (contains(message, "while parsing object separator")) {
+        error.kind = ReadKind::expectedColon;
+    } else if (rule == ReadContext::array) {
+        error.kind = ReadKind::expectedCommaOrArrayEnd;
+    } else if (rule == ReadContext::object) {
+        error.kind = ReadKind::expectedCommaOrObjectEnd;
+    } else {
+        error.kind = ReadKind::expectedValue;
+    }
+    return error;
+}
+
+// Builds the tree from nlohmann's SAX events; members stay in order, duplicates stay apart.
+class TreeBuilder final : public nlohmann::json_sax<nlohmann::json> {
+public:
+    explicit TreeBuilder(int maxDepth) : m_maxDepth(maxDepth) { }
+
+    std::optional<JSONTreeValue> root;
+    std::optional<JSONReadError> error;
+    std::size_t errorOffset = 0;
+
+    bool null() override { return add(JSONTreeValue()); }
+    bool boolean(bool value) override { return add(JSONTreeValue(JSONTreeValue::Storage(value))); }
+    bool number_integer(number_integer_t value) override
+    {
+        return add(JSONTreeValue(JSONTreeValue::Storage(std::int64_t(value))));
+    }
+    bool number_unsigned(number_unsigned_t value) override
+    {
+        return add(JSONTreeValue(JSONTreeValue::Storage(std::uint64_t(value))));
+    }
+    bool number_float(number_float_t value, const string_t &) override
+    {
+        return add(JSONTreeValue(JSONTreeValue::Storage(double(value))));
+    }
+    // Copied, not moved: moving would take the lexer's buffer, which then grows again for every text.
+    bool string(string_t &value) override { return add(JSONTreeValue(JSONTreeValue::Storage(std::string(value)))); }
+    bool binary(binary_t &) override { return false; }
+    bool start_object(std::size_t) override { return open(true); }
+    bool key(string_t &value) override
+    {
+        m_levels[m_depth - 1].pendingKey.assign(value);
+        return true;
+    }
+    bool end_object() override { return close(); }
+    bool start_array(std::size_t) override { return open(false); }
+    bool end_array() override { return close(); }
+    bool parse_error(std::size_t position, const std::string &lastToken, const nlohmann::detail::exception &exception) override
+    {
+        error = classify(exception.what(), lastToken);
+        errorOffset = position;
+        return false;
+    }
+
+private:
+    // One open container per nesting level. The level's buffers are kept between containers, so a
+    // finished container is moved into a vector of its exact size instead of growing a new one.
+    struct Level {
+        bool isObject = false;
+        JSONTreeValue::Array elements;
+        JSONTreeValue::Object members;
+        std::string pendingKey;
+    };
+
+    int m_maxDepth;
+    std::vector<Level> m_levels;
+    std::size_t m_depth = 0;
+
+    bool open(bool isObject)
+    {
+        if (int(m_depth) >= m_maxDepth) {
+            error = JSONReadError{ReadKind::tooDeep, ReadContext::value};
+            return false;
+        }
+        if (m_levels.size() == m_depth)
+            m_levels.emplace_back();
+        m_levels[m_depth].isObject = isObject;
+        ++m_depth;
+        return true;
+    }
+
+    template <typename Container>
+    static Container takeExact(Container &buffer)
+    {
+        Container exact;
+        exact.reserve(buffer.size());
+        std::move(buffer.begin(), buffer.end(), std::back_inserter(exact));
+        buffer.clear();
+        return exact;
+    }
+
+    bool close()
+    {
+        Level &level = m_levels[--m_depth];
+        if (level.isObject)
+            return add(JSONTreeValue(JSONTreeValue::Storage(takeExact(level.members))));
+        return add(JSONTreeValue(JSONTreeValue::Storage(takeExact(level.elements))));
+    }
+
+    bool add(JSONTreeValue value)
+    {
+        if (m_depth == 0) {
+            root = std::move(value);
+            return true;
+        }
+        Level &level = m_levels[m_depth - 1];
+        if (level.isObject)
+            level.members.emplace_back(level.pendingKey, std::move(value));
+        else
+            level.elements.push_back(std::move(value));
+        return true;
+    }
+};
+
+// Line and column of the byte before `offset`, counted as a reader that consumed `offset` bytes sees them.
+void locate(std::string_view text, std::size_t offset, JSONReadError &error)
+{
+    offset = std::min(offset, text.size());
+    std::size_t line = 1;
+    std::size_t lineStart = 0;
+    for (std::size_t i = 0; i < offset; ++i) {
+        if (text[i] == '\n' && i + 1 < offset) {
+            ++line;
+            lineStart = i + 1;
+        }
+    }
+    error.line = line;
+    error.column = offset - lineStart;
+}
+
+// Offset just after the first bracket that opens nesting level `level`, skipping strings.
+std::size_t offsetOfLevel(std::string_view text, int level)
+{
+    int depth = 0;
+    bool inString = false;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if (inString) {
+            if (c == '\\')
+                ++i;
+            else if (c == '"')
+                inString = false;
+        } else if (c == '"') {
+            inString = true;
+        } else if (c == '[' || c == '{') {
+            if (++depth == level)
+                return i + 1;
+        } else if (c == ']' || c == '}') {
+            --depth;
+        }
+    }
+    return text.size();
+}
+
+void appendString(std::string &out, const std::string &text)
+{
+    static const char hex[] = "0123456789abcdef";
+    out += '"';
+    for (const char c : text) {
+        switch (c) {
+        case '"': out += "\\\""; break;
+        case '\\': out += "\\\\"; break;
+        case '\b': out += "\\b"; break;
+        case '\f': out += "\\f"; break;
+        case '\n': out += "\\n"; break;
+        case '\r': out += "\\r"; break;
+        case '\t': out += "\\t"; break;
+        default:
+            if (static_cast<unsigned char>(c) < 0x20) {
+                out += "\\u00";
+                out += hex[(c >> 4) & 0xF];
+                out += hex[c & 0xF];
+            } else {
+                out += c;
+            }
+        }
+    }
+    out += '"';
+}
+
+void appendReal(std::string &out, double value)
+{
+    if (!std::isfinite(value)) {
+        out += "null";
+        return;
+    }
+    char buffer[32];
+    const auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
+    const std::string_view written(buffer, std::size_t(result.ptr - buffer));
+    out += written;
+    if (written.find_first_of(".e") == std::string_view::npos)
+        out += ".0";
+}
+
+} // namespace
+
+std::variant<JSONTreeValue, JSONReadError> readJSONTree(std::string_view text, int maxDepth)
+{
+    // nlohmann skips a byte-order mark by itself; strict JSON text has none.
+    if (text.substr(0, 3) == "\xEF\xBB\xBF") {
+        JSONReadError error{ReadKind::expectedValue, ReadContext::value};
+        locate(text, 1, error);
+        return error;
+    }
+    TreeBuilder builder(maxDepth);
+    const bool ok = nlohmann::json::sax_parse(text.data(), text.data() + text.size(), &builder,
+                                              nlohmann::json::input_format_t::json, true, false);
+    if (ok && builder.root)
+        return std::move(*builder.root);
+    JSONReadError error = builder.error.value_or(JSONReadError{ReadKind::endOfInput, ReadContext::value});
+    const std::size_t offset = error.kind == ReadKind::tooDeep ? offsetOfLevel(text, maxDepth + 1) : builder.errorOffset;
+    locate(text, offset, error);
+    return error;
+}
+
+void appendCompactJSON(std::string &out, const JSONTreeValue &value)
+{
+    switch (value.kind()) {
+    case JSONTreeValue::Kind::null: out += "null"; break;
+    case JSONTreeValue::Kind::boolean: out += value.boolean() ? "true" : "false"; break;
+    case JSONTreeValue::Kind::unsignedInteger: out += std::to_string(value.unsignedInteger()); break;
+    case JSONTreeValue::Kind::signedInteger: out += std::to_string(value.signedInteger()); break;
+    case JSONTreeValue::Kind::real: appendReal(out, value.real()); break;
+    case JSONTreeValue::Kind::text: appendString(out, value.text()); break;
+    case JSONTreeValue::Kind::array: {
+        out += '[';
+        bool first = true;
+        for (const JSONTreeValue &element : value.array()) {
+            if (!first)
+                out += ',';
+            first = false;
+            appendCompactJSON(out, element);
+        }
+        out += ']';
+        break;
+    }
+    case JSONTreeValue::Kind::object: {
+        out += '{';
+        bool first = true;
+        for (const auto &[key, member] : value.object()) {
+            if (!first)
+                out += ',';
+            first = false;
+            appendString(out, key);
+            out += ':';
+            appendCompactJSON(out, member);
+        }
+        out += '}';
+        break;
+    }
+    }
+}
+
+std::string compactJSON(const JSONTreeValue &value)
+{
+    std::string out;
+    appendCompactJSON(out, value);
+    return out;
+}

@@ -1,0 +1,328 @@
+#include "ConvexTestHelpers.h"
+
+#include "convex-client/client/ConvexCoreClient.h"
+#include "support/ConvexSyncTestServer.h"
+#include "support/TestCertificates.h"
+#include "support/WaitUntil.h"
+
+#include <QFile>
+#include <QJsonDocument>
+#include <QTemporaryDir>
+#include <QWebSocket>
+
+#include <atomic>
+#include <functional>
+
+using namespace convex;
+using namespace std::chrono_literals;
+using Server = ConvexSyncTestServer;
+
+namespace {
+
+SyncTimings fastTimings()
+{
+    SyncTimings timings;
+    timings.tick = 20ms;
+    timings.silence = 800ms;
+    timings.connectLimit = 1000ms;
+    timings.backoffInitial = 2ms;
+    timings.backoffMax = 10ms;
+    return timings;
+}
+
+template <typename T>
+bool finishes(const QFuture<T> &future, int timeoutMs = 5000)
+{
+    return waitUntil([&future] { return future.isFinished(); }, timeoutMs);
+}
+
+std::optional<CoreError::Kind> errorKindOf(const QFuture<FunctionResult> &future)
+{
+    try {
+        future.result();
+    } catch (const CoreError &error) {
+        return error.kind();
+    }
+    return std::nullopt;
+}
+
+struct SyncWorker : ::testing::Test {
+    Server server;
+    std::optional<ConvexCoreClient> client;
+
+    void SetUp() override { ASSERT_TRUE(server.listen()); }
+
+    void start(ConvexClientBuilder builder)
+    {
+        auto built = builder.withTimings(fastTimings()).withRandomSource([] { return 0x80000000u; }).build();
+        ASSERT_TRUE(built.ok()) << built.error();
+        client = std::move(built).value();
+    }
+    void start() { start(ConvexClientBuilder(server.deploymentUrl().toStdString()).withClientId("tavo-test-1.0")); }
+
+    QJsonObject expectFrame(const char *type)
+    {
+        auto frame = server.nextFrame();
+        EXPECT_TRUE(frame.has_value()) << "no " << type << " frame";
+        if (!frame)
+            return {};
+        EXPECT_EQ(frame->value("type").toString().toStdString(), type);
+        return *frame;
+    }
+};
+
+} // namespace
+
+TEST_F(SyncWorker, ConnectsSubscribesAndRunsAMutation)
+{
+    start();
+    const QJsonObject connect = expectFrame("Connect");
+    EXPECT_EQ(connect.value("connectionCount").toInt(), 0);
+    EXPECT_EQ(connect.value("lastCloseReason").toString(), "InitialConnect");
+    EXPECT_EQ(connect.value("clientTs").toInt(), 0);
+    EXPECT_FALSE(connect.contains("maxObservedTimestamp"));
+    EXPECT_EQ(server.current().request.rawHeader("Convex-Client"), "tavo-test-1.0");
+    EXPECT_EQ(server.current().request.url().path(), "/api/sync");
+
+    auto subscription = client->subscribe("messages:list", convex::testing::objectOf(R"({"channel":"a"})"));
+    ASSERT_TRUE(finishes(subscription));
+    const QJsonObject modify = expectFrame("ModifyQuerySet");
+    EXPECT_EQ(modify.value("newVersion").toInt(), 1);
+    EXPECT_EQ(modify.value("modifications")[0]["udfPath"].toString(), "messages:list");
+
+    auto first = subscription.result()->next();
+    server.sendTransition({Server::queryUpdated(0, Server::integer(42))});
+    ASSERT_TRUE(finishes(first));
+    EXPECT_EQ(first.result()->asValue().asInt64(), 42);
+
+    // A one-off query of the same function is answered from the known result.
+    auto query = client->query("messages:list", convex::testing::objectOf(R"({"channel":"a"})"));
+    ASSERT_TRUE(finishes(query));
+    EXPECT_EQ(query.result().asValue().asInt64(), 42);
+
+    auto mutation = client->mutation("messages:send", {});
+    const QJsonObject sent = expectFrame("Mutation");
+    server.sendMutationResponse(quint32(sent.value("requestId").toInt()), "ok");
+    EXPECT_FALSE(waitUntil([&] { return mutation.isFinished(); }, 100)); // released by a transition
+    server.sendTransition();
+    ASSERT_TRUE(finishes(mutation));
+    EXPECT_EQ(mutation.result().asValue().asString(), "ok");
+
+    auto bad = client->mutation("messages:", {});
+    ASSERT_TRUE(finishes(bad));
+    EXPECT_EQ(errorKindOf(bad), CoreError::Kind::invalidArgument);
+}
+
+TEST_F(SyncWorker, ReconnectsWithTheReasonTheConnectionEnded)
+{
+    const struct {
+        const char *name;
+        std::function<void(Server &)> end;
+        std::function<bool(const QString &)> reasonMatches;
+        // Failures of the connection count; a reconnect the client asks for after a protocol error does not.
+        int connectionCount = 1;
+    } cases[] = {
+        {"close frame with a reason", [](Server &s) { s.closeWith(QWebSocketProtocol::CloseCodeGoingAway, "restarting"); },
+         [](const QString &r) { return r == "restarting"; }},
+        // Qt reads a close frame without data as code 1000 without a reason.
+        {"bare close frame", [](Server &s) { s.writeBareCloseFrame(); }, [](const QString &r) { return r.isEmpty(); }},
+        {"dropped connection", [](Server &s) { s.abortConnection(); },
+         [](const QString &r) { return r == "WebsocketConnectionError"; }},
+        {"silence", [](Server &) {}, [](const QString &r) { return r == "InactiveServer"; }},
+        {"text that is not JSON", [](Server &s) { s.sendText("{"); }, [](const QString &r) { return r == "JsonDeserializeError"; }},
+        {"unknown message", [](Server &s) { s.sendText(R"({"type":"Pong"})"); },
+         [](const QString &r) { return r.startsWith("unknown variant `Pong`"); }},
+        {"fatal error", [](Server &s) { s.sendFatalError("overloaded"); },
+         [](const QString &r) { return r == "FatalError: overloaded"; }, 0},
+        {"auth error", [](Server &s) { s.sendAuthError("expired", 0); },
+         [](const QString &r) { return r == "AuthError: expired for identity version Some(0)"; }, 0},
+        {"version mismatch", [](Server &s) { s.sendJson(QJsonDocument::fromJson(R"({"type":"Transition","startVersion":{"querySet":5,"identity":0,"ts":"AAAAAAAAAAA="},"endVersion":{"querySet":5,"identity":0,"ts":"AQAAAAAAAAA="},"modifications":[]})").object()); },
+         [](const QString &r) { return r == "StartVersionMismatch"; }, 0},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        Server fresh;
+        ASSERT_TRUE(fresh.listen());
+        auto built = ConvexClientBuilder(fresh.deploymentUrl().toStdString())
+                         .withTimings(fastTimings())
+                         .withRandomSource([] { return 0u; })
+                         .build();
+        ASSERT_TRUE(built.ok());
+        ConvexCoreClient local = std::move(built).value();
+        auto subscription = local.subscribe("tasks:list", {});
+        auto connect = fresh.nextFrame();
+        ASSERT_TRUE(connect);
+        ASSERT_TRUE(fresh.nextFrame()); // ModifyQuerySet
+        c.end(fresh);
+        ASSERT_TRUE(fresh.waitForConnections(2, 8000)) << "no second connection";
+        auto again = fresh.nextFrame();
+        ASSERT_TRUE(again);
+        EXPECT_EQ(again->value("type").toString(), "Connect");
+        EXPECT_TRUE(c.reasonMatches(again->value("lastCloseReason").toString()))
+            << again->value("lastCloseReason").toString().toStdString();
+        EXPECT_EQ(again->value("connectionCount").toInt(), c.connectionCount);
+        EXPECT_NE(again->value("sessionId"), connect->value("sessionId"));
+        // The query set is announced again from version 0.
+        auto modify = fresh.nextFrame();
+        ASSERT_TRUE(modify);
+        EXPECT_EQ(modify->value("type").toString(), "ModifyQuerySet");
+        EXPECT_EQ(modify->value("baseVersion").toInt(), 0);
+        EXPECT_EQ(modify->value("modifications").toArray().size(), 1);
+    }
+}
+
+TEST_F(SyncWorker, RetriesRefusedAndStalledUpgrades)
+{
+    server.answerUpgrades(Server::UpgradeAnswer::refuse, 401, "bad key");
+    start();
+    ASSERT_TRUE(waitUntil([&] { return server.upgradeRequestCount() >= 3; }));
+    server.answerUpgrades(Server::UpgradeAnswer::stall);
+    const int refused = server.upgradeRequestCount();
+    // A held upgrade fails at the connect limit and is tried again.
+    ASSERT_TRUE(waitUntil([&] { return server.upgradeRequestCount() >= refused + 2; }, 8000));
+    server.answerUpgrades(Server::UpgradeAnswer::accept);
+    const QJsonObject connect = expectFrame("Connect");
+    EXPECT_GE(connect.value("connectionCount").toInt(), 4);
+    EXPECT_TRUE(connect.value("lastCloseReason").toString().startsWith("Connection to ws://127.0.0.1:"))
+        << connect.value("lastCloseReason").toString().toStdString();
+}
+
+TEST_F(SyncWorker, SendsUnansweredMutationsAgainAndFailsInterruptedActions)
+{
+    start();
+    expectFrame("Connect");
+    auto mutation = client->mutation("tasks:add", {});
+    auto action = client->action("tasks:email", {});
+    expectFrame("Mutation");
+    expectFrame("Action");
+    server.abortConnection();
+    ASSERT_TRUE(server.waitForConnections(2));
+    expectFrame("Connect");
+    expectFrame("ModifyQuerySet");
+    const QJsonObject resent = expectFrame("Mutation");
+    ASSERT_TRUE(finishes(action));
+    EXPECT_EQ(errorKindOf(action), CoreError::Kind::actionInterrupted);
+    EXPECT_TRUE(server.noFrameWithin(100)); // the action is not sent again
+    server.sendMutationResponse(quint32(resent.value("requestId").toInt()), 7.0);
+    server.sendTransition();
+    ASSERT_TRUE(finishes(mutation));
+    EXPECT_EQ(mutation.result().asValue().asFloat64(), 7.0);
+}
+
+TEST_F(SyncWorker, AuthenticatesAgainOnEveryConnection)
+{
+    start();
+    expectFrame("Connect");
+    client->setAdminAuth("prod:admin-key");
+    QJsonObject auth = expectFrame("Authenticate");
+    EXPECT_EQ(auth.value("tokenType").toString(), "Admin");
+    EXPECT_EQ(auth.value("baseVersion").toInt(), 0);
+    server.abortConnection();
+    ASSERT_TRUE(server.waitForConnections(2));
+    expectFrame("Connect");
+    auth = expectFrame("Authenticate");
+    EXPECT_EQ(auth.value("value").toString(), "prod:admin-key");
+    EXPECT_EQ(auth.value("baseVersion").toInt(), 0);
+    client->setAuth(std::nullopt);
+    expectFrame("ModifyQuerySet");
+    EXPECT_EQ(expectFrame("Authenticate").value("tokenType").toString(), "None");
+}
+
+TEST_F(SyncWorker, ReleasingTheLastHandleEndsCallsAndStreams)
+{
+    start();
+    expectFrame("Connect");
+    auto subscription = client->subscribe("tasks:list", {});
+    ASSERT_TRUE(finishes(subscription));
+    std::shared_ptr<QuerySubscription> stream = subscription.result();
+    auto mutation = client->mutation("tasks:add", {});
+    expectFrame("ModifyQuerySet");
+    expectFrame("Mutation");
+    ConvexCoreClient copy = *client;
+    client.reset();
+    EXPECT_FALSE(mutation.isFinished()); // a copy still holds the worker
+    { [[maybe_unused]] ConvexCoreClient last = std::move(copy); }
+    ASSERT_TRUE(finishes(mutation));
+    EXPECT_EQ(errorKindOf(mutation), CoreError::Kind::clientClosed);
+    auto next = stream->next();
+    ASSERT_TRUE(finishes(next));
+    EXPECT_FALSE(next.result().has_value());
+    stream.reset(); // unsubscribing from a stopped client neither fails nor blocks
+}
+
+TEST_F(SyncWorker, ReportsConnectionStates)
+{
+    std::atomic<int> connected = 0;
+    std::atomic<int> connecting = 0;
+    start(ConvexClientBuilder(server.deploymentUrl().toStdString()).withOnStateChange([&](WebSocketState state) {
+        (state == WebSocketState::connected ? connected : connecting)++;
+    }));
+    expectFrame("Connect");
+    ASSERT_TRUE(waitUntil([&] { return connected == 1; }));
+    EXPECT_EQ(connecting, 1);
+    server.abortConnection();
+    ASSERT_TRUE(waitUntil([&] { return connected == 2; }));
+    EXPECT_EQ(connecting, 2);
+    client.reset();
+}
+
+TEST(SyncWorkerTls, VerifiesTheServerAgainstTheGivenRoots)
+{
+    QTemporaryDir folder;
+    QString failure;
+    const auto files = TestCertificates::make(folder.path(), "localhost", "DNS:localhost", &failure);
+    ASSERT_TRUE(files) << failure.toStdString();
+    QFile certificateFile(files->serverCertificate);
+    QFile keyFile(files->serverKey);
+    QFile caFile(files->caCertificate);
+    ASSERT_TRUE(certificateFile.open(QIODevice::ReadOnly) && keyFile.open(QIODevice::ReadOnly) && caFile.open(QIODevice::ReadOnly));
+    Server server;
+    ASSERT_TRUE(server.listenSecure(QSslCertificate(certificateFile.readAll()), QSslKey(keyFile.readAll(), QSsl::Rsa)));
+    const QList<QSslCertificate> ca = QSslCertificate::fromData(caFile.readAll());
+
+    // Without the throw-away CA the handshake is refused and retried; nothing reaches the server.
+    auto untrusted = ConvexClientBuilder(server.deploymentUrl().toStdString()).withTimings(fastTimings()).build();
+    ASSERT_TRUE(untrusted.ok());
+    EXPECT_FALSE(server.waitForConnections(1, 500));
+    { [[maybe_unused]] auto release = std::move(untrusted).value(); }
+
+    auto trusted = ConvexClientBuilder(server.deploymentUrl().toStdString())
+                       .withTimings(fastTimings())
+                       .withAdditionalCaCertificatesForTesting(ca)
+                       .build();
+    ASSERT_TRUE(trusted.ok());
+    auto connect = server.nextFrame();
+    ASSERT_TRUE(connect);
+    EXPECT_EQ(connect->value("type").toString(), "Connect");
+}
+
+TEST(ConvexDeploymentUrl, MapsSchemeAndPath)
+{
+    const struct {
+        const char *input;
+        const char *output;
+    } cases[] = {
+        {"http://example.test:3210", "ws://example.test:3210/api/sync"},
+        {"https://example.test/some/path", "wss://example.test/api/sync"},
+        {"wss://example.test/api/sync", "wss://example.test/api/sync"},
+        {"HTTPS://example.test", "wss://example.test/api/sync"},
+        {"ftp://example.test", "Unknown scheme ftp. Expected http or https."},
+        {"file:///tmp/x", "Unknown scheme file. Expected http or https."},
+    };
+    for (const auto &c : cases) {
+        auto url = deploymentToWsUrl(QUrl(c.input));
+        EXPECT_EQ(url.ok() ? url.value().toString().toStdString() : url.error(), c.output) << c.input;
+    }
+    EXPECT_FALSE(ConvexClientBuilder("ftp://example.test").build().ok());
+}
+
+TEST(ConvexDeprecationNotice, NeedsBothHeadersAsPlainText)
+{
+    using Headers = QList<std::pair<QByteArray, QByteArray>>;
+    EXPECT_EQ(deprecationMessage(Headers{{"X-Convex-Deprecation-State", "Deprecated"}, {"x-convex-deprecation-message", "upgrade\tsoon"}}),
+              "Deprecated: upgrade\tsoon");
+    EXPECT_EQ(deprecationMessage(Headers{{"x-convex-deprecation-state", "Deprecated"}}), std::nullopt);
+    EXPECT_EQ(deprecationMessage(Headers{{"x-convex-deprecation-state", "D"}, {"x-convex-deprecation-message", "caf\xC3\xA9"}}),
+              std::nullopt);
+    EXPECT_EQ(deprecationMessage(Headers{{"x-convex-deprecation-state", "D"}, {"x-convex-deprecation-message", "a\nb"}}), std::nullopt);
+}

@@ -1,0 +1,111 @@
+#pragma once
+
+#include <QByteArray>
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QList>
+#include <QNetworkRequest>
+#include <QObject>
+#include <QPointer>
+#include <QSslCertificate>
+#include <QSslKey>
+#include <QString>
+#include <QWebSocketProtocol>
+
+#include <memory>
+#include <optional>
+
+class QTcpServer;
+class QTcpSocket;
+class QWebSocket;
+class QWebSocketServer;
+
+// A scripted Convex sync server on loopback, for tests of the sync client and of the Convex driver.
+// Plain mode: a TCP front reads each upgrade request first and accepts it (handing the socket to a
+// WebSocket server), refuses it with an HTTP status and body, or holds it without answering.
+// Secure mode: a WebSocket server alone in TLS with the given certificate.
+// Client frames are read with QJsonDocument (independently of the client's own codec); the server
+// keeps, per connection, the query-set and identity versions the client announced and the version
+// its last Transition ended at, with one timestamp counter across connections. Runs on the thread
+// that creates it; tests drive it with waitUntil.
+class ConvexSyncTestServer : public QObject {
+    Q_OBJECT
+public:
+    enum class UpgradeAnswer { accept, refuse, stall };
+
+    struct Connection {
+        QPointer<QWebSocket> socket;
+        QPointer<QTcpSocket> tcp; // the handed-over socket, plain mode only
+        QNetworkRequest request;  // the client's upgrade request
+        QList<QJsonObject> frames;
+        qsizetype taken = 0;
+        // Versions as the client announced them, and where the server's last Transition ended.
+        quint32 querySetVersion = 0;
+        quint32 identityVersion = 0;
+        quint32 sentQuerySet = 0;
+        quint32 sentIdentity = 0;
+        quint64 sentTs = 0;
+        bool closed = false;
+    };
+
+    explicit ConvexSyncTestServer(QObject *parent = nullptr);
+    ~ConvexSyncTestServer() override;
+
+    bool listen();
+    bool listenSecure(const QSslCertificate &certificate, const QSslKey &key);
+    // "http://127.0.0.1:<port>", or "https://localhost:<port>" in secure mode.
+    QString deploymentUrl() const;
+
+    // How later upgrade requests are answered (plain mode).
+    void answerUpgrades(UpgradeAnswer answer, int status = 0, QByteArray body = {});
+    int upgradeRequestCount() const { return m_upgradeRequests; }
+
+    qsizetype connectionCount() const { return m_connections.size(); }
+    Connection &connection(qsizetype index) { return *m_connections[index]; }
+    Connection &current() { return *m_connections.back(); }
+    bool waitForConnections(qsizetype count, int timeoutMs = 5000);
+    // The next client frame of the current connection not yet taken, waiting for it.
+    std::optional<QJsonObject> nextFrame(int timeoutMs = 5000);
+    // True when no further frame arrives within the time.
+    bool noFrameWithin(int timeoutMs);
+    bool waitForClose(int timeoutMs = 5000);
+
+    void sendText(const QString &text);
+    void sendJson(const QJsonObject &message);
+    // A Transition from where the last one ended to the versions the client announced, with the next timestamp.
+    void sendTransition(const QJsonArray &modifications = {});
+    void sendMutationResponse(quint32 requestId, const QJsonValue &result, bool success = true, bool withTimestamp = true);
+    void sendActionResponse(quint32 requestId, const QJsonValue &result, bool success = true);
+    void sendAuthError(const QString &error, std::optional<quint32> baseVersion);
+    void sendFatalError(const QString &error);
+    void sendPing();
+    void closeWith(QWebSocketProtocol::CloseCode code, const QString &reason);
+    void abortConnection();
+    // A close frame with no payload, written on the TCP socket under the WebSocket.
+    void writeBareCloseFrame();
+
+    // Convex JSON pieces for scripts.
+    static QJsonObject queryUpdated(quint32 queryId, const QJsonValue &value);
+    static QJsonObject queryFailed(quint32 queryId, const QString &message);
+    static QString timestampText(quint64 ts);
+    static QJsonObject integer(qint64 number);
+
+private:
+    void acceptTcp();
+    void readUpgrade(QTcpSocket *socket);
+    void adopt(QWebSocket *socket, QTcpSocket *tcp);
+    void record(Connection &connection, const QString &text);
+    QJsonObject stateVersion(quint32 querySet, quint32 identity, quint64 ts) const;
+
+    std::unique_ptr<QTcpServer> m_front;
+    std::unique_ptr<QWebSocketServer> m_webSockets;
+    bool m_secure = false;
+    UpgradeAnswer m_answer = UpgradeAnswer::accept;
+    int m_refusalStatus = 0;
+    QByteArray m_refusalBody;
+    int m_upgradeRequests = 0;
+    QList<QPointer<QTcpSocket>> m_handedOver; // accepted, in order, until the WebSocket server has them
+    QList<QPointer<QTcpSocket>> m_stalled;
+    QList<std::shared_ptr<Connection>> m_connections;
+    quint64 m_ts = 0;
+};
