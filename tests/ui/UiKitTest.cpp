@@ -6,6 +6,7 @@
 #include "ui/kit/AppearanceService.h"
 #include "ui/kit/SidebarSplitViewController.h"
 #include "ui/kit/SymbolImage.h"
+#include "ui/kit/SystemColors.h"
 
 #include <QApplication>
 #include <QFile>
@@ -85,6 +86,21 @@ TEST(AppearanceService, PostsOnlyWhenTheEffectiveAppearanceChanges)
     EXPECT_TRUE(service.isDark());
     QObject::disconnect(connection);
     service.setSystemIsDark(false);
+}
+
+TEST(SystemColors, EachAppearanceBuildsItsOwnPalette)
+{
+    EXPECT_FALSE(AppearanceService::paletteIsDark(SystemColors::palette(false)));
+    EXPECT_TRUE(AppearanceService::paletteIsDark(SystemColors::palette(true)));
+    for (bool dark : {false, true}) {
+        const QPalette palette = SystemColors::palette(dark);
+        EXPECT_NE(palette.color(QPalette::Disabled, QPalette::Text), palette.color(QPalette::Active, QPalette::Text));
+        // Labels stand out from the window they are drawn on.
+        const QColor label = SystemColors::color(SystemColor::label, dark);
+        EXPECT_GT(std::abs(qGray(label.rgb()) - qGray(palette.color(QPalette::Window).rgb())), 100) << dark;
+    }
+    EXPECT_EQ(SystemColors::connectionColor(ConnectionColor::blue), QColor(0x2f, 0x7c, 0xf6));
+    EXPECT_NE(SystemColors::color(NamedTint::tabSelectedFill, false), SystemColors::color(NamedTint::tabSelectedFill, true));
 }
 
 TEST(FilterBuilderAppKitView, ReportsItsHeightOnlyWhenItMoves)
