@@ -18,6 +18,7 @@
 #include "ui/kit/AppearanceService.h"
 #include "ui/kit/SidebarSplitViewController.h"
 #include "ui/kit/SystemColors.h"
+#include "ui/kit/WindowReader.h"
 #include "services/NotebookDataController.h"
 #include "ui/notebook/NotebookViewController.h"
 
@@ -33,6 +34,8 @@ MainContentViewController::MainContentViewController(const ApplicationEnvironmen
     m_sidebarViewModel = new SidebarViewModel(environment.connectionService, instance, this);
     m_tabManager = new TabManager(tabType, instance, this);
 
+    if (window)
+        WindowReader::markAsWindow(window);
     m_backgroundPanel = new BackgroundPanelView(!(tabType.kind == TabType::Kind::connection), this);
     m_backgroundPanel->setWindowObject(window);
     if ((tabType.kind == TabType::Kind::connection))
@@ -101,7 +104,8 @@ void MainContentViewController::buildSplitArrangement()
     configuration.minWidth = sidebarMinimumWidth;
     configuration.startsCollapsed = false;
     configuration.widthPersistenceKey = sidebarWidthKey;
-    m_splitViewController = new SidebarSplitViewController(container, m_content, configuration, this);
+    m_splitViewController =
+        new SidebarSplitViewController(container, m_content, configuration, m_environment.userDefaults, this);
     m_splitViewController->setWindowObject(m_window);
     m_arrangement = m_splitViewController;
 }

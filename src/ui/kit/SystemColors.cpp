@@ -73,6 +73,17 @@ constexpr std::array tints{
     Named<NamedTint>{NamedTint::sidebarToggleHover, rgb(255, 255, 255, 204)},
     Named<NamedTint>{NamedTint::tabSelectedFill, rgb(255, 255, 255, 230)},
     Named<NamedTint>{NamedTint::tabHoverFill, rgb(0, 0, 0, 10)},
+    Named<NamedTint>{NamedTint::appAccent, rgb(185, 85, 49)},
+    Named<NamedTint>{NamedTint::modifiedCellBackground, rgb(255, 229, 153)},
+    Named<NamedTint>{NamedTint::alternatingRowTint, rgb(0, 0, 0, 5)},
+    Named<NamedTint>{NamedTint::tooltipBackground, rgb(0, 0, 0)},
+    Named<NamedTint>{NamedTint::tooltipBorder, rgb(255, 255, 255, 26)},
+    Named<NamedTint>{NamedTint::tooltipText, white},
+    Named<NamedTint>{NamedTint::shortcutBadge, rgb(51, 51, 51)},
+    Named<NamedTint>{NamedTint::thinMaterial, rgb(0xf6, 0xf6, 0xf6, 217)},
+    Named<NamedTint>{NamedTint::white, white},
+    Named<NamedTint>{NamedTint::black, rgb(0, 0, 0)},
+    Named<NamedTint>{NamedTint::gray, rgb(142, 142, 147)},
 };
 constexpr std::array palette{
     PaletteColor{all, QPalette::Window, rgb(0xec, 0xec, 0xec)},
@@ -130,6 +141,17 @@ constexpr std::array tints{
     Named<NamedTint>{NamedTint::sidebarToggleHover, rgb(255, 255, 255, 30)},
     Named<NamedTint>{NamedTint::tabSelectedFill, rgb(255, 255, 255, 31)},
     Named<NamedTint>{NamedTint::tabHoverFill, rgb(255, 255, 255, 15)},
+    Named<NamedTint>{NamedTint::appAccent, rgb(229, 126, 82)},
+    Named<NamedTint>{NamedTint::modifiedCellBackground, rgb(124, 89, 44)},
+    Named<NamedTint>{NamedTint::alternatingRowTint, rgb(255, 255, 255, 5)},
+    Named<NamedTint>{NamedTint::tooltipBackground, rgb(0, 0, 0)},
+    Named<NamedTint>{NamedTint::tooltipBorder, rgb(255, 255, 255, 26)},
+    Named<NamedTint>{NamedTint::tooltipText, white},
+    Named<NamedTint>{NamedTint::shortcutBadge, rgb(51, 51, 51)},
+    Named<NamedTint>{NamedTint::thinMaterial, rgb(0x2c, 0x2c, 0x2e, 217)},
+    Named<NamedTint>{NamedTint::white, white},
+    Named<NamedTint>{NamedTint::black, rgb(0, 0, 0)},
+    Named<NamedTint>{NamedTint::gray, rgb(142, 142, 147)},
 };
 constexpr std::array palette{
     PaletteColor{all, QPalette::Window, rgb(0x2a, 0x2a, 0x2c)},
@@ -211,6 +233,12 @@ QPalette SystemColors::palette(bool dark)
 QColor SystemColors::connectionColor(ConnectionColor color)
 {
     return QColor::fromRgba(connectionColors[size_t(color)].rgba);
+}
+
+QColor SystemColors::withOpacity(QColor color, qreal opacity)
+{
+    color.setAlphaF(color.alphaF() * opacity);
+    return color;
 }
 
 QColor SystemColors::current(SystemColor role)

@@ -35,6 +35,22 @@ enum class NamedTint {
     sidebarToggleHover,
     tabSelectedFill,
     tabHoverFill,
+    // The application's accent colour.
+    appAccent,
+    // Data grid: a cell holding an unsaved change, and the tint of alternate rows.
+    modifiedCellBackground,
+    alternatingRowTint,
+    // Tooltips look the same in both appearances.
+    tooltipBackground,
+    tooltipBorder,
+    tooltipText,
+    shortcutBadge,
+    // The translucent fill that stands in for the thin material.
+    thinMaterial,
+    // Plain colours the styles mix with opacities.
+    white,
+    black,
+    gray,
 };
 
 // Every colour value of the interface comes from here: one table per appearance builds the
@@ -47,6 +63,9 @@ public:
     static QPalette palette(bool dark);
     // Connection colour tags look the same in both appearances.
     static QColor connectionColor(ConnectionColor color);
+
+    // The colour with its opacity multiplied by the given factor.
+    static QColor withOpacity(QColor color, qreal opacity);
 
     // Resolved for the application's current appearance.
     static QColor current(SystemColor role);
