@@ -32,11 +32,11 @@ enum class ButtonStyle {
 
 // What callers pass to the styles that take parameters; the others ignore them.
 struct ButtonStyleParameters {
-    QMarginsF padding;          // ActionButtonStyle
+    QMarginsF padding{};        // ActionButtonStyle
     qreal cornerRadius = 0;     // ActionButtonStyle, WorkspaceCreateButtonStyle
     bool disableScaleEffect = false; // ActionButtonStyle
     bool isActive = false;      // SidebarButtonStyle, ActionButtonStyle (AIBackButtonStyle takes it and ignores it)
-    QColor backgroundColor;     // RenameSaveButtonStyle
+    QColor backgroundColor{};   // RenameSaveButtonStyle
 };
 
 // A button's state as a style draws it. Hover and press are 0..1 so animations can blend them.

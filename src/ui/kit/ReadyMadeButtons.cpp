@@ -9,6 +9,7 @@
 
 #include <QHBoxLayout>
 #include <QPainter>
+#include <QPainterPath>
 #include <QShortcut>
 #include <QVariantAnimation>
 
@@ -81,9 +82,14 @@ void BatchActionButton::paintEvent(QPaintEvent *)
     const bool dark = isDark();
     const QRectF plateRect = plate();
     const qreal radius = m_look.cornerRadius;
+    QPainterPath platePath;
+    platePath.addRoundedRect(plateRect, radius, radius);
+    QPainterPath shadow;
+    shadow.addRoundedRect(plateRect.translated(0, 1).adjusted(-0.5, 0, 0.5, 0.5), radius, radius);
+    // The shadow shows around the plate only, not through a faded one.
+    painter.fillPath(shadow.subtracted(platePath),
+                     SystemColors::withOpacity(SystemColors::color(NamedTint::black, dark), m_look.shadowOpacity / 2));
     painter.setPen(Qt::NoPen);
-    painter.setBrush(SystemColors::withOpacity(SystemColors::color(NamedTint::black, dark), m_look.shadowOpacity / 2));
-    painter.drawRoundedRect(plateRect.translated(0, 1).adjusted(-0.5, 0, 0.5, 0.5), radius, radius);
     QColor fill = SystemColors::color(m_look.red ? SystemColor::systemRed : SystemColor::systemOrange, dark);
     if (m_processing && m_look.fadesWhileProcessing)
         fill = SystemColors::withOpacity(fill, 0.7);

@@ -5,6 +5,7 @@
 #include "ui/kit/SystemColors.h"
 
 #include <QPainter>
+#include <QtMath>
 #include <QVariantAnimation>
 
 namespace {
@@ -71,7 +72,7 @@ QSize StyledButton::sizeHint() const
     QSizeF size(label.width() + padding.left() + padding.right(), label.height() + padding.top() + padding.bottom());
     if (ButtonStyles::spec(m_style).shape == ButtonStyleSpec::Shape::circle)
         size = QSizeF(qMax(size.width(), size.height()), qMax(size.width(), size.height()));
-    return size.toSize().expandedTo(QSize(1, 1));
+    return QSize(qCeil(size.width()), qCeil(size.height())).expandedTo(QSize(1, 1));
 }
 
 void StyledButton::paintEvent(QPaintEvent *)
