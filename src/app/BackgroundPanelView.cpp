@@ -38,10 +38,7 @@ void BackgroundPanelView::paintEvent(QPaintEvent *)
     QPainterPath path;
     path.addRoundedRect(frame, cornerRadius, cornerRadius);
     // Shadow: black at 0.1, radius 1, no offset.
-    painter.setPen(QPen(QColor(0, 0, 0, 26), 1.0));
+    painter.setPen(QPen(SystemColors::color(NamedTint::panelShadow, dark), 1.0));
     painter.drawPath(path.translated(0, 0));
-    QColor fill = dark ? QColor(0, 0, 0, 64) : SystemColors::color(SystemColor::controlBackground, false);
-    if (!dark)
-        fill.setAlphaF(0.86);
-    painter.fillPath(path, fill);
+    painter.fillPath(path, SystemColors::color(NamedTint::backgroundPanelFill, dark));
 }

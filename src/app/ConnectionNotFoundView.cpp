@@ -65,10 +65,8 @@ void SidebarToggleButton::paintEvent(QPaintEvent *)
     painter.setRenderHint(QPainter::Antialiasing);
     const bool dark = AppearanceService::shared().isDark();
     if (m_hovering) {
-        QColor hover = dark ? QColor(255, 255, 255) : SystemColors::color(SystemColor::control, false);
-        hover.setAlphaF(dark ? 0.12 : 0.8);
         painter.setPen(Qt::NoPen);
-        painter.setBrush(hover);
+        painter.setBrush(SystemColors::color(NamedTint::sidebarToggleHover, dark));
         painter.drawRoundedRect(rect(), 12, 12);
     }
     const QPixmap symbol = SymbolImage::pixmap(QStringLiteral("sidebar.left"), symbolSize,

@@ -51,10 +51,10 @@ void paintRoundedBackground(QWidget *widget, bool withShadow)
     QPainterPath path;
     path.addRoundedRect(QRectF(widget->rect()).adjusted(0.5, 0.5, -0.5, -0.5), 10, 10);
     if (withShadow) {
-        painter.setPen(QPen(QColor(0, 0, 0, 26), 1));
+        painter.setPen(QPen(SystemColors::color(NamedTint::panelShadow, dark), 1));
         painter.drawPath(path);
     }
-    painter.fillPath(path, dark ? QColor(0, 0, 0, 64) : QColor(Qt::white));
+    painter.fillPath(path, SystemColors::color(NamedTint::documentPanelFill, dark));
 }
 
 } // namespace

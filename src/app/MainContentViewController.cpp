@@ -11,7 +11,6 @@
 #include "services/ConnectionInstance.h"
 #include "model/AppViewModel.h"
 #include "platform/NotificationCenter.h"
-#include "ui/connectionsetup/ConnectionColors.h"
 #include "ui/sidebar/ConnectionDetailsSidebarViewController.h"
 #include "ui/sidebar/NavigationSidebarViewController.h"
 #include "ui/sidebar/SidebarViewModel.h"
@@ -19,6 +18,7 @@
 #include "ui/kit/AppearanceService.h"
 #include "ui/kit/SidebarSplitViewController.h"
 #include "ui/kit/SystemColors.h"
+#include "ui/kit/WindowReader.h"
 #include "services/NotebookDataController.h"
 #include "ui/notebook/NotebookViewController.h"
 
@@ -34,6 +34,8 @@ MainContentViewController::MainContentViewController(const ApplicationEnvironmen
     m_sidebarViewModel = new SidebarViewModel(environment.connectionService, instance, this);
     m_tabManager = new TabManager(tabType, instance, this);
 
+    if (window)
+        WindowReader::markAsWindow(window);
     m_backgroundPanel = new BackgroundPanelView(!(tabType.kind == TabType::Kind::connection), this);
     m_backgroundPanel->setWindowObject(window);
     if ((tabType.kind == TabType::Kind::connection))
@@ -102,7 +104,8 @@ void MainContentViewController::buildSplitArrangement()
     configuration.minWidth = sidebarMinimumWidth;
     configuration.startsCollapsed = false;
     configuration.widthPersistenceKey = sidebarWidthKey;
-    m_splitViewController = new SidebarSplitViewController(container, m_content, configuration, this);
+    m_splitViewController =
+        new SidebarSplitViewController(container, m_content, configuration, m_environment.userDefaults, this);
     m_splitViewController->setWindowObject(m_window);
     m_arrangement = m_splitViewController;
 }
@@ -131,19 +134,14 @@ void MainContentViewController::paintEvent(QPaintEvent *)
     const bool dark = AppearanceService::shared().isDark();
     QPainter painter(this);
     // The sidebar material, then the base, sheen and connection tint layers.
-    painter.fillRect(rect(), dark ? QColor(0x2b, 0x2b, 0x2d) : QColor(0xe6, 0xe6, 0xe8));
-    if (dark) {
-        QColor base = SystemColors::color(SystemColor::underPageBackground, true);
-        base.setAlphaF(0.8);
-        painter.fillRect(rect(), base);
-    } else {
+    painter.fillRect(rect(), SystemColors::color(NamedTint::sidebarMaterial, dark));
+    if (!dark)
         painter.setCompositionMode(QPainter::CompositionMode_Multiply);
-        painter.fillRect(rect(), QColor(255, 255, 255, 26));
-        painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
-    }
-    painter.fillRect(rect(), QColor(255, 255, 255, 20));
+    painter.fillRect(rect(), SystemColors::color(NamedTint::windowBaseLayer, dark));
+    painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
+    painter.fillRect(rect(), SystemColors::color(NamedTint::windowSheen, dark));
     if (m_instance) {
-        QColor tint = connectionColorValue(m_instance->connection()->color());
+        QColor tint = SystemColors::connectionColor(m_instance->connection()->color());
         tint.setAlphaF(dark ? 0.1 : 0.08);
         if (!dark)
             painter.setCompositionMode(QPainter::CompositionMode_Multiply);

@@ -3,7 +3,6 @@
 #include "app/ConnectionNotFoundView.h"
 
 #include <QHBoxLayout>
-#include <QToolButton>
 
 WindowToolbar::WindowToolbar(const QStringList &itemIdentifiers, QWidget *parent)
     : QWidget(parent), m_identifiers(itemIdentifiers)
@@ -18,9 +17,7 @@ WindowToolbar::WindowToolbar(const QStringList &itemIdentifiers, QWidget *parent
             m_sidebarButton->setAccessibleName(tr("Sidebar"));
             layout->addWidget(m_sidebarButton);
         } else if (identifier == environmentItemIdentifier) {
-            m_environmentButton = new QToolButton(this);
-            m_environmentButton->setPopupMode(QToolButton::InstantPopup);
-            m_environmentButton->setAutoRaise(true);
+            m_environmentButton = new EnvironmentMenuLabel(this);
             m_environmentButton->setToolTip(tr("Switch Environment"));
             m_environmentButton->setAccessibleName(tr("Environment"));
             setEnvironmentTitle(tr("Select Environment"), false);
@@ -34,5 +31,5 @@ WindowToolbar::WindowToolbar(const QStringList &itemIdentifiers, QWidget *parent
 void WindowToolbar::setEnvironmentTitle(const QString &title, bool isLoading)
 {
     if (m_environmentButton)
-        m_environmentButton->setText(isLoading ? title + QStringLiteral(" …") : title);
+        m_environmentButton->setTitle(title, isLoading);
 }

@@ -1,8 +1,9 @@
 #pragma once
 
+#include "ui/kit/EnvironmentMenuLabel.h"
+
 #include <QWidget>
 
-class QToolButton;
 class SidebarToggleButton;
 
 // The small toolbar of a main window: the sidebar toggle in connection windows and, for Convex
@@ -17,11 +18,11 @@ public:
 
     QStringList itemIdentifiers() const { return m_identifiers; }
     SidebarToggleButton *sidebarButton() const { return m_sidebarButton; }
-    QToolButton *environmentButton() const { return m_environmentButton; }
+    EnvironmentMenuLabel *environmentButton() const { return m_environmentButton; }
     void setEnvironmentTitle(const QString &title, bool isLoading);
 
 private:
     QStringList m_identifiers;
     SidebarToggleButton *m_sidebarButton = nullptr;
-    QToolButton *m_environmentButton = nullptr;
+    EnvironmentMenuLabel *m_environmentButton = nullptr;
 };

@@ -27,6 +27,7 @@ struct AppNotification {
     static inline const QString tabDidChange = QStringLiteral("tabDidChange");
     static inline const QString sidebarAnimationWillStart = QStringLiteral("SidebarAnimationWillStart");
     static inline const QString sidebarAnimationDidEnd = QStringLiteral("SidebarAnimationDidEnd");
+    static inline const QString sidebarVisibilityChanged = QStringLiteral("SidebarVisibilityChanged");
     static inline const QString sidebarItemsDidChange = QStringLiteral("SidebarItemsDidChange");
     static inline const QString databasesUpdated = QStringLiteral("databasesUpdated");
     static inline const QString connectedDatabaseChanged = QStringLiteral("connectedDatabaseChanged");
@@ -56,6 +57,7 @@ struct AppNotification {
         static inline const QString autoEditLastRow = QStringLiteral("autoEditLastRow");
         static inline const QString tabID = QStringLiteral("tabID");
         static inline const QString isCollapsing = QStringLiteral("isCollapsing");
+        static inline const QString isVisible = QStringLiteral("isVisible");
         static inline const QString code = QStringLiteral("code");
         static inline const QString object = QStringLiteral("object");
     };

@@ -6,6 +6,7 @@
 #include "ui/kit/AppearanceService.h"
 #include "ui/kit/SidebarSplitViewController.h"
 #include "ui/kit/SymbolImage.h"
+#include "ui/kit/SystemColors.h"
 
 #include <QApplication>
 #include <QFile>
@@ -87,6 +88,21 @@ TEST(AppearanceService, PostsOnlyWhenTheEffectiveAppearanceChanges)
     service.setSystemIsDark(false);
 }
 
+TEST(SystemColors, EachAppearanceBuildsItsOwnPalette)
+{
+    EXPECT_FALSE(AppearanceService::paletteIsDark(SystemColors::palette(false)));
+    EXPECT_TRUE(AppearanceService::paletteIsDark(SystemColors::palette(true)));
+    for (bool dark : {false, true}) {
+        const QPalette palette = SystemColors::palette(dark);
+        EXPECT_NE(palette.color(QPalette::Disabled, QPalette::Text), palette.color(QPalette::Active, QPalette::Text));
+        // Labels stand out from the window they are drawn on.
+        const QColor label = SystemColors::color(SystemColor::label, dark);
+        EXPECT_GT(std::abs(qGray(label.rgb()) - qGray(palette.color(QPalette::Window).rgb())), 100) << dark;
+    }
+    EXPECT_EQ(SystemColors::connectionColor(ConnectionColor::blue), QColor(0x2f, 0x7c, 0xf6));
+    EXPECT_NE(SystemColors::color(NamedTint::tabSelectedFill, false), SystemColors::color(NamedTint::tabSelectedFill, true));
+}
+
 TEST(FilterBuilderAppKitView, ReportsItsHeightOnlyWhenItMoves)
 {
     FilterBuilderAppKitView bar;
@@ -136,22 +152,24 @@ TEST(TabBarView, TabSymbolsFollowTypeAndViewMode)
 
 TEST(SidebarSplitViewController, AStoredWidthBelowTheMinimumIsIgnored)
 {
+    QTemporaryDir dir;
+    UserDefaults defaults(dir.filePath(QStringLiteral("s.json")));
     const QString key = QStringLiteral("TestSidebarWidth");
     for (const auto &[stored, expected] : {std::pair{200.0, 330}, std::pair{420.0, 420}}) {
-        UserDefaults::standard().set(key, stored);
+        defaults.set(key, stored);
         SidebarSplitViewController::Configuration configuration;
         configuration.minWidth = 330;
         configuration.widthPersistenceKey = key;
-        SidebarSplitViewController split(new QWidget, new QWidget, configuration);
+        SidebarSplitViewController split(new QWidget, new QWidget, configuration, &defaults);
         split.resize(1200, 700);
         split.show();
         QApplication::processEvents();
         EXPECT_EQ(split.sidebarWidth(), expected) << stored;
-        split.setCollapsed(true, false);
+        split.setCollapsed(true);
         EXPECT_EQ(split.sidebarWidth(), 0);
-        EXPECT_EQ(UserDefaults::standard().doubleValue(key), stored) << "collapsing stores nothing";
+        // The width in place just before collapsing is the one remembered.
+        EXPECT_EQ(defaults.doubleValue(key), expected) << stored;
     }
-    UserDefaults::standard().remove(key);
 }
 
 } // namespace

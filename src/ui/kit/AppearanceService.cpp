@@ -2,6 +2,7 @@
 
 #include "platform/NotificationCenter.h"
 #include "platform/UserDefaults.h"
+#include "ui/kit/SystemColors.h"
 
 #include <QApplication>
 #include <QEvent>
@@ -37,62 +38,6 @@ AppearanceMode AppearanceService::storedMode(const UserDefaults &defaults)
 bool AppearanceService::paletteIsDark(const QPalette &palette)
 {
     return palette.color(QPalette::Window).lightness() < 128;
-}
-
-QPalette AppearanceService::lightPalette()
-{
-    QPalette p;
-    p.setColor(QPalette::Window, QColor(0xec, 0xec, 0xec));
-    p.setColor(QPalette::WindowText, QColor(0x1d, 0x1d, 0x1f));
-    p.setColor(QPalette::Base, QColor(0xff, 0xff, 0xff));
-    p.setColor(QPalette::AlternateBase, QColor(0xf4, 0xf5, 0xf5));
-    p.setColor(QPalette::Text, QColor(0x1d, 0x1d, 0x1f));
-    p.setColor(QPalette::Button, QColor(0xfb, 0xfb, 0xfb));
-    p.setColor(QPalette::ButtonText, QColor(0x1d, 0x1d, 0x1f));
-    p.setColor(QPalette::Highlight, QColor(0x00, 0x64, 0xe1));
-    p.setColor(QPalette::HighlightedText, Qt::white);
-    p.setColor(QPalette::ToolTipBase, QColor(0xff, 0xff, 0xff));
-    p.setColor(QPalette::ToolTipText, QColor(0x1d, 0x1d, 0x1f));
-    p.setColor(QPalette::PlaceholderText, QColor(0, 0, 0, 64));
-    p.setColor(QPalette::Link, QColor(0x00, 0x7a, 0xff));
-    p.setColor(QPalette::Light, QColor(0xff, 0xff, 0xff));
-    p.setColor(QPalette::Midlight, QColor(0xf2, 0xf2, 0xf2));
-    p.setColor(QPalette::Mid, QColor(0xc8, 0xc8, 0xc8));
-    p.setColor(QPalette::Dark, QColor(0xa0, 0xa0, 0xa0));
-    p.setColor(QPalette::Shadow, QColor(0x76, 0x76, 0x76));
-    p.setColor(QPalette::BrightText, Qt::white);
-    p.setColor(QPalette::Disabled, QPalette::Text, QColor(0, 0, 0, 64));
-    p.setColor(QPalette::Disabled, QPalette::WindowText, QColor(0, 0, 0, 64));
-    p.setColor(QPalette::Disabled, QPalette::ButtonText, QColor(0, 0, 0, 64));
-    return p;
-}
-
-QPalette AppearanceService::darkPalette()
-{
-    QPalette p;
-    p.setColor(QPalette::Window, QColor(0x2a, 0x2a, 0x2c));
-    p.setColor(QPalette::WindowText, QColor(0xf2, 0xf2, 0xf7));
-    p.setColor(QPalette::Base, QColor(0x1e, 0x1e, 0x1e));
-    p.setColor(QPalette::AlternateBase, QColor(0x26, 0x26, 0x28));
-    p.setColor(QPalette::Text, QColor(0xf2, 0xf2, 0xf7));
-    p.setColor(QPalette::Button, QColor(0x3a, 0x3a, 0x3c));
-    p.setColor(QPalette::ButtonText, QColor(0xf2, 0xf2, 0xf7));
-    p.setColor(QPalette::Highlight, QColor(0x00, 0x58, 0xd0));
-    p.setColor(QPalette::HighlightedText, Qt::white);
-    p.setColor(QPalette::ToolTipBase, QColor(0x3a, 0x3a, 0x3c));
-    p.setColor(QPalette::ToolTipText, QColor(0xf2, 0xf2, 0xf7));
-    p.setColor(QPalette::PlaceholderText, QColor(255, 255, 255, 64));
-    p.setColor(QPalette::Link, QColor(0x0a, 0x84, 0xff));
-    p.setColor(QPalette::Light, QColor(0x4a, 0x4a, 0x4c));
-    p.setColor(QPalette::Midlight, QColor(0x40, 0x40, 0x42));
-    p.setColor(QPalette::Mid, QColor(0x48, 0x48, 0x4a));
-    p.setColor(QPalette::Dark, QColor(0x1c, 0x1c, 0x1e));
-    p.setColor(QPalette::Shadow, QColor(0, 0, 0));
-    p.setColor(QPalette::BrightText, Qt::white);
-    p.setColor(QPalette::Disabled, QPalette::Text, QColor(255, 255, 255, 64));
-    p.setColor(QPalette::Disabled, QPalette::WindowText, QColor(255, 255, 255, 64));
-    p.setColor(QPalette::Disabled, QPalette::ButtonText, QColor(255, 255, 255, 64));
-    return p;
 }
 
 void AppearanceService::applyStoredAppearance(UserDefaults &defaults)
@@ -141,7 +86,7 @@ void AppearanceService::apply()
     if (qApp) {
         if (!m_applied)
             QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
-        QApplication::setPalette(dark ? darkPalette() : lightPalette());
+        QApplication::setPalette(SystemColors::palette(dark));
     }
     const bool firstApply = !m_applied;
     m_applied = true;

@@ -16,8 +16,6 @@ public:
     static AppearanceService &shared();
 
     static AppearanceMode storedMode(const UserDefaults &defaults);
-    static QPalette lightPalette();
-    static QPalette darkPalette();
     // Lightness of the platform's own window colour.
     static bool paletteIsDark(const QPalette &palette);
 

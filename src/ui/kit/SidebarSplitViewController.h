@@ -5,11 +5,16 @@
 
 #include <optional>
 
-class QSplitter;
-class QVariantAnimation;
+class HoverDividerSplitView;
+class UserDefaults;
 
-// A collapsible sidebar beside a content view. Follows "ToggleLeftSidebar" for its own window and
-// announces each movement with "SidebarAnimationWillStart" / "SidebarAnimationDidEnd".
+// A sidebar beside a content view. The sidebar keeps its width when the window is resized,
+// cannot be collapsed by dragging, and collapses or expands only on "ToggleLeftSidebar" for its
+// own window. Each change is announced with "SidebarAnimationWillStart",
+// "SidebarVisibilityChanged" and "SidebarAnimationDidEnd", the window as object.
+//
+// With an autosave name the split keeps its layout under that name in the settings; without one
+// the controller keeps the sidebar width itself under widthPersistenceKey.
 class SidebarSplitViewController : public QWidget {
     Q_OBJECT
 public:
@@ -22,38 +27,60 @@ public:
 
     static constexpr int contentMinimumWidth = 400;
 
+    // The settings may be null: nothing is then remembered.
     SidebarSplitViewController(QWidget *sidebar, QWidget *content, const Configuration &configuration,
-                               QWidget *parent = nullptr);
+                               UserDefaults *defaults, QWidget *parent = nullptr);
 
     const Configuration &configuration() const { return m_configuration; }
     QWidget *sidebarWidget() const { return m_sidebar; }
     QWidget *contentWidget() const { return m_content; }
-    bool isCollapsed() const { return m_collapsed; }
-    bool isManuallyCollapsed() const { return m_collapsed; }
-    int sidebarWidth() const;
+    HoverDividerSplitView *splitView() const { return m_splitView; }
 
-    // The "window" whose notifications this split follows (the page that holds it).
+    bool isSidebarCollapsed() const;
+    bool isCollapsed() const { return isSidebarCollapsed(); }
+    bool isManuallyCollapsed() const { return m_manuallyCollapsed; }
+    bool isAutosaveMode() const { return m_configuration.autosaveName.has_value(); }
+    int sidebarWidth() const;
+    std::optional<double> lastExpandedSidebarWidth() const { return m_lastExpandedWidth; }
+
+    // The "window" whose notifications this split follows and names (the page that holds it);
+    // without one, the page the view is in.
     void setWindowObject(QObject *window) { m_window = window; }
     QObject *windowObject() const;
 
     void toggleSidebar();
-    void setCollapsed(bool collapsed, bool animated = true);
+    void setCollapsed(bool collapsed);
 
 protected:
     void resizeEvent(QResizeEvent *event) override;
     void showEvent(QShowEvent *event) override;
 
 private:
-    int expandedWidth() const;
-    void persistWidth();
+    void setCollapsedAutosave(bool collapse);
+    void setCollapsedManual(bool collapse);
+    void removeSidebarItem();
+    void restoreSidebarItem();
+    void applyInitialStateOnce();
+    void storeWidth();
+    std::optional<double> storedWidth() const;
+    bool isLayoutConsistent() const;
+    void scheduleSplitViewDidResize();
+    void splitViewDidResize();
+    void postVisibility();
+    void post(const QString &name, const QVariantMap &userInfo = {});
 
     Configuration m_configuration;
-    QSplitter *m_splitter = nullptr;
+    UserDefaults *m_defaults;
+    HoverDividerSplitView *m_splitView = nullptr;
     QWidget *m_sidebar = nullptr;
     QWidget *m_content = nullptr;
     QPointer<QObject> m_window;
-    QVariantAnimation *m_animation = nullptr;
-    bool m_collapsed = false;
-    int m_lastExpandedWidth = 0;
-    bool m_placed = false;
+    bool m_autosaveCollapsed = false;
+    bool m_manuallyCollapsed = false;
+    bool m_hasAppliedInitialSidebarWidth = false;
+    // An expansion that met a zero-width split completes at the next layout with a width.
+    bool m_expansionPending = false;
+    bool m_resizeScheduled = false;
+    std::optional<double> m_lastExpandedWidth;
+    QList<int> m_sizesBeforeCollapse;
 };

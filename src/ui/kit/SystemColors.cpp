@@ -2,42 +2,251 @@
 
 #include "ui/kit/AppearanceService.h"
 
+#include <array>
+#include <span>
+
+namespace {
+
+template <typename Role>
+struct Named {
+    Role role;
+    QRgb rgba;
+};
+
+struct PaletteColor {
+    QPalette::ColorGroup group;
+    QPalette::ColorRole role;
+    QRgb rgba;
+};
+
+struct AppearanceTable {
+    std::span<const Named<SystemColor>> system;
+    std::span<const Named<NamedTint>> tints;
+    std::span<const PaletteColor> palette;
+};
+
+constexpr QRgb rgb(int r, int g, int b, int a = 255)
+{
+    return qRgba(r, g, b, a);
+}
+
+constexpr QRgb white = rgb(255, 255, 255);
+
+// Lookups index the tables by role, so each table lists every role in declaration order.
+template <typename Role, size_t N>
+constexpr bool inDeclarationOrder(const std::array<Named<Role>, N> &table)
+{
+    for (size_t i = 0; i < N; ++i)
+        if (size_t(table[i].role) != i)
+            return false;
+    return true;
+}
+
+constexpr QPalette::ColorGroup all = QPalette::All;
+constexpr QPalette::ColorGroup disabled = QPalette::Disabled;
+
+namespace light {
+constexpr std::array system{
+    Named<SystemColor>{SystemColor::label, rgb(0, 0, 0, 217)},
+    Named<SystemColor>{SystemColor::secondaryLabel, rgb(0, 0, 0, 128)},
+    Named<SystemColor>{SystemColor::tertiaryLabel, rgb(0, 0, 0, 66)},
+    Named<SystemColor>{SystemColor::separator, rgb(0, 0, 0, 26)},
+    Named<SystemColor>{SystemColor::windowBackground, rgb(0xec, 0xec, 0xec)},
+    Named<SystemColor>{SystemColor::controlBackground, white},
+    Named<SystemColor>{SystemColor::underPageBackground, rgb(0x96, 0x96, 0x96)},
+    Named<SystemColor>{SystemColor::textBackground, white},
+    Named<SystemColor>{SystemColor::control, white},
+    Named<SystemColor>{SystemColor::controlAccent, rgb(0x00, 0x7a, 0xff)},
+    Named<SystemColor>{SystemColor::selectedContentBackground, rgb(0x00, 0x64, 0xe1)},
+    Named<SystemColor>{SystemColor::alternateSelectedControlText, white},
+    Named<SystemColor>{SystemColor::systemOrange, rgb(0xff, 0x95, 0x00)},
+    Named<SystemColor>{SystemColor::systemRed, rgb(0xff, 0x3b, 0x30)},
+    Named<SystemColor>{SystemColor::systemGreen, rgb(0x28, 0xcd, 0x41)},
+};
+constexpr std::array tints{
+    Named<NamedTint>{NamedTint::sidebarMaterial, rgb(0xe6, 0xe6, 0xe8)},
+    Named<NamedTint>{NamedTint::windowBaseLayer, rgb(255, 255, 255, 26)},
+    Named<NamedTint>{NamedTint::windowSheen, rgb(255, 255, 255, 20)},
+    Named<NamedTint>{NamedTint::panelShadow, rgb(0, 0, 0, 26)},
+    Named<NamedTint>{NamedTint::backgroundPanelFill, rgb(255, 255, 255, 220)},
+    Named<NamedTint>{NamedTint::documentPanelFill, white},
+    Named<NamedTint>{NamedTint::sidebarToggleHover, rgb(255, 255, 255, 204)},
+    Named<NamedTint>{NamedTint::tabSelectedFill, rgb(255, 255, 255, 230)},
+    Named<NamedTint>{NamedTint::tabHoverFill, rgb(0, 0, 0, 10)},
+    Named<NamedTint>{NamedTint::appAccent, rgb(185, 85, 49)},
+    Named<NamedTint>{NamedTint::modifiedCellBackground, rgb(255, 229, 153)},
+    Named<NamedTint>{NamedTint::alternatingRowTint, rgb(0, 0, 0, 5)},
+    Named<NamedTint>{NamedTint::tooltipBackground, rgb(0, 0, 0)},
+    Named<NamedTint>{NamedTint::tooltipBorder, rgb(255, 255, 255, 26)},
+    Named<NamedTint>{NamedTint::tooltipText, white},
+    Named<NamedTint>{NamedTint::shortcutBadge, rgb(51, 51, 51)},
+    Named<NamedTint>{NamedTint::thinMaterial, rgb(0xf6, 0xf6, 0xf6, 217)},
+    Named<NamedTint>{NamedTint::white, white},
+    Named<NamedTint>{NamedTint::black, rgb(0, 0, 0)},
+    Named<NamedTint>{NamedTint::gray, rgb(142, 142, 147)},
+};
+constexpr std::array palette{
+    PaletteColor{all, QPalette::Window, rgb(0xec, 0xec, 0xec)},
+    PaletteColor{all, QPalette::WindowText, rgb(0x1d, 0x1d, 0x1f)},
+    PaletteColor{all, QPalette::Base, white},
+    PaletteColor{all, QPalette::AlternateBase, rgb(0xf4, 0xf5, 0xf5)},
+    PaletteColor{all, QPalette::Text, rgb(0x1d, 0x1d, 0x1f)},
+    PaletteColor{all, QPalette::Button, rgb(0xfb, 0xfb, 0xfb)},
+    PaletteColor{all, QPalette::ButtonText, rgb(0x1d, 0x1d, 0x1f)},
+    PaletteColor{all, QPalette::Highlight, rgb(0x00, 0x64, 0xe1)},
+    PaletteColor{all, QPalette::HighlightedText, white},
+    PaletteColor{all, QPalette::ToolTipBase, white},
+    PaletteColor{all, QPalette::ToolTipText, rgb(0x1d, 0x1d, 0x1f)},
+    PaletteColor{all, QPalette::PlaceholderText, rgb(0, 0, 0, 64)},
+    PaletteColor{all, QPalette::Link, rgb(0x00, 0x7a, 0xff)},
+    PaletteColor{all, QPalette::Light, white},
+    PaletteColor{all, QPalette::Midlight, rgb(0xf2, 0xf2, 0xf2)},
+    PaletteColor{all, QPalette::Mid, rgb(0xc8, 0xc8, 0xc8)},
+    PaletteColor{all, QPalette::Dark, rgb(0xa0, 0xa0, 0xa0)},
+    PaletteColor{all, QPalette::Shadow, rgb(0x76, 0x76, 0x76)},
+    PaletteColor{all, QPalette::BrightText, white},
+    PaletteColor{disabled, QPalette::Text, rgb(0, 0, 0, 64)},
+    PaletteColor{disabled, QPalette::WindowText, rgb(0, 0, 0, 64)},
+    PaletteColor{disabled, QPalette::ButtonText, rgb(0, 0, 0, 64)},
+};
+static_assert(inDeclarationOrder(system) && inDeclarationOrder(tints));
+} // namespace light
+
+namespace dark {
+constexpr std::array system{
+    Named<SystemColor>{SystemColor::label, rgb(255, 255, 255, 217)},
+    Named<SystemColor>{SystemColor::secondaryLabel, rgb(255, 255, 255, 140)},
+    Named<SystemColor>{SystemColor::tertiaryLabel, rgb(255, 255, 255, 64)},
+    Named<SystemColor>{SystemColor::separator, rgb(255, 255, 255, 26)},
+    Named<SystemColor>{SystemColor::windowBackground, rgb(0x32, 0x32, 0x32)},
+    Named<SystemColor>{SystemColor::controlBackground, rgb(0x1e, 0x1e, 0x1e)},
+    Named<SystemColor>{SystemColor::underPageBackground, rgb(0x28, 0x28, 0x28)},
+    Named<SystemColor>{SystemColor::textBackground, rgb(0x1e, 0x1e, 0x1e)},
+    Named<SystemColor>{SystemColor::control, rgb(255, 255, 255, 64)},
+    Named<SystemColor>{SystemColor::controlAccent, rgb(0x0a, 0x84, 0xff)},
+    Named<SystemColor>{SystemColor::selectedContentBackground, rgb(0x00, 0x58, 0xd0)},
+    Named<SystemColor>{SystemColor::alternateSelectedControlText, white},
+    Named<SystemColor>{SystemColor::systemOrange, rgb(0xff, 0x9f, 0x0a)},
+    Named<SystemColor>{SystemColor::systemRed, rgb(0xff, 0x45, 0x3a)},
+    Named<SystemColor>{SystemColor::systemGreen, rgb(0x30, 0xd1, 0x58)},
+};
+constexpr std::array tints{
+    Named<NamedTint>{NamedTint::sidebarMaterial, rgb(0x2b, 0x2b, 0x2d)},
+    // Under-page background at 80 %.
+    Named<NamedTint>{NamedTint::windowBaseLayer, rgb(0x28, 0x28, 0x28, 204)},
+    Named<NamedTint>{NamedTint::windowSheen, rgb(255, 255, 255, 20)},
+    Named<NamedTint>{NamedTint::panelShadow, rgb(0, 0, 0, 26)},
+    Named<NamedTint>{NamedTint::backgroundPanelFill, rgb(0, 0, 0, 64)},
+    Named<NamedTint>{NamedTint::documentPanelFill, rgb(0, 0, 0, 64)},
+    Named<NamedTint>{NamedTint::sidebarToggleHover, rgb(255, 255, 255, 30)},
+    Named<NamedTint>{NamedTint::tabSelectedFill, rgb(255, 255, 255, 31)},
+    Named<NamedTint>{NamedTint::tabHoverFill, rgb(255, 255, 255, 15)},
+    Named<NamedTint>{NamedTint::appAccent, rgb(229, 126, 82)},
+    Named<NamedTint>{NamedTint::modifiedCellBackground, rgb(124, 89, 44)},
+    Named<NamedTint>{NamedTint::alternatingRowTint, rgb(255, 255, 255, 5)},
+    Named<NamedTint>{NamedTint::tooltipBackground, rgb(0, 0, 0)},
+    Named<NamedTint>{NamedTint::tooltipBorder, rgb(255, 255, 255, 26)},
+    Named<NamedTint>{NamedTint::tooltipText, white},
+    Named<NamedTint>{NamedTint::shortcutBadge, rgb(51, 51, 51)},
+    Named<NamedTint>{NamedTint::thinMaterial, rgb(0x2c, 0x2c, 0x2e, 217)},
+    Named<NamedTint>{NamedTint::white, white},
+    Named<NamedTint>{NamedTint::black, rgb(0, 0, 0)},
+    Named<NamedTint>{NamedTint::gray, rgb(142, 142, 147)},
+};
+constexpr std::array palette{
+    PaletteColor{all, QPalette::Window, rgb(0x2a, 0x2a, 0x2c)},
+    PaletteColor{all, QPalette::WindowText, rgb(0xf2, 0xf2, 0xf7)},
+    PaletteColor{all, QPalette::Base, rgb(0x1e, 0x1e, 0x1e)},
+    PaletteColor{all, QPalette::AlternateBase, rgb(0x26, 0x26, 0x28)},
+    PaletteColor{all, QPalette::Text, rgb(0xf2, 0xf2, 0xf7)},
+    PaletteColor{all, QPalette::Button, rgb(0x3a, 0x3a, 0x3c)},
+    PaletteColor{all, QPalette::ButtonText, rgb(0xf2, 0xf2, 0xf7)},
+    PaletteColor{all, QPalette::Highlight, rgb(0x00, 0x58, 0xd0)},
+    PaletteColor{all, QPalette::HighlightedText, white},
+    PaletteColor{all, QPalette::ToolTipBase, rgb(0x3a, 0x3a, 0x3c)},
+    PaletteColor{all, QPalette::ToolTipText, rgb(0xf2, 0xf2, 0xf7)},
+    PaletteColor{all, QPalette::PlaceholderText, rgb(255, 255, 255, 64)},
+    PaletteColor{all, QPalette::Link, rgb(0x0a, 0x84, 0xff)},
+    PaletteColor{all, QPalette::Light, rgb(0x4a, 0x4a, 0x4c)},
+    PaletteColor{all, QPalette::Midlight, rgb(0x40, 0x40, 0x42)},
+    PaletteColor{all, QPalette::Mid, rgb(0x48, 0x48, 0x4a)},
+    PaletteColor{all, QPalette::Dark, rgb(0x1c, 0x1c, 0x1e)},
+    PaletteColor{all, QPalette::Shadow, rgb(0, 0, 0)},
+    PaletteColor{all, QPalette::BrightText, white},
+    PaletteColor{disabled, QPalette::Text, rgb(255, 255, 255, 64)},
+    PaletteColor{disabled, QPalette::WindowText, rgb(255, 255, 255, 64)},
+    PaletteColor{disabled, QPalette::ButtonText, rgb(255, 255, 255, 64)},
+};
+static_assert(inDeclarationOrder(system) && inDeclarationOrder(tints));
+} // namespace dark
+
+constexpr AppearanceTable lightTable{light::system, light::tints, light::palette};
+constexpr AppearanceTable darkTable{dark::system, dark::tints, dark::palette};
+
+const AppearanceTable &table(bool dark)
+{
+    return dark ? darkTable : lightTable;
+}
+
+constexpr std::array connectionColors{
+    Named<ConnectionColor>{ConnectionColor::magenta, rgb(0xd9, 0x3f, 0xb8)},
+    Named<ConnectionColor>{ConnectionColor::turquoise, rgb(0x2f, 0xc6, 0xc4)},
+    Named<ConnectionColor>{ConnectionColor::darkGray, rgb(0x5a, 0x5d, 0x63)},
+    Named<ConnectionColor>{ConnectionColor::blue, rgb(0x2f, 0x7c, 0xf6)},
+    Named<ConnectionColor>{ConnectionColor::mint, rgb(0x4c, 0xd9, 0xa5)},
+    Named<ConnectionColor>{ConnectionColor::lightBlue, rgb(0x64, 0xb5, 0xf6)},
+    Named<ConnectionColor>{ConnectionColor::lime, rgb(0x9c, 0xd2, 0x3c)},
+    Named<ConnectionColor>{ConnectionColor::emerald, rgb(0x1f, 0xa8, 0x6b)},
+    Named<ConnectionColor>{ConnectionColor::indigo, rgb(0x5a, 0x55, 0xd6)},
+    Named<ConnectionColor>{ConnectionColor::mauve, rgb(0xa4, 0x7d, 0xb5)},
+    Named<ConnectionColor>{ConnectionColor::purple, rgb(0x8e, 0x4d, 0xd8)},
+    Named<ConnectionColor>{ConnectionColor::pink, rgb(0xf2, 0x6b, 0xa3)},
+    Named<ConnectionColor>{ConnectionColor::red, rgb(0xe5, 0x48, 0x4d)},
+    Named<ConnectionColor>{ConnectionColor::coral, rgb(0xf2, 0x7a, 0x61)},
+    Named<ConnectionColor>{ConnectionColor::salmon, rgb(0xf0, 0x93, 0x7e)},
+    Named<ConnectionColor>{ConnectionColor::orange, rgb(0xf5, 0x93, 0x1f)},
+    Named<ConnectionColor>{ConnectionColor::yellow, rgb(0xf2, 0xc9, 0x2c)},
+    Named<ConnectionColor>{ConnectionColor::teal, rgb(0x2a, 0x9d, 0x9f)},
+};
+static_assert(inDeclarationOrder(connectionColors));
+
+} // namespace
+
 QColor SystemColors::color(SystemColor role, bool dark)
 {
-    switch (role) {
-    case SystemColor::label:
-        return dark ? QColor(255, 255, 255, 217) : QColor(0, 0, 0, 217);
-    case SystemColor::secondaryLabel:
-        return dark ? QColor(255, 255, 255, 140) : QColor(0, 0, 0, 128);
-    case SystemColor::tertiaryLabel:
-        return dark ? QColor(255, 255, 255, 64) : QColor(0, 0, 0, 66);
-    case SystemColor::separator:
-        return dark ? QColor(255, 255, 255, 26) : QColor(0, 0, 0, 26);
-    case SystemColor::windowBackground:
-        return dark ? QColor(0x32, 0x32, 0x32) : QColor(0xec, 0xec, 0xec);
-    case SystemColor::controlBackground:
-        return dark ? QColor(0x1e, 0x1e, 0x1e) : QColor(0xff, 0xff, 0xff);
-    case SystemColor::underPageBackground:
-        return dark ? QColor(0x28, 0x28, 0x28) : QColor(0x96, 0x96, 0x96);
-    case SystemColor::textBackground:
-        return dark ? QColor(0x1e, 0x1e, 0x1e) : QColor(0xff, 0xff, 0xff);
-    case SystemColor::control:
-        return dark ? QColor(255, 255, 255, 64) : QColor(0xff, 0xff, 0xff);
-    case SystemColor::controlAccent:
-        return dark ? QColor(0x0a, 0x84, 0xff) : QColor(0x00, 0x7a, 0xff);
-    case SystemColor::selectedContentBackground:
-        return dark ? QColor(0x00, 0x58, 0xd0) : QColor(0x00, 0x64, 0xe1);
-    case SystemColor::systemOrange:
-        return dark ? QColor(0xff, 0x9f, 0x0a) : QColor(0xff, 0x95, 0x00);
-    case SystemColor::systemRed:
-        return dark ? QColor(0xff, 0x45, 0x3a) : QColor(0xff, 0x3b, 0x30);
-    case SystemColor::systemGreen:
-        return dark ? QColor(0x30, 0xd1, 0x58) : QColor(0x28, 0xcd, 0x41);
-    }
-    return {};
+    return QColor::fromRgba(table(dark).system[size_t(role)].rgba);
+}
+
+QColor SystemColors::color(NamedTint tint, bool dark)
+{
+    return QColor::fromRgba(table(dark).tints[size_t(tint)].rgba);
+}
+
+QPalette SystemColors::palette(bool dark)
+{
+    QPalette result;
+    for (const PaletteColor &entry : table(dark).palette)
+        result.setColor(entry.group, entry.role, QColor::fromRgba(entry.rgba));
+    return result;
+}
+
+QColor SystemColors::connectionColor(ConnectionColor color)
+{
+    return QColor::fromRgba(connectionColors[size_t(color)].rgba);
+}
+
+QColor SystemColors::withOpacity(QColor color, qreal opacity)
+{
+    color.setAlphaF(color.alphaF() * opacity);
+    return color;
 }
 
 QColor SystemColors::current(SystemColor role)
 {
     return color(role, AppearanceService::shared().isDark());
+}
+
+QColor SystemColors::current(NamedTint tint)
+{
+    return color(tint, AppearanceService::shared().isDark());
 }

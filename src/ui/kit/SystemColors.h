@@ -1,8 +1,11 @@
 #pragma once
 
-#include <QColor>
+#include "model/ConnectionColor.h"
 
-// The system colours the interface names, one table per appearance.
+#include <QColor>
+#include <QPalette>
+
+// The system colours the interface names.
 enum class SystemColor {
     label,
     secondaryLabel,
@@ -15,14 +18,56 @@ enum class SystemColor {
     control,
     controlAccent,
     selectedContentBackground,
+    alternateSelectedControlText,
     systemOrange,
     systemRed,
     systemGreen,
 };
 
+// The application's own tints for its surfaces.
+enum class NamedTint {
+    sidebarMaterial,
+    windowBaseLayer,
+    windowSheen,
+    panelShadow,
+    backgroundPanelFill,
+    documentPanelFill,
+    sidebarToggleHover,
+    tabSelectedFill,
+    tabHoverFill,
+    // The application's accent colour.
+    appAccent,
+    // Data grid: a cell holding an unsaved change, and the tint of alternate rows.
+    modifiedCellBackground,
+    alternatingRowTint,
+    // Tooltips look the same in both appearances.
+    tooltipBackground,
+    tooltipBorder,
+    tooltipText,
+    shortcutBadge,
+    // The translucent fill that stands in for the thin material.
+    thinMaterial,
+    // Plain colours the styles mix with opacities.
+    white,
+    black,
+    gray,
+};
+
+// Every colour value of the interface comes from here: one table per appearance builds the
+// palette, the system colours and the named tints. Views read them at paint time or again on
+// "appAppearanceDidChange".
 class SystemColors {
 public:
     static QColor color(SystemColor role, bool dark);
+    static QColor color(NamedTint tint, bool dark);
+    static QPalette palette(bool dark);
+    // Connection colour tags look the same in both appearances.
+    static QColor connectionColor(ConnectionColor color);
+
+    // The colour with its opacity multiplied by the given factor.
+    static QColor withOpacity(QColor color, qreal opacity);
+
     // Resolved for the application's current appearance.
     static QColor current(SystemColor role);
+    static QColor current(NamedTint tint);
 };

@@ -10,6 +10,29 @@ QFont ViewStyle::font(int pixelSize, QFont::Weight weight)
     return font;
 }
 
+QFont ViewStyle::font(TextStyle style)
+{
+    struct Size {
+        int pixelSize;
+        QFont::Weight weight;
+    };
+    static constexpr Size sizes[] = {
+        {26, QFont::Normal}, // largeTitle
+        {22, QFont::Normal}, // title
+        {17, QFont::Normal}, // title2
+        {15, QFont::Normal}, // title3
+        {13, QFont::Bold},   // headline
+        {13, QFont::Normal}, // body
+        {12, QFont::Normal}, // callout
+        {11, QFont::Normal}, // subheadline
+        {10, QFont::Normal}, // footnote
+        {10, QFont::Normal}, // caption
+        {10, QFont::Normal}, // caption2
+    };
+    const Size &size = sizes[int(style)];
+    return font(size.pixelSize, size.weight);
+}
+
 void ViewStyle::setTextColor(QWidget *widget, const QColor &color)
 {
     QPalette palette = widget->palette();

@@ -4,10 +4,14 @@
 #include <QFont>
 #include <QWidget>
 
+// The system text styles, at the sizes of the desktop platform.
+enum class TextStyle { largeTitle, title, title2, title3, headline, body, callout, subheadline, footnote, caption, caption2 };
+
 // Small helpers shared by views built in code.
 class ViewStyle {
 public:
     static QFont font(int pixelSize, QFont::Weight weight = QFont::Normal);
+    static QFont font(TextStyle style);
     static void setTextColor(QWidget *widget, const QColor &color);
     static void setBackground(QWidget *widget, const QColor &color);
 };

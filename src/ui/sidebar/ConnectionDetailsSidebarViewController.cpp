@@ -288,6 +288,6 @@ void ConnectionDetailsSidebarViewController::applyColors()
     palette.setColor(QPalette::Window, Qt::transparent);
     palette.setColor(QPalette::Text, SystemColors::current(SystemColor::label));
     palette.setColor(QPalette::Highlight, SystemColors::current(SystemColor::selectedContentBackground));
-    palette.setColor(QPalette::HighlightedText, Qt::white);
+    palette.setColor(QPalette::HighlightedText, SystemColors::current(SystemColor::alternateSelectedControlText));
     m_list->setPalette(palette);
 }

@@ -81,10 +81,8 @@ void DraggableTabView::paintEvent(QPaintEvent *)
     painter.setRenderHint(QPainter::Antialiasing);
     const bool dark = AppearanceService::shared().isDark();
     if (m_selected || m_hovering) {
-        QColor fill = m_selected ? (dark ? QColor(255, 255, 255, 31) : QColor(255, 255, 255, 230))
-                                 : (dark ? QColor(255, 255, 255, 15) : QColor(0, 0, 0, 10));
         painter.setPen(Qt::NoPen);
-        painter.setBrush(fill);
+        painter.setBrush(SystemColors::color(m_selected ? NamedTint::tabSelectedFill : NamedTint::tabHoverFill, dark));
         painter.drawRoundedRect(rect().adjusted(1, 1, -1, -1), 8, 8);
     }
     painter.drawPixmap(10, (height() - 14) / 2,

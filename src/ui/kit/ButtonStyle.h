@@ -1,0 +1,95 @@
+#pragma once
+
+#include <QColor>
+#include <QFont>
+#include <QMarginsF>
+#include <QPainterPath>
+
+class QPainter;
+
+// The application's button looks. Screens pick one by name and give only the label and action.
+enum class ButtonStyle {
+    SidebarButtonStyle,
+    ActionButtonStyle,
+    WorkspaceCreateButtonStyle,
+    AIBackButtonStyle,
+    PrimaryButtonStyle,
+    FilterSubmitButtonStyle,
+    ChatSendButtonStyle,
+    SecondaryButtonStyle,
+    FilterDropdownStyle,
+    OutlineButtonStyle,
+    HoverActionButtonStyle,
+    HoverActionButtonStyleText,
+    RenameCancelButtonStyle,
+    RenameSaveButtonStyle,
+    CompactMenuButtonStyle,
+    CompactPrimaryButtonStyle,
+    FileSelectionButtonStyle,
+    AICommandPromptPrimaryButtonStyle,
+    AICommandPromptSecondaryButtonStyle,
+};
+
+// What callers pass to the styles that take parameters; the others ignore them.
+struct ButtonStyleParameters {
+    QMarginsF padding{};        // ActionButtonStyle
+    qreal cornerRadius = 0;     // ActionButtonStyle, WorkspaceCreateButtonStyle
+    bool disableScaleEffect = false; // ActionButtonStyle
+    bool isActive = false;      // SidebarButtonStyle, ActionButtonStyle (AIBackButtonStyle takes it and ignores it)
+    QColor backgroundColor{};   // RenameSaveButtonStyle
+};
+
+// A button's state as a style draws it. Hover and press are 0..1 so animations can blend them.
+struct ButtonPaintState {
+    bool dark = false;
+    bool enabled = true;
+    qreal hover = 0;
+    qreal press = 0;
+};
+
+enum class ButtonHoverHandler { plain, withCursor, animated };
+
+// One row of the style table.
+struct ButtonStyleSpec {
+    enum class Foreground { environment, onAccent, secondary };
+    enum class Shape { roundedRectangle, circle };
+    enum class Border { none, separator, separatorBrightensOnHover };
+
+    QMarginsF padding;
+    int fontSize = 0; // 0: the body font
+    QFont::Weight weight = QFont::Normal;
+    Foreground foreground = Foreground::environment;
+    bool fullWidth = false;
+    bool leadingContent = false;
+    qreal labelWidth = -1;  // a fixed label frame; -1 follows the label
+    qreal labelHeight = -1;
+    Shape shape = Shape::roundedRectangle;
+    qreal cornerRadius = -1; // -1: the caller's cornerRadius
+    Border border = Border::none;
+    qreal hoveredBackgroundOpacity = 1;
+    qreal pressedScale = 1;
+    qreal pressedOpacity = 1;
+    int pressAnimationMs = 0;
+    ButtonHoverHandler hoverHandler = ButtonHoverHandler::plain;
+    int hoverAnimationMs = 0;
+    bool hoverEaseOut = false; // otherwise ease-in-out
+    bool pressEaseOut = false;
+    bool oneLine = false;
+};
+
+class ButtonStyles {
+public:
+    static const ButtonStyleSpec &spec(ButtonStyle style);
+    static QMarginsF padding(ButtonStyle style, const ButtonStyleParameters &parameters);
+    static QFont font(ButtonStyle style);
+    // The background fill at rest (hover 0) or hovered (hover 1); transparent where none.
+    static QColor fill(ButtonStyle style, const ButtonStyleParameters &parameters, bool dark, bool enabled, bool hovered);
+    static QColor foreground(ButtonStyle style, bool dark, bool enabled);
+    static QPainterPath shape(ButtonStyle style, const ButtonStyleParameters &parameters, const QSizeF &size);
+    static qreal pressedScale(ButtonStyle style, const ButtonStyleParameters &parameters);
+
+    // Paints the background, border and press feedback of a button of the given size; the label is
+    // drawn by drawLabel inside the same scale and opacity.
+    static void paint(QPainter &painter, ButtonStyle style, const ButtonStyleParameters &parameters, const QSizeF &size,
+                      const ButtonPaintState &state, const std::function<void(QPainter &, const QColor &)> &drawLabel);
+};

@@ -1,0 +1,120 @@
+#pragma once
+
+#include <QAbstractButton>
+#include <QKeySequence>
+
+#include <functional>
+#include <optional>
+
+class QHBoxLayout;
+class QVariantAnimation;
+class Spinner;
+
+// A coloured plate with a count or a word, a spinner while a batch runs (clicks are ignored
+// then), and a tooltip naming the command and its shortcut.
+class BatchActionButton : public QAbstractButton {
+    Q_OBJECT
+public:
+    bool isProcessingBatch() const { return m_processing; }
+    void setProcessingBatch(bool processing);
+
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override { return sizeHint(); }
+
+protected:
+    struct Look {
+        QString symbolName;
+        qreal verticalPadding;
+        bool fadesWhileProcessing;
+        qreal cornerRadius;
+        qreal shadowOpacity;
+        bool red; // otherwise orange
+    };
+    BatchActionButton(const Look &look, const QString &label, bool processing, const QString &tooltip, QWidget *parent);
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    QRectF plate() const;
+
+    Look m_look;
+    bool m_processing = false;
+    Spinner *m_spinner = nullptr;
+};
+
+// Red, with a trash symbol and the number of rows to delete.
+class DeleteActionButton : public BatchActionButton {
+    Q_OBJECT
+public:
+    DeleteActionButton(int deleteCount, bool isProcessingBatch, std::function<void()> onDelete, QWidget *parent = nullptr);
+    int deleteCount() const { return m_deleteCount; }
+
+private:
+    int m_deleteCount;
+};
+
+// Orange, reading "Save"; the count is taken and not shown.
+class UpdateActionButton : public BatchActionButton {
+    Q_OBJECT
+public:
+    UpdateActionButton(int updateCount, bool isProcessingBatch, std::function<void()> onUpdate, QWidget *parent = nullptr);
+    int updateCount() const { return m_updateCount; }
+
+private:
+    int m_updateCount;
+};
+
+// A round icon button of a sheet's chrome; Escape fires it unless another shortcut is given.
+class SheetChromeButton : public QAbstractButton {
+    Q_OBJECT
+public:
+    static constexpr int side = 34;
+
+    SheetChromeButton(const QString &systemImage, std::function<void()> action,
+                      std::optional<QKeySequence> keyboardShortcut = std::nullopt, QWidget *parent = nullptr);
+    QKeySequence keyboardShortcut() const { return m_shortcut; }
+    QSize sizeHint() const override { return {side, side}; }
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    QString m_systemImage;
+    QKeySequence m_shortcut;
+};
+
+// A small secondary icon button of editor toolbars: a plate and hairline border under the pointer.
+class ToolbarIconButton : public QAbstractButton {
+    Q_OBJECT
+public:
+    ToolbarIconButton(const QString &systemName, std::function<void()> action, bool disabled, QWidget *parent = nullptr);
+    bool isHovering() const { return m_hovering; }
+    qreal hoverProgress() const { return m_hover; }
+    QSize sizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+    void enterEvent(QEnterEvent *event) override;
+    void leaveEvent(QEvent *event) override;
+
+private:
+    void setHovering(bool hovering);
+
+    QString m_systemName;
+    bool m_hovering = false;
+    qreal m_hover = 0;
+    QVariantAnimation *m_hoverAnimation = nullptr;
+};
+
+// Sets a group of toolbar controls on a rounded, slightly raised plate.
+class ToolbarIsland : public QWidget {
+    Q_OBJECT
+public:
+    explicit ToolbarIsland(QWidget *parent = nullptr);
+    QHBoxLayout *contentLayout() const { return m_layout; }
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    QHBoxLayout *m_layout;
+};
