@@ -11,7 +11,7 @@ namespace {
 QSizeF labelSize(const QString &text)
 {
     const QFontMetricsF metrics(TooltipLayout::font());
-    return {qCeil(metrics.horizontalAdvance(text)), qCeil(metrics.height())};
+    return {qreal(qCeil(metrics.horizontalAdvance(text))), qreal(qCeil(metrics.height()))};
 }
 
 } // namespace
