@@ -7,6 +7,7 @@
 #include "app/OpenedURLRouting.h"
 #include "app/SandboxStoreMigrator.h"
 #include "app/ShellAnalytics.h"
+#include "services/AnalyticsService.h"
 #include "app/TitlebarTabsWindow.h"
 #include "app/UpdaterManager.h"
 #include "app/WindowController.h"
@@ -469,11 +470,11 @@ void AppDelegate::presentSQLiteConnectionSheet(const QUrl &url, QWidget *hostWin
     layout->addWidget(form);
     QPointer<AppDelegate> self(this);
     QPointer<QDialog> weakSheet(sheet);
-    form->onSave = [self](std::shared_ptr<Connection> connection, bool edited) {
+    form->onSavedConnection = [self](std::shared_ptr<Connection> connection, bool edited) {
         if (self)
             self->connectionCreatedFromSheet(std::move(connection), edited);
     };
-    form->onDismiss = [weakSheet] {
+    form->onClose = [weakSheet] {
         if (weakSheet)
             weakSheet->close();
     };
@@ -498,14 +499,14 @@ void AppDelegate::openSQLiteConnection(std::shared_ptr<Connection> connection, b
     if (ConnectionInstance *instance = m_connectionService->findInstanceForConnection(*connection)) {
         m_connectionService->setActiveConnectionInstanceId(instance->id());
         WindowController::showOrOpenWindow(environment(), TabType::connection(instance->id()));
-        ShellAnalytics::trackConnectionOpened(connection->databaseType(), false);
+        AnalyticsService::shared().trackConnectionOpened(connection->databaseType(), false);
         return;
     }
     ConnectionInstance *instance = m_connectionService->findInstanceById(m_connectionService->createInstance(connection));
     if (!instance)
         return;
     WindowController::openWindowTab(environment(), TabType::connection(instance->id()), instance);
-    ShellAnalytics::trackConnectionOpened(connection->databaseType(), isFirstConnection);
+    AnalyticsService::shared().trackConnectionOpened(connection->databaseType(), isFirstConnection);
 }
 
 bool AppDelegate::handleCallbackURL(const QUrl &url)

@@ -31,7 +31,21 @@ MainContentViewController::MainContentViewController(const ApplicationEnvironmen
 {
     setObjectName(QStringLiteral("MainContentViewController"));
     m_appViewModel = new AppViewModel(environment.userDefaults, this);
-    m_sidebarViewModel = new SidebarViewModel(environment.connectionService, instance, this);
+    SidebarWindowActions actions;
+    const ApplicationEnvironment *application = &environment;
+    actions.showOrOpenWindow = [application](const TabType &type) { WindowController::showOrOpenWindow(*application, type); };
+    actions.openWindowTab = [application](const TabType &type, ConnectionInstance *opened) {
+        WindowController::openWindowTab(*application, type, opened);
+    };
+    actions.closeNotebookWindow = [](const QUuid &id) { WindowController::closeNotebookWindow(id); };
+    actions.tabTypeOfWindow = [](const QWidget *widget) -> std::optional<TabType> {
+        // A page's controller is registered for the page's window object.
+        for (const QWidget *at = widget; at; at = at->parentWidget())
+            if (const WindowController *controller = WindowController::controllerFor(at))
+                return controller->tabType();
+        return std::nullopt;
+    };
+    m_sidebarViewModel = new SidebarViewModel(environment.connectionService, instance, std::move(actions), this);
     m_tabManager = new TabManager(tabType, instance, this);
 
     if (window)
@@ -75,7 +89,7 @@ void MainContentViewController::buildSplitArrangement()
 {
     m_rail = new NavigationSidebarViewController;
     m_rail->sidebarViewModel = m_sidebarViewModel;
-    m_rail->onHome = [this] { WindowController::showOrOpenWindow(m_environment, TabType::home()); };
+    m_rail->userDefaults = m_environment.userDefaults;
     auto *container = new QWidget;
     container->setObjectName(QStringLiteral("SidebarContainerViewController"));
     m_rail->setParent(container);
@@ -83,8 +97,7 @@ void MainContentViewController::buildSplitArrangement()
     if (m_instance) {
         ViewEnvironment environment{m_instance, m_appViewModel, m_sidebarViewModel, m_tabManager, std::nullopt,
                                     &m_environment};
-        auto *details =
-            new ConnectionDetailsSidebarViewController(environment, m_instance->connection()->name(), container);
+        auto *details = new ConnectionDetailsSidebarViewController(environment, container);
         auto *layout = new QHBoxLayout(container);
         layout->setContentsMargins(0, 0, 0, 0);
         layout->setSpacing(0);
@@ -118,7 +131,7 @@ void MainContentViewController::buildFixedArrangement()
     layout->setSpacing(0);
     m_rail = new NavigationSidebarViewController(m_arrangement);
     m_rail->sidebarViewModel = m_sidebarViewModel;
-    m_rail->onHome = [this] { WindowController::showOrOpenWindow(m_environment, TabType::home()); };
+    m_rail->userDefaults = m_environment.userDefaults;
     m_content = makeContentController();
     layout->addWidget(m_rail);
     layout->addWidget(m_content, 1);

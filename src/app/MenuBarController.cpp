@@ -2,6 +2,7 @@
 
 #include "app/MenuTitleFitting.h"
 #include "app/ShellAnalytics.h"
+#include "services/AnalyticsService.h"
 #include "app/WindowController.h"
 #include "app/WindowList.h"
 #include "model/Connection.h"
@@ -280,7 +281,7 @@ void MenuBarController::openItem(const MenuBarWorkspaceItem &item)
         saveConnection(*connection);
         m_environment.connectionService->setActiveConnectionInstanceId(instance->id());
         WindowController::showOrOpenWindow(m_environment, TabType::connection(instance->id()));
-        ShellAnalytics::trackConnectionOpened(connection->databaseType(), false);
+        AnalyticsService::shared().trackConnectionOpened(connection->databaseType(), false);
         return;
     }
     case MenuBarWorkspaceItem::Kind::recentConnection: {
@@ -301,11 +302,11 @@ void MenuBarController::openItem(const MenuBarWorkspaceItem &item)
         if (!instance)
             return;
         WindowController::openWindowTab(m_environment, TabType::connection(instance->id()), instance);
-        ShellAnalytics::trackConnectionOpened(item.connection->databaseType(), isFirst);
+        AnalyticsService::shared().trackConnectionOpened(item.connection->databaseType(), isFirst);
         return;
     }
     case MenuBarWorkspaceItem::Kind::notebook:
-        SidebarItemRegistry::registerNotebook(item.notebookId);
+        SidebarItemRegistry::registerNotebook(item.notebookId, item.notebookTitle);
         WindowController::showOrOpenWindow(m_environment, TabType::notebook(item.notebookId));
         return;
     }

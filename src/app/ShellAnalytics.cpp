@@ -11,7 +11,6 @@
 Q_LOGGING_CATEGORY(lcAnalytics, "tavo.analytics", QtInfoMsg)
 
 namespace {
-bool optedOut = false;
 QVariantMap registeredProperties;
 QString identifiedId;
 QVariantMap identifiedProperties;
@@ -37,7 +36,7 @@ void ShellAnalytics::registerSessionProperties(UserDefaults &defaults, const std
     // The date stays on this machine; only the registered property would leave it.
     if (defaults.stringValue(firstSeenKey).isEmpty())
         defaults.set(firstSeenKey, QDateTime::currentDateTimeUtc().toString(Qt::ISODateWithMs));
-    if (optedOut)
+    if (isOptedOut())
         return;
     registeredProperties = {
         {QStringLiteral("first_seen_date"), defaults.stringValue(firstSeenKey)},
@@ -50,7 +49,7 @@ void ShellAnalytics::registerSessionProperties(UserDefaults &defaults, const std
 
 void ShellAnalytics::identifyUser(const WorkOSUser &user, const QString &source)
 {
-    if (optedOut)
+    if (isOptedOut())
         return;
     identifiedId = user.id;
     identifiedProperties = {
@@ -87,29 +86,23 @@ void ShellAnalytics::resetSession()
 
 void ShellAnalytics::configure(bool optOut)
 {
-    optedOut = optOut;
+    AnalyticsService::shared().setOptedOut(optOut);
     qCDebug(lcAnalytics) << "Analytics configured, opt-out:" << optOut;
 }
 
 bool ShellAnalytics::isOptedOut()
 {
-    return optedOut;
+    return AnalyticsService::shared().isOptedOut();
 }
 
 void ShellAnalytics::capture(const QString &name, const QVariantMap &properties)
 {
-    if (optedOut)
+    if (isOptedOut())
         return;
     QVariantMap withJourney = properties;
     withJourney.insert(QStringLiteral("journey_version"), AnalyticsService::shared().journeyVersion());
     qCDebug(lcAnalytics) << "Event" << name;
     AnalyticsService::shared().capture(name, withJourney);
-}
-
-void ShellAnalytics::trackConnectionOpened(DatabaseType type, bool isFirstConnection)
-{
-    capture(QStringLiteral("connection_opened"),
-            {{QStringLiteral("database_type"), rawValue(type)}, {QStringLiteral("is_first_connection"), isFirstConnection}});
 }
 
 void ShellAnalytics::trackNotebookCreated(const QString &source)

@@ -30,7 +30,6 @@ public:
     static void resetSession();
 
     static void capture(const QString &name, const QVariantMap &properties = {});
-    static void trackConnectionOpened(DatabaseType type, bool isFirstConnection);
     static void trackNotebookCreated(const QString &source);
     static void trackFilterApplied(DatabaseType type);
     static void trackSortApplied(DatabaseType type);

@@ -24,12 +24,22 @@ AnalyticsService &AnalyticsService::shared()
 
 void AnalyticsService::capture(const QString &name, const QVariantMap &properties)
 {
+    if (m_optedOut)
+        return;
     m_events.append(Event{name, properties});
+}
+
+void AnalyticsService::trackConnectionOpened(DatabaseType type, bool isFirstConnection)
+{
+    capture(QStringLiteral("connection_opened"),
+            {{QStringLiteral("database_type"), rawValue(type)},
+             {QStringLiteral("is_first_connection"), isFirstConnection},
+             {QStringLiteral("journey_version"), m_journeyVersion}});
 }
 
 void AnalyticsService::captureOnce(const QString &flag, const QString &name, const QVariantMap &properties)
 {
-    if (onceFlags().contains(flag))
+    if (m_optedOut || onceFlags().contains(flag))
         return;
     onceFlags().insert(flag);
     capture(name, properties);

@@ -9,8 +9,9 @@
 
 #include <exception>
 
-// The product-analytics wrapper. Events are kept in memory until a client that sends them exists;
-// every call returns at once and never fails.
+// The product-analytics wrapper, gated by the "sendAnalytics" setting (only a stored false opts
+// out): while opted out nothing is captured. Events are kept in memory until a client that sends
+// them exists; every call returns at once and never fails.
 class AnalyticsService {
 public:
     struct Event {
@@ -21,10 +22,13 @@ public:
     static AnalyticsService &shared();
 
     QString journeyVersion() const { return m_journeyVersion; }
+    bool isOptedOut() const { return m_optedOut; }
+    void setOptedOut(bool optedOut) { m_optedOut = optedOut; }
 
     // Captures an event as given (callers add "journey_version" where the event carries it).
     void capture(const QString &name, const QVariantMap &properties = {});
 
+    void trackConnectionOpened(DatabaseType type, bool isFirstConnection);
     void trackConnectionAttemptStarted(DatabaseType type, const QString &source, bool isReconnect);
     void trackConnectionFailed(DatabaseType type, const QString &category);
     void trackDatabaseDiscoverySucceeded(DatabaseType type, const QString &source, int databaseCount);
@@ -52,5 +56,6 @@ private:
     void trackDocumentChange(DatabaseType type, const QString &event, const QString &action);
 
     QString m_journeyVersion = QStringLiteral("1");
+    bool m_optedOut = false;
     QList<Event> m_events;
 };

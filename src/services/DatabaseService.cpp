@@ -470,6 +470,35 @@ QCoro::Task<QString> DatabaseService::fetchFunctionDefinition(QString functionId
     co_return co_await std::move(awaited23);
 }
 
+QCoro::Task<void> DatabaseService::dropFunction(QString functionId)
+{
+    const auto box = m_activeDriverBox;
+    if (!box || !m_activeConnection || !dynamic_cast<PostgreSQLDriver *>(box->driver()))
+        throw operationFailed(QStringLiteral("Functions can only be dropped on PostgreSQL connections"));
+    QPointer<DatabaseService> self(this);
+    QueryHistoryRecord record{QStringLiteral("DROP FUNCTION (oid ") + functionId + QLatin1Char(')'), QueryType::ddl,
+                              QuerySource::schemaOperation, m_activeConnection->databaseType(), std::nullopt,
+                              m_currentSchema, std::nullopt, std::nullopt, std::nullopt, true, std::nullopt};
+    QElapsedTimer started;
+    started.start();
+    std::exception_ptr failure;
+    try {
+        auto awaited = box->run([functionId](DatabaseDriver &driver) {
+            return static_cast<PostgreSQLDriver &>(driver).dropRoutine(functionId);
+        });
+        record.statement = co_await std::move(awaited);
+    } catch (...) {
+        failure = std::current_exception();
+        record.wasSuccessful = false;
+        record.errorMessage = describe(failure);
+    }
+    record.executionDurationMs = elapsedMs(started);
+    if (self)
+        self->startHistoryRecording(record);
+    if (failure)
+        std::rethrow_exception(failure);
+}
+
 QCoro::Task<std::optional<QString>> DatabaseService::convexAccessTokenWithMetadata()
 {
     // The Convex driver keeps no access token yet; every other driver has none.

@@ -116,6 +116,8 @@ public:
 
     // Engine-specific operations.
     QCoro::Task<QString> fetchFunctionDefinition(QString functionId);
+    // Drops the PostgreSQL function or procedure with this oid and records the statement.
+    QCoro::Task<void> dropFunction(QString functionId);
     QCoro::Task<std::optional<QString>> convexAccessTokenWithMetadata();
     QCoro::Task<QList<DatabaseWrapper>> refreshConvexDeployments();
     QString filterText(const QList<FilterCondition> &conditions, const QString &table,

@@ -5,14 +5,15 @@
 
 namespace {
 
-QList<SidebarItemRegistry::Item> &sharedItems()
+QList<SidebarItem> &sharedItems()
 {
-    static QList<SidebarItemRegistry::Item> items;
+    static QList<SidebarItem> items;
     return items;
 }
 
-void registerItem(const SidebarItemRegistry::Item &item)
+void registerItem(const SidebarItem &item)
 {
+    // An item with the same case and id is listed once, whatever its title.
     if (sharedItems().contains(item))
         return;
     sharedItems().append(item);
@@ -21,23 +22,23 @@ void registerItem(const SidebarItemRegistry::Item &item)
 
 } // namespace
 
-QList<SidebarItemRegistry::Item> SidebarItemRegistry::items()
+QList<SidebarItem> SidebarItemRegistry::items()
 {
     return sharedItems();
 }
 
 void SidebarItemRegistry::registerConnection(const QUuid &instanceId)
 {
-    registerItem(Item{Item::Kind::connection, instanceId});
+    registerItem(SidebarItem::connection(instanceId));
 }
 
-void SidebarItemRegistry::registerNotebook(const QUuid &notebookId)
+void SidebarItemRegistry::registerNotebook(const QUuid &notebookId, const QString &title)
 {
-    registerItem(Item{Item::Kind::notebook, notebookId});
+    registerItem(SidebarItem::notebook(notebookId, title));
 }
 
 void SidebarItemRegistry::removeItem(const QUuid &id)
 {
-    sharedItems().removeIf([&id](const Item &item) { return item.id == id; });
+    sharedItems().removeIf([&id](const SidebarItem &item) { return item.uuid() == id; });
     NotificationCenter::instance().post(AppNotification::sidebarItemsDidChange);
 }

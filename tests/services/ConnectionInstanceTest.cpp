@@ -411,7 +411,7 @@ TEST(ConnectionServiceTest, ActiveInstanceMovesWhenOneCloses)
     for (int i = 0; i < 4; ++i)
         ids.append(service.createInstance(connection));
     EXPECT_EQ(service.activeConnectionInstanceId(), ids.last());
-    EXPECT_TRUE(SidebarItemRegistry::items().contains({SidebarItemRegistry::Item::Kind::connection, ids.first()}));
+    EXPECT_TRUE(SidebarItemRegistry::items().contains(SidebarItem::connection(ids.first())));
     awaitTask(service.closeInstance(ids.at(3), false));
     EXPECT_EQ(service.activeConnectionInstanceId(), ids.at(2));
     service.setActiveConnectionInstanceId(ids.at(1));
@@ -420,7 +420,7 @@ TEST(ConnectionServiceTest, ActiveInstanceMovesWhenOneCloses)
     service.setActiveConnectionInstanceId(ids.at(0));
     awaitTask(service.closeInstance(ids.at(2), false));
     EXPECT_EQ(service.activeConnectionInstanceId(), ids.at(0));
-    EXPECT_FALSE(SidebarItemRegistry::items().contains({SidebarItemRegistry::Item::Kind::connection, ids.at(2)}));
+    EXPECT_FALSE(SidebarItemRegistry::items().contains(SidebarItem::connection(ids.at(2))));
     service.setActiveConnectionInstanceId(QUuid::createUuid());
     EXPECT_EQ(service.activeConnectionInstance(), nullptr);
     service.setActiveConnectionInstanceId(std::nullopt);

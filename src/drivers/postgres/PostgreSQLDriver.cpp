@@ -556,6 +556,36 @@ QString PostgreSQLDriver::fetchFunctionDefinition(const QString &oid)
     });
 }
 
+QString PostgreSQLDriver::dropRoutine(const QString &oid)
+{
+    return translated(QStringLiteral("Failed to drop routine: "), [&] {
+        static const QRegularExpression digits(QStringLiteral("^[0-9]{1,10}$"));
+        if (!digits.match(oid).hasMatch())
+            throw DatabaseError(Code::operationFailed, QStringLiteral("Invalid function id '") + oid + QLatin1Char('\''));
+        const PgResult routine = runQuery(QStringLiteral(
+            "SELECT n.nspname::text, p.proname::text, p.prokind::text, "
+            "COALESCE(pg_get_function_identity_arguments(p.oid), '') "
+            "FROM pg_catalog.pg_proc p JOIN pg_catalog.pg_namespace n ON p.pronamespace = n.oid "
+            "WHERE p.oid = $1::oid"), {PgParam::text(oid)});
+        if (routine.rowCount() == 0)
+            throw DatabaseError(Code::operationFailed, QStringLiteral("The function no longer exists"));
+        // Only the two kinds the table list offers; the keyword never comes from the catalog text.
+        const QString kind = textAt(routine, 0, 2);
+        QString keyword;
+        if (kind == QLatin1String("f"))
+            keyword = QStringLiteral("FUNCTION");
+        else if (kind == QLatin1String("p"))
+            keyword = QStringLiteral("PROCEDURE");
+        else
+            throw DatabaseError(Code::operationFailed, QStringLiteral("Only functions and procedures can be dropped"));
+        const QString statement = QStringLiteral("DROP ") + keyword + QStringLiteral(" IF EXISTS ")
+                                  + quotedName(textAt(routine, 0, 0)) + QLatin1Char('.') + quotedName(textAt(routine, 0, 1))
+                                  + QLatin1Char('(') + textAt(routine, 0, 3) + QLatin1Char(')');
+        runQuery(statement);
+        return statement;
+    });
+}
+
 // MARK: creating
 
 void PostgreSQLDriver::createDatabase(const QString &name, const DatabaseOptions &options)

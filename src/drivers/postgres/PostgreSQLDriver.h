@@ -74,6 +74,9 @@ public:
 
     // The definition text of a routine; oid is the decimal oid of a listed function.
     QString fetchFunctionDefinition(const QString &oid);
+    // Drops exactly the function or procedure with this oid in one statement, which it returns:
+    // schema, bare name, kind and identity arguments are read from the catalog by the oid.
+    QString dropRoutine(const QString &oid);
 
     // The filter as one SELECT statement of the table; "" when no condition is usable.
     static QString buildFilterQuery(const QList<FilterCondition> &conditions, const QString &table,

@@ -23,9 +23,9 @@ CreateConnectionForm::CreateConnectionForm(ObjectStore *store, std::optional<Dat
     m_type = sqliteFile.isEmpty() ? presetType.value_or(DatabaseType::postgres) : DatabaseType::sqlite;
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(24, 24, 24, 24);
-    auto *title = new QLabel(tr("New %1 Connection").arg(displayName(m_type)), this);
-    title->setFont(ViewStyle::font(17, QFont::DemiBold));
-    layout->addWidget(title);
+    m_title = new QLabel(tr("New %1 Connection").arg(displayName(m_type)), this);
+    m_title->setFont(ViewStyle::font(17, QFont::DemiBold));
+    layout->addWidget(m_title);
     layout->addSpacing(12);
     layout->addWidget(new QLabel(tr("Name"), this));
     m_name = new QLineEdit(QFileInfo(sqliteFile.toLocalFile()).completeBaseName(), this);
@@ -51,6 +51,20 @@ CreateConnectionForm::CreateConnectionForm(ObjectStore *store, std::optional<Dat
     layout->addLayout(buttons);
     connect(cancelButton, &QPushButton::clicked, this, &CreateConnectionForm::cancel);
     connect(saveButton, &QPushButton::clicked, this, [this] { save(); });
+}
+
+void CreateConnectionForm::setConnection(std::shared_ptr<Connection> connection)
+{
+    m_connection = std::move(connection);
+    if (!m_connection)
+        return;
+    m_type = m_connection->databaseType();
+    m_title->setText(tr("Edit %1 Connection").arg(displayName(m_type)));
+    m_name->setText(m_connection->name());
+    const QString url = m_connection->url().value_or(QString());
+    if (m_type == DatabaseType::sqlite && url.startsWith(QStringLiteral("sqlite://")))
+        m_file = QUrl::fromLocalFile(url.mid(int(qstrlen("sqlite://"))));
+    m_path->setText(m_file.toLocalFile());
 }
 
 std::optional<QString> CreateConnectionForm::sqliteFileProblem(const QString &path)
@@ -90,9 +104,15 @@ bool CreateConnectionForm::save()
         m_error->setText(*problem);
         return false;
     }
-    auto connection = std::make_shared<Connection>(DatabaseType::sqlite,
-                                                   QStringLiteral("sqlite://") + m_file.toLocalFile(), name,
-                                                   ConnectionColor::blue);
+    const QString url = QStringLiteral("sqlite://") + m_file.toLocalFile();
+    const bool edited = m_connection != nullptr;
+    std::shared_ptr<Connection> connection = m_connection;
+    if (edited) {
+        connection->setName(name);
+        connection->setUrl(url);
+    } else {
+        connection = std::make_shared<Connection>(DatabaseType::sqlite, url, name, ConnectionColor::blue);
+    }
     try {
         if (!m_store)
             throw ObjectStoreError(tr("No store is open."));
@@ -101,15 +121,18 @@ bool CreateConnectionForm::save()
         m_error->setText(tr("The connection could not be saved: %1").arg(error.reason()));
         return false;
     }
-    if (onSave)
-        onSave(connection, false);
-    if (onDismiss)
-        onDismiss();
+    // The saved record opens again before the old connection lets go of its window.
+    if (onSavedConnection)
+        onSavedConnection(connection, edited);
+    if (edited && onDisconnect)
+        onDisconnect();
+    if (onClose)
+        onClose();
     return true;
 }
 
 void CreateConnectionForm::cancel()
 {
-    if (onDismiss)
-        onDismiss();
+    if (onClose)
+        onClose();
 }

@@ -2,292 +2,342 @@
 
 #include "model/Connection.h"
 #include "model/DatabaseError.h"
-#include "platform/NotificationCenter.h"
-#include "services/DatabaseService.h"
-#include "ui/sidebar/SidebarCollectionListModel.h"
+#include "services/ConnectionService.h"
+#include "ui/databaseheader/DatabaseHeader.h"
+#include "ui/databaseheader/SearchInput.h"
+#include "ui/kit/FloatingPanel.h"
+#include "ui/sidebar/ConnectionNameHeaderView.h"
+#include "ui/sidebar/DatabaseListViewController.h"
+#include "ui/sidebar/QueryHistoryListViewController.h"
+#include "ui/sidebar/SidebarCollectionLoadCoordinator.h"
+#include "ui/sidebar/SidebarViewModeToggle.h"
 #include "ui/sidebar/SidebarViewModel.h"
-#include "ui/kit/SystemColors.h"
-#include "ui/kit/ViewStyle.h"
+#include "ui/tabs/DatabaseSelectorModal.h"
 
-#include <QKeyEvent>
-#include <QLabel>
-#include <QListView>
+#include <QDialog>
+#include <QGraphicsOpacityEffect>
+#include <QHBoxLayout>
+#include <QLineEdit>
 #include <QLoggingCategory>
+#include <QPropertyAnimation>
 #include <QTimer>
 #include <QVBoxLayout>
 
 Q_LOGGING_CATEGORY(lcConnectionSidebar, "tavo.sidebar", QtInfoMsg)
 
+namespace {
+
+QCoro::Task<void> selectDatabase(QPointer<ConnectionInstance> instance, DatabaseWrapper database,
+                                 SidebarCollectionLoadCoordinator::Cancelled cancelled)
+{
+    if (!instance)
+        co_return;
+    try {
+        auto switching = instance->databaseService()->switchDatabase(database);
+        co_await std::move(switching);
+        if (!instance || *cancelled)
+            co_return;
+        auto load = instance->loadCollections(instance->databaseService()->currentSchema());
+        co_await std::move(load);
+    } catch (const std::exception &error) {
+        if (!*cancelled)
+            qCInfo(lcConnectionSidebar) << "Failed to select database:" << error.what();
+    }
+}
+
+} // namespace
+
 ConnectionDetailsSidebarViewController::ConnectionDetailsSidebarViewController(const ViewEnvironment &environment,
-                                                                               const QString &connectionName,
                                                                                QWidget *parent)
     : QWidget(parent), m_environment(environment)
 {
     setObjectName(QStringLiteral("ConnectionDetailsSidebarViewController"));
+    setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Ignored);
+    SidebarViewModel *viewModel = environment.sidebarViewModel;
     // The view model's instance is the window's own; the environment's is the fallback.
-    m_instance = environment.sidebarViewModel && environment.sidebarViewModel->instance()
-                     ? environment.sidebarViewModel->instance()
-                     : environment.instance;
+    m_instance = viewModel && viewModel->windowConnectionInstance() ? viewModel->windowConnectionInstance()
+                                                                     : environment.instance;
+    m_collectionLoader = new SidebarCollectionLoadCoordinator(this);
+
+    m_nameHeaderView = new ConnectionNameHeaderView(m_instance, viewModel, this);
+    auto *controlsRow = new QWidget(this);
+    controlsRow->setObjectName(QStringLiteral("DatabaseControlsRow"));
+    auto *controls = new QHBoxLayout(controlsRow);
+    controls->setContentsMargins(4, 0, 2, 4);
+    controls->setSpacing(4);
+    m_databaseHeader = new DatabaseHeader(m_instance, viewModel, m_collectionLoader, controlsRow);
+    m_viewModeToggle = new SidebarViewModeToggle(viewModel, controlsRow);
+    controls->addWidget(m_databaseHeader, 1);
+    controls->addWidget(m_viewModeToggle, 0, Qt::AlignVCenter);
+    m_searchHost = new QWidget(this);
+    m_searchHost->setObjectName(QStringLiteral("SearchInputHost"));
+    auto *searchLayout = new QVBoxLayout(m_searchHost);
+    searchLayout->setContentsMargins(0, 0, 0, 0);
+    m_softSeparator = new SoftSeparator(this);
+    m_softSeparator->setFixedHeight(1);
+    m_separatorOpacity = new QGraphicsOpacityEffect(m_softSeparator);
+    m_separatorOpacity->setOpacity(0);
+    m_softSeparator->setGraphicsEffect(m_separatorOpacity);
+    m_separatorFade = new QPropertyAnimation(m_separatorOpacity, "opacity", this);
+    m_separatorFade->setDuration(150);
+    m_separatorFade->setEasingCurve(QEasingCurve::OutCubic);
+    m_contentContainer = new QWidget(this);
+    m_contentContainer->setObjectName(QStringLiteral("SidebarContentContainer"));
+    auto *contentLayout = new QVBoxLayout(m_contentContainer);
+    contentLayout->setContentsMargins(0, 0, 0, 0);
 
     auto *layout = new QVBoxLayout(this);
-    layout->setContentsMargins(12, 8, 4, 8);
+    layout->setContentsMargins(8, 4, 4, 10);
     layout->setSpacing(0);
-    m_title = new QLabel(connectionName, this);
-    m_title->setFont(ViewStyle::font(13, QFont::DemiBold));
-    m_status = new QLabel(this);
-    m_status->setObjectName(QStringLiteral("SidebarStatusLine"));
-    m_status->setFont(ViewStyle::font(12));
-    m_status->setWordWrap(true);
-    m_status->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    m_status->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    layout->addWidget(m_nameHeaderView);
+    layout->addWidget(controlsRow);
+    layout->addWidget(m_searchHost);
+    layout->addWidget(m_softSeparator);
+    layout->addSpacing(4);
+    layout->addWidget(m_contentContainer, 1);
+    m_nameHeaderView->setFixedHeight(56);
 
-    m_listModel = new SidebarCollectionListModel(this);
-    m_list = new QListView(this);
-    m_list->setObjectName(QStringLiteral("SidebarTableList"));
-    m_list->setModel(m_listModel);
-    m_list->setFrameShape(QFrame::NoFrame);
-    m_list->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    m_list->setSelectionMode(QAbstractItemView::SingleSelection);
-    m_list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    m_list->setTextElideMode(Qt::ElideMiddle);
-    m_list->setUniformItemSizes(false);
-    m_list->setAttribute(Qt::WA_MacShowFocusRect, false);
-    m_list->viewport()->setAutoFillBackground(false);
-    m_list->setAutoFillBackground(false);
-    m_list->installEventFilter(this);
-    connect(m_list, &QListView::clicked, this, &ConnectionDetailsSidebarViewController::openRow);
-
-    layout->addWidget(m_title);
-    layout->addSpacing(10);
-    layout->addWidget(m_status);
-    layout->addWidget(m_list, 1);
-    m_list->hide();
-
-    applyColors();
-    NotificationCenter::instance().observe(this, QStringLiteral("appAppearanceDidChange"),
-                                           [this](const QVariantMap &) { applyColors(); });
+    installContent();
+    applySearchVisibility();
     startObserving();
-    updateContent();
 }
 
-ConnectionInstance *ConnectionDetailsSidebarViewController::instance() const
+ConnectionDetailsSidebarViewController::~ConnectionDetailsSidebarViewController()
 {
-    return m_instance.data();
+    m_isPresentingDatabaseSelector = false;
+    if (m_selectorSheet)
+        delete m_selectorSheet.data();
 }
+
+DatabaseListViewController *ConnectionDetailsSidebarViewController::listViewController() const
+{
+    return m_listViewController;
+}
+
+QueryHistoryListViewController *ConnectionDetailsSidebarViewController::historyViewController() const
+{
+    return m_historyViewController;
+}
+
+// MARK: - Content
+
+void ConnectionDetailsSidebarViewController::installContent()
+{
+    delete m_listViewController.data();
+    delete m_historyViewController.data();
+    SidebarViewModel *viewModel = m_environment.sidebarViewModel;
+    QWidget *content = nullptr;
+    if (viewModel && viewModel->sidebarViewMode() == SidebarViewMode::history) {
+        setSeparatorVisible(false);
+        m_historyViewController = new QueryHistoryListViewController(m_instance, m_contentContainer);
+        content = m_historyViewController;
+    } else {
+        m_listViewController = new DatabaseListViewController(m_instance, viewModel, m_contentContainer);
+        QPointer<ConnectionDetailsSidebarViewController> self(this);
+        m_listViewController->onScrolledFromTopChanged = [self](bool scrolled) {
+            if (self)
+                self->setSeparatorVisible(scrolled);
+        };
+        m_listViewController->setSidebarHovered(m_isSidebarHovered);
+        content = m_listViewController;
+    }
+    m_contentContainer->layout()->addWidget(content);
+    content->show();
+}
+
+void ConnectionDetailsSidebarViewController::applySearchVisibility()
+{
+    SidebarViewModel *viewModel = m_environment.sidebarViewModel;
+    const bool show = viewModel && viewModel->isSearchVisible() && viewModel->sidebarViewMode() == SidebarViewMode::tables;
+    // A fresh field each time, as the focus state starts over.
+    delete m_searchInput;
+    m_searchInput = nullptr;
+    if (show) {
+        m_searchInput = new SearchInput(viewModel, m_searchHost);
+        m_searchHost->layout()->addWidget(m_searchInput);
+        if (isVisible())
+            m_searchInput->field()->setFocus(Qt::ShortcutFocusReason);
+    }
+    m_searchHost->setFixedHeight(show ? 40 : 0);
+    m_searchHost->setVisible(show);
+}
+
+int ConnectionDetailsSidebarViewController::searchInputHeight() const
+{
+    return m_searchHost->isVisibleTo(this) ? m_searchHost->height() : 0;
+}
+
+void ConnectionDetailsSidebarViewController::setSeparatorVisible(bool visible)
+{
+    if (visible == m_separatorVisible)
+        return;
+    m_separatorVisible = visible;
+    m_separatorFade->stop();
+    m_separatorFade->setStartValue(m_separatorOpacity->opacity());
+    m_separatorFade->setEndValue(visible ? 1.0 : 0.0);
+    m_separatorFade->start();
+}
+
+qreal ConnectionDetailsSidebarViewController::separatorOpacity() const
+{
+    return m_separatorVisible ? 1.0 : 0.0;
+}
+
+void ConnectionDetailsSidebarViewController::enterEvent(QEnterEvent *event)
+{
+    QWidget::enterEvent(event);
+    sidebarHoverChanged(true);
+}
+
+void ConnectionDetailsSidebarViewController::leaveEvent(QEvent *event)
+{
+    QWidget::leaveEvent(event);
+    sidebarHoverChanged(false);
+}
+
+void ConnectionDetailsSidebarViewController::sidebarHoverChanged(bool hovered)
+{
+    if (hovered == m_isSidebarHovered)
+        return;
+    m_isSidebarHovered = hovered;
+    if (m_listViewController)
+        m_listViewController->setSidebarHovered(hovered);
+}
+
+// MARK: - Observation and the database selector
 
 void ConnectionDetailsSidebarViewController::startObserving()
 {
-    ConnectionInstance *target = instance();
-    if (!target)
-        return;
-    const auto refresh = [this] {
-        loadCollectionsIfReady();
-        updateContent();
-    };
-    connect(target, &ConnectionInstance::connectionStatusChanged, this, refresh);
-    connect(target, &ConnectionInstance::connectionGenerationChanged, this, refresh);
-    connect(target, &ConnectionInstance::isConnectionAttemptActiveChanged, this, refresh);
-    connect(target, &ConnectionInstance::lastErrorChanged, this, &ConnectionDetailsSidebarViewController::updateContent);
-    connect(target, &ConnectionInstance::collectionsChanged, this, &ConnectionDetailsSidebarViewController::updateContent);
-    connect(target, &ConnectionInstance::isLoadingCollectionsChanged, this,
-            &ConnectionDetailsSidebarViewController::updateContent);
-    if (DatabaseService *service = target->databaseService()) {
-        connect(service, &DatabaseService::connectedDatabaseChanged, this, refresh);
-        connect(service, &DatabaseService::currentSchemaChanged, this, [this] {
-            // Another schema is another table list, even on the same connection.
-            m_loadedReadiness.reset();
-            loadCollectionsIfReady();
-            updateContent();
+    SidebarViewModel *viewModel = m_environment.sidebarViewModel;
+    if (viewModel) {
+        connect(viewModel, &SidebarViewModel::sidebarViewModeChanged, this, [this] {
+            installContent();
+            applySearchVisibility();
         });
+        connect(viewModel, &SidebarViewModel::isSearchVisibleChanged, this,
+                &ConnectionDetailsSidebarViewController::applySearchVisibility);
     }
-    loadCollectionsIfReady();
+    if (m_instance) {
+        const auto readinessChanged = [this] {
+            QTimer::singleShot(0, this, &ConnectionDetailsSidebarViewController::updateDatabaseSelectorPresentation);
+        };
+        connect(m_instance, &ConnectionInstance::connectionStatusChanged, this, readinessChanged);
+        connect(m_instance->databaseService(), &DatabaseService::connectedDatabaseChanged, this, readinessChanged);
+    }
+    // The sheet is decided on the readiness the sidebar starts with too.
+    updateDatabaseSelectorPresentation();
 }
+
+void ConnectionDetailsSidebarViewController::updateDatabaseSelectorPresentation()
+{
+    if (!m_instance)
+        return;
+    if (m_instance->readiness().kind == ConnectionReadiness::Kind::needsDatabaseSelection) {
+        if (!m_isPresentingDatabaseSelector && !m_userDismissedDatabaseSelector)
+            presentDatabaseSelector();
+        return;
+    }
+    m_userDismissedDatabaseSelector = false;
+    if (m_selectorSheet) {
+        m_closingSelectorForReadiness = true;
+        m_selectorSheet->close();
+        m_closingSelectorForReadiness = false;
+    }
+}
+
+void ConnectionDetailsSidebarViewController::presentDatabaseSelector()
+{
+    // A sheet needs a window to hang on; the first show decides again.
+    if (!m_instance || window() == this || !isVisible())
+        return;
+    auto *sheet = new QDialog(window());
+    sheet->setObjectName(QStringLiteral("DatabaseSelectorSheet"));
+    sheet->setWindowModality(Qt::WindowModal);
+    sheet->setAttribute(Qt::WA_DeleteOnClose);
+    sheet->resize(450, 560);
+    auto *layout = new QVBoxLayout(sheet);
+    layout->setContentsMargins(0, 0, 0, 0);
+    auto *modal = new DatabaseSelectorModal(m_instance->databaseService(), m_instance->connection()->databaseType(), sheet);
+    layout->addWidget(modal);
+    QPointer<ConnectionDetailsSidebarViewController> self(this);
+    modal->onSelection = [self](const DatabaseWrapper &database) {
+        if (self)
+            self->handleDatabaseSelection(database);
+    };
+    modal->onCreateNew = [self] {
+        if (self)
+            self->m_userDismissedDatabaseSelector = true;
+    };
+    modal->onCancel = [self] {
+        if (self)
+            self->dismissDatabaseSelector();
+    };
+    connect(sheet, &QDialog::finished, this, &ConnectionDetailsSidebarViewController::databaseSelectorClosed);
+    connect(sheet, &QObject::destroyed, this, &ConnectionDetailsSidebarViewController::databaseSelectorClosed);
+    m_selectorSheet = sheet;
+    m_isPresentingDatabaseSelector = true;
+    sheet->open();
+}
+
+void ConnectionDetailsSidebarViewController::dismissDatabaseSelector()
+{
+    if (m_selectorSheet)
+        m_selectorSheet->close();
+}
+
+void ConnectionDetailsSidebarViewController::databaseSelectorClosed()
+{
+    if (!m_isPresentingDatabaseSelector)
+        return;
+    m_isPresentingDatabaseSelector = false;
+    // The user turned the sheet down while the connection still needs a database.
+    if (!m_closingSelectorForReadiness && m_instance
+        && m_instance->readiness().kind == ConnectionReadiness::Kind::needsDatabaseSelection)
+        m_userDismissedDatabaseSelector = true;
+}
+
+void ConnectionDetailsSidebarViewController::handleDatabaseSelection(const DatabaseWrapper &database)
+{
+    QPointer<ConnectionInstance> instance = m_instance;
+    // The sheet goes away through readiness once the database is connected.
+    m_collectionLoader->load([instance, database](SidebarCollectionLoadCoordinator::Cancelled cancelled) {
+        return selectDatabase(instance, database, cancelled);
+    });
+}
+
+// MARK: - Connecting
 
 void ConnectionDetailsSidebarViewController::showEvent(QShowEvent *event)
 {
     QWidget::showEvent(event);
-    if (m_connectTaskStarted)
-        return;
-    m_connectTaskStarted = true;
-    // After the window is on screen, so code that connects the instance right after opening the
-    // window gets there first and this attempt simply joins it.
-    QTimer::singleShot(0, this, &ConnectionDetailsSidebarViewController::startConnectTask);
+    if (!m_connectTaskStarted) {
+        m_connectTaskStarted = true;
+        // After the window is on screen, so code that connects the instance right after opening
+        // the window gets there first and this attempt simply joins it.
+        QTimer::singleShot(0, this, &ConnectionDetailsSidebarViewController::startConnectTask);
+    }
+    QTimer::singleShot(0, this, &ConnectionDetailsSidebarViewController::updateDatabaseSelectorPresentation);
 }
 
 void ConnectionDetailsSidebarViewController::startConnectTask()
 {
-    QPointer<ConnectionInstance> target = instance();
+    SidebarViewModel *viewModel = m_environment.sidebarViewModel;
+    QPointer<ConnectionInstance> target = viewModel ? viewModel->windowConnectionInstance() : nullptr;
+    if (!target && viewModel && viewModel->connectionService())
+        target = viewModel->connectionService()->activeConnectionInstance();
     if (!target)
-        return;
-    runConnect(target);
+        target = m_instance;
+    if (target)
+        runConnect(target);
 }
 
 QCoro::Task<> ConnectionDetailsSidebarViewController::runConnect(QPointer<ConnectionInstance> target)
 {
-    QPointer<ConnectionDetailsSidebarViewController> self(this);
     try {
         auto task = target->connect();
-        co_await task;
+        co_await std::move(task);
     } catch (const std::exception &failure) {
-        // The instance keeps the failure as its last error; the status line shows it from there.
+        // The instance keeps the failure as its last error; the header shows it from there.
         qCDebug(lcConnectionSidebar).noquote() << "Connection failed:" << failure.what();
-    } catch (...) {
-        qCDebug(lcConnectionSidebar) << "Connection failed";
     }
-    if (!self)
-        co_return;
-    m_connectTaskDone = true;
-    loadCollectionsIfReady();
-    updateContent();
-}
-
-void ConnectionDetailsSidebarViewController::loadCollectionsIfReady()
-{
-    // A connect changes status, database and generation one after another: one load for all.
-    if (m_loadCheckPending)
-        return;
-    m_loadCheckPending = true;
-    QTimer::singleShot(0, this, [this] {
-        m_loadCheckPending = false;
-        startLoadIfReady();
-    });
-}
-
-void ConnectionDetailsSidebarViewController::startLoadIfReady()
-{
-    ConnectionInstance *target = instance();
-    if (!target)
-        return;
-    const ConnectionReadiness readiness = target->readiness();
-    if (readiness.kind != ConnectionReadiness::Kind::ready)
-        return;
-    if (m_loadedReadiness == readiness && m_loadedGeneration == target->connectionGeneration())
-        return;
-    m_loadedReadiness = readiness;
-    m_loadedGeneration = target->connectionGeneration();
-    m_loadError.reset();
-    runLoadCollections(target, ++m_loadAttempt);
-}
-
-QCoro::Task<> ConnectionDetailsSidebarViewController::runLoadCollections(QPointer<ConnectionInstance> target,
-                                                                        quint64 attempt)
-{
-    QPointer<ConnectionDetailsSidebarViewController> self(this);
-    const std::optional<QString> schema = target->databaseService()->currentSchema();
-    std::optional<QString> error;
-    try {
-        auto task = target->loadCollections(schema);
-        co_await task;
-    } catch (const DatabaseError &failure) {
-        // A database that went away in the meantime is the readiness line's business.
-        if (failure.code != DatabaseError::Code::databaseNotSelected)
-            error = failure.description();
-    } catch (const std::exception &failure) {
-        error = QString::fromUtf8(failure.what());
-    } catch (...) {
-        error = tr("The table list could not be loaded.");
-    }
-    if (!self || attempt != m_loadAttempt)
-        co_return;
-    m_loadError = error;
-    if (error)
-        qCDebug(lcConnectionSidebar).noquote() << "Table list failed:" << *error;
-    updateContent();
-}
-
-QString ConnectionDetailsSidebarViewController::statusText() const
-{
-    ConnectionInstance *target = instance();
-    if (!target)
-        return tr("Connection not found");
-    const ConnectionReadiness readiness = target->readiness();
-    switch (readiness.kind) {
-    case ConnectionReadiness::Kind::connecting:
-        return tr("Connecting…");
-    case ConnectionReadiness::Kind::disconnected:
-        // Until the first attempt has run its course the sidebar is on its way to connecting.
-        return m_connectTaskDone && !target->isConnectionAttemptActive() ? tr("Not connected") : tr("Connecting…");
-    case ConnectionReadiness::Kind::errored:
-        return target->lastErrorMessage().value_or(tr("The connection failed."));
-    case ConnectionReadiness::Kind::needsDatabaseSelection:
-        return tr("No database selected");
-    case ConnectionReadiness::Kind::ready:
-        break;
-    }
-    if (m_loadError)
-        return *m_loadError;
-    if (!m_listModel->isEmpty() || target->isLoadingCollections())
-        return {};
-    const Connection *connection = target->connection();
-    const bool documents = connection && connection->databaseType() == DatabaseType::mongodb;
-    return documents ? tr("No collections") : tr("No tables");
-}
-
-void ConnectionDetailsSidebarViewController::updateContent()
-{
-    ConnectionInstance *target = instance();
-    QList<CollectionWrapper> collections;
-    QString tablesTitle = tr("Tables");
-    if (target) {
-        const ConnectionReadiness readiness = target->readiness();
-        if (readiness.kind == ConnectionReadiness::Kind::ready)
-            collections = target->collections().value(readiness.database);
-        if (const Connection *connection = target->connection(); connection && connection->databaseType() == DatabaseType::mongodb)
-            tablesTitle = tr("Collections");
-    }
-    const QString selected = m_list->currentIndex().data(SidebarCollectionListModel::NameRole).toString();
-    m_listModel->setCollections(collections, tablesTitle);
-    if (!selected.isEmpty())
-        if (const int row = m_listModel->rowOf(selected); row >= 0)
-            m_list->setCurrentIndex(m_listModel->index(row));
-
-    const QString status = statusText();
-    m_status->setText(status);
-    m_status->setVisible(!status.isEmpty());
-    // A load error is shown above whatever list is still cached.
-    m_list->setVisible(!m_listModel->isEmpty());
-    if (!m_list->isVisible())
-        m_status->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Expanding);
-    else
-        m_status->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Maximum);
-}
-
-bool ConnectionDetailsSidebarViewController::eventFilter(QObject *watched, QEvent *event)
-{
-    if (watched == m_list && event->type() == QEvent::KeyPress) {
-        const auto *key = static_cast<QKeyEvent *>(event);
-        if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
-            openRow(m_list->currentIndex());
-            return true;
-        }
-    }
-    return QWidget::eventFilter(watched, event);
-}
-
-void ConnectionDetailsSidebarViewController::openRow(const QModelIndex &index)
-{
-    ConnectionInstance *target = instance();
-    if (!target || !index.isValid())
-        return;
-    const std::optional<CollectionWrapper> entry = m_listModel->entryAt(index.row());
-    // Functions open in their definition editor, which needs the definition fetched first; that
-    // comes with the full outline.
-    if (!entry || entry->type == QLatin1String("function") || entry->type == QLatin1String("procedure"))
-        return;
-    const std::optional<QString> schema = entry->schema ? entry->schema : target->databaseService()->currentSchema();
-    target->openTableTab(entry->name, std::nullopt, std::nullopt, schema);
-}
-
-void ConnectionDetailsSidebarViewController::applyColors()
-{
-    ViewStyle::setTextColor(m_title, SystemColors::current(SystemColor::label));
-    ViewStyle::setTextColor(m_status, SystemColors::current(SystemColor::secondaryLabel));
-    m_listModel->setColors(SystemColors::current(SystemColor::label), SystemColors::current(SystemColor::secondaryLabel));
-    QPalette palette = m_list->palette();
-    palette.setColor(QPalette::Base, Qt::transparent);
-    palette.setColor(QPalette::Window, Qt::transparent);
-    palette.setColor(QPalette::Text, SystemColors::current(SystemColor::label));
-    palette.setColor(QPalette::Highlight, SystemColors::current(SystemColor::selectedContentBackground));
-    palette.setColor(QPalette::HighlightedText, SystemColors::current(SystemColor::alternateSelectedControlText));
-    m_list->setPalette(palette);
 }

@@ -8,57 +8,89 @@
 
 #include <qcoro/qcorotask.h>
 
-class QLabel;
-class QListView;
-class QModelIndex;
-class SidebarCollectionListModel;
+class ConnectionNameHeaderView;
+class DatabaseHeader;
+class DatabaseListViewController;
+#include <QDialog>
+class QGraphicsOpacityEffect;
+class QHBoxLayout;
+class QPropertyAnimation;
+class QueryHistoryListViewController;
+class SearchInput;
+class SidebarCollectionLoadCoordinator;
+class SidebarViewModeToggle;
+class SoftSeparator;
 
-// The sidebar of a connection window: the connection name, then the tables of the connected
-// database. The first time it is shown it connects the window's instance; once the connection is
-// ready it loads the table list. Clicking a table (or pressing Enter on it) opens it in a tab.
+// The left sidebar of a connection window: the name header, the controls row (database header
+// and the tables / history switch), the search field while searching tables, a soft separator
+// once the outline is scrolled, and the tables outline or the query history. It connects the
+// window's instance the first time it is shown and asks for a database in a sheet whenever the
+// connection is up without one, unless the user turned the sheet down.
 class ConnectionDetailsSidebarViewController : public QWidget {
     Q_OBJECT
 public:
-    ConnectionDetailsSidebarViewController(const ViewEnvironment &environment, const QString &connectionName,
-                                           QWidget *parent = nullptr);
+    explicit ConnectionDetailsSidebarViewController(const ViewEnvironment &environment, QWidget *parent = nullptr);
+    ~ConnectionDetailsSidebarViewController() override;
 
     const ViewEnvironment &environment() const { return m_environment; }
-
-    // The line shown in place of the list ("Connecting…", an error, "No tables"); empty while the
-    // list is shown or loading.
-    QString statusText() const;
-    SidebarCollectionListModel *listModel() const { return m_listModel; }
-    QListView *listView() const { return m_list; }
+    ConnectionInstance *instance() const { return m_instance; }
+    SidebarCollectionLoadCoordinator *collectionLoader() const { return m_collectionLoader; }
+    ConnectionNameHeaderView *nameHeaderView() const { return m_nameHeaderView; }
+    DatabaseHeader *databaseHeader() const { return m_databaseHeader; }
+    SidebarViewModeToggle *viewModeToggle() const { return m_viewModeToggle; }
+    SearchInput *searchInput() const { return m_searchInput; }
+    int searchInputHeight() const;
+    SoftSeparator *softSeparator() const { return m_softSeparator; }
+    qreal separatorOpacity() const;
+    DatabaseListViewController *listViewController() const;
+    QueryHistoryListViewController *historyViewController() const;
     bool connectTaskStarted() const { return m_connectTaskStarted; }
+    bool isSidebarHovered() const { return m_isSidebarHovered; }
+    bool isPresentingDatabaseSelector() const { return m_isPresentingDatabaseSelector; }
+    bool userDismissedDatabaseSelector() const { return m_userDismissedDatabaseSelector; }
+    QDialog *databaseSelectorSheet() const { return m_selectorSheet; }
+
+    void sidebarHoverChanged(bool hovered);
 
 protected:
     void showEvent(QShowEvent *event) override;
-    bool eventFilter(QObject *watched, QEvent *event) override;
+    void enterEvent(QEnterEvent *event) override;
+    void leaveEvent(QEvent *event) override;
+    QSize sizeHint() const override { return QSize(0, 0); }
+    QSize minimumSizeHint() const override { return QSize(0, 0); }
 
 private:
-    ConnectionInstance *instance() const;
+    void installContent();
+    void applySearchVisibility();
+    void setSeparatorVisible(bool visible);
     void startObserving();
+    void updateDatabaseSelectorPresentation();
+    void presentDatabaseSelector();
+    void dismissDatabaseSelector();
+    void databaseSelectorClosed();
+    void handleDatabaseSelection(const DatabaseWrapper &database);
     void startConnectTask();
-    QCoro::Task<> runConnect(QPointer<ConnectionInstance> instance);
-    void loadCollectionsIfReady();
-    void startLoadIfReady();
-    QCoro::Task<> runLoadCollections(QPointer<ConnectionInstance> instance, quint64 attempt);
-    void updateContent();
-    void openRow(const QModelIndex &index);
-    void applyColors();
+    static QCoro::Task<> runConnect(QPointer<ConnectionInstance> instance);
 
     ViewEnvironment m_environment;
     QPointer<ConnectionInstance> m_instance;
-    QLabel *m_title = nullptr;
-    QLabel *m_status = nullptr;
-    QListView *m_list = nullptr;
-    SidebarCollectionListModel *m_listModel = nullptr;
+    SidebarCollectionLoadCoordinator *m_collectionLoader = nullptr;
+    ConnectionNameHeaderView *m_nameHeaderView = nullptr;
+    DatabaseHeader *m_databaseHeader = nullptr;
+    SidebarViewModeToggle *m_viewModeToggle = nullptr;
+    QWidget *m_searchHost = nullptr;
+    SearchInput *m_searchInput = nullptr;
+    SoftSeparator *m_softSeparator = nullptr;
+    QGraphicsOpacityEffect *m_separatorOpacity = nullptr;
+    QPropertyAnimation *m_separatorFade = nullptr;
+    QWidget *m_contentContainer = nullptr;
+    QPointer<DatabaseListViewController> m_listViewController;
+    QPointer<QueryHistoryListViewController> m_historyViewController;
+    QPointer<QDialog> m_selectorSheet;
+    bool m_userDismissedDatabaseSelector = false;
+    bool m_isPresentingDatabaseSelector = false;
+    bool m_closingSelectorForReadiness = false;
     bool m_connectTaskStarted = false;
-    bool m_connectTaskDone = false;
-    bool m_loadCheckPending = false;
-    // Which readiness and connection generation the last table-list load was started for.
-    std::optional<ConnectionReadiness> m_loadedReadiness;
-    qint64 m_loadedGeneration = -1;
-    quint64 m_loadAttempt = 0;
-    std::optional<QString> m_loadError;
+    bool m_isSidebarHovered = false;
+    bool m_separatorVisible = false;
 };

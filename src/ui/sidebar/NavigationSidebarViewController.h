@@ -1,12 +1,79 @@
 #pragma once
 
+#include "model/SidebarItem.h"
+
+#include <QAbstractButton>
 #include <QPointer>
 #include <QWidget>
 
-class SidebarViewModel;
+#include <functional>
+#include <optional>
 
-// The 50-point icon rail of a window. Its items (open connections and notebooks) come with the
-// sidebar's own work; here it carries the home entry.
+class ConnectionInstance;
+class QFrame;
+class QVBoxLayout;
+class SidebarPopover;
+class SidebarViewModel;
+class UserDefaults;
+
+// The home and feedback buttons of the rail: a symbol on a 30-point plate that shows selection
+// (bordered) or hover (borderless).
+class SidebarIconButton : public QAbstractButton {
+    Q_OBJECT
+public:
+    enum class Style { bordered, borderless };
+    SidebarIconButton(const QString &symbolName, Style style, QWidget *parent = nullptr);
+
+    Style style() const { return m_style; }
+    bool isSelected() const { return m_selected; }
+    void setSelected(bool selected);
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+    void enterEvent(QEnterEvent *event) override;
+    void leaveEvent(QEvent *event) override;
+
+private:
+    QString m_symbolName;
+    Style m_style;
+    bool m_selected = false;
+    bool m_hovering = false;
+};
+
+// One tile of the rail: a connection's initial on its colour, a notebook's symbol, or the inert
+// gray "?" of a connection that is gone. Acts on press; a right press opens its menu.
+class SidebarItemButton : public QAbstractButton {
+    Q_OBJECT
+public:
+    SidebarItemButton(const QColor &fillColor, const std::optional<QString> &label, const std::optional<QString> &icon,
+                      QWidget *parent = nullptr);
+
+    std::optional<SidebarItem> sidebarItem;
+    std::function<QMenu *()> menuProvider;
+
+    QColor fillColor() const { return m_fillColor; }
+    std::optional<QString> label() const { return m_label; }
+    std::optional<QString> icon() const { return m_icon; }
+    bool isSelected() const { return m_selected; }
+    void setSelected(bool selected);
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+    void mousePressEvent(QMouseEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+    void contextMenuEvent(QContextMenuEvent *event) override;
+
+private:
+    QColor m_fillColor;
+    std::optional<QString> m_label;
+    std::optional<QString> m_icon;
+    bool m_selected = false;
+};
+
+// The rail at the left of every window's sidebar: home, a separator, one tile per open
+// connection and notebook (the shared item list, in order), and feedback at the bottom. Tiles are
+// rebuilt on every change of the list; the selection marks this window's own item.
 class NavigationSidebarViewController : public QWidget {
     Q_OBJECT
 public:
@@ -14,13 +81,30 @@ public:
 
     explicit NavigationSidebarViewController(QWidget *parent = nullptr);
 
+    // Set before the rail is shown.
     SidebarViewModel *sidebarViewModel = nullptr;
-    std::function<void()> onHome;
+    UserDefaults *userDefaults = nullptr;
 
-protected:
-    void paintEvent(QPaintEvent *event) override;
-    void mouseReleaseEvent(QMouseEvent *event) override;
+    SidebarIconButton *homeButton() const { return m_homeButton; }
+    SidebarIconButton *feedbackButton() const { return m_feedbackButton; }
+    QFrame *separator() const { return m_separator; }
+    QList<SidebarItemButton *> itemButtons() const;
+    SidebarPopover *feedbackPopover() const;
+
+    void reloadItemButtons();
+    void updateSelection();
+    void toggleFeedbackPopover();
+    QMenu *makeConnectionMenu(const QUuid &id);
+    QMenu *makeNotebookMenu(const QUuid &id);
 
 private:
-    QRect homeButtonRect() const;
+    SidebarItemButton *makeItemButton(const SidebarItem &item);
+    void itemButtonTapped(SidebarItemButton *button);
+
+    SidebarIconButton *m_homeButton;
+    SidebarIconButton *m_feedbackButton;
+    QFrame *m_separator;
+    QWidget *m_itemButtonsContainer;
+    QVBoxLayout *m_itemButtonsLayout;
+    QPointer<SidebarPopover> m_feedbackPopover;
 };

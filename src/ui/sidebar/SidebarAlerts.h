@@ -1,0 +1,23 @@
+#pragma once
+
+#include <QString>
+
+#include <exception>
+#include <functional>
+
+class QWidget;
+
+// The sidebar's alerts: window-modal message boxes on the view's window, shown only while the
+// view is on screen in a window.
+namespace SidebarAlerts {
+
+// Warning style, the command's title, the error's text and "OK".
+void presentError(QWidget *view, const QString &title, const QString &message);
+// Asks first: the first button confirms and runs onConfirm, the second ("Cancel") does nothing.
+// False when there is no window to ask in.
+bool confirm(QWidget *view, const QString &title, const QString &message, const QString &confirmTitle,
+             std::function<void()> onConfirm);
+// The localized description of a caught error.
+QString describe(std::exception_ptr error);
+
+} // namespace SidebarAlerts
