@@ -4,6 +4,7 @@
 #include "model/chat/AgentChatStore.h"
 #include "model/notebook/Notebook.h"
 #include "model/notebook/NotebookBlock.h"
+#include "platform/Logging.h"
 #include "platform/ObjectStore.h"
 
 #include <QSet>
@@ -72,4 +73,26 @@ void NotebookStore::save(const NotebookBlock &block)
 void NotebookStore::removeBlock(const QUuid &id)
 {
     m_store.remove(NotebookBlock::storeModelName, id);
+}
+
+std::optional<QString> NotebookStore::storedTitle(ObjectStore &store, const QUuid &id)
+{
+    try {
+        if (const std::shared_ptr<Notebook> notebook = NotebookStore(store).notebook(id))
+            return notebook->title();
+    } catch (const ObjectStoreError &error) {
+        qCWarning(lcStore) << "Could not read the notebook's title:" << error.reason();
+    }
+    return std::nullopt;
+}
+
+std::optional<QUuid> NotebookStore::createUntitled(ObjectStore &store, QString *error)
+{
+    try {
+        return NotebookStore(store).createNotebook()->id();
+    } catch (const ObjectStoreError &failure) {
+        if (error)
+            *error = failure.reason();
+        return std::nullopt;
+    }
 }

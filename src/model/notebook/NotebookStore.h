@@ -1,9 +1,11 @@
 #pragma once
 
 #include <QList>
+#include <QString>
 #include <QUuid>
 
 #include <memory>
+#include <optional>
 
 class Notebook;
 class NotebookBlock;
@@ -29,6 +31,11 @@ public:
     QList<std::shared_ptr<NotebookBlock>> blocks(const QUuid &notebookId) const;
     void save(const NotebookBlock &block);
     void removeBlock(const QUuid &id);
+
+    // The application environment's notebook title and creator over a store: a failed read
+    // gives no title (logged), a failed save no id and the error text.
+    static std::optional<QString> storedTitle(ObjectStore &store, const QUuid &id);
+    static std::optional<QUuid> createUntitled(ObjectStore &store, QString *error);
 
 private:
     ObjectStore &m_store;
