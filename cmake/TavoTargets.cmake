@@ -27,6 +27,8 @@ function(tavo_test_program name folder)
   add_executable(${name} ${sources} ${PROJECT_SOURCE_DIR}/tests/support/TestMain.cpp)
   target_link_libraries(${name} PRIVATE tavo_test_support ${ARG_DEPENDS} GTest::gmock)
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/tests)
+  # __FILE__ is relative under ccache's base folder, so tests find their files from here.
+  target_compile_definitions(${name} PRIVATE TAVO_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
   if(ARG_GUI)
     # Interface tests get a private home and the compiled resources before any test runs.
     target_sources(${name} PRIVATE ${PROJECT_SOURCE_DIR}/tests/support/GuiTestEnvironment.cpp)

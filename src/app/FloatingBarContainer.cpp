@@ -63,10 +63,8 @@ void FloatingBarContainer::refreshState()
 {
     if (!m_dataController)
         return;
-    const TableDataSource::ViewState state = m_dataController->viewState();
-    const std::optional<QueryResult> result =
-        state.kind == TableDataSource::ViewState::Kind::loaded ? state.result : m_dataController->cachedDocuments();
-    m_bar->setState(result, m_dataController->pendingChangeCount(),
+    const TableDataSource::PageInfo page = m_dataController->pageInfo();
+    m_bar->setState(page.page, page.rowCount, m_dataController->pendingChangeCount(),
                     m_dataController->isProcessingUpdates() || m_dataController->isProcessingSchemaUpdates(),
                     m_dataController->isLoading());
     adjustSize();

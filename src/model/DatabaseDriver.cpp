@@ -24,6 +24,11 @@ void DatabaseDriver::createSchema(const QString &)
     failNotImplemented(createSchemaNotSupported);
 }
 
+qint64 DatabaseDriver::countDocuments(const QString &, const std::optional<QString> &, const DatabaseValueMap &)
+{
+    failNotImplemented(countNotSupported);
+}
+
 void DatabaseDriver::subscribeToTableChanges(const QString &, const std::optional<QString> &,
                                              const std::optional<QString> &, qint64, const std::optional<QString> &,
                                              std::optional<bool>, std::optional<qint64>, ChangeHandler, ErrorHandler)

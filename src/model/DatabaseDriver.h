@@ -81,6 +81,10 @@ public:
     virtual QueryResult findDocuments(const QString &table, const std::optional<QString> &schema,
                                       const DatabaseValueMap &filter, qint64 skip, qint64 limit,
                                       const std::optional<QString> &sortBy, bool ascending) = 0;
+    // The number of rows findDocuments pages through with this filter: every row of the table
+    // without one. Default: fails with notImplemented.
+    virtual qint64 countDocuments(const QString &table, const std::optional<QString> &schema,
+                                  const DatabaseValueMap &filter);
     // 14.
     virtual void insertDocument(const QString &table, const std::optional<QString> &schema,
                                 const DatabaseValueMap &values) = 0;
@@ -136,6 +140,7 @@ public:
         QStringLiteral("Creating databases is not supported for this database type");
     static inline const QString createSchemaNotSupported =
         QStringLiteral("Creating schemas is not supported for this database type");
+    static inline const QString countNotSupported = QStringLiteral("Counting rows is not supported for this database type");
     static inline const QString subscriptionsNotSupported =
         QStringLiteral("Real-time subscriptions not supported for this database type");
     static inline const QString schemaModificationNotSupported =

@@ -9,6 +9,9 @@
 #pragma pop_macro("signals")
 
 #include <QMutexLocker>
+#include <QScopeGuard>
+
+#include <utility>
 
 namespace {
 
@@ -58,6 +61,16 @@ QString failureText(const ErrorHolder &holder)
 
 std::optional<QString> KeychainHelper::get(const QString &account)
 {
+    const auto store = backend();
+    const KeychainReadResult result = store->read(service, account);
+    if (result.isFailure())
+        qCWarning(lcKeychain).noquote() << QStringLiteral("Keychain retrieve failed for '%1' in %2: %3")
+                                               .arg(account, store->storeName(), result.errorMessage);
+    return result.secret();
+}
+
+KeychainReadResult KeychainHelper::read(const QString &account)
+{
     return backend()->read(service, account);
 }
 
@@ -97,34 +110,38 @@ std::shared_ptr<KeychainBackend> KeychainHelper::backend()
 
 // Secret Service
 
-std::optional<QString> SecretServiceKeychainBackend::read(const QString &service, const QString &account)
+KeychainReadResult SecretServiceKeychainBackend::read(const QString &service, const QString &account)
 {
     const QByteArray serviceUtf8 = service.toUtf8();
     const QByteArray accountUtf8 = account.toUtf8();
+    // A plain lookup answers "no value" both for a missing item and for one that stayed locked;
+    // searching locked items too tells the two apart.
     ErrorHolder holder;
-    SecretValue *value = secret_password_lookup_binary_sync(tavoSchema(), nullptr, &holder.error, "service",
-                                                            serviceUtf8.constData(), "account",
-                                                            accountUtf8.constData(), nullptr);
-    if (holder.error) {
-        qCWarning(lcKeychain).noquote() << QStringLiteral("Keychain retrieve failed for '%1' in %2: %3")
-                                               .arg(account, storeName(), failureText(holder));
+    GList *items = secret_password_search_sync(tavoSchema(), SecretSearchFlags(SECRET_SEARCH_ALL | SECRET_SEARCH_UNLOCK),
+                                               nullptr, &holder.error, "service", serviceUtf8.constData(), "account",
+                                               accountUtf8.constData(), nullptr);
+    const auto freeItems = qScopeGuard([&items] { g_list_free_full(items, g_object_unref); });
+    if (holder.error)
+        return KeychainReadResult::failure(failureText(holder));
+    if (!items)
+        return KeychainReadResult::absent();
+
+    ErrorHolder retrieveError;
+    SecretValue *value =
+        secret_retrievable_retrieve_secret_sync(SECRET_RETRIEVABLE(items->data), nullptr, &retrieveError.error);
+    if (retrieveError.error || !value) {
         if (value)
             secret_value_unref(value);
-        return std::nullopt;
+        return KeychainReadResult::failure(retrieveError.error ? failureText(retrieveError)
+                                                               : QStringLiteral("The keyring holding the item is locked"));
     }
-    if (!value)
-        return std::nullopt;
-
     gsize length = 0;
     const gchar *data = secret_value_get(value, &length);
-    std::optional<QString> text;
-    if (g_utf8_validate(data, gssize(length), nullptr))
-        text = QString::fromUtf8(data, qsizetype(length));
-    else
-        qCWarning(lcKeychain).noquote()
-            << QStringLiteral("Keychain item '%1' in %2 contained invalid UTF-8").arg(account, storeName());
+    KeychainReadResult result = g_utf8_validate(data, gssize(length), nullptr)
+        ? KeychainReadResult::found(QString::fromUtf8(data, qsizetype(length)))
+        : KeychainReadResult::failure(QStringLiteral("The item holds invalid UTF-8"));
     secret_value_unref(value);
-    return text;
+    return result;
 }
 
 KeychainResult SecretServiceKeychainBackend::write(const QString &service, const QString &account, const QString &value)
@@ -159,13 +176,15 @@ KeychainResult SecretServiceKeychainBackend::remove(const QString &service, cons
 
 // In memory
 
-std::optional<QString> InMemoryKeychainBackend::read(const QString &service, const QString &account)
+KeychainReadResult InMemoryKeychainBackend::read(const QString &service, const QString &account)
 {
     QMutexLocker lock(&m_mutex);
+    if (!m_nextReadFailure.isEmpty())
+        return KeychainReadResult::failure(std::exchange(m_nextReadFailure, QString()));
     const auto found = m_items.constFind({service, account});
     if (found == m_items.cend())
-        return std::nullopt;
-    return *found;
+        return KeychainReadResult::absent();
+    return KeychainReadResult::found(*found);
 }
 
 KeychainResult InMemoryKeychainBackend::write(const QString &service, const QString &account, const QString &value)
@@ -190,6 +209,12 @@ void InMemoryKeychainBackend::setFailure(const QString &message)
 {
     QMutexLocker lock(&m_mutex);
     m_failure = message;
+}
+
+void InMemoryKeychainBackend::failNextRead(const QString &message)
+{
+    QMutexLocker lock(&m_mutex);
+    m_nextReadFailure = message;
 }
 
 int InMemoryKeychainBackend::count() const

@@ -18,12 +18,31 @@ struct KeychainResult {
     static KeychainResult failure(const QString &message) { return {false, message}; }
 };
 
+// Outcome of a Keychain read. A failed read (locked keyring, no Secret Service, a time-out) is not
+// an absent item: a caller that makes a secret when none exists must never replace one it could not read.
+struct KeychainReadResult {
+    enum class Status { found, absent, failed };
+    Status status = Status::absent;
+    QString value;
+    QString errorMessage;
+
+    bool isFound() const { return status == Status::found; }
+    bool isAbsent() const { return status == Status::absent; }
+    bool isFailure() const { return status == Status::failed; }
+    // The value when found, none otherwise.
+    std::optional<QString> secret() const { return isFound() ? std::optional<QString>(value) : std::nullopt; }
+
+    static KeychainReadResult found(const QString &value) { return {Status::found, value, {}}; }
+    static KeychainReadResult absent() { return {}; }
+    static KeychainReadResult failure(const QString &message) { return {Status::failed, {}, message}; }
+};
+
 // Where secrets are kept. Implementations must never log a value.
 class KeychainBackend {
 public:
     virtual ~KeychainBackend() = default;
-    // None when there is no item or it cannot be read; a backend logs its own read failures.
-    virtual std::optional<QString> read(const QString &service, const QString &account) = 0;
+    // Reports failures in the result and logs nothing; the caller decides what to log.
+    virtual KeychainReadResult read(const QString &service, const QString &account) = 0;
     virtual KeychainResult write(const QString &service, const QString &account, const QString &value) = 0;
     // Removing an item that does not exist succeeds.
     virtual KeychainResult remove(const QString &service, const QString &account) = 0;
@@ -36,7 +55,10 @@ class KeychainHelper {
 public:
     static inline const QString service = QStringLiteral("Tavo");
 
+    // None when there is no item or it cannot be read; a failed read is logged here.
     static std::optional<QString> get(const QString &account);
+    // Tells an absent item from a failed read; logs nothing.
+    static KeychainReadResult read(const QString &account);
     static KeychainResult set(const QString &value, const QString &account);
     static KeychainResult remove(const QString &account);
 
@@ -50,7 +72,7 @@ public:
 // With no Secret Service running every call fails with a clear error; nothing falls back to a file.
 class SecretServiceKeychainBackend : public KeychainBackend {
 public:
-    std::optional<QString> read(const QString &service, const QString &account) override;
+    KeychainReadResult read(const QString &service, const QString &account) override;
     KeychainResult write(const QString &service, const QString &account, const QString &value) override;
     KeychainResult remove(const QString &service, const QString &account) override;
     QString storeName() const override { return QStringLiteral("Secret Service"); }
@@ -59,12 +81,14 @@ public:
 // Keeps secrets in memory only; for tests.
 class InMemoryKeychainBackend : public KeychainBackend {
 public:
-    std::optional<QString> read(const QString &service, const QString &account) override;
+    KeychainReadResult read(const QString &service, const QString &account) override;
     KeychainResult write(const QString &service, const QString &account, const QString &value) override;
     KeychainResult remove(const QString &service, const QString &account) override;
 
     // Makes the following writes and removes fail with this message (empty: succeed again).
     void setFailure(const QString &message);
+    // Makes the next read fail with this message, as a locked keyring would; later reads succeed.
+    void failNextRead(const QString &message);
     int count() const;
     QString storeName() const override { return QStringLiteral("memory"); }
 
@@ -72,4 +96,5 @@ private:
     mutable QMutex m_mutex;
     QHash<QPair<QString, QString>, QString> m_items;
     QString m_failure;
+    QString m_nextReadFailure;
 };

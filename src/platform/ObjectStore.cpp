@@ -1,8 +1,8 @@
 #include "platform/ObjectStore.h"
 
 #include "platform/Logging.h"
+#include "platform/PrivateFiles.h"
 
-#include <QDir>
 #include <QFileInfo>
 #include <QHash>
 #include <QMutex>
@@ -245,8 +245,8 @@ QString ObjectStore::storeFolder()
 {
     const QString folder =
         QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + QStringLiteral("/doc.tavo");
-    if (!QDir().mkpath(folder))
-        qCWarning(lcStore) << "Could not create the store folder" << folder;
+    if (!PrivateFiles::makeFolder(folder) || !PrivateFiles::restrict(folder))
+        qCWarning(lcStore) << "Could not create the store folder" << folder << "private to the user";
     return folder;
 }
 
@@ -268,8 +268,11 @@ QList<StoreModel> ObjectStore::models() const
 void ObjectStore::Private::open()
 {
     const QFileInfo info(filePath);
-    if (!QDir().mkpath(info.absolutePath()))
+    if (!PrivateFiles::makeFolder(info.absolutePath()))
         throw ObjectStoreError(QStringLiteral("Could not create the folder %1").arg(info.absolutePath()));
+    // SQLite gives its journal files the mode of the store, so the store is made private first.
+    if (!PrivateFiles::makeFile(filePath))
+        throw ObjectStoreError(QStringLiteral("Could not create %1").arg(filePath));
 
     const QByteArray path = QFile::encodeName(filePath);
     const int result = sqlite3_open_v2(path.constData(), &db,
@@ -292,6 +295,11 @@ void ObjectStore::Private::open()
         Statement journal(db, QStringLiteral("PRAGMA journal_mode=WAL"));
         journal.step();
         execute(db, QStringLiteral("PRAGMA synchronous=NORMAL"));
+        // Journal files left by an earlier run keep their own mode.
+        for (const char *suffix : {"-wal", "-shm"}) {
+            if (!PrivateFiles::restrict(filePath + QLatin1String(suffix)))
+                qCWarning(lcStore) << "Could not make" << filePath + QLatin1String(suffix) << "private to the user";
+        }
     } catch (const ObjectStoreError &error) {
         throw ObjectStoreError(QStringLiteral("%1 is not a usable store: %2").arg(filePath, error.reason()));
     }

@@ -1,9 +1,9 @@
 #include "platform/UserDefaults.h"
 
 #include "platform/Logging.h"
+#include "platform/PrivateFiles.h"
 
 #include <QDateTime>
-#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QMutexLocker>
@@ -306,9 +306,15 @@ void UserDefaults::reload()
 void UserDefaults::load()
 {
     m_values = json::object();
+    // The standard settings folder is ours alone; a folder another caller names may be shared.
+    const QString folder = QFileInfo(m_filePath).absolutePath();
+    if (m_filePath == standardFilePath() && !PrivateFiles::restrict(folder))
+        qCWarning(lcDefaults) << "Could not make the settings folder" << folder << "private to the user";
     QFile file(m_filePath);
     if (!file.exists())
         return;
+    if (!PrivateFiles::restrict(m_filePath))
+        qCWarning(lcDefaults) << "Could not make the settings file" << m_filePath << "private to the user";
     if (!file.open(QIODevice::ReadOnly)) {
         qCWarning(lcDefaults) << "Could not read the settings file" << m_filePath << ":" << file.errorString();
         return;
@@ -324,18 +330,20 @@ void UserDefaults::load()
     const QString aside = m_filePath + QStringLiteral(".unreadable-")
         + QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyyMMddHHmmss"));
     qCWarning(lcDefaults) << "The settings file" << m_filePath << "is not a JSON object; kept as" << aside;
-    QFile::copy(m_filePath, aside);
+    if (QFile::copy(m_filePath, aside))
+        QFile::setPermissions(aside, PrivateFiles::fileMode);
 }
 
 bool UserDefaults::writeFile() const
 {
     const QFileInfo info(m_filePath);
-    if (!QDir().mkpath(info.absolutePath())) {
+    if (!PrivateFiles::makeFolder(info.absolutePath())) {
         qCWarning(lcDefaults) << "Could not create the settings folder" << info.absolutePath();
         return false;
     }
     QSaveFile file(m_filePath);
-    if (!file.open(QIODevice::WriteOnly)) {
+    // The mode is set on the new copy before anything is written to it.
+    if (!file.open(QIODevice::WriteOnly) || !file.setPermissions(PrivateFiles::fileMode)) {
         qCWarning(lcDefaults) << "Could not write the settings file" << m_filePath << ":" << file.errorString();
         return false;
     }

@@ -835,6 +835,9 @@ void DatabaseService::recordQueryHistory(QueryHistoryService *service, const Que
     const QueryType kind = record.kind.value_or(classifyQueryKind(record.statement));
     const std::optional<QString> table = record.tableName ? record.tableName : tableNameInStatement(record.statement);
     const std::optional<QString> sealed = QueryHistoryService::encryptQuery(redacted.text, service->connectionKeychainId());
+    // Without the history key nothing is kept, not even the statement's details.
+    if (!sealed && !redacted.text.isEmpty())
+        return;
     const QueryHistoryEntry entry = QueryHistoryEntry::make(
         service->connectionKeychainId(), sealed, kind, record.source, rawValue(record.databaseType), record.databaseName,
         record.schemaName, table, record.executionDurationMs, record.rowsAffected, record.wasSuccessful,

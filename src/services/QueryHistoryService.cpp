@@ -86,18 +86,25 @@ void QueryHistoryService::setMaxEntriesPerConnection(int count)
 
 std::optional<QByteArray> QueryHistoryService::historyKey(const QString &keychainId)
 {
-    std::optional<QString> secret = KeychainHelper::get(historySecretAccount);
-    if (!secret || secret->isEmpty()) {
+    const KeychainReadResult read = KeychainHelper::read(historySecretAccount);
+    if (read.isFailure()) {
+        // Not "no secret yet": a new secret would replace the kept one and orphan every sealed entry.
+        qCWarning(lcQueryHistory).noquote()
+            << QStringLiteral("Could not read the query history key from the %1; the history is not used: %2")
+                   .arg(KeychainHelper::backend()->storeName(), read.errorMessage);
+        return std::nullopt;
+    }
+    QString secret = read.value;
+    if (secret.isEmpty()) {
         const QString created = QString::fromLatin1(Crypto::randomBytes(32).toBase64());
         const KeychainResult stored = KeychainHelper::set(created, historySecretAccount);
         if (!stored) {
-            // A key that cannot be kept would seal entries nobody can ever open.
-            qCWarning(lcQueryHistory) << "Could not store the query history key:" << stored.errorMessage;
+            // A key that cannot be kept would seal entries nobody can ever open; the helper logged why.
             return std::nullopt;
         }
         secret = created;
     }
-    return Crypto::sha256((keychainId + *secret).toUtf8());
+    return Crypto::sha256((keychainId + secret).toUtf8());
 }
 
 std::optional<QString> QueryHistoryService::encryptQuery(const QString &statement, const QString &keychainId)

@@ -59,7 +59,8 @@ public:
 
     // Standard Base64 of nonce || ciphertext || tag; none for empty text or without a key.
     static std::optional<QString> encryptQuery(const QString &statement, const QString &keychainId);
-    // None when the Keychain holds no secret and none can be stored.
+    // The secret is made only when the Keychain has no such item (or an empty one). None when the
+    // Keychain cannot be read (logged) or a new secret cannot be stored.
     static std::optional<QByteArray> historyKey(const QString &keychainId);
     // The opened text, or none when the text was sealed under another key or is damaged.
     static std::optional<QString> decryptQuery(const QString &sealed, const QByteArray &key);

@@ -137,6 +137,8 @@ void TableDataController::startLoad(const Fetch &fetch, bool forceSchemaRefresh)
 {
     auto stopped = std::make_shared<bool>(false);
     m_loadingTask = LoadingTask{stopped};
+    // The bar shows the page asked for at once; the row count stays until the new one arrives.
+    m_pageInfo = PageInfo{qMax(1, fetch.page), qMax(1, fetch.pageSize), m_pageInfo.rowCount};
     setViewState(ViewState::loading());
     runLoad(QPointer<TableDataController>(this), m_loadingTaskID, stopped, fetch, forceSchemaRefresh);
 }
@@ -185,12 +187,17 @@ QCoro::Task<void> TableDataController::runLoad(QPointer<TableDataController> sel
     // Rows, schema and indexes are asked for together; every task is awaited so none outlives
     // this frame.
     std::optional<QFuture<QueryResult>> rowsFuture;
+    std::optional<QFuture<qint64>> countFuture;
     std::exception_ptr rowsError;
-    if (const auto box = service->activeDriverBox())
+    if (const auto box = service->activeDriverBox()) {
         rowsFuture = box->run([table, schema, filter, skip, pageSize, sortColumn, ascending](DatabaseDriver &driver) {
             return driver.findDocuments(table, schema, filter, skip, pageSize, sortColumn, ascending);
         });
-    else
+        // The page bar counts every row the filter lets through, not only this page's.
+        countFuture = box->run([table, schema, filter](DatabaseDriver &driver) {
+            return driver.countDocuments(table, schema, filter);
+        });
+    } else
         rowsError = std::make_exception_ptr(DatabaseError(DatabaseError::Code::operationFailed, noConnectionMessage));
     QCoro::Task<DatabaseSchemaResult> schemaTask = service->fetchTableSchema(table, schema, forceSchemaRefresh);
     std::optional<QCoro::Task<QList<DatabaseIndexInfo>>> indexTask;
@@ -203,6 +210,14 @@ QCoro::Task<void> TableDataController::runLoad(QPointer<TableDataController> sel
             rows = co_await std::move(*rowsFuture);
         } catch (...) {
             rowsError = std::current_exception();
+        }
+    }
+    std::optional<qint64> rowCount;
+    if (countFuture) {
+        try {
+            rowCount = co_await std::move(*countFuture);
+        } catch (...) {
+            qCDebug(lcTableData).noquote() << "Failed to count rows: " + describe(std::current_exception());
         }
     }
     std::optional<DatabaseSchemaResult> tableSchema;
@@ -227,6 +242,8 @@ QCoro::Task<void> TableDataController::runLoad(QPointer<TableDataController> sel
         self->setViewState(ViewState::error(describe(rowsError)));
         co_return;
     }
+    // Without a count the pages read so far are all the bar knows of.
+    self->m_pageInfo.rowCount = rowCount.value_or(skip + (rows ? qint64(rows->rows.size()) : 0));
     self->m_storedRows = std::move(rows);
     self->m_cachedSchema = tableSchema;
     if (indexes)

@@ -49,6 +49,7 @@ public:
     QSet<QString> updatedFields() const override { return m_updatedFields; }
     QSet<int> updatedRows() const override { return m_updatedRows; }
     int pendingChangeCount() const override { return m_modificationTracker->changeCount(); }
+    PageInfo pageInfo() const override { return m_pageInfo; }
 
     void load() override;
     QUuid loadingTaskID() const override { return m_loadingTaskID; }
@@ -98,6 +99,7 @@ private:
     QUuid m_loadingTaskID = QUuid::createUuid();
     std::optional<LoadingTask> m_loadingTask;
     ViewState m_viewState = ViewState::loading();
+    PageInfo m_pageInfo;
     std::optional<QueryResult> m_storedRows; // the last loaded page, without new rows
     std::optional<QueryResult> m_cachedDocuments;
     std::optional<DatabaseSchemaResult> m_cachedSchema;

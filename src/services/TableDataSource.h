@@ -43,6 +43,14 @@ public:
         friend bool operator==(const Fetch &, const Fetch &) = default;
     };
 
+    // Where the shown page stands: its number, its size and how many rows the table has (the
+    // matching ones when a filter is on). The page bar counts its pages from these.
+    struct PageInfo {
+        int page = 1;
+        int pageSize = 300;
+        qint64 rowCount = 0;
+    };
+
     using TableDataControllerHandle::TableDataControllerHandle;
 
     virtual ViewState viewState() const = 0;
@@ -80,6 +88,9 @@ public:
     // Saves report failures through the error flags below, never by throwing.
     virtual QCoro::Task<> saveModifications() = 0;
     virtual QCoro::Task<> saveSchemaModifications() = 0;
+
+    // Changes come with dataChanged. The default is one empty page.
+    virtual PageInfo pageInfo() const { return {}; }
 
     bool isProcessingUpdates() const { return m_isProcessingUpdates; }
     bool isProcessingSchemaUpdates() const { return m_isProcessingSchemaUpdates; }

@@ -12,7 +12,7 @@ namespace {
 // the one the routing accepts, and Exec must pass them on.
 TEST(DesktopEntry, RegistersTheSQLiteTypesAndOurURLScheme)
 {
-    const QString path = QFileInfo(QStringLiteral(__FILE__)).dir().filePath(QStringLiteral("../../resources/tavo.desktop"));
+    const QString path = QStringLiteral(TAVO_SOURCE_DIR "/resources/tavo.desktop");
     QFile file(path);
     ASSERT_TRUE(file.open(QIODevice::ReadOnly | QIODevice::Text)) << path.toStdString();
     QMap<QString, QString> entry;

@@ -4,6 +4,12 @@
 
 #include <gtest/gtest.h>
 
+// glib uses "signals" as a name, which Qt defines as a keyword.
+#pragma push_macro("signals")
+#undef signals
+#include <libsecret/secret.h>
+#pragma pop_macro("signals")
+
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QFile>
@@ -41,7 +47,7 @@ TEST_F(KeychainHelperTest, StoresUpdatesAndDeletesPerAccount)
     EXPECT_TRUE(KeychainHelper::set(QStringLiteral("new"), account));
     EXPECT_EQ(KeychainHelper::get(account), QStringLiteral("new"));
     EXPECT_EQ(memory->count(), 2);
-    EXPECT_EQ(memory->read(QStringLiteral("Tavo"), account), QStringLiteral("new")) << "kept under service Tavo";
+    EXPECT_EQ(memory->read(QStringLiteral("Tavo"), account).secret(), QStringLiteral("new")) << "kept under service Tavo";
 
     EXPECT_TRUE(KeychainHelper::remove(account));
     EXPECT_FALSE(KeychainHelper::get(account).has_value());
@@ -66,6 +72,22 @@ TEST_F(KeychainHelperTest, FailuresAreReturnedAndChangeNothing)
     EXPECT_TRUE(KeychainHelper::remove(account));
 }
 
+TEST_F(KeychainHelperTest, AFailedReadIsNotAMissingItem)
+{
+    const QString account = QStringLiteral("history-key");
+    EXPECT_TRUE(KeychainHelper::read(account).isAbsent());
+    ASSERT_TRUE(KeychainHelper::set(QStringLiteral("kept"), account));
+    memory->failNextRead(QStringLiteral("the keyring is locked"));
+
+    const KeychainReadResult failed = KeychainHelper::read(account);
+    EXPECT_TRUE(failed.isFailure());
+    EXPECT_EQ(failed.errorMessage, QStringLiteral("the keyring is locked"));
+    EXPECT_FALSE(failed.secret());
+    const KeychainReadResult next = KeychainHelper::read(account);
+    EXPECT_TRUE(next.isFound()) << "only one read fails";
+    EXPECT_EQ(next.secret(), QStringLiteral("kept"));
+}
+
 TEST_F(KeychainHelperTest, DefaultBackendIsTheSecretService)
 {
     KeychainHelper::setBackend(nullptr);
@@ -81,11 +103,13 @@ TEST(DISABLED_SecretServiceChild, RoundTrip)
     const QString account = QStringLiteral("test-") + QUuid::createUuid().toString(QUuid::WithoutBraces);
     const QString other = account + QStringLiteral("-other");
 
-    EXPECT_FALSE(KeychainHelper::get(account).has_value());
+    const KeychainReadResult missing = KeychainHelper::read(account);
+    EXPECT_TRUE(missing.isAbsent()) << missing.errorMessage.toStdString();
     const KeychainResult first = KeychainHelper::set(QStringLiteral("s3cret ünïcode"), account);
     ASSERT_TRUE(first) << first.errorMessage.toStdString();
     ASSERT_TRUE(KeychainHelper::set(QStringLiteral("other value"), other));
     EXPECT_EQ(KeychainHelper::get(account), QStringLiteral("s3cret ünïcode"));
+    EXPECT_TRUE(KeychainHelper::read(account).isFound());
 
     ASSERT_TRUE(KeychainHelper::set(QStringLiteral("replaced"), account)) << "updates the item in place";
     EXPECT_EQ(KeychainHelper::get(account), QStringLiteral("replaced"));
@@ -97,10 +121,10 @@ TEST(DISABLED_SecretServiceChild, RoundTrip)
     EXPECT_EQ(KeychainHelper::get(account), QStringLiteral("replaced"));
 
     EXPECT_TRUE(KeychainHelper::remove(account));
-    EXPECT_FALSE(KeychainHelper::get(account).has_value());
+    EXPECT_TRUE(KeychainHelper::read(account).isAbsent());
     EXPECT_TRUE(KeychainHelper::remove(account)) << "deleting a missing item succeeds";
     EXPECT_EQ(KeychainHelper::get(other), QStringLiteral("other value"));
-    EXPECT_EQ(direct.read(QStringLiteral("NotTavo"), account), QStringLiteral("foreign"));
+    EXPECT_EQ(direct.read(QStringLiteral("NotTavo"), account).secret(), QStringLiteral("foreign"));
     EXPECT_TRUE(KeychainHelper::remove(other));
     EXPECT_TRUE(direct.remove(QStringLiteral("NotTavo"), account));
 }
@@ -113,9 +137,35 @@ TEST(DISABLED_SecretServiceChild, Unavailable)
     EXPECT_TRUE(stored.errorMessage.contains(QStringLiteral("Secret Service is not available")))
         << stored.errorMessage.toStdString();
     EXPECT_FALSE(KeychainHelper::get(QStringLiteral("account")).has_value());
+    // No answer from a Secret Service is a failed read, not a missing item.
+    const KeychainReadResult read = KeychainHelper::read(QStringLiteral("account"));
+    EXPECT_TRUE(read.isFailure());
+    EXPECT_TRUE(read.errorMessage.contains(QStringLiteral("Secret Service is not available")))
+        << read.errorMessage.toStdString();
     const KeychainResult removed = KeychainHelper::remove(QStringLiteral("account"));
     EXPECT_FALSE(removed);
     EXPECT_FALSE(removed.errorMessage.isEmpty());
+}
+
+TEST(DISABLED_SecretServiceChild, LockedKeyring)
+{
+    KeychainHelper::setBackend(std::make_shared<SecretServiceKeychainBackend>());
+    const QString account = QStringLiteral("locked-") + QUuid::createUuid().toString(QUuid::WithoutBraces);
+    ASSERT_TRUE(KeychainHelper::set(QStringLiteral("kept"), account));
+
+    // Lock every collection; with no prompter on the bus nothing can unlock them again.
+    GError *error = nullptr;
+    SecretService *service = secret_service_get_sync(SECRET_SERVICE_LOAD_COLLECTIONS, nullptr, &error);
+    ASSERT_NE(service, nullptr) << (error ? error->message : "");
+    GList *collections = secret_service_get_collections(service);
+    const gint locked = secret_service_lock_sync(service, collections, nullptr, nullptr, &error);
+    g_list_free_full(collections, g_object_unref);
+    ASSERT_GT(locked, 0) << (error ? error->message : "");
+
+    const KeychainReadResult read = KeychainHelper::read(account);
+    EXPECT_TRUE(read.isFailure()) << "a locked item is not a missing one";
+    EXPECT_FALSE(read.errorMessage.isEmpty());
+    g_object_unref(service);
 }
 
 namespace {
@@ -263,6 +313,19 @@ TEST(SecretServiceKeychainBackend, StoresInARealSecretService)
         GTEST_SKIP() << "Secret Service for the test did not start: " << failure.toStdString();
     }
     const ChildRun run = runChild("RoundTrip", keyring.environment);
+    EXPECT_TRUE(run.passed) << run.output.toStdString();
+}
+
+TEST(SecretServiceKeychainBackend, ALockedKeyringIsAFailedRead)
+{
+    PrivateKeyring keyring;
+    const QString failure = keyring.start();
+    if (!failure.isEmpty()) {
+        if (TestServers::runningUnderCI())
+            FAIL() << "Secret Service for the test did not start: " << failure.toStdString();
+        GTEST_SKIP() << "Secret Service for the test did not start: " << failure.toStdString();
+    }
+    const ChildRun run = runChild("LockedKeyring", keyring.environment);
     EXPECT_TRUE(run.passed) << run.output.toStdString();
 }
 

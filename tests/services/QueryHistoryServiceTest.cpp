@@ -1,6 +1,7 @@
 #include "ServicesTestSupport.h"
 
 #include "platform/Crypto.h"
+#include "services/DatabaseService.h"
 #include "services/QueryHistoryService.h"
 #include "services/QueryRedaction.h"
 
@@ -54,6 +55,64 @@ TEST_F(QueryHistoryServiceTest, SealingUsesAStoredRandomSecretAndFreshNonces)
     KeychainHelper::remove(QueryHistoryService::historySecretAccount);
     keychain->setFailure(QStringLiteral("locked"));
     EXPECT_FALSE(QueryHistoryService::encryptQuery("select 1", "kc-1"));
+}
+
+QueryHistoryRecord statementRecord(const QString &statement)
+{
+    QueryHistoryRecord record;
+    record.statement = statement;
+    return record;
+}
+
+QStringList capturedWarnings;
+void captureWarning(QtMsgType type, const QMessageLogContext &, const QString &message)
+{
+    if (type != QtDebugMsg && type != QtInfoMsg)
+        capturedWarnings.append(message);
+}
+
+TEST_F(QueryHistoryServiceTest, AFailedKeychainReadKeepsTheSecretAndRecordsNothing)
+{
+    const QString account = QueryHistoryService::historySecretAccount;
+    const auto storedEntries = [this] {
+        return store.store->fetchWhere(QueryHistoryEntry::storeModelName, QStringLiteral("connectionKeychainId"),
+                                       QStringLiteral("kc-1"))
+            .size();
+    };
+    DatabaseService::recordQueryHistory(&service, statementRecord(QStringLiteral("select 'before'")));
+    const std::optional<QString> secret = KeychainHelper::get(account);
+    ASSERT_TRUE(secret) << "made on first use, when the keyring has no such item";
+    ASSERT_EQ(service.fetchEntries(50, 0).size(), 1);
+
+    struct Case {
+        const char *name;
+        std::function<void()> run;
+    };
+    const Case cases[] = {
+        {"recording", [this] { DatabaseService::recordQueryHistory(&service, statementRecord("select 'during'")); }},
+        {"fetching", [this] { EXPECT_TRUE(service.fetchEntries(50, 0).isEmpty()) << "nothing shown"; }},
+        {"sealing", [] { EXPECT_FALSE(QueryHistoryService::encryptQuery("select 1", "kc-1")); }},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        keychain->failNextRead(QStringLiteral("the keyring is locked"));
+        capturedWarnings.clear();
+        const QtMessageHandler previous = qInstallMessageHandler(captureWarning);
+        c.run();
+        qInstallMessageHandler(previous);
+        ASSERT_EQ(capturedWarnings.size(), 1) << capturedWarnings.join('\n').toStdString();
+        EXPECT_TRUE(capturedWarnings.first().contains("the keyring is locked"));
+        EXPECT_EQ(KeychainHelper::get(account), secret) << "the kept secret is never replaced";
+        EXPECT_EQ(storedEntries(), 1);
+    }
+
+    // Once the keyring answers again, the earlier entry opens and recording goes on.
+    DatabaseService::recordQueryHistory(&service, statementRecord(QStringLiteral("select 'after'")));
+    const auto entries = service.fetchEntries(50, 0);
+    ASSERT_EQ(entries.size(), 2);
+    QStringList queries{entries.at(0).query, entries.at(1).query};
+    queries.sort();
+    EXPECT_EQ(queries, QStringList({"select 'after'", "select 'before'"}));
 }
 
 TEST_F(QueryHistoryServiceTest, FetchSkipsEntriesOfOtherKeysAndDamagedOnes)

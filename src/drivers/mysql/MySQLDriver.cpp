@@ -551,7 +551,9 @@ QueryResult MySQLDriver::findDocuments(const QString &table, const std::optional
     MySQLClientConnection &connection = requireConnection();
     QString statement;
     if (const std::optional<QString> raw = rawQueryText(filter)) {
-        statement = *raw;
+        // One filter statement is read a page at a time; several run as they are.
+        const QStringList statements = splitSQLStatements(*raw, SQLDialect::mysql);
+        statement = statements.size() == 1 ? pagedFilterStatement(statements.first(), skip, limit) : *raw;
     } else {
         statement = QStringLiteral("SELECT * FROM ") + quoteIdentifier(table) + whereClause(connection, filter)
             + orderByClause(sortBy, ascending) + QStringLiteral(" LIMIT ") + QString::number(limit)
@@ -562,4 +564,22 @@ QueryResult MySQLDriver::findDocuments(const QString &table, const std::optional
     qCDebug(lcMySQL) << "MySQL query returned" << (sets.empty() ? 0 : sets.front().rowCount()) << "rows";
     const QList<QueryColumnInfo> columns = fetchColumns(table);
     return assembleRows(sets.empty() ? nullptr : &sets.front(), columns);
+}
+
+qint64 MySQLDriver::countDocuments(const QString &table, const std::optional<QString> &, const DatabaseValueMap &filter)
+{
+    MySQLClientConnection &connection = requireConnection();
+    QString statement;
+    if (const std::optional<QString> raw = rawQueryText(filter)) {
+        const QStringList statements = splitSQLStatements(*raw, SQLDialect::mysql);
+        if (statements.size() != 1)
+            throw DatabaseError(DatabaseError::Code::operationFailed, QStringLiteral("Only a single statement can be counted"));
+        statement = filterRowCountStatement(statements.first());
+    } else {
+        statement = QStringLiteral("SELECT COUNT(*) FROM ") + quoteIdentifier(table) + whereClause(connection, filter);
+    }
+    std::vector<MySQLResult> sets = connection.query(statement);
+    if (sets.empty() || !sets.front().next())
+        return 0;
+    return sets.front().text(0).value_or(QString()).toLongLong();
 }

@@ -5,6 +5,7 @@
 #include "drivers/postgres/PostgreSQLSql.h"
 #include "drivers/postgres/PostgresValues.h"
 #include "drivers/postgres/PostgresWire.h"
+#include "drivers/sql/SQLStatementSplitter.h"
 
 #include <QLoggingCategory>
 #include <QRegularExpression>
@@ -592,41 +593,56 @@ void PostgreSQLDriver::createTable(const QString &)
 
 // MARK: reads
 
+namespace {
+
+// " WHERE ..." of a filter map (without its "rawQuery"), empty without conditions. Values travel
+// as parameters appended to params; the server reads each by its column's type.
+QString whereConditions(const DatabaseValueMap &filter, QList<PgParam> &params)
+{
+    QStringList conditions;
+    for (const auto entry : filter) {
+        if (entry.key == QLatin1String("rawQuery"))
+            continue;
+        if (entry.value.isNull()) {
+            conditions.append(quotedName(entry.key) + QStringLiteral(" IS NULL"));
+            continue;
+        }
+        QString text;
+        switch (entry.value.kind()) {
+        case DatabaseValue::Kind::String:
+        case DatabaseValue::Kind::DecimalString:
+        case DatabaseValue::Kind::ObjectID: text = entry.value.text(); break;
+        case DatabaseValue::Kind::Double: {
+            text = QString::number(entry.value.toDouble(), 'g', QLocale::FloatingPointShortest);
+            break;
+        }
+        default: text = entry.value.description(); break;
+        }
+        params.append(PgParam::text(text));
+        conditions.append(quotedName(entry.key) + QStringLiteral(" = $") + QString::number(params.size()));
+    }
+    if (conditions.isEmpty())
+        return {};
+    return QStringLiteral(" WHERE ") + conditions.join(QStringLiteral(" AND "));
+}
+
+} // namespace
+
 QueryResult PostgreSQLDriver::findDocuments(const QString &table, const std::optional<QString> &schema,
                                             const DatabaseValueMap &filter, qint64 skip, qint64 limit,
                                             const std::optional<QString> &sortBy, bool ascending)
 {
     const QString qualified = quoteIdentifier(table, schema);
     try {
-        if (const DatabaseValue *raw = filter.find(QStringLiteral("rawQuery"))) {
-            const auto text = raw->stringValue();
-            if (text && !text->trimmed().isEmpty())
-                return executeRawQuery(*text, schema).first();
+        if (const std::optional<QString> raw = rawQueryText(filter)) {
+            // One filter statement is read a page at a time; several run as they are.
+            const QStringList statements = splitStatements(*raw);
+            if (statements.size() != 1)
+                return executeRawQuery(*raw, schema).first();
+            return collectRows(runQuery(pagedFilterStatement(statements.first(), skip, limit), {}));
         }
-        // Filter values travel as parameters; the server reads each by its column's type.
-        QStringList conditions;
         QList<PgParam> params;
-        for (const auto entry : filter) {
-            if (entry.key == QLatin1String("rawQuery"))
-                continue;
-            if (entry.value.isNull()) {
-                conditions.append(quotedName(entry.key) + QStringLiteral(" IS NULL"));
-                continue;
-            }
-            QString text;
-            switch (entry.value.kind()) {
-            case DatabaseValue::Kind::String:
-            case DatabaseValue::Kind::DecimalString:
-            case DatabaseValue::Kind::ObjectID: text = entry.value.text(); break;
-            case DatabaseValue::Kind::Double: {
-                text = QString::number(entry.value.toDouble(), 'g', QLocale::FloatingPointShortest);
-                break;
-            }
-            default: text = entry.value.description(); break;
-            }
-            params.append(PgParam::text(text));
-            conditions.append(quotedName(entry.key) + QStringLiteral(" = $") + QString::number(params.size()));
-        }
+        const QString where = whereConditions(filter, params);
         const auto primaryKey = primaryKeyColumn(table, schema.value_or(publicSchema));
         QString order;
         std::optional<QString> sortColumn;
@@ -642,8 +658,7 @@ QueryResult PostgreSQLDriver::findDocuments(const QString &table, const std::opt
         else if (primaryKey)
             order = QStringLiteral("ORDER BY ") + *primaryKey + QStringLiteral(" ASC");
         QString statement = QStringLiteral("SELECT * FROM ") + qualified;
-        if (!conditions.isEmpty())
-            statement += QStringLiteral(" WHERE ") + conditions.join(QStringLiteral(" AND "));
+        statement += where;
         if (!order.isEmpty())
             statement += QLatin1Char(' ') + order;
         statement += QStringLiteral(" LIMIT ") + QString::number(limit) + QStringLiteral(" OFFSET ") + QString::number(skip);
@@ -653,6 +668,30 @@ QueryResult PostgreSQLDriver::findDocuments(const QString &table, const std::opt
         throw mapPostgresError(error);
     } catch (const std::exception &error) {
         throw DatabaseError(Code::operationFailed, QStringLiteral("Failed to find documents: ") + errorText(error));
+    }
+}
+
+qint64 PostgreSQLDriver::countDocuments(const QString &table, const std::optional<QString> &schema,
+                                        const DatabaseValueMap &filter)
+{
+    const QString qualified = quoteIdentifier(table, schema);
+    try {
+        QString statement;
+        QList<PgParam> params;
+        if (const std::optional<QString> raw = rawQueryText(filter)) {
+            const QStringList statements = splitStatements(*raw);
+            if (statements.size() != 1)
+                throw DatabaseError(Code::operationFailed, QStringLiteral("Only a single statement can be counted"));
+            // Results come in binary form; the count is read as text.
+            statement = QStringLiteral("SELECT n::text FROM (") + filterRowCountStatement(statements.first())
+                + QStringLiteral(") AS counted(n)");
+        } else {
+            statement = QStringLiteral("SELECT COUNT(*)::text FROM ") + qualified + whereConditions(filter, params);
+        }
+        const PgResult result = runQuery(statement, params);
+        return result.rowCount() == 0 ? 0 : textAt(result, 0, 0).toLongLong();
+    } catch (const PostgresWireError &error) {
+        throw mapPostgresError(error);
     }
 }
 

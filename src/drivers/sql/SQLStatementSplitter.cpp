@@ -139,6 +139,16 @@ DatabaseValueMap removingRawQueryKey(const DatabaseValueMap &filter)
     return copy;
 }
 
+QString pagedFilterStatement(const QString &statement, qint64 skip, qint64 limit)
+{
+    return QStringLiteral("SELECT * FROM (\n%1\n) AS filtered_rows LIMIT %2 OFFSET %3").arg(statement).arg(limit).arg(skip);
+}
+
+QString filterRowCountStatement(const QString &statement)
+{
+    return QStringLiteral("SELECT COUNT(*) FROM (\n%1\n) AS filtered_rows").arg(statement);
+}
+
 std::optional<QString> rawQueryText(const DatabaseValueMap &filter)
 {
     const DatabaseValue *raw = filter.find(QStringLiteral("rawQuery"));

@@ -25,5 +25,11 @@ DatabaseValueMap removingRawQueryKey(const DatabaseValueMap &filter);
 // The "rawQuery" statement of a filter map when it holds non-blank text (returned untrimmed).
 std::optional<QString> rawQueryText(const DatabaseValueMap &filter);
 
+// One statement of a filter read as one page: its rows from skip on, at most limit. The statement's
+// own ORDER BY and LIMIT still apply inside; the line breaks end a trailing -- comment.
+QString pagedFilterStatement(const QString &statement, qint64 skip, qint64 limit);
+// The number of rows one statement of a filter read returns.
+QString filterRowCountStatement(const QString &statement);
+
 // The shortest decimal text that reads back as the same double (2.5, 1e-05).
 QString shortestDoubleText(double value);

@@ -632,6 +632,30 @@ QString SQLiteDriver::equalityCondition(const QString &column, const DatabaseVal
     }
 }
 
+qint64 SQLiteDriver::countDocuments(const QString &table, const std::optional<QString> &, const DatabaseValueMap &filter)
+{
+    sqlite3 *db = requireConnection();
+    QString statement;
+    if (const std::optional<QString> raw = rawQueryText(filter)) {
+        const QStringList statements = splitSQLStatements(*raw, SQLDialect::sqlite);
+        if (statements.size() != 1)
+            throw error(DatabaseError::Code::operationFailed, QStringLiteral("Only a single statement can be counted"));
+        statement = filterRowCountStatement(statements.first());
+    } else {
+        statement = QStringLiteral("SELECT COUNT(*) FROM ") + quoteIdentifier(table);
+        const QString where = whereClause(filter);
+        if (!where.isEmpty())
+            statement += QStringLiteral(" WHERE ") + where;
+    }
+    try {
+        const QueryResult result = runToResult(db, statement, nullptr, 1);
+        const QueryRowInfo *cell = result.columns.isEmpty() ? nullptr : result.cell(0, result.columns.first().name);
+        return cell && cell->value() ? cell->value()->description().toLongLong() : 0;
+    } catch (const DatabaseError &failure) {
+        throw error(DatabaseError::Code::operationFailed, failure.description());
+    }
+}
+
 QString SQLiteDriver::whereClause(const DatabaseValueMap &filter)
 {
     QStringList parts;
@@ -702,8 +726,12 @@ QueryResult SQLiteDriver::findDocuments(const QString &table, const std::optiona
     sqlite3 *db = requireConnection();
     const QString quoted = quoteIdentifier(table);
     QString statement;
+    // One filter statement is read a page at a time; several run as they are.
+    bool pagedByStatement = true;
     if (const std::optional<QString> raw = rawQueryText(filter)) {
-        statement = *raw;
+        const QStringList statements = splitSQLStatements(*raw, SQLDialect::sqlite);
+        pagedByStatement = statements.size() == 1;
+        statement = pagedByStatement ? pagedFilterStatement(statements.first(), skip, limit) : *raw;
     } else {
         statement = QStringLiteral("SELECT * FROM ") + quoted;
         const QString where = whereClause(filter);
@@ -729,7 +757,7 @@ QueryResult SQLiteDriver::findDocuments(const QString &table, const std::optiona
     }
     qCDebug(lcSQLite).noquote() << "Executing SQLite query:" << statement;
     try {
-        return runToResult(db, statement, &declared, rawQueryText(filter) ? 0 : limit);
+        return runToResult(db, statement, &declared, pagedByStatement ? limit : 0);
     } catch (const DatabaseError &failure) {
         throw error(DatabaseError::Code::operationFailed, failure.description());
     }

@@ -54,7 +54,7 @@ FloatingActionBar::FloatingActionBar(QWidget *parent) : QWidget(parent)
         refreshLabels();
     });
     connect(m_next, &QToolButton::clicked, this, [this] {
-        if (qint64(m_page) * m_pageSize < m_totalCount && onRefresh) {
+        if (qint64(m_page) * m_pageSize < m_rowCount && onRefresh) {
             ++m_page;
             onRefresh(m_page, m_pageSize, false);
         }
@@ -88,19 +88,21 @@ FloatingActionBar::FloatingActionBar(QWidget *parent) : QWidget(parent)
     refreshLabels();
 }
 
-void FloatingActionBar::setState(const std::optional<QueryResult> &result, int pendingChanges,
-                                 bool isProcessingUpdates, bool isLoading)
+void FloatingActionBar::setState(int page, qint64 rowCount, int pendingChanges, bool isProcessingUpdates,
+                                 bool isLoading)
 {
-    m_totalCount = result ? result->totalCount : 0;
+    m_page = qMax(1, page);
+    m_rowCount = rowCount;
     m_pending = pendingChanges;
     m_processing = isProcessingUpdates;
     m_refresh->setEnabled(!isLoading);
     refreshLabels();
 }
 
+
 void FloatingActionBar::refreshLabels()
 {
-    const qint64 pages = qMax<qint64>(1, (m_totalCount + m_pageSize - 1) / m_pageSize);
+    const qint64 pages = qMax<qint64>(1, (m_rowCount + m_pageSize - 1) / m_pageSize);
     m_pageLabel->setText(tr("Page %1 of %2").arg(m_page).arg(pages));
     m_previous->setEnabled(m_page > 1);
     m_next->setEnabled(m_page < pages);

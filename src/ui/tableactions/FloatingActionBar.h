@@ -38,12 +38,15 @@ public:
     std::function<void()> onCommitSchemaModifications;
     std::function<void()> onNewField;
 
-    // Inputs that change: the result shown, pending edit count and whether a save runs.
-    void setState(const std::optional<QueryResult> &result, int pendingChanges, bool isProcessingUpdates,
-                  bool isLoading);
+    // Inputs that change: the page shown, the rows of the table (the matching ones with a filter
+    // on), pending edit count and whether a save runs.
+    void setState(int page, qint64 rowCount, int pendingChanges, bool isProcessingUpdates, bool isLoading);
     int page() const { return m_page; }
     int pageSize() const { return m_pageSize; }
     QPushButton *commitButton() const { return m_commit; }
+    QLabel *pageLabel() const { return m_pageLabel; }
+    QToolButton *previousPageButton() const { return m_previous; }
+    QToolButton *nextPageButton() const { return m_next; }
     QPushButton *discardButton() const { return m_discard; }
 
 private:
@@ -51,7 +54,7 @@ private:
 
     int m_page = 1;
     int m_pageSize = defaultPageSize;
-    qint64 m_totalCount = 0;
+    qint64 m_rowCount = 0;
     int m_pending = 0;
     bool m_processing = false;
     QToolButton *m_refresh = nullptr;

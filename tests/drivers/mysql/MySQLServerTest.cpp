@@ -264,10 +264,12 @@ TEST_F(MySQLServer, PagesSortAndFilter)
     EXPECT_EQ(filtered.totalCount, 10);
     EXPECT_EQ(cellText(filtered, 0, "name"), "p01");
 
-    // A raw statement runs as given (no paging) and is shaped by the table's columns.
-    const QueryResult raw = page("people", DatabaseValueMap{{"rawQuery", DatabaseValue::makeString("SELECT id, UPPER(name) AS shout FROM people WHERE id <= 3")}},
-                                 0, 1);
+    // A raw statement is read a page at a time and is shaped by the table's columns.
+    const DatabaseValueMap rawFilter{{"rawQuery", DatabaseValue::makeString("SELECT id, UPPER(name) AS shout FROM people WHERE id <= 3 ORDER BY id")}};
+    const QueryResult raw = page("people", rawFilter, 0, 3);
     EXPECT_EQ(raw.totalCount, 3);
+    EXPECT_EQ(page("people", rawFilter, 2, 5).totalCount, 1) << "the last page of the statement's rows";
+    EXPECT_EQ(driver.countDocuments("people", std::nullopt, rawFilter), 3);
     EXPECT_EQ(raw.columns.size(), 4);
     EXPECT_FALSE(raw.cell(0, "name")->value());
     EXPECT_EQ(raw.cell(0, "name")->dataType(), "varchar");
@@ -282,7 +284,16 @@ TEST_F(MySQLServer, PagesSortAndFilter)
         FilterCondition::make(FilterConjunction::and_, "name", FilterOperator::startsWith, "p1"),
     };
     const QString filterText = MySQLDriver::filterQuery(conditions, "people");
-    EXPECT_EQ(page("people", DatabaseValueMap{{"rawQuery", DatabaseValue::makeString(filterText)}}).totalCount, 5);
+    const DatabaseValueMap filterMap{{"rawQuery", DatabaseValue::makeString(filterText)}};
+    EXPECT_EQ(page("people", filterMap).totalCount, 5);
+    EXPECT_EQ(page("people", filterMap, 0, 2).totalCount, 2);
+
+    // The count covers every row the read pages through.
+    EXPECT_EQ(driver.countDocuments("people", std::nullopt, {}), page("people", {}, 0, 1000).totalCount);
+    EXPECT_EQ(driver.countDocuments("people", std::nullopt, DatabaseValueMap{{"status", DatabaseValue::makeString("active")},
+                                                                            {"deleted", DatabaseValue()}}),
+              10);
+    EXPECT_EQ(driver.countDocuments("people", std::nullopt, filterMap), 5);
 }
 
 TEST_F(MySQLServer, HostileLiteralsStayLiterals)

@@ -301,10 +301,17 @@ TEST_F(SQLiteFiles, StatementsAndPages)
          FilterCondition::make(FilterConjunction::and_, "id", FilterOperator::isIn, "11, 12,,13, 99")},
         "parent");
     EXPECT_EQ(filterText, "SELECT * FROM \"parent\" WHERE LOWER(\"name\") LIKE LOWER('N1%') AND \"id\" IN ('11', '12', '13', '99')");
-    EXPECT_EQ(driver.findDocuments("parent", std::nullopt, DatabaseValueMap{{"rawQuery", DatabaseValue::makeString(filterText)}},
-                                   0, 1, std::nullopt, true)
-                  .totalCount,
-              3);
+    // A filter statement is read a page at a time; the count covers all its rows.
+    const DatabaseValueMap filterMap{{"rawQuery", DatabaseValue::makeString(filterText)}};
+    EXPECT_EQ(driver.findDocuments("parent", std::nullopt, filterMap, 0, 10, std::nullopt, true).totalCount, 3);
+    EXPECT_EQ(driver.findDocuments("parent", std::nullopt, filterMap, 2, 2, std::nullopt, true).totalCount, 1);
+    EXPECT_EQ(driver.countDocuments("parent", std::nullopt, filterMap), 3);
+    EXPECT_EQ(driver.countDocuments("parent", std::nullopt, {}), 32);
+    EXPECT_EQ(driver.countDocuments("parent", std::nullopt, DatabaseValueMap{{"name", DatabaseValue::makeString("n11")}}), 1);
+    const DatabaseError several = expectFailure([&] {
+        driver.countDocuments("parent", std::nullopt, DatabaseValueMap{{"rawQuery", DatabaseValue::makeString("SELECT 1; SELECT 2")}});
+    });
+    EXPECT_TRUE(several.message.contains("Only a single statement can be counted")) << several.message.toStdString();
 }
 
 TEST_F(SQLiteFiles, RowWritesChangeExactlyOneRow)

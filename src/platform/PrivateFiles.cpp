@@ -1,0 +1,52 @@
+#include "platform/PrivateFiles.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QStringList>
+
+namespace {
+
+constexpr QFileDevice::Permissions othersAccess = QFileDevice::ReadGroup | QFileDevice::WriteGroup
+    | QFileDevice::ExeGroup | QFileDevice::ReadOther | QFileDevice::WriteOther | QFileDevice::ExeOther;
+
+} // namespace
+
+bool PrivateFiles::restrict(const QString &path)
+{
+    const QFileInfo info(path);
+    if (!info.exists())
+        return true;
+    if (!(info.permissions() & othersAccess))
+        return true;
+    return QFile::setPermissions(path, info.isDir() ? folderMode : fileMode);
+}
+
+bool PrivateFiles::makeFolder(const QString &path)
+{
+    const QString folder = QDir::cleanPath(QFileInfo(path).absoluteFilePath());
+    QStringList missing;
+    for (QString current = folder; !QFileInfo::exists(current);) {
+        missing.prepend(current);
+        const QString parent = QFileInfo(current).path();
+        if (parent == current)
+            break;
+        current = parent;
+    }
+    for (const QString &created : std::as_const(missing)) {
+        // Another process may have made it meanwhile; what counts is that it is a folder.
+        if (!QDir().mkdir(created, folderMode) && !QFileInfo(created).isDir())
+            return false;
+    }
+    return QFileInfo(folder).isDir();
+}
+
+bool PrivateFiles::makeFile(const QString &path)
+{
+    QFile file(path);
+    if (file.exists())
+        return restrict(path);
+    if (file.open(QIODevice::WriteOnly | QIODevice::NewOnly, fileMode))
+        return true;
+    return file.exists() && restrict(path);
+}

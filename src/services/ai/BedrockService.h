@@ -1,0 +1,61 @@
+#pragma once
+
+#include "model/ai/AnthropicMessages.h"
+#include "model/ai/BedrockGLMChat.h"
+#include "services/ai/AIConfiguration.h"
+
+#include <QObject>
+
+#include <qcoro/qcorotask.h>
+
+#include <functional>
+#include <optional>
+
+class CognitoCredentialManager;
+class QNetworkAccessManager;
+
+// Anthropic models on Bedrock: one signed Messages request per call, answered whole or streamed.
+class BedrockService {
+public:
+    using TextHandler = std::function<void(const QString &)>;
+
+    static constexpr int requestTimeoutSeconds = 300;
+    static inline const QString anthropicVersion = QStringLiteral("bedrock-2023-05-31");
+    static inline const QString interleavedThinkingBeta = QStringLiteral("interleaved-thinking-2025-05-14");
+    static inline const QString signingService = QStringLiteral("bedrock");
+
+    BedrockService(QNetworkAccessManager &network, CognitoCredentialManager &credentialManager,
+                   AIConfigurationSource configuration);
+
+    QCoro::Task<BedrockAnthropicResponse> invoke(QList<AnthropicMessage> messages, QList<SystemContentBlock> system,
+                                                 QList<AnthropicToolDefinition> tools, qint64 maxTokens,
+                                                 QString modelId);
+    // onText and onThinking run on this object's thread (the main thread), one at a time, in
+    // stream order, and never after the call has ended.
+    QCoro::Task<BedrockAnthropicResponse> invokeWithResponseStream(QList<AnthropicMessage> messages,
+                                                                   QList<SystemContentBlock> system,
+                                                                   QList<AnthropicToolDefinition> tools,
+                                                                   qint64 maxTokens,
+                                                                   std::optional<ThinkingConfig> thinking,
+                                                                   QString modelId, TextHandler onText,
+                                                                   TextHandler onThinking);
+    // Warms the credential cache; returns at once and drops the outcome. Does nothing until the
+    // AI settings are filled.
+    void prefetchCredentials();
+
+    static AnthropicMessage makeAnthropicMessage(const BedrockGLMChatMessage &message);
+    static BedrockGLMChatResult makeChatResult(const BedrockAnthropicResponse &response);
+    // Throws BedrockError::invalidResponse or httpError unless the status is exactly 200.
+    static void validateResponse(std::optional<int> statusCode, const QByteArray &body);
+
+private:
+    struct PreparedRequest;
+    QCoro::Task<PreparedRequest> prepare(const QList<AnthropicMessage> &messages, const QList<SystemContentBlock> &system,
+                                         const QList<AnthropicToolDefinition> &tools, qint64 maxTokens,
+                                         const std::optional<ThinkingConfig> &thinking, const QString &path,
+                                         bool acceptJson);
+
+    QNetworkAccessManager &m_network;
+    CognitoCredentialManager &m_credentialManager;
+    AIConfigurationSource m_configuration;
+};
