@@ -260,7 +260,7 @@ QueryCellWriter QueryResult::appendEmptyRows(qint64 rowCount)
 {
     const qint64 first = this->rowCount();
     store().appendEmptyRows(rowCount);
-    return QueryCellWriter(*m_store, first);
+    return QueryCellWriter(*m_store, first, first);
 }
 
 void QueryResult::appendRowsInStretches(qint64 rowCount,
@@ -287,7 +287,7 @@ void QueryResult::appendRowsInStretches(qint64 rowCount,
         if (from >= to)
             return;
         try {
-            QueryCellWriter writer(cells, first);
+            QueryCellWriter writer(cells, first, from);
             build(from - first, to - first, writer);
             cells.squeeze(from, to);
         } catch (...) {

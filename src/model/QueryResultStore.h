@@ -11,6 +11,7 @@
 #include <array>
 #include <bit>
 #include <cstring>
+#include <limits>
 #include <optional>
 #include <string>
 #include <vector>
@@ -26,16 +27,17 @@ namespace query_store {
 constexpr int blockShift = 12;
 constexpr qint64 blockRows = qint64(1) << blockShift;
 
-// The low half of a tag: DatabaseValue::Kind for a value, or one of these.
-constexpr quint8 noValueState = 13; // a cell whose value the driver did not have
-constexpr quint8 noCellState = 14;  // the row has no cell in this column
-// The high half: an index into the column's type parts, or this for a cell's own type part.
-constexpr quint8 ownTypeIndex = 15;
-constexpr int typePartCapacity = 15;
+// The low five bits of a tag: DatabaseValue::Kind for a value, or one of these.
+constexpr quint8 noValueState = 13;     // a cell whose value the driver did not have
+constexpr quint8 noCellState = 14;      // the row has no cell in this column
+constexpr quint8 integerTextState = 15; // a string: the decimal text of the integer in the slot
+// The high three bits: an index into the column's type parts, or this for a cell's own type part.
+constexpr quint8 ownTypeIndex = 7;
+constexpr int typePartCapacity = 7;
 
-constexpr quint8 makeTag(quint8 state, quint8 type) { return quint8(state | (type << 4)); }
-constexpr quint8 stateOf(quint8 tag) { return tag & 15; }
-constexpr quint8 typeOf(quint8 tag) { return tag >> 4; }
+constexpr quint8 makeTag(quint8 state, quint8 type) { return quint8(state | (type << 5)); }
+constexpr quint8 stateOf(quint8 tag) { return tag & 31; }
+constexpr quint8 typeOf(quint8 tag) { return tag >> 5; }
 constexpr quint8 emptyCellTag = makeTag(noCellState, 0);
 
 // Whether the payload of a cell of this state is in its block's bytes, or in its value list.
@@ -115,7 +117,14 @@ private:
 // type: an index from QueryResult::cellTypeIndex for that column.
 class QueryCellWriter {
 public:
-    QueryCellWriter(QueryResultStore &store, qint64 firstRow) : m_store(&store), m_firstRow(firstRow) { }
+    // firstRow: the store row of the writer's row 0. ownedFromRow: the first store row whose block
+    // only this writer fills (-1: none); a fresh block after it starts with the room its
+    // predecessor took, instead of growing from nothing.
+    QueryCellWriter(QueryResultStore &store, qint64 firstRow, qint64 ownedFromRow = -1)
+        : m_store(&store), m_firstRow(firstRow),
+          m_firstOwnedBlock(ownedFromRow < 0 ? std::numeric_limits<qint64>::max() : ownedFromRow >> query_store::blockShift)
+    {
+    }
 
     void writeNoValue(qint64 row, qsizetype column, quint8 type) { put(row, column, query_store::noValueState, type, 0); }
     void writeNull(qint64 row, qsizetype column, quint8 type) { put(row, column, quint8(DatabaseValue::Kind::Null), type, 0); }
@@ -127,6 +136,11 @@ public:
     void writeInteger(qint64 row, qsizetype column, DatabaseValue::Kind kind, qint64 value, quint8 type)
     {
         put(row, column, quint8(kind), type, quint64(value));
+    }
+    // A string holding the decimal text of value, kept as the number until it is read.
+    void writeIntegerText(qint64 row, qsizetype column, qint64 value, quint8 type)
+    {
+        put(row, column, query_store::integerTextState, type, quint64(value));
     }
     void writeDouble(qint64 row, qsizetype column, double value, quint8 type)
     {
@@ -163,7 +177,10 @@ private:
     {
         query_store::Column &target = columnAt(column);
         const qint64 at = m_firstRow + row;
-        std::string &bytes = target.blocks[size_t(at >> query_store::blockShift)].bytes;
+        const qint64 block = at >> query_store::blockShift;
+        std::string &bytes = target.blocks[size_t(block)].bytes;
+        if (bytes.capacity() <= 15 && block > m_firstOwnedBlock)
+            bytes.reserve(target.blocks[size_t(block - 1)].bytes.size() + 256);
         const size_t offset = bytes.size();
         if (withLength) {
             char length[10];
@@ -182,4 +199,5 @@ private:
 
     QueryResultStore *m_store;
     qint64 m_firstRow;
+    qint64 m_firstOwnedBlock;
 };

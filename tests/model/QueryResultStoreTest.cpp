@@ -129,6 +129,16 @@ TEST(QueryResultStore, EveryValueCaseReadsBackThroughEveryView)
     EXPECT_NE(raw.value(QStringLiteral("empty text")), raw.value(QStringLiteral("the text NULL")));
     EXPECT_NE(raw.value(QStringLiteral("empty text")), raw.value(QStringLiteral("null")));
     EXPECT_FALSE(raw.value(QStringLiteral("absent")));
+
+    // Integers written as their text read back as that text, in every view.
+    const qint64 integers[] = {0, -5, std::numeric_limits<qint64>::min(), std::numeric_limits<qint64>::max()};
+    QueryResult texts(columnsNamed({QStringLiteral("v")}));
+    const quint8 textType = texts.cellTypeIndex(0, QueryRowInfo::sharedType(QStringLiteral("text")));
+    QueryCellWriter textWriter = texts.appendEmptyRows(std::size(integers));
+    for (qsizetype i = 0; i < qsizetype(std::size(integers)); ++i)
+        textWriter.writeIntegerText(i, 0, integers[i], textType);
+    for (qsizetype i = 0; i < qsizetype(std::size(integers)); ++i)
+        expectCell(texts, i, 0, DatabaseValue::makeString(QString::number(integers[i])), QStringLiteral("text"));
 }
 
 TEST(QueryResultStore, RowsYieldOnlyTheirOwnCellsInColumnOrder)

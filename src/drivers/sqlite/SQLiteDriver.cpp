@@ -13,6 +13,8 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <charconv>
+#include <cstring>
 #include <cmath>
 #include <string>
 
@@ -417,22 +419,85 @@ SQLiteDriver::BoundValue columnValue(sqlite3_stmt *stmt, int c)
     }
 }
 
-// The decimal text of an integer at the end of buffer (20 digits and a sign fit); returns its start.
-char *integerText(qint64 value, char *end)
-{
-    char *p = end;
-    // Unsigned so that the lowest value negates without overflow.
-    quint64 magnitude = value < 0 ? 0 - quint64(value) : quint64(value);
-    do {
-        *--p = char('0' + magnitude % 10);
-        magnitude /= 10;
-    } while (magnitude);
-    if (value < 0)
-        *--p = '-';
-    return p;
-}
-
 } // namespace
+
+int sqliteRealText(double value, char *out)
+{
+    char *p = out;
+    if (std::isnan(value)) {
+        std::memcpy(p, "nan", 3);
+        return 3;
+    }
+    if (std::isinf(value)) {
+        if (value < 0)
+            *p++ = '-';
+        std::memcpy(p, "inf", 3);
+        return int(p - out) + 3;
+    }
+    if (value == 0.0) {
+        std::memcpy(p, "0.0", 3);
+        return 3;
+    }
+    // The shortest digits; then fixed or exponent form, whichever is shorter (fixed on a tie).
+    // (The fixed form of to_chars would write the exact value, not these digits and zeros.)
+    char scientific[32];
+    const auto written = std::to_chars(scientific, scientific + sizeof scientific, value, std::chars_format::scientific);
+    const char *q = scientific;
+    if (*q == '-') {
+        *p++ = '-';
+        ++q;
+    }
+    char digits[24];
+    int count = 0;
+    for (; *q != 'e'; ++q) {
+        if (*q != '.')
+            digits[count++] = *q;
+    }
+    int exponent = 0;
+    std::from_chars(q[1] == '+' ? q + 2 : q + 1, written.ptr, exponent);
+    const int point = exponent + 1; // digits before the decimal point
+    const int exponentDigits = std::abs(exponent) >= 100 ? 3 : 2;
+    const int exponentLength = count + (count > 1 ? 1 : 0) + 2 + exponentDigits;
+    const int fixedLength = point <= 0 ? 2 - point + count : point >= count ? point : count + 1;
+    if (exponentLength < fixedLength) {
+        *p++ = digits[0];
+        if (count > 1) {
+            *p++ = '.';
+            std::memcpy(p, digits + 1, size_t(count - 1));
+            p += count - 1;
+        }
+        *p++ = 'e';
+        *p++ = exponent < 0 ? '-' : '+';
+        const int magnitude = std::abs(exponent);
+        if (exponentDigits == 3)
+            *p++ = char('0' + magnitude / 100);
+        *p++ = char('0' + magnitude / 10 % 10);
+        *p++ = char('0' + magnitude % 10);
+        return int(p - out);
+    }
+    if (point <= 0) {
+        *p++ = '0';
+        *p++ = '.';
+        for (int i = 0; i < -point; ++i)
+            *p++ = '0';
+        std::memcpy(p, digits, size_t(count));
+        p += count;
+    } else if (point >= count) {
+        std::memcpy(p, digits, size_t(count));
+        p += count;
+        for (int i = count; i < point; ++i)
+            *p++ = '0';
+        *p++ = '.';
+        *p++ = '0';
+    } else {
+        std::memcpy(p, digits, size_t(point));
+        p += point;
+        *p++ = '.';
+        std::memcpy(p, digits + point, size_t(count - point));
+        p += count - point;
+    }
+    return int(p - out);
+}
 
 SQLiteDriver::Rows SQLiteDriver::run(sqlite3 *db, const QString &sql, const QList<BoundValue> &values)
 {
@@ -482,8 +547,9 @@ QueryResult runToResult(sqlite3 *db, const QString &sql, const QHash<QString, QS
     std::vector<quint8> cellTypes;
     for (int c = 0; c < count; ++c)
         cellTypes.push_back(result.cellTypeIndex(c, QueryRowInfo::sharedType(columns.at(c).dataType)));
-    // Rows are made a batch at a time; the unused rest of the last batch goes at the end.
-    const qint64 batchRows = expectedRows > 0 ? std::min<qint64>(expectedRows, 65536) : 256;
+    // Rows are made a batch at a time (the first as large as the page, later ones as large as
+    // what came before); the unused rest of the last batch goes at the end.
+    qint64 batchRows = expectedRows > 0 ? std::min<qint64>(expectedRows, 1 << 20) : 256;
     QueryCellWriter writer = result.appendEmptyRows(0);
     qint64 row = 0, batchEnd = 0, batchStart = 0;
     for (;;) {
@@ -496,20 +562,19 @@ QueryResult runToResult(sqlite3 *db, const QString &sql, const QHash<QString, QS
             batchStart = row;
             writer = result.appendEmptyRows(batchRows);
             batchEnd = row + batchRows;
+            batchRows = std::max<qint64>(batchRows, row);
         }
         const qint64 at = row - batchStart;
         for (int c = 0; c < count; ++c) {
             const quint8 type = cellTypes[size_t(c)];
             switch (sqlite3_column_type(holder.stmt, c)) {
-            case SQLITE_INTEGER: {
-                char digits[24];
-                const char *start = integerText(sqlite3_column_int64(holder.stmt, c), digits + sizeof digits);
-                writer.writeText(at, c, DatabaseValue::Kind::String, start, size_t(digits + sizeof digits - start), type);
+            case SQLITE_INTEGER: writer.writeIntegerText(at, c, sqlite3_column_int64(holder.stmt, c), type); break;
+            case SQLITE_FLOAT: {
+                char text[32];
+                const int length = sqliteRealText(sqlite3_column_double(holder.stmt, c), text);
+                writer.writeText(at, c, DatabaseValue::Kind::String, text, size_t(length), type);
                 break;
             }
-            case SQLITE_FLOAT:
-                writer.writeText(at, c, DatabaseValue::Kind::String, QStringView(sqliteRealText(sqlite3_column_double(holder.stmt, c))), type);
-                break;
             case SQLITE_TEXT: {
                 const auto *text = reinterpret_cast<const char *>(sqlite3_column_text(holder.stmt, c));
                 writer.writeText(at, c, DatabaseValue::Kind::String, text, size_t(sqlite3_column_bytes(holder.stmt, c)), type);

@@ -7,17 +7,20 @@
 #include <QStringList>
 
 #include <cmath>
+#include <cstdlib>
 #include <vector>
 
 Q_DECLARE_LOGGING_CATEGORY(lcSQLite)
 
-// A real as SQLite prints it: shortest round trip, integral values with ".0".
+// A real as the driver shows it: the shortest digits that read back to the same number, in fixed
+// or exponent form (1e+05, 1e-04) whichever is shorter (fixed on a tie), and ".0" after a fixed
+// form without a point. Writes at most 32 characters to out; returns how many.
+int sqliteRealText(double value, char *out);
+
 inline QString sqliteRealText(double value)
 {
-    QString text = shortestDoubleText(value);
-    if (std::isfinite(value) && !text.contains(u'.') && !text.contains(u'e') && !text.contains(u'E'))
-        text += QStringLiteral(".0");
-    return text;
+    char text[32];
+    return QString::fromLatin1(text, sqliteRealText(value, text));
 }
 
 // The rows of one statement, each value in its storage class.
