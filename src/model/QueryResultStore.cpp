@@ -3,6 +3,10 @@
 #include <QByteArray>
 
 #include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
 #include <utility>
 
 using namespace query_store;
@@ -30,12 +34,90 @@ size_t payloadSize(quint8 state, std::string_view payload)
 
 } // namespace
 
+int query_store::realText(double value, char *out)
+{
+    char *p = out;
+    if (std::isnan(value)) {
+        std::memcpy(p, "nan", 3);
+        return 3;
+    }
+    if (std::isinf(value)) {
+        if (value < 0)
+            *p++ = '-';
+        std::memcpy(p, "inf", 3);
+        return int(p - out) + 3;
+    }
+    if (value == 0.0) {
+        std::memcpy(p, "0.0", 3);
+        return 3;
+    }
+    // The shortest digits; then fixed or exponent form, whichever is shorter (fixed on a tie).
+    // (The fixed form of to_chars would write the exact value, not these digits and zeros.)
+    char scientific[32];
+    const auto written = std::to_chars(scientific, scientific + sizeof scientific, value, std::chars_format::scientific);
+    const char *q = scientific;
+    if (*q == '-') {
+        *p++ = '-';
+        ++q;
+    }
+    char digits[24];
+    int count = 0;
+    for (; *q != 'e'; ++q) {
+        if (*q != '.')
+            digits[count++] = *q;
+    }
+    int exponent = 0;
+    std::from_chars(q[1] == '+' ? q + 2 : q + 1, written.ptr, exponent);
+    const int point = exponent + 1; // digits before the decimal point
+    const int exponentDigits = std::abs(exponent) >= 100 ? 3 : 2;
+    const int exponentLength = count + (count > 1 ? 1 : 0) + 2 + exponentDigits;
+    const int fixedLength = point <= 0 ? 2 - point + count : point >= count ? point : count + 1;
+    if (exponentLength < fixedLength) {
+        *p++ = digits[0];
+        if (count > 1) {
+            *p++ = '.';
+            std::memcpy(p, digits + 1, size_t(count - 1));
+            p += count - 1;
+        }
+        *p++ = 'e';
+        *p++ = exponent < 0 ? '-' : '+';
+        const int magnitude = std::abs(exponent);
+        if (exponentDigits == 3)
+            *p++ = char('0' + magnitude / 100);
+        *p++ = char('0' + magnitude / 10 % 10);
+        *p++ = char('0' + magnitude % 10);
+        return int(p - out);
+    }
+    if (point <= 0) {
+        *p++ = '0';
+        *p++ = '.';
+        for (int i = 0; i < -point; ++i)
+            *p++ = '0';
+        std::memcpy(p, digits, size_t(count));
+        p += count;
+    } else if (point >= count) {
+        std::memcpy(p, digits, size_t(count));
+        p += count;
+        for (int i = count; i < point; ++i)
+            *p++ = '0';
+        *p++ = '.';
+        *p++ = '0';
+    } else {
+        std::memcpy(p, digits, size_t(point));
+        p += point;
+        *p++ = '.';
+        std::memcpy(p, digits + point, size_t(count - point));
+        p += count - point;
+    }
+    return int(p - out);
+}
+
 qsizetype QueryResultStore::addColumn(const QString &name)
 {
     Column column;
     column.name = name;
     column.tags.assign(size_t(rowCount), emptyCellTag);
-    column.cellSlots.assign(size_t(rowCount), 0);
+    column.cellSlots.resize(size_t(rowCount));
     column.blocks.resize(size_t((rowCount + blockRows - 1) >> blockShift));
     columns.push_back(std::move(column));
     rebuildNameIndex();
@@ -68,7 +150,7 @@ void QueryResultStore::appendEmptyRows(qint64 count)
     const size_t blockCount = size_t((total + blockRows - 1) >> blockShift);
     for (Column &column : columns) {
         column.tags.resize(size_t(total), emptyCellTag);
-        column.cellSlots.resize(size_t(total), 0);
+        column.cellSlots.resize(size_t(total));
         if (!column.ownTypes.empty())
             column.ownTypes.resize(size_t(total));
         // A block that is full now gives back its spare room before the next one starts.
@@ -134,6 +216,10 @@ std::optional<DatabaseValue> QueryResultStore::valueAt(qint64 row, qsizetype col
     case quint8(K::Int64): return DatabaseValue::makeInt64(qint64(slot));
     case quint8(K::Double): return DatabaseValue::makeDouble(std::bit_cast<double>(slot));
     case integerTextState: return DatabaseValue::makeString(QString::number(qint64(slot)));
+    case realTextState: {
+        char text[32];
+        return DatabaseValue::makeString(QString::fromLatin1(text, realText(std::bit_cast<double>(slot), text)));
+    }
     case quint8(K::Date): return DatabaseValue::makeDate(std::bit_cast<double>(slot));
     case quint8(K::Array):
     case quint8(K::Object): return column.blocks[size_t(row >> blockShift)].values[size_t(slot)];

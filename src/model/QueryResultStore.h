@@ -12,6 +12,8 @@
 #include <bit>
 #include <cstring>
 #include <limits>
+#include <memory>
+#include <utility>
 #include <optional>
 #include <string>
 #include <vector>
@@ -31,6 +33,7 @@ constexpr qint64 blockRows = qint64(1) << blockShift;
 constexpr quint8 noValueState = 13;     // a cell whose value the driver did not have
 constexpr quint8 noCellState = 14;      // the row has no cell in this column
 constexpr quint8 integerTextState = 15; // a string: the decimal text of the integer in the slot
+constexpr quint8 realTextState = 16;    // a string: realText of the double in the slot
 // The high three bits: an index into the column's type parts, or this for a cell's own type part.
 constexpr quint8 ownTypeIndex = 7;
 constexpr int typePartCapacity = 7;
@@ -39,6 +42,11 @@ constexpr quint8 makeTag(quint8 state, quint8 type) { return quint8(state | (typ
 constexpr quint8 stateOf(quint8 tag) { return tag & 31; }
 constexpr quint8 typeOf(quint8 tag) { return tag >> 5; }
 constexpr quint8 emptyCellTag = makeTag(noCellState, 0);
+
+// The text of a real that a driver shows as text (SQLite): the shortest digits that read back to
+// the same number, in fixed or exponent form (1e+05, 1e-04) whichever is shorter (fixed on a
+// tie), and ".0" after a fixed form without a point. Writes at most 32 characters; returns how many.
+int realText(double value, char *out);
 
 // Whether the payload of a cell of this state is in its block's bytes, or in its value list.
 constexpr bool holdsBytes(quint8 state)
@@ -52,6 +60,25 @@ constexpr bool holdsValue(quint8 state)
     return state == quint8(DatabaseValue::Kind::Array) || state == quint8(DatabaseValue::Kind::Object);
 }
 
+// Leaves new elements uninitialised: a slot is only read once its tag says what it holds.
+template <typename T>
+struct UninitialisedAllocator : std::allocator<T> {
+    template <typename U>
+    struct rebind {
+        using other = UninitialisedAllocator<U>;
+    };
+    template <typename U>
+    void construct(U *place) noexcept
+    {
+        ::new (static_cast<void *>(place)) U;
+    }
+    template <typename U, typename... Args>
+    void construct(U *place, Args &&...args)
+    {
+        ::new (static_cast<void *>(place)) U(std::forward<Args>(args)...);
+    }
+};
+
 struct Block {
     std::string bytes;                 // varint length + bytes per text or byte string; 16 bytes per UUID
     std::vector<DatabaseValue> values; // arrays and objects
@@ -61,7 +88,7 @@ struct Block {
 struct Column {
     QString name;
     std::vector<quint8> tags;
-    std::vector<quint64> cellSlots;
+    std::vector<quint64, UninitialisedAllocator<quint64>> cellSlots;
     std::vector<Block> blocks;
     std::array<QueryCellTypeRef, typePartCapacity> types{};
     int typeCount = 0;
@@ -141,6 +168,11 @@ public:
     void writeIntegerText(qint64 row, qsizetype column, qint64 value, quint8 type)
     {
         put(row, column, query_store::integerTextState, type, quint64(value));
+    }
+    // A string holding realText of value, kept as the number until it is read.
+    void writeRealText(qint64 row, qsizetype column, double value, quint8 type)
+    {
+        put(row, column, query_store::realTextState, type, std::bit_cast<quint64>(value));
     }
     void writeDouble(qint64 row, qsizetype column, double value, quint8 type)
     {

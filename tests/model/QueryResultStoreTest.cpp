@@ -139,6 +139,13 @@ TEST(QueryResultStore, EveryValueCaseReadsBackThroughEveryView)
         textWriter.writeIntegerText(i, 0, integers[i], textType);
     for (qsizetype i = 0; i < qsizetype(std::size(integers)); ++i)
         expectCell(texts, i, 0, DatabaseValue::makeString(QString::number(integers[i])), QStringLiteral("text"));
+    // Reals the same way, with their shortest text.
+    QueryCellWriter realWriter = texts.appendEmptyRows(2);
+    realWriter.writeRealText(0, 0, 1.0, textType);
+    realWriter.writeRealText(1, 0, -2.5e-7, textType);
+    expectCell(texts, qsizetype(std::size(integers)), 0, DatabaseValue::makeString(QStringLiteral("1.0")), QStringLiteral("text"));
+    expectCell(texts, qsizetype(std::size(integers)) + 1, 0, DatabaseValue::makeString(QStringLiteral("-2.5e-07")),
+               QStringLiteral("text"));
 }
 
 TEST(QueryResultStore, RowsYieldOnlyTheirOwnCellsInColumnOrder)

@@ -13,8 +13,6 @@
 #include <sqlite3.h>
 
 #include <algorithm>
-#include <charconv>
-#include <cstring>
 #include <cmath>
 #include <string>
 
@@ -421,84 +419,6 @@ SQLiteDriver::BoundValue columnValue(sqlite3_stmt *stmt, int c)
 
 } // namespace
 
-int sqliteRealText(double value, char *out)
-{
-    char *p = out;
-    if (std::isnan(value)) {
-        std::memcpy(p, "nan", 3);
-        return 3;
-    }
-    if (std::isinf(value)) {
-        if (value < 0)
-            *p++ = '-';
-        std::memcpy(p, "inf", 3);
-        return int(p - out) + 3;
-    }
-    if (value == 0.0) {
-        std::memcpy(p, "0.0", 3);
-        return 3;
-    }
-    // The shortest digits; then fixed or exponent form, whichever is shorter (fixed on a tie).
-    // (The fixed form of to_chars would write the exact value, not these digits and zeros.)
-    char scientific[32];
-    const auto written = std::to_chars(scientific, scientific + sizeof scientific, value, std::chars_format::scientific);
-    const char *q = scientific;
-    if (*q == '-') {
-        *p++ = '-';
-        ++q;
-    }
-    char digits[24];
-    int count = 0;
-    for (; *q != 'e'; ++q) {
-        if (*q != '.')
-            digits[count++] = *q;
-    }
-    int exponent = 0;
-    std::from_chars(q[1] == '+' ? q + 2 : q + 1, written.ptr, exponent);
-    const int point = exponent + 1; // digits before the decimal point
-    const int exponentDigits = std::abs(exponent) >= 100 ? 3 : 2;
-    const int exponentLength = count + (count > 1 ? 1 : 0) + 2 + exponentDigits;
-    const int fixedLength = point <= 0 ? 2 - point + count : point >= count ? point : count + 1;
-    if (exponentLength < fixedLength) {
-        *p++ = digits[0];
-        if (count > 1) {
-            *p++ = '.';
-            std::memcpy(p, digits + 1, size_t(count - 1));
-            p += count - 1;
-        }
-        *p++ = 'e';
-        *p++ = exponent < 0 ? '-' : '+';
-        const int magnitude = std::abs(exponent);
-        if (exponentDigits == 3)
-            *p++ = char('0' + magnitude / 100);
-        *p++ = char('0' + magnitude / 10 % 10);
-        *p++ = char('0' + magnitude % 10);
-        return int(p - out);
-    }
-    if (point <= 0) {
-        *p++ = '0';
-        *p++ = '.';
-        for (int i = 0; i < -point; ++i)
-            *p++ = '0';
-        std::memcpy(p, digits, size_t(count));
-        p += count;
-    } else if (point >= count) {
-        std::memcpy(p, digits, size_t(count));
-        p += count;
-        for (int i = count; i < point; ++i)
-            *p++ = '0';
-        *p++ = '.';
-        *p++ = '0';
-    } else {
-        std::memcpy(p, digits, size_t(point));
-        p += point;
-        *p++ = '.';
-        std::memcpy(p, digits + point, size_t(count - point));
-        p += count - point;
-    }
-    return int(p - out);
-}
-
 SQLiteDriver::Rows SQLiteDriver::run(sqlite3 *db, const QString &sql, const QList<BoundValue> &values)
 {
     StatementHolder holder;
@@ -569,12 +489,7 @@ QueryResult runToResult(sqlite3 *db, const QString &sql, const QHash<QString, QS
             const quint8 type = cellTypes[size_t(c)];
             switch (sqlite3_column_type(holder.stmt, c)) {
             case SQLITE_INTEGER: writer.writeIntegerText(at, c, sqlite3_column_int64(holder.stmt, c), type); break;
-            case SQLITE_FLOAT: {
-                char text[32];
-                const int length = sqliteRealText(sqlite3_column_double(holder.stmt, c), text);
-                writer.writeText(at, c, DatabaseValue::Kind::String, text, size_t(length), type);
-                break;
-            }
+            case SQLITE_FLOAT: writer.writeRealText(at, c, sqlite3_column_double(holder.stmt, c), type); break;
             case SQLITE_TEXT: {
                 const auto *text = reinterpret_cast<const char *>(sqlite3_column_text(holder.stmt, c));
                 writer.writeText(at, c, DatabaseValue::Kind::String, text, size_t(sqlite3_column_bytes(holder.stmt, c)), type);

@@ -2,25 +2,21 @@
 
 #include "drivers/sql/SQLStatementSplitter.h"
 #include "drivers/sqlite/SQLiteDriver.h"
+#include "model/QueryResultStore.h"
 
 #include <QLoggingCategory>
 #include <QStringList>
 
 #include <cmath>
-#include <cstdlib>
 #include <vector>
 
 Q_DECLARE_LOGGING_CATEGORY(lcSQLite)
 
-// A real as the driver shows it: the shortest digits that read back to the same number, in fixed
-// or exponent form (1e+05, 1e-04) whichever is shorter (fixed on a tie), and ".0" after a fixed
-// form without a point. Writes at most 32 characters to out; returns how many.
-int sqliteRealText(double value, char *out);
-
+// A real as the driver shows it (query_store::realText).
 inline QString sqliteRealText(double value)
 {
     char text[32];
-    return QString::fromLatin1(text, sqliteRealText(value, text));
+    return QString::fromLatin1(text, query_store::realText(value, text));
 }
 
 // The rows of one statement, each value in its storage class.

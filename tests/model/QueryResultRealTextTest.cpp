@@ -1,17 +1,28 @@
 #include "support/QStringPrinting.h"
 
-#include "drivers/sqlite/SQLiteRows.h"
+#include "model/QueryResultStore.h"
 
 #include <QLocale>
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 #include <limits>
 #include <random>
 
-// Reals are written as text while the rows are stepped; the text is Qt's shortest form.
-TEST(SQLiteRealText, ShortestFormWithAPointOnFixedForms)
+namespace {
+
+QString realText(double value)
+{
+    char text[32];
+    return QString::fromLatin1(text, query_store::realText(value, text));
+}
+
+} // namespace
+
+// Reals a driver shows as text (SQLite) keep their number; the text is Qt's shortest form.
+TEST(QueryResultRealText, ShortestFormWithAPointOnFixedForms)
 {
     const struct {
         double value;
@@ -25,7 +36,7 @@ TEST(SQLiteRealText, ShortestFormWithAPointOnFixedForms)
         {std::numeric_limits<double>::infinity(), "inf"}, {-std::numeric_limits<double>::infinity(), "-inf"},
     };
     for (const auto &c : cases)
-        EXPECT_EQ(sqliteRealText(c.value), QString::fromLatin1(c.text)) << c.text;
+        EXPECT_EQ(realText(c.value), QString::fromLatin1(c.text)) << c.text;
 
     // Against Qt's own shortest form over many magnitudes and bit patterns.
     std::mt19937_64 random(7);
@@ -40,6 +51,6 @@ TEST(SQLiteRealText, ShortestFormWithAPointOnFixedForms)
         QString expected = QString::number(value, 'g', QLocale::FloatingPointShortest);
         if (std::isfinite(value) && !expected.contains(u'.') && !expected.contains(u'e'))
             expected += QStringLiteral(".0");
-        ASSERT_EQ(sqliteRealText(value), expected) << value;
+        ASSERT_EQ(realText(value), expected) << value;
     }
 }
