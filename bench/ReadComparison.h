@@ -31,7 +31,7 @@ struct ReadMeasure {
     double heldBytes = 0;
 };
 
-// Measures one read: start() before it, held() while its result is alive, stop() after.
+// Measures one read: start() before it, stop() once it has its result, while that is still alive.
 class ReadMeter {
 public:
     void start()
@@ -41,13 +41,14 @@ public:
         m_baseline = statusBytes("VmRSS:");
         m_start = std::chrono::steady_clock::now();
     }
-    void held() { m_held = statusBytes("VmRSS:") - m_baseline; }
     ReadMeasure stop() const
     {
         ReadMeasure measure;
         measure.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - m_start).count();
         measure.peakBytes = statusBytes("VmHWM:") - m_baseline;
-        measure.heldBytes = m_held;
+        // What the read freed on its way (the client's buffers inside a driver) is given back first.
+        malloc_trim(0);
+        measure.heldBytes = statusBytes("VmRSS:") - m_baseline;
         return measure;
     }
 
@@ -72,7 +73,7 @@ struct ReadRounds {
     std::vector<ReadMeasure> plain;
 };
 
-// Alternates the two reads; each gets a meter to start, mark and stop.
+// Alternates the two reads; each gets a meter to start and stop.
 inline ReadRounds alternateRounds(int rounds, const std::function<ReadMeasure(ReadMeter &)> &driverRead,
                                   const std::function<ReadMeasure(ReadMeter &)> &plainRead)
 {

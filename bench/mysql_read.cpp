@@ -62,16 +62,15 @@ MYSQL *plainConnection(const QProcessEnvironment &env, const QString &database)
         }
     }
     benchmark::DoNotOptimize(touched);
-    meter.held();
+    const ReadMeasure measure = meter.stop();
     mysql_free_result(result);
-    return meter.stop();
+    return measure;
 }
 
 [[gnu::noinline]] ReadMeasure driverRead(ReadMeter &meter, MySQLDriver &driver, int rowCount)
 {
     meter.start();
     QueryResult result = driver.findDocuments("rows_read", std::nullopt, {}, 0, rowCount, std::nullopt, true);
-    meter.held();
     const ReadMeasure measure = meter.stop();
     if (result.totalCount != rowCount)
         std::fprintf(stderr, "mysql_read: expected %d rows, got %lld\n", rowCount, (long long)result.totalCount);

@@ -45,16 +45,15 @@ QString serverUrl()
         }
     }
     benchmark::DoNotOptimize(touched);
-    meter.held();
+    const ReadMeasure measure = meter.stop();
     PQclear(result);
-    return meter.stop();
+    return measure;
 }
 
 [[gnu::noinline]] ReadMeasure driverRead(ReadMeter &meter, PostgreSQLDriver &driver, const QString &table, int rowCount)
 {
     meter.start();
     QueryResult result = driver.findDocuments(table, std::nullopt, {}, 0, rowCount, std::nullopt, true);
-    meter.held();
     const ReadMeasure measure = meter.stop();
     if (result.totalCount != rowCount)
         std::fprintf(stderr, "pg_read: expected %d rows, got %lld\n", rowCount, (long long)result.totalCount);

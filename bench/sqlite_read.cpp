@@ -50,16 +50,15 @@ void exec(sqlite3 *db, const char *sql)
         }
     }
     benchmark::DoNotOptimize(touched);
-    meter.held();
+    const ReadMeasure measure = meter.stop();
     sqlite3_finalize(stmt);
-    return meter.stop();
+    return measure;
 }
 
 [[gnu::noinline]] ReadMeasure driverRead(ReadMeter &meter, SQLiteDriver &driver, int rowCount)
 {
     meter.start();
     QueryResult result = driver.findDocuments("rows_read", std::nullopt, {}, 0, rowCount, std::nullopt, true);
-    meter.held();
     const ReadMeasure measure = meter.stop();
     if (result.totalCount != rowCount)
         std::fprintf(stderr, "sqlite_read: expected %d rows, got %lld\n", rowCount, (long long)result.totalCount);

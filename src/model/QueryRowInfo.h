@@ -97,7 +97,7 @@ using QueryCellTypeRef = QExplicitlySharedDataPointer<QueryCellType>;
 // shared between the cells of a column.
 class QueryRowInfo {
 public:
-    // The type part for cells of one column: made once per column, passed to every cell of it.
+    // A type part to share: made once per column, passed to every cell of it.
     static QueryCellTypeRef sharedType(const QString &dataType, const std::optional<QString> &format = std::nullopt);
     QueryRowInfo(std::optional<DatabaseValue> &&value, const QueryCellTypeRef &type)
         : m_value(std::move(value)), m_type(type)

@@ -11,31 +11,6 @@ const QStringList names{QStringLiteral("a"), QStringLiteral("b"), QStringLiteral
 
 } // namespace
 
-TEST(ColumnMapFromValues, SameMapAsInsertingInOrder)
-{
-    struct Case {
-        QStringList keys;
-        QList<int> values;
-    };
-    const Case cases[] = {
-        {names, {1, 2, 3}},
-        {names, {1, 2}}, // a shorter row has no entry for the last key
-        {names, {}},
-        {{QStringLiteral("k"), QStringLiteral("x"), QStringLiteral("k")}, {1, 2, 3}}, // the later value wins
-    };
-    for (const Case &c : cases) {
-        ColumnMap<int> inserted(c.keys);
-        for (qsizetype i = 0; i < c.values.size(); ++i)
-            inserted.insert(c.keys.at(i), c.values.at(i));
-        const ColumnMap<int> built = ColumnMap<int>::fromValues(c.keys, QList<int>(c.values));
-        EXPECT_EQ(built, inserted);
-        EXPECT_EQ(built.keys(), inserted.keys());
-        EXPECT_EQ(built.values(), inserted.values());
-        for (const QString &key : c.keys)
-            EXPECT_EQ(built.value(key), inserted.value(key)) << key.toStdString();
-    }
-}
-
 TEST(QueryRowInfoSharedType, ReadsLikeTheTextConstructor)
 {
     const QueryCellTypeRef type = QueryRowInfo::sharedType(QStringLiteral("int4"), QStringLiteral("binary"));

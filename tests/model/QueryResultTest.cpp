@@ -31,10 +31,10 @@ QueryResult resultWith(const QStringList &columns, const QList<QueryRowCells> &r
 
 } // namespace
 
-TEST(ColumnMapTest, SharedKeysAndDivergingRows)
+TEST(ColumnMapTest, InsertionOrderReplaceAndRemove)
 {
     const QStringList names{"a", "b", "c"};
-    ColumnMap<int> inOrder(names);
+    ColumnMap<int> inOrder;
     inOrder.insert(QStringLiteral("a"), 1);
     inOrder.insert(QStringLiteral("b"), 2);
     inOrder.insert(QStringLiteral("c"), 3);
@@ -42,18 +42,16 @@ TEST(ColumnMapTest, SharedKeysAndDivergingRows)
     EXPECT_EQ(inOrder.value(QStringLiteral("b")), 2);
 
     // A row that skips a column and adds another still maps every key to its own value.
-    ColumnMap<int> diverging(names);
+    ColumnMap<int> diverging;
     diverging.insert(QStringLiteral("a"), 10);
     diverging.insert(QStringLiteral("c"), 30);
     diverging.insert(QStringLiteral("z"), 99);
     EXPECT_EQ(diverging.keys(), (QStringList{"a", "c", "z"}));
     EXPECT_FALSE(diverging.contains(QStringLiteral("b")));
     EXPECT_EQ(diverging.value(QStringLiteral("z")), 99);
-    EXPECT_EQ(names, (QStringList{"a", "b", "c"})) << "the shared list must never change";
 
     // Repeated names (SELECT a.id, b.id): the later value wins, the key stays once.
-    const QStringList repeated{"id", "id", "x"};
-    ColumnMap<int> duplicate(repeated);
+    ColumnMap<int> duplicate;
     duplicate.insert(QStringLiteral("id"), 1);
     duplicate.insert(QStringLiteral("id"), 2);
     duplicate.insert(QStringLiteral("x"), 3);
@@ -68,7 +66,7 @@ TEST(ColumnMapTest, SharedKeysAndDivergingRows)
     EXPECT_FALSE(replaced.remove(QStringLiteral("k")));
     EXPECT_TRUE(replaced.isEmpty());
 
-    ColumnMap<int> partial(names);
+    ColumnMap<int> partial;
     partial.insert(QStringLiteral("a"), 1);
     partial.insert(QStringLiteral("b"), 2);
     EXPECT_TRUE(partial.remove(QStringLiteral("a")));

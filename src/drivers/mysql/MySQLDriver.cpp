@@ -429,19 +429,21 @@ QueryResult assembleRows(MySQLResult *result, const QList<QueryColumnInfo> &colu
     }
     // The stored rows are walked once (the connector links them), then decoded in stretches,
     // large results by a few threads.
+    // Lengths as 32 bits: no packet, so no cell, is larger.
     const size_t fieldCount = size_t(result->fields().size());
     std::vector<char **> rowData;
-    std::vector<unsigned long> lengths;
+    std::vector<quint32> lengths;
     rowData.reserve(size_t(result->rowCount()));
     lengths.reserve(size_t(result->rowCount()) * fieldCount);
     while (result->next()) {
         rowData.push_back(result->rowData());
-        lengths.insert(lengths.end(), result->lengths(), result->lengths() + fieldCount);
+        for (size_t f = 0; f < fieldCount; ++f)
+            lengths.push_back(quint32(result->lengths()[f]));
     }
     out.appendRowsInStretches(qint64(rowData.size()), [&](qint64 first, qint64 last, QueryCellWriter &writer) {
         for (qint64 r = first; r < last; ++r) {
             char **cellData = rowData[size_t(r)];
-            const unsigned long *cellLengths = lengths.data() + size_t(r) * fieldCount;
+            const quint32 *cellLengths = lengths.data() + size_t(r) * fieldCount;
             for (qsizetype c = 0; c < width; ++c) {
                 const int source = sources[size_t(c)];
                 const CellTypes &types = cellTypes[size_t(c)];
