@@ -48,6 +48,25 @@ constexpr quint8 emptyCellTag = makeTag(noCellState, 0);
 // tie), and ".0" after a fixed form without a point. Writes at most 32 characters; returns how many.
 int realText(double value, char *out);
 
+// The integer whose decimal text (QString::number) is exactly these characters, if any.
+inline std::optional<qint64> canonicalInteger(const char *text, size_t size)
+{
+    const bool negative = size > 0 && text[0] == '-';
+    const size_t first = negative ? 1 : 0;
+    if (size == first || size - first > 19 || (text[first] == '0' && (size - first > 1 || negative)))
+        return std::nullopt;
+    quint64 magnitude = 0;
+    for (size_t i = first; i < size; ++i) {
+        const unsigned digit = unsigned(text[i]) - unsigned('0');
+        if (digit > 9)
+            return std::nullopt;
+        magnitude = magnitude * 10 + digit; // 19 digits cannot overflow 64 bits
+    }
+    if (magnitude > quint64(std::numeric_limits<qint64>::max()) + (negative ? 1 : 0))
+        return std::nullopt;
+    return negative ? qint64(0 - magnitude) : qint64(magnitude);
+}
+
 // Whether the payload of a cell of this state is in its block's bytes, or in its value list.
 constexpr bool holdsBytes(quint8 state)
 {
@@ -168,6 +187,15 @@ public:
     void writeIntegerText(qint64 row, qsizetype column, qint64 value, quint8 type)
     {
         put(row, column, query_store::integerTextState, type, quint64(value));
+    }
+    // A string; when it is exactly the decimal text of an integer ("-12", not "012" or "+1") it
+    // is kept as that number.
+    void writeTextOfInteger(qint64 row, qsizetype column, const char *utf8, size_t size, quint8 type)
+    {
+        if (const std::optional<qint64> value = query_store::canonicalInteger(utf8, size))
+            writeIntegerText(row, column, *value, type);
+        else
+            writeText(row, column, DatabaseValue::Kind::String, utf8, size, type);
     }
     // A string holding realText of value, kept as the number until it is read.
     void writeRealText(qint64 row, qsizetype column, double value, quint8 type)

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <limits>
 
 namespace {
@@ -139,6 +140,19 @@ TEST(QueryResultStore, EveryValueCaseReadsBackThroughEveryView)
         textWriter.writeIntegerText(i, 0, integers[i], textType);
     for (qsizetype i = 0; i < qsizetype(std::size(integers)); ++i)
         expectCell(texts, i, 0, DatabaseValue::makeString(QString::number(integers[i])), QStringLiteral("text"));
+    // Texts an integer column sent read back exactly as sent, whether kept as numbers or not.
+    const char *sent[] = {"0", "-0", "007", "+1", "123", "-9223372036854775808", "9223372036854775807",
+                          "9223372036854775808", "", "12a", "1e3"};
+    QueryResult sentTexts(columnsNamed({QStringLiteral("v")}));
+    const quint8 sentType = sentTexts.cellTypeIndex(0, QueryRowInfo::sharedType(QStringLiteral("text")));
+    QueryCellWriter sentWriter = sentTexts.appendEmptyRows(std::size(sent));
+    for (qsizetype i = 0; i < qsizetype(std::size(sent)); ++i)
+        sentWriter.writeTextOfInteger(i, 0, sent[i], std::strlen(sent[i]), sentType);
+    for (qsizetype i = 0; i < qsizetype(std::size(sent)); ++i)
+        expectCell(sentTexts, i, 0, DatabaseValue::makeString(QString::fromLatin1(sent[i])), QStringLiteral("text"));
+    EXPECT_EQ(query_store::canonicalInteger("-12", 3), -12);
+    EXPECT_FALSE(query_store::canonicalInteger("007", 3));
+
     // Reals the same way, with their shortest text.
     QueryCellWriter realWriter = texts.appendEmptyRows(2);
     realWriter.writeRealText(0, 0, 1.0, textType);

@@ -406,9 +406,15 @@ QueryResult assembleRows(MySQLResult *result, const QList<QueryColumnInfo> &colu
     sources.reserve(size_t(width));
     for (const QueryColumnInfo &column : columns)
         sources.push_back(result->fieldIndex(column.name));
-    std::vector<bool> binary;
-    for (const MySQLField &field : result->fields())
-        binary.push_back(field.binary);
+    // How each field's cells are written: as bytes, as text, or as text that integer types
+    // send as plain decimal digits (kept as numbers when they are exactly that).
+    enum class CellForm { bytes, text, integerText };
+    std::vector<CellForm> forms;
+    for (const MySQLField &field : result->fields()) {
+        const bool integer = field.type == 1 || field.type == 2 || field.type == 3 || field.type == 8 || field.type == 9
+            || field.type == 13;
+        forms.push_back(field.binary ? CellForm::bytes : integer ? CellForm::integerText : CellForm::text);
+    }
     // One type part per kind of cell: text, bytes, NULL, and the column's own for a column the
     // result lacks.
     struct CellTypes {
@@ -451,8 +457,10 @@ QueryResult assembleRows(MySQLResult *result, const QList<QueryColumnInfo> &colu
                     writer.writeNoValue(r, c, types.missing);
                 else if (!cellData[source])
                     writer.writeNoValue(r, c, types.nil);
-                else if (binary[size_t(source)])
+                else if (forms[size_t(source)] == CellForm::bytes)
                     writer.writeData(r, c, cellData[source], cellLengths[source], types.data);
+                else if (forms[size_t(source)] == CellForm::integerText)
+                    writer.writeTextOfInteger(r, c, cellData[source], cellLengths[source], types.text);
                 else
                     writer.writeText(r, c, DatabaseValue::Kind::String, cellData[source], cellLengths[source], types.text);
             }
