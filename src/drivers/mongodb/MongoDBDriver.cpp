@@ -309,13 +309,12 @@ QueryResult MongoDBDriver::findDocuments(const QString &table, const std::option
     const bson_t *document = nullptr;
     while (mongoc_cursor_next(cursor.get(), &document)) {
         const MongoFormattedDocumentPayload payload = MongoDBWrapper::formatDocument(document);
-        result.rows.append(MongoDBConversion::makeDocumentRow(payload, document));
-        result.rawRows.append(MongoDBConversion::convertDocument(document));
+        result.appendRow(MongoDBConversion::makeDocumentRow(payload, document));
     }
     bson_error_t error;
     if (mongoc_cursor_error(cursor.get(), &error))
         throwClientError(error);
-    result.totalCount = result.rows.size();
+    result.totalCount = result.rowCount();
     return result;
 }
 
@@ -434,18 +433,16 @@ QList<QueryResult> MongoDBDriver::executeRawQuery(const QString &query, const st
     requireConnection();
     const QString message = QStringLiteral("MongoDB uses document-based queries, not SQL");
     const QString note = QStringLiteral("Use the collection browser or aggregation pipeline for MongoDB queries");
-    QueryResult result;
     const QString names[] = {QStringLiteral("message"), QStringLiteral("query"), QStringLiteral("note")};
     const QString texts[] = {message, query, note};
-    QueryRowMap row;
-    QueryRawRowMap rawRow;
+    QList<QueryColumnInfo> columns;
+    QueryRowCells row;
     for (int i = 0; i < 3; ++i) {
-        result.columns.append(QueryColumnInfo{names[i], QStringLiteral("String"), std::nullopt, i});
+        columns.append(QueryColumnInfo{names[i], QStringLiteral("String"), std::nullopt, i});
         row.insert(names[i], QueryRowInfo(DatabaseValue::makeString(texts[i]), QStringLiteral("String")));
-        rawRow.insert(names[i], DatabaseValue::makeString(texts[i]));
     }
-    result.rows.append(row);
-    result.rawRows.append(rawRow);
+    QueryResult result(columns);
+    result.appendRow(row);
     result.totalCount = 1;
     return {result};
 }

@@ -105,6 +105,15 @@ protected:
     MongoDBDriver driver;
 };
 
+// How a field cell is shown: the display form its metadata carries (the cell's value is the field's own).
+QString shown(const QueryResult &page, qint64 row, const QString &field)
+{
+    const std::optional<QueryRowInfo> cell = page.cell(row, field);
+    if (!cell || !cell->metadata() || !cell->metadata()->fieldPayload())
+        return QStringLiteral("(no display form)");
+    return cell->metadata()->fieldPayload()->formattedValue.value;
+}
+
 } // namespace
 
 TEST_F(MongoDBDriverTest, ConnectsWithAPingAndReportsTheServerVersion)
@@ -268,13 +277,14 @@ TEST_F(MongoDBDriverTest, FindsAFilteredSortedPage)
 
     const QueryResult page = driver.findDocuments("people", std::nullopt, rawQuery(R"({"age": {"$gt": 25}})"), 1, 2, QStringLiteral("age"), false);
     ASSERT_EQ(page.totalCount, 2);
-    ASSERT_EQ(page.rows.size(), 2);
-    EXPECT_EQ(page.cell(0, "age")->value(), DatabaseValue::makeString("40"));
-    EXPECT_EQ(page.cell(1, "age")->value(), DatabaseValue::makeString("30"));
+    ASSERT_EQ(page.rowCount(), 2);
+    EXPECT_EQ(shown(page, 0, "age"), "40");
+    EXPECT_EQ(shown(page, 1, "age"), "30");
+    EXPECT_EQ(page.cell(0, "age")->value(), DatabaseValue::makeInt(40));
     EXPECT_EQ(page.cell(0, "age")->dataType(), "Int32");
-    EXPECT_EQ(page.rawRows[0].value("age"), std::optional<DatabaseValue>(DatabaseValue::makeInt(40)));
-    EXPECT_EQ(page.rawRows[0].value("name"), std::optional<DatabaseValue>(DatabaseValue::makeString("p40")));
-    EXPECT_TRUE(page.columns.isEmpty());
+    EXPECT_EQ(page.rawRows()[0].value("age"), std::optional<DatabaseValue>(DatabaseValue::makeInt(40)));
+    EXPECT_EQ(page.rawRows()[0].value("name"), std::optional<DatabaseValue>(DatabaseValue::makeString("p40")));
+    EXPECT_TRUE(page.columns().isEmpty());
 
     const std::vector<BsonDocument> finds = server.commands("find");
     ASSERT_EQ(finds.size(), 1u);
@@ -286,7 +296,7 @@ TEST_F(MongoDBDriverTest, FindsAFilteredSortedPage)
     EXPECT_EQ(member(finds[0], "$db"), R"({ "$db" : "testdb" })");
 
     const QueryResult ascending = driver.findDocuments("people", std::nullopt, {}, 0, 2, QStringLiteral("age"), true);
-    EXPECT_EQ(ascending.rawRows[0].value("age"), std::optional<DatabaseValue>(DatabaseValue::makeInt(10)));
+    EXPECT_EQ(ascending.rawRows()[0].value("age"), std::optional<DatabaseValue>(DatabaseValue::makeInt(10)));
     EXPECT_EQ(member(server.commands("find")[1], "sort"), R"({ "sort" : { "age" : { "$numberInt" : "1" } } })");
 
     // No text, an empty text, or other keys: the whole collection, with no sort sent.
@@ -336,7 +346,7 @@ TEST_F(MongoDBDriverTest, ReadsPagesLargerThanOneBatchAndShowsEveryDocument)
     connect();
     const QueryResult page = driver.findDocuments("many", std::nullopt, {}, 0, 120, std::nullopt, true);
     EXPECT_EQ(page.totalCount, 120);
-    EXPECT_EQ(page.rawRows.last().value("i"), std::optional<DatabaseValue>(DatabaseValue::makeInt(119)));
+    EXPECT_EQ(page.rawRows().last().value("i"), std::optional<DatabaseValue>(DatabaseValue::makeInt(119)));
     EXPECT_FALSE(server.commands("getMore").empty());
 }
 
@@ -348,10 +358,10 @@ TEST_F(MongoDBDriverTest, MakesRowsWithDisplayPayloadsAndTheRealId)
     server.insertJSON("testdb", "mixed", R"({"_id": "5f1f0e2a9c1d4b3a2e1f0a9b"})");
     connect();
     const QueryResult page = all("mixed");
-    ASSERT_EQ(page.rows.size(), 4);
+    ASSERT_EQ(page.rowCount(), 4);
 
-    const QueryRowInfo *document = page.cell(0, "__formattedDocument");
-    ASSERT_NE(document, nullptr);
+    const std::optional<QueryRowInfo> document = page.cell(0, "__formattedDocument");
+    ASSERT_TRUE(document);
     EXPECT_EQ(document->dataType(), "FormattedDocument");
     ASSERT_TRUE(document->metadata() && document->metadata()->documentPayload());
     const MongoFormattedDocumentPayload &payload = *document->metadata()->documentPayload();
@@ -361,19 +371,19 @@ TEST_F(MongoDBDriverTest, MakesRowsWithDisplayPayloadsAndTheRealId)
         << payload.jsonString.toStdString();
     EXPECT_EQ(page.cell(0, "_id")->value(), DatabaseValue::makeObjectID("5f1f0e2a9c1d4b3a2e1f0a9b"));
     EXPECT_EQ(page.cell(0, "_id")->dataType(), "ObjectId");
-    EXPECT_EQ(page.cell(0, "when")->value(), DatabaseValue::makeString("2024-03-05T14:07:09Z"));
+    EXPECT_EQ(shown(page, 0, "when"), "2024-03-05T14:07:09Z");
     EXPECT_EQ(page.cell(0, "when")->dataType(), "Date");
-    EXPECT_EQ(page.cell(0, "blob")->value(), DatabaseValue::makeString("Binary.createFromBase64(AQID,  generic)"));
+    EXPECT_EQ(shown(page, 0, "blob"), "Binary.createFromBase64(AQID,  generic)");
     ASSERT_TRUE(page.cell(0, "inner")->metadata()->fieldPayload());
     EXPECT_EQ(page.cell(0, "inner")->metadata()->fieldPayload()->nestedFields->at(0).formattedValue.value,
               "RegularExpression(pattern: \"a\", options: \"\")");
-    EXPECT_EQ(page.rawRows[0].value("blob"), std::optional<DatabaseValue>(DatabaseValue::makeData(QByteArray("\x01\x02\x03"))));
-    ASSERT_TRUE(page.rawRows[0].contains("inner"));
-    EXPECT_FALSE(page.rawRows[0].value("inner")->has_value()); // a regular expression has no cell value
+    EXPECT_EQ(page.rawRows()[0].value("blob"), std::optional<DatabaseValue>(DatabaseValue::makeData(QByteArray("\x01\x02\x03"))));
+    ASSERT_TRUE(page.rawRows()[0].contains("inner"));
+    EXPECT_FALSE(page.rawRows()[0].value("inner")->has_value()); // a regular expression has no cell value
 
     EXPECT_EQ(page.cell(1, "_id")->value(), DatabaseValue::makeInt(42));
     EXPECT_EQ(page.cell(1, "_id")->dataType(), "Int32");
-    EXPECT_EQ(page.rawRows[1].value("price"), std::optional<DatabaseValue>(DatabaseValue::makeDecimalString("1.50")));
+    EXPECT_EQ(page.rawRows()[1].value("price"), std::optional<DatabaseValue>(DatabaseValue::makeDecimalString("1.50")));
     EXPECT_EQ(page.cell(2, "_id")->value(), DatabaseValue::makeUuid(QUuid("12345678-9012-3456-7890-123456789012")));
     EXPECT_EQ(page.cell(3, "_id")->value(), DatabaseValue::makeString("5f1f0e2a9c1d4b3a2e1f0a9b"));
 }
@@ -493,16 +503,16 @@ TEST_F(MongoDBDriverTest, DeletesByTheRealIdOfAnyType)
     for (const QString &kind : order) {
         const QueryResult page = all("ids");
         qint64 row = -1;
-        for (qint64 i = 0; i < page.rawRows.size(); ++i) {
-            if (page.rawRows[i].value("kind") == std::optional<DatabaseValue>(DatabaseValue::makeString(kind)))
+        for (qint64 i = 0; i < page.rawRows().size(); ++i) {
+            if (page.rawRows()[i].value("kind") == std::optional<DatabaseValue>(DatabaseValue::makeString(kind)))
                 row = i;
         }
         ASSERT_GE(row, 0) << kind.toStdString();
-        const qsizetype before = page.rows.size();
+        const qsizetype before = page.rowCount();
         driver.deleteDocument("ids", std::nullopt, recordOf(page, row));
         const QueryResult after = all("ids");
-        EXPECT_EQ(after.rows.size(), before - 1) << kind.toStdString();
-        for (const QueryRawRowMap &remaining : after.rawRows)
+        EXPECT_EQ(after.rowCount(), before - 1) << kind.toStdString();
+        for (const QueryRawRowMap remaining : after.rawRows())
             EXPECT_NE(remaining.value("kind"), std::optional<DatabaseValue>(DatabaseValue::makeString(kind)));
     }
     const std::vector<BsonDocument> deletes = server.commands("delete");
@@ -532,8 +542,8 @@ TEST_F(MongoDBDriverTest, WritesAddressAnEmbeddedDocumentIdAsStored)
     server.insertJSON("testdb", "keyed", R"({"_id": {"zone": "us", "key": {"y": 2, "x": 1}, "at": 7}, "name": "b"})");
     connect();
     const auto rowNamed = [&](const QueryResult &page, const QString &name) {
-        for (qint64 i = 0; i < page.rawRows.size(); ++i) {
-            if (page.rawRows[i].value("name") == std::optional<DatabaseValue>(DatabaseValue::makeString(name)))
+        for (qint64 i = 0; i < page.rawRows().size(); ++i) {
+            if (page.rawRows()[i].value("name") == std::optional<DatabaseValue>(DatabaseValue::makeString(name)))
                 return recordOf(page, i);
         }
         ADD_FAILURE() << "no row named " << name.toStdString();
