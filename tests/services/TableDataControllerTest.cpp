@@ -29,6 +29,8 @@ struct TableDriverControl {
     std::optional<QString> lastSort;
     bool lastAscending = true;
     QList<QString> rowNames{"a", "b", "c"};
+    std::optional<qint64> rowCount; // none: the driver cannot count
+    DatabaseValueMap lastCountFilter;
     std::optional<DatabaseError> findError;
     std::optional<DatabaseError> updateError;
 
@@ -85,6 +87,17 @@ public:
         }
         result.totalCount = result.rowCount();
         return result;
+    }
+    qint64 countDocuments(const QString &table, const std::optional<QString> &schema, const DatabaseValueMap &filter) override
+    {
+        std::optional<qint64> rowCount;
+        {
+            std::lock_guard lock(m_table->mutex);
+            m_table->calls.append("count " + table);
+            m_table->lastCountFilter = filter;
+            rowCount = m_table->rowCount;
+        }
+        return rowCount ? *rowCount : FakeDriver::countDocuments(table, schema, filter);
     }
     DatabaseSchemaResult fetchTableSchema(const QString &table, const std::optional<QString> &) override
     {
@@ -261,6 +274,38 @@ TEST_F(TableDataControllerTest, FiltersComeFromTheTabAndTheConditions)
     ASSERT_TRUE(raw);
     EXPECT_EQ(raw->text(), instance->databaseService()->filterText(controller.filterConditions(), "items", QString("public")));
     EXPECT_TRUE(raw->text().contains("'b'"));
+}
+
+TEST_F(TableDataControllerTest, PageBarCountsEveryRowTheFilterLetsThrough)
+{
+    // A MongoDB collection tab: its filter text is a query document.
+    ConnectionInstance mongo(app.environment, makeConnection(DatabaseType::mongodb, "mongodb://u@h:27017/main"));
+    mongo.databaseService()->setDriverFactory([this](DatabaseType) { return std::make_unique<TableDriver>(base, table); });
+    awaitTask(mongo.connect(QString("main")));
+    table->rowCount = 1234;
+    mongo.openTableTab("items");
+    // The document area makes the controller of a MongoDB tab when it shows it.
+    auto *controller = qobject_cast<TableDataController *>(mongo.tableDataControllerFor(mongo.selectedTab()));
+    ASSERT_NE(controller, nullptr);
+    controller->load();
+    ASSERT_TRUE(waitUntil([&] { return controller->viewState().kind == TableDataSource::ViewState::Kind::loaded; }));
+    EXPECT_EQ(controller->pageInfo().rowCount, 1234);
+    EXPECT_TRUE(table->lastCountFilter.isEmpty());
+
+    controller->reload(TableDataSource::Fetch{2, 300, QString(R"({"name": "b"})"), true, true, false});
+    ASSERT_TRUE(waitUntil([&] { return !controller->isLoading(); }));
+    EXPECT_EQ(controller->pageInfo().page, 2);
+    EXPECT_EQ(controller->pageInfo().rowCount, 1234);
+    EXPECT_EQ(table->lastCountFilter.value("rawQuery")->text(), R"({"name": "b"})");
+    EXPECT_EQ(table->lastCountFilter, table->lastFilter);
+
+    // A driver that cannot count: the bar knows the pages read so far.
+    table->rowCount.reset();
+    controller->reload(TableDataSource::Fetch{3, 50, std::nullopt, true, true, false});
+    ASSERT_TRUE(waitUntil([&] { return !controller->isLoading(); }));
+    EXPECT_EQ(controller->viewState().kind, TableDataSource::ViewState::Kind::loaded);
+    EXPECT_EQ(controller->pageInfo().rowCount, 100 + 3);
+    EXPECT_TRUE(table->lastCountFilter.isEmpty());
 }
 
 TEST_F(TableDataControllerTest, StaleAndCancelledLoadsAreDropped)

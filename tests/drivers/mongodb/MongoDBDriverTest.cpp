@@ -173,6 +173,7 @@ TEST_F(MongoDBDriverTest, RefusesWhatItDoesNotDoAndNeedsAConnectionFirst)
         [&] { driver.listCollections(std::nullopt); },
         [&] { driver.createDatabase("x", {}); },
         [&] { all("c"); },
+        [&] { driver.countDocuments("c", std::nullopt, {}); },
         [&] { driver.insertDocument("c", std::nullopt, {}); },
         [&] { driver.updateDocument("c", std::nullopt, {"_id", DatabaseValue::makeString("a")}, {}); },
         [&] { driver.deleteDocument("c", std::nullopt, {"_id", DatabaseValue::makeString("a")}); },
@@ -322,21 +323,57 @@ TEST_F(MongoDBDriverTest, AFilterThatDoesNotParseIsAnError)
         {R"({"_id": {"$oid": "nothex"}})", "at key path \"_id.$oid\""},
         {R"([{"age": 1}])", "Root is not a JSON object"},
     };
-    for (const auto &c : cases) {
-        const DatabaseError error = databaseError([&] {
-            driver.findDocuments("people", std::nullopt, rawQuery(c.filter), 0, 50, std::nullopt, true);
-        });
-        EXPECT_EQ(error.code, DatabaseError::Code::operationFailed);
-        EXPECT_TRUE(error.message.startsWith("Failed to parse MongoDB filter: ")) << error.message.toStdString();
-        EXPECT_TRUE(error.message.contains(c.contains)) << error.message.toStdString();
+    // The page and its count read the filter alike.
+    const std::function<void(const QString &)> reads[] = {
+        [&](const QString &filter) { driver.findDocuments("people", std::nullopt, rawQuery(filter), 0, 50, std::nullopt, true); },
+        [&](const QString &filter) { driver.countDocuments("people", std::nullopt, rawQuery(filter)); },
+    };
+    for (const auto &read : reads) {
+        for (const auto &c : cases) {
+            const DatabaseError error = databaseError([&] { read(c.filter); });
+            EXPECT_EQ(error.code, DatabaseError::Code::operationFailed);
+            EXPECT_TRUE(error.message.startsWith("Failed to parse MongoDB filter: ")) << error.message.toStdString();
+            EXPECT_TRUE(error.message.contains(c.contains)) << error.message.toStdString();
+        }
     }
-    EXPECT_TRUE(server.commands("find").empty());
+    EXPECT_TRUE(server.commandNames().isEmpty());
 
     // An operator the server does not know comes back as the server's own error.
-    const DatabaseError server = databaseError([&] {
-        driver.findDocuments("people", std::nullopt, rawQuery(R"({"age": {"$near": 1}})"), 0, 50, std::nullopt, true);
-    });
-    EXPECT_EQ(server.message, "unknown operator: $near");
+    for (const auto &read : reads)
+        EXPECT_EQ(databaseError([&] { read(R"({"age": {"$near": 1}})"); }).message, "unknown operator: $near");
+}
+
+TEST_F(MongoDBDriverTest, CountsEveryDocumentTheFilterLetsThrough)
+{
+    for (int i = 0; i < 320; ++i)
+        server.insertJSON("testdb", "many", QStringLiteral(R"({"i": %1, "even": %2})").arg(i).arg(i % 2 == 0 ? "true" : "false"));
+    connect();
+    DatabaseValueMap otherKeys;
+    otherKeys.insert("i", DatabaseValue::makeInt(1));
+    const struct {
+        DatabaseValueMap filter;
+        qint64 count;
+    } cases[] = {
+        {{}, 320},
+        {rawQuery(QString()), 320},
+        {otherKeys, 320},
+        {rawQuery(R"({"even": true})"), 160},
+        {rawQuery(R"({"i": {"$gte": 300}})"), 20},
+        {rawQuery(R"({"i": {"$lt": 0}})"), 0},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(driver.countDocuments("many", std::nullopt, c.filter), c.count);
+    EXPECT_EQ(driver.countDocuments("absent", std::nullopt, {}), 0);
+
+    // One aggregate per count, matching with the filter a page read sends.
+    const std::vector<BsonDocument> aggregates = server.commands("aggregate");
+    ASSERT_EQ(aggregates.size(), 7u);
+    EXPECT_EQ(server.commandNames(), QStringList(7, "aggregate"));
+    EXPECT_EQ(member(aggregates[0], "aggregate"), R"({ "aggregate" : "many" })");
+    EXPECT_EQ(member(aggregates[2], "pipeline"), member(aggregates[0], "pipeline"));
+    EXPECT_EQ(member(aggregates[4], "pipeline"),
+              R"({ "pipeline" : [ { "$match" : { "i" : { "$gte" : { "$numberInt" : "300" } } } }, )"
+              R"({ "$group" : { "_id" : { "$numberInt" : "1" }, "n" : { "$sum" : { "$numberInt" : "1" } } } } ] })");
 }
 
 TEST_F(MongoDBDriverTest, ReadsPagesLargerThanOneBatchAndShowsEveryDocument)
