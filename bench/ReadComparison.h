@@ -1,18 +1,22 @@
 #pragma once
 
 // Shared harness of the read benchmarks: the driver's page read against a plain client loop over
-// the same statement, alternated for a number of rounds; the best round of each side is compared.
+// the same statement, alternated for a number of rounds. Each read is timed and its memory
+// measured: peak (the process's high-water mark above the resident size before the read) and
+// held (resident size above it while what was read is still alive). Free heap is given back to
+// the system before each read, so one side's freed memory does not hide the other's growth.
 
 #include <QtGlobal>
 
-#include <algorithm>
-#include <cstdio>
-#include <functional>
+#include <malloc.h>
 
-struct ReadComparison {
-    double driverSeconds = 1e9;
-    double plainSeconds = 1e9;
-};
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <fstream>
+#include <functional>
+#include <string>
+#include <vector>
 
 inline int envNumber(const char *name, int fallback)
 {
@@ -21,24 +25,96 @@ inline int envNumber(const char *name, int fallback)
     return ok && value > 0 ? value : fallback;
 }
 
-inline ReadComparison bestOfRounds(int rounds, const std::function<double()> &driverRead,
-                                   const std::function<double()> &plainRead)
-{
-    ReadComparison best;
-    for (int round = 0; round < rounds; ++round) {
-        best.driverSeconds = std::min(best.driverSeconds, driverRead());
-        best.plainSeconds = std::min(best.plainSeconds, plainRead());
+struct ReadMeasure {
+    double seconds = 0;
+    double peakBytes = 0;
+    double heldBytes = 0;
+};
+
+// Measures one read: start() before it, stop() once it has its result, while that is still alive.
+class ReadMeter {
+public:
+    void start()
+    {
+        malloc_trim(0);
+        std::ofstream("/proc/self/clear_refs") << "5"; // resets the high-water mark
+        m_baseline = statusBytes("VmRSS:");
+        m_start = std::chrono::steady_clock::now();
     }
-    return best;
+    ReadMeasure stop() const
+    {
+        ReadMeasure measure;
+        measure.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - m_start).count();
+        measure.peakBytes = statusBytes("VmHWM:") - m_baseline;
+        // What the read freed on its way (the client's buffers inside a driver) is given back first.
+        malloc_trim(0);
+        measure.heldBytes = statusBytes("VmRSS:") - m_baseline;
+        return measure;
+    }
+
+private:
+    static double statusBytes(const char *field)
+    {
+        std::ifstream status("/proc/self/status");
+        std::string line;
+        while (std::getline(status, line)) {
+            if (line.rfind(field, 0) == 0)
+                return std::stod(line.substr(std::string(field).size())) * 1024;
+        }
+        return 0;
+    }
+    double m_baseline = 0;
+    double m_held = 0;
+    std::chrono::steady_clock::time_point m_start;
+};
+
+struct ReadRounds {
+    std::vector<ReadMeasure> driver;
+    std::vector<ReadMeasure> plain;
+};
+
+// Alternates the two reads; each gets a meter to start and stop.
+inline ReadRounds alternateRounds(int rounds, const std::function<ReadMeasure(ReadMeter &)> &driverRead,
+                                  const std::function<ReadMeasure(ReadMeter &)> &plainRead)
+{
+    ReadRounds result;
+    for (int round = 0; round < rounds; ++round) {
+        ReadMeter meter;
+        result.driver.push_back(driverRead(meter));
+        result.plain.push_back(plainRead(meter));
+    }
+    return result;
 }
 
 inline void printReadComparison(const char *benchmark, const char *plainLabel, int rowCount, int columnCount,
-                                int rounds, const ReadComparison &result)
+                                const ReadRounds &rounds, double ratioTarget, double peakTarget)
 {
     const double cells = double(rowCount) * columnCount;
-    std::printf("%s: %d x %d cells, best of %d rounds\n", benchmark, rowCount, columnCount, rounds);
-    std::printf("  driver page read: %.3f s (%.1f ns/cell)\n", result.driverSeconds,
-                result.driverSeconds * 1e9 / cells);
-    std::printf("  %s: %.3f s (%.1f ns/cell)\n", plainLabel, result.plainSeconds, result.plainSeconds * 1e9 / cells);
-    std::printf("  ratio: %.2f (target: at most 1.5)\n", result.driverSeconds / result.plainSeconds);
+    std::printf("%s: %d x %d cells, %zu alternating rounds\n", benchmark, rowCount, columnCount, rounds.driver.size());
+    std::printf("  %-24s %9s %17s %11s %11s\n", "", "best s", "spread s", "peak B/cell", "held B/cell");
+    const auto line = [cells](const char *label, const std::vector<ReadMeasure> &measures) {
+        // Memory: the largest of the rounds.
+        double best = 1e9, worst = 0, peak = 0, held = 0;
+        for (const ReadMeasure &m : measures) {
+            best = std::min(best, m.seconds);
+            worst = std::max(worst, m.seconds);
+            peak = std::max(peak, m.peakBytes);
+            held = std::max(held, m.heldBytes);
+        }
+        std::printf("  %-24s %9.3f %8.3f - %6.3f %11.1f %11.1f\n", label, best, best, worst, peak / cells, held / cells);
+        return std::pair{best, peak / cells};
+    };
+    const auto [driverBest, driverPeak] = line("driver page read", rounds.driver);
+    const auto [plainBest, plainPeak] = line(plainLabel, rounds.plain);
+    (void)plainPeak;
+    double lowest = 1e9, highest = 0;
+    for (size_t i = 0; i < rounds.driver.size(); ++i) {
+        const double ratio = rounds.driver[i].seconds / rounds.plain[i].seconds;
+        lowest = std::min(lowest, ratio);
+        highest = std::max(highest, ratio);
+    }
+    std::printf("  ratio of the best rounds: %.2f (each round: %.2f - %.2f; target: at most %.2f)\n",
+                driverBest / plainBest, lowest, highest, ratioTarget);
+    if (peakTarget > 0)
+        std::printf("  driver peak: %.1f bytes/cell (target: at most %.0f)\n", driverPeak, peakTarget);
 }

@@ -1,7 +1,8 @@
 // Reads 200,000 rows by 8 columns (int, bigint, varchar, decimal, datetime, tinyint, char(36), blob)
 // from the test MariaDB server through the driver's page read and, in the same run, through a
 // plain Connector/C loop over the same statement that only touches each value.
-// Prints both times and their ratio (target: at most 1.5).
+// Prints, side by side, both times, their ratio (target: at most 1.25) and their peak and held
+// memory per cell (driver peak target: at most 64 bytes).
 // Needs the server of scripts/test-servers (TAVO_TEST_MYSQL_* in the environment).
 // TAVO_BENCH_ROWS overrides the row count (e.g. a small one under callgrind), TAVO_BENCH_ROUNDS
 // the number of alternating rounds; the best round of each side is compared.
@@ -17,8 +18,6 @@
 #include <benchmark/benchmark.h>
 #include <mysql.h>
 
-#include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 
@@ -45,9 +44,9 @@ MYSQL *plainConnection(const QProcessEnvironment &env, const QString &database)
 }
 
 // Kept out of line so that callgrind reports each side as one function.
-[[gnu::noinline]] double plainLoopSeconds(MYSQL *mysql, const QByteArray &statement)
+[[gnu::noinline]] ReadMeasure plainLoopRead(ReadMeter &meter, MYSQL *mysql, const QByteArray &statement)
 {
-    const auto start = std::chrono::steady_clock::now();
+    meter.start();
     if (mysql_real_query(mysql, statement.constData(), (unsigned long)statement.size()) != 0) {
         std::fprintf(stderr, "plain query failed: %s\n", mysql_error(mysql));
         std::exit(1);
@@ -63,19 +62,20 @@ MYSQL *plainConnection(const QProcessEnvironment &env, const QString &database)
         }
     }
     benchmark::DoNotOptimize(touched);
+    const ReadMeasure measure = meter.stop();
     mysql_free_result(result);
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    return measure;
 }
 
-[[gnu::noinline]] double driverReadSeconds(MySQLDriver &driver, int rowCount)
+[[gnu::noinline]] ReadMeasure driverRead(ReadMeter &meter, MySQLDriver &driver, int rowCount)
 {
-    const auto start = std::chrono::steady_clock::now();
+    meter.start();
     QueryResult result = driver.findDocuments("rows_read", std::nullopt, {}, 0, rowCount, std::nullopt, true);
-    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    const ReadMeasure measure = meter.stop();
     if (result.totalCount != rowCount)
         std::fprintf(stderr, "mysql_read: expected %d rows, got %lld\n", rowCount, (long long)result.totalCount);
     benchmark::DoNotOptimize(result);
-    return seconds;
+    return measure;
 }
 
 } // namespace
@@ -111,11 +111,12 @@ int main(int argc, char **argv)
 
     MYSQL *plain = plainConnection(env, database);
     const QByteArray statement = QStringLiteral("SELECT * FROM `rows_read` LIMIT %1 OFFSET 0").arg(rowCount).toUtf8();
-    const ReadComparison result = bestOfRounds(
-        rounds, [&] { return driverReadSeconds(driver, rowCount); }, [&] { return plainLoopSeconds(plain, statement); });
+    const ReadRounds result = alternateRounds(
+        rounds, [&](ReadMeter &meter) { return driverRead(meter, driver, rowCount); },
+        [&](ReadMeter &meter) { return plainLoopRead(meter, plain, statement); });
     mysql_close(plain);
     driver.executeRawQuery(QStringLiteral("DROP DATABASE `%1`").arg(database), std::nullopt);
 
-    printReadComparison("mysql_read", "plain Connector/C loop", rowCount, columnCount, rounds, result);
+    printReadComparison("mysql_read", "plain Connector/C loop", rowCount, columnCount, result, 1.25, 64);
     return 0;
 }

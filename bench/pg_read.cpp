@@ -1,11 +1,11 @@
 // Reads 200,000 rows by 8 columns (int4, int8, text, numeric, timestamptz, bool, uuid, jsonb)
 // from the test PostgreSQL server through the driver's page read and, in the same run, through a
 // plain libpq loop over the same statement in binary format that only touches each value.
-// Prints both times, their ratio (target: at most 1.5) and the driver's peak memory per cell.
+// Prints, side by side, both times, their ratio (target: at most 1.25) and their peak and held
+// memory per cell (driver peak target: at most 64 bytes).
 // Needs the server of scripts/test-servers (TAVO_TEST_PG_* in the environment).
 // TAVO_BENCH_ROWS overrides the row count (e.g. a small one under callgrind), TAVO_BENCH_ROUNDS
-// the number of alternating rounds; the best round of each side is compared. Peak memory is
-// that of the first driver read.
+// the number of alternating rounds; the best round of each side is compared.
 
 #include "ReadComparison.h"
 #include "drivers/postgres/PostgreSQLDriver.h"
@@ -17,12 +17,7 @@
 #include <benchmark/benchmark.h>
 #include <libpq-fe.h>
 
-#include <algorithm>
-#include <chrono>
 #include <cstdio>
-#include <fstream>
-#include <string>
-#include <unistd.h>
 
 namespace {
 
@@ -36,26 +31,10 @@ QString serverUrl()
              env.value("TAVO_TEST_PG_PORT"), env.value("TAVO_TEST_PG_DATABASE"));
 }
 
-long statusKilobytes(const char *field)
-{
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    while (std::getline(status, line)) {
-        if (line.rfind(field, 0) == 0)
-            return std::stol(line.substr(std::string(field).size()));
-    }
-    return 0;
-}
-
-void resetPeak()
-{
-    std::ofstream("/proc/self/clear_refs") << "5";
-}
-
 // Kept out of line so that callgrind reports each side as one function.
-[[gnu::noinline]] double plainLibpqSeconds(PGconn *connection, const QByteArray &statement)
+[[gnu::noinline]] ReadMeasure plainLibpqRead(ReadMeter &meter, PGconn *connection, const QByteArray &statement)
 {
-    const auto start = std::chrono::steady_clock::now();
+    meter.start();
     PGresult *result = PQexecParams(connection, statement.constData(), 0, nullptr, nullptr, nullptr, nullptr, 1);
     long long touched = 0;
     const int rows = PQntuples(result), columns = PQnfields(result);
@@ -66,28 +45,20 @@ void resetPeak()
         }
     }
     benchmark::DoNotOptimize(touched);
+    const ReadMeasure measure = meter.stop();
     PQclear(result);
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    return measure;
 }
 
-struct DriverRead {
-    double seconds = 0;
-    long peakKilobytes = 0;
-    long heldKilobytes = 0;
-};
-
-[[gnu::noinline]] DriverRead driverRead(PostgreSQLDriver &driver, const QString &table, int rowCount)
+[[gnu::noinline]] ReadMeasure driverRead(ReadMeter &meter, PostgreSQLDriver &driver, const QString &table, int rowCount)
 {
-    DriverRead read;
-    const auto start = std::chrono::steady_clock::now();
+    meter.start();
     QueryResult result = driver.findDocuments(table, std::nullopt, {}, 0, rowCount, std::nullopt, true);
-    read.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    read.peakKilobytes = statusKilobytes("VmHWM:");
-    read.heldKilobytes = statusKilobytes("VmRSS:");
+    const ReadMeasure measure = meter.stop();
     if (result.totalCount != rowCount)
         std::fprintf(stderr, "pg_read: expected %d rows, got %lld\n", rowCount, (long long)result.totalCount);
     benchmark::DoNotOptimize(result);
-    return read;
+    return measure;
 }
 
 } // namespace
@@ -122,20 +93,12 @@ int main(int argc, char **argv)
     }
     const QByteArray statement =
         QStringLiteral("SELECT * FROM %1 ORDER BY \"id\" ASC LIMIT %2 OFFSET 0").arg(table).arg(rowCount).toUtf8();
-    const long baseline = statusKilobytes("VmRSS:");
-    resetPeak();
-    const DriverRead first = driverRead(driver, table, rowCount);
-    ReadComparison result = bestOfRounds(
-        rounds - 1, [&] { return driverRead(driver, table, rowCount).seconds; },
-        [&] { return plainLibpqSeconds(plain, statement); });
-    result.driverSeconds = std::min(result.driverSeconds, first.seconds);
-    result.plainSeconds = std::min(result.plainSeconds, plainLibpqSeconds(plain, statement));
+    const ReadRounds result = alternateRounds(
+        rounds, [&](ReadMeter &meter) { return driverRead(meter, driver, table, rowCount); },
+        [&](ReadMeter &meter) { return plainLibpqRead(meter, plain, statement); });
     PQfinish(plain);
     driver.executeRawQuery(QStringLiteral("DROP TABLE %1").arg(table), std::nullopt);
 
-    const double cells = double(rowCount) * columnCount;
-    printReadComparison("pg_read", "plain libpq loop", rowCount, columnCount, rounds, result);
-    std::printf("  peak memory: %.1f bytes/cell, held after the read: %.1f bytes/cell\n",
-                double(first.peakKilobytes - baseline) * 1024 / cells, double(first.heldKilobytes - baseline) * 1024 / cells);
+    printReadComparison("pg_read", "plain libpq loop", rowCount, columnCount, result, 1.25, 64);
     return 0;
 }

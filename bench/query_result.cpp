@@ -1,12 +1,14 @@
 // Builds a QueryResult of 100,000 rows by 10 columns from a wire client's text cells the way a
-// driver does (column names and type names fixed per column, every cell decoded) and reports
-// the time and the resident memory growth per cell.
+// driver does (one type part per column, every cell decoded into the store) and reports the time
+// and the resident memory growth per cell; then reads cells by row and column index as the grid
+// does.
 
 #include "model/QueryResult.h"
 
 #include <benchmark/benchmark.h>
 
 #include <chrono>
+#include <cstring>
 #include <cstdio>
 #include <fstream>
 #include <string>
@@ -70,45 +72,42 @@ WireResult wireResult(const QList<SourceColumn> &source)
 
 QueryResult buildResult(const QList<SourceColumn> &source, const WireResult &wire)
 {
-    QueryResult result;
+    QList<QueryColumnInfo> columns;
     for (int c = 0; c < source.size(); ++c)
-        result.columns.append({source[c].name, source[c].dataType, QStringLiteral("text"), c});
-    const QStringList names = result.columnNames();
+        columns.append({source[c].name, source[c].dataType, QStringLiteral("text"), c});
+    QueryResult result(columns);
     // One type part per column, and one for NULL cells, as the drivers make them.
     const QString format = QStringLiteral("text");
     const QueryCellTypeRef nullType = QueryRowInfo::sharedType(QStringLiteral("nil"));
-    std::vector<QueryCellTypeRef> types;
-    for (const SourceColumn &column : source)
-        types.push_back(QueryRowInfo::sharedType(column.dataType, format));
-    const qsizetype width = source.size();
-    result.rows.reserve(rowCount);
-    result.rawRows.reserve(rowCount);
-    for (int r = 0; r < rowCount; ++r) {
-        QList<QueryRowInfo> cells;
-        QList<std::optional<DatabaseValue>> raw;
-        cells.reserve(width);
-        raw.reserve(width);
-        for (int c = 0; c < width; ++c) {
-            const SourceColumn &column = source[c];
-            const char *text = wire.cell(r, c);
-            if (!text) {
-                raw.emplaceBack(DatabaseValue());
-                cells.emplaceBack(std::nullopt, nullType);
-                continue;
-            }
-            DatabaseValue value;
-            switch (column.kind) {
-            case CellKind::integer: value = DatabaseValue::makeInt(std::strtoll(text, nullptr, 10)); break;
-            case CellKind::text: value = DatabaseValue::makeString(QString::fromUtf8(text)); break;
-            case CellKind::number: value = DatabaseValue::makeDouble(std::strtod(text, nullptr)); break;
-            case CellKind::null: break;
-            }
-            raw.emplaceBack(value);
-            cells.emplaceBack(std::move(value), types[size_t(c)]);
-        }
-        result.rows.append(QueryRowMap::fromValues(names, std::move(cells)));
-        result.rawRows.append(QueryRawRowMap::fromValues(names, std::move(raw)));
+    std::vector<quint8> types, nullTypes;
+    for (int c = 0; c < source.size(); ++c) {
+        types.push_back(result.cellTypeIndex(c, QueryRowInfo::sharedType(source[c].dataType, format)));
+        nullTypes.push_back(result.cellTypeIndex(c, nullType));
     }
+    const qsizetype width = source.size();
+    result.appendRowsInStretches(rowCount, [&](qint64 first, qint64 last, QueryCellWriter &writer) {
+        for (qint64 r = first; r < last; ++r) {
+            for (qsizetype c = 0; c < width; ++c) {
+                const char *text = wire.cell(int(r), int(c));
+                if (!text) {
+                    writer.writeNoValue(r, c, nullTypes[size_t(c)]);
+                    continue;
+                }
+                switch (source[c].kind) {
+                case CellKind::integer:
+                    writer.writeInteger(r, c, DatabaseValue::Kind::Int, std::strtoll(text, nullptr, 10), types[size_t(c)]);
+                    break;
+                case CellKind::text:
+                    writer.writeText(r, c, DatabaseValue::Kind::String, text, std::strlen(text), types[size_t(c)]);
+                    break;
+                case CellKind::number:
+                    writer.writeDouble(r, c, std::strtod(text, nullptr), types[size_t(c)]);
+                    break;
+                case CellKind::null: break;
+                }
+            }
+        }
+    });
     result.totalCount = rowCount;
     return result;
 }
@@ -135,6 +134,25 @@ void BM_BuildQueryResult(benchmark::State &state)
 }
 BENCHMARK(BM_BuildQueryResult)->Unit(benchmark::kMillisecond);
 
+// What the grid asks for each frame: about 2,000 cells by row and column index.
+void BM_ReadCellsByIndex(benchmark::State &state)
+{
+    const QList<SourceColumn> source = sourceColumns();
+    const QueryResult result = buildResult(source, wireResult(source));
+    constexpr qint64 frameRows = 200;
+    qint64 firstRow = 0;
+    for (auto _ : state) {
+        for (qint64 r = firstRow; r < firstRow + frameRows; ++r) {
+            for (qsizetype c = 0; c < columnCount; ++c)
+                benchmark::DoNotOptimize(result.value(r, c));
+        }
+        firstRow = (firstRow + 7919) % (rowCount - frameRows);
+    }
+    state.counters["ns_per_cell"] = benchmark::Counter(double(state.iterations()) * frameRows * columnCount,
+                                                       benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_ReadCellsByIndex)->Unit(benchmark::kMicrosecond);
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -148,11 +166,9 @@ int main(int argc, char **argv)
     QueryResult result = buildResult(source, wire);
     const auto elapsed = std::chrono::steady_clock::now() - start;
     const long after = residentBytes();
-    std::printf("query_result: %d x %d cells, %.1f ns/cell, %.1f bytes/cell (targets: 250 ns, 128 bytes)\n",
+    std::printf("query_result: %d x %d cells, %.1f ns/cell, %.1f bytes/cell (targets: 80 ns, 48 bytes)\n",
                 rowCount, columnCount, std::chrono::duration<double, std::nano>(elapsed).count() / cells,
                 double(after - before) / cells);
-    std::printf("sizeof(QueryRowInfo) = %zu, sizeof(DatabaseValue) = %zu\n", sizeof(QueryRowInfo),
-                sizeof(DatabaseValue));
     result = QueryResult();
 
     benchmark::Initialize(&argc, argv);

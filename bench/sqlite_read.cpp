@@ -1,6 +1,7 @@
 // Reads 200,000 rows by 8 columns from a SQLite file in a temporary folder through the driver's
 // page read and, in the same run, through a plain sqlite3 loop over the same statement that only
-// touches each value. Prints both times and their ratio (target: at most 1.5).
+// touches each value. Prints, side by side, both times, their ratio (target: at most 1.5) and
+// their peak and held memory per cell.
 // TAVO_BENCH_ROWS overrides the row count (e.g. a small one under callgrind), TAVO_BENCH_ROUNDS
 // the number of alternating rounds; the best round of each side is compared.
 
@@ -13,9 +14,7 @@
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 
-#include <chrono>
 #include <cstdio>
-#include <algorithm>
 #include <cstdlib>
 
 namespace {
@@ -32,9 +31,9 @@ void exec(sqlite3 *db, const char *sql)
 }
 
 // Kept out of line so that callgrind reports each side as one function.
-[[gnu::noinline]] double plainLoopSeconds(sqlite3 *db, const QByteArray &statement)
+[[gnu::noinline]] ReadMeasure plainLoopRead(ReadMeter &meter, sqlite3 *db, const QByteArray &statement)
 {
-    const auto start = std::chrono::steady_clock::now();
+    meter.start();
     sqlite3_stmt *stmt = nullptr;
     sqlite3_prepare_v2(db, statement.constData(), int(statement.size()), &stmt, nullptr);
     long long touched = 0;
@@ -51,19 +50,20 @@ void exec(sqlite3 *db, const char *sql)
         }
     }
     benchmark::DoNotOptimize(touched);
+    const ReadMeasure measure = meter.stop();
     sqlite3_finalize(stmt);
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    return measure;
 }
 
-[[gnu::noinline]] double driverReadSeconds(SQLiteDriver &driver, int rowCount)
+[[gnu::noinline]] ReadMeasure driverRead(ReadMeter &meter, SQLiteDriver &driver, int rowCount)
 {
-    const auto start = std::chrono::steady_clock::now();
+    meter.start();
     QueryResult result = driver.findDocuments("rows_read", std::nullopt, {}, 0, rowCount, std::nullopt, true);
-    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    const ReadMeasure measure = meter.stop();
     if (result.totalCount != rowCount)
         std::fprintf(stderr, "sqlite_read: expected %d rows, got %lld\n", rowCount, (long long)result.totalCount);
     benchmark::DoNotOptimize(result);
-    return seconds;
+    return measure;
 }
 
 } // namespace
@@ -94,10 +94,11 @@ int main(int argc, char **argv)
     // Opened as the driver opens its files (no mutex), so both sides do the same library work.
     sqlite3_open_v2(path.toUtf8().constData(), &plain, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr);
     const QByteArray statement = QStringLiteral("SELECT * FROM \"rows_read\" LIMIT %1 OFFSET 0").arg(rowCount).toUtf8();
-    const ReadComparison result = bestOfRounds(
-        rounds, [&] { return driverReadSeconds(driver, rowCount); }, [&] { return plainLoopSeconds(plain, statement); });
+    const ReadRounds result = alternateRounds(
+        rounds, [&](ReadMeter &meter) { return driverRead(meter, driver, rowCount); },
+        [&](ReadMeter &meter) { return plainLoopRead(meter, plain, statement); });
     sqlite3_close(plain);
 
-    printReadComparison("sqlite_read", "plain sqlite3 loop", rowCount, columnCount, rounds, result);
+    printReadComparison("sqlite_read", "plain sqlite3 loop", rowCount, columnCount, result, 1.5, 0);
     return 0;
 }

@@ -18,6 +18,11 @@
 #include "model/AppNotification.h"
 #include "model/RecentTableEntry.h"
 #include "model/WorkOSUser.h"
+#include "model/chat/AgentChat.h"
+#include "model/chat/AgentMessage.h"
+#include "model/notebook/Notebook.h"
+#include "model/notebook/NotebookBlock.h"
+#include "model/notebook/NotebookStore.h"
 #include "platform/NotificationCenter.h"
 #include "platform/UserDefaults.h"
 #include "services/QueryHistoryService.h"
@@ -63,6 +68,12 @@ AppDelegate::AppDelegate(UserDefaults &defaults, QString storePath, QObject *par
     m_environment.clipboardText = [] { return QGuiApplication::clipboard()->text(); };
     m_environment.tunnelService = m_tunnelService.get();
     m_environment.presentAlert = &AppDelegate::presentAlert;
+    m_environment.notebookTitle = [this](const QUuid &id) {
+        return NotebookStore::storedTitle(*sharedModelContainer(), id);
+    };
+    m_environment.createNotebook = [this](QString *error) {
+        return NotebookStore::createUntitled(*sharedModelContainer(), error);
+    };
     m_connectionService = std::make_unique<ConnectionService>(m_environment);
     m_environment.connectionService = m_connectionService.get();
     // No ssh child outlives the application.
@@ -109,8 +120,9 @@ AppDelegate *AppDelegate::shared()
 
 QList<StoreModel> AppDelegate::storeModels()
 {
-    // The notebook, block, chat and message models join in their order once they exist.
-    return {Connection::storeModel(), QueryHistoryEntry::storeModel(), RecentTableEntry::storeModel()};
+    return {Connection::storeModel(),    QueryHistoryEntry::storeModel(), Notebook::storeModel(),
+            NotebookBlock::storeModel(), AgentChat::storeModel(),         AgentMessage::storeModel(),
+            RecentTableEntry::storeModel()};
 }
 
 ObjectStore *AppDelegate::makeModelContainer()

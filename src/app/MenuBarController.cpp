@@ -6,6 +6,8 @@
 #include "app/WindowController.h"
 #include "app/WindowList.h"
 #include "model/Connection.h"
+#include "model/notebook/Notebook.h"
+#include "model/notebook/NotebookStore.h"
 #include "platform/ObjectStore.h"
 #include "platform/UserDefaults.h"
 #include "services/ConnectionInstance.h"
@@ -25,8 +27,6 @@
 
 Q_LOGGING_CATEGORY(lcMenuBar, "tavo.menubar", QtInfoMsg)
 
-std::function<std::optional<QUuid>(QString *)> MenuBarController::notebookCreator;
-
 QString MenuBarWorkspaceItem::identifier() const
 {
     switch (kind) {
@@ -35,7 +35,7 @@ QString MenuBarWorkspaceItem::identifier() const
     case Kind::recentConnection:
         return QStringLiteral("rc-") + (connection ? connection->keychainId() : QString());
     case Kind::notebook:
-        return QStringLiteral("n-") + notebookId.toString(QUuid::WithoutBraces).toUpper();
+        return QStringLiteral("n-") + (notebook ? notebook->id() : QUuid()).toString(QUuid::WithoutBraces).toUpper();
     }
     return {};
 }
@@ -88,12 +88,39 @@ QString MenuBarController::secondLine(const Connection &connection)
     return displayName(connection.databaseType());
 }
 
+QString MenuBarController::secondLine(const Notebook &notebook)
+{
+    return QStringLiteral("Notebook · ") + rawValue(notebook.status());
+}
+
+QHash<QUuid, std::shared_ptr<Notebook>> MenuBarController::fetchNotebooks(const QList<QUuid> &ids) const
+{
+    QHash<QUuid, std::shared_ptr<Notebook>> found;
+    if (!m_store || ids.isEmpty())
+        return found;
+    try {
+        for (const auto &notebook : NotebookStore(*m_store).notebooks(ids))
+            found.insert(notebook->id(), notebook);
+    } catch (const ObjectStoreError &error) {
+        // Notebook windows are then left out of the list.
+        qCWarning(lcMenuBar) << "Could not read the open notebooks:" << error.reason();
+    }
+    return found;
+}
+
 QList<MenuBarWorkspaceItem> MenuBarController::workspaceItems() const
 {
     std::optional<TabType> keyType;
     if (TitlebarTabsWindow *key = WindowList::shared().keyWindow())
         if (WindowController *controller = WindowController::controllerFor(key))
             keyType = controller->tabType();
+    QList<QUuid> notebookIds;
+    for (TitlebarTabsWindow *window : WindowList::shared().windows())
+        if (WindowController *controller = WindowController::controllerFor(window))
+            if (controller->tabType().kind == TabType::Kind::notebook)
+                notebookIds.append(controller->tabType().id);
+    const QHash<QUuid, std::shared_ptr<Notebook>> notebooks = fetchNotebooks(notebookIds);
+
     QList<MenuBarWorkspaceItem> items;
     QStringList seen;
     for (TitlebarTabsWindow *window : WindowList::shared().windows()) {
@@ -109,13 +136,11 @@ QList<MenuBarWorkspaceItem> MenuBarController::workspaceItems() const
             item.kind = MenuBarWorkspaceItem::Kind::openConnection;
             item.instance = instance;
         } else if (type.kind == TabType::Kind::notebook) {
-            const auto title = WindowController::notebookTitleProvider ? WindowController::notebookTitleProvider(type.id)
-                                                                        : std::nullopt;
-            if (!title)
+            const std::shared_ptr<Notebook> notebook = notebooks.value(type.id);
+            if (!notebook)
                 continue; // the record is gone
             item.kind = MenuBarWorkspaceItem::Kind::notebook;
-            item.notebookId = type.id;
-            item.notebookTitle = *title;
+            item.notebook = notebook;
         } else {
             continue;
         }
@@ -130,7 +155,7 @@ QList<MenuBarWorkspaceItem> MenuBarController::workspaceItems() const
                 return keyType->kind == TabType::Kind::connection
                        && item.instance && item.instance->id() == keyType->id;
             if (item.kind == MenuBarWorkspaceItem::Kind::notebook)
-                return keyType->kind == TabType::Kind::notebook && item.notebookId == keyType->id;
+                return keyType->kind == TabType::Kind::notebook && item.notebook->id() == keyType->id;
             return false;
         });
     }
@@ -219,7 +244,7 @@ void MenuBarController::rebuildMenu()
                     addEntry(m_menu.get(), connection.name(), secondLine(connection), item);
                 }
             } else {
-                addEntry(m_menu.get(), item.notebookTitle, tr("Notebook"), item);
+                addEntry(m_menu.get(), item.notebook->title(), secondLine(*item.notebook), item);
             }
         }
         m_menu->addSeparator();
@@ -238,7 +263,7 @@ void MenuBarController::rebuildMenu()
     }
     m_menu->addSeparator();
     QAction *newNotebook = m_menu->addAction(tr("New Notebook"), this, &MenuBarController::createNotebook);
-    newNotebook->setEnabled(bool(notebookCreator));
+    newNotebook->setEnabled(bool(m_environment.createNotebook));
     m_menu->addSeparator();
     m_menu->addAction(tr("Open Tavo"), this, &MenuBarController::openTavo);
     QAction *quit = m_menu->addAction(tr("Quit Tavo"), this, &MenuBarController::quitTavo);
@@ -253,6 +278,17 @@ void MenuBarController::saveConnection(Connection &connection)
         ConnectionStore(*m_store).save(connection);
     } catch (const ObjectStoreError &error) {
         qCWarning(lcMenuBar) << "Could not save the connection's open date:" << error.reason();
+    }
+}
+
+void MenuBarController::saveNotebook(Notebook &notebook)
+{
+    if (!m_store)
+        return;
+    try {
+        NotebookStore(*m_store).save(notebook);
+    } catch (const ObjectStoreError &error) {
+        qCWarning(lcMenuBar) << "Could not save the notebook's open date:" << error.reason();
     }
 }
 
@@ -305,26 +341,31 @@ void MenuBarController::openItem(const MenuBarWorkspaceItem &item)
         AnalyticsService::shared().trackConnectionOpened(item.connection->databaseType(), isFirst);
         return;
     }
-    case MenuBarWorkspaceItem::Kind::notebook:
-        SidebarItemRegistry::registerNotebook(item.notebookId, item.notebookTitle);
-        WindowController::showOrOpenWindow(m_environment, TabType::notebook(item.notebookId));
+    case MenuBarWorkspaceItem::Kind::notebook: {
+        if (!item.notebook)
+            return;
+        item.notebook->setUpdatedAt(QDateTime::currentDateTimeUtc());
+        saveNotebook(*item.notebook);
+        SidebarItemRegistry::registerNotebook(item.notebook->id(), item.notebook->title());
+        WindowController::showOrOpenWindow(m_environment, TabType::notebook(item.notebook->id()));
         return;
+    }
     }
 }
 
 void MenuBarController::createNotebook()
 {
-    if (!notebookCreator)
+    if (!m_environment.createNotebook)
         return;
     QString error;
-    const std::optional<QUuid> id = notebookCreator(&error);
+    const std::optional<QUuid> id = m_environment.createNotebook(&error);
     if (!id) {
         // A notebook that was not saved would vanish with its window: say so and open none.
         if (m_environment.presentAlert)
             m_environment.presentAlert(nullptr, tr("Could not create the notebook"), error);
         return;
     }
-    SidebarItemRegistry::registerNotebook(*id);
+    SidebarItemRegistry::registerNotebook(*id, Notebook::defaultTitle);
     WindowController::showOrOpenWindow(m_environment, TabType::notebook(*id));
     ShellAnalytics::trackNotebookCreated(QStringLiteral("menu_bar"));
 }

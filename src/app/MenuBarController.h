@@ -2,6 +2,7 @@
 
 #include "app/StatusItemHost.h"
 
+#include <QHash>
 #include <QMenu>
 #include <QObject>
 #include <QPointer>
@@ -15,6 +16,7 @@
 struct ApplicationEnvironment;
 class Connection;
 class ConnectionInstance;
+class Notebook;
 class ObjectStore;
 class UserDefaults;
 
@@ -24,8 +26,7 @@ struct MenuBarWorkspaceItem {
     Kind kind = Kind::openConnection;
     QPointer<ConnectionInstance> instance;    // openConnection
     std::shared_ptr<Connection> connection;   // recentConnection
-    QUuid notebookId;                         // notebook
-    QString notebookTitle;
+    std::shared_ptr<Notebook> notebook;       // notebook
 
     // "oc-" + instance id, "rc-" + keychain id, "n-" + notebook id.
     QString identifier() const;
@@ -50,10 +51,9 @@ public:
     void applyVisibilityRule();
     void rebuildMenu();
 
-    // The second line of a connection entry.
+    // The second lines of a connection entry and of a notebook entry ("Notebook · " and the status).
     static QString secondLine(const Connection &connection);
-    // Creates a notebook titled "Untitled Notebook"; the error text on failure. Unset: no notebooks yet.
-    static std::function<std::optional<QUuid>(QString *error)> notebookCreator;
+    static QString secondLine(const Notebook &notebook);
 
     void openItem(const MenuBarWorkspaceItem &item);
     void createNotebook();
@@ -63,9 +63,12 @@ public:
 private:
     QList<MenuBarWorkspaceItem> workspaceItems() const;
     QList<std::shared_ptr<Connection>> recentConnections() const;
+    // The stored notebooks among ids, looked up by id; none when the store fails.
+    QHash<QUuid, std::shared_ptr<Notebook>> fetchNotebooks(const QList<QUuid> &ids) const;
     QAction *addEntry(QMenu *menu, const QString &name, const QString &second, const MenuBarWorkspaceItem &item);
     void addHeader(const QString &text);
     void saveConnection(Connection &connection);
+    void saveNotebook(Notebook &notebook);
     int savedConnectionCount() const;
 
     const ApplicationEnvironment &m_environment;

@@ -449,7 +449,7 @@ void TableContentViewController::configureFilterBar()
     const auto schema = m_dataController->cachedSchema();
     if (m_context.databaseType == DatabaseType::convex && !schema) {
         if (const auto result = shownResult())
-            fallback = result->columns;
+            fallback = result->columns();
     }
     bar->update(schema ? schema->columns : QList<DatabaseSchemaInfo>(), fallback, m_dataController->filterConditions());
 }

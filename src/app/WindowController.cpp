@@ -34,7 +34,6 @@
 
 Q_LOGGING_CATEGORY(lcWindow, "tavo.window", QtInfoMsg)
 
-std::function<std::optional<QString>(const QUuid &)> WindowController::notebookTitleProvider;
 std::function<void(const QUuid &)> WindowController::onLastNotebookWindowClosed;
 
 namespace {
@@ -105,8 +104,8 @@ QString WindowController::windowTitle() const
                 return connection->name();
         return QStringLiteral("Connection");
     case TabType::Kind::notebook:
-        if (notebookTitleProvider)
-            if (auto title = notebookTitleProvider(m_tabType.id))
+        if (m_environment.notebookTitle)
+            if (auto title = m_environment.notebookTitle(m_tabType.id))
                 return *title;
         return QStringLiteral("Notebook");
     case TabType::Kind::home:

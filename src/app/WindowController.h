@@ -79,8 +79,6 @@ public:
     static TabManager *tabManagerFor(const QWidget *window);
     static void registerTabManager(const QWidget *window, TabManager *tabManager);
 
-    // Where a notebook title comes from (the notebook records arrive with their own work).
-    static std::function<std::optional<QString>(const QUuid &)> notebookTitleProvider;
     // Removes the notebook's sidebar item once no window shows it.
     static std::function<void(const QUuid &)> onLastNotebookWindowClosed;
 

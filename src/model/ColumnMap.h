@@ -7,19 +7,8 @@
 #include <optional>
 #include <utility>
 
-// A small insertion-ordered map from column name to T. Rows of one result usually share one
-// key list (QStringList is implicitly shared): a row built in the order of a shared key list
-// stores only its values, so a cell costs the size of T and nothing per key.
-namespace column_map_detail {
-// Whether a key list holds every name once; remembers the last list asked about per thread.
-bool keysAreUnique(const QStringList &keys);
-// Same text, telling shared copies apart from other texts without comparing characters.
-inline bool sameKey(const QString &a, const QString &b)
-{
-    return (a.constData() == b.constData() && a.size() == b.size()) || a == b;
-}
-} // namespace column_map_detail
-
+// A small insertion-ordered map from column name to T (filters, inserted rows, changes, the
+// cells of a row to write).
 template <typename T>
 class ColumnMap {
 public:
@@ -47,29 +36,6 @@ public:
     };
 
     ColumnMap() = default;
-    // keyOrder: the names this map's entries will most likely be inserted in, in order
-    // (a result's column names); shared, not copied.
-    explicit ColumnMap(const QStringList &keyOrder)
-        : m_keys(keyOrder), m_sharedKeysUnique(column_map_detail::keysAreUnique(keyOrder))
-    {
-        m_values.reserve(keyOrder.size());
-    }
-    // A row built in column order: values[i] is the value of keyOrder[i] (values may be shorter).
-    // Same map as inserting the pairs one by one, without a key check per value.
-    static ColumnMap fromValues(const QStringList &keyOrder, QList<T> &&values)
-    {
-        ColumnMap map;
-        if (values.size() <= keyOrder.size() && column_map_detail::keysAreUnique(keyOrder)) {
-            map.m_keys = keyOrder;
-            map.m_values = std::move(values);
-            map.m_sharedKeysUnique = true;
-            return map;
-        }
-        map = ColumnMap(keyOrder);
-        for (qsizetype i = 0; i < values.size() && i < keyOrder.size(); ++i)
-            map.insert(keyOrder.at(i), std::move(values[i]));
-        return map;
-    }
     ColumnMap(std::initializer_list<std::pair<QString, T>> entries)
     {
         for (const auto &[key, value] : entries)
@@ -87,7 +53,7 @@ public:
     qsizetype indexOf(const QString &key, qsizetype hint = -1) const
     {
         const qsizetype n = m_values.size();
-        if (hint >= 0 && hint < n && column_map_detail::sameKey(m_keys.at(hint), key))
+        if (hint >= 0 && hint < n && m_keys.at(hint) == key)
             return hint;
         for (qsizetype i = 0; i < n; ++i) {
             if (m_keys.at(i) == key)
@@ -113,7 +79,7 @@ public:
         return found ? *found : defaultValue;
     }
 
-    QStringList keys() const { return m_keys.mid(0, m_values.size()); }
+    const QStringList &keys() const { return m_keys; }
     const QList<T> &values() const { return m_values; }
 
     // Replaces the value of an existing key; otherwise appends the entry.
@@ -126,8 +92,6 @@ public:
         const qsizetype i = indexOf(key);
         if (i < 0)
             return false;
-        if (m_keys.size() != m_values.size())
-            m_keys.resize(m_values.size());
         m_keys.removeAt(i);
         m_values.removeAt(i);
         return true;
@@ -162,27 +126,14 @@ private:
     template <typename V>
     void emplace(const QString &key, V &&value)
     {
-        const qsizetype n = m_values.size();
-        if (n < m_keys.size() && column_map_detail::sameKey(m_keys.at(n), key)) {
-            // Follows the shared key order: no key is stored.
-            if (m_sharedKeysUnique || indexOf(key) < 0) {
-                m_values.append(std::forward<V>(value));
-                return;
-            }
-        }
         const qsizetype existing = indexOf(key);
         if (existing >= 0) {
             m_values[existing] = std::forward<V>(value);
             return;
         }
-        if (m_keys.size() != n)
-            m_keys.resize(n);
         m_keys.append(key);
         m_values.append(std::forward<V>(value));
     }
-    // Keys of the entries are m_keys[0 .. size()); entries past that are only a shared hint.
     QStringList m_keys;
     QList<T> m_values;
-    // The shared list names each key once, so following it cannot repeat a key.
-    bool m_sharedKeysUnique = false;
 };

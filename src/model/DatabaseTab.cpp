@@ -24,12 +24,19 @@ bool sameRow(const std::optional<QueryRowMap> &a, const std::optional<QueryRowMa
         return true;
     if (a->size() != b->size())
         return false;
-    for (qsizetype i = 0; i < a->size(); ++i) {
-        const QueryRowInfo *other = b->find(a->keyAt(i), i);
-        if (!other || !sameCell(a->valueAt(i), *other))
+    for (const QueryRowMap::Entry &entry : *a) {
+        const std::optional<QueryRowInfo> other = b->find(entry.key);
+        if (!other || !sameCell(entry.value, *other))
             return false;
     }
     return true;
+}
+
+// A row of its own: keeping the selection must not keep the whole page it came from.
+template <typename Row>
+std::optional<Row> ownRow(const std::optional<Row> &row)
+{
+    return row ? std::optional<Row>(row->detached()) : std::nullopt;
 }
 
 bool sameList(const std::optional<QStringList> &a, const std::optional<QStringList> &b)
@@ -188,10 +195,23 @@ TAVO_TAB_SETTER(setFilterValue, const OptionalText &, m_filterValue, filterValue
 TAVO_TAB_SETTER(setForceFetch, bool, m_forceFetch, forceFetchChanged)
 TAVO_TAB_SETTER(setDatabaseSchema, const OptionalText &, m_databaseSchema, databaseSchemaChanged, sameOptionalTextFn)
 TAVO_TAB_SETTER(setViewMode, ViewMode, m_viewMode, viewModeChanged)
-TAVO_TAB_SETTER(setSelectedRowData, const std::optional<QueryRowMap> &, m_selectedRowData, selectedRowDataChanged,
-                sameRow)
-TAVO_TAB_SETTER(setSelectedRawRowData, const std::optional<QueryRawRowMap> &, m_selectedRawRowData,
-                selectedRawRowDataChanged)
+
+void DatabaseTab::setSelectedRowData(const std::optional<QueryRowMap> &value)
+{
+    if (assign(m_selectedRowData, ownRow(value), sameRow)) {
+        emit selectedRowDataChanged();
+        emit changed();
+    }
+}
+
+void DatabaseTab::setSelectedRawRowData(const std::optional<QueryRawRowMap> &value)
+{
+    if (assign(m_selectedRawRowData, ownRow(value))) {
+        emit selectedRawRowDataChanged();
+        emit changed();
+    }
+}
+
 TAVO_TAB_SETTER(setSelectedRowIndex, std::optional<qint64>, m_selectedRowIndex, selectedRowIndexChanged)
 TAVO_TAB_SETTER(setSelectedColumnOrder, const std::optional<QStringList> &, m_selectedColumnOrder,
                 selectedColumnOrderChanged, sameList)

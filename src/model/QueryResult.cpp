@@ -3,268 +3,329 @@
 #include "model/JsonCoding.h"
 #include "model/TextEquality.h"
 
-#include <QHash>
-
 #include <algorithm>
 #include <exception>
+#include <stdexcept>
 #include <thread>
 #include <vector>
 
 #include <nlohmann/json.hpp>
 
 using namespace json_coding;
+using namespace query_store;
 
-namespace {
+namespace query_result_detail {
 
-// Cells of one column carry the same type part; drivers build cells one by one, so the
-// constructor looks the type part up here instead of allocating one per cell.
-class CellTypeCache {
-public:
-    QExplicitlySharedDataPointer<QueryCellType> get(const QString &dataType, const std::optional<QString> &format)
-    {
-        // First by the texts' storage (drivers pass the same shared texts for a column), then by content.
-        Recent &recent = m_recent[recentIndex(dataType, format)];
-        if (recent.type && recent.dataType.constData() == dataType.constData()
-            && recent.dataType.size() == dataType.size() && formatData(recent.format) == formatData(format)
-            && sameFormat(recent.format, format))
-            return recent.type;
-        Slot &slot = m_slots[slotIndex(dataType, format)];
-        if (!(slot.type && column_map_detail::sameKey(slot.type->dataType, dataType)
-              && sameFormat(slot.type->format, format))) {
-            auto type = QExplicitlySharedDataPointer<QueryCellType>(new QueryCellType);
-            type->dataType = dataType;
-            type->format = format;
-            slot.type = type;
-        }
-        recent.type = slot.type;
-        recent.dataType = dataType;
-        recent.format = format;
-        return slot.type;
+qsizetype RowReader::column(const QString &key) const
+{
+    if (!m_store)
+        return -1;
+    const qsizetype c = m_store->columnIndex(key);
+    return c >= 0 && hasCell(c) ? c : -1;
+}
+
+qsizetype RowReader::nextPosition(qsizetype position) const
+{
+    const qsizetype count = positionCount();
+    for (qsizetype next = position + 1; next < count; ++next) {
+        if (hasCell(columnAtPosition(next)))
+            return next;
     }
+    return count;
+}
 
-private:
-    struct Slot {
-        QExplicitlySharedDataPointer<QueryCellType> type;
-    };
-    // The caller's texts are held, so their storage cannot be reused by other texts while compared by address.
-    struct Recent {
-        QExplicitlySharedDataPointer<QueryCellType> type;
-        QString dataType;
-        std::optional<QString> format;
-    };
-    static constexpr size_t slotCount = 64;
-    static constexpr size_t recentCount = 256;
+QStringList RowReader::keys() const
+{
+    QStringList names;
+    for (qsizetype p = nextPosition(-1); p < positionCount(); p = nextPosition(p))
+        names.append(m_store->columns[size_t(columnAtPosition(p))].name);
+    return names;
+}
 
-    static const QChar *formatData(const std::optional<QString> &format) { return format ? format->constData() : nullptr; }
-    static bool sameFormat(const std::optional<QString> &a, const std::optional<QString> &b)
-    {
-        return a.has_value() == b.has_value() && (!a || column_map_detail::sameKey(*a, *b));
+QExplicitlySharedDataPointer<const QueryResultStore> RowReader::detachedStore() const
+{
+    auto own = QExplicitlySharedDataPointer<QueryResultStore>(new QueryResultStore);
+    if (!m_store)
+        return own;
+    own->appendEmptyRows(1);
+    for (qsizetype p = nextPosition(-1); p < positionCount(); p = nextPosition(p)) {
+        const qsizetype c = columnAtPosition(p);
+        own->setCell(0, own->addColumn(m_store->columns[size_t(c)].name), m_store->valueAt(m_row, c), m_store->typeAt(m_row, c));
     }
-    static size_t recentIndex(const QString &dataType, const std::optional<QString> &format)
-    {
-        const quint64 bits = quint64(quintptr(dataType.constData())) ^ (quint64(quintptr(formatData(format))) << 1);
-        return size_t((bits * 0x9e3779b97f4a7c15ULL) >> 56) % recentCount;
+    return own;
+}
+
+qsizetype RowReader::size() const
+{
+    qsizetype count = 0;
+    for (qsizetype p = nextPosition(-1); p < positionCount(); p = nextPosition(p))
+        ++count;
+    return count;
+}
+
+} // namespace query_result_detail
+
+QueryRowMap QueryRowMap::fromCells(const QueryRowCells &cells)
+{
+    QueryResult result;
+    result.appendRow(cells);
+    return result.rows().at(0);
+}
+
+std::optional<QueryRowInfo> QueryRowMap::find(const QString &key) const
+{
+    const qsizetype c = column(key);
+    if (c < 0)
+        return std::nullopt;
+    return QueryRowInfo(m_store->valueAt(m_row, c), m_store->typeAt(m_row, c));
+}
+
+QueryRowMap::Entry QueryRowMap::entryAt(qsizetype position) const
+{
+    const qsizetype c = columnAtPosition(position);
+    return Entry{m_store->columns[size_t(c)].name, QueryRowInfo(m_store->valueAt(m_row, c), m_store->typeAt(m_row, c))};
+}
+
+std::optional<std::optional<DatabaseValue>> QueryRawRowMap::value(const QString &key) const
+{
+    const qsizetype c = column(key);
+    if (c < 0)
+        return std::nullopt;
+    return m_store->valueAt(m_row, c);
+}
+
+QueryRawRowMap::Entry QueryRawRowMap::entryAt(qsizetype position) const
+{
+    const qsizetype c = columnAtPosition(position);
+    return Entry{m_store->columns[size_t(c)].name, m_store->valueAt(m_row, c)};
+}
+
+bool operator==(const QueryRawRowMap &a, const QueryRawRowMap &b)
+{
+    if (a.size() != b.size())
+        return false;
+    for (const QueryRawRowMap::Entry &entry : a) {
+        const std::optional<std::optional<DatabaseValue>> other = b.value(entry.key);
+        if (!other || *other != entry.value)
+            return false;
     }
-    static size_t slotIndex(const QString &dataType, const std::optional<QString> &format)
-    {
-        size_t h = qHash(dataType);
-        if (format)
-            h = hashCombine(h, qHash(*format));
-        return h % slotCount;
-    }
-    Recent m_recent[recentCount];
-    Slot m_slots[slotCount];
-};
-
-QExplicitlySharedDataPointer<QueryCellType> cellType(const QString &dataType, const std::optional<QString> &format,
-                                                     const std::optional<QueryRowMetadata> &metadata)
-{
-    if (metadata) {
-        auto type = QExplicitlySharedDataPointer<QueryCellType>(new QueryCellType);
-        type->dataType = dataType;
-        type->format = format;
-        type->metadata = metadata;
-        return type;
-    }
-    thread_local CellTypeCache cache;
-    return cache.get(dataType, format);
+    return true;
 }
 
-size_t hashFieldList(const std::vector<MongoFormattedFieldPayload> &fields, size_t seed)
+QueryResult::QueryResult() : m_store(new QueryResultStore) { }
+
+QueryResult::QueryResult(QList<QueryColumnInfo> columns) : QueryResult()
 {
-    size_t h = hashCombine(seed, fields.size());
-    for (const auto &field : fields)
-        h = field.hash(h);
-    return h;
+    setColumns(std::move(columns));
 }
 
-} // namespace
-
-bool operator==(const MongoFormattedPrimitivePayload &a, const MongoFormattedPrimitivePayload &b)
+QueryResultStore &QueryResult::store()
 {
-    return canonicallyEqual(a.value, b.value) && a.colorToken == b.colorToken && a.isExpandable == b.isExpandable
-        && canonicallyEqual(a.type, b.type);
+    m_store.detach();
+    return *m_store;
 }
 
-size_t MongoFormattedPrimitivePayload::hash(size_t seed) const
+void QueryResult::setColumns(QList<QueryColumnInfo> columns)
 {
-    size_t h = hashCombine(seed, canonicalHash(value));
-    h = hashCombine(h, qHash(rawValue(colorToken)));
-    h = hashCombine(h, isExpandable ? 1 : 0);
-    return hashCombine(h, canonicalHash(type));
-}
-
-bool operator==(const MongoFormattedFieldPayload &a, const MongoFormattedFieldPayload &b)
-{
-    return canonicallyEqual(a.key, b.key) && a.formattedValue == b.formattedValue && a.nestedFields == b.nestedFields;
-}
-
-size_t MongoFormattedFieldPayload::hash(size_t seed) const
-{
-    size_t h = hashCombine(seed, canonicalHash(key));
-    h = formattedValue.hash(h);
-    if (nestedFields)
-        return hashFieldList(*nestedFields, hashCombine(h, 1));
-    return hashCombine(h, 0);
-}
-
-bool operator==(const MongoFormattedDocumentPayload &a, const MongoFormattedDocumentPayload &b)
-{
-    return canonicallyEqual(a.id, b.id) && canonicallyEqual(a.jsonString, b.jsonString) && a.fields == b.fields;
-}
-
-size_t MongoFormattedDocumentPayload::hash(size_t seed) const
-{
-    size_t h = hashCombine(seed, canonicalHash(id));
-    h = hashCombine(h, canonicalHash(jsonString));
-    return hashFieldList(fields, h);
-}
-
-bool operator==(const QueryRowMetadata &a, const QueryRowMetadata &b)
-{
-    return a.m_storage == b.m_storage;
-}
-
-size_t QueryRowMetadata::hash(size_t seed) const
-{
-    const size_t h = hashCombine(seed, size_t(caseIndex()));
-    if (const auto *document = documentPayload())
-        return document->hash(h);
-    return fieldPayload()->hash(h);
-}
-
-QueryCellTypeRef QueryRowInfo::sharedType(const QString &dataType, const std::optional<QString> &format)
-{
-    return cellType(dataType, format, std::nullopt);
-}
-
-QueryRowInfo::QueryRowInfo() : m_type(cellType(QString(), std::nullopt, std::nullopt)) { }
-
-QueryRowInfo::QueryRowInfo(std::optional<DatabaseValue> &&value, const QString &dataType,
-                           const std::optional<QString> &format, const std::optional<QueryRowMetadata> &metadata)
-    : m_value(std::move(value)), m_type(cellType(dataType, format, metadata))
-{
-}
-
-QueryRowInfo::QueryRowInfo(const std::optional<DatabaseValue> &value, const QString &dataType,
-                           const std::optional<QString> &format, const std::optional<QueryRowMetadata> &metadata)
-    : m_value(value), m_type(cellType(dataType, format, metadata))
-{
-}
-
-QueryRowInfo QueryRowInfo::fromAny(const QVariant &input, const QString &dataType, const std::optional<QString> &format,
-                                   const std::optional<QueryRowMetadata> &metadata)
-{
-    std::optional<DatabaseValue> value = DatabaseValue::fromAny(input);
-    if (!value && input.isValid() && input.canConvert<QString>())
-        value = DatabaseValue::makeString(input.toString());
-    return QueryRowInfo(std::move(value), dataType, format, metadata);
+    m_columns = std::move(columns);
+    if (rowCount() > 0)
+        return;
+    QueryResultStore &cells = store();
+    cells.columns.clear();
+    cells.columnByName.clear();
+    cells.rowOrder.clear();
+    for (const QueryColumnInfo &column : std::as_const(m_columns))
+        cells.addColumn(column.name);
 }
 
 QStringList QueryResult::columnNames() const
 {
     QStringList names;
-    names.reserve(columns.size());
-    for (const QueryColumnInfo &column : columns)
+    names.reserve(m_columns.size());
+    for (const QueryColumnInfo &column : m_columns)
         names.append(column.name);
     return names;
 }
 
-const QueryRowInfo *QueryResult::cell(qint64 rowIndex, const QString &columnName) const
-{
-    if (rowIndex < 0 || rowIndex >= rows.size())
-        return nullptr;
-    qsizetype hint = -1;
-    if (const QueryColumnInfo *info = column(columnName))
-        hint = qsizetype(info->index);
-    return rows.at(qsizetype(rowIndex)).find(columnName, hint);
-}
-
 const QueryColumnInfo *QueryResult::column(const QString &name) const
 {
-    for (const QueryColumnInfo &info : columns) {
+    for (const QueryColumnInfo &info : m_columns) {
         if (info.name == name)
             return &info;
     }
     return nullptr;
 }
 
-void appendRowsInStretches(QueryResult &result, qint64 rowCount, qint64 cellCount,
-                           const std::function<void(qint64, qint64, QList<QueryRowMap> &, QList<QueryRawRowMap> &)> &build)
+std::optional<QueryRowInfo> QueryResult::cell(qint64 rowIndex, const QString &columnName) const
+{
+    return cell(rowIndex, storedColumnIndex(columnName));
+}
+
+std::optional<QueryRowInfo> QueryResult::cell(qint64 rowIndex, qsizetype column) const
+{
+    if (rowIndex < 0 || rowIndex >= rowCount() || column < 0 || column >= storedColumnCount()
+        || stateOf(m_store->tag(rowIndex, column)) == noCellState)
+        return std::nullopt;
+    return QueryRowInfo(m_store->valueAt(rowIndex, column), m_store->typeAt(rowIndex, column));
+}
+
+std::optional<DatabaseValue> QueryResult::value(qint64 rowIndex, qsizetype column) const
+{
+    if (rowIndex < 0 || rowIndex >= rowCount() || column < 0 || column >= storedColumnCount())
+        return std::nullopt;
+    return m_store->valueAt(rowIndex, column);
+}
+
+qsizetype QueryResult::storedColumnFor(const QString &name)
+{
+    const qsizetype existing = m_store->columnIndex(name);
+    return existing >= 0 ? existing : store().addColumn(name);
+}
+
+void QueryResult::writeCells(qint64 rowIndex, const QueryRowCells &cells)
+{
+    for (const auto &[key, cell] : cells)
+        store().setCell(rowIndex, storedColumnFor(key), cell.value(), cell.type());
+}
+
+void QueryResult::appendRow(const QueryRowCells &cells)
+{
+    store().appendEmptyRows(1);
+    writeCells(rowCount() - 1, cells);
+}
+
+void QueryResult::appendRows(const QueryResult &page)
+{
+    if (page.rowCount() == 0)
+        return;
+    std::vector<qsizetype> target;
+    for (qsizetype c = 0; c < page.storedColumnCount(); ++c)
+        target.push_back(storedColumnFor(page.storedColumnName(c)));
+    const qint64 first = rowCount();
+    QueryResultStore &cells = store();
+    cells.appendEmptyRows(page.rowCount());
+    const QueryResultStore &source = *page.m_store;
+    for (qint64 r = 0; r < page.rowCount(); ++r) {
+        for (qsizetype c = 0; c < page.storedColumnCount(); ++c) {
+            if (stateOf(source.tag(r, c)) != noCellState)
+                cells.setCell(first + r, target[size_t(c)], source.valueAt(r, c), source.typeAt(r, c));
+        }
+    }
+}
+
+void QueryResult::replaceRow(qint64 rowIndex, const QueryRowCells &cells)
+{
+    if (rowIndex < 0 || rowIndex >= rowCount())
+        return;
+    for (qsizetype c = 0; c < storedColumnCount(); ++c)
+        store().clearCell(rowIndex, c);
+    writeCells(rowIndex, cells);
+}
+
+void QueryResult::setCell(qint64 rowIndex, const QString &columnName, const std::optional<QueryRowInfo> &cell)
+{
+    if (rowIndex < 0 || rowIndex >= rowCount())
+        return;
+    if (!cell) {
+        const qsizetype c = storedColumnIndex(columnName);
+        if (c >= 0)
+            store().clearCell(rowIndex, c);
+        return;
+    }
+    store().setCell(rowIndex, storedColumnFor(columnName), cell->value(), cell->type());
+}
+
+void QueryResult::removeRow(qint64 rowIndex)
+{
+    if (rowIndex < 0 || rowIndex >= rowCount())
+        return;
+    store().removeRow(rowIndex);
+}
+
+void QueryResult::removeRowsFrom(qint64 rowIndex)
+{
+    if (rowIndex >= 0 && rowIndex < rowCount())
+        store().truncate(rowIndex);
+}
+
+quint8 QueryResult::cellTypeIndex(qsizetype column, const QueryCellTypeRef &type)
+{
+    const quint8 index = store().typeIndex(column, type);
+    if (index == ownTypeIndex)
+        throw std::logic_error("a type part written by a cell writer carries no metadata and fits the column");
+    return index;
+}
+
+QueryCellWriter QueryResult::appendEmptyRows(qint64 rowCount)
+{
+    const qint64 first = this->rowCount();
+    store().appendEmptyRows(rowCount);
+    return QueryCellWriter(*m_store, first, first);
+}
+
+void QueryResult::appendRowsInStretches(qint64 rowCount,
+                                        const std::function<void(qint64, qint64, QueryCellWriter &)> &build)
 {
     if (rowCount <= 0)
         return;
+    const qint64 first = this->rowCount();
+    QueryResultStore &cells = store();
+    cells.appendEmptyRows(rowCount);
     // Below this many cells a thread costs more than it saves.
     constexpr qint64 parallelCells = 200000;
-    const int threadCount = cellCount < parallelCells
+    const qint64 firstBlock = first >> blockShift;
+    const qint64 blockCount = ((first + rowCount - 1) >> blockShift) - firstBlock + 1;
+    const int threadCount = rowCount * qint64(cells.columns.size()) < parallelCells
         ? 1
-        : int(std::clamp<qint64>(qint64(std::thread::hardware_concurrency()), 1, std::min<qint64>(4, rowCount)));
-    if (threadCount == 1) {
-        result.rows.reserve(result.rows.size() + rowCount);
-        result.rawRows.reserve(result.rawRows.size() + rowCount);
-        build(0, rowCount, result.rows, result.rawRows);
-        return;
-    }
-    std::vector<QList<QueryRowMap>> rowParts(static_cast<size_t>(threadCount));
-    std::vector<QList<QueryRawRowMap>> rawParts(static_cast<size_t>(threadCount));
+        : int(std::clamp<qint64>(qint64(std::thread::hardware_concurrency()), 1, std::min<qint64>(4, blockCount)));
+    // Stretches are whole blocks of rows, so no two threads write to one block.
+    const qint64 blocksPerStretch = (blockCount + threadCount - 1) / threadCount;
     std::vector<std::exception_ptr> failures(static_cast<size_t>(threadCount));
-    std::vector<std::thread> threads;
-    const qint64 stretch = (rowCount + threadCount - 1) / threadCount;
-    for (int t = 0; t < threadCount; ++t) {
-        const qint64 first = std::min(rowCount, t * stretch), last = std::min(rowCount, (t + 1) * stretch);
-        threads.emplace_back([&, t, first, last] {
-            try {
-                rowParts[size_t(t)].reserve(last - first);
-                rawParts[size_t(t)].reserve(last - first);
-                build(first, last, rowParts[size_t(t)], rawParts[size_t(t)]);
-            } catch (...) {
-                failures[size_t(t)] = std::current_exception();
-            }
-        });
+    const auto runStretch = [&](int t) {
+        const qint64 from = std::max(first, (firstBlock + t * blocksPerStretch) << blockShift);
+        const qint64 to = std::min(first + rowCount, (firstBlock + (t + 1) * blocksPerStretch) << blockShift);
+        if (from >= to)
+            return;
+        try {
+            QueryCellWriter writer(cells, first, from);
+            build(from - first, to - first, writer);
+            cells.squeeze(from, to);
+        } catch (...) {
+            failures[size_t(t)] = std::current_exception();
+        }
+    };
+    if (threadCount == 1) {
+        runStretch(0);
+    } else {
+        std::vector<std::thread> threads;
+        for (int t = 1; t < threadCount; ++t)
+            threads.emplace_back(runStretch, t);
+        runStretch(0);
+        for (std::thread &thread : threads)
+            thread.join();
     }
-    for (std::thread &thread : threads)
-        thread.join();
     for (const std::exception_ptr &failure : failures) {
-        if (failure)
+        if (failure) {
+            cells.truncate(first);
             std::rethrow_exception(failure);
+        }
     }
-    result.rows.reserve(result.rows.size() + rowCount);
-    result.rawRows.reserve(result.rawRows.size() + rowCount);
-    for (int t = 0; t < threadCount; ++t) {
-        for (QueryRowMap &row : rowParts[size_t(t)])
-            result.rows.append(std::move(row));
-        for (QueryRawRowMap &raw : rawParts[size_t(t)])
-            result.rawRows.append(std::move(raw));
-    }
+}
+
+void QueryResult::squeeze()
+{
+    QueryResultStore &cells = store();
+    cells.squeeze(0, rowCount());
+    cells.squeezeCellLists();
 }
 
 std::optional<DatabaseRecordID> DatabaseRecordID::forRow(qint64 rowIndex, const QueryResult &result)
 {
-    if (rowIndex < 0 || rowIndex >= result.rows.size())
+    if (rowIndex < 0 || rowIndex >= result.rowCount())
         return std::nullopt;
-    const QueryRowMap &row = result.rows.at(qsizetype(rowIndex));
+    const QueryRowMap row = result.rows().at(rowIndex);
     auto identity = [&row](const QString &name) -> std::optional<DatabaseRecordID> {
-        const QueryRowInfo *cell = row.find(name);
+        const std::optional<QueryRowInfo> cell = row.find(name);
         if (cell && cell->value())
             return DatabaseRecordID{name, *cell->value()};
         return std::nullopt;
@@ -273,8 +334,8 @@ std::optional<DatabaseRecordID> DatabaseRecordID::forRow(qint64 rowIndex, const 
         return id;
     if (auto id = identity(QStringLiteral("id")))
         return id;
-    if (!result.columns.isEmpty())
-        return identity(result.columns.first().name);
+    if (!result.columns().isEmpty())
+        return identity(result.columns().first().name);
     return std::nullopt;
 }
 

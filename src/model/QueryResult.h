@@ -2,142 +2,20 @@
 
 #include "model/ColumnMap.h"
 #include "model/DatabaseValue.h"
-#include "platform/RawValueEnum.h"
+#include "model/QueryResultStore.h"
+#include "model/QueryRowInfo.h"
 
 #include <QExplicitlySharedDataPointer>
 #include <QList>
-#include <QSharedData>
 #include <QString>
-#include <QVariant>
+#include <QStringList>
 
 #include <nlohmann/json_fwd.hpp>
 
-#include <array>
 #include <cstddef>
 #include <functional>
+#include <iterator>
 #include <optional>
-#include <string_view>
-#include <variant>
-#include <vector>
-
-enum class MongoFormattedColorToken { primary, secondary, gray, orange, purple, cyan, green, blue, white };
-
-template <>
-struct EnumRawValues<MongoFormattedColorToken> {
-    static constexpr std::array table{
-        std::pair{MongoFormattedColorToken::primary, std::string_view{"primary"}},
-        std::pair{MongoFormattedColorToken::secondary, std::string_view{"secondary"}},
-        std::pair{MongoFormattedColorToken::gray, std::string_view{"gray"}},
-        std::pair{MongoFormattedColorToken::orange, std::string_view{"orange"}},
-        std::pair{MongoFormattedColorToken::purple, std::string_view{"purple"}},
-        std::pair{MongoFormattedColorToken::cyan, std::string_view{"cyan"}},
-        std::pair{MongoFormattedColorToken::green, std::string_view{"green"}},
-        std::pair{MongoFormattedColorToken::blue, std::string_view{"blue"}},
-        std::pair{MongoFormattedColorToken::white, std::string_view{"white"}},
-    };
-};
-
-struct MongoFormattedPrimitivePayload {
-    QString value{};
-    MongoFormattedColorToken colorToken = MongoFormattedColorToken::primary;
-    bool isExpandable = false;
-    QString type{};
-
-    friend bool operator==(const MongoFormattedPrimitivePayload &a, const MongoFormattedPrimitivePayload &b);
-    size_t hash(size_t seed = 0) const;
-};
-
-struct MongoFormattedFieldPayload {
-    QString key{};
-    MongoFormattedPrimitivePayload formattedValue;
-    std::optional<std::vector<MongoFormattedFieldPayload>> nestedFields = std::nullopt;
-
-    friend bool operator==(const MongoFormattedFieldPayload &a, const MongoFormattedFieldPayload &b);
-    size_t hash(size_t seed = 0) const;
-};
-
-struct MongoFormattedDocumentPayload {
-    QString id{};
-    QString jsonString{};
-    std::vector<MongoFormattedFieldPayload> fields{};
-
-    friend bool operator==(const MongoFormattedDocumentPayload &a, const MongoFormattedDocumentPayload &b);
-    size_t hash(size_t seed = 0) const;
-};
-
-// Display data of document rows: case 0 a whole document, case 1 one field.
-class QueryRowMetadata {
-public:
-    using Storage = std::variant<MongoFormattedDocumentPayload, MongoFormattedFieldPayload>;
-
-    static QueryRowMetadata mongoDocument(MongoFormattedDocumentPayload payload) { return QueryRowMetadata(Storage(std::move(payload))); }
-    static QueryRowMetadata mongoField(MongoFormattedFieldPayload payload) { return QueryRowMetadata(Storage(std::move(payload))); }
-
-    explicit QueryRowMetadata(Storage storage) : m_storage(std::move(storage)) { }
-
-    int caseIndex() const { return int(m_storage.index()); }
-    const MongoFormattedDocumentPayload *documentPayload() const { return std::get_if<0>(&m_storage); }
-    const MongoFormattedFieldPayload *fieldPayload() const { return std::get_if<1>(&m_storage); }
-    const Storage &storage() const { return m_storage; }
-
-    friend bool operator==(const QueryRowMetadata &a, const QueryRowMetadata &b);
-    friend bool operator!=(const QueryRowMetadata &a, const QueryRowMetadata &b) { return !(a == b); }
-    size_t hash(size_t seed = 0) const;
-
-private:
-    Storage m_storage;
-};
-
-// The type part of a cell (type name, format, metadata); cells of one column share one instance.
-struct QueryCellType : QSharedData {
-    QString dataType{};
-    std::optional<QString> format = std::nullopt;
-    std::optional<QueryRowMetadata> metadata = std::nullopt;
-};
-
-using QueryCellTypeRef = QExplicitlySharedDataPointer<QueryCellType>;
-
-// One cell: its value (absent when the driver has none), type name, format and metadata.
-// 48 bytes; the type part is shared between the cells of a column.
-class QueryRowInfo {
-public:
-    // The type part for cells of one column: made once per column, passed to every cell of it.
-    static QueryCellTypeRef sharedType(const QString &dataType, const std::optional<QString> &format = std::nullopt);
-    QueryRowInfo(std::optional<DatabaseValue> &&value, const QueryCellTypeRef &type)
-        : m_value(std::move(value)), m_type(type)
-    {
-    }
-    QueryRowInfo(const std::optional<DatabaseValue> &value, const QueryCellTypeRef &type)
-        : m_value(value), m_type(type)
-    {
-    }
-
-    // No value, data type "", no format, no metadata.
-    QueryRowInfo();
-    QueryRowInfo(std::optional<DatabaseValue> &&value, const QString &dataType,
-                 const std::optional<QString> &format = std::nullopt,
-                 const std::optional<QueryRowMetadata> &metadata = std::nullopt);
-    QueryRowInfo(const std::optional<DatabaseValue> &value, const QString &dataType,
-                 const std::optional<QString> &format = std::nullopt,
-                 const std::optional<QueryRowMetadata> &metadata = std::nullopt);
-
-    // value = DatabaseValue::fromAny(input); when that gives nothing and the input is present
-    // and has a text form of its own, a string of that text; otherwise absent.
-    static QueryRowInfo fromAny(const QVariant &input, const QString &dataType,
-                                const std::optional<QString> &format = std::nullopt,
-                                const std::optional<QueryRowMetadata> &metadata = std::nullopt);
-
-    const std::optional<DatabaseValue> &value() const { return m_value; }
-    const QString &dataType() const { return m_type->dataType; }
-    const std::optional<QString> &format() const { return m_type->format; }
-    const std::optional<QueryRowMetadata> &metadata() const { return m_type->metadata; }
-
-private:
-    std::optional<DatabaseValue> m_value;
-    QExplicitlySharedDataPointer<QueryCellType> m_type;
-};
-
-Q_DECLARE_TYPEINFO(QueryRowInfo, Q_RELOCATABLE_TYPE);
 
 struct QueryColumnInfo {
     QString name{};
@@ -146,50 +24,241 @@ struct QueryColumnInfo {
     qint64 index = 0;
 };
 
-// A row: column name -> cell. A column absent from the map has no cell in that row.
-using QueryRowMap = ColumnMap<QueryRowInfo>;
-// A bare row: column name -> value (absent when the driver had none).
-using QueryRawRowMap = ColumnMap<std::optional<DatabaseValue>>;
-
+// Cells of one row to write into a result, by column name.
+using QueryRowCells = ColumnMap<QueryRowInfo>;
 // Column name -> value: filters (key "rawQuery" carries a whole statement), inserted rows, changes.
 using DatabaseValueMap = ColumnMap<DatabaseValue>;
 
-struct QueryResult {
-    QList<QueryColumnInfo> columns{};
-    QList<QueryRowMap> rows{};
-    qint64 totalCount = 0;
-    QList<QueryRawRowMap> rawRows{};
+namespace query_result_detail {
 
-    // The names of columns, in order: pass it to QueryRowMap/QueryRawRowMap so rows share it.
-    QStringList columnNames() const;
-    // nullptr when the row index is outside rows or the row has no such column.
-    const QueryRowInfo *cell(qint64 rowIndex, const QString &columnName) const;
-    // The first column of that name, or nullptr.
-    const QueryColumnInfo *column(const QString &name) const;
+// What the two row views share: the store they read (kept alive by them) and the row.
+class RowReader {
+public:
+    RowReader() = default;
+    RowReader(QExplicitlySharedDataPointer<const QueryResultStore> store, qint64 row) : m_store(std::move(store)), m_row(row) { }
+
+    qint64 rowIndex() const { return m_row; }
+    // Names of the row's cells, in column order (a name once).
+    QStringList keys() const;
+    qsizetype size() const;
+    bool isEmpty() const { return size() == 0; }
+    bool contains(const QString &key) const { return column(key) >= 0; }
+
+protected:
+    // A store of its own holding only this row's cells.
+    QExplicitlySharedDataPointer<const QueryResultStore> detachedStore() const;
+    // The column that holds the row's cell of that name, or -1 when it has none.
+    qsizetype column(const QString &key) const;
+    bool hasCell(qsizetype column) const
+    {
+        return query_store::stateOf(m_store->tag(m_row, column)) != query_store::noCellState;
+    }
+    // The position after `position` in the store's row order that holds a cell.
+    qsizetype nextPosition(qsizetype position) const;
+    qsizetype positionCount() const { return m_store ? qsizetype(m_store->rowOrder.size()) : 0; }
+    qsizetype columnAtPosition(qsizetype position) const { return m_store->rowOrder[size_t(position)]; }
+
+    QExplicitlySharedDataPointer<const QueryResultStore> m_store;
+    qint64 m_row = 0;
 };
 
-// Copies of what the cells of a result share (column names, type parts) for one building
-// thread: each thread then counts references on blocks of its own, not on one contended block.
-inline QStringList threadOwnKeys(const QStringList &keys)
-{
-    QStringList copy = keys;
-    copy.detach();
-    return copy;
-}
-inline QueryCellTypeRef threadOwnType(const QueryCellTypeRef &type)
-{
-    QueryCellTypeRef copy = type;
-    copy.detach();
-    return copy;
-}
+// Iterates the cells of a row view in column order; entries are made on demand.
+template <typename View>
+class RowIterator {
+public:
+    using Entry = typename View::Entry;
+    using difference_type = qsizetype;
+    using value_type = Entry;
+    using iterator_category = std::input_iterator_tag;
 
-// Builds the rows [0, rowCount) of a result and appends them to result.rows and result.rawRows
-// in order. build(first, last, rows, rawRows) appends the rows of one stretch to the two lists;
-// large results (cellCount cells) are built by a few threads, one stretch each, so build must
-// only read shared state. An exception of any stretch is rethrown once all have ended.
-void appendRowsInStretches(QueryResult &result, qint64 rowCount, qint64 cellCount,
-                           const std::function<void(qint64 first, qint64 last, QList<QueryRowMap> &rows,
-                                                    QList<QueryRawRowMap> &rawRows)> &build);
+    RowIterator(const View *view, qsizetype position) : m_view(view), m_position(position) { }
+    Entry operator*() const { return m_view->entryAt(m_position); }
+    QString key() const { return m_view->entryAt(m_position).key; }
+    auto value() const { return m_view->entryAt(m_position).value; }
+    RowIterator &operator++()
+    {
+        m_position = m_view->nextPosition(m_position);
+        return *this;
+    }
+    bool operator==(const RowIterator &other) const { return m_position == other.m_position; }
+    bool operator!=(const RowIterator &other) const { return m_position != other.m_position; }
+
+private:
+    const View *m_view;
+    qsizetype m_position;
+};
+
+} // namespace query_result_detail
+
+// One row of a result's rows: its cells by column name, in column order (a column with no cell
+// in this row is left out). Reads the result's store; a QueryRowInfo is made on each read.
+class QueryRowMap : public query_result_detail::RowReader {
+public:
+    struct Entry {
+        QString key;
+        QueryRowInfo value;
+    };
+    using const_iterator = query_result_detail::RowIterator<QueryRowMap>;
+
+    using RowReader::RowReader;
+    // A row of its own holding these cells (for rows that belong to no result).
+    static QueryRowMap fromCells(const QueryRowCells &cells);
+
+    std::optional<QueryRowInfo> find(const QString &key) const;
+    std::optional<QueryRowInfo> value(const QString &key) const { return find(key); }
+    // The same cells in a store of their own, so that keeping the row does not keep its result.
+    QueryRowMap detached() const { return QueryRowMap(detachedStore(), 0); }
+
+    const_iterator begin() const { return const_iterator(this, nextPosition(-1)); }
+    const_iterator end() const { return const_iterator(this, positionCount()); }
+
+private:
+    friend class query_result_detail::RowIterator<QueryRowMap>;
+    Entry entryAt(qsizetype position) const;
+};
+
+// One row of a result's rawRows: the same cells as bare values (absent when the cell has none).
+class QueryRawRowMap : public query_result_detail::RowReader {
+public:
+    struct Entry {
+        QString key;
+        std::optional<DatabaseValue> value;
+    };
+    using const_iterator = query_result_detail::RowIterator<QueryRawRowMap>;
+
+    using RowReader::RowReader;
+
+    // Outer absent: no cell of that name; inner absent: a cell without a value.
+    std::optional<std::optional<DatabaseValue>> value(const QString &key) const;
+    std::optional<std::optional<DatabaseValue>> find(const QString &key) const { return value(key); }
+    // The same cells in a store of their own, so that keeping the row does not keep its result.
+    QueryRawRowMap detached() const { return QueryRawRowMap(detachedStore(), 0); }
+
+    const_iterator begin() const { return const_iterator(this, nextPosition(-1)); }
+    const_iterator end() const { return const_iterator(this, positionCount()); }
+
+    // Same names with equal values, in any order.
+    friend bool operator==(const QueryRawRowMap &a, const QueryRawRowMap &b);
+    friend bool operator!=(const QueryRawRowMap &a, const QueryRawRowMap &b) { return !(a == b); }
+
+private:
+    friend class query_result_detail::RowIterator<QueryRawRowMap>;
+    Entry entryAt(qsizetype position) const;
+};
+
+// A result's rows as a list of row views.
+template <typename Row>
+class QueryRowList {
+public:
+    class const_iterator {
+    public:
+        using difference_type = qsizetype;
+        using value_type = Row;
+        using iterator_category = std::input_iterator_tag;
+        const_iterator(const QueryRowList *list, qint64 row) : m_list(list), m_row(row) { }
+        Row operator*() const { return m_list->at(m_row); }
+        const_iterator &operator++()
+        {
+            ++m_row;
+            return *this;
+        }
+        bool operator==(const const_iterator &other) const { return m_row == other.m_row; }
+        bool operator!=(const const_iterator &other) const { return m_row != other.m_row; }
+
+    private:
+        const QueryRowList *m_list;
+        qint64 m_row;
+    };
+
+    explicit QueryRowList(QExplicitlySharedDataPointer<const QueryResultStore> store) : m_store(std::move(store)) { }
+
+    qsizetype size() const { return qsizetype(m_store->rowCount); }
+    qsizetype count() const { return size(); }
+    bool isEmpty() const { return size() == 0; }
+    bool empty() const { return isEmpty(); }
+    Row at(qint64 row) const { return Row(m_store, row); }
+    Row operator[](qint64 row) const { return at(row); }
+    Row first() const { return at(0); }
+    Row last() const { return at(size() - 1); }
+    const_iterator begin() const { return const_iterator(this, 0); }
+    const_iterator end() const { return const_iterator(this, size()); }
+
+private:
+    QExplicitlySharedDataPointer<const QueryResultStore> m_store;
+};
+
+using QueryRows = QueryRowList<QueryRowMap>;
+using QueryRawRows = QueryRowList<QueryRawRowMap>;
+
+// The result of a read: its columns, its rows (rows: cells with their type parts; rawRows: the
+// same cells as bare values; both read one column store) and the total row count for paging.
+// Copies share the store until one of them changes.
+class QueryResult {
+public:
+    qint64 totalCount = 0;
+
+    QueryResult();
+    // The columns; the store gets one column per entry, in that order.
+    explicit QueryResult(QList<QueryColumnInfo> columns);
+
+    const QList<QueryColumnInfo> &columns() const { return m_columns; }
+    // Replaces the columns. A result without rows also takes them as the columns of its store.
+    void setColumns(QList<QueryColumnInfo> columns);
+    // The names of the columns, in order.
+    QStringList columnNames() const;
+    // The first column of that name, or nullptr.
+    const QueryColumnInfo *column(const QString &name) const;
+
+    qint64 rowCount() const { return m_store->rowCount; }
+    QueryRows rows() const { return QueryRows(m_store); }
+    QueryRawRows rawRows() const { return QueryRawRows(m_store); }
+
+    // The store's columns: the columns above in order, then names met only in rows (document fields).
+    qsizetype storedColumnCount() const { return qsizetype(m_store->columns.size()); }
+    const QString &storedColumnName(qsizetype column) const { return m_store->columns[size_t(column)].name; }
+    // The store's column of that name (the last one when several share it), or -1.
+    qsizetype storedColumnIndex(const QString &name) const { return m_store->columnIndex(name); }
+
+    // Nothing when the row index is outside the rows or the row has no cell there.
+    std::optional<QueryRowInfo> cell(qint64 rowIndex, const QString &columnName) const;
+    std::optional<QueryRowInfo> cell(qint64 rowIndex, qsizetype column) const;
+    // The cell's bare value: constant time, and no allocation for numbers. Nothing outside the
+    // rows, for no cell and for a cell without a value.
+    std::optional<DatabaseValue> value(qint64 rowIndex, qsizetype column) const;
+
+    // Appends one row; names the store lacks become store columns.
+    void appendRow(const QueryRowCells &cells);
+    // Appends the rows of another result (a further page), matching columns by name.
+    void appendRows(const QueryResult &page);
+    // The row's cells become exactly these (a column not named has no cell).
+    void replaceRow(qint64 rowIndex, const QueryRowCells &cells);
+    // One cell of a row; nothing removes the cell.
+    void setCell(qint64 rowIndex, const QString &columnName, const std::optional<QueryRowInfo> &cell);
+    void removeRow(qint64 rowIndex);
+    // Drops the rows from rowIndex on.
+    void removeRowsFrom(qint64 rowIndex);
+
+    // Building by drivers. The index of a type part for writing cells of a store column.
+    quint8 cellTypeIndex(qsizetype column, const QueryCellTypeRef &type);
+    // Appends rowCount rows without cells and returns a writer whose row 0 is the first of them.
+    QueryCellWriter appendEmptyRows(qint64 rowCount);
+    // Appends rowCount rows; build(first, last, writer) writes the cells of rows [first, last)
+    // (counted from the first appended row). Large results are built by a few threads, one
+    // ordered stretch each, so build must only read shared state; an exception of any stretch is
+    // rethrown once all have ended, and no row is appended then.
+    void appendRowsInStretches(qint64 rowCount,
+                               const std::function<void(qint64 first, qint64 last, QueryCellWriter &writer)> &build);
+    // Gives back spare capacity after rows were appended one at a time.
+    void squeeze();
+
+private:
+    QueryResultStore &store();
+    qsizetype storedColumnFor(const QString &name);
+    void writeCells(qint64 rowIndex, const QueryRowCells &cells);
+
+    QList<QueryColumnInfo> m_columns;
+    QExplicitlySharedDataPointer<QueryResultStore> m_store;
+};
 
 // A row named to the driver by one column and the value that identifies it.
 struct DatabaseRecordID {
@@ -209,7 +278,6 @@ struct DatabaseRecordID {
 };
 
 inline size_t qHash(const DatabaseRecordID &id, size_t seed = 0) { return id.hash(seed); }
-inline size_t qHash(const QueryRowMetadata &metadata, size_t seed = 0) { return metadata.hash(seed); }
 
 template <>
 struct std::hash<DatabaseRecordID> {

@@ -6,6 +6,7 @@
 #include <QFileInfo>
 #include <QHash>
 #include <QMutex>
+#include <QRecursiveMutex>
 #include <QMutexLocker>
 #include <QRegularExpression>
 #include <QStandardPaths>
@@ -153,7 +154,21 @@ struct ObjectStore::Private {
     QList<StoreModel> models;
     QHash<QString, StoreModel> modelsByName;
     sqlite3 *db = nullptr;
-    mutable QMutex mutex;
+    // Recursive so that the saves inside a transaction can take it again.
+    mutable QRecursiveMutex mutex;
+    int transactionDepth = 0;
+    // Models changed inside the running transaction, in the order they first changed.
+    QStringList pendingChanges;
+
+    // Whether the caller signals now; inside a transaction the model waits for the commit.
+    bool signalsNow(const QString &model)
+    {
+        if (transactionDepth == 0)
+            return true;
+        if (!pendingChanges.contains(model))
+            pendingChanges.append(model);
+        return false;
+    }
 
     const StoreModel &model(const QString &name) const
     {
@@ -532,6 +547,7 @@ void ObjectStore::Private::bindWhere(Statement &statement, const StoreModel &mod
 
 void ObjectStore::save(const QString &modelName, const StoreRecord &record)
 {
+    bool signalNow = false;
     {
         QMutexLocker lock(&d->mutex);
         const StoreModel &model = d->model(modelName);
@@ -576,8 +592,10 @@ void ObjectStore::save(const QString &modelName, const StoreRecord &record)
         } catch (const ObjectStoreError &error) {
             throw ObjectStoreError(QStringLiteral("Could not save %1: %2").arg(modelName, error.reason()));
         }
+        signalNow = d->signalsNow(modelName);
     }
-    emit changed(modelName);
+    if (signalNow)
+        emit changed(modelName);
 }
 
 std::optional<StoreRecord> ObjectStore::fetch(const QString &modelName, const QUuid &id) const
@@ -619,7 +637,7 @@ QList<StoreRecord> ObjectStore::fetchWhere(const QString &modelName, const QStri
 
 void ObjectStore::remove(const QString &modelName, const QUuid &id)
 {
-    int removed = 0;
+    bool signalNow = false;
     {
         QMutexLocker lock(&d->mutex);
         d->model(modelName);
@@ -627,18 +645,19 @@ void ObjectStore::remove(const QString &modelName, const QUuid &id)
             Statement statement(d->db, QStringLiteral("DELETE FROM %1 WHERE \"id\" = ?").arg(quoted(modelName)));
             statement.bindText(1, idText(id));
             statement.step();
-            removed = sqlite3_changes(d->db);
         } catch (const ObjectStoreError &error) {
             throw ObjectStoreError(QStringLiteral("Could not delete from %1: %2").arg(modelName, error.reason()));
         }
+        signalNow = sqlite3_changes(d->db) > 0 && d->signalsNow(modelName);
     }
-    if (removed > 0)
+    if (signalNow)
         emit changed(modelName);
 }
 
 int ObjectStore::removeWhere(const QString &modelName, const QString &field, const QVariant &equals)
 {
     int removed = 0;
+    bool signalNow = false;
     {
         QMutexLocker lock(&d->mutex);
         const StoreModel &model = d->model(modelName);
@@ -652,8 +671,43 @@ int ObjectStore::removeWhere(const QString &modelName, const QString &field, con
         } catch (const ObjectStoreError &error) {
             throw ObjectStoreError(QStringLiteral("Could not delete from %1: %2").arg(modelName, error.reason()));
         }
+        signalNow = removed > 0 && d->signalsNow(modelName);
     }
-    if (removed > 0)
+    if (signalNow)
         emit changed(modelName);
     return removed;
+}
+
+void ObjectStore::transaction(const std::function<void()> &work)
+{
+    QStringList committed;
+    {
+        QMutexLocker lock(&d->mutex);
+        // Savepoints nest; the outermost one begins and commits the transaction.
+        const QString savepoint = QStringLiteral("tavo_transaction_%1").arg(d->transactionDepth);
+        execute(d->db, QStringLiteral("SAVEPOINT ") + savepoint);
+        const QStringList outerChanges = std::exchange(d->pendingChanges, {});
+        ++d->transactionDepth;
+        try {
+            work();
+            execute(d->db, QStringLiteral("RELEASE ") + savepoint);
+        } catch (...) {
+            const QByteArray undo =
+                QStringLiteral("ROLLBACK TO %1; RELEASE %1").arg(savepoint).toUtf8();
+            if (sqlite3_exec(d->db, undo.constData(), nullptr, nullptr, nullptr) != SQLITE_OK)
+                qCWarning(lcStore) << "Could not roll back a transaction:" << sqlite3_errmsg(d->db);
+            --d->transactionDepth;
+            d->pendingChanges = outerChanges;
+            throw;
+        }
+        --d->transactionDepth;
+        const QStringList innerChanges = std::exchange(d->pendingChanges, outerChanges);
+        for (const QString &model : innerChanges)
+            if (!d->pendingChanges.contains(model))
+                d->pendingChanges.append(model);
+        if (d->transactionDepth == 0)
+            committed = std::exchange(d->pendingChanges, {});
+    }
+    for (const QString &model : committed)
+        emit changed(model);
 }

@@ -8,6 +8,7 @@
 #include <QVariant>
 #include <QVariantMap>
 
+#include <functional>
 #include <optional>
 #include <stdexcept>
 
@@ -67,6 +68,11 @@ public:
     void remove(const QString &model, const QUuid &id);
     // A null equals matches NULL fields. Returns the number of records removed.
     int removeWhere(const QString &model, const QString &field, const QVariant &equals);
+
+    // Runs work as one transaction: the saves and removals inside it are written together, or
+    // not at all when work throws (the exception is passed on). Each model that changed signals
+    // once, after the commit. Other threads wait until it is done; a nested call joins it.
+    void transaction(const std::function<void()> &work);
 
 signals:
     void changed(const QString &model);

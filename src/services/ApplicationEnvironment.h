@@ -1,8 +1,10 @@
 #pragma once
 
 #include <QString>
+#include <QUuid>
 
 #include <functional>
+#include <optional>
 
 class ConnectionInstance;
 class ConnectionService;
@@ -32,4 +34,8 @@ struct ApplicationEnvironment {
     SSHTunnelService *tunnelService = nullptr;
     ConnectionService *connectionService = nullptr;
     AlertPresenter presentAlert;
+    // The stored title of a notebook; none when no such notebook is stored.
+    std::function<std::optional<QString>(const QUuid &id)> notebookTitle;
+    // Creates and saves an "Untitled Notebook"; its id, or none with the error text.
+    std::function<std::optional<QUuid>(QString *error)> createNotebook;
 };

@@ -819,7 +819,7 @@ QCoro::Task<QList<QueryResult>> DatabaseService::executeRawQuery(QString stateme
     record.executionDurationMs = duration;
     qint64 rows = 0;
     for (const QueryResult &result : std::as_const(results))
-        rows += result.rows.size();
+        rows += result.rowCount();
     if (failure) {
         record.wasSuccessful = false;
         record.errorMessage = describe(failure);

@@ -243,7 +243,7 @@ QCoro::Task<void> TableDataController::runLoad(QPointer<TableDataController> sel
         co_return;
     }
     // Without a count the pages read so far are all the bar knows of.
-    self->m_pageInfo.rowCount = rowCount.value_or(skip + (rows ? qint64(rows->rows.size()) : 0));
+    self->m_pageInfo.rowCount = rowCount.value_or(skip + (rows ? qint64(rows->rowCount()) : 0));
     self->m_storedRows = std::move(rows);
     self->m_cachedSchema = tableSchema;
     if (indexes)
@@ -264,20 +264,15 @@ void TableDataController::rebuildShownRows()
         return;
     }
     QueryResult shown = *m_storedRows;
-    m_storedRowCount = int(shown.rows.size());
-    const QStringList names = shown.columnNames();
+    m_storedRowCount = int(shown.rowCount());
     for (const ColumnMap<QVariant> &values : m_modificationTracker->insertedRows()) {
-        QueryRowMap row(names);
-        QueryRawRowMap raw(names);
-        for (const QueryColumnInfo &column : shown.columns) {
+        QueryRowCells row;
+        for (const QueryColumnInfo &column : shown.columns()) {
             const QVariant *value = values.find(column.name);
-            QueryRowInfo cell = value ? QueryRowInfo::fromAny(*value, column.dataType, column.format)
-                                      : QueryRowInfo(std::optional<DatabaseValue>(), column.dataType, column.format);
-            raw.insert(column.name, cell.value());
-            row.insert(column.name, std::move(cell));
+            row.insert(column.name, value ? QueryRowInfo::fromAny(*value, column.dataType, column.format)
+                                          : QueryRowInfo(std::optional<DatabaseValue>(), column.dataType, column.format));
         }
-        shown.rows.append(std::move(row));
-        shown.rawRows.append(std::move(raw));
+        shown.appendRow(row);
     }
     m_cachedDocuments = shown;
     setViewState(ViewState::loaded(std::move(shown), m_cachedSchema));
@@ -325,7 +320,7 @@ std::optional<DatabaseRecordID> TableDataController::recordID(int rowIndex) cons
             if (!column.primaryKeyConstraints().isEmpty())
                 keyColumns.append(column.columnName);
         if (keyColumns.size() == 1) {
-            const QueryRowInfo *cell = m_storedRows->cell(rowIndex, keyColumns.first());
+            const std::optional<QueryRowInfo> cell = m_storedRows->cell(rowIndex, keyColumns.first());
             if (cell && cell->value() && !cell->value()->isNull())
                 return DatabaseRecordID{keyColumns.first(), *cell->value()};
         }
@@ -385,7 +380,7 @@ void TableDataController::insertRows(const QString &text)
     if (!m_cachedSchema || !m_storedRows)
         return;
     QStringList columns;
-    for (const QueryColumnInfo &column : m_storedRows->columns)
+    for (const QueryColumnInfo &column : m_storedRows->columns())
         columns.append(column.name);
     if (columns.isEmpty())
         for (const DatabaseSchemaInfo &column : m_cachedSchema->columns)

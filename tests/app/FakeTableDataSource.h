@@ -97,15 +97,13 @@ public:
 // Rows "id" 1..n and "name" "Row 1".."Row n".
 inline QueryResult sampleResult(int rows)
 {
-    QueryResult result;
-    result.columns = {QueryColumnInfo{QStringLiteral("id"), QStringLiteral("integer"), std::nullopt, 0},
-                      QueryColumnInfo{QStringLiteral("name"), QStringLiteral("text"), std::nullopt, 1}};
-    const QStringList names = result.columnNames();
+    QueryResult result({QueryColumnInfo{QStringLiteral("id"), QStringLiteral("integer"), std::nullopt, 0},
+                        QueryColumnInfo{QStringLiteral("name"), QStringLiteral("text"), std::nullopt, 1}});
     for (int i = 0; i < rows; ++i) {
-        QueryRowMap row(names);
+        QueryRowCells row;
         row.insert(QStringLiteral("id"), QueryRowInfo(DatabaseValue::makeInt(i + 1), QStringLiteral("integer")));
         row.insert(QStringLiteral("name"), QueryRowInfo(DatabaseValue::makeString(QStringLiteral("Row %1").arg(i + 1)), QStringLiteral("text")));
-        result.rows.append(row);
+        result.appendRow(row);
     }
     result.totalCount = rows;
     return result;

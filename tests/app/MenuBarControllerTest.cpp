@@ -1,9 +1,12 @@
 #include "app/MenuBarController.h"
 #include "app/ShellTestFixture.h"
+#include "model/notebook/Notebook.h"
+#include "model/notebook/NotebookStore.h"
 #include "platform/UserDefaults.h"
 #include "services/AnalyticsService.h"
 
 #include <QMouseEvent>
+#include <QThread>
 #include <QWidgetAction>
 
 namespace {
@@ -20,7 +23,6 @@ protected:
     void TearDown() override
     {
         controller.reset();
-        MenuBarController::notebookCreator = nullptr;
         ShellTest::TearDown();
     }
     QStringList titles(QMenu *menu) const
@@ -176,19 +178,60 @@ TEST_F(MenuBar, ANotebookThatFailsToSaveOpensNoWindow)
         failures << title + QStringLiteral(": ") + message;
         return true;
     };
-    MenuBarController::notebookCreator = [](QString *error) -> std::optional<QUuid> {
-        *error = QStringLiteral("disk full");
-        return std::nullopt;
+    // A store that holds no notebooks refuses the save.
+    ObjectStore connectionsOnly(storeDir.filePath(QStringLiteral("other.store")), {Connection::storeModel()});
+    environment.createNotebook = [&connectionsOnly](QString *error) {
+        return NotebookStore::createUntitled(connectionsOnly, error);
     };
     const int before = int(WindowList::shared().windows().size());
     controller->createNotebook();
-    EXPECT_EQ(failures, QStringList{QStringLiteral("Could not create the notebook: disk full")});
+    EXPECT_EQ(failures, QStringList{QStringLiteral("Could not create the notebook: Unknown model 'Notebook'")});
     EXPECT_EQ(WindowList::shared().windows().size(), before);
+}
 
-    const QUuid id = QUuid::createUuid();
-    MenuBarController::notebookCreator = [id](QString *) -> std::optional<QUuid> { return id; };
-    controller->createNotebook();
-    EXPECT_EQ(windowsOf(TabType::notebook(id)).size(), 1);
+TEST_F(MenuBar, NewNotebookIsStoredOpenedAndListedWithItsStatus)
+{
+    WindowController::showOrOpenHomeWindow(environment);
+    AnalyticsService::shared().clearEvents();
+    controller->rebuildMenu();
+    QAction *newNotebook = nullptr;
+    for (QAction *action : controller->statusMenu()->actions())
+        if (action->text() == QLatin1String("New Notebook"))
+            newNotebook = action;
+    ASSERT_NE(newNotebook, nullptr);
+    ASSERT_TRUE(newNotebook->isEnabled());
+    newNotebook->trigger();
+
+    const QList<StoreRecord> records = store->fetchAll(Notebook::storeModelName);
+    ASSERT_EQ(records.size(), 1);
+    const std::shared_ptr<Notebook> stored = NotebookStore(*store).notebook(records[0].value("id").toUuid());
+    ASSERT_NE(stored, nullptr);
+    EXPECT_EQ(stored->title(), QStringLiteral("Untitled Notebook"));
+    EXPECT_EQ(stored->descriptionText(), QString());
+    EXPECT_EQ(stored->status(), NotebookStatus::exploratory);
+    const auto windows = windowsOf(TabType::notebook(stored->id()));
+    ASSERT_EQ(windows.size(), 1);
+    EXPECT_EQ(windows[0]->windowTitle(), QStringLiteral("Untitled Notebook"));
+    const auto events = AnalyticsService::shared().events();
+    ASSERT_FALSE(events.isEmpty());
+    EXPECT_EQ(events.last().name, QStringLiteral("notebook_created"));
+    EXPECT_EQ(events.last().properties.value(QStringLiteral("source")).toString(), QStringLiteral("menu_bar"));
+
+    stored->setTitle(QStringLiteral("Revenue"));
+    stored->setStatus(NotebookStatus::inProgress);
+    NotebookStore(*store).save(*stored);
+    const QDateTime savedAt = NotebookStore(*store).notebook(stored->id())->updatedAt();
+    controller->rebuildMenu();
+    const QList<QAction *> actions = controller->statusMenu()->actions();
+    ASSERT_GE(actions.size(), 2);
+    EXPECT_EQ(actions[0]->text(), QStringLiteral("Workspaces"));
+    EXPECT_EQ(actions[1]->text(), QStringLiteral("Revenue"));
+    EXPECT_EQ(actions[1]->property("secondLine").toString(), QStringLiteral("Notebook · In Progress"));
+
+    QThread::msleep(5);
+    actions[1]->trigger();
+    EXPECT_GT(NotebookStore(*store).notebook(stored->id())->updatedAt(), savedAt) << "opening stamps updatedAt";
+    EXPECT_EQ(windowsOf(TabType::notebook(stored->id())).size(), 1) << "the open window comes forward";
 }
 
 } // namespace

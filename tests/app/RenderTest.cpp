@@ -65,17 +65,16 @@ TEST_F(Render, ConnectionWindowWithTableContent)
     app.defaults->set(AppViewModel::widthKey, 300.0);
     environment.makeTableDataController = [](ConnectionInstance *, DatabaseTab *) {
         auto *data = new FakeTableDataSource;
-        QueryResult result;
-        result.columns = {QueryColumnInfo{QStringLiteral("id"), QStringLiteral("integer"), std::nullopt, 0},
-                          QueryColumnInfo{QStringLiteral("customer"), QStringLiteral("text"), std::nullopt, 1},
-                          QueryColumnInfo{QStringLiteral("total"), QStringLiteral("numeric"), std::nullopt, 2}};
+        QueryResult result({QueryColumnInfo{QStringLiteral("id"), QStringLiteral("integer"), std::nullopt, 0},
+                            QueryColumnInfo{QStringLiteral("customer"), QStringLiteral("text"), std::nullopt, 1},
+                            QueryColumnInfo{QStringLiteral("total"), QStringLiteral("numeric"), std::nullopt, 2}});
         for (int i = 0; i < 12; ++i) {
-            QueryRowMap row(result.columnNames());
+            QueryRowCells row;
             row.insert(QStringLiteral("id"), QueryRowInfo(DatabaseValue::makeInt(1000 + i), QStringLiteral("integer")));
             row.insert(QStringLiteral("customer"),
                        QueryRowInfo(DatabaseValue::makeString(QStringLiteral("Customer %1").arg(i + 1)), QStringLiteral("text")));
             row.insert(QStringLiteral("total"), QueryRowInfo(DatabaseValue::makeDouble(19.5 * (i + 1)), QStringLiteral("numeric")));
-            result.rows.append(row);
+            result.appendRow(row);
         }
         result.totalCount = 12;
         data->state = TableDataSource::ViewState::loaded(result);

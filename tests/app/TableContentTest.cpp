@@ -14,6 +14,7 @@
 
 namespace {
 
+// The table content of one tab inside a window of its own.
 class TableContent : public ShellTest {
 protected:
     void SetUp() override

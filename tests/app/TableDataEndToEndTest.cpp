@@ -141,7 +141,7 @@ TEST_F(TableDataEndToEnd, ThePageBarReachesEveryPageOfALargeTable)
     const auto shownIds = [&] {
         QSet<qint64> ids;
         const std::optional<QueryResult> &page = data->viewState().result;
-        for (qsizetype row = 0; page && row < page->rows.size(); ++row)
+        for (qsizetype row = 0; page && row < page->rowCount(); ++row)
             ids.insert(page->cell(row, "id")->value()->description().toLongLong());
         return ids;
     };

@@ -131,10 +131,12 @@ TEST(DatabaseTabTest, IdentityCreationAndNotifications)
     a.setQueryState(QueryState::idle());
     a.setQueryState(QueryState::error(QStringLiteral("x")));
     a.setQueryState(QueryState::error(QStringLiteral("x")));
-    QueryRowMap row;
-    row.insert(QStringLiteral("id"), QueryRowInfo(DatabaseValue::makeInt(1), QStringLiteral("int4")));
+    QueryRowCells cells;
+    cells.insert(QStringLiteral("id"), QueryRowInfo(DatabaseValue::makeInt(1), QStringLiteral("int4")));
+    const QueryRowMap row = QueryRowMap::fromCells(cells);
     a.setSelectedRowData(row);
     a.setSelectedRowData(row);
+    a.setSelectedRowData(QueryRowMap::fromCells(cells));
     EXPECT_EQ(name.count(), 1);
     EXPECT_EQ(state.count(), 1);
     EXPECT_EQ(selection.count(), 1);

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <stdexcept>
 
 namespace {
@@ -9,31 +10,6 @@ namespace {
 const QStringList names{QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c")};
 
 } // namespace
-
-TEST(ColumnMapFromValues, SameMapAsInsertingInOrder)
-{
-    struct Case {
-        QStringList keys;
-        QList<int> values;
-    };
-    const Case cases[] = {
-        {names, {1, 2, 3}},
-        {names, {1, 2}}, // a shorter row has no entry for the last key
-        {names, {}},
-        {{QStringLiteral("k"), QStringLiteral("x"), QStringLiteral("k")}, {1, 2, 3}}, // the later value wins
-    };
-    for (const Case &c : cases) {
-        ColumnMap<int> inserted(c.keys);
-        for (qsizetype i = 0; i < c.values.size(); ++i)
-            inserted.insert(c.keys.at(i), c.values.at(i));
-        const ColumnMap<int> built = ColumnMap<int>::fromValues(c.keys, QList<int>(c.values));
-        EXPECT_EQ(built, inserted);
-        EXPECT_EQ(built.keys(), inserted.keys());
-        EXPECT_EQ(built.values(), inserted.values());
-        for (const QString &key : c.keys)
-            EXPECT_EQ(built.value(key), inserted.value(key)) << key.toStdString();
-    }
-}
 
 TEST(QueryRowInfoSharedType, ReadsLikeTheTextConstructor)
 {
@@ -52,47 +28,50 @@ TEST(QueryRowInfoSharedType, ReadsLikeTheTextConstructor)
 
 TEST(AppendRowsInStretches, KeepsRowOrderOnEveryPath)
 {
-    // 3 rows by 3 cells is built on the calling thread; 100,000 rows by 3 cells by a few threads.
+    // 3 rows by 3 cells are built on the calling thread; 100,000 rows by 3 cells by a few
+    // threads, after a row already there (so the first stretch starts inside a block).
     for (const qint64 rowCount : {qint64(0), qint64(3), qint64(100000)}) {
-        QueryResult result;
-        result.rows.append(QueryRowMap{{QStringLiteral("a"), QueryRowInfo(DatabaseValue::makeInt(-1), QStringLiteral("x"))}});
-        result.rawRows.append(QueryRawRowMap{{QStringLiteral("a"), DatabaseValue::makeInt(-1)}});
-        const QueryCellTypeRef type = QueryRowInfo::sharedType(QStringLiteral("x"));
-        appendRowsInStretches(result, rowCount, rowCount * 3,
-                              [&](qint64 first, qint64 last, QList<QueryRowMap> &rows, QList<QueryRawRowMap> &rawRows) {
-            const QStringList keys = threadOwnKeys(names);
-            const QueryCellTypeRef own = threadOwnType(type);
+        QList<QueryColumnInfo> columns;
+        for (int c = 0; c < 3; ++c)
+            columns.append({names.at(c), QStringLiteral("x"), std::nullopt, c});
+        QueryResult result(columns);
+        result.appendRow(QueryRowCells{{QStringLiteral("a"), QueryRowInfo(DatabaseValue::makeInt(-1), QStringLiteral("x"))}});
+        std::array<quint8, 3> types{};
+        for (int c = 0; c < 3; ++c)
+            types[size_t(c)] = result.cellTypeIndex(c, QueryRowInfo::sharedType(QStringLiteral("x")));
+        result.appendRowsInStretches(rowCount, [&](qint64 first, qint64 last, QueryCellWriter &writer) {
             for (qint64 r = first; r < last; ++r) {
-                QList<QueryRowInfo> cells;
-                QList<std::optional<DatabaseValue>> raw;
-                for (int c = 0; c < 3; ++c) {
-                    raw.append(DatabaseValue::makeInt(r * 3 + c));
-                    cells.append(QueryRowInfo(raw.constLast(), own));
-                }
-                rows.append(QueryRowMap::fromValues(keys, std::move(cells)));
-                rawRows.append(QueryRawRowMap::fromValues(keys, std::move(raw)));
+                for (int c = 0; c < 3; ++c)
+                    writer.writeInteger(r, c, DatabaseValue::Kind::Int, r * 3 + c, types[size_t(c)]);
             }
         });
-        ASSERT_EQ(result.rows.size(), rowCount + 1);
-        ASSERT_EQ(result.rawRows.size(), rowCount + 1);
-        EXPECT_EQ(result.rows.first().value(QStringLiteral("a"))->value(), DatabaseValue::makeInt(-1));
+        ASSERT_EQ(result.rows().size(), rowCount + 1);
+        ASSERT_EQ(result.rawRows().size(), rowCount + 1);
+        EXPECT_EQ(result.rows().first().value(QStringLiteral("a"))->value(), DatabaseValue::makeInt(-1));
+        EXPECT_EQ(result.rows().first().size(), 1);
         for (qint64 r = 0; r < rowCount; ++r) {
-            const QueryRowMap &row = result.rows.at(r + 1);
+            const QueryRowMap row = result.rows().at(r + 1);
             ASSERT_EQ(row.size(), 3);
             EXPECT_EQ(row.find(QStringLiteral("c"))->value(), DatabaseValue::makeInt(r * 3 + 2)) << r;
             EXPECT_EQ(row.find(QStringLiteral("a"))->dataType(), "x");
-            EXPECT_EQ(*result.rawRows.at(r + 1).find(QStringLiteral("b")), DatabaseValue::makeInt(r * 3 + 1)) << r;
+            EXPECT_EQ(*result.rawRows().at(r + 1).find(QStringLiteral("b")), DatabaseValue::makeInt(r * 3 + 1)) << r;
         }
     }
 }
 
-TEST(AppendRowsInStretches, RethrowsAFailedStretch)
+TEST(AppendRowsInStretches, RethrowsAFailedStretchAndAppendsNothing)
 {
-    QueryResult result;
-    const auto failLate = [](qint64, qint64 last, QList<QueryRowMap> &, QList<QueryRawRowMap> &) {
-        if (last == 100000)
-            throw std::runtime_error("stretch failed");
-    };
-    EXPECT_THROW(appendRowsInStretches(result, 100000, 1000000, failLate), std::runtime_error);
-    EXPECT_THROW(appendRowsInStretches(result, 100000, 10, failLate), std::runtime_error);
+    // 100,000 rows by 10 columns are built by a few threads; 100,000 by 1 on the calling thread.
+    for (const int columnCount : {10, 1}) {
+        QList<QueryColumnInfo> columns;
+        for (int c = 0; c < columnCount; ++c)
+            columns.append({QStringLiteral("c%1").arg(c), QStringLiteral("x"), std::nullopt, c});
+        QueryResult result(columns);
+        const auto failLate = [](qint64, qint64 last, QueryCellWriter &) {
+            if (last == 100000)
+                throw std::runtime_error("stretch failed");
+        };
+        EXPECT_THROW(result.appendRowsInStretches(100000, failLate), std::runtime_error);
+        EXPECT_EQ(result.rowCount(), 0);
+    }
 }

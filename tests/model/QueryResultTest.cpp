@@ -16,23 +16,25 @@ QueryRowInfo cell(std::optional<DatabaseValue> value, const char *type = "text")
     return QueryRowInfo(std::move(value), QString::fromLatin1(type));
 }
 
-QueryResult resultWith(const QStringList &columns, const QList<QueryRowMap> &rows)
+QueryResult resultWith(const QStringList &columns, const QList<QueryRowCells> &rows)
 {
-    QueryResult result;
+    QList<QueryColumnInfo> infos;
     qint64 index = 0;
     for (const QString &name : columns)
-        result.columns.append({name, QStringLiteral("text"), std::nullopt, index++});
-    result.rows = rows;
+        infos.append({name, QStringLiteral("text"), std::nullopt, index++});
+    QueryResult result(infos);
+    for (const QueryRowCells &row : rows)
+        result.appendRow(row);
     result.totalCount = rows.size();
     return result;
 }
 
 } // namespace
 
-TEST(ColumnMapTest, SharedKeysAndDivergingRows)
+TEST(ColumnMapTest, InsertionOrderReplaceAndRemove)
 {
     const QStringList names{"a", "b", "c"};
-    ColumnMap<int> inOrder(names);
+    ColumnMap<int> inOrder;
     inOrder.insert(QStringLiteral("a"), 1);
     inOrder.insert(QStringLiteral("b"), 2);
     inOrder.insert(QStringLiteral("c"), 3);
@@ -40,18 +42,16 @@ TEST(ColumnMapTest, SharedKeysAndDivergingRows)
     EXPECT_EQ(inOrder.value(QStringLiteral("b")), 2);
 
     // A row that skips a column and adds another still maps every key to its own value.
-    ColumnMap<int> diverging(names);
+    ColumnMap<int> diverging;
     diverging.insert(QStringLiteral("a"), 10);
     diverging.insert(QStringLiteral("c"), 30);
     diverging.insert(QStringLiteral("z"), 99);
     EXPECT_EQ(diverging.keys(), (QStringList{"a", "c", "z"}));
     EXPECT_FALSE(diverging.contains(QStringLiteral("b")));
     EXPECT_EQ(diverging.value(QStringLiteral("z")), 99);
-    EXPECT_EQ(names, (QStringList{"a", "b", "c"})) << "the shared list must never change";
 
     // Repeated names (SELECT a.id, b.id): the later value wins, the key stays once.
-    const QStringList repeated{"id", "id", "x"};
-    ColumnMap<int> duplicate(repeated);
+    ColumnMap<int> duplicate;
     duplicate.insert(QStringLiteral("id"), 1);
     duplicate.insert(QStringLiteral("id"), 2);
     duplicate.insert(QStringLiteral("x"), 3);
@@ -66,7 +66,7 @@ TEST(ColumnMapTest, SharedKeysAndDivergingRows)
     EXPECT_FALSE(replaced.remove(QStringLiteral("k")));
     EXPECT_TRUE(replaced.isEmpty());
 
-    ColumnMap<int> partial(names);
+    ColumnMap<int> partial;
     partial.insert(QStringLiteral("a"), 1);
     partial.insert(QStringLiteral("b"), 2);
     EXPECT_TRUE(partial.remove(QStringLiteral("a")));
@@ -91,14 +91,14 @@ TEST(ColumnMapTest, SharedKeysAndDivergingRows)
 
 TEST(QueryResultTest, CellsAndColumns)
 {
-    QueryRowMap first;
+    QueryRowCells first;
     first.insert(QStringLiteral("name"), cell(DatabaseValue::makeString(QStringLiteral("Ada"))));
     const QueryResult result = resultWith({"name", "age"}, {first});
-    ASSERT_NE(result.cell(0, QStringLiteral("name")), nullptr);
+    ASSERT_TRUE(result.cell(0, QStringLiteral("name")));
     EXPECT_EQ(result.cell(0, QStringLiteral("name"))->value(), DatabaseValue::makeString(QStringLiteral("Ada")));
-    EXPECT_EQ(result.cell(0, QStringLiteral("age")), nullptr);
-    EXPECT_EQ(result.cell(1, QStringLiteral("name")), nullptr);
-    EXPECT_EQ(result.cell(-1, QStringLiteral("name")), nullptr);
+    EXPECT_FALSE(result.cell(0, QStringLiteral("age")));
+    EXPECT_FALSE(result.cell(1, QStringLiteral("name")));
+    EXPECT_FALSE(result.cell(-1, QStringLiteral("name")));
     ASSERT_NE(result.column(QStringLiteral("age")), nullptr);
     EXPECT_EQ(result.column(QStringLiteral("age"))->index, 1);
     EXPECT_EQ(result.column(QStringLiteral("AGE")), nullptr);
@@ -153,18 +153,18 @@ TEST(QueryResultTest, RowInfoFromAny)
 TEST(DatabaseRecordIDTest, ForRow)
 {
     const DatabaseValue seven = DatabaseValue::makeInt(7);
-    QueryRowMap both;
+    QueryRowCells both;
     both.insert(QStringLiteral("id"), cell(seven));
     both.insert(QStringLiteral("_id"), cell(DatabaseValue::makeObjectID(QStringLiteral("abc"))));
-    QueryRowMap absentMongoId;
+    QueryRowCells absentMongoId;
     absentMongoId.insert(QStringLiteral("_id"), cell(std::nullopt));
     absentMongoId.insert(QStringLiteral("id"), cell(seven));
-    QueryRowMap firstColumn;
+    QueryRowCells firstColumn;
     firstColumn.insert(QStringLiteral("pk"), cell(DatabaseValue::makeInt(1)));
     firstColumn.insert(QStringLiteral("name"), cell(DatabaseValue::makeString(QStringLiteral("x"))));
-    QueryRowMap nullId;
+    QueryRowCells nullId;
     nullId.insert(QStringLiteral("id"), cell(DatabaseValue()));
-    QueryRowMap nothing;
+    QueryRowCells nothing;
     nothing.insert(QStringLiteral("pk"), cell(std::nullopt));
 
     const QueryResult result = resultWith({"name", "pk"}, {both, absentMongoId, firstColumn, nullId, nothing});

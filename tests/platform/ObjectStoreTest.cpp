@@ -315,3 +315,50 @@ TEST_F(ObjectStoreTest, StoreFolderIsInTheDataLocation)
     EXPECT_EQ(storePath, dataFolder + QStringLiteral("/doc.tavo/default.store"));
     EXPECT_TRUE(folderExists);
 }
+
+TEST_F(ObjectStoreTest, TransactionsWriteAllOrNothingAndSignalOncePerModel)
+{
+    auto store = open();
+    QStringList signalled;
+    QObject::connect(store.get(), &ObjectStore::changed, [&](const QString &model) { signalled << model; });
+    const auto tag = [](const QString &name) {
+        return StoreRecord{{QStringLiteral("id"), QUuid::createUuid()}, {QStringLiteral("name"), name}};
+    };
+    const StoreRecord kept = tag(QStringLiteral("kept"));
+    store->save(QStringLiteral("Tag"), kept);
+    signalled.clear();
+
+    // A failure half-way undoes what the transaction wrote before it, and nothing signals.
+    EXPECT_THROW(store->transaction([&] {
+        store->save(QStringLiteral("Tag"), tag(QStringLiteral("lost")));
+        store->remove(QStringLiteral("Tag"), kept.value(QStringLiteral("id")).toUuid());
+        store->save(QStringLiteral("Tag"), {{QStringLiteral("id"), QUuid::createUuid()}, {QStringLiteral("nope"), 1}});
+    }),
+                 ObjectStoreError);
+    ASSERT_EQ(store->fetchAll(QStringLiteral("Tag")).size(), 1);
+    EXPECT_EQ(store->fetchAll(QStringLiteral("Tag"))[0].value(QStringLiteral("name")), QStringLiteral("kept"));
+    EXPECT_TRUE(signalled.isEmpty());
+
+    // Success: every change is written, and each model signals once after the commit.
+    store->transaction([&] {
+        store->save(QStringLiteral("Tag"), tag(QStringLiteral("a")));
+        store->save(QStringLiteral("Note"), {{QStringLiteral("id"), QUuid::createUuid()}, {QStringLiteral("title"), QStringLiteral("n")}});
+        // A nested call joins; its failure undoes only its own part when caught.
+        try {
+            store->transaction([&] {
+                store->save(QStringLiteral("Tag"), tag(QStringLiteral("inner")));
+                throw ObjectStoreError(QStringLiteral("stop"));
+            });
+        } catch (const ObjectStoreError &) {
+        }
+        store->save(QStringLiteral("Tag"), tag(QStringLiteral("b")));
+        EXPECT_TRUE(signalled.isEmpty()) << "nothing signals before the commit";
+    });
+    EXPECT_EQ(signalled, (QStringList{QStringLiteral("Tag"), QStringLiteral("Note")}));
+    QStringList names;
+    for (const StoreRecord &record : store->fetchAll(QStringLiteral("Tag")))
+        names << record.value(QStringLiteral("name")).toString();
+    EXPECT_EQ(names, (QStringList{QStringLiteral("kept"), QStringLiteral("a"), QStringLiteral("b")}));
+    // The file holds the commit: a second connection sees it.
+    EXPECT_EQ(ObjectStore(path(), {noteModel(), tagModel()}).fetchAll(QStringLiteral("Note")).size(), 1);
+}

@@ -314,7 +314,8 @@ TEST_F(RecordingTest, RowOperationsAndStatementsLeaveEntries)
 
     service.selectSchema(QStringLiteral("sales"));
     QueryResult twoRows;
-    twoRows.rows = {QueryRowMap(), QueryRowMap()};
+    twoRows.appendRow({});
+    twoRows.appendRow({});
     control->rawResults = {twoRows, twoRows};
     awaitTask(service.executeRawQuery("select * from orders where password = 'secret123'"));
     EXPECT_EQ(control->count("raw select * from orders where password = 'secret123' schema=sales"), 1);

@@ -43,7 +43,7 @@ TEST(PostgresEndToEnd, OpenListQueryAndHistory)
     const QList<QueryResult> rows =
         awaitTask(database->executeRawQuery(QStringLiteral("SELECT name FROM public.%1 WHERE secret IS NULL").arg(table)));
     ASSERT_EQ(rows.size(), 1);
-    ASSERT_EQ(rows.first().rows.size(), 1);
+    ASSERT_EQ(rows.first().rowCount(), 1);
     EXPECT_EQ(rows.first().cell(0, "name")->value()->text(), "Ada");
     EXPECT_EQ(failureOf(database->executeRawQuery(QStringLiteral("SELEC nothing"))).isEmpty(), false);
 

@@ -29,6 +29,8 @@ struct TableDriverControl {
     std::optional<QString> lastSort;
     bool lastAscending = true;
     QList<QString> rowNames{"a", "b", "c"};
+    std::optional<qint64> rowCount; // none: the driver cannot count
+    DatabaseValueMap lastCountFilter;
     std::optional<DatabaseError> findError;
     std::optional<DatabaseError> updateError;
 
@@ -76,17 +78,26 @@ public:
         }
         if (m_table->findError)
             throw *m_table->findError;
-        QueryResult result;
-        result.columns = {{"id", "int4", std::nullopt, 0}, {"name", "text", std::nullopt, 1}};
-        const QStringList names = result.columnNames();
+        QueryResult result({{"id", "int4", std::nullopt, 0}, {"name", "text", std::nullopt, 1}});
         for (int i = 0; i < rowNames.size(); ++i) {
-            QueryRowMap row(names);
+            QueryRowCells row;
             row.insert("id", QueryRowInfo(DatabaseValue::makeInt(i + 1), "int4"));
             row.insert("name", QueryRowInfo(DatabaseValue::makeString(rowNames[i]), "text"));
-            result.rows.append(row);
+            result.appendRow(row);
         }
-        result.totalCount = result.rows.size();
+        result.totalCount = result.rowCount();
         return result;
+    }
+    qint64 countDocuments(const QString &table, const std::optional<QString> &schema, const DatabaseValueMap &filter) override
+    {
+        std::optional<qint64> rowCount;
+        {
+            std::lock_guard lock(m_table->mutex);
+            m_table->calls.append("count " + table);
+            m_table->lastCountFilter = filter;
+            rowCount = m_table->rowCount;
+        }
+        return rowCount ? *rowCount : FakeDriver::countDocuments(table, schema, filter);
     }
     DatabaseSchemaResult fetchTableSchema(const QString &table, const std::optional<QString> &) override
     {
@@ -144,8 +155,8 @@ QStringList shownNames(const TableDataController &controller)
     const auto state = controller.viewState();
     if (!state.result)
         return names;
-    for (int i = 0; i < state.result->rows.size(); ++i) {
-        const QueryRowInfo *cell = state.result->cell(i, "name");
+    for (int i = 0; i < state.result->rowCount(); ++i) {
+        const std::optional<QueryRowInfo> cell = state.result->cell(i, "name");
         names.append(cell && cell->value() ? cell->value()->description() : QString("<none>"));
     }
     return names;
@@ -213,7 +224,7 @@ TEST_F(TableDataControllerTest, LoadFetchesRowsSchemaAndIndexesOfTheFirstPage)
     EXPECT_EQ(controller.viewState().schema->columns.size(), 2);
     ASSERT_TRUE(controller.cachedIndexes());
     EXPECT_EQ(controller.cachedIndexes()->first().name, "items_pkey");
-    EXPECT_EQ(controller.cachedDocuments()->rows.size(), 3);
+    EXPECT_EQ(controller.cachedDocuments()->rowCount(), 3);
     EXPECT_EQ(controller.cacheGeneration(), instance->connectionGeneration());
     EXPECT_FALSE(controller.isCacheStale());
     EXPECT_EQ(table->lastSkip, 0);
@@ -265,6 +276,38 @@ TEST_F(TableDataControllerTest, FiltersComeFromTheTabAndTheConditions)
     EXPECT_TRUE(raw->text().contains("'b'"));
 }
 
+TEST_F(TableDataControllerTest, PageBarCountsEveryRowTheFilterLetsThrough)
+{
+    // A MongoDB collection tab: its filter text is a query document.
+    ConnectionInstance mongo(app.environment, makeConnection(DatabaseType::mongodb, "mongodb://u@h:27017/main"));
+    mongo.databaseService()->setDriverFactory([this](DatabaseType) { return std::make_unique<TableDriver>(base, table); });
+    awaitTask(mongo.connect(QString("main")));
+    table->rowCount = 1234;
+    mongo.openTableTab("items");
+    // The document area makes the controller of a MongoDB tab when it shows it.
+    auto *controller = qobject_cast<TableDataController *>(mongo.tableDataControllerFor(mongo.selectedTab()));
+    ASSERT_NE(controller, nullptr);
+    controller->load();
+    ASSERT_TRUE(waitUntil([&] { return controller->viewState().kind == TableDataSource::ViewState::Kind::loaded; }));
+    EXPECT_EQ(controller->pageInfo().rowCount, 1234);
+    EXPECT_TRUE(table->lastCountFilter.isEmpty());
+
+    controller->reload(TableDataSource::Fetch{2, 300, QString(R"({"name": "b"})"), true, true, false});
+    ASSERT_TRUE(waitUntil([&] { return !controller->isLoading(); }));
+    EXPECT_EQ(controller->pageInfo().page, 2);
+    EXPECT_EQ(controller->pageInfo().rowCount, 1234);
+    EXPECT_EQ(table->lastCountFilter.value("rawQuery")->text(), R"({"name": "b"})");
+    EXPECT_EQ(table->lastCountFilter, table->lastFilter);
+
+    // A driver that cannot count: the bar knows the pages read so far.
+    table->rowCount.reset();
+    controller->reload(TableDataSource::Fetch{3, 50, std::nullopt, true, true, false});
+    ASSERT_TRUE(waitUntil([&] { return !controller->isLoading(); }));
+    EXPECT_EQ(controller->viewState().kind, TableDataSource::ViewState::Kind::loaded);
+    EXPECT_EQ(controller->pageInfo().rowCount, 100 + 3);
+    EXPECT_TRUE(table->lastCountFilter.isEmpty());
+}
+
 TEST_F(TableDataControllerTest, StaleAndCancelledLoadsAreDropped)
 {
     TableDataController controller(instance.get(), tab);
@@ -305,7 +348,7 @@ TEST_F(TableDataControllerTest, StaleAndCancelledLoadsAreDropped)
     for (int i = 0; i < 20; ++i)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
     EXPECT_EQ(controller.viewState().kind, TableDataSource::ViewState::Kind::loading);
-    EXPECT_EQ(controller.cachedDocuments()->rows.size(), 1);
+    EXPECT_EQ(controller.cachedDocuments()->rowCount(), 1);
     EXPECT_EQ(controller.cachedDocuments()->cell(0, "name")->value()->text(), "new");
     EXPECT_EQ(shown.size(), 1);
 }
@@ -449,7 +492,7 @@ TEST(TableDataControllerPostgres, LoadsFiltersAndSavesARealTable)
     controller.load();
     ASSERT_TRUE(waitUntil([&] { return !controller.isLoading(); }, 20000));
     ASSERT_EQ(controller.viewState().kind, TableDataSource::ViewState::Kind::loaded) << controller.viewState().message.toStdString();
-    ASSERT_EQ(controller.viewState().result->rows.size(), 1);
+    ASSERT_EQ(controller.viewState().result->rowCount(), 1);
     EXPECT_EQ(controller.viewState().result->cell(0, "name")->value()->text(), "bob");
     ASSERT_TRUE(controller.cachedSchema());
     EXPECT_EQ(controller.cachedSchema()->columns.size(), 3);
@@ -459,7 +502,7 @@ TEST(TableDataControllerPostgres, LoadsFiltersAndSavesARealTable)
     controller.setSortColumn(QString("id"));
     controller.reload(std::nullopt);
     ASSERT_TRUE(waitUntil([&] { return !controller.isLoading(); }, 20000));
-    ASSERT_EQ(controller.viewState().result->rows.size(), 3);
+    ASSERT_EQ(controller.viewState().result->rowCount(), 3);
     EXPECT_TRUE(controller.trackCellEdit(0, "name", QString("ada l.")));
     controller.markRowsDeleted(2, name);
     controller.insertRows(QString("\tdee\t4"));
@@ -467,12 +510,12 @@ TEST(TableDataControllerPostgres, LoadsFiltersAndSavesARealTable)
     EXPECT_FALSE(controller.showingErrorAlert()) << controller.currentError().value_or(QString()).toStdString();
     ASSERT_TRUE(waitUntil([&] { return !controller.isLoading(); }, 20000));
     QStringList names;
-    for (int i = 0; i < controller.viewState().result->rows.size(); ++i)
+    for (int i = 0; i < controller.viewState().result->rowCount(); ++i)
         names.append(controller.viewState().result->cell(i, "name")->value()->text());
     EXPECT_EQ(names, (QStringList{"ada l.", "bob", "dee"}));
     const QList<QueryResult> qty =
         awaitTask(database->executeRawQuery(QStringLiteral("SELECT qty FROM public.%1 WHERE name = 'dee'").arg(name)));
-    ASSERT_EQ(qty.first().rows.size(), 1);
+    ASSERT_EQ(qty.first().rowCount(), 1);
     EXPECT_EQ(qty.first().cell(0, "qty")->value()->description(), "4");
 
     // A write the server refuses is reported, not thrown.

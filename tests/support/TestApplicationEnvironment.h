@@ -3,6 +3,11 @@
 #include "model/Connection.h"
 #include "model/QueryHistoryEntry.h"
 #include "model/RecentTableEntry.h"
+#include "model/chat/AgentChat.h"
+#include "model/chat/AgentMessage.h"
+#include "model/notebook/Notebook.h"
+#include "model/notebook/NotebookBlock.h"
+#include "model/notebook/NotebookStore.h"
 #include "platform/KeychainHelper.h"
 #include "platform/ObjectStore.h"
 #include "platform/UserDefaults.h"
@@ -20,6 +25,8 @@ struct TestApplicationEnvironment {
     TestApplicationEnvironment()
         : store(std::make_unique<ObjectStore>(folder.filePath(QStringLiteral("default.store")),
                                               QList<StoreModel>{Connection::storeModel(), QueryHistoryEntry::storeModel(),
+                                                                Notebook::storeModel(), NotebookBlock::storeModel(),
+                                                                AgentChat::storeModel(), AgentMessage::storeModel(),
                                                                 RecentTableEntry::storeModel()})),
           defaults(std::make_unique<UserDefaults>(folder.filePath(QStringLiteral("settings.json")))),
           keychain(std::make_shared<InMemoryKeychainBackend>())
@@ -29,6 +36,8 @@ struct TestApplicationEnvironment {
         environment.userDefaults = defaults.get();
         environment.tunnelService = &tunnels;
         environment.connectionService = &connectionService;
+        environment.notebookTitle = [this](const QUuid &id) { return NotebookStore::storedTitle(*store, id); };
+        environment.createNotebook = [this](QString *error) { return NotebookStore::createUntitled(*store, error); };
     }
     TestApplicationEnvironment(const TestApplicationEnvironment &) = delete;
     TestApplicationEnvironment &operator=(const TestApplicationEnvironment &) = delete;

@@ -298,17 +298,6 @@ std::optional<DatabaseValue> MongoDBConversion::convertBSONValue(const bson_iter
     return convert(value, 0);
 }
 
-QueryRawRowMap MongoDBConversion::convertDocument(const bson_t *document)
-{
-    QueryRawRowMap row;
-    bson_iter_t iter;
-    if (bson_iter_init(&iter, document)) {
-        while (bson_iter_next(&iter))
-            row.insert(keyText(iter), convert(&iter, 0));
-    }
-    return row;
-}
-
 void MongoDBConversion::appendValue(bson_t *parent, const QString &key, const DatabaseValue &value)
 {
     append(parent, key.toUtf8(), value, 0);
@@ -454,9 +443,9 @@ BsonDocument MongoDBConversion::makeUpdate(const bson_t *original, const Databas
     return combine(&set, &unset);
 }
 
-QueryRowMap MongoDBConversion::makeDocumentRow(const MongoFormattedDocumentPayload &payload, const bson_t *document)
+QueryRowCells MongoDBConversion::makeDocumentRow(const MongoFormattedDocumentPayload &payload, const bson_t *document)
 {
-    QueryRowMap row;
+    QueryRowCells row;
     row.insert(QStringLiteral("__formattedDocument"),
                QueryRowInfo(DatabaseValue::makeString(payload.jsonString), QStringLiteral("FormattedDocument"),
                             std::nullopt, QueryRowMetadata::mongoDocument(payload)));
@@ -479,11 +468,16 @@ QueryRowMap MongoDBConversion::makeDocumentRow(const MongoFormattedDocumentPaylo
     }
     row.insert(QStringLiteral("_id"), QueryRowInfo(idValue, idType));
 
-    for (const MongoFormattedFieldPayload &field : payload.fields) {
-        if (field.key == QStringLiteral("_id"))
-            continue;
-        row.insert(field.key, QueryRowInfo(DatabaseValue::makeString(field.formattedValue.value),
-                                           field.formattedValue.type, std::nullopt, QueryRowMetadata::mongoField(field)));
+    // Each field's value, with its display form (the payload lists the fields in document order).
+    if (bson_iter_init(&iter, document)) {
+        size_t index = 0;
+        while (bson_iter_next(&iter)) {
+            const MongoFormattedFieldPayload &field = payload.fields.at(index++);
+            if (field.key == QStringLiteral("_id"))
+                continue;
+            row.insert(keyText(iter), QueryRowInfo(convert(&iter, 0), field.formattedValue.type, std::nullopt,
+                                                   QueryRowMetadata::mongoField(field)));
+        }
     }
     return row;
 }

@@ -13,7 +13,6 @@
 struct MongoDBConversion {
     // nullptr (a missing value) gives null; types without a DatabaseValue case give nothing.
     static std::optional<DatabaseValue> convertBSONValue(const bson_iter_t *value);
-    static QueryRawRowMap convertDocument(const bson_t *document);
 
     // Appends value under key. Data becomes generic binary, a UUID binary of subtype 4, a
     // decimal string decimal-128. Throws MongoError invalidData for an objectID or decimal text
@@ -36,8 +35,10 @@ struct MongoDBConversion {
     // whole edited document as Extended JSON text under documentKey. Empty when nothing differs.
     static BsonDocument makeUpdate(const bson_t *original, const DatabaseValueMap &changes, const QString &documentKey);
 
-    // The grid and card row of one document.
-    static QueryRowMap makeDocumentRow(const MongoFormattedDocumentPayload &payload, const bson_t *document);
+    // The row of one document: "__formattedDocument" (its JSON text, with the display form of the
+    // whole document), the real "_id", and each field's value with the display form of the field.
+    // payload: formatDocument of the same document.
+    static QueryRowCells makeDocumentRow(const MongoFormattedDocumentPayload &payload, const bson_t *document);
 
     // The short type word of the schema sample.
     static QString bsonTypeName(const bson_iter_t &value);

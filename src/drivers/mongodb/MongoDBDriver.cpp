@@ -128,6 +128,25 @@ std::optional<qint64> integerMember(const bson_t *document, const char *key)
     return bson_iter_as_int64(&iter);
 }
 
+// The server filter of a table page: the Extended JSON text under "rawQuery", or every
+// document when there is none. Other keys are not filters here.
+BsonDocument filterDocumentFor(const DatabaseValueMap &filter)
+{
+    const DatabaseValue *rawQuery = filter.find(QStringLiteral("rawQuery"));
+    const std::optional<QString> text = rawQuery ? rawQuery->stringValue() : std::nullopt;
+    if (!text || text->isEmpty())
+        return makeBsonDocument();
+    try {
+        return ExtendedJSON::parseDocument(*text);
+    } catch (const DecodingError &error) {
+        qCDebug(lcMongoDB).noquote() << "Failed to parse MongoDB filter:" << error.description();
+        qCDebug(lcMongoDB).noquote() << "Filter string was:" << *text;
+        // An unfiltered page or count would look like the answer to the filter.
+        throw DatabaseError(DatabaseError::Code::operationFailed,
+                            QStringLiteral("Failed to parse MongoDB filter: ") + error.description());
+    }
+}
+
 } // namespace
 
 MongoDBDriver::MongoDBDriver() = default;
@@ -275,22 +294,7 @@ QueryResult MongoDBDriver::findDocuments(const QString &table, const std::option
 {
     std::lock_guard lock(m_mutex);
     Session &session = requireConnection();
-
-    BsonDocument filterDocument = makeBsonDocument();
-    if (const DatabaseValue *rawQuery = filter.find(QStringLiteral("rawQuery"))) {
-        const std::optional<QString> text = rawQuery->stringValue();
-        if (text && !text->isEmpty()) {
-            try {
-                filterDocument = ExtendedJSON::parseDocument(*text);
-            } catch (const DecodingError &error) {
-                qCDebug(lcMongoDB).noquote() << "Failed to parse MongoDB filter:" << error.description();
-                qCDebug(lcMongoDB).noquote() << "Filter string was:" << *text;
-                // An unfiltered page would look like the answer to the filter.
-                throw DatabaseError(DatabaseError::Code::operationFailed,
-                                    QStringLiteral("Failed to parse MongoDB filter: ") + error.description());
-            }
-        }
-    }
+    const BsonDocument filterDocument = filterDocumentFor(filter);
 
     BsonDocument options = makeBsonDocument();
     BSON_APPEND_INT64(options.get(), "skip", skip);
@@ -309,14 +313,27 @@ QueryResult MongoDBDriver::findDocuments(const QString &table, const std::option
     const bson_t *document = nullptr;
     while (mongoc_cursor_next(cursor.get(), &document)) {
         const MongoFormattedDocumentPayload payload = MongoDBWrapper::formatDocument(document);
-        result.rows.append(MongoDBConversion::makeDocumentRow(payload, document));
-        result.rawRows.append(MongoDBConversion::convertDocument(document));
+        result.appendRow(MongoDBConversion::makeDocumentRow(payload, document));
     }
     bson_error_t error;
     if (mongoc_cursor_error(cursor.get(), &error))
         throwClientError(error);
-    result.totalCount = result.rows.size();
+    result.totalCount = result.rowCount();
     return result;
+}
+
+qint64 MongoDBDriver::countDocuments(const QString &table, const std::optional<QString> &, const DatabaseValueMap &filter)
+{
+    std::lock_guard lock(m_mutex);
+    Session &session = requireConnection();
+    const BsonDocument filterDocument = filterDocumentFor(filter);
+    const MongoCollection collection = session.collection(table);
+    bson_error_t error;
+    const int64_t count =
+        mongoc_collection_count_documents(collection.get(), filterDocument.get(), nullptr, nullptr, nullptr, &error);
+    if (count < 0)
+        throwClientError(error);
+    return count;
 }
 
 void MongoDBDriver::insertDocument(const QString &table, const std::optional<QString> &, const DatabaseValueMap &values)
@@ -434,18 +451,16 @@ QList<QueryResult> MongoDBDriver::executeRawQuery(const QString &query, const st
     requireConnection();
     const QString message = QStringLiteral("MongoDB uses document-based queries, not SQL");
     const QString note = QStringLiteral("Use the collection browser or aggregation pipeline for MongoDB queries");
-    QueryResult result;
     const QString names[] = {QStringLiteral("message"), QStringLiteral("query"), QStringLiteral("note")};
     const QString texts[] = {message, query, note};
-    QueryRowMap row;
-    QueryRawRowMap rawRow;
+    QList<QueryColumnInfo> columns;
+    QueryRowCells row;
     for (int i = 0; i < 3; ++i) {
-        result.columns.append(QueryColumnInfo{names[i], QStringLiteral("String"), std::nullopt, i});
+        columns.append(QueryColumnInfo{names[i], QStringLiteral("String"), std::nullopt, i});
         row.insert(names[i], QueryRowInfo(DatabaseValue::makeString(texts[i]), QStringLiteral("String")));
-        rawRow.insert(names[i], DatabaseValue::makeString(texts[i]));
     }
-    result.rows.append(row);
-    result.rawRows.append(rawRow);
+    QueryResult result(columns);
+    result.appendRow(row);
     result.totalCount = 1;
     return {result};
 }

@@ -31,6 +31,8 @@ public:
     QueryResult findDocuments(const QString &table, const std::optional<QString> &schema,
                               const DatabaseValueMap &filter, qint64 skip, qint64 limit,
                               const std::optional<QString> &sortBy, bool ascending) override;
+    qint64 countDocuments(const QString &table, const std::optional<QString> &schema,
+                          const DatabaseValueMap &filter) override;
     void insertDocument(const QString &table, const std::optional<QString> &schema,
                         const DatabaseValueMap &values) override;
     void updateDocument(const QString &table, const std::optional<QString> &schema, const DatabaseRecordID &id,

@@ -408,97 +408,78 @@ QString MySQLDriver::columnTypeName(int typeCode)
 namespace {
 
 // The rows of one result shaped by a column list: a column the result lacks gets a cell
-// without a value in every row and no raw entry.
+// without a value in every row.
 QueryResult assembleRows(MySQLResult *result, const QList<QueryColumnInfo> &columns)
 {
-    QueryResult out;
-    out.columns = columns;
+    QueryResult out(columns);
     if (!result)
         return out;
-    const QStringList names = out.columnNames();
+    const qsizetype width = columns.size();
     std::vector<int> sources;
-    sources.reserve(size_t(columns.size()));
+    sources.reserve(size_t(width));
     for (const QueryColumnInfo &column : columns)
         sources.push_back(result->fieldIndex(column.name));
-    const QString nilType = QStringLiteral("nil");
-    const QString stringType = QStringLiteral("string");
-    const QString dataType = QStringLiteral("data");
-    const std::optional<QString> textFormat = QStringLiteral("text");
-    const qint64 count = result->rowCount();
-    out.rows.reserve(count);
-    out.rawRows.reserve(count);
-    if (std::find(sources.begin(), sources.end(), -1) == sources.end()) {
-        // Every column is in the result: the stored rows are walked once for their cells, then
-        // built in column order (the rows take the value lists whole), large results by a few
-        // threads; one type part per column kind.
-        const qsizetype width = columns.size();
-        const size_t fieldCount = size_t(result->fields().size());
-        std::vector<bool> binary;
-        for (const MySQLField &field : result->fields())
-            binary.push_back(field.binary);
-        std::vector<char **> rowData;
-        std::vector<unsigned long> lengths;
-        rowData.reserve(size_t(count));
-        lengths.reserve(size_t(count) * fieldCount);
-        while (result->next()) {
-            rowData.push_back(result->rowData());
-            lengths.insert(lengths.end(), result->lengths(), result->lengths() + fieldCount);
-        }
-        const QueryCellTypeRef nilShared = QueryRowInfo::sharedType(nilType);
-        const QueryCellTypeRef dataShared = QueryRowInfo::sharedType(dataType);
-        const QueryCellTypeRef stringShared = QueryRowInfo::sharedType(stringType, textFormat);
-        const qint64 rowTotal = qint64(rowData.size());
-        appendRowsInStretches(out, rowTotal, rowTotal * width,
-                              [&](qint64 first, qint64 last, QList<QueryRowMap> &rows, QList<QueryRawRowMap> &rawRows) {
-            const QStringList keys = threadOwnKeys(names);
-            const QueryCellTypeRef nilCell = threadOwnType(nilShared);
-            const QueryCellTypeRef dataCell = threadOwnType(dataShared);
-            const QueryCellTypeRef stringCell = threadOwnType(stringShared);
-            for (qint64 r = first; r < last; ++r) {
-                char **cellData = rowData[size_t(r)];
-                const unsigned long *cellLengths = lengths.data() + size_t(r) * fieldCount;
-                QList<QueryRowInfo> cells;
-                QList<std::optional<DatabaseValue>> raw;
-                cells.reserve(width);
-                raw.reserve(width);
-                for (qsizetype c = 0; c < width; ++c) {
-                    const size_t source = size_t(sources[size_t(c)]);
-                    const std::optional<DatabaseValue> &value =
-                        raw.emplaceBack(MySQLResult::valueOf(cellData[source], cellLengths[source], binary[source]));
-                    cells.emplaceBack(value, !value ? nilCell
-                                                 : value->kind() == DatabaseValue::Kind::Data ? dataCell
-                                                                                              : stringCell);
-                }
-                rows.append(QueryRowMap::fromValues(keys, std::move(cells)));
-                rawRows.append(QueryRawRowMap::fromValues(keys, std::move(raw)));
-            }
-        });
-        out.totalCount = out.rows.size();
-        return out;
+    // How each field's cells are written: as bytes, as text, or as text that integer types
+    // send as plain decimal digits (kept as numbers when they are exactly that).
+    enum class CellForm { bytes, text, integerText };
+    std::vector<CellForm> forms;
+    for (const MySQLField &field : result->fields()) {
+        const bool integer = field.type == 1 || field.type == 2 || field.type == 3 || field.type == 8 || field.type == 9
+            || field.type == 13;
+        forms.push_back(field.binary ? CellForm::bytes : integer ? CellForm::integerText : CellForm::text);
     }
+    // One type part per kind of cell: text, bytes, NULL, and the column's own for a column the
+    // result lacks.
+    struct CellTypes {
+        quint8 text, data, nil, missing;
+    };
+    const QueryCellTypeRef textType = QueryRowInfo::sharedType(QStringLiteral("string"), QStringLiteral("text"));
+    const QueryCellTypeRef dataType = QueryRowInfo::sharedType(QStringLiteral("data"));
+    const QueryCellTypeRef nilType = QueryRowInfo::sharedType(QStringLiteral("nil"));
+    std::vector<CellTypes> cellTypes;
+    for (qsizetype c = 0; c < width; ++c) {
+        if (sources[size_t(c)] < 0) {
+            const quint8 missing = out.cellTypeIndex(c, QueryRowInfo::sharedType(columns.at(c).dataType));
+            cellTypes.push_back(CellTypes{missing, missing, missing, missing});
+        } else {
+            cellTypes.push_back(CellTypes{out.cellTypeIndex(c, textType), out.cellTypeIndex(c, dataType),
+                                          out.cellTypeIndex(c, nilType), 0});
+        }
+    }
+    // The stored rows are walked once (the connector links them), then decoded in stretches,
+    // large results by a few threads.
+    // Lengths as 32 bits: no packet, so no cell, is larger.
+    const size_t fieldCount = size_t(result->fields().size());
+    std::vector<char **> rowData;
+    std::vector<quint32> lengths;
+    rowData.reserve(size_t(result->rowCount()));
+    lengths.reserve(size_t(result->rowCount()) * fieldCount);
     while (result->next()) {
-        QueryRowMap row(names);
-        QueryRawRowMap raw(names);
-        for (qsizetype c = 0; c < columns.size(); ++c) {
-            const QString &name = names.at(c);
-            const int source = sources[size_t(c)];
-            if (source < 0) {
-                row.insert(name, QueryRowInfo(std::nullopt, columns.at(c).dataType));
-                continue;
-            }
-            std::optional<DatabaseValue> value = result->value(source);
-            if (!value)
-                row.insert(name, QueryRowInfo(std::nullopt, nilType));
-            else if (value->kind() == DatabaseValue::Kind::Data)
-                row.insert(name, QueryRowInfo(value, dataType));
-            else
-                row.insert(name, QueryRowInfo(value, stringType, textFormat));
-            raw.insert(name, std::move(value));
-        }
-        out.rows.append(std::move(row));
-        out.rawRows.append(std::move(raw));
+        rowData.push_back(result->rowData());
+        for (size_t f = 0; f < fieldCount; ++f)
+            lengths.push_back(quint32(result->lengths()[f]));
     }
-    out.totalCount = out.rows.size();
+    out.appendRowsInStretches(qint64(rowData.size()), [&](qint64 first, qint64 last, QueryCellWriter &writer) {
+        for (qint64 r = first; r < last; ++r) {
+            char **cellData = rowData[size_t(r)];
+            const quint32 *cellLengths = lengths.data() + size_t(r) * fieldCount;
+            for (qsizetype c = 0; c < width; ++c) {
+                const int source = sources[size_t(c)];
+                const CellTypes &types = cellTypes[size_t(c)];
+                if (source < 0)
+                    writer.writeNoValue(r, c, types.missing);
+                else if (!cellData[source])
+                    writer.writeNoValue(r, c, types.nil);
+                else if (forms[size_t(source)] == CellForm::bytes)
+                    writer.writeData(r, c, cellData[source], cellLengths[source], types.data);
+                else if (forms[size_t(source)] == CellForm::integerText)
+                    writer.writeTextOfInteger(r, c, cellData[source], cellLengths[source], types.text);
+                else
+                    writer.writeText(r, c, DatabaseValue::Kind::String, cellData[source], cellLengths[source], types.text);
+            }
+        }
+    });
+    out.totalCount = out.rowCount();
     return out;
 }
 

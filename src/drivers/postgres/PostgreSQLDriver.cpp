@@ -289,37 +289,33 @@ void PostgreSQLDriver::inTransaction(const std::function<void(PgStatementRunner 
 
 QueryResult PostgreSQLDriver::collectRows(const PgResult &result)
 {
-    QueryResult output;
     const int rows = result.rowCount();
     if (rows == 0)
-        return output;
+        return QueryResult();
     const int columns = result.columnCount();
     QStringList names;
     std::vector<quint32> types(static_cast<size_t>(columns));
     std::vector<int> formats(static_cast<size_t>(columns));
+    QList<QueryColumnInfo> columnInfos;
     for (int c = 0; c < columns; ++c) {
         const QString name = result.columnName(c);
         names.append(name);
         types[size_t(c)] = result.columnType(c);
         formats[size_t(c)] = result.columnFormat(c);
-        output.columns.append(QueryColumnInfo{name, postgresTypeDisplayName(types[size_t(c)]),
-                                              formats[size_t(c)] == 1 ? QStringLiteral("binary") : QStringLiteral("text"), c});
+        columnInfos.append(QueryColumnInfo{name, postgresTypeDisplayName(types[size_t(c)]),
+                                           formats[size_t(c)] == 1 ? QStringLiteral("binary") : QStringLiteral("text"), c});
     }
-    // Rows are independent: a large result is built by a few threads, each a stretch of rows.
-    const auto buildRows = [&](int first, int last, QList<QueryRowMap> &rowMaps, QList<QueryRawRowMap> &rawMaps) {
-        rowMaps.reserve(last - first);
-        rawMaps.reserve(last - first);
-        const QStringList keys = threadOwnKeys(names);
-        for (int r = first; r < last; ++r) {
-            // Cells come in column order: the rows take the value lists whole. A row with a
-            // cell left out is built key by key instead.
-            QList<QueryRowInfo> cells;
-            QList<std::optional<DatabaseValue>> raw;
-            cells.reserve(columns);
-            raw.reserve(columns);
-            std::vector<int> kept; // the columns of the cells, once one was left out
+    QueryResult output(std::move(columnInfos));
+    std::vector<PgCellTypes> cellTypes;
+    for (int c = 0; c < columns; ++c)
+        cellTypes.push_back(postgresCellTypes(output, c, types[size_t(c)], formats[size_t(c)]));
+    // Rows are independent: a large result is decoded by a few threads, each a stretch of rows.
+    output.appendRowsInStretches(rows, [&](qint64 first, qint64 last, QueryCellWriter &writer) {
+        PgLocalOffsets localOffsets;
+        PgCell cell;
+        cell.localOffsets = &localOffsets;
+        for (int r = int(first); r < int(last); ++r) {
             for (int c = 0; c < columns; ++c) {
-                PgCell cell;
                 cell.data = result.isNull(r, c) ? nullptr : result.value(r, c);
                 cell.length = result.length(r, c);
                 cell.typeOid = types[size_t(c)];
@@ -327,65 +323,14 @@ QueryResult PostgreSQLDriver::collectRows(const PgResult &result)
                 cell.columnName = &names.at(c);
                 cell.columnIndex = c;
                 try {
-                    const QueryRowInfo &info = cells.emplaceBack(decodeCell(cell));
-                    raw.emplaceBack(info.value());
-                    if (!kept.empty())
-                        kept.push_back(c);
+                    decodeCell(cell, writer, r, c, cellTypes[size_t(c)]);
                 } catch (const PgDecodingError &error) {
                     // A cell that does not decode is left out; the row keeps its other cells.
                     qCDebug(lcPostgres) << "cell left out:" << error.what();
-                    if (kept.empty()) {
-                        for (int k = 0; k < int(cells.size()); ++k)
-                            kept.push_back(k);
-                    }
-                    kept.push_back(-1);
                 }
             }
-            if (kept.empty()) {
-                rowMaps.append(QueryRowMap::fromValues(keys, std::move(cells)));
-                rawMaps.append(QueryRawRowMap::fromValues(keys, std::move(raw)));
-                continue;
-            }
-            QueryRowMap row(keys);
-            QueryRawRowMap rawRow(keys);
-            qsizetype next = 0;
-            for (const int c : kept) {
-                if (c < 0)
-                    continue;
-                row.insert(names.at(c), std::move(cells[next]));
-                rawRow.insert(names.at(c), std::move(raw[next]));
-                ++next;
-            }
-            rowMaps.append(std::move(row));
-            rawMaps.append(std::move(rawRow));
         }
-    };
-    const qint64 cells = qint64(rows) * columns;
-    const int threadCount = cells < 200000 ? 1 : int(std::clamp<unsigned>(std::thread::hardware_concurrency(), 1, 4));
-    if (threadCount == 1) {
-        buildRows(0, rows, output.rows, output.rawRows);
-    } else {
-        std::vector<QList<QueryRowMap>> rowParts(static_cast<size_t>(threadCount));
-        std::vector<QList<QueryRawRowMap>> rawParts(static_cast<size_t>(threadCount));
-        std::vector<std::thread> threads;
-        const int stretch = (rows + threadCount - 1) / threadCount;
-        for (int t = 0; t < threadCount; ++t) {
-            const int first = std::min(rows, t * stretch), last = std::min(rows, (t + 1) * stretch);
-            threads.emplace_back([&, t, first, last] { buildRows(first, last, rowParts[size_t(t)], rawParts[size_t(t)]); });
-        }
-        for (std::thread &thread : threads)
-            thread.join();
-        output.rows = std::move(rowParts[0]);
-        output.rawRows = std::move(rawParts[0]);
-        output.rows.reserve(rows);
-        output.rawRows.reserve(rows);
-        for (int t = 1; t < threadCount; ++t) {
-            for (QueryRowMap &row : rowParts[size_t(t)])
-                output.rows.append(std::move(row));
-            for (QueryRawRowMap &raw : rawParts[size_t(t)])
-                output.rawRows.append(std::move(raw));
-        }
-    }
+    });
     output.totalCount = rows;
     return output;
 }

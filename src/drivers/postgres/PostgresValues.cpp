@@ -68,9 +68,12 @@ qint64 floorDiv(qint64 a, qint64 b)
     return a >= 0 ? a / b : -((-a + b - 1) / b);
 }
 
+// Characters of a short text made while decoding, kept on the stack.
+using ShortText = QVarLengthArray<char, 64>;
+
 // "yyyy-MM-dd HH:mm:ss" of seconds since 1970 in UTC, and an ISO 8601 offset (Z, +02, -0330)
 // when withOffset.
-QString formatDateTime(qint64 seconds, bool withTime, std::optional<int> offsetSeconds = std::nullopt)
+void formatDateTime(ShortText &out, qint64 seconds, bool withTime, std::optional<int> offsetSeconds = std::nullopt)
 {
     const qint64 days = floorDiv(seconds, 86400);
     const qint64 secondOfDay = seconds - days * 86400;
@@ -102,7 +105,19 @@ QString formatDateTime(qint64 seconds, bool withTime, std::optional<int> offsetS
                 p = putDigits(p, (absolute / 60) % 60, 2);
         }
     }
-    return QString::fromLatin1(buffer, p - buffer);
+    out.append(buffer, p - buffer);
+}
+
+QString latin1Text(const ShortText &text)
+{
+    return QString::fromLatin1(text.constData(), text.size());
+}
+
+QString formatDateTimeText(qint64 seconds, bool withTime, std::optional<int> offsetSeconds = std::nullopt)
+{
+    ShortText text;
+    formatDateTime(text, seconds, withTime, offsetSeconds);
+    return latin1Text(text);
 }
 
 QString offsetText(int offsetSeconds)
@@ -128,21 +143,23 @@ int localOffsetAt(qint64 seconds)
     return int(local.tm_gmtoff);
 }
 
-// PostgreSQL's numeric binary form as plain decimal text without trailing fraction zeros.
-std::optional<QString> numericText(const char *data, int length)
+// PostgreSQL's numeric binary form as plain decimal text without trailing fraction zeros;
+// false when the bytes are not one.
+bool numericText(ShortText &text, const char *data, int length)
 {
     if (length < 8)
-        return std::nullopt;
+        return false;
     const int ndigits = PgWire::readInt16(data);
     const int weight = PgWire::readInt16(data + 2);
     const quint16 sign = quint16(PgWire::readInt16(data + 4));
     const int dscale = PgWire::readInt16(data + 6);
-    if (sign == 0xC000)
-        return QStringLiteral("NaN");
+    if (sign == 0xC000) {
+        text.append("NaN", 3);
+        return true;
+    }
     if ((sign != 0 && sign != 0x4000) || ndigits < 0 || dscale < 0 || length < 8 + ndigits * 2)
-        return std::nullopt;
+        return false;
     // Base-10000 groups: integer groups are those with exponent weight..0, the rest fractional.
-    QVarLengthArray<char, 64> text;
     if (sign == 0x4000)
         text.append('-');
     const auto groupAt = [&](int exponent) -> int {
@@ -154,7 +171,7 @@ std::optional<QString> numericText(const char *data, int length)
     for (int i = 0; i < ndigits; ++i) {
         const int digit = PgWire::readInt16(data + 8 + i * 2);
         if (digit < 0 || digit > 9999)
-            return std::nullopt;
+            return false;
     }
     bool started = false;
     for (int exponent = weight; exponent >= 0; --exponent) {
@@ -181,9 +198,21 @@ std::optional<QString> numericText(const char *data, int length)
         --size;
     if (size == integerEnd + 1)
         --size;
-    if (size == 2 && text[0] == '-' && text[1] == '0')
-        return QStringLiteral("0");
-    return QString::fromLatin1(text.constData(), size);
+    if (size == 2 && text[0] == '-' && text[1] == '0') {
+        text.clear();
+        text.append('0');
+        return true;
+    }
+    text.resize(size);
+    return true;
+}
+
+std::optional<QString> numericText(const char *data, int length)
+{
+    ShortText text;
+    if (!numericText(text, data, length))
+        return std::nullopt;
+    return latin1Text(text);
 }
 
 QString moneyText(qint64 cents)
@@ -203,10 +232,10 @@ QString moneyText(qint64 cents)
     return negative ? QLatin1Char('-') + text : text;
 }
 
-QString uuidText(const char *data)
+// The 36 characters of a binary UUID, lower case.
+void uuidText(char *out, const char *data)
 {
     static const char hex[] = "0123456789abcdef";
-    char out[36];
     char *p = out;
     for (int i = 0; i < 16; ++i) {
         if (i == 4 || i == 6 || i == 8 || i == 10)
@@ -215,6 +244,12 @@ QString uuidText(const char *data)
         *p++ = hex[byte >> 4];
         *p++ = hex[byte & 15];
     }
+}
+
+QString uuidText(const char *data)
+{
+    char out[36];
+    uuidText(out, data);
     return QString::fromLatin1(out, 36);
 }
 
@@ -301,14 +336,14 @@ std::optional<QString> scalarText(quint32 oid, const char *data, int length)
     }
     case 1700: return numericText(data, length);
     case 2950: return length == 16 ? std::optional(uuidText(data)) : std::nullopt;
-    case 1082: return length == 4 ? std::optional(formatDateTime(qint64(PgWire::readInt32(data)) * 86400 + 946684800, false)) : std::nullopt;
-    case 1114: return length == 8 ? std::optional(formatDateTime(floorDiv(PgWire::readInt64(data), 1000000) + 946684800, true)) : std::nullopt;
+    case 1082: return length == 4 ? std::optional(formatDateTimeText(qint64(PgWire::readInt32(data)) * 86400 + 946684800, false)) : std::nullopt;
+    case 1114: return length == 8 ? std::optional(formatDateTimeText(floorDiv(PgWire::readInt64(data), 1000000) + 946684800, true)) : std::nullopt;
     case 1184: {
         if (length != 8)
             return std::nullopt;
         const qint64 seconds = floorDiv(PgWire::readInt64(data), 1000000) + 946684800;
         const int offset = localOffsetAt(seconds);
-        return formatDateTime(seconds + offset, true, offset);
+        return formatDateTimeText(seconds + offset, true, offset);
     }
     case 1083: return length == 8 ? std::optional(PostgresTimeOfDayValue(PgWire::readInt64(data)).description()) : std::nullopt;
     case 1186: return length == 16 ? std::optional(intervalText(data)) : std::nullopt;
@@ -432,34 +467,6 @@ std::optional<QString> fallbackText(const PgCell &cell)
     return std::nullopt;
 }
 
-// A type name made once per call site.
-// The type parts of the cells of one type, in binary and text format, made once.
-struct PgCellTypes {
-    explicit PgCellTypes(const QString &dataType)
-        : binary(QueryRowInfo::sharedType(dataType, QStringLiteral("binary")))
-        , text(QueryRowInfo::sharedType(dataType, QStringLiteral("text")))
-    {
-    }
-    QueryCellTypeRef binary;
-    QueryCellTypeRef text;
-};
-
-// The type parts of a type name, made once per call site and thread (rows are built by a few
-// threads; each counts references on type parts of its own).
-#define cellTypes(name) ([]() -> const PgCellTypes & { thread_local const PgCellTypes types(QStringLiteral(name)); return types; }())
-
-QueryRowInfo made(DatabaseValue value, const PgCellTypes &types, const PgCell &cell)
-{
-    return QueryRowInfo(std::move(value), cell.format == 1 ? types.binary : types.text);
-}
-
-QueryRowInfo made(DatabaseValue value, const QString &dataType, const PgCell &cell)
-{
-    static const std::optional<QString> binary = QStringLiteral("binary");
-    static const std::optional<QString> text = QStringLiteral("text");
-    return QueryRowInfo(std::move(value), dataType, cell.format == 1 ? binary : text);
-}
-
 qint64 readFixedInteger(const PgCell &cell, int width, const char *expected)
 {
     if (cell.format == 1) {
@@ -474,14 +481,82 @@ qint64 readFixedInteger(const PgCell &cell, int width, const char *expected)
     return value;
 }
 
+// The name of the type part of a column's cells.
+QString cellTypeName(quint32 typeOid)
+{
+    switch (typeOid) {
+    case 16: return QStringLiteral("bool");
+    case 21: return QStringLiteral("int2");
+    case 23: return QStringLiteral("int4");
+    case 20: return QStringLiteral("int8");
+    case 700: return QStringLiteral("float4");
+    case 701: return QStringLiteral("float8");
+    case 25: return QStringLiteral("TEXT");
+    case 1043: return QStringLiteral("VARCHAR");
+    case 18: return QStringLiteral("CHAR");
+    case 1007: return QStringLiteral("INTEGER[]");
+    case 3904: return QStringLiteral("INT4RANGE");
+    case 3926: return QStringLiteral("INT8RANGE");
+    case 1114: return QStringLiteral("TIMESTAMP");
+    case 1184: return QStringLiteral("TIMESTAMPTZ");
+    case 1082: return QStringLiteral("date");
+    case 1083: return QStringLiteral("TIME");
+    case 2950: return QStringLiteral("uuid");
+    case 114: return QStringLiteral("JSON");
+    case 3802: return QStringLiteral("JSONB");
+    case 17: return QStringLiteral("bytea");
+    case 1700: return QStringLiteral("numeric");
+    case 790: return QStringLiteral("money");
+    default: return postgresTypeDisplayName(typeOid);
+    }
+}
+
+// Where one cell goes.
+struct CellTarget {
+    QueryCellWriter &writer;
+    qint64 row;
+    qsizetype column;
+    quint8 type;
+
+    void text(const char *utf8, qsizetype size) const
+    {
+        writer.writeText(row, column, DatabaseValue::Kind::String, utf8, size_t(size), type);
+    }
+    void text(const ShortText &utf8) const { text(utf8.constData(), utf8.size()); }
+    void text(const QString &value) const { writer.writeText(row, column, DatabaseValue::Kind::String, QStringView(value), type); }
+};
+
 } // namespace
 
-QueryRowInfo decodeCell(const PgCell &cell)
+int PgLocalOffsets::at(qint64 seconds)
+{
+    // Only hours that start and end with the same offset are remembered.
+    const qint64 hour = floorDiv(seconds, 3600);
+    Hour &known = m_hours[size_t(hour & 63)];
+    if (known.hour == hour)
+        return known.offset;
+    const int start = localOffsetAt(hour * 3600);
+    if (start != localOffsetAt(hour * 3600 + 3599))
+        return localOffsetAt(seconds);
+    known = Hour{hour, start};
+    return start;
+}
+
+PgCellTypes postgresCellTypes(QueryResult &result, qsizetype column, quint32 typeOid, int format)
+{
+    static const QueryCellTypeRef nil = QueryRowInfo::sharedType(QStringLiteral("nil"));
+    const QueryCellTypeRef value =
+        QueryRowInfo::sharedType(cellTypeName(typeOid), format == 1 ? QStringLiteral("binary") : QStringLiteral("text"));
+    return PgCellTypes{result.cellTypeIndex(column, value), result.cellTypeIndex(column, nil)};
+}
+
+void decodeCell(const PgCell &cell, QueryCellWriter &writer, qint64 row, qsizetype column, PgCellTypes types)
 {
     if (!cell.data) {
-        thread_local const QueryCellTypeRef nilType = QueryRowInfo::sharedType(QStringLiteral("nil"));
-        return QueryRowInfo(std::nullopt, nilType);
+        writer.writeNoValue(row, column, types.nil);
+        return;
     }
+    const CellTarget to{writer, row, column, types.value};
     switch (cell.typeOid) {
     case 16: {
         if (cell.length != 1)
@@ -494,11 +569,12 @@ QueryRowInfo decodeCell(const PgCell &cell)
             value = c == 't';
         else
             failCell(cell, PgDecodingError::Code::failure, "bool");
-        return made(DatabaseValue::makeBool(value), cellTypes("bool"), cell);
+        writer.writeBool(row, column, value, types.value);
+        return;
     }
-    case 21: return made(DatabaseValue::makeInt(readFixedInteger(cell, 2, "int2")), cellTypes("int2"), cell);
-    case 23: return made(DatabaseValue::makeInt64(readFixedInteger(cell, 4, "int4")), cellTypes("int4"), cell);
-    case 20: return made(DatabaseValue::makeInt64(readFixedInteger(cell, 8, "int8")), cellTypes("int8"), cell);
+    case 21: writer.writeInteger(row, column, DatabaseValue::Kind::Int, readFixedInteger(cell, 2, "int2"), types.value); return;
+    case 23: writer.writeInteger(row, column, DatabaseValue::Kind::Int64, readFixedInteger(cell, 4, "int4"), types.value); return;
+    case 20: writer.writeInteger(row, column, DatabaseValue::Kind::Int64, readFixedInteger(cell, 8, "int8"), types.value); return;
     case 700:
     case 701: {
         const int width = cell.typeOid == 700 ? 4 : 8;
@@ -521,16 +597,13 @@ QueryRowInfo decodeCell(const PgCell &cell)
             if (!ok)
                 failCell(cell, PgDecodingError::Code::failure, "float");
         }
-        return made(DatabaseValue::makeDouble(value), (width == 4 ? cellTypes("float4") : cellTypes("float8")), cell);
+        writer.writeDouble(row, column, value, types.value);
+        return;
     }
     case 25:
     case 1043:
-    case 18: {
-        thread_local const PgCellTypes names[] = {PgCellTypes(QStringLiteral("TEXT")), PgCellTypes(QStringLiteral("VARCHAR")),
-                                            PgCellTypes(QStringLiteral("CHAR"))};
-        const PgCellTypes &name = names[cell.typeOid == 25 ? 0 : cell.typeOid == 1043 ? 1 : 2];
-        return made(DatabaseValue::makeString(utf8(cell.data, cell.length)), name, cell);
-    }
+    case 18:
+    case 114: to.text(cell.data, cell.length); return;
     case 1009:
     case 1015:
     case 1002: {
@@ -538,8 +611,8 @@ QueryRowInfo decodeCell(const PgCell &cell)
         QStringList items;
         for (const auto &[data, length] : array.items)
             items.append(utf8(data, length));
-        return made(DatabaseValue::makeString(QLatin1Char('{') + items.join(QLatin1Char(',')) + QLatin1Char('}')),
-                    postgresTypeDisplayName(cell.typeOid), cell);
+        to.text(QLatin1Char('{') + items.join(QLatin1Char(',')) + QLatin1Char('}'));
+        return;
     }
     case 1007: {
         const ArrayElements array = readArray(cell);
@@ -549,19 +622,18 @@ QueryRowInfo decodeCell(const PgCell &cell)
                 failCell(cell, PgDecodingError::Code::failure, "int4[]");
             items.append(QString::number(PgWire::readInt32(data)));
         }
-        return made(DatabaseValue::makeString(QLatin1Char('[') + items.join(QStringLiteral(", ")) + QLatin1Char(']')),
-                    cellTypes("INTEGER[]"), cell);
+        to.text(QLatin1Char('[') + items.join(QStringLiteral(", ")) + QLatin1Char(']'));
+        return;
     }
     case 3904: {
         const auto [lower, upper] = readIntegerRange(cell, 4);
-        return made(DatabaseValue::makeString(QString::number(lower) + QStringLiteral("..<") + QString::number(upper)),
-                    cellTypes("INT4RANGE"), cell);
+        to.text(QString::number(lower) + QStringLiteral("..<") + QString::number(upper));
+        return;
     }
     case 3926: {
         const auto [lower, upper] = readIntegerRange(cell, 8);
-        return made(DatabaseValue::makeString(QLatin1Char('[') + QString::number(lower) + QLatin1Char(',')
-                                              + QString::number(upper) + QLatin1Char(')')),
-                    cellTypes("INT8RANGE"), cell);
+        to.text(QLatin1Char('[') + QString::number(lower) + QLatin1Char(',') + QString::number(upper) + QLatin1Char(')'));
+        return;
     }
     case 1114:
     case 1184:
@@ -569,66 +641,84 @@ QueryRowInfo decodeCell(const PgCell &cell)
         const int width = cell.typeOid == 1082 ? 4 : 8;
         if (cell.length != width)
             failCell(cell, PgDecodingError::Code::failure, "timestamp");
-        const auto text = scalarText(cell.typeOid, cell.data, cell.length);
-        return made(DatabaseValue::makeString(*text),
-                    (cell.typeOid == 1114 ? cellTypes("TIMESTAMP") : cell.typeOid == 1184 ? cellTypes("TIMESTAMPTZ") : cellTypes("date")), cell);
+        ShortText text;
+        if (cell.typeOid == 1082) {
+            formatDateTime(text, qint64(PgWire::readInt32(cell.data)) * 86400 + 946684800, false);
+        } else {
+            const qint64 seconds = floorDiv(PgWire::readInt64(cell.data), 1000000) + 946684800;
+            if (cell.typeOid == 1114) {
+                formatDateTime(text, seconds, true);
+            } else {
+                const int offset = cell.localOffsets ? cell.localOffsets->at(seconds) : localOffsetAt(seconds);
+                formatDateTime(text, seconds + offset, true, offset);
+            }
+        }
+        to.text(text);
+        return;
     }
     case 1083: {
         if (cell.length < 8)
             failCell(cell, PgDecodingError::Code::missingData, "time");
-        return made(DatabaseValue::makeString(PostgresTimeOfDayValue(PgWire::readInt64(cell.data)).description()),
-                    cellTypes("TIME"), cell);
+        to.text(PostgresTimeOfDayValue(PgWire::readInt64(cell.data)).description());
+        return;
     }
     case 2950: {
-        QString text;
         if (cell.format == 1) {
             if (cell.length < 16)
                 failCell(cell, PgDecodingError::Code::failure, "uuid");
-            text = uuidText(cell.data);
-        } else {
-            const QUuid uuid = QUuid::fromString(QLatin1String(cell.data, cell.length));
-            if (cell.length != 36 || uuid.isNull())
-                failCell(cell, PgDecodingError::Code::failure, "uuid");
-            text = uuid.toString(QUuid::WithoutBraces);
+            char text[36];
+            uuidText(text, cell.data);
+            to.text(text, 36);
+            return;
         }
-        return made(DatabaseValue::makeString(text), cellTypes("uuid"), cell);
+        const QUuid uuid = QUuid::fromString(QLatin1String(cell.data, cell.length));
+        if (cell.length != 36 || uuid.isNull())
+            failCell(cell, PgDecodingError::Code::failure, "uuid");
+        to.text(uuid.toString(QUuid::WithoutBraces));
+        return;
     }
-    case 114: return made(DatabaseValue::makeString(utf8(cell.data, cell.length)), cellTypes("JSON"), cell);
     case 3802: {
         if (cell.format == 1) {
             if (cell.length < 1 || cell.data[0] != 1)
                 failCell(cell, PgDecodingError::Code::failure, "jsonb");
-            return made(DatabaseValue::makeString(utf8(cell.data + 1, cell.length - 1)), cellTypes("JSONB"), cell);
+            to.text(cell.data + 1, cell.length - 1);
+            return;
         }
-        return made(DatabaseValue::makeString(utf8(cell.data, cell.length)), cellTypes("JSONB"), cell);
+        to.text(cell.data, cell.length);
+        return;
     }
-    case 17: return made(DatabaseValue::makeData(QByteArray(cell.data, cell.length)), cellTypes("bytea"), cell);
+    case 17: writer.writeData(row, column, cell.data, size_t(cell.length), types.value); return;
     case 1700: {
-        std::optional<QString> text;
+        ShortText text;
         if (cell.format == 1) {
-            text = numericText(cell.data, cell.length);
-        } else {
-            bool ok = false;
-            QByteArray(cell.data, cell.length).toDouble(&ok);
-            if (ok)
-                text = utf8(cell.data, cell.length);
+            if (!numericText(text, cell.data, cell.length))
+                failCell(cell, PgDecodingError::Code::failure, "numeric");
+            to.text(text);
+            return;
         }
-        if (!text)
+        bool ok = false;
+        QByteArray(cell.data, cell.length).toDouble(&ok);
+        if (!ok)
             failCell(cell, PgDecodingError::Code::failure, "numeric");
-        return made(DatabaseValue::makeString(*text), cellTypes("numeric"), cell);
+        to.text(cell.data, cell.length);
+        return;
     }
     case 790: {
         if (cell.length >= 8)
-            return made(DatabaseValue::makeString(moneyText(PgWire::readInt64(cell.data))), cellTypes("money"), cell);
-        return made(DatabaseValue::makeString(utf8(cell.data, cell.length)), cellTypes("money"), cell);
+            to.text(moneyText(PgWire::readInt64(cell.data)));
+        else
+            to.text(cell.data, cell.length);
+        return;
     }
     default: break;
     }
     // Binary forms that are not text (intervals, oids, addresses, other ranges) are written in
     // PostgreSQL's notation rather than shown as raw bytes.
-    if (const auto text = fallbackText(cell))
-        return made(DatabaseValue::makeString(*text), postgresTypeDisplayName(cell.typeOid), cell);
-    return made(DatabaseValue::makeString(utf8(cell.data, cell.length)), postgresTypeDisplayName(cell.typeOid), cell);
+    if (const auto text = fallbackText(cell)) {
+        to.text(*text);
+        return;
+    }
+    to.text(cell.data, cell.length);
 }
 
 namespace {

@@ -9,7 +9,23 @@
 #include <QStringList>
 #include <QVariant>
 
+#include <array>
+#include <limits>
 #include <optional>
+
+// The system's local time offsets, remembered per hour for the time of one read: localtime_r
+// takes a process-wide lock, and rows are decoded on several threads.
+class PgLocalOffsets {
+public:
+    int at(qint64 secondsSinceUnixEpoch);
+
+private:
+    struct Hour {
+        qint64 hour = std::numeric_limits<qint64>::min();
+        int offset = 0;
+    };
+    std::array<Hour, 64> m_hours{};
+};
 
 // One cell of a result as libpq hands it out (binary format for every column).
 struct PgCell {
@@ -19,11 +35,20 @@ struct PgCell {
     int format = 1; // 0 text, 1 binary
     const QString *columnName = nullptr;
     int columnIndex = 0;
+    PgLocalOffsets *localOffsets = nullptr; // none: asked of the system for each cell
 };
 
-// The cell as a QueryRowInfo: value, data type name and "binary" or "text". Fails with
-// PgDecodingError when the bytes do not form a value of the type.
-QueryRowInfo decodeCell(const PgCell &cell);
+// The type parts of a result column's cells: its values' (type name, "binary" or "text") and
+// NULL's ("nil", no format).
+struct PgCellTypes {
+    quint8 value = 0;
+    quint8 nil = 0;
+};
+PgCellTypes postgresCellTypes(QueryResult &result, qsizetype column, quint32 typeOid, int format);
+
+// Writes the cell's value into the result at (row, column); NULL gives a cell without a value.
+// Fails with PgDecodingError, writing nothing, when the bytes do not form a value of the type.
+void decodeCell(const PgCell &cell, QueryCellWriter &writer, qint64 row, qsizetype column, PgCellTypes types);
 
 // A value as the statement parameter of a column of type columnType (0: unknown); none is NULL.
 // Fails with the operationFailed DatabaseError of the text conversion.

@@ -417,27 +417,6 @@ SQLiteDriver::BoundValue columnValue(sqlite3_stmt *stmt, int c)
     }
 }
 
-// QString::number(value) without its locale machinery: page reads turn every integer into text.
-QString integerText(qint64 value)
-{
-    char16_t digits[20];
-    char16_t *end = digits + 20;
-    char16_t *p = end;
-    // Unsigned so that the lowest value negates without overflow.
-    quint64 magnitude = value < 0 ? 0 - quint64(value) : quint64(value);
-    do {
-        *--p = char16_t(u'0' + magnitude % 10);
-        magnitude /= 10;
-    } while (magnitude);
-    const qsizetype length = (end - p) + (value < 0 ? 1 : 0);
-    QString text(length, Qt::Uninitialized);
-    QChar *out = text.data();
-    if (value < 0)
-        *out++ = u'-';
-    std::copy(p, end, reinterpret_cast<char16_t *>(out));
-    return text;
-}
-
 } // namespace
 
 SQLiteDriver::Rows SQLiteDriver::run(sqlite3 *db, const QString &sql, const QList<BoundValue> &values)
@@ -468,113 +447,70 @@ SQLiteDriver::Rows SQLiteDriver::run(sqlite3 *db, const QString &sql, const QLis
 namespace {
 
 // Runs a statement and builds its result while stepping. declaredTypes: the table's column
-// types by name (page reads); without it every column is "TEXT".
+// types by name (page reads); without it every column is "TEXT". Every value but NULL and
+// bytes reads as text, the way the library prints it.
 QueryResult runToResult(sqlite3 *db, const QString &sql, const QHash<QString, QString> *declaredTypes,
                         qint64 expectedRows = 0)
 {
     StatementHolder holder;
     prepare(db, sql, holder, {});
-    QueryResult result;
     if (!holder.stmt)
-        return result;
+        return QueryResult();
     const int count = sqlite3_column_count(holder.stmt);
-    QStringList names;
-    QStringList types;
+    QList<QueryColumnInfo> columns;
     const QString textType = QStringLiteral("TEXT");
     for (int c = 0; c < count; ++c) {
         const QString name = QString::fromUtf8(sqlite3_column_name(holder.stmt, c));
-        names.append(name);
-        types.append(declaredTypes ? declaredTypes->value(name, textType) : textType);
+        columns.append(QueryColumnInfo{name, declaredTypes ? declaredTypes->value(name, textType) : textType, std::nullopt, c});
     }
-    std::vector<QueryCellTypeRef> cellTypes;
-    cellTypes.reserve(size_t(count));
+    QueryResult result(columns);
+    std::vector<quint8> cellTypes;
     for (int c = 0; c < count; ++c)
-        cellTypes.push_back(QueryRowInfo::sharedType(types.at(c)));
-    // Stepping is sequential: each cell is first copied out as it stands (numbers as they are,
-    // text and bytes into one buffer); the values are then built from the copies, large results
-    // by a few threads.
-    struct SteppedCell {
-        union {
-            qint64 integer;
-            double real;
-            size_t offset; // into bytes, for text and blobs
-        };
-        int length;
-        int type;
-        bool noData; // the library gave no pointer (an empty blob)
-    };
-    std::vector<SteppedCell> stepped;
-    std::string bytes;
-    if (expectedRows > 0)
-        stepped.reserve(size_t(std::min<qint64>(expectedRows, 100000)) * size_t(count));
-    qint64 rowTotal = 0;
+        cellTypes.push_back(result.cellTypeIndex(c, QueryRowInfo::sharedType(columns.at(c).dataType)));
+    // Rows are made a batch at a time (the first as large as the page, later ones as large as
+    // what came before); the unused rest of the last batch goes at the end.
+    qint64 batchRows = expectedRows > 0 ? std::min<qint64>(expectedRows, 1 << 20) : 256;
+    QueryCellWriter writer = result.appendEmptyRows(0);
+    qint64 row = 0, batchEnd = 0, batchStart = 0;
     for (;;) {
         const int rc = sqlite3_step(holder.stmt);
         if (rc == SQLITE_DONE)
             break;
         if (rc != SQLITE_ROW)
             failOn(db);
+        if (row == batchEnd) {
+            batchStart = row;
+            writer = result.appendEmptyRows(batchRows);
+            batchEnd = row + batchRows;
+            batchRows = std::max<qint64>(batchRows, row);
+        }
+        const qint64 at = row - batchStart;
         for (int c = 0; c < count; ++c) {
-            SteppedCell cell{};
-            cell.type = sqlite3_column_type(holder.stmt, c);
-            switch (cell.type) {
-            case SQLITE_INTEGER: cell.integer = sqlite3_column_int64(holder.stmt, c); break;
-            case SQLITE_FLOAT: cell.real = sqlite3_column_double(holder.stmt, c); break;
-            case SQLITE_TEXT:
-            case SQLITE_BLOB: {
-                const void *data = cell.type == SQLITE_TEXT ? static_cast<const void *>(sqlite3_column_text(holder.stmt, c))
-                                                            : sqlite3_column_blob(holder.stmt, c);
-                cell.length = sqlite3_column_bytes(holder.stmt, c);
-                cell.noData = data == nullptr;
-                cell.offset = bytes.size();
-                if (data)
-                    bytes.append(static_cast<const char *>(data), size_t(cell.length));
+            const quint8 type = cellTypes[size_t(c)];
+            switch (sqlite3_column_type(holder.stmt, c)) {
+            case SQLITE_INTEGER: writer.writeIntegerText(at, c, sqlite3_column_int64(holder.stmt, c), type); break;
+            case SQLITE_FLOAT: writer.writeRealText(at, c, sqlite3_column_double(holder.stmt, c), type); break;
+            case SQLITE_TEXT: {
+                const auto *text = reinterpret_cast<const char *>(sqlite3_column_text(holder.stmt, c));
+                writer.writeText(at, c, DatabaseValue::Kind::String, text, size_t(sqlite3_column_bytes(holder.stmt, c)), type);
                 break;
             }
-            default: break;
+            case SQLITE_BLOB: {
+                const auto *data = static_cast<const char *>(sqlite3_column_blob(holder.stmt, c));
+                writer.writeData(at, c, data, size_t(sqlite3_column_bytes(holder.stmt, c)), type);
+                break;
             }
-            stepped.push_back(cell);
+            default: writer.writeNull(at, c, type); break;
+            }
         }
-        ++rowTotal;
+        ++row;
     }
-    const auto valueOf = [&bytes](const SteppedCell &cell) -> DatabaseValue {
-        static const char empty[1] = {0};
-        const char *data = cell.noData ? nullptr : cell.length == 0 ? empty : bytes.data() + cell.offset;
-        switch (cell.type) {
-        case SQLITE_INTEGER: return DatabaseValue::makeString(integerText(cell.integer));
-        case SQLITE_FLOAT: return DatabaseValue::makeString(sqliteRealText(cell.real));
-        case SQLITE_TEXT: return DatabaseValue::makeString(QString::fromUtf8(data, cell.length));
-        case SQLITE_BLOB: return DatabaseValue::makeData(QByteArray(data, cell.length));
-        default: return DatabaseValue::makeNull();
-        }
-    };
-    appendRowsInStretches(result, rowTotal, rowTotal * count,
-                          [&](qint64 first, qint64 last, QList<QueryRowMap> &rows, QList<QueryRawRowMap> &rawRows) {
-        const QStringList keys = threadOwnKeys(names);
-        std::vector<QueryCellTypeRef> types;
-        for (const QueryCellTypeRef &type : cellTypes)
-            types.push_back(threadOwnType(type));
-        for (qint64 r = first; r < last; ++r) {
-            const SteppedCell *row = stepped.data() + size_t(r) * size_t(count);
-            // Cells come in column order: the rows take the value lists whole.
-            QList<QueryRowInfo> cells;
-            QList<std::optional<DatabaseValue>> raw;
-            cells.reserve(count);
-            raw.reserve(count);
-            for (int c = 0; c < count; ++c) {
-                raw.emplaceBack(valueOf(row[c]));
-                cells.emplaceBack(raw.constLast(), types[size_t(c)]);
-            }
-            rows.append(QueryRowMap::fromValues(keys, std::move(cells)));
-            rawRows.append(QueryRawRowMap::fromValues(keys, std::move(raw)));
-        }
-    });
+    result.removeRowsFrom(row);
+    result.squeeze();
     // A statement without rows gives no columns.
-    if (!result.rows.isEmpty()) {
-        for (int c = 0; c < count; ++c)
-            result.columns.append(QueryColumnInfo{names.at(c), types.at(c), std::nullopt, c});
-    }
-    result.totalCount = result.rows.size();
+    if (row == 0)
+        result.setColumns({});
+    result.totalCount = row;
     return result;
 }
 
@@ -649,8 +585,9 @@ qint64 SQLiteDriver::countDocuments(const QString &table, const std::optional<QS
     }
     try {
         const QueryResult result = runToResult(db, statement, nullptr, 1);
-        const QueryRowInfo *cell = result.columns.isEmpty() ? nullptr : result.cell(0, result.columns.first().name);
-        return cell && cell->value() ? cell->value()->description().toLongLong() : 0;
+        const std::optional<DatabaseValue> count =
+            result.columns().isEmpty() || result.rowCount() == 0 ? std::nullopt : result.value(0, 0);
+        return count ? count->description().toLongLong() : 0;
     } catch (const DatabaseError &failure) {
         throw error(DatabaseError::Code::operationFailed, failure.description());
     }

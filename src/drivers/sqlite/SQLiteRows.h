@@ -2,6 +2,7 @@
 
 #include "drivers/sql/SQLStatementSplitter.h"
 #include "drivers/sqlite/SQLiteDriver.h"
+#include "model/QueryResultStore.h"
 
 #include <QLoggingCategory>
 #include <QStringList>
@@ -11,13 +12,11 @@
 
 Q_DECLARE_LOGGING_CATEGORY(lcSQLite)
 
-// A real as SQLite prints it: shortest round trip, integral values with ".0".
+// A real as the driver shows it (query_store::realText).
 inline QString sqliteRealText(double value)
 {
-    QString text = shortestDoubleText(value);
-    if (std::isfinite(value) && !text.contains(u'.') && !text.contains(u'e') && !text.contains(u'E'))
-        text += QStringLiteral(".0");
-    return text;
+    char text[32];
+    return QString::fromLatin1(text, query_store::realText(value, text));
 }
 
 // The rows of one statement, each value in its storage class.

@@ -23,30 +23,29 @@ void QueryResultTableModel::setHighlights(const QSet<QString> &fields, const QSe
 
 int QueryResultTableModel::rowCount(const QModelIndex &parent) const
 {
-    return parent.isValid() || !m_result ? 0 : int(m_result->rows.size());
+    return parent.isValid() || !m_result ? 0 : int(m_result->rowCount());
 }
 
 int QueryResultTableModel::columnCount(const QModelIndex &parent) const
 {
-    return parent.isValid() || !m_result ? 0 : int(m_result->columns.size());
+    return parent.isValid() || !m_result ? 0 : int(m_result->columns().size());
 }
 
 QVariant QueryResultTableModel::data(const QModelIndex &index, int role) const
 {
     if (!m_result || !index.isValid())
         return {};
-    const QString column = m_result->columns.value(index.column()).name;
+    // The columns are the store's first columns, in the same order.
+    const qsizetype columnIndex = index.column();
     if (role == Qt::DisplayRole) {
-        const QueryRowInfo *cell = m_result->cell(index.row(), column);
-        if (!cell || !cell->value())
-            return QStringLiteral("NULL");
-        return cell->value()->description();
+        const std::optional<DatabaseValue> value = m_result->value(index.row(), columnIndex);
+        return value ? value->description() : QStringLiteral("NULL");
     }
     if (role == Qt::ForegroundRole) {
-        const QueryRowInfo *cell = m_result->cell(index.row(), column);
-        if (!cell || !cell->value())
+        if (!m_result->value(index.row(), columnIndex))
             return SystemColors::current(SystemColor::tertiaryLabel);
     }
+    const QString column = m_result->columns().value(index.column()).name;
     if (role == Qt::BackgroundRole && (m_highlightedRows.contains(index.row()) || m_highlightedFields.contains(column))) {
         QColor highlight = SystemColors::current(SystemColor::systemGreen);
         highlight.setAlphaF(0.18);
@@ -60,7 +59,7 @@ QVariant QueryResultTableModel::headerData(int section, Qt::Orientation orientat
     if (role != Qt::DisplayRole || !m_result)
         return {};
     if (orientation == Qt::Horizontal)
-        return m_result->columns.value(section).name;
+        return m_result->columns().value(section).name;
     return section + 1;
 }
 
@@ -105,17 +104,17 @@ void TableCoordinator::setupTableView()
     connect(m_tableView->horizontalHeader(), &QHeaderView::sortIndicatorChanged, this,
             [this](int section, Qt::SortOrder order) {
                 if (m_callbacks.onSort && m_model->result())
-                    m_callbacks.onSort(m_model->result()->columns.value(section).name, order == Qt::AscendingOrder);
+                    m_callbacks.onSort(m_model->result()->columns().value(section).name, order == Qt::AscendingOrder);
             });
     connect(m_tableView->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
             [this](const QModelIndex &current) {
                 if (!m_callbacks.onRowSelected)
                     return;
-                if (!current.isValid() || !m_model->result() || current.row() >= m_model->result()->rows.size()) {
+                if (!current.isValid() || !m_model->result() || current.row() >= m_model->result()->rowCount()) {
                     m_callbacks.onRowSelected(std::nullopt);
                     return;
                 }
-                m_callbacks.onRowSelected(m_model->result()->rows[current.row()]);
+                m_callbacks.onRowSelected(m_model->result()->rows().at(current.row()));
             });
 }
 

@@ -47,10 +47,9 @@ void RightSidebarContainerViewController::refreshContent()
         item->setDisabled(true);
         return;
     }
-    for (const QString &column : row->keys()) {
-        const QueryRowInfo *cell = row->find(column);
-        const QString text = cell && cell->value() ? cell->value()->description() : QStringLiteral("NULL");
-        new QTreeWidgetItem(m_fields, {column, text});
+    for (const QueryRowMap::Entry &cell : *row) {
+        const QString text = cell.value.value() ? cell.value.value()->description() : QStringLiteral("NULL");
+        new QTreeWidgetItem(m_fields, {cell.key, text});
     }
 }
 

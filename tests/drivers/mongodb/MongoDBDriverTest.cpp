@@ -105,6 +105,15 @@ protected:
     MongoDBDriver driver;
 };
 
+// How a field cell is shown: the display form its metadata carries (the cell's value is the field's own).
+QString shown(const QueryResult &page, qint64 row, const QString &field)
+{
+    const std::optional<QueryRowInfo> cell = page.cell(row, field);
+    if (!cell || !cell->metadata() || !cell->metadata()->fieldPayload())
+        return QStringLiteral("(no display form)");
+    return cell->metadata()->fieldPayload()->formattedValue.value;
+}
+
 } // namespace
 
 TEST_F(MongoDBDriverTest, ConnectsWithAPingAndReportsTheServerVersion)
@@ -164,6 +173,7 @@ TEST_F(MongoDBDriverTest, RefusesWhatItDoesNotDoAndNeedsAConnectionFirst)
         [&] { driver.listCollections(std::nullopt); },
         [&] { driver.createDatabase("x", {}); },
         [&] { all("c"); },
+        [&] { driver.countDocuments("c", std::nullopt, {}); },
         [&] { driver.insertDocument("c", std::nullopt, {}); },
         [&] { driver.updateDocument("c", std::nullopt, {"_id", DatabaseValue::makeString("a")}, {}); },
         [&] { driver.deleteDocument("c", std::nullopt, {"_id", DatabaseValue::makeString("a")}); },
@@ -268,13 +278,14 @@ TEST_F(MongoDBDriverTest, FindsAFilteredSortedPage)
 
     const QueryResult page = driver.findDocuments("people", std::nullopt, rawQuery(R"({"age": {"$gt": 25}})"), 1, 2, QStringLiteral("age"), false);
     ASSERT_EQ(page.totalCount, 2);
-    ASSERT_EQ(page.rows.size(), 2);
-    EXPECT_EQ(page.cell(0, "age")->value(), DatabaseValue::makeString("40"));
-    EXPECT_EQ(page.cell(1, "age")->value(), DatabaseValue::makeString("30"));
+    ASSERT_EQ(page.rowCount(), 2);
+    EXPECT_EQ(shown(page, 0, "age"), "40");
+    EXPECT_EQ(shown(page, 1, "age"), "30");
+    EXPECT_EQ(page.cell(0, "age")->value(), DatabaseValue::makeInt(40));
     EXPECT_EQ(page.cell(0, "age")->dataType(), "Int32");
-    EXPECT_EQ(page.rawRows[0].value("age"), std::optional<DatabaseValue>(DatabaseValue::makeInt(40)));
-    EXPECT_EQ(page.rawRows[0].value("name"), std::optional<DatabaseValue>(DatabaseValue::makeString("p40")));
-    EXPECT_TRUE(page.columns.isEmpty());
+    EXPECT_EQ(page.rawRows()[0].value("age"), std::optional<DatabaseValue>(DatabaseValue::makeInt(40)));
+    EXPECT_EQ(page.rawRows()[0].value("name"), std::optional<DatabaseValue>(DatabaseValue::makeString("p40")));
+    EXPECT_TRUE(page.columns().isEmpty());
 
     const std::vector<BsonDocument> finds = server.commands("find");
     ASSERT_EQ(finds.size(), 1u);
@@ -286,7 +297,7 @@ TEST_F(MongoDBDriverTest, FindsAFilteredSortedPage)
     EXPECT_EQ(member(finds[0], "$db"), R"({ "$db" : "testdb" })");
 
     const QueryResult ascending = driver.findDocuments("people", std::nullopt, {}, 0, 2, QStringLiteral("age"), true);
-    EXPECT_EQ(ascending.rawRows[0].value("age"), std::optional<DatabaseValue>(DatabaseValue::makeInt(10)));
+    EXPECT_EQ(ascending.rawRows()[0].value("age"), std::optional<DatabaseValue>(DatabaseValue::makeInt(10)));
     EXPECT_EQ(member(server.commands("find")[1], "sort"), R"({ "sort" : { "age" : { "$numberInt" : "1" } } })");
 
     // No text, an empty text, or other keys: the whole collection, with no sort sent.
@@ -312,21 +323,57 @@ TEST_F(MongoDBDriverTest, AFilterThatDoesNotParseIsAnError)
         {R"({"_id": {"$oid": "nothex"}})", "at key path \"_id.$oid\""},
         {R"([{"age": 1}])", "Root is not a JSON object"},
     };
-    for (const auto &c : cases) {
-        const DatabaseError error = databaseError([&] {
-            driver.findDocuments("people", std::nullopt, rawQuery(c.filter), 0, 50, std::nullopt, true);
-        });
-        EXPECT_EQ(error.code, DatabaseError::Code::operationFailed);
-        EXPECT_TRUE(error.message.startsWith("Failed to parse MongoDB filter: ")) << error.message.toStdString();
-        EXPECT_TRUE(error.message.contains(c.contains)) << error.message.toStdString();
+    // The page and its count read the filter alike.
+    const std::function<void(const QString &)> reads[] = {
+        [&](const QString &filter) { driver.findDocuments("people", std::nullopt, rawQuery(filter), 0, 50, std::nullopt, true); },
+        [&](const QString &filter) { driver.countDocuments("people", std::nullopt, rawQuery(filter)); },
+    };
+    for (const auto &read : reads) {
+        for (const auto &c : cases) {
+            const DatabaseError error = databaseError([&] { read(c.filter); });
+            EXPECT_EQ(error.code, DatabaseError::Code::operationFailed);
+            EXPECT_TRUE(error.message.startsWith("Failed to parse MongoDB filter: ")) << error.message.toStdString();
+            EXPECT_TRUE(error.message.contains(c.contains)) << error.message.toStdString();
+        }
     }
-    EXPECT_TRUE(server.commands("find").empty());
+    EXPECT_TRUE(server.commandNames().isEmpty());
 
     // An operator the server does not know comes back as the server's own error.
-    const DatabaseError server = databaseError([&] {
-        driver.findDocuments("people", std::nullopt, rawQuery(R"({"age": {"$near": 1}})"), 0, 50, std::nullopt, true);
-    });
-    EXPECT_EQ(server.message, "unknown operator: $near");
+    for (const auto &read : reads)
+        EXPECT_EQ(databaseError([&] { read(R"({"age": {"$near": 1}})"); }).message, "unknown operator: $near");
+}
+
+TEST_F(MongoDBDriverTest, CountsEveryDocumentTheFilterLetsThrough)
+{
+    for (int i = 0; i < 320; ++i)
+        server.insertJSON("testdb", "many", QStringLiteral(R"({"i": %1, "even": %2})").arg(i).arg(i % 2 == 0 ? "true" : "false"));
+    connect();
+    DatabaseValueMap otherKeys;
+    otherKeys.insert("i", DatabaseValue::makeInt(1));
+    const struct {
+        DatabaseValueMap filter;
+        qint64 count;
+    } cases[] = {
+        {{}, 320},
+        {rawQuery(QString()), 320},
+        {otherKeys, 320},
+        {rawQuery(R"({"even": true})"), 160},
+        {rawQuery(R"({"i": {"$gte": 300}})"), 20},
+        {rawQuery(R"({"i": {"$lt": 0}})"), 0},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(driver.countDocuments("many", std::nullopt, c.filter), c.count);
+    EXPECT_EQ(driver.countDocuments("absent", std::nullopt, {}), 0);
+
+    // One aggregate per count, matching with the filter a page read sends.
+    const std::vector<BsonDocument> aggregates = server.commands("aggregate");
+    ASSERT_EQ(aggregates.size(), 7u);
+    EXPECT_EQ(server.commandNames(), QStringList(7, "aggregate"));
+    EXPECT_EQ(member(aggregates[0], "aggregate"), R"({ "aggregate" : "many" })");
+    EXPECT_EQ(member(aggregates[2], "pipeline"), member(aggregates[0], "pipeline"));
+    EXPECT_EQ(member(aggregates[4], "pipeline"),
+              R"({ "pipeline" : [ { "$match" : { "i" : { "$gte" : { "$numberInt" : "300" } } } }, )"
+              R"({ "$group" : { "_id" : { "$numberInt" : "1" }, "n" : { "$sum" : { "$numberInt" : "1" } } } } ] })");
 }
 
 TEST_F(MongoDBDriverTest, ReadsPagesLargerThanOneBatchAndShowsEveryDocument)
@@ -336,7 +383,7 @@ TEST_F(MongoDBDriverTest, ReadsPagesLargerThanOneBatchAndShowsEveryDocument)
     connect();
     const QueryResult page = driver.findDocuments("many", std::nullopt, {}, 0, 120, std::nullopt, true);
     EXPECT_EQ(page.totalCount, 120);
-    EXPECT_EQ(page.rawRows.last().value("i"), std::optional<DatabaseValue>(DatabaseValue::makeInt(119)));
+    EXPECT_EQ(page.rawRows().last().value("i"), std::optional<DatabaseValue>(DatabaseValue::makeInt(119)));
     EXPECT_FALSE(server.commands("getMore").empty());
 }
 
@@ -348,10 +395,10 @@ TEST_F(MongoDBDriverTest, MakesRowsWithDisplayPayloadsAndTheRealId)
     server.insertJSON("testdb", "mixed", R"({"_id": "5f1f0e2a9c1d4b3a2e1f0a9b"})");
     connect();
     const QueryResult page = all("mixed");
-    ASSERT_EQ(page.rows.size(), 4);
+    ASSERT_EQ(page.rowCount(), 4);
 
-    const QueryRowInfo *document = page.cell(0, "__formattedDocument");
-    ASSERT_NE(document, nullptr);
+    const std::optional<QueryRowInfo> document = page.cell(0, "__formattedDocument");
+    ASSERT_TRUE(document);
     EXPECT_EQ(document->dataType(), "FormattedDocument");
     ASSERT_TRUE(document->metadata() && document->metadata()->documentPayload());
     const MongoFormattedDocumentPayload &payload = *document->metadata()->documentPayload();
@@ -361,19 +408,19 @@ TEST_F(MongoDBDriverTest, MakesRowsWithDisplayPayloadsAndTheRealId)
         << payload.jsonString.toStdString();
     EXPECT_EQ(page.cell(0, "_id")->value(), DatabaseValue::makeObjectID("5f1f0e2a9c1d4b3a2e1f0a9b"));
     EXPECT_EQ(page.cell(0, "_id")->dataType(), "ObjectId");
-    EXPECT_EQ(page.cell(0, "when")->value(), DatabaseValue::makeString("2024-03-05T14:07:09Z"));
+    EXPECT_EQ(shown(page, 0, "when"), "2024-03-05T14:07:09Z");
     EXPECT_EQ(page.cell(0, "when")->dataType(), "Date");
-    EXPECT_EQ(page.cell(0, "blob")->value(), DatabaseValue::makeString("Binary.createFromBase64(AQID,  generic)"));
+    EXPECT_EQ(shown(page, 0, "blob"), "Binary.createFromBase64(AQID,  generic)");
     ASSERT_TRUE(page.cell(0, "inner")->metadata()->fieldPayload());
     EXPECT_EQ(page.cell(0, "inner")->metadata()->fieldPayload()->nestedFields->at(0).formattedValue.value,
               "RegularExpression(pattern: \"a\", options: \"\")");
-    EXPECT_EQ(page.rawRows[0].value("blob"), std::optional<DatabaseValue>(DatabaseValue::makeData(QByteArray("\x01\x02\x03"))));
-    ASSERT_TRUE(page.rawRows[0].contains("inner"));
-    EXPECT_FALSE(page.rawRows[0].value("inner")->has_value()); // a regular expression has no cell value
+    EXPECT_EQ(page.rawRows()[0].value("blob"), std::optional<DatabaseValue>(DatabaseValue::makeData(QByteArray("\x01\x02\x03"))));
+    ASSERT_TRUE(page.rawRows()[0].contains("inner"));
+    EXPECT_FALSE(page.rawRows()[0].value("inner")->has_value()); // a regular expression has no cell value
 
     EXPECT_EQ(page.cell(1, "_id")->value(), DatabaseValue::makeInt(42));
     EXPECT_EQ(page.cell(1, "_id")->dataType(), "Int32");
-    EXPECT_EQ(page.rawRows[1].value("price"), std::optional<DatabaseValue>(DatabaseValue::makeDecimalString("1.50")));
+    EXPECT_EQ(page.rawRows()[1].value("price"), std::optional<DatabaseValue>(DatabaseValue::makeDecimalString("1.50")));
     EXPECT_EQ(page.cell(2, "_id")->value(), DatabaseValue::makeUuid(QUuid("12345678-9012-3456-7890-123456789012")));
     EXPECT_EQ(page.cell(3, "_id")->value(), DatabaseValue::makeString("5f1f0e2a9c1d4b3a2e1f0a9b"));
 }
@@ -493,16 +540,16 @@ TEST_F(MongoDBDriverTest, DeletesByTheRealIdOfAnyType)
     for (const QString &kind : order) {
         const QueryResult page = all("ids");
         qint64 row = -1;
-        for (qint64 i = 0; i < page.rawRows.size(); ++i) {
-            if (page.rawRows[i].value("kind") == std::optional<DatabaseValue>(DatabaseValue::makeString(kind)))
+        for (qint64 i = 0; i < page.rawRows().size(); ++i) {
+            if (page.rawRows()[i].value("kind") == std::optional<DatabaseValue>(DatabaseValue::makeString(kind)))
                 row = i;
         }
         ASSERT_GE(row, 0) << kind.toStdString();
-        const qsizetype before = page.rows.size();
+        const qsizetype before = page.rowCount();
         driver.deleteDocument("ids", std::nullopt, recordOf(page, row));
         const QueryResult after = all("ids");
-        EXPECT_EQ(after.rows.size(), before - 1) << kind.toStdString();
-        for (const QueryRawRowMap &remaining : after.rawRows)
+        EXPECT_EQ(after.rowCount(), before - 1) << kind.toStdString();
+        for (const QueryRawRowMap remaining : after.rawRows())
             EXPECT_NE(remaining.value("kind"), std::optional<DatabaseValue>(DatabaseValue::makeString(kind)));
     }
     const std::vector<BsonDocument> deletes = server.commands("delete");
@@ -532,8 +579,8 @@ TEST_F(MongoDBDriverTest, WritesAddressAnEmbeddedDocumentIdAsStored)
     server.insertJSON("testdb", "keyed", R"({"_id": {"zone": "us", "key": {"y": 2, "x": 1}, "at": 7}, "name": "b"})");
     connect();
     const auto rowNamed = [&](const QueryResult &page, const QString &name) {
-        for (qint64 i = 0; i < page.rawRows.size(); ++i) {
-            if (page.rawRows[i].value("name") == std::optional<DatabaseValue>(DatabaseValue::makeString(name)))
+        for (qint64 i = 0; i < page.rawRows().size(); ++i) {
+            if (page.rawRows()[i].value("name") == std::optional<DatabaseValue>(DatabaseValue::makeString(name)))
                 return recordOf(page, i);
         }
         ADD_FAILURE() << "no row named " << name.toStdString();

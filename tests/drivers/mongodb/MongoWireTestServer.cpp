@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <stdexcept>
 
 namespace {
@@ -622,6 +623,41 @@ void appendWriteError(bson_t *errors, uint32_t &count, int index, const CommandE
     bson_append_document_end(errors, &entry);
 }
 
+// The $group stage of a count: one group under a constant _id whose fields each add up an
+// integer per document. An empty input makes no group, as on a real server.
+std::vector<BsonDocument> groupCount(const std::vector<BsonDocument> &documents, const bson_t *specification)
+{
+    bson_iter_t id;
+    if (!bson_iter_init_find(&id, specification, "_id"))
+        throw CommandError{15955, "Location15955", "a group specification must include an _id"};
+    if ((BSON_ITER_HOLDS_UTF8(&id) && bson_iter_utf8(&id, nullptr)[0] == '$') || BSON_ITER_HOLDS_DOCUMENT(&id))
+        throw CommandError{2, "BadValue", "the test server groups by a constant _id only"};
+    BsonDocument group = makeBsonDocument();
+    bson_append_iter(group.get(), "_id", 3, &id);
+    bson_iter_t field;
+    bson_iter_init(&field, specification);
+    while (bson_iter_next(&field)) {
+        if (std::strcmp(bson_iter_key(&field), "_id") == 0)
+            continue;
+        bson_t accumulator;
+        bson_iter_t addend;
+        if (!BSON_ITER_HOLDS_DOCUMENT(&field) || !child(field, &accumulator) || firstKey(&accumulator) != "$sum"
+            || !bson_iter_init_find(&addend, &accumulator, "$sum")
+            || !(BSON_ITER_HOLDS_INT32(&addend) || BSON_ITER_HOLDS_INT64(&addend)))
+            throw CommandError{2, "BadValue", "the test server groups with {$sum: <integer>} only"};
+        const int64_t sum = bson_iter_as_int64(&addend) * int64_t(documents.size());
+        if (BSON_ITER_HOLDS_INT32(&addend) && sum >= std::numeric_limits<int32_t>::min()
+            && sum <= std::numeric_limits<int32_t>::max())
+            BSON_APPEND_INT32(group.get(), bson_iter_key(&field), int32_t(sum));
+        else
+            BSON_APPEND_INT64(group.get(), bson_iter_key(&field), sum);
+    }
+    std::vector<BsonDocument> groups;
+    if (!documents.empty())
+        groups.push_back(std::move(group));
+    return groups;
+}
+
 } // namespace
 
 MongoWireTestServer::MongoWireTestServer()
@@ -888,6 +924,8 @@ BsonDocument MongoWireTestServer::handle(const bson_t *command)
         }
         if (name == "find")
             return handleFind(database, command);
+        if (name == "aggregate")
+            return handleAggregate(database, command);
         if (name == "getMore")
             return handleGetMore(database, command);
         if (name == "killCursors")
@@ -992,6 +1030,51 @@ BsonDocument MongoWireTestServer::handleFind(const std::string &database, const 
     if (batchSize <= 0)
         batchSize = 101;
     return cursorReply(database + "." + name, std::move(found), batchSize, true);
+}
+
+// Pipelines of $match and $group stages, which is what a count sends.
+BsonDocument MongoWireTestServer::handleAggregate(const std::string &database, const bson_t *command)
+{
+    const std::string name = utf8Member(command, "aggregate");
+    bson_iter_t iter;
+    bson_t pipeline;
+    if (!bson_iter_init_find(&iter, command, "pipeline") || !BSON_ITER_HOLDS_ARRAY(&iter) || !child(iter, &pipeline))
+        throw CommandError{14, "TypeMismatch", "'pipeline' option must be specified as an array"};
+    bson_t cursorOptions;
+    if (!documentMember(command, "cursor", &cursorOptions))
+        throw CommandError{9, "FailedToParse", "The 'cursor' option is required, except for aggregate with the explain argument"};
+
+    std::vector<BsonDocument> documents;
+    const auto databaseIt = m_databases.find(database);
+    if (databaseIt != m_databases.end()) {
+        const auto collectionIt = databaseIt->second.find(name);
+        if (collectionIt != databaseIt->second.end()) {
+            for (const BsonDocument &document : collectionIt->second)
+                documents.push_back(copyBsonDocument(document.get()));
+        }
+    }
+    bson_iter_t stageIter;
+    bson_iter_init(&stageIter, &pipeline);
+    while (bson_iter_next(&stageIter)) {
+        bson_t stage;
+        if (!BSON_ITER_HOLDS_DOCUMENT(&stageIter) || !child(stageIter, &stage) || bson_count_keys(&stage) != 1)
+            throw CommandError{40323, "Location40323", "A pipeline stage specification object must contain exactly one field."};
+        const std::string stageName = firstKey(&stage);
+        bson_t specification;
+        if (!documentMember(&stage, stageName.c_str(), &specification))
+            throw CommandError{15959, "Location15959", "the " + stageName + " stage specification must be an object"};
+        if (stageName == "$match") {
+            std::erase_if(documents, [&](const BsonDocument &document) { return !matches(document.get(), &specification); });
+        } else if (stageName == "$group") {
+            documents = groupCount(documents, &specification);
+        } else {
+            throw CommandError{2, "BadValue", "the test server does not run the " + stageName + " stage"};
+        }
+    }
+    int64_t batchSize = numberMember(&cursorOptions, "batchSize").value_or(101);
+    if (batchSize <= 0)
+        batchSize = 101;
+    return cursorReply(database + "." + name, std::move(documents), batchSize, true);
 }
 
 BsonDocument MongoWireTestServer::handleGetMore(const std::string &, const bson_t *command)

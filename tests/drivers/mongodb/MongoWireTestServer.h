@@ -58,6 +58,7 @@ private:
     void serve(int socket);
     BsonDocument handle(const bson_t *command);
     BsonDocument handleFind(const std::string &database, const bson_t *command);
+    BsonDocument handleAggregate(const std::string &database, const bson_t *command);
     BsonDocument handleGetMore(const std::string &database, const bson_t *command);
     BsonDocument handleInsert(const std::string &database, const bson_t *command);
     BsonDocument handleUpdate(const std::string &database, const bson_t *command);

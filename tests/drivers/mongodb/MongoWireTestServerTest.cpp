@@ -32,8 +32,34 @@ TEST(MongoWireTestServer, AnswersLibmongocWithRealReplies)
     bson_destroy(&reply);
     EXPECT_EQ(error.code, 26u);
 
+    // Aggregates run $match and $group only, and only with a cursor.
+    const struct {
+        const char *command;
+        uint32_t code;
+        const char *message;
+    } refusedAggregates[] = {
+        {R"({"aggregate": "c", "pipeline": [{"$project": {"a": 1}}], "cursor": {}})", 2u,
+         "the test server does not run the $project stage"},
+        {R"({"aggregate": "c", "pipeline": [{"$group": {"_id": "$a", "n": {"$sum": 1}}}], "cursor": {}})", 2u,
+         "the test server groups by a constant _id only"},
+        {R"({"aggregate": "c", "pipeline": [{"$group": {"_id": 1, "n": {"$avg": "$a"}}}], "cursor": {}})", 2u,
+         "the test server groups with {$sum: <integer>} only"},
+        {R"({"aggregate": "c", "pipeline": [{"$match": {}, "$group": {"_id": 1}}], "cursor": {}})", 40323u,
+         "A pipeline stage specification object must contain exactly one field."},
+        {R"({"aggregate": "c", "pipeline": []})", 9u,
+         "The 'cursor' option is required, except for aggregate with the explain argument"},
+    };
+    for (const auto &refused : refusedAggregates) {
+        const BsonDocument command = libbsonDocument(refused.command);
+        EXPECT_FALSE(mongoc_client_command_simple(client, "testdb", command.get(), nullptr, &reply, &error));
+        bson_destroy(&reply);
+        EXPECT_EQ(error.code, refused.code) << refused.command;
+        EXPECT_STREQ(error.message, refused.message);
+    }
+
     mongoc_client_destroy(client);
     const QStringList names = server.commandNames();
-    EXPECT_EQ(names, (QStringList{"ping", "frobnicate", "drop"}));
+    EXPECT_EQ(names, (QStringList{"ping", "frobnicate", "drop", "aggregate", "aggregate", "aggregate", "aggregate",
+                                  "aggregate"}));
     EXPECT_FALSE(server.commands("isMaster").empty() && server.commands("hello").empty());
 }

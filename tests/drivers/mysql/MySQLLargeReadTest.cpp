@@ -25,18 +25,18 @@ TEST(MySQLLargeRead, EveryCellOfALargeResult)
     ASSERT_EQ(results.size(), 1);
     const QueryResult &result = results.front();
     ASSERT_EQ(result.totalCount, rowCount);
-    ASSERT_EQ(result.rawRows.size(), rowCount);
+    ASSERT_EQ(result.rawRows().size(), rowCount);
     for (int row = 0; row < rowCount; ++row) {
         const int n = row + 1;
-        const QueryRowMap &cells = result.rows.at(row);
-        const QueryRawRowMap &raw = result.rawRows.at(row);
+        const QueryRowMap cells = result.rows().at(row);
+        const QueryRawRowMap raw = result.rawRows().at(row);
         ASSERT_EQ(cells.size(), 4) << row;
         ASSERT_EQ(raw.size(), 4) << row;
         ASSERT_EQ(cells.find("n")->value(), DatabaseValue::makeString(QString::number(n))) << row;
         ASSERT_EQ(cells.find("n")->dataType(), "string");
         ASSERT_EQ(cells.find("n")->format(), std::optional<QString>("text"));
         ASSERT_EQ(cells.find("s")->value(), DatabaseValue::makeString(QStringLiteral("näme %1").arg(n))) << row;
-        const QueryRowInfo *maybe = cells.find("maybe");
+        const std::optional<QueryRowInfo> maybe = cells.find("maybe");
         if (n % 2) {
             ASSERT_FALSE(maybe->value()) << row;
             ASSERT_EQ(maybe->dataType(), "nil");

@@ -43,7 +43,7 @@ DatabaseError expectFailure(const std::function<void()> &call)
 // The text of a cell, or "<none>" / "<data:hex>" for the other cases.
 QString cellText(const QueryResult &result, qint64 row, const QString &column)
 {
-    const QueryRowInfo *cell = result.cell(row, column);
+    const std::optional<QueryRowInfo> cell = result.cell(row, column);
     if (!cell)
         return QStringLiteral("<missing>");
     if (!cell->value())
@@ -190,8 +190,8 @@ TEST_F(MySQLServer, ValueDecoding)
     EXPECT_EQ(r.cell(0, "id")->dataType(), "string");
     EXPECT_EQ(r.cell(0, "id")->format(), "text");
     EXPECT_EQ(r.cell(0, "nothing")->dataType(), "nil");
-    ASSERT_TRUE(r.rawRows.front().contains("nothing"));
-    EXPECT_FALSE(r.rawRows.front().value("nothing").value());
+    ASSERT_TRUE(r.rawRows().first().contains("nothing"));
+    EXPECT_FALSE(r.rawRows().first().value("nothing").value());
 
     // Writing the bytes back leaves them as they were.
     driver.updateDocument("kinds", std::nullopt, {"id", DatabaseValue::makeInt(42)},
@@ -204,18 +204,18 @@ TEST_F(MySQLServer, RawStatements)
     EXPECT_EQ(run("").size(), 1);
     const QList<QueryResult> empty = run(" ; ; ");
     ASSERT_EQ(empty.size(), 1);
-    EXPECT_TRUE(empty.front().columns.isEmpty());
+    EXPECT_TRUE(empty.front().columns().isEmpty());
     EXPECT_EQ(empty.front().totalCount, 0);
 
     run("CREATE TABLE t (id INT PRIMARY KEY, name VARCHAR(20))");
     const QList<QueryResult> two = run("INSERT INTO t VALUES (1, 'a;b'); SELECT * FROM t WHERE name = 'a;b'");
     ASSERT_EQ(two.size(), 2);
-    EXPECT_TRUE(two.at(0).columns.isEmpty());
+    EXPECT_TRUE(two.at(0).columns().isEmpty());
     EXPECT_EQ(two.at(1).totalCount, 1);
-    EXPECT_EQ(two.at(1).columns.size(), 2);
+    EXPECT_EQ(two.at(1).columns().size(), 2);
 
     const QList<QueryResult> none = run("SELECT * FROM t WHERE id = 99");
-    EXPECT_TRUE(none.front().columns.isEmpty());
+    EXPECT_TRUE(none.front().columns().isEmpty());
 
     // The second of three fails: the first stays, the third is not sent.
     const DatabaseError error = expectFailure(
@@ -231,8 +231,8 @@ TEST_F(MySQLServer, RawStatements)
 
     // Same-named columns both appear; the row holds the first one's value.
     const QueryResult join = run("SELECT 1 AS x, 2 AS x").front();
-    ASSERT_EQ(join.columns.size(), 2);
-    EXPECT_EQ(join.columns.at(1).index, 1);
+    ASSERT_EQ(join.columns().size(), 2);
+    EXPECT_EQ(join.columns().at(1).index, 1);
     EXPECT_EQ(cellText(join, 0, "x"), "1");
 }
 
@@ -250,13 +250,13 @@ TEST_F(MySQLServer, PagesSortAndFilter)
     EXPECT_EQ(cellText(last, 0, "id"), "5");
     EXPECT_EQ(cellText(last, 4, "id"), "1");
     QStringList columns;
-    for (const QueryColumnInfo &c : last.columns)
+    for (const QueryColumnInfo &c : last.columns())
         columns.append(c.name + ":" + c.dataType);
     EXPECT_EQ(columns, (QStringList{"id:int", "name:varchar", "status:varchar", "deleted:int"}));
 
     const QueryResult past = page("people", {}, 100, 10);
     EXPECT_EQ(past.totalCount, 0);
-    EXPECT_EQ(past.columns.size(), 4);
+    EXPECT_EQ(past.columns().size(), 4);
 
     const QueryResult filtered = page("people", DatabaseValueMap{{"status", DatabaseValue::makeString("active")},
                                                                  {"deleted", DatabaseValue()}},
@@ -270,10 +270,11 @@ TEST_F(MySQLServer, PagesSortAndFilter)
     EXPECT_EQ(raw.totalCount, 3);
     EXPECT_EQ(page("people", rawFilter, 2, 5).totalCount, 1) << "the last page of the statement's rows";
     EXPECT_EQ(driver.countDocuments("people", std::nullopt, rawFilter), 3);
-    EXPECT_EQ(raw.columns.size(), 4);
+    EXPECT_EQ(raw.columns().size(), 4);
     EXPECT_FALSE(raw.cell(0, "name")->value());
     EXPECT_EQ(raw.cell(0, "name")->dataType(), "varchar");
-    EXPECT_FALSE(raw.rawRows.front().contains("name"));
+    // Both views read one store: the raw row has the cell too, without a value.
+    EXPECT_EQ(raw.rawRows().first().value("name"), std::optional<std::optional<DatabaseValue>>(std::in_place, std::nullopt));
     EXPECT_FALSE(raw.cell(0, "shout"));
     // A blank or non-text rawQuery is ignored.
     EXPECT_EQ(page("people", DatabaseValueMap{{"rawQuery", DatabaseValue::makeString("  ")}}, 0, 7).totalCount, 7);

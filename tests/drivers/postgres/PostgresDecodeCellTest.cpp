@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <stdexcept>
+
 namespace {
 
 const QString columnName = QStringLiteral("c");
@@ -17,6 +19,19 @@ PgCell cellOf(const QByteArray &bytes, quint32 type, int format)
     cell.format = format;
     cell.columnName = &columnName;
     return cell;
+}
+
+// The cell as the driver keeps it: decoded into a result of one column and read back.
+QueryRowInfo decoded(const PgCell &cell)
+{
+    QueryResult result(QList<QueryColumnInfo>{{columnName, QStringLiteral("any"), std::nullopt, 0}});
+    const PgCellTypes types = postgresCellTypes(result, 0, cell.typeOid, cell.format);
+    QueryCellWriter writer = result.appendEmptyRows(1);
+    decodeCell(cell, writer, 0, 0, types);
+    const std::optional<QueryRowInfo> info = result.cell(0, qsizetype(0));
+    if (!info)
+        throw std::logic_error("no cell written");
+    return *info;
 }
 
 } // namespace
@@ -52,7 +67,7 @@ TEST(PostgresDecodeCell, EdgeCases)
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.text);
-        const QueryRowInfo info = decodeCell(cellOf(c.bytes, c.type, c.format));
+        const QueryRowInfo info = decoded(cellOf(c.bytes, c.type, c.format));
         ASSERT_TRUE(info.value());
         EXPECT_EQ(info.value()->description(), QString::fromLatin1(c.text));
         EXPECT_EQ(info.dataType(), QString::fromLatin1(c.dataType));
@@ -60,7 +75,7 @@ TEST(PostgresDecodeCell, EdgeCases)
     }
     PgCell null = cellOf({}, 16385, 1);
     null.data = nullptr;
-    const QueryRowInfo nothing = decodeCell(null);
+    const QueryRowInfo nothing = decoded(null);
     EXPECT_FALSE(nothing.value());
     EXPECT_EQ(nothing.dataType(), "nil");
     EXPECT_FALSE(nothing.format());
@@ -79,5 +94,5 @@ TEST(PostgresDecodeCell, EdgeCases)
         {"not-a-uuid", 2950, 0},
     };
     for (const auto &f : failures)
-        EXPECT_THROW(decodeCell(cellOf(f.bytes, f.type, f.format)), PgDecodingError) << f.bytes.toHex().constData();
+        EXPECT_THROW(decoded(cellOf(f.bytes, f.type, f.format)), PgDecodingError) << f.bytes.toHex().constData();
 }

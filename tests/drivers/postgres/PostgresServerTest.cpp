@@ -72,7 +72,7 @@ protected:
     // The text form of one cell of the first row.
     static QString cellText(const QueryResult &result, const QString &column, qint64 row = 0)
     {
-        const QueryRowInfo *cell = result.cell(row, column);
+        const std::optional<QueryRowInfo> cell = result.cell(row, column);
         if (!cell)
             return QStringLiteral("<absent>");
         if (!cell->value())
@@ -221,7 +221,7 @@ TEST_F(PostgresServer, DecodesEveryTypeFromBinaryResults)
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.column);
-        const QueryRowInfo *cell = result.cell(0, QString::fromLatin1(c.column));
+        const std::optional<QueryRowInfo> cell = result.cell(0, QString::fromLatin1(c.column));
         ASSERT_TRUE(cell);
         ASSERT_TRUE(cell->value());
         EXPECT_EQ(cell->value()->description(), QString::fromUtf8(c.text));
@@ -232,7 +232,7 @@ TEST_F(PostgresServer, DecodesEveryTypeFromBinaryResults)
             EXPECT_TRUE(cell->dataType().startsWith("UNKNOWN ")) << cell->dataType().toStdString();
         EXPECT_EQ(cell->format(), "binary");
     }
-    const QueryRowInfo *nothing = result.cell(0, "nothing");
+    const std::optional<QueryRowInfo> nothing = result.cell(0, "nothing");
     ASSERT_TRUE(nothing);
     EXPECT_FALSE(nothing->value());
     EXPECT_EQ(nothing->dataType(), "nil");
@@ -241,9 +241,9 @@ TEST_F(PostgresServer, DecodesEveryTypeFromBinaryResults)
     EXPECT_EQ(cellText(result, "withnull"), "<absent>");
     EXPECT_EQ(cellText(result, "twod"), "<absent>");
     EXPECT_EQ(cellText(result, "emptyrange"), "<absent>");
-    EXPECT_EQ(result.columns.size(), 36);
-    EXPECT_EQ(result.columns.at(2).dataType, "INTEGER");
-    EXPECT_EQ(result.columns.at(2).format, "binary");
+    EXPECT_EQ(result.columns().size(), 36);
+    EXPECT_EQ(result.columns().at(2).dataType, "INTEGER");
+    EXPECT_EQ(result.columns().at(2).format, "binary");
 
     qputenv("TZ", "Asia/Kolkata");
     tzset();
@@ -371,7 +371,7 @@ TEST_F(PostgresServer, ReadsPagesWithFilterSortAndOffset)
     EXPECT_EQ(ids(driver.findDocuments("items", schema, {{"note", DatabaseValue()}}, 0, 10, std::nullopt, true)), "3");
     EXPECT_EQ(ids(driver.findDocuments("items", schema, {{"grp", DatabaseValue::makeString("odd' OR '1'='1")}}, 0, 10, std::nullopt, true)), "");
     const QueryResult none = driver.findDocuments("items", schema, {{"grp", DatabaseValue::makeString("none")}}, 0, 10, std::nullopt, true);
-    EXPECT_TRUE(none.columns.isEmpty());
+    EXPECT_TRUE(none.columns().isEmpty());
     EXPECT_EQ(none.totalCount, 0);
 
     const QString raw = QStringLiteral("SELECT id FROM %1 WHERE id > 8 ORDER BY id; SELECT 1").arg(q("items"));
@@ -391,7 +391,7 @@ TEST_F(PostgresServer, ReadsPagesWithFilterSortAndOffset)
 
     const QList<QueryResult> results = run(QStringLiteral("UPDATE %1 SET n = 0 WHERE id = 1; SELECT n FROM %1 WHERE id = 1").arg(q("items")));
     ASSERT_EQ(results.size(), 2);
-    EXPECT_TRUE(results.at(0).columns.isEmpty());
+    EXPECT_TRUE(results.at(0).columns().isEmpty());
     EXPECT_EQ(cellText(results.at(1), "n"), "0");
     EXPECT_EQ(run(" ; ; ").size(), 1);
     EXPECT_EQ(errorOf([&] { run("COPY (SELECT 1) TO STDOUT"); }).message, "COPY to or from the client is not supported");

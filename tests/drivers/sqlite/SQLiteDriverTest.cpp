@@ -48,7 +48,7 @@ DatabaseError expectFailure(const std::function<void()> &call)
 
 QString cellText(const QueryResult &result, qint64 row, const QString &column)
 {
-    const QueryRowInfo *cell = result.cell(row, column);
+    const std::optional<QueryRowInfo> cell = result.cell(row, column);
     if (!cell)
         return QStringLiteral("<missing>");
     if (!cell->value())
@@ -261,16 +261,16 @@ TEST_F(SQLiteFiles, StatementsAndPages)
     const QList<QueryResult> results =
         run("INSERT INTO vals VALUES (42, 3.0, 'a;b', X'00FF', NULL); SELECT * FROM vals -- a comment; here\n");
     ASSERT_EQ(results.size(), 2);
-    EXPECT_TRUE(results.at(0).columns.isEmpty());
+    EXPECT_TRUE(results.at(0).columns().isEmpty());
     const QueryResult &r = results.at(1);
     ASSERT_EQ(r.totalCount, 1);
-    EXPECT_EQ(r.columns.at(0).dataType, "TEXT");
+    EXPECT_EQ(r.columns().at(0).dataType, "TEXT");
     EXPECT_EQ(cellText(r, 0, "id"), "42");
     EXPECT_EQ(cellText(r, 0, "r"), "3.0");
     EXPECT_EQ(cellText(r, 0, "t"), "a;b");
     EXPECT_EQ(cellText(r, 0, "b"), "<data:00ff>");
     EXPECT_EQ(cellText(r, 0, "n"), "<null>");
-    EXPECT_TRUE(run("SELECT * FROM vals WHERE id = 0").front().columns.isEmpty());
+    EXPECT_TRUE(run("SELECT * FROM vals WHERE id = 0").front().columns().isEmpty());
     const DatabaseError failed = expectFailure([&] { run("INSERT INTO vals (id) VALUES (1); SELECT * FROM nope; INSERT INTO vals (id) VALUES (2)"); });
     EXPECT_TRUE(failed.message.startsWith("Failed to execute statement: no such table: nope")) << failed.message.toStdString();
     EXPECT_EQ(run("SELECT count(*) AS c FROM vals").front().cell(0, "c")->value()->text(), "2");
@@ -282,13 +282,13 @@ TEST_F(SQLiteFiles, StatementsAndPages)
     const QueryResult pageRead = driver.findDocuments("parent", std::nullopt, {}, 10, 5, QString("id"), false);
     ASSERT_EQ(pageRead.totalCount, 5);
     EXPECT_EQ(cellText(pageRead, 0, "id"), "30");
-    EXPECT_EQ(pageRead.columns.at(0).dataType, "INTEGER");
-    EXPECT_EQ(pageRead.columns.at(1).dataType, "TEXT");
+    EXPECT_EQ(pageRead.columns().at(0).dataType, "INTEGER");
+    EXPECT_EQ(pageRead.columns().at(1).dataType, "TEXT");
 
     const QueryResult filtered = driver.findDocuments(
         "parent", std::nullopt, DatabaseValueMap{{"name", DatabaseValue::makeString("O'Brien")}}, 0, 10, std::nullopt, true);
     EXPECT_EQ(filtered.totalCount, 0);
-    EXPECT_TRUE(filtered.columns.isEmpty());
+    EXPECT_TRUE(filtered.columns().isEmpty());
     const QueryResult raw = driver.findDocuments(
         "child", std::nullopt,
         DatabaseValueMap{{"rawQuery", DatabaseValue::makeString("SELECT id, count(*) AS c FROM parent; SELECT 1")}}, 0, 1,

@@ -66,12 +66,12 @@ TEST(SQLiteLargeRead, EveryCellOfALargePage)
     driver.connect(path);
     const QueryResult result = driver.findDocuments("t", std::nullopt, {}, 0, rowCount, QString("id"), true);
     ASSERT_EQ(result.totalCount, rowCount);
-    ASSERT_EQ(result.rows.size(), rowCount);
-    ASSERT_EQ(result.rawRows.size(), rowCount);
-    ASSERT_EQ(result.columns.size(), 8);
-    EXPECT_EQ(result.columns.at(2).dataType, "REAL");
+    ASSERT_EQ(result.rowCount(), rowCount);
+    ASSERT_EQ(result.rawRows().size(), rowCount);
+    ASSERT_EQ(result.columns().size(), 8);
+    EXPECT_EQ(result.columns().at(2).dataType, "REAL");
     for (int row = 0; row < rowCount; ++row) {
-        const QueryRowMap &cells = result.rows.at(row);
+        const QueryRowMap cells = result.rows().at(row);
         const char bytes[] = {char(row & 0xff), 0, char(0xff)};
         const std::pair<const char *, DatabaseValue> expected[] = {
             {"id", DatabaseValue::makeString(QString::number(row))},
@@ -85,14 +85,14 @@ TEST(SQLiteLargeRead, EveryCellOfALargePage)
         };
         ASSERT_EQ(cells.size(), 8) << row;
         for (const auto &[name, value] : expected) {
-            const QueryRowInfo *cell = cells.find(QString::fromLatin1(name));
+            const std::optional<QueryRowInfo> cell = cells.find(QString::fromLatin1(name));
             ASSERT_TRUE(cell && cell->value()) << row << name;
             ASSERT_EQ(*cell->value(), value) << row << name << cell->value()->description().toStdString();
-            ASSERT_EQ(*result.rawRows.at(row).find(QString::fromLatin1(name)), cell->value()) << row << name;
+            ASSERT_EQ(*result.rawRows().at(row).find(QString::fromLatin1(name)), cell->value()) << row << name;
         }
         ASSERT_EQ(cells.find("id")->dataType(), "INTEGER");
         ASSERT_FALSE(cells.find("id")->format());
     }
     // Text and bytes keep the same empty forms as before (an empty text is not null).
-    EXPECT_FALSE(result.rows.at(0).find("e")->value()->text().isNull());
+    EXPECT_FALSE(result.rows().at(0).find("e")->value()->text().isNull());
 }

@@ -1,0 +1,30 @@
+#pragma once
+
+#include "model/DatabaseType.h"
+
+#include <QString>
+
+// The SQL fragments of chart and single-value blocks follow the engine's dialect: how names and
+// texts are quoted and how a case-insensitive match is written.
+enum class SQLDialect { postgres, mysql, sqlite };
+
+namespace chart_sql {
+
+// MySQL and SQLite have dialects of their own; every other kind writes PostgreSQL.
+SQLDialect dialectFor(DatabaseType type);
+
+// A name in double quotes (backticks for MySQL), inner quote characters doubled.
+QString quoteIdentifier(const QString &name, SQLDialect dialect);
+// A text literal in single quotes, inner single quotes doubled. MySQL text holding a backslash
+// or NUL goes as a hexadecimal UTF-8 literal, which reads the same in every SQL mode.
+QString quoteLiteral(const QString &text, SQLDialect dialect);
+// "expression ILIKE 'pattern'", or the LOWER() form where ILIKE does not exist.
+QString caseInsensitiveLike(const QString &expression, const QString &pattern, SQLDialect dialect);
+
+// True when the value is one of the date expressions that may stand unquoted in SQL: now(),
+// current_date, current_timestamp, curdate(), the date functions date, datetime, date_sub,
+// date_add, extract, age and make_date over literal arguments, each optionally followed by
+// "+" or "-" and an interval of a number and a unit. Blanks at both ends and case are ignored.
+bool isDateExpressionValue(const QString &value);
+
+} // namespace chart_sql

@@ -1,0 +1,31 @@
+#pragma once
+
+#include "model/JsonCoding.h"
+
+#include <QString>
+
+#include <optional>
+
+// The JSON text of block configurations and cached results: compact, and unreadable text
+// counts as no record (the blocks then behave as unconfigured or uncached).
+namespace config_json {
+
+// None when the tree holds a NaN or an infinity (which JSON cannot hold) or text that is no UTF-8.
+std::optional<QString> write(const json_coding::Json &json);
+
+// T::fromJson over the parsed text; none when the text is no JSON or not the record.
+template <typename T>
+std::optional<T> read(const QString &text)
+{
+    const QByteArray utf8 = text.toUtf8();
+    const auto json = json_coding::Json::parse(utf8.constBegin(), utf8.constEnd(), nullptr, false);
+    if (json.is_discarded())
+        return std::nullopt;
+    try {
+        return T::fromJson(json);
+    } catch (const DecodingError &) {
+        return std::nullopt;
+    }
+}
+
+} // namespace config_json

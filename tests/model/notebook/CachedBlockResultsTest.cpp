@@ -1,0 +1,43 @@
+#include "model/notebook/CachedBlockResults.h"
+#include "model/notebook/ConfigJSON.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+
+namespace {
+
+TEST(CachedChartData, PointsRoundTripWithFreshIds)
+{
+    const QList<ChartDataPoint> points{{QUuid::createUuid(), "Jan", 12.5, ""}, {QUuid::createUuid(), "Feb", -3, "EU"}};
+    const CachedChartData cached = CachedChartData::fromDataPoints(points);
+    const auto text = cached.toJsonText();
+    ASSERT_TRUE(text);
+    EXPECT_EQ(*text, QStringLiteral(R"({"points":[{"x":"Jan","y":12.5,"series":""},{"x":"Feb","y":-3.0,"series":"EU"}]})"));
+    EXPECT_EQ(config_json::read<CachedChartData>(*text), cached);
+
+    const auto first = cached.dataPoints();
+    const auto second = cached.dataPoints();
+    ASSERT_EQ(first.size(), 2);
+    EXPECT_EQ(first[1].series, "EU");
+    EXPECT_EQ(first[1].y, -3);
+    EXPECT_NE(first[0].id, second[0].id);
+    EXPECT_NE(first[0].id, points[0].id);
+
+    EXPECT_FALSE(config_json::read<CachedChartData>(R"({"points":[{"x":"Jan","y":1}]})")) << "series is required";
+    EXPECT_FALSE(config_json::read<CachedChartData>(R"({"points":[{"x":"Jan","y":"1","series":""}]})"));
+    EXPECT_FALSE(config_json::read<CachedChartData>(R"({"point":[]})"));
+}
+
+TEST(CachedSingleValue, NonFiniteFiguresAreNotCached)
+{
+    EXPECT_EQ(CachedSingleValue{42}.toJsonText(), QStringLiteral(R"({"value":42.0})"));
+    EXPECT_EQ(config_json::read<CachedSingleValue>(QStringLiteral(R"({"value":7})")), CachedSingleValue{7});
+    EXPECT_FALSE(CachedSingleValue{std::nan("")}.toJsonText());
+    EXPECT_FALSE(CachedSingleValue{std::numeric_limits<double>::infinity()}.toJsonText());
+    EXPECT_FALSE(CachedChartData::fromDataPoints({{QUuid(), "x", -HUGE_VAL, ""}}).toJsonText());
+    EXPECT_FALSE(config_json::read<CachedSingleValue>(QStringLiteral(R"({"value":null})")));
+}
+
+} // namespace
