@@ -5,17 +5,35 @@
 #include "model/DatabaseError.h"
 #include "model/DatabaseTab.h"
 #include "services/DatabaseService.h"
-#include "ui/sidebar/ConnectionDetailsSidebarViewController.h"
-#include "ui/sidebar/SidebarCollectionListModel.h"
+#include "app/MainContentViewController.h"
+#include "services/AnalyticsService.h"
+#include "services/SidebarItemRegistry.h"
+#include "ui/connectionsetup/CreateConnectionForm.h"
+#include "ui/databaseheader/ConnectionDetailsPopover.h"
 #include "ui/grid/TableCoordinator.h"
 #include "ui/kit/AppearanceService.h"
+#include "ui/sidebar/ConnectionDetailsSidebarViewController.h"
+#include "ui/sidebar/ConnectionNameHeaderView.h"
+#include "ui/sidebar/DatabaseListViewController.h"
+#include "ui/sidebar/HoverTrackingOutlineView.h"
+#include "ui/sidebar/NavigationSidebarViewController.h"
+#include "ui/sidebar/SidebarChromeButton.h"
+#include "ui/sidebar/SidebarPopover.h"
+#include "ui/sidebar/SidebarViewModel.h"
+#include "ui/sidebar/TablesOutlineModel.h"
 
 #include <QAbstractItemModel>
 #include <QImage>
 #include <QKeyEvent>
 #include <QLabel>
-#include <QListView>
+#include <QClipboard>
+#include <QDialog>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMessageBox>
+#include <QMimeData>
 #include <QMouseEvent>
+#include <QPushButton>
 
 #include <sqlite3.h>
 
@@ -73,30 +91,54 @@ protected:
         return opened;
     }
 
-    // The list as the user reads it: headers in brackets, entries by name.
+    // The outline as the user reads it: top-level rows, then the "Functions" group's rows indented.
     static QStringList shownRows(const ConnectionDetailsSidebarViewController *sidebar)
     {
         QStringList rows;
-        const SidebarCollectionListModel *model = sidebar->listModel();
+        const TablesOutlineModel *model = sidebar->listViewController()->outlineModel();
         for (int row = 0; row < model->rowCount(); ++row) {
-            const QString text = model->index(row).data().toString();
-            rows.append(model->isHeader(row) ? QLatin1Char('[') + text + QLatin1Char(']') : text);
+            const QModelIndex index = model->index(row, 0);
+            rows.append(index.data().toString());
+            if (model->rowAt(index).kind() == Row::Kind::functionsGroup)
+                for (int child = 0; child < model->rowCount(index); ++child)
+                    rows.append(QStringLiteral("  ") + model->index(child, 0, index).data().toString());
         }
         return rows;
     }
 
-    static void click(QListView *list, const QString &name)
+    static int rowCount(const ConnectionDetailsSidebarViewController *sidebar)
     {
-        const auto *model = static_cast<SidebarCollectionListModel *>(list->model());
-        const QModelIndex index = model->index(model->rowOf(name));
+        return sidebar->listViewController() ? sidebar->listViewController()->outlineModel()->rowCount() : 0;
+    }
+
+    static QModelIndex indexNamed(const ConnectionDetailsSidebarViewController *sidebar, const QString &name)
+    {
+        const TablesOutlineModel *model = sidebar->listViewController()->outlineModel();
+        for (int row = 0; row < model->rowCount(); ++row)
+            if (model->index(row, 0).data().toString() == name)
+                return model->index(row, 0);
+        return {};
+    }
+
+    // A real press and release in the middle of the row, as a person clicks.
+    static void click(const ConnectionDetailsSidebarViewController *sidebar, const QString &name)
+    {
+        HoverTrackingOutlineView *outline = sidebar->listViewController()->outlineView();
+        const QModelIndex index = indexNamed(sidebar, name);
         ASSERT_TRUE(index.isValid()) << name.toStdString();
-        list->scrollTo(index);
-        const QPoint at = list->visualRect(index).center();
-        const QPoint global = list->viewport()->mapToGlobal(at);
+        outline->scrollTo(index);
+        const QPoint at(40, outline->visualRect(index).center().y());
+        const QPoint global = outline->viewport()->mapToGlobal(at);
         QMouseEvent press(QEvent::MouseButtonPress, at, global, Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
-        QApplication::sendEvent(list->viewport(), &press);
+        QApplication::sendEvent(outline->viewport(), &press);
         QMouseEvent release(QEvent::MouseButtonRelease, at, global, Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
-        QApplication::sendEvent(list->viewport(), &release);
+        QApplication::sendEvent(outline->viewport(), &release);
+    }
+
+    static QString emptyState(const ConnectionDetailsSidebarViewController *sidebar)
+    {
+        const QLabel *label = sidebar->listViewController()->emptyStateLabel();
+        return label->isVisible() ? label->text() : QString();
     }
 
     static int gridRowCount(WindowController *window, DatabaseTab *tab)
@@ -122,20 +164,14 @@ TEST_F(ConnectionSidebar, ConnectsASavedSQLiteFileListsItsTablesAndOpensOne)
     ASSERT_NE(opened.sidebar, nullptr);
     ConnectionInstance *instance = opened.instance;
     EXPECT_EQ(instance->connectionStatus(), ConnectionStatus::disconnected) << "nothing connects before the sidebar";
-    EXPECT_EQ(opened.sidebar->statusText(), QStringLiteral("Connecting…"));
 
-    ASSERT_TRUE(waitUntil([&] { return opened.sidebar->listModel()->rowCount() > 0; }, 10000))
-        << opened.sidebar->statusText().toStdString();
+    ASSERT_TRUE(waitUntil([&] { return rowCount(opened.sidebar) > 0; }, 10000));
     EXPECT_EQ(instance->connectionStatus(), ConnectionStatus::connected);
-    EXPECT_EQ(shownRows(opened.sidebar),
-              (QStringList{"[Tables]", "customers", "Orders", "[Views]", "big_orders"}));
-    EXPECT_EQ(opened.sidebar->statusText(), QString());
-    EXPECT_TRUE(opened.sidebar->listView()->isVisible());
-    const auto *status = opened.sidebar->findChild<QLabel *>(QStringLiteral("SidebarStatusLine"));
-    ASSERT_NE(status, nullptr);
-    EXPECT_FALSE(status->isVisible());
-    EXPECT_FALSE(opened.sidebar->listModel()->flags(opened.sidebar->listModel()->index(0)) & Qt::ItemIsSelectable)
-        << "a header row cannot be chosen";
+    EXPECT_EQ(shownRows(opened.sidebar), (QStringList{"big_orders", "customers", "Orders"}));
+    EXPECT_EQ(emptyState(opened.sidebar), QString());
+    EXPECT_EQ(opened.sidebar->nameHeaderView()->nameLabel()->text(), "Shop");
+    EXPECT_TRUE(waitUntil([&] { return opened.sidebar->nameHeaderView()->statusLabel()->text() == "Connected"; }, 2000));
+    EXPECT_EQ(opened.sidebar->nameHeaderView()->statusSymbolName(), "server.rack");
 
     // Showing the sidebar again starts no second attempt.
     opened.sidebar->hide();
@@ -143,7 +179,7 @@ TEST_F(ConnectionSidebar, ConnectsASavedSQLiteFileListsItsTablesAndOpensOne)
     waitUntil([] { return false; }, 100);
     EXPECT_EQ(instance->connectionStatus(), ConnectionStatus::connected);
 
-    click(opened.sidebar->listView(), QStringLiteral("customers"));
+    click(opened.sidebar, QStringLiteral("customers"));
     DatabaseTab *customers = instance->selectedTab();
     ASSERT_NE(customers, nullptr);
     EXPECT_EQ(customers->name(), QStringLiteral("customers"));
@@ -151,23 +187,35 @@ TEST_F(ConnectionSidebar, ConnectsASavedSQLiteFileListsItsTablesAndOpensOne)
     EXPECT_TRUE(waitUntil([&] { return gridRowCount(opened.window, customers) == 3; }, 10000))
         << "grid rows: " << gridRowCount(opened.window, customers);
 
-    QListView *list = opened.sidebar->listView();
-    list->setCurrentIndex(opened.sidebar->listModel()->index(opened.sidebar->listModel()->rowOf(QStringLiteral("Orders"))));
+    HoverTrackingOutlineView *outline = opened.sidebar->listViewController()->outlineView();
+    outline->setFocus();
+    outline->setCurrentIndex(indexNamed(opened.sidebar, QStringLiteral("Orders")));
     QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
-    QApplication::sendEvent(list, &enter);
+    QApplication::sendEvent(outline, &enter);
     DatabaseTab *orders = instance->selectedTab();
     ASSERT_NE(orders, nullptr);
     EXPECT_EQ(orders->name(), QStringLiteral("Orders"));
     EXPECT_TRUE(waitUntil([&] { return gridRowCount(opened.window, orders) == 1; }, 10000));
     EXPECT_EQ(instance->tabs().size(), 2);
 
+    // Right expands the current table by keyboard, which loads its columns.
+    QKeyEvent right(QEvent::KeyPress, Qt::Key_Right, Qt::NoModifier);
+    QApplication::sendEvent(outline, &right);
+    const QModelIndex ordersIndex = indexNamed(opened.sidebar, QStringLiteral("Orders"));
+    EXPECT_TRUE(outline->isExpanded(ordersIndex));
+    EXPECT_TRUE(waitUntil([&] {
+        const TablesOutlineModel *model = opened.sidebar->listViewController()->outlineModel();
+        const QModelIndex parent = indexNamed(opened.sidebar, QStringLiteral("Orders"));
+        return model->rowCount(parent) == 3 && model->index(0, 0, parent).data().toString() == "id";
+    }, 10000));
+
     // Clicking an open table again selects its tab instead of adding one.
-    click(list, QStringLiteral("customers"));
+    click(opened.sidebar, QStringLiteral("customers"));
     EXPECT_EQ(instance->selectedTab(), customers);
     EXPECT_EQ(instance->tabs().size(), 2);
 }
 
-// A failed connection shows the driver's message in place of the list.
+// A failed connection shows the driver's message in the header, not just "Error".
 TEST_F(ConnectionSidebar, ShowsTheConnectionError)
 {
     ASSERT_TRUE(files.isValid());
@@ -179,19 +227,16 @@ TEST_F(ConnectionSidebar, ShowsTheConnectionError)
     const std::optional<QString> message = opened.instance->lastErrorMessage();
     ASSERT_TRUE(message.has_value());
     EXPECT_FALSE(message->isEmpty());
-    EXPECT_EQ(opened.sidebar->statusText(), *message);
-    const auto *status = opened.sidebar->findChild<QLabel *>(QStringLiteral("SidebarStatusLine"));
-    ASSERT_NE(status, nullptr);
-    EXPECT_TRUE(status->isVisible());
-    EXPECT_EQ(status->text(), *message);
-    EXPECT_FALSE(opened.sidebar->listView()->isVisible());
+    EXPECT_EQ(opened.sidebar->nameHeaderView()->statusLabel()->text(), *message);
+    EXPECT_EQ(opened.sidebar->nameHeaderView()->statusSymbolName(), "network.slash");
+    EXPECT_EQ(emptyState(opened.sidebar), QString()) << "not ready: no empty-state line";
 }
 
 class FakeConnectionSidebar : public ConnectionSidebar {
 protected:
-    std::shared_ptr<Connection> fakeConnection()
+    std::shared_ptr<Connection> fakeConnection(DatabaseType type = DatabaseType::postgres)
     {
-        return saveConnection(QStringLiteral("Fake"), DatabaseType::postgres, QStringLiteral("postgresql://user@localhost:5432/main"));
+        return saveConnection(QStringLiteral("Fake"), type, QStringLiteral("postgresql://user@localhost:5432/main"));
     }
     void useFake(ConnectionInstance *instance)
     {
@@ -200,9 +245,9 @@ protected:
     std::shared_ptr<FakeDriverControl> control = std::make_shared<FakeDriverControl>();
 };
 
-// Views and functions get their own groups; only the exact kind names leave the table group;
+// Tables and views share one sorted group; only the exact kind names go under "Functions";
 // a function row opens no table tab.
-TEST_F(FakeConnectionSidebar, GroupsViewsAndFunctions)
+TEST_F(FakeConnectionSidebar, GroupsTablesAndViewsThenFunctions)
 {
     const auto entry = [](const char *name, const char *type) {
         return CollectionWrapper{QString::fromUtf8(name), QString::fromUtf8(name), QString::fromUtf8(type),
@@ -212,28 +257,29 @@ TEST_F(FakeConnectionSidebar, GroupsViewsAndFunctions)
                             entry("Alpha", "table"), entry("cleanup", "procedure"), entry("shout", "FUNCTION")};
     Opened opened = openWindow(fakeConnection(), [this](ConnectionInstance *instance) { useFake(instance); });
     ASSERT_NE(opened.sidebar, nullptr);
-    ASSERT_TRUE(waitUntil([&] { return opened.sidebar->listModel()->rowCount() > 0; }, 10000))
-        << opened.sidebar->statusText().toStdString();
-    EXPECT_EQ(shownRows(opened.sidebar), (QStringList{"[Tables]", "Alpha", "shout", "zeta", "[Views]", "recent",
-                                                      "[Functions]", "add_one", "cleanup"}));
+    ASSERT_TRUE(waitUntil([&] { return rowCount(opened.sidebar) > 0; }, 10000));
+    EXPECT_EQ(shownRows(opened.sidebar), (QStringList{"Alpha", "recent", "shout", "zeta", "Functions", "  add_one", "  cleanup"}));
     EXPECT_EQ(control->count(QStringLiteral("listCollections")), 1) << control->log().join('\n').toStdString();
 
-    click(opened.sidebar->listView(), QStringLiteral("add_one"));
-    EXPECT_TRUE(opened.instance->tabs().isEmpty());
-    click(opened.sidebar->listView(), QStringLiteral("recent"));
+    click(opened.sidebar, QStringLiteral("recent"));
     ASSERT_NE(opened.instance->selectedTab(), nullptr);
     EXPECT_EQ(opened.instance->selectedTab()->name(), QStringLiteral("recent"));
     EXPECT_EQ(opened.instance->selectedTab()->databaseSchema(), std::optional<QString>(QStringLiteral("public")));
+    click(opened.sidebar, QStringLiteral("Functions"));
+    EXPECT_TRUE(opened.sidebar->listViewController()->functionsExpanded());
+    EXPECT_EQ(opened.instance->tabs().size(), 1);
 }
 
-// A connected database without tables says so.
+// A connected database without tables says so, by the database kind.
 TEST_F(FakeConnectionSidebar, EmptyTableList)
 {
-    Opened opened = openWindow(fakeConnection(), [this](ConnectionInstance *instance) { useFake(instance); });
-    ASSERT_NE(opened.sidebar, nullptr);
-    ASSERT_TRUE(waitUntil([&] { return opened.sidebar->statusText() == QStringLiteral("No tables"); }, 10000))
-        << opened.sidebar->statusText().toStdString();
-    EXPECT_FALSE(opened.sidebar->listView()->isVisible());
+    for (const auto &[type, text] : {std::pair{DatabaseType::postgres, "No tables"}, std::pair{DatabaseType::mongodb, "No collections"}}) {
+        Opened opened = openWindow(fakeConnection(type), [this](ConnectionInstance *instance) { useFake(instance); });
+        ASSERT_NE(opened.sidebar, nullptr);
+        EXPECT_TRUE(waitUntil([&] { return emptyState(opened.sidebar) == QString::fromLatin1(text); }, 10000))
+            << emptyState(opened.sidebar).toStdString();
+        closeEverything();
+    }
 }
 
 // The sidebar may go away while its connect task waits; the connection still completes.
@@ -244,11 +290,134 @@ TEST_F(FakeConnectionSidebar, SidebarDestroyedDuringConnect)
     Opened opened = openWindow(fakeConnection(), [this](ConnectionInstance *instance) { useFake(instance); });
     ASSERT_NE(opened.sidebar, nullptr);
     ASSERT_TRUE(waitUntil([&] { return control->connectStarted.load(); }, 10000));
-    EXPECT_EQ(opened.sidebar->statusText(), QStringLiteral("Connecting…"));
+    EXPECT_EQ(opened.sidebar->nameHeaderView()->statusLabel()->text(), QStringLiteral("Connecting"));
+    EXPECT_TRUE(opened.sidebar->nameHeaderView()->isStatusRotating());
     delete opened.sidebar;
     control->release();
     EXPECT_TRUE(waitUntil([&] { return opened.instance->connectionStatus() == ConnectionStatus::connected; }, 10000));
     waitUntil([] { return false; }, 100);
+}
+
+// The header: search toggling, the details popover toggled by its own trigger, disconnect.
+TEST_F(FakeConnectionSidebar, HeaderButtonsAndDetailsPopover)
+{
+    Opened opened = openWindow(fakeConnection(), [this](ConnectionInstance *instance) { useFake(instance); });
+    ASSERT_NE(opened.sidebar, nullptr);
+    ASSERT_TRUE(waitUntil([&] { return opened.instance->connectionStatus() == ConnectionStatus::connected; }, 10000));
+    ConnectionNameHeaderView *header = opened.sidebar->nameHeaderView();
+    SidebarViewModel *viewModel = opened.sidebar->environment().sidebarViewModel;
+    viewModel->setSearchText("abc");
+    header->searchButton()->click();
+    EXPECT_TRUE(viewModel->isSearchVisible());
+    EXPECT_EQ(viewModel->searchText(), "abc") << "showing keeps the text";
+    header->searchButton()->click();
+    EXPECT_FALSE(viewModel->isSearchVisible());
+    EXPECT_EQ(viewModel->searchText(), "") << "hiding empties it";
+
+    header->toggleConnectionDetailsPopover();
+    ASSERT_NE(header->connectionDetailsPopover(), nullptr);
+    EXPECT_TRUE(header->connectionDetailsPopover()->isVisible());
+    EXPECT_EQ(header->hoverOpacity(), 0.3) << "the highlight stays while the popover is open";
+    // A press on the header while open closes it and opens nothing.
+    const QPoint inside = header->mapToGlobal(QPoint(20, 20));
+    QMouseEvent press(QEvent::MouseButtonPress, header->connectionDetailsPopover()->mapFromGlobal(inside), inside,
+                      Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(header->connectionDetailsPopover(), &press);
+    waitUntil([] { return false; }, 50);
+    EXPECT_TRUE(header->connectionDetailsPopover() == nullptr || !header->connectionDetailsPopover()->isVisible());
+
+    header->toggleCreateTablePopover();
+    ASSERT_NE(header->createTablePopover(), nullptr);
+    header->toggleCreateTablePopover();
+    waitUntil([] { return false; }, 20);
+    EXPECT_TRUE(header->createTablePopover() == nullptr || !header->createTablePopover()->isVisible());
+
+    header->toggleConnectionDetailsPopover();
+    auto *details = header->connectionDetailsPopover()->findChild<ConnectionDetailsPopover *>();
+    ASSERT_NE(details, nullptr);
+    details->disconnectButton()->click();
+    EXPECT_TRUE(waitUntil([&] { return app.connectionService.connectionInstances().isEmpty(); }, 10000));
+    EXPECT_TRUE(waitUntil([&] { return windowsOf(TabType::connection(opened.instance ? opened.instance->id() : QUuid())).isEmpty(); }, 5000));
+}
+
+// Editing a live connection asks first; saving reopens the record in a new window tab and
+// reports "connection_opened" for a connection that is not the first.
+TEST_F(ConnectionSidebar, EditingAConnectionReopensItInANewWindowTab)
+{
+    ASSERT_TRUE(files.isValid());
+    const QString path = makeShopFile();
+    Opened opened = openWindow(saveConnection(QStringLiteral("Shop"), DatabaseType::sqlite, QStringLiteral("sqlite://") + path));
+    ASSERT_NE(opened.sidebar, nullptr);
+    ASSERT_TRUE(waitUntil([&] { return opened.instance->connectionStatus() == ConnectionStatus::connected; }, 10000));
+    const QUuid oldId = opened.instance->id();
+    ConnectionNameHeaderView *header = opened.sidebar->nameHeaderView();
+    header->handleEditRequest();
+    QWidget *frame = header->window();
+    QMessageBox *confirm = frame->findChild<QMessageBox *>();
+    ASSERT_NE(confirm, nullptr);
+    EXPECT_EQ(confirm->text(), "Edit Connection");
+    EXPECT_EQ(confirm->informativeText(), "Are you sure you want to edit this active connection?");
+    for (QAbstractButton *button : confirm->buttons())
+        if (button->text() == "Continue")
+            button->click();
+    ASSERT_TRUE(waitUntil([&] { return header->editSheet() != nullptr; }, 2000));
+    auto *form = header->editSheet()->findChild<CreateConnectionForm *>();
+    ASSERT_NE(form, nullptr);
+    EXPECT_EQ(form->nameField()->text(), "Shop");
+    form->nameField()->setText("Shop (edited)");
+    AnalyticsService::shared().clearEvents();
+    ASSERT_TRUE(form->save());
+    ASSERT_TRUE(waitUntil([&] { return app.connectionService.findInstanceById(oldId) == nullptr; }, 10000));
+    ASSERT_EQ(app.connectionService.connectionInstances().size(), 1);
+    ConnectionInstance *reopened = app.connectionService.connectionInstances().first();
+    EXPECT_EQ(reopened->connection()->name(), "Shop (edited)");
+    EXPECT_TRUE(waitUntil([&] { return windowsOf(TabType::connection(reopened->id())).size() == 1; }, 5000));
+    EXPECT_TRUE(windowsOf(TabType::connection(oldId)).isEmpty());
+    const auto events = AnalyticsService::shared().events();
+    ASSERT_FALSE(events.isEmpty());
+    EXPECT_EQ(events.last().name, "connection_opened");
+    EXPECT_EQ(events.last().properties.value("is_first_connection"), false);
+}
+
+// The rail: a tile per open connection in order, the window's own tile selected, the gray "?"
+// of a deleted record, and a connection string copied when chosen and marked secret.
+TEST_F(FakeConnectionSidebar, RailTilesSelectionAndMenus)
+{
+    Opened first = openWindow(fakeConnection(), [this](ConnectionInstance *instance) { useFake(instance); });
+    auto second = saveConnection(QStringLiteral("orders"), DatabaseType::postgres, QStringLiteral("postgresql://u:pw@h:5432/db"));
+    Opened other = openWindow(second, [this](ConnectionInstance *instance) { useFake(instance); });
+    ASSERT_NE(other.window, nullptr);
+    auto *content = other.window->existingWindow()->findChild<MainContentViewController *>();
+    ASSERT_NE(content, nullptr);
+    NavigationSidebarViewController *rail = content->rail();
+    ASSERT_TRUE(waitUntil([&] { return rail->itemButtons().size() == 2; }, 5000));
+    EXPECT_TRUE(rail->separator()->isVisibleTo(rail));
+    const QList<SidebarItemButton *> tiles = rail->itemButtons();
+    EXPECT_EQ(tiles.at(0)->label(), QString("F"));
+    EXPECT_EQ(tiles.at(1)->label(), QString("O"));
+    rail->updateSelection();
+    EXPECT_FALSE(tiles.at(0)->isSelected());
+    EXPECT_TRUE(tiles.at(1)->isSelected());
+    EXPECT_FALSE(rail->homeButton()->isSelected());
+
+    // Copy Connection String reads the string when chosen.
+    std::unique_ptr<QMenu> menu(rail->makeConnectionMenu(other.instance->id()));
+    QStringList titles;
+    for (QAction *action : menu->actions())
+        titles.append(action->isSeparator() ? "-" : action->text());
+    EXPECT_EQ(titles, (QStringList{"Disconnect", "-", "Copy Connection String"}));
+    menu->actions().last()->trigger();
+    const QMimeData *copied = QGuiApplication::clipboard()->mimeData();
+    ASSERT_NE(copied, nullptr);
+    EXPECT_EQ(copied->text(), second->connectionString());
+    EXPECT_EQ(copied->data("x-kde-passwordManagerHint"), QByteArray("secret"));
+
+    // A record deleted from the store leaves an inert gray "?".
+    store->remove(Connection::storeModelName, first.instance->connection()->id());
+    rail->reloadItemButtons();
+    ASSERT_EQ(rail->itemButtons().size(), 2);
+    EXPECT_EQ(rail->itemButtons().first()->label(), QString("?"));
+    EXPECT_FALSE(rail->itemButtons().first()->sidebarItem.has_value());
 }
 
 // The connection window once its tables are listed, in light and dark, for a person to look at.
@@ -261,15 +430,17 @@ TEST_F(ConnectionSidebar, RendersTheListedTables)
         AppearanceService::shared().setMode(mode);
         Opened opened = openWindow(connection);
         ASSERT_NE(opened.sidebar, nullptr);
-        ASSERT_TRUE(waitUntil([&] { return opened.sidebar->listModel()->rowCount() > 0; }, 10000));
-        click(opened.sidebar->listView(), QStringLiteral("customers"));
+        ASSERT_TRUE(waitUntil([&] { return rowCount(opened.sidebar) > 0; }, 10000));
+        click(opened.sidebar, QStringLiteral("customers"));
         DatabaseTab *tab = opened.instance->selectedTab();
         EXPECT_TRUE(waitUntil([&] { return gridRowCount(opened.window, tab) == 3; }, 10000));
+        HoverTrackingOutlineView *outline = opened.sidebar->listViewController()->outlineView();
+        outline->expand(indexNamed(opened.sidebar, QStringLiteral("Orders")));
         waitUntil([] { return false; }, 300);
         const QImage image = opened.window->existingWindow()->tabGroup()->grab().toImage();
         ASSERT_FALSE(image.isNull());
         const QString name = mode == AppearanceMode::dark ? QStringLiteral("dark") : QStringLiteral("light");
-        EXPECT_TRUE(image.save(QStringLiteral("/tmp/tavo-sidebar-") + name + QStringLiteral(".png")));
+        EXPECT_TRUE(image.save(QStringLiteral(TAVO_SOURCE_DIR "/build/tavo-sidebar-") + name + QStringLiteral(".png")));
         closeEverything();
     }
 }

@@ -25,6 +25,8 @@ struct FakeDriverControl {
     std::optional<DatabaseError> selectError;
     std::optional<DatabaseError> rawQueryError;
     std::optional<DatabaseError> listDatabasesError;
+    std::optional<DatabaseError> listCollectionsError;
+    std::optional<DatabaseError> tableSchemaError;
     DatabaseWrapper connectedDatabase{QStringLiteral("main")};
     QList<DatabaseWrapper> databases{{QStringLiteral("main")}, {QStringLiteral("other")}};
     QList<CollectionWrapper> collections;
@@ -106,6 +108,8 @@ public:
     QList<CollectionWrapper> listCollections(const std::optional<QString> &schema) override
     {
         m_control->record(QStringLiteral("listCollections ") + schema.value_or(QStringLiteral("-")));
+        if (m_control->listCollectionsError)
+            throw *m_control->listCollectionsError;
         return m_control->collections;
     }
     QueryResult findDocuments(const QString &, const std::optional<QString> &, const DatabaseValueMap &, qint64, qint64,
@@ -136,6 +140,8 @@ public:
     DatabaseSchemaResult fetchTableSchema(const QString &table, const std::optional<QString> &) override
     {
         m_control->record(QStringLiteral("fetchTableSchema ") + table);
+        if (m_control->tableSchemaError)
+            throw *m_control->tableSchemaError;
         return {};
     }
     QList<InformationSchema> listSchemas() override { return {}; }

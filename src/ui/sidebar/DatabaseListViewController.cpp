@@ -150,19 +150,24 @@ void DatabaseListViewController::reloadRows()
         collator.setCaseSensitivity(Qt::CaseInsensitive);
         QList<int> order(entries.size());
         std::iota(order.begin(), order.end(), 0);
+        // Keys from the case-folded names, so the order ignores case whatever collation the
+        // locale brings; the collator still orders accented letters by the user's language.
+        QStringList folded;
+        folded.reserve(entries.size());
         QList<QCollatorSortKey> keys;
         keys.reserve(entries.size());
-        for (const CollectionWrapper &entry : std::as_const(entries))
-            keys.append(collator.sortKey(entry.name));
+        for (const CollectionWrapper &entry : std::as_const(entries)) {
+            folded.append(isAsciiOnly(entry.name) ? entry.name.toCaseFolded() : foldedForSearch(entry.name));
+            keys.append(collator.sortKey(entry.name.toCaseFolded()));
+        }
         std::stable_sort(order.begin(), order.end(), [&keys](int a, int b) { return keys.at(a).compare(keys.at(b)) < 0; });
         m_sortedEntries.clear();
         m_foldedNames.clear();
         m_sortedEntries.reserve(entries.size());
         m_foldedNames.reserve(entries.size());
         for (int index : std::as_const(order)) {
-            const CollectionWrapper &entry = entries.at(index);
-            m_sortedEntries.append(entry);
-            m_foldedNames.append(isAsciiOnly(entry.name) ? entry.name.toCaseFolded() : foldedForSearch(entry.name));
+            m_sortedEntries.append(entries.at(index));
+            m_foldedNames.append(folded.at(index));
         }
         m_sortedSource = entries;
     }

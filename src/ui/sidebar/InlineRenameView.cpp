@@ -85,6 +85,18 @@ void InlineRenameView::commit()
         m_onCommit(m_field->text().trimmed());
 }
 
+void InlineRenameView::resumeEditing()
+{
+    m_isRenaming = false;
+    updateButtons();
+    m_field->setFocus(Qt::OtherFocusReason);
+}
+
+void InlineRenameView::setPlaceholderText(const QString &text)
+{
+    m_field->setPlaceholderText(text);
+}
+
 void InlineRenameView::updateButtons()
 {
     const bool changed = hasChanges();

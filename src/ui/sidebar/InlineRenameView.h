@@ -22,6 +22,10 @@ public:
     bool hasChanges() const;
     bool isRenaming() const { return m_isRenaming; }
     void commit();
+    // After a commit the owner turned down: editable again, with the text as typed.
+    void resumeEditing();
+    // The placeholder of an empty field.
+    void setPlaceholderText(const QString &text);
 
 protected:
     void paintEvent(QPaintEvent *event) override;
