@@ -81,10 +81,14 @@ struct Fixture {
     DatabaseListViewController *outline = nullptr;
 };
 
+// Made on first use and gone before the application, whose loop its tear-down needs.
+std::unique_ptr<Fixture> sharedFixture;
+
 Fixture &fixture()
 {
-    static Fixture shared;
-    return shared;
+    if (!sharedFixture)
+        sharedFixture = std::make_unique<Fixture>();
+    return *sharedFixture;
 }
 
 void BM_Rebuild(benchmark::State &state)
@@ -142,5 +146,6 @@ int main(int argc, char **argv)
     std::printf("Targets: rebuild < 50 ms, search keystroke < 16 ms, paint of a 1,000 pt viewport < 4 ms\n");
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
+    sharedFixture.reset();
     return 0;
 }

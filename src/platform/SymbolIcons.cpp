@@ -43,6 +43,8 @@ const QHash<QString, QString> &symbolTable()
         {QStringLiteral("eye.slash"), QStringLiteral("eye-off")},
         {QStringLiteral("line.3.horizontal.decrease.circle"), QStringLiteral("filter")},
         {QStringLiteral("xmark.circle.fill"), QStringLiteral("circle-x")},
+        {QStringLiteral("table"), QStringLiteral("table")},
+        {QStringLiteral("pencil"), QStringLiteral("pencil")},
         {QStringLiteral("book"), QStringLiteral("notebook")},
         {QStringLiteral("cylinder"), QStringLiteral("database")},
         {QStringLiteral("cylinder.split.1x2"), QStringLiteral("database")},

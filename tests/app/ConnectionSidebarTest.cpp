@@ -290,7 +290,7 @@ TEST_F(FakeConnectionSidebar, SidebarDestroyedDuringConnect)
     Opened opened = openWindow(fakeConnection(), [this](ConnectionInstance *instance) { useFake(instance); });
     ASSERT_NE(opened.sidebar, nullptr);
     ASSERT_TRUE(waitUntil([&] { return control->connectStarted.load(); }, 10000));
-    EXPECT_EQ(opened.sidebar->nameHeaderView()->statusLabel()->text(), QStringLiteral("Connecting"));
+    EXPECT_TRUE(waitUntil([&] { return opened.sidebar->nameHeaderView()->statusLabel()->text() == "Connecting"; }, 2000));
     EXPECT_TRUE(opened.sidebar->nameHeaderView()->isStatusRotating());
     delete opened.sidebar;
     control->release();

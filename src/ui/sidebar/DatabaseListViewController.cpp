@@ -15,7 +15,7 @@
 #include "ui/kit/SymbolImage.h"
 
 #include <QClipboard>
-#include <QCollator>
+
 #include <QGuiApplication>
 #include <QLabel>
 #include <QLoggingCategory>
@@ -146,21 +146,19 @@ void DatabaseListViewController::reloadRows()
 
     // Sorting is redone only when the list itself changed; a keystroke only filters.
     if (!sameEntries(entries, m_sortedSource)) {
-        QCollator collator;
-        collator.setCaseSensitivity(Qt::CaseInsensitive);
+        // By the folded names (case and accents set aside), then by the names themselves, so
+        // the order ignores case in every locale and stays the same from run to run.
         QList<int> order(entries.size());
         std::iota(order.begin(), order.end(), 0);
-        // Keys from the case-folded names, so the order ignores case whatever collation the
-        // locale brings; the collator still orders accented letters by the user's language.
         QStringList folded;
         folded.reserve(entries.size());
-        QList<QCollatorSortKey> keys;
-        keys.reserve(entries.size());
-        for (const CollectionWrapper &entry : std::as_const(entries)) {
+        for (const CollectionWrapper &entry : std::as_const(entries))
             folded.append(isAsciiOnly(entry.name) ? entry.name.toCaseFolded() : foldedForSearch(entry.name));
-            keys.append(collator.sortKey(entry.name.toCaseFolded()));
-        }
-        std::stable_sort(order.begin(), order.end(), [&keys](int a, int b) { return keys.at(a).compare(keys.at(b)) < 0; });
+        std::stable_sort(order.begin(), order.end(), [&](int a, int b) {
+            if (const int byFolded = QString::compare(folded.at(a), folded.at(b)); byFolded != 0)
+                return byFolded < 0;
+            return QString::compare(entries.at(a).name, entries.at(b).name) < 0;
+        });
         m_sortedEntries.clear();
         m_foldedNames.clear();
         m_sortedEntries.reserve(entries.size());
@@ -189,6 +187,7 @@ void DatabaseListViewController::reloadRows()
         m_renamingRow.reset();
         m_model->setRows(std::move(tables), std::move(functions));
     }
+
     updateEmptyState(searchText);
     if (!changed)
         return;

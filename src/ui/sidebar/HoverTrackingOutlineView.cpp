@@ -116,7 +116,7 @@ void SidebarRowDelegate::paint(QPainter *painter, const QStyleOptionViewItem &op
 
 QSize SidebarRowDelegate::sizeHint(const QStyleOptionViewItem &, const QModelIndex &index) const
 {
-    const Row::Kind kind = index.data(TablesOutlineModel::RowRole).value<Row>().kind();
+    const auto kind = Row::Kind(index.data(TablesOutlineModel::RowKindRole).toInt());
     const bool nested = kind == Row::Kind::column || kind == Row::Kind::columnStatus;
     return QSize(100, nested ? 24 : 34);
 }

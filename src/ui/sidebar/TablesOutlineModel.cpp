@@ -120,6 +120,21 @@ Row TablesOutlineModel::rowAt(const QModelIndex &index) const
     return childRow(topLevelRow(int(index.internalId() - 1)), index.row());
 }
 
+Row::Kind TablesOutlineModel::kindAt(const QModelIndex &index) const
+{
+    if (!index.isValid())
+        return Row::Kind::functionsGroup;
+    if (isTopLevel(index))
+        return index.row() < m_tables.size() ? Row::Kind::table : Row::Kind::functionsGroup;
+    const int parent = int(index.internalId() - 1);
+    if (parent >= m_tables.size())
+        return Row::Kind::function;
+    const auto state = m_schemaLoadStates.constFind(m_tables.at(parent).tableKey());
+    const bool columns = state != m_schemaLoadStates.constEnd() && state->kind() == SchemaLoadState::Kind::loaded
+                         && !state->columns().isEmpty();
+    return columns ? Row::Kind::column : Row::Kind::columnStatus;
+}
+
 QModelIndex TablesOutlineModel::indexOf(const Row &row) const
 {
     switch (row.kind()) {
@@ -186,14 +201,17 @@ bool TablesOutlineModel::hasChildren(const QModelIndex &parent) const
         return rowCount() > 0;
     if (!isTopLevel(parent))
         return false;
-    const Row row = topLevelRow(parent.row());
-    return row.kind() == Row::Kind::functionsGroup || canExpandTable(row);
+    return parent.row() >= m_tables.size() || canExpandTable(m_tables.at(parent.row()));
 }
 
 QVariant TablesOutlineModel::data(const QModelIndex &index, int role) const
 {
     if (!index.isValid())
         return {};
+    if (role == RowKindRole)
+        return int(kindAt(index));
+    if (role == ExpandableRole)
+        return hasChildren(index);
     const Row row = rowAt(index);
     switch (role) {
     case Qt::DisplayRole:
@@ -204,8 +222,6 @@ QVariant TablesOutlineModel::data(const QModelIndex &index, int role) const
         return row.name();
     case RowRole:
         return QVariant::fromValue(row);
-    case ExpandableRole:
-        return hasChildren(index);
     default:
         return {};
     }
@@ -215,7 +231,7 @@ Qt::ItemFlags TablesOutlineModel::flags(const QModelIndex &index) const
 {
     if (!index.isValid())
         return Qt::NoItemFlags;
-    const Row::Kind kind = rowAt(index).kind();
+    const Row::Kind kind = kindAt(index);
     Qt::ItemFlags flags = Qt::ItemIsEnabled;
     if (kind == Row::Kind::table || kind == Row::Kind::function)
         flags |= Qt::ItemIsSelectable;

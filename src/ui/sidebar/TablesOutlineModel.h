@@ -11,7 +11,7 @@
 class TablesOutlineModel : public QAbstractItemModel {
     Q_OBJECT
 public:
-    enum Role { RowRole = Qt::UserRole + 1, ExpandableRole };
+    enum Role { RowRole = Qt::UserRole + 1, ExpandableRole, RowKindRole };
 
     explicit TablesOutlineModel(QObject *parent = nullptr);
 
@@ -30,6 +30,8 @@ public:
 
     bool canExpandTable(const Row &row) const;
     Row rowAt(const QModelIndex &index) const;
+    // The kind alone, without building the row (row heights ask for it for every row).
+    Row::Kind kindAt(const QModelIndex &index) const;
     // The index showing the row, or an invalid one (a function while the group is absent...).
     QModelIndex indexOf(const Row &row) const;
 
