@@ -443,11 +443,7 @@ QList<CollectionWrapper> PostgreSQLDriver::listCollections(const std::optional<Q
             "JOIN pg_catalog.pg_namespace n ON n.nspname = t.table_schema "
             "JOIN pg_catalog.pg_class c ON c.relnamespace = n.oid AND c.relname = t.table_name "
             "WHERE t.table_schema = $1 AND t.table_type IN ('BASE TABLE', 'VIEW') AND c.relkind IN ('r', 'p', 'v', 'm') "
-            // Materialized views are not in information_schema.tables.
-            "UNION ALL SELECT c.oid::bigint, c.relname::text, n.nspname::text, 'view' "
-            "FROM pg_catalog.pg_class c JOIN pg_catalog.pg_namespace n ON c.relnamespace = n.oid "
-            "WHERE n.nspname = $1 AND c.relkind = 'm' "
-            "ORDER BY 2"), params);
+            "ORDER BY t.table_name"), params);
         if (relations.rowCount() == 0) {
             relations = runQuery(QStringLiteral(
                 "SELECT c.oid::bigint AS oid, c.relname::text AS table_name, n.nspname::text AS table_schema, "

@@ -163,6 +163,40 @@ TEST_F(PostgresServer, ConnectsAndListsTheCatalog)
     EXPECT_EQ(missing.message, "Failed to get function definition: Function definition not found");
 }
 
+// A routine is dropped by its oid alone: exactly that overload, whatever its name holds.
+TEST_F(PostgresServer, DropsExactlyTheRoutineOfAnOid)
+{
+    run(QStringLiteral("CREATE FUNCTION %1(a int) RETURNS int LANGUAGE sql AS 'SELECT a';"
+                       "CREATE FUNCTION %1(a text) RETURNS text LANGUAGE sql AS 'SELECT a';"
+                       "CREATE FUNCTION \"%2\".\"x\"\"y(z;\"() RETURNS int LANGUAGE sql AS 'SELECT 1';"
+                       "CREATE PROCEDURE %3() LANGUAGE sql AS 'SELECT 1'")
+            .arg(q("twice"), schema, q("tidy")));
+    const auto oidOf = [&](const QString &name) {
+        for (const CollectionWrapper &entry : driver.listCollections(schema))
+            if (entry.name == name)
+                return entry.oid.value_or(QString());
+        return QString();
+    };
+    const QString textOverload = oidOf("twice(a text)");
+    EXPECT_EQ(driver.dropRoutine(textOverload),
+              QStringLiteral("DROP FUNCTION IF EXISTS \"%1\".\"twice\"(a text)").arg(schema));
+    EXPECT_FALSE(oidOf("twice(a integer)").isEmpty());
+    EXPECT_TRUE(oidOf("twice(a text)").isEmpty());
+    driver.dropRoutine(oidOf("x\"y(z;()"));
+    EXPECT_TRUE(oidOf("x\"y(z;()").isEmpty());
+    EXPECT_TRUE(driver.dropRoutine(oidOf("tidy()")).startsWith("DROP PROCEDURE IF EXISTS "));
+    const auto failure = [&](const QString &oid) {
+        try {
+            driver.dropRoutine(oid);
+        } catch (const DatabaseError &error) {
+            return error.message;
+        }
+        return QString();
+    };
+    EXPECT_TRUE(failure(textOverload).contains("no longer exists")) << failure(textOverload).toStdString();
+    EXPECT_TRUE(failure(QStringLiteral("1; DROP TABLE x")).contains("Invalid function id"));
+}
+
 TEST_F(PostgresServer, DecodesEveryTypeFromBinaryResults)
 {
     run(QStringLiteral("CREATE TYPE \"%1\".mood AS ENUM ('sad', 'happy')").arg(schema));
