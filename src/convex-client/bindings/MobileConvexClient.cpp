@@ -99,6 +99,8 @@ public:
     void wake();
 
 private:
+    // One item of the stream: delivered, or the end of the stream.
+    void take(std::optional<FunctionResult> result);
     // False when the subscriber threw, which ends the forwarding.
     bool deliver(const FunctionResult &result);
     void end(bool logged);
@@ -133,14 +135,7 @@ void SubscriptionForwarder::pass()
     while (!m_ended) {
         QFuture<std::optional<FunctionResult>> next = m_subscription->next();
         if (next.isFinished()) {
-            const std::optional<FunctionResult> result = next.result();
-            if (!result) {
-                qCDebug(lcConvexBindings) << "Client dropped prematurely";
-                end(true);
-                return;
-            }
-            if (!deliver(*result))
-                end(false);
+            take(next.result());
             continue;
         }
         if (m_control->cancelled) {
@@ -149,13 +144,24 @@ void SubscriptionForwarder::pass()
         }
         m_waiting = next;
         std::weak_ptr<SubscriptionForwarder> self = weak_from_this();
-        next.then(m_context, [self](std::optional<FunctionResult>) {
+        next.then(m_context, [self](std::optional<FunctionResult> result) {
             if (auto alive = self.lock(); alive && !alive->m_ended) {
                 alive->m_waiting = {};
-                alive->pass(); // the result is held by the stream's future and read again there
+                alive->take(std::move(result));
+                alive->pass();
             }
         });
         return;
+    }
+}
+
+void SubscriptionForwarder::take(std::optional<FunctionResult> result)
+{
+    if (!result) {
+        qCDebug(lcConvexBindings) << "Client dropped prematurely";
+        end(true);
+    } else if (!deliver(*result)) {
+        end(false);
     }
 }
 
