@@ -40,7 +40,7 @@ public:
     // Returns at once; see ConvexSubscription for where and when the callbacks run.
     template <typename T = ConvexResultValue>
     std::shared_ptr<ConvexSubscription> subscribe(std::string name, ConvexArguments arguments, QObject *context,
-                                                  std::function<void(T)> onUpdate,
+                                                  std::function<void(const T &)> onUpdate,
                                                   std::function<void(const ClientError &)> onError);
 
     // Authenticates the connection as administrator and keeps the key for runTestFunction.
@@ -98,7 +98,7 @@ namespace detail {
 template <typename T>
 class DecodingSubscriber final : public QuerySubscriber {
 public:
-    DecodingSubscriber(std::weak_ptr<ConvexSubscription::Delivery> delivery, std::function<void(T)> onUpdate)
+    DecodingSubscriber(std::weak_ptr<ConvexSubscription::Delivery> delivery, std::function<void(const T &)> onUpdate)
         : m_delivery(std::move(delivery)), m_onUpdate(std::move(onUpdate))
     {
     }
@@ -121,7 +121,7 @@ public:
 
 private:
     std::weak_ptr<ConvexSubscription::Delivery> m_delivery;
-    std::function<void(T)> m_onUpdate;
+    std::function<void(const T &)> m_onUpdate;
 };
 
 void attachSubscription(QFuture<std::shared_ptr<SubscriptionHandle>> created,
@@ -131,7 +131,7 @@ void attachSubscription(QFuture<std::shared_ptr<SubscriptionHandle>> created,
 
 template <typename T>
 std::shared_ptr<ConvexSubscription> ConvexClient::subscribe(std::string name, ConvexArguments arguments, QObject *context,
-                                                            std::function<void(T)> onUpdate,
+                                                            std::function<void(const T &)> onUpdate,
                                                             std::function<void(const ClientError &)> onError)
 {
     auto subscription = std::make_shared<ConvexSubscription>(context, std::move(onError));
