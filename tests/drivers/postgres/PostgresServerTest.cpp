@@ -331,13 +331,13 @@ TEST_F(PostgresServer, ChangesExactlyOneRowOrNothing)
         driver.updateDocument("loose", schema, {"id", DatabaseValue::makeInt(1)}, {{"label", DatabaseValue::makeString("z")}});
     });
     EXPECT_EQ(twoUpdated.code, DatabaseError::Code::operationFailed);
-    EXPECT_EQ(twoUpdated.message, "The update matched 2 rows instead of exactly one; nothing was changed");
+    EXPECT_EQ(twoUpdated.message, "The change matched 2 rows; nothing was written.");
     const DatabaseError noneUpdated = errorOf([&] {
         driver.updateDocument("loose", schema, {"id", DatabaseValue::makeInt(9)}, {{"label", DatabaseValue::makeString("z")}});
     });
-    EXPECT_EQ(noneUpdated.message, "The update matched 0 rows instead of exactly one; nothing was changed");
+    EXPECT_EQ(noneUpdated.message, "The row was not found: it may have been changed or deleted.");
     const DatabaseError twoDeleted = errorOf([&] { driver.deleteDocument("loose", schema, {"id", DatabaseValue::makeInt(1)}); });
-    EXPECT_EQ(twoDeleted.message, "Failed to delete document: The delete matched 2 rows instead of exactly one; nothing was changed");
+    EXPECT_EQ(twoDeleted.message, "The change matched 2 rows; nothing was written.");
     EXPECT_EQ(labels(), "a,b,c");
 
     // Inside the user's own transaction the change is theirs to commit or roll back.
