@@ -110,7 +110,8 @@ private:
     // Runs the statements of body in one transaction on one connection (a savepoint when the
     // connection is already inside the user's transaction).
     void inTransaction(const std::function<void(PgStatementRunner &)> &body);
-    void changeExactlyOneRow(const QString &sql, const QList<PgParam> &params, const QString &verb);
+    // Runs a row write; it changes exactly one row or nothing.
+    void changeExactlyOneRow(const QString &sql, const QList<PgParam> &params);
 
     static QueryResult collectRows(const PgResult &result);
     QString describeTableForPrompt(const QString &table, const std::optional<QString> &schema);
