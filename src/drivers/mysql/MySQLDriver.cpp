@@ -3,6 +3,7 @@
 #include "drivers/mysql/MySQLClient.h"
 #include "drivers/mysql/MySQLConnectionURL.h"
 #include "drivers/sql/SQLStatementSplitter.h"
+#include "model/UriLayout.h"
 
 #include <QHostAddress>
 #include <QUuid>
@@ -33,7 +34,7 @@ MySQLDriver::~MySQLDriver() = default;
 
 MySQLDriver::ConnectionInfo MySQLDriver::parseConnectionInfo(const QString &uri)
 {
-    const QString text = uri.contains(QStringLiteral("://")) ? uri : QStringLiteral("mysql://") + uri;
+    const QString text = UriLayout(uri).schemeSeparator() >= 0 ? uri : QStringLiteral("mysql://") + uri;
     ParsedConnectionURL parsed;
     try {
         parsed = parseMySQLConnectionURL(text);

@@ -6,6 +6,7 @@
 #include "drivers/postgres/PostgresValues.h"
 #include "drivers/postgres/PostgresWire.h"
 #include "drivers/sql/SQLStatementSplitter.h"
+#include "model/UriLayout.h"
 
 #include <QLoggingCategory>
 #include <QRegularExpression>
@@ -225,7 +226,7 @@ std::optional<QString> PostgreSQLDriver::urlWithDatabase(const QString &name) co
     QString text = *m_connectionUri;
     if (text.contains(QLatin1Char(' ')))
         text.replace(QLatin1Char(' '), QLatin1String("%20"));
-    if (!text.contains(QLatin1String("://")))
+    if (UriLayout(text).schemeSeparator() < 0)
         text.prepend(QLatin1String("postgres://"));
     QUrl url(text, QUrl::StrictMode);
     if (!url.isValid())
