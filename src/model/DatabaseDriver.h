@@ -134,6 +134,9 @@ public:
                              const DatabaseIndexInfo &index);
     virtual void dropIndex(const QString &indexName, const QString &tableName,
                            const std::optional<QString> &schema);
+    // The definition text of a routine; oid is the decimal oid of a listed function. Only the
+    // PostgreSQL engines have them; the default fails with operationFailed.
+    virtual QString fetchFunctionDefinition(const QString &oid);
 
     // Messages of the failing defaults.
     static inline const QString createDatabaseNotSupported =
@@ -145,5 +148,7 @@ public:
         QStringLiteral("Real-time subscriptions not supported for this database type");
     static inline const QString schemaModificationNotSupported =
         QStringLiteral("Schema modification not supported for this database type");
+    static inline const QString functionDefinitionsNotSupported =
+        QStringLiteral("Function definitions are only available for PostgreSQL connections");
 };
 // model-interface-ready

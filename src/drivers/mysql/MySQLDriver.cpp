@@ -5,6 +5,7 @@
 #include "drivers/sql/FilterText.h"
 #include "drivers/sql/SQLQuoting.h"
 #include "drivers/sql/SQLStatementSplitter.h"
+#include "model/UriLayout.h"
 
 #include <QHostAddress>
 #include <QUuid>
@@ -35,7 +36,7 @@ MySQLDriver::~MySQLDriver() = default;
 
 MySQLDriver::ConnectionInfo MySQLDriver::parseConnectionInfo(const QString &uri)
 {
-    const QString text = uri.contains(QStringLiteral("://")) ? uri : QStringLiteral("mysql://") + uri;
+    const QString text = UriLayout(uri).schemeSeparator() >= 0 ? uri : QStringLiteral("mysql://") + uri;
     ParsedConnectionURL parsed;
     try {
         parsed = parseMySQLConnectionURL(text);

@@ -9,6 +9,7 @@
 #include "drivers/sql/FilterText.h"
 #include "drivers/sql/RowWriteRule.h"
 #include "drivers/sql/SQLStatementSplitter.h"
+#include "model/UriLayout.h"
 
 #include <QLoggingCategory>
 #include <QRegularExpression>
@@ -228,7 +229,7 @@ std::optional<QString> PostgreSQLDriver::urlWithDatabase(const QString &name) co
     QString text = *m_connectionUri;
     if (text.contains(QLatin1Char(' ')))
         text.replace(QLatin1Char(' '), QLatin1String("%20"));
-    if (!text.contains(QLatin1String("://")))
+    if (UriLayout(text).schemeSeparator() < 0)
         text.prepend(QLatin1String("postgres://"));
     QUrl url(text, QUrl::StrictMode);
     if (!url.isValid())

@@ -72,8 +72,7 @@ public:
                      const DatabaseIndexInfo &index) override;
     void dropIndex(const QString &indexName, const QString &tableName, const std::optional<QString> &schema) override;
 
-    // The definition text of a routine; oid is the decimal oid of a listed function.
-    QString fetchFunctionDefinition(const QString &oid);
+    QString fetchFunctionDefinition(const QString &oid) override;
 
     // The filter as one SELECT statement of the table; "" when no condition is usable.
     static QString buildFilterQuery(const QList<FilterCondition> &conditions, const QString &table,
