@@ -8,7 +8,7 @@
 #include "platform/NotificationCenter.h"
 #include "platform/UserDefaults.h"
 
-#include "model/SignalCounter.h"
+#include "support/SignalCounter.h"
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
