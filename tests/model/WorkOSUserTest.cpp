@@ -26,6 +26,7 @@ TEST(WorkOSUserTest, CodingAndDisplayName)
         {QString(), QString(), "a@b.c"},
         {QStringLiteral("Ada"), QStringLiteral("Lovelace"), "Ada Lovelace"},
         {std::nullopt, QStringLiteral("Lovelace"), "Lovelace"},
+        // The parts are joined as given, untrimmed: the email stands in only when nothing but blanks is left.
         {QStringLiteral(" Ada"), QString(), " Ada "},
     };
     for (const auto &n : names) {
