@@ -1,4 +1,4 @@
-#include "ServicesTestSupport.h"
+#include "support/ServicesTestSupport.h"
 
 #include "platform/Crypto.h"
 #include "services/DatabaseService.h"

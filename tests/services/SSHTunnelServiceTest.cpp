@@ -1,5 +1,5 @@
-#include "FakeDriver.h"
-#include "ServicesTestSupport.h"
+#include "support/FakeDriver.h"
+#include "support/ServicesTestSupport.h"
 #include "support/TestServers.h"
 
 #include "drivers/postgres/PostgreSQLDriver.h"
