@@ -45,6 +45,11 @@ const QHash<QString, QString> &symbolTable()
         {QStringLiteral("bubble.left.and.bubble.right"), QStringLiteral("message-chatbot")},
         {QStringLiteral("server.rack"), QStringLiteral("server")},
         {QStringLiteral("list.bullet.rectangle"), QStringLiteral("list-details")},
+        {QStringLiteral("line.horizontal.3"), QStringLiteral("menu-2")},
+        {QStringLiteral("xmark.octagon.fill"), QStringLiteral("alert-octagon")},
+        {QStringLiteral("questionmark.circle.fill"), QStringLiteral("help-circle")},
+        {QStringLiteral("exclamationmark.triangle.fill"), QStringLiteral("alert-triangle")},
+        {QStringLiteral("info.circle.fill"), QStringLiteral("info-circle")},
     };
     return table;
 }

@@ -125,6 +125,7 @@ void CodeStorage::applyChange(CharacterRange range, const QString &text, bool pl
 
 void CodeStorage::syncDocument(const LineMap::Replacement &replacement)
 {
+    emit linesReplaced(replacement.replaced, replacement.insertedCount);
     const int blockCount = m_document->blockCount();
     const LineRange replaced = replacement.replaced;
     auto joinedBlocks = [&]() {

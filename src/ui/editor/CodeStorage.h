@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ui/editor/CodeStorageDelegate.h"
 #include "ui/editor/LineMap.h"
 #include "ui/editor/Theme.h"
 #include "ui/editor/language/TokenKind.h"
@@ -13,7 +14,6 @@
 #include <optional>
 #include <vector>
 
-class CodeStorageDelegate;
 class QTextDocument;
 
 // The editor's text of record: the host's exact text with its own terminators. Every change of the
@@ -78,6 +78,8 @@ public:
 signals:
     // After each change of the characters: the range of the new characters and the change in length.
     void edited(CharacterRange editedRange, qint64 changeInLength);
+    // The line map replaced these old lines by this many new ones; the document has followed.
+    void linesReplaced(LineRange replaced, qint64 insertedCount);
     // Colours of these lines changed without a change of their characters.
     void coloursChanged(LineRange lines);
 
