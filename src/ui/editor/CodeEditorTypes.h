@@ -92,7 +92,8 @@ struct Info {
             qint64 count;
             bool operator==(const Ranges &) const = default;
         };
-        std::variant<InsertionPoint, Characters, Lines, Ranges> value = InsertionPoint{1, 1};
+        using Value = std::variant<InsertionPoint, Characters, Lines, Ranges>;
+        Value value = InsertionPoint{1, 1};
 
         static SelectionSummary make(const std::vector<CharacterRange> &selections, const LineMap &lineMap);
         bool operator==(const SelectionSummary &) const = default;

@@ -93,7 +93,7 @@ void CodeStorageDelegate::willProcessEditing(CodeStorage &storage, CharacterRang
     tokenInvalidationLines.reset();
     ++m_textGeneration;
 
-    const LineRange replaced = lineMap.linesReplaced(editedRange, changeInLength);
+    const LineRange replaced = lineMap.linesReplaced(editedRange, changeInLength, &storage.string());
     qint64 oldEndColumn = 0;
     lastInvalidatedMessageIDs.clear();
     if (!replaced.isEmpty()) {

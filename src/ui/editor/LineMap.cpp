@@ -136,7 +136,18 @@ CharacterRange LineMap::characterRange(LineRange lines) const
     return {start, end - start};
 }
 
-LineRange LineMap::linesReplaced(CharacterRange editedRange, qint64 changeInLength) const
+LineRange LineMap::linesReplaced(CharacterRange editedRange, qint64 changeInLength, const QString *newText) const
+{
+    LineRange lines = linesReplacedByTheEdit(editedRange, changeInLength);
+    const qint64 before = editedRange.location - 1;
+    if (newText && before >= 0 && before < newText->size() && newText->at(before) == u'\r') {
+        if (const std::optional<qint64> line = lineStrictlyContaining(before); line && *line < lines.lower)
+            lines = lines.isEmpty() ? LineRange{*line, *line + 1} : LineRange{*line, lines.upper};
+    }
+    return lines;
+}
+
+LineRange LineMap::linesReplacedByTheEdit(CharacterRange editedRange, qint64 changeInLength) const
 {
     const qint64 oldLength = editedRange.length - changeInLength;
     if (editedRange.location < 0 || oldLength < 0)
@@ -155,7 +166,7 @@ LineRange LineMap::linesReplaced(CharacterRange editedRange, qint64 changeInLeng
 
 LineMap::Replacement LineMap::applyEdit(const QString &newText, CharacterRange editedRange, qint64 changeInLength)
 {
-    const LineRange replaced = linesReplaced(editedRange, changeInLength);
+    const LineRange replaced = linesReplaced(editedRange, changeInLength, &newText);
     const qint64 n = newText.size();
     CharacterRange range{editedRange.location, 0};
     if (editedRange.location != n) {
@@ -163,7 +174,14 @@ LineMap::Replacement LineMap::applyEdit(const QString &newText, CharacterRange e
                     .intersection(CharacterRange{0, n})
                     .value_or(CharacterRange{std::clamp<qint64>(editedRange.location, 0, n), 0});
     }
-    const CharacterRange widened = lineRange(newText, range);
+    CharacterRange widened = lineRange(newText, range);
+    if (!replaced.isEmpty()) {
+        // The new lines must cover exactly the old lines they replace: a deletion at the very end
+        // can leave the widened range short of the first of them (CR LF cut to CR, for one).
+        const qint64 start = std::min(widened.location, m_lines[size_t(replaced.lower)].range.location);
+        const qint64 end = std::max(widened.end(), m_lines[size_t(replaced.upper - 1)].range.end() + changeInLength);
+        widened = CharacterRange{start, std::min<qint64>(end, n) - start};
+    }
     std::vector<Entry> entries = lineEntries(newText.mid(widened.location, widened.length));
     for (Entry &entry : entries)
         entry.range.location += widened.location;

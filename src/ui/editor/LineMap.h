@@ -60,10 +60,14 @@ public:
     LineRange linesCovering(CharacterRange range) const;
     LineRange linesTouching(CharacterRange range) const;
     CharacterRange characterRange(LineRange lines) const;
-    LineRange linesReplaced(CharacterRange editedRange, qint64 changeInLength) const;
+    // With the new text, an edit right after a CR also replaces the CR's line: the edit may join
+    // that CR with an LF or split a CR LF.
+    LineRange linesReplaced(CharacterRange editedRange, qint64 changeInLength, const QString *newText = nullptr) const;
     Replacement applyEdit(const QString &newText, CharacterRange editedRange, qint64 changeInLength);
     void setLineInfo(std::optional<LineInfo> info, qint64 line);
 
 private:
+    LineRange linesReplacedByTheEdit(CharacterRange editedRange, qint64 changeInLength) const;
+
     std::vector<Entry> m_lines;
 };
