@@ -616,14 +616,21 @@ void CodeView::afterSelectionChange(const std::vector<CharacterRange> &old)
             result = result.unionWith(range);
         return result;
     };
-    m_oldLastLineOfInsertionPoint = lineOfInsertionPoint();
+    const std::optional<qint64> line = lineOfInsertionPoint();
+    if (line != m_oldLastLineOfInsertionPoint && m_oldLastLineOfInsertionPoint)
+        updateLines(LineRange{*m_oldLastLineOfInsertionPoint, *m_oldLastLineOfInsertionPoint + 1});
+    m_oldLastLineOfInsertionPoint = line;
     m_gutter->invalidateLineNumbers(combined(old));
     m_gutter->invalidateLineNumbers(combined(current));
-    QTimer::singleShot(0, this, [view = QPointer<CodeView>(this)] {
-        if (view)
-            view->collapseMessageViews();
-    });
-    viewport()->update();
+    if (!m_messageViews.isEmpty()) {
+        QTimer::singleShot(0, this, [view = QPointer<CodeView>(this)] {
+            if (view)
+                view->collapseMessageViews();
+        });
+    }
+    const LineMap &map = m_delegate->lineMap;
+    updateLines(map.linesTouching(combined(old)));
+    updateLines(map.linesTouching(combined(current)));
     if (selectionDidChange)
         selectionDidChange(this);
 }
@@ -632,14 +639,38 @@ void CodeView::afterSelectionChange(const std::vector<CharacterRange> &old)
 
 void CodeView::onEdited()
 {
-    if (const std::optional<CharacterRange> range = m_delegate->tokenInvalidationRange)
-        invalidateLines(m_delegate->lineMap.linesCovering(*range));
+    const qint64 lineCount = m_delegate->lineMap.count();
+    const bool sameLines = lineCount == m_lastLineCount;
+    m_lastLineCount = lineCount;
+    LineRange touched{0, lineCount};
+    if (const std::optional<CharacterRange> range = m_delegate->tokenInvalidationRange) {
+        touched = m_delegate->lineMap.linesCovering(*range);
+        invalidateLines(touched);
+    }
     if (!m_delegate->lastInvalidatedMessageIDs.empty())
         invalidateMessageViews(m_delegate->lastInvalidatedMessageIDs);
+    const int contentBefore = verticalScrollBar()->maximum();
     updateScrollBars();
-    viewport()->update();
+    // Rows below an edit move only when the number of lines or of rows changed.
+    if (sameLines && contentBefore == verticalScrollBar()->maximum())
+        updateLines(touched);
+    else
+        viewport()->update();
     m_gutter->update();
-    schedulePlaceMessageViews();
+    if (!m_messageViews.isEmpty())
+        schedulePlaceMessageViews();
+}
+
+void CodeView::updateLines(LineRange lines)
+{
+    if (lines.count() > 64) {
+        viewport()->update();
+        return;
+    }
+    const int scrollY = verticalScrollBar()->value();
+    const int top = lineTop(lines.lower) - scrollY;
+    const int bottom = lineTop(lines.upper) - scrollY;
+    viewport()->update(QRect(0, top, viewport()->width(), std::max(bottom - top, m_rowHeight)));
 }
 
 void CodeView::edit(bool typing, const std::function<void()> &body)

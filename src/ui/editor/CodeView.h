@@ -197,6 +197,8 @@ private:
     void ensureCursorVisible();
     void onLinesReplaced(LineRange replaced, qint64 insertedCount);
     void onEdited();
+    // Repaints the rows of these lines (all of the view when they reach beyond it).
+    void updateLines(LineRange lines);
     void handleUserTextChange();
     void schedulePlaceMessageViews();
     QString lineBreak() const;
@@ -269,6 +271,7 @@ private:
     qreal m_charWidth = 8;
     std::function<void(const CodeStorage::Change &)> m_rangeAdjuster;
     bool m_messagePlacementPending = false;
+    qint64 m_lastLineCount = 1;
     bool m_cursorVisible = true;
     int m_cursorTimer = 0;
     bool m_selecting = false;

@@ -188,9 +188,14 @@ LineMap::Replacement LineMap::applyEdit(const QString &newText, CharacterRange e
     if (!entries.empty() && entries.back().range.length == 0
         && !(!replaced.isEmpty() && replaced.upper == count()))
         entries.pop_back();
-    const auto first = m_lines.begin() + replaced.lower;
-    m_lines.erase(first, m_lines.begin() + replaced.upper);
-    m_lines.insert(m_lines.begin() + replaced.lower, entries.begin(), entries.end());
+    if (qint64(entries.size()) == replaced.count()) {
+        // The usual keystroke: as many lines as before, so no entry after them has to move.
+        std::move(entries.begin(), entries.end(), m_lines.begin() + replaced.lower);
+    } else {
+        m_lines.erase(m_lines.begin() + replaced.lower, m_lines.begin() + replaced.upper);
+        m_lines.insert(m_lines.begin() + replaced.lower, std::make_move_iterator(entries.begin()),
+                       std::make_move_iterator(entries.end()));
+    }
     for (size_t i = size_t(replaced.lower) + entries.size(); i < m_lines.size(); ++i)
         m_lines[i].range.location += changeInLength;
     return {replaced, qint64(entries.size())};

@@ -75,6 +75,7 @@ std::vector<EditorToken> EditorTokeniser::tokenise(const QString &text, Tokenise
     };
 
     qsizetype p = 0;
+    qsizetype lineEnd = 0; // end of the line holding p, terminator included
     while (p < n) {
         const QChar c = text.at(p);
         if (depth > 0) {
@@ -130,18 +131,31 @@ std::vector<EditorToken> EditorTokeniser::tokenise(const QString &text, Tokenise
             continue;
         }
         bool matched = false;
+        // Matching runs on the rest of the line: a match over the whole text would check all of it
+        // on every attempt. Only a match that might go on past the line is tried on the rest of the text.
+        while (lineEnd <= p) {
+            lineEnd = p;
+            while (lineEnd < n && !isLineTerminator(text.at(lineEnd)))
+                ++lineEnd;
+            lineEnd = std::min(n, lineEnd + (lineEnd + 1 < n && text.at(lineEnd) == u'\r' && text.at(lineEnd + 1) == u'\n' ? 2 : 1));
+        }
         for (const Pattern &pattern : m_patterns) {
             if (c.unicode() < 128 && !pattern.canStartWith[c.unicode()])
                 continue;
-            const QRegularExpressionMatch match = pattern.expression.match(
-                text, p, QRegularExpression::NormalMatch, QRegularExpression::AnchorAtOffsetMatchOption);
+            const QStringView window = QStringView(text).mid(p, lineEnd - p);
+            QRegularExpressionMatch match = pattern.expression.match(
+                window, 0, QRegularExpression::PartialPreferFirstMatch, QRegularExpression::AnchorAtOffsetMatchOption);
+            if (match.hasPartialMatch() || (match.hasMatch() && match.capturedLength() == window.size()))
+                match = pattern.expression.match(QStringView(text).mid(p), 0, QRegularExpression::NormalMatch,
+                                                 QRegularExpression::AnchorAtOffsetMatchOption);
             if (!match.hasMatch() || match.capturedLength() == 0)
                 continue;
             const qsizetype length = match.capturedLength();
+            const QString lexeme = text.mid(p, length);
             TokenKind::Case kind = pattern.kind;
-            if (kind == TokenKind::Case::identifier && isReservedIdentifier(match.captured()))
+            if (kind == TokenKind::Case::identifier && isReservedIdentifier(lexeme))
                 kind = TokenKind::Case::keyword;
-            else if (kind == TokenKind::Case::operatorToken && m_reservedOperators.contains(match.captured()))
+            else if (kind == TokenKind::Case::operatorToken && m_reservedOperators.contains(lexeme))
                 kind = TokenKind::Case::symbol;
             add(kind, p, length);
             p += length;
