@@ -2,8 +2,8 @@
 // table list changed, one search keystroke, and one paint of a 1,000-point-high viewport.
 // Targets: rebuild under 50 ms, keystroke under 16 ms, paint under 4 ms.
 
-#include "services/FakeDriver.h"
-#include "services/ServicesTestSupport.h"
+#include "support/FakeDriver.h"
+#include "support/ServicesTestSupport.h"
 #include "support/TestApplicationEnvironment.h"
 
 #include "services/ConnectionInstance.h"

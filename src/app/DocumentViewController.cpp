@@ -1,21 +1,22 @@
 #include "app/DocumentViewController.h"
 
 #include "app/TableContentViewController.h"
-#include "services/TableDataSource.h"
 #include "model/AppNotification.h"
-#include "model/DatabaseTab.h"
 #include "model/AppViewModel.h"
+#include "model/DatabaseTab.h"
+#include "model/UuidText.h"
 #include "platform/NotificationCenter.h"
+#include "services/ConnectionInstance.h"
 #include "services/QueryHistoryService.h"
 #include "services/RecentTablesService.h"
-#include "services/ConnectionInstance.h"
 #include "services/TableDataController.h"
-#include "ui/tabs/EmptyStateViewController.h"
-#include "ui/rightpanel/RightSidebarContainerViewController.h"
-#include "ui/tabs/TabBarView.h"
-#include "ui/tabs/TabContentView.h"
+#include "services/TableDataSource.h"
 #include "ui/kit/AppearanceService.h"
 #include "ui/kit/SystemColors.h"
+#include "ui/rightpanel/RightSidebarContainerViewController.h"
+#include "ui/tabs/EmptyStateViewController.h"
+#include "ui/tabs/TabBarView.h"
+#include "ui/tabs/TabContentView.h"
 
 #include <QLabel>
 #include <QPainter>
@@ -31,7 +32,7 @@ const char *identifierProperty = "tavoTabIdentifier";
 
 QString identifierOf(const DatabaseTab *tab)
 {
-    return tab->id().toString(QUuid::WithoutBraces).toUpper();
+    return upperCaseUuidText(tab->id());
 }
 
 bool isTableLike(const DatabaseTab &tab, DatabaseType type)

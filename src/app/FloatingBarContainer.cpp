@@ -27,13 +27,23 @@ FloatingBarContainer::FloatingBarContainer(TableDataSource *dataController, Data
             weakTab->setViewMode(mode);
     };
     QPointer<TableDataSource> data(dataController);
-    m_bar->onRefresh = [data](int page, int pageSize, bool flag) {
+    m_bar->onRefresh = [data](int page, int pageSize, bool includeSchema) {
         if (data)
-            data->reload(TableDataSource::Fetch{page, pageSize, data->currentActiveFilter(), true, true, flag});
+            data->reload(TableDataSource::Fetch{.page = page,
+                                                .pageSize = pageSize,
+                                                .filterText = data->currentActiveFilter(),
+                                                .skipNextRealtimeEvent = true,
+                                                .force = true,
+                                                .includeSchema = includeSchema});
     };
     m_bar->onLoadDocuments = [data](const std::optional<QString> &query) {
         if (data)
-            data->reload(TableDataSource::Fetch{1, 300, query, true, true, false});
+            data->reload(TableDataSource::Fetch{.page = 1,
+                                                .pageSize = TableDataSource::defaultPageSize,
+                                                .filterText = query,
+                                                .skipNextRealtimeEvent = true,
+                                                .force = true,
+                                                .includeSchema = false});
     };
     m_bar->onCommitModifications = [this] { commitModifications(); };
     m_bar->onCommitSchemaModifications = [this] { commitSchemaModifications(); };

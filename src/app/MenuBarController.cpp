@@ -6,6 +6,7 @@
 #include "app/WindowController.h"
 #include "app/WindowList.h"
 #include "model/Connection.h"
+#include "model/UuidText.h"
 #include "model/notebook/Notebook.h"
 #include "model/notebook/NotebookStore.h"
 #include "platform/ObjectStore.h"
@@ -31,11 +32,11 @@ QString MenuBarWorkspaceItem::identifier() const
 {
     switch (kind) {
     case Kind::openConnection:
-        return QStringLiteral("oc-") + (instance ? instance->id() : QUuid()).toString(QUuid::WithoutBraces).toUpper();
+        return QStringLiteral("oc-") + upperCaseUuidText(instance ? instance->id() : QUuid());
     case Kind::recentConnection:
         return QStringLiteral("rc-") + (connection ? connection->keychainId() : QString());
     case Kind::notebook:
-        return QStringLiteral("n-") + (notebook ? notebook->id() : QUuid()).toString(QUuid::WithoutBraces).toUpper();
+        return QStringLiteral("n-") + upperCaseUuidText(notebook ? notebook->id() : QUuid());
     }
     return {};
 }

@@ -340,7 +340,12 @@ void TableContentViewController::onSort(const QString &column, bool ascending)
     m_dataController->setSortColumn(column.isEmpty() ? std::nullopt : std::optional<QString>(column));
     m_dataController->setSortAscending(ascending);
     ShellAnalytics::trackSortApplied(m_context.databaseType);
-    m_dataController->reload(TableDataSource::Fetch{1, 300, m_dataController->currentActiveFilter(), true, true, false});
+    m_dataController->reload(TableDataSource::Fetch{.page = 1,
+                                                    .pageSize = TableDataSource::defaultPageSize,
+                                                    .filterText = m_dataController->currentActiveFilter(),
+                                                    .skipNextRealtimeEvent = true,
+                                                    .force = true,
+                                                    .includeSchema = false});
 }
 
 void TableContentViewController::buildGrid()
@@ -434,8 +439,13 @@ void TableContentViewController::configureFilterBar()
         self->m_dataController->setCurrentActiveFilter(text.isEmpty() ? std::nullopt : std::optional<QString>(text));
         if (!text.isEmpty())
             ShellAnalytics::trackFilterApplied(self->m_context.databaseType);
-        self->m_dataController->reload(TableDataSource::Fetch{
-            1, 300, text.isEmpty() ? std::nullopt : std::optional<QString>(text), true, true, false});
+        self->m_dataController->reload(
+            TableDataSource::Fetch{.page = 1,
+                                   .pageSize = TableDataSource::defaultPageSize,
+                                   .filterText = text.isEmpty() ? std::nullopt : std::optional<QString>(text),
+                                   .skipNextRealtimeEvent = true,
+                                   .force = true,
+                                   .includeSchema = false});
     };
     bar->onLayoutInvalidated = [self] {
         if (self)

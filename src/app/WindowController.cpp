@@ -345,7 +345,7 @@ bool WindowController::isTextInputActive() const
     if (!focus || !isInside(focus, m_window))
         return false;
     if (qobject_cast<QLineEdit *>(focus) || qobject_cast<QTextEdit *>(focus) || qobject_cast<QPlainTextEdit *>(focus)
-        || qobject_cast<QAbstractSpinBox *>(focus))
+        || qobject_cast<QAbstractSpinBox *>(focus) || focus->inherits("CodeView"))
         return true;
     const QString className = QString::fromLatin1(focus->metaObject()->className());
     return className.contains(QLatin1String("TextView")) || className.contains(QLatin1String("TextField"));

@@ -19,3 +19,17 @@ std::unique_ptr<DatabaseDriver> DatabaseDriverFactory::makeDriver(DatabaseType t
     // Every kind has its case above; an out-of-range value is a programming error.
     throw DatabaseError(DatabaseError::Code::configurationError, QStringLiteral("Unknown database type"));
 }
+
+QString DatabaseDriverFactory::filterText(DatabaseType type, const QList<FilterCondition> &conditions,
+                                          const QString &table, const std::optional<QString> &schema)
+{
+    switch (type) {
+    case DatabaseType::supabase:
+    case DatabaseType::postgres: return PostgreSQLDriver::buildFilterQuery(conditions, table, schema);
+    case DatabaseType::sqlite: return SQLiteDriver::filterQuery(conditions, table);
+    case DatabaseType::mysql: return MySQLDriver::filterQuery(conditions, table);
+    case DatabaseType::convex: // the Convex filter clauses arrive with the Convex driver
+    case DatabaseType::mongodb: return {};
+    }
+    return {};
+}

@@ -2,12 +2,18 @@
 
 #include "model/DatabaseDriver.h"
 #include "model/DatabaseType.h"
+#include "model/RowFilter.h"
 
 #include <memory>
 
-// Creates the driver of a database kind: a new, unconnected driver on every call.
+// What differs per database kind, handed out so that callers include no concrete driver.
 // PostgreSQL and Supabase share the PostgreSQL driver.
 class DatabaseDriverFactory {
 public:
+    // A new, unconnected driver on every call.
     static std::unique_ptr<DatabaseDriver> makeDriver(DatabaseType type);
+    // The kind's filter as one SELECT statement of the table; "" when no condition is usable or
+    // the kind writes no filter text.
+    static QString filterText(DatabaseType type, const QList<FilterCondition> &conditions, const QString &table,
+                              const std::optional<QString> &schema);
 };

@@ -1,5 +1,9 @@
 #include "model/Connection.h"
 
+#include "model/RecordSetter.h"
+#include "model/UriLayout.h"
+#include "model/UuidText.h"
+
 #include <QStringDecoder>
 #include <QUrl>
 
@@ -26,49 +30,6 @@ bool nonEmpty(const std::optional<QString> &text)
     return text && !text->isEmpty();
 }
 
-// Where the parts of a URI text lie, found without rewriting anything.
-struct UriLayout {
-    qsizetype authorityStart = -1; // -1: no "//" authority
-    qsizetype authorityEnd = 0;    // first "/", "?" or "#" after the authority (or the end)
-    qsizetype pathEnd = 0;         // first "?" or "#" after the path (or the end)
-    qsizetype userInfoEnd = -1;    // the last "@" of the authority, -1 when there is none
-};
-
-// RFC 3986 scheme: a letter, then letters, digits, "+", "-" or ".".
-bool isScheme(QStringView text)
-{
-    if (text.isEmpty() || !text.front().isLetter() || text.front().unicode() >= 0x80)
-        return false;
-    for (const QChar c : text) {
-        const bool allowed = (c.unicode() < 0x80 && c.isLetterOrNumber()) || c == u'+' || c == u'-' || c == u'.';
-        if (!allowed)
-            return false;
-    }
-    return true;
-}
-
-UriLayout layoutOf(const QString &text)
-{
-    UriLayout layout;
-    const qsizetype schemeEnd = text.indexOf(QStringLiteral("://"));
-    qsizetype position = 0;
-    if (schemeEnd >= 0 && isScheme(QStringView(text).left(schemeEnd))) {
-        layout.authorityStart = schemeEnd + 3;
-        position = layout.authorityStart;
-        while (position < text.size() && text.at(position) != u'/' && text.at(position) != u'?'
-               && text.at(position) != u'#')
-            ++position;
-        layout.authorityEnd = position;
-        const qsizetype at = text.lastIndexOf(u'@', position - 1);
-        if (at >= layout.authorityStart)
-            layout.userInfoEnd = at;
-    }
-    while (position < text.size() && text.at(position) != u'?' && text.at(position) != u'#')
-        ++position;
-    layout.pathEnd = position;
-    return layout;
-}
-
 // A decimal integer with an optional sign and nothing else (no blanks), without overflow.
 std::optional<qint64> parseDecimal(const QString &text)
 {
@@ -88,20 +49,6 @@ std::optional<qint64> parseDecimal(const QString &text)
     return text.front() == u'-' ? -value : value;
 }
 
-template <typename T>
-bool assign(T &field, const T &value)
-{
-    if (field == value)
-        return false;
-    field = value;
-    return true;
-}
-
-QString uuidText(const QUuid &uuid)
-{
-    return uuid.toString(QUuid::WithoutBraces).toUpper();
-}
-
 } // namespace
 
 Connection::Connection(DatabaseType databaseType, const std::optional<QString> &url, const QString &name,
@@ -110,7 +57,7 @@ Connection::Connection(DatabaseType databaseType, const std::optional<QString> &
     : QObject(parent), m_id(QUuid::createUuid()), m_name(name), m_databaseType(databaseType), m_color(color),
       m_environment(environment), m_url(url), m_defaultDatabase(defaultDatabase),
       m_createdAt(QDateTime::currentDateTimeUtc()), m_lastOpenedAt(QDateTime::currentDateTimeUtc()),
-      m_updatedAt(QDateTime::currentDateTimeUtc()), m_keychainId(uuidText(QUuid::createUuid()))
+      m_updatedAt(QDateTime::currentDateTimeUtc()), m_keychainId(upperCaseUuidText(QUuid::createUuid()))
 {
 }
 
@@ -118,42 +65,31 @@ Connection::Connection(LoadTag, const QUuid &id, QObject *parent) : QObject(pare
 
 Connection::~Connection() = default;
 
-#define TAVO_CONNECTION_SETTER(Setter, Type, member, signal)                                                   \
-    void Connection::Setter(Type value)                                                                          \
-    {                                                                                                            \
-        if (assign(member, value)) {                                                                             \
-            emit signal();                                                                                       \
-            emit changed();                                                                                      \
-        }                                                                                                        \
-    }
-
-TAVO_CONNECTION_SETTER(setName, const QString &, m_name, nameChanged)
-TAVO_CONNECTION_SETTER(setDatabaseType, DatabaseType, m_databaseType, databaseTypeChanged)
-TAVO_CONNECTION_SETTER(setColor, ConnectionColor, m_color, colorChanged)
-TAVO_CONNECTION_SETTER(setEnvironment, const std::optional<ConnectionEnvironment> &, m_environment, environmentChanged)
-TAVO_CONNECTION_SETTER(setUrl, const std::optional<QString> &, m_url, urlChanged)
-TAVO_CONNECTION_SETTER(setDefaultDatabase, const std::optional<QString> &, m_defaultDatabase, defaultDatabaseChanged)
-TAVO_CONNECTION_SETTER(setCreatedAt, const QDateTime &, m_createdAt, createdAtChanged)
-TAVO_CONNECTION_SETTER(setLastOpenedAt, const QDateTime &, m_lastOpenedAt, lastOpenedAtChanged)
-TAVO_CONNECTION_SETTER(setUpdatedAt, const QDateTime &, m_updatedAt, updatedAtChanged)
-TAVO_CONNECTION_SETTER(setHostname, const std::optional<QString> &, m_hostname, hostnameChanged)
-TAVO_CONNECTION_SETTER(setPort, const std::optional<QString> &, m_port, portChanged)
-TAVO_CONNECTION_SETTER(setUsername, const std::optional<QString> &, m_username, usernameChanged)
-TAVO_CONNECTION_SETTER(setSslMode, const std::optional<QString> &, m_sslMode, sslModeChanged)
-TAVO_CONNECTION_SETTER(setSslKeyPath, const std::optional<QString> &, m_sslKeyPath, sslKeyPathChanged)
-TAVO_CONNECTION_SETTER(setSslCertPath, const std::optional<QString> &, m_sslCertPath, sslCertPathChanged)
-TAVO_CONNECTION_SETTER(setSslRootCertPath, const std::optional<QString> &, m_sslRootCertPath, sslRootCertPathChanged)
-TAVO_CONNECTION_SETTER(setKeychainId, const QString &, m_keychainId, keychainIdChanged)
-TAVO_CONNECTION_SETTER(setContainerName, const std::optional<QString> &, m_containerName, containerNameChanged)
-TAVO_CONNECTION_SETTER(setContainerId, const std::optional<QString> &, m_containerId, containerIdChanged)
-TAVO_CONNECTION_SETTER(setSshEnabled, bool, m_sshEnabled, sshEnabledChanged)
-TAVO_CONNECTION_SETTER(setSshHost, const std::optional<QString> &, m_sshHost, sshHostChanged)
-TAVO_CONNECTION_SETTER(setSshPort, const std::optional<QString> &, m_sshPort, sshPortChanged)
-TAVO_CONNECTION_SETTER(setSshUsername, const std::optional<QString> &, m_sshUsername, sshUsernameChanged)
-TAVO_CONNECTION_SETTER(setSshAuthMethodRawValue, const QString &, m_sshAuthMethodRawValue, sshAuthMethodRawValueChanged)
-TAVO_CONNECTION_SETTER(setSshPrivateKeyPath, const std::optional<QString> &, m_sshPrivateKeyPath, sshPrivateKeyPathChanged)
-
-#undef TAVO_CONNECTION_SETTER
+TAVO_RECORD_SETTER(Connection, setName, const QString &, m_name, nameChanged)
+TAVO_RECORD_SETTER(Connection, setDatabaseType, DatabaseType, m_databaseType, databaseTypeChanged)
+TAVO_RECORD_SETTER(Connection, setColor, ConnectionColor, m_color, colorChanged)
+TAVO_RECORD_SETTER(Connection, setEnvironment, const std::optional<ConnectionEnvironment> &, m_environment, environmentChanged)
+TAVO_RECORD_SETTER(Connection, setUrl, const std::optional<QString> &, m_url, urlChanged)
+TAVO_RECORD_SETTER(Connection, setDefaultDatabase, const std::optional<QString> &, m_defaultDatabase, defaultDatabaseChanged)
+TAVO_RECORD_SETTER(Connection, setCreatedAt, const QDateTime &, m_createdAt, createdAtChanged)
+TAVO_RECORD_SETTER(Connection, setLastOpenedAt, const QDateTime &, m_lastOpenedAt, lastOpenedAtChanged)
+TAVO_RECORD_SETTER(Connection, setUpdatedAt, const QDateTime &, m_updatedAt, updatedAtChanged)
+TAVO_RECORD_SETTER(Connection, setHostname, const std::optional<QString> &, m_hostname, hostnameChanged)
+TAVO_RECORD_SETTER(Connection, setPort, const std::optional<QString> &, m_port, portChanged)
+TAVO_RECORD_SETTER(Connection, setUsername, const std::optional<QString> &, m_username, usernameChanged)
+TAVO_RECORD_SETTER(Connection, setSslMode, const std::optional<QString> &, m_sslMode, sslModeChanged)
+TAVO_RECORD_SETTER(Connection, setSslKeyPath, const std::optional<QString> &, m_sslKeyPath, sslKeyPathChanged)
+TAVO_RECORD_SETTER(Connection, setSslCertPath, const std::optional<QString> &, m_sslCertPath, sslCertPathChanged)
+TAVO_RECORD_SETTER(Connection, setSslRootCertPath, const std::optional<QString> &, m_sslRootCertPath, sslRootCertPathChanged)
+TAVO_RECORD_SETTER(Connection, setKeychainId, const QString &, m_keychainId, keychainIdChanged)
+TAVO_RECORD_SETTER(Connection, setContainerName, const std::optional<QString> &, m_containerName, containerNameChanged)
+TAVO_RECORD_SETTER(Connection, setContainerId, const std::optional<QString> &, m_containerId, containerIdChanged)
+TAVO_RECORD_SETTER(Connection, setSshEnabled, bool, m_sshEnabled, sshEnabledChanged)
+TAVO_RECORD_SETTER(Connection, setSshHost, const std::optional<QString> &, m_sshHost, sshHostChanged)
+TAVO_RECORD_SETTER(Connection, setSshPort, const std::optional<QString> &, m_sshPort, sshPortChanged)
+TAVO_RECORD_SETTER(Connection, setSshUsername, const std::optional<QString> &, m_sshUsername, sshUsernameChanged)
+TAVO_RECORD_SETTER(Connection, setSshAuthMethodRawValue, const QString &, m_sshAuthMethodRawValue, sshAuthMethodRawValueChanged)
+TAVO_RECORD_SETTER(Connection, setSshPrivateKeyPath, const std::optional<QString> &, m_sshPrivateKeyPath, sshPrivateKeyPathChanged)
 
 SSHAuthMethod Connection::sshAuthMethod() const
 {
@@ -203,17 +139,17 @@ std::optional<QString> Connection::storedPassword() const
 QString Connection::storedUriWithPassword() const
 {
     const QString uri = m_url.value_or(QString());
-    const UriLayout layout = layoutOf(uri);
-    if (layout.userInfoEnd < 0)
+    const UriLayout layout(uri);
+    if (layout.userInfoEnd() < 0)
         return uri;
-    const QString userInfo = uri.mid(layout.authorityStart, layout.userInfoEnd - layout.authorityStart);
+    const QStringView userInfo = layout.userInfo();
     if (userInfo.isEmpty() || userInfo.contains(u':'))
         return uri;
     const std::optional<QString> password = storedPassword();
     if (!password || password->isEmpty())
         return uri;
     QString result = uri;
-    result.insert(layout.userInfoEnd, QLatin1Char(':') + encodePassword(*password));
+    result.insert(layout.userInfoEnd(), QLatin1Char(':') + encodePassword(*password));
     return result;
 }
 
@@ -226,11 +162,10 @@ QString Connection::connectionUri() const
     QString uri = storedUriWithPassword();
     if (nonEmpty(m_defaultDatabase)) {
         // The database becomes the last path segment, before any query or fragment.
-        const UriLayout layout = layoutOf(uri);
-        const qsizetype pathStart = layout.authorityStart >= 0 ? layout.authorityEnd : 0;
-        const QString path = uri.mid(pathStart, layout.pathEnd - pathStart);
-        const QString segment = (path.endsWith(u'/') ? QString() : QStringLiteral("/")) + encodePath(*m_defaultDatabase);
-        uri.insert(layout.pathEnd, segment);
+        const UriLayout layout(uri);
+        const QString segment =
+            (layout.path().endsWith(u'/') ? QString() : QStringLiteral("/")) + encodePath(*m_defaultDatabase);
+        uri.insert(layout.pathEnd(), segment);
     }
     return uri;
 }
@@ -295,11 +230,11 @@ std::optional<QString> Connection::displayString() const
     if (!nonEmpty(m_url))
         return std::nullopt;
     QString shown = maskedURL(*m_url);
-    const UriLayout layout = layoutOf(shown);
-    if (layout.userInfoEnd > layout.authorityStart) {
-        const QString userInfo = shown.mid(layout.authorityStart, layout.userInfoEnd - layout.authorityStart);
-        if (!userInfo.contains(u':') && hasStoredPassword())
-            shown.insert(layout.userInfoEnd, QStringLiteral(":****"));
+    const UriLayout layout(shown);
+    if (layout.userInfoEnd() > layout.authorityStart()) {
+        const bool hasPassword = layout.userInfo().contains(u':');
+        if (!hasPassword && hasStoredPassword())
+            shown.insert(layout.userInfoEnd(), QStringLiteral(":****"));
     }
     return shown;
 }
@@ -334,14 +269,14 @@ QString Connection::maskedURL(const QString &text)
 {
     // Masks by position in the text rather than through a URL parser, so that a password is
     // never shown even in an address a strict parser would refuse (several hosts, blanks).
-    const UriLayout layout = layoutOf(text);
-    if (layout.userInfoEnd < 0)
+    const UriLayout layout(text);
+    if (layout.userInfoEnd() < 0)
         return text;
-    const qsizetype colon = text.indexOf(u':', layout.authorityStart);
-    if (colon < 0 || colon > layout.userInfoEnd)
+    const qsizetype colon = text.indexOf(u':', layout.authorityStart());
+    if (colon < 0 || colon > layout.userInfoEnd())
         return text;
     QString masked = text;
-    masked.replace(colon + 1, layout.userInfoEnd - colon - 1, QStringLiteral("****"));
+    masked.replace(colon + 1, layout.userInfoEnd() - colon - 1, QStringLiteral("****"));
     return masked;
 }
 
@@ -524,7 +459,7 @@ std::unique_ptr<Connection> Connection::fromStoreRecord(const StoreRecord &recor
     connection->m_sslKeyPath = text("sslKeyPath");
     connection->m_sslCertPath = text("sslCertPath");
     connection->m_sslRootCertPath = text("sslRootCertPath");
-    connection->m_keychainId = text("keychainId").value_or(uuidText(QUuid::createUuid()));
+    connection->m_keychainId = text("keychainId").value_or(upperCaseUuidText(QUuid::createUuid()));
     connection->m_containerName = text("containerName");
     connection->m_containerId = text("containerId");
     connection->m_sshEnabled = record.value(QStringLiteral("sshEnabled")).toBool();

@@ -65,3 +65,13 @@ void DatabaseDriver::dropIndex(const QString &, const QString &, const std::opti
 {
     failNotImplemented(schemaModificationNotSupported);
 }
+
+QString DatabaseDriver::fetchFunctionDefinition(const QString &)
+{
+    throw DatabaseError(DatabaseError::Code::operationFailed, functionDefinitionsNotSupported);
+}
+
+QString DatabaseDriver::dropFunction(const QString &)
+{
+    throw DatabaseError(DatabaseError::Code::operationFailed, dropFunctionNotSupported);
+}

@@ -53,31 +53,29 @@ public:
     DatabaseDriver &operator=(const DatabaseDriver &) = delete;
     virtual ~DatabaseDriver() = default;
 
-    // 1. Connects with a connection URI; returns the database connected to.
+    // Connects with a connection URI; returns the database connected to.
     virtual DatabaseWrapper connect(const QString &connectionString) = 0;
-    // 2. Never throws.
+    // Never throws.
     virtual void disconnect() = 0;
-    // 3. Succeeds when the open connection answers.
+    // Succeeds when the open connection answers.
     virtual void testConnection() = 0;
-    // 4. Opens a separate short-lived connection; the driver's own one is untouched.
+    // Opens a separate short-lived connection; the driver's own one is untouched.
     virtual void ping(const QString &connectionString) = 0;
-    // 5. The server's version text and the driver's kind.
+    // The server's version text and the driver's kind.
     virtual std::pair<QString, DatabaseType> serverVersion() = 0;
-    // 6.
     virtual void selectDatabase(const QString &name) = 0;
-    // 7. URL of the deployment the driver works on. Default: none. Never throws.
+    // URL of the deployment the driver works on. Default: none. Never throws.
     virtual std::optional<QString> currentEnvironment();
-    // 8.
     virtual QList<DatabaseWrapper> listDatabases() = 0;
-    // 9. With size and tableCount where the driver can.
+    // With size and tableCount where the driver can.
     virtual QList<DatabaseWrapper> listDatabasesWithMetadata() = 0;
-    // 10. The schema (or database) whose entries are listed.
+    // The schema (or database) whose entries are listed.
     virtual QList<CollectionWrapper> listCollections(const std::optional<QString> &schema) = 0;
-    // 11. Default: fails with notImplemented.
+    // Default: fails with notImplemented.
     virtual void createDatabase(const QString &name, const DatabaseOptions &options);
-    // 12. Default: fails with notImplemented.
+    // Default: fails with notImplemented.
     virtual void createSchema(const QString &name);
-    // 13. One page; a filter key "rawQuery" carries a whole statement run instead.
+    // One page; a filter key "rawQuery" carries a whole statement run instead.
     virtual QueryResult findDocuments(const QString &table, const std::optional<QString> &schema,
                                       const DatabaseValueMap &filter, qint64 skip, qint64 limit,
                                       const std::optional<QString> &sortBy, bool ascending) = 0;
@@ -85,45 +83,37 @@ public:
     // without one. Default: fails with notImplemented.
     virtual qint64 countDocuments(const QString &table, const std::optional<QString> &schema,
                                   const DatabaseValueMap &filter);
-    // 14.
     virtual void insertDocument(const QString &table, const std::optional<QString> &schema,
                                 const DatabaseValueMap &values) = 0;
-    // 15.
     virtual void updateDocument(const QString &table, const std::optional<QString> &schema,
                                 const DatabaseRecordID &id, const DatabaseValueMap &changes) = 0;
-    // 16.
     virtual void deleteDocument(const QString &table, const std::optional<QString> &schema,
                                 const DatabaseRecordID &id) = 0;
-    // 17. One result per result the statements produce.
+    // One result per result the statements produce.
     virtual QList<QueryResult> executeRawQuery(const QString &query, const std::optional<QString> &schema) = 0;
-    // 18.
     virtual DatabaseSchemaResult fetchTableSchema(const QString &table, const std::optional<QString> &schema) = 0;
-    // 19.
     virtual QList<InformationSchema> listSchemas() = 0;
-    // 20.
     virtual QList<DatabaseIndexInfo> listIndexes(const QString &table, const std::optional<QString> &schema) = 0;
-    // 21.
     virtual void createTable(const QString &name) = 0;
-    // 22. The schema comes first here.
+    // The schema comes first here.
     virtual void renameTable(const std::optional<QString> &schema, const QString &currentName,
                              const QString &newName) = 0;
-    // 23.
     virtual void dropTable(const QString &table, const std::optional<QString> &schema) = 0;
-    // 24. System prompt for turning a request about the table into a query of this engine.
+    // System prompt for turning a request about the table into a query of this engine.
     virtual QString naturalLanguageQueryPrompt(const QString &table, const std::optional<QString> &schema) = 0;
-    // 25. System prompt of the quick action, with the driver's list of tables.
+    // System prompt of the quick action, with the driver's list of tables.
     virtual QString quickActionPrompt() = 0;
-    // 26. Default: fails with notImplemented and never calls a handler.
+    // Default: fails with notImplemented and never calls a handler.
     virtual void subscribeToTableChanges(const QString &table, const std::optional<QString> &schema,
                                          const std::optional<QString> &filter, qint64 pageSize,
                                          const std::optional<QString> &sortColumn,
                                          std::optional<bool> ascending, std::optional<qint64> pageNumber,
                                          ChangeHandler onChange, ErrorHandler onError);
-    // 27. Default: does nothing. Never throws.
+    // Default: does nothing. Never throws.
     virtual void clearSubscriptionCache(const QString &table);
-    // 28. Default: does nothing. Never throws.
+    // Default: does nothing. Never throws.
     virtual void invalidateSchemaCache(const QString &table, const std::optional<QString> &schema);
-    // 29 to 33. Defaults: fail with notImplemented.
+    // Schema changes. Defaults: fail with notImplemented.
     virtual void addColumn(const QString &table, const std::optional<QString> &schema,
                            const DatabaseSchemaInfo &column);
     virtual void modifyColumn(const QString &table, const std::optional<QString> &schema,
@@ -134,6 +124,12 @@ public:
                              const DatabaseIndexInfo &index);
     virtual void dropIndex(const QString &indexName, const QString &tableName,
                            const std::optional<QString> &schema);
+    // The definition text of a routine; oid is the decimal oid of a listed function. Only the
+    // PostgreSQL engines have them; the default fails with operationFailed.
+    virtual QString fetchFunctionDefinition(const QString &oid);
+    // Drops exactly the routine with this oid and returns the one statement it ran. Only the
+    // PostgreSQL engines have routines by oid; the default fails with operationFailed.
+    virtual QString dropFunction(const QString &oid);
 
     // Messages of the failing defaults.
     static inline const QString createDatabaseNotSupported =
@@ -145,5 +141,8 @@ public:
         QStringLiteral("Real-time subscriptions not supported for this database type");
     static inline const QString schemaModificationNotSupported =
         QStringLiteral("Schema modification not supported for this database type");
+    static inline const QString functionDefinitionsNotSupported =
+        QStringLiteral("Function definitions are only available for PostgreSQL connections");
+    static inline const QString dropFunctionNotSupported =
+        QStringLiteral("Functions can only be deleted on PostgreSQL connections");
 };
-// model-interface-ready

@@ -62,3 +62,18 @@ std::optional<qint64> DatabaseError::parsePosition(const QString &text)
     }
     return value;
 }
+
+QString describeException(const std::exception_ptr &error)
+{
+    if (!error)
+        return {};
+    try {
+        std::rethrow_exception(error);
+    } catch (const DatabaseError &databaseError) {
+        return databaseError.description();
+    } catch (const std::exception &other) {
+        return QString::fromUtf8(other.what());
+    } catch (...) {
+        return QStringLiteral("Unknown error");
+    }
+}

@@ -66,3 +66,7 @@ struct EnumRawValues<DatabaseError::Code> {
         std::pair{DatabaseError::Code::noDatabaseSelected, std::string_view{"NO_DATABASE_SELECTED"}},
     };
 };
+
+// The text of a caught failure: a DatabaseError's description, another exception's what(),
+// "Unknown error" for anything else; "" for no failure.
+QString describeException(const std::exception_ptr &error);

@@ -1,7 +1,9 @@
 #include "model/DatabaseTab.h"
 
 #include "model/JsonCoding.h"
+#include "model/RecordSetter.h"
 #include "model/TextEquality.h"
+#include "model/UuidText.h"
 
 using namespace json_coding;
 
@@ -52,21 +54,6 @@ bool sameList(const std::optional<QStringList> &a, const std::optional<QStringLi
             return false;
     }
     return true;
-}
-
-template <typename T, typename Same>
-bool assign(T &field, const T &value, Same same)
-{
-    if (same(field, value))
-        return false;
-    field = value;
-    return true;
-}
-
-template <typename T>
-bool assign(T &field, const T &value)
-{
-    return assign(field, value, [](const T &a, const T &b) { return a == b; });
 }
 
 Json documentsToJson(const QList<TabDocument> &documents)
@@ -173,7 +160,7 @@ DatabaseTab::DatabaseTab(const QUuid &id, const QString &name, TabType type, QOb
 #define TAVO_TAB_SETTER(Setter, Type, member, signal, ...)                                                     \
     void DatabaseTab::Setter(Type value)                                                                         \
     {                                                                                                            \
-        if (assign(member, value __VA_OPT__(, ) __VA_ARGS__)) {                                                  \
+        if (assignIfChanged(member, value __VA_OPT__(, ) __VA_ARGS__)) {                                                  \
             emit signal();                                                                                       \
             emit changed();                                                                                      \
         }                                                                                                        \
@@ -198,7 +185,7 @@ TAVO_TAB_SETTER(setViewMode, ViewMode, m_viewMode, viewModeChanged)
 
 void DatabaseTab::setSelectedRowData(const std::optional<QueryRowMap> &value)
 {
-    if (assign(m_selectedRowData, ownRow(value), sameRow)) {
+    if (assignIfChanged(m_selectedRowData, ownRow(value), sameRow)) {
         emit selectedRowDataChanged();
         emit changed();
     }
@@ -206,7 +193,7 @@ void DatabaseTab::setSelectedRowData(const std::optional<QueryRowMap> &value)
 
 void DatabaseTab::setSelectedRawRowData(const std::optional<QueryRawRowMap> &value)
 {
-    if (assign(m_selectedRawRowData, ownRow(value))) {
+    if (assignIfChanged(m_selectedRawRowData, ownRow(value))) {
         emit selectedRawRowDataChanged();
         emit changed();
     }
@@ -226,7 +213,7 @@ TAVO_TAB_SETTER(setOriginalFunctionDefinition, const OptionalText &, m_originalF
 
 QString DatabaseTab::dragText() const
 {
-    return m_id.toString(QUuid::WithoutBraces).toUpper();
+    return upperCaseUuidText(m_id);
 }
 
 std::optional<QUuid> DatabaseTab::idFromDragText(const QString &text)

@@ -2,6 +2,7 @@
 
 #include "model/JsonCoding.h"
 #include "model/TextEquality.h"
+#include "model/UuidText.h"
 
 #include <QHashFunctions>
 #include <QJsonArray>
@@ -228,7 +229,7 @@ const DatabaseValueObject &DatabaseValue::toObject() const
 
 QString DatabaseValue::uuidText(const QUuid &uuid)
 {
-    return uuid.toString(QUuid::WithoutBraces).toUpper();
+    return upperCaseUuidText(uuid);
 }
 
 QString DatabaseValue::description() const

@@ -1,5 +1,7 @@
 #include "model/QueryHistoryEntry.h"
 
+#include "model/UuidText.h"
+
 #include <QLocale>
 
 namespace {
@@ -36,7 +38,7 @@ QueryHistoryEntry QueryHistoryEntry::make(const QString &connectionKeychainId,
 {
     QueryHistoryEntry entry;
     entry.id = QUuid::createUuid();
-    entry.entryId = QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();
+    entry.entryId = upperCaseUuidText(QUuid::createUuid());
     entry.connectionKeychainId = connectionKeychainId;
     entry.encryptedQuery = encryptedQuery;
     entry.queryType = rawValue(queryType);

@@ -1,12 +1,14 @@
 #include "model/RecentTableEntry.h"
 
+#include "model/UuidText.h"
+
 RecentTableEntry RecentTableEntry::make(const QString &connectionKeychainId, const QString &tableName,
                                         const QString &databaseName, const std::optional<QString> &schemaName,
                                         const QString &tableType)
 {
     RecentTableEntry entry;
     entry.id = QUuid::createUuid();
-    entry.entryId = QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();
+    entry.entryId = upperCaseUuidText(QUuid::createUuid());
     entry.connectionKeychainId = connectionKeychainId;
     entry.tableName = tableName;
     entry.databaseName = databaseName;

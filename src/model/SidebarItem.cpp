@@ -1,6 +1,7 @@
 #include "model/SidebarItem.h"
 
 #include "model/TextEquality.h"
+#include "model/UuidText.h"
 
 #include <QHashFunctions>
 
@@ -18,7 +19,7 @@ QString SidebarItem::title() const
 QString SidebarItem::id() const
 {
     const QString prefix = isConnection() ? QStringLiteral("connection-") : QStringLiteral("notebook-");
-    return prefix + uuid().toString(QUuid::WithoutBraces).toUpper();
+    return prefix + upperCaseUuidText(uuid());
 }
 
 bool operator==(const SidebarItem &a, const SidebarItem &b)

@@ -6,8 +6,9 @@
 
 #include <optional>
 
-// UUID text as the coded forms write it: 36 characters, hyphenated, upper case; read in either case.
-inline QString codedUuidText(const QUuid &uuid)
+// UUID text as the coded forms, keys and ids write it: 36 characters, hyphenated, upper case;
+// read in either case.
+inline QString upperCaseUuidText(const QUuid &uuid)
 {
     return uuid.toString(QUuid::WithoutBraces).toUpper();
 }

@@ -234,12 +234,54 @@ void appendReal(std::string &out, double value)
         out += "null";
         return;
     }
+    if (value == 0.0) {
+        out += std::signbit(value) ? "-0.0" : "0.0";
+        return;
+    }
+    // The shortest digits d (n of them) with the value d * 10^k; p = n + k places the point.
+    // Plain notation while it needs at most 16 places before the point or 5 zeros after it.
     char buffer[32];
-    const auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
+    const auto result = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::scientific);
     const std::string_view written(buffer, std::size_t(result.ptr - buffer));
-    out += written;
-    if (written.find_first_of(".e") == std::string_view::npos)
+    const std::size_t exponentAt = written.find('e');
+    std::string_view mantissa = written.substr(0, exponentAt);
+    if (mantissa.front() == '-') {
+        out += '-';
+        mantissa.remove_prefix(1);
+    }
+    std::string digits;
+    for (const char c : mantissa) {
+        if (c != '.')
+            digits += c;
+    }
+    int exponent = 0;
+    const std::string_view exponentText = written.substr(exponentAt + 1);
+    std::from_chars(exponentText.data() + (exponentText.front() == '+' ? 1 : 0), exponentText.data() + exponentText.size(),
+                    exponent);
+    const int n = int(digits.size());
+    const int p = exponent + 1;
+    const int k = p - n;
+    if (k >= 0 && p <= 16) {
+        out += digits;
+        out.append(std::size_t(k), '0');
         out += ".0";
+    } else if (k < 0 && p > 0 && p <= 16) {
+        out.append(digits, 0, std::size_t(p));
+        out += '.';
+        out.append(digits, std::size_t(p));
+    } else if (p > -5 && p <= 0) {
+        out += "0.";
+        out.append(std::size_t(-p), '0');
+        out += digits;
+    } else {
+        out += digits[0];
+        if (n > 1) {
+            out += '.';
+            out.append(digits, 1);
+        }
+        out += 'e';
+        out += std::to_string(p - 1);
+    }
 }
 
 } // namespace

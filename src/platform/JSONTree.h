@@ -76,6 +76,8 @@ std::variant<JSONTreeValue, JSONReadError> readJSONTree(std::string_view text, i
 
 // Compact JSON text (no insignificant whitespace), members in tree order. Floating-point numbers
 // are written in their shortest form that reads back to the same double, always with a fraction
-// or an exponent; non-finite numbers, which JSON cannot carry, are written as null.
+// or an exponent: plain up to 16 digits before the point (3.0, 1000000000000000.0) or 5 zeros
+// after it (0.00001), otherwise as 1e16 or 1.5e-7; non-finite numbers, which JSON cannot carry,
+// are written as null.
 void appendCompactJSON(std::string &out, const JSONTreeValue &value);
 std::string compactJSON(const JSONTreeValue &value);

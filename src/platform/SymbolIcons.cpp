@@ -84,6 +84,11 @@ const QHash<QString, QString> &symbolTable()
         {QStringLiteral("pencil.line"), QStringLiteral("pencil")},
         {QStringLiteral("plus.circle"), QStringLiteral("circle-plus")},
         {QStringLiteral("arrow.2.circlepath"), QStringLiteral("refresh")},
+        {QStringLiteral("line.horizontal.3"), QStringLiteral("menu-2")},
+        {QStringLiteral("xmark.octagon.fill"), QStringLiteral("alert-octagon")},
+        {QStringLiteral("questionmark.circle.fill"), QStringLiteral("help-circle")},
+        {QStringLiteral("exclamationmark.triangle.fill"), QStringLiteral("alert-triangle")},
+        {QStringLiteral("info.circle.fill"), QStringLiteral("info-circle")},
     };
     return table;
 }

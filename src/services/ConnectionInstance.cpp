@@ -1,6 +1,7 @@
 #include "services/ConnectionInstance.h"
 
 #include "model/AppNotification.h"
+#include "model/RecordSetter.h"
 #include "platform/NotificationCenter.h"
 #include "platform/UserDefaults.h"
 #include "services/AnalyticsService.h"
@@ -19,24 +20,9 @@
 Q_LOGGING_CATEGORY(lcConnectionInstance, "tavo.connection", QtInfoMsg)
 
 // GCC 12 destroys the temporaries of a co_await expression twice, so every awaited call is
-// first bound to a name (awaitedN) and then awaited.
+// first bound to a name saying what it awaits, and then awaited.
 
 namespace {
-
-QString describe(std::exception_ptr error)
-{
-    if (!error)
-        return {};
-    try {
-        std::rethrow_exception(error);
-    } catch (const DatabaseError &databaseError) {
-        return databaseError.description();
-    } catch (const std::exception &other) {
-        return QString::fromUtf8(other.what());
-    } catch (...) {
-        return QStringLiteral("Unknown error");
-    }
-}
 
 const QString savedConnection = QStringLiteral("saved_connection");
 
@@ -88,42 +74,32 @@ void ConnectionInstance::setupServices()
 
 void ConnectionInstance::setConnectionAttemptID(const QUuid &id)
 {
-    if (id == m_connectionAttemptID)
-        return;
-    m_connectionAttemptID = id;
-    emit connectionAttemptIDChanged();
+    if (assignIfChanged(m_connectionAttemptID, id))
+        emit connectionAttemptIDChanged();
 }
 
 void ConnectionInstance::setIsConnectionAttemptActive(bool active)
 {
-    if (active == m_isConnectionAttemptActive)
-        return;
-    m_isConnectionAttemptActive = active;
-    emit isConnectionAttemptActiveChanged();
+    if (assignIfChanged(m_isConnectionAttemptActive, active))
+        emit isConnectionAttemptActiveChanged();
 }
 
 void ConnectionInstance::setConnectionStatus(ConnectionStatus status)
 {
-    if (status == m_connectionStatus)
-        return;
-    m_connectionStatus = status;
-    emit connectionStatusChanged();
+    if (assignIfChanged(m_connectionStatus, status))
+        emit connectionStatusChanged();
 }
 
 void ConnectionInstance::setConnectionGeneration(qint64 generation)
 {
-    if (generation == m_connectionGeneration)
-        return;
-    m_connectionGeneration = generation;
-    emit connectionGenerationChanged();
+    if (assignIfChanged(m_connectionGeneration, generation))
+        emit connectionGenerationChanged();
 }
 
 void ConnectionInstance::setConnectionVersion(const std::optional<QString> &version)
 {
-    if (version == m_connectionVersion)
-        return;
-    m_connectionVersion = version;
-    emit connectionVersionChanged();
+    if (assignIfChanged(m_connectionVersion, version))
+        emit connectionVersionChanged();
 }
 
 void ConnectionInstance::setLastError(std::exception_ptr error)
@@ -134,15 +110,13 @@ void ConnectionInstance::setLastError(std::exception_ptr error)
 
 std::optional<QString> ConnectionInstance::lastErrorMessage() const
 {
-    return m_lastError ? std::optional<QString>(describe(m_lastError)) : std::nullopt;
+    return m_lastError ? std::optional<QString>(describeException(m_lastError)) : std::nullopt;
 }
 
 void ConnectionInstance::setIsLoadingCollections(bool loading)
 {
-    if (loading == m_isLoadingCollections)
-        return;
-    m_isLoadingCollections = loading;
-    emit isLoadingCollectionsChanged();
+    if (assignIfChanged(m_isLoadingCollections, loading))
+        emit isLoadingCollectionsChanged();
 }
 
 ConnectionReadiness ConnectionInstance::readiness() const
@@ -196,14 +170,26 @@ QCoro::Task<void> ConnectionInstance::abandonConnectionAttempt(QUuid attemptId)
         co_return;
     QPointer<ConnectionInstance> self(this);
     setIsConnectionAttemptActive(false);
-    auto awaited0 = m_databaseService->disconnect();
-    co_await std::move(awaited0);
+    auto disconnecting = m_databaseService->disconnect();
+    co_await std::move(disconnecting);
     if (!self)
         co_return;
     setConnectionStatus(ConnectionStatus::disconnected);
     setConnectionVersion(std::nullopt);
     if (m_lastError)
         setLastError(nullptr);
+}
+
+QCoro::Task<bool> ConnectionInstance::abandonIfStale(QUuid attemptId)
+{
+    if (!isStale(attemptId))
+        co_return false;
+    QPointer<ConnectionInstance> self(this);
+    auto abandoning = abandonConnectionAttempt(attemptId);
+    co_await std::move(abandoning);
+    if (self)
+        endConnectionAttempt(attemptId);
+    co_return true;
 }
 
 void ConnectionInstance::endConnectionAttempt(const QUuid &attemptId)
@@ -226,8 +212,8 @@ QCoro::Task<void> ConnectionInstance::connect(std::optional<QString> database)
 
     std::exception_ptr failure;
     try {
-        auto awaited1 = m_databaseService->connect(m_connection, database);
-        co_await std::move(awaited1);
+        auto connecting = m_databaseService->connect(m_connection, database);
+        co_await std::move(connecting);
     } catch (...) {
         failure = std::current_exception();
     }
@@ -238,31 +224,27 @@ QCoro::Task<void> ConnectionInstance::connect(std::optional<QString> database)
             endConnectionAttempt(attempt);
             co_return;
         }
-        auto awaited2 = m_databaseService->disconnect();
-        co_await std::move(awaited2);
+        auto disconnecting = m_databaseService->disconnect();
+        co_await std::move(disconnecting);
         if (!self)
             co_return;
         setLastError(failure);
         setConnectionStatus(ConnectionStatus::error);
-        const QString category = AnalyticsService::categorizeError(describe(failure));
+        const QString category = AnalyticsService::categorizeError(describeException(failure));
         sendAttemptEvent(QStringLiteral("connection_attempt_failed"), type, false, started, category);
         AnalyticsService::shared().trackConnectionFailed(type, category);
         endConnectionAttempt(attempt);
         std::rethrow_exception(failure);
     }
-    if (isStale(attempt)) {
-        auto awaited3 = abandonConnectionAttempt(attempt);
-        co_await std::move(awaited3);
-        if (self)
-            endConnectionAttempt(attempt);
+    auto abandoningAfterConnect = abandonIfStale(attempt);
+    if (co_await std::move(abandoningAfterConnect))
         co_return;
-    }
 
     bool versionFetched = false;
     std::optional<QString> version;
     try {
-        auto awaited4 = m_databaseService->fetchServerVersion();
-        const auto serverVersion = co_await std::move(awaited4);
+        auto fetchingVersion = m_databaseService->fetchServerVersion();
+        const auto serverVersion = co_await std::move(fetchingVersion);
         if (serverVersion)
             version = serverVersion->first;
         versionFetched = true;
@@ -272,33 +254,25 @@ QCoro::Task<void> ConnectionInstance::connect(std::optional<QString> database)
     if (!self)
         co_return;
     if (versionFetched) {
-        if (isStale(attempt)) {
-            auto awaited5 = abandonConnectionAttempt(attempt);
-            co_await std::move(awaited5);
-            if (self)
-                endConnectionAttempt(attempt);
+        auto abandoningAfterVersion = abandonIfStale(attempt);
+        if (co_await std::move(abandoningAfterVersion))
             co_return;
-        }
         setConnectionVersion(version);
     }
 
-    auto awaited6 = loadDatabases(QStringLiteral("initial_connection"));
-    co_await std::move(awaited6);
+    auto loadingDatabases = loadDatabases(QStringLiteral("initial_connection"));
+    co_await std::move(loadingDatabases);
     if (!self)
         co_return;
-    if (isStale(attempt)) {
-        auto awaited7 = abandonConnectionAttempt(attempt);
-        co_await std::move(awaited7);
-        if (self)
-            endConnectionAttempt(attempt);
+    auto abandoningAfterLoad = abandonIfStale(attempt);
+    if (co_await std::move(abandoningAfterLoad))
         co_return;
-    }
 
     setConnectionStatus(ConnectionStatus::connected);
     setConnectionGeneration(m_connectionGeneration + 1);
     if (type == DatabaseType::convex) {
-        auto awaited8 = m_databaseService->convexAccessTokenWithMetadata();
-        const std::optional<QString> token = co_await std::move(awaited8);
+        auto fetchingAccessToken = m_databaseService->convexAccessTokenWithMetadata();
+        const std::optional<QString> token = co_await std::move(fetchingAccessToken);
         if (!self)
             co_return;
         if (token)
@@ -324,10 +298,10 @@ QCoro::Task<void> ConnectionInstance::reconnect()
 
     std::exception_ptr failure;
     try {
-        auto awaited9 = m_databaseService->testConnection();
-        co_await std::move(awaited9);
-        auto awaited10 = QCoro::sleepFor(std::chrono::milliseconds(500));
-        co_await std::move(awaited10);
+        auto testing = m_databaseService->testConnection();
+        co_await std::move(testing);
+        auto settling = QCoro::sleepFor(std::chrono::milliseconds(500));
+        co_await std::move(settling);
     } catch (...) {
         failure = std::current_exception();
     }
@@ -341,17 +315,13 @@ QCoro::Task<void> ConnectionInstance::reconnect()
         setLastError(failure);
         setConnectionStatus(ConnectionStatus::error);
         sendAttemptEvent(QStringLiteral("connection_attempt_failed"), type, true, started,
-                         AnalyticsService::categorizeError(describe(failure)));
+                         AnalyticsService::categorizeError(describeException(failure)));
         endConnectionAttempt(attempt);
         std::rethrow_exception(failure);
     }
-    if (isStale(attempt)) {
-        auto awaited11 = abandonConnectionAttempt(attempt);
-        co_await std::move(awaited11);
-        if (self)
-            endConnectionAttempt(attempt);
+    auto abandoningAfterTest = abandonIfStale(attempt);
+    if (co_await std::move(abandoningAfterTest))
         co_return;
-    }
     setConnectionStatus(ConnectionStatus::connected);
     setConnectionGeneration(m_connectionGeneration + 1);
     if (m_lastError)
@@ -382,8 +352,8 @@ QCoro::Task<void> ConnectionInstance::loadDatabases(QString source)
     std::exception_ptr failure;
     QList<DatabaseWrapper> result;
     try {
-        auto awaited12 = m_databaseService->fetchDatabases();
-        result = co_await std::move(awaited12);
+        auto fetchingDatabases = m_databaseService->fetchDatabases();
+        result = co_await std::move(fetchingDatabases);
     } catch (...) {
         failure = std::current_exception();
     }
@@ -399,8 +369,8 @@ QCoro::Task<void> ConnectionInstance::loadDatabases(QString source)
     }
     setLastError(failure);
     AnalyticsService::shared().trackDatabaseDiscoveryFailed(type, source,
-                                                            AnalyticsService::categorizeError(describe(failure)));
-    qCDebug(lcConnectionInstance) << "Failed to load databases" << describe(failure);
+                                                            AnalyticsService::categorizeError(describeException(failure)));
+    qCDebug(lcConnectionInstance) << "Failed to load databases" << describeException(failure);
 }
 
 QString ConnectionInstance::collectionCacheKeyPrefix() const
@@ -477,8 +447,8 @@ QCoro::Task<void> ConnectionInstance::loadCollections(std::optional<QString> sch
     std::exception_ptr failure;
     QList<CollectionWrapper> result;
     try {
-        auto awaited13 = m_databaseService->fetchCollections(schema);
-        result = co_await std::move(awaited13);
+        auto fetchingCollections = m_databaseService->fetchCollections(schema);
+        result = co_await std::move(fetchingCollections);
     } catch (...) {
         failure = std::current_exception();
     }

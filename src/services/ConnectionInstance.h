@@ -173,6 +173,8 @@ private:
     void setupServices();
     bool isStale(const QUuid &attemptId) const { return m_connectionAttemptID != attemptId; }
     QCoro::Task<void> abandonConnectionAttempt(QUuid attemptId);
+    // True when a newer attempt replaced this one, which is then abandoned and ended; the caller stops.
+    QCoro::Task<bool> abandonIfStale(QUuid attemptId);
     void endConnectionAttempt(const QUuid &attemptId);
     void beginAttempt(const QUuid &attemptId);
     void sendAttemptEvent(const QString &event, DatabaseType type, bool isReconnect, const QElapsedTimer &started,

@@ -1,9 +1,10 @@
 #include "services/ConnectionService.h"
 
+#include "model/RecordSetter.h"
 #include "services/SidebarItemRegistry.h"
 
 // GCC 12 destroys the temporaries of a co_await expression twice, so every awaited call is
-// first bound to a name (awaitedN) and then awaited.
+// first bound to a name saying what it awaits, and then awaited.
 
 ConnectionService::ConnectionService(const ApplicationEnvironment &environment, QObject *parent)
     : QObject(parent), m_environment(environment)
@@ -22,10 +23,8 @@ QList<ConnectionInstance *> ConnectionService::connectionInstances() const
 
 void ConnectionService::setActiveConnectionInstanceId(const std::optional<QUuid> &id)
 {
-    if (id == m_activeConnectionInstanceId)
-        return;
-    m_activeConnectionInstanceId = id;
-    emit activeConnectionInstanceIdChanged();
+    if (assignIfChanged(m_activeConnectionInstanceId, id))
+        emit activeConnectionInstanceIdChanged();
 }
 
 ConnectionInstance *ConnectionService::activeConnectionInstance() const
@@ -92,9 +91,9 @@ QCoro::Task<void> ConnectionService::closeInstance(QUuid id, bool closeWindow)
     if (closeWindow)
         this->closeWindow(id);
     instance->resetToDisconnected();
-    auto awaited0 = instance->databaseService()->disconnect();
+    auto disconnecting = instance->databaseService()->disconnect();
     // The local reference keeps the instance alive until its driver and tunnel are closed.
-    co_await std::move(awaited0);
+    co_await std::move(disconnecting);
 }
 
 void ConnectionService::closeWindow(const QUuid &id)

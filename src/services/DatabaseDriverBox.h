@@ -50,7 +50,7 @@ public:
         return future;
     }
 
-    // The driver, for type checks (dynamic_cast) on the main thread; call it only through run().
+    // The driver; call it only through run().
     DatabaseDriver *driver() const { return m_driver; }
 
 private:

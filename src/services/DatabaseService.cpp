@@ -1,25 +1,21 @@
 #include "services/DatabaseService.h"
 
 #include "drivers/DatabaseDriverFactory.h"
-#include "drivers/mysql/MySQLDriver.h"
-#include "drivers/postgres/PostgreSQLDriver.h"
-#include "drivers/sqlite/SQLiteDriver.h"
 #include "model/AppNotification.h"
+#include "model/RecordSetter.h"
+#include "model/UriLayout.h"
+#include "model/UuidText.h"
 #include "platform/KeychainHelper.h"
 #include "platform/NotificationCenter.h"
 #include "services/AnalyticsService.h"
 #include "services/QueryHistoryService.h"
-#include "services/QueryRedaction.h"
 
-#include <QElapsedTimer>
 #include <QTimer>
-#include <QUrl>
-#include <QUrlQuery>
 
 Q_LOGGING_CATEGORY(lcDatabaseService, "tavo.database", QtInfoMsg)
 
 // GCC 12 destroys the temporaries of a co_await expression twice, so every awaited call is
-// first bound to a name (awaitedN) and then awaited.
+// first bound to a name saying what it awaits, and then awaited.
 
 namespace {
 
@@ -37,52 +33,9 @@ DatabaseError attemptCancelled()
     return operationFailed(QStringLiteral("The connection attempt was cancelled"));
 }
 
-QString describe(std::exception_ptr error)
-{
-    try {
-        std::rethrow_exception(error);
-    } catch (const DatabaseError &databaseError) {
-        return databaseError.description();
-    } catch (const std::exception &other) {
-        return QString::fromUtf8(other.what());
-    } catch (...) {
-        return QStringLiteral("Unknown error");
-    }
-}
-
 QString categorize(std::exception_ptr error)
 {
-    return AnalyticsService::categorizeError(describe(error));
-}
-
-qint64 elapsedMs(const QElapsedTimer &timer)
-{
-    return timer.nsecsElapsed() / 1000000;
-}
-
-QString quotedName(const QString &name)
-{
-    QString escaped = name;
-    escaped.replace(u'"', QStringLiteral("\"\""));
-    return u'"' + escaped + u'"';
-}
-
-QString quotedValue(const QString &text)
-{
-    QString escaped = text;
-    escaped.replace(u'\'', QStringLiteral("''"));
-    return u'\'' + escaped + u'\'';
-}
-
-QString qualifiedTable(const QString &table, const std::optional<QString> &schema)
-{
-    return schema ? quotedName(*schema) + u'.' + quotedName(table) : quotedName(table);
-}
-
-bool isNullObject(const QVariant &value)
-{
-    return !value.isValid() || value.typeId() == QMetaType::Nullptr ||
-           (value.metaType() == QMetaType::fromType<DatabaseValue>() && value.value<DatabaseValue>().isNull());
+    return AnalyticsService::categorizeError(describeException(error));
 }
 
 bool nonEmpty(const std::optional<QString> &text)
@@ -97,7 +50,7 @@ struct DatabaseService::Subscription {
 };
 
 DatabaseService::DatabaseService(QObject *parent)
-    : QObject(parent), m_driverFactory(&DatabaseDriverFactory::makeDriver)
+    : QObject(parent), m_uriPreparer(&DatabaseDriverFactory::makeDriver)
 {
 }
 
@@ -108,8 +61,8 @@ DatabaseService::~DatabaseService()
     // A connection still open when its owner goes: the driver closes on its own thread.
     if (m_activeDriverBox)
         m_activeDriverBox->run([](DatabaseDriver &driver) { driver.disconnect(); });
-    if (m_tunnelService)
-        m_tunnelService->stopTunnel(m_activeSSHTunnelID);
+    if (SSHTunnelService *tunnels = sshTunnelService())
+        tunnels->stopTunnel(m_activeSSHTunnelID);
 }
 
 // MARK: - State
@@ -131,10 +84,8 @@ void DatabaseService::setActiveDriverBox(std::shared_ptr<DatabaseDriverBox> box)
 
 void DatabaseService::setActiveSSHTunnelID(const std::optional<QUuid> &id)
 {
-    if (m_activeSSHTunnelID == id)
-        return;
-    m_activeSSHTunnelID = id;
-    emit activeSSHTunnelIDChanged();
+    if (assignIfChanged(m_activeSSHTunnelID, id))
+        emit activeSSHTunnelIDChanged();
 }
 
 void DatabaseService::setConnectedDatabase(const std::optional<DatabaseWrapper> &database)
@@ -145,18 +96,14 @@ void DatabaseService::setConnectedDatabase(const std::optional<DatabaseWrapper> 
 
 void DatabaseService::setCurrentSchema(const std::optional<QString> &schema)
 {
-    if (m_currentSchema == schema)
-        return;
-    m_currentSchema = schema;
-    emit currentSchemaChanged();
+    if (assignIfChanged(m_currentSchema, schema))
+        emit currentSchemaChanged();
 }
 
 void DatabaseService::setCurrentDeploymentURL(const std::optional<QString> &url)
 {
-    if (m_currentDeploymentURL == url)
-        return;
-    m_currentDeploymentURL = url;
-    emit currentDeploymentURLChanged();
+    if (assignIfChanged(m_currentDeploymentURL, url))
+        emit currentDeploymentURLChanged();
 }
 
 void DatabaseService::setQueryHistoryService(QueryHistoryService *service)
@@ -206,17 +153,17 @@ QCoro::Task<void> DatabaseService::connect(std::shared_ptr<Connection> record, s
     if (!database && m_connectedDatabase)
         database = m_connectedDatabase->name;
     if (m_activeDriverBox || m_activeConnection || m_connectedDatabase) {
-        auto awaited0 = disconnect();
-        co_await std::move(awaited0);
+        auto disconnecting = disconnect();
+        co_await std::move(disconnecting);
         if (!self)
             throw attemptCancelled();
     }
     const quint64 generation = ++m_connectGeneration;
-    const QPointer<SSHTunnelService> tunnels = m_tunnelService;
+    const QPointer<SSHTunnelService> tunnels = sshTunnelService();
     const DatabaseType type = record->databaseType();
 
     setActiveConnection(record);
-    std::unique_ptr<DatabaseDriver> driver = m_driverFactory(type);
+    std::unique_ptr<DatabaseDriver> driver = m_uriPreparer.driverFactory()(type);
     if (!driver) {
         setActiveConnection(nullptr);
         throw operationFailed(QStringLiteral("Failed to create database driver"));
@@ -224,11 +171,10 @@ QCoro::Task<void> DatabaseService::connect(std::shared_ptr<Connection> record, s
     auto box = std::make_shared<DatabaseDriverBox>(std::move(driver));
     setActiveDriverBox(box);
 
-    const QString effective =
-        effectiveConnectionUri(*record, database, usesDefaultPostgresDatabase(*record, database));
+    const bool usesDefaultPostgres = ConnectionUriPreparer::usesDefaultPostgresDatabase(*record, database);
+    const QString effective = ConnectionUriPreparer::effectiveConnectionUri(*record, database, usesDefaultPostgres);
     // A URL that names its own database is opened as that database.
-    const bool usesDefaultDatabase =
-        usesDefaultPostgresDatabase(*record, database) && !uriHasDatabasePath(record->connectionUri());
+    const bool usesDefaultDatabase = usesDefaultPostgres && !UriLayout(record->connectionUri()).hasDatabasePath();
 
     std::optional<QUuid> tunnel;
     std::exception_ptr failure;
@@ -242,22 +188,22 @@ QCoro::Task<void> DatabaseService::connect(std::shared_ptr<Connection> record, s
             sshPassword = KeychainHelper::get(record->sshPasswordAccount());
             sshKeyPassphrase = KeychainHelper::get(record->sshKeyPassphraseAccount());
         }
-        auto awaited1 = prepareConnectionUri(effective, type, ssh, sshPassword, sshKeyPassphrase);
-        const PreparedConnectionUri prepared = co_await std::move(awaited1);
+        auto preparing = m_uriPreparer.prepare(effective, type, ssh, sshPassword, sshKeyPassphrase);
+        const PreparedConnectionUri prepared = co_await std::move(preparing);
         tunnel = prepared.sshTunnelID;
         if (!current())
             throw attemptCancelled();
 
         const QString uri = prepared.uri;
-        auto awaited2 = box->run([uri](DatabaseDriver &driver) { return driver.connect(uri); });
-        const DatabaseWrapper connected = co_await std::move(awaited2);
+        auto connecting = box->run([uri](DatabaseDriver &driver) { return driver.connect(uri); });
+        const DatabaseWrapper connected = co_await std::move(connecting);
         if (!current())
             throw attemptCancelled();
         setActiveSSHTunnelID(tunnel);
         setConnectedDatabase(usesDefaultDatabase ? std::nullopt : std::optional<DatabaseWrapper>(connected));
 
-        auto awaited3 = box->run([](DatabaseDriver &driver) { return driver.currentEnvironment(); });
-        const std::optional<QString> environment = co_await std::move(awaited3);
+        auto readingEnvironment = box->run([](DatabaseDriver &driver) { return driver.currentEnvironment(); });
+        const std::optional<QString> environment = co_await std::move(readingEnvironment);
         if (!current())
             throw attemptCancelled();
         setCurrentDeploymentURL(environment);
@@ -265,8 +211,8 @@ QCoro::Task<void> DatabaseService::connect(std::shared_ptr<Connection> record, s
         if (type != DatabaseType::convex && nonEmpty(database) &&
             (!m_connectedDatabase || m_connectedDatabase->name != *database)) {
             const QString name = *database;
-            auto awaited4 = box->run([name](DatabaseDriver &driver) { driver.selectDatabase(name); });
-            co_await std::move(awaited4);
+            auto selectingDatabase = box->run([name](DatabaseDriver &driver) { driver.selectDatabase(name); });
+            co_await std::move(selectingDatabase);
             if (!current())
                 throw attemptCancelled();
             DatabaseWrapper selected;
@@ -283,8 +229,8 @@ QCoro::Task<void> DatabaseService::connect(std::shared_ptr<Connection> record, s
     }
 
     // Rollback: this attempt's driver and tunnel never outlive it.
-    auto awaited5 = box->run([](DatabaseDriver &driver) { driver.disconnect(); });
-    co_await std::move(awaited5);
+    auto disconnecting = box->run([](DatabaseDriver &driver) { driver.disconnect(); });
+    co_await std::move(disconnecting);
     if (tunnels)
         tunnels->stopTunnel(tunnel);
     if (self && self->m_activeDriverBox == box)
@@ -296,12 +242,12 @@ QCoro::Task<void> DatabaseService::disconnect()
 {
     QPointer<DatabaseService> self(this);
     const quint64 generation = ++m_connectGeneration;
-    const QPointer<SSHTunnelService> tunnels = m_tunnelService;
+    const QPointer<SSHTunnelService> tunnels = sshTunnelService();
     cancelAllSubscriptions();
     const std::shared_ptr<DatabaseDriverBox> box = m_activeDriverBox;
     if (box) {
-        auto awaited6 = box->run([](DatabaseDriver &driver) { driver.disconnect(); });
-        co_await std::move(awaited6);
+        auto disconnecting = box->run([](DatabaseDriver &driver) { driver.disconnect(); });
+        co_await std::move(disconnecting);
     }
     if (!self)
         co_return;
@@ -319,10 +265,10 @@ QCoro::Task<void> DatabaseService::switchDatabase(DatabaseWrapper database)
     QPointer<DatabaseService> self(this);
     setConnectedDatabase(database);
     const QString name = database.name;
-    auto awaited7 = box->run([name](DatabaseDriver &driver) { driver.selectDatabase(name); });
-    co_await std::move(awaited7);
-    auto awaited8 = box->run([](DatabaseDriver &driver) { return driver.currentEnvironment(); });
-    const std::optional<QString> environment = co_await std::move(awaited8);
+    auto selectingDatabase = box->run([name](DatabaseDriver &driver) { driver.selectDatabase(name); });
+    co_await std::move(selectingDatabase);
+    auto readingEnvironment = box->run([](DatabaseDriver &driver) { return driver.currentEnvironment(); });
+    const std::optional<QString> environment = co_await std::move(readingEnvironment);
     if (!self)
         co_return;
     setCurrentDeploymentURL(environment);
@@ -341,10 +287,10 @@ QCoro::Task<void> DatabaseService::testConnection()
 {
     const auto box = requireBox(noDriver);
     QPointer<DatabaseService> self(this);
-    auto awaited9 = box->run([](DatabaseDriver &driver) { driver.testConnection(); });
-    co_await std::move(awaited9);
-    auto awaited10 = box->run([](DatabaseDriver &driver) { return driver.currentEnvironment(); });
-    const std::optional<QString> environment = co_await std::move(awaited10);
+    auto testing = box->run([](DatabaseDriver &driver) { driver.testConnection(); });
+    co_await std::move(testing);
+    auto readingEnvironment = box->run([](DatabaseDriver &driver) { return driver.currentEnvironment(); });
+    const std::optional<QString> environment = co_await std::move(readingEnvironment);
     if (self)
         setCurrentDeploymentURL(environment);
 }
@@ -353,148 +299,132 @@ QCoro::Task<void> DatabaseService::testConnection()
 
 QCoro::Task<std::optional<std::pair<QString, DatabaseType>>> DatabaseService::fetchServerVersion()
 {
-    const auto box = m_activeDriverBox;
-    if (!box)
+    if (!m_activeDriverBox)
         co_return std::nullopt;
-    auto awaited11 = box->run([](DatabaseDriver &driver) { return driver.serverVersion(); });
-    co_return co_await std::move(awaited11);
+    auto fetchingVersion = forward(noConnection, [](DatabaseDriver &driver) { return driver.serverVersion(); });
+    co_return co_await std::move(fetchingVersion);
 }
 
 QCoro::Task<QList<DatabaseWrapper>> DatabaseService::fetchDatabases()
 {
-    const auto box = requireBox(noConnection);
-    auto awaited12 = box->run([](DatabaseDriver &driver) { return driver.listDatabases(); });
-    co_return co_await std::move(awaited12);
+    auto listingDatabases = forward(noConnection, [](DatabaseDriver &driver) { return driver.listDatabases(); });
+    co_return co_await std::move(listingDatabases);
 }
 
 QCoro::Task<QList<DatabaseWrapper>> DatabaseService::fetchDatabasesWithMetadata()
 {
-    const auto box = m_activeDriverBox;
-    if (!box)
+    if (!m_activeDriverBox)
         co_return QList<DatabaseWrapper>();
-    auto awaited13 = box->run([](DatabaseDriver &driver) { return driver.listDatabasesWithMetadata(); });
-    co_return co_await std::move(awaited13);
+    auto listingDatabases =
+        forward(noConnection, [](DatabaseDriver &driver) { return driver.listDatabasesWithMetadata(); });
+    co_return co_await std::move(listingDatabases);
 }
 
 QCoro::Task<QList<CollectionWrapper>> DatabaseService::fetchCollections(std::optional<QString> schema)
 {
-    const auto box = requireBox(noConnection);
-    auto awaited14 = box->run([schema](DatabaseDriver &driver) { return driver.listCollections(schema); });
-    co_return co_await std::move(awaited14);
+    auto listingCollections =
+        forward(noConnection, [schema](DatabaseDriver &driver) { return driver.listCollections(schema); });
+    co_return co_await std::move(listingCollections);
 }
 
 QCoro::Task<DatabaseSchemaResult> DatabaseService::fetchTableSchema(QString table, std::optional<QString> schema,
                                                                     bool forceRefresh)
 {
-    const auto box = requireBox(noConnection);
-    auto awaited15 = box->run([table, schema, forceRefresh](DatabaseDriver &driver) {
+    auto fetchingSchema = forward(noConnection, [table, schema, forceRefresh](DatabaseDriver &driver) {
         if (forceRefresh)
             driver.invalidateSchemaCache(table, schema);
         return driver.fetchTableSchema(table, schema);
     });
-    co_return co_await std::move(awaited15);
+    co_return co_await std::move(fetchingSchema);
 }
 
 QCoro::Task<QList<InformationSchema>> DatabaseService::fetchSchemas()
 {
-    const auto box = requireBox(noConnection);
-    auto awaited16 = box->run([](DatabaseDriver &driver) { return driver.listSchemas(); });
-    co_return co_await std::move(awaited16);
+    auto listingSchemas = forward(noConnection, [](DatabaseDriver &driver) { return driver.listSchemas(); });
+    co_return co_await std::move(listingSchemas);
 }
 
 QCoro::Task<QList<DatabaseIndexInfo>> DatabaseService::fetchIndexes(QString table, std::optional<QString> schema,
                                                                     bool forceRefresh)
 {
-    const auto box = requireBox(noConnection);
-    auto awaited17 = box->run([table, schema, forceRefresh](DatabaseDriver &driver) {
+    auto listingIndexes = forward(noConnection, [table, schema, forceRefresh](DatabaseDriver &driver) {
         if (forceRefresh)
             driver.invalidateSchemaCache(table, schema);
         return driver.listIndexes(table, schema);
     });
-    co_return co_await std::move(awaited17);
+    co_return co_await std::move(listingIndexes);
 }
 
 QCoro::Task<void> DatabaseService::createDatabase(QString name, std::optional<DatabaseOptions> options)
 {
-    const auto box = requireBox(noConnection);
+    requireBox(noConnection);
     if (!m_activeConnection)
         throw operationFailed(noConnection);
     const DatabaseType type = m_activeConnection->databaseType();
     const DatabaseOptions given = options.value_or(DatabaseOptions{});
-    auto awaited18 = box->run([name, given](DatabaseDriver &driver) { driver.createDatabase(name, given); });
-    co_await std::move(awaited18);
+    auto creatingDatabase =
+        forward(noConnection, [name, given](DatabaseDriver &driver) { driver.createDatabase(name, given); });
+    co_await std::move(creatingDatabase);
     QTimer::singleShot(0, [type] { AnalyticsService::shared().trackDatabaseCreated(type); });
 }
 
 QCoro::Task<void> DatabaseService::createSchema(QString name, std::optional<QString> owner)
 {
     Q_UNUSED(owner) // the drivers create a schema from its name alone
-    const auto box = requireBox(noConnection);
-    auto awaited19 = box->run([name](DatabaseDriver &driver) { driver.createSchema(name); });
-    co_await std::move(awaited19);
+    auto creatingSchema = forward(noConnection, [name](DatabaseDriver &driver) { driver.createSchema(name); });
+    co_await std::move(creatingSchema);
 }
 
 QCoro::Task<void> DatabaseService::createTable(QString name)
 {
-    const auto box = requireBox(noConnection);
-    auto awaited20 = box->run([name](DatabaseDriver &driver) { driver.createTable(name); });
-    co_await std::move(awaited20);
+    auto creatingTable = forward(noConnection, [name](DatabaseDriver &driver) { driver.createTable(name); });
+    co_await std::move(creatingTable);
 }
 
 QCoro::Task<void> DatabaseService::renameTable(QString currentName, QString newName, std::optional<QString> schema)
 {
-    const auto box = requireBox(noConnection);
-    auto awaited21 = box->run(
-        [currentName, newName, schema](DatabaseDriver &driver) { driver.renameTable(schema, currentName, newName); });
-    co_await std::move(awaited21);
+    auto renamingTable = forward(noConnection, [currentName, newName, schema](DatabaseDriver &driver) {
+        driver.renameTable(schema, currentName, newName);
+    });
+    co_await std::move(renamingTable);
 }
 
 QCoro::Task<void> DatabaseService::dropTable(QString table, std::optional<QString> schema)
 {
-    const auto box = requireBox(noConnection);
-    auto awaited22 = box->run([table, schema](DatabaseDriver &driver) { driver.dropTable(table, schema); });
-    co_await std::move(awaited22);
+    auto droppingTable = forward(noConnection, [table, schema](DatabaseDriver &driver) { driver.dropTable(table, schema); });
+    co_await std::move(droppingTable);
 }
 
 // MARK: - Engine-specific operations
 
 QCoro::Task<QString> DatabaseService::fetchFunctionDefinition(QString functionId)
 {
-    const QString onlyPostgres = QStringLiteral("Function definitions are only available for PostgreSQL connections");
-    const auto box = m_activeDriverBox;
-    if (!box || !dynamic_cast<PostgreSQLDriver *>(box->driver()))
-        throw operationFailed(onlyPostgres);
-    auto awaited23 = box->run([functionId](DatabaseDriver &driver) {
-        return static_cast<PostgreSQLDriver &>(driver).fetchFunctionDefinition(functionId);
+    auto fetchingDefinition = forward(DatabaseDriver::functionDefinitionsNotSupported, [functionId](DatabaseDriver &driver) {
+        return driver.fetchFunctionDefinition(functionId);
     });
-    co_return co_await std::move(awaited23);
+    co_return co_await std::move(fetchingDefinition);
 }
 
 QCoro::Task<void> DatabaseService::dropFunction(QString functionId)
 {
-    const auto box = m_activeDriverBox;
-    if (!box || !m_activeConnection || !dynamic_cast<PostgreSQLDriver *>(box->driver()))
-        throw operationFailed(QStringLiteral("Functions can only be dropped on PostgreSQL connections"));
+    const auto box = requireConnection();
     QPointer<DatabaseService> self(this);
-    QueryHistoryRecord record{QStringLiteral("DROP FUNCTION (oid ") + functionId + QLatin1Char(')'), QueryType::ddl,
-                              QuerySource::schemaOperation, m_activeConnection->databaseType(), std::nullopt,
-                              m_currentSchema, std::nullopt, std::nullopt, std::nullopt, true, std::nullopt};
-    QElapsedTimer started;
-    started.start();
+    QueryHistoryRecorder recorder({QString(), QueryType::ddl, QuerySource::schemaOperation, m_activeConnection->databaseType(),
+                                   std::nullopt, m_currentSchema, std::nullopt, std::nullopt, std::nullopt, true, std::nullopt});
     std::exception_ptr failure;
+    QString statement;
     try {
-        auto awaited = box->run([functionId](DatabaseDriver &driver) {
-            return static_cast<PostgreSQLDriver &>(driver).dropRoutine(functionId);
-        });
-        record.statement = co_await std::move(awaited);
+        auto dropping = box->run([functionId](DatabaseDriver &driver) { return driver.dropFunction(functionId); });
+        statement = co_await std::move(dropping);
     } catch (...) {
         failure = std::current_exception();
-        record.wasSuccessful = false;
-        record.errorMessage = describe(failure);
     }
-    record.executionDurationMs = elapsedMs(started);
+    recorder.finish(failure, 0);
+    // The statement is known once the driver read the routine; a failure keeps what was asked.
+    QueryHistoryRecord finished = recorder.record();
+    finished.statement = failure ? QStringLiteral("DROP FUNCTION (oid %1)").arg(functionId) : statement;
     if (self)
-        self->startHistoryRecording(record);
+        self->postHistory(QueryHistoryRecorder(finished));
     if (failure)
         std::rethrow_exception(failure);
 }
@@ -509,9 +439,9 @@ QCoro::Task<QList<DatabaseWrapper>> DatabaseService::refreshConvexDeployments()
 {
     const auto box = requireBox(noConnection);
     QPointer<DatabaseService> self(this);
-    auto awaited24 = box->run([](DatabaseDriver &driver) { return driver.currentEnvironment(); });
+    auto readingEnvironment = box->run([](DatabaseDriver &driver) { return driver.currentEnvironment(); });
     // Only Convex has deployments, and its driver lists none yet.
-    const std::optional<QString> environment = co_await std::move(awaited24);
+    const std::optional<QString> environment = co_await std::move(readingEnvironment);
     if (self)
         setCurrentDeploymentURL(environment);
     co_return QList<DatabaseWrapper>();
@@ -522,19 +452,7 @@ QString DatabaseService::filterText(const QList<FilterCondition> &conditions, co
 {
     if (!m_activeConnection)
         return {};
-    switch (m_activeConnection->databaseType()) {
-    case DatabaseType::supabase:
-    case DatabaseType::postgres:
-        return PostgreSQLDriver::buildFilterQuery(conditions, table, schema);
-    case DatabaseType::sqlite:
-        return SQLiteDriver::filterQuery(conditions, table);
-    case DatabaseType::mysql:
-        return MySQLDriver::filterQuery(conditions, table);
-    case DatabaseType::convex: // the Convex filter clauses arrive with the Convex driver
-    case DatabaseType::mongodb:
-        return {};
-    }
-    return {};
+    return DatabaseDriverFactory::filterText(m_activeConnection->databaseType(), conditions, table, schema);
 }
 
 // MARK: - Subscriptions
@@ -558,11 +476,11 @@ QCoro::Task<void> DatabaseService::runSubscription(std::shared_ptr<DatabaseDrive
     };
     std::optional<DatabaseError> failure;
     try {
-        auto awaited25 = box->run([=](DatabaseDriver &driver) {
+        auto subscribing = box->run([=](DatabaseDriver &driver) {
             driver.subscribeToTableChanges(table, schema, filter, subscriptionRowLimit, sortColumn, ascending,
                                            pageNumber, guardedChange, guardedError);
         });
-        co_await std::move(awaited25);
+        co_await std::move(subscribing);
     } catch (const DatabaseError &error) {
         failure = error;
     } catch (const std::exception &error) {
@@ -580,14 +498,14 @@ QCoro::Task<void> DatabaseService::subscribeToTable(QUuid subscriptionId, QStrin
 {
     const auto box = requireBox(noDriver);
     QPointer<DatabaseService> self(this);
-    const QString key = subscriptionId.toString(QUuid::WithoutBraces).toUpper();
+    const QString key = upperCaseUuidText(subscriptionId);
     if (const auto existing = m_activeSubscriptionTasks.take(key)) {
         *existing->cancelled = true;
         emit subscriptionsChanged();
         if (m_subscriptionTableNames.contains(key)) {
             const QString previous = m_subscriptionTableNames.value(key);
-            auto awaited26 = box->run([previous](DatabaseDriver &driver) { driver.clearSubscriptionCache(previous); });
-            co_await std::move(awaited26);
+            auto clearingCache = box->run([previous](DatabaseDriver &driver) { driver.clearSubscriptionCache(previous); });
+            co_await std::move(clearingCache);
             if (!self)
                 co_return;
         }
@@ -603,7 +521,7 @@ QCoro::Task<void> DatabaseService::subscribeToTable(QUuid subscriptionId, QStrin
 
 void DatabaseService::cancelSubscription(const QUuid &subscriptionId)
 {
-    const QString key = subscriptionId.toString(QUuid::WithoutBraces).toUpper();
+    const QString key = upperCaseUuidText(subscriptionId);
     const auto subscription = m_activeSubscriptionTasks.take(key);
     if (!subscription)
         return;
@@ -631,41 +549,6 @@ void DatabaseService::cancelAllSubscriptions()
 
 // MARK: - Row operations and statements
 
-QString DatabaseService::setItemText(const QString &column, const QVariant &value)
-{
-    if (isNullObject(value))
-        return quotedName(column) + QStringLiteral(" = NULL");
-    QString text;
-    if (const std::optional<DatabaseValue> converted = DatabaseValue::fromAny(value))
-        text = converted->description();
-    else
-        text = value.toString();
-    return quotedName(column) + QStringLiteral(" = ") + quotedValue(text);
-}
-
-QString DatabaseService::insertHistoryText(const QString &table, const RecordValues &values)
-{
-    return QStringLiteral("INSERT INTO ") + table + QStringLiteral(" - ") + values.keys().join(QStringLiteral(", "));
-}
-
-QString DatabaseService::updateHistoryText(const QString &table, const std::optional<QString> &schema,
-                                           const DatabaseRecordID &id, const RecordValues &changes)
-{
-    QStringList items;
-    for (const auto &entry : changes)
-        items.append(setItemText(entry.key, entry.value));
-    return QStringLiteral("UPDATE ") + qualifiedTable(table, schema) + QStringLiteral(" SET ") +
-           items.join(QStringLiteral(", ")) + QStringLiteral(" WHERE ") + quotedName(id.columnName) +
-           QStringLiteral(" = ") + quotedValue(id.value.description());
-}
-
-QString DatabaseService::deleteHistoryText(const QString &table, const std::optional<QString> &schema,
-                                           const DatabaseRecordID &id)
-{
-    return QStringLiteral("DELETE FROM ") + qualifiedTable(table, schema) + QStringLiteral(" WHERE ") +
-           quotedName(id.columnName) + QStringLiteral(" = ") + quotedValue(id.value.description());
-}
-
 DatabaseValueMap DatabaseService::convertRecordValues(const RecordValues &values)
 {
     DatabaseValueMap converted;
@@ -679,47 +562,40 @@ DatabaseValueMap DatabaseService::convertRecordValues(const RecordValues &values
     return converted;
 }
 
-void DatabaseService::startHistoryRecording(QueryHistoryRecord record)
+void DatabaseService::postHistory(const QueryHistoryRecorder &recorder) const
 {
-    record.databaseName = connectedDatabaseName();
-    QPointer<QueryHistoryService> service = m_queryHistoryService;
-    QTimer::singleShot(0, [service, record] {
-        if (service)
-            recordQueryHistory(service, record);
-    });
+    recorder.post(m_queryHistoryService, connectedDatabaseName());
+}
+
+std::shared_ptr<DatabaseDriverBox> DatabaseService::requireConnection() const
+{
+    if (!m_activeDriverBox || !m_activeConnection)
+        throw operationFailed(noConnection);
+    return m_activeDriverBox;
 }
 
 QCoro::Task<void> DatabaseService::insertRecord(QString table, std::optional<QString> schema, RecordValues values)
 {
-    if (!m_activeDriverBox || !m_activeConnection)
-        throw operationFailed(noConnection);
-    const auto box = m_activeDriverBox;
+    const auto box = requireConnection();
     const DatabaseType type = m_activeConnection->databaseType();
     QPointer<DatabaseService> self(this);
-    QElapsedTimer started;
-    started.start();
-    QueryHistoryRecord record{insertHistoryText(table, values), QueryType::insert, QuerySource::documentCreate, type,
-                              std::nullopt, schema, table, std::nullopt, std::nullopt, true, std::nullopt};
+    QueryHistoryRecorder recorder({QueryHistoryRecorder::insertHistoryText(table, values), QueryType::insert,
+                                   QuerySource::documentCreate, type, std::nullopt, schema, table, std::nullopt,
+                                   std::nullopt, true, std::nullopt});
     std::exception_ptr failure;
     try {
         const DatabaseValueMap converted = convertRecordValues(values);
-        auto awaited27 = box->run([table, schema, converted](DatabaseDriver &driver) {
+        auto inserting = box->run([table, schema, converted](DatabaseDriver &driver) {
             driver.insertDocument(table, schema, converted);
         });
-        co_await std::move(awaited27);
+        co_await std::move(inserting);
     } catch (...) {
         failure = std::current_exception();
     }
-    record.executionDurationMs = elapsedMs(started);
-    if (failure) {
-        record.wasSuccessful = false;
-        record.errorMessage = describe(failure);
-    } else {
-        // The driver changes exactly one row or fails.
-        record.rowsAffected = 1;
-    }
+    // The driver changes exactly one row or fails.
+    recorder.finish(failure, 1);
     if (self)
-        self->startHistoryRecording(record);
+        self->postHistory(recorder);
     if (failure)
         std::rethrow_exception(failure);
     QTimer::singleShot(0, [type] { AnalyticsService::shared().trackDocumentCreated(type); });
@@ -728,35 +604,25 @@ QCoro::Task<void> DatabaseService::insertRecord(QString table, std::optional<QSt
 QCoro::Task<void> DatabaseService::updateRecord(QString table, std::optional<QString> schema, DatabaseRecordID id,
                                                 RecordValues changes)
 {
-    if (!m_activeDriverBox || !m_activeConnection)
-        throw operationFailed(noConnection);
-    const auto box = m_activeDriverBox;
+    const auto box = requireConnection();
     const DatabaseType type = m_activeConnection->databaseType();
     QPointer<DatabaseService> self(this);
-    QElapsedTimer started;
-    started.start();
-    QueryHistoryRecord record{updateHistoryText(table, schema, id, changes), QueryType::update,
-                              QuerySource::documentUpdate, type, std::nullopt, schema, table, std::nullopt,
-                              std::nullopt, true, std::nullopt};
+    QueryHistoryRecorder recorder({QueryHistoryRecorder::updateHistoryText(table, schema, id, changes),
+                                   QueryType::update, QuerySource::documentUpdate, type, std::nullopt, schema, table,
+                                   std::nullopt, std::nullopt, true, std::nullopt});
     std::exception_ptr failure;
     try {
         const DatabaseValueMap converted = convertRecordValues(changes);
-        auto awaited28 = box->run([table, schema, id, converted](DatabaseDriver &driver) {
+        auto updating = box->run([table, schema, id, converted](DatabaseDriver &driver) {
             driver.updateDocument(table, schema, id, converted);
         });
-        co_await std::move(awaited28);
+        co_await std::move(updating);
     } catch (...) {
         failure = std::current_exception();
     }
-    record.executionDurationMs = elapsedMs(started);
-    if (failure) {
-        record.wasSuccessful = false;
-        record.errorMessage = describe(failure);
-    } else {
-        record.rowsAffected = 1;
-    }
+    recorder.finish(failure, 1);
     if (self)
-        self->startHistoryRecording(record);
+        self->postHistory(recorder);
     if (failure)
         std::rethrow_exception(failure);
     QTimer::singleShot(0, [type] { AnalyticsService::shared().trackDocumentUpdated(type); });
@@ -764,31 +630,22 @@ QCoro::Task<void> DatabaseService::updateRecord(QString table, std::optional<QSt
 
 QCoro::Task<void> DatabaseService::deleteRecord(QString table, std::optional<QString> schema, DatabaseRecordID id)
 {
-    if (!m_activeDriverBox || !m_activeConnection)
-        throw operationFailed(noConnection);
-    const auto box = m_activeDriverBox;
+    const auto box = requireConnection();
     const DatabaseType type = m_activeConnection->databaseType();
     QPointer<DatabaseService> self(this);
-    QElapsedTimer started;
-    started.start();
-    QueryHistoryRecord record{deleteHistoryText(table, schema, id), QueryType::delete_, QuerySource::documentDelete,
-                              type, std::nullopt, schema, table, std::nullopt, std::nullopt, true, std::nullopt};
+    QueryHistoryRecorder recorder({QueryHistoryRecorder::deleteHistoryText(table, schema, id), QueryType::delete_,
+                                   QuerySource::documentDelete, type, std::nullopt, schema, table, std::nullopt,
+                                   std::nullopt, true, std::nullopt});
     std::exception_ptr failure;
     try {
-        auto awaited29 = box->run([table, schema, id](DatabaseDriver &driver) { driver.deleteDocument(table, schema, id); });
-        co_await std::move(awaited29);
+        auto deleting = box->run([table, schema, id](DatabaseDriver &driver) { driver.deleteDocument(table, schema, id); });
+        co_await std::move(deleting);
     } catch (...) {
         failure = std::current_exception();
     }
-    record.executionDurationMs = elapsedMs(started);
-    if (failure) {
-        record.wasSuccessful = false;
-        record.errorMessage = describe(failure);
-    } else {
-        record.rowsAffected = 1;
-    }
+    recorder.finish(failure, 1);
     if (self)
-        self->startHistoryRecording(record);
+        self->postHistory(recorder);
     if (failure)
         std::rethrow_exception(failure);
     QTimer::singleShot(0, [type] { AnalyticsService::shared().trackDocumentDeleted(type); });
@@ -796,38 +653,28 @@ QCoro::Task<void> DatabaseService::deleteRecord(QString table, std::optional<QSt
 
 QCoro::Task<QList<QueryResult>> DatabaseService::executeRawQuery(QString statement, std::optional<QString> schema)
 {
-    if (!m_activeDriverBox || !m_activeConnection)
-        throw operationFailed(noConnection);
-    const auto box = m_activeDriverBox;
+    const auto box = requireConnection();
     const DatabaseType type = m_activeConnection->databaseType();
     QPointer<DatabaseService> self(this);
-    QElapsedTimer started;
-    started.start();
     const std::optional<QString> effectiveSchema = schema ? schema : m_currentSchema;
-    QueryHistoryRecord record{statement, std::nullopt, QuerySource::sqlEditor, type, std::nullopt, effectiveSchema,
-                              std::nullopt, std::nullopt, std::nullopt, true, std::nullopt};
+    QueryHistoryRecorder recorder({statement, std::nullopt, QuerySource::sqlEditor, type, std::nullopt,
+                                   effectiveSchema, std::nullopt, std::nullopt, std::nullopt, true, std::nullopt});
     std::exception_ptr failure;
     QList<QueryResult> results;
     try {
-        auto awaited30 = box->run(
+        auto executing = box->run(
             [statement, effectiveSchema](DatabaseDriver &driver) { return driver.executeRawQuery(statement, effectiveSchema); });
-        results = co_await std::move(awaited30);
+        results = co_await std::move(executing);
     } catch (...) {
         failure = std::current_exception();
     }
-    const qint64 duration = elapsedMs(started);
-    record.executionDurationMs = duration;
     qint64 rows = 0;
     for (const QueryResult &result : std::as_const(results))
         rows += result.rowCount();
-    if (failure) {
-        record.wasSuccessful = false;
-        record.errorMessage = describe(failure);
-    } else {
-        record.rowsAffected = rows;
-    }
+    recorder.finish(failure, rows);
+    const qint64 duration = recorder.record().executionDurationMs.value_or(0);
     if (self)
-        self->startHistoryRecording(record);
+        self->postHistory(recorder);
     if (failure) {
         const QString category = categorize(failure);
         QTimer::singleShot(0, [type, category] { AnalyticsService::shared().trackQueryFailed(type, category); });
@@ -842,204 +689,14 @@ QCoro::Task<QList<QueryResult>> DatabaseService::executeRawQuery(QString stateme
 
 QCoro::Task<QString> DatabaseService::naturalLanguageSystemPrompt(QString table, std::optional<QString> schema)
 {
-    const auto box = requireBox(noConnection);
-    auto awaited31 = box->run(
-        [table, schema](DatabaseDriver &driver) { return driver.naturalLanguageQueryPrompt(table, schema); });
-    co_return co_await std::move(awaited31);
+    auto buildingPrompt = forward(
+        noConnection, [table, schema](DatabaseDriver &driver) { return driver.naturalLanguageQueryPrompt(table, schema); });
+    co_return co_await std::move(buildingPrompt);
 }
 
 QCoro::Task<QString> DatabaseService::quickActionSystemPrompt(QString request)
 {
     Q_UNUSED(request) // the drivers' prompt lists their tables and needs no request text
-    const auto box = requireBox(noConnection);
-    auto awaited32 = box->run([](DatabaseDriver &driver) { return driver.quickActionPrompt(); });
-    co_return co_await std::move(awaited32);
-}
-
-void DatabaseService::recordQueryHistory(QueryHistoryService *service, const QueryHistoryRecord &record)
-{
-    if (!service)
-        return;
-    const RedactedStatement redacted = redactStatement(record.statement);
-    const QueryType kind = record.kind.value_or(classifyQueryKind(record.statement));
-    const std::optional<QString> table = record.tableName ? record.tableName : tableNameInStatement(record.statement);
-    const std::optional<QString> sealed = QueryHistoryService::encryptQuery(redacted.text, service->connectionKeychainId());
-    // Without the history key nothing is kept, not even the statement's details.
-    if (!sealed && !redacted.text.isEmpty())
-        return;
-    const QueryHistoryEntry entry = QueryHistoryEntry::make(
-        service->connectionKeychainId(), sealed, kind, record.source, rawValue(record.databaseType), record.databaseName,
-        record.schemaName, table, record.executionDurationMs, record.rowsAffected, record.wasSuccessful,
-        record.errorMessage, redacted.wasSanitized);
-    service->insert(entry);
-    QPointer<QueryHistoryService> guarded(service);
-    QTimer::singleShot(0, service, [guarded] {
-        if (guarded)
-            guarded->enforceRetention();
-    });
-}
-
-// MARK: - Connection-URI preparation
-
-bool DatabaseService::usesDefaultPostgresDatabase(const Connection &connection, const std::optional<QString> &database)
-{
-    const DatabaseType type = connection.databaseType();
-    return !nonEmpty(database) && (type == DatabaseType::supabase || type == DatabaseType::postgres) &&
-           !nonEmpty(connection.defaultDatabase());
-}
-
-bool DatabaseService::uriHasDatabasePath(const QString &uri)
-{
-    const qsizetype schemeEnd = uri.indexOf(QStringLiteral("://"));
-    const qsizetype authorityStart = schemeEnd < 0 ? 0 : schemeEnd + 3;
-    qsizetype end = uri.size();
-    for (const QChar stop : {u'?', u'#'}) {
-        const qsizetype at = uri.indexOf(stop, authorityStart);
-        if (at >= 0)
-            end = std::min(end, at);
-    }
-    const qsizetype pathStart = uri.indexOf(u'/', authorityStart);
-    if (pathStart < 0 || pathStart >= end)
-        return false;
-    return end - pathStart > 1;
-}
-
-QString DatabaseService::effectiveConnectionUri(const Connection &connection, const std::optional<QString> &database,
-                                                bool usesDefaultDatabase)
-{
-    const QString uri = connection.connectionUri();
-    if (connection.databaseType() == DatabaseType::convex && database)
-        return uri + QStringLiteral("#target=") + *database;
-    if (!usesDefaultDatabase || uriHasDatabasePath(uri))
-        return uri;
-    const qsizetype question = uri.indexOf(u'?');
-    QString before = question < 0 ? uri : uri.left(question);
-    const QString after = question < 0 ? QString() : uri.mid(question);
-    if (before.endsWith(u'/'))
-        before.chop(1);
-    return before + QStringLiteral("/postgres") + after;
-}
-
-std::optional<QString> DatabaseService::uriHost(const QString &uri)
-{
-    const QUrl url(uri, QUrl::StrictMode);
-    if (!url.isValid() || url.host().isEmpty())
-        return std::nullopt;
-    return url.host();
-}
-
-std::pair<QString, int> DatabaseService::tunnelTarget(const QString &uri, DatabaseType type)
-{
-    const QUrl url(uri, QUrl::StrictMode);
-    if (!url.isValid())
-        throw DatabaseError(DatabaseError::Code::invalidConnectionString,
-                            QStringLiteral("Unable to parse connection URI for SSH tunnel"));
-    if (url.scheme().toLower() == QStringLiteral("mongodb+srv"))
-        throw DatabaseError(DatabaseError::Code::configurationError,
-                            QStringLiteral("SSH tunneling requires a mongodb:// URI with an explicit host and port"));
-    if (url.host().isEmpty())
-        throw DatabaseError(DatabaseError::Code::invalidConnectionString,
-                            QStringLiteral("Connection URI must include a host for SSH tunneling"));
-    return {url.host(), url.port(defaultPort(type))};
-}
-
-QString DatabaseService::rewriteConnectionUri(const QString &uri, DatabaseType type, const SSHTunnelEndpoint &endpoint)
-{
-    QUrl url(uri, QUrl::StrictMode);
-    if (!url.isValid())
-        throw DatabaseError(DatabaseError::Code::invalidConnectionString,
-                            QStringLiteral("Unable to rewrite connection URI for SSH tunnel"));
-    if (url.scheme().toLower() == QStringLiteral("mongodb+srv"))
-        throw DatabaseError(DatabaseError::Code::configurationError,
-                            QStringLiteral("SSH tunneling requires a mongodb:// URI with an explicit host and port"));
-    const std::optional<QString> originalHost = uriHost(uri);
-    url.setHost(endpoint.localHost);
-    url.setPort(endpoint.localPort);
-
-    auto rewriteQuery = [&url](const QStringList &dropped, const QList<std::pair<QString, QString>> &added) {
-        QUrlQuery query(url);
-        QList<std::pair<QString, QString>> kept;
-        for (const auto &item : query.queryItems(QUrl::FullyDecoded)) {
-            if (!dropped.contains(item.first.toLower()))
-                kept.append({item.first, item.second});
-        }
-        QUrlQuery rebuilt;
-        for (const auto &item : kept + added)
-            rebuilt.addQueryItem(QString::fromLatin1(QUrl::toPercentEncoding(item.first)),
-                                 QString::fromLatin1(QUrl::toPercentEncoding(item.second)));
-        url.setQuery(rebuilt.query(QUrl::FullyEncoded), QUrl::StrictMode);
-    };
-    if (type == DatabaseType::postgres || type == DatabaseType::supabase) {
-        QList<std::pair<QString, QString>> added{{QStringLiteral("tavo-ssh-tunnel"), QStringLiteral("1")}};
-        if (originalHost)
-            added.append({QStringLiteral("tavo-tls-server-name"), *originalHost});
-        rewriteQuery({QStringLiteral("tavo-ssh-tunnel"), QStringLiteral("tavo-tls-server-name")}, added);
-    } else if (type == DatabaseType::mongodb) {
-        rewriteQuery({QStringLiteral("directconnection")}, {{QStringLiteral("directConnection"), QStringLiteral("true")}});
-    }
-    if (!url.isValid())
-        throw DatabaseError(DatabaseError::Code::invalidConnectionString,
-                            QStringLiteral("Unable to create SSH tunnel connection URI"));
-    return url.toString(QUrl::FullyEncoded);
-}
-
-QCoro::Task<PreparedConnectionUri> DatabaseService::prepareConnectionUri(QString uri, DatabaseType type,
-                                                                         std::optional<SSHConfiguration> ssh,
-                                                                         std::optional<QString> sshPassword,
-                                                                         std::optional<QString> sshKeyPassphrase)
-{
-    if (!ssh || !ssh->enabled)
-        co_return PreparedConnectionUri{uri, std::nullopt};
-    if (type == DatabaseType::convex || type == DatabaseType::sqlite)
-        throw DatabaseError(DatabaseError::Code::configurationError,
-                            QStringLiteral("SSH tunneling is not supported for ") +
-                                (type == DatabaseType::convex ? QStringLiteral("Convex") : QStringLiteral("SQLite")));
-    const auto [remoteHost, remotePort] = tunnelTarget(uri, type);
-    const QPointer<SSHTunnelService> tunnels = m_tunnelService;
-    if (!tunnels)
-        throw DatabaseError(DatabaseError::Code::connectionFailed, QStringLiteral("SSH tunnels are not available"));
-    auto awaited33 = tunnels->startTunnel(*ssh, sshPassword, sshKeyPassphrase, remoteHost, remotePort);
-    const SSHTunnelEndpoint endpoint = co_await std::move(awaited33);
-    try {
-        co_return PreparedConnectionUri{rewriteConnectionUri(uri, type, endpoint), endpoint.id};
-    } catch (...) {
-        if (tunnels)
-            tunnels->stopTunnel(endpoint.id);
-        throw;
-    }
-}
-
-QCoro::Task<std::optional<DatabaseError>> DatabaseService::probeConnection(DatabaseType type, QString uri,
-                                                                           std::optional<SSHConfiguration> ssh,
-                                                                           std::optional<QString> sshPassword,
-                                                                           std::optional<QString> sshKeyPassphrase)
-{
-    const QPointer<SSHTunnelService> tunnels = m_tunnelService;
-    std::unique_ptr<DatabaseDriver> driver = m_driverFactory(type);
-    if (!driver)
-        co_return operationFailed(QStringLiteral("Failed to create database driver"));
-    auto box = std::make_shared<DatabaseDriverBox>(std::move(driver));
-    std::optional<QUuid> tunnel;
-    std::exception_ptr failure;
-    try {
-        auto awaited34 = prepareConnectionUri(uri, type, ssh, sshPassword, sshKeyPassphrase);
-        const PreparedConnectionUri prepared = co_await std::move(awaited34);
-        tunnel = prepared.sshTunnelID;
-        const QString target = prepared.uri;
-        auto awaited35 = box->run([target](DatabaseDriver &driver) { driver.ping(target); });
-        co_await std::move(awaited35);
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (tunnels)
-        tunnels->stopTunnel(tunnel);
-    if (!failure)
-        co_return std::nullopt;
-    try {
-        std::rethrow_exception(failure);
-    } catch (const DatabaseError &error) {
-        co_return error;
-    } catch (...) {
-        co_return DatabaseError(DatabaseError::Code::connectionFailed, describe(failure));
-    }
+    auto buildingPrompt = forward(noConnection, [](DatabaseDriver &driver) { return driver.quickActionPrompt(); });
+    co_return co_await std::move(buildingPrompt);
 }

@@ -1,12 +1,11 @@
 #pragma once
 
-#include "model/ColumnMap.h"
 #include "model/Connection.h"
 #include "model/DatabaseDriver.h"
-#include "model/QueryHistoryEntry.h"
 #include "model/RowFilter.h"
-#include "model/SSHConfiguration.h"
+#include "services/ConnectionUriPreparer.h"
 #include "services/DatabaseDriverBox.h"
+#include "services/QueryHistoryRecorder.h"
 #include "services/QueryHistoryService.h"
 #include "services/SSHTunnelService.h"
 
@@ -24,33 +23,7 @@
 #include <optional>
 #include <utility>
 
-
 Q_DECLARE_LOGGING_CATEGORY(lcDatabaseService)
-
-// The URI a driver connects with, and the tunnel whose local end it points at.
-struct PreparedConnectionUri {
-    QString uri;
-    std::optional<QUuid> sshTunnelID;
-};
-
-// One statement or row operation handed to the history.
-struct QueryHistoryRecord {
-    QString statement;
-    std::optional<QueryType> kind; // none: classified from the statement
-    QuerySource source = QuerySource::sqlEditor;
-    DatabaseType databaseType = DatabaseType::postgres;
-    std::optional<QString> databaseName;
-    std::optional<QString> schemaName;
-    std::optional<QString> tableName; // none: taken from the statement
-    std::optional<qint64> executionDurationMs;
-    std::optional<qint64> rowsAffected;
-    bool wasSuccessful = true;
-    std::optional<QString> errorMessage;
-};
-
-// Values of an insert or update: column -> loosely typed value; an invalid QVariant or a
-// nullptr stands for SQL NULL.
-using RecordValues = ColumnMap<QVariant>;
 
 // The one path from the interface to the driver of an open connection. Lives on the main thread;
 // every driver call runs on the connection's DatabaseDriverBox. Change signals fire as their
@@ -58,15 +31,16 @@ using RecordValues = ColumnMap<QVariant>;
 class DatabaseService : public QObject {
     Q_OBJECT
 public:
-    using DriverFactory = std::function<std::unique_ptr<DatabaseDriver>(DatabaseType)>;
+    using DriverFactory = ConnectionUriPreparer::DriverFactory;
 
     explicit DatabaseService(QObject *parent = nullptr);
     ~DatabaseService() override;
 
-    // Test seams: where drivers and tunnels come from.
-    void setDriverFactory(DriverFactory factory) { m_driverFactory = std::move(factory); }
-    void setSSHTunnelService(SSHTunnelService *service) { m_tunnelService = service; }
-    SSHTunnelService *sshTunnelService() const { return m_tunnelService; }
+    // Where drivers and tunnels come from (tests give fakes).
+    void setDriverFactory(DriverFactory factory) { m_uriPreparer.setDriverFactory(std::move(factory)); }
+    void setSSHTunnelService(SSHTunnelService *service) { m_uriPreparer.setSSHTunnelService(service); }
+    SSHTunnelService *sshTunnelService() const { return m_uriPreparer.sshTunnelService(); }
+    const ConnectionUriPreparer &uriPreparer() const { return m_uriPreparer; }
 
     // Signals on change (same record).
     std::shared_ptr<Connection> activeConnection() const { return m_activeConnection; }
@@ -142,37 +116,8 @@ public:
     QCoro::Task<QString> naturalLanguageSystemPrompt(QString table, std::optional<QString> schema);
     QCoro::Task<QString> quickActionSystemPrompt(QString request);
 
-    // Statement history: redacts, classifies, seals and stores one entry, then trims the history.
-    static void recordQueryHistory(QueryHistoryService *service, const QueryHistoryRecord &record);
-
-    // History texts of row operations (for the history list only; never sent to a server).
-    static QString insertHistoryText(const QString &table, const RecordValues &values);
-    static QString updateHistoryText(const QString &table, const std::optional<QString> &schema,
-                                     const DatabaseRecordID &id, const RecordValues &changes);
-    static QString deleteHistoryText(const QString &table, const std::optional<QString> &schema,
-                                     const DatabaseRecordID &id);
-    static QString setItemText(const QString &column, const QVariant &value);
     // Throws DatabaseError "Unsupported value for field '<column>'".
     static DatabaseValueMap convertRecordValues(const RecordValues &values);
-
-    // Connection-URI preparation.
-    static QString effectiveConnectionUri(const Connection &connection, const std::optional<QString> &database,
-                                          bool usesDefaultDatabase);
-    static bool usesDefaultPostgresDatabase(const Connection &connection, const std::optional<QString> &database);
-    // Whether the URI names a database path of its own.
-    static bool uriHasDatabasePath(const QString &uri);
-    static std::pair<QString, int> tunnelTarget(const QString &uri, DatabaseType type);
-    static std::optional<QString> uriHost(const QString &uri);
-    static QString rewriteConnectionUri(const QString &uri, DatabaseType type, const SSHTunnelEndpoint &endpoint);
-    QCoro::Task<PreparedConnectionUri> prepareConnectionUri(QString uri, DatabaseType type,
-                                                            std::optional<SSHConfiguration> ssh,
-                                                            std::optional<QString> sshPassword,
-                                                            std::optional<QString> sshKeyPassphrase);
-    // None on success; the failure as a DatabaseError otherwise. Never throws.
-    QCoro::Task<std::optional<DatabaseError>> probeConnection(DatabaseType type, QString uri,
-                                                              std::optional<SSHConfiguration> ssh,
-                                                              std::optional<QString> sshPassword,
-                                                              std::optional<QString> sshKeyPassphrase);
 
 signals:
     void activeConnectionChanged();
@@ -188,6 +133,15 @@ private:
     struct Subscription;
 
     std::shared_ptr<DatabaseDriverBox> requireBox(const QString &message) const;
+    // The active driver of an active connection, or a failure.
+    std::shared_ptr<DatabaseDriverBox> requireConnection() const;
+    // The shape of every forwarded operation: body(driver) on the active driver's thread, or a
+    // failure with the message when no driver is active.
+    template <typename Body>
+    auto forward(const QString &missing, Body body) const
+    {
+        return requireBox(missing)->run(std::move(body));
+    }
     void setActiveConnection(std::shared_ptr<Connection> connection);
     void setActiveDriverBox(std::shared_ptr<DatabaseDriverBox> box);
     void setActiveSSHTunnelID(const std::optional<QUuid> &id);
@@ -195,7 +149,7 @@ private:
     void setCurrentDeploymentURL(const std::optional<QString> &url);
     void clearConnectionState();
     void postConnectedDatabaseChanged();
-    void startHistoryRecording(QueryHistoryRecord record);
+    void postHistory(const QueryHistoryRecorder &recorder) const;
     std::optional<QString> connectedDatabaseName() const;
     static QCoro::Task<void> runSubscription(std::shared_ptr<DatabaseDriverBox> box, std::shared_ptr<Subscription> subscription,
                                              QString table, std::optional<QString> schema, std::optional<QString> filter,
@@ -203,8 +157,7 @@ private:
                                              std::optional<qint64> pageNumber, DatabaseDriver::ChangeHandler onChange,
                                              DatabaseDriver::ErrorHandler onError);
 
-    DriverFactory m_driverFactory;
-    QPointer<SSHTunnelService> m_tunnelService;
+    ConnectionUriPreparer m_uriPreparer;
     std::shared_ptr<Connection> m_activeConnection;
     std::shared_ptr<DatabaseDriverBox> m_activeDriverBox;
     std::optional<QUuid> m_activeSSHTunnelID;

@@ -1,5 +1,6 @@
 #include "services/QueryHistoryService.h"
 
+#include "model/RecordSetter.h"
 #include "platform/Crypto.h"
 #include "platform/KeychainHelper.h"
 #include "platform/ObjectStore.h"
@@ -70,18 +71,14 @@ QueryHistoryService::QueryHistoryService(ObjectStore *modelContext, const QStrin
 
 void QueryHistoryService::setRetentionDays(int days)
 {
-    if (days == m_retentionDays)
-        return;
-    m_retentionDays = days;
-    emit retentionDaysChanged();
+    if (assignIfChanged(m_retentionDays, days))
+        emit retentionDaysChanged();
 }
 
 void QueryHistoryService::setMaxEntriesPerConnection(int count)
 {
-    if (count == m_maxEntriesPerConnection)
-        return;
-    m_maxEntriesPerConnection = count;
-    emit maxEntriesPerConnectionChanged();
+    if (assignIfChanged(m_maxEntriesPerConnection, count))
+        emit maxEntriesPerConnectionChanged();
 }
 
 std::optional<QByteArray> QueryHistoryService::historyKey(const QString &keychainId)

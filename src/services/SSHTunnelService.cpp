@@ -1,6 +1,7 @@
 #include "services/SSHTunnelService.h"
 
 #include "model/DatabaseError.h"
+#include "model/UuidText.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -24,7 +25,7 @@
 Q_LOGGING_CATEGORY(lcSSHTunnel, "tavo.ssh", QtInfoMsg)
 
 // GCC 12 destroys the temporaries of a co_await expression twice, so every awaited call is
-// first bound to a name (awaitedN) and then awaited.
+// first bound to a name saying what it awaits, and then awaited.
 
 namespace {
 
@@ -188,7 +189,7 @@ std::optional<QString> SSHTunnelService::writeAskPassScript(const std::optional<
     if (!nonEmpty(password) && !nonEmpty(keyPassphrase))
         return std::nullopt;
     const QString folder = QDir::tempPath() + QStringLiteral("/tavo-ssh-") +
-                           QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();
+                           upperCaseUuidText(QUuid::createUuid());
     // Created private from the start, so no other account ever sees the folder open.
     if (::mkdir(QFile::encodeName(folder).constData(), 0700) != 0)
         throw connectionFailed(QStringLiteral("Could not create the SSH askpass folder: ") +
@@ -273,8 +274,8 @@ QCoro::Task<SSHTunnelEndpoint> SSHTunnelService::startTunnel(SSHConfiguration co
         }
 
         try {
-            auto awaited0 = waitUntilReady(tunnel);
-            co_await std::move(awaited0);
+            auto waitingUntilReady = waitUntilReady(tunnel);
+            co_await std::move(waitingUntilReady);
         } catch (const ProcessExited &exited) {
             endProcess(*tunnel);
             removeAskPassScript(*tunnel);
@@ -310,8 +311,8 @@ QCoro::Task<void> SSHTunnelService::waitUntilReady(std::shared_ptr<Tunnel> tunne
         // Ready only while our own ssh runs: the port was free before ssh started.
         if (acceptsConnections(tunnel->localPort) && tunnel->process->state() == QProcess::Running)
             co_return;
-        auto awaited1 = QCoro::sleepFor(std::chrono::milliseconds(100));
-        co_await std::move(awaited1);
+        auto pausing = QCoro::sleepFor(std::chrono::milliseconds(100));
+        co_await std::move(pausing);
     }
 }
 

@@ -1,5 +1,6 @@
 #include "services/TabManager.h"
 
+#include "model/RecordSetter.h"
 #include "services/ConnectionInstance.h"
 
 TabManager::TabManager(const std::optional<TabType> &type, ConnectionInstance *instance, QObject *parent)
@@ -17,18 +18,14 @@ TabManager::TabManager(const std::optional<TabType> &type, ConnectionInstance *i
 
 void TabManager::setTabs(const QList<TavoTab> &tabs)
 {
-    if (tabs == m_tabs)
-        return;
-    m_tabs = tabs;
-    emit tabsChanged();
+    if (assignIfChanged(m_tabs, tabs))
+        emit tabsChanged();
 }
 
 void TabManager::setActiveTabId(const QUuid &id)
 {
-    if (id == m_activeTabId)
-        return;
-    m_activeTabId = id;
-    emit activeTabIdChanged();
+    if (assignIfChanged(m_activeTabId, id))
+        emit activeTabIdChanged();
 }
 
 void TabManager::activateHomeTab()

@@ -2,6 +2,7 @@
 
 #include "model/AppNotification.h"
 #include "model/DatabaseTab.h"
+#include "model/RecordSetter.h"
 #include "platform/NotificationCenter.h"
 #include "services/ConnectionInstance.h"
 #include "services/DatabaseService.h"
@@ -13,19 +14,6 @@
 Q_LOGGING_CATEGORY(lcTableData, "tavo.tabledata", QtInfoMsg)
 
 namespace {
-
-QString describe(const std::exception_ptr &error)
-{
-    try {
-        std::rethrow_exception(error);
-    } catch (const DatabaseError &databaseError) {
-        return databaseError.description();
-    } catch (const std::exception &other) {
-        return QString::fromUtf8(other.what());
-    } catch (...) {
-        return QStringLiteral("Unknown error");
-    }
-}
 
 const QString noConnectionMessage = QStringLiteral("No active database connection");
 
@@ -55,42 +43,32 @@ bool TableDataController::isCacheStale() const
 
 void TableDataController::setFilterConditions(const QList<FilterCondition> &conditions)
 {
-    if (m_filterConditions == conditions)
-        return;
-    m_filterConditions = conditions;
-    emit filterInputsChanged();
+    if (assignIfChanged(m_filterConditions, conditions))
+        emit filterInputsChanged();
 }
 
 void TableDataController::setNeedsToSelectLastRow(bool value)
 {
-    if (m_needsToSelectLastRow == value)
-        return;
-    m_needsToSelectLastRow = value;
-    emit dataChanged();
+    if (assignIfChanged(m_needsToSelectLastRow, value))
+        emit dataChanged();
 }
 
 void TableDataController::setSortColumn(const std::optional<QString> &column)
 {
-    if (m_sortColumn == column)
-        return;
-    m_sortColumn = column;
-    emit sortChanged();
+    if (assignIfChanged(m_sortColumn, column))
+        emit sortChanged();
 }
 
 void TableDataController::setSortAscending(bool ascending)
 {
-    if (m_sortAscending == ascending)
-        return;
-    m_sortAscending = ascending;
-    emit sortChanged();
+    if (assignIfChanged(m_sortAscending, ascending))
+        emit sortChanged();
 }
 
 void TableDataController::setCurrentActiveFilter(const std::optional<QString> &filter)
 {
-    if (m_currentActiveFilter == filter)
-        return;
-    m_currentActiveFilter = filter;
-    emit filterInputsChanged();
+    if (assignIfChanged(m_currentActiveFilter, filter))
+        emit filterInputsChanged();
 }
 
 void TableDataController::setViewState(const ViewState &state)
@@ -130,7 +108,12 @@ void TableDataController::reload(const std::optional<Fetch> &fetch)
     const bool forceRefresh = (m_tab && m_tab->forceFetch()) || isCacheStale();
     if (m_tab)
         m_tab->setForceFetch(false);
-    startLoad(Fetch{1, 300, std::nullopt, false, true, false}, forceRefresh);
+    startLoad(Fetch{.page = 1,
+                    .pageSize = defaultPageSize,
+                    .filterText = std::nullopt,
+                    .skipNextRealtimeEvent = false,
+                    .force = true,
+                    .includeSchema = false}, forceRefresh);
 }
 
 void TableDataController::startLoad(const Fetch &fetch, bool forceSchemaRefresh)
@@ -217,21 +200,21 @@ QCoro::Task<void> TableDataController::runLoad(QPointer<TableDataController> sel
         try {
             rowCount = co_await std::move(*countFuture);
         } catch (...) {
-            qCDebug(lcTableData).noquote() << "Failed to count rows: " + describe(std::current_exception());
+            qCDebug(lcTableData).noquote() << "Failed to count rows: " + describeException(std::current_exception());
         }
     }
     std::optional<DatabaseSchemaResult> tableSchema;
     try {
         tableSchema = co_await std::move(schemaTask);
     } catch (...) {
-        qCDebug(lcTableData).noquote() << "Failed to fetch table schema: " + describe(std::current_exception());
+        qCDebug(lcTableData).noquote() << "Failed to fetch table schema: " + describeException(std::current_exception());
     }
     std::optional<QList<DatabaseIndexInfo>> indexes;
     if (indexTask) {
         try {
             indexes = co_await std::move(*indexTask);
         } catch (...) {
-            qCDebug(lcTableData).noquote() << "Failed to fetch indexes: " + describe(std::current_exception());
+            qCDebug(lcTableData).noquote() << "Failed to fetch indexes: " + describeException(std::current_exception());
         }
     }
 
@@ -239,7 +222,7 @@ QCoro::Task<void> TableDataController::runLoad(QPointer<TableDataController> sel
         co_return;
     self->m_loadingTask.reset();
     if (rowsError) {
-        self->setViewState(ViewState::error(describe(rowsError)));
+        self->setViewState(ViewState::error(describeException(rowsError)));
         co_return;
     }
     // Without a count the pages read so far are all the bar knows of.
@@ -452,7 +435,7 @@ QCoro::Task<> TableDataController::saveModifications()
             if (self)
                 self->m_modificationTracker->removeUpdate(update.id);
         } catch (...) {
-            failures.append(describe(std::current_exception()));
+            failures.append(describeException(std::current_exception()));
         }
     }
     QList<int> savedInsertions;
@@ -465,7 +448,7 @@ QCoro::Task<> TableDataController::saveModifications()
             wroteSomething = true;
             savedInsertions.prepend(i);
         } catch (...) {
-            failures.append(describe(std::current_exception()));
+            failures.append(describeException(std::current_exception()));
         }
     }
     for (const DatabaseRecordID &id : deletions) {
@@ -480,7 +463,7 @@ QCoro::Task<> TableDataController::saveModifications()
                 self->m_modificationTracker->removeUpdate(id);
             }
         } catch (...) {
-            failures.append(describe(std::current_exception()));
+            failures.append(describeException(std::current_exception()));
         }
     }
     if (!self)

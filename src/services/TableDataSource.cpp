@@ -1,19 +1,17 @@
 #include "services/TableDataSource.h"
 
+#include "model/RecordSetter.h"
+
 void TableDataSource::setProcessingUpdates(bool value)
 {
-    if (m_isProcessingUpdates == value)
-        return;
-    m_isProcessingUpdates = value;
-    emit processingChanged();
+    if (assignIfChanged(m_isProcessingUpdates, value))
+        emit processingChanged();
 }
 
 void TableDataSource::setProcessingSchemaUpdates(bool value)
 {
-    if (m_isProcessingSchemaUpdates == value)
-        return;
-    m_isProcessingSchemaUpdates = value;
-    emit processingChanged();
+    if (assignIfChanged(m_isProcessingSchemaUpdates, value))
+        emit processingChanged();
 }
 
 void TableDataSource::reportOperationError(const QString &description)
@@ -25,18 +23,14 @@ void TableDataSource::reportOperationError(const QString &description)
 
 void TableDataSource::setShowingErrorAlert(bool value)
 {
-    if (m_showingErrorAlert == value)
-        return;
-    m_showingErrorAlert = value;
-    emit errorsChanged();
+    if (assignIfChanged(m_showingErrorAlert, value))
+        emit errorsChanged();
 }
 
 void TableDataSource::setShowingViewStateError(bool value)
 {
-    if (m_showingViewStateError == value)
-        return;
-    m_showingViewStateError = value;
-    emit errorsChanged();
+    if (assignIfChanged(m_showingViewStateError, value))
+        emit errorsChanged();
 }
 
 void TableDataSource::presentViewStateError()

@@ -32,14 +32,18 @@ public:
         static ViewState error(const QString &message) { return {Kind::error, std::nullopt, std::nullopt, message}; }
     };
 
-    // One page fetch: page, page size, filter text and the controller's three fetch flags.
+    // Rows of a page when nobody chose another size.
+    static constexpr int defaultPageSize = 300;
+
+    // One page fetch: page (the first is 1), page size, filter text and the fetch flags. force
+    // bypasses the cached page; includeSchema lets the fetch load the schema when it is missing.
     struct Fetch {
         int page = 1;
-        int pageSize = 300;
+        int pageSize = defaultPageSize;
         std::optional<QString> filterText;
         bool skipNextRealtimeEvent = true;
-        bool secondFlag = true;
-        bool thirdFlag = false;
+        bool force = true;
+        bool includeSchema = false;
         friend bool operator==(const Fetch &, const Fetch &) = default;
     };
 
@@ -47,7 +51,7 @@ public:
     // matching ones when a filter is on). The page bar counts its pages from these.
     struct PageInfo {
         int page = 1;
-        int pageSize = 300;
+        int pageSize = defaultPageSize;
         qint64 rowCount = 0;
     };
 

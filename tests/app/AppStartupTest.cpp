@@ -2,7 +2,7 @@
 #include "app/MenuBarController.h"
 #include "app/SandboxStoreMigrator.h"
 #include "app/ShellAnalytics.h"
-#include "app/ShellTestFixture.h"
+#include "support/ShellTestFixture.h"
 #include "app/WindowTabGroup.h"
 #include "platform/UserDefaults.h"
 #include "ui/kit/AppearanceService.h"

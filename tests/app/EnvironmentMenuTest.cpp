@@ -1,4 +1,4 @@
-#include "app/ShellTestFixture.h"
+#include "support/ShellTestFixture.h"
 
 #include "app/WindowToolbar.h"
 

@@ -1,6 +1,6 @@
 #include "app/InstanceForwarder.h"
 
-#include "app/AppTestSupport.h"
+#include "support/AppTestSupport.h"
 
 #include <QElapsedTimer>
 #include <QFile>

@@ -1,6 +1,6 @@
 #include "app/MainMenu.h"
 #include "app/ShellAnalytics.h"
-#include "app/ShellTestFixture.h"
+#include "support/ShellTestFixture.h"
 #include "app/UpdaterManager.h"
 #include "app/WindowTabGroup.h"
 #include "model/AppNotification.h"

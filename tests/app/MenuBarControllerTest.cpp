@@ -1,5 +1,5 @@
 #include "app/MenuBarController.h"
-#include "app/ShellTestFixture.h"
+#include "support/ShellTestFixture.h"
 #include "model/notebook/Notebook.h"
 #include "model/notebook/NotebookStore.h"
 #include "platform/UserDefaults.h"

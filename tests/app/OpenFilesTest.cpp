@@ -1,6 +1,6 @@
 #include "app/InstanceForwarder.h"
 #include "app/OpenedURLRouting.h"
-#include "app/ShellTestFixture.h"
+#include "support/ShellTestFixture.h"
 #include "model/AppNotification.h"
 #include "platform/NotificationCenter.h"
 #include "platform/UserDefaults.h"

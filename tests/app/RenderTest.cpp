@@ -1,6 +1,6 @@
 #include "app/DocumentViewController.h"
-#include "app/FakeTableDataSource.h"
-#include "app/ShellTestFixture.h"
+#include "support/FakeTableDataSource.h"
+#include "support/ShellTestFixture.h"
 #include "app/WindowTabGroup.h"
 #include "model/AppNotification.h"
 #include "model/AppViewModel.h"

@@ -1,7 +1,7 @@
 #include "app/DocumentViewController.h"
-#include "app/FakeTableDataSource.h"
+#include "support/FakeTableDataSource.h"
 #include "app/FloatingBarContainer.h"
-#include "app/ShellTestFixture.h"
+#include "support/ShellTestFixture.h"
 #include "app/TableContentViewController.h"
 #include "model/AppNotification.h"
 #include "platform/NotificationCenter.h"
@@ -120,10 +120,20 @@ TEST_F(TableContent, ApplyingAFilterReloadsTheFirstPage)
     bar->onApplyFilter(QStringLiteral("\"id\" = 1"));
     EXPECT_EQ(data->activeFilter, QStringLiteral("\"id\" = 1"));
     ASSERT_EQ(data->reloads.size(), 1);
-    EXPECT_EQ(data->reloads[0], (TableDataSource::Fetch{1, 300, QStringLiteral("\"id\" = 1"), true, true, false}));
+    EXPECT_EQ(data->reloads[0], (TableDataSource::Fetch{.page = 1,
+                                                          .pageSize = 300,
+                                                          .filterText = QStringLiteral("\"id\" = 1"),
+                                                          .skipNextRealtimeEvent = true,
+                                                          .force = true,
+                                                          .includeSchema = false}));
     bar->onApplyFilter(QString());
     EXPECT_EQ(data->activeFilter, std::nullopt);
-    EXPECT_EQ(data->reloads.last(), (TableDataSource::Fetch{1, 300, std::nullopt, true, true, false}));
+    EXPECT_EQ(data->reloads.last(), (TableDataSource::Fetch{.page = 1,
+                                                          .pageSize = 300,
+                                                          .filterText = std::nullopt,
+                                                          .skipNextRealtimeEvent = true,
+                                                          .force = true,
+                                                          .includeSchema = false}));
     EXPECT_EQ(bar->generateFilterQuery({}), QStringLiteral("orders:0"));
 }
 

@@ -1,6 +1,6 @@
 #include "app/DocumentViewController.h"
 #include "app/FloatingBarContainer.h"
-#include "app/ShellTestFixture.h"
+#include "support/ShellTestFixture.h"
 #include "app/TableContentViewController.h"
 #include "model/DatabaseTab.h"
 #include "services/DatabaseService.h"

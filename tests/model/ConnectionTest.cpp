@@ -1,7 +1,7 @@
 #include "model/Connection.h"
 #include "model/CodingError.h"
 
-#include "model/SignalCounter.h"
+#include "support/SignalCounter.h"
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>

@@ -1,7 +1,7 @@
 #include "model/CodingError.h"
 #include "model/DatabaseTab.h"
 
-#include "model/SignalCounter.h"
+#include "support/SignalCounter.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
-#include "FakeDriver.h"
-#include "ServicesTestSupport.h"
+#include "support/FakeDriver.h"
+#include "support/ServicesTestSupport.h"
 
 #include "model/AppNotification.h"
 #include "platform/NotificationCenter.h"
@@ -56,25 +56,25 @@ TEST(ConnectionUriPreparation, EffectiveUriTable)
     };
     for (const Case &c : cases) {
         const auto connection = makeConnection(c.type, c.url, c.defaultDatabase);
-        const bool flag = DatabaseService::usesDefaultPostgresDatabase(*connection, c.database);
-        EXPECT_EQ(DatabaseService::effectiveConnectionUri(*connection, c.database, flag), c.expected) << c.url.toStdString();
+        const bool flag = ConnectionUriPreparer::usesDefaultPostgresDatabase(*connection, c.database);
+        EXPECT_EQ(ConnectionUriPreparer::effectiveConnectionUri(*connection, c.database, flag), c.expected) << c.url.toStdString();
     }
 
     const auto convex = makeConnection(DatabaseType::convex, QString());
     ASSERT_TRUE(KeychainHelper::set(QStringLiteral("deploy-key"), convex->keychainId()));
-    EXPECT_EQ(DatabaseService::effectiveConnectionUri(*convex, QString("prod"), false), "deploy-key#target=prod");
-    EXPECT_EQ(DatabaseService::effectiveConnectionUri(*convex, std::nullopt, false), "deploy-key");
+    EXPECT_EQ(ConnectionUriPreparer::effectiveConnectionUri(*convex, QString("prod"), false), "deploy-key#target=prod");
+    EXPECT_EQ(ConnectionUriPreparer::effectiveConnectionUri(*convex, std::nullopt, false), "deploy-key");
 }
 
 TEST(ConnectionUriPreparation, TunnelTargetsAndRefusedForms)
 {
-    EXPECT_EQ(DatabaseService::tunnelTarget("mysql://u@db.internal/app", DatabaseType::mysql),
+    EXPECT_EQ(ConnectionUriPreparer::tunnelTarget("mysql://u@db.internal/app", DatabaseType::mysql),
               std::make_pair(QString("db.internal"), 3306));
-    EXPECT_EQ(DatabaseService::tunnelTarget("mongodb://db.internal", DatabaseType::mongodb),
+    EXPECT_EQ(ConnectionUriPreparer::tunnelTarget("mongodb://db.internal", DatabaseType::mongodb),
               std::make_pair(QString("db.internal"), 27017));
-    EXPECT_EQ(DatabaseService::tunnelTarget("postgresql://db.internal/x", DatabaseType::postgres),
+    EXPECT_EQ(ConnectionUriPreparer::tunnelTarget("postgresql://db.internal/x", DatabaseType::postgres),
               std::make_pair(QString("db.internal"), 5432));
-    EXPECT_EQ(DatabaseService::tunnelTarget("postgresql://db:6543/x", DatabaseType::supabase).second, 6543);
+    EXPECT_EQ(ConnectionUriPreparer::tunnelTarget("postgresql://db:6543/x", DatabaseType::supabase).second, 6543);
 
     struct Refused {
         QString uri;
@@ -90,7 +90,7 @@ TEST(ConnectionUriPreparation, TunnelTargetsAndRefusedForms)
     };
     for (const Refused &r : refused) {
         try {
-            DatabaseService::tunnelTarget(r.uri, DatabaseType::postgres);
+            ConnectionUriPreparer::tunnelTarget(r.uri, DatabaseType::postgres);
             ADD_FAILURE() << "accepted " << r.uri.toStdString();
         } catch (const DatabaseError &error) {
             EXPECT_EQ(error.code, r.code) << r.uri.toStdString();
@@ -118,7 +118,7 @@ TEST(ConnectionUriPreparation, RewriteTable)
          "mysql://root:pw@127.0.0.1:61234/shop?ssl-mode=REQUIRED&x=1"},
     };
     for (const Case &c : cases)
-        EXPECT_EQ(DatabaseService::rewriteConnectionUri(c.uri, c.type, endpoint), c.expected) << c.uri.toStdString();
+        EXPECT_EQ(ConnectionUriPreparer::rewriteConnectionUri(c.uri, c.type, endpoint), c.expected) << c.uri.toStdString();
 }
 
 TEST_F(DatabaseServiceTest, PreparationWithoutTunnelAndRefusedEngines)
@@ -127,14 +127,14 @@ TEST_F(DatabaseServiceTest, PreparationWithoutTunnelAndRefusedEngines)
     ssh.host = QStringLiteral("bastion");
     ssh.enabled = false;
     const PreparedConnectionUri prepared =
-        awaitTask(service.prepareConnectionUri("/tmp/a.sqlite", DatabaseType::sqlite, ssh, std::nullopt, std::nullopt));
+        awaitTask(service.uriPreparer().prepare("/tmp/a.sqlite", DatabaseType::sqlite, ssh, std::nullopt, std::nullopt));
     EXPECT_EQ(prepared.uri, "/tmp/a.sqlite");
     EXPECT_FALSE(prepared.sshTunnelID);
 
     ssh.enabled = true;
-    EXPECT_EQ(failureOf(service.prepareConnectionUri("/tmp/a.sqlite", DatabaseType::sqlite, ssh, std::nullopt, std::nullopt)),
+    EXPECT_EQ(failureOf(service.uriPreparer().prepare("/tmp/a.sqlite", DatabaseType::sqlite, ssh, std::nullopt, std::nullopt)),
               "SSH tunneling is not supported for SQLite");
-    EXPECT_EQ(failureOf(service.prepareConnectionUri("key", DatabaseType::convex, ssh, std::nullopt, std::nullopt)),
+    EXPECT_EQ(failureOf(service.uriPreparer().prepare("key", DatabaseType::convex, ssh, std::nullopt, std::nullopt)),
               "SSH tunneling is not supported for Convex");
 }
 
@@ -276,13 +276,13 @@ TEST(RowOperationHistoryText, ComposedTexts)
     changes.insert(QStringLiteral("email"), QVariant());
     changes.insert(QStringLiteral("count"), 42);
     const DatabaseRecordID id{QStringLiteral("id"), DatabaseValue::makeInt(7)};
-    EXPECT_EQ(DatabaseService::updateHistoryText("users", QString("public"), id, changes),
+    EXPECT_EQ(QueryHistoryRecorder::updateHistoryText("users", QString("public"), id, changes),
               R"(UPDATE "public"."users" SET "status" = 'it''s done', "email" = NULL, "count" = '42' WHERE "id" = '7')");
     const DatabaseRecordID quoted{QStringLiteral("na\"me"), DatabaseValue::makeString("O'Brien")};
-    EXPECT_EQ(DatabaseService::deleteHistoryText("t", QString(""), quoted),
+    EXPECT_EQ(QueryHistoryRecorder::deleteHistoryText("t", QString(""), quoted),
               R"(DELETE FROM ""."t" WHERE "na""me" = 'O''Brien')");
-    EXPECT_EQ(DatabaseService::insertHistoryText("users", {}), "INSERT INTO users - ");
-    EXPECT_EQ(DatabaseService::insertHistoryText("users", changes), "INSERT INTO users - status, email, count");
+    EXPECT_EQ(QueryHistoryRecorder::insertHistoryText("users", {}), "INSERT INTO users - ");
+    EXPECT_EQ(QueryHistoryRecorder::insertHistoryText("users", changes), "INSERT INTO users - status, email, count");
 }
 
 class RecordingTest : public DatabaseServiceTest {

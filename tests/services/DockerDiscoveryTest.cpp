@@ -12,7 +12,7 @@ namespace {
 
 QByteArray fixture(const char *name)
 {
-    QFile file(QStringLiteral(TAVO_SOURCE_DIR "/tests/services/fixtures/") + QLatin1String(name));
+    QFile file(QStringLiteral(TAVO_SOURCE_DIR "/tests/fixtures/services/") + QLatin1String(name));
     EXPECT_TRUE(file.open(QIODevice::ReadOnly)) << name;
     return file.readAll();
 }

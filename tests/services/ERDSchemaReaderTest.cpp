@@ -1,4 +1,4 @@
-#include "ServicesTestSupport.h"
+#include "support/ServicesTestSupport.h"
 #include "support/TestApplicationEnvironment.h"
 #include "support/TestServers.h"
 

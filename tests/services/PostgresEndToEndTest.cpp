@@ -1,5 +1,5 @@
-#include "FakeDriver.h"
-#include "ServicesTestSupport.h"
+#include "support/FakeDriver.h"
+#include "support/ServicesTestSupport.h"
 #include "support/TestApplicationEnvironment.h"
 #include "support/TestServers.h"
 

@@ -1,4 +1,4 @@
-#include "ServicesTestSupport.h"
+#include "support/ServicesTestSupport.h"
 
 #include "platform/Crypto.h"
 #include "services/DatabaseService.h"
@@ -79,7 +79,7 @@ TEST_F(QueryHistoryServiceTest, AFailedKeychainReadKeepsTheSecretAndRecordsNothi
                                        QStringLiteral("kc-1"))
             .size();
     };
-    DatabaseService::recordQueryHistory(&service, statementRecord(QStringLiteral("select 'before'")));
+    QueryHistoryRecorder::record(&service, statementRecord(QStringLiteral("select 'before'")));
     const std::optional<QString> secret = KeychainHelper::get(account);
     ASSERT_TRUE(secret) << "made on first use, when the keyring has no such item";
     ASSERT_EQ(service.fetchEntries(50, 0).size(), 1);
@@ -89,7 +89,7 @@ TEST_F(QueryHistoryServiceTest, AFailedKeychainReadKeepsTheSecretAndRecordsNothi
         std::function<void()> run;
     };
     const Case cases[] = {
-        {"recording", [this] { DatabaseService::recordQueryHistory(&service, statementRecord("select 'during'")); }},
+        {"recording", [this] { QueryHistoryRecorder::record(&service, statementRecord("select 'during'")); }},
         {"fetching", [this] { EXPECT_TRUE(service.fetchEntries(50, 0).isEmpty()) << "nothing shown"; }},
         {"sealing", [] { EXPECT_FALSE(QueryHistoryService::encryptQuery("select 1", "kc-1")); }},
     };
@@ -107,7 +107,7 @@ TEST_F(QueryHistoryServiceTest, AFailedKeychainReadKeepsTheSecretAndRecordsNothi
     }
 
     // Once the keyring answers again, the earlier entry opens and recording goes on.
-    DatabaseService::recordQueryHistory(&service, statementRecord(QStringLiteral("select 'after'")));
+    QueryHistoryRecorder::record(&service, statementRecord(QStringLiteral("select 'after'")));
     const auto entries = service.fetchEntries(50, 0);
     ASSERT_EQ(entries.size(), 2);
     QStringList queries{entries.at(0).query, entries.at(1).query};

@@ -1,5 +1,5 @@
-#include "FakeDriver.h"
-#include "ServicesTestSupport.h"
+#include "support/FakeDriver.h"
+#include "support/ServicesTestSupport.h"
 #include "support/TestServers.h"
 
 #include "drivers/postgres/PostgreSQLDriver.h"
@@ -292,12 +292,12 @@ TEST_F(RealSSHTest, DatabaseServiceConnectsThroughTheTunnelAndStopsIt)
     EXPECT_EQ(tunnels.tunnelCount(), 0);
 
     // The probe of the create form opens its own tunnel and always closes it.
-    const std::optional<DatabaseError> unreachable = awaitTask(service.probeConnection(
+    const std::optional<DatabaseError> unreachable = awaitTask(service.uriPreparer().probe(
         DatabaseType::postgres, QStringLiteral("postgresql://%1:%2@127.0.0.1:9/x").arg(pg.user, pg.password),
         record->sshConfiguration(), std::nullopt, qEnvironmentVariable("TAVO_TEST_SSH_KEY_PASSPHRASE")));
     EXPECT_TRUE(unreachable);
     EXPECT_EQ(tunnels.tunnelCount(), 0);
-    EXPECT_FALSE(awaitTask(service.probeConnection(DatabaseType::postgres, record->connectionUri(),
+    EXPECT_FALSE(awaitTask(service.uriPreparer().probe(DatabaseType::postgres, record->connectionUri(),
                                                    record->sshConfiguration(), std::nullopt,
                                                    qEnvironmentVariable("TAVO_TEST_SSH_KEY_PASSPHRASE"))));
     EXPECT_EQ(tunnels.tunnelCount(), 0);

@@ -1,5 +1,5 @@
-#include "FakeDriver.h"
-#include "ServicesTestSupport.h"
+#include "support/FakeDriver.h"
+#include "support/ServicesTestSupport.h"
 #include "support/TestApplicationEnvironment.h"
 #include "support/TestServers.h"
 
@@ -236,7 +236,12 @@ TEST_F(TableDataControllerTest, LoadFetchesRowsSchemaAndIndexesOfTheFirstPage)
     EXPECT_TRUE(calls.contains("find items") && calls.contains("schema items") && calls.contains("indexes items"));
 
     // A later page with a filter text: the text goes to the driver's raw-query path.
-    controller.reload(TableDataSource::Fetch{3, 50, QString("SELECT * FROM items WHERE id > 1"), true, true, false});
+    controller.reload(TableDataSource::Fetch{.page = 3,
+                                             .pageSize = 50,
+                                             .filterText = QString("SELECT * FROM items WHERE id > 1"),
+                                             .skipNextRealtimeEvent = true,
+                                             .force = true,
+                                             .includeSchema = false});
     ASSERT_TRUE(waitUntil([&] { return !controller.isLoading(); }));
     EXPECT_EQ(table->lastSkip, 100);
     EXPECT_EQ(table->lastLimit, 50);

@@ -119,6 +119,8 @@ void ConvexSyncTestServer::record(Connection &connection, const QString &text)
     else if (type == "Authenticate")
         connection.identityVersion = quint32(frame.value("baseVersion").toInteger()) + 1;
     connection.frames.append(frame);
+    if (onFrame)
+        onFrame(frame);
 }
 
 bool ConvexSyncTestServer::waitForConnections(qsizetype count, int timeoutMs)
@@ -189,19 +191,26 @@ void ConvexSyncTestServer::sendTransition(const QJsonArray &modifications)
               {"modifications", modifications}});
 }
 
-void ConvexSyncTestServer::sendMutationResponse(quint32 requestId, const QJsonValue &result, bool success, bool withTimestamp)
+void ConvexSyncTestServer::sendMutationResponse(quint32 requestId, const QJsonValue &result, bool success, bool withTimestamp,
+                                                std::optional<QJsonValue> errorData)
 {
     QJsonObject message{{"type", "MutationResponse"}, {"requestId", qint64(requestId)}, {"success", success}, {"result", result},
                         {"logLines", QJsonArray()}};
+    if (errorData)
+        message.insert("errorData", *errorData);
     if (withTimestamp)
         message.insert("ts", timestampText(m_ts + 1));
     sendJson(message);
 }
 
-void ConvexSyncTestServer::sendActionResponse(quint32 requestId, const QJsonValue &result, bool success)
+void ConvexSyncTestServer::sendActionResponse(quint32 requestId, const QJsonValue &result, bool success,
+                                              std::optional<QJsonValue> errorData)
 {
-    sendJson({{"type", "ActionResponse"}, {"requestId", qint64(requestId)}, {"success", success}, {"result", result},
-              {"logLines", QJsonArray()}});
+    QJsonObject message{{"type", "ActionResponse"}, {"requestId", qint64(requestId)}, {"success", success}, {"result", result},
+                        {"logLines", QJsonArray()}};
+    if (errorData)
+        message.insert("errorData", *errorData);
+    sendJson(message);
 }
 
 void ConvexSyncTestServer::sendAuthError(const QString &error, std::optional<quint32> baseVersion)
@@ -243,7 +252,10 @@ QJsonObject ConvexSyncTestServer::queryUpdated(quint32 queryId, const QJsonValue
     return {{"type", "QueryUpdated"}, {"queryId", qint64(queryId)}, {"value", value}, {"logLines", QJsonArray()}};
 }
 
-QJsonObject ConvexSyncTestServer::queryFailed(quint32 queryId, const QString &message)
+QJsonObject ConvexSyncTestServer::queryFailed(quint32 queryId, const QString &message, std::optional<QJsonValue> errorData)
 {
-    return {{"type", "QueryFailed"}, {"queryId", qint64(queryId)}, {"errorMessage", message}, {"logLines", QJsonArray()}};
+    QJsonObject failed{{"type", "QueryFailed"}, {"queryId", qint64(queryId)}, {"errorMessage", message}, {"logLines", QJsonArray()}};
+    if (errorData)
+        failed.insert("errorData", *errorData);
+    return failed;
 }

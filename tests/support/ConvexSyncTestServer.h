@@ -12,6 +12,7 @@
 #include <QString>
 #include <QWebSocketProtocol>
 
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -57,6 +58,10 @@ public:
     QString deploymentUrl() const;
 
     // How later upgrade requests are answered (plain mode).
+    // Called on the server's thread with each client frame as it arrives, after it is recorded: lets a
+    // server on a thread of its own answer while the test's thread is blocked.
+    std::function<void(const QJsonObject &frame)> onFrame;
+
     void answerUpgrades(UpgradeAnswer answer, int status = 0, QByteArray body = {});
     int upgradeRequestCount() const { return m_upgradeRequests; }
 
@@ -74,8 +79,10 @@ public:
     void sendJson(const QJsonObject &message);
     // A Transition from where the last one ended to the versions the client announced, with the next timestamp.
     void sendTransition(const QJsonArray &modifications = {});
-    void sendMutationResponse(quint32 requestId, const QJsonValue &result, bool success = true, bool withTimestamp = true);
-    void sendActionResponse(quint32 requestId, const QJsonValue &result, bool success = true);
+    void sendMutationResponse(quint32 requestId, const QJsonValue &result, bool success = true, bool withTimestamp = true,
+                              std::optional<QJsonValue> errorData = std::nullopt);
+    void sendActionResponse(quint32 requestId, const QJsonValue &result, bool success = true,
+                            std::optional<QJsonValue> errorData = std::nullopt);
     void sendAuthError(const QString &error, std::optional<quint32> baseVersion);
     void sendFatalError(const QString &error);
     void sendPing();
@@ -86,7 +93,8 @@ public:
 
     // Convex JSON pieces for scripts.
     static QJsonObject queryUpdated(quint32 queryId, const QJsonValue &value);
-    static QJsonObject queryFailed(quint32 queryId, const QString &message);
+    // With data: the query threw an application error carrying it.
+    static QJsonObject queryFailed(quint32 queryId, const QString &message, std::optional<QJsonValue> errorData = std::nullopt);
     static QString timestampText(quint64 ts);
     static QJsonObject integer(qint64 number);
 

@@ -119,27 +119,30 @@ QFuture<FunctionResult> ConvexCoreClient::action(const std::string &functionName
     return sendCall<client_request::Action>(*m_requests, functionName, std::move(arguments));
 }
 
-void ConvexCoreClient::setAuthFetcher(std::shared_ptr<AuthTokenFetcher> fetcher)
+bool ConvexCoreClient::setAuthFetcher(std::shared_ptr<AuthTokenFetcher> fetcher)
 {
     ClientRequest request = client_request::SetAuthFetcher{std::move(fetcher)};
     // A handle outlives its worker only when the worker stopped on an internal error, already logged.
-    if (!m_requests->send(request))
-        qCCritical(lcConvexClientWorker) << "INTERNAL BUG: Worker has gone away";
+    if (m_requests->send(request))
+        return true;
+    qCCritical(lcConvexClientWorker) << "INTERNAL BUG: Worker has gone away";
+    return false;
 }
 
-void ConvexCoreClient::setAuth(std::optional<std::string> token)
+bool ConvexCoreClient::setAuth(std::optional<std::string> token)
 {
-    setAuthFetcher(token ? std::make_shared<FixedTokenFetcher>(AuthenticationToken::user(std::move(*token))) : nullptr);
+    return setAuthFetcher(token ? std::make_shared<FixedTokenFetcher>(AuthenticationToken::user(std::move(*token))) : nullptr);
 }
 
-void ConvexCoreClient::setAuthCallback(std::shared_ptr<AuthTokenFetcher> fetcher)
+bool ConvexCoreClient::setAuthCallback(std::shared_ptr<AuthTokenFetcher> fetcher)
 {
-    setAuthFetcher(std::move(fetcher));
+    return setAuthFetcher(std::move(fetcher));
 }
 
-void ConvexCoreClient::setAdminAuth(std::string deployKey, std::optional<UserIdentityAttributes> actingAs)
+bool ConvexCoreClient::setAdminAuth(std::string deployKey, std::optional<UserIdentityAttributes> actingAs)
 {
-    setAuthFetcher(std::make_shared<FixedTokenFetcher>(AuthenticationToken::admin(std::move(deployKey), std::move(actingAs))));
+    return setAuthFetcher(
+        std::make_shared<FixedTokenFetcher>(AuthenticationToken::admin(std::move(deployKey), std::move(actingAs))));
 }
 
 ConvexClientBuilder &ConvexClientBuilder::withClientId(std::string clientId)

@@ -38,10 +38,10 @@ public:
     QFuture<FunctionResult> mutation(const std::string &functionName, ValueObject arguments);
     QFuture<FunctionResult> action(const std::string &functionName, ValueObject arguments);
 
-    // A user token, or none to authenticate without one.
-    void setAuth(std::optional<std::string> token);
-    void setAuthCallback(std::shared_ptr<AuthTokenFetcher> fetcher);
-    void setAdminAuth(std::string deployKey, std::optional<UserIdentityAttributes> actingAs = std::nullopt);
+    // A user token, or none to authenticate without one. Each is false when the worker has gone.
+    bool setAuth(std::optional<std::string> token);
+    bool setAuthCallback(std::shared_ptr<AuthTokenFetcher> fetcher);
+    bool setAdminAuth(std::string deployKey, std::optional<UserIdentityAttributes> actingAs = std::nullopt);
 
 private:
     friend class ConvexClientBuilder;
@@ -51,7 +51,7 @@ private:
         : m_requests(std::move(requests)), m_listenHandle(std::move(listenHandle))
     {
     }
-    void setAuthFetcher(std::shared_ptr<AuthTokenFetcher> fetcher);
+    bool setAuthFetcher(std::shared_ptr<AuthTokenFetcher> fetcher);
 
     std::shared_ptr<RequestChannel> m_requests;
     std::shared_ptr<ListenHandle> m_listenHandle;

@@ -1,5 +1,7 @@
 #include "drivers/mysql/MySQLConnectionURL.h"
 
+#include "model/UriLayout.h"
+
 #include <QUrl>
 
 ConnectionURLParserError::ConnectionURLParserError(Kind kind, QString detail)
@@ -27,17 +29,6 @@ using Kind = ConnectionURLParserError::Kind;
 QString decoded(const QString &text)
 {
     return QUrl::fromPercentEncoding(text.toUtf8());
-}
-
-bool isSchemeText(const QString &scheme)
-{
-    if (scheme.isEmpty() || !scheme.at(0).isLetter())
-        return false;
-    for (const QChar c : scheme) {
-        if (!(c.isLetterOrNumber() || c == u'+' || c == u'-' || c == u'.') || c.unicode() >= 0x80)
-            return false;
-    }
-    return true;
 }
 
 std::optional<MySQLSSLMode> sslModeFromValue(const QString &value)
@@ -68,11 +59,11 @@ bool isSSLModeName(const QString &name)
 
 ParsedConnectionURL parseMySQLConnectionURL(const QString &text)
 {
-    const qsizetype schemeEnd = text.indexOf(QStringLiteral("://"));
-    if (schemeEnd <= 0)
+    const UriLayout layout(text);
+    if (layout.schemeSeparator() <= 0)
         throw ConnectionURLParserError(Kind::missingScheme);
-    const QString givenScheme = text.left(schemeEnd);
-    if (!isSchemeText(givenScheme))
+    const QString givenScheme = text.left(layout.schemeSeparator());
+    if (!layout.hasScheme())
         throw ConnectionURLParserError(Kind::invalidURL);
     ParsedConnectionURL result;
     result.scheme = givenScheme.toLower();
@@ -80,23 +71,12 @@ ParsedConnectionURL parseMySQLConnectionURL(const QString &text)
     if (result.scheme != u"mysql" && result.scheme != u"mysql+tcp" && !socketURL)
         throw ConnectionURLParserError(Kind::unsupportedScheme, givenScheme);
 
-    QString rest = text.mid(schemeEnd + 3);
-    QString fragment;
-    bool hasFragment = false;
-    if (const qsizetype hash = rest.indexOf(u'#'); hash >= 0) {
-        fragment = decoded(rest.mid(hash + 1));
-        hasFragment = true;
-        rest.truncate(hash);
-    }
-    QString query;
-    if (const qsizetype question = rest.indexOf(u'?'); question >= 0) {
-        query = rest.mid(question + 1);
-        result.hasQuery = true;
-        rest.truncate(question);
-    }
-    const qsizetype slash = rest.indexOf(u'/');
-    const QString authority = slash < 0 ? rest : rest.left(slash);
-    const QString path = slash < 0 ? QString() : rest.mid(slash);
+    const bool hasFragment = layout.hasFragment();
+    const QString fragment = hasFragment ? decoded(layout.fragment().toString()) : QString();
+    const QString query = layout.query().toString();
+    result.hasQuery = layout.hasQuery();
+    const QString authority = layout.authority().toString();
+    const QString path = layout.path().toString();
 
     QString hostPort = authority;
     if (const qsizetype at = authority.lastIndexOf(u'@'); at >= 0) {

@@ -2,7 +2,10 @@
 
 #include "drivers/mysql/MySQLClient.h"
 #include "drivers/mysql/MySQLConnectionURL.h"
+#include "drivers/sql/FilterText.h"
+#include "drivers/sql/SQLQuoting.h"
 #include "drivers/sql/SQLStatementSplitter.h"
+#include "model/UriLayout.h"
 
 #include <QHostAddress>
 #include <QUuid>
@@ -33,7 +36,7 @@ MySQLDriver::~MySQLDriver() = default;
 
 MySQLDriver::ConnectionInfo MySQLDriver::parseConnectionInfo(const QString &uri)
 {
-    const QString text = uri.contains(QStringLiteral("://")) ? uri : QStringLiteral("mysql://") + uri;
+    const QString text = UriLayout(uri).schemeSeparator() >= 0 ? uri : QStringLiteral("mysql://") + uri;
     ParsedConnectionURL parsed;
     try {
         parsed = parseMySQLConnectionURL(text);
@@ -265,9 +268,7 @@ const QString &MySQLDriver::requireCurrentDatabase() const
 
 QString MySQLDriver::quoteIdentifier(const QString &name)
 {
-    QString quoted = name;
-    quoted.replace(QLatin1Char('`'), QStringLiteral("``"));
-    return QLatin1Char('`') + quoted + QLatin1Char('`');
+    return sql::quotedName(name, QLatin1Char('`'));
 }
 
 QString MySQLDriver::unconnectedLiteral(const QString &text)
@@ -277,9 +278,7 @@ QString MySQLDriver::unconnectedLiteral(const QString &text)
     // literal, which reads the same in every mode. Doubled quotes mean one quote in every mode.
     if (text.contains(QLatin1Char('\\')) || text.contains(QChar(0)))
         return QStringLiteral("_utf8mb4 X'") + QString::fromLatin1(text.toUtf8().toHex().toUpper()) + QLatin1Char('\'');
-    QString escaped = text;
-    escaped.replace(QLatin1Char('\''), QStringLiteral("''"));
-    return QLatin1Char('\'') + escaped + QLatin1Char('\'');
+    return sql::quotedLiteral(text);
 }
 
 QString MySQLDriver::unconnectedLikePattern(const QString &pattern)
@@ -335,51 +334,14 @@ QString MySQLDriver::orderByClause(const std::optional<QString> &sortBy, bool as
 
 QString MySQLDriver::filterQuery(const QList<FilterCondition> &conditions, const QString &table)
 {
-    QList<FilterCondition> kept;
-    for (const FilterCondition &condition : conditions) {
-        if (condition.field.isEmpty() || condition.filterOperator == FilterOperator::ilike)
-            continue;
-        const bool nullTest = condition.filterOperator == FilterOperator::isNull
-            || condition.filterOperator == FilterOperator::isNotNull;
-        if (!nullTest && condition.value.trimmed().isEmpty())
-            continue;
-        kept.append(condition);
-    }
-    if (kept.isEmpty())
-        return {};
-    QString sql = QStringLiteral("SELECT * FROM ") + quoteIdentifier(table) + QLatin1Char(' ');
-    for (qsizetype i = 0; i < kept.size(); ++i) {
-        const FilterCondition &condition = kept.at(i);
-        if (i == 0)
-            sql += QStringLiteral("WHERE ");
-        else
-            sql += QLatin1Char(' ') + rawValue(condition.conjunction).toUpper() + QLatin1Char(' ');
-        const QString q = quoteIdentifier(condition.field);
-        const QString &v = condition.value;
-        switch (condition.filterOperator) {
-        case FilterOperator::equals: sql += q + QStringLiteral(" = ") + unconnectedLiteral(v); break;
-        case FilterOperator::notEquals: sql += q + QStringLiteral(" != ") + unconnectedLiteral(v); break;
-        case FilterOperator::greaterThan: sql += q + QStringLiteral(" > ") + unconnectedLiteral(v); break;
-        case FilterOperator::greaterThanOrEquals: sql += q + QStringLiteral(" >= ") + unconnectedLiteral(v); break;
-        case FilterOperator::lessThan: sql += q + QStringLiteral(" < ") + unconnectedLiteral(v); break;
-        case FilterOperator::lessThanOrEquals: sql += q + QStringLiteral(" <= ") + unconnectedLiteral(v); break;
-        case FilterOperator::like: sql += q + QStringLiteral(" LIKE ") + unconnectedLikePattern(v); break;
-        case FilterOperator::notLike: sql += q + QStringLiteral(" NOT LIKE ") + unconnectedLikePattern(v); break;
-        case FilterOperator::startsWith: sql += q + QStringLiteral(" LIKE ") + unconnectedLikePattern(v + QLatin1Char('%')); break;
-        case FilterOperator::endsWith: sql += q + QStringLiteral(" LIKE ") + unconnectedLikePattern(QLatin1Char('%') + v); break;
-        case FilterOperator::isIn: {
-            QStringList items;
-            for (const QString &piece : v.split(QLatin1Char(','), Qt::SkipEmptyParts))
-                items.append(unconnectedLiteral(piece.trimmed()));
-            sql += q + QStringLiteral(" IN (") + items.join(QStringLiteral(", ")) + QLatin1Char(')');
-            break;
-        }
-        case FilterOperator::isNull: sql += q + QStringLiteral(" IS NULL"); break;
-        case FilterOperator::isNotNull: sql += q + QStringLiteral(" IS NOT NULL"); break;
-        case FilterOperator::ilike: break;
-        }
-    }
-    return sql;
+    static const sql::FilterDialect dialect{
+        .quoteName = quoteIdentifier,
+        .literal = unconnectedLiteral,
+        .likePattern = unconnectedLikePattern,
+        .affixOperator = QStringLiteral("LIKE"),
+        .caseInsensitiveLike = sql::FilterDialect::CaseInsensitiveLike::unsupported,
+    };
+    return sql::filterText(conditions, quoteIdentifier(table) + QLatin1Char(' '), dialect);
 }
 
 QString MySQLDriver::columnTypeName(int typeCode)

@@ -132,7 +132,7 @@ private:
     // Runs a write that must change exactly one row, in a transaction (a savepoint when the
     // session is already in one).
     void changeExactlyOneRow(MySQLClientConnection &connection, const QString &table, const DatabaseRecordID &id,
-                             const QString &sql, const QList<MySQLParameter> &params);
+                             const QString &statement, const QList<MySQLParameter> &params);
 
     std::unique_ptr<MySQLClientConnection> m_connection;
     std::optional<QString> m_currentDatabase;

@@ -2,6 +2,7 @@
 #include "drivers/mysql/MySQLDriver.h"
 
 #include "drivers/mysql/MySQLClient.h"
+#include "drivers/sql/RowWriteRule.h"
 #include "drivers/sql/SQLStatementSplitter.h"
 
 #include <QRegularExpression>
@@ -285,43 +286,25 @@ void MySQLDriver::insertDocument(const QString &table, const std::optional<QStri
 }
 
 void MySQLDriver::changeExactlyOneRow(MySQLClientConnection &connection, const QString &table,
-                                      const DatabaseRecordID &id, const QString &sql,
+                                      const DatabaseRecordID &id, const QString &statement,
                                       const QList<MySQLParameter> &params)
 {
-    const bool nested = connection.inTransaction();
-    connection.execute(nested ? QStringLiteral("SAVEPOINT tavo_row_write") : QStringLiteral("START TRANSACTION"));
-    try {
+    const sql::SavepointSession session{
+        .run = [&](const QString &frameStatement) { connection.execute(frameStatement); },
+        .inTransaction = [&] { return connection.inTransaction(); },
+        .begin = QStringLiteral("START TRANSACTION"),
+        .log = lcMySQL,
+    };
+    sql::inSavepointFrame(session, [&] {
         // Counted first, so that a table without transactions is not changed either.
         const MySQLPreparedRows count = connection.prepared(
             QStringLiteral("SELECT COUNT(*) AS matched FROM ") + quoteIdentifier(table) + QStringLiteral(" WHERE ")
                 + quoteIdentifier(id.columnName) + QStringLiteral(" = ? FOR UPDATE"),
             {MySQLParameter::fromValue(id.value)});
-        qint64 matched = integerValue(count.text(0, QStringLiteral("matched"))).value_or(0);
-        if (matched == 1)
-            matched = connection.prepared(sql, params).affectedRows;
-        if (matched == 0) {
-            throw DatabaseError(DatabaseError::Code::operationFailed,
-                                QStringLiteral("The row was not found: no row of ") + table + QStringLiteral(" has ")
-                                    + id.columnName + QStringLiteral(" = ") + id.value.description()
-                                    + QStringLiteral(" any more. Nothing was changed."));
-        }
-        if (matched != 1) {
-            throw DatabaseError(DatabaseError::Code::operationFailed,
-                                QStringLiteral("The change would affect ") + QString::number(matched)
-                                    + QStringLiteral(" rows of ") + table + QStringLiteral(" where ") + id.columnName
-                                    + QStringLiteral(" = ") + id.value.description()
-                                    + QStringLiteral(" instead of one. Nothing was changed."));
-        }
-        connection.execute(nested ? QStringLiteral("RELEASE SAVEPOINT tavo_row_write") : QStringLiteral("COMMIT"));
-    } catch (const DatabaseError &) {
-        try {
-            connection.execute(nested ? QStringLiteral("ROLLBACK TO SAVEPOINT tavo_row_write")
-                                      : QStringLiteral("ROLLBACK"));
-        } catch (const DatabaseError &rollbackError) {
-            qCWarning(lcMySQL).noquote() << "Rolling back a row write failed:" << rollbackError.message;
-        }
-        throw;
-    }
+        const qint64 matched = integerValue(count.text(0, QStringLiteral("matched"))).value_or(0);
+        sql::requireOneRow(matched);
+        sql::requireOneRow(connection.prepared(statement, params).affectedRows);
+    });
 }
 
 void MySQLDriver::updateDocument(const QString &table, const std::optional<QString> &, const DatabaseRecordID &id,

@@ -1,5 +1,7 @@
 #include "drivers/postgres/PostgreSQLConnectionStringParser.h"
 
+#include "model/UriLayout.h"
+
 #include <QDir>
 #include <QFile>
 #include <QHostAddress>
@@ -308,7 +310,7 @@ PostgreSQLParsedConfig parse(const QString &input, const PostgreSQLParseOptions 
     QString text = input;
     if (text.contains(QLatin1Char(' ')))
         text.replace(QLatin1Char(' '), QLatin1String("%20"));
-    if (!text.contains(QLatin1String("://")))
+    if (UriLayout(text).schemeSeparator() < 0)
         text.prepend(QLatin1String("postgres://"));
 
     QUrl url(text, QUrl::StrictMode);

@@ -3,9 +3,13 @@
 #include "drivers/postgres/PostgreSQLConnectionStringParser.h"
 #include "drivers/postgres/PostgreSQLPrompts.h"
 #include "drivers/postgres/PostgreSQLSql.h"
-#include "drivers/postgres/PostgresValues.h"
+#include "drivers/postgres/PostgresCellDecoding.h"
+#include "drivers/postgres/PostgresParameterBinding.h"
 #include "drivers/postgres/PostgresWire.h"
+#include "drivers/sql/FilterText.h"
+#include "drivers/sql/RowWriteRule.h"
 #include "drivers/sql/SQLStatementSplitter.h"
+#include "model/UriLayout.h"
 
 #include <QLoggingCategory>
 #include <QRegularExpression>
@@ -225,7 +229,7 @@ std::optional<QString> PostgreSQLDriver::urlWithDatabase(const QString &name) co
     QString text = *m_connectionUri;
     if (text.contains(QLatin1Char(' ')))
         text.replace(QLatin1Char(' '), QLatin1String("%20"));
-    if (!text.contains(QLatin1String("://")))
+    if (UriLayout(text).schemeSeparator() < 0)
         text.prepend(QLatin1String("postgres://"));
     QUrl url(text, QUrl::StrictMode);
     if (!url.isValid())
@@ -259,32 +263,6 @@ void PostgreSQLDriver::withConnection(const std::function<void(PgStatementRunner
         return;
     }
     throw DatabaseError(Code::connectionFailed, QStringLiteral("No active connection"));
-}
-
-void PostgreSQLDriver::inTransaction(const std::function<void(PgStatementRunner &)> &body)
-{
-    withConnection([&](PgStatementRunner &runner) {
-        // Inside the user's own transaction a savepoint keeps COMMIT theirs to give.
-        const bool nested = runner.connection().inTransaction();
-        runner.run(nested ? QStringLiteral("SAVEPOINT tavo_change") : QStringLiteral("BEGIN"));
-        try {
-            body(runner);
-        } catch (...) {
-            try {
-                if (nested) {
-                    runner.run(QStringLiteral("ROLLBACK TO SAVEPOINT tavo_change"));
-                    runner.run(QStringLiteral("RELEASE SAVEPOINT tavo_change"));
-                } else {
-                    runner.run(QStringLiteral("ROLLBACK"));
-                }
-            } catch (const std::exception &rollbackError) {
-                // A broken connection is dropped by the pool; its session rolls back with it.
-                qCWarning(lcPostgres) << "rollback failed:" << rollbackError.what();
-            }
-            throw;
-        }
-        runner.run(nested ? QStringLiteral("RELEASE SAVEPOINT tavo_change") : QStringLiteral("COMMIT"));
-    });
 }
 
 QueryResult PostgreSQLDriver::collectRows(const PgResult &result)
@@ -501,7 +479,7 @@ QString PostgreSQLDriver::fetchFunctionDefinition(const QString &oid)
     });
 }
 
-QString PostgreSQLDriver::dropRoutine(const QString &oid)
+QString PostgreSQLDriver::dropFunction(const QString &oid)
 {
     return translated(QStringLiteral("Failed to drop routine: "), [&] {
         static const QRegularExpression digits(QStringLiteral("^[0-9]{1,10}$"));
@@ -774,18 +752,22 @@ void PostgreSQLDriver::insertDocument(const QString &table, const std::optional<
     }
 }
 
-void PostgreSQLDriver::changeExactlyOneRow(const QString &sql, const QList<PgParam> &params, const QString &verb)
+void PostgreSQLDriver::inTransaction(const std::function<void(PgStatementRunner &)> &body)
 {
-    inTransaction([&](PgStatementRunner &runner) {
-        const PgResult result = runner.run(sql, params);
-        const qint64 matched = result.affectedRows();
-        if (matched != 1) {
-            throw DatabaseError(Code::operationFailed,
-                                QStringLiteral("The %1 matched %2 rows instead of exactly one; nothing was changed")
-                                    .arg(verb)
-                                    .arg(matched));
-        }
+    withConnection([&](PgStatementRunner &runner) {
+        const sql::SavepointSession session{
+            .run = [&](const QString &frameStatement) { runner.run(frameStatement); },
+            .inTransaction = [&] { return runner.connection().inTransaction(); },
+            .begin = QStringLiteral("BEGIN"),
+            .log = lcPostgres,
+        };
+        sql::inSavepointFrame(session, [&] { body(runner); });
     });
+}
+
+void PostgreSQLDriver::changeExactlyOneRow(const QString &statement, const QList<PgParam> &params)
+{
+    inTransaction([&](PgStatementRunner &runner) { sql::requireOneRow(runner.run(statement, params).affectedRows()); });
 }
 
 void PostgreSQLDriver::updateDocument(const QString &table, const std::optional<QString> &schema,
@@ -808,7 +790,7 @@ void PostgreSQLDriver::updateDocument(const QString &table, const std::optional<
         const QString statement = QStringLiteral("    UPDATE ") + qualified + QStringLiteral("\n    SET ")
             + assignments.join(QStringLiteral(", ")) + QStringLiteral("\n    WHERE ") + quoteColumnName(id.columnName)
             + QStringLiteral(" = $") + QString::number(params.size()) + (idType == 2950 ? QStringLiteral("::uuid") : QString());
-        changeExactlyOneRow(statement, params, QStringLiteral("update"));
+        changeExactlyOneRow(statement, params);
     } catch (const PostgresWireError &error) {
         throw mapPostgresError(error);
     } catch (const DatabaseError &) {
@@ -827,9 +809,11 @@ void PostgreSQLDriver::deleteDocument(const QString &table, const std::optional<
         const QList<PgParam> params{parameterOf(bindValue(id.value, id.columnName, idType), idType)};
         const QString statement = QStringLiteral("    DELETE FROM ") + qualified + QStringLiteral("\n    WHERE ")
             + quoteColumnName(id.columnName) + QStringLiteral(" = $1") + (idType == 2950 ? QStringLiteral("::uuid") : QString());
-        changeExactlyOneRow(statement, params, QStringLiteral("delete"));
+        changeExactlyOneRow(statement, params);
     } catch (const PostgresWireError &error) {
         throw mapPostgresError(error);
+    } catch (const sql::RowCountError &) {
+        throw;
     } catch (const std::exception &error) {
         throw DatabaseError(Code::operationFailed, QStringLiteral("Failed to delete document: ") + errorText(error));
     }
@@ -1151,49 +1135,16 @@ void PostgreSQLDriver::dropIndex(const QString &indexName, const QString &, cons
 QString PostgreSQLDriver::buildFilterQuery(const QList<FilterCondition> &conditions, const QString &table,
                                            const std::optional<QString> &schema)
 {
-    QList<const FilterCondition *> usable;
-    for (const FilterCondition &condition : conditions) {
-        if (condition.field.isEmpty())
-            continue;
-        const bool nullTest = condition.filterOperator == FilterOperator::isNull || condition.filterOperator == FilterOperator::isNotNull;
-        if (nullTest || !condition.value.trimmed().isEmpty())
-            usable.append(&condition);
-    }
-    if (usable.isEmpty())
-        return {};
-    QString statement = QStringLiteral("SELECT * FROM ");
-    statement += schema ? quotedName(*schema) + QLatin1Char('.') + quotedName(table) : quotedName(table) + QLatin1Char(' ');
-    for (int i = 0; i < usable.size(); ++i) {
-        const FilterCondition &condition = *usable.at(i);
-        statement += i == 0 ? QStringLiteral("WHERE ") : QLatin1Char(' ') + rawValue(condition.conjunction).toUpper() + QLatin1Char(' ');
-        statement += quotedName(condition.field);
-        QString escaped = condition.value;
-        escaped.replace(QLatin1Char('\''), QLatin1String("''"));
-        const QString literal = QLatin1Char('\'') + escaped + QLatin1Char('\'');
-        switch (condition.filterOperator) {
-        case FilterOperator::equals: statement += QStringLiteral(" = ") + literal; break;
-        case FilterOperator::notEquals: statement += QStringLiteral(" != ") + literal; break;
-        case FilterOperator::greaterThan: statement += QStringLiteral(" > ") + literal; break;
-        case FilterOperator::greaterThanOrEquals: statement += QStringLiteral(" >= ") + literal; break;
-        case FilterOperator::lessThan: statement += QStringLiteral(" < ") + literal; break;
-        case FilterOperator::lessThanOrEquals: statement += QStringLiteral(" <= ") + literal; break;
-        case FilterOperator::like: statement += QStringLiteral(" LIKE ") + literal; break;
-        case FilterOperator::ilike: statement += QStringLiteral(" ILIKE ") + literal; break;
-        case FilterOperator::notLike: statement += QStringLiteral(" NOT LIKE ") + literal; break;
-        case FilterOperator::startsWith: statement += QStringLiteral(" ILIKE '") + escaped + QStringLiteral("%'"); break;
-        case FilterOperator::endsWith: statement += QStringLiteral(" ILIKE '%") + escaped + QLatin1Char('\''); break;
-        case FilterOperator::isIn: {
-            QStringList items;
-            for (const QString &piece : condition.value.split(QLatin1Char(','), Qt::SkipEmptyParts))
-                items.append(quotedLiteral(piece.trimmed()));
-            statement += QStringLiteral(" IN (") + items.join(QStringLiteral(", ")) + QLatin1Char(')');
-            break;
-        }
-        case FilterOperator::isNull: statement += QStringLiteral(" IS NULL"); break;
-        case FilterOperator::isNotNull: statement += QStringLiteral(" IS NOT NULL"); break;
-        }
-    }
-    return statement;
+    static const sql::FilterDialect dialect{
+        .quoteName = [](const QString &name) { return quotedName(name); },
+        .literal = quotedLiteral,
+        .likePattern = quotedLiteral,
+        .affixOperator = QStringLiteral("ILIKE"),
+        .caseInsensitiveLike = sql::FilterDialect::CaseInsensitiveLike::ilikeOperator,
+    };
+    // The schema-qualified name runs into WHERE without a space; the server reads both alike.
+    const QString source = schema ? quotedName(*schema) + QLatin1Char('.') + quotedName(table) : quotedName(table) + QLatin1Char(' ');
+    return sql::filterText(conditions, source, dialect);
 }
 
 // MARK: prompts

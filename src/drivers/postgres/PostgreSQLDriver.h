@@ -72,11 +72,9 @@ public:
                      const DatabaseIndexInfo &index) override;
     void dropIndex(const QString &indexName, const QString &tableName, const std::optional<QString> &schema) override;
 
-    // The definition text of a routine; oid is the decimal oid of a listed function.
-    QString fetchFunctionDefinition(const QString &oid);
-    // Drops exactly the function or procedure with this oid in one statement, which it returns:
-    // schema, bare name, kind and identity arguments are read from the catalog by the oid.
-    QString dropRoutine(const QString &oid);
+    QString fetchFunctionDefinition(const QString &oid) override;
+    // Schema, bare name, kind and identity arguments are read from the catalog by the oid.
+    QString dropFunction(const QString &oid) override;
 
     // The filter as one SELECT statement of the table; "" when no condition is usable.
     static QString buildFilterQuery(const QList<FilterCondition> &conditions, const QString &table,
@@ -113,7 +111,8 @@ private:
     // Runs the statements of body in one transaction on one connection (a savepoint when the
     // connection is already inside the user's transaction).
     void inTransaction(const std::function<void(PgStatementRunner &)> &body);
-    void changeExactlyOneRow(const QString &sql, const QList<PgParam> &params, const QString &verb);
+    // Runs a row write; it changes exactly one row or nothing.
+    void changeExactlyOneRow(const QString &sql, const QList<PgParam> &params);
 
     static QueryResult collectRows(const PgResult &result);
     QString describeTableForPrompt(const QString &table, const std::optional<QString> &schema);

@@ -1,6 +1,7 @@
 #include "drivers/postgres/PostgreSQLSql.h"
 
 #include "drivers/postgres/PostgresWire.h"
+#include "drivers/sql/SQLQuoting.h"
 #include "model/CodingError.h"
 #include "model/DatabaseError.h"
 #include "model/JsonCoding.h"
@@ -62,16 +63,12 @@ QString checkedName(const QString &name, const QString &subject)
 
 QString quotedName(const QString &name)
 {
-    QString escaped = name;
-    escaped.replace(QLatin1Char('"'), QLatin1String("\"\""));
-    return QLatin1Char('"') + escaped + QLatin1Char('"');
+    return sql::quotedName(name);
 }
 
 QString quotedLiteral(const QString &text)
 {
-    QString escaped = text;
-    escaped.replace(QLatin1Char('\''), QLatin1String("''"));
-    return QLatin1Char('\'') + escaped + QLatin1Char('\'');
+    return sql::quotedLiteral(text);
 }
 
 QString quoteIdentifier(const QString &name, const std::optional<QString> &schema)

@@ -1,6 +1,8 @@
 #include "drivers/sqlite/SQLiteDriver.h"
 #include "drivers/sqlite/SQLiteRows.h"
 
+#include "drivers/sql/FilterText.h"
+#include "drivers/sql/SQLQuoting.h"
 #include "drivers/sql/SQLStatementSplitter.h"
 #include "model/Connection.h"
 
@@ -54,13 +56,6 @@ std::optional<QString> bookmarkPath(const QByteArray &bookmark)
     if (decoder.hasError())
         return std::nullopt;
     return path;
-}
-
-QString quotedText(const QString &text)
-{
-    QString escaped = text;
-    escaped.replace(QLatin1Char('\''), QStringLiteral("''"));
-    return QLatin1Char('\'') + escaped + QLatin1Char('\'');
 }
 
 } // namespace
@@ -547,9 +542,7 @@ QString SQLiteDriver::quoteIdentifier(const QString &name)
 
 QString SQLiteDriver::quoteColumnName(const QString &name)
 {
-    QString escaped = name;
-    escaped.replace(QLatin1Char('"'), QStringLiteral("\"\""));
-    return QLatin1Char('"') + escaped + QLatin1Char('"');
+    return sql::quotedName(name);
 }
 
 QString SQLiteDriver::equalityCondition(const QString &column, const DatabaseValue &value)
@@ -563,8 +556,8 @@ QString SQLiteDriver::equalityCondition(const QString &column, const DatabaseVal
     case DatabaseValue::Kind::Double: return quoted + QStringLiteral(" = ") + shortestDoubleText(value.toDouble());
     case DatabaseValue::Kind::String:
     case DatabaseValue::Kind::DecimalString:
-    case DatabaseValue::Kind::ObjectID: return quoted + QStringLiteral(" = ") + quotedText(value.text());
-    default: return quoted + QStringLiteral(" = ") + quotedText(value.description());
+    case DatabaseValue::Kind::ObjectID: return quoted + QStringLiteral(" = ") + sql::quotedLiteral(value.text());
+    default: return quoted + QStringLiteral(" = ") + sql::quotedLiteral(value.description());
     }
 }
 
@@ -610,50 +603,14 @@ QString SQLiteDriver::orderByClause(const std::optional<QString> &sortBy, bool a
 
 QString SQLiteDriver::filterQuery(const QList<FilterCondition> &conditions, const QString &table)
 {
-    QList<FilterCondition> kept;
-    for (const FilterCondition &condition : conditions) {
-        const bool nullTest = condition.filterOperator == FilterOperator::isNull
-            || condition.filterOperator == FilterOperator::isNotNull;
-        if (!condition.field.isEmpty() && (nullTest || !condition.value.trimmed().isEmpty()))
-            kept.append(condition);
-    }
-    if (kept.isEmpty())
-        return {};
-    QString sql = QStringLiteral("SELECT * FROM ") + quoteColumnName(table) + QLatin1Char(' ');
-    for (qsizetype i = 0; i < kept.size(); ++i) {
-        const FilterCondition &condition = kept.at(i);
-        if (i == 0)
-            sql += QStringLiteral("WHERE ");
-        else
-            sql += QLatin1Char(' ') + rawValue(condition.conjunction).toUpper() + QLatin1Char(' ');
-        const QString col = quoteColumnName(condition.field);
-        const QString lit = quotedText(condition.value);
-        QString esc = condition.value;
-        esc.replace(QLatin1Char('\''), QStringLiteral("''"));
-        switch (condition.filterOperator) {
-        case FilterOperator::equals: sql += col + QStringLiteral(" = ") + lit; break;
-        case FilterOperator::notEquals: sql += col + QStringLiteral(" != ") + lit; break;
-        case FilterOperator::startsWith: sql += col + QStringLiteral(" LIKE '") + esc + QStringLiteral("%'"); break;
-        case FilterOperator::endsWith: sql += col + QStringLiteral(" LIKE '%") + esc + QStringLiteral("'"); break;
-        case FilterOperator::greaterThan: sql += col + QStringLiteral(" > ") + lit; break;
-        case FilterOperator::greaterThanOrEquals: sql += col + QStringLiteral(" >= ") + lit; break;
-        case FilterOperator::lessThan: sql += col + QStringLiteral(" < ") + lit; break;
-        case FilterOperator::lessThanOrEquals: sql += col + QStringLiteral(" <= ") + lit; break;
-        case FilterOperator::like: sql += col + QStringLiteral(" LIKE ") + lit; break;
-        case FilterOperator::ilike: sql += QStringLiteral("LOWER(") + col + QStringLiteral(") LIKE LOWER(") + lit + QLatin1Char(')'); break;
-        case FilterOperator::notLike: sql += col + QStringLiteral(" NOT LIKE ") + lit; break;
-        case FilterOperator::isIn: {
-            QStringList items;
-            for (const QString &piece : condition.value.split(QLatin1Char(','), Qt::SkipEmptyParts))
-                items.append(quotedText(piece.trimmed()));
-            sql += col + QStringLiteral(" IN (") + items.join(QStringLiteral(", ")) + QLatin1Char(')');
-            break;
-        }
-        case FilterOperator::isNull: sql += col + QStringLiteral(" IS NULL"); break;
-        case FilterOperator::isNotNull: sql += col + QStringLiteral(" IS NOT NULL"); break;
-        }
-    }
-    return sql;
+    static const sql::FilterDialect dialect{
+        .quoteName = quoteColumnName,
+        .literal = sql::quotedLiteral,
+        .likePattern = sql::quotedLiteral,
+        .affixOperator = QStringLiteral("LIKE"),
+        .caseInsensitiveLike = sql::FilterDialect::CaseInsensitiveLike::lowerBothSides,
+    };
+    return sql::filterText(conditions, quoteColumnName(table) + QLatin1Char(' '), dialect);
 }
 
 QueryResult SQLiteDriver::findDocuments(const QString &table, const std::optional<QString> &,

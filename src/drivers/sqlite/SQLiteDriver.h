@@ -102,7 +102,7 @@ private:
     DatabaseWrapper openDatabase();
     void closeHandle();
     Rows run(sqlite3 *db, const QString &sql, const QList<BoundValue> &values = {});
-    void changeExactlyOneRow(sqlite3 *db, const QString &sql, const QList<BoundValue> &values);
+    void changeExactlyOneRow(sqlite3 *db, const QString &statement, const QList<BoundValue> &values);
 
     sqlite3 *m_db = nullptr;
     bool m_isConnected = false;

@@ -2,6 +2,7 @@
 #include "drivers/sqlite/SQLiteDriver.h"
 #include "drivers/sqlite/SQLiteRows.h"
 #include "drivers/sql/PromptTableList.h"
+#include "drivers/sql/RowWriteRule.h"
 
 #include <QDateTime>
 #include <QUuid>
@@ -222,33 +223,18 @@ void SQLiteDriver::insertDocument(const QString &table, const std::optional<QStr
     }
 }
 
-void SQLiteDriver::changeExactlyOneRow(sqlite3 *db, const QString &sql, const QList<BoundValue> &values)
+void SQLiteDriver::changeExactlyOneRow(sqlite3 *db, const QString &statement, const QList<BoundValue> &values)
 {
-    const bool nested = sqlite3_get_autocommit(db) == 0;
-    run(db, nested ? QStringLiteral("SAVEPOINT tavo_row_write") : QStringLiteral("BEGIN IMMEDIATE"));
-    try {
-        run(db, sql, values);
-        const qint64 changed = sqlite3_changes64(db);
-        if (changed == 0)
-            throw operationFailed(QStringLiteral("The row was not found: it may have been changed or deleted. "
-                                                 "Nothing was changed."));
-        if (changed != 1)
-            throw operationFailed(QStringLiteral("The change would affect ") + QString::number(changed)
-                                  + QStringLiteral(" rows instead of one. Nothing was changed."));
-        run(db, nested ? QStringLiteral("RELEASE SAVEPOINT tavo_row_write") : QStringLiteral("COMMIT"));
-    } catch (const DatabaseError &) {
-        try {
-            if (nested) {
-                run(db, QStringLiteral("ROLLBACK TO SAVEPOINT tavo_row_write"));
-                run(db, QStringLiteral("RELEASE SAVEPOINT tavo_row_write"));
-            } else if (sqlite3_get_autocommit(db) == 0) {
-                run(db, QStringLiteral("ROLLBACK"));
-            }
-        } catch (const DatabaseError &rollbackFailure) {
-            qCWarning(lcSQLite).noquote() << "Rolling back a row write failed:" << rollbackFailure.message;
-        }
-        throw;
-    }
+    const sql::SavepointSession session{
+        .run = [&](const QString &frameStatement) { run(db, frameStatement); },
+        .inTransaction = [&] { return sqlite3_get_autocommit(db) == 0; },
+        .begin = QStringLiteral("BEGIN IMMEDIATE"),
+        .log = lcSQLite,
+    };
+    sql::inSavepointFrame(session, [&] {
+        run(db, statement, values);
+        sql::requireOneRow(sqlite3_changes64(db));
+    });
 }
 
 void SQLiteDriver::updateDocument(const QString &table, const std::optional<QString> &, const DatabaseRecordID &id,

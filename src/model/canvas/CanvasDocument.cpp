@@ -172,7 +172,7 @@ Json nodeToJson(const CanvasNode &node)
     tableJson["columns"] = columns;
 
     Json json = Json::object();
-    json["id"] = toStd(codedUuidText(node.id));
+    json["id"] = toStd(upperCaseUuidText(node.id));
     json["position"] = pair(node.position.x, node.position.y);
     json["size"] = pair(node.size.width, node.size.height);
     json["kind"] = Json{{"erdTable", Json{{"_0", tableJson}}}};
@@ -206,10 +206,10 @@ CanvasNode nodeFromJson(const Json &json, const QStringList &path)
 Json edgeToJson(const CanvasEdge &edge)
 {
     Json json = Json::object();
-    json["id"] = toStd(codedUuidText(edge.id));
-    json["sourceNodeId"] = toStd(codedUuidText(edge.sourceNodeId));
+    json["id"] = toStd(upperCaseUuidText(edge.id));
+    json["sourceNodeId"] = toStd(upperCaseUuidText(edge.sourceNodeId));
     json["sourcePort"] = toStd(edge.sourcePort);
-    json["targetNodeId"] = toStd(codedUuidText(edge.targetNodeId));
+    json["targetNodeId"] = toStd(upperCaseUuidText(edge.targetNodeId));
     json["targetPort"] = toStd(edge.targetPort);
     json["kind"] = Json{{"foreignKey", Json::object()}};
     if (edge.label)

@@ -54,7 +54,7 @@ QString ChartFilterCondition::displayText() const
 Json ChartFilterCondition::toJson() const
 {
     Json json = Json::object();
-    json["id"] = toStd(codedUuidText(id));
+    json["id"] = toStd(upperCaseUuidText(id));
     json["field"] = toStd(field);
     json["filterOperator"] = toStd(rawValue(filterOperator));
     json["value"] = toStd(value);

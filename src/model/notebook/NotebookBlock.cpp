@@ -2,6 +2,7 @@
 
 #include "model/RecordSetter.h"
 #include "model/StoreRecordFields.h"
+#include "model/notebook/CachedQueryData.h"
 #include "model/notebook/ChartBlockConfig.h"
 #include "model/notebook/ConfigJSON.h"
 #include "model/notebook/QueryBlockConfig.h"
@@ -49,19 +50,19 @@ void NotebookBlock::writeConfigJSON(const QString &text)
 
 namespace {
 
-template <typename Config>
-std::optional<Config> readConfig(const NotebookBlock &block, NotebookBlockKind kind)
+template <typename Record>
+std::optional<Record> readRecord(const NotebookBlock &block, NotebookBlockKind kind, const QString &text)
 {
-    if (block.blockType() != kind || block.configJSON().isEmpty())
+    if (block.blockType() != kind || text.isEmpty())
         return std::nullopt;
-    return config_json::read<Config>(block.configJSON());
+    return config_json::read<Record>(text);
 }
 
 } // namespace
 
 std::optional<ChartBlockConfig> NotebookBlock::chartConfig() const
 {
-    return readConfig<ChartBlockConfig>(*this, NotebookBlockKind::chart);
+    return readRecord<ChartBlockConfig>(*this, NotebookBlockKind::chart, m_configJSON);
 }
 
 void NotebookBlock::setChartConfig(const ChartBlockConfig &config)
@@ -72,7 +73,7 @@ void NotebookBlock::setChartConfig(const ChartBlockConfig &config)
 
 std::optional<QueryBlockConfig> NotebookBlock::queryConfig() const
 {
-    return readConfig<QueryBlockConfig>(*this, NotebookBlockKind::query);
+    return readRecord<QueryBlockConfig>(*this, NotebookBlockKind::query, m_configJSON);
 }
 
 void NotebookBlock::setQueryConfig(const QueryBlockConfig &config)
@@ -83,13 +84,24 @@ void NotebookBlock::setQueryConfig(const QueryBlockConfig &config)
 
 std::optional<SingleValueBlockConfig> NotebookBlock::singleValueConfig() const
 {
-    return readConfig<SingleValueBlockConfig>(*this, NotebookBlockKind::singleValue);
+    return readRecord<SingleValueBlockConfig>(*this, NotebookBlockKind::singleValue, m_configJSON);
 }
 
 void NotebookBlock::setSingleValueConfig(const SingleValueBlockConfig &config)
 {
     if (const auto text = config_json::write(config.toJson()))
         writeConfigJSON(*text);
+}
+
+std::optional<CachedQueryData> NotebookBlock::cachedQueryData() const
+{
+    return readRecord<CachedQueryData>(*this, NotebookBlockKind::query, m_cachedResultJSON);
+}
+
+void NotebookBlock::setCachedQueryData(const CachedQueryData &data)
+{
+    if (const auto text = data.toJsonText())
+        setCachedResultJSON(*text);
 }
 
 const StoreModel &NotebookBlock::storeModel()

@@ -11,6 +11,7 @@
 #include <memory>
 #include <optional>
 
+struct CachedQueryData;
 struct ChartBlockConfig;
 struct QueryBlockConfig;
 struct SingleValueBlockConfig;
@@ -71,6 +72,12 @@ public:
     void setQueryConfig(const QueryBlockConfig &config);
     std::optional<SingleValueBlockConfig> singleValueConfig() const;
     void setSingleValueConfig(const SingleValueBlockConfig &config);
+
+    // The last result of a query block: none unless the block is a query block and its
+    // cachedResultJSON reads as the record. A write stores the encoded record; a cache is no
+    // edit of the block, so updatedAt stays.
+    std::optional<CachedQueryData> cachedQueryData() const;
+    void setCachedQueryData(const CachedQueryData &data);
 
     static inline const QString storeModelName = QStringLiteral("NotebookBlock");
     static const StoreModel &storeModel();

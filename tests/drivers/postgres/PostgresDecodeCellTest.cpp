@@ -1,6 +1,7 @@
 #include "support/QStringPrinting.h"
 
-#include "drivers/postgres/PostgresValues.h"
+#include "drivers/postgres/PostgresCellDecoding.h"
+#include "drivers/postgres/PostgresParameterBinding.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,5 @@
-#include "drivers/postgres/PostgresValues.h"
+#include "drivers/postgres/PostgresCellDecoding.h"
+#include "drivers/postgres/PostgresParameterBinding.h"
 
 #include "support/QStringPrinting.h"
 

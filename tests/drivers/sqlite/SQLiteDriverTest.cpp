@@ -344,28 +344,16 @@ TEST_F(SQLiteFiles, RowWritesChangeExactlyOneRow)
     EXPECT_EQ(blankId.code, DatabaseError::Code::operationFailed);
     EXPECT_EQ(blankId.message, "Identifier cannot be empty");
 
-    EXPECT_TRUE(expectFailure([&] { driver.updateDocument("items", std::nullopt, {"id", DatabaseValue::makeInt(9)}, DatabaseValueMap{{"b", DatabaseValue::makeInt(1)}}); })
-                    .message.startsWith("The row was not found"));
-    EXPECT_TRUE(expectFailure([&] { driver.updateDocument("items", std::nullopt, {"tag", DatabaseValue::makeString("t")}, DatabaseValueMap{{"b", DatabaseValue::makeInt(7)}}); })
-                    .message.contains("2 rows"));
-    EXPECT_TRUE(expectFailure([&] { driver.deleteDocument("items", std::nullopt, {"tag", DatabaseValue::makeString("t")}); })
-                    .message.contains("2 rows"));
-    EXPECT_EQ(cellText(run("SELECT count(*) AS c FROM items WHERE b = 7").front(), 0, "c"), "0");
-    EXPECT_EQ(cellText(run("SELECT count(*) AS c FROM items").front(), 0, "c"), "2");
-
-    run("BEGIN");
-    driver.deleteDocument("items", std::nullopt, {"id", DatabaseValue::makeInt(2)});
-    run("ROLLBACK");
-    EXPECT_EQ(cellText(run("SELECT count(*) AS c FROM items").front(), 0, "c"), "2");
+    // No row, several rows and the user's own transaction are in the driver contract.
     driver.deleteDocument("items", std::nullopt, {"id", DatabaseValue::makeInt(2)});
     EXPECT_EQ(cellText(run("SELECT count(*) AS c FROM items").front(), 0, "c"), "1");
     const DatabaseError noColumn =
         expectFailure([&] { driver.deleteDocument("items", std::nullopt, {"nope", DatabaseValue::makeInt(2)}); });
     // SQLite reads an unknown double-quoted name as a text literal: nothing matches, and nothing is deleted.
-    EXPECT_TRUE(noColumn.message.startsWith("The row was not found")) << noColumn.message.toStdString();
+    EXPECT_EQ(noColumn.message, "The row was not found: it may have been changed or deleted.");
     run("INSERT INTO items (id, tag) VALUES (5, 'nope')");
-    EXPECT_TRUE(expectFailure([&] { driver.deleteDocument("items", std::nullopt, {"nope", DatabaseValue::makeString("nope")}); })
-                    .message.contains("2 rows"));
+    EXPECT_EQ(expectFailure([&] { driver.deleteDocument("items", std::nullopt, {"nope", DatabaseValue::makeString("nope")}); }).message,
+              "The change matched 2 rows; nothing was written.");
     EXPECT_EQ(cellText(run("SELECT count(*) AS c FROM items").front(), 0, "c"), "2");
 
     // Bytes stay bytes through a read and a write.

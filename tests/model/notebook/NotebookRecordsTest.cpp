@@ -1,4 +1,4 @@
-#include "model/SignalCounter.h"
+#include "support/SignalCounter.h"
 #include "model/chat/AgentChat.h"
 #include "model/chat/AgentChatStore.h"
 #include "model/chat/AgentMessage.h"

@@ -1,7 +1,7 @@
 #include "AITestRig.h"
 
-#include "services/FakeDriver.h"
-#include "services/ServicesTestSupport.h"
+#include "support/FakeDriver.h"
+#include "support/ServicesTestSupport.h"
 
 #include "services/DatabaseService.h"
 #include "services/ai/AIService.h"

@@ -220,4 +220,26 @@ TEST_F(SidebarSplit, AutosaveModeKeepsTheLayoutUnderItsName)
     EXPECT_EQ(page.split->sidebarWidth(), 360);
 }
 
+TEST(SidebarSplitViewController, AStoredWidthBelowTheMinimumIsIgnored)
+{
+    QTemporaryDir dir;
+    UserDefaults defaults(dir.filePath(QStringLiteral("s.json")));
+    const QString key = QStringLiteral("TestSidebarWidth");
+    for (const auto &[stored, expected] : {std::pair{200.0, 330}, std::pair{420.0, 420}}) {
+        defaults.set(key, stored);
+        SidebarSplitViewController::Configuration configuration;
+        configuration.minWidth = 330;
+        configuration.widthPersistenceKey = key;
+        SidebarSplitViewController split(new QWidget, new QWidget, configuration, &defaults);
+        split.resize(1200, 700);
+        split.show();
+        QApplication::processEvents();
+        EXPECT_EQ(split.sidebarWidth(), expected) << stored;
+        split.setCollapsed(true);
+        EXPECT_EQ(split.sidebarWidth(), 0);
+        // The width in place just before collapsing is the one remembered.
+        EXPECT_EQ(defaults.doubleValue(key), expected) << stored;
+    }
+}
+
 } // namespace

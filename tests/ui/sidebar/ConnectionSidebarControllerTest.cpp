@@ -1,6 +1,6 @@
 #include "ui/sidebar/OutlineTestSupport.h"
 
-#include "services/FakeDriver.h"
+#include "support/FakeDriver.h"
 #include "ui/databaseheader/SearchInput.h"
 #include "ui/sidebar/ConnectionDetailsSidebarViewController.h"
 #include "ui/sidebar/HoverRowTracker.h"

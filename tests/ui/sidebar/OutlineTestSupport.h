@@ -1,6 +1,6 @@
 #pragma once
 
-#include "services/ServicesTestSupport.h"
+#include "support/ServicesTestSupport.h"
 #include "support/TestApplicationEnvironment.h"
 #include "support/WaitUntil.h"
 

@@ -1,6 +1,6 @@
 #include "ui/sidebar/OutlineTestSupport.h"
 
-#include "services/FakeDriver.h"
+#include "support/FakeDriver.h"
 #include "ui/kit/StyledButton.h"
 #include "ui/sidebar/CollectionsSection.h"
 #include "ui/sidebar/FunctionsSection.h"

@@ -1,5 +1,5 @@
 #include "app/DocumentViewController.h"
-#include "app/ShellTestFixture.h"
+#include "support/ShellTestFixture.h"
 #include "app/TableContentViewController.h"
 #include "app/WindowTabGroup.h"
 #include "model/DatabaseError.h"
@@ -37,7 +37,7 @@
 
 #include <sqlite3.h>
 
-#include "services/FakeDriver.h"
+#include "support/FakeDriver.h"
 
 namespace {
 

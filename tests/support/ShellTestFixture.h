@@ -1,7 +1,7 @@
 #pragma once
 
 #include "app/AppDelegate.h"
-#include "app/AppTestSupport.h"
+#include "support/AppTestSupport.h"
 #include "app/TitlebarTabsWindow.h"
 #include "app/WindowController.h"
 #include "app/WindowList.h"

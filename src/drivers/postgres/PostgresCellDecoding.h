@@ -4,14 +4,8 @@
 #include "model/DatabaseValue.h"
 #include "model/QueryResult.h"
 
-#include <QDateTime>
-#include <QString>
-#include <QStringList>
-#include <QVariant>
-
 #include <array>
 #include <limits>
-#include <optional>
 
 // The system's local time offsets, remembered per hour for the time of one read: localtime_r
 // takes a process-wide lock, and rows are decoded on several threads.
@@ -49,19 +43,3 @@ PgCellTypes postgresCellTypes(QueryResult &result, qsizetype column, quint32 typ
 // Writes the cell's value into the result at (row, column); NULL gives a cell without a value.
 // Fails with PgDecodingError, writing nothing, when the bytes do not form a value of the type.
 void decodeCell(const PgCell &cell, QueryCellWriter &writer, qint64 row, qsizetype column, PgCellTypes types);
-
-// A value as the statement parameter of a column of type columnType (0: unknown); none is NULL.
-// Fails with the operationFailed DatabaseError of the text conversion.
-std::optional<PgParam> bindValue(const DatabaseValue &value, const QString &columnName, quint32 columnType);
-
-// Text read by the column's type; value must hold a QString.
-std::optional<PgParam> bindValueFromText(const QVariant &value, const QString &columnName, quint32 columnType);
-
-// Reads a date text in one of the usual forms, in the system's time zone.
-QDateTime parseDateText(const QString &text);
-
-// The items of a one-dimensional array literal ({a,b} or [a,b]), trimmed, empty pieces dropped.
-QStringList parseArrayLiteral(const QString &text);
-
-// A point in time as the binary timestamptz parameter.
-PgParam timestampParameter(qint64 microsecondsSinceUnixEpoch);

@@ -1,0 +1,27 @@
+#pragma once
+
+#include "drivers/postgres/PostgresWire.h"
+#include "model/DatabaseValue.h"
+
+#include <QDateTime>
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+
+#include <optional>
+
+// A value as the statement parameter of a column of type columnType (0: unknown); none is NULL.
+// Fails with the operationFailed DatabaseError of the text conversion.
+std::optional<PgParam> bindValue(const DatabaseValue &value, const QString &columnName, quint32 columnType);
+
+// Text read by the column's type; value must hold a QString.
+std::optional<PgParam> bindValueFromText(const QVariant &value, const QString &columnName, quint32 columnType);
+
+// Reads a date text in one of the usual forms, in the system's time zone.
+QDateTime parseDateText(const QString &text);
+
+// The items of a one-dimensional array literal ({a,b} or [a,b]), trimmed, empty pieces dropped.
+QStringList parseArrayLiteral(const QString &text);
+
+// A point in time as the binary timestamptz parameter.
+PgParam timestampParameter(qint64 microsecondsSinceUnixEpoch);

@@ -1,0 +1,72 @@
+#include "drivers/sql/FilterText.h"
+
+#include <QStringList>
+
+namespace sql {
+
+namespace {
+
+bool isUsable(const FilterCondition &condition, const FilterDialect &dialect)
+{
+    if (condition.field.isEmpty())
+        return false;
+    if (condition.filterOperator == FilterOperator::ilike
+        && dialect.caseInsensitiveLike == FilterDialect::CaseInsensitiveLike::unsupported)
+        return false;
+    const bool nullTest = condition.filterOperator == FilterOperator::isNull
+        || condition.filterOperator == FilterOperator::isNotNull;
+    return nullTest || !condition.value.trimmed().isEmpty();
+}
+
+QString conditionText(const FilterCondition &condition, const FilterDialect &dialect)
+{
+    const QString column = dialect.quoteName(condition.field);
+    const QString &value = condition.value;
+    const auto compared = [&](const char *op) { return column + QLatin1String(op) + dialect.literal(value); };
+    switch (condition.filterOperator) {
+    case FilterOperator::equals: return compared(" = ");
+    case FilterOperator::notEquals: return compared(" != ");
+    case FilterOperator::greaterThan: return compared(" > ");
+    case FilterOperator::greaterThanOrEquals: return compared(" >= ");
+    case FilterOperator::lessThan: return compared(" < ");
+    case FilterOperator::lessThanOrEquals: return compared(" <= ");
+    case FilterOperator::like: return column + QStringLiteral(" LIKE ") + dialect.likePattern(value);
+    case FilterOperator::notLike: return column + QStringLiteral(" NOT LIKE ") + dialect.likePattern(value);
+    case FilterOperator::ilike:
+        if (dialect.caseInsensitiveLike == FilterDialect::CaseInsensitiveLike::lowerBothSides)
+            return QStringLiteral("LOWER(") + column + QStringLiteral(") LIKE LOWER(") + dialect.likePattern(value) + QLatin1Char(')');
+        return column + QStringLiteral(" ILIKE ") + dialect.likePattern(value);
+    case FilterOperator::startsWith:
+        return column + QLatin1Char(' ') + dialect.affixOperator + QLatin1Char(' ') + dialect.likePattern(value + QLatin1Char('%'));
+    case FilterOperator::endsWith:
+        return column + QLatin1Char(' ') + dialect.affixOperator + QLatin1Char(' ') + dialect.likePattern(QLatin1Char('%') + value);
+    case FilterOperator::isIn: {
+        QStringList items;
+        for (const QString &piece : value.split(QLatin1Char(','), Qt::SkipEmptyParts))
+            items.append(dialect.literal(piece.trimmed()));
+        return column + QStringLiteral(" IN (") + items.join(QStringLiteral(", ")) + QLatin1Char(')');
+    }
+    case FilterOperator::isNull: return column + QStringLiteral(" IS NULL");
+    case FilterOperator::isNotNull: return column + QStringLiteral(" IS NOT NULL");
+    }
+    return {};
+}
+
+} // namespace
+
+QString filterText(const QList<FilterCondition> &conditions, const QString &source, const FilterDialect &dialect)
+{
+    QString text;
+    for (const FilterCondition &condition : conditions) {
+        if (!isUsable(condition, dialect))
+            continue;
+        if (text.isEmpty())
+            text = QStringLiteral("SELECT * FROM ") + source + QStringLiteral("WHERE ");
+        else
+            text += QLatin1Char(' ') + rawValue(condition.conjunction).toUpper() + QLatin1Char(' ');
+        text += conditionText(condition, dialect);
+    }
+    return text;
+}
+
+} // namespace sql

@@ -1,0 +1,33 @@
+#pragma once
+
+#include "model/RowFilter.h"
+
+#include <QList>
+#include <QString>
+
+namespace sql {
+
+// What differs between the SQL engines in the filter statement.
+struct FilterDialect {
+    // How the engine reads a case-insensitive LIKE.
+    enum class CaseInsensitiveLike {
+        ilikeOperator, // col ILIKE pattern
+        lowerBothSides, // LOWER(col) LIKE LOWER(pattern)
+        unsupported, // the condition is left out
+    };
+
+    QString (*quoteName)(const QString &name);
+    QString (*literal)(const QString &text);
+    // A LIKE pattern with anything the engine needs after it (an ESCAPE clause).
+    QString (*likePattern)(const QString &pattern);
+    // The operator of starts-with and ends-with ("LIKE" or "ILIKE").
+    QString affixOperator;
+    CaseInsensitiveLike caseInsensitiveLike;
+};
+
+// The filter as one SELECT statement; "" when no condition is usable. A condition without a field,
+// or with a blank value unless it tests for NULL, is left out. source is the quoted table and
+// what separates it from WHERE.
+QString filterText(const QList<FilterCondition> &conditions, const QString &source, const FilterDialect &dialect);
+
+} // namespace sql

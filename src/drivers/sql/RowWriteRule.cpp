@@ -1,0 +1,52 @@
+#include "drivers/sql/RowWriteRule.h"
+
+namespace sql {
+
+namespace {
+
+const QString savepoint = QStringLiteral("tavo_write");
+
+} // namespace
+
+QString rowCountMessage(qint64 matched)
+{
+    if (matched == 1)
+        return {};
+    if (matched == 0)
+        return QStringLiteral("The row was not found: it may have been changed or deleted.");
+    return QStringLiteral("The change matched %1 rows; nothing was written.").arg(matched);
+}
+
+RowCountError::RowCountError(qint64 matched) : DatabaseError(Code::operationFailed, rowCountMessage(matched)) { }
+
+void requireOneRow(qint64 matched)
+{
+    if (matched != 1)
+        throw RowCountError(matched);
+}
+
+void inSavepointFrame(const SavepointSession &session, const std::function<void()> &body)
+{
+    const bool nested = session.inTransaction();
+    session.run(nested ? QStringLiteral("SAVEPOINT ") + savepoint : session.begin);
+    try {
+        body();
+    } catch (...) {
+        try {
+            if (nested) {
+                session.run(QStringLiteral("ROLLBACK TO SAVEPOINT ") + savepoint);
+                session.run(QStringLiteral("RELEASE SAVEPOINT ") + savepoint);
+            } else if (session.inTransaction()) {
+                // An engine may have rolled back already (SQLite on a full disk, say).
+                session.run(QStringLiteral("ROLLBACK"));
+            }
+        } catch (const std::exception &rollbackError) {
+            // A broken connection rolls back with its session.
+            qCWarning(session.log).noquote() << "Rolling back a write failed:" << rollbackError.what();
+        }
+        throw;
+    }
+    session.run(nested ? QStringLiteral("RELEASE SAVEPOINT ") + savepoint : QStringLiteral("COMMIT"));
+}
+
+} // namespace sql

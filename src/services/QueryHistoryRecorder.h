@@ -1,0 +1,61 @@
+#pragma once
+
+#include "model/ColumnMap.h"
+#include "model/DatabaseDriver.h"
+#include "model/QueryHistoryEntry.h"
+
+#include <QElapsedTimer>
+#include <QPointer>
+#include <QVariant>
+
+#include <exception>
+#include <optional>
+
+class QueryHistoryService;
+
+// Values of an insert or update: column -> loosely typed value; an invalid QVariant or a
+// nullptr stands for SQL NULL.
+using RecordValues = ColumnMap<QVariant>;
+
+// One statement or row operation handed to the history.
+struct QueryHistoryRecord {
+    QString statement;
+    std::optional<QueryType> kind; // none: classified from the statement
+    QuerySource source = QuerySource::sqlEditor;
+    DatabaseType databaseType = DatabaseType::postgres;
+    std::optional<QString> databaseName;
+    std::optional<QString> schemaName;
+    std::optional<QString> tableName; // none: taken from the statement
+    std::optional<qint64> executionDurationMs;
+    std::optional<qint64> rowsAffected;
+    bool wasSuccessful = true;
+    std::optional<QString> errorMessage;
+};
+
+// Times one statement or row operation from its construction and records its outcome in a
+// history service.
+class QueryHistoryRecorder {
+public:
+    explicit QueryHistoryRecorder(QueryHistoryRecord record);
+
+    // Stops the clock: a failure's description, or the rows the operation affected.
+    void finish(const std::exception_ptr &failure, qint64 rowsAffected);
+    const QueryHistoryRecord &record() const { return m_record; }
+
+    // Records the finished operation on the next main-loop turn, under the database it ran in.
+    void post(QPointer<QueryHistoryService> service, const std::optional<QString> &databaseName) const;
+
+    // Redacts, classifies, seals and stores one entry, then trims the history.
+    static void record(QueryHistoryService *service, const QueryHistoryRecord &record);
+
+    // History texts of row operations (for the history list only; never sent to a server).
+    static QString insertHistoryText(const QString &table, const RecordValues &values);
+    static QString updateHistoryText(const QString &table, const std::optional<QString> &schema,
+                                     const DatabaseRecordID &id, const RecordValues &changes);
+    static QString deleteHistoryText(const QString &table, const std::optional<QString> &schema,
+                                     const DatabaseRecordID &id);
+
+private:
+    QueryHistoryRecord m_record;
+    QElapsedTimer m_started;
+};

@@ -1,0 +1,99 @@
+#pragma once
+
+#include "ui/editor/LineMap.h"
+#include "ui/editor/language/EditorLanguage.h"
+#include "ui/editor/language/EditorLanguageService.h"
+#include "ui/editor/language/EditorTokeniser.h"
+
+#include <QCoroTask>
+#include <QObject>
+#include <QPointer>
+
+#include <deque>
+#include <functional>
+#include <memory>
+#include <optional>
+
+class CodeStorage;
+
+// Keeps the line map of the editor's text in step with every edit: re-tokenises the edited lines and
+// the following lines whose comment state changed, closes an opening bracket or comment on the
+// keystroke after it, hands the text to its owner and reports the edit to the language service.
+class CodeStorageDelegate : public QObject {
+    Q_OBJECT
+public:
+    // Line/column conversions over the delegate's current line map; outlives the delegate harmlessly.
+    class LineMapLocationService : public LineColumnService {
+    public:
+        enum class ConversionError { lineMapUnavailable, locationOutOfBounds, lineOutOfBounds };
+        struct Failure : std::runtime_error {
+            explicit Failure(ConversionError error);
+            ConversionError error;
+        };
+        explicit LineMapLocationService(CodeStorageDelegate *delegate) : codeStorageDelegate(delegate) {}
+        LineColumn lineColumn(qint64 location) const override;
+        qint64 characterIndex(LineColumn lineColumn) const override;
+        std::optional<qint64> lengthOfLine(qint64 line) const override;
+
+        QPointer<CodeStorageDelegate> codeStorageDelegate;
+    };
+
+    CodeStorageDelegate(EditorLanguage language, std::function<void(const QString &)> setText,
+                        QObject *parent = nullptr);
+    ~CodeStorageDelegate() override;
+
+    // The editing pass: called by the storage for every change of its characters, with the range of
+    // the new characters and the change in length.
+    void willProcessEditing(CodeStorage &storage, CharacterRange editedRange, qint64 changeInLength);
+    std::pair<CharacterRange, qint64> retokenise(CharacterRange range, CodeStorage &storage);
+    qint64 completeToken(qint64 index, CodeStorage &storage);
+    // Stops the old service first; a failing stop leaves everything as it was and reaches the caller.
+    QCoro::Task<void> changeLanguage(EditorLanguage language, QPointer<CodeStorage> storage);
+    std::optional<LineInfo::MessageBundle> messageBundle(qint64 line) const;
+
+    void requestSemanticTokens(LineRange lines, std::shared_ptr<EditorLanguageService> service,
+                               QPointer<CodeStorage> storage);
+    void applySemanticTokens(const std::vector<EditorToken> &tokens, qint64 line);
+
+    // Tokens are applied only while the text is what it was when they were asked for.
+    quint64 textGeneration() const { return m_textGeneration; }
+
+    EditorLanguage language;
+    std::optional<EditorTokeniser> tokeniser;
+    std::function<void(const QString &)> setText;
+    LineMap lineMap;
+    std::vector<QUuid> lastInvalidatedMessageIDs;
+    std::optional<EditorToken> lastTypedToken;
+    bool skipNextChangeNotificationToLanguageService = false;
+    bool processingStringReplacement = false;
+    bool processingOneCharacterAddition = false;
+    std::optional<CharacterRange> tokenInvalidationRange;
+    std::optional<qint64> tokenInvalidationLines;
+    qint64 tokenCompletionCharacters = 0;
+    // Set by the storage while it replays history: no token completion then.
+    bool suppressTokenCompletion = false;
+
+signals:
+    // Semantic tokens changed the colours of these lines.
+    void tokensRefined(LineRange lines);
+
+private:
+    struct EditReport {
+        qint64 location;
+        qint64 changeInLength;
+        qint64 lineChange;
+        qint64 columnChange;
+        QString text;
+    };
+    LineInfo summarise(CharacterRange line, const std::vector<EditorToken> &tokens, qint64 depth,
+                       qint64 curlyDepth) const;
+    void applyMapEdit(CodeStorage &storage, CharacterRange editedRange, qint64 changeInLength);
+    static QCoro::Task<void> pumpEditReports(QPointer<CodeStorageDelegate> self);
+    static QCoro::Task<void> fetchSemanticTokens(QPointer<CodeStorageDelegate> self, LineRange lines,
+                                                 std::shared_ptr<EditorLanguageService> service,
+                                                 QPointer<CodeStorage> storage, quint64 generation);
+
+    std::deque<EditReport> m_pendingReports;
+    bool m_pumpingReports = false;
+    quint64 m_textGeneration = 0;
+};

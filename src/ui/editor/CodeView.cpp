@@ -1,0 +1,909 @@
+#include "ui/editor/CodeView.h"
+
+#include "ui/editor/CodeStorage.h"
+#include "ui/editor/CodeStorageDelegate.h"
+#include "ui/editor/CompletionPanel.h"
+#include "ui/editor/EditorLogging.h"
+#include "ui/editor/FindBar.h"
+#include "ui/editor/GutterView.h"
+#include "ui/editor/InfoPopover.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QCoroTimer>
+#include <QInputMethodEvent>
+#include <QMenu>
+#include <QPaintEvent>
+#include <QPainter>
+#include <QScrollBar>
+#include <QTextBlock>
+#include <QTextDocument>
+#include <QTextLayout>
+#include <QTimer>
+
+#include <cmath>
+
+namespace {
+
+constexpr int lineFragmentPadding = 5;
+constexpr int unwrappedWidth = 1 << 22;
+
+} // namespace
+
+CodeView::CodeView(EditorLanguage language, CodeEditorTypes::LayoutConfiguration layout,
+                   CodeEditorTypes::IndentationConfiguration indentation, Theme theme,
+                   std::function<void(const QString &)> setText, std::function<void(const LocatedMessages &)> messages,
+                   QWidget *parent)
+    : QAbstractScrollArea(parent), setMessages(std::move(messages)), m_theme(std::move(theme)),
+      m_language(std::move(language)), m_viewLayout(layout), m_indentation(indentation),
+      m_storage(new CodeStorage(m_theme, this)),
+      m_delegate(new CodeStorageDelegate(m_language, std::move(setText), this)),
+      m_gutter(nullptr), m_findBar(nullptr), m_completionPanel(new CompletionPanel)
+{
+    setObjectName(QStringLiteral("CodeView"));
+    clock = [](std::chrono::milliseconds duration) -> QCoro::Task<void> { co_await QCoro::sleepFor(duration); };
+    m_storage->setDelegate(m_delegate);
+    m_storage->changeRecorder = [this](const CodeStorage::Change &change) {
+        m_history.record(change);
+        if (m_rangeAdjuster)
+            m_rangeAdjuster(change);
+    };
+    m_lineLayouts.resize(1);
+    connect(m_storage, &CodeStorage::linesReplaced, this, &CodeView::onLinesReplaced);
+    connect(m_storage, &CodeStorage::edited, this, &CodeView::onEdited);
+    connect(m_storage, &CodeStorage::coloursChanged, this, [this](LineRange lines) {
+        invalidateLines(lines);
+        viewport()->update();
+    });
+
+    setFrameShape(QFrame::NoFrame);
+    setFocusPolicy(Qt::StrongFocus);
+    setAttribute(Qt::WA_InputMethodEnabled);
+    viewport()->setCursor(Qt::IBeamCursor);
+    viewport()->setAutoFillBackground(false);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+
+    m_gutter = new GutterView(this, m_theme, viewport());
+    m_findBar = new FindBar(this);
+    m_cursors = {QTextCursor(m_storage->document())};
+    applyTheme();
+    m_cursorTimer = startTimer(QApplication::cursorFlashTime() > 0 ? QApplication::cursorFlashTime() / 2 : 500);
+    runStartLanguageService(this, m_language.name);
+}
+
+CodeView::~CodeView()
+{
+    delete m_completionPanel;
+    if (m_infoPopover)
+        m_infoPopover->close();
+}
+
+const QString &CodeView::string() const
+{
+    return m_storage->string();
+}
+
+void CodeView::setString(const QString &text)
+{
+    m_history.clear();
+    const std::vector<CharacterRange> old = selectedRanges();
+    m_storage->replaceCharactersPlainly(CharacterRange{0, m_storage->length()}, text);
+    setCursors(old, false);
+    afterSelectionChange(old);
+}
+
+// MARK: layout
+
+void CodeView::applyTheme()
+{
+    m_font = m_theme.font();
+    const QFontMetricsF metrics(m_font);
+    m_rowHeight = int(std::ceil(metrics.ascent() + metrics.descent()));
+    m_charWidth = metrics.horizontalAdvance(QLatin1Char('M'));
+    m_storage->theme = m_theme;
+    m_storage->document()->setDefaultFont(m_font);
+    m_gutter->theme = m_theme;
+    QPalette palette = this->palette();
+    palette.setColor(QPalette::Highlight, m_theme.selectionColour());
+    setPalette(palette);
+    invalidateLayout();
+}
+
+void CodeView::setTheme(const Theme &theme)
+{
+    m_theme = theme;
+    applyTheme();
+}
+
+void CodeView::setViewLayout(const CodeEditorTypes::LayoutConfiguration &layout)
+{
+    if (layout == m_viewLayout)
+        return;
+    const bool wrapChanged = layout.wrapText != m_viewLayout.wrapText;
+    m_viewLayout = layout;
+    if (wrapChanged)
+        invalidateLayout();
+}
+
+int CodeView::gutterWidth() const
+{
+    return int(std::ceil(QFontMetricsF(m_font).maxWidth() * 4));
+}
+
+int CodeView::rowHeight() const
+{
+    return m_rowHeight;
+}
+
+int CodeView::textWidth() const
+{
+    return m_viewLayout.wrapText ? std::max(viewport()->width() - gutterWidth(), 1) : unwrappedWidth;
+}
+
+int CodeView::textOriginX() const
+{
+    return gutterWidth() + lineFragmentPadding - horizontalScrollBar()->value();
+}
+
+void CodeView::invalidateLayout()
+{
+    ++m_layoutGeneration;
+    if (!m_viewLayout.wrapText) {
+        for (LineLayoutState &state : m_lineLayouts)
+            state.rows = 1;
+    }
+    m_rowTreeValid = false;
+    updateScrollBars();
+    viewport()->update();
+    m_gutter->update();
+}
+
+void CodeView::invalidateLines(LineRange lines)
+{
+    for (qint64 line = std::max<qint64>(lines.lower, 0); line < std::min<qint64>(lines.upper, m_lineLayouts.size());
+         ++line)
+        m_lineLayouts[size_t(line)].stamp = 0;
+}
+
+void CodeView::onLinesReplaced(LineRange replaced, qint64 insertedCount)
+{
+    const auto first = m_lineLayouts.begin() + std::min<qint64>(replaced.lower, m_lineLayouts.size());
+    const auto last = m_lineLayouts.begin() + std::min<qint64>(replaced.upper, m_lineLayouts.size());
+    if (replaced.count() == insertedCount) {
+        for (auto it = first; it != last; ++it)
+            it->stamp = 0;
+        return;
+    }
+    const auto position = m_lineLayouts.erase(first, last);
+    m_lineLayouts.insert(position, size_t(insertedCount), LineLayoutState{});
+    m_rowTreeValid = false;
+}
+
+void CodeView::rebuildRowIndex() const
+{
+    const size_t n = m_lineLayouts.size();
+    m_rowTree.assign(n + 1, 0);
+    for (size_t i = 0; i < n; ++i) {
+        m_rowTree[i + 1] += m_lineLayouts[i].rows;
+        const size_t parent = (i + 1) + ((i + 1) & -(i + 1));
+        if (parent <= n)
+            m_rowTree[parent] += m_rowTree[i + 1];
+    }
+    m_rowTreeValid = true;
+}
+
+void CodeView::setRows(qint64 line, int rows) const
+{
+    LineLayoutState &state = m_lineLayouts[size_t(line)];
+    const int delta = rows - state.rows;
+    state.rows = rows;
+    if (delta == 0 || !m_rowTreeValid)
+        return;
+    for (size_t i = size_t(line) + 1; i < m_rowTree.size(); i += i & -i)
+        m_rowTree[i] += delta;
+}
+
+int CodeView::lineTop(qint64 line) const
+{
+    if (!m_viewLayout.wrapText)
+        return int(line) * m_rowHeight;
+    if (!m_rowTreeValid)
+        rebuildRowIndex();
+    int rows = 0;
+    for (size_t i = size_t(std::clamp<qint64>(line, 0, m_lineLayouts.size())); i > 0; i -= i & -i)
+        rows += m_rowTree[i];
+    return rows * m_rowHeight;
+}
+
+qint64 CodeView::lineAtY(int contentY) const
+{
+    const qint64 count = qint64(m_lineLayouts.size());
+    const int row = std::max(contentY, 0) / std::max(m_rowHeight, 1);
+    if (!m_viewLayout.wrapText)
+        return std::min<qint64>(row, count - 1);
+    if (!m_rowTreeValid)
+        rebuildRowIndex();
+    // The last line whose first row is at or above the row.
+    size_t position = 0;
+    int remaining = row;
+    size_t step = 1;
+    while (step * 2 <= size_t(count))
+        step *= 2;
+    for (; step > 0; step /= 2) {
+        if (position + step <= size_t(count) && m_rowTree[position + step] <= remaining) {
+            position += step;
+            remaining -= m_rowTree[position];
+        }
+    }
+    return std::min<qint64>(qint64(position), count - 1);
+}
+
+int CodeView::contentHeight() const
+{
+    return lineTop(qint64(m_lineLayouts.size())) + (m_viewLayout.wrapText ? 0 : 0);
+}
+
+void CodeView::ensureLayout(qint64 line) const
+{
+    LineLayoutState &state = m_lineLayouts[size_t(line)];
+    const QTextBlock block = m_storage->document()->findBlockByNumber(int(line));
+    QTextLayout *layout = block.layout();
+    if (!layout)
+        return;
+    if (state.stamp == m_layoutGeneration && layout->lineCount() > 0)
+        return;
+    layout->setFont(m_font);
+    layout->setFormats(m_storage->tokenFormats(line));
+    QTextOption option;
+    option.setWrapMode(m_viewLayout.wrapText ? QTextOption::WrapAtWordBoundaryOrAnywhere : QTextOption::NoWrap);
+    option.setTabStopDistance(m_charWidth * std::max<qint64>(m_indentation.effectiveTabWidth(), 1));
+    layout->setTextOption(option);
+    const QTextCursor &primary = m_cursors.front();
+    if (!m_preedit.isEmpty() && primary.block() == block)
+        layout->setPreeditArea(primary.positionInBlock(), m_preedit);
+    else if (!layout->preeditAreaText().isEmpty())
+        layout->setPreeditArea(-1, QString());
+
+    const int width = textWidth() - 2 * lineFragmentPadding;
+    const bool hasMessages = m_delegate->messageBundle(line).has_value() && m_viewLayout.wrapText
+                             && textWidth() > 120;
+    layout->beginLayout();
+    int rows = 0;
+    for (QTextLine textLine = layout->createLine(); textLine.isValid(); textLine = layout->createLine()) {
+        // The first row of a line with messages leaves room for its message view.
+        textLine.setLineWidth(std::max(rows == 0 && hasMessages ? width - 60 : width, 1));
+        textLine.setPosition(QPointF(0, rows * m_rowHeight));
+        ++rows;
+    }
+    layout->endLayout();
+    state.stamp = m_layoutGeneration;
+    setRows(line, std::max(rows, 1));
+}
+
+std::vector<CodeView::VisibleLine> CodeView::visibleLines() const
+{
+    std::vector<VisibleLine> lines;
+    const int scrollY = verticalScrollBar()->value();
+    const int bottom = scrollY + viewport()->height();
+    qint64 line = lineAtY(scrollY);
+    int top = lineTop(line);
+    for (; line < qint64(m_lineLayouts.size()) && top < bottom; ++line) {
+        ensureLayout(line);
+        const int height = m_lineLayouts[size_t(line)].rows * m_rowHeight;
+        lines.push_back({line, top - scrollY, height});
+        top += height;
+    }
+    return lines;
+}
+
+void CodeView::updateScrollBars()
+{
+    const int viewportHeight = viewport()->height();
+    verticalScrollBar()->setRange(0, std::max(contentHeight() - viewportHeight, 0));
+    verticalScrollBar()->setPageStep(viewportHeight);
+    verticalScrollBar()->setSingleStep(m_rowHeight);
+    if (m_viewLayout.wrapText) {
+        horizontalScrollBar()->setRange(0, 0);
+        return;
+    }
+    qint64 widest = 0;
+    for (const LineMap::Entry &entry : m_delegate->lineMap.lines())
+        widest = std::max(widest, entry.range.length);
+    const int contentWidth = int(widest * m_charWidth) + gutterWidth() + 2 * lineFragmentPadding;
+    horizontalScrollBar()->setRange(0, std::max(contentWidth - viewport()->width(), 0));
+    horizontalScrollBar()->setPageStep(viewport()->width());
+    horizontalScrollBar()->setSingleStep(int(m_charWidth));
+}
+
+void CodeView::tile()
+{
+    const int gutter = gutterWidth();
+    m_gutter->setGeometry(0, 0, gutter, viewport()->height());
+    if (m_viewLayout.wrapText && m_lastTextWidth != textWidth()) {
+        m_lastTextWidth = textWidth();
+        invalidateLayout();
+    }
+    const int findWidth = std::min(360, width());
+    m_findBar->setGeometry(width() - findWidth, 0, findWidth, m_findBar->sizeHint().height());
+    updateScrollBars();
+    schedulePlaceMessageViews();
+}
+
+void CodeView::resizeEvent(QResizeEvent *event)
+{
+    QAbstractScrollArea::resizeEvent(event);
+    tile();
+}
+
+void CodeView::scrollContentsBy(int, int)
+{
+    viewport()->update();
+    m_gutter->update();
+    schedulePlaceMessageViews();
+}
+
+double CodeView::verticalScrollPosition() const
+{
+    return verticalScrollBar()->value();
+}
+
+void CodeView::setVerticalScrollPosition(double y)
+{
+    updateScrollBars();
+    const int maximum = verticalScrollBar()->maximum();
+    const double target = std::max(std::min(y, double(maximum)), 0.0);
+    if (std::abs(target - verticalScrollBar()->value()) > 0.0001)
+        verticalScrollBar()->setValue(int(std::lround(target)));
+}
+
+QRect CodeView::firstRect(CharacterRange range) const
+{
+    const int position = m_storage->documentPosition(range.location);
+    const QTextBlock block = m_storage->document()->findBlock(position);
+    const qint64 line = block.blockNumber();
+    ensureLayout(line);
+    const QTextLayout *layout = block.layout();
+    const int inBlock = position - block.position();
+    const QTextLine textLine = layout->lineForTextPosition(inBlock).isValid() ? layout->lineForTextPosition(inBlock)
+                                                                              : layout->lineAt(0);
+    const int x = textOriginX() + (textLine.isValid() ? int(textLine.cursorToX(inBlock)) : 0);
+    const int y = lineTop(line) - verticalScrollBar()->value() + (textLine.isValid() ? int(textLine.y()) : 0);
+    return QRect(x, y, 1, m_rowHeight);
+}
+
+qint64 CodeView::offsetAt(const QPoint &point) const
+{
+    const int contentY = point.y() + verticalScrollBar()->value();
+    if (contentY < 0)
+        return 0;
+    const qint64 line = lineAtY(contentY);
+    ensureLayout(line);
+    const QTextBlock block = m_storage->document()->findBlockByNumber(int(line));
+    const QTextLayout *layout = block.layout();
+    if (contentY >= contentHeight())
+        return m_storage->offset(block.position() + block.length() - 1);
+    const int row = std::clamp((contentY - lineTop(line)) / m_rowHeight, 0, std::max(layout->lineCount() - 1, 0));
+    const QTextLine textLine = layout->lineAt(row);
+    const int inBlock = textLine.isValid() ? textLine.xToCursor(point.x() - textOriginX()) : 0;
+    return m_storage->offset(block.position() + inBlock);
+}
+
+QRect CodeView::currentLineHighlightRect() const
+{
+    const std::optional<qint64> line = lineOfInsertionPoint();
+    if (!line)
+        return {};
+    ensureLayout(*line);
+    return QRect(0, lineTop(*line) - verticalScrollBar()->value(), viewport()->width(),
+                 m_lineLayouts[size_t(*line)].rows * m_rowHeight);
+}
+
+void CodeView::ensureCursorVisible()
+{
+    const QRect caret = firstRect(CharacterRange{m_storage->offset(m_cursors.front().position()), 0});
+    if (caret.top() < 0)
+        verticalScrollBar()->setValue(verticalScrollBar()->value() + caret.top());
+    else if (caret.bottom() >= viewport()->height())
+        verticalScrollBar()->setValue(verticalScrollBar()->value() + caret.bottom() - viewport()->height() + 1);
+    if (!m_viewLayout.wrapText) {
+        const int left = gutterWidth() + lineFragmentPadding;
+        if (caret.left() < left)
+            horizontalScrollBar()->setValue(horizontalScrollBar()->value() - (left - caret.left()));
+        else if (caret.right() >= viewport()->width())
+            horizontalScrollBar()->setValue(horizontalScrollBar()->value() + caret.right() - viewport()->width() + 8);
+    }
+}
+
+// MARK: painting
+
+void CodeView::paintEvent(QPaintEvent *event)
+{
+    QPainter painter(viewport());
+    painter.fillRect(event->rect(), palette().color(QPalette::Base));
+    painter.fillRect(event->rect(), m_theme.backgroundColour());
+    const std::vector<VisibleLine> lines = visibleLines();
+    const QRect band = currentLineHighlightRect();
+    if (!band.isEmpty())
+        painter.fillRect(band, m_theme.currentLineColour());
+    if (m_storage->length() == 0 && band.isEmpty() && insertionPoint())
+        painter.fillRect(QRect(0, 0, viewport()->width(), m_rowHeight), m_theme.currentLineColour());
+    drawMessageBands(painter, lines);
+
+    painter.setClipRect(QRect(gutterWidth(), 0, viewport()->width() - gutterWidth(), viewport()->height()));
+    painter.setPen(m_theme.textColour());
+    const bool showCursors = hasFocus() && m_cursorVisible;
+    for (const VisibleLine &visible : lines) {
+        const QTextBlock block = m_storage->document()->findBlockByNumber(int(visible.line));
+        QTextLayout *layout = block.layout();
+        const QPointF origin(textOriginX(), visible.top);
+        QList<QTextLayout::FormatRange> selections;
+        for (const QTextCursor &cursor : m_cursors) {
+            if (!cursor.hasSelection())
+                continue;
+            const int start = std::max(cursor.selectionStart() - block.position(), 0);
+            const int end = std::min(cursor.selectionEnd() - block.position(), block.length());
+            if (end <= start && !(cursor.selectionEnd() > block.position() + block.length() - 1
+                                  && cursor.selectionStart() < block.position() + block.length()))
+                continue;
+            QTextLayout::FormatRange range;
+            range.start = start;
+            range.length = std::max(end - start, 0);
+            range.format.setBackground(m_theme.selectionColour());
+            if (cursor.selectionEnd() >= block.position() + block.length())
+                range.format.setProperty(QTextFormat::FullWidthSelection, false);
+            selections.append(range);
+        }
+        layout->draw(&painter, origin, selections);
+        if (!showCursors)
+            continue;
+        painter.setPen(m_theme.cursorColour());
+        for (const QTextCursor &cursor : m_cursors) {
+            if (cursor.block() == block)
+                layout->drawCursor(&painter, origin, cursor.positionInBlock() + (m_preedit.isEmpty() ? 0 : m_preedit.size()), 2);
+        }
+        painter.setPen(m_theme.textColour());
+    }
+}
+
+void CodeView::drawMessageBands(QPainter &painter, const std::vector<VisibleLine> &lines) const
+{
+    for (const VisibleLine &visible : lines) {
+        const std::optional<LineInfo::MessageBundle> bundle = m_delegate->messageBundle(visible.line);
+        if (!bundle || !m_messageViews.contains(bundle->id))
+            continue;
+        const MessageInfo &info = m_messageViews[bundle->id];
+        QColor colour = info.invalidated ? QColor(128, 128, 128) : info.colour;
+        colour.setAlphaF(0.1f);
+        int height = visible.height;
+        if (info.telescope && !info.invalidated) {
+            const qint64 last = std::min<qint64>(visible.line + *info.telescope, qint64(m_lineLayouts.size()) - 1);
+            height = lineTop(last + 1) - lineTop(visible.line);
+        }
+        painter.fillRect(QRect(0, visible.top, viewport()->width(), height), colour);
+    }
+}
+
+bool CodeView::viewportEvent(QEvent *event)
+{
+    return QAbstractScrollArea::viewportEvent(event);
+}
+
+bool CodeView::event(QEvent *event)
+{
+    if (event->type() == QEvent::KeyPress) {
+        auto *key = static_cast<QKeyEvent *>(event);
+        // Tab and Backtab are the editor's keys, not focus moves.
+        if (key->key() == Qt::Key_Tab || key->key() == Qt::Key_Backtab) {
+            keyPressEvent(key);
+            return true;
+        }
+    } else if (event->type() == QEvent::ShortcutOverride) {
+        auto *key = static_cast<QKeyEvent *>(event);
+        if (!key->text().isEmpty() || key->matches(QKeySequence::Undo) || key->matches(QKeySequence::Redo)
+            || key->matches(QKeySequence::Copy) || key->matches(QKeySequence::Paste)
+            || key->matches(QKeySequence::Cut) || key->matches(QKeySequence::SelectAll)) {
+            event->accept();
+            return true;
+        }
+    } else if (event->type() == QEvent::Timer && static_cast<QTimerEvent *>(event)->timerId() == m_cursorTimer) {
+        m_cursorVisible = !m_cursorVisible;
+        if (hasFocus())
+            viewport()->update();
+        return true;
+    }
+    return QAbstractScrollArea::event(event);
+}
+
+void CodeView::focusInEvent(QFocusEvent *event)
+{
+    m_cursorVisible = true;
+    viewport()->update();
+    QAbstractScrollArea::focusInEvent(event);
+}
+
+void CodeView::focusOutEvent(QFocusEvent *event)
+{
+    viewport()->update();
+    QAbstractScrollArea::focusOutEvent(event);
+}
+
+// MARK: selections
+
+std::vector<CharacterRange> CodeView::selectedRanges() const
+{
+    std::vector<CharacterRange> ranges;
+    ranges.reserve(m_cursors.size());
+    for (const QTextCursor &cursor : m_cursors) {
+        const qint64 start = m_storage->offset(cursor.selectionStart());
+        const qint64 end = m_storage->offset(cursor.selectionEnd());
+        ranges.push_back({start, end - start});
+    }
+    return ranges;
+}
+
+void CodeView::setSelectedRanges(std::vector<CharacterRange> ranges)
+{
+    const std::vector<CharacterRange> old = selectedRanges();
+    setCursors(ranges);
+    afterSelectionChange(old);
+}
+
+void CodeView::setCursors(const std::vector<CharacterRange> &ranges, bool)
+{
+    std::vector<QTextCursor> cursors;
+    const qint64 length = m_storage->length();
+    for (CharacterRange range : ranges) {
+        // Pushed selections are kept inside the text.
+        const qint64 start = std::clamp<qint64>(range.location, 0, length);
+        const qint64 end = std::clamp<qint64>(range.end(), start, length);
+        QTextCursor cursor(m_storage->document());
+        cursor.setPosition(m_storage->documentPosition(start));
+        cursor.setPosition(m_storage->documentPosition(end), QTextCursor::KeepAnchor);
+        cursors.push_back(cursor);
+    }
+    if (cursors.empty())
+        cursors.push_back(QTextCursor(m_storage->document()));
+    m_cursors = std::move(cursors);
+    m_cursorVisible = true;
+    viewport()->update();
+}
+
+std::optional<qint64> CodeView::insertionPoint() const
+{
+    if (m_cursors.empty() || m_cursors.front().hasSelection())
+        return std::nullopt;
+    return m_storage->offset(m_cursors.front().position());
+}
+
+std::optional<qint64> CodeView::lineOfInsertionPoint() const
+{
+    const std::optional<qint64> point = insertionPoint();
+    return point ? m_delegate->lineMap.lineContaining(*point) : std::nullopt;
+}
+
+std::set<qint64> CodeView::selectedLines() const
+{
+    std::set<qint64> lines;
+    const LineMap &map = m_delegate->lineMap;
+    const LineMap::Entry &last = map.lines().back();
+    const qint64 lastIndex = map.count() - 1;
+    for (const CharacterRange &range : selectedRanges()) {
+        const qint64 s = std::max<qint64>(range.location, 0);
+        const qint64 e = range.length >= 1 ? range.end() - 1 : s;
+        const std::optional<qint64> first = s == last.range.end() ? std::optional(lastIndex) : map.lineContaining(s);
+        if (!first)
+            continue;
+        if (range == last.range) {
+            lines.insert(lastIndex);
+            continue;
+        }
+        const qint64 end = map.lineContaining(e).value_or(lastIndex);
+        for (qint64 line = *first; line <= end; ++line)
+            lines.insert(line);
+    }
+    return lines;
+}
+
+void CodeView::afterSelectionChange(const std::vector<CharacterRange> &old)
+{
+    const std::vector<CharacterRange> current = selectedRanges();
+    if (old == current)
+        return;
+    auto combined = [](const std::vector<CharacterRange> &ranges) {
+        CharacterRange result = ranges.empty() ? CharacterRange{} : ranges.front();
+        for (const CharacterRange &range : ranges)
+            result = result.unionWith(range);
+        return result;
+    };
+    const std::optional<qint64> line = lineOfInsertionPoint();
+    if (line != m_oldLastLineOfInsertionPoint && m_oldLastLineOfInsertionPoint)
+        updateLines(LineRange{*m_oldLastLineOfInsertionPoint, *m_oldLastLineOfInsertionPoint + 1});
+    m_oldLastLineOfInsertionPoint = line;
+    m_gutter->invalidateLineNumbers(combined(old));
+    m_gutter->invalidateLineNumbers(combined(current));
+    if (!m_messageViews.isEmpty()) {
+        QTimer::singleShot(0, this, [view = QPointer<CodeView>(this)] {
+            if (view)
+                view->collapseMessageViews();
+        });
+    }
+    const LineMap &map = m_delegate->lineMap;
+    updateLines(map.linesTouching(combined(old)));
+    updateLines(map.linesTouching(combined(current)));
+    if (selectionDidChange)
+        selectionDidChange(this);
+}
+
+// MARK: edits
+
+void CodeView::onEdited()
+{
+    const qint64 lineCount = m_delegate->lineMap.count();
+    const bool sameLines = lineCount == m_lastLineCount;
+    m_lastLineCount = lineCount;
+    LineRange touched{0, lineCount};
+    if (const std::optional<CharacterRange> range = m_delegate->tokenInvalidationRange) {
+        touched = m_delegate->lineMap.linesCovering(*range);
+        invalidateLines(touched);
+    }
+    if (!m_delegate->lastInvalidatedMessageIDs.empty())
+        invalidateMessageViews(m_delegate->lastInvalidatedMessageIDs);
+    const int contentBefore = verticalScrollBar()->maximum();
+    updateScrollBars();
+    // Rows below an edit move only when the number of lines or of rows changed.
+    if (sameLines && contentBefore == verticalScrollBar()->maximum())
+        updateLines(touched);
+    else
+        viewport()->update();
+    m_gutter->update();
+    if (!m_messageViews.isEmpty())
+        schedulePlaceMessageViews();
+}
+
+void CodeView::updateLines(LineRange lines)
+{
+    if (lines.count() > 64) {
+        viewport()->update();
+        return;
+    }
+    const int scrollY = verticalScrollBar()->value();
+    const int top = lineTop(lines.lower) - scrollY;
+    const int bottom = lineTop(lines.upper) - scrollY;
+    viewport()->update(QRect(0, top, viewport()->width(), std::max(bottom - top, m_rowHeight)));
+}
+
+void CodeView::edit(bool typing, const std::function<void()> &body)
+{
+    if (m_history.isRecording()) {
+        body();
+        return;
+    }
+    const std::vector<CharacterRange> before = selectedRanges();
+    m_history.begin(before, typing);
+    body();
+    m_history.end(selectedRanges());
+    afterSelectionChange(before);
+    ensureCursorVisible();
+}
+
+void CodeView::replace(CharacterRange range, const QString &text)
+{
+    m_storage->replaceCharacters(range, text);
+}
+
+QString CodeView::lineBreak() const
+{
+    const QString &text = m_storage->string();
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (LineMap::isLineTerminator(text.at(i))) {
+            if (text.at(i) == u'\r' && i + 1 < text.size() && text.at(i + 1) == u'\n')
+                return QStringLiteral("\r\n");
+            return QString(text.at(i));
+        }
+    }
+    return QStringLiteral("\n");
+}
+
+void CodeView::handleUserTextChange()
+{
+    considerCompletion(rangeForUserCompletion());
+    if (textDidChange)
+        textDidChange(this);
+}
+
+void CodeView::insertText(const QString &text)
+{
+    insertText(text, selectedRange());
+}
+
+void CodeView::insertText(const QString &text, CharacterRange replacementRange)
+{
+    edit(true, [&] {
+        replace(replacementRange, text);
+        // The caret stays before closing text that token completion added.
+        m_delegate->tokenCompletionCharacters = 0;
+        setCursors({CharacterRange{replacementRange.location + text.size(), 0}});
+    });
+    handleUserTextChange();
+}
+
+void CodeView::deleteBackward()
+{
+    const CharacterRange selection = selectedRange();
+    if (selection.length > 0) {
+        insertText(QString(), selection);
+        return;
+    }
+    const qint64 point = selection.location;
+    if (point <= 0)
+        return;
+    const QString &text = m_storage->string();
+    qint64 length = 1;
+    const QChar before = text.at(point - 1);
+    if (point >= 2 && ((before == u'\n' && text.at(point - 2) == u'\r')
+                       || (before.isLowSurrogate() && text.at(point - 2).isHighSurrogate())))
+        length = 2;
+    insertText(QString(), CharacterRange{point - length, length});
+}
+
+void CodeView::deleteForward()
+{
+    const CharacterRange selection = selectedRange();
+    if (selection.length > 0) {
+        insertText(QString(), selection);
+        return;
+    }
+    const QString &text = m_storage->string();
+    const qint64 point = selection.location;
+    if (point >= text.size())
+        return;
+    qint64 length = 1;
+    if (point + 1 < text.size() && ((text.at(point) == u'\r' && text.at(point + 1) == u'\n')
+                                    || (text.at(point).isHighSurrogate() && text.at(point + 1).isLowSurrogate())))
+        length = 2;
+    insertText(QString(), CharacterRange{point, length});
+}
+
+void CodeView::deleteWordBackward()
+{
+    const CharacterRange selection = selectedRange();
+    if (selection.length != 0) {
+        insertText(QString(), selection);
+        return;
+    }
+    const QString &text = m_storage->string();
+    const qint64 end = std::min<qint64>(selection.location, text.size());
+    if (end < 1)
+        return;
+    auto isWord = [](QChar c) { return !c.isSurrogate() && (c == u'$' || c == u'_' || c.isLetterOrNumber()); };
+    auto isBreak = [](QChar c) {
+        const char16_t u = c.unicode();
+        return (u >= 0x0A && u <= 0x0D) || u == 0x85 || u == 0x2028 || u == 0x2029;
+    };
+    qint64 i = end;
+    while (i > 0 && !text.at(i - 1).isSurrogate() && !isWord(text.at(i - 1)) && !isBreak(text.at(i - 1)))
+        --i;
+    while (i > 0 && isWord(text.at(i - 1)))
+        --i;
+    if (end - i >= 1)
+        insertText(QString(), CharacterRange{i, end - i});
+    else
+        insertText(QString(), CharacterRange{end - 1, 1});
+}
+
+void CodeView::applyHistoryStep(const EditHistory::Step &step, bool revert)
+{
+    if (revert) {
+        for (auto it = step.changes.rbegin(); it != step.changes.rend(); ++it)
+            m_storage->replaceCharactersPlainly(CharacterRange{it->location, it->newText.size()}, it->oldText);
+    } else {
+        for (const CodeStorage::Change &change : step.changes)
+            m_storage->replaceCharactersPlainly(CharacterRange{change.location, change.oldText.size()},
+                                                change.newText);
+    }
+    const std::vector<CharacterRange> old = selectedRanges();
+    setCursors(revert ? step.selectionsBefore : step.selectionsAfter);
+    afterSelectionChange(old);
+    ensureCursorVisible();
+    if (textDidChange)
+        textDidChange(this);
+}
+
+void CodeView::undo()
+{
+    if (std::optional<EditHistory::Step> step = m_history.takeUndo())
+        applyHistoryStep(*step, true);
+}
+
+void CodeView::redo()
+{
+    if (std::optional<EditHistory::Step> step = m_history.takeRedo())
+        applyHistoryStep(*step, false);
+}
+
+void CodeView::breakUndoCoalescing()
+{
+    m_history.breakCoalescing();
+}
+
+void CodeView::copy() const
+{
+    const CharacterRange selection = selectedRange();
+    if (selection.length > 0)
+        QApplication::clipboard()->setText(m_storage->string().mid(selection.location, selection.length));
+}
+
+void CodeView::cut()
+{
+    const CharacterRange selection = selectedRange();
+    if (selection.length == 0)
+        return;
+    copy();
+    insertText(QString(), selection);
+}
+
+void CodeView::paste()
+{
+    const QString text = QApplication::clipboard()->text();
+    if (!text.isEmpty())
+        insertText(text);
+}
+
+void CodeView::selectAll()
+{
+    setSelectedRanges({CharacterRange{0, m_storage->length()}});
+}
+
+void CodeView::showFindBar()
+{
+    m_findBar->open();
+}
+
+void CodeView::schedulePlaceMessageViews()
+{
+    if (m_messagePlacementPending)
+        return;
+    m_messagePlacementPending = true;
+    QTimer::singleShot(0, this, [view = QPointer<CodeView>(this)] {
+        if (!view)
+            return;
+        view->m_messagePlacementPending = false;
+        view->placeMessageViews();
+    });
+}
+
+void CodeView::placeMessageViews()
+{
+    if (m_messageViews.isEmpty())
+        return;
+    QSet<QUuid> shown;
+    const int text = textWidth();
+    for (const VisibleLine &visible : visibleLines()) {
+        const std::optional<LineInfo::MessageBundle> bundle = m_delegate->messageBundle(visible.line);
+        if (!bundle || !m_messageViews.contains(bundle->id))
+            continue;
+        MessageContainerView *view = m_messageViews[bundle->id].view;
+        if (!view)
+            continue;
+        const QTextBlock block = m_storage->document()->findBlockByNumber(int(visible.line));
+        const QTextLine first = block.layout()->lineAt(0);
+        const int right = m_viewLayout.wrapText ? gutterWidth() + text - lineFragmentPadding : viewport()->width();
+        const qreal used = first.isValid() ? first.naturalTextWidth() : 0;
+        const qreal available = m_viewLayout.wrapText ? text - 2 * lineFragmentPadding - used
+                                                      : viewport()->width() - (textOriginX() + used);
+        MessageGeometry geometry;
+        geometry.lineWidth = std::max<qreal>(available, 60);
+        geometry.lineHeight = m_rowHeight;
+        geometry.popupWidth = (std::min(text, viewport()->width()) - 20) * 0.75;
+        geometry.popupOffset = visible.height + 2;
+        view->setMessageGeometry(geometry);
+        view->placeAt(right, visible.top);
+        view->show();
+        shown.insert(bundle->id);
+    }
+    for (auto it = m_messageViews.begin(); it != m_messageViews.end(); ++it) {
+        if (!shown.contains(it.key()) && it->view)
+            it->view->hide();
+    }
+}

@@ -1,0 +1,281 @@
+#pragma once
+
+#include "ui/editor/CodeEditorTypes.h"
+#include "ui/editor/EditHistory.h"
+#include "ui/editor/MessageViews.h"
+#include "ui/editor/Theme.h"
+#include "ui/editor/language/EditorLanguage.h"
+#include "ui/editor/language/EditorMessage.h"
+
+#include <QAbstractScrollArea>
+#include <QCoroTask>
+#include <QHash>
+#include <QPointer>
+#include <QTextCursor>
+
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <set>
+#include <vector>
+
+class CodeStorage;
+class CodeStorageDelegate;
+class CompletionPanel;
+class FindBar;
+class GutterView;
+#include "ui/editor/InfoPopover.h"
+struct CompletionProgress;
+
+// The views and placement record of one line that carries messages.
+struct MessageInfo {
+    QPointer<MessageContainerView> view;
+    std::optional<qint64> telescope;
+    QColor colour;
+    bool invalidated = false;
+};
+
+// The editor's text view: a scroll area over the code storage's document with its own layout pass
+// (one QTextLayout per line), the line-number gutter, the current-line band, the message views and
+// the completion panel. Colours come from the line map at layout time.
+class CodeView : public QAbstractScrollArea {
+    Q_OBJECT
+public:
+    using Clock = std::function<QCoro::Task<void>(std::chrono::milliseconds)>;
+
+    CodeView(EditorLanguage language, CodeEditorTypes::LayoutConfiguration layout,
+             CodeEditorTypes::IndentationConfiguration indentation, Theme theme,
+             std::function<void(const QString &)> setText, std::function<void(const LocatedMessages &)> setMessages,
+             QWidget *parent = nullptr);
+    ~CodeView() override;
+
+    // Text.
+    const QString &string() const;
+    // Replaces the whole text through the one edit path; the undo history starts afresh.
+    void setString(const QString &text);
+    CodeStorage *codeStorage() const { return m_storage; }
+    CodeStorageDelegate *codeStorageDelegate() const { return m_delegate; }
+
+    // Selections, in text offsets; the first is the one typing acts on.
+    std::vector<CharacterRange> selectedRanges() const;
+    void setSelectedRanges(std::vector<CharacterRange> ranges);
+    CharacterRange selectedRange() const { return selectedRanges().front(); }
+    std::optional<qint64> insertionPoint() const;
+    std::optional<qint64> lineOfInsertionPoint() const;
+    std::set<qint64> selectedLines() const;
+
+    // Settings.
+    const Theme &theme() const { return m_theme; }
+    void setTheme(const Theme &theme);
+    const EditorLanguage &language() const { return m_language; }
+    void setLanguage(const EditorLanguage &language);
+    const CodeEditorTypes::LayoutConfiguration &viewLayout() const { return m_viewLayout; }
+    void setViewLayout(const CodeEditorTypes::LayoutConfiguration &layout);
+    const CodeEditorTypes::IndentationConfiguration &indentation() const { return m_indentation; }
+    void setIndentation(const CodeEditorTypes::IndentationConfiguration &indentation) { m_indentation = indentation; }
+
+    // Editing: typed or pasted text replaces the first selection and leaves one insertion point.
+    void insertText(const QString &text);
+    void insertText(const QString &text, CharacterRange replacementRange);
+    void deleteBackward();
+    void deleteForward();
+    void deleteWordBackward();
+    void undo();
+    void redo();
+    void breakUndoCoalescing();
+    bool canUndo() const { return m_history.canUndo(); }
+    bool canRedo() const { return m_history.canRedo(); }
+    void cut();
+    void copy() const;
+    void paste();
+    void selectAll();
+
+    // Commands over every selected range; each is one undoable step.
+    void duplicate();
+    void reindent();
+    void shiftLeft();
+    void shiftRight();
+    void commentSelection();
+    void insertTab();
+    void insertNewline();
+
+    qint64 predictedIndentation(qint64 location) const;
+    std::optional<qint64> leadingWhitespaceLength(qint64 line) const;
+    // The per-range runner of the commands: last range first; each step returns its new range.
+    void modifySelectedRanges(const std::function<CharacterRange(CharacterRange)> &step);
+    // A selection after a replacement of (a, d) by i units.
+    static CharacterRange adjustedAfterReplacing(CharacterRange selection, CharacterRange replaced, qint64 length);
+
+    // Messages.
+    void updateMessages(const LocatedMessages &messages);
+    const LocatedMessages &lastMessages() const { return m_lastMessages; }
+    const QHash<QUuid, MessageInfo> &messageViews() const { return m_messageViews; }
+    void invalidateMessageViews(const std::optional<std::vector<QUuid>> &ids);
+    void collapseMessageViews();
+
+    // Completion and info.
+    CompletionPanel *completionPanel() const { return m_completionPanel; }
+    InfoPopover *infoPopover() const { return m_infoPopover; }
+    void completionAction();
+    void infoAction();
+    void considerCompletion(CharacterRange rangeForUserCompletion);
+    CharacterRange wordRangeBeforeInsertionPoint() const;
+    CharacterRange rangeForUserCompletion() const { return wordRangeBeforeInsertionPoint(); }
+    std::optional<QChar> completionTriggerCharacter() const;
+    bool lastTypedCharacterIsWordCharacter() const;
+    // Sleeps of the completion requests; tests put a fake clock here.
+    Clock clock;
+
+    // Geometry.
+    int gutterWidth() const;
+    int rowHeight() const;
+    // The rectangle of the first row of a range, in viewport coordinates.
+    QRect firstRect(CharacterRange range) const;
+    qint64 offsetAt(const QPoint &viewportPoint) const;
+    double verticalScrollPosition() const;
+    // Scrolls to a position from the top, clamped to the scrollable range.
+    void setVerticalScrollPosition(double y);
+    // Height of the whole text as laid out (estimated for lines not yet laid out).
+    int contentHeight() const;
+    // The band of the current line, in viewport coordinates; empty while it is hidden.
+    QRect currentLineHighlightRect() const;
+    GutterView *gutterView() const { return m_gutter; }
+    FindBar *findBar() const { return m_findBar; }
+    void showFindBar();
+
+    // Callbacks of the owner.
+    std::function<void(CodeView *)> textDidChange;
+    std::function<void(CodeView *)> selectionDidChange;
+    std::function<void(const LocatedMessages &)> setMessages;
+
+    // What the gutter and tests use of the layout.
+    struct VisibleLine {
+        qint64 line;
+        int top;    // viewport y of the line's first row
+        int height; // all its rows
+    };
+    std::vector<VisibleLine> visibleLines() const;
+
+signals:
+    void languageServiceStarted();
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+    void inputMethodEvent(QInputMethodEvent *event) override;
+    QVariant inputMethodQuery(Qt::InputMethodQuery query) const override;
+    void mousePressEvent(QMouseEvent *event) override;
+    void mouseMoveEvent(QMouseEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
+    void mouseDoubleClickEvent(QMouseEvent *event) override;
+    void contextMenuEvent(QContextMenuEvent *event) override;
+    void focusInEvent(QFocusEvent *event) override;
+    void focusOutEvent(QFocusEvent *event) override;
+    void scrollContentsBy(int dx, int dy) override;
+    bool viewportEvent(QEvent *event) override;
+    bool event(QEvent *event) override;
+
+private:
+    struct LineLayoutState {
+        int rows = 1;
+        quint32 stamp = 0;
+    };
+
+    // Layout.
+    void ensureLayout(qint64 line) const;
+    int textWidth() const;
+    int lineTop(qint64 line) const;
+    qint64 lineAtY(int contentY) const;
+    void rebuildRowIndex() const;
+    void setRows(qint64 line, int rows) const;
+    void invalidateLayout();
+    void invalidateLines(LineRange lines);
+    void updateScrollBars();
+    void tile();
+    void placeMessageViews();
+    void ensureCursorVisible();
+    void onLinesReplaced(LineRange replaced, qint64 insertedCount);
+    void onEdited();
+    // Repaints the rows of these lines (all of the view when they reach beyond it).
+    void updateLines(LineRange lines);
+    void handleUserTextChange();
+    void schedulePlaceMessageViews();
+    QString lineBreak() const;
+    int textOriginX() const;
+
+    // Editing.
+    void edit(bool typing, const std::function<void()> &body);
+    void applyHistoryStep(const EditHistory::Step &step, bool revert);
+    void setCursors(const std::vector<CharacterRange> &ranges, bool notify = true);
+    void moveCursors(QTextCursor::MoveOperation operation, bool select, bool byWord = false);
+    void moveVertically(int rows, bool select);
+    void afterSelectionChange(const std::vector<CharacterRange> &old);
+    CharacterRange reindentRange(CharacterRange range);
+    CharacterRange tabText(CharacterRange range);
+    CharacterRange commentStep(CharacterRange range);
+    void replace(CharacterRange range, const QString &text);
+    void applyTheme();
+    qint64 desiredIndentation(qint64 line) const;
+    bool lineIsCommented(qint64 line) const;
+
+    // Language service.
+    QCoro::Task<void> startLanguageService();
+    static QCoro::Task<void> runStartLanguageService(QPointer<CodeView> view, QString languageName);
+    static QCoro::Task<void> runLanguageChange(QPointer<CodeView> view, EditorLanguage oldLanguage,
+                                               EditorLanguage newLanguage);
+    static QCoro::Task<void> requestCompletions(QPointer<CodeView> view, quint64 attempt,
+                                                std::optional<qint64> location,
+                                                std::optional<CompletionTrigger> trigger, bool shortWordWait);
+    static QCoro::Task<void> runInfoAction(QPointer<CodeView> view, std::shared_ptr<EditorLanguageService> service,
+                                           CharacterRange selection, int width);
+    void startCompletionTask(std::optional<qint64> location, std::optional<CompletionTrigger> trigger,
+                             bool shortWordWait = false);
+    void cancelCompletionTask() { ++m_completionAttempt; }
+    void showCompletions(const CompletionList &list, CharacterRange range);
+    void handleCompletionProgress(const CompletionProgress &progress);
+    std::shared_ptr<EditorLanguageService> languageService() const;
+
+    // Messages.
+    void retractMessages();
+    void addMessageView(const LineInfo::MessageBundle &bundle, qint64 line);
+    void removeMessageViews(const std::optional<std::vector<QUuid>> &ids);
+    void drawMessageBands(QPainter &painter, const std::vector<VisibleLine> &lines) const;
+
+    Theme m_theme;
+    EditorLanguage m_language;
+    CodeEditorTypes::LayoutConfiguration m_viewLayout;
+    CodeEditorTypes::IndentationConfiguration m_indentation;
+    CodeStorage *m_storage;
+    CodeStorageDelegate *m_delegate;
+    GutterView *m_gutter;
+    FindBar *m_findBar;
+    CompletionPanel *m_completionPanel;
+    QPointer<InfoPopover> m_infoPopover;
+    EditHistory m_history;
+    std::vector<QTextCursor> m_cursors;
+    std::optional<qint64> m_oldLastLineOfInsertionPoint = 1;
+    LocatedMessages m_lastMessages;
+    QHash<QUuid, MessageInfo> m_messageViews;
+    quint64 m_completionAttempt = 0;
+    QMetaObject::Connection m_diagnosticsConnection;
+    QMetaObject::Connection m_eventsConnection;
+
+    mutable std::vector<LineLayoutState> m_lineLayouts;
+    mutable std::vector<int> m_rowTree; // Fenwick tree over rows per line, used while wrapping
+    mutable bool m_rowTreeValid = false;
+    quint32 m_layoutGeneration = 1;
+    int m_lastTextWidth = -1;
+    QFont m_font;
+    int m_rowHeight = 16;
+    qreal m_charWidth = 8;
+    std::function<void(const CodeStorage::Change &)> m_rangeAdjuster;
+    bool m_messagePlacementPending = false;
+    qint64 m_lastLineCount = 1;
+    bool m_cursorVisible = true;
+    int m_cursorTimer = 0;
+    bool m_selecting = false;
+    qint64 m_preferredColumnX = -1;
+    QString m_preedit;
+    bool m_handlingEdit = false;
+};

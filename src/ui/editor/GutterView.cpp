@@ -1,0 +1,54 @@
+#include "ui/editor/GutterView.h"
+
+#include "ui/editor/CodeStorageDelegate.h"
+#include "ui/editor/CodeView.h"
+
+#include <QPaintEvent>
+#include <QPainter>
+
+GutterView::GutterView(CodeView *textView, Theme theme, QWidget *parent)
+    : QWidget(parent), theme(std::move(theme)), m_textView(textView)
+{
+    setObjectName(QStringLiteral("GutterView"));
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+}
+
+QRect GutterView::numberRect(int top, int height) const
+{
+    return QRect(width() / 7, top, width() * 5 / 7, height);
+}
+
+void GutterView::paintEvent(QPaintEvent *event)
+{
+    if (!m_textView)
+        return;
+    QFont font = theme.font();
+    font.setLetterSpacing(QFont::AbsoluteSpacing, -theme.fontSize() / 11);
+    QPainter painter(this);
+    painter.setFont(font);
+    const std::set<qint64> selected = m_textView->selectedLines();
+    const int tailIndent = qRound(theme.fontSize() / 11);
+    const int rowHeight = m_textView->rowHeight();
+    for (const CodeView::VisibleLine &line : m_textView->visibleLines()) {
+        const QRect rect = numberRect(line.top, rowHeight);
+        if (!rect.intersects(event->rect()))
+            continue;
+        painter.setPen(selected.count(line.line) ? theme.textColour() : defaultNumberColour());
+        painter.drawText(rect.adjusted(0, 0, -tailIndent, 0), Qt::AlignRight | Qt::AlignVCenter,
+                         QString::number(line.line + 1));
+    }
+}
+
+void GutterView::invalidateLineNumbers(const std::optional<CharacterRange> &range)
+{
+    if (!range || !m_textView) {
+        update();
+        return;
+    }
+    CodeStorageDelegate *delegate = m_textView->codeStorageDelegate();
+    const LineRange lines = delegate->lineMap.linesTouching(*range);
+    for (const CodeView::VisibleLine &line : m_textView->visibleLines()) {
+        if (lines.contains(line.line) || (lines.isEmpty() && line.line == lines.lower))
+            update(QRect(0, line.top, width(), line.height));
+    }
+}

@@ -1,0 +1,396 @@
+#include "drivers/mysql/MySQLDriver.h"
+#include "drivers/postgres/PostgreSQLDriver.h"
+#include "drivers/sqlite/SQLiteDriver.h"
+
+#include "support/QStringPrinting.h"
+#include "support/TestServers.h"
+
+#include <QRandomGenerator>
+#include <QTemporaryDir>
+#include <QUrl>
+#include <QUuid>
+
+#include <sqlite3.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <functional>
+#include <memory>
+
+// What every SQL engine's driver promises, run against the real PostgreSQL, MariaDB and SQLite.
+
+namespace {
+
+enum class Engine { postgres, mariadb, sqlite };
+
+std::string engineName(const ::testing::TestParamInfo<Engine> &info)
+{
+    switch (info.param) {
+    case Engine::postgres: return "PostgreSQL";
+    case Engine::mariadb: return "MariaDB";
+    case Engine::sqlite: return "SQLite";
+    }
+    return "unknown";
+}
+
+QString encoded(const QString &text)
+{
+    return QString::fromLatin1(QUrl::toPercentEncoding(text));
+}
+
+// One engine's driver over a place of its own (a schema, a database or a file), emptied afterwards.
+class EngineUnderTest {
+public:
+    virtual ~EngineUnderTest() = default;
+    virtual DatabaseDriver &driver() = 0;
+    // The schema the driver's table calls name.
+    virtual std::optional<QString> schema() const { return std::nullopt; }
+    // The table's name as raw statements write it.
+    virtual QString qualified(const QString &table) const = 0;
+    virtual QString filterText(const QList<FilterCondition> &conditions, const QString &table) const = 0;
+    // The statement that opens the user's own transaction.
+    virtual QString beginStatement() const { return QStringLiteral("BEGIN"); }
+
+    QList<QueryResult> run(const QString &statement) { return driver().executeRawQuery(statement, schema()); }
+};
+
+class PostgresUnderTest : public EngineUnderTest {
+public:
+    explicit PostgresUnderTest(const TestServers::Address &server)
+        : m_url(QStringLiteral("postgres://%1:%2@%3:%4/%5")
+                    .arg(encoded(server.user), encoded(server.password), server.host)
+                    .arg(server.port)
+                    .arg(server.database)),
+          m_schema(QStringLiteral("c_") + QUuid::createUuid().toString(QUuid::Id128).left(12))
+    {
+        m_driver.connect(m_url);
+        run(QStringLiteral("CREATE SCHEMA \"%1\"").arg(m_schema));
+    }
+    ~PostgresUnderTest() override
+    {
+        m_driver.disconnect();
+        PostgreSQLDriver cleaner;
+        cleaner.connect(m_url);
+        cleaner.executeRawQuery(QStringLiteral("DROP SCHEMA IF EXISTS \"%1\" CASCADE").arg(m_schema), std::nullopt);
+    }
+    DatabaseDriver &driver() override { return m_driver; }
+    std::optional<QString> schema() const override { return m_schema; }
+    QString qualified(const QString &table) const override { return QStringLiteral("\"%1\".\"%2\"").arg(m_schema, table); }
+    QString filterText(const QList<FilterCondition> &conditions, const QString &table) const override
+    {
+        return PostgreSQLDriver::buildFilterQuery(conditions, table, m_schema);
+    }
+
+private:
+    PostgreSQLDriver m_driver;
+    QString m_url;
+    QString m_schema;
+};
+
+class MariaDBUnderTest : public EngineUnderTest {
+public:
+    explicit MariaDBUnderTest(const TestServers::Address &server)
+        : m_database(QStringLiteral("tavo_c_") + QString::number(QRandomGenerator::global()->generate(), 16))
+    {
+        const auto url = [&](const QString &database) {
+            return QStringLiteral("mysql://") + encoded(server.user) + QLatin1Char(':') + encoded(server.password)
+                + QLatin1Char('@') + server.host + QLatin1Char(':') + QString::number(server.port) + QLatin1Char('/')
+                + encoded(database);
+        };
+        m_admin.connect(url(server.database));
+        m_admin.executeRawQuery(QStringLiteral("CREATE DATABASE `%1` CHARACTER SET utf8mb4").arg(m_database), std::nullopt);
+        m_driver.connect(url(m_database));
+    }
+    ~MariaDBUnderTest() override
+    {
+        m_driver.disconnect();
+        m_admin.executeRawQuery(QStringLiteral("DROP DATABASE IF EXISTS `%1`").arg(m_database), std::nullopt);
+    }
+    DatabaseDriver &driver() override { return m_driver; }
+    QString qualified(const QString &table) const override { return MySQLDriver::quoteIdentifier(table); }
+    QString filterText(const QList<FilterCondition> &conditions, const QString &table) const override
+    {
+        return MySQLDriver::filterQuery(conditions, table);
+    }
+    QString beginStatement() const override { return QStringLiteral("START TRANSACTION"); }
+
+private:
+    MySQLDriver m_admin;
+    MySQLDriver m_driver;
+    QString m_database;
+};
+
+class SQLiteUnderTest : public EngineUnderTest {
+public:
+    SQLiteUnderTest()
+    {
+        // The driver opens existing files only.
+        const QString path = m_folder.filePath(QStringLiteral("contract.db"));
+        sqlite3 *db = nullptr;
+        sqlite3_open(path.toUtf8().constData(), &db);
+        sqlite3_exec(db, "PRAGMA user_version = 1", nullptr, nullptr, nullptr);
+        sqlite3_close(db);
+        m_driver.connect(path);
+    }
+    ~SQLiteUnderTest() override { m_driver.disconnect(); }
+    DatabaseDriver &driver() override { return m_driver; }
+    QString qualified(const QString &table) const override { return SQLiteDriver::quoteIdentifier(table); }
+    QString filterText(const QList<FilterCondition> &conditions, const QString &table) const override
+    {
+        return SQLiteDriver::filterQuery(conditions, table);
+    }
+
+private:
+    QTemporaryDir m_folder;
+    SQLiteDriver m_driver;
+};
+
+DatabaseError errorOf(const std::function<void()> &call)
+{
+    try {
+        call();
+    } catch (const DatabaseError &error) {
+        return error;
+    }
+    ADD_FAILURE() << "the call did not fail";
+    return DatabaseError(DatabaseError::Code::notImplemented, QStringLiteral("(no failure)"));
+}
+
+// The value of a cell; none for a missing cell or one without a value.
+std::optional<DatabaseValue> cellValue(const QueryResult &result, qint64 row, const QString &column)
+{
+    const std::optional<QueryRowInfo> cell = result.cell(row, column);
+    return cell ? cell->value() : std::nullopt;
+}
+
+// The id column of every row, in the order read.
+QList<qint64> ids(const QueryResult &result)
+{
+    QList<qint64> out;
+    for (qint64 row = 0; row < result.totalCount; ++row) {
+        const std::optional<DatabaseValue> id = cellValue(result, row, QStringLiteral("id"));
+        out.append(id ? id->description().toLongLong() : -1);
+    }
+    return out;
+}
+
+QList<qint64> sorted(QList<qint64> values)
+{
+    std::sort(values.begin(), values.end());
+    return values;
+}
+
+class DriverContract : public ::testing::TestWithParam<Engine> {
+protected:
+    void SetUp() override
+    {
+        switch (GetParam()) {
+        case Engine::postgres: {
+            TAVO_REQUIRE_SERVER(pg, "TAVO_TEST_PG");
+            engine = std::make_unique<PostgresUnderTest>(pg);
+            break;
+        }
+        case Engine::mariadb: {
+            TAVO_REQUIRE_SERVER(mysql, "TAVO_TEST_MYSQL");
+            engine = std::make_unique<MariaDBUnderTest>(mysql);
+            break;
+        }
+        case Engine::sqlite: engine = std::make_unique<SQLiteUnderTest>(); break;
+        }
+    }
+
+    // Ten rows: id 1 to 10, grp "even" or "odd", n = 100 - id, note NULL for id 3, the text "NULL"
+    // for id 4 and "x" otherwise, name "O'Brien" for id 5 and "p<id>" otherwise.
+    void createItems()
+    {
+        QStringList rows;
+        for (int id = 1; id <= 10; ++id) {
+            const QString note = id == 3 ? QStringLiteral("NULL") : id == 4 ? QStringLiteral("'NULL'") : QStringLiteral("'x'");
+            const QString name = id == 5 ? QStringLiteral("'O''Brien'") : QStringLiteral("'p%1'").arg(id);
+            rows.append(QStringLiteral("(%1, '%2', %3, %4, %5)").arg(id).arg(id % 2 ? "odd" : "even").arg(100 - id).arg(note, name));
+        }
+        run(QStringLiteral("CREATE TABLE %1 (id INT PRIMARY KEY, grp VARCHAR(10), n INT, note VARCHAR(10), name VARCHAR(20))")
+                .arg(engine->qualified("items")));
+        run(QStringLiteral("INSERT INTO %1 VALUES ").arg(engine->qualified("items")) + rows.join(QStringLiteral(", ")));
+    }
+
+    QList<QueryResult> run(const QString &statement) { return engine->run(statement); }
+
+    QueryResult page(const DatabaseValueMap &filter, qint64 skip = 0, qint64 limit = 100,
+                     const std::optional<QString> &sortBy = std::nullopt, bool ascending = true)
+    {
+        return engine->driver().findDocuments("items", engine->schema(), filter, skip, limit, sortBy, ascending);
+    }
+
+    // The labels of the loose table, in order, joined by commas.
+    QString looseLabels()
+    {
+        const QList<QueryResult> results =
+            run(QStringLiteral("SELECT label FROM %1 ORDER BY label").arg(engine->qualified("loose")));
+        QStringList labels;
+        for (qint64 row = 0; row < results.front().totalCount; ++row)
+            labels.append(cellValue(results.front(), row, QStringLiteral("label"))->description());
+        return labels.join(QLatin1Char(','));
+    }
+
+    std::unique_ptr<EngineUnderTest> engine;
+};
+
+TEST_P(DriverContract, RowWritesChangeExactlyOneRowOrNothing)
+{
+    run(QStringLiteral("CREATE TABLE %1 (id INT, label VARCHAR(10))").arg(engine->qualified("loose")));
+    run(QStringLiteral("INSERT INTO %1 VALUES (1, 'a'), (1, 'b'), (2, 'c')").arg(engine->qualified("loose")));
+    DatabaseDriver &driver = engine->driver();
+    const std::optional<QString> schema = engine->schema();
+    const DatabaseValueMap change{{"label", DatabaseValue::makeString("z")}};
+
+    const struct {
+        const char *what;
+        std::function<void()> write;
+        const char *message;
+    } refused[] = {
+        {"update of two rows", [&] { driver.updateDocument("loose", schema, {"id", DatabaseValue::makeInt(1)}, change); },
+         "The change matched 2 rows; nothing was written."},
+        {"update of no row", [&] { driver.updateDocument("loose", schema, {"id", DatabaseValue::makeInt(9)}, change); },
+         "The row was not found: it may have been changed or deleted."},
+        {"update by text", [&] { driver.updateDocument("loose", schema, {"label", DatabaseValue::makeString("q")}, change); },
+         "The row was not found: it may have been changed or deleted."},
+        {"delete of two rows", [&] { driver.deleteDocument("loose", schema, {"id", DatabaseValue::makeInt(1)}); },
+         "The change matched 2 rows; nothing was written."},
+        {"delete of no row", [&] { driver.deleteDocument("loose", schema, {"id", DatabaseValue::makeInt(9)}); },
+         "The row was not found: it may have been changed or deleted."},
+    };
+    for (const auto &c : refused) {
+        SCOPED_TRACE(c.what);
+        const DatabaseError error = errorOf(c.write);
+        EXPECT_EQ(error.code, DatabaseError::Code::operationFailed);
+        EXPECT_EQ(error.message, c.message);
+        EXPECT_EQ(looseLabels(), "a,b,c");
+    }
+
+    // Inside the user's own transaction the write is theirs to commit or roll back.
+    run(engine->beginStatement());
+    driver.updateDocument("loose", schema, {"id", DatabaseValue::makeInt(2)}, {{"label", DatabaseValue::makeString("d")}});
+    EXPECT_EQ(looseLabels(), "a,b,d");
+    EXPECT_EQ(errorOf([&] { driver.deleteDocument("loose", schema, {"id", DatabaseValue::makeInt(1)}); }).message,
+              "The change matched 2 rows; nothing was written.");
+    EXPECT_EQ(looseLabels(), "a,b,d") << "a refused write keeps the transaction's earlier work";
+    run("ROLLBACK");
+    EXPECT_EQ(looseLabels(), "a,b,c");
+
+    driver.updateDocument("loose", schema, {"id", DatabaseValue::makeInt(2)}, {{"label", DatabaseValue::makeString("e")}});
+    driver.deleteDocument("loose", schema, {"label", DatabaseValue::makeString("a")});
+    EXPECT_EQ(looseLabels(), "b,e");
+}
+
+TEST_P(DriverContract, ReadsPagesWithSortAndFilter)
+{
+    createItems();
+    EXPECT_EQ(ids(page({}, 2, 3, QStringLiteral("id"))), (QList<qint64>{3, 4, 5}));
+    EXPECT_EQ(ids(page({}, 0, 3, QStringLiteral("n"), true)), (QList<qint64>{10, 9, 8}));
+    EXPECT_EQ(ids(page({}, 0, 3, QStringLiteral("n"), false)), (QList<qint64>{1, 2, 3}));
+    EXPECT_EQ(ids(page({}, 8, 5, QStringLiteral("id"))), (QList<qint64>{9, 10})) << "the last, short page";
+    EXPECT_EQ(page({}, 20, 5, QStringLiteral("id")).totalCount, 0);
+    EXPECT_EQ(ids(page({{"grp", DatabaseValue::makeString("even")}}, 1, 2, QStringLiteral("id"), false)), (QList<qint64>{8, 6}));
+    EXPECT_EQ(ids(page({{"grp", DatabaseValue::makeString("even")}, {"n", DatabaseValue::makeInt(96)}})), (QList<qint64>{4}));
+    EXPECT_EQ(ids(page({{"name", DatabaseValue::makeString("O'Brien")}})), (QList<qint64>{5}));
+    EXPECT_EQ(page({{"grp", DatabaseValue::makeString("odd' OR '1'='1")}}).totalCount, 0);
+
+    DatabaseDriver &driver = engine->driver();
+    EXPECT_EQ(driver.countDocuments("items", engine->schema(), {}), 10);
+    EXPECT_EQ(driver.countDocuments("items", engine->schema(), {{"grp", DatabaseValue::makeString("even")}}), 5);
+
+    // One filter statement is read a page at a time; the count covers every row the pages hold.
+    const DatabaseValueMap statement{{"rawQuery", DatabaseValue::makeString(
+                                          QStringLiteral("SELECT * FROM %1 WHERE id > 4 ORDER BY id").arg(engine->qualified("items")))}};
+    EXPECT_EQ(ids(page(statement, 4, 4)), (QList<qint64>{9, 10}));
+    EXPECT_EQ(driver.countDocuments("items", engine->schema(), statement), 6);
+    EXPECT_EQ(page({{"rawQuery", DatabaseValue::makeString("  ")}}, 0, 2, QStringLiteral("id")).totalCount, 2)
+        << "a blank statement reads the table";
+}
+
+TEST_P(DriverContract, FilterTextFindsItsRows)
+{
+    createItems();
+    using O = FilterOperator;
+    using C = FilterConjunction;
+    const auto make = FilterCondition::make;
+    const struct {
+        QList<FilterCondition> conditions;
+        QList<qint64> ids;
+    } cases[] = {
+        {{make(C::whereClause, "grp", O::equals, "even")}, {2, 4, 6, 8, 10}},
+        {{make(C::whereClause, "grp", O::notEquals, "even"), make(C::and_, "id", O::lessThan, "4")}, {1, 3}},
+        {{make(C::whereClause, "n", O::greaterThanOrEquals, "98"), make(C::or_, "id", O::equals, "10")}, {1, 2, 10}},
+        {{make(C::whereClause, "n", O::lessThanOrEquals, "91"), make(C::and_, "n", O::greaterThan, "90")}, {9}},
+        {{make(C::whereClause, "name", O::equals, "O'Brien")}, {5}},
+        {{make(C::whereClause, "name", O::equals, "' OR '1'='1")}, {}},
+        {{make(C::whereClause, "name", O::startsWith, "p1")}, {1, 10}},
+        {{make(C::whereClause, "name", O::endsWith, "Brien")}, {5}},
+        {{make(C::whereClause, "name", O::like, "p_")}, {1, 2, 3, 4, 6, 7, 8, 9}},
+        {{make(C::whereClause, "name", O::notLike, "p%")}, {5}},
+        {{make(C::whereClause, "id", O::isIn, "2, 7,,9")}, {2, 7, 9}},
+        {{make(C::whereClause, "note", O::isNull, "")}, {3}},
+        {{make(C::whereClause, "note", O::isNotNull, ""), make(C::and_, "grp", O::equals, "odd")}, {1, 5, 7, 9}},
+        // Conditions without a field or value are left out.
+        {{make(C::whereClause, "", O::equals, "x"), make(C::and_, "grp", O::equals, "  "), make(C::and_, "id", O::equals, "6")}, {6}},
+    };
+    for (const auto &c : cases) {
+        const QString text = engine->filterText(c.conditions, "items");
+        SCOPED_TRACE(text.toStdString());
+        EXPECT_EQ(sorted(ids(page({{"rawQuery", DatabaseValue::makeString(text)}}))), c.ids);
+        EXPECT_EQ(engine->driver().countDocuments("items", engine->schema(), {{"rawQuery", DatabaseValue::makeString(text)}}),
+                  c.ids.size());
+    }
+    EXPECT_EQ(engine->filterText({make(C::whereClause, "", O::equals, "x")}, "items"), "");
+}
+
+TEST_P(DriverContract, NullIsNotTheTextNull)
+{
+    createItems();
+    EXPECT_EQ(ids(page({{"note", DatabaseValue()}})), (QList<qint64>{3}));
+    EXPECT_EQ(ids(page({{"note", DatabaseValue::makeString("NULL")}})), (QList<qint64>{4}));
+    EXPECT_EQ(engine->driver().countDocuments("items", engine->schema(), {{"note", DatabaseValue()}}), 1);
+    const QString equalsText = engine->filterText({FilterCondition::make(FilterConjunction::whereClause, "note", FilterOperator::equals, "NULL")}, "items");
+    EXPECT_EQ(ids(page({{"rawQuery", DatabaseValue::makeString(equalsText)}})), (QList<qint64>{4}));
+
+    const QueryResult read = page({}, 2, 2, QStringLiteral("id"));
+    ASSERT_EQ(ids(read), (QList<qint64>{3, 4}));
+    const std::optional<DatabaseValue> nullNote = cellValue(read, 0, QStringLiteral("note"));
+    EXPECT_TRUE(!nullNote || nullNote->kind() == DatabaseValue::Kind::Null);
+    const std::optional<DatabaseValue> textNote = cellValue(read, 1, QStringLiteral("note"));
+    ASSERT_TRUE(textNote);
+    EXPECT_EQ(textNote->kind(), DatabaseValue::Kind::String);
+    EXPECT_EQ(textNote->text(), "NULL");
+
+    // A write of NULL stores NULL, a write of the text stores the text.
+    DatabaseDriver &driver = engine->driver();
+    driver.updateDocument("items", engine->schema(), {"id", DatabaseValue::makeInt(1)}, {{"note", DatabaseValue()}});
+    driver.updateDocument("items", engine->schema(), {"id", DatabaseValue::makeInt(2)}, {{"note", DatabaseValue::makeString("NULL")}});
+    EXPECT_EQ(sorted(ids(page({{"note", DatabaseValue()}}))), (QList<qint64>{1, 3}));
+    EXPECT_EQ(sorted(ids(page({{"note", DatabaseValue::makeString("NULL")}}))), (QList<qint64>{2, 4}));
+}
+
+TEST_P(DriverContract, MapsFailuresToOperationErrors)
+{
+    createItems();
+    const DatabaseError syntax = errorOf([&] { run("SELEC 1"); });
+    EXPECT_EQ(syntax.code, DatabaseError::Code::operationFailed);
+    EXPECT_TRUE(syntax.message.contains("SELEC") || syntax.message.contains("syntax")) << syntax.message.toStdString();
+    const DatabaseError missingTable = errorOf([&] { run(QStringLiteral("SELECT * FROM %1").arg(engine->qualified("nope"))); });
+    EXPECT_EQ(missingTable.code, DatabaseError::Code::operationFailed);
+    EXPECT_TRUE(missingTable.message.contains("nope")) << missingTable.message.toStdString();
+    const DatabaseError duplicate = errorOf([&] {
+        engine->driver().insertDocument("items", engine->schema(), {{"id", DatabaseValue::makeInt(1)}});
+    });
+    EXPECT_EQ(duplicate.code, DatabaseError::Code::operationFailed);
+    EXPECT_EQ(engine->driver().countDocuments("items", engine->schema(), {}), 10);
+    EXPECT_EQ(errorOf([&] { engine->driver().updateDocument("items", engine->schema(), {"id", DatabaseValue::makeInt(1)}, {}); }).message,
+              "No changes detected to update");
+}
+
+INSTANTIATE_TEST_SUITE_P(SQLEngines, DriverContract, ::testing::Values(Engine::postgres, Engine::mariadb, Engine::sqlite),
+                         engineName);
+
+} // namespace

@@ -1,0 +1,401 @@
+#include "FakeLanguageService.h"
+
+#include "support/WaitUntil.h"
+#include "ui/editor/CodeEditorViewController.h"
+#include "ui/editor/CodeStorage.h"
+#include "ui/editor/CodeStorageDelegate.h"
+#include "ui/editor/CodeView.h"
+#include "ui/editor/CompletionPanel.h"
+#include "ui/kit/AppearanceService.h"
+
+#include "support/QStringPrinting.h"
+
+#include <gtest/gtest.h>
+
+#include <QCoroSignal>
+#include <QApplication>
+#include <QDir>
+#include <QKeyEvent>
+#include <QTextBlock>
+#include <QTextDocument>
+
+static void initEditorResources()
+{
+    Q_INIT_RESOURCE(tavo_resources);
+}
+
+namespace {
+
+using Indentation = CodeEditorTypes::IndentationConfiguration;
+
+// Texts with the selection written in: ‸ an insertion point, « » a selected range.
+std::pair<QString, std::vector<CharacterRange>> parse(const QString &marked)
+{
+    QString text;
+    std::vector<CharacterRange> ranges;
+    qint64 start = -1;
+    for (QChar c : marked) {
+        if (c == u'‸')
+            ranges.push_back({text.size(), 0});
+        else if (c == u'«')
+            start = text.size();
+        else if (c == u'»')
+            ranges.push_back({start, text.size() - start});
+        else
+            text += c;
+    }
+    return {text, ranges};
+}
+
+QString marked(const QString &text, std::vector<CharacterRange> ranges)
+{
+    std::sort(ranges.begin(), ranges.end(), [](auto a, auto b) { return a.location > b.location; });
+    QString out = text;
+    for (const CharacterRange &range : ranges) {
+        if (range.length == 0) {
+            out.insert(range.location, u'‸');
+        } else {
+            out.insert(range.end(), u'»');
+            out.insert(range.location, u'«');
+        }
+    }
+    return out;
+}
+
+std::unique_ptr<CodeView> makeView(EditorLanguage language = EditorLanguage::javaScript(), Indentation indentation = {})
+{
+    auto view = std::make_unique<CodeView>(std::move(language), CodeEditorTypes::LayoutConfiguration{}, indentation,
+                                           Theme::standardLight(), nullptr, nullptr);
+    view->resize(500, 300);
+    return view;
+}
+
+QString shown(const CodeView &view)
+{
+    return marked(view.string(), view.selectedRanges());
+}
+
+TEST(CodeViewCommands, EditAndUndoBackToTheStart)
+{
+    Indentation tabs;
+    tabs.preference = Indentation::Preference::preferTabs;
+    tabs.tabWidth = 4;
+    tabs.indentWidth = 6;
+    Indentation insertsTab;
+    insertsTab.tabKey = Indentation::TabKey::insertsTab;
+    insertsTab.tabWidth = 4;
+    Indentation noReturnIndent;
+    noReturnIndent.indentOnReturn = false;
+    Indentation tabOfFour;
+    tabOfFour.tabWidth = 4;
+    Indentation wideLeft;
+    wideLeft.tabWidth = 4;
+    wideLeft.indentWidth = 4;
+    struct Case {
+        const char *name;
+        std::function<void(CodeView &)> command;
+        QString before;
+        QString after;
+        Indentation indentation = {};
+    };
+    const Case cases[] = {
+        {"duplicate line", &CodeView::duplicate, "a‸bc\ndef", "abc\na‸bc\ndef"},
+        {"duplicate selection", &CodeView::duplicate, "a«bc»", "abc«bc»"},
+        {"duplicate last line", &CodeView::duplicate, "a‸b", "aba‸b"},
+        {"duplicate two carets", &CodeView::duplicate, "a‸\nb‸", "a\na‸\nbb‸"},
+        {"shift right caret", &CodeView::shiftRight, "‸a\nb", "‸  a\nb"},
+        {"shift right moves text", &CodeView::shiftRight, "a‸b", "  a‸b"},
+        {"shift right tabs", &CodeView::shiftRight, "a‸", "\t  a‸", tabs},
+        {"shift left", &CodeView::shiftLeft, "    a‸", "  a‸"},
+        {"shift left tab", &CodeView::shiftLeft, "\tb‸", "  b‸", tabOfFour},
+        {"shift left short", &CodeView::shiftLeft, "  ‸", "  ‸", wideLeft},
+        {"reindent block", &CodeView::reindent, "«{\nx\n}»", "«{\n  x\n  }»"},
+        {"reindent caret", &CodeView::reindent, "{\n x‸y\n}", "{\n  ‸xy\n}"},
+        {"comment caret", &CodeView::commentSelection, "  a‸", "//  a‸"},
+        {"comment caret at start", &CodeView::commentSelection, "‸a", "‸//a"},
+        {"uncomment caret", &CodeView::commentSelection, "  // a‸", "   a‸"},
+        {"comment lines", &CodeView::commentSelection, "«//a\nb\nc»", "«////a\n//b\n//c»"},
+        {"uncomment ends", &CodeView::commentSelection, "«//a\nb\n//c»", "«a\nb\nc»"},
+        {"wrap", &CodeView::commentSelection, "a«b»c", "a/*«b»*/c"},
+        {"unwrap", &CodeView::commentSelection, "a/*«b»*/c", "a«b»c"},
+        {"in a line comment", &CodeView::commentSelection, "x // «ab»", "//x // «ab»"},
+        {"tab reindents in whitespace", &CodeView::insertTab, "  ‸  a", "‸a"},
+        {"tab at end of whitespace", &CodeView::insertTab, "    ‸a", "      ‸a"},
+        {"tab over selection", &CodeView::insertTab, "a«bc»", "a ‸"},
+        {"tab inserts spaces", &CodeView::insertTab, "abc‸", "abc ‸", insertsTab},
+        {"tab inserts a full stop", &CodeView::insertTab, "abcd‸", "abcd    ‸", insertsTab},
+        {"return after curly", &CodeView::insertNewline, "{‸", "{\n  ‸"},
+        {"return after close", &CodeView::insertNewline, "{\n}‸", "{\n}\n‸"},
+        {"return bare", &CodeView::insertNewline, "{‸", "{\n‸", noReturnIndent},
+        {"return keeps CR LF", &CodeView::insertNewline, "a\r\nb‸", "a\r\nb\r\n‸"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        auto view = makeView(EditorLanguage::javaScript(), c.indentation);
+        const auto [text, ranges] = parse(c.before);
+        view->setString(text);
+        view->setSelectedRanges(ranges);
+        c.command(*view);
+        EXPECT_EQ(shown(*view), c.after);
+        view->undo();
+        EXPECT_EQ(shown(*view), c.before);
+        view->redo();
+        EXPECT_EQ(shown(*view), c.after);
+    }
+}
+
+TEST(CodeViewCommands, IndentationSensitiveLanguages)
+{
+    EditorLanguage language = EditorLanguage::plainText();
+    language.indentationSensitiveScoping = true;
+    struct Case {
+        std::function<void(CodeView &)> command;
+        QString before;
+        QString after;
+    };
+    const Case cases[] = {
+        {&CodeView::insertNewline, "    ab‸", "    ab\n    ‸"},
+        {&CodeView::insertNewline, "  ‸  ab", "  \n  ‸  ab"},
+        {&CodeView::reindent, "«\t\tx\n   »", "«  x\n»"},
+    };
+    for (const Case &c : cases) {
+        auto view = makeView(language);
+        const auto [text, ranges] = parse(c.before);
+        view->setString(text);
+        view->setSelectedRanges(ranges);
+        c.command(*view);
+        EXPECT_EQ(shown(*view), c.after);
+    }
+}
+
+TEST(CodeViewEditing, TypingDeletingAndUndo)
+{
+    auto view = makeView();
+    view->setString(QStringLiteral("x"));
+    view->setSelectedRanges({{1, 0}});
+    for (QChar c : QStringLiteral(" f("))
+        view->insertText(QString(c));
+    view->insertText(QStringLiteral("a"));
+    EXPECT_EQ(shown(*view), QStringLiteral("x f(a‸)"));
+    view->undo(); // typing is one step, token completion included
+    EXPECT_EQ(shown(*view), QStringLiteral("x‸"));
+    view->setString(QStringLiteral("ab cd"));
+    view->setSelectedRanges({{5, 0}});
+    view->deleteWordBackward();
+    EXPECT_EQ(shown(*view), QStringLiteral("ab ‸"));
+    view->setString(QStringLiteral("a\r\nb"));
+    view->setSelectedRanges({{3, 0}});
+    view->deleteBackward(); // the CR LF goes as one
+    EXPECT_EQ(view->string(), QStringLiteral("ab"));
+    view->setString(QStringLiteral("a.b"));
+    view->setSelectedRanges({{3, 0}});
+    view->deleteWordBackward();
+    EXPECT_EQ(view->string(), QStringLiteral("a."));
+}
+
+TEST(CodeViewEditing, LineEndingsComeBackUnchanged)
+{
+    const QString text = QStringLiteral("a\r\nb\rc\n") + QChar(0x2028) + QStringLiteral("d") + QChar(0xA0)
+                         + QChar(0x2029) + QStringLiteral("😀");
+    auto view = makeView();
+    view->setString(text);
+    EXPECT_EQ(view->string(), text);
+    EXPECT_EQ(view->codeStorage()->document()->blockCount(), view->codeStorageDelegate()->lineMap.count());
+    view->setSelectedRanges({{2, 0}, {text.size() - 1, 0}}); // inside the CR LF and the surrogate pair
+    EXPECT_EQ(view->selectedRanges(), (std::vector<CharacterRange>{{1, 0}, {text.size() - 2, 0}}));
+    view->insertText(QStringLiteral("x"));
+    view->undo();
+    EXPECT_EQ(view->string(), text);
+    view->setSelectedRanges({{-5, 100}});
+    EXPECT_EQ(view->selectedRanges(), (std::vector<CharacterRange>{{0, text.size()}}));
+    view->setSelectedRanges({});
+    EXPECT_EQ(view->selectedRanges(), (std::vector<CharacterRange>{{0, 0}}));
+}
+
+// Sleeps that wait until the test lets time pass.
+class FakeClock : public QObject {
+    Q_OBJECT
+public:
+    std::vector<int> sleeps;
+    CodeView::Clock clock()
+    {
+        return [this](std::chrono::milliseconds duration) -> QCoro::Task<void> {
+            sleeps.push_back(int(duration.count()));
+            co_await qCoro(this, &FakeClock::advanced);
+        };
+    }
+    void advance() { emit advanced(); }
+signals:
+    void advanced();
+};
+
+CompletionItem item(qint64 id, const QString &text)
+{
+    CompletionItem result;
+    result.id = id;
+    result.sortText = text;
+    result.insertText = text;
+    result.filterText = text;
+    return result;
+}
+
+TEST(CodeViewCompletion, TypingWaitsForShortWordsAndTriggersAtOnce)
+{
+    auto service = std::make_shared<FakeLanguageService>();
+    service->completionAnswer.items = {item(2, "cursor"), item(1, "customers")};
+    auto view = makeView(EditorLanguage::sqlite(service));
+    FakeClock clock;
+    view->clock = clock.clock();
+    view->show();
+    for (QChar c : QStringLiteral("cus"))
+        view->insertText(QString(c));
+    EXPECT_EQ(clock.sleeps, (std::vector<int>{200, 200, 16}));
+    clock.advance();
+    ASSERT_TRUE(waitUntil([&] { return service->completionRequests.size() == 1; }));
+    EXPECT_EQ(service->completionRequests[0].first, 3);
+    EXPECT_EQ(service->completionRequests[0].second, CompletionTrigger::standard());
+    EXPECT_EQ(service->documentText, QStringLiteral("cus"));
+    ASSERT_TRUE(view->completionPanel()->isVisible());
+    EXPECT_EQ(view->completionPanel()->completions().items[0].insertText, QStringLiteral("cursor"));
+
+    QKeyEvent down(QEvent::KeyPress, Qt::Key_Down, Qt::NoModifier);
+    QApplication::sendEvent(view.get(), &down);
+    QKeyEvent accept(QEvent::KeyPress, Qt::Key_Tab, Qt::NoModifier);
+    QApplication::sendEvent(view.get(), &accept);
+    EXPECT_EQ(shown(*view), QStringLiteral("customers‸"));
+    EXPECT_FALSE(view->completionPanel()->isVisible());
+
+    clock.sleeps.clear();
+    view->insertText(QStringLiteral("."));
+    EXPECT_EQ(clock.sleeps, (std::vector<int>{16}));
+    clock.advance();
+    ASSERT_TRUE(waitUntil([&] { return service->completionRequests.size() == 2; }));
+    EXPECT_EQ(service->completionRequests[1].second, CompletionTrigger::typed(u'.'));
+    ASSERT_TRUE(waitUntil([&] { return view->completionPanel()->isVisible(); }));
+
+    // A failing request leaves the open panel as it was.
+    service->failCompletions = true;
+    view->insertText(QStringLiteral("x"));
+    clock.advance();
+    clock.advance();
+    EXPECT_TRUE(view->completionPanel()->isVisible());
+    view->completionAction(); // toggles the panel off
+    EXPECT_FALSE(view->completionPanel()->isVisible());
+}
+
+TEST(CompletionPanel, PlacementStaysOnTheScreenBelowTheAnchor)
+{
+    const QList<QRect> screens{QRect(0, 0, 1000, 800), QRect(1000, 0, 800, 600)};
+    EXPECT_EQ(CompletionPanel::placement(QRect(900, 300, 1, 16), 280, screens), QPoint(704, 316));
+    EXPECT_EQ(CompletionPanel::placement(QRect(5, 790, 1, 16), 280, screens), QPoint(16, 806));
+    EXPECT_EQ(CompletionPanel::placement(QRect(1100, 100, 1, 16), 300, screens), QPoint(1100, 116));
+    EXPECT_EQ(CompletionPanel::placement(QRect(5000, 100, 1, 16), 300, screens), QPoint(5000, 116));
+    EXPECT_EQ(CompletionPanel::widthCap(QRect(900, 300, 1, 16), screens), 280);
+    EXPECT_EQ(CompletionPanel::widthCap(QRect(100, 300, 1, 16), screens), 884);
+    EXPECT_EQ(CompletionPanel::widthCap(std::nullopt, screens), 300);
+
+    CompletionPanel panel;
+    panel.availableScreenAreas = [] { return QList<QRect>{QRect(0, 0, 1000, 800)}; };
+    CompletionList list;
+    for (int i = 0; i < 20; ++i)
+        list.items.push_back(item(i, QStringLiteral("b%1").arg(i, 2, 10, QLatin1Char('0'))));
+    list.items[2].selected = true;
+    std::vector<CompletionProgress::Kind> reports;
+    panel.show(list, QRect(100, 100, 1, 16), [&](const CompletionProgress &p) { reports.push_back(p.kind); });
+    EXPECT_EQ(panel.height(), panel.currentDocumentationHeight() + 8 * 26 + 13);
+    EXPECT_EQ(panel.selectedRow(), 2);
+    panel.moveSelection(-5);
+    EXPECT_EQ(panel.selectedRow(), 0);
+    panel.show(CompletionList{}, std::nullopt, [&](const CompletionProgress &p) { reports.push_back(p.kind); });
+    EXPECT_FALSE(panel.isVisible());
+}
+
+class RecordingDelegate : public CodeEditorViewControllerDelegate {
+public:
+    void didChangeText(CodeEditorViewController *, const QString &text) override { texts.append(text); }
+    void didChangeSelections(CodeEditorViewController *, const std::vector<CharacterRange> &s) override
+    {
+        selections.push_back(s);
+    }
+    void didChangeScrollPosition(CodeEditorViewController *, double) override {}
+    void didChangeInfo(CodeEditorViewController *, const CodeEditorTypes::Info &) override { ++infos; }
+    void didChangeActions(CodeEditorViewController *, const CodeEditorTypes::Actions &) override { ++actions; }
+    QStringList texts;
+    std::vector<std::vector<CharacterRange>> selections;
+    int infos = 0;
+    int actions = 0;
+};
+
+TEST(CodeEditorViewController, PushesAreNotEchoed)
+{
+    auto service = std::make_shared<FakeLanguageService>();
+    RecordingDelegate delegate;
+    CodeEditorViewController controller(EditorLanguage::sqlite(service), Theme::standardLight(), {}, {}, &delegate);
+    ASSERT_TRUE(waitUntil([&] { return service->documentOpen; }));
+    EXPECT_EQ(delegate.infos, 1);
+    controller.setText(QStringLiteral("select 1"));
+    controller.setSelections({{3, 0}});
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(delegate.texts.isEmpty());
+    EXPECT_TRUE(delegate.selections.empty());
+    EXPECT_TRUE(service->reports.empty());
+    EXPECT_FALSE(controller.codeView()->codeStorageDelegate()->skipNextChangeNotificationToLanguageService);
+    controller.codeView()->insertText(QStringLiteral("x"));
+    EXPECT_EQ(delegate.texts, QStringList{QStringLiteral("selxect 1")});
+    ASSERT_EQ(delegate.selections.size(), 1u);
+    ASSERT_TRUE(waitUntil([&] { return service->reports.size() == 1; }));
+
+    // Diagnostics become message views on their lines; an equal set is not applied again.
+    EditorMessage message;
+    message.summary = QStringLiteral("no such column");
+    service->publish({LocatedMessage{{0, 0}, message}});
+    EXPECT_EQ(controller.codeView()->messageViews().size(), 1);
+    controller.setMessages({});
+    EXPECT_TRUE(controller.codeView()->messageViews().isEmpty());
+}
+
+TEST(CodeViewRendering, LightAndDark)
+{
+    initEditorResources();
+    const QString folder = QStringLiteral(TAVO_SOURCE_DIR "/build");
+    QDir().mkpath(folder);
+    for (const bool dark : {false, true}) {
+        AppearanceService::shared().setMode(dark ? AppearanceMode::dark : AppearanceMode::light);
+        CodeEditorViewController controller(EditorLanguage::sqlite(),
+                                            dark ? Theme::standardDark() : Theme::standardLight(), {}, {});
+        controller.resize(640, 300);
+        controller.setText(QStringLiteral(
+            "-- Customers with recent orders\nSELECT c.id, c.name, count(*) AS orders\nFROM customers c\n"
+            "JOIN orders o ON o.customer_id = c.id /* joined */\nWHERE o.created_at > '2024-01-01'\n"
+            "GROUP BY c.id\nHAVING count(*) >= 3;\n"));
+        controller.setSelections({{78, 9}});
+        EditorMessage error;
+        error.summary = QStringLiteral("no such column: created_at");
+        error.category = MessageCategory::error;
+        EditorMessage warning;
+        warning.category = MessageCategory::warning;
+        warning.summary = QStringLiteral("slow join");
+        controller.setMessages({LocatedMessage{{4, 8}, error}, LocatedMessage{{3, 0}, warning}});
+        controller.show();
+        controller.codeView()->setFocus();
+        QCoreApplication::processEvents();
+        QCoreApplication::processEvents();
+        const QImage image = controller.grab().toImage();
+        ASSERT_TRUE(image.save(folder + (dark ? "/editor-dark.png" : "/editor-light.png")));
+        // The keyword colour shows somewhere in the first lines.
+        const QColor keyword = (dark ? Theme::standardDark() : Theme::standardLight()).keywordColour();
+        bool found = false;
+        for (int y = 0; y < 80 && !found; ++y)
+            for (int x = 0; x < image.width() && !found; ++x)
+                found = std::abs(QColor(image.pixel(x, y)).red() - keyword.red()) < 12
+                        && std::abs(QColor(image.pixel(x, y)).green() - keyword.green()) < 12
+                        && std::abs(QColor(image.pixel(x, y)).blue() - keyword.blue()) < 12;
+        EXPECT_TRUE(found);
+        EXPECT_EQ(controller.codeView()->messageViews().size(), 2);
+    }
+    AppearanceService::shared().setMode(AppearanceMode::light);
+}
+
+} // namespace
+
+#include "CodeViewTest.moc"

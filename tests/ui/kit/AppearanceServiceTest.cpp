@@ -1,0 +1,61 @@
+#include "platform/NotificationCenter.h"
+#include "platform/UserDefaults.h"
+#include "ui/kit/AppearanceService.h"
+
+#include <QApplication>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+namespace {
+
+TEST(AppearanceService, StoredModeReadsOnlyKnownIntegers)
+{
+    QTemporaryDir dir;
+    UserDefaults defaults(dir.filePath(QStringLiteral("s.json")));
+    struct Case {
+        std::function<void()> write;
+        AppearanceMode mode;
+    };
+    const Case cases[] = {
+        {[] {}, AppearanceMode::system},
+        {[&] { defaults.set(QStringLiteral("appearance"), 1); }, AppearanceMode::light},
+        {[&] { defaults.set(QStringLiteral("appearance"), 2); }, AppearanceMode::dark},
+        {[&] { defaults.set(QStringLiteral("appearance"), 7); }, AppearanceMode::system},
+        {[&] { defaults.set(QStringLiteral("appearance"), QStringLiteral("2")); }, AppearanceMode::system},
+        {[&] { defaults.set(QStringLiteral("appearance"), 2.0); }, AppearanceMode::system},
+    };
+    for (const Case &c : cases) {
+        defaults.remove(QStringLiteral("appearance"));
+        c.write();
+        EXPECT_EQ(AppearanceService::storedMode(defaults), c.mode);
+    }
+}
+
+TEST(AppearanceService, PostsOnlyWhenTheEffectiveAppearanceChanges)
+{
+    AppearanceService &service = AppearanceService::shared();
+    service.setSystemIsDark(false);
+    service.setMode(AppearanceMode::system);
+    int posts = 0;
+    auto connection = QObject::connect(&NotificationCenter::instance(), &NotificationCenter::notified,
+                                       [&](const QString &name, const QVariantMap &) {
+                                           posts += name == QLatin1String("appAppearanceDidChange");
+                                       });
+    service.setMode(AppearanceMode::light);
+    EXPECT_EQ(posts, 0);
+    service.setMode(AppearanceMode::dark);
+    EXPECT_EQ(posts, 1);
+    EXPECT_TRUE(service.isDark());
+    EXPECT_TRUE(AppearanceService::paletteIsDark(QApplication::palette()));
+    service.setMode(AppearanceMode::system);
+    service.setSystemIsDark(true);
+    EXPECT_EQ(posts, 3) << "back to light, then the system turns dark";
+    EXPECT_TRUE(service.isDark());
+    QObject::disconnect(connection);
+    service.setSystemIsDark(false);
+}
+
+} // namespace
