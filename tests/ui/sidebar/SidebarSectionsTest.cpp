@@ -1,5 +1,6 @@
 #include "ui/sidebar/OutlineTestSupport.h"
 
+#include "services/QueryHistoryRecorder.h"
 #include "support/FakeDriver.h"
 #include "ui/kit/StyledButton.h"
 #include "ui/sidebar/CollectionsSection.h"
@@ -211,7 +212,7 @@ TEST_F(FakeSections, HistoryListsTheConnectedDatabasesEntries)
     const auto seed = [&](const QString &statement, const QString &database, std::optional<QString> table) {
         QueryHistoryRecord record{statement, std::nullopt, QuerySource::sqlEditor, DatabaseType::postgres, database, QString("public"),
                                   table, qint64(12), std::nullopt, true, std::nullopt};
-        DatabaseService::recordQueryHistory(history, record);
+        QueryHistoryRecorder::record(history, record);
     };
     seed("SELECT 1", "main", std::nullopt);
     seed("SELECT * FROM orders", "main", QString("orders"));
