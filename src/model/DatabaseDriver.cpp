@@ -29,6 +29,11 @@ qint64 DatabaseDriver::countDocuments(const QString &, const std::optional<QStri
     failNotImplemented(countNotSupported);
 }
 
+QueryResult DatabaseDriver::executeReadOnlyQuery(const QString &, const std::optional<QString> &)
+{
+    failNotImplemented(readOnlyQueriesNotSupported);
+}
+
 void DatabaseDriver::subscribeToTableChanges(const QString &, const std::optional<QString> &,
                                              const std::optional<QString> &, qint64, const std::optional<QString> &,
                                              std::optional<bool>, std::optional<qint64>, ChangeHandler, ErrorHandler)

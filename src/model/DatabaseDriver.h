@@ -91,6 +91,9 @@ public:
                                 const DatabaseRecordID &id) = 0;
     // One result per result the statements produce.
     virtual QList<QueryResult> executeRawQuery(const QString &query, const std::optional<QString> &schema) = 0;
+    // Runs exactly one statement that may only read (a read-only transaction on the SQL engines); text
+    // that writes or holds more than one statement is refused. Default: fails with notImplemented.
+    virtual QueryResult executeReadOnlyQuery(const QString &query, const std::optional<QString> &schema);
     virtual DatabaseSchemaResult fetchTableSchema(const QString &table, const std::optional<QString> &schema) = 0;
     virtual QList<InformationSchema> listSchemas() = 0;
     virtual QList<DatabaseIndexInfo> listIndexes(const QString &table, const std::optional<QString> &schema) = 0;
@@ -137,6 +140,8 @@ public:
     static inline const QString createSchemaNotSupported =
         QStringLiteral("Creating schemas is not supported for this database type");
     static inline const QString countNotSupported = QStringLiteral("Counting rows is not supported for this database type");
+    static inline const QString readOnlyQueriesNotSupported =
+        QStringLiteral("Read-only queries are not supported for this database type");
     static inline const QString subscriptionsNotSupported =
         QStringLiteral("Real-time subscriptions not supported for this database type");
     static inline const QString schemaModificationNotSupported =
