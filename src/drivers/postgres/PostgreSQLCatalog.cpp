@@ -17,6 +17,7 @@
 using postgres::boolAt;
 using postgres::integerAt;
 using postgres::optionalTextAt;
+using postgres::postgresTypeDisplayName;
 using postgres::quotedName;
 using postgres::textAt;
 using postgres::translated;

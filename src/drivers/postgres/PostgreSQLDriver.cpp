@@ -19,7 +19,9 @@ Q_LOGGING_CATEGORY(lcPostgres, "tavo.postgres", QtInfoMsg)
 
 using postgres::decodeCell;
 using postgres::errorText;
+using postgres::mapPostgresError;
 using postgres::postgresCellTypes;
+using postgres::postgresTypeDisplayName;
 using postgres::quoteColumnName;
 using postgres::quotedName;
 using postgres::quoteIdentifier;

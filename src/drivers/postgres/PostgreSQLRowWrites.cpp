@@ -13,6 +13,7 @@
 
 using postgres::bindValue;
 using postgres::errorText;
+using postgres::mapPostgresError;
 using postgres::parameterAssignment;
 using postgres::parameterPlaceholder;
 using postgres::quoteColumnName;

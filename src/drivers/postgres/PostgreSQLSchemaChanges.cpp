@@ -6,6 +6,7 @@
 #include "drivers/postgres/PostgresWire.h"
 
 using postgres::errorText;
+using postgres::mapPostgresError;
 using postgres::quotedLiteral;
 using postgres::quotedName;
 using postgres::quoteIdentifier;

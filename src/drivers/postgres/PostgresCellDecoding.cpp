@@ -15,6 +15,8 @@
 #include <ctime>
 #include <limits>
 
+using postgres::postgresTypeDisplayName;
+
 namespace {
 
 [[noreturn]] void failCell(const PgCell &cell, PgDecodingError::Code code, const char *expected)

@@ -60,7 +60,7 @@ std::optional<QString> bookmarkPath(const QByteArray &bookmark)
 
 } // namespace
 
-bool isWALDatabase(const QString &path)
+bool sqlite::isWALDatabase(const QString &path)
 {
     bool ok = false;
     const QByteArray header = readHeader(path, 100, &ok);

@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+using postgres::mapPostgresError;
 using postgres::parameterAssignment;
 using postgres::parameterPlaceholder;
 using postgres::parseTimestampTZ;
