@@ -33,6 +33,8 @@ struct FakeDriverControl {
     QList<QueryResult> rawResults;
     std::optional<QString> environment;
     QString naturalLanguagePrompt;
+    // Answers fetchFunctionDefinition; none: the driver's default refusal.
+    std::optional<QString> functionDefinition;
     QStringList calls;
     std::atomic<bool> connectStarted{false};
 
@@ -157,6 +159,16 @@ public:
         return m_control->naturalLanguagePrompt;
     }
     QString quickActionPrompt() override { return {}; }
+    QString fetchFunctionDefinition(const QString &oid) override
+    {
+        m_control->record(QStringLiteral("fetchFunctionDefinition ") + oid);
+        std::optional<QString> definition;
+        {
+            std::lock_guard lock(m_control->mutex);
+            definition = m_control->functionDefinition;
+        }
+        return definition ? *definition : DatabaseDriver::fetchFunctionDefinition(oid);
+    }
     void clearSubscriptionCache(const QString &table) override { m_control->record(QStringLiteral("clearCache ") + table); }
     void invalidateSchemaCache(const QString &table, const std::optional<QString> &) override
     {

@@ -2,6 +2,8 @@
 
 #include "services/ConnectionInstance.h"
 #include "ui/tableactions/AISearchView.h"
+#include "ui/tableactions/CommandPalette.h"
+#include "ui/tableactions/CommandPaletteCollectionsList.h"
 
 #include "ui/kit/AppearanceService.h"
 #include "ui/kit/SymbolImage.h"
@@ -11,6 +13,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
+#include <QShortcut>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -101,6 +104,13 @@ FloatingActionBar::FloatingActionBar(QWidget *parent) : QWidget(parent)
         refreshLabels();
     });
     connect(m_aiSearchButton, &QToolButton::clicked, this, [this] { setMode(Mode::aiSearch); });
+    // Window-wide, but a hidden tab's bar never sees it: only the shown tab's bar opens its palette.
+    auto *palette = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_P), this);
+    connect(palette, &QShortcut::activated, this, [this] {
+        const DatabaseTab *selected = instance ? instance->selectedTab() : nullptr;
+        if (selected && selected->id() == tabID)
+            setMode(Mode::commandPalette);
+    });
     refreshLabels();
 }
 
@@ -109,11 +119,32 @@ void FloatingActionBar::setMode(Mode mode)
     if (mode == m_mode)
         return;
     m_mode = mode;
-    if (m_aiSearch) {
-        m_aiSearch->deleteLater();
-        m_aiSearch = nullptr;
-    }
+    for (QWidget *modeView : {static_cast<QWidget *>(m_aiSearch), static_cast<QWidget *>(m_palette),
+                              static_cast<QWidget *>(m_paletteList)})
+        if (modeView) {
+            modeView->hide();
+            modeView->deleteLater();
+        }
+    m_aiSearch = nullptr;
+    m_palette = nullptr;
+    m_paletteList = nullptr;
     m_controls->setVisible(mode == Mode::normal);
+    if (mode == Mode::commandPalette) {
+        auto *outer = static_cast<QVBoxLayout *>(layout());
+        m_paletteList = new CommandPaletteCollectionsList(instance, tabID, this);
+        m_palette = new CommandPalette(true, this);
+        outer->insertWidget(0, m_paletteList);
+        outer->addWidget(m_palette);
+        m_paletteList->onBack = [this] { setMode(Mode::normal); };
+        m_palette->onBack = [this] { setMode(Mode::normal); };
+        m_palette->onSearchTextChanged = [this](const QString &text) {
+            if (m_paletteList)
+                m_paletteList->setSearchText(text);
+            adjustSize();
+        };
+        m_palette->show();
+        m_paletteList->setSearchText(QString());
+    }
     if (mode == Mode::aiSearch) {
         m_aiSearch = new AISearchView(instance, tableName, this);
         layout()->addWidget(m_aiSearch);
