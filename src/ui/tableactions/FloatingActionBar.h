@@ -58,6 +58,9 @@ public:
     QToolButton *nextPageButton() const { return m_next; }
     QPushButton *discardButton() const { return m_discard; }
     QToolButton *aiSearchButton() const { return m_aiSearchButton; }
+    QToolButton *filterButton() const { return m_filterButton; }
+    // Asks the tab's filter bar to show or hide; nothing happens while the bar is in no window.
+    void toggleFilterBuilder();
 
     Mode mode() const { return m_mode; }
     void setMode(Mode mode);
@@ -82,6 +85,8 @@ private:
     QPushButton *m_commit = nullptr;
     QPushButton *m_modeToggle = nullptr;
     QToolButton *m_aiSearchButton = nullptr;
+    QToolButton *m_filterButton = nullptr;
+    bool m_loading = false;
     QWidget *m_controls = nullptr;
     AISearchView *m_aiSearch = nullptr;
     CommandPalette *m_palette = nullptr;
