@@ -20,6 +20,7 @@ struct FakeDriverControl {
     std::mutex mutex;
     std::condition_variable released;
     bool holdConnect = false;         // connect waits until release()
+    bool holdCreateTable = false;     // createTable waits until release()
     std::optional<DatabaseError> connectError;
     std::optional<DatabaseError> testError;
     std::optional<DatabaseError> selectError;
@@ -60,6 +61,7 @@ struct FakeDriverControl {
     {
         std::lock_guard lock(mutex);
         holdConnect = false;
+        holdCreateTable = false;
         released.notify_all();
     }
 };
@@ -149,7 +151,12 @@ public:
     }
     QList<InformationSchema> listSchemas() override { return {}; }
     QList<DatabaseIndexInfo> listIndexes(const QString &, const std::optional<QString> &) override { return {}; }
-    void createTable(const QString &name) override { m_control->record(QStringLiteral("createTable ") + name); }
+    void createTable(const QString &name) override
+    {
+        m_control->record(QStringLiteral("createTable ") + name);
+        std::unique_lock lock(m_control->mutex);
+        m_control->released.wait(lock, [this] { return !m_control->holdCreateTable; });
+    }
     void renameTable(const std::optional<QString> &, const QString &, const QString &) override { }
     void dropTable(const QString &, const std::optional<QString> &) override { }
     QString naturalLanguageQueryPrompt(const QString &table, const std::optional<QString> &) override
