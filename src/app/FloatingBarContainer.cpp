@@ -1,6 +1,6 @@
 #include "app/FloatingBarContainer.h"
 
-#include "services/TableDataSource.h"
+#include "services/tabledata/TableDataSource.h"
 #include "model/DatabaseTab.h"
 #include "ui/tableactions/FloatingActionBar.h"
 

@@ -201,7 +201,7 @@ TEST_F(TableContent, ASaveFailureWhileHiddenIsShownWhenTheTabReturns)
     host->setCurrentWidget(other);
     data->saveFailure = QStringLiteral("duplicate key");
     data->saveFinished = true;
-    data->reportOperationError(QStringLiteral("duplicate key"));
+    data->presentError(QStringLiteral("duplicate key"));
     QApplication::processEvents();
     EXPECT_TRUE(alerts.isEmpty());
     EXPECT_TRUE(data->showingErrorAlert()) << "kept for later";

@@ -4,7 +4,7 @@
 #include "app/TableContentViewController.h"
 #include "model/DatabaseTab.h"
 #include "services/DatabaseService.h"
-#include "services/TableDataController.h"
+#include "services/tabledata/TableDataController.h"
 #include "support/TestServers.h"
 #include "ui/grid/TableCoordinator.h"
 #include "ui/tableactions/FloatingActionBar.h"

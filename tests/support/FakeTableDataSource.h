@@ -1,6 +1,6 @@
 #pragma once
 
-#include "services/TableDataSource.h"
+#include "services/tabledata/TableDataSource.h"
 
 #include <QTimer>
 
@@ -79,7 +79,7 @@ public:
             co_await timer;
         }
         if (saveFailure)
-            reportOperationError(*saveFailure);
+            presentError(*saveFailure);
     }
     QCoro::Task<> saveSchemaModifications() override { co_return; }
 

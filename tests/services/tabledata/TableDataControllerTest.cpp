@@ -8,7 +8,7 @@
 #include "platform/NotificationCenter.h"
 #include "services/ConnectionInstance.h"
 #include "services/ConnectionService.h"
-#include "services/TableDataController.h"
+#include "services/tabledata/TableDataController.h"
 
 #include <gtest/gtest.h>
 
@@ -395,15 +395,15 @@ TEST_F(TableDataControllerTest, PendingEditsAreShownAndDiscarded)
     controller->insertRows(QString("7\tpasted one\r\n\tpasted two\n\n"));
     EXPECT_EQ(shownNames(*controller), (QStringList{"a", "b", "c", "<none>", "pasted one", "pasted two"}));
     EXPECT_EQ(controller->firstInsertedRowIndex(), 3);
-    EXPECT_EQ(controller->modificationTracker()->insertedRows().at(2).find("id"), nullptr) << "empty field keeps the default";
+    EXPECT_EQ(controller->modificationTracker()->newRows().at(2).cell("id"), nullptr) << "empty field keeps the default";
 
-    EXPECT_TRUE(controller->trackCellEdit(3, "name", QString("typed")));
-    EXPECT_TRUE(controller->trackCellEdit(1, "name", QString("renamed")));
+    controller->modificationTracker()->trackCellModification(3, "name", QString("typed"), QString(), "text");
+    controller->modificationTracker()->trackCellModification(1, "name", QString("renamed"), QString("b"), "text");
     controller->markRowsDeleted(2, "other table");
     EXPECT_EQ(reloads, 0);
     controller->markRowsDeleted(2, "items");
     EXPECT_EQ(reloads, 1);
-    EXPECT_TRUE(controller->modificationTracker()->isRowDeleted(DatabaseRecordID{"id", DatabaseValue::makeInt(3)}));
+    EXPECT_TRUE(controller->modificationTracker()->isRowDeleted(2));
     EXPECT_EQ(controller->pendingChangeCount(), 5);
 
     controller->deleteNewRecord(4);
@@ -411,19 +411,21 @@ TEST_F(TableDataControllerTest, PendingEditsAreShownAndDiscarded)
     controller->undoRowInsert(1); // a stored row is not an insert
     EXPECT_EQ(controller->pendingChangeCount(), 4);
 
+    // Discarding drops new rows and cell edits; the deletion mark has its own discard.
     controller->discardChanges();
-    EXPECT_EQ(controller->pendingChangeCount(), 0);
+    EXPECT_EQ(controller->pendingChangeCount(), 1);
+    EXPECT_TRUE(controller->modificationTracker()->isRowDeleted(2));
     EXPECT_EQ(shownNames(*controller), (QStringList{"a", "b", "c"}));
 }
 
 TEST_F(TableDataControllerTest, SaveWritesEditsAndKeepsWhatFailed)
 {
     auto controller = loadedController();
-    controller->trackCellEdit(0, "name", QString("first"));
-    controller->trackCellEdit(1, "name", QVariant()); // SQL NULL
+    controller->modificationTracker()->trackCellModification(0, "name", QString("first"), QString("a"), "text");
+    controller->modificationTracker()->trackCellModification(1, "name", std::nullopt, QString("b"), "text");
     controller->markRowsDeleted(1, "items");          // the delete wins over the edit
     controller->addRow();
-    controller->trackCellEdit(3, "name", QString("new"));
+    controller->modificationTracker()->trackCellModification(3, "name", QString("new"), QString(), "text");
 
     awaitTask(controller->saveModifications());
     const QStringList calls = table->log();
@@ -437,17 +439,19 @@ TEST_F(TableDataControllerTest, SaveWritesEditsAndKeepsWhatFailed)
     ASSERT_TRUE(waitUntil([&] { return !controller->isLoading(); }));
     EXPECT_EQ(controller->viewState().kind, TableDataSource::ViewState::Kind::loaded) << "saved rows are read again";
 
-    // A failing write is reported through the error flags and stays pending; the others are saved.
+    // A failing write is reported through the error flags and stops the save: it and what
+    // follows stay pending.
     table->updateError = DatabaseError(DatabaseError::Code::operationFailed, "permission denied for table items");
-    controller->trackCellEdit(0, "name", QString("again"));
+    controller->modificationTracker()->trackCellModification(0, "name", QString("again"), QString("a"), "text");
     controller->addRow();
     awaitTask(controller->saveModifications());
     EXPECT_TRUE(controller->showingErrorAlert());
     ASSERT_TRUE(controller->currentError());
     EXPECT_TRUE(controller->currentError()->contains("permission denied for table items"));
-    EXPECT_EQ(controller->pendingChangeCount(), 1);
-    EXPECT_EQ(controller->modificationTracker()->pendingUpdates().size(), 1);
-    EXPECT_TRUE(controller->modificationTracker()->insertedRows().isEmpty());
+    EXPECT_EQ(controller->pendingChangeCount(), 2);
+    EXPECT_NE(controller->modificationTracker()->cellModification(0, "name"), nullptr);
+    EXPECT_EQ(controller->modificationTracker()->newRows().size(), 1);
+    EXPECT_TRUE(table->log().filter("insert").size() == 1) << "the new row after the failure is not written";
 
     // Schema changes are refused plainly.
     controller->setShowingErrorAlert(false);
@@ -461,7 +465,7 @@ TEST_F(TableDataControllerTest, SaveWritesEditsAndKeepsWhatFailed)
 TEST_F(TableDataControllerTest, SaveStartedUnderTheProcessingFlagWritesOnce)
 {
     auto controller = loadedController();
-    controller->trackCellEdit(0, "name", QString("from the bar"));
+    controller->modificationTracker()->trackCellModification(0, "name", QString("from the bar"), QString("a"), "text");
     controller->setProcessingUpdates(true);
     QCoro::Task<> first = controller->saveModifications();
     QCoro::Task<> second = controller->saveModifications();
@@ -508,7 +512,7 @@ TEST(TableDataControllerPostgres, LoadsFiltersAndSavesARealTable)
     controller.reload(std::nullopt);
     ASSERT_TRUE(waitUntil([&] { return !controller.isLoading(); }, 20000));
     ASSERT_EQ(controller.viewState().result->rowCount(), 3);
-    EXPECT_TRUE(controller.trackCellEdit(0, "name", QString("ada l.")));
+    controller.modificationTracker()->trackCellModification(0, "name", QString("ada l."), QString("ada"), "text");
     controller.markRowsDeleted(2, name);
     controller.insertRows(QString("\tdee\t4"));
     awaitTask(controller.saveModifications());
@@ -524,7 +528,7 @@ TEST(TableDataControllerPostgres, LoadsFiltersAndSavesARealTable)
     EXPECT_EQ(qty.first().cell(0, "qty")->value()->description(), "4");
 
     // A write the server refuses is reported, not thrown.
-    controller.trackCellEdit(0, "qty", QString("not a number"));
+    controller.modificationTracker()->trackCellModification(0, "qty", QString("not a number"), QString("1"), "int4");
     awaitTask(controller.saveModifications());
     EXPECT_TRUE(controller.showingErrorAlert());
     EXPECT_EQ(controller.pendingChangeCount(), 1);

@@ -1,4 +1,4 @@
-#include "services/TableDataSource.h"
+#include "services/tabledata/TableDataSource.h"
 
 #include "model/RecordSetter.h"
 
@@ -14,7 +14,7 @@ void TableDataSource::setProcessingSchemaUpdates(bool value)
         emit processingChanged();
 }
 
-void TableDataSource::reportOperationError(const QString &description)
+void TableDataSource::presentError(const QString &description)
 {
     m_currentError = description;
     m_showingErrorAlert = true;

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "services/TableDataSource.h"
-#include "services/TableModificationTracker.h"
+#include "services/tabledata/TableDataSource.h"
+#include "services/tabledata/TableModificationTracker.h"
 
 #include <QLoggingCategory>
 #include <QPointer>
@@ -48,7 +48,7 @@ public:
     void setCurrentActiveFilter(const std::optional<QString> &filter) override;
     QSet<QString> updatedFields() const override { return m_updatedFields; }
     QSet<int> updatedRows() const override { return m_updatedRows; }
-    int pendingChangeCount() const override { return m_modificationTracker->changeCount(); }
+    int pendingChangeCount() const override { return int(m_modificationTracker->modifiedRows().size()); }
     PageInfo pageInfo() const override { return m_pageInfo; }
 
     void load() override;
@@ -67,8 +67,6 @@ public:
     void deleteNewRecord(int rowIndex) override;
     void undoRowInsert(int rowIndex) override;
     void discardChanges() override;
-    // Records an edited cell of a shown row (a stored row or a new one).
-    bool trackCellEdit(int rowIndex, const QString &column, const QVariant &value);
     void addColumn() override;
     QCoro::Task<> saveModifications() override;
     QCoro::Task<> saveSchemaModifications() override;
@@ -90,6 +88,8 @@ private:
     void setViewState(const ViewState &state);
     // Stored rows of the last load followed by the new rows, shown as one result.
     void rebuildShownRows();
+    void setStoredRows(std::optional<QueryResult> rows);
+    int shownRowCount() const;
     std::optional<DatabaseRecordID> recordID(int rowIndex) const;
     std::optional<QString> renderedFilter(const std::optional<QString> &filterText) const;
 

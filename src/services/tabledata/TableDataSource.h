@@ -3,7 +3,7 @@
 #include "model/QueryResult.h"
 #include "model/RowFilter.h"
 #include "model/SchemaTypes.h"
-#include "services/TableDataControllerHandle.h"
+#include "services/tabledata/TableDataControllerHandle.h"
 
 #include <QObject>
 #include <QSet>
@@ -106,7 +106,7 @@ public:
     bool showingErrorAlert() const { return m_showingErrorAlert; }
     bool showingViewStateError() const { return m_showingViewStateError; }
     QString viewStateErrorMessage() const { return m_viewStateErrorMessage; }
-    void reportOperationError(const QString &description);
+    void presentError(const QString &description);
     void setShowingErrorAlert(bool value);
     void setShowingViewStateError(bool value);
     // When the view state is an error, raises the view-state error with its message.

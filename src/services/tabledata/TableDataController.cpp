@@ -1,4 +1,4 @@
-#include "services/TableDataController.h"
+#include "services/tabledata/TableDataController.h"
 
 #include "model/AppNotification.h"
 #include "model/DatabaseTab.h"
@@ -9,6 +9,9 @@
 
 #include <qcoro/qcorotask.h>
 
+#include <QSignalBlocker>
+
+#include <algorithm>
 #include <exception>
 
 Q_LOGGING_CATEGORY(lcTableData, "tavo.tabledata", QtInfoMsg)
@@ -26,6 +29,7 @@ TableDataController::TableDataController(ConnectionInstance *instance, DatabaseT
     : TableDataSource(parent), m_instance(instance), m_tab(tab), m_modificationTracker(new TableModificationTracker(this))
 {
     connect(m_modificationTracker, &TableModificationTracker::changed, this, &TableDataSource::dataChanged);
+    connect(m_modificationTracker, &TableModificationTracker::newRowsChanged, this, &TableDataController::rebuildShownRows);
 }
 
 TableDataController::~TableDataController()
@@ -227,7 +231,7 @@ QCoro::Task<void> TableDataController::runLoad(QPointer<TableDataController> sel
     }
     // Without a count the pages read so far are all the bar knows of.
     self->m_pageInfo.rowCount = rowCount.value_or(skip + (rows ? qint64(rows->rowCount()) : 0));
-    self->m_storedRows = std::move(rows);
+    self->setStoredRows(std::move(rows));
     self->m_cachedSchema = tableSchema;
     if (indexes)
         self->m_cachedIndexes = indexes;
@@ -241,19 +245,19 @@ void TableDataController::rebuildShownRows()
 {
     if (!m_storedRows) {
         m_cachedDocuments.reset();
-        m_storedRowCount = 0;
         if (m_viewState.kind == ViewState::Kind::loaded)
             setViewState(ViewState::loading());
         return;
     }
     QueryResult shown = *m_storedRows;
-    m_storedRowCount = int(shown.rowCount());
-    for (const ColumnMap<QVariant> &values : m_modificationTracker->insertedRows()) {
+    for (const RowModification &newRow : m_modificationTracker->newRows()) {
         QueryRowCells row;
         for (const QueryColumnInfo &column : shown.columns()) {
-            const QVariant *value = values.find(column.name);
-            row.insert(column.name, value ? QueryRowInfo::fromAny(*value, column.dataType, column.format)
-                                          : QueryRowInfo(std::optional<DatabaseValue>(), column.dataType, column.format));
+            const CellModification *cell = newRow.cell(column.name);
+            std::optional<DatabaseValue> value;
+            if (cell && cell->newValue)
+                value = DatabaseValue::makeString(*cell->newValue);
+            row.insert(column.name, QueryRowInfo(std::move(value), column.dataType, column.format));
         }
         shown.appendRow(row);
     }
@@ -311,44 +315,38 @@ std::optional<DatabaseRecordID> TableDataController::recordID(int rowIndex) cons
     return DatabaseRecordID::forRow(rowIndex, *m_storedRows);
 }
 
-bool TableDataController::trackCellEdit(int rowIndex, const QString &column, const QVariant &value)
+void TableDataController::setStoredRows(std::optional<QueryResult> rows)
 {
-    if (rowIndex >= m_storedRowCount) {
-        const int inserted = rowIndex - m_storedRowCount;
-        if (inserted >= m_modificationTracker->insertedRows().size())
-            return false;
-        m_modificationTracker->setInsertedValue(inserted, column, value);
-        rebuildShownRows();
-        return true;
-    }
-    const std::optional<DatabaseRecordID> id = recordID(rowIndex);
-    if (!id)
-        return false;
-    m_modificationTracker->trackCellUpdate(*id, column, value);
-    return true;
+    m_storedRows = std::move(rows);
+    m_storedRowCount = m_storedRows ? int(m_storedRows->rowCount()) : 0;
+    QList<std::optional<DatabaseRecordID>> identities;
+    identities.reserve(m_storedRowCount);
+    for (int i = 0; i < m_storedRowCount; ++i)
+        identities.append(recordID(i));
+    // Pending edits follow their rows to where this page shows them.
+    const QSignalBlocker blocker(m_modificationTracker);
+    m_modificationTracker->setPage(identities);
 }
 
 void TableDataController::markRowsDeleted(int rowIndex, const QString &tableName)
 {
     if (!m_tab || tableName != m_tab->name())
         return;
-    if (rowIndex >= m_storedRowCount) {
-        deleteNewRecord(rowIndex);
-    } else if (const std::optional<DatabaseRecordID> id = recordID(rowIndex)) {
-        m_modificationTracker->trackRowDeletion(*id);
-    } else {
-        return;
-    }
+    m_modificationTracker->trackRowDeletion(rowIndex);
     NotificationCenter::instance().post(AppNotification::tableReloadData, {{AppNotification::Key::tableName, tableName}});
+}
+
+int TableDataController::shownRowCount() const
+{
+    return m_storedRowCount + int(m_modificationTracker->newRows().size());
 }
 
 void TableDataController::addRow()
 {
     if (!m_storedRows)
         return;
-    m_modificationTracker->trackRowInsertion();
     m_needsToSelectLastRow = true;
-    rebuildShownRows();
+    m_modificationTracker->trackRowInsert(shownRowCount());
 }
 
 void TableDataController::insertRows()
@@ -368,29 +366,28 @@ void TableDataController::insertRows(const QString &text)
     if (columns.isEmpty())
         for (const DatabaseSchemaInfo &column : m_cachedSchema->columns)
             columns.append(column.columnName);
-    bool added = false;
+    QList<ColumnMap<CellText>> rows;
     for (QString line : text.split(QLatin1Char('\n'))) {
         if (line.endsWith(QLatin1Char('\r')))
             line.chop(1);
         if (line.trimmed().isEmpty())
             continue;
         const QStringList fields = line.split(QLatin1Char('\t'));
-        ColumnMap<QVariant> values;
+        ColumnMap<CellText> values;
         // An empty field leaves the column to its default.
         for (int i = 0; i < fields.size() && i < columns.size(); ++i)
             if (!fields[i].isEmpty())
                 values.insert(columns[i], fields[i]);
-        m_modificationTracker->trackRowInsertion(values);
-        added = true;
+        rows.append(values);
     }
-    if (added)
-        rebuildShownRows();
+    m_modificationTracker->trackRowInserts(shownRowCount(), rows);
 }
 
 void TableDataController::deleteNewRecord(int rowIndex)
 {
-    if (m_modificationTracker->removeInsertedRow(rowIndex - m_storedRowCount))
-        rebuildShownRows();
+    if (const RowModification *modification = m_modificationTracker->rowModification(rowIndex);
+        modification && modification->isNewRow)
+        m_modificationTracker->removeRowModification(rowIndex);
 }
 
 void TableDataController::undoRowInsert(int rowIndex)
@@ -400,11 +397,29 @@ void TableDataController::undoRowInsert(int rowIndex)
 
 void TableDataController::discardChanges()
 {
-    const bool hadInsertions = !m_modificationTracker->insertedRows().isEmpty();
-    m_modificationTracker->clear();
-    if (hadInsertions)
-        rebuildShownRows();
+    m_modificationTracker->clearModifications({RowModificationType::update, RowModificationType::insert});
 }
+
+namespace {
+
+QVariant recordValue(const CellText &text)
+{
+    return text ? QVariant(*text) : QVariant();
+}
+
+// Stored rows in page order first, then the new rows in shown order; off-page rows last.
+QList<RowModification> saveOrder(QList<RowModification> rows)
+{
+    std::stable_sort(rows.begin(), rows.end(), [](const RowModification &a, const RowModification &b) {
+        const auto rank = [](const RowModification &row) {
+            return std::pair{row.rowIndex < 0 ? 2 : (row.isNewRow ? 1 : 0), row.rowIndex};
+        };
+        return rank(a) < rank(b);
+    });
+    return rows;
+}
+
+} // namespace
 
 QCoro::Task<> TableDataController::saveModifications()
 {
@@ -415,81 +430,75 @@ QCoro::Task<> TableDataController::saveModifications()
     QPointer<DatabaseService> service = m_instance->databaseService();
     const QString table = m_tab->name();
     const std::optional<QString> schema = m_tab->databaseSchema();
-    const QList<TableModificationTracker::PendingUpdate> updates = m_modificationTracker->pendingUpdates();
-    const QList<DatabaseRecordID> deletions = m_modificationTracker->pendingDeletions();
-    const QList<ColumnMap<QVariant>> insertions = m_modificationTracker->insertedRows();
+    const bool isConvex = service->isConvexConnection();
+    const QList<RowModification> pending = saveOrder(m_modificationTracker->modifiedRows());
     setProcessingUpdates(true);
 
-    // What failed stays pending, so nothing typed is lost; what was written is forgotten.
-    QStringList failures;
-    bool wroteSomething = false;
-    for (const auto &update : updates) {
-        if (deletions.contains(update.id))
-            continue;
+    // Stops at the first failing write; what was written leaves the tracker either way, so a
+    // later save does not write it again.
+    QList<RowModification> written;
+    int unidentified = 0;
+    std::optional<QString> failure;
+    for (const RowModification &row : pending) {
         try {
             if (!service)
                 throw DatabaseError(DatabaseError::Code::operationFailed, noConnectionMessage);
-            auto awaited = service->updateRecord(table, schema, update.id, update.changes);
-            co_await std::move(awaited);
-            wroteSomething = true;
-            if (self)
-                self->m_modificationTracker->removeUpdate(update.id);
-        } catch (...) {
-            failures.append(describeException(std::current_exception()));
-        }
-    }
-    QList<int> savedInsertions;
-    for (int i = 0; i < insertions.size(); ++i) {
-        try {
-            if (!service)
-                throw DatabaseError(DatabaseError::Code::operationFailed, noConnectionMessage);
-            auto awaited = service->insertRecord(table, schema, insertions[i]);
-            co_await std::move(awaited);
-            wroteSomething = true;
-            savedInsertions.prepend(i);
-        } catch (...) {
-            failures.append(describeException(std::current_exception()));
-        }
-    }
-    for (const DatabaseRecordID &id : deletions) {
-        try {
-            if (!service)
-                throw DatabaseError(DatabaseError::Code::operationFailed, noConnectionMessage);
-            auto awaited = service->deleteRecord(table, schema, id);
-            co_await std::move(awaited);
-            wroteSomething = true;
-            if (self) {
-                self->m_modificationTracker->removeDeletion(id);
-                self->m_modificationTracker->removeUpdate(id);
+            if (row.isNewRow) {
+                // A new row marked deleted was never written: dropping it is all there is to do.
+                if (row.type != RowModificationType::delete_) {
+                    RecordValues values;
+                    for (const CellModification &cell : row.cellModifications)
+                        values.insert(cell.columnName, recordValue(cell.newValue));
+                    auto awaited = service->insertRecord(table, schema, values);
+                    co_await std::move(awaited);
+                }
+            } else if (!row.recordID) {
+                ++unidentified;
+                continue;
+            } else if (row.type == RowModificationType::delete_) {
+                auto awaited = service->deleteRecord(table, schema, *row.recordID);
+                co_await std::move(awaited);
+            } else {
+                RecordValues changes;
+                for (const CellModification &cell : row.cellModifications)
+                    if (cell.isChanged())
+                        changes.insert(cell.columnName, recordValue(cell.newValue));
+                auto awaited = service->updateRecord(table, schema, *row.recordID, changes);
+                co_await std::move(awaited);
             }
+            written.append(row);
         } catch (...) {
-            failures.append(describeException(std::current_exception()));
+            failure = describeException(std::current_exception());
+            break;
         }
     }
     if (!self)
         co_return;
     m_saveRunning = false;
-    // Back to front, so the earlier positions stay valid.
-    for (int index : savedInsertions)
-        m_modificationTracker->removeInsertedRow(index);
+    m_modificationTracker->removeSavedRows(written);
     setProcessingUpdates(false);
-    if (!failures.isEmpty()) {
-        failures.removeDuplicates();
-        reportOperationError(failures.join(QLatin1Char('\n')));
+    QStringList report;
+    if (failure) {
+        report.append(*failure);
+        if (!written.isEmpty())
+            report.append(tr("%n row(s) were saved before this failure; the others are still pending.", "",
+                             int(written.size())));
     }
-    if (wroteSomething)
+    if (unidentified > 0)
+        report.append(tr("%n change(s) were not saved: no column identifies their rows uniquely.", "", unidentified));
+    if (!report.isEmpty())
+        presentError(report.join(QStringLiteral("\n\n")));
+    if (!written.isEmpty() && !isConvex)
         reload(std::nullopt);
-    else
-        rebuildShownRows();
 }
 
 void TableDataController::addColumn()
 {
-    reportOperationError(schemaChangesUnavailableMessage);
+    presentError(schemaChangesUnavailableMessage);
 }
 
 QCoro::Task<> TableDataController::saveSchemaModifications()
 {
-    reportOperationError(schemaChangesUnavailableMessage);
+    presentError(schemaChangesUnavailableMessage);
     co_return;
 }
