@@ -1,22 +1,24 @@
 #pragma once
 
+#include "services/tabledata/TableChangeDetector.h"
 #include "services/tabledata/TableDataSource.h"
 #include "services/tabledata/TableModificationTracker.h"
 
 #include <QLoggingCategory>
 #include <QPointer>
 
-#include <functional>
 #include <memory>
 
 class ConnectionInstance;
+class DatabaseError;
 class DatabaseTab;
 
 Q_DECLARE_LOGGING_CATEGORY(lcTableData)
 
-// The data of one table tab: loads its rows and schema through the tab's connection, keeps them,
-// and holds the tab's unsaved edits until they are saved or discarded. Main thread only. A load
-// carries the id it was started under; a load whose id is no longer loadingTaskID is dropped.
+// The data of one table tab: loads its pages and schema through the tab's connection, serves them
+// from its cache while the connection and database stay the same, holds the tab's unsaved edits
+// until they are saved or discarded, and follows a Convex table live. Main thread only. Every load
+// carries the id it was started under and applies nothing once loadingTaskID holds another.
 class TableDataController : public TableDataSource {
     Q_OBJECT
 public:
@@ -25,14 +27,15 @@ public:
 
     ConnectionInstance *instance() const { return m_instance; }
     DatabaseTab *tab() const { return m_tab; }
-    TableModificationTracker *modificationTracker() const { return m_modificationTracker; }
-    // The connection generation the cached rows and schema were filled under.
-    std::optional<qint64> cacheGeneration() const { return m_cacheGeneration; }
+    TableModificationTracker *modificationTracker() const override { return m_modificationTracker; }
+    // The connection generation the cached page was filled under.
+    std::optional<qint64> cacheGeneration() const { return m_cachedConnectionGeneration; }
     bool isCacheStale() const;
-    bool isSubscribed() const { return m_isSubscribed; }
+    bool isSubscribedToRealTime() const { return m_isSubscribedToRealTime; }
     bool skipsNextRealtimeEvent() const { return m_skipNextRealtimeEvent; }
+    const TableChangeDetector &changeDetector() const { return m_changeDetector; }
 
-    ViewState viewState() const override { return m_viewState; }
+    TableListViewState viewState() const override { return m_viewState; }
     std::optional<QueryResult> cachedDocuments() const override { return m_cachedDocuments; }
     std::optional<DatabaseSchemaResult> cachedSchema() const override { return m_cachedSchema; }
     std::optional<QList<DatabaseIndexInfo>> cachedIndexes() const override { return m_cachedIndexes; }
@@ -51,18 +54,25 @@ public:
     int pendingChangeCount() const override { return int(m_modificationTracker->modifiedRows().size()); }
     PageInfo pageInfo() const override { return m_pageInfo; }
 
+    // The first load, started by the connection instance when it opens the tab.
     void load() override;
     QUuid loadingTaskID() const override { return m_loadingTaskID; }
     void setLoadingTaskID(const QUuid &id) override { m_loadingTaskID = id; }
     void cancelLoadingTask() override;
     bool isLoading() const override { return bool(m_loadingTask); }
-    void reload(const std::optional<Fetch> &fetch) override;
-    void cancelRealtimeSubscription() override;
+    void reload(const LoadOperation &operation) override;
+    // Reads the indexes for the schema view: once, unless forced.
+    void fetchIndexes(bool force);
+    bool isFetchingIndexes() const { return m_isFetchingIndexes; }
     void applyFilters() override;
+    // The engine's filter text for the tab's own column-equals-value filter.
+    std::optional<QString> activeFilter() const;
     void markRowsDeleted(int rowIndex, const QString &tableName) override;
     void insertRows() override;
-    // Rows from tab-separated lines, fields in the order of the shown columns.
+    // Pasted rows (JSON or tab-separated lines) become new rows after the page.
     void insertRows(const QString &text);
+    // The columns of a new row: the schema's when known, else the page's.
+    std::optional<QList<QueryColumnInfo>> displayColumns() const;
     void addRow() override;
     void deleteNewRecord(int rowIndex) override;
     void undoRowInsert(int rowIndex) override;
@@ -71,53 +81,94 @@ public:
     QCoro::Task<> saveModifications() override;
     QCoro::Task<> saveSchemaModifications() override;
 
+    // True when the page's column names differ from the schema's (no columns never deviate).
+    static bool schemaDeviates(const std::optional<QList<QueryColumnInfo>> &columns,
+                               const std::optional<DatabaseSchemaResult> &schema);
+    void setSchemaDeviation(bool deviates);
+
+    // Live tables (Convex): whether the tab follows the table live with this filter text.
+    bool shouldUseRealtime(const std::optional<QString> &filter) const;
+    QCoro::Task<> startRealtimeIfSupported(int page);
+    void cancelRealtimeSubscription() override;
+    void handleRealtimeUpdate(const QueryResult &page);
+    void handleRealtimeError(const QString &description);
+
     // Shown rows at and after this index are new rows not saved yet.
     int firstInsertedRowIndex() const { return m_storedRowCount; }
     static const QString schemaChangesUnavailableMessage;
 
 private:
+    struct Fetch {
+        bool force = true;
+        bool includeSchema = false;
+        bool refreshSchema = false;
+        int page = 1;
+        int pageSize = defaultPageSize;
+        std::optional<QString> filter;
+    };
     // The running load: its stop flag (set when it is cancelled).
     struct LoadingTask {
         std::shared_ptr<bool> stopped;
     };
 
-    static QCoro::Task<void> runLoad(QPointer<TableDataController> self, QUuid loadId, std::shared_ptr<bool> stopped,
-                                     Fetch fetch, bool forceSchemaRefresh);
+    static QCoro::Task<void> runOperation(QPointer<TableDataController> self, QUuid loadId,
+                                          std::shared_ptr<bool> stopped, LoadOperation operation);
+    QCoro::Task<void> loadIfNeeded(QUuid loadId, std::shared_ptr<bool> stopped);
+    QCoro::Task<void> fetchData(QUuid loadId, std::shared_ptr<bool> stopped, Fetch fetch);
+    static QCoro::Task<void> fetchPage(QPointer<TableDataController> self, QUuid loadId,
+                                       std::shared_ptr<bool> stopped, Fetch fetch);
+    static QCoro::Task<void> fetchSchema(QPointer<TableDataController> self, QString table,
+                                         std::optional<QString> schema, bool refresh, bool checkDeviation);
+    static QCoro::Task<void> runFetchIndexes(QPointer<TableDataController> self, QString table,
+                                             std::optional<QString> schema, bool force);
+    static QCoro::Task<void> runSubscription(QPointer<TableDataController> self, quint64 attempt, int page);
+    static QCoro::Task<void> clearHighlightsLater(QPointer<TableDataController> self);
     bool isCurrentLoad(const QUuid &loadId, const std::shared_ptr<bool> &stopped) const;
-    void startLoad(const Fetch &fetch, bool forceSchemaRefresh);
-    void setViewState(const ViewState &state);
-    // Stored rows of the last load followed by the new rows, shown as one result.
-    void rebuildShownRows();
+    bool isReady() const;
+    bool cacheMatches() const;
+    std::optional<QString> connectedDatabaseName() const;
+    void storeCacheKey();
+    void setViewState(const TableListViewState &state);
+    void ensureSchemaLoaded();
+    void applySchemaDeviation();
+    // The rows of the page now shown; pending edits follow their rows to it.
     void setStoredRows(std::optional<QueryResult> rows);
+    // Stored rows of the page followed by the new rows, shown as one result.
+    void rebuildShownRows();
     int shownRowCount() const;
     std::optional<DatabaseRecordID> recordID(int rowIndex) const;
-    std::optional<QString> renderedFilter(const std::optional<QString> &filterText) const;
 
     QPointer<ConnectionInstance> m_instance;
     QPointer<DatabaseTab> m_tab;
     TableModificationTracker *m_modificationTracker;
     QUuid m_loadingTaskID = QUuid::createUuid();
     std::optional<LoadingTask> m_loadingTask;
-    ViewState m_viewState = ViewState::loading();
+    TableListViewState m_viewState = TableListViewState::loading();
     PageInfo m_pageInfo;
-    std::optional<QueryResult> m_storedRows; // the last loaded page, without new rows
+    std::optional<QueryResult> m_storedRows; // the page as read, without new rows
+    int m_storedRowCount = 0;
     std::optional<QueryResult> m_cachedDocuments;
     std::optional<DatabaseSchemaResult> m_cachedSchema;
     std::optional<QList<DatabaseIndexInfo>> m_cachedIndexes;
-    std::optional<qint64> m_cacheGeneration;
-    int m_storedRowCount = 0;
+    std::optional<QString> m_cachedTabName;
+    std::optional<qint64> m_cachedConnectionGeneration;
+    std::optional<QString> m_cachedDatabaseName;
+    bool m_isFetchingIndexes = false;
+    bool m_isFetchingSchema = false;
     QList<FilterCondition> m_filterConditions;
-    // The tab's filter column and value last turned into conditions.
-    std::optional<std::pair<std::optional<QString>, std::optional<QString>>> m_appliedTabFilter;
+    std::optional<QString> m_lastTabFilterColumn;
+    std::optional<QString> m_lastTabFilterValue;
     bool m_needsToSelectLastRow = false;
     std::optional<QString> m_sortColumn;
     bool m_sortAscending = true;
     std::optional<QString> m_currentActiveFilter;
     QSet<QString> m_updatedFields;
     QSet<int> m_updatedRows;
-    bool m_isSubscribed = false;
-    QUuid m_subscriptionID = QUuid::createUuid();
+    bool m_isSubscribedToRealTime = false;
+    // Pages of an older subscription than this one are dropped.
+    quint64 m_subscriptionAttempt = 0;
     bool m_skipNextRealtimeEvent = false;
+    TableChangeDetector m_changeDetector;
     // Our own guard: the floating bar raises the processing flag before it calls the save.
     bool m_saveRunning = false;
 };

@@ -35,8 +35,8 @@ void TableDataSource::setShowingViewStateError(bool value)
 
 void TableDataSource::presentViewStateError()
 {
-    const ViewState state = viewState();
-    if (state.kind != ViewState::Kind::error)
+    const TableListViewState state = viewState();
+    if (state.kind != TableListViewState::Kind::error)
         return;
     m_viewStateErrorMessage = state.message;
     m_showingViewStateError = true;
