@@ -1,6 +1,25 @@
 #include "services/tabledata/TableModificationTracker.h"
 
+#include <QRandomGenerator>
+
 #include <algorithm>
+
+namespace {
+
+// A random (version 4) id for a history entry. Nothing reads it, so the fast generator does;
+// the system one costs a system call per entry, and pasting records one entry per row.
+QUuid historyEntryID()
+{
+    QRandomGenerator *random = QRandomGenerator::global();
+    const quint32 high = random->generate();
+    const quint32 middle = random->generate();
+    const quint64 low = random->generate64();
+    return QUuid(high, ushort(middle >> 16), ushort((middle & 0x0fff) | 0x4000), uchar(((low >> 56) & 0x3f) | 0x80),
+                 uchar(low >> 48), uchar(low >> 40), uchar(low >> 32), uchar(low >> 24), uchar(low >> 16),
+                 uchar(low >> 8), uchar(low));
+}
+
+} // namespace
 
 bool RowModification::hasChangedCell() const
 {
@@ -298,6 +317,7 @@ void TableModificationTracker::trackRowInserts(int firstRowIndex, const QList<Co
         return;
     const QDateTime timestamp = now();
     m_rowHistory.reserve(m_rowHistory.size() + rows.size());
+    m_rowModifications.reserve(m_rowModifications.size() + rows.size());
     for (int i = 0; i < rows.size(); ++i) {
         const int rowIndex = firstRowIndex + i;
         RowModification modification = makeEntry({rowIndex, std::nullopt}, RowModificationType::insert);
@@ -306,7 +326,7 @@ void TableModificationTracker::trackRowInserts(int firstRowIndex, const QList<Co
         for (const auto &[column, value] : rows[i])
             modification.cellModifications.insert(column, CellModification{rowIndex, column, value, value, {}});
         m_rowModifications.insert(rowIndex, std::move(modification));
-        m_rowHistory.append(RowHistoryEntry{QUuid::createUuid(), timestamp, rowIndex, RowModificationType::insert, rows[i]});
+        m_rowHistory.append(RowHistoryEntry{historyEntryID(), timestamp, rowIndex, RowModificationType::insert, rows[i]});
     }
     emit changed();
     emit newRowsChanged();
@@ -388,7 +408,7 @@ void TableModificationTracker::recordCellChange(const RowLocation &location, con
                                                 const CellText &previousValue, const CellText &newValue,
                                                 const QString &dataType)
 {
-    m_modificationHistory.append(ModificationHistoryEntry{QUuid::createUuid(), now(), location.rowIndex, columnName,
+    m_modificationHistory.append(ModificationHistoryEntry{historyEntryID(), now(), location.rowIndex, columnName,
                                                           previousValue, newValue, dataType, location.recordID});
 }
 
