@@ -409,7 +409,7 @@ TEST_F(FakeConnectionSidebar, RailTilesSelectionAndMenus)
     menu->actions().last()->trigger();
     const QMimeData *copied = QGuiApplication::clipboard()->mimeData();
     ASSERT_NE(copied, nullptr);
-    EXPECT_EQ(copied->text(), second->connectionString());
+    EXPECT_EQ(copied->text(), second->connectionString(app.keychain));
     EXPECT_EQ(copied->data("x-kde-passwordManagerHint"), QByteArray("secret"));
 
     // A record deleted from the store leaves an inert gray "?".
