@@ -8,6 +8,7 @@
 #include "app/SandboxStoreMigrator.h"
 #include "app/ShellAnalytics.h"
 #include "services/AnalyticsService.h"
+#include "services/ai/AIClients.h"
 #include "app/TitlebarTabsWindow.h"
 #include "app/UpdaterManager.h"
 #include "app/WindowController.h"
@@ -63,13 +64,15 @@ AppDelegate::AppDelegate(UserDefaults &defaults, QString storePath, std::shared_
       m_defaults(defaults),
       m_storePath(std::move(storePath)),
       m_tunnelService(std::make_unique<SSHTunnelService>()),
-      m_keychain(std::move(keychainBackend))
+      m_keychain(std::move(keychainBackend)),
+      m_aiClients(std::make_unique<AIClients>(defaults))
 {
     sharedDelegate = this;
     m_environment.userDefaults = &m_defaults;
     m_environment.keychain = &m_keychain;
     m_environment.clipboardText = [] { return QGuiApplication::clipboard()->text(); };
     m_environment.tunnelService = m_tunnelService.get();
+    m_environment.aiClients = m_aiClients.get();
     m_environment.presentAlert = &AppDelegate::presentAlert;
     m_environment.notebookTitle = [this](const QUuid &id) {
         return NotebookStore::storedTitle(*sharedModelContainer(), id);
@@ -328,6 +331,9 @@ void AppDelegate::applicationDidFinishLaunching(std::unique_ptr<StatusItemHost> 
                 return true;
             }
         return false;
+    };
+    m_connectionService->onShowOrOpenWindow = [this](const TabType &tabType) {
+        WindowController::showOrOpenWindow(environment(), tabType);
     };
     WindowController::onLastNotebookWindowClosed = [](const QUuid &id) { SidebarItemRegistry::removeItem(id); };
 

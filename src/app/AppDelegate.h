@@ -17,6 +17,7 @@
 #include <memory>
 #include <optional>
 
+class AIClients;
 class Connection;
 class ConnectionService;
 class SSHTunnelService;
@@ -116,6 +117,7 @@ private:
     std::unique_ptr<ObjectStore> m_store;
     std::unique_ptr<SSHTunnelService> m_tunnelService;
     KeychainHelper m_keychain;
+    std::unique_ptr<AIClients> m_aiClients;
     ApplicationEnvironment m_environment;
     std::unique_ptr<ConnectionService> m_connectionService;
     std::unique_ptr<QMenu> m_mainMenu;
