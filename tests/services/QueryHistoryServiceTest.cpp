@@ -234,7 +234,7 @@ TEST(QueryHistoryPreview, OneLineOfAtMostAHundredCharacters)
 
 TEST(QueryHistoryEntryRecord, DurationsAndRoundTrip)
 {
-    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+    const ScopedDefaultLocale english(QLocale(QLocale::English, QLocale::UnitedStates));
     QueryHistoryEntry entry = QueryHistoryEntry::make("kc", QString("sealed"), QueryType::ddl, QuerySource::schemaOperation,
                                                       "MongoDB", QString("db"), std::nullopt, QString("t"), 999, 3,
                                                       false, QString("boom"), true);

@@ -5,6 +5,8 @@
 // The application's appearance for one scope; the mode in force before comes back at its end.
 class ScopedAppearance {
 public:
+    // Keeps the mode in force; whatever the scope sets meanwhile is undone at its end.
+    ScopedAppearance() : m_previous(AppearanceService::shared().mode()) { }
     explicit ScopedAppearance(AppearanceMode mode) : m_previous(AppearanceService::shared().mode())
     {
         AppearanceService::shared().setMode(mode);

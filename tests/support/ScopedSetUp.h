@@ -1,6 +1,8 @@
 #pragma once
 
 #include <QByteArray>
+#include <QCoreApplication>
+#include <QLocale>
 #include <QLoggingCategory>
 #include <QString>
 #include <QtGlobal>
@@ -73,6 +75,33 @@ public:
 
 private:
     QtMessageHandler m_previous;
+};
+
+// The locale QLocale() gives, which number and date texts follow.
+class ScopedDefaultLocale {
+public:
+    explicit ScopedDefaultLocale(const QLocale &locale) : m_previous(QLocale()) { QLocale::setDefault(locale); }
+    ScopedDefaultLocale(const ScopedDefaultLocale &) = delete;
+    ScopedDefaultLocale &operator=(const ScopedDefaultLocale &) = delete;
+    ~ScopedDefaultLocale() { QLocale::setDefault(m_previous); }
+
+private:
+    QLocale m_previous;
+};
+
+// The application's version text.
+class ScopedApplicationVersion {
+public:
+    explicit ScopedApplicationVersion(const QString &version) : m_previous(QCoreApplication::applicationVersion())
+    {
+        QCoreApplication::setApplicationVersion(version);
+    }
+    ScopedApplicationVersion(const ScopedApplicationVersion &) = delete;
+    ScopedApplicationVersion &operator=(const ScopedApplicationVersion &) = delete;
+    ~ScopedApplicationVersion() { QCoreApplication::setApplicationVersion(m_previous); }
+
+private:
+    QString m_previous;
 };
 
 // Logging filter rules; Qt cannot hand back the rules in force, so the end clears them again.
