@@ -74,6 +74,11 @@ KeychainReadResult KeychainHelper::read(const QString &account)
     return backend()->read(service, account);
 }
 
+bool KeychainHelper::exists(const QString &account)
+{
+    return read(account).isFound();
+}
+
 KeychainResult KeychainHelper::set(const QString &value, const QString &account)
 {
     const auto store = backend();

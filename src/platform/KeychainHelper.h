@@ -59,6 +59,8 @@ public:
     static std::optional<QString> get(const QString &account);
     // Tells an absent item from a failed read; logs nothing.
     static KeychainReadResult read(const QString &account);
+    // True only when the item is there and readable.
+    static bool exists(const QString &account);
     static KeychainResult set(const QString &value, const QString &account);
     static KeychainResult remove(const QString &account);
 
