@@ -326,6 +326,9 @@ void AppDelegate::applicationDidFinishLaunching(std::unique_ptr<StatusItemHost> 
             }
         return false;
     };
+    m_connectionService->onShowOrOpenWindow = [this](const TabType &tabType) {
+        WindowController::showOrOpenWindow(environment(), tabType);
+    };
     WindowController::onLastNotebookWindowClosed = [](const QUuid &id) { SidebarItemRegistry::removeItem(id); };
 
     m_menuBarController = new MenuBarController(environment(),
