@@ -316,12 +316,12 @@ void ConnectionNameHeaderView::toggleConnectionDetailsPopover()
     }
     if (!m_instance)
         return;
-    const Connection *connection = m_instance->connection();
-    ConnectionDetailsPopover::Details details{connection->name(), connection->databaseType(), connection->environment(),
-                                              m_instance->connectionVersion(), std::nullopt};
+    const std::shared_ptr<Connection> connection = m_instance->sharedConnection();
+    std::optional<QString> connectedDatabase;
     if (const auto database = m_instance->databaseService()->connectedDatabase())
-        details.connectedDatabase = database->name;
-    auto *content = new ConnectionDetailsPopover(details);
+        connectedDatabase = database->name;
+    auto *content = new ConnectionDetailsPopover(connection, connection->databaseType(), connection->environment(),
+                                                 m_instance->connectionVersion(), connectedDatabase, m_instance);
     auto *popover = new SidebarPopover(content, this, this);
     popover->setObjectName(QStringLiteral("ConnectionDetailsPopoverWindow"));
     QPointer<ConnectionNameHeaderView> self(this);
