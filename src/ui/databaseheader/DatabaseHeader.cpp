@@ -419,6 +419,7 @@ void DatabaseHeader::showSwitchDatabaseMenu()
 {
     QMenu *menu = makeSwitchDatabaseMenu();
     menu->setAttribute(Qt::WA_DeleteOnClose);
+    m_shortcutMenu = menu;
     menu->popup(mapToGlobal(QPoint(0, height())));
 }
 

@@ -3,6 +3,7 @@
 #include "services/ConnectionInstance.h"
 #include "ui/sidebar/SidebarCollectionLoadCoordinator.h"
 
+#include <QMenu>
 #include <QMessageBox>
 #include <QPointer>
 #include <QStringList>
@@ -11,7 +12,6 @@
 #include <optional>
 
 class ConvexHeaderView;
-class QMenu;
 
 class SidebarHeaderIconButton;
 class SidebarViewModel;
@@ -51,6 +51,8 @@ public:
     // The "Switch Database" menu as the shortcut shows it; the caller owns it.
     QMenu *makeSwitchDatabaseMenu();
     void showSwitchDatabaseMenu();
+    // The menu the shortcut opened last, while it shows.
+    QMenu *shortcutMenu() const { return m_shortcutMenu; }
 
 protected:
     void showEvent(QShowEvent *event) override;
@@ -78,6 +80,7 @@ private:
     QString m_selectedSchema;
     std::optional<QString> m_refreshError;
     QPointer<QMessageBox> m_alert;
+    QPointer<QMenu> m_shortcutMenu;
     bool m_sidebarHovered = false;
     bool m_appeared = false;
     ConnectionReadiness m_readiness;
