@@ -259,7 +259,7 @@ void CreateConnectionForm::rebuildKindViews()
         FormBinding::bindText(uri, m_model, &CreateConnectionFormState::uri);
         const auto showError = [this, message] {
             const QString text = m_model->state().uriError.value_or(QString());
-            message->setText(message->fontMetrics().elidedText(text, Qt::ElideRight, 260));
+            message->setText(message->fontMetrics().elidedText(text, Qt::ElideRight, 150));
             message->setToolTip(text);
         };
         showError();

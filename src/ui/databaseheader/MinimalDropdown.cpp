@@ -49,7 +49,9 @@ QSize MinimalDropdown::sizeHint() const
 
 QSize MinimalDropdown::minimumSizeHint() const
 {
-    return {2 * horizontalPadding + (m_chevron ? 3 + chevronSize : 0) + 12, sizeHint().height()};
+    // Short names stay whole; long ones give way down to about eight characters.
+    const int floor = 2 * horizontalPadding + (m_chevron ? 3 + chevronSize : 0) + QFontMetrics(font()).averageCharWidth() * 8;
+    return {std::min(sizeHint().width(), floor), sizeHint().height()};
 }
 
 void MinimalDropdown::paintEvent(QPaintEvent *)

@@ -12,6 +12,7 @@
 #include "ui/databaseheader/MinimalDropdown.h"
 #include "ui/databaseheader/SidebarHeaderIconButton.h"
 #include "ui/databaseheader/TraditionalDatabaseHeaderView.h"
+#include "ui/kit/AppearanceService.h"
 #include "ui/sidebar/ConnectionDetailsSidebarViewController.h"
 
 #include <QMenu>
@@ -123,6 +124,8 @@ TEST_F(DatabaseHeaderTest, SchemasLoadSwitchReloadAndStop)
     ASSERT_TRUE(waitUntil([&] { return tableNames(page.instance) == QStringList{"a_only"}; }, 10000))
         << tableNames(page.instance).join(',').toStdString();
     EXPECT_EQ(header->selectedSchema(), "header_a");
+    header->setSidebarHovered(true);
+    EXPECT_TRUE(header->parentWidget()->grab().save(QStringLiteral(TAVO_SOURCE_DIR "/build/tavo-database-header-light.png")));
 
     // Stop Refresh: the button turns back at once and no alert follows.
     auto *loader = page.window->existingWindow()->findChild<SidebarCollectionLoadCoordinator *>();
@@ -193,6 +196,7 @@ TEST_F(DatabaseHeaderTest, AnotherDatabaseOpensInItsOwnPageAndTheMenuAnswersOnly
 // the table list it emptied.
 TEST_F(DatabaseHeaderTest, RefreshErrorsAreShownAndAFailedReloadRestoresTheList)
 {
+    AppearanceService::shared().setMode(AppearanceMode::dark);
     auto control = std::make_shared<FakeDriverControl>();
     control->collections = {CollectionWrapper{"users", "users", "table"}};
     auto record = saveConnection(QStringLiteral("Fake"), DatabaseType::mongodb, QStringLiteral("mongodb://localhost/main"));
@@ -205,6 +209,9 @@ TEST_F(DatabaseHeaderTest, RefreshErrorsAreShownAndAFailedReloadRestoresTheList)
     EXPECT_TRUE(header->availableSchemas().isEmpty()) << "MongoDB lists no schemas";
     EXPECT_EQ(header->databasePickers()->schemaDropdown(), nullptr);
     EXPECT_EQ(header->databasePickers()->databaseDropdown()->chevron(), "chevron.down");
+    header->setSidebarHovered(true);
+    EXPECT_TRUE(header->parentWidget()->grab().save(QStringLiteral(TAVO_SOURCE_DIR "/build/tavo-database-header-dark.png")));
+    AppearanceService::shared().setMode(AppearanceMode::system);
 
     control->listCollectionsError = DatabaseError(DatabaseError::Code::operationFailed, QStringLiteral("the list broke"));
     header->refresh();
