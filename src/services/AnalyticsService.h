@@ -42,6 +42,7 @@ public:
     void trackQueryExecuted(DatabaseType type, const QString &queryCategory, qint64 durationMs, qint64 rowCount,
                             bool success);
     void trackQueryFailed(DatabaseType type, const QString &category);
+    void trackAISearch(DatabaseType type, qsizetype queryLength, qint64 resultsCount);
 
     // The connection form.
     void trackConnectionFormOpened(std::optional<DatabaseType> type, bool isEditing);
