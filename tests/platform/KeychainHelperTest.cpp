@@ -86,6 +86,11 @@ TEST_F(KeychainHelperTest, AFailedReadIsNotAMissingItem)
     const KeychainReadResult next = KeychainHelper::read(account);
     EXPECT_TRUE(next.isFound()) << "only one read fails";
     EXPECT_EQ(next.secret(), QStringLiteral("kept"));
+
+    EXPECT_TRUE(KeychainHelper::exists(account));
+    memory->failNextRead(QStringLiteral("the keyring is locked"));
+    EXPECT_FALSE(KeychainHelper::exists(account)) << "an item that cannot be read is not there for the caller";
+    EXPECT_FALSE(KeychainHelper::exists(QStringLiteral("never-stored")));
 }
 
 TEST_F(KeychainHelperTest, DefaultBackendIsTheSecretService)

@@ -79,7 +79,7 @@ CreateConnectionForm::CreateConnectionForm(const Services &services, CreateConne
         };
         m_chooser->onDismiss = [this] { cancel(); };
         m_pages->addWidget(m_chooser);
-        m_convex = new ConvexOAuthView(m_model, m_pages);
+        m_convex = new ConvexOAuthView(m_model, services.defaults, m_pages);
         m_pages->addWidget(m_convex);
     }
     m_fieldForm = buildFieldForm(services);
