@@ -72,7 +72,7 @@ TEST_F(ConvexOAuthViewTest, UnsetSettingsSendNothing)
     auto form = convexForm();
     EXPECT_EQ(form->currentPage(), form->convexView());
     EXPECT_FALSE(form->convexView()->signInButton()->isEnabled());
-    EXPECT_TRUE(form->convexView()->statusLabel()->text().contains("not set up")) << form->convexView()->statusLabel()->text();
+    EXPECT_TRUE(form->convexView()->statusLabel()->text().contains("not set up")) << form->convexView()->statusLabel()->text().toStdString();
     EXPECT_FALSE(form->convexView()->flow()->begin());
     EXPECT_TRUE(opened.isEmpty());
     EXPECT_TRUE(server.requests().isEmpty());
