@@ -139,6 +139,7 @@ CreateConnectionFormModel::CreateConnectionFormModel(Arguments arguments, Object
 CreateConnectionFormModel::~CreateConnectionFormModel()
 {
     *m_alive = false;
+    *m_abandoned = true;
 }
 
 void CreateConnectionFormModel::setDriverFactory(std::function<std::unique_ptr<DatabaseDriver>(DatabaseType)> factory)
@@ -505,7 +506,7 @@ QCoro::Task<void> CreateConnectionFormModel::testConnection()
     const std::shared_ptr<bool> alive = m_alive;
     QPointer<DatabaseService> service = m_databaseService;
     auto probe = service->uriPreparer().probe(*type, *uri, makeSSHConfiguration(), nonEmptyOrNone(m_state.sshPassword),
-                                              nonEmptyOrNone(m_state.sshKeyPassphrase));
+                                              nonEmptyOrNone(m_state.sshKeyPassphrase), m_abandoned);
     const std::optional<DatabaseError> failure = co_await std::move(probe);
     if (!*alive)
         co_return;

@@ -174,4 +174,6 @@ private:
     QString m_saveError;
     QString m_keyringNotice;
     std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
+    // Set when the form goes: a test still running stops its tunnel and pings no more.
+    std::shared_ptr<bool> m_abandoned = std::make_shared<bool>(false);
 };

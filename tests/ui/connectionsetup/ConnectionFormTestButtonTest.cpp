@@ -105,6 +105,28 @@ TEST_F(ConnectionFormTestButton, PostgreSQLThroughTheSSHTunnel)
     EXPECT_EQ(app.tunnels.tunnelCount(), 0);
 }
 
+// Closing the form in the middle of a test leaves no tunnel behind.
+TEST_F(ConnectionFormTestButton, ClosingMidTestStopsItsTunnel)
+{
+    TAVO_REQUIRE_SERVER(pg, "TAVO_TEST_PG");
+    TAVO_REQUIRE_SERVER(ssh, "TAVO_TEST_SSH");
+    auto model = form(DatabaseType::postgres, pg);
+    model->set(&State::sshEnabled, true);
+    model->set(&State::sshHost, ssh.host);
+    model->set(&State::sshPort, QString::number(ssh.port));
+    model->set(&State::sshUsername, ssh.user);
+    model->set(&State::sshAuthMethod, SSHAuthMethod::privateKey);
+    model->set(&State::sshPrivateKeyPath, qEnvironmentVariable("TAVO_TEST_SSH_KEY"));
+    model->set(&State::sshKeyPassphrase, qEnvironmentVariable("TAVO_TEST_SSH_KEY_PASSPHRASE"));
+    auto running = model->testConnection();
+    ASSERT_TRUE(model->state().isTestingConnection);
+    const int before = int(AnalyticsService::shared().events().size());
+    model.reset();
+    QCoro::waitFor(std::move(running));
+    EXPECT_TRUE(waitUntil([&] { return app.tunnels.tunnelCount() == 0; }, 10000));
+    EXPECT_EQ(AnalyticsService::shared().events().size(), before) << "a closed form reports no outcome";
+}
+
 // A test started while an older one still shows its outcome owns the state: the older test's
 // clearing changes nothing.
 TEST_F(ConnectionFormTestButton, OnlyTheNewestTestClearsItsOutcome)
