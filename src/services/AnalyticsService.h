@@ -42,6 +42,8 @@ public:
     void trackQueryExecuted(DatabaseType type, const QString &queryCategory, qint64 durationMs, qint64 rowCount,
                             bool success);
     void trackQueryFailed(DatabaseType type, const QString &category);
+    // A table shown without a cached page.
+    void trackTableViewed(DatabaseType type);
     void trackAISearch(DatabaseType type, qsizetype queryLength, qint64 resultsCount);
 
     // The connection form.
