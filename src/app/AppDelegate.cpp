@@ -412,7 +412,7 @@ void AppDelegate::openFileURL(const QUrl &url)
     if (!OpenedURLRouting::isSQLiteFile(url))
         return;
     // Said before anything is asked or saved: a connection to such a file could never open.
-    if (const auto problem = CreateConnectionForm::sqliteFileProblem(url.toLocalFile())) {
+    if (const auto problem = CreateConnectionFormModel::sqliteFileProblem(url.toLocalFile())) {
         if (QWidget *host = openedFileHost())
             openFailurePresenter(host, *problem);
         return;
@@ -481,14 +481,10 @@ void AppDelegate::presentSQLiteConnectionSheet(const QUrl &url, QWidget *hostWin
 {
     if (m_sheet)
         m_sheet->deleteLater();
-    auto *sheet = new QDialog(hostWindow);
-    sheet->setWindowModality(Qt::WindowModal);
-    sheet->setAttribute(Qt::WA_DeleteOnClose);
-    sheet->setFixedSize(CreateConnectionForm::formWidth, CreateConnectionForm::formHeight);
-    auto *layout = new QVBoxLayout(sheet);
-    layout->setContentsMargins(0, 0, 0, 0);
-    auto *form = new CreateConnectionForm(sharedModelContainer(), std::nullopt, url, sheet);
-    layout->addWidget(form);
+    const ApplicationEnvironment &env = environment();
+    CreateConnectionForm *form = CreateConnectionForm::presentSheet(
+        hostWindow, {sharedModelContainer(), env.userDefaults, env.tunnelService, env.keychain}, {nullptr, std::nullopt, url});
+    auto *sheet = qobject_cast<QDialog *>(form->window());
     QPointer<AppDelegate> self(this);
     QPointer<QDialog> weakSheet(sheet);
     form->onSavedConnection = [self](std::shared_ptr<Connection> connection, bool edited) {

@@ -74,6 +74,11 @@ KeychainReadResult KeychainHelper::read(const QString &account) const
     return m_backend->read(service, account);
 }
 
+bool KeychainHelper::exists(const QString &account) const
+{
+    return read(account).isFound();
+}
+
 KeychainResult KeychainHelper::set(const QString &value, const QString &account) const
 {
     KeychainResult result = m_backend->write(service, account, value);

@@ -65,6 +65,8 @@ public:
     std::optional<QString> get(const QString &account) const;
     // Tells an absent item from a failed read; logs nothing.
     KeychainReadResult read(const QString &account) const;
+    // True only when the item is there and readable.
+    bool exists(const QString &account) const;
     KeychainResult set(const QString &value, const QString &account) const;
     KeychainResult remove(const QString &account) const;
 

@@ -5,9 +5,11 @@
 #include <QDateTime>
 #include <QList>
 #include <QString>
+#include <QStringList>
 #include <QVariantMap>
 
 #include <exception>
+#include <optional>
 
 // The product-analytics wrapper, gated by the "sendAnalytics" setting (only a stored false opts
 // out): while opted out nothing is captured. Events are kept in memory until a client that sends
@@ -44,6 +46,16 @@ public:
     void trackTableViewed(DatabaseType type);
     void trackAISearch(DatabaseType type, qsizetype queryLength, qint64 resultsCount);
 
+    // The connection form.
+    void trackConnectionFormOpened(std::optional<DatabaseType> type, bool isEditing);
+    void trackConnectionCreated(DatabaseType type, bool isFirstConnection);
+    void updateConnectionCountProperties(int totalConnections, const QStringList &databaseTypes);
+    void trackScreenView(const QString &screenName);
+    // Captured only the first time on this installation.
+    void trackOnce(const QString &name, const QVariantMap &properties);
+    // The person properties set so far (tests and a later sender read them).
+    QVariantMap personProperties() const { return m_personProperties; }
+
     // Snake-case category from keywords of the lower-cased description; "unknown_error" otherwise.
     static QString categorizeError(const QString &description);
     static QString categorizeError(const std::exception &error);
@@ -58,7 +70,8 @@ private:
     void captureOnce(const QString &flag, const QString &name, const QVariantMap &properties);
     void trackDocumentChange(DatabaseType type, const QString &event, const QString &action);
 
-    QString m_journeyVersion = QStringLiteral("1");
+    QString m_journeyVersion = QStringLiteral("retention_v1");
     bool m_optedOut = false;
     QList<Event> m_events;
+    QVariantMap m_personProperties;
 };

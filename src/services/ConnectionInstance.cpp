@@ -420,6 +420,12 @@ void ConnectionInstance::saveCachedCollections(const QList<CachedCollectionWrapp
     m_environment.userDefaults->set(collectionCacheKey(database, schema), list);
 }
 
+void ConnectionInstance::setCollections(const QString &database, const QList<CollectionWrapper> &collections)
+{
+    m_collections.insert(database, collections);
+    emit collectionsChanged();
+}
+
 QCoro::Task<void> ConnectionInstance::loadCollections(std::optional<QString> schema)
 {
     const std::optional<DatabaseWrapper> connected = m_databaseService->connectedDatabase();

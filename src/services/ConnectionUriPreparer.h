@@ -45,10 +45,12 @@ public:
     QCoro::Task<PreparedConnectionUri> prepare(QString uri, DatabaseType type, std::optional<SSHConfiguration> ssh,
                                                std::optional<QString> sshPassword,
                                                std::optional<QString> sshKeyPassphrase) const;
-    // None on success; the failure as a DatabaseError otherwise. Never throws.
+    // None on success; the failure as a DatabaseError otherwise. Never throws. Once abandoned is
+    // set (its caller went away) the probe stops its tunnel at its next step and pings nothing more.
     QCoro::Task<std::optional<DatabaseError>> probe(DatabaseType type, QString uri, std::optional<SSHConfiguration> ssh,
                                                     std::optional<QString> sshPassword,
-                                                    std::optional<QString> sshKeyPassphrase) const;
+                                                    std::optional<QString> sshKeyPassphrase,
+                                                    std::shared_ptr<const bool> abandoned = nullptr) const;
 
 private:
     DriverFactory m_driverFactory;

@@ -155,7 +155,7 @@ TEST_F(OpeningFiles, AnUnknownFileAsksAndCreatesTheConnection)
     ASSERT_NE(form, nullptr);
     EXPECT_EQ(form->selectedType(), DatabaseType::sqlite);
     EXPECT_EQ(form->nameField()->text(), QStringLiteral("new"));
-    ASSERT_TRUE(form->save()) << form->errorText().toStdString();
+    ASSERT_TRUE(QCoro::waitFor(form->save())) << form->errorText().toStdString();
     ASSERT_EQ(connectionWindows().size(), 1);
     EXPECT_EQ(connectionWindows().first()->windowTitle(), QStringLiteral("new"));
     // Saved, so the next open finds it without asking.
@@ -203,7 +203,7 @@ TEST_F(OpeningFiles, AFileThatCannotBeOpenedSaysSoAtOnceAndSavesNothing)
     ASSERT_NE(delegate->externalSQLiteConnectionSheet(), nullptr);
     auto *form = delegate->externalSQLiteConnectionSheet()->findChild<CreateConnectionForm *>();
     ASSERT_TRUE(QFile::remove(leaving));
-    EXPECT_FALSE(form->save());
+    EXPECT_FALSE(QCoro::waitFor(form->save()));
     EXPECT_EQ(form->errorText(), QStringLiteral("leaving.db does not exist."));
     EXPECT_TRUE(delegate->sharedModelContainer()->fetchAll(Connection::storeModelName).isEmpty());
     EXPECT_TRUE(failures.isEmpty());

@@ -143,6 +143,10 @@ TEST_F(Shortcuts, CtrlKSwitchesDatabaseOnlyWhereItMeansSo)
     EXPECT_FALSE(connection->handleShortcutKey(key(Qt::Key_K, Qt::ControlModifier | Qt::AltModifier)));
     EXPECT_FALSE(connection->handleShortcutKey(key(Qt::Key_K, Qt::MetaModifier)));
 
+    // The sidebar header answered with its menu; it goes before the focus moves.
+    while (QWidget *popup = QApplication::activePopupWidget())
+        popup->close();
+
     // While a text field has the focus, or an SQL editor tab is selected, the key passes on.
     auto *field = new QLineEdit(connection->existingWindow());
     field->show();

@@ -79,6 +79,11 @@ TEST_F(KeychainHelperTest, AFailedReadIsNotAMissingItem)
     const KeychainReadResult next = keychain.read(account);
     EXPECT_TRUE(next.isFound()) << "only one read fails";
     EXPECT_EQ(next.secret(), QStringLiteral("kept"));
+
+    EXPECT_TRUE(keychain.exists(account));
+    memory->failNextRead(QStringLiteral("the keyring is locked"));
+    EXPECT_FALSE(keychain.exists(account)) << "an item that cannot be read is not there for the caller";
+    EXPECT_FALSE(keychain.exists(QStringLiteral("never-stored")));
 }
 
 TEST_F(KeychainHelperTest, DefaultBackendIsTheSecretService)

@@ -202,6 +202,8 @@ void ConnectionDetailsSidebarViewController::sidebarHoverChanged(bool hovered)
     m_isSidebarHovered = hovered;
     if (m_listViewController)
         m_listViewController->setSidebarHovered(hovered);
+    if (m_databaseHeader)
+        m_databaseHeader->setSidebarHovered(hovered);
 }
 
 // - Observation and the database selector

@@ -364,7 +364,7 @@ TEST_F(ConnectionSidebar, EditingAConnectionReopensItInANewWindowTab)
     EXPECT_EQ(form->nameField()->text(), "Shop");
     form->nameField()->setText("Shop (edited)");
     AnalyticsService::shared().clearEvents();
-    ASSERT_TRUE(form->save());
+    ASSERT_TRUE(QCoro::waitFor(form->save()));
     ASSERT_TRUE(waitUntil([&] { return app.connectionService.findInstanceById(oldId) == nullptr; }, 10000));
     ASSERT_EQ(app.connectionService.connectionInstances().size(), 1);
     ConnectionInstance *reopened = app.connectionService.connectionInstances().first();
