@@ -119,6 +119,8 @@ public:
     QMap<QString, QList<CollectionWrapper>> collections() const { return m_collections; }
     bool isLoadingCollections() const { return m_isLoadingCollections; }
     QCoro::Task<void> loadDatabases(QString source);
+    // Replaces the list (a refreshed deployment list), as one change.
+    void replaceDatabases(const QList<DatabaseWrapper> &databases);
     QCoro::Task<void> loadCollections(std::optional<QString> schema);
     QString collectionCacheKeyPrefix() const;
     QString collectionCacheKey(const QString &database, const std::optional<QString> &schema) const;
