@@ -112,6 +112,12 @@ public:
     static std::optional<QString> convexFilterText(const QList<FilterCondition> &conditions,
                                                    const QHash<QString, QString> &fieldTypes);
     static QString functionErrorMessage(const convex::ClientError &error);
+    // One pushed page object ("page", "totalCount") as a result, with the declared columns of the
+    // cached schema payload when it has the table. Throws "Invalid subscription response format".
+    static QueryResult subscriptionPageResult(const QVariantMap &payload, const std::optional<QVariantMap> &schemaPayload,
+                                              const QString &table);
+    // The fingerprint of a pushed value: equal for equal payloads within the process.
+    static QString payloadFingerprint(const convex::ConvexResultValue &value);
     // The module with the query prelude in front; throws when it imports anything else from the wrappers.
     static QString moduleSource(const QString &text);
     // Ascending when a sorts before b: absent values first, numbers as numbers, then dates, flags, texts.

@@ -319,7 +319,7 @@ void ConvexDriver::subscribeToTableChanges(const QUuid &subscriptionId, const QS
         const auto state = weakState.lock();
         if (!state)
             return;
-        const QString fingerprint = QString::number(qHash(QString::fromStdString(value.description())));
+        const QString fingerprint = payloadFingerprint(value);
         const ConvexResultValue *wrapped = value.objectValue() ? value["value"] : nullptr;
         const ConvexResultValue &pageObject = wrapped ? *wrapped : value;
         std::optional<QVariantMap> schemas;
@@ -336,24 +336,16 @@ void ConvexDriver::subscribeToTableChanges(const QUuid &subscriptionId, const QS
             if (cached != state->schemaCache.cend() && clock() - cached->cacheTime < state->schemaCacheTimeoutMs)
                 schemas = cached->payload;
         }
-        const QVariantMap payload = pageObject.anyValue().toMap();
-        const QVariant documents = payload.value(QStringLiteral("page"));
-        QVariantList kept;
-        bool valid = documents.typeId() == QMetaType::QVariantList;
-        for (const QVariant &document : documents.toList()) {
-            valid = valid && document.typeId() == QMetaType::QVariantMap;
-            kept.append(document);
-        }
-        if (!valid) {
+        QueryResult result;
+        try {
+            result = subscriptionPageResult(pageObject.anyValue().toMap(), schemas, table);
+        } catch (const DatabaseError &error) {
             if (onError)
-                onError(operationFailed(QStringLiteral("Invalid subscription response format")));
+                onError(error);
             return;
         }
-        const QVariant total = payload.value(QStringLiteral("totalCount"));
-        const qint64 totalCount = total.typeId() == QMetaType::Double && std::isfinite(total.toDouble()) ? qint64(total.toDouble())
-                                                                                                         : kept.size();
         if (onChange)
-            onChange(pageResult(schemas, kept, totalCount, table));
+            onChange(result);
     };
     auto onFailure = [weakState, subscriptionId, onError](const convex::ClientError &error) {
         if (const auto state = weakState.lock()) {
@@ -372,6 +364,26 @@ void ConvexDriver::subscribeToTableChanges(const QUuid &subscriptionId, const QS
         it->live = std::move(live);
     else
         live->cancel(); // it failed before it was kept
+}
+
+QString ConvexDriver::payloadFingerprint(const ConvexResultValue &value)
+{
+    return QString::number(qHash(QByteArray::fromStdString(value.description())));
+}
+
+QueryResult ConvexDriver::subscriptionPageResult(const QVariantMap &payload, const std::optional<QVariantMap> &schemaPayload,
+                                                 const QString &table)
+{
+    const QVariant documents = payload.value(QStringLiteral("page"));
+    bool valid = documents.typeId() == QMetaType::QVariantList;
+    const QVariantList list = documents.toList();
+    for (const QVariant &document : list)
+        valid = valid && document.typeId() == QMetaType::QVariantMap;
+    if (!valid)
+        throw operationFailed(QStringLiteral("Invalid subscription response format"));
+    const QVariant total = payload.value(QStringLiteral("totalCount"));
+    const qint64 totalCount = total.typeId() == QMetaType::Double && std::isfinite(total.toDouble()) ? qint64(total.toDouble()) : list.size();
+    return pageResult(schemaPayload, list, totalCount, table);
 }
 
 void ConvexDriver::cancelSubscription(const QUuid &subscriptionId)

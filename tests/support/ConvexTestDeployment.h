@@ -91,7 +91,7 @@ struct ConvexTestDeployment {
 
 // The message of the DatabaseError the operation throws ("" when it throws none).
 template <typename Operation>
-QString failureOf(Operation operation)
+QString failureMessage(Operation operation)
 {
     try {
         operation();
