@@ -1,5 +1,5 @@
 // Converts a pushed page of 300 documents of 20 fields into a QueryResult the way a live Convex
-// table does on each push (fingerprint, plain values, page conversion), with the table's declared
+// table does on each push (fingerprint of its canonical text, page conversion), with the table's declared
 // columns and without a schema. Prints the medians with their spread and the target.
 
 #include "convex-client/bindings/ConvexResultValue.h"
@@ -86,14 +86,14 @@ int main()
         page.append(document(i));
     const QJsonObject pushed{{"page", page}, {"continueCursor", "c2"}, {"isDone", false}, {"totalCount", 5000}};
     // The client hands the driver decoded values; decoding belongs to the sync client's own benchmark.
-    const convex::ConvexResultValue value =
-        convex::ConvexResultValue::fromJsonText(QJsonDocument(pushed).toJson(QJsonDocument::Compact).toStdString());
+    const std::string canonical = QJsonDocument(pushed).toJson(QJsonDocument::Compact).toStdString();
+    const convex::ConvexResultValue value = convex::ConvexResultValue::fromJsonText(canonical);
     const std::optional<QVariantMap> declared = schemaPayload(document(0));
 
     qint64 cells = 0;
     auto convert = [&](const std::optional<QVariantMap> &schema) {
-        const QString fingerprint = ConvexDriver::payloadFingerprint(value);
-        const QueryResult result = ConvexDriver::subscriptionPageResult(value.anyValue().toMap(), schema, QStringLiteral("customers"));
+        const QString fingerprint = ConvexDriver::payloadFingerprint(canonical);
+        const QueryResult result = ConvexDriver::subscriptionPageResult(value, schema, QStringLiteral("customers"));
         cells += result.rowCount() * result.columns().size() + fingerprint.size();
     };
     const Spread withSchema = measure(200, [&] { convert(declared); });

@@ -51,7 +51,7 @@ TEST_F(EnvironmentMenu, RefreshStoresTheRefreshedDeploymentsInTheConnectionText)
     management.enqueue(ScriptedHttpResponse::json(
         200, R"([{"name":"127","createTime":1,"deploymentType":"prod","projectId":7},{"name":"127","createTime":2,"deploymentType":"preview","projectId":7,"previewIdentifier":"pr-9"}])"));
     auto connection = saveConnection(QStringLiteral("Cvx"), DatabaseType::convex, QString());
-    ASSERT_TRUE(connection->setPassword(ConvexTestDeployment::standardText()));
+    ASSERT_TRUE(connection->setPassword(ConvexTestDeployment::connectionText({ConvexTestDeployment::deployment("Dev", "dev")})));
     ConnectionInstance *convex = createInstance(connection);
     convex->databaseService()->setDriverFactory(
         [&](DatabaseType) { return std::make_unique<ConvexDriver>(deployment.endpoints(management.url().toString())); });

@@ -114,10 +114,10 @@ public:
     static QString functionErrorMessage(const convex::ClientError &error);
     // One pushed page object ("page", "totalCount") as a result, with the declared columns of the
     // cached schema payload when it has the table. Throws "Invalid subscription response format".
-    static QueryResult subscriptionPageResult(const QVariantMap &payload, const std::optional<QVariantMap> &schemaPayload,
-                                              const QString &table);
-    // The fingerprint of a pushed value: equal for equal payloads within the process.
-    static QString payloadFingerprint(const convex::ConvexResultValue &value);
+    static QueryResult subscriptionPageResult(const convex::ConvexResultValue &pageObject,
+                                              const std::optional<QVariantMap> &schemaPayload, const QString &table);
+    // The fingerprint of a pushed value's canonical JSON: equal for equal payloads within the process.
+    static QString payloadFingerprint(const std::string &canonicalJson);
     // The module with the query prelude in front; throws when it imports anything else from the wrappers.
     static QString moduleSource(const QString &text);
     // Ascending when a sorts before b: absent values first, numbers as numbers, then dates, flags, texts.
@@ -160,6 +160,8 @@ private:
     QueryResult fetchTablePage(const QString &table, const std::optional<QString> &component, const std::optional<QString> &queryText,
                                qint64 skip, qint64 limit, const std::optional<QString> &order);
     // The page conversion: the table's declared columns when its schema is known, else the documents' own.
+    static QueryResult pageResult(const std::optional<QVariantMap> &schemaPayload, ConvexDocuments &documents, qint64 totalCount,
+                                  const QString &table);
     static QueryResult pageResult(const std::optional<QVariantMap> &schemaPayload, const QVariantList &documents, qint64 totalCount,
                                   const QString &table);
     static std::optional<QVariantMap> tableDefinition(const std::optional<QVariantMap> &schemaPayload, const QString &table);

@@ -190,11 +190,18 @@ QueryResult ConvexDriver::fetchTablePage(const QString &table, const std::option
 QueryResult ConvexDriver::pageResult(const std::optional<QVariantMap> &schemaPayload, const QVariantList &documents, qint64 totalCount,
                                      const QString &table)
 {
+    ConvexVariantDocuments rows(documents);
+    return pageResult(schemaPayload, rows, totalCount, table);
+}
+
+QueryResult ConvexDriver::pageResult(const std::optional<QVariantMap> &schemaPayload, ConvexDocuments &documents, qint64 totalCount,
+                                     const QString &table)
+{
     const std::optional<QVariantMap> definition = tableDefinition(schemaPayload, table);
     const QVariant documentType = definition ? definition->value(QStringLiteral("documentType")) : QVariant();
     const QVariant fieldMap = documentType.toMap().value(QStringLiteral("value"));
     if (documentType.typeId() != QMetaType::QVariantMap || fieldMap.typeId() != QMetaType::QVariantMap) {
-        QueryResult result = ConvexValues::queryResult(documents);
+        QueryResult result = ConvexValues::documentsResult(documents);
         result.totalCount = totalCount;
         return result;
     }
@@ -212,15 +219,23 @@ QueryResult ConvexDriver::pageResult(const std::optional<QVariantMap> &schemaPay
     }
     columns.append({creationTimeName, QStringLiteral("float64"), QStringLiteral("timestamp"), columns.size()});
 
-    ConvexResultBuilder builder(columns, documents.size());
+    QStringList names;
+    std::vector<char> dateLike;
+    std::vector<ConvexValues::DisplayKind> kinds;
+    for (const QueryColumnInfo &column : std::as_const(columns)) {
+        names.append(column.name);
+        dateLike.push_back(ConvexValues::isDateLikeFieldName(column.name));
+        kinds.push_back(ConvexValues::displayKindOf(column.dataType));
+    }
+    documents.setColumns(names);
+    const qsizetype count = documents.count();
+    ConvexResultBuilder builder(columns, count);
     std::vector<QueryCellTypeRef> types;
     for (const QueryColumnInfo &column : std::as_const(columns))
         types.push_back(builder.type(column.dataType, column.format));
-    for (qsizetype row = 0; row < documents.size(); ++row) {
-        const QVariantMap document = documents.at(row).toMap();
+    for (qsizetype row = 0; row < count; ++row) {
         for (qsizetype c = 0; c < columns.size(); ++c) {
-            const QueryColumnInfo &column = columns.at(c);
-            const QVariant display = ConvexValues::displayValue(document.value(column.name), column.name, column.dataType);
+            const QVariant display = ConvexValues::displayValue(documents.field(row, c), names.at(c), kinds[size_t(c)], dateLike[size_t(c)]);
             builder.setCell(row, c, ConvexResultBuilder::cellValue(display), types[size_t(c)]);
         }
     }
@@ -315,11 +330,13 @@ void ConvexDriver::subscribeToTableChanges(const QUuid &subscriptionId, const QS
     const std::weak_ptr<State> weakState = m_state;
     const std::function<qint64()> clock = m_endpoints.clock;
     const QString component = State::componentKey(schema);
-    auto onUpdate = [weakState, subscriptionId, key, page, table, component, clock, onChange, onError](const ConvexResultValue &value) {
+    auto onUpdate = [weakState, subscriptionId, key, page, table, component, clock, onChange, onError](
+                        const convex::CanonicalConvexResult &pushed) {
         const auto state = weakState.lock();
         if (!state)
             return;
-        const QString fingerprint = payloadFingerprint(value);
+        const ConvexResultValue &value = pushed.value;
+        const QString fingerprint = payloadFingerprint(pushed.canonicalJson);
         const ConvexResultValue *wrapped = value.objectValue() ? value["value"] : nullptr;
         const ConvexResultValue &pageObject = wrapped ? *wrapped : value;
         std::optional<QVariantMap> schemas;
@@ -338,7 +355,7 @@ void ConvexDriver::subscribeToTableChanges(const QUuid &subscriptionId, const QS
         }
         QueryResult result;
         try {
-            result = subscriptionPageResult(pageObject.anyValue().toMap(), schemas, table);
+            result = subscriptionPageResult(pageObject, schemas, table);
         } catch (const DatabaseError &error) {
             if (onError)
                 onError(error);
@@ -358,7 +375,8 @@ void ConvexDriver::subscribeToTableChanges(const QUuid &subscriptionId, const QS
     };
     ConvexArguments arguments = pageArguments(table, filters, start.cursor, pageSize, componentId);
     std::shared_ptr<convex::ConvexSubscription> live =
-        client->subscribe<ConvexResultValue>(paginatedTableDocuments.toStdString(), std::move(arguments), nullptr, onUpdate, onFailure);
+        client->subscribe<convex::CanonicalConvexResult>(paginatedTableDocuments.toStdString(), std::move(arguments), nullptr, onUpdate,
+                                                         onFailure);
     std::lock_guard lock(m_state->mutex);
     if (auto it = m_state->subscriptions.find(subscriptionId); it != m_state->subscriptions.end())
         it->live = std::move(live);
@@ -366,24 +384,30 @@ void ConvexDriver::subscribeToTableChanges(const QUuid &subscriptionId, const QS
         live->cancel(); // it failed before it was kept
 }
 
-QString ConvexDriver::payloadFingerprint(const ConvexResultValue &value)
+QString ConvexDriver::payloadFingerprint(const std::string &canonicalJson)
 {
-    return QString::number(qHash(QByteArray::fromStdString(value.description())));
+    return QString::number(qHash(QByteArrayView(canonicalJson.data(), qsizetype(canonicalJson.size()))));
 }
 
-QueryResult ConvexDriver::subscriptionPageResult(const QVariantMap &payload, const std::optional<QVariantMap> &schemaPayload,
+QueryResult ConvexDriver::subscriptionPageResult(const ConvexResultValue &pageObject, const std::optional<QVariantMap> &schemaPayload,
                                                  const QString &table)
 {
-    const QVariant documents = payload.value(QStringLiteral("page"));
-    bool valid = documents.typeId() == QMetaType::QVariantList;
-    const QVariantList list = documents.toList();
-    for (const QVariant &document : list)
-        valid = valid && document.typeId() == QMetaType::QVariantMap;
-    if (!valid)
+    const ConvexResultValue *page = pageObject["page"];
+    const ConvexResultValue::Array *list = page ? page->arrayValue() : nullptr;
+    if (!list)
         throw operationFailed(QStringLiteral("Invalid subscription response format"));
-    const QVariant total = payload.value(QStringLiteral("totalCount"));
-    const qint64 totalCount = total.typeId() == QMetaType::Double && std::isfinite(total.toDouble()) ? qint64(total.toDouble()) : list.size();
-    return pageResult(schemaPayload, list, totalCount, table);
+    std::vector<const ConvexResultValue *> documents;
+    documents.reserve(list->size());
+    for (const ConvexResultValue &document : *list) {
+        if (!document.objectValue())
+            throw operationFailed(QStringLiteral("Invalid subscription response format"));
+        documents.push_back(&document);
+    }
+    const ConvexResultValue *total = pageObject["totalCount"];
+    const std::optional<double> number = total ? total->numberValue() : std::nullopt;
+    const qint64 totalCount = number && std::isfinite(*number) ? qint64(*number) : qint64(documents.size());
+    ConvexResultDocuments rows(std::move(documents));
+    return pageResult(schemaPayload, rows, totalCount, table);
 }
 
 void ConvexDriver::cancelSubscription(const QUuid &subscriptionId)

@@ -2,6 +2,7 @@
 
 #include "drivers/convex/ConvexError.h"
 #include "drivers/convex/ConvexResultBuilder.h"
+#include "convex-client/bindings/ConvexResultValue.h"
 #include "platform/Base64.h"
 
 #include <QDateTime>
@@ -11,7 +12,9 @@
 
 #include <bit>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
+#include <ctime>
 #include <limits>
 
 namespace {
@@ -186,39 +189,135 @@ bool appendJson(QString &out, const QVariant &value)
     return false;
 }
 
-QDateTime parsedDate(const QString &text)
+// Days from 1970-01-01 to a civil date (proleptic Gregorian).
+qint64 daysFromCivil(int year, int month, int day)
 {
-    const QLocale posix(QLocale::C);
-    auto at = [&text](qsizetype i) { return i < text.size() ? text.at(i) : QChar(); };
-    if (text.size() < 8 || text.size() > 40 || !text.at(0).isDigit())
-        return {};
-    if (at(4) == QLatin1Char('-')) {
-        // ISO 8601 with a zone designator first.
-        if (at(10) == QLatin1Char('T')) {
-            const bool zoned = text.endsWith(QLatin1Char('Z'))
-                || (text.size() >= 6 && (text.at(text.size() - 6) == QLatin1Char('+') || text.at(text.size() - 6) == QLatin1Char('-'))
-                    && text.at(text.size() - 3) == QLatin1Char(':'));
-            if (zoned) {
-                const QDateTime iso = QDateTime::fromString(text, Qt::ISODate);
-                if (iso.isValid())
-                    return iso;
-            }
-        }
-        for (const char *pattern : {"yyyy-MM-dd HH:mm:ss", "yyyy-MM-dd'T'HH:mm:ss", "yyyy-MM-dd"}) {
-            const QDateTime date = posix.toDateTime(text, QLatin1String(pattern));
-            if (date.isValid())
-                return date;
-        }
-        return {};
+    year -= month <= 2 ? 1 : 0;
+    const qint64 era = (year >= 0 ? year : year - 399) / 400;
+    const int yearOfEra = int(year - era * 400);
+    const int dayOfYear = (153 * (month + (month > 2 ? -3 : 9)) + 2) / 5 + day - 1;
+    const int dayOfEra = yearOfEra * 365 + yearOfEra / 4 - yearOfEra / 100 + dayOfYear;
+    return era * 146097 + dayOfEra - 719468;
+}
+
+bool validDate(int year, int month, int day)
+{
+    static constexpr int lengths[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    if (month < 1 || month > 12 || day < 1)
+        return false;
+    const bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
+    return day <= lengths[month - 1] + (month == 2 && leap ? 1 : 0);
+}
+
+// The digits of text[at, at + count) as a number, or -1.
+int digitsAt(const QString &text, qsizetype at, int count)
+{
+    if (at + count > text.size())
+        return -1;
+    int value = 0;
+    for (qsizetype i = at; i < at + count; ++i) {
+        const char16_t c = text.at(i).unicode();
+        if (c < u'0' || c > u'9')
+            return -1;
+        value = value * 10 + int(c - u'0');
     }
-    if (at(2) == QLatin1Char('/')) {
-        for (const char *pattern : {"MM/dd/yyyy", "dd/MM/yyyy"}) {
-            const QDateTime date = posix.toDateTime(text, QLatin1String(pattern));
-            if (date.isValid())
-                return date;
-        }
+    return value;
+}
+
+struct CivilTime {
+    int year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0;
+    bool valid() const { return validDate(year, month, day) && hour < 24 && minute < 60 && second < 60; }
+};
+
+// A local wall-clock time as milliseconds since the epoch.
+std::optional<qint64> localMilliseconds(const CivilTime &time)
+{
+    if (!time.valid())
+        return std::nullopt;
+    std::tm parts{};
+    parts.tm_year = time.year - 1900;
+    parts.tm_mon = time.month - 1;
+    parts.tm_mday = time.day;
+    parts.tm_hour = time.hour;
+    parts.tm_min = time.minute;
+    parts.tm_sec = time.second;
+    parts.tm_isdst = -1;
+    const std::time_t seconds = std::mktime(&parts);
+    return qint64(seconds) * 1000;
+}
+
+bool readTime(const QString &text, qsizetype at, CivilTime &time)
+{
+    time.hour = digitsAt(text, at, 2);
+    time.minute = digitsAt(text, at + 3, 2);
+    time.second = digitsAt(text, at + 6, 2);
+    return time.hour >= 0 && time.minute >= 0 && time.second >= 0 && text.at(at + 2) == u':' && text.at(at + 5) == u':';
+}
+
+bool readIsoDay(const QString &text, CivilTime &time)
+{
+    time.year = digitsAt(text, 0, 4);
+    time.month = digitsAt(text, 5, 2);
+    time.day = digitsAt(text, 8, 2);
+    return text.size() >= 10 && time.year >= 0 && time.month >= 0 && time.day >= 0 && text.at(4) == u'-' && text.at(7) == u'-';
+}
+
+// ISO 8601 with a zone designator: yyyy-MM-ddTHH:mm:ss, optional fraction, then Z or +HH:MM.
+std::optional<qint64> isoMilliseconds(const QString &text)
+{
+    CivilTime time;
+    if (text.size() < 20 || !readIsoDay(text, time) || text.at(10) != u'T' || !readTime(text, 11, time) || !time.valid())
+        return std::nullopt;
+    qsizetype at = 19;
+    int milliseconds = 0;
+    if (text.at(at) == u'.') {
+        int digits = 0;
+        for (++at; at < text.size() && text.at(at).isDigit(); ++at, ++digits)
+            if (digits < 3)
+                milliseconds = milliseconds * 10 + text.at(at).digitValue();
+        if (digits == 0)
+            return std::nullopt;
+        for (; digits < 3; ++digits)
+            milliseconds *= 10;
     }
-    return {};
+    qint64 offsetSeconds = 0;
+    if (at == text.size() - 1 && (text.at(at) == u'Z' || text.at(at) == u'z')) {
+    } else if (at == text.size() - 6 && (text.at(at) == u'+' || text.at(at) == u'-') && text.at(at + 3) == u':') {
+        const int hours = digitsAt(text, at + 1, 2), minutes = digitsAt(text, at + 4, 2);
+        if (hours < 0 || minutes < 0 || hours > 23 || minutes > 59)
+            return std::nullopt;
+        offsetSeconds = (text.at(at) == u'+' ? 1 : -1) * (hours * 3600 + minutes * 60);
+    } else {
+        return std::nullopt;
+    }
+    const qint64 seconds = daysFromCivil(time.year, time.month, time.day) * 86400 + time.hour * 3600 + time.minute * 60 + time.second;
+    return (seconds - offsetSeconds) * 1000 + milliseconds;
+}
+
+// The six accepted forms, in their order; fixed-width patterns read nothing beyond themselves.
+std::optional<qint64> parsedDate(const QString &text)
+{
+    if (text.size() < 10 || text.size() > 40 || !text.at(0).isDigit())
+        return std::nullopt;
+    if (const auto iso = isoMilliseconds(text))
+        return iso;
+    CivilTime time;
+    if (readIsoDay(text, time)) {
+        if (text.size() == 19 && (text.at(10) == u' ' || text.at(10) == u'T') && readTime(text, 11, time))
+            return localMilliseconds(time);
+        if (text.size() == 10)
+            return localMilliseconds(time);
+        return std::nullopt;
+    }
+    if (text.size() == 10 && text.at(2) == u'/' && text.at(5) == u'/') {
+        const int first = digitsAt(text, 0, 2), second = digitsAt(text, 3, 2), year = digitsAt(text, 6, 4);
+        if (first < 0 || second < 0 || year < 0)
+            return std::nullopt;
+        if (validDate(year, first, second))
+            return localMilliseconds({year, first, second, 0, 0, 0});
+        return localMilliseconds({year, second, first, 0, 0, 0});
+    }
+    return std::nullopt;
 }
 
 const QStringList &dateFieldNameFragments()
@@ -404,8 +503,15 @@ QString jsonOrDescription(const QVariant &value)
 
 QString formatTimestamp(qint64 milliseconds)
 {
-    const QDateTime instant = QDateTime::fromMSecsSinceEpoch(milliseconds, QTimeZone::systemTimeZone());
-    return QLocale(QLocale::English, QLocale::UnitedStates).toString(instant, QStringLiteral("M/d/yyyy, h:mm:ss AP"));
+    // "M/d/yyyy, h:mm:ss a" in the system's zone, as en_US writes it; built by hand, as pages show many.
+    const std::time_t seconds = std::time_t(milliseconds >= 0 ? milliseconds / 1000 : -((-milliseconds + 999) / 1000));
+    std::tm local{};
+    localtime_r(&seconds, &local);
+    const int hour = local.tm_hour % 12 == 0 ? 12 : local.tm_hour % 12;
+    char text[64];
+    const int length = std::snprintf(text, sizeof text, "%d/%d/%04d, %d:%02d:%02d %s", local.tm_mon + 1, local.tm_mday,
+                                     local.tm_year + 1900, hour, local.tm_min, local.tm_sec, local.tm_hour < 12 ? "AM" : "PM");
+    return QString::fromLatin1(text, length);
 }
 
 bool isDateLikeFieldName(const QString &name)
@@ -419,17 +525,39 @@ bool isDateLikeFieldName(const QString &name)
 
 QString reformatDateString(const QString &text)
 {
-    const QDateTime date = parsedDate(text);
-    if (!date.isValid())
-        return text;
-    return formatTimestamp(date.toMSecsSinceEpoch());
+    const std::optional<qint64> milliseconds = parsedDate(text);
+    return milliseconds ? formatTimestamp(*milliseconds) : text;
 }
 
 QVariant displayValue(const QVariant &value, const std::optional<QString> &fieldName, const QString &typeName)
 {
+    return displayValue(value, fieldName, typeName, fieldName && isDateLikeFieldName(*fieldName));
+}
+
+QVariant displayValue(const QVariant &value, const std::optional<QString> &fieldName, const QString &typeName, bool dateLikeField)
+{
+    return displayValue(value, fieldName, displayKindOf(typeName), dateLikeField);
+}
+
+DisplayKind displayKindOf(const QString &typeName)
+{
+    static const QHash<QString, DisplayKind> kinds{
+        {QStringLiteral("int64"), DisplayKind::int64},     {QStringLiteral("float64"), DisplayKind::float64},
+        {QStringLiteral("number"), DisplayKind::float64},  {QStringLiteral("boolean"), DisplayKind::boolean},
+        {QStringLiteral("string"), DisplayKind::string},   {QStringLiteral("id"), DisplayKind::id},
+        {QStringLiteral("bytes"), DisplayKind::bytes},     {QStringLiteral("array"), DisplayKind::array},
+        {QStringLiteral("object"), DisplayKind::object},   {QStringLiteral("record"), DisplayKind::object},
+        {QStringLiteral("null"), DisplayKind::null},
+    };
+    return kinds.value(typeName, DisplayKind::other);
+}
+
+QVariant displayValue(const QVariant &value, const std::optional<QString> &fieldName, DisplayKind kind, bool dateLikeField)
+{
     if (!value.isValid() || value.isNull())
         return {};
-    if (typeName == QLatin1String("int64")) {
+    switch (kind) {
+    case DisplayKind::int64: {
         std::optional<qint64> number;
         if (isNumber(value))
             number = integerOf(value);
@@ -441,7 +569,9 @@ QVariant displayValue(const QVariant &value, const std::optional<QString> &field
             return formatTimestamp(*number);
         return QVariant::fromValue(*number);
     }
-    if (typeName == QLatin1String("float64") || typeName == QLatin1String("number")) {
+    case DisplayKind::float64: {
+        if (value.typeId() != QMetaType::QVariantMap)
+            return value;
         const auto number = wrappedFloat(value);
         if (!number)
             return value;
@@ -451,29 +581,27 @@ QVariant displayValue(const QVariant &value, const std::optional<QString> &field
             return *number > 0 ? QStringLiteral("Infinity") : QStringLiteral("-Infinity");
         return *number;
     }
-    if (typeName == QLatin1String("boolean"))
+    case DisplayKind::boolean:
         return value.typeId() == QMetaType::Bool ? QVariant(value.toBool() ? QStringLiteral("true") : QStringLiteral("false")) : value;
-    if (typeName == QLatin1String("string")) {
-        if (fieldName && value.typeId() == QMetaType::QString && isDateLikeFieldName(*fieldName))
+    case DisplayKind::string:
+        if (dateLikeField && value.typeId() == QMetaType::QString)
             return reformatDateString(value.toString());
         return value;
-    }
-    if (typeName == QLatin1String("id"))
-        return value;
-    if (typeName == QLatin1String("bytes")) {
+    case DisplayKind::id: return value;
+    case DisplayKind::bytes:
         if (const auto entry = wrapperEntry(value); entry && entry->first == QLatin1String("$bytes")
                                                     && entry->second.typeId() == QMetaType::QString)
             return entry->second;
         if (value.typeId() == QMetaType::QByteArray)
             return QString::fromLatin1(value.toByteArray().toBase64());
         return jsonOrDescription(value);
-    }
-    if (typeName == QLatin1String("array"))
+    case DisplayKind::array:
         return value.typeId() == QMetaType::QVariantList ? QVariant(jsonOrDescription(value)) : value;
-    if (typeName == QLatin1String("object") || typeName == QLatin1String("record"))
+    case DisplayKind::object:
         return value.typeId() == QMetaType::QVariantMap ? QVariant(jsonOrDescription(value)) : value;
-    if (typeName == QLatin1String("null"))
-        return {};
+    case DisplayKind::null: return {};
+    case DisplayKind::other: break;
+    }
     if (value.typeId() == QMetaType::QVariantMap || value.typeId() == QMetaType::QVariantList)
         return jsonOrDescription(value);
     return value;
@@ -488,10 +616,22 @@ QueryRowInfo rowInfo(const QVariant &value, const std::optional<QString> &fieldN
 // MARK: - Results
 
 void writeFieldCell(ConvexResultBuilder &builder, qint64 row, qsizetype column, const QVariant &value,
-                    const std::optional<QString> &fieldName)
+                    const std::optional<QString> &fieldName, bool dateLikeField)
 {
-    const QString typeName = ConvexValue::classify(value, fieldName).typeName();
-    builder.setCell(row, column, ConvexResultBuilder::cellValue(displayValue(value, fieldName, typeName)), builder.type(typeName));
+    const ConvexValue::Kind kind = ConvexValue::classify(value, fieldName).kind();
+    static const QString typeNames[] = {
+        ConvexValue::typeName(ConvexValue::Kind::id),     ConvexValue::typeName(ConvexValue::Kind::int64),
+        ConvexValue::typeName(ConvexValue::Kind::float64), ConvexValue::typeName(ConvexValue::Kind::boolean),
+        ConvexValue::typeName(ConvexValue::Kind::string), ConvexValue::typeName(ConvexValue::Kind::bytes),
+        ConvexValue::typeName(ConvexValue::Kind::array),  ConvexValue::typeName(ConvexValue::Kind::object),
+        ConvexValue::typeName(ConvexValue::Kind::record), ConvexValue::typeName(ConvexValue::Kind::null),
+    };
+    static const DisplayKind displayKinds[] = {DisplayKind::id,    DisplayKind::int64,  DisplayKind::float64, DisplayKind::boolean,
+                                               DisplayKind::string, DisplayKind::bytes, DisplayKind::array,   DisplayKind::object,
+                                               DisplayKind::object, DisplayKind::null};
+    const QString &typeName = typeNames[int(kind)];
+    builder.setCell(row, column, ConvexResultBuilder::cellValue(displayValue(value, fieldName, displayKinds[int(kind)], dateLikeField)),
+                    builder.type(typeName));
 }
 
 std::optional<DatabaseValue> rawDatabaseValue(const QVariant &value)
@@ -518,6 +658,54 @@ QueryColumnInfo columnInfo(qint64 index, const QString &name, const QVariantList
     return QueryColumnInfo{name, ConvexValue::classify(QVariant(), name).typeName(), std::nullopt, index};
 }
 
+QueryResult documentsResult(ConvexDocuments &documents)
+{
+    const qsizetype count = documents.count();
+    if (count == 0)
+        return QueryResult();
+    QStringList names;
+    QSet<QString> seen;
+    bool hasId = false, hasCreationTime = false;
+    for (qsizetype d = 0; d < count; ++d) {
+        for (const QString &key : documents.keys(d)) {
+            if (key == idName)
+                hasId = true;
+            else if (key == creationTimeName)
+                hasCreationTime = true;
+            else if (!seen.contains(key)) {
+                seen.insert(key);
+                names.append(key);
+            }
+        }
+    }
+    if (hasCreationTime)
+        names.prepend(creationTimeName);
+    if (hasId)
+        names.prepend(idName);
+    documents.setColumns(names);
+    QList<QueryColumnInfo> columns;
+    for (qsizetype c = 0; c < names.size(); ++c) {
+        // The first document holding the field decides the column's type.
+        QVariant first;
+        for (qsizetype d = 0; d < count; ++d)
+            if (documents.contains(d, c)) {
+                first = documents.field(d, c);
+                break;
+            }
+        columns.append(QueryColumnInfo{names.at(c), ConvexValue::classify(first, names.at(c)).typeName(), std::nullopt, c});
+    }
+    std::vector<char> dateLike;
+    for (const QString &name : std::as_const(names))
+        dateLike.push_back(isDateLikeFieldName(name));
+    ConvexResultBuilder builder(columns, count);
+    for (qsizetype row = 0; row < count; ++row)
+        for (qsizetype c = 0; c < names.size(); ++c)
+            writeFieldCell(builder, row, c, documents.field(row, c), names.at(c), dateLike[size_t(c)]);
+    QueryResult result = builder.finish();
+    result.totalCount = count;
+    return result;
+}
+
 QueryResult queryResult(const QVariant &value)
 {
     if (!value.isValid())
@@ -537,45 +725,13 @@ QueryResult queryResult(const QVariant &value)
             }
     }
     if (allDocuments) {
-        if (documents.isEmpty())
-            return QueryResult();
-        QStringList names;
-        QSet<QString> seen;
-        bool hasId = false, hasCreationTime = false;
-        for (const QVariant &document : std::as_const(documents)) {
-            const QVariantMap map = document.toMap(); // keys come sorted
-            for (auto it = map.cbegin(); it != map.cend(); ++it) {
-                if (it.key() == idName)
-                    hasId = true;
-                else if (it.key() == creationTimeName)
-                    hasCreationTime = true;
-                else if (!seen.contains(it.key())) {
-                    seen.insert(it.key());
-                    names.append(it.key());
-                }
-            }
-        }
-        if (hasCreationTime)
-            names.prepend(creationTimeName);
-        if (hasId)
-            names.prepend(idName);
-        QList<QueryColumnInfo> columns;
-        for (qsizetype i = 0; i < names.size(); ++i)
-            columns.append(columnInfo(i, names.at(i), documents));
-        ConvexResultBuilder builder(columns, documents.size());
-        for (qsizetype row = 0; row < documents.size(); ++row) {
-            const QVariantMap map = documents.at(row).toMap();
-            for (qsizetype c = 0; c < names.size(); ++c)
-                writeFieldCell(builder, row, c, map.value(names.at(c)), names.at(c));
-        }
-        QueryResult result = builder.finish();
-        result.totalCount = documents.size();
-        return result;
+        ConvexVariantDocuments rows(documents);
+        return documentsResult(rows);
     }
     const QVariantList elements = value.typeId() == QMetaType::QVariantList ? value.toList() : QVariantList{value};
     ConvexResultBuilder builder({QueryColumnInfo{QStringLiteral("value"), QStringLiteral("text"), std::nullopt, 0}}, elements.size());
     for (qsizetype row = 0; row < elements.size(); ++row)
-        writeFieldCell(builder, row, 0, elements.at(row), std::nullopt);
+        writeFieldCell(builder, row, 0, elements.at(row), std::nullopt, false);
     QueryResult result = builder.finish();
     result.totalCount = elements.size();
     return result;
@@ -741,3 +897,57 @@ convex::ConvexEncodable argumentValue(const DatabaseValue &value)
 }
 
 } // namespace ConvexValues
+
+// MARK: - Documents
+
+ConvexVariantDocuments::ConvexVariantDocuments(const QVariantList &documents)
+{
+    m_documents.reserve(documents.size());
+    for (const QVariant &document : documents)
+        m_documents.append(document.toMap());
+}
+
+bool ConvexVariantDocuments::contains(qsizetype document, qsizetype column) const
+{
+    return m_documents.at(document).contains(m_columns.at(column));
+}
+
+QVariant ConvexVariantDocuments::field(qsizetype document, qsizetype column) const
+{
+    return m_documents.at(document).value(m_columns.at(column));
+}
+
+QStringList ConvexResultDocuments::keys(qsizetype document) const
+{
+    QStringList keys;
+    if (const convex::ConvexResultValue::Object *object = m_documents[size_t(document)]->objectValue())
+        for (const auto &entry : *object)
+            keys.append(QString::fromStdString(entry.first));
+    return keys;
+}
+
+void ConvexResultDocuments::setColumns(const QStringList &names)
+{
+    m_columns.clear();
+    for (const QString &name : names)
+        m_columns.push_back(name.toStdString());
+}
+
+bool ConvexResultDocuments::contains(qsizetype document, qsizetype column) const
+{
+    return (*m_documents[size_t(document)])[m_columns[size_t(column)]] != nullptr;
+}
+
+QVariant ConvexResultDocuments::field(qsizetype document, qsizetype column) const
+{
+    const convex::ConvexResultValue *value = (*m_documents[size_t(document)])[m_columns[size_t(column)]];
+    if (!value)
+        return {};
+    switch (value->kind()) {
+    case convex::ConvexResultValue::Kind::boolean: return *value->boolValue();
+    case convex::ConvexResultValue::Kind::number: return *value->numberValue();
+    case convex::ConvexResultValue::Kind::string: return QString::fromStdString(*value->stringValue());
+    case convex::ConvexResultValue::Kind::null: return {};
+    default: return value->anyValue();
+    }
+}

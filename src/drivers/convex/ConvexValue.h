@@ -12,6 +12,7 @@
 #include <optional>
 #include <utility>
 #include <variant>
+#include <vector>
 
 class ConvexResultBuilder;
 
@@ -64,15 +65,69 @@ struct ConvexMeasure {
 // Rows for aggregation: raw values by column name (absent when the document lacks the field or holds null).
 using ConvexRawRow = QHash<QString, std::optional<DatabaseValue>>;
 
+namespace convex {
+class ConvexResultValue;
+}
+
+// The documents of a result, read field by field, so that a page is converted without first
+// turning each whole document into a map.
+class ConvexDocuments {
+public:
+    virtual ~ConvexDocuments() = default;
+    virtual qsizetype count() const = 0;
+    // The field names of one document, in ascending order.
+    virtual QStringList keys(qsizetype document) const = 0;
+    // Names of the fields read next by field(); a column is a position in this list.
+    virtual void setColumns(const QStringList &names) = 0;
+    // Whether the document has the column's field, and its value (invalid when absent).
+    virtual bool contains(qsizetype document, qsizetype column) const = 0;
+    virtual QVariant field(qsizetype document, qsizetype column) const = 0;
+};
+
+// Documents held as QVariantMaps.
+class ConvexVariantDocuments final : public ConvexDocuments {
+public:
+    explicit ConvexVariantDocuments(const QVariantList &documents);
+    qsizetype count() const override { return m_documents.size(); }
+    QStringList keys(qsizetype document) const override { return m_documents.at(document).keys(); }
+    void setColumns(const QStringList &names) override { m_columns = names; }
+    bool contains(qsizetype document, qsizetype column) const override;
+    QVariant field(qsizetype document, qsizetype column) const override;
+
+private:
+    QList<QVariantMap> m_documents;
+    QStringList m_columns;
+};
+
+// Documents as the client decoded them: the objects of a result list.
+class ConvexResultDocuments final : public ConvexDocuments {
+public:
+    explicit ConvexResultDocuments(std::vector<const convex::ConvexResultValue *> documents) : m_documents(std::move(documents)) { }
+    qsizetype count() const override { return qsizetype(m_documents.size()); }
+    QStringList keys(qsizetype document) const override;
+    void setColumns(const QStringList &names) override;
+    bool contains(qsizetype document, qsizetype column) const override;
+    QVariant field(qsizetype document, qsizetype column) const override;
+
+private:
+    std::vector<const convex::ConvexResultValue *> m_documents;
+    std::vector<std::string> m_columns;
+};
+
 namespace ConvexValues {
 
 // Display conversion of one field (dates as text, special floats, booleans as text, nested values
 // as JSON text, bytes as base64).
 QVariant displayValue(const QVariant &value, const std::optional<QString> &fieldName, const QString &typeName);
 QueryRowInfo rowInfo(const QVariant &value, const std::optional<QString> &fieldName);
-// The same cell, written into a result being built.
+// The same cell, written into a result being built; dateLikeField is isDateLikeFieldName(fieldName).
 void writeFieldCell(ConvexResultBuilder &builder, qint64 row, qsizetype column, const QVariant &value,
-                    const std::optional<QString> &fieldName);
+                    const std::optional<QString> &fieldName, bool dateLikeField);
+QVariant displayValue(const QVariant &value, const std::optional<QString> &fieldName, const QString &typeName, bool dateLikeField);
+// The display rule a type name selects, looked up once per column.
+enum class DisplayKind { int64, float64, boolean, string, id, bytes, array, object, null, other };
+DisplayKind displayKindOf(const QString &typeName);
+QVariant displayValue(const QVariant &value, const std::optional<QString> &fieldName, DisplayKind kind, bool dateLikeField);
 QString formatTimestamp(qint64 milliseconds);
 bool isDateLikeFieldName(const QString &name);
 QString reformatDateString(const QString &text);
@@ -87,6 +142,8 @@ QString description(const QVariant &value);
 
 // A function result as a query result: documents as rows, anything else in one "value" column.
 QueryResult queryResult(const QVariant &value);
+// Documents as rows, their fields as columns.
+QueryResult documentsResult(ConvexDocuments &documents);
 QueryColumnInfo columnInfo(qint64 index, const QString &name, const QVariantList &documents);
 std::optional<DatabaseValue> rawDatabaseValue(const QVariant &value);
 
