@@ -280,8 +280,8 @@ int ConvexDriver::compareCellValues(const std::optional<DatabaseValue> &a, const
 QueryResult ConvexDriver::customQueryPage(const QString &text, const std::optional<QString> &component, qint64 skip, qint64 limit,
                                           const std::optional<QString> &sortBy, bool ascending)
 {
-    const QList<QueryResult> results = executeRawQuery(text, component);
-    const QueryResult whole = results.isEmpty() ? QueryResult() : results.first();
+    // A tab's query text only reads: it takes the read-only way.
+    const QueryResult whole = executeReadOnlyQuery(text, component);
     const qint64 count = whole.rowCount();
     QList<qint64> order(count);
     std::iota(order.begin(), order.end(), 0);

@@ -5,10 +5,8 @@
 #include "convex-client/bindings/ConvexResultValue.h"
 #include "platform/Base64.h"
 
-#include <QDateTime>
 #include <QLocale>
 #include <QSet>
-#include <QTimeZone>
 
 #include <bit>
 #include <cmath>
@@ -470,7 +468,6 @@ QString description(const QVariant &value)
         return QStringLiteral("%1 bytes").arg(value.toByteArray().size());
     if (value.typeId() == QMetaType::QVariantList || value.typeId() == QMetaType::QVariantMap) {
         // Lists and maps that JSON cannot hold are described element by element.
-        QString out;
         if (value.typeId() == QMetaType::QVariantList) {
             QStringList parts;
             for (const QVariant &element : value.toList())
