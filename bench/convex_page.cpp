@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <ctime>
 #include <functional>
 #include <vector>
 
@@ -65,16 +66,29 @@ struct Spread {
     double median, low, high;
 };
 
-Spread measure(int runs, const std::function<void()> &work)
+double threadCpuMs()
 {
-    std::vector<double> times;
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return double(now.tv_sec) * 1000.0 + double(now.tv_nsec) / 1e6;
+}
+
+// Wall time, and the thread's CPU time (steadier on a shared machine).
+std::pair<Spread, Spread> measure(int runs, const std::function<void()> &work)
+{
+    std::vector<double> times, cpu;
     for (int i = 0; i < runs; ++i) {
         const auto start = Clock::now();
+        const double cpuStart = threadCpuMs();
         work();
+        cpu.push_back(threadCpuMs() - cpuStart);
         times.push_back(std::chrono::duration<double, std::milli>(Clock::now() - start).count());
     }
-    std::sort(times.begin(), times.end());
-    return {times[times.size() / 2], times[times.size() / 20], times[times.size() - 1 - times.size() / 20]};
+    auto spread = [](std::vector<double> &values) {
+        std::sort(values.begin(), values.end());
+        return Spread{values[values.size() / 2], values[values.size() / 20], values[values.size() - 1 - values.size() / 20]};
+    };
+    return {spread(times), spread(cpu)};
 }
 
 } // namespace
@@ -96,12 +110,15 @@ int main()
         const QueryResult result = ConvexDriver::subscriptionPageResult(value, schema, QStringLiteral("customers"));
         cells += result.rowCount() * result.columns().size() + fingerprint.size();
     };
-    const Spread withSchema = measure(200, [&] { convert(declared); });
-    const Spread withoutSchema = measure(200, [&] { convert(std::nullopt); });
+    const auto [withSchema, withSchemaCpu] = measure(200, [&] { convert(declared); });
+    const auto [withoutSchema, withoutSchemaCpu] = measure(200, [&] { convert(std::nullopt); });
     std::printf("convex_page: pushed page of %d documents x 20 fields -> QueryResult\n", documentCount);
-    std::printf("  declared columns: median %.3f ms (5%%-95%% %.3f-%.3f ms)\n", withSchema.median, withSchema.low, withSchema.high);
-    std::printf("  document columns: median %.3f ms (5%%-95%% %.3f-%.3f ms)\n", withoutSchema.median, withoutSchema.low,
-                withoutSchema.high);
+    auto line = [](const char *name, const Spread &wall, const Spread &cpu) {
+        std::printf("  %s: median %.3f ms (5%%-95%% %.3f-%.3f ms); CPU median %.3f ms (%.3f-%.3f ms)\n", name, wall.median, wall.low,
+                    wall.high, cpu.median, cpu.low, cpu.high);
+    };
+    line("declared columns", withSchema, withSchemaCpu);
+    line("document columns", withoutSchema, withoutSchemaCpu);
     std::printf("  target: under 3 ms (checksum %lld)\n", static_cast<long long>(cells));
     return withSchema.median < 3.0 && withoutSchema.median < 3.0 ? 0 : 1;
 }

@@ -1,9 +1,10 @@
 #include "drivers/convex/ConvexResultBuilder.h"
 
+#include <algorithm>
 #include <stdexcept>
 
 ConvexResultBuilder::ConvexResultBuilder(const QList<QueryColumnInfo> &columns, qint64 rowCount)
-    : m_result(columns), m_writer(m_result.appendEmptyRows(rowCount))
+    : m_result(columns), m_writer(m_result.appendEmptyRows(rowCount)), m_typeIndexes(size_t(columns.size()))
 {
 }
 
@@ -19,9 +20,9 @@ const QueryCellTypeRef &ConvexResultBuilder::type(const QString &dataType, const
 void ConvexResultBuilder::setCell(qint64 row, qsizetype column, const std::optional<DatabaseValue> &value,
                                   const QueryCellTypeRef &cellType)
 {
-    const auto key = std::pair<qsizetype, const void *>(column, cellType.data());
-    auto it = m_typeIndexes.find(key);
-    if (it == m_typeIndexes.end()) {
+    auto &known = m_typeIndexes[size_t(column)];
+    auto it = std::find_if(known.begin(), known.end(), [&cellType](const auto &entry) { return entry.first == cellType.data(); });
+    if (it == known.end()) {
         quint8 index = 0;
         try {
             index = m_result.cellTypeIndex(column, cellType);
@@ -29,9 +30,10 @@ void ConvexResultBuilder::setCell(qint64 row, qsizetype column, const std::optio
             m_deferred.emplace_back(row, column, QueryRowInfo(value, cellType));
             return;
         }
-        it = m_typeIndexes.insert(key, index);
+        known.emplace_back(cellType.data(), index);
+        it = known.end() - 1;
     }
-    m_writer.writeValue(row, column, value, it.value());
+    m_writer.writeValue(row, column, value, it->second);
 }
 
 std::optional<DatabaseValue> ConvexResultBuilder::cellValue(const QVariant &display)

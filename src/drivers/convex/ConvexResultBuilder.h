@@ -28,7 +28,8 @@ private:
     QueryResult m_result;
     QueryCellWriter m_writer;
     QHash<QString, QueryCellTypeRef> m_types;
-    QHash<std::pair<qsizetype, const void *>, quint8> m_typeIndexes;
+    // Per column, the type parts already given an index (a column holds at most a few).
+    std::vector<std::vector<std::pair<const void *, quint8>>> m_typeIndexes;
     // Cells whose column has no room for another type part, set after the writer is done.
     std::vector<std::tuple<qint64, qsizetype, QueryRowInfo>> m_deferred;
 };

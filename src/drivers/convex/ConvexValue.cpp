@@ -695,9 +695,10 @@ QueryResult documentsResult(ConvexDocuments &documents)
     for (const QString &name : std::as_const(names))
         dateLike.push_back(isDateLikeFieldName(name));
     ConvexResultBuilder builder(columns, count);
+    std::vector<std::optional<QString>> fieldNames(names.cbegin(), names.cend());
     for (qsizetype row = 0; row < count; ++row)
         for (qsizetype c = 0; c < names.size(); ++c)
-            writeFieldCell(builder, row, c, documents.field(row, c), names.at(c), dateLike[size_t(c)]);
+            writeFieldCell(builder, row, c, documents.field(row, c), fieldNames[size_t(c)], dateLike[size_t(c)]);
     QueryResult result = builder.finish();
     result.totalCount = count;
     return result;
