@@ -227,18 +227,31 @@ QCoro::Task<> WindowController::refreshDeployments()
         co_return;
     isRefreshingDeployments = true;
     rebuildEnvironmentMenu();
+    std::optional<QList<DatabaseWrapper>> deployments;
     try {
         // Bound first: GCC 12 destroys the temporaries of a co_await expression twice.
-        auto loading = instance->loadDatabases(QStringLiteral("environment_menu"));
-        co_await std::move(loading);
+        auto refreshing = instance->databaseService()->refreshConvexDeployments();
+        deployments = co_await std::move(refreshing);
     } catch (const std::exception &error) {
         // Shown nowhere: the list stays as it was.
         qCInfo(lcWindow) << "Failed to refresh deployments:" << error.what();
     }
     if (!self)
         co_return;
+    if (deployments && instance)
+        instance->replaceDatabases(*deployments);
     self->isRefreshingDeployments = false;
     self->rebuildEnvironmentMenu();
+    if (!deployments || !instance)
+        co_return;
+    // The stored connection text keeps the refreshed deployment list.
+    auto writingText = instance->databaseService()->convexAccessTokenWithMetadata();
+    const std::optional<QString> text = co_await std::move(writingText);
+    if (!text || !instance || !instance->environment().keychain)
+        co_return;
+    const KeychainResult stored = instance->connection()->setPassword(*instance->environment().keychain, *text);
+    if (!stored)
+        qCWarning(lcWindow) << "Could not store the refreshed Convex connection text:" << stored.errorMessage;
 }
 
 QCoro::Task<> WindowController::selectEnvironment(QString name)

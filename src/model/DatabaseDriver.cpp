@@ -34,12 +34,14 @@ QueryResult DatabaseDriver::executeReadOnlyQuery(const QString &, const std::opt
     failNotImplemented(readOnlyQueriesNotSupported);
 }
 
-void DatabaseDriver::subscribeToTableChanges(const QString &, const std::optional<QString> &,
+void DatabaseDriver::subscribeToTableChanges(const QUuid &, const QString &, const std::optional<QString> &,
                                              const std::optional<QString> &, qint64, const std::optional<QString> &,
                                              std::optional<bool>, std::optional<qint64>, ChangeHandler, ErrorHandler)
 {
     failNotImplemented(subscriptionsNotSupported);
 }
+
+void DatabaseDriver::cancelSubscription(const QUuid &) { }
 
 void DatabaseDriver::clearSubscriptionCache(const QString &) { }
 

@@ -7,6 +7,7 @@
 
 #include <QList>
 #include <QString>
+#include <QUuid>
 
 #include <functional>
 #include <optional>
@@ -40,7 +41,8 @@ struct DatabaseOptions {
 
 // The interface every driver implements. Drivers are plain blocking objects (one thread at a
 // time; services run each driver on its own worker). Every operation may throw DatabaseError
-// except disconnect, currentEnvironment, clearSubscriptionCache and invalidateSchemaCache.
+// except disconnect, currentEnvironment, cancelSubscription, clearSubscriptionCache and
+// invalidateSchemaCache.
 // Operations are declared in their fixed order.
 class DatabaseDriver {
 public:
@@ -106,12 +108,16 @@ public:
     virtual QString naturalLanguageQueryPrompt(const QString &table, const std::optional<QString> &schema) = 0;
     // System prompt of the quick action, with the driver's list of tables.
     virtual QString quickActionPrompt() = 0;
-    // Default: fails with notImplemented and never calls a handler.
-    virtual void subscribeToTableChanges(const QString &table, const std::optional<QString> &schema,
+    // Registers a live page under the subscription id and returns; the handlers run on the
+    // driver's own threads until cancelSubscription. Default: fails with notImplemented and never
+    // calls a handler.
+    virtual void subscribeToTableChanges(const QUuid &subscriptionId, const QString &table, const std::optional<QString> &schema,
                                          const std::optional<QString> &filter, qint64 pageSize,
                                          const std::optional<QString> &sortColumn,
                                          std::optional<bool> ascending, std::optional<qint64> pageNumber,
                                          ChangeHandler onChange, ErrorHandler onError);
+    // Ends that live page: no handler runs once it returns. Default: does nothing. Never throws.
+    virtual void cancelSubscription(const QUuid &subscriptionId);
     // Default: does nothing. Never throws.
     virtual void clearSubscriptionCache(const QString &table);
     // Default: does nothing. Never throws.

@@ -339,6 +339,14 @@ void ConnectionInstance::resetToDisconnected()
     m_databaseService->abandonPendingConnect();
 }
 
+void ConnectionInstance::replaceDatabases(const QList<DatabaseWrapper> &databases)
+{
+    m_databases = databases;
+    emit databasesChanged();
+    NotificationCenter::instance().post(AppNotification::databasesUpdated,
+                                        {{AppNotification::Key::object, QVariant::fromValue<QObject *>(this)}});
+}
+
 QCoro::Task<void> ConnectionInstance::loadDatabases(QString source)
 {
     QPointer<ConnectionInstance> self(this);
@@ -354,11 +362,8 @@ QCoro::Task<void> ConnectionInstance::loadDatabases(QString source)
     if (!self || m_connectionStatus == ConnectionStatus::disconnected)
         co_return;
     if (!failure) {
-        m_databases = result;
-        emit databasesChanged();
+        replaceDatabases(result);
         AnalyticsService::shared().trackDatabaseDiscoverySucceeded(type, source, int(result.size()));
-        NotificationCenter::instance().post(AppNotification::databasesUpdated,
-                                            {{AppNotification::Key::object, QVariant::fromValue<QObject *>(this)}});
         co_return;
     }
     setLastError(failure);

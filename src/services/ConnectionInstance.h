@@ -119,6 +119,8 @@ public:
     QMap<QString, QList<CollectionWrapper>> collections() const { return m_collections; }
     bool isLoadingCollections() const { return m_isLoadingCollections; }
     QCoro::Task<void> loadDatabases(QString source);
+    // Replaces the list (a refreshed deployment list), as one change.
+    void replaceDatabases(const QList<DatabaseWrapper> &databases);
     QCoro::Task<void> loadCollections(std::optional<QString> schema);
     // Replaces one database's cached table list (a reload empties it first and may put it back).
     void setCollections(const QString &database, const QList<CollectionWrapper> &collections);

@@ -1,6 +1,7 @@
 #include "services/DatabaseService.h"
 
 #include "drivers/DatabaseDriverFactory.h"
+#include "drivers/convex/ConvexDriver.h"
 #include "model/AppNotification.h"
 #include "model/RecordSetter.h"
 #include "model/UriLayout.h"
@@ -118,6 +119,7 @@ void DatabaseService::clearConnectionState()
     setConnectedDatabase(std::nullopt);
     setCurrentSchema(std::nullopt);
     setCurrentDeploymentURL(std::nullopt);
+    m_convexFieldTypes.clear();
 }
 
 void DatabaseService::postConnectedDatabaseChanged()
@@ -326,12 +328,22 @@ QCoro::Task<QList<CollectionWrapper>> DatabaseService::fetchCollections(std::opt
 QCoro::Task<DatabaseSchemaResult> DatabaseService::fetchTableSchema(QString table, std::optional<QString> schema,
                                                                     bool forceRefresh)
 {
+    QPointer<DatabaseService> self(this);
+    const bool convex = isConvexConnection();
     auto fetchingSchema = forward(noConnection, [table, schema, forceRefresh](DatabaseDriver &driver) {
         if (forceRefresh)
             driver.invalidateSchemaCache(table, schema);
         return driver.fetchTableSchema(table, schema);
     });
-    co_return co_await std::move(fetchingSchema);
+    DatabaseSchemaResult result = co_await std::move(fetchingSchema);
+    // The Convex filter text types each value by its field's declared type.
+    if (self && convex) {
+        QHash<QString, QString> types;
+        for (const DatabaseSchemaInfo &column : std::as_const(result.columns))
+            types.insert(column.columnName, column.dataType);
+        self->m_convexFieldTypes.insert(convexTableKey(table, schema), types);
+    }
+    co_return result;
 }
 
 QCoro::Task<QList<InformationSchema>> DatabaseService::fetchSchemas()
@@ -423,22 +435,36 @@ QCoro::Task<void> DatabaseService::dropFunction(QString functionId)
         std::rethrow_exception(failure);
 }
 
+QString DatabaseService::convexTableKey(const QString &table, const std::optional<QString> &schema)
+{
+    return schema.value_or(ConvexDriver::rootComponent) + QChar(0x1f) + table;
+}
+
 QCoro::Task<std::optional<QString>> DatabaseService::convexAccessTokenWithMetadata()
 {
-    // The Convex driver keeps no access token yet; every other driver has none.
-    co_return std::nullopt;
+    if (!m_activeDriverBox)
+        co_return std::nullopt;
+    auto writingText = m_activeDriverBox->run([](DatabaseDriver &driver) -> std::optional<QString> {
+        const auto *convex = dynamic_cast<const ConvexDriver *>(&driver);
+        return convex ? convex->accessTokenWithMetadata() : std::nullopt;
+    });
+    co_return co_await std::move(writingText);
 }
 
 QCoro::Task<QList<DatabaseWrapper>> DatabaseService::refreshConvexDeployments()
 {
     const auto box = requireBox(noConnection);
     QPointer<DatabaseService> self(this);
-    auto readingEnvironment = box->run([](DatabaseDriver &driver) { return driver.currentEnvironment(); });
-    // Only Convex has deployments, and its driver lists none yet.
-    const std::optional<QString> environment = co_await std::move(readingEnvironment);
+    auto refreshing = box->run([](DatabaseDriver &driver) -> std::pair<QList<DatabaseWrapper>, std::optional<QString>> {
+        auto *convex = dynamic_cast<ConvexDriver *>(&driver);
+        if (!convex)
+            return {{}, driver.currentEnvironment()};
+        return {convex->refreshDeployments(), convex->currentEnvironment()};
+    });
+    const auto [deployments, environment] = co_await std::move(refreshing);
     if (self)
         setCurrentDeploymentURL(environment);
-    co_return QList<DatabaseWrapper>();
+    co_return deployments;
 }
 
 QString DatabaseService::filterText(const QList<FilterCondition> &conditions, const QString &table,
@@ -446,11 +472,13 @@ QString DatabaseService::filterText(const QList<FilterCondition> &conditions, co
 {
     if (!m_activeConnection)
         return {};
+    if (m_activeConnection->databaseType() == DatabaseType::convex)
+        return ConvexDriver::convexFilterText(conditions, m_convexFieldTypes.value(convexTableKey(table, schema))).value_or(QString());
     return DatabaseDriverFactory::filterText(m_activeConnection->databaseType(), conditions, table, schema);
 }
 
 QCoro::Task<void> DatabaseService::runSubscription(std::shared_ptr<DatabaseDriverBox> box,
-                                                   std::shared_ptr<Subscription> subscription, QString table,
+                                                   std::shared_ptr<Subscription> subscription, QUuid subscriptionId, QString table,
                                                    std::optional<QString> schema, std::optional<QString> filter,
                                                    std::optional<QString> sortColumn, bool ascending,
                                                    std::optional<qint64> pageNumber,
@@ -469,7 +497,7 @@ QCoro::Task<void> DatabaseService::runSubscription(std::shared_ptr<DatabaseDrive
     std::optional<DatabaseError> failure;
     try {
         auto subscribing = box->run([=](DatabaseDriver &driver) {
-            driver.subscribeToTableChanges(table, schema, filter, subscriptionRowLimit, sortColumn, ascending,
+            driver.subscribeToTableChanges(subscriptionId, table, schema, filter, subscriptionRowLimit, sortColumn, ascending,
                                            pageNumber, guardedChange, guardedError);
         });
         co_await std::move(subscribing);
@@ -493,6 +521,7 @@ QCoro::Task<void> DatabaseService::subscribeToTable(QUuid subscriptionId, QStrin
     const QString key = upperCaseUuidText(subscriptionId);
     if (const auto existing = m_activeSubscriptionTasks.take(key)) {
         *existing->cancelled = true;
+        box->run([subscriptionId](DatabaseDriver &driver) { driver.cancelSubscription(subscriptionId); });
         emit subscriptionsChanged();
         if (m_subscriptionTableNames.contains(key)) {
             const QString previous = m_subscriptionTableNames.value(key);
@@ -505,7 +534,7 @@ QCoro::Task<void> DatabaseService::subscribeToTable(QUuid subscriptionId, QStrin
         emit subscriptionsChanged();
     }
     auto subscription = std::make_shared<Subscription>();
-    runSubscription(box, subscription, table, schema, filter, sortColumn, ascending, pageNumber, onChange, onError);
+    runSubscription(box, subscription, subscriptionId, table, schema, filter, sortColumn, ascending, pageNumber, onChange, onError);
     m_activeSubscriptionTasks.insert(key, subscription);
     m_subscriptionTableNames.insert(key, table);
     emit subscriptionsChanged();
@@ -518,6 +547,9 @@ void DatabaseService::cancelSubscription(const QUuid &subscriptionId)
     if (!subscription)
         return;
     *subscription->cancelled = true;
+    // The driver ends the live query too, so the deployment stops pushing.
+    if (m_activeDriverBox)
+        m_activeDriverBox->run([subscriptionId](DatabaseDriver &driver) { driver.cancelSubscription(subscriptionId); });
     if (m_subscriptionTableNames.contains(key) && m_activeDriverBox) {
         const QString table = m_subscriptionTableNames.value(key);
         m_activeDriverBox->run([table](DatabaseDriver &driver) { driver.clearSubscriptionCache(table); });
@@ -531,6 +563,10 @@ void DatabaseService::cancelAllSubscriptions()
     for (const auto &subscription : std::as_const(m_activeSubscriptionTasks))
         *subscription->cancelled = true;
     if (m_activeDriverBox) {
+        for (const QString &key : m_activeSubscriptionTasks.keys()) {
+            const QUuid subscriptionId(key);
+            m_activeDriverBox->run([subscriptionId](DatabaseDriver &driver) { driver.cancelSubscription(subscriptionId); });
+        }
         for (const QString &table : std::as_const(m_subscriptionTableNames))
             m_activeDriverBox->run([table](DatabaseDriver &driver) { driver.clearSubscriptionCache(table); });
     }

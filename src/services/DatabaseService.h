@@ -10,6 +10,7 @@
 #include "services/SSHTunnelService.h"
 
 #include <QLoggingCategory>
+#include <QHash>
 #include <QMap>
 #include <QObject>
 #include <QPointer>
@@ -94,7 +95,9 @@ public:
     // Drops the PostgreSQL function or procedure with this oid and records the statement.
     QCoro::Task<void> dropFunction(QString functionId);
     QCoro::Task<std::optional<QString>> convexAccessTokenWithMetadata();
+    // The Convex driver's project deployments, reloaded; none for other kinds.
     QCoro::Task<QList<DatabaseWrapper>> refreshConvexDeployments();
+    // A Convex filter that the deployment cannot express becomes a text whose page reads fail with why.
     QString filterText(const QList<FilterCondition> &conditions, const QString &table,
                        const std::optional<QString> &schema) const;
 
@@ -154,8 +157,9 @@ private:
     void postConnectedDatabaseChanged();
     void postHistory(const QueryHistoryRecorder &recorder) const;
     std::optional<QString> connectedDatabaseName() const;
+    static QString convexTableKey(const QString &table, const std::optional<QString> &schema);
     static QCoro::Task<void> runSubscription(std::shared_ptr<DatabaseDriverBox> box, std::shared_ptr<Subscription> subscription,
-                                             QString table, std::optional<QString> schema, std::optional<QString> filter,
+                                             QUuid subscriptionId, QString table, std::optional<QString> schema, std::optional<QString> filter,
                                              std::optional<QString> sortColumn, bool ascending,
                                              std::optional<qint64> pageNumber, DatabaseDriver::ChangeHandler onChange,
                                              DatabaseDriver::ErrorHandler onError);
@@ -171,6 +175,8 @@ private:
     QPointer<QueryHistoryService> m_queryHistoryService;
     QMap<QString, std::shared_ptr<Subscription>> m_activeSubscriptionTasks;
     QMap<QString, QString> m_subscriptionTableNames;
+    // Declared field types of the Convex tables whose schema was read, for their filter text.
+    QHash<QString, QHash<QString, QString>> m_convexFieldTypes;
     // Grows on every connect and disconnect; a connect whose number is no longer current undoes itself.
     quint64 m_connectGeneration = 0;
 };

@@ -1,5 +1,10 @@
 #include "support/ShellTestFixture.h"
 
+#include "drivers/convex/ConvexDriver.h"
+#include "platform/KeychainHelper.h"
+#include "support/ConvexTestDeployment.h"
+#include "support/ScriptedHttpServer.h"
+
 #include "app/WindowToolbar.h"
 
 #include <QMenu>
@@ -36,6 +41,35 @@ TEST_F(EnvironmentMenu, RefreshWithoutADriverRebuildsTheMenu)
         EXPECT_NE(actionNamed(environment->menu(), QStringLiteral("Refresh")), nullptr);
         EXPECT_EQ(environment->text(), QStringLiteral("Select Environment"));
     }
+}
+
+// A refresh lists the project's deployments again and stores the connection text with them.
+TEST_F(EnvironmentMenu, RefreshStoresTheRefreshedDeploymentsInTheConnectionText)
+{
+    ConvexTestDeployment deployment;
+    ScriptedHttpServer management;
+    management.enqueue(ScriptedHttpResponse::json(
+        200, R"([{"name":"127","createTime":1,"deploymentType":"prod","projectId":7},{"name":"127","createTime":2,"deploymentType":"preview","projectId":7,"previewIdentifier":"pr-9"}])"));
+    auto connection = saveConnection(QStringLiteral("Cvx"), DatabaseType::convex, QString());
+    ASSERT_TRUE(connection->setPassword(app.keychain, ConvexTestDeployment::connectionText({ConvexTestDeployment::deployment("Dev", "dev")})));
+    ConnectionInstance *convex = createInstance(connection);
+    convex->databaseService()->setDriverFactory(
+        [&](DatabaseType) { return std::make_unique<ConvexDriver>(deployment.endpoints(management.url().toString())); });
+    auto connecting = convex->connect();
+    ASSERT_TRUE(waitUntil([&] { return convex->connectionStatus() == ConnectionStatus::connected; }, 10000));
+    WindowController *window = WindowController::openWindowTab(environment, TabType::connection(convex->id()), convex);
+    QAction *refresh = actionNamed(window->toolbar()->environmentButton()->menu(), QStringLiteral("Refresh"));
+    ASSERT_NE(refresh, nullptr);
+    refresh->trigger();
+    ASSERT_TRUE(waitUntil([&] {
+        const ConvexAccessToken stored = ConvexConnectionText::parseAccessToken(app.keychain.get(connection->keychainId()).value_or(QString()));
+        return stored.metadata && stored.metadata->deployments && stored.metadata->deployments->size() == 2;
+    }));
+    EXPECT_FALSE(window->isRefreshingDeployments);
+    QStringList names;
+    for (const DatabaseWrapper &database : convex->databases())
+        names.append(database.name);
+    EXPECT_EQ(names, (QStringList{"Preview: pr-9", "Production"}));
 }
 
 } // namespace

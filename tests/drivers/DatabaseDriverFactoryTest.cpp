@@ -64,7 +64,7 @@ TEST(DatabaseDriverFactoryTest, NewDriversAreUnconnectedAndTakeTheirDefaults)
     const auto postgres = DatabaseDriverFactory::makeDriver(DatabaseType::supabase);
     expectNotImplemented(
         [&] {
-            postgres->subscribeToTableChanges(QStringLiteral("t"), std::nullopt, std::nullopt, 10, std::nullopt,
+            postgres->subscribeToTableChanges(QUuid::createUuid(), QStringLiteral("t"), std::nullopt, std::nullopt, 10, std::nullopt,
                                               std::nullopt, std::nullopt, [&](const QueryResult &) { ++handlerCalls; },
                                               [&](const DatabaseError &) { ++handlerCalls; });
         },
@@ -75,8 +75,15 @@ TEST(DatabaseDriverFactoryTest, NewDriversAreUnconnectedAndTakeTheirDefaults)
     EXPECT_EQ(convex->currentEnvironment(), std::nullopt);
     EXPECT_NO_THROW(convex->clearSubscriptionCache(QStringLiteral("t")));
     EXPECT_NO_THROW(convex->invalidateSchemaCache(QStringLiteral("t"), std::nullopt));
-    expectNotImplemented([&] { convex->connect(QStringLiteral("https://x.convex.cloud")); },
-                         ConvexDriver::notAvailableMessage);
+    // A fresh Convex driver is the real one: a text without project metadata cannot connect.
+    try {
+        convex->connect(QStringLiteral("https://x.convex.cloud"));
+        ADD_FAILURE() << "a connection text without metadata connected";
+    } catch (const DatabaseError &error) {
+        EXPECT_EQ(error.code, DatabaseError::Code::configurationError);
+        EXPECT_EQ(error.message, "Embedded Convex token metadata missing. Please re-authorize and try again.");
+    }
+    expectNotImplemented([&] { convex->ping(QString()); }, QStringLiteral("Driver does not support this"));
     expectNotImplemented([&] { convex->createDatabase(QStringLiteral("x"), {}); },
                          DatabaseDriver::createDatabaseNotSupported);
 }

@@ -76,7 +76,7 @@ TEST(DatabaseDriverDefaultsTest, FailingDefaultsLeaveTheDriverAlone)
     int handlerCalls = 0;
     expectNotImplemented(
         [&] {
-            base.subscribeToTableChanges(QStringLiteral("t"), std::nullopt, std::nullopt, 50, std::nullopt, true, 1,
+            base.subscribeToTableChanges(QUuid::createUuid(), QStringLiteral("t"), std::nullopt, std::nullopt, 50, std::nullopt, true, 1,
                                          [&](const QueryResult &) { ++handlerCalls; },
                                          [&](const DatabaseError &) { ++handlerCalls; });
         },
@@ -84,6 +84,7 @@ TEST(DatabaseDriverDefaultsTest, FailingDefaultsLeaveTheDriverAlone)
     EXPECT_EQ(handlerCalls, 0);
 
     EXPECT_EQ(base.currentEnvironment(), std::nullopt);
+    EXPECT_NO_THROW(base.cancelSubscription(QUuid::createUuid()));
     EXPECT_NO_THROW(base.clearSubscriptionCache(QStringLiteral("t")));
     EXPECT_NO_THROW(base.invalidateSchemaCache(QStringLiteral("t"), std::nullopt));
 

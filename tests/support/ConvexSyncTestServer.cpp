@@ -78,8 +78,30 @@ void ConvexSyncTestServer::acceptTcp()
 void ConvexSyncTestServer::readUpgrade(QTcpSocket *socket)
 {
     const QByteArray seen = socket->peek(socket->bytesAvailable());
-    if (!seen.contains("\r\n\r\n"))
+    const qsizetype headerEnd = seen.indexOf("\r\n\r\n");
+    if (headerEnd < 0)
         return;
+    const QByteArray head = seen.left(headerEnd).toLower();
+    if (!head.contains("upgrade: websocket")) {
+        // A plain request: answered once its whole body is here.
+        qsizetype length = 0;
+        for (const QByteArray &line : head.split('\n'))
+            if (line.startsWith("content-length:"))
+                length = line.mid(15).trimmed().toLongLong();
+        if (seen.size() < headerEnd + 4 + length)
+            return;
+        disconnect(socket, &QTcpSocket::readyRead, this, nullptr);
+        if (!onHttpRequest) {
+            m_stalled.append(socket);
+            return;
+        }
+        const QByteArray target = seen.left(seen.indexOf("\r\n")).split(' ').value(1);
+        const auto [status, body] = onHttpRequest(target, seen.mid(headerEnd + 4, length));
+        socket->write("HTTP/1.1 " + QByteArray::number(status) + " Answer\r\nContent-Type: application/json\r\nContent-Length: "
+                      + QByteArray::number(body.size()) + "\r\nConnection: close\r\n\r\n" + body);
+        socket->disconnectFromHost();
+        return;
+    }
     disconnect(socket, &QTcpSocket::readyRead, this, nullptr);
     ++m_upgradeRequests;
     switch (m_answer) {
@@ -119,8 +141,11 @@ void ConvexSyncTestServer::record(Connection &connection, const QString &text)
     else if (type == "Authenticate")
         connection.identityVersion = quint32(frame.value("baseVersion").toInteger()) + 1;
     connection.frames.append(frame);
-    if (onFrame)
+    if (onFrame) {
+        m_answering = &connection;
         onFrame(frame);
+        m_answering = nullptr;
+    }
 }
 
 bool ConvexSyncTestServer::waitForConnections(qsizetype count, int timeoutMs)

@@ -63,11 +63,16 @@ public:
     std::function<void(const QJsonObject &frame)> onFrame;
 
     void answerUpgrades(UpgradeAnswer answer, int status = 0, QByteArray body = {});
+    // Plain HTTP requests that are no upgrade (such as "/api/run_test_function"): status and JSON
+    // body for the request's target and body. Without it they are held unanswered.
+    std::function<std::pair<int, QByteArray>(const QByteArray &target, const QByteArray &body)> onHttpRequest;
     int upgradeRequestCount() const { return m_upgradeRequests; }
 
     qsizetype connectionCount() const { return m_connections.size(); }
     Connection &connection(qsizetype index) { return *m_connections[index]; }
-    Connection &current() { return *m_connections.back(); }
+    // The latest connection; while onFrame runs, the connection the frame came on, so that answers
+    // go back where the question came from.
+    Connection &current() { return m_answering ? *m_answering : *m_connections.back(); }
     bool waitForConnections(qsizetype count, int timeoutMs = 5000);
     // The next client frame of the current connection not yet taken, waiting for it.
     std::optional<QJsonObject> nextFrame(int timeoutMs = 5000);
@@ -116,4 +121,5 @@ private:
     QList<QPointer<QTcpSocket>> m_stalled;
     QList<std::shared_ptr<Connection>> m_connections;
     quint64 m_ts = 0;
+    Connection *m_answering = nullptr;
 };

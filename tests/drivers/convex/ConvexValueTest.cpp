@@ -1,0 +1,174 @@
+#include "drivers/convex/ConvexValue.h"
+
+#include "drivers/convex/ConvexError.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+
+namespace {
+
+QVariantMap wrapper(const char *key, const QByteArray &bytes)
+{
+    return {{QString::fromLatin1(key), QString::fromLatin1(bytes.toBase64())}};
+}
+
+struct UtcZone : ::testing::Test {
+    void SetUp() override
+    {
+        m_zone = qgetenv("TZ");
+        qputenv("TZ", "UTC");
+        tzset();
+    }
+    void TearDown() override
+    {
+        qputenv("TZ", m_zone);
+        tzset();
+    }
+    QByteArray m_zone;
+};
+
+} // namespace
+
+TEST(ConvexValue, ClassifiesByFieldNameThenByKind)
+{
+    using Kind = ConvexValue::Kind;
+    const struct {
+        QVariant value;
+        std::optional<QString> field;
+        Kind kind;
+    } cases[] = {
+        {5.0, QStringLiteral("_id"), Kind::id},
+        {QVariant(), QStringLiteral("_id"), Kind::id},
+        {1700000000000.5, QStringLiteral("_creationTime"), Kind::int64},
+        {QStringLiteral("j123456789012345678901"), std::nullopt, Kind::id},
+        {QStringLiteral("j1234567890123456789"), std::nullopt, Kind::string},
+        {QStringLiteral("k123456789012345678901"), std::nullopt, Kind::string},
+        {3.0, std::nullopt, Kind::int64},
+        {3.5, std::nullopt, Kind::float64},
+        {std::numeric_limits<double>::quiet_NaN(), std::nullopt, Kind::float64},
+        {true, std::nullopt, Kind::boolean},
+        {QByteArray("ab"), std::nullopt, Kind::bytes},
+        {QVariantList{1.0}, std::nullopt, Kind::array},
+        {wrapper("$integer", QByteArray::fromHex("0100000000000000")), std::nullopt, Kind::int64},
+        {wrapper("$integer", QByteArray::fromHex("01000000")), std::nullopt, Kind::object},
+        {wrapper("$bytes", QByteArray()), std::nullopt, Kind::bytes},
+        {QVariantMap{{"$integer", "AQAAAAAAAAA="}, {"b", 1}}, std::nullopt, Kind::object},
+        {QVariant(), std::nullopt, Kind::null},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(ConvexValue::classify(c.value, c.field).kind(), c.kind) << c.value.toString().toStdString();
+    EXPECT_EQ(ConvexValue::classify(wrapper("$integer", QByteArray::fromHex("FFFFFFFFFFFFFFFF"))).payload().toLongLong(), -1);
+    EXPECT_EQ(ConvexValue::classify(1e30).kind(), Kind::int64) << "out of range does not trap";
+}
+
+TEST_F(UtcZone, DisplaysDatesBooleansSpecialFloatsAndNestedValues)
+{
+    using ConvexValues::displayValue;
+    EXPECT_EQ(ConvexValues::formatTimestamp(1700000000000), "11/14/2023, 10:13:20 PM");
+    EXPECT_EQ(displayValue(5.0, QStringLiteral("_creationTime"), "int64"), QVariant("1/1/1970, 12:00:00 AM"));
+    EXPECT_EQ(displayValue(1000000000000.0, QStringLiteral("count"), "int64"), QVariant::fromValue(qint64(1000000000000)));
+    EXPECT_EQ(displayValue(1000000000001.0, QStringLiteral("count"), "int64").typeId(), QMetaType::QString);
+    EXPECT_EQ(displayValue(4100000000000.0, QStringLiteral("count"), "int64").typeId(), QMetaType::LongLong);
+    EXPECT_EQ(displayValue(wrapper("$float", QByteArray::fromHex("000000000000F07F")), std::nullopt, "float64"), QVariant("Infinity"));
+    EXPECT_EQ(displayValue(wrapper("$float", QByteArray::fromHex("000000000000F0FF")), std::nullopt, "float64"), QVariant("-Infinity"));
+    EXPECT_EQ(displayValue(wrapper("$float", QByteArray::fromHex("000000000000F87F")), std::nullopt, "float64"), QVariant("NaN"));
+    EXPECT_EQ(displayValue(true, std::nullopt, "boolean"), QVariant("true"));
+    EXPECT_EQ(displayValue(QStringLiteral("2024-01-15"), QStringLiteral("updatedAt"), "string"), QVariant("1/15/2024, 12:00:00 AM"));
+    EXPECT_EQ(displayValue(QStringLiteral("25/12/2024"), QStringLiteral("date"), "string"), QVariant("12/25/2024, 12:00:00 AM"));
+    EXPECT_EQ(displayValue(QStringLiteral("active"), QStringLiteral("status"), "string"), QVariant("active"));
+    EXPECT_EQ(displayValue(QStringLiteral("2024-01-15"), QStringLiteral("name"), "string"), QVariant("2024-01-15"));
+    EXPECT_EQ(displayValue(QByteArray::fromHex("010203"), std::nullopt, "bytes"), QVariant("AQID"));
+    EXPECT_EQ(displayValue(QVariantMap{{"b", 1.0}, {"a", "x/y"}}, std::nullopt, "object"), QVariant(R"({"a":"x/y","b":1})"));
+    EXPECT_TRUE(displayValue(QVariantMap{{"n", std::nan("")}}, std::nullopt, "object").toString().startsWith("["));
+    const QueryRowInfo cell = ConvexValues::rowInfo(true, QStringLiteral("done"));
+    EXPECT_EQ(cell.dataType(), "boolean");
+    EXPECT_EQ(cell.value(), DatabaseValue::makeString("true"));
+}
+
+TEST(ConvexValue, ReadsFieldTypesFromSchemaValidators)
+{
+    const ConvexFieldType reference = ConvexFieldType::fromFieldDefinition(
+        {{"fieldType", QVariantMap{{"type", "id"}, {"table_name", "users"}, {"optional", false}}}, {"optional", true}});
+    EXPECT_EQ(reference.type, "id");
+    EXPECT_TRUE(reference.optional);
+    EXPECT_TRUE(reference.isForeignKey);
+    EXPECT_EQ(reference.referencedTableName, QStringLiteral("users"));
+    EXPECT_FALSE(ConvexFieldType::fromFieldDefinition({{"fieldType", QVariantMap{{"type", "id"}}}}).isForeignKey);
+    const QVariantList members{QVariantMap{{"type", "null"}}, QVariantMap{{"type", "string"}}};
+    EXPECT_EQ(ConvexFieldType::fromFieldDefinition({{"fieldType", QVariantMap{{"type", "union"}, {"value", members}}}}).mappedTypeName(),
+              "string");
+    EXPECT_EQ(ConvexFieldType::fromFieldDefinition({{"fieldType", QVariantMap{{"type", "union"}}}}).mappedTypeName(), "union");
+    EXPECT_EQ(ConvexFieldType::fromFieldDefinition({{"fieldType", QVariantMap{{"type", "number"}}}}).mappedTypeName(), "float64");
+    try {
+        ConvexFieldType::fromFieldDefinition({{"optional", true}});
+        ADD_FAILURE() << "no error";
+    } catch (const ConvexError &error) {
+        EXPECT_EQ(error.errorDescription(), "Failed to decode response: Invalid field type structure");
+    }
+}
+
+TEST(ConvexValue, DocumentsBecomeColumnsInTheirOrder)
+{
+    const QVariantList documents{QVariantMap{{"b", 1.0}, {"a", 2.0}, {"_id", "x"}},
+                                 QVariantMap{{"c", QVariant()}, {"_creationTime", 5.0}}};
+    const QueryResult result = ConvexValues::queryResult(documents);
+    EXPECT_EQ(result.columnNames(), (QStringList{"_id", "_creationTime", "a", "b", "c"}));
+    EXPECT_EQ(result.totalCount, 2);
+    EXPECT_EQ(result.cell(1, "_id")->dataType(), "id");
+    EXPECT_EQ(result.cell(1, "_id")->value(), DatabaseValue());
+    EXPECT_EQ(result.columns()[4].dataType, "null");
+
+    const QueryResult values = ConvexValues::queryResult(QVariantList{1.0, 2.5});
+    EXPECT_EQ(values.columnNames(), QStringList{"value"});
+    EXPECT_EQ(values.columns()[0].dataType, "text");
+    EXPECT_EQ(values.cell(1, "value")->dataType(), "float64");
+    EXPECT_EQ(ConvexValues::queryResult(QVariantList()).columns().size(), 0);
+    EXPECT_EQ(ConvexValues::queryResult(QVariant()).rowCount(), 0);
+}
+
+TEST(ConvexValue, AggregatesGroupInFirstSeenOrder)
+{
+    auto row = [](std::optional<DatabaseValue> status, std::optional<DatabaseValue> amount) {
+        ConvexRawRow raw;
+        if (status)
+            raw.insert("status", *status);
+        raw.insert("amount", amount);
+        return raw;
+    };
+    const QList<ConvexRawRow> rows{row(DatabaseValue::makeString("b"), DatabaseValue::makeString("12.5")),
+                                   row(std::nullopt, DatabaseValue::makeString(" 1")),
+                                   row(DatabaseValue::makeString("b"), DatabaseValue::makeInt64(2)),
+                                   row(DatabaseValue(), std::nullopt)};
+    const QList<ConvexMeasure> measures{{"amount", AggregationFunction::sum}, {"amount", AggregationFunction::average},
+                                        {"", AggregationFunction::count}, {"amount", AggregationFunction::countDistinct}};
+    const QueryResult result = ConvexValues::aggregateResult(rows, {"status"}, measures);
+    EXPECT_EQ(result.columnNames(), (QStringList{"status", "amount_sum", "amount_avg", "_count", "amount_count_distinct"}));
+    ASSERT_EQ(result.rowCount(), 2);
+    EXPECT_EQ(result.cell(0, "amount_sum")->value(), DatabaseValue::makeDouble(14.5));
+    EXPECT_EQ(result.cell(1, "amount_sum")->value(), DatabaseValue::makeDouble(0)); // " 1" does not read
+    EXPECT_EQ(result.cell(1, "amount_avg")->value(), std::nullopt);
+    EXPECT_EQ(result.cell(1, "_count")->value(), DatabaseValue::makeDouble(2));
+    EXPECT_EQ(result.cell(1, "amount_count_distinct")->value(), DatabaseValue::makeDouble(2));
+    EXPECT_EQ(result.cell(0, "amount_avg")->dataType(), "float8");
+    EXPECT_EQ(ConvexValues::aggregateResult({}, {}, measures).rowCount(), 0);
+}
+
+TEST(ConvexValue, BridgesCellValuesToArguments)
+{
+    // The encoder escapes slashes; the texts below are compared without them.
+    auto encoded = [](const DatabaseValue &value) {
+        return QString::fromStdString(ConvexValues::argumentValue(value).convexEncode()).remove(QLatin1Char('\\'));
+    };
+    EXPECT_EQ(encoded(DatabaseValue::makeInt(2147483647)), "2147483647.0");
+    EXPECT_EQ(encoded(DatabaseValue::makeInt(-2147483647)), "-2147483647.0");
+    EXPECT_EQ(encoded(DatabaseValue::makeInt(2147483648LL)), R"({"$integer":"AAAAgAAAAAA="})");
+    EXPECT_EQ(encoded(DatabaseValue::makeInt(-2147483648LL)), R"({"$integer":"AAAAgP////8="})");
+    EXPECT_EQ(encoded(DatabaseValue::makeInt(std::numeric_limits<qint64>::min())), R"({"$integer":"AAAAAAAAAIA="})");
+    EXPECT_EQ(encoded(DatabaseValue::makeInt64(1)), R"({"$integer":"AQAAAAAAAAA="})");
+    EXPECT_EQ(encoded(DatabaseValue::makeData("abc")), R"("YWJj")");
+    EXPECT_EQ(encoded(DatabaseValue::makeObject({{"n", DatabaseValue()}})), R"({"n":null})");
+    const QDateTime instant(QDate(2025, 3, 4), QTime(5, 6, 7), Qt::UTC);
+    EXPECT_EQ(encoded(DatabaseValue::makeArray({DatabaseValue::makeDate(instant)})), R"(["2025-03-04T05:06:07Z"])");
+}
