@@ -1,7 +1,7 @@
 #include "support/ShellTestFixture.h"
 
 #include "app/ConnectionNotFoundView.h"
-#include "app/KeyShortcuts.h"
+#include "ui/kit/KeyShortcuts.h"
 #include "app/WindowToolbar.h"
 #include "app/WindowFrameRules.h"
 #include "app/WindowTabGroup.h"
