@@ -23,7 +23,8 @@ QString LocalizedSearch::fold(const QString &text)
     for (const QChar c : decomposed)
         if (c.category() != QChar::Mark_NonSpacing)
             folded.append(c);
-    return folded.toCaseFolded();
+    // Full case folding: sharp s compares as "ss" (simple folding keeps it).
+    return folded.toCaseFolded().replace(QChar(0x00DF), QLatin1String("ss"));
 }
 
 bool localizedStandardContains(const QString &text, const QString &query)

@@ -37,7 +37,6 @@ std::optional<int> TabDragState::insertionIndex(qreal screenX) const
 DraggableTabNSView::DraggableTabNSView(TabDragState *dragState, QWidget *parent) : QWidget(parent), m_dragState(dragState)
 {
     setObjectName(QStringLiteral("DraggableTabNSView"));
-    setAttribute(Qt::WA_TranslucentBackground);
 }
 
 DraggableTabNSView::~DraggableTabNSView()
@@ -198,7 +197,6 @@ void DraggableTabNSView::lift(qreal x)
     auto *panel = new QLabel(strip);
     panel->setObjectName(QStringLiteral("TabDragPanel"));
     panel->setAttribute(Qt::WA_TransparentForMouseEvents);
-    panel->setAttribute(Qt::WA_TranslucentBackground);
     const QPixmap picture = dragPicture();
     panel->setPixmap(picture);
     panel->resize(picture.deviceIndependentSize().toSize());

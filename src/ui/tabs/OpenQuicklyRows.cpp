@@ -77,17 +77,20 @@ void OpenQuicklyRow::paint(QPainter &painter, const QRect &rect, const QString &
     painter.setPen(SystemColors::color(SystemColor::secondaryLabel, dark));
     painter.drawText(badge, Qt::AlignCenter, badgeText(type));
 
-    const QFont titleFont = ViewStyle::font(13);
-    const QFont subtitleFont = ViewStyle::font(11);
+    // Measured with the painter's own metrics, so a text that fits is never cut.
+    painter.setFont(ViewStyle::font(11));
+    const QFontMetrics subtitleMetrics = painter.fontMetrics();
+    painter.setFont(ViewStyle::font(13));
+    const QFontMetrics titleMetrics = painter.fontMetrics();
     const int titleLeft = rect.left() + iconLeading + iconWidth + titleGap;
     const int available = std::max(0, badge.left() - badgeGap - titleLeft);
     const bool hasSubtitle = subtitle && !subtitle->isEmpty();
-    const int titleNatural = QFontMetrics(titleFont).horizontalAdvance(title);
+    const int titleNatural = titleMetrics.horizontalAdvance(title) + 1;
     int titleWidth = std::min(titleNatural, available);
     int subtitleWidth = 0;
     if (hasSubtitle) {
-        // Name and schema give way alike: each keeps at least half of what is left when both are long.
-        const int subtitleNatural = QFontMetrics(subtitleFont).horizontalAdvance(*subtitle);
+        // Name and schema give way alike: the name keeps at least half of the room when both are long.
+        const int subtitleNatural = subtitleMetrics.horizontalAdvance(*subtitle) + 1;
         const int room = std::max(0, available - subtitleGap);
         if (titleNatural + subtitleNatural > room) {
             titleWidth = std::min(titleNatural, std::max(room / 2, room - subtitleNatural));
@@ -97,17 +100,15 @@ void OpenQuicklyRow::paint(QPainter &painter, const QRect &rect, const QString &
             subtitleWidth = subtitleNatural;
         }
     }
-    const QFontMetrics titleMetrics(titleFont);
-    painter.setFont(titleFont);
     painter.setPen(SystemColors::color(SystemColor::label, dark));
     const QRect titleRect(titleLeft, rect.top(), titleWidth, rect.height());
     painter.drawText(titleRect, Qt::AlignLeft | Qt::AlignVCenter, titleMetrics.elidedText(title, Qt::ElideMiddle, titleWidth));
     if (hasSubtitle && subtitleWidth > 0) {
-        painter.setFont(subtitleFont);
+        painter.setFont(ViewStyle::font(11));
         painter.setPen(SystemColors::color(SystemColor::tertiaryLabel, dark));
         const QRect subtitleRect(titleRect.right() + 1 + subtitleGap, rect.top(), subtitleWidth, rect.height());
         painter.drawText(subtitleRect, Qt::AlignLeft | Qt::AlignVCenter,
-                         QFontMetrics(subtitleFont).elidedText(*subtitle, Qt::ElideRight, subtitleWidth));
+                         subtitleMetrics.elidedText(*subtitle, Qt::ElideRight, subtitleWidth));
     }
     painter.restore();
 }

@@ -131,7 +131,6 @@ NonDraggingScrollView::NonDraggingScrollView(QWidget *parent) : QScrollArea(pare
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setWidgetResizable(false);
     setFocusPolicy(Qt::NoFocus);
-    setAttribute(Qt::WA_TranslucentBackground);
     viewport()->setAutoFillBackground(false);
     setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
 }
@@ -154,7 +153,6 @@ void NonDraggingScrollView::wheelEvent(QWheelEvent *event)
 NonDraggingView::NonDraggingView(QWidget *parent) : QWidget(parent)
 {
     setObjectName(QStringLiteral("NonDraggingView"));
-    setAttribute(Qt::WA_TranslucentBackground);
 }
 
 void NonDraggingView::paintEvent(QPaintEvent *)
@@ -404,7 +402,7 @@ void TabBarView::layoutTabs(bool animated)
         return;
     const QList<DatabaseTab *> tabs = m_instance->tabs();
     const int count = int(tabs.size());
-    const int h = m_scrollView->viewport()->height();
+    const int h = m_scrollView->height();
     if (m_layoutAnimation) {
         m_layoutAnimation->stop();
         delete m_layoutAnimation.data();
@@ -460,7 +458,7 @@ void TabBarView::layoutTabs(bool animated)
     }
     m_newTabInlineConstant = x + newTabInlineGap;
     const qreal trailing = m_isScrollable ? containerTrailingScrollable : containerTrailingFitting;
-    const QSize size(int(std::max<qreal>(m_scrollView->viewport()->width(), x + trailing)), h);
+    const QSize size(int(std::max<qreal>(m_scrollView->width(), x + trailing)), h);
     if (m_tabsContainer->size() != size)
         m_tabsContainer->resize(size);
     m_tabsContainer->update();
@@ -490,7 +488,7 @@ void TabBarView::layoutControls()
 
 void TabBarView::updateScrollState()
 {
-    const int visibleWidth = m_scrollView->viewport()->width();
+    const int visibleWidth = m_scrollView->width();
     if (visibleWidth <= 0)
         return;
     const bool wasScrollable = m_isScrollable;
@@ -542,7 +540,7 @@ void TabBarView::updateFadeMask()
     const qreal fade = w > 1 ? std::min(10.0 / w, 0.5) : 0.5;
     const int offset = m_scrollView->horizontalScrollBar()->value();
     const qreal left = offset > 0 ? fade : 0;
-    const qreal right = offset + m_scrollView->viewport()->width() < m_tabsContainer->width() ? 1 - fade : 1;
+    const qreal right = offset + m_scrollView->width() < m_tabsContainer->width() ? 1 - fade : 1;
     if (m_fadeStops && m_fadeStops->first == left && m_fadeStops->second == right && m_scrollView->graphicsEffect())
         return;
     m_fadeStops = std::make_pair(left, right);
@@ -591,7 +589,10 @@ void TabBarView::scrollSelectedTabIntoView(bool animated)
     const QRect frame = view->geometry();
     QScrollBar *bar = m_scrollView->horizontalScrollBar();
     const qreal visibleStart = bar->value();
-    const qreal w = m_scrollView->viewport()->width();
+    const qreal w = m_scrollView->width();
+    // Not laid out yet: the first resize reveals it.
+    if (w <= 1)
+        return;
     const qreal usable = m_isScrollable ? std::max<qreal>(1, w - revealUsableInset) : std::max<qreal>(1, w);
     const qreal visibleEnd = visibleStart + usable;
     const qreal wantedStart = std::max<qreal>(0, frame.x() - selectedTabRevealPadding);
@@ -704,6 +705,8 @@ void TabBarView::resizeEvent(QResizeEvent *event)
     updateScrollState();
     refreshButtonHoverStates();
     updateFadeMask();
+    if (event->oldSize().width() <= 1 && width() > 1)
+        scrollSelectedTabIntoView(false);
     m_isLayoutingTabs = false;
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "model/DatabaseTab.h"
 #include "model/DatabaseType.h"
 
 #include <QPointer>

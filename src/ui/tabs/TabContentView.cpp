@@ -1,6 +1,8 @@
 #include "ui/tabs/TabContentView.h"
 
+#include "model/AppNotification.h"
 #include "model/DatabaseTab.h"
+#include "platform/NotificationCenter.h"
 #include "services/ConnectionInstance.h"
 #include "ui/canvas/CanvasViewController.h"
 #include "ui/documents/DocumentList.h"
@@ -97,6 +99,9 @@ void TabContentView::setUpPlaceholder()
     label->setFont(ViewStyle::font(18, QFont::Medium));
     label->setAlignment(Qt::AlignCenter);
     ViewStyle::setTextColor(label, SystemColors::current(SystemColor::secondaryLabel));
+    NotificationCenter::instance().observe(label, AppNotification::appAppearanceDidChange, [label](const QVariantMap &) {
+        ViewStyle::setTextColor(label, SystemColors::current(SystemColor::secondaryLabel));
+    });
     auto *layout = new QVBoxLayout(container);
     layout->addWidget(label, 0, Qt::AlignCenter);
     installContent(container);
