@@ -488,13 +488,16 @@ bool EmptyStateViewController::handleKeyDown(QKeyEvent *event)
             m_instance->openQueryEditorTab();
         return true;
     }
+    const int key = event->key();
+    if (key != Qt::Key_Return && key != Qt::Key_Enter && key != Qt::Key_Up && key != Qt::Key_Down)
+        return false;
     const QString text = m_searchField->text();
     if (text.isEmpty())
         return false;
     const int count = int(matchPositions(text).size());
     if (count == 0)
         return false;
-    switch (event->key()) {
+    switch (key) {
     case Qt::Key_Return:
     case Qt::Key_Enter:
         if (m_activeIndex >= 0 && m_activeIndex < count) {

@@ -243,6 +243,19 @@ TEST_F(OpenQuickly, NoConnectedDatabaseShowsOnlyTheSearchBox)
     EXPECT_FALSE(keyConsumed(receiver, Qt::Key_Return, Qt::NoModifier)) << "reaches the field";
 }
 
+TEST_F(OpenQuickly, ADatabaseSwitchRebuildsTheMatches)
+{
+    open(DatabaseType::postgres, {entry("orders")});
+    type(QStringLiteral("ord"));
+    ASSERT_EQ(shownMatches(), QStringList{"orders"});
+    instance->databaseService()->setConnectedDatabase(DatabaseWrapper{QStringLiteral("other")});
+    // As the service announces a switch; the instance passes it on with itself as object.
+    NotificationCenter::instance().post(AppNotification::connectedDatabaseChanged,
+                                        {{AppNotification::Key::object, QVariant::fromValue<QObject *>(instance->databaseService())}});
+    EXPECT_TRUE(waitUntil([&] { return page->dropdownContainer()->isHidden(); }, 1000))
+        << "the other database's tables are not loaded";
+}
+
 TEST_F(OpenQuickly, RendersInLightAndDark)
 {
     open(DatabaseType::postgres, {entry("Customer_Orders"), entry("orders_archive", "view", std::nullopt),

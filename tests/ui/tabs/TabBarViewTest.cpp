@@ -446,6 +446,43 @@ TEST(TabButtonView, HoverShowsTheCloseButtonExceptDuringADrag)
     EXPECT_EQ(button->closeButton()->accessibleName(), QStringLiteral("Close tab"));
 }
 
+TEST(TabBarView, TheLeadingInsetFollowsItsOwnWindowsSidebar)
+{
+    TabsInstance tabs;
+    tabs.openTabs(2);
+    StripWindow page(tabs.instance);
+    QWidget elsewhere;
+    auto post = [](QObject *window, std::optional<bool> collapsing) {
+        QVariantMap info{{AppNotification::Key::object, QVariant::fromValue(window)}};
+        if (collapsing)
+            info.insert(AppNotification::Key::isCollapsing, *collapsing);
+        NotificationCenter::instance().post(AppNotification::sidebarAnimationWillStart, info);
+    };
+    post(&page.window, true);
+    EXPECT_EQ(page.strip->leadingInset(), 150);
+    EXPECT_EQ(page.strip->prevButton()->x(), 150);
+    EXPECT_FALSE(page.strip->isSidebarVisible());
+    post(&elsewhere, false);
+    EXPECT_EQ(page.strip->leadingInset(), 150) << "another window's sidebar";
+    post(&page.window, std::nullopt);
+    EXPECT_EQ(page.strip->leadingInset(), 8) << "no flag reads as expanding";
+    EXPECT_TRUE(page.strip->isSidebarVisible());
+}
+
+TEST(TabBarView, AnAppearanceChangeRecoloursWithoutRebuilding)
+{
+    TabsInstance tabs;
+    tabs.openTabs(2);
+    StripWindow page(tabs.instance);
+    const QHash<QUuid, DraggableTabNSView *> before = page.strip->tabViews();
+    const int refreshes = page.button(0)->refreshCount();
+    AppearanceService::shared().setMode(AppearanceMode::dark);
+    settle();
+    EXPECT_GT(page.button(0)->refreshCount(), refreshes);
+    EXPECT_EQ(page.strip->tabViews(), before) << "the same tab views";
+    AppearanceService::shared().setMode(AppearanceMode::system);
+}
+
 TEST(TabBarView, RendersHoveredSelectedAndScrolledInLightAndDark)
 {
     const QString folder = QCoreApplication::applicationDirPath() + QStringLiteral("/renders");
