@@ -40,6 +40,7 @@ public:
     void trackQueryExecuted(DatabaseType type, const QString &queryCategory, qint64 durationMs, qint64 rowCount,
                             bool success);
     void trackQueryFailed(DatabaseType type, const QString &category);
+    void trackAISearch(DatabaseType type, qsizetype queryLength, qint64 resultsCount);
 
     // Snake-case category from keywords of the lower-cased description; "unknown_error" otherwise.
     static QString categorizeError(const QString &description);

@@ -1,91 +1,119 @@
 #include "ui/tableactions/CreateDatabaseForm.h"
 
+#include "services/ApplicationEnvironment.h"
 #include "services/ConnectionInstance.h"
+#include "services/ConnectionService.h"
 #include "ui/kit/SystemColors.h"
 #include "ui/kit/ViewStyle.h"
-#include "ui/sidebar/SidebarAlerts.h"
+#include "ui/tableactions/CreateFormValidation.h"
+#include "ui/tableactions/SegmentedTextToggle.h"
 
-#include <QHBoxLayout>
 #include <QLabel>
-#include <QLineEdit>
-#include <QPushButton>
+#include <QLoggingCategory>
 #include <QVBoxLayout>
 
+Q_LOGGING_CATEGORY(lcCreateDatabase, "tavo.ui.createdatabase")
+
+namespace {
+
+DatabaseType typeOf(ConnectionInstance *instance)
+{
+    return instance ? instance->connection()->databaseType() : DatabaseType::sqlite;
+}
+
+} // namespace
+
 CreateDatabaseForm::CreateDatabaseForm(ConnectionInstance *instance, QWidget *parent)
-    : QWidget(parent), m_instance(instance)
+    : CreateFormFrame(instance, {.title = tr("Create Database"), .placeholder = tr("Database name"), .submit = tr("Create")},
+                      CreateFormValidation::databaseCreationRefusal(typeOf(instance)), parent)
 {
     setObjectName(QStringLiteral("CreateDatabaseForm"));
-    auto *layout = new QVBoxLayout(this);
-    layout->setContentsMargins(16, 14, 16, 14);
-    auto *title = new QLabel(tr("New Database"), this);
-    title->setFont(ViewStyle::font(TextStyle::headline));
-    m_name = new QLineEdit(this);
-    m_name->setPlaceholderText(tr("Database name"));
-    m_name->setMinimumWidth(240);
-    m_error = new QLabel(this);
-    m_error->setWordWrap(true);
-    m_error->setTextFormat(Qt::PlainText);
-    ViewStyle::setTextColor(m_error, SystemColors::current(SystemColor::systemRed));
-    m_error->hide();
-    m_create = new QPushButton(tr("Create"), this);
-    m_create->setDefault(true);
-    auto *buttons = new QHBoxLayout;
-    buttons->addStretch(1);
-    buttons->addWidget(m_create);
-    layout->addWidget(title);
-    layout->addWidget(m_name);
-    layout->addWidget(m_error);
-    layout->addLayout(buttons);
-    connect(m_create, &QPushButton::clicked, this, &CreateDatabaseForm::submit);
-    connect(m_name, &QLineEdit::returnPressed, this, &CreateDatabaseForm::submit);
-}
-
-QString CreateDatabaseForm::errorText() const
-{
-    return m_error->isHidden() ? QString() : m_error->text();
-}
-
-void CreateDatabaseForm::submit()
-{
-    const QString name = m_name->text().trimmed();
-    if (m_submitting || !m_instance)
+    if (refusal())
         return;
-    if (name.isEmpty()) {
-        m_error->setText(tr("Database name cannot be empty"));
-        m_error->show();
-        return;
+    if (typeOf(instance) == DatabaseType::postgres) {
+        m_encodingToggle = addChoice(tr("Encoding"), CreateFormValidation::encodingChoices, QStringLiteral("encoding"),
+                                     m_encoding);
+    } else if (typeOf(instance) == DatabaseType::mysql) {
+        m_charsetToggle = addChoice(tr("Character Set"), CreateFormValidation::charsetChoices, QStringLiteral("charset"),
+                                    m_charset);
+        m_collationToggle = addChoice(tr("Collation"), CreateFormValidation::collationChoices,
+                                      QStringLiteral("collation"), m_collation, [](const QString &choice) {
+                                          return QString(choice).remove(QStringLiteral("utf8mb4_"));
+                                      });
     }
-    runCreate(this, name);
 }
 
-QCoro::Task<> CreateDatabaseForm::runCreate(QPointer<CreateDatabaseForm> self, QString name)
+SegmentedTextToggle *CreateDatabaseForm::addChoice(const QString &caption, const QStringList &choices,
+                                                   const QString &toggleId, QString &field,
+                                                   std::function<QString(const QString &)> labelTransform)
 {
-    QPointer<ConnectionInstance> instance = self->m_instance;
-    self->m_submitting = true;
-    self->m_create->setEnabled(false);
-    self->m_error->hide();
+    auto *block = new QWidget(this);
+    auto *layout = new QVBoxLayout(block);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(6);
+    auto *label = new QLabel(caption, block);
+    label->setFont(ViewStyle::font(11));
+    ViewStyle::setTextColor(label, SystemColors::current(SystemColor::secondaryLabel));
+    auto *toggle = new SegmentedTextToggle(choices, toggleId, std::move(labelTransform), block);
+    toggle->setAccessibleName(caption);
+    toggle->setSelection(field);
+    toggle->onSelectionChanged = [&field](const QString &choice) { field = choice; };
+    layout->addWidget(label);
+    layout->addWidget(toggle);
+    addFormField(block);
+    return toggle;
+}
+
+std::optional<QString> CreateDatabaseForm::validate(const QString &text) const
+{
+    return CreateFormValidation::validateDatabaseName(text);
+}
+
+void CreateDatabaseForm::startCreate(const QString &name)
+{
+    create(this, name);
+}
+
+QCoro::Task<> CreateDatabaseForm::create(QPointer<CreateDatabaseForm> form, QString name)
+{
+    QPointer<ConnectionInstance> instance = form->instance();
+    const DatabaseOptions options = CreateFormValidation::databaseCreationOptions(
+        typeOf(instance), form->m_encoding, form->m_charset, form->m_collation);
     std::exception_ptr failure;
     try {
-        auto create = instance->databaseService()->createDatabase(name);
-        co_await std::move(create);
-        if (instance) {
-            auto reload = instance->loadDatabases(QStringLiteral("create_database"));
-            co_await std::move(reload);
-        }
+        auto creating = instance->databaseService()->createDatabase(name, options);
+        co_await std::move(creating);
     } catch (...) {
         failure = std::current_exception();
     }
-    if (!self)
+    if (!form)
         co_return;
-    self->m_submitting = false;
-    self->m_create->setEnabled(true);
     if (failure) {
-        self->m_error->setText(SidebarAlerts::describe(failure));
-        self->m_error->show();
+        form->fail(failure);
         co_return;
     }
-    if (self->onCreated)
-        self->onCreated(name);
-    if (self && self->onDismiss)
-        self->onDismiss();
+    if (instance) {
+        try {
+            auto reloading = instance->loadDatabases(QStringLiteral("manual_refresh"));
+            co_await std::move(reloading);
+        } catch (const std::exception &error) {
+            // The database exists; the list catches up on its next load.
+            qCWarning(lcCreateDatabase) << "Database list reload failed:" << error.what();
+        }
+    }
+    if (!form)
+        co_return;
+    if (form->onCreated) {
+        form->endSubmitting();
+        form->onCreated(name);
+        if (form)
+            form->dismiss();
+        co_return;
+    }
+    ConnectionService *connections = instance ? instance->environment().connectionService : nullptr;
+    const std::optional<QUuid> opened = connections ? connections->openConnection(instance, name) : std::nullopt;
+    form->endSubmitting();
+    if (opened && connections->onShowOrOpenWindow)
+        connections->onShowOrOpenWindow(TabType::connection(*opened));
+    form->dismiss();
 }
