@@ -329,6 +329,7 @@ void TabBarView::rebuildTabs()
         DatabaseTab *tab = tabs[i];
         if (DraggableTabNSView *view = m_tabViews.value(tab->id())) {
             view->tabIndex = i;
+            view->setAccessibleName(tab->name());
             if (auto *button = qobject_cast<TabButtonView *>(view->hostedView()))
                 button->update(tab, sameTab(selected, tab), type);
             view->registerScreenFrame();

@@ -499,7 +499,10 @@ TEST(TabBarView, RendersHoveredSelectedAndScrolledInLightAndDark)
         QEnterEvent enter(QPointF(20, 10), QPointF(20, 10), page.button(4)->mapToGlobal(QPointF(20, 10)));
         QApplication::sendEvent(page.button(4), &enter);
         settle();
-        const QImage image = page.window.grab(QRect(0, 0, 900, 44)).toImage();
+        // Rendered into a filled picture: grab() leaves the fade's compositing undefined offscreen.
+        QImage image(900, 44, QImage::Format_ARGB32_Premultiplied);
+        image.fill(page.window.palette().color(QPalette::Window));
+        page.window.render(&image, QPoint(), QRegion(0, 0, 900, 44));
         EXPECT_TRUE(image.save(folder + (dark ? QStringLiteral("/tabstrip-dark.png") : QStringLiteral("/tabstrip-light.png"))));
         // The selected tab's fill differs from the strip behind it.
         const QPoint inSelected = page.view(5)->mapTo(&page.window, QPoint(150, 30));
