@@ -87,7 +87,7 @@ void DraggableTabNSView::resizeEvent(QResizeEvent *event)
 {
     QWidget::resizeEvent(event);
     if (m_hostedView)
-        m_hostedView->setGeometry(0, 0, qMin(width(), int(tabWidth)), qMin(height(), 38));
+        m_hostedView->setGeometry(0, std::max(0, height() - 38), std::min(width(), int(tabWidth)), std::min(height(), 38));
     registerScreenFrame();
 }
 

@@ -160,8 +160,11 @@ void NonDraggingView::paintEvent(QPaintEvent *)
     DraggableTabNSView *selected = selectedTabView;
     if (!selected || selected->alpha() < 0.01 || selected->isHidden())
         return;
+    QWidget *button = selected->hostedView();
+    const QRect tab = button ? QRect(selected->geometry().topLeft() + button->geometry().topLeft(), button->size())
+                             : selected->geometry();
     QPainter painter(this);
-    TabButtonView::paintSelectedShape(painter, QRectF(selected->geometry()), AppearanceService::shared().isDark());
+    TabButtonView::paintSelectedShape(painter, QRectF(tab), AppearanceService::shared().isDark());
 }
 
 // MARK: - TabBarView
@@ -447,8 +450,9 @@ void TabBarView::layoutTabs(bool animated)
             view->setGeometry(frame);
             view->setAlpha(alpha);
         }
+        // The button sits on the tab's bottom edge; the selected tab's extra height is above it.
         if (view->hostedView())
-            view->hostedView()->setGeometry(0, 0, int(tabWidth), int(tabHeight));
+            view->hostedView()->setGeometry(0, int(height - tabHeight), int(tabWidth), int(tabHeight));
         x += i == count - 1 ? tabWidth : tabWidth + tabSpacing;
         x += trailingDropGap(i);
     }
