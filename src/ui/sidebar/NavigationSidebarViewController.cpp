@@ -337,7 +337,7 @@ QMenu *NavigationSidebarViewController::makeConnectionMenu(const QUuid &id)
         if (!instance)
             return;
         auto *data = new QMimeData;
-        data->setText(instance->connection()->connectionString());
+        data->setText(instance->connection()->connectionString(*instance->environment().keychain));
         // Clipboard managers leave secrets out of their history.
         data->setData(QStringLiteral("x-kde-passwordManagerHint"), QByteArrayLiteral("secret"));
         QGuiApplication::clipboard()->clear();
