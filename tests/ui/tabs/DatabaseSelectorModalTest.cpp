@@ -1,5 +1,6 @@
 #include "ui/tabs/TabStripTestSupport.h"
 
+#include "support/ServerInstance.h"
 #include "support/TestServers.h"
 
 #include "model/DatabaseError.h"
@@ -243,12 +244,7 @@ TEST(DatabaseSelectorModalOnServer, ListsTheServersDatabasesWithMetadata)
 {
     TAVO_REQUIRE_SERVER(server, "TAVO_TEST_PG");
     TestApplicationEnvironment app;
-    auto record = makeConnection(DatabaseType::postgres,
-                                 QStringLiteral("postgresql://%1@%2:%3/%4")
-                                     .arg(QString::fromLatin1(QUrl::toPercentEncoding(server.user)), server.host)
-                                     .arg(server.port)
-                                     .arg(server.database));
-    ASSERT_TRUE(record->setPassword(server.password).ok);
+    auto record = serverConnection(app.keychain, DatabaseType::postgres, server);
     ConnectionInstance *instance = app.connectionService.findInstanceById(app.connectionService.createInstance(record));
     awaitTask(instance->connect());
     {

@@ -1,6 +1,7 @@
 #include "ui/tabs/TabStripTestSupport.h"
 
 #include "support/FakeDriver.h"
+#include "support/ServerInstance.h"
 #include "support/TestServers.h"
 
 #include "model/AppNotification.h"
@@ -297,12 +298,7 @@ protected:
 TEST_F(OpenQuicklyOnServer, AFunctionOpensWithItsDefinitionOrAnAlert)
 {
     TAVO_REQUIRE_SERVER(server, "TAVO_TEST_PG");
-    auto record = makeConnection(DatabaseType::postgres,
-                                 QStringLiteral("postgresql://%1@%2:%3/%4")
-                                     .arg(QString::fromLatin1(QUrl::toPercentEncoding(server.user)), server.host)
-                                     .arg(server.port)
-                                     .arg(server.database));
-    ASSERT_TRUE(record->setPassword(server.password).ok);
+    auto record = serverConnection(app.keychain, DatabaseType::postgres, server);
     instance = app.connectionService.findInstanceById(app.connectionService.createInstance(record));
     QStringList alerts;
     app.environment.presentAlert = [&alerts](QWidget *, const QString &title, const QString &message) {
