@@ -1,7 +1,7 @@
 #include "app/AppDelegate.h"
 
 #include "app/CrashReporter.h"
-#include "app/KeyShortcuts.h"
+#include "ui/kit/KeyShortcuts.h"
 #include "app/MainMenu.h"
 #include "app/MenuBarController.h"
 #include "app/OpenedURLRouting.h"

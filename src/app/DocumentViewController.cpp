@@ -39,8 +39,10 @@ bool isTableLike(const DatabaseTab &tab, DatabaseType type)
 {
     const bool tableType = tab.type() == DatabaseTab::TabType::browse || tab.type() == DatabaseTab::TabType::aggregate
                            || tab.type() == DatabaseTab::TabType::schema || tab.type() == DatabaseTab::TabType::indexes;
+    // Supabase runs on the PostgreSQL driver and shows its tables the same way.
     const bool tableEngine = type == DatabaseType::convex || type == DatabaseType::postgres
-                             || type == DatabaseType::sqlite || type == DatabaseType::mysql;
+                             || type == DatabaseType::supabase || type == DatabaseType::sqlite
+                             || type == DatabaseType::mysql;
     return tableType && tableEngine;
 }
 
@@ -111,7 +113,8 @@ void EmptyDocumentStateView::resizeEvent(QResizeEvent *event)
     const int width = qMin(500, qMax(0, this->width() - 40));
     const int top = 79;
     const int height = qMax(0, this->height() - top - 20);
-    m_emptyState->setGeometry((this->width() - width) / 2, top, width, qMin(height, m_emptyState->sizeHint().height() + 40));
+    // The page lays its rows out from its top; it grows with its lists.
+    m_emptyState->setGeometry((this->width() - width) / 2, top, width, height);
 }
 
 DocumentViewController::DocumentViewController(const ApplicationEnvironment &environment, ConnectionInstance *instance,
@@ -295,15 +298,10 @@ void DocumentViewController::synchronize()
             }
     }
 
-    const bool isMongoDB = m_instance->connection()->databaseType() == DatabaseType::mongodb;
-    QStringList labels;
-    QStringList symbols;
     for (int index = 0; index < tabs.size(); ++index) {
         DatabaseTab *tab = tabs[index];
         const QString identifier = identifierOf(tab);
         const QString label = tab->name() + (tab->hasSchemaDeviation() ? QStringLiteral("*") : QString());
-        labels << label;
-        symbols << tabSymbolName(*tab, isMongoDB);
         QWidget *existing = nullptr;
         for (int i = 0; i < m_tabView->count(); ++i)
             if (m_tabView->widget(i)->property(identifierProperty).toString() == identifier)
@@ -324,8 +322,6 @@ void DocumentViewController::synchronize()
         for (int i = 0; i < m_tabView->count(); ++i)
             if (m_tabView->widget(i)->property(identifierProperty).toString() == identifierOf(selected))
                 m_tabView->setCurrentIndex(i);
-    if (m_tabBarView)
-        m_tabBarView->setTabs(tabs, m_instance->selectedTab(), labels, symbols);
     m_isUpdatingTabs = false;
 }
 
@@ -383,19 +379,6 @@ void DocumentViewController::buildTabbedLayout()
         m_emptyStateView = nullptr;
     }
     m_tabBarView = new TabBarView(m_instance, m_appViewModel, this);
-    QPointer<ConnectionInstance> instance(m_instance);
-    m_tabBarView->onSelectTab = [instance](DatabaseTab *tab) {
-        if (instance)
-            instance->setSelectedTab(tab);
-    };
-    m_tabBarView->onCloseTab = [instance](DatabaseTab *tab) {
-        if (instance)
-            instance->closeTab(tab);
-    };
-    m_tabBarView->onNewTab = [instance] {
-        if (instance)
-            instance->openQueryEditorTab();
-    };
     m_contentContainer = new QWidget(this);
     m_contentContainer->setObjectName(QStringLiteral("DocumentContentContainer"));
     m_tabViewContainer = new QWidget(m_contentContainer);

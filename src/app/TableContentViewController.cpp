@@ -1,7 +1,7 @@
 #include "app/TableContentViewController.h"
 
 #include "app/FloatingBarContainer.h"
-#include "app/KeyShortcuts.h"
+#include "ui/kit/KeyShortcuts.h"
 #include "app/ShellAnalytics.h"
 #include "app/TitlebarTabsWindow.h"
 #include "model/AppNotification.h"

@@ -1,6 +1,6 @@
 #include "app/WindowController.h"
 
-#include "app/KeyShortcuts.h"
+#include "ui/kit/KeyShortcuts.h"
 #include "app/MainContentViewController.h"
 #include "app/WindowFrameRules.h"
 #include "app/WindowList.h"
@@ -18,6 +18,7 @@
 #include "services/ConnectionInstance.h"
 #include "services/ConnectionService.h"
 #include "ui/kit/SidebarSplitViewController.h"
+#include "ui/tabs/TabBarView.h"
 
 #include <QAbstractSpinBox>
 #include <QApplication>
@@ -142,7 +143,12 @@ void WindowController::configureWindow()
 
     registry().insert(window, this);
 
-    window->onCloseShortcut = [this] { return closeConnectionIfNoTabs(); };
+    // The document strip closes its selected tab first; the page closes only without tabs.
+    window->onCloseShortcut = [this] {
+        if (TabBarView *strip = m_window ? m_window->findChild<TabBarView *>() : nullptr; strip && strip->closeSelectedTab())
+            return true;
+        return closeConnectionIfNoTabs();
+    };
     window->onWillClose = [this] { tearDown(); };
     window->onFrameChanged = [this] { saveWindowFrame(); };
     window->onDidBecomeMain = [] { NotificationCenter::instance().post(AppNotification::tabDidChange); };

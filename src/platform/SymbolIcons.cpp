@@ -59,6 +59,8 @@ const QHash<QString, QString> &symbolTable()
         {QStringLiteral("book"), QStringLiteral("notebook")},
         {QStringLiteral("cylinder"), QStringLiteral("database")},
         {QStringLiteral("cylinder.split.1x2"), QStringLiteral("database")},
+        {QStringLiteral("cylinder.fill"), QStringLiteral("database")},
+        {QStringLiteral("internaldrive"), QStringLiteral("server")},
         {QStringLiteral("line.3.horizontal.decrease"), QStringLiteral("filter")},
         {QStringLiteral("trash"), QStringLiteral("trash")},
         {QStringLiteral("arrow.uturn.backward"), QStringLiteral("arrow-back-up")},

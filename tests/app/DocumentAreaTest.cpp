@@ -96,6 +96,23 @@ TEST_F(DocumentArea, MirrorsTheConnectionsTabs)
     EXPECT_GT(data->cancelCalls, cancelsBefore);
 }
 
+// Supabase runs on the PostgreSQL driver: its tables get the table container, its editors the tab host.
+TEST_F(DocumentArea, SupabaseTabsShowAsPostgreSQLOnes)
+{
+    ConnectionInstance *supabase = openInstance(QStringLiteral("Hosted"), DatabaseType::supabase);
+    WindowController *window = WindowController::openWindowTab(environment, TabType::connection(supabase->id()), supabase);
+    QApplication::processEvents();
+    auto *area = window->existingWindow()->findChild<DocumentViewController *>();
+    supabase->openTableTab(QStringLiteral("profiles"));
+    supabase->openQueryEditorTab();
+    settle();
+    ASSERT_EQ(area->tabView()->count(), 2);
+    EXPECT_NE(qobject_cast<LazyTableTabContainer *>(area->tabView()->widget(0)), nullptr);
+    auto *editor = qobject_cast<TabContentView *>(area->tabView()->widget(1));
+    ASSERT_NE(editor, nullptr);
+    EXPECT_EQ(editor->contentKind(), TabContentView::ContentKind::sqlEditor);
+}
+
 TEST_F(DocumentArea, NonTableTabsOfDocumentEnginesUseTheTabHost)
 {
     ConnectionInstance *mongo = openInstance(QStringLiteral("Docs"), DatabaseType::mongodb);

@@ -1,13 +1,15 @@
 #include "support/ShellTestFixture.h"
 
 #include "app/ConnectionNotFoundView.h"
-#include "app/KeyShortcuts.h"
+#include "ui/kit/KeyShortcuts.h"
 #include "app/WindowToolbar.h"
 #include "app/WindowFrameRules.h"
 #include "app/WindowTabGroup.h"
 #include "model/AppNotification.h"
 #include "platform/NotificationCenter.h"
 #include "platform/UserDefaults.h"
+#include "ui/tabs/EmptyStateViewController.h"
+#include "ui/tabs/TabBarView.h"
 
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -191,6 +193,50 @@ TEST_F(Shortcuts, CtrlWClosesAConnectionWithoutTabs)
     EXPECT_TRUE(waitUntil([&] { return app.connectionService.findInstanceById(idleId) == nullptr; }));
     EXPECT_TRUE(waitUntil([&] { return windowsOf(TabType::connection(idleId)).isEmpty(); }));
     EXPECT_FALSE(windowsOf(TabType::connection(withTabs->id())).isEmpty());
+}
+
+// Ctrl+W through the group's close action: the strip closes the selected tab first; only a
+// connection without tabs closes.
+TEST_F(Shortcuts, CtrlWClosesTheSelectedTabBeforeTheConnection)
+{
+    WindowController::showOrOpenHomeWindow(environment);
+    ConnectionInstance *instance = openInstance(QStringLiteral("Tabs"));
+    const QUuid id = instance->id();
+    WindowController *controller = WindowController::openWindowTab(environment, TabType::connection(id), instance);
+    instance->openQueryEditorTab();
+    instance->openQueryEditorTab();
+    ASSERT_TRUE(waitUntil([&] { return controller->existingWindow()->findChild<TabBarView *>() != nullptr; }));
+    WindowTabGroup *group = controller->existingWindow()->tabGroup();
+    QAction *close = nullptr;
+    for (QAction *action : group->actions())
+        if (action->shortcut() == QKeySequence(Qt::CTRL | Qt::Key_W))
+            close = action;
+    ASSERT_NE(close, nullptr);
+    close->trigger();
+    EXPECT_EQ(instance->tabs().size(), 1);
+    close->trigger();
+    EXPECT_TRUE(instance->tabs().isEmpty());
+    EXPECT_NE(app.connectionService.findInstanceById(id), nullptr) << "the connection stays while it had a tab";
+    QApplication::processEvents();
+    close->trigger();
+    EXPECT_TRUE(waitUntil([&] { return app.connectionService.findInstanceById(id) == nullptr; }));
+}
+
+// Ctrl+K in the start page's focused search field: the page posts it, once, with its window.
+TEST_F(Shortcuts, CtrlKInTheOpenQuicklyFieldSwitchesTheDatabase)
+{
+    ConnectionInstance *instance = openInstance(QStringLiteral("Start"));
+    WindowController *controller = WindowController::openWindowTab(environment, TabType::connection(instance->id()), instance);
+    controller->existingWindow()->tabGroup()->activateWindow();
+    QApplication::setActiveWindow(controller->existingWindow()->tabGroup());
+    ASSERT_TRUE(waitUntil([&] { return controller->existingWindow()->findChild<EmptyStateViewController *>() != nullptr; }));
+    auto *page = controller->existingWindow()->findChild<EmptyStateViewController *>();
+    ASSERT_TRUE(waitUntil([&] { return page->isVisible() && page->window()->isActiveWindow(); }));
+    page->searchField()->setFocus();
+    QKeyEvent press(QEvent::KeyPress, Qt::Key_K, Qt::ControlModifier);
+    QApplication::sendEvent(page->searchField(), &press);
+    ASSERT_EQ(switchPosts.size(), 1);
+    EXPECT_EQ(switchPosts[0], controller->existingWindow());
 }
 
 TEST_F(WindowRegistry, ClosingAConnectionsLastWindowDisconnectsIt)

@@ -1,4 +1,4 @@
-#include "app/KeyShortcuts.h"
+#include "ui/kit/KeyShortcuts.h"
 #include "app/MenuTitleFitting.h"
 #include "app/TitlebarTabsWindow.h"
 #include "app/WindowList.h"

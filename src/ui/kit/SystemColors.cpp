@@ -63,6 +63,14 @@ constexpr std::array system{
     Named<SystemColor>{SystemColor::systemOrange, rgb(0xff, 0x95, 0x00)},
     Named<SystemColor>{SystemColor::systemRed, rgb(0xff, 0x3b, 0x30)},
     Named<SystemColor>{SystemColor::systemGreen, rgb(0x28, 0xcd, 0x41)},
+    Named<SystemColor>{SystemColor::systemBlue, rgb(0, 122, 255)},
+    Named<SystemColor>{SystemColor::systemIndigo, rgb(88, 86, 214)},
+    Named<SystemColor>{SystemColor::systemPink, rgb(255, 45, 85)},
+    Named<SystemColor>{SystemColor::systemTeal, rgb(48, 176, 199)},
+    Named<SystemColor>{SystemColor::systemPurple, rgb(175, 82, 222)},
+    Named<SystemColor>{SystemColor::systemCyan, rgb(50, 173, 230)},
+    Named<SystemColor>{SystemColor::systemMint, rgb(0, 199, 190)},
+    Named<SystemColor>{SystemColor::secondarySystemFill, rgb(120, 120, 128, 41)},
 };
 constexpr std::array tints{
     Named<NamedTint>{NamedTint::sidebarMaterial, rgb(0xe6, 0xe6, 0xe8)},
@@ -130,6 +138,14 @@ constexpr std::array system{
     Named<SystemColor>{SystemColor::systemOrange, rgb(0xff, 0x9f, 0x0a)},
     Named<SystemColor>{SystemColor::systemRed, rgb(0xff, 0x45, 0x3a)},
     Named<SystemColor>{SystemColor::systemGreen, rgb(0x30, 0xd1, 0x58)},
+    Named<SystemColor>{SystemColor::systemBlue, rgb(10, 132, 255)},
+    Named<SystemColor>{SystemColor::systemIndigo, rgb(94, 92, 230)},
+    Named<SystemColor>{SystemColor::systemPink, rgb(255, 55, 95)},
+    Named<SystemColor>{SystemColor::systemTeal, rgb(64, 200, 224)},
+    Named<SystemColor>{SystemColor::systemPurple, rgb(191, 90, 242)},
+    Named<SystemColor>{SystemColor::systemCyan, rgb(100, 210, 255)},
+    Named<SystemColor>{SystemColor::systemMint, rgb(99, 230, 226)},
+    Named<SystemColor>{SystemColor::secondarySystemFill, rgb(120, 120, 128, 82)},
 };
 constexpr std::array tints{
     Named<NamedTint>{NamedTint::sidebarMaterial, rgb(0x2b, 0x2b, 0x2d)},

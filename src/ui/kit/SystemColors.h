@@ -22,6 +22,14 @@ enum class SystemColor {
     systemOrange,
     systemRed,
     systemGreen,
+    systemBlue,
+    systemIndigo,
+    systemPink,
+    systemTeal,
+    systemPurple,
+    systemCyan,
+    systemMint,
+    secondarySystemFill,
 };
 
 // The application's own tints for its surfaces.

@@ -259,7 +259,8 @@ void ConnectionDetailsSidebarViewController::presentDatabaseSelector()
     sheet->resize(450, 560);
     auto *layout = new QVBoxLayout(sheet);
     layout->setContentsMargins(0, 0, 0, 0);
-    auto *modal = new DatabaseSelectorModal(m_instance->databaseService(), m_instance->connection()->databaseType(), sheet);
+    auto *modal = new DatabaseSelectorModal(m_instance->databaseService(), m_instance->connection()->databaseType(),
+                                            m_instance, sheet);
     layout->addWidget(modal);
     QPointer<ConnectionDetailsSidebarViewController> self(this);
     modal->onSelection = [self](const DatabaseWrapper &database) {

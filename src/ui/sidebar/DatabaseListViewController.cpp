@@ -2,6 +2,7 @@
 
 #include "model/DatabaseError.h"
 #include "model/DatabaseTab.h"
+#include "platform/LocalizedSearch.h"
 #include "platform/NotificationCenter.h"
 #include "ui/kit/SystemColors.h"
 #include "ui/kit/ViewStyle.h"
@@ -31,32 +32,12 @@ Q_LOGGING_CATEGORY(lcTablesOutline, "tavo.sidebar.outline", QtInfoMsg)
 
 namespace {
 
-// Case- and diacritic-insensitive form of a text, for the user's search.
-QString foldedForSearch(const QString &text)
-{
-    QString decomposed = text.normalized(QString::NormalizationForm_D);
-    QString folded;
-    folded.reserve(decomposed.size());
-    for (QChar c : decomposed)
-        if (c.category() != QChar::Mark_NonSpacing)
-            folded.append(c);
-    return folded.toCaseFolded();
-}
-
 bool sameEntries(const QList<CollectionWrapper> &a, const QList<CollectionWrapper> &b)
 {
     return a.isSharedWith(b)
            || std::equal(a.begin(), a.end(), b.begin(), b.end(), [](const CollectionWrapper &x, const CollectionWrapper &y) {
                   return x.name == y.name && x.type == y.type && x.schema == y.schema && x.oid == y.oid && x.id == y.id;
               });
-}
-
-bool isAsciiOnly(const QString &text)
-{
-    for (QChar c : text)
-        if (c.unicode() >= 0x80)
-            return false;
-    return true;
 }
 
 } // namespace
@@ -153,7 +134,7 @@ void DatabaseListViewController::reloadRows()
         QStringList folded;
         folded.reserve(entries.size());
         for (const CollectionWrapper &entry : std::as_const(entries))
-            folded.append(isAsciiOnly(entry.name) ? entry.name.toCaseFolded() : foldedForSearch(entry.name));
+            folded.append(LocalizedSearch::fold(entry.name));
         std::stable_sort(order.begin(), order.end(), [&](int a, int b) {
             if (const int byFolded = QString::compare(folded.at(a), folded.at(b)); byFolded != 0)
                 return byFolded < 0;
@@ -170,11 +151,11 @@ void DatabaseListViewController::reloadRows()
         m_sortedSource = entries;
     }
 
-    const QString foldedSearch = foldedForSearch(searchText);
+    const QString foldedSearch = LocalizedSearch::fold(searchText);
     QList<Row> tables;
     QList<Row> functions;
     for (qsizetype i = 0; i < m_sortedEntries.size(); ++i) {
-        if (!searchText.isEmpty() && !m_foldedNames.at(i).contains(foldedSearch))
+        if (!searchText.isEmpty() && !LocalizedSearch::foldedContains(m_foldedNames.at(i), foldedSearch))
             continue;
         const CollectionWrapper &entry = m_sortedEntries.at(i);
         if (entry.type == QLatin1String("function") || entry.type == QLatin1String("procedure"))

@@ -1,177 +1,842 @@
 #include "ui/tabs/TabBarView.h"
 
 #include "model/AppNotification.h"
+#include "model/AppViewModel.h"
+#include "model/Connection.h"
 #include "model/DatabaseTab.h"
 #include "platform/NotificationCenter.h"
 #include "services/ConnectionInstance.h"
 #include "ui/kit/AppearanceService.h"
+#include "ui/kit/CustomTooltip.h"
+#include "ui/kit/HoverDividerSplitView.h"
+#include "ui/kit/KeyShortcuts.h"
 #include "ui/kit/SymbolImage.h"
 #include "ui/kit/SystemColors.h"
-#include "ui/kit/ViewStyle.h"
+#include "ui/kit/WindowReader.h"
+#include "ui/tabs/TabButtonView.h"
+#include "ui/tabs/TabIcon.h"
 
-#include <QHBoxLayout>
-#include <QMouseEvent>
+#include <QApplication>
+#include <QEnterEvent>
+#include <QGraphicsOpacityEffect>
+#include <QKeyEvent>
 #include <QPainter>
 #include <QPainterPath>
-#include <QToolButton>
+#include <QParallelAnimationGroup>
+#include <QPropertyAnimation>
+#include <QScrollBar>
+#include <QTimer>
 
-QString tabSymbolName(const DatabaseTab &tab, bool isMongoDB)
+#include <algorithm>
+
+namespace {
+
+constexpr qreal navCornerRadius = 6;
+constexpr qreal buttonBottomInset = 7;
+constexpr qreal toggleWidth = 34;
+constexpr qreal controlGap = 4;
+constexpr qreal scrollLeadingNotScrolled = -4;
+constexpr qreal scrollLeadingScrolled = 6;
+constexpr qreal scrollTrailingScrollable = -48;
+constexpr qreal newTabInlineGap = 6;
+constexpr qreal containerTrailingScrollable = 24;
+constexpr qreal containerTrailingFitting = 60;
+constexpr qreal revealUsableInset = 12;
+constexpr int layoutAnimationMs = 250;
+constexpr int revealAnimationMs = 200;
+
+DatabaseType databaseTypeOf(const ConnectionInstance *instance)
 {
-    switch (tab.type()) {
-    case DatabaseTab::TabType::functionEditor:
-        return QStringLiteral("f.cursive");
-    case DatabaseTab::TabType::sqlEditor:
-        return QStringLiteral("terminal");
-    case DatabaseTab::TabType::canvas:
-        return QStringLiteral("rectangle.connected.to.line.below");
-    default:
-        break;
-    }
-    switch (tab.viewMode()) {
-    case DatabaseTab::ViewMode::content:
-        return isMongoDB ? QStringLiteral("text.document") : QStringLiteral("tablecells");
-    case DatabaseTab::ViewMode::schema:
-        return QStringLiteral("square.stack.3d.up");
-    case DatabaseTab::ViewMode::definition:
-        return QStringLiteral("ellipsis.curlybraces");
-    }
-    return QStringLiteral("tablecells");
+    return instance && instance->connection() ? instance->connection()->databaseType() : DatabaseType::postgres;
 }
 
-DraggableTabView::DraggableTabView(DatabaseTab *tab, const QString &symbolName, QWidget *parent)
-    : QWidget(parent), m_tab(tab), m_symbolName(symbolName)
+bool sameTab(const DatabaseTab *a, const DatabaseTab *b)
 {
-    setObjectName(QStringLiteral("DraggableTabView"));
-    setFixedHeight(30);
-    setMinimumWidth(120);
-    setMaximumWidth(220);
+    if (!a || !b)
+        return !a && !b;
+    return a->id() == b->id();
+}
+
+} // namespace
+
+// MARK: - HoverNavButton
+
+HoverNavButton::HoverNavButton(const QString &symbolName, int pointSize, qreal cornerRadius, QWidget *parent)
+    : QAbstractButton(parent), m_symbolName(symbolName), m_pointSize(pointSize), m_cornerRadius(cornerRadius),
+      m_tint(SystemColors::current(SystemColor::secondaryLabel))
+{
+    setFocusPolicy(Qt::NoFocus);
     setAttribute(Qt::WA_Hover);
-    auto *layout = new QHBoxLayout(this);
-    layout->setContentsMargins(30, 0, 6, 0);
-    layout->addStretch(1);
-    m_close = new QToolButton(this);
-    m_close->setAutoRaise(true);
-    m_close->setFixedSize(18, 18);
-    m_close->setIcon(SymbolImage::icon(QStringLiteral("xmark"), 12, SystemColors::current(SystemColor::secondaryLabel)));
-    layout->addWidget(m_close);
-    connect(m_close, &QToolButton::clicked, this, [this] {
-        if (onClose)
-            onClose();
-    });
 }
 
-void DraggableTabView::setSelected(bool selected)
+void HoverNavButton::setTint(const QColor &tint)
 {
-    if (m_selected == selected)
+    if (m_tint == tint)
         return;
-    m_selected = selected;
+    m_tint = tint;
     update();
 }
 
-void DraggableTabView::setLabel(const QString &label)
+void HoverNavButton::refreshHoverState()
 {
-    m_label = label;
-    setToolTip(label);
+    if (window() && !isHidden() && width() > 0 && height() > 0 && isVisible()) {
+        m_isPointerInside = rect().contains(mapFromGlobal(QCursor::pos())) && underMouse();
+        update();
+    } else if (m_isPointerInside) {
+        m_isPointerInside = false;
+        update();
+    }
+}
+
+void HoverNavButton::enterEvent(QEnterEvent *event)
+{
+    QAbstractButton::enterEvent(event);
+    m_isPointerInside = true;
     update();
 }
 
-void DraggableTabView::paintEvent(QPaintEvent *)
+void HoverNavButton::leaveEvent(QEvent *event)
+{
+    QAbstractButton::leaveEvent(event);
+    m_isPointerInside = false;
+    update();
+}
+
+void HoverNavButton::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     const bool dark = AppearanceService::shared().isDark();
-    if (m_selected || m_hovering) {
-        painter.setPen(Qt::NoPen);
-        painter.setBrush(SystemColors::color(m_selected ? NamedTint::tabSelectedFill : NamedTint::tabHoverFill, dark));
-        painter.drawRoundedRect(rect().adjusted(1, 1, -1, -1), 8, 8);
+    if (m_isPointerInside || keepsHoverVisible) {
+        const QColor hover = dark ? SystemColors::withOpacity(SystemColors::color(NamedTint::white, true), 0.12)
+                                  : SystemColors::withOpacity(SystemColors::color(SystemColor::control, false), 0.8);
+        QPainterPath path;
+        path.addRoundedRect(QRectF(rect()), m_cornerRadius, m_cornerRadius);
+        painter.fillPath(path, hover);
     }
-    painter.drawPixmap(10, (height() - 14) / 2,
-                       SymbolImage::pixmap(m_symbolName, 14, SystemColors::current(SystemColor::secondaryLabel),
-                                           devicePixelRatioF()));
-    painter.setPen(SystemColors::current(m_selected ? SystemColor::label : SystemColor::secondaryLabel));
-    painter.setFont(ViewStyle::font(12, m_selected ? QFont::DemiBold : QFont::Normal));
-    const QRect textRect(30, 0, width() - 30 - 28, height());
-    painter.drawText(textRect, Qt::AlignVCenter | Qt::AlignLeft,
-                     painter.fontMetrics().elidedText(m_label, Qt::ElideMiddle, textRect.width()));
+    const QPixmap symbol = SymbolImage::pixmap(m_symbolName, m_pointSize + 2, m_tint, devicePixelRatioF());
+    if (!symbol.isNull()) {
+        const QSizeF size = symbol.deviceIndependentSize();
+        painter.drawPixmap(QPointF((width() - size.width()) / 2, (height() - size.height()) / 2), symbol);
+    }
 }
 
-void DraggableTabView::mousePressEvent(QMouseEvent *event)
+// MARK: - Scroller and row
+
+NonDraggingScrollView::NonDraggingScrollView(QWidget *parent) : QScrollArea(parent)
 {
-    if (event->button() == Qt::LeftButton && onSelect)
-        onSelect();
-    event->accept();
+    setObjectName(QStringLiteral("NonDraggingScrollView"));
+    setFrameShape(QFrame::NoFrame);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setWidgetResizable(false);
+    setFocusPolicy(Qt::NoFocus);
+    viewport()->setAutoFillBackground(false);
+    setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
 }
 
-void DraggableTabView::enterEvent(QEnterEvent *event)
+void NonDraggingScrollView::wheelEvent(QWheelEvent *event)
 {
-    m_hovering = true;
-    update();
-    QWidget::enterEvent(event);
+    // Only the horizontal deltas move the row.
+    const QPoint pixel(event->pixelDelta().x(), 0);
+    const QPoint angle(event->angleDelta().x(), 0);
+    if (pixel.isNull() && angle.isNull()) {
+        event->accept();
+        return;
+    }
+    QWheelEvent horizontal(event->position(), event->globalPosition(), pixel, angle, event->buttons(),
+                           event->modifiers(), event->phase(), event->inverted(), event->source());
+    QScrollArea::wheelEvent(&horizontal);
+    event->setAccepted(horizontal.isAccepted());
 }
 
-void DraggableTabView::leaveEvent(QEvent *event)
+NonDraggingView::NonDraggingView(QWidget *parent) : QWidget(parent)
 {
-    m_hovering = false;
-    update();
-    QWidget::leaveEvent(event);
+    setObjectName(QStringLiteral("NonDraggingView"));
 }
+
+void NonDraggingView::paintEvent(QPaintEvent *)
+{
+    DraggableTabNSView *selected = selectedTabView;
+    if (!selected || selected->alpha() < 0.01 || selected->isHidden())
+        return;
+    QWidget *button = selected->hostedView();
+    const QRect tab = button ? QRect(selected->geometry().topLeft() + button->geometry().topLeft(), button->size())
+                             : selected->geometry();
+    QPainter painter(this);
+    TabButtonView::paintSelectedShape(painter, QRectF(tab), AppearanceService::shared().isDark());
+}
+
+// MARK: - TabBarView
 
 TabBarView::TabBarView(ConnectionInstance *instance, AppViewModel *appViewModel, QWidget *parent)
     : QWidget(parent), m_instance(instance), m_appViewModel(appViewModel)
 {
     setObjectName(QStringLiteral("TabBarView"));
-    auto *layout = new QHBoxLayout(this);
-    layout->setContentsMargins(8, 7, 12, 7);
-    layout->setSpacing(4);
-    m_tabsArea = new QWidget(this);
-    auto *tabsLayout = new QHBoxLayout(m_tabsArea);
-    tabsLayout->setContentsMargins(0, 0, 0, 0);
-    tabsLayout->setSpacing(4);
-    tabsLayout->addStretch(1);
-    m_newTab = new QToolButton(this);
-    m_newTab->setAutoRaise(true);
-    m_newTab->setToolTip(tr("New Tab"));
-    m_newTab->setIcon(SymbolImage::icon(QStringLiteral("plus"), 14, SystemColors::current(SystemColor::label)));
-    m_panel = new QToolButton(this);
-    m_panel->setAutoRaise(true);
-    m_panel->setToolTip(tr("Toggle Row Details"));
-    m_panel->setIcon(SymbolImage::icon(QStringLiteral("sidebar.right"), 16, SystemColors::current(SystemColor::label)));
-    layout->addWidget(m_tabsArea, 1);
-    layout->addWidget(m_newTab);
-    layout->addWidget(m_panel);
-    connect(m_newTab, &QToolButton::clicked, this, [this] {
-        if (onNewTab)
-            onNewTab();
-    });
-    connect(m_panel, &QToolButton::clicked, this,
-            [] { NotificationCenter::instance().post(AppNotification::toggleRightSidebar); });
+    m_dragState.onFramesNeedUpdate = [this] { registerTabFrames(); };
+    setupViews();
+    setupObservers();
+    qApp->installEventFilter(this);
+    rebuildTabs();
 }
 
-void TabBarView::setTabs(const QList<DatabaseTab *> &tabs, DatabaseTab *selected, const QStringList &labels,
-                         const QStringList &symbolNames)
+TabBarView::~TabBarView()
 {
-    auto *tabsLayout = static_cast<QHBoxLayout *>(m_tabsArea->layout());
-    for (DraggableTabView *view : m_tabViews) {
-        // A tab's own close button may be the caller.
-        view->hide();
-        tabsLayout->removeWidget(view);
-        view->deleteLater();
+    qApp->removeEventFilter(this);
+    for (const auto &connection : std::as_const(m_tabConnections))
+        disconnect(connection);
+}
+
+void TabBarView::setupViews()
+{
+    auto makeButton = [this](const QString &symbol, int pointSize, const QString &tooltip,
+                             const QList<KeyboardModifier> &modifiers, const QString &key) {
+        auto *button = new HoverNavButton(symbol, pointSize, navCornerRadius, this);
+        button->setAccessibleName(tooltip);
+        setCustomTooltip(button, tooltip, KeyboardShortcut{modifiers, key}, TooltipPosition::bottom, 1.5, 8);
+        return button;
+    };
+    m_prevButton = makeButton(QStringLiteral("chevron.left"), 14, tr("Previous Tab"),
+                              {KeyboardModifier::command(), KeyboardModifier::option()}, QStringLiteral("←"));
+    m_prevButton->setObjectName(QStringLiteral("PreviousTabButton"));
+    m_nextButton = makeButton(QStringLiteral("chevron.right"), 14, tr("Next Tab"),
+                              {KeyboardModifier::command(), KeyboardModifier::option()}, QStringLiteral("→"));
+    m_nextButton->setObjectName(QStringLiteral("NextTabButton"));
+
+    m_scrollView = new NonDraggingScrollView(this);
+    m_tabsContainer = new NonDraggingView;
+    m_tabsContainer->resize(0, 0);
+    m_scrollView->setWidget(m_tabsContainer);
+    connect(m_scrollView->horizontalScrollBar(), &QScrollBar::valueChanged, this, &TabBarView::handleScrollChange);
+
+    m_newTabButton = makeButton(QStringLiteral("plus"), 12, tr("New Tab"), {KeyboardModifier::command()}, QStringLiteral("T"));
+    m_newTabButton->setObjectName(QStringLiteral("NewTabButton"));
+    m_newTabButton->hide();
+    m_sidebarToggleButton = makeButton(QStringLiteral("sidebar.right"), 14, tr("Toggle Row Details"),
+                                       {KeyboardModifier::command()}, QStringLiteral("]"));
+    m_sidebarToggleButton->setObjectName(QStringLiteral("SidebarToggleButton"));
+
+    connect(m_prevButton, &QAbstractButton::clicked, this, [this] { selectRelativeTab(false); });
+    connect(m_nextButton, &QAbstractButton::clicked, this, [this] { selectRelativeTab(true); });
+    connect(m_newTabButton, &QAbstractButton::clicked, this, &TabBarView::newTabAction);
+    connect(m_sidebarToggleButton, &QAbstractButton::clicked, this,
+            [] { NotificationCenter::instance().post(AppNotification::toggleRightSidebar); });
+    layoutControls();
+}
+
+void TabBarView::setupObservers()
+{
+    if (m_instance) {
+        connect(m_instance, &ConnectionInstance::tabsChanged, this, [this] {
+            observeTabs();
+            scheduleRebuild();
+        });
+        connect(m_instance, &ConnectionInstance::selectedTabChanged, this, &TabBarView::scheduleRebuild);
+        if (Connection *connection = m_instance->connection())
+            connect(connection, &Connection::databaseTypeChanged, this, [this] {
+                QTimer::singleShot(0, this, [this] {
+                    layoutTabs(false);
+                    updateScrollState();
+                });
+            });
+        observeTabs();
     }
-    m_tabViews.clear();
+    if (m_appViewModel)
+        connect(m_appViewModel, &AppViewModel::rightSidebarVisibleChanged, this,
+                [this] { QTimer::singleShot(0, this, &TabBarView::updateSidebarToggleAppearance); });
+    NotificationCenter::instance().observe(this, AppNotification::appAppearanceDidChange,
+                                           [this](const QVariantMap &) { refreshAppearance(); });
+    NotificationCenter::instance().observe(this, AppNotification::sidebarAnimationWillStart, [this](const QVariantMap &info) {
+        QWidget *page = WindowReader::windowOf(this);
+        if (!page || info.value(AppNotification::Key::object).value<QObject *>() != page)
+            return;
+        const QVariant collapsing = info.value(AppNotification::Key::isCollapsing);
+        const bool isCollapsing = collapsing.typeId() == QMetaType::Bool && collapsing.toBool();
+        m_isSidebarVisible = !isCollapsing;
+        setLeadingInset(isCollapsing ? sidebarCollapsedLeadingInset : sidebarShownLeadingInset);
+    });
+    new WindowReader(this, [this](QWidget *window) {
+        if (window) {
+            syncSidebarStateFromSplitView();
+            refreshButtonHoverStates();
+        }
+    });
+}
+
+void TabBarView::observeTabs()
+{
+    for (const auto &connection : std::as_const(m_tabConnections))
+        disconnect(connection);
+    m_tabConnections.clear();
+    if (!m_instance)
+        return;
+    for (DatabaseTab *tab : m_instance->tabs()) {
+        m_tabConnections << connect(tab, &DatabaseTab::nameChanged, this, &TabBarView::scheduleRebuild);
+        m_tabConnections << connect(tab, &DatabaseTab::hasSchemaDeviationChanged, this, &TabBarView::scheduleRebuild);
+    }
+}
+
+void TabBarView::scheduleRebuild()
+{
+    // Changes of one main-loop turn give one rebuild.
+    if (m_rebuildScheduled)
+        return;
+    m_rebuildScheduled = true;
+    QTimer::singleShot(0, this, [this] {
+        m_rebuildScheduled = false;
+        rebuildTabs();
+    });
+}
+
+QHash<QUuid, DraggableTabNSView *> TabBarView::tabViews() const
+{
+    QHash<QUuid, DraggableTabNSView *> views;
+    for (auto it = m_tabViews.begin(); it != m_tabViews.end(); ++it)
+        if (it.value())
+            views.insert(it.key(), it.value());
+    return views;
+}
+
+DraggableTabNSView *TabBarView::tabView(const DatabaseTab *tab) const
+{
+    return tab ? m_tabViews.value(tab->id()).data() : nullptr;
+}
+
+void TabBarView::rebuildTabs()
+{
+    if (m_isDragActive || !m_instance)
+        return;
+    m_draggedIndex.reset();
+    m_dropInsertionIndex.reset();
+    const QList<DatabaseTab *> tabs = m_instance->tabs();
+    QSet<QUuid> ids;
+    for (DatabaseTab *tab : tabs)
+        ids.insert(tab->id());
+    for (auto it = m_tabViews.begin(); it != m_tabViews.end();) {
+        if (!ids.contains(it.key()) || !it.value()) {
+            if (it.value()) {
+                // A tab's own close button may be the caller.
+                it.value()->hide();
+                it.value()->deleteLater();
+            }
+            it = m_tabViews.erase(it);
+        } else {
+            ++it;
+        }
+    }
+    // Frames of closed tabs must not feed a later drag.
+    m_dragState.tabScreenFrames.clear();
+    const DatabaseType type = databaseTypeOf(m_instance);
+    DatabaseTab *selected = m_instance->selectedTab();
     for (int i = 0; i < tabs.size(); ++i) {
         DatabaseTab *tab = tabs[i];
-        auto *view = new DraggableTabView(tab, symbolNames.value(i), m_tabsArea);
-        view->setLabel(labels.value(i));
-        view->setSelected(tab == selected);
-        view->onSelect = [this, tab] {
-            if (onSelectTab)
-                onSelectTab(tab);
-        };
-        view->onClose = [this, tab] {
-            if (onCloseTab)
-                onCloseTab(tab);
-        };
-        tabsLayout->insertWidget(i, view);
-        m_tabViews.append(view);
+        if (DraggableTabNSView *view = m_tabViews.value(tab->id())) {
+            view->tabIndex = i;
+            view->setAccessibleName(tab->name());
+            if (auto *button = qobject_cast<TabButtonView *>(view->hostedView()))
+                button->update(tab, sameTab(selected, tab), type);
+            view->registerScreenFrame();
+        } else {
+            m_tabViews.insert(tab->id(), makeTabView(tab, i));
+        }
     }
+    m_tabsContainer->selectedTabView = tabView(selected);
+    layoutTabs(false);
+    updateScrollState();
+    updateNavigationButtons();
+    updateSidebarToggleAppearance();
+    scrollSelectedTabIntoView(true);
+    QPointer<TabBarView> self(this);
+    QTimer::singleShot(0, this, [self] {
+        if (self)
+            self->scrollSelectedTabIntoView(false);
+    });
+}
+
+DraggableTabNSView *TabBarView::makeTabView(DatabaseTab *tab, int index)
+{
+    auto *view = new DraggableTabNSView(&m_dragState, m_tabsContainer);
+    view->tabIndex = index;
+    view->snapshotTitle = tab->name();
+    const DatabaseType type = databaseTypeOf(m_instance);
+    view->snapshotIcon = tabIconName(*tab, type);
+    QPointer<DatabaseTab> guardedTab(tab);
+    view->onReorder = [this](int from, int to) { reorder(from, to); };
+    view->onDragBegin = [this, guardedTab] { dragBegan(guardedTab); };
+    view->onDragPulledOut = [this](int tabIndex, std::optional<int> insertion) { dragPulledOut(tabIndex, insertion); };
+    view->onInsertionIndexChanged = [this](std::optional<int> insertion) { insertionIndexChanged(insertion); };
+    view->onDragEnded = [this](bool willReorder) { dragEnded(willReorder); };
+    view->onSelect = [this, guardedTab] {
+        if (m_instance && guardedTab)
+            m_instance->setSelectedTab(guardedTab);
+    };
+    auto *button = new TabButtonView(tab, sameTab(m_instance->selectedTab(), tab), type, [this, guardedTab] {
+        if (guardedTab)
+            closeTab(guardedTab);
+    });
+    view->setHostedView(button);
+    view->resize(int(tabWidth), int(tabHeight));
+    button->setGeometry(0, 0, int(tabWidth), int(tabHeight));
+    view->setAccessibleName(tab->name());
+    view->show();
+    return view;
+}
+
+qreal TabBarView::gapWidth() const
+{
+    const int count = m_instance ? int(m_instance->tabs().size()) : 0;
+    return m_draggedIndex && *m_draggedIndex == count - 1 ? tabWidth : tabWidth + tabSpacing;
+}
+
+qreal TabBarView::trailingDropGap(int index) const
+{
+    const int count = m_instance ? int(m_instance->tabs().size()) : 0;
+    if (!m_draggedIndex || !m_dropInsertionIndex)
+        return 0;
+    const int dragged = *m_draggedIndex;
+    const int insertion = *m_dropInsertionIndex;
+    if (index == count - 1 && index != dragged && insertion == count && insertion != dragged + 1)
+        return gapWidth();
+    return 0;
+}
+
+void TabBarView::layoutTabs(bool animated)
+{
+    if (!m_instance)
+        return;
+    const QList<DatabaseTab *> tabs = m_instance->tabs();
+    const int count = int(tabs.size());
+    const int h = m_scrollView->height();
+    if (m_layoutAnimation) {
+        m_layoutAnimation->stop();
+        delete m_layoutAnimation.data();
+    }
+    if (count == 0) {
+        if (m_tabsContainer->size() != QSize(0, h))
+            m_tabsContainer->resize(0, h);
+        return;
+    }
+    const bool dragLayout = m_draggedIndex && m_dropInsertionIndex;
+    const int dragged = m_draggedIndex.value_or(-1);
+    const int insertion = m_dropInsertionIndex.value_or(-1);
+    DatabaseTab *selected = m_instance->selectedTab();
+    auto *group = animated ? new QParallelAnimationGroup(this) : nullptr;
+    qreal x = firstTabX;
+    for (int i = 0; i < count; ++i) {
+        DraggableTabNSView *view = m_tabViews.value(tabs[i]->id());
+        if (!view)
+            continue;
+        const bool opensGap = dragLayout && insertion != dragged && insertion != dragged + 1;
+        if (dragLayout && i == dragged && opensGap) {
+            // The lifted tab's slot closes.
+            view->setAlpha(0);
+            continue;
+        }
+        if (opensGap && insertion == i)
+            x += gapWidth();
+        const qreal height = sameTab(selected, tabs[i]) ? selectedTabHeight : tabHeight;
+        const QRect frame(int(x), int(h - tabBottomInset - height), int(tabWidth), int(height));
+        const qreal alpha = i == dragged ? 0 : 1;
+        if (animated && i != dragged) {
+            auto *move = new QPropertyAnimation(view, "geometry", group);
+            move->setDuration(layoutAnimationMs);
+            move->setEasingCurve(QEasingCurve::OutCubic);
+            move->setEndValue(frame);
+            auto *fade = new QPropertyAnimation(view, "alpha", group);
+            fade->setDuration(layoutAnimationMs);
+            fade->setEasingCurve(QEasingCurve::OutCubic);
+            fade->setEndValue(alpha);
+        } else {
+            view->setGeometry(frame);
+            view->setAlpha(alpha);
+        }
+        // The button sits on the tab's bottom edge; the selected tab's extra height is above it.
+        if (view->hostedView())
+            view->hostedView()->setGeometry(0, int(height - tabHeight), int(tabWidth), int(tabHeight));
+        x += i == count - 1 ? tabWidth : tabWidth + tabSpacing;
+        x += trailingDropGap(i);
+    }
+    if (group) {
+        connect(group, &QAbstractAnimation::finished, m_tabsContainer, qOverload<>(&QWidget::update));
+        m_layoutAnimation = group;
+        group->start(QAbstractAnimation::DeleteWhenStopped);
+    }
+    m_newTabInlineConstant = x + newTabInlineGap;
+    const qreal trailing = m_isScrollable ? containerTrailingScrollable : containerTrailingFitting;
+    const QSize size(int(std::max<qreal>(m_scrollView->width(), x + trailing)), h);
+    if (m_tabsContainer->size() != size)
+        m_tabsContainer->resize(size);
+    m_tabsContainer->update();
+    layoutControls();
+}
+
+void TabBarView::layoutControls()
+{
+    const qreal h = height();
+    const qreal w = width();
+    const qreal buttonY = h - buttonBottomInset - buttonSize;
+    m_prevButton->setGeometry(int(m_leadingInset), int(buttonY), int(buttonSize), int(buttonSize));
+    m_nextButton->setGeometry(int(m_leadingInset + buttonSize), int(buttonY), int(buttonSize), int(buttonSize));
+    const qreal toggleX = w - 8 - toggleWidth;
+    m_sidebarToggleButton->setGeometry(int(toggleX), int(buttonY), int(toggleWidth), int(buttonSize));
+    const qreal scrollX = m_leadingInset + 2 * buttonSize + m_scrollLeadingConstant;
+    const qreal scrollRight = toggleX + m_scrollTrailingConstant;
+    m_scrollView->setGeometry(int(scrollX), 0, int(std::max<qreal>(0, scrollRight - scrollX)), int(h));
+    if (m_newTabInline)
+        m_newTabButton->setGeometry(int(scrollX + m_newTabInlineConstant), int(buttonY), int(newTabButtonWidth),
+                                    int(buttonSize));
+    else
+        m_newTabButton->setGeometry(int(toggleX - controlGap - newTabButtonWidth), int(buttonY), int(newTabButtonWidth),
+                                    int(buttonSize));
+    m_newTabButton->raise();
+}
+
+void TabBarView::updateScrollState()
+{
+    const int visibleWidth = m_scrollView->width();
+    if (visibleWidth <= 0)
+        return;
+    const bool wasScrollable = m_isScrollable;
+    m_isScrollable = visibleWidth < m_tabsContainer->width();
+    m_newTabButton->show();
+    m_scrollLeadingConstant =
+        m_isScrollable && m_scrollView->horizontalScrollBar()->value() > 0 ? scrollLeadingScrolled : scrollLeadingNotScrolled;
+    m_scrollTrailingConstant = m_isScrollable ? scrollTrailingScrollable : -controlGap;
+    const bool switchToFixed = m_isScrollable && m_newTabInline;
+    const bool switchToInline = !m_isScrollable && !m_newTabInline;
+    if (!switchToFixed && !switchToInline) {
+        layoutControls();
+        return;
+    }
+    m_newTabInline = switchToInline;
+    layoutControls();
+    if (wasScrollable != m_isScrollable)
+        layoutTabs(false);
+    updateFadeMask();
+}
+
+void TabBarView::handleScrollChange()
+{
+    const qreal leading =
+        m_isScrollable && m_scrollView->horizontalScrollBar()->value() > 0 ? scrollLeadingScrolled : scrollLeadingNotScrolled;
+    if (leading != m_scrollLeadingConstant) {
+        m_scrollLeadingConstant = leading;
+        layoutControls();
+    }
+    updateFadeMask();
+    registerTabFrames();
+}
+
+void TabBarView::registerTabFrames()
+{
+    for (const auto &view : std::as_const(m_tabViews))
+        if (view)
+            view->registerScreenFrame();
+}
+
+void TabBarView::updateFadeMask()
+{
+    if (!m_isScrollable) {
+        m_fadeStops.reset();
+        m_scrollView->setGraphicsEffect(nullptr);
+        return;
+    }
+    const qreal w = m_scrollView->width();
+    const qreal fade = w > 1 ? std::min(10.0 / w, 0.5) : 0.5;
+    const int offset = m_scrollView->horizontalScrollBar()->value();
+    const qreal left = offset > 0 ? fade : 0;
+    const qreal right = offset + m_scrollView->width() < m_tabsContainer->width() ? 1 - fade : 1;
+    if (m_fadeStops && m_fadeStops->first == left && m_fadeStops->second == right && m_scrollView->graphicsEffect())
+        return;
+    m_fadeStops = std::make_pair(left, right);
+    QLinearGradient gradient(0, 0, 1, 0);
+    gradient.setCoordinateMode(QGradient::ObjectBoundingMode);
+    gradient.setColorAt(0, left > 0 ? Qt::transparent : Qt::black);
+    gradient.setColorAt(left, Qt::black);
+    gradient.setColorAt(right, Qt::black);
+    gradient.setColorAt(1, right < 1 ? Qt::transparent : Qt::black);
+    auto *effect = qobject_cast<QGraphicsOpacityEffect *>(m_scrollView->graphicsEffect());
+    if (!effect) {
+        effect = new QGraphicsOpacityEffect(m_scrollView);
+        m_scrollView->setGraphicsEffect(effect);
+    }
+    effect->setOpacityMask(QBrush(gradient));
+}
+
+void TabBarView::updateNavigationButtons()
+{
+    if (!m_instance)
+        return;
+    const QList<DatabaseTab *> tabs = m_instance->tabs();
+    DatabaseTab *selected = m_instance->selectedTab();
+    DatabaseTab *first = tabs.isEmpty() ? nullptr : tabs.first();
+    DatabaseTab *last = tabs.isEmpty() ? nullptr : tabs.last();
+    m_prevButton->setEnabled(!sameTab(selected, first));
+    m_nextButton->setEnabled(!sameTab(selected, last));
+    for (HoverNavButton *button : {m_prevButton, m_nextButton})
+        button->setTint(SystemColors::current(button->isEnabled() ? SystemColor::secondaryLabel : SystemColor::tertiaryLabel));
+    m_newTabButton->setTint(SystemColors::current(SystemColor::secondaryLabel));
+}
+
+void TabBarView::updateSidebarToggleAppearance()
+{
+    const bool visible = m_appViewModel && m_appViewModel->isRightSidebarVisible();
+    m_sidebarToggleButton->setTint(SystemColors::current(visible ? SystemColor::label : SystemColor::secondaryLabel));
+}
+
+void TabBarView::scrollSelectedTabIntoView(bool animated)
+{
+    if (!m_instance)
+        return;
+    DraggableTabNSView *view = tabView(m_instance->selectedTab());
+    if (!view)
+        return;
+    const QRect frame = view->geometry();
+    QScrollBar *bar = m_scrollView->horizontalScrollBar();
+    const qreal visibleStart = bar->value();
+    const qreal w = m_scrollView->width();
+    // Not laid out yet: the first resize reveals it.
+    if (w <= 1)
+        return;
+    const qreal usable = m_isScrollable ? std::max<qreal>(1, w - revealUsableInset) : std::max<qreal>(1, w);
+    const qreal visibleEnd = visibleStart + usable;
+    const qreal wantedStart = std::max<qreal>(0, frame.x() - selectedTabRevealPadding);
+    const qreal wantedEnd = frame.x() + frame.width() + selectedTabRevealPadding;
+    if (visibleStart <= wantedStart && wantedEnd <= visibleEnd)
+        return;
+    qreal target = wantedEnd > visibleEnd ? wantedEnd - usable : wantedStart;
+    target = std::clamp<qreal>(target, 0, std::max<qreal>(0, m_tabsContainer->width() - w));
+    if (m_scrollAnimation)
+        m_scrollAnimation->stop();
+    if (animated) {
+        auto *animation = new QPropertyAnimation(bar, "value", this);
+        animation->setDuration(revealAnimationMs);
+        animation->setEasingCurve(QEasingCurve::OutCubic);
+        animation->setEndValue(int(std::lround(target)));
+        m_scrollAnimation = animation;
+        animation->start(QAbstractAnimation::DeleteWhenStopped);
+    } else {
+        bar->setValue(int(std::lround(target)));
+    }
+}
+
+void TabBarView::selectRelativeTab(bool next)
+{
+    if (!m_instance || m_instance->tabs().isEmpty())
+        return;
+    DatabaseTab *reference = m_instance->selectedTab() ? m_instance->selectedTab() : m_instance->tabs().first();
+    if (next)
+        m_instance->selectNextTab(reference);
+    else
+        m_instance->selectPreviousTab(reference);
+}
+
+void TabBarView::newTabAction()
+{
+    if (m_instance)
+        m_instance->openQueryEditorTab();
+}
+
+void TabBarView::closeTab(DatabaseTab *tab)
+{
+    if (!m_instance || !tab)
+        return;
+    m_instance->closeTab(tab);
+    rebuildTabs();
+}
+
+bool TabBarView::closeSelectedTab()
+{
+    if (!m_instance || !m_instance->selectedTab())
+        return false;
+    closeTab(m_instance->selectedTab());
+    return true;
+}
+
+void TabBarView::refreshAppearance()
+{
+    for (const auto &view : std::as_const(m_tabViews))
+        if (view)
+            if (auto *button = qobject_cast<TabButtonView *>(view->hostedView()))
+                button->refresh();
+    refreshButtonHoverStates();
+    updateNavigationButtons();
+    updateSidebarToggleAppearance();
+    m_tabsContainer->update();
+}
+
+void TabBarView::refreshButtonHoverStates()
+{
+    for (HoverNavButton *button : {m_prevButton, m_nextButton, m_newTabButton, m_sidebarToggleButton})
+        if (button)
+            button->refreshHoverState();
+}
+
+QAbstractButton *TabBarView::controlButton(const QPoint &point) const
+{
+    for (HoverNavButton *button : {m_prevButton, m_nextButton, m_newTabButton, m_sidebarToggleButton})
+        if (button && !button->isHidden() && button->geometry().contains(point))
+            return button;
+    return nullptr;
+}
+
+void TabBarView::syncSidebarStateFromSplitView()
+{
+    for (QWidget *w = parentWidget(); w; w = w->parentWidget())
+        if (auto *split = qobject_cast<HoverDividerSplitView *>(w)) {
+            m_isSidebarVisible = !split->isSidebarCollapsed();
+            setLeadingInset(split->isSidebarCollapsed() ? sidebarCollapsedLeadingInset : sidebarShownLeadingInset);
+            return;
+        }
+}
+
+void TabBarView::setLeadingInset(qreal inset)
+{
+    if (m_leadingInset == inset)
+        return;
+    m_leadingInset = inset;
+    layoutControls();
+    updateScrollState();
+}
+
+void TabBarView::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    if (height() <= 0 || m_isLayoutingTabs)
+        return;
+    m_isLayoutingTabs = true;
+    layoutControls();
+    layoutTabs(false);
+    updateScrollState();
+    refreshButtonHoverStates();
+    updateFadeMask();
+    if (event->oldSize().width() <= 1 && width() > 1)
+        scrollSelectedTabIntoView(false);
+    m_isLayoutingTabs = false;
+}
+
+void TabBarView::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    registerTabFrames();
+}
+
+// MARK: - Drag
+
+void TabBarView::dragBegan(DatabaseTab *tab)
+{
+    if (!m_instance)
+        return;
+    m_isDragActive = true;
+    const DatabaseType type = databaseTypeOf(m_instance);
+    const QList<DatabaseTab *> tabs = m_instance->tabs();
+    for (auto it = m_tabViews.begin(); it != m_tabViews.end(); ++it) {
+        auto *button = it.value() ? qobject_cast<TabButtonView *>(it.value()->hostedView()) : nullptr;
+        if (!button)
+            continue;
+        button->setDragActive(true);
+        for (DatabaseTab *candidate : tabs)
+            if (candidate->id() == it.key())
+                button->update(candidate, sameTab(candidate, tab), type);
+    }
+    m_tabsContainer->selectedTabView = tabView(tab);
+    if (tab)
+        m_instance->setSelectedTab(tab);
+    layoutTabs(false);
+}
+
+void TabBarView::dragPulledOut(int tabIndex, std::optional<int> insertionIndex)
+{
+    m_draggedIndex = tabIndex;
+    m_dropInsertionIndex = insertionIndex;
+    layoutTabs(true);
+}
+
+void TabBarView::insertionIndexChanged(std::optional<int> insertionIndex)
+{
+    m_dropInsertionIndex = insertionIndex;
+    layoutTabs(true);
+}
+
+void TabBarView::dragEnded(bool willReorder)
+{
+    for (const auto &view : std::as_const(m_tabViews))
+        if (view)
+            if (auto *button = qobject_cast<TabButtonView *>(view->hostedView()))
+                button->setDragActive(false);
+    if (!willReorder) {
+        m_draggedIndex.reset();
+        m_isDragActive = false;
+    }
+    m_dropInsertionIndex.reset();
+    layoutTabs(false);
+    updateNavigationButtons();
+}
+
+void TabBarView::reorder(int from, int to)
+{
+    if (!m_instance)
+        return;
+    const QList<DatabaseTab *> tabs = m_instance->tabs();
+    if (from >= 0 && from < tabs.size())
+        if (DraggableTabNSView *view = tabView(tabs[from]))
+            view->setAlpha(0);
+    m_instance->moveTab(from, to);
+    m_isDragActive = false;
+    rebuildTabs();
+}
+
+// MARK: - Keys
+
+bool TabBarView::isActivePage() const
+{
+    return isVisible() && window() && window()->isActiveWindow();
+}
+
+bool TabBarView::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() != QEvent::KeyPress || !watched->isWidgetType())
+        return QWidget::eventFilter(watched, event);
+    auto *target = static_cast<QWidget *>(watched);
+    if (!isActivePage() || WindowReader::windowOf(target) != WindowReader::windowOf(this))
+        return QWidget::eventFilter(watched, event);
+    if (handleKeyPress(static_cast<QKeyEvent *>(event)))
+        return true;
+    return QWidget::eventFilter(watched, event);
+}
+
+bool TabBarView::handleKeyPress(QKeyEvent *event)
+{
+    const Qt::KeyboardModifiers modifiers = KeyShortcuts::significant(event->modifiers());
+    const int key = event->key();
+    if (modifiers == (Qt::ControlModifier | Qt::AltModifier) && (key == Qt::Key_Right || key == Qt::Key_Left)) {
+        selectRelativeTab(key == Qt::Key_Right);
+        return true;
+    }
+    if (modifiers == (Qt::ControlModifier | Qt::ShiftModifier)) {
+        // With Shift held the bracket keys report their braces.
+        if (key == Qt::Key_BracketLeft || key == Qt::Key_BraceLeft) {
+            selectRelativeTab(false);
+            return true;
+        }
+        if (key == Qt::Key_BracketRight || key == Qt::Key_BraceRight) {
+            selectRelativeTab(true);
+            return true;
+        }
+        return false;
+    }
+    if (modifiers != Qt::ControlModifier)
+        return false;
+    if (key == Qt::Key_W)
+        return closeSelectedTab();
+    if (key == Qt::Key_T) {
+        newTabAction();
+        return true;
+    }
+    if (key >= Qt::Key_1 && key <= Qt::Key_9) {
+        if (m_instance)
+            m_instance->selectTab(key - Qt::Key_1);
+        return true;
+    }
+    return false;
 }

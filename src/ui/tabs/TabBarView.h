@@ -1,73 +1,183 @@
 #pragma once
 
-#include "model/DatabaseTab.h"
+#include "model/DatabaseType.h"
+#include "ui/tabs/DraggableTabNSView.h"
 
-#include <QList>
+#include <QAbstractButton>
+#include <QHash>
 #include <QPointer>
+#include <QScrollArea>
+#include <QUuid>
 #include <QWidget>
 
-#include <functional>
+#include <optional>
 
 class AppViewModel;
 class ConnectionInstance;
 class DatabaseTab;
-class QToolButton;
+class QParallelAnimationGroup;
+class QPropertyAnimation;
+class TabButtonView;
 
-// One document tab of the strip.
-class DraggableTabView : public QWidget {
+// A borderless symbol button of the strip with a rounded hover background.
+class HoverNavButton : public QAbstractButton {
     Q_OBJECT
 public:
-    DraggableTabView(DatabaseTab *tab, const QString &symbolName, QWidget *parent = nullptr);
-    DatabaseTab *tab() const { return m_tab; }
-    void setSelected(bool selected);
-    void setLabel(const QString &label);
-    QString label() const { return m_label; }
-    QToolButton *closeButton() const { return m_close; }
-
-    std::function<void()> onSelect;
-    std::function<void()> onClose;
+    HoverNavButton(const QString &symbolName, int pointSize, qreal cornerRadius, QWidget *parent = nullptr);
+    QString symbolName() const { return m_symbolName; }
+    void setTint(const QColor &tint);
+    QColor tint() const { return m_tint; }
+    bool isPointerInside() const { return m_isPointerInside; }
+    bool keepsHoverVisible = false;
+    void refreshHoverState();
+    QSize sizeHint() const override { return QSize(26, 26); }
 
 protected:
     void paintEvent(QPaintEvent *event) override;
-    void mousePressEvent(QMouseEvent *event) override;
     void enterEvent(QEnterEvent *event) override;
     void leaveEvent(QEvent *event) override;
 
 private:
-    QPointer<DatabaseTab> m_tab;
     QString m_symbolName;
-    QString m_label;
-    QToolButton *m_close = nullptr;
-    bool m_selected = false;
-    bool m_hovering = false;
+    int m_pointSize;
+    qreal m_cornerRadius;
+    QColor m_tint;
+    bool m_isPointerInside = false;
 };
 
-// The document tab strip of a connection window. The shell hands it the tab list and the selected
-// tab; selecting and closing go back through its callbacks. Reordering and tear-off come with the
-// tab bar's own work. Its panel button posts "ToggleRightSidebar".
+// The tab row's scroller: no scroll bars, and the wheel moves it by its horizontal delta only.
+class NonDraggingScrollView : public QScrollArea {
+    Q_OBJECT
+public:
+    explicit NonDraggingScrollView(QWidget *parent = nullptr);
+
+protected:
+    void wheelEvent(QWheelEvent *event) override;
+};
+
+// The tab row inside the scroller; draws the selected tab's flared shape beneath the tabs.
+class NonDraggingView : public QWidget {
+    Q_OBJECT
+public:
+    explicit NonDraggingView(QWidget *parent = nullptr);
+    QPointer<DraggableTabNSView> selectedTabView;
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+};
+
+// The document tab strip of a connection window. It shows the instance's tabs in order, reads and
+// changes the tabs and the selection through the instance only, and follows them by observation.
+// Tabs are selected, closed, stepped through, reordered by dragging and added from here; the row
+// scrolls when the tabs do not fit, with the new-tab button moving to a fixed place.
 class TabBarView : public QWidget {
     Q_OBJECT
 public:
+    static constexpr qreal tabWidth = 182;
+    static constexpr qreal tabHeight = 38;
+    static constexpr qreal selectedTabHeight = 40;
+    static constexpr qreal tabSpacing = 4;
+    static constexpr qreal tabBottomInset = 3;
+    static constexpr qreal newTabButtonWidth = 36;
+    static constexpr qreal sidebarCollapsedLeadingInset = 150;
+    static constexpr qreal sidebarShownLeadingInset = 8;
+    static constexpr qreal selectedTabRevealPadding = 12;
+    static constexpr qreal firstTabX = 10;
+    static constexpr qreal buttonSize = 26;
+
     TabBarView(ConnectionInstance *instance, AppViewModel *appViewModel, QWidget *parent = nullptr);
+    ~TabBarView() override;
 
-    void setTabs(const QList<DatabaseTab *> &tabs, DatabaseTab *selected, const QStringList &labels,
-                 const QStringList &symbolNames);
-    QList<DraggableTabView *> tabViews() const { return m_tabViews; }
-    QToolButton *newTabButton() const { return m_newTab; }
-    QToolButton *panelButton() const { return m_panel; }
+    ConnectionInstance *instance() const { return m_instance; }
+    QHash<QUuid, DraggableTabNSView *> tabViews() const;
+    DraggableTabNSView *tabView(const DatabaseTab *tab) const;
+    HoverNavButton *prevButton() const { return m_prevButton; }
+    HoverNavButton *nextButton() const { return m_nextButton; }
+    HoverNavButton *newTabButton() const { return m_newTabButton; }
+    HoverNavButton *sidebarToggleButton() const { return m_sidebarToggleButton; }
+    QScrollArea *scrollView() const { return m_scrollView; }
+    QWidget *tabsContainer() const { return m_tabsContainer; }
+    TabDragState &dragState() { return m_dragState; }
 
-    std::function<void(DatabaseTab *)> onSelectTab;
-    std::function<void(DatabaseTab *)> onCloseTab;
-    std::function<void()> onNewTab;
+    std::optional<int> draggedIndex() const { return m_draggedIndex; }
+    std::optional<int> dropInsertionIndex() const { return m_dropInsertionIndex; }
+    bool isScrollable() const { return m_isScrollable; }
+    bool isDragActive() const { return m_isDragActive; }
+    bool isNewTabButtonInline() const { return m_newTabInline; }
+    qreal newTabInlineConstant() const { return m_newTabInlineConstant; }
+    qreal leadingInset() const { return m_leadingInset; }
+    bool isSidebarVisible() const { return m_isSidebarVisible; }
+    // The fade at each edge behind which more tabs lie: locations 0, left, right, 1; none while the row fits.
+    std::optional<std::pair<qreal, qreal>> fadeMaskStops() const { return m_fadeStops; }
+
+    // The first visible control button under a point of the strip.
+    QAbstractButton *controlButton(const QPoint &point) const;
+    void refreshButtonHoverStates();
+    // The strip's rule for the close-tab key: a selected tab closes; false without one.
+    bool closeSelectedTab();
+    void rebuildTabs();
+    void layoutTabs(bool animated);
+    void scrollSelectedTabIntoView(bool animated);
+
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+    void showEvent(QShowEvent *event) override;
 
 private:
-    QPointer<ConnectionInstance> m_instance;
-    AppViewModel *m_appViewModel;
-    QList<DraggableTabView *> m_tabViews;
-    QWidget *m_tabsArea = nullptr;
-    QToolButton *m_newTab = nullptr;
-    QToolButton *m_panel = nullptr;
-};
+    void setupViews();
+    void setupObservers();
+    void observeTabs();
+    void scheduleRebuild();
+    DraggableTabNSView *makeTabView(DatabaseTab *tab, int index);
+    qreal trailingDropGap(int index) const;
+    qreal gapWidth() const;
+    void layoutControls();
+    void updateScrollState();
+    void updateFadeMask();
+    void updateNavigationButtons();
+    void updateSidebarToggleAppearance();
+    void selectRelativeTab(bool next);
+    void newTabAction();
+    void refreshAppearance();
+    void syncSidebarStateFromSplitView();
+    void setLeadingInset(qreal inset);
+    void handleScrollChange();
+    void registerTabFrames();
+    bool handleKeyPress(QKeyEvent *event);
+    bool isActivePage() const;
+    // Drag callbacks.
+    void dragBegan(DatabaseTab *tab);
+    void dragPulledOut(int tabIndex, std::optional<int> insertionIndex);
+    void insertionIndexChanged(std::optional<int> insertionIndex);
+    void dragEnded(bool willReorder);
+    void reorder(int from, int to);
+    void closeTab(DatabaseTab *tab);
 
-// The tab icon rule: the system symbol name for a tab of a connection of the given kind.
-QString tabSymbolName(const DatabaseTab &tab, bool isMongoDB);
+    QPointer<ConnectionInstance> m_instance;
+    QPointer<AppViewModel> m_appViewModel;
+    HoverNavButton *m_prevButton = nullptr;
+    HoverNavButton *m_nextButton = nullptr;
+    NonDraggingScrollView *m_scrollView = nullptr;
+    NonDraggingView *m_tabsContainer = nullptr;
+    HoverNavButton *m_newTabButton = nullptr;
+    HoverNavButton *m_sidebarToggleButton = nullptr;
+    QHash<QUuid, QPointer<DraggableTabNSView>> m_tabViews;
+    TabDragState m_dragState;
+    std::optional<int> m_draggedIndex;
+    std::optional<int> m_dropInsertionIndex;
+    bool m_isScrollable = false;
+    bool m_isDragActive = false;
+    bool m_newTabInline = true;
+    qreal m_newTabInlineConstant = 0;
+    qreal m_scrollLeadingConstant = -4;
+    qreal m_scrollTrailingConstant = -4;
+    qreal m_leadingInset = sidebarShownLeadingInset;
+    bool m_isSidebarVisible = true;
+    bool m_isLayoutingTabs = false;
+    bool m_rebuildScheduled = false;
+    std::optional<std::pair<qreal, qreal>> m_fadeStops;
+    QPointer<QParallelAnimationGroup> m_layoutAnimation;
+    QPointer<QPropertyAnimation> m_scrollAnimation;
+    QList<QMetaObject::Connection> m_tabConnections;
+};

@@ -10,6 +10,7 @@
 
 #include <QLabel>
 #include <QLineEdit>
+#include <QListView>
 #include <QListWidget>
 #include "ui/sidebar/SidebarCollectionLoadCoordinator.h"
 #include <QPushButton>
@@ -128,7 +129,7 @@ TEST_F(FakeSidebar, TheDatabaseSelectorFollowsReadiness)
     auto *modal = sidebar->databaseSelectorSheet()->findChild<DatabaseSelectorModal *>();
     ASSERT_NE(modal, nullptr);
     ASSERT_TRUE(waitUntil([&] { return !modal->isLoading(); }, 5000));
-    EXPECT_EQ(modal->list()->count(), 2);
+    EXPECT_EQ(modal->list()->model()->rowCount(), 2);
 
     // Cancel: the sheet goes and does not come back while a database is still missing.
     modal->onCancel();
@@ -147,8 +148,7 @@ TEST_F(FakeSidebar, TheDatabaseSelectorFollowsReadiness)
     ASSERT_TRUE(waitUntil([&] { return sidebar->isPresentingDatabaseSelector(); }, 5000));
     modal = sidebar->databaseSelectorSheet()->findChild<DatabaseSelectorModal *>();
     ASSERT_TRUE(waitUntil([&] { return !modal->isLoading(); }, 5000));
-    modal->list()->setCurrentRow(1);
-    modal->chooseCurrent();
+    emit modal->list()->clicked(modal->list()->model()->index(1, 0));
     ASSERT_TRUE(waitUntil([&] { return instance->readiness() == ConnectionReadiness::ready("other"); }, 5000));
     ASSERT_TRUE(waitUntil([&] { return !sidebar->isPresentingDatabaseSelector(); }, 5000));
     EXPECT_FALSE(sidebar->userDismissedDatabaseSelector());

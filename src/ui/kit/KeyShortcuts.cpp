@@ -1,4 +1,4 @@
-#include "app/KeyShortcuts.h"
+#include "ui/kit/KeyShortcuts.h"
 
 Qt::KeyboardModifiers KeyShortcuts::significant(Qt::KeyboardModifiers modifiers)
 {
