@@ -1,5 +1,7 @@
 #include "ui/tabs/TabStripTestSupport.h"
 
+#include "support/ScopedAppearance.h"
+
 #include "model/AppNotification.h"
 #include "platform/NotificationCenter.h"
 #include "ui/kit/AppearanceService.h"
@@ -471,6 +473,8 @@ TEST(TabBarView, TheLeadingInsetFollowsItsOwnWindowsSidebar)
 
 TEST(TabBarView, AnAppearanceChangeRecoloursWithoutRebuilding)
 {
+    // Light first: the service announces changes only after its first appearance was applied.
+    ScopedAppearance light(AppearanceMode::light);
     TabsInstance tabs;
     tabs.openTabs(2);
     StripWindow page(tabs.instance);
@@ -480,7 +484,6 @@ TEST(TabBarView, AnAppearanceChangeRecoloursWithoutRebuilding)
     settle();
     EXPECT_GT(page.button(0)->refreshCount(), refreshes);
     EXPECT_EQ(page.strip->tabViews(), before) << "the same tab views";
-    AppearanceService::shared().setMode(AppearanceMode::system);
 }
 
 TEST(TabBarView, RendersHoveredSelectedAndScrolledInLightAndDark)
