@@ -25,7 +25,7 @@ public:
 
     ConnectionInstance *instance() const { return m_instance; }
     DatabaseTab *tab() const { return m_tab; }
-    TableModificationTracker *modificationTracker() const { return m_modificationTracker; }
+    TableModificationTracker *modificationTracker() const override { return m_modificationTracker; }
     // The connection generation the cached rows and schema were filled under.
     std::optional<qint64> cacheGeneration() const { return m_cacheGeneration; }
     bool isCacheStale() const;

@@ -14,6 +14,8 @@
 
 // What the table content of a tab reads from and asks of the tab's table data controller.
 // TableDataController implements it; tests use fakes through ConnectionInstance's controller factory.
+class TableModificationTracker;
+
 class TableDataSource : public TableDataControllerHandle {
     Q_OBJECT
 public:
@@ -74,6 +76,8 @@ public:
     virtual QSet<QString> updatedFields() const = 0;
     virtual QSet<int> updatedRows() const = 0;
     virtual int pendingChangeCount() const = 0;
+    // The tab's pending edits, which the grid reads and writes; none for a source without edits.
+    virtual TableModificationTracker *modificationTracker() const { return nullptr; }
 
     // A load runs (the controller's loading task is set).
     virtual bool isLoading() const = 0;

@@ -30,6 +30,19 @@ void TableModificationTracker::removeUpdate(const DatabaseRecordID &id)
         emit changed();
 }
 
+void TableModificationTracker::removeCellUpdate(const DatabaseRecordID &id, const QString &column)
+{
+    for (qsizetype i = 0; i < m_updates.size(); ++i) {
+        if (m_updates[i].id != id || !m_updates[i].changes.contains(column))
+            continue;
+        m_updates[i].changes.remove(column);
+        if (m_updates[i].changes.isEmpty())
+            m_updates.removeAt(i);
+        emit changed();
+        return;
+    }
+}
+
 void TableModificationTracker::removeDeletion(const DatabaseRecordID &id)
 {
     if (m_deletions.removeAll(id) > 0)

@@ -37,6 +37,8 @@ public:
     const QList<PendingUpdate> &pendingUpdates() const { return m_updates; }
     const QList<DatabaseRecordID> &pendingDeletions() const { return m_deletions; }
     void removeUpdate(const DatabaseRecordID &id);
+    // Drops one column's pending value; a row left without changes leaves the list.
+    void removeCellUpdate(const DatabaseRecordID &id, const QString &column);
     void removeDeletion(const DatabaseRecordID &id);
 
     // New rows; returns the new row's position among the inserted rows.

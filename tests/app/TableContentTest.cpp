@@ -163,10 +163,10 @@ TEST_F(TableContent, TheGridKeepsCachedRowsWhileLoadingAndViewModesSwitch)
     data->setState(TableDataSource::ViewState::loading());
     QApplication::processEvents();
     ASSERT_NE(controller->coordinator(), nullptr);
-    EXPECT_EQ(controller->coordinator()->model()->rowCount(), 3);
+    EXPECT_EQ(controller->coordinator()->totalCount(), 3);
     data->setState(TableDataSource::ViewState::loaded(sampleResult(5)));
     QApplication::processEvents();
-    EXPECT_EQ(controller->coordinator()->model()->rowCount(), 5);
+    EXPECT_EQ(controller->coordinator()->totalCount(), 5);
 
     tab->setViewMode(DatabaseTab::ViewMode::schema);
     QApplication::processEvents();
