@@ -421,7 +421,8 @@ void TableContentViewController::makeFilterBar()
 {
     if (m_filterBarView)
         return;
-    m_filterBarView = new FilterBuilderAppKitView(this);
+    m_filterBarView = new FilterBuilderAppKitView(
+        this, m_context.environment.application ? m_context.environment.application->userDefaults : nullptr);
     configureFilterBar();
     m_filterBarView->raise();
 }

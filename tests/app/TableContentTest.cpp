@@ -88,7 +88,7 @@ TEST_F(TableContent, FilterBarHeightsFollowTheBuilder)
         const int w = controller->width(), h = controller->height();
         EXPECT_EQ(controller->contentArea()->geometry(), QRect(0, int(c.height), w, h - int(c.height)));
     }
-    controller->filterBarView()->close();
+    controller->filterBarView()->hide(false);
     EXPECT_EQ(controller->filterBarHeight(), 0) << "a closed builder gives its space back";
     EXPECT_EQ(controller->contentArea()->height(), controller->height());
     host->setFixedHeight(20);

@@ -74,14 +74,15 @@ TEST(RowExportFormats, InsertStatementsPerEngine)
 }
 
 // Runs the INSERT text in the engine and reads the rows back.
-void roundTrip(DatabaseDriver &driver, const std::optional<QString> &schema, std::optional<DatabaseType> engine,
-               const QString &createTable)
+void roundTrip(DatabaseDriver &driver, const QString &table, std::optional<DatabaseType> engine, const QString &columns)
 {
     const QueryResult rows = fixture();
-    driver.executeRawQuery(createTable, schema);
-    for (const QString &statement : insertStatements(all(rows), "t", engine).split('\n'))
-        driver.executeRawQuery(statement, schema);
-    const QList<QueryResult> back = driver.executeRawQuery("SELECT id, name, note, bin FROM t ORDER BY id", schema);
+    const QString quoted = quotedIdentifier(table, engine);
+    driver.executeRawQuery(QStringLiteral("CREATE TABLE %1 %2").arg(quoted, columns), std::nullopt);
+    for (const QString &statement : insertStatements(all(rows), table, engine).split('\n'))
+        driver.executeRawQuery(statement, std::nullopt);
+    const QList<QueryResult> back =
+        driver.executeRawQuery(QStringLiteral("SELECT id, name, note, bin FROM %1 ORDER BY id").arg(quoted), std::nullopt);
     ASSERT_EQ(back.size(), 1);
     ASSERT_EQ(back.front().rowCount(), 3);
     for (int row = 0; row < 3; ++row) {
@@ -111,7 +112,7 @@ TEST(RowExportFormats, InsertTextReadsBackUnchangedInSQLite)
     sqlite3_close(db);
     SQLiteDriver driver;
     driver.connect(path);
-    roundTrip(driver, std::nullopt, DatabaseType::sqlite, "CREATE TABLE t (id INTEGER, name TEXT, note TEXT, bin BLOB)");
+    roundTrip(driver, "t", DatabaseType::sqlite, "(id INTEGER, name TEXT, note TEXT, bin BLOB)");
     driver.disconnect();
 }
 
@@ -127,12 +128,12 @@ TEST(RowExportFormats, InsertTextReadsBackUnchangedInPostgreSQL)
                             .arg(encoded(pg.user), encoded(pg.password), pg.host)
                             .arg(pg.port)
                             .arg(pg.database);
-    const QString schema = QStringLiteral("g_") + QUuid::createUuid().toString(QUuid::Id128).left(12);
+    // The statements name the table without a schema: a table of its own in the default one.
+    const QString table = QStringLiteral("export_") + QUuid::createUuid().toString(QUuid::Id128).left(12);
     PostgreSQLDriver driver;
     driver.connect(url);
-    driver.executeRawQuery(QStringLiteral("CREATE SCHEMA \"%1\"").arg(schema), std::nullopt);
-    roundTrip(driver, schema, DatabaseType::postgres, "CREATE TABLE t (id INT, name TEXT, note TEXT, bin BYTEA)");
-    driver.executeRawQuery(QStringLiteral("DROP SCHEMA \"%1\" CASCADE").arg(schema), std::nullopt);
+    roundTrip(driver, table, DatabaseType::postgres, "(id INT, name TEXT, note TEXT, bin BYTEA)");
+    driver.executeRawQuery(QStringLiteral("DROP TABLE \"%1\"").arg(table), std::nullopt);
     driver.disconnect();
 }
 
@@ -151,7 +152,7 @@ TEST(RowExportFormats, InsertTextReadsBackUnchangedInMariaDB)
     {
         MySQLDriver driver;
         driver.connect(url(database));
-        roundTrip(driver, std::nullopt, DatabaseType::mysql, "CREATE TABLE t (id INT, name TEXT, note TEXT, bin BLOB)");
+        roundTrip(driver, "t", DatabaseType::mysql, "(id INT, name TEXT, note TEXT, bin BLOB)");
         driver.disconnect();
     }
     admin.executeRawQuery(QStringLiteral("DROP DATABASE `%1`").arg(database), std::nullopt);
