@@ -47,7 +47,7 @@ QueryResult millionRows()
     result.appendRowsInStretches(rowCount, [&](qint64 first, qint64 last, QueryCellWriter &writer) {
         char name[32];
         for (qint64 r = first; r < last; ++r) {
-            const qint64 row = r - first;
+            const qint64 row = r;
             writer.writeInteger(row, 0, DatabaseValue::Kind::Int, r + 1, types[0]);
             const int length = std::snprintf(name, sizeof name, "user %lld", static_cast<long long>(r));
             writer.writeText(row, 1, DatabaseValue::Kind::String, name, size_t(length), types[1]);

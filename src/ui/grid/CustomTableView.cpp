@@ -375,8 +375,8 @@ void CustomTableView::paintEvent(QPaintEvent *event)
         const int x = columnViewportPosition(last) + columnWidth(last);
         if (x >= event->rect().left() && x <= event->rect().right()) {
             QPainter painter(viewport());
-            painter.setPen(SystemColors::color(SystemColor::separator, dark));
-            painter.drawLine(x, event->rect().top(), x, event->rect().bottom());
+            painter.fillRect(QRect(x, event->rect().top(), 1, event->rect().height()),
+                             SystemColors::color(SystemColor::separator, dark));
         }
     }
 }

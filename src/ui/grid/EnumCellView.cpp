@@ -46,17 +46,14 @@ void EnumCellView::paint(QPainter &painter, const QRectF &rect, bool dark) const
     if (isModified)
         painter.fillRect(rect, modifiedCellBackgroundColor(dark));
     const QColor text = SystemColors::color(isFieldEditable ? SystemColor::label : SystemColor::tertiaryLabel, dark);
-    QFont font;
-    font.setPixelSize(12);
-    const QFontMetricsF metrics(font);
+    static const QFont font = [] {
+        QFont f;
+        f.setPixelSize(12);
+        return f;
+    }();
     const qreal chevron = 10;
-    const qreal available = rect.width() - 8 - 8 - chevron - 4;
-    if (available > 0) {
-        painter.setFont(font);
-        painter.setPen(text);
-        const qreal baseline = rect.top() + (rect.height() + metrics.ascent() - metrics.descent()) / 2;
-        painter.drawText(QPointF(rect.left() + 8, baseline), metrics.elidedText(m_selectedTitle, Qt::ElideRight, available));
-    }
+    TableDisplayCellView::paintLine(painter, m_selectedTitle, font, text, rect, rect.left() + 8,
+                                    rect.width() - 8 - 8 - chevron - 4);
     const QPixmap icon = SymbolImage::pixmap(QStringLiteral("chevron.up.chevron.down"), int(chevron),
                                              SystemColors::color(SystemColor::secondaryLabel, dark),
                                              painter.device() ? painter.device()->devicePixelRatioF() : 1.0);

@@ -6,6 +6,7 @@
 #include "ui/grid/TableDisplayCellView.h"
 #include "ui/kit/AlternatingRowColors.h"
 #include "ui/kit/AppearanceService.h"
+#include "ui/kit/SystemColors.h"
 
 #include <QPainter>
 
@@ -46,5 +47,8 @@ void TableCellDelegate::paint(QPainter *painter, const QStyleOptionViewItem &opt
                 cell.paint(*painter, rect, dark, stripes);
         }
     }
+    if (m_coordinator->showsGridLines())
+        painter->fillRect(QRectF(rect.right() - 1, rect.top(), 1, rect.height()),
+                          SystemColors::color(SystemColor::separator, dark));
     rowView.paintCurrentCellOutline(*painter, rect, index.column(), dark);
 }

@@ -306,10 +306,10 @@ void TableCoordinator::setupTableView()
     QPointer<TableCoordinator> self(this);
     m_tableView->undoHandler = [self] { return self && self->handleUndo(); };
     buildContextMenu();
-    m_tableView->setShowGrid(AlternatingRowColors::cachedAlternatingRowColors());
-    m_tableView->setGridStyle(Qt::SolidLine);
-    m_tableView->setStyleSheet(QStringLiteral("QTableView { gridline-color: %1; }")
-                                   .arg(SystemColors::current(SystemColor::separator).name(QColor::HexArgb)));
+    // The vertical grid lines are painted per cell (see TableCellDelegate): the table view's own
+    // lines span the whole viewport, which Qt's raster engine hands to worker threads each frame.
+    m_tableView->setShowGrid(false);
+    m_showsGridLines = AlternatingRowColors::cachedAlternatingRowColors();
 }
 
 QList<std::pair<QString, QString>> TableCoordinator::columnPairs() const
@@ -380,6 +380,19 @@ void TableCoordinator::rebuildColumnLookups()
         for (const DatabaseSchemaInfo &column : m_schema->columns)
             if (!m_schemaColumnsByName.contains(column.columnName))
                 m_schemaColumnsByName.insert(column.columnName, column);
+    m_columnFacts.clear();
+    if (m_queryResult)
+        for (const QueryColumnInfo &column : m_queryResult->columns()) {
+            ColumnFacts facts;
+            facts.storedColumn = m_queryResult->storedColumnIndex(column.name);
+            if (const auto schemaColumn = m_schemaColumnsByName.constFind(column.name);
+                schemaColumn != m_schemaColumnsByName.cend()) {
+                const QList<ConstraintInfo> keys = schemaColumn->foreignKeyConstraints();
+                if (!keys.isEmpty())
+                    facts.foreignKey = keys.first();
+            }
+            m_columnFacts.insert(column.name, facts);
+        }
     m_displayPreviewCache.clear();
 }
 
@@ -613,6 +626,9 @@ void TableCoordinator::persistColumnState()
 
 qsizetype TableCoordinator::storedColumn(const QString &column) const
 {
+    const auto facts = m_columnFacts.constFind(column);
+    if (facts != m_columnFacts.cend())
+        return facts->storedColumn;
     return m_queryResult ? m_queryResult->storedColumnIndex(column) : -1;
 }
 
@@ -913,18 +929,13 @@ bool TableCoordinator::configureDisplayCell(int row, int column, TableDisplayCel
     if (row >= m_totalCount || !m_queryResult || column < 0 || column >= m_columnIdentifiers.size())
         return false;
     const QString &name = m_columnIdentifiers[column];
-    const qsizetype stored = storedColumn(name);
-    if (stored < 0 || !m_queryColumnsByName.contains(name))
+    const auto facts = m_columnFacts.constFind(name);
+    if (facts == m_columnFacts.cend() || facts->storedColumn < 0)
         return false;
-    const std::optional<QueryRowInfo> info = m_queryResult->cell(row, stored);
+    const std::optional<QueryRowInfo> info = m_queryResult->cell(row, facts->storedColumn);
     if (!info)
         return false;
-    std::optional<ConstraintInfo> foreignKey;
-    if (const auto schemaColumn = m_schemaColumnsByName.constFind(name); schemaColumn != m_schemaColumnsByName.cend()) {
-        const QList<ConstraintInfo> keys = schemaColumn->foreignKeyConstraints();
-        if (!keys.isEmpty())
-            foreignKey = keys.first();
-    }
+    const std::optional<ConstraintInfo> &foreignKey = facts->foreignKey;
     const std::optional<RowModificationType> rowType = m_edits.rowType(row);
     const std::optional<PendingCell> pending = m_edits.cell(row, name);
     const bool modified = rowType == RowModificationType::insert || (pending && pending->isChanged());

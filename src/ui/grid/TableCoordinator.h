@@ -118,6 +118,8 @@ public:
     QStringList columnIdentifiers() const { return m_columnIdentifiers; }
     QHash<QString, qreal> columnWidthCache() const { return m_columnWidthCache; }
     bool isSidebarAnimating() const { return m_isSidebarAnimating; }
+    // Vertical grid lines in the separator colour, chosen when the table was set up.
+    bool showsGridLines() const { return m_showsGridLines; }
     int displayPreviewCacheSize() const { return int(m_displayPreviewCache.size()); }
 
     // Cell services.
@@ -241,6 +243,12 @@ private:
     QSet<QString> m_knownColumns;
     QHash<QString, QueryColumnInfo> m_queryColumnsByName;
     QHash<QString, DatabaseSchemaInfo> m_schemaColumnsByName;
+    // What every painted cell of a column asks, worked out once per data update.
+    struct ColumnFacts {
+        qsizetype storedColumn = -1;
+        std::optional<ConstraintInfo> foreignKey;
+    };
+    QHash<QString, ColumnFacts> m_columnFacts;
     mutable QHash<quint64, QString> m_displayPreviewCache;
     std::optional<QString> m_sortColumn;
     bool m_sortAscending = true;
@@ -250,4 +258,5 @@ private:
     bool m_reloadAfterAnimation = false;
     bool m_tableViewConfigured = false;
     bool m_applyingColumnState = false;
+    bool m_showsGridLines = false;
 };

@@ -5,6 +5,8 @@
 #include "ui/kit/SystemColors.h"
 
 #include <QFontMetricsF>
+#include <QHash>
+#include <QStaticText>
 #include <QPainter>
 
 QFont TableDisplayCellView::cellFont()
@@ -15,6 +17,61 @@ QFont TableDisplayCellView::cellFont()
         return f;
     }();
     return font;
+}
+
+namespace {
+
+struct LaidOutLine {
+    QStaticText text;
+    qreal ascent = 0;
+    qreal lineHeight = 0;
+};
+
+// A few screens of lines; a full cache starts again rather than growing.
+constexpr int lineCacheLimit = 4096;
+
+} // namespace
+
+void TableDisplayCellView::paintLine(QPainter &painter, const QString &text, const QFont &font, const QColor &colour,
+                                     const QRectF &rect, qreal x, qreal available)
+{
+    if (text.isEmpty() || available <= 0)
+        return;
+    static QHash<QString, LaidOutLine> cache;
+    const QString key = QString::number(int(available)) + QLatin1Char('\x1f') + QString::number(font.pixelSize())
+                        + QLatin1Char('\x1f') + text;
+    auto found = cache.find(key);
+    if (found == cache.end()) {
+        const QFontMetricsF metrics(font);
+        LaidOutLine line;
+        line.ascent = metrics.ascent();
+        line.lineHeight = metrics.ascent() + metrics.descent() + metrics.leading();
+        if (metrics.horizontalAdvance(QChar(0x2026)) <= available) {
+            // One line: a value with line breaks shows them as spaces.
+            // No glyph is narrower than 2 points, so more characters than that cannot show.
+            QString shown = text.left(qsizetype(available / 2) + 2);
+            shown.replace(QLatin1Char('\r'), QLatin1Char(' ')).replace(QLatin1Char('\n'), QLatin1Char(' '));
+            const auto layOut = [&](const QString &content) {
+                line.text = QStaticText(content);
+                line.text.setTextFormat(Qt::PlainText);
+                line.text.setPerformanceHint(QStaticText::AggressiveCaching);
+                line.text.prepare(QTransform(), font);
+            };
+            // The laid-out width decides; only a line that does not fit is laid out twice.
+            layOut(shown);
+            if (line.text.size().width() > available || shown.size() < text.size())
+                layOut(metrics.elidedText(shown, Qt::ElideRight, available));
+        }
+        if (cache.size() >= lineCacheLimit)
+            cache.clear();
+        found = cache.insert(key, line);
+    }
+    if (found->text.text().isEmpty())
+        return;
+    painter.setFont(font);
+    painter.setPen(colour);
+    const qreal top = rect.top() + (rect.height() - found->lineHeight) / 2;
+    painter.drawStaticText(QPointF(x, top), found->text);
 }
 
 void TableDisplayCellView::configure(int row, const QString &column, const QString &table,
@@ -74,24 +131,9 @@ void TableDisplayCellView::paint(QPainter &painter, const QRectF &rect, bool dar
         qreal available = rect.width() - 2 * textInset;
         if (isForeignKey())
             available = qMax<qreal>(available - foreignKeyTextReserve, 0);
-        const QFont font = cellFont();
-        const QFontMetricsF metrics(font);
-        const qreal ellipsis = metrics.horizontalAdvance(QChar(0x2026));
-        if (available > 0 && ellipsis <= available) {
-            // One line: a value with line breaks shows them as spaces.
-            QString line = m_displayText;
-            if (line.contains(QLatin1Char('\n')) || line.contains(QLatin1Char('\r')))
-                line.replace(QLatin1Char('\r'), QLatin1Char(' ')).replace(QLatin1Char('\n'), QLatin1Char(' '));
-            const bool fits = metrics.horizontalAdvance(line) <= available;
-            const QString shown = fits ? line : metrics.elidedText(line, Qt::ElideRight, available);
-            const QColor colour = hasValue ? SystemColors::color(SystemColor::label, dark)
-                                           : SystemColors::palette(dark).color(QPalette::PlaceholderText);
-            painter.setFont(font);
-            painter.setPen(colour);
-            const qreal baseline = rect.top() + metrics.ascent()
-                                   + (rect.height() - metrics.ascent() - metrics.descent() - metrics.leading()) / 2;
-            painter.drawText(QPointF(rect.left() + textInset, baseline), shown);
-        }
+        const QColor colour = hasValue ? SystemColors::color(SystemColor::label, dark)
+                                       : SystemColors::palette(dark).color(QPalette::PlaceholderText);
+        paintLine(painter, m_displayText, cellFont(), colour, rect, rect.left() + textInset, available);
     }
 
     if (isForeignKey()) {

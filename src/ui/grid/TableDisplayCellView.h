@@ -49,6 +49,12 @@ public:
 
     void paint(QPainter &painter, const QRectF &rect, bool dark, bool alternatingRowColors) const;
 
+    // Draws one line of text at x, centred in the rect's height, cut with "…" to the available
+    // width (nothing when not even "…" fits). Lines are laid out once and kept for a few screens,
+    // so scrolling lays out no text it has drawn before.
+    static void paintLine(QPainter &painter, const QString &text, const QFont &font, const QColor &colour,
+                          const QRectF &rect, qreal x, qreal available);
+
 private:
     QString m_displayText;
 };
