@@ -3,7 +3,7 @@
 // sideways), (c) resident memory growth over the run. 10,000 pending edits sit in the tracker.
 
 #include "model/QueryResult.h"
-#include "services/TableModificationTracker.h"
+#include "services/tabledata/TableModificationTracker.h"
 #include "ui/grid/TableCoordinator.h"
 
 #include <QApplication>
@@ -110,8 +110,8 @@ int main(int argc, char **argv)
     const DatabaseSchemaResult schema = schemaFor(rows);
     TableModificationTracker tracker;
     for (int i = 0; i < pendingEdits; ++i)
-        tracker.trackCellUpdate(DatabaseRecordID{"id", DatabaseValue::makeInt(qint64(i) * 100 + 1)}, "name",
-                                QStringLiteral("edited %1").arg(i));
+        tracker.trackCellModification(i * 100, "name", QStringLiteral("edited %1").arg(i),
+                                      QStringLiteral("user %1").arg(i * 100), "text");
     const double residentBefore = residentMB();
 
     // (a) first paint after updateData, five fresh grids.

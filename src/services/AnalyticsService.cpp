@@ -37,6 +37,11 @@ void AnalyticsService::trackConnectionOpened(DatabaseType type, bool isFirstConn
              {QStringLiteral("journey_version"), m_journeyVersion}});
 }
 
+void AnalyticsService::trackTableViewed(DatabaseType type)
+{
+    capture(QStringLiteral("table_viewed"), {{QStringLiteral("database_type"), rawValue(type)}});
+}
+
 void AnalyticsService::captureOnce(const QString &flag, const QString &name, const QVariantMap &properties)
 {
     if (m_optedOut || onceFlags().contains(flag))
@@ -175,4 +180,13 @@ QString AnalyticsService::categorizeQuery(const QString &statement)
             return QLatin1String(keyword);
     }
     return QStringLiteral("OTHER");
+}
+
+void AnalyticsService::trackAISearch(DatabaseType type, qsizetype queryLength, qint64 resultsCount)
+{
+    capture(QStringLiteral("ai_search"), {{QStringLiteral("database_type"), rawValue(type)},
+                                          {QStringLiteral("query_length"), qint64(queryLength)},
+                                          {QStringLiteral("results_count"), resultsCount}});
+    captureOnce(QStringLiteral("first_ai_feature_used"), QStringLiteral("first_ai_feature_used"),
+                {{QStringLiteral("feature_type"), QStringLiteral("ai_search")}});
 }

@@ -40,6 +40,9 @@ public:
     void trackQueryExecuted(DatabaseType type, const QString &queryCategory, qint64 durationMs, qint64 rowCount,
                             bool success);
     void trackQueryFailed(DatabaseType type, const QString &category);
+    // A table shown without a cached page.
+    void trackTableViewed(DatabaseType type);
+    void trackAISearch(DatabaseType type, qsizetype queryLength, qint64 resultsCount);
 
     // Snake-case category from keywords of the lower-cased description; "unknown_error" otherwise.
     static QString categorizeError(const QString &description);

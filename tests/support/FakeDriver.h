@@ -20,6 +20,7 @@ struct FakeDriverControl {
     std::mutex mutex;
     std::condition_variable released;
     bool holdConnect = false;         // connect waits until release()
+    bool holdCreateTable = false;     // createTable waits until release()
     std::optional<DatabaseError> connectError;
     std::optional<DatabaseError> testError;
     std::optional<DatabaseError> selectError;
@@ -32,6 +33,9 @@ struct FakeDriverControl {
     QList<CollectionWrapper> collections;
     QList<QueryResult> rawResults;
     std::optional<QString> environment;
+    QString naturalLanguagePrompt;
+    // Answers fetchFunctionDefinition; none: the driver's default refusal.
+    std::optional<QString> functionDefinition;
     QStringList calls;
     std::atomic<bool> connectStarted{false};
 
@@ -57,6 +61,7 @@ struct FakeDriverControl {
     {
         std::lock_guard lock(mutex);
         holdConnect = false;
+        holdCreateTable = false;
         released.notify_all();
     }
 };
@@ -146,11 +151,31 @@ public:
     }
     QList<InformationSchema> listSchemas() override { return {}; }
     QList<DatabaseIndexInfo> listIndexes(const QString &, const std::optional<QString> &) override { return {}; }
-    void createTable(const QString &) override { }
+    void createTable(const QString &name) override
+    {
+        m_control->record(QStringLiteral("createTable ") + name);
+        std::unique_lock lock(m_control->mutex);
+        m_control->released.wait(lock, [this] { return !m_control->holdCreateTable; });
+    }
     void renameTable(const std::optional<QString> &, const QString &, const QString &) override { }
     void dropTable(const QString &, const std::optional<QString> &) override { }
-    QString naturalLanguageQueryPrompt(const QString &, const std::optional<QString> &) override { return {}; }
+    QString naturalLanguageQueryPrompt(const QString &table, const std::optional<QString> &) override
+    {
+        m_control->record(QStringLiteral("naturalLanguageQueryPrompt ") + table);
+        std::lock_guard lock(m_control->mutex);
+        return m_control->naturalLanguagePrompt;
+    }
     QString quickActionPrompt() override { return {}; }
+    QString fetchFunctionDefinition(const QString &oid) override
+    {
+        m_control->record(QStringLiteral("fetchFunctionDefinition ") + oid);
+        std::optional<QString> definition;
+        {
+            std::lock_guard lock(m_control->mutex);
+            definition = m_control->functionDefinition;
+        }
+        return definition ? *definition : DatabaseDriver::fetchFunctionDefinition(oid);
+    }
     void clearSubscriptionCache(const QString &table) override { m_control->record(QStringLiteral("clearCache ") + table); }
     void invalidateSchemaCache(const QString &table, const std::optional<QString> &) override
     {

@@ -8,7 +8,6 @@
 #include "model/UriLayout.h"
 
 #include <QHostAddress>
-#include <QUuid>
 
 #include <algorithm>
 
@@ -31,8 +30,6 @@ QString where(const MySQLDriver::ConnectionInfo &info)
 MySQLDriver::MySQLDriver() = default;
 
 MySQLDriver::~MySQLDriver() = default;
-
-// MARK: - Connection
 
 MySQLDriver::ConnectionInfo MySQLDriver::parseConnectionInfo(const QString &uri)
 {
@@ -264,32 +261,9 @@ const QString &MySQLDriver::requireCurrentDatabase() const
     return *m_currentDatabase;
 }
 
-// MARK: - Statement text
-
 QString MySQLDriver::quoteIdentifier(const QString &name)
 {
     return sql::quotedName(name, QLatin1Char('`'));
-}
-
-QString MySQLDriver::unconnectedLiteral(const QString &text)
-{
-    // A backslash reads differently with and without NO_BACKSLASH_ESCAPES, and the session's
-    // mode is not known here: text holding one (or a NUL) is sent as a hexadecimal UTF-8
-    // literal, which reads the same in every mode. Doubled quotes mean one quote in every mode.
-    if (text.contains(QLatin1Char('\\')) || text.contains(QChar(0)))
-        return QStringLiteral("_utf8mb4 X'") + QString::fromLatin1(text.toUtf8().toHex().toUpper()) + QLatin1Char('\'');
-    return sql::quotedLiteral(text);
-}
-
-QString MySQLDriver::unconnectedLikePattern(const QString &pattern)
-{
-    // LIKE escapes with a backslash unless NO_BACKSLASH_ESCAPES is on: a pattern holding one
-    // names its own escape character, so that the backslash matches itself in both modes.
-    if (!pattern.contains(QLatin1Char('\\')))
-        return unconnectedLiteral(pattern);
-    QString escaped = pattern;
-    escaped.replace(QLatin1Char('!'), QStringLiteral("!!"));
-    return unconnectedLiteral(escaped) + QStringLiteral(" ESCAPE '!'");
 }
 
 QString MySQLDriver::literal(MySQLClientConnection &connection, const QString &text) const
@@ -332,18 +306,6 @@ QString MySQLDriver::orderByClause(const std::optional<QString> &sortBy, bool as
     return QStringLiteral(" ORDER BY ") + quoteIdentifier(*sortBy) + (ascending ? QStringLiteral(" ASC") : QStringLiteral(" DESC"));
 }
 
-QString MySQLDriver::filterQuery(const QList<FilterCondition> &conditions, const QString &table)
-{
-    static const sql::FilterDialect dialect{
-        .quoteName = quoteIdentifier,
-        .literal = unconnectedLiteral,
-        .likePattern = unconnectedLikePattern,
-        .affixOperator = QStringLiteral("LIKE"),
-        .caseInsensitiveLike = sql::FilterDialect::CaseInsensitiveLike::unsupported,
-    };
-    return sql::filterText(conditions, quoteIdentifier(table) + QLatin1Char(' '), dialect);
-}
-
 QString MySQLDriver::columnTypeName(int typeCode)
 {
     static const QHash<int, QString> names = {
@@ -364,8 +326,6 @@ QString MySQLDriver::columnTypeName(int typeCode)
         return *found;
     return QStringLiteral("unknown (") + QString::number(typeCode) + QLatin1Char(')');
 }
-
-// MARK: - Reads
 
 namespace {
 
@@ -487,6 +447,39 @@ QList<QueryResult> MySQLDriver::executeRawQuery(const QString &query, const std:
     return results;
 }
 
+QString MySQLDriver::readOnlyStatement(const QString &query)
+{
+    const QString statement = singleReadOnlyStatement(splitSQLStatements(query, SQLDialect::mysql));
+    // DDL commits by itself, so a read-only transaction alone would not hold it back.
+    if (!startsAsReadStatement(statement))
+        throw DatabaseError(DatabaseError::Code::operationFailed,
+                            QStringLiteral("A read-only query must be a SELECT, WITH, SHOW, DESCRIBE, EXPLAIN, TABLE or VALUES statement"));
+    return statement;
+}
+
+std::vector<MySQLResult> MySQLDriver::queryReadOnly(MySQLClientConnection &connection, const QString &statement)
+{
+    connection.query(QStringLiteral("START TRANSACTION READ ONLY"));
+    std::vector<MySQLResult> sets;
+    try {
+        sets = connection.query(statement);
+    } catch (...) {
+        connection.query(QStringLiteral("ROLLBACK"));
+        throw;
+    }
+    connection.query(QStringLiteral("ROLLBACK"));
+    return sets;
+}
+
+QueryResult MySQLDriver::executeReadOnlyQuery(const QString &query, const std::optional<QString> &)
+{
+    MySQLClientConnection &connection = requireConnection();
+    std::vector<MySQLResult> sets = queryReadOnly(connection, readOnlyStatement(query));
+    if (sets.empty())
+        return QueryResult{};
+    return assembleRows(&sets.front(), resultColumns(sets.front()));
+}
+
 QueryResult MySQLDriver::findDocuments(const QString &table, const std::optional<QString> &,
                                        const DatabaseValueMap &filter, qint64 skip, qint64 limit,
                                        const std::optional<QString> &sortBy, bool ascending)
@@ -494,9 +487,10 @@ QueryResult MySQLDriver::findDocuments(const QString &table, const std::optional
     MySQLClientConnection &connection = requireConnection();
     QString statement;
     if (const std::optional<QString> raw = rawQueryText(filter)) {
-        // One filter statement is read a page at a time; several run as they are.
-        const QStringList statements = splitSQLStatements(*raw, SQLDialect::mysql);
-        statement = statements.size() == 1 ? pagedFilterStatement(statements.first(), skip, limit) : *raw;
+        // A filter statement only reads, one page at a time, whoever wrote it.
+        const QString read = readOnlyStatement(*raw);
+        std::vector<MySQLResult> sets = queryReadOnly(connection, pagedFilterStatement(read, skip, limit));
+        return assembleRows(sets.empty() ? nullptr : &sets.front(), fetchColumns(table));
     } else {
         statement = QStringLiteral("SELECT * FROM ") + quoteIdentifier(table) + whereClause(connection, filter)
             + orderByClause(sortBy, ascending) + QStringLiteral(" LIMIT ") + QString::number(limit)
@@ -514,10 +508,10 @@ qint64 MySQLDriver::countDocuments(const QString &table, const std::optional<QSt
     MySQLClientConnection &connection = requireConnection();
     QString statement;
     if (const std::optional<QString> raw = rawQueryText(filter)) {
-        const QStringList statements = splitSQLStatements(*raw, SQLDialect::mysql);
-        if (statements.size() != 1)
-            throw DatabaseError(DatabaseError::Code::operationFailed, QStringLiteral("Only a single statement can be counted"));
-        statement = filterRowCountStatement(statements.first());
+        std::vector<MySQLResult> sets = queryReadOnly(connection, filterRowCountStatement(readOnlyStatement(*raw)));
+        if (sets.empty() || !sets.front().next())
+            return 0;
+        return sets.front().text(0).value_or(QString()).toLongLong();
     } else {
         statement = QStringLiteral("SELECT COUNT(*) FROM ") + quoteIdentifier(table) + whereClause(connection, filter);
     }

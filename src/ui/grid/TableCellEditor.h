@@ -23,7 +23,8 @@ public:
         int column = 0;
         QString columnName;
         QString dataType;
-        QString originalValue;
+        // The cell's value before any pending change; none: SQL NULL.
+        std::optional<QString> originalValue;
         bool isReadOnly = false;
         // The text the field opened with: committing it unchanged records nothing.
         QString openedText;

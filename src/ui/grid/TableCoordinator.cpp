@@ -117,7 +117,6 @@ TableCoordinator::TableCoordinator(const std::optional<QueryResult> &result,
       m_queryResult(result), m_schema(schema), m_highlightedFields(m_options.highlightedFields),
       m_highlightedRows(m_options.highlightedRows)
 {
-    m_edits.setPage(&m_queryResult, &m_schema);
     m_container = new QWidget;
     m_container->setObjectName(QStringLiteral("TableCoordinatorContainer"));
     m_tableView = new CustomTableView(m_container);
@@ -125,6 +124,10 @@ TableCoordinator::TableCoordinator(const std::optional<QueryResult> &result,
     m_model = new QueryResultTableModel(this);
     m_totalCount = result ? int(result->totalCount) : 0;
     rebuildColumnLookups();
+    if (m_options.modificationTracker) {
+        m_options.modificationTracker->setUndoDelegate(this);
+        m_options.modificationTracker->setRowUndoDelegate(this);
+    }
     registerNotifications();
 }
 
@@ -647,7 +650,6 @@ void TableCoordinator::updateData(const std::optional<QueryResult> &result,
     const int oldRows = m_model->rowCount();
     m_queryResult = result;
     m_schema = schema;
-    m_edits.pageChanged();
     rebuildColumnLookups();
     m_totalCount = result ? int(result->totalCount) : 0;
 
@@ -939,7 +941,7 @@ bool TableCoordinator::configureDisplayCell(int row, int column, TableDisplayCel
     const std::optional<RowModificationType> rowType = m_edits.rowType(row);
     const std::optional<PendingCell> pending = m_edits.cell(row, name);
     const bool modified = rowType == RowModificationType::insert || (pending && pending->isChanged());
-    const bool deleted = rowType == RowModificationType::deletion;
+    const bool deleted = rowType == RowModificationType::delete_;
     const bool highlight = m_highlightedFields.contains(name) && m_highlightedRows.contains(row);
     const QString text = displayPreview(row, name);
     QString placeholder;
@@ -980,7 +982,7 @@ bool TableCoordinator::configureEnumCell(int row, int column, EnumCellView &cell
     cell.enumValues = schemaColumn->enumValues.value_or(QStringList());
     cell.isNullable = schemaColumn->isNullable.toUpper() == QLatin1String("YES");
     cell.showsBorders = !AlternatingRowColors::cachedAlternatingRowColors();
-    cell.isMarkedForDeletion = m_edits.rowType(row) == RowModificationType::deletion;
+    cell.isMarkedForDeletion = m_edits.rowType(row) == RowModificationType::delete_;
     if (const std::optional<PendingCell> pending = m_edits.cell(row, name)) {
         cell.originalValue = pending->originalValue;
         cell.selectValue(pending->newValue);
@@ -1018,12 +1020,13 @@ void TableCoordinator::beginCellEditing(int row, int column)
     }
     const QString text = displayValue(row, name);
     const std::optional<PendingCell> pending = m_edits.cell(row, name);
+    const std::optional<DatabaseValue> loaded = m_queryResult->value(row, storedColumn(name));
     Context context;
     context.row = row;
     context.column = column;
     context.columnName = name;
     context.dataType = m_queryColumnsByName.value(name).dataType;
-    context.originalValue = pending ? pending->originalValue : text;
+    context.originalValue = pending ? pending->originalValue : TableModificationTracker::cellText(loaded);
     context.isReadOnly = isBinaryCell(row, name);
     context.openedText = text;
     m_tableView->selectCell(row, column);
@@ -1037,7 +1040,7 @@ void TableCoordinator::cellEditorDidCommit(const Context &context, const QString
 {
     // An edit that changed nothing records nothing: a pending NULL stays NULL, bytes stay bytes.
     if (!context.isReadOnly && text != context.openedText) {
-        if (text == context.originalValue)
+        if (CellText(text) == context.originalValue)
             m_edits.resetCell(context.row, context.columnName);
         else
             m_edits.trackCellModification(context.row, context.columnName, text, context.originalValue, context.dataType);
@@ -1108,8 +1111,7 @@ void TableCoordinator::openEnumPopup(int row, int column)
         if (value == cell.originalValue)
             self->m_edits.resetCell(*target, cell.columnName);
         else
-            self->m_edits.trackCellModification(*target, cell.columnName, value, cell.originalValue.value_or(QString()),
-                                                cell.dataType);
+            self->m_edits.trackCellModification(*target, cell.columnName, value, cell.originalValue, cell.dataType);
         self->reloadCell(*target, column);
     });
     combo->show();
@@ -1161,7 +1163,7 @@ bool TableCoordinator::handleUndo()
     return m_edits.isAttached() && m_edits.undo();
 }
 
-void TableCoordinator::didUndoCellModification(int row, const QString &column, const QString &)
+void TableCoordinator::didUndoCellModification(int row, const QString &column, const CellText &)
 {
     QPointer<TableCoordinator> self(this);
     QTimer::singleShot(0, this, [self, row, column] {

@@ -50,7 +50,11 @@ private:
 // One data grid: the table content of a table tab, a statement result, a notebook block or a
 // dashboard. It shows the rows it is given and turns the user's edits into pending changes of the
 // tab's tracker and the user's other wishes into callbacks; it never loads, sorts or saves rows.
-class TableCoordinator : public QObject, public CustomTableViewEditingDelegate, public TableCellEditorOwner {
+class TableCoordinator : public QObject,
+                         public CustomTableViewEditingDelegate,
+                         public TableCellEditorOwner,
+                         public TableModificationUndoDelegate,
+                         public RowUndoDelegate {
     Q_OBJECT
 public:
     struct Callbacks {
@@ -171,12 +175,12 @@ public:
     void showQuickLook(int row, int column);
     // The text a Quick Look saves: nothing without a change; a reset at the loaded text.
     void applyQuickLookEdit(int row, const QString &column, const QString &dataType, const QString &currentText,
-                            const QString &loadedText, const QString &savedText);
+                            const CellText &loadedText, const QString &savedText);
 
     // The tracker's undo callbacks.
-    void didUndoCellModification(int row, const QString &column, const QString &value);
-    void didUndoRowInsert(int row);
-    void didUndoRowDelete(int row);
+    void didUndoCellModification(int row, const QString &column, const CellText &value) override;
+    void didUndoRowInsert(int row) override;
+    void didUndoRowDelete(int row) override;
 
     // CustomTableViewEditingDelegate
     void beginCellEditing(int row, int column) override;

@@ -202,7 +202,7 @@ void TableCoordinator::showQuickLook(int row, int column)
     const QString dataType = m_queryColumnsByName.contains(name) ? m_queryColumnsByName.value(name).dataType
                                                                   : QStringLiteral("unknown");
     QString currentText = quickLookText(cell->value());
-    QString loadedText = currentText;
+    CellText loadedText = TableModificationTracker::cellText(cell->value());
     if (const std::optional<PendingCell> pending = m_edits.cell(row, name)) {
         currentText = pending->newValue.value_or(QStringLiteral("NULL"));
         loadedText = pending->originalValue;
@@ -244,11 +244,11 @@ void TableCoordinator::showQuickLook(int row, int column)
 }
 
 void TableCoordinator::applyQuickLookEdit(int row, const QString &column, const QString &dataType,
-                                          const QString &currentText, const QString &loadedText, const QString &savedText)
+                                          const QString &currentText, const CellText &loadedText, const QString &savedText)
 {
     if (!m_edits.isAttached() || savedText == currentText)
         return;
-    if (savedText == loadedText)
+    if (CellText(savedText) == loadedText)
         m_edits.resetCell(row, column);
     else
         m_edits.trackCellModification(row, column, savedText, loadedText, dataType);

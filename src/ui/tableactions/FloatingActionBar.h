@@ -4,26 +4,35 @@
 #include "model/DatabaseType.h"
 #include "model/QueryResult.h"
 
+#include <QPointer>
 #include <QUuid>
 #include <QWidget>
 
 #include <functional>
 #include <optional>
 
+class AISearchView;
+class CommandPalette;
+class CommandPaletteCollectionsList;
+class ConnectionInstance;
 class QLabel;
 class QPushButton;
 class QToolButton;
 
 // The floating bar of a table tab: refresh and paging, new record, discard and commit of pending
-// edits and the data/structure toggle. Query and search modes come with the table actions' own work.
+// edits and the data/structure toggle. Its other modes hold the command palette (Ctrl+P) or the
+// AI search in place of those controls.
 class FloatingActionBar : public QWidget {
     Q_OBJECT
 public:
     static constexpr int defaultPageSize = 300;
     static constexpr int containerWidth = 416;
 
+    enum class Mode { normal, commandPalette, aiSearch };
+
     explicit FloatingActionBar(QWidget *parent = nullptr);
 
+    QPointer<ConnectionInstance> instance;
     QUuid tabID;
     QString tableName;
     DatabaseType databaseType = DatabaseType::postgres;
@@ -48,6 +57,16 @@ public:
     QToolButton *previousPageButton() const { return m_previous; }
     QToolButton *nextPageButton() const { return m_next; }
     QPushButton *discardButton() const { return m_discard; }
+    QToolButton *aiSearchButton() const { return m_aiSearchButton; }
+    QToolButton *filterButton() const { return m_filterButton; }
+    // Asks the tab's filter bar to show or hide; nothing happens while the bar is in no window.
+    void toggleFilterBuilder();
+
+    Mode mode() const { return m_mode; }
+    void setMode(Mode mode);
+    AISearchView *aiSearchView() const { return m_aiSearch; }
+    CommandPalette *commandPalette() const { return m_palette; }
+    CommandPaletteCollectionsList *commandPaletteList() const { return m_paletteList; }
 
 private:
     void refreshLabels();
@@ -64,5 +83,13 @@ private:
     QPushButton *m_newRecord = nullptr;
     QPushButton *m_discard = nullptr;
     QPushButton *m_commit = nullptr;
-    QPushButton *m_mode = nullptr;
+    QPushButton *m_modeToggle = nullptr;
+    QToolButton *m_aiSearchButton = nullptr;
+    QToolButton *m_filterButton = nullptr;
+    bool m_loading = false;
+    QWidget *m_controls = nullptr;
+    AISearchView *m_aiSearch = nullptr;
+    CommandPalette *m_palette = nullptr;
+    CommandPaletteCollectionsList *m_paletteList = nullptr;
+    Mode m_mode = Mode::normal;
 };

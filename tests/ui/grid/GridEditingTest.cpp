@@ -3,7 +3,7 @@
 
 #include "model/AppNotification.h"
 #include "platform/NotificationCenter.h"
-#include "services/TableModificationTracker.h"
+#include "services/tabledata/TableModificationTracker.h"
 #include "ui/grid/EnumCellView.h"
 #include "ui/grid/TableCoordinator.h"
 

@@ -1,7 +1,7 @@
 #include "GridTestSupport.h"
 #include "support/QStringPrinting.h"
 
-#include "services/TableModificationTracker.h"
+#include "services/tabledata/TableModificationTracker.h"
 #include "ui/grid/FilterBuilderAppKitView.h"
 #include "ui/grid/QuickLookViewController.h"
 #include "ui/grid/TableCoordinator.h"

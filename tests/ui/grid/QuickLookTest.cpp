@@ -2,7 +2,7 @@
 #include "support/QStringPrinting.h"
 
 #include "platform/UserDefaults.h"
-#include "services/TableModificationTracker.h"
+#include "services/tabledata/TableModificationTracker.h"
 #include "ui/grid/QuickLookJsonFormatting.h"
 #include "ui/grid/QuickLookViewController.h"
 #include "ui/grid/TableCoordinator.h"

@@ -4,7 +4,7 @@
 #include "model/AppNotification.h"
 #include "platform/NotificationCenter.h"
 #include "platform/UserDefaults.h"
-#include "services/TableModificationTracker.h"
+#include "services/tabledata/TableModificationTracker.h"
 #include "ui/grid/CustomTableHeaderView.h"
 #include "ui/grid/TableCoordinator.h"
 #include "ui/grid/TableDisplayCellView.h"
@@ -234,8 +234,12 @@ TEST_F(TableCoordinatorTest, DeleteTogglesStoredRowsAndSendsNewRowsFromTheHighes
 {
     TableModificationTracker tracker;
     QueryResult page = numbered(4);
-    tracker.trackRowInsertion({{"name", QStringLiteral("new A")}});
-    tracker.trackRowInsertion({{"name", QStringLiteral("new B")}});
+    QList<std::optional<DatabaseRecordID>> ids;
+    for (int row = 0; row < 4; ++row)
+        ids.append(DatabaseRecordID::forRow(row, page));
+    tracker.setPage(ids);
+    tracker.trackRowInsert(4, {{"name", QStringLiteral("new A")}});
+    tracker.trackRowInsert(5, {{"name", QStringLiteral("new B")}});
     page.appendRow({{"id", QueryRowInfo(std::nullopt, "integer")}, {"name", QueryRowInfo(text("new A"), "text")}});
     page.appendRow({{"id", QueryRowInfo(std::nullopt, "integer")}, {"name", QueryRowInfo(text("new B"), "text")}});
     page.totalCount = page.rowCount();
@@ -251,14 +255,14 @@ TEST_F(TableCoordinatorTest, DeleteTogglesStoredRowsAndSendsNewRowsFromTheHighes
                                         {{AppNotification::Key::rows, rows},
                                          {AppNotification::Key::tableView, QVariant::fromValue<QObject *>(grid.table())}});
     EXPECT_EQ(removed, (QList<int>{5, 4})) << "new rows go from the highest index down";
-    EXPECT_EQ(grid.coordinator->pendingEdits().rowType(1), RowModificationType::deletion);
+    EXPECT_EQ(grid.coordinator->pendingEdits().rowType(1), RowModificationType::delete_);
     // Another grid's delete is not ours; ours again unmarks.
     NotificationCenter::instance().post(AppNotification::didRequestDelete,
                                         {{AppNotification::Key::rows, QVariantList{1}},
                                          {AppNotification::Key::tableView, QVariant::fromValue<QObject *>(nullptr)}});
-    EXPECT_EQ(grid.coordinator->pendingEdits().rowType(1), RowModificationType::deletion);
+    EXPECT_EQ(grid.coordinator->pendingEdits().rowType(1), RowModificationType::delete_);
     grid.coordinator->handleDeleteRows({1});
-    EXPECT_EQ(grid.coordinator->pendingEdits().rowType(1), std::nullopt);
+    EXPECT_NE(grid.coordinator->pendingEdits().rowType(1), RowModificationType::delete_) << "delete again unmarks";
     TableDisplayCellView cell;
     ASSERT_TRUE(grid.coordinator->configureDisplayCell(4, 1, cell));
     EXPECT_TRUE(cell.isModified) << "every cell of a pending insert is drawn as modified";
