@@ -46,6 +46,11 @@ CustomTableView::CustomTableView(QWidget *parent) : QTableView(parent)
     setTabKeyNavigation(false);
     setAttribute(Qt::WA_MacShowFocusRect, false);
     viewport()->setMouseTracking(false);
+    // Rows draw their own flat selection (CustomTableRowView); the style's highlight stays out.
+    QPalette flat = palette();
+    for (QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled})
+        flat.setColor(group, QPalette::Highlight, Qt::transparent);
+    setPalette(flat);
 }
 
 int CustomTableView::numberOfRows() const

@@ -6,12 +6,10 @@
 #include "ui/grid/FilterBuilderControls.h"
 #include "ui/grid/FilterBuilderRowView.h"
 
-#include <QHBoxLayout>
 #include <QPointer>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTimer>
-#include <QVBoxLayout>
 
 #include <cmath>
 
@@ -31,31 +29,13 @@ FilterBuilderAppKitView::FilterBuilderAppKitView(QWidget *parent, UserDefaults *
     m_documentView = new QWidget;
     m_scrollView->setWidget(m_documentView);
 
+    // Rows, divider and actions are placed by explicit frames (layoutContent): 28-point rows 8
+    // apart, 14 between the rows, the divider and the actions.
     m_contentStack = new QWidget(m_documentView);
-    auto *content = new QHBoxLayout(m_contentStack);
-    content->setContentsMargins(0, 0, 0, 0);
-    content->setSpacing(14);
-    content->setAlignment(Qt::AlignTop | Qt::AlignLeft);
-    auto *rows = new QWidget(m_contentStack);
-    m_rowsStack = new QVBoxLayout(rows);
-    m_rowsStack->setContentsMargins(0, 0, 0, 0);
-    m_rowsStack->setSpacing(rowSpacing);
-    m_rowsStack->setAlignment(Qt::AlignTop | Qt::AlignLeft);
     m_divider = new FilterBuilderDragDivider(m_contentStack);
-    auto *actions = new QWidget(m_contentStack);
-    auto *actionsLayout = new QHBoxLayout(actions);
-    actionsLayout->setContentsMargins(0, 0, 0, 0);
-    actionsLayout->setSpacing(10);
-    m_applyButton = new FilterBuilderButton(FilterBuilderButton::Style::primary, tr("Apply"), actions);
-    m_addButton = new FilterBuilderButton(FilterBuilderButton::Style::add, tr("Add Filter"), actions);
-    m_clearButton = new FilterBuilderButton(FilterBuilderButton::Style::clear, tr("Clear filters"), actions);
-    actionsLayout->addWidget(m_applyButton);
-    actionsLayout->addWidget(m_addButton);
-    actionsLayout->addSpacing(-10); // Add and Clear touch
-    actionsLayout->addWidget(m_clearButton);
-    content->addWidget(rows, 0, Qt::AlignTop);
-    content->addWidget(m_divider);
-    content->addWidget(actions, 0, Qt::AlignTop);
+    m_applyButton = new FilterBuilderButton(FilterBuilderButton::Style::primary, tr("Apply"), m_contentStack);
+    m_addButton = new FilterBuilderButton(FilterBuilderButton::Style::add, tr("Add Filter"), m_contentStack);
+    m_clearButton = new FilterBuilderButton(FilterBuilderButton::Style::clear, tr("Clear filters"), m_contentStack);
 
     QPointer<FilterBuilderAppKitView> self(this);
     m_applyButton->onActivate = [self] {
@@ -173,8 +153,9 @@ void FilterBuilderAppKitView::refreshRows(bool rebuild)
                 if (self)
                     self->applyFilter();
             };
+            row->setParent(m_contentStack);
             row->setValueWidth(int(m_valueFieldWidth));
-            m_rowsStack->addWidget(row);
+            row->show();
             m_rowViews.append(row);
         }
     }
@@ -418,9 +399,21 @@ void FilterBuilderAppKitView::layoutContent()
         m_documentView->setGeometry(0, 0, 0, 0);
         return;
     }
-    m_contentStack->adjustSize();
-    const QSize fitting = m_contentStack->sizeHint();
-    m_divider->setFixedHeight(qMax(rowHeight, int(m_rowViews.size()) * (rowHeight + rowSpacing) - rowSpacing));
+    const int rowWidth = FilterBuilderRowView::fixedControlsWidth() + int(m_valueFieldWidth);
+    const int rows = int(m_rowViews.size());
+    for (int i = 0; i < rows; ++i)
+        m_rowViews[i]->setGeometry(0, i * (rowHeight + rowSpacing), rowWidth, rowHeight);
+    const int rowsHeight = qMax(rowHeight, rows * (rowHeight + rowSpacing) - rowSpacing);
+    int x = rows > 0 ? rowWidth + 14 : 0;
+    m_divider->setGeometry(x, 0, m_divider->width(), rowsHeight);
+    if (rows > 0)
+        x += m_divider->width() + 14;
+    m_applyButton->move(x, 0);
+    x += m_applyButton->width() + 10;
+    m_addButton->move(x, 0);
+    x += m_addButton->width(); // Add and Clear touch
+    m_clearButton->move(x, 0);
+    const QSize fitting(x + m_clearButton->width(), rowsHeight);
     m_contentStack->setGeometry(10, verticalPadding, fitting.width(), fitting.height());
     m_documentView->setGeometry(0, 0, qMax(fitting.width() + 20, width()), height());
 }

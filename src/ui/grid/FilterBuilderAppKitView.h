@@ -14,9 +14,7 @@
 class FilterBuilderButton;
 class FilterBuilderDragDivider;
 class FilterBuilderRowView;
-class QHBoxLayout;
 class QScrollArea;
-class QVBoxLayout;
 class UserDefaults;
 
 // The filter bar above a table's grid: up to 8 condition rows ("where", then "and"/"or"; field,
@@ -97,7 +95,6 @@ private:
     QScrollArea *m_scrollView = nullptr;
     QWidget *m_documentView = nullptr;
     QWidget *m_contentStack = nullptr;
-    QVBoxLayout *m_rowsStack = nullptr;
     FilterBuilderDragDivider *m_divider = nullptr;
     FilterBuilderButton *m_applyButton = nullptr;
     FilterBuilderButton *m_addButton = nullptr;

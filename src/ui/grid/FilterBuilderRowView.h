@@ -17,6 +17,8 @@ class FilterBuilderRowView : public QWidget {
     Q_OBJECT
 public:
     static constexpr int defaultValueWidth = 200;
+    // Delete, token, field and operator with the spacing between the five controls.
+    static constexpr int fixedControlsWidth() { return 24 + 64 + 160 + 120 + 4 * 10; }
 
     explicit FilterBuilderRowView(QWidget *parent = nullptr);
 
