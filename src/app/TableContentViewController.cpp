@@ -378,11 +378,18 @@ void TableContentViewController::buildGrid()
         if (self && self->m_dataController)
             self->m_dataController->undoRowInsert(row);
     };
+    TableCoordinator::Options options;
+    options.modificationTracker = m_dataController->modificationTracker();
+    options.highlightedFields = m_dataController->updatedFields();
+    options.highlightedRows = m_dataController->updatedRows();
+    options.showPaddingRows = true;
+    options.databaseType = m_context.databaseType;
+    options.userDefaults = m_context.environment.application ? m_context.environment.application->userDefaults : nullptr;
     m_coordinator = std::make_unique<TableCoordinator>(shownResult(), m_dataController->cachedSchema(), m_tab->name(),
-                                                       m_context.cacheNamespace.value_or(QString()), callbacks, m_tab);
+                                                       m_context.cacheNamespace.value_or(QString()), callbacks, m_tab,
+                                                       std::move(options));
     m_coordinator->setupScrollView();
     m_coordinator->setupTableView();
-    m_coordinator->updateHighlights(m_dataController->updatedFields(), m_dataController->updatedRows());
     QWidget *container = m_coordinator->containerView();
     container->setParent(m_contentArea);
     container->setGeometry(m_contentArea->rect());
@@ -416,7 +423,8 @@ void TableContentViewController::makeFilterBar()
 {
     if (m_filterBarView)
         return;
-    m_filterBarView = new FilterBuilderAppKitView(this);
+    m_filterBarView = new FilterBuilderAppKitView(
+        this, m_context.environment.application ? m_context.environment.application->userDefaults : nullptr);
     configureFilterBar();
     m_filterBarView->raise();
 }

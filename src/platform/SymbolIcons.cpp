@@ -27,6 +27,8 @@ const QHash<QString, QString> &symbolTable()
         {QStringLiteral("chevron.left"), QStringLiteral("chevron-left")},
         {QStringLiteral("chevron.right"), QStringLiteral("chevron-right")},
         {QStringLiteral("chevron.down"), QStringLiteral("chevron-down")},
+        {QStringLiteral("chevron.up"), QStringLiteral("chevron-up")},
+        {QStringLiteral("arrow.right.circle"), QStringLiteral("circle-arrow-right")},
         {QStringLiteral("chevron.up.chevron.down"), QStringLiteral("selector")},
         {QStringLiteral("app.connected.to.app.below.fill"), QStringLiteral("plug-connected")},
         // The database kinds' image assets.

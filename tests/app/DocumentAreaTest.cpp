@@ -185,10 +185,12 @@ TEST_F(DocumentArea, RowDetailsFollowTheGridsSelection)
     ASSERT_NE(content, nullptr);
     ASSERT_NE(content->coordinator(), nullptr);
     QTableView *grid = content->coordinator()->tableView();
-    ASSERT_EQ(grid->model()->rowCount(), 3);
+    ASSERT_EQ(content->coordinator()->totalCount(), 3);
     grid->selectRow(1);
+    settle(); // the grid reports a selection after the turn that made it
     EXPECT_EQ(shownDetails(panel), (QStringList{QStringLiteral("id=2"), QStringLiteral("name=Row 2")}));
     grid->selectRow(2);
+    settle();
     EXPECT_EQ(shownDetails(panel), (QStringList{QStringLiteral("id=3"), QStringLiteral("name=Row 3")}));
 
     // Another tab has no selected row; coming back shows this tab's row again.
@@ -200,6 +202,7 @@ TEST_F(DocumentArea, RowDetailsFollowTheGridsSelection)
     EXPECT_EQ(shownDetails(panel), (QStringList{QStringLiteral("id=3"), QStringLiteral("name=Row 3")}));
 
     grid->selectionModel()->clear();
+    settle();
     EXPECT_EQ(shownDetails(panel), QStringList{QStringLiteral("No row selected=")});
 }
 

@@ -88,7 +88,7 @@ TEST_F(TableContent, FilterBarHeightsFollowTheBuilder)
         const int w = controller->width(), h = controller->height();
         EXPECT_EQ(controller->contentArea()->geometry(), QRect(0, int(c.height), w, h - int(c.height)));
     }
-    controller->filterBarView()->close();
+    controller->filterBarView()->hide(false);
     EXPECT_EQ(controller->filterBarHeight(), 0) << "a closed builder gives its space back";
     EXPECT_EQ(controller->contentArea()->height(), controller->height());
     host->setFixedHeight(20);
@@ -165,10 +165,10 @@ TEST_F(TableContent, TheGridKeepsCachedRowsWhileLoadingAndViewModesSwitch)
     data->setState(TableListViewState::loading());
     QApplication::processEvents();
     ASSERT_NE(controller->coordinator(), nullptr);
-    EXPECT_EQ(controller->coordinator()->model()->rowCount(), 3);
+    EXPECT_EQ(controller->coordinator()->totalCount(), 3);
     data->setState(TableListViewState::loaded(sampleResult(5)));
     QApplication::processEvents();
-    EXPECT_EQ(controller->coordinator()->model()->rowCount(), 5);
+    EXPECT_EQ(controller->coordinator()->totalCount(), 5);
 
     tab->setViewMode(DatabaseTab::ViewMode::schema);
     QApplication::processEvents();

@@ -79,7 +79,7 @@ TEST_F(TableDataEndToEnd, TableTabShowsTheRowsOfARealTable)
     ASSERT_TRUE(waitUntil(
         [&] {
             content = document->tabContentControllers().value(tab->id().toString(QUuid::WithoutBraces).toUpper());
-            return content && content->coordinator() && content->coordinator()->model()->rowCount() == 3;
+            return content && content->coordinator() && content->coordinator()->totalCount() == 3;
         },
         20000))
         << (data->viewState().kind == TableListViewState::Kind::error ? data->viewState().message.toStdString()
@@ -146,7 +146,7 @@ TEST_F(TableDataEndToEnd, ThePageBarReachesEveryPageOfALargeTable)
     };
 
     ASSERT_TRUE(settled("Page 1 of 12")) << bar->pageLabel()->text().toStdString();
-    EXPECT_EQ(content->coordinator()->model()->rowCount(), 300);
+    EXPECT_EQ(content->coordinator()->totalCount(), 300);
     EXPECT_FALSE(bar->previousPageButton()->isEnabled());
     for (int page = 2; page <= 12; ++page) {
         ASSERT_TRUE(bar->nextPageButton()->isEnabled()) << page;

@@ -1,28 +1,67 @@
 #include "ui/grid/FilterBuilderAppKitView.h"
 
+#include "model/AppNotification.h"
 #include "platform/NotificationCenter.h"
+#include "platform/UserDefaults.h"
+#include "ui/grid/FilterBuilderControls.h"
+#include "ui/grid/FilterBuilderRowView.h"
 
-#include <QComboBox>
-#include <QHBoxLayout>
-#include <QLineEdit>
-#include <QPushButton>
-#include <QVBoxLayout>
+#include <QPointer>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QTimer>
 
 #include <cmath>
 
-FilterBuilderAppKitView::FilterBuilderAppKitView(QWidget *parent) : QWidget(parent)
+FilterBuilderAppKitView::FilterBuilderAppKitView(QWidget *parent, UserDefaults *defaults)
+    : QWidget(parent), m_defaults(defaults)
 {
     setObjectName(QStringLiteral("FilterBuilderAppKitView"));
-    m_rowsLayout = new QVBoxLayout(this);
-    m_rowsLayout->setContentsMargins(8, verticalPadding, 8, verticalPadding);
-    m_rowsLayout->setSpacing(rowSpacing);
-    NotificationCenter::instance().observe(this, QStringLiteral("ToggleFilterBuilder"), [this](const QVariantMap &info) {
-        const QVariant id = info.value(QStringLiteral("tabID"));
-        if (!tabID || !id.canConvert<QUuid>() || id.value<QUuid>() != *tabID)
-            return;
-        toggle();
-    });
+    const double stored = defaults ? defaults->doubleValue(valueFieldWidthKey, 0) : 0;
+    m_valueFieldWidth = stored <= 0 ? 200 : std::clamp(stored, 120.0, 640.0);
+
+    m_scrollView = new QScrollArea(this);
+    m_scrollView->setFrameShape(QFrame::NoFrame);
+    m_scrollView->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_scrollView->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_scrollView->setWidgetResizable(false);
+    m_scrollView->viewport()->setAutoFillBackground(false);
+    m_documentView = new QWidget;
+    m_scrollView->setWidget(m_documentView);
+
+    // Rows, divider and actions are placed by explicit frames (layoutContent): 28-point rows 8
+    // apart, 14 between the rows, the divider and the actions.
+    m_contentStack = new QWidget(m_documentView);
+    m_divider = new FilterBuilderDragDivider(m_contentStack);
+    m_applyButton = new FilterBuilderButton(FilterBuilderButton::Style::primary, tr("Apply"), m_contentStack);
+    m_addButton = new FilterBuilderButton(FilterBuilderButton::Style::add, tr("Add Filter"), m_contentStack);
+    m_clearButton = new FilterBuilderButton(FilterBuilderButton::Style::clear, tr("Clear filters"), m_contentStack);
+
+    QPointer<FilterBuilderAppKitView> self(this);
+    m_applyButton->onActivate = [self] {
+        if (self)
+            self->applyFilter();
+    };
+    m_addButton->onActivate = [self] {
+        if (self)
+            self->addCondition();
+    };
+    m_clearButton->onActivate = [self] {
+        if (self)
+            self->clearFilters();
+    };
+    m_divider->onDrag = [self](qreal delta) {
+        if (self)
+            self->adjustValueFieldWidth(delta);
+    };
+    m_divider->onDragEnd = [self] {
+        if (self)
+            self->persistValueFieldWidth();
+    };
+    NotificationCenter::instance().observe(this, AppNotification::toggleFilterBuilder,
+                                           [this](const QVariantMap &info) { handleToggleFilterBuilder(info); });
     QWidget::hide();
+    layoutContent();
 }
 
 bool FilterBuilderAppKitView::isActive(const FilterCondition &condition)
@@ -35,70 +74,252 @@ qreal FilterBuilderAppKitView::heightFor(bool open, int conditionCount)
     if (!open)
         return 0;
     const int n = qMax(1, conditionCount);
-    return std::ceil(qreal(rowHeight * n + rowSpacing * (n - 1) + 2 * verticalPadding));
+    const int gaps = conditionCount >= 2 ? n - 1 : 0;
+    return std::ceil(qreal(rowHeight * n + rowSpacing * gaps + 2 * verticalPadding));
 }
 
-QStringList FilterBuilderAppKitView::fieldNames() const
+QStringList FilterBuilderAppKitView::columnSignatures(const QList<QueryColumnInfo> &list)
 {
-    QStringList names;
-    for (const DatabaseSchemaInfo &column : columns)
-        names.append(column.columnName);
-    if (names.isEmpty())
-        for (const QueryColumnInfo &column : fallbackColumns)
-            names.append(column.name);
-    return names;
+    QStringList signatures;
+    for (const QueryColumnInfo &column : list)
+        signatures.append(QString::number(column.index) + QLatin1Char('|') + column.name + QLatin1Char('|')
+                          + column.dataType + QLatin1Char('|') + column.format.value_or(QString()));
+    return signatures;
 }
 
-void FilterBuilderAppKitView::update(const QList<DatabaseSchemaInfo> &newColumns,
-                                     const QList<QueryColumnInfo> &newFallbackColumns,
-                                     const QList<FilterCondition> &newConditions)
+QList<DatabaseSchemaInfo> FilterBuilderAppKitView::effectiveColumns() const
 {
-    bool columnsChanged = false;
-    bool conditionsChanged = false;
-    const auto sameFallback = [&] {
-        if (fallbackColumns.size() != newFallbackColumns.size())
-            return false;
-        for (int i = 0; i < fallbackColumns.size(); ++i)
-            if (fallbackColumns[i].name != newFallbackColumns[i].name
-                || fallbackColumns[i].dataType != newFallbackColumns[i].dataType)
-                return false;
-        return true;
-    };
-    if (!(columns == newColumns && sameFallback())) {
-        columns = newColumns;
-        fallbackColumns = newFallbackColumns;
-        columnsChanged = true;
+    if (!columns.isEmpty())
+        return columns;
+    QList<DatabaseSchemaInfo> made;
+    for (qsizetype i = 0; i < fallbackColumns.size(); ++i) {
+        DatabaseSchemaInfo column;
+        column.ordinalPosition = i + 1;
+        column.columnName = fallbackColumns[i].name;
+        column.dataType = fallbackColumns[i].dataType;
+        column.formatType = fallbackColumns[i].format.value_or(fallbackColumns[i].dataType);
+        column.isNullable = QStringLiteral("YES");
+        made.append(column);
     }
-    if (conditions != newConditions) {
-        conditions = newConditions;
-        conditionsChanged = true;
+    return made;
+}
+
+FilterCondition FilterBuilderAppKitView::newCondition(FilterConjunction conjunction) const
+{
+    const QList<DatabaseSchemaInfo> available = effectiveColumns();
+    return FilterCondition::make(conjunction, available.isEmpty() ? QString() : available.first().columnName,
+                                 FilterOperator::equals, QString());
+}
+
+void FilterBuilderAppKitView::fillFirstEmptyField()
+{
+    const QList<DatabaseSchemaInfo> available = effectiveColumns();
+    if (available.isEmpty() || conditions.isEmpty() || !conditions.first().field.isEmpty())
+        return;
+    conditions.first().field = available.first().columnName;
+    if (onConditionsChange)
+        onConditionsChange(conditions);
+}
+
+void FilterBuilderAppKitView::refreshRows(bool rebuild)
+{
+    const QList<DatabaseSchemaInfo> available = effectiveColumns();
+    if (rebuild) {
+        for (FilterBuilderRowView *row : m_rowViews)
+            row->deleteLater();
+        for (FilterBuilderRowView *row : m_rowViews)
+            row->hide();
+        m_rowViews.clear();
+        QPointer<FilterBuilderAppKitView> self(this);
+        for (int i = 0; i < conditions.size(); ++i) {
+            auto *row = new FilterBuilderRowView;
+            row->onDelete = [self, i] {
+                if (self)
+                    self->removeCondition(i);
+            };
+            row->onFieldSelect = [self, i](const QString &field) {
+                if (self)
+                    self->setField(field, i);
+            };
+            row->onOperatorSelect = [self, i](FilterOperator op) {
+                if (self)
+                    self->setOperator(op, i);
+            };
+            row->onValueChange = [self, i](const QString &value) {
+                if (self)
+                    self->setValue(value, i);
+            };
+            row->onSubmit = [self] {
+                if (self)
+                    self->applyFilter();
+            };
+            row->setParent(m_contentStack);
+            row->setValueWidth(int(m_valueFieldWidth));
+            row->show();
+            m_rowViews.append(row);
+        }
     }
-    if (std::any_of(conditions.begin(), conditions.end(), isActive) && !m_showFilterBuilder) {
-        m_showFilterBuilder = true;
-        QWidget::show();
+    for (int i = 0; i < conditions.size() && i < m_rowViews.size(); ++i)
+        m_rowViews[i]->configure(conditions[i], i == 0, available);
+    m_divider->setVisible(!m_rowViews.isEmpty());
+    layoutContent();
+}
+
+bool FilterBuilderAppKitView::hasApplicableCondition() const
+{
+    return std::any_of(conditions.begin(), conditions.end(),
+                       [](const FilterCondition &c) { return !c.field.trimmed().isEmpty(); });
+}
+
+void FilterBuilderAppKitView::updateButtonStates()
+{
+    m_applyButton->setControlEnabled(hasApplicableCondition());
+    m_addButton->setControlEnabled(conditions.size() < maximumConditions);
+}
+
+void FilterBuilderAppKitView::reportHeight(bool force)
+{
+    const qreal height = heightFor(m_showFilterBuilder, int(conditions.size()));
+    if (!force && std::abs(m_lastReportedHeight - height) < 0.5)
+        return;
+    m_lastReportedHeight = height;
+    if (onHeightChanged)
+        onHeightChanged(height);
+}
+
+void FilterBuilderAppKitView::addCondition()
+{
+    if (conditions.size() >= maximumConditions)
+        return;
+    conditions.append(newCondition(FilterConjunction::and_));
+    refreshRows(true);
+    updateButtonStates();
+    if (onConditionsChange)
+        onConditionsChange(conditions);
+    if (onLayoutInvalidated)
+        onLayoutInvalidated();
+    reportHeight(true);
+}
+
+void FilterBuilderAppKitView::removeCondition(int index)
+{
+    if (index < 0 || index >= conditions.size())
+        return;
+    if (conditions.size() == 1) {
+        conditions = {newCondition(FilterConjunction::whereClause)};
+        refreshRows(true);
+        updateButtonStates();
+        if (onConditionsChange)
+            onConditionsChange(conditions);
+        if (onApplyFilter)
+            onApplyFilter(QString());
+        hide(true);
+        return;
     }
-    if (columnsChanged || m_rows.size() != qMax<qsizetype>(1, conditions.size()))
-        rebuildRows();
-    else
-        updateRowControls();
-    reportHeight(columnsChanged || conditionsChanged);
-    updateGeometry();
+    conditions.removeAt(index);
+    refreshRows(true);
+    updateButtonStates();
+    if (onConditionsChange)
+        onConditionsChange(conditions);
+    if (onLayoutInvalidated)
+        onLayoutInvalidated();
+    reportHeight(true);
+}
+
+void FilterBuilderAppKitView::clearFilters()
+{
+    conditions = {newCondition(FilterConjunction::whereClause)};
+    refreshRows(true);
+    updateButtonStates();
+    if (onConditionsChange)
+        onConditionsChange(conditions);
+    if (onApplyFilter)
+        onApplyFilter(QString());
+    if (onLayoutInvalidated)
+        onLayoutInvalidated();
+    reportHeight(true);
+}
+
+void FilterBuilderAppKitView::applyFilter()
+{
+    // The whole list goes to the renderer, incomplete rows included: skipping them is its business.
+    if (generateFilterQuery && onApplyFilter)
+        onApplyFilter(generateFilterQuery(conditions));
+}
+
+void FilterBuilderAppKitView::setField(const QString &field, int index)
+{
+    if (index < 0 || index >= conditions.size() || conditions[index].field == field)
+        return;
+    conditions[index].field = field;
+    refreshRows(false);
+    updateButtonStates();
+    if (onConditionsChange)
+        onConditionsChange(conditions);
+}
+
+void FilterBuilderAppKitView::setOperator(FilterOperator filterOperator, int index)
+{
+    if (index < 0 || index >= conditions.size() || conditions[index].filterOperator == filterOperator)
+        return;
+    conditions[index].filterOperator = filterOperator;
+    refreshRows(false);
+    updateButtonStates();
+    if (onConditionsChange)
+        onConditionsChange(conditions);
+}
+
+void FilterBuilderAppKitView::setValue(const QString &value, int index)
+{
+    if (index < 0 || index >= conditions.size() || conditions[index].value == value)
+        return;
+    conditions[index].value = value;
+    updateButtonStates();
+    if (onConditionsChange)
+        onConditionsChange(conditions);
+}
+
+void FilterBuilderAppKitView::adjustValueFieldWidth(qreal delta)
+{
+    const qreal width = std::clamp(m_valueFieldWidth + delta, 120.0, 640.0);
+    if (width == m_valueFieldWidth)
+        return;
+    m_valueFieldWidth = width;
+    for (FilterBuilderRowView *row : m_rowViews)
+        row->setValueWidth(int(width));
+    layoutContent();
+    if (onLayoutInvalidated)
+        onLayoutInvalidated();
+}
+
+void FilterBuilderAppKitView::persistValueFieldWidth()
+{
+    if (m_defaults)
+        m_defaults->set(valueFieldWidthKey, m_valueFieldWidth);
+}
+
+void FilterBuilderAppKitView::open(bool focus)
+{
+    m_showFilterBuilder = true;
+    QWidget::show();
+    fillFirstEmptyField();
+    refreshRows(m_rowViews.size() != conditions.size());
+    updateButtonStates();
+    if (focus)
+        focusFirstValueField();
 }
 
 void FilterBuilderAppKitView::show()
 {
     if (m_showFilterBuilder)
         return;
-    m_showFilterBuilder = true;
-    QWidget::show();
-    rebuildRows();
+    open(true);
     if (onLayoutInvalidated)
         onLayoutInvalidated();
-    reportHeight(false);
-    updateGeometry();
+    reportHeight(true);
 }
 
-void FilterBuilderAppKitView::close()
+void FilterBuilderAppKitView::hide(bool notify)
 {
     if (!m_showFilterBuilder)
         return;
@@ -106,171 +327,99 @@ void FilterBuilderAppKitView::close()
     QWidget::hide();
     if (onLayoutInvalidated)
         onLayoutInvalidated();
-    reportHeight(false);
+    reportHeight(true);
+    if (notify && tabID && window())
+        NotificationCenter::instance().post(didCloseNotification,
+                                            {{AppNotification::Key::object, QVariant::fromValue<QObject *>(window())},
+                                             {AppNotification::Key::tabID, QVariant::fromValue(*tabID)}});
 }
 
-void FilterBuilderAppKitView::toggle()
+void FilterBuilderAppKitView::handleToggleFilterBuilder(const QVariantMap &info)
 {
-    if (m_showFilterBuilder)
-        close();
-    else
-        show();
-}
-
-void FilterBuilderAppKitView::reportHeight(bool force)
-{
-    const qreal height = heightFor(m_showFilterBuilder, int(conditions.size()));
-    if (!force && m_lastReportedHeight && std::abs(*m_lastReportedHeight - height) < 0.5)
+    const QVariant id = info.value(AppNotification::Key::tabID);
+    if (!tabID || id.typeId() != QMetaType::QUuid || id.value<QUuid>() != *tabID)
         return;
-    m_lastReportedHeight = height;
-    if (onHeightChanged)
-        onHeightChanged(height);
-}
-
-void FilterBuilderAppKitView::rebuildRows()
-{
-    m_updatingRows = true;
-    for (Row &row : m_rows)
-        delete row.widget;
-    m_rows.clear();
-    const QStringList fields = fieldNames();
-    const int count = int(qMax<qsizetype>(1, conditions.size()));
-    for (int i = 0; i < count; ++i) {
-        Row row;
-        row.widget = new QWidget(this);
-        row.widget->setFixedHeight(rowHeight);
-        auto *layout = new QHBoxLayout(row.widget);
-        layout->setContentsMargins(0, 0, 0, 0);
-        layout->setSpacing(6);
-        row.conjunction = new QComboBox(row.widget);
-        if (i == 0) {
-            row.conjunction->addItem(rawValue(FilterConjunction::whereClause));
-            row.conjunction->setEnabled(false);
-        } else {
-            row.conjunction->addItem(rawValue(FilterConjunction::and_));
-            row.conjunction->addItem(rawValue(FilterConjunction::or_));
-        }
-        row.field = new QComboBox(row.widget);
-        row.field->addItems(fields);
-        row.filterOperator = new QComboBox(row.widget);
-        for (FilterOperator op : allCases<FilterOperator>())
-            row.filterOperator->addItem(rawValue(op));
-        row.value = new QLineEdit(row.widget);
-        row.value->setPlaceholderText(tr("Value"));
-        auto *remove = new QPushButton(QStringLiteral("−"), row.widget);
-        remove->setFixedWidth(28);
-        layout->addWidget(row.conjunction);
-        layout->addWidget(row.field, 1);
-        layout->addWidget(row.filterOperator);
-        layout->addWidget(row.value, 2);
-        layout->addWidget(remove);
-        if (i == count - 1) {
-            auto *add = new QPushButton(QStringLiteral("+"), row.widget);
-            add->setFixedWidth(28);
-            auto *clear = new QPushButton(tr("Clear"), row.widget);
-            auto *applyButton = new QPushButton(tr("Apply"), row.widget);
-            applyButton->setDefault(true);
-            layout->addWidget(add);
-            layout->addWidget(clear);
-            layout->addWidget(applyButton);
-            connect(add, &QPushButton::clicked, this, [this] { addCondition(); });
-            connect(clear, &QPushButton::clicked, this, [this] { clearConditions(); });
-            connect(applyButton, &QPushButton::clicked, this, [this] { apply(); });
-        }
-        connect(remove, &QPushButton::clicked, this, [this, i] {
-            readRows();
-            if (i < conditions.size())
-                conditions.removeAt(i);
-            if (onConditionsChange)
-                onConditionsChange(conditions);
-            rebuildRows();
-            reportHeight(false);
-            if (onLayoutInvalidated)
-                onLayoutInvalidated();
-        });
-        connect(row.value, &QLineEdit::returnPressed, this, [this] { apply(); });
-        m_rowsLayout->addWidget(row.widget);
-        m_rows.append(row);
+    // A poster that names its page must name ours.
+    if (info.contains(AppNotification::Key::object)) {
+        QObject *page = info.value(AppNotification::Key::object).value<QObject *>();
+        bool ours = false;
+        for (QWidget *w = parentWidget(); w && !ours; w = w->parentWidget())
+            ours = w == page;
+        if (!ours)
+            return;
     }
-    m_updatingRows = false;
-    updateRowControls();
-}
-
-void FilterBuilderAppKitView::updateRowControls()
-{
-    m_updatingRows = true;
-    for (int i = 0; i < m_rows.size() && i < conditions.size(); ++i) {
-        const FilterCondition &condition = conditions[i];
-        Row &row = m_rows[i];
-        if (i > 0)
-            row.conjunction->setCurrentText(rawValue(condition.conjunction));
-        if (!condition.field.isEmpty()) {
-            // A field the columns do not list (yet) is still shown.
-            if (row.field->findText(condition.field) < 0)
-                row.field->addItem(condition.field);
-            row.field->setCurrentText(condition.field);
-        }
-        row.filterOperator->setCurrentText(rawValue(condition.filterOperator));
-        if (row.value->text() != condition.value)
-            row.value->setText(condition.value);
+    if (m_showFilterBuilder) {
+        m_showFilterBuilder = false;
+        QWidget::hide();
+    } else {
+        open(true);
     }
-    m_updatingRows = false;
-}
-
-void FilterBuilderAppKitView::readRows()
-{
-    QList<FilterCondition> read;
-    for (int i = 0; i < m_rows.size(); ++i) {
-        const Row &row = m_rows[i];
-        FilterCondition condition = i < conditions.size() ? conditions[i] : FilterCondition::make(
-                                        FilterConjunction::whereClause, QString(), FilterOperator::equals, QString());
-        condition.conjunction = i == 0 ? FilterConjunction::whereClause
-                                       : fromRawValue<FilterConjunction>(row.conjunction->currentText())
-                                             .value_or(FilterConjunction::and_);
-        condition.field = row.field->currentText();
-        condition.filterOperator =
-            fromRawValue<FilterOperator>(row.filterOperator->currentText()).value_or(FilterOperator::equals);
-        condition.value = row.value->text();
-        read.append(condition);
-    }
-    conditions = read;
-}
-
-void FilterBuilderAppKitView::addCondition()
-{
-    readRows();
-    conditions.append(FilterCondition::make(FilterConjunction::and_, fieldNames().value(0), FilterOperator::equals, QString()));
-    if (onConditionsChange)
-        onConditionsChange(conditions);
-    rebuildRows();
-    reportHeight(false);
     if (onLayoutInvalidated)
         onLayoutInvalidated();
+    reportHeight(true);
 }
 
-void FilterBuilderAppKitView::clearConditions()
+void FilterBuilderAppKitView::focusFirstValueField()
 {
-    conditions.clear();
-    if (onConditionsChange)
-        onConditionsChange(conditions);
-    rebuildRows();
-    reportHeight(false);
-    if (onApplyFilter)
-        onApplyFilter(QString());
+    QPointer<FilterBuilderAppKitView> self(this);
+    QTimer::singleShot(250, this, [self] {
+        if (self && !self->m_rowViews.isEmpty() && self->m_rowViews.first()->window())
+            self->m_rowViews.first()->valueField()->textField()->setFocus(Qt::OtherFocusReason);
+    });
 }
 
-void FilterBuilderAppKitView::apply()
+void FilterBuilderAppKitView::update(const QList<DatabaseSchemaInfo> &newColumns,
+                                     const QList<QueryColumnInfo> &newFallbackColumns,
+                                     const QList<FilterCondition> &newConditions)
 {
-    readRows();
-    if (onConditionsChange)
-        onConditionsChange(conditions);
-    QList<FilterCondition> active;
-    for (const FilterCondition &condition : conditions)
-        if (isActive(condition) || condition.filterOperator == FilterOperator::isNull
-            || condition.filterOperator == FilterOperator::isNotNull)
-            if (!condition.field.isEmpty())
-                active.append(condition);
-    const QString text = generateFilterQuery ? generateFilterQuery(active) : QString();
-    if (onApplyFilter)
-        onApplyFilter(text);
+    const bool columnsChanged =
+        columns != newColumns || columnSignatures(fallbackColumns) != columnSignatures(newFallbackColumns);
+    if (columnsChanged) {
+        columns = newColumns;
+        fallbackColumns = newFallbackColumns;
+    }
+    const bool conditionsChanged = conditions != newConditions;
+    if (conditionsChanged)
+        conditions = newConditions;
+    if (columnsChanged)
+        fillFirstEmptyField();
+    if (std::any_of(conditions.begin(), conditions.end(), isActive) && !m_showFilterBuilder) {
+        m_showFilterBuilder = true; // a bar with an applied filter opens by itself
+        QWidget::show();
+    }
+    refreshRows(columnsChanged || m_rowViews.size() != conditions.size());
+    updateButtonStates();
+    reportHeight(columnsChanged || conditionsChanged);
+}
+
+void FilterBuilderAppKitView::layoutContent()
+{
+    m_scrollView->setGeometry(rect());
+    if (!m_showFilterBuilder) {
+        m_documentView->setGeometry(0, 0, 0, 0);
+        return;
+    }
+    const int rowWidth = FilterBuilderRowView::fixedControlsWidth() + int(m_valueFieldWidth);
+    const int rows = int(m_rowViews.size());
+    for (int i = 0; i < rows; ++i)
+        m_rowViews[i]->setGeometry(0, i * (rowHeight + rowSpacing), rowWidth, rowHeight);
+    const int rowsHeight = qMax(rowHeight, rows * (rowHeight + rowSpacing) - rowSpacing);
+    int x = rows > 0 ? rowWidth + 14 : 0;
+    m_divider->setGeometry(x, 0, m_divider->width(), rowsHeight);
+    if (rows > 0)
+        x += m_divider->width() + 14;
+    m_applyButton->move(x, 0);
+    x += m_applyButton->width() + 10;
+    m_addButton->move(x, 0);
+    x += m_addButton->width(); // Add and Clear touch
+    m_clearButton->move(x, 0);
+    const QSize fitting(x + m_clearButton->width(), rowsHeight);
+    m_contentStack->setGeometry(10, verticalPadding, fitting.width(), fitting.height());
+    m_documentView->setGeometry(0, 0, qMax(fitting.width() + 20, width()), height());
+}
+
+void FilterBuilderAppKitView::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    layoutContent();
 }

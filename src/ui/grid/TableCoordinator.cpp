@@ -1,139 +1,1278 @@
 #include "ui/grid/TableCoordinator.h"
 
-#include "model/DatabaseTab.h"
+#include "model/AppNotification.h"
+#include "platform/NotificationCenter.h"
+#include "platform/UserDefaults.h"
+#include "ui/grid/CustomTableHeaderView.h"
+#include "ui/grid/EnumCellView.h"
+#include "ui/grid/TableCellDelegate.h"
+#include "ui/grid/TableDisplayCellView.h"
+#include "ui/kit/AlternatingRowColors.h"
 #include "ui/kit/SystemColors.h"
+#include "ui/kit/TooltipCoordinator.h"
 
-#include <QHeaderView>
+#include <QComboBox>
+#include <QFontMetricsF>
+#include <QLineEdit>
+#include <QMenu>
+#include <QRandomGenerator>
+#include <QTimer>
 #include <QVBoxLayout>
 
-void QueryResultTableModel::setResult(const std::optional<QueryResult> &result)
+#include <nlohmann/json.hpp>
+
+#include <set>
+
+namespace {
+
+constexpr qsizetype previewCut = 300;
+// A few screens of previews; scrolling a million rows never grows it further.
+constexpr qsizetype previewCacheLimit = 4096;
+
+QHash<QString, qreal> &sharedColumnWidths()
 {
-    beginResetModel();
-    m_result = result;
-    endResetModel();
+    static QHash<QString, qreal> widths;
+    return widths;
 }
 
-void QueryResultTableModel::setHighlights(const QSet<QString> &fields, const QSet<int> &rows)
+QHash<QString, QStringList> &sharedColumnOrders()
 {
-    m_highlightedFields = fields;
-    m_highlightedRows = rows;
-    if (rowCount() > 0 && columnCount() > 0)
-        emit dataChanged(index(0, 0), index(rowCount() - 1, columnCount() - 1), {Qt::BackgroundRole});
+    static QHash<QString, QStringList> orders;
+    return orders;
+}
+
+QString cut(const QString &text)
+{
+    return text.size() > previewCut ? text.left(previewCut) + QChar(0x2026) : text;
+}
+
+QFont measuringFont(QFont::Weight weight)
+{
+    QFont font;
+    font.setPixelSize(12);
+    font.setWeight(weight);
+    return font;
+}
+
+quint64 previewKey(int row, qsizetype column)
+{
+    return (quint64(quint32(row)) << 20) | quint64(column & 0xFFFFF);
+}
+
+QVariant objectValue(QObject *object)
+{
+    return QVariant::fromValue(object);
+}
+
+} // namespace
+
+// MARK: model
+
+QueryResultTableModel::QueryResultTableModel(TableCoordinator *coordinator)
+    : QAbstractTableModel(coordinator), m_coordinator(coordinator)
+{
 }
 
 int QueryResultTableModel::rowCount(const QModelIndex &parent) const
 {
-    return parent.isValid() || !m_result ? 0 : int(m_result->rowCount());
+    if (parent.isValid())
+        return 0;
+    return m_coordinator->totalCount() + (m_coordinator->showPaddingRows() ? TableCoordinator::paddingRowCount : 0);
 }
 
 int QueryResultTableModel::columnCount(const QModelIndex &parent) const
 {
-    return parent.isValid() || !m_result ? 0 : int(m_result->columns().size());
+    return parent.isValid() ? 0 : int(m_coordinator->columnIdentifiers().size());
 }
 
 QVariant QueryResultTableModel::data(const QModelIndex &index, int role) const
 {
-    if (!m_result || !index.isValid())
+    if (role != Qt::DisplayRole || !index.isValid() || index.row() >= m_coordinator->totalCount())
         return {};
-    // The columns are the store's first columns, in the same order.
-    const qsizetype columnIndex = index.column();
-    if (role == Qt::DisplayRole) {
-        const std::optional<DatabaseValue> value = m_result->value(index.row(), columnIndex);
-        return value ? value->description() : QStringLiteral("NULL");
-    }
-    if (role == Qt::ForegroundRole) {
-        if (!m_result->value(index.row(), columnIndex))
-            return SystemColors::current(SystemColor::tertiaryLabel);
-    }
-    const QString column = m_result->columns().value(index.column()).name;
-    if (role == Qt::BackgroundRole && (m_highlightedRows.contains(index.row()) || m_highlightedFields.contains(column))) {
-        QColor highlight = SystemColors::current(SystemColor::systemGreen);
-        highlight.setAlphaF(0.18);
-        return highlight;
-    }
-    return {};
+    return m_coordinator->displayPreview(index.row(), m_coordinator->columnIdentifiers().value(index.column()));
 }
 
 QVariant QueryResultTableModel::headerData(int section, Qt::Orientation orientation, int role) const
 {
-    if (role != Qt::DisplayRole || !m_result)
+    if (role != Qt::DisplayRole || orientation != Qt::Horizontal)
         return {};
-    if (orientation == Qt::Horizontal)
-        return m_result->columns().value(section).name;
-    return section + 1;
+    return m_coordinator->columnIdentifiers().value(section);
+}
+
+Qt::ItemFlags QueryResultTableModel::flags(const QModelIndex &index) const
+{
+    if (!index.isValid() || index.row() >= m_coordinator->totalCount())
+        return Qt::ItemIsEnabled;
+    return Qt::ItemIsEnabled | Qt::ItemIsSelectable;
+}
+
+// MARK: creation
+
+TableCoordinator::TableCoordinator(const std::optional<QueryResult> &result,
+                                   const std::optional<DatabaseSchemaResult> &schema, const QString &tableName,
+                                   const QString &cacheNamespace, Callbacks callbacks, DatabaseTab *tab,
+                                   Options options, QObject *parent)
+    : QObject(parent), currentTab(tab), m_tableName(tableName), m_cacheNamespace(cacheNamespace),
+      m_callbacks(std::move(callbacks)), m_options(std::move(options)), m_edits(m_options.modificationTracker),
+      m_queryResult(result), m_schema(schema), m_highlightedFields(m_options.highlightedFields),
+      m_highlightedRows(m_options.highlightedRows)
+{
+    m_container = new QWidget;
+    m_container->setObjectName(QStringLiteral("TableCoordinatorContainer"));
+    m_tableView = new CustomTableView(m_container);
+    m_headerView = new CustomTableHeaderView(m_tableView);
+    m_model = new QueryResultTableModel(this);
+    m_totalCount = result ? int(result->totalCount) : 0;
+    rebuildColumnLookups();
+    if (m_options.modificationTracker) {
+        m_options.modificationTracker->setUndoDelegate(this);
+        m_options.modificationTracker->setRowUndoDelegate(this);
+    }
+    registerNotifications();
 }
 
 TableCoordinator::TableCoordinator(const std::optional<QueryResult> &result,
                                    const std::optional<DatabaseSchemaResult> &schema, const QString &tableName,
-                                   const QString &cacheNamespace, Callbacks callbacks, DatabaseTab *tab, QObject *parent)
-    : QObject(parent), currentTab(tab), m_tableName(tableName), m_cacheNamespace(cacheNamespace),
-      m_callbacks(std::move(callbacks)), m_schema(schema)
+                                   const QString &cacheNamespace, Callbacks callbacks, DatabaseTab *tab)
+    : TableCoordinator(result, schema, tableName, cacheNamespace, std::move(callbacks), tab, Options())
 {
-    m_container = new QWidget;
-    m_container->setObjectName(QStringLiteral("TableCoordinatorContainer"));
-    m_model = new QueryResultTableModel(this);
-    m_model->setResult(result);
 }
 
 TableCoordinator::~TableCoordinator()
 {
-    // The container belongs to the content area once placed; a grid not yet placed goes with us.
+    if (m_cellEditor && m_cellEditor->isEditing())
+        m_cellEditor->commit();
+    delete m_cellEditor;
+    if (m_menu)
+        delete m_menu;
+    // The container belongs to the owner once placed; a grid not yet placed goes with us.
     if (m_container && !m_container->parent())
         delete m_container;
 }
+
+QString TableCoordinator::autosaveKey() const
+{
+    return (m_cacheNamespace.isEmpty() ? QStringLiteral("global") : m_cacheNamespace) + QLatin1Char('_') + m_tableName;
+}
+
+void TableCoordinator::resetSharedColumnState()
+{
+    sharedColumnWidths().clear();
+    sharedColumnOrders().clear();
+}
+
+void TableCoordinator::registerNotifications()
+{
+    NotificationCenter &center = NotificationCenter::instance();
+    const auto ownTable = [this](const QVariantMap &info) {
+        return info.value(AppNotification::Key::tableView).value<QObject *>() == m_tableView;
+    };
+    center.observe(this, AppNotification::didRequestDelete, [this, ownTable](const QVariantMap &info) {
+        const QVariant rows = info.value(AppNotification::Key::rows);
+        if (!ownTable(info) || rows.typeId() != QMetaType::QVariantList)
+            return;
+        QList<int> indexes;
+        for (const QVariant &row : rows.toList())
+            indexes.append(row.toInt());
+        handleDeleteRows(indexes);
+    });
+    center.observe(this, AppNotification::foreignKeyNavigationRequested, [this, ownTable](const QVariantMap &info) {
+        if (!ownTable(info))
+            return;
+        const QVariant constraint = info.value(AppNotification::Key::constraintInfo);
+        const QVariant value = info.value(AppNotification::Key::currentValue);
+        const QVariant table = info.value(AppNotification::Key::referencedTable);
+        if (!constraint.canConvert<ConstraintInfo>() || value.typeId() != QMetaType::QString
+            || table.typeId() != QMetaType::QString)
+            return;
+        const ConstraintInfo info2 = constraint.value<ConstraintInfo>();
+        if (!info2.referencedColumns || info2.referencedColumns->isEmpty())
+            return;
+        QPointer<TableCoordinator> self(this);
+        const QString column = info2.referencedColumns->first();
+        QTimer::singleShot(0, this, [self, table, column, value] {
+            if (self && self->m_callbacks.onForeignKeyNavigation)
+                self->m_callbacks.onForeignKeyNavigation(table.toString(), column, value.toString());
+        });
+    });
+    center.observe(this, AppNotification::tableReloadData, [this](const QVariantMap &info) {
+        const QVariant name = info.value(AppNotification::Key::tableName);
+        if (name.typeId() == QMetaType::QString && !name.toString().isEmpty() && name.toString() != m_tableName)
+            return;
+        if (m_isSidebarAnimating) {
+            // Runs when the animation ends.
+            m_reloadAfterAnimation = true;
+            return;
+        }
+        QPointer<TableCoordinator> self(this);
+        QTimer::singleShot(0, this, [self] {
+            if (self)
+                self->reloadData();
+        });
+    });
+    center.observe(this, AppNotification::cellQuickLookRequested, [this, ownTable](const QVariantMap &info) {
+        const QVariant row = info.value(AppNotification::Key::row);
+        const QVariant column = info.value(AppNotification::Key::column);
+        if (!ownTable(info) || row.typeId() != QMetaType::Int || column.typeId() != QMetaType::Int)
+            return;
+        showQuickLook(row.toInt(), column.toInt());
+    });
+    center.observe(this, AppNotification::didRequestCopy, [this, ownTable](const QVariantMap &info) {
+        if (ownTable(info))
+            copyRowsAsPlainText();
+    });
+    center.observe(this, AppNotification::sidebarAnimationWillStart,
+                   [this](const QVariantMap &) { m_isSidebarAnimating = true; });
+    center.observe(this, AppNotification::sidebarAnimationDidEnd, [this](const QVariantMap &) {
+        m_isSidebarAnimating = false;
+        if (!std::exchange(m_reloadAfterAnimation, false))
+            return;
+        QPointer<TableCoordinator> self(this);
+        QTimer::singleShot(0, this, [self] {
+            if (self)
+                self->reloadData();
+        });
+    });
+}
+
+// MARK: set-up
 
 void TableCoordinator::setupScrollView()
 {
     auto *layout = new QVBoxLayout(m_container);
     layout->setContentsMargins(0, 0, 0, 0);
-    m_tableView = new QTableView(m_container);
-    m_tableView->setObjectName(QStringLiteral("CustomTableView"));
-    m_tableView->setFrameShape(QFrame::NoFrame);
     layout->addWidget(m_tableView);
+    m_tableView->setAutoFillBackground(false);
+    m_tableView->viewport()->setAutoFillBackground(true);
 }
 
 void TableCoordinator::setupTableView()
 {
-    m_tableView->setModel(m_model);
-    m_tableView->setSelectionBehavior(QAbstractItemView::SelectRows);
-    m_tableView->setAlternatingRowColors(true);
-    m_tableView->verticalHeader()->setDefaultSectionSize(24);
-    m_tableView->horizontalHeader()->setSectionsClickable(true);
-    m_tableView->horizontalHeader()->setSortIndicatorShown(true);
-    m_tableView->horizontalHeader()->setHighlightSections(false);
-    connect(m_tableView->horizontalHeader(), &QHeaderView::sortIndicatorChanged, this,
-            [this](int section, Qt::SortOrder order) {
-                if (m_callbacks.onSort && m_model->result())
-                    m_callbacks.onSort(m_model->result()->columns().value(section).name, order == Qt::AscendingOrder);
+    if (!m_tableViewConfigured) {
+        m_tableViewConfigured = true;
+        m_tableView->setHorizontalHeader(m_headerView);
+        m_tableView->setModel(m_model);
+        m_tableView->setItemDelegate(new TableCellDelegate(this, m_tableView));
+        m_tableView->editingDelegate = this;
+        m_headerView->setSectionResizeMode(QHeaderView::Interactive);
+        QPointer<TableCoordinator> self(this);
+        connect(m_tableView->selectionModel(), &QItemSelectionModel::selectionChanged, this, [self] {
+            if (!self)
+                return;
+            const int row = self->m_tableView->selectedRow();
+            QTimer::singleShot(0, self, [self, row] {
+                if (self)
+                    self->applySelection(row);
             });
-    connect(m_tableView->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
-            [this](const QModelIndex &current) {
-                if (!m_callbacks.onRowSelected)
-                    return;
-                if (!current.isValid() || !m_model->result() || current.row() >= m_model->result()->rowCount()) {
-                    m_callbacks.onRowSelected(std::nullopt);
-                    return;
-                }
-                m_callbacks.onRowSelected(m_model->result()->rows().at(current.row()));
-            });
+        });
+        connect(m_headerView, &QHeaderView::sectionResized, this,
+                [this](int logical, int, int newSize) { columnDidResize(logical, newSize); });
+        connect(m_headerView, &QHeaderView::sectionMoved, this, [this] { columnDidMove(); });
+        connect(m_headerView, &QHeaderView::sectionClicked, this, [this](int logical) {
+            if (logical >= 0 && logical < m_columnIdentifiers.size())
+                handleSortClick(m_columnIdentifiers[logical]);
+        });
+        connect(m_headerView, &QHeaderView::sectionHandleDoubleClicked, this, [this](int logical) {
+            m_headerView->resizeSection(logical, sizeToFitWidth(logical));
+        });
+        m_tableView->onDoubleClick = [self] {
+            if (!self)
+                return;
+            const int row = self->m_tableView->selectedRow();
+            int column = self->m_tableView->clickedColumn();
+            if (column >= self->m_tableView->numberOfColumns())
+                column = -1;
+            if (row >= 0)
+                self->m_tableView->enterEditMode(row, column);
+        };
+    }
+    const QList<std::pair<QString, QString>> pairs = columnPairs();
+    if (pairs.isEmpty())
+        return;
+    if (m_queryResult)
+        estimateColumnWidths(pairs);
+    QList<std::pair<QString, QString>> ordered;
+    QStringList order = sharedColumnOrders().value(autosaveKey());
+    if (order.isEmpty() && m_options.userDefaults) {
+        const QVariantMap stored = m_options.userDefaults->map(autosaveKey());
+        order = stored.value(QStringLiteral("order")).toStringList();
+    }
+    for (const QString &name : order)
+        for (const auto &pair : pairs)
+            if (pair.first == name && !std::any_of(ordered.begin(), ordered.end(),
+                                                   [&](const auto &p) { return p.first == name; }))
+                ordered.append(pair);
+    for (const auto &pair : pairs)
+        if (!std::any_of(ordered.begin(), ordered.end(), [&](const auto &p) { return p.first == pair.first; }))
+            ordered.append(pair);
+    addGridColumns(ordered);
+    QPointer<TableCoordinator> self(this);
+    m_tableView->undoHandler = [self] { return self && self->handleUndo(); };
+    buildContextMenu();
+    // The vertical grid lines are painted per cell (see TableCellDelegate): the table view's own
+    // lines span the whole viewport, which Qt's raster engine hands to worker threads each frame.
+    m_tableView->setShowGrid(false);
+    m_showsGridLines = AlternatingRowColors::cachedAlternatingRowColors();
+}
+
+QList<std::pair<QString, QString>> TableCoordinator::columnPairs() const
+{
+    QList<std::pair<QString, QString>> pairs;
+    if (m_queryResult && !m_queryResult->columns().isEmpty()) {
+        for (const QueryColumnInfo &column : m_queryResult->columns())
+            pairs.append({column.name, column.dataType});
+    } else if (m_schema) {
+        for (const DatabaseSchemaInfo &column : m_schema->columns)
+            pairs.append({column.columnName, column.dataType});
+    }
+    return pairs;
+}
+
+void TableCoordinator::addGridColumns(const QList<std::pair<QString, QString>> &pairs)
+{
+    if (pairs.isEmpty())
+        return;
+    const int first = int(m_columnIdentifiers.size());
+    m_model->beginInsertColumns({}, first, first + int(pairs.size()) - 1);
+    for (const auto &pair : pairs) {
+        m_columnIdentifiers.append(pair.first);
+        m_columnTypes.append(pair.second);
+        CustomTableHeaderCell cell;
+        cell.title = pair.first;
+        const auto [tooltip, isForeignKey] = foreignKeyTooltip(pair.first, pair.second);
+        cell.dataType = pair.second.isEmpty() ? std::nullopt : std::optional<QString>(pair.second);
+        cell.iconTooltip = tooltip;
+        cell.isForeignKey = isForeignKey;
+        m_headerView->cells.append(cell);
+    }
+    m_model->endInsertColumns();
+    m_applyingColumnState = true;
+    for (int i = first; i < m_columnIdentifiers.size(); ++i)
+        applyRememberedWidth(i, m_columnIdentifiers[i]);
+    m_applyingColumnState = false;
+}
+
+void TableCoordinator::applyRememberedWidth(int logical, const QString &name)
+{
+    const QString key = autosaveKey() + QLatin1Char('.') + name;
+    std::optional<qreal> width;
+    if (sharedColumnWidths().contains(key))
+        width = sharedColumnWidths().value(key);
+    else if (m_options.userDefaults) {
+        const QVariant stored = m_options.userDefaults->map(autosaveKey()).value(QStringLiteral("widths")).toMap().value(name);
+        if (stored.canConvert<double>() && stored.toDouble() > 0)
+            width = stored.toDouble();
+    }
+    if (!width && m_columnWidthCache.contains(name))
+        width = m_columnWidthCache.value(name);
+    if (!width)
+        return;
+    m_columnWidthCache.insert(name, *width);
+    m_headerView->resizeSection(logical, qMax(10, int(std::lround(*width))));
+}
+
+void TableCoordinator::rebuildColumnLookups()
+{
+    m_queryColumnsByName.clear();
+    m_schemaColumnsByName.clear();
+    if (m_queryResult)
+        for (const QueryColumnInfo &column : m_queryResult->columns())
+            if (!m_queryColumnsByName.contains(column.name))
+                m_queryColumnsByName.insert(column.name, column);
+    if (m_schema)
+        for (const DatabaseSchemaInfo &column : m_schema->columns)
+            if (!m_schemaColumnsByName.contains(column.columnName))
+                m_schemaColumnsByName.insert(column.columnName, column);
+    m_columnFacts.clear();
+    if (m_queryResult)
+        for (const QueryColumnInfo &column : m_queryResult->columns()) {
+            ColumnFacts facts;
+            facts.storedColumn = m_queryResult->storedColumnIndex(column.name);
+            if (const auto schemaColumn = m_schemaColumnsByName.constFind(column.name);
+                schemaColumn != m_schemaColumnsByName.cend()) {
+                const QList<ConstraintInfo> keys = schemaColumn->foreignKeyConstraints();
+                if (!keys.isEmpty())
+                    facts.foreignKey = keys.first();
+            }
+            m_columnFacts.insert(column.name, facts);
+        }
+    m_displayPreviewCache.clear();
+}
+
+void TableCoordinator::rebuildTableColumns()
+{
+    for (int i = 0; i < m_columnIdentifiers.size(); ++i)
+        if (m_headerView->sectionSize(i) > 0)
+            m_columnWidthCache.insert(m_columnIdentifiers[i], m_headerView->sectionSize(i));
+    m_knownColumns.clear();
+    m_applyingColumnState = true;
+    m_model->beginResetModel();
+    m_columnIdentifiers.clear();
+    m_columnTypes.clear();
+    m_headerView->cells.clear();
+    m_model->endResetModel();
+    m_applyingColumnState = false;
+    setupTableView();
+    reloadData();
+}
+
+void TableCoordinator::estimateColumnWidths(const QList<std::pair<QString, QString>> &pairs)
+{
+    const QFontMetricsF header(measuringFont(QFont::Medium));
+    const QFontMetricsF cellMetrics(measuringFont(QFont::Normal));
+    const int n = m_totalCount;
+    const int k = n <= 50 ? n : n <= 500 ? 50 : n <= 5000 ? 100 : 200;
+    const QList<int> indices = sampleRowIndices(n, k);
+    const qint64 rows = m_queryResult ? m_queryResult->rowCount() : 0;
+    for (const auto &pair : pairs) {
+        const QString &name = pair.first;
+        if (sharedColumnWidths().contains(autosaveKey() + QLatin1Char('.') + name) || m_columnWidthCache.contains(name))
+            continue;
+        const qreal headerWidth = header.horizontalAdvance(name);
+        qreal estimate = 0;
+        const qsizetype column = storedColumn(name);
+        for (int index : indices) {
+            if (index >= rows || column < 0)
+                continue;
+            const std::optional<QueryRowInfo> cell = m_queryResult->cell(index, column);
+            if (!cell)
+                continue;
+            QString text;
+            if (!cell->value()) {
+                text = QStringLiteral("(NULL)");
+            } else if (cell->value()->kind() == DatabaseValue::Kind::String && cell->value()->text().size() > 50) {
+                text = cell->value()->text().left(50) + QStringLiteral("...");
+            } else {
+                text = cell->value()->description();
+            }
+            if (text.size() > 300) {
+                estimate = 400;
+                continue;
+            }
+            estimate = qMax(estimate, cellMetrics.horizontalAdvance(text) + 30);
+        }
+        m_columnWidthCache.insert(name, qMax(estimate, headerWidth + 45));
+    }
+}
+
+QList<int> TableCoordinator::sampleRowIndices(int n, int k)
+{
+    QList<int> all;
+    if (n <= k) {
+        for (int i = 0; i < n; ++i)
+            all.append(i);
+        return all;
+    }
+    const int edge = k >= 20 ? 5 : k / 4;
+    std::set<int> chosen;
+    for (int i = 0; i < qMin(n, edge); ++i)
+        chosen.insert(i);
+    for (int i = qMax(n - edge, 0); i < n; ++i)
+        chosen.insert(i);
+    const int draws = k - int(chosen.size());
+    for (int i = 0; i < draws && n - edge > edge; ++i)
+        chosen.insert(int(QRandomGenerator::global()->bounded(edge, n - edge)));
+    for (int index : chosen)
+        all.append(index);
+    return all;
+}
+
+void TableCoordinator::updateWidthsForNewColumns()
+{
+    const QList<std::pair<QString, QString>> pairs = columnPairs();
+    if (pairs.isEmpty())
+        return;
+    QList<std::pair<QString, QString>> toEstimate;
+    for (const auto &pair : pairs)
+        if (!m_knownColumns.contains(pair.first) && !m_columnWidthCache.contains(pair.first))
+            toEstimate.append(pair);
+    if (!toEstimate.isEmpty()) {
+        estimateColumnWidths(toEstimate);
+        m_applyingColumnState = true;
+        for (const auto &pair : toEstimate) {
+            const int logical = int(m_columnIdentifiers.indexOf(pair.first));
+            if (logical >= 0 && m_columnWidthCache.contains(pair.first))
+                m_headerView->resizeSection(logical, qMax(10, int(std::lround(m_columnWidthCache.value(pair.first)))));
+        }
+        m_applyingColumnState = false;
+    }
+    m_knownColumns.clear();
+    for (const auto &pair : pairs)
+        m_knownColumns.insert(pair.first);
+}
+
+std::pair<std::optional<QString>, bool> TableCoordinator::foreignKeyTooltip(const QString &column,
+                                                                            const std::optional<QString> &dataType) const
+{
+    const std::optional<QString> fallback = dataType && !dataType->isEmpty() ? dataType : std::nullopt;
+    if (!m_schema)
+        return {fallback, false};
+    const DatabaseSchemaInfo *schemaColumn = nullptr;
+    for (const DatabaseSchemaInfo &candidate : m_schema->columns)
+        if (candidate.columnName == column) {
+            schemaColumn = &candidate;
+            break;
+        }
+    if (!schemaColumn)
+        return {fallback, false};
+    const QList<ConstraintInfo> keys = schemaColumn->foreignKeyConstraints();
+    if (keys.isEmpty())
+        return {fallback, false};
+    const ConstraintInfo &key = keys.first();
+    QString target;
+    if (key.referencedTable) {
+        if (key.referencedSchema && !key.referencedSchema->isEmpty())
+            target = *key.referencedSchema + QLatin1Char('.');
+        target += *key.referencedTable;
+        if (key.referencedColumns && !key.referencedColumns->isEmpty() && !key.referencedColumns->first().isEmpty())
+            target += QLatin1Char('.') + key.referencedColumns->first();
+    }
+    if (!target.isEmpty())
+        return {QStringLiteral("Foreign key relation: ") + column + QStringLiteral(" → ") + target, true};
+    return {fallback, true};
+}
+
+void TableCoordinator::refreshHeaderCells()
+{
+    for (int i = 0; i < m_columnIdentifiers.size() && i < m_headerView->cells.size(); ++i) {
+        const QString &name = m_columnIdentifiers[i];
+        std::optional<QString> type;
+        if (m_queryColumnsByName.contains(name))
+            type = m_queryColumnsByName.value(name).dataType;
+        else if (m_schemaColumnsByName.contains(name))
+            type = m_schemaColumnsByName.value(name).dataType;
+        const auto [tooltip, isForeignKey] = foreignKeyTooltip(name, type);
+        CustomTableHeaderCell &cell = m_headerView->cells[i];
+        cell.dataType = type;
+        cell.iconTooltip = tooltip;
+        cell.isForeignKey = isForeignKey;
+    }
+    m_headerView->viewport()->update();
+}
+
+void TableCoordinator::handleSortClick(const QString &column)
+{
+    if (m_sortColumn == column && m_sortAscending) {
+        m_sortAscending = false;
+    } else if (m_sortColumn == column) {
+        m_sortColumn.reset();
+        m_sortAscending = true;
+    } else {
+        m_sortColumn = column;
+        m_sortAscending = true;
+    }
+    updateSortIndicators();
+    if (m_callbacks.onSort)
+        m_callbacks.onSort(m_sortColumn.value_or(QString()), m_sortAscending);
+}
+
+void TableCoordinator::updateSortIndicators()
+{
+    for (int i = 0; i < m_headerView->cells.size() && i < m_columnIdentifiers.size(); ++i) {
+        m_headerView->cells[i].isSorted = m_sortColumn == m_columnIdentifiers[i];
+        m_headerView->cells[i].isAscending = m_sortAscending;
+    }
+    m_headerView->viewport()->update();
+}
+
+int TableCoordinator::sizeToFitWidth(int column) const
+{
+    if (column < 0 || column >= m_columnIdentifiers.size())
+        return 100;
+    const QString &name = m_columnIdentifiers[column];
+    if (m_columnWidthCache.contains(name))
+        return int(std::lround(m_columnWidthCache.value(name)));
+    return qMax(100, int(std::lround(QFontMetricsF(measuringFont(QFont::Medium)).horizontalAdvance(name) + 50)));
+}
+
+void TableCoordinator::columnDidResize(int logical, int newSize)
+{
+    if (m_applyingColumnState || logical < 0 || logical >= m_columnIdentifiers.size())
+        return;
+    const QString &name = m_columnIdentifiers[logical];
+    m_columnWidthCache.insert(name, newSize);
+    sharedColumnWidths().insert(autosaveKey() + QLatin1Char('.') + name, newSize);
+    persistColumnState();
+}
+
+void TableCoordinator::columnDidMove()
+{
+    if (m_applyingColumnState)
+        return;
+    QStringList order;
+    for (int position = 0; position < m_headerView->count(); ++position) {
+        const int logical = m_headerView->logicalIndex(position);
+        if (logical >= 0 && logical < m_columnIdentifiers.size())
+            order.append(m_columnIdentifiers[logical]);
+    }
+    sharedColumnOrders().insert(autosaveKey(), order);
+    persistColumnState();
+}
+
+void TableCoordinator::persistColumnState()
+{
+    if (!m_options.userDefaults)
+        return;
+    QVariantMap state = m_options.userDefaults->map(autosaveKey());
+    QVariantMap widths = state.value(QStringLiteral("widths")).toMap();
+    const QString prefix = autosaveKey() + QLatin1Char('.');
+    for (auto it = sharedColumnWidths().cbegin(); it != sharedColumnWidths().cend(); ++it)
+        if (it.key().startsWith(prefix))
+            widths.insert(it.key().mid(prefix.size()), it.value());
+    state.insert(QStringLiteral("widths"), widths);
+    if (sharedColumnOrders().contains(autosaveKey()))
+        state.insert(QStringLiteral("order"), sharedColumnOrders().value(autosaveKey()));
+    m_options.userDefaults->set(autosaveKey(), state);
+}
+
+// MARK: data
+
+qsizetype TableCoordinator::storedColumn(const QString &column) const
+{
+    const auto facts = m_columnFacts.constFind(column);
+    if (facts != m_columnFacts.cend())
+        return facts->storedColumn;
+    return m_queryResult ? m_queryResult->storedColumnIndex(column) : -1;
 }
 
 void TableCoordinator::updateData(const std::optional<QueryResult> &result,
                                   const std::optional<DatabaseSchemaResult> &schema)
 {
+    const int selected = m_tableView->selectedRow();
+    const QSet<QString> current(m_columnIdentifiers.begin(), m_columnIdentifiers.end());
+    // An edit open on a cell lands on its own row, wherever the new page puts it.
+    std::optional<EditedRow> edited;
+    if (m_cellEditor && m_cellEditor->isEditing())
+        edited = editedRow(m_cellEditor->context()->row);
+    if (m_enumPopup)
+        m_enumPopup->deleteLater();
+
+    const int oldRows = m_model->rowCount();
+    m_queryResult = result;
     m_schema = schema;
-    m_model->setResult(result);
-    if (needsToSelectLastRow && m_tableView && m_model->rowCount() > 0) {
-        m_tableView->selectRow(m_model->rowCount() - 1);
-        needsToSelectLastRow = false;
+    rebuildColumnLookups();
+    m_totalCount = result ? int(result->totalCount) : 0;
+
+    if (edited)
+        commitOpenEditsBeforePageChange(*edited);
+
+    const QList<std::pair<QString, QString>> pairs = columnPairs();
+    QSet<QString> names;
+    for (const auto &pair : pairs)
+        names.insert(pair.first);
+
+    if (selected >= 0 && selected >= m_totalCount) {
+        m_tableView->selectionModel()->clearSelection();
+        m_tableView->storedClickedColumn = -1;
     }
+
+    const int newRows = m_model->rowCount();
+    const auto syncRows = [&] {
+        if (newRows > oldRows) {
+            m_model->beginInsertRows({}, oldRows, newRows - 1);
+            m_model->endInsertRows();
+        } else if (newRows < oldRows) {
+            m_model->beginRemoveRows({}, newRows, oldRows - 1);
+            m_model->endRemoveRows();
+        }
+    };
+    if (names == current && !current.isEmpty()) {
+        syncRows();
+        refreshHeaderCells();
+        reloadData();
+    } else if (current.isEmpty()) {
+        syncRows();
+        rebuildTableColumns();
+    } else {
+        QList<std::pair<QString, QString>> added;
+        for (const auto &pair : pairs)
+            if (!current.contains(pair.first))
+                added.append(pair);
+        const bool removed = std::any_of(current.begin(), current.end(), [&](const QString &n) { return !names.contains(n); });
+        syncRows();
+        if (!removed && !added.isEmpty()) {
+            addGridColumns(added);
+            refreshHeaderCells();
+            reloadData();
+        } else {
+            const int keep = m_tableView->selectedRow();
+            rebuildTableColumns();
+            if (keep >= 0 && keep < m_totalCount)
+                m_tableView->selectRowAlone(keep);
+        }
+    }
+    if (needsToSelectLastRow) {
+        QPointer<TableCoordinator> self(this);
+        QTimer::singleShot(0, this, [self] {
+            if (self)
+                self->selectLastRow();
+        });
+    }
+    if (m_queryResult)
+        updateWidthsForNewColumns();
+}
+
+TableCoordinator::EditedRow TableCoordinator::editedRow(int row) const
+{
+    EditedRow edited;
+    if (m_queryResult && row >= 0 && row < m_queryResult->rowCount()) {
+        edited.rawRow = m_queryResult->rawRows().at(row).detached();
+        edited.id = DatabaseRecordID::forRow(row, *m_queryResult);
+    }
+    return edited;
+}
+
+std::optional<int> TableCoordinator::relocate(const EditedRow &edited, int formerRow) const
+{
+    if (!m_queryResult || !edited.rawRow)
+        return std::nullopt;
+    const qint64 rows = m_queryResult->rowCount();
+    if (formerRow >= 0 && formerRow < rows && m_queryResult->rawRows().at(formerRow) == *edited.rawRow)
+        return formerRow;
+    if (!edited.id)
+        return std::nullopt;
+    for (qint64 row = 0; row < rows; ++row)
+        if (DatabaseRecordID::forRow(row, *m_queryResult) == edited.id)
+            return int(row);
+    return std::nullopt;
+}
+
+void TableCoordinator::commitOpenEditsBeforePageChange(EditedRow edited)
+{
+    const TableCellEditor::Context context = *m_cellEditor->context();
+    const std::optional<int> row = relocate(edited, context.row);
+    if (!row) {
+        m_cellEditor->cancel();
+        tellRowGone(context.row);
+        return;
+    }
+    // The commit reports to us with the context's row: move it first.
+    TableCellEditor::Context moved = context;
+    moved.row = *row;
+    const QString text = m_cellEditor->textField()->text();
+    m_cellEditor->cancel();
+    cellEditorDidCommit(moved, text);
+}
+
+void TableCoordinator::tellRowGone(int row)
+{
+    Q_UNUSED(row);
+    TooltipCoordinator::shared().showTooltip(tr("The edited row is no longer on this page; the edit was not recorded."),
+                                             QPoint(m_tableView->viewport()->width() / 2, 0), m_tableView->viewport());
 }
 
 void TableCoordinator::updateHighlights(const QSet<QString> &fields, const QSet<int> &rows)
 {
     if (fields == m_highlightedFields && rows == m_highlightedRows)
         return;
+    const bool fieldsChanged = fields != m_highlightedFields;
     m_highlightedFields = fields;
     m_highlightedRows = rows;
-    m_model->setHighlights(fields, rows);
+    QPointer<TableCoordinator> self(this);
+    const QList<int> list(rows.begin(), rows.end());
+    QTimer::singleShot(0, this, [self, list, fieldsChanged] {
+        if (!self)
+            return;
+        if (!list.isEmpty())
+            self->reloadRows(list);
+        else if (fieldsChanged)
+            self->reloadData();
+    });
+}
+
+void TableCoordinator::reloadData()
+{
+    m_tableView->viewport()->update();
+}
+
+void TableCoordinator::reloadRows(const QList<int> &rows)
+{
+    const int columns = m_tableView->numberOfColumns();
+    if (columns == 0)
+        return;
+    for (int row : rows)
+        if (row >= 0 && row < m_tableView->numberOfRows())
+            m_tableView->viewport()->update(m_tableView->visualRect(m_model->index(row, 0))
+                                                .united(m_tableView->visualRect(m_model->index(row, columns - 1))));
+    m_tableView->viewport()->update();
+}
+
+void TableCoordinator::reloadCell(int row, int column)
+{
+    if (row < 0 || row >= m_tableView->numberOfRows() || column < 0 || column >= m_tableView->numberOfColumns())
+        return;
+    m_tableView->viewport()->update(m_tableView->visualRect(m_model->index(row, column)));
+}
+
+void TableCoordinator::selectLastRow()
+{
+    needsToSelectLastRow = false;
+    if (m_totalCount < 1)
+        return;
+    const int column = firstEditableColumnIndex();
+    const int row = m_totalCount - 1;
+    m_tableView->scrollTo(m_model->index(m_tableView->numberOfRows() - 1, 0));
+    if (m_tableView->numberOfColumns() == 0)
+        return;
+    m_tableView->setFocus(Qt::OtherFocusReason);
+    m_tableView->editColumn(column, row, true);
+    m_tableView->selectCell(row, column);
+}
+
+// MARK: cell services
+
+QString TableCoordinator::displayValue(int row, const QString &column) const
+{
+    if (const std::optional<PendingCell> pending = m_edits.cell(row, column))
+        return pending->newValue.value_or(QStringLiteral("NULL"));
+    if (m_queryResult)
+        if (const std::optional<QueryRowInfo> cell = m_queryResult->cell(row, column); cell && cell->value())
+            return cell->value()->description();
+    return {};
+}
+
+QString TableCoordinator::displayPreview(int row, const QString &column) const
+{
+    if (const std::optional<PendingCell> pending = m_edits.cell(row, column))
+        return pending->newValue ? cut(*pending->newValue) : QString();
+    const qsizetype stored = storedColumn(column);
+    const quint64 key = previewKey(row, stored);
+    const auto found = m_displayPreviewCache.constFind(key);
+    if (found != m_displayPreviewCache.cend())
+        return *found;
+    const QString text = previewText(m_queryResult && stored >= 0 ? m_queryResult->value(row, stored) : std::nullopt);
+    if (m_displayPreviewCache.size() >= previewCacheLimit)
+        m_displayPreviewCache.clear();
+    m_displayPreviewCache.insert(key, text);
+    return text;
+}
+
+void TableCoordinator::dropPreview(int row, const QString &column)
+{
+    m_displayPreviewCache.remove(previewKey(row, storedColumn(column)));
+}
+
+QString TableCoordinator::previewText(const std::optional<DatabaseValue> &value)
+{
+    if (!value)
+        return {};
+    switch (value->kind()) {
+    case DatabaseValue::Kind::Null:
+        return {};
+    case DatabaseValue::Kind::String:
+    case DatabaseValue::Kind::DecimalString:
+    case DatabaseValue::Kind::ObjectID:
+        return cut(value->text());
+    case DatabaseValue::Kind::Data: {
+        // Only as many bytes as the cut shows are encoded.
+        const QByteArray bytes = value->toData();
+        const QString text = QString::fromLatin1(bytes.left(previewCut).toBase64());
+        return cut(text);
+    }
+    case DatabaseValue::Kind::Array:
+        return QStringLiteral("[...]");
+    case DatabaseValue::Kind::Object:
+        return QStringLiteral("{...}");
+    default:
+        return value->description();
+    }
+}
+
+bool TableCoordinator::isDocumentResult() const
+{
+    if (m_schema || !m_queryResult)
+        return false;
+    const QStringList names = m_queryResult->columnNames();
+    return names.contains(QStringLiteral("_id")) && names.contains(QStringLiteral("_creationTime"));
+}
+
+bool TableCoordinator::isColumnReadOnly(const QString &column) const
+{
+    if (m_options.isReadOnly)
+        return true;
+    if (m_schemaColumnsByName.contains(column))
+        return m_schemaColumnsByName.value(column).isReadOnly;
+    return isDocumentResult() && systemColumnNames.contains(column);
+}
+
+int TableCoordinator::firstEditableColumnIndex() const
+{
+    if (m_options.isReadOnly)
+        return 0;
+    for (int position = 0; position < m_headerView->count(); ++position) {
+        const int logical = m_headerView->logicalIndex(position);
+        if (logical >= 0 && logical < m_columnIdentifiers.size() && !isColumnReadOnly(m_columnIdentifiers[logical]))
+            return logical;
+    }
+    return 0;
+}
+
+bool TableCoordinator::isEnumColumn(const QString &column) const
+{
+    const auto found = m_schemaColumnsByName.constFind(column);
+    return found != m_schemaColumnsByName.cend() && found->enumValues && !found->enumValues->isEmpty();
+}
+
+bool TableCoordinator::isBinaryCell(int row, const QString &column) const
+{
+    if (m_queryResult) {
+        const std::optional<DatabaseValue> value = m_queryResult->value(row, storedColumn(column));
+        if (value && value->kind() == DatabaseValue::Kind::Data)
+            return true;
+    }
+    const QString type = m_queryColumnsByName.value(column).dataType.toLower();
+    return type == QLatin1String("bytea") || type == QLatin1String("bytes") || type.contains(QLatin1String("blob"))
+           || type.contains(QLatin1String("binary"));
+}
+
+bool TableCoordinator::configureDisplayCell(int row, int column, TableDisplayCellView &cell) const
+{
+    cell.prepareForReuse();
+    if (row >= m_totalCount || !m_queryResult || column < 0 || column >= m_columnIdentifiers.size())
+        return false;
+    const QString &name = m_columnIdentifiers[column];
+    const auto facts = m_columnFacts.constFind(name);
+    if (facts == m_columnFacts.cend() || facts->storedColumn < 0)
+        return false;
+    const std::optional<QueryRowInfo> info = m_queryResult->cell(row, facts->storedColumn);
+    if (!info)
+        return false;
+    const std::optional<ConstraintInfo> &foreignKey = facts->foreignKey;
+    const std::optional<RowModificationType> rowType = m_edits.rowType(row);
+    const std::optional<PendingCell> pending = m_edits.cell(row, name);
+    const bool modified = rowType == RowModificationType::insert || (pending && pending->isChanged());
+    const bool deleted = rowType == RowModificationType::delete_;
+    const bool highlight = m_highlightedFields.contains(name) && m_highlightedRows.contains(row);
+    const QString text = displayPreview(row, name);
+    QString placeholder;
+    if (pending && !pending->newValue)
+        placeholder = QStringLiteral("(NULL)");
+    else if (text.isEmpty() && (info->value().has_value() || pending))
+        placeholder = QStringLiteral("(EMPTY)");
+    else if (isColumnReadOnly(name) && !info->value())
+        placeholder = QStringLiteral("(Auto-generated)");
+    else
+        placeholder = QStringLiteral("(NULL)");
+    cell.configure(row, name, m_tableName, foreignKey, modified, deleted, highlight,
+                   text.isEmpty() ? std::nullopt : std::optional<QString>(text), placeholder);
+    if (m_cellEditor && m_cellEditor->isEditing() && m_cellEditor->context()->row == row
+        && m_cellEditor->context()->column == column)
+        cell.isEditing = true;
+    return true;
+}
+
+bool TableCoordinator::configureEnumCell(int row, int column, EnumCellView &cell) const
+{
+    if (row >= m_totalCount || !m_queryResult || column < 0 || column >= m_columnIdentifiers.size())
+        return false;
+    const QString &name = m_columnIdentifiers[column];
+    const auto schemaColumn = m_schemaColumnsByName.constFind(name);
+    if (schemaColumn == m_schemaColumnsByName.cend() || !m_queryColumnsByName.contains(name))
+        return false;
+    const std::optional<QueryRowInfo> info = m_queryResult->cell(row, storedColumn(name));
+    if (!info)
+        return false;
+    const std::optional<QString> current =
+        info->value() && !info->value()->isNull() ? info->value()->stringValue() : std::nullopt;
+    cell = EnumCellView();
+    cell.rowIndex = row;
+    cell.columnName = name;
+    cell.dataType = m_queryColumnsByName.value(name).dataType;
+    cell.isFieldEditable = !isColumnReadOnly(name);
+    cell.enumValues = schemaColumn->enumValues.value_or(QStringList());
+    cell.isNullable = schemaColumn->isNullable.toUpper() == QLatin1String("YES");
+    cell.showsBorders = !AlternatingRowColors::cachedAlternatingRowColors();
+    cell.isMarkedForDeletion = m_edits.rowType(row) == RowModificationType::delete_;
+    if (const std::optional<PendingCell> pending = m_edits.cell(row, name)) {
+        cell.originalValue = pending->originalValue;
+        cell.selectValue(pending->newValue);
+        cell.isModified = pending->isChanged();
+    } else {
+        cell.originalValue = current;
+        cell.selectValue(current);
+        cell.isModified = false;
+    }
+    return true;
+}
+
+bool TableCoordinator::isPointInForeignKeyIcon(int row, int column, const QPointF &pointInCell) const
+{
+    TableDisplayCellView cell;
+    if (isEnumColumn(m_columnIdentifiers.value(column)) || !configureDisplayCell(row, column, cell))
+        return false;
+    const QRect rect = m_tableView->visualRect(m_model->index(row, column));
+    return cell.isPointInForeignKeyIcon(pointInCell, rect.size());
+}
+
+// MARK: editing
+
+void TableCoordinator::beginCellEditing(int row, int column)
+{
+    if (row < 0 || row >= m_totalCount || column < 0 || column >= m_tableView->numberOfColumns())
+        return;
+    const QString name = m_columnIdentifiers.value(column);
+    if (isColumnReadOnly(name) || !m_queryColumnsByName.contains(name))
+        return;
+    if (isEnumColumn(name)) {
+        m_tableView->selectCell(row, column);
+        openEnumPopup(row, column);
+        return;
+    }
+    const QString text = displayValue(row, name);
+    const std::optional<PendingCell> pending = m_edits.cell(row, name);
+    const std::optional<DatabaseValue> loaded = m_queryResult->value(row, storedColumn(name));
+    Context context;
+    context.row = row;
+    context.column = column;
+    context.columnName = name;
+    context.dataType = m_queryColumnsByName.value(name).dataType;
+    context.originalValue = pending ? pending->originalValue : TableModificationTracker::cellText(loaded);
+    context.isReadOnly = isBinaryCell(row, name);
+    context.openedText = text;
+    m_tableView->selectCell(row, column);
+    if (!m_cellEditor)
+        m_cellEditor = new TableCellEditor(this);
+    m_cellEditor->open(m_tableView, context, m_tableView->visualRect(m_model->index(row, column)), text);
+    reloadCell(row, column);
+}
+
+void TableCoordinator::cellEditorDidCommit(const Context &context, const QString &text)
+{
+    // An edit that changed nothing records nothing: a pending NULL stays NULL, bytes stay bytes.
+    if (!context.isReadOnly && text != context.openedText) {
+        if (CellText(text) == context.originalValue)
+            m_edits.resetCell(context.row, context.columnName);
+        else
+            m_edits.trackCellModification(context.row, context.columnName, text, context.originalValue, context.dataType);
+    }
+    dropPreview(context.row, context.columnName);
+    reloadCell(context.row, context.column);
+}
+
+void TableCoordinator::cellEditorDidCancel(const Context &context)
+{
+    reloadCell(context.row, context.column);
+}
+
+void TableCoordinator::cellEditorDidRequestMove(const Context &context, CellEditorMoveDirection direction)
+{
+    const int position = m_headerView->visualIndex(context.column);
+    int row = context.row;
+    int column = -1;
+    switch (direction) {
+    case CellEditorMoveDirection::nextColumn:
+        if (position + 1 < m_tableView->numberOfColumns())
+            column = m_tableView->columnAtDisplayPosition(position + 1);
+        break;
+    case CellEditorMoveDirection::previousColumn:
+        if (position - 1 >= 0)
+            column = m_tableView->columnAtDisplayPosition(position - 1);
+        break;
+    case CellEditorMoveDirection::nextRow:
+        if (row + 1 < m_totalCount) {
+            ++row;
+            column = context.column;
+        }
+        break;
+    case CellEditorMoveDirection::previousRow:
+        if (row - 1 >= 0) {
+            --row;
+            column = context.column;
+        }
+        break;
+    }
+    if (column < 0)
+        return;
+    m_tableView->selectCell(row, column);
+    m_tableView->enterEditMode(row, column);
+}
+
+void TableCoordinator::openEnumPopup(int row, int column)
+{
+    EnumCellView cell;
+    if (!configureEnumCell(row, column, cell) || !cell.isFieldEditable)
+        return;
+    if (m_enumPopup)
+        m_enumPopup->deleteLater();
+    QComboBox *combo = cell.makePopup(m_tableView->viewport(), m_tableView->visualRect(m_model->index(row, column)));
+    m_enumPopup = combo;
+    const EditedRow edited = editedRow(row);
+    QPointer<TableCoordinator> self(this);
+    connect(combo, &QComboBox::activated, this, [self, combo, cell, row, column, edited](int index) {
+        if (!self)
+            return;
+        const std::optional<QString> value = EnumCellView::valueForTitle(combo->itemText(index));
+        combo->deleteLater();
+        const std::optional<int> target = self->relocate(edited, row);
+        if (!target) {
+            self->tellRowGone(row);
+            return;
+        }
+        if (value == cell.originalValue)
+            self->m_edits.resetCell(*target, cell.columnName);
+        else
+            self->m_edits.trackCellModification(*target, cell.columnName, value, cell.originalValue, cell.dataType);
+        self->reloadCell(*target, column);
+    });
+    combo->show();
+    combo->setFocus();
+    combo->showPopup();
+}
+
+void TableCoordinator::handleForeignKeyClick(int row, int column)
+{
+    if (row < 0 || row >= m_totalCount || column < 0 || column >= m_tableView->numberOfColumns())
+        return;
+    const QString name = m_columnIdentifiers.value(column);
+    const auto schemaColumn = m_schemaColumnsByName.constFind(name);
+    if (schemaColumn == m_schemaColumnsByName.cend())
+        return;
+    const QList<ConstraintInfo> keys = schemaColumn->foreignKeyConstraints();
+    if (keys.isEmpty() || !keys.first().referencedTable)
+        return;
+    NotificationCenter::instance().post(AppNotification::foreignKeyNavigationRequested,
+                                        {{AppNotification::Key::object, objectValue(m_tableView)},
+                                         {AppNotification::Key::tableView, objectValue(m_tableView)},
+                                         {AppNotification::Key::constraintInfo, QVariant::fromValue(keys.first())},
+                                         {AppNotification::Key::currentValue, displayValue(row, name)},
+                                         {AppNotification::Key::sourceTable, m_tableName},
+                                         {AppNotification::Key::sourceColumn, name},
+                                         {AppNotification::Key::referencedTable, *keys.first().referencedTable}});
+}
+
+void TableCoordinator::handleDeleteRows(const QList<int> &rows)
+{
+    QList<int> sorted = rows;
+    // New rows go from the highest index down, so removing one never shifts another.
+    std::sort(sorted.begin(), sorted.end(), std::greater<int>());
+    sorted.erase(std::unique(sorted.begin(), sorted.end()), sorted.end());
+    if (m_edits.isAttached())
+        for (int row : sorted) {
+            if (m_edits.rowType(row) == RowModificationType::insert) {
+                if (m_callbacks.onDeleteNewRow)
+                    m_callbacks.onDeleteNewRow(row);
+            } else {
+                m_edits.trackRowDeletion(row);
+            }
+        }
+    reloadRows(sorted);
+}
+
+bool TableCoordinator::handleUndo()
+{
+    return m_edits.isAttached() && m_edits.undo();
+}
+
+void TableCoordinator::didUndoCellModification(int row, const QString &column, const CellText &)
+{
+    QPointer<TableCoordinator> self(this);
+    QTimer::singleShot(0, this, [self, row, column] {
+        if (!self)
+            return;
+        self->dropPreview(row, column);
+        if (row < self->m_tableView->numberOfRows())
+            self->reloadRows({row});
+    });
+}
+
+void TableCoordinator::didUndoRowInsert(int row)
+{
+    if (m_callbacks.onUndoRowInsert)
+        m_callbacks.onUndoRowInsert(row);
+}
+
+void TableCoordinator::didUndoRowDelete(int row)
+{
+    reloadRows({row});
+}
+
+// MARK: selection and menu
+
+void TableCoordinator::applySelection(int row)
+{
+    DatabaseTab *tab = currentTab;
+    if (row >= 0 && m_queryResult && row < m_queryResult->rowCount()) {
+        if (m_callbacks.onRowSelected)
+            m_callbacks.onRowSelected(m_queryResult->rows().at(row));
+        if (tab) {
+            tab->setSelectedRowIndex(row);
+            const QStringList order = m_queryResult->columnNames();
+            if (tab->selectedColumnOrder() != order)
+                tab->setSelectedColumnOrder(order);
+            tab->setSelectedRawRowData(m_queryResult->rawRows().at(row).detached());
+        }
+        return;
+    }
+    if (m_callbacks.onRowSelected)
+        m_callbacks.onRowSelected(std::nullopt);
+    if (tab) {
+        if (tab->selectedRowIndex())
+            tab->setSelectedRowIndex(std::nullopt);
+        if (tab->selectedColumnOrder())
+            tab->setSelectedColumnOrder(std::nullopt);
+        if (tab->selectedRawRowData())
+            tab->setSelectedRawRowData(std::nullopt);
+    }
+}
+
+void TableCoordinator::buildContextMenu()
+{
+    if (m_menu)
+        m_menu->deleteLater();
+    m_menu = new QMenu(m_tableView);
+    m_menu->setObjectName(QStringLiteral("TableCoordinatorMenu"));
+    const auto item = [this](QMenu *menu, const QString &title, void (TableCoordinator::*action)(),
+                             const QKeySequence &keys = {}) {
+        QAction *added = menu->addAction(title);
+        added->setShortcut(keys);
+        added->setShortcutVisibleInContextMenu(true);
+        // The table view handles the keys itself; the menu only shows them.
+        added->setShortcutContext(Qt::WidgetShortcut);
+        connect(added, &QAction::triggered, this, action);
+        return added;
+    };
+    m_refreshMenuItem = item(m_menu, tr("Refresh"), &TableCoordinator::refreshCurrentTable, QKeySequence(Qt::CTRL | Qt::Key_R));
+    m_menu->addSeparator();
+    m_addRowMenuItem = item(m_menu, tr("Add Row"), &TableCoordinator::addRow, QKeySequence(Qt::CTRL | Qt::Key_I));
+    m_editMenuItem = item(m_menu, tr("Edit"), &TableCoordinator::editItem, QKeySequence(Qt::Key_Return));
+    m_quickLookMenuItem = item(m_menu, tr("Quick Look"), &TableCoordinator::quickLookItem, QKeySequence(Qt::CTRL | Qt::Key_Return));
+    m_menu->addSeparator();
+    m_deleteMenuItem = item(m_menu, tr("Delete"), &TableCoordinator::deleteItem, QKeySequence(Qt::Key_Backspace));
+    m_menu->addSeparator();
+    m_copyMenuItem = item(m_menu, tr("Copy"), &TableCoordinator::copyRowsAsPlainText, QKeySequence(Qt::CTRL | Qt::Key_C));
+    QMenu *copyAs = m_menu->addMenu(tr("Copy Rows As"));
+    m_copyRowsAsMenuItem = copyAs->menuAction();
+    item(copyAs, tr("Plain Text"), &TableCoordinator::copyRowsAsPlainText);
+    item(copyAs, tr("JSON"), &TableCoordinator::copyRowsAsJSON);
+    item(copyAs, tr("HTML"), &TableCoordinator::copyRowsAsHTML);
+    item(copyAs, tr("Markdown Table"), &TableCoordinator::copyRowsAsMarkdown);
+    copyAs->addSeparator();
+    item(copyAs, tr("CSV"), &TableCoordinator::copyRowsAsCSV);
+    item(copyAs, tr("CSV with Header"), &TableCoordinator::copyRowsAsCSVWithHeader);
+    copyAs->addSeparator();
+    item(copyAs, tr("INSERT Statement"), &TableCoordinator::copyRowsAsInsertStatement);
+    connect(m_menu, &QMenu::aboutToShow, this, &TableCoordinator::updateMenuItems);
+    m_tableView->contextMenu = m_menu;
+}
+
+void TableCoordinator::updateMenuItems()
+{
+    const int r = m_tableView->rightClickedRow;
+    const int c = m_tableView->rightClickedColumn;
+    const bool cell = r >= 0 && c >= 0;
+    const bool anySelected = !m_tableView->selectedRowIndexes().isEmpty();
+    if (m_editMenuItem)
+        m_editMenuItem->setEnabled(cell && c < m_columnIdentifiers.size() && !isColumnReadOnly(m_columnIdentifiers[c]));
+    if (m_deleteMenuItem)
+        m_deleteMenuItem->setEnabled(r >= 0 && m_totalCount > 0 && !m_options.isReadOnly);
+    if (m_addRowMenuItem)
+        m_addRowMenuItem->setEnabled(!m_options.isReadOnly);
+    if (m_refreshMenuItem)
+        m_refreshMenuItem->setEnabled(true);
+    if (m_quickLookMenuItem)
+        m_quickLookMenuItem->setEnabled(cell);
+    if (m_copyMenuItem)
+        m_copyMenuItem->setEnabled(m_totalCount > 0 && anySelected);
+    if (m_copyRowsAsMenuItem)
+        m_copyRowsAsMenuItem->setEnabled(m_totalCount > 0 && anySelected);
 }

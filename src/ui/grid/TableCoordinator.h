@@ -1,43 +1,60 @@
 #pragma once
 
+#include "model/DatabaseTab.h"
+#include "model/DatabaseType.h"
 #include "model/QueryResult.h"
 #include "model/SchemaTypes.h"
-
-#include "model/DatabaseTab.h"
+#include "ui/grid/CustomTableView.h"
+#include "ui/grid/GridPendingEdits.h"
+#include "ui/grid/TableCellEditor.h"
 
 #include <QAbstractTableModel>
+#include <QHash>
 #include <QPointer>
 #include <QSet>
-#include <QTableView>
 
 #include <functional>
 #include <optional>
 
-class DatabaseTab;
+class CustomTableHeaderView;
+class EnumCellView;
+class QAction;
+class QComboBox;
+class QMenu;
+class TableCoordinator;
+class TableDisplayCellView;
+class TableModificationTracker;
+class UserDefaults;
 
-// The rows of a query result as a table model.
+Q_DECLARE_METATYPE(ConstraintInfo)
+
+// The grid's rows as a table model: the coordinator's totalCount rows plus its padding rows,
+// which cannot be selected. Cells are painted by the grid's delegate; the display role gives the
+// preview text for readers such as tests.
 class QueryResultTableModel : public QAbstractTableModel {
     Q_OBJECT
 public:
-    using QAbstractTableModel::QAbstractTableModel;
-    void setResult(const std::optional<QueryResult> &result);
-    const std::optional<QueryResult> &result() const { return m_result; }
-    void setHighlights(const QSet<QString> &fields, const QSet<int> &rows);
+    explicit QueryResultTableModel(TableCoordinator *coordinator);
 
     int rowCount(const QModelIndex &parent = {}) const override;
     int columnCount(const QModelIndex &parent = {}) const override;
     QVariant data(const QModelIndex &index, int role) const override;
     QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
+    Qt::ItemFlags flags(const QModelIndex &index) const override;
 
 private:
-    std::optional<QueryResult> m_result;
-    QSet<QString> m_highlightedFields;
-    QSet<int> m_highlightedRows;
+    friend class TableCoordinator;
+    TableCoordinator *m_coordinator;
 };
 
-// The data grid of a table tab: a table view over the tab's rows. Cell editing, drawn cells,
-// copy formats and the grid notifications come with the grid's own work.
-class TableCoordinator : public QObject {
+// One data grid: the table content of a table tab, a statement result, a notebook block or a
+// dashboard. It shows the rows it is given and turns the user's edits into pending changes of the
+// tab's tracker and the user's other wishes into callbacks; it never loads, sorts or saves rows.
+class TableCoordinator : public QObject,
+                         public CustomTableViewEditingDelegate,
+                         public TableCellEditorOwner,
+                         public TableModificationUndoDelegate,
+                         public RowUndoDelegate {
     Q_OBJECT
 public:
     struct Callbacks {
@@ -48,17 +65,39 @@ public:
         std::function<void(const std::optional<QueryRowMap> &)> onRowSelected;
         std::function<void(int)> onUndoRowInsert;
     };
+    // Set once at creation.
+    struct Options {
+        TableModificationTracker *modificationTracker = nullptr;
+        QSet<QString> highlightedFields;
+        QSet<int> highlightedRows;
+        bool showPaddingRows = false;
+        bool isReadOnly = false;
+        // The engine the INSERT export writes for; none gives the engine-neutral form.
+        std::optional<DatabaseType> databaseType;
+        // Where column widths and order are kept across launches; none keeps them in memory only.
+        UserDefaults *userDefaults = nullptr;
+    };
+
+    static constexpr int paddingRowCount = 3;
+    static inline const QStringList systemColumnNames = {QStringLiteral("_id"), QStringLiteral("_creationTime")};
 
     TableCoordinator(const std::optional<QueryResult> &result, const std::optional<DatabaseSchemaResult> &schema,
                      const QString &tableName, const QString &cacheNamespace, Callbacks callbacks,
-                     DatabaseTab *currentTab, QObject *parent = nullptr);
+                     DatabaseTab *currentTab, Options options, QObject *parent = nullptr);
+    // An editable grid without a tracker, padding rows or a remembered layout.
+    TableCoordinator(const std::optional<QueryResult> &result, const std::optional<DatabaseSchemaResult> &schema,
+                     const QString &tableName, const QString &cacheNamespace, Callbacks callbacks,
+                     DatabaseTab *currentTab);
     ~TableCoordinator() override;
 
     void setupScrollView();
     void setupTableView();
     QWidget *containerView() const { return m_container; }
-    QTableView *tableView() const { return m_tableView; }
+    CustomTableView *tableView() const { return m_tableView; }
+    CustomTableHeaderView *headerView() const { return m_headerView; }
     QueryResultTableModel *model() const { return m_model; }
+    QMenu *contextMenu() const { return m_menu; }
+    TableCellEditor *cellEditor() const { return m_cellEditor; }
 
     void updateData(const std::optional<QueryResult> &result, const std::optional<DatabaseSchemaResult> &schema);
     void updateHighlights(const QSet<QString> &fields, const QSet<int> &rows);
@@ -67,14 +106,161 @@ public:
     QPointer<DatabaseTab> currentTab;
     const Callbacks &callbacks() const { return m_callbacks; }
 
+    // State.
+    const std::optional<QueryResult> &queryResult() const { return m_queryResult; }
+    const std::optional<DatabaseSchemaResult> &schema() const { return m_schema; }
+    int totalCount() const { return m_totalCount; }
+    bool showPaddingRows() const { return m_options.showPaddingRows; }
+    bool isReadOnly() const { return m_options.isReadOnly; }
+    const QString &tableName() const { return m_tableName; }
+    void setTableName(const QString &name) { m_tableName = name; }
+    QString autosaveKey() const;
+    TableModificationTracker *modificationTracker() const { return m_edits.tracker(); }
+    const GridPendingEdits &pendingEdits() const { return m_edits; }
+    std::optional<QString> sortColumn() const { return m_sortColumn; }
+    bool sortAscending() const { return m_sortAscending; }
+    QStringList columnIdentifiers() const { return m_columnIdentifiers; }
+    QHash<QString, qreal> columnWidthCache() const { return m_columnWidthCache; }
+    bool isSidebarAnimating() const { return m_isSidebarAnimating; }
+    // Vertical grid lines in the separator colour, chosen when the table was set up.
+    bool showsGridLines() const { return m_showsGridLines; }
+    int displayPreviewCacheSize() const { return int(m_displayPreviewCache.size()); }
+
+    // Cell services.
+    QString displayValue(int row, const QString &column) const;
+    QString displayPreview(int row, const QString &column) const;
+    static QString previewText(const std::optional<DatabaseValue> &value);
+    bool isDocumentResult() const;
+    bool isColumnReadOnly(const QString &column) const;
+    int firstEditableColumnIndex() const;
+    bool isEnumColumn(const QString &column) const;
+    // A binary cell is edited and looked at read-only: its text form is Base64, never the bytes.
+    bool isBinaryCell(int row, const QString &column) const;
+    // Fills the painter of one cell; false when the cell shows nothing.
+    bool configureDisplayCell(int row, int column, TableDisplayCellView &cell) const;
+    bool configureEnumCell(int row, int column, EnumCellView &cell) const;
+
+    // Columns and widths.
+    static QList<int> sampleRowIndices(int rowCount, int sampleSize);
+    void estimateColumnWidths(const QList<std::pair<QString, QString>> &pairs);
+    std::pair<std::optional<QString>, bool> foreignKeyTooltip(const QString &column,
+                                                              const std::optional<QString> &dataType) const;
+    void refreshHeaderCells();
+    void handleSortClick(const QString &column);
+    int sizeToFitWidth(int column) const;
+    static void resetSharedColumnState();
+
+    // Requests.
+    void handleDeleteRows(const QList<int> &rows);
+    bool handleUndo();
+    void updateMenuItems();
+    void applySelection(int row);
+
+    // Menu actions.
+    void refreshCurrentTable();
+    void addRow();
+    void editItem();
+    void quickLookItem();
+    void deleteItem();
+    void copyRowsAsPlainText();
+    void copyRowsAsJSON();
+    void copyRowsAsHTML();
+    void copyRowsAsMarkdown();
+    void copyRowsAsCSV();
+    void copyRowsAsCSVWithHeader();
+    void copyRowsAsInsertStatement();
+
+    // Quick Look.
+    static QString quickLookText(const std::optional<DatabaseValue> &value);
+    void showQuickLook(int row, int column);
+    // The text a Quick Look saves: nothing without a change; a reset at the loaded text.
+    void applyQuickLookEdit(int row, const QString &column, const QString &dataType, const QString &currentText,
+                            const CellText &loadedText, const QString &savedText);
+
+    // The tracker's undo callbacks.
+    void didUndoCellModification(int row, const QString &column, const CellText &value) override;
+    void didUndoRowInsert(int row) override;
+    void didUndoRowDelete(int row) override;
+
+    // CustomTableViewEditingDelegate
+    void beginCellEditing(int row, int column) override;
+    void handleForeignKeyClick(int row, int column) override;
+    bool isPointInForeignKeyIcon(int row, int column, const QPointF &pointInCell) const override;
+    // TableCellEditorOwner
+    void cellEditorDidCommit(const Context &context, const QString &text) override;
+    void cellEditorDidCancel(const Context &context) override;
+    void cellEditorDidRequestMove(const Context &context, CellEditorMoveDirection direction) override;
+
+    void reloadCell(int row, int column);
+    void reloadRows(const QList<int> &rows);
+    void reloadData();
+
 private:
+    struct EditedRow {
+        std::optional<QueryRawRowMap> rawRow;
+        std::optional<DatabaseRecordID> id;
+    };
+    void registerNotifications();
+    void buildContextMenu();
+    void addGridColumns(const QList<std::pair<QString, QString>> &pairs);
+    void rebuildColumnLookups();
+    void rebuildTableColumns();
+    void updateWidthsForNewColumns();
+    void applyRememberedWidth(int logical, const QString &name);
+    void columnDidResize(int logical, int newSize);
+    void columnDidMove();
+    void persistColumnState();
+    void updateSortIndicators();
+    void selectLastRow();
+    void openEnumPopup(int row, int column);
+    void commitOpenEditsBeforePageChange(EditedRow edited);
+    EditedRow editedRow(int row) const;
+    std::optional<int> relocate(const EditedRow &edited, int formerRow) const;
+    void tellRowGone(int row);
+    QList<std::pair<QString, QString>> columnPairs() const;
+    QList<int> rowsForCopy() const;
+    void copyText(const QString &text, int rowCount);
+    std::optional<QString> storedWidthsFor(const QString &name) const;
+    void dropPreview(int row, const QString &column);
+    qsizetype storedColumn(const QString &column) const;
+
     QString m_tableName;
     QString m_cacheNamespace;
     Callbacks m_callbacks;
+    Options m_options;
+    GridPendingEdits m_edits;
     QPointer<QWidget> m_container;
-    QTableView *m_tableView = nullptr;
+    CustomTableView *m_tableView = nullptr;
+    CustomTableHeaderView *m_headerView = nullptr;
     QueryResultTableModel *m_model = nullptr;
+    QPointer<QMenu> m_menu;
+    QPointer<QAction> m_editMenuItem, m_deleteMenuItem, m_addRowMenuItem, m_refreshMenuItem, m_quickLookMenuItem,
+        m_copyMenuItem, m_copyRowsAsMenuItem;
+    TableCellEditor *m_cellEditor = nullptr;
+    QPointer<QComboBox> m_enumPopup;
+    std::optional<QueryResult> m_queryResult;
     std::optional<DatabaseSchemaResult> m_schema;
+    int m_totalCount = 0;
+    QStringList m_columnIdentifiers;
+    QStringList m_columnTypes;
+    QHash<QString, qreal> m_columnWidthCache;
+    QSet<QString> m_knownColumns;
+    QHash<QString, QueryColumnInfo> m_queryColumnsByName;
+    QHash<QString, DatabaseSchemaInfo> m_schemaColumnsByName;
+    // What every painted cell of a column asks, worked out once per data update.
+    struct ColumnFacts {
+        qsizetype storedColumn = -1;
+        std::optional<ConstraintInfo> foreignKey;
+    };
+    QHash<QString, ColumnFacts> m_columnFacts;
+    mutable QHash<quint64, QString> m_displayPreviewCache;
+    std::optional<QString> m_sortColumn;
+    bool m_sortAscending = true;
     QSet<QString> m_highlightedFields;
     QSet<int> m_highlightedRows;
+    bool m_isSidebarAnimating = false;
+    bool m_reloadAfterAnimation = false;
+    bool m_tableViewConfigured = false;
+    bool m_applyingColumnState = false;
+    bool m_showsGridLines = false;
 };

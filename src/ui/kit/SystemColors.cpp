@@ -93,6 +93,8 @@ constexpr std::array tints{
     Named<NamedTint>{NamedTint::white, white},
     Named<NamedTint>{NamedTint::black, rgb(0, 0, 0)},
     Named<NamedTint>{NamedTint::gray, rgb(142, 142, 147)},
+    Named<NamedTint>{NamedTint::quickLookJsonKey, rgb(184, 105, 31)},
+    Named<NamedTint>{NamedTint::quickLookJsonString, rgb(43, 143, 89)},
 };
 constexpr std::array palette{
     PaletteColor{all, QPalette::Window, rgb(0xec, 0xec, 0xec)},
@@ -169,6 +171,8 @@ constexpr std::array tints{
     Named<NamedTint>{NamedTint::white, white},
     Named<NamedTint>{NamedTint::black, rgb(0, 0, 0)},
     Named<NamedTint>{NamedTint::gray, rgb(142, 142, 147)},
+    Named<NamedTint>{NamedTint::quickLookJsonKey, rgb(224, 163, 87)},
+    Named<NamedTint>{NamedTint::quickLookJsonString, rgb(94, 189, 128)},
 };
 constexpr std::array palette{
     PaletteColor{all, QPalette::Window, rgb(0x2a, 0x2a, 0x2c)},

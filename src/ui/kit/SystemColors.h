@@ -59,6 +59,9 @@ enum class NamedTint {
     white,
     black,
     gray,
+    // Quick Look's JSON: object keys and the other strings.
+    quickLookJsonKey,
+    quickLookJsonString,
 };
 
 // Every colour value of the interface comes from here: one table per appearance builds the

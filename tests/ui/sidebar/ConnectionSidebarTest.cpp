@@ -146,7 +146,7 @@ protected:
             return -1;
         TableContentViewController *content =
             document->tabContentControllers().value(tab->id().toString(QUuid::WithoutBraces).toUpper());
-        return content && content->coordinator() ? content->coordinator()->model()->rowCount() : -1;
+        return content && content->coordinator() ? content->coordinator()->totalCount() : -1;
     }
 
     QTemporaryDir files;

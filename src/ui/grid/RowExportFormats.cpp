@@ -1,0 +1,221 @@
+#include "ui/grid/RowExportFormats.h"
+
+#include <QDateTime>
+
+#include <algorithm>
+
+namespace RowExportFormats {
+
+namespace {
+
+bool isMySQL(std::optional<DatabaseType> engine)
+{
+    return engine == DatabaseType::mysql;
+}
+
+bool isSQLEngine(std::optional<DatabaseType> engine)
+{
+    return engine == DatabaseType::postgres || engine == DatabaseType::supabase || engine == DatabaseType::sqlite
+           || engine == DatabaseType::mysql;
+}
+
+std::optional<DatabaseValue> valueAt(const QueryResult &result, int row, const QString &column)
+{
+    const std::optional<QueryRowInfo> cell = result.cell(row, column);
+    if (!cell || !cell->value() || cell->value()->isNull())
+        return std::nullopt;
+    return cell->value();
+}
+
+QString jsonString(const QString &text)
+{
+    QString out;
+    out.reserve(text.size() + 2);
+    out += QLatin1Char('"');
+    for (const QChar c : text) {
+        switch (c.unicode()) {
+        case '"': out += QStringLiteral("\\\""); break;
+        case '\\': out += QStringLiteral("\\\\"); break;
+        case '/': out += QStringLiteral("\\/"); break;
+        case '\n': out += QStringLiteral("\\n"); break;
+        case '\r': out += QStringLiteral("\\r"); break;
+        case '\t': out += QStringLiteral("\\t"); break;
+        case '\b': out += QStringLiteral("\\b"); break;
+        case '\f': out += QStringLiteral("\\f"); break;
+        default:
+            if (c.unicode() < 0x20)
+                out += QStringLiteral("\\u%1").arg(c.unicode(), 4, 16, QLatin1Char('0'));
+            else
+                out += c;
+        }
+    }
+    out += QLatin1Char('"');
+    return out;
+}
+
+QString joinedRows(const Selection &selection, const std::function<QString(int)> &line, const QString &separator)
+{
+    QStringList lines;
+    lines.reserve(selection.rows.size());
+    for (int row : selection.rows)
+        lines.append(line(row));
+    return lines.join(separator);
+}
+
+} // namespace
+
+QString exportText(const QueryResult &result, int row, const QString &column)
+{
+    const std::optional<QueryRowInfo> cell = result.cell(row, column);
+    if (!cell || !cell->value())
+        return QStringLiteral("NULL");
+    return cell->value()->description();
+}
+
+QString htmlEscaped(const QString &text)
+{
+    QString out = text;
+    out.replace(QLatin1Char('&'), QStringLiteral("&amp;"));
+    out.replace(QLatin1Char('<'), QStringLiteral("&lt;"));
+    out.replace(QLatin1Char('>'), QStringLiteral("&gt;"));
+    out.replace(QLatin1Char('"'), QStringLiteral("&quot;"));
+    out.replace(QLatin1Char('\''), QStringLiteral("&#39;"));
+    return out;
+}
+
+QString csvEscaped(const QString &text)
+{
+    if (!text.contains(QLatin1Char(',')) && !text.contains(QLatin1Char('"')) && !text.contains(QLatin1Char('\n'))
+        && !text.contains(QLatin1Char('\r')))
+        return text;
+    QString inner = text;
+    inner.replace(QLatin1Char('"'), QStringLiteral("\"\""));
+    return QLatin1Char('"') + inner + QLatin1Char('"');
+}
+
+QString plainText(const Selection &selection)
+{
+    return joinedRows(selection, [&](int row) {
+        QStringList cells;
+        for (const QString &column : selection.columns)
+            cells.append(exportText(*selection.result, row, column));
+        return cells.join(QLatin1Char('\t'));
+    }, QStringLiteral("\n"));
+}
+
+QString json(const Selection &selection)
+{
+    // One member per name, keys in ascending order.
+    QStringList keys = selection.columns;
+    keys.removeDuplicates();
+    std::sort(keys.begin(), keys.end());
+    QStringList objects;
+    for (int row : selection.rows) {
+        QStringList members;
+        for (const QString &key : keys) {
+            const std::optional<DatabaseValue> value = valueAt(*selection.result, row, key);
+            members.append(QStringLiteral("    ") + jsonString(key) + QStringLiteral(" : ")
+                           + (value ? jsonString(value->description()) : QStringLiteral("null")));
+        }
+        objects.append(QStringLiteral("  {\n") + members.join(QStringLiteral(",\n")) + QStringLiteral("\n  }"));
+    }
+    return QStringLiteral("[\n") + objects.join(QStringLiteral(",\n")) + QStringLiteral("\n]");
+}
+
+QString html(const Selection &selection)
+{
+    QString out = QStringLiteral("<table>\n  <thead>\n    <tr>");
+    for (const QString &column : selection.columns)
+        out += QStringLiteral("<th>") + htmlEscaped(column) + QStringLiteral("</th>");
+    out += QStringLiteral("</tr>\n  </thead>\n  <tbody>\n");
+    for (int row : selection.rows) {
+        out += QStringLiteral("    <tr>");
+        for (const QString &column : selection.columns)
+            out += QStringLiteral("<td>") + htmlEscaped(exportText(*selection.result, row, column)) + QStringLiteral("</td>");
+        out += QStringLiteral("</tr>\n");
+    }
+    out += QStringLiteral("  </tbody>\n</table>");
+    return out;
+}
+
+QString markdown(const Selection &selection)
+{
+    QString out = QStringLiteral("| ") + selection.columns.join(QStringLiteral(" | ")) + QStringLiteral(" |\n");
+    QStringList separators;
+    for (qsizetype i = 0; i < selection.columns.size(); ++i)
+        separators.append(QStringLiteral("---"));
+    out += QStringLiteral("| ") + separators.join(QStringLiteral(" | ")) + QStringLiteral(" |\n");
+    for (int row : selection.rows) {
+        QStringList cells;
+        for (const QString &column : selection.columns)
+            cells.append(exportText(*selection.result, row, column).replace(QLatin1Char('|'), QStringLiteral("\\|")));
+        out += QStringLiteral("| ") + cells.join(QStringLiteral(" | ")) + QStringLiteral(" |\n");
+    }
+    return out;
+}
+
+QString csv(const Selection &selection, bool withHeader)
+{
+    QStringList records;
+    if (withHeader) {
+        QStringList header;
+        for (const QString &column : selection.columns)
+            header.append(csvEscaped(column));
+        records.append(header.join(QLatin1Char(',')));
+    }
+    for (int row : selection.rows) {
+        QStringList fields;
+        for (const QString &column : selection.columns)
+            fields.append(csvEscaped(exportText(*selection.result, row, column)));
+        records.append(fields.join(QLatin1Char(',')));
+    }
+    return records.join(QLatin1Char('\n'));
+}
+
+QString quotedIdentifier(const QString &name, std::optional<DatabaseType> engine)
+{
+    if (isMySQL(engine)) {
+        QString inner = name;
+        inner.replace(QLatin1Char('`'), QStringLiteral("``"));
+        return QLatin1Char('`') + inner + QLatin1Char('`');
+    }
+    QString inner = name;
+    inner.replace(QLatin1Char('"'), QStringLiteral("\"\""));
+    return QLatin1Char('"') + inner + QLatin1Char('"');
+}
+
+QString sqlLiteral(const std::optional<DatabaseValue> &value, std::optional<DatabaseType> engine)
+{
+    if (!value || value->isNull())
+        return QStringLiteral("NULL");
+    if (isSQLEngine(engine) && value->kind() == DatabaseValue::Kind::Data) {
+        const QString hex = QString::fromLatin1(value->toData().toHex());
+        if (engine == DatabaseType::postgres || engine == DatabaseType::supabase)
+            return QStringLiteral("'\\x") + hex + QStringLiteral("'::bytea");
+        return QStringLiteral("X'") + hex + QLatin1Char('\'');
+    }
+    QString text = value->description();
+    if (isMySQL(engine) && value->kind() == DatabaseValue::Kind::Date)
+        text = value->toDateTime().toUTC().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+    if (isMySQL(engine))
+        text.replace(QLatin1Char('\\'), QStringLiteral("\\\\"));
+    text.replace(QLatin1Char('\''), QStringLiteral("''"));
+    return QLatin1Char('\'') + text + QLatin1Char('\'');
+}
+
+QString insertStatements(const Selection &selection, const QString &tableName, std::optional<DatabaseType> engine)
+{
+    QStringList columns;
+    for (const QString &column : selection.columns)
+        columns.append(quotedIdentifier(column, engine));
+    const QString head = QStringLiteral("INSERT INTO ") + quotedIdentifier(tableName, engine) + QStringLiteral(" (")
+                         + columns.join(QStringLiteral(", ")) + QStringLiteral(") VALUES (");
+    return joinedRows(selection, [&](int row) {
+        QStringList values;
+        for (const QString &column : selection.columns)
+            values.append(sqlLiteral(valueAt(*selection.result, row, column), engine));
+        return head + values.join(QStringLiteral(", ")) + QStringLiteral(");");
+    }, QStringLiteral("\n"));
+}
+
+} // namespace RowExportFormats

@@ -1,0 +1,54 @@
+#include "ui/grid/TableCellDelegate.h"
+
+#include "ui/grid/CustomTableRowView.h"
+#include "ui/grid/EnumCellView.h"
+#include "ui/grid/TableCoordinator.h"
+#include "ui/grid/TableDisplayCellView.h"
+#include "ui/kit/AlternatingRowColors.h"
+#include "ui/kit/AppearanceService.h"
+#include "ui/kit/SystemColors.h"
+
+#include <QPainter>
+
+TableCellDelegate::TableCellDelegate(TableCoordinator *coordinator, QObject *parent)
+    : QStyledItemDelegate(parent), m_coordinator(coordinator)
+{
+}
+
+QSize TableCellDelegate::sizeHint(const QStyleOptionViewItem &, const QModelIndex &) const
+{
+    return QSize(100, CustomTableView::standardRowHeight);
+}
+
+void TableCellDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const
+{
+    const bool dark = AppearanceService::shared().isDark();
+    const bool stripes = AlternatingRowColors::cachedAlternatingRowColors();
+    CustomTableView *table = m_coordinator->tableView();
+    const QRectF rect = option.rect;
+    CustomTableRowView rowView;
+    rowView.row = index.row();
+    rowView.isSelected = option.state & QStyle::State_Selected;
+    if (rowView.isSelected && table->selectedRow() == index.row()) {
+        const int column = table->clickedColumn();
+        rowView.currentColumn = column < table->numberOfColumns() ? column : -1;
+    }
+    rowView.paintBackground(*painter, rect, dark, stripes);
+    if (index.row() < m_coordinator->totalCount()) {
+        const QString name = m_coordinator->columnIdentifiers().value(index.column());
+        if (m_coordinator->isEnumColumn(name)) {
+            EnumCellView cell;
+            if (m_coordinator->configureEnumCell(index.row(), index.column(), cell))
+                cell.paint(*painter, rect, dark);
+        } else {
+            // One painter serves every cell; configure resets all it shows.
+            static TableDisplayCellView cell;
+            if (m_coordinator->configureDisplayCell(index.row(), index.column(), cell))
+                cell.paint(*painter, rect, dark, stripes);
+        }
+    }
+    if (m_coordinator->showsGridLines())
+        painter->fillRect(QRectF(rect.right() - 1, rect.top(), 1, rect.height()),
+                          SystemColors::color(SystemColor::separator, dark));
+    rowView.paintCurrentCellOutline(*painter, rect, index.column(), dark);
+}

@@ -1,0 +1,257 @@
+// The grid's menu side: the context-menu actions, the row exports and Quick Look.
+#include "ui/grid/TableCoordinator.h"
+
+#include "model/AppNotification.h"
+#include "platform/NotificationCenter.h"
+#include "ui/grid/CustomTableHeaderView.h"
+#include "ui/grid/QuickLookViewController.h"
+#include "ui/grid/RowExportFormats.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QTimer>
+
+#include <nlohmann/json.hpp>
+
+namespace {
+
+// Copies of this many rows or more show a busy cursor while the text is built.
+constexpr int busyCursorRowCount = 1000;
+
+nlohmann::ordered_json quickLookJSONObject(const DatabaseValue &value)
+{
+    switch (value.kind()) {
+    case DatabaseValue::Kind::Null: return nullptr;
+    case DatabaseValue::Kind::Bool: return value.toBool();
+    case DatabaseValue::Kind::Int:
+    case DatabaseValue::Kind::Int64: return value.toInteger();
+    case DatabaseValue::Kind::Double: return value.toDouble();
+    case DatabaseValue::Kind::String:
+    case DatabaseValue::Kind::DecimalString:
+    case DatabaseValue::Kind::ObjectID: return value.text().toStdString();
+    case DatabaseValue::Kind::Date:
+        return value.toDateTime().toUTC().toString(QStringLiteral("yyyy-MM-ddTHH:mm:ssZ")).toStdString();
+    case DatabaseValue::Kind::Data: return QString::fromLatin1(value.toData().toBase64()).toStdString();
+    case DatabaseValue::Kind::Uuid: return DatabaseValue::uuidText(value.toUuid()).toStdString();
+    case DatabaseValue::Kind::Array: {
+        nlohmann::ordered_json array = nlohmann::ordered_json::array();
+        for (const DatabaseValue &item : value.toArray())
+            array.push_back(quickLookJSONObject(item));
+        return array;
+    }
+    case DatabaseValue::Kind::Object: {
+        nlohmann::ordered_json object = nlohmann::ordered_json::object();
+        for (auto it = value.toObject().cbegin(); it != value.toObject().cend(); ++it)
+            object[it.key().toStdString()] = quickLookJSONObject(it.value());
+        return object;
+    }
+    }
+    return nullptr;
+}
+
+} // namespace
+
+void TableCoordinator::refreshCurrentTable()
+{
+    NotificationCenter::instance().post(AppNotification::tableRefresh, {{AppNotification::Key::tableName, m_tableName}});
+}
+
+void TableCoordinator::addRow()
+{
+    NotificationCenter::instance().post(AppNotification::addNewRecord,
+                                        {{AppNotification::Key::object, QVariant::fromValue<QObject *>(this)},
+                                         {AppNotification::Key::tableName, m_tableName}});
+}
+
+void TableCoordinator::editItem()
+{
+    const int row = m_tableView->selectedRow();
+    const int column = m_tableView->clickedColumn();
+    if (row >= 0 && column >= 0 && column < m_tableView->numberOfColumns())
+        m_tableView->enterEditMode(row, column);
+}
+
+void TableCoordinator::quickLookItem()
+{
+    const int row = m_tableView->selectedRow();
+    const int column = m_tableView->clickedColumn();
+    if (row >= 0 && column >= 0 && column < m_tableView->numberOfColumns())
+        showQuickLook(row, column);
+}
+
+void TableCoordinator::deleteItem()
+{
+    const QList<int> rows = m_tableView->selectedRowIndexes();
+    if (rows.isEmpty())
+        return;
+    QVariantList list;
+    for (int row : rows)
+        list.append(row);
+    NotificationCenter::instance().post(AppNotification::didRequestDelete,
+                                        {{AppNotification::Key::object, QVariant::fromValue<QObject *>(this)},
+                                         {AppNotification::Key::rows, list},
+                                         {AppNotification::Key::tableView, QVariant::fromValue<QObject *>(m_tableView)}});
+}
+
+QList<int> TableCoordinator::rowsForCopy() const
+{
+    QList<int> rows;
+    if (!m_queryResult)
+        return rows;
+    for (int row : m_tableView->selectedRowIndexes())
+        if (row < m_queryResult->rowCount())
+            rows.append(row);
+    return rows;
+}
+
+void TableCoordinator::copyText(const QString &text, int)
+{
+    QApplication::clipboard()->setText(text);
+}
+
+namespace {
+
+// Runs one export over the copy selection; nothing to copy leaves the clipboard alone.
+template <typename Build>
+void copySelection(const std::optional<QueryResult> &result, const QList<int> &rows, Build build)
+{
+    if (!result || rows.isEmpty() || result->columns().isEmpty())
+        return;
+    const bool busy = rows.size() >= busyCursorRowCount;
+    if (busy)
+        QApplication::setOverrideCursor(Qt::BusyCursor);
+    const RowExportFormats::Selection selection{&*result, rows, result->columnNames()};
+    const QString text = build(selection);
+    QApplication::clipboard()->setText(text);
+    if (busy)
+        QApplication::restoreOverrideCursor();
+}
+
+} // namespace
+
+void TableCoordinator::copyRowsAsPlainText()
+{
+    copySelection(m_queryResult, rowsForCopy(), RowExportFormats::plainText);
+}
+
+void TableCoordinator::copyRowsAsJSON()
+{
+    copySelection(m_queryResult, rowsForCopy(), RowExportFormats::json);
+}
+
+void TableCoordinator::copyRowsAsHTML()
+{
+    copySelection(m_queryResult, rowsForCopy(), RowExportFormats::html);
+}
+
+void TableCoordinator::copyRowsAsMarkdown()
+{
+    copySelection(m_queryResult, rowsForCopy(), RowExportFormats::markdown);
+}
+
+void TableCoordinator::copyRowsAsCSV()
+{
+    copySelection(m_queryResult, rowsForCopy(), [](const auto &s) { return RowExportFormats::csv(s, false); });
+}
+
+void TableCoordinator::copyRowsAsCSVWithHeader()
+{
+    copySelection(m_queryResult, rowsForCopy(), [](const auto &s) { return RowExportFormats::csv(s, true); });
+}
+
+void TableCoordinator::copyRowsAsInsertStatement()
+{
+    const QString table = m_tableName;
+    const std::optional<DatabaseType> engine = m_options.databaseType;
+    copySelection(m_queryResult, rowsForCopy(),
+                  [&](const auto &s) { return RowExportFormats::insertStatements(s, table, engine); });
+}
+
+// MARK: Quick Look
+
+QString TableCoordinator::quickLookText(const std::optional<DatabaseValue> &value)
+{
+    if (!value)
+        return QStringLiteral("NULL");
+    switch (value->kind()) {
+    case DatabaseValue::Kind::String:
+    case DatabaseValue::Kind::DecimalString:
+    case DatabaseValue::Kind::ObjectID:
+        return value->text();
+    case DatabaseValue::Kind::Array:
+    case DatabaseValue::Kind::Object:
+        try {
+            return QString::fromStdString(quickLookJSONObject(*value).dump());
+        } catch (const nlohmann::json::exception &) {
+            return value->description();
+        }
+    default:
+        return value->description();
+    }
+}
+
+void TableCoordinator::showQuickLook(int row, int column)
+{
+    if (!m_queryResult || row < 0 || row >= m_queryResult->rowCount() || column < 0
+        || column >= m_columnIdentifiers.size())
+        return;
+    const QString name = m_columnIdentifiers[column];
+    const std::optional<QueryRowInfo> cell = m_queryResult->cell(row, name);
+    if (!cell)
+        return;
+    const QString dataType = m_queryColumnsByName.contains(name) ? m_queryColumnsByName.value(name).dataType
+                                                                  : QStringLiteral("unknown");
+    QString currentText = quickLookText(cell->value());
+    CellText loadedText = TableModificationTracker::cellText(cell->value());
+    if (const std::optional<PendingCell> pending = m_edits.cell(row, name)) {
+        currentText = pending->newValue.value_or(QStringLiteral("NULL"));
+        loadedText = pending->originalValue;
+    }
+    // Only a cell on screen anchors a Quick Look.
+    const QRect cellRect = m_tableView->visualRect(m_model->index(row, column));
+    if (!cellRect.isValid() || !m_tableView->viewport()->rect().intersects(cellRect))
+        return;
+    const bool canSave = !isColumnReadOnly(name) && !isBinaryCell(row, name) && m_edits.isAttached();
+    const EditedRow edited = editedRow(row);
+    QPointer<TableCoordinator> self(this);
+    QTimer::singleShot(0, this, [self, row, name, dataType, currentText, loadedText, cellRect, canSave, edited] {
+        if (!self)
+            return;
+        QuickLookPopoverController::shared().close();
+        QuickLookViewController::Callbacks callbacks;
+        callbacks.onDismiss = [] { QuickLookPopoverController::shared().close(); };
+        callbacks.onSave = [self, row, name, dataType, currentText, loadedText, edited](const QString &text) {
+            if (!self)
+                return true;
+            const std::optional<int> target = self->relocate(edited, row);
+            if (!target) {
+                if (QuickLookPopoverController::shared().popover)
+                    QuickLookPopoverController::shared().popover->showMessage(
+                        QObject::tr("This row is no longer on the page; nothing was saved."));
+                return false;
+            }
+            self->applyQuickLookEdit(*target, name, dataType, currentText, loadedText, text);
+            return true;
+        };
+        auto *popover = new QuickLookViewController(currentText, callbacks, canSave, self->m_options.userDefaults,
+                                              self->m_tableView->window());
+        popover->positioningView = self->m_tableView->viewport();
+        popover->positioningRect = QRect(cellRect.left(), cellRect.top(), cellRect.width(), cellRect.height());
+        popover->present();
+        popover->lockResizeHandlePlacementIfNeeded();
+        QuickLookPopoverController::shared().popover = popover;
+    });
+}
+
+void TableCoordinator::applyQuickLookEdit(int row, const QString &column, const QString &dataType,
+                                          const QString &currentText, const CellText &loadedText, const QString &savedText)
+{
+    if (!m_edits.isAttached() || savedText == currentText)
+        return;
+    if (CellText(savedText) == loadedText)
+        m_edits.resetCell(row, column);
+    else
+        m_edits.trackCellModification(row, column, savedText, loadedText, dataType);
+    dropPreview(row, column);
+    reloadRows({row});
+}

@@ -1,0 +1,48 @@
+#include "ui/grid/TableListViewController.h"
+
+#include "ui/grid/TableCoordinator.h"
+
+#include <QVBoxLayout>
+
+TableListViewController::TableListViewController(Configuration configuration, const State &initial, QWidget *parent)
+    : QWidget(parent)
+{
+    setObjectName(QStringLiteral("TableListViewController"));
+    TableCoordinator::Callbacks callbacks;
+    callbacks.onSort = std::move(configuration.onSort);
+    callbacks.onDeleteNewRow = std::move(configuration.onDeleteNewRow);
+    callbacks.onForeignKeyNavigation = std::move(configuration.onForeignKeyNavigation);
+    callbacks.onRowSelected = std::move(configuration.onRowSelected);
+    callbacks.onUndoRowInsert = std::move(configuration.onUndoRowInsert);
+    TableCoordinator::Options options;
+    options.modificationTracker = configuration.modificationTracker;
+    options.highlightedFields = initial.highlightedFields;
+    options.highlightedRows = initial.highlightedRows;
+    options.showPaddingRows = configuration.showPaddingRows;
+    options.isReadOnly = configuration.isReadOnly;
+    options.databaseType = configuration.databaseType;
+    options.userDefaults = configuration.userDefaults;
+    m_coordinator = std::make_unique<TableCoordinator>(initial.queryResult, initial.schema, configuration.tableName,
+                                                       configuration.cacheNamespace.value_or(QString()),
+                                                       std::move(callbacks), nullptr, std::move(options));
+    m_coordinator->setupScrollView();
+    m_coordinator->setupTableView();
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(m_coordinator->containerView());
+    update(initial);
+}
+
+TableListViewController::~TableListViewController()
+{
+    m_coordinator.reset();
+}
+
+void TableListViewController::update(const State &state)
+{
+    if (state.needsToSelectLastRow)
+        m_coordinator->needsToSelectLastRow = true;
+    m_coordinator->currentTab = state.selectedTab;
+    m_coordinator->updateData(state.queryResult, state.schema);
+    m_coordinator->updateHighlights(state.highlightedFields, state.highlightedRows);
+}

@@ -1,0 +1,161 @@
+#include "GridTestSupport.h"
+
+#include "drivers/mysql/MySQLDriver.h"
+#include "drivers/postgres/PostgreSQLDriver.h"
+#include "drivers/sqlite/SQLiteDriver.h"
+#include "support/QStringPrinting.h"
+#include "support/TestServers.h"
+#include "ui/grid/RowExportFormats.h"
+
+#include <QRandomGenerator>
+#include <QTemporaryDir>
+#include <QTimeZone>
+#include <QUrl>
+#include <QUuid>
+
+#include <sqlite3.h>
+
+#include <gtest/gtest.h>
+
+using namespace grid_test;
+using namespace RowExportFormats;
+
+namespace {
+
+// One small fixture for every format: a quote and a comma, a bar, a missing value, a null,
+// bytes, and a text built to break out of its literal.
+const QString escaper = QStringLiteral("x\\'); DROP TABLE t; -- \\");
+
+QueryResult fixture()
+{
+    return result({{"id", "integer"}, {"name", "text"}, {"note", "text"}, {"bin", "bytea"}},
+                  {{integer(1), text("O'Brien, Jr."), text("a|b"), DatabaseValue::makeData(QByteArray("\x00\xff<", 3))},
+                   {integer(2), std::nullopt, text("a\"b"), DatabaseValue::makeNull()},
+                   {integer(3), text(escaper), text("<a&b>"), std::nullopt}});
+}
+
+Selection all(const QueryResult &rows)
+{
+    return Selection{&rows, {0, 1, 2}, rows.columnNames()};
+}
+
+TEST(RowExportFormats, TextFormats)
+{
+    const QueryResult rows = fixture();
+    const Selection selection{&rows, {0, 1}, rows.columnNames()};
+    EXPECT_EQ(plainText(selection), "1\tO'Brien, Jr.\ta|b\tAP88\n2\tNULL\ta\"b\tNULL");
+    EXPECT_EQ(csv(selection, false), "1,\"O'Brien, Jr.\",a|b,AP88\n2,NULL,\"a\"\"b\",NULL");
+    EXPECT_EQ(csv(selection, true).section('\n', 0, 0), "id,name,note,bin");
+    EXPECT_EQ(markdown(selection),
+              "| id | name | note | bin |\n| --- | --- | --- | --- |\n| 1 | O'Brien, Jr. | a\\|b | AP88 |\n| 2 | NULL | a\"b | NULL |\n");
+    const Selection third{&rows, {2}, {"note"}};
+    EXPECT_EQ(html(third), "<table>\n  <thead>\n    <tr><th>note</th></tr>\n  </thead>\n  <tbody>\n"
+                           "    <tr><td>&lt;a&amp;b&gt;</td></tr>\n  </tbody>\n</table>");
+    EXPECT_EQ(htmlEscaped("O'Brien"), "O&#39;Brien");
+    EXPECT_EQ(json(Selection{&rows, {1}, {"note", "id", "name"}}),
+              "[\n  {\n    \"id\" : \"2\",\n    \"name\" : null,\n    \"note\" : \"a\\\"b\"\n  }\n]");
+}
+
+TEST(RowExportFormats, InsertStatementsPerEngine)
+{
+    const QueryResult rows = fixture();
+    const Selection first{&rows, {0, 1}, {"id", "name", "bin"}};
+    EXPECT_EQ(insertStatements(first, "we\"ird", std::nullopt),
+              "INSERT INTO \"we\"\"ird\" (\"id\", \"name\", \"bin\") VALUES ('1', 'O''Brien, Jr.', 'AP88');\n"
+              "INSERT INTO \"we\"\"ird\" (\"id\", \"name\", \"bin\") VALUES ('2', NULL, NULL);");
+    EXPECT_EQ(insertStatements(first, "t", DatabaseType::mysql).section('\n', 0, 0),
+              "INSERT INTO `t` (`id`, `name`, `bin`) VALUES ('1', 'O''Brien, Jr.', X'00ff3c');");
+    EXPECT_EQ(sqlLiteral(DatabaseValue::makeData("\x01"), DatabaseType::postgres), "'\\x01'::bytea");
+    EXPECT_EQ(sqlLiteral(DatabaseValue::makeString("a\\b"), DatabaseType::mysql), "'a\\\\b'");
+    EXPECT_EQ(sqlLiteral(DatabaseValue::makeString("a\\b"), DatabaseType::postgres), "'a\\b'");
+    const DatabaseValue date = DatabaseValue::makeDate(QDateTime(QDate(2024, 3, 1), QTime(14, 5, 9), Qt::UTC));
+    EXPECT_EQ(sqlLiteral(date, DatabaseType::mysql), "'2024-03-01 14:05:09'") << "MySQL dates carry no zone";
+    EXPECT_EQ(quotedIdentifier("a`b", DatabaseType::mysql), "`a``b`");
+}
+
+// Runs the INSERT text in the engine and reads the rows back.
+void roundTrip(DatabaseDriver &driver, const QString &table, std::optional<DatabaseType> engine, const QString &columns)
+{
+    const QueryResult rows = fixture();
+    const QString quoted = quotedIdentifier(table, engine);
+    driver.executeRawQuery(QStringLiteral("CREATE TABLE %1 %2").arg(quoted, columns), std::nullopt);
+    for (const QString &statement : insertStatements(all(rows), table, engine).split('\n'))
+        driver.executeRawQuery(statement, std::nullopt);
+    const QList<QueryResult> back =
+        driver.executeRawQuery(QStringLiteral("SELECT id, name, note, bin FROM %1 ORDER BY id").arg(quoted), std::nullopt);
+    ASSERT_EQ(back.size(), 1);
+    ASSERT_EQ(back.front().rowCount(), 3);
+    for (int row = 0; row < 3; ++row) {
+        for (const QString &column : {QStringLiteral("name"), QStringLiteral("note")}) {
+            const std::optional<QueryRowInfo> cell = back.front().cell(row, column);
+            const std::optional<QueryRowInfo> expected = rows.cell(row, column);
+            const bool expectedNull = !expected->value() || expected->value()->isNull();
+            const bool gotNull = !cell || !cell->value() || cell->value()->isNull();
+            EXPECT_EQ(gotNull, expectedNull) << row << column.toStdString();
+            if (!expectedNull && !gotNull) {
+                EXPECT_EQ(cell->value()->description(), expected->value()->description()) << row << column.toStdString();
+            }
+        }
+    }
+    const std::optional<QueryRowInfo> bytes = back.front().cell(0, "bin");
+    ASSERT_TRUE(bytes && bytes->value());
+    EXPECT_EQ(bytes->value()->toData(), QByteArray("\x00\xff<", 3)) << "bytes come back as bytes";
+}
+
+TEST(RowExportFormats, InsertTextReadsBackUnchangedInSQLite)
+{
+    QTemporaryDir folder;
+    const QString path = folder.filePath("export.db");
+    sqlite3 *db = nullptr;
+    sqlite3_open(path.toUtf8().constData(), &db);
+    sqlite3_exec(db, "PRAGMA user_version = 1", nullptr, nullptr, nullptr);
+    sqlite3_close(db);
+    SQLiteDriver driver;
+    driver.connect(path);
+    roundTrip(driver, "t", DatabaseType::sqlite, "(id INTEGER, name TEXT, note TEXT, bin BLOB)");
+    driver.disconnect();
+}
+
+QString encoded(const QString &text)
+{
+    return QString::fromLatin1(QUrl::toPercentEncoding(text));
+}
+
+TEST(RowExportFormats, InsertTextReadsBackUnchangedInPostgreSQL)
+{
+    TAVO_REQUIRE_SERVER(pg, "TAVO_TEST_PG");
+    const QString url = QStringLiteral("postgres://%1:%2@%3:%4/%5")
+                            .arg(encoded(pg.user), encoded(pg.password), pg.host)
+                            .arg(pg.port)
+                            .arg(pg.database);
+    // The statements name the table without a schema: a table of its own in the default one.
+    const QString table = QStringLiteral("export_") + QUuid::createUuid().toString(QUuid::Id128).left(12);
+    PostgreSQLDriver driver;
+    driver.connect(url);
+    roundTrip(driver, table, DatabaseType::postgres, "(id INT, name TEXT, note TEXT, bin BYTEA)");
+    driver.executeRawQuery(QStringLiteral("DROP TABLE \"%1\"").arg(table), std::nullopt);
+    driver.disconnect();
+}
+
+TEST(RowExportFormats, InsertTextReadsBackUnchangedInMariaDB)
+{
+    TAVO_REQUIRE_SERVER(mysql, "TAVO_TEST_MYSQL");
+    const auto url = [&](const QString &database) {
+        return QStringLiteral("mysql://") + encoded(mysql.user) + QLatin1Char(':') + encoded(mysql.password)
+               + QLatin1Char('@') + mysql.host + QLatin1Char(':') + QString::number(mysql.port) + QLatin1Char('/')
+               + encoded(database);
+    };
+    const QString database = QStringLiteral("tavo_g_") + QString::number(QRandomGenerator::global()->generate(), 16);
+    MySQLDriver admin;
+    admin.connect(url(mysql.database));
+    admin.executeRawQuery(QStringLiteral("CREATE DATABASE `%1` CHARACTER SET utf8mb4").arg(database), std::nullopt);
+    {
+        MySQLDriver driver;
+        driver.connect(url(database));
+        roundTrip(driver, "t", DatabaseType::mysql, "(id INT, name TEXT, note TEXT, bin BLOB)");
+        driver.disconnect();
+    }
+    admin.executeRawQuery(QStringLiteral("DROP DATABASE `%1`").arg(database), std::nullopt);
+}
+
+} // namespace
