@@ -43,6 +43,16 @@ void DatabaseDriver::subscribeToTableChanges(const QString &, const std::optiona
 
 void DatabaseDriver::clearSubscriptionCache(const QString &) { }
 
+void DatabaseDriver::withPinnedConnection(const std::function<void()> &body)
+{
+    body();
+}
+
+bool DatabaseDriver::rollsBackSchemaChanges() const
+{
+    return false;
+}
+
 void DatabaseDriver::invalidateSchemaCache(const QString &, const std::optional<QString> &) { }
 
 void DatabaseDriver::addColumn(const QString &, const std::optional<QString> &, const DatabaseSchemaInfo &)

@@ -2,6 +2,7 @@
 
 #include "services/tabledata/TableChangeDetector.h"
 #include "services/tabledata/TableDataSource.h"
+#include "services/tabledata/SchemaModificationTracker.h"
 #include "services/tabledata/TableModificationTracker.h"
 
 #include <QLoggingCategory>
@@ -28,6 +29,7 @@ public:
     ConnectionInstance *instance() const { return m_instance; }
     DatabaseTab *tab() const { return m_tab; }
     TableModificationTracker *modificationTracker() const override { return m_modificationTracker; }
+    SchemaModificationTracker *schemaModificationTracker() const { return m_schemaModificationTracker; }
     // The connection generation the cached page was filled under.
     std::optional<qint64> cacheGeneration() const { return m_cachedConnectionGeneration; }
     bool isCacheStale() const;
@@ -95,7 +97,8 @@ public:
 
     // Shown rows at and after this index are new rows not saved yet.
     int firstInsertedRowIndex() const { return m_storedRowCount; }
-    static const QString schemaChangesUnavailableMessage;
+    // "new_column", else "new_column_<n>": a name neither the table nor a pending addition uses.
+    QString uniqueNewColumnName() const;
 
 private:
     struct Fetch {
@@ -141,6 +144,7 @@ private:
     QPointer<ConnectionInstance> m_instance;
     QPointer<DatabaseTab> m_tab;
     TableModificationTracker *m_modificationTracker;
+    SchemaModificationTracker *m_schemaModificationTracker;
     QUuid m_loadingTaskID = QUuid::createUuid();
     std::optional<LoadingTask> m_loadingTask;
     TableListViewState m_viewState = TableListViewState::loading();
