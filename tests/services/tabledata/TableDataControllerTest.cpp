@@ -682,7 +682,11 @@ TEST(TableDataControllerLive, PagesArriveOnTheMainThreadAndOnlyTheNewestSubscrip
     send(0, livePage({"stale"}));
     for (int i = 0; i < 5; ++i)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-    EXPECT_EQ(controller.viewState().result->rowCount(), 3);
+    ASSERT_TRUE(controller.cachedDocuments());
+    EXPECT_EQ(controller.cachedDocuments()->rowCount(), 3);
+    send(1, livePage({"fresh"}));
+    ASSERT_TRUE(waitUntil([&] { return controller.viewState().kind == TableListViewState::Kind::loaded; }));
+    EXPECT_EQ(controller.viewState().result->rowCount(), 1);
 
     // A failed subscription is shown on the tab.
     DatabaseDriver::ErrorHandler onError;
