@@ -318,7 +318,7 @@ void TableDataController::applySchemaDeviation()
     setSchemaDeviation(deviates);
     // Read once more, forced; the re-read never reads rows, so it cannot loop.
     if (deviates && m_tab)
-        fetchSchema(QPointer<TableDataController>(this), m_tab->name(), m_tab->databaseSchema(), true, false);
+        fetchSchema(QPointer<TableDataController>(this), m_tab->name(), m_tab->databaseSchema(), true, true);
 }
 
 QCoro::Task<void> TableDataController::fetchSchema(QPointer<TableDataController> self, QString table,

@@ -6,6 +6,7 @@
 #include "model/AppNotification.h"
 #include "model/DatabaseTab.h"
 #include "platform/NotificationCenter.h"
+#include "services/AnalyticsService.h"
 #include "services/ConnectionInstance.h"
 #include "services/ConnectionService.h"
 #include "services/tabledata/TableDataController.h"
@@ -34,6 +35,7 @@ struct TableDriverControl {
     DatabaseValueMap lastCountFilter;
     std::optional<DatabaseError> findError;
     std::optional<DatabaseError> updateError;
+    QStringList extraSchemaColumns; // columns the schema has and the rows lack
 
     void record(const QString &call)
     {
@@ -115,6 +117,12 @@ public:
         name.columnName = "name";
         name.dataType = "text";
         schema.columns = {id, name};
+        std::lock_guard lock(m_table->mutex);
+        for (const QString &extra : m_table->extraSchemaColumns) {
+            DatabaseSchemaInfo column;
+            column.columnName = extra;
+            schema.columns.append(column);
+        }
         return schema;
     }
     QList<DatabaseIndexInfo> listIndexes(const QString &table, const std::optional<QString> &) override
@@ -253,6 +261,62 @@ TEST_F(TableDataControllerTest, LoadFetchesRowsSchemaAndIndexesOfTheFirstPage)
 
     instance->resetToDisconnected();
     EXPECT_TRUE(controller.isCacheStale());
+}
+
+TEST_F(TableDataControllerTest, ACachedPageIsShownUntilTheConnectionOrTheTabAsksForANewOne)
+{
+    auto controller = loadedController();
+    ASSERT_TRUE(waitUntil([&] { return !controller->isLoading(); }));
+    const auto finds = [&] { return table->log().count("find items"); };
+    const qsizetype before = finds();
+    AnalyticsService::shared().clearEvents();
+
+    controller->reload(TableDataSource::LoadIfNeeded{});
+    ASSERT_TRUE(waitUntil([&] { return !controller->isLoading(); }));
+    EXPECT_EQ(finds(), before) << "served from the cache";
+    EXPECT_EQ(controller->viewState().kind, TableListViewState::Kind::loaded);
+    EXPECT_TRUE(AnalyticsService::shared().events().isEmpty()) << "a cache hit is no new view";
+
+    tab->setForceFetch(true);
+    controller->reload(TableDataSource::LoadIfNeeded{});
+    ASSERT_TRUE(waitUntil([&] { return !controller->isLoading() && finds() == before + 1; }));
+    EXPECT_FALSE(tab->forceFetch());
+    ASSERT_EQ(AnalyticsService::shared().events().size(), 1);
+    EXPECT_EQ(AnalyticsService::shared().events().first().name, "table_viewed");
+    EXPECT_EQ(AnalyticsService::shared().events().first().properties.value("database_type"), "postgres");
+
+    // A page read without force comes from the cache too, whatever page it is.
+    controller->reload(TableDataSource::PageReload{.skipNextRealtimeEvent = false, .force = false, .includeSchema = false,
+                                                   .page = 3, .pageSize = 300, .filter = std::nullopt});
+    ASSERT_TRUE(waitUntil([&] { return !controller->isLoading(); }));
+    EXPECT_EQ(finds(), before + 1);
+}
+
+TEST_F(TableDataControllerTest, RowsThatDeviateFromTheSchemaMarkTheTabAndReadTheSchemaOnceMore)
+{
+    {
+        std::lock_guard lock(table->mutex);
+        table->extraSchemaColumns = {"added_elsewhere"};
+    }
+    TableDataController controller(instance.get(), tab);
+    controller.reload(TableDataSource::PageReload{.skipNextRealtimeEvent = false, .force = true, .includeSchema = true,
+                                                  .page = 1, .pageSize = 300, .filter = std::nullopt});
+    ASSERT_TRUE(waitUntil([&] { return !controller.isLoading() && tab->hasSchemaDeviation(); }));
+    const auto schemaReads = [&] { return table->log().count("schema items"); };
+    ASSERT_TRUE(waitUntil([&] { return schemaReads() >= 2; }));
+    for (int i = 0; i < 20; ++i)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    EXPECT_EQ(schemaReads(), 2) << "one forced re-read, no loop";
+
+    // The same rows against a matching schema clear the mark.
+    {
+        std::lock_guard lock(table->mutex);
+        table->extraSchemaColumns.clear();
+    }
+    controller.reload(TableDataSource::PageReload{.skipNextRealtimeEvent = false, .force = true, .includeSchema = true,
+                                                  .page = 1, .pageSize = 300, .filter = std::nullopt});
+    ASSERT_TRUE(waitUntil([&] { return !tab->hasSchemaDeviation(); }));
+    EXPECT_FALSE(TableDataController::schemaDeviates(QList<QueryColumnInfo>{}, controller.cachedSchema()));
 }
 
 TEST_F(TableDataControllerTest, FiltersComeFromTheTabAndTheConditions)
