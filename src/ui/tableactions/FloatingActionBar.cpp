@@ -1,16 +1,24 @@
 #include "ui/tableactions/FloatingActionBar.h"
 
+#include "model/AppNotification.h"
+#include "platform/NotificationCenter.h"
 #include "services/ConnectionInstance.h"
+#include "services/tabledata/TableModificationTracker.h"
 #include "ui/tableactions/AISearchView.h"
+#include "ui/tableactions/CommandPalette.h"
+#include "ui/tableactions/CommandPaletteCollectionsList.h"
 
 #include "ui/kit/AppearanceService.h"
 #include "ui/kit/SymbolImage.h"
 #include "ui/kit/SystemColors.h"
+#include "ui/kit/WindowReader.h"
 
 #include <QGraphicsDropShadowEffect>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
+#include <QShortcut>
+#include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -39,6 +47,8 @@ FloatingActionBar::FloatingActionBar(QWidget *parent) : QWidget(parent)
     m_pageLabel = new QLabel(m_controls);
     m_newRecord = new QPushButton(tr("New"), m_controls);
     m_discard = new QPushButton(tr("Discard"), m_controls);
+    m_restoreDeleted = new QPushButton(tr("Restore Deleted"), m_controls);
+    m_restoreDeleted->setObjectName(QStringLiteral("RestoreDeletedButton"));
     m_commit = new QPushButton(tr("Commit"), m_controls);
     m_modeToggle = new QPushButton(tr("Structure"), m_controls);
     m_aiSearchButton = new QToolButton(m_controls);
@@ -47,11 +57,18 @@ FloatingActionBar::FloatingActionBar(QWidget *parent) : QWidget(parent)
     m_aiSearchButton->setToolTip(tr("AI Search"));
     m_aiSearchButton->setAccessibleName(tr("AI Search"));
     m_aiSearchButton->setIcon(SymbolImage::icon(QStringLiteral("sparkles"), 14, tint));
+    m_filterButton = new QToolButton(m_controls);
+    m_filterButton->setObjectName(QStringLiteral("FilterToggleButton"));
+    m_filterButton->setAutoRaise(true);
+    m_filterButton->setToolTip(tr("Filter"));
+    m_filterButton->setAccessibleName(tr("Filter"));
+    m_filterButton->setIcon(SymbolImage::icon(QStringLiteral("line.3.horizontal.decrease.circle"), 14, tint));
     for (QWidget *w : {static_cast<QWidget *>(m_refresh), static_cast<QWidget *>(m_previous),
                        static_cast<QWidget *>(m_pageLabel), static_cast<QWidget *>(m_next),
-                       static_cast<QWidget *>(m_newRecord), static_cast<QWidget *>(m_discard),
+                       static_cast<QWidget *>(m_newRecord), static_cast<QWidget *>(m_restoreDeleted),
+                       static_cast<QWidget *>(m_discard),
                        static_cast<QWidget *>(m_commit), static_cast<QWidget *>(m_modeToggle),
-                       static_cast<QWidget *>(m_aiSearchButton)})
+                       static_cast<QWidget *>(m_filterButton), static_cast<QWidget *>(m_aiSearchButton)})
         layout->addWidget(w);
     setStyleSheet(QStringLiteral("#FloatingActionBar { background: %1; border-radius: 14px; border: 1px solid %2; }")
                       .arg(SystemColors::current(SystemColor::controlBackground).name(QColor::HexArgb),
@@ -101,6 +118,34 @@ FloatingActionBar::FloatingActionBar(QWidget *parent) : QWidget(parent)
         refreshLabels();
     });
     connect(m_aiSearchButton, &QToolButton::clicked, this, [this] { setMode(Mode::aiSearch); });
+    connect(m_filterButton, &QToolButton::clicked, this, &FloatingActionBar::toggleFilterBuilder);
+    connect(m_restoreDeleted, &QPushButton::clicked, this, &FloatingActionBar::dropPendingDeletions);
+    // Other views ask the bar of one table to add a record or refresh; the work runs after the post.
+    auto forThisTable = [this](const QVariantMap &info) {
+        const QVariant name = info.value(AppNotification::Key::tableName);
+        return name.typeId() == QMetaType::QString && name.toString() == tableName;
+    };
+    NotificationCenter::instance().observe(this, AppNotification::addNewRecord, [this, forThisTable](const QVariantMap &info) {
+        if (forThisTable(info))
+            QTimer::singleShot(0, this, [this] {
+                if (onNewRecord)
+                    onNewRecord();
+            });
+    });
+    NotificationCenter::instance().observe(this, AppNotification::tableRefresh, [this, forThisTable](const QVariantMap &info) {
+        if (forThisTable(info))
+            QTimer::singleShot(0, this, [this] {
+                if (onRefresh)
+                    onRefresh(m_page, m_pageSize, false);
+            });
+    });
+    // Window-wide, but a hidden tab's bar never sees it: only the shown tab's bar opens its palette.
+    auto *palette = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_P), this);
+    connect(palette, &QShortcut::activated, this, [this] {
+        const DatabaseTab *selected = instance ? instance->selectedTab() : nullptr;
+        if (selected && selected->id() == tabID)
+            setMode(Mode::commandPalette);
+    });
     refreshLabels();
 }
 
@@ -109,11 +154,32 @@ void FloatingActionBar::setMode(Mode mode)
     if (mode == m_mode)
         return;
     m_mode = mode;
-    if (m_aiSearch) {
-        m_aiSearch->deleteLater();
-        m_aiSearch = nullptr;
-    }
+    for (QWidget *modeView : {static_cast<QWidget *>(m_aiSearch), static_cast<QWidget *>(m_palette),
+                              static_cast<QWidget *>(m_paletteList)})
+        if (modeView) {
+            modeView->hide();
+            modeView->deleteLater();
+        }
+    m_aiSearch = nullptr;
+    m_palette = nullptr;
+    m_paletteList = nullptr;
     m_controls->setVisible(mode == Mode::normal);
+    if (mode == Mode::commandPalette) {
+        auto *outer = static_cast<QVBoxLayout *>(layout());
+        m_paletteList = new CommandPaletteCollectionsList(instance, tabID, this);
+        m_palette = new CommandPalette(true, this);
+        outer->insertWidget(0, m_paletteList);
+        outer->addWidget(m_palette);
+        m_paletteList->onBack = [this] { setMode(Mode::normal); };
+        m_palette->onBack = [this] { setMode(Mode::normal); };
+        m_palette->onSearchTextChanged = [this](const QString &text) {
+            if (m_paletteList)
+                m_paletteList->setSearchText(text);
+            adjustSize();
+        };
+        m_palette->show();
+        m_paletteList->setSearchText(QString());
+    }
     if (mode == Mode::aiSearch) {
         m_aiSearch = new AISearchView(instance, tableName, this);
         layout()->addWidget(m_aiSearch);
@@ -123,12 +189,45 @@ void FloatingActionBar::setMode(Mode mode)
                 onLoadDocuments(query);
         };
         m_aiSearch->onRefresh = [this] {
-            if (onRefresh)
-                onRefresh(m_page, m_pageSize, false);
+            if (onRefresh && !m_loading)
+                onRefresh(m_page, m_pageSize, true);
         };
         m_aiSearch->show();
     }
     adjustSize();
+}
+
+void FloatingActionBar::setModificationTracker(TableModificationTracker *tracker)
+{
+    if (m_tracker)
+        disconnect(m_tracker, nullptr, this, nullptr);
+    m_tracker = tracker;
+    if (tracker)
+        connect(tracker, &TableModificationTracker::changed, this, &FloatingActionBar::refreshLabels);
+    refreshLabels();
+}
+
+TableModificationTracker *FloatingActionBar::modificationTracker() const
+{
+    return m_tracker;
+}
+
+void FloatingActionBar::dropPendingDeletions()
+{
+    if (!m_tracker || !m_tracker->hasDeletedRows())
+        return;
+    m_tracker->clearModifications({RowModificationType::delete_});
+    NotificationCenter::instance().post(AppNotification::tableReloadData, {{AppNotification::Key::tableName, tableName}});
+}
+
+void FloatingActionBar::toggleFilterBuilder()
+{
+    QWidget *window = WindowReader::windowOf(this);
+    if (!window)
+        return;
+    NotificationCenter::instance().post(AppNotification::toggleFilterBuilder,
+                                        {{AppNotification::Key::object, QVariant::fromValue<QObject *>(window)},
+                                         {AppNotification::Key::tabID, QVariant::fromValue(tabID)}});
 }
 
 void FloatingActionBar::setState(int page, qint64 rowCount, int pendingChanges, bool isProcessingUpdates,
@@ -138,6 +237,7 @@ void FloatingActionBar::setState(int page, qint64 rowCount, int pendingChanges, 
     m_rowCount = rowCount;
     m_pending = pendingChanges;
     m_processing = isProcessingUpdates;
+    m_loading = isLoading;
     m_refresh->setEnabled(!isLoading);
     refreshLabels();
 }
@@ -149,11 +249,12 @@ void FloatingActionBar::refreshLabels()
     m_pageLabel->setText(tr("Page %1 of %2").arg(m_page).arg(pages));
     m_previous->setEnabled(m_page > 1);
     m_next->setEnabled(m_page < pages);
+    const bool content = !viewMode || viewMode() == DatabaseTab::ViewMode::content;
     m_discard->setVisible(m_pending > 0);
+    m_restoreDeleted->setVisible(content && m_tracker && m_tracker->hasDeletedRows());
     m_commit->setVisible(m_pending > 0 || m_processing);
     m_commit->setEnabled(!m_processing);
     m_commit->setText(m_processing ? tr("Saving…") : tr("Commit"));
-    const bool content = !viewMode || viewMode() == DatabaseTab::ViewMode::content;
     m_modeToggle->setText(content ? tr("Structure") : tr("Data"));
     m_newRecord->setText(content ? tr("New Row") : tr("New Field"));
     adjustSize();

@@ -12,25 +12,32 @@
 #include <optional>
 
 class AISearchView;
+class TableModificationTracker;
+class CommandPalette;
+class CommandPaletteCollectionsList;
 class ConnectionInstance;
 class QLabel;
 class QPushButton;
 class QToolButton;
 
 // The floating bar of a table tab: refresh and paging, new record, discard and commit of pending
-// edits and the data/structure toggle; in its AI search mode the bar holds the AI search instead.
+// edits and the data/structure toggle. Its other modes hold the command palette (Ctrl+P) or the
+// AI search in place of those controls.
 class FloatingActionBar : public QWidget {
     Q_OBJECT
 public:
     static constexpr int defaultPageSize = 300;
     static constexpr int containerWidth = 416;
 
-    enum class Mode { normal, aiSearch };
+    enum class Mode { normal, commandPalette, aiSearch };
 
     explicit FloatingActionBar(QWidget *parent = nullptr);
 
     QPointer<ConnectionInstance> instance;
     QUuid tabID;
+    // The tab's pending row edits: the bar offers to drop the pending deletions.
+    void setModificationTracker(TableModificationTracker *tracker);
+    TableModificationTracker *modificationTracker() const;
     QString tableName;
     DatabaseType databaseType = DatabaseType::postgres;
     std::function<DatabaseTab::ViewMode()> viewMode;
@@ -55,10 +62,18 @@ public:
     QToolButton *nextPageButton() const { return m_next; }
     QPushButton *discardButton() const { return m_discard; }
     QToolButton *aiSearchButton() const { return m_aiSearchButton; }
+    QToolButton *filterButton() const { return m_filterButton; }
+    QPushButton *restoreDeletedButton() const { return m_restoreDeleted; }
+    // Unmarks every row marked for deletion and asks the table's grid to show them again.
+    void dropPendingDeletions();
+    // Asks the tab's filter bar to show or hide; nothing happens while the bar is in no window.
+    void toggleFilterBuilder();
 
     Mode mode() const { return m_mode; }
     void setMode(Mode mode);
     AISearchView *aiSearchView() const { return m_aiSearch; }
+    CommandPalette *commandPalette() const { return m_palette; }
+    CommandPaletteCollectionsList *commandPaletteList() const { return m_paletteList; }
 
 private:
     void refreshLabels();
@@ -77,7 +92,13 @@ private:
     QPushButton *m_commit = nullptr;
     QPushButton *m_modeToggle = nullptr;
     QToolButton *m_aiSearchButton = nullptr;
+    QToolButton *m_filterButton = nullptr;
+    QPushButton *m_restoreDeleted = nullptr;
+    QPointer<TableModificationTracker> m_tracker;
+    bool m_loading = false;
     QWidget *m_controls = nullptr;
     AISearchView *m_aiSearch = nullptr;
+    CommandPalette *m_palette = nullptr;
+    CommandPaletteCollectionsList *m_paletteList = nullptr;
     Mode m_mode = Mode::normal;
 };

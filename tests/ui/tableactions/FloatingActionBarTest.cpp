@@ -1,0 +1,109 @@
+#include "model/AppNotification.h"
+#include "platform/NotificationCenter.h"
+#include "services/tabledata/TableModificationTracker.h"
+#include "ui/tableactions/FloatingActionBar.h"
+
+#include <QPushButton>
+
+#include <QApplication>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+void settle()
+{
+    for (int i = 0; i < 5; ++i)
+        QApplication::processEvents();
+}
+
+} // namespace
+
+TEST(FloatingActionBar, AnswersRecordAndRefreshRequestsForItsOwnTableOnly)
+{
+    FloatingActionBar bar;
+    bar.tableName = "orders";
+    int newRecords = 0;
+    QList<std::tuple<int, int, bool>> refreshes;
+    bar.onNewRecord = [&] { ++newRecords; };
+    bar.onRefresh = [&](int page, int pageSize, bool flag) { refreshes.append({page, pageSize, flag}); };
+    const struct {
+        QString name;
+        QVariantMap info;
+        int records;
+        int refreshed;
+    } posts[] = {
+        {AppNotification::addNewRecord, {{AppNotification::Key::tableName, "orders"}}, 1, 0},
+        {AppNotification::addNewRecord, {{AppNotification::Key::tableName, "customers"}}, 0, 0},
+        {AppNotification::addNewRecord, {}, 0, 0},
+        {AppNotification::addNewRecord, {{AppNotification::Key::tableName, 7}}, 0, 0},
+        {AppNotification::tableRefresh, {{AppNotification::Key::tableName, "orders"}}, 0, 1},
+        {AppNotification::tableRefresh, {{AppNotification::Key::tableName, "Orders"}}, 0, 0},
+    };
+    for (const auto &post : posts) {
+        newRecords = 0;
+        refreshes.clear();
+        NotificationCenter::instance().post(post.name, post.info);
+        EXPECT_EQ(newRecords, 0) << "the work runs after the post, not inside it";
+        settle();
+        EXPECT_EQ(newRecords, post.records) << post.name.toStdString() << post.info.value("tableName").toString().toStdString();
+        EXPECT_EQ(refreshes.size(), post.refreshed) << post.name.toStdString();
+    }
+    NotificationCenter::instance().post(AppNotification::tableRefresh, {{AppNotification::Key::tableName, "orders"}});
+    settle();
+    ASSERT_EQ(refreshes.size(), 1);
+    EXPECT_EQ(refreshes.front(), std::make_tuple(1, FloatingActionBar::defaultPageSize, false));
+}
+
+TEST(FloatingActionBar, TheFilterTogglePostsWithItsWindowOnly)
+{
+    QList<QVariantMap> toggles;
+    QObject observer;
+    NotificationCenter::instance().observe(&observer, AppNotification::toggleFilterBuilder,
+                                           [&](const QVariantMap &info) { toggles.append(info); });
+    const QUuid tab = QUuid::createUuid();
+    {
+        FloatingActionBar alone;
+        alone.tabID = tab;
+        alone.toggleFilterBuilder();
+        EXPECT_TRUE(toggles.isEmpty()) << "a bar in no window posts nothing";
+    }
+    QWidget window;
+    auto *bar = new FloatingActionBar(&window);
+    bar->tabID = tab;
+    bar->filterButton()->click();
+    ASSERT_EQ(toggles.size(), 1);
+    EXPECT_EQ(toggles.front().value(AppNotification::Key::tabID).value<QUuid>(), tab);
+    EXPECT_EQ(toggles.front().value(AppNotification::Key::object).value<QObject *>(), &window);
+}
+
+TEST(FloatingActionBar, DroppingPendingDeletionsUnmarksRowsAndReloadsTheirTable)
+{
+    TableModificationTracker tracker;
+    QList<std::optional<DatabaseRecordID>> page;
+    for (int id = 1; id <= 3; ++id)
+        page.append(DatabaseRecordID{"id", DatabaseValue::makeInt(id)});
+    tracker.setPage(page);
+    tracker.trackCellModification(0, "name", QStringLiteral("edited"), QStringLiteral("a"), "text");
+    tracker.trackRowDeletion(1);
+    tracker.trackRowDeletion(2);
+    FloatingActionBar bar;
+    bar.tableName = "orders";
+    bar.setModificationTracker(&tracker);
+    bar.show();
+    EXPECT_TRUE(bar.restoreDeletedButton()->isVisibleTo(&bar));
+    QList<QVariantMap> reloads;
+    QObject observer;
+    NotificationCenter::instance().observe(&observer, AppNotification::tableReloadData,
+                                           [&](const QVariantMap &info) { reloads.append(info); });
+    bar.restoreDeletedButton()->click();
+    EXPECT_FALSE(tracker.hasDeletedRows());
+    EXPECT_FALSE(tracker.isRowDeleted(1));
+    ASSERT_NE(tracker.cellModification(0, "name"), nullptr) << "other pending edits stay";
+    EXPECT_EQ(tracker.cellModification(0, "name")->newValue, QStringLiteral("edited"));
+    ASSERT_EQ(reloads.size(), 1);
+    EXPECT_EQ(reloads.front().value(AppNotification::Key::tableName), "orders");
+    EXPECT_FALSE(bar.restoreDeletedButton()->isVisibleTo(&bar));
+}
