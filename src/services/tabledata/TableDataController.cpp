@@ -700,9 +700,13 @@ void TableDataController::deleteNewRecord(int rowIndex)
         m_modificationTracker->removeRowModification(rowIndex);
 }
 
-void TableDataController::undoRowInsert(int rowIndex)
+void TableDataController::undoRowInsert(int)
 {
-    deleteNewRecord(rowIndex);
+    // The undo comes from the tracker, which has already dropped the row (and moved later new rows
+    // up); the shown rows follow it. Removing the row here again would take the next one.
+    setNeedsToSelectLastRow(false);
+    if (m_tab)
+        NotificationCenter::instance().post(AppNotification::tableReloadData, {{AppNotification::Key::tableName, m_tab->name()}});
 }
 
 void TableDataController::discardChanges()

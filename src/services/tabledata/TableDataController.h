@@ -63,8 +63,7 @@ public:
     void cancelLoadingTask() override;
     bool isLoading() const override { return bool(m_loadingTask); }
     void reload(const LoadOperation &operation) override;
-    // Reads the indexes for the schema view: once, unless forced.
-    void fetchIndexes(bool force);
+    void fetchIndexes(bool force) override;
     bool isFetchingIndexes() const { return m_isFetchingIndexes; }
     void applyFilters() override;
     // The engine's filter text for the tab's own column-equals-value filter.

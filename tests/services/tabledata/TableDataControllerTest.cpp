@@ -494,8 +494,11 @@ TEST_F(TableDataControllerTest, PendingEditsAreShownAndDiscarded)
 
     controller->deleteNewRecord(4);
     EXPECT_EQ(shownNames(*controller), (QStringList{"a", "b", "c", "typed", "pasted two"}));
-    controller->undoRowInsert(1); // a stored row is not an insert
+    // Undoing an insert goes through the tracker; the grid's follow-up call must not remove the
+    // new row that moved into the undone row's place.
+    controller->undoRowInsert(3);
     EXPECT_EQ(controller->pendingChangeCount(), 4);
+    EXPECT_EQ(shownNames(*controller), (QStringList{"a", "b", "c", "typed", "pasted two"}));
 
     // Discarding drops new rows and cell edits; the deletion mark has its own discard.
     controller->discardChanges();
