@@ -435,6 +435,22 @@ void TableDataController::applyFilters()
     m_lastTabFilterValue = value;
 }
 
+void TableDataController::applyFilterTextAndReload()
+{
+    if (!isReady()) {
+        setViewState(TableListViewState::loading());
+        return;
+    }
+    if (m_tab)
+        fetchSchema(QPointer<TableDataController>(this), m_tab->name(), m_tab->databaseSchema(), true, true);
+    reload(PageReload{.skipNextRealtimeEvent = false,
+                      .force = true,
+                      .includeSchema = false,
+                      .page = 1,
+                      .pageSize = defaultPageSize,
+                      .filter = m_currentActiveFilter});
+}
+
 std::optional<QString> TableDataController::activeFilter() const
 {
     if (!m_tab || !m_instance || !m_tab->filterColumn() || !m_tab->filterValue())

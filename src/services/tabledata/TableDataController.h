@@ -53,7 +53,7 @@ public:
     void setCurrentActiveFilter(const std::optional<QString> &filter) override;
     QSet<QString> updatedFields() const override { return m_updatedFields; }
     QSet<int> updatedRows() const override { return m_updatedRows; }
-    int pendingChangeCount() const override { return int(m_modificationTracker->modifiedRows().size()); }
+    int pendingChangeCount() const override { return m_modificationTracker->pendingRowCount(); }
     PageInfo pageInfo() const override { return m_pageInfo; }
 
     // The first load, started by the connection instance when it opens the tab.
@@ -66,6 +66,9 @@ public:
     void fetchIndexes(bool force) override;
     bool isFetchingIndexes() const { return m_isFetchingIndexes; }
     void applyFilters() override;
+    // Reads page 1 again with currentActiveFilter as it stands and a fresh schema (the per-table chat
+    // writes the filter first).
+    void applyFilterTextAndReload();
     // The engine's filter text for the tab's own column-equals-value filter.
     std::optional<QString> activeFilter() const;
     void markRowsDeleted(int rowIndex, const QString &tableName) override;

@@ -362,6 +362,14 @@ TEST_F(TableDataControllerTest, FiltersComeFromTheTabAndTheConditions)
     EXPECT_EQ(raw->text(), instance->databaseService()->filterText(controller.filterConditions(), "items", QString("public")));
     EXPECT_TRUE(raw->text().contains("'b'"));
     EXPECT_EQ(controller.currentActiveFilter(), raw->text());
+
+    // A filter text written from outside (the per-table chat) is read with the next page 1.
+    controller.setCurrentActiveFilter(QString("SELECT * FROM items WHERE id = 2"));
+    controller.applyFilterTextAndReload();
+    ASSERT_TRUE(waitUntil([&] { return !controller.isLoading() && !instanceController->isLoading(); }));
+    std::lock_guard lock(table->mutex);
+    EXPECT_EQ(table->lastFilter.value("rawQuery")->text(), "SELECT * FROM items WHERE id = 2");
+    EXPECT_EQ(table->lastSkip, 0);
 }
 
 TEST_F(TableDataControllerTest, PageBarCountsEveryRowTheFilterLetsThrough)
