@@ -58,15 +58,18 @@ namespace {
 AppDelegate *sharedDelegate = nullptr;
 }
 
-AppDelegate::AppDelegate(UserDefaults &defaults, QString storePath, QObject *parent)
+AppDelegate::AppDelegate(UserDefaults &defaults, QString storePath, std::shared_ptr<KeychainBackend> keychainBackend,
+                         QObject *parent)
     : QObject(parent),
       m_defaults(defaults),
       m_storePath(std::move(storePath)),
       m_tunnelService(std::make_unique<SSHTunnelService>()),
+      m_keychain(std::move(keychainBackend)),
       m_aiClients(std::make_unique<AIClients>(defaults))
 {
     sharedDelegate = this;
     m_environment.userDefaults = &m_defaults;
+    m_environment.keychain = &m_keychain;
     m_environment.clipboardText = [] { return QGuiApplication::clipboard()->text(); };
     m_environment.tunnelService = m_tunnelService.get();
     m_environment.aiClients = m_aiClients.get();

@@ -41,10 +41,10 @@ bool ConnectionUriPreparer::usesDefaultPostgresDatabase(const Connection &connec
            !nonEmpty(connection.defaultDatabase());
 }
 
-QString ConnectionUriPreparer::effectiveConnectionUri(const Connection &connection,
+QString ConnectionUriPreparer::effectiveConnectionUri(const KeychainHelper &keychain, const Connection &connection,
                                                       const std::optional<QString> &database, bool usesDefaultDatabase)
 {
-    const QString uri = connection.connectionUri();
+    const QString uri = connection.connectionUri(keychain);
     if (connection.databaseType() == DatabaseType::convex && database)
         return uri + QStringLiteral("#target=") + *database;
     if (!usesDefaultDatabase || UriLayout(uri).hasDatabasePath())

@@ -35,8 +35,8 @@ public:
     SSHTunnelService *sshTunnelService() const { return m_tunnelService; }
     void setSSHTunnelService(SSHTunnelService *service) { m_tunnelService = service; }
 
-    static QString effectiveConnectionUri(const Connection &connection, const std::optional<QString> &database,
-                                          bool usesDefaultDatabase);
+    static QString effectiveConnectionUri(const KeychainHelper &keychain, const Connection &connection,
+                                          const std::optional<QString> &database, bool usesDefaultDatabase);
     static bool usesDefaultPostgresDatabase(const Connection &connection, const std::optional<QString> &database);
     static std::pair<QString, int> tunnelTarget(const QString &uri, DatabaseType type);
     static QString rewriteConnectionUri(const QString &uri, DatabaseType type, const SSHTunnelEndpoint &endpoint);

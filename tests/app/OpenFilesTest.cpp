@@ -26,7 +26,8 @@ protected:
         ShellTest::SetUp();
         ASSERT_TRUE(files.isValid());
         defaults = std::make_unique<UserDefaults>(files.filePath(QStringLiteral("settings.json")));
-        delegate = std::make_unique<AppDelegate>(*defaults, storeDir.filePath(QStringLiteral("default.store")));
+        delegate = std::make_unique<AppDelegate>(*defaults, storeDir.filePath(QStringLiteral("default.store")),
+                                                 std::make_shared<InMemoryKeychainBackend>());
         delegate->createConnectionPrompt = [this](QWidget *, const QString &text, std::function<void(bool)> answer) {
             prompts.append(text);
             answer(promptAnswer);

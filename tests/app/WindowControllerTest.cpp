@@ -56,7 +56,8 @@ TEST_F(WindowRegistry, ShowOrOpenReusesTheWindowOfEachTabType)
 TEST_F(WindowRegistry, SwitchingFollowsTheFrontToBackOrder)
 {
     WindowController *home = WindowController::showOrOpenHomeWindow(environment);
-    AppDelegate delegate(UserDefaults::standard(), storeDir.filePath(QStringLiteral("other.store")));
+    AppDelegate delegate(UserDefaults::standard(), storeDir.filePath(QStringLiteral("other.store")),
+                         std::make_shared<InMemoryKeychainBackend>());
     const auto press = [&](int key, Qt::KeyboardModifiers modifiers) {
         return delegate.handleWindowShortcut(QKeyEvent(QEvent::KeyPress, key, modifiers));
     };

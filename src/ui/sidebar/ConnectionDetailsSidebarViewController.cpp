@@ -119,7 +119,7 @@ QueryHistoryListViewController *ConnectionDetailsSidebarViewController::historyV
     return m_historyViewController;
 }
 
-// MARK: - Content
+// - Content
 
 void ConnectionDetailsSidebarViewController::installContent()
 {
@@ -204,7 +204,7 @@ void ConnectionDetailsSidebarViewController::sidebarHoverChanged(bool hovered)
         m_listViewController->setSidebarHovered(hovered);
 }
 
-// MARK: - Observation and the database selector
+// - Observation and the database selector
 
 void ConnectionDetailsSidebarViewController::startObserving()
 {
@@ -305,7 +305,7 @@ void ConnectionDetailsSidebarViewController::handleDatabaseSelection(const Datab
     });
 }
 
-// MARK: - Connecting
+// - Connecting
 
 void ConnectionDetailsSidebarViewController::showEvent(QShowEvent *event)
 {

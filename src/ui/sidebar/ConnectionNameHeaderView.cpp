@@ -305,7 +305,7 @@ void ConnectionNameHeaderView::searchButtonTapped()
         m_viewModel->setSearchText(QString());
 }
 
-// MARK: - Popovers
+// - Popovers
 
 void ConnectionNameHeaderView::toggleConnectionDetailsPopover()
 {
@@ -398,7 +398,7 @@ void ConnectionNameHeaderView::handleTableCreated(const QString &name)
     }(m_instance, schema);
 }
 
-// MARK: - Editing the connection
+// - Editing the connection
 
 void ConnectionNameHeaderView::handleEditRequest()
 {
