@@ -1,4 +1,5 @@
 #include "support/QStringPrinting.h"
+#include "support/ServerInstance.h"
 #include "support/ServicesTestSupport.h"
 #include "support/TestApplicationEnvironment.h"
 #include "support/TestServers.h"
@@ -9,7 +10,6 @@
 #include "services/ConnectionService.h"
 #include "services/tabledata/TableDataController.h"
 
-#include <QUrl>
 #include <QUuid>
 
 #include <gtest/gtest.h>
@@ -22,11 +22,6 @@ namespace {
 
 enum class Server { postgres, mariadb };
 
-QString encoded(const QString &text)
-{
-    return QString::fromLatin1(QUrl::toPercentEncoding(text));
-}
-
 class TableSaveOnServers : public ::testing::TestWithParam<Server> {
 protected:
     void SetUp() override
@@ -38,12 +33,7 @@ protected:
                 FAIL() << "the test server did not start";
             GTEST_SKIP() << "run scripts/test-servers start";
         }
-        const QString url = QStringLiteral("%1://%2@%3:%4/%5")
-                                .arg(postgres ? "postgresql" : "mysql", encoded(server->user), server->host)
-                                .arg(server->port)
-                                .arg(encoded(server->database));
-        auto record = makeConnection(postgres ? DatabaseType::postgres : DatabaseType::mysql, url);
-        ASSERT_TRUE(record->setPassword(server->password).ok);
+        auto record = serverConnection(app.keychain, postgres ? DatabaseType::postgres : DatabaseType::mysql, *server);
         instance = app.connectionService.findInstanceById(app.connectionService.createInstance(record));
         awaitTask(instance->connect());
         table = QStringLiteral("saves_") + QUuid::createUuid().toString(QUuid::Id128).left(8);
