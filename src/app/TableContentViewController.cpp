@@ -399,6 +399,8 @@ void TableContentViewController::buildGrid()
 
 void TableContentViewController::showSchemaMode()
 {
+    // The indexes are read the first time the schema view shows; their arrival shows it again.
+    m_dataController->fetchIndexes(false);
     hostModeView(new SchemaModeView(m_dataController->cachedSchema(), m_dataController->cachedIndexes(), m_tab->name(),
                                     m_tab->databaseSchema()));
 }

@@ -45,6 +45,16 @@ void DatabaseDriver::cancelSubscription(const QUuid &) { }
 
 void DatabaseDriver::clearSubscriptionCache(const QString &) { }
 
+void DatabaseDriver::withPinnedConnection(const std::function<void()> &body)
+{
+    body();
+}
+
+bool DatabaseDriver::rollsBackSchemaChanges() const
+{
+    return false;
+}
+
 void DatabaseDriver::invalidateSchemaCache(const QString &, const std::optional<QString> &) { }
 
 void DatabaseDriver::addColumn(const QString &, const std::optional<QString> &, const DatabaseSchemaInfo &)

@@ -122,6 +122,12 @@ public:
     virtual void clearSubscriptionCache(const QString &table);
     // Default: does nothing. Never throws.
     virtual void invalidateSchemaCache(const QString &table, const std::optional<QString> &schema);
+    // Runs body with every call of this driver on one connection, so statements between BEGIN and
+    // COMMIT share their transaction (a pooled driver leases one connection for the body). Default:
+    // runs body.
+    virtual void withPinnedConnection(const std::function<void()> &body);
+    // Whether ROLLBACK takes back schema changes; false where DDL commits by itself. Default: false.
+    virtual bool rollsBackSchemaChanges() const;
     // Schema changes. Defaults: fail with notImplemented.
     virtual void addColumn(const QString &table, const std::optional<QString> &schema,
                            const DatabaseSchemaInfo &column);

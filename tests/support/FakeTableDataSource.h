@@ -64,6 +64,7 @@ public:
         reloads.append(operation);
         loading = true;
     }
+    void fetchIndexes(bool) override { }
     void applyFilters() override { }
     void markRowsDeleted(int, const QString &) override { }
     void insertRows() override { }

@@ -197,6 +197,10 @@ PgResult PostgreSQLDriver::runQuery(const QString &sql, const QList<PgParam> &pa
 
 void PostgreSQLDriver::withConnection(const std::function<void(PgStatementRunner &)> &body)
 {
+    if (m_pinnedRunner) {
+        body(*m_pinnedRunner);
+        return;
+    }
     if (m_pool) {
         auto lease = m_pool->acquire();
         LeasedRunner runner(lease.connection(), m_timeLimit, m_statementCount);
@@ -369,6 +373,24 @@ qint64 PostgreSQLDriver::countDocuments(const QString &table, const std::optiona
     } catch (const PostgresWireError &error) {
         throw mapPostgresError(error);
     }
+}
+
+void PostgreSQLDriver::withPinnedConnection(const std::function<void()> &body)
+{
+    if (m_pinnedRunner) {
+        body();
+        return;
+    }
+    withConnection([&](PgStatementRunner &runner) {
+        m_pinnedRunner = &runner;
+        try {
+            body();
+        } catch (...) {
+            m_pinnedRunner = nullptr;
+            throw;
+        }
+        m_pinnedRunner = nullptr;
+    });
 }
 
 PgResult PostgreSQLDriver::runReadOnly(const QString &statement)

@@ -54,6 +54,8 @@ public:
                         const DatabaseRecordID &id) override;
     QList<QueryResult> executeRawQuery(const QString &query, const std::optional<QString> &schema) override;
     QueryResult executeReadOnlyQuery(const QString &query, const std::optional<QString> &schema) override;
+    void withPinnedConnection(const std::function<void()> &body) override;
+    bool rollsBackSchemaChanges() const override { return true; }
     DatabaseSchemaResult fetchTableSchema(const QString &table, const std::optional<QString> &schema) override;
     QList<InformationSchema> listSchemas() override;
     QList<DatabaseIndexInfo> listIndexes(const QString &table, const std::optional<QString> &schema) override;
@@ -110,6 +112,8 @@ private:
     PgResult runReadOnly(const QString &statement);
     // Runs body with one connection for several statements.
     void withConnection(const std::function<void(PgStatementRunner &)> &body);
+    // While set, every statement runs on this runner (withPinnedConnection).
+    PgStatementRunner *m_pinnedRunner = nullptr;
 
     // Runs the statements of body in one transaction on one connection (a savepoint when the
     // connection is already inside the user's transaction).

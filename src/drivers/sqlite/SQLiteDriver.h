@@ -57,6 +57,8 @@ public:
                         const DatabaseRecordID &id) override;
     QList<QueryResult> executeRawQuery(const QString &query, const std::optional<QString> &schema) override;
     QueryResult executeReadOnlyQuery(const QString &query, const std::optional<QString> &schema) override;
+    // DDL is part of the transaction in SQLite.
+    bool rollsBackSchemaChanges() const override { return true; }
     DatabaseSchemaResult fetchTableSchema(const QString &table, const std::optional<QString> &schema) override;
     QList<InformationSchema> listSchemas() override;
     QList<DatabaseIndexInfo> listIndexes(const QString &table, const std::optional<QString> &schema) override;

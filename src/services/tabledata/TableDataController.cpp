@@ -8,7 +8,9 @@
 #include "services/AnalyticsService.h"
 #include "services/ConnectionInstance.h"
 #include "services/DatabaseService.h"
+#include "services/DatabaseDriverBox.h"
 #include "services/tabledata/PastedRows.h"
+#include "services/tabledata/SchemaModificationService.h"
 
 #include <qcoro/qcorotask.h>
 #include <qcoro/qcorotimer.h>
@@ -35,15 +37,13 @@ FilterCondition blankCondition()
 
 } // namespace
 
-const QString TableDataController::schemaChangesUnavailableMessage =
-    QStringLiteral("Changing the columns of a table is not available in this version.");
-
 TableDataController::TableDataController(ConnectionInstance *instance, DatabaseTab *tab, QObject *parent)
     : TableDataSource(parent), m_instance(instance), m_tab(tab), m_modificationTracker(new TableModificationTracker(this)),
-      m_filterConditions{blankCondition()}
+      m_schemaModificationTracker(new SchemaModificationTracker(this)), m_filterConditions{blankCondition()}
 {
     connect(m_modificationTracker, &TableModificationTracker::changed, this, &TableDataSource::dataChanged);
     connect(m_modificationTracker, &TableModificationTracker::newRowsChanged, this, &TableDataController::rebuildShownRows);
+    connect(m_schemaModificationTracker, &SchemaModificationTracker::changed, this, &TableDataSource::dataChanged);
     // Convex pages come newest first.
     if (m_instance && m_instance->connection()->databaseType() == DatabaseType::convex)
         m_sortAscending = false;
@@ -318,7 +318,7 @@ void TableDataController::applySchemaDeviation()
     setSchemaDeviation(deviates);
     // Read once more, forced; the re-read never reads rows, so it cannot loop.
     if (deviates && m_tab)
-        fetchSchema(QPointer<TableDataController>(this), m_tab->name(), m_tab->databaseSchema(), true, false);
+        fetchSchema(QPointer<TableDataController>(this), m_tab->name(), m_tab->databaseSchema(), true, true);
 }
 
 QCoro::Task<void> TableDataController::fetchSchema(QPointer<TableDataController> self, QString table,
@@ -433,6 +433,22 @@ void TableDataController::applyFilters()
     }
     m_lastTabFilterColumn = column;
     m_lastTabFilterValue = value;
+}
+
+void TableDataController::applyFilterTextAndReload()
+{
+    if (!isReady()) {
+        setViewState(TableListViewState::loading());
+        return;
+    }
+    if (m_tab)
+        fetchSchema(QPointer<TableDataController>(this), m_tab->name(), m_tab->databaseSchema(), true, true);
+    reload(PageReload{.skipNextRealtimeEvent = false,
+                      .force = true,
+                      .includeSchema = false,
+                      .page = 1,
+                      .pageSize = defaultPageSize,
+                      .filter = m_currentActiveFilter});
 }
 
 std::optional<QString> TableDataController::activeFilter() const
@@ -700,9 +716,13 @@ void TableDataController::deleteNewRecord(int rowIndex)
         m_modificationTracker->removeRowModification(rowIndex);
 }
 
-void TableDataController::undoRowInsert(int rowIndex)
+void TableDataController::undoRowInsert(int)
 {
-    deleteNewRecord(rowIndex);
+    // The undo comes from the tracker, which has already dropped the row (and moved later new rows
+    // up); the shown rows follow it. Removing the row here again would take the next one.
+    setNeedsToSelectLastRow(false);
+    if (m_tab)
+        NotificationCenter::instance().post(AppNotification::tableReloadData, {{AppNotification::Key::tableName, m_tab->name()}});
 }
 
 void TableDataController::discardChanges()
@@ -808,13 +828,91 @@ QCoro::Task<> TableDataController::saveModifications()
                           .filter = m_currentActiveFilter});
 }
 
+QString TableDataController::uniqueNewColumnName() const
+{
+    QSet<QString> taken;
+    if (m_cachedSchema)
+        for (const DatabaseSchemaInfo &column : m_cachedSchema->columns)
+            taken.insert(column.columnName);
+    QString candidate = QStringLiteral("new_column");
+    for (int n = 1; taken.contains(candidate) || m_schemaModificationTracker->isColumnAdded(candidate); ++n)
+        candidate = QStringLiteral("new_column_") + QString::number(n);
+    return candidate;
+}
+
 void TableDataController::addColumn()
 {
-    presentError(schemaChangesUnavailableMessage);
+    DatabaseSchemaInfo column;
+    column.ordinalPosition = (m_cachedSchema ? m_cachedSchema->columns.size() : 0) + 1;
+    column.columnName = uniqueNewColumnName();
+    column.formatType = QStringLiteral("character varying");
+    column.typeOid = 1043;
+    column.isNullable = QStringLiteral("YES");
+    m_schemaModificationTracker->trackColumnAddition(column);
+    NotificationCenter::instance().post(AppNotification::tableReloadData, {{AppNotification::Key::autoEditLastRow, true}});
 }
 
 QCoro::Task<> TableDataController::saveSchemaModifications()
 {
-    presentError(schemaChangesUnavailableMessage);
-    co_return;
+    if (!m_tab || !m_instance)
+        co_return;
+    const QStringList problems = m_schemaModificationTracker->validate();
+    if (!problems.isEmpty()) {
+        presentError(DatabaseError(DatabaseError::Code::operationFailed, problems.join(QLatin1Char('\n'))).description());
+        co_return;
+    }
+    const std::shared_ptr<DatabaseDriverBox> box = m_instance->databaseService()->activeDriverBox();
+    if (!box) {
+        presentError(noDriverMessage);
+        co_return;
+    }
+    QPointer<TableDataController> self(this);
+    const QString table = m_tab->name();
+    const std::optional<QString> schema = m_tab->databaseSchema();
+    const SchemaModificationService::Changes changes = SchemaModificationService::Changes::pendingIn(*m_schemaModificationTracker);
+    qCDebug(lcTableData).noquote() << "Saving" << m_schemaModificationTracker->modificationCount() << "schema modifications";
+    std::optional<SchemaModificationService::Failure> failure;
+    try {
+        SchemaModificationService service(box);
+        auto applying = service.apply(table, schema, changes);
+        co_await std::move(applying);
+    } catch (const SchemaModificationService::Failure &error) {
+        failure = error;
+    } catch (...) {
+        failure.emplace();
+        failure->description = describeException(std::current_exception());
+    }
+    if (!self || !self->m_tab)
+        co_return;
+    if (failure && failure->rolledBack) {
+        // Nothing stayed: every pending edit stays pending.
+        presentError(failure->description);
+        co_return;
+    }
+    bool renamed = changes.rename && changes.rename->newName != table;
+    if (failure) {
+        // DDL that committed by itself stays; it leaves the tracker and the schema is read again.
+        m_schemaModificationTracker->removeApplied(failure->appliedColumns, failure->appliedIndexes, failure->renameApplied);
+        renamed = failure->renameApplied;
+        QString message = failure->description;
+        message += failure->appliedSteps.isEmpty()
+            ? tr("\n\nNo change was applied.")
+            : tr("\n\nThis database cannot take back schema changes; these were applied before the failure and stay: %1.")
+                  .arg(failure->appliedSteps.join(QStringLiteral(", ")));
+        presentError(message);
+    } else {
+        m_schemaModificationTracker->clearAll();
+    }
+    // The tab follows its table to the new name.
+    if (renamed)
+        m_tab->setName(changes.rename->newName);
+    cancelRealtimeSubscription();
+    fetchSchema(self, m_tab->name(), m_tab->databaseSchema(), true, true);
+    reload(PageReload{.skipNextRealtimeEvent = false,
+                      .force = true,
+                      .includeSchema = false,
+                      .page = 1,
+                      .pageSize = defaultPageSize,
+                      .filter = m_currentActiveFilter});
+    NotificationCenter::instance().post(AppNotification::schemaTableRefresh, {});
 }

@@ -2,6 +2,7 @@
 
 #include "services/tabledata/TableChangeDetector.h"
 #include "services/tabledata/TableDataSource.h"
+#include "services/tabledata/SchemaModificationTracker.h"
 #include "services/tabledata/TableModificationTracker.h"
 
 #include <QLoggingCategory>
@@ -28,6 +29,7 @@ public:
     ConnectionInstance *instance() const { return m_instance; }
     DatabaseTab *tab() const { return m_tab; }
     TableModificationTracker *modificationTracker() const override { return m_modificationTracker; }
+    SchemaModificationTracker *schemaModificationTracker() const { return m_schemaModificationTracker; }
     // The connection generation the cached page was filled under.
     std::optional<qint64> cacheGeneration() const { return m_cachedConnectionGeneration; }
     bool isCacheStale() const;
@@ -51,7 +53,7 @@ public:
     void setCurrentActiveFilter(const std::optional<QString> &filter) override;
     QSet<QString> updatedFields() const override { return m_updatedFields; }
     QSet<int> updatedRows() const override { return m_updatedRows; }
-    int pendingChangeCount() const override { return int(m_modificationTracker->modifiedRows().size()); }
+    int pendingChangeCount() const override { return m_modificationTracker->pendingRowCount(); }
     PageInfo pageInfo() const override { return m_pageInfo; }
 
     // The first load, started by the connection instance when it opens the tab.
@@ -61,10 +63,12 @@ public:
     void cancelLoadingTask() override;
     bool isLoading() const override { return bool(m_loadingTask); }
     void reload(const LoadOperation &operation) override;
-    // Reads the indexes for the schema view: once, unless forced.
-    void fetchIndexes(bool force);
+    void fetchIndexes(bool force) override;
     bool isFetchingIndexes() const { return m_isFetchingIndexes; }
     void applyFilters() override;
+    // Reads page 1 again with currentActiveFilter as it stands and a fresh schema (the per-table chat
+    // writes the filter first).
+    void applyFilterTextAndReload();
     // The engine's filter text for the tab's own column-equals-value filter.
     std::optional<QString> activeFilter() const;
     void markRowsDeleted(int rowIndex, const QString &tableName) override;
@@ -95,7 +99,8 @@ public:
 
     // Shown rows at and after this index are new rows not saved yet.
     int firstInsertedRowIndex() const { return m_storedRowCount; }
-    static const QString schemaChangesUnavailableMessage;
+    // "new_column", else "new_column_<n>": a name neither the table nor a pending addition uses.
+    QString uniqueNewColumnName() const;
 
 private:
     struct Fetch {
@@ -141,6 +146,7 @@ private:
     QPointer<ConnectionInstance> m_instance;
     QPointer<DatabaseTab> m_tab;
     TableModificationTracker *m_modificationTracker;
+    SchemaModificationTracker *m_schemaModificationTracker;
     QUuid m_loadingTaskID = QUuid::createUuid();
     std::optional<LoadingTask> m_loadingTask;
     TableListViewState m_viewState = TableListViewState::loading();

@@ -76,6 +76,8 @@ public:
     void cancelLoading();
     // Cancels the running load and runs this one; only the newest load applies its rows.
     virtual void reload(const LoadOperation &operation) = 0;
+    // Reads the table's indexes for the schema view: once, unless forced.
+    virtual void fetchIndexes(bool force) = 0;
     virtual void applyFilters() = 0;
     virtual void markRowsDeleted(int rowIndex, const QString &tableName) = 0;
     virtual void insertRows() = 0;

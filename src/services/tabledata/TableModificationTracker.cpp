@@ -268,6 +268,12 @@ QList<RowModification> TableModificationTracker::modifiedRows() const
     return rows;
 }
 
+int TableModificationTracker::pendingRowCount() const
+{
+    return int(std::count_if(m_rowModifications.cbegin(), m_rowModifications.cend(), hasPendingWork)
+               + std::count_if(m_offPageModifications.cbegin(), m_offPageModifications.cend(), hasPendingWork));
+}
+
 int TableModificationTracker::deletedRowCount() const
 {
     const auto isDeleted = [](const RowModification &modification) {

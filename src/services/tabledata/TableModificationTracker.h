@@ -137,6 +137,8 @@ public:
     int modifiedRowCount() const;
     // Rows with pending work (a changed cell, new, or deleted), on the page and off it.
     QList<RowModification> modifiedRows() const;
+    // The number of rows modifiedRows lists, without copying them.
+    int pendingRowCount() const;
     bool hasDeletedRows() const { return deletedRowCount() > 0; }
     int deletedRowCount() const;
     bool hasChanges() const;

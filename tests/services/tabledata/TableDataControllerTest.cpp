@@ -6,6 +6,7 @@
 #include "model/AppNotification.h"
 #include "model/DatabaseTab.h"
 #include "platform/NotificationCenter.h"
+#include "services/AnalyticsService.h"
 #include "services/ConnectionInstance.h"
 #include "services/ConnectionService.h"
 #include "services/tabledata/TableDataController.h"
@@ -14,6 +15,7 @@
 
 #include <condition_variable>
 #include <mutex>
+#include <thread>
 
 namespace {
 
@@ -33,6 +35,7 @@ struct TableDriverControl {
     DatabaseValueMap lastCountFilter;
     std::optional<DatabaseError> findError;
     std::optional<DatabaseError> updateError;
+    QStringList extraSchemaColumns; // columns the schema has and the rows lack
 
     void record(const QString &call)
     {
@@ -114,6 +117,12 @@ public:
         name.columnName = "name";
         name.dataType = "text";
         schema.columns = {id, name};
+        std::lock_guard lock(m_table->mutex);
+        for (const QString &extra : m_table->extraSchemaColumns) {
+            DatabaseSchemaInfo column;
+            column.columnName = extra;
+            schema.columns.append(column);
+        }
         return schema;
     }
     QList<DatabaseIndexInfo> listIndexes(const QString &table, const std::optional<QString> &) override
@@ -254,6 +263,62 @@ TEST_F(TableDataControllerTest, LoadFetchesRowsSchemaAndIndexesOfTheFirstPage)
     EXPECT_TRUE(controller.isCacheStale());
 }
 
+TEST_F(TableDataControllerTest, ACachedPageIsShownUntilTheConnectionOrTheTabAsksForANewOne)
+{
+    auto controller = loadedController();
+    ASSERT_TRUE(waitUntil([&] { return !controller->isLoading(); }));
+    const auto finds = [&] { return table->log().count("find items"); };
+    const qsizetype before = finds();
+    AnalyticsService::shared().clearEvents();
+
+    controller->reload(TableDataSource::LoadIfNeeded{});
+    ASSERT_TRUE(waitUntil([&] { return !controller->isLoading(); }));
+    EXPECT_EQ(finds(), before) << "served from the cache";
+    EXPECT_EQ(controller->viewState().kind, TableListViewState::Kind::loaded);
+    EXPECT_TRUE(AnalyticsService::shared().events().isEmpty()) << "a cache hit is no new view";
+
+    tab->setForceFetch(true);
+    controller->reload(TableDataSource::LoadIfNeeded{});
+    ASSERT_TRUE(waitUntil([&] { return !controller->isLoading() && finds() == before + 1; }));
+    EXPECT_FALSE(tab->forceFetch());
+    ASSERT_EQ(AnalyticsService::shared().events().size(), 1);
+    EXPECT_EQ(AnalyticsService::shared().events().first().name, "table_viewed");
+    EXPECT_EQ(AnalyticsService::shared().events().first().properties.value("database_type"), "postgres");
+
+    // A page read without force comes from the cache too, whatever page it is.
+    controller->reload(TableDataSource::PageReload{.skipNextRealtimeEvent = false, .force = false, .includeSchema = false,
+                                                   .page = 3, .pageSize = 300, .filter = std::nullopt});
+    ASSERT_TRUE(waitUntil([&] { return !controller->isLoading(); }));
+    EXPECT_EQ(finds(), before + 1);
+}
+
+TEST_F(TableDataControllerTest, RowsThatDeviateFromTheSchemaMarkTheTabAndReadTheSchemaOnceMore)
+{
+    {
+        std::lock_guard lock(table->mutex);
+        table->extraSchemaColumns = {"added_elsewhere"};
+    }
+    TableDataController controller(instance.get(), tab);
+    controller.reload(TableDataSource::PageReload{.skipNextRealtimeEvent = false, .force = true, .includeSchema = true,
+                                                  .page = 1, .pageSize = 300, .filter = std::nullopt});
+    ASSERT_TRUE(waitUntil([&] { return !controller.isLoading() && tab->hasSchemaDeviation(); }));
+    const auto schemaReads = [&] { return table->log().count("schema items"); };
+    ASSERT_TRUE(waitUntil([&] { return schemaReads() >= 2; }));
+    for (int i = 0; i < 20; ++i)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    EXPECT_EQ(schemaReads(), 2) << "one forced re-read, no loop";
+
+    // The same rows against a matching schema clear the mark.
+    {
+        std::lock_guard lock(table->mutex);
+        table->extraSchemaColumns.clear();
+    }
+    controller.reload(TableDataSource::PageReload{.skipNextRealtimeEvent = false, .force = true, .includeSchema = true,
+                                                  .page = 1, .pageSize = 300, .filter = std::nullopt});
+    ASSERT_TRUE(waitUntil([&] { return !tab->hasSchemaDeviation(); }));
+    EXPECT_FALSE(TableDataController::schemaDeviates(QList<QueryColumnInfo>{}, controller.cachedSchema()));
+}
+
 TEST_F(TableDataControllerTest, FiltersComeFromTheTabAndTheConditions)
 {
     TableDataController controller(instance.get(), tab);
@@ -297,6 +362,14 @@ TEST_F(TableDataControllerTest, FiltersComeFromTheTabAndTheConditions)
     EXPECT_EQ(raw->text(), instance->databaseService()->filterText(controller.filterConditions(), "items", QString("public")));
     EXPECT_TRUE(raw->text().contains("'b'"));
     EXPECT_EQ(controller.currentActiveFilter(), raw->text());
+
+    // A filter text written from outside (the per-table chat) is read with the next page 1.
+    controller.setCurrentActiveFilter(QString("SELECT * FROM items WHERE id = 2"));
+    controller.applyFilterTextAndReload();
+    ASSERT_TRUE(waitUntil([&] { return !controller.isLoading() && !instanceController->isLoading(); }));
+    std::lock_guard lock(table->mutex);
+    EXPECT_EQ(table->lastFilter.value("rawQuery")->text(), "SELECT * FROM items WHERE id = 2");
+    EXPECT_EQ(table->lastSkip, 0);
 }
 
 TEST_F(TableDataControllerTest, PageBarCountsEveryRowTheFilterLetsThrough)
@@ -429,8 +502,11 @@ TEST_F(TableDataControllerTest, PendingEditsAreShownAndDiscarded)
 
     controller->deleteNewRecord(4);
     EXPECT_EQ(shownNames(*controller), (QStringList{"a", "b", "c", "typed", "pasted two"}));
-    controller->undoRowInsert(1); // a stored row is not an insert
+    // Undoing an insert goes through the tracker; the grid's follow-up call must not remove the
+    // new row that moved into the undone row's place.
+    controller->undoRowInsert(3);
     EXPECT_EQ(controller->pendingChangeCount(), 4);
+    EXPECT_EQ(shownNames(*controller), (QStringList{"a", "b", "c", "typed", "pasted two"}));
 
     // Discarding drops new rows and cell edits; the deletion mark has its own discard.
     controller->discardChanges();
@@ -474,11 +550,15 @@ TEST_F(TableDataControllerTest, SaveWritesEditsAndKeepsWhatFailed)
     EXPECT_EQ(controller->modificationTracker()->newRows().size(), 1);
     EXPECT_TRUE(table->log().filter("insert").size() == 1) << "the new row after the failure is not written";
 
-    // Schema changes are refused plainly.
-    controller->setShowingErrorAlert(false);
+    // A new column waits in the schema tracker under a name the table does not use.
     controller->addColumn();
-    EXPECT_TRUE(controller->showingErrorAlert());
-    EXPECT_EQ(controller->currentError(), TableDataController::schemaChangesUnavailableMessage);
+    controller->addColumn();
+    const QList<ColumnModification> added = controller->schemaModificationTracker()->pendingColumnAdditions();
+    ASSERT_EQ(added.size(), 2);
+    EXPECT_EQ(added[0].column->columnName, "new_column");
+    EXPECT_EQ(added[1].column->columnName, "new_column_1");
+    EXPECT_EQ(added[0].column->ordinalPosition, 3);
+    EXPECT_EQ(added[0].column->formatType, "character varying");
 }
 
 // The floating bar raises the processing flag before it starts the save; the save must still
@@ -555,6 +635,142 @@ TEST(TableDataControllerPostgres, LoadsFiltersAndSavesARealTable)
 
     awaitTask(database->executeRawQuery(QStringLiteral("DROP TABLE public.%1").arg(name)));
     server.close();
+}
+
+} // namespace
+
+namespace {
+
+// A Convex table served live: the driver keeps the handlers and the test sends pages from a
+// thread of its own, as the driver's client does.
+struct LiveControl {
+    std::mutex mutex;
+    QList<std::pair<DatabaseDriver::ChangeHandler, DatabaseDriver::ErrorHandler>> subscriptions;
+    std::atomic<int> finds{0};
+};
+
+class LiveDriver : public FakeDriver {
+public:
+    LiveDriver(std::shared_ptr<FakeDriverControl> base, std::shared_ptr<LiveControl> live)
+        : FakeDriver(std::move(base)), m_live(std::move(live))
+    {
+    }
+    QueryResult findDocuments(const QString &, const std::optional<QString> &, const DatabaseValueMap &, qint64, qint64,
+                              const std::optional<QString> &, bool) override
+    {
+        ++m_live->finds;
+        return {};
+    }
+    void subscribeToTableChanges(const QString &, const std::optional<QString> &, const std::optional<QString> &, qint64,
+                                 const std::optional<QString> &, std::optional<bool>, std::optional<qint64>,
+                                 ChangeHandler onChange, ErrorHandler onError) override
+    {
+        std::lock_guard lock(m_live->mutex);
+        m_live->subscriptions.append({std::move(onChange), std::move(onError)});
+    }
+
+private:
+    std::shared_ptr<LiveControl> m_live;
+};
+
+// Documents doc1, doc2... unless ids are given.
+QueryResult livePage(const QStringList &names, const QStringList &ids = {})
+{
+    QueryResult page({{"_id", "string", std::nullopt, 0}, {"name", "string", std::nullopt, 1}});
+    for (int i = 0; i < names.size(); ++i) {
+        QueryRowCells row;
+        const QString id = ids.isEmpty() ? QStringLiteral("doc%1").arg(i + 1) : ids[i];
+        row.insert("_id", QueryRowInfo(DatabaseValue::makeString(id), "string"));
+        row.insert("name", QueryRowInfo(DatabaseValue::makeString(names[i]), "string"));
+        page.appendRow(row);
+    }
+    page.totalCount = page.rowCount();
+    return page;
+}
+
+TEST(TableDataControllerLive, PagesArriveOnTheMainThreadAndOnlyTheNewestSubscriptionApplies)
+{
+    TestApplicationEnvironment app;
+    auto base = std::make_shared<FakeDriverControl>();
+    auto live = std::make_shared<LiveControl>();
+    ConnectionInstance instance(app.environment, makeConnection(DatabaseType::convex, "https://happy-otter-123.convex.cloud"));
+    instance.databaseService()->setDriverFactory([&](DatabaseType) { return std::make_unique<LiveDriver>(base, live); });
+    awaitTask(instance.connect(QString("main")));
+    // The instance gives the tab its controller and starts its first load.
+    instance.openTableTab("tasks");
+    auto *tabController = qobject_cast<TableDataController *>(instance.tableDataController(instance.selectedTab()->id()));
+    ASSERT_NE(tabController, nullptr);
+    TableDataController &controller = *tabController;
+    EXPECT_FALSE(controller.sortAscending()) << "Convex pages come newest first";
+    ASSERT_TRUE(waitUntil([&] {
+        std::lock_guard lock(live->mutex);
+        return live->subscriptions.size() == 1;
+    }));
+    EXPECT_TRUE(controller.isSubscribedToRealTime());
+    EXPECT_EQ(live->finds, 0) << "a live table is not read page by page";
+    const auto send = [&](int subscription, const QueryResult &page) {
+        DatabaseDriver::ChangeHandler handler;
+        {
+            std::lock_guard lock(live->mutex);
+            handler = live->subscriptions[subscription].first;
+        }
+        std::thread([handler, page] { handler(page); }).join();
+    };
+
+    send(0, livePage({"a", "b", "c"}));
+    ASSERT_TRUE(waitUntil([&] { return controller.viewState().kind == TableListViewState::Kind::loaded; }));
+    EXPECT_TRUE(controller.updatedRows().isEmpty()) << "the first page is shown without highlights";
+
+    // Pending edits: one the server's next page agrees with, one it does not.
+    TableModificationTracker *tracker = controller.modificationTracker();
+    tracker->trackCellModification(1, "name", QString("B"), QString("b"), "string");
+    tracker->trackCellModification(2, "name", QString("mine"), QString("c"), "string");
+    int published = 0;
+    QObject::connect(&controller, &TableDataSource::dataChanged, [&] { ++published; });
+    send(0, livePage({"a", "b", "c"}));
+    for (int i = 0; i < 5; ++i)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    EXPECT_EQ(published, 0) << "an unchanged page is dropped";
+
+    send(0, livePage({"a", "B", "theirs"}));
+    ASSERT_TRUE(waitUntil([&] { return !controller.updatedRows().isEmpty(); }));
+    EXPECT_EQ(controller.updatedRows(), (QSet<int>{1, 2}));
+    EXPECT_EQ(controller.updatedFields(), QSet<QString>{"name"});
+    EXPECT_EQ(tracker->cellModification(1, "name"), nullptr) << "the server holds the pending value now";
+    ASSERT_NE(tracker->cellModification(2, "name"), nullptr);
+    EXPECT_EQ(tracker->cellModification(2, "name")->newValue, "mine");
+    EXPECT_TRUE(waitUntil([&] { return controller.updatedRows().isEmpty(); }, 3000)) << "highlights fade";
+
+    // A reordered page: the pending edit follows its document.
+    send(0, livePage({"theirs", "B", "a"}, {"doc3", "doc2", "doc1"}));
+    ASSERT_TRUE(waitUntil([&] { return tracker->cellModification(0, "name"); }));
+    EXPECT_EQ(tracker->cellModification(0, "name")->newValue, "mine");
+
+    // A new subscription replaces the old one: the old one's pages apply nothing.
+    controller.reload(TableDataSource::PageReload{.skipNextRealtimeEvent = false, .filter = std::nullopt});
+    ASSERT_TRUE(waitUntil([&] {
+        std::lock_guard lock(live->mutex);
+        return live->subscriptions.size() == 2;
+    }));
+    send(0, livePage({"stale"}));
+    for (int i = 0; i < 5; ++i)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    ASSERT_TRUE(controller.cachedDocuments());
+    EXPECT_EQ(controller.cachedDocuments()->rowCount(), 3);
+    send(1, livePage({"fresh"}));
+    ASSERT_TRUE(waitUntil([&] { return controller.viewState().kind == TableListViewState::Kind::loaded; }));
+    EXPECT_EQ(controller.viewState().result->rowCount(), 1);
+
+    // A failed subscription is shown on the tab.
+    DatabaseDriver::ErrorHandler onError;
+    {
+        std::lock_guard lock(live->mutex);
+        onError = live->subscriptions[1].second;
+    }
+    std::thread([onError] { onError(DatabaseError(DatabaseError::Code::operationFailed, "socket closed")); }).join();
+    ASSERT_TRUE(waitUntil([&] { return controller.showingErrorAlert(); }));
+    EXPECT_TRUE(controller.currentError()->contains("socket closed"));
+    EXPECT_FALSE(controller.isSubscribedToRealTime());
 }
 
 } // namespace

@@ -1,0 +1,132 @@
+#include "services/tabledata/SchemaModificationService.h"
+
+#include "model/DatabaseDriver.h"
+#include "services/DatabaseDriverBox.h"
+
+namespace {
+
+QString describe(const std::exception_ptr &failure)
+{
+    try {
+        std::rethrow_exception(failure);
+    } catch (const DatabaseError &error) {
+        return error.description();
+    } catch (const std::exception &error) {
+        return QString::fromUtf8(error.what());
+    }
+}
+
+} // namespace
+
+SchemaModificationService::Changes SchemaModificationService::Changes::pendingIn(const SchemaModificationTracker &tracker)
+{
+    return Changes{tracker.pendingColumnAdditions(),    tracker.pendingColumnModifications(),
+                   tracker.pendingColumnDeletions(),    tracker.pendingIndexCreations(),
+                   tracker.pendingIndexModifications(), tracker.pendingIndexDeletions(),
+                   tracker.tableRename()};
+}
+
+const char *SchemaModificationService::Failure::what() const noexcept
+{
+    m_what = description.toUtf8();
+    return m_what.constData();
+}
+
+SchemaModificationService::SchemaModificationService(std::shared_ptr<DatabaseDriverBox> driverBox)
+    : m_driverBox(std::move(driverBox))
+{
+}
+
+QCoro::Task<void> SchemaModificationService::apply(QString table, std::optional<QString> schema, Changes changes)
+{
+    auto applying = m_driverBox->run([table, schema, changes](DatabaseDriver &driver) { applyOn(driver, table, schema, changes); });
+    co_await std::move(applying);
+}
+
+void SchemaModificationService::applyOn(DatabaseDriver &driver, const QString &table, const std::optional<QString> &schema,
+                                        const Changes &changes)
+{
+    Failure progress;
+    bool committed = false;
+    // One driver job and one connection from BEGIN to COMMIT or ROLLBACK: no other call gets between.
+    driver.withPinnedConnection([&] {
+        try {
+            driver.executeRawQuery(QStringLiteral("BEGIN"), schema);
+        } catch (...) {
+            progress.description = describe(std::current_exception());
+            throw progress;
+        }
+        const auto column = [&](const ColumnModification &entry, const QString &step) {
+            progress.appliedSteps.append(step);
+            progress.appliedColumns.append(entry.id);
+        };
+        const auto index = [&](const IndexModification &entry, const QString &step) {
+            progress.appliedSteps.append(step);
+            progress.appliedIndexes.append(entry.id);
+        };
+        try {
+            for (const ColumnModification &entry : changes.droppedColumns)
+                if (entry.columnName) {
+                    driver.dropColumn(table, schema, *entry.columnName);
+                    column(entry, QStringLiteral("dropped column %1").arg(*entry.columnName));
+                }
+            for (const IndexModification &entry : changes.droppedIndexes)
+                if (entry.indexName) {
+                    driver.dropIndex(*entry.indexName, table, schema);
+                    index(entry, QStringLiteral("dropped index %1").arg(*entry.indexName));
+                }
+            for (const ColumnModification &entry : changes.addedColumns)
+                if (entry.column) {
+                    driver.addColumn(table, schema, *entry.column);
+                    column(entry, QStringLiteral("added column %1").arg(entry.column->columnName));
+                }
+            for (const ColumnModification &entry : changes.modifiedColumns)
+                if (entry.columnName && entry.column) {
+                    driver.modifyColumn(table, schema, *entry.columnName, *entry.column);
+                    column(entry, QStringLiteral("changed column %1").arg(*entry.columnName));
+                }
+            for (const IndexModification &entry : changes.modifiedIndexes)
+                if (entry.originalIndex && entry.index) {
+                    driver.dropIndex(entry.originalIndex->name, table, schema);
+                    progress.appliedSteps.append(QStringLiteral("dropped index %1 to change it").arg(entry.originalIndex->name));
+                    driver.createIndex(table, schema, *entry.index);
+                    index(entry, QStringLiteral("created the changed index %1").arg(entry.index->name));
+                }
+            for (const IndexModification &entry : changes.createdIndexes)
+                if (entry.index) {
+                    driver.createIndex(table, schema, *entry.index);
+                    index(entry, QStringLiteral("created index %1").arg(entry.index->name));
+                }
+            // Last, so every step above addresses the table by the name it still has.
+            if (changes.rename && changes.rename->newName != table) {
+                driver.renameTable(schema, table, changes.rename->newName);
+                progress.appliedSteps.append(QStringLiteral("renamed the table to %1").arg(changes.rename->newName));
+                progress.renameApplied = true;
+            }
+            driver.executeRawQuery(QStringLiteral("COMMIT"), schema);
+            committed = true;
+        } catch (...) {
+            progress.description = describe(std::current_exception());
+            try {
+                driver.executeRawQuery(QStringLiteral("ROLLBACK"), schema);
+            } catch (...) {
+                progress.description = describe(std::current_exception());
+            }
+            progress.rolledBack = driver.rollsBackSchemaChanges();
+            if (progress.rolledBack) {
+                progress.appliedSteps.clear();
+                progress.appliedColumns.clear();
+                progress.appliedIndexes.clear();
+                progress.renameApplied = false;
+            }
+        }
+    });
+    if (!committed && progress.rolledBack)
+        throw progress;
+    // What was written is read anew, also after a failure that could not take it back.
+    driver.invalidateSchemaCache(table, schema);
+    if (changes.rename)
+        driver.invalidateSchemaCache(changes.rename->newName, schema);
+    if (!committed)
+        throw progress;
+}

@@ -1,0 +1,149 @@
+#pragma once
+
+#include "drivers/mysql/MySQLDriver.h"
+#include "drivers/postgres/PostgreSQLDriver.h"
+#include "drivers/sqlite/SQLiteDriver.h"
+
+#include "support/TestServers.h"
+
+#include <QRandomGenerator>
+#include <QTemporaryDir>
+#include <QUrl>
+#include <QUuid>
+
+#include <sqlite3.h>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+
+// The real SQL engines for tests: PostgreSQL and MariaDB from scripts/test-servers, SQLite in a
+// temporary file; each over a place of its own that is emptied afterwards.
+namespace SQLEngines {
+
+enum class Engine { postgres, mariadb, sqlite };
+
+inline std::string engineName(const ::testing::TestParamInfo<Engine> &info)
+{
+    switch (info.param) {
+    case Engine::postgres: return "PostgreSQL";
+    case Engine::mariadb: return "MariaDB";
+    case Engine::sqlite: return "SQLite";
+    }
+    return "unknown";
+}
+
+inline QString encoded(const QString &text)
+{
+    return QString::fromLatin1(QUrl::toPercentEncoding(text));
+}
+
+// One engine's driver over a place of its own (a schema, a database or a file), emptied afterwards.
+class EngineUnderTest {
+public:
+    virtual ~EngineUnderTest() = default;
+    virtual DatabaseDriver &driver() = 0;
+    // The schema the driver's table calls name.
+    virtual std::optional<QString> schema() const { return std::nullopt; }
+    // The table's name as raw statements write it.
+    virtual QString qualified(const QString &table) const = 0;
+    virtual QString filterText(const QList<FilterCondition> &conditions, const QString &table) const = 0;
+    // The statement that opens the user's own transaction.
+    virtual QString beginStatement() const { return QStringLiteral("BEGIN"); }
+
+    QList<QueryResult> run(const QString &statement) { return driver().executeRawQuery(statement, schema()); }
+};
+
+class PostgresUnderTest : public EngineUnderTest {
+public:
+    explicit PostgresUnderTest(const TestServers::Address &server)
+        : m_url(QStringLiteral("postgres://%1:%2@%3:%4/%5")
+                    .arg(encoded(server.user), encoded(server.password), server.host)
+                    .arg(server.port)
+                    .arg(server.database)),
+          m_schema(QStringLiteral("c_") + QUuid::createUuid().toString(QUuid::Id128).left(12))
+    {
+        m_driver.connect(m_url);
+        run(QStringLiteral("CREATE SCHEMA \"%1\"").arg(m_schema));
+    }
+    ~PostgresUnderTest() override
+    {
+        m_driver.disconnect();
+        PostgreSQLDriver cleaner;
+        cleaner.connect(m_url);
+        cleaner.executeRawQuery(QStringLiteral("DROP SCHEMA IF EXISTS \"%1\" CASCADE").arg(m_schema), std::nullopt);
+    }
+    DatabaseDriver &driver() override { return m_driver; }
+    std::optional<QString> schema() const override { return m_schema; }
+    QString qualified(const QString &table) const override { return QStringLiteral("\"%1\".\"%2\"").arg(m_schema, table); }
+    QString filterText(const QList<FilterCondition> &conditions, const QString &table) const override
+    {
+        return PostgreSQLDriver::buildFilterQuery(conditions, table, m_schema);
+    }
+
+private:
+    PostgreSQLDriver m_driver;
+    QString m_url;
+    QString m_schema;
+};
+
+class MariaDBUnderTest : public EngineUnderTest {
+public:
+    explicit MariaDBUnderTest(const TestServers::Address &server)
+        : m_database(QStringLiteral("tavo_c_") + QString::number(QRandomGenerator::global()->generate(), 16))
+    {
+        const auto url = [&](const QString &database) {
+            return QStringLiteral("mysql://") + encoded(server.user) + QLatin1Char(':') + encoded(server.password)
+                + QLatin1Char('@') + server.host + QLatin1Char(':') + QString::number(server.port) + QLatin1Char('/')
+                + encoded(database);
+        };
+        m_admin.connect(url(server.database));
+        m_admin.executeRawQuery(QStringLiteral("CREATE DATABASE `%1` CHARACTER SET utf8mb4").arg(m_database), std::nullopt);
+        m_driver.connect(url(m_database));
+    }
+    ~MariaDBUnderTest() override
+    {
+        m_driver.disconnect();
+        m_admin.executeRawQuery(QStringLiteral("DROP DATABASE IF EXISTS `%1`").arg(m_database), std::nullopt);
+    }
+    DatabaseDriver &driver() override { return m_driver; }
+    QString qualified(const QString &table) const override { return MySQLDriver::quoteIdentifier(table); }
+    QString filterText(const QList<FilterCondition> &conditions, const QString &table) const override
+    {
+        return MySQLDriver::filterQuery(conditions, table);
+    }
+    QString beginStatement() const override { return QStringLiteral("START TRANSACTION"); }
+
+private:
+    MySQLDriver m_admin;
+    MySQLDriver m_driver;
+    QString m_database;
+};
+
+class SQLiteUnderTest : public EngineUnderTest {
+public:
+    SQLiteUnderTest()
+    {
+        // The driver opens existing files only.
+        const QString path = m_folder.filePath(QStringLiteral("contract.db"));
+        sqlite3 *db = nullptr;
+        sqlite3_open(path.toUtf8().constData(), &db);
+        sqlite3_exec(db, "PRAGMA user_version = 1", nullptr, nullptr, nullptr);
+        sqlite3_close(db);
+        m_driver.connect(path);
+    }
+    ~SQLiteUnderTest() override { m_driver.disconnect(); }
+    DatabaseDriver &driver() override { return m_driver; }
+    QString qualified(const QString &table) const override { return SQLiteDriver::quoteIdentifier(table); }
+    QString filterText(const QList<FilterCondition> &conditions, const QString &table) const override
+    {
+        return SQLiteDriver::filterQuery(conditions, table);
+    }
+
+private:
+    QTemporaryDir m_folder;
+    SQLiteDriver m_driver;
+};
+
+} // namespace SQLEngines
