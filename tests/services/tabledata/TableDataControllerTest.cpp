@@ -661,9 +661,10 @@ public:
         ++m_live->finds;
         return {};
     }
-    void subscribeToTableChanges(const QString &, const std::optional<QString> &, const std::optional<QString> &, qint64,
-                                 const std::optional<QString> &, std::optional<bool>, std::optional<qint64>,
-                                 ChangeHandler onChange, ErrorHandler onError) override
+    void subscribeToTableChanges(const QUuid &, const QString &, const std::optional<QString> &,
+                                 const std::optional<QString> &, qint64, const std::optional<QString> &,
+                                 std::optional<bool>, std::optional<qint64>, ChangeHandler onChange,
+                                 ErrorHandler onError) override
     {
         std::lock_guard lock(m_live->mutex);
         m_live->subscriptions.append({std::move(onChange), std::move(onError)});
