@@ -7,7 +7,8 @@ namespace {
 
 // RFC 3986 sets: what each part of a URI may carry unencoded beside the unreserved characters.
 const QByteArray subDelimiters = QByteArrayLiteral("!$&'()*+,;=");
-const QByteArray pathExtras = subDelimiters + QByteArrayLiteral(":@/");
+// A database name is one path segment: a "/" inside it is encoded, or MySQL would read only its last part.
+const QByteArray segmentExtras = subDelimiters + QByteArrayLiteral(":@");
 // Query item names and values keep neither "&", "=", "+" nor "#", so every item reads back.
 const QByteArray queryItemExtras = QByteArrayLiteral("!$'()*,;:@/?");
 
@@ -18,7 +19,7 @@ QString encoded(const QString &text, const QByteArray &keep)
 
 QString encodeUser(const QString &text) { return encoded(text, subDelimiters); }
 QString encodePassword(const QString &text) { return encoded(text, subDelimiters); }
-QString encodePath(const QString &text) { return encoded(text, pathExtras); }
+QString encodePathSegment(const QString &text) { return encoded(text, segmentExtras); }
 QString encodeQueryItem(const QString &text) { return encoded(text, queryItemExtras); }
 
 bool nonEmpty(const std::optional<QString> &text)
@@ -229,7 +230,7 @@ QString Connection::connectionUri() const
         const UriLayout layout = layoutOf(uri);
         const qsizetype pathStart = layout.authorityStart >= 0 ? layout.authorityEnd : 0;
         const QString path = uri.mid(pathStart, layout.pathEnd - pathStart);
-        const QString segment = (path.endsWith(u'/') ? QString() : QStringLiteral("/")) + encodePath(*m_defaultDatabase);
+        const QString segment = (path.endsWith(u'/') ? QString() : QStringLiteral("/")) + encodePathSegment(*m_defaultDatabase);
         uri.insert(layout.pathEnd, segment);
     }
     return uri;
@@ -261,7 +262,7 @@ QString Connection::buildURL(bool percentEncode) const
         text += QLatin1Char(':') + (percentEncode ? encodePassword(*password) : *password);
     text += QLatin1Char('@') + m_hostname.value_or(QString()) + QLatin1Char(':') + QString::number(port);
     if (nonEmpty(m_defaultDatabase))
-        text += QLatin1Char('/') + (percentEncode ? encodePath(*m_defaultDatabase) : *m_defaultDatabase);
+        text += QLatin1Char('/') + (percentEncode ? encodePathSegment(*m_defaultDatabase) : *m_defaultDatabase);
 
     const bool postgresFamily = m_databaseType == DatabaseType::postgres || m_databaseType == DatabaseType::supabase;
     // MySQL takes the same TLS items; an empty mode there would turn "try TLS" into "no TLS".
@@ -326,7 +327,7 @@ QString Connection::maskedFieldURL() const
     if (const std::optional<int> port = parsePort(portText))
         text += QLatin1Char(':') + QString::number(*port);
     if (nonEmpty(m_defaultDatabase))
-        text += QLatin1Char('/') + encodePath(*m_defaultDatabase);
+        text += QLatin1Char('/') + encodePathSegment(*m_defaultDatabase);
     return text;
 }
 

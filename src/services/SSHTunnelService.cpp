@@ -145,6 +145,10 @@ void SSHTunnelService::validateConfiguration(const SSHConfiguration &configurati
     if (isUnsafeCommandWord(configuration.host))
         throw DatabaseError(DatabaseError::Code::configurationError,
                             QStringLiteral("SSH host must not begin with \"-\" or contain spaces or control characters"));
+    // ssh reads a user from the text before an "@" and a whole address from "ssh://".
+    if (configuration.host.contains(u'@') || configuration.host.contains(u'/'))
+        throw DatabaseError(DatabaseError::Code::configurationError,
+                            QStringLiteral("SSH host must not contain \"@\" or \"/\""));
     if (isUnsafeCommandWord(configuration.username))
         throw DatabaseError(DatabaseError::Code::configurationError,
                             QStringLiteral("SSH user must not begin with \"-\" or contain spaces or control characters"));
