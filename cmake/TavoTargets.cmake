@@ -34,7 +34,9 @@ function(tavo_test_program name folder)
     target_link_libraries(${name} PRIVATE Qt6::Widgets)
   endif()
   target_precompile_headers(${name} PRIVATE ${TAVO_PCH_HEADERS} <gtest/gtest.h>)
+  # ccache's base folder makes __FILE__ relative to the build root, so tests run from there.
   gtest_discover_tests(${name}
+    WORKING_DIRECTORY ${CMAKE_BINARY_DIR}
     DISCOVERY_MODE PRE_TEST
     DISCOVERY_TIMEOUT 60
     PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen;TAVO_FIXTURES=${PROJECT_SOURCE_DIR}/tests/fixtures"

@@ -26,6 +26,11 @@ struct Fields {
     QString sslCertPath;
     QString sslRootCertPath;
 
+    // A host as parsers give it back: without the brackets of an IPv6 address.
+    QString plainHost() const
+    {
+        return hostname.startsWith(u'[') && hostname.endsWith(u']') ? hostname.mid(1, hostname.size() - 2) : hostname;
+    }
     int effectivePort(DatabaseType type) const { return Connection::parsePort(port).value_or(defaultPort(type)); }
     std::optional<QString> optionalPassword() const { return password.isEmpty() ? std::nullopt : std::optional(password); }
     std::optional<QString> optionalDatabase() const { return database.isEmpty() ? std::nullopt : std::optional(database); }
@@ -44,7 +49,7 @@ void checkPostgres(const Fields &fields, const QString &uri)
     } catch (const PostgreSQLConnectionStringParserError &) {
         return;
     }
-    FUZZ_CHECK(config.host && config.host->compare(fields.hostname, Qt::CaseInsensitive) == 0, uri);
+    FUZZ_CHECK(config.host && config.host->compare(fields.plainHost(), Qt::CaseInsensitive) == 0, uri);
     FUZZ_CHECK(config.port == fields.effectivePort(DatabaseType::postgres), uri);
     FUZZ_CHECK(config.user == fields.username, uri);
     FUZZ_CHECK(config.password == fields.optionalPassword(), uri);
@@ -71,7 +76,7 @@ void checkMySQL(const Fields &fields, const QString &uri)
     } catch (const ConnectionURLParserError &) {
         return;
     }
-    FUZZ_CHECK(parsed.hostname == fields.hostname, uri);
+    FUZZ_CHECK(parsed.hostname == fields.plainHost(), uri);
     FUZZ_CHECK(parsed.port == fields.effectivePort(DatabaseType::mysql), uri);
     FUZZ_CHECK(parsed.username == fields.username, uri);
     FUZZ_CHECK(parsed.password == fields.optionalPassword(), uri);
@@ -99,7 +104,7 @@ void checkMongoDB(const Fields &fields, const QString &uri)
         return;
     const mongoc_host_list_t *hosts = mongoc_uri_get_hosts(parsed.get());
     FUZZ_CHECK(hosts && !hosts->next, uri);
-    FUZZ_CHECK(QString::fromUtf8(hosts->host).compare(fields.hostname, Qt::CaseInsensitive) == 0, uri);
+    FUZZ_CHECK(QString::fromUtf8(hosts->host).compare(fields.plainHost(), Qt::CaseInsensitive) == 0, uri);
     FUZZ_CHECK(hosts->port == fields.effectivePort(DatabaseType::mongodb), uri);
     const auto text = [](const char *value) { return value ? std::optional(QString::fromUtf8(value)) : std::nullopt; };
     FUZZ_CHECK(text(mongoc_uri_get_username(parsed.get())) == fields.username, uri);

@@ -4,6 +4,8 @@
 
 #include "drivers/mongodb/BSONDecimal128.h"
 
+#include <QRegularExpression>
+
 #include <cstring>
 
 namespace {
@@ -60,7 +62,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         FUZZ_CHECK(BSONDecimal128::parse(printed) == parsed, text + QStringLiteral(" -> ") + printed);
     const QByteArray utf8 = text.toUtf8();
     bson_decimal128_t library;
-    if (!utf8.contains('\0') && bson_decimal128_from_string(utf8.constData(), &library) && printed != QLatin1String("NaN"))
+    // libbson reads the exponent into a machine integer, which a long one overflows.
+    static const QRegularExpression longExponent(QStringLiteral("[eE][+-]?\\d{10,}$"));
+    if (!utf8.contains('\0') && !longExponent.match(text).hasMatch() && printed != QLatin1String("NaN")
+        && bson_decimal128_from_string(utf8.constData(), &library))
         FUZZ_CHECK(library.high == parsed.high && library.low == parsed.low,
                    text + QStringLiteral(": ") + bitsText(parsed) + QStringLiteral(" / ")
                        + bitsText(UInt128{library.high, library.low}));

@@ -64,7 +64,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         // A stored password joins a user part that has none.
         if (given->username && !given->password && !password.isEmpty())
             FUZZ_CHECK(prepared->password == password, uri);
-        if (!given->database && !database.isEmpty())
+        // "#" starts a fragment for the address layout but not for libmongoc.
+        if (!given->database && !database.isEmpty() && !url.contains(u'#'))
             FUZZ_CHECK(prepared->database == database, uri);
     }
     // Neither the shown text nor the masked address gives a password away.

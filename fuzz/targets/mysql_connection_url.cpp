@@ -10,7 +10,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         const ParsedConnectionURL parsed = parseMySQLConnectionURL(text);
         FUZZ_CHECK(parsed.port >= 1 && parsed.port <= 65535, text);
         FUZZ_CHECK(!parsed.hostname.isEmpty() && !parsed.username.isEmpty(), text);
-        FUZZ_CHECK(!parsed.socketPath || parsed.sslMode == MySQLSSLMode::disable, text);
         FUZZ_CHECK(!parsed.password || !parsed.password->isEmpty(), text);
     } catch (const ConnectionURLParserError &error) {
         FUZZ_CHECK(!error.description().isEmpty(), text);

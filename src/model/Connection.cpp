@@ -21,6 +21,19 @@ QString encodeUser(const QString &text) { return encoded(text, subDelimiters); }
 QString encodePassword(const QString &text) { return encoded(text, subDelimiters); }
 QString encodePathSegment(const QString &text) { return encoded(text, segmentExtras); }
 QString encodeQueryItem(const QString &text) { return encoded(text, queryItemExtras); }
+// The host as typed, except that it cannot end the authority early or add a user ("/", "?",
+// "#" and "@" are encoded) and a bare IPv6 address gets its brackets.
+QString encodeHost(const QString &text)
+{
+    QString host;
+    for (const QChar c : text) {
+        if (c == u'/' || c == u'?' || c == u'#' || c == u'@' || c == u'%')
+            host += QStringLiteral("%%1").arg(c.unicode(), 2, 16, QLatin1Char('0')).toUpper();
+        else
+            host += c;
+    }
+    return host.contains(u':') && !host.startsWith(u'[') ? u'[' + host + u']' : host;
+}
 
 bool nonEmpty(const std::optional<QString> &text)
 {
@@ -260,7 +273,8 @@ QString Connection::buildURL(bool percentEncode) const
     const std::optional<QString> password = storedPassword();
     if (password && !password->isEmpty())
         text += QLatin1Char(':') + (percentEncode ? encodePassword(*password) : *password);
-    text += QLatin1Char('@') + m_hostname.value_or(QString()) + QLatin1Char(':') + QString::number(port);
+    text += QLatin1Char('@') + (percentEncode ? encodeHost(m_hostname.value_or(QString())) : m_hostname.value_or(QString()))
+        + QLatin1Char(':') + QString::number(port);
     if (nonEmpty(m_defaultDatabase))
         text += QLatin1Char('/') + (percentEncode ? encodePathSegment(*m_defaultDatabase) : *m_defaultDatabase);
 
@@ -336,13 +350,19 @@ QString Connection::maskedURL(const QString &text)
     // Masks by position in the text rather than through a URL parser, so that a password is
     // never shown even in an address a strict parser would refuse (several hosts, blanks).
     const UriLayout layout = layoutOf(text);
-    if (layout.userInfoEnd < 0)
+    if (layout.authorityStart < 0)
+        return text;
+    // MongoDB's client takes "?" and "#" inside a password as they are, so here the user part
+    // reaches to the last "@" before the first "/".
+    const qsizetype slash = text.indexOf(u'/', layout.authorityStart);
+    const qsizetype at = text.lastIndexOf(u'@', slash < 0 ? -1 : slash - 1);
+    if (at < layout.authorityStart)
         return text;
     const qsizetype colon = text.indexOf(u':', layout.authorityStart);
-    if (colon < 0 || colon > layout.userInfoEnd)
+    if (colon < 0 || colon > at)
         return text;
     QString masked = text;
-    masked.replace(colon + 1, layout.userInfoEnd - colon - 1, QStringLiteral("****"));
+    masked.replace(colon + 1, at - colon - 1, QStringLiteral("****"));
     return masked;
 }
 

@@ -98,6 +98,10 @@ ConnectionInstance::~ConnectionInstance()
 
 void ConnectionInstance::setupObservers()
 {
+    QObject::connect(m_databaseService, &DatabaseService::connectionLost, this, [this](const QString &reason) {
+        setLastError(std::make_exception_ptr(DatabaseError(DatabaseError::Code::connectionFailed, reason)));
+        setConnectionStatus(ConnectionStatus::error);
+    });
     m_connectedDatabaseObserver = NotificationCenter::instance().observe(
         this, AppNotification::connectedDatabaseChanged, [this](const QVariantMap &userInfo) {
             if (userInfo.value(AppNotification::Key::object).value<QObject *>() != m_databaseService)

@@ -97,8 +97,31 @@ struct DatabaseService::Subscription {
 };
 
 DatabaseService::DatabaseService(QObject *parent)
-    : QObject(parent), m_driverFactory(&DatabaseDriverFactory::makeDriver), m_tunnelService(&SSHTunnelService::shared())
+    : QObject(parent), m_driverFactory(&DatabaseDriverFactory::makeDriver)
 {
+    setSSHTunnelService(&SSHTunnelService::shared());
+}
+
+void DatabaseService::setSSHTunnelService(SSHTunnelService *service)
+{
+    QObject::disconnect(m_tunnelClosedConnection);
+    m_tunnelService = service;
+    if (service)
+        m_tunnelClosedConnection = QObject::connect(service, &SSHTunnelService::tunnelClosed, this, &DatabaseService::tunnelClosed);
+}
+
+void DatabaseService::tunnelClosed(const QUuid &id, const QString &reason)
+{
+    if (m_activeSSHTunnelID != id)
+        return;
+    // The driver could only reach a local port nobody listens on any more.
+    ++m_connectGeneration;
+    cancelAllSubscriptions();
+    if (m_activeDriverBox)
+        m_activeDriverBox->run([](DatabaseDriver &driver) { driver.disconnect(); });
+    clearConnectionState();
+    emit connectionLost(reason.isEmpty() ? QStringLiteral("The SSH tunnel closed")
+                                         : QStringLiteral("The SSH tunnel closed: ") + reason);
 }
 
 DatabaseService::~DatabaseService()

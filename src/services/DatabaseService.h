@@ -65,7 +65,7 @@ public:
 
     // Test seams: where drivers and tunnels come from.
     void setDriverFactory(DriverFactory factory) { m_driverFactory = std::move(factory); }
-    void setSSHTunnelService(SSHTunnelService *service) { m_tunnelService = service; }
+    void setSSHTunnelService(SSHTunnelService *service);
     SSHTunnelService *sshTunnelService() const { return m_tunnelService; }
 
     // Signals on change (same record).
@@ -181,6 +181,9 @@ signals:
     void currentDeploymentURLChanged();
     void queryHistoryServiceChanged();
     void subscriptionsChanged();
+    // The open connection's SSH tunnel ended: the connection is closed, and the next connect
+    // starts a new tunnel.
+    void connectionLost(const QString &reason);
 
 private:
     struct Subscription;
@@ -192,6 +195,7 @@ private:
     void setCurrentSchema(const std::optional<QString> &schema);
     void setCurrentDeploymentURL(const std::optional<QString> &url);
     void clearConnectionState();
+    void tunnelClosed(const QUuid &id, const QString &reason);
     void postConnectedDatabaseChanged();
     void startHistoryRecording(QueryHistoryRecord record);
     std::optional<QString> connectedDatabaseName() const;
@@ -203,6 +207,7 @@ private:
 
     DriverFactory m_driverFactory;
     QPointer<SSHTunnelService> m_tunnelService;
+    QMetaObject::Connection m_tunnelClosedConnection;
     std::shared_ptr<Connection> m_activeConnection;
     std::shared_ptr<DatabaseDriverBox> m_activeDriverBox;
     std::optional<QUuid> m_activeSSHTunnelID;

@@ -295,6 +295,9 @@ TEST(DatabaseValueTest, CodedForm)
         {R"({"string":{"_0":null}})", DecodingError::Kind::valueNotFound, nullptr},
         {R"({"uuid":{"_0":"not-a-uuid"}})", DecodingError::Kind::dataCorrupted, nullptr},
         {R"({"data":{"_0":"***"}})", DecodingError::Kind::dataCorrupted, nullptr},
+        // Just past the 64-bit range: refused, never converted (which is undefined).
+        {R"({"int":{"_0":-9.223372036854778e18}})", DecodingError::Kind::dataCorrupted, nullptr},
+        {R"({"int64":{"_0":9.3e18}})", DecodingError::Kind::dataCorrupted, nullptr},
     };
     for (const auto &failure : failures) {
         try {
