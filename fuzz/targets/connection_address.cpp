@@ -7,6 +7,8 @@
 #include "model/Connection.h"
 
 #include <QFile>
+#include <QRegularExpression>
+#include <QUrl>
 
 #include <fuzzer/FuzzedDataProvider.h>
 #include <mongoc/mongoc.h>
@@ -49,7 +51,11 @@ void checkPostgres(const Fields &fields, const QString &uri)
     } catch (const PostgreSQLConnectionStringParserError &) {
         return;
     }
-    FUZZ_CHECK(config.host && config.host->compare(fields.plainHost(), Qt::CaseInsensitive) == 0, uri);
+    // QUrl writes a host in its normal form ("3" is the address 0.0.0.3), as name lookup reads it.
+    QUrl normal;
+    normal.setHost(fields.plainHost());
+    FUZZ_CHECK(config.host && (config.host->compare(fields.plainHost(), Qt::CaseInsensitive) == 0 || *config.host == normal.host()),
+               uri);
     FUZZ_CHECK(config.port == fields.effectivePort(DatabaseType::postgres), uri);
     FUZZ_CHECK(config.user == fields.username, uri);
     FUZZ_CHECK(config.password == fields.optionalPassword(), uri);
@@ -104,8 +110,13 @@ void checkMongoDB(const Fields &fields, const QString &uri)
         return;
     const mongoc_host_list_t *hosts = mongoc_uri_get_hosts(parsed.get());
     FUZZ_CHECK(hosts && !hosts->next, uri);
-    FUZZ_CHECK(QString::fromUtf8(hosts->host).compare(fields.plainHost(), Qt::CaseInsensitive) == 0, uri);
-    FUZZ_CHECK(hosts->port == fields.effectivePort(DatabaseType::mongodb), uri);
+    // libmongoc decodes a host before it looks for brackets and leaves some percent signs as they
+    // are, so a host holding brackets or percent signs (which cannot resolve anyway) is not compared.
+    const QString host = QString::fromUtf8(hosts->host);
+    if (!fields.plainHost().contains(QRegularExpression(QStringLiteral("[\\[\\]%]")))) {
+        FUZZ_CHECK(host.compare(fields.plainHost(), Qt::CaseInsensitive) == 0, uri);
+        FUZZ_CHECK(hosts->port == fields.effectivePort(DatabaseType::mongodb), uri);
+    }
     const auto text = [](const char *value) { return value ? std::optional(QString::fromUtf8(value)) : std::nullopt; };
     FUZZ_CHECK(text(mongoc_uri_get_username(parsed.get())) == fields.username, uri);
     FUZZ_CHECK(text(mongoc_uri_get_password(parsed.get())) == fields.optionalPassword(), uri);

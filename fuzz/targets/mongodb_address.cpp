@@ -4,6 +4,8 @@
 
 #include "model/Connection.h"
 
+#include <QRegularExpression>
+
 #include <fuzzer/FuzzedDataProvider.h>
 #include <mongoc/mongoc.h>
 
@@ -15,6 +17,7 @@ struct ParsedMongoURI {
     std::optional<QString> username;
     std::optional<QString> password;
     std::optional<QString> database;
+    QString hosts;
 };
 
 std::optional<ParsedMongoURI> parseWithClientLibrary(const QString &text)
@@ -31,8 +34,11 @@ std::optional<ParsedMongoURI> parseWithClientLibrary(const QString &text)
             return std::nullopt;
         return QString::fromUtf8(value);
     };
+    QString hosts;
+    for (const mongoc_host_list_t *host = mongoc_uri_get_hosts(uri.get()); host; host = host->next)
+        hosts += QString::fromUtf8(host->host_and_port) + u',';
     return ParsedMongoURI{text_(mongoc_uri_get_username(uri.get())), text_(mongoc_uri_get_password(uri.get())),
-                          text_(mongoc_uri_get_database(uri.get()))};
+                          text_(mongoc_uri_get_database(uri.get())), hosts};
 }
 
 } // namespace
@@ -61,11 +67,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     const std::optional<ParsedMongoURI> given = parseWithClientLibrary(url);
     const std::optional<ParsedMongoURI> prepared = parseWithClientLibrary(uri);
     if (given && prepared) {
-        // A stored password joins a user part that has none.
-        if (given->username && !given->password && !password.isEmpty())
+        // A stored password joins a user part that has none. Only where libmongoc and the URL
+        // layout agree on the user part: one "@", before any "/", "?" or "#".
+        const QString afterScheme = url.mid(url.indexOf(QLatin1String("://")) + 3);
+        const QString authority = afterScheme.left(afterScheme.indexOf(QRegularExpression(QStringLiteral("[/?#]"))));
+        if (given->username && !given->password && !password.isEmpty() && authority.count(u'@') == 1
+            && afterScheme.count(u'@') == 1)
             FUZZ_CHECK(prepared->password == password, uri);
-        // "#" starts a fragment for the address layout but not for libmongoc.
-        if (!given->database && !database.isEmpty() && !url.contains(u'#'))
+        // "#" starts a fragment for the address layout but not for libmongoc, and libmongoc reads
+        // some odd hosts (with backslashes) to the end of the text.
+        if (!given->database && !database.isEmpty() && !url.contains(u'#') && !url.contains(u'\\')
+            && prepared->hosts == given->hosts)
             FUZZ_CHECK(prepared->database == database, uri);
     }
     // Neither the shown text nor the masked address gives a password away.

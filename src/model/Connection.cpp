@@ -21,18 +21,21 @@ QString encodeUser(const QString &text) { return encoded(text, subDelimiters); }
 QString encodePassword(const QString &text) { return encoded(text, subDelimiters); }
 QString encodePathSegment(const QString &text) { return encoded(text, segmentExtras); }
 QString encodeQueryItem(const QString &text) { return encoded(text, queryItemExtras); }
-// The host as typed, except that it cannot end the authority early or add a user ("/", "?",
-// "#" and "@" are encoded) and a bare IPv6 address gets its brackets.
+// The host as typed, except that it cannot end the authority early, add a user or another host
+// ("/", "?", "#", "@", "," and brackets other than an IPv6 address's are encoded) and a bare
+// IPv6 address gets its brackets.
 QString encodeHost(const QString &text)
 {
+    const bool bracketed = text.size() >= 2 && text.startsWith(u'[') && text.endsWith(u']');
+    const QString inner = bracketed ? text.mid(1, text.size() - 2) : text;
     QString host;
-    for (const QChar c : text) {
-        if (c == u'/' || c == u'?' || c == u'#' || c == u'@' || c == u'%')
+    for (const QChar c : inner) {
+        if (c == u'/' || c == u'?' || c == u'#' || c == u'@' || c == u',' || c == u'%' || c == u'[' || c == u']')
             host += QStringLiteral("%%1").arg(c.unicode(), 2, 16, QLatin1Char('0')).toUpper();
         else
             host += c;
     }
-    return host.contains(u':') && !host.startsWith(u'[') ? u'[' + host + u']' : host;
+    return bracketed || host.contains(u':') ? u'[' + host + u']' : host;
 }
 
 bool nonEmpty(const std::optional<QString> &text)
@@ -352,9 +355,11 @@ QString Connection::maskedURL(const QString &text)
     const UriLayout layout = layoutOf(text);
     if (layout.authorityStart < 0)
         return text;
-    // MongoDB's client takes "?" and "#" inside a password as they are, so here the user part
-    // reaches to the last "@" before the first "/".
-    const qsizetype slash = text.indexOf(u'/', layout.authorityStart);
+    // MongoDB's client takes "?", "#" and "\/" inside a password as they are, so here the user
+    // part reaches to the last "@" before the first "/" that no backslash escapes.
+    qsizetype slash = layout.authorityStart;
+    while ((slash = text.indexOf(u'/', slash)) > 0 && text.at(slash - 1) == u'\\')
+        ++slash;
     const qsizetype at = text.lastIndexOf(u'@', slash < 0 ? -1 : slash - 1);
     if (at < layout.authorityStart)
         return text;

@@ -198,6 +198,7 @@ TEST_F(ConnectionTest, FieldBasedAddresses)
         {"db.example.com/x?sslmode=disable#", "sales", "mysql://alice@db.example.com%2Fx%3Fsslmode=disable%23:5432/sales"},
         {"evil@db.example.com", "a/b", "mysql://alice@evil%40db.example.com:5432/a%2Fb"},
         {"::1", "100%", "mysql://alice@[::1]:5432/100%25"},
+        {"a.example.com,b.example.com", "", "mysql://alice@a.example.com%2Cb.example.com:5432"},
         {"[fe80::1]", "", "mysql://alice@[fe80::1]:5432"},
     };
     for (const auto &f : fields) {
@@ -293,6 +294,7 @@ TEST_F(ConnectionTest, MaskedUrl)
         // MongoDB's client reads "#" and "?" in a password as they are.
         {"mongodb://u:pa#ss@h/db", "mongodb://u:****@h/db"},
         {"mongodb://u:p?s@h:27017", "mongodb://u:****@h:27017"},
+        {"mongodb://u:p\\/w@h/db", "mongodb://u:****@h/db"},
     };
     for (const auto &c : cases)
         EXPECT_EQ(Connection::maskedURL(QString::fromLatin1(c.text)), QString::fromLatin1(c.masked)) << c.text;

@@ -20,6 +20,11 @@ struct Engine {
     const char *serverPrefix;
 };
 
+void PrintTo(const Engine &engine, std::ostream *out)
+{
+    *out << engine.name;
+}
+
 // 200 page reads of one table tab, started, superseded and cancelled in quick succession against
 // the real server: only the last read reaches the view, and the sessions of the test's own login
 // are back to their number before the storm once the reads have drained.
