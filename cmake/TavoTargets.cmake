@@ -11,7 +11,8 @@ function(tavo_library name folder)
   if(NOT sources)
     # A folder whose subsystem has no code yet still gives a library, so the link graph stays fixed.
     set(sources ${CMAKE_CURRENT_BINARY_DIR}/${name}_empty.cpp)
-    file(WRITE ${sources} "// This library has no sources yet.\n")
+    # Written only when missing or different, so that configuring again rebuilds nothing.
+    file(CONFIGURE OUTPUT ${sources} CONTENT "// This library has no sources yet.\n")
   endif()
   add_library(${name} STATIC ${sources})
   target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR}/src)

@@ -7,7 +7,6 @@
 #include "model/RecentTableEntry.h"
 #include "platform/ObjectStore.h"
 
-#include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 
@@ -49,7 +48,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         FUZZ_CHECK(!error.reason().isEmpty(), path);
         FUZZ_CHECK(readAll(path) == content, error.reason());
     }
-    for (const QString &name : QDir(folder.path()).entryList(QDir::Files | QDir::Hidden))
-        QFile::remove(folder.filePath(name));
+    for (const char *suffix : {"", "-wal", "-shm", "-journal"})
+        QFile::remove(path + QLatin1String(suffix));
     return 0;
 }

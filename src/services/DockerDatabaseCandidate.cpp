@@ -160,7 +160,8 @@ QString percentEncoded(const QString &text, const QByteArray &allowed)
 }
 
 const QByteArray userAllowed = "!$&'()*+,;=";
-const QByteArray pathAllowed = "!$&'()*+,;=:@/";
+// The database is one path segment: MySQL reads only the last one ("billing/" would be "billing").
+const QByteArray pathAllowed = "!$&'()*+,;=:@";
 
 bool isAllDigits(const QString &text)
 {

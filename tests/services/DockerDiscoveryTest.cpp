@@ -103,6 +103,11 @@ TEST(DockerDatabaseCandidates, DetectionEnvironmentAndNames)
     EXPECT_EQ(made->password, "");
     EXPECT_EQ(made->connectionURL(), "mysql://u@localhost:3306");
 
+    // The database name stays one segment, so MySQL reads all of it.
+    mysqlEmptyPassword.config->env = QStringList{"MYSQL_USER=u", "MYSQL_DATABASE=billing/2024"};
+    EXPECT_EQ(DockerDatabaseCandidate::makeCandidate(mysqlEmptyPassword)->connectionURL(),
+              "mysql://u@localhost:3306/billing%2F2024");
+
     EXPECT_FALSE(DockerInspectContainer::decodeArray("not json"));
     EXPECT_FALSE(DockerInspectContainer::decodeArray(R"([{"Name": "/x"}])"));
     EXPECT_FALSE(DockerInspectContainer::decodeArray(R"([{"Id": "a", "State": {"Running": "yes"}}])"));
