@@ -54,6 +54,28 @@ DatabaseService::DatabaseService(QObject *parent)
 {
 }
 
+void DatabaseService::setSSHTunnelService(SSHTunnelService *service)
+{
+    QObject::disconnect(m_tunnelClosedConnection);
+    m_uriPreparer.setSSHTunnelService(service);
+    if (service)
+        m_tunnelClosedConnection = QObject::connect(service, &SSHTunnelService::tunnelClosed, this, &DatabaseService::tunnelClosed);
+}
+
+void DatabaseService::tunnelClosed(const QUuid &id, const QString &reason)
+{
+    if (m_activeSSHTunnelID != id)
+        return;
+    // The driver could only reach a local port nobody listens on any more.
+    ++m_connectGeneration;
+    cancelAllSubscriptions();
+    if (m_activeDriverBox)
+        m_activeDriverBox->run([](DatabaseDriver &driver) { driver.disconnect(); });
+    clearConnectionState();
+    emit connectionLost(reason.isEmpty() ? QStringLiteral("The SSH tunnel closed")
+                                         : QStringLiteral("The SSH tunnel closed: ") + reason);
+}
+
 DatabaseService::~DatabaseService()
 {
     for (const auto &subscription : std::as_const(m_activeSubscriptionTasks))

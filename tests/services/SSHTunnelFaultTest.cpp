@@ -1,0 +1,104 @@
+#include "support/ServicesTestSupport.h"
+#include "support/TestApplicationEnvironment.h"
+#include "support/TestServers.h"
+#include "support/WaitUntil.h"
+
+#include "services/ConnectionInstance.h"
+#include "services/DatabaseService.h"
+#include "services/SSHTunnelService.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+
+namespace {
+
+// A process of that id is running ssh (an ended one is gone, or has become another program).
+bool runsSSH(qint64 pid)
+{
+    QFile cmdline(QStringLiteral("/proc/%1/cmdline").arg(pid));
+    return cmdline.open(QIODevice::ReadOnly) && cmdline.readAll().contains("ssh");
+}
+
+QString answer(ConnectionInstance &instance)
+{
+    const QList<QueryResult> results = awaitTask(instance.databaseService()->executeRawQuery(QStringLiteral("SELECT 6 * 7 AS v")));
+    return results.first().cell(0, QStringLiteral("v"))->value()->description();
+}
+
+// The ssh of a live tunnel killed: the instance shows the connection as lost, a query fails at
+// once with a clear error, the next connect starts a new tunnel, and no ssh is left behind.
+TEST(SSHTunnelFault, KilledTunnelShowsTheConnectionLostAndTheNextConnectStartsANewOne)
+{
+    TAVO_REQUIRE_SERVER(ssh, "TAVO_TEST_SSH");
+    TAVO_REQUIRE_SERVER(pg, "TAVO_TEST_PG");
+    // Askpass folders go to a folder of the test's own, so they can be counted.
+    QTemporaryDir temp;
+    const QByteArray previousTemp = qgetenv("TMPDIR");
+    qputenv("TMPDIR", temp.path().toUtf8());
+    qunsetenv("SSH_AUTH_SOCK");
+    TestApplicationEnvironment app;
+    app.tunnels.setSshExecutable(TestServers::writeSshWrapper(app.folder.path()));
+
+    auto record = makeConnection(DatabaseType::postgres,
+                                 QStringLiteral("postgresql://%1@%2:%3/%4").arg(pg.user, pg.host).arg(pg.port).arg(pg.database));
+    ASSERT_TRUE(record->setPassword(pg.password));
+    record->setSshEnabled(true);
+    record->setSshHost(ssh.host);
+    record->setSshPort(QString::number(ssh.port));
+    record->setSshUsername(ssh.user);
+    record->setSshAuthMethodRawValue(QStringLiteral("privateKey"));
+    record->setSshPrivateKeyPath(qEnvironmentVariable("TAVO_TEST_SSH_KEY"));
+    ASSERT_TRUE(KeychainHelper::set(qEnvironmentVariable("TAVO_TEST_SSH_KEY_PASSPHRASE"), record->sshKeyPassphraseAccount()));
+
+    SSHTunnelService &tunnels = app.tunnels;
+    QList<qint64> processes;
+    {
+        ConnectionInstance instance(app.environment, record);
+        awaitTask(instance.connect());
+        ASSERT_EQ(instance.connectionStatus(), ConnectionStatus::connected);
+        const std::optional<QUuid> first = instance.databaseService()->activeSSHTunnelID();
+        ASSERT_TRUE(first);
+        const std::optional<qint64> sshProcess = tunnels.processId(*first);
+        ASSERT_TRUE(sshProcess);
+        processes.append(*sshProcess);
+        EXPECT_EQ(answer(instance), QStringLiteral("42"));
+
+        ASSERT_EQ(::kill(pid_t(*sshProcess), SIGKILL), 0);
+        ASSERT_TRUE(waitUntil([&] { return instance.connectionStatus() == ConnectionStatus::error; }, 10000));
+        EXPECT_TRUE(instance.lastErrorMessage().value_or(QString()).startsWith(QStringLiteral("The SSH tunnel closed")))
+            << instance.lastErrorMessage().value_or(QString()).toStdString();
+        EXPECT_EQ(instance.readiness(), ConnectionReadiness::errored());
+        EXPECT_EQ(tunnels.tunnelCount(), 0);
+        EXPECT_FALSE(instance.databaseService()->activeSSHTunnelID());
+        EXPECT_FALSE(instance.databaseService()->activeDriverBox());
+        EXPECT_TRUE(QDir(temp.path()).entryList({QStringLiteral("tavo-ssh-*")}, QDir::Dirs).isEmpty());
+        // Nothing waits on the dead forward.
+        EXPECT_FALSE(failureOf(instance.databaseService()->executeRawQuery(QStringLiteral("SELECT 1"))).isEmpty());
+
+        // The next use opens a new tunnel and works.
+        awaitTask(instance.connect());
+        ASSERT_EQ(instance.connectionStatus(), ConnectionStatus::connected);
+        EXPECT_FALSE(instance.lastErrorMessage());
+        const std::optional<QUuid> second = instance.databaseService()->activeSSHTunnelID();
+        ASSERT_TRUE(second);
+        EXPECT_NE(*second, *first);
+        EXPECT_EQ(answer(instance), QStringLiteral("42"));
+        EXPECT_EQ(tunnels.tunnelCount(), 1);
+        ASSERT_TRUE(tunnels.processId(*second));
+        processes.append(*tunnels.processId(*second));
+        awaitTask(instance.databaseService()->disconnect());
+    }
+    EXPECT_EQ(tunnels.tunnelCount(), 0);
+    // No ssh of either tunnel is left: the killed one was reaped, the second one stopped.
+    for (const qint64 pid : processes)
+        EXPECT_TRUE(waitUntil([pid] { return !runsSSH(pid); }, 5000)) << "ssh " << pid << " is still running";
+    EXPECT_TRUE(QDir(temp.path()).entryList({QStringLiteral("tavo-ssh-*")}, QDir::Dirs).isEmpty());
+    qputenv("TMPDIR", previousTemp);
+}
+
+} // namespace
