@@ -8,6 +8,7 @@
 #include "app/SandboxStoreMigrator.h"
 #include "app/ShellAnalytics.h"
 #include "services/AnalyticsService.h"
+#include "services/ai/AIClients.h"
 #include "app/TitlebarTabsWindow.h"
 #include "app/UpdaterManager.h"
 #include "app/WindowController.h"
@@ -61,12 +62,14 @@ AppDelegate::AppDelegate(UserDefaults &defaults, QString storePath, QObject *par
     : QObject(parent),
       m_defaults(defaults),
       m_storePath(std::move(storePath)),
-      m_tunnelService(std::make_unique<SSHTunnelService>())
+      m_tunnelService(std::make_unique<SSHTunnelService>()),
+      m_aiClients(std::make_unique<AIClients>(defaults))
 {
     sharedDelegate = this;
     m_environment.userDefaults = &m_defaults;
     m_environment.clipboardText = [] { return QGuiApplication::clipboard()->text(); };
     m_environment.tunnelService = m_tunnelService.get();
+    m_environment.aiClients = m_aiClients.get();
     m_environment.presentAlert = &AppDelegate::presentAlert;
     m_environment.notebookTitle = [this](const QUuid &id) {
         return NotebookStore::storedTitle(*sharedModelContainer(), id);
@@ -325,6 +328,9 @@ void AppDelegate::applicationDidFinishLaunching(std::unique_ptr<StatusItemHost> 
                 return true;
             }
         return false;
+    };
+    m_connectionService->onShowOrOpenWindow = [this](const TabType &tabType) {
+        WindowController::showOrOpenWindow(environment(), tabType);
     };
     WindowController::onLastNotebookWindowClosed = [](const QUuid &id) { SidebarItemRegistry::removeItem(id); };
 

@@ -6,6 +6,7 @@
 #include <functional>
 #include <optional>
 
+class AIClients;
 class ConnectionInstance;
 class ConnectionService;
 class DatabaseTab;
@@ -33,6 +34,8 @@ struct ApplicationEnvironment {
     TableDataControllerFactory makeTableDataController;
     SSHTunnelService *tunnelService = nullptr;
     ConnectionService *connectionService = nullptr;
+    // The model clients of the AI features; null where AI is not wired (they then send nothing).
+    AIClients *aiClients = nullptr;
     AlertPresenter presentAlert;
     // The stored title of a notebook; none when no such notebook is stored.
     std::function<std::optional<QString>(const QUuid &id)> notebookTitle;

@@ -146,7 +146,7 @@ public:
     }
     QList<InformationSchema> listSchemas() override { return {}; }
     QList<DatabaseIndexInfo> listIndexes(const QString &, const std::optional<QString> &) override { return {}; }
-    void createTable(const QString &) override { }
+    void createTable(const QString &name) override { m_control->record(QStringLiteral("createTable ") + name); }
     void renameTable(const std::optional<QString> &, const QString &, const QString &) override { }
     void dropTable(const QString &, const std::optional<QString> &) override { }
     QString naturalLanguageQueryPrompt(const QString &, const std::optional<QString> &) override { return {}; }
