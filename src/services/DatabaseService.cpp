@@ -33,6 +33,11 @@ DatabaseError attemptCancelled()
     return operationFailed(QStringLiteral("The connection attempt was cancelled"));
 }
 
+QString tunnelClosedMessage(const QString &reason)
+{
+    return reason.isEmpty() ? QStringLiteral("The SSH tunnel closed") : QStringLiteral("The SSH tunnel closed: ") + reason;
+}
+
 QString categorize(std::exception_ptr error)
 {
     return AnalyticsService::categorizeError(describeException(error));
@@ -72,8 +77,7 @@ void DatabaseService::tunnelClosed(const QUuid &id, const QString &reason)
     if (m_activeDriverBox)
         m_activeDriverBox->run([](DatabaseDriver &driver) { driver.disconnect(); });
     clearConnectionState();
-    emit connectionLost(reason.isEmpty() ? QStringLiteral("The SSH tunnel closed")
-                                         : QStringLiteral("The SSH tunnel closed: ") + reason);
+    emit connectionLost(tunnelClosedMessage(reason));
 }
 
 DatabaseService::~DatabaseService()
@@ -221,6 +225,9 @@ QCoro::Task<void> DatabaseService::connect(std::shared_ptr<Connection> record, s
         const DatabaseWrapper connected = co_await std::move(connecting);
         if (!current())
             throw attemptCancelled();
+        // A tunnel that ended while the driver connected was not yet this connection's own.
+        if (tunnel && (!tunnels || !tunnels->hasTunnel(*tunnel)))
+            throw DatabaseError(DatabaseError::Code::connectionFailed, tunnelClosedMessage(QString()));
         setActiveSSHTunnelID(tunnel);
         setConnectedDatabase(usesDefaultDatabase ? std::nullopt : std::optional<DatabaseWrapper>(connected));
 

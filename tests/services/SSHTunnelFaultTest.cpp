@@ -1,3 +1,4 @@
+#include "support/FakeDriver.h"
 #include "support/ServicesTestSupport.h"
 #include "support/TestApplicationEnvironment.h"
 #include "support/TestServers.h"
@@ -24,6 +25,34 @@ bool runsSSH(qint64 pid)
     return cmdline.open(QIODevice::ReadOnly) && cmdline.readAll().contains("ssh");
 }
 
+// The ssh processes this test program started.
+QList<qint64> childSSHProcesses()
+{
+    QList<qint64> found;
+    for (const QString &task : QDir(QStringLiteral("/proc/self/task")).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        QFile children(QStringLiteral("/proc/self/task/%1/children").arg(task));
+        if (!children.open(QIODevice::ReadOnly))
+            continue;
+        for (const QByteArray &pid : children.readAll().split(' ')) {
+            if (!pid.trimmed().isEmpty() && runsSSH(pid.trimmed().toLongLong()))
+                found.append(pid.trimmed().toLongLong());
+        }
+    }
+    return found;
+}
+
+// The record's SSH settings: the test server, with its passphrase key.
+void useTestSSH(Connection &record, const TestServers::Address &ssh)
+{
+    record.setSshEnabled(true);
+    record.setSshHost(ssh.host);
+    record.setSshPort(QString::number(ssh.port));
+    record.setSshUsername(ssh.user);
+    record.setSshAuthMethodRawValue(QStringLiteral("privateKey"));
+    record.setSshPrivateKeyPath(qEnvironmentVariable("TAVO_TEST_SSH_KEY"));
+    EXPECT_TRUE(KeychainHelper::set(qEnvironmentVariable("TAVO_TEST_SSH_KEY_PASSPHRASE"), record.sshKeyPassphraseAccount()));
+}
+
 QString answer(ConnectionInstance &instance)
 {
     const QList<QueryResult> results = awaitTask(instance.databaseService()->executeRawQuery(QStringLiteral("SELECT 6 * 7 AS v")));
@@ -47,13 +76,7 @@ TEST(SSHTunnelFault, KilledTunnelShowsTheConnectionLostAndTheNextConnectStartsAN
     auto record = makeConnection(DatabaseType::postgres,
                                  QStringLiteral("postgresql://%1@%2:%3/%4").arg(pg.user, pg.host).arg(pg.port).arg(pg.database));
     ASSERT_TRUE(record->setPassword(pg.password));
-    record->setSshEnabled(true);
-    record->setSshHost(ssh.host);
-    record->setSshPort(QString::number(ssh.port));
-    record->setSshUsername(ssh.user);
-    record->setSshAuthMethodRawValue(QStringLiteral("privateKey"));
-    record->setSshPrivateKeyPath(qEnvironmentVariable("TAVO_TEST_SSH_KEY"));
-    ASSERT_TRUE(KeychainHelper::set(qEnvironmentVariable("TAVO_TEST_SSH_KEY_PASSPHRASE"), record->sshKeyPassphraseAccount()));
+    useTestSSH(*record, ssh);
 
     SSHTunnelService &tunnels = app.tunnels;
     QList<qint64> processes;
@@ -98,6 +121,48 @@ TEST(SSHTunnelFault, KilledTunnelShowsTheConnectionLostAndTheNextConnectStartsAN
     for (const qint64 pid : processes)
         EXPECT_TRUE(waitUntil([pid] { return !runsSSH(pid); }, 5000)) << "ssh " << pid << " is still running";
     EXPECT_TRUE(QDir(temp.path()).entryList({QStringLiteral("tavo-ssh-*")}, QDir::Dirs).isEmpty());
+    qputenv("TMPDIR", previousTemp);
+}
+
+// The tunnel's ssh killed while the driver connects through it: the connect fails as a lost
+// tunnel instead of leaving a connection that points at a closed port.
+TEST(SSHTunnelFault, TunnelEndedWhileTheDriverConnectsFailsTheConnect)
+{
+    TAVO_REQUIRE_SERVER(ssh, "TAVO_TEST_SSH");
+    QTemporaryDir temp;
+    const QByteArray previousTemp = qgetenv("TMPDIR");
+    qputenv("TMPDIR", temp.path().toUtf8());
+    qunsetenv("SSH_AUTH_SOCK");
+    TestApplicationEnvironment app;
+    app.tunnels.setSshExecutable(TestServers::writeSshWrapper(app.folder.path()));
+    auto control = std::make_shared<FakeDriverControl>();
+    control->holdConnect = true;
+    DatabaseService service;
+    service.setSSHTunnelService(&app.tunnels);
+    service.setDriverFactory([control](DatabaseType) { return std::make_unique<FakeDriver>(control); });
+    auto record = makeConnection(DatabaseType::mysql, QStringLiteral("mysql://app@127.0.0.1:3306/shop"));
+    useTestSSH(*record, ssh);
+    int lost = 0;
+    QObject::connect(&service, &DatabaseService::connectionLost, [&lost] { ++lost; });
+
+    bool done = false;
+    std::exception_ptr error;
+    detail::runInto(service.connect(record), &error, &done);
+    ASSERT_TRUE(waitUntil([&] { return control->connectStarted.load(); }, 20000));
+    const QList<qint64> processes = childSSHProcesses();
+    ASSERT_EQ(processes.size(), 1);
+    ASSERT_EQ(::kill(pid_t(processes.first()), SIGKILL), 0);
+    ASSERT_TRUE(waitUntil([&] { return app.tunnels.tunnelCount() == 0; }, 10000));
+    control->release();
+    detail::pumpUntil(done);
+
+    ASSERT_TRUE(error);
+    EXPECT_EQ(describeException(error), QStringLiteral("The SSH tunnel closed"));
+    EXPECT_EQ(lost, 0) << "a connect that fails reports its own error";
+    EXPECT_FALSE(service.activeDriverBox());
+    EXPECT_FALSE(service.activeSSHTunnelID());
+    EXPECT_EQ(control->count("disconnect"), 1);
+    EXPECT_TRUE(childSSHProcesses().isEmpty());
     qputenv("TMPDIR", previousTemp);
 }
 
