@@ -11,7 +11,8 @@ function(tavo_library name folder)
   if(NOT sources)
     # A folder whose subsystem has no code yet still gives a library, so the link graph stays fixed.
     set(sources ${CMAKE_CURRENT_BINARY_DIR}/${name}_empty.cpp)
-    file(WRITE ${sources} "// This library has no sources yet.\n")
+    # Written only when missing or different, so that configuring again rebuilds nothing.
+    file(CONFIGURE OUTPUT ${sources} CONTENT "// This library has no sources yet.\n")
   endif()
   add_library(${name} STATIC ${sources})
   target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR}/src)
@@ -36,7 +37,9 @@ function(tavo_test_program name folder)
     target_link_libraries(${name} PRIVATE Qt6::Widgets)
   endif()
   target_precompile_headers(${name} PRIVATE ${TAVO_PCH_HEADERS} <gtest/gtest.h>)
+  # ccache's base folder makes __FILE__ relative to the build root, so tests run from there.
   gtest_discover_tests(${name}
+    WORKING_DIRECTORY ${CMAKE_BINARY_DIR}
     DISCOVERY_MODE PRE_TEST
     DISCOVERY_TIMEOUT 60
     PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen;TAVO_FIXTURES=${PROJECT_SOURCE_DIR}/tests/fixtures"

@@ -11,7 +11,8 @@ namespace {
 
 // RFC 3986 sets: what each part of a URI may carry unencoded beside the unreserved characters.
 const QByteArray subDelimiters = QByteArrayLiteral("!$&'()*+,;=");
-const QByteArray pathExtras = subDelimiters + QByteArrayLiteral(":@/");
+// A database name is one path segment: a "/" inside it is encoded, or MySQL would read only its last part.
+const QByteArray segmentExtras = subDelimiters + QByteArrayLiteral(":@");
 // Query item names and values keep neither "&", "=", "+" nor "#", so every item reads back.
 const QByteArray queryItemExtras = QByteArrayLiteral("!$'()*,;:@/?");
 
@@ -22,8 +23,24 @@ QString encoded(const QString &text, const QByteArray &keep)
 
 QString encodeUser(const QString &text) { return encoded(text, subDelimiters); }
 QString encodePassword(const QString &text) { return encoded(text, subDelimiters); }
-QString encodePath(const QString &text) { return encoded(text, pathExtras); }
+QString encodePathSegment(const QString &text) { return encoded(text, segmentExtras); }
 QString encodeQueryItem(const QString &text) { return encoded(text, queryItemExtras); }
+// The host as typed, except that it cannot end the authority early, add a user or another host
+// ("/", "?", "#", "@", "," and brackets other than an IPv6 address's are encoded) and a bare
+// IPv6 address gets its brackets.
+QString encodeHost(const QString &text)
+{
+    const bool bracketed = text.size() >= 2 && text.startsWith(u'[') && text.endsWith(u']');
+    const QString inner = bracketed ? text.mid(1, text.size() - 2) : text;
+    QString host;
+    for (const QChar c : inner) {
+        if (c == u'/' || c == u'?' || c == u'#' || c == u'@' || c == u',' || c == u'%' || c == u'[' || c == u']')
+            host += QStringLiteral("%%1").arg(c.unicode(), 2, 16, QLatin1Char('0')).toUpper();
+        else
+            host += c;
+    }
+    return bracketed || host.contains(u':') ? u'[' + host + u']' : host;
+}
 
 bool nonEmpty(const std::optional<QString> &text)
 {
@@ -164,7 +181,7 @@ QString Connection::connectionUri(const KeychainHelper &keychain) const
         // The database becomes the last path segment, before any query or fragment.
         const UriLayout layout(uri);
         const QString segment =
-            (layout.path().endsWith(u'/') ? QString() : QStringLiteral("/")) + encodePath(*m_defaultDatabase);
+            (layout.path().endsWith(u'/') ? QString() : QStringLiteral("/")) + encodePathSegment(*m_defaultDatabase);
         uri.insert(layout.pathEnd(), segment);
     }
     return uri;
@@ -194,9 +211,10 @@ QString Connection::buildURL(const KeychainHelper &keychain, bool percentEncode)
     const std::optional<QString> password = storedPassword(keychain);
     if (password && !password->isEmpty())
         text += QLatin1Char(':') + (percentEncode ? encodePassword(*password) : *password);
-    text += QLatin1Char('@') + m_hostname.value_or(QString()) + QLatin1Char(':') + QString::number(port);
+    text += QLatin1Char('@') + (percentEncode ? encodeHost(m_hostname.value_or(QString())) : m_hostname.value_or(QString()))
+        + QLatin1Char(':') + QString::number(port);
     if (nonEmpty(m_defaultDatabase))
-        text += QLatin1Char('/') + (percentEncode ? encodePath(*m_defaultDatabase) : *m_defaultDatabase);
+        text += QLatin1Char('/') + (percentEncode ? encodePathSegment(*m_defaultDatabase) : *m_defaultDatabase);
 
     const bool postgresFamily = m_databaseType == DatabaseType::postgres || m_databaseType == DatabaseType::supabase;
     // MySQL takes the same TLS items; an empty mode there would turn "try TLS" into "no TLS".
@@ -261,7 +279,7 @@ QString Connection::maskedFieldURL(const KeychainHelper &keychain) const
     if (const std::optional<int> port = parsePort(portText))
         text += QLatin1Char(':') + QString::number(*port);
     if (nonEmpty(m_defaultDatabase))
-        text += QLatin1Char('/') + encodePath(*m_defaultDatabase);
+        text += QLatin1Char('/') + encodePathSegment(*m_defaultDatabase);
     return text;
 }
 
@@ -270,13 +288,21 @@ QString Connection::maskedURL(const QString &text)
     // Masks by position in the text rather than through a URL parser, so that a password is
     // never shown even in an address a strict parser would refuse (several hosts, blanks).
     const UriLayout layout(text);
-    if (layout.userInfoEnd() < 0)
+    if (!layout.hasScheme())
+        return text;
+    // MongoDB's client takes "?", "#" and "\/" inside a password as they are, so here the user
+    // part reaches to the last "@" before the first "/" that no backslash escapes.
+    qsizetype slash = layout.authorityStart();
+    while ((slash = text.indexOf(u'/', slash)) > 0 && text.at(slash - 1) == u'\\')
+        ++slash;
+    const qsizetype at = text.lastIndexOf(u'@', slash < 0 ? -1 : slash - 1);
+    if (at < layout.authorityStart())
         return text;
     const qsizetype colon = text.indexOf(u':', layout.authorityStart());
-    if (colon < 0 || colon > layout.userInfoEnd())
+    if (colon < 0 || colon > at)
         return text;
     QString masked = text;
-    masked.replace(colon + 1, layout.userInfoEnd() - colon - 1, QStringLiteral("****"));
+    masked.replace(colon + 1, at - colon - 1, QStringLiteral("****"));
     return masked;
 }
 

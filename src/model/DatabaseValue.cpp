@@ -96,7 +96,9 @@ QString formatDouble(double value)
 QString formatDate(double secondsSinceReferenceDate)
 {
     const double unixSeconds = std::floor(secondsSinceReferenceDate + DatabaseValue::referenceDateOffset);
-    if (!std::isfinite(unixSeconds))
+    // Beyond QDateTime's range (and before converting, which would be undefined there) the
+    // number is all there is to show.
+    if (!std::isfinite(unixSeconds) || std::abs(unixSeconds) > 9.2e15)
         return QString::number(secondsSinceReferenceDate);
     const QDateTime instant = QDateTime::fromSecsSinceEpoch(qint64(unixSeconds), Qt::UTC);
     return instant.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")) + QStringLiteral(" +0000");

@@ -83,7 +83,8 @@ qint64 decodeInt64(const Json &json, const QStringList &path)
     if (json.is_number_float()) {
         const double value = json.get<double>();
         // An integral float within range reads as the integer, as JSON does not tell them apart.
-        if (value == double(qint64(value)) && value >= -9223372036854775808.0 && value < 9223372036854775808.0)
+        // The range is checked first: converting a double outside it is undefined.
+        if (value >= -9223372036854775808.0 && value < 9223372036854775808.0 && value == double(qint64(value)))
             return qint64(value);
         throwDataCorrupted(QStringLiteral("Parsed JSON number <%1> does not fit in Int.").arg(value), path);
     }

@@ -189,6 +189,7 @@ struct ObjectStore::Private {
 
     void open();
     void migrate();
+    void useWriteAheadLog();
     QString selectList(const StoreModel &model) const;
     StoreRecord readRow(const StoreModel &model, const Statement &statement) const;
     void bindValue(Statement &statement, int index, const StoreModel &model, const StoreField &field,
@@ -226,6 +227,8 @@ ObjectStore::ObjectStore(const QString &filePath, const QList<StoreModel> &model
         }
         d->open();
         d->migrate();
+        // Only a store that passed every check is switched to the write-ahead log.
+        d->useWriteAheadLog();
     } catch (...) {
         if (d->db)
             sqlite3_close_v2(d->db);
@@ -287,21 +290,37 @@ void ObjectStore::Private::open()
         throw ObjectStoreError(QStringLiteral("The store %1 cannot be written").arg(filePath));
 
     try {
-        // Reading the schema is what tells a non-database file apart.
+        // Reading the schema tells a non-database file apart; the quick check finds a truncated
+        // or damaged one. Both only read, so a refused file stays as it was.
         {
             Statement check(db, QStringLiteral("SELECT count(*) FROM sqlite_schema"));
             check.step();
         }
-        Statement journal(db, QStringLiteral("PRAGMA journal_mode=WAL"));
-        journal.step();
-        execute(db, QStringLiteral("PRAGMA synchronous=NORMAL"));
-        // Journal files left by an earlier run keep their own mode.
-        for (const char *suffix : {"-wal", "-shm"}) {
-            if (!PrivateFiles::restrict(filePath + QLatin1String(suffix)))
-                qCWarning(lcStore) << "Could not make" << filePath + QLatin1String(suffix) << "private to the user";
-        }
+        Statement integrity(db, QStringLiteral("PRAGMA quick_check(1)"));
+        const QString verdict = integrity.step() ? integrity.columnText(0) : QString();
+        if (verdict != QLatin1String("ok"))
+            throw ObjectStoreError(verdict.isEmpty() ? QStringLiteral("the integrity check gave no answer") : verdict);
     } catch (const ObjectStoreError &error) {
         throw ObjectStoreError(QStringLiteral("%1 is not a usable store: %2").arg(filePath, error.reason()));
+    }
+}
+
+void ObjectStore::Private::useWriteAheadLog()
+{
+    {
+        Statement journal(db, QStringLiteral("PRAGMA journal_mode=WAL"));
+        journal.step();
+    }
+    execute(db, QStringLiteral("PRAGMA synchronous=NORMAL"));
+    {
+        // The first read in the new mode creates the log's files, so their mode is set now.
+        Statement read(db, QStringLiteral("SELECT count(*) FROM sqlite_schema"));
+        read.step();
+    }
+    // Journal files left by an earlier run keep their own mode.
+    for (const char *suffix : {"-wal", "-shm"}) {
+        if (!PrivateFiles::restrict(filePath + QLatin1String(suffix)))
+            qCWarning(lcStore) << "Could not make" << filePath + QLatin1String(suffix) << "private to the user";
     }
 }
 

@@ -343,13 +343,18 @@ bool UserDefaults::writeFile() const
     }
     QSaveFile file(m_filePath);
     // The mode is set on the new copy before anything is written to it.
-    if (!file.open(QIODevice::WriteOnly) || !file.setPermissions(PrivateFiles::fileMode)) {
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered) || !file.setPermissions(PrivateFiles::fileMode)) {
         qCWarning(lcDefaults) << "Could not write the settings file" << m_filePath << ":" << file.errorString();
         return false;
     }
-    const std::string text = m_values.dump(2, ' ', false, json::error_handler_t::replace);
-    file.write(text.data(), qint64(text.size()));
-    file.write("\n");
+    const QByteArray text = QByteArray::fromStdString(m_values.dump(2, ' ', false, json::error_handler_t::replace)) + '\n';
+    // A full disk can take part of a write without an error; committing that would replace the
+    // old file with a cut one.
+    if (file.write(text) != text.size()) {
+        qCWarning(lcDefaults) << "Could not write the settings file" << m_filePath << ":" << file.errorString();
+        file.cancelWriting();
+        return false;
+    }
     if (!file.commit()) {
         qCWarning(lcDefaults) << "Could not write the settings file" << m_filePath << ":" << file.errorString();
         return false;

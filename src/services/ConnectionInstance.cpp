@@ -49,6 +49,7 @@ ConnectionInstance::~ConnectionInstance()
 
 void ConnectionInstance::setupObservers()
 {
+    QObject::connect(m_databaseService, &DatabaseService::connectionLost, this, &ConnectionInstance::showConnectionLost);
     m_connectedDatabaseObserver = NotificationCenter::instance().observe(
         this, AppNotification::connectedDatabaseChanged, [this](const QVariantMap &userInfo) {
             if (userInfo.value(AppNotification::Key::object).value<QObject *>() != m_databaseService)
@@ -56,6 +57,17 @@ void ConnectionInstance::setupObservers()
             NotificationCenter::instance().post(AppNotification::connectedDatabaseChanged,
                                                 {{AppNotification::Key::object, QVariant::fromValue<QObject *>(this)}});
         });
+}
+
+void ConnectionInstance::showConnectionLost(const QString &reason)
+{
+    // An attempt still in flight is over: it must not report the lost connection as connected.
+    setConnectionAttemptID(QUuid::createUuid());
+    setIsConnectionAttemptActive(false);
+    setConnectionVersion(std::nullopt);
+    setLastError(std::make_exception_ptr(DatabaseError(DatabaseError::Code::connectionFailed, reason)));
+    setConnectionStatus(ConnectionStatus::error);
+    setConnectionGeneration(m_connectionGeneration + 1);
 }
 
 void ConnectionInstance::setupServices()

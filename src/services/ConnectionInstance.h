@@ -174,6 +174,8 @@ signals:
 
 private:
     void setupObservers();
+    // The database service lost its open connection (its SSH tunnel ended).
+    void showConnectionLost(const QString &reason);
     void setupServices();
     bool isStale(const QUuid &attemptId) const { return m_connectionAttemptID != attemptId; }
     QCoro::Task<void> abandonConnectionAttempt(QUuid attemptId);

@@ -34,6 +34,11 @@ DatabaseError attemptCancelled()
     return operationFailed(QStringLiteral("The connection attempt was cancelled"));
 }
 
+QString tunnelClosedMessage(const QString &reason)
+{
+    return reason.isEmpty() ? QStringLiteral("The SSH tunnel closed") : QStringLiteral("The SSH tunnel closed: ") + reason;
+}
+
 QString categorize(std::exception_ptr error)
 {
     return AnalyticsService::categorizeError(describeException(error));
@@ -53,6 +58,27 @@ struct DatabaseService::Subscription {
 DatabaseService::DatabaseService(const KeychainHelper &keychain, QObject *parent)
     : QObject(parent), m_keychain(keychain), m_uriPreparer(&DatabaseDriverFactory::makeDriver)
 {
+}
+
+void DatabaseService::setSSHTunnelService(SSHTunnelService *service)
+{
+    QObject::disconnect(m_tunnelClosedConnection);
+    m_uriPreparer.setSSHTunnelService(service);
+    if (service)
+        m_tunnelClosedConnection = QObject::connect(service, &SSHTunnelService::tunnelClosed, this, &DatabaseService::tunnelClosed);
+}
+
+void DatabaseService::tunnelClosed(const QUuid &id, const QString &reason)
+{
+    if (m_activeSSHTunnelID != id)
+        return;
+    // The driver could only reach a local port nobody listens on any more.
+    ++m_connectGeneration;
+    cancelAllSubscriptions();
+    if (m_activeDriverBox)
+        m_activeDriverBox->run([](DatabaseDriver &driver) { driver.disconnect(); });
+    clearConnectionState();
+    emit connectionLost(tunnelClosedMessage(reason));
 }
 
 DatabaseService::~DatabaseService()
@@ -199,6 +225,9 @@ QCoro::Task<void> DatabaseService::connect(std::shared_ptr<Connection> record, s
         const DatabaseWrapper connected = co_await std::move(connecting);
         if (!current())
             throw attemptCancelled();
+        // A tunnel that ended while the driver connected was not yet this connection's own.
+        if (tunnel && (!tunnels || !tunnels->hasTunnel(*tunnel)))
+            throw DatabaseError(DatabaseError::Code::connectionFailed, tunnelClosedMessage(QString()));
         setActiveSSHTunnelID(tunnel);
         setConnectedDatabase(usesDefaultDatabase ? std::nullopt : std::optional<DatabaseWrapper>(connected));
 

@@ -40,7 +40,7 @@ public:
 
     // Where drivers and tunnels come from (tests give fakes).
     void setDriverFactory(DriverFactory factory) { m_uriPreparer.setDriverFactory(std::move(factory)); }
-    void setSSHTunnelService(SSHTunnelService *service) { m_uriPreparer.setSSHTunnelService(service); }
+    void setSSHTunnelService(SSHTunnelService *service);
     SSHTunnelService *sshTunnelService() const { return m_uriPreparer.sshTunnelService(); }
     const ConnectionUriPreparer &uriPreparer() const { return m_uriPreparer; }
 
@@ -134,6 +134,9 @@ signals:
     void currentDeploymentURLChanged();
     void queryHistoryServiceChanged();
     void subscriptionsChanged();
+    // The open connection's SSH tunnel ended: the connection is closed, and the next connect
+    // starts a new tunnel.
+    void connectionLost(const QString &reason);
 
 private:
     struct Subscription;
@@ -154,6 +157,7 @@ private:
     void setCurrentSchema(const std::optional<QString> &schema);
     void setCurrentDeploymentURL(const std::optional<QString> &url);
     void clearConnectionState();
+    void tunnelClosed(const QUuid &id, const QString &reason);
     void postConnectedDatabaseChanged();
     void postHistory(const QueryHistoryRecorder &recorder) const;
     std::optional<QString> connectedDatabaseName() const;
@@ -166,6 +170,7 @@ private:
 
     const KeychainHelper &m_keychain;
     ConnectionUriPreparer m_uriPreparer;
+    QMetaObject::Connection m_tunnelClosedConnection;
     std::shared_ptr<Connection> m_activeConnection;
     std::shared_ptr<DatabaseDriverBox> m_activeDriverBox;
     std::optional<QUuid> m_activeSSHTunnelID;

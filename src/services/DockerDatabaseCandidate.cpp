@@ -160,11 +160,24 @@ QString percentEncoded(const QString &text, const QByteArray &allowed)
 }
 
 const QByteArray userAllowed = "!$&'()*+,;=";
-const QByteArray pathAllowed = "!$&'()*+,;=:@/";
+// The database is one path segment: MySQL reads only the last one ("billing/" would be "billing").
+const QByteArray pathAllowed = "!$&'()*+,;=:@";
 
 bool isAllDigits(const QString &text)
 {
     return !text.isEmpty() && std::all_of(text.begin(), text.end(), [](QChar c) { return c.isDigit(); });
+}
+
+bool isPortNumber(const QString &text)
+{
+    if (text.isEmpty() || text.size() > 5)
+        return false;
+    for (const QChar c : text) {
+        if (c < u'0' || c > u'9')
+            return false;
+    }
+    const int value = text.toInt();
+    return value >= 1 && value <= 65535;
 }
 
 } // namespace
@@ -237,7 +250,8 @@ std::optional<QString> DockerDatabaseCandidate::hostPort(DatabaseType type, cons
     if (found == ports.end() || found->isEmpty())
         return std::nullopt;
     const std::optional<QString> &port = found->first().hostPort;
-    if (!port || port->isEmpty())
+    // Anything but a port number would become part of the candidate's connection URL.
+    if (!port || !isPortNumber(*port))
         return std::nullopt;
     return port;
 }

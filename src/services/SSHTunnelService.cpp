@@ -133,9 +133,15 @@ void SSHTunnelService::validateConfiguration(const SSHConfiguration &configurati
     if (isUnsafeCommandWord(configuration.host))
         throw DatabaseError(DatabaseError::Code::configurationError,
                             QStringLiteral("SSH host must not begin with \"-\" or contain spaces or control characters"));
+    // ssh reads a user from the text before an "@" and a whole address from "ssh://".
+    if (configuration.host.contains(u'@') || configuration.host.contains(u'/'))
+        throw DatabaseError(DatabaseError::Code::configurationError,
+                            QStringLiteral("SSH host must not contain \"@\" or \"/\""));
     if (isUnsafeCommandWord(configuration.username))
         throw DatabaseError(DatabaseError::Code::configurationError,
                             QStringLiteral("SSH user must not begin with \"-\" or contain spaces or control characters"));
+    if (configuration.username.contains(u'/'))
+        throw DatabaseError(DatabaseError::Code::configurationError, QStringLiteral("SSH user must not contain \"/\""));
 }
 
 QStringList SSHTunnelService::buildArguments(int localPort, const SSHConfiguration &configuration,
@@ -291,6 +297,7 @@ QCoro::Task<SSHTunnelEndpoint> SSHTunnelService::startTunnel(SSHConfiguration co
             throw;
         }
         m_tunnels.insert(id, tunnel);
+        QObject::connect(tunnel->process.get(), &QProcess::finished, this, [this, id] { processEnded(id); });
         co_return SSHTunnelEndpoint{id, QStringLiteral("127.0.0.1"), port};
     }
     throw connectionFailed(QStringLiteral("No available local port for SSH tunnel"));
@@ -314,6 +321,28 @@ QCoro::Task<void> SSHTunnelService::waitUntilReady(std::shared_ptr<Tunnel> tunne
         auto pausing = QCoro::sleepFor(std::chrono::milliseconds(100));
         co_await std::move(pausing);
     }
+}
+
+std::optional<qint64> SSHTunnelService::processId(const QUuid &id) const
+{
+    const std::shared_ptr<Tunnel> tunnel = m_tunnels.value(id);
+    if (!tunnel || tunnel->process->state() == QProcess::NotRunning)
+        return std::nullopt;
+    return tunnel->process->processId();
+}
+
+void SSHTunnelService::processEnded(const QUuid &id)
+{
+    // A stopped tunnel has left the table before its process ends.
+    const std::shared_ptr<Tunnel> tunnel = m_tunnels.take(id);
+    if (!tunnel)
+        return;
+    const QString reason = readErrorOutput(*tunnel);
+    qCWarning(lcSSHTunnel) << "ssh tunnel on local port" << tunnel->localPort << "ended:" << reason;
+    removeAskPassScript(*tunnel);
+    // This runs inside the process's own signal.
+    tunnel->process.release()->deleteLater();
+    emit tunnelClosed(id, reason);
 }
 
 void SSHTunnelService::stopTunnel(const std::optional<QUuid> &id)

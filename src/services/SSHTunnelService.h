@@ -51,6 +51,8 @@ public:
 
     bool hasTunnel(const QUuid &id) const { return m_tunnels.contains(id); }
     int tunnelCount() const { return int(m_tunnels.size()); }
+    // The ssh process of a running tunnel.
+    std::optional<qint64> processId(const QUuid &id) const;
     void setReadyTimeout(std::chrono::milliseconds timeout) { m_readyTimeout = timeout; }
 
     // The ssh command line: options, then "--" and the destination.
@@ -66,7 +68,13 @@ public:
                                                      const std::optional<QString> &keyPassphrase);
     static const QString askPassScript;
 
+signals:
+    // A running tunnel's ssh ended on its own (killed, or the server went away); the tunnel is
+    // gone. reason is what ssh printed, if anything.
+    void tunnelClosed(const QUuid &id, const QString &reason);
+
 private:
+    void processEnded(const QUuid &id);
     struct Tunnel;
     QCoro::Task<void> waitUntilReady(std::shared_ptr<Tunnel> tunnel);
     static QString readErrorOutput(Tunnel &tunnel);

@@ -86,14 +86,14 @@ TEST_F(DocumentArea, MirrorsTheConnectionsTabs)
     EXPECT_EQ(created.size(), 1);
 
     // Closing every tab brings the start page back and stops the table's work.
-    FakeTableDataSource *data = created.first();
-    const int cancelsBefore = data->cancelCalls;
+    const std::shared_ptr<int> cancels = created.first()->cancelTally;
+    const int cancelsBefore = *cancels;
     instance->closeTab(tabs[1]);
     instance->closeTab(instance->tabs().first());
     settle();
     EXPECT_NE(document->emptyStateView(), nullptr);
     EXPECT_EQ(document->tabBarView(), nullptr);
-    EXPECT_GT(data->cancelCalls, cancelsBefore);
+    EXPECT_GT(*cancels, cancelsBefore);
 }
 
 // Supabase runs on the PostgreSQL driver: its tables get the table container, its editors the tab host.

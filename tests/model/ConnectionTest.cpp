@@ -182,6 +182,25 @@ TEST_F(ConnectionTest, FieldBasedAddresses)
     auto spaced = fieldBased(DatabaseType::mysql);
     spaced->setHostname(QStringLiteral("db.example.com "));
     EXPECT_EQ(spaced->connectionUri(keychain), QStringLiteral("mysql://alice@db.example.com :5432"));
+
+    // Whatever the host and database hold, they stay the host and the database.
+    const struct {
+        const char *host;
+        const char *database;
+        const char *uri;
+    } fields[] = {
+        {"db.example.com/x?sslmode=disable#", "sales", "mysql://alice@db.example.com%2Fx%3Fsslmode=disable%23:5432/sales"},
+        {"evil@db.example.com", "a/b", "mysql://alice@evil%40db.example.com:5432/a%2Fb"},
+        {"::1", "100%", "mysql://alice@[::1]:5432/100%25"},
+        {"a.example.com,b.example.com", "", "mysql://alice@a.example.com%2Cb.example.com:5432"},
+        {"[fe80::1]", "", "mysql://alice@[fe80::1]:5432"},
+    };
+    for (const auto &f : fields) {
+        auto connection = fieldBased(DatabaseType::mysql);
+        connection->setHostname(QString::fromUtf8(f.host));
+        connection->setDefaultDatabase(QString::fromUtf8(f.database));
+        EXPECT_EQ(connection->connectionUri(keychain), QString::fromUtf8(f.uri)) << f.host;
+    }
 }
 
 TEST_F(ConnectionTest, PasswordsInAddresses)
@@ -223,7 +242,8 @@ TEST_F(ConnectionTest, UriBasedAddresses)
         {"postgresql://h:5432", "app", "postgresql://h:5432/app"},
         {"postgresql://h:5432/", "app", "postgresql://h:5432/app"},
         {"postgresql://h:5432?sslmode=require", "app", "postgresql://h:5432/app?sslmode=require"},
-        {"mongodb://h/#frag", "a/b?c", "mongodb://h/a/b%3Fc#frag"},
+        // The database is one segment: MySQL would read only "b" from ".../a/b".
+        {"mongodb://h/#frag", "a/b?c", "mongodb://h/a%2Fb%3Fc#frag"},
         {"postgresql://h:5432", "", "postgresql://h:5432"},
     };
     for (const auto &c : cases) {
@@ -265,6 +285,10 @@ TEST_F(ConnectionTest, MaskedUrl)
          "mongodb+srv://u:****@a.example.com,b.example.com/x?tls=true"},
         {"postgresql://h/db?password=x@y", "postgresql://h/db?password=x@y"},
         {"a b://u:p@h", "a b://u:p@h"},
+        // MongoDB's client reads "#" and "?" in a password as they are.
+        {"mongodb://u:pa#ss@h/db", "mongodb://u:****@h/db"},
+        {"mongodb://u:p?s@h:27017", "mongodb://u:****@h:27017"},
+        {"mongodb://u:p\\/w@h/db", "mongodb://u:****@h/db"},
     };
     for (const auto &c : cases)
         EXPECT_EQ(Connection::maskedURL(QString::fromLatin1(c.text)), QString::fromLatin1(c.masked)) << c.text;

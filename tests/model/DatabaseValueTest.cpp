@@ -63,6 +63,8 @@ TEST(DatabaseValueTest, TextForms)
         {DatabaseValue::makeDate(QDateTime(QDate(2024, 3, 1), QTime(14, 5, 9, 750), Qt::UTC)),
          "2024-03-01 14:05:09 +0000"},
         {DatabaseValue::makeDate(0.0), "2001-01-01 00:00:00 +0000"},
+        // Past every calendar (and past a 64-bit second count): the number itself.
+        {DatabaseValue::makeDate(5.4e26), "5.4e+26"},
         {DatabaseValue::makeData(QByteArray("\x00\xff\x10hello", 8)), "AP8QaGVsbG8="},
         {DatabaseValue::makeUuid(sampleUuid), "E621E1F8-C36C-495A-93FC-0C247A3E6E5F"},
         {DatabaseValue::makeArray({str("a"), DatabaseValue(), DatabaseValue::makeInt(3)}), "[a, NULL, 3]"},
@@ -295,6 +297,9 @@ TEST(DatabaseValueTest, CodedForm)
         {R"({"string":{"_0":null}})", DecodingError::Kind::valueNotFound, nullptr},
         {R"({"uuid":{"_0":"not-a-uuid"}})", DecodingError::Kind::dataCorrupted, nullptr},
         {R"({"data":{"_0":"***"}})", DecodingError::Kind::dataCorrupted, nullptr},
+        // Just past the 64-bit range: refused, never converted (which is undefined).
+        {R"({"int":{"_0":-9.223372036854778e18}})", DecodingError::Kind::dataCorrupted, nullptr},
+        {R"({"int64":{"_0":9.3e18}})", DecodingError::Kind::dataCorrupted, nullptr},
     };
     for (const auto &failure : failures) {
         try {

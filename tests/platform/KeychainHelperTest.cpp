@@ -248,6 +248,11 @@ public:
         environment.insert(QStringLiteral("XDG_CONFIG_HOME"), folder.filePath(QStringLiteral("config")));
         environment.insert(QStringLiteral("XDG_CACHE_HOME"), folder.filePath(QStringLiteral("cache")));
         environment.remove(QStringLiteral("DISPLAY"));
+        // Under LeakSanitizer: whole allocation stacks, so the suppression of libsecret's own
+        // leak (tests/sanitizers/lsan.supp) can see its frames.
+        if (environment.contains(QStringLiteral("ASAN_OPTIONS")))
+            environment.insert(QStringLiteral("ASAN_OPTIONS"),
+                               environment.value(QStringLiteral("ASAN_OPTIONS")) + QStringLiteral(":fast_unwind_on_malloc=0"));
 
         keyring.setProcessEnvironment(environment);
         keyring.start(QStringLiteral("gnome-keyring-daemon"),

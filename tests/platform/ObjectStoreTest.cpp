@@ -263,6 +263,31 @@ TEST_F(ObjectStoreTest, RefusesNewerAndUnusableStores)
     // A refused store is left as it was: its records are still there.
     EXPECT_EQ(open()->fetchAll(QStringLiteral("Tag")).size(), 1);
 
+    // Byte for byte: refusing a newer store does not even switch it to the write-ahead log.
+    rawExecute(path(), "PRAGMA journal_mode=DELETE");
+    rawExecute(path(), "UPDATE tavo_metadata SET value = '2.0.0' WHERE key = 'schemaVersion'");
+    const auto bytes = [this] {
+        QFile file(path());
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    };
+    const QByteArray newer = bytes();
+    EXPECT_NE(openFailure(path(), {noteModel(), tagModel()}).find("newer version"), std::string::npos);
+    EXPECT_EQ(bytes(), newer);
+    rawExecute(path(), "UPDATE tavo_metadata SET value = '1.0.0' WHERE key = 'schemaVersion'");
+
+    // A truncated store is found by the quick check, before anything is written.
+    {
+        auto store = open();
+        for (int i = 0; i < 200; ++i)
+            store->save(QStringLiteral("Tag"), {{QStringLiteral("id"), QUuid::createUuid()},
+                                                {QStringLiteral("name"), QString(100, QChar(char16_t(u'a' + i % 26)))}});
+    }
+    QFile truncated(path());
+    ASSERT_TRUE(truncated.resize(truncated.size() / 2));
+    const QByteArray cut = bytes();
+    EXPECT_NE(openFailure(path(), {noteModel(), tagModel()}).find("not a usable store"), std::string::npos);
+    EXPECT_EQ(bytes(), cut);
+
     const QString garbage = folder.filePath(QStringLiteral("garbage.store"));
     {
         QFile file(garbage);

@@ -71,6 +71,13 @@ TEST(DockerDatabaseCandidates, DetectionEnvironmentAndNames)
     EXPECT_EQ(DockerDatabaseCandidate::detectDatabaseType("x", "mariadb:11", {}), DatabaseType::mysql);
     EXPECT_EQ(DockerDatabaseCandidate::hostPort(DatabaseType::postgres, {{"5432/tcp", {DockerInspectPortBinding{QString()}}}}),
               std::nullopt);
+    // Only a port number may enter the candidate's URL.
+    for (const char *port : {"54AA32", "5432/db?sslmode=disable", "0", "65536", "+5432", "٥٤٣٢"})
+        EXPECT_EQ(DockerDatabaseCandidate::hostPort(
+                      DatabaseType::postgres, {{"5432/tcp", {DockerInspectPortBinding{QString::fromUtf8(port)}}}}),
+                  std::nullopt)
+            << port;
+    EXPECT_EQ(DockerDatabaseCandidate::hostPort(DatabaseType::postgres, postgresPort), QString("5432"));
 
     const auto environment = DockerDatabaseCandidate::parseEnvironment(QStringList{"A=1", "FLAGS=a=b", "BARE", "A=2"});
     EXPECT_EQ(environment.value("FLAGS"), "a=b");
@@ -96,6 +103,11 @@ TEST(DockerDatabaseCandidates, DetectionEnvironmentAndNames)
     ASSERT_TRUE(made);
     EXPECT_EQ(made->password, "");
     EXPECT_EQ(made->connectionURL(), "mysql://u@localhost:3306");
+
+    // The database name stays one segment, so MySQL reads all of it.
+    mysqlEmptyPassword.config->env = QStringList{"MYSQL_USER=u", "MYSQL_DATABASE=billing/2024"};
+    EXPECT_EQ(DockerDatabaseCandidate::makeCandidate(mysqlEmptyPassword)->connectionURL(),
+              "mysql://u@localhost:3306/billing%2F2024");
 
     EXPECT_FALSE(DockerInspectContainer::decodeArray("not json"));
     EXPECT_FALSE(DockerInspectContainer::decodeArray(R"([{"Name": "/x"}])"));

@@ -143,6 +143,10 @@ TEST_F(FakeSSHTest, RefusesHostsAndUsersThatLookLikeOptions)
         {QString("bastion") + QChar(0x7f), "deploy"},
         {"bastion", "-oProxyCommand=x"},
         {"bastion", "de ploy"},
+        // ssh would log in as "evil" at "bastion", or read an ssh:// address.
+        {"evil@bastion", "deploy"},
+        {"ssh://evil@bastion:2222", ""},
+        {"bastion", "ssh://evil"},
     };
     for (const auto &[host, user] : refused) {
         try {

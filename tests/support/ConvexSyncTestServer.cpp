@@ -122,6 +122,8 @@ void ConvexSyncTestServer::readUpgrade(QTcpSocket *socket)
 
 void ConvexSyncTestServer::adopt(QWebSocket *socket, QTcpSocket *tcp)
 {
+    // The server's sockets go with it.
+    socket->setParent(this);
     auto connection = std::make_shared<Connection>();
     connection->socket = socket;
     connection->tcp = tcp;

@@ -4,6 +4,8 @@
 
 #include <QTimer>
 
+#include <memory>
+
 #include <qcoro/qcorotimer.h>
 
 // A table data controller that records what the table content asks of it.
@@ -24,6 +26,8 @@ public:
     QList<LoadOperation> reloads;
     int saveCalls = 0;
     int cancelCalls = 0;
+    // The same count, readable after the source is deleted (closing a tab deletes it).
+    std::shared_ptr<int> cancelTally = std::make_shared<int>(0);
     int realtimeCancels = 0;
     QUuid loadId;
     // A running save finishes when this is set true; the failure is then reported.
@@ -92,6 +96,7 @@ public:
     void cancelLoadingTask() override
     {
         ++cancelCalls;
+        ++*cancelTally;
         loading = false;
     }
     void cancelRealtimeSubscription() override { ++realtimeCancels; }

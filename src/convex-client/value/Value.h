@@ -30,8 +30,9 @@ public:
     // Inserts or replaces the entry under `key`.
     void set(std::string key, Value value);
     const Value *find(std::string_view key) const;
-    std::size_t size() const { return m_entries.size(); }
-    bool empty() const { return m_entries.empty(); }
+    // Defined below Value: clang needs the element type complete there.
+    std::size_t size() const;
+    bool empty() const;
     const_iterator begin() const { return m_entries.begin(); }
     const_iterator end() const { return m_entries.end(); }
 
@@ -95,6 +96,16 @@ private:
 
     Storage m_storage;
 };
+
+inline std::size_t ValueObject::size() const
+{
+    return m_entries.size();
+}
+
+inline bool ValueObject::empty() const
+{
+    return m_entries.empty();
+}
 
 inline void ValueObject::set(std::string key, Value value)
 {

@@ -200,8 +200,13 @@ QString BSONDecimal128::description() const
         coefficient.low = value.low;
     }
 
+    // A coefficient above 10^34 - 1 is not canonical and reads as zero (IEEE 754-2008, 3.5.2).
+    const u128 largestCoefficient = u128(100000000000000000ULL) * u128(100000000000000000ULL) - 1;
+    if ((u128(coefficient.high) << 64 | coefficient.low) > largestCoefficient)
+        zero = true;
+
     QString digits;
-    if (zero || (coefficient.high == 0 && coefficient.low == 0) || (coefficient.high >> 49) != 0) {
+    if (zero || (coefficient.high == 0 && coefficient.low == 0)) {
         digits = QStringLiteral("0");
     } else {
         quint32 groups[4];

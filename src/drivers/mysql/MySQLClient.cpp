@@ -462,14 +462,13 @@ MySQLPreparedRows MySQLClientConnection::prepared(const QString &sql, const QLis
     if (mysql_stmt_prepare(stmt.get(), text.constData(), (unsigned long)text.size()) != 0)
         failStatement();
 
-    std::vector<MYSQL_BIND> binds(size_t(params.size()));
+    std::vector<MYSQL_BIND> binds(size_t(params.size())); // value-initialized: all zero
     std::vector<MYSQL_TIME> times(size_t(params.size()));
     std::vector<unsigned long> lengths(size_t(params.size()));
     std::vector<my_bool> nulls(size_t(params.size()), 0);
     std::vector<long long> integers(size_t(params.size()));
     std::vector<signed char> tinies(size_t(params.size()));
     std::vector<double> reals(size_t(params.size()));
-    std::memset(binds.data(), 0, binds.size() * sizeof(MYSQL_BIND));
     for (qsizetype i = 0; i < params.size(); ++i) {
         const MySQLParameter &p = params.at(i);
         MYSQL_BIND &b = binds[size_t(i)];
@@ -536,8 +535,7 @@ MySQLPreparedRows MySQLClientConnection::prepared(const QString &sql, const QLis
         failStatement();
     const unsigned int columnCount = mysql_num_fields(meta);
     const MYSQL_FIELD *fields = mysql_fetch_fields(meta);
-    std::vector<MYSQL_BIND> results(columnCount);
-    std::memset(results.data(), 0, results.size() * sizeof(MYSQL_BIND));
+    std::vector<MYSQL_BIND> results(columnCount); // value-initialized: all zero
     std::vector<QByteArray> buffers(columnCount);
     std::vector<unsigned long> resultLengths(columnCount);
     std::vector<my_bool> resultNulls(columnCount);

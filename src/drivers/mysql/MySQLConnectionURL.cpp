@@ -99,7 +99,7 @@ ParsedConnectionURL parseMySQLConnectionURL(const QString &text)
         const qsizetype close = hostPort.indexOf(u']');
         if (close < 0)
             throw ConnectionURLParserError(Kind::invalidURL);
-        host = hostPort.mid(1, close - 1);
+        host = decoded(hostPort.mid(1, close - 1)); // "fe80::1%25eth0" names the zone "eth0"
         const QString after = hostPort.mid(close + 1);
         if (!after.isEmpty()) {
             if (!after.startsWith(u':'))

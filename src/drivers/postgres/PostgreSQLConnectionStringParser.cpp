@@ -4,6 +4,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QHostAddress>
 #include <QStringConverter>
 #include <QTemporaryFile>
@@ -278,10 +279,16 @@ std::optional<QString> readFileIfExists(const QString &path)
 {
     if (path.isEmpty())
         return std::nullopt;
-    QFile file(path);
-    if (!file.exists() || !file.open(QIODevice::ReadOnly))
+    // Certificates and keys are small regular files; a device or a pipe named in a pasted string
+    // (/dev/zero, /dev/stdin) would never end or never answer.
+    constexpr qint64 largestFile = 1024 * 1024;
+    const QFileInfo info(path);
+    if (!info.isFile() || info.size() > largestFile)
         return std::nullopt;
-    const QByteArray bytes = file.readAll();
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    const QByteArray bytes = file.read(largestFile);
     auto decoder = QStringDecoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
     QString text = decoder(bytes);
     if (decoder.hasError())

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "drivers/postgres/PostgreSQLSchemaCache.h"
+#include "drivers/postgres/PostgresWire.h"
 #include "model/DatabaseDriver.h"
 #include "model/RowFilter.h"
 
@@ -11,13 +12,6 @@
 #include <functional>
 #include <memory>
 #include <optional>
-
-class PgConnection;
-class PgPool;
-class PgStatementRunner;
-struct PgParam;
-struct PgConnectParams;
-class PgResult;
 
 using PostgreSQLDatabaseWrapper = DatabaseWrapper;
 using PostgreSQLCollectionWrapper = CollectionWrapper;

@@ -21,15 +21,21 @@ bool HoverRowTracker::isHovered(const QModelIndex &index) const
            && m_hovered.parent() == index.parent();
 }
 
+QAbstractItemView *HoverRowTracker::view() const
+{
+    return qobject_cast<QAbstractItemView *>(m_view.data());
+}
+
 void HoverRowTracker::resync()
 {
-    if (!m_view || !m_view->window()->isVisible()) {
+    QAbstractItemView *const itemView = view();
+    if (!itemView || !itemView->window()->isVisible()) {
         clear();
         return;
     }
-    QWidget *viewport = m_view->viewport();
+    QWidget *viewport = itemView->viewport();
     const QPoint at = viewport->mapFromGlobal(globalPointer());
-    setHovered(viewport->rect().contains(at) ? m_view->indexAt(at) : QModelIndex());
+    setHovered(viewport->rect().contains(at) ? itemView->indexAt(at) : QModelIndex());
 }
 
 void HoverRowTracker::clear()
@@ -39,11 +45,12 @@ void HoverRowTracker::clear()
 
 bool HoverRowTracker::eventFilter(QObject *watched, QEvent *event)
 {
-    if (m_view && watched == m_view->viewport()) {
+    QAbstractItemView *const itemView = view();
+    if (itemView && watched == itemView->viewport()) {
         switch (event->type()) {
         case QEvent::MouseMove: {
             const QPoint at = static_cast<QMouseEvent *>(event)->position().toPoint();
-            setHovered(m_view->viewport()->rect().contains(at) ? m_view->indexAt(at) : QModelIndex());
+            setHovered(itemView->viewport()->rect().contains(at) ? itemView->indexAt(at) : QModelIndex());
             break;
         }
         case QEvent::Enter:
@@ -73,10 +80,11 @@ void HoverRowTracker::setHovered(const QModelIndex &index)
 
 void HoverRowTracker::repaintRow(const QModelIndex &index)
 {
-    if (!m_view || !index.isValid())
+    QAbstractItemView *const itemView = view();
+    if (!itemView || !index.isValid())
         return;
-    QRect rect = m_view->visualRect(index);
+    QRect rect = itemView->visualRect(index);
     rect.setLeft(0);
-    rect.setRight(m_view->viewport()->width());
-    m_view->viewport()->update(rect);
+    rect.setRight(itemView->viewport()->width());
+    itemView->viewport()->update(rect);
 }

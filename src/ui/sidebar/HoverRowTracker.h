@@ -37,6 +37,9 @@ private:
     void setHovered(const QModelIndex &index);
     void repaintRow(const QModelIndex &index);
 
-    QPointer<QAbstractItemView> m_view;
+    // The view, or null once it is gone or being destroyed (then it is no longer an item view).
+    QAbstractItemView *view() const;
+
+    QPointer<QObject> m_view;
     QPersistentModelIndex m_hovered;
 };

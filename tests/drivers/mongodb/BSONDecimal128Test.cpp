@@ -117,6 +117,11 @@ TEST(BSONDecimal128, PrintsSpecialFormsAndComparesBits)
 {
     // Combination field 11100: a finite value whose coefficient is out of range, shown as zero.
     EXPECT_EQ(BSONDecimal128(UInt128{0x7000000000000000ULL, 5}).description(), "0E+2016");
+    // A coefficient of 10^34 or more in the short form is not canonical either: zero, not 35 digits.
+    EXPECT_EQ(BSONDecimal128(UInt128{0xCFBFFFF0000A0000ULL, 0xFFFEULL}).description(), "-0E+4031");
+    EXPECT_EQ(BSONDecimal128(UInt128{0x3041ED09BEAD87C0ULL, 0x378D8E6400000000ULL}).description(), "0");
+    EXPECT_EQ(BSONDecimal128(UInt128{0x3041ED09BEAD87C0ULL, 0x378D8E63FFFFFFFFULL}).description(),
+              "9999999999999999999999999999999999");
     EXPECT_EQ(BSONDecimal128(UInt128{0xFC00000000000000ULL, 0}).description(), "NaN");
     EXPECT_EQ(BSONDecimal128(UInt128{0xF800000000000000ULL, 0}).description(), "-Infinity");
 

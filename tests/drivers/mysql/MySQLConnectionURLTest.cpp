@@ -21,6 +21,8 @@ TEST(MySQLConnectionURL, AcceptedURLs)
         {"MySQL://ann@db/", "db", 3306, "ann", {}, {}, MySQLSSLMode::require, {}},
         {"mysql+tcp://ann:p%40ss%2Fw@10.0.0.1/my%20db?ssl-mode=DISABLED", "10.0.0.1", 3306, "ann", "p@ss/w", "my db", MySQLSSLMode::disable, {}},
         {"mysql://ann@[::1]:3310/a/b", "::1", 3310, "ann", {}, "b", MySQLSSLMode::require, {}},
+        // An IPv6 zone is written %25 like any other percent sign.
+        {"mysql://ann@[fe80::1%25eth0]/db", "fe80::1%eth0", 3306, "ann", {}, "db", MySQLSSLMode::require, {}},
         {"mysql://ann@h/db?sslmode=verify_ca&tls=preferred", "h", 3306, "ann", {}, "db", MySQLSSLMode::prefer, {}},
         {"mysql://ann@h/db?TLS-MODE=verify-identity", "h", 3306, "ann", {}, "db", MySQLSSLMode::verifyFull, {}},
         {"mysql://ann@h/db?ssl=false", "h", 3306, "ann", {}, "db", MySQLSSLMode::disable, {}},

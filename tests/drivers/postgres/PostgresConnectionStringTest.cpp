@@ -54,6 +54,13 @@ TEST(PostgresConnectionString, Fields)
         EXPECT_EQ(config.clientEncoding, c.encoding) << c.text.toStdString();
     }
     EXPECT_FALSE(parse("localhost").ssl);
+
+    // Only a regular file is read for certificate text: a device would never end.
+    const auto devices = parse("postgres://h/db?sslrootcert=/dev/zero&sslkey=/dev/stdin&sslcert=/tmp");
+    ASSERT_TRUE(devices.ssl);
+    EXPECT_EQ(devices.ssl->ca, QString("/dev/zero"));
+    EXPECT_EQ(devices.ssl->key, QString("/dev/stdin"));
+    EXPECT_EQ(devices.ssl->cert, QString("/tmp"));
 }
 
 TEST(PostgresConnectionString, Failures)

@@ -1,0 +1,54 @@
+// The object store opened on a damaged file: it either opens and works, or refuses with
+// ObjectStoreError and leaves the file exactly as it was.
+#include "FuzzSupport.h"
+
+#include "model/Connection.h"
+#include "model/QueryHistoryEntry.h"
+#include "model/RecentTableEntry.h"
+#include "platform/ObjectStore.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+
+namespace {
+
+QByteArray readAll(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)
+{
+    static QTemporaryDir folder;
+    static const QList<StoreModel> models{Connection::storeModel(), QueryHistoryEntry::storeModel(),
+                                          RecentTableEntry::storeModel()};
+    const QString path = folder.filePath(QStringLiteral("default.store"));
+    const QByteArray content = fuzzBytes(data, size);
+    {
+        QFile file(path);
+        FUZZ_CHECK(file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(content) == content.size(), path);
+    }
+    try {
+        ObjectStore store(path, models);
+        try {
+            for (const StoreModel &model : models)
+                (void)store.fetchAll(model.name);
+            const QUuid id = QUuid::fromString(QStringLiteral("{6f9619ff-8b86-d011-b42d-00c04fc964ff}"));
+            StoreRecord record{{QStringLiteral("id"), QVariant::fromValue(id)},
+                               {QStringLiteral("tableName"), QStringLiteral("fuzz")}};
+            store.save(RecentTableEntry::storeModelName, record);
+            const std::optional<StoreRecord> saved = store.fetch(RecentTableEntry::storeModelName, id);
+            FUZZ_CHECK(saved && saved->value(QStringLiteral("tableName")) == QStringLiteral("fuzz"), path);
+        } catch (const ObjectStoreError &) {
+        }
+    } catch (const ObjectStoreError &error) {
+        FUZZ_CHECK(!error.reason().isEmpty(), path);
+        FUZZ_CHECK(readAll(path) == content, error.reason());
+    }
+    for (const char *suffix : {"", "-wal", "-shm", "-journal"})
+        QFile::remove(path + QLatin1String(suffix));
+    return 0;
+}

@@ -1,0 +1,17 @@
+// The statement splitter of MySQL and SQLite; the first byte picks the dialect.
+#include "FuzzSupport.h"
+
+#include "StatementPieces.h"
+
+#include "drivers/sql/SQLStatementSplitter.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)
+{
+    if (size == 0)
+        return 0;
+    const SQLDialect dialect = data[0] & 1 ? SQLDialect::sqlite : SQLDialect::mysql;
+    const QString text = fuzzText(data + 1, size - 1);
+    checkStatementPieces(text, splitSQLStatements(text, dialect),
+                         [dialect](const QString &piece) { return splitSQLStatements(piece, dialect); });
+    return 0;
+}

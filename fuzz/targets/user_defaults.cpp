@@ -1,0 +1,67 @@
+// The user-defaults file opened on damaged or hostile content: every reader copes, a write keeps
+// every setting that was readable, and an unreadable file is kept aside byte for byte.
+#include "FuzzSupport.h"
+
+#include "platform/UserDefaults.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+namespace {
+
+QByteArray readAll(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)
+{
+    using Json = nlohmann::ordered_json;
+    static QTemporaryDir folder;
+    const QString path = folder.filePath(QStringLiteral("settings.json"));
+    const QByteArray content = fuzzBytes(data, size);
+    {
+        QFile file(path);
+        FUZZ_CHECK(file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(content) == content.size(), path);
+    }
+    const Json original = Json::parse(content.constBegin(), content.constEnd(), nullptr, false);
+    const bool readable = original.is_object();
+
+    {
+        UserDefaults defaults(path);
+        if (readable) {
+            for (auto it = original.cbegin(); it != original.cend(); ++it) {
+                const QString key = QString::fromStdString(it.key());
+                FUZZ_CHECK(defaults.contains(key), key);
+                (void)defaults.boolValue(key);
+                (void)defaults.integerValue(key);
+                (void)defaults.doubleValue(key);
+                (void)defaults.stringValue(key);
+                (void)defaults.stringList(key);
+                (void)defaults.map(key);
+            }
+        }
+        defaults.set(QStringLiteral("tavo.fuzz.written"), qint64(7));
+    }
+
+    UserDefaults reread(path);
+    FUZZ_CHECK(reread.integerValue(QStringLiteral("tavo.fuzz.written")) == 7, QString::fromUtf8(content));
+    if (readable) {
+        for (auto it = original.cbegin(); it != original.cend(); ++it) {
+            if (it.key() == "tavo.fuzz.written")
+                continue;
+            const std::optional<Json> kept = reread.value(QString::fromStdString(it.key()));
+            FUZZ_CHECK(kept && kept->dump() == it.value().dump(), QString::fromStdString(it.key()));
+        }
+    } else {
+        const QStringList aside = QDir(folder.path()).entryList({QStringLiteral("settings.json.unreadable-*")});
+        FUZZ_CHECK(aside.size() == 1 && readAll(folder.filePath(aside.first())) == content, QString::fromUtf8(content));
+    }
+    for (const QString &name : QDir(folder.path()).entryList(QDir::Files | QDir::Hidden))
+        QFile::remove(folder.filePath(name));
+    return 0;
+}

@@ -1,0 +1,119 @@
+#include "drivers/mysql/MySQLDriver.h"
+#include "support/QStringPrinting.h"
+#include "support/ScratchServer.h"
+#include "support/TestServers.h"
+
+#include <QElapsedTimer>
+#include <QThread>
+#include <QUrl>
+
+#include <gtest/gtest.h>
+
+#include <thread>
+
+namespace {
+
+QString tcpURL(const TestServers::Address &server, const QString &database)
+{
+    return QStringLiteral("mysql://%1:%2@%3:%4/%5")
+        .arg(QString::fromLatin1(QUrl::toPercentEncoding(server.user)),
+             QString::fromLatin1(QUrl::toPercentEncoding(server.password)), server.host)
+        .arg(server.port)
+        .arg(database);
+}
+
+// The column "v" of the first row.
+QString firstCell(const QList<QueryResult> &results)
+{
+    const std::optional<QueryRowInfo> cell = results.isEmpty() ? std::nullopt : results.first().cell(0, QStringLiteral("v"));
+    return cell && cell->value() ? cell->value()->description() : QStringLiteral("<none>");
+}
+
+struct Outcome {
+    std::optional<DatabaseError> error;
+    QString unexpected;
+};
+
+template <typename Call>
+Outcome outcomeOf(Call call)
+{
+    Outcome outcome;
+    try {
+        call();
+        outcome.unexpected = QStringLiteral("the call succeeded");
+    } catch (const DatabaseError &error) {
+        outcome.error = error;
+    } catch (const std::exception &error) {
+        outcome.unexpected = QString::fromUtf8(error.what());
+    }
+    return outcome;
+}
+
+TEST(MySQLFault, SessionKilledDuringAStatementFailsClearlyAndTheNextCallWorks)
+{
+    TAVO_REQUIRE_SERVER(server, "TAVO_TEST_MYSQL");
+    MySQLDriver admin;
+    MySQLDriver driver;
+    admin.connect(tcpURL(server, server.database));
+    driver.connect(tcpURL(server, server.database));
+    const QString marker = QStringLiteral("tavo_fault_%1").arg(QDateTime::currentMSecsSinceEpoch());
+
+    QElapsedTimer timer;
+    timer.start();
+    Outcome outcome;
+    std::thread statement([&] {
+        outcome = outcomeOf([&] {
+            driver.executeRawQuery(QStringLiteral("SELECT SLEEP(20) AS %1").arg(marker), std::nullopt);
+        });
+    });
+    QString session;
+    while (session.isEmpty() && timer.elapsed() < 15000) {
+        QThread::msleep(20);
+        session = firstCell(admin.executeRawQuery(
+            QStringLiteral("SELECT ID AS v FROM information_schema.PROCESSLIST WHERE INFO LIKE '%%1%' "
+                           "AND ID <> CONNECTION_ID()").arg(marker),
+            std::nullopt));
+        if (session == QLatin1String("<none>"))
+            session.clear();
+    }
+    ASSERT_FALSE(session.isEmpty()) << "the statement never reached the server";
+    admin.executeRawQuery(QStringLiteral("KILL ") + session, std::nullopt);
+    statement.join();
+
+    EXPECT_LT(timer.elapsed(), 15000) << "the statement ran on instead of failing";
+    EXPECT_TRUE(outcome.unexpected.isEmpty()) << outcome.unexpected.toStdString();
+    ASSERT_TRUE(outcome.error);
+    EXPECT_FALSE(outcome.error->description().isEmpty());
+
+    // The next call opens a new session.
+    EXPECT_EQ(firstCell(driver.executeRawQuery(QStringLiteral("SELECT 40 + 2 AS v"), std::nullopt)), QStringLiteral("42"));
+    EXPECT_NE(firstCell(driver.executeRawQuery(QStringLiteral("SELECT CONNECTION_ID() AS v"), std::nullopt)), session);
+}
+
+TEST(MySQLRestart, ServerStoppedAndStartedBetweenTwoCalls)
+{
+    // The scratch server uses the programs the shared one needs; CI requires those.
+    TAVO_REQUIRE_SERVER(shared, "TAVO_TEST_MYSQL");
+    (void)shared;
+    ScratchServer server(ScratchServer::Kind::mariadb);
+    ASSERT_EQ(server.start(), QString());
+    MySQLDriver driver;
+    driver.connect(server.url(QStringLiteral("tavo_test")));
+    EXPECT_EQ(firstCell(driver.executeRawQuery(QStringLiteral("SELECT 1 AS v"), std::nullopt)), QStringLiteral("1"));
+
+    server.stop();
+    QElapsedTimer timer;
+    timer.start();
+    const Outcome down = outcomeOf([&] { driver.executeRawQuery(QStringLiteral("SELECT 2 AS v"), std::nullopt); });
+    EXPECT_TRUE(down.unexpected.isEmpty()) << down.unexpected.toStdString();
+    ASSERT_TRUE(down.error);
+    EXPECT_FALSE(down.error->description().isEmpty());
+    EXPECT_LT(timer.elapsed(), 20000);
+
+    ASSERT_EQ(server.start(), QString());
+    EXPECT_EQ(firstCell(driver.executeRawQuery(QStringLiteral("SELECT 3 AS v"), std::nullopt)), QStringLiteral("3"));
+    EXPECT_EQ(firstCell(driver.executeRawQuery(QStringLiteral("SELECT DATABASE() AS v"), std::nullopt)),
+              QStringLiteral("tavo_test"));
+}
+
+} // namespace
