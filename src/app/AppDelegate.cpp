@@ -32,6 +32,7 @@
 #include "services/ConnectionStore.h"
 #include "services/SSHTunnelService.h"
 #include "services/SidebarItemRegistry.h"
+#include "services/ai/AIClients.h"
 #include "ui/connectionsetup/CreateConnectionForm.h"
 #include "ui/kit/AppearanceService.h"
 #include "ui/kit/SymbolImage.h"
@@ -61,12 +62,14 @@ AppDelegate::AppDelegate(UserDefaults &defaults, QString storePath, QObject *par
     : QObject(parent),
       m_defaults(defaults),
       m_storePath(std::move(storePath)),
-      m_tunnelService(std::make_unique<SSHTunnelService>())
+      m_tunnelService(std::make_unique<SSHTunnelService>()),
+      m_aiClients(std::make_unique<AIClients>(defaults))
 {
     sharedDelegate = this;
     m_environment.userDefaults = &m_defaults;
     m_environment.clipboardText = [] { return QGuiApplication::clipboard()->text(); };
     m_environment.tunnelService = m_tunnelService.get();
+    m_environment.aiClients = m_aiClients.get();
     m_environment.presentAlert = &AppDelegate::presentAlert;
     m_environment.notebookTitle = [this](const QUuid &id) {
         return NotebookStore::storedTitle(*sharedModelContainer(), id);
@@ -284,6 +287,7 @@ void AppDelegate::applicationDidFinishLaunching(std::unique_ptr<StatusItemHost> 
 
     const auto analytics = m_defaults.value(QStringLiteral("sendAnalytics"));
     ShellAnalytics::configure(analytics && analytics->is_boolean() && !analytics->get<bool>());
+    AnalyticsService::shared().setUserDefaults(&m_defaults);
     QPointer<AppDelegate> analyticsOwner(this);
     QTimer::singleShot(0, this, [analyticsOwner] {
         if (analyticsOwner)

@@ -16,6 +16,7 @@
 #include <memory>
 #include <optional>
 
+class AIClients;
 class Connection;
 class ConnectionService;
 class SSHTunnelService;
@@ -111,6 +112,7 @@ private:
     QString m_storePath;
     std::unique_ptr<ObjectStore> m_store;
     std::unique_ptr<SSHTunnelService> m_tunnelService;
+    std::unique_ptr<AIClients> m_aiClients;
     ApplicationEnvironment m_environment;
     std::unique_ptr<ConnectionService> m_connectionService;
     std::unique_ptr<QMenu> m_mainMenu;

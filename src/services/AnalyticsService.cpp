@@ -1,20 +1,13 @@
 #include "services/AnalyticsService.h"
 
 #include "model/DatabaseError.h"
+#include "platform/UserDefaults.h"
 
-#include <QSet>
+#include <QLoggingCategory>
 
 #include <utility>
 
-namespace {
-
-QSet<QString> &onceFlags()
-{
-    static QSet<QString> flags;
-    return flags;
-}
-
-} // namespace
+Q_LOGGING_CATEGORY(lcAnalyticsService, "tavo.analytics.service")
 
 AnalyticsService &AnalyticsService::shared()
 {
@@ -37,12 +30,19 @@ void AnalyticsService::trackConnectionOpened(DatabaseType type, bool isFirstConn
              {QStringLiteral("journey_version"), m_journeyVersion}});
 }
 
-void AnalyticsService::captureOnce(const QString &flag, const QString &name, const QVariantMap &properties)
+void AnalyticsService::trackOnce(const QString &event, const QVariantMap &properties)
 {
-    if (m_optedOut || onceFlags().contains(flag))
+    if (m_optedOut)
         return;
-    onceFlags().insert(flag);
-    capture(name, properties);
+    if (!m_defaults) {
+        qCDebug(lcAnalyticsService) << "No settings for once-only events; not captured:" << event;
+        return;
+    }
+    const QString key = QStringLiteral("hasTracked_") + event;
+    if (m_defaults->boolValue(key))
+        return;
+    m_defaults->set(key, true);
+    capture(event, properties);
 }
 
 void AnalyticsService::trackConnectionAttemptStarted(DatabaseType type, const QString &source, bool isReconnect)
@@ -82,14 +82,14 @@ void AnalyticsService::trackDatabaseCreated(DatabaseType type)
 {
     const QVariantMap properties{{QStringLiteral("database_type"), rawValue(type)}};
     capture(QStringLiteral("database_created"), properties);
-    captureOnce(QStringLiteral("first_database_created"), QStringLiteral("first_database_created"), properties);
+    trackOnce(QStringLiteral("first_database_created"), properties);
 }
 
 void AnalyticsService::trackDocumentChange(DatabaseType type, const QString &event, const QString &action)
 {
     capture(event, {{QStringLiteral("database_type"), rawValue(type)}});
-    captureOnce(QStringLiteral("first_document_modified"), QStringLiteral("first_document_modified"),
-                {{QStringLiteral("database_type"), rawValue(type)}, {QStringLiteral("action"), action}});
+    trackOnce(QStringLiteral("first_document_modified"),
+              {{QStringLiteral("database_type"), rawValue(type)}, {QStringLiteral("action"), action}});
 }
 
 void AnalyticsService::trackDocumentCreated(DatabaseType type)
@@ -119,16 +119,24 @@ void AnalyticsService::trackQueryExecuted(DatabaseType type, const QString &quer
     if (!success)
         return;
     const QVariantMap properties{{QStringLiteral("database_type"), rawValue(type)}};
-    captureOnce(QStringLiteral("first_query_executed"), QStringLiteral("first_query_executed"), properties);
-    captureOnce(QStringLiteral("activation_completed"), QStringLiteral("activation_completed"),
-                {{QStringLiteral("activation_type"), QStringLiteral("sql_editor_query")},
-                 {QStringLiteral("journey_version"), m_journeyVersion}});
+    trackOnce(QStringLiteral("first_query_executed"), properties);
+    trackOnce(QStringLiteral("activation_completed"),
+              {{QStringLiteral("activation_type"), QStringLiteral("sql_editor_query")},
+               {QStringLiteral("journey_version"), m_journeyVersion}});
 }
 
 void AnalyticsService::trackQueryFailed(DatabaseType type, const QString &category)
 {
     capture(QStringLiteral("query_failed"),
             {{QStringLiteral("database_type"), rawValue(type)}, {QStringLiteral("error_category"), category}});
+}
+
+void AnalyticsService::trackAIErrorFixGeneration(DatabaseType type, qint64 queryLength, const QString &errorCategory)
+{
+    capture(QStringLiteral("ai_error_fix_generation"), {{QStringLiteral("database_type"), rawValue(type)},
+                                                         {QStringLiteral("query_length"), queryLength},
+                                                         {QStringLiteral("error_category"), errorCategory}});
+    trackOnce(QStringLiteral("first_ai_feature_used"), {{QStringLiteral("feature_type"), QStringLiteral("error_fix")}});
 }
 
 QString AnalyticsService::categorizeError(const QString &description)

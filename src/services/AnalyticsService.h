@@ -9,6 +9,8 @@
 
 #include <exception>
 
+class UserDefaults;
+
 // The product-analytics wrapper, gated by the "sendAnalytics" setting (only a stored false opts
 // out): while opted out nothing is captured. Events are kept in memory until a client that sends
 // them exists; every call returns at once and never fails.
@@ -24,6 +26,9 @@ public:
     QString journeyVersion() const { return m_journeyVersion; }
     bool isOptedOut() const { return m_optedOut; }
     void setOptedOut(bool optedOut) { m_optedOut = optedOut; }
+    // Where the once-only flags ("hasTracked_" + event) are kept; the application sets its own at
+    // start-up. Without one, once-only events are not captured.
+    void setUserDefaults(UserDefaults *defaults) { m_defaults = defaults; }
 
     // Captures an event as given (callers add "journey_version" where the event carries it).
     void capture(const QString &name, const QVariantMap &properties = {});
@@ -40,6 +45,10 @@ public:
     void trackQueryExecuted(DatabaseType type, const QString &queryCategory, qint64 durationMs, qint64 rowCount,
                             bool success);
     void trackQueryFailed(DatabaseType type, const QString &category);
+    void trackAIErrorFixGeneration(DatabaseType type, qint64 queryLength, const QString &errorCategory);
+
+    // Captures the event unless "hasTracked_" + event is already true; sets it first.
+    void trackOnce(const QString &event, const QVariantMap &properties = {});
 
     // Snake-case category from keywords of the lower-cased description; "unknown_error" otherwise.
     static QString categorizeError(const QString &description);
@@ -52,10 +61,10 @@ public:
     void clearEvents() { m_events.clear(); }
 
 private:
-    void captureOnce(const QString &flag, const QString &name, const QVariantMap &properties);
     void trackDocumentChange(DatabaseType type, const QString &event, const QString &action);
 
     QString m_journeyVersion = QStringLiteral("1");
     bool m_optedOut = false;
+    UserDefaults *m_defaults = nullptr;
     QList<Event> m_events;
 };

@@ -6,6 +6,7 @@
 #include <functional>
 #include <optional>
 
+class AIClients;
 class ConnectionInstance;
 class ConnectionService;
 class DatabaseTab;
@@ -32,6 +33,8 @@ struct ApplicationEnvironment {
     // How a table tab gets its data controller; a TableDataController when empty.
     TableDataControllerFactory makeTableDataController;
     SSHTunnelService *tunnelService = nullptr;
+    // The AI clients the query editor uses; null where AI is not offered.
+    AIClients *aiClients = nullptr;
     ConnectionService *connectionService = nullptr;
     AlertPresenter presentAlert;
     // The stored title of a notebook; none when no such notebook is stored.
