@@ -3,6 +3,7 @@
 #include "model/DatabaseTab.h"
 #include "ui/kit/SystemColors.h"
 #include "ui/kit/ViewStyle.h"
+#include "ui/sqleditor/SQLEditorView.h"
 
 #include <QLabel>
 #include <QVBoxLayout>
@@ -34,8 +35,13 @@ void TabContentView::setUpContent()
         return;
     m_setUp = true;
     m_kind = contentKindFor(*m_tab, m_databaseType);
-    static const char *titles[] = {"Canvas", "SQL Editor", "Function Editor", "Documents", "Table"};
     auto *layout = new QVBoxLayout(this);
+    if (m_kind == ContentKind::sqlEditor) {
+        layout->setContentsMargins(0, 0, 0, 0);
+        layout->addWidget(new SQLEditorView(m_environment, this));
+        return;
+    }
+    static const char *titles[] = {"Canvas", "SQL Editor", "Function Editor", "Documents", "Table"};
     auto *label = new QLabel(tr(titles[int(m_kind)]) + QStringLiteral(" · ") + m_tab->name(), this);
     label->setAlignment(Qt::AlignCenter);
     label->setFont(ViewStyle::font(13));
