@@ -8,6 +8,7 @@
 #include "app/SandboxStoreMigrator.h"
 #include "app/ShellAnalytics.h"
 #include "services/AnalyticsService.h"
+#include "services/ai/AIClients.h"
 #include "app/TitlebarTabsWindow.h"
 #include "app/UpdaterManager.h"
 #include "app/WindowController.h"
@@ -329,6 +330,9 @@ void AppDelegate::applicationDidFinishLaunching(std::unique_ptr<StatusItemHost> 
                 return true;
             }
         return false;
+    };
+    m_connectionService->onShowOrOpenWindow = [this](const TabType &tabType) {
+        WindowController::showOrOpenWindow(environment(), tabType);
     };
     WindowController::onLastNotebookWindowClosed = [](const QUuid &id) { SidebarItemRegistry::removeItem(id); };
 

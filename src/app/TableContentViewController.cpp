@@ -8,9 +8,11 @@
 #include "model/DatabaseTab.h"
 #include "platform/NotificationCenter.h"
 #include "services/ApplicationEnvironment.h"
+#include "services/ConnectionInstance.h"
 #include "ui/grid/FilterBuilderAppKitView.h"
 #include "ui/schema/SchemaModeView.h"
 #include "ui/grid/TableCoordinator.h"
+#include "ui/tableactions/FloatingActionBar.h"
 
 #include <QApplication>
 #include <QKeyEvent>
@@ -542,6 +544,7 @@ void TableContentViewController::mountFloatingBar()
     if (m_floatingBar || !m_dataController || !m_tab)
         return;
     m_floatingBar = new FloatingBarContainer(m_dataController, m_tab, m_context.databaseType, this);
+    m_floatingBar->bar()->instance = m_context.environment.instance;
     m_floatingBar->show();
     layoutContent();
     m_floatingBar->playEntrance();

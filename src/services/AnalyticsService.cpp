@@ -184,3 +184,11 @@ QString AnalyticsService::categorizeQuery(const QString &statement)
     }
     return QStringLiteral("OTHER");
 }
+
+void AnalyticsService::trackAISearch(DatabaseType type, qsizetype queryLength, qint64 resultsCount)
+{
+    capture(QStringLiteral("ai_search"), {{QStringLiteral("database_type"), rawValue(type)},
+                                          {QStringLiteral("query_length"), qint64(queryLength)},
+                                          {QStringLiteral("results_count"), resultsCount}});
+    trackOnce(QStringLiteral("first_ai_feature_used"), {{QStringLiteral("feature_type"), QStringLiteral("ai_search")}});
+}

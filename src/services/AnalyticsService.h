@@ -46,6 +46,7 @@ public:
                             bool success);
     void trackQueryFailed(DatabaseType type, const QString &category);
     void trackAIErrorFixGeneration(DatabaseType type, qint64 queryLength, const QString &errorCategory);
+    void trackAISearch(DatabaseType type, qsizetype queryLength, qint64 resultsCount);
 
     // Captures the event unless "hasTracked_" + event is already true; sets it first.
     void trackOnce(const QString &event, const QVariantMap &properties = {});

@@ -36,6 +36,8 @@ struct ApplicationEnvironment {
     // The AI clients the query editor uses; null where AI is not offered.
     AIClients *aiClients = nullptr;
     ConnectionService *connectionService = nullptr;
+    // The model clients of the AI features; null where AI is not wired (they then send nothing).
+    AIClients *aiClients = nullptr;
     AlertPresenter presentAlert;
     // The stored title of a notebook; none when no such notebook is stored.
     std::function<std::optional<QString>(const QUuid &id)> notebookTitle;

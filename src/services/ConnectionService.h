@@ -1,6 +1,7 @@
 #pragma once
 
 #include "services/ConnectionInstance.h"
+#include "services/TabManager.h"
 
 #include <QList>
 #include <QObject>
@@ -41,6 +42,8 @@ public:
     // instance (after clearing its tear-down flag), and retitle it. Both report whether a window matched.
     std::function<bool(const QUuid &instanceId)> onCloseWindow;
     std::function<bool(const QUuid &instanceId, const QString &title)> onUpdateWindowTitle;
+    // Brings the window of that kind to the front, or opens one; views reach the shell only through it.
+    std::function<void(const TabType &tabType)> onShowOrOpenWindow;
 
 signals:
     void connectionInstancesChanged();

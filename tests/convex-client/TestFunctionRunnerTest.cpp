@@ -102,8 +102,8 @@ TEST_F(TestFunctionRunner, ResponsesBecomeResultsOrErrors)
         {ScriptedHttpResponse::text(200, ""), ClientError::internalError("error decoding response body")},
     };
     for (const auto &c : cases) {
-        http.setHandler([&c](const RecordedHttpRequest &request) {
-            return request.path() == "/api/run_test_function" ? c.response : ScriptedHttpResponse::text(404, "no");
+        http.setHandler([response = c.response](const RecordedHttpRequest &request) {
+            return request.path() == "/api/run_test_function" ? response : ScriptedHttpResponse::text(404, "no");
         });
         EXPECT_EQ(outcomeOf(client->runTestFunction("s", "[1,2]", std::nullopt)), c.outcome) << c.response.body.toStdString();
     }

@@ -32,6 +32,7 @@ struct FakeDriverControl {
     QList<CollectionWrapper> collections;
     QList<QueryResult> rawResults;
     std::optional<QString> environment;
+    QString naturalLanguagePrompt;
     QStringList calls;
     std::atomic<bool> connectStarted{false};
 
@@ -146,10 +147,15 @@ public:
     }
     QList<InformationSchema> listSchemas() override { return {}; }
     QList<DatabaseIndexInfo> listIndexes(const QString &, const std::optional<QString> &) override { return {}; }
-    void createTable(const QString &) override { }
+    void createTable(const QString &name) override { m_control->record(QStringLiteral("createTable ") + name); }
     void renameTable(const std::optional<QString> &, const QString &, const QString &) override { }
     void dropTable(const QString &, const std::optional<QString> &) override { }
-    QString naturalLanguageQueryPrompt(const QString &, const std::optional<QString> &) override { return {}; }
+    QString naturalLanguageQueryPrompt(const QString &table, const std::optional<QString> &) override
+    {
+        m_control->record(QStringLiteral("naturalLanguageQueryPrompt ") + table);
+        std::lock_guard lock(m_control->mutex);
+        return m_control->naturalLanguagePrompt;
+    }
     QString quickActionPrompt() override { return {}; }
     void clearSubscriptionCache(const QString &table) override { m_control->record(QStringLiteral("clearCache ") + table); }
     void invalidateSchemaCache(const QString &table, const std::optional<QString> &) override

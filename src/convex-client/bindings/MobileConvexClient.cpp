@@ -6,6 +6,8 @@
 #include "convex-client/bindings/TestFunctionRequest.h"
 #include "convex-client/value/JsonReading.h"
 
+#include <QNetworkAccessManager>
+
 #include <atomic>
 #include <unordered_set>
 
@@ -212,6 +214,16 @@ struct MobileConvexClient::State {
     std::optional<ConvexCoreClient> core;
     std::optional<std::string> adminDeployKey;
     std::unordered_set<std::shared_ptr<SubscriptionForwarder>> forwarders;
+    // One manager for every test-function post, made on the client's thread and owned by its context:
+    // a manager runs an HTTP thread of its own, so one per request started and stopped a thread each time.
+    QNetworkAccessManager *network = nullptr;
+
+    QNetworkAccessManager *testFunctionNetwork()
+    {
+        if (!network)
+            network = new QNetworkAccessManager(context);
+        return network;
+    }
 
     // The sync client, built on first use; a failed build is tried again by the next call.
     Result<ConvexCoreClient> connectedClient();
@@ -432,7 +444,7 @@ QFuture<std::string> MobileConvexClient::runTestFunction(std::string source, std
         if (!parsed.ok())
             return promise->fail(ClientError::internalError("Invalid JSON args: " + parsed.error()));
         std::string body = testFunctionBody(*state.adminDeployKey, source, std::move(parsed).value(), componentId);
-        postTestFunction(state.context, state.deploymentUrl + "/api/run_test_function", std::move(body),
+        postTestFunction(state.testFunctionNetwork(), state.deploymentUrl + "/api/run_test_function", std::move(body),
                          state.options.testFunctionTimeLimit, [promise](std::variant<JSONTreeValue, std::string> response) {
                              if (auto *failure = std::get_if<std::string>(&response))
                                  return promise->fail(ClientError::internalError(*failure));

@@ -65,7 +65,7 @@ std::string testFunctionBody(const std::string &adminKey, const std::string &sou
     return compactJSON(JSONTreeValue(Storage(std::move(body))));
 }
 
-void postTestFunction(QObject *context, const std::string &url, std::string body, std::chrono::milliseconds timeLimit,
+void postTestFunction(QNetworkAccessManager *network, const std::string &url, std::string body, std::chrono::milliseconds timeLimit,
                       std::function<void(std::variant<JSONTreeValue, std::string>)> done)
 {
     const QUrl target(QString::fromStdString(url), QUrl::StrictMode);
@@ -78,7 +78,6 @@ void postTestFunction(QObject *context, const std::string &url, std::string body
         done("builder error" + forUrl + ": the admin key is sent only over https, or http to a loopback host");
         return;
     }
-    auto *network = new QNetworkAccessManager(context);
     QNetworkRequest request(target);
     request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/json"));
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
@@ -90,8 +89,8 @@ void postTestFunction(QObject *context, const std::string &url, std::string body
         reply->abort();
     });
     limit->start(timeLimit);
-    QObject::connect(reply, &QNetworkReply::finished, network, [network, reply, forUrl, timeLimit, done = std::move(done)] {
-        network->deleteLater();
+    QObject::connect(reply, &QNetworkReply::finished, network, [reply, forUrl, timeLimit, done = std::move(done)] {
+        reply->deleteLater();
         const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
         if (reply->property("tavoTimedOut").toBool()) {
             done("request timed out after " + std::to_string(timeLimit.count()) + " ms" + forUrl);

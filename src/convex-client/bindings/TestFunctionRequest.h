@@ -9,6 +9,8 @@
 #include <string>
 #include <variant>
 
+class QNetworkAccessManager;
+
 class QObject;
 
 namespace convex {
@@ -18,11 +20,10 @@ namespace convex {
 std::string testFunctionBody(const std::string &adminKey, const std::string &source, JSONTreeValue arguments,
                              const std::optional<std::string> &componentId);
 
-// Posts `body` to `url` on the calling thread (which must run an event loop) with its own network
-// access manager under `context`. Only https is used, or http to a loopback host, since the body
+// Posts `body` to `url` through `network`, on its thread (which must run an event loop). Only https is used, or http to a loopback host, since the body
 // carries the admin key; no redirect is followed and the whole exchange must end within `timeLimit`.
 // `done` gets the response's JSON whatever its HTTP status, or the failure's text.
-void postTestFunction(QObject *context, const std::string &url, std::string body, std::chrono::milliseconds timeLimit,
+void postTestFunction(QNetworkAccessManager *network, const std::string &url, std::string body, std::chrono::milliseconds timeLimit,
                       std::function<void(std::variant<JSONTreeValue, std::string>)> done);
 
 // The compact JSON text of "value" when "status" is "success"; otherwise ServerError with

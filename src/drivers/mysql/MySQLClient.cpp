@@ -16,6 +16,9 @@
 
 Q_LOGGING_CATEGORY(lcMySQL, "tavo.mysql", QtInfoMsg)
 
+using mysql::isConnectionLostError;
+using mysql::mysqlClientError;
+
 namespace {
 
 constexpr unsigned int duplicateEntry = 1062;
@@ -87,14 +90,14 @@ DatabaseError tlsRequiredError()
 
 } // namespace
 
-bool isConnectionLostError(unsigned int errorNumber)
+bool mysql::isConnectionLostError(unsigned int errorNumber)
 {
     return errorNumber == CR_SERVER_GONE_ERROR || errorNumber == CR_SERVER_LOST
         || errorNumber == CR_SERVER_LOST_EXTENDED || errorNumber == 4031 /* ER_CLIENT_INTERACTION_TIMEOUT */
         || errorNumber == 1927 /* ER_CONNECTION_KILLED */;
 }
 
-QString mysqlErrorDescription(unsigned int errorNumber, const QString &message)
+QString mysql::mysqlErrorDescription(unsigned int errorNumber, const QString &message)
 {
     const QString prefix = QStringLiteral("MySQL error: ");
     if (isConnectionLostError(errorNumber))
@@ -108,7 +111,7 @@ QString mysqlErrorDescription(unsigned int errorNumber, const QString &message)
     return prefix + QStringLiteral("Server error: ") + message;
 }
 
-DatabaseError mysqlClientError(unsigned int errorNumber, const QString &message)
+DatabaseError mysql::mysqlClientError(unsigned int errorNumber, const QString &message)
 {
     return DatabaseError(DatabaseError::Code::operationFailed, mysqlErrorDescription(errorNumber, message));
 }

@@ -18,6 +18,8 @@ Q_DECLARE_LOGGING_CATEGORY(lcMySQL)
 struct st_mysql;
 struct st_mysql_res;
 
+namespace mysql {
+
 // The user-facing text of a Connector/C error number and message: "MySQL error: " followed by
 // "Duplicate entry: ", "Invalid syntax: " or "Server error: " and the server's message for
 // server errors, "Connection closed." for a lost connection, the connector's text otherwise.
@@ -27,6 +29,8 @@ bool isConnectionLostError(unsigned int errorNumber);
 
 // A failure of the connector: a DatabaseError (operationFailed) whose message is the description.
 DatabaseError mysqlClientError(unsigned int errorNumber, const QString &message);
+
+} // namespace mysql
 
 // One value bound to a "?" of a prepared statement.
 struct MySQLParameter {

@@ -8,7 +8,6 @@
 #include "model/UriLayout.h"
 
 #include <QHostAddress>
-#include <QUuid>
 
 #include <algorithm>
 
@@ -31,8 +30,6 @@ QString where(const MySQLDriver::ConnectionInfo &info)
 MySQLDriver::MySQLDriver() = default;
 
 MySQLDriver::~MySQLDriver() = default;
-
-// MARK: - Connection
 
 MySQLDriver::ConnectionInfo MySQLDriver::parseConnectionInfo(const QString &uri)
 {
@@ -264,32 +261,9 @@ const QString &MySQLDriver::requireCurrentDatabase() const
     return *m_currentDatabase;
 }
 
-// MARK: - Statement text
-
 QString MySQLDriver::quoteIdentifier(const QString &name)
 {
     return sql::quotedName(name, QLatin1Char('`'));
-}
-
-QString MySQLDriver::unconnectedLiteral(const QString &text)
-{
-    // A backslash reads differently with and without NO_BACKSLASH_ESCAPES, and the session's
-    // mode is not known here: text holding one (or a NUL) is sent as a hexadecimal UTF-8
-    // literal, which reads the same in every mode. Doubled quotes mean one quote in every mode.
-    if (text.contains(QLatin1Char('\\')) || text.contains(QChar(0)))
-        return QStringLiteral("_utf8mb4 X'") + QString::fromLatin1(text.toUtf8().toHex().toUpper()) + QLatin1Char('\'');
-    return sql::quotedLiteral(text);
-}
-
-QString MySQLDriver::unconnectedLikePattern(const QString &pattern)
-{
-    // LIKE escapes with a backslash unless NO_BACKSLASH_ESCAPES is on: a pattern holding one
-    // names its own escape character, so that the backslash matches itself in both modes.
-    if (!pattern.contains(QLatin1Char('\\')))
-        return unconnectedLiteral(pattern);
-    QString escaped = pattern;
-    escaped.replace(QLatin1Char('!'), QStringLiteral("!!"));
-    return unconnectedLiteral(escaped) + QStringLiteral(" ESCAPE '!'");
 }
 
 QString MySQLDriver::literal(MySQLClientConnection &connection, const QString &text) const
@@ -332,18 +306,6 @@ QString MySQLDriver::orderByClause(const std::optional<QString> &sortBy, bool as
     return QStringLiteral(" ORDER BY ") + quoteIdentifier(*sortBy) + (ascending ? QStringLiteral(" ASC") : QStringLiteral(" DESC"));
 }
 
-QString MySQLDriver::filterQuery(const QList<FilterCondition> &conditions, const QString &table)
-{
-    static const sql::FilterDialect dialect{
-        .quoteName = quoteIdentifier,
-        .literal = unconnectedLiteral,
-        .likePattern = unconnectedLikePattern,
-        .affixOperator = QStringLiteral("LIKE"),
-        .caseInsensitiveLike = sql::FilterDialect::CaseInsensitiveLike::unsupported,
-    };
-    return sql::filterText(conditions, quoteIdentifier(table) + QLatin1Char(' '), dialect);
-}
-
 QString MySQLDriver::columnTypeName(int typeCode)
 {
     static const QHash<int, QString> names = {
@@ -364,8 +326,6 @@ QString MySQLDriver::columnTypeName(int typeCode)
         return *found;
     return QStringLiteral("unknown (") + QString::number(typeCode) + QLatin1Char(')');
 }
-
-// MARK: - Reads
 
 namespace {
 

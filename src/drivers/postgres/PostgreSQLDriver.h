@@ -117,6 +117,9 @@ private:
     static QueryResult collectRows(const PgResult &result);
     QString describeTableForPrompt(const QString &table, const std::optional<QString> &schema);
 
+    // The schema of names given without one.
+    static inline const QString publicSchema = QStringLiteral("public");
+
     std::unique_ptr<PgPool> m_pool;
     std::unique_ptr<PgConnection> m_directConnection;
     bool m_isConnected = false;

@@ -1,5 +1,7 @@
 #include "drivers/postgres/PostgreSQLPrompts.h"
 
+#include "drivers/postgres/PostgreSQLDriver.h"
+
 #include <QDateTime>
 
 namespace PostgreSQLPrompts {
@@ -148,3 +150,37 @@ QString naturalLanguage(const QString &schemaDescription, const QString &date)
 }
 
 } // namespace PostgreSQLPrompts
+
+QString PostgreSQLDriver::describeTableForPrompt(const QString &table, const std::optional<QString> &schema)
+{
+    try {
+        const DatabaseSchemaResult description = fetchTableSchema(table, schema.value_or(publicSchema));
+        QString text = QStringLiteral("Table: ") + description.tableName + QStringLiteral("\nSchema: ") + description.schemaName
+            + QStringLiteral("\nColumns:\n");
+        QStringList lines;
+        for (const DatabaseSchemaInfo &column : description.columns) {
+            QString line = column.columnName + QStringLiteral(": ") + column.dataType + QLatin1Char(' ')
+                + (column.isNullable == QLatin1String("YES") ? QStringLiteral("NULL") : QStringLiteral("NOT NULL"));
+            if (column.columnDefault && !column.columnDefault->isEmpty())
+                line += QStringLiteral(" DEFAULT ") + *column.columnDefault;
+            lines.append(line);
+        }
+        return text + lines.join(QLatin1Char('\n'));
+    } catch (const std::exception &) {
+        return QStringLiteral("No schema found for ") + table + QLatin1Char('\n');
+    }
+}
+
+QString PostgreSQLDriver::naturalLanguageQueryPrompt(const QString &table, const std::optional<QString> &schema)
+{
+    return PostgreSQLPrompts::naturalLanguage(describeTableForPrompt(table, schema), PostgreSQLPrompts::dateText());
+}
+
+QString PostgreSQLDriver::quickActionPrompt()
+{
+    const QList<CollectionWrapper> entries = listCollections(publicSchema);
+    QStringList lines;
+    for (const CollectionWrapper &entry : entries)
+        lines.append(QStringLiteral("- ") + entry.name + QStringLiteral(" (") + entry.type + QLatin1Char(')'));
+    return PostgreSQLPrompts::quickAction(lines.join(QLatin1Char('\n')), PostgreSQLPrompts::dateText());
+}

@@ -1,6 +1,6 @@
 #include "drivers/postgres/PostgresCellDecoding.h"
 
-#include "drivers/postgres/PostgreSQLSql.h"
+#include "drivers/postgres/PostgresTimeOfDayValue.h"
 
 #include <QHostAddress>
 #include <QRegularExpression>
@@ -14,6 +14,8 @@
 #include <cstring>
 #include <ctime>
 #include <limits>
+
+using postgres::postgresTypeDisplayName;
 
 namespace {
 
@@ -542,6 +544,8 @@ int PgLocalOffsets::at(qint64 seconds)
     return start;
 }
 
+namespace postgres {
+
 PgCellTypes postgresCellTypes(QueryResult &result, qsizetype column, quint32 typeOid, int format)
 {
     static const QueryCellTypeRef nil = QueryRowInfo::sharedType(QStringLiteral("nil"));
@@ -720,3 +724,5 @@ void decodeCell(const PgCell &cell, QueryCellWriter &writer, qint64 row, qsizety
     }
     to.text(cell.data, cell.length);
 }
+
+} // namespace postgres

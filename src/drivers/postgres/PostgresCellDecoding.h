@@ -38,8 +38,13 @@ struct PgCellTypes {
     quint8 value = 0;
     quint8 nil = 0;
 };
+
+namespace postgres {
+
 PgCellTypes postgresCellTypes(QueryResult &result, qsizetype column, quint32 typeOid, int format);
 
 // Writes the cell's value into the result at (row, column); NULL gives a cell without a value.
 // Fails with PgDecodingError, writing nothing, when the bytes do not form a value of the type.
 void decodeCell(const PgCell &cell, QueryCellWriter &writer, qint64 row, qsizetype column, PgCellTypes types);
+
+} // namespace postgres

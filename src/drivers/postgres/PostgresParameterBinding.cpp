@@ -1,6 +1,7 @@
 #include "drivers/postgres/PostgresParameterBinding.h"
 
-#include "drivers/postgres/PostgreSQLSql.h"
+#include "drivers/postgres/PostgreSQLQuoting.h"
+#include "drivers/postgres/PostgresTimestampTZ.h"
 
 #include <QHostAddress>
 #include <QRegularExpression>
@@ -14,6 +15,8 @@
 #include <cstring>
 #include <ctime>
 #include <limits>
+
+namespace postgres {
 
 namespace {
 
@@ -396,3 +399,33 @@ std::optional<PgParam> bindValue(const DatabaseValue &value, const QString &colu
     }
     return std::nullopt;
 }
+
+QString parameterPlaceholder(int parameterNumber, quint32 typeOid, const std::optional<QString> &typeName)
+{
+    QString text = QLatin1Char('$') + QString::number(parameterNumber);
+    switch (typeOid) {
+    case 3802: return text + QStringLiteral("::jsonb");
+    case 114: return text + QStringLiteral("::json");
+    case 790: return text + QStringLiteral("::money");
+    case 1700: return text + QStringLiteral("::numeric");
+    case 2950: return text + QStringLiteral("::uuid");
+    case 1083: return text + QStringLiteral("::time");
+    case 1114: return text + QStringLiteral("::timestamp");
+    case 1184: return text + QStringLiteral("::timestamptz");
+    case 1082: return text + QStringLiteral("::date");
+    case 142: return text + QStringLiteral("::xml");
+    case 17: return text + QStringLiteral("::bytea");
+    default: break;
+    }
+    if (typeOid >= 16384 && typeName)
+        return text + QStringLiteral("::") + quotedName(*typeName);
+    return text;
+}
+
+QString parameterAssignment(const QString &columnName, int parameterNumber, quint32 typeOid,
+                            const std::optional<QString> &typeName)
+{
+    return quotedName(columnName) + QStringLiteral(" = ") + parameterPlaceholder(parameterNumber, typeOid, typeName);
+}
+
+} // namespace postgres

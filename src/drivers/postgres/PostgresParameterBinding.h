@@ -10,6 +10,8 @@
 
 #include <optional>
 
+namespace postgres {
+
 // A value as the statement parameter of a column of type columnType (0: unknown); none is NULL.
 // Fails with the operationFailed DatabaseError of the text conversion.
 std::optional<PgParam> bindValue(const DatabaseValue &value, const QString &columnName, quint32 columnType);
@@ -25,3 +27,12 @@ QStringList parseArrayLiteral(const QString &text);
 
 // A point in time as the binary timestamptz parameter.
 PgParam timestampParameter(qint64 microsecondsSinceUnixEpoch);
+
+// The column, " = $n" and the cast the column's type needs ("::jsonb", "::uuid", or the quoted
+// type name for types created in the database).
+QString parameterAssignment(const QString &columnName, int parameterNumber, quint32 typeOid,
+                            const std::optional<QString> &typeName);
+// Only the "$n::cast" part of parameterAssignment.
+QString parameterPlaceholder(int parameterNumber, quint32 typeOid, const std::optional<QString> &typeName);
+
+} // namespace postgres

@@ -12,6 +12,8 @@
 
 Q_LOGGING_CATEGORY(lcPostgresWire, "tavo.postgres.wire", QtInfoMsg)
 
+using postgres::timeoutError;
+
 namespace PgWire {
 void appendInt16(QByteArray &out, qint16 value)
 {
@@ -48,7 +50,7 @@ const char *PgDecodingError::what() const noexcept
     return m_what.constData();
 }
 
-QString postgresTypeDisplayName(quint32 oid)
+QString postgres::postgresTypeDisplayName(quint32 oid)
 {
     static const QHash<quint32, QString> names = [] {
         QHash<quint32, QString> table;
@@ -118,7 +120,7 @@ const char *PostgresWireError::what() const noexcept
     return m_what.constData();
 }
 
-DatabaseError mapPostgresError(const PostgresWireError &error, const std::optional<QString> &statement)
+DatabaseError postgres::mapPostgresError(const PostgresWireError &error, const std::optional<QString> &statement)
 {
     using Code = DatabaseError::Code;
     using Kind = PostgresWireError::Kind;
@@ -210,7 +212,7 @@ QString PgResult::text(int row, int column) const
     return QString::fromUtf8(value(row, column), length(row, column));
 }
 
-DatabaseError timeoutError(std::chrono::seconds limit)
+DatabaseError postgres::timeoutError(std::chrono::seconds limit)
 {
     return DatabaseError(DatabaseError::Code::connectionFailed,
                          QStringLiteral("Unable to reach the database server within ") + QString::number(limit.count())

@@ -53,7 +53,9 @@ private:
 
 // The upper-case SQL name of a built-in type OID ("INTEGER", "TEXT[]"), "NULL" for 0 and
 // "UNKNOWN <oid>" for types the table does not know.
+namespace postgres {
 QString postgresTypeDisplayName(quint32 oid);
+} // namespace postgres
 
 // One statement parameter: typed binary, or text with the type left to the server (OID 0).
 struct PgParam {
@@ -103,7 +105,9 @@ private:
 };
 
 // The DatabaseError of a wire-client failure; statement goes to query for plain server errors.
+namespace postgres {
 DatabaseError mapPostgresError(const PostgresWireError &error, const std::optional<QString> &statement = std::nullopt);
+} // namespace postgres
 
 // The parameters of one libpq connection, every one given explicitly; owns the private
 // temporary files of certificate and key texts.
@@ -165,7 +169,9 @@ private:
 };
 
 // The time-out error of every limit of the driver.
+namespace postgres {
 DatabaseError timeoutError(std::chrono::seconds limit);
+} // namespace postgres
 
 // 1 to max connections, handed out most recently used first so one caller keeps one session.
 class PgPool {

@@ -60,7 +60,7 @@ std::optional<QString> bookmarkPath(const QByteArray &bookmark)
 
 } // namespace
 
-bool isWALDatabase(const QString &path)
+bool sqlite::isWALDatabase(const QString &path)
 {
     bool ok = false;
     const QByteArray header = readHeader(path, 100, &ok);
@@ -79,8 +79,6 @@ SQLiteDriver::~SQLiteDriver()
 {
     closeHandle();
 }
-
-// MARK: - Files
 
 bool SQLiteDriver::isSQLiteFile(const QString &path)
 {
@@ -158,8 +156,6 @@ QString SQLiteDriver::resolveDatabasePath(const QString &connectionText)
     m_accessPath = path;
     return path;
 }
-
-// MARK: - Session
 
 void SQLiteDriver::closeHandle()
 {
@@ -347,8 +343,6 @@ QString SQLiteDriver::journalMode()
     const Rows rows = run(requireConnection(), QStringLiteral("PRAGMA journal_mode"));
     return rows.values.empty() ? QString() : rows.text(0, QStringLiteral("journal_mode")).value_or(QString());
 }
-
-// MARK: - Statements
 
 namespace {
 
@@ -599,18 +593,6 @@ QString SQLiteDriver::orderByClause(const std::optional<QString> &sortBy, bool a
     if (!sortBy || sortBy->isEmpty())
         return {};
     return QStringLiteral("ORDER BY ") + quoteColumnName(*sortBy) + (ascending ? QStringLiteral(" ASC") : QStringLiteral(" DESC"));
-}
-
-QString SQLiteDriver::filterQuery(const QList<FilterCondition> &conditions, const QString &table)
-{
-    static const sql::FilterDialect dialect{
-        .quoteName = quoteColumnName,
-        .literal = sql::quotedLiteral,
-        .likePattern = sql::quotedLiteral,
-        .affixOperator = QStringLiteral("LIKE"),
-        .caseInsensitiveLike = sql::FilterDialect::CaseInsensitiveLike::lowerBothSides,
-    };
-    return sql::filterText(conditions, quoteColumnName(table) + QLatin1Char(' '), dialect);
 }
 
 QueryResult SQLiteDriver::findDocuments(const QString &table, const std::optional<QString> &,

@@ -17,8 +17,12 @@ struct sqlite3;
 using SQLiteDatabaseWrapper = DatabaseWrapper;
 using SQLiteCollectionWrapper = CollectionWrapper;
 
+namespace sqlite {
+
 // Whether the file's header says WAL (write version 2). Reads only the 100-byte header.
 bool isWALDatabase(const QString &path);
+
+} // namespace sqlite
 
 // The driver of SQLite database files. Blocking: one caller at a time. A connection text names
 // a file or a folder holding one: "bookmark:" + Base64(path) + "|" + stored path, "sqlite://" +

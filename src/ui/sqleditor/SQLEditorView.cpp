@@ -465,7 +465,7 @@ void SQLEditorView::refreshChrome()
     m_runShortcut->setEnabled(!m_showingInlineDiff);
 
     const QString label = supportsSchemas() ? tr("Schema: ") + m_selectedSchema : tr("Database: ") + m_selectedDatabase;
-    m_picker->setText(label + QStringLiteral("  ⌄"));
+    m_picker->setText(label);
     m_split->setDividerColor(dividerColor());
     m_popup->setFixLabel(queryLanguageName());
     m_popup->setState(m_isLoadingAISuggestion, m_aiErrorSuggestion);
@@ -522,9 +522,9 @@ void SQLEditorView::refreshResults()
                                                        [this](int index) { selectResult(index); }, barHolder),
                                  0, Qt::AlignLeft);
             layout->addWidget(barHolder);
-            auto *divider = new QFrame(content);
-            divider->setFrameShape(QFrame::HLine);
+            auto *divider = new QWidget(content);
             divider->setFixedHeight(1);
+            ViewStyle::setBackground(divider, SystemColors::current(SystemColor::separator));
             layout->addWidget(divider);
         }
         const int index = m_selectedResultIndex >= 0 && m_selectedResultIndex < results.size() ? m_selectedResultIndex : 0;

@@ -1,5 +1,8 @@
 #include "ui/tableactions/FloatingActionBar.h"
 
+#include "services/ConnectionInstance.h"
+#include "ui/tableactions/AISearchView.h"
+
 #include "ui/kit/AppearanceService.h"
 #include "ui/kit/SymbolImage.h"
 #include "ui/kit/SystemColors.h"
@@ -9,34 +12,46 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QToolButton>
+#include <QVBoxLayout>
 
 FloatingActionBar::FloatingActionBar(QWidget *parent) : QWidget(parent)
 {
     setObjectName(QStringLiteral("FloatingActionBar"));
     setAttribute(Qt::WA_StyledBackground);
-    auto *layout = new QHBoxLayout(this);
+    auto *outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    m_controls = new QWidget(this);
+    outer->addWidget(m_controls);
+    auto *layout = new QHBoxLayout(m_controls);
     layout->setContentsMargins(10, 6, 10, 6);
     layout->setSpacing(6);
     const QColor tint = SystemColors::current(SystemColor::label);
-    m_refresh = new QToolButton(this);
+    m_refresh = new QToolButton(m_controls);
     m_refresh->setAutoRaise(true);
     m_refresh->setToolTip(tr("Refresh"));
     m_refresh->setIcon(SymbolImage::icon(QStringLiteral("arrow.clockwise"), 14, tint));
-    m_previous = new QToolButton(this);
+    m_previous = new QToolButton(m_controls);
     m_previous->setAutoRaise(true);
     m_previous->setIcon(SymbolImage::icon(QStringLiteral("chevron.left"), 14, tint));
-    m_next = new QToolButton(this);
+    m_next = new QToolButton(m_controls);
     m_next->setAutoRaise(true);
     m_next->setIcon(SymbolImage::icon(QStringLiteral("chevron.right"), 14, tint));
-    m_pageLabel = new QLabel(this);
-    m_newRecord = new QPushButton(tr("New"), this);
-    m_discard = new QPushButton(tr("Discard"), this);
-    m_commit = new QPushButton(tr("Commit"), this);
-    m_mode = new QPushButton(tr("Structure"), this);
+    m_pageLabel = new QLabel(m_controls);
+    m_newRecord = new QPushButton(tr("New"), m_controls);
+    m_discard = new QPushButton(tr("Discard"), m_controls);
+    m_commit = new QPushButton(tr("Commit"), m_controls);
+    m_modeToggle = new QPushButton(tr("Structure"), m_controls);
+    m_aiSearchButton = new QToolButton(m_controls);
+    m_aiSearchButton->setObjectName(QStringLiteral("AISearchButton"));
+    m_aiSearchButton->setAutoRaise(true);
+    m_aiSearchButton->setToolTip(tr("AI Search"));
+    m_aiSearchButton->setAccessibleName(tr("AI Search"));
+    m_aiSearchButton->setIcon(SymbolImage::icon(QStringLiteral("sparkles"), 14, tint));
     for (QWidget *w : {static_cast<QWidget *>(m_refresh), static_cast<QWidget *>(m_previous),
                        static_cast<QWidget *>(m_pageLabel), static_cast<QWidget *>(m_next),
                        static_cast<QWidget *>(m_newRecord), static_cast<QWidget *>(m_discard),
-                       static_cast<QWidget *>(m_commit), static_cast<QWidget *>(m_mode)})
+                       static_cast<QWidget *>(m_commit), static_cast<QWidget *>(m_modeToggle),
+                       static_cast<QWidget *>(m_aiSearchButton)})
         layout->addWidget(w);
     setStyleSheet(QStringLiteral("#FloatingActionBar { background: %1; border-radius: 14px; border: 1px solid %2; }")
                       .arg(SystemColors::current(SystemColor::controlBackground).name(QColor::HexArgb),
@@ -78,14 +93,42 @@ FloatingActionBar::FloatingActionBar(QWidget *parent) : QWidget(parent)
         else if (!schema && onCommitModifications)
             onCommitModifications();
     });
-    connect(m_mode, &QPushButton::clicked, this, [this] {
+    connect(m_modeToggle, &QPushButton::clicked, this, [this] {
         if (!viewMode || !setViewMode)
             return;
         setViewMode(viewMode() == DatabaseTab::ViewMode::content ? DatabaseTab::ViewMode::schema
                                                                   : DatabaseTab::ViewMode::content);
         refreshLabels();
     });
+    connect(m_aiSearchButton, &QToolButton::clicked, this, [this] { setMode(Mode::aiSearch); });
     refreshLabels();
+}
+
+void FloatingActionBar::setMode(Mode mode)
+{
+    if (mode == m_mode)
+        return;
+    m_mode = mode;
+    if (m_aiSearch) {
+        m_aiSearch->deleteLater();
+        m_aiSearch = nullptr;
+    }
+    m_controls->setVisible(mode == Mode::normal);
+    if (mode == Mode::aiSearch) {
+        m_aiSearch = new AISearchView(instance, tableName, this);
+        layout()->addWidget(m_aiSearch);
+        m_aiSearch->onBack = [this] { setMode(Mode::normal); };
+        m_aiSearch->onLoadDocuments = [this](const QString &query) {
+            if (onLoadDocuments)
+                onLoadDocuments(query);
+        };
+        m_aiSearch->onRefresh = [this] {
+            if (onRefresh)
+                onRefresh(m_page, m_pageSize, false);
+        };
+        m_aiSearch->show();
+    }
+    adjustSize();
 }
 
 void FloatingActionBar::setState(int page, qint64 rowCount, int pendingChanges, bool isProcessingUpdates,
@@ -111,7 +154,7 @@ void FloatingActionBar::refreshLabels()
     m_commit->setEnabled(!m_processing);
     m_commit->setText(m_processing ? tr("Saving…") : tr("Commit"));
     const bool content = !viewMode || viewMode() == DatabaseTab::ViewMode::content;
-    m_mode->setText(content ? tr("Structure") : tr("Data"));
+    m_modeToggle->setText(content ? tr("Structure") : tr("Data"));
     m_newRecord->setText(content ? tr("New Row") : tr("New Field"));
     adjustSize();
 }

@@ -4,26 +4,32 @@
 #include "model/DatabaseType.h"
 #include "model/QueryResult.h"
 
+#include <QPointer>
 #include <QUuid>
 #include <QWidget>
 
 #include <functional>
 #include <optional>
 
+class AISearchView;
+class ConnectionInstance;
 class QLabel;
 class QPushButton;
 class QToolButton;
 
 // The floating bar of a table tab: refresh and paging, new record, discard and commit of pending
-// edits and the data/structure toggle. Query and search modes come with the table actions' own work.
+// edits and the data/structure toggle; in its AI search mode the bar holds the AI search instead.
 class FloatingActionBar : public QWidget {
     Q_OBJECT
 public:
     static constexpr int defaultPageSize = 300;
     static constexpr int containerWidth = 416;
 
+    enum class Mode { normal, aiSearch };
+
     explicit FloatingActionBar(QWidget *parent = nullptr);
 
+    QPointer<ConnectionInstance> instance;
     QUuid tabID;
     QString tableName;
     DatabaseType databaseType = DatabaseType::postgres;
@@ -48,6 +54,11 @@ public:
     QToolButton *previousPageButton() const { return m_previous; }
     QToolButton *nextPageButton() const { return m_next; }
     QPushButton *discardButton() const { return m_discard; }
+    QToolButton *aiSearchButton() const { return m_aiSearchButton; }
+
+    Mode mode() const { return m_mode; }
+    void setMode(Mode mode);
+    AISearchView *aiSearchView() const { return m_aiSearch; }
 
 private:
     void refreshLabels();
@@ -64,5 +75,9 @@ private:
     QPushButton *m_newRecord = nullptr;
     QPushButton *m_discard = nullptr;
     QPushButton *m_commit = nullptr;
-    QPushButton *m_mode = nullptr;
+    QPushButton *m_modeToggle = nullptr;
+    QToolButton *m_aiSearchButton = nullptr;
+    QWidget *m_controls = nullptr;
+    AISearchView *m_aiSearch = nullptr;
+    Mode m_mode = Mode::normal;
 };

@@ -8,6 +8,9 @@
 
 #include <gtest/gtest.h>
 
+using mysql::mysqlClientError;
+using mysql::mysqlErrorDescription;
+
 namespace {
 
 FilterCondition condition(FilterConjunction conjunction, const QString &field, FilterOperator op, const QString &value)

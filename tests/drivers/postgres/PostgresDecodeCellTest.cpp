@@ -7,6 +7,9 @@
 
 #include <stdexcept>
 
+using postgres::decodeCell;
+using postgres::postgresCellTypes;
+
 namespace {
 
 const QString columnName = QStringLiteral("c");

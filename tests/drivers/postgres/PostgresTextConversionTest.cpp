@@ -5,6 +5,11 @@
 
 #include <gtest/gtest.h>
 
+using postgres::bindValue;
+using postgres::bindValueFromText;
+using postgres::parseArrayLiteral;
+using postgres::parseDateText;
+
 namespace {
 
 std::optional<PgParam> fromText(const QString &text, quint32 type)

@@ -1,6 +1,10 @@
 #include "drivers/postgres/PostgreSQLDriver.h"
 #include "drivers/postgres/PostgreSQLSchemaCache.h"
-#include "drivers/postgres/PostgreSQLSql.h"
+#include "drivers/postgres/PostgreSQLQuoting.h"
+#include "drivers/postgres/PostgreSQLStatementSplitter.h"
+#include "drivers/postgres/PostgresParameterBinding.h"
+#include "drivers/postgres/PostgresTimeOfDayValue.h"
+#include "drivers/postgres/PostgresTimestampTZ.h"
 #include "drivers/postgres/PostgresWire.h"
 #include "model/RowFilter.h"
 
@@ -8,6 +12,15 @@
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
+
+using postgres::mapPostgresError;
+using postgres::parameterAssignment;
+using postgres::parameterPlaceholder;
+using postgres::parseTimestampTZ;
+using postgres::parseTimestampTZMicroseconds;
+using postgres::quoteColumnName;
+using postgres::quoteIdentifier;
+using postgres::splitStatements;
 
 namespace {
 

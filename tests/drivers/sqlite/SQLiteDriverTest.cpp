@@ -14,6 +14,8 @@
 
 #include <functional>
 
+using sqlite::isWALDatabase;
+
 namespace {
 
 // Makes a database file with the given statements, outside the driver.

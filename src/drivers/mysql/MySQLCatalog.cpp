@@ -1,0 +1,215 @@
+// Catalog reads of MySQLDriver: databases, tables, columns and indexes.
+#include "drivers/mysql/MySQLDriver.h"
+
+#include "drivers/mysql/MySQLCatalogValues.h"
+#include "drivers/mysql/MySQLClient.h"
+
+#include <QUuid>
+
+using mysql::integerValue;
+using mysql::textParameter;
+
+QList<DatabaseWrapper> MySQLDriver::listDatabases()
+{
+    MySQLClientConnection &connection = requireConnection();
+    std::vector<MySQLResult> databases = connection.query(QStringLiteral("SHOW DATABASES"));
+    // One count statement for all databases instead of one per database.
+    const MySQLPreparedRows counts = connection.prepared(
+        QStringLiteral("SELECT table_schema AS table_schema, COUNT(*) AS table_count FROM information_schema.tables "
+                       "GROUP BY table_schema"),
+        {});
+    QHash<QString, qint64> countByName;
+    for (size_t i = 0; i < counts.rows.size(); ++i) {
+        const std::optional<QString> name = counts.text(i, QStringLiteral("table_schema"));
+        const std::optional<qint64> count = integerValue(counts.text(i, QStringLiteral("table_count")));
+        if (name && count)
+            countByName.insert(*name, *count);
+    }
+    QList<DatabaseWrapper> list;
+    if (databases.empty())
+        return list;
+    MySQLResult &result = databases.front();
+    const int column = result.fieldIndex(QStringLiteral("Database"));
+    while (result.next()) {
+        const std::optional<QString> name = result.text(column);
+        if (!name)
+            continue;
+        DatabaseWrapper wrapper;
+        wrapper.name = *name;
+        // A database without tables has no row in the grouped count.
+        wrapper.tableCount = countByName.value(*name, 0);
+        list.append(wrapper);
+    }
+    return list;
+}
+
+QList<DatabaseWrapper> MySQLDriver::listDatabasesWithMetadata()
+{
+    return listDatabases();
+}
+
+QList<CollectionWrapper> MySQLDriver::listCollections(const std::optional<QString> &)
+{
+    MySQLClientConnection &connection = requireConnection();
+    const QString &database = requireCurrentDatabase();
+    const MySQLPreparedRows rows = connection.prepared(
+        QStringLiteral("SELECT table_name AS TABLE_NAME FROM information_schema.tables WHERE table_schema = ?"),
+        {textParameter(database)});
+    QList<CollectionWrapper> list;
+    for (size_t i = 0; i < rows.rows.size(); ++i) {
+        std::optional<QString> name = rows.text(i, QStringLiteral("TABLE_NAME"));
+        if (!name)
+            name = rows.text(i, QStringLiteral("table_name"));
+        if (!name)
+            continue;
+        CollectionWrapper wrapper;
+        wrapper.id = QUuid::createUuid().toString(QUuid::WithoutBraces);
+        wrapper.name = *name;
+        wrapper.type = QStringLiteral("table");
+        list.append(wrapper);
+    }
+    return list;
+}
+
+std::optional<QStringList> MySQLDriver::parseEnumValues(const QString &columnType)
+{
+    if (!columnType.toLower().startsWith(QStringLiteral("enum(")))
+        return std::nullopt;
+    const QString inner = columnType.mid(5, columnType.size() - 6);
+    if (inner.isEmpty())
+        return std::nullopt;
+    QStringList members;
+    for (QString piece : inner.split(QLatin1Char(','), Qt::SkipEmptyParts)) {
+        auto strip = [](QChar c) { return c == u'\'' || c == u'"' || c == u' '; };
+        while (!piece.isEmpty() && strip(piece.front()))
+            piece.remove(0, 1);
+        while (!piece.isEmpty() && strip(piece.back()))
+            piece.chop(1);
+        members.append(piece);
+    }
+    return members;
+}
+
+DatabaseSchemaResult MySQLDriver::fetchTableSchema(const QString &table, const std::optional<QString> &)
+{
+    MySQLClientConnection &connection = requireConnection();
+    const QString database = requireCurrentDatabase();
+    const MySQLPreparedRows rows = connection.prepared(
+        QStringLiteral(
+            "SELECT c.ORDINAL_POSITION, c.COLUMN_NAME, c.DATA_TYPE, c.COLUMN_TYPE, c.IS_NULLABLE, c.COLUMN_DEFAULT, "
+            "c.COLUMN_COMMENT, fk.CONSTRAINT_NAME, fk.REFERENCED_TABLE_SCHEMA, fk.REFERENCED_TABLE_NAME, "
+            "fk.REFERENCED_COLUMN_NAME, fk.UPDATE_RULE, fk.DELETE_RULE "
+            "FROM information_schema.COLUMNS c "
+            "LEFT JOIN (SELECT DISTINCT kcu.CONSTRAINT_NAME, kcu.COLUMN_NAME, kcu.REFERENCED_TABLE_SCHEMA, "
+            "kcu.REFERENCED_TABLE_NAME, kcu.REFERENCED_COLUMN_NAME, rc.UPDATE_RULE, rc.DELETE_RULE "
+            "FROM information_schema.KEY_COLUMN_USAGE kcu "
+            "JOIN information_schema.REFERENTIAL_CONSTRAINTS rc ON kcu.CONSTRAINT_NAME = rc.CONSTRAINT_NAME "
+            "AND kcu.CONSTRAINT_SCHEMA = rc.CONSTRAINT_SCHEMA "
+            "WHERE kcu.TABLE_SCHEMA = ? AND kcu.TABLE_NAME = ? AND kcu.REFERENCED_TABLE_NAME IS NOT NULL) fk "
+            "ON fk.COLUMN_NAME = c.COLUMN_NAME "
+            "WHERE c.TABLE_SCHEMA = ? AND c.TABLE_NAME = ? "
+            "ORDER BY c.ORDINAL_POSITION"),
+        {textParameter(database), textParameter(table), textParameter(database), textParameter(table)});
+    DatabaseSchemaResult result;
+    result.tableName = table;
+    result.schemaName = database;
+    for (size_t i = 0; i < rows.rows.size(); ++i) {
+        auto text = [&](const char *name) { return rows.text(i, QLatin1String(name)); };
+        DatabaseSchemaInfo column;
+        column.ordinalPosition = integerValue(text("ORDINAL_POSITION"));
+        column.columnName = text("COLUMN_NAME").value_or(QString());
+        column.dataType = text("DATA_TYPE").value_or(QString());
+        column.formatType = text("COLUMN_TYPE").value_or(QString());
+        column.typeOid = 0;
+        column.numericPrecision = 0;
+        column.datetimePrecision = 0;
+        column.numericScale = 0;
+        column.dataLength = 0;
+        column.isNullable = text("IS_NULLABLE").value_or(QStringLiteral("YES"));
+        column.columnDefault = text("COLUMN_DEFAULT");
+        column.comment = text("COLUMN_COMMENT");
+        column.isReadOnly = false;
+        if (column.dataType.toLower() == u"enum")
+            column.enumValues = parseEnumValues(column.formatType);
+        const auto constraintName = text("CONSTRAINT_NAME");
+        const auto referencedSchema = text("REFERENCED_TABLE_SCHEMA");
+        const auto referencedTable = text("REFERENCED_TABLE_NAME");
+        const auto referencedColumn = text("REFERENCED_COLUMN_NAME");
+        if (constraintName && referencedSchema && referencedTable && referencedColumn) {
+            column.foreignKey = *constraintName;
+            ConstraintInfo constraint;
+            constraint.oid = 0;
+            constraint.name = *constraintName;
+            constraint.type = ConstraintType::foreignKey;
+            constraint.columns = QStringList{column.columnName};
+            constraint.referencedSchema = referencedSchema;
+            constraint.referencedTable = referencedTable;
+            constraint.referencedColumns = QStringList{*referencedColumn};
+            constraint.onUpdate = text("UPDATE_RULE").value_or(QStringLiteral("no action")).toLower();
+            constraint.onDelete = text("DELETE_RULE").value_or(QStringLiteral("no action")).toLower();
+            column.constraints.append(constraint);
+        }
+        result.columns.append(column);
+    }
+    result.totalCount = result.columns.size();
+    return result;
+}
+
+QList<DatabaseIndexInfo> MySQLDriver::listIndexes(const QString &table, const std::optional<QString> &)
+{
+    MySQLClientConnection &connection = requireConnection();
+    const QString database = requireCurrentDatabase();
+    const MySQLPreparedRows rows = connection.prepared(
+        QStringLiteral("SELECT s.INDEX_NAME, s.TABLE_NAME, s.TABLE_SCHEMA, s.NON_UNIQUE, s.INDEX_TYPE, "
+                       "GROUP_CONCAT(s.COLUMN_NAME ORDER BY s.SEQ_IN_INDEX SEPARATOR ', ') AS column_names, "
+                       "CASE WHEN s.INDEX_NAME = 'PRIMARY' THEN 1 ELSE 0 END AS is_primary "
+                       "FROM information_schema.STATISTICS s "
+                       "WHERE s.TABLE_SCHEMA = ? AND s.TABLE_NAME = ? "
+                       "GROUP BY s.INDEX_NAME, s.TABLE_NAME, s.TABLE_SCHEMA, s.NON_UNIQUE, s.INDEX_TYPE "
+                       "ORDER BY s.INDEX_NAME"),
+        {textParameter(database), textParameter(table)});
+    QList<DatabaseIndexInfo> list;
+    for (size_t i = 0; i < rows.rows.size(); ++i) {
+        auto text = [&](const char *name) { return rows.text(i, QLatin1String(name)); };
+        DatabaseIndexInfo index;
+        index.name = text("INDEX_NAME").value_or(QString());
+        index.tableName = text("TABLE_NAME").value_or(QString());
+        index.schemaName = text("TABLE_SCHEMA").value_or(QString());
+        index.isUnique = integerValue(text("NON_UNIQUE")) == 0;
+        index.isPrimaryKey = integerValue(text("is_primary")) == 1;
+        if (const auto names = text("column_names")) {
+            for (const QString &piece : names->split(QLatin1Char(','), Qt::SkipEmptyParts))
+                index.columns.append(piece.trimmed());
+        }
+        const QString type = text("INDEX_TYPE").value_or(QStringLiteral("BTREE")).toUpper();
+        if (type == u"BTREE")
+            index.indexType = IndexType::btree;
+        else if (type == u"HASH")
+            index.indexType = IndexType::hash;
+        else if (type == u"FULLTEXT")
+            index.indexType = IndexType::fulltext;
+        else if (type == u"SPATIAL")
+            index.indexType = IndexType::spatial;
+        else
+            index.indexType = IndexType::other;
+        list.append(index);
+    }
+    return list;
+}
+
+QList<QueryColumnInfo> MySQLDriver::fetchColumns(const QString &table)
+{
+    MySQLClientConnection &connection = requireConnection();
+    const QString database = requireCurrentDatabase();
+    const MySQLPreparedRows rows = connection.prepared(
+        QStringLiteral("SELECT ORDINAL_POSITION, COLUMN_NAME, DATA_TYPE FROM information_schema.COLUMNS "
+                       "WHERE TABLE_SCHEMA = ? AND TABLE_NAME = ? ORDER BY ORDINAL_POSITION"),
+        {textParameter(database), textParameter(table)});
+    QList<QueryColumnInfo> columns;
+    for (size_t i = 0; i < rows.rows.size(); ++i) {
+        columns.append(QueryColumnInfo{rows.text(i, QStringLiteral("COLUMN_NAME")).value_or(QString()),
+                                       rows.text(i, QStringLiteral("DATA_TYPE")).value_or(QString()), std::nullopt,
+                                       qint64(i)});
+    }
+    return columns;
+}

@@ -1,0 +1,38 @@
+// The filter bar's conditions as one SELECT statement of MySQLDriver.
+#include "drivers/mysql/MySQLDriver.h"
+
+#include "drivers/sql/FilterText.h"
+#include "drivers/sql/SQLQuoting.h"
+
+QString MySQLDriver::unconnectedLiteral(const QString &text)
+{
+    // A backslash reads differently with and without NO_BACKSLASH_ESCAPES, and the session's
+    // mode is not known here: text holding one (or a NUL) is sent as a hexadecimal UTF-8
+    // literal, which reads the same in every mode. Doubled quotes mean one quote in every mode.
+    if (text.contains(QLatin1Char('\\')) || text.contains(QChar(0)))
+        return QStringLiteral("_utf8mb4 X'") + QString::fromLatin1(text.toUtf8().toHex().toUpper()) + QLatin1Char('\'');
+    return sql::quotedLiteral(text);
+}
+
+QString MySQLDriver::unconnectedLikePattern(const QString &pattern)
+{
+    // LIKE escapes with a backslash unless NO_BACKSLASH_ESCAPES is on: a pattern holding one
+    // names its own escape character, so that the backslash matches itself in both modes.
+    if (!pattern.contains(QLatin1Char('\\')))
+        return unconnectedLiteral(pattern);
+    QString escaped = pattern;
+    escaped.replace(QLatin1Char('!'), QStringLiteral("!!"));
+    return unconnectedLiteral(escaped) + QStringLiteral(" ESCAPE '!'");
+}
+
+QString MySQLDriver::filterQuery(const QList<FilterCondition> &conditions, const QString &table)
+{
+    static const sql::FilterDialect dialect{
+        .quoteName = quoteIdentifier,
+        .literal = unconnectedLiteral,
+        .likePattern = unconnectedLikePattern,
+        .affixOperator = QStringLiteral("LIKE"),
+        .caseInsensitiveLike = sql::FilterDialect::CaseInsensitiveLike::unsupported,
+    };
+    return sql::filterText(conditions, quoteIdentifier(table) + QLatin1Char(' '), dialect);
+}

@@ -1,0 +1,206 @@
+// Schema changes of MySQLDriver: databases, tables, columns and indexes.
+#include "drivers/mysql/MySQLDriver.h"
+
+#include "drivers/mysql/MySQLCatalogValues.h"
+#include "drivers/mysql/MySQLClient.h"
+#include "drivers/sql/ColumnDefinitionText.h"
+
+#include <QRegularExpression>
+
+using mysql::textParameter;
+
+void MySQLDriver::createDatabase(const QString &name, const DatabaseOptions &options)
+{
+    MySQLClientConnection &connection = requireConnection();
+    QString sql = QStringLiteral("CREATE DATABASE ") + quoteIdentifier(name);
+    if (options.charset && !options.charset->isEmpty())
+        sql += QStringLiteral(" CHARACTER SET ") + connection.literal(*options.charset);
+    if (options.collation && !options.collation->isEmpty())
+        sql += QStringLiteral(" COLLATE ") + connection.literal(*options.collation);
+    try {
+        connection.execute(sql);
+    } catch (const DatabaseError &error) {
+        throw DatabaseError(DatabaseError::Code::operationFailed,
+                            QStringLiteral("Failed to create database: ") + error.description(), std::nullopt,
+                            std::nullopt, std::nullopt, sql);
+    }
+}
+
+void MySQLDriver::createTable(const QString &)
+{
+    throw DatabaseError(DatabaseError::Code::notImplemented,
+                        QStringLiteral("Support for creating tables not yet implemented"));
+}
+
+void MySQLDriver::renameTable(const std::optional<QString> &, const QString &currentName, const QString &newName)
+{
+    MySQLClientConnection &connection = requireConnection();
+    connection.execute(QStringLiteral("RENAME TABLE ") + quoteIdentifier(currentName) + QStringLiteral(" TO ")
+                       + quoteIdentifier(newName));
+}
+
+void MySQLDriver::dropTable(const QString &table, const std::optional<QString> &)
+{
+    MySQLClientConnection &connection = requireConnection();
+    connection.execute(QStringLiteral("DROP TABLE ") + quoteIdentifier(table));
+}
+
+void MySQLDriver::addColumn(const QString &table, const std::optional<QString> &, const DatabaseSchemaInfo &column)
+{
+    MySQLClientConnection &connection = requireConnection();
+    QString sql = QStringLiteral("ALTER TABLE ") + quoteIdentifier(table) + QStringLiteral(" ADD COLUMN ")
+        + quoteIdentifier(column.columnName) + QLatin1Char(' ') + sql::columnTypeText(column);
+    if (column.isNullable == u"NO")
+        sql += QStringLiteral(" NOT NULL");
+    if (sql::hasDefault(column.columnDefault))
+        sql += QStringLiteral(" DEFAULT ") + *column.columnDefault;
+    try {
+        connection.execute(sql);
+    } catch (const DatabaseError &error) {
+        throw DatabaseError(DatabaseError::Code::operationFailed,
+                            QStringLiteral("Failed to add column '") + column.columnName + QStringLiteral("': ")
+                                + error.description(),
+                            std::nullopt, std::nullopt, std::nullopt, sql);
+    }
+    qCInfo(lcMySQL).noquote() << "Added column" << column.columnName << "to table" << table;
+}
+
+namespace {
+
+bool isCharacterType(const QString &type)
+{
+    static const QRegularExpression pattern(
+        QStringLiteral("^\\s*(national\\s+)?(char|varchar|nchar|nvarchar|character|tinytext|text|mediumtext|longtext|enum|set)\\b"),
+        QRegularExpression::CaseInsensitiveOption);
+    return pattern.match(type).hasMatch();
+}
+
+} // namespace
+
+void MySQLDriver::modifyColumn(const QString &table, const std::optional<QString> &, const QString &columnName,
+                               const DatabaseSchemaInfo &newColumn)
+{
+    MySQLClientConnection &connection = requireConnection();
+    auto failure = [&columnName](const QString &description) {
+        return DatabaseError(DatabaseError::Code::operationFailed,
+                             QStringLiteral("Failed to modify column '") + columnName + QStringLiteral("': ") + description);
+    };
+    // The full current definition, so that what the change does not name survives it.
+    MySQLPreparedRows current;
+    try {
+        current = connection.prepared(
+            QStringLiteral("SELECT COLUMN_TYPE, EXTRA, COLUMN_COMMENT, CHARACTER_SET_NAME, COLLATION_NAME, "
+                           "GENERATION_EXPRESSION FROM information_schema.COLUMNS "
+                           "WHERE TABLE_SCHEMA = DATABASE() AND TABLE_NAME = ? AND COLUMN_NAME = ?"),
+            {textParameter(table), textParameter(columnName)});
+    } catch (const DatabaseError &error) {
+        throw failure(error.description());
+    }
+    if (current.rows.empty())
+        throw failure(QStringLiteral("the column does not exist in table ") + table);
+    const QString extra = current.text(0, QStringLiteral("EXTRA")).value_or(QString());
+    const QString lowerExtra = extra.toLower();
+    const QString comment = current.text(0, QStringLiteral("COLUMN_COMMENT")).value_or(QString());
+    const std::optional<QString> characterSet = current.text(0, QStringLiteral("CHARACTER_SET_NAME"));
+    const std::optional<QString> collation = current.text(0, QStringLiteral("COLLATION_NAME"));
+    const QString generation = current.text(0, QStringLiteral("GENERATION_EXPRESSION")).value_or(QString());
+
+    const QString type = sql::columnTypeText(newColumn);
+    QString sql = QStringLiteral("ALTER TABLE ") + quoteIdentifier(table) + QStringLiteral(" CHANGE COLUMN ")
+        + quoteIdentifier(columnName) + QLatin1Char(' ') + quoteIdentifier(newColumn.columnName) + QLatin1Char(' ') + type;
+    const bool typeNamesCharset = type.contains(QStringLiteral("character set"), Qt::CaseInsensitive)
+        || type.contains(QStringLiteral("charset"), Qt::CaseInsensitive)
+        || type.contains(QStringLiteral("collate"), Qt::CaseInsensitive);
+    if (isCharacterType(type) && !typeNamesCharset) {
+        if (characterSet && !characterSet->isEmpty())
+            sql += QStringLiteral(" CHARACTER SET ") + *characterSet;
+        if (collation && !collation->isEmpty())
+            sql += QStringLiteral(" COLLATE ") + *collation;
+    }
+    const bool generated = !generation.isEmpty() && generation.compare(QStringLiteral("NULL"), Qt::CaseInsensitive) != 0;
+    if (generated) {
+        const bool stored = lowerExtra.contains(QStringLiteral("stored")) || lowerExtra.contains(QStringLiteral("persistent"));
+        sql += QStringLiteral(" GENERATED ALWAYS AS (") + generation + (stored ? QStringLiteral(") STORED") : QStringLiteral(") VIRTUAL"));
+    } else {
+        sql += newColumn.isNullable == u"NO" ? QStringLiteral(" NOT NULL") : QStringLiteral(" NULL");
+        if (sql::hasDefault(newColumn.columnDefault))
+            sql += QStringLiteral(" DEFAULT ") + *newColumn.columnDefault;
+        if (lowerExtra.contains(QStringLiteral("auto_increment")))
+            sql += QStringLiteral(" AUTO_INCREMENT");
+        const qsizetype onUpdate = lowerExtra.indexOf(QStringLiteral("on update "));
+        if (onUpdate >= 0)
+            sql += QStringLiteral(" ON UPDATE ") + extra.mid(onUpdate + 10).section(QLatin1Char(' '), 0, 0);
+    }
+    if (lowerExtra.contains(QStringLiteral("invisible")))
+        sql += QStringLiteral(" INVISIBLE");
+    if (!comment.isEmpty())
+        sql += QStringLiteral(" COMMENT ") + connection.literal(comment);
+    try {
+        connection.execute(sql);
+    } catch (const DatabaseError &error) {
+        throw failure(error.description());
+    }
+    if (newColumn.columnName.normalized(QString::NormalizationForm_C) != columnName.normalized(QString::NormalizationForm_C))
+        qCInfo(lcMySQL).noquote() << "Renamed column" << columnName << "to" << newColumn.columnName << "in table" << table;
+    qCInfo(lcMySQL).noquote() << "Modified column" << newColumn.columnName << "in table" << table;
+}
+
+void MySQLDriver::dropColumn(const QString &table, const std::optional<QString> &, const QString &columnName)
+{
+    MySQLClientConnection &connection = requireConnection();
+    const QString sql = QStringLiteral("ALTER TABLE ") + quoteIdentifier(table) + QStringLiteral(" DROP COLUMN ")
+        + quoteIdentifier(columnName);
+    try {
+        connection.execute(sql);
+    } catch (const DatabaseError &error) {
+        throw DatabaseError(DatabaseError::Code::operationFailed,
+                            QStringLiteral("Failed to drop column '") + columnName + QStringLiteral("': ")
+                                + error.description(),
+                            std::nullopt, std::nullopt, std::nullopt, sql);
+    }
+    qCInfo(lcMySQL).noquote() << "Dropped column" << columnName << "from table" << table;
+}
+
+void MySQLDriver::createIndex(const QString &table, const std::optional<QString> &, const DatabaseIndexInfo &index)
+{
+    MySQLClientConnection &connection = requireConnection();
+    QStringList columns;
+    for (const QString &column : index.columns)
+        columns.append(quoteIdentifier(column));
+    const QString target = quoteIdentifier(index.name) + QStringLiteral(" ON ") + quoteIdentifier(table)
+        + QStringLiteral(" (") + columns.join(QStringLiteral(", ")) + QLatin1Char(')');
+    QString sql = QStringLiteral("CREATE") + (index.isUnique ? QStringLiteral(" UNIQUE") : QString())
+        + QStringLiteral(" INDEX ") + target;
+    const QString method = rawValue(index.indexType).toUpper();
+    if (index.indexType == IndexType::fulltext)
+        sql = QStringLiteral("CREATE FULLTEXT INDEX ") + target;
+    else if (index.indexType == IndexType::spatial)
+        sql = QStringLiteral("CREATE SPATIAL INDEX ") + target;
+    else if (index.indexType != IndexType::btree && index.indexType != IndexType::other)
+        sql += QStringLiteral(" USING ") + method;
+    try {
+        connection.execute(sql);
+    } catch (const DatabaseError &error) {
+        throw DatabaseError(DatabaseError::Code::operationFailed,
+                            QStringLiteral("Failed to create index '") + index.name + QStringLiteral("': ")
+                                + error.description(),
+                            std::nullopt, std::nullopt, std::nullopt, sql);
+    }
+    qCInfo(lcMySQL).noquote() << "Created index" << index.name << "on table" << table;
+}
+
+void MySQLDriver::dropIndex(const QString &indexName, const QString &tableName, const std::optional<QString> &)
+{
+    MySQLClientConnection &connection = requireConnection();
+    const QString sql = QStringLiteral("DROP INDEX ") + quoteIdentifier(indexName) + QStringLiteral(" ON ")
+        + quoteIdentifier(tableName);
+    try {
+        connection.execute(sql);
+    } catch (const DatabaseError &error) {
+        throw DatabaseError(DatabaseError::Code::operationFailed,
+                            QStringLiteral("Failed to drop index '") + indexName + QStringLiteral("': ")
+                                + error.description(),
+                            std::nullopt, std::nullopt, std::nullopt, sql);
+    }
+    qCInfo(lcMySQL).noquote() << "Dropped index" << indexName << "from table" << tableName;
+}

@@ -1,0 +1,190 @@
+// Schema changes of PostgreSQLDriver: databases, schemas, tables, columns and indexes.
+#include "drivers/postgres/PostgreSQLDriver.h"
+
+#include "drivers/postgres/PostgreSQLFailures.h"
+#include "drivers/postgres/PostgreSQLQuoting.h"
+#include "drivers/postgres/PostgresWire.h"
+
+using postgres::errorText;
+using postgres::mapPostgresError;
+using postgres::quotedLiteral;
+using postgres::quotedName;
+using postgres::quoteIdentifier;
+using postgres::translated;
+
+namespace {
+
+using Code = DatabaseError::Code;
+
+bool hasDefault(const std::optional<QString> &value)
+{
+    if (!value)
+        return false;
+    for (QChar c : *value) {
+        if (c != QLatin1Char(' ') && c != QLatin1Char('\t'))
+            return true;
+    }
+    return false;
+}
+
+} // namespace
+
+void PostgreSQLDriver::createDatabase(const QString &name, const DatabaseOptions &options)
+{
+    QString statement = QStringLiteral("CREATE DATABASE ") + quotedName(name);
+    if (options.encoding && !options.encoding->isEmpty())
+        statement += QStringLiteral(" ENCODING ") + quotedLiteral(*options.encoding);
+    try {
+        runQuery(statement);
+    } catch (const PostgresWireError &error) {
+        throw mapPostgresError(error, statement);
+    } catch (const std::exception &error) {
+        throw DatabaseError(Code::operationFailed, QStringLiteral("Failed to create database: ") + errorText(error),
+                            std::nullopt, std::nullopt, std::nullopt, statement);
+    }
+}
+
+void PostgreSQLDriver::createSchema(const QString &name)
+{
+    const QString statement = QStringLiteral("CREATE SCHEMA ") + quotedName(name);
+    try {
+        runQuery(statement);
+    } catch (const PostgresWireError &error) {
+        throw mapPostgresError(error, statement);
+    } catch (const std::exception &error) {
+        throw DatabaseError(Code::operationFailed, QStringLiteral("Failed to create schema: ") + errorText(error),
+                            std::nullopt, std::nullopt, std::nullopt, statement);
+    }
+}
+
+void PostgreSQLDriver::createTable(const QString &)
+{
+    throw DatabaseError(Code::notImplemented, QStringLiteral("Support for creating tables not yet implemented"));
+}
+
+void PostgreSQLDriver::renameTable(const std::optional<QString> &schema, const QString &currentName, const QString &newName)
+{
+    const QString qualified = quoteIdentifier(currentName, schema);
+    const QString quotedNew = quoteIdentifier(newName);
+    translated(QString(), [&] {
+        runQuery(QStringLiteral("ALTER TABLE ") + qualified + QStringLiteral(" RENAME TO ") + quotedNew);
+        return 0;
+    });
+    invalidateSchemaCacheIn(currentName, schema.value_or(publicSchema));
+    invalidateSchemaCacheIn(newName, schema.value_or(publicSchema));
+}
+
+void PostgreSQLDriver::dropTable(const QString &table, const std::optional<QString> &schema)
+{
+    const QString qualified = quoteIdentifier(table, schema);
+    translated(QString(), [&] {
+        runQuery(QStringLiteral("DROP TABLE ") + qualified);
+        return 0;
+    });
+    invalidateSchemaCacheIn(table, schema.value_or(publicSchema));
+}
+
+void PostgreSQLDriver::addColumn(const QString &table, const std::optional<QString> &schema, const DatabaseSchemaInfo &column)
+{
+    const QString qualified = quoteIdentifier(table, schema.value_or(publicSchema));
+    QString statement = QStringLiteral("ALTER TABLE ") + qualified + QStringLiteral(" ADD COLUMN ") + quotedName(column.columnName)
+        + QLatin1Char(' ') + column.formatType;
+    if (column.isNullable == QLatin1String("NO"))
+        statement += QStringLiteral(" NOT NULL");
+    if (hasDefault(column.columnDefault))
+        statement += QStringLiteral(" DEFAULT ") + *column.columnDefault;
+    try {
+        runQuery(statement);
+    } catch (const PostgresWireError &error) {
+        throw mapPostgresError(error, statement);
+    } catch (const std::exception &error) {
+        throw DatabaseError(Code::operationFailed, QStringLiteral("Failed to add column: ") + errorText(error), std::nullopt,
+                            std::nullopt, std::nullopt, statement);
+    }
+}
+
+void PostgreSQLDriver::modifyColumn(const QString &table, const std::optional<QString> &schema, const QString &columnName,
+                                    const DatabaseSchemaInfo &newColumn)
+{
+    const QString qualified = quoteIdentifier(table, schema.value_or(publicSchema));
+    QStringList statements;
+    QString name = columnName;
+    const QString prefix = QStringLiteral("ALTER TABLE ") + qualified + QStringLiteral(" ALTER COLUMN ");
+    if (newColumn.columnName != columnName) {
+        statements.append(QStringLiteral("ALTER TABLE ") + qualified + QStringLiteral(" RENAME COLUMN ") + quotedName(columnName)
+                          + QStringLiteral(" TO ") + quotedName(newColumn.columnName));
+        name = newColumn.columnName;
+    }
+    statements.append(prefix + quotedName(name) + QStringLiteral(" TYPE ") + newColumn.dataType);
+    statements.append(prefix + quotedName(name)
+                      + (newColumn.isNullable == QLatin1String("NO") ? QStringLiteral(" SET NOT NULL") : QStringLiteral(" DROP NOT NULL")));
+    statements.append(prefix + quotedName(name)
+                      + (hasDefault(newColumn.columnDefault) ? QStringLiteral(" SET DEFAULT ") + *newColumn.columnDefault
+                                                             : QStringLiteral(" DROP DEFAULT")));
+    // All or nothing: a refused statement leaves the column as it was.
+    translated(QStringLiteral("Failed to modify column: "), [&] {
+        inTransaction([&](PgStatementRunner &runner) {
+            for (const QString &statement : statements)
+                runner.run(statement, {});
+        });
+        return 0;
+    });
+}
+
+void PostgreSQLDriver::dropColumn(const QString &table, const std::optional<QString> &schema, const QString &columnName)
+{
+    const QString qualified = quoteIdentifier(table, schema.value_or(publicSchema));
+    const QString statement = QStringLiteral("ALTER TABLE ") + qualified + QStringLiteral(" DROP COLUMN ") + quotedName(columnName);
+    try {
+        runQuery(statement);
+    } catch (const PostgresWireError &error) {
+        throw mapPostgresError(error, statement);
+    } catch (const std::exception &error) {
+        throw DatabaseError(Code::operationFailed, QStringLiteral("Failed to drop column: ") + errorText(error), std::nullopt,
+                            std::nullopt, std::nullopt, statement);
+    }
+}
+
+void PostgreSQLDriver::createIndex(const QString &table, const std::optional<QString> &schema, const DatabaseIndexInfo &index)
+{
+    QString statement = QStringLiteral("CREATE");
+    if (index.isUnique)
+        statement += QStringLiteral(" UNIQUE");
+    statement += QStringLiteral(" INDEX ") + quotedName(index.name) + QStringLiteral(" ON ");
+    statement += quoteIdentifier(table, schema.value_or(publicSchema));
+    statement += QStringLiteral(" USING ") + rawValue(index.indexType).toUpper();
+    QStringList columns;
+    for (const QString &column : index.columns)
+        columns.append(quotedName(column));
+    statement += QStringLiteral(" (") + columns.join(QStringLiteral(", ")) + QLatin1Char(')');
+    if (index.includeColumns && !index.includeColumns->isEmpty()) {
+        QStringList include;
+        for (const QString &column : *index.includeColumns)
+            include.append(quotedName(column));
+        statement += QStringLiteral(" INCLUDE (") + include.join(QStringLiteral(", ")) + QLatin1Char(')');
+    }
+    if (index.condition && !index.condition->isEmpty())
+        statement += QStringLiteral(" WHERE ") + *index.condition;
+    try {
+        runQuery(statement);
+    } catch (const PostgresWireError &error) {
+        throw mapPostgresError(error, statement);
+    } catch (const std::exception &error) {
+        throw DatabaseError(Code::operationFailed, QStringLiteral("Failed to create index: ") + errorText(error), std::nullopt,
+                            std::nullopt, std::nullopt, statement);
+    }
+}
+
+void PostgreSQLDriver::dropIndex(const QString &indexName, const QString &, const std::optional<QString> &schema)
+{
+    const QString statement = QStringLiteral("DROP INDEX IF EXISTS ") + quotedName(schema.value_or(publicSchema))
+        + QLatin1Char('.') + quotedName(indexName);
+    try {
+        runQuery(statement);
+    } catch (const PostgresWireError &error) {
+        throw mapPostgresError(error, statement);
+    } catch (const std::exception &error) {
+        throw DatabaseError(Code::operationFailed, QStringLiteral("Failed to drop index: ") + errorText(error), std::nullopt,
+                            std::nullopt, std::nullopt, statement);
+    }
+}

@@ -1,0 +1,57 @@
+#include "ui/tableactions/CreateSchemaForm.h"
+
+#include "services/ConnectionInstance.h"
+#include "ui/tableactions/CreateFormValidation.h"
+
+namespace {
+
+std::optional<QString> refusalFor(ConnectionInstance *instance)
+{
+    const DatabaseType type = instance ? instance->connection()->databaseType() : DatabaseType::sqlite;
+    if (CreateFormValidation::canCreateSchema(type))
+        return std::nullopt;
+    return CreateFormValidation::schemaCreationUnavailableMessage(type);
+}
+
+} // namespace
+
+CreateSchemaForm::CreateSchemaForm(ConnectionInstance *instance, QWidget *parent)
+    : CreateFormFrame(instance,
+                      {.title = tr("Create Schema"), .placeholder = tr("Schema name"), .submit = tr("Create Schema")},
+                      refusalFor(instance), parent)
+{
+    setObjectName(QStringLiteral("CreateSchemaForm"));
+}
+
+std::optional<QString> CreateSchemaForm::validate(const QString &text) const
+{
+    return CreateFormValidation::validateSchemaName(text);
+}
+
+void CreateSchemaForm::startCreate(const QString &name)
+{
+    create(this, name);
+}
+
+QCoro::Task<> CreateSchemaForm::create(QPointer<CreateSchemaForm> form, QString name)
+{
+    QPointer<ConnectionInstance> instance = form->instance();
+    std::exception_ptr failure;
+    try {
+        auto creating = instance->databaseService()->createSchema(name);
+        co_await std::move(creating);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!form)
+        co_return;
+    if (failure) {
+        form->fail(failure);
+        co_return;
+    }
+    form->endSubmitting();
+    if (form->onCreated)
+        form->onCreated(name);
+    if (form)
+        form->dismiss();
+}
