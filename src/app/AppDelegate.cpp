@@ -33,7 +33,6 @@
 #include "services/ConnectionStore.h"
 #include "services/SSHTunnelService.h"
 #include "services/SidebarItemRegistry.h"
-#include "services/ai/AIClients.h"
 #include "ui/connectionsetup/CreateConnectionForm.h"
 #include "ui/kit/AppearanceService.h"
 #include "ui/kit/SymbolImage.h"

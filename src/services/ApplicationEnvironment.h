@@ -33,8 +33,6 @@ struct ApplicationEnvironment {
     // How a table tab gets its data controller; a TableDataController when empty.
     TableDataControllerFactory makeTableDataController;
     SSHTunnelService *tunnelService = nullptr;
-    // The AI clients the query editor uses; null where AI is not offered.
-    AIClients *aiClients = nullptr;
     ConnectionService *connectionService = nullptr;
     // The model clients of the AI features; null where AI is not wired (they then send nothing).
     AIClients *aiClients = nullptr;
