@@ -49,7 +49,6 @@ AIErrorSuggestionPopup::AIErrorSuggestionPopup(QString fixLabel, std::function<v
     generating->setSpacing(40);
     m_generatingLabel = new QLabel(m_generatingRow);
     m_generatingLabel->setFont(ViewStyle::font(12));
-    ViewStyle::setTextColor(m_generatingLabel, SystemColors::current(SystemColor::secondaryLabel));
     auto *spinnerView = new SpinnerView(m_generatingRow);
     m_spinnerView = spinnerView;
     m_spinner = spinnerView->spinner;
@@ -63,7 +62,7 @@ AIErrorSuggestionPopup::AIErrorSuggestionPopup(QString fixLabel, std::function<v
     offering->setContentsMargins(0, 6, 0, 6);
     offering->setSpacing(8);
     auto *possible = new QLabel(tr("Possible fix"), m_offeringRow);
-    ViewStyle::setTextColor(possible, SystemColors::current(SystemColor::secondaryLabel));
+    m_possibleLabel = possible;
     const QString ctrl = KeyboardModifier::command().symbol;
     m_acceptButton = new StyledButton(ButtonStyle::AICommandPromptPrimaryButtonStyle,
                                       tr("Accept & Run") + QLatin1Char(' ') + ctrl + QStringLiteral("⏎"), m_offeringRow);
@@ -101,6 +100,9 @@ void AIErrorSuggestionPopup::setState(bool isLoading, const std::optional<QStrin
     m_content = isLoading ? Content::generating
                           : (suggestion && !suggestion->isEmpty() ? Content::offering : Content::nothing);
     setFixLabel(m_fixLabel);
+    // The host calls this again when the appearance changes.
+    for (QLabel *label : {m_generatingLabel, m_possibleLabel})
+        ViewStyle::setTextColor(label, SystemColors::current(SystemColor::secondaryLabel));
     m_generatingRow->setVisible(m_content == Content::generating);
     m_spinner->setRunning(m_content == Content::generating);
     m_offeringRow->setVisible(m_content == Content::offering);

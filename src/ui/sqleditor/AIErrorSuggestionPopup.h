@@ -43,6 +43,7 @@ private:
     Content m_content = Content::nothing;
     QWidget *m_generatingRow;
     QLabel *m_generatingLabel;
+    QLabel *m_possibleLabel;
     QWidget *m_spinnerView;
     Spinner *m_spinner;
     QWidget *m_offeringRow;

@@ -171,6 +171,8 @@ SQLEditorView::SQLEditorView(const ViewEnvironment &environment, QWidget *parent
     buildInterface();
     NotificationCenter::instance().observe(this, QStringLiteral("appAppearanceDidChange"), [this](const QVariantMap &) {
         applyEditorEnvironment();
+        // The result views take their colours when built.
+        ++m_outcomeId;
         refresh();
     });
     if (m_instance && m_instance->connection())
@@ -386,6 +388,7 @@ QWidget *SQLEditorView::buildToolbar()
     m_aiSwitch = new AISwitchButton(toolbar);
     m_aiSwitch->setAccessibleName(tr("AI error suggestions"));
     connect(m_aiSwitch, &QAbstractButton::clicked, this, [this] { setShowAIErrorSuggestions(!showAIErrorSuggestions()); });
+    m_aiSwitchTooltip = new CustomTooltip(m_aiSwitch, TooltipSpec{});
     row->addWidget(m_aiSwitch);
 
     m_picker = new QToolButton(toolbar);
@@ -456,7 +459,8 @@ void SQLEditorView::refreshChrome()
     m_formatShortcut->setEnabled(canFormat());
     const bool aiOn = showAIErrorSuggestions();
     m_aiSwitch->setChecked(aiOn);
-    m_aiSwitch->setToolTip(aiOn ? tr("Turn off AI error suggestions") : tr("Turn on AI error suggestions"));
+    m_aiSwitchTooltip->setSpec(TooltipSpec{aiOn ? tr("Turn off AI error suggestions") : tr("Turn on AI error suggestions"),
+                                           1.5, TooltipPosition::bottom, std::nullopt, std::nullopt, 8});
     m_runButton->setText(runButtonText());
     m_runButton->setEnabled(canRun());
     m_runButton->setExecuting(m_isExecuting);

@@ -20,6 +20,7 @@
 class AICommandPrompt;
 class AIErrorSuggestionPopup;
 class CodeEditorRepresentable;
+class CustomTooltip;
 class ConnectionInstance;
 class DatabaseService;
 class QLabel;
@@ -190,6 +191,7 @@ private:
     QLabel *m_status = nullptr;
     ToolbarIconButton *m_formatButton = nullptr;
     AISwitchButton *m_aiSwitch = nullptr;
+    CustomTooltip *m_aiSwitchTooltip = nullptr;
     QToolButton *m_picker = nullptr;
     RunButton *m_runButton = nullptr;
     QWidget *m_resultsArea = nullptr;

@@ -11,6 +11,7 @@
 #include "ui/sqleditor/SQLResultViews.h"
 
 #include <QApplication>
+#include <QFile>
 #include <QTableView>
 #include <QUrl>
 
@@ -145,7 +146,10 @@ TEST_F(EditorOnServer, MariaDBResultsAndErrors)
 TEST_F(EditorOnServer, SQLiteFile)
 {
     const QString path = app.folder.filePath(QStringLiteral("editor.sqlite"));
-    open(DatabaseType::sqlite, path);
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly)); // an empty file is an empty database
+    file.close();
+    open(DatabaseType::sqlite, QStringLiteral("sqlite://") + path);
     run(QStringLiteral("create table t(a text); insert into t values ('one'), ('two'); select a from t order by a"));
     ASSERT_EQ(view->viewState().kind, SQLEditorViewState::Kind::loaded) << view->viewState().message.toStdString();
     ASSERT_EQ(view->viewState().results.size(), 3);

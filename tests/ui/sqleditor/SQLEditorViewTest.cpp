@@ -64,13 +64,15 @@ protected:
         if (instance)
             awaitTask(app.connectionService.closeInstance(instance->id(), false));
     }
-    void open(DatabaseType type = DatabaseType::postgres)
+    void open(DatabaseType type = DatabaseType::postgres, const std::function<void()> &beforeView = {})
     {
         auto record = makeConnection(type, QStringLiteral("postgresql://u@localhost:5432/main"));
         instance = app.connectionService.findInstanceById(app.connectionService.createInstance(record));
         instance->databaseService()->setDriverFactory(
             [this](DatabaseType) { return std::make_unique<EditorFakeDriver>(control, editor); });
         awaitTask(instance->connect());
+        if (beforeView)
+            beforeView();
         ViewEnvironment environment;
         environment.instance = instance;
         environment.application = &instance->environment();
@@ -353,6 +355,22 @@ TEST_F(EditorPage, PickerPrefersTheTabSchemaAndRunsInIt)
     EXPECT_TRUE(view->availableSchemas().isEmpty());
 }
 
+TEST_F(EditorPage, InitialQueryRunsOnceInTheTabSchema)
+{
+    editor->schemas = {QStringLiteral("public"), QStringLiteral("sales")};
+    open(DatabaseType::postgres, [this] { instance->openQueryEditorTab(QStringLiteral("select 7"), true, QStringLiteral("sales")); });
+    settle();
+    ASSERT_FALSE(rawCalls().isEmpty());
+    EXPECT_EQ(rawCalls().first(), QStringLiteral("raw select 7 schema=sales"));
+    EXPECT_EQ(view->sqlQuery(), QStringLiteral("select 7"));
+    EXPECT_FALSE(instance->selectedTab()->initialQuery().has_value());
+    view->hide();
+    view->show();
+    QApplication::processEvents();
+    settle();
+    EXPECT_EQ(rawCalls().size(), 1);
+}
+
 TEST_F(EditorPage, DocumentKindsTemplateAndStatus)
 {
     open(DatabaseType::convex);
@@ -377,6 +395,20 @@ TEST_F(EditorPage, RendersInLightAndDark)
         const QImage image = view->grab().toImage();
         EXPECT_EQ(qGray(image.pixel(image.width() - 3, image.height() - 3)) < 110, dark);
         EXPECT_TRUE(image.save(folder + (dark ? QStringLiteral("/sqleditor-dark.png") : QStringLiteral("/sqleditor-light.png"))));
+    }
+    // The error view with the offered fix, and the prompt.
+    control->rawQueryError = DatabaseError(DatabaseError::Code::operationFailed, QStringLiteral("syntax error at or near \"selec\""),
+                                           std::nullopt, 1, QStringLiteral("Check the keyword."), QStringLiteral("selec 1"));
+    aws.enqueueModelAnswer(ai_fakes::glmText(QStringLiteral("select 1")));
+    run(QStringLiteral("selec 1"));
+    ASSERT_TRUE(waitUntil([this] { return view->suggestionPopup()->content() == AIErrorSuggestionPopup::Content::offering; }));
+    view->openAICommandPrompt();
+    for (bool dark : {false, true}) {
+        AppearanceService::shared().setMode(dark ? AppearanceMode::dark : AppearanceMode::light);
+        waitUntil([] { return false; }, 150);
+        const QImage image = view->grab().toImage();
+        EXPECT_EQ(qGray(image.pixel(image.width() - 3, image.height() - 3)) < 110, dark);
+        EXPECT_TRUE(image.save(folder + (dark ? QStringLiteral("/sqleditor-fix-dark.png") : QStringLiteral("/sqleditor-fix-light.png"))));
     }
     AppearanceService::shared().setMode(AppearanceMode::system);
 }
