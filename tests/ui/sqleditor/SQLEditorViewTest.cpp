@@ -246,9 +246,10 @@ TEST_F(EditorPage, EmptyFailedAndUnconfiguredFixesRestoreTheEditor)
     const QString text = QStringLiteral("select 1;\nselec 2;");
     for (const ScriptedHttpResponse &answer : {ai_fakes::glmEmpty(), ai_fakes::error(500, "{}")}) {
         aws.enqueueModelAnswer(answer);
+        const int before = aws.count("Model");
         run(text, selection(10, 8));
-        ASSERT_TRUE(waitUntil([this] { return view->showingInlineDiff(); }));
-        ASSERT_TRUE(waitUntil([this] { return !view->showingInlineDiff(); }));
+        // The request may fail within one turn of the loop: wait for it to be made and over.
+        ASSERT_TRUE(waitUntil([&] { return aws.count("Model") > before && !view->showingInlineDiff(); }));
         EXPECT_EQ(view->sqlQuery(), text);
         EXPECT_EQ(view->position().selections, (std::vector<CharacterRange>{{10, 8}}));
         EXPECT_FALSE(view->showAIErrorSuggestion());
@@ -278,7 +279,9 @@ TEST_F(EditorPage, PromptStreamsIntoTheSelectionWithOneUndo)
     ASSERT_TRUE(prompt);
     EXPECT_EQ(prompt->cursorLineNumber(), 2);
     EXPECT_EQ(prompt->placeholderText(), QStringLiteral("What do you want to do with the selected query?"));
-    aws.enqueueModelAnswer(ai_fakes::glmText(QStringLiteral("SELECT * FROM t")));
+    // A tool round, then the answer streamed in three pieces.
+    aws.enqueueModelAnswer(ai_fakes::glmToolCall("call_1", "get_table_schema", R"({"table_name":"t"})"));
+    aws.enqueueModelAnswer(ai_fakes::glmStream({QStringLiteral("SELECT"), QStringLiteral(" *"), QStringLiteral(" FROM t")}));
     prompt->requestField()->setText(QStringLiteral("  ab  "));
     prompt->startRequest();
     EXPECT_TRUE(prompt->isGenerating());
