@@ -1,6 +1,6 @@
 #include "app/FloatingBarContainer.h"
 
-#include "services/TableDataSource.h"
+#include "services/tabledata/TableDataSource.h"
 #include "model/DatabaseTab.h"
 #include "ui/tableactions/FloatingActionBar.h"
 
@@ -29,21 +29,21 @@ FloatingBarContainer::FloatingBarContainer(TableDataSource *dataController, Data
     QPointer<TableDataSource> data(dataController);
     m_bar->onRefresh = [data](int page, int pageSize, bool includeSchema) {
         if (data)
-            data->reload(TableDataSource::Fetch{.page = page,
-                                                .pageSize = pageSize,
-                                                .filterText = data->currentActiveFilter(),
-                                                .skipNextRealtimeEvent = true,
-                                                .force = true,
-                                                .includeSchema = includeSchema});
+            data->reload(TableDataSource::PageReload{.skipNextRealtimeEvent = true,
+                                                     .force = true,
+                                                     .includeSchema = includeSchema,
+                                                     .page = page,
+                                                     .pageSize = pageSize,
+                                                     .filter = data->currentActiveFilter()});
     };
     m_bar->onLoadDocuments = [data](const std::optional<QString> &query) {
         if (data)
-            data->reload(TableDataSource::Fetch{.page = 1,
-                                                .pageSize = TableDataSource::defaultPageSize,
-                                                .filterText = query,
-                                                .skipNextRealtimeEvent = true,
-                                                .force = true,
-                                                .includeSchema = false});
+            data->reload(TableDataSource::PageReload{.skipNextRealtimeEvent = true,
+                                                     .force = true,
+                                                     .includeSchema = false,
+                                                     .page = 1,
+                                                     .pageSize = TableDataSource::defaultPageSize,
+                                                     .filter = query});
     };
     m_bar->onCommitModifications = [this] { commitModifications(); };
     m_bar->onCommitSchemaModifications = [this] { commitSchemaModifications(); };
@@ -120,6 +120,9 @@ void FloatingBarContainer::commitSchemaModifications()
 QCoro::Task<> FloatingBarContainer::runSave(bool schema)
 {
     QPointer<TableDataSource> data = m_dataController;
+    // An open cell editor commits its text into the pending edits before they are listed.
+    if (QWidget *window = this->window(); window && window->focusWidget())
+        window->focusWidget()->clearFocus();
     if (schema)
         data->setProcessingSchemaUpdates(true);
     else

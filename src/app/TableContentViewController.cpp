@@ -60,8 +60,8 @@ TableContentViewController::~TableContentViewController()
 
 std::optional<QueryResult> TableContentViewController::shownResult() const
 {
-    const TableDataSource::ViewState state = m_dataController->viewState();
-    if (state.kind == TableDataSource::ViewState::Kind::loaded)
+    const TableListViewState state = m_dataController->viewState();
+    if (state.kind == TableListViewState::Kind::loaded)
         return state.result;
     return m_dataController->cachedDocuments();
 }
@@ -167,7 +167,7 @@ void TableContentViewController::runLoop(int loop)
             m_dataController->applyFilters();
             updateFilterBar();
             if (!m_dataController->isLoading() || m_tab->forceFetch())
-                m_dataController->reload(std::nullopt);
+                m_dataController->reload(TableDataSource::LoadIfNeeded{});
         }
         break;
     case dataLoop:
@@ -293,7 +293,7 @@ void TableContentViewController::loadRule()
     m_dataController->applyFilters();
     updateFilterBar();
     if (!m_dataController->isLoading() || m_tab->forceFetch())
-        m_dataController->reload(std::nullopt);
+        m_dataController->reload(TableDataSource::LoadIfNeeded{});
 }
 
 bool TableContentViewController::eventFilter(QObject *watched, QEvent *event)
@@ -342,12 +342,12 @@ void TableContentViewController::onSort(const QString &column, bool ascending)
     m_dataController->setSortColumn(column.isEmpty() ? std::nullopt : std::optional<QString>(column));
     m_dataController->setSortAscending(ascending);
     ShellAnalytics::trackSortApplied(m_context.databaseType);
-    m_dataController->reload(TableDataSource::Fetch{.page = 1,
-                                                    .pageSize = TableDataSource::defaultPageSize,
-                                                    .filterText = m_dataController->currentActiveFilter(),
-                                                    .skipNextRealtimeEvent = true,
-                                                    .force = true,
-                                                    .includeSchema = false});
+    m_dataController->reload(TableDataSource::PageReload{.skipNextRealtimeEvent = true,
+                                                         .force = true,
+                                                         .includeSchema = false,
+                                                         .page = 1,
+                                                         .pageSize = TableDataSource::defaultPageSize,
+                                                         .filter = m_dataController->currentActiveFilter()});
 }
 
 void TableContentViewController::buildGrid()
@@ -442,12 +442,12 @@ void TableContentViewController::configureFilterBar()
         if (!text.isEmpty())
             ShellAnalytics::trackFilterApplied(self->m_context.databaseType);
         self->m_dataController->reload(
-            TableDataSource::Fetch{.page = 1,
-                                   .pageSize = TableDataSource::defaultPageSize,
-                                   .filterText = text.isEmpty() ? std::nullopt : std::optional<QString>(text),
-                                   .skipNextRealtimeEvent = true,
-                                   .force = true,
-                                   .includeSchema = false});
+            TableDataSource::PageReload{.skipNextRealtimeEvent = true,
+                                        .force = true,
+                                        .includeSchema = false,
+                                        .page = 1,
+                                        .pageSize = TableDataSource::defaultPageSize,
+                                        .filter = text.isEmpty() ? std::nullopt : std::optional<QString>(text)});
     };
     bar->onLayoutInvalidated = [self] {
         if (self)

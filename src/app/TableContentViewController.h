@@ -1,6 +1,6 @@
 #pragma once
 
-#include "services/TableDataSource.h"
+#include "services/tabledata/TableDataSource.h"
 #include "model/DatabaseType.h"
 #include "ui/kit/ViewEnvironment.h"
 

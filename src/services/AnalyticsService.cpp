@@ -30,6 +30,11 @@ void AnalyticsService::trackConnectionOpened(DatabaseType type, bool isFirstConn
              {QStringLiteral("journey_version"), m_journeyVersion}});
 }
 
+void AnalyticsService::trackTableViewed(DatabaseType type)
+{
+    capture(QStringLiteral("table_viewed"), {{QStringLiteral("database_type"), rawValue(type)}});
+}
+
 void AnalyticsService::trackOnce(const QString &event, const QVariantMap &properties)
 {
     if (m_optedOut)

@@ -46,6 +46,8 @@ public:
                             bool success);
     void trackQueryFailed(DatabaseType type, const QString &category);
     void trackAIErrorFixGeneration(DatabaseType type, qint64 queryLength, const QString &errorCategory);
+    // A table shown without a cached page.
+    void trackTableViewed(DatabaseType type);
     void trackAISearch(DatabaseType type, qsizetype queryLength, qint64 resultsCount);
 
     // Captures the event unless "hasTracked_" + event is already true; sets it first.

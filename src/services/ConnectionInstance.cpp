@@ -7,8 +7,8 @@
 #include "services/AnalyticsService.h"
 #include "services/QueryHistoryService.h"
 #include "services/RecentTablesService.h"
-#include "services/TableDataController.h"
-#include "services/TableDataControllerHandle.h"
+#include "services/tabledata/TableDataController.h"
+#include "services/tabledata/TableDataControllerHandle.h"
 
 #include <QLoggingCategory>
 #include <QTimer>

@@ -687,6 +687,15 @@ QCoro::Task<QList<QueryResult>> DatabaseService::executeRawQuery(QString stateme
     co_return results;
 }
 
+QCoro::Task<QueryResult> DatabaseService::executeReadOnlyQuery(QString statement, std::optional<QString> schema)
+{
+    const std::optional<QString> effectiveSchema = schema ? schema : m_currentSchema;
+    auto reading = forward(noConnection, [statement, effectiveSchema](DatabaseDriver &driver) {
+        return driver.executeReadOnlyQuery(statement, effectiveSchema);
+    });
+    co_return co_await std::move(reading);
+}
+
 QCoro::Task<QString> DatabaseService::naturalLanguageSystemPrompt(QString table, std::optional<QString> schema)
 {
     auto buildingPrompt = forward(

@@ -3,6 +3,7 @@
 #include "model/RecordSetter.h"
 #include "platform/Crypto.h"
 #include "platform/KeychainHelper.h"
+#include "platform/LocalizedSearch.h"
 #include "platform/ObjectStore.h"
 
 #include <QStringDecoder>
@@ -18,19 +19,6 @@ void sortNewestFirst(QList<QueryHistoryEntry> &entries)
     std::stable_sort(entries.begin(), entries.end(), [](const QueryHistoryEntry &a, const QueryHistoryEntry &b) {
         return a.executedAt > b.executedAt;
     });
-}
-
-// Case- and diacritic-insensitive form of a text, for searching.
-QString searchable(const QString &text)
-{
-    const QString decomposed = text.normalized(QString::NormalizationForm_KD);
-    QString folded;
-    folded.reserve(decomposed.size());
-    for (const QChar c : decomposed) {
-        if (c.category() != QChar::Mark_NonSpacing)
-            folded.append(c);
-    }
-    return folded.toCaseFolded();
 }
 
 } // namespace
@@ -196,7 +184,7 @@ QList<QueryHistoryEntryViewModel> QueryHistoryService::fetchEntries(int limit, i
         const std::optional<QString> query = decryptQuery(*entry.encryptedQuery, *key);
         if (!query)
             continue;
-        if (searchText && !searchText->isEmpty() && !searchable(*query).contains(searchable(*searchText)))
+        if (searchText && !searchText->isEmpty() && !localizedStandardContains(*query, *searchText))
             continue;
         models.append(QueryHistoryEntryViewModel{entry.entryId, *query, entry.kind(), entry.source(),
                                                  entry.databaseName, entry.schemaName, entry.tableName,

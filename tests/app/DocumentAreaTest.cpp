@@ -156,7 +156,7 @@ TEST_F(DocumentArea, RowDetailsFollowTheGridsSelection)
     instance->setSelectedTab(instance->tabs().first());
     settle();
     ASSERT_EQ(created.size(), 2) << "one per table tab, in the order they opened";
-    created.first()->setState(TableDataSource::ViewState::loaded(sampleResult(3)));
+    created.first()->setState(TableListViewState::loaded(sampleResult(3)));
     settle();
     document->toggleRightSidebar();
     ASSERT_TRUE(waitUntil([&] { return !document->isAnimatingRightSidebar(); }));

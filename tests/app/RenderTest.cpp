@@ -77,7 +77,7 @@ TEST_F(Render, ConnectionWindowWithTableContent)
             result.appendRow(row);
         }
         result.totalCount = 12;
-        data->state = TableDataSource::ViewState::loaded(result);
+        data->state = TableListViewState::loaded(result);
         data->conditions = {FilterCondition::make(FilterConjunction::whereClause, QStringLiteral("customer"),
                                                   FilterOperator::startsWith, QStringLiteral("Cust"))};
         return data;

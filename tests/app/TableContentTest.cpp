@@ -120,20 +120,22 @@ TEST_F(TableContent, ApplyingAFilterReloadsTheFirstPage)
     bar->onApplyFilter(QStringLiteral("\"id\" = 1"));
     EXPECT_EQ(data->activeFilter, QStringLiteral("\"id\" = 1"));
     ASSERT_EQ(data->reloads.size(), 1);
-    EXPECT_EQ(data->reloads[0], (TableDataSource::Fetch{.page = 1,
-                                                          .pageSize = 300,
-                                                          .filterText = QStringLiteral("\"id\" = 1"),
-                                                          .skipNextRealtimeEvent = true,
-                                                          .force = true,
-                                                          .includeSchema = false}));
+    EXPECT_EQ(data->reloads[0], TableDataSource::LoadOperation(TableDataSource::PageReload{
+                                    .skipNextRealtimeEvent = true,
+                                    .force = true,
+                                    .includeSchema = false,
+                                    .page = 1,
+                                    .pageSize = 300,
+                                    .filter = QStringLiteral("\"id\" = 1")}));
     bar->onApplyFilter(QString());
     EXPECT_EQ(data->activeFilter, std::nullopt);
-    EXPECT_EQ(data->reloads.last(), (TableDataSource::Fetch{.page = 1,
-                                                          .pageSize = 300,
-                                                          .filterText = std::nullopt,
-                                                          .skipNextRealtimeEvent = true,
-                                                          .force = true,
-                                                          .includeSchema = false}));
+    EXPECT_EQ(data->reloads.last(), TableDataSource::LoadOperation(TableDataSource::PageReload{
+                                        .skipNextRealtimeEvent = true,
+                                        .force = true,
+                                        .includeSchema = false,
+                                        .page = 1,
+                                        .pageSize = 300,
+                                        .filter = std::nullopt}));
     EXPECT_EQ(bar->generateFilterQuery({}), QStringLiteral("orders:0"));
 }
 
@@ -160,11 +162,11 @@ TEST_F(TableContent, LoadsOnlyOnScreenWithAReadyConnection)
 TEST_F(TableContent, TheGridKeepsCachedRowsWhileLoadingAndViewModesSwitch)
 {
     data->cached = sampleResult(3);
-    data->setState(TableDataSource::ViewState::loading());
+    data->setState(TableListViewState::loading());
     QApplication::processEvents();
     ASSERT_NE(controller->coordinator(), nullptr);
     EXPECT_EQ(controller->coordinator()->model()->rowCount(), 3);
-    data->setState(TableDataSource::ViewState::loaded(sampleResult(5)));
+    data->setState(TableListViewState::loaded(sampleResult(5)));
     QApplication::processEvents();
     EXPECT_EQ(controller->coordinator()->model()->rowCount(), 5);
 
@@ -201,7 +203,7 @@ TEST_F(TableContent, ASaveFailureWhileHiddenIsShownWhenTheTabReturns)
     host->setCurrentWidget(other);
     data->saveFailure = QStringLiteral("duplicate key");
     data->saveFinished = true;
-    data->reportOperationError(QStringLiteral("duplicate key"));
+    data->presentError(QStringLiteral("duplicate key"));
     QApplication::processEvents();
     EXPECT_TRUE(alerts.isEmpty());
     EXPECT_TRUE(data->showingErrorAlert()) << "kept for later";
@@ -210,7 +212,7 @@ TEST_F(TableContent, ASaveFailureWhileHiddenIsShownWhenTheTabReturns)
     EXPECT_EQ(alerts, QStringList{QStringLiteral("Operation Failed: duplicate key")});
     EXPECT_FALSE(data->showingErrorAlert());
 
-    data->setState(TableDataSource::ViewState::error(QStringLiteral("relation does not exist")));
+    data->setState(TableListViewState::error(QStringLiteral("relation does not exist")));
     EXPECT_TRUE(waitUntil([&] { return alerts.size() == 2; }));
     EXPECT_EQ(alerts[1], QStringLiteral("Error: relation does not exist"));
 }

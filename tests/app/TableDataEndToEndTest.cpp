@@ -4,7 +4,7 @@
 #include "app/TableContentViewController.h"
 #include "model/DatabaseTab.h"
 #include "services/DatabaseService.h"
-#include "services/TableDataController.h"
+#include "services/tabledata/TableDataController.h"
 #include "support/TestServers.h"
 #include "ui/grid/TableCoordinator.h"
 #include "ui/tableactions/FloatingActionBar.h"
@@ -84,7 +84,7 @@ TEST_F(TableDataEndToEnd, TableTabShowsTheRowsOfARealTable)
             return content && content->coordinator() && content->coordinator()->model()->rowCount() == 3;
         },
         20000))
-        << (data->viewState().kind == TableDataSource::ViewState::Kind::error ? data->viewState().message.toStdString()
+        << (data->viewState().kind == TableListViewState::Kind::error ? data->viewState().message.toStdString()
                                                                               : std::string("no rows shown"));
     EXPECT_EQ(instance->tableDataController(tab->id()), data) << "the document area used the instance's controller";
     QAbstractItemModel *model = content->coordinator()->model();
@@ -164,7 +164,7 @@ TEST_F(TableDataEndToEnd, ThePageBarReachesEveryPageOfALargeTable)
 
     // A filter counts and pages the rows it matches.
     data->setCurrentActiveFilter(QStringLiteral("SELECT * FROM public.%1 WHERE id > 3200").arg(table));
-    data->reload(std::nullopt);
+    data->reload(TableDataSource::PageReload{});
     ASSERT_TRUE(settled("Page 1 of 2")) << bar->pageLabel()->text().toStdString();
     QSet<qint64> matched = shownIds();
     EXPECT_EQ(matched.size(), 300);

@@ -10,7 +10,7 @@
 #include "services/ConnectionService.h"
 #include "services/RecentTablesService.h"
 #include "services/SidebarItemRegistry.h"
-#include "services/TableDataControllerHandle.h"
+#include "services/tabledata/TableDataControllerHandle.h"
 #include "services/TabManager.h"
 
 

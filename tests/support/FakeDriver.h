@@ -20,6 +20,7 @@ struct FakeDriverControl {
     std::mutex mutex;
     std::condition_variable released;
     bool holdConnect = false;         // connect waits until release()
+    bool holdCreateTable = false;     // createTable waits until release()
     std::optional<DatabaseError> connectError;
     std::optional<DatabaseError> testError;
     std::optional<DatabaseError> selectError;
@@ -33,6 +34,8 @@ struct FakeDriverControl {
     QList<QueryResult> rawResults;
     std::optional<QString> environment;
     QString naturalLanguagePrompt;
+    // Answers fetchFunctionDefinition; none: the driver's default refusal.
+    std::optional<QString> functionDefinition;
     QStringList calls;
     std::atomic<bool> connectStarted{false};
 
@@ -58,6 +61,7 @@ struct FakeDriverControl {
     {
         std::lock_guard lock(mutex);
         holdConnect = false;
+        holdCreateTable = false;
         released.notify_all();
     }
 };
@@ -147,7 +151,12 @@ public:
     }
     QList<InformationSchema> listSchemas() override { return {}; }
     QList<DatabaseIndexInfo> listIndexes(const QString &, const std::optional<QString> &) override { return {}; }
-    void createTable(const QString &name) override { m_control->record(QStringLiteral("createTable ") + name); }
+    void createTable(const QString &name) override
+    {
+        m_control->record(QStringLiteral("createTable ") + name);
+        std::unique_lock lock(m_control->mutex);
+        m_control->released.wait(lock, [this] { return !m_control->holdCreateTable; });
+    }
     void renameTable(const std::optional<QString> &, const QString &, const QString &) override { }
     void dropTable(const QString &, const std::optional<QString> &) override { }
     QString naturalLanguageQueryPrompt(const QString &table, const std::optional<QString> &) override
@@ -157,6 +166,16 @@ public:
         return m_control->naturalLanguagePrompt;
     }
     QString quickActionPrompt() override { return {}; }
+    QString fetchFunctionDefinition(const QString &oid) override
+    {
+        m_control->record(QStringLiteral("fetchFunctionDefinition ") + oid);
+        std::optional<QString> definition;
+        {
+            std::lock_guard lock(m_control->mutex);
+            definition = m_control->functionDefinition;
+        }
+        return definition ? *definition : DatabaseDriver::fetchFunctionDefinition(oid);
+    }
     void clearSubscriptionCache(const QString &table) override { m_control->record(QStringLiteral("clearCache ") + table); }
     void invalidateSchemaCache(const QString &table, const std::optional<QString> &) override
     {

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "services/TableDataSource.h"
+#include "services/tabledata/TableDataSource.h"
 
 #include <QTimer>
 
@@ -11,7 +11,8 @@ class FakeTableDataSource : public TableDataSource {
 public:
     using TableDataSource::TableDataSource;
 
-    ViewState state = ViewState::loading();
+    TableListViewState state = TableListViewState::loading();
+    mutable TableModificationTracker tracker;
     std::optional<QueryResult> cached;
     std::optional<DatabaseSchemaResult> schema;
     QList<FilterCondition> conditions;
@@ -20,7 +21,7 @@ public:
     bool ascending = true;
     std::optional<QString> activeFilter;
     bool loading = false;
-    QList<std::optional<Fetch>> reloads;
+    QList<LoadOperation> reloads;
     int saveCalls = 0;
     int cancelCalls = 0;
     int realtimeCancels = 0;
@@ -29,13 +30,14 @@ public:
     bool saveFinished = false;
     std::optional<QString> saveFailure;
 
-    void setState(const ViewState &value)
+    void setState(const TableListViewState &value)
     {
         state = value;
         emit dataChanged();
     }
 
-    ViewState viewState() const override { return state; }
+    TableListViewState viewState() const override { return state; }
+    TableModificationTracker *modificationTracker() const override { return &tracker; }
     std::optional<QueryResult> cachedDocuments() const override { return cached; }
     std::optional<DatabaseSchemaResult> cachedSchema() const override { return schema; }
     std::optional<QList<DatabaseIndexInfo>> cachedIndexes() const override { return std::nullopt; }
@@ -57,9 +59,9 @@ public:
     QSet<int> updatedRows() const override { return {}; }
     int pendingChangeCount() const override { return 1; }
     bool isLoading() const override { return loading; }
-    void reload(const std::optional<Fetch> &fetch) override
+    void reload(const LoadOperation &operation) override
     {
-        reloads.append(fetch);
+        reloads.append(operation);
         loading = true;
     }
     void applyFilters() override { }
@@ -79,11 +81,11 @@ public:
             co_await timer;
         }
         if (saveFailure)
-            reportOperationError(*saveFailure);
+            presentError(*saveFailure);
     }
     QCoro::Task<> saveSchemaModifications() override { co_return; }
 
-    void load() override { reload(std::nullopt); }
+    void load() override { reload(LoadIfNeeded{}); }
     QUuid loadingTaskID() const override { return loadId; }
     void setLoadingTaskID(const QUuid &id) override { loadId = id; }
     void cancelLoadingTask() override

@@ -1,5 +1,7 @@
 #include "drivers/convex/ConvexDriver.h"
 
+#include <nlohmann/json.hpp>
+
 namespace {
 
 [[noreturn]] void notAvailable()
@@ -78,3 +80,17 @@ void ConvexDriver::subscribeToTableChanges(const QString &, const std::optional<
 // Nothing is cached yet, so there is nothing to forget.
 void ConvexDriver::clearSubscriptionCache(const QString &) { }
 void ConvexDriver::invalidateSchemaCache(const QString &, const std::optional<QString> &) { }
+
+bool ConvexDriver::isCustomQueryText(const std::optional<QString> &text)
+{
+    if (!text)
+        return false;
+    const QString trimmed = text->trimmed();
+    if (trimmed.isEmpty())
+        return false;
+    for (const char *marker : {"export default query", "import { query }", "ctx.db.query(", "ctx.db.get("})
+        if (trimmed.contains(QLatin1String(marker)))
+            return true;
+    const nlohmann::json json = nlohmann::json::parse(trimmed.toStdString(), nullptr, false);
+    return json.is_object() && (json.contains("table") || json.contains("clauses"));
+}

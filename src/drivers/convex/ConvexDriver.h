@@ -13,6 +13,10 @@ public:
 
     ConvexDriver() = default;
 
+    // A filter text that is a query of its own (a JSON object with "table" or "clauses", or
+    // query-function source) rather than a filter of the table's page.
+    static bool isCustomQueryText(const std::optional<QString> &text);
+
     DatabaseWrapper connect(const QString &connectionString) override;
     void disconnect() override;
     void testConnection() override;

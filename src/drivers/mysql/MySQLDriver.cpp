@@ -447,6 +447,39 @@ QList<QueryResult> MySQLDriver::executeRawQuery(const QString &query, const std:
     return results;
 }
 
+QString MySQLDriver::readOnlyStatement(const QString &query)
+{
+    const QString statement = singleReadOnlyStatement(splitSQLStatements(query, SQLDialect::mysql));
+    // DDL commits by itself, so a read-only transaction alone would not hold it back.
+    if (!startsAsReadStatement(statement))
+        throw DatabaseError(DatabaseError::Code::operationFailed,
+                            QStringLiteral("A read-only query must be a SELECT, WITH, SHOW, DESCRIBE, EXPLAIN, TABLE or VALUES statement"));
+    return statement;
+}
+
+std::vector<MySQLResult> MySQLDriver::queryReadOnly(MySQLClientConnection &connection, const QString &statement)
+{
+    connection.query(QStringLiteral("START TRANSACTION READ ONLY"));
+    std::vector<MySQLResult> sets;
+    try {
+        sets = connection.query(statement);
+    } catch (...) {
+        connection.query(QStringLiteral("ROLLBACK"));
+        throw;
+    }
+    connection.query(QStringLiteral("ROLLBACK"));
+    return sets;
+}
+
+QueryResult MySQLDriver::executeReadOnlyQuery(const QString &query, const std::optional<QString> &)
+{
+    MySQLClientConnection &connection = requireConnection();
+    std::vector<MySQLResult> sets = queryReadOnly(connection, readOnlyStatement(query));
+    if (sets.empty())
+        return QueryResult{};
+    return assembleRows(&sets.front(), resultColumns(sets.front()));
+}
+
 QueryResult MySQLDriver::findDocuments(const QString &table, const std::optional<QString> &,
                                        const DatabaseValueMap &filter, qint64 skip, qint64 limit,
                                        const std::optional<QString> &sortBy, bool ascending)
@@ -454,9 +487,10 @@ QueryResult MySQLDriver::findDocuments(const QString &table, const std::optional
     MySQLClientConnection &connection = requireConnection();
     QString statement;
     if (const std::optional<QString> raw = rawQueryText(filter)) {
-        // One filter statement is read a page at a time; several run as they are.
-        const QStringList statements = splitSQLStatements(*raw, SQLDialect::mysql);
-        statement = statements.size() == 1 ? pagedFilterStatement(statements.first(), skip, limit) : *raw;
+        // A filter statement only reads, one page at a time, whoever wrote it.
+        const QString read = readOnlyStatement(*raw);
+        std::vector<MySQLResult> sets = queryReadOnly(connection, pagedFilterStatement(read, skip, limit));
+        return assembleRows(sets.empty() ? nullptr : &sets.front(), fetchColumns(table));
     } else {
         statement = QStringLiteral("SELECT * FROM ") + quoteIdentifier(table) + whereClause(connection, filter)
             + orderByClause(sortBy, ascending) + QStringLiteral(" LIMIT ") + QString::number(limit)
@@ -474,10 +508,10 @@ qint64 MySQLDriver::countDocuments(const QString &table, const std::optional<QSt
     MySQLClientConnection &connection = requireConnection();
     QString statement;
     if (const std::optional<QString> raw = rawQueryText(filter)) {
-        const QStringList statements = splitSQLStatements(*raw, SQLDialect::mysql);
-        if (statements.size() != 1)
-            throw DatabaseError(DatabaseError::Code::operationFailed, QStringLiteral("Only a single statement can be counted"));
-        statement = filterRowCountStatement(statements.first());
+        std::vector<MySQLResult> sets = queryReadOnly(connection, filterRowCountStatement(readOnlyStatement(*raw)));
+        if (sets.empty() || !sets.front().next())
+            return 0;
+        return sets.front().text(0).value_or(QString()).toLongLong();
     } else {
         statement = QStringLiteral("SELECT COUNT(*) FROM ") + quoteIdentifier(table) + whereClause(connection, filter);
     }

@@ -9,6 +9,7 @@
 #include <QPair>
 
 #include <memory>
+#include <vector>
 #include <optional>
 
 class MySQLClientConnection;
@@ -72,6 +73,7 @@ public:
     void deleteDocument(const QString &table, const std::optional<QString> &schema,
                         const DatabaseRecordID &id) override;
     QList<QueryResult> executeRawQuery(const QString &query, const std::optional<QString> &schema) override;
+    QueryResult executeReadOnlyQuery(const QString &query, const std::optional<QString> &schema) override;
     DatabaseSchemaResult fetchTableSchema(const QString &table, const std::optional<QString> &schema) override;
     QList<InformationSchema> listSchemas() override;
     QList<DatabaseIndexInfo> listIndexes(const QString &table, const std::optional<QString> &schema) override;
@@ -118,6 +120,9 @@ public:
 
 private:
     MySQLClientConnection &requireConnection();
+    // The query's one statement when it reads; throws otherwise.
+    static QString readOnlyStatement(const QString &query);
+    static std::vector<MySQLResult> queryReadOnly(MySQLClientConnection &connection, const QString &statement);
     MySQLClientConnection &reconnect();
     DatabaseWrapper establishConnection(const QString &uri);
     std::unique_ptr<MySQLClientConnection> connectToMySQL(const ConnectionInfo &info, const SSLConfiguration &ssl);

@@ -314,11 +314,9 @@ QueryResult PostgreSQLDriver::findDocuments(const QString &table, const std::opt
     const QString qualified = quoteIdentifier(table, schema);
     try {
         if (const std::optional<QString> raw = rawQueryText(filter)) {
-            // One filter statement is read a page at a time; several run as they are.
-            const QStringList statements = splitStatements(*raw);
-            if (statements.size() != 1)
-                return executeRawQuery(*raw, schema).first();
-            return collectRows(runQuery(pagedFilterStatement(statements.first(), skip, limit), {}));
+            // A filter statement only reads, one page at a time, whoever wrote it.
+            const QString statement = singleReadOnlyStatement(splitStatements(*raw));
+            return collectRows(runReadOnly(pagedFilterStatement(statement, skip, limit)));
         }
         QList<PgParam> params;
         const QString where = whereConditions(filter, params);
@@ -358,12 +356,11 @@ qint64 PostgreSQLDriver::countDocuments(const QString &table, const std::optiona
         QString statement;
         QList<PgParam> params;
         if (const std::optional<QString> raw = rawQueryText(filter)) {
-            const QStringList statements = splitStatements(*raw);
-            if (statements.size() != 1)
-                throw DatabaseError(Code::operationFailed, QStringLiteral("Only a single statement can be counted"));
             // Results come in binary form; the count is read as text.
-            statement = QStringLiteral("SELECT n::text FROM (") + filterRowCountStatement(statements.first())
-                + QStringLiteral(") AS counted(n)");
+            const PgResult result = runReadOnly(QStringLiteral("SELECT n::text FROM (")
+                                                + filterRowCountStatement(singleReadOnlyStatement(splitStatements(*raw)))
+                                                + QStringLiteral(") AS counted(n)"));
+            return result.rowCount() == 0 ? 0 : textAt(result, 0, 0).toLongLong();
         } else {
             statement = QStringLiteral("SELECT COUNT(*)::text FROM ") + qualified + whereConditions(filter, params);
         }
@@ -371,6 +368,33 @@ qint64 PostgreSQLDriver::countDocuments(const QString &table, const std::optiona
         return result.rowCount() == 0 ? 0 : textAt(result, 0, 0).toLongLong();
     } catch (const PostgresWireError &error) {
         throw mapPostgresError(error);
+    }
+}
+
+PgResult PostgreSQLDriver::runReadOnly(const QString &statement)
+{
+    std::optional<PgResult> result;
+    withConnection([&](PgStatementRunner &runner) {
+        runner.run(QStringLiteral("BEGIN TRANSACTION READ ONLY"));
+        try {
+            // The extended protocol the runner speaks takes exactly one statement.
+            result = runner.run(statement);
+        } catch (...) {
+            runner.run(QStringLiteral("ROLLBACK"));
+            throw;
+        }
+        runner.run(QStringLiteral("ROLLBACK"));
+    });
+    return std::move(*result);
+}
+
+QueryResult PostgreSQLDriver::executeReadOnlyQuery(const QString &query, const std::optional<QString> &)
+{
+    const QString statement = singleReadOnlyStatement(splitStatements(query));
+    try {
+        return collectRows(runReadOnly(statement));
+    } catch (const PostgresWireError &error) {
+        throw mapPostgresError(error, statement);
     }
 }
 

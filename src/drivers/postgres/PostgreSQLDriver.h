@@ -53,6 +53,7 @@ public:
     void deleteDocument(const QString &table, const std::optional<QString> &schema,
                         const DatabaseRecordID &id) override;
     QList<QueryResult> executeRawQuery(const QString &query, const std::optional<QString> &schema) override;
+    QueryResult executeReadOnlyQuery(const QString &query, const std::optional<QString> &schema) override;
     DatabaseSchemaResult fetchTableSchema(const QString &table, const std::optional<QString> &schema) override;
     QList<InformationSchema> listSchemas() override;
     QList<DatabaseIndexInfo> listIndexes(const QString &table, const std::optional<QString> &schema) override;
@@ -105,6 +106,8 @@ private:
 
     // Runs one statement on a connection of the pool (or the direct one) within the time limit.
     PgResult runQuery(const QString &sql, const QList<PgParam> &params = {});
+    // One statement in a read-only transaction on one connection, rolled back after.
+    PgResult runReadOnly(const QString &statement);
     // Runs body with one connection for several statements.
     void withConnection(const std::function<void(PgStatementRunner &)> &body);
 

@@ -1,5 +1,9 @@
 #include "drivers/sql/SQLStatementSplitter.h"
 
+#include "model/DatabaseError.h"
+
+#include <QRegularExpression>
+
 #include <QLocale>
 
 #include <sqlite3.h>
@@ -163,4 +167,28 @@ std::optional<QString> rawQueryText(const DatabaseValueMap &filter)
 QString shortestDoubleText(double value)
 {
     return QString::number(value, 'g', QLocale::FloatingPointShortest);
+}
+
+QString singleReadOnlyStatement(const QStringList &statements)
+{
+    if (statements.isEmpty())
+        throw DatabaseError(DatabaseError::Code::operationFailed, QStringLiteral("The query holds no statement"));
+    if (statements.size() > 1)
+        throw DatabaseError(DatabaseError::Code::operationFailed,
+                            QStringLiteral("Only one statement can run as a read-only query; the text holds %1")
+                                .arg(statements.size()));
+    return statements.first();
+}
+
+bool startsAsReadStatement(const QString &statement)
+{
+    static const QRegularExpression comments(QStringLiteral(R"(^(\s+|--[^\n]*(\n|$)|#[^\n]*(\n|$)|/\*.*?\*/)*)"),
+                                             QRegularExpression::DotMatchesEverythingOption);
+    static const QRegularExpression readKeyword(
+        QStringLiteral(R"(^\(*\s*(SELECT|WITH|SHOW|DESCRIBE|DESC|EXPLAIN|TABLE|VALUES)\b)"),
+        QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression fileOutput(QStringLiteral(R"(\bINTO\s+(OUTFILE|DUMPFILE)\b)"),
+                                               QRegularExpression::CaseInsensitiveOption);
+    const QString body = statement.mid(comments.match(statement).capturedLength());
+    return readKeyword.match(body).hasMatch() && !fileOutput.match(body).hasMatch();
 }

@@ -31,5 +31,12 @@ QString pagedFilterStatement(const QString &statement, qint64 skip, qint64 limit
 // The number of rows one statement of a filter read returns.
 QString filterRowCountStatement(const QString &statement);
 
+// The one statement of a read-only query; throws DatabaseError (operationFailed) when the text
+// holds none or more than one.
+QString singleReadOnlyStatement(const QStringList &statements);
+// Whether a statement starts as a read (SELECT, WITH, SHOW, DESCRIBE, EXPLAIN, TABLE, VALUES) and
+// writes no file: for engines whose read-only transaction does not hold back DDL.
+bool startsAsReadStatement(const QString &statement);
+
 // The shortest decimal text that reads back as the same double (2.5, 1e-05).
 QString shortestDoubleText(double value);

@@ -505,6 +505,32 @@ QueryResult runToResult(sqlite3 *db, const QString &sql, const QHash<QString, QS
 
 } // namespace
 
+namespace {
+
+// One statement that SQLite itself finds read-only, run with the connection refusing writes.
+QueryResult runReadOnly(sqlite3 *db, const QString &statement, const QHash<QString, QString> *declaredTypes,
+                        qint64 expectedRows = 0)
+{
+    {
+        StatementHolder holder;
+        prepare(db, statement, holder, {});
+        if (holder.stmt && !sqlite3_stmt_readonly(holder.stmt))
+            throw DatabaseError(DatabaseError::Code::operationFailed,
+                                QStringLiteral("A read-only query cannot change the database"));
+    }
+    runToResult(db, QStringLiteral("PRAGMA query_only = 1"), nullptr);
+    try {
+        QueryResult result = runToResult(db, statement, declaredTypes, expectedRows);
+        runToResult(db, QStringLiteral("PRAGMA query_only = 0"), nullptr);
+        return result;
+    } catch (...) {
+        runToResult(db, QStringLiteral("PRAGMA query_only = 0"), nullptr);
+        throw;
+    }
+}
+
+} // namespace
+
 QList<QueryResult> SQLiteDriver::executeRawQuery(const QString &query, const std::optional<QString> &)
 {
     sqlite3 *db = requireConnection();
@@ -524,6 +550,17 @@ QList<QueryResult> SQLiteDriver::executeRawQuery(const QString &query, const std
         }
     }
     return results;
+}
+
+QueryResult SQLiteDriver::executeReadOnlyQuery(const QString &query, const std::optional<QString> &)
+{
+    sqlite3 *db = requireConnection();
+    const QString statement = singleReadOnlyStatement(splitSQLStatements(query, SQLDialect::sqlite));
+    try {
+        return runReadOnly(db, statement, nullptr);
+    } catch (const DatabaseError &failure) {
+        throw error(DatabaseError::Code::operationFailed, failure.description());
+    }
 }
 
 QString SQLiteDriver::quoteIdentifier(const QString &name)
@@ -560,10 +597,10 @@ qint64 SQLiteDriver::countDocuments(const QString &table, const std::optional<QS
     sqlite3 *db = requireConnection();
     QString statement;
     if (const std::optional<QString> raw = rawQueryText(filter)) {
-        const QStringList statements = splitSQLStatements(*raw, SQLDialect::sqlite);
-        if (statements.size() != 1)
-            throw error(DatabaseError::Code::operationFailed, QStringLiteral("Only a single statement can be counted"));
-        statement = filterRowCountStatement(statements.first());
+        const QString read = singleReadOnlyStatement(splitSQLStatements(*raw, SQLDialect::sqlite));
+        const QueryResult result = runReadOnly(db, filterRowCountStatement(read), nullptr, 1);
+        const std::optional<DatabaseValue> count = result.rowCount() == 0 ? std::nullopt : result.value(0, 0);
+        return count ? count->description().toLongLong() : 0;
     } else {
         statement = QStringLiteral("SELECT COUNT(*) FROM ") + quoteIdentifier(table);
         const QString where = whereClause(filter);
@@ -602,12 +639,10 @@ QueryResult SQLiteDriver::findDocuments(const QString &table, const std::optiona
     sqlite3 *db = requireConnection();
     const QString quoted = quoteIdentifier(table);
     QString statement;
-    // One filter statement is read a page at a time; several run as they are.
-    bool pagedByStatement = true;
-    if (const std::optional<QString> raw = rawQueryText(filter)) {
-        const QStringList statements = splitSQLStatements(*raw, SQLDialect::sqlite);
-        pagedByStatement = statements.size() == 1;
-        statement = pagedByStatement ? pagedFilterStatement(statements.first(), skip, limit) : *raw;
+    // A filter statement only reads, one page at a time, whoever wrote it.
+    const std::optional<QString> raw = rawQueryText(filter);
+    if (raw) {
+        statement = pagedFilterStatement(singleReadOnlyStatement(splitSQLStatements(*raw, SQLDialect::sqlite)), skip, limit);
     } else {
         statement = QStringLiteral("SELECT * FROM ") + quoted;
         const QString where = whereClause(filter);
@@ -633,7 +668,7 @@ QueryResult SQLiteDriver::findDocuments(const QString &table, const std::optiona
     }
     qCDebug(lcSQLite).noquote() << "Executing SQLite query:" << statement;
     try {
-        return runToResult(db, statement, &declared, pagedByStatement ? limit : 0);
+        return raw ? runReadOnly(db, statement, &declared, limit) : runToResult(db, statement, &declared, limit);
     } catch (const DatabaseError &failure) {
         throw error(DatabaseError::Code::operationFailed, failure.description());
     }

@@ -1,16 +1,23 @@
 #include "ui/tableactions/FloatingActionBar.h"
 
+#include "model/AppNotification.h"
+#include "platform/NotificationCenter.h"
 #include "services/ConnectionInstance.h"
 #include "ui/tableactions/AISearchView.h"
+#include "ui/tableactions/CommandPalette.h"
+#include "ui/tableactions/CommandPaletteCollectionsList.h"
 
 #include "ui/kit/AppearanceService.h"
 #include "ui/kit/SymbolImage.h"
 #include "ui/kit/SystemColors.h"
+#include "ui/kit/WindowReader.h"
 
 #include <QGraphicsDropShadowEffect>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
+#include <QShortcut>
+#include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -47,11 +54,17 @@ FloatingActionBar::FloatingActionBar(QWidget *parent) : QWidget(parent)
     m_aiSearchButton->setToolTip(tr("AI Search"));
     m_aiSearchButton->setAccessibleName(tr("AI Search"));
     m_aiSearchButton->setIcon(SymbolImage::icon(QStringLiteral("sparkles"), 14, tint));
+    m_filterButton = new QToolButton(m_controls);
+    m_filterButton->setObjectName(QStringLiteral("FilterToggleButton"));
+    m_filterButton->setAutoRaise(true);
+    m_filterButton->setToolTip(tr("Filter"));
+    m_filterButton->setAccessibleName(tr("Filter"));
+    m_filterButton->setIcon(SymbolImage::icon(QStringLiteral("line.3.horizontal.decrease.circle"), 14, tint));
     for (QWidget *w : {static_cast<QWidget *>(m_refresh), static_cast<QWidget *>(m_previous),
                        static_cast<QWidget *>(m_pageLabel), static_cast<QWidget *>(m_next),
                        static_cast<QWidget *>(m_newRecord), static_cast<QWidget *>(m_discard),
                        static_cast<QWidget *>(m_commit), static_cast<QWidget *>(m_modeToggle),
-                       static_cast<QWidget *>(m_aiSearchButton)})
+                       static_cast<QWidget *>(m_filterButton), static_cast<QWidget *>(m_aiSearchButton)})
         layout->addWidget(w);
     setStyleSheet(QStringLiteral("#FloatingActionBar { background: %1; border-radius: 14px; border: 1px solid %2; }")
                       .arg(SystemColors::current(SystemColor::controlBackground).name(QColor::HexArgb),
@@ -101,6 +114,33 @@ FloatingActionBar::FloatingActionBar(QWidget *parent) : QWidget(parent)
         refreshLabels();
     });
     connect(m_aiSearchButton, &QToolButton::clicked, this, [this] { setMode(Mode::aiSearch); });
+    connect(m_filterButton, &QToolButton::clicked, this, &FloatingActionBar::toggleFilterBuilder);
+    // Other views ask the bar of one table to add a record or refresh; the work runs after the post.
+    auto forThisTable = [this](const QVariantMap &info) {
+        const QVariant name = info.value(AppNotification::Key::tableName);
+        return name.typeId() == QMetaType::QString && name.toString() == tableName;
+    };
+    NotificationCenter::instance().observe(this, AppNotification::addNewRecord, [this, forThisTable](const QVariantMap &info) {
+        if (forThisTable(info))
+            QTimer::singleShot(0, this, [this] {
+                if (onNewRecord)
+                    onNewRecord();
+            });
+    });
+    NotificationCenter::instance().observe(this, AppNotification::tableRefresh, [this, forThisTable](const QVariantMap &info) {
+        if (forThisTable(info))
+            QTimer::singleShot(0, this, [this] {
+                if (onRefresh)
+                    onRefresh(m_page, m_pageSize, false);
+            });
+    });
+    // Window-wide, but a hidden tab's bar never sees it: only the shown tab's bar opens its palette.
+    auto *palette = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_P), this);
+    connect(palette, &QShortcut::activated, this, [this] {
+        const DatabaseTab *selected = instance ? instance->selectedTab() : nullptr;
+        if (selected && selected->id() == tabID)
+            setMode(Mode::commandPalette);
+    });
     refreshLabels();
 }
 
@@ -109,11 +149,32 @@ void FloatingActionBar::setMode(Mode mode)
     if (mode == m_mode)
         return;
     m_mode = mode;
-    if (m_aiSearch) {
-        m_aiSearch->deleteLater();
-        m_aiSearch = nullptr;
-    }
+    for (QWidget *modeView : {static_cast<QWidget *>(m_aiSearch), static_cast<QWidget *>(m_palette),
+                              static_cast<QWidget *>(m_paletteList)})
+        if (modeView) {
+            modeView->hide();
+            modeView->deleteLater();
+        }
+    m_aiSearch = nullptr;
+    m_palette = nullptr;
+    m_paletteList = nullptr;
     m_controls->setVisible(mode == Mode::normal);
+    if (mode == Mode::commandPalette) {
+        auto *outer = static_cast<QVBoxLayout *>(layout());
+        m_paletteList = new CommandPaletteCollectionsList(instance, tabID, this);
+        m_palette = new CommandPalette(true, this);
+        outer->insertWidget(0, m_paletteList);
+        outer->addWidget(m_palette);
+        m_paletteList->onBack = [this] { setMode(Mode::normal); };
+        m_palette->onBack = [this] { setMode(Mode::normal); };
+        m_palette->onSearchTextChanged = [this](const QString &text) {
+            if (m_paletteList)
+                m_paletteList->setSearchText(text);
+            adjustSize();
+        };
+        m_palette->show();
+        m_paletteList->setSearchText(QString());
+    }
     if (mode == Mode::aiSearch) {
         m_aiSearch = new AISearchView(instance, tableName, this);
         layout()->addWidget(m_aiSearch);
@@ -123,12 +184,22 @@ void FloatingActionBar::setMode(Mode mode)
                 onLoadDocuments(query);
         };
         m_aiSearch->onRefresh = [this] {
-            if (onRefresh)
-                onRefresh(m_page, m_pageSize, false);
+            if (onRefresh && !m_loading)
+                onRefresh(m_page, m_pageSize, true);
         };
         m_aiSearch->show();
     }
     adjustSize();
+}
+
+void FloatingActionBar::toggleFilterBuilder()
+{
+    QWidget *window = WindowReader::windowOf(this);
+    if (!window)
+        return;
+    NotificationCenter::instance().post(AppNotification::toggleFilterBuilder,
+                                        {{AppNotification::Key::object, QVariant::fromValue<QObject *>(window)},
+                                         {AppNotification::Key::tabID, QVariant::fromValue(tabID)}});
 }
 
 void FloatingActionBar::setState(int page, qint64 rowCount, int pendingChanges, bool isProcessingUpdates,
@@ -138,6 +209,7 @@ void FloatingActionBar::setState(int page, qint64 rowCount, int pendingChanges, 
     m_rowCount = rowCount;
     m_pending = pendingChanges;
     m_processing = isProcessingUpdates;
+    m_loading = isLoading;
     m_refresh->setEnabled(!isLoading);
     refreshLabels();
 }

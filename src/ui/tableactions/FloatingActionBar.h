@@ -12,20 +12,23 @@
 #include <optional>
 
 class AISearchView;
+class CommandPalette;
+class CommandPaletteCollectionsList;
 class ConnectionInstance;
 class QLabel;
 class QPushButton;
 class QToolButton;
 
 // The floating bar of a table tab: refresh and paging, new record, discard and commit of pending
-// edits and the data/structure toggle; in its AI search mode the bar holds the AI search instead.
+// edits and the data/structure toggle. Its other modes hold the command palette (Ctrl+P) or the
+// AI search in place of those controls.
 class FloatingActionBar : public QWidget {
     Q_OBJECT
 public:
     static constexpr int defaultPageSize = 300;
     static constexpr int containerWidth = 416;
 
-    enum class Mode { normal, aiSearch };
+    enum class Mode { normal, commandPalette, aiSearch };
 
     explicit FloatingActionBar(QWidget *parent = nullptr);
 
@@ -55,10 +58,15 @@ public:
     QToolButton *nextPageButton() const { return m_next; }
     QPushButton *discardButton() const { return m_discard; }
     QToolButton *aiSearchButton() const { return m_aiSearchButton; }
+    QToolButton *filterButton() const { return m_filterButton; }
+    // Asks the tab's filter bar to show or hide; nothing happens while the bar is in no window.
+    void toggleFilterBuilder();
 
     Mode mode() const { return m_mode; }
     void setMode(Mode mode);
     AISearchView *aiSearchView() const { return m_aiSearch; }
+    CommandPalette *commandPalette() const { return m_palette; }
+    CommandPaletteCollectionsList *commandPaletteList() const { return m_paletteList; }
 
 private:
     void refreshLabels();
@@ -77,7 +85,11 @@ private:
     QPushButton *m_commit = nullptr;
     QPushButton *m_modeToggle = nullptr;
     QToolButton *m_aiSearchButton = nullptr;
+    QToolButton *m_filterButton = nullptr;
+    bool m_loading = false;
     QWidget *m_controls = nullptr;
     AISearchView *m_aiSearch = nullptr;
+    CommandPalette *m_palette = nullptr;
+    CommandPaletteCollectionsList *m_paletteList = nullptr;
     Mode m_mode = Mode::normal;
 };

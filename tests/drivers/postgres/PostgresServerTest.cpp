@@ -372,14 +372,16 @@ TEST_F(PostgresServer, ReadsPagesWithFilterSortAndOffset)
     EXPECT_EQ(none.totalCount, 0);
 
     const QString raw = QStringLiteral("SELECT id FROM %1 WHERE id > 8 ORDER BY id; SELECT 1").arg(q("items"));
-    EXPECT_EQ(ids(driver.findDocuments("items", schema, {{"rawQuery", DatabaseValue::makeString(raw)}}, 0, 1, std::nullopt, true)), "9,10");
+    // A filter text reads with one statement, whoever wrote it.
+    EXPECT_TRUE(errorOf([&] { driver.findDocuments("items", schema, {{"rawQuery", DatabaseValue::makeString(raw)}}, 0, 1, std::nullopt, true); })
+                    .message.contains("Only one statement"));
     EXPECT_EQ(ids(driver.findDocuments("items", schema, {{"rawQuery", DatabaseValue::makeString("  \n")}}, 0, 2, std::nullopt, true)), "1,2");
     // One filter statement is read a page at a time; the count covers every row the reads page through.
     const DatabaseValueMap single{{"rawQuery", DatabaseValue::makeString(QStringLiteral("SELECT id FROM %1 WHERE id > 4 ORDER BY id -- to the end").arg(q("items")))}};
     EXPECT_EQ(ids(driver.findDocuments("items", schema, single, 4, 4, std::nullopt, true)), "9,10");
     EXPECT_EQ(driver.countDocuments("items", schema, single), 6);
-    EXPECT_EQ(errorOf([&] { driver.countDocuments("items", schema, {{"rawQuery", DatabaseValue::makeString(raw)}}); }).message,
-              "Only a single statement can be counted");
+    EXPECT_TRUE(errorOf([&] { driver.countDocuments("items", schema, {{"rawQuery", DatabaseValue::makeString(raw)}}); })
+                    .message.contains("Only one statement"));
     EXPECT_EQ(errorOf([&] { driver.findDocuments("", schema, {{"rawQuery", DatabaseValue::makeString(raw)}}, 0, 1, std::nullopt, true); }).message,
               "Identifier cannot be empty");
 

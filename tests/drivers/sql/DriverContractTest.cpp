@@ -390,6 +390,42 @@ TEST_P(DriverContract, MapsFailuresToOperationErrors)
               "No changes detected to update");
 }
 
+// Filter text and read-only queries read, one statement, whoever wrote them.
+TEST_P(DriverContract, ReadOnlyQueriesRunOneStatementThatOnlyReads)
+{
+    createItems();
+    DatabaseDriver &driver = engine->driver();
+    const QString items = engine->qualified("items");
+    const QueryResult read = driver.executeReadOnlyQuery(QStringLiteral("SELECT id FROM %1 WHERE id < 3 ORDER BY id").arg(items),
+                                                         engine->schema());
+    EXPECT_EQ(ids(read), (QList<qint64>{1, 2}));
+
+    const QStringList refused = {
+        QStringLiteral("DELETE FROM %1").arg(items),
+        QStringLiteral("UPDATE %1 SET n = 0").arg(items),
+        QStringLiteral("DROP TABLE %1").arg(items),
+        QStringLiteral("CREATE TABLE %1 (id INT)").arg(engine->qualified("sneaky")),
+        QStringLiteral("SELECT 1; DELETE FROM %1").arg(items),
+        QStringLiteral("SELECT 1; SELECT 2"),
+        QStringLiteral("  "),
+    };
+    for (const QString &text : refused) {
+        EXPECT_EQ(errorOf([&] { driver.executeReadOnlyQuery(text, engine->schema()); }).code,
+                  DatabaseError::Code::operationFailed) << text.toStdString();
+        if (text.trimmed().isEmpty())
+            continue;
+        const DatabaseValueMap filter{{"rawQuery", DatabaseValue::makeString(text)}};
+        EXPECT_EQ(errorOf([&] { page(filter); }).code, DatabaseError::Code::operationFailed) << text.toStdString();
+        EXPECT_EQ(errorOf([&] { driver.countDocuments("items", engine->schema(), filter); }).code,
+                  DatabaseError::Code::operationFailed) << text.toStdString();
+    }
+    EXPECT_EQ(driver.countDocuments("items", engine->schema(), {}), 10) << "nothing was written";
+    EXPECT_EQ(run(QStringLiteral("SELECT id FROM %1 WHERE n = 0").arg(items)).front().rowCount(), 0);
+    // The connection is usable for writes again afterwards.
+    driver.updateDocument("items", engine->schema(), {"id", DatabaseValue::makeInt(1)}, {{"n", DatabaseValue::makeInt(7)}});
+    EXPECT_EQ(ids(page({{"n", DatabaseValue::makeInt(7)}})), (QList<qint64>{1}));
+}
+
 INSTANTIATE_TEST_SUITE_P(SQLEngines, DriverContract, ::testing::Values(Engine::postgres, Engine::mariadb, Engine::sqlite),
                          engineName);
 

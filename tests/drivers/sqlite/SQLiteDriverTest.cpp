@@ -293,10 +293,16 @@ TEST_F(SQLiteFiles, StatementsAndPages)
     EXPECT_TRUE(filtered.columns().isEmpty());
     const QueryResult raw = driver.findDocuments(
         "child", std::nullopt,
-        DatabaseValueMap{{"rawQuery", DatabaseValue::makeString("SELECT id, count(*) AS c FROM parent; SELECT 1")}}, 0, 1,
+        DatabaseValueMap{{"rawQuery", DatabaseValue::makeString("SELECT id, count(*) AS c FROM parent")}}, 0, 1,
         std::nullopt, true);
     EXPECT_EQ(raw.totalCount, 1);
     EXPECT_EQ(raw.column("c")->dataType, "TEXT");
+    // A filter text reads with one statement, whoever wrote it.
+    EXPECT_TRUE(expectFailure([&] {
+                    driver.findDocuments("child", std::nullopt,
+                                         DatabaseValueMap{{"rawQuery", DatabaseValue::makeString("SELECT 1; SELECT 2")}}, 0, 1,
+                                         std::nullopt, true);
+                }).message.contains("Only one statement"));
 
     const QString filterText = SQLiteDriver::filterQuery(
         {FilterCondition::make(FilterConjunction::whereClause, "name", FilterOperator::ilike, "N1%"),
@@ -313,7 +319,7 @@ TEST_F(SQLiteFiles, StatementsAndPages)
     const DatabaseError several = expectFailure([&] {
         driver.countDocuments("parent", std::nullopt, DatabaseValueMap{{"rawQuery", DatabaseValue::makeString("SELECT 1; SELECT 2")}});
     });
-    EXPECT_TRUE(several.message.contains("Only a single statement can be counted")) << several.message.toStdString();
+    EXPECT_TRUE(several.message.contains("Only one statement")) << several.message.toStdString();
 }
 
 TEST_F(SQLiteFiles, RowWritesChangeExactlyOneRow)

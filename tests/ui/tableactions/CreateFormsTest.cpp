@@ -155,10 +155,12 @@ TEST_F(CreateForms, TableIsCreatedWithTheTrimmedName)
     form.onDismiss = [&] { ++dismissed; };
     form.show();
     form.nameField()->setText("  notes  ");
+    fake->holdCreateTable = true;
     pressKey(form.nameField(), Qt::Key_Return);
     EXPECT_TRUE(form.isSubmitting());
     EXPECT_FALSE(form.nameField()->isEnabled()) << "the form is disabled while it creates";
     form.submit(); // a second press while the first runs starts nothing
+    fake->release();
     ASSERT_TRUE(finished(form));
     EXPECT_EQ(fake->count("createTable"), 1);
     EXPECT_TRUE(fake->log().contains("createTable notes"));

@@ -3,7 +3,9 @@
 #include "model/QueryResult.h"
 #include "model/RowFilter.h"
 #include "model/SchemaTypes.h"
-#include "services/TableDataControllerHandle.h"
+#include "services/tabledata/TableDataControllerHandle.h"
+#include "services/tabledata/TableListViewState.h"
+#include "services/tabledata/TableModificationTracker.h"
 
 #include <QObject>
 #include <QSet>
@@ -11,41 +13,32 @@
 #include <qcoro/qcorotask.h>
 
 #include <optional>
+#include <variant>
 
 // What the table content of a tab reads from and asks of the tab's table data controller.
 // TableDataController implements it; tests use fakes through ConnectionInstance's controller factory.
 class TableDataSource : public TableDataControllerHandle {
     Q_OBJECT
 public:
-    struct ViewState {
-        enum class Kind { loading, loaded, error };
-        Kind kind = Kind::loading;
-        std::optional<QueryResult> result;
-        std::optional<DatabaseSchemaResult> schema;
-        QString message;
-
-        static ViewState loading() { return {}; }
-        static ViewState loaded(QueryResult result, std::optional<DatabaseSchemaResult> schema = std::nullopt)
-        {
-            return {Kind::loaded, std::move(result), std::move(schema), {}};
-        }
-        static ViewState error(const QString &message) { return {Kind::error, std::nullopt, std::nullopt, message}; }
-    };
-
     // Rows of a page when nobody chose another size.
     static constexpr int defaultPageSize = 300;
 
-    // One page fetch: page (the first is 1), page size, filter text and the fetch flags. force
-    // bypasses the cached page; includeSchema lets the fetch load the schema when it is missing.
-    struct Fetch {
-        int page = 1;
-        int pageSize = defaultPageSize;
-        std::optional<QString> filterText;
+    // The load of a shown tab: the cached page while the connection and database stay the same.
+    struct LoadIfNeeded {
+        friend bool operator==(const LoadIfNeeded &, const LoadIfNeeded &) = default;
+    };
+    // Refresh, paging, sorting and filtering. force bypasses the cached page; includeSchema reads
+    // the schema when it is missing; without a filter the active one stays.
+    struct PageReload {
         bool skipNextRealtimeEvent = true;
         bool force = true;
         bool includeSchema = false;
-        friend bool operator==(const Fetch &, const Fetch &) = default;
+        int page = 1;
+        int pageSize = defaultPageSize;
+        std::optional<QString> filter;
+        friend bool operator==(const PageReload &, const PageReload &) = default;
     };
+    using LoadOperation = std::variant<LoadIfNeeded, PageReload>;
 
     // Where the shown page stands: its number, its size and how many rows the table has (the
     // matching ones when a filter is on). The page bar counts its pages from these.
@@ -57,7 +50,7 @@ public:
 
     using TableDataControllerHandle::TableDataControllerHandle;
 
-    virtual ViewState viewState() const = 0;
+    virtual TableListViewState viewState() const = 0;
     virtual std::optional<QueryResult> cachedDocuments() const = 0;
     virtual std::optional<DatabaseSchemaResult> cachedSchema() const = 0;
     virtual std::optional<QList<DatabaseIndexInfo>> cachedIndexes() const = 0;
@@ -74,13 +67,15 @@ public:
     virtual QSet<QString> updatedFields() const = 0;
     virtual QSet<int> updatedRows() const = 0;
     virtual int pendingChangeCount() const = 0;
+    // The tab's pending row edits (the grid records into it).
+    virtual TableModificationTracker *modificationTracker() const = 0;
 
     // A load runs (the controller's loading task is set).
     virtual bool isLoading() const = 0;
     // New load id, running load cancelled and forgotten: late results are dropped.
     void cancelLoading();
-    // Without a fetch: the controller's standard load.
-    virtual void reload(const std::optional<Fetch> &fetch) = 0;
+    // Cancels the running load and runs this one; only the newest load applies its rows.
+    virtual void reload(const LoadOperation &operation) = 0;
     virtual void applyFilters() = 0;
     virtual void markRowsDeleted(int rowIndex, const QString &tableName) = 0;
     virtual void insertRows() = 0;
@@ -106,7 +101,7 @@ public:
     bool showingErrorAlert() const { return m_showingErrorAlert; }
     bool showingViewStateError() const { return m_showingViewStateError; }
     QString viewStateErrorMessage() const { return m_viewStateErrorMessage; }
-    void reportOperationError(const QString &description);
+    void presentError(const QString &description);
     void setShowingErrorAlert(bool value);
     void setShowingViewStateError(bool value);
     // When the view state is an error, raises the view-state error with its message.

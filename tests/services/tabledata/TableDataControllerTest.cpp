@@ -8,7 +8,7 @@
 #include "platform/NotificationCenter.h"
 #include "services/ConnectionInstance.h"
 #include "services/ConnectionService.h"
-#include "services/TableDataController.h"
+#include "services/tabledata/TableDataController.h"
 
 #include <gtest/gtest.h>
 
@@ -192,7 +192,7 @@ protected:
     {
         auto controller = std::make_unique<TableDataController>(instance.get(), tab);
         controller->load();
-        EXPECT_TRUE(waitUntil([&] { return controller->viewState().kind == TableDataSource::ViewState::Kind::loaded; }));
+        EXPECT_TRUE(waitUntil([&] { return controller->viewState().kind == TableListViewState::Kind::loaded; }));
         return controller;
     }
 
@@ -207,22 +207,24 @@ protected:
 TEST_F(TableDataControllerTest, LoadFetchesRowsSchemaAndIndexesOfTheFirstPage)
 {
     TableDataController controller(instance.get(), tab);
-    EXPECT_EQ(controller.viewState().kind, TableDataSource::ViewState::Kind::loading);
+    EXPECT_EQ(controller.viewState().kind, TableListViewState::Kind::loading);
     EXPECT_FALSE(controller.isLoading());
     EXPECT_TRUE(table->log().isEmpty()) << "nothing is fetched before load";
 
     controller.setSortColumn(QString("name"));
     controller.setSortAscending(false);
-    QList<TableDataSource::ViewState::Kind> states;
+    QList<TableListViewState::Kind> states;
     QObject::connect(&controller, &TableDataSource::dataChanged, [&] { states.append(controller.viewState().kind); });
     controller.load();
-    ASSERT_TRUE(waitUntil([&] { return controller.viewState().kind == TableDataSource::ViewState::Kind::loaded; }));
+    ASSERT_TRUE(waitUntil([&] { return controller.viewState().kind == TableListViewState::Kind::loaded; }));
     EXPECT_FALSE(controller.isLoading());
-    EXPECT_EQ(states, (QList{TableDataSource::ViewState::Kind::loading, TableDataSource::ViewState::Kind::loaded}));
+    EXPECT_EQ(states, (QList{TableListViewState::Kind::loading, TableListViewState::Kind::loaded}));
     EXPECT_EQ(shownNames(controller), (QStringList{"a", "b", "c"}));
     ASSERT_TRUE(controller.viewState().schema);
     EXPECT_EQ(controller.viewState().schema->columns.size(), 2);
-    ASSERT_TRUE(controller.cachedIndexes());
+    EXPECT_FALSE(controller.cachedIndexes()) << "indexes wait for the schema view";
+    controller.fetchIndexes(false);
+    ASSERT_TRUE(waitUntil([&] { return controller.cachedIndexes().has_value(); }));
     EXPECT_EQ(controller.cachedIndexes()->first().name, "items_pkey");
     EXPECT_EQ(controller.cachedDocuments()->rowCount(), 3);
     EXPECT_EQ(controller.cacheGeneration(), instance->connectionGeneration());
@@ -231,17 +233,17 @@ TEST_F(TableDataControllerTest, LoadFetchesRowsSchemaAndIndexesOfTheFirstPage)
     EXPECT_EQ(table->lastLimit, 300);
     EXPECT_EQ(table->lastSort, "name");
     EXPECT_FALSE(table->lastAscending);
-    EXPECT_TRUE(table->lastFilter.isEmpty());
+    EXPECT_EQ(table->lastFilter.value("rawQuery")->text(), "") << "no filter: an empty text";
     const QStringList calls = table->log();
     EXPECT_TRUE(calls.contains("find items") && calls.contains("schema items") && calls.contains("indexes items"));
 
     // A later page with a filter text: the text goes to the driver's raw-query path.
-    controller.reload(TableDataSource::Fetch{.page = 3,
-                                             .pageSize = 50,
-                                             .filterText = QString("SELECT * FROM items WHERE id > 1"),
-                                             .skipNextRealtimeEvent = true,
-                                             .force = true,
-                                             .includeSchema = false});
+    controller.reload(TableDataSource::PageReload{.skipNextRealtimeEvent = true,
+                                                  .force = true,
+                                                  .includeSchema = false,
+                                                  .page = 3,
+                                                  .pageSize = 50,
+                                                  .filter = QString("SELECT * FROM items WHERE id > 1")});
     ASSERT_TRUE(waitUntil([&] { return !controller.isLoading(); }));
     EXPECT_EQ(table->lastSkip, 100);
     EXPECT_EQ(table->lastLimit, 50);
@@ -254,31 +256,47 @@ TEST_F(TableDataControllerTest, LoadFetchesRowsSchemaAndIndexesOfTheFirstPage)
 
 TEST_F(TableDataControllerTest, FiltersComeFromTheTabAndTheConditions)
 {
+    TableDataController controller(instance.get(), tab);
+    ASSERT_EQ(controller.filterConditions().size(), 1) << "one blank condition to type into";
+    EXPECT_TRUE(controller.filterConditions().first().field.isEmpty());
+    EXPECT_FALSE(controller.activeFilter());
+
     tab->setFilterColumn(QString("name"));
     tab->setFilterValue(QString("it's"));
-    TableDataController controller(instance.get(), tab);
     controller.applyFilters();
     ASSERT_EQ(controller.filterConditions().size(), 1);
     EXPECT_EQ(controller.filterConditions().first().field, "name");
     EXPECT_EQ(controller.filterConditions().first().value, "it's");
 
-    // The same tab filter again changes nothing (conditions edited since are kept).
-    controller.setFilterConditions({});
+    // The same tab filter again keeps what the user made of the conditions; a blank one is refilled.
+    FilterCondition edited = controller.filterConditions().first();
+    edited.value = "43";
+    controller.setFilterConditions({edited});
     controller.applyFilters();
-    EXPECT_TRUE(controller.filterConditions().isEmpty());
-    tab->setFilterValue(QString("b"));
-    controller.setCurrentActiveFilter(QString("SELECT 1"));
+    EXPECT_EQ(controller.filterConditions().first().value, "43");
+    edited.value = "  ";
+    controller.setFilterConditions({edited});
     controller.applyFilters();
-    ASSERT_EQ(controller.filterConditions().size(), 1);
-    EXPECT_FALSE(controller.currentActiveFilter()) << "a filter text of the old conditions is dropped";
+    EXPECT_EQ(controller.filterConditions().first().value, "it's");
 
-    // The standard load renders the conditions with the engine's filter builder.
-    controller.reload(std::nullopt);
-    ASSERT_TRUE(waitUntil([&] { return !controller.isLoading(); }));
-    const DatabaseValue *raw = table->lastFilter.find("rawQuery");
+    // A new pair shows at once, and the load reads the tab's own filter text.
+    tab->setFilterValue(QString("b"));
+    controller.applyFilters();
+    EXPECT_EQ(controller.filterConditions().first().value, "b");
+    controller.load();
+    // The instance's own controller of the tab may read too; both read the tab's filter.
+    ASSERT_TRUE(waitUntil([&] { return !controller.isLoading() && !instanceController->isLoading(); }));
+    DatabaseValueMap lastFilter;
+    {
+        std::lock_guard lock(table->mutex);
+        lastFilter = table->lastFilter;
+    }
+    const DatabaseValue *raw = lastFilter.find("rawQuery");
     ASSERT_TRUE(raw);
+    EXPECT_EQ(raw->text(), controller.activeFilter());
     EXPECT_EQ(raw->text(), instance->databaseService()->filterText(controller.filterConditions(), "items", QString("public")));
     EXPECT_TRUE(raw->text().contains("'b'"));
+    EXPECT_EQ(controller.currentActiveFilter(), raw->text());
 }
 
 TEST_F(TableDataControllerTest, PageBarCountsEveryRowTheFilterLetsThrough)
@@ -293,11 +311,11 @@ TEST_F(TableDataControllerTest, PageBarCountsEveryRowTheFilterLetsThrough)
     auto *controller = qobject_cast<TableDataController *>(mongo.tableDataControllerFor(mongo.selectedTab()));
     ASSERT_NE(controller, nullptr);
     controller->load();
-    ASSERT_TRUE(waitUntil([&] { return controller->viewState().kind == TableDataSource::ViewState::Kind::loaded; }));
+    ASSERT_TRUE(waitUntil([&] { return controller->viewState().kind == TableListViewState::Kind::loaded; }));
     EXPECT_EQ(controller->pageInfo().rowCount, 1234);
-    EXPECT_TRUE(table->lastCountFilter.isEmpty());
+    EXPECT_EQ(table->lastCountFilter.value("rawQuery")->text(), "");
 
-    controller->reload(TableDataSource::Fetch{2, 300, QString(R"({"name": "b"})"), true, true, false});
+    controller->reload(TableDataSource::PageReload{true, true, false, 2, 300, QString(R"({"name": "b"})")});
     ASSERT_TRUE(waitUntil([&] { return !controller->isLoading(); }));
     EXPECT_EQ(controller->pageInfo().page, 2);
     EXPECT_EQ(controller->pageInfo().rowCount, 1234);
@@ -306,11 +324,12 @@ TEST_F(TableDataControllerTest, PageBarCountsEveryRowTheFilterLetsThrough)
 
     // A driver that cannot count: the bar knows the pages read so far.
     table->rowCount.reset();
-    controller->reload(TableDataSource::Fetch{3, 50, std::nullopt, true, true, false});
+    controller->setCurrentActiveFilter(std::nullopt);
+    controller->reload(TableDataSource::PageReload{true, true, false, 3, 50, std::nullopt});
     ASSERT_TRUE(waitUntil([&] { return !controller->isLoading(); }));
-    EXPECT_EQ(controller->viewState().kind, TableDataSource::ViewState::Kind::loaded);
+    EXPECT_EQ(controller->viewState().kind, TableListViewState::Kind::loaded);
     EXPECT_EQ(controller->pageInfo().rowCount, 100 + 3);
-    EXPECT_TRUE(table->lastCountFilter.isEmpty());
+    EXPECT_EQ(table->lastCountFilter.value("rawQuery")->text(), "");
 }
 
 TEST_F(TableDataControllerTest, StaleAndCancelledLoadsAreDropped)
@@ -318,7 +337,7 @@ TEST_F(TableDataControllerTest, StaleAndCancelledLoadsAreDropped)
     TableDataController controller(instance.get(), tab);
     QList<QStringList> shown;
     QObject::connect(&controller, &TableDataSource::dataChanged, [&] {
-        if (controller.viewState().kind == TableDataSource::ViewState::Kind::loaded)
+        if (controller.viewState().kind == TableListViewState::Kind::loaded)
             shown.append(shownNames(controller));
     });
     table->heldFinds = 1;
@@ -326,7 +345,7 @@ TEST_F(TableDataControllerTest, StaleAndCancelledLoadsAreDropped)
     controller.load();
     ASSERT_TRUE(waitUntil([&] { return table->log().contains("find items"); }));
     // A second load supersedes the held one; the held one's rows must never be shown.
-    controller.reload(std::nullopt);
+    controller.reload(TableDataSource::LoadIfNeeded{});
     {
         std::lock_guard lock(table->mutex);
         table->rowNames = {"new"};
@@ -345,14 +364,14 @@ TEST_F(TableDataControllerTest, StaleAndCancelledLoadsAreDropped)
         std::lock_guard lock(table->mutex);
         table->rowNames = {"late"};
     }
-    controller.reload(std::nullopt);
+    controller.reload(TableDataSource::PageReload{});
     controller.cancelLoading();
     EXPECT_FALSE(controller.isLoading());
     ASSERT_TRUE(waitUntil([&] { return table->log().count("find items") == 3; }));
     table->release();
     for (int i = 0; i < 20; ++i)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-    EXPECT_EQ(controller.viewState().kind, TableDataSource::ViewState::Kind::loading);
+    EXPECT_EQ(controller.viewState().kind, TableListViewState::Kind::loading);
     EXPECT_EQ(controller.cachedDocuments()->rowCount(), 1);
     EXPECT_EQ(controller.cachedDocuments()->cell(0, "name")->value()->text(), "new");
     EXPECT_EQ(shown.size(), 1);
@@ -363,21 +382,23 @@ TEST_F(TableDataControllerTest, FailedLoadBecomesTheErrorState)
     table->findError = DatabaseError(DatabaseError::Code::operationFailed, "relation \"items\" does not exist");
     TableDataController controller(instance.get(), tab);
     controller.load();
-    ASSERT_TRUE(waitUntil([&] { return controller.viewState().kind == TableDataSource::ViewState::Kind::error; }));
+    ASSERT_TRUE(waitUntil([&] { return controller.viewState().kind == TableListViewState::Kind::error; }));
     EXPECT_TRUE(controller.viewState().message.contains("relation \"items\" does not exist"));
     EXPECT_FALSE(controller.isLoading());
     controller.presentViewStateError();
     EXPECT_TRUE(controller.showingViewStateError());
     EXPECT_EQ(controller.viewStateErrorMessage(), controller.viewState().message);
 
-    // Without a driver, load starts nothing and reload reports the missing connection.
+    // Without a ready connection, load starts nothing and a reload reads nothing: the tab waits.
     awaitTask(instance->databaseService()->disconnect());
+    const qsizetype finds = table->log().count("find items");
     TableDataController idle(instance.get(), tab);
     idle.load();
     EXPECT_FALSE(idle.isLoading());
-    idle.reload(std::nullopt);
-    ASSERT_TRUE(waitUntil([&] { return idle.viewState().kind == TableDataSource::ViewState::Kind::error; }));
-    EXPECT_EQ(idle.viewState().message, DatabaseError(DatabaseError::Code::operationFailed, "No active database connection").description());
+    idle.reload(TableDataSource::PageReload{});
+    ASSERT_TRUE(waitUntil([&] { return !idle.isLoading(); }));
+    EXPECT_EQ(idle.viewState().kind, TableListViewState::Kind::loading);
+    EXPECT_EQ(table->log().count("find items"), finds);
 }
 
 TEST_F(TableDataControllerTest, PendingEditsAreShownAndDiscarded)
@@ -395,15 +416,15 @@ TEST_F(TableDataControllerTest, PendingEditsAreShownAndDiscarded)
     controller->insertRows(QString("7\tpasted one\r\n\tpasted two\n\n"));
     EXPECT_EQ(shownNames(*controller), (QStringList{"a", "b", "c", "<none>", "pasted one", "pasted two"}));
     EXPECT_EQ(controller->firstInsertedRowIndex(), 3);
-    EXPECT_EQ(controller->modificationTracker()->insertedRows().at(2).find("id"), nullptr) << "empty field keeps the default";
+    EXPECT_EQ(controller->modificationTracker()->newRows().at(2).cell("id"), nullptr) << "empty field keeps the default";
 
-    EXPECT_TRUE(controller->trackCellEdit(3, "name", QString("typed")));
-    EXPECT_TRUE(controller->trackCellEdit(1, "name", QString("renamed")));
+    controller->modificationTracker()->trackCellModification(3, "name", QString("typed"), QString(), "text");
+    controller->modificationTracker()->trackCellModification(1, "name", QString("renamed"), QString("b"), "text");
     controller->markRowsDeleted(2, "other table");
     EXPECT_EQ(reloads, 0);
     controller->markRowsDeleted(2, "items");
     EXPECT_EQ(reloads, 1);
-    EXPECT_TRUE(controller->modificationTracker()->isRowDeleted(DatabaseRecordID{"id", DatabaseValue::makeInt(3)}));
+    EXPECT_TRUE(controller->modificationTracker()->isRowDeleted(2));
     EXPECT_EQ(controller->pendingChangeCount(), 5);
 
     controller->deleteNewRecord(4);
@@ -411,19 +432,21 @@ TEST_F(TableDataControllerTest, PendingEditsAreShownAndDiscarded)
     controller->undoRowInsert(1); // a stored row is not an insert
     EXPECT_EQ(controller->pendingChangeCount(), 4);
 
+    // Discarding drops new rows and cell edits; the deletion mark has its own discard.
     controller->discardChanges();
-    EXPECT_EQ(controller->pendingChangeCount(), 0);
+    EXPECT_EQ(controller->pendingChangeCount(), 1);
+    EXPECT_TRUE(controller->modificationTracker()->isRowDeleted(2));
     EXPECT_EQ(shownNames(*controller), (QStringList{"a", "b", "c"}));
 }
 
 TEST_F(TableDataControllerTest, SaveWritesEditsAndKeepsWhatFailed)
 {
     auto controller = loadedController();
-    controller->trackCellEdit(0, "name", QString("first"));
-    controller->trackCellEdit(1, "name", QVariant()); // SQL NULL
+    controller->modificationTracker()->trackCellModification(0, "name", QString("first"), QString("a"), "text");
+    controller->modificationTracker()->trackCellModification(1, "name", std::nullopt, QString("b"), "text");
     controller->markRowsDeleted(1, "items");          // the delete wins over the edit
     controller->addRow();
-    controller->trackCellEdit(3, "name", QString("new"));
+    controller->modificationTracker()->trackCellModification(3, "name", QString("new"), QString(), "text");
 
     awaitTask(controller->saveModifications());
     const QStringList calls = table->log();
@@ -435,19 +458,21 @@ TEST_F(TableDataControllerTest, SaveWritesEditsAndKeepsWhatFailed)
     EXPECT_FALSE(controller->showingErrorAlert());
     EXPECT_FALSE(controller->isProcessingUpdates());
     ASSERT_TRUE(waitUntil([&] { return !controller->isLoading(); }));
-    EXPECT_EQ(controller->viewState().kind, TableDataSource::ViewState::Kind::loaded) << "saved rows are read again";
+    EXPECT_EQ(controller->viewState().kind, TableListViewState::Kind::loaded) << "saved rows are read again";
 
-    // A failing write is reported through the error flags and stays pending; the others are saved.
+    // A failing write is reported through the error flags and stops the save: it and what
+    // follows stay pending.
     table->updateError = DatabaseError(DatabaseError::Code::operationFailed, "permission denied for table items");
-    controller->trackCellEdit(0, "name", QString("again"));
+    controller->modificationTracker()->trackCellModification(0, "name", QString("again"), QString("a"), "text");
     controller->addRow();
     awaitTask(controller->saveModifications());
     EXPECT_TRUE(controller->showingErrorAlert());
     ASSERT_TRUE(controller->currentError());
     EXPECT_TRUE(controller->currentError()->contains("permission denied for table items"));
-    EXPECT_EQ(controller->pendingChangeCount(), 1);
-    EXPECT_EQ(controller->modificationTracker()->pendingUpdates().size(), 1);
-    EXPECT_TRUE(controller->modificationTracker()->insertedRows().isEmpty());
+    EXPECT_EQ(controller->pendingChangeCount(), 2);
+    EXPECT_NE(controller->modificationTracker()->cellModification(0, "name"), nullptr);
+    EXPECT_EQ(controller->modificationTracker()->newRows().size(), 1);
+    EXPECT_TRUE(table->log().filter("insert").size() == 1) << "the new row after the failure is not written";
 
     // Schema changes are refused plainly.
     controller->setShowingErrorAlert(false);
@@ -461,7 +486,7 @@ TEST_F(TableDataControllerTest, SaveWritesEditsAndKeepsWhatFailed)
 TEST_F(TableDataControllerTest, SaveStartedUnderTheProcessingFlagWritesOnce)
 {
     auto controller = loadedController();
-    controller->trackCellEdit(0, "name", QString("from the bar"));
+    controller->modificationTracker()->trackCellModification(0, "name", QString("from the bar"), QString("a"), "text");
     controller->setProcessingUpdates(true);
     QCoro::Task<> first = controller->saveModifications();
     QCoro::Task<> second = controller->saveModifications();
@@ -496,7 +521,7 @@ TEST(TableDataControllerPostgres, LoadsFiltersAndSavesARealTable)
     controller.applyFilters();
     controller.load();
     ASSERT_TRUE(waitUntil([&] { return !controller.isLoading(); }, 20000));
-    ASSERT_EQ(controller.viewState().kind, TableDataSource::ViewState::Kind::loaded) << controller.viewState().message.toStdString();
+    ASSERT_EQ(controller.viewState().kind, TableListViewState::Kind::loaded) << controller.viewState().message.toStdString();
     ASSERT_EQ(controller.viewState().result->rowCount(), 1);
     EXPECT_EQ(controller.viewState().result->cell(0, "name")->value()->text(), "bob");
     ASSERT_TRUE(controller.cachedSchema());
@@ -504,11 +529,12 @@ TEST(TableDataControllerPostgres, LoadsFiltersAndSavesARealTable)
 
     // Unfiltered, sorted by id: edit one row, delete one, paste one, save, read back.
     controller.setFilterConditions({});
+    controller.setCurrentActiveFilter(std::nullopt);
     controller.setSortColumn(QString("id"));
-    controller.reload(std::nullopt);
+    controller.reload(TableDataSource::PageReload{});
     ASSERT_TRUE(waitUntil([&] { return !controller.isLoading(); }, 20000));
     ASSERT_EQ(controller.viewState().result->rowCount(), 3);
-    EXPECT_TRUE(controller.trackCellEdit(0, "name", QString("ada l.")));
+    controller.modificationTracker()->trackCellModification(0, "name", QString("ada l."), QString("ada"), "text");
     controller.markRowsDeleted(2, name);
     controller.insertRows(QString("\tdee\t4"));
     awaitTask(controller.saveModifications());
@@ -524,7 +550,7 @@ TEST(TableDataControllerPostgres, LoadsFiltersAndSavesARealTable)
     EXPECT_EQ(qty.first().cell(0, "qty")->value()->description(), "4");
 
     // A write the server refuses is reported, not thrown.
-    controller.trackCellEdit(0, "qty", QString("not a number"));
+    controller.modificationTracker()->trackCellModification(0, "qty", QString("not a number"), QString("1"), "int4");
     awaitTask(controller.saveModifications());
     EXPECT_TRUE(controller.showingErrorAlert());
     EXPECT_EQ(controller.pendingChangeCount(), 1);

@@ -1,4 +1,4 @@
-#include "services/TableDataSource.h"
+#include "services/tabledata/TableDataSource.h"
 
 #include "model/RecordSetter.h"
 
@@ -14,7 +14,7 @@ void TableDataSource::setProcessingSchemaUpdates(bool value)
         emit processingChanged();
 }
 
-void TableDataSource::reportOperationError(const QString &description)
+void TableDataSource::presentError(const QString &description)
 {
     m_currentError = description;
     m_showingErrorAlert = true;
@@ -35,8 +35,8 @@ void TableDataSource::setShowingViewStateError(bool value)
 
 void TableDataSource::presentViewStateError()
 {
-    const ViewState state = viewState();
-    if (state.kind != ViewState::Kind::error)
+    const TableListViewState state = viewState();
+    if (state.kind != TableListViewState::Kind::error)
         return;
     m_viewStateErrorMessage = state.message;
     m_showingViewStateError = true;

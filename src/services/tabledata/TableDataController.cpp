@@ -1,0 +1,820 @@
+#include "services/tabledata/TableDataController.h"
+
+#include "drivers/convex/ConvexDriver.h"
+#include "model/AppNotification.h"
+#include "model/DatabaseTab.h"
+#include "model/RecordSetter.h"
+#include "platform/NotificationCenter.h"
+#include "services/AnalyticsService.h"
+#include "services/ConnectionInstance.h"
+#include "services/DatabaseService.h"
+#include "services/tabledata/PastedRows.h"
+
+#include <qcoro/qcorotask.h>
+#include <qcoro/qcorotimer.h>
+
+#include <QCoreApplication>
+#include <QSignalBlocker>
+#include <QTimer>
+
+#include <algorithm>
+#include <chrono>
+#include <exception>
+
+Q_LOGGING_CATEGORY(lcTableData, "tavo.tabledata", QtInfoMsg)
+
+namespace {
+
+const QString noConnectionMessage = QStringLiteral("No active database connection");
+const QString noDriverMessage = QStringLiteral("No active database driver");
+
+FilterCondition blankCondition()
+{
+    return FilterCondition::make(FilterConjunction::whereClause, QString(), FilterOperator::equals, QString());
+}
+
+} // namespace
+
+const QString TableDataController::schemaChangesUnavailableMessage =
+    QStringLiteral("Changing the columns of a table is not available in this version.");
+
+TableDataController::TableDataController(ConnectionInstance *instance, DatabaseTab *tab, QObject *parent)
+    : TableDataSource(parent), m_instance(instance), m_tab(tab), m_modificationTracker(new TableModificationTracker(this)),
+      m_filterConditions{blankCondition()}
+{
+    connect(m_modificationTracker, &TableModificationTracker::changed, this, &TableDataSource::dataChanged);
+    connect(m_modificationTracker, &TableModificationTracker::newRowsChanged, this, &TableDataController::rebuildShownRows);
+    // Convex pages come newest first.
+    if (m_instance && m_instance->connection()->databaseType() == DatabaseType::convex)
+        m_sortAscending = false;
+}
+
+TableDataController::~TableDataController()
+{
+    // A load still in flight finds its id gone and drops its result.
+    cancelLoadingTask();
+}
+
+bool TableDataController::isCacheStale() const
+{
+    return m_instance && m_cachedConnectionGeneration && *m_cachedConnectionGeneration != m_instance->connectionGeneration();
+}
+
+// MARK: fields
+
+void TableDataController::setFilterConditions(const QList<FilterCondition> &conditions)
+{
+    if (assignIfChanged(m_filterConditions, conditions))
+        emit filterInputsChanged();
+}
+
+void TableDataController::setNeedsToSelectLastRow(bool value)
+{
+    if (assignIfChanged(m_needsToSelectLastRow, value))
+        emit dataChanged();
+}
+
+void TableDataController::setSortColumn(const std::optional<QString> &column)
+{
+    if (assignIfChanged(m_sortColumn, column))
+        emit sortChanged();
+}
+
+void TableDataController::setSortAscending(bool ascending)
+{
+    if (assignIfChanged(m_sortAscending, ascending))
+        emit sortChanged();
+}
+
+void TableDataController::setCurrentActiveFilter(const std::optional<QString> &filter)
+{
+    if (assignIfChanged(m_currentActiveFilter, filter))
+        emit filterInputsChanged();
+}
+
+void TableDataController::setViewState(const TableListViewState &state)
+{
+    // Observers re-read the page on every write: equal states may still hold other cells.
+    m_viewState = state;
+    emit dataChanged();
+}
+
+// MARK: loading
+
+bool TableDataController::isReady() const
+{
+    return m_instance && m_tab && m_instance->readiness().kind == ConnectionReadiness::Kind::ready;
+}
+
+std::optional<QString> TableDataController::connectedDatabaseName() const
+{
+    const std::optional<DatabaseWrapper> database = m_instance->databaseService()->connectedDatabase();
+    return database ? std::optional<QString>(database->name) : std::nullopt;
+}
+
+bool TableDataController::cacheMatches() const
+{
+    return m_cachedTabName && m_tab && *m_cachedTabName == m_tab->name() && m_cachedConnectionGeneration
+        && *m_cachedConnectionGeneration == m_instance->connectionGeneration()
+        && m_cachedDatabaseName == connectedDatabaseName() && m_cachedDocuments;
+}
+
+void TableDataController::storeCacheKey()
+{
+    m_cachedTabName = m_tab->name();
+    m_cachedConnectionGeneration = m_instance->connectionGeneration();
+    m_cachedDatabaseName = connectedDatabaseName();
+}
+
+void TableDataController::load()
+{
+    if (!isReady() || !m_instance->databaseService()->activeDriverBox())
+        return;
+    reload(LoadIfNeeded{});
+}
+
+void TableDataController::cancelLoadingTask()
+{
+    if (!m_loadingTask)
+        return;
+    *m_loadingTask->stopped = true;
+    m_loadingTask.reset();
+}
+
+void TableDataController::reload(const LoadOperation &operation)
+{
+    cancelLoadingTask();
+    m_loadingTaskID = QUuid::createUuid();
+    auto stopped = std::make_shared<bool>(false);
+    m_loadingTask = LoadingTask{stopped};
+    runOperation(QPointer<TableDataController>(this), m_loadingTaskID, stopped, operation);
+}
+
+bool TableDataController::isCurrentLoad(const QUuid &loadId, const std::shared_ptr<bool> &stopped) const
+{
+    return !*stopped && m_loadingTaskID == loadId && m_instance && m_tab;
+}
+
+QCoro::Task<void> TableDataController::runOperation(QPointer<TableDataController> self, QUuid loadId,
+                                                    std::shared_ptr<bool> stopped, LoadOperation operation)
+{
+    if (!self)
+        co_return;
+    if (std::holds_alternative<LoadIfNeeded>(operation)) {
+        // Tasks are bound to names before the await: GCC 12 destroys temporaries of a co_await
+        // expression twice.
+        QCoro::Task<void> loading = self->loadIfNeeded(loadId, stopped);
+        co_await std::move(loading);
+    } else {
+        const PageReload &reload = std::get<PageReload>(operation);
+        if (reload.skipNextRealtimeEvent)
+            self->m_skipNextRealtimeEvent = true;
+        QCoro::Task<void> fetching = self->fetchData(
+            loadId, stopped, Fetch{reload.force, reload.includeSchema, false, reload.page, reload.pageSize, reload.filter});
+        co_await std::move(fetching);
+    }
+    if (self && self->m_loadingTaskID == loadId && self->m_loadingTask) {
+        self->m_loadingTask.reset();
+        emit self->dataChanged();
+    }
+}
+
+QCoro::Task<void> TableDataController::loadIfNeeded(QUuid loadId, std::shared_ptr<bool> stopped)
+{
+    QPointer<TableDataController> self(this);
+    if (!isReady()) {
+        setViewState(TableListViewState::loading());
+        co_return;
+    }
+    if (cacheMatches() && !m_tab->forceFetch()) {
+        setViewState(TableListViewState::loaded(*m_cachedDocuments, m_cachedSchema));
+        if (!m_isSubscribedToRealTime && shouldUseRealtime(m_currentActiveFilter)) {
+            QCoro::Task<> starting = startRealtimeIfSupported(1);
+            co_await std::move(starting);
+        }
+        co_return;
+    }
+    AnalyticsService::shared().trackTableViewed(m_instance->connection()->databaseType());
+    const std::optional<QString> filter = activeFilter();
+    setCurrentActiveFilter(filter);
+    // A fresh schema when the tab asks for one or the cache is from an earlier connection.
+    const bool refreshSchema = m_tab->forceFetch() || isCacheStale();
+    QCoro::Task<void> fetching = fetchData(loadId, stopped, Fetch{true, true, refreshSchema, 1, defaultPageSize, filter});
+    co_await std::move(fetching);
+    if (self && self->m_tab && self->m_tab->forceFetch())
+        self->m_tab->setForceFetch(false);
+}
+
+QCoro::Task<void> TableDataController::fetchData(QUuid loadId, std::shared_ptr<bool> stopped, Fetch fetch)
+{
+    if (!isReady()) {
+        setViewState(TableListViewState::loading());
+        co_return;
+    }
+    if (!fetch.filter)
+        fetch.filter = m_currentActiveFilter;
+    setCurrentActiveFilter(fetch.filter);
+    if (!shouldUseRealtime(fetch.filter)) {
+        cancelRealtimeSubscription();
+        QCoro::Task<void> fetching = fetchPage(QPointer<TableDataController>(this), loadId, stopped, fetch);
+        co_await std::move(fetching);
+        co_return;
+    }
+    // The live subscription delivers the page.
+    if (fetch.force || !m_cachedDocuments)
+        setViewState(TableListViewState::loading());
+    if (fetch.includeSchema && (fetch.refreshSchema || !m_cachedSchema || m_cachedTabName != m_tab->name()))
+        fetchSchema(QPointer<TableDataController>(this), m_tab->name(), m_tab->databaseSchema(), fetch.refreshSchema, false);
+    storeCacheKey();
+    m_pageInfo = PageInfo{qMax(1, fetch.page), qMax(1, fetch.pageSize), m_pageInfo.rowCount};
+    cancelRealtimeSubscription();
+    QCoro::Task<> starting = startRealtimeIfSupported(fetch.page);
+    co_await std::move(starting);
+}
+
+QCoro::Task<void> TableDataController::fetchPage(QPointer<TableDataController> self, QUuid loadId,
+                                                 std::shared_ptr<bool> stopped, Fetch fetch)
+{
+    if (!self || !self->isCurrentLoad(loadId, stopped))
+        co_return;
+    if (!self->isReady()) {
+        self->setViewState(TableListViewState::loading());
+        co_return;
+    }
+    if (!fetch.force && self->cacheMatches()) {
+        self->setViewState(TableListViewState::loaded(*self->m_cachedDocuments, self->m_cachedSchema));
+        co_return;
+    }
+    // The bar shows the page asked for at once; the row count stays until the new one arrives.
+    self->m_pageInfo = PageInfo{qMax(1, fetch.page), qMax(1, fetch.pageSize), self->m_pageInfo.rowCount};
+    self->setViewState(TableListViewState::loading());
+    DatabaseService *service = self->m_instance->databaseService();
+    const QString table = self->m_tab->name();
+    const std::optional<QString> schema = self->m_tab->databaseSchema();
+    // The page's record identities come from the primary key, so the schema is read with the
+    // first page of a table.
+    if ((fetch.includeSchema || !self->m_cachedSchema) &&
+        (fetch.refreshSchema || !self->m_cachedSchema || self->m_cachedTabName != table))
+        fetchSchema(self, table, schema, fetch.refreshSchema, true);
+
+    const qint64 pageSize = qMax(1, fetch.pageSize);
+    const qint64 skip = qint64(qMax(1, fetch.page) - 1) * pageSize;
+    const bool isMongo = self->m_instance->connection()->databaseType() == DatabaseType::mongodb;
+    const std::optional<QString> sortColumn = isMongo ? std::nullopt : self->m_sortColumn;
+    const bool ascending = self->m_sortAscending;
+    // The filter text goes to the driver's filter path, which only reads on the SQL engines.
+    DatabaseValueMap filter;
+    filter.insert(QStringLiteral("rawQuery"), DatabaseValue::makeString(fetch.filter.value_or(QString())));
+
+    std::optional<QueryResult> rows;
+    std::optional<qint64> rowCount;
+    std::exception_ptr rowsError;
+    if (const auto box = service->activeDriverBox(); box && service->activeConnection()) {
+        auto rowsFuture = box->run([table, schema, filter, skip, pageSize, sortColumn, ascending](DatabaseDriver &driver) {
+            return driver.findDocuments(table, schema, filter, skip, pageSize, sortColumn, ascending);
+        });
+        // The page bar counts every row the filter lets through, not only this page's.
+        auto countFuture = box->run([table, schema, filter](DatabaseDriver &driver) {
+            return driver.countDocuments(table, schema, filter);
+        });
+        try {
+            rows = co_await std::move(rowsFuture);
+        } catch (...) {
+            rowsError = std::current_exception();
+        }
+        try {
+            rowCount = co_await std::move(countFuture);
+        } catch (...) {
+            qCDebug(lcTableData).noquote() << "Failed to count rows: " + describeException(std::current_exception());
+        }
+    } else {
+        rowsError = std::make_exception_ptr(DatabaseError(DatabaseError::Code::operationFailed, noConnectionMessage));
+    }
+    if (!self || !self->isCurrentLoad(loadId, stopped))
+        co_return;
+    // Done before the page is shown, so its announcement already says no load runs.
+    self->m_loadingTask.reset();
+    if (rowsError) {
+        const QString message = describeException(rowsError);
+        qCDebug(lcTableData).noquote() << message;
+        self->setViewState(TableListViewState::error(message));
+        co_return;
+    }
+    // Without a count the pages read so far are all the bar knows of.
+    self->m_pageInfo.rowCount = rowCount.value_or(skip + qint64(rows->rowCount()));
+    self->m_updatedFields.clear();
+    self->m_updatedRows.clear();
+    self->setStoredRows(std::move(rows));
+    self->storeCacheKey();
+    self->rebuildShownRows();
+    self->applySchemaDeviation();
+}
+
+void TableDataController::applySchemaDeviation()
+{
+    if (!m_cachedSchema || !m_storedRows)
+        return;
+    const bool deviates = schemaDeviates(m_storedRows->columns(), m_cachedSchema);
+    setSchemaDeviation(deviates);
+    // Read once more, forced; the re-read never reads rows, so it cannot loop.
+    if (deviates && m_tab)
+        fetchSchema(QPointer<TableDataController>(this), m_tab->name(), m_tab->databaseSchema(), true, false);
+}
+
+QCoro::Task<void> TableDataController::fetchSchema(QPointer<TableDataController> self, QString table,
+                                                   std::optional<QString> schema, bool refresh, bool checkDeviation)
+{
+    if (!self || !self->m_instance)
+        co_return;
+    QPointer<DatabaseService> service = self->m_instance->databaseService();
+    try {
+        auto reading = service->fetchTableSchema(table, schema, refresh);
+        DatabaseSchemaResult result = co_await std::move(reading);
+        if (!self || !self->m_tab || self->m_tab->name() != table)
+            co_return;
+        const bool hadSchema = self->m_cachedSchema.has_value();
+        self->m_cachedSchema = std::move(result);
+        if (self->m_storedRows) {
+            // Identities taken from the primary key need the schema; a page read before it had to guess.
+            if (!hadSchema)
+                self->setStoredRows(self->m_storedRows);
+            self->rebuildShownRows();
+            if (checkDeviation)
+                self->setSchemaDeviation(schemaDeviates(self->m_storedRows->columns(), self->m_cachedSchema));
+        }
+    } catch (...) {
+        qCDebug(lcTableData).noquote() << "Failed to fetch schema for " + table + ": " + describeException(std::current_exception());
+    }
+}
+
+void TableDataController::ensureSchemaLoaded()
+{
+    if (m_cachedSchema || m_isFetchingSchema || !m_tab)
+        return;
+    m_isFetchingSchema = true;
+    QPointer<TableDataController> self(this);
+    [](QPointer<TableDataController> self, QString table, std::optional<QString> schema) -> QCoro::Task<void> {
+        QCoro::Task<void> fetching = fetchSchema(self, table, schema, false, false);
+        co_await std::move(fetching);
+        if (self)
+            self->m_isFetchingSchema = false;
+    }(self, m_tab->name(), m_tab->databaseSchema());
+}
+
+void TableDataController::fetchIndexes(bool force)
+{
+    if (!force && (m_cachedIndexes || m_isFetchingIndexes))
+        return;
+    if (!isReady())
+        return;
+    m_isFetchingIndexes = true;
+    runFetchIndexes(QPointer<TableDataController>(this), m_tab->name(), m_tab->databaseSchema(), force);
+}
+
+QCoro::Task<void> TableDataController::runFetchIndexes(QPointer<TableDataController> self, QString table,
+                                                       std::optional<QString> schema, bool force)
+{
+    QPointer<DatabaseService> service = self->m_instance->databaseService();
+    try {
+        auto reading = service->fetchIndexes(table, schema, force);
+        QList<DatabaseIndexInfo> indexes = co_await std::move(reading);
+        if (self && self->m_tab && self->m_tab->name() == table) {
+            self->m_cachedIndexes = std::move(indexes);
+            emit self->dataChanged();
+        }
+    } catch (...) {
+        qCDebug(lcTableData).noquote() << "Failed to fetch indexes for " + table + ": " + describeException(std::current_exception());
+    }
+    if (self)
+        self->m_isFetchingIndexes = false;
+}
+
+bool TableDataController::schemaDeviates(const std::optional<QList<QueryColumnInfo>> &columns,
+                                         const std::optional<DatabaseSchemaResult> &schema)
+{
+    if (!columns || !schema || columns->isEmpty())
+        return false;
+    QSet<QString> shown, known;
+    for (const QueryColumnInfo &column : *columns)
+        shown.insert(column.name);
+    for (const DatabaseSchemaInfo &column : schema->columns)
+        known.insert(column.columnName);
+    return shown != known;
+}
+
+void TableDataController::setSchemaDeviation(bool deviates)
+{
+    if (!m_instance || !m_tab)
+        return;
+    for (DatabaseTab *tab : m_instance->tabs())
+        if (tab->id() == m_tab->id()) {
+            tab->setHasSchemaDeviation(deviates);
+            return;
+        }
+}
+
+// MARK: filters
+
+void TableDataController::applyFilters()
+{
+    if (!m_tab)
+        return;
+    const std::optional<QString> column = m_tab->filterColumn();
+    const std::optional<QString> value = m_tab->filterValue();
+    const bool unchanged = m_lastTabFilterColumn == column && m_lastTabFilterValue == value;
+    const bool hasConditions = m_filterConditions.size() >= 2
+        || (m_filterConditions.size() == 1 && !m_filterConditions.first().value.trimmed().isEmpty());
+    if (column && value) {
+        // The same pair again keeps what the user has made of the conditions since.
+        if (!(unchanged && hasConditions))
+            setFilterConditions({FilterCondition::make(FilterConjunction::whereClause, *column, FilterOperator::equals, *value)});
+    } else if (!hasConditions) {
+        setFilterConditions({blankCondition()});
+    }
+    m_lastTabFilterColumn = column;
+    m_lastTabFilterValue = value;
+}
+
+std::optional<QString> TableDataController::activeFilter() const
+{
+    if (!m_tab || !m_instance || !m_tab->filterColumn() || !m_tab->filterValue())
+        return std::nullopt;
+    const QList<FilterCondition> conditions{FilterCondition::make(FilterConjunction::whereClause, *m_tab->filterColumn(),
+                                                                  FilterOperator::equals, *m_tab->filterValue())};
+    return m_instance->databaseService()->filterText(conditions, m_tab->name(), m_tab->databaseSchema());
+}
+
+// MARK: live tables
+
+bool TableDataController::shouldUseRealtime(const std::optional<QString> &filter) const
+{
+    return m_instance && m_instance->databaseService()->isConvexConnection() && !ConvexDriver::isCustomQueryText(filter);
+}
+
+QCoro::Task<> TableDataController::startRealtimeIfSupported(int page)
+{
+    if (!shouldUseRealtime(m_currentActiveFilter) || m_isSubscribedToRealTime)
+        co_return;
+    m_isSubscribedToRealTime = true;
+    QCoro::Task<void> subscribing = runSubscription(QPointer<TableDataController>(this), ++m_subscriptionAttempt, page);
+    co_await std::move(subscribing);
+}
+
+QCoro::Task<void> TableDataController::runSubscription(QPointer<TableDataController> self, quint64 attempt, int page)
+{
+    QPointer<DatabaseService> service = self->m_instance->databaseService();
+    const QUuid key = self->m_tab->id();
+    // Pages come on the driver's thread; they are applied on the main thread, and only while
+    // this subscription is the tab's newest.
+    const auto onMain = [self, attempt](std::function<void(TableDataController &)> apply) {
+        QMetaObject::invokeMethod(QCoreApplication::instance(), [self, attempt, apply] {
+            if (self && self->m_isSubscribedToRealTime && self->m_subscriptionAttempt == attempt)
+                apply(*self);
+        }, Qt::QueuedConnection);
+    };
+    DatabaseDriver::ChangeHandler onChange = [onMain](const QueryResult &result) {
+        onMain([result](TableDataController &controller) { controller.handleRealtimeUpdate(result); });
+    };
+    DatabaseDriver::ErrorHandler onError = [onMain](const DatabaseError &error) {
+        const QString description = error.description();
+        onMain([description](TableDataController &controller) { controller.handleRealtimeError(description); });
+    };
+    try {
+        if (!service || !service->activeDriverBox())
+            throw DatabaseError(DatabaseError::Code::operationFailed, noDriverMessage);
+        auto subscribing = service->subscribeToTable(key, self->m_tab->name(), self->m_tab->databaseSchema(),
+                                                     self->m_currentActiveFilter, self->m_sortColumn, self->m_sortAscending,
+                                                     page, onChange, onError);
+        co_await std::move(subscribing);
+    } catch (...) {
+        const QString description = describeException(std::current_exception());
+        if (self && self->m_subscriptionAttempt == attempt)
+            self->handleRealtimeError(description);
+    }
+}
+
+void TableDataController::cancelRealtimeSubscription()
+{
+    if (!m_isSubscribedToRealTime)
+        return;
+    if (m_instance && m_tab)
+        m_instance->databaseService()->cancelSubscription(m_tab->id());
+    m_isSubscribedToRealTime = false;
+    ++m_subscriptionAttempt;
+    qCDebug(lcTableData).noquote() << "Cancelled real-time subscription for table: " + (m_tab ? m_tab->name() : QString());
+}
+
+void TableDataController::handleRealtimeUpdate(const QueryResult &page)
+{
+    if (m_skipNextRealtimeEvent) {
+        m_skipNextRealtimeEvent = false;
+        m_changeDetector.setLastHash(TableChangeDetector::hashRows(page.totalCount, page));
+        ensureSchemaLoaded();
+        setStoredRows(page);
+        storeCacheKey();
+        rebuildShownRows();
+        return;
+    }
+    TableChangeDetector::Changes changes;
+    if (!m_storedRows && !m_changeDetector.lastHash()) {
+        m_changeDetector.setLastHash(TableChangeDetector::hashRows(page.totalCount, page));
+        changes.changedFields.clear();
+    } else {
+        const qint64 before = m_storedRows ? m_storedRows->rowCount() : 0;
+        changes = before == page.rowCount() ? m_changeDetector.detectChanges(m_storedRows, page.totalCount, page)
+                                            : m_changeDetector.detectChangesAcrossRowCounts(m_storedRows, page.totalCount, page);
+        if (!changes.shouldApply) {
+            qCDebug(lcTableData).noquote() << "Real-time update skipped - no changes detected for table: " + m_tab->name();
+            return;
+        }
+    }
+    ensureSchemaLoaded();
+    m_updatedFields.clear();
+    m_updatedRows.clear();
+    for (auto it = changes.changedFields.cbegin(); it != changes.changedFields.cend(); ++it) {
+        m_updatedRows.insert(it.key());
+        m_updatedFields.unite(it.value());
+    }
+    // Pending edits follow their rows into the new page before the page's values are compared.
+    setStoredRows(page);
+    storeCacheKey();
+    m_modificationTracker->reconcileWithUpdatedRows(changes.changedFields, page);
+    rebuildShownRows();
+    emit highlightsChanged();
+    if (!changes.changedFields.isEmpty())
+        clearHighlightsLater(QPointer<TableDataController>(this));
+}
+
+QCoro::Task<void> TableDataController::clearHighlightsLater(QPointer<TableDataController> self)
+{
+    QTimer timer;
+    timer.setSingleShot(true);
+    timer.start(std::chrono::milliseconds(500));
+    co_await timer;
+    if (!self)
+        co_return;
+    self->m_updatedFields.clear();
+    self->m_updatedRows.clear();
+    emit self->highlightsChanged();
+}
+
+void TableDataController::handleRealtimeError(const QString &description)
+{
+    m_isSubscribedToRealTime = false;
+    ++m_subscriptionAttempt;
+    // The page on screen stays; the tab says why it no longer follows the table.
+    presentError(tr("Live updates stopped: %1").arg(description));
+}
+
+// MARK: shown rows
+
+void TableDataController::rebuildShownRows()
+{
+    if (!m_storedRows) {
+        m_cachedDocuments.reset();
+        if (m_viewState.kind == TableListViewState::Kind::loaded)
+            setViewState(TableListViewState::loading());
+        return;
+    }
+    QueryResult shown = *m_storedRows;
+    const QList<RowModification> newRows = m_modificationTracker->newRows();
+    // An empty page knows no columns; new rows take the table's.
+    if (shown.columns().isEmpty() && !newRows.isEmpty())
+        if (const std::optional<QList<QueryColumnInfo>> columns = displayColumns())
+            shown.setColumns(*columns);
+    for (const RowModification &newRow : newRows) {
+        QueryRowCells row;
+        for (const QueryColumnInfo &column : shown.columns()) {
+            const CellModification *cell = newRow.cell(column.name);
+            std::optional<DatabaseValue> value;
+            if (cell && cell->newValue)
+                value = DatabaseValue::makeString(*cell->newValue);
+            row.insert(column.name, QueryRowInfo(std::move(value), column.dataType, column.format));
+        }
+        shown.appendRow(row);
+    }
+    shown.totalCount = m_storedRows->totalCount + newRows.size();
+    m_cachedDocuments = shown;
+    setViewState(TableListViewState::loaded(std::move(shown), m_cachedSchema));
+}
+
+// MARK: pending edits
+
+std::optional<DatabaseRecordID> TableDataController::recordID(int rowIndex) const
+{
+    if (!m_storedRows || rowIndex < 0 || rowIndex >= m_storedRowCount)
+        return std::nullopt;
+    // The table's own single-column primary key names a row exactly; otherwise the usual guess.
+    if (m_cachedSchema) {
+        QStringList keyColumns;
+        for (const DatabaseSchemaInfo &column : m_cachedSchema->columns)
+            if (!column.primaryKeyConstraints().isEmpty())
+                keyColumns.append(column.columnName);
+        if (keyColumns.size() == 1) {
+            const std::optional<QueryRowInfo> cell = m_storedRows->cell(rowIndex, keyColumns.first());
+            if (cell && cell->value() && !cell->value()->isNull())
+                return DatabaseRecordID{keyColumns.first(), *cell->value()};
+        }
+    }
+    return DatabaseRecordID::forRow(rowIndex, *m_storedRows);
+}
+
+void TableDataController::setStoredRows(std::optional<QueryResult> rows)
+{
+    m_storedRows = std::move(rows);
+    m_storedRowCount = m_storedRows ? int(m_storedRows->rowCount()) : 0;
+    QList<std::optional<DatabaseRecordID>> identities;
+    identities.reserve(m_storedRowCount);
+    for (int i = 0; i < m_storedRowCount; ++i)
+        identities.append(recordID(i));
+    // Pending edits follow their rows to where this page shows them.
+    const QSignalBlocker blocker(m_modificationTracker);
+    m_modificationTracker->setPage(identities);
+}
+
+void TableDataController::markRowsDeleted(int rowIndex, const QString &tableName)
+{
+    if (!m_tab || tableName != m_tab->name())
+        return;
+    m_modificationTracker->trackRowDeletion(rowIndex);
+    NotificationCenter::instance().post(AppNotification::tableReloadData, {{AppNotification::Key::tableName, tableName}});
+}
+
+int TableDataController::shownRowCount() const
+{
+    return m_storedRowCount + int(m_modificationTracker->newRows().size());
+}
+
+void TableDataController::addRow()
+{
+    if (!m_storedRows)
+        return;
+    m_needsToSelectLastRow = true;
+    m_modificationTracker->trackRowInsert(shownRowCount());
+}
+
+void TableDataController::insertRows()
+{
+    if (!m_instance || !m_instance->environment().clipboardText)
+        return;
+    insertRows(m_instance->environment().clipboardText());
+}
+
+void TableDataController::insertRows(const QString &text)
+{
+    if (!m_cachedSchema || !m_storedRows || text.isEmpty())
+        return;
+    QStringList columns;
+    for (const DatabaseSchemaInfo &column : m_cachedSchema->columns)
+        columns.append(column.columnName);
+    const QList<PastedRows::Row> rows = PastedRows::parse(text, columns);
+    if (rows.isEmpty())
+        return;
+    m_needsToSelectLastRow = true;
+    m_modificationTracker->trackRowInserts(shownRowCount(), rows);
+}
+
+std::optional<QList<QueryColumnInfo>> TableDataController::displayColumns() const
+{
+    const std::optional<DatabaseSchemaResult> &schema =
+        m_viewState.kind == TableListViewState::Kind::loaded ? m_viewState.schema : m_cachedSchema;
+    if (schema) {
+        QList<QueryColumnInfo> columns;
+        for (int i = 0; i < schema->columns.size(); ++i) {
+            const DatabaseSchemaInfo &column = schema->columns[i];
+            columns.append(QueryColumnInfo{column.columnName, column.dataType, column.formatType, i});
+        }
+        return columns;
+    }
+    const std::optional<QueryResult> &rows =
+        m_viewState.kind == TableListViewState::Kind::loaded ? m_viewState.result : m_cachedDocuments;
+    if (rows && !rows->columns().isEmpty())
+        return rows->columns();
+    return std::nullopt;
+}
+
+void TableDataController::deleteNewRecord(int rowIndex)
+{
+    if (const RowModification *modification = m_modificationTracker->rowModification(rowIndex);
+        modification && modification->isNewRow)
+        m_modificationTracker->removeRowModification(rowIndex);
+}
+
+void TableDataController::undoRowInsert(int rowIndex)
+{
+    deleteNewRecord(rowIndex);
+}
+
+void TableDataController::discardChanges()
+{
+    m_modificationTracker->clearModifications({RowModificationType::update, RowModificationType::insert});
+}
+
+namespace {
+
+QVariant recordValue(const CellText &text)
+{
+    return text ? QVariant(*text) : QVariant();
+}
+
+// Stored rows in page order first, then the new rows in shown order; off-page rows last.
+QList<RowModification> saveOrder(QList<RowModification> rows)
+{
+    std::stable_sort(rows.begin(), rows.end(), [](const RowModification &a, const RowModification &b) {
+        const auto rank = [](const RowModification &row) {
+            return std::pair{row.rowIndex < 0 ? 2 : (row.isNewRow ? 1 : 0), row.rowIndex};
+        };
+        return rank(a) < rank(b);
+    });
+    return rows;
+}
+
+} // namespace
+
+QCoro::Task<> TableDataController::saveModifications()
+{
+    if (m_saveRunning || !m_tab || !m_instance || !m_modificationTracker->hasChanges())
+        co_return;
+    m_saveRunning = true;
+    QPointer<TableDataController> self(this);
+    QPointer<DatabaseService> service = m_instance->databaseService();
+    const QString table = m_tab->name();
+    const std::optional<QString> schema = m_tab->databaseSchema();
+    const bool isConvex = service->isConvexConnection();
+    const QList<RowModification> pending = saveOrder(m_modificationTracker->modifiedRows());
+    setProcessingUpdates(true);
+
+    // Stops at the first failing write; what was written leaves the tracker either way, so a
+    // later save does not write it again.
+    QList<RowModification> written;
+    int unidentified = 0;
+    std::optional<QString> failure;
+    for (const RowModification &row : pending) {
+        try {
+            if (!service)
+                throw DatabaseError(DatabaseError::Code::operationFailed, noConnectionMessage);
+            if (row.isNewRow) {
+                // A new row marked deleted was never written: dropping it is all there is to do.
+                if (row.type != RowModificationType::delete_) {
+                    RecordValues values;
+                    for (const CellModification &cell : row.cellModifications)
+                        values.insert(cell.columnName, recordValue(cell.newValue));
+                    auto awaited = service->insertRecord(table, schema, values);
+                    co_await std::move(awaited);
+                }
+            } else if (!row.recordID) {
+                ++unidentified;
+                continue;
+            } else if (row.type == RowModificationType::delete_) {
+                auto awaited = service->deleteRecord(table, schema, *row.recordID);
+                co_await std::move(awaited);
+            } else {
+                RecordValues changes;
+                for (const CellModification &cell : row.cellModifications)
+                    if (cell.isChanged())
+                        changes.insert(cell.columnName, recordValue(cell.newValue));
+                auto awaited = service->updateRecord(table, schema, *row.recordID, changes);
+                co_await std::move(awaited);
+            }
+            written.append(row);
+        } catch (...) {
+            failure = describeException(std::current_exception());
+            break;
+        }
+    }
+    if (!self)
+        co_return;
+    m_saveRunning = false;
+    m_modificationTracker->removeSavedRows(written);
+    setProcessingUpdates(false);
+    QStringList report;
+    if (failure) {
+        report.append(*failure);
+        if (!written.isEmpty())
+            report.append(tr("%n row(s) were saved before this failure; the others are still pending.", "",
+                             int(written.size())));
+    }
+    if (unidentified > 0)
+        report.append(tr("%n change(s) were not saved: no column identifies their rows uniquely.", "", unidentified));
+    if (!report.isEmpty())
+        presentError(report.join(QStringLiteral("\n\n")));
+    // The newest load applies; the live subscription brings a Convex table's rows.
+    if (!written.isEmpty() && !isConvex)
+        reload(PageReload{.skipNextRealtimeEvent = false,
+                          .force = true,
+                          .includeSchema = false,
+                          .page = 1,
+                          .pageSize = defaultPageSize,
+                          .filter = m_currentActiveFilter});
+}
+
+void TableDataController::addColumn()
+{
+    presentError(schemaChangesUnavailableMessage);
+}
+
+QCoro::Task<> TableDataController::saveSchemaModifications()
+{
+    presentError(schemaChangesUnavailableMessage);
+    co_return;
+}

@@ -1,0 +1,174 @@
+#pragma once
+
+#include "services/tabledata/TableChangeDetector.h"
+#include "services/tabledata/TableDataSource.h"
+#include "services/tabledata/TableModificationTracker.h"
+
+#include <QLoggingCategory>
+#include <QPointer>
+
+#include <memory>
+
+class ConnectionInstance;
+class DatabaseError;
+class DatabaseTab;
+
+Q_DECLARE_LOGGING_CATEGORY(lcTableData)
+
+// The data of one table tab: loads its pages and schema through the tab's connection, serves them
+// from its cache while the connection and database stay the same, holds the tab's unsaved edits
+// until they are saved or discarded, and follows a Convex table live. Main thread only. Every load
+// carries the id it was started under and applies nothing once loadingTaskID holds another.
+class TableDataController : public TableDataSource {
+    Q_OBJECT
+public:
+    TableDataController(ConnectionInstance *instance, DatabaseTab *tab, QObject *parent = nullptr);
+    ~TableDataController() override;
+
+    ConnectionInstance *instance() const { return m_instance; }
+    DatabaseTab *tab() const { return m_tab; }
+    TableModificationTracker *modificationTracker() const override { return m_modificationTracker; }
+    // The connection generation the cached page was filled under.
+    std::optional<qint64> cacheGeneration() const { return m_cachedConnectionGeneration; }
+    bool isCacheStale() const;
+    bool isSubscribedToRealTime() const { return m_isSubscribedToRealTime; }
+    bool skipsNextRealtimeEvent() const { return m_skipNextRealtimeEvent; }
+    const TableChangeDetector &changeDetector() const { return m_changeDetector; }
+
+    TableListViewState viewState() const override { return m_viewState; }
+    std::optional<QueryResult> cachedDocuments() const override { return m_cachedDocuments; }
+    std::optional<DatabaseSchemaResult> cachedSchema() const override { return m_cachedSchema; }
+    std::optional<QList<DatabaseIndexInfo>> cachedIndexes() const override { return m_cachedIndexes; }
+    QList<FilterCondition> filterConditions() const override { return m_filterConditions; }
+    void setFilterConditions(const QList<FilterCondition> &conditions) override;
+    bool needsToSelectLastRow() const override { return m_needsToSelectLastRow; }
+    void setNeedsToSelectLastRow(bool value) override;
+    std::optional<QString> sortColumn() const override { return m_sortColumn; }
+    void setSortColumn(const std::optional<QString> &column) override;
+    bool sortAscending() const override { return m_sortAscending; }
+    void setSortAscending(bool ascending) override;
+    std::optional<QString> currentActiveFilter() const override { return m_currentActiveFilter; }
+    void setCurrentActiveFilter(const std::optional<QString> &filter) override;
+    QSet<QString> updatedFields() const override { return m_updatedFields; }
+    QSet<int> updatedRows() const override { return m_updatedRows; }
+    int pendingChangeCount() const override { return int(m_modificationTracker->modifiedRows().size()); }
+    PageInfo pageInfo() const override { return m_pageInfo; }
+
+    // The first load, started by the connection instance when it opens the tab.
+    void load() override;
+    QUuid loadingTaskID() const override { return m_loadingTaskID; }
+    void setLoadingTaskID(const QUuid &id) override { m_loadingTaskID = id; }
+    void cancelLoadingTask() override;
+    bool isLoading() const override { return bool(m_loadingTask); }
+    void reload(const LoadOperation &operation) override;
+    // Reads the indexes for the schema view: once, unless forced.
+    void fetchIndexes(bool force);
+    bool isFetchingIndexes() const { return m_isFetchingIndexes; }
+    void applyFilters() override;
+    // The engine's filter text for the tab's own column-equals-value filter.
+    std::optional<QString> activeFilter() const;
+    void markRowsDeleted(int rowIndex, const QString &tableName) override;
+    void insertRows() override;
+    // Pasted rows (JSON or tab-separated lines) become new rows after the page.
+    void insertRows(const QString &text);
+    // The columns of a new row: the schema's when known, else the page's.
+    std::optional<QList<QueryColumnInfo>> displayColumns() const;
+    void addRow() override;
+    void deleteNewRecord(int rowIndex) override;
+    void undoRowInsert(int rowIndex) override;
+    void discardChanges() override;
+    void addColumn() override;
+    QCoro::Task<> saveModifications() override;
+    QCoro::Task<> saveSchemaModifications() override;
+
+    // True when the page's column names differ from the schema's (no columns never deviate).
+    static bool schemaDeviates(const std::optional<QList<QueryColumnInfo>> &columns,
+                               const std::optional<DatabaseSchemaResult> &schema);
+    void setSchemaDeviation(bool deviates);
+
+    // Live tables (Convex): whether the tab follows the table live with this filter text.
+    bool shouldUseRealtime(const std::optional<QString> &filter) const;
+    QCoro::Task<> startRealtimeIfSupported(int page);
+    void cancelRealtimeSubscription() override;
+    void handleRealtimeUpdate(const QueryResult &page);
+    void handleRealtimeError(const QString &description);
+
+    // Shown rows at and after this index are new rows not saved yet.
+    int firstInsertedRowIndex() const { return m_storedRowCount; }
+    static const QString schemaChangesUnavailableMessage;
+
+private:
+    struct Fetch {
+        bool force = true;
+        bool includeSchema = false;
+        bool refreshSchema = false;
+        int page = 1;
+        int pageSize = defaultPageSize;
+        std::optional<QString> filter;
+    };
+    // The running load: its stop flag (set when it is cancelled).
+    struct LoadingTask {
+        std::shared_ptr<bool> stopped;
+    };
+
+    static QCoro::Task<void> runOperation(QPointer<TableDataController> self, QUuid loadId,
+                                          std::shared_ptr<bool> stopped, LoadOperation operation);
+    QCoro::Task<void> loadIfNeeded(QUuid loadId, std::shared_ptr<bool> stopped);
+    QCoro::Task<void> fetchData(QUuid loadId, std::shared_ptr<bool> stopped, Fetch fetch);
+    static QCoro::Task<void> fetchPage(QPointer<TableDataController> self, QUuid loadId,
+                                       std::shared_ptr<bool> stopped, Fetch fetch);
+    static QCoro::Task<void> fetchSchema(QPointer<TableDataController> self, QString table,
+                                         std::optional<QString> schema, bool refresh, bool checkDeviation);
+    static QCoro::Task<void> runFetchIndexes(QPointer<TableDataController> self, QString table,
+                                             std::optional<QString> schema, bool force);
+    static QCoro::Task<void> runSubscription(QPointer<TableDataController> self, quint64 attempt, int page);
+    static QCoro::Task<void> clearHighlightsLater(QPointer<TableDataController> self);
+    bool isCurrentLoad(const QUuid &loadId, const std::shared_ptr<bool> &stopped) const;
+    bool isReady() const;
+    bool cacheMatches() const;
+    std::optional<QString> connectedDatabaseName() const;
+    void storeCacheKey();
+    void setViewState(const TableListViewState &state);
+    void ensureSchemaLoaded();
+    void applySchemaDeviation();
+    // The rows of the page now shown; pending edits follow their rows to it.
+    void setStoredRows(std::optional<QueryResult> rows);
+    // Stored rows of the page followed by the new rows, shown as one result.
+    void rebuildShownRows();
+    int shownRowCount() const;
+    std::optional<DatabaseRecordID> recordID(int rowIndex) const;
+
+    QPointer<ConnectionInstance> m_instance;
+    QPointer<DatabaseTab> m_tab;
+    TableModificationTracker *m_modificationTracker;
+    QUuid m_loadingTaskID = QUuid::createUuid();
+    std::optional<LoadingTask> m_loadingTask;
+    TableListViewState m_viewState = TableListViewState::loading();
+    PageInfo m_pageInfo;
+    std::optional<QueryResult> m_storedRows; // the page as read, without new rows
+    int m_storedRowCount = 0;
+    std::optional<QueryResult> m_cachedDocuments;
+    std::optional<DatabaseSchemaResult> m_cachedSchema;
+    std::optional<QList<DatabaseIndexInfo>> m_cachedIndexes;
+    std::optional<QString> m_cachedTabName;
+    std::optional<qint64> m_cachedConnectionGeneration;
+    std::optional<QString> m_cachedDatabaseName;
+    bool m_isFetchingIndexes = false;
+    bool m_isFetchingSchema = false;
+    QList<FilterCondition> m_filterConditions;
+    std::optional<QString> m_lastTabFilterColumn;
+    std::optional<QString> m_lastTabFilterValue;
+    bool m_needsToSelectLastRow = false;
+    std::optional<QString> m_sortColumn;
+    bool m_sortAscending = true;
+    std::optional<QString> m_currentActiveFilter;
+    QSet<QString> m_updatedFields;
+    QSet<int> m_updatedRows;
+    bool m_isSubscribedToRealTime = false;
+    // Pages of an older subscription than this one are dropped.
+    quint64 m_subscriptionAttempt = 0;
+    bool m_skipNextRealtimeEvent = false;
+    TableChangeDetector m_changeDetector;
+    // Our own guard: the floating bar raises the processing flag before it calls the save.
+    bool m_saveRunning = false;
+};
