@@ -118,9 +118,12 @@ TEST_F(EditorPage, RunsTheSelectionAndShowsAResultPerStatement)
     view->setSqlQuery(text);
     view->setPosition(selection(10, 9));
     EXPECT_EQ(view->runButtonText(), QStringLiteral("Run Selection"));
+    editor->held.insert(QStringLiteral("select 2;")); // so the run is seen under way
     view->runQuery();
     EXPECT_TRUE(view->isExecuting());
+    EXPECT_FALSE(view->canRun());
     EXPECT_EQ(view->viewState().kind, SQLEditorViewState::Kind::loading);
+    editor->release(QStringLiteral("select 2;"));
     ASSERT_TRUE(waitUntil([this] { return view->viewState().kind == SQLEditorViewState::Kind::loaded; }));
     EXPECT_EQ(rawCalls(), QStringList{QStringLiteral("raw select 2; schema=-")});
     EXPECT_EQ(view->lastRowCount(), 3);
