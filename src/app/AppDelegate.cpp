@@ -58,15 +58,18 @@ namespace {
 AppDelegate *sharedDelegate = nullptr;
 }
 
-AppDelegate::AppDelegate(UserDefaults &defaults, QString storePath, QObject *parent)
+AppDelegate::AppDelegate(UserDefaults &defaults, QString storePath, std::shared_ptr<KeychainBackend> keychainBackend,
+                         QObject *parent)
     : QObject(parent),
       m_defaults(defaults),
       m_storePath(std::move(storePath)),
       m_tunnelService(std::make_unique<SSHTunnelService>()),
+      m_keychain(std::move(keychainBackend)),
       m_aiClients(std::make_unique<AIClients>(defaults))
 {
     sharedDelegate = this;
     m_environment.userDefaults = &m_defaults;
+    m_environment.keychain = &m_keychain;
     m_environment.clipboardText = [] { return QGuiApplication::clipboard()->text(); };
     m_environment.tunnelService = m_tunnelService.get();
     m_environment.aiClients = m_aiClients.get();
@@ -410,7 +413,7 @@ void AppDelegate::openFileURL(const QUrl &url)
     if (!OpenedURLRouting::isSQLiteFile(url))
         return;
     // Said before anything is asked or saved: a connection to such a file could never open.
-    if (const auto problem = CreateConnectionForm::sqliteFileProblem(url.toLocalFile())) {
+    if (const auto problem = CreateConnectionFormModel::sqliteFileProblem(url.toLocalFile())) {
         if (QWidget *host = openedFileHost())
             openFailurePresenter(host, *problem);
         return;
@@ -479,14 +482,10 @@ void AppDelegate::presentSQLiteConnectionSheet(const QUrl &url, QWidget *hostWin
 {
     if (m_sheet)
         m_sheet->deleteLater();
-    auto *sheet = new QDialog(hostWindow);
-    sheet->setWindowModality(Qt::WindowModal);
-    sheet->setAttribute(Qt::WA_DeleteOnClose);
-    sheet->setFixedSize(CreateConnectionForm::formWidth, CreateConnectionForm::formHeight);
-    auto *layout = new QVBoxLayout(sheet);
-    layout->setContentsMargins(0, 0, 0, 0);
-    auto *form = new CreateConnectionForm(sharedModelContainer(), std::nullopt, url, sheet);
-    layout->addWidget(form);
+    const ApplicationEnvironment &env = environment();
+    CreateConnectionForm *form = CreateConnectionForm::presentSheet(
+        hostWindow, {sharedModelContainer(), env.userDefaults, env.tunnelService, env.keychain}, {nullptr, std::nullopt, url});
+    auto *sheet = qobject_cast<QDialog *>(form->window());
     QPointer<AppDelegate> self(this);
     QPointer<QDialog> weakSheet(sheet);
     form->onSavedConnection = [self](std::shared_ptr<Connection> connection, bool edited) {

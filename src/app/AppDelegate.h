@@ -2,6 +2,7 @@
 
 #include "app/StatusItemHost.h"
 #include "app/TitlebarTabsWindow.h"
+#include "platform/KeychainHelper.h"
 #include "platform/ObjectStore.h"
 #include "services/ApplicationEnvironment.h"
 
@@ -31,8 +32,11 @@ class UserDefaults;
 class AppDelegate : public QObject {
     Q_OBJECT
 public:
-    // storePath: empty for the default store file.
-    AppDelegate(UserDefaults &defaults, QString storePath = {}, QObject *parent = nullptr);
+    // storePath: empty for the default store file. Secrets are kept in keychainBackend (tests give
+    // an in-memory one).
+    AppDelegate(UserDefaults &defaults, QString storePath = {},
+                std::shared_ptr<KeychainBackend> keychainBackend = std::make_shared<SecretServiceKeychainBackend>(),
+                QObject *parent = nullptr);
     ~AppDelegate() override;
 
     static AppDelegate *shared();
@@ -112,6 +116,7 @@ private:
     QString m_storePath;
     std::unique_ptr<ObjectStore> m_store;
     std::unique_ptr<SSHTunnelService> m_tunnelService;
+    KeychainHelper m_keychain;
     std::unique_ptr<AIClients> m_aiClients;
     ApplicationEnvironment m_environment;
     std::unique_ptr<ConnectionService> m_connectionService;

@@ -20,6 +20,7 @@ FloatingBarContainer::FloatingBarContainer(TableDataSource *dataController, Data
     m_bar->tabID = tab->id();
     m_bar->tableName = tab->name();
     m_bar->databaseType = databaseType;
+    m_bar->setModificationTracker(dataController->modificationTracker());
     QPointer<DatabaseTab> weakTab(tab);
     m_bar->viewMode = [weakTab] { return weakTab ? weakTab->viewMode() : DatabaseTab::ViewMode::content; };
     m_bar->setViewMode = [weakTab](DatabaseTab::ViewMode mode) {

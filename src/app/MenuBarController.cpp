@@ -78,11 +78,11 @@ void MenuBarController::applyVisibilityRule()
     }
 }
 
-QString MenuBarController::secondLine(const Connection &connection)
+QString MenuBarController::secondLine(const KeychainHelper &keychain, const Connection &connection)
 {
     if (connection.databaseType() == DatabaseType::convex && connection.hostname() && !connection.hostname()->isEmpty())
         return QStringLiteral("ID: ") + *connection.hostname();
-    if (const auto display = connection.displayString(); display && !display->isEmpty())
+    if (const auto display = connection.displayString(keychain); display && !display->isEmpty())
         return *display;
     if (const auto environment = connection.environment())
         return rawValue(*environment);
@@ -242,7 +242,7 @@ void MenuBarController::rebuildMenu()
             if (item.kind == MenuBarWorkspaceItem::Kind::openConnection) {
                 if (item.instance) {
                     const Connection &connection = *item.instance->connection();
-                    addEntry(m_menu.get(), connection.name(), secondLine(connection), item);
+                    addEntry(m_menu.get(), connection.name(), secondLine(*m_environment.keychain, connection), item);
                 }
             } else {
                 addEntry(m_menu.get(), item.notebook->title(), secondLine(*item.notebook), item);
@@ -259,7 +259,7 @@ void MenuBarController::rebuildMenu()
             MenuBarWorkspaceItem item;
             item.kind = MenuBarWorkspaceItem::Kind::recentConnection;
             item.connection = connection;
-            addEntry(recentMenu, connection->name(), secondLine(*connection), item);
+            addEntry(recentMenu, connection->name(), secondLine(*m_environment.keychain, *connection), item);
         }
     }
     m_menu->addSeparator();

@@ -16,6 +16,7 @@
 struct ApplicationEnvironment;
 class Connection;
 class ConnectionInstance;
+class KeychainHelper;
 class Notebook;
 class ObjectStore;
 class UserDefaults;
@@ -52,7 +53,7 @@ public:
     void rebuildMenu();
 
     // The second lines of a connection entry and of a notebook entry ("Notebook · " and the status).
-    static QString secondLine(const Connection &connection);
+    static QString secondLine(const KeychainHelper &keychain, const Connection &connection);
     static QString secondLine(const Notebook &notebook);
 
     void openItem(const MenuBarWorkspaceItem &item);

@@ -10,30 +10,6 @@
 
 Q_LOGGING_CATEGORY(lcOpenURL, "tavo.openurl", QtInfoMsg)
 
-PendingAuthorizations &PendingAuthorizations::shared()
-{
-    static PendingAuthorizations *pending = new PendingAuthorizations;
-    return *pending;
-}
-
-void PendingAuthorizations::begin(AuthorizationFlow flow, const QString &state)
-{
-    m_states.insert(int(flow), state);
-}
-
-void PendingAuthorizations::end(AuthorizationFlow flow)
-{
-    m_states.remove(int(flow));
-}
-
-std::optional<QString> PendingAuthorizations::expectedState(AuthorizationFlow flow) const
-{
-    const auto it = m_states.constFind(int(flow));
-    if (it == m_states.constEnd())
-        return std::nullopt;
-    return *it;
-}
-
 QList<QUrl> OpenedURLRouting::urlsFromArguments(const QStringList &arguments, const QString &workingDirectory)
 {
     QList<QUrl> urls;

@@ -131,12 +131,12 @@ std::optional<int> Connection::parsePort(const QString &text)
     return int(*value);
 }
 
-std::optional<QString> Connection::storedPassword() const
+std::optional<QString> Connection::storedPassword(const KeychainHelper &keychain) const
 {
-    return KeychainHelper::get(m_keychainId);
+    return keychain.get(m_keychainId);
 }
 
-QString Connection::storedUriWithPassword() const
+QString Connection::storedUriWithPassword(const KeychainHelper &keychain) const
 {
     const QString uri = m_url.value_or(QString());
     const UriLayout layout(uri);
@@ -145,7 +145,7 @@ QString Connection::storedUriWithPassword() const
     const QStringView userInfo = layout.userInfo();
     if (userInfo.isEmpty() || userInfo.contains(u':'))
         return uri;
-    const std::optional<QString> password = storedPassword();
+    const std::optional<QString> password = storedPassword(keychain);
     if (!password || password->isEmpty())
         return uri;
     QString result = uri;
@@ -153,13 +153,13 @@ QString Connection::storedUriWithPassword() const
     return result;
 }
 
-QString Connection::connectionUri() const
+QString Connection::connectionUri(const KeychainHelper &keychain) const
 {
     if (m_databaseType == DatabaseType::convex)
-        return storedPassword().value_or(QString());
+        return storedPassword(keychain).value_or(QString());
     if (nonEmpty(m_hostname) && nonEmpty(m_port) && nonEmpty(m_username))
-        return buildURL(true);
-    QString uri = storedUriWithPassword();
+        return buildURL(keychain, true);
+    QString uri = storedUriWithPassword(keychain);
     if (nonEmpty(m_defaultDatabase)) {
         // The database becomes the last path segment, before any query or fragment.
         const UriLayout layout(uri);
@@ -170,16 +170,16 @@ QString Connection::connectionUri() const
     return uri;
 }
 
-QString Connection::connectionString() const
+QString Connection::connectionString(const KeychainHelper &keychain) const
 {
     if (m_databaseType == DatabaseType::convex)
-        return storedPassword().value_or(QString());
+        return storedPassword(keychain).value_or(QString());
     if (nonEmpty(m_hostname) && nonEmpty(m_port) && nonEmpty(m_username))
-        return buildURL(false);
-    return storedUriWithPassword();
+        return buildURL(keychain, false);
+    return storedUriWithPassword(keychain);
 }
 
-QString Connection::buildURL(bool percentEncode) const
+QString Connection::buildURL(const KeychainHelper &keychain, bool percentEncode) const
 {
     QString scheme;
     switch (m_databaseType) {
@@ -191,7 +191,7 @@ QString Connection::buildURL(bool percentEncode) const
 
     const QString user = m_username.value_or(QString());
     QString text = scheme + QStringLiteral("://") + (percentEncode ? encodeUser(user) : user);
-    const std::optional<QString> password = storedPassword();
+    const std::optional<QString> password = storedPassword(keychain);
     if (password && !password->isEmpty())
         text += QLatin1Char(':') + (percentEncode ? encodePassword(*password) : *password);
     text += QLatin1Char('@') + m_hostname.value_or(QString()) + QLatin1Char(':') + QString::number(port);
@@ -219,12 +219,12 @@ QString Connection::buildURL(bool percentEncode) const
     return text;
 }
 
-std::optional<QString> Connection::displayString() const
+std::optional<QString> Connection::displayString(const KeychainHelper &keychain) const
 {
     if (m_databaseType == DatabaseType::convex)
         return std::nullopt;
     if (nonEmpty(m_hostname) && nonEmpty(m_port) && nonEmpty(m_username))
-        return maskedFieldURL();
+        return maskedFieldURL(keychain);
     if (m_databaseType == DatabaseType::sqlite && nonEmpty(m_url))
         return sqliteFilePath(*m_url);
     if (!nonEmpty(m_url))
@@ -233,13 +233,13 @@ std::optional<QString> Connection::displayString() const
     const UriLayout layout(shown);
     if (layout.userInfoEnd() > layout.authorityStart()) {
         const bool hasPassword = layout.userInfo().contains(u':');
-        if (!hasPassword && hasStoredPassword())
+        if (!hasPassword && hasStoredPassword(keychain))
             shown.insert(layout.userInfoEnd(), QStringLiteral(":****"));
     }
     return shown;
 }
 
-QString Connection::maskedFieldURL() const
+QString Connection::maskedFieldURL(const KeychainHelper &keychain) const
 {
     QString scheme;
     switch (m_databaseType) {
@@ -255,7 +255,7 @@ QString Connection::maskedFieldURL() const
         return host + QLatin1Char(':') + portText;
 
     QString text = scheme + QStringLiteral("://") + encodeUser(m_username.value_or(QString()));
-    if (hasStoredPassword())
+    if (hasStoredPassword(keychain))
         text += QStringLiteral(":****");
     text += QLatin1Char('@') + encoded(host, subDelimiters + QByteArrayLiteral(":[]"));
     if (const std::optional<int> port = parsePort(portText))
@@ -331,23 +331,23 @@ QString Connection::makeStoredSQLiteReference(const QByteArray &bookmarkData, co
         + wrapStoredPath(path);
 }
 
-KeychainResult Connection::setPassword(const std::optional<QString> &password)
+KeychainResult Connection::setPassword(const KeychainHelper &keychain, const std::optional<QString> &password)
 {
     if (password && !password->isEmpty())
-        return KeychainHelper::set(*password, m_keychainId);
-    return KeychainHelper::remove(m_keychainId);
+        return keychain.set(*password, m_keychainId);
+    return keychain.remove(m_keychainId);
 }
 
-bool Connection::hasStoredPassword() const
+bool Connection::hasStoredPassword(const KeychainHelper &keychain) const
 {
-    return storedPassword().has_value();
+    return storedPassword(keychain).has_value();
 }
 
-KeychainResult Connection::deleteKeychainItems() const
+KeychainResult Connection::deleteKeychainItems(const KeychainHelper &keychain) const
 {
     KeychainResult outcome = KeychainResult::success();
     for (const QString &account : {m_keychainId, sshPasswordAccount(), sshKeyPassphraseAccount()}) {
-        const KeychainResult result = KeychainHelper::remove(account);
+        const KeychainResult result = keychain.remove(account);
         if (!result && outcome)
             outcome = result;
     }

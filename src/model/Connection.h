@@ -88,13 +88,13 @@ public:
 
     // Addresses. connectionUri is what drivers connect with (password percent-encoded, default
     // database added to the URI path); connectionString is the copy text. Both read the Keychain.
-    QString connectionUri() const;
-    QString connectionString() const;
+    QString connectionUri(const KeychainHelper &keychain) const;
+    QString connectionString(const KeychainHelper &keychain) const;
     // From the discrete fields; used when hostname, port and username are all non-empty.
-    QString buildURL(bool percentEncode) const;
+    QString buildURL(const KeychainHelper &keychain, bool percentEncode) const;
     // Masked display text; none for Convex and for records with nothing to show.
-    std::optional<QString> displayString() const;
-    QString maskedFieldURL() const;
+    std::optional<QString> displayString(const KeychainHelper &keychain) const;
+    QString maskedFieldURL(const KeychainHelper &keychain) const;
     // The URI with its password (an empty one too) replaced by "****".
     static QString maskedURL(const QString &text);
     // The path shown for an SQLite record's stored file reference.
@@ -111,13 +111,13 @@ public:
 
     // Secrets. A present, non-empty password is stored under keychainId; absent or empty removes
     // it. A failed write or delete is returned so a form can say so.
-    KeychainResult setPassword(const std::optional<QString> &password);
-    bool hasStoredPassword() const;
+    KeychainResult setPassword(const KeychainHelper &keychain, const std::optional<QString> &password);
+    bool hasStoredPassword(const KeychainHelper &keychain) const;
     QString sshPasswordAccount() const { return m_keychainId + QStringLiteral(".ssh.password"); }
     QString sshKeyPassphraseAccount() const { return m_keychainId + QStringLiteral(".ssh.keyPassphrase"); }
     // Removes the password and both SSH secrets; a missing item is no error. The first failure
     // is returned (every removal is still attempted).
-    KeychainResult deleteKeychainItems() const;
+    KeychainResult deleteKeychainItems(const KeychainHelper &keychain) const;
 
     // Object store: model "Connection" with the 25 properties in order.
     static const StoreModel &storeModel();
@@ -160,8 +160,8 @@ signals:
 private:
     struct LoadTag { };
     Connection(LoadTag, const QUuid &id, QObject *parent);
-    std::optional<QString> storedPassword() const;
-    QString storedUriWithPassword() const;
+    std::optional<QString> storedPassword(const KeychainHelper &keychain) const;
+    QString storedUriWithPassword(const KeychainHelper &keychain) const;
 
     QUuid m_id;
     QString m_name;

@@ -15,9 +15,6 @@
 
 namespace {
 
-QMutex backendMutex;
-std::shared_ptr<KeychainBackend> currentBackend;
-
 const SecretSchema *tavoSchema()
 {
     static const SecretSchema schema = {
@@ -59,53 +56,45 @@ QString failureText(const ErrorHolder &holder)
 
 } // namespace
 
-std::optional<QString> KeychainHelper::get(const QString &account)
+KeychainHelper::KeychainHelper() : KeychainHelper(std::make_shared<SecretServiceKeychainBackend>()) { }
+
+KeychainHelper::KeychainHelper(std::shared_ptr<KeychainBackend> backend) : m_backend(std::move(backend)) { }
+
+std::optional<QString> KeychainHelper::get(const QString &account) const
 {
-    const auto store = backend();
-    const KeychainReadResult result = store->read(service, account);
+    const KeychainReadResult result = m_backend->read(service, account);
     if (result.isFailure())
         qCWarning(lcKeychain).noquote() << QStringLiteral("Keychain retrieve failed for '%1' in %2: %3")
-                                               .arg(account, store->storeName(), result.errorMessage);
+                                               .arg(account, m_backend->storeName(), result.errorMessage);
     return result.secret();
 }
 
-KeychainReadResult KeychainHelper::read(const QString &account)
+KeychainReadResult KeychainHelper::read(const QString &account) const
 {
-    return backend()->read(service, account);
+    return m_backend->read(service, account);
 }
 
-KeychainResult KeychainHelper::set(const QString &value, const QString &account)
+bool KeychainHelper::exists(const QString &account) const
 {
-    const auto store = backend();
-    KeychainResult result = store->write(service, account, value);
+    return read(account).isFound();
+}
+
+KeychainResult KeychainHelper::set(const QString &value, const QString &account) const
+{
+    KeychainResult result = m_backend->write(service, account, value);
     if (!result)
         qCWarning(lcKeychain).noquote() << QStringLiteral("Keychain store failed for '%1' in %2: %3")
-                                               .arg(account, store->storeName(), result.errorMessage);
+                                               .arg(account, m_backend->storeName(), result.errorMessage);
     return result;
 }
 
-KeychainResult KeychainHelper::remove(const QString &account)
+KeychainResult KeychainHelper::remove(const QString &account) const
 {
-    const auto store = backend();
-    KeychainResult result = store->remove(service, account);
+    KeychainResult result = m_backend->remove(service, account);
     if (!result)
         qCWarning(lcKeychain).noquote() << QStringLiteral("Keychain delete failed for '%1' in %2: %3")
-                                               .arg(account, store->storeName(), result.errorMessage);
+                                               .arg(account, m_backend->storeName(), result.errorMessage);
     return result;
-}
-
-void KeychainHelper::setBackend(std::shared_ptr<KeychainBackend> backend)
-{
-    QMutexLocker lock(&backendMutex);
-    currentBackend = std::move(backend);
-}
-
-std::shared_ptr<KeychainBackend> KeychainHelper::backend()
-{
-    QMutexLocker lock(&backendMutex);
-    if (!currentBackend)
-        currentBackend = std::make_shared<SecretServiceKeychainBackend>();
-    return currentBackend;
 }
 
 // Secret Service

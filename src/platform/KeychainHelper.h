@@ -50,22 +50,30 @@ public:
     virtual QString storeName() const { return QStringLiteral("keychain"); }
 };
 
-// Secrets of the application under the service "Tavo", one item per account.
+// Secrets of the application under the service "Tavo", one item per account, in one backend.
+// The application builds one over the Secret Service and hands it down; a test builds one over
+// an in-memory backend of its own.
 class KeychainHelper {
 public:
     static inline const QString service = QStringLiteral("Tavo");
 
-    // None when there is no item or it cannot be read; a failed read is logged here.
-    static std::optional<QString> get(const QString &account);
-    // Tells an absent item from a failed read; logs nothing.
-    static KeychainReadResult read(const QString &account);
-    static KeychainResult set(const QString &value, const QString &account);
-    static KeychainResult remove(const QString &account);
+    // Over the Secret Service.
+    KeychainHelper();
+    explicit KeychainHelper(std::shared_ptr<KeychainBackend> backend);
 
-    // The default backend is the Secret Service; tests install an in-memory one.
-    // setBackend(nullptr) goes back to the default.
-    static void setBackend(std::shared_ptr<KeychainBackend> backend);
-    static std::shared_ptr<KeychainBackend> backend();
+    // None when there is no item or it cannot be read; a failed read is logged here.
+    std::optional<QString> get(const QString &account) const;
+    // Tells an absent item from a failed read; logs nothing.
+    KeychainReadResult read(const QString &account) const;
+    // True only when the item is there and readable.
+    bool exists(const QString &account) const;
+    KeychainResult set(const QString &value, const QString &account) const;
+    KeychainResult remove(const QString &account) const;
+
+    KeychainBackend &backend() const { return *m_backend; }
+
+private:
+    std::shared_ptr<KeychainBackend> m_backend;
 };
 
 // The desktop's Secret Service (GNOME Keyring, KWallet...) through libsecret's synchronous calls.

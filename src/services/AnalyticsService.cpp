@@ -50,6 +50,35 @@ void AnalyticsService::trackOnce(const QString &event, const QVariantMap &proper
     capture(event, properties);
 }
 
+void AnalyticsService::trackConnectionFormOpened(std::optional<DatabaseType> type, bool isEditing)
+{
+    QVariantMap properties{{QStringLiteral("is_editing"), isEditing}, {QStringLiteral("journey_version"), m_journeyVersion}};
+    if (type)
+        properties.insert(QStringLiteral("database_type"), rawValue(*type));
+    capture(QStringLiteral("connection_form_opened"), properties);
+}
+
+void AnalyticsService::trackConnectionCreated(DatabaseType type, bool isFirstConnection)
+{
+    capture(QStringLiteral("connection_created"),
+            {{QStringLiteral("database_type"), rawValue(type)}, {QStringLiteral("is_first_connection"), isFirstConnection}});
+    if (isFirstConnection)
+        trackOnce(QStringLiteral("first_connection_created"), {{QStringLiteral("database_type"), rawValue(type)}});
+}
+
+void AnalyticsService::updateConnectionCountProperties(int totalConnections, const QStringList &databaseTypes)
+{
+    if (m_optedOut)
+        return;
+    m_personProperties.insert(QStringLiteral("total_connections"), totalConnections);
+    m_personProperties.insert(QStringLiteral("database_types_used"), databaseTypes);
+}
+
+void AnalyticsService::trackScreenView(const QString &screenName)
+{
+    capture(QStringLiteral("$screen"), {{QStringLiteral("$screen_name"), screenName}});
+}
+
 void AnalyticsService::trackConnectionAttemptStarted(DatabaseType type, const QString &source, bool isReconnect)
 {
     capture(QStringLiteral("connection_attempt_started"),

@@ -5,9 +5,11 @@
 #include <QDateTime>
 #include <QList>
 #include <QString>
+#include <QStringList>
 #include <QVariantMap>
 
 #include <exception>
+#include <optional>
 
 class UserDefaults;
 
@@ -50,8 +52,16 @@ public:
     void trackTableViewed(DatabaseType type);
     void trackAISearch(DatabaseType type, qsizetype queryLength, qint64 resultsCount);
 
-    // Captures the event unless "hasTracked_" + event is already true; sets it first.
+    // The connection form.
+    void trackConnectionFormOpened(std::optional<DatabaseType> type, bool isEditing);
+    void trackConnectionCreated(DatabaseType type, bool isFirstConnection);
+    void updateConnectionCountProperties(int totalConnections, const QStringList &databaseTypes);
+    void trackScreenView(const QString &screenName);
+    // Captures the event unless "hasTracked_" + event is already true in the settings; sets it first,
+    // so it is captured only the first time on this installation.
     void trackOnce(const QString &event, const QVariantMap &properties = {});
+    // The person properties set so far (tests and a later sender read them).
+    QVariantMap personProperties() const { return m_personProperties; }
 
     // Snake-case category from keywords of the lower-cased description; "unknown_error" otherwise.
     static QString categorizeError(const QString &description);
@@ -66,8 +76,9 @@ public:
 private:
     void trackDocumentChange(DatabaseType type, const QString &event, const QString &action);
 
-    QString m_journeyVersion = QStringLiteral("1");
+    QString m_journeyVersion = QStringLiteral("retention_v1");
     bool m_optedOut = false;
     UserDefaults *m_defaults = nullptr;
     QList<Event> m_events;
+    QVariantMap m_personProperties;
 };

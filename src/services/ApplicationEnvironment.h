@@ -10,6 +10,7 @@ class AIClients;
 class ConnectionInstance;
 class ConnectionService;
 class DatabaseTab;
+class KeychainHelper;
 class ObjectStore;
 class QWidget;
 class SSHTunnelService;
@@ -28,6 +29,8 @@ struct ApplicationEnvironment {
     // The shared object store; null where nothing is stored (the services then keep no records).
     ObjectStore *objectStore = nullptr;
     UserDefaults *userDefaults = nullptr;
+    // Where the connections' secrets and the history secret are kept; never null once built.
+    const KeychainHelper *keychain = nullptr;
     // Where a table tab's pasted rows come from.
     std::function<QString()> clipboardText;
     // How a table tab gets its data controller; a TableDataController when empty.

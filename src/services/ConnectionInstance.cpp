@@ -35,7 +35,7 @@ ConnectionInstance::ConnectionInstance(const ApplicationEnvironment &environment
       m_id(QUuid::createUuid()),
       m_connection(std::move(connection)),
       m_connectionAttemptID(QUuid::createUuid()),
-      m_databaseService(new DatabaseService(this))
+      m_databaseService(new DatabaseService(*environment.keychain, this))
 {
     m_databaseService->setSSHTunnelService(environment.tunnelService);
     setupObservers();
@@ -63,14 +63,12 @@ void ConnectionInstance::setupServices()
     ObjectStore *store = m_environment.objectStore;
     if (!store)
         return;
-    m_queryHistoryService = new QueryHistoryService(store, m_connection->keychainId(), this);
+    m_queryHistoryService = new QueryHistoryService(store, *m_environment.keychain, m_connection->keychainId(), this);
     emit queryHistoryServiceChanged();
     m_databaseService->setQueryHistoryService(m_queryHistoryService);
     m_recentTablesService = new RecentTablesService(store, m_connection->keychainId(), 50, this);
     emit recentTablesServiceChanged();
 }
-
-// MARK: - Observable fields
 
 void ConnectionInstance::setConnectionAttemptID(const QUuid &id)
 {
@@ -137,8 +135,6 @@ ConnectionReadiness ConnectionInstance::readiness() const
     }
     return ConnectionReadiness::disconnected();
 }
-
-// MARK: - Connection attempts
 
 void ConnectionInstance::beginAttempt(const QUuid &attemptId)
 {
@@ -276,7 +272,7 @@ QCoro::Task<void> ConnectionInstance::connect(std::optional<QString> database)
         if (!self)
             co_return;
         if (token)
-            m_connection->setPassword(*token);
+            m_connection->setPassword(*m_environment.keychain, *token);
     }
     if (m_lastError)
         setLastError(nullptr);
@@ -342,8 +338,6 @@ void ConnectionInstance::resetToDisconnected()
     // A connect still in flight undoes itself: no driver or tunnel outlives its attempt.
     m_databaseService->abandonPendingConnect();
 }
-
-// MARK: - Databases and collections
 
 QCoro::Task<void> ConnectionInstance::loadDatabases(QString source)
 {
@@ -426,6 +420,12 @@ void ConnectionInstance::saveCachedCollections(const QList<CachedCollectionWrapp
     m_environment.userDefaults->set(collectionCacheKey(database, schema), list);
 }
 
+void ConnectionInstance::setCollections(const QString &database, const QList<CollectionWrapper> &collections)
+{
+    m_collections.insert(database, collections);
+    emit collectionsChanged();
+}
+
 QCoro::Task<void> ConnectionInstance::loadCollections(std::optional<QString> schema)
 {
     const std::optional<DatabaseWrapper> connected = m_databaseService->connectedDatabase();
@@ -470,8 +470,6 @@ QCoro::Task<void> ConnectionInstance::loadCollections(std::optional<QString> sch
     saveCachedCollections(cache, database, schema);
     setIsLoadingCollections(false);
 }
-
-// MARK: - Document tabs
 
 void ConnectionInstance::setTabs(const QList<DatabaseTab *> &tabs)
 {

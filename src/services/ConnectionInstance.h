@@ -120,6 +120,8 @@ public:
     bool isLoadingCollections() const { return m_isLoadingCollections; }
     QCoro::Task<void> loadDatabases(QString source);
     QCoro::Task<void> loadCollections(std::optional<QString> schema);
+    // Replaces one database's cached table list (a reload empties it first and may put it back).
+    void setCollections(const QString &database, const QList<CollectionWrapper> &collections);
     QString collectionCacheKeyPrefix() const;
     QString collectionCacheKey(const QString &database, const std::optional<QString> &schema) const;
     QList<CachedCollectionWrapper> loadCachedCollections(const QString &database,

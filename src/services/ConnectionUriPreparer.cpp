@@ -41,10 +41,10 @@ bool ConnectionUriPreparer::usesDefaultPostgresDatabase(const Connection &connec
            !nonEmpty(connection.defaultDatabase());
 }
 
-QString ConnectionUriPreparer::effectiveConnectionUri(const Connection &connection,
+QString ConnectionUriPreparer::effectiveConnectionUri(const KeychainHelper &keychain, const Connection &connection,
                                                       const std::optional<QString> &database, bool usesDefaultDatabase)
 {
-    const QString uri = connection.connectionUri();
+    const QString uri = connection.connectionUri(keychain);
     if (connection.databaseType() == DatabaseType::convex && database)
         return uri + QStringLiteral("#target=") + *database;
     if (!usesDefaultDatabase || UriLayout(uri).hasDatabasePath())
@@ -138,7 +138,8 @@ QCoro::Task<PreparedConnectionUri> ConnectionUriPreparer::prepare(QString uri, D
 QCoro::Task<std::optional<DatabaseError>> ConnectionUriPreparer::probe(DatabaseType type, QString uri,
                                                                        std::optional<SSHConfiguration> ssh,
                                                                        std::optional<QString> sshPassword,
-                                                                       std::optional<QString> sshKeyPassphrase) const
+                                                                       std::optional<QString> sshKeyPassphrase,
+                                                                       std::shared_ptr<const bool> abandoned) const
 {
     const QPointer<SSHTunnelService> tunnels = m_tunnelService;
     std::unique_ptr<DatabaseDriver> driver = m_driverFactory(type);
@@ -151,6 +152,8 @@ QCoro::Task<std::optional<DatabaseError>> ConnectionUriPreparer::probe(DatabaseT
         auto preparing = prepare(uri, type, ssh, sshPassword, sshKeyPassphrase);
         const PreparedConnectionUri prepared = co_await std::move(preparing);
         tunnel = prepared.sshTunnelID;
+        if (abandoned && *abandoned)
+            throw DatabaseError(DatabaseError::Code::connectionFailed, QStringLiteral("The connection test was abandoned"));
         const QString target = prepared.uri;
         auto pinging = box->run([target](DatabaseDriver &driver) { driver.ping(target); });
         co_await std::move(pinging);

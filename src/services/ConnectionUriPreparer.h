@@ -35,8 +35,8 @@ public:
     SSHTunnelService *sshTunnelService() const { return m_tunnelService; }
     void setSSHTunnelService(SSHTunnelService *service) { m_tunnelService = service; }
 
-    static QString effectiveConnectionUri(const Connection &connection, const std::optional<QString> &database,
-                                          bool usesDefaultDatabase);
+    static QString effectiveConnectionUri(const KeychainHelper &keychain, const Connection &connection,
+                                          const std::optional<QString> &database, bool usesDefaultDatabase);
     static bool usesDefaultPostgresDatabase(const Connection &connection, const std::optional<QString> &database);
     static std::pair<QString, int> tunnelTarget(const QString &uri, DatabaseType type);
     static QString rewriteConnectionUri(const QString &uri, DatabaseType type, const SSHTunnelEndpoint &endpoint);
@@ -45,10 +45,12 @@ public:
     QCoro::Task<PreparedConnectionUri> prepare(QString uri, DatabaseType type, std::optional<SSHConfiguration> ssh,
                                                std::optional<QString> sshPassword,
                                                std::optional<QString> sshKeyPassphrase) const;
-    // None on success; the failure as a DatabaseError otherwise. Never throws.
+    // None on success; the failure as a DatabaseError otherwise. Never throws. Once abandoned is
+    // set (its caller went away) the probe stops its tunnel at its next step and pings nothing more.
     QCoro::Task<std::optional<DatabaseError>> probe(DatabaseType type, QString uri, std::optional<SSHConfiguration> ssh,
                                                     std::optional<QString> sshPassword,
-                                                    std::optional<QString> sshKeyPassphrase) const;
+                                                    std::optional<QString> sshKeyPassphrase,
+                                                    std::shared_ptr<const bool> abandoned = nullptr) const;
 
 private:
     DriverFactory m_driverFactory;

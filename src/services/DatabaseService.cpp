@@ -49,8 +49,8 @@ struct DatabaseService::Subscription {
     std::shared_ptr<std::atomic_bool> cancelled = std::make_shared<std::atomic_bool>(false);
 };
 
-DatabaseService::DatabaseService(QObject *parent)
-    : QObject(parent), m_uriPreparer(&DatabaseDriverFactory::makeDriver)
+DatabaseService::DatabaseService(const KeychainHelper &keychain, QObject *parent)
+    : QObject(parent), m_keychain(keychain), m_uriPreparer(&DatabaseDriverFactory::makeDriver)
 {
 }
 
@@ -64,8 +64,6 @@ DatabaseService::~DatabaseService()
     if (SSHTunnelService *tunnels = sshTunnelService())
         tunnels->stopTunnel(m_activeSSHTunnelID);
 }
-
-// MARK: - State
 
 void DatabaseService::setActiveConnection(std::shared_ptr<Connection> connection)
 {
@@ -145,8 +143,6 @@ bool DatabaseService::isConvexConnection() const
     return m_activeConnection && m_activeConnection->databaseType() == DatabaseType::convex;
 }
 
-// MARK: - Lifecycle
-
 QCoro::Task<void> DatabaseService::connect(std::shared_ptr<Connection> record, std::optional<QString> database)
 {
     QPointer<DatabaseService> self(this);
@@ -172,9 +168,11 @@ QCoro::Task<void> DatabaseService::connect(std::shared_ptr<Connection> record, s
     setActiveDriverBox(box);
 
     const bool usesDefaultPostgres = ConnectionUriPreparer::usesDefaultPostgresDatabase(*record, database);
-    const QString effective = ConnectionUriPreparer::effectiveConnectionUri(*record, database, usesDefaultPostgres);
+    const QString effective =
+        ConnectionUriPreparer::effectiveConnectionUri(m_keychain, *record, database, usesDefaultPostgres);
     // A URL that names its own database is opened as that database.
-    const bool usesDefaultDatabase = usesDefaultPostgres && !UriLayout(record->connectionUri()).hasDatabasePath();
+    const bool usesDefaultDatabase =
+        usesDefaultPostgres && !UriLayout(record->connectionUri(m_keychain)).hasDatabasePath();
 
     std::optional<QUuid> tunnel;
     std::exception_ptr failure;
@@ -185,8 +183,8 @@ QCoro::Task<void> DatabaseService::connect(std::shared_ptr<Connection> record, s
         std::optional<QString> sshKeyPassphrase;
         // SSH secrets are read only for a connection that uses them.
         if (ssh && ssh->enabled) {
-            sshPassword = KeychainHelper::get(record->sshPasswordAccount());
-            sshKeyPassphrase = KeychainHelper::get(record->sshKeyPassphraseAccount());
+            sshPassword = m_keychain.get(record->sshPasswordAccount());
+            sshKeyPassphrase = m_keychain.get(record->sshKeyPassphraseAccount());
         }
         auto preparing = m_uriPreparer.prepare(effective, type, ssh, sshPassword, sshKeyPassphrase);
         const PreparedConnectionUri prepared = co_await std::move(preparing);
@@ -295,8 +293,6 @@ QCoro::Task<void> DatabaseService::testConnection()
         setCurrentDeploymentURL(environment);
 }
 
-// MARK: - Forwarded operations
-
 QCoro::Task<std::optional<std::pair<QString, DatabaseType>>> DatabaseService::fetchServerVersion()
 {
     if (!m_activeDriverBox)
@@ -395,8 +391,6 @@ QCoro::Task<void> DatabaseService::dropTable(QString table, std::optional<QStrin
     co_await std::move(droppingTable);
 }
 
-// MARK: - Engine-specific operations
-
 QCoro::Task<QString> DatabaseService::fetchFunctionDefinition(QString functionId)
 {
     auto fetchingDefinition = forward(DatabaseDriver::functionDefinitionsNotSupported, [functionId](DatabaseDriver &driver) {
@@ -454,8 +448,6 @@ QString DatabaseService::filterText(const QList<FilterCondition> &conditions, co
         return {};
     return DatabaseDriverFactory::filterText(m_activeConnection->databaseType(), conditions, table, schema);
 }
-
-// MARK: - Subscriptions
 
 QCoro::Task<void> DatabaseService::runSubscription(std::shared_ptr<DatabaseDriverBox> box,
                                                    std::shared_ptr<Subscription> subscription, QString table,
@@ -547,8 +539,6 @@ void DatabaseService::cancelAllSubscriptions()
     emit subscriptionsChanged();
 }
 
-// MARK: - Row operations and statements
-
 DatabaseValueMap DatabaseService::convertRecordValues(const RecordValues &values)
 {
     DatabaseValueMap converted;
@@ -592,7 +582,8 @@ QCoro::Task<void> DatabaseService::insertRecord(QString table, std::optional<QSt
     } catch (...) {
         failure = std::current_exception();
     }
-    // The driver changes exactly one row or fails.
+    // One row of values was sent; the driver does not count what the insert added (updates and
+    // deletes are held to exactly one row).
     recorder.finish(failure, 1);
     if (self)
         self->postHistory(recorder);

@@ -33,7 +33,8 @@ class DatabaseService : public QObject {
 public:
     using DriverFactory = ConnectionUriPreparer::DriverFactory;
 
-    explicit DatabaseService(QObject *parent = nullptr);
+    // The keychain holds the connections' secrets and outlives the service.
+    explicit DatabaseService(const KeychainHelper &keychain, QObject *parent = nullptr);
     ~DatabaseService() override;
 
     // Where drivers and tunnels come from (tests give fakes).
@@ -159,6 +160,7 @@ private:
                                              std::optional<qint64> pageNumber, DatabaseDriver::ChangeHandler onChange,
                                              DatabaseDriver::ErrorHandler onError);
 
+    const KeychainHelper &m_keychain;
     ConnectionUriPreparer m_uriPreparer;
     std::shared_ptr<Connection> m_activeConnection;
     std::shared_ptr<DatabaseDriverBox> m_activeDriverBox;

@@ -79,7 +79,8 @@ void QueryHistoryRecorder::record(QueryHistoryService *service, const QueryHisto
     const RedactedStatement redacted = redactStatement(record.statement);
     const QueryType kind = record.kind.value_or(classifyQueryKind(record.statement));
     const std::optional<QString> table = record.tableName ? record.tableName : tableNameInStatement(record.statement);
-    const std::optional<QString> sealed = QueryHistoryService::encryptQuery(redacted.text, service->connectionKeychainId());
+    const std::optional<QString> sealed = QueryHistoryService::encryptQuery(service->keychain(), redacted.text,
+                                                                              service->connectionKeychainId());
     // Without the history key nothing is kept, not even the statement's details.
     if (!sealed && !redacted.text.isEmpty())
         return;

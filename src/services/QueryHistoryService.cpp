@@ -51,9 +51,9 @@ QString QueryHistoryEntryViewModel::preview() const
     return text.left(100) + QStringLiteral("...");
 }
 
-QueryHistoryService::QueryHistoryService(ObjectStore *modelContext, const QString &connectionKeychainId,
-                                         QObject *parent)
-    : QObject(parent), m_modelContext(modelContext), m_connectionKeychainId(connectionKeychainId)
+QueryHistoryService::QueryHistoryService(ObjectStore *modelContext, const KeychainHelper &keychain,
+                                         const QString &connectionKeychainId, QObject *parent)
+    : QObject(parent), m_modelContext(modelContext), m_keychain(keychain), m_connectionKeychainId(connectionKeychainId)
 {
 }
 
@@ -69,20 +69,20 @@ void QueryHistoryService::setMaxEntriesPerConnection(int count)
         emit maxEntriesPerConnectionChanged();
 }
 
-std::optional<QByteArray> QueryHistoryService::historyKey(const QString &keychainId)
+std::optional<QByteArray> QueryHistoryService::historyKey(const KeychainHelper &keychain, const QString &keychainId)
 {
-    const KeychainReadResult read = KeychainHelper::read(historySecretAccount);
+    const KeychainReadResult read = keychain.read(historySecretAccount);
     if (read.isFailure()) {
         // Not "no secret yet": a new secret would replace the kept one and orphan every sealed entry.
         qCWarning(lcQueryHistory).noquote()
             << QStringLiteral("Could not read the query history key from the %1; the history is not used: %2")
-                   .arg(KeychainHelper::backend()->storeName(), read.errorMessage);
+                   .arg(keychain.backend().storeName(), read.errorMessage);
         return std::nullopt;
     }
     QString secret = read.value;
     if (secret.isEmpty()) {
         const QString created = QString::fromLatin1(Crypto::randomBytes(32).toBase64());
-        const KeychainResult stored = KeychainHelper::set(created, historySecretAccount);
+        const KeychainResult stored = keychain.set(created, historySecretAccount);
         if (!stored) {
             // A key that cannot be kept would seal entries nobody can ever open; the helper logged why.
             return std::nullopt;
@@ -92,11 +92,12 @@ std::optional<QByteArray> QueryHistoryService::historyKey(const QString &keychai
     return Crypto::sha256((keychainId + secret).toUtf8());
 }
 
-std::optional<QString> QueryHistoryService::encryptQuery(const QString &statement, const QString &keychainId)
+std::optional<QString> QueryHistoryService::encryptQuery(const KeychainHelper &keychain, const QString &statement,
+                                                         const QString &keychainId)
 {
     if (statement.isEmpty())
         return std::nullopt;
-    const std::optional<QByteArray> key = historyKey(keychainId);
+    const std::optional<QByteArray> key = historyKey(keychain, keychainId);
     if (!key)
         return std::nullopt;
     try {
@@ -162,7 +163,7 @@ QList<QueryHistoryEntryViewModel> QueryHistoryService::fetchEntries(int limit, i
     sortNewestFirst(entries);
     entries = entries.mid(std::max(offset, 0), std::max(limit, 0));
 
-    const std::optional<QByteArray> key = historyKey(m_connectionKeychainId);
+    const std::optional<QByteArray> key = historyKey(m_keychain, m_connectionKeychainId);
     if (!key)
         return {};
     QList<QueryHistoryEntryViewModel> models;

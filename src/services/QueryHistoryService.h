@@ -13,6 +13,7 @@
 
 #include <optional>
 
+class KeychainHelper;
 class ObjectStore;
 
 Q_DECLARE_LOGGING_CATEGORY(lcQueryHistory)
@@ -48,9 +49,12 @@ class QueryHistoryService : public QObject {
 public:
     static inline const QString historySecretAccount = QStringLiteral("queryHistoryKey");
 
-    QueryHistoryService(ObjectStore *modelContext, const QString &connectionKeychainId, QObject *parent = nullptr);
+    // The keychain keeps the history secret and outlives the service.
+    QueryHistoryService(ObjectStore *modelContext, const KeychainHelper &keychain, const QString &connectionKeychainId,
+                        QObject *parent = nullptr);
 
     ObjectStore *modelContext() const { return m_modelContext; }
+    const KeychainHelper &keychain() const { return m_keychain; }
     QString connectionKeychainId() const { return m_connectionKeychainId; }
     int retentionDays() const { return m_retentionDays; }
     int maxEntriesPerConnection() const { return m_maxEntriesPerConnection; }
@@ -58,10 +62,11 @@ public:
     void setMaxEntriesPerConnection(int count);
 
     // Standard Base64 of nonce || ciphertext || tag; none for empty text or without a key.
-    static std::optional<QString> encryptQuery(const QString &statement, const QString &keychainId);
+    static std::optional<QString> encryptQuery(const KeychainHelper &keychain, const QString &statement,
+                                               const QString &keychainId);
     // The secret is made only when the Keychain has no such item (or an empty one). None when the
     // Keychain cannot be read (logged) or a new secret cannot be stored.
-    static std::optional<QByteArray> historyKey(const QString &keychainId);
+    static std::optional<QByteArray> historyKey(const KeychainHelper &keychain, const QString &keychainId);
     // The opened text, or none when the text was sealed under another key or is damaged.
     static std::optional<QString> decryptQuery(const QString &sealed, const QByteArray &key);
 
@@ -87,6 +92,7 @@ private:
     QList<QueryHistoryEntry> connectionEntries() const;
 
     QPointer<ObjectStore> m_modelContext;
+    const KeychainHelper &m_keychain;
     QString m_connectionKeychainId;
     int m_retentionDays = 90;
     int m_maxEntriesPerConnection = 10000;

@@ -2,6 +2,7 @@
 #include "app/MenuBarController.h"
 #include "app/SandboxStoreMigrator.h"
 #include "app/ShellAnalytics.h"
+#include "support/ScopedSetUp.h"
 #include "support/ShellTestFixture.h"
 #include "app/WindowTabGroup.h"
 #include "platform/UserDefaults.h"
@@ -29,7 +30,8 @@ protected:
     }
     void launch()
     {
-        delegate = std::make_unique<AppDelegate>(*defaults, dir.filePath(QStringLiteral("doc.tavo/default.store")));
+        delegate = std::make_unique<AppDelegate>(*defaults, dir.filePath(QStringLiteral("doc.tavo/default.store")),
+                                                 std::make_shared<InMemoryKeychainBackend>());
         auto host = std::make_unique<RecordingStatusItemHost>();
         tray = host.get();
         delegate->applicationDidFinishLaunching(std::move(host));
@@ -98,16 +100,17 @@ TEST_F(Startup, SettingsGateAnalyticsCrashReportsAndAppearance)
 
 TEST_F(Startup, SandboxedProcessesSkipTheMigration)
 {
-    qputenv("APP_SANDBOX_CONTAINER_ID", "x");
-    SandboxStoreMigrator::migrateIfNeeded(*defaults);
-    qunsetenv("APP_SANDBOX_CONTAINER_ID");
+    {
+        const ScopedEnvironmentVariable sandboxed("APP_SANDBOX_CONTAINER_ID", QByteArray("x"));
+        SandboxStoreMigrator::migrateIfNeeded(*defaults);
+    }
     EXPECT_FALSE(defaults->contains(QString::fromLatin1(SandboxStoreMigrator::storeFlag)));
 }
 
 void openBrokenStore(const QString &path)
 {
     UserDefaults defaults(path + QStringLiteral(".json"));
-    AppDelegate delegate(defaults, path);
+    AppDelegate delegate(defaults, path, std::make_shared<InMemoryKeychainBackend>());
     delegate.sharedModelContainer();
 }
 

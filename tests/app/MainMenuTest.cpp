@@ -47,7 +47,8 @@ protected:
     }
     void launch()
     {
-        delegate = std::make_unique<AppDelegate>(*defaults, dir.filePath(QStringLiteral("doc.tavo/default.store")));
+        delegate = std::make_unique<AppDelegate>(*defaults, dir.filePath(QStringLiteral("doc.tavo/default.store")),
+                                                 std::make_shared<InMemoryKeychainBackend>());
         if (configure)
             configure(*delegate);
         delegate->applicationDidFinishLaunching(std::make_unique<RecordingStatusItemHost>());

@@ -106,12 +106,12 @@ TEST_F(MenuBar, SecondLinesFollowTheirRules)
 {
     Connection convex(DatabaseType::convex, std::nullopt, QStringLiteral("c"), ConnectionColor::blue);
     convex.setHostname(QStringLiteral("happy-otter-123"));
-    EXPECT_EQ(MenuBarController::secondLine(convex), QStringLiteral("ID: happy-otter-123"));
+    EXPECT_EQ(MenuBarController::secondLine(app.keychain, convex), QStringLiteral("ID: happy-otter-123"));
     Connection staged(DatabaseType::mysql, std::nullopt, QStringLiteral("m"), ConnectionColor::blue,
                       ConnectionEnvironment::staging);
-    EXPECT_EQ(MenuBarController::secondLine(staged), QStringLiteral("Staging"));
+    EXPECT_EQ(MenuBarController::secondLine(app.keychain, staged), QStringLiteral("Staging"));
     Connection bare(DatabaseType::mongodb, std::nullopt, QStringLiteral("m"), ConnectionColor::blue);
-    EXPECT_EQ(MenuBarController::secondLine(bare), QStringLiteral("MongoDB"));
+    EXPECT_EQ(MenuBarController::secondLine(app.keychain, bare), QStringLiteral("MongoDB"));
 }
 
 TEST_F(MenuBar, ChoosingARecentConnectionOpensItOnce)

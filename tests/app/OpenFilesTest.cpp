@@ -26,7 +26,8 @@ protected:
         ShellTest::SetUp();
         ASSERT_TRUE(files.isValid());
         defaults = std::make_unique<UserDefaults>(files.filePath(QStringLiteral("settings.json")));
-        delegate = std::make_unique<AppDelegate>(*defaults, storeDir.filePath(QStringLiteral("default.store")));
+        delegate = std::make_unique<AppDelegate>(*defaults, storeDir.filePath(QStringLiteral("default.store")),
+                                                 std::make_shared<InMemoryKeychainBackend>());
         delegate->createConnectionPrompt = [this](QWidget *, const QString &text, std::function<void(bool)> answer) {
             prompts.append(text);
             answer(promptAnswer);
@@ -154,7 +155,7 @@ TEST_F(OpeningFiles, AnUnknownFileAsksAndCreatesTheConnection)
     ASSERT_NE(form, nullptr);
     EXPECT_EQ(form->selectedType(), DatabaseType::sqlite);
     EXPECT_EQ(form->nameField()->text(), QStringLiteral("new"));
-    ASSERT_TRUE(form->save()) << form->errorText().toStdString();
+    ASSERT_TRUE(QCoro::waitFor(form->save())) << form->errorText().toStdString();
     ASSERT_EQ(connectionWindows().size(), 1);
     EXPECT_EQ(connectionWindows().first()->windowTitle(), QStringLiteral("new"));
     // Saved, so the next open finds it without asking.
@@ -202,7 +203,7 @@ TEST_F(OpeningFiles, AFileThatCannotBeOpenedSaysSoAtOnceAndSavesNothing)
     ASSERT_NE(delegate->externalSQLiteConnectionSheet(), nullptr);
     auto *form = delegate->externalSQLiteConnectionSheet()->findChild<CreateConnectionForm *>();
     ASSERT_TRUE(QFile::remove(leaving));
-    EXPECT_FALSE(form->save());
+    EXPECT_FALSE(QCoro::waitFor(form->save()));
     EXPECT_EQ(form->errorText(), QStringLiteral("leaving.db does not exist."));
     EXPECT_TRUE(delegate->sharedModelContainer()->fetchAll(Connection::storeModelName).isEmpty());
     EXPECT_TRUE(failures.isEmpty());

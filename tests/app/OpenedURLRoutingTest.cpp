@@ -2,6 +2,7 @@
 
 #include "model/Connection.h"
 #include "platform/NotificationCenter.h"
+#include "support/ScopedSetUp.h"
 
 #include <QDir>
 #include <QLoggingCategory>
@@ -137,17 +138,17 @@ void captureMessage(QtMsgType, const QMessageLogContext &, const QString &messag
 
 TEST_F(CallbackRouting, TheCodeIsNeverLogged)
 {
-    QLoggingCategory::setFilterRules(QStringLiteral("tavo.*=true"));
     capturedLog.clear();
-    const QtMessageHandler previous = qInstallMessageHandler(captureMessage);
-    PendingAuthorizations pending;
-    OpenedURLRouting::routeCallback(QUrl(QStringLiteral("tavo://auth?code=SECRETCODE&state=x")), pending);
-    pending.begin(AuthorizationFlow::signIn, QStringLiteral("y"));
-    OpenedURLRouting::routeCallback(QUrl(QStringLiteral("tavo://auth?code=SECRETCODE&state=x")), pending);
-    pending.begin(AuthorizationFlow::signIn, QStringLiteral("x"));
-    OpenedURLRouting::routeCallback(QUrl(QStringLiteral("tavo://auth?code=SECRETCODE&state=x")), pending);
-    qInstallMessageHandler(previous);
-    QLoggingCategory::setFilterRules(QString());
+    {
+        const ScopedLoggingRules everything(QStringLiteral("tavo.*=true"));
+        const ScopedMessageHandler capturing(captureMessage);
+        PendingAuthorizations pending;
+        OpenedURLRouting::routeCallback(QUrl(QStringLiteral("tavo://auth?code=SECRETCODE&state=x")), pending);
+        pending.begin(AuthorizationFlow::signIn, QStringLiteral("y"));
+        OpenedURLRouting::routeCallback(QUrl(QStringLiteral("tavo://auth?code=SECRETCODE&state=x")), pending);
+        pending.begin(AuthorizationFlow::signIn, QStringLiteral("x"));
+        OpenedURLRouting::routeCallback(QUrl(QStringLiteral("tavo://auth?code=SECRETCODE&state=x")), pending);
+    }
     EXPECT_GE(capturedLog.size(), 2);
     for (const QString &line : capturedLog)
         EXPECT_FALSE(line.contains(QLatin1String("SECRETCODE"))) << line.toStdString();

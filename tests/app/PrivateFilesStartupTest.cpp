@@ -1,3 +1,4 @@
+#include "support/ScopedSetUp.h"
 #include "support/ShellTestFixture.h"
 #include "platform/UserDefaults.h"
 
@@ -25,40 +26,27 @@ protected:
         ShellTest::SetUp();
         ASSERT_TRUE(home.isValid());
         previousMask = ::umask(022);
-        for (const char *name : {"HOME", "XDG_DATA_HOME", "XDG_CONFIG_HOME"}) {
-            saved.append({name, qEnvironmentVariableIsSet(name), qgetenv(name)});
-            qunsetenv(name);
-        }
-        qputenv("HOME", QFile::encodeName(home.path()));
+        variables.push_back(std::make_unique<ScopedEnvironmentVariable>("HOME", QFile::encodeName(home.path())));
+        for (const char *name : {"XDG_DATA_HOME", "XDG_CONFIG_HOME"})
+            variables.push_back(std::make_unique<ScopedEnvironmentVariable>(name, std::nullopt));
     }
     void TearDown() override
     {
         delegate.reset();
         defaults.reset();
         ShellTest::TearDown();
-        for (const Saved &variable : saved) {
-            if (variable.set)
-                qputenv(variable.name, variable.value);
-            else
-                qunsetenv(variable.name);
-        }
         ::umask(previousMask);
     }
     void launch()
     {
         defaults = std::make_unique<UserDefaults>(UserDefaults::standardFilePath());
-        delegate = std::make_unique<AppDelegate>(*defaults);
+        delegate = std::make_unique<AppDelegate>(*defaults, QString(), std::make_shared<InMemoryKeychainBackend>());
         delegate->applicationDidFinishLaunching(std::make_unique<RecordingStatusItemHost>());
     }
     QString path(const QString &relative) const { return home.filePath(relative); }
 
-    struct Saved {
-        const char *name;
-        bool set;
-        QByteArray value;
-    };
-    QList<Saved> saved;
     QTemporaryDir home;
+    std::vector<std::unique_ptr<ScopedEnvironmentVariable>> variables;
     mode_t previousMask = 0;
     std::unique_ptr<UserDefaults> defaults;
     std::unique_ptr<AppDelegate> delegate;

@@ -53,9 +53,7 @@ class TableDataEndToEnd : public ShellTest { };
 TEST_F(TableDataEndToEnd, TableTabShowsTheRowsOfARealTable)
 {
     TAVO_REQUIRE_SERVER(pg, "TAVO_TEST_PG");
-    auto connection = saveConnection(QStringLiteral("Real"), DatabaseType::postgres,
-                                     QStringLiteral("postgresql://%1@%2:%3/%4").arg(pg.user, pg.host).arg(pg.port).arg(pg.database));
-    ASSERT_TRUE(connection->setPassword(pg.password));
+    auto connection = saveServerConnection(QStringLiteral("Real"), DatabaseType::postgres, pg);
     WindowController::showOrOpenHomeWindow(environment);
     ConnectionInstance *instance = createInstance(connection);
     ASSERT_NE(instance, nullptr);
@@ -106,9 +104,7 @@ TEST_F(TableDataEndToEnd, TableTabShowsTheRowsOfARealTable)
 TEST_F(TableDataEndToEnd, ThePageBarReachesEveryPageOfALargeTable)
 {
     TAVO_REQUIRE_SERVER(pg, "TAVO_TEST_PG");
-    auto connection = saveConnection(QStringLiteral("Paged"), DatabaseType::postgres,
-                                     QStringLiteral("postgresql://%1@%2:%3/%4").arg(pg.user, pg.host).arg(pg.port).arg(pg.database));
-    ASSERT_TRUE(connection->setPassword(pg.password));
+    auto connection = saveServerConnection(QStringLiteral("Paged"), DatabaseType::postgres, pg);
     WindowController::showOrOpenHomeWindow(environment);
     ConnectionInstance *instance = createInstance(connection);
     ASSERT_NE(instance, nullptr);

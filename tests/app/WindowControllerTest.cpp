@@ -56,7 +56,8 @@ TEST_F(WindowRegistry, ShowOrOpenReusesTheWindowOfEachTabType)
 TEST_F(WindowRegistry, SwitchingFollowsTheFrontToBackOrder)
 {
     WindowController *home = WindowController::showOrOpenHomeWindow(environment);
-    AppDelegate delegate(UserDefaults::standard(), storeDir.filePath(QStringLiteral("other.store")));
+    AppDelegate delegate(UserDefaults::standard(), storeDir.filePath(QStringLiteral("other.store")),
+                         std::make_shared<InMemoryKeychainBackend>());
     const auto press = [&](int key, Qt::KeyboardModifiers modifiers) {
         return delegate.handleWindowShortcut(QKeyEvent(QEvent::KeyPress, key, modifiers));
     };
@@ -141,6 +142,10 @@ TEST_F(Shortcuts, CtrlKSwitchesDatabaseOnlyWhereItMeansSo)
     EXPECT_FALSE(home->handleShortcutKey(key(Qt::Key_K, Qt::ControlModifier))) << "home window";
     EXPECT_FALSE(connection->handleShortcutKey(key(Qt::Key_K, Qt::ControlModifier | Qt::AltModifier)));
     EXPECT_FALSE(connection->handleShortcutKey(key(Qt::Key_K, Qt::MetaModifier)));
+
+    // The sidebar header answered with its menu; it goes before the focus moves.
+    while (QWidget *popup = QApplication::activePopupWidget())
+        popup->close();
 
     // While a text field has the focus, or an SQL editor tab is selected, the key passes on.
     auto *field = new QLineEdit(connection->existingWindow());

@@ -15,14 +15,6 @@ namespace {
 
 class ConnectionTest : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        previous = KeychainHelper::backend();
-        keychain = std::make_shared<InMemoryKeychainBackend>();
-        KeychainHelper::setBackend(keychain);
-    }
-    void TearDown() override { KeychainHelper::setBackend(previous); }
-
     static std::unique_ptr<Connection> fieldBased(DatabaseType type, const char *port = "5432")
     {
         auto connection = std::make_unique<Connection>(type, std::nullopt, QStringLiteral("c"), ConnectionColor::blue);
@@ -36,8 +28,8 @@ protected:
         return std::make_unique<Connection>(type, url, QStringLiteral("c"), ConnectionColor::red);
     }
 
-    std::shared_ptr<KeychainBackend> previous;
-    std::shared_ptr<InMemoryKeychainBackend> keychain;
+    std::shared_ptr<InMemoryKeychainBackend> memory = std::make_shared<InMemoryKeychainBackend>();
+    KeychainHelper keychain{memory};
 };
 
 } // namespace
@@ -138,29 +130,29 @@ TEST_F(ConnectionTest, SshConfigurationCoding)
 TEST_F(ConnectionTest, FieldBasedAddresses)
 {
     auto postgres = fieldBased(DatabaseType::postgres);
-    EXPECT_EQ(postgres->connectionUri(), QStringLiteral("postgresql://alice@db.example.com:5432"));
+    EXPECT_EQ(postgres->connectionUri(keychain), QStringLiteral("postgresql://alice@db.example.com:5432"));
     postgres->setSslMode(QStringLiteral("require"));
-    EXPECT_EQ(postgres->connectionUri(), QStringLiteral("postgresql://alice@db.example.com:5432?sslmode=require"));
+    EXPECT_EQ(postgres->connectionUri(keychain), QStringLiteral("postgresql://alice@db.example.com:5432?sslmode=require"));
     postgres->setSslMode(QString());
-    EXPECT_EQ(postgres->connectionUri(), QStringLiteral("postgresql://alice@db.example.com:5432?sslmode="));
+    EXPECT_EQ(postgres->connectionUri(keychain), QStringLiteral("postgresql://alice@db.example.com:5432?sslmode="));
     postgres->setSslMode(QStringLiteral("verify-full"));
     postgres->setSslRootCertPath(QStringLiteral("/etc/ssl/ca & root.pem"));
     postgres->setSslKeyPath(QString());
     postgres->setDefaultDatabase(QStringLiteral("my db"));
-    EXPECT_EQ(postgres->connectionUri(),
+    EXPECT_EQ(postgres->connectionUri(keychain),
               QStringLiteral("postgresql://alice@db.example.com:5432/my%20db?sslmode=verify-full"
                              "&sslrootcert=/etc/ssl/ca%20%26%20root.pem"));
-    EXPECT_EQ(postgres->connectionString(),
+    EXPECT_EQ(postgres->connectionString(keychain),
               QStringLiteral("postgresql://alice@db.example.com:5432/my db?sslmode=verify-full"
                              "&sslrootcert=/etc/ssl/ca%20%26%20root.pem"));
 
     auto mysql = fieldBased(DatabaseType::mysql, "3307");
     mysql->setSslMode(QString());
-    EXPECT_EQ(mysql->connectionUri(), QStringLiteral("mysql://alice@db.example.com:3307"));
+    EXPECT_EQ(mysql->connectionUri(keychain), QStringLiteral("mysql://alice@db.example.com:3307"));
     mysql->setSslMode(QStringLiteral("verify-ca"));
     mysql->setSslRootCertPath(QStringLiteral("/etc/ssl/ca.pem"));
     mysql->setSslCertPath(QStringLiteral("/etc/ssl/client.pem"));
-    EXPECT_EQ(mysql->connectionUri(),
+    EXPECT_EQ(mysql->connectionUri(keychain),
               QStringLiteral("mysql://alice@db.example.com:3307?sslmode=verify-ca"
                              "&sslcert=/etc/ssl/client.pem&sslrootcert=/etc/ssl/ca.pem"));
 
@@ -174,49 +166,51 @@ TEST_F(ConnectionTest, FieldBasedAddresses)
         {DatabaseType::mysql, "5433 ", "mysql://alice@db.example.com:3306", "mysql://alice@db.example.com"},
         {DatabaseType::mongodb, "x", "mongodb://alice@db.example.com:27017", "mongodb://alice@db.example.com"},
         {DatabaseType::mongodb, "0", "mongodb://alice@db.example.com:27017", "mongodb://alice@db.example.com"},
+        // SQLite has no field-based form: such a record takes the postgresql default in its URI,
+        // and its masked text spells the scheme "sqlLite", the text such records display.
         {DatabaseType::sqlite, "1", "postgresql://alice@db.example.com:1", "sqlLite://alice@db.example.com:1"},
         {DatabaseType::supabase, "+6543", "postgresql://alice@db.example.com:6543",
          "postgresql://alice@db.example.com:6543"},
     };
     for (const auto &p : ports) {
         auto connection = fieldBased(p.type, p.port);
-        EXPECT_EQ(connection->connectionUri(), QString::fromLatin1(p.uri)) << p.port;
-        EXPECT_EQ(connection->displayString(), QString::fromLatin1(p.display)) << p.port;
+        EXPECT_EQ(connection->connectionUri(keychain), QString::fromLatin1(p.uri)) << p.port;
+        EXPECT_EQ(connection->displayString(keychain), QString::fromLatin1(p.display)) << p.port;
     }
 
     // A host is copied as stored, trailing blank included.
     auto spaced = fieldBased(DatabaseType::mysql);
     spaced->setHostname(QStringLiteral("db.example.com "));
-    EXPECT_EQ(spaced->connectionUri(), QStringLiteral("mysql://alice@db.example.com :5432"));
+    EXPECT_EQ(spaced->connectionUri(keychain), QStringLiteral("mysql://alice@db.example.com :5432"));
 }
 
 TEST_F(ConnectionTest, PasswordsInAddresses)
 {
     auto connection = fieldBased(DatabaseType::postgres);
-    ASSERT_TRUE(connection->setPassword(QStringLiteral("p@ss:w/rd")));
-    EXPECT_EQ(connection->connectionUri(), QStringLiteral("postgresql://alice:p%40ss%3Aw%2Frd@db.example.com:5432"));
-    EXPECT_EQ(connection->connectionString(), QStringLiteral("postgresql://alice:p@ss:w/rd@db.example.com:5432"));
-    EXPECT_EQ(connection->displayString(), QStringLiteral("postgresql://alice:****@db.example.com:5432"));
+    ASSERT_TRUE(connection->setPassword(keychain, QStringLiteral("p@ss:w/rd")));
+    EXPECT_EQ(connection->connectionUri(keychain), QStringLiteral("postgresql://alice:p%40ss%3Aw%2Frd@db.example.com:5432"));
+    EXPECT_EQ(connection->connectionString(keychain), QStringLiteral("postgresql://alice:p@ss:w/rd@db.example.com:5432"));
+    EXPECT_EQ(connection->displayString(keychain), QStringLiteral("postgresql://alice:****@db.example.com:5432"));
 
     // Any stored item counts, whatever its content; removing it hides the mask.
-    ASSERT_TRUE(connection->setPassword(QString()));
-    EXPECT_FALSE(connection->hasStoredPassword());
-    EXPECT_EQ(connection->displayString(), QStringLiteral("postgresql://alice@db.example.com:5432"));
+    ASSERT_TRUE(connection->setPassword(keychain, QString()));
+    EXPECT_FALSE(connection->hasStoredPassword(keychain));
+    EXPECT_EQ(connection->displayString(keychain), QStringLiteral("postgresql://alice@db.example.com:5432"));
 
     auto uri = uriBased(DatabaseType::postgres, QStringLiteral("postgresql://alice@db.example.com:5432/stored?sslmode=require"));
     uri->setDefaultDatabase(QStringLiteral("extra db"));
-    ASSERT_TRUE(uri->setPassword(QStringLiteral("s3cr&t@")));
-    EXPECT_EQ(uri->connectionUri(),
+    ASSERT_TRUE(uri->setPassword(keychain, QStringLiteral("s3cr&t@")));
+    EXPECT_EQ(uri->connectionUri(keychain),
               QStringLiteral("postgresql://alice:s3cr&t%40@db.example.com:5432/stored/extra%20db?sslmode=require"));
-    EXPECT_EQ(uri->connectionString(),
+    EXPECT_EQ(uri->connectionString(keychain),
               QStringLiteral("postgresql://alice:s3cr&t%40@db.example.com:5432/stored?sslmode=require"));
-    EXPECT_EQ(uri->displayString(), QStringLiteral("postgresql://alice:****@db.example.com:5432/stored?sslmode=require"));
+    EXPECT_EQ(uri->displayString(keychain), QStringLiteral("postgresql://alice:****@db.example.com:5432/stored?sslmode=require"));
 
     // A stored URI that still carries a password is used as it is.
     auto withPassword = uriBased(DatabaseType::mysql, QStringLiteral("mysql://bob:old@h:3306"));
-    withPassword->setPassword(QStringLiteral("new"));
-    EXPECT_EQ(withPassword->connectionUri(), QStringLiteral("mysql://bob:old@h:3306"));
-    EXPECT_EQ(withPassword->displayString(), QStringLiteral("mysql://bob:****@h:3306"));
+    withPassword->setPassword(keychain, QStringLiteral("new"));
+    EXPECT_EQ(withPassword->connectionUri(keychain), QStringLiteral("mysql://bob:old@h:3306"));
+    EXPECT_EQ(withPassword->displayString(keychain), QStringLiteral("mysql://bob:****@h:3306"));
 }
 
 TEST_F(ConnectionTest, UriBasedAddresses)
@@ -235,7 +229,7 @@ TEST_F(ConnectionTest, UriBasedAddresses)
     for (const auto &c : cases) {
         auto connection = uriBased(DatabaseType::postgres, QString::fromLatin1(c.url));
         connection->setDefaultDatabase(QString::fromLatin1(c.defaultDatabase));
-        EXPECT_EQ(connection->connectionUri(), QString::fromLatin1(c.uri)) << c.url;
+        EXPECT_EQ(connection->connectionUri(keychain), QString::fromLatin1(c.uri)) << c.url;
     }
 
     // An empty host makes the record URI-based even though it is field-based.
@@ -244,17 +238,17 @@ TEST_F(ConnectionTest, UriBasedAddresses)
     mixed->setPort(QStringLiteral("1"));
     mixed->setUsername(QStringLiteral("x"));
     EXPECT_TRUE(mixed->isFieldBased());
-    EXPECT_EQ(mixed->connectionUri(), QStringLiteral("postgresql://u@stored:5432"));
+    EXPECT_EQ(mixed->connectionUri(keychain), QStringLiteral("postgresql://u@stored:5432"));
 }
 
 TEST_F(ConnectionTest, ConvexUsesTheStoredCredential)
 {
     auto convex = uriBased(DatabaseType::convex, QStringLiteral("https://x.convex.cloud"));
-    EXPECT_EQ(convex->connectionUri(), QString());
-    EXPECT_EQ(convex->connectionString(), QString());
-    EXPECT_EQ(convex->displayString(), std::nullopt);
-    convex->setPassword(QStringLiteral("token"));
-    EXPECT_EQ(convex->connectionUri(), QStringLiteral("token"));
+    EXPECT_EQ(convex->connectionUri(keychain), QString());
+    EXPECT_EQ(convex->connectionString(keychain), QString());
+    EXPECT_EQ(convex->displayString(keychain), std::nullopt);
+    convex->setPassword(keychain, QStringLiteral("token"));
+    EXPECT_EQ(convex->connectionUri(keychain), QStringLiteral("token"));
 }
 
 TEST_F(ConnectionTest, MaskedUrl)
@@ -310,7 +304,7 @@ TEST_F(ConnectionTest, StoredSqliteReferences)
     EXPECT_EQ(Connection::unwrapStoredPath(QString::fromLatin1(QByteArray("\xff\xfe").toBase64())), std::nullopt);
 
     auto sqlite = uriBased(DatabaseType::sqlite, reference);
-    EXPECT_EQ(sqlite->displayString(), QStringLiteral("/home/u/data.db"));
+    EXPECT_EQ(sqlite->displayString(keychain), QStringLiteral("/home/u/data.db"));
 }
 
 TEST_F(ConnectionTest, KeychainItems)
@@ -318,20 +312,20 @@ TEST_F(ConnectionTest, KeychainItems)
     auto connection = fieldBased(DatabaseType::postgres);
     EXPECT_EQ(connection->sshPasswordAccount(), connection->keychainId() + QStringLiteral(".ssh.password"));
     EXPECT_EQ(connection->sshKeyPassphraseAccount(), connection->keychainId() + QStringLiteral(".ssh.keyPassphrase"));
-    EXPECT_TRUE(connection->deleteKeychainItems()) << "nothing stored is no error";
+    EXPECT_TRUE(connection->deleteKeychainItems(keychain)) << "nothing stored is no error";
 
-    connection->setPassword(QStringLiteral("pw"));
-    KeychainHelper::set(QStringLiteral("sshpw"), connection->sshPasswordAccount());
-    EXPECT_EQ(keychain->count(), 2);
-    EXPECT_EQ(KeychainHelper::get(connection->keychainId()), QStringLiteral("pw"));
-    EXPECT_TRUE(connection->deleteKeychainItems());
-    EXPECT_EQ(keychain->count(), 0);
+    connection->setPassword(keychain, QStringLiteral("pw"));
+    keychain.set(QStringLiteral("sshpw"), connection->sshPasswordAccount());
+    EXPECT_EQ(memory->count(), 2);
+    EXPECT_EQ(keychain.get(connection->keychainId()), QStringLiteral("pw"));
+    EXPECT_TRUE(connection->deleteKeychainItems(keychain));
+    EXPECT_EQ(memory->count(), 0);
 
-    keychain->setFailure(QStringLiteral("locked"));
-    const KeychainResult failed = connection->setPassword(QStringLiteral("pw"));
+    memory->setFailure(QStringLiteral("locked"));
+    const KeychainResult failed = connection->setPassword(keychain, QStringLiteral("pw"));
     EXPECT_FALSE(failed);
     EXPECT_EQ(failed.errorMessage, QStringLiteral("locked"));
-    EXPECT_FALSE(connection->deleteKeychainItems());
+    EXPECT_FALSE(connection->deleteKeychainItems(keychain));
 }
 
 TEST_F(ConnectionTest, ChangeSignalsOnlyOnRealChanges)

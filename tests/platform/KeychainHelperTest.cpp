@@ -22,76 +22,74 @@
 
 class KeychainHelperTest : public testing::Test {
 protected:
-    void SetUp() override
-    {
-        previous = KeychainHelper::backend();
-        KeychainHelper::setBackend(memory);
-    }
-    void TearDown() override { KeychainHelper::setBackend(previous); }
-
     std::shared_ptr<InMemoryKeychainBackend> memory = std::make_shared<InMemoryKeychainBackend>();
-    std::shared_ptr<KeychainBackend> previous;
+    KeychainHelper keychain{memory};
 };
 
 TEST_F(KeychainHelperTest, StoresUpdatesAndDeletesPerAccount)
 {
     const QString account = QStringLiteral("connection-password-1");
-    EXPECT_FALSE(KeychainHelper::get(account).has_value());
-    EXPECT_TRUE(KeychainHelper::remove(account)) << "deleting a missing item succeeds";
+    EXPECT_FALSE(keychain.get(account).has_value());
+    EXPECT_TRUE(keychain.remove(account)) << "deleting a missing item succeeds";
 
-    EXPECT_TRUE(KeychainHelper::set(QStringLiteral("pä$$ wörd"), account));
-    EXPECT_TRUE(KeychainHelper::set(QString(), QStringLiteral("other")));
-    EXPECT_EQ(KeychainHelper::get(account), QStringLiteral("pä$$ wörd"));
-    EXPECT_EQ(KeychainHelper::get(QStringLiteral("other")), QString()) << "an empty secret is still a secret";
+    EXPECT_TRUE(keychain.set(QStringLiteral("pä$$ wörd"), account));
+    EXPECT_TRUE(keychain.set(QString(), QStringLiteral("other")));
+    EXPECT_EQ(keychain.get(account), QStringLiteral("pä$$ wörd"));
+    EXPECT_EQ(keychain.get(QStringLiteral("other")), QString()) << "an empty secret is still a secret";
 
-    EXPECT_TRUE(KeychainHelper::set(QStringLiteral("new"), account));
-    EXPECT_EQ(KeychainHelper::get(account), QStringLiteral("new"));
+    EXPECT_TRUE(keychain.set(QStringLiteral("new"), account));
+    EXPECT_EQ(keychain.get(account), QStringLiteral("new"));
     EXPECT_EQ(memory->count(), 2);
     EXPECT_EQ(memory->read(QStringLiteral("Tavo"), account).secret(), QStringLiteral("new")) << "kept under service Tavo";
 
-    EXPECT_TRUE(KeychainHelper::remove(account));
-    EXPECT_FALSE(KeychainHelper::get(account).has_value());
-    EXPECT_EQ(KeychainHelper::get(QStringLiteral("other")), QString());
+    EXPECT_TRUE(keychain.remove(account));
+    EXPECT_FALSE(keychain.get(account).has_value());
+    EXPECT_EQ(keychain.get(QStringLiteral("other")), QString());
 }
 
 TEST_F(KeychainHelperTest, FailuresAreReturnedAndChangeNothing)
 {
     const QString account = QStringLiteral("ssh-password-2");
-    ASSERT_TRUE(KeychainHelper::set(QStringLiteral("kept"), account));
+    ASSERT_TRUE(keychain.set(QStringLiteral("kept"), account));
     memory->setFailure(QStringLiteral("the keyring is locked"));
 
-    const KeychainResult stored = KeychainHelper::set(QStringLiteral("lost"), account);
+    const KeychainResult stored = keychain.set(QStringLiteral("lost"), account);
     EXPECT_FALSE(stored);
     EXPECT_EQ(stored.errorMessage, QStringLiteral("the keyring is locked"));
-    const KeychainResult removed = KeychainHelper::remove(account);
+    const KeychainResult removed = keychain.remove(account);
     EXPECT_FALSE(removed);
     EXPECT_EQ(removed.errorMessage, QStringLiteral("the keyring is locked"));
-    EXPECT_EQ(KeychainHelper::get(account), QStringLiteral("kept"));
+    EXPECT_EQ(keychain.get(account), QStringLiteral("kept"));
 
     memory->setFailure({});
-    EXPECT_TRUE(KeychainHelper::remove(account));
+    EXPECT_TRUE(keychain.remove(account));
 }
 
 TEST_F(KeychainHelperTest, AFailedReadIsNotAMissingItem)
 {
     const QString account = QStringLiteral("history-key");
-    EXPECT_TRUE(KeychainHelper::read(account).isAbsent());
-    ASSERT_TRUE(KeychainHelper::set(QStringLiteral("kept"), account));
+    EXPECT_TRUE(keychain.read(account).isAbsent());
+    ASSERT_TRUE(keychain.set(QStringLiteral("kept"), account));
     memory->failNextRead(QStringLiteral("the keyring is locked"));
 
-    const KeychainReadResult failed = KeychainHelper::read(account);
+    const KeychainReadResult failed = keychain.read(account);
     EXPECT_TRUE(failed.isFailure());
     EXPECT_EQ(failed.errorMessage, QStringLiteral("the keyring is locked"));
     EXPECT_FALSE(failed.secret());
-    const KeychainReadResult next = KeychainHelper::read(account);
+    const KeychainReadResult next = keychain.read(account);
     EXPECT_TRUE(next.isFound()) << "only one read fails";
     EXPECT_EQ(next.secret(), QStringLiteral("kept"));
+
+    EXPECT_TRUE(keychain.exists(account));
+    memory->failNextRead(QStringLiteral("the keyring is locked"));
+    EXPECT_FALSE(keychain.exists(account)) << "an item that cannot be read is not there for the caller";
+    EXPECT_FALSE(keychain.exists(QStringLiteral("never-stored")));
 }
 
 TEST_F(KeychainHelperTest, DefaultBackendIsTheSecretService)
 {
-    KeychainHelper::setBackend(nullptr);
-    EXPECT_NE(dynamic_cast<SecretServiceKeychainBackend *>(KeychainHelper::backend().get()), nullptr);
+    const KeychainHelper standard;
+    EXPECT_NE(dynamic_cast<SecretServiceKeychainBackend *>(&standard.backend()), nullptr);
 }
 
 // The Secret Service checks run in a child copy of this program, so that each one meets only the
@@ -99,59 +97,59 @@ TEST_F(KeychainHelperTest, DefaultBackendIsTheSecretService)
 
 TEST(DISABLED_SecretServiceChild, RoundTrip)
 {
-    KeychainHelper::setBackend(std::make_shared<SecretServiceKeychainBackend>());
+    const KeychainHelper keychain(std::make_shared<SecretServiceKeychainBackend>());
     const QString account = QStringLiteral("test-") + QUuid::createUuid().toString(QUuid::WithoutBraces);
     const QString other = account + QStringLiteral("-other");
 
-    const KeychainReadResult missing = KeychainHelper::read(account);
+    const KeychainReadResult missing = keychain.read(account);
     EXPECT_TRUE(missing.isAbsent()) << missing.errorMessage.toStdString();
-    const KeychainResult first = KeychainHelper::set(QStringLiteral("s3cret ünïcode"), account);
+    const KeychainResult first = keychain.set(QStringLiteral("s3cret ünïcode"), account);
     ASSERT_TRUE(first) << first.errorMessage.toStdString();
-    ASSERT_TRUE(KeychainHelper::set(QStringLiteral("other value"), other));
-    EXPECT_EQ(KeychainHelper::get(account), QStringLiteral("s3cret ünïcode"));
-    EXPECT_TRUE(KeychainHelper::read(account).isFound());
+    ASSERT_TRUE(keychain.set(QStringLiteral("other value"), other));
+    EXPECT_EQ(keychain.get(account), QStringLiteral("s3cret ünïcode"));
+    EXPECT_TRUE(keychain.read(account).isFound());
 
-    ASSERT_TRUE(KeychainHelper::set(QStringLiteral("replaced"), account)) << "updates the item in place";
-    EXPECT_EQ(KeychainHelper::get(account), QStringLiteral("replaced"));
-    EXPECT_EQ(KeychainHelper::get(other), QStringLiteral("other value"));
+    ASSERT_TRUE(keychain.set(QStringLiteral("replaced"), account)) << "updates the item in place";
+    EXPECT_EQ(keychain.get(account), QStringLiteral("replaced"));
+    EXPECT_EQ(keychain.get(other), QStringLiteral("other value"));
 
     // Another service's item with the same account is a different item.
     SecretServiceKeychainBackend direct;
     ASSERT_TRUE(direct.write(QStringLiteral("NotTavo"), account, QStringLiteral("foreign")));
-    EXPECT_EQ(KeychainHelper::get(account), QStringLiteral("replaced"));
+    EXPECT_EQ(keychain.get(account), QStringLiteral("replaced"));
 
-    EXPECT_TRUE(KeychainHelper::remove(account));
-    EXPECT_TRUE(KeychainHelper::read(account).isAbsent());
-    EXPECT_TRUE(KeychainHelper::remove(account)) << "deleting a missing item succeeds";
-    EXPECT_EQ(KeychainHelper::get(other), QStringLiteral("other value"));
+    EXPECT_TRUE(keychain.remove(account));
+    EXPECT_TRUE(keychain.read(account).isAbsent());
+    EXPECT_TRUE(keychain.remove(account)) << "deleting a missing item succeeds";
+    EXPECT_EQ(keychain.get(other), QStringLiteral("other value"));
     EXPECT_EQ(direct.read(QStringLiteral("NotTavo"), account).secret(), QStringLiteral("foreign"));
-    EXPECT_TRUE(KeychainHelper::remove(other));
+    EXPECT_TRUE(keychain.remove(other));
     EXPECT_TRUE(direct.remove(QStringLiteral("NotTavo"), account));
 }
 
 TEST(DISABLED_SecretServiceChild, Unavailable)
 {
-    KeychainHelper::setBackend(std::make_shared<SecretServiceKeychainBackend>());
-    const KeychainResult stored = KeychainHelper::set(QStringLiteral("value"), QStringLiteral("account"));
+    const KeychainHelper keychain(std::make_shared<SecretServiceKeychainBackend>());
+    const KeychainResult stored = keychain.set(QStringLiteral("value"), QStringLiteral("account"));
     EXPECT_FALSE(stored);
     EXPECT_TRUE(stored.errorMessage.contains(QStringLiteral("Secret Service is not available")))
         << stored.errorMessage.toStdString();
-    EXPECT_FALSE(KeychainHelper::get(QStringLiteral("account")).has_value());
+    EXPECT_FALSE(keychain.get(QStringLiteral("account")).has_value());
     // No answer from a Secret Service is a failed read, not a missing item.
-    const KeychainReadResult read = KeychainHelper::read(QStringLiteral("account"));
+    const KeychainReadResult read = keychain.read(QStringLiteral("account"));
     EXPECT_TRUE(read.isFailure());
     EXPECT_TRUE(read.errorMessage.contains(QStringLiteral("Secret Service is not available")))
         << read.errorMessage.toStdString();
-    const KeychainResult removed = KeychainHelper::remove(QStringLiteral("account"));
+    const KeychainResult removed = keychain.remove(QStringLiteral("account"));
     EXPECT_FALSE(removed);
     EXPECT_FALSE(removed.errorMessage.isEmpty());
 }
 
 TEST(DISABLED_SecretServiceChild, LockedKeyring)
 {
-    KeychainHelper::setBackend(std::make_shared<SecretServiceKeychainBackend>());
+    const KeychainHelper keychain(std::make_shared<SecretServiceKeychainBackend>());
     const QString account = QStringLiteral("locked-") + QUuid::createUuid().toString(QUuid::WithoutBraces);
-    ASSERT_TRUE(KeychainHelper::set(QStringLiteral("kept"), account));
+    ASSERT_TRUE(keychain.set(QStringLiteral("kept"), account));
 
     // Lock every collection; with no prompter on the bus nothing can unlock them again.
     GError *error = nullptr;
@@ -162,7 +160,7 @@ TEST(DISABLED_SecretServiceChild, LockedKeyring)
     g_list_free_full(collections, g_object_unref);
     ASSERT_GT(locked, 0) << (error ? error->message : "");
 
-    const KeychainReadResult read = KeychainHelper::read(account);
+    const KeychainReadResult read = keychain.read(account);
     EXPECT_TRUE(read.isFailure()) << "a locked item is not a missing one";
     EXPECT_FALSE(read.errorMessage.isEmpty());
     g_object_unref(service);

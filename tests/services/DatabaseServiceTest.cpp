@@ -16,7 +16,6 @@ class DatabaseServiceTest : public testing::Test {
 protected:
     void SetUp() override
     {
-        keychain = useMemoryKeychain();
         control = std::make_shared<FakeDriverControl>();
         service.setDriverFactory([this](DatabaseType) { return std::make_unique<FakeDriver>(control); });
         QObject::connect(&NotificationCenter::instance(), &NotificationCenter::notified, &receiver,
@@ -27,16 +26,16 @@ protected:
                          });
     }
 
-    std::shared_ptr<InMemoryKeychainBackend> keychain;
+    KeychainHelper keychain{std::make_shared<InMemoryKeychainBackend>()};
     std::shared_ptr<FakeDriverControl> control;
-    DatabaseService service;
+    DatabaseService service{keychain};
     QObject receiver;
     int notifications = 0;
 };
 
 TEST(ConnectionUriPreparation, EffectiveUriTable)
 {
-    useMemoryKeychain();
+    const KeychainHelper keychain(std::make_shared<InMemoryKeychainBackend>());
     struct Case {
         DatabaseType type;
         QString url;
@@ -57,13 +56,14 @@ TEST(ConnectionUriPreparation, EffectiveUriTable)
     for (const Case &c : cases) {
         const auto connection = makeConnection(c.type, c.url, c.defaultDatabase);
         const bool flag = ConnectionUriPreparer::usesDefaultPostgresDatabase(*connection, c.database);
-        EXPECT_EQ(ConnectionUriPreparer::effectiveConnectionUri(*connection, c.database, flag), c.expected) << c.url.toStdString();
+        EXPECT_EQ(ConnectionUriPreparer::effectiveConnectionUri(keychain, *connection, c.database, flag), c.expected)
+            << c.url.toStdString();
     }
 
     const auto convex = makeConnection(DatabaseType::convex, QString());
-    ASSERT_TRUE(KeychainHelper::set(QStringLiteral("deploy-key"), convex->keychainId()));
-    EXPECT_EQ(ConnectionUriPreparer::effectiveConnectionUri(*convex, QString("prod"), false), "deploy-key#target=prod");
-    EXPECT_EQ(ConnectionUriPreparer::effectiveConnectionUri(*convex, std::nullopt, false), "deploy-key");
+    ASSERT_TRUE(keychain.set(QStringLiteral("deploy-key"), convex->keychainId()));
+    EXPECT_EQ(ConnectionUriPreparer::effectiveConnectionUri(keychain, *convex, QString("prod"), false), "deploy-key#target=prod");
+    EXPECT_EQ(ConnectionUriPreparer::effectiveConnectionUri(keychain, *convex, std::nullopt, false), "deploy-key");
 }
 
 TEST(ConnectionUriPreparation, TunnelTargetsAndRefusedForms)
@@ -290,7 +290,7 @@ protected:
     void SetUp() override
     {
         DatabaseServiceTest::SetUp();
-        history = std::make_unique<QueryHistoryService>(store.store.get(), QStringLiteral("kc-1"));
+        history = std::make_unique<QueryHistoryService>(store.store.get(), keychain, QStringLiteral("kc-1"));
         service.setQueryHistoryService(history.get());
         awaitTask(service.connect(makeConnection(DatabaseType::mysql, "mysql://u@h/shop"), QString("main")));
     }

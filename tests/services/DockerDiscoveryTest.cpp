@@ -1,4 +1,5 @@
 #include "services/DockerContainerDiscoveryService.h"
+#include "support/ScopedSetUp.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -129,7 +130,7 @@ protected:
                     "  ps) printf '5c1f0e8a2b7d\\n9a8b7c6d5e4f\\r\\n00aa11bb22cc\\n\\n' ;;\n"
                     "  inspect) cat \"" + folder.filePath("inspect.json") + "\" ;;\n"
                     "esac\n");
-        qunsetenv("DOCKER_HOST");
+        dockerHost.emplace("DOCKER_HOST", std::nullopt);
     }
     void writeScript(const QString &text)
     {
@@ -155,6 +156,7 @@ protected:
     DockerContainerDiscoveryService service() { return DockerContainerDiscoveryService(QStringList{folder.path()}); }
 
     QTemporaryDir folder;
+    std::optional<ScopedEnvironmentVariable> dockerHost;
 };
 
 TEST_F(FakeDockerTest, DiscoversCandidatesWithTwoCommands)
@@ -171,13 +173,13 @@ TEST_F(FakeDockerTest, DiscoversCandidatesWithTwoCommands)
 
 TEST_F(FakeDockerTest, EnvironmentSocketAndAsyncForm)
 {
-    qputenv("DOCKER_HOST", "tcp://10.0.0.5:2375");
+    std::optional<ScopedEnvironmentVariable> remoteHost(std::in_place, "DOCKER_HOST", QByteArray("tcp://10.0.0.5:2375"));
     DockerContainerDiscoveryService discovery = service();
     QFuture<QList<DockerDatabaseCandidate>> future = discovery.discoverCandidates();
     future.waitForFinished();
     EXPECT_EQ(future.result().size(), 3);
     EXPECT_EQ(calls().first(), "tcp://10.0.0.5:2375|ps -a --format {{.ID}}");
-    qunsetenv("DOCKER_HOST");
+    remoteHost.reset();
 
     QFile::link(folder.filePath("real.sock"), folder.filePath("docker.sock"));
     discovery.setSocketPath(folder.filePath("docker.sock"));

@@ -1,6 +1,4 @@
-#include "support/ServicesTestSupport.h"
-#include "support/TestApplicationEnvironment.h"
-#include "support/TestServers.h"
+#include "support/ServerInstance.h"
 
 #include "services/ConnectionInstance.h"
 #include "services/DatabaseService.h"
@@ -58,19 +56,16 @@ TEST(ERDSchemaReader, ReadsARealSchemaWithForeignKeysAcrossSchemas)
 {
     TAVO_REQUIRE_SERVER(pg, "TAVO_TEST_PG");
     TestApplicationEnvironment app;
-    auto record = makeConnection(DatabaseType::postgres, QStringLiteral("postgresql://%1@%2:%3/%4")
-                                                             .arg(pg.user, pg.host)
-                                                             .arg(pg.port)
-                                                             .arg(pg.database));
-    ASSERT_TRUE(record->setPassword(pg.password));
-    ConnectionInstance *instance = app.connectionService.findInstanceById(app.connectionService.createInstance(record));
-    awaitTask(instance->connect());
+    ServerInstance server(app, serverConnection(app.keychain, DatabaseType::postgres, pg));
+    ConnectionInstance *instance = server.instance();
+    ASSERT_EQ(server.connect(), QString());
     ASSERT_EQ(instance->connectionStatus(), ConnectionStatus::connected);
-    DatabaseService *database = instance->databaseService();
+    DatabaseService *database = server.database();
 
     const QString suffix = QUuid::createUuid().toString(QUuid::Id128).left(8);
     const QString a = QStringLiteral("erd_a_") + suffix;
     const QString b = QStringLiteral("erd_b_") + suffix;
+    server.dropAtEnd(QStringLiteral("DROP SCHEMA IF EXISTS %1 CASCADE; DROP SCHEMA IF EXISTS %2 CASCADE").arg(a, b));
     awaitTask(database->executeRawQuery(QStringLiteral(R"(
 CREATE SCHEMA %1; CREATE SCHEMA %2;
 CREATE TABLE %1.users (id serial PRIMARY KEY, name text);
@@ -130,7 +125,7 @@ CREATE FUNCTION %2.answer() RETURNS int LANGUAGE sql AS 'SELECT 42';)")
     awaitTask(database->executeRawQuery(QStringLiteral("DROP SCHEMA %1 CASCADE; DROP SCHEMA %2 CASCADE").arg(a, b)));
     awaitTask(database->disconnect());
     EXPECT_EQ(failureOf(ERDSchemaReader::generateDocument(instance, b)), QStringLiteral("No active database connection"));
-    awaitTask(app.connectionService.closeInstance(instance->id(), false));
+    server.close();
 }
 
 } // namespace

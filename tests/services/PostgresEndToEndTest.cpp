@@ -1,7 +1,5 @@
 #include "support/FakeDriver.h"
-#include "support/ServicesTestSupport.h"
-#include "support/TestApplicationEnvironment.h"
-#include "support/TestServers.h"
+#include "support/ServerInstance.h"
 
 #include "services/ConnectionInstance.h"
 #include "services/ConnectionService.h"
@@ -15,14 +13,11 @@ TEST(PostgresEndToEnd, OpenListQueryAndHistory)
     TAVO_REQUIRE_SERVER(pg, "TAVO_TEST_PG");
     TestApplicationEnvironment app;
     ConnectionService &service = app.connectionService;
-    auto record = makeConnection(DatabaseType::postgres,
-                                 QStringLiteral("postgresql://%1@%2:%3").arg(pg.user, pg.host).arg(pg.port));
-    ASSERT_TRUE(record->setPassword(pg.password));
-    ConnectionInstance *instance = service.findInstanceById(service.createInstance(record));
-    ASSERT_TRUE(instance);
-
     // No database named anywhere: the server's default database is opened, and one must be chosen.
-    awaitTask(instance->connect());
+    ServerInstance server(app, serverConnection(app.keychain, DatabaseType::postgres, pg, false));
+    ConnectionInstance *instance = server.instance();
+    ASSERT_TRUE(instance);
+    ASSERT_EQ(server.connect(), QString());
     EXPECT_EQ(instance->connectionStatus(), ConnectionStatus::connected);
     EXPECT_EQ(instance->readiness(), ConnectionReadiness::needsDatabaseSelection());
     EXPECT_TRUE(instance->connectionVersion().has_value());
@@ -35,6 +30,7 @@ TEST(PostgresEndToEnd, OpenListQueryAndHistory)
     EXPECT_EQ(instance->readiness(), ConnectionReadiness::ready(pg.database));
     DatabaseService *database = instance->databaseService();
     const QString table = QStringLiteral("services_e2e_%1").arg(QUuid::createUuid().toString(QUuid::Id128).left(8));
+    server.dropAtEnd(QStringLiteral("DROP TABLE IF EXISTS public.%1").arg(table));
     awaitTask(database->executeRawQuery(QStringLiteral("CREATE TABLE public.%1 (id serial primary key, name text, secret text)").arg(table)));
     RecordValues values;
     values.insert(QStringLiteral("name"), QStringLiteral("Ada"));
@@ -67,7 +63,7 @@ TEST(PostgresEndToEnd, OpenListQueryAndHistory)
     EXPECT_EQ(instance->recentTablesService()->fetchRecentTables(50).first().tableName, table);
 
     awaitTask(database->executeRawQuery(QStringLiteral("DROP TABLE public.%1").arg(table)));
-    awaitTask(service.closeInstance(instance->id(), false));
+    server.close();
     EXPECT_TRUE(service.connectionInstances().isEmpty());
 }
 
@@ -75,10 +71,9 @@ TEST(PostgresEndToEnd, WrongPasswordEndsInErrorState)
 {
     TAVO_REQUIRE_SERVER(pg, "TAVO_TEST_PG");
     TestApplicationEnvironment app;
-    auto record = makeConnection(DatabaseType::postgres,
-                                 QStringLiteral("postgresql://%1@%2:%3/%4").arg(pg.user, pg.host).arg(pg.port).arg(pg.database));
-    ASSERT_TRUE(record->setPassword(QStringLiteral("not-the-password")));
-    ConnectionInstance instance(app.environment, record);
+    TestServers::Address wrong = pg;
+    wrong.password = QStringLiteral("not-the-password");
+    ConnectionInstance instance(app.environment, serverConnection(app.keychain, DatabaseType::postgres, wrong));
     EXPECT_FALSE(failureOf(instance.connect()).isEmpty());
     EXPECT_EQ(instance.connectionStatus(), ConnectionStatus::error);
     EXPECT_FALSE(instance.databaseService()->activeDriverBox());

@@ -1,3 +1,4 @@
+#include "support/ScopedSetUp.h"
 #include "support/ServicesTestSupport.h"
 
 #include "platform/Crypto.h"
@@ -15,11 +16,10 @@ namespace {
 
 class QueryHistoryServiceTest : public testing::Test {
 protected:
-    void SetUp() override { keychain = useMemoryKeychain(); }
-
     QueryHistoryEntry entry(const QString &text, const QDateTime &executedAt, const QString &keychainId = "kc-1")
     {
-        QueryHistoryEntry made = QueryHistoryEntry::make(keychainId, QueryHistoryService::encryptQuery(text, keychainId),
+        QueryHistoryEntry made = QueryHistoryEntry::make(keychainId,
+                                                         QueryHistoryService::encryptQuery(keychain, text, keychainId),
                                                          QueryType::select, QuerySource::sqlEditor, "postgres",
                                                          QString("main"), std::nullopt, std::nullopt, 5, 1, true,
                                                          std::nullopt, false);
@@ -27,34 +27,35 @@ protected:
         return made;
     }
 
-    std::shared_ptr<InMemoryKeychainBackend> keychain;
+    std::shared_ptr<InMemoryKeychainBackend> memory = std::make_shared<InMemoryKeychainBackend>();
+    KeychainHelper keychain{memory};
     TemporaryStore store;
-    QueryHistoryService service{store.store.get(), QStringLiteral("kc-1")};
+    QueryHistoryService service{store.store.get(), keychain, QStringLiteral("kc-1")};
 };
 
 TEST_F(QueryHistoryServiceTest, SealingUsesAStoredRandomSecretAndFreshNonces)
 {
-    EXPECT_FALSE(QueryHistoryService::encryptQuery(QString(), "kc-1"));
-    const std::optional<QString> first = QueryHistoryService::encryptQuery("select 1", "kc-1");
-    const std::optional<QString> second = QueryHistoryService::encryptQuery("select 1", "kc-1");
+    EXPECT_FALSE(QueryHistoryService::encryptQuery(keychain, QString(), "kc-1"));
+    const std::optional<QString> first = QueryHistoryService::encryptQuery(keychain, "select 1", "kc-1");
+    const std::optional<QString> second = QueryHistoryService::encryptQuery(keychain, "select 1", "kc-1");
     ASSERT_TRUE(first && second);
     EXPECT_NE(*first, *second);
 
     // The secret is 256 random bits kept in the Keychain; the key mixes in the connection.
-    const std::optional<QString> secret = KeychainHelper::get(QueryHistoryService::historySecretAccount);
+    const std::optional<QString> secret = keychain.get(QueryHistoryService::historySecretAccount);
     ASSERT_TRUE(secret);
     EXPECT_EQ(QByteArray::fromBase64(secret->toLatin1()).size(), 32);
     const QByteArray key = Crypto::sha256(("kc-1" + *secret).toUtf8());
-    EXPECT_EQ(QueryHistoryService::historyKey("kc-1"), key);
+    EXPECT_EQ(QueryHistoryService::historyKey(keychain, "kc-1"), key);
     EXPECT_EQ(QueryHistoryService::decryptQuery(*first, key), "select 1");
     EXPECT_EQ(QueryHistoryService::decryptQuery(*second, key), "select 1");
     EXPECT_EQ(QByteArray::fromBase64(first->toLatin1()).size(), 12 + 8 + 16);
-    EXPECT_FALSE(QueryHistoryService::decryptQuery(*first, *QueryHistoryService::historyKey("kc-2")));
+    EXPECT_FALSE(QueryHistoryService::decryptQuery(*first, *QueryHistoryService::historyKey(keychain, "kc-2")));
 
     // Without a Keychain that keeps the secret nothing is sealed (no key that could be lost).
-    KeychainHelper::remove(QueryHistoryService::historySecretAccount);
-    keychain->setFailure(QStringLiteral("locked"));
-    EXPECT_FALSE(QueryHistoryService::encryptQuery("select 1", "kc-1"));
+    keychain.remove(QueryHistoryService::historySecretAccount);
+    memory->setFailure(QStringLiteral("locked"));
+    EXPECT_FALSE(QueryHistoryService::encryptQuery(keychain, "select 1", "kc-1"));
 }
 
 QueryHistoryRecord statementRecord(const QString &statement)
@@ -80,7 +81,7 @@ TEST_F(QueryHistoryServiceTest, AFailedKeychainReadKeepsTheSecretAndRecordsNothi
             .size();
     };
     QueryHistoryRecorder::record(&service, statementRecord(QStringLiteral("select 'before'")));
-    const std::optional<QString> secret = KeychainHelper::get(account);
+    const std::optional<QString> secret = keychain.get(account);
     ASSERT_TRUE(secret) << "made on first use, when the keyring has no such item";
     ASSERT_EQ(service.fetchEntries(50, 0).size(), 1);
 
@@ -91,18 +92,19 @@ TEST_F(QueryHistoryServiceTest, AFailedKeychainReadKeepsTheSecretAndRecordsNothi
     const Case cases[] = {
         {"recording", [this] { QueryHistoryRecorder::record(&service, statementRecord("select 'during'")); }},
         {"fetching", [this] { EXPECT_TRUE(service.fetchEntries(50, 0).isEmpty()) << "nothing shown"; }},
-        {"sealing", [] { EXPECT_FALSE(QueryHistoryService::encryptQuery("select 1", "kc-1")); }},
+        {"sealing", [this] { EXPECT_FALSE(QueryHistoryService::encryptQuery(keychain, "select 1", "kc-1")); }},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
-        keychain->failNextRead(QStringLiteral("the keyring is locked"));
+        memory->failNextRead(QStringLiteral("the keyring is locked"));
         capturedWarnings.clear();
-        const QtMessageHandler previous = qInstallMessageHandler(captureWarning);
-        c.run();
-        qInstallMessageHandler(previous);
+        {
+            const ScopedMessageHandler capturing(captureWarning);
+            c.run();
+        }
         ASSERT_EQ(capturedWarnings.size(), 1) << capturedWarnings.join('\n').toStdString();
         EXPECT_TRUE(capturedWarnings.first().contains("the keyring is locked"));
-        EXPECT_EQ(KeychainHelper::get(account), secret) << "the kept secret is never replaced";
+        EXPECT_EQ(keychain.get(account), secret) << "the kept secret is never replaced";
         EXPECT_EQ(storedEntries(), 1);
     }
 
@@ -232,7 +234,7 @@ TEST(QueryHistoryPreview, OneLineOfAtMostAHundredCharacters)
 
 TEST(QueryHistoryEntryRecord, DurationsAndRoundTrip)
 {
-    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+    const ScopedDefaultLocale english(QLocale(QLocale::English, QLocale::UnitedStates));
     QueryHistoryEntry entry = QueryHistoryEntry::make("kc", QString("sealed"), QueryType::ddl, QuerySource::schemaOperation,
                                                       "MongoDB", QString("db"), std::nullopt, QString("t"), 999, 3,
                                                       false, QString("boom"), true);

@@ -1,4 +1,5 @@
 #include "support/FakeDriver.h"
+#include "support/ScopedSetUp.h"
 #include "support/ServicesTestSupport.h"
 #include "support/TestServers.h"
 
@@ -118,14 +119,8 @@ TEST(SSHTunnelCommandLine, EnvironmentCarriesOnlyGivenSecrets)
 // Askpass folders go to a temporary folder of the test's own, so parallel tests do not meet.
 class PrivateTempTest : public testing::Test {
 protected:
-    void SetUp() override
-    {
-        previous = qgetenv("TMPDIR");
-        qputenv("TMPDIR", privateTemp.path().toUtf8());
-    }
-    void TearDown() override { qputenv("TMPDIR", previous); }
     QTemporaryDir privateTemp;
-    QByteArray previous;
+    ScopedEnvironmentVariable temporaryFolder{"TMPDIR", privateTemp.path().toUtf8()};
 };
 
 class FakeSSHTest : public PrivateTempTest {
@@ -196,8 +191,6 @@ protected:
     void SetUp() override
     {
         PrivateTempTest::SetUp();
-        keychain = useMemoryKeychain();
-        qunsetenv("SSH_AUTH_SOCK");
         wrapper = TestServers::writeSshWrapper(folder.path());
     }
     SSHConfiguration keyConfiguration(const TestServers::Address &ssh, const QString &key)
@@ -212,7 +205,9 @@ protected:
         return configuration;
     }
 
-    std::shared_ptr<InMemoryKeychainBackend> keychain;
+    // No agent: the keys the test names are the only ones offered.
+    ScopedEnvironmentVariable agent{"SSH_AUTH_SOCK", std::nullopt};
+    KeychainHelper keychain{std::make_shared<InMemoryKeychainBackend>()};
     QTemporaryDir folder;
     QString wrapper;
 };
@@ -265,20 +260,20 @@ TEST_F(RealSSHTest, DatabaseServiceConnectsThroughTheTunnelAndStopsIt)
     TAVO_REQUIRE_SERVER(ssh, "TAVO_TEST_SSH");
     TAVO_REQUIRE_SERVER(pg, "TAVO_TEST_PG");
     SSHTunnelService tunnels(wrapper);
-    DatabaseService service;
+    DatabaseService service(keychain);
     service.setSSHTunnelService(&tunnels);
 
     // The database host as the SSH server sees it.
     auto record = makeConnection(DatabaseType::postgres,
                                  QStringLiteral("postgresql://%1@%2:%3/%4").arg(pg.user, pg.host).arg(pg.port).arg(pg.database));
-    ASSERT_TRUE(record->setPassword(pg.password));
+    ASSERT_TRUE(record->setPassword(keychain, pg.password));
     record->setSshEnabled(true);
     record->setSshHost(ssh.host);
     record->setSshPort(QString::number(ssh.port));
     record->setSshUsername(ssh.user);
     record->setSshAuthMethodRawValue(QStringLiteral("privateKey"));
     record->setSshPrivateKeyPath(qEnvironmentVariable("TAVO_TEST_SSH_KEY"));
-    ASSERT_TRUE(KeychainHelper::set(qEnvironmentVariable("TAVO_TEST_SSH_KEY_PASSPHRASE"), record->sshKeyPassphraseAccount()));
+    ASSERT_TRUE(keychain.set(qEnvironmentVariable("TAVO_TEST_SSH_KEY_PASSPHRASE"), record->sshKeyPassphraseAccount()));
 
     awaitTask(service.connect(record));
     ASSERT_TRUE(service.activeSSHTunnelID());
@@ -297,7 +292,7 @@ TEST_F(RealSSHTest, DatabaseServiceConnectsThroughTheTunnelAndStopsIt)
         record->sshConfiguration(), std::nullopt, qEnvironmentVariable("TAVO_TEST_SSH_KEY_PASSPHRASE")));
     EXPECT_TRUE(unreachable);
     EXPECT_EQ(tunnels.tunnelCount(), 0);
-    EXPECT_FALSE(awaitTask(service.uriPreparer().probe(DatabaseType::postgres, record->connectionUri(),
+    EXPECT_FALSE(awaitTask(service.uriPreparer().probe(DatabaseType::postgres, record->connectionUri(keychain),
                                                    record->sshConfiguration(), std::nullopt,
                                                    qEnvironmentVariable("TAVO_TEST_SSH_KEY_PASSPHRASE"))));
     EXPECT_EQ(tunnels.tunnelCount(), 0);
@@ -312,7 +307,7 @@ TEST_F(RealSSHTest, AbandonedConnectStopsItsTunnel)
     TAVO_REQUIRE_SERVER(ssh, "TAVO_TEST_SSH");
     SSHTunnelService tunnels(wrapper);
     auto control = std::make_shared<FakeDriverControl>();
-    DatabaseService service;
+    DatabaseService service(keychain);
     service.setSSHTunnelService(&tunnels);
     service.setDriverFactory([control](DatabaseType) { return std::make_unique<FakeDriver>(control); });
     auto record = makeConnection(DatabaseType::mysql, QStringLiteral("mysql://app@127.0.0.1:3306/shop"));
@@ -322,7 +317,7 @@ TEST_F(RealSSHTest, AbandonedConnectStopsItsTunnel)
     record->setSshUsername(ssh.user);
     record->setSshAuthMethodRawValue(QStringLiteral("privateKey"));
     record->setSshPrivateKeyPath(qEnvironmentVariable("TAVO_TEST_SSH_KEY"));
-    ASSERT_TRUE(KeychainHelper::set(qEnvironmentVariable("TAVO_TEST_SSH_KEY_PASSPHRASE"), record->sshKeyPassphraseAccount()));
+    ASSERT_TRUE(keychain.set(qEnvironmentVariable("TAVO_TEST_SSH_KEY_PASSPHRASE"), record->sshKeyPassphraseAccount()));
 
     // Abandoned while the tunnel starts: the tunnel is stopped and the driver never connects.
     bool done = false;

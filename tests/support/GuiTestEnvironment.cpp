@@ -1,4 +1,3 @@
-#include "platform/KeychainHelper.h"
 
 #include <QByteArray>
 #include <QDir>
@@ -51,7 +50,6 @@ public:
         // Made here, not at load time, so listing the tests leaves nothing behind.
         home = std::make_unique<PrivateHome>();
         initTavoResources();
-        KeychainHelper::setBackend(std::make_shared<InMemoryKeychainBackend>());
     }
     void TearDown() override { QDir(home->path).removeRecursively(); }
     std::unique_ptr<PrivateHome> home;

@@ -32,13 +32,6 @@ struct TemporaryStore {
     }
 };
 
-inline std::shared_ptr<InMemoryKeychainBackend> useMemoryKeychain()
-{
-    auto backend = std::make_shared<InMemoryKeychainBackend>();
-    KeychainHelper::setBackend(backend);
-    return backend;
-}
-
 inline std::shared_ptr<Connection> makeConnection(DatabaseType type, const QString &url,
                                                   const std::optional<QString> &defaultDatabase = std::nullopt)
 {

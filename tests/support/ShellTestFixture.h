@@ -2,6 +2,7 @@
 
 #include "app/AppDelegate.h"
 #include "support/AppTestSupport.h"
+#include "support/ServerInstance.h"
 #include "app/TitlebarTabsWindow.h"
 #include "app/WindowController.h"
 #include "app/WindowList.h"
@@ -58,6 +59,15 @@ protected:
     {
         auto connection = std::make_shared<Connection>(type, url, name, ConnectionColor::blue);
         store->save(Connection::storeModelName, connection->toStoreRecord());
+        return connection;
+    }
+
+    // A stored record for a test server; its password is kept in the environment's keychain.
+    std::shared_ptr<Connection> saveServerConnection(const QString &name, DatabaseType type, const TestServers::Address &server)
+    {
+        auto connection = saveConnection(name, type, serverUrl(type, server));
+        const KeychainResult stored = connection->setPassword(app.keychain, server.password);
+        EXPECT_TRUE(stored) << stored.errorMessage.toStdString();
         return connection;
     }
 

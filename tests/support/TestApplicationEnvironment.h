@@ -29,10 +29,11 @@ struct TestApplicationEnvironment {
                                                                 AgentChat::storeModel(), AgentMessage::storeModel(),
                                                                 RecentTableEntry::storeModel()})),
           defaults(std::make_unique<UserDefaults>(folder.filePath(QStringLiteral("settings.json")))),
-          keychain(std::make_shared<InMemoryKeychainBackend>())
+          memory(std::make_shared<InMemoryKeychainBackend>()),
+          keychain(memory)
     {
-        KeychainHelper::setBackend(keychain);
         environment.objectStore = store.get();
+        environment.keychain = &keychain;
         environment.userDefaults = defaults.get();
         environment.tunnelService = &tunnels;
         environment.connectionService = &connectionService;
@@ -45,7 +46,8 @@ struct TestApplicationEnvironment {
     QTemporaryDir folder;
     std::unique_ptr<ObjectStore> store;
     std::unique_ptr<UserDefaults> defaults;
-    std::shared_ptr<InMemoryKeychainBackend> keychain;
+    std::shared_ptr<InMemoryKeychainBackend> memory;
+    KeychainHelper keychain;
     SSHTunnelService tunnels;
     ApplicationEnvironment environment;
     ConnectionService connectionService{environment};

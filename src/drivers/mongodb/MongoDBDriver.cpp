@@ -56,10 +56,6 @@ DatabaseError::Code codeFor(const bson_error_t &error)
     throw DatabaseError(codeFor(error), QString::fromUtf8(error.message));
 }
 
-
-
-
-
 struct OpenedClient {
     MongoClient client;
     QString database;

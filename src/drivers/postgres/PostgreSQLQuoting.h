@@ -8,7 +8,7 @@
 namespace postgres {
 
 // Validates a table, column or index name and returns it double-quoted, qualified by the schema
-// when one is given. Fails with a configurationError DatabaseError.
+// when one is given (the schema is quoted, not checked). Fails with a configurationError DatabaseError.
 QString quoteIdentifier(const QString &name, const std::optional<QString> &schema = std::nullopt);
 // The same checks with the column wording; returns the trimmed name in double quotes.
 QString quoteColumnName(const QString &name);

@@ -35,8 +35,9 @@ struct SavepointSession {
     const QLoggingCategory &(*log)();
 };
 
-// Runs body (a row write, or statements that must apply together) in a transaction of its own, or in a savepoint inside the user's transaction so
-// that COMMIT stays theirs to give; whatever body throws undoes its work and is thrown on.
+// Runs body (a row write, or statements that must apply together) in a transaction of its own,
+// or in a savepoint inside the user's transaction so that COMMIT stays theirs to give; whatever
+// body throws undoes its work and is thrown on.
 void inSavepointFrame(const SavepointSession &session, const std::function<void()> &body);
 
 } // namespace sql

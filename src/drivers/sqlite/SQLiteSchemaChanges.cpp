@@ -11,7 +11,7 @@ using sqlite::operationFailed;
 
 namespace {
 
-// Spaces and tabs off both ends; line breaks stay.
+// Blanks off both ends (spaces, tabs and other white space); line breaks stay.
 QString trimmedBlanks(const QString &text)
 {
     qsizetype start = 0;

@@ -60,7 +60,7 @@ bool TableDataController::isCacheStale() const
     return m_instance && m_cachedConnectionGeneration && *m_cachedConnectionGeneration != m_instance->connectionGeneration();
 }
 
-// MARK: fields
+// fields
 
 void TableDataController::setFilterConditions(const QList<FilterCondition> &conditions)
 {
@@ -99,7 +99,7 @@ void TableDataController::setViewState(const TableListViewState &state)
     emit dataChanged();
 }
 
-// MARK: loading
+// loading
 
 bool TableDataController::isReady() const
 {
@@ -413,7 +413,7 @@ void TableDataController::setSchemaDeviation(bool deviates)
         }
 }
 
-// MARK: filters
+// filters
 
 void TableDataController::applyFilters()
 {
@@ -444,7 +444,7 @@ std::optional<QString> TableDataController::activeFilter() const
     return m_instance->databaseService()->filterText(conditions, m_tab->name(), m_tab->databaseSchema());
 }
 
-// MARK: live tables
+// live tables
 
 bool TableDataController::shouldUseRealtime(const std::optional<QString> &filter) const
 {
@@ -566,7 +566,7 @@ void TableDataController::handleRealtimeError(const QString &description)
     presentError(tr("Live updates stopped: %1").arg(description));
 }
 
-// MARK: shown rows
+// shown rows
 
 void TableDataController::rebuildShownRows()
 {
@@ -598,7 +598,7 @@ void TableDataController::rebuildShownRows()
     setViewState(TableListViewState::loaded(std::move(shown), m_cachedSchema));
 }
 
-// MARK: pending edits
+// pending edits
 
 std::optional<DatabaseRecordID> TableDataController::recordID(int rowIndex) const
 {

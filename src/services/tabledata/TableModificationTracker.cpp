@@ -60,7 +60,7 @@ CellText TableModificationTracker::cellText(const std::optional<DatabaseValue> &
     return value->description();
 }
 
-// MARK: the page
+// the page
 
 void TableModificationTracker::setPage(const QList<std::optional<DatabaseRecordID>> &recordIDs)
 {
@@ -209,7 +209,7 @@ void TableModificationTracker::moveRowIndex(RowModification &modification, int r
         cell.rowIndex = rowIndex;
 }
 
-// MARK: queries
+// queries
 
 const RowModification *TableModificationTracker::rowModification(int rowIndex) const
 {
@@ -304,7 +304,7 @@ QList<RowModification> TableModificationTracker::newRows() const
     return rows;
 }
 
-// MARK: changes
+// changes
 
 void TableModificationTracker::trackRowInsert(int rowIndex, const ColumnMap<CellText> &values)
 {
@@ -585,7 +585,7 @@ void TableModificationTracker::removeSavedRows(const QList<RowModification> &sav
         emit newRowsChanged();
 }
 
-// MARK: undo
+// undo
 
 bool TableModificationTracker::undo()
 {

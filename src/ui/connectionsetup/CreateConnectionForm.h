@@ -1,7 +1,8 @@
 #pragma once
 
-#include "model/DatabaseType.h"
+#include "ui/connectionsetup/CreateConnectionFormModel.h"
 
+#include <QPointer>
 #include <QUrl>
 #include <QWidget>
 
@@ -9,48 +10,99 @@
 #include <memory>
 #include <optional>
 
-class Connection;
-class ObjectStore;
+class ConvexOAuthView;
+class DatabaseSelectionView;
+class InlineColorPicker;
+class QComboBox;
 class QLabel;
 class QLineEdit;
+class QPushButton;
+class QScrollArea;
+class QStackedWidget;
+class QVBoxLayout;
+class SheetChromeButton;
+class UserDefaults;
 
-// The form that creates or edits a connection. Here it covers the SQLite file case: a name and
-// the file; the other kinds and URI import come with the connection setup's own work.
+// The create and edit form of a saved connection: the kind chooser, the Convex sign-up page or
+// the field form, in a window-modal dialog 480 wide. The model holds every value and rule.
 class CreateConnectionForm : public QWidget {
     Q_OBJECT
 public:
     static constexpr int formWidth = 480;
     static constexpr int formHeight = 640;
 
-    CreateConnectionForm(ObjectStore *store, std::optional<DatabaseType> presetType, const QUrl &sqliteFile,
-                         QWidget *parent = nullptr);
+    struct Services {
+        ObjectStore *store = nullptr;
+        UserDefaults *defaults = nullptr;
+        SSHTunnelService *tunnelService = nullptr;
+        const KeychainHelper *keychain = nullptr;
+    };
 
-    // The record to edit; none creates a new one.
-    std::shared_ptr<Connection> connection() const { return m_connection; }
-    void setConnection(std::shared_ptr<Connection> connection);
-    // Called after the edited record is saved, to let go of its open connection.
-    std::function<void()> onDisconnect;
-    // Called after the record is saved: the record and whether an existing one was edited.
+    CreateConnectionForm(const Services &services, CreateConnectionFormModel::Arguments arguments,
+                         QWidget *parent = nullptr);
+    ~CreateConnectionForm() override;
+
+    // Awaited before an edited record is written.
+    std::function<QCoro::Task<void>()> onDisconnect;
+    // The saved record, and whether the form was opened on an existing one.
     std::function<void(std::shared_ptr<Connection>, bool)> onSavedConnection;
+    // Called instead of closing the hosting dialog.
     std::function<void()> onClose;
 
-    DatabaseType selectedType() const { return m_type; }
-    QLineEdit *nameField() const { return m_name; }
-    QString errorText() const;
-    // Why the file cannot be a connection's database (missing, unreadable, not SQLite), or none.
-    static std::optional<QString> sqliteFileProblem(const QString &path);
+    // A window-modal dialog over the host holding a new form; it deletes itself when closed.
+    static CreateConnectionForm *presentSheet(QWidget *host, const Services &services,
+                                              CreateConnectionFormModel::Arguments arguments);
 
-    // Validates, inserts and saves the record; false (with the error shown) when that fails.
-    bool save();
+    CreateConnectionFormModel *model() const { return m_model; }
+    std::optional<DatabaseType> selectedType() const { return m_model->state().selectedDatabaseType; }
+    QLineEdit *nameField() const { return m_name; }
+    QPushButton *connectButton() const { return m_connect; }
+    QPushButton *testButton() const { return m_test; }
+    SheetChromeButton *backButton() const { return m_back; }
+    QLabel *titleLabel() const { return m_title; }
+    QWidget *detailsView() const { return m_details; }
+    QWidget *sshSection() const { return m_ssh; }
+    DatabaseSelectionView *chooser() const { return m_chooser; }
+    ConvexOAuthView *convexView() const { return m_convex; }
+    QWidget *currentPage() const;
+    // The save failure or keyring notice shown above the buttons.
+    QString errorText() const;
+
+    // Connect: the field defaults, then the save; true when it saved.
+    QCoro::Task<bool> save();
     void cancel();
+    // Closes the hosting dialog (when no onClose was given).
+    void dismiss();
+
+protected:
+    void showEvent(QShowEvent *event) override;
 
 private:
-    ObjectStore *m_store;
-    std::shared_ptr<Connection> m_connection;
+    QWidget *buildFieldForm(const Services &services);
+    QWidget *buildHeader();
+    QWidget *buildFooter();
+    void rebuildKindViews();
+    void syncFromModel();
+    void showPage();
+
+    Services m_services;
+    CreateConnectionFormModel *m_model;
+    QStackedWidget *m_pages;
+    DatabaseSelectionView *m_chooser = nullptr;
+    ConvexOAuthView *m_convex = nullptr;
+    QWidget *m_fieldForm = nullptr;
+    SheetChromeButton *m_back = nullptr;
     QLabel *m_title = nullptr;
-    DatabaseType m_type = DatabaseType::postgres;
-    QUrl m_file;
     QLineEdit *m_name = nullptr;
-    QLabel *m_path = nullptr;
+    QVBoxLayout *m_sections = nullptr;
+    QPointer<QWidget> m_details;
+    QPointer<QWidget> m_ssh;
+    QComboBox *m_environment = nullptr;
+    InlineColorPicker *m_colorPicker = nullptr;
     QLabel *m_error = nullptr;
+    QPushButton *m_test = nullptr;
+    QPushButton *m_connect = nullptr;
+    std::optional<std::optional<DatabaseType>> m_builtKind;
+    std::optional<DatabaseType> m_shownPageKind;
+    bool m_pageShown = false;
 };

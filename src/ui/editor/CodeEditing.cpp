@@ -36,7 +36,7 @@ Qt::KeyboardModifiers editingModifiers(const QKeyEvent *event)
 
 } // namespace
 
-// MARK: running commands
+// running commands
 
 CharacterRange CodeView::adjustedAfterReplacing(CharacterRange selection, CharacterRange replaced, qint64 length)
 {
@@ -348,7 +348,7 @@ void CodeView::insertNewline()
     });
 }
 
-// MARK: comments
+// comments
 
 bool CodeView::lineIsCommented(qint64 line) const
 {
@@ -458,7 +458,7 @@ void CodeView::commentSelection()
     modifySelectedRanges([this](CharacterRange range) { return commentStep(range); });
 }
 
-// MARK: keys and mouse
+// keys and mouse
 
 void CodeView::moveCursors(QTextCursor::MoveOperation operation, bool select, bool byWord)
 {
@@ -690,7 +690,7 @@ void CodeView::contextMenuEvent(QContextMenuEvent *event)
     menu.exec(event->globalPos());
 }
 
-// MARK: messages
+// messages
 
 void CodeView::updateMessages(const LocatedMessages &messages)
 {
@@ -791,7 +791,7 @@ void CodeView::collapseMessageViews()
     }
 }
 
-// MARK: language service
+// language service
 
 std::shared_ptr<EditorLanguageService> CodeView::languageService() const
 {
@@ -865,7 +865,7 @@ QCoro::Task<void> CodeView::runLanguageChange(QPointer<CodeView> view, EditorLan
     }
 }
 
-// MARK: completion
+// completion
 
 CharacterRange CodeView::wordRangeBeforeInsertionPoint() const
 {

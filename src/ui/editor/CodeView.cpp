@@ -93,7 +93,7 @@ void CodeView::setString(const QString &text)
     afterSelectionChange(old);
 }
 
-// MARK: layout
+// layout
 
 void CodeView::applyTheme()
 {
@@ -415,7 +415,7 @@ void CodeView::ensureCursorVisible()
     }
 }
 
-// MARK: painting
+// painting
 
 void CodeView::paintEvent(QPaintEvent *event)
 {
@@ -528,7 +528,7 @@ void CodeView::focusOutEvent(QFocusEvent *event)
     QAbstractScrollArea::focusOutEvent(event);
 }
 
-// MARK: selections
+// selections
 
 std::vector<CharacterRange> CodeView::selectedRanges() const
 {
@@ -635,7 +635,7 @@ void CodeView::afterSelectionChange(const std::vector<CharacterRange> &old)
         selectionDidChange(this);
 }
 
-// MARK: edits
+// edits
 
 void CodeView::onEdited()
 {

@@ -1,6 +1,7 @@
 #include "ui/kit/SystemColors.h"
 
 #include "ui/kit/AppearanceService.h"
+#include "ui/kit/ConnectionColors.h"
 
 #include <array>
 #include <span>
@@ -188,27 +189,6 @@ const AppearanceTable &table(bool dark)
     return dark ? darkTable : lightTable;
 }
 
-constexpr std::array connectionColors{
-    Named<ConnectionColor>{ConnectionColor::magenta, rgb(0xd9, 0x3f, 0xb8)},
-    Named<ConnectionColor>{ConnectionColor::turquoise, rgb(0x2f, 0xc6, 0xc4)},
-    Named<ConnectionColor>{ConnectionColor::darkGray, rgb(0x5a, 0x5d, 0x63)},
-    Named<ConnectionColor>{ConnectionColor::blue, rgb(0x2f, 0x7c, 0xf6)},
-    Named<ConnectionColor>{ConnectionColor::mint, rgb(0x4c, 0xd9, 0xa5)},
-    Named<ConnectionColor>{ConnectionColor::lightBlue, rgb(0x64, 0xb5, 0xf6)},
-    Named<ConnectionColor>{ConnectionColor::lime, rgb(0x9c, 0xd2, 0x3c)},
-    Named<ConnectionColor>{ConnectionColor::emerald, rgb(0x1f, 0xa8, 0x6b)},
-    Named<ConnectionColor>{ConnectionColor::indigo, rgb(0x5a, 0x55, 0xd6)},
-    Named<ConnectionColor>{ConnectionColor::mauve, rgb(0xa4, 0x7d, 0xb5)},
-    Named<ConnectionColor>{ConnectionColor::purple, rgb(0x8e, 0x4d, 0xd8)},
-    Named<ConnectionColor>{ConnectionColor::pink, rgb(0xf2, 0x6b, 0xa3)},
-    Named<ConnectionColor>{ConnectionColor::red, rgb(0xe5, 0x48, 0x4d)},
-    Named<ConnectionColor>{ConnectionColor::coral, rgb(0xf2, 0x7a, 0x61)},
-    Named<ConnectionColor>{ConnectionColor::salmon, rgb(0xf0, 0x93, 0x7e)},
-    Named<ConnectionColor>{ConnectionColor::orange, rgb(0xf5, 0x93, 0x1f)},
-    Named<ConnectionColor>{ConnectionColor::yellow, rgb(0xf2, 0xc9, 0x2c)},
-    Named<ConnectionColor>{ConnectionColor::teal, rgb(0x2a, 0x9d, 0x9f)},
-};
-static_assert(inDeclarationOrder(connectionColors));
 
 } // namespace
 
@@ -232,7 +212,7 @@ QPalette SystemColors::palette(bool dark)
 
 QColor SystemColors::connectionColor(ConnectionColor color)
 {
-    return QColor::fromRgba(connectionColors[size_t(color)].rgba);
+    return ConnectionColors::color(color);
 }
 
 QColor SystemColors::withOpacity(QColor color, qreal opacity)

@@ -119,7 +119,7 @@ QueryHistoryListViewController *ConnectionDetailsSidebarViewController::historyV
     return m_historyViewController;
 }
 
-// MARK: - Content
+// - Content
 
 void ConnectionDetailsSidebarViewController::installContent()
 {
@@ -202,9 +202,11 @@ void ConnectionDetailsSidebarViewController::sidebarHoverChanged(bool hovered)
     m_isSidebarHovered = hovered;
     if (m_listViewController)
         m_listViewController->setSidebarHovered(hovered);
+    if (m_databaseHeader)
+        m_databaseHeader->setSidebarHovered(hovered);
 }
 
-// MARK: - Observation and the database selector
+// - Observation and the database selector
 
 void ConnectionDetailsSidebarViewController::startObserving()
 {
@@ -305,7 +307,7 @@ void ConnectionDetailsSidebarViewController::handleDatabaseSelection(const Datab
     });
 }
 
-// MARK: - Connecting
+// - Connecting
 
 void ConnectionDetailsSidebarViewController::showEvent(QShowEvent *event)
 {

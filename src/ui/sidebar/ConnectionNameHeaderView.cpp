@@ -3,6 +3,7 @@
 #include "model/Connection.h"
 #include "platform/NotificationCenter.h"
 #include "services/AnalyticsService.h"
+#include "services/ApplicationEnvironment.h"
 #include "services/ConnectionInstance.h"
 #include "services/ConnectionService.h"
 #include "ui/connectionsetup/CreateConnectionForm.h"
@@ -305,7 +306,7 @@ void ConnectionNameHeaderView::searchButtonTapped()
         m_viewModel->setSearchText(QString());
 }
 
-// MARK: - Popovers
+// - Popovers
 
 void ConnectionNameHeaderView::toggleConnectionDetailsPopover()
 {
@@ -315,12 +316,13 @@ void ConnectionNameHeaderView::toggleConnectionDetailsPopover()
     }
     if (!m_instance)
         return;
-    const Connection *connection = m_instance->connection();
-    ConnectionDetailsPopover::Details details{connection->name(), connection->databaseType(), connection->environment(),
-                                              m_instance->connectionVersion(), std::nullopt};
+    const std::shared_ptr<Connection> connection = m_instance->sharedConnection();
+    std::optional<QString> connectedDatabase;
     if (const auto database = m_instance->databaseService()->connectedDatabase())
-        details.connectedDatabase = database->name;
-    auto *content = new ConnectionDetailsPopover(details);
+        connectedDatabase = database->name;
+    auto *content = new ConnectionDetailsPopover(connection, connection->databaseType(), connection->environment(),
+                                                 m_instance->connectionVersion(), connectedDatabase, m_instance,
+                                                 *m_instance->environment().keychain);
     auto *popover = new SidebarPopover(content, this, this);
     popover->setObjectName(QStringLiteral("ConnectionDetailsPopoverWindow"));
     QPointer<ConnectionNameHeaderView> self(this);
@@ -398,7 +400,7 @@ void ConnectionNameHeaderView::handleTableCreated(const QString &name)
     }(m_instance, schema);
 }
 
-// MARK: - Editing the connection
+// - Editing the connection
 
 void ConnectionNameHeaderView::handleEditRequest()
 {
@@ -431,26 +433,26 @@ void ConnectionNameHeaderView::presentEditConnectionSheet()
         return;
     // The sheet belongs to the frame, not to this page: saving closes the page's connection,
     // and the saved record opens again in a new window tab.
-    auto *sheet = new QDialog(window());
+    const ApplicationEnvironment &env = m_instance->environment();
+    CreateConnectionForm *form = CreateConnectionForm::presentSheet(
+        window(), {env.objectStore, env.userDefaults, env.tunnelService, env.keychain}, {m_instance->sharedConnection(), std::nullopt, QUrl()});
+    auto *sheet = qobject_cast<QDialog *>(form->window());
     sheet->setObjectName(QStringLiteral("EditConnectionSheet"));
-    sheet->setWindowModality(Qt::WindowModal);
-    sheet->setAttribute(Qt::WA_DeleteOnClose);
-    sheet->setFixedSize(CreateConnectionForm::formWidth, CreateConnectionForm::formHeight);
-    auto *layout = new QVBoxLayout(sheet);
-    layout->setContentsMargins(0, 0, 0, 0);
-    auto *form = new CreateConnectionForm(m_instance->environment().objectStore, std::nullopt, QUrl(), sheet);
-    form->setConnection(m_instance->sharedConnection());
-    layout->addWidget(form);
     QPointer<ConnectionService> service = m_viewModel->connectionService();
     const SidebarWindowActions actions = m_viewModel->windowActions();
     const QUuid instanceId = m_instance->id();
     QPointer<QDialog> weakSheet(sheet);
-    form->onDisconnect = [service, instanceId] {
+    // The page stays until the saved record has opened in its new tab, so the sheet and its
+    // frame outlive the save.
+    form->onDisconnect = [service, instanceId]() -> QCoro::Task<void> {
         if (service)
-            service->closeInstance(instanceId, true);
+            return service->closeInstance(instanceId, false);
+        return []() -> QCoro::Task<void> { co_return; }();
     };
-    form->onSavedConnection = [service, actions](std::shared_ptr<Connection> connection, bool) {
+    form->onSavedConnection = [service, actions, instanceId](std::shared_ptr<Connection> connection, bool) {
         openSavedConnection(service, actions, std::move(connection));
+        if (service && service->onCloseWindow)
+            service->onCloseWindow(instanceId);
     };
     form->onClose = [weakSheet] {
         if (weakSheet)

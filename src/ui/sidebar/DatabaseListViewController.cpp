@@ -133,7 +133,7 @@ void DatabaseListViewController::setSidebarHovered(bool hovered)
     m_outline->setSidebarHovered(hovered);
 }
 
-// MARK: - Rows
+// - Rows
 
 void DatabaseListViewController::reloadRows()
 {
@@ -225,7 +225,7 @@ void DatabaseListViewController::resizeEvent(QResizeEvent *event)
     updateEmptyState(m_viewModel ? m_viewModel->searchText() : QString());
 }
 
-// MARK: - Observation
+// - Observation
 
 void DatabaseListViewController::startObserving()
 {
@@ -283,7 +283,7 @@ void DatabaseListViewController::scheduleRefresh(bool readiness)
     });
 }
 
-// MARK: - Loading
+// - Loading
 
 void DatabaseListViewController::loadCollectionsIfReady()
 {
@@ -354,7 +354,7 @@ QCoro::Task<> DatabaseListViewController::runColumnLoad(Row row, QString databas
     m_model->setSchemaLoadState(row.tableKey(), *state);
 }
 
-// MARK: - Selection and expansion
+// - Selection and expansion
 
 void DatabaseListViewController::syncSelectionWithSelectedTab()
 {
@@ -405,7 +405,7 @@ void DatabaseListViewController::toggleTableExpansion(const QModelIndex &index)
     m_outline->setExpanded(index, !m_outline->isExpanded(index));
 }
 
-// MARK: - Clicks
+// - Clicks
 
 void DatabaseListViewController::rowClicked(const QModelIndex &index, const QPoint &viewportPoint)
 {
@@ -472,7 +472,7 @@ void DatabaseListViewController::openFunction(const Row &row)
     }(m_instance, *entry);
 }
 
-// MARK: - Context menu
+// - Context menu
 
 QMenu *DatabaseListViewController::makeContextMenu(const QModelIndex &index)
 {
@@ -548,7 +548,7 @@ void DatabaseListViewController::openStructure(const Row &row)
     }
 }
 
-// MARK: - Rename
+// - Rename
 
 void DatabaseListViewController::beginRename(const Row &row)
 {
@@ -623,7 +623,7 @@ void DatabaseListViewController::reloadEditedRow(const Row &row)
     m_outline->update(index);
 }
 
-// MARK: - Delete
+// - Delete
 
 void DatabaseListViewController::confirmDelete(const Row &row)
 {

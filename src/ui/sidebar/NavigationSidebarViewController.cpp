@@ -50,7 +50,7 @@ ConnectionInstance *liveInstance(const SidebarViewModel *viewModel, const QUuid 
 
 } // namespace
 
-// MARK: - SidebarIconButton
+// - SidebarIconButton
 
 SidebarIconButton::SidebarIconButton(const QString &symbolName, Style style, QWidget *parent)
     : QAbstractButton(parent), m_symbolName(symbolName), m_style(style)
@@ -101,7 +101,7 @@ void SidebarIconButton::paintEvent(QPaintEvent *)
     painter.drawPixmap(QPointF((width() - size.width()) / 2, (height() - size.height()) / 2), symbol);
 }
 
-// MARK: - SidebarItemButton
+// - SidebarItemButton
 
 SidebarItemButton::SidebarItemButton(const QColor &fillColor, const std::optional<QString> &label,
                                      const std::optional<QString> &icon, QWidget *parent)
@@ -183,7 +183,7 @@ void SidebarItemButton::contextMenuEvent(QContextMenuEvent *event)
     menu->popup(event->globalPos());
 }
 
-// MARK: - The rail
+// - The rail
 
 NavigationSidebarViewController::NavigationSidebarViewController(QWidget *parent) : QWidget(parent)
 {
@@ -337,7 +337,7 @@ QMenu *NavigationSidebarViewController::makeConnectionMenu(const QUuid &id)
         if (!instance)
             return;
         auto *data = new QMimeData;
-        data->setText(instance->connection()->connectionString());
+        data->setText(instance->connection()->connectionString(*instance->environment().keychain));
         // Clipboard managers leave secrets out of their history.
         data->setData(QStringLiteral("x-kde-passwordManagerHint"), QByteArrayLiteral("secret"));
         QGuiApplication::clipboard()->clear();

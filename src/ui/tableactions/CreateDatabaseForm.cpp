@@ -79,19 +79,9 @@ QCoro::Task<> CreateDatabaseForm::create(QPointer<CreateDatabaseForm> form, QStr
     QPointer<ConnectionInstance> instance = form->instance();
     const DatabaseOptions options = CreateFormValidation::databaseCreationOptions(
         typeOf(instance), form->m_encoding, form->m_charset, form->m_collation);
-    std::exception_ptr failure;
-    try {
-        auto creating = instance->databaseService()->createDatabase(name, options);
-        co_await std::move(creating);
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (!form)
+    auto created = awaitCreate(form.data(), instance->databaseService()->createDatabase(name, options));
+    if (!co_await std::move(created) || !form)
         co_return;
-    if (failure) {
-        form->fail(failure);
-        co_return;
-    }
     if (instance) {
         try {
             auto reloading = instance->loadDatabases(QStringLiteral("manual_refresh"));

@@ -234,6 +234,23 @@ void CreateFormFrame::fail(const std::exception_ptr &error)
     showErrorAlert(m_errorMessage->isEmpty() ? tr("An unknown error occurred") : *m_errorMessage);
 }
 
+QCoro::Task<bool> CreateFormFrame::awaitCreate(QPointer<CreateFormFrame> form, QCoro::Task<void> creating)
+{
+    std::exception_ptr failure;
+    try {
+        co_await std::move(creating);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!form)
+        co_return false;
+    if (failure) {
+        form->fail(failure);
+        co_return false;
+    }
+    co_return true;
+}
+
 void CreateFormFrame::showErrorAlert(const QString &message)
 {
     m_alertMessage->setText(message);

@@ -5,6 +5,8 @@
 #include <QPointer>
 #include <QWidget>
 
+#include <qcoro/qcorotask.h>
+
 #include <exception>
 #include <functional>
 #include <optional>
@@ -60,6 +62,9 @@ protected:
     void endSubmitting();
     void fail(const std::exception_ptr &error);
     void dismiss();
+    // Awaits the create itself: true when it succeeded and the form is still there; a failure goes
+    // to the form's alert.
+    static QCoro::Task<bool> awaitCreate(QPointer<CreateFormFrame> form, QCoro::Task<void> creating);
 
     void keyPressEvent(QKeyEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;

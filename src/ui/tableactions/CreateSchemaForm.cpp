@@ -36,19 +36,9 @@ void CreateSchemaForm::startCreate(const QString &name)
 QCoro::Task<> CreateSchemaForm::create(QPointer<CreateSchemaForm> form, QString name)
 {
     QPointer<ConnectionInstance> instance = form->instance();
-    std::exception_ptr failure;
-    try {
-        auto creating = instance->databaseService()->createSchema(name);
-        co_await std::move(creating);
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (!form)
+    auto created = awaitCreate(form.data(), instance->databaseService()->createSchema(name));
+    if (!co_await std::move(created) || !form)
         co_return;
-    if (failure) {
-        form->fail(failure);
-        co_return;
-    }
     form->endSubmitting();
     if (form->onCreated)
         form->onCreated(name);

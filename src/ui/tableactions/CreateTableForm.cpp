@@ -40,19 +40,9 @@ void CreateTableForm::startCreate(const QString &name)
 QCoro::Task<> CreateTableForm::create(QPointer<CreateTableForm> form, QString name)
 {
     QPointer<ConnectionInstance> instance = form->instance();
-    std::exception_ptr failure;
-    try {
-        auto creating = instance->databaseService()->createTable(name);
-        co_await std::move(creating);
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (!form)
+    auto created = awaitCreate(form.data(), instance->databaseService()->createTable(name));
+    if (!co_await std::move(created) || !form)
         co_return;
-    if (failure) {
-        form->fail(failure);
-        co_return;
-    }
     form->endSubmitting();
     if (form->onCreated)
         form->onCreated(name);

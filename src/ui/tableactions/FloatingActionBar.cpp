@@ -3,6 +3,7 @@
 #include "model/AppNotification.h"
 #include "platform/NotificationCenter.h"
 #include "services/ConnectionInstance.h"
+#include "services/tabledata/TableModificationTracker.h"
 #include "ui/tableactions/AISearchView.h"
 #include "ui/tableactions/CommandPalette.h"
 #include "ui/tableactions/CommandPaletteCollectionsList.h"
@@ -46,6 +47,8 @@ FloatingActionBar::FloatingActionBar(QWidget *parent) : QWidget(parent)
     m_pageLabel = new QLabel(m_controls);
     m_newRecord = new QPushButton(tr("New"), m_controls);
     m_discard = new QPushButton(tr("Discard"), m_controls);
+    m_restoreDeleted = new QPushButton(tr("Restore Deleted"), m_controls);
+    m_restoreDeleted->setObjectName(QStringLiteral("RestoreDeletedButton"));
     m_commit = new QPushButton(tr("Commit"), m_controls);
     m_modeToggle = new QPushButton(tr("Structure"), m_controls);
     m_aiSearchButton = new QToolButton(m_controls);
@@ -62,7 +65,8 @@ FloatingActionBar::FloatingActionBar(QWidget *parent) : QWidget(parent)
     m_filterButton->setIcon(SymbolImage::icon(QStringLiteral("line.3.horizontal.decrease.circle"), 14, tint));
     for (QWidget *w : {static_cast<QWidget *>(m_refresh), static_cast<QWidget *>(m_previous),
                        static_cast<QWidget *>(m_pageLabel), static_cast<QWidget *>(m_next),
-                       static_cast<QWidget *>(m_newRecord), static_cast<QWidget *>(m_discard),
+                       static_cast<QWidget *>(m_newRecord), static_cast<QWidget *>(m_restoreDeleted),
+                       static_cast<QWidget *>(m_discard),
                        static_cast<QWidget *>(m_commit), static_cast<QWidget *>(m_modeToggle),
                        static_cast<QWidget *>(m_filterButton), static_cast<QWidget *>(m_aiSearchButton)})
         layout->addWidget(w);
@@ -115,6 +119,7 @@ FloatingActionBar::FloatingActionBar(QWidget *parent) : QWidget(parent)
     });
     connect(m_aiSearchButton, &QToolButton::clicked, this, [this] { setMode(Mode::aiSearch); });
     connect(m_filterButton, &QToolButton::clicked, this, &FloatingActionBar::toggleFilterBuilder);
+    connect(m_restoreDeleted, &QPushButton::clicked, this, &FloatingActionBar::dropPendingDeletions);
     // Other views ask the bar of one table to add a record or refresh; the work runs after the post.
     auto forThisTable = [this](const QVariantMap &info) {
         const QVariant name = info.value(AppNotification::Key::tableName);
@@ -192,6 +197,29 @@ void FloatingActionBar::setMode(Mode mode)
     adjustSize();
 }
 
+void FloatingActionBar::setModificationTracker(TableModificationTracker *tracker)
+{
+    if (m_tracker)
+        disconnect(m_tracker, nullptr, this, nullptr);
+    m_tracker = tracker;
+    if (tracker)
+        connect(tracker, &TableModificationTracker::changed, this, &FloatingActionBar::refreshLabels);
+    refreshLabels();
+}
+
+TableModificationTracker *FloatingActionBar::modificationTracker() const
+{
+    return m_tracker;
+}
+
+void FloatingActionBar::dropPendingDeletions()
+{
+    if (!m_tracker || !m_tracker->hasDeletedRows())
+        return;
+    m_tracker->clearModifications({RowModificationType::delete_});
+    NotificationCenter::instance().post(AppNotification::tableReloadData, {{AppNotification::Key::tableName, tableName}});
+}
+
 void FloatingActionBar::toggleFilterBuilder()
 {
     QWidget *window = WindowReader::windowOf(this);
@@ -221,11 +249,12 @@ void FloatingActionBar::refreshLabels()
     m_pageLabel->setText(tr("Page %1 of %2").arg(m_page).arg(pages));
     m_previous->setEnabled(m_page > 1);
     m_next->setEnabled(m_page < pages);
+    const bool content = !viewMode || viewMode() == DatabaseTab::ViewMode::content;
     m_discard->setVisible(m_pending > 0);
+    m_restoreDeleted->setVisible(content && m_tracker && m_tracker->hasDeletedRows());
     m_commit->setVisible(m_pending > 0 || m_processing);
     m_commit->setEnabled(!m_processing);
     m_commit->setText(m_processing ? tr("Saving…") : tr("Commit"));
-    const bool content = !viewMode || viewMode() == DatabaseTab::ViewMode::content;
     m_modeToggle->setText(content ? tr("Structure") : tr("Data"));
     m_newRecord->setText(content ? tr("New Row") : tr("New Field"));
     adjustSize();

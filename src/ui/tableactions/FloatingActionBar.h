@@ -12,6 +12,7 @@
 #include <optional>
 
 class AISearchView;
+class TableModificationTracker;
 class CommandPalette;
 class CommandPaletteCollectionsList;
 class ConnectionInstance;
@@ -34,6 +35,9 @@ public:
 
     QPointer<ConnectionInstance> instance;
     QUuid tabID;
+    // The tab's pending row edits: the bar offers to drop the pending deletions.
+    void setModificationTracker(TableModificationTracker *tracker);
+    TableModificationTracker *modificationTracker() const;
     QString tableName;
     DatabaseType databaseType = DatabaseType::postgres;
     std::function<DatabaseTab::ViewMode()> viewMode;
@@ -59,6 +63,9 @@ public:
     QPushButton *discardButton() const { return m_discard; }
     QToolButton *aiSearchButton() const { return m_aiSearchButton; }
     QToolButton *filterButton() const { return m_filterButton; }
+    QPushButton *restoreDeletedButton() const { return m_restoreDeleted; }
+    // Unmarks every row marked for deletion and asks the table's grid to show them again.
+    void dropPendingDeletions();
     // Asks the tab's filter bar to show or hide; nothing happens while the bar is in no window.
     void toggleFilterBuilder();
 
@@ -86,6 +93,8 @@ private:
     QPushButton *m_modeToggle = nullptr;
     QToolButton *m_aiSearchButton = nullptr;
     QToolButton *m_filterButton = nullptr;
+    QPushButton *m_restoreDeleted = nullptr;
+    QPointer<TableModificationTracker> m_tracker;
     bool m_loading = false;
     QWidget *m_controls = nullptr;
     AISearchView *m_aiSearch = nullptr;

@@ -191,6 +191,7 @@ TEST_F(MongoDBDriverTest, RefusesWhatItDoesNotDoAndNeedsAConnectionFirst)
         std::function<void()> operation;
         QString message;
     } refusals[] = {
+        // Reconnecting is what calls testConnection, so its refusal names reconnection.
         {[&] { driver.testConnection(); }, "MongoDB driver reconnect not yet implemented"},
         {[&] { driver.listDatabasesWithMetadata(); }, "MongoDB driver not yet implemented"},
         {[&] { driver.fetchTableSchema("c", std::nullopt); }, "MongoDB schema introspection not yet implemented"},

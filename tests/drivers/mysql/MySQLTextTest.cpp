@@ -119,6 +119,7 @@ TEST(MySQLText, UnconnectedDriverRefusals)
                 "No connection URI stored for reconnection");
     expectError([&] { driver.createTable("t"); }, DatabaseError::Code::notImplemented,
                 "Support for creating tables not yet implemented");
+    // The driver's own refusal text, its "MySql" spelling included, reaches users unchanged.
     expectError([&] { driver.listSchemas(); }, DatabaseError::Code::notImplemented, "MySql driver not yet implemented");
     expectError([&] { driver.createSchema("s"); }, DatabaseError::Code::notImplemented,
                 "Creating schemas is not supported for this database type");

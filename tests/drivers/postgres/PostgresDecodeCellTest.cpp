@@ -51,6 +51,9 @@ TEST(PostgresDecodeCell, EdgeCases)
         const char *dataType;
         const char *formatName;
     } cases[] = {
+        // The mixed case is pinned on purpose: the decoder's own table keeps short lower-case
+        // names for some types (int2, uuid, date) and upper-case ones for others (TEXT, JSONB),
+        // and a change to any of them changes the type every such cell reports.
         {QByteArray::fromHex("7fff"), 21, 1, "32767", "int2", "binary"},
         {"t", 16, 0, "true", "bool", "text"},
         {"-42", 23, 0, "-42", "int4", "text"},

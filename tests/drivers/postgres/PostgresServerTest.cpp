@@ -1,4 +1,5 @@
 #include "drivers/postgres/PostgreSQLDriver.h"
+#include "support/ScopedSetUp.h"
 #include "support/TestServers.h"
 
 #include <QElapsedTimer>
@@ -37,9 +38,7 @@ protected:
     {
         TAVO_REQUIRE_SERVER(pg, "TAVO_TEST_PG");
         m_address = pg;
-        // Timestamps with time zone are shown in the machine's zone: fix it for the test.
-        qputenv("TZ", "UTC");
-        tzset();
+        timeZone.emplace("UTC");
         schema = uniqueName("t_");
         driver.connect(url());
         run(QStringLiteral("CREATE SCHEMA \"%1\"").arg(schema));
@@ -90,6 +89,8 @@ protected:
         return DatabaseError(DatabaseError::Code::notImplemented, QStringLiteral("(no failure)"));
     }
 
+    // Timestamps with time zone are shown in the machine's zone: UTC for the test.
+    std::optional<ScopedTimeZone> timeZone;
     std::optional<TestServers::Address> m_address;
     PostgreSQLDriver driver;
     QString schema;
@@ -279,8 +280,7 @@ TEST_F(PostgresServer, DecodesEveryTypeFromBinaryResults)
     EXPECT_EQ(result.columns().at(2).dataType, "INTEGER");
     EXPECT_EQ(result.columns().at(2).format, "binary");
 
-    qputenv("TZ", "Asia/Kolkata");
-    tzset();
+    const ScopedTimeZone kolkata("Asia/Kolkata");
     EXPECT_EQ(cellText(run("SELECT '2024-01-15 10:30:00+00'::timestamptz AS t").first(), "t"), "2024-01-15 16:00:00+0530");
 }
 
@@ -313,11 +313,10 @@ TEST_F(PostgresServer, InsertsUpdatesAndDeletesTypedValues)
     values.insert("counts", DatabaseValue::makeString("[1, 2,3]"));
     values.insert("mood", DatabaseValue::makeString("happy"));
     // The client's time zone must not move a calendar date.
-    qputenv("TZ", "Pacific/Kiritimati");
-    tzset();
-    driver.insertDocument("things", schema, values);
-    qputenv("TZ", "UTC");
-    tzset();
+    {
+        const ScopedTimeZone kiritimati("Pacific/Kiritimati");
+        driver.insertDocument("things", schema, values);
+    }
 
     const QueryResult row = driver.findDocuments("things", schema, {}, 0, 10, std::nullopt, true);
     ASSERT_EQ(row.totalCount, 1);

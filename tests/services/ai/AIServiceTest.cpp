@@ -44,7 +44,6 @@ class AIServiceTest : public testing::Test {
 protected:
     void SetUp() override
     {
-        keychain = useMemoryKeychain();
         control = std::make_shared<FakeDriverControl>();
         database.setDriverFactory([this](DatabaseType) { return std::make_unique<SchemaDriver>(control); });
         awaitTask(database.connect(makeConnection(DatabaseType::postgres, "postgresql://u@h:5432/")));
@@ -65,9 +64,9 @@ protected:
         }
     }
 
-    std::shared_ptr<InMemoryKeychainBackend> keychain;
+    KeychainHelper keychain{std::make_shared<InMemoryKeychainBackend>()};
     std::shared_ptr<FakeDriverControl> control;
-    DatabaseService database;
+    DatabaseService database{keychain};
     AITestRig rig;
 };
 

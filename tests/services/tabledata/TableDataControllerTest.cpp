@@ -1,7 +1,7 @@
 #include "support/FakeDriver.h"
+#include "support/ServerInstance.h"
 #include "support/ServicesTestSupport.h"
 #include "support/TestApplicationEnvironment.h"
-#include "support/TestServers.h"
 
 #include "model/AppNotification.h"
 #include "model/DatabaseTab.h"
@@ -501,15 +501,13 @@ TEST(TableDataControllerPostgres, LoadsFiltersAndSavesARealTable)
 {
     TAVO_REQUIRE_SERVER(pg, "TAVO_TEST_PG");
     TestApplicationEnvironment app;
-    ConnectionService &service = app.connectionService;
-    auto record = makeConnection(DatabaseType::postgres,
-                                 QStringLiteral("postgresql://%1@%2:%3/%4").arg(pg.user, pg.host).arg(pg.port).arg(pg.database));
-    ASSERT_TRUE(record->setPassword(pg.password));
-    ConnectionInstance *instance = service.findInstanceById(service.createInstance(record));
+    ServerInstance server(app, serverConnection(app.keychain, DatabaseType::postgres, pg));
+    ConnectionInstance *instance = server.instance();
     ASSERT_TRUE(instance);
-    awaitTask(instance->connect());
-    DatabaseService *database = instance->databaseService();
+    ASSERT_EQ(server.connect(), QString());
+    DatabaseService *database = server.database();
     const QString name = QStringLiteral("tabledata_%1").arg(QUuid::createUuid().toString(QUuid::Id128).left(8));
+    server.dropAtEnd(QStringLiteral("DROP TABLE IF EXISTS public.%1").arg(name));
     awaitTask(database->executeRawQuery(
         QStringLiteral("CREATE TABLE public.%1 (id serial primary key, name text, qty int default 0);"
                        "INSERT INTO public.%1 (name, qty) VALUES ('ada', 1), ('bob', 2), ('cy', 3)").arg(name)));
@@ -556,7 +554,7 @@ TEST(TableDataControllerPostgres, LoadsFiltersAndSavesARealTable)
     EXPECT_EQ(controller.pendingChangeCount(), 1);
 
     awaitTask(database->executeRawQuery(QStringLiteral("DROP TABLE public.%1").arg(name)));
-    awaitTask(service.closeInstance(instance->id(), false));
+    server.close();
 }
 
 } // namespace

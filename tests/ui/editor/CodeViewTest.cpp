@@ -1,12 +1,12 @@
 #include "FakeLanguageService.h"
 
+#include "support/ScopedAppearance.h"
 #include "support/WaitUntil.h"
 #include "ui/editor/CodeEditorViewController.h"
 #include "ui/editor/CodeStorage.h"
 #include "ui/editor/CodeStorageDelegate.h"
 #include "ui/editor/CodeView.h"
 #include "ui/editor/CompletionPanel.h"
-#include "ui/kit/AppearanceService.h"
 
 #include "support/QStringPrinting.h"
 
@@ -360,7 +360,7 @@ TEST(CodeViewRendering, LightAndDark)
     const QString folder = QStringLiteral(TAVO_SOURCE_DIR "/build");
     QDir().mkpath(folder);
     for (const bool dark : {false, true}) {
-        AppearanceService::shared().setMode(dark ? AppearanceMode::dark : AppearanceMode::light);
+        const ScopedAppearance appearance(dark ? AppearanceMode::dark : AppearanceMode::light);
         CodeEditorViewController controller(EditorLanguage::sqlite(),
                                             dark ? Theme::standardDark() : Theme::standardLight(), {}, {});
         controller.resize(640, 300);
@@ -393,7 +393,6 @@ TEST(CodeViewRendering, LightAndDark)
         EXPECT_TRUE(found);
         EXPECT_EQ(controller.codeView()->messageViews().size(), 2);
     }
-    AppearanceService::shared().setMode(AppearanceMode::light);
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 #include "ui/kit/StyledButton.h"
 #include "ui/kit/SystemColors.h"
 
+#include "support/ScopedAppearance.h"
 #include "support/WaitUntil.h"
 
 #include <QApplication>
@@ -74,7 +75,8 @@ bool near(const QColor &a, const QColor &b)
 
 class StyledButtons : public testing::Test {
 protected:
-    void TearDown() override { AppearanceService::shared().setMode(AppearanceMode::system); }
+    // The cases switch the appearance freely; it comes back after each.
+    ScopedAppearance appearance;
 };
 
 TEST_F(StyledButtons, FillsFollowStyleAppearanceAndState)

@@ -1,4 +1,5 @@
 #include "ui/kit/AppearanceService.h"
+#include "support/ScopedAppearance.h"
 #include "ui/kit/ColumnTypeSymbol.h"
 #include "ui/kit/ConfettiView.h"
 #include "ui/kit/EnvironmentMenuLabel.h"
@@ -116,7 +117,7 @@ TEST(KitRender, WidgetsInLightAndDark)
     const QString folder = QCoreApplication::applicationDirPath() + QStringLiteral("/renders");
     QDir().mkpath(folder);
     for (bool dark : {false, true}) {
-        AppearanceService::shared().setMode(dark ? AppearanceMode::dark : AppearanceMode::light);
+        const ScopedAppearance appearance(dark ? AppearanceMode::dark : AppearanceMode::light);
         std::unique_ptr<QWidget> page(gallery());
         page->resize(page->sizeHint().expandedTo(QSize(640, 0)));
         page->show();
@@ -131,7 +132,6 @@ TEST(KitRender, WidgetsInLightAndDark)
         EXPECT_EQ(qGray(image.pixel(2, 2)) < 110, dark) << "the window follows the appearance";
         EXPECT_TRUE(image.save(folder + (dark ? QStringLiteral("/kit-dark.png") : QStringLiteral("/kit-light.png"))));
     }
-    AppearanceService::shared().setMode(AppearanceMode::system);
 }
 
 } // namespace

@@ -1,3 +1,4 @@
+#include "support/ScopedSetUp.h"
 #include "model/AppNotification.h"
 #include "platform/NotificationCenter.h"
 #include "platform/UserDefaults.h"
@@ -185,13 +186,13 @@ TEST_F(Confetti, SmallBurstsEmptyColoursAndZeroIntensity)
 
 TEST(AppVersion, UnknownWhenNoVersionIsSet)
 {
-    const QString saved = QCoreApplication::applicationVersion();
-    QCoreApplication::setApplicationVersion(QString());
-    EXPECT_EQ(appVersionString(), QStringLiteral("Unknown"));
-    QCoreApplication::setApplicationVersion(QStringLiteral("2.5.1"));
+    {
+        const ScopedApplicationVersion none{QString()};
+        EXPECT_EQ(appVersionString(), QStringLiteral("Unknown"));
+    }
+    const ScopedApplicationVersion set(QStringLiteral("2.5.1"));
     EXPECT_EQ(appVersionString(), QStringLiteral("2.5.1"));
     EXPECT_EQ(appBuildNumber(), QStringLiteral("2.5.1"));
-    QCoreApplication::setApplicationVersion(saved);
 }
 
 TEST(AlternatingRowColors, ReadingRulesAndOneReloadPerRealChange)

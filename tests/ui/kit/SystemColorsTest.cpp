@@ -18,7 +18,7 @@ TEST(SystemColors, EachAppearanceBuildsItsOwnPalette)
         const QColor label = SystemColors::color(SystemColor::label, dark);
         EXPECT_GT(std::abs(qGray(label.rgb()) - qGray(palette.color(QPalette::Window).rgb())), 100) << dark;
     }
-    EXPECT_EQ(SystemColors::connectionColor(ConnectionColor::blue), QColor(0x2f, 0x7c, 0xf6));
+    EXPECT_EQ(SystemColors::connectionColor(ConnectionColor::blue), QColor(0, 122, 255));
     EXPECT_NE(SystemColors::color(NamedTint::tabSelectedFill, false), SystemColors::color(NamedTint::tabSelectedFill, true));
 }
 

@@ -11,6 +11,7 @@
 #include "ui/connectionsetup/CreateConnectionForm.h"
 #include "ui/databaseheader/ConnectionDetailsPopover.h"
 #include "ui/grid/TableCoordinator.h"
+#include "support/ScopedAppearance.h"
 #include "ui/kit/AppearanceService.h"
 #include "ui/sidebar/ConnectionDetailsSidebarViewController.h"
 #include "ui/sidebar/ConnectionNameHeaderView.h"
@@ -43,11 +44,8 @@ namespace {
 
 class ConnectionSidebar : public ShellTest {
 protected:
-    void TearDown() override
-    {
-        ShellTest::TearDown();
-        AppearanceService::shared().setMode(AppearanceMode::system);
-    }
+    // A case may switch the appearance; it comes back after the case.
+    ScopedAppearance appearance;
 
     // A real SQLite file with two tables and a view.
     QString makeShopFile()
@@ -366,7 +364,7 @@ TEST_F(ConnectionSidebar, EditingAConnectionReopensItInANewWindowTab)
     EXPECT_EQ(form->nameField()->text(), "Shop");
     form->nameField()->setText("Shop (edited)");
     AnalyticsService::shared().clearEvents();
-    ASSERT_TRUE(form->save());
+    ASSERT_TRUE(QCoro::waitFor(form->save()));
     ASSERT_TRUE(waitUntil([&] { return app.connectionService.findInstanceById(oldId) == nullptr; }, 10000));
     ASSERT_EQ(app.connectionService.connectionInstances().size(), 1);
     ConnectionInstance *reopened = app.connectionService.connectionInstances().first();
@@ -409,7 +407,7 @@ TEST_F(FakeConnectionSidebar, RailTilesSelectionAndMenus)
     menu->actions().last()->trigger();
     const QMimeData *copied = QGuiApplication::clipboard()->mimeData();
     ASSERT_NE(copied, nullptr);
-    EXPECT_EQ(copied->text(), second->connectionString());
+    EXPECT_EQ(copied->text(), second->connectionString(app.keychain));
     EXPECT_EQ(copied->data("x-kde-passwordManagerHint"), QByteArray("secret"));
 
     // A record deleted from the store leaves an inert gray "?".

@@ -1,6 +1,6 @@
 #include "ui/sidebar/OutlineTestSupport.h"
 
-#include "support/TestServers.h"
+#include "support/ServerInstance.h"
 #include "ui/kit/ColumnTypeSymbol.h"
 #include "ui/kit/StyledButton.h"
 #include "ui/sidebar/InlineRenameView.h"
@@ -12,11 +12,6 @@
 
 namespace {
 
-QString encoded(const QString &text)
-{
-    return QString::fromLatin1(QUrl::toPercentEncoding(text));
-}
-
 QString uniqueSuffix()
 {
     return QUuid::createUuid().toString(QUuid::Id128).left(8);
@@ -25,11 +20,10 @@ QString uniqueSuffix()
 // One connected instance with its own schema (PostgreSQL) or tables (MariaDB), gone after the test.
 class OutlineOnServer : public testing::Test {
 protected:
-    ConnectionInstance *connect(DatabaseType type, const QString &url, const QString &password)
+    ConnectionInstance *connect(DatabaseType type, const TestServers::Address &address)
     {
-        auto record = makeConnection(type, url);
-        EXPECT_EQ(record->setPassword(password).ok, true);
-        instance = app.connectionService.findInstanceById(app.connectionService.createInstance(record));
+        server.emplace(app, serverConnection(app.keychain, type, address));
+        instance = server->instance();
         awaitTask(instance->connect());
         return instance;
     }
@@ -38,18 +32,10 @@ protected:
     {
         return awaitTask(instance->databaseService()->executeRawQuery(statement));
     }
-    void TearDown() override
-    {
-        if (instance) {
-            for (const QString &statement : cleanup)
-                failureOf(instance->databaseService()->executeRawQuery(statement));
-            awaitTask(app.connectionService.closeInstance(instance->id(), false));
-        }
-    }
 
     TestApplicationEnvironment app;
+    std::optional<ServerInstance> server;
     ConnectionInstance *instance = nullptr;
-    QStringList cleanup;
 };
 
 // The fixture schema: mixed case, views, a materialized view, overloads, a procedure, keys and a
@@ -58,14 +44,12 @@ class PostgresOutline : public OutlineOnServer {
 protected:
     bool open()
     {
-        const auto server = TestServers::find("TAVO_TEST_PG");
-        if (!server)
+        const auto address = TestServers::find("TAVO_TEST_PG");
+        if (!address)
             return false;
-        connect(DatabaseType::postgres,
-                QStringLiteral("postgresql://%1@%2:%3/%4").arg(encoded(server->user), server->host).arg(server->port).arg(server->database),
-                server->password);
+        connect(DatabaseType::postgres, *address);
         schema = QStringLiteral("sidebar_") + uniqueSuffix();
-        cleanup.append(QStringLiteral("DROP SCHEMA \"%1\" CASCADE").arg(schema));
+        server->dropAtEnd(QStringLiteral("DROP SCHEMA \"%1\" CASCADE").arg(schema));
         const QString s = QLatin1Char('"') + schema + QLatin1Char('"');
         for (const QString &statement : {
                  QStringLiteral("CREATE SCHEMA %1").arg(s),
@@ -263,15 +247,12 @@ TEST(MariaDBOutline, RenamesToANameWithAQuoteABacktickAndASemicolon)
 {
     TAVO_REQUIRE_SERVER(server, "TAVO_TEST_MYSQL");
     TestApplicationEnvironment app;
-    auto record = makeConnection(DatabaseType::mysql, QStringLiteral("mysql://%1@%2:%3/%4")
-                                                          .arg(encoded(server.user), server.host)
-                                                          .arg(server.port)
-                                                          .arg(encoded(server.database)));
-    ASSERT_TRUE(record->setPassword(server.password).ok);
-    ConnectionInstance *instance = app.connectionService.findInstanceById(app.connectionService.createInstance(record));
+    ServerInstance mariadb(app, serverConnection(app.keychain, DatabaseType::mysql, server));
+    ConnectionInstance *instance = mariadb.instance();
     awaitTask(instance->connect());
     const QString table = QStringLiteral("sidebar_") + uniqueSuffix();
     const QString odd = QStringLiteral("re\"na`me;") + uniqueSuffix();
+    mariadb.dropAtEnd(QStringLiteral("DROP TABLE IF EXISTS `%1`").arg(table));
     awaitTask(instance->databaseService()->executeRawQuery(QStringLiteral("CREATE TABLE `%1` (id int PRIMARY KEY)").arg(table)));
     {
         OutlinePage page(instance);
@@ -286,8 +267,6 @@ TEST(MariaDBOutline, RenamesToANameWithAQuoteABacktickAndASemicolon)
     }
     const QString quoted = QStringLiteral("`") + QString(odd).replace("`", "``") + QStringLiteral("`");
     failureOf(instance->databaseService()->executeRawQuery(QStringLiteral("DROP TABLE IF EXISTS ") + quoted));
-    failureOf(instance->databaseService()->executeRawQuery(QStringLiteral("DROP TABLE IF EXISTS `%1`").arg(table)));
-    awaitTask(app.connectionService.closeInstance(instance->id(), false));
 }
 
 } // namespace

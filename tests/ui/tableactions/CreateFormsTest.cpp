@@ -74,7 +74,7 @@ protected:
     {
         auto record = makeConnection(type, url);
         if (!password.isEmpty()) {
-            EXPECT_TRUE(record->setPassword(password).ok);
+            EXPECT_TRUE(record->setPassword(app.keychain, password).ok);
         }
         ConnectionInstance *instance = app.connectionService.findInstanceById(app.connectionService.createInstance(record));
         awaitTask(instance->connect());

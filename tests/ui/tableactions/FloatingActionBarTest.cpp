@@ -1,6 +1,9 @@
 #include "model/AppNotification.h"
 #include "platform/NotificationCenter.h"
+#include "services/tabledata/TableModificationTracker.h"
 #include "ui/tableactions/FloatingActionBar.h"
+
+#include <QPushButton>
 
 #include <QApplication>
 #include <QToolButton>
@@ -74,4 +77,33 @@ TEST(FloatingActionBar, TheFilterTogglePostsWithItsWindowOnly)
     ASSERT_EQ(toggles.size(), 1);
     EXPECT_EQ(toggles.front().value(AppNotification::Key::tabID).value<QUuid>(), tab);
     EXPECT_EQ(toggles.front().value(AppNotification::Key::object).value<QObject *>(), &window);
+}
+
+TEST(FloatingActionBar, DroppingPendingDeletionsUnmarksRowsAndReloadsTheirTable)
+{
+    TableModificationTracker tracker;
+    QList<std::optional<DatabaseRecordID>> page;
+    for (int id = 1; id <= 3; ++id)
+        page.append(DatabaseRecordID{"id", DatabaseValue::makeInt(id)});
+    tracker.setPage(page);
+    tracker.trackCellModification(0, "name", QStringLiteral("edited"), QStringLiteral("a"), "text");
+    tracker.trackRowDeletion(1);
+    tracker.trackRowDeletion(2);
+    FloatingActionBar bar;
+    bar.tableName = "orders";
+    bar.setModificationTracker(&tracker);
+    bar.show();
+    EXPECT_TRUE(bar.restoreDeletedButton()->isVisibleTo(&bar));
+    QList<QVariantMap> reloads;
+    QObject observer;
+    NotificationCenter::instance().observe(&observer, AppNotification::tableReloadData,
+                                           [&](const QVariantMap &info) { reloads.append(info); });
+    bar.restoreDeletedButton()->click();
+    EXPECT_FALSE(tracker.hasDeletedRows());
+    EXPECT_FALSE(tracker.isRowDeleted(1));
+    ASSERT_NE(tracker.cellModification(0, "name"), nullptr) << "other pending edits stay";
+    EXPECT_EQ(tracker.cellModification(0, "name")->newValue, QStringLiteral("edited"));
+    ASSERT_EQ(reloads.size(), 1);
+    EXPECT_EQ(reloads.front().value(AppNotification::Key::tableName), "orders");
+    EXPECT_FALSE(bar.restoreDeletedButton()->isVisibleTo(&bar));
 }

@@ -1,0 +1,36 @@
+#pragma once
+
+#include <QAbstractButton>
+
+#include <functional>
+#include <optional>
+
+class QMenu;
+
+// A compact pull-down: one line of text and an optional chevron, no bezel, highlighted only
+// under the pointer. Its menu is built anew from menuContent on every click.
+class MinimalDropdown : public QAbstractButton {
+    Q_OBJECT
+public:
+    MinimalDropdown(const QString &selectedValue, std::optional<QString> chevron,
+                    std::function<void(QMenu *)> menuContent, QWidget *parent = nullptr);
+
+    QString selectedValue() const { return m_selectedValue; }
+    std::optional<QString> chevron() const { return m_chevron; }
+    bool isHovered() const { return m_hovered; }
+    // The menu as a click would show it; the caller owns it.
+    QMenu *makeMenu();
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+    void enterEvent(QEnterEvent *event) override;
+    void leaveEvent(QEvent *event) override;
+
+private:
+    QString m_selectedValue;
+    std::optional<QString> m_chevron;
+    std::function<void(QMenu *)> m_menuContent;
+    bool m_hovered = false;
+};

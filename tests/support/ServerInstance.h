@@ -1,0 +1,83 @@
+#pragma once
+
+#include "support/ServicesTestSupport.h"
+#include "support/TestApplicationEnvironment.h"
+#include "support/TestServers.h"
+
+#include "model/Connection.h"
+#include "services/ConnectionInstance.h"
+#include "services/ConnectionService.h"
+#include "services/DatabaseService.h"
+
+#include <QStringList>
+#include <QUrl>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+// The URL of a test server: "postgresql://" or "mysql://", the user, host and port, and the
+// database unless namesDatabase is false. User and database are percent-encoded.
+inline QString serverUrl(DatabaseType type, const TestServers::Address &server, bool namesDatabase = true)
+{
+    const auto encoded = [](const QString &text) { return QString::fromLatin1(QUrl::toPercentEncoding(text)); };
+    QString url = (type == DatabaseType::mysql ? QStringLiteral("mysql://") : QStringLiteral("postgresql://"))
+        + encoded(server.user) + QLatin1Char('@') + server.host + QLatin1Char(':') + QString::number(server.port);
+    if (namesDatabase)
+        url += QLatin1Char('/') + encoded(server.database);
+    return url;
+}
+
+// A connection record for a test server whose password is kept in the keychain.
+inline std::shared_ptr<Connection> serverConnection(const KeychainHelper &keychain, DatabaseType type,
+                                                    const TestServers::Address &server, bool namesDatabase = true)
+{
+    auto record = makeConnection(type, serverUrl(type, server, namesDatabase));
+    const KeychainResult stored = record->setPassword(keychain, server.password);
+    EXPECT_TRUE(stored) << stored.errorMessage.toStdString();
+    return record;
+}
+
+// A connection instance over a real test server, made by the environment's connection service.
+// When the fixture ends, the statements given to dropAtEnd run (failures ignored) and the
+// instance is closed, so a failed assertion leaves nothing behind on the server.
+class ServerInstance {
+public:
+    ServerInstance(TestApplicationEnvironment &app, std::shared_ptr<Connection> record) : m_app(app)
+    {
+        m_instance = app.connectionService.findInstanceById(app.connectionService.createInstance(std::move(record)));
+        EXPECT_NE(m_instance, nullptr);
+    }
+    ServerInstance(const ServerInstance &) = delete;
+    ServerInstance &operator=(const ServerInstance &) = delete;
+    ~ServerInstance()
+    {
+        if (!m_instance)
+            return;
+        for (const QString &statement : std::as_const(m_dropAtEnd))
+            failureOf(m_instance->databaseService()->executeRawQuery(statement));
+        close();
+    }
+
+    ConnectionInstance *instance() const { return m_instance; }
+    DatabaseService *database() const { return m_instance->databaseService(); }
+
+    // Connects the instance; the failure's text, empty when it connected.
+    QString connect() { return failureOf(m_instance->connect()); }
+    // Runs at the end, before the instance closes, in the order given.
+    void dropAtEnd(const QString &statement) { m_dropAtEnd.append(statement); }
+    // Closes the instance now; the fixture's end then does nothing more.
+    void close()
+    {
+        if (!m_instance)
+            return;
+        const QUuid id = m_instance->id();
+        m_instance = nullptr;
+        awaitTask(m_app.connectionService.closeInstance(id, false));
+    }
+
+private:
+    TestApplicationEnvironment &m_app;
+    ConnectionInstance *m_instance = nullptr;
+    QStringList m_dropAtEnd;
+};
