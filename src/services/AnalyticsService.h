@@ -1,17 +1,17 @@
 #pragma once
 
 #include "model/DatabaseType.h"
+#include "platform/UserDefaults.h"
 
 #include <QDateTime>
 #include <QList>
+#include <QPointer>
 #include <QString>
 #include <QStringList>
 #include <QVariantMap>
 
 #include <exception>
 #include <optional>
-
-class UserDefaults;
 
 // The product-analytics wrapper, gated by the "sendAnalytics" setting (only a stored false opts
 // out): while opted out nothing is captured. Events are kept in memory until a client that sends
@@ -29,7 +29,7 @@ public:
     bool isOptedOut() const { return m_optedOut; }
     void setOptedOut(bool optedOut) { m_optedOut = optedOut; }
     // Where the once-only flags ("hasTracked_" + event) are kept; the application sets its own at
-    // start-up. Without one, once-only events are not captured.
+    // start-up. Held weakly: without one (or once it is gone), once-only events are not captured.
     void setUserDefaults(UserDefaults *defaults) { m_defaults = defaults; }
 
     // Captures an event as given (callers add "journey_version" where the event carries it).
@@ -78,7 +78,7 @@ private:
 
     QString m_journeyVersion = QStringLiteral("retention_v1");
     bool m_optedOut = false;
-    UserDefaults *m_defaults = nullptr;
+    QPointer<UserDefaults> m_defaults;
     QList<Event> m_events;
     QVariantMap m_personProperties;
 };

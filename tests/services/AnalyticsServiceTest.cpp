@@ -39,6 +39,8 @@ TEST_F(OnceOnly, SentOnceAcrossRestarts)
         AnalyticsService::shared().trackOnce(QStringLiteral("first_ai_feature_used"), {{QStringLiteral("feature_type"), 1}});
         EXPECT_TRUE(defaults.boolValue(QStringLiteral("hasTracked_first_ai_feature_used")));
     }
+    // The settings object is gone: once-only events are dropped, nothing reads freed memory.
+    AnalyticsService::shared().trackOnce(QStringLiteral("first_query_executed"));
     EXPECT_EQ(captured(), (QStringList{"ai_error_fix_generation", "first_ai_feature_used"}));
     const AnalyticsService::Event fix = AnalyticsService::shared().events().first();
     EXPECT_EQ(fix.properties.value(QStringLiteral("database_type")), QStringLiteral("supabase"));
