@@ -37,7 +37,7 @@ protected:
         app.defaults->set(QStringLiteral("showAIErrorSuggestions"), false);
         auto record = makeConnection(type, url);
         if (!password.isEmpty()) {
-            ASSERT_TRUE(record->setPassword(password).ok);
+            ASSERT_TRUE(record->setPassword(app.keychain, password).ok);
         }
         instance = app.connectionService.findInstanceById(app.connectionService.createInstance(record));
         awaitTask(instance->connect());
