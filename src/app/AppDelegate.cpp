@@ -290,6 +290,7 @@ void AppDelegate::applicationDidFinishLaunching(std::unique_ptr<StatusItemHost> 
 
     const auto analytics = m_defaults.value(QStringLiteral("sendAnalytics"));
     ShellAnalytics::configure(analytics && analytics->is_boolean() && !analytics->get<bool>());
+    AnalyticsService::shared().setUserDefaults(&m_defaults);
     QPointer<AppDelegate> analyticsOwner(this);
     QTimer::singleShot(0, this, [analyticsOwner] {
         if (analyticsOwner)

@@ -68,6 +68,8 @@ const QHash<QString, QString> &symbolTable()
         {QStringLiteral("arrow.uturn.backward"), QStringLiteral("arrow-back-up")},
         {QStringLiteral("checkmark"), QStringLiteral("check")},
         {QStringLiteral("checkmark.circle"), QStringLiteral("circle-check")},
+        {QStringLiteral("checkmark.circle.fill"), QStringLiteral("circle-check")},
+        {QStringLiteral("wand.and.stars"), QStringLiteral("wand")},
         {QStringLiteral("play.fill"), QStringLiteral("player-play")},
         {QStringLiteral("doc.on.doc"), QStringLiteral("copy")},
         {QStringLiteral("ellipsis"), QStringLiteral("dots")},

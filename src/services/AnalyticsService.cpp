@@ -1,20 +1,13 @@
 #include "services/AnalyticsService.h"
 
 #include "model/DatabaseError.h"
+#include "platform/UserDefaults.h"
 
-#include <QSet>
+#include <QLoggingCategory>
 
 #include <utility>
 
-namespace {
-
-QSet<QString> &onceFlags()
-{
-    static QSet<QString> flags;
-    return flags;
-}
-
-} // namespace
+Q_LOGGING_CATEGORY(lcAnalyticsService, "tavo.analytics.service")
 
 AnalyticsService &AnalyticsService::shared()
 {
@@ -42,12 +35,19 @@ void AnalyticsService::trackTableViewed(DatabaseType type)
     capture(QStringLiteral("table_viewed"), {{QStringLiteral("database_type"), rawValue(type)}});
 }
 
-void AnalyticsService::captureOnce(const QString &flag, const QString &name, const QVariantMap &properties)
+void AnalyticsService::trackOnce(const QString &event, const QVariantMap &properties)
 {
-    if (m_optedOut || onceFlags().contains(flag))
+    if (m_optedOut)
         return;
-    onceFlags().insert(flag);
-    capture(name, properties);
+    if (!m_defaults) {
+        qCDebug(lcAnalyticsService) << "No settings for once-only events; not captured:" << event;
+        return;
+    }
+    const QString key = QStringLiteral("hasTracked_") + event;
+    if (m_defaults->boolValue(key))
+        return;
+    m_defaults->set(key, true);
+    capture(event, properties);
 }
 
 void AnalyticsService::trackConnectionFormOpened(std::optional<DatabaseType> type, bool isEditing)
@@ -77,11 +77,6 @@ void AnalyticsService::updateConnectionCountProperties(int totalConnections, con
 void AnalyticsService::trackScreenView(const QString &screenName)
 {
     capture(QStringLiteral("$screen"), {{QStringLiteral("$screen_name"), screenName}});
-}
-
-void AnalyticsService::trackOnce(const QString &name, const QVariantMap &properties)
-{
-    captureOnce(QStringLiteral("hasTracked_") + name, name, properties);
 }
 
 void AnalyticsService::trackConnectionAttemptStarted(DatabaseType type, const QString &source, bool isReconnect)
@@ -121,14 +116,14 @@ void AnalyticsService::trackDatabaseCreated(DatabaseType type)
 {
     const QVariantMap properties{{QStringLiteral("database_type"), rawValue(type)}};
     capture(QStringLiteral("database_created"), properties);
-    captureOnce(QStringLiteral("first_database_created"), QStringLiteral("first_database_created"), properties);
+    trackOnce(QStringLiteral("first_database_created"), properties);
 }
 
 void AnalyticsService::trackDocumentChange(DatabaseType type, const QString &event, const QString &action)
 {
     capture(event, {{QStringLiteral("database_type"), rawValue(type)}});
-    captureOnce(QStringLiteral("first_document_modified"), QStringLiteral("first_document_modified"),
-                {{QStringLiteral("database_type"), rawValue(type)}, {QStringLiteral("action"), action}});
+    trackOnce(QStringLiteral("first_document_modified"),
+              {{QStringLiteral("database_type"), rawValue(type)}, {QStringLiteral("action"), action}});
 }
 
 void AnalyticsService::trackDocumentCreated(DatabaseType type)
@@ -158,16 +153,24 @@ void AnalyticsService::trackQueryExecuted(DatabaseType type, const QString &quer
     if (!success)
         return;
     const QVariantMap properties{{QStringLiteral("database_type"), rawValue(type)}};
-    captureOnce(QStringLiteral("first_query_executed"), QStringLiteral("first_query_executed"), properties);
-    captureOnce(QStringLiteral("activation_completed"), QStringLiteral("activation_completed"),
-                {{QStringLiteral("activation_type"), QStringLiteral("sql_editor_query")},
-                 {QStringLiteral("journey_version"), m_journeyVersion}});
+    trackOnce(QStringLiteral("first_query_executed"), properties);
+    trackOnce(QStringLiteral("activation_completed"),
+              {{QStringLiteral("activation_type"), QStringLiteral("sql_editor_query")},
+               {QStringLiteral("journey_version"), m_journeyVersion}});
 }
 
 void AnalyticsService::trackQueryFailed(DatabaseType type, const QString &category)
 {
     capture(QStringLiteral("query_failed"),
             {{QStringLiteral("database_type"), rawValue(type)}, {QStringLiteral("error_category"), category}});
+}
+
+void AnalyticsService::trackAIErrorFixGeneration(DatabaseType type, qint64 queryLength, const QString &errorCategory)
+{
+    capture(QStringLiteral("ai_error_fix_generation"), {{QStringLiteral("database_type"), rawValue(type)},
+                                                         {QStringLiteral("query_length"), queryLength},
+                                                         {QStringLiteral("error_category"), errorCategory}});
+    trackOnce(QStringLiteral("first_ai_feature_used"), {{QStringLiteral("feature_type"), QStringLiteral("error_fix")}});
 }
 
 QString AnalyticsService::categorizeError(const QString &description)
@@ -221,6 +224,5 @@ void AnalyticsService::trackAISearch(DatabaseType type, qsizetype queryLength, q
     capture(QStringLiteral("ai_search"), {{QStringLiteral("database_type"), rawValue(type)},
                                           {QStringLiteral("query_length"), qint64(queryLength)},
                                           {QStringLiteral("results_count"), resultsCount}});
-    captureOnce(QStringLiteral("first_ai_feature_used"), QStringLiteral("first_ai_feature_used"),
-                {{QStringLiteral("feature_type"), QStringLiteral("ai_search")}});
+    trackOnce(QStringLiteral("first_ai_feature_used"), {{QStringLiteral("feature_type"), QStringLiteral("ai_search")}});
 }

@@ -1,9 +1,11 @@
 #pragma once
 
 #include "model/DatabaseType.h"
+#include "platform/UserDefaults.h"
 
 #include <QDateTime>
 #include <QList>
+#include <QPointer>
 #include <QString>
 #include <QStringList>
 #include <QVariantMap>
@@ -26,6 +28,9 @@ public:
     QString journeyVersion() const { return m_journeyVersion; }
     bool isOptedOut() const { return m_optedOut; }
     void setOptedOut(bool optedOut) { m_optedOut = optedOut; }
+    // Where the once-only flags ("hasTracked_" + event) are kept; the application sets its own at
+    // start-up. Held weakly: without one (or once it is gone), once-only events are not captured.
+    void setUserDefaults(UserDefaults *defaults) { m_defaults = defaults; }
 
     // Captures an event as given (callers add "journey_version" where the event carries it).
     void capture(const QString &name, const QVariantMap &properties = {});
@@ -42,6 +47,7 @@ public:
     void trackQueryExecuted(DatabaseType type, const QString &queryCategory, qint64 durationMs, qint64 rowCount,
                             bool success);
     void trackQueryFailed(DatabaseType type, const QString &category);
+    void trackAIErrorFixGeneration(DatabaseType type, qint64 queryLength, const QString &errorCategory);
     // A table shown without a cached page.
     void trackTableViewed(DatabaseType type);
     void trackAISearch(DatabaseType type, qsizetype queryLength, qint64 resultsCount);
@@ -51,8 +57,9 @@ public:
     void trackConnectionCreated(DatabaseType type, bool isFirstConnection);
     void updateConnectionCountProperties(int totalConnections, const QStringList &databaseTypes);
     void trackScreenView(const QString &screenName);
-    // Captured only the first time on this installation.
-    void trackOnce(const QString &name, const QVariantMap &properties);
+    // Captures the event unless "hasTracked_" + event is already true in the settings; sets it first,
+    // so it is captured only the first time on this installation.
+    void trackOnce(const QString &event, const QVariantMap &properties = {});
     // The person properties set so far (tests and a later sender read them).
     QVariantMap personProperties() const { return m_personProperties; }
 
@@ -67,11 +74,11 @@ public:
     void clearEvents() { m_events.clear(); }
 
 private:
-    void captureOnce(const QString &flag, const QString &name, const QVariantMap &properties);
     void trackDocumentChange(DatabaseType type, const QString &event, const QString &action);
 
     QString m_journeyVersion = QStringLiteral("retention_v1");
     bool m_optedOut = false;
+    QPointer<UserDefaults> m_defaults;
     QList<Event> m_events;
     QVariantMap m_personProperties;
 };

@@ -420,7 +420,7 @@ QueryResult PostgreSQLDriver::executeReadOnlyQuery(const QString &query, const s
     }
 }
 
-QList<QueryResult> PostgreSQLDriver::executeRawQuery(const QString &query, const std::optional<QString> &)
+QList<QueryResult> PostgreSQLDriver::executeRawQuery(const QString &query, const std::optional<QString> &schema)
 {
     const QStringList statements = splitStatements(query);
     if (statements.isEmpty())
@@ -429,11 +429,34 @@ QList<QueryResult> PostgreSQLDriver::executeRawQuery(const QString &query, const
     QString current;
     try {
         withConnection([&](PgStatementRunner &runner) {
-            for (const QString &statement : statements) {
-                current = statement;
-                const PgResult result = runner.run(statement, {});
-                results.append(collectRows(result));
+            // Unqualified names of this call resolve in the given schema first; the session's own
+            // path follows it and comes back afterwards.
+            std::optional<QString> savedPath;
+            if (schema && !schema->isEmpty()) {
+                savedPath = textAt(runner.run(QStringLiteral("SELECT current_setting('search_path')"), {}), 0, 0);
+                runner.run(QStringLiteral("SELECT set_config('search_path', $1, false)"),
+                           {PgParam::text(quotedName(*schema) + QStringLiteral(", ") + *savedPath)});
             }
+            const auto restorePath = [&] {
+                if (savedPath)
+                    runner.run(QStringLiteral("SELECT set_config('search_path', $1, false)"), {PgParam::text(*savedPath)});
+            };
+            try {
+                for (const QString &statement : statements) {
+                    current = statement;
+                    const PgResult result = runner.run(statement, {});
+                    results.append(collectRows(result));
+                }
+            } catch (const PostgresWireError &) {
+                try {
+                    restorePath();
+                } catch (const std::exception &restoreError) {
+                    // A transaction the statement left aborted refuses the reset until it ends.
+                    qCDebug(lcPostgres) << "search path not restored:" << restoreError.what();
+                }
+                throw;
+            }
+            restorePath();
         });
     } catch (const PostgresWireError &error) {
         throw mapPostgresError(error, current);

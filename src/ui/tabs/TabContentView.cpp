@@ -6,10 +6,10 @@
 #include "services/ConnectionInstance.h"
 #include "ui/canvas/CanvasViewController.h"
 #include "ui/documents/DocumentList.h"
-#include "ui/editor/SQLEditorView.h"
 #include "ui/kit/SystemColors.h"
 #include "ui/kit/ViewStyle.h"
 #include "ui/schema/FunctionEditorView.h"
+#include "ui/sqleditor/SQLEditorView.h"
 
 #include <QLabel>
 #include <QVBoxLayout>

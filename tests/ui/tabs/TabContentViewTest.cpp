@@ -2,7 +2,7 @@
 
 #include "ui/canvas/CanvasViewController.h"
 #include "ui/documents/DocumentList.h"
-#include "ui/editor/SQLEditorView.h"
+#include "ui/sqleditor/SQLEditorView.h"
 #include "ui/schema/FunctionEditorView.h"
 #include "ui/tabs/TabContentView.h"
 

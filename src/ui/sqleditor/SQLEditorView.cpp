@@ -1,0 +1,1078 @@
+#include "ui/sqleditor/SQLEditorView.h"
+
+#include "model/AppNotification.h"
+#include "model/Connection.h"
+#include "model/DatabaseTab.h"
+#include "platform/NotificationCenter.h"
+#include "platform/UserDefaults.h"
+#include "services/AnalyticsService.h"
+#include "services/ApplicationEnvironment.h"
+#include "services/ConnectionInstance.h"
+#include "services/DatabaseService.h"
+#include "services/ai/AIClients.h"
+#include "services/ai/AIService.h"
+#include "ui/editor/CodeEditorRepresentable.h"
+#include "ui/editor/CodeView.h"
+#include "ui/editor/EditorEnvironment.h"
+#include "ui/editor/language/EditorLanguage.h"
+#include "ui/kit/AppearanceService.h"
+#include "ui/kit/CustomTooltip.h"
+#include "ui/kit/ReadyMadeButtons.h"
+#include "ui/kit/Spinner.h"
+#include "ui/kit/SymbolImage.h"
+#include "ui/kit/SystemColors.h"
+#include "ui/kit/ViewStyle.h"
+#include "ui/kit/WindowReader.h"
+#include "ui/sqleditor/AICommandPrompt.h"
+#include "ui/sqleditor/AIErrorSuggestionPopup.h"
+#include "ui/sqleditor/ResultsPillTabBar.h"
+#include "ui/sqleditor/SQLEditorText.h"
+#include "ui/sqleditor/SQLResultViews.h"
+#include "ui/sqleditor/SplitView.h"
+#include "ui/sqleditor/completion/SQLAutocompleteLanguageService.h"
+
+#include <QApplication>
+#include <QFontDatabase>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QMenu>
+#include <QPainter>
+#include <QPainterPath>
+#include <QShortcut>
+#include <QToolButton>
+
+#include <qcoro/qcorotimer.h>
+
+#include <chrono>
+
+namespace {
+
+const QString enableAIFeaturesKey = QStringLiteral("enableAIFeatures");
+const QString showAIErrorSuggestionsKey = QStringLiteral("showAIErrorSuggestions");
+
+QString convexTemplate()
+{
+    return QStringLiteral("export default query({\n"
+                          "  handler: async (ctx) => {\n"
+                          "    console.log(\"Write and test your query function here!\");\n"
+                          "    return await ctx.db.query(\"table_name\").take(10);\n"
+                          "  },\n"
+                          "})");
+}
+
+bool isDarkAppearance()
+{
+    return AppearanceService::shared().isDark();
+}
+
+QString aiDialectName(DatabaseType type)
+{
+    return rawValue(type); // "convex", "supabase", "postgres", "MongoDB", "sqlite", "mysql"
+}
+
+} // namespace
+
+// The Run button: accent plate, "Run" or "Run Selection", a spinner while a run is under way,
+// else the Ctrl+Return hint.
+class SQLEditorView::RunButton : public QAbstractButton {
+public:
+    explicit RunButton(QWidget *parent) : QAbstractButton(parent), m_spinner(new Spinner(this))
+    {
+        setFocusPolicy(Qt::TabFocus);
+        setCursor(Qt::PointingHandCursor);
+    }
+    void setExecuting(bool executing)
+    {
+        m_spinner->setRunning(executing);
+        update();
+    }
+    QString hint() const { return KeyboardModifier::command().symbol + QStringLiteral("⏎"); }
+    QSize sizeHint() const override
+    {
+        const QFontMetrics metrics(ViewStyle::font(12, QFont::DemiBold));
+        const int trailing = m_spinner->isRunning() ? Spinner::miniSize + 8 : metrics.horizontalAdvance(hint());
+        return QSize(12 + metrics.horizontalAdvance(text()) + 8 + trailing + 12, 30);
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        QPainterPath plate;
+        plate.addRoundedRect(QRectF(rect()), 8, 8);
+        QColor fill = SystemColors::current(NamedTint::appAccent);
+        if (!isEnabled())
+            fill = SystemColors::withOpacity(fill, 0.5);
+        painter.fillPath(plate, fill);
+        const QColor textColour = SystemColors::current(SystemColor::textBackground);
+        painter.setPen(textColour);
+        painter.setFont(ViewStyle::font(12, QFont::DemiBold));
+        const QFontMetrics metrics(painter.font());
+        const int textWidth = metrics.horizontalAdvance(text());
+        painter.drawText(QRect(12, 0, textWidth, height()), Qt::AlignVCenter, text());
+        const int x = 12 + textWidth + 8;
+        if (m_spinner->isRunning()) {
+            m_spinner->paint(painter, QRectF(x + 4, (height() - Spinner::miniSize) / 2.0, Spinner::miniSize,
+                                             Spinner::miniSize),
+                             textColour);
+        } else {
+            painter.setFont(ViewStyle::font(12, QFont::Medium));
+            painter.drawText(QRect(x, 0, width() - x - 12, height()), Qt::AlignVCenter, hint());
+        }
+        if (hasFocus()) {
+            painter.setPen(QPen(SystemColors::current(SystemColor::controlAccent), 2));
+            painter.drawRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), 8, 8);
+        }
+    }
+
+private:
+    Spinner *m_spinner;
+};
+
+// The AI error-suggestion switch: a 30-point plate with the sparkles symbol, filled while on.
+class SQLEditorView::AISwitchButton : public QAbstractButton {
+public:
+    explicit AISwitchButton(QWidget *parent) : QAbstractButton(parent)
+    {
+        setCheckable(true);
+        setFixedSize(30, 30);
+        setFocusPolicy(Qt::TabFocus);
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        QPainterPath plate;
+        plate.addRoundedRect(QRectF(rect()).adjusted(0.25, 0.25, -0.25, -0.25), 8, 8);
+        if (isChecked()) {
+            painter.fillPath(plate, SystemColors::current(SystemColor::controlBackground));
+            painter.setPen(QPen(SystemColors::current(SystemColor::separator), 0.5));
+            painter.drawPath(plate);
+        }
+        const QColor tint = SystemColors::current(isChecked() ? SystemColor::label : SystemColor::secondaryLabel);
+        const QPixmap icon = SymbolImage::pixmap(QStringLiteral("sparkles"), 12, tint, devicePixelRatioF());
+        painter.drawPixmap(QRectF((width() - 12) / 2.0, (height() - 12) / 2.0, 12, 12), icon, QRectF(icon.rect()));
+        if (hasFocus()) {
+            painter.setPen(QPen(SystemColors::current(SystemColor::controlAccent), 1.5));
+            painter.drawPath(plate);
+        }
+    }
+};
+
+SQLEditorView::SQLEditorView(const ViewEnvironment &environment, QWidget *parent)
+    : QWidget(parent), m_environment(environment), m_instance(environment.instance),
+      m_defaults(environment.application ? environment.application->userDefaults : nullptr)
+{
+    setObjectName(QStringLiteral("SQLEditorView"));
+    buildInterface();
+    NotificationCenter::instance().observe(this, QStringLiteral("appAppearanceDidChange"), [this](const QVariantMap &) {
+        applyEditorEnvironment();
+        // The result views take their colours when built.
+        ++m_outcomeId;
+        refresh();
+    });
+    if (m_instance && m_instance->connection())
+        connect(m_instance->connection(), &Connection::databaseTypeChanged, this, [this] { refresh(); });
+    refresh();
+}
+
+SQLEditorView::~SQLEditorView() = default;
+
+AICommandPrompt *SQLEditorView::commandPrompt() const
+{
+    return m_prompt;
+}
+
+DatabaseType SQLEditorView::databaseType() const
+{
+    return m_instance && m_instance->connection() ? m_instance->connection()->databaseType() : DatabaseType::postgres;
+}
+
+// MARK: derived values
+
+QString SQLEditorView::selectedText() const
+{
+    return SQLEditorText::selectedText(m_sqlQuery, m_position);
+}
+
+int SQLEditorView::currentLineIndex() const
+{
+    return SQLEditorText::currentLineIndex(m_sqlQuery, m_position);
+}
+
+bool SQLEditorView::supportsSchemas() const
+{
+    return databaseType() == DatabaseType::postgres || databaseType() == DatabaseType::supabase;
+}
+
+bool SQLEditorView::isDocumentDatabase() const
+{
+    return databaseType() == DatabaseType::mongodb || databaseType() == DatabaseType::convex;
+}
+
+std::optional<QString> SQLEditorView::schemaForExecution() const
+{
+    if (supportsSchemas() && !m_selectedSchema.isEmpty())
+        return m_selectedSchema;
+    return std::nullopt;
+}
+
+QString SQLEditorView::queryLanguageName() const
+{
+    switch (databaseType()) {
+    case DatabaseType::convex:
+        return QStringLiteral("Convex");
+    case DatabaseType::mongodb:
+        return QStringLiteral("MongoDB");
+    default:
+        return QStringLiteral("SQL");
+    }
+}
+
+QString SQLEditorView::placeholderText() const
+{
+    switch (databaseType()) {
+    case DatabaseType::convex:
+        return tr("Start writing a Convex query or type");
+    case DatabaseType::mongodb:
+        return tr("Start writing a MongoDB query or type");
+    default:
+        return tr("Start writing SQL or type");
+    }
+}
+
+QString SQLEditorView::emptyResultsHint() const
+{
+    return isDocumentDatabase() ? tr("Write a query and press") : tr("Write a SQL query and press");
+}
+
+QString SQLEditorView::statusText() const
+{
+    return SQLEditorText::statusText(m_lastExecutionTime, m_lastRowCount);
+}
+
+QString SQLEditorView::runButtonText() const
+{
+    return selectedText().trimmed().isEmpty() ? tr("Run") : tr("Run Selection");
+}
+
+bool SQLEditorView::canRun() const
+{
+    return !(m_sqlQuery.trimmed().isEmpty() && selectedText().trimmed().isEmpty()) && !m_isExecuting &&
+           !m_showingInlineDiff;
+}
+
+bool SQLEditorView::canFormat() const
+{
+    return !m_sqlQuery.trimmed().isEmpty() && !m_showingInlineDiff;
+}
+
+QColor SQLEditorView::dividerColor() const
+{
+    if (m_lastError)
+        return SystemColors::withOpacity(SystemColors::current(SystemColor::systemRed), 0.5);
+    if (m_isExecuting)
+        return QColor::fromRgbF(1.0, 0.5, 0.0);
+    return SystemColors::current(SystemColor::separator);
+}
+
+bool SQLEditorView::showAIErrorSuggestions() const
+{
+    return !m_defaults || m_defaults->boolValue(showAIErrorSuggestionsKey, true);
+}
+
+void SQLEditorView::setShowAIErrorSuggestions(bool on)
+{
+    if (m_defaults)
+        m_defaults->set(showAIErrorSuggestionsKey, on);
+    refreshChrome();
+}
+
+// MARK: building
+
+void SQLEditorView::buildInterface()
+{
+    auto *editorColumn = new QWidget;
+    editorColumn->setObjectName(QStringLiteral("SQLEditorColumn"));
+    auto *column = new QVBoxLayout(editorColumn);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    m_editorLayer = new QWidget(editorColumn);
+    auto *layer = new QVBoxLayout(m_editorLayer);
+    layer->setContentsMargins(0, 10, 0, 0);
+    applyEditorEnvironment();
+
+    EditorLanguage language = EditorLanguage::sqlite();
+    m_editor = new CodeEditorRepresentable(
+        EditorBinding<QString>{[this] { return m_sqlQuery; },
+                               [this](const QString &text) {
+                                   m_sqlQuery = text;
+                                   refreshChrome();
+                               }},
+        EditorBinding<CodeEditorTypes::Position>{[this] { return m_position; },
+                                                 [this](const CodeEditorTypes::Position &position) {
+                                                     m_position = position;
+                                                     refreshChrome();
+                                                 }},
+        EditorBinding<LocatedMessages>{[this] { return m_messages; },
+                                       [this](const LocatedMessages &messages) { m_messages = messages; }},
+        language, true, m_editorLayer);
+    layer->addWidget(m_editor);
+    m_editor->viewController()->codeView()->installEventFilter(this);
+
+    m_placeholder = new QLabel(m_editorLayer);
+    m_placeholder->setAttribute(Qt::WA_TransparentForMouseEvents);
+    m_placeholder->setTextFormat(Qt::RichText);
+    column->addWidget(m_editorLayer, 1);
+    column->addWidget(buildToolbar());
+
+    m_popup = new AIErrorSuggestionPopup(
+        queryLanguageName(), [this] { acceptAndRunSuggestion(); }, [this] { acceptSuggestion(); },
+        [this] { rejectSuggestion(); }, this);
+    m_popup->hide();
+
+    m_resultsArea = new QWidget;
+    m_resultsArea->setObjectName(QStringLiteral("SQLEditorResults"));
+    m_resultsLayout = new QVBoxLayout(m_resultsArea);
+    m_resultsLayout->setContentsMargins(0, 0, 0, 0);
+    m_resultsLayout->setSpacing(0);
+
+    SplitView::Settings settings;
+    settings.direction = SplitViewDirection::vertical;
+    m_split = new SplitView(editorColumn, m_resultsArea, settings, [this] { return m_splitRatio; },
+                            [this](double split) { m_splitRatio = split; }, this);
+    auto *root = new QVBoxLayout(this);
+    root->setContentsMargins(0, 0, 0, 0);
+    root->addWidget(m_split);
+    m_popup->raise();
+
+    // The window keeps track of the page that hosts the tab, for Ctrl+K.
+    new WindowReader(this, [](QWidget *) {});
+
+    const auto shortcut = [this](QKeySequence keys, auto action) {
+        auto *item = new QShortcut(keys, this);
+        item->setContext(Qt::WidgetWithChildrenShortcut);
+        connect(item, &QShortcut::activated, this, action);
+        return item;
+    };
+    m_runShortcut = shortcut(QKeySequence(Qt::CTRL | Qt::Key_Return), [this] { runQuery(); });
+    m_formatShortcut = shortcut(QKeySequence(Qt::CTRL | Qt::Key_I), [this] { formatQuery(); });
+    shortcut(QKeySequence(Qt::CTRL | Qt::Key_K), [this] { postSwitchDatabaseShortcut(); });
+    shortcut(QKeySequence(Qt::CTRL | Qt::Key_L), [this] { openAICommandPrompt(); });
+}
+
+QWidget *SQLEditorView::buildToolbar()
+{
+    auto *toolbar = new QWidget;
+    toolbar->setObjectName(QStringLiteral("SQLEditorToolbar"));
+    auto *row = new QHBoxLayout(toolbar);
+    row->setContentsMargins(8, 8, 8, 8);
+    row->setSpacing(8);
+    m_status = new QLabel(toolbar);
+    m_status->setObjectName(QStringLiteral("SQLEditorStatus"));
+    m_status->setFont(ViewStyle::font(TextStyle::callout));
+    row->addWidget(m_status);
+    row->addStretch();
+
+    m_formatButton = new ToolbarIconButton(QStringLiteral("wand.and.stars"), [this] { formatQuery(); }, false, toolbar);
+    new CustomTooltip(m_formatButton,
+                      TooltipSpec{isDocumentDatabase() ? tr("Format Query") : tr("Format SQL"), 1.5,
+                                  TooltipPosition::bottom, std::nullopt,
+                                  KeyboardShortcut{{KeyboardModifier::command()}, QStringLiteral("i")}, 8});
+    row->addWidget(m_formatButton);
+
+    m_aiSwitch = new AISwitchButton(toolbar);
+    m_aiSwitch->setAccessibleName(tr("AI error suggestions"));
+    connect(m_aiSwitch, &QAbstractButton::clicked, this, [this] { setShowAIErrorSuggestions(!showAIErrorSuggestions()); });
+    m_aiSwitchTooltip = new CustomTooltip(m_aiSwitch, TooltipSpec{});
+    row->addWidget(m_aiSwitch);
+
+    m_picker = new QToolButton(toolbar);
+    m_picker->setObjectName(QStringLiteral("SQLEditorPicker"));
+    m_picker->setPopupMode(QToolButton::InstantPopup);
+    m_picker->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    m_picker->setFont(ViewStyle::font(12));
+    m_picker->setMinimumHeight(30);
+    m_picker->setMenu(new QMenu(m_picker));
+    row->addWidget(m_picker);
+
+    m_runButton = new RunButton(toolbar);
+    m_runButton->setObjectName(QStringLiteral("SQLEditorRunButton"));
+    connect(m_runButton, &QAbstractButton::clicked, this, [this] { runQuery(); });
+    row->addWidget(m_runButton);
+    return toolbar;
+}
+
+void SQLEditorView::applyEditorEnvironment()
+{
+    Theme theme = isDarkAppearance() ? Theme::standardDark() : Theme::standardLight();
+    theme.setColour(Theme::Colour::background, Qt::transparent);
+    EditorEnvironment environment;
+    environment.theme = theme;
+    environment.layoutConfiguration.wrapText = true;
+    environment.layoutConfiguration.dynamicHeight = false;
+    EditorEnvironment::set(m_editorLayer, environment);
+}
+
+// MARK: refreshing
+
+void SQLEditorView::refresh()
+{
+    refreshChrome();
+    refreshResults();
+}
+
+void SQLEditorView::refreshChrome()
+{
+    if (!m_editor)
+        return;
+    EditorLanguage language;
+    switch (databaseType()) {
+    case DatabaseType::mongodb:
+        language = EditorLanguage::mongoDB();
+        break;
+    case DatabaseType::convex:
+        language = EditorLanguage::javaScript();
+        break;
+    default:
+        language = EditorLanguage::sqlite(m_sqlLanguageService);
+        break;
+    }
+    m_editor->setLanguage(language);
+    m_editor->update();
+
+    const QString secondary = SystemColors::current(SystemColor::secondaryLabel).name(QColor::HexArgb);
+    m_placeholder->setVisible(m_sqlQuery.isEmpty());
+    m_placeholder->setText(QStringLiteral("<span style='font-family:monospace; color:%1'>%2 "
+                                          "<span style='border:1px solid; padding:2px 4px'>%3L</span> %4</span>")
+                               .arg(secondary, placeholderText().toHtmlEscaped(), KeyboardModifier::command().symbol,
+                                    tr("to generate a query")));
+    m_placeholder->adjustSize();
+
+    ViewStyle::setTextColor(m_status, SystemColors::current(SystemColor::secondaryLabel));
+    m_status->setText(statusText());
+    m_formatButton->setEnabled(canFormat());
+    m_formatShortcut->setEnabled(canFormat());
+    const bool aiOn = showAIErrorSuggestions();
+    m_aiSwitch->setChecked(aiOn);
+    m_aiSwitchTooltip->setSpec(TooltipSpec{aiOn ? tr("Turn off AI error suggestions") : tr("Turn on AI error suggestions"),
+                                           1.5, TooltipPosition::bottom, std::nullopt, std::nullopt, 8});
+    m_runButton->setText(runButtonText());
+    m_runButton->setEnabled(canRun());
+    m_runButton->setExecuting(m_isExecuting);
+    m_runButton->updateGeometry();
+    // While a fix is shown, Ctrl+Return belongs to the suggestion bar.
+    m_runShortcut->setEnabled(!m_showingInlineDiff);
+
+    const QString label = supportsSchemas() ? tr("Schema: ") + m_selectedSchema : tr("Database: ") + m_selectedDatabase;
+    m_picker->setText(label);
+    m_split->setDividerColor(dividerColor());
+    m_popup->setFixLabel(queryLanguageName());
+    m_popup->setState(m_isLoadingAISuggestion, m_aiErrorSuggestion);
+    m_popup->setVisible(m_showAIErrorSuggestion);
+    placeOverlays();
+}
+
+void SQLEditorView::refreshResults()
+{
+    if (m_resultsShown == m_outcomeId && m_resultContent)
+        return;
+    m_resultsShown = m_outcomeId;
+    if (m_resultContent) {
+        m_resultsLayout->removeWidget(m_resultContent);
+        m_resultContent->deleteLater();
+        m_resultContent = nullptr;
+    }
+    auto *content = new QWidget(m_resultsArea);
+    auto *layout = new QVBoxLayout(content);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    switch (m_viewState.kind) {
+    case SQLEditorViewState::Kind::idle: {
+        const QString secondary =
+            SystemColors::withOpacity(SystemColors::current(SystemColor::secondaryLabel), 0.7).name(QColor::HexArgb);
+        auto *hint = new QLabel(QStringLiteral("<span style='color:%1'>%2 <b>%3⏎</b> %4</span>")
+                                    .arg(secondary, emptyResultsHint().toHtmlEscaped(), KeyboardModifier::command().symbol,
+                                         tr("to execute")),
+                                content);
+        hint->setObjectName(QStringLiteral("SQLEditorIdleHint"));
+        hint->setAlignment(Qt::AlignCenter);
+        layout->addWidget(hint);
+        break;
+    }
+    case SQLEditorViewState::Kind::loading:
+        break;
+    case SQLEditorViewState::Kind::error:
+        layout->addWidget(new QueryErrorView(m_viewState.message,
+                                             m_lastError ? m_lastError->databaseError : std::nullopt, m_aiNotice,
+                                             content));
+        break;
+    case SQLEditorViewState::Kind::loaded: {
+        const QList<QueryResult> &results = m_viewState.results;
+        if (results.isEmpty())
+            break;
+        if (results.size() >= 2) {
+            QList<qint64> counts;
+            for (const QueryResult &result : results)
+                counts.append(result.totalCount);
+            auto *barHolder = new QWidget(content);
+            auto *barLayout = new QVBoxLayout(barHolder);
+            barLayout->setContentsMargins(8, 6, 8, 6);
+            barLayout->addWidget(new ResultsPillTabBar(counts, m_selectedResultIndex,
+                                                       [this](int index) { selectResult(index); }, barHolder),
+                                 0, Qt::AlignLeft);
+            layout->addWidget(barHolder);
+            auto *divider = new QWidget(content);
+            divider->setFixedHeight(1);
+            ViewStyle::setBackground(divider, SystemColors::current(SystemColor::separator));
+            layout->addWidget(divider);
+        }
+        const int index = m_selectedResultIndex >= 0 && m_selectedResultIndex < results.size() ? m_selectedResultIndex : 0;
+        layout->addWidget(makeQueryResultView(results[index], content), 1);
+        break;
+    }
+    }
+    m_resultContent = content;
+    m_resultsLayout->addWidget(content);
+}
+
+void SQLEditorView::placeOverlays()
+{
+    m_placeholder->move(38, 10);
+    if (m_prompt && !m_prompt->isHidden()) {
+        m_prompt->adjustSize();
+        m_prompt->move(38, 8 + 16 * m_prompt->cursorLineNumber());
+        m_prompt->raise();
+    }
+    if (!m_popup->isHidden()) {
+        m_popup->adjustSize();
+        const QRect column = m_split->layout(SplitView::Settings{}, m_split->size(), m_splitRatio).first.toRect();
+        m_popup->move(std::max(0, (column.width() - m_popup->width()) / 2),
+                      std::max(0, column.bottom() - m_popup->height() - 10 - 46));
+        m_popup->raise();
+    }
+}
+
+void SQLEditorView::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    placeOverlays();
+}
+
+bool SQLEditorView::eventFilter(QObject *watched, QEvent *event)
+{
+    // The tab's keys win over the code editor's own bindings.
+    if (event->type() == QEvent::ShortcutOverride) {
+        auto *key = static_cast<QKeyEvent *>(event);
+        const Qt::KeyboardModifiers modifiers = key->modifiers() & ~Qt::KeypadModifier;
+        const bool control = modifiers == Qt::ControlModifier;
+        const int k = key->key();
+        const bool ours = control && (k == Qt::Key_Return || k == Qt::Key_Enter || k == Qt::Key_I ||
+                                      k == Qt::Key_K || k == Qt::Key_L);
+        const bool escapeForPopup = k == Qt::Key_Escape && modifiers == Qt::NoModifier &&
+                                    m_popup->content() == AIErrorSuggestionPopup::Content::offering && !m_popup->isHidden();
+        if (ours || escapeForPopup)
+            return true; // left unaccepted: the shortcut map takes it
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+// MARK: coming on screen
+
+void SQLEditorView::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    if (!event->spontaneous())
+        comeOnScreen();
+}
+
+void SQLEditorView::comeOnScreen()
+{
+    if (isDocumentDatabase())
+        m_sqlLanguageService.reset();
+    else if (!m_sqlLanguageService && m_instance)
+        m_sqlLanguageService = std::make_shared<SQLAutocompleteLanguageService>(m_instance);
+    loadPickerOptions();
+    if (m_instance) {
+        DatabaseTab *tab = m_instance->selectedTab();
+        if (tab && tab->type() == DatabaseTab::TabType::sqlEditor && tab->initialQuery()) {
+            m_sqlQuery = *tab->initialQuery();
+            tab->setInitialQuery(std::nullopt);
+            if (tab->autoRunInitialQuery()) {
+                tab->setAutoRunInitialQuery(false);
+                if (supportsSchemas() && tab->databaseSchema() && !tab->databaseSchema()->isEmpty())
+                    m_selectedSchema = *tab->databaseSchema();
+                refreshChrome();
+                runQuery();
+            }
+        }
+    }
+    if (m_sqlQuery.isEmpty() && databaseType() == DatabaseType::convex)
+        m_sqlQuery = convexTemplate();
+    warmUpCredentials();
+    refresh();
+}
+
+namespace {
+
+QCoro::Task<void> fetchCredentialsIgnoringFailure(QPointer<CognitoCredentialManager> manager)
+{
+    if (!manager)
+        co_return;
+    try {
+        co_await manager->getCredentials();
+    } catch (const std::exception &error) {
+        qDebug("AI credential warm-up failed: %s", error.what());
+    }
+}
+
+} // namespace
+
+void SQLEditorView::warmUpCredentials()
+{
+    AIClients *clients = m_instance ? m_instance->environment().aiClients : nullptr;
+    // Without settings there is nothing to fetch.
+    if (!clients || !clients->notConfiguredMessage().isEmpty())
+        return;
+    fetchCredentialsIgnoringFailure(QPointer<CognitoCredentialManager>(&clients->credentialManager()));
+}
+
+// MARK: state setters
+
+void SQLEditorView::setSqlQuery(const QString &text)
+{
+    m_sqlQuery = text;
+    refreshChrome();
+}
+
+void SQLEditorView::setPosition(const CodeEditorTypes::Position &position)
+{
+    m_position = position;
+    refreshChrome();
+}
+
+void SQLEditorView::selectResult(int index)
+{
+    if (index == m_selectedResultIndex)
+        return;
+    m_selectedResultIndex = index;
+    ++m_outcomeId;
+    refreshResults();
+}
+
+void SQLEditorView::setSelectedSchema(const QString &schema)
+{
+    m_selectedSchema = schema;
+    refreshChrome();
+}
+
+// MARK: running
+
+void SQLEditorView::runQuery()
+{
+    if (m_showingInlineDiff)
+        return;
+    const QString text = SQLEditorText::textToRun(m_sqlQuery, m_position);
+    if (text.isEmpty())
+        return;
+    m_isExecuting = true;
+    m_viewState = SQLEditorViewState::loading();
+    m_lastError.reset();
+    m_aiNotice.clear();
+    m_selectedResultIndex = 0;
+    ++m_outcomeId;
+    refresh();
+    executeQuery(QPointer<SQLEditorView>(this), text, ++m_runId);
+}
+
+QCoro::Task<void> SQLEditorView::executeQuery(QPointer<SQLEditorView> self, QString text, quint64 runId)
+{
+    QPointer<DatabaseService> service = self->m_instance ? self->m_instance->databaseService() : nullptr;
+    const std::optional<QString> schema = self->schemaForExecution();
+    const auto started = std::chrono::steady_clock::now();
+    std::optional<QList<QueryResult>> results;
+    QString failure;
+    std::optional<DatabaseError> databaseError;
+    try {
+        if (!service)
+            throw DatabaseError(DatabaseError::Code::operationFailed, QStringLiteral("No active database connection"));
+        results = co_await service->executeRawQuery(text, schema);
+    } catch (const DatabaseError &error) {
+        failure = error.description();
+        databaseError = error;
+    } catch (const std::exception &error) {
+        failure = QString::fromUtf8(error.what());
+    }
+    // A newer run owns the pane.
+    if (!self || self->m_runId != runId)
+        co_return;
+    if (results) {
+        const double elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+        self->handleQueryResults(std::move(*results), elapsed);
+        co_await QCoro::sleepFor(std::chrono::milliseconds(250));
+        if (!self || self->m_runId != runId)
+            co_return;
+        self->m_isExecuting = false;
+        self->refreshChrome();
+        co_return;
+    }
+    self->handleQueryError(failure, databaseError);
+    co_await requestAIErrorSuggestion(self, text, failure, runId);
+}
+
+void SQLEditorView::handleQueryResults(QList<QueryResult> results, double elapsed)
+{
+    qint64 rows = 0;
+    for (const QueryResult &result : results)
+        rows += result.totalCount;
+    m_viewState = SQLEditorViewState::loaded(std::move(results));
+    m_lastExecutionTime = elapsed;
+    m_lastRowCount = rows;
+    ++m_outcomeId;
+    refresh();
+}
+
+void SQLEditorView::handleQueryError(const QString &description, std::optional<DatabaseError> error)
+{
+    m_viewState = SQLEditorViewState::error(description);
+    m_isExecuting = false;
+    m_lastError = RunError{description, std::move(error)};
+    m_aiErrorSuggestion.reset();
+    ++m_outcomeId;
+    refresh();
+}
+
+// MARK: formatting
+
+void SQLEditorView::formatQuery()
+{
+    if (m_showingInlineDiff)
+        return;
+    const QString trimmed = m_sqlQuery.trimmed();
+    if (trimmed.isEmpty())
+        return;
+    m_sqlQuery = SQLEditorText::formatForKind(trimmed, databaseType());
+    refreshChrome();
+}
+
+// MARK: shortcuts
+
+void SQLEditorView::postSwitchDatabaseShortcut()
+{
+    QWidget *window = WindowReader::windowOf(this);
+    if (!window)
+        window = QApplication::activeWindow();
+    if (!window)
+        return;
+    NotificationCenter::instance().post(AppNotification::switchDatabaseShortcut,
+                                        {{AppNotification::Key::object, QVariant::fromValue<QObject *>(window)}});
+}
+
+void SQLEditorView::openAICommandPrompt()
+{
+    const int line = currentLineIndex() + 1;
+    if (m_prompt && !m_prompt->isHidden())
+        return;
+    const CharacterRange selection = m_position.selections.empty() ? CharacterRange{qint64(m_sqlQuery.size()), 0}
+                                                                   : m_position.selections.front();
+    const qint64 location = std::clamp<qint64>(selection.location, 0, m_sqlQuery.size());
+    m_promptRange = {location, std::clamp<qint64>(selection.length, 0, m_sqlQuery.size() - location)};
+    m_promptInserted = 0;
+    AICommandPrompt::Host host;
+    host.databaseService = m_instance ? m_instance->databaseService() : nullptr;
+    host.databaseType = [this] { return databaseType(); };
+    host.aiClients = m_instance ? m_instance->environment().aiClients : nullptr;
+    auto holder = std::make_shared<QPointer<AICommandPrompt>>();
+    host.onPiece = [this, holder](const QString &piece, bool first) {
+        if (*holder)
+            applyPromptPiece(piece, first);
+    };
+    // A closed prompt goes once its request is over; until then its answer keeps arriving.
+    host.onClose = [holder] {
+        if (AICommandPrompt *closing = *holder) {
+            closing->hide();
+            if (!closing->isRequestActive())
+                closing->deleteLater();
+        }
+    };
+    host.onFinished = [holder] {
+        if (AICommandPrompt *finished = *holder; finished && finished->isHidden())
+            finished->deleteLater();
+    };
+    auto *prompt = new AICommandPrompt(host, line, selectedText(), m_editorLayer);
+    *holder = prompt;
+    m_prompt = prompt;
+    m_prompt->show();
+    placeOverlays();
+}
+
+void SQLEditorView::applyPromptPiece(const QString &piece, bool first)
+{
+    CodeView *view = m_editor->viewController()->codeView();
+    if (first) {
+        view->breakUndoCoalescing();
+        const qint64 length = view->string().size();
+        const qint64 location = std::clamp<qint64>(m_promptRange.location, 0, length);
+        view->insertText(piece, CharacterRange{location, std::min(m_promptRange.length, length - location)});
+        m_promptRange.location = location;
+        m_promptInserted = piece.size();
+    } else {
+        view->insertText(piece, CharacterRange{m_promptRange.location + m_promptInserted, 0});
+        m_promptInserted += piece.size();
+    }
+}
+
+
+// MARK: AI error fix
+
+QString SQLEditorView::aiNotConfiguredMessage() const
+{
+    AIClients *clients = m_instance ? m_instance->environment().aiClients : nullptr;
+    if (!clients)
+        return tr("AI is not available.");
+    return clients->notConfiguredMessage();
+}
+
+QCoro::Task<void> SQLEditorView::requestAIErrorSuggestion(QPointer<SQLEditorView> self, QString query,
+                                                          QString errorDescription, quint64 runId)
+{
+    if (!self->m_defaults || !self->m_defaults->boolValue(enableAIFeaturesKey, true) || !self->showAIErrorSuggestions())
+        co_return;
+    if (const QString missing = self->aiNotConfiguredMessage(); !missing.isEmpty()) {
+        // No request: the error view says why no fix is offered.
+        self->m_aiNotice = tr("No AI fix was requested. ") + missing;
+        ++self->m_outcomeId;
+        self->refreshResults();
+        co_return;
+    }
+    self->beginAIErrorSuggestion(query);
+    const QString category = AnalyticsService::categorizeError(errorDescription);
+    const DatabaseType type = self->databaseType();
+    const qint64 length = query.size();
+    QTimer::singleShot(0, qApp, [type, length, category] {
+        AnalyticsService::shared().trackAIErrorFixGeneration(type, length, category);
+    });
+    std::optional<QString> suggestion;
+    try {
+        suggestion = co_await generateAIErrorFix(self, query, errorDescription);
+    } catch (const std::exception &error) {
+        qDebug("AI error fix failed: %s", error.what());
+    }
+    if (!self || self->m_runId != runId)
+        co_return;
+    // An empty answer is a failed request: nothing to offer.
+    if (!suggestion || suggestion->trimmed().isEmpty()) {
+        self->failAIErrorSuggestion();
+        co_return;
+    }
+    self->applyAIErrorSuggestion(*suggestion);
+    co_await QCoro::sleepFor(std::chrono::milliseconds(100));
+    if (!self || self->m_runId != runId || !self->m_showingInlineDiff)
+        co_return;
+    self->m_messages = SQLEditorText::inlineDiffMessages(self->m_originalQueryBeforeSuggestion, *suggestion,
+                                                         self->m_sqlQuery, self->databaseType());
+    self->refreshChrome();
+}
+
+QCoro::Task<QString> SQLEditorView::generateAIErrorFix(QPointer<SQLEditorView> self, QString query,
+                                                       QString errorDescription)
+{
+    const QString dialect = aiDialectName(self->databaseType());
+    const std::optional<QString> schema = self->schemaForExecution();
+    QPointer<DatabaseService> database = self->m_instance->databaseService();
+    AIClients *clients = self->m_instance->environment().aiClients;
+    const QString context = co_await AIService::availableTablesContext(query, dialect, database, schema);
+    if (!self)
+        throw std::runtime_error("The editor closed");
+    const std::optional<QString> schemaName = AIService::resolveSchema(query, dialect, schema);
+    const QString systemPrompt = AIService::errorFixSystemPrompt(dialect, context, schema);
+    const QString userMessage = AIService::errorFixUserMessage(query, errorDescription);
+    co_return co_await AIService::fixQueryError(clients->glm(), systemPrompt, userMessage, database, schemaName);
+}
+
+void SQLEditorView::beginAIErrorSuggestion(const QString &query)
+{
+    m_isLoadingAISuggestion = true;
+    m_showAIErrorSuggestion = true;
+    m_originalQueryBeforeSuggestion = query;
+    m_originalFullEditorContent = m_sqlQuery;
+    m_executedQueryPosition = m_position;
+    m_sqlQuery = query;
+    m_showingInlineDiff = true;
+    m_messages.clear();
+    refreshChrome();
+}
+
+void SQLEditorView::applyAIErrorSuggestion(const QString &suggestion)
+{
+    m_aiErrorSuggestion = suggestion;
+    m_isLoadingAISuggestion = false;
+    m_sqlQuery = SQLEditorText::inlineDiffText(m_originalQueryBeforeSuggestion, suggestion, databaseType());
+    refreshChrome();
+}
+
+void SQLEditorView::failAIErrorSuggestion()
+{
+    m_isLoadingAISuggestion = false;
+    m_showAIErrorSuggestion = false;
+    m_showingInlineDiff = false;
+    m_sqlQuery = m_originalFullEditorContent;
+    m_position = m_executedQueryPosition;
+    m_messages.clear();
+    refreshChrome();
+}
+
+void SQLEditorView::replaceExecutedQuery(const QString &text)
+{
+    const SQLEditorText::Replacement replacement =
+        SQLEditorText::replaceExecutedQuery(m_originalFullEditorContent, m_executedQueryPosition, text);
+    m_sqlQuery = replacement.text;
+    if (replacement.position)
+        m_position = *replacement.position;
+}
+
+void SQLEditorView::resetAIErrorSuggestion()
+{
+    m_aiErrorSuggestion.reset();
+    m_showAIErrorSuggestion = false;
+    m_showingInlineDiff = false;
+    m_originalQueryBeforeSuggestion.clear();
+    m_originalFullEditorContent.clear();
+    m_executedQueryPosition = CodeEditorTypes::Position{};
+    m_messages.clear();
+}
+
+void SQLEditorView::acceptAndRunSuggestion()
+{
+    if (!m_aiErrorSuggestion)
+        return;
+    replaceExecutedQuery(*m_aiErrorSuggestion);
+    resetAIErrorSuggestion();
+    refreshChrome();
+    runQuery();
+}
+
+void SQLEditorView::acceptSuggestion()
+{
+    if (!m_aiErrorSuggestion)
+        return;
+    replaceExecutedQuery(*m_aiErrorSuggestion);
+    resetAIErrorSuggestion();
+    refreshChrome();
+}
+
+void SQLEditorView::rejectSuggestion()
+{
+    m_sqlQuery = m_originalFullEditorContent;
+    m_position = m_executedQueryPosition;
+    resetAIErrorSuggestion();
+    refreshChrome();
+}
+
+// MARK: picker
+
+QCoro::Task<void> SQLEditorView::loadPickerOptions()
+{
+    QPointer<SQLEditorView> self(this);
+    if (!supportsSchemas()) {
+        applyConnectedDatabase();
+        co_return;
+    }
+    QPointer<DatabaseService> service = m_instance ? m_instance->databaseService() : nullptr;
+    std::optional<QList<InformationSchema>> schemas;
+    try {
+        if (service)
+            schemas = co_await service->fetchSchemas();
+    } catch (const std::exception &error) {
+        qDebug("Schema list for the query editor failed: %s", error.what());
+    }
+    if (!self)
+        co_return;
+    if (schemas)
+        self->applySchemas(*schemas);
+    else
+        self->applySchemaLoadFailure();
+}
+
+QString SQLEditorView::preferredSchema() const
+{
+    if (m_instance) {
+        if (DatabaseTab *tab = m_instance->selectedTab(); tab && tab->databaseSchema())
+            return *tab->databaseSchema();
+        if (const std::optional<QString> current = m_instance->databaseService()->currentSchema())
+            return *current;
+    }
+    return QStringLiteral("public");
+}
+
+void SQLEditorView::applySchemas(const QList<InformationSchema> &schemas)
+{
+    m_availableSchemas = schemas;
+    m_selectedSchema.clear();
+    if (!schemas.isEmpty()) {
+        const QString preferred = preferredSchema();
+        const auto named = [&schemas](const QString &name) -> std::optional<QString> {
+            for (const InformationSchema &schema : schemas)
+                if (schema.name == name)
+                    return schema.name;
+            return std::nullopt;
+        };
+        m_selectedSchema = named(preferred).value_or(named(QStringLiteral("public")).value_or(schemas.first().name));
+    }
+    rebuildPickerMenu();
+    refreshChrome();
+}
+
+void SQLEditorView::applySchemaLoadFailure()
+{
+    m_availableSchemas.clear();
+    m_selectedSchema = preferredSchema();
+    rebuildPickerMenu();
+    refreshChrome();
+}
+
+void SQLEditorView::applyConnectedDatabase()
+{
+    const std::optional<DatabaseWrapper> database =
+        m_instance ? m_instance->databaseService()->connectedDatabase() : std::nullopt;
+    m_availableDatabases = database ? QList<DatabaseWrapper>{*database} : QList<DatabaseWrapper>{};
+    m_selectedDatabase = database ? database->name : QString();
+    rebuildPickerMenu();
+    refreshChrome();
+}
+
+void SQLEditorView::rebuildPickerMenu()
+{
+    QMenu *menu = m_picker->menu();
+    menu->clear();
+    const bool schemas = supportsSchemas();
+    QStringList names;
+    if (schemas)
+        for (const InformationSchema &schema : m_availableSchemas)
+            names.append(schema.name);
+    else
+        for (const DatabaseWrapper &database : m_availableDatabases)
+            names.append(database.name);
+    if (names.isEmpty()) {
+        QAction *empty = menu->addAction(schemas ? tr("No schemas available") : tr("No databases available"));
+        empty->setEnabled(false);
+        return;
+    }
+    for (const QString &name : names) {
+        QAction *action = menu->addAction(name);
+        action->setCheckable(true);
+        action->setChecked(name == (schemas ? m_selectedSchema : m_selectedDatabase));
+        connect(action, &QAction::triggered, this, [this, name, schemas] {
+            if (schemas)
+                m_selectedSchema = name;
+            else
+                m_selectedDatabase = name;
+            rebuildPickerMenu();
+            refreshChrome();
+        });
+    }
+}

@@ -1,0 +1,204 @@
+#pragma once
+
+#include "model/DatabaseDriver.h"
+#include "model/DatabaseError.h"
+#include "model/DatabaseType.h"
+#include "model/SchemaTypes.h"
+#include "ui/editor/CodeEditorTypes.h"
+#include "ui/editor/language/EditorMessage.h"
+#include "ui/kit/ViewEnvironment.h"
+#include "ui/sqleditor/SQLEditorViewState.h"
+
+#include <QPointer>
+#include <QWidget>
+
+#include <qcoro/qcorotask.h>
+
+#include <memory>
+#include <optional>
+
+class AICommandPrompt;
+class AIErrorSuggestionPopup;
+class CodeEditorRepresentable;
+class CustomTooltip;
+class ConnectionInstance;
+class DatabaseService;
+class QLabel;
+class QShortcut;
+class QToolButton;
+class QVBoxLayout;
+class SQLAutocompleteLanguageService;
+class SplitView;
+class ToolbarIconButton;
+class UserDefaults;
+
+// The query editor tab of a connection: the code editor over the results of the last run, a
+// toolbar (status, Format, AI switch, schema or database picker, Run), the AI fix of a failed
+// statement and the AI prompt. Runs carry an id: only the newest run shows its outcome.
+class SQLEditorView : public QWidget {
+    Q_OBJECT
+public:
+    SQLEditorView(const ViewEnvironment &environment, QWidget *parent = nullptr);
+    ~SQLEditorView() override;
+
+    // State, for the toolbar and for tests.
+    DatabaseType databaseType() const;
+    QString sqlQuery() const { return m_sqlQuery; }
+    void setSqlQuery(const QString &text);
+    CodeEditorTypes::Position position() const { return m_position; }
+    void setPosition(const CodeEditorTypes::Position &position);
+    const LocatedMessages &messages() const { return m_messages; }
+    const SQLEditorViewState &viewState() const { return m_viewState; }
+    int selectedResultIndex() const { return m_selectedResultIndex; }
+    void selectResult(int index);
+    bool isExecuting() const { return m_isExecuting; }
+    double lastExecutionTime() const { return m_lastExecutionTime; }
+    qint64 lastRowCount() const { return m_lastRowCount; }
+    bool hasLastError() const { return m_lastError.has_value(); }
+    bool showingInlineDiff() const { return m_showingInlineDiff; }
+    bool isLoadingAISuggestion() const { return m_isLoadingAISuggestion; }
+    bool showAIErrorSuggestion() const { return m_showAIErrorSuggestion; }
+    std::optional<QString> aiErrorSuggestion() const { return m_aiErrorSuggestion; }
+    bool showAIErrorSuggestions() const;
+    void setShowAIErrorSuggestions(bool on);
+    QString selectedSchema() const { return m_selectedSchema; }
+    void setSelectedSchema(const QString &schema);
+    QList<InformationSchema> availableSchemas() const { return m_availableSchemas; }
+    QString selectedDatabase() const { return m_selectedDatabase; }
+    QList<DatabaseWrapper> availableDatabases() const { return m_availableDatabases; }
+    std::shared_ptr<SQLAutocompleteLanguageService> languageService() const { return m_sqlLanguageService; }
+
+    // Derived values.
+    QString selectedText() const;
+    int currentLineIndex() const;
+    bool supportsSchemas() const;
+    bool isDocumentDatabase() const;
+    std::optional<QString> schemaForExecution() const;
+    QString queryLanguageName() const;
+    QString placeholderText() const;
+    QString emptyResultsHint() const;
+    QString statusText() const;
+    QString runButtonText() const;
+    bool canRun() const;
+    bool canFormat() const;
+    QColor dividerColor() const;
+
+    // Actions.
+    void runQuery();
+    void formatQuery();
+    void openAICommandPrompt();
+    void postSwitchDatabaseShortcut();
+    void acceptAndRunSuggestion();
+    void acceptSuggestion();
+    void rejectSuggestion();
+    QCoro::Task<void> loadPickerOptions();
+
+    // Parts, for tests.
+    CodeEditorRepresentable *editor() const { return m_editor; }
+    QWidget *resultsArea() const { return m_resultsArea; }
+    QWidget *resultContent() const { return m_resultContent; }
+    AIErrorSuggestionPopup *suggestionPopup() const { return m_popup; }
+    AICommandPrompt *commandPrompt() const;
+    SplitView *splitView() const { return m_split; }
+    QToolButton *pickerButton() const { return m_picker; }
+
+protected:
+    void showEvent(QShowEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    class RunButton;
+    class AISwitchButton;
+
+    void buildInterface();
+    QWidget *buildToolbar();
+    void applyEditorEnvironment();
+    void comeOnScreen();
+    void warmUpCredentials();
+
+    static QCoro::Task<void> executeQuery(QPointer<SQLEditorView> self, QString text, quint64 runId);
+    void handleQueryResults(QList<QueryResult> results, double elapsed);
+    void handleQueryError(const QString &description, std::optional<DatabaseError> error);
+
+    static QCoro::Task<void> requestAIErrorSuggestion(QPointer<SQLEditorView> self, QString query,
+                                                      QString errorDescription, quint64 runId);
+    static QCoro::Task<QString> generateAIErrorFix(QPointer<SQLEditorView> self, QString query, QString errorDescription);
+    QString aiNotConfiguredMessage() const;
+    void beginAIErrorSuggestion(const QString &query);
+    void applyAIErrorSuggestion(const QString &suggestion);
+    void failAIErrorSuggestion();
+    void replaceExecutedQuery(const QString &text);
+    void resetAIErrorSuggestion();
+
+    void applySchemas(const QList<InformationSchema> &schemas);
+    void applySchemaLoadFailure();
+    void applyConnectedDatabase();
+    QString preferredSchema() const;
+    void rebuildPickerMenu();
+
+    void applyPromptPiece(const QString &piece, bool first);
+
+    // Pushes the state to the widgets: the editor, the chrome and, when the shown outcome changed,
+    // the results area.
+    void refresh();
+    void refreshChrome();
+    void refreshResults();
+    void placeOverlays();
+
+    ViewEnvironment m_environment;
+    ConnectionInstance *m_instance;
+    UserDefaults *m_defaults;
+
+    QString m_sqlQuery;
+    SQLEditorViewState m_viewState;
+    int m_selectedResultIndex = 0;
+    bool m_isExecuting = false;
+    double m_lastExecutionTime = 0;
+    qint64 m_lastRowCount = 0;
+    struct RunError {
+        QString description;
+        std::optional<DatabaseError> databaseError;
+    };
+    std::optional<RunError> m_lastError;
+    QString m_aiNotice;
+    std::optional<QString> m_aiErrorSuggestion;
+    bool m_isLoadingAISuggestion = false;
+    bool m_showAIErrorSuggestion = false;
+    QString m_originalQueryBeforeSuggestion;
+    QString m_originalFullEditorContent;
+    CodeEditorTypes::Position m_executedQueryPosition;
+    bool m_showingInlineDiff = false;
+    std::shared_ptr<SQLAutocompleteLanguageService> m_sqlLanguageService;
+    double m_splitRatio = 0.4;
+    QString m_selectedDatabase;
+    QList<DatabaseWrapper> m_availableDatabases;
+    QString m_selectedSchema;
+    QList<InformationSchema> m_availableSchemas;
+    CodeEditorTypes::Position m_position;
+    LocatedMessages m_messages;
+
+    quint64 m_runId = 0;        // the newest run
+    quint64 m_resultsShown = 0; // the outcome the results area was built for
+    quint64 m_outcomeId = 0;    // bumped by every change of the shown outcome
+    CharacterRange m_promptRange;
+    qint64 m_promptInserted = 0;
+
+    SplitView *m_split = nullptr;
+    QWidget *m_editorLayer = nullptr;
+    CodeEditorRepresentable *m_editor = nullptr;
+    QLabel *m_placeholder = nullptr;
+    QLabel *m_status = nullptr;
+    ToolbarIconButton *m_formatButton = nullptr;
+    AISwitchButton *m_aiSwitch = nullptr;
+    CustomTooltip *m_aiSwitchTooltip = nullptr;
+    QToolButton *m_picker = nullptr;
+    RunButton *m_runButton = nullptr;
+    QWidget *m_resultsArea = nullptr;
+    QVBoxLayout *m_resultsLayout = nullptr;
+    QWidget *m_resultContent = nullptr;
+    AIErrorSuggestionPopup *m_popup = nullptr;
+    QPointer<AICommandPrompt> m_prompt;
+    QShortcut *m_runShortcut = nullptr;
+    QShortcut *m_formatShortcut = nullptr;
+};

@@ -1,0 +1,28 @@
+#include "ui/sqleditor/SQLResultGrid.h"
+
+#include "ui/grid/TableCoordinator.h"
+#include "ui/grid/TableListViewController.h"
+
+#include <QTableView>
+#include <QVBoxLayout>
+
+SQLResultGrid::SQLResultGrid(const QueryResult &result, QWidget *parent) : QWidget(parent)
+{
+    setObjectName(QStringLiteral("SQLResultGrid"));
+    TableListViewController::Configuration configuration;
+    configuration.tableName = QStringLiteral("SQL Query Result");
+    configuration.isReadOnly = true;
+    TableListViewController::State state;
+    state.queryResult = result;
+    m_list = new TableListViewController(std::move(configuration), state, this);
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(m_list);
+}
+
+SQLResultGrid::~SQLResultGrid() = default;
+
+QTableView *SQLResultGrid::tableView() const
+{
+    return m_list->coordinator()->tableView();
+}

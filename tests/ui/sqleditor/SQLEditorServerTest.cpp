@@ -1,0 +1,161 @@
+#include "support/ServicesTestSupport.h"
+#include "support/TestApplicationEnvironment.h"
+#include "support/TestServers.h"
+#include "support/WaitUntil.h"
+
+#include "services/ConnectionInstance.h"
+#include "services/DatabaseService.h"
+#include "ui/sqleditor/ResultsPillTabBar.h"
+#include "ui/sqleditor/SQLEditorView.h"
+#include "ui/sqleditor/SQLResultGrid.h"
+#include "ui/sqleditor/SQLResultViews.h"
+
+#include <QApplication>
+#include <QFile>
+#include <QTableView>
+#include <QUrl>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+QString encoded(const QString &text)
+{
+    return QString::fromLatin1(QUrl::toPercentEncoding(text));
+}
+
+QString uniqueSuffix()
+{
+    return QUuid::createUuid().toString(QUuid::Id128).left(8);
+}
+
+// A query tab on a real server; AI fixes are switched off so a failure shows only the error view.
+class EditorOnServer : public testing::Test {
+protected:
+    void open(DatabaseType type, const QString &url, const QString &password = {})
+    {
+        app.defaults->set(QStringLiteral("showAIErrorSuggestions"), false);
+        auto record = makeConnection(type, url);
+        if (!password.isEmpty()) {
+            ASSERT_TRUE(record->setPassword(app.keychain, password).ok);
+        }
+        instance = app.connectionService.findInstanceById(app.connectionService.createInstance(record));
+        awaitTask(instance->connect());
+        ViewEnvironment environment;
+        environment.instance = instance;
+        environment.application = &instance->environment();
+        view = std::make_unique<SQLEditorView>(environment);
+        view->resize(800, 600);
+        view->show();
+        QApplication::processEvents();
+    }
+    void sql(const QString &statement) { awaitTask(instance->databaseService()->executeRawQuery(statement)); }
+    void run(const QString &text)
+    {
+        view->setSqlQuery(text);
+        view->runQuery();
+        ASSERT_TRUE(waitUntil([this] { return view->viewState().kind != SQLEditorViewState::Kind::loading; }, 15000));
+    }
+    QString cell(int row, int column) const
+    {
+        auto *grid = view->resultContent()->findChild<SQLResultGrid *>();
+        return grid ? grid->tableView()->model()->index(row, column).data().toString() : QStringLiteral("<no grid>");
+    }
+    void TearDown() override
+    {
+        view.reset();
+        if (instance) {
+            for (const QString &statement : cleanup)
+                failureOf(instance->databaseService()->executeRawQuery(statement));
+            awaitTask(app.connectionService.closeInstance(instance->id(), false));
+        }
+    }
+
+    TestApplicationEnvironment app;
+    ConnectionInstance *instance = nullptr;
+    std::unique_ptr<SQLEditorView> view;
+    QStringList cleanup;
+};
+
+} // namespace
+
+TEST_F(EditorOnServer, PostgreSQLResultsErrorsAndThePickedSchema)
+{
+    TAVO_REQUIRE_SERVER(pg, "TAVO_TEST_PG");
+    open(DatabaseType::postgres,
+         QStringLiteral("postgresql://%1@%2:%3/%4").arg(encoded(pg.user), pg.host).arg(pg.port).arg(pg.database), pg.password);
+    const QString schema = QStringLiteral("editor_") + uniqueSuffix();
+    cleanup.append(QStringLiteral("DROP SCHEMA \"%1\" CASCADE").arg(schema));
+    sql(QStringLiteral("CREATE SCHEMA \"%1\"").arg(schema));
+    sql(QStringLiteral("CREATE TABLE \"%1\".picked (name text)").arg(schema));
+    sql(QStringLiteral("INSERT INTO \"%1\".picked VALUES ('from the picked schema')").arg(schema));
+
+    // A result per statement: rows, a statement without rows, rows again.
+    run(QStringLiteral("select 1 as one, 'a' as two; create temp table scratch(x int); select generate_series(1, 3) as n"));
+    ASSERT_EQ(view->viewState().kind, SQLEditorViewState::Kind::loaded);
+    ASSERT_EQ(view->viewState().results.size(), 3);
+    EXPECT_EQ(cell(0, 1), QStringLiteral("a"));
+    view->selectResult(1);
+    EXPECT_TRUE(view->resultContent()->findChild<QuerySuccessView *>());
+    view->selectResult(2);
+    EXPECT_EQ(cell(2, 0), QStringLiteral("3"));
+
+    // The server's position and hint.
+    run(QStringLiteral("select 1;\nselect 'a'::text = 1"));
+    ASSERT_EQ(view->viewState().kind, SQLEditorViewState::Kind::error);
+    auto *error = view->resultContent()->findChild<QueryErrorView *>();
+    ASSERT_TRUE(error);
+    EXPECT_TRUE(error->messageText().startsWith(QStringLiteral("Operator does not exist"))) << error->messageText().toStdString();
+    EXPECT_EQ(error->contextText(), QStringLiteral("select 'a'::text = 1"));
+    EXPECT_EQ(error->caretText(), QStringLiteral("                 ^"));
+    EXPECT_TRUE(error->hintText().startsWith(QStringLiteral("Hint: No operator matches"))) << error->hintText().toStdString();
+
+    // An unqualified name reads the schema picked in the editor; the connection's schema stays.
+    view->setSelectedSchema(schema);
+    run(QStringLiteral("select name from picked"));
+    ASSERT_EQ(view->viewState().kind, SQLEditorViewState::Kind::loaded) << view->viewState().message.toStdString();
+    EXPECT_EQ(cell(0, 0), QStringLiteral("from the picked schema"));
+    const QList<QueryResult> path = awaitTask(instance->databaseService()->executeRawQuery(QStringLiteral("show search_path")));
+    EXPECT_FALSE(path.first().cell(0, qsizetype(0))->value()->text().contains(schema));
+}
+
+TEST_F(EditorOnServer, MariaDBResultsAndErrors)
+{
+    TAVO_REQUIRE_SERVER(server, "TAVO_TEST_MYSQL");
+    open(DatabaseType::mysql, QStringLiteral("mysql://%1@%2:%3/%4")
+                                  .arg(encoded(server.user), server.host)
+                                  .arg(server.port)
+                                  .arg(encoded(server.database)),
+         server.password);
+    run(QStringLiteral("select 1 as a; select 'x' as b, 'y' as c"));
+    ASSERT_EQ(view->viewState().kind, SQLEditorViewState::Kind::loaded) << view->viewState().message.toStdString();
+    ASSERT_EQ(view->viewState().results.size(), 2);
+    EXPECT_TRUE(view->resultContent()->findChild<ResultsPillTabBar *>());
+    EXPECT_EQ(cell(0, 0), QStringLiteral("1"));
+    run(QStringLiteral("selec 1"));
+    ASSERT_EQ(view->viewState().kind, SQLEditorViewState::Kind::error);
+    auto *error = view->resultContent()->findChild<QueryErrorView *>();
+    ASSERT_TRUE(error);
+    EXPECT_TRUE(error->messageText().contains(QStringLiteral("SQL syntax"))) << error->messageText().toStdString();
+    // The status line keeps the last successful run.
+    EXPECT_TRUE(view->statusText().startsWith(QStringLiteral("2 rows returned in ")) ||
+                view->statusText().startsWith(QStringLiteral("1 rows returned in ")))
+        << view->statusText().toStdString();
+}
+
+TEST_F(EditorOnServer, SQLiteFile)
+{
+    const QString path = app.folder.filePath(QStringLiteral("editor.sqlite"));
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly)); // an empty file is an empty database
+    file.close();
+    open(DatabaseType::sqlite, QStringLiteral("sqlite://") + path);
+    run(QStringLiteral("create table t(a text); insert into t values ('one'), ('two'); select a from t order by a"));
+    ASSERT_EQ(view->viewState().kind, SQLEditorViewState::Kind::loaded) << view->viewState().message.toStdString();
+    ASSERT_EQ(view->viewState().results.size(), 3);
+    view->selectResult(2);
+    EXPECT_EQ(cell(1, 0), QStringLiteral("two"));
+    run(QStringLiteral("select * from missing_table"));
+    ASSERT_EQ(view->viewState().kind, SQLEditorViewState::Kind::error);
+    EXPECT_TRUE(view->viewState().message.contains(QStringLiteral("missing_table")));
+}

@@ -1,0 +1,420 @@
+#include "ui/sqleditor/EditorFakeDriver.h"
+
+#include "support/AIModelFakes.h"
+#include "support/ServicesTestSupport.h"
+#include "support/TestApplicationEnvironment.h"
+#include "support/WaitUntil.h"
+
+#include "model/DatabaseTab.h"
+#include "services/AnalyticsService.h"
+#include "services/ConnectionInstance.h"
+#include "services/DatabaseService.h"
+#include "services/ai/AIClients.h"
+#include "ui/editor/CodeEditorRepresentable.h"
+#include "ui/editor/CodeView.h"
+#include "ui/kit/AppearanceService.h"
+#include "ui/sqleditor/AICommandPrompt.h"
+#include "ui/sqleditor/AIErrorSuggestionPopup.h"
+#include "ui/sqleditor/ResultsPillTabBar.h"
+#include "ui/sqleditor/SQLEditorView.h"
+#include "ui/sqleditor/SQLResultGrid.h"
+#include "ui/sqleditor/SQLResultViews.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QLineEdit>
+#include <QTableView>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+QueryResult rows(const QString &column, const QStringList &values)
+{
+    QueryResult result({QueryColumnInfo{column, QStringLiteral("text")}});
+    for (const QString &value : values)
+        result.appendRow(QueryRowCells{{column, QueryRowInfo(DatabaseValue::makeString(value), value)}});
+    result.totalCount = values.size();
+    return result;
+}
+
+CodeEditorTypes::Position selection(qint64 location, qint64 length)
+{
+    CodeEditorTypes::Position position;
+    position.selections = {CharacterRange{location, length}};
+    return position;
+}
+
+// A query tab over the fake driver, with the AI clients pointed at a loopback fake.
+class EditorPage : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        const QString base = aws.baseUrl();
+        configuration = {QStringLiteral("us-east-1"), QStringLiteral("us-east-1:00000000-0000-0000-0000-000000000000"),
+                         QStringLiteral("arn:aws:iam::123456789012:role/Test"), base, base, base};
+        app.environment.aiClients = &clients;
+        AnalyticsService::shared().setUserDefaults(app.defaults.get());
+        AnalyticsService::shared().clearEvents();
+    }
+    void TearDown() override
+    {
+        view.reset();
+        AnalyticsService::shared().setUserDefaults(nullptr);
+        if (instance)
+            awaitTask(app.connectionService.closeInstance(instance->id(), false));
+    }
+    void open(DatabaseType type = DatabaseType::postgres, const std::function<void()> &beforeView = {})
+    {
+        auto record = makeConnection(type, QStringLiteral("postgresql://u@localhost:5432/main"));
+        instance = app.connectionService.findInstanceById(app.connectionService.createInstance(record));
+        instance->databaseService()->setDriverFactory(
+            [this](DatabaseType) { return std::make_unique<EditorFakeDriver>(control, editor); });
+        awaitTask(instance->connect());
+        if (beforeView)
+            beforeView();
+        ViewEnvironment environment;
+        environment.instance = instance;
+        environment.application = &instance->environment();
+        view = std::make_unique<SQLEditorView>(environment);
+        view->resize(900, 640);
+        view->show();
+        QApplication::processEvents();
+    }
+    void run(const QString &text, std::optional<CodeEditorTypes::Position> position = std::nullopt)
+    {
+        view->setSqlQuery(text);
+        if (position)
+            view->setPosition(*position);
+        view->runQuery();
+    }
+    void settle() { waitUntil([this] { return !view->isExecuting(); }); }
+    QStringList rawCalls()
+    {
+        QStringList calls;
+        for (const QString &call : control->log())
+            if (call.startsWith(QLatin1String("raw ")))
+                calls.append(call);
+        return calls;
+    }
+
+    TestApplicationEnvironment app;
+    FakeAWS aws;
+    AIConfiguration configuration;
+    AIClients clients{[this] { return configuration; }};
+    std::shared_ptr<FakeDriverControl> control = std::make_shared<FakeDriverControl>();
+    std::shared_ptr<EditorFakeControl> editor = std::make_shared<EditorFakeControl>();
+    ConnectionInstance *instance = nullptr;
+    std::unique_ptr<SQLEditorView> view;
+};
+
+} // namespace
+
+TEST_F(EditorPage, RunsTheSelectionAndShowsAResultPerStatement)
+{
+    open();
+    const QString text = QStringLiteral("select 1;\nselect 2;\nselect 3");
+    editor->answers.insert(QStringLiteral("select 2;"), {rows("a", {"x", "y"}), QueryResult{}, rows("b", {"z"})});
+    view->setSqlQuery(text);
+    view->setPosition(selection(10, 9));
+    EXPECT_EQ(view->runButtonText(), QStringLiteral("Run Selection"));
+    editor->held.insert(QStringLiteral("select 2;")); // so the run is seen under way
+    view->runQuery();
+    EXPECT_TRUE(view->isExecuting());
+    EXPECT_FALSE(view->canRun());
+    EXPECT_EQ(view->viewState().kind, SQLEditorViewState::Kind::loading);
+    editor->release(QStringLiteral("select 2;"));
+    ASSERT_TRUE(waitUntil([this] { return view->viewState().kind == SQLEditorViewState::Kind::loaded; }));
+    EXPECT_EQ(rawCalls(), QStringList{QStringLiteral("raw select 2; schema=-")});
+    EXPECT_EQ(view->lastRowCount(), 3);
+    settle();
+    auto *bar = view->resultContent()->findChild<ResultsPillTabBar *>();
+    ASSERT_TRUE(bar);
+    EXPECT_EQ(bar->count(), 3);
+    EXPECT_EQ(bar->tab(1)->titleText(), QStringLiteral("Result 2"));
+    EXPECT_TRUE(view->resultContent()->findChild<SQLResultGrid *>());
+    // The second result has no columns: the success view.
+    bar->tab(1)->click();
+    EXPECT_EQ(view->selectedResultIndex(), 1);
+    EXPECT_TRUE(view->resultContent()->findChild<QuerySuccessView *>());
+    // A blank selection runs the whole text; a new run shows the first result.
+    view->setPosition(selection(9, 1));
+    EXPECT_EQ(view->runButtonText(), QStringLiteral("Run"));
+    view->runQuery();
+    settle();
+    EXPECT_EQ(rawCalls().last(), QStringLiteral("raw select 1;\nselect 2;\nselect 3 schema=-"));
+    EXPECT_EQ(view->selectedResultIndex(), 0);
+    // White space alone changes nothing.
+    const int calls = int(rawCalls().size());
+    view->setSqlQuery(QStringLiteral("  \n "));
+    EXPECT_FALSE(view->canRun());
+    view->runQuery();
+    EXPECT_EQ(rawCalls().size(), calls);
+}
+
+TEST_F(EditorPage, OnlyTheNewestRunShowsItsOutcome)
+{
+    open();
+    editor->held.insert(QStringLiteral("select slow"));
+    editor->answers.insert(QStringLiteral("select slow"), {rows("a", {"old"})});
+    editor->answers.insert(QStringLiteral("select fast"), {rows("a", {"new"})});
+    run(QStringLiteral("select slow"));
+    run(QStringLiteral("select fast"));
+    // The driver serves one call at a time: the older run ends first and must show nothing.
+    editor->release(QStringLiteral("select slow"));
+    ASSERT_TRUE(waitUntil([this] { return view->viewState().kind == SQLEditorViewState::Kind::loaded; }));
+    ASSERT_EQ(view->viewState().results.size(), 1);
+    EXPECT_EQ(view->viewState().results.first().cell(0, QStringLiteral("a"))->value()->text(), QStringLiteral("new"));
+    EXPECT_TRUE(view->isExecuting()); // the newest run clears the progress, 250 ms after its rows
+    settle();
+    EXPECT_EQ(rawCalls().size(), 2);
+
+    // Equal row counts, other rows: the grid shows the new ones.
+    editor->answers.insert(QStringLiteral("select other"), {rows("a", {"other"})});
+    run(QStringLiteral("select other"));
+    settle();
+    auto *grid = view->resultContent()->findChild<SQLResultGrid *>();
+    ASSERT_TRUE(grid);
+    EXPECT_EQ(grid->tableView()->model()->index(0, 0).data().toString(), QStringLiteral("other"));
+}
+
+TEST_F(EditorPage, ErrorViewWithPositionAndHint)
+{
+    open();
+    control->rawQueryError = DatabaseError(DatabaseError::Code::operationFailed,
+                                           QStringLiteral("column \"Total\" does not exist"), std::nullopt, 8,
+                                           QStringLiteral("Perhaps you meant \"total\"."), QStringLiteral("select Total from t"));
+    app.defaults->set(QStringLiteral("showAIErrorSuggestions"), false);
+    run(QStringLiteral("select Total from t"));
+    ASSERT_TRUE(waitUntil([this] { return view->viewState().kind == SQLEditorViewState::Kind::error; }));
+    auto *error = view->resultContent()->findChild<QueryErrorView *>();
+    ASSERT_TRUE(error);
+    EXPECT_EQ(error->messageText(), QStringLiteral("Column \"Total\" does not exist"));
+    EXPECT_EQ(error->contextText(), QStringLiteral("select Total from t"));
+    EXPECT_EQ(error->caretText(), QStringLiteral("       ^"));
+    EXPECT_EQ(error->hintText(), QStringLiteral("Hint: Perhaps you meant \"total\"."));
+    EXPECT_TRUE(view->hasLastError());
+    EXPECT_FALSE(view->showingInlineDiff());
+    EXPECT_EQ(view->sqlQuery(), QStringLiteral("select Total from t"));
+}
+
+TEST_F(EditorPage, AIFixThroughEveryTransition)
+{
+    open(DatabaseType::mysql);
+    const QString text = QStringLiteral("select 1;\nselec 2;\nselect 3;");
+    control->rawQueryError = DatabaseError(DatabaseError::Code::operationFailed, QStringLiteral("syntax error"));
+    aws.enqueueModelAnswer(ai_fakes::glmText(QStringLiteral("select 2;")));
+    run(text, selection(10, 8));
+    ASSERT_TRUE(waitUntil([this] { return view->showingInlineDiff(); }));
+    // Requesting: the failed statement alone, the bar loading, Run ignored.
+    EXPECT_EQ(view->sqlQuery(), QStringLiteral("selec 2;"));
+    view->runQuery();
+    ASSERT_TRUE(waitUntil([this] { return view->aiErrorSuggestion().has_value() && !view->messages().empty(); }));
+    EXPECT_EQ(view->suggestionPopup()->content(), AIErrorSuggestionPopup::Content::offering);
+    EXPECT_EQ(view->sqlQuery(), QStringLiteral("selec 2;\nSELECT\n  2;"));
+    ASSERT_EQ(view->messages().size(), 3u);
+    EXPECT_EQ(view->messages()[0].value.category, MessageCategory::error);
+    EXPECT_EQ(view->messages()[1].value.category, MessageCategory::live);
+
+    // Reject: text and selection exactly as before.
+    view->suggestionPopup()->reject();
+    EXPECT_EQ(view->sqlQuery(), text);
+    EXPECT_EQ(view->position().selections, (std::vector<CharacterRange>{{10, 8}}));
+    EXPECT_FALSE(view->showingInlineDiff());
+    EXPECT_TRUE(view->messages().empty());
+
+    // Accept & Run: the suggestion in place of the selection, selected and run.
+    aws.enqueueModelAnswer(ai_fakes::glmText(QStringLiteral("select 2;")));
+    view->runQuery();
+    ASSERT_TRUE(waitUntil([this] { return view->suggestionPopup()->content() == AIErrorSuggestionPopup::Content::offering; }));
+    control->rawQueryError.reset();
+    view->suggestionPopup()->acceptAndRun();
+    EXPECT_EQ(view->sqlQuery(), QStringLiteral("select 1;\nselect 2;\nselect 3;"));
+    EXPECT_EQ(view->position().selections, (std::vector<CharacterRange>{{10, 9}}));
+    settle();
+    EXPECT_EQ(rawCalls().last(), QStringLiteral("raw select 2; schema=-"));
+    QStringList names;
+    for (const AnalyticsService::Event &event : AnalyticsService::shared().events())
+        names.append(event.name);
+    EXPECT_EQ(names.count(QStringLiteral("ai_error_fix_generation")), 2);
+    EXPECT_EQ(names.count(QStringLiteral("first_ai_feature_used")), 1);
+    EXPECT_TRUE(names.contains(QStringLiteral("ai_error_fix_rejected")));
+    EXPECT_TRUE(names.contains(QStringLiteral("ai_error_fix_accepted")));
+}
+
+TEST_F(EditorPage, EmptyFailedAndUnconfiguredFixesRestoreTheEditor)
+{
+    open();
+    control->rawQueryError = DatabaseError(DatabaseError::Code::operationFailed, QStringLiteral("boom"));
+    const QString text = QStringLiteral("select 1;\nselec 2;");
+    for (const ScriptedHttpResponse &answer : {ai_fakes::glmEmpty(), ai_fakes::error(500, "{}")}) {
+        aws.enqueueModelAnswer(answer);
+        const int before = aws.count("Model");
+        run(text, selection(10, 8));
+        // The request may fail within one turn of the loop: wait for it to be made and over.
+        ASSERT_TRUE(waitUntil([&] { return aws.count("Model") > before && !view->showingInlineDiff(); }));
+        EXPECT_EQ(view->sqlQuery(), text);
+        EXPECT_EQ(view->position().selections, (std::vector<CharacterRange>{{10, 8}}));
+        EXPECT_FALSE(view->showAIErrorSuggestion());
+        EXPECT_EQ(view->viewState().kind, SQLEditorViewState::Kind::error);
+    }
+    // Not configured: no request, and the error view says so.
+    const int requests = aws.count("Model");
+    configuration = {};
+    run(text, selection(10, 8));
+    ASSERT_TRUE(waitUntil([this] { return view->viewState().kind == SQLEditorViewState::Kind::error; }));
+    waitUntil([] { return false; }, 100);
+    EXPECT_FALSE(view->showingInlineDiff());
+    EXPECT_EQ(aws.count("Model"), requests);
+    auto *error = view->resultContent()->findChild<QueryErrorView *>();
+    ASSERT_TRUE(error);
+    EXPECT_TRUE(error->aiNoticeText().contains(QStringLiteral("AI is not configured"))) << error->aiNoticeText().toStdString();
+}
+
+TEST_F(EditorPage, PromptStreamsIntoTheSelectionWithOneUndo)
+{
+    open();
+    view->setSqlQuery(QStringLiteral("keep;\nold text\n;tail"));
+    view->editor()->update();
+    view->setPosition(selection(6, 8));
+    view->openAICommandPrompt();
+    AICommandPrompt *prompt = view->commandPrompt();
+    ASSERT_TRUE(prompt);
+    EXPECT_EQ(prompt->cursorLineNumber(), 2);
+    EXPECT_EQ(prompt->placeholderText(), QStringLiteral("What do you want to do with the selected query?"));
+    // A tool round, then the answer streamed in three pieces.
+    aws.enqueueModelAnswer(ai_fakes::glmToolCall("call_1", "get_table_schema", R"({"table_name":"t"})"));
+    aws.enqueueModelAnswer(ai_fakes::glmStream({QStringLiteral("SELECT"), QStringLiteral(" *"), QStringLiteral(" FROM t")}));
+    prompt->requestField()->setText(QStringLiteral("  ab  "));
+    prompt->startRequest();
+    EXPECT_TRUE(prompt->isGenerating());
+    ASSERT_TRUE(waitUntil([this] { return view->sqlQuery().contains(QStringLiteral("SELECT * FROM t")); }));
+    EXPECT_EQ(view->sqlQuery(), QStringLiteral("keep;\nSELECT * FROM t\n;tail"));
+    ASSERT_TRUE(waitUntil([this] { return !view->commandPrompt(); }));
+    AnalyticsService::Event generated;
+    for (const AnalyticsService::Event &event : AnalyticsService::shared().events())
+        if (event.name == QLatin1String("ai_query_generation"))
+            generated = event;
+    EXPECT_EQ(generated.name, QStringLiteral("ai_query_generation"));
+    EXPECT_EQ(generated.properties.value(QStringLiteral("prompt_length")).toLongLong(), 2);
+    EXPECT_EQ(generated.properties.value(QStringLiteral("has_selected_text")).toBool(), true);
+    EXPECT_EQ(generated.properties.value(QStringLiteral("success")).toBool(), true);
+    view->editor()->viewController()->codeView()->undo();
+    EXPECT_EQ(view->sqlQuery(), QStringLiteral("keep;\nold text\n;tail"));
+}
+
+TEST_F(EditorPage, PromptFailuresAndCancel)
+{
+    open();
+    view->setSqlQuery(QStringLiteral("x"));
+    view->setPosition(selection(1, 0));
+    // An empty answer is a failure, shown and reported.
+    view->openAICommandPrompt();
+    QPointer<AICommandPrompt> prompt = view->commandPrompt();
+    aws.enqueueModelAnswer(ai_fakes::glmEmpty());
+    prompt->requestField()->setText(QStringLiteral("make one"));
+    prompt->startRequest();
+    ASSERT_TRUE(waitUntil([&] { return prompt->hasError(); }));
+    EXPECT_EQ(prompt->errorText(), QStringLiteral("Something went wrong. Please try again."));
+    EXPECT_EQ(AnalyticsService::shared().events().last().name, QStringLiteral("first_ai_feature_used"));
+    EXPECT_EQ(AnalyticsService::shared().events().at(AnalyticsService::shared().events().size() - 2).properties.value(
+                  QStringLiteral("success")),
+              false);
+    prompt->requestField()->setText(QStringLiteral("make two"));
+    EXPECT_FALSE(prompt->hasError());
+    // Cancel while generating: nothing arrives afterwards.
+    aws.enqueueModelAnswer(ai_fakes::glmText(QStringLiteral("SELECT late")));
+    prompt->startRequest();
+    prompt->cancel();
+    waitUntil([] { return false; }, 500);
+    EXPECT_EQ(view->sqlQuery(), QStringLiteral("x"));
+    EXPECT_TRUE(prompt.isNull());
+    // Not configured: the prompt says so where its failure message goes.
+    configuration = {};
+    view->openAICommandPrompt();
+    view->commandPrompt()->requestField()->setText(QStringLiteral("make"));
+    view->commandPrompt()->startRequest();
+    EXPECT_TRUE(view->commandPrompt()->errorText().contains(QStringLiteral("AI is not configured")));
+}
+
+TEST_F(EditorPage, PickerPrefersTheTabSchemaAndRunsInIt)
+{
+    editor->schemas = {QStringLiteral("public"), QStringLiteral("sales")};
+    open();
+    awaitTask(view->loadPickerOptions());
+    EXPECT_EQ(view->selectedSchema(), QStringLiteral("public"));
+    instance->openQueryEditorTab(std::nullopt, false);
+    DatabaseTab *tab = instance->selectedTab();
+    ASSERT_TRUE(tab);
+    tab->setDatabaseSchema(QStringLiteral("sales"));
+    awaitTask(view->loadPickerOptions());
+    EXPECT_EQ(view->selectedSchema(), QStringLiteral("sales"));
+    run(QStringLiteral("select 1"));
+    settle();
+    EXPECT_EQ(rawCalls().last(), QStringLiteral("raw select 1 schema=sales"));
+    tab->setDatabaseSchema(QStringLiteral("missing"));
+    awaitTask(view->loadPickerOptions());
+    EXPECT_EQ(view->selectedSchema(), QStringLiteral("public"));
+    editor->failSchemas = true;
+    awaitTask(view->loadPickerOptions());
+    EXPECT_EQ(view->selectedSchema(), QStringLiteral("missing"));
+    EXPECT_TRUE(view->availableSchemas().isEmpty());
+}
+
+TEST_F(EditorPage, InitialQueryRunsOnceInTheTabSchema)
+{
+    editor->schemas = {QStringLiteral("public"), QStringLiteral("sales")};
+    open(DatabaseType::postgres, [this] { instance->openQueryEditorTab(QStringLiteral("select 7"), true, QStringLiteral("sales")); });
+    settle();
+    ASSERT_FALSE(rawCalls().isEmpty());
+    EXPECT_EQ(rawCalls().first(), QStringLiteral("raw select 7 schema=sales"));
+    EXPECT_EQ(view->sqlQuery(), QStringLiteral("select 7"));
+    EXPECT_FALSE(instance->selectedTab()->initialQuery().has_value());
+    view->hide();
+    view->show();
+    QApplication::processEvents();
+    settle();
+    EXPECT_EQ(rawCalls().size(), 1);
+}
+
+TEST_F(EditorPage, DocumentKindsTemplateAndStatus)
+{
+    open(DatabaseType::convex);
+    EXPECT_TRUE(view->sqlQuery().startsWith(QStringLiteral("export default query({")));
+    EXPECT_EQ(view->sqlQuery().size(), 173);
+    EXPECT_FALSE(view->languageService());
+    EXPECT_EQ(view->queryLanguageName(), QStringLiteral("Convex"));
+    EXPECT_EQ(view->statusText(), QString());
+}
+
+TEST_F(EditorPage, RendersInLightAndDark)
+{
+    open();
+    editor->answers.insert(QStringLiteral("select 1; select 2"), {rows("a", {"x"}), rows("b", {"y", "z"})});
+    run(QStringLiteral("select 1; select 2"));
+    settle();
+    const QString folder = QCoreApplication::applicationDirPath() + QStringLiteral("/renders");
+    QDir().mkpath(folder);
+    for (bool dark : {false, true}) {
+        AppearanceService::shared().setMode(dark ? AppearanceMode::dark : AppearanceMode::light);
+        QApplication::processEvents();
+        const QImage image = view->grab().toImage();
+        EXPECT_EQ(qGray(image.pixel(image.width() - 3, image.height() - 3)) < 110, dark);
+        EXPECT_TRUE(image.save(folder + (dark ? QStringLiteral("/sqleditor-dark.png") : QStringLiteral("/sqleditor-light.png"))));
+    }
+    // The error view with the offered fix, and the prompt.
+    control->rawQueryError = DatabaseError(DatabaseError::Code::operationFailed, QStringLiteral("syntax error at or near \"selec\""),
+                                           std::nullopt, 1, QStringLiteral("Check the keyword."), QStringLiteral("selec 1"));
+    aws.enqueueModelAnswer(ai_fakes::glmText(QStringLiteral("select 1")));
+    run(QStringLiteral("selec 1"));
+    ASSERT_TRUE(waitUntil([this] { return view->suggestionPopup()->content() == AIErrorSuggestionPopup::Content::offering; }));
+    view->openAICommandPrompt();
+    for (bool dark : {false, true}) {
+        AppearanceService::shared().setMode(dark ? AppearanceMode::dark : AppearanceMode::light);
+        waitUntil([] { return false; }, 150);
+        const QImage image = view->grab().toImage();
+        EXPECT_EQ(qGray(image.pixel(image.width() - 3, image.height() - 3)) < 110, dark);
+        EXPECT_TRUE(image.save(folder + (dark ? QStringLiteral("/sqleditor-fix-dark.png") : QStringLiteral("/sqleditor-fix-light.png"))));
+    }
+    AppearanceService::shared().setMode(AppearanceMode::system);
+}
