@@ -253,8 +253,9 @@ void CreateConnectionForm::rebuildKindViews()
         uri->setObjectName(QStringLiteral("URIField"));
         uri->setPlaceholderText(QStringLiteral("mongodb+srv://username:password@cluster0.example.mongodb.net"));
         // The field's focus decides when typing validates.
-        connect(qApp, &QApplication::focusChanged, uri, [this, uri](QWidget *, QWidget *now) {
-            m_model->set(&CreateConnectionFormState::uriFieldIsFocused, now == uri);
+        // Held by the model: focus moves while the form is being destroyed must not reach it.
+        connect(qApp, &QApplication::focusChanged, m_model, [model = m_model, uri](QWidget *, QWidget *now) {
+            model->set(&CreateConnectionFormState::uriFieldIsFocused, now == uri);
         });
         FormBinding::bindText(uri, m_model, &CreateConnectionFormState::uri);
         const auto showError = [this, message] {

@@ -10,6 +10,7 @@
 TableCellEditor::TableCellEditor(TableCellEditorOwner *owner, QObject *parent) : QObject(parent), m_owner(owner)
 {
     m_textField = new QLineEdit;
+    m_textFieldObject = m_textField.data();
     m_textField->setObjectName(QStringLiteral("TableCellEditorTextField"));
     m_textField->setFrame(false);
     m_textField->setFont(TableDisplayCellView::cellFont());
@@ -111,7 +112,7 @@ void TableCellEditor::insertTab()
 
 bool TableCellEditor::eventFilter(QObject *watched, QEvent *event)
 {
-    if (watched != m_textField)
+    if (watched != m_textFieldObject || !m_textField)
         return QObject::eventFilter(watched, event);
     if (event->type() == QEvent::FocusOut) {
         // Focus moving anywhere else ends the edit with its text, once.

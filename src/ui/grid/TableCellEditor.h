@@ -64,6 +64,8 @@ private:
 
     TableCellEditorOwner *m_owner;
     QPointer<QLineEdit> m_textField;
+    // The same field as a plain object: the filter still sees it while it is being destroyed.
+    QObject *m_textFieldObject = nullptr;
     QPointer<CustomTableView> m_tableView;
     std::optional<Context> m_context;
     bool m_isClosing = false;
