@@ -112,7 +112,8 @@ void TableCellEditor::insertTab()
 
 bool TableCellEditor::eventFilter(QObject *watched, QEvent *event)
 {
-    if (watched != m_textFieldObject || !m_textField)
+    // While the field is being destroyed it is no longer a QLineEdit: leave it alone then.
+    if (watched != m_textFieldObject || !qobject_cast<QLineEdit *>(watched))
         return QObject::eventFilter(watched, event);
     if (event->type() == QEvent::FocusOut) {
         // Focus moving anywhere else ends the edit with its text, once.

@@ -64,7 +64,7 @@ private:
 
     TableCellEditorOwner *m_owner;
     QPointer<QLineEdit> m_textField;
-    // The same field as a plain object: the filter still sees it while it is being destroyed.
+    // The same field as a plain object, compared without casting (the filter sees its destruction).
     QObject *m_textFieldObject = nullptr;
     QPointer<CustomTableView> m_tableView;
     std::optional<Context> m_context;

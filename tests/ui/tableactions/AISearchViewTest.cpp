@@ -151,8 +151,15 @@ TEST_F(AISearch, StopAndANewerSearchDropTheEarlierAnswer)
     ASSERT_TRUE(settled());
     ASSERT_TRUE(waitUntil([this] { return aws.count("Model") == 2; }));
     QApplication::processEvents();
-    EXPECT_EQ(filters, QStringList{"second"}) << "the stopped search's answer never lands";
-    EXPECT_EQ(view->filter(), "second");
+    // The fake answers in the order requests reach it, which need not be the order they were sent.
+    const QList<RecordedHttpRequest> requests = aws.modelRequests();
+    ASSERT_EQ(requests.size(), 2);
+    const auto promptOf = [](const RecordedHttpRequest &request) {
+        return QString::fromStdString(nlohmann::ordered_json::parse(request.body.toStdString())["messages"].back()["content"]);
+    };
+    const QString newest = promptOf(requests.at(0)) == "two" ? "first" : "second";
+    EXPECT_EQ(filters, QStringList{newest}) << "the stopped search's answer never lands";
+    EXPECT_EQ(view->filter(), newest);
 }
 
 TEST_F(AISearch, KeysAndWhatCanBeSent)
