@@ -47,13 +47,10 @@ void fuzzCheckFailed(const char *condition, const char *file, int line, const QS
     __builtin_trap();
 }
 
-void useMemoryKeychain()
+const KeychainHelper &memoryKeychain()
 {
-    static const bool installed = [] {
-        KeychainHelper::setBackend(std::make_shared<InMemoryKeychainBackend>());
-        return true;
-    }();
-    (void)installed;
+    static const KeychainHelper keychain(std::make_shared<InMemoryKeychainBackend>());
+    return keychain;
 }
 
 void initializeMongoClientLibrary()

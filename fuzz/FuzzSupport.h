@@ -6,6 +6,8 @@
 #include <cstddef>
 #include <cstdint>
 
+class KeychainHelper;
+
 // What every fuzz target shares: the input as text, and a failed check that libFuzzer records
 // as a crash with its input.
 
@@ -22,8 +24,8 @@ QByteArray fuzzBytes(const std::uint8_t *data, std::size_t size);
             fuzzCheckFailed(#condition, __FILE__, __LINE__, (detail));                                 \
     } while (false)
 
-// Secrets go to memory, never to the desktop's Secret Service; call once before using Connection.
-void useMemoryKeychain();
+// Secrets go to memory, never to the desktop's Secret Service.
+const KeychainHelper &memoryKeychain();
 
 // libmongoc set up once with its log switched off.
 void initializeMongoClientLibrary();

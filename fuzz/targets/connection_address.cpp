@@ -127,7 +127,7 @@ void checkMongoDB(const Fields &fields, const QString &uri)
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)
 {
-    useMemoryKeychain();
+    const KeychainHelper &keychain = memoryKeychain();
     initializeMongoClientLibrary();
     FuzzedDataProvider provider(data, size);
     Fields fields;
@@ -155,9 +155,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         connection.setSslKeyPath(fields.sslKeyPath);
         connection.setSslCertPath(fields.sslCertPath);
         connection.setSslRootCertPath(fields.sslRootCertPath);
-        FUZZ_CHECK(connection.setPassword(fields.password), fields.password);
-        const QString uri = connection.connectionUri();
-        FUZZ_CHECK(connection.displayString().has_value(), uri);
+        FUZZ_CHECK(connection.setPassword(keychain, fields.password), fields.password);
+        const QString uri = connection.connectionUri(keychain);
+        FUZZ_CHECK(connection.displayString(keychain).has_value(), uri);
         switch (type) {
         case DatabaseType::postgres: checkPostgres(fields, uri); break;
         case DatabaseType::mysql: checkMySQL(fields, uri); break;

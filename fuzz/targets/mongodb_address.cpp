@@ -45,7 +45,7 @@ std::optional<ParsedMongoURI> parseWithClientLibrary(const QString &text)
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)
 {
-    useMemoryKeychain();
+    const KeychainHelper &keychain = memoryKeychain();
     initializeMongoClientLibrary();
     FuzzedDataProvider provider(data, size);
     const QString url = QString::fromStdString(provider.ConsumeRandomLengthString(1024));
@@ -55,10 +55,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     Connection connection(DatabaseType::mongodb, url, QStringLiteral("fuzz"), ConnectionColor::magenta, std::nullopt,
                           database.isEmpty() ? std::nullopt : std::optional(database));
     connection.setKeychainId(QStringLiteral("fuzz"));
-    FUZZ_CHECK(connection.setPassword(password), password);
+    FUZZ_CHECK(connection.setPassword(keychain, password), password);
 
-    const QString uri = connection.connectionUri();
-    const std::optional<QString> shown = connection.displayString();
+    const QString uri = connection.connectionUri(keychain);
+    const std::optional<QString> shown = connection.displayString(keychain);
     FUZZ_CHECK(shown.has_value() == !url.isEmpty(), url);
     if (!shown)
         return 0;
