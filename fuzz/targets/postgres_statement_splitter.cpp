@@ -3,11 +3,11 @@
 
 #include "StatementPieces.h"
 
-#include "drivers/postgres/PostgreSQLSql.h"
+#include "drivers/postgres/PostgreSQLStatementSplitter.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)
 {
     const QString text = fuzzText(data, size);
-    checkStatementPieces(text, splitStatements(text), [](const QString &piece) { return splitStatements(piece); });
+    checkStatementPieces(text, postgres::splitStatements(text), [](const QString &piece) { return postgres::splitStatements(piece); });
     return 0;
 }
