@@ -625,17 +625,17 @@ void appendWriteError(bson_t *errors, uint32_t &count, int index, const CommandE
 
 // The $group stage of a count: one group under a constant _id whose fields each add up an
 // integer per document. An empty input makes no group, as on a real server.
-std::vector<BsonDocument> groupCount(const std::vector<BsonDocument> &documents, const bson_t *specification)
+std::vector<BsonDocument> groupCount(const std::vector<BsonDocument> &documents, const bson_t *groupStage)
 {
     bson_iter_t id;
-    if (!bson_iter_init_find(&id, specification, "_id"))
-        throw CommandError{15955, "Location15955", "a group specification must include an _id"};
+    if (!bson_iter_init_find(&id, groupStage, "_id"))
+        throw CommandError{15955, "Location15955", "a $group stage must include an _id"};
     if ((BSON_ITER_HOLDS_UTF8(&id) && bson_iter_utf8(&id, nullptr)[0] == '$') || BSON_ITER_HOLDS_DOCUMENT(&id))
         throw CommandError{2, "BadValue", "the test server groups by a constant _id only"};
     BsonDocument group = makeBsonDocument();
     bson_append_iter(group.get(), "_id", 3, &id);
     bson_iter_t field;
-    bson_iter_init(&field, specification);
+    bson_iter_init(&field, groupStage);
     while (bson_iter_next(&field)) {
         if (std::strcmp(bson_iter_key(&field), "_id") == 0)
             continue;
@@ -1058,15 +1058,15 @@ BsonDocument MongoWireTestServer::handleAggregate(const std::string &database, c
     while (bson_iter_next(&stageIter)) {
         bson_t stage;
         if (!BSON_ITER_HOLDS_DOCUMENT(&stageIter) || !child(stageIter, &stage) || bson_count_keys(&stage) != 1)
-            throw CommandError{40323, "Location40323", "A pipeline stage specification object must contain exactly one field."};
+            throw CommandError{40323, "Location40323", "A pipeline stage object must contain exactly one field."};
         const std::string stageName = firstKey(&stage);
-        bson_t specification;
-        if (!documentMember(&stage, stageName.c_str(), &specification))
-            throw CommandError{15959, "Location15959", "the " + stageName + " stage specification must be an object"};
+        bson_t stageBody;
+        if (!documentMember(&stage, stageName.c_str(), &stageBody))
+            throw CommandError{15959, "Location15959", "the " + stageName + " stage must hold an object"};
         if (stageName == "$match") {
-            std::erase_if(documents, [&](const BsonDocument &document) { return !matches(document.get(), &specification); });
+            std::erase_if(documents, [&](const BsonDocument &document) { return !matches(document.get(), &stageBody); });
         } else if (stageName == "$group") {
-            documents = groupCount(documents, &specification);
+            documents = groupCount(documents, &stageBody);
         } else {
             throw CommandError{2, "BadValue", "the test server does not run the " + stageName + " stage"};
         }

@@ -45,7 +45,7 @@ TEST(MongoWireTestServer, AnswersLibmongocWithRealReplies)
         {R"({"aggregate": "c", "pipeline": [{"$group": {"_id": 1, "n": {"$avg": "$a"}}}], "cursor": {}})", 2u,
          "the test server groups with {$sum: <integer>} only"},
         {R"({"aggregate": "c", "pipeline": [{"$match": {}, "$group": {"_id": 1}}], "cursor": {}})", 40323u,
-         "A pipeline stage specification object must contain exactly one field."},
+         "A pipeline stage object must contain exactly one field."},
         {R"({"aggregate": "c", "pipeline": []})", 9u,
          "The 'cursor' option is required, except for aggregate with the explain argument"},
     };
