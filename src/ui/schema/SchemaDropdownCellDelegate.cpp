@@ -185,7 +185,10 @@ void SchemaDropdownCellDelegate::setEditorData(QWidget *editor, const QModelInde
     if (!combo || combo->isPopulated())
         return;
     combo->populate(index.data(SchemaGridRole::Options).toStringList(), index.data(Qt::DisplayRole).toString());
-    QTimer::singleShot(0, combo, [combo] { combo->showPopup(); });
+    QTimer::singleShot(0, combo, [combo] {
+        if (combo->isVisible())
+            combo->showPopup();
+    });
 }
 
 void SchemaDropdownCellDelegate::setModelData(QWidget *editor, QAbstractItemModel *model, const QModelIndex &index) const
