@@ -185,6 +185,7 @@ TEST(SchemaTextCell, CtrlZUndoesTheTypedTextFirstThenTheTrackersNewestModificati
     ASSERT_TRUE(grid.tracker.hasModifications());
     SchemaEditableTextField *editor = grid.startEditing(1, SchemaCellTestModel::name);
     ASSERT_TRUE(editor);
+    keyClick(editor, Qt::Key_End);
     keyClicks(editor, "2");
     EXPECT_EQ(editor->text(), "email2");
     keyClick(editor, Qt::Key_Z, Qt::ControlModifier);
@@ -314,6 +315,22 @@ TEST(SchemaTypeCell, ManualInputRecordsTheTrimmedTypeAndBlankInputNothing)
     ASSERT_TRUE(grid.pendingEdit("email"));
     EXPECT_EQ(grid.pendingEdit("email")->dataType, "numeric(10,2)");
     EXPECT_EQ(grid.tracker.columnModifications().size(), 1);
+}
+
+} // namespace
+
+namespace {
+
+TEST(SchemaCells, ARowPendingADropTakesNoEdits)
+{
+    Grid grid;
+    grid.tracker.trackColumnDeletion(testColumn(2, "email", "varchar"));
+    EXPECT_EQ(grid.startEditing(1, SchemaCellTestModel::name), nullptr);
+    EXPECT_EQ(openTypeMenu(grid, 1), nullptr);
+    const QModelIndex box = grid.cell(1, SchemaCellTestModel::nullable);
+    mouseClick(grid.view.viewport(), grid.view.visualRect(box).center());
+    ASSERT_EQ(grid.tracker.columnModifications().size(), 1);
+    EXPECT_TRUE(grid.tracker.isColumnDropped("email"));
 }
 
 } // namespace
