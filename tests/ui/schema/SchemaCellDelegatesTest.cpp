@@ -88,10 +88,9 @@ struct Grid {
 
 // The completion notifications of schema text cells, in order.
 struct CompletionLog {
-    CompletionLog()
+    explicit CompletionLog(const QString &name = SchemaEditableCellDelegate::editingCompletedNotification)
     {
-        NotificationCenter::instance().observe(&receiver, SchemaEditableCellDelegate::editingCompletedNotification,
-                                               [this](const QVariantMap &info) { posts.append(info); });
+        NotificationCenter::instance().observe(&receiver, name, [this](const QVariantMap &info) { posts.append(info); });
     }
     QObject receiver;
     QList<QVariantMap> posts;
@@ -228,8 +227,11 @@ TEST(SchemaTextCell, OneSchemaTextCellEditsAtATimeAcrossGridsAndIndexCellsKeepTh
     EXPECT_FALSE(first.tracker.hasModifications());
     EXPECT_EQ(IndexEditableCellDelegate::currentEditingCell(), indexEditor);
     keyClick(b, Qt::Key_Escape);
+    CompletionLog indexLog(IndexEditableCellDelegate::editingCompletedNotification);
     keyClick(indexEditor, Qt::Key_Escape);
     EXPECT_TRUE(editorClosed());
+    EXPECT_TRUE(waitUntil([] { return IndexEditableCellDelegate::currentEditingCell() == nullptr; }));
+    EXPECT_EQ(indexLog.posts.size(), 1);
 }
 
 TEST(SchemaCheckboxCell, AClickOrSpaceFlipsTheValueAtOnce)
@@ -288,6 +290,32 @@ TEST(SchemaTypeCell, TheMenuListsTheEngineTypesAnUnofferedTypeAndManualInput)
     EXPECT_EQ(grid.pendingEdit("name")->formatType, "uuid");
 }
 
+QWidget *manualInputPopover()
+{
+    QWidget *popover = nullptr;
+    waitUntil([&] {
+        for (QWidget *widget : QApplication::topLevelWidgets())
+            if (widget->objectName() == "manualTypeInput" && widget->isVisible())
+                popover = widget;
+        return popover != nullptr;
+    });
+    return popover;
+}
+
+TEST(SchemaTypeCell, TheIndexTypePopupAsksForAnIndexType)
+{
+    Grid grid;
+    grid.view.setItemDelegateForColumn(SchemaCellTestModel::type, new IndexDropdownCellDelegate(&grid.tracker, &grid.view));
+    SchemaTypeComboBox *menu = openTypeMenu(grid, 0);
+    ASSERT_TRUE(menu);
+    emit menu->activated(menu->findText(SchemaTypeComboBox::manualInputTitle));
+    QWidget *popover = manualInputPopover();
+    ASSERT_TRUE(popover);
+    EXPECT_EQ(popover->findChild<QLabel *>()->text(), "Index Type:");
+    EXPECT_EQ(popover->findChild<QLineEdit *>()->placeholderText(), "e.g., BTREE");
+    popover->close();
+}
+
 TEST(SchemaTypeCell, ManualInputRecordsTheTrimmedTypeAndBlankInputNothing)
 {
     Grid grid;
@@ -296,13 +324,8 @@ TEST(SchemaTypeCell, ManualInputRecordsTheTrimmedTypeAndBlankInputNothing)
         ASSERT_TRUE(menu);
         const int manual = menu->findText(SchemaTypeComboBox::manualInputTitle);
         emit menu->activated(manual);
-        QWidget *popover = nullptr;
-        ASSERT_TRUE(waitUntil([&] {
-            for (QWidget *widget : QApplication::topLevelWidgets())
-                if (widget->objectName() == "manualTypeInput" && widget->isVisible())
-                    popover = widget;
-            return popover != nullptr;
-        }));
+        QWidget *popover = manualInputPopover();
+        ASSERT_TRUE(popover);
         EXPECT_EQ(popover->findChild<QLabel *>()->text(), "Data Type:");
         auto *field = popover->findChild<QLineEdit *>();
         EXPECT_EQ(field->text(), grid.cell(1, SchemaCellTestModel::type).data().toString());

@@ -81,6 +81,16 @@ TEST(SchemaCellRender, TheThreeCellKindsInTheirStatesInLightAndDark)
         EXPECT_LT(distance(image.pixelColor(box.topLeft() + boxTop), SystemColors::color(SystemColor::controlAccent, dark)), 40);
         const QRect offBox = view.visualRect(model.index(0, 3));
         EXPECT_LT(distance(image.pixelColor(offBox.topLeft() + boxTop + QPoint(0, 4)), base), 12);
+        // An open text editor whose text differs from where it started is tinted as modified.
+        view.setCurrentIndex(model.index(0, 1));
+        view.edit(model.index(0, 1));
+        auto *editor = SchemaEditableCellDelegate::currentEditingCell();
+        ASSERT_TRUE(editor);
+        editor->setText("0");
+        const QImage editing = view.viewport()->grab().toImage();
+        editing.save(folder + (dark ? "/schema-cells-editing-dark.png" : "/schema-cells-editing-light.png"));
+        const QPoint inEditor = view.visualRect(model.index(0, 1)).topLeft() + QPoint(60, 3);
+        EXPECT_LT(distance(editing.pixelColor(inEditor), schemaModifiedCellColor(dark)), 6);
         if (!AlternatingRowColors::cachedAlternatingRowColors()) {
             const QRect cell = view.visualRect(model.index(0, 0));
             EXPECT_GT(distance(image.pixelColor(cell.right(), cell.center().y()), base), 0);
