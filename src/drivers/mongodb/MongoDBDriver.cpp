@@ -406,8 +406,9 @@ void MongoDBDriver::updateDocument(const QString &table, const std::optional<QSt
     } catch (const DecodingError &error) {
         throw DatabaseError(DatabaseError::Code::operationFailed, error.description());
     }
+    // Nothing differs from the stored document (the document was found above): nothing to write.
     if (bson_empty(update.get()))
-        throw MongoError(MongoError::Kind::invalidData); // nothing differs from the stored document
+        return;
 
     const BsonDocument filter = MongoDBConversion::storedIdFilter(original.get());
     bson_t reply;
@@ -418,10 +419,9 @@ void MongoDBDriver::updateDocument(const QString &table, const std::optional<QSt
     bson_destroy(&reply);
     if (!ok)
         throwClientError(error);
+    // Deleted between the read and the write. A match left unmodified already held the values.
     if (matched.value_or(0) == 0)
         throw documentNotFound(table, id);
-    if (modified.value_or(0) == 0)
-        throw MongoError(MongoError::Kind::invalidData);
 }
 
 void MongoDBDriver::deleteDocument(const QString &table, const std::optional<QString> &, const DatabaseRecordID &id)

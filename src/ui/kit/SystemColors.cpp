@@ -95,6 +95,7 @@ constexpr std::array tints{
     Named<NamedTint>{NamedTint::gray, rgb(142, 142, 147)},
     Named<NamedTint>{NamedTint::quickLookJsonKey, rgb(184, 105, 31)},
     Named<NamedTint>{NamedTint::quickLookJsonString, rgb(43, 143, 89)},
+    Named<NamedTint>{NamedTint::documentCardFill, rgb(0xfd, 0xfd, 0xfd)},
 };
 constexpr std::array palette{
     PaletteColor{all, QPalette::Window, rgb(0xec, 0xec, 0xec)},
@@ -173,6 +174,7 @@ constexpr std::array tints{
     Named<NamedTint>{NamedTint::gray, rgb(142, 142, 147)},
     Named<NamedTint>{NamedTint::quickLookJsonKey, rgb(224, 163, 87)},
     Named<NamedTint>{NamedTint::quickLookJsonString, rgb(94, 189, 128)},
+    Named<NamedTint>{NamedTint::documentCardFill, rgb(0, 0, 0, 64)},
 };
 constexpr std::array palette{
     PaletteColor{all, QPalette::Window, rgb(0x2a, 0x2a, 0x2c)},

@@ -62,6 +62,8 @@ enum class NamedTint {
     // Quick Look's JSON: object keys and the other strings.
     quickLookJsonKey,
     quickLookJsonString,
+    // The fill of a document card.
+    documentCardFill,
 };
 
 // Every colour value of the interface comes from here: one table per appearance builds the
