@@ -1,0 +1,89 @@
+#include "ui/documents/ExpandableValueView.h"
+
+#include "ui/documents/DocumentTreeTextPart.h"
+#include "ui/documents/ExpandableHeader.h"
+#include "ui/documents/RecursiveKeyValueRow.h"
+
+#include <QMouseEvent>
+#include <QVBoxLayout>
+
+namespace {
+
+constexpr int lineSpacing = 2;
+constexpr int headerSpacing = 2;
+constexpr int nestedIndent = 16;
+
+} // namespace
+
+ExpandableValueView::ExpandableValueView(const FormattedPrimitive &formattedPrimitive, const QString &key,
+                                         const std::vector<MongoFormattedFieldPayload> *nestedFields, QWidget *parent)
+    : QWidget(parent),
+      m_formattedPrimitive(formattedPrimitive),
+      m_key(key),
+      m_nestedFields(nestedFields),
+      m_headerLine(new QWidget(this)),
+      m_header(new ExpandableHeader(key, m_headerLine)),
+      m_summaryPart(new DocumentTreeTextPart(formattedPrimitive.value, formattedPrimitive.colorToken, m_headerLine)),
+      m_layout(new QVBoxLayout(this))
+{
+    m_layout->setContentsMargins(0, 0, 0, 0);
+    m_layout->setSpacing(lineSpacing);
+    m_layout->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+
+    m_header->onHoveredKeyChanged = [this](bool hovered) { m_isHoveredKey = hovered; };
+    m_summaryPart->onHoveredChanged = [this](bool hovered) { m_isHoveredValue = hovered; };
+    const QSize summary = m_summaryPart->sizeHint();
+    const int height = qMax(m_header->height(), summary.height());
+    m_header->move(0, (height - m_header->height()) / 2);
+    m_summaryPart->setGeometry(m_header->width() + headerSpacing, (height - summary.height()) / 2, summary.width(),
+                               summary.height());
+    // The whole header line, gaps included, is one click target; its texts pass presses up.
+    m_headerLine->setFixedSize(m_header->width() + headerSpacing + summary.width(), height);
+    m_headerLine->installEventFilter(this);
+    m_layout->addWidget(m_headerLine, 0, Qt::AlignLeft);
+}
+
+void ExpandableValueView::setExpanded(bool expanded)
+{
+    if (expanded == m_isExpanded)
+        return;
+    m_isExpanded = expanded;
+    m_header->setExpanded(expanded);
+    if (!expanded) {
+        // Dropped with their own fold states, so unfolding again shows them folded.
+        delete m_nested;
+        m_nested = nullptr;
+        return;
+    }
+    if (!m_nestedFields)
+        return;
+    m_nested = new QWidget(this);
+    auto *nestedLayout = new QVBoxLayout(m_nested);
+    nestedLayout->setContentsMargins(nestedIndent, 0, 0, 0);
+    nestedLayout->setSpacing(lineSpacing);
+    for (const MongoFormattedFieldPayload &field : *m_nestedFields)
+        nestedLayout->addWidget(RecursiveKeyValueRow::make(field, field.key, m_nested));
+    m_layout->addWidget(m_nested);
+    m_nested->show();
+}
+
+QList<QWidget *> ExpandableValueView::nestedLines() const
+{
+    QList<QWidget *> lines;
+    if (!m_nested)
+        return lines;
+    QLayout *layout = m_nested->layout();
+    for (int i = 0; i < layout->count(); ++i)
+        lines.append(layout->itemAt(i)->widget());
+    return lines;
+}
+
+bool ExpandableValueView::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_headerLine && event->type() == QEvent::MouseButtonPress
+        && static_cast<QMouseEvent *>(event)->button() == Qt::LeftButton) {
+        toggleExpanded();
+        return true;
+    }
+    return QWidget::eventFilter(watched, event);
+}
