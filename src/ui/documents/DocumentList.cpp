@@ -10,6 +10,7 @@
 #include "ui/tableactions/FloatingActionBar.h"
 
 #include <QLabel>
+#include <QShowEvent>
 
 namespace {
 

@@ -1,16 +1,19 @@
 #include "ui/documents/DocumentListScrollView.h"
 
+#include "model/DatabaseTab.h"
+#include "services/ConnectionInstance.h"
+#include "ui/documents/HoverActionButtons.h"
 #include "ui/kit/SymbolImage.h"
 
 #include <QEvent>
-
-#include <algorithm>
 #include <QFontDatabase>
 #include <QFontMetrics>
 #include <QLabel>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 DocumentListScrollView::DocumentListScrollView(std::shared_ptr<QueryResult> queryResult, ConnectionInstance *instance,
                                                DatabaseTab *tab, DocumentRowView::Refresh onRefresh, QWidget *parent)
@@ -124,7 +127,8 @@ void DocumentListScrollView::layoutCards()
     m_column->resize(viewport()->width(), m_layout.contentHeight());
     for (qsizetype index = 0; index < cardCount(); ++index) {
         if (DocumentRowView *card = m_cards[size_t(index)])
-            card->setGeometry(leadingPadding, m_layout.top(index), width, m_layout.height(index));
+            card->setGeometry(leadingPadding, m_layout.top(index), width,
+                              m_layout.height(index) + HoverActionButtons::bottomOverhang);
     }
     if (m_emptyState)
         m_emptyState->setGeometry(viewport()->rect());

@@ -64,7 +64,7 @@ DocumentRowView::DocumentRowView(std::shared_ptr<QueryResult> page, qint64 index
     m_buttons->onSave = [this] { commitPendingAction(); };
     m_buttons->onCancel = [this] { cancelPendingAction(); };
     showContent();
-    updateButtons();
+    updateButtons(false);
 }
 
 DocumentRowView::~DocumentRowView() = default;
@@ -189,11 +189,8 @@ QCoro::Task<void> DocumentRowView::saveEditedDocument()
         showError(tr("Failed to save document: ") + describe(failure));
         co_return;
     }
-    if (savedRow) {
+    if (savedRow)
         m_page->replaceRow(m_index, *savedRow);
-        delete m_tree;
-        m_tree = nullptr;
-    }
     togglePendingAction(DocumentAction::update);
 }
 
@@ -264,7 +261,7 @@ void DocumentRowView::showContent()
         // A new editor per edit: it starts at the top with the cursor at the start.
         delete m_tree;
         m_tree = nullptr;
-        m_layout->setContentsMargins(0, 0, 0, 0);
+        m_layout->setContentsMargins(0, 0, 0, HoverActionButtons::bottomOverhang);
         m_editor = new DocumentEditView(
             EditorBinding<QString>{[this] { return m_editingJSON; }, [this](const QString &text) { m_editingJSON = text; }},
             this);
@@ -272,17 +269,30 @@ void DocumentRowView::showContent()
     } else if (!editing && !m_tree) {
         delete m_editor;
         m_editor = nullptr;
-        m_layout->setContentsMargins(contentPadding, contentPadding, contentPadding, contentPadding);
-        m_tree = new DocumentKeyValueList(*m_page, m_index, this);
+        m_layout->setContentsMargins(contentPadding, contentPadding, contentPadding,
+                                     contentPadding + HoverActionButtons::bottomOverhang);
+        m_tree = new DocumentKeyValueList(displayedDocument(), this);
         m_layout->addWidget(m_tree);
     }
     m_buttons->raise();
     updateGeometry();
 }
 
-void DocumentRowView::updateButtons()
+QueryRowCells DocumentRowView::displayedDocument() const
 {
-    m_buttons->setState(m_showActionButton, m_showCopyFeedback, m_pendingAction);
+    QueryRowCells document;
+    for (qsizetype column = 0; column < m_page->storedColumnCount(); ++column) {
+        if (std::optional<QueryRowInfo> cell = m_page->cell(m_index, column))
+            document.insert(m_page->storedColumnName(column), std::move(*cell));
+    }
+    return document;
+}
+
+void DocumentRowView::updateButtons(bool animated)
+{
+    m_buttons->setBarVisible(m_showActionButton, animated);
+    m_buttons->setShowCopyFeedback(m_showCopyFeedback);
+    m_buttons->setPendingAction(m_pendingAction);
     m_buttons->setEnabled(!m_busy);
     placeButtons();
 }
@@ -290,18 +300,24 @@ void DocumentRowView::updateButtons()
 void DocumentRowView::placeButtons()
 {
     const QSize size = m_buttons->sizeHint();
-    m_buttons->setGeometry(width() - size.width() - 6, height() - size.height() - 6, size.width(), size.height());
+    m_buttons->setGeometry(width() - HoverActionButtons::trailingInset - size.width(), height() - size.height(),
+                           size.width(), size.height());
     m_buttons->raise();
+}
+
+QRect DocumentRowView::bodyRect() const
+{
+    return rect().adjusted(0, 0, 0, -HoverActionButtons::bottomOverhang);
 }
 
 int DocumentRowView::heightForWidth(int width) const
 {
-    return m_layout->totalHeightForWidth(width);
+    return m_layout->totalHeightForWidth(width) - HoverActionButtons::bottomOverhang;
 }
 
 QSize DocumentRowView::sizeHint() const
 {
-    return m_layout->totalSizeHint();
+    return m_layout->totalSizeHint() - QSize(0, HoverActionButtons::bottomOverhang);
 }
 
 // MARK: look and hover
@@ -311,7 +327,7 @@ void DocumentRowView::paintEvent(QPaintEvent *)
     const bool dark = AppearanceService::shared().isDark();
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    const QRectF bounds = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
+    const QRectF bounds = QRectF(bodyRect()).adjusted(0.5, 0.5, -0.5, -0.5);
 
     QColor border = SystemColors::color(SystemColor::separator, dark);
     QColor glow = Qt::transparent;
@@ -377,5 +393,9 @@ bool DocumentRowView::event(QEvent *event)
     // The appearance changed: the fill and border are resolved again.
     if (event->type() == QEvent::PaletteChange || event->type() == QEvent::StyleChange)
         update();
-    return QWidget::event(event);
+    const bool handled = QWidget::event(event);
+    // A line folded or the editor grew: the column places the cards again.
+    if (event->type() == QEvent::LayoutRequest)
+        updateGeometry();
+    return handled;
 }

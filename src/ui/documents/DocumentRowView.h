@@ -61,6 +61,7 @@ public:
     DocumentEditView *editView() const { return m_editor; }
     HoverActionButtons *hoverButtons() const { return m_buttons; }
 
+    // The height of the card's body; the widget is HoverActionButtons::bottomOverhang taller.
     bool hasHeightForWidth() const override { return true; }
     int heightForWidth(int width) const override;
     QSize sizeHint() const override;
@@ -82,7 +83,10 @@ protected:
 private:
     void togglePendingAction(DocumentAction action);
     void showContent();
-    void updateButtons();
+    void updateButtons(bool animated = true);
+    // The card without the room below it that the hover bar reaches into.
+    QRect bodyRect() const;
+    QueryRowCells displayedDocument() const;
     void placeButtons();
     void setBusy(bool busy);
     void showError(const QString &message);

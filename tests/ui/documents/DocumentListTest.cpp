@@ -15,6 +15,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QLabel>
+#include <QPushButton>
 
 #include <gtest/gtest.h>
 
@@ -161,12 +162,13 @@ TEST_F(DocumentListOnServer, ComingBackShowsTheCacheUnlessForced)
     EXPECT_FALSE(tab->forceFetch());
 
     // Forced and failing: the flag is cleared all the same.
-    awaitTask(list->loadWithFilter(QStringLiteral("[")));
+    awaitTask(instance->databaseService()->disconnect());
     tab->setForceFetch(true);
     list->hide();
     list->show();
     ASSERT_TRUE(waitUntil([this] { return !tab->forceFetch(); }, 15000));
     EXPECT_EQ(list->viewState().kind, TableListViewState::Kind::error);
+    EXPECT_EQ(list->errorLabel()->text(), QStringLiteral("No active database connection"));
 }
 
 TEST_F(DocumentListOnServer, OnlyTheNewestOfOverlappingLoadsShows)

@@ -35,6 +35,7 @@ struct CardFixture {
 };
 
 enum class Step { edit, remove, cancel, typeText };
+enum class Text { empty, document, typed };
 
 } // namespace
 
@@ -48,22 +49,23 @@ TEST(DocumentRowView, ActionStates)
         std::vector<Step> steps;
         Action expected;
         bool editorShown;
-        // The editor text afterwards: the document's text, or the typed text.
-        bool editingTyped;
+        // The editor text afterwards.
+        Text editing;
     } cases[] = {
-        {{Step::edit}, update, true, false},
-        {{Step::edit, Step::edit}, none, false, false},
-        {{Step::edit, Step::remove}, remove, false, false},
-        {{Step::edit, Step::cancel}, none, false, false},
-        {{Step::remove}, remove, false, false},
-        {{Step::remove, Step::remove}, none, false, false},
-        {{Step::remove, Step::edit}, update, true, false},
-        {{Step::remove, Step::cancel}, none, false, false},
-        {{Step::cancel}, none, false, false},
+        {{Step::edit}, update, true, Text::document},
+        {{Step::edit, Step::edit}, none, false, Text::document},
+        {{Step::edit, Step::remove}, remove, false, Text::document},
+        {{Step::edit, Step::cancel}, none, false, Text::document},
+        {{Step::remove}, remove, false, Text::empty},
+        {{Step::remove, Step::remove}, none, false, Text::empty},
+        {{Step::remove, Step::edit}, update, true, Text::document},
+        {{Step::remove, Step::cancel}, none, false, Text::empty},
+        {{Step::cancel}, none, false, Text::empty},
         // Typed text stays after leaving the edit; editing again loads the document afresh.
-        {{Step::edit, Step::typeText, Step::cancel}, none, false, true},
-        {{Step::edit, Step::typeText, Step::cancel, Step::edit}, update, true, false},
-        {{Step::edit, Step::typeText, Step::remove, Step::edit}, update, true, false},
+        {{Step::edit, Step::typeText, Step::cancel}, none, false, Text::typed},
+        {{Step::edit, Step::typeText, Step::remove}, remove, false, Text::typed},
+        {{Step::edit, Step::typeText, Step::cancel, Step::edit}, update, true, Text::document},
+        {{Step::edit, Step::typeText, Step::remove, Step::edit}, update, true, Text::document},
     };
     const QString typed = QStringLiteral(R"({"typed": true})");
     for (const auto &c : cases) {
@@ -81,7 +83,10 @@ TEST(DocumentRowView, ActionStates)
         EXPECT_EQ(card.pendingAction(), c.expected) << row;
         EXPECT_EQ(card.editView() != nullptr, c.editorShown) << row;
         EXPECT_EQ(card.treeView() != nullptr, !c.editorShown) << row;
-        EXPECT_EQ(card.editingJSON(), c.editingTyped ? typed : card.formattedJSON()) << row;
+        const QString expectedText = c.editing == Text::typed      ? typed
+                                     : c.editing == Text::document ? card.formattedJSON()
+                                                                   : QString();
+        EXPECT_EQ(card.editingJSON(), expectedText) << row;
         // Buttons stay while an action waits, even with the pointer away.
         EXPECT_EQ(card.showsActionButtons(), c.expected.has_value()) << row;
     }
