@@ -16,11 +16,20 @@ public:
 
     CodeEditorRepresentable *editor() const { return m_editor; }
     const CodeEditorTypes::Position &position() const { return m_position; }
+    // Pushes the card's text into the editor after the card changed it.
+    void refresh();
 
 protected:
     void resizeEvent(QResizeEvent *event) override;
 
 private:
+    // The editor's own height follows the count of lines; this one counts wrapped rows and the
+    // editor's frame, so the whole text shows without scrolling.
+    void fitToText();
+    void scheduleFit();
+
+    EditorBinding<QString> m_text;
     CodeEditorTypes::Position m_position;
     CodeEditorRepresentable *m_editor = nullptr;
+    bool m_fitScheduled = false;
 };

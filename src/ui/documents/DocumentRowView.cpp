@@ -85,7 +85,7 @@ void DocumentRowView::setEditingJSON(const QString &text)
         return;
     m_editingJSON = text;
     if (m_editor)
-        m_editor->editor()->update();
+        m_editor->refresh();
 }
 
 // MARK: pending action

@@ -4,10 +4,12 @@
 #include "services/MongoDocumentText.h"
 #include "ui/documents/DocumentEditView.h"
 #include "ui/documents/DocumentRowView.h"
+#include "ui/documents/HoverActionButtons.h"
 
 #include <QApplication>
 #include <QCoreApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QImage>
 
 #include <gtest/gtest.h>
@@ -28,7 +30,7 @@ struct CardFixture {
     explicit CardFixture(std::shared_ptr<QueryResult> page = pageOf(documentText))
         : tab(QStringLiteral("people"), DatabaseTab::TabType::browse), card(std::move(page), 0, nullptr, &tab, {})
     {
-        card.resize(520, card.heightForWidth(520));
+        card.resize(520, card.heightForWidth(520) + HoverActionButtons::bottomOverhang);
     }
     DatabaseTab tab;
     DocumentRowView card;
@@ -117,10 +119,15 @@ TEST(DocumentRowView, RendersInLightAndDark)
             CardFixture fixture;
             if (action)
                 fixture.card.markPendingAction(*action);
-            fixture.card.resize(520, fixture.card.heightForWidth(520));
+            fixture.card.resize(520, fixture.card.heightForWidth(520) + HoverActionButtons::bottomOverhang);
             fixture.card.show();
-            for (int i = 0; i < 5; ++i)
-                QApplication::processEvents();
+            // The hover bar fades in over 0.2 s.
+            QElapsedTimer settle;
+            settle.start();
+            while (settle.elapsed() < 350)
+                QApplication::processEvents(QEventLoop::AllEvents, 20);
+            fixture.card.resize(520, fixture.card.heightForWidth(520) + HoverActionButtons::bottomOverhang);
+            QApplication::processEvents();
             images.append(fixture.card.grab().toImage());
             const QString name = !action ? QStringLiteral("tree")
                                  : *action == DocumentAction::update ? QStringLiteral("editing")
