@@ -24,14 +24,18 @@ void MongoDocumentText::checkParses(const QString &text)
     parsedOrInvalid(text);
 }
 
-QueryRowCells MongoDocumentText::savedRow(const QString &text, const std::optional<DatabaseValue> &storedId)
+QueryRowCells MongoDocumentText::savedRow(const QString &text, const QString &storedText)
 {
     BsonDocument document = parsedOrInvalid(text);
-    if (storedId && !bson_has_field(document.get(), "_id")) {
-        BsonDocument withId = makeBsonDocument();
-        MongoDBConversion::appendValue(withId.get(), QStringLiteral("_id"), *storedId);
-        bson_concat(withId.get(), document.get());
-        document = std::move(withId);
+    if (!bson_has_field(document.get(), "_id") && !storedText.isEmpty()) {
+        const BsonDocument stored = parsedOrInvalid(storedText);
+        bson_iter_t id;
+        if (bson_iter_init_find(&id, stored.get(), "_id")) {
+            BsonDocument withId = makeBsonDocument();
+            bson_append_iter(withId.get(), "_id", 3, &id);
+            bson_concat(withId.get(), document.get());
+            document = std::move(withId);
+        }
     }
     return MongoDBConversion::makeDocumentRow(MongoDBWrapper::formatDocument(document.get()), document.get());
 }

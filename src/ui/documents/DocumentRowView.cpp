@@ -170,7 +170,8 @@ QCoro::Task<void> DocumentRowView::saveEditedDocument()
         const QString collection = collectionName();
         MongoDocumentText::checkParses(text);
         // An unchanged text writes nothing.
-        if (text != formattedJSON()) {
+        const QString shownText = formattedJSON();
+        if (text != shownText) {
             if (!m_instance)
                 throw DatabaseError(DatabaseError::Code::operationFailed, QStringLiteral("No active database connection"));
             RecordValues values;
@@ -178,7 +179,7 @@ QCoro::Task<void> DocumentRowView::saveEditedDocument()
             co_await m_instance->databaseService()->updateRecord(collection, std::nullopt, id, values);
             if (!self)
                 co_return;
-            savedRow = MongoDocumentText::savedRow(text, id.value);
+            savedRow = MongoDocumentText::savedRow(text, shownText);
         }
     } catch (...) {
         failure = std::current_exception();

@@ -265,6 +265,18 @@ TEST_F(DocumentListOnServer, UnchangedRemovedFieldsAndGoneDocuments)
     EXPECT_EQ(canonical(stored()[0]), canonicalOf(R"({"_id": {"$numberInt": "1"}, "keep": "a"})"));
     EXPECT_FALSE(first->formattedJSON().contains(QStringLiteral("drop")));
 
+    // A text without _id still addresses the row's document, and the card keeps showing that _id.
+    first->markPendingAction(DocumentAction::update);
+    first->setEditingJSON(QStringLiteral(R"({"keep": "b"})"));
+    awaitTask(first->commitPendingAction());
+    EXPECT_EQ(canonical(stored()[0]), canonicalOf(R"({"_id": {"$numberInt": "1"}, "keep": "b"})"));
+    EXPECT_TRUE(first->formattedJSON().contains(QStringLiteral("\"_id\": 1"))) << first->formattedJSON().toStdString();
+    first->markPendingAction(DocumentAction::update);
+    first->setEditingJSON(QStringLiteral(R"({"keep": "c"})"));
+    awaitTask(first->commitPendingAction());
+    EXPECT_EQ(canonical(stored()[0]), canonicalOf(R"({"_id": {"$numberInt": "1"}, "keep": "c"})"));
+    EXPECT_TRUE(alerts.isEmpty()) << alerts.join(u'\n').toStdString();
+
     // Deleted meanwhile: the save and the deletion fail in the alert and keep their pending action.
     awaitTask(instance->databaseService()->deleteRecord(QStringLiteral("items"), std::nullopt,
                                                         DatabaseRecordID{QStringLiteral("_id"), DatabaseValue::makeInt(2)}));

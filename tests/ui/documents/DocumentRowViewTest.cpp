@@ -22,7 +22,7 @@ const QString documentText = QStringLiteral(
 std::shared_ptr<QueryResult> pageOf(const QString &text)
 {
     auto page = std::make_shared<QueryResult>();
-    page->appendRow(MongoDocumentText::savedRow(text, std::nullopt));
+    page->appendRow(MongoDocumentText::savedRow(text));
     return page;
 }
 
