@@ -19,6 +19,9 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QTimer>
+#include <QVariantAnimation>
+
+#include <utility>
 #include <QVBoxLayout>
 
 namespace {
@@ -34,6 +37,29 @@ QString describe(const std::exception_ptr &failure)
     } catch (const std::exception &error) {
         return QString::fromUtf8(error.what());
     }
+}
+
+// The border and glow colours of a card by its pending action.
+std::pair<QColor, QColor> outlineColours(const std::optional<DocumentAction> &action, bool dark)
+{
+    if (action == DocumentAction::update) {
+        const QColor orange = SystemColors::color(SystemColor::systemOrange, dark);
+        return {SystemColors::withOpacity(orange, 0.7), SystemColors::withOpacity(orange, 0.8)};
+    }
+    if (action == DocumentAction::delete_) {
+        const QColor red = SystemColors::color(SystemColor::systemRed, dark);
+        return {SystemColors::withOpacity(red, 0.7), red};
+    }
+    QColor clear = SystemColors::color(SystemColor::separator, dark);
+    clear.setAlpha(0);
+    return {SystemColors::color(SystemColor::separator, dark), clear};
+}
+
+QColor mixed(const QColor &from, const QColor &to, qreal progress)
+{
+    const auto blend = [progress](float a, float b) { return a + (b - a) * float(progress); };
+    return QColor::fromRgbF(blend(from.redF(), to.redF()), blend(from.greenF(), to.greenF()),
+                            blend(from.blueF(), to.blueF()), blend(from.alphaF(), to.alphaF()));
 }
 
 } // namespace
@@ -55,6 +81,14 @@ DocumentRowView::DocumentRowView(std::shared_ptr<QueryResult> page, qint64 index
         m_showCopyFeedback = false;
         updateButtons();
     });
+
+    // The card spring of the pending action's colours: about 0.3 s, settling without bounce.
+    m_colourChange = new QVariantAnimation(this);
+    m_colourChange->setStartValue(0.0);
+    m_colourChange->setEndValue(1.0);
+    m_colourChange->setDuration(300);
+    m_colourChange->setEasingCurve(QEasingCurve::OutCubic);
+    connect(m_colourChange, &QVariantAnimation::valueChanged, this, [this] { update(); });
 
     m_buttons = new HoverActionButtons(this);
     m_buttons->onEdit = [this] { markPendingAction(DocumentAction::update); };
@@ -92,6 +126,7 @@ void DocumentRowView::setEditingJSON(const QString &text)
 
 void DocumentRowView::togglePendingAction(DocumentAction action)
 {
+    m_previousAction = m_pendingAction;
     if (!m_pendingAction || *m_pendingAction != action) {
         m_pendingAction = action;
         if (action == DocumentAction::update)
@@ -102,7 +137,8 @@ void DocumentRowView::togglePendingAction(DocumentAction action)
     showContent();
     m_showActionButton = m_isCardHovered || m_pendingAction.has_value();
     updateButtons();
-    update();
+    m_colourChange->stop();
+    m_colourChange->start();
     emit pendingActionChanged();
 }
 
@@ -330,15 +366,12 @@ void DocumentRowView::paintEvent(QPaintEvent *)
     painter.setRenderHint(QPainter::Antialiasing);
     const QRectF bounds = QRectF(bodyRect()).adjusted(0.5, 0.5, -0.5, -0.5);
 
-    QColor border = SystemColors::color(SystemColor::separator, dark);
-    QColor glow = Qt::transparent;
-    if (m_pendingAction == DocumentAction::update) {
-        border = SystemColors::withOpacity(SystemColors::color(SystemColor::systemOrange, dark), 0.7);
-        glow = SystemColors::withOpacity(SystemColors::color(SystemColor::systemOrange, dark), 0.8);
-    } else if (m_pendingAction == DocumentAction::delete_) {
-        border = SystemColors::withOpacity(SystemColors::color(SystemColor::systemRed, dark), 0.7);
-        glow = SystemColors::color(SystemColor::systemRed, dark);
-    }
+    // Between the previous action's colours and the current one's while the change animates.
+    const qreal progress = m_colourChange->state() == QAbstractAnimation::Running ? m_colourChange->currentValue().toReal() : 1.0;
+    const auto [fromBorder, fromGlow] = outlineColours(m_previousAction, dark);
+    const auto [toBorder, toGlow] = outlineColours(m_pendingAction, dark);
+    const QColor border = mixed(fromBorder, toBorder, progress);
+    const QColor glow = mixed(fromGlow, toGlow, progress);
 
     QPainterPath outer;
     outer.addRoundedRect(bounds, borderRadius, borderRadius);

@@ -17,6 +17,7 @@ class DatabaseTab;
 class DocumentEditView;
 class HoverActionButtons;
 class QTimer;
+class QVariantAnimation;
 class QVBoxLayout;
 
 // The card of one document of a loaded page: its key/value tree, or its Extended JSON in an editor
@@ -108,6 +109,9 @@ private:
     bool m_isCardHovered = false;
     bool m_showActionButton = false;
     std::optional<DocumentAction> m_pendingAction;
+    // The action before the latest change, whose colours the change animates from.
+    std::optional<DocumentAction> m_previousAction;
+    QVariantAnimation *m_colourChange = nullptr;
     bool m_showCopyFeedback = false;
     QTimer *m_copyFeedbackTimer = nullptr;
     QString m_editingJSON;

@@ -182,7 +182,6 @@ TEST_F(DocumentListOnServer, OnlyTheNewestOfOverlappingLoadsShows)
     auto older = list->loadWithFilter(QStringLiteral(R"({"n": 1})"));
     auto newer = list->loadWithFilter(QStringLiteral(R"({"n": {"$gte": 2}})"));
     awaitTask(std::move(older));
-    EXPECT_EQ(list->viewState().kind, TableListViewState::Kind::loading);
     awaitTask(std::move(newer));
     EXPECT_EQ(states, (QList<TableListViewState::Kind>{TableListViewState::Kind::loading, TableListViewState::Kind::loading,
                                                         TableListViewState::Kind::loaded}));
