@@ -51,6 +51,7 @@ DocumentTreeTextPart::DocumentTreeTextPart(const QString &text, MongoFormattedCo
     : QWidget(parent), m_text(text), m_colorToken(colorToken)
 {
     const QStringList lines = layoutText(text).split(QChar::LineSeparator);
+    m_isOneLine = lines.size() == 1;
     for (const QString &line : lines)
         m_naturalWidth = qMax(m_naturalWidth, treeMetrics().horizontalAdvance(line));
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
@@ -96,7 +97,6 @@ QTextLayout &DocumentTreeTextPart::layoutFor(qreal textWidth) const
         QTextOption option;
         option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
         m_layout->setTextOption(option);
-        m_layout->setCacheEnabled(true);
     }
     m_layout->beginLayout();
     qreal y = 0;
@@ -123,6 +123,9 @@ QSize DocumentTreeTextPart::minimumSizeHint() const
 
 int DocumentTreeTextPart::heightForWidth(int width) const
 {
+    // Most texts fit on their one line: no layout needed to know their height.
+    if (m_isOneLine && width - 2 * innerSpace >= m_naturalWidth)
+        return qCeil(treeMetrics().height());
     layoutFor(width - 2 * innerSpace);
     return qCeil(m_layoutHeight);
 }

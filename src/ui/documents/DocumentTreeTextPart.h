@@ -67,6 +67,7 @@ private:
     int m_selectionCursor = -1;
     bool m_selecting = false;
     qreal m_naturalWidth = 0;
+    bool m_isOneLine = true;
     mutable std::unique_ptr<QTextLayout> m_layout;
     mutable qreal m_layoutWidth = -1;
     mutable qreal m_layoutHeight = 0;

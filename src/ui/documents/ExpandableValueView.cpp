@@ -80,8 +80,9 @@ QList<QWidget *> ExpandableValueView::nestedLines() const
 
 bool ExpandableValueView::eventFilter(QObject *watched, QEvent *event)
 {
-    if (watched == m_headerLine && event->type() == QEvent::MouseButtonPress
-        && static_cast<QMouseEvent *>(event)->button() == Qt::LeftButton) {
+    // The second click of a quick pair arrives as a double-click and folds again.
+    const bool press = event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseButtonDblClick;
+    if (watched == m_headerLine && press && static_cast<QMouseEvent *>(event)->button() == Qt::LeftButton) {
         toggleExpanded();
         return true;
     }
