@@ -28,7 +28,6 @@ ExpandableValueView::ExpandableValueView(const FormattedPrimitive &formattedPrim
 {
     m_layout->setContentsMargins(0, 0, 0, 0);
     m_layout->setSpacing(lineSpacing);
-    m_layout->setAlignment(Qt::AlignLeft | Qt::AlignTop);
 
     m_header->onHoveredKeyChanged = [this](bool hovered) { m_isHoveredKey = hovered; };
     m_summaryPart->onHoveredChanged = [this](bool hovered) { m_isHoveredValue = hovered; };
@@ -53,6 +52,7 @@ void ExpandableValueView::setExpanded(bool expanded)
         // Dropped with their own fold states, so unfolding again shows them folded.
         delete m_nested;
         m_nested = nullptr;
+        updateGeometries();
         return;
     }
     if (!m_nestedFields)
@@ -65,6 +65,14 @@ void ExpandableValueView::setExpanded(bool expanded)
         nestedLayout->addWidget(RecursiveKeyValueRow::make(field, field.key, m_nested));
     m_layout->addWidget(m_nested);
     m_nested->show();
+    updateGeometries();
+}
+
+void ExpandableValueView::updateGeometries()
+{
+    // Layouts keep the heights of their items: every level up to the window learns the new one.
+    for (QWidget *widget = this; widget && !widget->isWindow(); widget = widget->parentWidget())
+        widget->updateGeometry();
 }
 
 QList<QWidget *> ExpandableValueView::nestedLines() const

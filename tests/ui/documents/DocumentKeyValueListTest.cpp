@@ -10,7 +10,6 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QEnterEvent>
-#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -46,7 +45,7 @@ ExpandableValueView *foldable(QWidget *line)
 void clickHeader(ExpandableValueView *view)
 {
     QWidget *headerLine = view->header()->parentWidget();
-    QTest::mouseClick(headerLine, Qt::LeftButton, {}, QPoint(headerLine->width() - 2, headerLine->height() / 2));
+    click(headerLine, QPoint(headerLine->width() - 2, headerLine->height() / 2));
 }
 
 TEST(DocumentKeyValueList, RowWithOnlyTheFormattedDocumentShowsNoLines)
@@ -166,7 +165,7 @@ TEST(DocumentKeyValueList, LongValuesWrapWithTheKeyAtTheTop)
     row.insert("blob", plainCell(blob, "String"));
     row.insert("short", plainCell("1", "Int32"));
     DocumentKeyValueList list(row);
-    list.resize(300, 600);
+    list.resize(300, list.heightForWidth(300));
     list.show();
     QCoreApplication::processEvents();
     auto *line = qobject_cast<KeyValueRow *>(list.line("blob"));
@@ -213,9 +212,10 @@ TEST(DocumentKeyValueList, PlainTextsSelectAndCopyWhileFoldableOnesDoNot)
     ASSERT_TRUE(name->valuePart()->isSelectable());
     EXPECT_TRUE(name->keyPart()->isSelectable());
     name->valuePart()->setFocus();
-    QTest::mouseDClick(name->valuePart(), Qt::LeftButton);
+    click(name->valuePart());
+    click(name->valuePart(), std::nullopt, true);
     EXPECT_EQ(name->valuePart()->selectedText(), "\"Ada\"");
-    QTest::keySequence(name->valuePart(), QKeySequence::Copy);
+    pressKeys(name->valuePart(), QKeySequence(QKeySequence::Copy));
     EXPECT_EQ(QGuiApplication::clipboard()->text(), "\"Ada\"");
 
     ExpandableValueView *object = foldable(list.line("o"));
@@ -231,6 +231,39 @@ TEST(DocumentKeyValueList, ANewVersionOfTheDocumentReplacesEveryLine)
     EXPECT_EQ(list.lineKeys(), (QStringList{"_id", "b", "o"}));
     EXPECT_EQ(qobject_cast<KeyValueRow *>(list.line("b"))->valuePart()->text(), "\"two\"");
     EXPECT_FALSE(foldable(list.line("o"))->isExpanded());
+}
+
+// Unfolding a line deep in the tree, before and after it is shown, makes room for its lines at
+// every level above it.
+TEST(DocumentKeyValueList, UnfoldedLinesGetTheirHeightAtEveryDepth)
+{
+    DocumentKeyValueList list(documentRow(R"({"works": [{"title": "Notes", "year": 1843}, {"t": {"x": [1, 2]}}]})"));
+    ExpandableValueView *works = foldable(list.line("works"));
+    works->setExpanded(true);
+    foldable(works->nestedLines()[0])->setExpanded(true);
+    list.resize(400, list.heightForWidth(400));
+    list.show();
+    QCoreApplication::processEvents();
+    ExpandableValueView *second = foldable(works->nestedLines()[1]);
+    second->setExpanded(true);
+    ExpandableValueView *t = foldable(second->nestedLines()[0]);
+    t->setExpanded(true);
+    foldable(t->nestedLines()[0])->setExpanded(true);
+    list.resize(400, list.heightForWidth(400));
+    QCoreApplication::processEvents();
+    const QList<KeyValueRow *> rows = list.findChildren<KeyValueRow *>();
+    ASSERT_EQ(rows.size(), 5); // _id, title, year, 0, 1
+    for (KeyValueRow *row : rows) {
+        SCOPED_TRACE(row->key().toStdString());
+        EXPECT_GE(row->height(), row->heightForWidth(row->width()));
+        EXPECT_TRUE(row->isVisible());
+        const QRect inList(row->mapTo(&list, QPoint(0, 0)), row->size());
+        EXPECT_TRUE(list.rect().contains(inList));
+        for (KeyValueRow *other : rows) {
+            if (other != row)
+                EXPECT_FALSE(inList.intersects(QRect(other->mapTo(&list, QPoint(0, 0)), other->size())));
+        }
+    }
 }
 
 } // namespace

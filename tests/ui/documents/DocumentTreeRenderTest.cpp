@@ -51,8 +51,7 @@ TEST(DocumentTreeRender, TreeAndHoverBarsInLightAndDark)
         }
         bars->addStretch();
         layout->addLayout(bars);
-        page.resize(460, 10);
-        page.resize(460, layout->heightForWidth(460) > 0 ? layout->heightForWidth(460) : page.sizeHint().height());
+        page.resize(460, page.heightForWidth(460));
         page.show();
         QCoreApplication::processEvents();
         const QImage image = page.grab().toImage();
