@@ -62,7 +62,10 @@ DocumentTreeTextPart::~DocumentTreeTextPart() = default;
 void DocumentTreeTextPart::setSelectable(bool selectable)
 {
     m_selectable = selectable;
-    setCursor(selectable ? Qt::IBeamCursor : Qt::ArrowCursor);
+    if (selectable)
+        setCursor(Qt::IBeamCursor);
+    else
+        unsetCursor();
     setFocusPolicy(selectable ? Qt::ClickFocus : Qt::NoFocus);
     if (!selectable) {
         m_selectionAnchor = m_selectionCursor = -1;
@@ -146,6 +149,12 @@ void DocumentTreeTextPart::paintEvent(QPaintEvent *)
         painter.fillPath(highlight, SystemColors::withOpacity(SystemColors::color(NamedTint::gray, dark), 0.2));
         painter.setRenderHint(QPainter::Antialiasing, false);
     }
+    if (m_focusRing) {
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(QPen(SystemColors::color(SystemColor::controlAccent, dark), 1.5));
+        painter.drawRoundedRect(QRectF(rect()).adjusted(0.75, 0.75, -0.75, -0.75), highlightRadius, highlightRadius);
+        painter.setRenderHint(QPainter::Antialiasing, false);
+    }
     QList<QTextLayout::FormatRange> selections;
     if (const QString selected = selectedText(); !selected.isEmpty()) {
         QTextLayout::FormatRange range;
@@ -157,6 +166,14 @@ void DocumentTreeTextPart::paintEvent(QPaintEvent *)
     }
     painter.setPen(colorForToken(m_colorToken, dark));
     layout.draw(&painter, QPointF(innerSpace, 0), selections);
+}
+
+void DocumentTreeTextPart::setFocusRingShown(bool shown)
+{
+    if (shown == m_focusRing)
+        return;
+    m_focusRing = shown;
+    update();
 }
 
 void DocumentTreeTextPart::setHovered(bool hovered)

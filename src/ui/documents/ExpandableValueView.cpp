@@ -4,6 +4,7 @@
 #include "ui/documents/ExpandableHeader.h"
 #include "ui/documents/RecursiveKeyValueRow.h"
 
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QVBoxLayout>
 
@@ -39,6 +40,8 @@ ExpandableValueView::ExpandableValueView(const FormattedPrimitive &formattedPrim
     // The whole header line, gaps included, is one click target; its texts pass presses up.
     m_headerLine->setFixedSize(m_header->width() + headerSpacing + summary.width(), height);
     m_headerLine->installEventFilter(this);
+    // Reached by Tab: Space or Return folds and unfolds, Right unfolds, Left folds.
+    m_headerLine->setFocusPolicy(Qt::TabFocus);
     m_layout->addWidget(m_headerLine, 0, Qt::AlignLeft);
 }
 
@@ -93,6 +96,33 @@ bool ExpandableValueView::eventFilter(QObject *watched, QEvent *event)
     if (watched == m_headerLine && press && static_cast<QMouseEvent *>(event)->button() == Qt::LeftButton) {
         toggleExpanded();
         return true;
+    }
+    if (watched != m_headerLine)
+        return QWidget::eventFilter(watched, event);
+    switch (event->type()) {
+    case QEvent::FocusIn:
+    case QEvent::FocusOut:
+        m_header->keyPart()->setFocusRingShown(event->type() == QEvent::FocusIn);
+        break;
+    case QEvent::KeyPress:
+        switch (static_cast<QKeyEvent *>(event)->key()) {
+        case Qt::Key_Space:
+        case Qt::Key_Return:
+        case Qt::Key_Enter:
+            toggleExpanded();
+            return true;
+        case Qt::Key_Right:
+            setExpanded(true);
+            return true;
+        case Qt::Key_Left:
+            setExpanded(false);
+            return true;
+        default:
+            break;
+        }
+        break;
+    default:
+        break;
     }
     return QWidget::eventFilter(watched, event);
 }

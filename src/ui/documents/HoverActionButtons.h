@@ -36,6 +36,7 @@ public:
     std::function<void()> onCancel;
 
     // Hidden, the bar keeps its place but is fully transparent (fades over 0.2 s when animated).
+    // A new bar is shown.
     void setBarVisible(bool visible, bool animated = true);
     bool isBarVisible() const { return m_isVisible; }
     void setShowCopyFeedback(bool show);

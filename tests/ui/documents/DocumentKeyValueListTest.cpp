@@ -233,6 +233,24 @@ TEST(DocumentKeyValueList, ANewVersionOfTheDocumentReplacesEveryLine)
     EXPECT_FALSE(foldable(list.line("o"))->isExpanded());
 }
 
+TEST(DocumentKeyValueList, FoldableLinesFoldByKeyboard)
+{
+    DocumentKeyValueList list(documentRow(R"({"o": {"a": 1}})"));
+    ExpandableValueView *object = foldable(list.line("o"));
+    QWidget *headerLine = object->header()->parentWidget();
+    EXPECT_EQ(headerLine->focusPolicy(), Qt::TabFocus);
+    const struct {
+        QKeySequence keys;
+        bool expanded;
+    } steps[] = {{Qt::Key_Space, true}, {Qt::Key_Space, false}, {Qt::Key_Right, true}, {Qt::Key_Right, true},
+                 {Qt::Key_Left, false}, {Qt::Key_Return, true}};
+    for (const auto &step : steps) {
+        pressKeys(headerLine, step.keys);
+        EXPECT_EQ(object->isExpanded(), step.expanded) << step.keys.toString().toStdString();
+        EXPECT_EQ(object->nestedLines().size(), step.expanded ? 1 : 0);
+    }
+}
+
 // Unfolding a line deep in the tree, before and after it is shown, makes room for its lines at
 // every level above it.
 TEST(DocumentKeyValueList, UnfoldedLinesGetTheirHeightAtEveryDepth)
@@ -260,8 +278,9 @@ TEST(DocumentKeyValueList, UnfoldedLinesGetTheirHeightAtEveryDepth)
         const QRect inList(row->mapTo(&list, QPoint(0, 0)), row->size());
         EXPECT_TRUE(list.rect().contains(inList));
         for (KeyValueRow *other : rows) {
-            if (other != row)
+            if (other != row) {
                 EXPECT_FALSE(inList.intersects(QRect(other->mapTo(&list, QPoint(0, 0)), other->size())));
+            }
         }
     }
 }

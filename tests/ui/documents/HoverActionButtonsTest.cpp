@@ -83,6 +83,7 @@ TEST(HoverActionButtons, ControlsFollowThePendingActionAndCopyFeedback)
         EXPECT_EQ(bar.bar.copyButton()->tooltipText(), "Copy to clipboard");
         EXPECT_EQ(bar.bar.copyButton()->tint(), Tint::gray);
         EXPECT_EQ(bar.bar.deleteButton()->tooltipText(), c.deleteTooltip);
+        EXPECT_EQ(bar.bar.deleteButton()->accessibleName(), c.deleteTooltip);
         EXPECT_EQ(bar.bar.deleteButton()->tint(), c.deleteTint);
         EXPECT_EQ(bar.bar.saveShortcut()->isEnabled(), c.saveShortcut);
         EXPECT_EQ(bar.bar.saveShortcut()->key(), QKeySequence(Qt::CTRL | Qt::Key_S));
