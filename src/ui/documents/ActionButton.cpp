@@ -21,7 +21,7 @@ ActionButton::ActionButton(const QString &systemName, std::function<void()> acti
                            QWidget *parent)
     : QAbstractButton(parent), m_systemName(systemName), m_action(std::move(action)), m_tint(tint)
 {
-    setToolTip(tooltipText);
+    setTooltipText(tooltipText);
     setFocusPolicy(Qt::TabFocus);
     setAttribute(Qt::WA_Hover);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
@@ -54,6 +54,13 @@ void ActionButton::setSystemName(const QString &systemName)
     m_swapAnimation->stop();
     m_swapProgress = 0;
     m_swapAnimation->start();
+}
+
+void ActionButton::setTooltipText(const QString &tooltipText)
+{
+    setToolTip(tooltipText);
+    // The symbol has no text: screen readers read the tooltip.
+    setAccessibleName(tooltipText);
 }
 
 void ActionButton::setTint(Tint tint)

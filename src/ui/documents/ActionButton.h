@@ -17,7 +17,7 @@ public:
     const QString &systemName() const { return m_systemName; }
     void setSystemName(const QString &systemName);
     QString tooltipText() const { return toolTip(); }
-    void setTooltipText(const QString &tooltipText) { setToolTip(tooltipText); }
+    void setTooltipText(const QString &tooltipText);
     Tint tint() const { return m_tint; }
     void setTint(Tint tint);
     QColor tintColor(bool dark) const;

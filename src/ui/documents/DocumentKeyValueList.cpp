@@ -34,7 +34,6 @@ DocumentKeyValueList::DocumentKeyValueList(const QueryRowCells &document, QWidge
 {
     m_layout->setContentsMargins(0, 0, 0, 0);
     m_layout->setSpacing(lineSpacing);
-    m_layout->setAlignment(Qt::AlignTop);
     build();
 }
 

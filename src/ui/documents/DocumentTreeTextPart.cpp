@@ -51,6 +51,7 @@ DocumentTreeTextPart::DocumentTreeTextPart(const QString &text, MongoFormattedCo
     : QWidget(parent), m_text(text), m_colorToken(colorToken)
 {
     const QStringList lines = layoutText(text).split(QChar::LineSeparator);
+    m_isOneLine = lines.size() == 1;
     for (const QString &line : lines)
         m_naturalWidth = qMax(m_naturalWidth, treeMetrics().horizontalAdvance(line));
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
@@ -61,7 +62,10 @@ DocumentTreeTextPart::~DocumentTreeTextPart() = default;
 void DocumentTreeTextPart::setSelectable(bool selectable)
 {
     m_selectable = selectable;
-    setCursor(selectable ? Qt::IBeamCursor : Qt::ArrowCursor);
+    if (selectable)
+        setCursor(Qt::IBeamCursor);
+    else
+        unsetCursor();
     setFocusPolicy(selectable ? Qt::ClickFocus : Qt::NoFocus);
     if (!selectable) {
         m_selectionAnchor = m_selectionCursor = -1;
@@ -96,7 +100,6 @@ QTextLayout &DocumentTreeTextPart::layoutFor(qreal textWidth) const
         QTextOption option;
         option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
         m_layout->setTextOption(option);
-        m_layout->setCacheEnabled(true);
     }
     m_layout->beginLayout();
     qreal y = 0;
@@ -123,6 +126,9 @@ QSize DocumentTreeTextPart::minimumSizeHint() const
 
 int DocumentTreeTextPart::heightForWidth(int width) const
 {
+    // Most texts fit on their one line: no layout needed to know their height.
+    if (m_isOneLine && width - 2 * innerSpace >= m_naturalWidth)
+        return qCeil(treeMetrics().height());
     layoutFor(width - 2 * innerSpace);
     return qCeil(m_layoutHeight);
 }
@@ -143,6 +149,12 @@ void DocumentTreeTextPart::paintEvent(QPaintEvent *)
         painter.fillPath(highlight, SystemColors::withOpacity(SystemColors::color(NamedTint::gray, dark), 0.2));
         painter.setRenderHint(QPainter::Antialiasing, false);
     }
+    if (m_focusRing) {
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(QPen(SystemColors::color(SystemColor::controlAccent, dark), 1.5));
+        painter.drawRoundedRect(QRectF(rect()).adjusted(0.75, 0.75, -0.75, -0.75), highlightRadius, highlightRadius);
+        painter.setRenderHint(QPainter::Antialiasing, false);
+    }
     QList<QTextLayout::FormatRange> selections;
     if (const QString selected = selectedText(); !selected.isEmpty()) {
         QTextLayout::FormatRange range;
@@ -154,6 +166,14 @@ void DocumentTreeTextPart::paintEvent(QPaintEvent *)
     }
     painter.setPen(colorForToken(m_colorToken, dark));
     layout.draw(&painter, QPointF(innerSpace, 0), selections);
+}
+
+void DocumentTreeTextPart::setFocusRingShown(bool shown)
+{
+    if (shown == m_focusRing)
+        return;
+    m_focusRing = shown;
+    update();
 }
 
 void DocumentTreeTextPart::setHovered(bool hovered)

@@ -32,6 +32,8 @@ public:
     void selectAll();
 
     bool isHovered() const { return m_hovered; }
+    // A focus ring around the part, for the foldable line that holds the keyboard focus.
+    void setFocusRingShown(bool shown);
     // Told when the pointer enters or leaves, only when the state changes.
     std::function<void(bool hovered)> onHoveredChanged;
 
@@ -63,10 +65,12 @@ private:
     MongoFormattedColorToken m_colorToken;
     bool m_selectable = false;
     bool m_hovered = false;
+    bool m_focusRing = false;
     int m_selectionAnchor = -1;
     int m_selectionCursor = -1;
     bool m_selecting = false;
     qreal m_naturalWidth = 0;
+    bool m_isOneLine = true;
     mutable std::unique_ptr<QTextLayout> m_layout;
     mutable qreal m_layoutWidth = -1;
     mutable qreal m_layoutHeight = 0;

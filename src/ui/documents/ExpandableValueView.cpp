@@ -4,6 +4,7 @@
 #include "ui/documents/ExpandableHeader.h"
 #include "ui/documents/RecursiveKeyValueRow.h"
 
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QVBoxLayout>
 
@@ -28,7 +29,6 @@ ExpandableValueView::ExpandableValueView(const FormattedPrimitive &formattedPrim
 {
     m_layout->setContentsMargins(0, 0, 0, 0);
     m_layout->setSpacing(lineSpacing);
-    m_layout->setAlignment(Qt::AlignLeft | Qt::AlignTop);
 
     m_header->onHoveredKeyChanged = [this](bool hovered) { m_isHoveredKey = hovered; };
     m_summaryPart->onHoveredChanged = [this](bool hovered) { m_isHoveredValue = hovered; };
@@ -40,6 +40,8 @@ ExpandableValueView::ExpandableValueView(const FormattedPrimitive &formattedPrim
     // The whole header line, gaps included, is one click target; its texts pass presses up.
     m_headerLine->setFixedSize(m_header->width() + headerSpacing + summary.width(), height);
     m_headerLine->installEventFilter(this);
+    // Reached by Tab: Space or Return folds and unfolds, Right unfolds, Left folds.
+    m_headerLine->setFocusPolicy(Qt::TabFocus);
     m_layout->addWidget(m_headerLine, 0, Qt::AlignLeft);
 }
 
@@ -53,6 +55,7 @@ void ExpandableValueView::setExpanded(bool expanded)
         // Dropped with their own fold states, so unfolding again shows them folded.
         delete m_nested;
         m_nested = nullptr;
+        updateGeometries();
         return;
     }
     if (!m_nestedFields)
@@ -65,6 +68,14 @@ void ExpandableValueView::setExpanded(bool expanded)
         nestedLayout->addWidget(RecursiveKeyValueRow::make(field, field.key, m_nested));
     m_layout->addWidget(m_nested);
     m_nested->show();
+    updateGeometries();
+}
+
+void ExpandableValueView::updateGeometries()
+{
+    // Layouts keep the heights of their items: every level up to the window learns the new one.
+    for (QWidget *widget = this; widget && !widget->isWindow(); widget = widget->parentWidget())
+        widget->updateGeometry();
 }
 
 QList<QWidget *> ExpandableValueView::nestedLines() const
@@ -80,10 +91,38 @@ QList<QWidget *> ExpandableValueView::nestedLines() const
 
 bool ExpandableValueView::eventFilter(QObject *watched, QEvent *event)
 {
-    if (watched == m_headerLine && event->type() == QEvent::MouseButtonPress
-        && static_cast<QMouseEvent *>(event)->button() == Qt::LeftButton) {
+    // The second click of a quick pair arrives as a double-click and folds again.
+    const bool press = event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseButtonDblClick;
+    if (watched == m_headerLine && press && static_cast<QMouseEvent *>(event)->button() == Qt::LeftButton) {
         toggleExpanded();
         return true;
+    }
+    if (watched != m_headerLine)
+        return QWidget::eventFilter(watched, event);
+    switch (event->type()) {
+    case QEvent::FocusIn:
+    case QEvent::FocusOut:
+        m_header->keyPart()->setFocusRingShown(event->type() == QEvent::FocusIn);
+        break;
+    case QEvent::KeyPress:
+        switch (static_cast<QKeyEvent *>(event)->key()) {
+        case Qt::Key_Space:
+        case Qt::Key_Return:
+        case Qt::Key_Enter:
+            toggleExpanded();
+            return true;
+        case Qt::Key_Right:
+            setExpanded(true);
+            return true;
+        case Qt::Key_Left:
+            setExpanded(false);
+            return true;
+        default:
+            break;
+        }
+        break;
+    default:
+        break;
     }
     return QWidget::eventFilter(watched, event);
 }

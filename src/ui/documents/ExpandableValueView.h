@@ -40,6 +40,8 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    void updateGeometries();
+
     FormattedPrimitive m_formattedPrimitive;
     QString m_key;
     const std::vector<MongoFormattedFieldPayload> *m_nestedFields;

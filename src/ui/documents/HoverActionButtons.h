@@ -15,7 +15,8 @@ class QShortcut;
 
 // The small bar over a document card's bottom trailing corner: mark for update (or, while a
 // change waits, its confirm and cancel buttons), copy, and mark for deletion. It keeps no state
-// of the document: the card sets what it shows and passes the callbacks that do the work.
+// of the document: the card sets what it shows and passes the callbacks that do the work. Its
+// size follows the controls shown, so the card places it again when it resizes.
 class HoverActionButtons : public QWidget {
     Q_OBJECT
 public:
@@ -35,6 +36,7 @@ public:
     std::function<void()> onCancel;
 
     // Hidden, the bar keeps its place but is fully transparent (fades over 0.2 s when animated).
+    // A new bar is shown.
     void setBarVisible(bool visible, bool animated = true);
     bool isBarVisible() const { return m_isVisible; }
     void setShowCopyFeedback(bool show);
