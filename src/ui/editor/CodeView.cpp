@@ -101,6 +101,7 @@ void CodeView::applyTheme()
     const QFontMetricsF metrics(m_font);
     m_rowHeight = int(std::ceil(metrics.ascent() + metrics.descent()));
     m_charWidth = metrics.horizontalAdvance(QLatin1Char('M'));
+    m_gutterWidth = int(std::ceil(metrics.maxWidth() * 4));
     m_storage->theme = m_theme;
     m_storage->document()->setDefaultFont(m_font);
     m_gutter->theme = m_theme;
@@ -128,7 +129,7 @@ void CodeView::setViewLayout(const CodeEditorTypes::LayoutConfiguration &layout)
 
 int CodeView::gutterWidth() const
 {
-    return int(std::ceil(QFontMetricsF(m_font).maxWidth() * 4));
+    return m_gutterWidth;
 }
 
 int CodeView::rowHeight() const

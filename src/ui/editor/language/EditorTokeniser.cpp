@@ -50,12 +50,17 @@ std::optional<EditorTokeniser> EditorTokeniser::make(const EditorLanguage &langu
     std::stable_sort(tokeniser.m_reservedOperators.begin(), tokeniser.m_reservedOperators.end(),
                      [](const QString &a, const QString &b) { return a.size() > b.size(); });
     tokeniser.m_reservedOperators.removeAll(QString());
+    for (qsizetype i = 0; i < tokeniser.m_reservedOperators.size(); ++i) {
+        const char16_t first = tokeniser.m_reservedOperators[i].front().unicode();
+        (first < 128 ? tokeniser.m_operatorsByFirstCharacter[first] : tokeniser.m_otherOperators).push_back(i);
+    }
     return tokeniser;
 }
 
 bool EditorTokeniser::matchesAt(QStringView text, qsizetype position, const QString &literal)
 {
-    return !literal.isEmpty() && text.mid(position).startsWith(literal);
+    return !literal.isEmpty() && position < text.size() && text[position] == literal.front()
+           && text.mid(position).startsWith(literal);
 }
 
 bool EditorTokeniser::isReservedIdentifier(QStringView word) const
@@ -177,7 +182,8 @@ std::vector<EditorToken> EditorTokeniser::tokenise(QStringView text, TokeniserSt
         }
         if (matched)
             continue;
-        for (const QString &op : m_reservedOperators) {
+        for (const qsizetype index : c.unicode() < 128 ? m_operatorsByFirstCharacter[c.unicode()] : m_otherOperators) {
+            const QString &op = m_reservedOperators[index];
             if (matchesAt(text, p, op)) {
                 add(TokenKind::Case::symbol, p, op.size());
                 p += op.size();

@@ -35,4 +35,7 @@ private:
     std::vector<Pattern> m_patterns;
     QSet<QString> m_reservedIdentifiers;
     QStringList m_reservedOperators; // longest first
+    // Indices of the reserved operators by their first character, in the same order.
+    std::array<std::vector<qsizetype>, 128> m_operatorsByFirstCharacter;
+    std::vector<qsizetype> m_otherOperators;
 };
