@@ -7,6 +7,8 @@
 #include <QTextCursor>
 #include <QTextDocument>
 
+#include <algorithm>
+
 namespace {
 
 // The code view lays its lines out itself; this keeps the document from doing it a second time.
@@ -322,13 +324,24 @@ QList<QTextLayout::FormatRange> CodeStorage::tokenFormats(qint64 line) const
     if (!entry || !entry->info)
         return formats;
     const CharacterRange lineRange = entry->range;
+    // One shared format per colour: building a format per token, and hashing each when the layout
+    // takes them, was most of laying a line out.
+    std::vector<std::pair<QColor, QTextCharFormat>> formatOfColour;
     enumerateTokens(lineRange.location, lineRange, [&](CharacterRange item, std::optional<TokenKind> kind) {
         const std::optional<CharacterRange> clipped = item.intersection(lineRange);
         if (clipped && clipped->length > 0) {
+            const QColor colour = tokenColour(kind);
+            auto known = std::find_if(formatOfColour.begin(), formatOfColour.end(),
+                                      [&](const auto &pair) { return pair.first == colour; });
+            if (known == formatOfColour.end()) {
+                QTextCharFormat format;
+                format.setForeground(colour);
+                known = formatOfColour.insert(formatOfColour.end(), {colour, format});
+            }
             QTextLayout::FormatRange format;
             format.start = int(clipped->location - lineRange.location);
             format.length = int(clipped->length);
-            format.format.setForeground(tokenColour(kind));
+            format.format = known->second;
             formats.append(format);
         }
         return true;

@@ -168,7 +168,7 @@ QCoro::Task<void> CodeStorageDelegate::pumpEditReports(QPointer<CodeStorageDeleg
         self->m_pumpingReports = false;
 }
 
-LineInfo CodeStorageDelegate::summarise(CharacterRange line, const std::vector<EditorToken> &tokens, qint64 depth,
+LineInfo CodeStorageDelegate::summarise(CharacterRange line, std::vector<EditorToken> tokens, qint64 depth,
                                         qint64 curlyDepth) const
 {
     LineInfo info;
@@ -180,11 +180,8 @@ LineInfo CodeStorageDelegate::summarise(CharacterRange line, const std::vector<E
     qint64 square = 0;
     qint64 curly = curlyDepth;
     bool ended = false;
-    info.tokens.reserve(tokens.size());
-    for (const EditorToken &token : tokens) {
-        EditorToken relative = token;
-        relative.range.location = std::max<qint64>(token.range.location - line.location, 0);
-        info.tokens.push_back(relative);
+    for (EditorToken &relative : tokens) {
+        relative.range.location = std::max<qint64>(relative.range.location - line.location, 0);
         if (ended)
             continue;
         switch (relative.kind.kind) {
@@ -218,6 +215,7 @@ LineInfo CodeStorageDelegate::summarise(CharacterRange line, const std::vector<E
     if (!ended && depth >= 1) {
         info.commentRanges.push_back({commentStart, line.length - commentStart});
     }
+    info.tokens = std::move(tokens);
     info.commentDepthEnd = depth;
     info.roundBracketDiff = round;
     info.squareBracketDiff = square;
@@ -246,7 +244,7 @@ std::pair<CharacterRange, qint64> CodeStorageDelegate::retokenise(CharacterRange
     }
     auto tokensOf = [&](CharacterRange r, qint64 startDepth) {
         std::vector<EditorToken> tokens = tokeniser->tokenise(
-            text.mid(r.location, r.length),
+            QStringView(text).mid(r.location, r.length),
             startDepth >= 1 ? TokeniserState::nestedComment(startDepth) : TokeniserState::code());
         for (EditorToken &token : tokens)
             token.range.location = std::max<qint64>(token.range.location + r.location, 0);
@@ -259,10 +257,11 @@ std::pair<CharacterRange, qint64> CodeStorageDelegate::retokenise(CharacterRange
         const LineMap::Entry *entry = lineMap.entry(line);
         if (!entry)
             continue;
-        std::vector<EditorToken> own;
+        const size_t first = next;
         while (next < tokens.size() && tokens[next].range.location < entry->range.end())
-            own.push_back(tokens[next++]);
-        LineInfo info = summarise(entry->range, own, depth, curly);
+            ++next;
+        LineInfo info = summarise(entry->range, std::vector<EditorToken>(tokens.begin() + first, tokens.begin() + next),
+                                  depth, curly);
         depth = info.commentDepthEnd;
         curly = info.curlyBracketDepthEnd;
         lineMap.setLineInfo(std::move(info), line);

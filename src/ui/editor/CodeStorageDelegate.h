@@ -85,7 +85,7 @@ private:
         qint64 columnChange;
         QString text;
     };
-    LineInfo summarise(CharacterRange line, const std::vector<EditorToken> &tokens, qint64 depth,
+    LineInfo summarise(CharacterRange line, std::vector<EditorToken> tokens, qint64 depth,
                        qint64 curlyDepth) const;
     void applyMapEdit(CodeStorage &storage, CharacterRange editedRange, qint64 changeInLength);
     static QCoro::Task<void> pumpEditReports(QPointer<CodeStorageDelegate> self);

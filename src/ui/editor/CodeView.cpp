@@ -101,6 +101,7 @@ void CodeView::applyTheme()
     const QFontMetricsF metrics(m_font);
     m_rowHeight = int(std::ceil(metrics.ascent() + metrics.descent()));
     m_charWidth = metrics.horizontalAdvance(QLatin1Char('M'));
+    m_gutterWidth = int(std::ceil(metrics.maxWidth() * 4));
     m_storage->theme = m_theme;
     m_storage->document()->setDefaultFont(m_font);
     m_gutter->theme = m_theme;
@@ -128,7 +129,7 @@ void CodeView::setViewLayout(const CodeEditorTypes::LayoutConfiguration &layout)
 
 int CodeView::gutterWidth() const
 {
-    return int(std::ceil(QFontMetricsF(m_font).maxWidth() * 4));
+    return m_gutterWidth;
 }
 
 int CodeView::rowHeight() const
@@ -433,7 +434,11 @@ void CodeView::paintEvent(QPaintEvent *event)
     painter.setClipRect(QRect(gutterWidth(), 0, viewport()->width() - gutterWidth(), viewport()->height()));
     painter.setPen(m_theme.textColour());
     const bool showCursors = hasFocus() && m_cursorVisible;
+    const QRect dirty = event->rect();
     for (const VisibleLine &visible : lines) {
+        // Rows outside the dirty area would be clipped away after all the work of drawing them.
+        if (visible.top >= dirty.bottom() + 1 || visible.top + visible.height <= dirty.top())
+            continue;
         const QTextBlock block = m_storage->document()->findBlockByNumber(int(visible.line));
         QTextLayout *layout = block.layout();
         const QPointF origin(textOriginX(), visible.top);
@@ -564,9 +569,18 @@ void CodeView::setCursors(const std::vector<CharacterRange> &ranges, bool)
     }
     if (cursors.empty())
         cursors.push_back(QTextCursor(m_storage->document()));
+    // Only the rows of the old and new cursors change: their carets, selections and line bands.
+    std::vector<CharacterRange> touched = selectedRanges();
     m_cursors = std::move(cursors);
     m_cursorVisible = true;
-    viewport()->update();
+    const std::vector<CharacterRange> current = selectedRanges();
+    touched.insert(touched.end(), current.begin(), current.end());
+    if (touched.size() > 16) {
+        viewport()->update();
+        return;
+    }
+    for (const CharacterRange &range : touched)
+        updateLines(m_delegate->lineMap.linesTouching(range));
 }
 
 std::optional<qint64> CodeView::insertionPoint() const
@@ -649,14 +663,24 @@ void CodeView::onEdited()
     }
     if (!m_delegate->lastInvalidatedMessageIDs.empty())
         invalidateMessageViews(m_delegate->lastInvalidatedMessageIDs);
+    // Rows below an edit move only when the number of lines or of rows changed; laying the few
+    // edited lines out now tells whether their rows did.
+    bool rowsMoved = !sameLines || touched.count() > 64;
+    const qint64 lastTouched = std::min<qint64>(touched.upper, qint64(m_lineLayouts.size()));
+    for (qint64 line = touched.lower; !rowsMoved && line < lastTouched; ++line) {
+        const int rows = m_lineLayouts[size_t(line)].rows;
+        ensureLayout(line);
+        rowsMoved = m_lineLayouts[size_t(line)].rows != rows;
+    }
     const int contentBefore = verticalScrollBar()->maximum();
     updateScrollBars();
-    // Rows below an edit move only when the number of lines or of rows changed.
-    if (sameLines && contentBefore == verticalScrollBar()->maximum())
+    if (!rowsMoved && contentBefore == verticalScrollBar()->maximum()) {
+        // The gutter lies over the viewport without a background, so it repaints with these rows.
         updateLines(touched);
-    else
+    } else {
         viewport()->update();
-    m_gutter->update();
+        m_gutter->update();
+    }
     if (!m_messageViews.isEmpty())
         schedulePlaceMessageViews();
 }

@@ -269,6 +269,7 @@ private:
     QFont m_font;
     int m_rowHeight = 16;
     qreal m_charWidth = 8;
+    int m_gutterWidth = 32; // four of the font's widest characters
     std::function<void(const CodeStorage::Change &)> m_rangeAdjuster;
     bool m_messagePlacementPending = false;
     qint64 m_lastLineCount = 1;

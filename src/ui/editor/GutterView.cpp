@@ -22,10 +22,15 @@ void GutterView::paintEvent(QPaintEvent *event)
 {
     if (!m_textView)
         return;
-    QFont font = theme.font();
-    font.setLetterSpacing(QFont::AbsoluteSpacing, -theme.fontSize() / 11);
+    // Resolving the theme's font asks the font configuration each time; a theme's font changes only
+    // with the theme.
+    if (m_fontThemeId != theme.id()) {
+        m_font = theme.font();
+        m_font.setLetterSpacing(QFont::AbsoluteSpacing, -theme.fontSize() / 11);
+        m_fontThemeId = theme.id();
+    }
     QPainter painter(this);
-    painter.setFont(font);
+    painter.setFont(m_font);
     const std::set<qint64> selected = m_textView->selectedLines();
     const int tailIndent = qRound(theme.fontSize() / 11);
     const int rowHeight = m_textView->rowHeight();

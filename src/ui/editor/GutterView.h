@@ -3,7 +3,9 @@
 #include "ui/editor/Theme.h"
 #include "ui/editor/language/CharacterRange.h"
 
+#include <QFont>
 #include <QPointer>
+#include <QUuid>
 #include <QWidget>
 
 #include <optional>
@@ -29,4 +31,6 @@ private:
     QRect numberRect(int top, int height) const;
 
     QPointer<CodeView> m_textView;
+    QFont m_font;
+    QUuid m_fontThemeId;
 };

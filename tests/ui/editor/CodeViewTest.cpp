@@ -7,6 +7,7 @@
 #include "ui/editor/CodeStorageDelegate.h"
 #include "ui/editor/CodeView.h"
 #include "ui/editor/CompletionPanel.h"
+#include "ui/editor/GutterView.h"
 
 #include "support/QStringPrinting.h"
 
@@ -16,8 +17,11 @@
 #include <QApplication>
 #include <QDir>
 #include <QKeyEvent>
+#include <QScreen>
 #include <QTextBlock>
 #include <QTextDocument>
+
+#include <functional>
 
 static void initEditorResources()
 {
@@ -392,6 +396,51 @@ TEST(CodeViewRendering, LightAndDark)
                         && std::abs(QColor(image.pixel(x, y)).blue() - keyword.blue()) < 12;
         EXPECT_TRUE(found);
         EXPECT_EQ(controller.codeView()->messageViews().size(), 2);
+    }
+}
+
+// What the window shows after painting only what the change made dirty.
+QImage shownOnScreen(CodeView &view)
+{
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::processEvents();
+    return view.screen()->grabWindow(view.winId()).toImage();
+}
+
+// Typing, deleting, undoing and moving the caret repaint only the rows they touch; what the window
+// shows afterwards is what painting everything again shows, also when a row wraps or unwraps.
+TEST(CodeViewRendering, PartialRepaintsMatchAFullRepaint)
+{
+    CodeView view(EditorLanguage::sqlite(), CodeEditorTypes::LayoutConfiguration{true, false}, Indentation{},
+                  Theme::standardLight(), nullptr, nullptr);
+    view.resize(360, 240);
+    QString text;
+    for (int i = 0; i < 40; ++i)
+        text += QStringLiteral("SELECT a%1 FROM t /* c */ -- n\n").arg(i);
+    view.setString(text);
+    view.show();
+    shownOnScreen(view);
+    const qint64 line3 = view.codeStorageDelegate()->lineMap.entry(3)->range.location;
+    const qint64 line3End = line3 + view.codeStorageDelegate()->lineMap.entry(3)->range.length - 1;
+    const std::vector<std::pair<const char *, std::function<void()>>> steps = {
+        {"a letter", [&] { view.setSelectedRanges({{line3 + 7, 0}}); view.insertText(QStringLiteral("x")); }},
+        {"a deletion", [&] { view.deleteBackward(); }},
+        {"a wrap", [&] { view.insertText(QStringLiteral(" AND b = 'a long string that wraps'"), {line3End, 0}); }},
+        {"an unwrap", [&] { view.undo(); }},
+        {"an opened comment", [&] { view.insertText(QStringLiteral("/*"), {line3, 0}); }},
+        {"a closed comment", [&] { view.insertText(QStringLiteral("*/"), {line3 + 2, 0}); }},
+        {"a caret move",
+         [&] { view.setSelectedRanges({{view.codeStorageDelegate()->lineMap.entry(6)->range.location, 0}}); }},
+        {"a selection", [&] { view.setSelectedRanges({{line3, 12}}); }},
+        {"a new line", [&] { view.insertText(QStringLiteral("\n")); }},
+    };
+    for (const auto &[name, step] : steps) {
+        step();
+        const QImage partly = shownOnScreen(view);
+        ASSERT_FALSE(partly.isNull());
+        view.viewport()->update();
+        view.gutterView()->update();
+        EXPECT_EQ(partly, shownOnScreen(view)) << name;
     }
 }
 

@@ -1,6 +1,7 @@
 #include "ui/editor/language/EditorTokeniser.h"
 
 #include <QStringView>
+#include <QVarLengthArray>
 
 #include <algorithm>
 
@@ -49,27 +50,44 @@ std::optional<EditorTokeniser> EditorTokeniser::make(const EditorLanguage &langu
     std::stable_sort(tokeniser.m_reservedOperators.begin(), tokeniser.m_reservedOperators.end(),
                      [](const QString &a, const QString &b) { return a.size() > b.size(); });
     tokeniser.m_reservedOperators.removeAll(QString());
+    for (qsizetype i = 0; i < tokeniser.m_reservedOperators.size(); ++i) {
+        const char16_t first = tokeniser.m_reservedOperators[i].front().unicode();
+        (first < 128 ? tokeniser.m_operatorsByFirstCharacter[first] : tokeniser.m_otherOperators).push_back(i);
+    }
     return tokeniser;
 }
 
-bool EditorTokeniser::matchesAt(const QString &text, qsizetype position, const QString &literal) const
+bool EditorTokeniser::matchesAt(QStringView text, qsizetype position, const QString &literal)
 {
-    return !literal.isEmpty() && QStringView(text).mid(position).startsWith(literal);
+    return !literal.isEmpty() && position < text.size() && text[position] == literal.front()
+           && text.mid(position).startsWith(literal);
 }
 
-bool EditorTokeniser::isReservedIdentifier(const QString &word) const
+bool EditorTokeniser::isReservedIdentifier(QStringView word) const
 {
-    return m_reservedIdentifiers.contains(m_language.caseInsensitiveReservedIdentifiers ? word.toLower() : word);
+    // The set is asked through a QString over the characters themselves (or over an ASCII
+    // lower-case copy on the stack): a heap copy per identifier is most of a line's tokenising.
+    if (!m_language.caseInsensitiveReservedIdentifiers)
+        return m_reservedIdentifiers.contains(QString::fromRawData(word.data(), word.size()));
+    QVarLengthArray<QChar, 64> lower(word.size());
+    for (qsizetype i = 0; i < word.size(); ++i) {
+        const char16_t u = word[i].unicode();
+        if (u >= 128)
+            return m_reservedIdentifiers.contains(word.toString().toLower());
+        lower[i] = QChar(u >= u'A' && u <= u'Z' ? char16_t(u + (u'a' - u'A')) : u);
+    }
+    return m_reservedIdentifiers.contains(QString::fromRawData(lower.constData(), lower.size()));
 }
 
-std::vector<EditorToken> EditorTokeniser::tokenise(const QString &text, TokeniserState state) const
+std::vector<EditorToken> EditorTokeniser::tokenise(QStringView text, TokeniserState state) const
 {
     std::vector<EditorToken> tokens;
     qint64 depth = std::max<qint64>(state.commentDepth, 0);
     const qsizetype n = text.size();
     const std::optional<QString> &lineComment = m_language.singleLineComment;
-    const QString nestedOpen = m_language.nestedComment ? m_language.nestedComment->first : QString();
-    const QString nestedClose = m_language.nestedComment ? m_language.nestedComment->second : QString();
+    static const QString none;
+    const QString &nestedOpen = m_language.nestedComment ? m_language.nestedComment->first : none;
+    const QString &nestedClose = m_language.nestedComment ? m_language.nestedComment->second : none;
     auto add = [&](TokenKind kind, qsizetype start, qsizetype length) {
         tokens.push_back(EditorToken{kind, CharacterRange{start, length}});
     };
@@ -142,16 +160,16 @@ std::vector<EditorToken> EditorTokeniser::tokenise(const QString &text, Tokenise
         for (const Pattern &pattern : m_patterns) {
             if (c.unicode() < 128 && !pattern.canStartWith[c.unicode()])
                 continue;
-            const QStringView window = QStringView(text).mid(p, lineEnd - p);
+            const QStringView window = text.mid(p, lineEnd - p);
             QRegularExpressionMatch match = pattern.expression.match(
                 window, 0, QRegularExpression::PartialPreferFirstMatch, QRegularExpression::AnchorAtOffsetMatchOption);
             if (match.hasPartialMatch() || (match.hasMatch() && match.capturedLength() == window.size()))
-                match = pattern.expression.match(QStringView(text).mid(p), 0, QRegularExpression::NormalMatch,
+                match = pattern.expression.match(text.mid(p), 0, QRegularExpression::NormalMatch,
                                                  QRegularExpression::AnchorAtOffsetMatchOption);
             if (!match.hasMatch() || match.capturedLength() == 0)
                 continue;
             const qsizetype length = match.capturedLength();
-            const QString lexeme = text.mid(p, length);
+            const QStringView lexeme = text.mid(p, length);
             TokenKind::Case kind = pattern.kind;
             if (kind == TokenKind::Case::identifier && isReservedIdentifier(lexeme))
                 kind = TokenKind::Case::keyword;
@@ -164,7 +182,8 @@ std::vector<EditorToken> EditorTokeniser::tokenise(const QString &text, Tokenise
         }
         if (matched)
             continue;
-        for (const QString &op : m_reservedOperators) {
+        for (const qsizetype index : c.unicode() < 128 ? m_operatorsByFirstCharacter[c.unicode()] : m_otherOperators) {
+            const QString &op = m_reservedOperators[index];
             if (matchesAt(text, p, op)) {
                 add(TokenKind::Case::symbol, p, op.size());
                 p += op.size();

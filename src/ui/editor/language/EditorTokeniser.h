@@ -20,7 +20,7 @@ public:
     static std::optional<EditorTokeniser> make(const EditorLanguage &language);
 
     // Tokens of text in order, ranges relative to its start.
-    std::vector<EditorToken> tokenise(const QString &text, TokeniserState state) const;
+    std::vector<EditorToken> tokenise(QStringView text, TokeniserState state) const;
 
 private:
     struct Pattern {
@@ -28,11 +28,14 @@ private:
         TokenKind::Case kind;
         std::array<bool, 128> canStartWith{}; // ASCII first characters that may begin a match
     };
-    bool matchesAt(const QString &text, qsizetype position, const QString &literal) const;
-    bool isReservedIdentifier(const QString &word) const;
+    static bool matchesAt(QStringView text, qsizetype position, const QString &literal);
+    bool isReservedIdentifier(QStringView word) const;
 
     EditorLanguage m_language;
     std::vector<Pattern> m_patterns;
     QSet<QString> m_reservedIdentifiers;
     QStringList m_reservedOperators; // longest first
+    // Indices of the reserved operators by their first character, in the same order.
+    std::array<std::vector<qsizetype>, 128> m_operatorsByFirstCharacter;
+    std::vector<qsizetype> m_otherOperators;
 };
