@@ -96,7 +96,10 @@ DatabaseSchemaResult MySQLDriver::fetchTableSchema(const QString &table, const s
     const QString database = requireCurrentDatabase();
     const MySQLPreparedRows rows = connection.prepared(
         QStringLiteral(
-            "SELECT c.ORDINAL_POSITION, c.COLUMN_NAME, c.DATA_TYPE, c.COLUMN_TYPE, c.IS_NULLABLE, c.COLUMN_DEFAULT, "
+            "SELECT c.ORDINAL_POSITION, c.COLUMN_NAME, c.DATA_TYPE, c.COLUMN_TYPE, c.IS_NULLABLE, "
+            // MariaDB writes "no default" as the bare word NULL (its literal defaults are quoted); MySQL
+            // gives SQL NULL. Read both as none, or a later change would write DEFAULT NULL back.
+            "IF(c.COLUMN_DEFAULT = 'NULL' AND VERSION() LIKE '%MariaDB%', NULL, c.COLUMN_DEFAULT) AS COLUMN_DEFAULT, "
             "c.COLUMN_COMMENT, fk.CONSTRAINT_NAME, fk.REFERENCED_TABLE_SCHEMA, fk.REFERENCED_TABLE_NAME, "
             "fk.REFERENCED_COLUMN_NAME, fk.UPDATE_RULE, fk.DELETE_RULE "
             "FROM information_schema.COLUMNS c "

@@ -404,7 +404,7 @@ TEST_F(MySQLServer, CatalogReads)
     run("CREATE TABLE shop_orders (id INT PRIMARY KEY)");
     run("CREATE TABLE order_lines (id INT AUTO_INCREMENT PRIMARY KEY, "
         "order_id INT NOT NULL, size ENUM('small','medium','large') NOT NULL DEFAULT 'small' COMMENT 'the size', "
-        "last_name VARCHAR(20), first_name VARCHAR(20), body TEXT, total INT AS (id * 2) VIRTUAL, "
+        "last_name VARCHAR(20) DEFAULT 'NULL', first_name VARCHAR(20), body TEXT, total INT AS (id * 2) VIRTUAL, "
         "CONSTRAINT fk_order FOREIGN KEY (order_id) REFERENCES shop_orders(id) ON DELETE CASCADE, "
         "INDEX ix_name (last_name, first_name), FULLTEXT INDEX ft_body (body))");
     const DatabaseSchemaResult schema = driver.fetchTableSchema("order_lines", std::nullopt);
@@ -429,6 +429,10 @@ TEST_F(MySQLServer, CatalogReads)
     EXPECT_EQ(size.comment, "the size");
     EXPECT_EQ(schema.columns.at(0).numericPrecision, 0);
     EXPECT_FALSE(schema.columns.at(0).enumValues);
+    // No default reads as none; the text 'NULL' as a default stays that text.
+    EXPECT_EQ(schema.columns.at(4).columnName, "first_name");
+    EXPECT_FALSE(schema.columns.at(4).columnDefault);
+    EXPECT_EQ(schema.columns.at(3).columnDefault, "'NULL'");
 
     const QList<DatabaseIndexInfo> indexes = driver.listIndexes("order_lines", std::nullopt);
     QStringList summary;
