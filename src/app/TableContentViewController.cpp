@@ -10,6 +10,7 @@
 #include "services/ApplicationEnvironment.h"
 #include "services/ConnectionInstance.h"
 #include "ui/grid/FilterBuilderAppKitView.h"
+#include "ui/schema/DefinitionModeView.h"
 #include "ui/schema/SchemaModeView.h"
 #include "ui/grid/TableCoordinator.h"
 #include "ui/tableactions/FloatingActionBar.h"

@@ -1,8 +1,6 @@
 #include "ui/schema/SchemaModeView.h"
 
 #include <QHeaderView>
-#include <QLabel>
-#include <QPlainTextEdit>
 #include <QSplitter>
 #include <QTableWidget>
 #include <QVBoxLayout>
@@ -48,47 +46,4 @@ SchemaModeView::SchemaModeView(const std::optional<DatabaseSchemaResult> &schema
     splitter->setStretchFactor(0, 6);
     splitter->setStretchFactor(1, 4);
     layout->addWidget(splitter);
-}
-
-QString DefinitionModeView::definitionFor(const std::optional<DatabaseSchemaResult> &schema, const QString &tableName)
-{
-    QStringList lines;
-    lines << QStringLiteral("CREATE TABLE %1 (").arg(tableName);
-    if (schema) {
-        QStringList columns;
-        for (const DatabaseSchemaInfo &column : schema->columns) {
-            QString line = QStringLiteral("    %1 %2").arg(column.columnName, column.dataType);
-            if (column.isNullable == QLatin1String("NO"))
-                line += QStringLiteral(" NOT NULL");
-            if (column.columnDefault)
-                line += QStringLiteral(" DEFAULT ") + *column.columnDefault;
-            columns << line;
-        }
-        lines << columns.join(QStringLiteral(",\n"));
-    }
-    lines << QStringLiteral(");");
-    return lines.join(QLatin1Char('\n'));
-}
-
-DefinitionModeView::DefinitionModeView(const std::optional<DatabaseSchemaResult> &schema, const QString &tableName,
-                                       QWidget *parent)
-    : QWidget(parent)
-{
-    setObjectName(QStringLiteral("DefinitionModeView"));
-    auto *layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    m_text = new QPlainTextEdit(this);
-    m_text->setReadOnly(true);
-    m_text->setFrameShape(QFrame::NoFrame);
-    QFont mono(QStringLiteral("monospace"));
-    mono.setStyleHint(QFont::Monospace);
-    mono.setPixelSize(12);
-    m_text->setFont(mono);
-    m_text->setPlainText(definitionFor(schema, tableName));
-    layout->addWidget(m_text);
-}
-
-QString DefinitionModeView::definitionText() const
-{
-    return m_text->toPlainText();
 }

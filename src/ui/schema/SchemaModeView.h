@@ -6,7 +6,6 @@
 
 #include <optional>
 
-class QPlainTextEdit;
 class QTableWidget;
 
 // The schema editor of a table tab: its columns and indexes. Editing into pending modifications
@@ -23,17 +22,4 @@ public:
 private:
     QTableWidget *m_columns = nullptr;
     QTableWidget *m_indexes = nullptr;
-};
-
-// The read-only definition of a table.
-class DefinitionModeView : public QWidget {
-    Q_OBJECT
-public:
-    DefinitionModeView(const std::optional<DatabaseSchemaResult> &schema, const QString &tableName,
-                       QWidget *parent = nullptr);
-    QString definitionText() const;
-    static QString definitionFor(const std::optional<DatabaseSchemaResult> &schema, const QString &tableName);
-
-private:
-    QPlainTextEdit *m_text = nullptr;
 };
