@@ -15,12 +15,18 @@ public:
 
     static QList<DatabaseIndexInfo> filteredIndexes(const QList<DatabaseIndexInfo> &indexes, const QString &searchText);
 
-    QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
+    QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
 
 protected:
     QList<DatabaseIndexInfo> filtered(const QList<DatabaseIndexInfo> &records, const QString &searchText) const override;
     bool isEditableColumn(int column) const override { return column != number; }
-    QVariant recordData(const DatabaseIndexInfo &record, int row, int column, int role) const override;
+    SchemaCellState cellState(const DatabaseIndexInfo &record, int row, int column) const override;
+    bool isCheckboxColumn(int column) const override { return column == unique; }
+    Qt::Alignment alignment(int column) const override
+    {
+        return column == number ? Qt::AlignCenter : Qt::AlignLeft | Qt::AlignVCenter;
+    }
+    QVariant options(int column) const override { return column == type ? QVariant(m_typeOptions) : QVariant(); }
     bool commit(const DatabaseIndexInfo &record, int column, const QVariant &value, SchemaModificationTracker &tracker) override;
     void trackDeletion(SchemaModificationTracker &tracker, const DatabaseIndexInfo &record) override
     {
@@ -28,5 +34,5 @@ protected:
     }
 
 private:
-    DatabaseType m_databaseType;
+    QStringList m_typeOptions;
 };

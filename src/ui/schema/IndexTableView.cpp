@@ -6,7 +6,10 @@
 #include "ui/kit/SymbolImage.h"
 #include "ui/kit/SystemColors.h"
 #include "ui/schema/IndexTableModel.h"
+#include "ui/schema/SchemaCheckboxCellDelegate.h"
 #include "ui/schema/SchemaDeletableCellDelegate.h"
+#include "ui/schema/SchemaDropdownCellDelegate.h"
+#include "ui/schema/SchemaEditableCellDelegate.h"
 #include "ui/schema/SchemaGridTableView.h"
 
 #include <QPainter>
@@ -58,7 +61,12 @@ IndexTableView::IndexTableView(SchemaModificationTracker *tracker, DatabaseType 
     m_table->setColumnWidthRange(IndexTableModel::condition, 150, 60);
     m_table->setColumnWidthRange(IndexTableModel::include, 150, 60);
     m_table->setColumnWidthRange(IndexTableModel::comment, 150, 60);
+    auto *text = new IndexEditableCellDelegate(tracker, m_table);
     m_table->setItemDelegateForColumn(IndexTableModel::number, new SchemaDeletableCellDelegate(m_table));
+    m_table->setItemDelegateForColumn(IndexTableModel::type, new IndexDropdownCellDelegate(tracker, m_table));
+    m_table->setItemDelegateForColumn(IndexTableModel::unique, new IndexCheckboxCellDelegate(tracker, m_table));
+    for (int column : m_table->textColumns)
+        m_table->setItemDelegateForColumn(column, text);
 
     m_placeholder = new NoIndexesPlaceholder(this);
     m_stack = new QStackedLayout(this);

@@ -1,35 +1,23 @@
 #include "ui/schema/SchemaDeletableCellDelegate.h"
 
-#include "ui/kit/AlternatingRowColors.h"
 #include "ui/kit/AppearanceService.h"
 #include "ui/kit/SystemColors.h"
-#include "ui/schema/SchemaCellBorders.h"
+#include "ui/schema/SchemaCellPainting.h"
 #include "ui/schema/SchemaGridRoles.h"
 
 #include <QFontDatabase>
 #include <QPainter>
-
-namespace {
-
-QColor newIndexColor(bool dark)
-{
-    return dark ? QColor(44, 89, 60) : QColor(200, 230, 200);
-}
-
-} // namespace
 
 void SchemaDeletableCellDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const
 {
     if (index.data(SchemaGridRole::IsFillerRow).toBool())
         return;
     const bool dark = AppearanceService::shared().isDark();
-    const bool marked = index.data(SchemaGridRole::IsMarkedForDeletion).toBool();
     const QRect rect = option.rect;
     painter->save();
-    if (marked)
-        painter->fillRect(QRect(rect.topLeft(), QSize(rect.width() - 1, rect.height() - 1)), QColor(255, 0, 0, 77));
-    else if (index.data(SchemaGridRole::IsNew).toBool())
-        painter->fillRect(rect, newIndexColor(dark));
+    // A pending drop shows only its red mark, never the new-index green.
+    if (index.data(SchemaGridRole::IsNew).toBool() && !index.data(SchemaGridRole::IsMarkedForDeletion).toBool())
+        applyNewRowBackground(*painter, rect);
 
     QFont font = QFontDatabase::systemFont(QFontDatabase::FixedFont);
     font.setPixelSize(11);
@@ -47,7 +35,6 @@ void SchemaDeletableCellDelegate::paint(QPainter *painter, const QStyleOptionVie
     painter->setPen(SystemColors::color(colour, dark));
     painter->drawText(textRect, int(align), painter->fontMetrics().elidedText(text, Qt::ElideRight, textRect.width()));
 
-    addCellBorders(*painter, rect, index.data(SchemaGridRole::IsLastColumn).toBool(),
-                   AlternatingRowColors::cachedAlternatingRowColors(), dark);
+    paintSchemaCellOverlay(*painter, option, index);
     painter->restore();
 }

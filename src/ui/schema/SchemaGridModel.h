@@ -1,12 +1,15 @@
 #pragma once
 
 #include "services/tabledata/SchemaModificationTracker.h"
+#include "ui/schema/SchemaCellRules.h"
 #include "ui/schema/SchemaGridRoles.h"
 
 #include <QAbstractTableModel>
 #include <QPointer>
 
 #include <algorithm>
+#include <optional>
+#include <vector>
 
 // What both schema grids' models share: the host's records narrowed by the search text, three
 // filler rows after them, and every cell derived from its record and the tab's tracker whenever it
@@ -38,7 +41,11 @@ public:
     SchemaModificationTracker *tracker() const { return m_tracker; }
 
     // Every cell asks again for its state (the tracker, the appearance or a setting changed).
-    void refreshCells() { emit dataChanged(index(0, 0), index(rowCount() - 1, m_columnCount - 1)); }
+    void refreshCells()
+    {
+        m_states.clear();
+        emit dataChanged(index(0, 0), index(rowCount() - 1, m_columnCount - 1));
+    }
 
     // Records a pending drop of each shown record among the rows (the tracker withdraws a pending
     // addition instead); filler rows are skipped.
@@ -78,13 +85,35 @@ public:
     {
         if (!index.isValid())
             return {};
+        const int column = index.column();
         if (role == SchemaGridRole::IsFillerRow)
             return !isRecordRow(index.row());
         if (role == SchemaGridRole::IsLastColumn)
-            return index.column() == m_columnCount - 1;
+            return column == m_columnCount - 1;
         if (!isRecordRow(index.row()))
             return {};
-        return recordData(m_shown.at(index.row()), index.row(), index.column(), role);
+        switch (role) {
+        case Qt::TextAlignmentRole:
+            return int(alignment(column));
+        case SchemaGridRole::Options:
+            return options(column);
+        case Qt::DisplayRole:
+        case Qt::EditRole:
+            return isCheckboxColumn(column) ? QVariant(state(index.row(), column).checked)
+                                            : QVariant(state(index.row(), column).text);
+        case SchemaGridRole::Placeholder:
+            return state(index.row(), column).placeholder;
+        case SchemaGridRole::IsModified:
+            return state(index.row(), column).isModified;
+        case SchemaGridRole::IsNew:
+            return state(index.row(), column).isNew;
+        case SchemaGridRole::IsMarkedForDeletion:
+            return state(index.row(), column).isMarkedForDeletion;
+        case SchemaGridRole::Checked:
+            return state(index.row(), column).checked;
+        default:
+            return {};
+        }
     }
 
     bool setData(const QModelIndex &index, const QVariant &value, int role) override
@@ -105,11 +134,26 @@ protected:
 
     virtual QList<Record> filtered(const QList<Record> &records, const QString &searchText) const = 0;
     virtual bool isEditableColumn(int column) const = 0;
-    virtual QVariant recordData(const Record &record, int row, int column, int role) const = 0;
+    // What a cell of a record row shows; asked once per cell until the next refresh.
+    virtual SchemaCellState cellState(const Record &record, int row, int column) const = 0;
+    virtual bool isCheckboxColumn(int column) const = 0;
+    virtual Qt::Alignment alignment(int column) const = 0;
+    virtual QVariant options(int column) const = 0;
     virtual bool commit(const Record &record, int column, const QVariant &value, SchemaModificationTracker &tracker) = 0;
     virtual void trackDeletion(SchemaModificationTracker &tracker, const Record &record) = 0;
 
 private:
+    // Painting asks each cell for several roles; the state behind them is derived once.
+    const SchemaCellState &state(int row, int column) const
+    {
+        if (m_states.empty())
+            m_states.resize(size_t(m_shown.size()) * size_t(m_columnCount));
+        std::optional<SchemaCellState> &slot = m_states[size_t(row) * size_t(m_columnCount) + size_t(column)];
+        if (!slot)
+            slot = cellState(m_shown.at(row), row, column);
+        return *slot;
+    }
+
     void applyFilter()
     {
         QList<Record> shown = filtered(m_records, m_searchText);
@@ -123,6 +167,7 @@ private:
         }
         beginResetModel();
         m_shown = std::move(shown);
+        m_states.clear();
         endResetModel();
     }
 
@@ -131,4 +176,5 @@ private:
     QList<Record> m_records;
     QList<Record> m_shown;
     QString m_searchText;
+    mutable std::vector<std::optional<SchemaCellState>> m_states;
 };

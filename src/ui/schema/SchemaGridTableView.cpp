@@ -7,6 +7,7 @@
 #include "ui/schema/SchemaTableHeaderCellView.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QKeyEvent>
 #include <QMenu>
 #include <QPainter>
@@ -24,6 +25,7 @@ SchemaGridTableView::SchemaGridTableView(const QString &addTitle, QWidget *paren
     setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     viewport()->setAutoFillBackground(false);
+    keepTextColourInSelection();
     editingDelegate = this;
     onDoubleClick = [this] { editDoubleClickedCell(); };
 
@@ -43,6 +45,23 @@ SchemaGridTableView::SchemaGridTableView(const QString &addTitle, QWidget *paren
     connect(m_delete, &QAction::triggered, this, &SchemaGridTableView::requestDeletionOfSelection);
     connect(m_menu, &QMenu::aboutToShow, this, &SchemaGridTableView::updateMenuItems);
     contextMenu = m_menu;
+}
+
+void SchemaGridTableView::keepTextColourInSelection()
+{
+    // The selection is a light tint that is never emphasized: text keeps its colour in it.
+    QPalette flat = palette();
+    const QPalette application = QApplication::palette(this);
+    for (QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled})
+        flat.setColor(group, QPalette::HighlightedText, application.color(group, QPalette::Text));
+    setPalette(flat);
+}
+
+void SchemaGridTableView::changeEvent(QEvent *event)
+{
+    CustomTableView::changeEvent(event);
+    if (event->type() == QEvent::ApplicationPaletteChange)
+        keepTextColourInSelection();
 }
 
 void SchemaGridTableView::setColumnWidthRange(int column, int width, int minimum, int maximum)

@@ -44,6 +44,7 @@ signals:
     void deleteRequested(const QList<int> &rows);
 
 protected:
+    void changeEvent(QEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;
     void mouseDoubleClickEvent(QMouseEvent *event) override;
@@ -57,6 +58,7 @@ private:
     void requestDeletionOfSelection();
     void editDoubleClickedCell();
     void keepWidthInRange(int column, int width);
+    void keepTextColourInSelection();
 
     QMenu *m_menu = nullptr;
     QAction *m_refresh = nullptr;

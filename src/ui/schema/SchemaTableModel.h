@@ -17,15 +17,18 @@ public:
     // "schema.table(column)" of a foreign key: only the first referenced column is shown.
     static QString foreignKeyText(const ConstraintInfo &constraint);
 
-    QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
+    QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
 
 protected:
     QList<DatabaseSchemaInfo> filtered(const QList<DatabaseSchemaInfo> &records, const QString &searchText) const override;
     bool isEditableColumn(int column) const override;
-    QVariant recordData(const DatabaseSchemaInfo &record, int row, int column, int role) const override;
+    SchemaCellState cellState(const DatabaseSchemaInfo &record, int row, int column) const override;
+    bool isCheckboxColumn(int column) const override { return column == nullable; }
+    Qt::Alignment alignment(int column) const override;
+    QVariant options(int column) const override { return column == type ? QVariant(m_typeOptions) : QVariant(); }
     bool commit(const DatabaseSchemaInfo &record, int column, const QVariant &value, SchemaModificationTracker &tracker) override;
     void trackDeletion(SchemaModificationTracker &tracker, const DatabaseSchemaInfo &record) override;
 
 private:
-    DatabaseType m_databaseType;
+    QStringList m_typeOptions;
 };

@@ -2,7 +2,10 @@
 
 #include "model/AppNotification.h"
 #include "platform/NotificationCenter.h"
+#include "ui/schema/SchemaCheckboxCellDelegate.h"
 #include "ui/schema/SchemaDeletableCellDelegate.h"
+#include "ui/schema/SchemaDropdownCellDelegate.h"
+#include "ui/schema/SchemaEditableCellDelegate.h"
 #include "ui/schema/SchemaGridTableView.h"
 #include "ui/schema/SchemaTableModel.h"
 
@@ -24,7 +27,12 @@ SchemaTableView::SchemaTableView(SchemaModificationTracker *tracker, DatabaseTyp
     m_table->setColumnWidthRange(SchemaTableModel::constraints, 250, 100);
 
     auto *readOnly = new SchemaDeletableCellDelegate(m_table);
+    auto *text = new SchemaEditableCellDelegate(tracker, m_table);
     m_table->setItemDelegateForColumn(SchemaTableModel::number, readOnly);
+    m_table->setItemDelegateForColumn(SchemaTableModel::name, text);
+    m_table->setItemDelegateForColumn(SchemaTableModel::type, new SchemaDropdownCellDelegate(tracker, m_table));
+    m_table->setItemDelegateForColumn(SchemaTableModel::defaultValue, text);
+    m_table->setItemDelegateForColumn(SchemaTableModel::nullable, new SchemaCheckboxCellDelegate(tracker, m_table));
     m_table->setItemDelegateForColumn(SchemaTableModel::constraints, readOnly);
 
     auto *layout = new QVBoxLayout(this);
