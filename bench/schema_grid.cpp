@@ -1,7 +1,7 @@
 // Schema mode's two grids, offscreen, 1400 x 900: 1,000 columns and 200 indexes with 300 pending
-// modifications in the tab's tracker. Alternating rounds of (a) a tracker change followed by the
-// repaint of both grids and (b) a search keystroke (type one letter, then take it back) followed by
-// the repaint. Target: each within 16 ms.
+// modifications in the tab's tracker. Alternating rounds of (a) a tracker change and (b) a search
+// keystroke (type one letter, then take it back), each followed by the repaint of both grids (the
+// queued layout and paints, or a forced paint where none came). Target: each within 16 ms.
 
 #include "services/tabledata/SchemaModificationTracker.h"
 #include "ui/schema/IndexTableView.h"
@@ -52,6 +52,21 @@ QList<DatabaseIndexInfo> makeIndexes()
     return indexes;
 }
 
+// Counts the paint events of one widget.
+class PaintCounter : public QObject {
+public:
+    explicit PaintCounter(QWidget *widget) { widget->installEventFilter(this); }
+    int count = 0;
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::Paint)
+            ++count;
+        return false;
+    }
+};
+
 struct Spread {
     double min, median, p99, max;
 };
@@ -92,10 +107,16 @@ int main(int argc, char **argv)
     window.show();
     QApplication::processEvents();
 
+    // One frame: the queued layout and repaint run; a grid that got no paint from them is painted.
+    PaintCounter columnsPaints(columnsGrid->tableView()->viewport());
+    PaintCounter indexesPaints(indexesGrid->tableView()->viewport());
     const auto repaintBoth = [&] {
+        columnsPaints.count = indexesPaints.count = 0;
         QApplication::processEvents();
-        columnsGrid->tableView()->viewport()->repaint();
-        indexesGrid->tableView()->viewport()->repaint();
+        if (columnsPaints.count == 0)
+            columnsGrid->tableView()->viewport()->repaint();
+        if (indexesPaints.count == 0)
+            indexesGrid->tableView()->viewport()->repaint();
     };
     repaintBoth();
 

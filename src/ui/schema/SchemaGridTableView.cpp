@@ -24,7 +24,10 @@ SchemaGridTableView::SchemaGridTableView(const QString &addTitle, QWidget *paren
     setSelectionMode(ExtendedSelection);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    // Rows paint the whole viewport themselves, in row-high bands: one tall fill would be split
+    // across the raster engine's threads, which costs more than it saves here.
     viewport()->setAutoFillBackground(false);
+    viewport()->setAttribute(Qt::WA_OpaquePaintEvent);
     keepTextColourInSelection();
     editingDelegate = this;
     onDoubleClick = [this] { editDoubleClickedCell(); };
@@ -165,30 +168,40 @@ void SchemaGridTableView::paintEvent(QPaintEvent *event)
     const bool stripes = AlternatingRowColors::cachedAlternatingRowColors();
     const bool dark = AppearanceService::shared().isDark();
     const int rows = numberOfRows();
-    if (rows > 0) {
+    {
         QPainter painter(viewport());
         const QRect clip = event->rect();
-        int first = rowAt(clip.top());
-        int last = rowAt(clip.bottom());
-        if (first < 0)
-            first = 0;
-        if (last < 0)
-            last = rows - 1;
-        for (int row = first; row <= last; ++row) {
-            const SchemaNSTableRowView rowView{row, selectionModel() && selectionModel()->isRowSelected(row, QModelIndex())};
-            rowView.draw(painter, QRect(0, rowViewportPosition(row), viewport()->width(), rowHeight(row)), stripes, dark);
+        const QBrush background = viewport()->palette().brush(viewport()->backgroundRole());
+        const int height = verticalHeader()->defaultSectionSize();
+        int y = clip.top();
+        int row = rowAt(y);
+        if (row >= 0)
+            y = rowViewportPosition(row);
+        for (; y <= clip.bottom(); y += height) {
+            const QRect band(clip.left(), y, clip.width(), height);
+            painter.fillRect(band, background);
+            if (row >= 0 && row < rows) {
+                const SchemaNSTableRowView rowView{row, selectionModel() && selectionModel()->isRowSelected(row, QModelIndex())};
+                rowView.draw(painter, QRect(0, y, viewport()->width(), height), stripes, dark);
+                ++row;
+            }
         }
     }
     CustomTableView::paintEvent(event);
     if (!m_verticalGridLines || numberOfColumns() < 2)
         return;
-    // Grid lines between the columns; the view itself closes the last one.
+    // Grid lines between the columns; the view itself closes the last one. Drawn in row-high
+    // pieces for the same reason as the rows.
     QPainter painter(viewport());
     const QColor separator = SystemColors::color(SystemColor::separator, dark);
+    const QRect clip = event->rect();
+    const int height = verticalHeader()->defaultSectionSize();
     for (int position = 0; position < numberOfColumns() - 1; ++position) {
         const int column = columnAtDisplayPosition(position);
         const int x = columnViewportPosition(column) + columnWidth(column) - 1;
-        if (x >= event->rect().left() && x <= event->rect().right())
-            painter.fillRect(QRect(x, event->rect().top(), 1, event->rect().height()), separator);
+        if (x < clip.left() || x > clip.right())
+            continue;
+        for (int y = clip.top(); y <= clip.bottom(); y += height)
+            painter.fillRect(QRect(x, y, 1, qMin(height, clip.bottom() + 1 - y)), separator);
     }
 }
