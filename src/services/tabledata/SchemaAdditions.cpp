@@ -21,19 +21,13 @@ QString newColumnName(const QList<DatabaseSchemaInfo> &loaded, const SchemaModif
 
 qint64 newColumnPosition(const QList<DatabaseSchemaInfo> &loaded, const SchemaModificationTracker &tracker)
 {
-    // A column without a position still takes a place in the count.
     qint64 highest = 0;
-    qint64 counted = 0;
-    const auto consider = [&](const DatabaseSchemaInfo &column) {
-        ++counted;
-        highest = std::max(highest, column.ordinalPosition.value_or(0));
-    };
     for (const DatabaseSchemaInfo &column : loaded)
-        consider(column);
+        highest = std::max(highest, column.ordinalPosition.value_or(0));
     for (const ColumnModification &addition : tracker.pendingColumnAdditions())
         if (addition.column)
-            consider(*addition.column);
-    return std::max(highest, counted) + 1;
+            highest = std::max(highest, addition.column->ordinalPosition.value_or(0));
+    return highest + 1;
 }
 
 DatabaseSchemaInfo newColumn(const QList<DatabaseSchemaInfo> &loaded, const SchemaModificationTracker &tracker,

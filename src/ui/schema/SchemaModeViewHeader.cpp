@@ -89,6 +89,8 @@ SchemaModeViewHeader::SchemaModeViewHeader(const QString &tableName, SchemaModif
     m_nameLabel->setObjectName(QStringLiteral("TableNameLabel"));
     m_nameLabel->setFont(ViewStyle::font(12, QFont::Medium));
     m_nameLabel->setCursor(Qt::PointingHandCursor);
+    // Reachable by keyboard too: Tab to the name, Return or Space to rename.
+    m_nameLabel->setFocusPolicy(Qt::TabFocus);
     m_nameLabel->installEventFilter(this);
     boxLayout->addWidget(m_nameLabel);
     m_nameField = new QLineEdit(m_nameBox);
@@ -233,6 +235,13 @@ bool SchemaModeViewHeader::eventFilter(QObject *watched, QEvent *event)
         && static_cast<QMouseEvent *>(event)->button() == Qt::LeftButton) {
         startEditingTableName();
         return true;
+    }
+    if (watched == m_nameLabel && event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent *>(event)->key();
+        if (key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Space) {
+            startEditingTableName();
+            return true;
+        }
     }
     if (watched == m_nameField && event->type() == QEvent::KeyPress
         && static_cast<QKeyEvent *>(event)->key() == Qt::Key_Escape) {

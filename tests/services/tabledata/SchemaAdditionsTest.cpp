@@ -63,8 +63,9 @@ TEST(SchemaAdditions, PositionIsOnePastTheHighestLoadedOrPending)
         {{1, 2, 5}, {}, 6},
         {{1, 2, 5}, {6}, 7},
         {{1, 4}, {9}, 10},
-        // Positions unknown: each column still takes a place.
-        {{std::nullopt, std::nullopt}, {}, 3},
+        // SQLite counts from 0.
+        {{0, 1, 2}, {}, 3},
+        {{std::nullopt, std::nullopt}, {}, 1},
     };
     for (const Case &c : cases) {
         QList<DatabaseSchemaInfo> loaded;

@@ -135,6 +135,14 @@ TEST_F(SchemaHeader, EscapeCancelAndBlankTextRecordNothing)
     }
 }
 
+TEST_F(SchemaHeader, ReturnOnTheFocusedNameStartsEditing)
+{
+    QKeyEvent key(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+    QApplication::sendEvent(header->nameLabel(), &key);
+    EXPECT_TRUE(header->isEditingTableName());
+    EXPECT_EQ(header->nameLabel()->focusPolicy(), Qt::TabFocus);
+}
+
 TEST_F(SchemaHeader, LosingFocusKeepsTheFieldOpen)
 {
     QLineEdit elsewhere;
