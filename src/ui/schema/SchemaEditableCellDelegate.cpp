@@ -66,7 +66,8 @@ void SchemaEditableTextField::start(const QString &text, bool startsModified, bo
 
 bool SchemaEditableTextField::differsFromOriginal() const
 {
-    return text() != m_originalValue;
+    // Texts that differ only in how their characters are composed are the same text.
+    return text().normalized(QString::NormalizationForm_C) != m_originalValue.normalized(QString::NormalizationForm_C);
 }
 
 void SchemaEditableTextField::updateBackground()
@@ -119,7 +120,7 @@ void SchemaEditableCellDelegate::paint(QPainter *painter, const QStyleOptionView
 
 QWidget *SchemaEditableCellDelegate::createEditor(QWidget *parent, const QStyleOptionViewItem &, const QModelIndex &index) const
 {
-    if (index.data(SchemaGridRole::IsFillerRow).toBool())
+    if (!schemaCellTakesEdits(index))
         return nullptr;
     // One text cell of a kind edits at a time, across every grid: the other one ends unsaved.
     if (SchemaEditableTextField *other = editingCell(m_kind); other && other->owner())
