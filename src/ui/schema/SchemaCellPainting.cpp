@@ -71,3 +71,9 @@ void paintSchemaCellText(QPainter &painter, const QStyleOptionViewItem &option, 
                      metrics.elidedText(shown, Qt::ElideRight, rect.width()));
     painter.restore();
 }
+
+bool schemaCellTakesEdits(const QModelIndex &index)
+{
+    return index.isValid() && !index.data(SchemaGridRole::IsFillerRow).toBool()
+        && !index.data(SchemaGridRole::IsMarkedForDeletion).toBool();
+}

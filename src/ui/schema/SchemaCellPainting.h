@@ -27,3 +27,7 @@ void paintSchemaCellOverlay(QPainter &painter, const QStyleOptionViewItem &optio
 // the text is empty.
 void paintSchemaCellText(QPainter &painter, const QStyleOptionViewItem &option, const QRect &rect, const QString &text,
                          const QString &placeholder, const QFont &font);
+
+// Whether a cell takes edits: not a filler row, and not a record pending a drop (its drop would
+// otherwise be lost to the edit; undoing the drop makes the row editable again).
+bool schemaCellTakesEdits(const QModelIndex &index);

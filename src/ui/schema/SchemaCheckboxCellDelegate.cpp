@@ -37,7 +37,7 @@ QWidget *SchemaCheckboxCellDelegate::createEditor(QWidget *, const QStyleOptionV
 bool SchemaCheckboxCellDelegate::editorEvent(QEvent *event, QAbstractItemModel *model, const QStyleOptionViewItem &option,
                                              const QModelIndex &index)
 {
-    if (index.data(SchemaGridRole::IsFillerRow).toBool() || !index.flags().testFlag(Qt::ItemIsEditable))
+    if (!schemaCellTakesEdits(index) || !index.flags().testFlag(Qt::ItemIsEditable))
         return false;
     bool toggles = false;
     switch (event->type()) {

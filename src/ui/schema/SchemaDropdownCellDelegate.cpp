@@ -164,7 +164,7 @@ void SchemaDropdownCellDelegate::paint(QPainter *painter, const QStyleOptionView
 
 QWidget *SchemaDropdownCellDelegate::createEditor(QWidget *parent, const QStyleOptionViewItem &, const QModelIndex &index) const
 {
-    if (index.data(SchemaGridRole::IsFillerRow).toBool())
+    if (!schemaCellTakesEdits(index))
         return nullptr;
     auto *editor = new SchemaTypeComboBox(m_kind, index, parent);
     auto *self = const_cast<SchemaDropdownCellDelegate *>(this);
@@ -172,7 +172,8 @@ QWidget *SchemaDropdownCellDelegate::createEditor(QWidget *parent, const QStyleO
     // Closing the menu without a choice ends the edit; a choice ends it itself right after.
     connect(editor, &SchemaTypeComboBox::popupClosed, self, [self, editor = QPointer<SchemaTypeComboBox>(editor)] {
         QTimer::singleShot(0, self, [self, editor] {
-            if (editor)
+            // A view hides the editors it has let go of.
+            if (editor && editor->isVisible())
                 emit self->closeEditor(editor, QAbstractItemDelegate::RevertModelCache);
         });
     });
@@ -185,7 +186,10 @@ void SchemaDropdownCellDelegate::setEditorData(QWidget *editor, const QModelInde
     if (!combo || combo->isPopulated())
         return;
     combo->populate(index.data(SchemaGridRole::Options).toStringList(), index.data(Qt::DisplayRole).toString());
-    QTimer::singleShot(0, combo, [combo] { combo->showPopup(); });
+    QTimer::singleShot(0, combo, [combo] {
+        if (combo->isVisible())
+            combo->showPopup();
+    });
 }
 
 void SchemaDropdownCellDelegate::setModelData(QWidget *editor, QAbstractItemModel *model, const QModelIndex &index) const
@@ -205,8 +209,10 @@ void SchemaDropdownCellDelegate::choose(SchemaTypeComboBox *editor, int item)
 {
     const QModelIndex index = editor->cellIndex();
     if (editor->itemText(item) == SchemaTypeComboBox::manualInputTitle) {
-        showManualInput(enclosingView(editor), index);
+        // The menu's edit ends first: the popup taking the focus would end it with a commit.
+        QAbstractItemView *view = enclosingView(editor);
         emit closeEditor(editor, QAbstractItemDelegate::RevertModelCache);
+        showManualInput(view, index);
         return;
     }
     editor->setChosenType(editor->itemText(item));

@@ -119,7 +119,7 @@ void SchemaEditableCellDelegate::paint(QPainter *painter, const QStyleOptionView
 
 QWidget *SchemaEditableCellDelegate::createEditor(QWidget *parent, const QStyleOptionViewItem &, const QModelIndex &index) const
 {
-    if (index.data(SchemaGridRole::IsFillerRow).toBool())
+    if (!schemaCellTakesEdits(index))
         return nullptr;
     // One text cell of a kind edits at a time, across every grid: the other one ends unsaved.
     if (SchemaEditableTextField *other = editingCell(m_kind); other && other->owner())
