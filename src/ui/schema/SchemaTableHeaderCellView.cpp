@@ -31,6 +31,8 @@ void SchemaTableHeaderCellView::paintSection(QPainter *painter, const QRect &rec
     option.section = logicalIndex;
     option.text.clear();
     style()->drawControl(QStyle::CE_Header, &option, painter, this);
+    painter->restore();
+    painter->save();
 
     const QString title = model() ? model()->headerData(logicalIndex, Qt::Horizontal).toString() : QString();
     if (!title.isEmpty()) {

@@ -14,6 +14,7 @@
 #include "ui/schema/SchemaTableView.h"
 
 #include <QAction>
+#include <QDir>
 #include <QApplication>
 #include <QHeaderView>
 #include <QLineEdit>
@@ -446,4 +447,104 @@ TEST_F(SchemaGridTest, RowsDrawStripesAndAFlatSelectionTint)
     // The row's bottom point stays unfilled.
     const QImage image = table()->viewport()->grab().toImage();
     EXPECT_EQ(image.pixelColor(3, table()->rowViewportPosition(1) - 1), unselected);
+}
+
+TEST_F(SchemaGridTest, CellsFollowTheRecordsAndTheTracker)
+{
+    SchemaTableModel *model = columns.model();
+    const DatabaseSchemaInfo added = column("added", "text", 4);
+    tracker.trackColumnAddition(added);
+    columns.setColumns(loaded + QList<DatabaseSchemaInfo>{added});
+    ASSERT_TRUE(model->setData(model->index(0, SchemaTableModel::name), "key", Qt::EditRole));
+    ASSERT_TRUE(model->setData(model->index(0, SchemaTableModel::nullable), false, Qt::EditRole));
+    table()->selectRowAlone(2);
+    table()->deleteMenuItem()->trigger();
+
+    const struct {
+        int row;
+        int column;
+        QVariant text;
+        bool modified;
+        bool isNew;
+        bool marked;
+    } cases[] = {
+        {0, SchemaTableModel::name, "key", true, false, false},
+        {0, SchemaTableModel::type, "integer", false, false, false},
+        {0, SchemaTableModel::nullable, false, true, false, false},
+        {1, SchemaTableModel::name, "user_id", false, false, false},
+        {1, SchemaTableModel::nullable, true, false, false, false},
+        {2, SchemaTableModel::number, "3", false, false, true},
+        {2, SchemaTableModel::name, "email", false, false, true},
+        {2, SchemaTableModel::constraints, "", false, false, true},
+        {3, SchemaTableModel::number, "4", false, false, false},
+        {3, SchemaTableModel::name, "added", false, true, false},
+        {3, SchemaTableModel::defaultValue, "", false, true, false},
+    };
+    for (const auto &c : cases) {
+        const QModelIndex cell = model->index(c.row, c.column);
+        EXPECT_EQ(cell.data(Qt::DisplayRole), c.text) << c.row << "," << c.column;
+        EXPECT_EQ(cell.data(SchemaGridRole::IsModified).toBool(), c.modified) << c.row << "," << c.column;
+        EXPECT_EQ(cell.data(SchemaGridRole::IsNew).toBool(), c.isNew) << c.row << "," << c.column;
+        EXPECT_EQ(cell.data(SchemaGridRole::IsMarkedForDeletion).toBool(), c.marked) << c.row << "," << c.column;
+    }
+    // Both edits of the first row build one pending modification; the drop is another.
+    EXPECT_EQ(tracker.pendingColumnModifications().size(), 1);
+    EXPECT_EQ(model->index(0, SchemaTableModel::type).data(SchemaGridRole::Options).toStringList().isEmpty(), false);
+
+    // Undoing in the tracker repaints the cells from it: the drop goes, the edits stay.
+    tracker.undoLastModification();
+    EXPECT_FALSE(model->index(2, SchemaTableModel::name).data(SchemaGridRole::IsMarkedForDeletion).toBool());
+    EXPECT_EQ(model->index(0, SchemaTableModel::name).data().toString(), "key");
+}
+
+TEST_F(SchemaGridTest, AnOpenEditorSurvivesTheHostHandingOverChangedRows)
+{
+    table()->editCell(1, SchemaTableModel::defaultValue);
+    ASSERT_EQ(editedCell(), columns.model()->index(1, SchemaTableModel::defaultValue));
+    QList<DatabaseSchemaInfo> refreshed = loaded;
+    refreshed[0].comment = QStringLiteral("reloaded");
+    columns.setColumns(refreshed);
+    EXPECT_EQ(editedCell(), columns.model()->index(1, SchemaTableModel::defaultValue));
+    pressKey(SchemaEditableCellDelegate::currentEditingCell(), Qt::Key_Escape);
+}
+
+// Both grids with an edited, a new and a dropped row, a selection and a pending new index.
+TEST_F(SchemaGridTest, RendersInLightAndDark)
+{
+    const QString folder = QCoreApplication::applicationDirPath() + QStringLiteral("/renders");
+    QDir().mkpath(folder);
+    const DatabaseSchemaInfo added = column("created_at", "timestamp", 4);
+    tracker.trackColumnAddition(added);
+    columns.setColumns(loaded + QList<DatabaseSchemaInfo>{added});
+    columns.model()->setData(columns.model()->index(0, SchemaTableModel::name), "key", Qt::EditRole);
+    columns.model()->deleteRows({2});
+    const DatabaseIndexInfo created = index("by_created", {"created_at"});
+    tracker.trackIndexAddition(created);
+    indexes.setIndexes({index("users_pkey", {"id"}), index("by_email", {"id", "email"}), created});
+    table()->selectRowAlone(1);
+    for (bool dark : {false, true}) {
+        ScopedAppearance appearance(dark ? AppearanceMode::dark : AppearanceMode::light);
+        QApplication::processEvents();
+        const QImage columnsImage = columns.grab().toImage();
+        const QImage indexesImage = indexes.grab().toImage();
+        EXPECT_TRUE(columnsImage.save(folder + (dark ? "/schema-columns-dark.png" : "/schema-columns-light.png")));
+        EXPECT_TRUE(indexesImage.save(folder + (dark ? "/schema-indexes-dark.png" : "/schema-indexes-light.png")));
+        // The dropped row's "#" cell is tinted red, the new index's "#" cell green.
+        const QPoint droppedNumber = table()->mapTo(&columns, table()->viewport()->mapTo(table(), QPoint(3, table()->rowViewportPosition(2) + 4)));
+        const QColor red = columnsImage.pixelColor(droppedNumber);
+        EXPECT_GT(red.red(), red.green() + 20);
+        SchemaGridTableView *indexTable = indexes.tableView();
+        const QPoint newNumber = indexTable->mapTo(&indexes, indexTable->viewport()->mapTo(indexTable, QPoint(3, indexTable->rowViewportPosition(2) + 4)));
+        const QColor green = indexesImage.pixelColor(newNumber);
+        EXPECT_EQ(green, dark ? QColor(44, 89, 60) : QColor(200, 230, 200));
+        // The header shows its titles: the "Name" section holds text-coloured pixels.
+        const QRect nameTitle(table()->columnViewportPosition(SchemaTableModel::name) + 8, 4, 40, 20);
+        const QImage header = table()->horizontalHeader()->grab(nameTitle).toImage();
+        const QColor background = header.pixelColor(header.width() - 1, 0);
+        int inked = 0;
+        for (int y = 0; y < header.height(); ++y)
+            for (int x = 0; x < header.width(); ++x)
+                inked += qAbs(qGray(header.pixel(x, y)) - qGray(background.rgb())) > 40;
+        EXPECT_GT(inked, 10);
+    }
 }
