@@ -1,5 +1,6 @@
 #include "app/FloatingBarContainer.h"
 
+#include "services/tabledata/SchemaModificationTracker.h"
 #include "services/tabledata/TableDataSource.h"
 #include "model/DatabaseTab.h"
 #include "ui/tableactions/FloatingActionBar.h"
@@ -52,17 +53,20 @@ FloatingBarContainer::FloatingBarContainer(TableDataSource *dataController, Data
         if (data)
             data->addRow();
     };
-    m_bar->onDiscardChanges = [data] {
-        if (data)
+    m_bar->onDiscardChanges = [data, weakTab] {
+        if (!data)
+            return;
+        // In schema mode the bar stands for the pending schema edits.
+        if (weakTab && weakTab->viewMode() == DatabaseTab::ViewMode::schema)
+            data->schemaModificationTracker()->clearAll();
+        else
             data->discardChanges();
-    };
-    m_bar->onNewField = [data] {
-        if (data)
-            data->addColumn();
     };
     for (auto signal : {&TableDataSource::dataChanged, &TableDataSource::processingChanged})
         connect(dataController, signal, this, &FloatingBarContainer::refreshState);
     connect(tab, &DatabaseTab::viewModeChanged, this, &FloatingBarContainer::refreshState);
+    connect(dataController->schemaModificationTracker(), &SchemaModificationTracker::changed, this,
+            &FloatingBarContainer::refreshState);
     connect(tab, &DatabaseTab::nameChanged, this, [this] {
         if (m_tab)
             m_bar->tableName = m_tab->name();
@@ -75,7 +79,10 @@ void FloatingBarContainer::refreshState()
     if (!m_dataController)
         return;
     const TableDataSource::PageInfo page = m_dataController->pageInfo();
-    m_bar->setState(page.page, page.rowCount, m_dataController->pendingChangeCount(),
+    const bool schema = m_tab && m_tab->viewMode() == DatabaseTab::ViewMode::schema;
+    const int pending = schema ? m_dataController->schemaModificationTracker()->modificationCount()
+                               : m_dataController->pendingChangeCount();
+    m_bar->setState(page.page, page.rowCount, pending,
                     m_dataController->isProcessingUpdates() || m_dataController->isProcessingSchemaUpdates(),
                     m_dataController->isLoading());
     adjustSize();

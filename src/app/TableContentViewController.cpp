@@ -10,6 +10,7 @@
 #include "services/ApplicationEnvironment.h"
 #include "services/ConnectionInstance.h"
 #include "ui/grid/FilterBuilderAppKitView.h"
+#include "ui/schema/DefinitionModeView.h"
 #include "ui/schema/SchemaModeView.h"
 #include "ui/grid/TableCoordinator.h"
 #include "ui/tableactions/FloatingActionBar.h"
@@ -135,6 +136,11 @@ void TableContentViewController::startObservationLoops()
             schedule(readinessLoop);
             schedule(filterInputsLoop);
         });
+    // A saved rename moves the tab to the table's new name; schema mode follows it.
+    connect(m_tab, &DatabaseTab::nameChanged, this, [this] {
+        if (SchemaModeView *view = schemaModeView())
+            view->setTableName(m_tab->name());
+    });
 }
 
 void TableContentViewController::schedule(int loop)
@@ -171,8 +177,9 @@ void TableContentViewController::runLoop(int loop)
         }
         break;
     case dataLoop:
+        // Schema mode keeps its view (and an open cell editor) and follows the cached lists.
         if (m_tab->viewMode() == DatabaseTab::ViewMode::schema)
-            showSchemaMode();
+            followCachedSchema();
         else
             syncGrid();
         break;
@@ -399,10 +406,29 @@ void TableContentViewController::buildGrid()
 
 void TableContentViewController::showSchemaMode()
 {
-    // The indexes are read the first time the schema view shows; their arrival shows it again.
-    m_dataController->fetchIndexes(false);
+    ConnectionInstance *instance = m_context.environment.instance;
     hostModeView(new SchemaModeView(m_dataController->cachedSchema(), m_dataController->cachedIndexes(), m_tab->name(),
-                                    m_tab->databaseSchema()));
+                                    m_tab->databaseSchema(), m_dataController->schemaModificationTracker(),
+                                    instance ? instance->databaseService() : nullptr, m_context.databaseType));
+    // The indexes are read the first time schema mode shows; the view takes them when they arrive.
+    m_dataController->fetchIndexes(false);
+}
+
+SchemaModeView *TableContentViewController::schemaModeView() const
+{
+    return qobject_cast<SchemaModeView *>(m_currentContentView.data());
+}
+
+void TableContentViewController::followCachedSchema()
+{
+    SchemaModeView *view = schemaModeView();
+    if (!view) {
+        showSchemaMode();
+        layoutContent();
+        return;
+    }
+    view->setSchema(m_dataController->cachedSchema());
+    view->setIndexes(m_dataController->cachedIndexes());
 }
 
 void TableContentViewController::showDefinitionMode()
@@ -555,6 +581,12 @@ void TableContentViewController::mountFloatingBar()
         return;
     m_floatingBar = new FloatingBarContainer(m_dataController, m_tab, m_context.databaseType, this);
     m_floatingBar->bar()->instance = m_context.environment.instance;
+    // "New Field" adds the column in this tab's schema mode, which then edits its name.
+    QPointer<TableContentViewController> self(this);
+    m_floatingBar->bar()->onNewField = [self] {
+        if (SchemaModeView *view = self ? self->schemaModeView() : nullptr)
+            view->addNewColumn();
+    };
     m_floatingBar->show();
     layoutContent();
     m_floatingBar->playEntrance();

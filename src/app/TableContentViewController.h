@@ -16,6 +16,7 @@
 class DatabaseTab;
 class FilterBuilderAppKitView;
 class FloatingBarContainer;
+class SchemaModeView;
 class TableCoordinator;
 
 // The content of one table tab: the filter bar on top, the content area (grid, schema or
@@ -81,6 +82,8 @@ private:
     void scheduleFilterLayout(bool settle);
     void buildGrid();
     void showSchemaMode();
+    void followCachedSchema();
+    SchemaModeView *schemaModeView() const;
     void showDefinitionMode();
     void hostModeView(QWidget *view);
     void showErrors();

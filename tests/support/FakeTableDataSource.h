@@ -1,5 +1,6 @@
 #pragma once
 
+#include "services/tabledata/SchemaModificationTracker.h"
 #include "services/tabledata/TableDataSource.h"
 
 #include <QTimer>
@@ -15,8 +16,11 @@ public:
 
     TableListViewState state = TableListViewState::loading();
     mutable TableModificationTracker tracker;
+    mutable SchemaModificationTracker schemaTracker;
     std::optional<QueryResult> cached;
     std::optional<DatabaseSchemaResult> schema;
+    std::optional<QList<DatabaseIndexInfo>> indexes;
+    int indexFetches = 0;
     QList<FilterCondition> conditions;
     bool selectLastRow = false;
     std::optional<QString> sort;
@@ -42,9 +46,10 @@ public:
 
     TableListViewState viewState() const override { return state; }
     TableModificationTracker *modificationTracker() const override { return &tracker; }
+    SchemaModificationTracker *schemaModificationTracker() const override { return &schemaTracker; }
     std::optional<QueryResult> cachedDocuments() const override { return cached; }
     std::optional<DatabaseSchemaResult> cachedSchema() const override { return schema; }
-    std::optional<QList<DatabaseIndexInfo>> cachedIndexes() const override { return std::nullopt; }
+    std::optional<QList<DatabaseIndexInfo>> cachedIndexes() const override { return indexes; }
     QList<FilterCondition> filterConditions() const override { return conditions; }
     void setFilterConditions(const QList<FilterCondition> &value) override
     {
@@ -68,7 +73,7 @@ public:
         reloads.append(operation);
         loading = true;
     }
-    void fetchIndexes(bool) override { }
+    void fetchIndexes(bool) override { ++indexFetches; }
     void applyFilters() override { }
     void markRowsDeleted(int, const QString &) override { }
     void insertRows() override { }
@@ -76,7 +81,6 @@ public:
     void deleteNewRecord(int) override { }
     void undoRowInsert(int) override { }
     void discardChanges() override { }
-    void addColumn() override { }
     QCoro::Task<> saveModifications() override
     {
         ++saveCalls;

@@ -828,30 +828,6 @@ QCoro::Task<> TableDataController::saveModifications()
                           .filter = m_currentActiveFilter});
 }
 
-QString TableDataController::uniqueNewColumnName() const
-{
-    QSet<QString> taken;
-    if (m_cachedSchema)
-        for (const DatabaseSchemaInfo &column : m_cachedSchema->columns)
-            taken.insert(column.columnName);
-    QString candidate = QStringLiteral("new_column");
-    for (int n = 1; taken.contains(candidate) || m_schemaModificationTracker->isColumnAdded(candidate); ++n)
-        candidate = QStringLiteral("new_column_") + QString::number(n);
-    return candidate;
-}
-
-void TableDataController::addColumn()
-{
-    DatabaseSchemaInfo column;
-    column.ordinalPosition = (m_cachedSchema ? m_cachedSchema->columns.size() : 0) + 1;
-    column.columnName = uniqueNewColumnName();
-    column.formatType = QStringLiteral("character varying");
-    column.typeOid = 1043;
-    column.isNullable = QStringLiteral("YES");
-    m_schemaModificationTracker->trackColumnAddition(column);
-    NotificationCenter::instance().post(AppNotification::tableReloadData, {{AppNotification::Key::autoEditLastRow, true}});
-}
-
 QCoro::Task<> TableDataController::saveSchemaModifications()
 {
     if (!m_tab || !m_instance)
@@ -914,5 +890,6 @@ QCoro::Task<> TableDataController::saveSchemaModifications()
                       .page = 1,
                       .pageSize = defaultPageSize,
                       .filter = m_currentActiveFilter});
-    NotificationCenter::instance().post(AppNotification::schemaTableRefresh, {});
+    // The tab's schema mode follows the cached schema and indexes.
+    fetchIndexes(true);
 }

@@ -29,7 +29,7 @@ public:
     ConnectionInstance *instance() const { return m_instance; }
     DatabaseTab *tab() const { return m_tab; }
     TableModificationTracker *modificationTracker() const override { return m_modificationTracker; }
-    SchemaModificationTracker *schemaModificationTracker() const { return m_schemaModificationTracker; }
+    SchemaModificationTracker *schemaModificationTracker() const override { return m_schemaModificationTracker; }
     // The connection generation the cached page was filled under.
     std::optional<qint64> cacheGeneration() const { return m_cachedConnectionGeneration; }
     bool isCacheStale() const;
@@ -81,7 +81,6 @@ public:
     void deleteNewRecord(int rowIndex) override;
     void undoRowInsert(int rowIndex) override;
     void discardChanges() override;
-    void addColumn() override;
     QCoro::Task<> saveModifications() override;
     QCoro::Task<> saveSchemaModifications() override;
 
@@ -100,7 +99,6 @@ public:
     // Shown rows at and after this index are new rows not saved yet.
     int firstInsertedRowIndex() const { return m_storedRowCount; }
     // "new_column", else "new_column_<n>": a name neither the table nor a pending addition uses.
-    QString uniqueNewColumnName() const;
 
 private:
     struct Fetch {

@@ -7,6 +7,8 @@
 #include "services/tabledata/TableListViewState.h"
 #include "services/tabledata/TableModificationTracker.h"
 
+class SchemaModificationTracker;
+
 #include <QObject>
 #include <QSet>
 
@@ -69,6 +71,8 @@ public:
     virtual int pendingChangeCount() const = 0;
     // The tab's pending row edits (the grid records into it).
     virtual TableModificationTracker *modificationTracker() const = 0;
+    // The tab's pending schema edits (schema mode records into it, the schema save applies it).
+    virtual SchemaModificationTracker *schemaModificationTracker() const = 0;
 
     // A load runs (the controller's loading task is set).
     virtual bool isLoading() const = 0;
@@ -85,7 +89,6 @@ public:
     virtual void deleteNewRecord(int rowIndex) = 0;
     virtual void undoRowInsert(int rowIndex) = 0;
     virtual void discardChanges() = 0;
-    virtual void addColumn() = 0;
     // Saves report failures through the error flags below, never by throwing.
     virtual QCoro::Task<> saveModifications() = 0;
     virtual QCoro::Task<> saveSchemaModifications() = 0;

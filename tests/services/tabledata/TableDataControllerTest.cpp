@@ -549,16 +549,6 @@ TEST_F(TableDataControllerTest, SaveWritesEditsAndKeepsWhatFailed)
     EXPECT_NE(controller->modificationTracker()->cellModification(0, "name"), nullptr);
     EXPECT_EQ(controller->modificationTracker()->newRows().size(), 1);
     EXPECT_TRUE(table->log().filter("insert").size() == 1) << "the new row after the failure is not written";
-
-    // A new column waits in the schema tracker under a name the table does not use.
-    controller->addColumn();
-    controller->addColumn();
-    const QList<ColumnModification> added = controller->schemaModificationTracker()->pendingColumnAdditions();
-    ASSERT_EQ(added.size(), 2);
-    EXPECT_EQ(added[0].column->columnName, "new_column");
-    EXPECT_EQ(added[1].column->columnName, "new_column_1");
-    EXPECT_EQ(added[0].column->ordinalPosition, 3);
-    EXPECT_EQ(added[0].column->formatType, "character varying");
 }
 
 // The floating bar raises the processing flag before it starts the save; the save must still
