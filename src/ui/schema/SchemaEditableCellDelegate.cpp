@@ -66,7 +66,8 @@ void SchemaEditableTextField::start(const QString &text, bool startsModified, bo
 
 bool SchemaEditableTextField::differsFromOriginal() const
 {
-    return text() != m_originalValue;
+    // Texts that differ only in how their characters are composed are the same text.
+    return text().normalized(QString::NormalizationForm_C) != m_originalValue.normalized(QString::NormalizationForm_C);
 }
 
 void SchemaEditableTextField::updateBackground()
