@@ -33,10 +33,6 @@ public:
     void updateMenuItems();
     // Puts a text cell into edit mode; any other cell is left alone.
     void editCell(int row, int column);
-    // The row of the last double click, -1 outside any row.
-    int clickedRow() const { return m_clickedRow; }
-    // The vertical grid lines follow the row-stripe setting as it was when the view was made.
-    bool drawsVerticalGridLines() const { return m_verticalGridLines; }
 
 signals:
     void refreshRequested();
@@ -66,6 +62,8 @@ private:
     QAction *m_edit = nullptr;
     QAction *m_delete = nullptr;
     QHash<int, std::pair<int, int>> m_widthRanges;
+    // The row of the last double click, -1 outside any row.
     int m_clickedRow = -1;
+    // The vertical grid lines follow the row-stripe setting as it was when the view was made.
     bool m_verticalGridLines = true;
 };

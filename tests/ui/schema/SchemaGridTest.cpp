@@ -546,5 +546,11 @@ TEST_F(SchemaGridTest, RendersInLightAndDark)
             for (int x = 0; x < header.width(); ++x)
                 inked += qAbs(qGray(header.pixel(x, y)) - qGray(background.rgb())) > 40;
         EXPECT_GT(inked, 10);
+
+        IndexTableView none(&tracker, DatabaseType::postgres);
+        none.resize(400, 200);
+        none.show();
+        QApplication::processEvents();
+        EXPECT_TRUE(none.grab().toImage().save(folder + (dark ? "/schema-no-indexes-dark.png" : "/schema-no-indexes-light.png")));
     }
 }
