@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <condition_variable>
 #include <mutex>
 
 using namespace convex;
@@ -161,4 +162,43 @@ TEST_F(TypedClient, AnErrorOrAnUndecodableValueEndsTheSubscription)
     ASSERT_TRUE(waitUntil([&] { return counts().second == 3; }));
     std::lock_guard lock(mutex);
     EXPECT_EQ(errors[2].text().rfind("ClientError.InternalError(msg: ", 0), 0u);
+}
+
+TEST_F(TypedClient, ASubscriptionCancelledBeforeItsSetUpEndedIsUnsubscribed)
+{
+    // Without a context the callbacks run on the client's thread: the first update holds it there,
+    // so the cancel below surely comes before the core's handle is attached.
+    std::mutex mutex;
+    std::condition_variable released;
+    bool holding = true;
+    std::atomic<int> updates = 0;
+    auto holder = client->subscribe<ConvexResultValue>(
+        "tasks:list", {}, nullptr,
+        [&](const ConvexResultValue &) {
+            ++updates;
+            std::unique_lock lock(mutex);
+            released.wait(lock, [&] { return !holding; });
+        },
+        [](const ClientError &) {});
+    expectFrame("Connect");
+    expectFrame("ModifyQuerySet");
+    server.sendTransition({Server::queryUpdated(0, 1.0)});
+    ASSERT_TRUE(waitUntil([&] { return updates == 1; }));
+
+    auto cancelled = client->subscribe<ConvexResultValue>("tasks:count", {}, nullptr, [](const ConvexResultValue &) {},
+                                                          [](const ClientError &) {});
+    cancelled->cancel();
+    {
+        std::lock_guard lock(mutex);
+        holding = false;
+    }
+    released.notify_all();
+    const QJsonObject added = expectFrame("ModifyQuerySet").value("modifications")[0].toObject();
+    EXPECT_EQ(added.value("type").toString(), "Add");
+    EXPECT_EQ(added.value("udfPath").toString(), "tasks:count");
+    const QJsonObject removed = expectFrame("ModifyQuerySet").value("modifications")[0].toObject();
+    EXPECT_EQ(removed.value("type").toString(), "Remove");
+    EXPECT_EQ(removed.value("queryId"), added.value("queryId"));
+    EXPECT_TRUE(server.noFrameWithin(100));
+    holder->cancel();
 }

@@ -1,17 +1,23 @@
 #include "ConvexTestHelpers.h"
 
 #include "convex-client/client/ConvexCoreClient.h"
+#include "convex-client/client/RequestChannel.h"
+#include "convex-client/client/SyncWorker.h"
 #include "support/ConvexSyncTestServer.h"
+#include "support/QStringPrinting.h"
+#include "support/ScopedSetUp.h"
 #include "support/TestCertificates.h"
 #include "support/WaitUntil.h"
 
 #include <QFile>
 #include <QJsonDocument>
 #include <QTemporaryDir>
+#include <QThread>
 #include <QWebSocket>
 
 #include <atomic>
 #include <functional>
+#include <mutex>
 
 using namespace convex;
 using namespace std::chrono_literals;
@@ -36,17 +42,87 @@ bool finishes(const QFuture<T> &future, int timeoutMs = 5000)
     return waitUntil([&future] { return future.isFinished(); }, timeoutMs);
 }
 
-std::optional<CoreError::Kind> errorKindOf(const QFuture<FunctionResult> &future)
+std::optional<CoreError> errorOf(const QFuture<FunctionResult> &future)
 {
     try {
         future.result();
     } catch (const CoreError &error) {
-        return error.kind();
+        return error;
     }
     return std::nullopt;
 }
 
-struct SyncWorker : ::testing::Test {
+std::optional<CoreError::Kind> errorKindOf(const QFuture<FunctionResult> &future)
+{
+    const auto error = errorOf(future);
+    return error ? std::optional(error->kind()) : std::nullopt;
+}
+
+std::mutex loggedMutex;
+QStringList logged;
+
+void recordMessage(QtMsgType, const QMessageLogContext &, const QString &message)
+{
+    std::lock_guard lock(loggedMutex);
+    logged.append(message);
+}
+
+qsizetype loggedCount(const QString &part)
+{
+    std::lock_guard lock(loggedMutex);
+    return std::count_if(logged.begin(), logged.end(), [&part](const QString &line) { return line.contains(part); });
+}
+
+// A worker on its own thread as the client builder starts one, for requests that no client handle
+// makes: sent as a handle sends them, failed with the channel's error once it is closed.
+struct RunningWorker {
+    QThread thread;
+    SyncWorker *worker = nullptr;
+    std::shared_ptr<RequestChannel> requests;
+
+    explicit RunningWorker(const QString &deploymentUrl)
+    {
+        SyncWorker::Options options;
+        options.connection.url = deploymentToWsUrl(QUrl(deploymentUrl)).value();
+        options.connection.clientId = "tavo-test-1.0";
+        options.connection.timings = fastTimings();
+        options.connection.random = [] { return 0u; };
+        worker = new SyncWorker(std::move(options));
+        requests = std::make_shared<RequestChannel>(worker);
+        worker->setRequestChannel(requests);
+        worker->moveToThread(&thread);
+        thread.start();
+        QMetaObject::invokeMethod(worker, &SyncWorker::start, Qt::QueuedConnection);
+    }
+    ~RunningWorker()
+    {
+        requests->close();
+        QMetaObject::invokeMethod(worker, [worker = worker] { delete worker; }, Qt::BlockingQueuedConnection);
+        thread.quit();
+        thread.wait();
+    }
+
+    void send(ClientRequest request)
+    {
+        if (!requests->send(request))
+            failRequest(request, requests->closedError());
+    }
+    QFuture<FunctionResult> mutation(const char *name)
+    {
+        ResultPromise reply = makeResultPromise();
+        send(client_request::Mutation{UdfPath::fromString(name).value(), {}, reply});
+        return reply->future();
+    }
+    QFuture<std::shared_ptr<QuerySubscription>> subscribe(const char *name)
+    {
+        auto reply = std::make_shared<QPromise<std::shared_ptr<QuerySubscription>>>();
+        reply->start();
+        send(client_request::Subscribe{UdfPath::fromString(name).value(), {}, reply});
+        return reply->future();
+    }
+};
+
+struct SyncClient : ::testing::Test {
     Server server;
     std::optional<ConvexCoreClient> client;
 
@@ -73,7 +149,7 @@ struct SyncWorker : ::testing::Test {
 
 } // namespace
 
-TEST_F(SyncWorker, ConnectsSubscribesAndRunsAMutation)
+TEST_F(SyncClient, ConnectsSubscribesAndRunsAMutation)
 {
     start();
     const QJsonObject connect = expectFrame("Connect");
@@ -113,7 +189,7 @@ TEST_F(SyncWorker, ConnectsSubscribesAndRunsAMutation)
     EXPECT_EQ(errorKindOf(bad), CoreError::Kind::invalidArgument);
 }
 
-TEST_F(SyncWorker, ReconnectsWithTheReasonTheConnectionEnded)
+TEST_F(SyncClient, ReconnectsWithTheReasonTheConnectionEnded)
 {
     const struct {
         const char *name;
@@ -171,7 +247,25 @@ TEST_F(SyncWorker, ReconnectsWithTheReasonTheConnectionEnded)
     }
 }
 
-TEST_F(SyncWorker, RetriesRefusedAndStalledUpgrades)
+TEST_F(SyncClient, CapsTheCloseReasonItSendsOnACharacterBoundary)
+{
+    start();
+    expectFrame("Connect");
+    // 13 bytes of prefix, then three-byte characters: a cut at 123 bytes falls inside one.
+    const QString euros(60, QChar(0x20AC));
+    server.sendFatalError("x" + euros);
+    const Server::Connection &first = server.connection(0);
+    ASSERT_TRUE(waitUntil([&] { return first.closed; }));
+    // Cut inside a character, the server would read no UTF-8 and answer 1007.
+    EXPECT_EQ(first.closeCode, QWebSocketProtocol::CloseCodeNormal);
+    EXPECT_EQ(first.closeReason, "FatalError: x" + euros.left(36));
+    EXPECT_EQ(first.closeReason.toUtf8().size(), 121);
+    // The next Connect still names the whole reason.
+    ASSERT_TRUE(server.waitForConnections(2));
+    EXPECT_EQ(expectFrame("Connect").value("lastCloseReason").toString(), "FatalError: x" + euros);
+}
+
+TEST_F(SyncClient, RetriesRefusedAndStalledUpgrades)
 {
     server.answerUpgrades(Server::UpgradeAnswer::refuse, 401, "bad key");
     start();
@@ -187,7 +281,7 @@ TEST_F(SyncWorker, RetriesRefusedAndStalledUpgrades)
         << connect.value("lastCloseReason").toString().toStdString();
 }
 
-TEST_F(SyncWorker, SendsUnansweredMutationsAgainAndFailsInterruptedActions)
+TEST_F(SyncClient, SendsUnansweredMutationsAgainAndFailsInterruptedActions)
 {
     start();
     expectFrame("Connect");
@@ -209,7 +303,7 @@ TEST_F(SyncWorker, SendsUnansweredMutationsAgainAndFailsInterruptedActions)
     EXPECT_EQ(mutation.result().asValue().asFloat64(), 7.0);
 }
 
-TEST_F(SyncWorker, AuthenticatesAgainOnEveryConnection)
+TEST_F(SyncClient, AuthenticatesAgainOnEveryConnection)
 {
     start();
     expectFrame("Connect");
@@ -228,7 +322,7 @@ TEST_F(SyncWorker, AuthenticatesAgainOnEveryConnection)
     EXPECT_EQ(expectFrame("Authenticate").value("tokenType").toString(), "None");
 }
 
-TEST_F(SyncWorker, ReleasingTheLastHandleEndsCallsAndStreams)
+TEST_F(SyncClient, ReleasingTheLastHandleEndsCallsAndStreams)
 {
     start();
     expectFrame("Connect");
@@ -250,7 +344,35 @@ TEST_F(SyncWorker, ReleasingTheLastHandleEndsCallsAndStreams)
     stream.reset(); // unsubscribing from a stopped client neither fails nor blocks
 }
 
-TEST_F(SyncWorker, ReportsConnectionStates)
+TEST_F(SyncClient, KeepsTheNewestResultUntilTheSubscriberFirstAsks)
+{
+    start();
+    expectFrame("Connect");
+    auto subscription = client->subscribe("tasks:list", {});
+    ASSERT_TRUE(finishes(subscription));
+    expectFrame("ModifyQuerySet");
+    auto action = client->action("tasks:email", {});
+    const QJsonObject sent = expectFrame("Action");
+    server.sendTransition({Server::queryUpdated(0, 1.0)});
+    server.sendTransition({Server::queryUpdated(0, 2.0)});
+    server.sendActionResponse(quint32(sent.value("requestId").toInt()), "ok");
+    // The worker takes server messages in order, so both transitions have been published, with
+    // nobody waiting on the stream yet, once the action is answered (an answer publishes nothing).
+    ASSERT_TRUE(finishes(action));
+
+    std::shared_ptr<QuerySubscription> stream = subscription.result();
+    auto first = stream->next();
+    ASSERT_TRUE(first.isFinished());
+    ASSERT_TRUE(first.result().has_value());
+    EXPECT_EQ(first.result()->asValue().asFloat64(), 2.0);
+    auto second = stream->next();
+    EXPECT_FALSE(waitUntil([&] { return second.isFinished(); }, 100));
+    server.sendTransition({Server::queryUpdated(0, 3.0)});
+    ASSERT_TRUE(finishes(second));
+    EXPECT_EQ(second.result()->asValue().asFloat64(), 3.0);
+}
+
+TEST_F(SyncClient, ReportsConnectionStates)
 {
     std::atomic<int> connected = 0;
     std::atomic<int> connecting = 0;
@@ -264,6 +386,52 @@ TEST_F(SyncWorker, ReportsConnectionStates)
     ASSERT_TRUE(waitUntil([&] { return connected == 2; }));
     EXPECT_EQ(connecting, 2);
     client.reset();
+}
+
+TEST(SyncWorkerInternalError, StopsTheWorkerAndFailsEveryCallWithItsText)
+{
+    Server server;
+    ASSERT_TRUE(server.listen());
+    ScopedMessageHandler capture(recordMessage);
+    {
+        std::lock_guard lock(loggedMutex);
+        logged.clear();
+    }
+    RunningWorker running(server.deploymentUrl());
+    auto subscription = running.subscribe("tasks:list");
+    auto pending = running.mutation("tasks:add");
+    ASSERT_TRUE(server.nextFrame()); // Connect
+    ASSERT_TRUE(server.nextFrame()); // ModifyQuerySet
+    ASSERT_TRUE(server.nextFrame()); // Mutation
+    ASSERT_TRUE(finishes(subscription));
+
+    // No subscriber has this id: the base client's bookkeeping breaks, an internal error.
+    running.send(client_request::Unsubscribe{SubscriberId{77, 0}});
+    auto queued = running.mutation("tasks:add");
+    const std::string text = "INTERNAL BUG: Dropped unknown Subscriber ID";
+    for (const auto *call : {&pending, &queued}) {
+        ASSERT_TRUE(finishes(*call));
+        const auto error = errorOf(*call);
+        ASSERT_TRUE(error.has_value());
+        EXPECT_EQ(error->kind(), CoreError::Kind::internalError);
+        EXPECT_EQ(error->what(), text);
+    }
+    auto next = subscription.result()->next();
+    ASSERT_TRUE(finishes(next));
+    EXPECT_FALSE(next.result().has_value());
+
+    // Stopped for good: the connection is closed and not made again; later calls are refused.
+    ASSERT_TRUE(server.waitForClose());
+    EXPECT_FALSE(server.waitForConnections(2, 200));
+    running.send(client_request::Unsubscribe{SubscriberId{78, 0}});
+    auto later = running.mutation("tasks:add");
+    ASSERT_TRUE(later.isFinished());
+    EXPECT_EQ(errorOf(later)->kind(), CoreError::Kind::internalError);
+    EXPECT_EQ(errorOf(later)->what(), text);
+    // Logged once, with its text.
+    EXPECT_FALSE(waitUntil([&] { return loggedCount(QString::fromStdString(text)) > 1; }, 100));
+    EXPECT_EQ(loggedCount("The Convex client stopped: " + QString::fromStdString(text)), 1);
+    EXPECT_EQ(loggedCount(QString::fromStdString(text)), 1);
 }
 
 TEST(SyncWorkerTls, VerifiesTheServerAgainstTheGivenRoots)

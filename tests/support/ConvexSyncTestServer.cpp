@@ -131,7 +131,11 @@ void ConvexSyncTestServer::adopt(QWebSocket *socket, QTcpSocket *tcp)
     m_connections.append(connection);
     Connection *raw = connection.get();
     connect(socket, &QWebSocket::textMessageReceived, this, [this, raw](const QString &text) { record(*raw, text); });
-    connect(socket, &QWebSocket::disconnected, this, [raw] { raw->closed = true; });
+    connect(socket, &QWebSocket::disconnected, this, [raw, socket] {
+        raw->closeCode = socket->closeCode();
+        raw->closeReason = socket->closeReason();
+        raw->closed = true;
+    });
 }
 
 void ConvexSyncTestServer::record(Connection &connection, const QString &text)

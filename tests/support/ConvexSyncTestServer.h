@@ -47,6 +47,9 @@ public:
         quint32 sentIdentity = 0;
         quint64 sentTs = 0;
         bool closed = false;
+        // The client's close frame as this side read it: Qt turns a reason that is not UTF-8 into 1007.
+        QWebSocketProtocol::CloseCode closeCode = QWebSocketProtocol::CloseCodeNormal;
+        QString closeReason;
     };
 
     explicit ConvexSyncTestServer(QObject *parent = nullptr);

@@ -398,3 +398,20 @@ TEST(CodeViewRendering, LightAndDark)
 } // namespace
 
 #include "CodeViewTest.moc"
+
+TEST(CodeViewEditing, InputMethodCommitsAreTypedTextAndPreeditIsNot)
+{
+    auto view = makeView();
+    view->setString(QStringLiteral("ab"));
+    view->setSelectedRanges({{1, 0}});
+    QInputMethodEvent composing(QStringLiteral("ka"), {});
+    QCoreApplication::sendEvent(view.get(), &composing);
+    EXPECT_EQ(shown(*view), QStringLiteral("a‸b")); // the composition is shown, not stored
+    QInputMethodEvent committed;
+    committed.setCommitString(QStringLiteral("か"));
+    QCoreApplication::sendEvent(view.get(), &committed);
+    EXPECT_EQ(shown(*view), QStringLiteral("aか‸b"));
+    EXPECT_EQ(static_cast<QWidget &>(*view).inputMethodQuery(Qt::ImCursorPosition).toInt(), 2);
+    view->undo();
+    EXPECT_EQ(shown(*view), QStringLiteral("a‸b"));
+}
