@@ -123,6 +123,11 @@ QAbstractButton *FunctionEditorView::saveButton() const
     return m_saveButton;
 }
 
+DatabaseTab *FunctionEditorView::tab() const
+{
+    return m_tab;
+}
+
 QMessageBox *FunctionEditorView::saveConfirmation() const
 {
     return m_confirmation;
@@ -248,12 +253,6 @@ void FunctionEditorView::refresh()
     m_saveButton->setEnabled(canSave());
     m_saveButton->setSaving(m_isSaving);
     m_saveShortcut->setEnabled(canSave());
-}
-
-void FunctionEditorView::setFunctionBody(const QString &text)
-{
-    m_functionBody = text;
-    refresh();
 }
 
 bool FunctionEditorView::hasChanges() const

@@ -26,15 +26,13 @@ class FunctionEditorView : public QWidget {
 public:
     explicit FunctionEditorView(const ViewEnvironment &environment, QWidget *parent = nullptr);
     ~FunctionEditorView() override;
-    const ViewEnvironment &environment() const { return m_environment; }
 
     // State, for the header and for tests.
     QString functionBody() const { return m_functionBody; }
-    void setFunctionBody(const QString &text);
     bool hasLoaded() const { return m_hasLoaded; }
     bool isSaving() const { return m_isSaving; }
     std::optional<QString> saveError() const { return m_saveError; }
-    DatabaseTab *tab() const { return m_tab; }
+    DatabaseTab *tab() const;
     // Something differs from the definition as last saved (never before the text has settled).
     bool hasChanges() const;
     bool canSave() const { return hasChanges() && !m_isSaving; }
