@@ -3,6 +3,8 @@
 #include "model/DatabaseDriver.h"
 #include "services/DatabaseDriverBox.h"
 
+#include <algorithm>
+
 namespace {
 
 QString describe(const std::exception_ptr &failure)
@@ -80,13 +82,27 @@ void SchemaModificationService::applyOn(DatabaseDriver &driver, const QString &t
                     driver.addColumn(table, schema, *entry.column);
                     column(entry, QStringLiteral("added column %1").arg(entry.column->columnName));
                 }
+            // A column or index both edited and dropped is only dropped: the edit stays in the tracker so
+            // that undoing the drop brings it back, but there is nothing left to change here.
+            const auto dropsColumn = [&](const QString &name) {
+                return std::any_of(changes.droppedColumns.begin(), changes.droppedColumns.end(),
+                                   [&](const ColumnModification &drop) { return drop.columnName == name; });
+            };
+            const auto dropsIndex = [&](const QString &name) {
+                return std::any_of(changes.droppedIndexes.begin(), changes.droppedIndexes.end(),
+                                   [&](const IndexModification &drop) { return drop.indexName == name; });
+            };
             for (const ColumnModification &entry : changes.modifiedColumns)
-                if (entry.columnName && entry.column) {
+                if (entry.columnName && dropsColumn(*entry.columnName)) {
+                    progress.appliedColumns.append(entry.id);
+                } else if (entry.columnName && entry.column) {
                     driver.modifyColumn(table, schema, *entry.columnName, *entry.column);
                     column(entry, QStringLiteral("changed column %1").arg(*entry.columnName));
                 }
             for (const IndexModification &entry : changes.modifiedIndexes)
-                if (entry.originalIndex && entry.index) {
+                if (entry.originalIndex && dropsIndex(entry.originalIndex->name)) {
+                    progress.appliedIndexes.append(entry.id);
+                } else if (entry.originalIndex && entry.index) {
                     driver.dropIndex(entry.originalIndex->name, table, schema);
                     progress.appliedSteps.append(QStringLiteral("dropped index %1 to change it").arg(entry.originalIndex->name));
                     driver.createIndex(table, schema, *entry.index);

@@ -71,6 +71,7 @@ constexpr std::array system{
     Named<SystemColor>{SystemColor::systemCyan, rgb(50, 173, 230)},
     Named<SystemColor>{SystemColor::systemMint, rgb(0, 199, 190)},
     Named<SystemColor>{SystemColor::secondarySystemFill, rgb(120, 120, 128, 41)},
+    Named<SystemColor>{SystemColor::quaternaryLabel, rgb(0, 0, 0, 26)},
 };
 constexpr std::array tints{
     Named<NamedTint>{NamedTint::sidebarMaterial, rgb(0xe6, 0xe6, 0xe8)},
@@ -95,6 +96,7 @@ constexpr std::array tints{
     Named<NamedTint>{NamedTint::gray, rgb(142, 142, 147)},
     Named<NamedTint>{NamedTint::quickLookJsonKey, rgb(184, 105, 31)},
     Named<NamedTint>{NamedTint::quickLookJsonString, rgb(43, 143, 89)},
+    Named<NamedTint>{NamedTint::newRowBackground, rgb(200, 230, 200)},
 };
 constexpr std::array palette{
     PaletteColor{all, QPalette::Window, rgb(0xec, 0xec, 0xec)},
@@ -148,6 +150,7 @@ constexpr std::array system{
     Named<SystemColor>{SystemColor::systemCyan, rgb(100, 210, 255)},
     Named<SystemColor>{SystemColor::systemMint, rgb(99, 230, 226)},
     Named<SystemColor>{SystemColor::secondarySystemFill, rgb(120, 120, 128, 82)},
+    Named<SystemColor>{SystemColor::quaternaryLabel, rgb(255, 255, 255, 26)},
 };
 constexpr std::array tints{
     Named<NamedTint>{NamedTint::sidebarMaterial, rgb(0x2b, 0x2b, 0x2d)},
@@ -173,6 +176,7 @@ constexpr std::array tints{
     Named<NamedTint>{NamedTint::gray, rgb(142, 142, 147)},
     Named<NamedTint>{NamedTint::quickLookJsonKey, rgb(224, 163, 87)},
     Named<NamedTint>{NamedTint::quickLookJsonString, rgb(94, 189, 128)},
+    Named<NamedTint>{NamedTint::newRowBackground, rgb(44, 89, 60)},
 };
 constexpr std::array palette{
     PaletteColor{all, QPalette::Window, rgb(0x2a, 0x2a, 0x2c)},

@@ -30,6 +30,7 @@ enum class SystemColor {
     systemCyan,
     systemMint,
     secondarySystemFill,
+    quaternaryLabel,
 };
 
 // The application's own tints for its surfaces.
@@ -62,6 +63,8 @@ enum class NamedTint {
     // Quick Look's JSON: object keys and the other strings.
     quickLookJsonKey,
     quickLookJsonString,
+    // Schema grids: a pending new column or index.
+    newRowBackground,
 };
 
 // Every colour value of the interface comes from here: one table per appearance builds the

@@ -184,6 +184,26 @@ TEST(SchemaModificationService, SendsTheEditsInOrderAndRollsBackAtEachFailingSte
     }
 }
 
+TEST(SchemaModificationService, AnEditedThenDroppedColumnOrIndexIsOnlyDropped)
+{
+    SchemaModificationTracker tracker;
+    tracker.trackColumnModification(columnNamed("kept"), columnNamed("renamed"));
+    tracker.trackIndexModification(indexNamed("changed_idx"), indexNamed("changed_idx", {"a", "b"}));
+    tracker.trackColumnDeletion(columnNamed("kept"));
+    tracker.trackIndexDeletion(indexNamed("changed_idx"));
+    SchemaDriver driver(std::make_shared<FakeDriverControl>(), 0, false);
+    SchemaModificationService::applyOn(driver, "items", std::nullopt, SchemaModificationService::Changes::pendingIn(tracker));
+    EXPECT_EQ(driver.calls, QStringList({"BEGIN", "drop kept", "drop index changed_idx", "COMMIT", "invalidate items"}));
+
+    // The edit comes back when the drop is undone, and is then saved.
+    ASSERT_TRUE(tracker.undoLastModification());
+    ASSERT_TRUE(tracker.undoLastModification());
+    SchemaDriver again(std::make_shared<FakeDriverControl>(), 0, false);
+    SchemaModificationService::applyOn(again, "items", std::nullopt, SchemaModificationService::Changes::pendingIn(tracker));
+    EXPECT_EQ(again.calls, QStringList({"BEGIN", "modify kept as renamed", "drop index changed_idx",
+                                        "create index changed_idx", "COMMIT", "invalidate items"}));
+}
+
 TEST(SchemaModificationService, AFailingRollbackIsTheErrorReported)
 {
     class FailingRollback : public SchemaDriver {
