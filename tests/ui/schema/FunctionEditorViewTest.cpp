@@ -128,25 +128,25 @@ protected:
     // Empty when the set-up worked; otherwise why not.
     QString openFunction(const TestServers::Address &server)
     {
-        server_ = std::make_unique<ServerInstance>(app, serverConnection(app.keychain, DatabaseType::postgres, server));
-        if (QString failure = server_->connect(); !failure.isEmpty())
+        onServer = std::make_unique<ServerInstance>(app, serverConnection(app.keychain, DatabaseType::postgres, server));
+        if (QString failure = onServer->connect(); !failure.isEmpty())
             return failure;
         schema = QStringLiteral("fneditor_") + QUuid::createUuid().toString(QUuid::Id128).left(8);
-        server_->dropAtEnd(QStringLiteral("DROP SCHEMA \"%1\" CASCADE").arg(schema));
-        const QString failure = failureOf(server_->database()->executeRawQuery(
+        onServer->dropAtEnd(QStringLiteral("DROP SCHEMA \"%1\" CASCADE").arg(schema));
+        const QString failure = failureOf(onServer->database()->executeRawQuery(
             QStringLiteral("CREATE SCHEMA \"%1\"; CREATE FUNCTION \"%1\".add_one(a integer) RETURNS integer "
                            "LANGUAGE sql AS 'SELECT a + 1'")
                 .arg(schema)));
         if (!failure.isEmpty())
             return failure;
         const QString oid = scalar(QStringLiteral("SELECT '\"%1\".add_one'::regproc::oid::text").arg(schema));
-        definition = awaitTask(server_->database()->fetchFunctionDefinition(oid));
-        server_->instance()->openFunctionEditorTab(QStringLiteral("add_one"), definition, oid, schema);
+        definition = awaitTask(onServer->database()->fetchFunctionDefinition(oid));
+        onServer->instance()->openFunctionEditorTab(QStringLiteral("add_one"), definition, oid, schema);
         return {};
     }
     QString scalar(const QString &statement)
     {
-        const QList<QueryResult> results = awaitTask(server_->database()->executeRawQuery(statement));
+        const QList<QueryResult> results = awaitTask(onServer->database()->executeRawQuery(statement));
         const std::optional<DatabaseValue> value = results.last().value(0, 0);
         return value ? value->description() : QString();
     }
@@ -155,7 +155,7 @@ protected:
     QStringList listedNames() const
     {
         QStringList names;
-        for (const QList<CollectionWrapper> &list : server_->instance()->collections())
+        for (const QList<CollectionWrapper> &list : onServer->instance()->collections())
             for (const CollectionWrapper &collection : list)
                 names.append(collection.name + QLatin1Char('/') + collection.schema.value_or(QString()));
         return names;
@@ -163,7 +163,7 @@ protected:
     bool listsTheFunction() const { return listedNames().contains(QStringLiteral("add_one(a integer)/") + schema); }
 
     TestApplicationEnvironment app;
-    std::unique_ptr<ServerInstance> server_;
+    std::unique_ptr<ServerInstance> onServer;
     QString schema;
     QString definition;
     std::vector<Alert> alerts;
@@ -174,10 +174,10 @@ TEST_F(FunctionEditorOnServer, SavesTheEditedDefinitionAndReloadsTheObjectList)
     TAVO_REQUIRE_SERVER(server, "TAVO_TEST_PG");
     ASSERT_EQ(openFunction(server), QString());
     ASSERT_EQ(addOne(1), QStringLiteral("2"));
-    EditorWindow editor(server_->instance(), &alerts);
+    EditorWindow editor(onServer->instance(), &alerts);
     FunctionEditorView *view = editor.view;
     EXPECT_EQ(view->functionBody(), definition);
-    EXPECT_FALSE(server_->instance()->selectedTab()->initialQuery()) << "the text is taken once";
+    EXPECT_FALSE(onServer->instance()->selectedTab()->initialQuery()) << "the text is taken once";
     ASSERT_TRUE(editor.waitLoaded());
     EXPECT_FALSE(view->saveButton()->isVisible()) << "nothing to save yet";
     EXPECT_FALSE(listsTheFunction());
@@ -204,7 +204,7 @@ TEST_F(FunctionEditorOnServer, AServerErrorShowsInSaveErrorAndKeepsTheEdit)
 {
     TAVO_REQUIRE_SERVER(server, "TAVO_TEST_PG");
     ASSERT_EQ(openFunction(server), QString());
-    EditorWindow editor(server_->instance(), &alerts);
+    EditorWindow editor(onServer->instance(), &alerts);
     FunctionEditorView *view = editor.view;
     ASSERT_TRUE(editor.waitLoaded());
     typeOver(view, QStringLiteral("SELECT a + 1"), QStringLiteral("SELEC a + 1"));
@@ -229,7 +229,7 @@ TEST_F(FunctionEditorOnServer, EditsTypedWhileSavingStayUnsaved)
 {
     TAVO_REQUIRE_SERVER(server, "TAVO_TEST_PG");
     ASSERT_EQ(openFunction(server), QString());
-    EditorWindow editor(server_->instance(), &alerts);
+    EditorWindow editor(onServer->instance(), &alerts);
     FunctionEditorView *view = editor.view;
     ASSERT_TRUE(editor.waitLoaded());
     // A statement the server takes a moment over, so the user can type while it runs.
