@@ -327,7 +327,7 @@ QCoro::Task<void> FunctionEditorView::saveFunction()
 {
     // What is sent is recorded as saved: edits typed while it runs stay changes.
     const QString statement = m_functionBody;
-    if (statement.trimmed().isEmpty())
+    if (m_isSaving || statement.trimmed().isEmpty())
         co_return;
     co_await runSave(QPointer<FunctionEditorView>(this), statement);
 }

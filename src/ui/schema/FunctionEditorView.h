@@ -41,7 +41,8 @@ public:
     void loadFunction();
     // Asks for confirmation before saving; the action of the Save button and of Ctrl+S.
     void requestSave();
-    // Runs the editor's text on the connection; never throws (a failure shows in "Save Error").
+    // Runs the editor's text on the connection, one save at a time; never throws (a failure shows
+    // in "Save Error").
     QCoro::Task<void> saveFunction();
 
     // Parts, for tests.

@@ -245,7 +245,10 @@ TEST_F(FunctionEditorOnServer, EditsTypedWhileSavingStayUnsaved)
     EXPECT_FALSE(view->saveButton()->isEnabled()) << "one save at a time";
     view->requestSave();
     EXPECT_EQ(view->saveConfirmation(), nullptr);
+    view->saveFunction();
     ASSERT_TRUE(waitUntil([view] { return !view->isSaving(); }, 10000));
+    // Long enough for a second save, had one started, to finish and record its text.
+    pause(900);
 
     EXPECT_TRUE(alerts.empty()) << alerts.front().message;
     EXPECT_EQ(view->tab()->originalFunctionDefinition(), sent) << "recorded as saved: exactly what was sent";
