@@ -392,6 +392,17 @@ QCoro::Task<QList<DatabaseIndexInfo>> DatabaseService::fetchIndexes(QString tabl
     co_return co_await std::move(listingIndexes);
 }
 
+QCoro::Task<QueryResult> DatabaseService::findDocuments(QString table, std::optional<QString> schema,
+                                                        DatabaseValueMap filter, qint64 skip, qint64 limit,
+                                                        std::optional<QString> sortBy, bool ascending)
+{
+    const auto box = requireConnection();
+    auto finding = box->run([table, schema, filter, skip, limit, sortBy, ascending](DatabaseDriver &driver) {
+        return driver.findDocuments(table, schema, filter, skip, limit, sortBy, ascending);
+    });
+    co_return co_await std::move(finding);
+}
+
 QCoro::Task<void> DatabaseService::createDatabase(QString name, std::optional<DatabaseOptions> options)
 {
     requireBox(noConnection);

@@ -84,6 +84,10 @@ public:
     QCoro::Task<QList<InformationSchema>> fetchSchemas();
     QCoro::Task<QList<DatabaseIndexInfo>> fetchIndexes(QString table, std::optional<QString> schema,
                                                        bool forceRefresh = false);
+    // One page of documents or rows; the filter's "rawQuery" carries the user's query text.
+    QCoro::Task<QueryResult> findDocuments(QString table, std::optional<QString> schema, DatabaseValueMap filter,
+                                           qint64 skip, qint64 limit, std::optional<QString> sortBy = std::nullopt,
+                                           bool ascending = true);
     QCoro::Task<void> createDatabase(QString name, std::optional<DatabaseOptions> options = std::nullopt);
     QCoro::Task<void> createSchema(QString name, std::optional<QString> owner = std::nullopt);
     QCoro::Task<void> createTable(QString name);

@@ -406,22 +406,21 @@ void MongoDBDriver::updateDocument(const QString &table, const std::optional<QSt
     } catch (const DecodingError &error) {
         throw DatabaseError(DatabaseError::Code::operationFailed, error.description());
     }
+    // Nothing differs from the stored document (the document was found above): nothing to write.
     if (bson_empty(update.get()))
-        throw MongoError(MongoError::Kind::invalidData); // nothing differs from the stored document
+        return;
 
     const BsonDocument filter = MongoDBConversion::storedIdFilter(original.get());
     bson_t reply;
     bson_error_t error;
     const bool ok = mongoc_collection_update_one(collection.get(), filter.get(), update.get(), nullptr, &reply, &error);
     const std::optional<qint64> matched = integerMember(&reply, "matchedCount");
-    const std::optional<qint64> modified = integerMember(&reply, "modifiedCount");
     bson_destroy(&reply);
     if (!ok)
         throwClientError(error);
+    // Deleted between the read and the write. A match left unmodified already held the values.
     if (matched.value_or(0) == 0)
         throw documentNotFound(table, id);
-    if (modified.value_or(0) == 0)
-        throw MongoError(MongoError::Kind::invalidData);
 }
 
 void MongoDBDriver::deleteDocument(const QString &table, const std::optional<QString> &, const DatabaseRecordID &id)

@@ -97,6 +97,7 @@ constexpr std::array tints{
     Named<NamedTint>{NamedTint::quickLookJsonKey, rgb(184, 105, 31)},
     Named<NamedTint>{NamedTint::quickLookJsonString, rgb(43, 143, 89)},
     Named<NamedTint>{NamedTint::newRowBackground, rgb(200, 230, 200)},
+    Named<NamedTint>{NamedTint::documentCardFill, rgb(0xfd, 0xfd, 0xfd)},
 };
 constexpr std::array palette{
     PaletteColor{all, QPalette::Window, rgb(0xec, 0xec, 0xec)},
@@ -177,6 +178,7 @@ constexpr std::array tints{
     Named<NamedTint>{NamedTint::quickLookJsonKey, rgb(224, 163, 87)},
     Named<NamedTint>{NamedTint::quickLookJsonString, rgb(94, 189, 128)},
     Named<NamedTint>{NamedTint::newRowBackground, rgb(44, 89, 60)},
+    Named<NamedTint>{NamedTint::documentCardFill, rgb(0, 0, 0, 64)},
 };
 constexpr std::array palette{
     PaletteColor{all, QPalette::Window, rgb(0x2a, 0x2a, 0x2c)},

@@ -65,6 +65,8 @@ enum class NamedTint {
     quickLookJsonString,
     // Schema grids: a pending new column or index.
     newRowBackground,
+    // The fill of a document card.
+    documentCardFill,
 };
 
 // Every colour value of the interface comes from here: one table per appearance builds the

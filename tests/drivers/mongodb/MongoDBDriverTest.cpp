@@ -1,5 +1,5 @@
-#include "MongoTestSupport.h"
-#include "MongoWireTestServer.h"
+#include "support/mongodb/MongoTestSupport.h"
+#include "support/mongodb/MongoWireTestServer.h"
 
 #include "drivers/mongodb/MongoDBDriver.h"
 #include "drivers/mongodb/MongoError.h"
@@ -514,7 +514,11 @@ TEST_F(MongoDBDriverTest, UpdatesChangedFieldsAndKeepsTheRest)
     server.clearCommands();
     DatabaseValueMap same;
     same.insert("name", DatabaseValue::makeString("c"));
-    EXPECT_EQ(mongoErrorKind([&] { driver.updateDocument("items", std::nullopt, id, same); }), MongoError::Kind::invalidData);
+    EXPECT_NO_THROW(driver.updateDocument("items", std::nullopt, id, same));
+    DatabaseValueMap sameText;
+    sameText.insert(MongoDBDriver::formattedDocumentKey,
+                    DatabaseValue::makeString(all("items").cell(0, "__formattedDocument")->value()->text()));
+    EXPECT_NO_THROW(driver.updateDocument("items", std::nullopt, id, sameText));
     DatabaseValueMap newId;
     newId.insert(MongoDBDriver::formattedDocumentKey, DatabaseValue::makeString(R"({"_id": {"$oid": "000000000000000000000000"}})"));
     EXPECT_EQ(databaseError([&] { driver.updateDocument("items", std::nullopt, id, newId); }).message,

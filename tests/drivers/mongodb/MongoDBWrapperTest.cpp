@@ -1,4 +1,4 @@
-#include "MongoTestSupport.h"
+#include "support/mongodb/MongoTestSupport.h"
 
 #include "drivers/mongodb/MongoDBWrapper.h"
 

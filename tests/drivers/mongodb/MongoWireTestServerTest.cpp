@@ -1,5 +1,5 @@
-#include "MongoTestSupport.h"
-#include "MongoWireTestServer.h"
+#include "support/mongodb/MongoTestSupport.h"
+#include "support/mongodb/MongoWireTestServer.h"
 
 #include <gtest/gtest.h>
 

@@ -16,7 +16,7 @@
 #include <thread>
 #include <vector>
 
-// A small MongoDB server for the driver tests: it speaks the wire protocol on a free loopback
+// A small MongoDB server for the driver and interface tests: it speaks the wire protocol on a free loopback
 // port (the OP_QUERY handshake and OP_MSG), keeps documents in memory and answers the commands
 // the driver sends as a real server would, error replies included. Every command it receives
 // is recorded so tests can check what was sent.

@@ -1,4 +1,4 @@
-#include "MongoWireTestServer.h"
+#include "support/mongodb/MongoWireTestServer.h"
 
 #include <QRegularExpression>
 

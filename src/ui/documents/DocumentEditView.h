@@ -1,0 +1,35 @@
+#pragma once
+
+#include "ui/editor/CodeEditorRepresentable.h"
+
+#include <QWidget>
+
+// The Extended JSON editor of a document card: the code editor with the MongoDB language, wrapping
+// lines and growing with its text. Every change goes straight into the card's text; nothing is
+// checked here (the card's save does that).
+class DocumentEditView : public QWidget {
+    Q_OBJECT
+public:
+    static constexpr qreal cornerRadius = 10;
+
+    explicit DocumentEditView(EditorBinding<QString> editingDocumentJSON, QWidget *parent = nullptr);
+
+    CodeEditorRepresentable *editor() const { return m_editor; }
+    const CodeEditorTypes::Position &position() const { return m_position; }
+    // Pushes the card's text into the editor after the card changed it.
+    void refresh();
+
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+
+private:
+    // The editor's own height follows the count of lines; this one counts wrapped rows and the
+    // editor's frame, so the whole text shows without scrolling.
+    void fitToText();
+    void scheduleFit();
+
+    EditorBinding<QString> m_text;
+    CodeEditorTypes::Position m_position;
+    CodeEditorRepresentable *m_editor = nullptr;
+    bool m_fitScheduled = false;
+};

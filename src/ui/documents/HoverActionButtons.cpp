@@ -1,0 +1,242 @@
+#include "ui/documents/HoverActionButtons.h"
+
+#include "ui/documents/ActionButton.h"
+#include "ui/kit/AppearanceService.h"
+#include "ui/kit/ButtonStyle.h"
+#include "ui/kit/GlassBackground.h"
+#include "ui/kit/SystemColors.h"
+
+#include <QGraphicsOpacityEffect>
+#include <QHBoxLayout>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPropertyAnimation>
+#include <QShortcut>
+#include <QtMath>
+
+namespace {
+
+constexpr qreal barRadius = 6;
+constexpr int barPadding = 3;
+constexpr int fadeMs = 200;
+constexpr int confirmTrailingSpace = 4;
+constexpr int textSize = 10;
+
+// "Save", "Delete" and "Cancel": a text label in the hover action text style, over an optional
+// fixed background.
+class HoverTextButton : public QAbstractButton {
+public:
+    enum class Look { save, delete_, cancel };
+
+    HoverTextButton(const QString &text, Look look, QWidget *parent) : QAbstractButton(parent), m_look(look)
+    {
+        setText(text);
+        QFont font = this->font();
+        font.setPixelSize(textSize);
+        setFont(font);
+        setFocusPolicy(Qt::TabFocus);
+        setAttribute(Qt::WA_Hover);
+        setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+        connect(this, &QAbstractButton::pressed, this, qOverload<>(&QWidget::update));
+        connect(this, &QAbstractButton::released, this, qOverload<>(&QWidget::update));
+    }
+
+    QSize sizeHint() const override
+    {
+        const QMarginsF padding = ButtonStyles::padding(textStyle, {});
+        const qreal width = QFontMetricsF(font()).horizontalAdvance(text());
+        return QSize(qCeil(width + padding.left() + padding.right()),
+                     qCeil(ButtonStyles::spec(textStyle).labelHeight + padding.top() + padding.bottom()));
+    }
+    QSize minimumSizeHint() const override { return sizeHint(); }
+
+    void setLook(Look look)
+    {
+        m_look = look;
+        update();
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        const bool dark = AppearanceService::shared().isDark();
+        QPainterPath background;
+        background.addRoundedRect(QRectF(rect()), barRadius, barRadius);
+        if (m_look == Look::save)
+            painter.fillPath(background, SystemColors::withOpacity(SystemColors::color(dark ? NamedTint::black : NamedTint::white, dark), 0.3));
+        else if (m_look == Look::delete_)
+            painter.fillPath(background, SystemColors::withOpacity(SystemColors::color(SystemColor::systemRed, dark), 0.8));
+        const ButtonPaintState state{dark, isEnabled(), m_hovering ? 1.0 : 0.0, isDown() ? 1.0 : 0.0};
+        const QColor labelColor = m_look == Look::cancel ? SystemColors::color(SystemColor::systemRed, dark)
+                                                         : SystemColors::color(SystemColor::label, dark);
+        ButtonStyles::paint(painter, textStyle, {}, size(), state, [&](QPainter &p, const QColor &) {
+            p.setPen(labelColor);
+            p.setFont(font());
+            p.drawText(QRectF(rect()), Qt::AlignCenter | Qt::TextSingleLine, text());
+        });
+        if (hasFocus()) {
+            painter.setPen(QPen(SystemColors::color(SystemColor::controlAccent, dark), 2));
+            painter.drawPath(ButtonStyles::shape(textStyle, {}, QSizeF(size()) - QSizeF(2, 2)).translated(1, 1));
+        }
+    }
+    void enterEvent(QEnterEvent *event) override
+    {
+        QAbstractButton::enterEvent(event);
+        m_hovering = true;
+        update();
+    }
+    void leaveEvent(QEvent *event) override
+    {
+        QAbstractButton::leaveEvent(event);
+        m_hovering = false;
+        update();
+    }
+
+private:
+    static constexpr ButtonStyle textStyle = ButtonStyle::HoverActionButtonStyleText;
+    Look m_look;
+    bool m_hovering = false;
+};
+
+// The system divider between the confirm group and the copy button: 12 points high with
+// 4 points on either side.
+class BarSeparator : public QWidget {
+public:
+    explicit BarSeparator(QWidget *parent) : QWidget(parent) { setFixedSize(1 + 2 * 4, 12); }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter painter(this);
+        const QColor color = SystemColors::color(SystemColor::separator, AppearanceService::shared().isDark());
+        painter.fillRect(QRect(width() / 2, 0, 1, height()), color);
+    }
+};
+
+} // namespace
+
+HoverActionButtons::HoverActionButtons(QWidget *parent)
+    : QWidget(parent),
+      m_editButton(new ActionButton(QStringLiteral("pencil.line"), [this] { call(onEdit); }, tr("Mark for Update"),
+                                    ActionButton::Tint::gray, this)),
+      m_confirmButton(new HoverTextButton(tr("Save"), HoverTextButton::Look::save, this)),
+      m_cancelButton(new HoverTextButton(tr("Cancel"), HoverTextButton::Look::cancel, this)),
+      m_separator(new BarSeparator(this)),
+      m_copyButton(new ActionButton(QStringLiteral("clipboard"), [this] { call(onCopy); }, tr("Copy to clipboard"),
+                                    ActionButton::Tint::gray, this)),
+      m_deleteButton(new ActionButton(QStringLiteral("trash"), [this] { call(onDelete); }, tr("Mark for Deletion"),
+                                      ActionButton::Tint::gray, this)),
+      m_saveShortcut(new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_S), this)),
+      m_opacityEffect(new QGraphicsOpacityEffect(this))
+{
+    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    auto *layout = new QHBoxLayout(this);
+    layout->setContentsMargins(barPadding, barPadding, barPadding, barPadding);
+    layout->setSpacing(0);
+    layout->setSizeConstraint(QLayout::SetFixedSize);
+    layout->addWidget(m_editButton, 0, Qt::AlignVCenter);
+    layout->addWidget(m_confirmButton, 0, Qt::AlignVCenter);
+    layout->addSpacing(confirmTrailingSpace);
+    layout->addWidget(m_cancelButton, 0, Qt::AlignVCenter);
+    layout->addWidget(m_separator, 0, Qt::AlignVCenter);
+    layout->addWidget(m_copyButton, 0, Qt::AlignVCenter);
+    layout->addWidget(m_deleteButton, 0, Qt::AlignVCenter);
+
+    connect(m_confirmButton, &QAbstractButton::clicked, this, [this] { call(onSave); });
+    connect(m_cancelButton, &QAbstractButton::clicked, this, [this] { call(onCancel); });
+    // Command-S confirms a pending update; with several cards waiting, Qt fires none of them.
+    m_saveShortcut->setContext(Qt::WindowShortcut);
+    connect(m_saveShortcut, &QShortcut::activated, m_confirmButton, &QAbstractButton::click);
+
+    m_opacityEffect->setOpacity(1);
+    setGraphicsEffect(m_opacityEffect);
+    updateControls();
+}
+
+void HoverActionButtons::call(const std::function<void()> &callback) const
+{
+    if (callback)
+        callback();
+}
+
+void HoverActionButtons::setBarVisible(bool visible, bool animated)
+{
+    if (visible == m_isVisible)
+        return;
+    m_isVisible = visible;
+    // A hidden bar keeps its place but lets the pointer through to the card and takes no focus.
+    setAttribute(Qt::WA_TransparentForMouseEvents, !visible);
+    for (QAbstractButton *button : findChildren<QAbstractButton *>())
+        button->setFocusPolicy(visible ? Qt::TabFocus : Qt::NoFocus);
+    const qreal target = visible ? 1 : 0;
+    if (!animated) {
+        if (m_fade)
+            m_fade->stop();
+        m_opacityEffect->setOpacity(target);
+        return;
+    }
+    if (!m_fade) {
+        m_fade = new QPropertyAnimation(m_opacityEffect, "opacity", this);
+        m_fade->setDuration(fadeMs);
+        m_fade->setEasingCurve(QEasingCurve::InOutQuad);
+    }
+    m_fade->stop();
+    m_fade->setStartValue(m_opacityEffect->opacity());
+    m_fade->setEndValue(target);
+    m_fade->start();
+}
+
+void HoverActionButtons::setShowCopyFeedback(bool show)
+{
+    if (show == m_showCopyFeedback)
+        return;
+    m_showCopyFeedback = show;
+    updateControls();
+}
+
+void HoverActionButtons::setPendingAction(std::optional<DocumentAction> action)
+{
+    if (action == m_pendingAction)
+        return;
+    m_pendingAction = action;
+    updateControls();
+}
+
+void HoverActionButtons::updateControls()
+{
+    const bool pending = m_pendingAction.has_value();
+    const bool deleting = m_pendingAction == DocumentAction::delete_;
+    m_editButton->setVisible(!pending);
+    m_confirmButton->setVisible(pending);
+    m_cancelButton->setVisible(pending);
+    m_separator->setVisible(pending);
+    // The layout's spacing after the confirm button goes with it.
+    if (auto *spacer = layout()->itemAt(2)->spacerItem())
+        spacer->changeSize(pending ? confirmTrailingSpace : 0, 0, QSizePolicy::Fixed, QSizePolicy::Minimum);
+    layout()->invalidate();
+    auto *confirm = static_cast<HoverTextButton *>(m_confirmButton);
+    confirm->setText(deleting ? tr("Delete") : tr("Save"));
+    confirm->setLook(deleting ? HoverTextButton::Look::delete_ : HoverTextButton::Look::save);
+    m_saveShortcut->setEnabled(m_pendingAction == DocumentAction::update);
+
+    m_copyButton->setSystemName(m_showCopyFeedback ? QStringLiteral("checkmark") : QStringLiteral("clipboard"));
+    m_deleteButton->setSystemName(deleting ? QStringLiteral("trash.slash") : QStringLiteral("trash"));
+    m_deleteButton->setTooltipText(deleting ? tr("Unmark for Deletion") : tr("Mark for Deletion"));
+    m_deleteButton->setTint(deleting ? ActionButton::Tint::red : ActionButton::Tint::gray);
+}
+
+void HoverActionButtons::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const bool dark = AppearanceService::shared().isDark();
+    const QRectF bounds(rect());
+    QPainterPath outline;
+    outline.addRoundedRect(bounds.adjusted(0.5, 0.5, -0.5, -0.5), barRadius, barRadius);
+    painter.setClipPath(outline);
+    GlassBackgroundStyle{barRadius}.paint(painter, bounds, dark);
+    painter.setClipping(false);
+    painter.strokePath(outline, QPen(SystemColors::color(SystemColor::separator, dark), 1));
+}
