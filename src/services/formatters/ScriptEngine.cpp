@@ -15,7 +15,7 @@ Q_LOGGING_CATEGORY(lcScriptEngine, "tavo.scriptengine")
 
 namespace {
 
-const JSClass globalClass = {"global", JSCLASS_GLOBAL_FLAGS, &JS::DefaultGlobalClassOps};
+const JSClass globalClass = {"global", JSCLASS_GLOBAL_FLAGS, &JS::DefaultGlobalClassOps, nullptr, nullptr, nullptr};
 
 bool interruptCallback(JSContext *context);
 
