@@ -13,7 +13,7 @@ BsonDocument parsedOrInvalid(const QString &text)
         return ExtendedJSON::parseDocument(text);
     } catch (const DecodingError &) {
         // The card reports the invalid text as such; the parser's position is not shown.
-        throw MongoError(MongoError::Kind::invalidData);
+        MongoDocumentText::failInvalidData();
     }
 }
 
@@ -22,6 +22,11 @@ BsonDocument parsedOrInvalid(const QString &text)
 void MongoDocumentText::checkParses(const QString &text)
 {
     parsedOrInvalid(text);
+}
+
+void MongoDocumentText::failInvalidData()
+{
+    throw MongoError(MongoError::Kind::invalidData);
 }
 
 QueryRowCells MongoDocumentText::savedRow(const QString &text, const QString &storedText)

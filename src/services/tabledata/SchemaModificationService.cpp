@@ -5,21 +5,6 @@
 
 #include <algorithm>
 
-namespace {
-
-QString describe(const std::exception_ptr &failure)
-{
-    try {
-        std::rethrow_exception(failure);
-    } catch (const DatabaseError &error) {
-        return error.description();
-    } catch (const std::exception &error) {
-        return QString::fromUtf8(error.what());
-    }
-}
-
-} // namespace
-
 SchemaModificationService::Changes SchemaModificationService::Changes::pendingIn(const SchemaModificationTracker &tracker)
 {
     return Changes{tracker.pendingColumnAdditions(),    tracker.pendingColumnModifications(),
@@ -55,7 +40,7 @@ void SchemaModificationService::applyOn(DatabaseDriver &driver, const QString &t
         try {
             driver.executeRawQuery(QStringLiteral("BEGIN"), schema);
         } catch (...) {
-            progress.description = describe(std::current_exception());
+            progress.description = describeException(std::current_exception());
             throw progress;
         }
         const auto column = [&](const ColumnModification &entry, const QString &step) {
@@ -122,11 +107,11 @@ void SchemaModificationService::applyOn(DatabaseDriver &driver, const QString &t
             driver.executeRawQuery(QStringLiteral("COMMIT"), schema);
             committed = true;
         } catch (...) {
-            progress.description = describe(std::current_exception());
+            progress.description = describeException(std::current_exception());
             try {
                 driver.executeRawQuery(QStringLiteral("ROLLBACK"), schema);
             } catch (...) {
-                progress.description = describe(std::current_exception());
+                progress.description = describeException(std::current_exception());
             }
             progress.rolledBack = driver.rollsBackSchemaChanges();
             if (progress.rolledBack) {

@@ -12,21 +12,6 @@
 #include <QLabel>
 #include <QShowEvent>
 
-namespace {
-
-QString describe(const std::exception_ptr &failure)
-{
-    try {
-        std::rethrow_exception(failure);
-    } catch (const DatabaseError &error) {
-        return error.description();
-    } catch (const std::exception &error) {
-        return QString::fromUtf8(error.what());
-    }
-}
-
-} // namespace
-
 DocumentList::DocumentList(DatabaseTab *tab, const ViewEnvironment &environment, QWidget *parent)
     : QWidget(parent), m_tab(tab), m_environment(environment)
 {
@@ -93,7 +78,7 @@ QCoro::Task<void> DocumentList::loadDocuments(int page, int pageSize, std::optio
         co_return;
     m_page = page;
     if (failure) {
-        setViewState(TableListViewState::error(describe(failure)));
+        setViewState(TableListViewState::error(describeException(failure)));
         co_return;
     }
     m_cachedDocuments = std::make_shared<QueryResult>(std::move(*result));

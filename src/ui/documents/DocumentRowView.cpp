@@ -1,6 +1,5 @@
 #include "ui/documents/DocumentRowView.h"
 
-#include "drivers/mongodb/MongoError.h"
 #include "model/DatabaseError.h"
 #include "model/DatabaseTab.h"
 #include "services/ApplicationEnvironment.h"
@@ -27,17 +26,6 @@
 namespace {
 
 const QString formattedDocumentKey = QStringLiteral("__formattedDocument");
-
-QString describe(const std::exception_ptr &failure)
-{
-    try {
-        std::rethrow_exception(failure);
-    } catch (const DatabaseError &error) {
-        return error.description();
-    } catch (const std::exception &error) {
-        return QString::fromUtf8(error.what());
-    }
-}
 
 // The border and glow colours of a card by its pending action.
 std::pair<QColor, QColor> outlineColours(const std::optional<DocumentAction> &action, bool dark)
@@ -191,7 +179,7 @@ QString DocumentRowView::collectionName() const
 DatabaseRecordID DocumentRowView::recordID() const
 {
     if (!m_idCell || !m_idCell->value())
-        throw MongoError(MongoError::Kind::invalidData);
+        MongoDocumentText::failInvalidData();
     return DatabaseRecordID{QStringLiteral("_id"), *m_idCell->value()};
 }
 
@@ -223,7 +211,7 @@ QCoro::Task<void> DocumentRowView::saveEditedDocument()
     if (!self)
         co_return;
     if (failure) {
-        showError(tr("Failed to save document: ") + describe(failure));
+        showError(tr("Failed to save document: ") + describeException(failure));
         co_return;
     }
     if (savedRow)
@@ -247,7 +235,7 @@ QCoro::Task<void> DocumentRowView::deleteMarkedDocument()
     if (!self)
         co_return;
     if (failure) {
-        showError(tr("Failed to delete document: ") + describe(failure));
+        showError(tr("Failed to delete document: ") + describeException(failure));
         co_return;
     }
     // The reload replaces the cards; this one may be gone when it ends.
