@@ -19,6 +19,8 @@
 
 #include <gtest/gtest.h>
 
+#include <future>
+
 namespace {
 
 // The canonical Extended JSON of one command member, to compare what the list sent.
@@ -178,9 +180,15 @@ TEST_F(DocumentListOnServer, OnlyTheNewestOfOverlappingLoadsShows)
     open();
     QList<TableListViewState::Kind> states;
     QObject::connect(list.get(), &DocumentList::viewStateChanged, [&] { states.append(list->viewState().kind); });
-    // The older load ends first (the driver runs them in order) and must not show.
+    // Both reads wait behind a held driver job, so they overlap for certain; the older one ends first
+    // (the driver runs them in order) and must not show.
+    std::promise<void> gate;
+    auto held = instance->databaseService()->activeDriverBox()->run(
+        [opened = gate.get_future().share()](DatabaseDriver &) { opened.wait(); });
     auto older = list->loadWithFilter(QStringLiteral(R"({"n": 1})"));
     auto newer = list->loadWithFilter(QStringLiteral(R"({"n": {"$gte": 2}})"));
+    gate.set_value();
+    held.waitForFinished();
     awaitTask(std::move(older));
     awaitTask(std::move(newer));
     EXPECT_EQ(states, (QList<TableListViewState::Kind>{TableListViewState::Kind::loading, TableListViewState::Kind::loading,
