@@ -360,7 +360,8 @@ std::optional<QString> DockerDatabaseCandidate::connectionURL() const
         if (!user.isEmpty())
             url += userPart(!secret.isEmpty());
         url += host + u':' + port;
-        const QString database = databaseName.value_or(defaultDatabase);
+        // An empty variable (POSTGRES_DB=) leaves the image's own default in place.
+        const QString database = databaseName && !databaseName->isEmpty() ? *databaseName : defaultDatabase;
         if (!database.isEmpty())
             url += u'/' + percentEncoded(database, pathAllowed);
         return url;

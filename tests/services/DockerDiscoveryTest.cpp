@@ -109,6 +109,13 @@ TEST(DockerDatabaseCandidates, DetectionEnvironmentAndNames)
     EXPECT_EQ(DockerDatabaseCandidate::makeCandidate(mysqlEmptyPassword)->connectionURL(),
               "mysql://u@localhost:3306/billing%2F2024");
 
+    // An empty database variable means the image's default database.
+    DockerInspectContainer postgresEmptyDatabase = mysqlEmptyPassword;
+    postgresEmptyDatabase.config = DockerInspectContainer::Config{QString("postgres"), QStringList{"POSTGRES_DB="}};
+    postgresEmptyDatabase.networkPorts = DockerPortMap{{"5432/tcp", {DockerInspectPortBinding{QString("5432")}}}};
+    EXPECT_EQ(DockerDatabaseCandidate::makeCandidate(postgresEmptyDatabase)->connectionURL(),
+              "postgresql://postgres@localhost:5432/postgres");
+
     EXPECT_FALSE(DockerInspectContainer::decodeArray("not json"));
     EXPECT_FALSE(DockerInspectContainer::decodeArray(R"([{"Name": "/x"}])"));
     EXPECT_FALSE(DockerInspectContainer::decodeArray(R"([{"Id": "a", "State": {"Running": "yes"}}])"));
