@@ -20,6 +20,8 @@
 #include <QTemporaryDir>
 #include <QUuid>
 
+#include <future>
+
 #include <sqlite3.h>
 
 #include <gtest/gtest.h>
@@ -283,8 +285,14 @@ TEST_P(SchemaModeOnServers, GridEditsAreSavedAndTheTableReadsBackWithThem)
     // A refresh of the view shows what the server now holds.
     int refreshed = 0;
     QObject::connect(tab.view.get(), &SchemaModeView::refreshFinished, [&] { ++refreshed; });
+    // Both refreshes wait behind a held driver job, so they overlap for certain.
+    std::promise<void> gate;
+    auto held = server->database()->activeDriverBox()->run(
+        [opened = gate.get_future().share()](DatabaseDriver &) { opened.wait(); });
     emit tab.view->columnsPane()->grid()->refreshRequested();
     emit tab.view->indexesGrid()->refreshRequested();
+    gate.set_value();
+    held.waitForFinished();
     ASSERT_TRUE(waitUntil([&] { return !tab.view->isRefreshing(); }, 20000));
     EXPECT_EQ(refreshed, 1) << "only the newest of two overlapping refreshes shows";
     EXPECT_FALSE(tab.view->errorMessage());
