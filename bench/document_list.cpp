@@ -3,6 +3,8 @@
 // column, (b) the frames of scrolling from the top to the bottom, 150 points a frame, building the
 // cards as they come into view. Best of several rounds; the spread is printed beside it.
 
+#include "Spread.h"
+
 #include "drivers/mongodb/MongoDBConversion.h"
 #include "drivers/mongodb/MongoDBWrapper.h"
 #include "model/DatabaseTab.h"
@@ -68,17 +70,6 @@ QueryResult driverRows()
     }
     result.totalCount = result.rowCount();
     return result;
-}
-
-struct Spread {
-    double min, median, p99, max;
-};
-
-Spread spreadOf(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    const auto at = [&](double q) { return values[std::min(values.size() - 1, size_t(q * double(values.size() - 1)))]; };
-    return {values.front(), at(0.5), at(0.99), values.back()};
 }
 
 } // namespace

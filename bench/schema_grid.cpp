@@ -3,6 +3,8 @@
 // keystroke (type one letter, then take it back), each followed by the repaint of both grids (the
 // queued layout and paints, or a forced paint where none came). Target: each within 16 ms.
 
+#include "Spread.h"
+
 #include "services/tabledata/SchemaModificationTracker.h"
 #include "ui/schema/IndexTableView.h"
 #include "ui/schema/SchemaGridTableView.h"
@@ -66,17 +68,6 @@ protected:
         return false;
     }
 };
-
-struct Spread {
-    double min, median, p99, max;
-};
-
-Spread spreadOf(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    const auto at = [&](double q) { return values[std::min(values.size() - 1, size_t(q * double(values.size() - 1)))]; };
-    return {values.front(), at(0.5), at(0.99), values.back()};
-}
 
 } // namespace
 
