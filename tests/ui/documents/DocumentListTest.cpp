@@ -324,13 +324,20 @@ TEST_F(DocumentListOnServer, ErrorsShowInTheAlertAndOneActionRunsAtATime)
     EXPECT_TRUE(shown->editView());
 
     // While a save runs, a second save, a new mark and a cancel do nothing.
+    // A held driver job keeps the save running while the others are tried.
     shown->setEditingJSON(QStringLiteral(R"({"_id": 1, "name": "b"})"));
+    std::promise<void> gate;
+    auto held = instance->databaseService()->activeDriverBox()->run(
+        [opened = gate.get_future().share()](DatabaseDriver &) { opened.wait(); });
     auto saving = shown->commitPendingAction();
     EXPECT_TRUE(shown->isBusy());
-    awaitTask(shown->commitPendingAction());
+    auto second = shown->commitPendingAction();
     shown->markPendingAction(DocumentAction::delete_);
     shown->cancelPendingAction();
     EXPECT_EQ(shown->pendingAction(), DocumentAction::update);
+    gate.set_value();
+    held.waitForFinished();
+    awaitTask(std::move(second));
     awaitTask(std::move(saving));
     EXPECT_FALSE(shown->isBusy());
     EXPECT_EQ(server.commands("update").size(), 1u);
