@@ -118,7 +118,6 @@ int main(int argc, char **argv)
     std::vector<double> firstPaint;
     std::unique_ptr<TableCoordinator> coordinator;
     for (int run = 0; run < 5; ++run) {
-        TableCoordinator::resetSharedColumnState();
         TableCoordinator::Options options;
         options.modificationTracker = &tracker;
         options.showPaddingRows = true;

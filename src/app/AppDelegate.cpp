@@ -1,16 +1,14 @@
 #include "app/AppDelegate.h"
 
-#include "app/CrashReporter.h"
 #include "ui/kit/KeyShortcuts.h"
 #include "app/MainMenu.h"
 #include "app/MenuBarController.h"
 #include "app/OpenedURLRouting.h"
 #include "app/SandboxStoreMigrator.h"
-#include "app/ShellAnalytics.h"
 #include "services/AnalyticsService.h"
 #include "services/ai/AIClients.h"
+#include "services/formatters/QueryFormatters.h"
 #include "app/TitlebarTabsWindow.h"
-#include "app/UpdaterManager.h"
 #include "app/WindowController.h"
 #include "app/WindowList.h"
 #include "app/WindowTabGroup.h"
@@ -37,7 +35,6 @@
 #include "ui/kit/AppearanceService.h"
 #include "ui/kit/SymbolImage.h"
 #include "ui/kit/SystemColors.h"
-#include "ui/settings/SettingsWindowController.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -54,10 +51,6 @@
 
 Q_LOGGING_CATEGORY(lcApp, "tavo.app", QtInfoMsg)
 
-namespace {
-AppDelegate *sharedDelegate = nullptr;
-}
-
 AppDelegate::AppDelegate(UserDefaults &defaults, QString storePath, std::shared_ptr<KeychainBackend> keychainBackend,
                          QObject *parent)
     : QObject(parent),
@@ -65,14 +58,20 @@ AppDelegate::AppDelegate(UserDefaults &defaults, QString storePath, std::shared_
       m_storePath(std::move(storePath)),
       m_tunnelService(std::make_unique<SSHTunnelService>()),
       m_keychain(std::move(keychainBackend)),
-      m_aiClients(std::make_unique<AIClients>(defaults))
+      m_aiClients(std::make_unique<AIClients>(defaults)),
+      m_analytics(std::make_unique<AnalyticsService>()),
+      m_formatters(std::make_unique<QueryFormatters>())
 {
-    sharedDelegate = this;
     m_environment.userDefaults = &m_defaults;
     m_environment.keychain = &m_keychain;
     m_environment.clipboardText = [] { return QGuiApplication::clipboard()->text(); };
     m_environment.tunnelService = m_tunnelService.get();
     m_environment.aiClients = m_aiClients.get();
+    m_environment.analytics = m_analytics.get();
+    m_environment.formatters = m_formatters.get();
+    m_environment.pendingAuthorizations = &m_pendingAuthorizations;
+    m_environment.sidebarItems = &m_sidebarItems;
+    m_environment.crashReporter = &m_crashReporter;
     m_environment.presentAlert = &AppDelegate::presentAlert;
     m_environment.notebookTitle = [this](const QUuid &id) {
         return NotebookStore::storedTitle(*sharedModelContainer(), id);
@@ -113,15 +112,12 @@ AppDelegate::AppDelegate(UserDefaults &defaults, QString storePath, std::shared_
 AppDelegate::~AppDelegate()
 {
     applicationWillTerminate();
-    if (WindowTabGroup::mainMenu() == m_mainMenu.get())
-        WindowTabGroup::setMainMenu(nullptr);
-    if (sharedDelegate == this)
-        sharedDelegate = nullptr;
-}
-
-AppDelegate *AppDelegate::shared()
-{
-    return sharedDelegate;
+    // The windows reach this delegate's environments: they go first.
+    delete m_menuBarController;
+    for (TitlebarTabsWindow *window : m_interface.windows.windows())
+        window->performClose();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    m_interface.windows.setMainMenu(nullptr);
 }
 
 QList<StoreModel> AppDelegate::storeModels()
@@ -199,7 +195,7 @@ TitlebarTabsWindow *AppDelegate::keyMainWindow() const
         return group ? group->currentWindow() : nullptr;
     }
     // No window of ours is active (an offscreen or unfocused session): the last key main window.
-    return WindowList::shared().keyWindow();
+    return m_interface.windows.keyWindow();
 }
 
 void AppDelegate::toggleSidebar()
@@ -207,7 +203,7 @@ void AppDelegate::toggleSidebar()
     TitlebarTabsWindow *window = keyMainWindow();
     if (!window)
         return;
-    if (WindowController *controller = WindowController::controllerFor(window))
+    if (WindowController *controller = m_interface.windows.controllerFor(window))
         controller->toggleSidebar();
 }
 
@@ -218,7 +214,7 @@ void AppDelegate::toggleRightSidebar()
 
 void AppDelegate::showAboutPanel()
 {
-    auto *about = new AboutWindowController;
+    auto *about = new AboutWindowController(interface());
     QWidget *window = about->window();
     // The window owns its controller; the delegate keeps neither.
     about->setParent(window);
@@ -231,8 +227,7 @@ void AppDelegate::showAboutPanel()
 
 void AppDelegate::showSettings()
 {
-    SettingsWindowController &settings = SettingsWindowController::shared();
-    if (QWidget *window = settings.window()) {
+    if (QWidget *window = m_settings.window()) {
         window->show();
         window->raise();
         window->activateWindow();
@@ -250,7 +245,7 @@ void AppDelegate::checkForUpdates()
         if (!self)
             return;
         TitlebarTabsWindow *key = self->keyMainWindow();
-        UpdaterManager::shared().checkForUpdates(key ? key->tabGroup() : QApplication::activeWindow());
+        self->m_updater.checkForUpdates(key ? key->tabGroup() : QApplication::activeWindow());
     });
 }
 
@@ -262,7 +257,7 @@ void AppDelegate::applyMenuSymbols(QMenu *menu, const QList<QPair<QString, QStri
         if (!table.isEmpty() && !item->isSeparator()) {
             for (const auto &[title, symbol] : table)
                 if (item->text() == title) {
-                    item->setIcon(SymbolImage::icon(symbol, 16, SystemColors::current(SystemColor::label)));
+                    item->setIcon(SymbolImage::icon(symbol, 16, SystemColors::current(SystemColor::label, menu)));
                     break;
                 }
         }
@@ -274,9 +269,9 @@ void AppDelegate::applyMenuSymbols(QMenu *menu, const QList<QPair<QString, QStri
 void AppDelegate::registerAnalyticsSession()
 {
     const std::optional<WorkOSUser> user = currentUser ? currentUser() : std::nullopt;
-    ShellAnalytics::registerSessionProperties(m_defaults, user);
+    m_analytics->registerSessionProperties(m_defaults, user);
     if (user)
-        ShellAnalytics::identifyUser(*user, QStringLiteral("session_restore"));
+        m_analytics->identifyUser(*user, QStringLiteral("session_restore"));
 }
 
 void AppDelegate::applicationDidFinishLaunching(std::unique_ptr<StatusItemHost> statusItemHost)
@@ -285,12 +280,11 @@ void AppDelegate::applicationDidFinishLaunching(std::unique_ptr<StatusItemHost> 
         m_mainMenu = mainMenuResource();
 
     SandboxStoreMigrator::migrateIfNeeded(m_defaults);
-    AppearanceService::shared().applyStoredAppearance(m_defaults);
-    UpdaterManager::shared();
+    m_interface.appearance.applyStoredAppearance(m_defaults);
 
     const auto analytics = m_defaults.value(QStringLiteral("sendAnalytics"));
-    ShellAnalytics::configure(analytics && analytics->is_boolean() && !analytics->get<bool>());
-    AnalyticsService::shared().setUserDefaults(&m_defaults);
+    m_analytics->setOptedOut(analytics && analytics->is_boolean() && !analytics->get<bool>());
+    m_analytics->setUserDefaults(&m_defaults);
     QPointer<AppDelegate> analyticsOwner(this);
     QTimer::singleShot(0, this, [analyticsOwner] {
         if (analyticsOwner)
@@ -299,24 +293,24 @@ void AppDelegate::applicationDidFinishLaunching(std::unique_ptr<StatusItemHost> 
 
     const auto crashes = m_defaults.value(QStringLiteral("reportCrashes"));
     if (!(crashes && crashes->is_boolean() && !crashes->get<bool>()))
-        CrashReporter::shared().start(CrashReporter::Options{});
+        m_crashReporter.start(CrashReporter::Options{});
 
     buildFallbackMenu();
-    WindowTabGroup::setMainMenu(m_mainMenu.get());
+    m_interface.windows.setMainMenu(m_mainMenu.get());
     // The menu symbols belong to the newer system look, which this build does not follow.
 
     if (!m_monitorInstalled) {
         qApp->installEventFilter(this);
         m_monitorInstalled = true;
     }
-    connect(&WindowList::shared(), &WindowList::keyWindowChanged, this, [this](TitlebarTabsWindow *window) {
+    connect(&m_interface.windows, &WindowList::keyWindowChanged, this, [this](TitlebarTabsWindow *window) {
         if (window)
             m_lastUserActiveWindow = window;
     });
 
-    m_connectionService->onCloseWindow = [](const QUuid &id) {
-        for (TitlebarTabsWindow *window : WindowList::shared().windows())
-            if (WindowController *controller = WindowController::controllerFor(window);
+    m_connectionService->onCloseWindow = [this](const QUuid &id) {
+        for (TitlebarTabsWindow *window : m_interface.windows.windows())
+            if (WindowController *controller = m_interface.windows.controllerFor(window);
                 controller && controller->tabType() == TabType::connection(id)) {
                 controller->shouldTeardownConnectionOnClose = false;
                 window->performClose();
@@ -324,9 +318,9 @@ void AppDelegate::applicationDidFinishLaunching(std::unique_ptr<StatusItemHost> 
             }
         return false;
     };
-    m_connectionService->onUpdateWindowTitle = [](const QUuid &id, const QString &title) {
-        for (TitlebarTabsWindow *window : WindowList::shared().windows())
-            if (WindowController *controller = WindowController::controllerFor(window);
+    m_connectionService->onUpdateWindowTitle = [this](const QUuid &id, const QString &title) {
+        for (TitlebarTabsWindow *window : m_interface.windows.windows())
+            if (WindowController *controller = m_interface.windows.controllerFor(window);
                 controller && controller->tabType() == TabType::connection(id)) {
                 window->setWindowTitle(title);
                 return true;
@@ -334,16 +328,16 @@ void AppDelegate::applicationDidFinishLaunching(std::unique_ptr<StatusItemHost> 
         return false;
     };
     m_connectionService->onShowOrOpenWindow = [this](const TabType &tabType) {
-        WindowController::showOrOpenWindow(environment(), tabType);
+        WindowController::showOrOpenWindow(environment(), interface(), tabType);
     };
-    WindowController::onLastNotebookWindowClosed = [](const QUuid &id) { SidebarItemRegistry::removeItem(id); };
+    m_interface.windows.onLastNotebookWindowClosed = [this](const QUuid &id) { m_sidebarItems.removeItem(id); };
 
-    m_menuBarController = new MenuBarController(environment(),
+    m_menuBarController = new MenuBarController(environment(), interface(),
                                                 statusItemHost ? std::move(statusItemHost)
                                                                : StatusItemHost::makeSystemTrayHost(),
                                                 this);
 
-    auto *first = new WindowController(environment(), TabType::home(), nullptr);
+    auto *first = new WindowController(environment(), interface(), TabType::home(), nullptr);
     first->showWindow();
 }
 
@@ -368,7 +362,7 @@ bool AppDelegate::handleWindowShortcut(const QKeyEvent &event)
     const auto index = KeyShortcuts::windowSwitchIndex(event.modifiers(), event.text(), event.key());
     if (!index)
         return false;
-    return WindowController::switchToWindow(*index);
+    return WindowController::switchToWindow(m_interface.windows, *index);
 }
 
 void AppDelegate::handleOpenedURLs(const QList<QUrl> &urls)
@@ -384,7 +378,7 @@ void AppDelegate::handleOpenedURLs(const QList<QUrl> &urls)
 
 void AppDelegate::bringApplicationToFront()
 {
-    if (TitlebarTabsWindow *key = WindowList::shared().keyWindow(); key && key->isVisibleWindow()) {
+    if (TitlebarTabsWindow *key = m_interface.windows.keyWindow(); key && key->isVisibleWindow()) {
         key->makeKeyAndOrderFront();
         return;
     }
@@ -392,7 +386,7 @@ void AppDelegate::bringApplicationToFront()
         m_lastUserActiveWindow->makeKeyAndOrderFront();
         return;
     }
-    const auto ordered = WindowList::shared().orderedWindows();
+    const auto ordered = m_interface.windows.orderedWindows();
     if (!ordered.isEmpty())
         ordered.first()->makeKeyAndOrderFront();
 }
@@ -423,7 +417,7 @@ void AppDelegate::openFileURL(const QUrl &url)
     try {
         connection = findSQLiteConnection(opened);
     } catch (const ObjectStoreError &error) {
-        TitlebarTabsWindow *key = WindowList::shared().keyWindow();
+        TitlebarTabsWindow *key = m_interface.windows.keyWindow();
         presentAlert(key ? key->tabGroup() : nullptr, tr("Could not read the saved connections"), error.reason());
         return;
     }
@@ -455,10 +449,10 @@ std::shared_ptr<Connection> AppDelegate::findSQLiteConnection(const QString &can
 
 QWidget *AppDelegate::openedFileHost()
 {
-    WindowController *home = WindowController::showOrOpenHomeWindow(environment());
+    WindowController *home = WindowController::showOrOpenHomeWindow(environment(), interface());
     QWidget *host = home && home->existingWindow() ? home->existingWindow()->tabGroup() : nullptr;
     if (!host)
-        if (TitlebarTabsWindow *key = WindowList::shared().keyWindow())
+        if (TitlebarTabsWindow *key = m_interface.windows.keyWindow())
             host = key->tabGroup();
     return host;
 }
@@ -484,7 +478,7 @@ void AppDelegate::presentSQLiteConnectionSheet(const QUrl &url, QWidget *hostWin
         m_sheet->deleteLater();
     const ApplicationEnvironment &env = environment();
     CreateConnectionForm *form = CreateConnectionForm::presentSheet(
-        hostWindow, {sharedModelContainer(), env.userDefaults, env.tunnelService, env.keychain}, {nullptr, std::nullopt, url});
+        hostWindow, env, {nullptr, std::nullopt, url});
     auto *sheet = qobject_cast<QDialog *>(form->window());
     QPointer<AppDelegate> self(this);
     QPointer<QDialog> weakSheet(sheet);
@@ -516,18 +510,18 @@ void AppDelegate::openSQLiteConnection(std::shared_ptr<Connection> connection, b
     }
     if (ConnectionInstance *instance = m_connectionService->findInstanceForConnection(*connection)) {
         m_connectionService->setActiveConnectionInstanceId(instance->id());
-        WindowController::showOrOpenWindow(environment(), TabType::connection(instance->id()));
-        AnalyticsService::shared().trackConnectionOpened(connection->databaseType(), false);
+        WindowController::showOrOpenWindow(environment(), interface(), TabType::connection(instance->id()));
+        m_analytics->trackConnectionOpened(connection->databaseType(), false);
         return;
     }
     ConnectionInstance *instance = m_connectionService->findInstanceById(m_connectionService->createInstance(connection));
     if (!instance)
         return;
-    WindowController::openWindowTab(environment(), TabType::connection(instance->id()), instance);
-    AnalyticsService::shared().trackConnectionOpened(connection->databaseType(), isFirstConnection);
+    WindowController::openWindowTab(environment(), interface(), TabType::connection(instance->id()), instance);
+    m_analytics->trackConnectionOpened(connection->databaseType(), isFirstConnection);
 }
 
 bool AppDelegate::handleCallbackURL(const QUrl &url)
 {
-    return OpenedURLRouting::routeCallback(url, PendingAuthorizations::shared());
+    return OpenedURLRouting::routeCallback(url, m_pendingAuthorizations);
 }

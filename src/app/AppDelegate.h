@@ -4,6 +4,12 @@
 #include "app/TitlebarTabsWindow.h"
 #include "platform/KeychainHelper.h"
 #include "platform/ObjectStore.h"
+#include "services/CrashReporter.h"
+#include "services/PendingAuthorizations.h"
+#include "services/SidebarItemRegistry.h"
+#include "app/InterfaceState.h"
+#include "app/UpdaterManager.h"
+#include "ui/settings/SettingsWindowController.h"
 #include "services/ApplicationEnvironment.h"
 
 #include <QDialog>
@@ -18,11 +24,13 @@
 #include <optional>
 
 class AIClients;
+class AnalyticsService;
 class Connection;
 class ConnectionService;
 class SSHTunnelService;
 struct WorkOSUser;
 class MenuBarController;
+class QueryFormatters;
 class TitlebarTabsWindow;
 class UserDefaults;
 
@@ -39,7 +47,6 @@ public:
                 QObject *parent = nullptr);
     ~AppDelegate() override;
 
-    static AppDelegate *shared();
     static QList<StoreModel> storeModels();
     // A warning over the window, window-modal when there is one; the application's alert presenter.
     static bool presentAlert(QWidget *window, const QString &title, const QString &message);
@@ -52,6 +59,14 @@ public:
     ObjectStore *sharedModelContainer();
     // What the windows, controllers and connections of this application share; opens the store.
     ApplicationEnvironment &environment();
+    AnalyticsService &analytics() const { return *m_analytics; }
+    PendingAuthorizations &pendingAuthorizations() { return m_pendingAuthorizations; }
+    AppearanceService &appearance() { return m_interface.appearance; }
+    // What the windows of this application share; attached to each of them.
+    InterfaceState &interfaceState() { return m_interface; }
+    const InterfaceEnvironment &interface() const { return m_interface.environment(); }
+    UpdaterManager &updater() { return m_updater; }
+    SettingsWindowController &settingsWindowController() { return m_settings; }
     MenuBarController *menuBarController() const { return m_menuBarController; }
     QMenu *mainMenu() const { return m_mainMenu.get(); }
     TitlebarTabsWindow *lastUserActiveWindow() const { return m_lastUserActiveWindow; }
@@ -118,6 +133,14 @@ private:
     std::unique_ptr<SSHTunnelService> m_tunnelService;
     KeychainHelper m_keychain;
     std::unique_ptr<AIClients> m_aiClients;
+    std::unique_ptr<AnalyticsService> m_analytics;
+    std::unique_ptr<QueryFormatters> m_formatters;
+    PendingAuthorizations m_pendingAuthorizations;
+    SidebarItemRegistry m_sidebarItems;
+    CrashReporter m_crashReporter;
+    InterfaceState m_interface;
+    UpdaterManager m_updater;
+    SettingsWindowController m_settings{m_interface.environment()};
     ApplicationEnvironment m_environment;
     std::unique_ptr<ConnectionService> m_connectionService;
     std::unique_ptr<QMenu> m_mainMenu;

@@ -31,7 +31,7 @@ QRect BackgroundPanelView::panelFrame() const
 
 void BackgroundPanelView::paintEvent(QPaintEvent *)
 {
-    const bool dark = AppearanceService::shared().isDark();
+    const bool dark = AppearanceService::isDarkFor(this);
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     const QRectF frame = panelFrame();

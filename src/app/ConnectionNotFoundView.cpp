@@ -42,12 +42,12 @@ ConnectionNotFoundView::ConnectionNotFoundView(QWidget *parent) : QWidget(parent
 void ConnectionNotFoundView::applyColors()
 {
     m_icon->setPixmap(SymbolImage::pixmap(QStringLiteral("exclamationmark.triangle"), 34,
-                                          SystemColors::current(SystemColor::systemOrange), devicePixelRatioF()));
+                                          SystemColors::current(SystemColor::systemOrange, this), devicePixelRatioF()));
     QPalette titlePalette = m_title->palette();
-    titlePalette.setColor(QPalette::WindowText, SystemColors::current(SystemColor::label));
+    titlePalette.setColor(QPalette::WindowText, SystemColors::current(SystemColor::label, this));
     m_title->setPalette(titlePalette);
     QPalette messagePalette = m_message->palette();
-    messagePalette.setColor(QPalette::WindowText, SystemColors::current(SystemColor::secondaryLabel));
+    messagePalette.setColor(QPalette::WindowText, SystemColors::current(SystemColor::secondaryLabel, this));
     m_message->setPalette(messagePalette);
 }
 
@@ -63,14 +63,14 @@ void SidebarToggleButton::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    const bool dark = AppearanceService::shared().isDark();
+    const bool dark = AppearanceService::isDarkFor(this);
     if (m_hovering) {
         painter.setPen(Qt::NoPen);
         painter.setBrush(SystemColors::color(NamedTint::sidebarToggleHover, dark));
         painter.drawRoundedRect(rect(), 12, 12);
     }
     const QPixmap symbol = SymbolImage::pixmap(QStringLiteral("sidebar.left"), symbolSize,
-                                               SystemColors::current(SystemColor::label), devicePixelRatioF());
+                                               SystemColors::current(SystemColor::label, this), devicePixelRatioF());
     painter.drawPixmap((side - symbolSize) / 2, (side - symbolSize) / 2, symbol);
 }
 

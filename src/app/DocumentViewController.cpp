@@ -50,7 +50,7 @@ void paintRoundedBackground(QWidget *widget, bool withShadow)
 {
     QPainter painter(widget);
     painter.setRenderHint(QPainter::Antialiasing);
-    const bool dark = AppearanceService::shared().isDark();
+    const bool dark = AppearanceService::isDarkFor(widget);
     QPainterPath path;
     path.addRoundedRect(QRectF(widget->rect()).adjusted(0.5, 0.5, -0.5, -0.5), 10, 10);
     if (withShadow) {
@@ -117,10 +117,11 @@ void EmptyDocumentStateView::resizeEvent(QResizeEvent *event)
     m_emptyState->setGeometry((this->width() - width) / 2, top, width, height);
 }
 
-DocumentViewController::DocumentViewController(const ApplicationEnvironment &environment, ConnectionInstance *instance,
+DocumentViewController::DocumentViewController(const ApplicationEnvironment &environment,
+                                               const InterfaceEnvironment &interface, ConnectionInstance *instance,
                                                AppViewModel *appViewModel, SidebarViewModel *sidebarViewModel,
                                                TabManager *tabManager, QWidget *window)
-    : m_environment(environment), m_instance(instance), m_appViewModel(appViewModel),
+    : m_environment(environment), m_interface(interface), m_instance(instance), m_appViewModel(appViewModel),
       m_sidebarViewModel(sidebarViewModel), m_tabManager(tabManager), m_window(window)
 {
     setObjectName(QStringLiteral("DocumentViewController"));
@@ -260,7 +261,8 @@ QWidget *DocumentViewController::makeContentView(DatabaseTab *tab)
     const DatabaseType type = m_instance->connection()->databaseType();
     if (isTableLike(*tab, type))
         return new LazyTableTabContainer(tab, this);
-    ViewEnvironment environment{m_instance, m_appViewModel, m_sidebarViewModel, m_tabManager, type, &m_environment};
+    ViewEnvironment environment{m_instance, m_appViewModel, m_sidebarViewModel, m_tabManager, type, &m_environment,
+                                &m_interface};
     auto *view = new TabContentView(tab, type, environment);
     view->setUpContent();
     return view;
@@ -345,7 +347,7 @@ TableContentViewController *DocumentViewController::mountTableContent(DatabaseTa
     TableContentViewController::Context context;
     Connection *connection = m_instance->connection();
     context.environment = ViewEnvironment{m_instance, m_appViewModel, m_sidebarViewModel, m_tabManager,
-                                          connection->databaseType(), &m_environment};
+                                          connection->databaseType(), &m_environment, &m_interface};
     context.databaseType = connection->databaseType();
     context.cacheNamespace = connection->id().toString(QUuid::WithoutBraces);
     QPointer<ConnectionInstance> instance(m_instance);

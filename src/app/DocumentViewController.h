@@ -12,6 +12,7 @@
 #include <functional>
 
 struct ApplicationEnvironment;
+struct InterfaceEnvironment;
 class AppViewModel;
 class ConnectionInstance;
 class DatabaseTab;
@@ -70,9 +71,9 @@ public:
     static constexpr int edgeInset = 12;
     static constexpr int emptyStateTop = 50;
 
-    DocumentViewController(const ApplicationEnvironment &environment, ConnectionInstance *instance,
-                           AppViewModel *appViewModel, SidebarViewModel *sidebarViewModel, TabManager *tabManager,
-                           QWidget *window);
+    DocumentViewController(const ApplicationEnvironment &environment, const InterfaceEnvironment &interface,
+                           ConnectionInstance *instance, AppViewModel *appViewModel, SidebarViewModel *sidebarViewModel,
+                           TabManager *tabManager, QWidget *window);
     ~DocumentViewController() override;
 
     ConnectionInstance *instance() const { return m_instance; }
@@ -119,6 +120,7 @@ private:
     void followSelectedRow();
 
     const ApplicationEnvironment &m_environment;
+    const InterfaceEnvironment &m_interface;
     QPointer<ConnectionInstance> m_instance;
     AppViewModel *m_appViewModel;
     SidebarViewModel *m_sidebarViewModel;

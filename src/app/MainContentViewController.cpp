@@ -3,6 +3,8 @@
 #include "app/BackgroundPanelView.h"
 #include "app/ConnectionNotFoundView.h"
 #include "app/DocumentViewController.h"
+#include "app/WindowController.h"
+#include "app/WindowList.h"
 #include "model/AppNotification.h"
 #include "model/Connection.h"
 #include "model/DatabaseTab.h"
@@ -17,6 +19,7 @@
 #include "ui/home/HomeView.h"
 #include "ui/kit/AppearanceService.h"
 #include "ui/kit/SidebarSplitViewController.h"
+#include "ui/kit/InterfaceEnvironment.h"
 #include "ui/kit/SystemColors.h"
 #include "ui/kit/WindowReader.h"
 #include "services/NotebookDataController.h"
@@ -25,23 +28,29 @@
 #include <QPainter>
 #include <QVBoxLayout>
 
-MainContentViewController::MainContentViewController(const ApplicationEnvironment &environment, const TabType &tabType,
+MainContentViewController::MainContentViewController(const ApplicationEnvironment &environment,
+                                                     const InterfaceEnvironment &interface, const TabType &tabType,
                                                      ConnectionInstance *instance, QWidget *window)
-    : m_environment(environment), m_tabType(tabType), m_instance(instance), m_window(window)
+    : m_environment(environment), m_interface(interface), m_tabType(tabType), m_instance(instance), m_window(window)
 {
     setObjectName(QStringLiteral("MainContentViewController"));
     m_appViewModel = new AppViewModel(environment.userDefaults, this);
     SidebarWindowActions actions;
     const ApplicationEnvironment *application = &environment;
-    actions.showOrOpenWindow = [application](const TabType &type) { WindowController::showOrOpenWindow(*application, type); };
-    actions.openWindowTab = [application](const TabType &type, ConnectionInstance *opened) {
-        WindowController::openWindowTab(*application, type, opened);
+    const InterfaceEnvironment *shell = &interface;
+    actions.showOrOpenWindow = [application, shell](const TabType &type) {
+        WindowController::showOrOpenWindow(*application, *shell, type);
     };
-    actions.closeNotebookWindow = [](const QUuid &id) { WindowController::closeNotebookWindow(id); };
-    actions.tabTypeOfWindow = [](const QWidget *widget) -> std::optional<TabType> {
+    actions.openWindowTab = [application, shell](const TabType &type, ConnectionInstance *opened) {
+        WindowController::openWindowTab(*application, *shell, type, opened);
+    };
+    actions.closeNotebookWindow = [shell](const QUuid &id) {
+        WindowController::closeNotebookWindow(*shell->windowList, id);
+    };
+    actions.tabTypeOfWindow = [shell](const QWidget *widget) -> std::optional<TabType> {
         // A page's controller is registered for the page's window object.
         for (const QWidget *at = widget; at; at = at->parentWidget())
-            if (const WindowController *controller = WindowController::controllerFor(at))
+            if (const WindowController *controller = shell->windowList->controllerFor(at))
                 return controller->tabType();
         return std::nullopt;
     };
@@ -63,14 +72,14 @@ MainContentViewController::MainContentViewController(const ApplicationEnvironmen
 QWidget *MainContentViewController::makeContentController()
 {
     ViewEnvironment environment{m_instance, m_appViewModel, m_sidebarViewModel, m_tabManager, std::nullopt,
-                                &m_environment};
+                                &m_environment, &m_interface};
     if (m_instance)
         environment.currentDatabaseType = m_instance->connection()->databaseType();
     switch (m_tabType.kind) {
     case TabType::Kind::connection:
         if (m_instance)
-            return new DocumentViewController(m_environment, m_instance, m_appViewModel, m_sidebarViewModel,
-                                              m_tabManager, m_window);
+            return new DocumentViewController(m_environment, m_interface, m_instance, m_appViewModel,
+                                              m_sidebarViewModel, m_tabManager, m_window);
         return new ConnectionNotFoundView;
     case TabType::Kind::notebook:
         return new NotebookViewController(new NotebookDataController(m_tabType.id, m_environment.objectStore));
@@ -90,13 +99,14 @@ void MainContentViewController::buildSplitArrangement()
     m_rail = new NavigationSidebarViewController;
     m_rail->sidebarViewModel = m_sidebarViewModel;
     m_rail->userDefaults = m_environment.userDefaults;
+    m_rail->sidebarItems = m_environment.sidebarItems;
     auto *container = new QWidget;
     container->setObjectName(QStringLiteral("SidebarContainerViewController"));
     m_rail->setParent(container);
     m_rail->setGeometry(0, 0, NavigationSidebarViewController::railWidth, 0);
     if (m_instance) {
         ViewEnvironment environment{m_instance, m_appViewModel, m_sidebarViewModel, m_tabManager, std::nullopt,
-                                    &m_environment};
+                                    &m_environment, &m_interface};
         auto *details = new ConnectionDetailsSidebarViewController(environment, container);
         auto *layout = new QHBoxLayout(container);
         layout->setContentsMargins(0, 0, 0, 0);
@@ -132,6 +142,7 @@ void MainContentViewController::buildFixedArrangement()
     m_rail = new NavigationSidebarViewController(m_arrangement);
     m_rail->sidebarViewModel = m_sidebarViewModel;
     m_rail->userDefaults = m_environment.userDefaults;
+    m_rail->sidebarItems = m_environment.sidebarItems;
     m_content = makeContentController();
     layout->addWidget(m_rail);
     layout->addWidget(m_content, 1);
@@ -144,7 +155,7 @@ int MainContentViewController::tintLayerCount() const
 
 void MainContentViewController::paintEvent(QPaintEvent *)
 {
-    const bool dark = AppearanceService::shared().isDark();
+    const bool dark = AppearanceService::isDarkFor(this);
     QPainter painter(this);
     // The sidebar material, then the base, sheen and connection tint layers.
     painter.fillRect(rect(), SystemColors::color(NamedTint::sidebarMaterial, dark));
@@ -174,5 +185,5 @@ void MainContentViewController::showEvent(QShowEvent *event)
 {
     QWidget::showEvent(event);
     if (m_window)
-        WindowController::registerTabManager(m_window, m_tabManager);
+        m_interface.windowList->registerTabManager(m_window, m_tabManager);
 }

@@ -10,6 +10,7 @@ class BackgroundPanelView;
 class ConnectionInstance;
 class NavigationSidebarViewController;
 struct ApplicationEnvironment;
+struct InterfaceEnvironment;
 class SidebarSplitViewController;
 class SidebarViewModel;
 class TabManager;
@@ -22,8 +23,8 @@ public:
     static constexpr double sidebarMinimumWidth = 330;
     static inline const QString sidebarWidthKey = QStringLiteral("TavoSidebarWidth");
 
-    MainContentViewController(const ApplicationEnvironment &environment, const TabType &tabType,
-                              ConnectionInstance *instance, QWidget *window);
+    MainContentViewController(const ApplicationEnvironment &environment, const InterfaceEnvironment &interface,
+                              const TabType &tabType, ConnectionInstance *instance, QWidget *window);
 
     TabType tabType() const { return m_tabType; }
     AppViewModel *appViewModel() const { return m_appViewModel; }
@@ -48,6 +49,7 @@ private:
     QWidget *makeContentController();
 
     const ApplicationEnvironment &m_environment;
+    const InterfaceEnvironment &m_interface;
     TabType m_tabType;
     QPointer<ConnectionInstance> m_instance;
     QPointer<QWidget> m_window;

@@ -1,10 +1,10 @@
 #include "app/MenuBarController.h"
 
 #include "app/MenuTitleFitting.h"
-#include "app/ShellAnalytics.h"
 #include "services/AnalyticsService.h"
 #include "app/WindowController.h"
 #include "app/WindowList.h"
+#include "ui/kit/InterfaceEnvironment.h"
 #include "model/Connection.h"
 #include "model/UuidText.h"
 #include "model/notebook/Notebook.h"
@@ -41,10 +41,11 @@ QString MenuBarWorkspaceItem::identifier() const
     return {};
 }
 
-MenuBarController::MenuBarController(const ApplicationEnvironment &environment, std::unique_ptr<StatusItemHost> host,
-                                     QObject *parent)
+MenuBarController::MenuBarController(const ApplicationEnvironment &environment, const InterfaceEnvironment &interface,
+                                     std::unique_ptr<StatusItemHost> host, QObject *parent)
     : QObject(parent),
       m_environment(environment),
+      m_interface(interface),
       m_store(environment.objectStore),
       m_host(std::move(host)),
       m_defaults(*environment.userDefaults),
@@ -70,7 +71,7 @@ void MenuBarController::applyVisibilityRule()
     const auto value = m_defaults.value(showInMenuBarKey);
     const bool shown = !value || !value->is_boolean() || value->get<bool>();
     if (shown && !m_host->isShown()) {
-        QIcon icon = SymbolImage::icon(QStringLiteral("sparkles"), 18, SystemColors::current(SystemColor::label));
+        QIcon icon = SymbolImage::icon(QStringLiteral("sparkles"), 18, SystemColors::current(SystemColor::label, m_menu.get()));
         icon.setIsMask(true);
         m_host->show(icon, QStringLiteral("Tavo"), m_menu.get());
     } else if (!shown && m_host->isShown()) {
@@ -112,20 +113,20 @@ QHash<QUuid, std::shared_ptr<Notebook>> MenuBarController::fetchNotebooks(const 
 QList<MenuBarWorkspaceItem> MenuBarController::workspaceItems() const
 {
     std::optional<TabType> keyType;
-    if (TitlebarTabsWindow *key = WindowList::shared().keyWindow())
-        if (WindowController *controller = WindowController::controllerFor(key))
+    if (TitlebarTabsWindow *key = m_interface.windowList->keyWindow())
+        if (WindowController *controller = m_interface.windowList->controllerFor(key))
             keyType = controller->tabType();
     QList<QUuid> notebookIds;
-    for (TitlebarTabsWindow *window : WindowList::shared().windows())
-        if (WindowController *controller = WindowController::controllerFor(window))
+    for (TitlebarTabsWindow *window : m_interface.windowList->windows())
+        if (WindowController *controller = m_interface.windowList->controllerFor(window))
             if (controller->tabType().kind == TabType::Kind::notebook)
                 notebookIds.append(controller->tabType().id);
     const QHash<QUuid, std::shared_ptr<Notebook>> notebooks = fetchNotebooks(notebookIds);
 
     QList<MenuBarWorkspaceItem> items;
     QStringList seen;
-    for (TitlebarTabsWindow *window : WindowList::shared().windows()) {
-        WindowController *controller = WindowController::controllerFor(window);
+    for (TitlebarTabsWindow *window : m_interface.windowList->windows()) {
+        WindowController *controller = m_interface.windowList->controllerFor(window);
         if (!controller)
             continue;
         const TabType type = controller->tabType();
@@ -210,7 +211,7 @@ QAction *MenuBarController::addEntry(QMenu *menu, const QString &name, const QSt
     action->setData(QVariant::fromValue(item));
     auto *label = new QLabel(QStringLiteral("<div style='margin:3px 12px'>%1<br><span style='font-size:11px; color:%2'>%3</span></div>")
                                  .arg(fittedName.toHtmlEscaped(),
-                                      SystemColors::current(SystemColor::secondaryLabel).name(QColor::HexRgb),
+                                      SystemColors::current(SystemColor::secondaryLabel, menu).name(QColor::HexRgb),
                                       fittedSecond.toHtmlEscaped()));
     // The menu takes the clicks, so a click chooses the entry as Return does.
     label->setAttribute(Qt::WA_TransparentForMouseEvents);
@@ -317,8 +318,8 @@ void MenuBarController::openItem(const MenuBarWorkspaceItem &item)
         connection->setLastOpenedAt(QDateTime::currentDateTimeUtc());
         saveConnection(*connection);
         m_environment.connectionService->setActiveConnectionInstanceId(instance->id());
-        WindowController::showOrOpenWindow(m_environment, TabType::connection(instance->id()));
-        AnalyticsService::shared().trackConnectionOpened(connection->databaseType(), false);
+        WindowController::showOrOpenWindow(m_environment, m_interface, TabType::connection(instance->id()));
+        m_environment.analytics->trackConnectionOpened(connection->databaseType(), false);
         return;
     }
     case MenuBarWorkspaceItem::Kind::recentConnection: {
@@ -338,8 +339,8 @@ void MenuBarController::openItem(const MenuBarWorkspaceItem &item)
         ConnectionInstance *instance = connections.findInstanceById(connections.createInstance(item.connection));
         if (!instance)
             return;
-        WindowController::openWindowTab(m_environment, TabType::connection(instance->id()), instance);
-        AnalyticsService::shared().trackConnectionOpened(item.connection->databaseType(), isFirst);
+        WindowController::openWindowTab(m_environment, m_interface, TabType::connection(instance->id()), instance);
+        m_environment.analytics->trackConnectionOpened(item.connection->databaseType(), isFirst);
         return;
     }
     case MenuBarWorkspaceItem::Kind::notebook: {
@@ -347,8 +348,8 @@ void MenuBarController::openItem(const MenuBarWorkspaceItem &item)
             return;
         item.notebook->setUpdatedAt(QDateTime::currentDateTimeUtc());
         saveNotebook(*item.notebook);
-        SidebarItemRegistry::registerNotebook(item.notebook->id(), item.notebook->title());
-        WindowController::showOrOpenWindow(m_environment, TabType::notebook(item.notebook->id()));
+        m_environment.sidebarItems->registerNotebook(item.notebook->id(), item.notebook->title());
+        WindowController::showOrOpenWindow(m_environment, m_interface, TabType::notebook(item.notebook->id()));
         return;
     }
     }
@@ -366,14 +367,14 @@ void MenuBarController::createNotebook()
             m_environment.presentAlert(nullptr, tr("Could not create the notebook"), error);
         return;
     }
-    SidebarItemRegistry::registerNotebook(*id, Notebook::defaultTitle);
-    WindowController::showOrOpenWindow(m_environment, TabType::notebook(*id));
-    ShellAnalytics::trackNotebookCreated(QStringLiteral("menu_bar"));
+    m_environment.sidebarItems->registerNotebook(*id, Notebook::defaultTitle);
+    WindowController::showOrOpenWindow(m_environment, m_interface, TabType::notebook(*id));
+    m_environment.analytics->trackNotebookCreated(QStringLiteral("menu_bar"));
 }
 
 void MenuBarController::openTavo()
 {
-    WindowController::showOrOpenHomeWindow(m_environment);
+    WindowController::showOrOpenHomeWindow(m_environment, m_interface);
 }
 
 void MenuBarController::quitTavo()

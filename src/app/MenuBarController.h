@@ -14,6 +14,7 @@
 #include <variant>
 
 struct ApplicationEnvironment;
+struct InterfaceEnvironment;
 class Connection;
 class ConnectionInstance;
 class KeychainHelper;
@@ -43,8 +44,8 @@ public:
     static constexpr int recentLimit = 8;
     static constexpr int titleWidth = 200;
 
-    MenuBarController(const ApplicationEnvironment &environment, std::unique_ptr<StatusItemHost> host,
-                      QObject *parent = nullptr);
+    MenuBarController(const ApplicationEnvironment &environment, const InterfaceEnvironment &interface,
+                      std::unique_ptr<StatusItemHost> host, QObject *parent = nullptr);
     ~MenuBarController() override;
 
     QMenu *statusMenu() const { return m_menu.get(); }
@@ -73,6 +74,7 @@ private:
     int savedConnectionCount() const;
 
     const ApplicationEnvironment &m_environment;
+    const InterfaceEnvironment &m_interface;
     QPointer<ObjectStore> m_store;
     std::unique_ptr<StatusItemHost> m_host;
     UserDefaults &m_defaults;

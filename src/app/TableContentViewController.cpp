@@ -2,12 +2,13 @@
 
 #include "app/FloatingBarContainer.h"
 #include "ui/kit/KeyShortcuts.h"
-#include "app/ShellAnalytics.h"
 #include "app/TitlebarTabsWindow.h"
 #include "model/AppNotification.h"
 #include "model/DatabaseTab.h"
 #include "platform/NotificationCenter.h"
+#include "services/AnalyticsService.h"
 #include "services/ApplicationEnvironment.h"
+#include "ui/kit/InterfaceEnvironment.h"
 #include "services/ConnectionInstance.h"
 #include "ui/grid/FilterBuilderAppKitView.h"
 #include "ui/schema/DefinitionModeView.h"
@@ -348,7 +349,8 @@ void TableContentViewController::onSort(const QString &column, bool ascending)
         return;
     m_dataController->setSortColumn(column.isEmpty() ? std::nullopt : std::optional<QString>(column));
     m_dataController->setSortAscending(ascending);
-    ShellAnalytics::trackSortApplied(m_context.databaseType);
+    if (const ApplicationEnvironment *application = m_context.environment.application)
+        application->analytics->trackSortApplied(m_context.databaseType);
     m_dataController->reload(TableDataSource::PageReload{.skipNextRealtimeEvent = true,
                                                          .force = true,
                                                          .includeSchema = false,
@@ -392,6 +394,10 @@ void TableContentViewController::buildGrid()
     options.showPaddingRows = true;
     options.databaseType = m_context.databaseType;
     options.userDefaults = m_context.environment.application ? m_context.environment.application->userDefaults : nullptr;
+    if (const InterfaceEnvironment *interface = m_context.environment.interface) {
+        options.columnState = interface->gridColumns;
+        options.quickLook = interface->quickLook;
+    }
     m_coordinator = std::make_unique<TableCoordinator>(shownResult(), m_dataController->cachedSchema(), m_tab->name(),
                                                        m_context.cacheNamespace.value_or(QString()), callbacks, m_tab,
                                                        std::move(options));
@@ -475,8 +481,8 @@ void TableContentViewController::configureFilterBar()
         if (!self || !self->m_dataController)
             return;
         self->m_dataController->setCurrentActiveFilter(text.isEmpty() ? std::nullopt : std::optional<QString>(text));
-        if (!text.isEmpty())
-            ShellAnalytics::trackFilterApplied(self->m_context.databaseType);
+        if (const ApplicationEnvironment *application = self->m_context.environment.application; application && !text.isEmpty())
+            application->analytics->trackFilterApplied(self->m_context.databaseType);
         self->m_dataController->reload(
             TableDataSource::PageReload{.skipNextRealtimeEvent = true,
                                         .force = true,

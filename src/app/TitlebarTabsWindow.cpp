@@ -7,21 +7,18 @@
 #include <QEvent>
 #include <QVBoxLayout>
 
-namespace {
-int nextWindowNumber = 1;
-}
-
-TitlebarTabsWindow::TitlebarTabsWindow(QWidget *content) : m_windowNumber(nextWindowNumber++)
+TitlebarTabsWindow::TitlebarTabsWindow(WindowList &windows, QWidget *content)
+    : m_windows(windows), m_windowNumber(windows.takeWindowNumber())
 {
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     setContentWidget(content);
-    WindowList::shared().add(this);
+    m_windows.add(this);
 }
 
 TitlebarTabsWindow::~TitlebarTabsWindow()
 {
-    WindowList::shared().remove(this);
+    m_windows.remove(this);
 }
 
 void TitlebarTabsWindow::setContentWidget(QWidget *content)
@@ -64,7 +61,7 @@ bool TitlebarTabsWindow::isVisibleWindow() const
 
 bool TitlebarTabsWindow::isKeyWindow() const
 {
-    return WindowList::shared().keyWindow() == this;
+    return m_windows.keyWindow() == this;
 }
 
 bool TitlebarTabsWindow::isMiniaturized() const
@@ -87,7 +84,7 @@ void TitlebarTabsWindow::makeKeyAndOrderFront()
         m_group->show();
     m_group->raise();
     m_group->activateWindow();
-    WindowList::shared().setKeyWindow(this);
+    m_windows.setKeyWindow(this);
 }
 
 void TitlebarTabsWindow::performClose()
@@ -97,7 +94,7 @@ void TitlebarTabsWindow::performClose()
     m_closing = true;
     if (onWillClose)
         onWillClose();
-    WindowList::shared().remove(this);
+    m_windows.remove(this);
     if (m_group)
         m_group->removeWindow(this);
     hide();

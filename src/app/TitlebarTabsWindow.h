@@ -7,12 +7,15 @@
 
 #include "app/WindowTabGroup.h"
 
+class WindowList;
+
 // One main "window" of the application: a page of a window-tab group. It is what the window
 // registry, the ordering and the switching rules work with.
 class TitlebarTabsWindow : public QWidget {
     Q_OBJECT
 public:
-    explicit TitlebarTabsWindow(QWidget *content = nullptr);
+    // The window enters the list for its life.
+    explicit TitlebarTabsWindow(WindowList &windows, QWidget *content = nullptr);
     ~TitlebarTabsWindow() override;
 
     QWidget *contentWidget() const { return m_content; }
@@ -51,6 +54,7 @@ protected:
 
 private:
     friend class WindowTabGroup;
+    WindowList &m_windows;
     QWidget *m_content = nullptr;
     QPointer<WindowTabGroup> m_group;
     int m_windowNumber = 0;

@@ -5,12 +5,6 @@
 
 Q_LOGGING_CATEGORY(lcUpdates, "tavo.updates", QtInfoMsg)
 
-UpdaterManager &UpdaterManager::shared()
-{
-    static UpdaterManager *manager = new UpdaterManager;
-    return *manager;
-}
-
 QMessageBox *UpdaterManager::openMessage() const
 {
     return m_message;

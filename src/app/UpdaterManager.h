@@ -6,13 +6,11 @@
 class QMessageBox;
 class QWidget;
 
-// The application-update wrapper. This build carries no update framework and no update feed, so
-// the updater is never initialized and a user-initiated check says so plainly.
+// The application-update wrapper, one per application. This build carries no update framework and
+// no update feed, so the updater is never initialized and a user-initiated check says so plainly.
 class UpdaterManager : public QObject {
     Q_OBJECT
 public:
-    static UpdaterManager &shared();
-
     bool isUpdaterInitialized() const { return false; }
 
     // A user-initiated check; the answer is shown window-modal on the given window (application
@@ -26,6 +24,5 @@ public:
     static QString noFeedInformativeText();
 
 private:
-    UpdaterManager() = default;
     QPointer<QMessageBox> m_message;
 };

@@ -11,6 +11,7 @@
 #include "model/Connection.h"
 #include "model/DatabaseTab.h"
 #include "services/ApplicationEnvironment.h"
+#include "ui/kit/InterfaceEnvironment.h"
 #include "platform/NotificationCenter.h"
 #include "platform/UserDefaults.h"
 #include "services/QueryHistoryService.h"
@@ -35,21 +36,7 @@
 
 Q_LOGGING_CATEGORY(lcWindow, "tavo.window", QtInfoMsg)
 
-std::function<void(const QUuid &)> WindowController::onLastNotebookWindowClosed;
-
 namespace {
-
-QHash<const QWidget *, WindowController *> &registry()
-{
-    static QHash<const QWidget *, WindowController *> map;
-    return map;
-}
-
-QHash<const QWidget *, TabManager *> &tabManagers()
-{
-    static QHash<const QWidget *, TabManager *> map;
-    return map;
-}
 
 void closeNonHomeTabs(TabManager *tabManager)
 {
@@ -71,9 +58,10 @@ bool isInside(const QObject *object, const QWidget *window)
 
 } // namespace
 
-WindowController::WindowController(const ApplicationEnvironment &environment, const TabType &tabType,
-                                   ConnectionInstance *instance)
-    : m_environment(environment), m_tabType(tabType), m_instance(instance)
+WindowController::WindowController(const ApplicationEnvironment &environment, const InterfaceEnvironment &interface,
+                                   const TabType &tabType, ConnectionInstance *instance)
+    : m_environment(environment), m_interface(interface), m_windows(*interface.windowList), m_tabType(tabType),
+      m_instance(instance)
 {
 }
 
@@ -128,11 +116,12 @@ QStringList WindowController::toolbarItemIdentifiers() const
 
 void WindowController::configureWindow()
 {
-    auto *window = new TitlebarTabsWindow;
+    auto *window = new TitlebarTabsWindow(m_windows);
     m_window = window;
     window->setObjectName(QStringLiteral("TitlebarTabsWindow"));
     window->setWindowTitle(windowTitle());
-    window->setContentWidget(new MainContentViewController(m_environment, m_tabType, connectionInstance(), window));
+    window->setContentWidget(
+        new MainContentViewController(m_environment, m_interface, m_tabType, connectionInstance(), window));
 
     m_toolbar = new WindowToolbar(toolbarItemIdentifiers(), window);
     m_toolbar->move(58, 11);
@@ -141,7 +130,7 @@ void WindowController::configureWindow()
     if (auto *button = m_toolbar->sidebarButton())
         button->action = [this] { toggleSidebar(); };
 
-    registry().insert(window, this);
+    m_windows.setController(window, this);
 
     // The document strip closes its selected tab first; the page closes only without tabs.
     window->onCloseShortcut = [this] {
@@ -271,7 +260,7 @@ QCoro::Task<> WindowController::selectEnvironment(QString name)
     if (!id)
         co_return;
     const QString title = instance->connection()->name() + QStringLiteral(" \u2013 ") + name;
-    showOrOpenWindow(m_environment, TabType::connection(*id));
+    showOrOpenWindow(m_environment, m_interface, TabType::connection(*id));
     if (!service->updateWindowTitle(*id, title)) {
         QTimer timer;
         timer.setSingleShot(true);
@@ -288,7 +277,7 @@ void WindowController::showWindow()
     if (!w)
         return;
     if (!w->tabGroup()) {
-        auto *group = new WindowTabGroup;
+        auto *group = new WindowTabGroup(m_interface);
         group->addWindow(w);
         restoreWindowFrame();
         group->show();
@@ -350,7 +339,7 @@ bool WindowController::handleShortcutKey(const QKeyEvent &event)
         return true;
     }
     if (modifiers == (Qt::ControlModifier | Qt::ShiftModifier)) {
-        showOrOpenWindow(m_environment, TabType::home());
+        showOrOpenWindow(m_environment, m_interface, TabType::home());
         return true;
     }
     return false;
@@ -415,7 +404,7 @@ void WindowController::tearDown()
     m_tornDown = true;
     TitlebarTabsWindow *window = m_window;
     if ((m_tabType.kind == TabType::Kind::connection))
-        if (TabManager *tabManager = tabManagers().value(window))
+        if (TabManager *tabManager = m_windows.tabManagerFor(window))
             closeNonHomeTabs(tabManager);
     if ((m_tabType.kind == TabType::Kind::connection) && shouldTeardownConnectionOnClose) {
         const QUuid id = m_tabType.id;
@@ -428,17 +417,17 @@ void WindowController::tearDown()
     }
     if ((m_tabType.kind == TabType::Kind::notebook)) {
         bool shownElsewhere = false;
-        for (TitlebarTabsWindow *other : WindowList::shared().windows()) {
+        for (TitlebarTabsWindow *other : m_windows.windows()) {
             if (other == window)
                 continue;
-            if (WindowController *controller = controllerFor(other); controller && controller->m_tabType == m_tabType)
+            if (WindowController *controller = m_windows.controllerFor(other);
+                controller && controller->m_tabType == m_tabType)
                 shownElsewhere = true;
         }
-        if (!shownElsewhere && onLastNotebookWindowClosed)
-            onLastNotebookWindowClosed(m_tabType.id);
+        if (!shownElsewhere && m_windows.onLastNotebookWindowClosed)
+            m_windows.onLastNotebookWindowClosed(m_tabType.id);
     }
-    registry().remove(window);
-    tabManagers().remove(window);
+    m_windows.forget(window);
     NotificationCenter::instance().disconnect(this);
     if (m_monitorInstalled) {
         qApp->removeEventFilter(this);
@@ -454,20 +443,12 @@ void WindowController::tearDown()
     deleteLater();
 }
 
-WindowController *WindowController::controllerFor(const QWidget *window)
+void WindowController::showOrOpenWindow(const ApplicationEnvironment &environment, const InterfaceEnvironment &interface,
+                                        const TabType &tabType)
 {
-    return registry().value(window);
-}
-
-QList<WindowController *> WindowController::allControllers()
-{
-    return registry().values();
-}
-
-void WindowController::showOrOpenWindow(const ApplicationEnvironment &environment, const TabType &tabType)
-{
-    for (TitlebarTabsWindow *window : WindowList::shared().windows()) {
-        WindowController *controller = controllerFor(window);
+    const WindowList &windows = *interface.windowList;
+    for (TitlebarTabsWindow *window : windows.windows()) {
+        WindowController *controller = windows.controllerFor(window);
         if (controller && controller->tabType() == tabType) {
             window->makeKeyAndOrderFront();
             return;
@@ -476,32 +457,34 @@ void WindowController::showOrOpenWindow(const ApplicationEnvironment &environmen
     switch (tabType.kind) {
     case TabType::Kind::connection:
         if (ConnectionInstance *instance = environment.connectionService->findInstanceById(tabType.id))
-            openWindowTab(environment, tabType, instance);
+            openWindowTab(environment, interface, tabType, instance);
         return;
     case TabType::Kind::notebook:
-        openWindowTab(environment, tabType, nullptr);
+        openWindowTab(environment, interface, tabType, nullptr);
         return;
     case TabType::Kind::home:
-        showOrOpenHomeWindow(environment);
+        showOrOpenHomeWindow(environment, interface);
         return;
     }
 }
 
-WindowController *WindowController::openWindowTab(const ApplicationEnvironment &environment, const TabType &tabType,
+WindowController *WindowController::openWindowTab(const ApplicationEnvironment &environment,
+                                                  const InterfaceEnvironment &interface, const TabType &tabType,
                                                   ConnectionInstance *instance)
 {
-    TitlebarTabsWindow *receiving = WindowList::shared().mainWindow();
+    const WindowList &windows = *interface.windowList;
+    TitlebarTabsWindow *receiving = windows.mainWindow();
     if (!receiving || !receiving->isVisibleWindow()) {
         receiving = nullptr;
-        for (TitlebarTabsWindow *window : WindowList::shared().windows())
+        for (TitlebarTabsWindow *window : windows.windows())
             if (window->isVisibleWindow()) {
                 receiving = window;
                 break;
             }
     }
     if (!receiving)
-        return openStandaloneWindow(environment, tabType, instance);
-    auto *controller = new WindowController(environment, tabType, instance);
+        return openStandaloneWindow(environment, interface, tabType, instance);
+    auto *controller = new WindowController(environment, interface, tabType, instance);
     TitlebarTabsWindow *window = controller->window();
     if (!window)
         return controller;
@@ -512,29 +495,32 @@ WindowController *WindowController::openWindowTab(const ApplicationEnvironment &
 }
 
 WindowController *WindowController::openStandaloneWindow(const ApplicationEnvironment &environment,
-                                                         const TabType &tabType, ConnectionInstance *instance)
+                                                         const InterfaceEnvironment &interface, const TabType &tabType,
+                                                         ConnectionInstance *instance)
 {
-    auto *controller = new WindowController(environment, tabType, instance);
+    auto *controller = new WindowController(environment, interface, tabType, instance);
     controller->showWindow();
     return controller;
 }
 
-WindowController *WindowController::showOrOpenHomeWindow(const ApplicationEnvironment &environment)
+WindowController *WindowController::showOrOpenHomeWindow(const ApplicationEnvironment &environment,
+                                                         const InterfaceEnvironment &interface)
 {
-    for (TitlebarTabsWindow *window : WindowList::shared().windows()) {
-        WindowController *controller = controllerFor(window);
+    const WindowList &windows = *interface.windowList;
+    for (TitlebarTabsWindow *window : windows.windows()) {
+        WindowController *controller = windows.controllerFor(window);
         if (controller && (controller->tabType().kind == TabType::Kind::home)) {
             window->makeKeyAndOrderFront();
             return controller;
         }
     }
-    return openStandaloneWindow(environment, TabType::home(), nullptr);
+    return openStandaloneWindow(environment, interface, TabType::home(), nullptr);
 }
 
-void WindowController::closeNotebookWindow(const QUuid &notebookId)
+void WindowController::closeNotebookWindow(const WindowList &windows, const QUuid &notebookId)
 {
-    for (TitlebarTabsWindow *window : WindowList::shared().windows()) {
-        WindowController *controller = controllerFor(window);
+    for (TitlebarTabsWindow *window : windows.windows()) {
+        WindowController *controller = windows.controllerFor(window);
         if (controller && controller->tabType() == TabType::notebook(notebookId)) {
             window->performClose();
             return;
@@ -551,12 +537,12 @@ bool WindowController::windowOrder(const TitlebarTabsWindow *a, const TitlebarTa
     return collator.compare(a->windowTitle(), b->windowTitle()) < 0;
 }
 
-QList<TitlebarTabsWindow *> WindowController::orderedMainWindows()
+QList<TitlebarTabsWindow *> WindowController::orderedMainWindows(const WindowList &windows)
 {
-    const QList<const QWidget *> snapshot = registry().keys();
+    const QList<const QWidget *> snapshot = windows.controlledWindows();
     QList<TitlebarTabsWindow *> result;
-    for (TitlebarTabsWindow *window : WindowList::shared().orderedWindows())
-        if (registry().contains(window))
+    for (TitlebarTabsWindow *window : windows.orderedWindows())
+        if (windows.controllerFor(window))
             result.append(window);
     QList<TitlebarTabsWindow *> rest;
     for (const QWidget *widget : snapshot) {
@@ -568,25 +554,15 @@ QList<TitlebarTabsWindow *> WindowController::orderedMainWindows()
     return result + rest;
 }
 
-bool WindowController::switchToWindow(int index)
+bool WindowController::switchToWindow(const WindowList &windows, int index)
 {
-    const QList<TitlebarTabsWindow *> windows = orderedMainWindows();
-    if (index < 0 || index >= windows.size())
+    const QList<TitlebarTabsWindow *> ordered = orderedMainWindows(windows);
+    if (index < 0 || index >= ordered.size())
         return false;
-    TitlebarTabsWindow *window = windows[index];
+    TitlebarTabsWindow *window = ordered[index];
     if (window->isMiniaturized())
         window->deminiaturize();
     window->makeKeyAndOrderFront();
     return true;
 }
 
-TabManager *WindowController::tabManagerFor(const QWidget *window)
-{
-    return tabManagers().value(window);
-}
-
-void WindowController::registerTabManager(const QWidget *window, TabManager *tabManager)
-{
-    if (!tabManagers().contains(window))
-        tabManagers().insert(window, tabManager);
-}

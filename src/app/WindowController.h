@@ -16,22 +16,27 @@
 
 class ConnectionInstance;
 struct ApplicationEnvironment;
+struct InterfaceEnvironment;
 class SidebarSplitViewController;
 class TabManager;
+class WindowList;
 class WindowToolbar;
 
-// The controller of one main window: its content, title, frame rules, shortcuts and tear-down,
-// and the process-wide registry through which every part finds a window's controller.
+// The controller of one main window: its content, title, frame rules, shortcuts and tear-down. It
+// enters itself in its interface environment's window list, through which every part finds a
+// window's controller.
 class WindowController : public QObject {
     Q_OBJECT
 public:
     static inline const QString frameAutosaveName = QStringLiteral("TavoMainWindow");
     static inline const QString legacyFrameKey = QStringLiteral("TavoWindowFrame");
 
-    WindowController(const ApplicationEnvironment &environment, const TabType &tabType, ConnectionInstance *instance);
+    WindowController(const ApplicationEnvironment &environment, const InterfaceEnvironment &interface,
+                     const TabType &tabType, ConnectionInstance *instance);
     ~WindowController() override;
 
     const ApplicationEnvironment &environment() const { return m_environment; }
+    const InterfaceEnvironment &interface() const { return m_interface; }
     TabType tabType() const { return m_tabType; }
     ConnectionInstance *connectionInstance() const;
     bool shouldTeardownConnectionOnClose = true;
@@ -60,27 +65,21 @@ public:
     void saveWindowFrame();
     void restoreWindowFrame();
 
-    // Registry and window-tab-group operations.
-    static WindowController *controllerFor(const QWidget *window);
-    static QList<WindowController *> allControllers();
-    static void showOrOpenWindow(const ApplicationEnvironment &environment, const TabType &tabType);
-    static WindowController *openWindowTab(const ApplicationEnvironment &environment, const TabType &tabType,
-                                           ConnectionInstance *instance);
-    static WindowController *openStandaloneWindow(const ApplicationEnvironment &environment, const TabType &tabType,
+    // Window-tab-group operations over the interface environment's windows.
+    static void showOrOpenWindow(const ApplicationEnvironment &environment, const InterfaceEnvironment &interface,
+                                 const TabType &tabType);
+    static WindowController *openWindowTab(const ApplicationEnvironment &environment, const InterfaceEnvironment &interface,
+                                           const TabType &tabType, ConnectionInstance *instance);
+    static WindowController *openStandaloneWindow(const ApplicationEnvironment &environment,
+                                                  const InterfaceEnvironment &interface, const TabType &tabType,
                                                   ConnectionInstance *instance);
-    static WindowController *showOrOpenHomeWindow(const ApplicationEnvironment &environment);
-    static void closeNotebookWindow(const QUuid &notebookId);
-    static QList<TitlebarTabsWindow *> orderedMainWindows();
-    static bool switchToWindow(int index);
+    static WindowController *showOrOpenHomeWindow(const ApplicationEnvironment &environment,
+                                                  const InterfaceEnvironment &interface);
+    static void closeNotebookWindow(const WindowList &windows, const QUuid &notebookId);
+    static QList<TitlebarTabsWindow *> orderedMainWindows(const WindowList &windows);
+    static bool switchToWindow(const WindowList &windows, int index);
     // Windows with the same number order by title, numbers compared by value.
     static bool windowOrder(const TitlebarTabsWindow *a, const TitlebarTabsWindow *b);
-
-    // The tab-manager map (entered by the main content when it is shown).
-    static TabManager *tabManagerFor(const QWidget *window);
-    static void registerTabManager(const QWidget *window, TabManager *tabManager);
-
-    // Removes the notebook's sidebar item once no window shows it.
-    static std::function<void(const QUuid &)> onLastNotebookWindowClosed;
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -93,6 +92,8 @@ private:
     QCoro::Task<> selectEnvironment(QString name);
 
     const ApplicationEnvironment &m_environment;
+    const InterfaceEnvironment &m_interface;
+    WindowList &m_windows;
     TabType m_tabType;
     QPointer<ConnectionInstance> m_instance;
     QPointer<TitlebarTabsWindow> m_window;

@@ -2,11 +2,7 @@
 
 #include "app/TitlebarTabsWindow.h"
 
-WindowList &WindowList::shared()
-{
-    static WindowList *list = new WindowList;
-    return *list;
-}
+#include <QMenu>
 
 void WindowList::prune() const
 {
@@ -81,4 +77,27 @@ void WindowList::setKeyWindow(TitlebarTabsWindow *window)
         return;
     m_key = window;
     emit keyWindowChanged(window);
+}
+
+void WindowList::forget(const QWidget *window)
+{
+    m_controllers.remove(window);
+    m_tabManagers.remove(window);
+}
+
+void WindowList::registerTabManager(const QWidget *window, TabManager *tabManager)
+{
+    if (!m_tabManagers.contains(window))
+        m_tabManagers.insert(window, tabManager);
+}
+
+QMenu *WindowList::mainMenu() const
+{
+    return m_mainMenu;
+}
+
+void WindowList::setMainMenu(QMenu *mainMenu)
+{
+    m_mainMenu = mainMenu;
+    emit mainMenuChanged();
 }

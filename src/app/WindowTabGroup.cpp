@@ -3,6 +3,7 @@
 #include "app/TitlebarTabsWindow.h"
 #include "app/WindowFrameRules.h"
 #include "app/WindowList.h"
+#include "ui/kit/InterfaceEnvironment.h"
 
 #include <QAction>
 #include <QApplication>
@@ -68,8 +69,10 @@ void WindowTabStrip::contextMenuEvent(QContextMenuEvent *event)
         emit tearOffRequested(index, event->globalPos());
 }
 
-WindowTabGroup::WindowTabGroup()
+WindowTabGroup::WindowTabGroup(const InterfaceEnvironment &interface)
+    : m_interface(interface), m_windows(*interface.windowList)
 {
+    interface.attach(this);
     setAttribute(Qt::WA_DeleteOnClose);
     setMinimumSize(WindowFrameRules::minimumWidth, WindowFrameRules::minimumHeight);
     auto *layout = new QVBoxLayout(this);
@@ -122,18 +125,13 @@ WindowTabGroup::WindowTabGroup()
         window->performClose();
     });
     addAction(closeTab);
+    connect(&m_windows, &WindowList::mainMenuChanged, this, &WindowTabGroup::rebuildMenuBar);
     rebuildMenuBar();
 }
 
 WindowTabGroup::~WindowTabGroup() = default;
 
 namespace {
-QPointer<QMenu> &sharedMainMenu()
-{
-    static QPointer<QMenu> menu;
-    return menu;
-}
-
 // Each frame gets menus of its own over the shared actions, so one action (and its shortcut)
 // serves every frame.
 void mirrorMenu(QMenu *source, QMenu *target)
@@ -148,25 +146,12 @@ void mirrorMenu(QMenu *source, QMenu *target)
 }
 } // namespace
 
-void WindowTabGroup::setMainMenu(QMenu *mainMenu)
-{
-    sharedMainMenu() = mainMenu;
-    for (QWidget *widget : QApplication::topLevelWidgets())
-        if (auto *group = qobject_cast<WindowTabGroup *>(widget))
-            group->rebuildMenuBar();
-}
-
-QMenu *WindowTabGroup::mainMenu()
-{
-    return sharedMainMenu();
-}
-
 void WindowTabGroup::rebuildMenuBar()
 {
     m_menuBar->clear();
     for (QMenu *menu : m_menuBar->findChildren<QMenu *>(Qt::FindDirectChildrenOnly))
         menu->deleteLater();
-    QMenu *mainMenu = sharedMainMenu();
+    QMenu *mainMenu = m_windows.mainMenu();
     if (!mainMenu) {
         m_menuBar->hide();
         return;
@@ -233,7 +218,7 @@ void WindowTabGroup::setCurrentWindow(TitlebarTabsWindow *window)
 WindowTabGroup *WindowTabGroup::tearOff(TitlebarTabsWindow *window)
 {
     const QRect frame = geometry();
-    auto *group = new WindowTabGroup;
+    auto *group = new WindowTabGroup(m_interface);
     group->resize(frame.size());
     group->move(frame.topLeft() + QPoint(30, 30));
     // Shown first: this frame closes if the window was its last, and must not end the program.
@@ -262,7 +247,7 @@ void WindowTabGroup::changeEvent(QEvent *event)
     QWidget::changeEvent(event);
     if (event->type() == QEvent::ActivationChange && isActiveWindow()) {
         if (TitlebarTabsWindow *window = currentWindow())
-            WindowList::shared().setKeyWindow(window);
+            m_windows.setKeyWindow(window);
     }
 }
 
@@ -295,9 +280,9 @@ void WindowTabGroup::currentChanged()
     if (!window)
         return;
     setWindowTitle(window->windowTitle());
-    if (isActiveWindow() || WindowList::shared().keyWindow() == nullptr
-        || WindowList::shared().keyWindow()->tabGroup() == this)
-        WindowList::shared().setKeyWindow(window);
+    if (isActiveWindow() || m_windows.keyWindow() == nullptr
+        || m_windows.keyWindow()->tabGroup() == this)
+        m_windows.setKeyWindow(window);
     if (window->onDidBecomeMain)
         window->onDidBecomeMain();
 }

@@ -9,6 +9,8 @@ class QMenu;
 class QMenuBar;
 class QStackedWidget;
 class TitlebarTabsWindow;
+class WindowList;
+struct InterfaceEnvironment;
 
 // The strip of window tabs of a group. A tab dragged out of the strip asks to be torn off.
 class WindowTabStrip : public QTabBar {
@@ -30,19 +32,16 @@ private:
 };
 
 // One top-level frame holding window tabs: our strip over a stacked area of windows.
-// All windows of a group share its frame.
+// All windows of a group share its frame. The frame carries the interface environment its
+// widgets reach, and shows the main menu of the environment's window list.
 class WindowTabGroup : public QWidget {
     Q_OBJECT
 public:
     static constexpr int tearOffDistance = 24;
 
-    WindowTabGroup();
+    explicit WindowTabGroup(const InterfaceEnvironment &interface);
     ~WindowTabGroup() override;
 
-    // The application's main menu: its submenus are the menus of every frame's menu bar (there is
-    // no global menu bar here). Setting it rebuilds the menu bars of the open frames.
-    static void setMainMenu(QMenu *mainMenu);
-    static QMenu *mainMenu();
     QMenuBar *menuBar() const { return m_menuBar; }
 
     QList<TitlebarTabsWindow *> windows() const;
@@ -71,6 +70,8 @@ private:
     void frameChanged();
     void currentChanged();
 
+    const InterfaceEnvironment &m_interface;
+    WindowList &m_windows;
     QMenuBar *m_menuBar = nullptr;
     WindowTabStrip *m_strip = nullptr;
     QStackedWidget *m_stack = nullptr;

@@ -1,18 +1,39 @@
 #include "services/AnalyticsService.h"
 
 #include "model/DatabaseError.h"
+#include "model/WorkOSUser.h"
 #include "platform/UserDefaults.h"
 
+#include <QCoreApplication>
 #include <QLoggingCategory>
 
 #include <utility>
 
 Q_LOGGING_CATEGORY(lcAnalyticsService, "tavo.analytics.service")
+Q_LOGGING_CATEGORY(lcAnalytics, "tavo.analytics", QtInfoMsg)
 
-AnalyticsService &AnalyticsService::shared()
+namespace {
+
+QString appearanceName(UserDefaults &defaults)
 {
-    static AnalyticsService service;
-    return service;
+    // Only a stored integer counts; anything else follows the system.
+    const auto stored = defaults.value(QStringLiteral("appearance"));
+    if (stored && stored->is_number_integer()) {
+        const auto mode = stored->get<qint64>();
+        if (mode == 1)
+            return QStringLiteral("light");
+        if (mode == 2)
+            return QStringLiteral("dark");
+    }
+    return QStringLiteral("system");
+}
+
+} // namespace
+
+void AnalyticsService::setOptedOut(bool optedOut)
+{
+    m_optedOut = optedOut;
+    qCDebug(lcAnalytics) << "Analytics configured, opt-out:" << optedOut;
 }
 
 void AnalyticsService::capture(const QString &name, const QVariantMap &properties)
@@ -20,6 +41,63 @@ void AnalyticsService::capture(const QString &name, const QVariantMap &propertie
     if (m_optedOut)
         return;
     m_events.append(Event{name, properties});
+}
+
+void AnalyticsService::captureJourneyEvent(const QString &name, const QVariantMap &properties)
+{
+    if (m_optedOut)
+        return;
+    QVariantMap withJourney = properties;
+    withJourney.insert(QStringLiteral("journey_version"), m_journeyVersion);
+    qCDebug(lcAnalytics) << "Event" << name;
+    capture(name, withJourney);
+}
+
+void AnalyticsService::registerSessionProperties(UserDefaults &defaults, const std::optional<WorkOSUser> &currentUser)
+{
+    const QString firstSeenKey = QStringLiteral("analytics_first_seen_date");
+    // The date stays on this machine; only the registered property would leave it.
+    if (defaults.stringValue(firstSeenKey).isEmpty())
+        defaults.set(firstSeenKey, QDateTime::currentDateTimeUtc().toString(Qt::ISODateWithMs));
+    if (m_optedOut)
+        return;
+    m_sessionProperties = {
+        {QStringLiteral("first_seen_date"), defaults.stringValue(firstSeenKey)},
+        {QStringLiteral("app_install_version"), QCoreApplication::applicationVersion()},
+        {QStringLiteral("auth_state"), currentUser ? QStringLiteral("authenticated") : QStringLiteral("anonymous")},
+        {QStringLiteral("appearance"), appearanceName(defaults)},
+    };
+    qCDebug(lcAnalytics) << "Session properties registered:" << m_sessionProperties;
+}
+
+void AnalyticsService::identifyUser(const WorkOSUser &user, const QString &source)
+{
+    if (m_optedOut)
+        return;
+    m_identifiedUserId = user.id;
+    m_identifiedUserProperties = {
+        {QStringLiteral("email_verified"), user.emailVerified},
+        {QStringLiteral("platform"), QStringLiteral("linux")},
+        {QStringLiteral("auth_state"), QStringLiteral("authenticated")},
+    };
+    m_sessionProperties.insert(QStringLiteral("auth_state"), QStringLiteral("authenticated"));
+    qCDebug(lcAnalytics) << "User identified, source:" << source;
+    captureJourneyEvent(QStringLiteral("auth_session_identified"), {{QStringLiteral("source"), source}});
+}
+
+void AnalyticsService::trackNotebookCreated(const QString &source)
+{
+    captureJourneyEvent(QStringLiteral("notebook_created"), {{QStringLiteral("source"), source}});
+}
+
+void AnalyticsService::trackFilterApplied(DatabaseType type)
+{
+    captureJourneyEvent(QStringLiteral("filter_applied"), {{QStringLiteral("database_type"), rawValue(type)}});
+}
+
+void AnalyticsService::trackSortApplied(DatabaseType type)
+{
+    captureJourneyEvent(QStringLiteral("sort_applied"), {{QStringLiteral("database_type"), rawValue(type)}});
 }
 
 void AnalyticsService::trackConnectionOpened(DatabaseType type, bool isFirstConnection)

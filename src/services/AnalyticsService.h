@@ -5,6 +5,7 @@
 
 #include <QDateTime>
 #include <QList>
+#include <QObject>
 #include <QPointer>
 #include <QString>
 #include <QStringList>
@@ -13,27 +14,30 @@
 #include <exception>
 #include <optional>
 
+struct WorkOSUser;
+
 // The product-analytics wrapper, gated by the "sendAnalytics" setting (only a stored false opts
 // out): while opted out nothing is captured. Events are kept in memory until a client that sends
-// them exists; every call returns at once and never fails.
-class AnalyticsService {
+// them exists, and go to the debug log; every call returns at once and never fails. One per
+// application environment.
+class AnalyticsService : public QObject {
 public:
     struct Event {
         QString name;
         QVariantMap properties;
     };
 
-    static AnalyticsService &shared();
-
     QString journeyVersion() const { return m_journeyVersion; }
     bool isOptedOut() const { return m_optedOut; }
-    void setOptedOut(bool optedOut) { m_optedOut = optedOut; }
+    void setOptedOut(bool optedOut);
     // Where the once-only flags ("hasTracked_" + event) are kept; the application sets its own at
     // start-up. Held weakly: without one (or once it is gone), once-only events are not captured.
     void setUserDefaults(UserDefaults *defaults) { m_defaults = defaults; }
 
     // Captures an event as given (callers add "journey_version" where the event carries it).
     void capture(const QString &name, const QVariantMap &properties = {});
+    // Captures an event of the shell with this run's "journey_version" added.
+    void captureJourneyEvent(const QString &name, const QVariantMap &properties = {});
 
     void trackConnectionOpened(DatabaseType type, bool isFirstConnection);
     void trackConnectionAttemptStarted(DatabaseType type, const QString &source, bool isReconnect);
@@ -63,6 +67,20 @@ public:
     // The person properties set so far (tests and a later sender read them).
     QVariantMap personProperties() const { return m_personProperties; }
 
+    // Records "analytics_first_seen_date" once and registers the properties every event of this run
+    // carries: first_seen_date, app_install_version, auth_state and appearance.
+    void registerSessionProperties(UserDefaults &defaults, const std::optional<WorkOSUser> &currentUser);
+    // Identifies the signed-in user (by id; no e-mail address) and captures "auth_session_identified".
+    void identifyUser(const WorkOSUser &user, const QString &source);
+    // What this run registered and identified (empty while opted out).
+    QVariantMap sessionProperties() const { return m_sessionProperties; }
+    QString identifiedUserId() const { return m_identifiedUserId; }
+    QVariantMap identifiedUserProperties() const { return m_identifiedUserProperties; }
+
+    void trackNotebookCreated(const QString &source);
+    void trackFilterApplied(DatabaseType type);
+    void trackSortApplied(DatabaseType type);
+
     // Snake-case category from keywords of the lower-cased description; "unknown_error" otherwise.
     static QString categorizeError(const QString &description);
     static QString categorizeError(const std::exception &error);
@@ -81,4 +99,7 @@ private:
     QPointer<UserDefaults> m_defaults;
     QList<Event> m_events;
     QVariantMap m_personProperties;
+    QVariantMap m_sessionProperties;
+    QString m_identifiedUserId;
+    QVariantMap m_identifiedUserProperties;
 };

@@ -7,13 +7,18 @@
 #include <optional>
 
 class AIClients;
+class AnalyticsService;
 class ConnectionInstance;
 class ConnectionService;
+class CrashReporter;
 class DatabaseTab;
 class KeychainHelper;
 class ObjectStore;
+class PendingAuthorizations;
+class QueryFormatters;
 class QWidget;
 class SSHTunnelService;
+class SidebarItemRegistry;
 class TableDataControllerHandle;
 class UserDefaults;
 
@@ -39,6 +44,16 @@ struct ApplicationEnvironment {
     ConnectionService *connectionService = nullptr;
     // The model clients of the AI features; null where AI is not wired (they then send nothing).
     AIClients *aiClients = nullptr;
+    // Where product analytics go; never null once built.
+    AnalyticsService *analytics = nullptr;
+    // The formatters of query text; never null once built.
+    QueryFormatters *formatters = nullptr;
+    // The sign-in flows that wait for their callback URL; never null once built.
+    PendingAuthorizations *pendingAuthorizations = nullptr;
+    // The open connections and notebooks the sidebar's rail lists; never null once built.
+    SidebarItemRegistry *sidebarItems = nullptr;
+    // Where crash and error reports go; null where nothing reports.
+    CrashReporter *crashReporter = nullptr;
     AlertPresenter presentAlert;
     // The stored title of a notebook; none when no such notebook is stored.
     std::function<std::optional<QString>(const QUuid &id)> notebookTitle;

@@ -35,7 +35,7 @@ ConnectionInstance::ConnectionInstance(const ApplicationEnvironment &environment
       m_id(QUuid::createUuid()),
       m_connection(std::move(connection)),
       m_connectionAttemptID(QUuid::createUuid()),
-      m_databaseService(new DatabaseService(*environment.keychain, this))
+      m_databaseService(new DatabaseService(*environment.keychain, *environment.analytics, this))
 {
     m_databaseService->setSSHTunnelService(environment.tunnelService);
     setupObservers();
@@ -161,7 +161,7 @@ void ConnectionInstance::beginAttempt(const QUuid &attemptId)
 void ConnectionInstance::sendAttemptEvent(const QString &event, DatabaseType type, bool isReconnect,
                                           const QElapsedTimer &started, const std::optional<QString> &errorCategory) const
 {
-    AnalyticsService &analytics = AnalyticsService::shared();
+    AnalyticsService &analytics = *m_environment.analytics;
     QVariantMap properties{{QStringLiteral("database_type"), rawValue(type)},
                            {QStringLiteral("source"), savedConnection},
                            {QStringLiteral("is_reconnect"), isReconnect},
@@ -216,7 +216,7 @@ QCoro::Task<void> ConnectionInstance::connect(std::optional<QString> database)
     started.start();
     const DatabaseType type = m_connection->databaseType();
     beginAttempt(attempt);
-    AnalyticsService::shared().trackConnectionAttemptStarted(type, savedConnection, false);
+    m_environment.analytics->trackConnectionAttemptStarted(type, savedConnection, false);
 
     std::exception_ptr failure;
     try {
@@ -240,7 +240,7 @@ QCoro::Task<void> ConnectionInstance::connect(std::optional<QString> database)
         setConnectionStatus(ConnectionStatus::error);
         const QString category = AnalyticsService::categorizeError(describeException(failure));
         sendAttemptEvent(QStringLiteral("connection_attempt_failed"), type, false, started, category);
-        AnalyticsService::shared().trackConnectionFailed(type, category);
+        m_environment.analytics->trackConnectionFailed(type, category);
         endConnectionAttempt(attempt);
         std::rethrow_exception(failure);
     }
@@ -302,7 +302,7 @@ QCoro::Task<void> ConnectionInstance::reconnect()
     started.start();
     const DatabaseType type = m_connection->databaseType();
     beginAttempt(attempt);
-    AnalyticsService::shared().trackConnectionAttemptStarted(type, savedConnection, true);
+    m_environment.analytics->trackConnectionAttemptStarted(type, savedConnection, true);
 
     std::exception_ptr failure;
     try {
@@ -375,11 +375,11 @@ QCoro::Task<void> ConnectionInstance::loadDatabases(QString source)
         co_return;
     if (!failure) {
         replaceDatabases(result);
-        AnalyticsService::shared().trackDatabaseDiscoverySucceeded(type, source, int(result.size()));
+        m_environment.analytics->trackDatabaseDiscoverySucceeded(type, source, int(result.size()));
         co_return;
     }
     setLastError(failure);
-    AnalyticsService::shared().trackDatabaseDiscoveryFailed(type, source,
+    m_environment.analytics->trackDatabaseDiscoveryFailed(type, source,
                                                             AnalyticsService::categorizeError(describeException(failure)));
     qCDebug(lcConnectionInstance) << "Failed to load databases" << describeException(failure);
 }

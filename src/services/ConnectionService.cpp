@@ -42,7 +42,7 @@ QUuid ConnectionService::createInstance(std::shared_ptr<Connection> connection)
     m_connectionInstances.append(instance);
     emit connectionInstancesChanged();
     setActiveConnectionInstanceId(id);
-    SidebarItemRegistry::registerConnection(id);
+    m_environment.sidebarItems->registerConnection(id);
     return id;
 }
 
@@ -80,7 +80,7 @@ QCoro::Task<void> ConnectionService::closeInstance(QUuid id, bool closeWindow)
     instance->resetToDisconnected();
     m_connectionInstances.removeIf([&id](const auto &listed) { return listed->id() == id; });
     emit connectionInstancesChanged();
-    SidebarItemRegistry::removeItem(id);
+    m_environment.sidebarItems->removeItem(id);
     if (!m_activeConnectionInstanceId || *m_activeConnectionInstanceId == id) {
         if (m_connectionInstances.isEmpty())
             setActiveConnectionInstanceId(std::nullopt);

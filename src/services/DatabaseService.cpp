@@ -49,14 +49,21 @@ bool nonEmpty(const std::optional<QString> &text)
     return text && !text->isEmpty();
 }
 
+// An operation's analytics go out on the next main-loop turn, while the analytics still exist.
+void trackLater(const QPointer<AnalyticsService> &analytics, std::function<void(AnalyticsService &)> track)
+{
+    if (analytics)
+        QTimer::singleShot(0, analytics.data(), [analytics, track = std::move(track)] { track(*analytics); });
+}
+
 } // namespace
 
 struct DatabaseService::Subscription {
     std::shared_ptr<std::atomic_bool> cancelled = std::make_shared<std::atomic_bool>(false);
 };
 
-DatabaseService::DatabaseService(const KeychainHelper &keychain, QObject *parent)
-    : QObject(parent), m_keychain(keychain), m_uriPreparer(&DatabaseDriverFactory::makeDriver)
+DatabaseService::DatabaseService(const KeychainHelper &keychain, AnalyticsService &analytics, QObject *parent)
+    : QObject(parent), m_keychain(keychain), m_analytics(&analytics), m_uriPreparer(&DatabaseDriverFactory::makeDriver)
 {
 }
 
@@ -410,10 +417,11 @@ QCoro::Task<void> DatabaseService::createDatabase(QString name, std::optional<Da
         throw operationFailed(noConnection);
     const DatabaseType type = m_activeConnection->databaseType();
     const DatabaseOptions given = options.value_or(DatabaseOptions{});
+    const QPointer<AnalyticsService> analytics = m_analytics;
     auto creatingDatabase =
         forward(noConnection, [name, given](DatabaseDriver &driver) { driver.createDatabase(name, given); });
     co_await std::move(creatingDatabase);
-    QTimer::singleShot(0, [type] { AnalyticsService::shared().trackDatabaseCreated(type); });
+    trackLater(analytics, [type](AnalyticsService &events) { events.trackDatabaseCreated(type); });
 }
 
 QCoro::Task<void> DatabaseService::createSchema(QString name, std::optional<QString> owner)
@@ -645,6 +653,7 @@ QCoro::Task<void> DatabaseService::insertRecord(QString table, std::optional<QSt
     const auto box = requireConnection();
     const DatabaseType type = m_activeConnection->databaseType();
     QPointer<DatabaseService> self(this);
+    const QPointer<AnalyticsService> analytics = m_analytics;
     QueryHistoryRecorder recorder({QueryHistoryRecorder::insertHistoryText(table, values), QueryType::insert,
                                    QuerySource::documentCreate, type, std::nullopt, schema, table, std::nullopt,
                                    std::nullopt, true, std::nullopt});
@@ -665,7 +674,7 @@ QCoro::Task<void> DatabaseService::insertRecord(QString table, std::optional<QSt
         self->postHistory(recorder);
     if (failure)
         std::rethrow_exception(failure);
-    QTimer::singleShot(0, [type] { AnalyticsService::shared().trackDocumentCreated(type); });
+    trackLater(analytics, [type](AnalyticsService &events) { events.trackDocumentCreated(type); });
 }
 
 QCoro::Task<void> DatabaseService::updateRecord(QString table, std::optional<QString> schema, DatabaseRecordID id,
@@ -674,6 +683,7 @@ QCoro::Task<void> DatabaseService::updateRecord(QString table, std::optional<QSt
     const auto box = requireConnection();
     const DatabaseType type = m_activeConnection->databaseType();
     QPointer<DatabaseService> self(this);
+    const QPointer<AnalyticsService> analytics = m_analytics;
     QueryHistoryRecorder recorder({QueryHistoryRecorder::updateHistoryText(table, schema, id, changes),
                                    QueryType::update, QuerySource::documentUpdate, type, std::nullopt, schema, table,
                                    std::nullopt, std::nullopt, true, std::nullopt});
@@ -692,7 +702,7 @@ QCoro::Task<void> DatabaseService::updateRecord(QString table, std::optional<QSt
         self->postHistory(recorder);
     if (failure)
         std::rethrow_exception(failure);
-    QTimer::singleShot(0, [type] { AnalyticsService::shared().trackDocumentUpdated(type); });
+    trackLater(analytics, [type](AnalyticsService &events) { events.trackDocumentUpdated(type); });
 }
 
 QCoro::Task<void> DatabaseService::deleteRecord(QString table, std::optional<QString> schema, DatabaseRecordID id)
@@ -700,6 +710,7 @@ QCoro::Task<void> DatabaseService::deleteRecord(QString table, std::optional<QSt
     const auto box = requireConnection();
     const DatabaseType type = m_activeConnection->databaseType();
     QPointer<DatabaseService> self(this);
+    const QPointer<AnalyticsService> analytics = m_analytics;
     QueryHistoryRecorder recorder({QueryHistoryRecorder::deleteHistoryText(table, schema, id), QueryType::delete_,
                                    QuerySource::documentDelete, type, std::nullopt, schema, table, std::nullopt,
                                    std::nullopt, true, std::nullopt});
@@ -715,7 +726,7 @@ QCoro::Task<void> DatabaseService::deleteRecord(QString table, std::optional<QSt
         self->postHistory(recorder);
     if (failure)
         std::rethrow_exception(failure);
-    QTimer::singleShot(0, [type] { AnalyticsService::shared().trackDocumentDeleted(type); });
+    trackLater(analytics, [type](AnalyticsService &events) { events.trackDocumentDeleted(type); });
 }
 
 QCoro::Task<QList<QueryResult>> DatabaseService::executeRawQuery(QString statement, std::optional<QString> schema)
@@ -723,6 +734,7 @@ QCoro::Task<QList<QueryResult>> DatabaseService::executeRawQuery(QString stateme
     const auto box = requireConnection();
     const DatabaseType type = m_activeConnection->databaseType();
     QPointer<DatabaseService> self(this);
+    const QPointer<AnalyticsService> analytics = m_analytics;
     const std::optional<QString> effectiveSchema = schema ? schema : m_currentSchema;
     QueryHistoryRecorder recorder({statement, std::nullopt, QuerySource::sqlEditor, type, std::nullopt,
                                    effectiveSchema, std::nullopt, std::nullopt, std::nullopt, true, std::nullopt});
@@ -744,12 +756,12 @@ QCoro::Task<QList<QueryResult>> DatabaseService::executeRawQuery(QString stateme
         self->postHistory(recorder);
     if (failure) {
         const QString category = categorize(failure);
-        QTimer::singleShot(0, [type, category] { AnalyticsService::shared().trackQueryFailed(type, category); });
+        trackLater(analytics, [type, category](AnalyticsService &events) { events.trackQueryFailed(type, category); });
         std::rethrow_exception(failure);
     }
     const QString category = AnalyticsService::categorizeQuery(statement);
-    QTimer::singleShot(0, [type, category, duration, rows] {
-        AnalyticsService::shared().trackQueryExecuted(type, category, duration, rows, true);
+    trackLater(analytics, [type, category, duration, rows](AnalyticsService &events) {
+        events.trackQueryExecuted(type, category, duration, rows, true);
     });
     co_return results;
 }

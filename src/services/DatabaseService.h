@@ -26,6 +26,8 @@
 
 Q_DECLARE_LOGGING_CATEGORY(lcDatabaseService)
 
+class AnalyticsService;
+
 // The one path from the interface to the driver of an open connection. Lives on the main thread;
 // every driver call runs on the connection's DatabaseDriverBox. Change signals fire as their
 // field comments say.
@@ -34,8 +36,9 @@ class DatabaseService : public QObject {
 public:
     using DriverFactory = ConnectionUriPreparer::DriverFactory;
 
-    // The keychain holds the connections' secrets and outlives the service.
-    explicit DatabaseService(const KeychainHelper &keychain, QObject *parent = nullptr);
+    // The keychain holds the connections' secrets and outlives the service; the analytics hear of
+    // created databases, changed documents and run queries.
+    DatabaseService(const KeychainHelper &keychain, AnalyticsService &analytics, QObject *parent = nullptr);
     ~DatabaseService() override;
 
     // Where drivers and tunnels come from (tests give fakes).
@@ -173,6 +176,7 @@ private:
                                              DatabaseDriver::ErrorHandler onError);
 
     const KeychainHelper &m_keychain;
+    QPointer<AnalyticsService> m_analytics;
     ConnectionUriPreparer m_uriPreparer;
     QMetaObject::Connection m_tunnelClosedConnection;
     std::shared_ptr<Connection> m_activeConnection;

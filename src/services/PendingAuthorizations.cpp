@@ -1,11 +1,5 @@
 #include "services/PendingAuthorizations.h"
 
-PendingAuthorizations &PendingAuthorizations::shared()
-{
-    static PendingAuthorizations *pending = new PendingAuthorizations;
-    return *pending;
-}
-
 void PendingAuthorizations::begin(AuthorizationFlow flow, const QString &state)
 {
     m_states.insert(int(flow), state);

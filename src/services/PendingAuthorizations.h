@@ -10,11 +10,10 @@
 // A callback is only accepted while its flow waits and carries that exact state.
 enum class AuthorizationFlow { signIn, convexAuthorization };
 
+// One per application environment: the flows started in its windows and the callbacks it routes.
 class PendingAuthorizations : public QObject {
     Q_OBJECT
 public:
-    static PendingAuthorizations &shared();
-
     void begin(AuthorizationFlow flow, const QString &state);
     void end(AuthorizationFlow flow);
     std::optional<QString> expectedState(AuthorizationFlow flow) const;

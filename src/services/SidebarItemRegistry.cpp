@@ -3,28 +3,13 @@
 #include "model/AppNotification.h"
 #include "platform/NotificationCenter.h"
 
-namespace {
-
-QList<SidebarItem> &sharedItems()
-{
-    static QList<SidebarItem> items;
-    return items;
-}
-
-void registerItem(const SidebarItem &item)
+void SidebarItemRegistry::registerItem(const SidebarItem &item)
 {
     // An item with the same case and id is listed once, whatever its title.
-    if (sharedItems().contains(item))
+    if (m_items.contains(item))
         return;
-    sharedItems().append(item);
+    m_items.append(item);
     NotificationCenter::instance().post(AppNotification::sidebarItemsDidChange);
-}
-
-} // namespace
-
-QList<SidebarItem> SidebarItemRegistry::items()
-{
-    return sharedItems();
 }
 
 void SidebarItemRegistry::registerConnection(const QUuid &instanceId)
@@ -39,6 +24,6 @@ void SidebarItemRegistry::registerNotebook(const QUuid &notebookId, const QStrin
 
 void SidebarItemRegistry::removeItem(const QUuid &id)
 {
-    sharedItems().removeIf([&id](const SidebarItem &item) { return item.uuid() == id; });
+    m_items.removeIf([&id](const SidebarItem &item) { return item.uuid() == id; });
     NotificationCenter::instance().post(AppNotification::sidebarItemsDidChange);
 }

@@ -5,13 +5,18 @@
 #include <QList>
 #include <QUuid>
 
-// The shared list of sidebar items (open connections and notebooks with their titles), in
-// registration order. Every change posts "SidebarItemsDidChange".
+// The list of sidebar items of one application environment (open connections and notebooks with
+// their titles), in registration order. Every change posts "SidebarItemsDidChange".
 class SidebarItemRegistry {
 public:
-    static QList<SidebarItem> items();
-    static void registerConnection(const QUuid &instanceId);
-    static void registerNotebook(const QUuid &notebookId, const QString &title = {});
+    QList<SidebarItem> items() const { return m_items; }
+    void registerConnection(const QUuid &instanceId);
+    void registerNotebook(const QUuid &notebookId, const QString &title = {});
     // Removes every item with that id and posts, also when nothing was removed.
-    static void removeItem(const QUuid &id);
+    void removeItem(const QUuid &id);
+
+private:
+    void registerItem(const SidebarItem &item);
+
+    QList<SidebarItem> m_items;
 };

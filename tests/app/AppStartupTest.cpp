@@ -1,7 +1,6 @@
-#include "app/CrashReporter.h"
 #include "app/MenuBarController.h"
+#include "services/CrashReporter.h"
 #include "app/SandboxStoreMigrator.h"
-#include "app/ShellAnalytics.h"
 #include "support/ScopedSetUp.h"
 #include "support/ShellTestFixture.h"
 #include "app/WindowTabGroup.h"
@@ -20,13 +19,11 @@ protected:
         ShellTest::SetUp();
         ASSERT_TRUE(dir.isValid());
         defaults = std::make_unique<UserDefaults>(dir.filePath(QStringLiteral("settings.json")));
-        CrashReporter::shared().reset();
     }
     void TearDown() override
     {
         ShellTest::TearDown();
         delegate.reset();
-        AppearanceService::shared().setMode(AppearanceMode::system);
     }
     void launch()
     {
@@ -35,6 +32,12 @@ protected:
         auto host = std::make_unique<RecordingStatusItemHost>();
         tray = host.get();
         delegate->applicationDidFinishLaunching(std::move(host));
+    }
+
+    // The windows of the launched application.
+    QList<TitlebarTabsWindow *> windowsOf(const TabType &type) const
+    {
+        return ShellTest::windowsOf(delegate->interfaceState().windows, type);
     }
 
     QTemporaryDir dir;
@@ -59,7 +62,7 @@ TEST_F(Startup, AFreshHomeStartsToTheHomeWindowAndCreatesTheStore)
     EXPECT_TRUE(defaults->boolValue(QString::fromLatin1(SandboxStoreMigrator::storeFlag)));
     EXPECT_TRUE(defaults->boolValue(QString::fromLatin1(SandboxStoreMigrator::defaultsFlag)));
     ASSERT_NE(delegate->mainMenu(), nullptr);
-    EXPECT_EQ(WindowTabGroup::mainMenu(), delegate->mainMenu());
+    EXPECT_EQ(delegate->interfaceState().windows.mainMenu(), delegate->mainMenu());
 }
 
 TEST_F(Startup, SettingsGateAnalyticsCrashReportsAndAppearance)
@@ -81,21 +84,18 @@ TEST_F(Startup, SettingsGateAnalyticsCrashReportsAndAppearance)
         {"dark", [](UserDefaults &d) { d.set(QStringLiteral("appearance"), 2); }, false, true, true},
         {"unknown appearance", [](UserDefaults &d) { d.set(QStringLiteral("appearance"), 7); }, false, true, false},
     };
-    AppearanceService::shared().setSystemIsDark(false);
     for (const Case &c : cases) {
         closeEverything();
         delegate.reset();
-        CrashReporter::shared().reset();
         for (const QString &key : {QStringLiteral("sendAnalytics"), QStringLiteral("reportCrashes"), QStringLiteral("appearance")})
             defaults->remove(key);
         c.write(*defaults);
         launch();
-        EXPECT_EQ(ShellAnalytics::isOptedOut(), c.optOut) << c.name;
-        EXPECT_EQ(CrashReporter::shared().isStarted(), c.crashReporter) << c.name;
-        EXPECT_EQ(AppearanceService::shared().isDark(), c.dark) << c.name;
+        EXPECT_EQ(delegate->analytics().isOptedOut(), c.optOut) << c.name;
+        EXPECT_EQ(delegate->environment().crashReporter->isStarted(), c.crashReporter) << c.name;
+        EXPECT_EQ(delegate->appearance().isDark(), c.dark) << c.name;
     }
-    ShellAnalytics::configure(false);
-    EXPECT_FALSE(CrashReporter::shared().options().sendDefaultPersonalData);
+    EXPECT_FALSE(delegate->environment().crashReporter->options().sendDefaultPersonalData);
 }
 
 TEST_F(Startup, SandboxedProcessesSkipTheMigration)

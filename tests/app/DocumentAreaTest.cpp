@@ -28,9 +28,10 @@ protected:
             created.append(data);
             return data;
         };
-        WindowController::showOrOpenHomeWindow(environment);
+        WindowController::showOrOpenHomeWindow(environment, interface);
         instance = openInstance(QStringLiteral("Shop"));
-        controller = WindowController::openWindowTab(environment, TabType::connection(instance->id()), instance);
+        controller = WindowController::openWindowTab(environment, interface,
+                                                     TabType::connection(instance->id()), instance);
         controller->existingWindow()->tabGroup()->resize(1200, 800);
         QApplication::processEvents();
         document = controller->existingWindow()->findChild<DocumentViewController *>();
@@ -100,7 +101,8 @@ TEST_F(DocumentArea, MirrorsTheConnectionsTabs)
 TEST_F(DocumentArea, SupabaseTabsShowAsPostgreSQLOnes)
 {
     ConnectionInstance *supabase = openInstance(QStringLiteral("Hosted"), DatabaseType::supabase);
-    WindowController *window = WindowController::openWindowTab(environment, TabType::connection(supabase->id()), supabase);
+    WindowController *window = WindowController::openWindowTab(environment, interface,
+                                                               TabType::connection(supabase->id()), supabase);
     QApplication::processEvents();
     auto *area = window->existingWindow()->findChild<DocumentViewController *>();
     supabase->openTableTab(QStringLiteral("profiles"));
@@ -116,7 +118,8 @@ TEST_F(DocumentArea, SupabaseTabsShowAsPostgreSQLOnes)
 TEST_F(DocumentArea, NonTableTabsOfDocumentEnginesUseTheTabHost)
 {
     ConnectionInstance *mongo = openInstance(QStringLiteral("Docs"), DatabaseType::mongodb);
-    WindowController *mongoWindow = WindowController::openWindowTab(environment, TabType::connection(mongo->id()), mongo);
+    WindowController *mongoWindow = WindowController::openWindowTab(environment, interface,
+                                                                    TabType::connection(mongo->id()), mongo);
     QApplication::processEvents();
     auto *mongoDocument = mongoWindow->existingWindow()->findChild<DocumentViewController *>();
     mongo->openTableTab(QStringLiteral("users"));

@@ -27,7 +27,8 @@ QAction *actionNamed(QMenu *menu, const QString &text)
 TEST_F(EnvironmentMenu, RefreshWithoutADriverRebuildsTheMenu)
 {
     ConnectionInstance *convex = openInstance(QStringLiteral("Cvx"), DatabaseType::convex);
-    WindowController *window = WindowController::openWindowTab(environment, TabType::connection(convex->id()), convex);
+    WindowController *window = WindowController::openWindowTab(environment, interface,
+                                                               TabType::connection(convex->id()), convex);
     QToolButton *environment = window->toolbar()->environmentButton();
     ASSERT_NE(environment, nullptr);
     for (int round = 0; round < 20; ++round) {
@@ -57,7 +58,8 @@ TEST_F(EnvironmentMenu, RefreshStoresTheRefreshedDeploymentsInTheConnectionText)
         [&](DatabaseType) { return std::make_unique<ConvexDriver>(deployment.endpoints(management.url().toString())); });
     auto connecting = convex->connect();
     ASSERT_TRUE(waitUntil([&] { return convex->connectionStatus() == ConnectionStatus::connected; }, 10000));
-    WindowController *window = WindowController::openWindowTab(environment, TabType::connection(convex->id()), convex);
+    WindowController *window = WindowController::openWindowTab(environment, interface,
+                                                               TabType::connection(convex->id()), convex);
     QAction *refresh = actionNamed(window->toolbar()->environmentButton()->menu(), QStringLiteral("Refresh"));
     ASSERT_NE(refresh, nullptr);
     refresh->trigger();

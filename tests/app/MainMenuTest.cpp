@@ -1,5 +1,4 @@
 #include "app/MainMenu.h"
-#include "app/ShellAnalytics.h"
 #include "support/ShellTestFixture.h"
 #include "app/UpdaterManager.h"
 #include "app/WindowTabGroup.h"
@@ -27,8 +26,6 @@ protected:
         ShellTest::SetUp();
         ASSERT_TRUE(dir.isValid());
         defaults = std::make_unique<UserDefaults>(dir.filePath(QStringLiteral("settings.json")));
-        ShellAnalytics::resetSession();
-        AnalyticsService::shared().clearEvents();
         QObject::connect(&NotificationCenter::instance(), &NotificationCenter::notified, &observer,
                          [this](const QString &name, const QVariantMap &info) { posted.append({name, info}); });
     }
@@ -37,13 +34,8 @@ protected:
         for (QWidget *widget : QApplication::topLevelWidgets())
             if (widget->windowTitle() == QStringLiteral("About Tavo"))
                 widget->close();
-        if (QWidget *settings = SettingsWindowController::shared().window())
-            settings->hide();
         ShellTest::TearDown();
         delegate.reset();
-        ShellAnalytics::configure(false);
-        ShellAnalytics::resetSession();
-        AppearanceService::shared().setMode(AppearanceMode::system);
     }
     void launch()
     {
@@ -52,6 +44,11 @@ protected:
         if (configure)
             configure(*delegate);
         delegate->applicationDidFinishLaunching(std::make_unique<RecordingStatusItemHost>());
+    }
+    // The windows of the launched application.
+    QList<TitlebarTabsWindow *> windowsOf(const TabType &type) const
+    {
+        return ShellTest::windowsOf(delegate->interfaceState().windows, type);
     }
     QList<QString> postedNames() const
     {
@@ -115,7 +112,7 @@ TEST_F(MainMenuTest, EveryFrameCarriesTheApplicationMenusOverSharedActions)
     EXPECT_EQ(item(mainMenu, QStringLiteral("Settings\u2026"))->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_Comma));
 
     // A second frame (a torn-off tab) gets its own menu bar over the same actions.
-    auto *second = new WindowController(environment, TabType::home(), nullptr);
+    auto *second = new WindowController(delegate->environment(), delegate->interface(), TabType::home(), nullptr);
     second->showWindow();
     WindowTabGroup *first = windowsOf(TabType::home()).first()->tabGroup();
     WindowTabGroup *torn = first->tearOff(second->existingWindow());
@@ -216,7 +213,7 @@ TEST_F(MainMenuTest, SidebarCommandsGoToTheKeyMainWindowOnly)
     }
 
     // The settings window is key: the sidebar command changes nothing.
-    QWidget *settings = SettingsWindowController::shared().window();
+    QWidget *settings = delegate->settingsWindowController().window();
     ASSERT_NE(settings, nullptr);
     ASSERT_TRUE(activate(settings));
     posted.clear();
@@ -237,12 +234,12 @@ TEST_F(MainMenuTest, AboutOpensANewWindowEachTimeAndSettingsComesForward)
     item(delegate->mainMenu(), QStringLiteral("About Tavo"))->trigger();
     EXPECT_EQ(aboutWindowCount(), before + 2);
 
-    QWidget *settings = SettingsWindowController::shared().window();
+    QWidget *settings = delegate->settingsWindowController().window();
     ASSERT_NE(settings, nullptr);
     settings->close();
     EXPECT_FALSE(settings->isVisible());
     item(delegate->mainMenu(), QStringLiteral("Settings\u2026"))->trigger();
-    EXPECT_EQ(SettingsWindowController::shared().window(), settings) << "the one settings window is kept";
+    EXPECT_EQ(delegate->settingsWindowController().window(), settings) << "the one settings window is kept";
     EXPECT_TRUE(settings->isVisible());
     EXPECT_TRUE(waitUntil([settings] { return QApplication::activeWindow() == settings; }));
 }
@@ -253,17 +250,17 @@ TEST_F(MainMenuTest, CheckForUpdatesSaysThereIsNoUpdateFeed)
     WindowTabGroup *group = windowsOf(TabType::home()).first()->tabGroup();
     ASSERT_TRUE(activate(group));
     item(delegate->mainMenu(), QStringLiteral("Check for Updates\u2026"))->trigger();
-    EXPECT_EQ(UpdaterManager::shared().openMessage(), nullptr) << "the check runs after the action returns";
-    ASSERT_TRUE(waitUntil([] { return UpdaterManager::shared().openMessage() != nullptr; }));
-    QMessageBox *box = UpdaterManager::shared().openMessage();
+    EXPECT_EQ(delegate->updater().openMessage(), nullptr) << "the check runs after the action returns";
+    ASSERT_TRUE(waitUntil([this] { return delegate->updater().openMessage() != nullptr; }));
+    QMessageBox *box = delegate->updater().openMessage();
     EXPECT_EQ(box->parentWidget(), group);
     EXPECT_EQ(box->windowModality(), Qt::WindowModal);
     EXPECT_TRUE(box->informativeText().contains(QStringLiteral("no update feed")));
     delegate->checkForUpdates();
     QApplication::processEvents();
-    EXPECT_EQ(UpdaterManager::shared().openMessage(), box) << "one answer at a time";
+    EXPECT_EQ(delegate->updater().openMessage(), box) << "one answer at a time";
     box->close();
-    EXPECT_TRUE(waitUntil([] { return UpdaterManager::shared().openMessage() == nullptr; }));
+    EXPECT_TRUE(waitUntil([this] { return delegate->updater().openMessage() == nullptr; }));
 }
 
 TEST_F(MainMenuTest, AnalyticsSessionIsRegisteredAfterLaunchAndIdentifiesARestoredUser)
@@ -278,8 +275,6 @@ TEST_F(MainMenuTest, AnalyticsSessionIsRegisteredAfterLaunchAndIdentifiesARestor
     for (const Case &c : cases) {
         closeEverything();
         delegate.reset();
-        ShellAnalytics::resetSession();
-        AnalyticsService::shared().clearEvents();
         defaults->set(QStringLiteral("sendAnalytics"), !c.optedOut);
         defaults->set(QStringLiteral("appearance"), 2);
         const bool signedIn = c.signedIn;
@@ -295,7 +290,7 @@ TEST_F(MainMenuTest, AnalyticsSessionIsRegisteredAfterLaunchAndIdentifiesARestor
             };
         };
         launch();
-        EXPECT_TRUE(ShellAnalytics::sessionProperties().isEmpty()) << c.name << ": registered after launch returns";
+        EXPECT_TRUE(delegate->analytics().sessionProperties().isEmpty()) << c.name << ": registered after launch returns";
         for (int i = 0; i < 5; ++i)
             QApplication::processEvents();
 
@@ -305,9 +300,9 @@ TEST_F(MainMenuTest, AnalyticsSessionIsRegisteredAfterLaunchAndIdentifiesARestor
             firstSeen = stored;
         EXPECT_EQ(stored, firstSeen) << c.name << ": recorded once";
 
-        const QVariantMap properties = ShellAnalytics::sessionProperties();
+        const QVariantMap properties = delegate->analytics().sessionProperties();
         bool identified = false;
-        for (const auto &event : AnalyticsService::shared().events())
+        for (const auto &event : delegate->analytics().events())
             if (event.name == QStringLiteral("auth_session_identified")) {
                 identified = true;
                 EXPECT_EQ(event.properties.value(QStringLiteral("source")), QStringLiteral("session_restore"));
@@ -316,7 +311,7 @@ TEST_F(MainMenuTest, AnalyticsSessionIsRegisteredAfterLaunchAndIdentifiesARestor
         if (c.optedOut) {
             EXPECT_TRUE(properties.isEmpty()) << c.name;
             EXPECT_FALSE(identified) << c.name;
-            EXPECT_TRUE(ShellAnalytics::identifiedUserId().isEmpty()) << c.name;
+            EXPECT_TRUE(delegate->analytics().identifiedUserId().isEmpty()) << c.name;
             continue;
         }
         EXPECT_EQ(properties.value(QStringLiteral("first_seen_date")), firstSeen) << c.name;
@@ -326,8 +321,8 @@ TEST_F(MainMenuTest, AnalyticsSessionIsRegisteredAfterLaunchAndIdentifiesARestor
                   c.signedIn ? QStringLiteral("authenticated") : QStringLiteral("anonymous")) << c.name;
         EXPECT_EQ(identified, c.signedIn) << c.name;
         if (c.signedIn) {
-            EXPECT_EQ(ShellAnalytics::identifiedUserId(), QStringLiteral("user_01"));
-            const QVariantMap identity = ShellAnalytics::identifiedUserProperties();
+            EXPECT_EQ(delegate->analytics().identifiedUserId(), QStringLiteral("user_01"));
+            const QVariantMap identity = delegate->analytics().identifiedUserProperties();
             EXPECT_EQ(identity.value(QStringLiteral("email_verified")), true);
             EXPECT_EQ(identity.value(QStringLiteral("auth_state")), QStringLiteral("authenticated"));
             EXPECT_FALSE(identity.contains(QStringLiteral("email"))) << "the address is not sent";
@@ -343,7 +338,7 @@ TEST_F(MainMenuTest, RendersTheFrameWithItsMenuBarInLightAndDark)
     const QString folder = QCoreApplication::applicationDirPath() + QStringLiteral("/renders");
     QDir().mkpath(folder);
     for (AppearanceMode mode : {AppearanceMode::light, AppearanceMode::dark}) {
-        AppearanceService::shared().setMode(mode);
+        delegate->appearance().setMode(mode);
         QMenu *applicationMenu = group->menuBar()->actions().first()->menu();
         applicationMenu->popup(group->mapToGlobal(group->menuBar()->actionGeometry(group->menuBar()->actions().first()).bottomLeft()));
         for (int i = 0; i < 20; ++i)

@@ -18,7 +18,7 @@ protected:
         ShellTest::SetUp();
         auto recording = std::make_unique<RecordingStatusItemHost>();
         host = recording.get();
-        controller = std::make_unique<MenuBarController>(environment, std::move(recording));
+        controller = std::make_unique<MenuBarController>(environment, interface, std::move(recording));
     }
     void TearDown() override
     {
@@ -63,7 +63,7 @@ TEST_F(MenuBar, FollowsShowInMenuBar)
 
 TEST_F(MenuBar, WithOnlyHomeWindowsThereAreNoWorkspaces)
 {
-    WindowController::showOrOpenHomeWindow(environment);
+    WindowController::showOrOpenHomeWindow(environment, interface);
     controller->rebuildMenu();
     EXPECT_EQ(titles(controller->statusMenu()),
               (QStringList{QStringLiteral("Recent Connections"), QStringLiteral("---"), QStringLiteral("New Notebook"),
@@ -76,7 +76,7 @@ TEST_F(MenuBar, WithOnlyHomeWindowsThereAreNoWorkspaces)
 
 TEST_F(MenuBar, OpenConnectionsAreWorkspacesAndLeaveTheRecentList)
 {
-    WindowController::showOrOpenHomeWindow(environment);
+    WindowController::showOrOpenHomeWindow(environment, interface);
     for (int i = 0; i < 10; ++i)
         saveAt(QStringLiteral("db%1").arg(i), i);
     // db0 is the newest; open it in a window.
@@ -87,7 +87,7 @@ TEST_F(MenuBar, OpenConnectionsAreWorkspacesAndLeaveTheRecentList)
             instance = createInstance(std::shared_ptr<Connection>(connection.release()));
     }
     ASSERT_NE(instance, nullptr);
-    WindowController::openWindowTab(environment, TabType::connection(instance->id()), instance);
+    WindowController::openWindowTab(environment, interface, TabType::connection(instance->id()), instance);
     controller->rebuildMenu();
     const QStringList top = titles(controller->statusMenu());
     ASSERT_GE(top.size(), 3);
@@ -116,8 +116,8 @@ TEST_F(MenuBar, SecondLinesFollowTheirRules)
 
 TEST_F(MenuBar, ChoosingARecentConnectionOpensItOnce)
 {
-    WindowController::showOrOpenHomeWindow(environment);
-    AnalyticsService::shared().clearEvents();
+    WindowController::showOrOpenHomeWindow(environment, interface);
+    app.analytics.clearEvents();
     saveAt(QStringLiteral("only"), 5);
     controller->rebuildMenu();
     ASSERT_EQ(recentMenu()->actions().size(), 1);
@@ -125,7 +125,7 @@ TEST_F(MenuBar, ChoosingARecentConnectionOpensItOnce)
     ASSERT_EQ(app.connectionService.connectionInstances().size(), 1);
     ConnectionInstance *instance = app.connectionService.connectionInstances().first();
     EXPECT_EQ(windowsOf(TabType::connection(instance->id())).size(), 1);
-    const auto events = AnalyticsService::shared().events();
+    const auto events = app.analytics.events();
     ASSERT_FALSE(events.isEmpty());
     EXPECT_EQ(events.last().name, QStringLiteral("connection_opened"));
     EXPECT_EQ(events.last().properties.value(QStringLiteral("is_first_connection")).toBool(), true);
@@ -155,7 +155,7 @@ void clickAt(QMenu *menu, QPoint position)
 
 TEST_F(MenuBar, AMouseClickOpensASavedConnection)
 {
-    WindowController::showOrOpenHomeWindow(environment);
+    WindowController::showOrOpenHomeWindow(environment, interface);
     saveAt(QStringLiteral("clicked"), 1);
     controller->rebuildMenu();
     QMenu *recent = recentMenu();
@@ -172,7 +172,7 @@ TEST_F(MenuBar, AMouseClickOpensASavedConnection)
 
 TEST_F(MenuBar, ANotebookThatFailsToSaveOpensNoWindow)
 {
-    WindowController::showOrOpenHomeWindow(environment);
+    WindowController::showOrOpenHomeWindow(environment, interface);
     QStringList failures;
     environment.presentAlert = [&](QWidget *, const QString &title, const QString &message) {
         failures << title + QStringLiteral(": ") + message;
@@ -183,16 +183,16 @@ TEST_F(MenuBar, ANotebookThatFailsToSaveOpensNoWindow)
     environment.createNotebook = [&connectionsOnly](QString *error) {
         return NotebookStore::createUntitled(connectionsOnly, error);
     };
-    const int before = int(WindowList::shared().windows().size());
+    const int before = int(ui.windows.windows().size());
     controller->createNotebook();
     EXPECT_EQ(failures, QStringList{QStringLiteral("Could not create the notebook: Unknown model 'Notebook'")});
-    EXPECT_EQ(WindowList::shared().windows().size(), before);
+    EXPECT_EQ(ui.windows.windows().size(), before);
 }
 
 TEST_F(MenuBar, NewNotebookIsStoredOpenedAndListedWithItsStatus)
 {
-    WindowController::showOrOpenHomeWindow(environment);
-    AnalyticsService::shared().clearEvents();
+    WindowController::showOrOpenHomeWindow(environment, interface);
+    app.analytics.clearEvents();
     controller->rebuildMenu();
     QAction *newNotebook = nullptr;
     for (QAction *action : controller->statusMenu()->actions())
@@ -212,7 +212,7 @@ TEST_F(MenuBar, NewNotebookIsStoredOpenedAndListedWithItsStatus)
     const auto windows = windowsOf(TabType::notebook(stored->id()));
     ASSERT_EQ(windows.size(), 1);
     EXPECT_EQ(windows[0]->windowTitle(), QStringLiteral("Untitled Notebook"));
-    const auto events = AnalyticsService::shared().events();
+    const auto events = app.analytics.events();
     ASSERT_FALSE(events.isEmpty());
     EXPECT_EQ(events.last().name, QStringLiteral("notebook_created"));
     EXPECT_EQ(events.last().properties.value(QStringLiteral("source")).toString(), QStringLiteral("menu_bar"));

@@ -33,12 +33,12 @@ protected:
             answer(promptAnswer);
         };
         delegate->openFailurePresenter = [this](QWidget *, const QString &text) { failures.append(text); };
-        WindowController::showOrOpenHomeWindow(delegate->environment());
+        WindowController::showOrOpenHomeWindow(delegate->environment(), delegate->interface());
     }
     void TearDown() override
     {
         ShellTest::TearDown();
-        closeEverything(*delegate->environment().connectionService);
+        closeEverything(delegate->interfaceState().windows, *delegate->environment().connectionService);
         delegate.reset();
     }
     QString makeFile(const QString &name)
@@ -58,8 +58,9 @@ protected:
     QList<TitlebarTabsWindow *> connectionWindows() const
     {
         QList<TitlebarTabsWindow *> found;
-        for (TitlebarTabsWindow *window : WindowList::shared().windows())
-            if (WindowController *c = WindowController::controllerFor(window);
+        const WindowList &windows = delegate->interfaceState().windows;
+        for (TitlebarTabsWindow *window : windows.windows())
+            if (WindowController *c = windows.controllerFor(window);
                 c && c->tabType().kind == TabType::Kind::connection)
                 found.append(window);
         return found;
@@ -226,7 +227,7 @@ TEST_F(OpeningFiles, CallbackURLsArriveThroughTheLocalSocket)
             urls.append(QUrl(argument));
         delegate->handleOpenedURLs(urls);
     });
-    PendingAuthorizations::shared().begin(AuthorizationFlow::convexAuthorization, QStringLiteral("st"));
+    delegate->pendingAuthorizations().begin(AuthorizationFlow::convexAuthorization, QStringLiteral("st"));
     InstanceForwarder second(running.socketPath());
     const QStringList sent{QStringLiteral("tavo://auth?code=a&state=st"), QStringLiteral("tavo://convex?code=b&state=st"),
                            QStringLiteral("other://convex?code=c&state=st")};
@@ -234,7 +235,7 @@ TEST_F(OpeningFiles, CallbackURLsArriveThroughTheLocalSocket)
     const bool arrived = waitUntil([&] { return !posted.isEmpty(); });
     client.join();
     QApplication::processEvents();
-    PendingAuthorizations::shared().end(AuthorizationFlow::convexAuthorization);
+    delegate->pendingAuthorizations().end(AuthorizationFlow::convexAuthorization);
     QObject::disconnect(observer);
     ASSERT_TRUE(arrived);
     ASSERT_EQ(posted.size(), 1) << "no sign-in waits, and the other scheme is not ours";

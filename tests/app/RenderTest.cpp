@@ -17,11 +17,6 @@ namespace {
 // person can look at them.
 class Render : public ShellTest {
 protected:
-    void TearDown() override
-    {
-        ShellTest::TearDown();
-        AppearanceService::shared().setMode(AppearanceMode::system);
-    }
     void save(QWidget *window, const QString &name)
     {
         for (int i = 0; i < 20; ++i)
@@ -48,8 +43,8 @@ TEST_F(Render, HomeWindow)
     saveConnection(QStringLiteral("Production Postgres"), DatabaseType::postgres, QStringLiteral("postgresql://app@db:5432/prod"));
     saveConnection(QStringLiteral("Local SQLite"), DatabaseType::sqlite, QStringLiteral("sqlite:///tmp/local.db"));
     for (AppearanceMode mode : {AppearanceMode::light, AppearanceMode::dark}) {
-        AppearanceService::shared().setMode(mode);
-        WindowController *home = WindowController::showOrOpenHomeWindow(environment);
+        appearance.setMode(mode);
+        WindowController *home = WindowController::showOrOpenHomeWindow(environment, interface);
         WindowTabGroup *group = home->existingWindow()->tabGroup();
         group->resize(1200, 800);
         save(group, mode == AppearanceMode::dark ? QStringLiteral("home-dark") : QStringLiteral("home-light"));
@@ -83,10 +78,11 @@ TEST_F(Render, ConnectionWindowWithTableContent)
         return data;
     };
     for (AppearanceMode mode : {AppearanceMode::light, AppearanceMode::dark}) {
-        AppearanceService::shared().setMode(mode);
-        WindowController::showOrOpenHomeWindow(environment);
+        appearance.setMode(mode);
+        WindowController::showOrOpenHomeWindow(environment, interface);
         ConnectionInstance *instance = openInstance(QStringLiteral("Shop"));
-        WindowController *controller = WindowController::openWindowTab(environment, TabType::connection(instance->id()), instance);
+        WindowController *controller = WindowController::openWindowTab(environment, interface,
+                                                                       TabType::connection(instance->id()), instance);
         instance->openQueryEditorTab();
         instance->openTableTab(QStringLiteral("orders"));
         controller->existingWindow()->tabGroup()->resize(1280, 800);

@@ -41,7 +41,7 @@ protected:
     void SetUp() override
     {
         ShellTest::SetUp();
-        home = WindowController::showOrOpenHomeWindow(environment);
+        home = WindowController::showOrOpenHomeWindow(environment, interface);
         host = new QStackedWidget;
         for (Tab *t : {&first, &second}) {
             t->tab = new DatabaseTab(QStringLiteral("orders"), DatabaseTab::TabType::browse);

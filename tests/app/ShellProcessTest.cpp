@@ -62,6 +62,9 @@ public:
         m_timer.start(25);
     }
 
+    // The windows of the launched application.
+    void watch(WindowList &windows) { m_windows = &windows; }
+
 private:
     void look()
     {
@@ -70,7 +73,9 @@ private:
                 m_seen.insert(box);
                 say(QStringLiteral("ALERT ") + box->informativeText());
             }
-        const auto windows = WindowList::shared().windows();
+        if (!m_windows)
+            return;
+        const auto windows = m_windows->windows();
         if (m_windowSeen || windows.isEmpty() || !windows.first()->isVisibleWindow())
             return;
         m_windowSeen = true;
@@ -92,7 +97,7 @@ private:
             pressCloseShortcut(group);
         } else if (m_closePath == u"tab-button") {
             // A second window tab, closed by its button: the program keeps running.
-            group->addWindow(new TitlebarTabsWindow(new QWidget));
+            group->addWindow(new TitlebarTabsWindow(*m_windows, new QWidget));
             auto *button = qobject_cast<QAbstractButton *>(group->strip()->tabButton(1, QTabBar::RightSide));
             if (!button)
                 return say(QStringLiteral("NO TAB BUTTON"));
@@ -111,6 +116,7 @@ private:
     }
 
     QString m_closePath;
+    QPointer<WindowList> m_windows;
     QTimer m_timer;
     QSet<QMessageBox *> m_seen;
     bool m_windowSeen = false;
@@ -133,11 +139,15 @@ TEST(DISABLED_ShellProcess, Run)
 {
     const QString socket = qEnvironmentVariable("TAVO_CHILD_SOCKET");
     say(QStringLiteral("SOCKET ") + (socket.isEmpty() ? InstanceForwarder::defaultSocketPath() : socket));
-    std::function<void(AppDelegate &)> afterLaunch;
+    ShellWatcher watcher(qEnvironmentVariable("TAVO_CHILD_CLOSE"));
+    std::function<void(AppDelegate &)> afterLaunch = [&watcher](AppDelegate &delegate) {
+        watcher.watch(delegate.interfaceState().windows);
+    };
     if (qEnvironmentVariableIsSet("TAVO_CHILD_TUNNEL")) {
         TAVO_REQUIRE_SERVER(ssh, "TAVO_TEST_SSH");
         TAVO_REQUIRE_SERVER(pg, "TAVO_TEST_PG");
-        afterLaunch = [ssh, pg](AppDelegate &delegate) {
+        afterLaunch = [&watcher, ssh, pg](AppDelegate &delegate) {
+            watcher.watch(delegate.interfaceState().windows);
             SSHConfiguration configuration;
             configuration.host = ssh.host;
             configuration.port = ssh.port;
@@ -153,7 +163,6 @@ TEST(DISABLED_ShellProcess, Run)
     const qint64 startAt = qEnvironmentVariable("TAVO_CHILD_START_AT").toLongLong();
     while (QDateTime::currentMSecsSinceEpoch() < startAt)
         QThread::usleep(200);
-    ShellWatcher watcher(qEnvironmentVariable("TAVO_CHILD_CLOSE"));
     const QStringList arguments = qEnvironmentVariable("TAVO_CHILD_ARGUMENTS").split(u'\n', Qt::SkipEmptyParts);
     const int status = runApplication(arguments, QDir::currentPath(), socket, afterLaunch);
     say(QStringLiteral("EXIT %1").arg(status));

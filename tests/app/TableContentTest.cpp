@@ -20,7 +20,7 @@ protected:
     void SetUp() override
     {
         ShellTest::SetUp();
-        home = WindowController::showOrOpenHomeWindow(environment);
+        home = WindowController::showOrOpenHomeWindow(environment, interface);
         tab = new DatabaseTab(QStringLiteral("orders"), DatabaseTab::TabType::browse);
         data = new FakeTableDataSource;
         TableContentViewController::Context context;

@@ -54,10 +54,11 @@ TEST_F(TableDataEndToEnd, TableTabShowsTheRowsOfARealTable)
 {
     TAVO_REQUIRE_SERVER(pg, "TAVO_TEST_PG");
     auto connection = saveServerConnection(QStringLiteral("Real"), DatabaseType::postgres, pg);
-    WindowController::showOrOpenHomeWindow(environment);
+    WindowController::showOrOpenHomeWindow(environment, interface);
     ConnectionInstance *instance = createInstance(connection);
     ASSERT_NE(instance, nullptr);
-    WindowController *window = WindowController::openWindowTab(environment, TabType::connection(instance->id()), instance);
+    WindowController *window = WindowController::openWindowTab(environment, interface,
+                                                               TabType::connection(instance->id()), instance);
     window->existingWindow()->tabGroup()->resize(1200, 800);
     auto *document = window->existingWindow()->findChild<DocumentViewController *>();
     ASSERT_NE(document, nullptr);
@@ -105,10 +106,11 @@ TEST_F(TableDataEndToEnd, ThePageBarReachesEveryPageOfALargeTable)
 {
     TAVO_REQUIRE_SERVER(pg, "TAVO_TEST_PG");
     auto connection = saveServerConnection(QStringLiteral("Paged"), DatabaseType::postgres, pg);
-    WindowController::showOrOpenHomeWindow(environment);
+    WindowController::showOrOpenHomeWindow(environment, interface);
     ConnectionInstance *instance = createInstance(connection);
     ASSERT_NE(instance, nullptr);
-    WindowController *window = WindowController::openWindowTab(environment, TabType::connection(instance->id()), instance);
+    WindowController *window = WindowController::openWindowTab(environment, interface,
+                                                               TabType::connection(instance->id()), instance);
     window->existingWindow()->tabGroup()->resize(1200, 800);
     auto *document = window->existingWindow()->findChild<DocumentViewController *>();
     ASSERT_NE(document, nullptr);

@@ -22,14 +22,14 @@ using WindowRegistry = ShellTest;
 
 TEST_F(WindowRegistry, ShowOrOpenReusesTheWindowOfEachTabType)
 {
-    WindowController *home = WindowController::showOrOpenHomeWindow(environment);
+    WindowController *home = WindowController::showOrOpenHomeWindow(environment, interface);
     ASSERT_NE(home->existingWindow(), nullptr);
     EXPECT_EQ(home->existingWindow()->windowTitle(), QStringLiteral("Home"));
-    EXPECT_EQ(WindowController::showOrOpenHomeWindow(environment), home);
+    EXPECT_EQ(WindowController::showOrOpenHomeWindow(environment, interface), home);
 
     const QUuid notebook = QUuid::createUuid();
-    WindowController::showOrOpenWindow(environment, TabType::notebook(notebook));
-    WindowController::showOrOpenWindow(environment, TabType::notebook(notebook));
+    WindowController::showOrOpenWindow(environment, interface, TabType::notebook(notebook));
+    WindowController::showOrOpenWindow(environment, interface, TabType::notebook(notebook));
     ASSERT_EQ(windowsOf(TabType::notebook(notebook)).size(), 1);
     TitlebarTabsWindow *notebookWindow = windowsOf(TabType::notebook(notebook)).first();
     EXPECT_EQ(notebookWindow->windowTitle(), QStringLiteral("Notebook"));
@@ -38,18 +38,18 @@ TEST_F(WindowRegistry, ShowOrOpenReusesTheWindowOfEachTabType)
 
     // A connection window needs its instance first.
     const QUuid missing = QUuid::createUuid();
-    WindowController::showOrOpenWindow(environment, TabType::connection(missing));
+    WindowController::showOrOpenWindow(environment, interface, TabType::connection(missing));
     EXPECT_TRUE(windowsOf(TabType::connection(missing)).isEmpty());
     ConnectionInstance *instance = openInstance(QStringLiteral("Orders DB"));
-    WindowController::showOrOpenWindow(environment, TabType::connection(instance->id()));
+    WindowController::showOrOpenWindow(environment, interface, TabType::connection(instance->id()));
     ASSERT_EQ(windowsOf(TabType::connection(instance->id())).size(), 1);
     TitlebarTabsWindow *connectionWindow = windowsOf(TabType::connection(instance->id())).first();
     EXPECT_EQ(connectionWindow->windowTitle(), QStringLiteral("Orders DB"));
     EXPECT_TRUE(connectionWindow->isKeyWindow());
-    EXPECT_NE(WindowController::controllerFor(connectionWindow)->toolbar()->sidebarButton(), nullptr);
+    EXPECT_NE(ui.windows.controllerFor(connectionWindow)->toolbar()->sidebarButton(), nullptr);
 
     // Bringing the home window back does not open another one.
-    WindowController::showOrOpenWindow(environment, TabType::home());
+    WindowController::showOrOpenWindow(environment, interface, TabType::home());
     EXPECT_EQ(windowsOf(TabType::home()).size(), 1);
     EXPECT_TRUE(home->existingWindow()->isKeyWindow());
     EXPECT_TRUE(windowsOf(TabType::notebook(QUuid::createUuid())).isEmpty());
@@ -57,40 +57,46 @@ TEST_F(WindowRegistry, ShowOrOpenReusesTheWindowOfEachTabType)
 
 TEST_F(WindowRegistry, SwitchingFollowsTheFrontToBackOrder)
 {
-    WindowController *home = WindowController::showOrOpenHomeWindow(environment);
+    // The delegate's keys switch between the delegate's windows.
     AppDelegate delegate(UserDefaults::standard(), storeDir.filePath(QStringLiteral("other.store")),
                          std::make_shared<InMemoryKeychainBackend>());
+    const ApplicationEnvironment &shared = delegate.environment();
+    const InterfaceEnvironment &shell = delegate.interface();
+    const WindowList &windows = delegate.interfaceState().windows;
+    WindowController *home = WindowController::showOrOpenHomeWindow(shared, shell);
     const auto press = [&](int key, Qt::KeyboardModifiers modifiers) {
         return delegate.handleWindowShortcut(QKeyEvent(QEvent::KeyPress, key, modifiers));
     };
-    WindowController *a = WindowController::openWindowTab(environment, TabType::notebook(QUuid::createUuid()), nullptr);
+    WindowController *a = WindowController::openWindowTab(shared, shell, TabType::notebook(QUuid::createUuid()), nullptr);
     EXPECT_FALSE(press(Qt::Key_3, Qt::ControlModifier | Qt::AltModifier)) << "two windows";
-    WindowController *b = WindowController::openWindowTab(environment, TabType::notebook(QUuid::createUuid()), nullptr);
-    const auto ordered = WindowController::orderedMainWindows();
+    WindowController *b = WindowController::openWindowTab(shared, shell, TabType::notebook(QUuid::createUuid()), nullptr);
+    const auto ordered = WindowController::orderedMainWindows(windows);
     ASSERT_EQ(ordered.size(), 3);
     EXPECT_EQ(ordered[0], b->existingWindow()) << "the last one opened is in front";
     EXPECT_TRUE(press(Qt::Key_3, Qt::ControlModifier | Qt::AltModifier));
     EXPECT_TRUE(ordered[2]->isKeyWindow());
     EXPECT_FALSE(press(Qt::Key_1, Qt::ControlModifier | Qt::AltModifier | Qt::ShiftModifier));
     EXPECT_FALSE(press(Qt::Key_0, Qt::ControlModifier | Qt::AltModifier));
-    EXPECT_FALSE(WindowController::switchToWindow(9));
-    EXPECT_FALSE(WindowController::switchToWindow(-1));
+    EXPECT_FALSE(WindowController::switchToWindow(windows, 9));
+    EXPECT_FALSE(WindowController::switchToWindow(windows, -1));
     Q_UNUSED(home);
     Q_UNUSED(a);
 }
 
 TEST_F(WindowRegistry, TearingOffKeepsTheRegistryAndGivesANewGroup)
 {
-    WindowController *home = WindowController::showOrOpenHomeWindow(environment);
-    WindowController *notebook = WindowController::openWindowTab(environment, TabType::notebook(QUuid::createUuid()), nullptr);
+    WindowController *home = WindowController::showOrOpenHomeWindow(environment, interface);
+    WindowController *notebook = WindowController::openWindowTab(environment, interface,
+                                                                 TabType::notebook(QUuid::createUuid()), nullptr);
     WindowTabGroup *group = home->existingWindow()->tabGroup();
     ASSERT_EQ(group->windows().size(), 2);
     WindowTabGroup *torn = group->tearOff(notebook->existingWindow());
     EXPECT_NE(torn, group);
-    EXPECT_EQ(WindowController::controllerFor(notebook->existingWindow()), notebook);
+    EXPECT_EQ(ui.windows.controllerFor(notebook->existingWindow()), notebook);
     EXPECT_EQ(notebook->existingWindow()->tabbedWindows().size(), 1);
     // A new tab now joins the key window's group: the torn-off one.
-    WindowController *third = WindowController::openWindowTab(environment, TabType::notebook(QUuid::createUuid()), nullptr);
+    WindowController *third = WindowController::openWindowTab(environment, interface,
+                                                              TabType::notebook(QUuid::createUuid()), nullptr);
     EXPECT_EQ(third->existingWindow()->tabGroup(), torn);
 }
 
@@ -98,7 +104,7 @@ TEST_F(WindowRegistry, SavedAndLegacyFramesAreRestoredAndFitted)
 {
     UserDefaults &defaults = *app.defaults;
     defaults.set(WindowController::legacyFrameKey, QStringLiteral("{{40, 60}, {300, 700}}"));
-    WindowController *home = WindowController::showOrOpenHomeWindow(environment);
+    WindowController *home = WindowController::showOrOpenHomeWindow(environment, interface);
     const QRect frame = home->existingWindow()->frame();
     EXPECT_EQ(frame.width(), WindowFrameRules::minimumWidth) << "raised to the minimum";
     EXPECT_FALSE(defaults.contains(WindowController::legacyFrameKey)) << "the legacy key is used once";
@@ -129,9 +135,10 @@ protected:
 
 TEST_F(Shortcuts, CtrlKSwitchesDatabaseOnlyWhereItMeansSo)
 {
-    WindowController *home = WindowController::showOrOpenHomeWindow(environment);
+    WindowController *home = WindowController::showOrOpenHomeWindow(environment, interface);
     ConnectionInstance *instance = openInstance(QStringLiteral("Shop"));
-    WindowController *connection = WindowController::openWindowTab(environment, TabType::connection(instance->id()), instance);
+    WindowController *connection = WindowController::openWindowTab(environment, interface,
+                                                                   TabType::connection(instance->id()), instance);
     instance->openTableTab(QStringLiteral("orders"));
     ASSERT_NE(instance->selectedTab(), nullptr);
 
@@ -172,7 +179,8 @@ TEST_F(Shortcuts, CtrlKSwitchesDatabaseOnlyWhereItMeansSo)
 TEST_F(Shortcuts, CtrlShiftKOpensAHomeWindowWhenThereIsNone)
 {
     ConnectionInstance *instance = openInstance(QStringLiteral("Solo"));
-    WindowController *connection = WindowController::openWindowTab(environment, TabType::connection(instance->id()), instance);
+    WindowController *connection = WindowController::openWindowTab(environment, interface,
+                                                                   TabType::connection(instance->id()), instance);
     ASSERT_TRUE(windowsOf(TabType::home()).isEmpty());
     EXPECT_TRUE(connection->handleShortcutKey(key(Qt::Key_K, Qt::ControlModifier | Qt::ShiftModifier)));
     EXPECT_EQ(windowsOf(TabType::home()).size(), 1);
@@ -180,15 +188,17 @@ TEST_F(Shortcuts, CtrlShiftKOpensAHomeWindowWhenThereIsNone)
 
 TEST_F(Shortcuts, CtrlWClosesAConnectionWithoutTabs)
 {
-    WindowController::showOrOpenHomeWindow(environment);
+    WindowController::showOrOpenHomeWindow(environment, interface);
     ConnectionInstance *withTabs = openInstance(QStringLiteral("Busy"));
-    WindowController *busy = WindowController::openWindowTab(environment, TabType::connection(withTabs->id()), withTabs);
+    WindowController *busy = WindowController::openWindowTab(environment, interface,
+                                                             TabType::connection(withTabs->id()), withTabs);
     withTabs->openQueryEditorTab();
     EXPECT_FALSE(busy->closeConnectionIfNoTabs()) << "left to the window's own handling";
 
     ConnectionInstance *idle = openInstance(QStringLiteral("Idle"));
     const QUuid idleId = idle->id();
-    WindowController *idleWindow = WindowController::openWindowTab(environment, TabType::connection(idleId), idle);
+    WindowController *idleWindow = WindowController::openWindowTab(environment, interface,
+                                                                   TabType::connection(idleId), idle);
     EXPECT_TRUE(idleWindow->existingWindow()->onCloseShortcut());
     EXPECT_TRUE(waitUntil([&] { return app.connectionService.findInstanceById(idleId) == nullptr; }));
     EXPECT_TRUE(waitUntil([&] { return windowsOf(TabType::connection(idleId)).isEmpty(); }));
@@ -199,10 +209,11 @@ TEST_F(Shortcuts, CtrlWClosesAConnectionWithoutTabs)
 // connection without tabs closes.
 TEST_F(Shortcuts, CtrlWClosesTheSelectedTabBeforeTheConnection)
 {
-    WindowController::showOrOpenHomeWindow(environment);
+    WindowController::showOrOpenHomeWindow(environment, interface);
     ConnectionInstance *instance = openInstance(QStringLiteral("Tabs"));
     const QUuid id = instance->id();
-    WindowController *controller = WindowController::openWindowTab(environment, TabType::connection(id), instance);
+    WindowController *controller = WindowController::openWindowTab(environment, interface,
+                                                                   TabType::connection(id), instance);
     instance->openQueryEditorTab();
     instance->openQueryEditorTab();
     ASSERT_TRUE(waitUntil([&] { return controller->existingWindow()->findChild<TabBarView *>() != nullptr; }));
@@ -226,7 +237,8 @@ TEST_F(Shortcuts, CtrlWClosesTheSelectedTabBeforeTheConnection)
 TEST_F(Shortcuts, CtrlKInTheOpenQuicklyFieldSwitchesTheDatabase)
 {
     ConnectionInstance *instance = openInstance(QStringLiteral("Start"));
-    WindowController *controller = WindowController::openWindowTab(environment, TabType::connection(instance->id()), instance);
+    WindowController *controller = WindowController::openWindowTab(environment, interface,
+                                                                   TabType::connection(instance->id()), instance);
     controller->existingWindow()->tabGroup()->activateWindow();
     QApplication::setActiveWindow(controller->existingWindow()->tabGroup());
     ASSERT_TRUE(waitUntil([&] { return controller->existingWindow()->findChild<EmptyStateViewController *>() != nullptr; }));
@@ -241,21 +253,22 @@ TEST_F(Shortcuts, CtrlKInTheOpenQuicklyFieldSwitchesTheDatabase)
 
 TEST_F(WindowRegistry, ClosingAConnectionsLastWindowDisconnectsIt)
 {
-    WindowController::showOrOpenHomeWindow(environment);
+    WindowController::showOrOpenHomeWindow(environment, interface);
     ConnectionInstance *instance = openInstance(QStringLiteral("Warehouse"));
     const QUuid id = instance->id();
-    WindowController *controller = WindowController::openWindowTab(environment, TabType::connection(id), instance);
+    WindowController *controller = WindowController::openWindowTab(environment, interface,
+                                                                   TabType::connection(id), instance);
     TitlebarTabsWindow *window = controller->existingWindow();
     QApplication::processEvents();
-    EXPECT_NE(WindowController::tabManagerFor(window), nullptr) << "entered when the content was shown";
+    EXPECT_NE(ui.windows.tabManagerFor(window), nullptr) << "entered when the content was shown";
     window->performClose();
-    EXPECT_EQ(WindowController::controllerFor(window), nullptr);
-    EXPECT_EQ(WindowController::tabManagerFor(window), nullptr);
+    EXPECT_EQ(ui.windows.controllerFor(window), nullptr);
+    EXPECT_EQ(ui.windows.tabManagerFor(window), nullptr);
     EXPECT_TRUE(waitUntil([&] { return app.connectionService.findInstanceById(id) == nullptr; }));
 
     // Closing a home window touches no connection.
     ConnectionInstance *other = openInstance(QStringLiteral("Other"));
-    WindowController::openWindowTab(environment, TabType::connection(other->id()), other);
+    WindowController::openWindowTab(environment, interface, TabType::connection(other->id()), other);
     windowsOf(TabType::home()).first()->performClose();
     QApplication::processEvents();
     EXPECT_NE(app.connectionService.findInstanceById(other->id()), nullptr);
@@ -263,7 +276,7 @@ TEST_F(WindowRegistry, ClosingAConnectionsLastWindowDisconnectsIt)
 
 TEST_F(WindowRegistry, AWindowWhoseInstanceIsGoneShowsThePlaceholder)
 {
-    auto *controller = new WindowController(environment, TabType::connection(QUuid::createUuid()), nullptr);
+    auto *controller = new WindowController(environment, interface, TabType::connection(QUuid::createUuid()), nullptr);
     controller->showWindow();
     ASSERT_NE(controller->existingWindow(), nullptr);
     EXPECT_EQ(controller->existingWindow()->windowTitle(), QStringLiteral("Connection"));
@@ -276,14 +289,16 @@ namespace {
 
 TEST_F(WindowRegistry, ToolbarItemsFollowTheWindowsKind)
 {
-    WindowController *home = WindowController::showOrOpenHomeWindow(environment);
+    WindowController *home = WindowController::showOrOpenHomeWindow(environment, interface);
     EXPECT_TRUE(home->toolbarItemIdentifiers().isEmpty());
     ConnectionInstance *postgres = openInstance(QStringLiteral("PG"));
-    WindowController *pg = WindowController::openWindowTab(environment, TabType::connection(postgres->id()), postgres);
+    WindowController *pg = WindowController::openWindowTab(environment, interface,
+                                                           TabType::connection(postgres->id()), postgres);
     EXPECT_EQ(pg->toolbarItemIdentifiers(), QStringList{QStringLiteral("CollapseSidebarItem")});
     EXPECT_EQ(pg->toolbar()->environmentButton(), nullptr);
     ConnectionInstance *convex = openInstance(QStringLiteral("Cvx"), DatabaseType::convex);
-    WindowController *cv = WindowController::openWindowTab(environment, TabType::connection(convex->id()), convex);
+    WindowController *cv = WindowController::openWindowTab(environment, interface,
+                                                           TabType::connection(convex->id()), convex);
     EXPECT_EQ(cv->toolbarItemIdentifiers(),
               (QStringList{QStringLiteral("CollapseSidebarItem"), QStringLiteral("EnvironmentMenuItem")}));
     QToolButton *environment = cv->toolbar()->environmentButton();

@@ -1,4 +1,5 @@
 #include "ui/kit/KeyShortcuts.h"
+#include "app/InterfaceState.h"
 #include "app/MenuTitleFitting.h"
 #include "app/TitlebarTabsWindow.h"
 #include "app/WindowList.h"
@@ -11,19 +12,20 @@
 
 namespace {
 
-TitlebarTabsWindow *makeWindow(const QString &title)
+TitlebarTabsWindow *makeWindow(WindowList &windows, const QString &title)
 {
-    auto *window = new TitlebarTabsWindow(new QWidget);
+    auto *window = new TitlebarTabsWindow(windows, new QWidget);
     window->setWindowTitle(title);
     return window;
 }
 
 TEST(WindowTabGroup, WindowsShareOneFrameAndInsertAfterTheReceiver)
 {
-    auto *group = new WindowTabGroup;
-    TitlebarTabsWindow *a = makeWindow(QStringLiteral("A"));
-    TitlebarTabsWindow *b = makeWindow(QStringLiteral("B"));
-    TitlebarTabsWindow *c = makeWindow(QStringLiteral("C"));
+    InterfaceState ui;
+    auto *group = new WindowTabGroup(ui.environment());
+    TitlebarTabsWindow *a = makeWindow(ui.windows, QStringLiteral("A"));
+    TitlebarTabsWindow *b = makeWindow(ui.windows, QStringLiteral("B"));
+    TitlebarTabsWindow *c = makeWindow(ui.windows, QStringLiteral("C"));
     group->addWindow(a);
     group->addWindow(b);
     group->addWindow(c, a);
@@ -44,9 +46,10 @@ TEST(WindowTabGroup, WindowsShareOneFrameAndInsertAfterTheReceiver)
 
 TEST(WindowTabGroup, TearOffMovesTheWindowIntoANewGroup)
 {
-    auto *group = new WindowTabGroup;
-    TitlebarTabsWindow *a = makeWindow(QStringLiteral("A"));
-    TitlebarTabsWindow *b = makeWindow(QStringLiteral("B"));
+    InterfaceState ui;
+    auto *group = new WindowTabGroup(ui.environment());
+    TitlebarTabsWindow *a = makeWindow(ui.windows, QStringLiteral("A"));
+    TitlebarTabsWindow *b = makeWindow(ui.windows, QStringLiteral("B"));
     group->addWindow(a);
     group->addWindow(b);
     group->resize(900, 650);
@@ -66,34 +69,36 @@ TEST(WindowTabGroup, TearOffMovesTheWindowIntoANewGroup)
 
 TEST(WindowTabGroup, ClosingTheLastWindowClosesTheGroup)
 {
-    QPointer<WindowTabGroup> group = new WindowTabGroup;
-    TitlebarTabsWindow *a = makeWindow(QStringLiteral("A"));
+    InterfaceState ui;
+    QPointer<WindowTabGroup> group = new WindowTabGroup(ui.environment());
+    TitlebarTabsWindow *a = makeWindow(ui.windows, QStringLiteral("A"));
     bool willClose = false;
     a->onWillClose = [&] { willClose = true; };
     group->addWindow(a);
     group->show();
     a->performClose();
     EXPECT_TRUE(willClose);
-    EXPECT_FALSE(WindowList::shared().windows().contains(a));
+    EXPECT_FALSE(ui.windows.windows().contains(a));
     QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_TRUE(group.isNull());
 }
 
 TEST(WindowList, OrderedWindowsAreFrontToBack)
 {
-    auto *group = new WindowTabGroup;
-    TitlebarTabsWindow *a = makeWindow(QStringLiteral("A"));
-    TitlebarTabsWindow *b = makeWindow(QStringLiteral("B"));
+    InterfaceState ui;
+    auto *group = new WindowTabGroup(ui.environment());
+    TitlebarTabsWindow *a = makeWindow(ui.windows, QStringLiteral("A"));
+    TitlebarTabsWindow *b = makeWindow(ui.windows, QStringLiteral("B"));
     group->addWindow(a);
     group->addWindow(b);
     group->show();
     a->makeKeyAndOrderFront();
     b->makeKeyAndOrderFront();
-    auto ordered = WindowList::shared().orderedWindows();
+    auto ordered = ui.windows.orderedWindows();
     ASSERT_GE(ordered.size(), 2);
     EXPECT_EQ(ordered[0], b);
     EXPECT_EQ(ordered[1], a);
-    EXPECT_EQ(WindowList::shared().keyWindow(), b);
+    EXPECT_EQ(ui.windows.keyWindow(), b);
     EXPECT_EQ(group->currentWindow(), b);
     EXPECT_LT(a->windowNumber(), b->windowNumber());
     group->closeAllWindows();

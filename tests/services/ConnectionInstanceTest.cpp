@@ -38,7 +38,6 @@ class ConnectionInstanceTest : public testing::Test {
 protected:
     void SetUp() override
     {
-        AnalyticsService::shared().clearEvents();
         app.environment.makeTableDataController = [this](ConnectionInstance *, DatabaseTab *) {
             auto *controller = new RecordingController;
             controllers.append(controller);
@@ -58,7 +57,7 @@ protected:
     QStringList eventNames() const
     {
         QStringList names;
-        for (const auto &event : AnalyticsService::shared().events())
+        for (const auto &event : app.analytics.events())
             names.append(event.name);
         return names;
     }
@@ -92,13 +91,13 @@ TEST_F(ConnectionInstanceTest, ConnectLoadsDatabasesAndCountsGenerations)
     EXPECT_EQ(relayed, 1);
     EXPECT_EQ(eventNames(), (QStringList{"connection_attempt_started", "database_discovery_succeeded",
                                          "connection_attempt_succeeded"}));
-    const auto succeeded = AnalyticsService::shared().events().last().properties;
+    const auto succeeded = app.analytics.events().last().properties;
     EXPECT_EQ(succeeded.value("database_type"), "postgres");
     EXPECT_EQ(succeeded.value("is_reconnect"), false);
     EXPECT_TRUE(succeeded.contains("duration_ms"));
 
     // A second connect while connected does nothing.
-    AnalyticsService::shared().clearEvents();
+    app.analytics.clearEvents();
     awaitTask(instance->connect());
     EXPECT_TRUE(eventNames().isEmpty());
 
@@ -121,10 +120,10 @@ TEST_F(ConnectionInstanceTest, FailedConnectRecordsTheErrorAndEvents)
     EXPECT_TRUE(instance->lastErrorMessage()->contains("connection refused"));
     EXPECT_FALSE(instance->databaseService()->activeDriverBox());
     EXPECT_EQ(eventNames(), (QStringList{"connection_attempt_started", "connection_attempt_failed", "connection_failed"}));
-    EXPECT_EQ(AnalyticsService::shared().events().last().properties.value("error_type"), "connection_error");
+    EXPECT_EQ(app.analytics.events().last().properties.value("error_type"), "connection_error");
 
     // A reconnect without an open driver fails with the service's message and sends no connection_failed.
-    AnalyticsService::shared().clearEvents();
+    app.analytics.clearEvents();
     EXPECT_EQ(failureOf(instance->reconnect()), "No active database driver");
     EXPECT_EQ(eventNames(), (QStringList{"connection_attempt_started", "connection_attempt_failed"}));
 }
@@ -141,7 +140,7 @@ TEST_F(ConnectionInstanceTest, ResetDuringPendingConnectDropsTheLateResult)
     instance->resetToDisconnected();
     EXPECT_EQ(instance->connectionStatus(), ConnectionStatus::disconnected);
     const qint64 generation = instance->connectionGeneration();
-    AnalyticsService::shared().clearEvents();
+    app.analytics.clearEvents();
 
     control->release();
     detail::pumpUntil(finished);
@@ -176,7 +175,7 @@ TEST_F(ConnectionInstanceTest, ResetDuringReconnectPauseAndFailedDatabaseListing
     auto second = makeInstance();
     int lastErrorChanges = 0;
     QObject::connect(second.get(), &ConnectionInstance::lastErrorChanged, second.get(), [&] { ++lastErrorChanges; });
-    AnalyticsService::shared().clearEvents();
+    app.analytics.clearEvents();
     awaitTask(second->connect(QString("main")));
     EXPECT_EQ(second->connectionStatus(), ConnectionStatus::connected);
     EXPECT_FALSE(second->lastError());
@@ -411,7 +410,7 @@ TEST(ConnectionServiceTest, ActiveInstanceMovesWhenOneCloses)
     for (int i = 0; i < 4; ++i)
         ids.append(service.createInstance(connection));
     EXPECT_EQ(service.activeConnectionInstanceId(), ids.last());
-    EXPECT_TRUE(SidebarItemRegistry::items().contains(SidebarItem::connection(ids.first())));
+    EXPECT_TRUE(app.sidebarItems.items().contains(SidebarItem::connection(ids.first())));
     awaitTask(service.closeInstance(ids.at(3), false));
     EXPECT_EQ(service.activeConnectionInstanceId(), ids.at(2));
     service.setActiveConnectionInstanceId(ids.at(1));
@@ -420,7 +419,7 @@ TEST(ConnectionServiceTest, ActiveInstanceMovesWhenOneCloses)
     service.setActiveConnectionInstanceId(ids.at(0));
     awaitTask(service.closeInstance(ids.at(2), false));
     EXPECT_EQ(service.activeConnectionInstanceId(), ids.at(0));
-    EXPECT_FALSE(SidebarItemRegistry::items().contains(SidebarItem::connection(ids.at(2))));
+    EXPECT_FALSE(app.sidebarItems.items().contains(SidebarItem::connection(ids.at(2))));
     service.setActiveConnectionInstanceId(QUuid::createUuid());
     EXPECT_EQ(service.activeConnectionInstance(), nullptr);
     service.setActiveConnectionInstanceId(std::nullopt);

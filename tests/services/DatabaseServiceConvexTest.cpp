@@ -3,6 +3,7 @@
 #include "support/ServicesTestSupport.h"
 #include "support/WaitUntil.h"
 
+#include "services/AnalyticsService.h"
 #include "services/DatabaseService.h"
 
 #include <gtest/gtest.h>
@@ -29,7 +30,8 @@ struct DatabaseServiceConvex : testing::Test {
     ScriptedHttpServer management;
     ConvexTestDeployment deployment;
     KeychainHelper keychain{std::make_shared<InMemoryKeychainBackend>()};
-    DatabaseService service{keychain};
+    AnalyticsService analytics;
+    DatabaseService service{keychain, analytics};
     std::shared_ptr<Connection> connection;
 };
 

@@ -3,6 +3,7 @@
 
 #include "model/AppNotification.h"
 #include "platform/NotificationCenter.h"
+#include "services/AnalyticsService.h"
 #include "services/DatabaseService.h"
 #include "services/QueryHistoryService.h"
 
@@ -28,7 +29,8 @@ protected:
 
     KeychainHelper keychain{std::make_shared<InMemoryKeychainBackend>()};
     std::shared_ptr<FakeDriverControl> control;
-    DatabaseService service{keychain};
+    AnalyticsService analytics;
+    DatabaseService service{keychain, analytics};
     QObject receiver;
     int notifications = 0;
 };

@@ -4,6 +4,7 @@
 #include "support/TestServers.h"
 
 #include "drivers/postgres/PostgreSQLDriver.h"
+#include "services/AnalyticsService.h"
 #include "services/DatabaseService.h"
 #include "services/SSHTunnelService.h"
 
@@ -212,6 +213,7 @@ protected:
     // No agent: the keys the test names are the only ones offered.
     ScopedEnvironmentVariable agent{"SSH_AUTH_SOCK", std::nullopt};
     KeychainHelper keychain{std::make_shared<InMemoryKeychainBackend>()};
+    AnalyticsService analytics;
     QTemporaryDir folder;
     QString wrapper;
 };
@@ -264,7 +266,7 @@ TEST_F(RealSSHTest, DatabaseServiceConnectsThroughTheTunnelAndStopsIt)
     TAVO_REQUIRE_SERVER(ssh, "TAVO_TEST_SSH");
     TAVO_REQUIRE_SERVER(pg, "TAVO_TEST_PG");
     SSHTunnelService tunnels(wrapper);
-    DatabaseService service(keychain);
+    DatabaseService service(keychain, analytics);
     service.setSSHTunnelService(&tunnels);
 
     // The database host as the SSH server sees it.
@@ -311,7 +313,7 @@ TEST_F(RealSSHTest, AbandonedConnectStopsItsTunnel)
     TAVO_REQUIRE_SERVER(ssh, "TAVO_TEST_SSH");
     SSHTunnelService tunnels(wrapper);
     auto control = std::make_shared<FakeDriverControl>();
-    DatabaseService service(keychain);
+    DatabaseService service(keychain, analytics);
     service.setSSHTunnelService(&tunnels);
     service.setDriverFactory([control](DatabaseType) { return std::make_unique<FakeDriver>(control); });
     auto record = makeConnection(DatabaseType::mysql, QStringLiteral("mysql://app@127.0.0.1:3306/shop"));

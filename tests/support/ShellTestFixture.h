@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/AppDelegate.h"
+#include "app/InterfaceState.h"
 #include "support/AppTestSupport.h"
 #include "support/ServerInstance.h"
 #include "app/TitlebarTabsWindow.h"
@@ -21,16 +22,17 @@
 
 #include <memory>
 
-// Windows, instances and the application environment of one test, all gone again after it.
+// Windows, instances, the application and the interface environment of one test, all gone again
+// after it.
 class ShellTest : public testing::Test {
 protected:
     void SetUp() override
     {
         ASSERT_TRUE(storeDir.isValid());
         environment.presentAlert = &AppDelegate::presentAlert;
-        app.connectionService.onCloseWindow = [](const QUuid &id) {
-            for (TitlebarTabsWindow *window : WindowList::shared().windows())
-                if (WindowController *c = WindowController::controllerFor(window); c && c->tabType() == TabType::connection(id)) {
+        app.connectionService.onCloseWindow = [this](const QUuid &id) {
+            for (TitlebarTabsWindow *window : ui.windows.windows())
+                if (WindowController *c = ui.windows.controllerFor(window); c && c->tabType() == TabType::connection(id)) {
                     c->shouldTeardownConnectionOnClose = false;
                     window->performClose();
                     return true;
@@ -41,16 +43,16 @@ protected:
 
     void TearDown() override { closeEverything(); }
 
-    void closeEverything() { closeEverything(app.connectionService); }
+    void closeEverything() { closeEverything(ui.windows, app.connectionService); }
 
-    static void closeEverything(ConnectionService &connections)
+    static void closeEverything(const WindowList &windows, ConnectionService &connections)
     {
-        for (TitlebarTabsWindow *window : WindowList::shared().windows())
+        for (TitlebarTabsWindow *window : windows.windows())
             window->performClose();
         for (ConnectionInstance *instance : connections.connectionInstances())
             connections.closeInstance(instance->id(), false);
-        waitUntil([&connections] { return WindowList::shared().windows().isEmpty()
-                                          && connections.connectionInstances().isEmpty(); }, 3000);
+        waitUntil([&windows, &connections] { return windows.windows().isEmpty()
+                                                    && connections.connectionInstances().isEmpty(); }, 3000);
         QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         QApplication::processEvents();
     }
@@ -81,17 +83,23 @@ protected:
         return app.connectionService.findInstanceById(app.connectionService.createInstance(std::move(connection)));
     }
 
-    static QList<TitlebarTabsWindow *> windowsOf(const TabType &type)
+    QList<TitlebarTabsWindow *> windowsOf(const TabType &type) const { return windowsOf(ui.windows, type); }
+
+    static QList<TitlebarTabsWindow *> windowsOf(const WindowList &windows, const TabType &type)
     {
         QList<TitlebarTabsWindow *> found;
-        for (TitlebarTabsWindow *window : WindowList::shared().windows())
-            if (WindowController *c = WindowController::controllerFor(window); c && c->tabType() == type)
+        for (TitlebarTabsWindow *window : windows.windows())
+            if (WindowController *c = windows.controllerFor(window); c && c->tabType() == type)
                 found.append(window);
         return found;
     }
 
     TestApplicationEnvironment app;
     ApplicationEnvironment &environment = app.environment;
+    InterfaceState ui;
+    const InterfaceEnvironment &interface = ui.environment();
+    // What a case that switches the appearance switches.
+    AppearanceService &appearance = ui.appearance;
     ObjectStore *store = app.store.get();
     // Other files of the test.
     QTemporaryDir storeDir;

@@ -11,16 +11,21 @@
 #include "platform/KeychainHelper.h"
 #include "platform/ObjectStore.h"
 #include "platform/UserDefaults.h"
+#include "services/AnalyticsService.h"
 #include "services/ApplicationEnvironment.h"
 #include "services/ConnectionService.h"
+#include "services/PendingAuthorizations.h"
 #include "services/SSHTunnelService.h"
+#include "services/SidebarItemRegistry.h"
+#include "services/formatters/QueryFormatters.h"
 
 #include <QTemporaryDir>
 
 #include <memory>
 
 // The application environment of one test: a store and a settings file in a folder of its own,
-// the in-memory keychain, a tunnel service and a connection service. Nothing of it outlives the test.
+// the in-memory keychain, a tunnel service, the analytics, the query formatters, the pending
+// authorizations, the sidebar items and a connection service. Nothing of it outlives the test.
 struct TestApplicationEnvironment {
     TestApplicationEnvironment()
         : store(std::make_unique<ObjectStore>(folder.filePath(QStringLiteral("default.store")),
@@ -37,6 +42,10 @@ struct TestApplicationEnvironment {
         environment.userDefaults = defaults.get();
         environment.tunnelService = &tunnels;
         environment.connectionService = &connectionService;
+        environment.analytics = &analytics;
+        environment.formatters = &formatters;
+        environment.pendingAuthorizations = &pendingAuthorizations;
+        environment.sidebarItems = &sidebarItems;
         environment.notebookTitle = [this](const QUuid &id) { return NotebookStore::storedTitle(*store, id); };
         environment.createNotebook = [this](QString *error) { return NotebookStore::createUntitled(*store, error); };
     }
@@ -49,6 +58,10 @@ struct TestApplicationEnvironment {
     std::shared_ptr<InMemoryKeychainBackend> memory;
     KeychainHelper keychain;
     SSHTunnelService tunnels;
+    AnalyticsService analytics;
+    QueryFormatters formatters;
+    PendingAuthorizations pendingAuthorizations;
+    SidebarItemRegistry sidebarItems;
     ApplicationEnvironment environment;
     ConnectionService connectionService{environment};
 };

@@ -2,18 +2,11 @@
 
 #include "services/formatters/FormatterLibrary.h"
 
-JSFormatter &JSFormatter::shared()
-{
-    static JSFormatter formatter(resourcePath);
-    return formatter;
-}
-
-JSFormatter::JSFormatter(const QString &libraryPath)
+JSFormatter::JSFormatter(ScriptEngine &engine, const QString &libraryPath) : m_engine(engine)
 {
     const std::optional<QString> library = readFormatterLibrary(libraryPath);
     if (!library)
         return;
-    ScriptEngine &engine = ScriptEngine::shared();
     m_jsContext = engine.createGlobal();
     engine.evaluate(m_jsContext, QStringLiteral("var global = this;"));
     engine.evaluate(m_jsContext, *library);
@@ -40,5 +33,5 @@ QString JSFormatter::format(const QString &text, int indentSize, bool useTabs, i
     const QString script = formatterCallScript(QStringLiteral("js_beautify(__inputCode, ") +
                                                optionsText(indentSize, useTabs, maxPreserveNewlines) +
                                                QStringLiteral(")"));
-    return ScriptEngine::shared().evaluate(m_jsContext, script, {{QStringLiteral("__inputCode"), text}}).value_or(text);
+    return m_engine.evaluate(m_jsContext, script, {{QStringLiteral("__inputCode"), text}}).value_or(text);
 }

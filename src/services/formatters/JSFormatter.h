@@ -10,8 +10,8 @@ class JSFormatter {
 public:
     static inline const QString resourcePath = QStringLiteral(":/formatters/beautify.js");
 
-    static JSFormatter &shared();
-    explicit JSFormatter(const QString &libraryPath);
+    // The library read from that file into a global of the engine, which outlives the formatter.
+    JSFormatter(ScriptEngine &engine, const QString &libraryPath);
 
     bool isLoaded() const { return m_isLoaded; }
     QString format(const QString &text, int indentSize = 2, bool useTabs = false, int maxPreserveNewlines = 2) const;
@@ -19,6 +19,7 @@ public:
     static QString optionsText(int indentSize, bool useTabs, int maxPreserveNewlines);
 
 private:
+    ScriptEngine &m_engine;
     ScriptEngine::GlobalId m_jsContext = -1;
     bool m_isLoaded = false;
 };

@@ -2,15 +2,8 @@
 
 #include "services/formatters/FormatterLibrary.h"
 
-SQLFormatter &SQLFormatter::shared()
+SQLFormatter::SQLFormatter(ScriptEngine &engine, const QString &libraryPath) : m_engine(engine)
 {
-    static SQLFormatter formatter(resourcePath);
-    return formatter;
-}
-
-SQLFormatter::SQLFormatter(const QString &libraryPath)
-{
-    ScriptEngine &engine = ScriptEngine::shared();
     m_jsContext = engine.createGlobal();
     if (const std::optional<QString> library = readFormatterLibrary(libraryPath))
         engine.evaluate(m_jsContext, *library);
@@ -36,5 +29,5 @@ QString SQLFormatter::format(const QString &text, Dialect dialect, int tabWidth,
         QStringLiteral("sqlFormatter.format(__inputSQL, ") +
         optionsText(dialect, tabWidth, useTabs, keywordCase, dataTypeCase, functionCase, linesBetweenQueries) +
         QStringLiteral(")"));
-    return ScriptEngine::shared().evaluate(m_jsContext, script, {{QStringLiteral("__inputSQL"), text}}).value_or(text);
+    return m_engine.evaluate(m_jsContext, script, {{QStringLiteral("__inputSQL"), text}}).value_or(text);
 }

@@ -6,7 +6,7 @@
 #include <QString>
 
 // Pretty-prints SQL with the sql-formatter library; any failure gives the text back unchanged.
-// Safe to call from any thread: the library runs on the script engine's own thread.
+// Safe to call from any thread: the library runs on its script engine's own thread.
 class SQLFormatter {
 public:
     enum class Dialect {
@@ -30,10 +30,9 @@ public:
 
     static inline const QString resourcePath = QStringLiteral(":/formatters/sql-formatter.min.js");
 
-    // Loaded once, on first use.
-    static SQLFormatter &shared();
-    // The library read from that file (tests load a missing one).
-    explicit SQLFormatter(const QString &libraryPath);
+    // The library read from that file (tests load a missing one) into a global of the engine,
+    // which outlives the formatter.
+    SQLFormatter(ScriptEngine &engine, const QString &libraryPath);
 
     QString format(const QString &text, Dialect dialect, int tabWidth = 2, bool useTabs = false,
                    CaseOption keywordCase = CaseOption::upper, CaseOption dataTypeCase = CaseOption::upper,
@@ -43,6 +42,7 @@ public:
                                CaseOption dataTypeCase, CaseOption functionCase, int linesBetweenQueries);
 
 private:
+    ScriptEngine &m_engine;
     ScriptEngine::GlobalId m_jsContext = -1;
 };
 

@@ -10,6 +10,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdlib>
 
 Q_LOGGING_CATEGORY(lcScriptEngine, "tavo.scriptengine")
 
@@ -18,6 +19,19 @@ namespace {
 const JSClass globalClass = {"global", JSCLASS_GLOBAL_FLAGS, &JS::DefaultGlobalClassOps, nullptr, nullptr, nullptr};
 
 bool interruptCallback(JSContext *context);
+
+// SpiderMonkey starts once per process and cannot start again after it shut down, so the library
+// outlives every engine: it shuts down when the process exits.
+bool libraryStarted()
+{
+    static const bool started = [] {
+        if (!JS_Init())
+            return false;
+        std::atexit(JS_ShutDown);
+        return true;
+    }();
+    return started;
+}
 
 std::atomic<bool> *interruptFlag(JSContext *context)
 {
@@ -49,12 +63,6 @@ struct ScriptEngine::Context {
     std::vector<std::unique_ptr<JS::PersistentRootedObject>> globals;
 };
 
-ScriptEngine &ScriptEngine::shared()
-{
-    static ScriptEngine engine;
-    return engine;
-}
-
 ScriptEngine::ScriptEngine() : m_context(std::make_unique<Context>())
 {
     std::unique_lock lock(m_mutex);
@@ -76,8 +84,7 @@ ScriptEngine::~ScriptEngine()
 
 void ScriptEngine::run()
 {
-    bool started = JS_Init();
-    JSContext *context = started ? JS_NewContext(JS::DefaultHeapMaxBytes) : nullptr;
+    JSContext *context = libraryStarted() ? JS_NewContext(JS::DefaultHeapMaxBytes) : nullptr;
     if (context && !JS::InitSelfHostedCode(context)) {
         JS_DestroyContext(context);
         context = nullptr;
@@ -117,8 +124,6 @@ void ScriptEngine::run()
     m_context->globals.clear();
     if (context)
         JS_DestroyContext(context);
-    if (started)
-        JS_ShutDown();
 }
 
 void ScriptEngine::perform(const std::function<void(Context &)> &job, int timeoutMs)

@@ -11,15 +11,15 @@
 #include <utility>
 #include <vector>
 
-// The one SpiderMonkey context of the process, owned by a thread of its own. Callers on any
-// thread hand a script over and wait for its result; calls are served one at a time, in order.
-// Each library keeps a global object of its own, so two libraries never see each other's names.
+// A SpiderMonkey context owned by a thread of its own. Callers on any thread hand a script over
+// and wait for its result; calls are served one at a time, in order. Each library keeps a global
+// object of its own, so two libraries never see each other's names.
 class ScriptEngine {
 public:
     using GlobalId = int;
     static constexpr int defaultTimeoutMs = 5000;
 
-    static ScriptEngine &shared();
+    ScriptEngine();
     ~ScriptEngine();
     ScriptEngine(const ScriptEngine &) = delete;
     ScriptEngine &operator=(const ScriptEngine &) = delete;
@@ -35,7 +35,6 @@ public:
 
 private:
     struct Context;
-    ScriptEngine();
     void run();
     // Runs the job on the owner thread and waits; past timeoutMs the running script is interrupted.
     void perform(const std::function<void(Context &)> &job, int timeoutMs);

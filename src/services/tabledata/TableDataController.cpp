@@ -194,7 +194,7 @@ QCoro::Task<void> TableDataController::loadIfNeeded(QUuid loadId, std::shared_pt
         }
         co_return;
     }
-    AnalyticsService::shared().trackTableViewed(m_instance->connection()->databaseType());
+    m_instance->environment().analytics->trackTableViewed(m_instance->connection()->databaseType());
     const std::optional<QString> filter = activeFilter();
     setCurrentActiveFilter(filter);
     // A fresh schema when the tab asks for one or the cache is from an earlier connection.

@@ -72,8 +72,8 @@ ConvexAuthorizationFlow::Settings ConvexAuthorizationFlow::Settings::read(const 
             defaults->stringValue(QStringLiteral("convexOAuthClientId"))};
 }
 
-ConvexAuthorizationFlow::ConvexAuthorizationFlow(Settings settings, QObject *parent)
-    : QObject(parent), m_settings(std::move(settings)), m_network(new QNetworkAccessManager(this))
+ConvexAuthorizationFlow::ConvexAuthorizationFlow(Settings settings, PendingAuthorizations &pending, QObject *parent)
+    : QObject(parent), m_settings(std::move(settings)), m_pending(&pending), m_network(new QNetworkAccessManager(this))
 {
     openBrowser = [](const QUrl &url) { return QDesktopServices::openUrl(url); };
     connect(&NotificationCenter::instance(), &NotificationCenter::notified, this,
@@ -85,8 +85,8 @@ ConvexAuthorizationFlow::ConvexAuthorizationFlow(Settings settings, QObject *par
 
 ConvexAuthorizationFlow::~ConvexAuthorizationFlow()
 {
-    if (!m_state.isEmpty())
-        PendingAuthorizations::shared().end(AuthorizationFlow::convexAuthorization);
+    if (!m_state.isEmpty() && m_pending)
+        m_pending->end(AuthorizationFlow::convexAuthorization);
 }
 
 void ConvexAuthorizationFlow::setStatus(Status status, const QString &error)
@@ -116,7 +116,8 @@ bool ConvexAuthorizationFlow::begin()
     query.addQueryItem(QStringLiteral("state"), m_state);
     url.setQuery(query);
     m_authorizationURL = url;
-    PendingAuthorizations::shared().begin(AuthorizationFlow::convexAuthorization, m_state);
+    if (m_pending)
+        m_pending->begin(AuthorizationFlow::convexAuthorization, m_state);
     setStatus(Status::waitingForBrowser);
     if (openBrowser)
         openBrowser(url);
@@ -131,7 +132,8 @@ void ConvexAuthorizationFlow::handleCallback(const QString &code, const QString 
         return;
     }
     m_state.clear();
-    PendingAuthorizations::shared().end(AuthorizationFlow::convexAuthorization);
+    if (m_pending)
+        m_pending->end(AuthorizationFlow::convexAuthorization);
     setStatus(Status::exchanging);
     exchange(this, code);
 }

@@ -9,6 +9,7 @@
 
 #include <functional>
 
+class PendingAuthorizations;
 class QNetworkAccessManager;
 class UserDefaults;
 
@@ -30,7 +31,8 @@ public:
 
     static inline const QString redirectURI = QStringLiteral("tavo://convex");
 
-    ConvexAuthorizationFlow(Settings settings, QObject *parent = nullptr);
+    // The flow waits for its callback in the given pending authorizations.
+    ConvexAuthorizationFlow(Settings settings, PendingAuthorizations &pending, QObject *parent = nullptr);
     ~ConvexAuthorizationFlow() override;
 
     const Settings &settings() const { return m_settings; }
@@ -60,6 +62,7 @@ private:
     void setStatus(Status status, const QString &error = {});
 
     Settings m_settings;
+    QPointer<PendingAuthorizations> m_pending;
     Status m_status = Status::idle;
     QString m_error;
     QString m_verifier;

@@ -1,5 +1,6 @@
 #include "ui/connectionsetup/ConvexOAuthView.h"
 
+#include "services/ApplicationEnvironment.h"
 #include "ui/connectionsetup/ConvexAuthorizationFlow.h"
 #include "ui/connectionsetup/CreateConnectionFormModel.h"
 #include "ui/kit/ReadyMadeButtons.h"
@@ -12,7 +13,9 @@
 #include <QVBoxLayout>
 
 ConvexOAuthView::ConvexOAuthView(CreateConnectionFormModel *model, const UserDefaults *defaults, QWidget *parent)
-    : QWidget(parent), m_model(model), m_flow(new ConvexAuthorizationFlow(ConvexAuthorizationFlow::Settings::read(defaults), this))
+    : QWidget(parent), m_model(model),
+      m_flow(new ConvexAuthorizationFlow(ConvexAuthorizationFlow::Settings::read(defaults),
+                                         *model->environment().pendingAuthorizations, this))
 {
     setObjectName(QStringLiteral("ConvexOAuthView"));
     auto *layout = new QVBoxLayout(this);
@@ -70,7 +73,8 @@ void ConvexOAuthView::sync()
         }
     }
     m_status->setText(text);
-    ViewStyle::setTextColor(m_status, SystemColors::current(failure ? SystemColor::systemRed : SystemColor::secondaryLabel));
+    ViewStyle::setTextColor(m_status,
+                            SystemColors::current(failure ? SystemColor::systemRed : SystemColor::secondaryLabel, this));
     m_signIn->setEnabled(m_flow->settings().isComplete() && m_flow->status() != Status::exchanging);
 }
 

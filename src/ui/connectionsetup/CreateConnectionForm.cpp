@@ -1,6 +1,7 @@
 #include "ui/connectionsetup/CreateConnectionForm.h"
 
 #include "model/Connection.h"
+#include "services/ApplicationEnvironment.h"
 #include "ui/connectionsetup/ConvexOAuthView.h"
 #include "ui/connectionsetup/DatabaseSelectionView.h"
 #include "ui/connectionsetup/FormBinding.h"
@@ -46,10 +47,9 @@ QPushButton *capsuleButton(const QString &text, QWidget *parent)
 
 } // namespace
 
-CreateConnectionForm::CreateConnectionForm(const Services &services, CreateConnectionFormModel::Arguments arguments,
-                                           QWidget *parent)
-    : QWidget(parent), m_services(services),
-      m_model(new CreateConnectionFormModel(std::move(arguments), services.store, services.tunnelService, *services.keychain, this))
+CreateConnectionForm::CreateConnectionForm(const ApplicationEnvironment &environment,
+                                           CreateConnectionFormModel::Arguments arguments, QWidget *parent)
+    : QWidget(parent), m_model(new CreateConnectionFormModel(std::move(arguments), environment, this))
 {
     setObjectName(QStringLiteral("CreateConnectionForm"));
     m_model->onDisconnect = [this]() -> QCoro::Task<void> {
@@ -73,16 +73,16 @@ CreateConnectionForm::CreateConnectionForm(const Services &services, CreateConne
     m_pages = new QStackedWidget(this);
     layout->addWidget(m_pages);
     if (!m_model->isEditing()) {
-        m_chooser = new DatabaseSelectionView(services.defaults, m_pages);
+        m_chooser = new DatabaseSelectionView(environment.userDefaults, m_pages);
         m_chooser->onSelect = [this](DatabaseType type) {
             m_model->set(&CreateConnectionFormState::selectedDatabaseType, std::optional<DatabaseType>(type));
         };
         m_chooser->onDismiss = [this] { cancel(); };
         m_pages->addWidget(m_chooser);
-        m_convex = new ConvexOAuthView(m_model, services.defaults, m_pages);
+        m_convex = new ConvexOAuthView(m_model, environment.userDefaults, m_pages);
         m_pages->addWidget(m_convex);
     }
-    m_fieldForm = buildFieldForm(services);
+    m_fieldForm = buildFieldForm();
     m_pages->addWidget(m_fieldForm);
     connect(m_model, &CreateConnectionFormModel::changed, this, &CreateConnectionForm::syncFromModel);
     syncFromModel();
@@ -90,7 +90,7 @@ CreateConnectionForm::CreateConnectionForm(const Services &services, CreateConne
 
 CreateConnectionForm::~CreateConnectionForm() = default;
 
-CreateConnectionForm *CreateConnectionForm::presentSheet(QWidget *host, const Services &services,
+CreateConnectionForm *CreateConnectionForm::presentSheet(QWidget *host, const ApplicationEnvironment &environment,
                                                          CreateConnectionFormModel::Arguments arguments)
 {
     auto *sheet = new QDialog(host);
@@ -100,12 +100,12 @@ CreateConnectionForm *CreateConnectionForm::presentSheet(QWidget *host, const Se
     sheet->setFixedSize(formWidth, formHeight);
     auto *layout = new QVBoxLayout(sheet);
     layout->setContentsMargins(0, 0, 0, 0);
-    auto *form = new CreateConnectionForm(services, std::move(arguments), sheet);
+    auto *form = new CreateConnectionForm(environment, std::move(arguments), sheet);
     layout->addWidget(form);
     return form;
 }
 
-QWidget *CreateConnectionForm::buildFieldForm(const Services &)
+QWidget *CreateConnectionForm::buildFieldForm()
 {
     using State = CreateConnectionFormState;
     auto *page = new QWidget(m_pages);
@@ -155,7 +155,7 @@ QWidget *CreateConnectionForm::buildFieldForm(const Services &)
     m_error->setObjectName(QStringLiteral("ConnectionFormError"));
     m_error->setWordWrap(true);
     m_error->setContentsMargins(20, 6, 20, 0);
-    ViewStyle::setTextColor(m_error, SystemColors::current(SystemColor::systemRed));
+    ViewStyle::setTextColor(m_error, SystemColors::current(SystemColor::systemRed, this));
     layout->addWidget(m_error);
     layout->addWidget(buildFooter());
     return page;
@@ -187,7 +187,7 @@ QWidget *CreateConnectionForm::buildHeader()
     auto *subtitle = new QLabel(tr("Enter your connection details to get started"), header);
     subtitle->setWordWrap(true);
     subtitle->setFont(ViewStyle::font(TextStyle::subheadline));
-    ViewStyle::setTextColor(subtitle, SystemColors::current(SystemColor::secondaryLabel));
+    ViewStyle::setTextColor(subtitle, SystemColors::current(SystemColor::secondaryLabel, this));
     texts->addWidget(subtitle);
     row->addLayout(texts, 1);
     row->addSpacing(8);
@@ -214,7 +214,7 @@ QWidget *CreateConnectionForm::buildFooter()
     m_connect = capsuleButton(m_model->isEditing() ? tr("Update Connection") : tr("Connect"), footer);
     m_connect->setObjectName(QStringLiteral("ConnectButton"));
     m_connect->setDefault(true);
-    m_connect->setStyleSheet(capsuleStyle(SystemColors::current(NamedTint::appAccent), Qt::white));
+    m_connect->setStyleSheet(capsuleStyle(SystemColors::current(NamedTint::appAccent, this), Qt::white));
     connect(m_connect, &QPushButton::clicked, this, [this] { save(); });
     row->addWidget(m_connect);
     auto *shortcut = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_Return), footer);
@@ -246,7 +246,7 @@ void CreateConnectionForm::rebuildKindViews()
         section->header()->addStretch(1);
         auto *message = new QLabel(section);
         message->setObjectName(QStringLiteral("URIErrorLabel"));
-        ViewStyle::setTextColor(message, SystemColors::current(SystemColor::systemRed));
+        ViewStyle::setTextColor(message, SystemColors::current(SystemColor::systemRed, this));
         message->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
         section->header()->addWidget(message, 1);
         auto *uri = new QLineEdit(section);
@@ -322,7 +322,7 @@ void CreateConnectionForm::syncFromModel()
     if (state.testSucceeded) {
         m_test->setText(*state.testSucceeded ? tr("Success") : tr("Failed"));
         m_test->setStyleSheet(capsuleStyle(SystemColors::current(*state.testSucceeded ? SystemColor::systemGreen
-                                                                                      : SystemColor::systemRed),
+                                                                                      : SystemColor::systemRed, this),
                                            Qt::white));
         m_test->setEnabled(true);
     } else {

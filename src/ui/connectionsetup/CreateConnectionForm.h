@@ -31,14 +31,8 @@ public:
     static constexpr int formWidth = 480;
     static constexpr int formHeight = 640;
 
-    struct Services {
-        ObjectStore *store = nullptr;
-        UserDefaults *defaults = nullptr;
-        SSHTunnelService *tunnelService = nullptr;
-        const KeychainHelper *keychain = nullptr;
-    };
-
-    CreateConnectionForm(const Services &services, CreateConnectionFormModel::Arguments arguments,
+    // The form saves into the environment's store and keeps its secrets in its keychain.
+    CreateConnectionForm(const ApplicationEnvironment &environment, CreateConnectionFormModel::Arguments arguments,
                          QWidget *parent = nullptr);
     ~CreateConnectionForm() override;
 
@@ -50,7 +44,7 @@ public:
     std::function<void()> onClose;
 
     // A window-modal dialog over the host holding a new form; it deletes itself when closed.
-    static CreateConnectionForm *presentSheet(QWidget *host, const Services &services,
+    static CreateConnectionForm *presentSheet(QWidget *host, const ApplicationEnvironment &environment,
                                               CreateConnectionFormModel::Arguments arguments);
 
     CreateConnectionFormModel *model() const { return m_model; }
@@ -78,14 +72,13 @@ protected:
     void showEvent(QShowEvent *event) override;
 
 private:
-    QWidget *buildFieldForm(const Services &services);
+    QWidget *buildFieldForm();
     QWidget *buildHeader();
     QWidget *buildFooter();
     void rebuildKindViews();
     void syncFromModel();
     void showPage();
 
-    Services m_services;
     CreateConnectionFormModel *m_model;
     QStackedWidget *m_pages;
     DatabaseSelectionView *m_chooser = nullptr;

@@ -7,6 +7,7 @@
 #include "platform/KeychainHelper.h"
 #include "platform/ObjectStore.h"
 #include "services/AnalyticsService.h"
+#include "services/ApplicationEnvironment.h"
 #include "services/ConnectionStore.h"
 #include "services/DatabaseService.h"
 
@@ -118,13 +119,13 @@ std::optional<QString> nonEmptyOrNone(const QString &text)
 
 } // namespace
 
-CreateConnectionFormModel::CreateConnectionFormModel(Arguments arguments, ObjectStore *store,
-                                                     SSHTunnelService *tunnelService, const KeychainHelper &keychain,
+CreateConnectionFormModel::CreateConnectionFormModel(Arguments arguments, const ApplicationEnvironment &environment,
                                                      QObject *parent)
-    : QObject(parent), m_connection(std::move(arguments.connection)), m_store(store), m_keychain(keychain),
-      m_databaseService(new DatabaseService(keychain, this))
+    : QObject(parent), m_connection(std::move(arguments.connection)), m_environment(environment),
+      m_store(environment.objectStore), m_keychain(*environment.keychain),
+      m_databaseService(new DatabaseService(*environment.keychain, *environment.analytics, this))
 {
-    m_databaseService->setSSHTunnelService(tunnelService);
+    m_databaseService->setSSHTunnelService(environment.tunnelService);
     if (m_connection)
         return;
     if (arguments.initialDatabaseType)
@@ -246,9 +247,9 @@ void CreateConnectionFormModel::appear()
         return;
     m_appeared = true;
     loadConnection();
-    AnalyticsService::shared().trackConnectionFormOpened(
+    m_environment.analytics->trackConnectionFormOpened(
         m_connection ? std::optional<DatabaseType>(m_connection->databaseType()) : std::nullopt, isEditing());
-    AnalyticsService::shared().trackScreenView(QStringLiteral("CreateConnection"));
+    m_environment.analytics->trackScreenView(QStringLiteral("CreateConnection"));
 }
 
 CreateConnectionFormModel::SecretRead CreateConnectionFormModel::readSecret(const QString &account)
@@ -489,7 +490,7 @@ void CreateConnectionFormModel::beginConnectionTest(const QUuid &id, DatabaseTyp
     m_state.isTestingConnection = true;
     m_state.testSucceeded = std::nullopt;
     emit changed();
-    AnalyticsService::shared().trackConnectionAttemptStarted(type, QStringLiteral("connection_form_test"), false);
+    m_environment.analytics->trackConnectionAttemptStarted(type, QStringLiteral("connection_form_test"), false);
 }
 
 QCoro::Task<void> CreateConnectionFormModel::testConnection()
@@ -519,12 +520,12 @@ QCoro::Task<void> CreateConnectionFormModel::testConnection()
                                {QStringLiteral("source"), QStringLiteral("connection_form_test")},
                                {QStringLiteral("is_reconnect"), false},
                                {QStringLiteral("duration_ms"), clock.elapsed()},
-                               {QStringLiteral("journey_version"), AnalyticsService::shared().journeyVersion()}};
+                               {QStringLiteral("journey_version"), m_environment.analytics->journeyVersion()}};
         if (failure) {
             properties.insert(QStringLiteral("error_category"), AnalyticsService::categorizeError(*failure));
-            AnalyticsService::shared().capture(QStringLiteral("connection_attempt_failed"), properties);
+            m_environment.analytics->capture(QStringLiteral("connection_attempt_failed"), properties);
         } else {
-            AnalyticsService::shared().capture(QStringLiteral("connection_attempt_succeeded"), properties);
+            m_environment.analytics->capture(QStringLiteral("connection_attempt_succeeded"), properties);
         }
     }
     QTimer timer;
@@ -693,8 +694,8 @@ void CreateConnectionFormModel::sendCreationAnalytics(DatabaseType type)
         // Only the analytics depend on it.
         qCWarning(lcConnectionForm) << "Could not count the saved connections:" << error.reason();
     }
-    AnalyticsService::shared().trackConnectionCreated(type, count == 1);
-    AnalyticsService::shared().updateConnectionCountProperties(count, QStringList(kinds.begin(), kinds.end()));
+    m_environment.analytics->trackConnectionCreated(type, count == 1);
+    m_environment.analytics->updateConnectionCountProperties(count, QStringList(kinds.begin(), kinds.end()));
 }
 
 QCoro::Task<bool> CreateConnectionFormModel::saveConnection()

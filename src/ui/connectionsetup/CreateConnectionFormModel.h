@@ -16,6 +16,7 @@
 #include <memory>
 #include <optional>
 
+struct ApplicationEnvironment;
 class Connection;
 class DatabaseService;
 class KeychainHelper;
@@ -67,14 +68,15 @@ public:
         QUrl fileURL;
     };
 
-    CreateConnectionFormModel(Arguments arguments, ObjectStore *store, SSHTunnelService *tunnelService,
-                              const KeychainHelper &keychain, QObject *parent = nullptr);
+    // Saves into the environment's store, keeps secrets in its keychain and reports to its analytics.
+    CreateConnectionFormModel(Arguments arguments, const ApplicationEnvironment &environment, QObject *parent = nullptr);
     ~CreateConnectionFormModel() override;
 
     const State &state() const { return m_state; }
     bool isEditing() const { return m_connection != nullptr; }
     std::shared_ptr<Connection> connection() const { return m_connection; }
     DatabaseService *databaseService() const { return m_databaseService; }
+    const ApplicationEnvironment &environment() const { return m_environment; }
 
     // Writes one field; emits changed() when the value differs. The kind and the URI run their
     // rules (reset on a kind change, validation while the URI field has the focus).
@@ -165,6 +167,7 @@ private:
 
     State m_state;
     std::shared_ptr<Connection> m_connection;
+    const ApplicationEnvironment &m_environment;
     ObjectStore *m_store;
     const KeychainHelper &m_keychain;
     DatabaseService *m_databaseService;

@@ -39,7 +39,7 @@ public:
         auto *name = new QLabel(displayName(type), this);
         auto *chevron = new QLabel(this);
         chevron->setPixmap(SymbolImage::pixmap(QStringLiteral("chevron.right"), 10,
-                                               SystemColors::current(SystemColor::tertiaryLabel), devicePixelRatioF()));
+                                               SystemColors::current(SystemColor::tertiaryLabel, this), devicePixelRatioF()));
         layout->addWidget(icon);
         layout->addWidget(name);
         layout->addStretch(1);
@@ -67,7 +67,7 @@ protected:
     {
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
-        const QColor accent = SystemColors::current(NamedTint::appAccent);
+        const QColor accent = SystemColors::current(NamedTint::appAccent, this);
         const QRectF square(8, 5, 52, 52);
         // A soft shadow of the accent, 3 points down, drawn as fading rings (no blur here).
         for (int ring = 8; ring > 0; ring -= 2) {
@@ -167,7 +167,7 @@ DatabaseSelectionView::DatabaseSelectionView(UserDefaults *defaults, QWidget *pa
                                 content);
     subtitle->setObjectName(QStringLiteral("ChooserSubtitle"));
     subtitle->setFont(ViewStyle::font(TextStyle::subheadline));
-    ViewStyle::setTextColor(subtitle, SystemColors::current(SystemColor::secondaryLabel));
+    ViewStyle::setTextColor(subtitle, SystemColors::current(SystemColor::secondaryLabel, this));
     subtitle->setAlignment(Qt::AlignHCenter);
     subtitle->setWordWrap(true);
     subtitle->setContentsMargins(16, 0, 16, 0);
@@ -202,7 +202,7 @@ DatabaseSelectionView::DatabaseSelectionView(UserDefaults *defaults, QWidget *pa
                                        explanation);
         description->setWordWrap(true);
         description->setFont(ViewStyle::font(TextStyle::subheadline));
-        ViewStyle::setTextColor(description, SystemColors::current(SystemColor::secondaryLabel));
+        ViewStyle::setTextColor(description, SystemColors::current(SystemColor::secondaryLabel, this));
         texts->addWidget(description);
         row->addLayout(texts, 1);
         docker->addRow(explanation);

@@ -20,14 +20,14 @@ FormSection::FormSection(const QString &title, QWidget *parent) : QWidget(parent
         auto *label = new QLabel(title, this);
         label->setObjectName(QStringLiteral("FormSectionTitle"));
         label->setFont(ViewStyle::font(11, QFont::DemiBold));
-        ViewStyle::setTextColor(label, SystemColors::current(SystemColor::secondaryLabel));
+        ViewStyle::setTextColor(label, SystemColors::current(SystemColor::secondaryLabel, this));
         m_header->addWidget(label);
     }
     layout->addLayout(m_header);
     auto *box = new QFrame(this);
     box->setObjectName(QStringLiteral("FormSectionBox"));
-    const QColor fill = SystemColors::current(SystemColor::controlBackground);
-    const QColor edge = SystemColors::current(SystemColor::separator);
+    const QColor fill = SystemColors::current(SystemColor::controlBackground, this);
+    const QColor edge = SystemColors::current(SystemColor::separator, this);
     box->setStyleSheet(QStringLiteral("#FormSectionBox { background: %1; border: 1px solid %2; border-radius: 8px; }")
                            .arg(fill.name(QColor::HexArgb), edge.name(QColor::HexArgb)));
     m_rows = new QFormLayout(box);

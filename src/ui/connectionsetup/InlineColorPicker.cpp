@@ -58,7 +58,7 @@ ColorPickerPopover::ColorPickerPopover(std::optional<ConnectionColor> selectedCo
     layout->setSpacing(0);
     auto *title = new QLabel(tr("Choose a Color"), this);
     title->setFont(ViewStyle::font(TextStyle::headline));
-    ViewStyle::setTextColor(title, SystemColors::current(SystemColor::secondaryLabel));
+    ViewStyle::setTextColor(title, SystemColors::current(SystemColor::secondaryLabel, this));
     title->setContentsMargins(16, 16, 16, 0);
     layout->addWidget(title);
     auto *grid = new QWidget(this);
@@ -138,7 +138,7 @@ void InlineColorPicker::paintEvent(QPaintEvent *)
     painter.setRenderHint(QPainter::Antialiasing);
     if (m_hovering || m_popup) {
         painter.setPen(Qt::NoPen);
-        painter.setBrush(SystemColors::withOpacity(SystemColors::current(SystemColor::tertiaryLabel), 0.18));
+        painter.setBrush(SystemColors::withOpacity(SystemColors::current(SystemColor::tertiaryLabel, this), 0.18));
         painter.drawRoundedRect(QRectF(rect()), 6, 6);
     }
     int x = 10;
@@ -149,12 +149,12 @@ void InlineColorPicker::paintEvent(QPaintEvent *)
         painter.drawEllipse(QRectF(x, middle - 5, 10, 10));
         x += 16;
     }
-    painter.setPen(SystemColors::current(m_selected ? SystemColor::label : SystemColor::secondaryLabel));
+    painter.setPen(SystemColors::current(m_selected ? SystemColor::label : SystemColor::secondaryLabel, this));
     const int textWidth = fontMetrics().horizontalAdvance(label());
     painter.drawText(QRect(x, 0, textWidth + 1, height()), Qt::AlignVCenter | Qt::AlignLeft, label());
     x += textWidth + 6;
     const QPixmap chevron = SymbolImage::pixmap(QStringLiteral("chevron.up.chevron.down"), 10,
-                                                SystemColors::current(SystemColor::secondaryLabel), devicePixelRatioF());
+                                                SystemColors::current(SystemColor::secondaryLabel, this), devicePixelRatioF());
     painter.drawPixmap(QPoint(x, middle - 5), chevron);
 }
 

@@ -38,7 +38,8 @@ SQLiteFieldsView::SQLiteFieldsView(CreateConnectionFormModel *model, QWidget *pa
         const QString path = uri.isEmpty() ? QString() : Connection::sqliteFilePath(uri);
         m_path->setText(path.isEmpty() ? tr("No file chosen") : fontMetrics().elidedText(path, Qt::ElideMiddle, 260));
         m_path->setToolTip(path);
-        ViewStyle::setTextColor(m_path, SystemColors::current(path.isEmpty() ? SystemColor::secondaryLabel : SystemColor::label));
+        ViewStyle::setTextColor(
+            m_path, SystemColors::current(path.isEmpty() ? SystemColor::secondaryLabel : SystemColor::label, this));
     };
     sync();
     connect(model, &CreateConnectionFormModel::changed, this, sync);

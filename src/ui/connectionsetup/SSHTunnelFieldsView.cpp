@@ -39,7 +39,7 @@ SSHTunnelFieldsView::SSHTunnelFieldsView(CreateConnectionFormModel *model, QWidg
     host->setPlaceholderText(QStringLiteral("bastion.example.com"));
     host->setAlignment(Qt::AlignRight);
     auto *colon = new QLabel(QStringLiteral(":"), hostRow);
-    ViewStyle::setTextColor(colon, SystemColors::current(SystemColor::tertiaryLabel));
+    ViewStyle::setTextColor(colon, SystemColors::current(SystemColor::tertiaryLabel, this));
     auto *port = new QLineEdit(hostRow);
     port->setObjectName(QStringLiteral("SSHPortField"));
     port->setPlaceholderText(QStringLiteral("22"));

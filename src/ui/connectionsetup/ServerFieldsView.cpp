@@ -53,7 +53,7 @@ ServerFieldsView::ServerFieldsView(CreateConnectionFormModel *model, bool withSS
     auto *host = textField(hostPlaceholder, hostRow);
     host->setObjectName(QStringLiteral("HostField"));
     auto *colon = new QLabel(QStringLiteral(":"), hostRow);
-    ViewStyle::setTextColor(colon, SystemColors::current(SystemColor::tertiaryLabel));
+    ViewStyle::setTextColor(colon, SystemColors::current(SystemColor::tertiaryLabel, this));
     auto *port = textField(portPlaceholder, hostRow);
     port->setObjectName(QStringLiteral("PortField"));
     port->setFixedWidth(60);

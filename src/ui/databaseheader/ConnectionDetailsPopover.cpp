@@ -21,14 +21,14 @@ QWidget *section(const QString &title, QWidget *parent, QVBoxLayout *into)
     QFont font = ViewStyle::font(11, QFont::DemiBold);
     font.setLetterSpacing(QFont::AbsoluteSpacing, 0.5);
     heading->setFont(font);
-    ViewStyle::setTextColor(heading, SystemColors::current(SystemColor::secondaryLabel));
+    ViewStyle::setTextColor(heading, SystemColors::current(SystemColor::secondaryLabel, parent));
     into->addWidget(heading);
     auto *box = new QFrame(parent);
     box->setObjectName(QStringLiteral("DetailBox"));
-    const QColor fill = SystemColors::withOpacity(SystemColors::current(SystemColor::control), 0.1);
+    const QColor fill = SystemColors::withOpacity(SystemColors::current(SystemColor::control, parent), 0.1);
     box->setStyleSheet(QStringLiteral("#DetailBox { background: %1; border: 1px solid %2; border-radius: 12px; }")
                            .arg(fill.name(QColor::HexArgb),
-                                SystemColors::current(SystemColor::separator).name(QColor::HexArgb)));
+                                SystemColors::current(SystemColor::separator, parent).name(QColor::HexArgb)));
     auto *rows = new QVBoxLayout(box);
     rows->setContentsMargins(16, 16, 16, 16);
     rows->setSpacing(8);
@@ -45,7 +45,7 @@ QWidget *compactDetailRow(const QString &label, const QString &value, QWidget *p
     auto *name = new QLabel(label, row);
     name->setFont(ViewStyle::font(11));
     name->setFixedWidth(70);
-    ViewStyle::setTextColor(name, SystemColors::current(SystemColor::secondaryLabel));
+    ViewStyle::setTextColor(name, SystemColors::current(SystemColor::secondaryLabel, row));
     auto *text = new QLabel(row);
     text->setObjectName(QStringLiteral("DetailValue_") + label);
     text->setFont(ViewStyle::font(11, QFont::Medium));
@@ -113,7 +113,7 @@ ConnectionDetailsPopover::ConnectionDetailsPopover(std::shared_ptr<Connection> c
     m_subtitle = new QLabel(this);
     m_subtitle->setObjectName(QStringLiteral("ConnectionDetailsSubtitle"));
     m_subtitle->setFont(ViewStyle::font(11));
-    ViewStyle::setTextColor(m_subtitle, SystemColors::current(SystemColor::secondaryLabel));
+    ViewStyle::setTextColor(m_subtitle, SystemColors::current(SystemColor::secondaryLabel, this));
     titles->addWidget(m_subtitle);
     titleRow->addLayout(titles, 1);
     layout->addLayout(titleRow);

@@ -47,16 +47,16 @@ void CustomComponentPicker::paintEvent(QPaintEvent *)
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     if (m_hovering) {
-        painter.setPen(QPen(SystemColors::current(SystemColor::separator), 1));
-        painter.setBrush(SystemColors::withOpacity(SystemColors::current(SystemColor::separator), 0.3));
+        painter.setPen(QPen(SystemColors::current(SystemColor::separator, this), 1));
+        painter.setBrush(SystemColors::withOpacity(SystemColors::current(SystemColor::separator, this), 0.3));
         painter.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 5, 5);
     }
-    painter.setPen(SystemColors::current(SystemColor::label));
+    painter.setPen(SystemColors::current(SystemColor::label, this));
     const QRect textRect = rect().adjusted(8, 0, -18, 0);
     painter.drawText(textRect, Qt::AlignVCenter | Qt::AlignLeft,
                      fontMetrics().elidedText(currentText(), Qt::ElideRight, textRect.width()));
     const QPixmap chevron = SymbolImage::pixmap(QStringLiteral("chevron.up.chevron.down"), 12,
-                                                SystemColors::current(SystemColor::secondaryLabel), devicePixelRatioF());
+                                                SystemColors::current(SystemColor::secondaryLabel, this), devicePixelRatioF());
     painter.drawPixmap(QPoint(width() - 2 - 12, height() / 2 - 6 + 1), chevron);
 }
 

@@ -60,17 +60,17 @@ void MinimalDropdown::paintEvent(QPaintEvent *)
     painter.setRenderHint(QPainter::Antialiasing);
     if (m_hovered) {
         painter.setPen(Qt::NoPen);
-        painter.setBrush(SystemColors::withOpacity(SystemColors::current(SystemColor::separator), 0.5));
+        painter.setBrush(SystemColors::withOpacity(SystemColors::current(SystemColor::separator, this), 0.5));
         painter.drawRoundedRect(QRectF(rect()), 6, 6);
     }
     const int chevronWidth = m_chevron ? 3 + chevronSize : 0;
     const QRect textRect(horizontalPadding, 0, width() - 2 * horizontalPadding - chevronWidth, height());
-    painter.setPen(SystemColors::current(SystemColor::label));
+    painter.setPen(SystemColors::current(SystemColor::label, this));
     painter.drawText(textRect, Qt::AlignVCenter | Qt::AlignLeft,
                      fontMetrics().elidedText(m_selectedValue, Qt::ElideRight, textRect.width()));
     if (m_chevron) {
         const QPixmap symbol =
-            SymbolImage::pixmap(*m_chevron, chevronSize, SystemColors::current(SystemColor::label), devicePixelRatioF());
+            SymbolImage::pixmap(*m_chevron, chevronSize, SystemColors::current(SystemColor::label, this), devicePixelRatioF());
         const int textWidth = std::min(fontMetrics().horizontalAdvance(m_selectedValue), textRect.width());
         painter.drawPixmap(QPoint(horizontalPadding + textWidth + 3, (height() - chevronSize) / 2 + 1), symbol);
     }

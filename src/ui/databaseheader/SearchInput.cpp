@@ -25,7 +25,7 @@ SearchInput::SearchInput(SidebarViewModel *viewModel, QWidget *parent) : QWidget
     row->setSpacing(6);
     auto *magnifier = new QLabel(island);
     magnifier->setPixmap(SymbolImage::pixmap(QStringLiteral("magnifyingglass"), 13,
-                                             SystemColors::current(SystemColor::secondaryLabel), devicePixelRatioF()));
+                                             SystemColors::current(SystemColor::secondaryLabel, this), devicePixelRatioF()));
     row->addWidget(magnifier);
     m_field = new QLineEdit(island);
     m_field->setObjectName(QStringLiteral("SidebarSearchField"));
@@ -40,7 +40,7 @@ SearchInput::SearchInput(SidebarViewModel *viewModel, QWidget *parent) : QWidget
     m_clear->setAutoRaise(true);
     m_clear->setCursor(Qt::PointingHandCursor);
     m_clear->setIcon(SymbolImage::icon(QStringLiteral("xmark.circle.fill"), 13,
-                                       SystemColors::current(SystemColor::secondaryLabel)));
+                                       SystemColors::current(SystemColor::secondaryLabel, this)));
     m_clear->setVisible(!viewModel->searchText().isEmpty());
     row->addWidget(m_clear);
     connect(m_clear, &QToolButton::clicked, viewModel, [viewModel] { viewModel->setSearchText(QString()); });

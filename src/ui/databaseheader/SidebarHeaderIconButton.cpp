@@ -45,10 +45,10 @@ void SidebarHeaderIconButton::paintEvent(QPaintEvent *)
     }
     if ((m_hovering || m_active) && isEnabled()) {
         painter.setPen(Qt::NoPen);
-        painter.setBrush(SystemColors::withOpacity(SystemColors::current(SystemColor::separator), 0.5));
+        painter.setBrush(SystemColors::withOpacity(SystemColors::current(SystemColor::separator, this), 0.5));
         painter.drawRoundedRect(QRectF(rect()), 8, 8);
     }
-    QColor tint = SystemColors::current(SystemColor::secondaryLabel);
+    QColor tint = SystemColors::current(SystemColor::secondaryLabel, this);
     if (!isEnabled())
         tint = SystemColors::withOpacity(tint, 0.4);
     const QPixmap symbol = SymbolImage::pixmap(m_symbolName, 11, tint, devicePixelRatioF());

@@ -85,7 +85,7 @@ QSize ActionButton::sizeHint() const
 void ActionButton::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
-    const bool dark = AppearanceService::shared().isDark();
+    const bool dark = AppearanceService::isDarkFor(this);
     const ButtonPaintState state{dark, isEnabled(), m_hovering ? 1.0 : 0.0, isDown() ? 1.0 : 0.0};
     const QColor tint = tintColor(dark);
     const qreal ratio = devicePixelRatioF();

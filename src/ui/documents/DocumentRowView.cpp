@@ -349,7 +349,7 @@ QSize DocumentRowView::sizeHint() const
 
 void DocumentRowView::paintEvent(QPaintEvent *)
 {
-    const bool dark = AppearanceService::shared().isDark();
+    const bool dark = AppearanceService::isDarkFor(this);
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     const QRectF bounds = QRectF(bodyRect()).adjusted(0.5, 0.5, -0.5, -0.5);

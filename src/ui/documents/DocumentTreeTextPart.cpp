@@ -135,7 +135,7 @@ int DocumentTreeTextPart::heightForWidth(int width) const
 
 void DocumentTreeTextPart::paintEvent(QPaintEvent *)
 {
-    const bool dark = AppearanceService::shared().isDark();
+    const bool dark = AppearanceService::isDarkFor(this);
     QTextLayout &layout = layoutFor(width() - 2 * innerSpace);
     QPainter painter(this);
     if (m_hovered) {

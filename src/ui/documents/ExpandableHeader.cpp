@@ -49,7 +49,7 @@ bool ExpandableHeader::isHoveredKey() const
 void ExpandableHeader::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
-    const QColor gray = SystemColors::color(NamedTint::gray, AppearanceService::shared().isDark());
+    const QColor gray = SystemColors::color(NamedTint::gray, AppearanceService::isDarkFor(this));
     painter.drawPixmap(QPointF(chevronLeadingSpace, (height() - chevronSize) / 2.0),
                        SymbolImage::pixmap(chevronSymbolName(), chevronSize, gray, devicePixelRatioF()));
 }

@@ -61,7 +61,7 @@ protected:
     {
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
-        const bool dark = AppearanceService::shared().isDark();
+        const bool dark = AppearanceService::isDarkFor(this);
         QPainterPath background;
         background.addRoundedRect(QRectF(rect()), barRadius, barRadius);
         if (m_look == Look::save)
@@ -110,7 +110,7 @@ protected:
     void paintEvent(QPaintEvent *) override
     {
         QPainter painter(this);
-        const QColor color = SystemColors::color(SystemColor::separator, AppearanceService::shared().isDark());
+        const QColor color = SystemColors::color(SystemColor::separator, AppearanceService::isDarkFor(this));
         painter.fillRect(QRect(width() / 2, 0, 1, height()), color);
     }
 };
@@ -231,7 +231,7 @@ void HoverActionButtons::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    const bool dark = AppearanceService::shared().isDark();
+    const bool dark = AppearanceService::isDarkFor(this);
     const QRectF bounds(rect());
     QPainterPath outline;
     outline.addRoundedRect(bounds.adjusted(0.5, 0.5, -0.5, -0.5), barRadius, barRadius);

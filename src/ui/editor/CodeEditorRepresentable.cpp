@@ -17,7 +17,7 @@ CodeEditorRepresentable::CodeEditorRepresentable(EditorBinding<QString> text,
       m_language(std::move(language)), m_environment(EditorEnvironment::nearest(parent))
 {
     setObjectName(QStringLiteral("CodeEditorRepresentable"));
-    m_controller = new CodeEditorViewController(m_language, m_environment.resolvedTheme(),
+    m_controller = new CodeEditorViewController(m_language, m_environment.resolvedTheme(this),
                                                 m_environment.layoutConfiguration,
                                                 m_environment.indentationConfiguration, this, this);
     auto *box = new QVBoxLayout(this);
@@ -64,7 +64,7 @@ void CodeEditorRepresentable::update()
     applyDynamicHeight(m_environment.layoutConfiguration);
     if (std::abs(position.verticalScrollPosition - view->verticalScrollPosition()) > 0.0001)
         view->setVerticalScrollPosition(position.verticalScrollPosition);
-    m_controller->setTheme(m_environment.resolvedTheme());
+    m_controller->setTheme(m_environment.resolvedTheme(this));
     m_controller->setLayoutConfiguration(m_environment.layoutConfiguration);
     if (!(m_environment.indentationConfiguration == view->indentation()))
         view->setIndentation(m_environment.indentationConfiguration);

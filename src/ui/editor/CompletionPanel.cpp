@@ -25,26 +25,21 @@ QFont monospaced(int size, QFont::Weight weight = QFont::Normal)
     return font;
 }
 
-bool isDark()
+QString colourStyle(SystemColor role, const QWidget *widget)
 {
-    return AppearanceService::shared().isDark();
-}
-
-QString colourStyle(SystemColor role)
-{
-    return QStringLiteral("color: %1; background: transparent;").arg(SystemColors::current(role).name(QColor::HexArgb));
+    return QStringLiteral("color: %1; background: transparent;").arg(SystemColors::current(role, widget).name(QColor::HexArgb));
 }
 
 } // namespace
 
-QColor completionBadgeColour(CompletionDisplayInfo::Kind kind)
+QColor completionBadgeColour(CompletionDisplayInfo::Kind kind, const QWidget *widget)
 {
     switch (kind) {
     case CompletionDisplayInfo::Kind::keyword: return QColor::fromRgbF(0.40f, 0.58f, 0.95f);
     case CompletionDisplayInfo::Kind::function: return QColor::fromRgbF(0.72f, 0.46f, 0.91f);
     case CompletionDisplayInfo::Kind::table: return QColor::fromRgbF(0.27f, 0.70f, 0.54f);
-    case CompletionDisplayInfo::Kind::column: return SystemColors::current(SystemColor::secondaryLabel);
-    case CompletionDisplayInfo::Kind::info: return SystemColors::current(SystemColor::tertiaryLabel);
+    case CompletionDisplayInfo::Kind::column: return SystemColors::current(SystemColor::secondaryLabel, widget);
+    case CompletionDisplayInfo::Kind::info: return SystemColors::current(SystemColor::tertiaryLabel, widget);
     }
     return {};
 }
@@ -78,7 +73,7 @@ void CompletionBadgeView::paintEvent(QPaintEvent *)
     painter.setRenderHint(QPainter::Antialiasing);
     QPainterPath path;
     path.addRoundedRect(rect(), 3, 3);
-    painter.fillPath(path, completionBadgeColour(m_kind));
+    painter.fillPath(path, completionBadgeColour(m_kind, this));
     painter.setPen(Qt::white);
     painter.setFont(monospaced(9, QFont::Bold));
     painter.drawText(rect(), Qt::AlignCenter, completionBadgeLetter(m_kind));
@@ -108,12 +103,12 @@ void CompletionCellView::configure(const CompletionDisplayInfo &info, bool selec
     m_badge->show();
     m_label->show();
     m_label->setText(info.label);
-    m_label->setStyleSheet(colourStyle(SystemColor::label));
+    m_label->setStyleSheet(colourStyle(SystemColor::label, this));
     m_label->setMinimumWidth(std::min(m_label->fontMetrics().horizontalAdvance(info.label), 40));
     const bool hasDetail = info.detail && !info.detail->isEmpty();
     m_detail->setVisible(hasDetail);
     m_detail->setText(hasDetail ? *info.detail : QString());
-    m_detail->setStyleSheet(colourStyle(SystemColor::secondaryLabel));
+    m_detail->setStyleSheet(colourStyle(SystemColor::secondaryLabel, this));
     m_badge->configure(info.kind);
     updateSelection(selected);
 }
@@ -147,7 +142,8 @@ void CompletionCellView::paintEvent(QPaintEvent *)
     painter.setRenderHint(QPainter::Antialiasing);
     QPainterPath path;
     path.addRoundedRect(QRectF(rect()).adjusted(6, 0, -6, 0), 9, 9);
-    painter.fillPath(path, isDark() ? QColor::fromRgbF(1, 1, 1, 0.18f) : QColor::fromRgbF(0, 0, 0, 0.08f));
+    painter.fillPath(path, AppearanceService::isDarkFor(this) ? QColor::fromRgbF(1, 1, 1, 0.18f)
+                                                               : QColor::fromRgbF(0, 0, 0, 0.08f));
 }
 
 void CompletionCellView::mousePressEvent(QMouseEvent *)
@@ -180,11 +176,11 @@ void CompletionDocumentationView::configure(const CompletionDisplayInfo &info)
 {
     m_badge->configure(info.kind);
     m_label->setText(info.label);
-    m_label->setStyleSheet(colourStyle(SystemColor::label));
+    m_label->setStyleSheet(colourStyle(SystemColor::label, this));
     const bool hasDetail = info.detail && !info.detail->isEmpty();
     m_detail->setText(hasDetail ? *info.detail : QString());
     m_detail->setVisible(hasDetail);
-    m_detail->setStyleSheet(colourStyle(SystemColor::secondaryLabel));
+    m_detail->setStyleSheet(colourStyle(SystemColor::secondaryLabel, this));
 }
 
 int CompletionDocumentationView::heightForPaneWidth(const CompletionDisplayInfo &info, int width) const
@@ -498,7 +494,7 @@ void CompletionPanel::paintEvent(QPaintEvent *)
     painter.setRenderHint(QPainter::Antialiasing);
     QPainterPath path;
     path.addRoundedRect(QRectF(rect()).adjusted(0.25, 0.25, -0.25, -0.25), 16, 16);
-    const bool dark = isDark();
+    const bool dark = AppearanceService::isDarkFor(this);
     painter.fillPath(path, dark ? QColor::fromRgbF(0.14f, 0.14f, 0.14f) : QColor(Qt::white));
     painter.setPen(QPen(dark ? QColor::fromRgbF(1, 1, 1, 0.14f) : QColor::fromRgbF(0, 0, 0, 0.15f), 0.5));
     painter.drawPath(path);

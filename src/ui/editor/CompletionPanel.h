@@ -24,7 +24,7 @@ struct CompletionProgress {
     std::shared_ptr<QKeyEvent> event;
 };
 
-QColor completionBadgeColour(CompletionDisplayInfo::Kind kind);
+QColor completionBadgeColour(CompletionDisplayInfo::Kind kind, const QWidget *widget);
 QString completionBadgeLetter(CompletionDisplayInfo::Kind kind);
 
 // The small rounded square with a kind's letter.

@@ -16,7 +16,8 @@ struct EditorEnvironment {
     CodeEditorTypes::SetActions setActions;
     CodeEditorTypes::SetInfo setInfo;
 
-    Theme resolvedTheme() const { return theme ? *theme : Theme::standardForCurrentAppearance(); }
+    // The theme given, else the standard one for the appearance the widget is shown in.
+    Theme resolvedTheme(const QWidget *widget) const { return theme ? *theme : Theme::standardFor(widget); }
 
     // Stores the environment on a widget; editors below it read it.
     static void set(QWidget *ancestor, const EditorEnvironment &environment);

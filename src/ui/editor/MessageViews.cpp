@@ -154,14 +154,14 @@ MessagePopupView::MessagePopupView(const std::vector<EditorMessage> &messages, c
     auto *stack = new QVBoxLayout(this);
     stack->setContentsMargins(0, 0, 0, 0);
     stack->setSpacing(4);
-    const bool dark = SystemColors::current(SystemColor::label).lightness() > 128;
+    const bool dark = SystemColors::current(SystemColor::label, this).lightness() > 128;
     for (const auto &[category, members] : groupMessagesByCategory(messages)) {
         const MessagePresentation presentation = theme(category);
         const QColor colour = invalidated ? QColor(128, 128, 128) : presentation.colour;
         auto *row = new QWidget(this);
         row->setObjectName(QStringLiteral("MessagePopupRow"));
         row->setStyleSheet(QStringLiteral("#MessagePopupRow { border: 1px solid %1; border-radius: 10px; }")
-                               .arg(SystemColors::current(SystemColor::separator).name(QColor::HexArgb)));
+                               .arg(SystemColors::current(SystemColor::separator, this).name(QColor::HexArgb)));
         auto *rowLayout = new QHBoxLayout(row);
         rowLayout->setContentsMargins(0, 0, 0, 0);
         rowLayout->setSpacing(0);

@@ -109,7 +109,7 @@ Theme &Theme::standardLight()
     return theme;
 }
 
-Theme Theme::standardForCurrentAppearance()
+Theme Theme::standardFor(const QWidget *widget)
 {
-    return AppearanceService::shared().isDark() ? standardDark() : standardLight();
+    return AppearanceService::isDarkFor(widget) ? standardDark() : standardLight();
 }

@@ -7,6 +7,8 @@
 
 #include <array>
 
+class QWidget;
+
 // The editor's font and colours. Identity is the id alone: every write renews it, so two themes
 // are equal exactly when one is an unchanged copy of the other.
 class Theme {
@@ -66,8 +68,8 @@ public:
 
     static Theme &standardDark();
     static Theme &standardLight();
-    // The built-in theme for the application's current appearance.
-    static Theme standardForCurrentAppearance();
+    // The built-in theme for the appearance the widget is shown in.
+    static Theme standardFor(const QWidget *widget);
 
     bool operator==(const Theme &other) const { return m_id == other.m_id; }
 

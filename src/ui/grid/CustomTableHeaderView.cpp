@@ -50,7 +50,7 @@ QSize CustomTableHeaderView::sizeHint() const
 
 void CustomTableHeaderView::paintSection(QPainter *painter, const QRect &rect, int logicalIndex) const
 {
-    const bool dark = AppearanceService::shared().isDark();
+    const bool dark = AppearanceService::isDarkFor(this);
     painter->save();
     painter->fillRect(rect, SystemColors::color(SystemColor::controlBackground, dark));
     const QColor separator = SystemColors::color(SystemColor::separator, dark);
@@ -128,7 +128,10 @@ void CustomTableHeaderView::updateHover(const QPoint &point)
     const std::optional<QString> text = tooltipAt(point, &column);
     if (!text) {
         if (m_currentHoveredColumn >= 0)
-            QTimer::singleShot(0, this, [] { TooltipCoordinator::shared().hideTooltip(); });
+            QTimer::singleShot(0, this, [this] {
+                if (TooltipCoordinator *tooltips = TooltipCoordinator::of(this))
+                    tooltips->hideTooltip();
+            });
         m_currentHoveredColumn = -1;
         return;
     }
@@ -137,7 +140,10 @@ void CustomTableHeaderView::updateHover(const QPoint &point)
     m_currentHoveredColumn = column;
     const QPoint anchor(sectionViewportPosition(column) + 18, height());
     const QString shown = *text;
-    QTimer::singleShot(0, this, [this, shown, anchor] { TooltipCoordinator::shared().showTooltip(shown, anchor, this); });
+    QTimer::singleShot(0, this, [this, shown, anchor] {
+        if (TooltipCoordinator *tooltips = TooltipCoordinator::of(this))
+            tooltips->showTooltip(shown, anchor, this);
+    });
 }
 
 void CustomTableHeaderView::mouseMoveEvent(QMouseEvent *event)
@@ -149,6 +155,7 @@ void CustomTableHeaderView::mouseMoveEvent(QMouseEvent *event)
 void CustomTableHeaderView::leaveEvent(QEvent *event)
 {
     QHeaderView::leaveEvent(event);
-    TooltipCoordinator::shared().hideTooltip();
+    if (TooltipCoordinator *tooltips = TooltipCoordinator::of(this))
+        tooltips->hideTooltip();
     m_currentHoveredColumn = -1;
 }

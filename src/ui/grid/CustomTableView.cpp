@@ -357,7 +357,7 @@ void CustomTableView::contextMenuEvent(QContextMenuEvent *event)
 void CustomTableView::paintEvent(QPaintEvent *event)
 {
     const bool stripes = AlternatingRowColors::cachedAlternatingRowColors();
-    const bool dark = AppearanceService::shared().isDark();
+    const bool dark = AppearanceService::isDarkFor(this);
     const int rows = numberOfRows();
     if (stripes && rows > 0) {
         // The empty area under the last row continues the odd-row stripes.

@@ -37,9 +37,9 @@ FilterBuilderInteractiveControl::FilterBuilderInteractiveControl(QWidget *parent
     setAttribute(Qt::WA_Hover);
 }
 
-bool FilterBuilderInteractiveControl::isDark()
+bool FilterBuilderInteractiveControl::isDark() const
 {
-    return AppearanceService::shared().isDark();
+    return AppearanceService::isDarkFor(this);
 }
 
 void FilterBuilderInteractiveControl::setControlEnabled(bool enabled)
@@ -166,7 +166,7 @@ void FilterBuilderTokenView::setText(const QString &text)
 void FilterBuilderTokenView::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
-    const bool dark = AppearanceService::shared().isDark();
+    const bool dark = AppearanceService::isDarkFor(this);
     fillRounded(painter, rect(), SystemColors::withOpacity(SystemColors::color(NamedTint::gray, dark), 0.1));
     painter.setFont(labelFont());
     painter.setPen(SystemColors::color(SystemColor::label, dark));
@@ -262,7 +262,8 @@ FilterBuilderTextField::FilterBuilderTextField(QWidget *parent) : QWidget(parent
 void FilterBuilderTextField::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
-    fillRounded(painter, rect(), Qt::transparent, SystemColors::color(SystemColor::separator, AppearanceService::shared().isDark()));
+    fillRounded(painter, rect(), Qt::transparent,
+                SystemColors::color(SystemColor::separator, AppearanceService::isDarkFor(this)));
     m_textField->setGeometry(8, (height() - m_textField->sizeHint().height()) / 2, width() - 16,
                              m_textField->sizeHint().height());
 }
@@ -284,7 +285,7 @@ void FilterBuilderDragDivider::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
     painter.fillRect(QRectF((width() - 1) / 2.0, 0, 1, height()),
-                     SystemColors::color(SystemColor::separator, AppearanceService::shared().isDark()));
+                     SystemColors::color(SystemColor::separator, AppearanceService::isDarkFor(this)));
 }
 
 void FilterBuilderDragDivider::mousePressEvent(QMouseEvent *event)

@@ -30,7 +30,7 @@ protected:
     bool event(QEvent *event) override;
     // The look for the current state; paint through it.
     qreal stateOpacity(qreal pressed, qreal hovered, qreal disabled) const;
-    static bool isDark();
+    bool isDark() const;
 
 private:
     bool m_isControlEnabled = true;

@@ -98,7 +98,7 @@ void QuickLookResizeHandleView::paintEvent(QPaintEvent *)
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setPen(Qt::NoPen);
-    painter.setBrush(SystemColors::withOpacity(SystemColors::color(NamedTint::gray, AppearanceService::shared().isDark()), 0.76));
+    painter.setBrush(SystemColors::withOpacity(SystemColors::color(NamedTint::gray, AppearanceService::isDarkFor(this)), 0.76));
     const qreal start = qDegreesToRadians(12.0);
     const qreal end = qDegreesToRadians(72.0);
     for (int i = 0; i <= 20; ++i) {

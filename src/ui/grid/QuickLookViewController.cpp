@@ -20,17 +20,12 @@
 
 namespace {
 
-std::optional<QSizeF> &rememberedSize()
-{
-    static std::optional<QSizeF> size;
-    return size;
-}
-
 // Colours the whole text's JSON tokens; the scan needs the whole text, so it runs once per change
 // and each block takes its part.
 class QuickLookHighlighter : public QSyntaxHighlighter {
 public:
-    using QSyntaxHighlighter::QSyntaxHighlighter;
+    // Colours the view's text in the appearance the view is shown in.
+    explicit QuickLookHighlighter(QPlainTextEdit *view) : QSyntaxHighlighter(view->document()), m_view(view) { }
 
     void rescan(const QString &text)
     {
@@ -43,7 +38,7 @@ public:
 protected:
     void highlightBlock(const QString &blockText) override
     {
-        const bool dark = AppearanceService::shared().isDark();
+        const bool dark = AppearanceService::isDarkFor(m_view);
         const Theme &theme = dark ? Theme::standardDark() : Theme::standardLight();
         const qsizetype start = currentBlock().position();
         const qsizetype end = start + blockText.size();
@@ -66,6 +61,7 @@ protected:
     }
 
 private:
+    QPlainTextEdit *m_view;
     QList<QuickLookJsonFormatting::TokenRange> m_ranges;
 };
 
@@ -78,7 +74,7 @@ protected:
     {
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
-        const bool dark = AppearanceService::shared().isDark();
+        const bool dark = AppearanceService::isDarkFor(this);
         const QColor fill = dark ? SystemColors::withOpacity(SystemColors::color(NamedTint::black, true), 0.6)
                                  : SystemColors::withOpacity(SystemColors::color(SystemColor::controlBackground, false), 0.86);
         painter.setPen(SystemColors::withOpacity(SystemColors::color(NamedTint::black, dark), 0.1));
@@ -87,7 +83,7 @@ protected:
     }
 };
 
-QPushButton *makeButton(const QString &title, const QString &badge, bool primary)
+QPushButton *makeButton(const QString &title, const QString &badge, bool primary, const QWidget *host)
 {
     auto *button = new QPushButton(title + QStringLiteral("  ") + badge);
     QFont font;
@@ -95,7 +91,7 @@ QPushButton *makeButton(const QString &title, const QString &badge, bool primary
     button->setFont(font);
     button->setFlat(true);
     button->setCursor(Qt::PointingHandCursor);
-    const bool dark = AppearanceService::shared().isDark();
+    const bool dark = AppearanceService::isDarkFor(host);
     const QColor accent = SystemColors::color(NamedTint::appAccent, dark);
     const QColor text = primary ? SystemColors::color(SystemColor::textBackground, dark)
                                 : SystemColors::color(SystemColor::label, dark);
@@ -111,12 +107,6 @@ QPushButton *makeButton(const QString &title, const QString &badge, bool primary
 
 } // namespace
 
-QuickLookPopoverController &QuickLookPopoverController::shared()
-{
-    static QuickLookPopoverController controller;
-    return controller;
-}
-
 void QuickLookPopoverController::close()
 {
     if (popover) {
@@ -126,29 +116,26 @@ void QuickLookPopoverController::close()
     popover.clear();
 }
 
-void QuickLookViewController::forgetRememberedSize()
+QSizeF QuickLookPopoverController::initialSize(UserDefaults *defaults) const
 {
-    rememberedSize().reset();
-}
-
-QSizeF QuickLookViewController::initialSize(UserDefaults *defaults)
-{
-    if (rememberedSize())
-        return *rememberedSize();
+    if (rememberedSize)
+        return *rememberedSize;
     if (defaults) {
-        const auto width = defaults->value(contentWidthKey);
-        const auto height = defaults->value(contentHeightKey);
-        if (width && height && width->is_number() && height->is_number() && width->get<double>() >= minimumWidth
-            && height->get<double>() >= minimumHeight)
+        using View = QuickLookViewController;
+        const auto width = defaults->value(View::contentWidthKey);
+        const auto height = defaults->value(View::contentHeightKey);
+        if (width && height && width->is_number() && height->is_number() && width->get<double>() >= View::minimumWidth
+            && height->get<double>() >= View::minimumHeight)
             return QSizeF(width->get<double>(), height->get<double>());
     }
     return QSizeF(450, 150);
 }
 
 QuickLookViewController::QuickLookViewController(const QString &text, Callbacks callbacks, bool canSave,
-                                                 UserDefaults *defaults, QWidget *parent)
+                                                 UserDefaults *defaults, QuickLookPopoverController &controller,
+                                                 QWidget *parent)
     : QFrame(parent, Qt::Popup | Qt::FramelessWindowHint), m_callbacks(std::move(callbacks)), m_defaults(defaults),
-      m_canSave(canSave)
+      m_controller(&controller), m_canSave(canSave)
 {
     setObjectName(QStringLiteral("QuickLookViewController"));
     setAttribute(Qt::WA_DeleteOnClose);
@@ -188,10 +175,10 @@ QuickLookViewController::QuickLookViewController(const QString &text, Callbacks 
     m_message->hide();
     bar->addWidget(m_message, 1);
     bar->addStretch();
-    QPushButton *cancelButton = makeButton(tr("Cancel"), QStringLiteral("ESC"), false);
+    QPushButton *cancelButton = makeButton(tr("Cancel"), QStringLiteral("ESC"), false, this);
     cancelButton->setObjectName(QStringLiteral("QuickLookCancel"));
     bar->addWidget(cancelButton);
-    m_saveButton = makeButton(tr("Save"), QStringLiteral("Ctrl⏎"), true);
+    m_saveButton = makeButton(tr("Save"), QStringLiteral("Ctrl⏎"), true, this);
     m_saveButton->setObjectName(QStringLiteral("QuickLookSave"));
     m_saveButton->setVisible(canSave);
     bar->addWidget(m_saveButton);
@@ -237,9 +224,9 @@ QuickLookViewController::QuickLookViewController(const QString &text, Callbacks 
         self->updateResizeHandleVisibility();
     };
 
-    m_highlighter = new QuickLookHighlighter(m_textView->document());
+    m_highlighter = new QuickLookHighlighter(m_textView);
     connect(m_textView, &QPlainTextEdit::textChanged, this, &QuickLookViewController::textDidChange);
-    m_contentSize = initialSize(defaults);
+    m_contentSize = controller.initialSize(defaults);
     resize(m_contentSize.toSize());
     m_saveButton->setEnabled(canSave && m_allowsSaveWithoutTextChanges);
     applySyntaxHighlighting();
@@ -324,7 +311,8 @@ void QuickLookViewController::applyContentSize(qreal width, qreal height)
     if (size == m_contentSize && this->size() == size.toSize())
         return;
     m_contentSize = size;
-    rememberedSize() = size;
+    if (m_controller)
+        m_controller->rememberedSize = size;
     if (m_defaults) {
         m_defaults->set(contentWidthKey, size.width());
         m_defaults->set(contentHeightKey, size.height());

@@ -13,14 +13,16 @@ class QPlainTextEdit;
 class QPushButton;
 class QSyntaxHighlighter;
 class QuickLookHoverTrackingView;
+class QuickLookPopoverController;
 class QuickLookResizeHandleView;
 class UserDefaults;
 
 enum class ResizeHandlePlacement { topTrailing, bottomTrailing };
 
 // A cell's value in a larger editor beside the cell: JSON shown pretty-printed and coloured,
-// Cancel and Save, a grip that resizes it. The size is remembered for the process and in the user
-// defaults. A popup: a click elsewhere closes it, a grip drag never does.
+// Cancel and Save, a grip that resizes it. The size is remembered by its popover controller while
+// the application runs, and in the user defaults. A popup: a click elsewhere closes it, a grip
+// drag never does.
 class QuickLookViewController : public QFrame {
     Q_OBJECT
 public:
@@ -38,9 +40,10 @@ public:
         std::function<void()> onDismiss;
     };
 
-    // canSave false: the value is looked at only (bytes shown as Base64 are never saved back).
+    // canSave false: the value is looked at only (bytes shown as Base64 are never saved back). It
+    // opens with the controller's size and tells it the sizes it takes.
     QuickLookViewController(const QString &text, Callbacks callbacks, bool canSave, UserDefaults *defaults,
-                            QWidget *parent = nullptr);
+                            QuickLookPopoverController &controller, QWidget *parent = nullptr);
 
     const QString &displayedInitialContent() const { return m_displayedInitialContent; }
     bool allowsSaveWithoutTextChanges() const { return m_allowsSaveWithoutTextChanges; }
@@ -62,9 +65,6 @@ public:
     void cancel();
     void showMessage(const QString &message);
 
-    // The size the next Quick Look opens with.
-    static QSizeF initialSize(UserDefaults *defaults);
-    static void forgetRememberedSize();
 
 protected:
     void keyPressEvent(QKeyEvent *event) override;
@@ -81,6 +81,7 @@ private:
 
     Callbacks m_callbacks;
     UserDefaults *m_defaults;
+    QPointer<QuickLookPopoverController> m_controller;
     QString m_displayedInitialContent;
     bool m_allowsSaveWithoutTextChanges = false;
     bool m_canSave = true;
@@ -97,10 +98,14 @@ private:
     bool m_isHighlighting = false;
 };
 
-// The one Quick Look on screen.
-class QuickLookPopoverController {
+// The one Quick Look on screen of an interface environment, and the size the next one opens with
+// while the application runs.
+class QuickLookPopoverController : public QObject {
 public:
-    static QuickLookPopoverController &shared();
     QPointer<QuickLookViewController> popover;
+    std::optional<QSizeF> rememberedSize;
+
     void close();
+    // The remembered size, else the one stored in the defaults when it is large enough, else 450 x 150.
+    QSizeF initialSize(UserDefaults *defaults) const;
 };

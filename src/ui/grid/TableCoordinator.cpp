@@ -5,6 +5,7 @@
 #include "platform/UserDefaults.h"
 #include "ui/grid/CustomTableHeaderView.h"
 #include "ui/grid/EnumCellView.h"
+#include "ui/grid/QuickLookViewController.h"
 #include "ui/grid/TableCellDelegate.h"
 #include "ui/grid/TableDisplayCellView.h"
 #include "ui/kit/AlternatingRowColors.h"
@@ -28,18 +29,6 @@ namespace {
 constexpr qsizetype previewCut = 300;
 // A few screens of previews; scrolling a million rows never grows it further.
 constexpr qsizetype previewCacheLimit = 4096;
-
-QHash<QString, qreal> &sharedColumnWidths()
-{
-    static QHash<QString, qreal> widths;
-    return widths;
-}
-
-QHash<QString, QStringList> &sharedColumnOrders()
-{
-    static QHash<QString, QStringList> orders;
-    return orders;
-}
 
 QString cut(const QString &text)
 {
@@ -113,7 +102,10 @@ TableCoordinator::TableCoordinator(const std::optional<QueryResult> &result,
                                    const QString &cacheNamespace, Callbacks callbacks, DatabaseTab *tab,
                                    Options options, QObject *parent)
     : QObject(parent), currentTab(tab), m_tableName(tableName), m_cacheNamespace(cacheNamespace),
-      m_callbacks(std::move(callbacks)), m_options(std::move(options)), m_edits(m_options.modificationTracker),
+      m_callbacks(std::move(callbacks)), m_options(std::move(options)),
+      m_ownQuickLook(m_options.quickLook ? nullptr : std::make_unique<QuickLookPopoverController>()),
+      m_columnState(m_options.columnState ? *m_options.columnState : m_ownColumnState),
+      m_quickLook(m_options.quickLook ? *m_options.quickLook : *m_ownQuickLook), m_edits(m_options.modificationTracker),
       m_queryResult(result), m_schema(schema), m_highlightedFields(m_options.highlightedFields),
       m_highlightedRows(m_options.highlightedRows)
 {
@@ -153,12 +145,6 @@ TableCoordinator::~TableCoordinator()
 QString TableCoordinator::autosaveKey() const
 {
     return (m_cacheNamespace.isEmpty() ? QStringLiteral("global") : m_cacheNamespace) + QLatin1Char('_') + m_tableName;
-}
-
-void TableCoordinator::resetSharedColumnState()
-{
-    sharedColumnWidths().clear();
-    sharedColumnOrders().clear();
 }
 
 void TableCoordinator::registerNotifications()
@@ -292,7 +278,7 @@ void TableCoordinator::setupTableView()
     if (m_queryResult)
         estimateColumnWidths(pairs);
     QList<std::pair<QString, QString>> ordered;
-    QStringList order = sharedColumnOrders().value(autosaveKey());
+    QStringList order = m_columnState.order(autosaveKey()).value_or(QStringList());
     if (order.isEmpty() && m_options.userDefaults) {
         const QVariantMap stored = m_options.userDefaults->map(autosaveKey());
         order = stored.value(QStringLiteral("order")).toStringList();
@@ -354,11 +340,8 @@ void TableCoordinator::addGridColumns(const QList<std::pair<QString, QString>> &
 
 void TableCoordinator::applyRememberedWidth(int logical, const QString &name)
 {
-    const QString key = autosaveKey() + QLatin1Char('.') + name;
-    std::optional<qreal> width;
-    if (sharedColumnWidths().contains(key))
-        width = sharedColumnWidths().value(key);
-    else if (m_options.userDefaults) {
+    std::optional<qreal> width = m_columnState.width(autosaveKey(), name);
+    if (!width && m_options.userDefaults) {
         const QVariant stored = m_options.userDefaults->map(autosaveKey()).value(QStringLiteral("widths")).toMap().value(name);
         if (stored.canConvert<double>() && stored.toDouble() > 0)
             width = stored.toDouble();
@@ -426,7 +409,7 @@ void TableCoordinator::estimateColumnWidths(const QList<std::pair<QString, QStri
     const qint64 rows = m_queryResult ? m_queryResult->rowCount() : 0;
     for (const auto &pair : pairs) {
         const QString &name = pair.first;
-        if (sharedColumnWidths().contains(autosaveKey() + QLatin1Char('.') + name) || m_columnWidthCache.contains(name))
+        if (m_columnState.width(autosaveKey(), name) || m_columnWidthCache.contains(name))
             continue;
         const qreal headerWidth = header.horizontalAdvance(name);
         qreal estimate = 0;
@@ -591,7 +574,7 @@ void TableCoordinator::columnDidResize(int logical, int newSize)
         return;
     const QString &name = m_columnIdentifiers[logical];
     m_columnWidthCache.insert(name, newSize);
-    sharedColumnWidths().insert(autosaveKey() + QLatin1Char('.') + name, newSize);
+    m_columnState.setWidth(autosaveKey(), name, newSize);
     persistColumnState();
 }
 
@@ -605,7 +588,7 @@ void TableCoordinator::columnDidMove()
         if (logical >= 0 && logical < m_columnIdentifiers.size())
             order.append(m_columnIdentifiers[logical]);
     }
-    sharedColumnOrders().insert(autosaveKey(), order);
+    m_columnState.setOrder(autosaveKey(), order);
     persistColumnState();
 }
 
@@ -615,13 +598,12 @@ void TableCoordinator::persistColumnState()
         return;
     QVariantMap state = m_options.userDefaults->map(autosaveKey());
     QVariantMap widths = state.value(QStringLiteral("widths")).toMap();
-    const QString prefix = autosaveKey() + QLatin1Char('.');
-    for (auto it = sharedColumnWidths().cbegin(); it != sharedColumnWidths().cend(); ++it)
-        if (it.key().startsWith(prefix))
-            widths.insert(it.key().mid(prefix.size()), it.value());
+    const QHash<QString, qreal> remembered = m_columnState.widths(autosaveKey());
+    for (auto it = remembered.cbegin(); it != remembered.cend(); ++it)
+        widths.insert(it.key(), it.value());
     state.insert(QStringLiteral("widths"), widths);
-    if (sharedColumnOrders().contains(autosaveKey()))
-        state.insert(QStringLiteral("order"), sharedColumnOrders().value(autosaveKey()));
+    if (const std::optional<QStringList> order = m_columnState.order(autosaveKey()))
+        state.insert(QStringLiteral("order"), *order);
     m_options.userDefaults->set(autosaveKey(), state);
 }
 
@@ -757,8 +739,9 @@ void TableCoordinator::commitOpenEditsBeforePageChange(EditedRow edited)
 void TableCoordinator::tellRowGone(int row)
 {
     Q_UNUSED(row);
-    TooltipCoordinator::shared().showTooltip(tr("The edited row is no longer on this page; the edit was not recorded."),
-                                             QPoint(m_tableView->viewport()->width() / 2, 0), m_tableView->viewport());
+    if (TooltipCoordinator *tooltips = TooltipCoordinator::of(m_tableView))
+        tooltips->showTooltip(tr("The edited row is no longer on this page; the edit was not recorded."),
+                              QPoint(m_tableView->viewport()->width() / 2, 0), m_tableView->viewport());
 }
 
 void TableCoordinator::updateHighlights(const QSet<QString> &fields, const QSet<int> &rows)

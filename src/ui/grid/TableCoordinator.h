@@ -5,6 +5,7 @@
 #include "model/QueryResult.h"
 #include "model/SchemaTypes.h"
 #include "ui/grid/CustomTableView.h"
+#include "ui/grid/GridColumnState.h"
 #include "ui/grid/GridPendingEdits.h"
 #include "ui/grid/TableCellEditor.h"
 
@@ -21,6 +22,7 @@ class EnumCellView;
 class QAction;
 class QComboBox;
 class QMenu;
+class QuickLookPopoverController;
 class TableCoordinator;
 class TableDisplayCellView;
 class TableModificationTracker;
@@ -76,6 +78,12 @@ public:
         std::optional<DatabaseType> databaseType;
         // Where column widths and order are kept across launches; none keeps them in memory only.
         UserDefaults *userDefaults = nullptr;
+        // Where widths and order are shared with the other grids of the same table while the
+        // application runs; none keeps them in this grid alone.
+        GridColumnState *columnState = nullptr;
+        // The one Quick Look on screen, closed before this grid opens its own; none gives the grid
+        // a Quick Look of its own.
+        QuickLookPopoverController *quickLook = nullptr;
     };
 
     static constexpr int paddingRowCount = 3;
@@ -148,7 +156,6 @@ public:
     void refreshHeaderCells();
     void handleSortClick(const QString &column);
     int sizeToFitWidth(int column) const;
-    static void resetSharedColumnState();
 
     // Requests.
     void handleDeleteRows(const QList<int> &rows);
@@ -228,6 +235,11 @@ private:
     QString m_cacheNamespace;
     Callbacks m_callbacks;
     Options m_options;
+    // Used where the options give none.
+    GridColumnState m_ownColumnState;
+    std::unique_ptr<QuickLookPopoverController> m_ownQuickLook;
+    GridColumnState &m_columnState;
+    QuickLookPopoverController &m_quickLook;
     GridPendingEdits m_edits;
     QPointer<QWidget> m_container;
     CustomTableView *m_tableView = nullptr;

@@ -217,16 +217,21 @@ void TableCoordinator::showQuickLook(int row, int column)
     QTimer::singleShot(0, this, [self, row, name, dataType, currentText, loadedText, cellRect, canSave, edited] {
         if (!self)
             return;
-        QuickLookPopoverController::shared().close();
+        QPointer<QuickLookPopoverController> quickLook(&self->m_quickLook);
+        quickLook->close();
         QuickLookViewController::Callbacks callbacks;
-        callbacks.onDismiss = [] { QuickLookPopoverController::shared().close(); };
-        callbacks.onSave = [self, row, name, dataType, currentText, loadedText, edited](const QString &text) {
+        callbacks.onDismiss = [quickLook] {
+            if (quickLook)
+                quickLook->close();
+        };
+        callbacks.onSave = [self, quickLook, row, name, dataType, currentText, loadedText,
+                            edited](const QString &text) {
             if (!self)
                 return true;
             const std::optional<int> target = self->relocate(edited, row);
             if (!target) {
-                if (QuickLookPopoverController::shared().popover)
-                    QuickLookPopoverController::shared().popover->showMessage(
+                if (quickLook && quickLook->popover)
+                    quickLook->popover->showMessage(
                         QObject::tr("This row is no longer on the page; nothing was saved."));
                 return false;
             }
@@ -234,12 +239,12 @@ void TableCoordinator::showQuickLook(int row, int column)
             return true;
         };
         auto *popover = new QuickLookViewController(currentText, callbacks, canSave, self->m_options.userDefaults,
-                                              self->m_tableView->window());
+                                                    *quickLook, self->m_tableView->window());
         popover->positioningView = self->m_tableView->viewport();
         popover->positioningRect = QRect(cellRect.left(), cellRect.top(), cellRect.width(), cellRect.height());
         popover->present();
         popover->lockResizeHandlePlacementIfNeeded();
-        QuickLookPopoverController::shared().popover = popover;
+        quickLook->popover = popover;
     });
 }
 

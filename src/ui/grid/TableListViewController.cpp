@@ -1,6 +1,7 @@
 #include "ui/grid/TableListViewController.h"
 
 #include "ui/grid/TableCoordinator.h"
+#include "ui/kit/InterfaceEnvironment.h"
 
 #include <QVBoxLayout>
 
@@ -22,6 +23,11 @@ TableListViewController::TableListViewController(Configuration configuration, co
     options.isReadOnly = configuration.isReadOnly;
     options.databaseType = configuration.databaseType;
     options.userDefaults = configuration.userDefaults;
+    // Grids of the same table share their columns within the window's interface environment.
+    if (const InterfaceEnvironment *interface = InterfaceEnvironment::of(parent)) {
+        options.columnState = interface->gridColumns;
+        options.quickLook = interface->quickLook;
+    }
     m_coordinator = std::make_unique<TableCoordinator>(initial.queryResult, initial.schema, configuration.tableName,
                                                        configuration.cacheNamespace.value_or(QString()),
                                                        std::move(callbacks), nullptr, std::move(options));

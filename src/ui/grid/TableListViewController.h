@@ -19,7 +19,8 @@ class UserDefaults;
 
 // A statement result's grid: creates its coordinator once and, on every update, hands it the
 // current result, schema, tab and highlights. The table name, namespace, tracker, padding rows,
-// read-only flag and callbacks count only at creation.
+// read-only flag and callbacks count only at creation; the column state and the Quick Look are the
+// ones of the parent's interface environment.
 class TableListViewController : public QWidget {
     Q_OBJECT
 public:

@@ -70,10 +70,10 @@ void HomeView::reload()
 
 void HomeView::applyColors()
 {
-    ViewStyle::setTextColor(m_title, SystemColors::current(SystemColor::label));
-    ViewStyle::setTextColor(m_subtitle, SystemColors::current(SystemColor::secondaryLabel));
+    ViewStyle::setTextColor(m_title, SystemColors::current(SystemColor::label, this));
+    ViewStyle::setTextColor(m_subtitle, SystemColors::current(SystemColor::secondaryLabel, this));
     QPalette palette = m_list->palette();
     palette.setColor(QPalette::Base, Qt::transparent);
-    palette.setColor(QPalette::Text, SystemColors::current(SystemColor::label));
+    palette.setColor(QPalette::Text, SystemColors::current(SystemColor::label, this));
     m_list->setPalette(palette);
 }

@@ -2,22 +2,24 @@
 
 #include "platform/NotificationCenter.h"
 #include "platform/UserDefaults.h"
+#include "ui/kit/InterfaceEnvironment.h"
 #include "ui/kit/SystemColors.h"
 
 #include <QApplication>
 #include <QEvent>
+#include <QStyle>
 #include <QStyleFactory>
 
-AppearanceService &AppearanceService::shared()
-{
-    static AppearanceService *service = new AppearanceService;
-    return *service;
-}
-
-AppearanceService::AppearanceService()
+AppearanceService::AppearanceService(Scope scope, QObject *parent) : QObject(parent), m_scope(scope)
 {
     if (qApp)
         m_systemDark = paletteIsDark(QGuiApplication::palette());
+}
+
+AppearanceService::~AppearanceService()
+{
+    if (m_paletteBefore && qApp)
+        QApplication::setPalette(*m_paletteBefore);
 }
 
 AppearanceMode AppearanceService::storedMode(const UserDefaults &defaults)
@@ -40,9 +42,17 @@ bool AppearanceService::paletteIsDark(const QPalette &palette)
     return palette.color(QPalette::Window).lightness() < 128;
 }
 
+bool AppearanceService::isDarkFor(const QWidget *widget)
+{
+    if (const InterfaceEnvironment *environment = InterfaceEnvironment::of(widget); environment && environment->appearance)
+        return environment->appearance->isDark();
+    // Outside every environment (a window without a parent of ours): the application's appearance.
+    return qApp && paletteIsDark(QGuiApplication::palette());
+}
+
 void AppearanceService::applyStoredAppearance(UserDefaults &defaults)
 {
-    if (!m_watching && qApp) {
+    if (!m_watching && qApp && m_scope == Scope::application) {
         m_watching = true;
         qApp->installEventFilter(this);
     }
@@ -83,9 +93,13 @@ void AppearanceService::apply()
     const bool dark = m_mode == AppearanceMode::dark || (m_mode == AppearanceMode::system && m_systemDark);
     const bool changed = !m_applied || dark != m_dark;
     m_dark = dark;
-    if (qApp) {
-        if (!m_applied)
-            QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
+    if (qApp && m_scope == Scope::application) {
+        if (!m_paletteBefore) {
+            m_paletteBefore = QGuiApplication::palette();
+            // Set once per process: a new style object would polish every widget again.
+            if (QApplication::style()->name().compare(QLatin1String("fusion"), Qt::CaseInsensitive) != 0)
+                QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
+        }
         QApplication::setPalette(SystemColors::palette(dark));
     }
     const bool firstApply = !m_applied;

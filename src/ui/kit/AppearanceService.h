@@ -3,21 +3,35 @@
 #include <QObject>
 #include <QPalette>
 
+#include <optional>
+
+class QWidget;
 class UserDefaults;
 
 // The "appearance" setting: 0 follows the system, 1 light, 2 dark; anything else follows the system.
 enum class AppearanceMode { system = 0, light = 1, dark = 2 };
 
-// Applies Fusion with our light and dark palettes and posts "appAppearanceDidChange" whenever the
-// effective appearance changes.
+// The effective appearance of one interface environment. It posts "appAppearanceDidChange"
+// whenever that changes; the application's own appearance also applies Fusion with our light and
+// dark palettes to the application, and gives the palette it found back when it goes.
 class AppearanceService : public QObject {
     Q_OBJECT
 public:
-    static AppearanceService &shared();
+    enum class Scope {
+        // The application's appearance: Fusion and our palette on the application.
+        application,
+        // Only what the widgets of its environment read.
+        environment,
+    };
+
+    explicit AppearanceService(Scope scope, QObject *parent = nullptr);
+    ~AppearanceService() override;
 
     static AppearanceMode storedMode(const UserDefaults &defaults);
     // Lightness of the platform's own window colour.
     static bool paletteIsDark(const QPalette &palette);
+    // The appearance the widget is shown in: its environment's, else the application palette's.
+    static bool isDarkFor(const QWidget *widget);
 
     // Reads "appearance" and applies it; observes the setting and the platform theme from then on.
     void applyStoredAppearance(UserDefaults &defaults);
@@ -34,13 +48,15 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
-    AppearanceService();
     void apply();
 
+    Scope m_scope;
     AppearanceMode m_mode = AppearanceMode::system;
     bool m_systemDark = false;
     bool m_dark = false;
     bool m_applied = false;
     bool m_watching = false;
+    // The application's palette before this appearance first applied its own.
+    std::optional<QPalette> m_paletteBefore;
     QMetaObject::Connection m_defaultsConnection;
 };

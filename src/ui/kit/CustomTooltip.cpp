@@ -18,15 +18,24 @@ void schedule(TooltipCoordinator *coordinator, Work work)
     }, Qt::QueuedConnection);
 }
 
-TooltipCoordinator *resolved(TooltipCoordinator *coordinator)
+// A coordinator given at creation, or none to use the one of the widget's interface environment.
+std::optional<QPointer<TooltipCoordinator>> given(TooltipCoordinator *coordinator)
 {
-    return coordinator ? coordinator : &TooltipCoordinator::shared();
+    if (!coordinator)
+        return std::nullopt;
+    return QPointer<TooltipCoordinator>(coordinator);
+}
+
+// The given coordinator while it exists, else the environment's at the time of the event.
+TooltipCoordinator *resolved(const std::optional<QPointer<TooltipCoordinator>> &coordinator, const QWidget *widget)
+{
+    return coordinator ? coordinator->data() : TooltipCoordinator::of(widget);
 }
 
 class TooltipHoverTracker : public QObject {
 public:
     TooltipHoverTracker(QWidget *owner, const TooltipSpec &spec, TooltipCoordinator *coordinator)
-        : QObject(owner), m_owner(owner), m_coordinator(coordinator), m_spec(spec)
+        : QObject(owner), m_owner(owner), m_coordinator(given(coordinator)), m_spec(spec)
     {
         owner->installEventFilter(this);
     }
@@ -34,24 +43,27 @@ public:
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override
     {
-        if (watched != m_owner || !m_coordinator)
+        if (watched != m_owner || (event->type() != QEvent::Enter && event->type() != QEvent::Leave))
+            return false;
+        TooltipCoordinator *coordinator = resolved(m_coordinator, m_owner);
+        if (!coordinator)
             return false;
         if (event->type() == QEvent::Enter) {
-            schedule(m_coordinator, [owner = m_owner, tracker = QPointer<TooltipHoverTracker>(this)](TooltipCoordinator &c) {
+            schedule(coordinator, [owner = m_owner, tracker = QPointer<TooltipHoverTracker>(this)](TooltipCoordinator &c) {
                 if (!owner || !tracker)
                     return;
                 const TooltipSpec &spec = tracker->m_spec;
                 c.beginHover(owner, owner, spec.text, spec.shortcut, spec.position, std::nullopt, spec.delay, spec.spacing);
             });
         } else if (event->type() == QEvent::Leave) {
-            schedule(m_coordinator, [owner = m_owner.data()](TooltipCoordinator &c) { c.endHover(owner); });
+            schedule(coordinator, [owner = m_owner.data()](TooltipCoordinator &c) { c.endHover(owner); });
         }
         return false;
     }
 
 private:
     QPointer<QWidget> m_owner;
-    QPointer<TooltipCoordinator> m_coordinator;
+    std::optional<QPointer<TooltipCoordinator>> m_coordinator;
     TooltipSpec m_spec;
 };
 
@@ -60,7 +72,7 @@ const char *const trackerProperty = "tavoTooltipTracker";
 } // namespace
 
 CustomTooltip::CustomTooltip(QWidget *target, const TooltipSpec &spec, TooltipCoordinator *coordinator)
-    : QObject(target), m_target(target), m_coordinator(resolved(coordinator)), m_spec(spec)
+    : QObject(target), m_target(target), m_coordinator(given(coordinator)), m_spec(spec)
 {
     target->installEventFilter(this);
     target->setAccessibleDescription(spec.text);
@@ -75,14 +87,18 @@ void CustomTooltip::setSpec(const TooltipSpec &spec)
 
 bool CustomTooltip::eventFilter(QObject *watched, QEvent *event)
 {
-    if (watched != m_target || !m_coordinator)
+    const QEvent::Type type = event->type();
+    if (watched != m_target || (type != QEvent::Enter && type != QEvent::Leave && type != QEvent::MouseButtonPress))
+        return false;
+    TooltipCoordinator *coordinator = resolved(m_coordinator, m_target);
+    if (!coordinator)
         return false;
     const QObject *owner = m_target;
-    switch (event->type()) {
+    switch (type) {
     case QEvent::Enter:
         // Only the front page of the active frame shows these tooltips.
         if (m_target->isActiveWindow() && m_target->isVisible()) {
-            schedule(m_coordinator, [self = QPointer<CustomTooltip>(this)](TooltipCoordinator &c) {
+            schedule(coordinator, [self = QPointer<CustomTooltip>(this)](TooltipCoordinator &c) {
                 if (!self || !self->m_target)
                     return;
                 const TooltipSpec &spec = self->m_spec;
@@ -92,12 +108,12 @@ bool CustomTooltip::eventFilter(QObject *watched, QEvent *event)
         }
         break;
     case QEvent::Leave:
-        schedule(m_coordinator, [owner](TooltipCoordinator &c) { c.endHover(owner); });
+        schedule(coordinator, [owner](TooltipCoordinator &c) { c.endHover(owner); });
         break;
     case QEvent::MouseButtonPress: {
         const auto button = static_cast<QMouseEvent *>(event)->button();
         if (button == Qt::LeftButton || button == Qt::RightButton)
-            schedule(m_coordinator, [owner](TooltipCoordinator &c) { c.endHover(owner); });
+            schedule(coordinator, [owner](TooltipCoordinator &c) { c.endHover(owner); });
         break;
     }
     default:
@@ -114,6 +130,6 @@ void setCustomTooltip(QWidget *view, const QString &text, const std::optional<Ke
     if (auto *previous = view->property(trackerProperty).value<QObject *>())
         delete previous;
     TooltipSpec spec{text, delay, position, std::nullopt, shortcut, spacing};
-    auto *tracker = new TooltipHoverTracker(view, spec, resolved(coordinator));
+    auto *tracker = new TooltipHoverTracker(view, spec, coordinator);
     view->setProperty(trackerProperty, QVariant::fromValue<QObject *>(tracker));
 }

@@ -26,6 +26,7 @@ struct TooltipSpec {
 class CustomTooltip : public QObject {
     Q_OBJECT
 public:
+    // Without a coordinator the target's interface environment shows the tooltip.
     CustomTooltip(QWidget *target, const TooltipSpec &spec, TooltipCoordinator *coordinator = nullptr);
 
     const TooltipSpec &spec() const { return m_spec; }
@@ -37,7 +38,8 @@ protected:
 
 private:
     QPointer<QWidget> m_target;
-    QPointer<TooltipCoordinator> m_coordinator;
+    // The one given at creation; none uses the target's interface environment.
+    std::optional<QPointer<TooltipCoordinator>> m_coordinator;
     TooltipSpec m_spec;
 };
 

@@ -26,7 +26,7 @@ void FilterTextField::paintEvent(QPaintEvent *event)
     {
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
-        const bool dark = AppearanceService::shared().isDark();
+        const bool dark = AppearanceService::isDarkFor(this);
         QPainterPath outline;
         outline.addRoundedRect(QRectF(rect()), 6, 6);
         painter.setClipPath(outline);

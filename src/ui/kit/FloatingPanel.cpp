@@ -59,7 +59,7 @@ void SoftSeparator::paintEvent(QPaintEvent *)
     const QRectF line(padding, 0, qMax(0, width() - 2 * padding), 1);
     if (line.width() <= 0)
         return;
-    const QColor separator = SystemColors::color(SystemColor::separator, AppearanceService::shared().isDark());
+    const QColor separator = SystemColors::color(SystemColor::separator, AppearanceService::isDarkFor(this));
     QLinearGradient gradient(line.left(), 0, line.right(), 0);
     for (const auto &[location, opacity] : stops())
         gradient.setColorAt(location, SystemColors::withOpacity(separator, opacity));

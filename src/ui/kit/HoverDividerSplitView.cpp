@@ -23,7 +23,7 @@ protected:
         if (m_view->isSidebarCollapsed() || !m_view->isDividerVisible())
             return;
         QPainter painter(this);
-        painter.fillRect(rect(), SystemColors::color(SystemColor::separator, AppearanceService::shared().isDark()));
+        painter.fillRect(rect(), SystemColors::color(SystemColor::separator, AppearanceService::isDarkFor(this)));
     }
 
 private:

@@ -21,11 +21,6 @@ constexpr int symbolSize = 12;
 // Room below and beside the plate for its shadow.
 constexpr QMarginsF shadowMargins(1, 0, 1, 2);
 
-bool isDark()
-{
-    return AppearanceService::shared().isDark();
-}
-
 } // namespace
 
 BatchActionButton::BatchActionButton(const Look &look, const QString &label, bool processing, const QString &tooltip,
@@ -79,7 +74,7 @@ void BatchActionButton::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    const bool dark = isDark();
+    const bool dark = AppearanceService::isDarkFor(this);
     const QRectF plateRect = plate();
     const qreal radius = m_look.cornerRadius;
     QPainterPath platePath;
@@ -168,7 +163,7 @@ void SheetChromeButton::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    const bool dark = isDark();
+    const bool dark = AppearanceService::isDarkFor(this);
     painter.setPen(Qt::NoPen);
     painter.setBrush(SystemColors::withOpacity(SystemColors::color(SystemColor::tertiaryLabel, dark), 0.28));
     painter.drawEllipse(QRectF(rect()));
@@ -214,7 +209,7 @@ void ToolbarIconButton::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    const bool dark = isDark();
+    const bool dark = AppearanceService::isDarkFor(this);
     const qreal plate = isEnabled() ? m_hover : 0;
     if (plate > 0) {
         const QRectF frame = QRectF(rect()).adjusted(0.25, 0.25, -0.25, -0.25);
@@ -266,7 +261,7 @@ void ToolbarIsland::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    const bool dark = isDark();
+    const bool dark = AppearanceService::isDarkFor(this);
     const QRectF plate = QRectF(rect()).adjusted(0.25, 0.25, -0.25, -1.25);
     painter.setPen(Qt::NoPen);
     painter.setBrush(SystemColors::withOpacity(SystemColors::color(NamedTint::black, dark), 0.1));

@@ -78,7 +78,7 @@ QSize StyledButton::sizeHint() const
 void StyledButton::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
-    const bool dark = AppearanceService::shared().isDark();
+    const bool dark = AppearanceService::isDarkFor(this);
     const ButtonPaintState state{dark, isEnabled(), m_hover, m_press};
     const ButtonStyleSpec &spec = ButtonStyles::spec(m_style);
     const QMarginsF padding = ButtonStyles::padding(m_style, m_parameters);

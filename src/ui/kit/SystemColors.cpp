@@ -247,12 +247,12 @@ QColor SystemColors::withOpacity(QColor color, qreal opacity)
     return color;
 }
 
-QColor SystemColors::current(SystemColor role)
+QColor SystemColors::current(SystemColor role, const QWidget *widget)
 {
-    return color(role, AppearanceService::shared().isDark());
+    return color(role, AppearanceService::isDarkFor(widget));
 }
 
-QColor SystemColors::current(NamedTint tint)
+QColor SystemColors::current(NamedTint tint, const QWidget *widget)
 {
-    return color(tint, AppearanceService::shared().isDark());
+    return color(tint, AppearanceService::isDarkFor(widget));
 }

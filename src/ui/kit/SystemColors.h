@@ -5,6 +5,8 @@
 #include <QColor>
 #include <QPalette>
 
+class QWidget;
+
 // The system colours the interface names.
 enum class SystemColor {
     label,
@@ -83,7 +85,7 @@ public:
     // The colour with its opacity multiplied by the given factor.
     static QColor withOpacity(QColor color, qreal opacity);
 
-    // Resolved for the application's current appearance.
-    static QColor current(SystemColor role);
-    static QColor current(NamedTint tint);
+    // Resolved for the appearance the widget is shown in (see AppearanceService::isDarkFor).
+    static QColor current(SystemColor role, const QWidget *widget);
+    static QColor current(NamedTint tint, const QWidget *widget);
 };

@@ -1,5 +1,7 @@
 #include "ui/kit/TooltipCoordinator.h"
 
+#include "ui/kit/InterfaceEnvironment.h"
+
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QMouseEvent>
@@ -41,12 +43,10 @@ private:
 
 } // namespace
 
-TooltipCoordinator &TooltipCoordinator::shared()
+TooltipCoordinator *TooltipCoordinator::of(const QWidget *widget)
 {
-    static QPointer<TooltipCoordinator> coordinator;
-    if (!coordinator)
-        coordinator = new TooltipCoordinator(nullptr, qApp);
-    return *coordinator;
+    const InterfaceEnvironment *environment = InterfaceEnvironment::of(widget);
+    return environment ? environment->tooltips : nullptr;
 }
 
 TooltipCoordinator::TooltipCoordinator(std::unique_ptr<TooltipClock> clock, QObject *parent)

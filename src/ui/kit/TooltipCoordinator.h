@@ -23,16 +23,16 @@ public:
     virtual void cancelTimer(quint64 id) = 0;
 };
 
-// Keeps at most one custom tooltip on screen. Right after a tooltip went away the next one shows
-// at once ("warm"); a left or right press anywhere in the application hides it and still
-// reaches its target.
+// Keeps at most one custom tooltip on screen, one per interface environment. Right after a tooltip
+// went away the next one shows at once ("warm"); a left or right press anywhere in the
+// application hides it and still reaches its target.
 class TooltipCoordinator : public QObject {
     Q_OBJECT
 public:
     static constexpr qint64 warmupDurationMs = 500;
 
-    // The application's coordinator, created on first use under the application object.
-    static TooltipCoordinator &shared();
+    // The coordinator of the widget's interface environment; none outside every environment.
+    static TooltipCoordinator *of(const QWidget *widget);
 
     // Without a clock, the system's monotonic clock and Qt timers.
     explicit TooltipCoordinator(std::unique_ptr<TooltipClock> clock = nullptr, QObject *parent = nullptr);

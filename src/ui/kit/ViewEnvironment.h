@@ -7,11 +7,13 @@
 class AppViewModel;
 class ConnectionInstance;
 struct ApplicationEnvironment;
+struct InterfaceEnvironment;
 class SidebarViewModel;
 class TabManager;
 
 // What hosted views read from their surroundings: the window's state objects, the current
-// connection's database kind and the application environment. Pointers may be null where a window has none.
+// connection's database kind, the application environment and the interface environment.
+// Pointers may be null where a window has none.
 struct ViewEnvironment {
     ConnectionInstance *instance = nullptr;
     AppViewModel *appViewModel = nullptr;
@@ -19,4 +21,5 @@ struct ViewEnvironment {
     TabManager *tabManager = nullptr;
     std::optional<DatabaseType> currentDatabaseType;
     const ApplicationEnvironment *application = nullptr;
+    const InterfaceEnvironment *interface = nullptr;
 };

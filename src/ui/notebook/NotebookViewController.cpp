@@ -26,5 +26,5 @@ NotebookViewController::NotebookViewController(NotebookDataController *dataContr
 
 void NotebookViewController::applyColors()
 {
-    ViewStyle::setTextColor(m_title, SystemColors::current(SystemColor::label));
+    ViewStyle::setTextColor(m_title, SystemColors::current(SystemColor::label, this));
 }

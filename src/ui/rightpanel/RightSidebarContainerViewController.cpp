@@ -110,7 +110,7 @@ void RightSidebarContainerViewController::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    QColor fill = SystemColors::current(SystemColor::controlBackground);
+    QColor fill = SystemColors::current(SystemColor::controlBackground, this);
     painter.setPen(Qt::NoPen);
     painter.setBrush(fill);
     painter.drawRoundedRect(rect().adjusted(handleWidth, 0, 0, 0), 10, 10);

@@ -1,5 +1,7 @@
 #include "ui/schema/DefinitionModeView.h"
 
+#include "model/AppNotification.h"
+#include "platform/NotificationCenter.h"
 #include "ui/kit/AppearanceService.h"
 #include "ui/kit/SystemColors.h"
 #include "ui/kit/ViewStyle.h"
@@ -20,7 +22,7 @@ public:
 protected:
     void paintEvent(QPaintEvent *) override
     {
-        QPainter(this).fillRect(rect(), DefinitionModeView::headerBackground(AppearanceService::shared().isDark()));
+        QPainter(this).fillRect(rect(), DefinitionModeView::headerBackground(AppearanceService::isDarkFor(this)));
     }
 };
 
@@ -63,8 +65,8 @@ DefinitionModeView::DefinitionModeView(const std::optional<DatabaseSchemaResult>
     m_text->setPlainText(definitionFor(schema, tableName));
     layout->addWidget(m_text, 1);
 
-    connect(&AppearanceService::shared(), &AppearanceService::effectiveAppearanceChanged, this,
-            &DefinitionModeView::applyAppearance);
+    NotificationCenter::instance().observe(this, AppNotification::appAppearanceDidChange,
+                                           [this](const QVariantMap &) { applyAppearance(); });
     applyAppearance();
 }
 
@@ -76,7 +78,7 @@ QColor DefinitionModeView::headerBackground(bool dark)
 
 void DefinitionModeView::applyAppearance()
 {
-    const bool dark = AppearanceService::shared().isDark();
+    const bool dark = AppearanceService::isDarkFor(this);
     m_headerBar->update();
     ViewStyle::setBackground(m_divider, SystemColors::color(SystemColor::separator, dark));
     ViewStyle::setTextColor(m_title, SystemColors::color(SystemColor::label, dark));

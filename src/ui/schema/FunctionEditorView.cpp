@@ -80,8 +80,8 @@ protected:
         painter.setRenderHint(QPainter::Antialiasing);
         QPainterPath plate;
         plate.addRoundedRect(QRectF(rect()), 8, 8);
-        painter.fillPath(plate, SystemColors::current(NamedTint::appAccent));
-        painter.setPen(SystemColors::current(SystemColor::textBackground));
+        painter.fillPath(plate, SystemColors::current(NamedTint::appAccent, this));
+        painter.setPen(SystemColors::current(SystemColor::textBackground, this));
         painter.setFont(ViewStyle::font(TextStyle::body));
         const QFontMetrics metrics(painter.font());
         const int textWidth = metrics.horizontalAdvance(text());
@@ -89,12 +89,12 @@ protected:
         const int x = 12 + textWidth + 6;
         if (m_spinner->isRunning()) {
             m_spinner->paint(painter, QRectF(x, (height() - Spinner::miniSize) / 2.0, Spinner::miniSize, Spinner::miniSize),
-                             SystemColors::current(NamedTint::black));
+                             SystemColors::current(NamedTint::black, this));
         } else {
             painter.drawText(QRect(x, 0, width() - x - 12, height()), Qt::AlignVCenter, hint());
         }
         if (hasFocus()) {
-            painter.setPen(QPen(SystemColors::current(SystemColor::controlAccent), 2));
+            painter.setPen(QPen(SystemColors::current(SystemColor::controlAccent, this), 2));
             painter.drawRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), 8, 8);
         }
     }
@@ -206,7 +206,7 @@ QWidget *FunctionEditorView::buildHeader()
 void FunctionEditorView::applyEditorEnvironment()
 {
     // A copy of the built-in theme gets a fresh id, so the editor takes the clear background.
-    Theme theme = AppearanceService::shared().isDark() ? Theme::standardDark() : Theme::standardLight();
+    Theme theme = AppearanceService::isDarkFor(this) ? Theme::standardDark() : Theme::standardLight();
     theme.setBackgroundColour(Qt::transparent);
     EditorEnvironment environment;
     environment.theme = theme;
@@ -217,10 +217,10 @@ void FunctionEditorView::applyEditorEnvironment()
 
 void FunctionEditorView::applyColours()
 {
-    const QColor secondary = SystemColors::current(SystemColor::secondaryLabel);
+    const QColor secondary = SystemColors::current(SystemColor::secondaryLabel, this);
     m_symbol->setPixmap(SymbolImage::pixmap(QStringLiteral("f.cursive"), 11, secondary, devicePixelRatioF()));
-    ViewStyle::setTextColor(m_title, SystemColors::current(SystemColor::label));
-    ViewStyle::setBackground(m_divider, SystemColors::current(SystemColor::separator));
+    ViewStyle::setTextColor(m_title, SystemColors::current(SystemColor::label, this));
+    ViewStyle::setBackground(m_divider, SystemColors::current(SystemColor::separator, this));
     ViewStyle::setTextColor(m_placeholder, SystemColors::withOpacity(secondary, 0.6));
     update();
 }
@@ -229,8 +229,9 @@ void FunctionEditorView::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
     painter.fillRect(rect(), palette().window());
-    painter.fillRect(rect(), AppearanceService::shared().isDark() ? SystemColors::withOpacity(SystemColors::current(NamedTint::black), 0.3)
-                                                : SystemColors::current(NamedTint::white));
+    painter.fillRect(rect(), AppearanceService::isDarkFor(this)
+                                 ? SystemColors::withOpacity(SystemColors::current(NamedTint::black, this), 0.3)
+                                 : SystemColors::current(NamedTint::white, this));
 }
 
 bool FunctionEditorView::eventFilter(QObject *watched, QEvent *event)

@@ -25,7 +25,7 @@ public:
 protected:
     void paintEvent(QPaintEvent *) override
     {
-        const bool dark = AppearanceService::shared().isDark();
+        const bool dark = AppearanceService::isDarkFor(this);
         const QColor secondary = SystemColors::color(SystemColor::secondaryLabel, dark);
         QPainter painter(this);
         const QPixmap symbol = SymbolImage::pixmap(QStringLiteral("list.bullet.rectangle"), 32,

@@ -20,9 +20,9 @@ QColor schemaNewRowColor(bool dark)
     return SystemColors::color(NamedTint::newRowBackground, dark);
 }
 
-void applyNewRowBackground(QPainter &painter, const QRect &rect)
+void applyNewRowBackground(QPainter &painter, const QRect &rect, const QWidget *widget)
 {
-    painter.fillRect(rect, schemaNewRowColor(AppearanceService::shared().isDark()));
+    painter.fillRect(rect, schemaNewRowColor(AppearanceService::isDarkFor(widget)));
 }
 
 void paintSchemaCellBackground(QPainter &painter, const QStyleOptionViewItem &option, const QModelIndex &index)
@@ -34,9 +34,9 @@ void paintSchemaCellBackground(QPainter &painter, const QStyleOptionViewItem &op
             option.state.testFlag(QStyle::State_Active) ? QPalette::Active : QPalette::Inactive;
         painter.fillRect(option.rect, option.palette.brush(group, QPalette::Highlight));
     } else if (index.data(SchemaGridRole::IsNew).toBool()) {
-        applyNewRowBackground(painter, option.rect);
+        applyNewRowBackground(painter, option.rect, option.widget);
     } else if (index.data(SchemaGridRole::IsModified).toBool()) {
-        painter.fillRect(option.rect, schemaModifiedCellColor(AppearanceService::shared().isDark()));
+        painter.fillRect(option.rect, schemaModifiedCellColor(AppearanceService::isDarkFor(option.widget)));
     }
 }
 
@@ -47,7 +47,7 @@ void paintSchemaCellOverlay(QPainter &painter, const QStyleOptionViewItem &optio
         painter.fillRect(QRect(rect.topLeft(), QSize(rect.width() - 1, rect.height() - 1)), QColor(255, 0, 0, 77));
     if (AlternatingRowColors::cachedAlternatingRowColors())
         return;
-    const QColor separator = SystemColors::current(SystemColor::separator);
+    const QColor separator = SystemColors::current(SystemColor::separator, option.widget);
     if (!index.data(SchemaGridRole::IsLastColumn).toBool())
         painter.fillRect(QRect(rect.right(), rect.top(), 1, rect.height()), separator);
     painter.fillRect(QRect(rect.left(), rect.bottom(), rect.width(), 1), separator);

@@ -8,13 +8,14 @@ class QString;
 class QPainter;
 class QRect;
 class QStyleOptionViewItem;
+class QWidget;
 
 // The fixed colours of the schema grids' cells, light or dark.
 QColor schemaModifiedCellColor(bool dark);
 QColor schemaNewRowColor(bool dark);
 
-// Fills rect with the new-row colour of the application's appearance.
-void applyNewRowBackground(QPainter &painter, const QRect &rect);
+// Fills rect with the new-row colour of the appearance the widget is shown in.
+void applyNewRowBackground(QPainter &painter, const QRect &rect, const QWidget *widget);
 
 // What every schema cell draws under its content: the selection, else the new-row or modified
 // colour the model reports for it.

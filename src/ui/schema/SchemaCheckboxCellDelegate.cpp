@@ -26,7 +26,7 @@ void SchemaCheckboxCellDelegate::paint(QPainter *painter, const QStyleOptionView
     // The box draws above the deletion overlay, as a control over its cell would.
     if (!index.data(SchemaGridRole::IsFillerRow).toBool())
         RoundedCheckboxButton::paint(*painter, cell.rect, index.data(SchemaGridRole::Checked).toBool(),
-                                     AppearanceService::shared().isDark());
+                                     AppearanceService::isDarkFor(option.widget));
 }
 
 QWidget *SchemaCheckboxCellDelegate::createEditor(QWidget *, const QStyleOptionViewItem &, const QModelIndex &) const

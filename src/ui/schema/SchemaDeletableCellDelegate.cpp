@@ -12,12 +12,12 @@ void SchemaDeletableCellDelegate::paint(QPainter *painter, const QStyleOptionVie
 {
     if (index.data(SchemaGridRole::IsFillerRow).toBool())
         return;
-    const bool dark = AppearanceService::shared().isDark();
+    const bool dark = AppearanceService::isDarkFor(option.widget);
     const QRect rect = option.rect;
     painter->save();
     // A pending drop shows only its red mark, never the new-index green.
     if (index.data(SchemaGridRole::IsNew).toBool() && !index.data(SchemaGridRole::IsMarkedForDeletion).toBool())
-        applyNewRowBackground(*painter, rect);
+        applyNewRowBackground(*painter, rect, option.widget);
 
     QFont font = QFontDatabase::systemFont(QFontDatabase::FixedFont);
     font.setPixelSize(11);

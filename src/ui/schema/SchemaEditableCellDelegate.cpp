@@ -72,7 +72,7 @@ bool SchemaEditableTextField::differsFromOriginal() const
 
 void SchemaEditableTextField::updateBackground()
 {
-    const bool dark = AppearanceService::shared().isDark();
+    const bool dark = AppearanceService::isDarkFor(this);
     QPalette colours = palette();
     if (m_startsModified || differsFromOriginal())
         colours.setColor(QPalette::Base, schemaModifiedCellColor(dark));

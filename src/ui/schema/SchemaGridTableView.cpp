@@ -166,7 +166,7 @@ void SchemaGridTableView::mouseDoubleClickEvent(QMouseEvent *event)
 void SchemaGridTableView::paintEvent(QPaintEvent *event)
 {
     const bool stripes = AlternatingRowColors::cachedAlternatingRowColors();
-    const bool dark = AppearanceService::shared().isDark();
+    const bool dark = AppearanceService::isDarkFor(this);
     const int rows = numberOfRows();
     {
         QPainter painter(viewport());

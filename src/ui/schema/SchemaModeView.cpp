@@ -1,5 +1,7 @@
 #include "ui/schema/SchemaModeView.h"
 
+#include "model/AppNotification.h"
+#include "platform/NotificationCenter.h"
 #include "model/DatabaseError.h"
 #include "services/DatabaseService.h"
 #include "services/tabledata/SchemaAdditions.h"
@@ -24,11 +26,6 @@
 
 namespace {
 
-bool isDark()
-{
-    return AppearanceService::shared().isDark();
-}
-
 // The 1-point divider line in the separator colour; Qt widens its grab area around it.
 class SeparatorHandle : public QSplitterHandle {
 public:
@@ -37,7 +34,7 @@ public:
 protected:
     void paintEvent(QPaintEvent *) override
     {
-        QPainter(this).fillRect(contentsRect(), SystemColors::color(SystemColor::separator, isDark()));
+        QPainter(this).fillRect(contentsRect(), SystemColors::color(SystemColor::separator, AppearanceService::isDarkFor(this)));
     }
 };
 
@@ -79,7 +76,7 @@ QWidget *makePlaceholder(QWidget *parent)
     auto *layout = new QVBoxLayout(placeholder);
     layout->setSpacing(12);
     layout->addStretch(1);
-    const QColor secondary = SystemColors::color(SystemColor::secondaryLabel, isDark());
+    const QColor secondary = SystemColors::color(SystemColor::secondaryLabel, AppearanceService::isDarkFor(parent));
     auto *symbol = new QLabel(placeholder);
     symbol->setAlignment(Qt::AlignCenter);
     symbol->setPixmap(SymbolImage::pixmap(QStringLiteral("tablecells"), 32, SystemColors::withOpacity(secondary, 0.5),
@@ -162,11 +159,13 @@ SchemaModeView::SchemaModeView(const std::optional<DatabaseSchemaResult> &schema
         connect(m_tracker, &SchemaModificationTracker::changed, this, &SchemaModeView::showLists);
     const auto paintDivider = [divider] {
         QPalette palette = divider->palette();
-        palette.setColor(QPalette::WindowText, SystemColors::color(SystemColor::separator, isDark()));
+        palette.setColor(QPalette::WindowText,
+                         SystemColors::color(SystemColor::separator, AppearanceService::isDarkFor(divider)));
         divider->setPalette(palette);
     };
     paintDivider();
-    connect(&AppearanceService::shared(), &AppearanceService::effectiveAppearanceChanged, divider, paintDivider);
+    NotificationCenter::instance().observe(divider, AppNotification::appAppearanceDidChange,
+                                           [paintDivider](const QVariantMap &) { paintDivider(); });
     showLists();
 }
 

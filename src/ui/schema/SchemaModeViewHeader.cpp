@@ -1,5 +1,7 @@
 #include "ui/schema/SchemaModeViewHeader.h"
 
+#include "model/AppNotification.h"
+#include "platform/NotificationCenter.h"
 #include "services/tabledata/SchemaModificationTracker.h"
 #include "ui/kit/AppearanceService.h"
 #include "ui/kit/StyledButton.h"
@@ -22,7 +24,7 @@ namespace {
 // A box with a rounded fill behind its content, the fill asked for at each paint.
 class RoundedFillBox : public QWidget {
 public:
-    RoundedFillBox(std::function<QColor()> fill, QWidget *parent) : QWidget(parent), m_fill(std::move(fill)) { }
+    RoundedFillBox(std::function<QColor(const QWidget *)> fill, QWidget *parent) : QWidget(parent), m_fill(std::move(fill)) { }
 
 protected:
     void paintEvent(QPaintEvent *) override
@@ -30,28 +32,24 @@ protected:
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
         painter.setPen(Qt::NoPen);
-        painter.setBrush(m_fill());
+        painter.setBrush(m_fill(this));
         painter.drawRoundedRect(QRectF(rect()), 6, 6);
     }
 
 private:
-    std::function<QColor()> m_fill;
+    std::function<QColor(const QWidget *)> m_fill;
 };
 
-bool isDark()
+QColor tint(NamedTint base, qreal opacity, bool dark)
 {
-    return AppearanceService::shared().isDark();
+    return SystemColors::withOpacity(SystemColors::color(base, dark), opacity);
 }
 
-QColor tint(NamedTint base, qreal opacity)
+// Gray at the light opacity, white at the dark one, for the appearance the widget is shown in.
+QColor subtleFill(const QWidget *widget, qreal lightOpacity, qreal darkOpacity)
 {
-    return SystemColors::withOpacity(SystemColors::color(base, isDark()), opacity);
-}
-
-// Gray at the light opacity, white at the dark one.
-QColor subtleFill(qreal lightOpacity, qreal darkOpacity)
-{
-    return isDark() ? tint(NamedTint::white, darkOpacity) : tint(NamedTint::gray, lightOpacity);
+    const bool dark = AppearanceService::isDarkFor(widget);
+    return dark ? tint(NamedTint::white, darkOpacity, dark) : tint(NamedTint::gray, lightOpacity, dark);
 }
 
 void makeTransparentField(QLineEdit *field)
@@ -78,7 +76,7 @@ SchemaModeViewHeader::SchemaModeViewHeader(const QString &tableName, SchemaModif
     m_caption->setFont(ViewStyle::font(12, QFont::Medium));
     nameArea->addWidget(m_caption);
 
-    m_nameBox = new RoundedFillBox([this] { return tableNameBackground(); }, this);
+    m_nameBox = new RoundedFillBox([this](const QWidget *) { return tableNameBackground(); }, this);
     m_nameBox->setObjectName(QStringLiteral("TableNameBox"));
     m_nameBox->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     auto *boxLayout = new QHBoxLayout(m_nameBox);
@@ -114,7 +112,7 @@ SchemaModeViewHeader::SchemaModeViewHeader(const QString &tableName, SchemaModif
     row->addLayout(nameArea);
     row->addStretch(1);
 
-    m_searchBox = new RoundedFillBox([] { return subtleFill(0.1, 0.06); }, this);
+    m_searchBox = new RoundedFillBox([](const QWidget *box) { return subtleFill(box, 0.1, 0.06); }, this);
     m_searchBox->setObjectName(QStringLiteral("SchemaSearchBox"));
     m_searchBox->setFixedWidth(220);
     auto *searchLayout = new QHBoxLayout(m_searchBox);
@@ -151,8 +149,8 @@ SchemaModeViewHeader::SchemaModeViewHeader(const QString &tableName, SchemaModif
     connect(m_clearSearch, &QToolButton::clicked, m_searchField, &QLineEdit::clear);
     if (m_tracker)
         connect(m_tracker, &SchemaModificationTracker::changed, this, &SchemaModeViewHeader::refresh);
-    connect(&AppearanceService::shared(), &AppearanceService::effectiveAppearanceChanged, this,
-            &SchemaModeViewHeader::applyAppearance);
+    NotificationCenter::instance().observe(this, AppNotification::appAppearanceDidChange,
+                                           [this](const QVariantMap &) { applyAppearance(); });
     applyAppearance();
     refresh();
 }
@@ -223,10 +221,10 @@ void SchemaModeViewHeader::cancelTableNameEditing()
 QColor SchemaModeViewHeader::tableNameBackground() const
 {
     if (m_isEditingTableName)
-        return subtleFill(0.15, 0.1);
+        return subtleFill(this, 0.15, 0.1);
     if (m_tracker && m_tracker->tableRename())
-        return SystemColors::color(NamedTint::modifiedCellBackground, isDark());
-    return subtleFill(0.1, 0.06);
+        return SystemColors::color(NamedTint::modifiedCellBackground, AppearanceService::isDarkFor(this));
+    return subtleFill(this, 0.1, 0.06);
 }
 
 bool SchemaModeViewHeader::eventFilter(QObject *watched, QEvent *event)
@@ -275,7 +273,7 @@ void SchemaModeViewHeader::fitNameField()
 
 void SchemaModeViewHeader::applyAppearance()
 {
-    const bool dark = isDark();
+    const bool dark = AppearanceService::isDarkFor(this);
     const QColor secondary = SystemColors::color(SystemColor::secondaryLabel, dark);
     ViewStyle::setTextColor(m_caption, secondary);
     ViewStyle::setTextColor(m_nameLabel, SystemColors::color(SystemColor::label, dark));

@@ -40,7 +40,7 @@ void SchemaTableHeaderCellView::paintSection(QPainter *painter, const QRect &rec
         font.setPixelSize(12);
         font.setWeight(QFont::Normal);
         painter->setFont(font);
-        painter->setPen(SystemColors::color(SystemColor::secondaryLabel, AppearanceService::shared().isDark()));
+        painter->setPen(SystemColors::color(SystemColor::secondaryLabel, AppearanceService::isDarkFor(this)));
         const QVariant alignment = model()->headerData(logicalIndex, Qt::Horizontal, Qt::TextAlignmentRole);
         const Qt::Alignment align = alignment.isValid() ? Qt::Alignment(alignment.toInt()) : defaultAlignment();
         const QRect textRect = rect.adjusted(8, 0, -8, 0);

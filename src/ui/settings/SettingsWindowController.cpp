@@ -1,25 +1,27 @@
 #include "ui/settings/SettingsWindowController.h"
 
+#include "ui/kit/InterfaceEnvironment.h"
 #include "ui/kit/ViewStyle.h"
 
 #include <QCoreApplication>
 #include <QLabel>
 #include <QVBoxLayout>
 
-SettingsWindowController &SettingsWindowController::shared()
+SettingsWindowController::SettingsWindowController(const InterfaceEnvironment &interface) : m_interface(interface)
 {
-    static SettingsWindowController *controller = [] {
-        auto *created = new SettingsWindowController;
-        created->makeWindow();
-        return created;
-    }();
-    return *controller;
+    makeWindow();
+}
+
+SettingsWindowController::~SettingsWindowController()
+{
+    delete m_window;
 }
 
 void SettingsWindowController::makeWindow()
 {
     // Closing only hides it, so the one settings window keeps its place and state.
     m_window = new QWidget;
+    m_interface.attach(m_window);
     m_window->setWindowTitle(tr("Settings"));
     m_window->resize(560, 420);
     auto *layout = new QVBoxLayout(m_window);
@@ -36,9 +38,10 @@ void SettingsWindowController::showWindow()
     m_window->activateWindow();
 }
 
-AboutWindowController::AboutWindowController()
+AboutWindowController::AboutWindowController(const InterfaceEnvironment &interface)
 {
     m_window = new QWidget;
+    interface.attach(m_window);
     m_window->setAttribute(Qt::WA_DeleteOnClose);
     m_window->setWindowTitle(tr("About Tavo"));
     m_window->setFixedSize(320, 200);

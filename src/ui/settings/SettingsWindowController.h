@@ -4,18 +4,23 @@
 #include <QPointer>
 #include <QWidget>
 
-// The settings window, created on first use. Its panes come with the settings work.
+struct InterfaceEnvironment;
+
+// The one settings window of an application, made with the controller and kept until it goes.
+// Its panes come with the settings work.
 class SettingsWindowController : public QObject {
     Q_OBJECT
 public:
-    static SettingsWindowController &shared();
+    // The window reaches the given interface environment, which outlives the controller.
+    explicit SettingsWindowController(const InterfaceEnvironment &interface);
+    ~SettingsWindowController() override;
     // May be absent.
     QWidget *window() const { return m_window; }
     void showWindow();
 
 private:
-    SettingsWindowController() = default;
     void makeWindow();
+    const InterfaceEnvironment &m_interface;
     QPointer<QWidget> m_window;
 };
 
@@ -23,7 +28,7 @@ private:
 class AboutWindowController : public QObject {
     Q_OBJECT
 public:
-    AboutWindowController();
+    explicit AboutWindowController(const InterfaceEnvironment &interface);
     ~AboutWindowController() override;
     QWidget *window() const { return m_window; }
 

@@ -151,7 +151,7 @@ void CollectionsSection::rebuild()
 QMenu *CollectionsSection::makeContextMenu(const CollectionWrapper &item)
 {
     auto *menu = new QMenu(this);
-    const QColor tint = SystemColors::current(SystemColor::label);
+    const QColor tint = SystemColors::current(SystemColor::label, this);
     QAction *open = menu->addAction(SymbolImage::icon(QStringLiteral("arrow.up.forward.square"), 14, tint), tr("Open in New Tab"));
     open->setEnabled(!isSelected(item));
     connect(open, &QAction::triggered, this, [this, item] {

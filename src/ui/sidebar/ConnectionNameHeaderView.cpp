@@ -70,7 +70,7 @@ void openSavedConnection(QPointer<ConnectionService> service, SidebarWindowActio
         return;
     if (actions.openWindowTab)
         actions.openWindowTab(TabType::connection(id), instance);
-    AnalyticsService::shared().trackConnectionOpened(connection->databaseType(), false);
+    instance->environment().analytics->trackConnectionOpened(connection->databaseType(), false);
 }
 
 } // namespace
@@ -166,21 +166,21 @@ void ConnectionNameHeaderView::updateIcon()
 void ConnectionNameHeaderView::updateName()
 {
     m_nameLabel->setText(m_instance ? m_instance->connection()->name() : QString());
-    ViewStyle::setTextColor(m_nameLabel, SystemColors::current(SystemColor::label));
+    ViewStyle::setTextColor(m_nameLabel, SystemColors::current(SystemColor::label, this));
 }
 
 void ConnectionNameHeaderView::updateStatus()
 {
     const ConnectionStatus status = m_instance ? m_instance->connectionStatus() : ConnectionStatus::disconnected;
-    QColor colour = SystemColors::current(SystemColor::secondaryLabel);
+    QColor colour = SystemColors::current(SystemColor::secondaryLabel, this);
     switch (status) {
     case ConnectionStatus::connected:
         m_statusSymbol = QStringLiteral("server.rack");
-        colour = SystemColors::current(SystemColor::systemGreen);
+        colour = SystemColors::current(SystemColor::systemGreen, this);
         break;
     case ConnectionStatus::connecting:
         m_statusSymbol = QStringLiteral("arrow.2.circlepath");
-        colour = SystemColors::current(SystemColor::systemOrange);
+        colour = SystemColors::current(SystemColor::systemOrange, this);
         break;
     case ConnectionStatus::disconnected:
     case ConnectionStatus::error:
@@ -217,7 +217,7 @@ qreal ConnectionNameHeaderView::hoverOpacity() const
 
 void ConnectionNameHeaderView::paintEvent(QPaintEvent *)
 {
-    const bool dark = AppearanceService::shared().isDark();
+    const bool dark = AppearanceService::isDarkFor(this);
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     const QRect highlight = highlightRect(this);
@@ -435,7 +435,7 @@ void ConnectionNameHeaderView::presentEditConnectionSheet()
     // and the saved record opens again in a new window tab.
     const ApplicationEnvironment &env = m_instance->environment();
     CreateConnectionForm *form = CreateConnectionForm::presentSheet(
-        window(), {env.objectStore, env.userDefaults, env.tunnelService, env.keychain}, {m_instance->sharedConnection(), std::nullopt, QUrl()});
+        window(), env, {m_instance->sharedConnection(), std::nullopt, QUrl()});
     auto *sheet = qobject_cast<QDialog *>(form->window());
     sheet->setObjectName(QStringLiteral("EditConnectionSheet"));
     QPointer<ConnectionService> service = m_viewModel->connectionService();

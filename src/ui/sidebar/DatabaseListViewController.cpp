@@ -65,7 +65,7 @@ DatabaseListViewController::DatabaseListViewController(ConnectionInstance *insta
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(m_outline);
     const auto applyColors = [this] {
-        ViewStyle::setTextColor(m_emptyStateLabel, SystemColors::current(SystemColor::tertiaryLabel));
+        ViewStyle::setTextColor(m_emptyStateLabel, SystemColors::current(SystemColor::tertiaryLabel, this));
         m_outline->viewport()->update();
     };
     applyColors();
@@ -464,7 +464,7 @@ QMenu *DatabaseListViewController::makeContextMenu(const QModelIndex &index)
         return nullptr;
     auto *menu = new QMenu(this);
     menu->setObjectName(QStringLiteral("OutlineContextMenu"));
-    const QColor tint = SystemColors::current(SystemColor::label);
+    const QColor tint = SystemColors::current(SystemColor::label, this);
     const auto add = [&](const QString &title, const QString &symbol, void (DatabaseListViewController::*command)(const Row &)) {
         QAction *action = menu->addAction(SymbolImage::icon(symbol, 14, tint), title);
         action->setData(QVariant::fromValue(row));

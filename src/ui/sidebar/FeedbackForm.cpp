@@ -42,7 +42,7 @@ protected:
     }
     void paintEvent(QPaintEvent *) override
     {
-        const bool dark = AppearanceService::shared().isDark();
+        const bool dark = AppearanceService::isDarkFor(this);
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
         const QRectF card = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
@@ -94,7 +94,7 @@ FeedbackForm::FeedbackForm(SidebarViewModel *viewModel, UserDefaults *defaults, 
     auto *subtitle = new QLabel(tr("Found a bug, have an idea, or just a question? We’d love to hear from you."), this);
     subtitle->setFont(ViewStyle::font(TextStyle::callout));
     subtitle->setWordWrap(true);
-    ViewStyle::setTextColor(subtitle, SystemColors::current(SystemColor::secondaryLabel));
+    ViewStyle::setTextColor(subtitle, SystemColors::current(SystemColor::secondaryLabel, this));
     auto *header = new QVBoxLayout;
     header->setSpacing(4);
     header->addWidget(title);

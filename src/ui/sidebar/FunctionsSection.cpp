@@ -42,7 +42,7 @@ protected:
     }
     void paintEvent(QPaintEvent *) override
     {
-        const bool dark = AppearanceService::shared().isDark();
+        const bool dark = AppearanceService::isDarkFor(this);
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
         const QPixmap chevron = SymbolImage::pixmap(m_section->isExpanded() ? QStringLiteral("chevron.down") : QStringLiteral("chevron.right"),
@@ -134,7 +134,7 @@ void FunctionsSection::rebuild()
 QMenu *FunctionsSection::makeContextMenu(const CollectionWrapper &item)
 {
     auto *menu = new QMenu(this);
-    const QColor tint = SystemColors::current(SystemColor::label);
+    const QColor tint = SystemColors::current(SystemColor::label, this);
     connect(menu->addAction(SymbolImage::icon(QStringLiteral("arrow.up.forward.square"), 14, tint), tr("Open in Editor")),
             &QAction::triggered, this, [this, item] { openFunction(item); });
     menu->addSeparator();

@@ -101,7 +101,7 @@ SidebarRowDelegate::SidebarRowDelegate(HoverTrackingOutlineView *view) : QStyled
 void SidebarRowDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const
 {
     const Row row = index.data(TablesOutlineModel::RowRole).value<Row>();
-    const bool dark = AppearanceService::shared().isDark();
+    const bool dark = AppearanceService::isDarkFor(option.widget);
     const bool hovered = m_view->hoverTracker()->isHovered(index);
     const bool selected = m_view->selectionModel() && m_view->selectionModel()->isSelected(index);
     const bool focusedCurrent = m_view->hasFocus() && m_view->currentIndex() == index;

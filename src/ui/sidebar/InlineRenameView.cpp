@@ -23,7 +23,7 @@ InlineRenameView::InlineRenameView(const QString &initialText, std::function<voi
     auto *layout = new QHBoxLayout(this);
     layout->setContentsMargins(8, 5, 5, 5);
     layout->setSpacing(8);
-    const bool dark = AppearanceService::shared().isDark();
+    const bool dark = AppearanceService::isDarkFor(this);
     auto *pencil = new QLabel(this);
     pencil->setPixmap(SymbolImage::pixmap(QStringLiteral("pencil.line"), 12,
                                           SystemColors::withOpacity(SystemColors::color(SystemColor::secondaryLabel, dark), 0.7),
@@ -130,7 +130,7 @@ bool InlineRenameView::eventFilter(QObject *watched, QEvent *event)
 
 void InlineRenameView::paintEvent(QPaintEvent *)
 {
-    const bool dark = AppearanceService::shared().isDark();
+    const bool dark = AppearanceService::isDarkFor(this);
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     const QRectF card = QRectF(rect()).adjusted(1, 1, -1, -1.5);

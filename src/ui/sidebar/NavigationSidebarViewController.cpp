@@ -83,7 +83,7 @@ void SidebarIconButton::leaveEvent(QEvent *event)
 
 void SidebarIconButton::paintEvent(QPaintEvent *)
 {
-    const bool dark = AppearanceService::shared().isDark();
+    const bool dark = AppearanceService::isDarkFor(this);
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     const QRectF plate = centred(rect(), 30);
@@ -123,7 +123,7 @@ void SidebarItemButton::setSelected(bool selected)
 
 void SidebarItemButton::paintEvent(QPaintEvent *)
 {
-    const bool dark = AppearanceService::shared().isDark();
+    const bool dark = AppearanceService::isDarkFor(this);
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     if (m_selected || hasFocus()) {
@@ -259,7 +259,7 @@ void NavigationSidebarViewController::reloadItemButtons()
         m_itemButtonsLayout->removeWidget(button);
         delete button;
     }
-    const QList<SidebarItem> items = SidebarItemRegistry::items();
+    const QList<SidebarItem> items = sidebarItems ? sidebarItems->items() : QList<SidebarItem>();
     m_separator->setVisible(!items.isEmpty());
     for (const SidebarItem &item : items)
         m_itemButtonsLayout->addWidget(makeItemButton(item), 0, Qt::AlignHCenter);
@@ -284,8 +284,8 @@ SidebarItemButton *NavigationSidebarViewController::makeItemButton(const Sidebar
         button->menuProvider = [self, id]() -> QMenu * { return self ? self->makeConnectionMenu(id) : nullptr; };
     } else {
         // A connection that is gone: an inert tile with no item, action or menu.
-        return new SidebarItemButton(SidebarColors::tint(SidebarTint::gray, AppearanceService::shared().isDark()), QStringLiteral("?"), std::nullopt,
-                                     m_itemButtonsContainer);
+        return new SidebarItemButton(SidebarColors::tint(SidebarTint::gray, AppearanceService::isDarkFor(this)),
+                                     QStringLiteral("?"), std::nullopt, m_itemButtonsContainer);
     }
     button->sidebarItem = item;
     connect(button, &QAbstractButton::clicked, this, [this, button] { itemButtonTapped(button); });

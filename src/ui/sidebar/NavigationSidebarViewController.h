@@ -12,6 +12,7 @@
 class ConnectionInstance;
 class QFrame;
 class QVBoxLayout;
+class SidebarItemRegistry;
 class SidebarPopover;
 class SidebarViewModel;
 class UserDefaults;
@@ -84,6 +85,8 @@ public:
     // Set before the rail is shown.
     SidebarViewModel *sidebarViewModel = nullptr;
     UserDefaults *userDefaults = nullptr;
+    // The items the tiles show; none shows no tiles.
+    const SidebarItemRegistry *sidebarItems = nullptr;
 
     SidebarIconButton *homeButton() const { return m_homeButton; }
     SidebarIconButton *feedbackButton() const { return m_feedbackButton; }

@@ -24,11 +24,12 @@ QueryHistoryFilterBar::QueryHistoryFilterBar(QWidget *parent) : QWidget(parent)
     m_filter->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     m_filter->setAutoRaise(true);
     m_filter->setPopupMode(QToolButton::InstantPopup);
-    m_filter->setIcon(SymbolImage::icon(QStringLiteral("line.3.horizontal.decrease.circle"), 14, SystemColors::current(SystemColor::label)));
+    m_filter->setIcon(SymbolImage::icon(QStringLiteral("line.3.horizontal.decrease.circle"), 14,
+                                        SystemColors::current(SystemColor::label, this)));
     m_clear = new QToolButton(this);
     m_clear->setObjectName(QStringLiteral("ClearHistoryButton"));
     m_clear->setAutoRaise(true);
-    m_clear->setIcon(SymbolImage::icon(QStringLiteral("trash"), 14, SystemColors::current(SystemColor::label)));
+    m_clear->setIcon(SymbolImage::icon(QStringLiteral("trash"), 14, SystemColors::current(SystemColor::label, this)));
     m_clear->setAccessibleName(tr("Clear all history"));
     setCustomTooltip(m_clear, tr("Clear all history"), std::nullopt, TooltipPosition::bottom, 1.0, 8);
     layout->addWidget(m_search, 1);
@@ -75,7 +76,7 @@ void QueryHistoryFilterBar::updateLabel()
 QMenu *QueryHistoryFilterBar::makeFilterMenu()
 {
     auto *menu = new QMenu(this);
-    const QColor tint = SystemColors::current(SystemColor::label);
+    const QColor tint = SystemColors::current(SystemColor::label, this);
     menu->addSection(tr("Query Type"));
     for (QueryType type : {QueryType::select, QueryType::insert, QueryType::update, QueryType::delete_, QueryType::ddl, QueryType::raw}) {
         const QueryHistoryRow::Badge badge = QueryHistoryRow::typeBadge(type);

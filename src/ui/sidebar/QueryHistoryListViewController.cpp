@@ -87,7 +87,7 @@ public:
 
     void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override
     {
-        const bool dark = AppearanceService::shared().isDark();
+        const bool dark = AppearanceService::isDarkFor(option.widget);
         const QRect cell = option.rect;
         painter->save();
         if (index.data(IsHeaderRole).toBool()) {
@@ -198,7 +198,7 @@ QueryHistoryListViewController::QueryHistoryListViewController(ConnectionInstanc
     layout->addWidget(m_table);
     layout->addWidget(m_emptyStateLabel);
     const auto applyColors = [this] {
-        ViewStyle::setTextColor(m_emptyStateLabel, SystemColors::current(SystemColor::tertiaryLabel));
+        ViewStyle::setTextColor(m_emptyStateLabel, SystemColors::current(SystemColor::tertiaryLabel, this));
         m_table->viewport()->update();
     };
     applyColors();
@@ -283,7 +283,7 @@ QMenu *QueryHistoryListViewController::makeContextMenu(int row)
     const QString id = entry->id;
     auto *menu = new QMenu(this);
     menu->setObjectName(QStringLiteral("HistoryContextMenu"));
-    const QColor tint = SystemColors::current(SystemColor::label);
+    const QColor tint = SystemColors::current(SystemColor::label, this);
     const auto add = [&](const QString &title, const QString &symbol, void (QueryHistoryListViewController::*command)(const QString &)) {
         QAction *action = menu->addAction(SymbolImage::icon(symbol, 14, tint), title);
         action->setData(id);

@@ -114,7 +114,7 @@ QSize QueryHistoryRow::sizeHint() const
 
 void QueryHistoryRow::paintEvent(QPaintEvent *)
 {
-    const bool dark = AppearanceService::shared().isDark();
+    const bool dark = AppearanceService::isDarkFor(this);
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     const int left = 12;

@@ -47,7 +47,7 @@ void SidebarChromeButton::leaveEvent(QEvent *event)
 
 void SidebarChromeButton::paintEvent(QPaintEvent *)
 {
-    const bool dark = AppearanceService::shared().isDark();
+    const bool dark = AppearanceService::isDarkFor(this);
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     if (m_hovering || hasFocus()) {

@@ -48,7 +48,7 @@ void SidebarPopover::hideEvent(QHideEvent *event)
 
 void SidebarPopover::paintEvent(QPaintEvent *)
 {
-    const bool dark = AppearanceService::shared().isDark();
+    const bool dark = AppearanceService::isDarkFor(this);
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setPen(QPen(SystemColors::color(SystemColor::separator, dark), 1));

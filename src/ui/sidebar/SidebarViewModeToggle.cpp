@@ -37,7 +37,7 @@ QColor SegmentIconButton::fill(bool dark) const
 
 void SegmentIconButton::paintEvent(QPaintEvent *)
 {
-    const bool dark = AppearanceService::shared().isDark();
+    const bool dark = AppearanceService::isDarkFor(this);
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setPen(Qt::NoPen);
@@ -98,7 +98,7 @@ QMenu *SidebarViewModeToggle::makeHistoryMenu()
 {
     auto *menu = new QMenu(this);
     QAction *advanced = menu->addAction(SymbolImage::icon(QStringLiteral("rectangle.expand.vertical"), 14,
-                                                          SystemColors::current(SystemColor::label)),
+                                                          SystemColors::current(SystemColor::label, this)),
                                         tr("Advanced View..."));
     connect(advanced, &QAction::triggered, this, [this] { m_viewModel->setShowingAdvancedHistory(true); });
     return menu;

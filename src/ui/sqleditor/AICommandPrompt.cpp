@@ -32,7 +32,7 @@ protected:
     void paintEvent(QPaintEvent *) override
     {
         QPainter painter(this);
-        spinner->paint(painter, QRectF(rect()), SystemColors::current(SystemColor::secondaryLabel));
+        spinner->paint(painter, QRectF(rect()), SystemColors::current(SystemColor::secondaryLabel, this));
     }
 };
 
@@ -64,7 +64,7 @@ AICommandPrompt::AICommandPrompt(Host host, int cursorLineNumber, QString select
     m_spinner = spinnerView->spinner;
     m_errorLabel = new QLabel(this);
     m_errorLabel->setFont(ViewStyle::font(TextStyle::caption));
-    ViewStyle::setTextColor(m_errorLabel, SystemColors::current(SystemColor::systemRed));
+    ViewStyle::setTextColor(m_errorLabel, SystemColors::current(SystemColor::systemRed, this));
     row->addWidget(m_generateButton);
     row->addWidget(m_cancelButton);
     row->addWidget(spinnerView);
@@ -232,14 +232,16 @@ QCoro::Task<void> AICommandPrompt::generate(QPointer<AICommandPrompt> self, quin
 
 void AICommandPrompt::trackGeneration(qsizetype promptLength, bool success) const
 {
+    if (!m_host.analytics)
+        return;
     const DatabaseType type = m_host.databaseType ? m_host.databaseType() : DatabaseType::postgres;
-    AnalyticsService::shared().capture(QStringLiteral("ai_query_generation"),
-                                       {{QStringLiteral("has_selected_text"), !m_selectedText.trimmed().isEmpty()},
-                                        {QStringLiteral("database_type"), rawValue(type)},
-                                        {QStringLiteral("prompt_length"), qint64(promptLength)},
-                                        {QStringLiteral("success"), success}});
-    AnalyticsService::shared().trackOnce(QStringLiteral("first_ai_feature_used"),
-                                         {{QStringLiteral("feature_type"), QStringLiteral("query_generation")}});
+    m_host.analytics->capture(QStringLiteral("ai_query_generation"),
+                              {{QStringLiteral("has_selected_text"), !m_selectedText.trimmed().isEmpty()},
+                               {QStringLiteral("database_type"), rawValue(type)},
+                               {QStringLiteral("prompt_length"), qint64(promptLength)},
+                               {QStringLiteral("success"), success}});
+    m_host.analytics->trackOnce(QStringLiteral("first_ai_feature_used"),
+                                {{QStringLiteral("feature_type"), QStringLiteral("query_generation")}});
 }
 
 void AICommandPrompt::paintEvent(QPaintEvent *)
@@ -248,8 +250,8 @@ void AICommandPrompt::paintEvent(QPaintEvent *)
     painter.setRenderHint(QPainter::Antialiasing);
     QPainterPath shape;
     shape.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -1.5), 12, 12);
-    painter.fillPath(shape.translated(0, 1), SystemColors::withOpacity(SystemColors::current(NamedTint::black), 0.1));
-    painter.fillPath(shape, SystemColors::current(SystemColor::controlBackground));
-    painter.setPen(QPen(SystemColors::current(SystemColor::separator), 0.5));
+    painter.fillPath(shape.translated(0, 1), SystemColors::withOpacity(SystemColors::current(NamedTint::black, this), 0.1));
+    painter.fillPath(shape, SystemColors::current(SystemColor::controlBackground, this));
+    painter.setPen(QPen(SystemColors::current(SystemColor::separator, this), 0.5));
     painter.drawPath(shape);
 }

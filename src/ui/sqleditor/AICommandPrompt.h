@@ -10,6 +10,7 @@
 #include <functional>
 
 class AIClients;
+class AnalyticsService;
 class DatabaseService;
 class QLabel;
 class QLineEdit;
@@ -26,6 +27,8 @@ public:
         QPointer<DatabaseService> databaseService;
         std::function<DatabaseType()> databaseType;
         AIClients *aiClients = nullptr;
+        // Hears of each generation; none where the editor has no connection.
+        AnalyticsService *analytics = nullptr;
         // Each piece in order; first is true for the first piece of the request.
         std::function<void(const QString &piece, bool first)> onPiece;
         // Cancel or the first piece: the host takes the panel off screen.

@@ -25,7 +25,7 @@ protected:
     void paintEvent(QPaintEvent *) override
     {
         QPainter painter(this);
-        spinner->paint(painter, QRectF(rect()), SystemColors::current(SystemColor::secondaryLabel));
+        spinner->paint(painter, QRectF(rect()), SystemColors::current(SystemColor::secondaryLabel, this));
     }
 };
 
@@ -33,9 +33,9 @@ protected:
 
 AIErrorSuggestionPopup::AIErrorSuggestionPopup(QString fixLabel, std::function<void()> onAcceptAndRun,
                                                std::function<void()> onAcceptOnly, std::function<void()> onReject,
-                                               QWidget *parent)
+                                               AnalyticsService *analytics, QWidget *parent)
     : QWidget(parent), m_fixLabel(std::move(fixLabel)), m_onAcceptAndRun(std::move(onAcceptAndRun)),
-      m_onAcceptOnly(std::move(onAcceptOnly)), m_onReject(std::move(onReject))
+      m_onAcceptOnly(std::move(onAcceptOnly)), m_onReject(std::move(onReject)), m_analytics(analytics)
 {
     setObjectName(QStringLiteral("AIErrorSuggestionPopup"));
     setFixedWidth(400);
@@ -102,7 +102,7 @@ void AIErrorSuggestionPopup::setState(bool isLoading, const std::optional<QStrin
     setFixLabel(m_fixLabel);
     // The host calls this again when the appearance changes.
     for (QLabel *label : {m_generatingLabel, m_possibleLabel})
-        ViewStyle::setTextColor(label, SystemColors::current(SystemColor::secondaryLabel));
+        ViewStyle::setTextColor(label, SystemColors::current(SystemColor::secondaryLabel, this));
     m_generatingRow->setVisible(m_content == Content::generating);
     m_spinner->setRunning(m_content == Content::generating);
     m_offeringRow->setVisible(m_content == Content::offering);
@@ -133,8 +133,9 @@ void AIErrorSuggestionPopup::acceptAndRun()
 {
     if (m_content != Content::offering)
         return;
-    AnalyticsService::shared().capture(QStringLiteral("ai_error_fix_accepted"),
-                                       {{QStringLiteral("action"), QStringLiteral("accept_and_run")}});
+    if (m_analytics)
+        m_analytics->capture(QStringLiteral("ai_error_fix_accepted"),
+                             {{QStringLiteral("action"), QStringLiteral("accept_and_run")}});
     m_onAcceptAndRun();
 }
 
@@ -142,7 +143,8 @@ void AIErrorSuggestionPopup::reject()
 {
     if (m_content != Content::offering)
         return;
-    AnalyticsService::shared().capture(QStringLiteral("ai_error_fix_rejected"));
+    if (m_analytics)
+        m_analytics->capture(QStringLiteral("ai_error_fix_rejected"));
     m_onReject();
 }
 
@@ -153,8 +155,8 @@ void AIErrorSuggestionPopup::paintEvent(QPaintEvent *)
     const QRectF frame = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -4.5);
     QPainterPath shape;
     shape.addRoundedRect(frame, 10, 10);
-    painter.fillPath(shape.translated(0, 4), SystemColors::withOpacity(SystemColors::current(NamedTint::black), 0.1));
-    painter.fillPath(shape, SystemColors::current(SystemColor::controlBackground));
-    painter.setPen(QPen(SystemColors::current(SystemColor::separator), 0.5));
+    painter.fillPath(shape.translated(0, 4), SystemColors::withOpacity(SystemColors::current(NamedTint::black, this), 0.1));
+    painter.fillPath(shape, SystemColors::current(SystemColor::controlBackground, this));
+    painter.setPen(QPen(SystemColors::current(SystemColor::separator, this), 0.5));
     painter.drawPath(shape);
 }

@@ -1,10 +1,12 @@
 #pragma once
 
+#include <QPointer>
 #include <QWidget>
 
 #include <functional>
 #include <optional>
 
+class AnalyticsService;
 class QLabel;
 class QShortcut;
 class Spinner;
@@ -18,8 +20,9 @@ class AIErrorSuggestionPopup : public QWidget {
 public:
     enum class Content { generating, offering, nothing };
 
+    // The analytics hear of each accepted or rejected fix; none sends nothing.
     AIErrorSuggestionPopup(QString fixLabel, std::function<void()> onAcceptAndRun, std::function<void()> onAcceptOnly,
-                           std::function<void()> onReject, QWidget *parent = nullptr);
+                           std::function<void()> onReject, AnalyticsService *analytics, QWidget *parent = nullptr);
 
     void setState(bool isLoading, const std::optional<QString> &suggestion);
     Content content() const { return m_content; }
@@ -40,6 +43,7 @@ private:
     std::function<void()> m_onAcceptAndRun;
     std::function<void()> m_onAcceptOnly;
     std::function<void()> m_onReject;
+    QPointer<AnalyticsService> m_analytics;
     Content m_content = Content::nothing;
     QWidget *m_generatingRow;
     QLabel *m_generatingLabel;

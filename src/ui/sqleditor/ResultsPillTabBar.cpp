@@ -56,7 +56,7 @@ void ResultPillTab::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
     const bool selected = isChecked();
-    const QColor text = SystemColors::current(selected ? SystemColor::label : SystemColor::secondaryLabel);
+    const QColor text = SystemColors::current(selected ? SystemColor::label : SystemColor::secondaryLabel, this);
     const QFont titleFont = ViewStyle::font(11, QFont::Medium);
     const QFont countFont = ViewStyle::font(10);
     const int titleWidth = QFontMetrics(titleFont).horizontalAdvance(titleText());
@@ -64,11 +64,11 @@ void ResultPillTab::paintEvent(QPaintEvent *)
     painter.setPen(text);
     painter.drawText(QRect(14, 0, titleWidth, height()), Qt::AlignVCenter | Qt::AlignLeft, titleText());
     painter.setFont(countFont);
-    painter.setPen(SystemColors::current(SystemColor::tertiaryLabel));
+    painter.setPen(SystemColors::current(SystemColor::tertiaryLabel, this));
     painter.drawText(QRect(14 + titleWidth + 4, 0, width(), height()), Qt::AlignVCenter | Qt::AlignLeft, countText());
     if (hasFocus()) {
         painter.setRenderHint(QPainter::Antialiasing);
-        painter.setPen(QPen(SystemColors::current(SystemColor::controlAccent), 1));
+        painter.setPen(QPen(SystemColors::current(SystemColor::controlAccent, this), 1));
         painter.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 7, 7);
     }
 }

@@ -1,6 +1,7 @@
 #include "ui/sqleditor/SQLEditorText.h"
 
 #include "services/formatters/JSFormatter.h"
+#include "services/formatters/QueryFormatters.h"
 #include "services/formatters/SQLFormatter.h"
 
 #include <algorithm>
@@ -67,30 +68,30 @@ ErrorPointer errorContext(qint64 position, const QString &query)
     return {query, QString(std::max<qint64>(0, index), QLatin1Char(' ')) + QLatin1Char('^')};
 }
 
-QString formatForKind(const QString &text, DatabaseType type)
+QString formatForKind(QueryFormatters &formatters, const QString &text, DatabaseType type)
 {
     switch (type) {
     case DatabaseType::mongodb:
     case DatabaseType::convex:
-        return JSFormatter::shared().format(text, 2, false, 2);
+        return formatters.javaScript().format(text, 2, false, 2);
     case DatabaseType::postgres:
     case DatabaseType::supabase:
         // Supabase is PostgreSQL: the sqlite dialect would break operators such as ?|.
-        return SQLFormatter::shared().format(text, SQLFormatter::Dialect::postgresql);
+        return formatters.sql().format(text, SQLFormatter::Dialect::postgresql);
     case DatabaseType::mysql:
-        return SQLFormatter::shared().format(text, SQLFormatter::Dialect::mysql);
+        return formatters.sql().format(text, SQLFormatter::Dialect::mysql);
     case DatabaseType::sqlite:
         break;
     }
-    return SQLFormatter::shared().format(text, SQLFormatter::Dialect::sqlite);
+    return formatters.sql().format(text, SQLFormatter::Dialect::sqlite);
 }
 
 namespace {
 
-QStringList normalisedLines(const QString &text, DatabaseType type)
+QStringList normalisedLines(QueryFormatters &formatters, const QString &text, DatabaseType type)
 {
     const QString trimmed = text.trimmed();
-    return (trimmed.isEmpty() ? text : formatForKind(trimmed, type)).split(QLatin1Char('\n'));
+    return (trimmed.isEmpty() ? text : formatForKind(formatters, trimmed, type)).split(QLatin1Char('\n'));
 }
 
 // Calls onLine(line, isFailedSide, changed) for every non-empty line of the merge, in order.
@@ -115,25 +116,26 @@ void mergeLines(const QStringList &failed, const QStringList &suggested, OnLine 
 
 } // namespace
 
-QString inlineDiffText(const QString &failed, const std::optional<QString> &suggestion, DatabaseType type)
+QString inlineDiffText(QueryFormatters &formatters, const QString &failed, const std::optional<QString> &suggestion,
+                       DatabaseType type)
 {
     if (!suggestion)
         return failed;
     QStringList merged;
-    mergeLines(normalisedLines(failed, type), normalisedLines(*suggestion, type),
+    mergeLines(normalisedLines(formatters, failed, type), normalisedLines(formatters, *suggestion, type),
                [&merged](const QString &line, bool, bool) { merged.append(line); });
     return merged.join(QLatin1Char('\n'));
 }
 
-LocatedMessages inlineDiffMessages(const QString &failed, const std::optional<QString> &suggestion,
-                                   const QString &mergedText, DatabaseType type)
+LocatedMessages inlineDiffMessages(QueryFormatters &formatters, const QString &failed,
+                                   const std::optional<QString> &suggestion, const QString &mergedText, DatabaseType type)
 {
     LocatedMessages marks;
     if (!suggestion)
         return marks;
     const QStringList editorLines = mergedText.split(QLatin1Char('\n'));
     qint64 k = 0;
-    mergeLines(normalisedLines(failed, type), normalisedLines(*suggestion, type),
+    mergeLines(normalisedLines(formatters, failed, type), normalisedLines(formatters, *suggestion, type),
                [&](const QString &, bool isFailedSide, bool changed) {
                    if (k >= editorLines.size())
                        return;

@@ -9,6 +9,8 @@
 
 #include <optional>
 
+class QueryFormatters;
+
 // The text rules of the query editor, apart from the view so they can be checked alone. Offsets
 // are UTF-16 code units, as the code editor reports selections.
 namespace SQLEditorText {
@@ -35,13 +37,14 @@ struct ErrorPointer {
 ErrorPointer errorContext(qint64 position, const QString &query);
 
 // What the editor formats and the AI fix compares: the formatter for the kind, with the standard settings.
-QString formatForKind(const QString &text, DatabaseType type);
+QString formatForKind(QueryFormatters &formatters, const QString &text, DatabaseType type);
 
 // The failed statement and the suggestion merged line by line (blank lines dropped).
-QString inlineDiffText(const QString &failed, const std::optional<QString> &suggestion, DatabaseType type);
+QString inlineDiffText(QueryFormatters &formatters, const QString &failed, const std::optional<QString> &suggestion,
+                       DatabaseType type);
 // Error marks on the failed lines, live marks on the suggested ones, over the merged text.
-LocatedMessages inlineDiffMessages(const QString &failed, const std::optional<QString> &suggestion,
-                                   const QString &mergedText, DatabaseType type);
+LocatedMessages inlineDiffMessages(QueryFormatters &formatters, const QString &failed,
+                                   const std::optional<QString> &suggestion, const QString &mergedText, DatabaseType type);
 
 struct Replacement {
     QString text;

@@ -7,6 +7,7 @@
 #include "platform/UserDefaults.h"
 #include "services/AnalyticsService.h"
 #include "services/ApplicationEnvironment.h"
+#include "services/formatters/QueryFormatters.h"
 #include "services/ConnectionInstance.h"
 #include "services/DatabaseService.h"
 #include "services/ai/AIClients.h"
@@ -61,11 +62,6 @@ QString convexTemplate()
                           "})");
 }
 
-bool isDarkAppearance()
-{
-    return AppearanceService::shared().isDark();
-}
-
 QString aiDialectName(DatabaseType type)
 {
     return rawValue(type); // "convex", "supabase", "postgres", "MongoDB", "sqlite", "mysql"
@@ -102,11 +98,11 @@ protected:
         painter.setRenderHint(QPainter::Antialiasing);
         QPainterPath plate;
         plate.addRoundedRect(QRectF(rect()), 8, 8);
-        QColor fill = SystemColors::current(NamedTint::appAccent);
+        QColor fill = SystemColors::current(NamedTint::appAccent, this);
         if (!isEnabled())
             fill = SystemColors::withOpacity(fill, 0.5);
         painter.fillPath(plate, fill);
-        const QColor textColour = SystemColors::current(SystemColor::textBackground);
+        const QColor textColour = SystemColors::current(SystemColor::textBackground, this);
         painter.setPen(textColour);
         painter.setFont(ViewStyle::font(12, QFont::DemiBold));
         const QFontMetrics metrics(painter.font());
@@ -122,7 +118,7 @@ protected:
             painter.drawText(QRect(x, 0, width() - x - 12, height()), Qt::AlignVCenter, hint());
         }
         if (hasFocus()) {
-            painter.setPen(QPen(SystemColors::current(SystemColor::controlAccent), 2));
+            painter.setPen(QPen(SystemColors::current(SystemColor::controlAccent, this), 2));
             painter.drawRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), 8, 8);
         }
     }
@@ -149,15 +145,15 @@ protected:
         QPainterPath plate;
         plate.addRoundedRect(QRectF(rect()).adjusted(0.25, 0.25, -0.25, -0.25), 8, 8);
         if (isChecked()) {
-            painter.fillPath(plate, SystemColors::current(SystemColor::controlBackground));
-            painter.setPen(QPen(SystemColors::current(SystemColor::separator), 0.5));
+            painter.fillPath(plate, SystemColors::current(SystemColor::controlBackground, this));
+            painter.setPen(QPen(SystemColors::current(SystemColor::separator, this), 0.5));
             painter.drawPath(plate);
         }
-        const QColor tint = SystemColors::current(isChecked() ? SystemColor::label : SystemColor::secondaryLabel);
+        const QColor tint = SystemColors::current(isChecked() ? SystemColor::label : SystemColor::secondaryLabel, this);
         const QPixmap icon = SymbolImage::pixmap(QStringLiteral("sparkles"), 12, tint, devicePixelRatioF());
         painter.drawPixmap(QRectF((width() - 12) / 2.0, (height() - 12) / 2.0, 12, 12), icon, QRectF(icon.rect()));
         if (hasFocus()) {
-            painter.setPen(QPen(SystemColors::current(SystemColor::controlAccent), 1.5));
+            painter.setPen(QPen(SystemColors::current(SystemColor::controlAccent, this), 1.5));
             painter.drawPath(plate);
         }
     }
@@ -185,6 +181,12 @@ SQLEditorView::~SQLEditorView() = default;
 AICommandPrompt *SQLEditorView::commandPrompt() const
 {
     return m_prompt;
+}
+
+QueryFormatters *SQLEditorView::queryFormatters() const
+{
+    const ApplicationEnvironment *application = m_instance ? &m_instance->environment() : m_environment.application;
+    return application ? application->formatters : nullptr;
 }
 
 DatabaseType SQLEditorView::databaseType() const
@@ -274,10 +276,10 @@ bool SQLEditorView::canFormat() const
 QColor SQLEditorView::dividerColor() const
 {
     if (m_lastError)
-        return SystemColors::withOpacity(SystemColors::current(SystemColor::systemRed), 0.5);
+        return SystemColors::withOpacity(SystemColors::current(SystemColor::systemRed, this), 0.5);
     if (m_isExecuting)
         return QColor::fromRgbF(1.0, 0.5, 0.0);
-    return SystemColors::current(SystemColor::separator);
+    return SystemColors::current(SystemColor::separator, this);
 }
 
 bool SQLEditorView::showAIErrorSuggestions() const
@@ -332,7 +334,7 @@ void SQLEditorView::buildInterface()
 
     m_popup = new AIErrorSuggestionPopup(
         queryLanguageName(), [this] { acceptAndRunSuggestion(); }, [this] { acceptSuggestion(); },
-        [this] { rejectSuggestion(); }, this);
+        [this] { rejectSuggestion(); }, m_instance ? m_instance->environment().analytics : nullptr, this);
     m_popup->hide();
 
     m_resultsArea = new QWidget;
@@ -409,7 +411,7 @@ QWidget *SQLEditorView::buildToolbar()
 
 void SQLEditorView::applyEditorEnvironment()
 {
-    Theme theme = isDarkAppearance() ? Theme::standardDark() : Theme::standardLight();
+    Theme theme = AppearanceService::isDarkFor(this) ? Theme::standardDark() : Theme::standardLight();
     theme.setColour(Theme::Colour::background, Qt::transparent);
     EditorEnvironment environment;
     environment.theme = theme;
@@ -445,7 +447,7 @@ void SQLEditorView::refreshChrome()
     m_editor->setLanguage(language);
     m_editor->update();
 
-    const QString secondary = SystemColors::current(SystemColor::secondaryLabel).name(QColor::HexArgb);
+    const QString secondary = SystemColors::current(SystemColor::secondaryLabel, this).name(QColor::HexArgb);
     m_placeholder->setVisible(m_sqlQuery.isEmpty());
     m_placeholder->setText(QStringLiteral("<span style='font-family:monospace; color:%1'>%2 "
                                           "<span style='border:1px solid; padding:2px 4px'>%3L</span> %4</span>")
@@ -453,7 +455,7 @@ void SQLEditorView::refreshChrome()
                                     tr("to generate a query")));
     m_placeholder->adjustSize();
 
-    ViewStyle::setTextColor(m_status, SystemColors::current(SystemColor::secondaryLabel));
+    ViewStyle::setTextColor(m_status, SystemColors::current(SystemColor::secondaryLabel, this));
     m_status->setText(statusText());
     m_formatButton->setEnabled(canFormat());
     m_formatShortcut->setEnabled(canFormat());
@@ -494,7 +496,7 @@ void SQLEditorView::refreshResults()
     switch (m_viewState.kind) {
     case SQLEditorViewState::Kind::idle: {
         const QString secondary =
-            SystemColors::withOpacity(SystemColors::current(SystemColor::secondaryLabel), 0.7).name(QColor::HexArgb);
+            SystemColors::withOpacity(SystemColors::current(SystemColor::secondaryLabel, this), 0.7).name(QColor::HexArgb);
         auto *hint = new QLabel(QStringLiteral("<span style='color:%1'>%2 <b>%3⏎</b> %4</span>")
                                     .arg(secondary, emptyResultsHint().toHtmlEscaped(), KeyboardModifier::command().symbol,
                                          tr("to execute")),
@@ -528,7 +530,7 @@ void SQLEditorView::refreshResults()
             layout->addWidget(barHolder);
             auto *divider = new QWidget(content);
             divider->setFixedHeight(1);
-            ViewStyle::setBackground(divider, SystemColors::current(SystemColor::separator));
+            ViewStyle::setBackground(divider, SystemColors::current(SystemColor::separator, this));
             layout->addWidget(divider);
         }
         const int index = m_selectedResultIndex >= 0 && m_selectedResultIndex < results.size() ? m_selectedResultIndex : 0;
@@ -755,7 +757,10 @@ void SQLEditorView::formatQuery()
     const QString trimmed = m_sqlQuery.trimmed();
     if (trimmed.isEmpty())
         return;
-    m_sqlQuery = SQLEditorText::formatForKind(trimmed, databaseType());
+    QueryFormatters *formatters = queryFormatters();
+    if (!formatters)
+        return;
+    m_sqlQuery = SQLEditorText::formatForKind(*formatters, trimmed, databaseType());
     refreshChrome();
 }
 
@@ -786,6 +791,7 @@ void SQLEditorView::openAICommandPrompt()
     host.databaseService = m_instance ? m_instance->databaseService() : nullptr;
     host.databaseType = [this] { return databaseType(); };
     host.aiClients = m_instance ? m_instance->environment().aiClients : nullptr;
+    host.analytics = m_instance ? m_instance->environment().analytics : nullptr;
     auto holder = std::make_shared<QPointer<AICommandPrompt>>();
     host.onPiece = [this, holder](const QString &piece, bool first) {
         if (*holder)
@@ -853,8 +859,9 @@ QCoro::Task<void> SQLEditorView::requestAIErrorSuggestion(QPointer<SQLEditorView
     const QString category = AnalyticsService::categorizeError(errorDescription);
     const DatabaseType type = self->databaseType();
     const qint64 length = query.size();
-    QTimer::singleShot(0, qApp, [type, length, category] {
-        AnalyticsService::shared().trackAIErrorFixGeneration(type, length, category);
+    AnalyticsService *analytics = self->m_instance->environment().analytics;
+    QTimer::singleShot(0, analytics, [analytics, type, length, category] {
+        analytics->trackAIErrorFixGeneration(type, length, category);
     });
     std::optional<QString> suggestion;
     try {
@@ -873,8 +880,8 @@ QCoro::Task<void> SQLEditorView::requestAIErrorSuggestion(QPointer<SQLEditorView
     co_await QCoro::sleepFor(std::chrono::milliseconds(100));
     if (!self || self->m_runId != runId || !self->m_showingInlineDiff)
         co_return;
-    self->m_messages = SQLEditorText::inlineDiffMessages(self->m_originalQueryBeforeSuggestion, *suggestion,
-                                                         self->m_sqlQuery, self->databaseType());
+    self->m_messages = SQLEditorText::inlineDiffMessages(*self->queryFormatters(), self->m_originalQueryBeforeSuggestion,
+                                                         *suggestion, self->m_sqlQuery, self->databaseType());
     self->refreshChrome();
 }
 
@@ -911,7 +918,8 @@ void SQLEditorView::applyAIErrorSuggestion(const QString &suggestion)
 {
     m_aiErrorSuggestion = suggestion;
     m_isLoadingAISuggestion = false;
-    m_sqlQuery = SQLEditorText::inlineDiffText(m_originalQueryBeforeSuggestion, suggestion, databaseType());
+    m_sqlQuery = SQLEditorText::inlineDiffText(*queryFormatters(), m_originalQueryBeforeSuggestion, suggestion,
+                                               databaseType());
     refreshChrome();
 }
 

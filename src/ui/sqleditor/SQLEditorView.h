@@ -24,6 +24,7 @@ class CustomTooltip;
 class ConnectionInstance;
 class DatabaseService;
 class QLabel;
+class QueryFormatters;
 class QShortcut;
 class QToolButton;
 class QVBoxLayout;
@@ -125,6 +126,8 @@ private:
                                                       QString errorDescription, quint64 runId);
     static QCoro::Task<QString> generateAIErrorFix(QPointer<SQLEditorView> self, QString query, QString errorDescription);
     QString aiNotConfiguredMessage() const;
+    // The environment's formatters; none where the editor has no environment.
+    QueryFormatters *queryFormatters() const;
     void beginAIErrorSuggestion(const QString &query);
     void applyAIErrorSuggestion(const QString &suggestion);
     void failAIErrorSuggestion();

@@ -65,11 +65,11 @@ QuerySuccessView::QuerySuccessView(QWidget *parent) : QWidget(parent)
 {
     setObjectName(QStringLiteral("QuerySuccessView"));
     QVBoxLayout *column = symbolFrame(this, symbolLabel(QStringLiteral("checkmark.circle.fill"),
-                                                        SystemColors::current(SystemColor::systemGreen), this));
+                                                        SystemColors::current(SystemColor::systemGreen, this), this));
     column->addWidget(textLabel(tr("Query executed successfully"), 13, QFont::Medium,
-                                SystemColors::current(SystemColor::label), this));
+                                SystemColors::current(SystemColor::label, this), this));
     column->addWidget(textLabel(tr("No results returned"), 12, QFont::Normal,
-                                SystemColors::current(SystemColor::secondaryLabel), this));
+                                SystemColors::current(SystemColor::secondaryLabel, this), this));
 }
 
 QueryErrorView::QueryErrorView(const QString &description, const std::optional<DatabaseError> &error,
@@ -77,8 +77,8 @@ QueryErrorView::QueryErrorView(const QString &description, const std::optional<D
     : QWidget(parent)
 {
     setObjectName(QStringLiteral("QueryErrorView"));
-    const QColor red = SystemColors::current(SystemColor::systemRed);
-    const QColor secondary = SystemColors::current(SystemColor::secondaryLabel);
+    const QColor red = SystemColors::current(SystemColor::systemRed, this);
+    const QColor secondary = SystemColors::current(SystemColor::secondaryLabel, this);
     QVBoxLayout *column = symbolFrame(this, symbolLabel(QStringLiteral("exclamationmark.triangle.fill"), red, this));
     auto *header = new QHBoxLayout;
     header->setSpacing(4);

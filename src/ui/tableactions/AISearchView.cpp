@@ -34,7 +34,7 @@ QWidget *tableChip(const QString &tableName, QWidget *parent)
     auto *layout = new QHBoxLayout(chip);
     layout->setContentsMargins(6, 4, 6, 4);
     layout->setSpacing(4);
-    const QColor secondary = SystemColors::current(SystemColor::secondaryLabel);
+    const QColor secondary = SystemColors::current(SystemColor::secondaryLabel, chip);
     auto *symbol = new QLabel(chip);
     symbol->setPixmap(SymbolImage::pixmap(QStringLiteral("table"), 11, secondary, chip->devicePixelRatioF()));
     auto *name = new QLabel(tableName, chip);
@@ -44,7 +44,7 @@ QWidget *tableChip(const QString &tableName, QWidget *parent)
     layout->addWidget(symbol);
     layout->addWidget(name);
     chip->setStyleSheet(QStringLiteral("#AISearchTableChip { border: 1px solid %1; border-radius: 8px; }")
-                            .arg(SystemColors::current(SystemColor::separator).name(QColor::HexArgb)));
+                            .arg(SystemColors::current(SystemColor::separator, chip).name(QColor::HexArgb)));
     chip->setAttribute(Qt::WA_StyledBackground);
     new CustomTooltip(chip, {.text = QObject::tr("This table schema is shared with LLM provider"),
                              .delay = 0.2,
@@ -103,7 +103,7 @@ AISearchView::AISearchView(ConnectionInstance *instance, QString tableName, QWid
     m_status->setTextFormat(Qt::PlainText);
     m_status->setWordWrap(true);
     m_status->setFont(ViewStyle::font(TextStyle::caption));
-    ViewStyle::setTextColor(m_status, SystemColors::current(SystemColor::secondaryLabel));
+    ViewStyle::setTextColor(m_status, SystemColors::current(SystemColor::secondaryLabel, this));
     m_status->hide();
     layout->addWidget(m_status);
 
@@ -256,7 +256,7 @@ QCoro::Task<> AISearchView::runSearch(QPointer<AISearchView> view, QString promp
     if (view->onFilterChanged)
         view->onFilterChanged(query);
     if (instance)
-        AnalyticsService::shared().trackAISearch(instance->connection()->databaseType(), promptLength, 0);
+        instance->environment().analytics->trackAISearch(instance->connection()->databaseType(), promptLength, 0);
     view->applyGeneratedQuery(query);
 }
 

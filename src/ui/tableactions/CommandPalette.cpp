@@ -28,7 +28,7 @@ CommandPalette::CommandPalette(bool isBackButtonEnabled, QWidget *parent)
     m_clear->setAutoRaise(true);
     m_clear->setAccessibleName(tr("Clear"));
     m_clear->setIcon(SymbolImage::icon(QStringLiteral("xmark.circle.fill"), 16,
-                                       SystemColors::current(SystemColor::secondaryLabel)));
+                                       SystemColors::current(SystemColor::secondaryLabel, this)));
     m_clear->hide();
     layout->addWidget(m_field, 1);
     layout->addWidget(m_clear);

@@ -132,7 +132,7 @@ public:
     }
     void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override
     {
-        const bool dark = AppearanceService::shared().isDark();
+        const bool dark = AppearanceService::isDarkFor(option.widget);
         const CollectionWrapper &entry = m_model->entry(index.row());
         painter->save();
         painter->setRenderHint(QPainter::Antialiasing);
@@ -187,7 +187,7 @@ CommandPaletteCollectionsList::CommandPaletteCollectionsList(ConnectionInstance 
     layout->setSpacing(0);
     m_header = new QLabel(tr("Top matches"), this);
     m_header->setFont(ViewStyle::font(TextStyle::callout));
-    ViewStyle::setTextColor(m_header, SystemColors::current(SystemColor::secondaryLabel));
+    ViewStyle::setTextColor(m_header, SystemColors::current(SystemColor::secondaryLabel, this));
     m_header->setContentsMargins(16, 10, 16, 8);
     m_list = new QListView(this);
     m_list->setObjectName(QStringLiteral("CommandPaletteList"));
@@ -239,7 +239,7 @@ QList<CollectionWrapper> CommandPaletteCollectionsList::filteredCollections() co
 
 QColor CommandPaletteCollectionsList::rowBackground(int index) const
 {
-    const bool dark = AppearanceService::shared().isDark();
+    const bool dark = AppearanceService::isDarkFor(this);
     if (index == m_activeIndex || m_hoveredIndex == index)
         return SystemColors::withOpacity(SystemColors::color(SystemColor::secondaryLabel, dark), 0.1);
     return QColor(Qt::transparent);

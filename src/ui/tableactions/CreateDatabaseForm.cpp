@@ -53,7 +53,7 @@ SegmentedTextToggle *CreateDatabaseForm::addChoice(const QString &caption, const
     layout->setSpacing(6);
     auto *label = new QLabel(caption, block);
     label->setFont(ViewStyle::font(11));
-    ViewStyle::setTextColor(label, SystemColors::current(SystemColor::secondaryLabel));
+    ViewStyle::setTextColor(label, SystemColors::current(SystemColor::secondaryLabel, this));
     auto *toggle = new SegmentedTextToggle(choices, toggleId, std::move(labelTransform), block);
     toggle->setAccessibleName(caption);
     toggle->setSelection(field);

@@ -44,7 +44,7 @@ protected:
         painter.setRenderHint(QPainter::Antialiasing);
         const qreal size = 16 * 0.7;
         const QRectF spot(QPointF(width() / 2.0 - size / 2, height() / 2.0 - size / 2), QSizeF(size, size));
-        m_spinner->paint(painter, spot, SystemColors::current(SystemColor::alternateSelectedControlText));
+        m_spinner->paint(painter, spot, SystemColors::current(SystemColor::alternateSelectedControlText, this));
     }
 
 private:
@@ -62,7 +62,7 @@ QLabel *refusalBlock(const QString &text, QWidget *parent)
     block->setWordWrap(true);
     block->setAlignment(Qt::AlignCenter);
     block->setFont(ViewStyle::font(12));
-    ViewStyle::setTextColor(block, SystemColors::current(SystemColor::secondaryLabel));
+    ViewStyle::setTextColor(block, SystemColors::current(SystemColor::secondaryLabel, block));
     block->setText(text);
     block->setContentsMargins(20, 20, 20, 20);
     return block;
@@ -92,7 +92,7 @@ CreateFormFrame::CreateFormFrame(ConnectionInstance *instance, const Texts &text
         auto *symbol = new QLabel(m_content);
         symbol->setAlignment(Qt::AlignCenter);
         symbol->setPixmap(SymbolImage::pixmap(QStringLiteral("exclamationmark.triangle"), 22,
-                                              SystemColors::current(SystemColor::secondaryLabel), devicePixelRatioF()));
+                                              SystemColors::current(SystemColor::secondaryLabel, this), devicePixelRatioF()));
         auto *block = new QVBoxLayout;
         block->setSpacing(8);
         block->addWidget(symbol);
@@ -110,14 +110,14 @@ CreateFormFrame::CreateFormFrame(ConnectionInstance *instance, const Texts &text
         auto *shadow = new QGraphicsDropShadowEffect(m_nameField);
         shadow->setBlurRadius(2);
         shadow->setOffset(0, 0);
-        shadow->setColor(SystemColors::withOpacity(SystemColors::current(NamedTint::black), 0.1));
+        shadow->setColor(SystemColors::withOpacity(SystemColors::current(NamedTint::black, this), 0.1));
         m_nameField->setGraphicsEffect(shadow);
         m_nameMessage = new QLabel(m_content);
         m_nameMessage->setObjectName(QStringLiteral("CreateFormNameMessage"));
         m_nameMessage->setTextFormat(Qt::PlainText);
         m_nameMessage->setWordWrap(true);
         m_nameMessage->setFont(ViewStyle::font(11));
-        ViewStyle::setTextColor(m_nameMessage, SystemColors::current(SystemColor::systemRed));
+        ViewStyle::setTextColor(m_nameMessage, SystemColors::current(SystemColor::systemRed, this));
         m_nameMessage->hide();
         nameBlock->addWidget(m_nameField);
         nameBlock->addWidget(m_nameMessage);
@@ -136,7 +136,7 @@ CreateFormFrame::CreateFormFrame(ConnectionInstance *instance, const Texts &text
     m_alert = new QFrame(this);
     m_alert->setObjectName(QStringLiteral("CreateFormErrorAlert"));
     m_alert->setAutoFillBackground(true);
-    ViewStyle::setBackground(m_alert, SystemColors::current(SystemColor::windowBackground));
+    ViewStyle::setBackground(m_alert, SystemColors::current(SystemColor::windowBackground, this));
     auto *alertLayout = new QVBoxLayout(m_alert);
     alertLayout->setContentsMargins(20, 20, 20, 20);
     alertLayout->setSpacing(10);

@@ -33,7 +33,7 @@ FloatingActionBar::FloatingActionBar(QWidget *parent) : QWidget(parent)
     auto *layout = new QHBoxLayout(m_controls);
     layout->setContentsMargins(10, 6, 10, 6);
     layout->setSpacing(6);
-    const QColor tint = SystemColors::current(SystemColor::label);
+    const QColor tint = SystemColors::current(SystemColor::label, this);
     m_refresh = new QToolButton(m_controls);
     m_refresh->setAutoRaise(true);
     m_refresh->setToolTip(tr("Refresh"));
@@ -71,8 +71,8 @@ FloatingActionBar::FloatingActionBar(QWidget *parent) : QWidget(parent)
                        static_cast<QWidget *>(m_filterButton), static_cast<QWidget *>(m_aiSearchButton)})
         layout->addWidget(w);
     setStyleSheet(QStringLiteral("#FloatingActionBar { background: %1; border-radius: 14px; border: 1px solid %2; }")
-                      .arg(SystemColors::current(SystemColor::controlBackground).name(QColor::HexArgb),
-                           SystemColors::current(SystemColor::separator).name(QColor::HexArgb)));
+                      .arg(SystemColors::current(SystemColor::controlBackground, this).name(QColor::HexArgb),
+                           SystemColors::current(SystemColor::separator, this).name(QColor::HexArgb)));
 
     connect(m_refresh, &QToolButton::clicked, this, [this] {
         if (onRefresh)

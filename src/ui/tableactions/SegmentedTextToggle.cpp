@@ -91,7 +91,7 @@ QSize SegmentedTextToggle::sizeHint() const
 
 void SegmentedTextToggle::paintEvent(QPaintEvent *)
 {
-    const bool dark = AppearanceService::shared().isDark();
+    const bool dark = AppearanceService::isDarkFor(this);
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     const QRectF frame = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -1.5);

@@ -58,7 +58,7 @@ protected:
     {
         QPainter painter(this);
         const QRectF box(width() / 2.0 - 8, height() / 2.0 - 8, 16, 16);
-        m_spinner->paint(painter, box, SystemColors::current(SystemColor::secondaryLabel));
+        m_spinner->paint(painter, box, SystemColors::current(SystemColor::secondaryLabel, this));
     }
     void showEvent(QShowEvent *event) override
     {
@@ -85,7 +85,7 @@ protected:
     {
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
-        const bool dark = AppearanceService::shared().isDark();
+        const bool dark = AppearanceService::isDarkFor(this);
         painter.setPen(QPen(SystemColors::color(SystemColor::separator, dark), 1));
         painter.setBrush(dark ? SystemColors::withOpacity(SystemColors::color(NamedTint::white, true), 0.05)
                               : SystemColors::color(SystemColor::controlBackground, false));
@@ -129,7 +129,7 @@ void DatabaseSelectorRowDelegate::paint(QPainter *painter, const QStyleOptionVie
 {
     painter->save();
     painter->setRenderHint(QPainter::Antialiasing);
-    const bool dark = AppearanceService::shared().isDark();
+    const bool dark = AppearanceService::isDarkFor(option.widget);
     const qreal ratio = painter->device()->devicePixelRatioF();
     const QRect row = option.rect;
     if (option.state & (QStyle::State_MouseOver | QStyle::State_HasFocus)) {
@@ -447,7 +447,7 @@ void DatabaseSelectorModal::applyState()
 
 void DatabaseSelectorModal::applyColors()
 {
-    const bool dark = AppearanceService::shared().isDark();
+    const bool dark = AppearanceService::isDarkFor(this);
     const QColor secondary = SystemColors::color(SystemColor::secondaryLabel, dark);
     ViewStyle::setTextColor(m_title, SystemColors::color(SystemColor::label, dark));
     ViewStyle::setTextColor(m_subtitle, secondary);

@@ -185,7 +185,7 @@ QPixmap DraggableTabNSView::dragPicture() const
     const QRectF tabRect(pictureMargin, 0, hosted->width(), hosted->height());
     if (auto *button = qobject_cast<const TabButtonView *>(hosted); button && button->isSelected())
         TabButtonView::paintSelectedShape(painter, tabRect.adjusted(0, TabButtonView::selectedShapeExtraHeight, 0, 0),
-                                          AppearanceService::shared().isDark());
+                                          AppearanceService::isDarkFor(this));
     const_cast<QWidget *>(hosted)->render(&painter, QPoint(pictureMargin, 0), QRegion(), QWidget::DrawChildren);
     return picture;
 }

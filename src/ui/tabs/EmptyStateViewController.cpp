@@ -46,7 +46,7 @@ protected:
     {
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
-        const bool dark = AppearanceService::shared().isDark();
+        const bool dark = AppearanceService::isDarkFor(this);
         const QColor fill = dark ? SystemColors::withOpacity(SystemColors::color(NamedTint::white, true), 0.06)
                                  : SystemColors::color(NamedTint::white, false);
         const qreal inset = m_borderWidth / 2;
@@ -196,7 +196,7 @@ void EmptyStateViewController::buildViews()
 
 void EmptyStateViewController::applyContainerColors()
 {
-    const bool dark = AppearanceService::shared().isDark();
+    const bool dark = AppearanceService::isDarkFor(this);
     m_searchIcon->setPixmap(SymbolImage::pixmap(QStringLiteral("magnifyingglass"), 16,
                                                 SystemColors::color(SystemColor::secondaryLabel, dark), devicePixelRatioF()));
     m_clearButton->setIcon(SymbolImage::icon(QStringLiteral("xmark.circle.fill"), 16,

@@ -135,7 +135,7 @@ void ClickableRowView::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
     OpenQuicklyRow::paint(painter, rect(), m_title, m_type, m_subtitle, m_isHovering || m_isActive,
-                          AppearanceService::shared().isDark());
+                          AppearanceService::isDarkFor(this));
 }
 
 void ClickableRowView::enterEvent(QEnterEvent *event)
@@ -209,7 +209,7 @@ void OpenQuicklyMatchDelegate::paint(QPainter *painter, const QStyleOptionViewIt
     const bool highlighted = (option.state & QStyle::State_MouseOver) || index.data(activeRole).toBool();
     OpenQuicklyRow::paint(*painter, row, index.data(Qt::DisplayRole).toString(), index.data(typeRole).toString(),
                           schema.isValid() ? std::optional<QString>(schema.toString()) : std::nullopt, highlighted,
-                          AppearanceService::shared().isDark());
+                          AppearanceService::isDarkFor(option.widget));
 }
 
 QSize OpenQuicklyMatchDelegate::sizeHint(const QStyleOptionViewItem &, const QModelIndex &index) const

@@ -63,7 +63,7 @@ bool sameTab(const DatabaseTab *a, const DatabaseTab *b)
 
 HoverNavButton::HoverNavButton(const QString &symbolName, int pointSize, qreal cornerRadius, QWidget *parent)
     : QAbstractButton(parent), m_symbolName(symbolName), m_pointSize(pointSize), m_cornerRadius(cornerRadius),
-      m_tint(SystemColors::current(SystemColor::secondaryLabel))
+      m_tint(SystemColors::current(SystemColor::secondaryLabel, this))
 {
     setFocusPolicy(Qt::NoFocus);
     setAttribute(Qt::WA_Hover);
@@ -106,7 +106,7 @@ void HoverNavButton::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    const bool dark = AppearanceService::shared().isDark();
+    const bool dark = AppearanceService::isDarkFor(this);
     if (m_isPointerInside || keepsHoverVisible) {
         const QColor hover = dark ? SystemColors::withOpacity(SystemColors::color(NamedTint::white, true), 0.12)
                                   : SystemColors::withOpacity(SystemColors::color(SystemColor::control, false), 0.8);
@@ -164,7 +164,7 @@ void NonDraggingView::paintEvent(QPaintEvent *)
     const QRect tab = button ? QRect(selected->geometry().topLeft() + button->geometry().topLeft(), button->size())
                              : selected->geometry();
     QPainter painter(this);
-    TabButtonView::paintSelectedShape(painter, QRectF(tab), AppearanceService::shared().isDark());
+    TabButtonView::paintSelectedShape(painter, QRectF(tab), AppearanceService::isDarkFor(this));
 }
 
 // MARK: - TabBarView
@@ -574,14 +574,15 @@ void TabBarView::updateNavigationButtons()
     m_prevButton->setEnabled(!sameTab(selected, first));
     m_nextButton->setEnabled(!sameTab(selected, last));
     for (HoverNavButton *button : {m_prevButton, m_nextButton})
-        button->setTint(SystemColors::current(button->isEnabled() ? SystemColor::secondaryLabel : SystemColor::tertiaryLabel));
-    m_newTabButton->setTint(SystemColors::current(SystemColor::secondaryLabel));
+        button->setTint(
+            SystemColors::current(button->isEnabled() ? SystemColor::secondaryLabel : SystemColor::tertiaryLabel, this));
+    m_newTabButton->setTint(SystemColors::current(SystemColor::secondaryLabel, this));
 }
 
 void TabBarView::updateSidebarToggleAppearance()
 {
     const bool visible = m_appViewModel && m_appViewModel->isRightSidebarVisible();
-    m_sidebarToggleButton->setTint(SystemColors::current(visible ? SystemColor::label : SystemColor::secondaryLabel));
+    m_sidebarToggleButton->setTint(SystemColors::current(visible ? SystemColor::label : SystemColor::secondaryLabel, this));
 }
 
 void TabBarView::scrollSelectedTabIntoView(bool animated)

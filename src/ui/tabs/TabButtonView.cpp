@@ -85,7 +85,7 @@ void TabButtonView::refresh()
         m_showsDeviation = m_tab->hasSchemaDeviation();
     }
     setAccessibleName(m_title);
-    const bool dark = AppearanceService::shared().isDark();
+    const bool dark = AppearanceService::isDarkFor(this);
     m_closeButton->setIcon(SymbolImage::icon(QStringLiteral("xmark"), 12, SystemColors::color(SystemColor::secondaryLabel, dark)));
     setCloseButtonHovering(m_isCloseButtonHovering);
     layoutCloseButton();
@@ -164,7 +164,7 @@ void TabButtonView::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    const bool dark = AppearanceService::shared().isDark();
+    const bool dark = AppearanceService::isDarkFor(this);
     if (m_isHovering && !m_isSelected) {
         const QColor highlight = dark ? SystemColors::withOpacity(SystemColors::color(NamedTint::white, true), 0.12)
                                       : SystemColors::withOpacity(SystemColors::color(SystemColor::control, false), 0.8);
@@ -260,7 +260,7 @@ void TabButtonView::updateCloseButtonHover(const QPointF &position)
 void TabButtonView::setCloseButtonHovering(bool hovering)
 {
     m_isCloseButtonHovering = hovering;
-    const bool dark = AppearanceService::shared().isDark();
+    const bool dark = AppearanceService::isDarkFor(this);
     QString background = QStringLiteral("transparent");
     if (hovering) {
         const QColor fill = dark ? SystemColors::withOpacity(SystemColors::color(NamedTint::white, true), 0.3)

@@ -98,9 +98,9 @@ void TabContentView::setUpPlaceholder()
     auto *label = new QLabel(tr("No collection selected"), container);
     label->setFont(ViewStyle::font(18, QFont::Medium));
     label->setAlignment(Qt::AlignCenter);
-    ViewStyle::setTextColor(label, SystemColors::current(SystemColor::secondaryLabel));
+    ViewStyle::setTextColor(label, SystemColors::current(SystemColor::secondaryLabel, label));
     NotificationCenter::instance().observe(label, AppNotification::appAppearanceDidChange, [label](const QVariantMap &) {
-        ViewStyle::setTextColor(label, SystemColors::current(SystemColor::secondaryLabel));
+        ViewStyle::setTextColor(label, SystemColors::current(SystemColor::secondaryLabel, label));
     });
     auto *layout = new QVBoxLayout(container);
     layout->addWidget(label, 0, Qt::AlignCenter);

@@ -3,6 +3,7 @@
 #include "support/FakeDriver.h"
 #include "support/ServicesTestSupport.h"
 
+#include "services/AnalyticsService.h"
 #include "services/DatabaseService.h"
 #include "services/ai/AIService.h"
 #include "services/ai/TextPieceStream.h"
@@ -66,7 +67,8 @@ protected:
 
     KeychainHelper keychain{std::make_shared<InMemoryKeychainBackend>()};
     std::shared_ptr<FakeDriverControl> control;
-    DatabaseService database{keychain};
+    AnalyticsService analytics;
+    DatabaseService database{keychain, analytics};
     AITestRig rig;
 };
 

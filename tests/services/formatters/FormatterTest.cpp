@@ -1,4 +1,5 @@
 #include "services/formatters/JSFormatter.h"
+#include "services/formatters/QueryFormatters.h"
 #include "services/formatters/SQLFormatter.h"
 
 #include <gtest/gtest.h>
@@ -19,6 +20,7 @@ namespace {
 class Formatters : public testing::Test {
 protected:
     static void SetUpTestSuite() { initResources(); }
+    QueryFormatters formatters;
 };
 
 } // namespace
@@ -42,36 +44,37 @@ TEST_F(Formatters, SQLPerDialect)
          QStringLiteral("SELECT\n  COUNT(*)\nFROM\n  t")},
     };
     for (const Case &c : cases)
-        EXPECT_EQ(SQLFormatter::shared().format(c.input, c.dialect), c.expected) << c.input.toStdString();
+        EXPECT_EQ(formatters.sql().format(c.input, c.dialect), c.expected) << c.input.toStdString();
 }
 
 TEST_F(Formatters, RejectedOrUnloadedTextComesBackUnchanged)
 {
     const QString broken = QStringLiteral("select 'unterminated");
-    EXPECT_EQ(SQLFormatter::shared().format(broken, SQLFormatter::Dialect::postgresql), broken);
+    EXPECT_EQ(formatters.sql().format(broken, SQLFormatter::Dialect::postgresql), broken);
     // A library that throws: the wrapper turns it into null and the text comes back.
     QTemporaryDir folder;
     QFile throwing(folder.filePath(QStringLiteral("throwing.js")));
     ASSERT_TRUE(throwing.open(QIODevice::WriteOnly));
     throwing.write("function js_beautify(text, options) { throw new Error('no'); }");
     throwing.close();
-    JSFormatter throwingJs(throwing.fileName());
+    ScriptEngine engine;
+    JSFormatter throwingJs(engine, throwing.fileName());
     EXPECT_TRUE(throwingJs.isLoaded());
     EXPECT_EQ(throwingJs.format(QStringLiteral("a( )")), QStringLiteral("a( )"));
 
-    SQLFormatter missingSql(QStringLiteral(":/formatters/missing.js"));
+    SQLFormatter missingSql(engine, QStringLiteral(":/formatters/missing.js"));
     EXPECT_EQ(missingSql.format(QStringLiteral("select 1"), SQLFormatter::Dialect::sqlite), QStringLiteral("select 1"));
-    JSFormatter missingJs(QStringLiteral(":/formatters/missing.js"));
+    JSFormatter missingJs(engine, QStringLiteral(":/formatters/missing.js"));
     EXPECT_FALSE(missingJs.isLoaded());
     EXPECT_EQ(missingJs.format(QStringLiteral("a( )")), QStringLiteral("a( )"));
 }
 
 TEST_F(Formatters, JavaScriptWithSpacesAndTabs)
 {
-    ASSERT_TRUE(JSFormatter::shared().isLoaded());
+    ASSERT_TRUE(formatters.javaScript().isLoaded());
     const QString input = QStringLiteral("db.users.find({a:1}).limit(2)");
-    EXPECT_EQ(JSFormatter::shared().format(input), QStringLiteral("db.users.find({\n  a: 1\n}).limit(2)\n"));
-    EXPECT_EQ(JSFormatter::shared().format(input, 2, true), QStringLiteral("db.users.find({\n\ta: 1\n}).limit(2)\n"));
+    EXPECT_EQ(formatters.javaScript().format(input), QStringLiteral("db.users.find({\n  a: 1\n}).limit(2)\n"));
+    EXPECT_EQ(formatters.javaScript().format(input, 2, true), QStringLiteral("db.users.find({\n\ta: 1\n}).limit(2)\n"));
     EXPECT_TRUE(SQLFormatter::optionsText(SQLFormatter::Dialect::sqlite, 2, true, SQLFormatter::CaseOption::upper,
                                           SQLFormatter::CaseOption::upper, SQLFormatter::CaseOption::upper, 1)
                     .contains(QStringLiteral("\n    useTabs: true,\n")));
@@ -82,12 +85,12 @@ TEST_F(Formatters, CallsFromSeveralThreadsDoNotMix)
     QList<int> numbers;
     for (int i = 0; i < 40; ++i)
         numbers.append(i);
-    const QList<bool> right = QtConcurrent::blockingMapped(numbers, [](int i) {
+    const QList<bool> right = QtConcurrent::blockingMapped(numbers, [this](int i) {
         if (i % 2) {
-            const QString out = JSFormatter::shared().format(QStringLiteral("f(%1)").arg(i));
+            const QString out = formatters.javaScript().format(QStringLiteral("f(%1)").arg(i));
             return out == QStringLiteral("f(%1)\n").arg(i);
         }
-        const QString out = SQLFormatter::shared().format(QStringLiteral("select %1").arg(i),
+        const QString out = formatters.sql().format(QStringLiteral("select %1").arg(i),
                                                           SQLFormatter::Dialect::postgresql);
         return out == QStringLiteral("SELECT\n  %1").arg(i);
     });
@@ -96,7 +99,7 @@ TEST_F(Formatters, CallsFromSeveralThreadsDoNotMix)
 
 TEST_F(Formatters, ARunawayScriptIsInterrupted)
 {
-    ScriptEngine &engine = ScriptEngine::shared();
+    ScriptEngine engine;
     const ScriptEngine::GlobalId global = engine.createGlobal();
     QElapsedTimer timer;
     timer.start();

@@ -269,21 +269,21 @@ TEST_F(TableDataControllerTest, ACachedPageIsShownUntilTheConnectionOrTheTabAsks
     ASSERT_TRUE(waitUntil([&] { return !controller->isLoading(); }));
     const auto finds = [&] { return table->log().count("find items"); };
     const qsizetype before = finds();
-    AnalyticsService::shared().clearEvents();
+    app.analytics.clearEvents();
 
     controller->reload(TableDataSource::LoadIfNeeded{});
     ASSERT_TRUE(waitUntil([&] { return !controller->isLoading(); }));
     EXPECT_EQ(finds(), before) << "served from the cache";
     EXPECT_EQ(controller->viewState().kind, TableListViewState::Kind::loaded);
-    EXPECT_TRUE(AnalyticsService::shared().events().isEmpty()) << "a cache hit is no new view";
+    EXPECT_TRUE(app.analytics.events().isEmpty()) << "a cache hit is no new view";
 
     tab->setForceFetch(true);
     controller->reload(TableDataSource::LoadIfNeeded{});
     ASSERT_TRUE(waitUntil([&] { return !controller->isLoading() && finds() == before + 1; }));
     EXPECT_FALSE(tab->forceFetch());
-    ASSERT_EQ(AnalyticsService::shared().events().size(), 1);
-    EXPECT_EQ(AnalyticsService::shared().events().first().name, "table_viewed");
-    EXPECT_EQ(AnalyticsService::shared().events().first().properties.value("database_type"), "postgres");
+    ASSERT_EQ(app.analytics.events().size(), 1);
+    EXPECT_EQ(app.analytics.events().first().name, "table_viewed");
+    EXPECT_EQ(app.analytics.events().first().properties.value("database_type"), "postgres");
 
     // A page read without force comes from the cache too, whatever page it is.
     controller->reload(TableDataSource::PageReload{.skipNextRealtimeEvent = false, .force = false, .includeSchema = false,

@@ -18,7 +18,6 @@ class ConnectionFormTestButton : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        AnalyticsService::shared().clearEvents();
         qunsetenv("SSH_AUTH_SOCK");
         app.tunnels.setSshExecutable(TestServers::writeSshWrapper(app.folder.path()));
     }
@@ -26,7 +25,7 @@ protected:
     std::unique_ptr<CreateConnectionFormModel> form(DatabaseType type, const TestServers::Address &server)
     {
         auto model = std::make_unique<CreateConnectionFormModel>(CreateConnectionFormModel::Arguments{nullptr, type, QUrl()},
-                                                                 app.store.get(), &app.tunnels, app.keychain);
+                                                                 app.environment);
         model->resultDisplayMilliseconds = 100;
         model->set(&State::hostname, server.host);
         model->set(&State::port, QString::number(server.port));
@@ -51,7 +50,7 @@ protected:
         return outcome;
     }
 
-    AnalyticsService::Event lastEvent() const { return AnalyticsService::shared().events().last(); }
+    AnalyticsService::Event lastEvent() const { return app.analytics.events().last(); }
 
     TestApplicationEnvironment app;
 };
@@ -61,7 +60,7 @@ TEST_F(ConnectionFormTestButton, PostgreSQLSucceedsAndAWrongPasswordFails)
     TAVO_REQUIRE_SERVER(pg, "TAVO_TEST_PG");
     auto model = form(DatabaseType::postgres, pg);
     EXPECT_EQ(runTest(*model), true);
-    const auto events = AnalyticsService::shared().events();
+    const auto events = app.analytics.events();
     ASSERT_GE(events.size(), 2);
     EXPECT_EQ(events.at(events.size() - 2).name, "connection_attempt_started");
     EXPECT_EQ(events.at(events.size() - 2).properties.value("source"), "connection_form_test");
@@ -120,11 +119,11 @@ TEST_F(ConnectionFormTestButton, ClosingMidTestStopsItsTunnel)
     model->set(&State::sshKeyPassphrase, qEnvironmentVariable("TAVO_TEST_SSH_KEY_PASSPHRASE"));
     auto running = model->testConnection();
     ASSERT_TRUE(model->state().isTestingConnection);
-    const int before = int(AnalyticsService::shared().events().size());
+    const int before = int(app.analytics.events().size());
     model.reset();
     QCoro::waitFor(std::move(running));
     EXPECT_TRUE(waitUntil([&] { return app.tunnels.tunnelCount() == 0; }, 10000));
-    EXPECT_EQ(AnalyticsService::shared().events().size(), before) << "a closed form reports no outcome";
+    EXPECT_EQ(app.analytics.events().size(), before) << "a closed form reports no outcome";
 }
 
 // A test started while an older one still shows its outcome owns the state: the older test's

@@ -45,8 +45,7 @@ protected:
     std::unique_ptr<CreateConnectionForm> convexForm()
     {
         auto form = std::make_unique<CreateConnectionForm>(
-            CreateConnectionForm::Services{app.store.get(), app.defaults.get(), &app.tunnels, &app.keychain},
-            CreateConnectionFormModel::Arguments{nullptr, DatabaseType::convex, QUrl()});
+            app.environment, CreateConnectionFormModel::Arguments{nullptr, DatabaseType::convex, QUrl()});
         form->convexView()->flow()->openBrowser = [this](const QUrl &url) {
             opened = url;
             return true;
@@ -92,7 +91,7 @@ TEST_F(ConvexOAuthViewTest, AMatchingCallbackCreatesTheProjectsConnection)
     EXPECT_EQ(query.queryItemValue("code_challenge_method"), "S256");
     const QString state = query.queryItemValue("state");
     EXPECT_FALSE(state.isEmpty());
-    EXPECT_EQ(PendingAuthorizations::shared().expectedState(AuthorizationFlow::convexAuthorization), state);
+    EXPECT_EQ(app.pendingAuthorizations.expectedState(AuthorizationFlow::convexAuthorization), state);
 
     // Another state is ignored: nothing is exchanged.
     form->convexView()->flow()->handleCallback(QStringLiteral("code-1"), QStringLiteral("forged"));
@@ -108,7 +107,7 @@ TEST_F(ConvexOAuthViewTest, AMatchingCallbackCreatesTheProjectsConnection)
     EXPECT_EQ(PKCE::codeChallenge(body.queryItemValue("code_verifier")), query.queryItemValue("code_challenge"))
         << "the verifier answers the challenge sent";
     EXPECT_EQ(server.requests().at(1).header("Authorization"), "Bearer project:deploy-key");
-    EXPECT_FALSE(PendingAuthorizations::shared().expectedState(AuthorizationFlow::convexAuthorization));
+    EXPECT_FALSE(app.pendingAuthorizations.expectedState(AuthorizationFlow::convexAuthorization));
 
     const auto saved = ConnectionStore(*app.store).all();
     ASSERT_EQ(saved.size(), 1);

@@ -24,11 +24,9 @@ using State = CreateConnectionFormState;
 
 class FormModelTest : public ::testing::Test {
 protected:
-    void SetUp() override { AnalyticsService::shared().clearEvents(); }
-
     std::unique_ptr<CreateConnectionFormModel> form(CreateConnectionFormModel::Arguments arguments = {})
     {
-        auto model = std::make_unique<CreateConnectionFormModel>(std::move(arguments), app.store.get(), &app.tunnels, app.keychain);
+        auto model = std::make_unique<CreateConnectionFormModel>(std::move(arguments), app.environment);
         model->onClose = [this] { ++closed; };
         model->onSavedConnection = [this](std::shared_ptr<Connection> connection, bool edited) {
             saved = std::move(connection);
@@ -107,7 +105,7 @@ TEST_F(FormModelTest, StartsPerOpener)
     EXPECT_EQ(edit->state().selectedDatabaseType, DatabaseType::postgres);
     EXPECT_EQ(edit->state().color, ConnectionColor::red);
 
-    const auto events = AnalyticsService::shared().events();
+    const auto events = app.analytics.events();
     ASSERT_GE(events.size(), 2);
     EXPECT_EQ(events.at(0).name, "connection_form_opened");
     EXPECT_EQ(events.at(0).properties.value("is_editing"), true);
@@ -115,7 +113,7 @@ TEST_F(FormModelTest, StartsPerOpener)
     EXPECT_EQ(events.at(0).properties.value("journey_version"), "retention_v1");
     EXPECT_EQ(events.at(1).properties.value("$screen_name"), "CreateConnection");
     edit->appear();
-    EXPECT_EQ(AnalyticsService::shared().events().size(), events.size()) << "the record loads once";
+    EXPECT_EQ(app.analytics.events().size(), events.size()) << "the record loads once";
 }
 
 TEST_F(FormModelTest, LoadsEachRecordShape)
@@ -429,12 +427,12 @@ TEST_F(FormModelTest, NewRecordsStoreWhatEachKindAsks)
     EXPECT_EQ(record->keychainId(), record->keychainId().toUpper());
     EXPECT_EQ(app.memory->count(), 0) << "an empty password writes nothing";
 
-    const auto events = AnalyticsService::shared().events();
+    const auto events = app.analytics.events();
     const auto created = std::find_if(events.begin(), events.end(),
                                       [](const AnalyticsService::Event &event) { return event.name == "connection_created"; });
     ASSERT_NE(created, events.end());
     EXPECT_EQ(created->properties, (QVariantMap{{"database_type", "postgres"}, {"is_first_connection", true}}));
-    EXPECT_EQ(AnalyticsService::shared().personProperties().value("total_connections"), 1);
+    EXPECT_EQ(app.analytics.personProperties().value("total_connections"), 1);
 
     // A password inside a MongoDB URI goes to the keyring; the URI keeps its user.
     auto mongo = form({nullptr, DatabaseType::mongodb, QUrl()});
@@ -466,8 +464,8 @@ TEST_F(FormModelTest, NewRecordsStoreWhatEachKindAsks)
     EXPECT_EQ(record->url(), file.fileName());
     EXPECT_FALSE(record->sshEnabled());
 
-    EXPECT_EQ(AnalyticsService::shared().personProperties().value("total_connections"), 4);
-    QStringList kinds = AnalyticsService::shared().personProperties().value("database_types_used").toStringList();
+    EXPECT_EQ(app.analytics.personProperties().value("total_connections"), 4);
+    QStringList kinds = app.analytics.personProperties().value("database_types_used").toStringList();
     kinds.sort();
     EXPECT_EQ(kinds, (QStringList{"MongoDB", "convex", "postgres", "sqlite"}));
 }
@@ -532,7 +530,7 @@ TEST_F(FormModelTest, EditsLoseNothingTheUserDidNotChange)
     EXPECT_EQ(stored(convex->id())->url(), "https://x.convex.cloud");
     EXPECT_EQ(secret(convex->keychainId()), "token");
     EXPECT_EQ(secret(convex->sshPasswordAccount()), std::nullopt);
-    EXPECT_EQ(AnalyticsService::shared().events().last().name, "$screen") << "an edit sends no creation analytics";
+    EXPECT_EQ(app.analytics.events().last().name, "$screen") << "an edit sends no creation analytics";
 }
 
 TEST_F(FormModelTest, FailedSavesAreShownAndLeaveNoRecord)

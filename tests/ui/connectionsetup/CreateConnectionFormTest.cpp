@@ -25,12 +25,12 @@ using State = CreateConnectionFormState;
 
 class CreateConnectionFormTest : public ::testing::Test {
 protected:
-    void TearDown() override { AppearanceService::shared().setMode(AppearanceMode::system); }
+    // What the rendering case switches.
+    AppearanceService appearance{AppearanceService::Scope::application};
 
     std::unique_ptr<CreateConnectionForm> form(CreateConnectionFormModel::Arguments arguments = {})
     {
-        auto made = std::make_unique<CreateConnectionForm>(
-            CreateConnectionForm::Services{app.store.get(), app.defaults.get(), &app.tunnels, &app.keychain}, std::move(arguments));
+        auto made = std::make_unique<CreateConnectionForm>(app.environment, std::move(arguments));
         made->resize(CreateConnectionForm::formWidth, CreateConnectionForm::formHeight);
         made->show();
         return made;
@@ -151,7 +151,7 @@ TEST_F(CreateConnectionFormTest, TheColourGridWritesTheChosenColour)
 TEST_F(CreateConnectionFormTest, Renders)
 {
     for (AppearanceMode mode : {AppearanceMode::light, AppearanceMode::dark}) {
-        AppearanceService::shared().setMode(mode);
+        appearance.setMode(mode);
         const QString suffix = mode == AppearanceMode::dark ? QStringLiteral("-dark.png") : QStringLiteral("-light.png");
         auto chooser = form();
         waitUntil([] { return false; }, 100);

@@ -72,8 +72,9 @@ TEST_F(ConnectionDetailsPopoverTest, FollowsTheRecordAndCallsItsCallbacks)
 
 TEST_F(ConnectionDetailsPopoverTest, Renders)
 {
+    AppearanceService appearance{AppearanceService::Scope::application};
     for (AppearanceMode mode : {AppearanceMode::light, AppearanceMode::dark}) {
-        AppearanceService::shared().setMode(mode);
+        appearance.setMode(mode);
         auto record = std::make_shared<Connection>(DatabaseType::postgres, "postgresql://app@db.example.com:6432/sales",
                                                    "Orders", ConnectionColor::blue);
         record->setUsername("app");
@@ -83,7 +84,6 @@ TEST_F(ConnectionDetailsPopoverTest, Renders)
         const QString name = mode == AppearanceMode::dark ? "dark" : "light";
         EXPECT_TRUE(popover.grab().save(QStringLiteral(TAVO_SOURCE_DIR "/build/tavo-connection-details-") + name + ".png"));
     }
-    AppearanceService::shared().setMode(AppearanceMode::system);
 }
 
 } // namespace

@@ -45,7 +45,7 @@ protected:
     {
         ShellTest::SetUp();
         app.connectionService.onShowOrOpenWindow = [this](const TabType &type) {
-            WindowController::showOrOpenWindow(environment, type);
+            WindowController::showOrOpenWindow(environment, interface, type);
         };
     }
 
@@ -80,9 +80,10 @@ protected:
     Page openPage(const std::shared_ptr<Connection> &connection)
     {
         Page page;
-        WindowController::showOrOpenHomeWindow(environment);
+        WindowController::showOrOpenHomeWindow(environment, interface);
         page.instance = createInstance(connection);
-        page.window = WindowController::openWindowTab(environment, TabType::connection(page.instance->id()), page.instance);
+        page.window = WindowController::openWindowTab(environment, interface,
+                                                      TabType::connection(page.instance->id()), page.instance);
         page.window->existingWindow()->tabGroup()->resize(1000, 700);
         auto *sidebar = page.window->existingWindow()->findChild<ConnectionDetailsSidebarViewController *>();
         page.header = sidebar ? sidebar->databaseHeader() : nullptr;
@@ -196,14 +197,15 @@ TEST_F(DatabaseHeaderTest, AnotherDatabaseOpensInItsOwnPageAndTheMenuAnswersOnly
 // the table list it emptied.
 TEST_F(DatabaseHeaderTest, RefreshErrorsAreShownAndAFailedReloadRestoresTheList)
 {
-    AppearanceService::shared().setMode(AppearanceMode::dark);
+    appearance.setMode(AppearanceMode::dark);
     auto control = std::make_shared<FakeDriverControl>();
     control->collections = {CollectionWrapper{"users", "users", "table"}};
     auto record = saveConnection(QStringLiteral("Fake"), DatabaseType::mongodb, QStringLiteral("mongodb://localhost/main"));
-    WindowController::showOrOpenHomeWindow(environment);
+    WindowController::showOrOpenHomeWindow(environment, interface);
     ConnectionInstance *instance = createInstance(record);
     instance->databaseService()->setDriverFactory([control](DatabaseType) { return std::make_unique<FakeDriver>(control); });
-    WindowController *window = WindowController::openWindowTab(environment, TabType::connection(instance->id()), instance);
+    WindowController *window = WindowController::openWindowTab(environment, interface,
+                                                               TabType::connection(instance->id()), instance);
     DatabaseHeader *header = window->existingWindow()->findChild<ConnectionDetailsSidebarViewController *>()->databaseHeader();
     ASSERT_TRUE(waitUntil([&] { return tableNames(instance) == QStringList{"users"}; }, 10000));
     EXPECT_TRUE(header->availableSchemas().isEmpty()) << "MongoDB lists no schemas";
@@ -211,7 +213,7 @@ TEST_F(DatabaseHeaderTest, RefreshErrorsAreShownAndAFailedReloadRestoresTheList)
     EXPECT_EQ(header->databasePickers()->databaseDropdown()->chevron(), "chevron.down");
     header->setSidebarHovered(true);
     EXPECT_TRUE(header->parentWidget()->grab().save(QStringLiteral(TAVO_SOURCE_DIR "/build/tavo-database-header-dark.png")));
-    AppearanceService::shared().setMode(AppearanceMode::system);
+    appearance.setMode(AppearanceMode::system);
 
     control->listCollectionsError = DatabaseError(DatabaseError::Code::operationFailed, QStringLiteral("the list broke"));
     header->refresh();

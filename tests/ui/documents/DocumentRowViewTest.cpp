@@ -1,5 +1,5 @@
-#include "support/ScopedAppearance.h"
 
+#include "ui/kit/AppearanceService.h"
 #include "model/DatabaseTab.h"
 #include "services/MongoDocumentText.h"
 #include "ui/documents/DocumentEditView.h"
@@ -111,7 +111,8 @@ TEST(DocumentRowView, RendersInLightAndDark)
     const QString folder = QCoreApplication::applicationDirPath() + QStringLiteral("/renders");
     QDir().mkpath(folder);
     for (bool dark : {false, true}) {
-        const ScopedAppearance appearance(dark ? AppearanceMode::dark : AppearanceMode::light);
+        AppearanceService appearance{AppearanceService::Scope::application};
+        appearance.setMode(dark ? AppearanceMode::dark : AppearanceMode::light);
         QList<QImage> images;
         for (const std::optional<DocumentAction> action :
              {std::optional<DocumentAction>(), std::optional<DocumentAction>(DocumentAction::update),

@@ -1,5 +1,5 @@
+#include "ui/kit/AppearanceService.h"
 #include "DocumentTestSupport.h"
-#include "support/ScopedAppearance.h"
 
 #include "ui/documents/DocumentKeyValueList.h"
 #include "ui/documents/ExpandableValueView.h"
@@ -21,9 +21,9 @@ TEST(DocumentTreeRender, TreeAndHoverBarsInLightAndDark)
 {
     const QString folder = QCoreApplication::applicationDirPath() + QStringLiteral("/renders");
     QDir().mkpath(folder);
-    ScopedAppearance restore;
+    AppearanceService appearance{AppearanceService::Scope::application};
     for (bool dark : {false, true}) {
-        AppearanceService::shared().setMode(dark ? AppearanceMode::dark : AppearanceMode::light);
+        appearance.setMode(dark ? AppearanceMode::dark : AppearanceMode::light);
         QWidget page;
         page.setAutoFillBackground(true);
         auto *layout = new QVBoxLayout(&page);

@@ -1,6 +1,6 @@
+#include "ui/kit/AppearanceService.h"
 #include "FakeLanguageService.h"
 
-#include "support/ScopedAppearance.h"
 #include "support/WaitUntil.h"
 #include "ui/editor/CodeEditorViewController.h"
 #include "ui/editor/CodeStorage.h"
@@ -364,7 +364,8 @@ TEST(CodeViewRendering, LightAndDark)
     const QString folder = QStringLiteral(TAVO_SOURCE_DIR "/build");
     QDir().mkpath(folder);
     for (const bool dark : {false, true}) {
-        const ScopedAppearance appearance(dark ? AppearanceMode::dark : AppearanceMode::light);
+        AppearanceService appearance{AppearanceService::Scope::application};
+        appearance.setMode(dark ? AppearanceMode::dark : AppearanceMode::light);
         CodeEditorViewController controller(EditorLanguage::sqlite(),
                                             dark ? Theme::standardDark() : Theme::standardLight(), {}, {});
         controller.resize(640, 300);

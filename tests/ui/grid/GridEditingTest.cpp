@@ -24,7 +24,6 @@ class GridEditingTest : public testing::Test {
 protected:
     void SetUp() override
     {
-        TableCoordinator::resetSharedColumnState();
         TableCoordinator::Options options;
         options.modificationTracker = &tracker;
         options.showPaddingRows = true;

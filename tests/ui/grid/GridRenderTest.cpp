@@ -22,11 +22,11 @@ namespace {
 // header), the filter bar and a Quick Look, in both appearances.
 TEST(GridRender, GridHeaderQuickLookAndFilterBarInLightAndDark)
 {
+    AppearanceService appearance{AppearanceService::Scope::application};
     const QString folder = QCoreApplication::applicationDirPath() + QStringLiteral("/renders");
     QDir().mkpath(folder);
-    TableCoordinator::resetSharedColumnState();
     for (bool dark : {false, true}) {
-        AppearanceService::shared().setMode(dark ? AppearanceMode::dark : AppearanceMode::light);
+        appearance.setMode(dark ? AppearanceMode::dark : AppearanceMode::light);
         TableModificationTracker tracker;
         DatabaseSchemaResult schema;
         DatabaseSchemaInfo customer = schemaColumn("customer_id", "integer");
@@ -80,14 +80,14 @@ TEST(GridRender, GridHeaderQuickLookAndFilterBarInLightAndDark)
         EXPECT_TRUE(image.save(folder + (dark ? "/grid-dark.png" : "/grid-light.png")));
         EXPECT_EQ(qGray(image.pixel(5, image.height() - 5)) < 110, dark);
 
-        QuickLookViewController quickLook(R"({"b":[1,2.50,null],"a":"text","c":true})", {}, true, nullptr);
+        QuickLookPopoverController quickLooks;
+        QuickLookViewController quickLook(R"({"b":[1,2.50,null],"a":"text","c":true})", {}, true, nullptr, quickLooks);
         quickLook.resize(450, 180);
         quickLook.setWindowFlags(Qt::Widget);
         quickLook.show();
         settle();
         EXPECT_TRUE(quickLook.grab().toImage().save(folder + (dark ? "/quicklook-dark.png" : "/quicklook-light.png")));
     }
-    AppearanceService::shared().setMode(AppearanceMode::system);
 }
 
 } // namespace

@@ -67,20 +67,20 @@ TEST(QuickLookJson, ColouringScansTokenByToken)
 
 class QuickLookPopover : public testing::Test {
 protected:
-    void SetUp() override { QuickLookViewController::forgetRememberedSize(); }
-    void TearDown() override { QuickLookPopoverController::shared().close(); }
+    void TearDown() override { quickLook.close(); }
+    QuickLookPopoverController quickLook;
     QTemporaryDir folder;
     UserDefaults defaults{folder.filePath("defaults.json")};
 };
 
 TEST_F(QuickLookPopover, SizesAreClampedRememberedAndStored)
 {
-    EXPECT_EQ(QuickLookViewController::initialSize(&defaults), QSizeF(450, 150));
+    EXPECT_EQ(quickLook.initialSize(&defaults), QSizeF(450, 150));
     defaults.set(QuickLookViewController::contentWidthKey, 100.0);
     defaults.set(QuickLookViewController::contentHeightKey, 300.0);
-    EXPECT_EQ(QuickLookViewController::initialSize(&defaults), QSizeF(450, 150)) << "a stored width under 220 is ignored";
+    EXPECT_EQ(quickLook.initialSize(&defaults), QSizeF(450, 150)) << "a stored width under 220 is ignored";
 
-    QuickLookViewController popover("text", {}, true, &defaults);
+    QuickLookViewController popover("text", {}, true, &defaults, quickLook);
     const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
     EXPECT_EQ(popover.clampedSize(10, 10), QSizeF(220, 140));
     EXPECT_EQ(popover.clampedSize(5000, 5000).width(), qMax(qMin(0.75 * screen.width(), 1000.0), 220.0));
@@ -89,7 +89,7 @@ TEST_F(QuickLookPopover, SizesAreClampedRememberedAndStored)
     EXPECT_EQ(defaults.doubleValue(QuickLookViewController::contentWidthKey), 300);
     EXPECT_EQ(defaults.doubleValue(QuickLookViewController::contentHeightKey), 200);
     defaults.remove(QuickLookViewController::contentWidthKey);
-    EXPECT_EQ(QuickLookViewController::initialSize(&defaults), QSizeF(300, 200)) << "remembered for the process";
+    EXPECT_EQ(quickLook.initialSize(&defaults), QSizeF(300, 200)) << "remembered for the process";
 }
 
 TEST_F(QuickLookPopover, SaveIsEnabledByFormattingOrTypingAndHandsBackCompactText)
@@ -102,7 +102,7 @@ TEST_F(QuickLookPopover, SaveIsEnabledByFormattingOrTypingAndHandsBackCompactTex
         return true;
     };
     callbacks.onDismiss = [&] { ++dismissed; };
-    QuickLookViewController json(R"({"b":1,"a":2})", callbacks, true, &defaults);
+    QuickLookViewController json(R"({"b":1,"a":2})", callbacks, true, &defaults, quickLook);
     EXPECT_TRUE(json.allowsSaveWithoutTextChanges());
     EXPECT_TRUE(json.isSaveEnabled());
     json.save();
@@ -112,14 +112,14 @@ TEST_F(QuickLookPopover, SaveIsEnabledByFormattingOrTypingAndHandsBackCompactTex
     json.save();
     EXPECT_EQ(saved, QStringList{R"({"a":3,"b":1})"});
 
-    QuickLookViewController plain("plain", callbacks, true, &defaults);
+    QuickLookViewController plain("plain", callbacks, true, &defaults, quickLook);
     EXPECT_FALSE(plain.isSaveEnabled());
     plain.textView()->setPlainText("plainer");
     EXPECT_TRUE(plain.isSaveEnabled());
     plain.textView()->setPlainText("plain");
     EXPECT_FALSE(plain.isSaveEnabled()) << "typing the change back disables Save";
 
-    QuickLookViewController bytes("AP88", callbacks, false, &defaults);
+    QuickLookViewController bytes("AP88", callbacks, false, &defaults, quickLook);
     bytes.textView()->setPlainText("changed");
     EXPECT_FALSE(bytes.isSaveEnabled()) << "binary values offer no Save";
     EXPECT_TRUE(bytes.textView()->isReadOnly());
@@ -131,6 +131,7 @@ TEST_F(QuickLookPopover, TheCoordinatorRecordsSavesOnTheirOwnRow)
     TableCoordinator::Options options;
     options.modificationTracker = &tracker;
     options.userDefaults = &defaults;
+    options.quickLook = &quickLook;
     TableCoordinator coordinator(numbered(3), std::nullopt, "users", QString(), {}, nullptr, options);
     coordinator.setupScrollView();
     coordinator.setupTableView();
@@ -150,7 +151,7 @@ TEST_F(QuickLookPopover, TheCoordinatorRecordsSavesOnTheirOwnRow)
     // application deactivating would close the popup.
     coordinator.showQuickLook(1, 1);
     QCoreApplication::sendPostedEvents();
-    QuickLookViewController *popover = QuickLookPopoverController::shared().popover;
+    QuickLookViewController *popover = quickLook.popover;
     ASSERT_NE(popover, nullptr);
     EXPECT_EQ(popover->displayedInitialContent(), "Row 2");
     popover->textView()->setPlainText("Row two");
@@ -166,12 +167,12 @@ TEST_F(QuickLookPopover, TheCoordinatorRecordsSavesOnTheirOwnRow)
     // A row that left the page: the popover stays and says so.
     coordinator.showQuickLook(2, 1);
     QCoreApplication::sendPostedEvents();
-    popover = QuickLookPopoverController::shared().popover;
+    popover = quickLook.popover;
     ASSERT_NE(popover, nullptr);
     popover->textView()->setPlainText("gone");
     coordinator.updateData(numbered(2), std::nullopt);
     popover->save();
-    EXPECT_EQ(QuickLookPopoverController::shared().popover, popover);
+    EXPECT_EQ(quickLook.popover, popover);
     EXPECT_FALSE(coordinator.pendingEdits().cell(2, "name"));
 }
 

@@ -49,10 +49,7 @@ struct Grid {
     std::unique_ptr<TableCoordinator> coordinator;
 };
 
-class TableCoordinatorTest : public testing::Test {
-protected:
-    void SetUp() override { TableCoordinator::resetSharedColumnState(); }
-};
+class TableCoordinatorTest : public testing::Test {};
 
 TEST_F(TableCoordinatorTest, UpdatesKeepOrRebuildColumnsAndKeepTheSelectionInsideTheData)
 {
@@ -146,8 +143,10 @@ TEST_F(TableCoordinatorTest, WidthsAndOrderAreSharedByGridsOfOneTableAndKeptAcro
 {
     QTemporaryDir folder;
     UserDefaults defaults(folder.filePath("defaults.json"));
+    GridColumnState shared;
     TableCoordinator::Options options;
     options.userDefaults = &defaults;
+    options.columnState = &shared;
     {
         Grid grid(numbered(3, {"email"}), std::nullopt, options);
         EXPECT_EQ(grid.coordinator->autosaveKey(), "global_users");
@@ -160,7 +159,8 @@ TEST_F(TableCoordinatorTest, WidthsAndOrderAreSharedByGridsOfOneTableAndKeptAcro
         EXPECT_EQ(again.displayedColumns(), (QStringList{"email", "id", "name"}));
     }
     // A new process: only the stored state is left.
-    TableCoordinator::resetSharedColumnState();
+    GridColumnState relaunchedState;
+    options.columnState = &relaunchedState;
     Grid relaunched(numbered(3, {"email", "extra"}), std::nullopt, options);
     EXPECT_EQ(relaunched.coordinator->headerView()->sectionSize(relaunched.coordinator->columnIdentifiers().indexOf("email")),
               180);

@@ -3,6 +3,7 @@
 #include "ui/kit/AppearanceService.h"
 
 #include <QApplication>
+#include <QStyle>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -36,7 +37,7 @@ TEST(AppearanceService, StoredModeReadsOnlyKnownIntegers)
 
 TEST(AppearanceService, PostsOnlyWhenTheEffectiveAppearanceChanges)
 {
-    AppearanceService &service = AppearanceService::shared();
+    AppearanceService service{AppearanceService::Scope::application};
     service.setSystemIsDark(false);
     service.setMode(AppearanceMode::system);
     int posts = 0;
@@ -55,7 +56,24 @@ TEST(AppearanceService, PostsOnlyWhenTheEffectiveAppearanceChanges)
     EXPECT_EQ(posts, 3) << "back to light, then the system turns dark";
     EXPECT_TRUE(service.isDark());
     QObject::disconnect(connection);
-    service.setSystemIsDark(false);
+}
+
+TEST(AppearanceService, TheApplicationsAppearanceGivesThePaletteBackWhenItGoes)
+{
+    const QColor before = QApplication::palette().color(QPalette::Window);
+    {
+        AppearanceService application{AppearanceService::Scope::application};
+        application.setMode(AppearanceMode::dark);
+        EXPECT_TRUE(AppearanceService::paletteIsDark(QApplication::palette()));
+        EXPECT_EQ(QApplication::style()->name().toLower(), QStringLiteral("fusion"));
+    }
+    EXPECT_EQ(QApplication::palette().color(QPalette::Window), before);
+
+    // An environment's own appearance never touches the application.
+    AppearanceService own{AppearanceService::Scope::environment};
+    own.setMode(AppearanceMode::dark);
+    EXPECT_TRUE(own.isDark());
+    EXPECT_EQ(QApplication::palette().color(QPalette::Window), before);
 }
 
 } // namespace

@@ -4,7 +4,6 @@
 #include "ui/kit/StyledButton.h"
 #include "ui/kit/SystemColors.h"
 
-#include "support/ScopedAppearance.h"
 #include "support/WaitUntil.h"
 
 #include <QApplication>
@@ -25,9 +24,10 @@ const char *describe(Interaction interaction)
 }
 
 // The fill under the label, composited over the window colour, in a button with no label.
-QColor sampledFill(QAbstractButton &button, bool dark, Interaction interaction, QPoint at = {})
+QColor sampledFill(AppearanceService &appearance, QAbstractButton &button, bool dark, Interaction interaction,
+                   QPoint at = {})
 {
-    AppearanceService::shared().setMode(dark ? AppearanceMode::dark : AppearanceMode::light);
+    appearance.setMode(dark ? AppearanceMode::dark : AppearanceMode::light);
     QWidget holder;
     holder.setAutoFillBackground(true);
     auto *layout = new QVBoxLayout(&holder);
@@ -75,8 +75,8 @@ bool near(const QColor &a, const QColor &b)
 
 class StyledButtons : public testing::Test {
 protected:
-    // The cases switch the appearance freely; it comes back after each.
-    ScopedAppearance appearance;
+    // The cases switch the appearance freely; each has its own.
+    AppearanceService appearance{AppearanceService::Scope::application};
 };
 
 TEST_F(StyledButtons, FillsFollowStyleAppearanceAndState)
@@ -128,7 +128,7 @@ TEST_F(StyledButtons, FillsFollowStyleAppearanceAndState)
         button.setStyleParameters(c.parameters);
         const QColor window = SystemColors::palette(c.dark).color(QPalette::Window);
         const QColor expected = c.fill.isValid() ? over(c.fill, window) : window;
-        const QColor sampled = sampledFill(button, c.dark, c.interaction);
+        const QColor sampled = sampledFill(appearance, button, c.dark, c.interaction);
         EXPECT_TRUE(near(sampled, expected)) << int(c.style) << (c.dark ? " dark " : " light ") << describe(c.interaction)
                                              << ": " << sampled.name().toStdString() << " != "
                                              << expected.name().toStdString();
@@ -174,7 +174,7 @@ TEST_F(StyledButtons, ActionButtonsShowTheirStateAndIgnoreClicksWhileProcessing)
     EXPECT_EQ(idle.text(), QStringLiteral("0"));
     idle.click();
     EXPECT_EQ(deletes, 1);
-    AppearanceService::shared().setMode(AppearanceMode::light);
+    appearance.setMode(AppearanceMode::light);
     const QColor window = SystemColors::palette(false).color(QPalette::Window);
     const auto plate = [](QWidget &button) {
         button.resize(button.sizeHint());
@@ -203,7 +203,7 @@ TEST_F(StyledButtons, ToolbarIconButtonShowsNoPlateWhenDisabled)
         button.resize(button.sizeHint());
         const QImage image = button.grab().toImage();
         // A pixel inside the plate but off the symbol.
-        const QColor window = SystemColors::palette(AppearanceService::shared().isDark()).color(QPalette::Window);
+        const QColor window = SystemColors::palette(appearance.isDark()).color(QPalette::Window);
         EXPECT_EQ(near(image.pixelColor(4, image.height() / 2), window), disabled) << disabled;
     }
 }

@@ -1,5 +1,4 @@
 #include "ui/kit/AppearanceService.h"
-#include "support/ScopedAppearance.h"
 #include "ui/kit/ColumnTypeSymbol.h"
 #include "ui/kit/ConfettiView.h"
 #include "ui/kit/EnvironmentMenuLabel.h"
@@ -32,7 +31,7 @@ protected:
     void paintEvent(QPaintEvent *) override
     {
         QPainter painter(this);
-        const bool dark = AppearanceService::shared().isDark();
+        const bool dark = AppearanceService::isDarkFor(this);
         GlassBackgroundStyle{16}.paint(painter, QRectF(4, 4, 120, 50), dark);
         GlassBackgroundStyleRoundedTop{}.paint(painter, QRectF(134, 4, 120, 50), dark);
         QPainterPath outline;
@@ -66,7 +65,7 @@ QWidget *gallery()
         parameters.padding = QMarginsF(8, 4, 8, 4);
         parameters.cornerRadius = 6;
         parameters.isActive = i == 0 || i == 1;
-        parameters.backgroundColor = SystemColors::color(NamedTint::appAccent, AppearanceService::shared().isDark());
+        parameters.backgroundColor = SystemColors::color(NamedTint::appAccent, AppearanceService::isDarkFor(page));
         button->setStyleParameters(parameters);
         if (ButtonStyle(i) == ButtonStyle::HoverActionButtonStyle || ButtonStyle(i) == ButtonStyle::ChatSendButtonStyle)
             button->setSymbolName(QStringLiteral("plus"));
@@ -117,7 +116,8 @@ TEST(KitRender, WidgetsInLightAndDark)
     const QString folder = QCoreApplication::applicationDirPath() + QStringLiteral("/renders");
     QDir().mkpath(folder);
     for (bool dark : {false, true}) {
-        const ScopedAppearance appearance(dark ? AppearanceMode::dark : AppearanceMode::light);
+        AppearanceService appearance{AppearanceService::Scope::application};
+        appearance.setMode(dark ? AppearanceMode::dark : AppearanceMode::light);
         std::unique_ptr<QWidget> page(gallery());
         page->resize(page->sizeHint().expandedTo(QSize(640, 0)));
         page->show();

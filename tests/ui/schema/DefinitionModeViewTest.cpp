@@ -1,5 +1,5 @@
+#include "ui/kit/AppearanceService.h"
 #include "support/QStringPrinting.h"
-#include "support/ScopedAppearance.h"
 
 #include "ui/kit/SystemColors.h"
 #include "ui/schema/DefinitionModeView.h"
@@ -65,10 +65,11 @@ TEST(DefinitionModeView, HeaderFillFollowsTheAppearance)
               SystemColors::withOpacity(SystemColors::color(NamedTint::gray, false), 0.1));
 
     // A switch while shown repaints the bar in the other variant.
-    ScopedAppearance appearance(AppearanceMode::light);
+    AppearanceService appearance{AppearanceService::Scope::application};
+    appearance.setMode(AppearanceMode::light);
     DefinitionModeView view(usersSchema(), QStringLiteral("users"));
     const QImage light = render(view, QStringLiteral("definition-light"));
-    AppearanceService::shared().setMode(AppearanceMode::dark);
+    appearance.setMode(AppearanceMode::dark);
     const QImage dark = render(view, QStringLiteral("definition-dark"));
     const QPoint inBar(view.headerBar()->width() / 2, view.headerBar()->height() - 2);
     EXPECT_GT(qGray(light.pixel(inBar)), 150);

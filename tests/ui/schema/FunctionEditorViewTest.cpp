@@ -1,6 +1,6 @@
+#include "ui/kit/AppearanceService.h"
 #include "ui/tabs/TabStripTestSupport.h"
 
-#include "support/ScopedAppearance.h"
 #include "support/ServerInstance.h"
 #include "support/TestServers.h"
 
@@ -361,7 +361,7 @@ TEST_F(FunctionEditorTab, ShownWhileAnotherTabIsSelectedStaysEmpty)
 
 TEST_F(FunctionEditorTab, RendersInLightAndDark)
 {
-    ScopedAppearance appearance;
+    AppearanceService appearance{AppearanceService::Scope::application};
     openFunction(sampleDefinition);
     EditorWindow editor(tabs.instance, &alerts);
     ASSERT_TRUE(editor.waitLoaded());
@@ -369,7 +369,7 @@ TEST_F(FunctionEditorTab, RendersInLightAndDark)
     const QString folder = QCoreApplication::applicationDirPath() + QStringLiteral("/renders");
     QDir().mkpath(folder);
     for (bool dark : {false, true}) {
-        AppearanceService::shared().setMode(dark ? AppearanceMode::dark : AppearanceMode::light);
+        appearance.setMode(dark ? AppearanceMode::dark : AppearanceMode::light);
         settle();
         const QImage image = editor.view->grab().toImage();
         // The editor's own background is clear: the view's backdrop shows through below the text.

@@ -1,5 +1,5 @@
+#include "ui/kit/AppearanceService.h"
 #include "SchemaCellTestModel.h"
-#include "support/ScopedAppearance.h"
 
 #include "ui/kit/AlternatingRowColors.h"
 #include "ui/kit/SystemColors.h"
@@ -29,7 +29,8 @@ TEST(SchemaCellRender, TheThreeCellKindsInTheirStatesInLightAndDark)
     const QString folder = QCoreApplication::applicationDirPath() + QStringLiteral("/renders");
     QDir().mkpath(folder);
     for (bool dark : {false, true}) {
-        ScopedAppearance appearance(dark ? AppearanceMode::dark : AppearanceMode::light);
+        AppearanceService appearance{AppearanceService::Scope::application};
+        appearance.setMode(dark ? AppearanceMode::dark : AppearanceMode::light);
         SchemaModificationTracker tracker;
         DatabaseSchemaInfo id = testColumn(1, "id", "int4");
         id.isNullable = "NO";

@@ -1,5 +1,5 @@
+#include "ui/kit/AppearanceService.h"
 #include "support/QStringPrinting.h"
-#include "support/ScopedAppearance.h"
 #include "support/SignalCounter.h"
 
 #include "model/AppNotification.h"
@@ -424,7 +424,8 @@ TEST_F(SchemaGridTest, ColumnsKeepTheirWidthLimitsAndOrder)
 
 TEST_F(SchemaGridTest, RowsDrawStripesAndAFlatSelectionTint)
 {
-    ScopedAppearance light(AppearanceMode::light);
+    AppearanceService light{AppearanceService::Scope::application};
+    light.setMode(AppearanceMode::light);
     const auto pixelAt = [&](int row, int x) {
         const QImage image = table()->viewport()->grab().toImage();
         return image.pixelColor(x, table()->rowViewportPosition(row) + 4);
@@ -523,7 +524,8 @@ TEST_F(SchemaGridTest, RendersInLightAndDark)
     indexes.setIndexes({index("users_pkey", {"id"}), index("by_email", {"id", "email"}), created});
     table()->selectRowAlone(1);
     for (bool dark : {false, true}) {
-        ScopedAppearance appearance(dark ? AppearanceMode::dark : AppearanceMode::light);
+        AppearanceService appearance{AppearanceService::Scope::application};
+        appearance.setMode(dark ? AppearanceMode::dark : AppearanceMode::light);
         QApplication::processEvents();
         const QImage columnsImage = columns.grab().toImage();
         const QImage indexesImage = indexes.grab().toImage();

@@ -1,5 +1,5 @@
+#include "ui/kit/AppearanceService.h"
 #include "support/QStringPrinting.h"
-#include "support/ScopedAppearance.h"
 #include "support/WaitUntil.h"
 
 #include "services/tabledata/SchemaModificationTracker.h"
@@ -22,6 +22,7 @@ class SchemaHeader : public ::testing::Test {
 protected:
     void SetUp() override
     {
+        appearance.setMode(AppearanceMode::light);
         header = std::make_unique<SchemaModeViewHeader>(QStringLiteral("users"), &tracker);
         header->resize(900, 44);
         header->show();
@@ -52,7 +53,7 @@ protected:
         return SystemColors::withOpacity(SystemColors::color(NamedTint::gray, false), lightGrayOpacity);
     }
 
-    ScopedAppearance appearance{AppearanceMode::light};
+    AppearanceService appearance{AppearanceService::Scope::application};
     SchemaModificationTracker tracker;
     std::unique_ptr<SchemaModeViewHeader> header;
 };
@@ -192,7 +193,8 @@ TEST_F(SchemaHeader, FillsFollowTheAppearance)
         {AppearanceMode::dark, false, true, QColor(124, 89, 44)},
     };
     for (const Case &c : cases) {
-        ScopedAppearance mode(c.mode);
+        AppearanceService mode{AppearanceService::Scope::application};
+        mode.setMode(c.mode);
         tracker.setTableRename(c.pending ? std::optional<TableRename>(TableRename{"users", "x"}) : std::nullopt);
         if (c.editing)
             header->startEditingTableName();

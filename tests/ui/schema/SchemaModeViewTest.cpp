@@ -1,5 +1,5 @@
+#include "ui/kit/AppearanceService.h"
 #include "support/QStringPrinting.h"
-#include "support/ScopedAppearance.h"
 #include "support/WaitUntil.h"
 
 #include "model/AppNotification.h"
@@ -72,6 +72,8 @@ QStringList names(const QList<DatabaseIndexInfo> &indexes)
 // A schema mode view of "users" with no connection behind it.
 class SchemaMode : public ::testing::Test {
 protected:
+    void SetUp() override { appearance.setMode(AppearanceMode::light); }
+
     std::unique_ptr<SchemaModeView> make(const std::optional<DatabaseSchemaResult> &schema,
                                          const std::optional<QList<DatabaseIndexInfo>> &indexes,
                                          SchemaModificationTracker *into, DatabaseType type = DatabaseType::postgres)
@@ -92,7 +94,7 @@ protected:
         return false;
     }
 
-    ScopedAppearance appearance{AppearanceMode::light};
+    AppearanceService appearance{AppearanceService::Scope::application};
     SchemaModificationTracker tracker;
     const QList<DatabaseSchemaInfo> loaded = {column("id", 1), column("new_column", 2, "text"), column("new_column_1", 3, "text")};
 };
@@ -242,7 +244,8 @@ TEST_F(SchemaMode, RendersInLightAndDark)
 {
     tracker.trackTableRename("users", "members");
     for (AppearanceMode mode : {AppearanceMode::light, AppearanceMode::dark}) {
-        ScopedAppearance scoped(mode);
+        AppearanceService scoped{AppearanceService::Scope::application};
+        scoped.setMode(mode);
         auto view = make(schemaOf(loaded), QList<DatabaseIndexInfo>{index("users_pkey", {"id"})}, &tracker);
         view->addNewColumn();
         view->addNewIndex();

@@ -11,7 +11,6 @@
 #include "ui/connectionsetup/CreateConnectionForm.h"
 #include "ui/databaseheader/ConnectionDetailsPopover.h"
 #include "ui/grid/TableCoordinator.h"
-#include "support/ScopedAppearance.h"
 #include "ui/kit/AppearanceService.h"
 #include "ui/sidebar/ConnectionDetailsSidebarViewController.h"
 #include "ui/sidebar/ConnectionNameHeaderView.h"
@@ -44,9 +43,6 @@ namespace {
 
 class ConnectionSidebar : public ShellTest {
 protected:
-    // A case may switch the appearance; it comes back after the case.
-    ScopedAppearance appearance;
-
     // A real SQLite file with two tables and a view.
     QString makeShopFile()
     {
@@ -77,13 +73,14 @@ protected:
                       const std::function<void(ConnectionInstance *)> &prepare = {})
     {
         Opened opened;
-        WindowController::showOrOpenHomeWindow(environment);
+        WindowController::showOrOpenHomeWindow(environment, interface);
         opened.instance = createInstance(connection);
         if (!opened.instance)
             return opened;
         if (prepare)
             prepare(opened.instance);
-        opened.window = WindowController::openWindowTab(environment, TabType::connection(opened.instance->id()), opened.instance);
+        opened.window = WindowController::openWindowTab(environment, interface,
+                                                        TabType::connection(opened.instance->id()), opened.instance);
         opened.window->existingWindow()->tabGroup()->resize(1200, 800);
         opened.sidebar = opened.window->existingWindow()->findChild<ConnectionDetailsSidebarViewController *>();
         return opened;
@@ -363,7 +360,7 @@ TEST_F(ConnectionSidebar, EditingAConnectionReopensItInANewWindowTab)
     ASSERT_NE(form, nullptr);
     EXPECT_EQ(form->nameField()->text(), "Shop");
     form->nameField()->setText("Shop (edited)");
-    AnalyticsService::shared().clearEvents();
+    app.analytics.clearEvents();
     ASSERT_TRUE(QCoro::waitFor(form->save()));
     ASSERT_TRUE(waitUntil([&] { return app.connectionService.findInstanceById(oldId) == nullptr; }, 10000));
     ASSERT_EQ(app.connectionService.connectionInstances().size(), 1);
@@ -371,7 +368,7 @@ TEST_F(ConnectionSidebar, EditingAConnectionReopensItInANewWindowTab)
     EXPECT_EQ(reopened->connection()->name(), "Shop (edited)");
     EXPECT_TRUE(waitUntil([&] { return windowsOf(TabType::connection(reopened->id())).size() == 1; }, 5000));
     EXPECT_TRUE(windowsOf(TabType::connection(oldId)).isEmpty());
-    const auto events = AnalyticsService::shared().events();
+    const auto events = app.analytics.events();
     ASSERT_FALSE(events.isEmpty());
     EXPECT_EQ(events.last().name, "connection_opened");
     EXPECT_EQ(events.last().properties.value("is_first_connection"), false);
@@ -425,7 +422,7 @@ TEST_F(ConnectionSidebar, RendersTheListedTables)
     const QString path = makeShopFile();
     auto connection = saveConnection(QStringLiteral("Shop"), DatabaseType::sqlite, QStringLiteral("sqlite://") + path);
     for (AppearanceMode mode : {AppearanceMode::light, AppearanceMode::dark}) {
-        AppearanceService::shared().setMode(mode);
+        appearance.setMode(mode);
         Opened opened = openWindow(connection);
         ASSERT_NE(opened.sidebar, nullptr);
         ASSERT_TRUE(waitUntil([&] { return rowCount(opened.sidebar) > 0; }, 10000));

@@ -9,13 +9,14 @@
 TEST(AIErrorSuggestionPopup, ContentKeysAndEvents)
 {
     int acceptedAndRun = 0, acceptedOnly = 0, rejected = 0;
+    AnalyticsService analytics;
     QWidget host;
     auto *popup = new AIErrorSuggestionPopup(
-        QStringLiteral("MongoDB"), [&] { ++acceptedAndRun; }, [&] { ++acceptedOnly; }, [&] { ++rejected; }, &host);
+        QStringLiteral("MongoDB"), [&] { ++acceptedAndRun; }, [&] { ++acceptedOnly; }, [&] { ++rejected; }, &analytics,
+        &host);
     host.resize(500, 200);
     host.show();
     QApplication::processEvents();
-    AnalyticsService::shared().clearEvents();
 
     struct Case {
         bool loading;
@@ -41,17 +42,17 @@ TEST(AIErrorSuggestionPopup, ContentKeysAndEvents)
     popup->acceptAndRun();
     popup->reject();
     EXPECT_EQ(acceptedAndRun + rejected, 0);
-    EXPECT_TRUE(AnalyticsService::shared().events().isEmpty());
+    EXPECT_TRUE(analytics.events().isEmpty());
 
     popup->setState(false, QStringLiteral("x"));
     popup->reject();
     EXPECT_EQ(rejected, 1);
-    ASSERT_EQ(AnalyticsService::shared().events().size(), 1);
-    EXPECT_EQ(AnalyticsService::shared().events().first().name, QStringLiteral("ai_error_fix_rejected"));
-    EXPECT_TRUE(AnalyticsService::shared().events().first().properties.isEmpty());
+    ASSERT_EQ(analytics.events().size(), 1);
+    EXPECT_EQ(analytics.events().first().name, QStringLiteral("ai_error_fix_rejected"));
+    EXPECT_TRUE(analytics.events().first().properties.isEmpty());
     popup->acceptAndRun();
     EXPECT_EQ(acceptedAndRun, 1);
-    EXPECT_EQ(AnalyticsService::shared().events().last().properties.value(QStringLiteral("action")),
+    EXPECT_EQ(analytics.events().last().properties.value(QStringLiteral("action")),
               QStringLiteral("accept_and_run"));
     EXPECT_EQ(acceptedOnly, 0);
 }

@@ -1,3 +1,4 @@
+#include "services/formatters/QueryFormatters.h"
 #include "ui/sqleditor/SQLEditorText.h"
 #include "ui/sqleditor/SQLEditorViewState.h"
 
@@ -89,6 +90,7 @@ TEST(SQLEditorText, ErrorPointer)
 TEST(SQLEditorText, DiffMergeAndMarks)
 {
     // MongoDB text goes through js-beautify; single lines without structure come back as they are.
+    QueryFormatters formatters;
     struct Case {
         const char *name;
         QString failed;
@@ -106,9 +108,10 @@ TEST(SQLEditorText, DiffMergeAndMarks)
         {"blank lines dropped", QStringLiteral("a\n\nb"), QStringLiteral("a\n\nb"), QStringLiteral("a\nb"), {}},
     };
     for (const Case &c : cases) {
-        const QString merged = SQLEditorText::inlineDiffText(c.failed, c.suggestion, DatabaseType::mongodb);
+        const QString merged = SQLEditorText::inlineDiffText(formatters, c.failed, c.suggestion, DatabaseType::mongodb);
         EXPECT_EQ(merged, c.merged) << c.name;
-        const LocatedMessages marks = SQLEditorText::inlineDiffMessages(c.failed, c.suggestion, merged, DatabaseType::mongodb);
+        const LocatedMessages marks = SQLEditorText::inlineDiffMessages(formatters, c.failed, c.suggestion, merged,
+                                                                        DatabaseType::mongodb);
         QList<MessageCategory> categories;
         for (const LocatedMessage &mark : marks) {
             categories.append(mark.value.category);
@@ -118,7 +121,8 @@ TEST(SQLEditorText, DiffMergeAndMarks)
         }
         EXPECT_EQ(categories, c.marks) << c.name;
     }
-    EXPECT_EQ(SQLEditorText::inlineDiffText(QStringLiteral("x"), std::nullopt, DatabaseType::postgres), QStringLiteral("x"));
+    EXPECT_EQ(SQLEditorText::inlineDiffText(formatters, QStringLiteral("x"), std::nullopt, DatabaseType::postgres),
+              QStringLiteral("x"));
 }
 
 TEST(SQLEditorText, ReplacingTheExecutedRange)

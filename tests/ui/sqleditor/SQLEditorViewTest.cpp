@@ -54,13 +54,11 @@ protected:
         configuration = {QStringLiteral("us-east-1"), QStringLiteral("us-east-1:00000000-0000-0000-0000-000000000000"),
                          QStringLiteral("arn:aws:iam::123456789012:role/Test"), base, base, base};
         app.environment.aiClients = &clients;
-        AnalyticsService::shared().setUserDefaults(app.defaults.get());
-        AnalyticsService::shared().clearEvents();
+        app.analytics.setUserDefaults(app.defaults.get());
     }
     void TearDown() override
     {
         view.reset();
-        AnalyticsService::shared().setUserDefaults(nullptr);
         if (instance)
             awaitTask(app.connectionService.closeInstance(instance->id(), false));
     }
@@ -234,7 +232,7 @@ TEST_F(EditorPage, AIFixThroughEveryTransition)
     settle();
     EXPECT_EQ(rawCalls().last(), QStringLiteral("raw select 2; schema=-"));
     QStringList names;
-    for (const AnalyticsService::Event &event : AnalyticsService::shared().events())
+    for (const AnalyticsService::Event &event : app.analytics.events())
         names.append(event.name);
     EXPECT_EQ(names.count(QStringLiteral("ai_error_fix_generation")), 2);
     EXPECT_EQ(names.count(QStringLiteral("first_ai_feature_used")), 1);
@@ -292,7 +290,7 @@ TEST_F(EditorPage, PromptStreamsIntoTheSelectionWithOneUndo)
     EXPECT_EQ(view->sqlQuery(), QStringLiteral("keep;\nSELECT * FROM t\n;tail"));
     ASSERT_TRUE(waitUntil([this] { return !view->commandPrompt(); }));
     AnalyticsService::Event generated;
-    for (const AnalyticsService::Event &event : AnalyticsService::shared().events())
+    for (const AnalyticsService::Event &event : app.analytics.events())
         if (event.name == QLatin1String("ai_query_generation"))
             generated = event;
     EXPECT_EQ(generated.name, QStringLiteral("ai_query_generation"));
@@ -316,8 +314,8 @@ TEST_F(EditorPage, PromptFailuresAndCancel)
     prompt->startRequest();
     ASSERT_TRUE(waitUntil([&] { return prompt->hasError(); }));
     EXPECT_EQ(prompt->errorText(), QStringLiteral("Something went wrong. Please try again."));
-    EXPECT_EQ(AnalyticsService::shared().events().last().name, QStringLiteral("first_ai_feature_used"));
-    EXPECT_EQ(AnalyticsService::shared().events().at(AnalyticsService::shared().events().size() - 2).properties.value(
+    EXPECT_EQ(app.analytics.events().last().name, QStringLiteral("first_ai_feature_used"));
+    EXPECT_EQ(app.analytics.events().at(app.analytics.events().size() - 2).properties.value(
                   QStringLiteral("success")),
               false);
     prompt->requestField()->setText(QStringLiteral("make two"));
@@ -389,6 +387,7 @@ TEST_F(EditorPage, DocumentKindsTemplateAndStatus)
 
 TEST_F(EditorPage, RendersInLightAndDark)
 {
+    AppearanceService appearance{AppearanceService::Scope::application};
     open();
     editor->answers.insert(QStringLiteral("select 1; select 2"), {rows("a", {"x"}), rows("b", {"y", "z"})});
     run(QStringLiteral("select 1; select 2"));
@@ -396,7 +395,7 @@ TEST_F(EditorPage, RendersInLightAndDark)
     const QString folder = QCoreApplication::applicationDirPath() + QStringLiteral("/renders");
     QDir().mkpath(folder);
     for (bool dark : {false, true}) {
-        AppearanceService::shared().setMode(dark ? AppearanceMode::dark : AppearanceMode::light);
+        appearance.setMode(dark ? AppearanceMode::dark : AppearanceMode::light);
         QApplication::processEvents();
         const QImage image = view->grab().toImage();
         EXPECT_EQ(qGray(image.pixel(image.width() - 3, image.height() - 3)) < 110, dark);
@@ -410,11 +409,10 @@ TEST_F(EditorPage, RendersInLightAndDark)
     ASSERT_TRUE(waitUntil([this] { return view->suggestionPopup()->content() == AIErrorSuggestionPopup::Content::offering; }));
     view->openAICommandPrompt();
     for (bool dark : {false, true}) {
-        AppearanceService::shared().setMode(dark ? AppearanceMode::dark : AppearanceMode::light);
+        appearance.setMode(dark ? AppearanceMode::dark : AppearanceMode::light);
         waitUntil([] { return false; }, 150);
         const QImage image = view->grab().toImage();
         EXPECT_EQ(qGray(image.pixel(image.width() - 3, image.height() - 3)) < 110, dark);
         EXPECT_TRUE(image.save(folder + (dark ? QStringLiteral("/sqleditor-fix-dark.png") : QStringLiteral("/sqleditor-fix-light.png"))));
     }
-    AppearanceService::shared().setMode(AppearanceMode::system);
 }

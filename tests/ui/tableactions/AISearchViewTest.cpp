@@ -43,7 +43,7 @@ protected:
         configuration = {"us-east-1", "us-east-1:00000000-0000-0000-0000-000000000000",
                          "arn:aws:iam::123456789012:role/TavoBedrockUnauthRole", base, base, base};
         app.environment.aiClients = &clients;
-        AnalyticsService::shared().clearEvents();
+        app.analytics.clearEvents();
         view = std::make_unique<AISearchView>(instance, "orders");
         view->onLoadDocuments = [this](const QString &query) { loaded.append(query); };
         view->onFilterChanged = [this](const QString &filter) { filters.append(filter); };
@@ -64,7 +64,7 @@ protected:
     QList<AnalyticsService::Event> searchEvents() const
     {
         QList<AnalyticsService::Event> found;
-        for (const auto &event : AnalyticsService::shared().events())
+        for (const auto &event : app.analytics.events())
             if (event.name == "ai_search")
                 found.append(event);
         return found;

@@ -357,10 +357,11 @@ TEST(SegmentedTextToggle, SelectionHighlightAndLabels)
 
 TEST_F(CreateForms, RenderInLightAndDark)
 {
+    AppearanceService appearance{AppearanceService::Scope::application};
     const QString folder = QCoreApplication::applicationDirPath() + QStringLiteral("/renders");
     QDir().mkpath(folder);
     for (bool dark : {false, true}) {
-        AppearanceService::shared().setMode(dark ? AppearanceMode::dark : AppearanceMode::light);
+        appearance.setMode(dark ? AppearanceMode::dark : AppearanceMode::light);
         CreateDatabaseForm mysql(instanceOf(DatabaseType::mysql, "mysql://u@127.0.0.1:1/app"));
         mysql.nameField()->setText("1sales");
         CreateSchemaForm refused(instanceOf(DatabaseType::sqlite, "sqlite:///tmp/x.db"));
@@ -373,5 +374,4 @@ TEST_F(CreateForms, RenderInLightAndDark)
             EXPECT_TRUE(image.save(QStringLiteral("%1/%2-%3.png").arg(folder, form->objectName(), dark ? "dark" : "light")));
         }
     }
-    AppearanceService::shared().setMode(AppearanceMode::system);
 }

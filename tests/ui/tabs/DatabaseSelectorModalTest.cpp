@@ -220,6 +220,7 @@ TEST(DatabaseSelectorModal, OnlyServerEnginesOfferANewDatabase)
 
 TEST(DatabaseSelectorModal, RendersInLightAndDark)
 {
+    AppearanceService appearance{AppearanceService::Scope::application};
     const QString folder = QCoreApplication::applicationDirPath() + QStringLiteral("/renders");
     QDir().mkpath(folder);
     FakeSheet fake;
@@ -230,13 +231,12 @@ TEST(DatabaseSelectorModal, RendersInLightAndDark)
                       DatabaseWrapper{QStringLiteral("bare")}, DatabaseWrapper{QStringLiteral("counts_only"), std::nullopt, 1}});
     });
     for (bool dark : {false, true}) {
-        AppearanceService::shared().setMode(dark ? AppearanceMode::dark : AppearanceMode::light);
+        appearance.setMode(dark ? AppearanceMode::dark : AppearanceMode::light);
         settle(10);
         const QImage image = fake.sheet.grab().toImage();
         EXPECT_TRUE(image.save(folder + (dark ? QStringLiteral("/dbselector-dark.png") : QStringLiteral("/dbselector-light.png"))));
         EXPECT_EQ(qGray(image.pixel(5, 5)) < 110, dark);
     }
-    AppearanceService::shared().setMode(AppearanceMode::system);
 }
 
 // The real server's list, and the empty state once no driver is active.

@@ -259,6 +259,7 @@ TEST_F(OpenQuickly, ADatabaseSwitchRebuildsTheMatches)
 
 TEST_F(OpenQuickly, RendersInLightAndDark)
 {
+    AppearanceService appearance{AppearanceService::Scope::application};
     open(DatabaseType::postgres, {entry("Customer_Orders"), entry("orders_archive", "view", std::nullopt),
                                   entry("a_very_long_table_name_of_orders_that_has_to_be_cut_in_the_middle")});
     const QString folder = QCoreApplication::applicationDirPath() + QStringLiteral("/renders");
@@ -266,14 +267,13 @@ TEST_F(OpenQuickly, RendersInLightAndDark)
     type(QStringLiteral("order"));
     keyClick(receiver, Qt::Key_Down);
     for (bool dark : {false, true}) {
-        AppearanceService::shared().setMode(dark ? AppearanceMode::dark : AppearanceMode::light);
+        appearance.setMode(dark ? AppearanceMode::dark : AppearanceMode::light);
         settle(10);
         const QImage image = window->grab().toImage();
         EXPECT_TRUE(image.save(folder + (dark ? QStringLiteral("/openquickly-dark.png") : QStringLiteral("/openquickly-light.png"))));
         const QPoint inBox = page->searchContainer()->mapTo(window.get(), QPoint(250, 40));
         EXPECT_EQ(qGray(image.pixel(inBox)) > 128, !dark) << "the search box follows the appearance";
     }
-    AppearanceService::shared().setMode(AppearanceMode::system);
 }
 
 // Against the real server: a function picked from the matches opens with its definition, and a

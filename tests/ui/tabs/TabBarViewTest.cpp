@@ -1,6 +1,5 @@
 #include "ui/tabs/TabStripTestSupport.h"
 
-#include "support/ScopedAppearance.h"
 
 #include "model/AppNotification.h"
 #include "platform/NotificationCenter.h"
@@ -474,13 +473,14 @@ TEST(TabBarView, TheLeadingInsetFollowsItsOwnWindowsSidebar)
 TEST(TabBarView, AnAppearanceChangeRecoloursWithoutRebuilding)
 {
     // Light first: the service announces changes only after its first appearance was applied.
-    ScopedAppearance light(AppearanceMode::light);
+    AppearanceService appearance{AppearanceService::Scope::application};
+    appearance.setMode(AppearanceMode::light);
     TabsInstance tabs;
     tabs.openTabs(2);
     StripWindow page(tabs.instance);
     const QHash<QUuid, DraggableTabNSView *> before = page.strip->tabViews();
     const int refreshes = page.button(0)->refreshCount();
-    AppearanceService::shared().setMode(AppearanceMode::dark);
+    appearance.setMode(AppearanceMode::dark);
     settle();
     EXPECT_GT(page.button(0)->refreshCount(), refreshes);
     EXPECT_EQ(page.strip->tabViews(), before) << "the same tab views";
@@ -488,10 +488,11 @@ TEST(TabBarView, AnAppearanceChangeRecoloursWithoutRebuilding)
 
 TEST(TabBarView, RendersHoveredSelectedAndScrolledInLightAndDark)
 {
+    AppearanceService appearance{AppearanceService::Scope::application};
     const QString folder = QCoreApplication::applicationDirPath() + QStringLiteral("/renders");
     QDir().mkpath(folder);
     for (bool dark : {false, true}) {
-        AppearanceService::shared().setMode(dark ? AppearanceMode::dark : AppearanceMode::light);
+        appearance.setMode(dark ? AppearanceMode::dark : AppearanceMode::light);
         TabsInstance tabs;
         tabs.openTabs(7);
         tabs.instance->tabs()[1]->setHasSchemaDeviation(true);
@@ -513,7 +514,6 @@ TEST(TabBarView, RendersHoveredSelectedAndScrolledInLightAndDark)
         EXPECT_NE(image.pixel(inSelected), image.pixel(behind)) << dark;
         EXPECT_TRUE(page.strip->isScrollable());
     }
-    AppearanceService::shared().setMode(AppearanceMode::system);
 }
 
 } // namespace

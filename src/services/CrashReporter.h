@@ -4,7 +4,8 @@
 #include <QStringList>
 
 // Crash and error reporting without an outside service: reports go to the debug log and are kept
-// in memory. Started at launch unless "reportCrashes" is stored as false.
+// in memory. Started at launch unless "reportCrashes" is stored as false; one per application
+// environment.
 class CrashReporter {
 public:
     struct Options {
@@ -14,16 +15,18 @@ public:
         bool debug = false;
     };
 
-    static CrashReporter &shared();
+    CrashReporter() = default;
+    ~CrashReporter();
+    CrashReporter(const CrashReporter &) = delete;
+    CrashReporter &operator=(const CrashReporter &) = delete;
 
+    // Uncaught exceptions go to the reporter started last, while it exists.
     void start(const Options &options);
     bool isStarted() const { return m_started; }
     const Options &options() const { return m_options; }
 
     void capture(const QString &message);
     QStringList recordedReports() const { return m_reports; }
-    // Forgets the started state and the reports (tests).
-    void reset();
 
 private:
     bool m_started = false;

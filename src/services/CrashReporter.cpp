@@ -1,4 +1,4 @@
-#include "app/CrashReporter.h"
+#include "services/CrashReporter.h"
 
 #include <QLoggingCategory>
 
@@ -8,6 +8,9 @@ Q_LOGGING_CATEGORY(lcCrash, "tavo.crash", QtInfoMsg)
 
 namespace {
 std::terminate_handler previousTerminate = nullptr;
+// The runtime's terminate hook is one per process and carries no context, so it reaches the
+// started reporter through this.
+CrashReporter *terminateReporter = nullptr;
 
 void reportTerminate()
 {
@@ -21,25 +24,29 @@ void reportTerminate()
             what = QStringLiteral("non-standard exception");
         }
     }
-    CrashReporter::shared().capture(QStringLiteral("Uncaught exception: ") + what);
+    if (terminateReporter)
+        terminateReporter->capture(QStringLiteral("Uncaught exception: ") + what);
     if (previousTerminate)
         previousTerminate();
     std::abort();
 }
 } // namespace
 
-CrashReporter &CrashReporter::shared()
+CrashReporter::~CrashReporter()
 {
-    static CrashReporter reporter;
-    return reporter;
+    if (terminateReporter == this)
+        terminateReporter = nullptr;
 }
 
 void CrashReporter::start(const Options &options)
 {
     m_options = options;
     m_started = true;
-    if (options.reportUncaughtExceptions && !previousTerminate)
-        previousTerminate = std::set_terminate(reportTerminate);
+    if (options.reportUncaughtExceptions) {
+        terminateReporter = this;
+        if (!previousTerminate)
+            previousTerminate = std::set_terminate(reportTerminate);
+    }
     qCDebug(lcCrash) << "Crash reporting started (reports stay on this machine)";
 }
 
@@ -49,11 +56,4 @@ void CrashReporter::capture(const QString &message)
         return;
     m_reports.append(message);
     qCDebug(lcCrash).noquote() << "Report:" << message;
-}
-
-void CrashReporter::reset()
-{
-    m_started = false;
-    m_options = {};
-    m_reports.clear();
 }

@@ -1,0 +1,27 @@
+#pragma once
+
+class AppearanceService;
+class GridColumnState;
+class QWidget;
+class QuickLookPopoverController;
+class TooltipCoordinator;
+class WindowList;
+
+// The interface state one running application shares across its windows: the appearance, the one
+// custom tooltip on screen, the window list, the grids' column widths and orders, and the open cell
+// preview. AppDelegate builds it once and attaches it to every window frame; a test builds its
+// own, and two of them never see each other's state. The pointed-to objects outlive every window.
+struct InterfaceEnvironment {
+    AppearanceService *appearance = nullptr;
+    TooltipCoordinator *tooltips = nullptr;
+    WindowList *windowList = nullptr;
+    GridColumnState *gridColumns = nullptr;
+    QuickLookPopoverController *quickLook = nullptr;
+
+    // Makes this environment what the window and every widget under it reach, its dialogs and
+    // popups too. The environment outlives the window.
+    void attach(QWidget *window) const;
+    // The environment attached to the nearest window the widget is in (following parent windows
+    // up), or none.
+    static const InterfaceEnvironment *of(const QWidget *widget);
+};

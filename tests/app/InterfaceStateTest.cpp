@@ -1,0 +1,111 @@
+#include "app/InterfaceState.h"
+#include "app/TitlebarTabsWindow.h"
+#include "app/WindowTabGroup.h"
+#include "ui/grid/CustomTableHeaderView.h"
+#include "ui/grid/TableCoordinator.h"
+#include "ui/grid/TableListViewController.h"
+#include "ui/kit/SystemColors.h"
+#include "ui/grid/GridTestSupport.h"
+
+#include <QApplication>
+#include <QDialog>
+#include <QHeaderView>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+using namespace grid_test;
+
+namespace {
+
+// A grid of the "orders" table in the window.
+std::unique_ptr<TableListViewController> ordersGrid(QWidget *window)
+{
+    TableListViewController::Configuration configuration;
+    configuration.tableName = QStringLiteral("orders");
+    TableListViewController::State state;
+    state.queryResult = result({{"id", "integer"}, {"total", "numeric"}}, {{integer(1), integer(20)}});
+    return std::make_unique<TableListViewController>(std::move(configuration), state, window);
+}
+
+int totalWidth(const TableListViewController &grid)
+{
+    TableCoordinator *coordinator = grid.coordinator();
+    return coordinator->headerView()->sectionSize(coordinator->columnIdentifiers().indexOf("total"));
+}
+
+// Two environments side by side: the widgets of each window reach their own appearance,
+// tooltips, windows and grid columns, and what one does never shows in the other.
+TEST(InterfaceState, TwoEnvironmentsSideBySideShareNothing)
+{
+    const QColor applicationWindow = QApplication::palette().color(QPalette::Window);
+    InterfaceState first{AppearanceService::Scope::environment};
+    InterfaceState second{AppearanceService::Scope::environment};
+    first.appearance.setMode(AppearanceMode::dark);
+    second.appearance.setMode(AppearanceMode::light);
+
+    QWidget firstWindow;
+    QWidget secondWindow;
+    first.environment().attach(&firstWindow);
+    second.environment().attach(&secondWindow);
+    auto *inFirst = new QWidget(&firstWindow);
+    // A dialog is a window of its own; it reaches the environment of the window it belongs to.
+    auto *dialogOfSecond = new QDialog(&secondWindow);
+    auto *inDialog = new QWidget(dialogOfSecond);
+    QWidget outside;
+
+    EXPECT_EQ(InterfaceEnvironment::of(inFirst), &first.environment());
+    EXPECT_EQ(InterfaceEnvironment::of(inDialog), &second.environment());
+    EXPECT_EQ(InterfaceEnvironment::of(&outside), nullptr);
+    EXPECT_TRUE(AppearanceService::isDarkFor(inFirst));
+    EXPECT_FALSE(AppearanceService::isDarkFor(inDialog));
+    EXPECT_EQ(SystemColors::current(SystemColor::label, inFirst), SystemColors::color(SystemColor::label, true));
+    EXPECT_EQ(SystemColors::current(SystemColor::label, inDialog), SystemColors::color(SystemColor::label, false));
+    EXPECT_EQ(TooltipCoordinator::of(inFirst), &first.tooltips);
+    EXPECT_EQ(TooltipCoordinator::of(inDialog), &second.tooltips);
+    EXPECT_EQ(TooltipCoordinator::of(&outside), nullptr);
+    EXPECT_EQ(QApplication::palette().color(QPalette::Window), applicationWindow)
+        << "an environment's own appearance leaves the application alone";
+
+    // A column widened in one environment's grid is remembered there only.
+    {
+        const auto widened = ordersGrid(&firstWindow);
+        const int standard = totalWidth(*widened);
+        TableCoordinator *coordinator = widened->coordinator();
+        coordinator->headerView()->resizeSection(coordinator->columnIdentifiers().indexOf("total"), standard + 90);
+        EXPECT_EQ(first.gridColumns.width(coordinator->autosaveKey(), "total"), standard + 90);
+        EXPECT_EQ(second.gridColumns.width(coordinator->autosaveKey(), "total"), std::nullopt);
+        EXPECT_EQ(totalWidth(*ordersGrid(&firstWindow)), standard + 90) << "grids of one table share the width";
+        EXPECT_EQ(totalWidth(*ordersGrid(&secondWindow)), standard);
+    }
+
+    // Each window list holds its own windows, numbered on its own.
+    auto *firstFrame = new WindowTabGroup(first.environment());
+    auto *secondFrame = new WindowTabGroup(second.environment());
+    auto *firstPage = new TitlebarTabsWindow(first.windows, new QWidget);
+    auto *secondPage = new TitlebarTabsWindow(second.windows, new QWidget);
+    firstFrame->addWindow(firstPage);
+    secondFrame->addWindow(secondPage);
+    EXPECT_EQ(first.windows.windows(), QList<TitlebarTabsWindow *>{firstPage});
+    EXPECT_EQ(second.windows.windows(), QList<TitlebarTabsWindow *>{secondPage});
+    EXPECT_EQ(firstPage->windowNumber(), secondPage->windowNumber());
+    EXPECT_EQ(InterfaceEnvironment::of(firstPage), &first.environment()) << "a frame carries its environment";
+    firstFrame->closeAllWindows();
+    secondFrame->closeAllWindows();
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+// Outside every environment a widget follows the application's own appearance.
+TEST(InterfaceState, WidgetsOutsideEveryEnvironmentFollowTheApplication)
+{
+    QWidget outside;
+    InterfaceState application;
+    for (AppearanceMode mode : {AppearanceMode::dark, AppearanceMode::light}) {
+        application.appearance.setMode(mode);
+        EXPECT_EQ(AppearanceService::isDarkFor(&outside), mode == AppearanceMode::dark);
+        EXPECT_EQ(AppearanceService::isDarkFor(nullptr), mode == AppearanceMode::dark);
+    }
+}
+
+} // namespace
