@@ -220,8 +220,8 @@ void PostgreSQLDriver::withConnection(const std::function<void(PgStatementRunner
         if (m_userBlockOpen && lease)
             m_userBlockLease.emplace(std::move(*lease));
         // The pool resets what it takes back; the direct connection is reset here.
-        if (!m_userBlockOpen && !lease && !connection->resetSession(m_timeLimit))
-            qCWarning(lcPostgres) << "the direct connection could not be reset";
+        if (!m_userBlockOpen && !lease && connection->isUsable() && !connection->resetSession(m_timeLimit))
+            qCWarning(lcPostgres) << "the direct connection could not leave a transaction block or put back its search path";
     };
     LeasedRunner runner(*connection, m_timeLimit, m_statementCount);
     try {

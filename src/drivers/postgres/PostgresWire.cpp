@@ -379,19 +379,23 @@ bool PgConnection::isOutsideTransaction() const
     return m_connection && PQtransactionStatus(m_connection) == PQTRANS_IDLE;
 }
 
+void PgConnection::setSearchPath(const QString &path, std::chrono::seconds limit)
+{
+    exec(QStringLiteral("SELECT set_config('search_path', $1, false)"), {PgParam::text(path)}, limit);
+}
+
 void PgConnection::prependSearchPath(const QString &quotedSchema, std::chrono::seconds limit)
 {
     if (!m_sessionSearchPath)
         m_sessionSearchPath = exec(QStringLiteral("SELECT current_setting('search_path')"), {}, limit).text(0, 0);
-    exec(QStringLiteral("SELECT set_config('search_path', $1, false)"),
-         {PgParam::text(quotedSchema + QStringLiteral(", ") + *m_sessionSearchPath)}, limit);
+    setSearchPath(quotedSchema + QStringLiteral(", ") + *m_sessionSearchPath, limit);
 }
 
 void PgConnection::restoreSearchPath(std::chrono::seconds limit)
 {
     if (!m_sessionSearchPath)
         return;
-    exec(QStringLiteral("SELECT set_config('search_path', $1, false)"), {PgParam::text(*m_sessionSearchPath)}, limit);
+    setSearchPath(*m_sessionSearchPath, limit);
     m_sessionSearchPath.reset();
 }
 
@@ -404,7 +408,7 @@ bool PgConnection::resetSession(std::chrono::seconds limit)
             exec(QStringLiteral("ROLLBACK"), {}, limit);
         restoreSearchPath(limit);
     } catch (const std::exception &error) {
-        qCDebug(lcPostgresWire) << "session not reset; closing its connection:" << error.what();
+        qCDebug(lcPostgresWire) << "session not reset:" << error.what();
         return false;
     }
     return isOutsideTransaction();

@@ -177,6 +177,7 @@ public:
 private:
     PgConnection(pg_conn *connection, std::shared_ptr<const void> keepAlive);
     void cancelRunning();
+    void setSearchPath(const QString &path, std::chrono::seconds limit);
     pg_conn *m_connection;
     std::shared_ptr<const void> m_keepAlive; // the temporary files the connection reads
     std::optional<QString> m_sessionSearchPath; // while a schema stands in front of it
