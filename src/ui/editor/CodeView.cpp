@@ -7,6 +7,7 @@
 #include "ui/editor/FindBar.h"
 #include "ui/editor/GutterView.h"
 #include "ui/editor/InfoPopover.h"
+#include "ui/editor/TextBoundaries.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -752,7 +753,7 @@ void CodeView::insertText(const QString &text, CharacterRange replacementRange)
     handleUserTextChange();
 }
 
-void CodeView::deleteBackward()
+void CodeView::deleteToBoundary(qint64 (*boundary)(const QString &, qint64))
 {
     const CharacterRange selection = selectedRange();
     if (selection.length > 0) {
@@ -760,60 +761,39 @@ void CodeView::deleteBackward()
         return;
     }
     const qint64 point = selection.location;
-    if (point <= 0)
-        return;
-    const QString &text = m_storage->string();
-    qint64 length = 1;
-    const QChar before = text.at(point - 1);
-    if (point >= 2 && ((before == u'\n' && text.at(point - 2) == u'\r')
-                       || (before.isLowSurrogate() && text.at(point - 2).isHighSurrogate())))
-        length = 2;
-    insertText(QString(), CharacterRange{point - length, length});
+    const qint64 target = boundary(m_storage->string(), point);
+    if (target != point)
+        insertText(QString(), CharacterRange{std::min(point, target), std::abs(target - point)});
+}
+
+void CodeView::deleteBackward()
+{
+    deleteToBoundary(TextBoundaries::previousCharacter);
 }
 
 void CodeView::deleteForward()
 {
-    const CharacterRange selection = selectedRange();
-    if (selection.length > 0) {
-        insertText(QString(), selection);
-        return;
-    }
-    const QString &text = m_storage->string();
-    const qint64 point = selection.location;
-    if (point >= text.size())
-        return;
-    qint64 length = 1;
-    if (point + 1 < text.size() && ((text.at(point) == u'\r' && text.at(point + 1) == u'\n')
-                                    || (text.at(point).isHighSurrogate() && text.at(point + 1).isLowSurrogate())))
-        length = 2;
-    insertText(QString(), CharacterRange{point, length});
+    deleteToBoundary(TextBoundaries::nextCharacter);
 }
 
 void CodeView::deleteWordBackward()
 {
-    const CharacterRange selection = selectedRange();
-    if (selection.length != 0) {
-        insertText(QString(), selection);
-        return;
-    }
-    const QString &text = m_storage->string();
-    const qint64 end = std::min<qint64>(selection.location, text.size());
-    if (end < 1)
-        return;
-    auto isWord = [](QChar c) { return !c.isSurrogate() && (c == u'$' || c == u'_' || c.isLetterOrNumber()); };
-    auto isBreak = [](QChar c) {
-        const char16_t u = c.unicode();
-        return (u >= 0x0A && u <= 0x0D) || u == 0x85 || u == 0x2028 || u == 0x2029;
-    };
-    qint64 i = end;
-    while (i > 0 && !text.at(i - 1).isSurrogate() && !isWord(text.at(i - 1)) && !isBreak(text.at(i - 1)))
-        --i;
-    while (i > 0 && isWord(text.at(i - 1)))
-        --i;
-    if (end - i >= 1)
-        insertText(QString(), CharacterRange{i, end - i});
-    else
-        insertText(QString(), CharacterRange{end - 1, 1});
+    deleteToBoundary(TextBoundaries::previousWord);
+}
+
+void CodeView::deleteWordForward()
+{
+    deleteToBoundary(TextBoundaries::nextWord);
+}
+
+void CodeView::deleteToBeginningOfLine()
+{
+    deleteToBoundary(TextBoundaries::previousLineStart);
+}
+
+void CodeView::deleteToEndOfLine()
+{
+    deleteToBoundary(TextBoundaries::nextLineEnd);
 }
 
 void CodeView::applyHistoryStep(const EditHistory::Step &step, bool revert)

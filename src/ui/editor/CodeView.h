@@ -80,6 +80,10 @@ public:
     void deleteBackward();
     void deleteForward();
     void deleteWordBackward();
+    void deleteWordForward();
+    // At the start (end) of a line, these delete the terminator before (after) it.
+    void deleteToBeginningOfLine();
+    void deleteToEndOfLine();
     void undo();
     void redo();
     void breakUndoCoalescing();
@@ -215,6 +219,8 @@ private:
     CharacterRange tabText(CharacterRange range);
     CharacterRange commentStep(CharacterRange range);
     void replace(CharacterRange range, const QString &text);
+    // Deletes the first selection, or else from the insertion point to where boundary leads.
+    void deleteToBoundary(qint64 (*boundary)(const QString &text, qint64 offset));
     void applyTheme();
     qint64 desiredIndentation(qint64 line) const;
     bool lineIsCommented(qint64 line) const;
