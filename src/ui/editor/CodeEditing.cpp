@@ -586,7 +586,7 @@ void CodeView::keyPressEvent(QKeyEvent *event)
     const QString text = event->text();
     if (!text.isEmpty() && !(modifiers & (Qt::ControlModifier | Qt::MetaModifier))
         && (text.at(0).isPrint() || text.at(0) == u'\t')) {
-        insertText(text);
+        typeText(text);
         return;
     }
     event->ignore();
@@ -597,7 +597,7 @@ void CodeView::inputMethodEvent(QInputMethodEvent *event)
     const bool hadPreedit = !m_preedit.isEmpty();
     m_preedit = event->preeditString();
     if (!event->commitString().isEmpty())
-        insertText(event->commitString());
+        typeText(event->commitString());
     if (hadPreedit || !m_preedit.isEmpty()) {
         invalidateLines(LineRange{m_cursors.front().blockNumber(), m_cursors.front().blockNumber() + 1});
         viewport()->update();

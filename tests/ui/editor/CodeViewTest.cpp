@@ -297,6 +297,55 @@ TEST(CodeViewEditing, DeletionsAndStepsKeepTerminatorsAndCharactersWhole)
     }
 }
 
+// Typed keys: "←" and "→" step the caret, "⇥" goes to the line end; anything else is typed.
+void typeKeys(CodeView &view, const QString &keys)
+{
+    for (QChar c : keys) {
+        if (c == u'←' || c == u'→' || c == u'⇥') {
+            press(view, c == u'←' ? Qt::Key_Left : c == u'→' ? Qt::Key_Right : Qt::Key_End);
+            continue;
+        }
+        QKeyEvent event(QEvent::KeyPress, c.toUpper().unicode(), Qt::NoModifier, QString(c));
+        QApplication::sendEvent(&view, &event);
+    }
+}
+
+// Typing the closer that token completion just put after the caret steps over it, while the caret
+// has stayed between the brackets; one undo still takes back the whole typing.
+TEST(CodeViewEditing, TypedCloserStepsOverTheOneCompletionInserted)
+{
+    struct Case {
+        QString before;
+        QString keys;
+        QString after;
+    };
+    const Case cases[] = {
+        {"‸", "count(*)", "count(*)‸"},
+        {"‸", "f(g(x))", "f(g(x))‸"},
+        {"‸", "[1]", "[1]‸"},
+        {"‸", "([a])", "([a])‸"},
+        {"select ‸ from t", "count(*)", "select count(*)‸ from t"},
+        {"‸", "f(ab←→)", "f(ab)‸"},
+        {"‸", "f(x⇥←)", "f(x)‸)"},
+        {"‸", "f(x←←→→)", "f(x)‸)"},
+        {"‸", "f(x]", "f(x]‸)"},
+        {"f(x‸)", ")", "f(x)‸)"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(visible(c.before + " + " + c.keys));
+        auto view = makeView(EditorLanguage::sqlite());
+        const auto [text, ranges] = parse(c.before);
+        view->setString(text);
+        view->setSelectedRanges(ranges);
+        typeKeys(*view, c.keys);
+        EXPECT_EQ(shown(*view), c.after);
+        if (!c.keys.contains(u'←') && !c.keys.contains(u'⇥')) {
+            view->undo();
+            EXPECT_EQ(shown(*view), c.before);
+        }
+    }
+}
+
 TEST(CodeViewEditing, LineEndingsComeBackUnchanged)
 {
     const QString text = QStringLiteral("a\r\nb\rc\n") + QChar(0x2028) + QStringLiteral("d") + QChar(0xA0)
