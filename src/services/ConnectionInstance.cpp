@@ -75,7 +75,7 @@ void ConnectionInstance::setupServices()
     ObjectStore *store = m_environment.objectStore;
     if (!store)
         return;
-    m_queryHistoryService = new QueryHistoryService(store, *m_environment.keychain, m_connection->keychainId(), this);
+    m_queryHistoryService = new QueryHistoryService(store, *m_environment.queryHistoryKeyring, m_connection->keychainId(), this);
     emit queryHistoryServiceChanged();
     m_databaseService->setQueryHistoryService(m_queryHistoryService);
     m_recentTablesService = new RecentTablesService(store, m_connection->keychainId(), 50, this);

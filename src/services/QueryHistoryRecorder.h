@@ -4,9 +4,12 @@
 #include "model/DatabaseDriver.h"
 #include "model/QueryHistoryEntry.h"
 
+#include <QDateTime>
 #include <QElapsedTimer>
 #include <QPointer>
 #include <QVariant>
+
+#include <qcoro/qcorotask.h>
 
 #include <exception>
 #include <optional>
@@ -30,6 +33,8 @@ struct QueryHistoryRecord {
     std::optional<qint64> rowsAffected;
     bool wasSuccessful = true;
     std::optional<QString> errorMessage;
+    // When it finished; invalid: when it is recorded.
+    QDateTime executedAt = {};
 };
 
 // Times one statement or row operation from its construction and records its outcome in a
@@ -42,11 +47,13 @@ public:
     void finish(const std::exception_ptr &failure, qint64 rowsAffected);
     const QueryHistoryRecord &record() const { return m_record; }
 
-    // Records the finished operation on the next main-loop turn, under the database it ran in.
+    // Records the finished operation from the next main-loop turn on, under the database it ran in;
+    // nothing waits for it.
     void post(QPointer<QueryHistoryService> service, const std::optional<QString> &databaseName) const;
 
-    // Redacts, classifies, seals and stores one entry, then trims the history.
-    static void record(QueryHistoryService *service, const QueryHistoryRecord &record);
+    // Redacts, classifies, seals and stores one entry once the history key is at hand, then trims
+    // the history. Without the key nothing is stored.
+    static QCoro::Task<void> record(QPointer<QueryHistoryService> service, QueryHistoryRecord record);
 
     // History texts of row operations (for the history list only; never sent to a server).
     static QString insertHistoryText(const QString &table, const RecordValues &values);

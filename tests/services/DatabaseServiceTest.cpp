@@ -4,6 +4,7 @@
 #include "model/AppNotification.h"
 #include "platform/NotificationCenter.h"
 #include "services/DatabaseService.h"
+#include "services/QueryHistoryKeyring.h"
 #include "services/QueryHistoryService.h"
 
 #include <QPoint>
@@ -290,16 +291,17 @@ protected:
     void SetUp() override
     {
         DatabaseServiceTest::SetUp();
-        history = std::make_unique<QueryHistoryService>(store.store.get(), keychain, QStringLiteral("kc-1"));
+        history = std::make_unique<QueryHistoryService>(store.store.get(), keyring, QStringLiteral("kc-1"));
         service.setQueryHistoryService(history.get());
         awaitTask(service.connect(makeConnection(DatabaseType::mysql, "mysql://u@h/shop"), QString("main")));
     }
     QList<QueryHistoryEntryViewModel> settledEntries(int expected)
     {
-        waitUntil([&] { return history->fetchEntries(100, 0).size() >= expected; }, 3000);
-        return history->fetchEntries(100, 0);
+        waitUntil([&] { return awaitTask(history->fetchEntries(100, 0)).size() >= expected; }, 3000);
+        return awaitTask(history->fetchEntries(100, 0));
     }
 
+    QueryHistoryKeyring keyring{keychain};
     TemporaryStore store;
     std::unique_ptr<QueryHistoryService> history;
 };
@@ -370,7 +372,7 @@ TEST_F(RecordingTest, NoHistoryServiceRecordsNothing)
     service.setQueryHistoryService(nullptr);
     awaitTask(service.executeRawQuery("select 1"));
     QCoreApplication::processEvents();
-    EXPECT_TRUE(history->fetchEntries(10, 0).isEmpty());
+    EXPECT_TRUE(awaitTask(history->fetchEntries(10, 0)).isEmpty());
 }
 
 } // namespace

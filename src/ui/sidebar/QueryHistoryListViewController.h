@@ -55,12 +55,15 @@ public:
     QLabel *emptyStateLabel() const { return m_emptyStateLabel; }
     const QList<Row> &rows() const { return m_rows; }
     const QHash<QString, QueryHistoryEntryViewModel> &entriesById() const { return m_entriesById; }
+    // Shows the entries once the history has them; a later reload overtakes an earlier one.
     void reloadHistory();
     QMenu *makeContextMenu(int row);
     void rowClicked(int row);
 
 private:
     const QueryHistoryEntryViewModel *entryAt(int row) const;
+    static QCoro::Task<void> loadHistory(QPointer<QueryHistoryListViewController> self, quint64 attempt);
+    void showEntries(const QList<QueryHistoryEntryViewModel> &fetched);
     void observeConnectionChanges();
     void copyQuery(const QString &id);
     void loadInEditor(const QString &id);
@@ -74,6 +77,7 @@ private:
     QList<Row> m_rows;
     QHash<QString, QueryHistoryEntryViewModel> m_entriesById;
     bool m_reloadPending = false;
+    quint64 m_reloadAttempt = 0;
 
     friend class QueryHistoryRowsModel;
 };

@@ -212,7 +212,7 @@ TEST_F(FakeSections, HistoryListsTheConnectedDatabasesEntries)
     const auto seed = [&](const QString &statement, const QString &database, std::optional<QString> table) {
         QueryHistoryRecord record{statement, std::nullopt, QuerySource::sqlEditor, DatabaseType::postgres, database, QString("public"),
                                   table, qint64(12), std::nullopt, true, std::nullopt};
-        QueryHistoryRecorder::record(history, record);
+        awaitTask(QueryHistoryRecorder::record(history, record));
     };
     seed("SELECT 1", "main", std::nullopt);
     seed("SELECT * FROM orders", "main", QString("orders"));
