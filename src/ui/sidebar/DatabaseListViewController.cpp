@@ -327,7 +327,7 @@ QCoro::Task<> DatabaseListViewController::runColumnLoad(Row row, QString databas
     if (!self || database != m_columnStatesDatabase)
         co_return;
     if (failure) {
-        const QString message = SidebarAlerts::describe(failure);
+        const QString message = describeException(failure);
         m_model->setSchemaLoadState(row.tableKey(), SchemaLoadState::failed(message));
         SidebarAlerts::presentError(this, tr("Column Load Error"), message);
         co_return;
@@ -582,7 +582,7 @@ QCoro::Task<> DatabaseListViewController::runRename(std::optional<QString> schem
     if (!self)
         co_return;
     if (failure) {
-        SidebarAlerts::presentError(this, tr("Rename Error"), SidebarAlerts::describe(failure));
+        SidebarAlerts::presentError(this, tr("Rename Error"), describeException(failure));
         reloadEditedRow(row);
     }
 }
@@ -638,5 +638,5 @@ QCoro::Task<> DatabaseListViewController::performDelete(Row row)
         failure = std::current_exception();
     }
     if (self && failure)
-        SidebarAlerts::presentError(this, tr("Delete Error"), SidebarAlerts::describe(failure));
+        SidebarAlerts::presentError(this, tr("Delete Error"), describeException(failure));
 }
