@@ -23,7 +23,6 @@
 #include <QMenu>
 #include <QMouseEvent>
 #include <QScrollBar>
-#include <QTimer>
 #include <QVBoxLayout>
 
 #include <numeric>
@@ -243,25 +242,23 @@ void DatabaseListViewController::observeSelectedTab()
 
 void DatabaseListViewController::scheduleRefresh(bool readiness)
 {
-    // Status, database and generation change one after another on a connect: one pass for all.
     m_readinessPending = m_readinessPending || readiness;
-    if (m_refreshPending)
-        return;
-    m_refreshPending = true;
-    QTimer::singleShot(0, this, [this] {
-        m_refreshPending = false;
-        const bool readinessChanged = std::exchange(m_readinessPending, false);
-        const QString database = connectedDatabaseName();
-        if (database != m_columnStatesDatabase) {
-            // Column states describe the tables of one database.
-            m_columnStatesDatabase = database;
-            m_model->clearSchemaLoadStates();
-            m_model->setRows({}, {});
-        }
-        if (readinessChanged)
-            loadCollectionsIfReady();
-        reloadRows();
-    });
+    m_refreshPass.schedule();
+}
+
+void DatabaseListViewController::runRefreshPass()
+{
+    const bool readinessChanged = std::exchange(m_readinessPending, false);
+    const QString database = connectedDatabaseName();
+    if (database != m_columnStatesDatabase) {
+        // Column states describe the tables of one database.
+        m_columnStatesDatabase = database;
+        m_model->clearSchemaLoadStates();
+        m_model->setRows({}, {});
+    }
+    if (readinessChanged)
+        loadCollectionsIfReady();
+    reloadRows();
 }
 
 // - Loading
