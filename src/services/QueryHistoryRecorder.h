@@ -22,17 +22,17 @@ using RecordValues = ColumnMap<QVariant>;
 
 // One statement or row operation handed to the history.
 struct QueryHistoryRecord {
-    QString statement;
-    std::optional<QueryType> kind; // none: classified from the statement
+    QString statement{};
+    std::optional<QueryType> kind = std::nullopt; // none: classified from the statement
     QuerySource source = QuerySource::sqlEditor;
     DatabaseType databaseType = DatabaseType::postgres;
-    std::optional<QString> databaseName;
-    std::optional<QString> schemaName;
-    std::optional<QString> tableName; // none: taken from the statement
-    std::optional<qint64> executionDurationMs;
-    std::optional<qint64> rowsAffected;
+    std::optional<QString> databaseName = std::nullopt;
+    std::optional<QString> schemaName = std::nullopt;
+    std::optional<QString> tableName = std::nullopt; // none: taken from the statement
+    std::optional<qint64> executionDurationMs = std::nullopt;
+    std::optional<qint64> rowsAffected = std::nullopt;
     bool wasSuccessful = true;
-    std::optional<QString> errorMessage;
+    std::optional<QString> errorMessage = std::nullopt;
     // When it finished; invalid: when it is recorded.
     QDateTime executedAt = {};
 };
@@ -45,6 +45,8 @@ public:
 
     // Stops the clock: a failure's description, or the rows the operation affected.
     void finish(const std::exception_ptr &failure, qint64 rowsAffected);
+    // For an operation whose statement only the driver knew until it ran.
+    void setStatement(QString statement) { m_record.statement = std::move(statement); }
     const QueryHistoryRecord &record() const { return m_record; }
 
     // Records the finished operation from the next main-loop turn on, under the database it ran in;

@@ -367,6 +367,31 @@ TEST_F(RecordingTest, FailedStatementIsRecordedAndRethrown)
     EXPECT_FALSE(entries.first().rowsAffected);
 }
 
+// The drop is recorded with the statement the driver ran; a failed one with what was asked.
+TEST_F(RecordingTest, DroppedFunctionsAreRecordedWithTheirStatement)
+{
+    service.selectSchema(QStringLiteral("sales"));
+    EXPECT_EQ(failureOf(service.dropFunction(QStringLiteral("41"))), DatabaseDriver::dropFunctionNotSupported);
+    control->dropFunctionStatement = QStringLiteral("DROP FUNCTION IF EXISTS \"sales\".\"tidy\"()");
+    awaitTask(service.dropFunction(QStringLiteral("42")));
+    EXPECT_EQ(control->count("dropFunction "), 2);
+
+    const auto entries = settledEntries(2);
+    ASSERT_EQ(entries.size(), 2);
+    QHash<bool, QueryHistoryEntryViewModel> byOutcome;
+    for (const auto &entry : entries) {
+        EXPECT_EQ(entry.queryType, QueryType::ddl);
+        EXPECT_EQ(entry.querySource, QuerySource::schemaOperation);
+        EXPECT_EQ(entry.schemaName, "sales");
+        EXPECT_EQ(entry.databaseName, "main");
+        byOutcome.insert(entry.wasSuccessful, entry);
+    }
+    EXPECT_EQ(byOutcome.value(false).query, "DROP FUNCTION (oid 41)");
+    EXPECT_EQ(byOutcome.value(false).errorMessage, DatabaseDriver::dropFunctionNotSupported);
+    EXPECT_EQ(byOutcome.value(true).query, "DROP FUNCTION IF EXISTS \"sales\".\"tidy\"()");
+    EXPECT_EQ(byOutcome.value(true).rowsAffected, 0);
+}
+
 TEST_F(RecordingTest, NoHistoryServiceRecordsNothing)
 {
     service.setQueryHistoryService(nullptr);

@@ -17,7 +17,6 @@
 #include <QMenu>
 #include <QPainter>
 #include <QStyledItemDelegate>
-#include <QTimer>
 #include <QVBoxLayout>
 
 namespace {
@@ -212,15 +211,7 @@ void QueryHistoryListViewController::observeConnectionChanges()
 {
     if (!m_instance)
         return;
-    const auto reload = [this] {
-        if (m_reloadPending)
-            return;
-        m_reloadPending = true;
-        QTimer::singleShot(0, this, [this] {
-            m_reloadPending = false;
-            reloadHistory();
-        });
-    };
+    const auto reload = [this] { m_reloadPass.schedule(); };
     connect(m_instance->databaseService(), &DatabaseService::connectedDatabaseChanged, this, reload);
     connect(m_instance, &ConnectionInstance::connectionGenerationChanged, this, reload);
 }

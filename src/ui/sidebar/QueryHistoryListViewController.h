@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/CoalescedCall.h"
 #include "services/QueryHistoryService.h"
 
 #include <QAbstractListModel>
@@ -76,8 +77,9 @@ private:
     QLabel *m_emptyStateLabel;
     QList<Row> m_rows;
     QHash<QString, QueryHistoryEntryViewModel> m_entriesById;
-    bool m_reloadPending = false;
     quint64 m_reloadAttempt = 0;
+    // A connect changes the database and the generation one after another: one reload for both.
+    CoalescedCall m_reloadPass{[this] { reloadHistory(); }};
 
     friend class QueryHistoryRowsModel;
 };
