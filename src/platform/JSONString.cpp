@@ -38,22 +38,38 @@ char16_t unitValue(QChar unit)
     return unit.unicode();
 }
 
+std::string_view slice(std::string_view text, size_t from, size_t count)
+{
+    return text.substr(from, count);
+}
+
+QStringView slice(QStringView text, qsizetype from, qsizetype count)
+{
+    return text.mid(from, count);
+}
+
 template <typename Out, typename Text>
-void appendLiteral(Out &out, const Text &text, JSONString::Slash slash)
+void appendLiteral(Out &out, Text text, JSONString::Slash slash)
 {
     static const char hex[] = "0123456789abcdef";
     out += '"';
-    for (const auto unit : text) {
-        const char16_t value = unitValue(unit);
-        if (const char *escape = shortEscape(value, slash)) {
+    // Runs of characters that need no escape go in whole.
+    decltype(text.size()) plainFrom = 0;
+    for (decltype(text.size()) i = 0; i < text.size(); ++i) {
+        const char16_t value = unitValue(text[i]);
+        const char *escape = shortEscape(value, slash);
+        if (!escape && value >= 0x20)
+            continue;
+        out += slice(text, plainFrom, i - plainFrom);
+        plainFrom = i + 1;
+        if (escape) {
             appendAscii(out, escape);
-        } else if (value < 0x20) {
+        } else {
             const char escaped[] = {'\\', 'u', '0', '0', hex[value >> 4], hex[value & 0xF], '\0'};
             appendAscii(out, escaped);
-        } else {
-            out += unit;
         }
     }
+    out += slice(text, plainFrom, text.size() - plainFrom);
     out += '"';
 }
 
