@@ -52,10 +52,12 @@ ServerFieldsView::ServerFieldsView(CreateConnectionFormModel *model, bool withSS
     hostLayout->setSpacing(4);
     auto *host = textField(hostPlaceholder, hostRow);
     host->setObjectName(QStringLiteral("HostField"));
+    host->setAccessibleName(tr("Host"));
     auto *colon = new QLabel(QStringLiteral(":"), hostRow);
     ViewStyle::setTextColor(colon, SystemColors::current(SystemColor::tertiaryLabel));
     auto *port = textField(portPlaceholder, hostRow);
     port->setObjectName(QStringLiteral("PortField"));
+    port->setAccessibleName(tr("Port"));
     port->setFixedWidth(60);
     hostLayout->addWidget(host, 1);
     hostLayout->addWidget(colon);

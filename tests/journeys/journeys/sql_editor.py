@@ -1,0 +1,42 @@
+"""The SQL editor: a query typed and run with Ctrl+Return shows its rows; a failing statement shows
+the server's message; while a long query runs the window keeps answering."""
+
+import time
+
+import flows
+
+
+def run(j):
+    p = j.person
+    j.psql("DROP TABLE IF EXISTS journey_fruit;"
+           "CREATE TABLE journey_fruit(id integer PRIMARY KEY, name text NOT NULL, qty integer);"
+           "INSERT INTO journey_fruit VALUES (1, 'apple', 3), (2, 'pear', 5), (3, 'plum', 7);")
+    flows.connect_to_server(j, "PostgreSQL", j.server("TAVO_TEST_PG"), "postgres")
+    editor = flows.open_query_tab(j)
+
+    flows.type_query(j, editor, "SELECT name, qty * 10 AS tenfold FROM journey_fruit WHERE qty > 4 ORDER BY id")
+    flows.run_query(j)
+    with p.step("the rows are shown"):
+        grid = p.find("table", predicate=lambda node: bool(p.find_all("table cell", "pear", within=node)), timeout=20)
+        for value in ("pear", "50", "plum", "70"):
+            p.find("table cell", value, within=grid)
+        assert not p.find_all("table cell", "apple", within=grid), "a row the WHERE clause excludes is shown"
+
+    flows.type_query(j, editor, "SELECT * FROM no_such_table")
+    flows.run_query(j)
+    with p.step("the server's message is shown"):
+        p.find(contains='relation "no_such_table" does not exist', timeout=20)
+
+    flows.type_query(j, editor, "SELECT pg_sleep(4) AS slept, 'woke' AS state")
+    flows.run_query(j)
+    with p.step("while it runs, the window answers"):
+        started = time.monotonic()
+        tabs_before = len(p.find_all(name="Query Editor"))
+        p.click(p.find("push button", "New Tab"))
+        p.wait_until("a second query tab", lambda: len(p.find_all(name="Query Editor")) > tabs_before, timeout=2)
+        answered = time.monotonic() - started
+        assert answered < 2, f"the window took {answered:.1f} s to answer"
+        assert not p.find_all("table cell", "woke"), "the long query ended before the window was tried"
+    with p.step("the long query's row arrives in its tab"):
+        p.click(p.find(name="Query Editor", predicate=lambda node: node.role != "text"))
+        p.find("table cell", "woke", timeout=20)
