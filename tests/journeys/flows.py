@@ -118,8 +118,7 @@ def set_password(j, form, password):
     p.focus(field)
     p.key("ctrl+a", "BackSpace")
     p.type(password)
-    # A password field reads as bullets: only its length can be checked.
-    p.wait_until("the password typed", lambda: len(field.text) == len(password), timeout=5)
+    # A password field never tells its text: the connection test tells whether it was typed right.
 
 
 def test_connection(j, form, expected):
@@ -147,19 +146,22 @@ def connect_to_server(j, kind, server, database):
 def open_query_tab(j):
     """A new query tab; returns its code editor, read through its accessible text."""
     p = j.person
-    with p.step("open a query tab"):
-        p.click(p.find("push button", "New Tab"))
+    with p.step("open a query tab with Ctrl+T"):
+        p.key("ctrl+t")
         return p.find("text", "Query", predicate=lambda node: node.has_state("editable"))
 
 
-def type_query(j, editor, query):
+def type_query(j, editor, query, reads=None):
+    """Types a query in place of the editor's text; reads is the text expected after the editor's
+    own additions (an opened bracket is closed as it is typed)."""
     p = j.person
+    reads = query if reads is None else reads
     with p.step(f"type {query!r}"):
         p.focus(editor)
         p.key("ctrl+a", "BackSpace")
         p.wait_until("the editor emptied", lambda: editor.text == "", timeout=5)
         p.type(query)
-        p.wait_until(f"the editor reads {query!r}", lambda: editor.text == query, timeout=5)
+        p.wait_until(f"the editor reads {reads!r}", lambda: editor.text == reads, timeout=5)
 
 
 def run_query(j):

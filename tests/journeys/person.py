@@ -336,7 +336,8 @@ class Person:
         if not node.showing:
             raise AssertionError(f"{node} is not showing")
         x, y = node.center()
-        self.xdotool("mousemove", "--sync", str(x), str(y))
+        # Not --sync: it waits forever when the pointer is already there.
+        self.xdotool("mousemove", str(x), str(y))
         self.xdotool("click", "--repeat", str(repeat), "--delay", "60", str(button))
 
     def double_click(self, node):

@@ -29,7 +29,8 @@ def run(j, kind, server, database, execute, rows_query):
         assert expected != before, f"the seed rows are not the expected ones: {before!r}"
         p.wait_until(f"the server holds {expected!r}", lambda: execute(rows_query) == expected, timeout=10)
     with p.step("the home screen lists the saved connection"):
-        p.find("list item", contains=f"Journey {kind}", within=p.window(name="Home"))
+        p.click(p.find("page tab", "Home"))
+        p.find("list item", contains=f"Journey {kind}")
     with p.step("no password in clear in the home folder"):
         holding = j.files_holding(server["password"])
         assert not holding, f"the password is in clear in {[str(path) for path in holding]}"

@@ -16,7 +16,7 @@ def run(j):
     flows.open_table(j, "journey_fruit", "apple")
     flows.press(j, "Structure")
     with p.step("the structure lists the columns"):
-        schema = p.find("table", predicate=lambda node: bool(p.find_all("table column header", "Type", within=node)))
+        schema = p.find("table", predicate=lambda node: bool(p.find_all("table column header", "Null", within=node)))
         p.find("table cell", "qty", within=schema)
     flows.press(j, "New Field")
     with p.step("a new column row appears"):

@@ -14,7 +14,16 @@ def run(j):
     flows.connect_to_server(j, "PostgreSQL", j.server("TAVO_TEST_PG"), "postgres")
     editor = flows.open_query_tab(j)
 
-    flows.type_query(j, editor, "SELECT name, qty * 10 AS tenfold FROM journey_fruit WHERE qty > 4 ORDER BY id")
+    flows.type_query(j, editor, "SELECT name, qty * 10 AS tenfold FROM journey_f")
+    with p.step("complete the table's name from the completion list"):
+        p.find("label", "journey_fruit", predicate=lambda node: node.parent().role != "tree")
+        p.key("Return")
+        completed = "SELECT name, qty * 10 AS tenfold FROM journey_fruit"
+        p.wait_until(f"the editor reads {completed!r}", lambda: editor.text.startswith(completed), timeout=5)
+        p.key("End")
+        p.type(" WHERE qty > 4 ORDER BY id")
+        query = completed + " WHERE qty > 4 ORDER BY id"
+        p.wait_until(f"the editor reads {query!r}", lambda: editor.text == query, timeout=5)
     flows.run_query(j)
     with p.step("the rows are shown"):
         grid = p.find("table", predicate=lambda node: bool(p.find_all("table cell", "pear", within=node)), timeout=20)
@@ -25,9 +34,10 @@ def run(j):
     flows.type_query(j, editor, "SELECT * FROM no_such_table")
     flows.run_query(j)
     with p.step("the server's message is shown"):
-        p.find(contains='relation "no_such_table" does not exist', timeout=20)
+        # The server says 'relation "no_such_table" does not exist'; the editor capitalises it.
+        p.find(contains='no_such_table" does not exist', predicate=lambda node: node.role != "text", timeout=20)
 
-    flows.type_query(j, editor, "SELECT pg_sleep(4) AS slept, 'woke' AS state")
+    flows.type_query(j, editor, "SELECT 42 AS answer, pg_sleep(4", reads="SELECT 42 AS answer, pg_sleep(4)")
     flows.run_query(j)
     with p.step("while it runs, the window answers"):
         started = time.monotonic()
@@ -36,7 +46,7 @@ def run(j):
         p.wait_until("a second query tab", lambda: len(p.find_all(name="Query Editor")) > tabs_before, timeout=2)
         answered = time.monotonic() - started
         assert answered < 2, f"the window took {answered:.1f} s to answer"
-        assert not p.find_all("table cell", "woke"), "the long query ended before the window was tried"
+        assert not p.find_all("table cell", "42"), "the long query ended before the window was tried"
     with p.step("the long query's row arrives in its tab"):
         p.click(p.find(name="Query Editor", predicate=lambda node: node.role != "text"))
-        p.find("table cell", "woke", timeout=20)
+        p.find("table cell", "42", timeout=20)
