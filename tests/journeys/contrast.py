@@ -61,7 +61,7 @@ def text_contrast(counts):
         raise AssertionError("nothing to measure")
     total = sum(counts.values())
     ground = background(counts)
-    floor = max(6, total // 400)
+    floor = max(4, total // 2000)
     strokes = [colour for colour, count in counts.items() if count >= floor and colour != ground]
     if not strokes:
         return 1.0, ground, ground

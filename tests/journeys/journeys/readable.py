@@ -4,6 +4,7 @@ with a contrast of at least 4.5:1, and draws the menu bar and the window-tab str
 appearance chosen."""
 
 import re
+from pathlib import Path
 
 import contrast
 import flows
@@ -11,11 +12,20 @@ import flows
 APPEARANCES = {"light": 1, "dark": 2}  # the "appearance" setting's values
 CONTROLS = {"push button", "toggle button", "check box", "radio button", "text", "password text", "combo box",
             "page tab", "list item", "menu item", "spin button", "slider"}
-SYMBOL_NAME = re.compile(r"^[a-z0-9]+(\.[a-z0-9]+)+$")
-# Controls whose label is text, measured against WCAG AA for text.
-TEXT_CONTROLS = [("push button", "Run"), ("push button", "New Row"), ("push button", "Structure"),
-                 ("page tab", "Home"), ("page tab", "shop"), ("menu item", "Tavo"), ("menu item", "View")]
+# A symbol's name (the keys of the program's symbol table) is what a control without a name of
+# its own would be read by; it is no name for a person.
+SYMBOL_TABLE = Path(__file__).resolve().parents[3] / "src" / "platform" / "SymbolIcons.cpp"
+SYMBOL_NAMES = set(re.findall(r'\{QStringLiteral\("([^"]+)"\), QStringLiteral', SYMBOL_TABLE.read_text()))
 MINIMUM_CONTRAST = 4.5
+
+
+def text_controls(p):
+    """The controls of the query tab whose label is text, measured against WCAG AA for text: the
+    Run button, the database picker, the window tabs and the menu bar's menus."""
+    controls = [p.find("push button", "Run"), p.find("push button", contains="Database: ")]
+    controls += p.find_all("page tab")
+    controls += p.find_all("menu item", predicate=lambda node: node.parent().role == "menu bar")
+    return controls
 
 
 def controls(p):
@@ -29,7 +39,7 @@ def unnamed(nodes):
         name = node.name.strip()
         if not name:
             problems.append(f"{node.role} at {node.extents()} has no name")
-        elif SYMBOL_NAME.match(name):
+        elif name in SYMBOL_NAMES:
             problems.append(f"{node.role} at {node.extents()} is named by its symbol {name!r}")
     return problems
 
@@ -63,10 +73,9 @@ def check_window(j, appearance):
     with p.step(f"{appearance}: text on controls has contrast of at least {MINIMUM_CONTRAST}:1"):
         shot = contrast.Screenshot()
         measured = []
-        for role, name in TEXT_CONTROLS:
-            node = p.find(role, name)
+        for node in text_controls(p):
             value, ground, text = contrast.text_contrast(shot.colours(node.extents()))
-            measured.append(f"{role} {name!r}: {value:.2f} ({text} on {ground})")
+            measured.append(f"{node}: {value:.2f} ({text} on {ground})")
             j.log(f"  contrast of {measured[-1]}")
             assert value >= MINIMUM_CONTRAST, f"{measured[-1]} is below {MINIMUM_CONTRAST}:1"
     with p.step(f"{appearance}: the menu bar and the window-tab strip follow the appearance"):
