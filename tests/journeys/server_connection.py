@@ -32,5 +32,7 @@ def run(j, kind, server, database, execute, rows_query):
         p.click(p.find("page tab", "Home"))
         p.find("list item", contains=f"Journey {kind}")
     with p.step("no password in clear in the home folder"):
+        # The search reads the saved connections: their name is there in clear.
+        assert j.files_holding(f"Journey {kind}"), "the search of the home folder found no saved connection"
         holding = j.files_holding(server["password"])
         assert not holding, f"the password is in clear in {[str(path) for path in holding]}"
