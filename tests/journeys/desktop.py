@@ -55,8 +55,6 @@ class Desktop:
             "XDG_DATA_HOME": str(self.folder / "data"),
             "XDG_CONFIG_HOME": str(self.folder / "config"),
             "XDG_CACHE_HOME": str(self.folder / "cache"),
-            "NO_AT_BRIDGE": "0",
-            "GTK_A11Y": "atspi",
         })
         self.env = base
         self._start_display()

@@ -12,10 +12,8 @@ from person import Person
 
 
 class Journey:
-    def __init__(self, name, tavo, folder: Path, artifacts: Path, log):
-        self.name = name
+    def __init__(self, tavo, artifacts: Path, log):
         self.tavo = tavo
-        self.folder = folder
         self.artifacts = artifacts
         self.log = log
         self.person = Person(log)

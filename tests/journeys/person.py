@@ -37,26 +37,19 @@ class Node:
     def __hash__(self):
         return hash(self.accessible)
 
-    @property
-    def role(self):
+    def _text_of(self, read):
         try:
-            return self.accessible.get_role_name()
+            return read() or ""
         except Exception:  # the object went away
             return ""
 
     @property
-    def name(self):
-        try:
-            return self.accessible.get_name() or ""
-        except Exception:
-            return ""
+    def role(self):
+        return self._text_of(self.accessible.get_role_name)
 
     @property
-    def description(self):
-        try:
-            return self.accessible.get_description() or ""
-        except Exception:
-            return ""
+    def name(self):
+        return self._text_of(self.accessible.get_name)
 
     def states(self):
         try:
@@ -141,25 +134,6 @@ class Node:
         if self.accessible.get_editable_text_iface() is None:
             raise AssertionError(f"{self} has no editable text")
         return Atspi.EditableText.set_text_contents(self.accessible, text)
-
-    def actions(self):
-        try:
-            iface = self.accessible.get_action_iface()
-        except Exception:
-            return []
-        if iface is None:
-            return []
-        return [Atspi.Action.get_action_name(self.accessible, index)
-                for index in range(Atspi.Action.get_n_actions(self.accessible))]
-
-    def do_action(self, name):
-        names = self.actions()
-        if name not in names:
-            raise AssertionError(f"{self} has no action {name!r} (has {names})")
-        Atspi.Action.do_action(self.accessible, names.index(name))
-
-    def grab_focus(self):
-        return Atspi.Component.grab_focus(self.accessible)
 
     def __repr__(self):
         return f"[{self.role} {self.name!r}]"

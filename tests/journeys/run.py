@@ -43,7 +43,7 @@ def run_child(name, tavo, artifacts: Path):
         log_file.write(f"{stamp} {line}\n")
 
     started = time.monotonic()
-    journey = Journey(name, tavo, Path(os.environ["HOME"]).parent, artifacts, log)
+    journey = Journey(tavo, artifacts, log)
     module = importlib.import_module(f"journeys.{name}")
     try:
         module.run(journey)

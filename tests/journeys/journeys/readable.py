@@ -51,13 +51,11 @@ def unreachable(nodes):
 
 
 def visit(j, appearance):
-    p = j.person
     path = flows.make_sqlite_file(j, f"{appearance}.db")
     flows.open_sqlite_file(j, path, appearance=APPEARANCES[appearance])
     flows.open_table(j, "items", "apple")
     editor = flows.open_query_tab(j)
     flows.type_query(j, editor, "SELECT name FROM items")
-    return p
 
 
 def check_window(j, appearance):

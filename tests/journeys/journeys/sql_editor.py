@@ -31,7 +31,11 @@ def run(j):
             p.find("table cell", value, within=grid)
         assert not p.find_all("table cell", "apple", within=grid), "a row the WHERE clause excludes is shown"
 
-    flows.type_query(j, editor, "SELECT * FROM no_such_table")
+    with p.step("a screen reader sets the editor's text and reads its caret"):
+        failing = "SELECT * FROM no_such_table"
+        editor.set_text(failing)
+        p.wait_until(f"the editor reads {failing!r}", lambda: editor.text == failing, timeout=5)
+        assert editor.caret() == len(failing), f"the caret is at {editor.caret()}, not after the text"
     flows.run_query(j)
     with p.step("the server's message is shown"):
         # The server says 'relation "no_such_table" does not exist'; the editor capitalises it.
