@@ -2,6 +2,7 @@
 
 #include "ui/editor/CodeStorage.h"
 #include "ui/editor/CodeStorageDelegate.h"
+#include "ui/editor/CodeViewAccessible.h"
 #include "ui/editor/CompletionPanel.h"
 #include "ui/editor/EditorLogging.h"
 #include "ui/editor/FindBar.h"
@@ -42,6 +43,7 @@ CodeView::CodeView(EditorLanguage language, CodeEditorTypes::LayoutConfiguration
       m_gutter(nullptr), m_findBar(nullptr), m_completionPanel(new CompletionPanel)
 {
     setObjectName(QStringLiteral("CodeView"));
+    CodeViewAccessible::install();
     clock = [](std::chrono::milliseconds duration) -> QCoro::Task<void> { co_await QCoro::sleepFor(duration); };
     m_storage->setDelegate(m_delegate);
     m_storage->changeRecorder = [this](const CodeStorage::Change &change) {
@@ -648,6 +650,7 @@ void CodeView::afterSelectionChange(const std::vector<CharacterRange> &old)
     const LineMap &map = m_delegate->lineMap;
     updateLines(map.linesTouching(combined(old)));
     updateLines(map.linesTouching(combined(current)));
+    CodeViewAccessible::selectionChanged(this);
     if (selectionDidChange)
         selectionDidChange(this);
 }
