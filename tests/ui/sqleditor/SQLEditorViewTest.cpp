@@ -1,6 +1,7 @@
 #include "ui/sqleditor/EditorFakeDriver.h"
 
 #include "support/AIModelFakes.h"
+#include "support/ScopedAppearance.h"
 #include "support/ServicesTestSupport.h"
 #include "support/TestApplicationEnvironment.h"
 #include "support/WaitUntil.h"
@@ -12,6 +13,7 @@
 #include "services/ai/AIClients.h"
 #include "ui/editor/CodeEditorRepresentable.h"
 #include "ui/editor/CodeView.h"
+#include "ui/editor/GutterView.h"
 #include "ui/kit/AppearanceService.h"
 #include "ui/sqleditor/AICommandPrompt.h"
 #include "ui/sqleditor/AIErrorSuggestionPopup.h"
@@ -22,6 +24,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QLabel>
 #include <QLineEdit>
 #include <QTableView>
 
@@ -89,6 +92,7 @@ protected:
         view->runQuery();
     }
     void settle() { waitUntil([this] { return !view->isExecuting(); }); }
+    CodeView *codeView() const { return view->editor()->viewController()->codeView(); }
     QStringList rawCalls()
     {
         QStringList calls;
@@ -417,4 +421,30 @@ TEST_F(EditorPage, RendersInLightAndDark)
         EXPECT_TRUE(image.save(folder + (dark ? QStringLiteral("/sqleditor-fix-dark.png") : QStringLiteral("/sqleditor-fix-light.png"))));
     }
     AppearanceService::shared().setMode(AppearanceMode::system);
+}
+
+TEST_F(EditorPage, PlaceholderStartsWhereTypedTextStarts)
+{
+    open();
+    const QString folder = QCoreApplication::applicationDirPath() + QStringLiteral("/renders");
+    QDir().mkpath(folder);
+    auto *placeholder = view->findChild<QLabel *>(QStringLiteral("SQLEditorPlaceholder"));
+    ASSERT_TRUE(placeholder);
+    const ScopedAppearance appearance;
+    for (bool dark : {false, true}) {
+        AppearanceService::shared().setMode(dark ? AppearanceMode::dark : AppearanceMode::light);
+        view->resize(dark ? 700 : 900, 640);
+        QApplication::processEvents();
+        ASSERT_TRUE(placeholder->isVisible());
+        const QPoint textOrigin = codeView()->viewport()->mapTo(view.get(), codeView()->firstRect(CharacterRange{0, 0}).topLeft());
+        const QPoint gutterEnd = codeView()->gutterView()->mapTo(view.get(), QPoint(codeView()->gutterView()->width(), 0));
+        const QPoint at = placeholder->mapTo(view.get(), QPoint(0, 0));
+        EXPECT_GE(at.x(), gutterEnd.x()) << "over the line numbers";
+        EXPECT_EQ(at.x(), textOrigin.x());
+        EXPECT_EQ(at.y(), textOrigin.y());
+        const QImage image = view->grab().toImage();
+        EXPECT_TRUE(image.save(folder + (dark ? QStringLiteral("/sqleditor-empty-dark.png") : QStringLiteral("/sqleditor-empty-light.png"))));
+    }
+    view->setSqlQuery(QStringLiteral("select 1"));
+    EXPECT_FALSE(placeholder->isVisible());
 }
