@@ -685,6 +685,8 @@ void SQLEditorView::runQuery()
     const QString text = SQLEditorText::textToRun(m_sqlQuery, m_position);
     if (text.isEmpty())
         return;
+    // Proposals for the text being run would cover its results.
+    m_editor->viewController()->codeView()->dismissCompletion();
     m_isExecuting = true;
     m_viewState = SQLEditorViewState::loading();
     m_lastError.reset();

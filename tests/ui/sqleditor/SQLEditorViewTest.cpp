@@ -13,6 +13,7 @@
 #include "services/ai/AIClients.h"
 #include "ui/editor/CodeEditorRepresentable.h"
 #include "ui/editor/CodeView.h"
+#include "ui/editor/CompletionPanel.h"
 #include "ui/editor/GutterView.h"
 #include "ui/kit/AppearanceService.h"
 #include "ui/sqleditor/AICommandPrompt.h"
@@ -24,8 +25,10 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QShortcut>
 #include <QTableView>
 
 #include <gtest/gtest.h>
@@ -93,6 +96,17 @@ protected:
     }
     void settle() { waitUntil([this] { return !view->isExecuting(); }); }
     CodeView *codeView() const { return view->editor()->viewController()->codeView(); }
+    // Ctrl+Return as the shortcut map delivers it: the editor leaves the key, the tab's shortcut fires.
+    void pressRun()
+    {
+        QKeyEvent override(QEvent::ShortcutOverride, Qt::Key_Return, Qt::ControlModifier);
+        override.ignore();
+        QApplication::sendEvent(codeView(), &override);
+        ASSERT_FALSE(override.isAccepted()) << "the editor took Ctrl+Return for itself";
+        for (QShortcut *shortcut : view->findChildren<QShortcut *>())
+            if (shortcut->key() == QKeySequence(Qt::CTRL | Qt::Key_Return) && shortcut->isEnabled())
+                emit shortcut->activated();
+    }
     QStringList rawCalls()
     {
         QStringList calls;
@@ -447,4 +461,28 @@ TEST_F(EditorPage, PlaceholderStartsWhereTypedTextStarts)
     }
     view->setSqlQuery(QStringLiteral("select 1"));
     EXPECT_FALSE(placeholder->isVisible());
+}
+
+TEST_F(EditorPage, ARunClosesTheCompletionPanel)
+{
+    open();
+    CompletionPanel *panel = codeView()->completionPanel();
+    const QString text = QStringLiteral("SELECT ord");
+    view->setSqlQuery(text);
+    view->setPosition(selection(text.size(), 0));
+    codeView()->completionAction();
+    ASSERT_TRUE(waitUntil([&] { return panel->isVisible(); }));
+    pressRun();
+    EXPECT_TRUE(view->isExecuting());
+    EXPECT_FALSE(panel->isVisible());
+    settle();
+
+    // Proposals still on their way when the run starts stay away.
+    codeView()->completionAction();
+    ASSERT_FALSE(panel->isVisible());
+    pressRun();
+    EXPECT_TRUE(view->isExecuting());
+    settle();
+    waitUntil([] { return false; }, 300);
+    EXPECT_FALSE(panel->isVisible());
 }
