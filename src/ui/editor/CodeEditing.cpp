@@ -927,6 +927,13 @@ void CodeView::completionAction()
     startCompletionTask(std::nullopt, std::nullopt);
 }
 
+void CodeView::dismissCompletion()
+{
+    cancelCompletionTask();
+    if (m_completionPanel->isVisible())
+        m_completionPanel->close();
+}
+
 void CodeView::considerCompletion(CharacterRange range)
 {
     cancelCompletionTask();

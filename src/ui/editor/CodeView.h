@@ -121,6 +121,8 @@ public:
     CompletionPanel *completionPanel() const { return m_completionPanel; }
     InfoPopover *infoPopover() const { return m_infoPopover; }
     void completionAction();
+    // Ends completion: a request under way is dropped and the panel closes.
+    void dismissCompletion();
     void infoAction();
     void considerCompletion(CharacterRange rangeForUserCompletion);
     CharacterRange wordRangeBeforeInsertionPoint() const;
