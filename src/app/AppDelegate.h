@@ -11,6 +11,7 @@
 #include "app/UpdaterManager.h"
 #include "ui/settings/SettingsWindowController.h"
 #include "services/ApplicationEnvironment.h"
+#include "services/QueryHistoryKeyring.h"
 
 #include <QDialog>
 #include <QKeyEvent>
@@ -132,6 +133,7 @@ private:
     std::unique_ptr<ObjectStore> m_store;
     std::unique_ptr<SSHTunnelService> m_tunnelService;
     KeychainHelper m_keychain;
+    QueryHistoryKeyring m_queryHistoryKeyring{m_keychain};
     std::unique_ptr<AIClients> m_aiClients;
     std::unique_ptr<AnalyticsService> m_analytics;
     std::unique_ptr<QueryFormatters> m_formatters;

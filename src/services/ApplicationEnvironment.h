@@ -16,6 +16,7 @@ class KeychainHelper;
 class ObjectStore;
 class PendingAuthorizations;
 class QueryFormatters;
+class QueryHistoryKeyring;
 class QWidget;
 class SSHTunnelService;
 class SidebarItemRegistry;
@@ -36,6 +37,8 @@ struct ApplicationEnvironment {
     UserDefaults *userDefaults = nullptr;
     // Where the connections' secrets and the history secret are kept; never null once built.
     const KeychainHelper *keychain = nullptr;
+    // The history secret, read from the keychain once for every connection; never null once built.
+    QueryHistoryKeyring *queryHistoryKeyring = nullptr;
     // Where a table tab's pasted rows come from.
     std::function<QString()> clipboardText;
     // How a table tab gets its data controller; a TableDataController when empty.

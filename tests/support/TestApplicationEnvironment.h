@@ -15,6 +15,7 @@
 #include "services/ApplicationEnvironment.h"
 #include "services/ConnectionService.h"
 #include "services/PendingAuthorizations.h"
+#include "services/QueryHistoryKeyring.h"
 #include "services/SSHTunnelService.h"
 #include "services/SidebarItemRegistry.h"
 #include "services/formatters/QueryFormatters.h"
@@ -39,6 +40,7 @@ struct TestApplicationEnvironment {
     {
         environment.objectStore = store.get();
         environment.keychain = &keychain;
+        environment.queryHistoryKeyring = &queryHistoryKeyring;
         environment.userDefaults = defaults.get();
         environment.tunnelService = &tunnels;
         environment.connectionService = &connectionService;
@@ -57,6 +59,7 @@ struct TestApplicationEnvironment {
     std::unique_ptr<UserDefaults> defaults;
     std::shared_ptr<InMemoryKeychainBackend> memory;
     KeychainHelper keychain;
+    QueryHistoryKeyring queryHistoryKeyring{keychain};
     SSHTunnelService tunnels;
     AnalyticsService analytics;
     QueryFormatters formatters;
