@@ -323,6 +323,7 @@ void SQLEditorView::buildInterface()
         language, true, m_editorLayer);
     layer->addWidget(m_editor);
     m_editor->viewController()->codeView()->installEventFilter(this);
+    m_editor->viewController()->codeView()->setAccessibleName(tr("Query"));
 
     m_placeholder = new QLabel(m_editorLayer);
     m_placeholder->setObjectName(QStringLiteral("SQLEditorPlaceholder"));
