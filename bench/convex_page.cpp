@@ -1,6 +1,9 @@
 // Converts a pushed page of 300 documents of 20 fields into a QueryResult the way a live Convex
 // table does on each push (fingerprint of its canonical text, page conversion), with the table's declared
-// columns and without a schema. Prints the medians with their spread and the target.
+// columns and without a schema, beside a peer: the same page text parsed into a plain nlohmann JSON
+// tree. Prints the timings with their spread, the ratio to the peer, the target and the load average.
+
+#include "Spread.h"
 
 #include "convex-client/bindings/ConvexResultValue.h"
 #include "drivers/convex/ConvexDriver.h"
@@ -9,11 +12,14 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 
-#include <algorithm>
+#include <nlohmann/json.hpp>
+
 #include <chrono>
 #include <cstdio>
 #include <ctime>
+#include <fstream>
 #include <functional>
+#include <string>
 #include <vector>
 
 namespace {
@@ -62,10 +68,6 @@ QVariantMap schemaPayload(const QJsonObject &sample)
     return {{"active", QString::fromUtf8(QJsonDocument(active).toJson(QJsonDocument::Compact))}};
 }
 
-struct Spread {
-    double median, low, high;
-};
-
 double threadCpuMs()
 {
     timespec now{};
@@ -73,22 +75,25 @@ double threadCpuMs()
     return double(now.tv_sec) * 1000.0 + double(now.tv_nsec) / 1e6;
 }
 
-// Wall time, and the thread's CPU time (steadier on a shared machine).
-std::pair<Spread, Spread> measure(int runs, const std::function<void()> &work)
-{
-    std::vector<double> times, cpu;
-    for (int i = 0; i < runs; ++i) {
+// One side's timings over the rounds: wall and the thread's CPU time (steadier on a shared machine).
+struct Timings {
+    std::vector<double> wall, cpu;
+    void run(const std::function<void()> &work)
+    {
         const auto start = Clock::now();
         const double cpuStart = threadCpuMs();
         work();
         cpu.push_back(threadCpuMs() - cpuStart);
-        times.push_back(std::chrono::duration<double, std::milli>(Clock::now() - start).count());
+        wall.push_back(std::chrono::duration<double, std::milli>(Clock::now() - start).count());
     }
-    auto spread = [](std::vector<double> &values) {
-        std::sort(values.begin(), values.end());
-        return Spread{values[values.size() / 2], values[values.size() / 20], values[values.size() - 1 - values.size() / 20]};
-    };
-    return {spread(times), spread(cpu)};
+};
+
+std::string loadAverage()
+{
+    std::ifstream file("/proc/loadavg");
+    std::string one, five, fifteen;
+    file >> one >> five >> fifteen;
+    return one + " " + five + " " + fifteen;
 }
 
 } // namespace
@@ -110,15 +115,34 @@ int main()
         const QueryResult result = ConvexDriver::subscriptionPageResult(value, schema, QStringLiteral("customers"));
         cells += result.rowCount() * result.columns().size() + fingerprint.size();
     };
-    const auto [withSchema, withSchemaCpu] = measure(200, [&] { convert(declared); });
-    const auto [withoutSchema, withoutSchemaCpu] = measure(200, [&] { convert(std::nullopt); });
-    std::printf("convex_page: pushed page of %d documents x 20 fields -> QueryResult\n", documentCount);
-    auto line = [](const char *name, const Spread &wall, const Spread &cpu) {
-        std::printf("  %s: median %.3f ms (5%%-95%% %.3f-%.3f ms); CPU median %.3f ms (%.3f-%.3f ms)\n", name, wall.median, wall.low,
-                    wall.high, cpu.median, cpu.low, cpu.high);
+    // The peer: the same page text parsed into plain nlohmann JSON, a tree of the same size.
+    auto parsePlain = [&] {
+        const nlohmann::json tree = nlohmann::json::parse(canonical);
+        cells += qint64(tree.at("page").size());
     };
-    line("declared columns", withSchema, withSchemaCpu);
-    line("document columns", withoutSchema, withoutSchemaCpu);
-    std::printf("  target: under 3 ms (checksum %lld)\n", static_cast<long long>(cells));
-    return withSchema.median < 3.0 && withoutSchema.median < 3.0 ? 0 : 1;
+    // The three take turns, so a busy moment of the machine falls on all of them alike.
+    const int rounds = 200;
+    Timings withSchema, withoutSchema, plain;
+    for (int round = 0; round < rounds; ++round) {
+        withSchema.run([&] { convert(declared); });
+        withoutSchema.run([&] { convert(std::nullopt); });
+        plain.run(parsePlain);
+    }
+
+    std::printf("convex_page: pushed page of %d documents x 20 fields -> QueryResult, %d alternating rounds\n", documentCount,
+                rounds);
+    std::printf("  %-26s %8s %8s %8s %8s %9s %12s\n", "ms", "best", "median", "p99", "max", "CPU med.", "best / peer");
+    const Spread peer = spreadOf(plain.wall);
+    auto line = [&](const char *name, const Timings &timings) {
+        const Spread wall = spreadOf(timings.wall);
+        std::printf("  %-26s %8.3f %8.3f %8.3f %8.3f %9.3f %12.2f\n", name, wall.min, wall.median, wall.p99, wall.max,
+                    spreadOf(timings.cpu).median, wall.min / peer.min);
+        return wall;
+    };
+    const Spread schemaWall = line("declared columns", withSchema);
+    const Spread documentWall = line("document columns", withoutSchema);
+    line("peer: nlohmann::json::parse", plain);
+    std::printf("  target: median under 3 ms; load average %s (checksum %lld)\n", loadAverage().c_str(),
+                static_cast<long long>(cells));
+    return schemaWall.median < 3.0 && documentWall.median < 3.0 ? 0 : 1;
 }

@@ -66,6 +66,22 @@ std::optional<qint64> parseDecimal(const QString &text)
     return text.front() == u'-' ? -value : value;
 }
 
+// Whether a stored password can be joined to a user part: it has no password yet, as the engine's
+// client reads it. MongoDB's client takes a backslash as escaping the character after it: "\:"
+// stays in the user name, and a user part ending in a lone backslash would swallow the ":" joined.
+bool takesJoinedPassword(QStringView userInfo, DatabaseType type)
+{
+    if (type != DatabaseType::mongodb)
+        return !userInfo.contains(u':');
+    for (qsizetype i = 0; i < userInfo.size(); ++i) {
+        if (userInfo.at(i) == u':')
+            return false;
+        if (userInfo.at(i) == u'\\' && ++i == userInfo.size())
+            return false;
+    }
+    return true;
+}
+
 } // namespace
 
 Connection::Connection(DatabaseType databaseType, const std::optional<QString> &url, const QString &name,
@@ -160,7 +176,7 @@ QString Connection::storedUriWithPassword(const KeychainHelper &keychain) const
     if (layout.userInfoEnd() < 0)
         return uri;
     const QStringView userInfo = layout.userInfo();
-    if (userInfo.isEmpty() || userInfo.contains(u':'))
+    if (userInfo.isEmpty() || !takesJoinedPassword(userInfo, m_databaseType))
         return uri;
     const std::optional<QString> password = storedPassword(keychain);
     if (!password || password->isEmpty())

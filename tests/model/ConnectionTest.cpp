@@ -232,6 +232,31 @@ TEST_F(ConnectionTest, PasswordsInAddresses)
     EXPECT_EQ(withPassword->displayString(keychain), QStringLiteral("mysql://bob:****@h:3306"));
 }
 
+// Whether a user part already has a password is the engine's reading: MongoDB's client takes a
+// backslash as escaping the next character, PostgreSQL's does not.
+TEST_F(ConnectionTest, StoredPasswordJoinsAUserPartWithoutOne)
+{
+    const struct {
+        DatabaseType type;
+        const char *url;
+        const char *uri;
+    } cases[] = {
+        {DatabaseType::mongodb, "mongodb://*\\:@d4", "mongodb://*\\::%3F@d4/d%3F"},
+        {DatabaseType::mongodb, "mongodb://u@h", "mongodb://u:%3F@h/d%3F"},
+        {DatabaseType::mongodb, "mongodb://u\\\\:p@h", "mongodb://u\\\\:p@h/d%3F"},
+        {DatabaseType::mongodb, "mongodb://u\\:x:y@h", "mongodb://u\\:x:y@h/d%3F"},
+        // The lone backslash escapes the "@" for the client: there is no user part to join.
+        {DatabaseType::mongodb, "mongodb://u\\@h", "mongodb://u\\@h/d%3F"},
+        {DatabaseType::postgres, "postgresql://u\\:@h", "postgresql://u\\:@h/d%3F"},
+    };
+    for (const auto &c : cases) {
+        auto connection = uriBased(c.type, QString::fromLatin1(c.url));
+        connection->setDefaultDatabase(QStringLiteral("d?"));
+        ASSERT_TRUE(connection->setPassword(keychain, QStringLiteral("?")));
+        EXPECT_EQ(connection->connectionUri(keychain), QString::fromLatin1(c.uri)) << c.url;
+    }
+}
+
 TEST_F(ConnectionTest, UriBasedAddresses)
 {
     const struct {

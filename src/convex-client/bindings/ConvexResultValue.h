@@ -52,6 +52,8 @@ public:
     // The number when it is integral and within the signed 64-bit range.
     std::optional<std::int64_t> intValue() const;
     std::optional<std::string> stringValue() const;
+    // The text itself rather than a copy; null pointer for the other kinds.
+    const std::string *textValue() const { return std::get_if<std::string>(&m_storage); }
     std::optional<std::string> bytesValue() const;
     const Array *arrayValue() const { return std::get_if<Array>(&m_storage); }
     const Object *objectValue() const { return std::get_if<Object>(&m_storage); }

@@ -233,12 +233,11 @@ QueryResult ConvexDriver::pageResult(const std::optional<QVariantMap> &schemaPay
     std::vector<QueryCellTypeRef> types;
     for (const QueryColumnInfo &column : std::as_const(columns))
         types.push_back(builder.type(column.dataType, column.format));
-    for (qsizetype row = 0; row < count; ++row) {
-        for (qsizetype c = 0; c < columns.size(); ++c) {
-            const QVariant display = ConvexValues::displayValue(documents.field(row, c), names.at(c), kinds[size_t(c)], dateLike[size_t(c)]);
-            builder.setCell(row, c, ConvexResultBuilder::cellValue(display), types[size_t(c)]);
-        }
-    }
+    const std::vector<std::optional<QString>> fieldNames(names.cbegin(), names.cend());
+    for (qsizetype row = 0; row < count; ++row)
+        for (qsizetype c = 0; c < columns.size(); ++c)
+            ConvexValues::writeDisplayCell(builder, documents, row, c, fieldNames[size_t(c)], kinds[size_t(c)], dateLike[size_t(c)],
+                                           types[size_t(c)]);
     QueryResult result = builder.finish();
     result.totalCount = totalCount;
     return result;

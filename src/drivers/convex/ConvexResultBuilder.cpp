@@ -17,23 +17,55 @@ const QueryCellTypeRef &ConvexResultBuilder::type(const QString &dataType, const
     return it.value();
 }
 
-void ConvexResultBuilder::setCell(qint64 row, qsizetype column, const std::optional<DatabaseValue> &value,
-                                  const QueryCellTypeRef &cellType)
+std::optional<quint8> ConvexResultBuilder::typeIndex(qsizetype column, const QueryCellTypeRef &cellType)
 {
     auto &known = m_typeIndexes[size_t(column)];
     auto it = std::find_if(known.begin(), known.end(), [&cellType](const auto &entry) { return entry.first == cellType.data(); });
-    if (it == known.end()) {
-        quint8 index = 0;
-        try {
-            index = m_result.cellTypeIndex(column, cellType);
-        } catch (const std::logic_error &) {
-            m_deferred.emplace_back(row, column, QueryRowInfo(value, cellType));
-            return;
-        }
-        known.emplace_back(cellType.data(), index);
-        it = known.end() - 1;
+    if (it != known.end())
+        return it->second;
+    quint8 index = 0;
+    try {
+        index = m_result.cellTypeIndex(column, cellType);
+    } catch (const std::logic_error &) {
+        return std::nullopt;
     }
-    m_writer.writeValue(row, column, value, it->second);
+    known.emplace_back(cellType.data(), index);
+    return index;
+}
+
+template <typename Write, typename MakeValue>
+void ConvexResultBuilder::put(qint64 row, qsizetype column, const QueryCellTypeRef &cellType, Write write, MakeValue makeValue)
+{
+    if (const std::optional<quint8> index = typeIndex(column, cellType))
+        write(*index);
+    else
+        m_deferred.emplace_back(row, column, QueryRowInfo(makeValue(), cellType));
+}
+
+void ConvexResultBuilder::setCell(qint64 row, qsizetype column, const std::optional<DatabaseValue> &value,
+                                  const QueryCellTypeRef &cellType)
+{
+    put(row, column, cellType, [&](quint8 index) { m_writer.writeValue(row, column, value, index); }, [&] { return value; });
+}
+
+void ConvexResultBuilder::setText(qint64 row, qsizetype column, std::string_view utf8, const QueryCellTypeRef &cellType)
+{
+    put(
+        row, column, cellType,
+        [&](quint8 index) { m_writer.writeText(row, column, DatabaseValue::Kind::String, utf8.data(), utf8.size(), index); },
+        [&] { return DatabaseValue::makeString(QString::fromUtf8(utf8.data(), qsizetype(utf8.size()))); });
+}
+
+void ConvexResultBuilder::setDouble(qint64 row, qsizetype column, double value, const QueryCellTypeRef &cellType)
+{
+    put(row, column, cellType, [&](quint8 index) { m_writer.writeDouble(row, column, value, index); },
+        [&] { return DatabaseValue::makeDouble(value); });
+}
+
+void ConvexResultBuilder::setBool(qint64 row, qsizetype column, bool value, const QueryCellTypeRef &cellType)
+{
+    put(row, column, cellType, [&](quint8 index) { m_writer.writeBool(row, column, value, index); },
+        [&] { return DatabaseValue::makeBool(value); });
 }
 
 std::optional<DatabaseValue> ConvexResultBuilder::cellValue(const QVariant &display)

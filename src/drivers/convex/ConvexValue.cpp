@@ -4,16 +4,21 @@
 #include "drivers/convex/ConvexResultBuilder.h"
 #include "convex-client/bindings/ConvexResultValue.h"
 #include "platform/Base64.h"
+#include "platform/JSONString.h"
 
 #include <QLocale>
 #include <QSet>
 
+#include <algorithm>
+#include <array>
 #include <bit>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
 #include <limits>
+#include <numeric>
+#include <string_view>
 
 namespace {
 
@@ -112,35 +117,13 @@ std::optional<QByteArray> wrappedBytes(const QVariant &value)
     return bytes ? std::optional<QByteArray>(QByteArray::fromStdString(*bytes)) : std::nullopt;
 }
 
-void appendJsonString(QString &out, const QString &text)
-{
-    out.append(QLatin1Char('"'));
-    for (const QChar c : text) {
-        switch (c.unicode()) {
-        case '"': out.append(QLatin1String("\\\"")); break;
-        case '\\': out.append(QLatin1String("\\\\")); break;
-        case '\n': out.append(QLatin1String("\\n")); break;
-        case '\r': out.append(QLatin1String("\\r")); break;
-        case '\t': out.append(QLatin1String("\\t")); break;
-        case '\b': out.append(QLatin1String("\\b")); break;
-        case '\f': out.append(QLatin1String("\\f")); break;
-        default:
-            if (c.unicode() < 0x20)
-                out.append(QStringLiteral("\\u%1").arg(c.unicode(), 4, 16, QLatin1Char('0')));
-            else
-                out.append(c);
-        }
-    }
-    out.append(QLatin1Char('"'));
-}
-
 bool appendJson(QString &out, const QVariant &value)
 {
     switch (value.typeId()) {
     case QMetaType::UnknownType:
     case QMetaType::Nullptr: out.append(QLatin1String("null")); return true;
     case QMetaType::Bool: out.append(value.toBool() ? QLatin1String("true") : QLatin1String("false")); return true;
-    case QMetaType::QString: appendJsonString(out, value.toString()); return true;
+    case QMetaType::QString: JSONString::append(out, value.toString()); return true;
     case QMetaType::QVariantList: {
         out.append(QLatin1Char('['));
         bool first = true;
@@ -163,7 +146,7 @@ bool appendJson(QString &out, const QVariant &value)
             if (!first)
                 out.append(QLatin1Char(','));
             first = false;
-            appendJsonString(out, it.key());
+            JSONString::append(out, it.key());
             out.append(QLatin1Char(':'));
             if (!appendJson(out, it.value()))
                 return false;
@@ -344,22 +327,56 @@ QString suffixOf(AggregationFunction function)
     return {};
 }
 
+// The kind the system fields have by their name alone.
+std::optional<ConvexValue::Kind> systemFieldKind(const std::optional<QString> &fieldName, bool number)
+{
+    if (fieldName == idName)
+        return ConvexValue::Kind::id;
+    if (fieldName == creationTimeName && number)
+        return ConvexValue::Kind::int64;
+    return std::nullopt;
+}
+
+// A text that starts with "j" and has at least 21 UTF-16 units reads as a document id.
+ConvexValue::Kind textKind(char16_t first, qsizetype length)
+{
+    return first == u'j' && length >= 21 ? ConvexValue::Kind::id : ConvexValue::Kind::string;
+}
+
+ConvexValue::Kind numberKind(double number)
+{
+    return !std::isfinite(number) || number - std::trunc(number) != 0 ? ConvexValue::Kind::float64 : ConvexValue::Kind::int64;
+}
+
+// The UTF-16 length of well-formed UTF-8: a unit per lead byte, two for a four-byte sequence.
+qsizetype utf16Length(std::string_view utf8)
+{
+    qsizetype length = 0;
+    for (const char byte : utf8) {
+        const auto unit = quint8(byte);
+        length += (unit & 0xC0) != 0x80 ? 1 : 0;
+        length += unit >= 0xF0 ? 1 : 0;
+    }
+    return length;
+}
+
 } // namespace
 
 // MARK: - Classification
 
 ConvexValue ConvexValue::classify(const QVariant &value, const std::optional<QString> &fieldName)
 {
-    if (fieldName == idName)
-        return ConvexValue(Kind::id, value.typeId() == QMetaType::QString ? value.toString() : QString());
-    if (fieldName == creationTimeName && isNumber(value))
+    if (const std::optional<Kind> kind = systemFieldKind(fieldName, isNumber(value))) {
+        if (*kind == Kind::id)
+            return ConvexValue(Kind::id, value.typeId() == QMetaType::QString ? value.toString() : QString());
         return ConvexValue(Kind::int64, integerOf(value));
+    }
     switch (value.typeId()) {
     case QMetaType::UnknownType:
     case QMetaType::Nullptr: return ConvexValue(Kind::null, QVariant());
     case QMetaType::QString: {
         const QString text = value.toString();
-        return ConvexValue(text.startsWith(QLatin1Char('j')) && text.size() >= 21 ? Kind::id : Kind::string, text);
+        return ConvexValue(textKind(text.isEmpty() ? u'\0' : text.front().unicode(), text.size()), text);
     }
     case QMetaType::Bool: return ConvexValue(Kind::boolean, value.toBool());
     case QMetaType::QByteArray: return ConvexValue(Kind::bytes, value);
@@ -379,7 +396,7 @@ ConvexValue ConvexValue::classify(const QVariant &value, const std::optional<QSt
         return ConvexValue(Kind::int64, value.toLongLong());
     if (isNumber(value)) {
         const double number = value.toDouble();
-        if (!std::isfinite(number) || number - std::trunc(number) != 0)
+        if (numberKind(number) == Kind::float64)
             return ConvexValue(Kind::float64, number);
         return ConvexValue(Kind::int64, truncatedInteger(number));
     }
@@ -495,7 +512,10 @@ std::optional<QString> jsonText(const QVariant &value)
 
 QString jsonOrDescription(const QVariant &value)
 {
-    return jsonText(value).value_or(description(value));
+    // The description only when needed: value_or would build it for every nested cell.
+    if (std::optional<QString> json = jsonText(value))
+        return *std::move(json);
+    return description(value);
 }
 
 QString formatTimestamp(qint64 milliseconds)
@@ -505,10 +525,42 @@ QString formatTimestamp(qint64 milliseconds)
     std::tm local{};
     localtime_r(&seconds, &local);
     const int hour = local.tm_hour % 12 == 0 ? 12 : local.tm_hour % 12;
+    const int year = local.tm_year + 1900;
+    const char *half = local.tm_hour < 12 ? "AM" : "PM";
     char text[64];
-    const int length = std::snprintf(text, sizeof text, "%d/%d/%04d, %d:%02d:%02d %s", local.tm_mon + 1, local.tm_mday,
-                                     local.tm_year + 1900, hour, local.tm_min, local.tm_sec, local.tm_hour < 12 ? "AM" : "PM");
-    return QString::fromLatin1(text, length);
+    if (year < 0 || year > 9999) {
+        const int length = std::snprintf(text, sizeof text, "%d/%d/%04d, %d:%02d:%02d %s", local.tm_mon + 1, local.tm_mday, year,
+                                         hour, local.tm_min, local.tm_sec, half);
+        return QString::fromLatin1(text, length);
+    }
+    // The usual four-digit years by hand: printf took most of the time of a page's dates.
+    char *at = text;
+    const auto digits = [&at](int value, int width) {
+        char reversed[4];
+        int count = 0;
+        do {
+            reversed[count++] = char('0' + value % 10);
+            value /= 10;
+        } while (value > 0 || count < width);
+        while (count > 0)
+            *at++ = reversed[--count];
+    };
+    digits(local.tm_mon + 1, 1);
+    *at++ = '/';
+    digits(local.tm_mday, 1);
+    *at++ = '/';
+    digits(year, 4);
+    *at++ = ',';
+    *at++ = ' ';
+    digits(hour, 1);
+    *at++ = ':';
+    digits(local.tm_min, 2);
+    *at++ = ':';
+    digits(local.tm_sec, 2);
+    *at++ = ' ';
+    *at++ = half[0];
+    *at++ = half[1];
+    return QString::fromLatin1(text, at - text);
 }
 
 bool isDateLikeFieldName(const QString &name)
@@ -549,10 +601,112 @@ DisplayKind displayKindOf(const QString &typeName)
     return kinds.value(typeName, DisplayKind::other);
 }
 
+namespace {
+
+// Whether displayValue shows a text, double or flag of this type unchanged.
+bool displaysAsIs(DisplayKind kind, bool dateLikeField, int typeId)
+{
+    if (typeId != QMetaType::QString && typeId != QMetaType::Double && typeId != QMetaType::Bool)
+        return false;
+    switch (kind) {
+    case DisplayKind::int64: return typeId != QMetaType::Double;
+    case DisplayKind::boolean: return typeId != QMetaType::Bool;
+    case DisplayKind::string: return !dateLikeField || typeId != QMetaType::QString;
+    case DisplayKind::bytes:
+    case DisplayKind::null: return false;
+    case DisplayKind::float64:
+    case DisplayKind::id:
+    case DisplayKind::array:
+    case DisplayKind::object:
+    case DisplayKind::other: return true;
+    }
+    return false;
+}
+
+std::optional<QString> timestampText(qint64 number, const std::optional<QString> &fieldName)
+{
+    if (fieldName == creationTimeName || (number >= 1000000000001LL && number <= 4099999999999LL))
+        return formatTimestamp(number);
+    return std::nullopt;
+}
+
+QString flagText(bool flag)
+{
+    return flag ? QStringLiteral("true") : QStringLiteral("false");
+}
+
+// classify's kind of a decoded text, number, flag or null; none for the other values.
+std::optional<ConvexValue::Kind> decodedScalarKind(const convex::ConvexResultValue &value, const std::optional<QString> &fieldName)
+{
+    using Decoded = convex::ConvexResultValue::Kind;
+    const std::optional<double> number = value.numberValue();
+    if (const std::optional<ConvexValue::Kind> kind = systemFieldKind(fieldName, number.has_value()))
+        return kind;
+    switch (value.kind()) {
+    case Decoded::null: return ConvexValue::Kind::null;
+    case Decoded::boolean: return ConvexValue::Kind::boolean;
+    case Decoded::number: return numberKind(*number);
+    case Decoded::string: {
+        const std::string &text = *value.textValue();
+        // A lead byte of a longer sequence is never "j"; fewer than 21 bytes are fewer than 21 units.
+        return textKind(text.empty() ? u'\0' : char16_t(quint8(text.front())),
+                        text.size() < 21 ? qsizetype(text.size()) : utf16Length(text));
+    }
+    default: return std::nullopt;
+    }
+}
+
+// The cell of a decoded text, number, flag or null, written as displayValue and cellValue would
+// make it but without building either; false for the values that need the display conversion.
+// Decoded texts are well-formed UTF-8: the JSON reader refuses anything else.
+bool writeDecodedCell(ConvexResultBuilder &builder, qint64 row, qsizetype column, const convex::ConvexResultValue &value,
+                      const std::optional<QString> &fieldName, DisplayKind kind, bool dateLikeField, const QueryCellTypeRef &type)
+{
+    using Decoded = convex::ConvexResultValue::Kind;
+    switch (value.kind()) {
+    case Decoded::null: builder.setCell(row, column, DatabaseValue(), type); return true;
+    case Decoded::string:
+        if (!displaysAsIs(kind, dateLikeField, QMetaType::QString))
+            return false;
+        builder.setText(row, column, *value.textValue(), type);
+        return true;
+    case Decoded::number: {
+        const double number = *value.numberValue();
+        if (displaysAsIs(kind, dateLikeField, QMetaType::Double)) {
+            builder.setDouble(row, column, number, type);
+            return true;
+        }
+        if (kind != DisplayKind::int64)
+            return false;
+        const qint64 integer = truncatedInteger(number);
+        if (std::optional<QString> timestamp = timestampText(integer, fieldName))
+            builder.setCell(row, column, DatabaseValue::makeString(*std::move(timestamp)), type);
+        else
+            builder.setCell(row, column, DatabaseValue::makeInt64(integer), type);
+        return true;
+    }
+    case Decoded::boolean: {
+        const bool flag = *value.boolValue();
+        if (displaysAsIs(kind, dateLikeField, QMetaType::Bool))
+            builder.setBool(row, column, flag, type);
+        else if (kind == DisplayKind::boolean)
+            builder.setCell(row, column, DatabaseValue::makeString(flagText(flag)), type);
+        else
+            return false;
+        return true;
+    }
+    default: return false;
+    }
+}
+
+} // namespace
+
 QVariant displayValue(const QVariant &value, const std::optional<QString> &fieldName, DisplayKind kind, bool dateLikeField)
 {
     if (!value.isValid() || value.isNull())
         return {};
+    if (displaysAsIs(kind, dateLikeField, value.typeId()))
+        return value;
     switch (kind) {
     case DisplayKind::int64: {
         std::optional<qint64> number;
@@ -562,8 +716,8 @@ QVariant displayValue(const QVariant &value, const std::optional<QString> &field
             number = wrappedInteger(value);
         if (!number)
             return value;
-        if (fieldName == creationTimeName || (*number >= 1000000000001LL && *number <= 4099999999999LL))
-            return formatTimestamp(*number);
+        if (std::optional<QString> timestamp = timestampText(*number, fieldName))
+            return *std::move(timestamp);
         return QVariant::fromValue(*number);
     }
     case DisplayKind::float64: {
@@ -578,8 +732,7 @@ QVariant displayValue(const QVariant &value, const std::optional<QString> &field
             return *number > 0 ? QStringLiteral("Infinity") : QStringLiteral("-Infinity");
         return *number;
     }
-    case DisplayKind::boolean:
-        return value.typeId() == QMetaType::Bool ? QVariant(value.toBool() ? QStringLiteral("true") : QStringLiteral("false")) : value;
+    case DisplayKind::boolean: return value.typeId() == QMetaType::Bool ? QVariant(flagText(value.toBool())) : value;
     case DisplayKind::string:
         if (dateLikeField && value.typeId() == QMetaType::QString)
             return reformatDateString(value.toString());
@@ -604,6 +757,16 @@ QVariant displayValue(const QVariant &value, const std::optional<QString> &field
     return value;
 }
 
+void writeDisplayCell(ConvexResultBuilder &builder, const ConvexDocuments &documents, qint64 row, qsizetype column,
+                      const std::optional<QString> &fieldName, DisplayKind kind, bool dateLikeField, const QueryCellTypeRef &type)
+{
+    if (const convex::ConvexResultValue *decoded = documents.decodedField(row, column);
+        decoded && writeDecodedCell(builder, row, column, *decoded, fieldName, kind, dateLikeField, type))
+        return;
+    const QVariant display = displayValue(documents.field(row, column), fieldName, kind, dateLikeField);
+    builder.setCell(row, column, ConvexResultBuilder::cellValue(display), type);
+}
+
 QueryRowInfo rowInfo(const QVariant &value, const std::optional<QString> &fieldName)
 {
     const QString typeName = ConvexValue::classify(value, fieldName).typeName();
@@ -612,24 +775,46 @@ QueryRowInfo rowInfo(const QVariant &value, const std::optional<QString> &fieldN
 
 // MARK: - Results
 
-void writeFieldCell(ConvexResultBuilder &builder, qint64 row, qsizetype column, const QVariant &value,
-                    const std::optional<QString> &fieldName, bool dateLikeField)
+namespace {
+
+constexpr int kindCount = int(ConvexValue::Kind::null) + 1;
+
+// The cell type of each value kind in a result being built, looked up once per result.
+std::array<QueryCellTypeRef, kindCount> kindTypes(ConvexResultBuilder &builder)
+{
+    std::array<QueryCellTypeRef, kindCount> types;
+    for (int kind = 0; kind < kindCount; ++kind)
+        types[size_t(kind)] = builder.type(ConvexValue::typeName(ConvexValue::Kind(kind)));
+    return types;
+}
+
+// The display rule of each value kind.
+constexpr DisplayKind displayKinds[] = {DisplayKind::id,     DisplayKind::int64, DisplayKind::float64, DisplayKind::boolean,
+                                        DisplayKind::string, DisplayKind::bytes, DisplayKind::array,   DisplayKind::object,
+                                        DisplayKind::object, DisplayKind::null};
+
+// The cell of rowInfo, written into a result being built; dateLikeField is isDateLikeFieldName(fieldName).
+void writeFieldCell(ConvexResultBuilder &builder, const std::array<QueryCellTypeRef, kindCount> &types, qint64 row,
+                    qsizetype column, const QVariant &value, const std::optional<QString> &fieldName, bool dateLikeField)
 {
     const ConvexValue::Kind kind = ConvexValue::classify(value, fieldName).kind();
-    static const QString typeNames[] = {
-        ConvexValue::typeName(ConvexValue::Kind::id),     ConvexValue::typeName(ConvexValue::Kind::int64),
-        ConvexValue::typeName(ConvexValue::Kind::float64), ConvexValue::typeName(ConvexValue::Kind::boolean),
-        ConvexValue::typeName(ConvexValue::Kind::string), ConvexValue::typeName(ConvexValue::Kind::bytes),
-        ConvexValue::typeName(ConvexValue::Kind::array),  ConvexValue::typeName(ConvexValue::Kind::object),
-        ConvexValue::typeName(ConvexValue::Kind::record), ConvexValue::typeName(ConvexValue::Kind::null),
-    };
-    static const DisplayKind displayKinds[] = {DisplayKind::id,    DisplayKind::int64,  DisplayKind::float64, DisplayKind::boolean,
-                                               DisplayKind::string, DisplayKind::bytes, DisplayKind::array,   DisplayKind::object,
-                                               DisplayKind::object, DisplayKind::null};
-    const QString &typeName = typeNames[int(kind)];
     builder.setCell(row, column, ConvexResultBuilder::cellValue(displayValue(value, fieldName, displayKinds[int(kind)], dateLikeField)),
-                    builder.type(typeName));
+                    types[size_t(kind)]);
 }
+
+// The same cell of one of the documents, straight from its decoded value where it is a plain one.
+void writeFieldCell(ConvexResultBuilder &builder, const std::array<QueryCellTypeRef, kindCount> &types, const ConvexDocuments &documents,
+                    qint64 row, qsizetype column, const std::optional<QString> &fieldName, bool dateLikeField)
+{
+    if (const convex::ConvexResultValue *decoded = documents.decodedField(row, column)) {
+        const std::optional<ConvexValue::Kind> kind = decodedScalarKind(*decoded, fieldName);
+        if (kind && writeDecodedCell(builder, row, column, *decoded, fieldName, displayKinds[int(*kind)], dateLikeField, types[size_t(*kind)]))
+            return;
+    }
+    writeFieldCell(builder, types, row, column, documents.field(row, column), fieldName, dateLikeField);
+}
+
+} // namespace
 
 std::optional<DatabaseValue> rawDatabaseValue(const QVariant &value)
 {
@@ -664,6 +849,8 @@ QueryResult documentsResult(ConvexDocuments &documents)
     QSet<QString> seen;
     bool hasId = false, hasCreationTime = false;
     for (qsizetype d = 0; d < count; ++d) {
+        if (d > 0 && documents.sameKeys(d - 1, d))
+            continue;
         for (const QString &key : documents.keys(d)) {
             if (key == idName)
                 hasId = true;
@@ -695,10 +882,11 @@ QueryResult documentsResult(ConvexDocuments &documents)
     for (const QString &name : std::as_const(names))
         dateLike.push_back(isDateLikeFieldName(name));
     ConvexResultBuilder builder(columns, count);
+    const std::array<QueryCellTypeRef, kindCount> types = kindTypes(builder);
     std::vector<std::optional<QString>> fieldNames(names.cbegin(), names.cend());
     for (qsizetype row = 0; row < count; ++row)
         for (qsizetype c = 0; c < names.size(); ++c)
-            writeFieldCell(builder, row, c, documents.field(row, c), fieldNames[size_t(c)], dateLike[size_t(c)]);
+            writeFieldCell(builder, types, documents, row, c, fieldNames[size_t(c)], dateLike[size_t(c)]);
     QueryResult result = builder.finish();
     result.totalCount = count;
     return result;
@@ -728,8 +916,9 @@ QueryResult queryResult(const QVariant &value)
     }
     const QVariantList elements = value.typeId() == QMetaType::QVariantList ? value.toList() : QVariantList{value};
     ConvexResultBuilder builder({QueryColumnInfo{QStringLiteral("value"), QStringLiteral("text"), std::nullopt, 0}}, elements.size());
+    const std::array<QueryCellTypeRef, kindCount> types = kindTypes(builder);
     for (qsizetype row = 0; row < elements.size(); ++row)
-        writeFieldCell(builder, row, 0, elements.at(row), std::nullopt, false);
+        writeFieldCell(builder, types, row, 0, elements.at(row), std::nullopt, false);
     QueryResult result = builder.finish();
     result.totalCount = elements.size();
     return result;
@@ -905,6 +1094,12 @@ ConvexVariantDocuments::ConvexVariantDocuments(const QVariantList &documents)
         m_documents.append(document.toMap());
 }
 
+bool ConvexVariantDocuments::sameKeys(qsizetype first, qsizetype second) const
+{
+    const QVariantMap &a = m_documents.at(first), &b = m_documents.at(second);
+    return a.size() == b.size() && std::equal(a.keyBegin(), a.keyEnd(), b.keyBegin());
+}
+
 bool ConvexVariantDocuments::contains(qsizetype document, qsizetype column) const
 {
     return m_documents.at(document).contains(m_columns.at(column));
@@ -924,28 +1119,64 @@ QStringList ConvexResultDocuments::keys(qsizetype document) const
     return keys;
 }
 
+bool ConvexResultDocuments::sameKeys(qsizetype first, qsizetype second) const
+{
+    const convex::ConvexResultValue::Object *a = m_documents[size_t(first)]->objectValue();
+    const convex::ConvexResultValue::Object *b = m_documents[size_t(second)]->objectValue();
+    if (!a || !b)
+        return !a && !b;
+    return std::equal(a->cbegin(), a->cend(), b->cbegin(), b->cend(),
+                      [](const auto &x, const auto &y) { return x.first == y.first; });
+}
+
 void ConvexResultDocuments::setColumns(const QStringList &names)
 {
     m_columns.clear();
     for (const QString &name : names)
         m_columns.push_back(name.toStdString());
+    m_columnOrder.resize(m_columns.size());
+    std::iota(m_columnOrder.begin(), m_columnOrder.end(), size_t(0));
+    std::sort(m_columnOrder.begin(), m_columnOrder.end(), [this](size_t a, size_t b) { return m_columns[a] < m_columns[b]; });
+    m_fieldsDocument = -1;
+}
+
+const std::vector<const convex::ConvexResultValue *> &ConvexResultDocuments::fieldsOf(qsizetype document) const
+{
+    if (document == m_fieldsDocument)
+        return m_fields;
+    m_fields.assign(m_columns.size(), nullptr);
+    if (const convex::ConvexResultValue::Object *object = m_documents[size_t(document)]->objectValue()) {
+        // Both in byte order: one walk, each entry compared with the columns up to its name.
+        auto entry = object->cbegin();
+        for (const size_t column : m_columnOrder) {
+            const std::string &name = m_columns[column];
+            int order = -1;
+            while (entry != object->cend() && (order = entry->first.compare(name)) < 0)
+                ++entry;
+            if (entry == object->cend())
+                break;
+            if (order == 0)
+                m_fields[column] = &entry->second;
+        }
+    }
+    m_fieldsDocument = document;
+    return m_fields;
 }
 
 bool ConvexResultDocuments::contains(qsizetype document, qsizetype column) const
 {
-    return (*m_documents[size_t(document)])[m_columns[size_t(column)]] != nullptr;
+    return fieldsOf(document)[size_t(column)] != nullptr;
+}
+
+const convex::ConvexResultValue *ConvexResultDocuments::decodedField(qsizetype document, qsizetype column) const
+{
+    static const convex::ConvexResultValue absent;
+    const convex::ConvexResultValue *value = fieldsOf(document)[size_t(column)];
+    return value ? value : &absent;
 }
 
 QVariant ConvexResultDocuments::field(qsizetype document, qsizetype column) const
 {
-    const convex::ConvexResultValue *value = (*m_documents[size_t(document)])[m_columns[size_t(column)]];
-    if (!value)
-        return {};
-    switch (value->kind()) {
-    case convex::ConvexResultValue::Kind::boolean: return *value->boolValue();
-    case convex::ConvexResultValue::Kind::number: return *value->numberValue();
-    case convex::ConvexResultValue::Kind::string: return QString::fromStdString(*value->stringValue());
-    case convex::ConvexResultValue::Kind::null: return {};
-    default: return value->anyValue();
-    }
+    const convex::ConvexResultValue *value = fieldsOf(document)[size_t(column)];
+    return value ? value->anyValue() : QVariant();
 }

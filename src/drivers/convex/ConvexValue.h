@@ -77,11 +77,16 @@ public:
     virtual qsizetype count() const = 0;
     // The field names of one document, in ascending order.
     virtual QStringList keys(qsizetype document) const = 0;
+    // Whether two documents have the same field names (pages mostly repeat one set).
+    virtual bool sameKeys(qsizetype first, qsizetype second) const = 0;
     // Names of the fields read next by field(); a column is a position in this list.
     virtual void setColumns(const QStringList &names) = 0;
     // Whether the document has the column's field, and its value (invalid when absent).
     virtual bool contains(qsizetype document, qsizetype column) const = 0;
     virtual QVariant field(qsizetype document, qsizetype column) const = 0;
+    // The field as the client decoded it (a null value when absent); none when the documents are
+    // held otherwise.
+    virtual const convex::ConvexResultValue *decodedField(qsizetype, qsizetype) const { return nullptr; }
 };
 
 // Documents held as QVariantMaps.
@@ -90,6 +95,7 @@ public:
     explicit ConvexVariantDocuments(const QVariantList &documents);
     qsizetype count() const override { return m_documents.size(); }
     QStringList keys(qsizetype document) const override { return m_documents.at(document).keys(); }
+    bool sameKeys(qsizetype first, qsizetype second) const override;
     void setColumns(const QStringList &names) override { m_columns = names; }
     bool contains(qsizetype document, qsizetype column) const override;
     QVariant field(qsizetype document, qsizetype column) const override;
@@ -105,13 +111,23 @@ public:
     explicit ConvexResultDocuments(std::vector<const convex::ConvexResultValue *> documents) : m_documents(std::move(documents)) { }
     qsizetype count() const override { return qsizetype(m_documents.size()); }
     QStringList keys(qsizetype document) const override;
+    bool sameKeys(qsizetype first, qsizetype second) const override;
     void setColumns(const QStringList &names) override;
     bool contains(qsizetype document, qsizetype column) const override;
     QVariant field(qsizetype document, qsizetype column) const override;
+    const convex::ConvexResultValue *decodedField(qsizetype document, qsizetype column) const override;
 
 private:
+    // The fields of one document by column, found in one pass over its sorted entries and kept
+    // for the next calls on the same document.
+    const std::vector<const convex::ConvexResultValue *> &fieldsOf(qsizetype document) const;
+
     std::vector<const convex::ConvexResultValue *> m_documents;
     std::vector<std::string> m_columns;
+    // The columns in the byte order of their names, the order of a document's entries.
+    std::vector<size_t> m_columnOrder;
+    mutable qsizetype m_fieldsDocument = -1;
+    mutable std::vector<const convex::ConvexResultValue *> m_fields;
 };
 
 namespace ConvexValues {
@@ -120,14 +136,15 @@ namespace ConvexValues {
 // as JSON text, bytes as base64).
 QVariant displayValue(const QVariant &value, const std::optional<QString> &fieldName, const QString &typeName);
 QueryRowInfo rowInfo(const QVariant &value, const std::optional<QString> &fieldName);
-// The same cell, written into a result being built; dateLikeField is isDateLikeFieldName(fieldName).
-void writeFieldCell(ConvexResultBuilder &builder, qint64 row, qsizetype column, const QVariant &value,
-                    const std::optional<QString> &fieldName, bool dateLikeField);
 QVariant displayValue(const QVariant &value, const std::optional<QString> &fieldName, const QString &typeName, bool dateLikeField);
 // The display rule a type name selects, looked up once per column.
 enum class DisplayKind { int64, float64, boolean, string, id, bytes, array, object, null, other };
 DisplayKind displayKindOf(const QString &typeName);
 QVariant displayValue(const QVariant &value, const std::optional<QString> &fieldName, DisplayKind kind, bool dateLikeField);
+// The display of one of the documents' fields, written into a result being built as cellValue
+// makes it.
+void writeDisplayCell(ConvexResultBuilder &builder, const ConvexDocuments &documents, qint64 row, qsizetype column,
+                      const std::optional<QString> &fieldName, DisplayKind kind, bool dateLikeField, const QueryCellTypeRef &type);
 QString formatTimestamp(qint64 milliseconds);
 bool isDateLikeFieldName(const QString &name);
 QString reformatDateString(const QString &text);

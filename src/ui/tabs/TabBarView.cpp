@@ -279,14 +279,7 @@ void TabBarView::observeTabs()
 
 void TabBarView::scheduleRebuild()
 {
-    // Changes of one main-loop turn give one rebuild.
-    if (m_rebuildScheduled)
-        return;
-    m_rebuildScheduled = true;
-    QTimer::singleShot(0, this, [this] {
-        m_rebuildScheduled = false;
-        rebuildTabs();
-    });
+    m_rebuildPass.schedule();
 }
 
 QHash<QUuid, DraggableTabNSView *> TabBarView::tabViews() const

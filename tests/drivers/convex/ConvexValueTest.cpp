@@ -1,6 +1,13 @@
 #include "drivers/convex/ConvexValue.h"
 
+#include "convex-client/bindings/ConvexResultValue.h"
+#include "drivers/convex/ConvexDriver.h"
 #include "drivers/convex/ConvexError.h"
+#include "drivers/convex/ConvexResultBuilder.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 
 #include <gtest/gtest.h>
 
@@ -81,6 +88,8 @@ TEST_F(UtcZone, DisplaysDatesBooleansSpecialFloatsAndNestedValues)
     EXPECT_EQ(displayValue(QStringLiteral("2024-01-15"), QStringLiteral("name"), "string"), QVariant("2024-01-15"));
     EXPECT_EQ(displayValue(QByteArray::fromHex("010203"), std::nullopt, "bytes"), QVariant("AQID"));
     EXPECT_EQ(displayValue(QVariantMap{{"b", 1.0}, {"a", "x/y"}}, std::nullopt, "object"), QVariant(R"({"a":"x/y","b":1})"));
+    EXPECT_EQ(displayValue(QVariantList{QStringLiteral("\"q\" a\\b\n\u0001é"), QString()}, std::nullopt, "array"),
+              QVariant(R"(["\"q\" a\\b\n\u0001é",""])"));
     EXPECT_TRUE(displayValue(QVariantMap{{"n", std::nan("")}}, std::nullopt, "object").toString().startsWith("["));
     const QueryRowInfo cell = ConvexValues::rowInfo(true, QStringLiteral("done"));
     EXPECT_EQ(cell.dataType(), "boolean");
@@ -171,4 +180,85 @@ TEST(ConvexValue, BridgesCellValuesToArguments)
     EXPECT_EQ(encoded(DatabaseValue::makeObject({{"n", DatabaseValue()}})), R"({"n":null})");
     const QDateTime instant(QDate(2025, 3, 4), QTime(5, 6, 7), Qt::UTC);
     EXPECT_EQ(encoded(DatabaseValue::makeArray({DatabaseValue::makeDate(instant)})), R"(["2025-03-04T05:06:07Z"])");
+}
+
+namespace {
+
+// Documents whose fields differ in kind, presence and name order (bytes against UTF-16 units: the
+// fullwidth "Ａ" sorts before "😀" in UTF-8 and after it in UTF-16), with texts near the id rule.
+const char *const decodedPage = R"({"page": [
+    {"_id": "j57a00001bcdefghijklmnopqrs", "_creationTime": 1700000000000, "name": "Ada", "age": 36, "score": 1.5,
+     "ok": true, "updatedAt": "2024-01-15T10:30:00Z", "tags": ["a", "b"], "address": {"zip": "1000", "n": 2},
+     "Ａ": "wide", "😀": "face", "note": null},
+    {"_id": "j57a00002bcdefghijklmnopqrs", "_creationTime": 1700000000001.5, "name": "jééééééééé", "age": 1.25,
+     "score": 1700000000000, "ok": "yes", "updatedAt": "soon", "tags": "none", "address": 3,
+     "Ａ": false, "😀": "j😀😀😀😀😀😀😀😀😀😀", "note": "jabcdefghijklmnopqrstu"},
+    {"_id": 7, "name": "", "age": null, "ok": false, "extra": "x", "Ａ": "j😀😀😀😀😀"},
+    {},
+    {"name": "last"}
+], "totalCount": 5})";
+
+QVariantMap schemaWith(const QVariantMap &fieldTypes)
+{
+    QJsonObject fields;
+    for (auto it = fieldTypes.cbegin(); it != fieldTypes.cend(); ++it)
+        fields.insert(it.key(), QJsonObject{{"fieldType", QJsonObject{{"type", it.value().toString()}}}, {"optional", false}});
+    const QJsonObject active{{"tables", QJsonArray{QJsonObject{{"tableName", "people"},
+                                                               {"documentType", QJsonObject{{"type", "object"}, {"value", fields}}}}}}};
+    return {{"active", QString::fromUtf8(QJsonDocument(active).toJson(QJsonDocument::Compact))}};
+}
+
+// The same columns (in any order: maps order their keys by UTF-16 units, decoded objects by bytes)
+// and the same cells.
+void expectSameCells(const QueryResult &actual, const QueryResult &expected)
+{
+    QStringList actualNames = actual.columnNames(), expectedNames = expected.columnNames();
+    actualNames.sort();
+    expectedNames.sort();
+    ASSERT_EQ(actualNames, expectedNames);
+    ASSERT_EQ(actual.rowCount(), expected.rowCount());
+    for (qint64 row = 0; row < expected.rowCount(); ++row)
+        for (const QString &name : expectedNames) {
+            const std::optional<QueryRowInfo> a = actual.cell(row, name), e = expected.cell(row, name);
+            ASSERT_EQ(a.has_value(), e.has_value()) << row << " " << qPrintable(name);
+            if (!e)
+                continue;
+            EXPECT_EQ(a->value(), e->value()) << row << " " << qPrintable(name);
+            EXPECT_EQ(a->dataType(), e->dataType()) << row << " " << qPrintable(name);
+        }
+}
+
+} // namespace
+
+// Decoded documents are written straight from their values where they can be: the cells are
+// those of the same documents read as maps.
+TEST(ConvexValue, DecodedDocumentsGiveTheCellsOfTheirMaps)
+{
+    const convex::ConvexResultValue page = convex::ConvexResultValue::fromJsonText(decodedPage);
+    std::vector<const convex::ConvexResultValue *> decoded;
+    QVariantList maps;
+    for (const convex::ConvexResultValue &document : *page["page"]->arrayValue()) {
+        decoded.push_back(&document);
+        maps.append(document.anyValue());
+    }
+
+    // The documents' own columns, typed cell by cell.
+    ConvexResultDocuments decodedDocuments(decoded);
+    ConvexVariantDocuments variantDocuments(maps);
+    expectSameCells(ConvexValues::documentsResult(decodedDocuments), ConvexValues::documentsResult(variantDocuments));
+
+    // Declared columns: each cell is the display of its field by the column's declared type.
+    const QVariantMap fieldTypes{{"name", "string"}, {"age", "int64"},   {"score", "number"}, {"ok", "boolean"},
+                                 {"updatedAt", "string"}, {"tags", "array"}, {"address", "object"}, {"Ａ", "bytes"},
+                                 {"😀", "id"},          {"note", "null"},   {"absent", "string"}};
+    const QueryResult result = ConvexDriver::subscriptionPageResult(page, schemaWith(fieldTypes), QStringLiteral("people"));
+    ConvexResultBuilder builder(result.columns(), maps.size());
+    for (qsizetype row = 0; row < maps.size(); ++row)
+        for (const QueryColumnInfo &column : result.columns()) {
+            const QVariant display =
+                ConvexValues::displayValue(maps[row].toMap().value(column.name), column.name, ConvexValues::displayKindOf(column.dataType),
+                                           ConvexValues::isDateLikeFieldName(column.name));
+            builder.setCell(row, column.index, ConvexResultBuilder::cellValue(display), builder.type(column.dataType, column.format));
+        }
+    expectSameCells(result, builder.finish());
 }
