@@ -70,6 +70,7 @@ AppDelegate::AppDelegate(UserDefaults &defaults, QString storePath, std::shared_
     sharedDelegate = this;
     m_environment.userDefaults = &m_defaults;
     m_environment.keychain = &m_keychain;
+    m_environment.queryHistoryKeyring = &m_queryHistoryKeyring;
     m_environment.clipboardText = [] { return QGuiApplication::clipboard()->text(); };
     m_environment.tunnelService = m_tunnelService.get();
     m_environment.aiClients = m_aiClients.get();

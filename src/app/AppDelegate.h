@@ -5,6 +5,7 @@
 #include "platform/KeychainHelper.h"
 #include "platform/ObjectStore.h"
 #include "services/ApplicationEnvironment.h"
+#include "services/QueryHistoryKeyring.h"
 
 #include <QDialog>
 #include <QKeyEvent>
@@ -117,6 +118,7 @@ private:
     std::unique_ptr<ObjectStore> m_store;
     std::unique_ptr<SSHTunnelService> m_tunnelService;
     KeychainHelper m_keychain;
+    QueryHistoryKeyring m_queryHistoryKeyring{m_keychain};
     std::unique_ptr<AIClients> m_aiClients;
     ApplicationEnvironment m_environment;
     std::unique_ptr<ConnectionService> m_connectionService;

@@ -195,17 +195,7 @@ void DocumentViewController::observeTabs()
 
 void DocumentViewController::scheduleTabPass()
 {
-    // Changes of one main-loop turn are folded into one pass.
-    if (m_passScheduled)
-        return;
-    m_passScheduled = true;
-    QPointer<DocumentViewController> self(this);
-    QTimer::singleShot(0, this, [self] {
-        if (self) {
-            self->m_passScheduled = false;
-            self->tabPass();
-        }
-    });
+    m_tabPass.schedule();
 }
 
 void DocumentViewController::tabPass()

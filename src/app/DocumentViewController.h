@@ -1,6 +1,7 @@
 #pragma once
 
 #include "model/DatabaseTab.h"
+#include "platform/CoalescedCall.h"
 #include "services/QueryHistoryService.h"
 #include "services/RecentTablesService.h"
 #include "services/ConnectionInstance.h"
@@ -140,5 +141,6 @@ private:
     bool m_isSidebarVisible = true;
     bool m_isUpdatingTabs = false;
     bool m_isAnimatingRightSidebar = false;
-    bool m_passScheduled = false;
+    // Changes of one main-loop turn are folded into one pass.
+    CoalescedCall m_tabPass{[this] { tabPass(); }};
 };

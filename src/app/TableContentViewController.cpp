@@ -22,7 +22,7 @@
 #include <cmath>
 
 namespace {
-enum Loop { readinessLoop, dataLoop, viewModeLoop, highlightsLoop, filterInputsLoop, errorsLoop };
+enum Loop { readinessLoop, dataLoop, viewModeLoop, highlightsLoop, filterInputsLoop, errorsLoop, loopCount };
 
 TitlebarTabsWindow *windowOf(const QWidget *widget)
 {
@@ -38,6 +38,8 @@ TableContentViewController::TableContentViewController(DatabaseTab *tab, TableDa
     : QWidget(parent), m_tab(tab), m_dataController(dataController), m_context(std::move(context))
 {
     setObjectName(QStringLiteral("TableContentViewController"));
+    for (int loop = 0; loop < loopCount; ++loop)
+        m_loopPasses.push_back(std::make_unique<CoalescedCall>([this, loop] { runLoop(loop); }));
     m_contentArea = new QWidget(this);
     m_contentArea->setObjectName(QStringLiteral("TableContentArea"));
     installContent();
@@ -145,17 +147,7 @@ void TableContentViewController::startObservationLoops()
 
 void TableContentViewController::schedule(int loop)
 {
-    // All changes of one main-loop turn are handled by one pass.
-    if (m_pendingLoops.contains(loop))
-        return;
-    m_pendingLoops.insert(loop);
-    QPointer<TableContentViewController> self(this);
-    QTimer::singleShot(0, this, [self, loop] {
-        if (self) {
-            self->m_pendingLoops.remove(loop);
-            self->runLoop(loop);
-        }
-    });
+    m_loopPasses[loop]->schedule();
 }
 
 void TableContentViewController::connectionReadinessChanged()

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/CoalescedCall.h"
 #include "services/tabledata/TableDataSource.h"
 #include "model/DatabaseType.h"
 #include "ui/kit/ViewEnvironment.h"
@@ -12,6 +13,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <vector>
 
 class DatabaseTab;
 class FilterBuilderAppKitView;
@@ -104,5 +106,6 @@ private:
     bool m_hasAppeared = false;
     bool m_monitorInstalled = false;
     quint64 m_filterLayoutGeneration = 0;
-    QSet<int> m_pendingLoops;
+    // One pass per loop: all changes of one main-loop turn are handled by one pass.
+    std::vector<std::unique_ptr<CoalescedCall>> m_loopPasses;
 };

@@ -92,3 +92,13 @@ QString DatabaseDriver::dropFunction(const QString &)
 {
     throw DatabaseError(DatabaseError::Code::operationFailed, dropFunctionNotSupported);
 }
+
+DeploymentProvider *DatabaseDriver::deploymentProvider()
+{
+    return nullptr;
+}
+
+const AccessTokenProvider *DatabaseDriver::accessTokenProvider() const
+{
+    return nullptr;
+}

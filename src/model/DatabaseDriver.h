@@ -13,6 +13,9 @@
 #include <optional>
 #include <utility>
 
+class AccessTokenProvider;
+class DeploymentProvider;
+
 // One database entry as a driver lists it. The Convex fields stay absent for other drivers.
 struct DatabaseWrapper {
     QString name{};
@@ -145,6 +148,9 @@ public:
     // Drops exactly the routine with this oid and returns the one statement it ran. Only the
     // PostgreSQL engines have routines by oid; the default fails with operationFailed.
     virtual QString dropFunction(const QString &oid);
+    // Capabilities of some drivers (model/DriverCapabilities.h). Defaults: none.
+    virtual DeploymentProvider *deploymentProvider();
+    virtual const AccessTokenProvider *accessTokenProvider() const;
 
     // Messages of the failing defaults.
     static inline const QString createDatabaseNotSupported =

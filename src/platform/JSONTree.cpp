@@ -1,5 +1,7 @@
 #include "platform/JSONTree.h"
 
+#include "platform/JSONString.h"
+
 #include <nlohmann/json.hpp>
 
 #include <charconv>
@@ -202,32 +204,6 @@ std::size_t offsetOfLevel(std::string_view text, int level)
     return text.size();
 }
 
-void appendString(std::string &out, const std::string &text)
-{
-    static const char hex[] = "0123456789abcdef";
-    out += '"';
-    for (const char c : text) {
-        switch (c) {
-        case '"': out += "\\\""; break;
-        case '\\': out += "\\\\"; break;
-        case '\b': out += "\\b"; break;
-        case '\f': out += "\\f"; break;
-        case '\n': out += "\\n"; break;
-        case '\r': out += "\\r"; break;
-        case '\t': out += "\\t"; break;
-        default:
-            if (static_cast<unsigned char>(c) < 0x20) {
-                out += "\\u00";
-                out += hex[(c >> 4) & 0xF];
-                out += hex[c & 0xF];
-            } else {
-                out += c;
-            }
-        }
-    }
-    out += '"';
-}
-
 void appendReal(std::string &out, double value)
 {
     if (!std::isfinite(value)) {
@@ -313,7 +289,7 @@ void appendCompactJSON(std::string &out, const JSONTreeValue &value)
     case JSONTreeValue::Kind::unsignedInteger: out += std::to_string(value.unsignedInteger()); break;
     case JSONTreeValue::Kind::signedInteger: out += std::to_string(value.signedInteger()); break;
     case JSONTreeValue::Kind::real: appendReal(out, value.real()); break;
-    case JSONTreeValue::Kind::text: appendString(out, value.text()); break;
+    case JSONTreeValue::Kind::text: JSONString::append(out, value.text()); break;
     case JSONTreeValue::Kind::array: {
         out += '[';
         bool first = true;
@@ -333,7 +309,7 @@ void appendCompactJSON(std::string &out, const JSONTreeValue &value)
             if (!first)
                 out += ',';
             first = false;
-            appendString(out, key);
+            JSONString::append(out, key);
             out += ':';
             appendCompactJSON(out, member);
         }

@@ -8,8 +8,11 @@
 #include <libsecret/secret.h>
 #pragma pop_macro("signals")
 
+#include <QFuture>
 #include <QMutexLocker>
 #include <QScopeGuard>
+#include <QThreadPool>
+#include <QtConcurrent/QtConcurrentRun>
 
 #include <utility>
 
@@ -58,7 +61,14 @@ QString failureText(const ErrorHolder &holder)
 
 KeychainHelper::KeychainHelper() : KeychainHelper(std::make_shared<SecretServiceKeychainBackend>()) { }
 
-KeychainHelper::KeychainHelper(std::shared_ptr<KeychainBackend> backend) : m_backend(std::move(backend)) { }
+KeychainHelper::KeychainHelper(std::shared_ptr<KeychainBackend> backend)
+    : m_backend(std::move(backend)), m_worker(std::make_unique<QThreadPool>())
+{
+    // One thread: calls on the same item keep the order they were asked in.
+    m_worker->setMaxThreadCount(1);
+}
+
+KeychainHelper::~KeychainHelper() = default;
 
 std::optional<QString> KeychainHelper::get(const QString &account) const
 {
@@ -95,6 +105,20 @@ KeychainResult KeychainHelper::remove(const QString &account) const
         qCWarning(lcKeychain).noquote() << QStringLiteral("Keychain delete failed for '%1' in %2: %3")
                                                .arg(account, m_backend->storeName(), result.errorMessage);
     return result;
+}
+
+QFuture<KeychainReadResult> KeychainHelper::readOrCreateAsync(const QString &account, std::function<QString()> make) const
+{
+    return QtConcurrent::run(m_worker.get(), [this, account, make = std::move(make)] {
+        const KeychainReadResult kept = read(account);
+        if (kept.isFailure() || !kept.value.isEmpty())
+            return kept;
+        const QString created = make();
+        const KeychainResult stored = m_backend->write(service, account, created);
+        if (!stored)
+            return KeychainReadResult::failure(QStringLiteral("Could not store a new item: ") + stored.errorMessage);
+        return KeychainReadResult::found(created);
+    });
 }
 
 // Secret Service
@@ -170,6 +194,8 @@ KeychainReadResult InMemoryKeychainBackend::read(const QString &service, const Q
     QMutexLocker lock(&m_mutex);
     if (!m_nextReadFailure.isEmpty())
         return KeychainReadResult::failure(std::exchange(m_nextReadFailure, QString()));
+    if (!m_readFailure.isEmpty())
+        return KeychainReadResult::failure(m_readFailure);
     const auto found = m_items.constFind({service, account});
     if (found == m_items.cend())
         return KeychainReadResult::absent();
@@ -204,6 +230,12 @@ void InMemoryKeychainBackend::failNextRead(const QString &message)
 {
     QMutexLocker lock(&m_mutex);
     m_nextReadFailure = message;
+}
+
+void InMemoryKeychainBackend::setReadFailure(const QString &message)
+{
+    QMutexLocker lock(&m_mutex);
+    m_readFailure = message;
 }
 
 int InMemoryKeychainBackend::count() const

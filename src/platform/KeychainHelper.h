@@ -5,8 +5,13 @@
 #include <QPair>
 #include <QString>
 
+#include <functional>
 #include <memory>
 #include <optional>
+
+class QThreadPool;
+template <typename T>
+class QFuture;
 
 // Outcome of a Keychain write or delete: a failure is returned so a form can say so.
 struct KeychainResult {
@@ -60,6 +65,10 @@ public:
     // Over the Secret Service.
     KeychainHelper();
     explicit KeychainHelper(std::shared_ptr<KeychainBackend> backend);
+    // Waits for the calls still queued on the keychain's thread.
+    ~KeychainHelper();
+    KeychainHelper(const KeychainHelper &) = delete;
+    KeychainHelper &operator=(const KeychainHelper &) = delete;
 
     // None when there is no item or it cannot be read; a failed read is logged here.
     std::optional<QString> get(const QString &account) const;
@@ -70,10 +79,18 @@ public:
     KeychainResult set(const QString &value, const QString &account) const;
     KeychainResult remove(const QString &account) const;
 
+    // The item's value; when there is no item (or an empty one) a value from make() is stored
+    // first and returned. A failed read stores nothing; a failed store is a failed read. Logs nothing.
+    // Runs on the keychain's own thread, one call at a time in the order asked: a Secret Service
+    // that waits on its unlock prompt holds no caller, the interface least of all.
+    QFuture<KeychainReadResult> readOrCreateAsync(const QString &account, std::function<QString()> make) const;
+
     KeychainBackend &backend() const { return *m_backend; }
 
 private:
     std::shared_ptr<KeychainBackend> m_backend;
+    // Declared after the backend so that its queued calls end before the backend goes.
+    std::unique_ptr<QThreadPool> m_worker;
 };
 
 // The desktop's Secret Service (GNOME Keyring, KWallet...) through libsecret's synchronous calls.
@@ -97,6 +114,8 @@ public:
     void setFailure(const QString &message);
     // Makes the next read fail with this message, as a locked keyring would; later reads succeed.
     void failNextRead(const QString &message);
+    // Makes every following read fail with this message (empty: succeed again).
+    void setReadFailure(const QString &message);
     int count() const;
     QString storeName() const override { return QStringLiteral("memory"); }
 
@@ -105,4 +124,5 @@ private:
     QHash<QPair<QString, QString>, QString> m_items;
     QString m_failure;
     QString m_nextReadFailure;
+    QString m_readFailure;
 };

@@ -88,6 +88,20 @@ void AnalyticsService::trackConnectionAttemptStarted(DatabaseType type, const QS
              {QStringLiteral("journey_version"), m_journeyVersion}});
 }
 
+void AnalyticsService::trackConnectionAttemptFinished(DatabaseType type, const QString &source, bool isReconnect,
+                                                      qint64 durationMs, const std::optional<QString> &errorCategory)
+{
+    QVariantMap properties{{QStringLiteral("database_type"), rawValue(type)},
+                           {QStringLiteral("source"), source},
+                           {QStringLiteral("is_reconnect"), isReconnect},
+                           {QStringLiteral("duration_ms"), durationMs},
+                           {QStringLiteral("journey_version"), m_journeyVersion}};
+    if (errorCategory)
+        properties.insert(QStringLiteral("error_category"), *errorCategory);
+    capture(errorCategory ? QStringLiteral("connection_attempt_failed") : QStringLiteral("connection_attempt_succeeded"),
+            properties);
+}
+
 void AnalyticsService::trackConnectionFailed(DatabaseType type, const QString &category)
 {
     capture(QStringLiteral("connection_failed"),

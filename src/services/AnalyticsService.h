@@ -37,6 +37,9 @@ public:
 
     void trackConnectionOpened(DatabaseType type, bool isFirstConnection);
     void trackConnectionAttemptStarted(DatabaseType type, const QString &source, bool isReconnect);
+    // "connection_attempt_succeeded", or "connection_attempt_failed" with the failure's category.
+    void trackConnectionAttemptFinished(DatabaseType type, const QString &source, bool isReconnect, qint64 durationMs,
+                                        const std::optional<QString> &errorCategory);
     void trackConnectionFailed(DatabaseType type, const QString &category);
     void trackDatabaseDiscoverySucceeded(DatabaseType type, const QString &source, int databaseCount);
     void trackDatabaseDiscoveryFailed(DatabaseType type, const QString &source, const QString &category);

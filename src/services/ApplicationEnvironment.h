@@ -12,6 +12,7 @@ class ConnectionService;
 class DatabaseTab;
 class KeychainHelper;
 class ObjectStore;
+class QueryHistoryKeyring;
 class QWidget;
 class SSHTunnelService;
 class TableDataControllerHandle;
@@ -31,6 +32,8 @@ struct ApplicationEnvironment {
     UserDefaults *userDefaults = nullptr;
     // Where the connections' secrets and the history secret are kept; never null once built.
     const KeychainHelper *keychain = nullptr;
+    // The history secret, read from the keychain once for every connection; never null once built.
+    QueryHistoryKeyring *queryHistoryKeyring = nullptr;
     // Where a table tab's pasted rows come from.
     std::function<QString()> clipboardText;
     // How a table tab gets its data controller; a TableDataController when empty.

@@ -10,6 +10,7 @@
 #include "services/tabledata/TableDataController.h"
 #include "services/tabledata/TableDataControllerHandle.h"
 
+#include <QElapsedTimer>
 #include <QLoggingCategory>
 #include <QTimer>
 
@@ -25,6 +26,11 @@ Q_LOGGING_CATEGORY(lcConnectionInstance, "tavo.connection", QtInfoMsg)
 namespace {
 
 const QString savedConnection = QStringLiteral("saved_connection");
+
+qint64 elapsedMs(const QElapsedTimer &started)
+{
+    return started.nsecsElapsed() / 1000000;
+}
 
 } // namespace
 
@@ -75,7 +81,7 @@ void ConnectionInstance::setupServices()
     ObjectStore *store = m_environment.objectStore;
     if (!store)
         return;
-    m_queryHistoryService = new QueryHistoryService(store, *m_environment.keychain, m_connection->keychainId(), this);
+    m_queryHistoryService = new QueryHistoryService(store, *m_environment.queryHistoryKeyring, m_connection->keychainId(), this);
     emit queryHistoryServiceChanged();
     m_databaseService->setQueryHistoryService(m_queryHistoryService);
     m_recentTablesService = new RecentTablesService(store, m_connection->keychainId(), 50, this);
@@ -158,20 +164,6 @@ void ConnectionInstance::beginAttempt(const QUuid &attemptId)
         setLastError(nullptr);
 }
 
-void ConnectionInstance::sendAttemptEvent(const QString &event, DatabaseType type, bool isReconnect,
-                                          const QElapsedTimer &started, const std::optional<QString> &errorCategory) const
-{
-    AnalyticsService &analytics = AnalyticsService::shared();
-    QVariantMap properties{{QStringLiteral("database_type"), rawValue(type)},
-                           {QStringLiteral("source"), savedConnection},
-                           {QStringLiteral("is_reconnect"), isReconnect},
-                           {QStringLiteral("duration_ms"), started.nsecsElapsed() / 1000000},
-                           {QStringLiteral("journey_version"), analytics.journeyVersion()}};
-    if (errorCategory)
-        properties.insert(QStringLiteral("error_category"), *errorCategory);
-    analytics.capture(event, properties);
-}
-
 QCoro::Task<void> ConnectionInstance::abandonConnectionAttempt(QUuid attemptId)
 {
     if (m_connectionAttemptID != attemptId)
@@ -210,18 +202,40 @@ QCoro::Task<void> ConnectionInstance::connect(std::optional<QString> database)
 {
     if (m_connectionStatus == ConnectionStatus::connected || m_isConnectionAttemptActive)
         co_return;
+    auto attempting = runAttempt(false, std::move(database));
+    co_await std::move(attempting);
+}
+
+QCoro::Task<void> ConnectionInstance::reconnect()
+{
+    if (m_isConnectionAttemptActive)
+        co_return;
+    auto attempting = runAttempt(true, std::nullopt);
+    co_await std::move(attempting);
+}
+
+QCoro::Task<void> ConnectionInstance::runAttempt(bool isReconnect, std::optional<QString> database)
+{
     QPointer<ConnectionInstance> self(this);
     const QUuid attempt = QUuid::createUuid();
     QElapsedTimer started;
     started.start();
     const DatabaseType type = m_connection->databaseType();
     beginAttempt(attempt);
-    AnalyticsService::shared().trackConnectionAttemptStarted(type, savedConnection, false);
+    AnalyticsService::shared().trackConnectionAttemptStarted(type, savedConnection, isReconnect);
 
     std::exception_ptr failure;
     try {
-        auto connecting = m_databaseService->connect(m_connection, database);
-        co_await std::move(connecting);
+        if (isReconnect) {
+            // The open connection answers, then gets a moment to settle.
+            auto testing = m_databaseService->testConnection();
+            co_await std::move(testing);
+            auto settling = QCoro::sleepFor(std::chrono::milliseconds(500));
+            co_await std::move(settling);
+        } else {
+            auto connecting = m_databaseService->connect(m_connection, database);
+            co_await std::move(connecting);
+        }
     } catch (...) {
         failure = std::current_exception();
     }
@@ -232,22 +246,52 @@ QCoro::Task<void> ConnectionInstance::connect(std::optional<QString> database)
             endConnectionAttempt(attempt);
             co_return;
         }
-        auto disconnecting = m_databaseService->disconnect();
-        co_await std::move(disconnecting);
-        if (!self)
-            co_return;
+        // A connect that failed leaves nothing half open; a reconnect keeps what is open.
+        if (!isReconnect) {
+            auto disconnecting = m_databaseService->disconnect();
+            co_await std::move(disconnecting);
+            if (!self)
+                co_return;
+        }
         setLastError(failure);
         setConnectionStatus(ConnectionStatus::error);
         const QString category = AnalyticsService::categorizeError(describeException(failure));
-        sendAttemptEvent(QStringLiteral("connection_attempt_failed"), type, false, started, category);
-        AnalyticsService::shared().trackConnectionFailed(type, category);
+        AnalyticsService::shared().trackConnectionAttemptFinished(type, savedConnection, isReconnect, elapsedMs(started),
+                                                                  category);
+        if (!isReconnect)
+            AnalyticsService::shared().trackConnectionFailed(type, category);
         endConnectionAttempt(attempt);
         std::rethrow_exception(failure);
     }
-    auto abandoningAfterConnect = abandonIfStale(attempt);
-    if (co_await std::move(abandoningAfterConnect))
+    auto abandoningAfterOpen = abandonIfStale(attempt);
+    if (co_await std::move(abandoningAfterOpen))
         co_return;
+    if (!isReconnect) {
+        auto reading = readServerDetails(attempt);
+        if (!co_await std::move(reading))
+            co_return;
+    }
 
+    setConnectionStatus(ConnectionStatus::connected);
+    setConnectionGeneration(m_connectionGeneration + 1);
+    if (!isReconnect && type == DatabaseType::convex) {
+        auto fetchingAccessToken = m_databaseService->convexAccessTokenWithMetadata();
+        const std::optional<QString> token = co_await std::move(fetchingAccessToken);
+        if (!self)
+            co_return;
+        if (token)
+            m_connection->setPassword(*m_environment.keychain, *token);
+    }
+    if (m_lastError)
+        setLastError(nullptr);
+    AnalyticsService::shared().trackConnectionAttemptFinished(type, savedConnection, isReconnect, elapsedMs(started),
+                                                              std::nullopt);
+    endConnectionAttempt(attempt);
+}
+
+QCoro::Task<bool> ConnectionInstance::readServerDetails(QUuid attempt)
+{
+    QPointer<ConnectionInstance> self(this);
     bool versionFetched = false;
     std::optional<QString> version;
     try {
@@ -260,82 +304,20 @@ QCoro::Task<void> ConnectionInstance::connect(std::optional<QString> database)
         // A server that does not tell its version is still connected.
     }
     if (!self)
-        co_return;
+        co_return false;
     if (versionFetched) {
         auto abandoningAfterVersion = abandonIfStale(attempt);
         if (co_await std::move(abandoningAfterVersion))
-            co_return;
+            co_return false;
         setConnectionVersion(version);
     }
 
     auto loadingDatabases = loadDatabases(QStringLiteral("initial_connection"));
     co_await std::move(loadingDatabases);
     if (!self)
-        co_return;
+        co_return false;
     auto abandoningAfterLoad = abandonIfStale(attempt);
-    if (co_await std::move(abandoningAfterLoad))
-        co_return;
-
-    setConnectionStatus(ConnectionStatus::connected);
-    setConnectionGeneration(m_connectionGeneration + 1);
-    if (type == DatabaseType::convex) {
-        auto fetchingAccessToken = m_databaseService->convexAccessTokenWithMetadata();
-        const std::optional<QString> token = co_await std::move(fetchingAccessToken);
-        if (!self)
-            co_return;
-        if (token)
-            m_connection->setPassword(*m_environment.keychain, *token);
-    }
-    if (m_lastError)
-        setLastError(nullptr);
-    sendAttemptEvent(QStringLiteral("connection_attempt_succeeded"), type, false, started, std::nullopt);
-    endConnectionAttempt(attempt);
-}
-
-QCoro::Task<void> ConnectionInstance::reconnect()
-{
-    if (m_isConnectionAttemptActive)
-        co_return;
-    QPointer<ConnectionInstance> self(this);
-    const QUuid attempt = QUuid::createUuid();
-    QElapsedTimer started;
-    started.start();
-    const DatabaseType type = m_connection->databaseType();
-    beginAttempt(attempt);
-    AnalyticsService::shared().trackConnectionAttemptStarted(type, savedConnection, true);
-
-    std::exception_ptr failure;
-    try {
-        auto testing = m_databaseService->testConnection();
-        co_await std::move(testing);
-        auto settling = QCoro::sleepFor(std::chrono::milliseconds(500));
-        co_await std::move(settling);
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (!self)
-        co_return;
-    if (failure) {
-        if (isStale(attempt)) {
-            endConnectionAttempt(attempt);
-            co_return;
-        }
-        setLastError(failure);
-        setConnectionStatus(ConnectionStatus::error);
-        sendAttemptEvent(QStringLiteral("connection_attempt_failed"), type, true, started,
-                         AnalyticsService::categorizeError(describeException(failure)));
-        endConnectionAttempt(attempt);
-        std::rethrow_exception(failure);
-    }
-    auto abandoningAfterTest = abandonIfStale(attempt);
-    if (co_await std::move(abandoningAfterTest))
-        co_return;
-    setConnectionStatus(ConnectionStatus::connected);
-    setConnectionGeneration(m_connectionGeneration + 1);
-    if (m_lastError)
-        setLastError(nullptr);
-    sendAttemptEvent(QStringLiteral("connection_attempt_succeeded"), type, true, started, std::nullopt);
-    endConnectionAttempt(attempt);
+    co_return !co_await std::move(abandoningAfterLoad);
 }
 
 void ConnectionInstance::resetToDisconnected()

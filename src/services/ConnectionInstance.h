@@ -9,7 +9,6 @@
 #include "services/QueryHistoryService.h"
 #include "services/RecentTablesService.h"
 
-#include <QElapsedTimer>
 #include <QHash>
 #include <QList>
 #include <QMap>
@@ -183,8 +182,12 @@ private:
     QCoro::Task<bool> abandonIfStale(QUuid attemptId);
     void endConnectionAttempt(const QUuid &attemptId);
     void beginAttempt(const QUuid &attemptId);
-    void sendAttemptEvent(const QString &event, DatabaseType type, bool isReconnect, const QElapsedTimer &started,
-                          const std::optional<QString> &errorCategory) const;
+    // The frame of every connection attempt: its id, its start and outcome events, a failure kept
+    // as the last error, and an attempt replaced meanwhile undoing itself.
+    QCoro::Task<void> runAttempt(bool isReconnect, std::optional<QString> database);
+    // After a connect: the server's version and the databases. False when the attempt was
+    // replaced meanwhile (or the instance is gone); the caller stops.
+    QCoro::Task<bool> readServerDetails(QUuid attempt);
 
     void setConnectionAttemptID(const QUuid &id);
     void setIsConnectionAttemptActive(bool active);

@@ -3,6 +3,7 @@
 #include "drivers/DatabaseDriverFactory.h"
 #include "drivers/convex/ConvexDriver.h"
 #include "model/AppNotification.h"
+#include "model/DriverCapabilities.h"
 #include "model/RecordSetter.h"
 #include "model/UriLayout.h"
 #include "model/UuidText.h"
@@ -42,6 +43,12 @@ QString tunnelClosedMessage(const QString &reason)
 QString categorize(std::exception_ptr error)
 {
     return AnalyticsService::categorizeError(describeException(error));
+}
+
+// The deployment the driver works on, read on its thread.
+QFuture<std::optional<QString>> environmentOf(DatabaseDriverBox &box)
+{
+    return box.run([](DatabaseDriver &driver) { return driver.currentEnvironment(); });
 }
 
 bool nonEmpty(const std::optional<QString> &text)
@@ -231,7 +238,7 @@ QCoro::Task<void> DatabaseService::connect(std::shared_ptr<Connection> record, s
         setActiveSSHTunnelID(tunnel);
         setConnectedDatabase(usesDefaultDatabase ? std::nullopt : std::optional<DatabaseWrapper>(connected));
 
-        auto readingEnvironment = box->run([](DatabaseDriver &driver) { return driver.currentEnvironment(); });
+        auto readingEnvironment = environmentOf(*box);
         const std::optional<QString> environment = co_await std::move(readingEnvironment);
         if (!current())
             throw attemptCancelled();
@@ -296,7 +303,7 @@ QCoro::Task<void> DatabaseService::switchDatabase(DatabaseWrapper database)
     const QString name = database.name;
     auto selectingDatabase = box->run([name](DatabaseDriver &driver) { driver.selectDatabase(name); });
     co_await std::move(selectingDatabase);
-    auto readingEnvironment = box->run([](DatabaseDriver &driver) { return driver.currentEnvironment(); });
+    auto readingEnvironment = environmentOf(*box);
     const std::optional<QString> environment = co_await std::move(readingEnvironment);
     if (!self)
         co_return;
@@ -318,7 +325,7 @@ QCoro::Task<void> DatabaseService::testConnection()
     QPointer<DatabaseService> self(this);
     auto testing = box->run([](DatabaseDriver &driver) { driver.testConnection(); });
     co_await std::move(testing);
-    auto readingEnvironment = box->run([](DatabaseDriver &driver) { return driver.currentEnvironment(); });
+    auto readingEnvironment = environmentOf(*box);
     const std::optional<QString> environment = co_await std::move(readingEnvironment);
     if (self)
         setCurrentDeploymentURL(environment);
@@ -403,6 +410,13 @@ QCoro::Task<QueryResult> DatabaseService::findDocuments(QString table, std::opti
     co_return co_await std::move(finding);
 }
 
+QCoro::Task<qint64> DatabaseService::countDocuments(QString table, std::optional<QString> schema, DatabaseValueMap filter)
+{
+    const auto box = requireConnection();
+    auto counting = box->run([table, schema, filter](DatabaseDriver &driver) { return driver.countDocuments(table, schema, filter); });
+    co_return co_await std::move(counting);
+}
+
 QCoro::Task<void> DatabaseService::createDatabase(QString name, std::optional<DatabaseOptions> options)
 {
     requireBox(noConnection);
@@ -443,6 +457,15 @@ QCoro::Task<void> DatabaseService::dropTable(QString table, std::optional<QStrin
     co_await std::move(droppingTable);
 }
 
+QCoro::Task<void> DatabaseService::applySchemaChanges(QString table, std::optional<QString> schema,
+                                                      SchemaModificationService::Changes changes)
+{
+    auto applying = forward(noDriver, [table, schema, changes](DatabaseDriver &driver) {
+        SchemaModificationService::applyOn(driver, table, schema, changes);
+    });
+    co_await std::move(applying);
+}
+
 QCoro::Task<QString> DatabaseService::fetchFunctionDefinition(QString functionId)
 {
     auto fetchingDefinition = forward(DatabaseDriver::functionDefinitionsNotSupported, [functionId](DatabaseDriver &driver) {
@@ -453,26 +476,16 @@ QCoro::Task<QString> DatabaseService::fetchFunctionDefinition(QString functionId
 
 QCoro::Task<void> DatabaseService::dropFunction(QString functionId)
 {
-    const auto box = requireConnection();
-    QPointer<DatabaseService> self(this);
-    QueryHistoryRecorder recorder({QString(), QueryType::ddl, QuerySource::schemaOperation, m_activeConnection->databaseType(),
-                                   std::nullopt, m_currentSchema, std::nullopt, std::nullopt, std::nullopt, true, std::nullopt});
-    std::exception_ptr failure;
-    QString statement;
-    try {
-        auto dropping = box->run([functionId](DatabaseDriver &driver) { return driver.dropFunction(functionId); });
-        statement = co_await std::move(dropping);
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    recorder.finish(failure, 0);
-    // The statement is known once the driver read the routine; a failure keeps what was asked.
-    QueryHistoryRecord finished = recorder.record();
-    finished.statement = failure ? QStringLiteral("DROP FUNCTION (oid %1)").arg(functionId) : statement;
-    if (self)
-        self->postHistory(QueryHistoryRecorder(finished));
-    if (failure)
-        std::rethrow_exception(failure);
+    requireConnection();
+    // A failure keeps what was asked; the statement is known once the driver read the routine.
+    auto dropping = runRecorded(
+        {.statement = QStringLiteral("DROP FUNCTION (oid %1)").arg(functionId),
+         .kind = QueryType::ddl,
+         .source = QuerySource::schemaOperation,
+         .databaseType = m_activeConnection->databaseType(),
+         .schemaName = m_currentSchema},
+        [functionId](DatabaseDriver &driver) { return RecordedOutcome{.ranStatement = driver.dropFunction(functionId)}; });
+    co_await std::move(dropping);
 }
 
 QString DatabaseService::convexTableKey(const QString &table, const std::optional<QString> &schema)
@@ -485,8 +498,8 @@ QCoro::Task<std::optional<QString>> DatabaseService::convexAccessTokenWithMetada
     if (!m_activeDriverBox)
         co_return std::nullopt;
     auto writingText = m_activeDriverBox->run([](DatabaseDriver &driver) -> std::optional<QString> {
-        const auto *convex = dynamic_cast<const ConvexDriver *>(&driver);
-        return convex ? convex->accessTokenWithMetadata() : std::nullopt;
+        const AccessTokenProvider *tokens = driver.accessTokenProvider();
+        return tokens ? tokens->accessTokenWithMetadata() : std::nullopt;
     });
     co_return co_await std::move(writingText);
 }
@@ -496,10 +509,10 @@ QCoro::Task<QList<DatabaseWrapper>> DatabaseService::refreshConvexDeployments()
     const auto box = requireBox(noConnection);
     QPointer<DatabaseService> self(this);
     auto refreshing = box->run([](DatabaseDriver &driver) -> std::pair<QList<DatabaseWrapper>, std::optional<QString>> {
-        auto *convex = dynamic_cast<ConvexDriver *>(&driver);
-        if (!convex)
-            return {{}, driver.currentEnvironment()};
-        return {convex->refreshDeployments(), convex->currentEnvironment()};
+        DeploymentProvider *deployments = driver.deploymentProvider();
+        QList<DatabaseWrapper> refreshed = deployments ? deployments->refreshDeployments() : QList<DatabaseWrapper>();
+        // Read after the reload, which may move it.
+        return {refreshed, driver.currentEnvironment()};
     });
     const auto [deployments, environment] = co_await std::move(refreshing);
     if (self)
@@ -628,11 +641,6 @@ DatabaseValueMap DatabaseService::convertRecordValues(const RecordValues &values
     return converted;
 }
 
-void DatabaseService::postHistory(const QueryHistoryRecorder &recorder) const
-{
-    recorder.post(m_queryHistoryService, connectedDatabaseName());
-}
-
 std::shared_ptr<DatabaseDriverBox> DatabaseService::requireConnection() const
 {
     if (!m_activeDriverBox || !m_activeConnection)
@@ -640,118 +648,116 @@ std::shared_ptr<DatabaseDriverBox> DatabaseService::requireConnection() const
     return m_activeDriverBox;
 }
 
-QCoro::Task<void> DatabaseService::insertRecord(QString table, std::optional<QString> schema, RecordValues values)
+QCoro::Task<DatabaseService::RecordedOutcome>
+DatabaseService::runRecorded(QueryHistoryRecord record, std::function<RecordedOutcome(DatabaseDriver &)> operation)
 {
     const auto box = requireConnection();
-    const DatabaseType type = m_activeConnection->databaseType();
     QPointer<DatabaseService> self(this);
-    QueryHistoryRecorder recorder({QueryHistoryRecorder::insertHistoryText(table, values), QueryType::insert,
-                                   QuerySource::documentCreate, type, std::nullopt, schema, table, std::nullopt,
-                                   std::nullopt, true, std::nullopt});
+    QueryHistoryRecorder recorder(std::move(record));
     std::exception_ptr failure;
+    RecordedOutcome outcome;
     try {
-        const DatabaseValueMap converted = convertRecordValues(values);
-        auto inserting = box->run([table, schema, converted](DatabaseDriver &driver) {
-            driver.insertDocument(table, schema, converted);
-        });
-        co_await std::move(inserting);
+        auto running = box->run(std::move(operation));
+        outcome = co_await std::move(running);
     } catch (...) {
         failure = std::current_exception();
     }
-    // One row of values was sent; the driver does not count what the insert added (updates and
-    // deletes are held to exactly one row).
-    recorder.finish(failure, 1);
+    recorder.finish(failure, outcome.rowsAffected);
+    if (outcome.ranStatement)
+        recorder.setStatement(*outcome.ranStatement);
+    outcome.durationMs = recorder.record().executionDurationMs.value_or(0);
     if (self)
-        self->postHistory(recorder);
+        recorder.post(self->m_queryHistoryService, self->connectedDatabaseName());
     if (failure)
         std::rethrow_exception(failure);
+    co_return outcome;
+}
+
+QCoro::Task<void> DatabaseService::insertRecord(QString table, std::optional<QString> schema, RecordValues values)
+{
+    requireConnection();
+    const DatabaseType type = m_activeConnection->databaseType();
+    auto inserting = runRecorded({.statement = QueryHistoryRecorder::insertHistoryText(table, values),
+                                  .kind = QueryType::insert,
+                                  .source = QuerySource::documentCreate,
+                                  .databaseType = type,
+                                  .schemaName = schema,
+                                  .tableName = table},
+                                 [table, schema, values](DatabaseDriver &driver) {
+                                     driver.insertDocument(table, schema, convertRecordValues(values));
+                                     // One row of values was sent; the driver does not count what the
+                                     // insert added (updates and deletes are held to exactly one row).
+                                     return RecordedOutcome{.rowsAffected = 1};
+                                 });
+    co_await std::move(inserting);
     QTimer::singleShot(0, [type] { AnalyticsService::shared().trackDocumentCreated(type); });
 }
 
 QCoro::Task<void> DatabaseService::updateRecord(QString table, std::optional<QString> schema, DatabaseRecordID id,
                                                 RecordValues changes)
 {
-    const auto box = requireConnection();
+    requireConnection();
     const DatabaseType type = m_activeConnection->databaseType();
-    QPointer<DatabaseService> self(this);
-    QueryHistoryRecorder recorder({QueryHistoryRecorder::updateHistoryText(table, schema, id, changes),
-                                   QueryType::update, QuerySource::documentUpdate, type, std::nullopt, schema, table,
-                                   std::nullopt, std::nullopt, true, std::nullopt});
-    std::exception_ptr failure;
-    try {
-        const DatabaseValueMap converted = convertRecordValues(changes);
-        auto updating = box->run([table, schema, id, converted](DatabaseDriver &driver) {
-            driver.updateDocument(table, schema, id, converted);
-        });
-        co_await std::move(updating);
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    recorder.finish(failure, 1);
-    if (self)
-        self->postHistory(recorder);
-    if (failure)
-        std::rethrow_exception(failure);
+    auto updating = runRecorded({.statement = QueryHistoryRecorder::updateHistoryText(table, schema, id, changes),
+                                 .kind = QueryType::update,
+                                 .source = QuerySource::documentUpdate,
+                                 .databaseType = type,
+                                 .schemaName = schema,
+                                 .tableName = table},
+                                [table, schema, id, changes](DatabaseDriver &driver) {
+                                    driver.updateDocument(table, schema, id, convertRecordValues(changes));
+                                    return RecordedOutcome{.rowsAffected = 1};
+                                });
+    co_await std::move(updating);
     QTimer::singleShot(0, [type] { AnalyticsService::shared().trackDocumentUpdated(type); });
 }
 
 QCoro::Task<void> DatabaseService::deleteRecord(QString table, std::optional<QString> schema, DatabaseRecordID id)
 {
-    const auto box = requireConnection();
+    requireConnection();
     const DatabaseType type = m_activeConnection->databaseType();
-    QPointer<DatabaseService> self(this);
-    QueryHistoryRecorder recorder({QueryHistoryRecorder::deleteHistoryText(table, schema, id), QueryType::delete_,
-                                   QuerySource::documentDelete, type, std::nullopt, schema, table, std::nullopt,
-                                   std::nullopt, true, std::nullopt});
-    std::exception_ptr failure;
-    try {
-        auto deleting = box->run([table, schema, id](DatabaseDriver &driver) { driver.deleteDocument(table, schema, id); });
-        co_await std::move(deleting);
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    recorder.finish(failure, 1);
-    if (self)
-        self->postHistory(recorder);
-    if (failure)
-        std::rethrow_exception(failure);
+    auto deleting = runRecorded({.statement = QueryHistoryRecorder::deleteHistoryText(table, schema, id),
+                                 .kind = QueryType::delete_,
+                                 .source = QuerySource::documentDelete,
+                                 .databaseType = type,
+                                 .schemaName = schema,
+                                 .tableName = table},
+                                [table, schema, id](DatabaseDriver &driver) {
+                                    driver.deleteDocument(table, schema, id);
+                                    return RecordedOutcome{.rowsAffected = 1};
+                                });
+    co_await std::move(deleting);
     QTimer::singleShot(0, [type] { AnalyticsService::shared().trackDocumentDeleted(type); });
 }
 
 QCoro::Task<QList<QueryResult>> DatabaseService::executeRawQuery(QString statement, std::optional<QString> schema)
 {
-    const auto box = requireConnection();
+    requireConnection();
     const DatabaseType type = m_activeConnection->databaseType();
-    QPointer<DatabaseService> self(this);
     const std::optional<QString> effectiveSchema = schema ? schema : m_currentSchema;
-    QueryHistoryRecorder recorder({statement, std::nullopt, QuerySource::sqlEditor, type, std::nullopt,
-                                   effectiveSchema, std::nullopt, std::nullopt, std::nullopt, true, std::nullopt});
-    std::exception_ptr failure;
-    QList<QueryResult> results;
+    RecordedOutcome outcome;
     try {
-        auto executing = box->run(
-            [statement, effectiveSchema](DatabaseDriver &driver) { return driver.executeRawQuery(statement, effectiveSchema); });
-        results = co_await std::move(executing);
+        auto executing = runRecorded({.statement = statement,
+                                      .source = QuerySource::sqlEditor,
+                                      .databaseType = type,
+                                      .schemaName = effectiveSchema},
+                                     [statement, effectiveSchema](DatabaseDriver &driver) {
+                                         RecordedOutcome ran{.results = driver.executeRawQuery(statement, effectiveSchema)};
+                                         for (const QueryResult &result : std::as_const(ran.results))
+                                             ran.rowsAffected += result.rowCount();
+                                         return ran;
+                                     });
+        outcome = co_await std::move(executing);
     } catch (...) {
-        failure = std::current_exception();
-    }
-    qint64 rows = 0;
-    for (const QueryResult &result : std::as_const(results))
-        rows += result.rowCount();
-    recorder.finish(failure, rows);
-    const qint64 duration = recorder.record().executionDurationMs.value_or(0);
-    if (self)
-        self->postHistory(recorder);
-    if (failure) {
-        const QString category = categorize(failure);
+        const QString category = categorize(std::current_exception());
         QTimer::singleShot(0, [type, category] { AnalyticsService::shared().trackQueryFailed(type, category); });
-        std::rethrow_exception(failure);
+        throw;
     }
     const QString category = AnalyticsService::categorizeQuery(statement);
-    QTimer::singleShot(0, [type, category, duration, rows] {
+    QTimer::singleShot(0, [type, category, duration = outcome.durationMs, rows = outcome.rowsAffected] {
         AnalyticsService::shared().trackQueryExecuted(type, category, duration, rows, true);
     });
-    co_return results;
+    co_return outcome.results;
 }
 
 QCoro::Task<QueryResult> DatabaseService::executeReadOnlyQuery(QString statement, std::optional<QString> schema)

@@ -8,6 +8,7 @@
 #include "services/QueryHistoryRecorder.h"
 #include "services/QueryHistoryService.h"
 #include "services/SSHTunnelService.h"
+#include "services/tabledata/SchemaModificationService.h"
 
 #include <QLoggingCategory>
 #include <QHash>
@@ -88,11 +89,16 @@ public:
     QCoro::Task<QueryResult> findDocuments(QString table, std::optional<QString> schema, DatabaseValueMap filter,
                                            qint64 skip, qint64 limit, std::optional<QString> sortBy = std::nullopt,
                                            bool ascending = true);
+    // Every row findDocuments pages through with this filter.
+    QCoro::Task<qint64> countDocuments(QString table, std::optional<QString> schema, DatabaseValueMap filter);
     QCoro::Task<void> createDatabase(QString name, std::optional<DatabaseOptions> options = std::nullopt);
     QCoro::Task<void> createSchema(QString name, std::optional<QString> owner = std::nullopt);
     QCoro::Task<void> createTable(QString name);
     QCoro::Task<void> renameTable(QString currentName, QString newName, std::optional<QString> schema);
     QCoro::Task<void> dropTable(QString table, std::optional<QString> schema);
+    // A table's pending schema edits in one transaction; throws SchemaModificationService::Failure.
+    QCoro::Task<void> applySchemaChanges(QString table, std::optional<QString> schema,
+                                         SchemaModificationService::Changes changes);
 
     // Engine-specific operations.
     QCoro::Task<QString> fetchFunctionDefinition(QString functionId);
@@ -163,7 +169,20 @@ private:
     void clearConnectionState();
     void tunnelClosed(const QUuid &id, const QString &reason);
     void postConnectedDatabaseChanged();
-    void postHistory(const QueryHistoryRecorder &recorder) const;
+    // What a recorded operation hands back from the driver's thread.
+    struct RecordedOutcome {
+        qint64 rowsAffected = 0;
+        // The statement the driver ran, recorded in place of the one asked for.
+        std::optional<QString> ranStatement = std::nullopt;
+        QList<QueryResult> results = {};
+        // How long it ran, as recorded.
+        qint64 durationMs = 0;
+    };
+    // The frame of every operation the history records: operation runs on the active driver and
+    // is timed, its outcome (even a failure) is recorded under the database connected when it ends,
+    // and a failure is then rethrown.
+    QCoro::Task<RecordedOutcome> runRecorded(QueryHistoryRecord record,
+                                             std::function<RecordedOutcome(DatabaseDriver &)> operation);
     std::optional<QString> connectedDatabaseName() const;
     static QString convexTableKey(const QString &table, const std::optional<QString> &schema);
     static QCoro::Task<void> runSubscription(std::shared_ptr<DatabaseDriverBox> box, std::shared_ptr<Subscription> subscription,

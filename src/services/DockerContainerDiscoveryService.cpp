@@ -177,7 +177,8 @@ QList<DockerDatabaseCandidate> DockerContainerDiscoveryService::discoverCandidat
     const QStringList ids = listing.split(lineBreaks, Qt::SkipEmptyParts);
     if (ids.isEmpty())
         return {};
-    const QString described = runDockerCommand(QStringList{QStringLiteral("inspect")} + ids);
+    // The ids are the daemon's output: "--" keeps any of them from being read as an option.
+    const QString described = runDockerCommand(QStringList{QStringLiteral("inspect"), QStringLiteral("--")} + ids);
     const std::optional<QList<DockerInspectContainer>> containers =
         DockerInspectContainer::decodeArray(described.toUtf8());
     if (!containers) {

@@ -2,7 +2,6 @@
 
 #include "model/DatabaseError.h"
 #include "services/ConnectionInstance.h"
-#include "services/DatabaseDriverBox.h"
 #include "services/DatabaseService.h"
 
 #include <QPointer>
@@ -111,12 +110,9 @@ QCoro::Task<CanvasDocument> ERDSchemaReader::generateDocument(ConnectionInstance
     // One table at a time, the driver looked up anew before each read: a connection closed
     // meanwhile ends the call at the next table.
     for (const TableEntry &entry : entries) {
-        const std::shared_ptr<DatabaseDriverBox> box = service ? service->activeDriverBox() : nullptr;
-        if (!box)
+        if (!service)
             throw DatabaseError(DatabaseError::Code::operationFailed, QStringLiteral("No active database connection"));
-        auto read = box->run([name = entry.name, tableSchema = entry.schema](DatabaseDriver &driver) {
-            return driver.fetchTableSchema(name, tableSchema);
-        });
+        auto read = service->fetchTableSchema(entry.name, entry.schema);
         const DatabaseSchemaResult tableSchema = co_await std::move(read);
         document.nodes.append(tableNode(entry, tableSchema));
     }

@@ -54,6 +54,7 @@ QueryHistoryRecorder::QueryHistoryRecorder(QueryHistoryRecord record) : m_record
 void QueryHistoryRecorder::finish(const std::exception_ptr &failure, qint64 rowsAffected)
 {
     m_record.executionDurationMs = m_started.nsecsElapsed() / 1000000;
+    m_record.executedAt = QDateTime::currentDateTimeUtc();
     if (failure) {
         m_record.wasSuccessful = false;
         m_record.errorMessage = describeException(failure);
@@ -66,34 +67,35 @@ void QueryHistoryRecorder::post(QPointer<QueryHistoryService> service, const std
 {
     QueryHistoryRecord finished = m_record;
     finished.databaseName = databaseName;
-    QTimer::singleShot(0, [service, finished] {
-        if (service)
-            record(service, finished);
-    });
+    QTimer::singleShot(0, [service, finished] { record(service, finished); });
 }
 
-void QueryHistoryRecorder::record(QueryHistoryService *service, const QueryHistoryRecord &record)
+QCoro::Task<void> QueryHistoryRecorder::record(QPointer<QueryHistoryService> service, QueryHistoryRecord record)
 {
     if (!service)
-        return;
+        co_return;
     const RedactedStatement redacted = redactStatement(record.statement);
+    std::optional<QString> sealed;
+    if (!redacted.text.isEmpty()) {
+        auto keying = service->historyKey();
+        const std::optional<QByteArray> key = co_await std::move(keying);
+        // Without the history key nothing is kept, not even the statement's details.
+        if (!key || !service)
+            co_return;
+        sealed = QueryHistoryService::encryptQuery(redacted.text, *key);
+        if (!sealed)
+            co_return;
+    }
     const QueryType kind = record.kind.value_or(classifyQueryKind(record.statement));
     const std::optional<QString> table = record.tableName ? record.tableName : tableNameInStatement(record.statement);
-    const std::optional<QString> sealed = QueryHistoryService::encryptQuery(service->keychain(), redacted.text,
-                                                                              service->connectionKeychainId());
-    // Without the history key nothing is kept, not even the statement's details.
-    if (!sealed && !redacted.text.isEmpty())
-        return;
-    const QueryHistoryEntry entry = QueryHistoryEntry::make(
+    QueryHistoryEntry entry = QueryHistoryEntry::make(
         service->connectionKeychainId(), sealed, kind, record.source, rawValue(record.databaseType), record.databaseName,
         record.schemaName, table, record.executionDurationMs, record.rowsAffected, record.wasSuccessful,
         record.errorMessage, redacted.wasSanitized);
+    if (record.executedAt.isValid())
+        entry.executedAt = record.executedAt;
     service->insert(entry);
-    QPointer<QueryHistoryService> guarded(service);
-    QTimer::singleShot(0, service, [guarded] {
-        if (guarded)
-            guarded->enforceRetention();
-    });
+    QTimer::singleShot(0, service, [service] { service->enforceRetention(); });
 }
 
 QString QueryHistoryRecorder::insertHistoryText(const QString &table, const RecordValues &values)

@@ -4,9 +4,12 @@
 #include "model/DatabaseDriver.h"
 #include "model/QueryHistoryEntry.h"
 
+#include <QDateTime>
 #include <QElapsedTimer>
 #include <QPointer>
 #include <QVariant>
+
+#include <qcoro/qcorotask.h>
 
 #include <exception>
 #include <optional>
@@ -19,17 +22,19 @@ using RecordValues = ColumnMap<QVariant>;
 
 // One statement or row operation handed to the history.
 struct QueryHistoryRecord {
-    QString statement;
-    std::optional<QueryType> kind; // none: classified from the statement
+    QString statement{};
+    std::optional<QueryType> kind = std::nullopt; // none: classified from the statement
     QuerySource source = QuerySource::sqlEditor;
     DatabaseType databaseType = DatabaseType::postgres;
-    std::optional<QString> databaseName;
-    std::optional<QString> schemaName;
-    std::optional<QString> tableName; // none: taken from the statement
-    std::optional<qint64> executionDurationMs;
-    std::optional<qint64> rowsAffected;
+    std::optional<QString> databaseName = std::nullopt;
+    std::optional<QString> schemaName = std::nullopt;
+    std::optional<QString> tableName = std::nullopt; // none: taken from the statement
+    std::optional<qint64> executionDurationMs = std::nullopt;
+    std::optional<qint64> rowsAffected = std::nullopt;
     bool wasSuccessful = true;
-    std::optional<QString> errorMessage;
+    std::optional<QString> errorMessage = std::nullopt;
+    // When it finished; invalid: when it is recorded.
+    QDateTime executedAt = {};
 };
 
 // Times one statement or row operation from its construction and records its outcome in a
@@ -40,13 +45,17 @@ public:
 
     // Stops the clock: a failure's description, or the rows the operation affected.
     void finish(const std::exception_ptr &failure, qint64 rowsAffected);
+    // For an operation whose statement only the driver knew until it ran.
+    void setStatement(QString statement) { m_record.statement = std::move(statement); }
     const QueryHistoryRecord &record() const { return m_record; }
 
-    // Records the finished operation on the next main-loop turn, under the database it ran in.
+    // Records the finished operation from the next main-loop turn on, under the database it ran in;
+    // nothing waits for it.
     void post(QPointer<QueryHistoryService> service, const std::optional<QString> &databaseName) const;
 
-    // Redacts, classifies, seals and stores one entry, then trims the history.
-    static void record(QueryHistoryService *service, const QueryHistoryRecord &record);
+    // Redacts, classifies, seals and stores one entry once the history key is at hand, then trims
+    // the history. Without the key nothing is stored.
+    static QCoro::Task<void> record(QPointer<QueryHistoryService> service, QueryHistoryRecord record);
 
     // History texts of row operations (for the history list only; never sent to a server).
     static QString insertHistoryText(const QString &table, const RecordValues &values);

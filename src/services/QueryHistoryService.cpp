@@ -2,9 +2,9 @@
 
 #include "model/RecordSetter.h"
 #include "platform/Crypto.h"
-#include "platform/KeychainHelper.h"
 #include "platform/LocalizedSearch.h"
 #include "platform/ObjectStore.h"
+#include "services/QueryHistoryKeyring.h"
 
 #include <QStringDecoder>
 
@@ -51,9 +51,9 @@ QString QueryHistoryEntryViewModel::preview() const
     return text.left(100) + QStringLiteral("...");
 }
 
-QueryHistoryService::QueryHistoryService(ObjectStore *modelContext, const KeychainHelper &keychain,
+QueryHistoryService::QueryHistoryService(ObjectStore *modelContext, QueryHistoryKeyring &keyring,
                                          const QString &connectionKeychainId, QObject *parent)
-    : QObject(parent), m_modelContext(modelContext), m_keychain(keychain), m_connectionKeychainId(connectionKeychainId)
+    : QObject(parent), m_modelContext(modelContext), m_keyring(keyring), m_connectionKeychainId(connectionKeychainId)
 {
 }
 
@@ -69,39 +69,17 @@ void QueryHistoryService::setMaxEntriesPerConnection(int count)
         emit maxEntriesPerConnectionChanged();
 }
 
-std::optional<QByteArray> QueryHistoryService::historyKey(const KeychainHelper &keychain, const QString &keychainId)
+QCoro::Task<std::optional<QByteArray>> QueryHistoryService::historyKey() const
 {
-    const KeychainReadResult read = keychain.read(historySecretAccount);
-    if (read.isFailure()) {
-        // Not "no secret yet": a new secret would replace the kept one and orphan every sealed entry.
-        qCWarning(lcQueryHistory).noquote()
-            << QStringLiteral("Could not read the query history key from the %1; the history is not used: %2")
-                   .arg(keychain.backend().storeName(), read.errorMessage);
-        return std::nullopt;
-    }
-    QString secret = read.value;
-    if (secret.isEmpty()) {
-        const QString created = QString::fromLatin1(Crypto::randomBytes(32).toBase64());
-        const KeychainResult stored = keychain.set(created, historySecretAccount);
-        if (!stored) {
-            // A key that cannot be kept would seal entries nobody can ever open; the helper logged why.
-            return std::nullopt;
-        }
-        secret = created;
-    }
-    return Crypto::sha256((keychainId + secret).toUtf8());
+    return m_keyring.key(m_connectionKeychainId);
 }
 
-std::optional<QString> QueryHistoryService::encryptQuery(const KeychainHelper &keychain, const QString &statement,
-                                                         const QString &keychainId)
+std::optional<QString> QueryHistoryService::encryptQuery(const QString &statement, const QByteArray &key)
 {
     if (statement.isEmpty())
         return std::nullopt;
-    const std::optional<QByteArray> key = historyKey(keychain, keychainId);
-    if (!key)
-        return std::nullopt;
     try {
-        return QString::fromLatin1(Crypto::aesGcmSeal(*key, statement.toUtf8()).toBase64());
+        return QString::fromLatin1(Crypto::aesGcmSeal(key, statement.toUtf8()).toBase64());
     } catch (const std::exception &error) {
         qCDebug(lcQueryHistory) << "Encryption failed:" << error.what();
         return std::nullopt;
@@ -143,12 +121,24 @@ QList<QueryHistoryEntry> QueryHistoryService::connectionEntries() const
     return entries;
 }
 
-QList<QueryHistoryEntryViewModel> QueryHistoryService::fetchEntries(int limit, int offset,
-                                                                    const std::optional<QString> &searchText,
-                                                                    const std::optional<QSet<QueryType>> &queryTypes,
-                                                                    const std::optional<QSet<QuerySource>> &sources,
-                                                                    std::optional<bool> successOnly,
-                                                                    const std::optional<QString> &databaseName) const
+QCoro::Task<QList<QueryHistoryEntryViewModel>> QueryHistoryService::fetchEntries(
+    int limit, int offset, std::optional<QString> searchText, std::optional<QSet<QueryType>> queryTypes,
+    std::optional<QSet<QuerySource>> sources, std::optional<bool> successOnly, std::optional<QString> databaseName)
+{
+    QPointer<QueryHistoryService> self(this);
+    auto keying = historyKey();
+    const std::optional<QByteArray> key = co_await std::move(keying);
+    if (!self || !key)
+        co_return {};
+    co_return self->openEntries(*key, limit, offset, searchText, queryTypes, sources, successOnly, databaseName);
+}
+
+QList<QueryHistoryEntryViewModel> QueryHistoryService::openEntries(const QByteArray &key, int limit, int offset,
+                                                                   const std::optional<QString> &searchText,
+                                                                   const std::optional<QSet<QueryType>> &queryTypes,
+                                                                   const std::optional<QSet<QuerySource>> &sources,
+                                                                   std::optional<bool> successOnly,
+                                                                   const std::optional<QString> &databaseName) const
 {
     QList<QueryHistoryEntry> entries;
     try {
@@ -163,9 +153,6 @@ QList<QueryHistoryEntryViewModel> QueryHistoryService::fetchEntries(int limit, i
     sortNewestFirst(entries);
     entries = entries.mid(std::max(offset, 0), std::max(limit, 0));
 
-    const std::optional<QByteArray> key = historyKey(m_keychain, m_connectionKeychainId);
-    if (!key)
-        return {};
     QList<QueryHistoryEntryViewModel> models;
     for (const QueryHistoryEntry &entry : std::as_const(entries)) {
         if (queryTypes && !queryTypes->isEmpty()) {
@@ -182,7 +169,7 @@ QList<QueryHistoryEntryViewModel> QueryHistoryService::fetchEntries(int limit, i
             continue;
         if (!entry.encryptedQuery || entry.encryptedQuery->isEmpty())
             continue;
-        const std::optional<QString> query = decryptQuery(*entry.encryptedQuery, *key);
+        const std::optional<QString> query = decryptQuery(*entry.encryptedQuery, key);
         if (!query)
             continue;
         if (searchText && !searchText->isEmpty() && !localizedStandardContains(*query, *searchText))

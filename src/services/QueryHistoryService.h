@@ -11,10 +11,12 @@
 #include <QSet>
 #include <QString>
 
+#include <qcoro/qcorotask.h>
+
 #include <optional>
 
-class KeychainHelper;
 class ObjectStore;
+class QueryHistoryKeyring;
 
 Q_DECLARE_LOGGING_CATEGORY(lcQueryHistory)
 
@@ -47,36 +49,32 @@ QueryType classifyQueryKind(const QString &statement);
 class QueryHistoryService : public QObject {
     Q_OBJECT
 public:
-    static inline const QString historySecretAccount = QStringLiteral("queryHistoryKey");
-
-    // The keychain keeps the history secret and outlives the service.
-    QueryHistoryService(ObjectStore *modelContext, const KeychainHelper &keychain, const QString &connectionKeychainId,
+    // The keyring holds the history secret and outlives the service.
+    QueryHistoryService(ObjectStore *modelContext, QueryHistoryKeyring &keyring, const QString &connectionKeychainId,
                         QObject *parent = nullptr);
 
     ObjectStore *modelContext() const { return m_modelContext; }
-    const KeychainHelper &keychain() const { return m_keychain; }
     QString connectionKeychainId() const { return m_connectionKeychainId; }
     int retentionDays() const { return m_retentionDays; }
     int maxEntriesPerConnection() const { return m_maxEntriesPerConnection; }
     void setRetentionDays(int days);
     void setMaxEntriesPerConnection(int count);
 
-    // Standard Base64 of nonce || ciphertext || tag; none for empty text or without a key.
-    static std::optional<QString> encryptQuery(const KeychainHelper &keychain, const QString &statement,
-                                               const QString &keychainId);
-    // The secret is made only when the Keychain has no such item (or an empty one). None when the
-    // Keychain cannot be read (logged) or a new secret cannot be stored.
-    static std::optional<QByteArray> historyKey(const KeychainHelper &keychain, const QString &keychainId);
+    // This connection's key from the keyring; none while the history secret is not at hand.
+    QCoro::Task<std::optional<QByteArray>> historyKey() const;
+    // Standard Base64 of nonce || ciphertext || tag; none for empty text.
+    static std::optional<QString> encryptQuery(const QString &statement, const QByteArray &key);
     // The opened text, or none when the text was sealed under another key or is damaged.
     static std::optional<QString> decryptQuery(const QString &sealed, const QByteArray &key);
 
-    // Newest first; limit and offset bound the fetch before the filters apply.
-    QList<QueryHistoryEntryViewModel> fetchEntries(int limit, int offset,
-                                                   const std::optional<QString> &searchText = std::nullopt,
-                                                   const std::optional<QSet<QueryType>> &queryTypes = std::nullopt,
-                                                   const std::optional<QSet<QuerySource>> &sources = std::nullopt,
-                                                   std::optional<bool> successOnly = std::nullopt,
-                                                   const std::optional<QString> &databaseName = std::nullopt) const;
+    // Newest first, once the history key is at hand (none without it); limit and offset bound
+    // the fetch before the filters apply.
+    QCoro::Task<QList<QueryHistoryEntryViewModel>> fetchEntries(int limit, int offset,
+                                                                std::optional<QString> searchText = std::nullopt,
+                                                                std::optional<QSet<QueryType>> queryTypes = std::nullopt,
+                                                                std::optional<QSet<QuerySource>> sources = std::nullopt,
+                                                                std::optional<bool> successOnly = std::nullopt,
+                                                                std::optional<QString> databaseName = std::nullopt);
     void deleteEntry(const QString &entryId);
     static void deleteHistory(ObjectStore *modelContext, const QString &keychainId);
     // Drops entries older than retentionDays, then all but the newest maxEntriesPerConnection.
@@ -90,9 +88,15 @@ signals:
 
 private:
     QList<QueryHistoryEntry> connectionEntries() const;
+    QList<QueryHistoryEntryViewModel> openEntries(const QByteArray &key, int limit, int offset,
+                                                  const std::optional<QString> &searchText,
+                                                  const std::optional<QSet<QueryType>> &queryTypes,
+                                                  const std::optional<QSet<QuerySource>> &sources,
+                                                  std::optional<bool> successOnly,
+                                                  const std::optional<QString> &databaseName) const;
 
     QPointer<ObjectStore> m_modelContext;
-    const KeychainHelper &m_keychain;
+    QueryHistoryKeyring &m_keyring;
     QString m_connectionKeychainId;
     int m_retentionDays = 90;
     int m_maxEntriesPerConnection = 10000;

@@ -1,19 +1,10 @@
 #include "platform/KeychainHelper.h"
 
-#include "support/TestServers.h"
+#include "support/PrivateKeyring.h"
 
 #include <gtest/gtest.h>
 
-// glib uses "signals" as a name, which Qt defines as a keyword.
-#pragma push_macro("signals")
-#undef signals
-#include <libsecret/secret.h>
-#pragma pop_macro("signals")
-
-#include <QCoreApplication>
-#include <QDeadlineTimer>
-#include <QFile>
-#include <QProcess>
+#include <QFuture>
 #include <QTemporaryDir>
 #include <QThread>
 #include <QUuid>
@@ -86,14 +77,58 @@ TEST_F(KeychainHelperTest, AFailedReadIsNotAMissingItem)
     EXPECT_FALSE(keychain.exists(QStringLiteral("never-stored")));
 }
 
+TEST_F(KeychainHelperTest, ReadOrCreateMakesAnItemOnlyWhenThereIsNone)
+{
+    const QString account = QStringLiteral("made-on-first-use");
+    struct Case {
+        const char *name;
+        std::optional<QString> stored;
+        QString readFailure;
+        QString writeFailure;
+        KeychainReadResult::Status status;
+        QString value; // or the failure's message
+        std::optional<QString> storedAfter;
+    } cases[] = {
+        {"no item", std::nullopt, {}, {}, KeychainReadResult::Status::found, "made", QString("made")},
+        {"an empty item", QString(), {}, {}, KeychainReadResult::Status::found, "made", QString("made")},
+        {"an item", QString("kept"), {}, {}, KeychainReadResult::Status::found, "kept", QString("kept")},
+        {"a failed read", QString("kept"), "locked", {}, KeychainReadResult::Status::failed, "locked", QString("kept")},
+        {"a refused store", std::nullopt, {}, "read-only", KeychainReadResult::Status::failed,
+         "Could not store a new item: read-only", std::nullopt},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto backend = std::make_shared<InMemoryKeychainBackend>();
+        if (c.stored) {
+            ASSERT_TRUE(backend->write(KeychainHelper::service, account, *c.stored));
+        }
+        backend->setReadFailure(c.readFailure);
+        backend->setFailure(c.writeFailure);
+        const KeychainHelper helper(backend);
+        QThread *madeOn = nullptr;
+        QFuture<KeychainReadResult> reading = helper.readOrCreateAsync(account, [&madeOn] {
+            madeOn = QThread::currentThread();
+            return QStringLiteral("made");
+        });
+        reading.waitForFinished();
+        const KeychainReadResult result = reading.result();
+        EXPECT_EQ(result.status, c.status);
+        EXPECT_EQ(result.isFailure() ? result.errorMessage : result.value, c.value);
+        const bool makes = !c.stored || c.stored->isEmpty();
+        EXPECT_EQ(madeOn != nullptr, makes);
+        if (madeOn) {
+            EXPECT_NE(madeOn, QThread::currentThread()) << "made on the keychain's own thread";
+        }
+        backend->setReadFailure({});
+        EXPECT_EQ(backend->read(KeychainHelper::service, account).secret(), c.storedAfter);
+    }
+}
+
 TEST_F(KeychainHelperTest, DefaultBackendIsTheSecretService)
 {
     const KeychainHelper standard;
     EXPECT_NE(dynamic_cast<SecretServiceKeychainBackend *>(&standard.backend()), nullptr);
 }
-
-// The Secret Service checks run in a child copy of this program, so that each one meets only the
-// bus it was given (GLib keeps one session bus connection per process).
 
 TEST(DISABLED_SecretServiceChild, RoundTrip)
 {
@@ -151,170 +186,28 @@ TEST(DISABLED_SecretServiceChild, LockedKeyring)
     const QString account = QStringLiteral("locked-") + QUuid::createUuid().toString(QUuid::WithoutBraces);
     ASSERT_TRUE(keychain.set(QStringLiteral("kept"), account));
 
-    // Lock every collection; with no prompter on the bus nothing can unlock them again.
-    GError *error = nullptr;
-    SecretService *service = secret_service_get_sync(SECRET_SERVICE_LOAD_COLLECTIONS, nullptr, &error);
-    ASSERT_NE(service, nullptr) << (error ? error->message : "");
-    GList *collections = secret_service_get_collections(service);
-    const gint locked = secret_service_lock_sync(service, collections, nullptr, nullptr, &error);
-    g_list_free_full(collections, g_object_unref);
-    ASSERT_GT(locked, 0) << (error ? error->message : "");
+    // With no prompter on the bus nothing can unlock them again.
+    const QString locking = lockEveryKeyringCollection();
+    ASSERT_TRUE(locking.isEmpty()) << locking.toStdString();
 
     const KeychainReadResult read = keychain.read(account);
     EXPECT_TRUE(read.isFailure()) << "a locked item is not a missing one";
     EXPECT_FALSE(read.errorMessage.isEmpty());
-    g_object_unref(service);
 }
 
 namespace {
 
-struct ChildRun {
-    bool passed = false;
-    QString output;
-};
-
 ChildRun runChild(const char *test, const QProcessEnvironment &environment)
 {
-    QProcess child;
-    child.setProcessEnvironment(environment);
-    child.setProcessChannelMode(QProcess::MergedChannels);
-    child.start(QCoreApplication::applicationFilePath(),
-                {QStringLiteral("--gtest_also_run_disabled_tests"),
-                 QStringLiteral("--gtest_filter=DISABLED_SecretServiceChild.") + QString::fromLatin1(test)});
-    if (!child.waitForFinished(60000)) {
-        child.kill();
-        child.waitForFinished();
-    }
-    ChildRun run;
-    run.output = QString::fromUtf8(child.readAll());
-    run.passed = child.exitStatus() == QProcess::NormalExit && child.exitCode() == 0
-        && run.output.contains(QStringLiteral("[  PASSED  ] 1 test"));
-    return run;
+    return runChildTest(QStringLiteral("DISABLED_SecretServiceChild.") + QString::fromLatin1(test), environment);
 }
-
-// A private session bus and GNOME Keyring, both ended with the test.
-class PrivateKeyring {
-public:
-    ~PrivateKeyring()
-    {
-        stop(keyring);
-        stop(bus);
-    }
-
-    // Empty when everything started; otherwise why not.
-    QString start()
-    {
-        if (!folder.isValid())
-            return QStringLiteral("no temporary folder");
-        for (const char *sub : {"run", "home", "data", "config", "cache"}) {
-            if (!QDir().mkpath(folder.filePath(QString::fromLatin1(sub))))
-                return QStringLiteral("could not create %1").arg(QString::fromLatin1(sub));
-        }
-        QFile::setPermissions(folder.filePath(QStringLiteral("run")),
-                              QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-
-        const QString config = folder.filePath(QStringLiteral("bus.conf"));
-        QFile file(config);
-        if (!file.open(QIODevice::WriteOnly))
-            return QStringLiteral("could not write the bus configuration");
-        // No service folders: nothing is started on demand, only what this test starts.
-        file.write(QStringLiteral(
-                       "<!DOCTYPE busconfig PUBLIC \"-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN\" "
-                       "\"http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd\">\n"
-                       "<busconfig><type>session</type><listen>unix:path=%1</listen><auth>EXTERNAL</auth>"
-                       "<policy context=\"default\"><allow send_destination=\"*\" eavesdrop=\"true\"/>"
-                       "<allow eavesdrop=\"true\"/><allow own=\"*\"/></policy></busconfig>\n")
-                       .arg(folder.filePath(QStringLiteral("bus")))
-                       .toUtf8());
-        file.close();
-
-        bus.start(QStringLiteral("dbus-daemon"),
-                  {QStringLiteral("--config-file=") + config, QStringLiteral("--nofork"), QStringLiteral("--print-address=1")});
-        if (!bus.waitForStarted(5000))
-            return QStringLiteral("dbus-daemon did not start: ") + bus.errorString();
-        QDeadlineTimer deadline(10000);
-        QString lastAnswer;
-        while (!bus.canReadLine() && !deadline.hasExpired() && bus.state() == QProcess::Running)
-            bus.waitForReadyRead(200);
-        address = QString::fromUtf8(bus.readLine()).trimmed();
-        if (address.isEmpty())
-            return QStringLiteral("dbus-daemon printed no address: ") + QString::fromUtf8(bus.readAllStandardError());
-
-        environment = QProcessEnvironment::systemEnvironment();
-        environment.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), address);
-        environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), folder.filePath(QStringLiteral("run")));
-        environment.insert(QStringLiteral("HOME"), folder.filePath(QStringLiteral("home")));
-        environment.insert(QStringLiteral("XDG_DATA_HOME"), folder.filePath(QStringLiteral("data")));
-        environment.insert(QStringLiteral("XDG_CONFIG_HOME"), folder.filePath(QStringLiteral("config")));
-        environment.insert(QStringLiteral("XDG_CACHE_HOME"), folder.filePath(QStringLiteral("cache")));
-        environment.remove(QStringLiteral("DISPLAY"));
-        // Under LeakSanitizer: whole allocation stacks, so the suppression of libsecret's own
-        // leak (tests/sanitizers/lsan.supp) can see its frames.
-        if (environment.contains(QStringLiteral("ASAN_OPTIONS")))
-            environment.insert(QStringLiteral("ASAN_OPTIONS"),
-                               environment.value(QStringLiteral("ASAN_OPTIONS")) + QStringLiteral(":fast_unwind_on_malloc=0"));
-
-        keyring.setProcessEnvironment(environment);
-        keyring.start(QStringLiteral("gnome-keyring-daemon"),
-                      {QStringLiteral("--foreground"), QStringLiteral("--unlock"), QStringLiteral("--components=secrets")});
-        if (!keyring.waitForStarted(5000))
-            return QStringLiteral("gnome-keyring-daemon did not start: ") + keyring.errorString();
-        // --unlock reads the login keyring's password from standard input.
-        keyring.write("test-login-password");
-        keyring.waitForBytesWritten(5000); // no event loop runs here to flush it
-        keyring.closeWriteChannel();
-
-        while (!deadline.hasExpired()) {
-            if (keyring.state() != QProcess::Running)
-                return QStringLiteral("gnome-keyring-daemon ended: ") + QString::fromUtf8(keyring.readAllStandardError());
-            QProcess ask;
-            ask.start(QStringLiteral("dbus-send"),
-                      {QStringLiteral("--bus=") + address, QStringLiteral("--print-reply"),
-                       QStringLiteral("--dest=org.freedesktop.DBus"), QStringLiteral("/org/freedesktop/DBus"),
-                       QStringLiteral("org.freedesktop.DBus.NameHasOwner"), QStringLiteral("string:org.freedesktop.secrets")});
-            if (!ask.waitForStarted(2000))
-                return QStringLiteral("dbus-send did not start: ") + ask.errorString();
-            ask.waitForFinished(5000);
-            lastAnswer = QString::fromUtf8(ask.readAllStandardOutput() + ask.readAllStandardError());
-            if (lastAnswer.contains(QStringLiteral("boolean true")))
-                return {};
-            QThread::msleep(100);
-        }
-        return QStringLiteral("the Secret Service did not appear on the private bus (%1; %2)")
-            .arg(lastAnswer.trimmed(), QString::fromUtf8(keyring.readAllStandardError()).trimmed());
-    }
-
-    QProcessEnvironment environment;
-
-private:
-    static void stop(QProcess &process)
-    {
-        if (process.state() == QProcess::NotRunning)
-            return;
-        process.terminate();
-        if (!process.waitForFinished(5000)) {
-            process.kill();
-            process.waitForFinished(5000);
-        }
-    }
-
-    QTemporaryDir folder;
-    QProcess bus;
-    QProcess keyring;
-    QString address;
-};
 
 } // namespace
 
 TEST(SecretServiceKeychainBackend, StoresInARealSecretService)
 {
     PrivateKeyring keyring;
-    const QString failure = keyring.start();
-    if (!failure.isEmpty()) {
-        if (TestServers::runningUnderCI())
-            FAIL() << "Secret Service for the test did not start: " << failure.toStdString();
-        GTEST_SKIP() << "Secret Service for the test did not start: " << failure.toStdString();
-    }
+    TAVO_START_PRIVATE_KEYRING(keyring);
     const ChildRun run = runChild("RoundTrip", keyring.environment);
     EXPECT_TRUE(run.passed) << run.output.toStdString();
 }
@@ -322,12 +215,7 @@ TEST(SecretServiceKeychainBackend, StoresInARealSecretService)
 TEST(SecretServiceKeychainBackend, ALockedKeyringIsAFailedRead)
 {
     PrivateKeyring keyring;
-    const QString failure = keyring.start();
-    if (!failure.isEmpty()) {
-        if (TestServers::runningUnderCI())
-            FAIL() << "Secret Service for the test did not start: " << failure.toStdString();
-        GTEST_SKIP() << "Secret Service for the test did not start: " << failure.toStdString();
-    }
+    TAVO_START_PRIVATE_KEYRING(keyring);
     const ChildRun run = runChild("LockedKeyring", keyring.environment);
     EXPECT_TRUE(run.passed) << run.output.toStdString();
 }

@@ -4,6 +4,7 @@
 #include "model/AppNotification.h"
 #include "platform/NotificationCenter.h"
 #include "services/DatabaseService.h"
+#include "services/QueryHistoryKeyring.h"
 #include "services/QueryHistoryService.h"
 
 #include <QPoint>
@@ -290,16 +291,17 @@ protected:
     void SetUp() override
     {
         DatabaseServiceTest::SetUp();
-        history = std::make_unique<QueryHistoryService>(store.store.get(), keychain, QStringLiteral("kc-1"));
+        history = std::make_unique<QueryHistoryService>(store.store.get(), keyring, QStringLiteral("kc-1"));
         service.setQueryHistoryService(history.get());
         awaitTask(service.connect(makeConnection(DatabaseType::mysql, "mysql://u@h/shop"), QString("main")));
     }
     QList<QueryHistoryEntryViewModel> settledEntries(int expected)
     {
-        waitUntil([&] { return history->fetchEntries(100, 0).size() >= expected; }, 3000);
-        return history->fetchEntries(100, 0);
+        waitUntil([&] { return awaitTask(history->fetchEntries(100, 0)).size() >= expected; }, 3000);
+        return awaitTask(history->fetchEntries(100, 0));
     }
 
+    QueryHistoryKeyring keyring{keychain};
     TemporaryStore store;
     std::unique_ptr<QueryHistoryService> history;
 };
@@ -365,12 +367,37 @@ TEST_F(RecordingTest, FailedStatementIsRecordedAndRethrown)
     EXPECT_FALSE(entries.first().rowsAffected);
 }
 
+// The drop is recorded with the statement the driver ran; a failed one with what was asked.
+TEST_F(RecordingTest, DroppedFunctionsAreRecordedWithTheirStatement)
+{
+    service.selectSchema(QStringLiteral("sales"));
+    EXPECT_EQ(failureOf(service.dropFunction(QStringLiteral("41"))), DatabaseDriver::dropFunctionNotSupported);
+    control->dropFunctionStatement = QStringLiteral("DROP FUNCTION IF EXISTS \"sales\".\"tidy\"()");
+    awaitTask(service.dropFunction(QStringLiteral("42")));
+    EXPECT_EQ(control->count("dropFunction "), 2);
+
+    const auto entries = settledEntries(2);
+    ASSERT_EQ(entries.size(), 2);
+    QHash<bool, QueryHistoryEntryViewModel> byOutcome;
+    for (const auto &entry : entries) {
+        EXPECT_EQ(entry.queryType, QueryType::ddl);
+        EXPECT_EQ(entry.querySource, QuerySource::schemaOperation);
+        EXPECT_EQ(entry.schemaName, "sales");
+        EXPECT_EQ(entry.databaseName, "main");
+        byOutcome.insert(entry.wasSuccessful, entry);
+    }
+    EXPECT_EQ(byOutcome.value(false).query, "DROP FUNCTION (oid 41)");
+    EXPECT_EQ(byOutcome.value(false).errorMessage, DatabaseDriver::dropFunctionNotSupported);
+    EXPECT_EQ(byOutcome.value(true).query, "DROP FUNCTION IF EXISTS \"sales\".\"tidy\"()");
+    EXPECT_EQ(byOutcome.value(true).rowsAffected, 0);
+}
+
 TEST_F(RecordingTest, NoHistoryServiceRecordsNothing)
 {
     service.setQueryHistoryService(nullptr);
     awaitTask(service.executeRawQuery("select 1"));
     QCoreApplication::processEvents();
-    EXPECT_TRUE(history->fetchEntries(10, 0).isEmpty());
+    EXPECT_TRUE(awaitTask(history->fetchEntries(10, 0)).isEmpty());
 }
 
 } // namespace

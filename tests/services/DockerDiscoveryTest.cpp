@@ -1,4 +1,5 @@
 #include "services/DockerContainerDiscoveryService.h"
+#include "support/QStringPrinting.h"
 #include "support/ScopedSetUp.h"
 
 #include <QDir>
@@ -144,10 +145,17 @@ protected:
                     "  hang) exec sleep 30 ;;\n"
                     "  empty) exit 0 ;;\n"
                     "  garbage) [ \"$1\" = ps ] && { echo abc; exit 0; }; echo 'not json'; exit 0 ;;\n"
+                    "  dashed) [ \"$1\" = ps ] && { printf '%s\\n' --format={{.Config}} -f 5c1f0e8a2b7d; exit 0; } ;;\n"
                     "esac\n"
                     "case \"$1\" in\n"
                     "  ps) printf '5c1f0e8a2b7d\\n9a8b7c6d5e4f\\r\\n00aa11bb22cc\\n\\n' ;;\n"
-                    "  inspect) cat \"" + folder.filePath("inspect.json") + "\" ;;\n"
+                    // Like the real client: a word starting with a dash before "--" is an option.
+                    "  inspect) shift\n"
+                    "    for word in \"$@\"; do\n"
+                    "      [ \"$word\" = -- ] && break\n"
+                    "      case \"$word\" in -*) echo \"unknown flag: $word\" >&2; exit 125 ;; esac\n"
+                    "    done\n"
+                    "    cat \"" + folder.filePath("inspect.json") + "\" ;;\n"
                     "esac\n");
         dockerHost.emplace("DOCKER_HOST", std::nullopt);
     }
@@ -187,7 +195,16 @@ TEST_F(FakeDockerTest, DiscoversCandidatesWithTwoCommands)
     EXPECT_EQ(candidates.first().containerName, "shop-postgres-1");
     EXPECT_EQ(calls(), (QStringList{"|context inspect --format {{.Endpoints.docker.Host}}", "|ps -a --format {{.ID}}",
                                     "|context inspect --format {{.Endpoints.docker.Host}}",
-                                    "|inspect 5c1f0e8a2b7d 9a8b7c6d5e4f 00aa11bb22cc"}));
+                                    "|inspect -- 5c1f0e8a2b7d 9a8b7c6d5e4f 00aa11bb22cc"}));
+}
+
+TEST_F(FakeDockerTest, ContainerIdsAreNeverReadAsOptions)
+{
+    setMode("dashed");
+    DockerContainerDiscoveryService discovery = service();
+    discovery.setSocketPath(folder.filePath("no-socket"));
+    EXPECT_EQ(discovery.discoverCandidatesNow().size(), 3);
+    EXPECT_EQ(calls().last(), "|inspect -- --format={{.Config}} -f 5c1f0e8a2b7d");
 }
 
 TEST_F(FakeDockerTest, EnvironmentSocketAndAsyncForm)
@@ -231,7 +248,7 @@ TEST_F(FakeDockerTest, FailuresAreClassified)
     }
     setMode("empty");
     EXPECT_TRUE(service().discoverCandidatesNow().isEmpty());
-    EXPECT_FALSE(calls().last().contains("inspect 5c"));
+    EXPECT_FALSE(calls().last().startsWith("|inspect"));
     setMode("garbage");
     EXPECT_TRUE(service().discoverCandidatesNow().isEmpty());
 }

@@ -48,8 +48,8 @@ TEST(PostgresEndToEnd, OpenListQueryAndHistory)
     EXPECT_TRUE(std::any_of(listed.begin(), listed.end(), [&table](const CollectionWrapper &c) { return c.name == table; }));
     instance->openTableTab(table, std::nullopt, std::nullopt, QString("public"));
 
-    ASSERT_TRUE(waitUntil([&] { return instance->queryHistoryService()->fetchEntries(500, 0).size() >= 4; }));
-    const auto history = instance->queryHistoryService()->fetchEntries(500, 0);
+    ASSERT_TRUE(waitUntil([&] { return awaitTask(instance->queryHistoryService()->fetchEntries(500, 0)).size() >= 4; }));
+    const auto history = awaitTask(instance->queryHistoryService()->fetchEntries(500, 0));
     ASSERT_EQ(history.size(), 4);
     EXPECT_EQ(history.at(0).queryType, QueryType::raw);
     EXPECT_FALSE(history.at(0).wasSuccessful);

@@ -3,6 +3,7 @@
 
 #include "platform/Crypto.h"
 #include "services/DatabaseService.h"
+#include "services/QueryHistoryKeyring.h"
 #include "services/QueryHistoryService.h"
 #include "services/QueryRedaction.h"
 
@@ -16,10 +17,15 @@ namespace {
 
 class QueryHistoryServiceTest : public testing::Test {
 protected:
+    QByteArray key(const QString &keychainId) { return awaitTask(keyring.key(keychainId)).value(); }
+    template <typename... Arguments>
+    QList<QueryHistoryEntryViewModel> fetch(Arguments &&...arguments)
+    {
+        return awaitTask(service.fetchEntries(std::forward<Arguments>(arguments)...));
+    }
     QueryHistoryEntry entry(const QString &text, const QDateTime &executedAt, const QString &keychainId = "kc-1")
     {
-        QueryHistoryEntry made = QueryHistoryEntry::make(keychainId,
-                                                         QueryHistoryService::encryptQuery(keychain, text, keychainId),
+        QueryHistoryEntry made = QueryHistoryEntry::make(keychainId, QueryHistoryService::encryptQuery(text, key(keychainId)),
                                                          QueryType::select, QuerySource::sqlEditor, "postgres",
                                                          QString("main"), std::nullopt, std::nullopt, 5, 1, true,
                                                          std::nullopt, false);
@@ -29,92 +35,35 @@ protected:
 
     std::shared_ptr<InMemoryKeychainBackend> memory = std::make_shared<InMemoryKeychainBackend>();
     KeychainHelper keychain{memory};
+    QueryHistoryKeyring keyring{keychain};
     TemporaryStore store;
-    QueryHistoryService service{store.store.get(), keychain, QStringLiteral("kc-1")};
+    QueryHistoryService service{store.store.get(), keyring, QStringLiteral("kc-1")};
 };
 
 TEST_F(QueryHistoryServiceTest, SealingUsesAStoredRandomSecretAndFreshNonces)
 {
-    EXPECT_FALSE(QueryHistoryService::encryptQuery(keychain, QString(), "kc-1"));
-    const std::optional<QString> first = QueryHistoryService::encryptQuery(keychain, "select 1", "kc-1");
-    const std::optional<QString> second = QueryHistoryService::encryptQuery(keychain, "select 1", "kc-1");
+    EXPECT_FALSE(QueryHistoryService::encryptQuery(QString(), key("kc-1")));
+    const std::optional<QString> first = QueryHistoryService::encryptQuery("select 1", key("kc-1"));
+    const std::optional<QString> second = QueryHistoryService::encryptQuery("select 1", key("kc-1"));
     ASSERT_TRUE(first && second);
     EXPECT_NE(*first, *second);
 
     // The secret is 256 random bits kept in the Keychain; the key mixes in the connection.
-    const std::optional<QString> secret = keychain.get(QueryHistoryService::historySecretAccount);
+    const std::optional<QString> secret = keychain.get(QueryHistoryKeyring::secretAccount);
     ASSERT_TRUE(secret);
     EXPECT_EQ(QByteArray::fromBase64(secret->toLatin1()).size(), 32);
-    const QByteArray key = Crypto::sha256(("kc-1" + *secret).toUtf8());
-    EXPECT_EQ(QueryHistoryService::historyKey(keychain, "kc-1"), key);
-    EXPECT_EQ(QueryHistoryService::decryptQuery(*first, key), "select 1");
-    EXPECT_EQ(QueryHistoryService::decryptQuery(*second, key), "select 1");
+    const QByteArray sealingKey = Crypto::sha256(("kc-1" + *secret).toUtf8());
+    EXPECT_EQ(awaitTask(service.historyKey()), sealingKey);
+    EXPECT_EQ(QueryHistoryService::decryptQuery(*first, sealingKey), "select 1");
+    EXPECT_EQ(QueryHistoryService::decryptQuery(*second, sealingKey), "select 1");
     EXPECT_EQ(QByteArray::fromBase64(first->toLatin1()).size(), 12 + 8 + 16);
-    EXPECT_FALSE(QueryHistoryService::decryptQuery(*first, *QueryHistoryService::historyKey(keychain, "kc-2")));
+    EXPECT_FALSE(QueryHistoryService::decryptQuery(*first, key("kc-2")));
 
-    // Without a Keychain that keeps the secret nothing is sealed (no key that could be lost).
-    keychain.remove(QueryHistoryService::historySecretAccount);
+    // Without a Keychain that keeps the secret there is no key (none that could be lost).
+    keychain.remove(QueryHistoryKeyring::secretAccount);
     memory->setFailure(QStringLiteral("locked"));
-    EXPECT_FALSE(QueryHistoryService::encryptQuery(keychain, "select 1", "kc-1"));
-}
-
-QueryHistoryRecord statementRecord(const QString &statement)
-{
-    QueryHistoryRecord record;
-    record.statement = statement;
-    return record;
-}
-
-QStringList capturedWarnings;
-void captureWarning(QtMsgType type, const QMessageLogContext &, const QString &message)
-{
-    if (type != QtDebugMsg && type != QtInfoMsg)
-        capturedWarnings.append(message);
-}
-
-TEST_F(QueryHistoryServiceTest, AFailedKeychainReadKeepsTheSecretAndRecordsNothing)
-{
-    const QString account = QueryHistoryService::historySecretAccount;
-    const auto storedEntries = [this] {
-        return store.store->fetchWhere(QueryHistoryEntry::storeModelName, QStringLiteral("connectionKeychainId"),
-                                       QStringLiteral("kc-1"))
-            .size();
-    };
-    QueryHistoryRecorder::record(&service, statementRecord(QStringLiteral("select 'before'")));
-    const std::optional<QString> secret = keychain.get(account);
-    ASSERT_TRUE(secret) << "made on first use, when the keyring has no such item";
-    ASSERT_EQ(service.fetchEntries(50, 0).size(), 1);
-
-    struct Case {
-        const char *name;
-        std::function<void()> run;
-    };
-    const Case cases[] = {
-        {"recording", [this] { QueryHistoryRecorder::record(&service, statementRecord("select 'during'")); }},
-        {"fetching", [this] { EXPECT_TRUE(service.fetchEntries(50, 0).isEmpty()) << "nothing shown"; }},
-        {"sealing", [this] { EXPECT_FALSE(QueryHistoryService::encryptQuery(keychain, "select 1", "kc-1")); }},
-    };
-    for (const Case &c : cases) {
-        SCOPED_TRACE(c.name);
-        memory->failNextRead(QStringLiteral("the keyring is locked"));
-        capturedWarnings.clear();
-        {
-            const ScopedMessageHandler capturing(captureWarning);
-            c.run();
-        }
-        ASSERT_EQ(capturedWarnings.size(), 1) << capturedWarnings.join('\n').toStdString();
-        EXPECT_TRUE(capturedWarnings.first().contains("the keyring is locked"));
-        EXPECT_EQ(keychain.get(account), secret) << "the kept secret is never replaced";
-        EXPECT_EQ(storedEntries(), 1);
-    }
-
-    // Once the keyring answers again, the earlier entry opens and recording goes on.
-    QueryHistoryRecorder::record(&service, statementRecord(QStringLiteral("select 'after'")));
-    const auto entries = service.fetchEntries(50, 0);
-    ASSERT_EQ(entries.size(), 2);
-    QStringList queries{entries.at(0).query, entries.at(1).query};
-    queries.sort();
-    EXPECT_EQ(queries, QStringList({"select 'after'", "select 'before'"}));
+    QueryHistoryKeyring nextRun(keychain);
+    EXPECT_FALSE(awaitTask(nextRun.key("kc-1")));
 }
 
 TEST_F(QueryHistoryServiceTest, FetchSkipsEntriesOfOtherKeysAndDamagedOnes)
@@ -133,13 +82,13 @@ TEST_F(QueryHistoryServiceTest, FetchSkipsEntriesOfOtherKeysAndDamagedOnes)
     service.insert(entry("select oldest", now.addSecs(-40)));
     service.insert(entry("select other connection", now, "kc-2"));
 
-    const auto entries = service.fetchEntries(500, 0);
+    const auto entries = fetch(500, 0);
     ASSERT_EQ(entries.size(), 2);
     EXPECT_EQ(entries.at(0).query, "select newest");
     EXPECT_EQ(entries.at(1).query, "select oldest");
     // limit and offset bound the fetch itself, before anything is skipped.
-    EXPECT_EQ(service.fetchEntries(2, 0).size(), 1);
-    EXPECT_EQ(service.fetchEntries(10, 4).size(), 1);
+    EXPECT_EQ(fetch(2, 0).size(), 1);
+    EXPECT_EQ(fetch(10, 4).size(), 1);
 }
 
 TEST_F(QueryHistoryServiceTest, FiltersApplyAfterTheFetch)
@@ -157,25 +106,25 @@ TEST_F(QueryHistoryServiceTest, FiltersApplyAfterTheFetch)
     unknown.querySource = QStringLiteral("somewhere");
     service.insert(unknown);
 
-    EXPECT_EQ(service.fetchEntries(10, 0, QString("CRÈME")).size(), 1);
-    EXPECT_EQ(service.fetchEntries(10, 0, QString("creme")).size(), 1);
-    EXPECT_EQ(service.fetchEntries(10, 0, QString(), QSet<QueryType>{}, QSet<QuerySource>{}).size(), 3);
-    EXPECT_EQ(service.fetchEntries(10, 0, std::nullopt, QSet<QueryType>{QueryType::insert}).size(), 1);
-    EXPECT_EQ(service.fetchEntries(10, 0, std::nullopt, QSet<QueryType>{QueryType::raw}).size(), 0);
-    EXPECT_EQ(service.fetchEntries(10, 0, std::nullopt, std::nullopt, QSet<QuerySource>{QuerySource::sqlEditor}).size(), 1);
-    const auto failedOnly = service.fetchEntries(10, 0, std::nullopt, std::nullopt, std::nullopt, false);
+    EXPECT_EQ(fetch(10, 0, QString("CRÈME")).size(), 1);
+    EXPECT_EQ(fetch(10, 0, QString("creme")).size(), 1);
+    EXPECT_EQ(fetch(10, 0, QString(), QSet<QueryType>{}, QSet<QuerySource>{}).size(), 3);
+    EXPECT_EQ(fetch(10, 0, std::nullopt, QSet<QueryType>{QueryType::insert}).size(), 1);
+    EXPECT_EQ(fetch(10, 0, std::nullopt, QSet<QueryType>{QueryType::raw}).size(), 0);
+    EXPECT_EQ(fetch(10, 0, std::nullopt, std::nullopt, QSet<QuerySource>{QuerySource::sqlEditor}).size(), 1);
+    const auto failedOnly = fetch(10, 0, std::nullopt, std::nullopt, std::nullopt, false);
     ASSERT_EQ(failedOnly.size(), 1);
     EXPECT_EQ(failedOnly.first().queryType, QueryType::insert);
-    EXPECT_EQ(service.fetchEntries(10, 0, std::nullopt, std::nullopt, std::nullopt, std::nullopt, QString("other")).size(), 1);
+    EXPECT_EQ(fetch(10, 0, std::nullopt, std::nullopt, std::nullopt, std::nullopt, QString("other")).size(), 1);
     // Unknown stored kinds read back as raw and sql_editor.
-    const auto all = service.fetchEntries(10, 0);
+    const auto all = fetch(10, 0);
     EXPECT_EQ(all.last().queryType, QueryType::raw);
     EXPECT_EQ(all.last().querySource, QuerySource::sqlEditor);
 
     service.deleteEntry(all.first().id);
-    EXPECT_EQ(service.fetchEntries(10, 0).size(), 2);
+    EXPECT_EQ(fetch(10, 0).size(), 2);
     QueryHistoryService::deleteHistory(store.store.get(), "kc-1");
-    EXPECT_TRUE(service.fetchEntries(10, 0).isEmpty());
+    EXPECT_TRUE(fetch(10, 0).isEmpty());
 }
 
 TEST_F(QueryHistoryServiceTest, RetentionDropsOldEntriesThenKeepsTheNewest)
@@ -185,14 +134,14 @@ TEST_F(QueryHistoryServiceTest, RetentionDropsOldEntriesThenKeepsTheNewest)
     service.insert(entry("select kept", now.addDays(-89)));
     service.insert(entry("select other connection", now.addDays(-200), "kc-2"));
     service.enforceRetention();
-    EXPECT_EQ(service.fetchEntries(10, 0).size(), 1);
+    EXPECT_EQ(fetch(10, 0).size(), 1);
     EXPECT_EQ(store.store->fetchWhere(QueryHistoryEntry::storeModelName, "connectionKeychainId", "kc-2").size(), 1);
 
     service.setMaxEntriesPerConnection(3);
     for (int i = 0; i < 4; ++i)
         service.insert(entry(QStringLiteral("select %1").arg(i), now.addSecs(i)));
     service.enforceRetention();
-    const auto kept = service.fetchEntries(10, 0);
+    const auto kept = fetch(10, 0);
     ASSERT_EQ(kept.size(), 3);
     EXPECT_EQ(kept.first().query, "select 3");
     EXPECT_EQ(kept.last().query, "select 1");

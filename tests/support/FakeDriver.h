@@ -36,6 +36,8 @@ struct FakeDriverControl {
     QString naturalLanguagePrompt;
     // Answers fetchFunctionDefinition; none: the driver's default refusal.
     std::optional<QString> functionDefinition;
+    // Answers dropFunction with the statement it ran; none: the driver's default refusal.
+    std::optional<QString> dropFunctionStatement;
     QStringList calls;
     std::atomic<bool> connectStarted{false};
 
@@ -175,6 +177,16 @@ public:
             definition = m_control->functionDefinition;
         }
         return definition ? *definition : DatabaseDriver::fetchFunctionDefinition(oid);
+    }
+    QString dropFunction(const QString &oid) override
+    {
+        m_control->record(QStringLiteral("dropFunction ") + oid);
+        std::optional<QString> statement;
+        {
+            std::lock_guard lock(m_control->mutex);
+            statement = m_control->dropFunctionStatement;
+        }
+        return statement ? *statement : DatabaseDriver::dropFunction(oid);
     }
     void clearSubscriptionCache(const QString &table) override { m_control->record(QStringLiteral("clearCache ") + table); }
     void invalidateSchemaCache(const QString &table, const std::optional<QString> &) override

@@ -13,6 +13,7 @@
 #include "platform/UserDefaults.h"
 #include "services/ApplicationEnvironment.h"
 #include "services/ConnectionService.h"
+#include "services/QueryHistoryKeyring.h"
 #include "services/SSHTunnelService.h"
 
 #include <QTemporaryDir>
@@ -34,6 +35,7 @@ struct TestApplicationEnvironment {
     {
         environment.objectStore = store.get();
         environment.keychain = &keychain;
+        environment.queryHistoryKeyring = &queryHistoryKeyring;
         environment.userDefaults = defaults.get();
         environment.tunnelService = &tunnels;
         environment.connectionService = &connectionService;
@@ -48,6 +50,7 @@ struct TestApplicationEnvironment {
     std::unique_ptr<UserDefaults> defaults;
     std::shared_ptr<InMemoryKeychainBackend> memory;
     KeychainHelper keychain;
+    QueryHistoryKeyring queryHistoryKeyring{keychain};
     SSHTunnelService tunnels;
     ApplicationEnvironment environment;
     ConnectionService connectionService{environment};

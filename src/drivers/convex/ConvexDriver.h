@@ -4,6 +4,7 @@
 #include "drivers/convex/ConvexConnectionText.h"
 #include "drivers/convex/ConvexValue.h"
 #include "model/DatabaseDriver.h"
+#include "model/DriverCapabilities.h"
 #include "model/RowFilter.h"
 
 #include <QUuid>
@@ -27,7 +28,7 @@ using ConvexCollectionWrapper = CollectionWrapper; // schema, id, name, type
 // one of its system functions through one ConvexClient, authenticated with the deploy key.
 // Blocking, like every driver; live pages arrive on the client's thread, so the state they share
 // with the driver's calls sits behind one mutex.
-class ConvexDriver : public DatabaseDriver {
+class ConvexDriver : public DatabaseDriver, public DeploymentProvider, public AccessTokenProvider {
 public:
     // Where the driver talks to. Only tests change these (loopback servers, a throw-away CA,
     // short clocks); no user setting reaches them, so the deploy key goes to Convex hosts only.
@@ -97,10 +98,13 @@ public:
     void clearSubscriptionCache(const QString &table) override;
     void invalidateSchemaCache(const QString &table, const std::optional<QString> &schema) override;
 
+    DeploymentProvider *deploymentProvider() override { return this; }
+    const AccessTokenProvider *accessTokenProvider() const override { return this; }
+
     // Deployments and the connection text.
-    QList<DatabaseWrapper> refreshDeployments();
+    QList<DatabaseWrapper> refreshDeployments() override;
     // The deploy key with the metadata of the deployments loaded; none without key or project.
-    std::optional<QString> accessTokenWithMetadata() const;
+    std::optional<QString> accessTokenWithMetadata() const override;
     std::optional<DatabaseWrapper> selectedDeployment() const;
     // The component names of the selected deployment, recording their ids.
     QStringList listComponents();

@@ -4,6 +4,7 @@
 #include "drivers/convex/ConvexResultBuilder.h"
 #include "convex-client/bindings/ConvexResultValue.h"
 #include "platform/Base64.h"
+#include "platform/JSONString.h"
 
 #include <QLocale>
 #include <QSet>
@@ -116,39 +117,13 @@ std::optional<QByteArray> wrappedBytes(const QVariant &value)
     return bytes ? std::optional<QByteArray>(QByteArray::fromStdString(*bytes)) : std::nullopt;
 }
 
-void appendJsonString(QString &out, const QString &text)
-{
-    out.append(QLatin1Char('"'));
-    // Runs of characters that need no escape go in whole.
-    qsizetype plainFrom = 0;
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        const QChar c = text.at(i);
-        if (c.unicode() >= 0x20 && c != u'"' && c != u'\\')
-            continue;
-        out.append(QStringView(text).mid(plainFrom, i - plainFrom));
-        plainFrom = i + 1;
-        switch (c.unicode()) {
-        case '"': out.append(QLatin1String("\\\"")); break;
-        case '\\': out.append(QLatin1String("\\\\")); break;
-        case '\n': out.append(QLatin1String("\\n")); break;
-        case '\r': out.append(QLatin1String("\\r")); break;
-        case '\t': out.append(QLatin1String("\\t")); break;
-        case '\b': out.append(QLatin1String("\\b")); break;
-        case '\f': out.append(QLatin1String("\\f")); break;
-        default: out.append(QStringLiteral("\\u%1").arg(c.unicode(), 4, 16, QLatin1Char('0')));
-        }
-    }
-    out.append(QStringView(text).mid(plainFrom));
-    out.append(QLatin1Char('"'));
-}
-
 bool appendJson(QString &out, const QVariant &value)
 {
     switch (value.typeId()) {
     case QMetaType::UnknownType:
     case QMetaType::Nullptr: out.append(QLatin1String("null")); return true;
     case QMetaType::Bool: out.append(value.toBool() ? QLatin1String("true") : QLatin1String("false")); return true;
-    case QMetaType::QString: appendJsonString(out, value.toString()); return true;
+    case QMetaType::QString: JSONString::append(out, value.toString()); return true;
     case QMetaType::QVariantList: {
         out.append(QLatin1Char('['));
         bool first = true;
@@ -171,7 +146,7 @@ bool appendJson(QString &out, const QVariant &value)
             if (!first)
                 out.append(QLatin1Char(','));
             first = false;
-            appendJsonString(out, it.key());
+            JSONString::append(out, it.key());
             out.append(QLatin1Char(':'));
             if (!appendJson(out, it.value()))
                 return false;

@@ -2,6 +2,7 @@
 
 #include "drivers/mongodb/BSONDecimal128.h"
 #include "drivers/mongodb/JSONDecoder.h"
+#include "platform/JSONString.h"
 
 #include <QDate>
 #include <QRegularExpression>
@@ -28,32 +29,6 @@ constexpr qint64 firstISOMilliseconds = -62135596800000LL; // 0001-01-01T00:00:0
 constexpr qint64 lastISOMilliseconds = 253402300799999LL;  // 9999-12-31T23:59:59.999Z
 
 // ---------- printing ----------
-
-void appendJSONString(std::string &out, std::string_view text)
-{
-    out += '"';
-    for (const char character : text) {
-        const auto c = static_cast<unsigned char>(character);
-        switch (c) {
-        case '"': out += "\\\""; break;
-        case '\\': out += "\\\\"; break;
-        case '\b': out += "\\b"; break;
-        case '\f': out += "\\f"; break;
-        case '\n': out += "\\n"; break;
-        case '\r': out += "\\r"; break;
-        case '\t': out += "\\t"; break;
-        default:
-            if (c < 0x20) {
-                char escaped[8];
-                std::snprintf(escaped, sizeof escaped, "\\u%04x", unsigned(c));
-                out += escaped;
-            } else {
-                out += character;
-            }
-        }
-    }
-    out += '"';
-}
 
 std::string_view keyOf(const bson_iter_t &iter)
 {
@@ -102,7 +77,7 @@ std::string wrapper(const char *key, const std::string &value)
 std::string quoted(std::string_view text)
 {
     std::string out;
-    appendJSONString(out, text);
+    JSONString::append(out, text);
     return out;
 }
 
@@ -122,7 +97,7 @@ std::string inlineDocument(const bson_t *document, bool isArray, int depth)
         out += first ? " " : ", ";
         first = false;
         if (!isArray) {
-            appendJSONString(out, keyOf(iter));
+            JSONString::append(out, keyOf(iter));
             out += ": ";
         }
         if (BSON_ITER_HOLDS_DOCUMENT(&iter) || BSON_ITER_HOLDS_ARRAY(&iter)) {
@@ -263,7 +238,7 @@ void formatInto(std::string &out, const bson_t *document, bool isArray, const st
     if (indentFirst)
         out += outer;
     if (key) {
-        appendJSONString(out, *key);
+        JSONString::append(out, *key);
         out += ": ";
     }
     out += isArray ? "[\n" : "{\n";
@@ -295,7 +270,7 @@ void formatInto(std::string &out, const bson_t *document, bool isArray, const st
             }
             out += inner;
             if (!isArray) {
-                appendJSONString(out, elementKey);
+                JSONString::append(out, elementKey);
                 out += ": ";
             }
             out += nested ? quoted("unsupported_type") : valueText(iter, depth);

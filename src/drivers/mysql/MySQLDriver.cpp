@@ -271,23 +271,6 @@ QString MySQLDriver::literal(MySQLClientConnection &connection, const QString &t
     return connection.literal(text);
 }
 
-QString MySQLDriver::equalityCondition(MySQLClientConnection &connection, const QString &column,
-                                       const DatabaseValue &value) const
-{
-    const QString quoted = quoteIdentifier(column);
-    switch (value.kind()) {
-    case DatabaseValue::Kind::Null: return quoted + QStringLiteral(" IS NULL");
-    case DatabaseValue::Kind::Bool: return quoted + (value.toBool() ? QStringLiteral(" = 1") : QStringLiteral(" = 0"));
-    case DatabaseValue::Kind::Int:
-    case DatabaseValue::Kind::Int64: return quoted + QStringLiteral(" = ") + QString::number(value.toInteger());
-    case DatabaseValue::Kind::Double: return quoted + QStringLiteral(" = ") + shortestDoubleText(value.toDouble());
-    case DatabaseValue::Kind::String:
-    case DatabaseValue::Kind::DecimalString:
-    case DatabaseValue::Kind::ObjectID: return quoted + QStringLiteral(" = ") + literal(connection, value.text());
-    default: return quoted + QStringLiteral(" = ") + literal(connection, value.description());
-    }
-}
-
 QString MySQLDriver::whereClause(MySQLClientConnection &connection, const DatabaseValueMap &filter) const
 {
     const DatabaseValueMap conditions = removingRawQueryKey(filter);
@@ -295,7 +278,8 @@ QString MySQLDriver::whereClause(MySQLClientConnection &connection, const Databa
         return {};
     QStringList parts;
     for (const auto &entry : conditions)
-        parts.append(equalityCondition(connection, entry.key, entry.value));
+        parts.append(sql::equalityCondition(quoteIdentifier(entry.key), entry.value,
+                                            [&](const QString &text) { return literal(connection, text); }));
     return QStringLiteral(" WHERE ") + parts.join(QStringLiteral(" AND "));
 }
 

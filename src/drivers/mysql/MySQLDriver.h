@@ -130,7 +130,6 @@ private:
 
     // A literal escaped for the live connection.
     QString literal(MySQLClientConnection &connection, const QString &text) const;
-    QString equalityCondition(MySQLClientConnection &connection, const QString &column, const DatabaseValue &value) const;
     QString whereClause(MySQLClientConnection &connection, const DatabaseValueMap &filter) const;
     const QString &requireCurrentDatabase() const;
 

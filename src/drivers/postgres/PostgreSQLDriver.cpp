@@ -91,6 +91,7 @@ DatabaseWrapper PostgreSQLDriver::connectPool(const PgConnectParams &params, con
     } catch (const std::exception &error) {
         throw DatabaseError(Code::connectionFailed, QStringLiteral("Failed to establish PostgreSQL connection: ") + errorText(error));
     }
+    endUserBlock();
     m_pool = std::move(pool);
     m_isConnected = true;
     return DatabaseWrapper{configuration->databaseName, std::nullopt, std::nullopt, {}, {}, {}};
@@ -115,6 +116,7 @@ DatabaseWrapper PostgreSQLDriver::connectDirect(const QString &connectionString)
 
 void PostgreSQLDriver::disconnect()
 {
+    endUserBlock();
     m_pool.reset();
     m_directConnection.reset();
     m_schemaCache.clear();
@@ -195,24 +197,49 @@ PgResult PostgreSQLDriver::runQuery(const QString &sql, const QList<PgParam> &pa
     return std::move(*result);
 }
 
-void PostgreSQLDriver::withConnection(const std::function<void(PgStatementRunner &)> &body)
+void PostgreSQLDriver::withConnection(const std::function<void(PgStatementRunner &)> &body, LeftOpenBlock leftOpen)
 {
     if (m_pinnedRunner) {
         body(*m_pinnedRunner);
         return;
     }
+    std::optional<PgPool::Lease> lease;
+    PgConnection *connection = nullptr;
     if (m_pool) {
-        auto lease = m_pool->acquire();
-        LeasedRunner runner(lease.connection(), m_timeLimit, m_statementCount);
-        body(runner);
-        return;
+        lease.emplace(m_userBlockLease ? std::move(*m_userBlockLease) : m_pool->acquire());
+        m_userBlockLease.reset();
+        connection = &lease->connection();
+    } else if (m_directConnection) {
+        connection = m_directConnection.get();
+    } else {
+        throw DatabaseError(Code::connectionFailed, QStringLiteral("No active connection"));
     }
-    if (m_directConnection) {
-        LeasedRunner runner(*m_directConnection, m_timeLimit, m_statementCount);
+    const auto settle = [&] {
+        m_userBlockOpen = (m_userBlockOpen || leftOpen == LeftOpenBlock::keep) && connection->isUsable()
+                          && connection->inTransaction();
+        if (m_userBlockOpen && lease)
+            m_userBlockLease.emplace(std::move(*lease));
+        // The pool resets what it takes back; the direct connection is reset here.
+        if (!m_userBlockOpen && !lease && connection->isUsable() && !connection->resetSession(m_timeLimit))
+            qCWarning(lcPostgres) << "the direct connection could not leave a transaction block or put back its search path";
+    };
+    LeasedRunner runner(*connection, m_timeLimit, m_statementCount);
+    try {
         body(runner);
-        return;
+    } catch (...) {
+        settle();
+        throw;
     }
-    throw DatabaseError(Code::connectionFailed, QStringLiteral("No active connection"));
+    settle();
+}
+
+void PostgreSQLDriver::endUserBlock()
+{
+    // The block ends with its connection, unseen by anyone else.
+    if (m_userBlockLease)
+        m_userBlockLease->discard();
+    m_userBlockLease.reset();
+    m_userBlockOpen = false;
 }
 
 QueryResult PostgreSQLDriver::collectRows(const PgResult &result)
@@ -429,17 +456,16 @@ QList<QueryResult> PostgreSQLDriver::executeRawQuery(const QString &query, const
     QString current;
     try {
         withConnection([&](PgStatementRunner &runner) {
+            PgConnection &connection = runner.connection();
             // Unqualified names of this call resolve in the given schema first; the session's own
-            // path follows it and comes back afterwards.
-            std::optional<QString> savedPath;
-            if (schema && !schema->isEmpty()) {
-                savedPath = textAt(runner.run(QStringLiteral("SELECT current_setting('search_path')"), {}), 0, 0);
-                runner.run(QStringLiteral("SELECT set_config('search_path', $1, false)"),
-                           {PgParam::text(quotedName(*schema) + QStringLiteral(", ") + *savedPath)});
-            }
+            // path follows it and comes back once the session is outside a transaction block.
+            // Inside a block the path is left as it is: an aborted block refuses everything but
+            // its end, and the block's rollback would undo a path put back within it.
+            if (schema && !schema->isEmpty() && connection.isOutsideTransaction())
+                connection.prependSearchPath(quotedName(*schema), m_timeLimit);
             const auto restorePath = [&] {
-                if (savedPath)
-                    runner.run(QStringLiteral("SELECT set_config('search_path', $1, false)"), {PgParam::text(*savedPath)});
+                if (connection.isOutsideTransaction())
+                    connection.restoreSearchPath(m_timeLimit);
             };
             try {
                 for (const QString &statement : statements) {
@@ -451,13 +477,14 @@ QList<QueryResult> PostgreSQLDriver::executeRawQuery(const QString &query, const
                 try {
                     restorePath();
                 } catch (const std::exception &restoreError) {
-                    // A transaction the statement left aborted refuses the reset until it ends.
+                    // The connection keeps the path to put back at the next chance; the pool
+                    // puts it back before it lends the connection again.
                     qCDebug(lcPostgres) << "search path not restored:" << restoreError.what();
                 }
                 throw;
             }
             restorePath();
-        });
+        }, LeftOpenBlock::keep);
     } catch (const PostgresWireError &error) {
         throw mapPostgresError(error, current);
     } catch (const std::exception &error) {

@@ -19,6 +19,9 @@ using PostgreSQLCollectionWrapper = CollectionWrapper;
 // The driver of PostgreSQL and Supabase connections, over libpq. Blocking: one caller at a time.
 // Statements run on a pool of 1 to 5 connections; the statements of one raw query and of one
 // multi-statement operation share one connection, so BEGIN, COMMIT and SET keep their meaning.
+// A transaction block that the user's SQL text leaves open is the session of every later call
+// until it ends; a block any other caller leaves open is rolled back before the connection is
+// used again.
 class PostgreSQLDriver : public DatabaseDriver {
 public:
     PostgreSQLDriver();
@@ -88,7 +91,8 @@ public:
     void setTimeLimit(std::chrono::seconds limit) { m_timeLimit = limit; }
     std::chrono::seconds timeLimit() const { return m_timeLimit; }
 
-    // Counts the statements sent to the server (tests check that the schema cache answers).
+    // Counts the statements of the driver's operations, without the session upkeep of search
+    // path and pool (tests check that the schema cache answers).
     qint64 statementCount() const { return m_statementCount; }
 
     // First primary-key column of the table in double quotes, or none; never fails.
@@ -104,8 +108,17 @@ private:
     PgResult runQuery(const QString &sql, const QList<PgParam> &params = {});
     // One statement in a read-only transaction on one connection, rolled back after.
     PgResult runReadOnly(const QString &statement);
-    // Runs body with one connection for several statements.
-    void withConnection(const std::function<void(PgStatementRunner &)> &body);
+    // What becomes of a transaction block a call leaves open.
+    enum class LeftOpenBlock {
+        rollBack, // not the caller's to leave open
+        keep,     // the user's SQL text: their later calls continue it
+    };
+    // Runs body with one connection for several statements: the user's open block when there is
+    // one, else a connection of the pool (or the direct one).
+    void withConnection(const std::function<void(PgStatementRunner &)> &body,
+                        LeftOpenBlock leftOpen = LeftOpenBlock::rollBack);
+    // Ends the user's open block with its connection, which is closed.
+    void endUserBlock();
     // While set, every statement runs on this runner (withPinnedConnection).
     PgStatementRunner *m_pinnedRunner = nullptr;
 
@@ -122,6 +135,10 @@ private:
     static inline const QString publicSchema = QStringLiteral("public");
 
     std::unique_ptr<PgPool> m_pool;
+    // While the user's SQL text keeps a transaction block open; on the pool, its connection stays
+    // out of the pool meanwhile (dropped before m_pool).
+    bool m_userBlockOpen = false;
+    std::optional<PgPool::Lease> m_userBlockLease;
     std::unique_ptr<PgConnection> m_directConnection;
     bool m_isConnected = false;
     std::optional<QString> m_connectionUri;

@@ -374,6 +374,46 @@ bool PgConnection::inTransaction() const
     return status == PQTRANS_INTRANS || status == PQTRANS_INERROR;
 }
 
+bool PgConnection::isOutsideTransaction() const
+{
+    return m_connection && PQtransactionStatus(m_connection) == PQTRANS_IDLE;
+}
+
+void PgConnection::setSearchPath(const QString &path, std::chrono::seconds limit)
+{
+    exec(QStringLiteral("SELECT set_config('search_path', $1, false)"), {PgParam::text(path)}, limit);
+}
+
+void PgConnection::prependSearchPath(const QString &quotedSchema, std::chrono::seconds limit)
+{
+    if (!m_sessionSearchPath)
+        m_sessionSearchPath = exec(QStringLiteral("SELECT current_setting('search_path')"), {}, limit).text(0, 0);
+    setSearchPath(quotedSchema + QStringLiteral(", ") + *m_sessionSearchPath, limit);
+}
+
+void PgConnection::restoreSearchPath(std::chrono::seconds limit)
+{
+    if (!m_sessionSearchPath)
+        return;
+    setSearchPath(*m_sessionSearchPath, limit);
+    m_sessionSearchPath.reset();
+}
+
+bool PgConnection::resetSession(std::chrono::seconds limit)
+{
+    if (!isUsable())
+        return false;
+    try {
+        if (PQtransactionStatus(m_connection) != PQTRANS_IDLE)
+            exec(QStringLiteral("ROLLBACK"), {}, limit);
+        restoreSearchPath(limit);
+    } catch (const std::exception &error) {
+        qCDebug(lcPostgresWire) << "session not reset:" << error.what();
+        return false;
+    }
+    return isOutsideTransaction();
+}
+
 int PgConnection::serverVersion() const
 {
     return PQserverVersion(m_connection);
@@ -561,8 +601,11 @@ PgPool::Lease PgPool::acquire()
 
 void PgPool::release(std::unique_ptr<PgConnection> connection)
 {
+    // Whatever the last caller left open or aborted is never lent to the next one.
+    if (connection && !connection->resetSession(m_limit))
+        connection.reset();
     std::lock_guard lock(m_mutex);
-    if (connection && connection->isUsable())
+    if (connection)
         m_idle.push_back(std::move(connection));
     else
         --m_total;

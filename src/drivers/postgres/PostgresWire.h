@@ -158,14 +158,29 @@ public:
 
     PgResult exec(const QString &sql, const QList<PgParam> &params, std::chrono::seconds limit);
     bool isUsable() const;
+    // Inside a transaction block, aborted or not.
     bool inTransaction() const;
+    // Idle outside any transaction block (false while a statement runs or the link is lost).
+    bool isOutsideTransaction() const;
     int serverVersion() const;
+
+    // Puts the quoted schema in front of the session's search path. The path the session had is
+    // kept until restoreSearchPath, so several calls before it still come back to that path.
+    void prependSearchPath(const QString &quotedSchema, std::chrono::seconds limit);
+    // Puts back the path prependSearchPath found, if any. Outside a transaction block only: a
+    // block's rollback would undo it, and an aborted block refuses it.
+    void restoreSearchPath(std::chrono::seconds limit);
+    // Makes the session as a new caller expects it: no transaction block, its own search path.
+    // False when that cannot be done and the connection should be closed.
+    bool resetSession(std::chrono::seconds limit);
 
 private:
     PgConnection(pg_conn *connection, std::shared_ptr<const void> keepAlive);
     void cancelRunning();
+    void setSearchPath(const QString &path, std::chrono::seconds limit);
     pg_conn *m_connection;
     std::shared_ptr<const void> m_keepAlive; // the temporary files the connection reads
+    std::optional<QString> m_sessionSearchPath; // while a schema stands in front of it
 };
 
 // The time-out error of every limit of the driver.
@@ -174,6 +189,7 @@ DatabaseError timeoutError(std::chrono::seconds limit);
 } // namespace postgres
 
 // 1 to max connections, handed out most recently used first so one caller keeps one session.
+// A connection comes back reset (PgConnection::resetSession), or is closed.
 class PgPool {
 public:
     PgPool(std::shared_ptr<const PgConnectParams> params, int maxConnections, std::chrono::seconds limit);
@@ -182,9 +198,13 @@ public:
     class Lease {
     public:
         Lease(PgPool *pool, std::unique_ptr<PgConnection> connection) : m_pool(pool), m_connection(std::move(connection)) { }
-        Lease(Lease &&) = default;
+        Lease(Lease &&other) noexcept
+            : m_pool(std::exchange(other.m_pool, nullptr)), m_connection(std::move(other.m_connection)) { }
+        Lease &operator=(Lease &&) = delete;
         ~Lease();
         PgConnection &connection() { return *m_connection; }
+        // Closes the connection instead of handing it back.
+        void discard() { m_connection.reset(); }
 
     private:
         PgPool *m_pool;

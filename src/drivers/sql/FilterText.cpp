@@ -1,5 +1,7 @@
 #include "drivers/sql/FilterText.h"
 
+#include "drivers/sql/SQLStatementSplitter.h"
+
 #include <QStringList>
 
 namespace sql {
@@ -67,6 +69,22 @@ QString filterText(const QList<FilterCondition> &conditions, const QString &sour
         text += conditionText(condition, dialect);
     }
     return text;
+}
+
+QString equalityCondition(const QString &quotedColumn, const DatabaseValue &value,
+                          const std::function<QString(const QString &text)> &literal)
+{
+    switch (value.kind()) {
+    case DatabaseValue::Kind::Null: return quotedColumn + QStringLiteral(" IS NULL");
+    case DatabaseValue::Kind::Bool: return quotedColumn + (value.toBool() ? QStringLiteral(" = 1") : QStringLiteral(" = 0"));
+    case DatabaseValue::Kind::Int:
+    case DatabaseValue::Kind::Int64: return quotedColumn + QStringLiteral(" = ") + QString::number(value.toInteger());
+    case DatabaseValue::Kind::Double: return quotedColumn + QStringLiteral(" = ") + shortestDoubleText(value.toDouble());
+    case DatabaseValue::Kind::String:
+    case DatabaseValue::Kind::DecimalString:
+    case DatabaseValue::Kind::ObjectID: return quotedColumn + QStringLiteral(" = ") + literal(value.text());
+    default: return quotedColumn + QStringLiteral(" = ") + literal(value.description());
+    }
 }
 
 } // namespace sql

@@ -1,9 +1,12 @@
 #pragma once
 
+#include "model/DatabaseValue.h"
 #include "model/RowFilter.h"
 
 #include <QList>
 #include <QString>
+
+#include <functional>
 
 namespace sql {
 
@@ -29,5 +32,10 @@ struct FilterDialect {
 // or with a blank value unless it tests for NULL, is left out. source is the quoted table and
 // what separates it from WHERE.
 QString filterText(const QList<FilterCondition> &conditions, const QString &source, const FilterDialect &dialect);
+
+// One entry of a filter map as a condition on the quoted column: IS NULL for a null value, a flag
+// as 1 or 0, a number as its shortest text, anything else as the engine's text literal of it.
+QString equalityCondition(const QString &quotedColumn, const DatabaseValue &value,
+                          const std::function<QString(const QString &text)> &literal);
 
 } // namespace sql

@@ -576,22 +576,6 @@ QString SQLiteDriver::quoteColumnName(const QString &name)
     return sql::quotedName(name);
 }
 
-QString SQLiteDriver::equalityCondition(const QString &column, const DatabaseValue &value)
-{
-    const QString quoted = quoteColumnName(column);
-    switch (value.kind()) {
-    case DatabaseValue::Kind::Null: return quoted + QStringLiteral(" IS NULL");
-    case DatabaseValue::Kind::Bool: return quoted + (value.toBool() ? QStringLiteral(" = 1") : QStringLiteral(" = 0"));
-    case DatabaseValue::Kind::Int:
-    case DatabaseValue::Kind::Int64: return quoted + QStringLiteral(" = ") + QString::number(value.toInteger());
-    case DatabaseValue::Kind::Double: return quoted + QStringLiteral(" = ") + shortestDoubleText(value.toDouble());
-    case DatabaseValue::Kind::String:
-    case DatabaseValue::Kind::DecimalString:
-    case DatabaseValue::Kind::ObjectID: return quoted + QStringLiteral(" = ") + sql::quotedLiteral(value.text());
-    default: return quoted + QStringLiteral(" = ") + sql::quotedLiteral(value.description());
-    }
-}
-
 qint64 SQLiteDriver::countDocuments(const QString &table, const std::optional<QString> &, const DatabaseValueMap &filter)
 {
     sqlite3 *db = requireConnection();
@@ -621,7 +605,7 @@ QString SQLiteDriver::whereClause(const DatabaseValueMap &filter)
 {
     QStringList parts;
     for (const auto &entry : removingRawQueryKey(filter))
-        parts.append(equalityCondition(entry.key, entry.value));
+        parts.append(sql::equalityCondition(quoteColumnName(entry.key), entry.value, &sql::quotedLiteral));
     return parts.join(QStringLiteral(" AND "));
 }
 

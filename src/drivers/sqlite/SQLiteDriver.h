@@ -93,7 +93,6 @@ public:
     static QString quoteIdentifier(const QString &name);
     // "name" untrimmed, inner double quotes doubled.
     static QString quoteColumnName(const QString &name);
-    static QString equalityCondition(const QString &column, const DatabaseValue &value);
     static QString whereClause(const DatabaseValueMap &filter);
     static QString orderByClause(const std::optional<QString> &sortBy, bool ascending);
     static QString filterQuery(const QList<FilterCondition> &conditions, const QString &table);

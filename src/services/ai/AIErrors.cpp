@@ -41,8 +41,6 @@ QString aiErrorDescription(const std::exception_ptr &error)
 {
     try {
         std::rethrow_exception(error);
-    } catch (const DatabaseError &failure) {
-        return failure.description();
     } catch (const BedrockError &failure) {
         return failure.errorDescription();
     } catch (const BedrockGLMError &failure) {
@@ -53,9 +51,8 @@ QString aiErrorDescription(const std::exception_ptr &error)
         return failure.description();
     } catch (const DecodingError &failure) {
         return failure.description();
-    } catch (const std::exception &failure) {
-        return QString::fromUtf8(failure.what());
     } catch (...) {
-        return QStringLiteral("Unknown error");
     }
+    // A driver's failure and anything else read as they do everywhere.
+    return describeException(error);
 }

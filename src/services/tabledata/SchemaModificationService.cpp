@@ -1,7 +1,6 @@
 #include "services/tabledata/SchemaModificationService.h"
 
 #include "model/DatabaseDriver.h"
-#include "services/DatabaseDriverBox.h"
 
 #include <algorithm>
 
@@ -17,17 +16,6 @@ const char *SchemaModificationService::Failure::what() const noexcept
 {
     m_what = description.toUtf8();
     return m_what.constData();
-}
-
-SchemaModificationService::SchemaModificationService(std::shared_ptr<DatabaseDriverBox> driverBox)
-    : m_driverBox(std::move(driverBox))
-{
-}
-
-QCoro::Task<void> SchemaModificationService::apply(QString table, std::optional<QString> schema, Changes changes)
-{
-    auto applying = m_driverBox->run([table, schema, changes](DatabaseDriver &driver) { applyOn(driver, table, schema, changes); });
-    co_await std::move(applying);
 }
 
 void SchemaModificationService::applyOn(DatabaseDriver &driver, const QString &table, const std::optional<QString> &schema,

@@ -4,13 +4,9 @@
 
 #include <QStringList>
 
-#include <qcoro/qcorotask.h>
-
 #include <exception>
-#include <memory>
 
 class DatabaseDriver;
-class DatabaseDriverBox;
 
 // Writes a table's pending schema edits in one transaction, on one connection: dropped columns,
 // dropped indexes, added columns, changed columns, changed indexes, created indexes, then the
@@ -45,14 +41,8 @@ public:
         mutable QByteArray m_what;
     };
 
-    explicit SchemaModificationService(std::shared_ptr<DatabaseDriverBox> driverBox);
-
-    // Throws Failure.
-    QCoro::Task<void> apply(QString table, std::optional<QString> schema, Changes changes);
-    // The sequence itself, on the driver's own thread.
+    // The sequence itself, on the driver's own thread (DatabaseService::applySchemaChanges runs
+    // it on the open connection's driver). Throws Failure.
     static void applyOn(DatabaseDriver &driver, const QString &table, const std::optional<QString> &schema,
                         const Changes &changes);
-
-private:
-    std::shared_ptr<DatabaseDriverBox> m_driverBox;
 };

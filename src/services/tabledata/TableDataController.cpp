@@ -8,7 +8,6 @@
 #include "services/AnalyticsService.h"
 #include "services/ConnectionInstance.h"
 #include "services/DatabaseService.h"
-#include "services/DatabaseDriverBox.h"
 #include "services/tabledata/PastedRows.h"
 #include "services/tabledata/SchemaModificationService.h"
 
@@ -266,29 +265,22 @@ QCoro::Task<void> TableDataController::fetchPage(QPointer<TableDataController> s
     DatabaseValueMap filter;
     filter.insert(QStringLiteral("rawQuery"), DatabaseValue::makeString(fetch.filter.value_or(QString())));
 
+    // Both reads are queued before either is awaited.
+    auto readingRows = service->findDocuments(table, schema, filter, skip, pageSize, sortColumn, ascending);
+    // The page bar counts every row the filter lets through, not only this page's.
+    auto counting = service->countDocuments(table, schema, filter);
     std::optional<QueryResult> rows;
     std::optional<qint64> rowCount;
     std::exception_ptr rowsError;
-    if (const auto box = service->activeDriverBox(); box && service->activeConnection()) {
-        auto rowsFuture = box->run([table, schema, filter, skip, pageSize, sortColumn, ascending](DatabaseDriver &driver) {
-            return driver.findDocuments(table, schema, filter, skip, pageSize, sortColumn, ascending);
-        });
-        // The page bar counts every row the filter lets through, not only this page's.
-        auto countFuture = box->run([table, schema, filter](DatabaseDriver &driver) {
-            return driver.countDocuments(table, schema, filter);
-        });
-        try {
-            rows = co_await std::move(rowsFuture);
-        } catch (...) {
-            rowsError = std::current_exception();
-        }
-        try {
-            rowCount = co_await std::move(countFuture);
-        } catch (...) {
-            qCDebug(lcTableData).noquote() << "Failed to count rows: " + describeException(std::current_exception());
-        }
-    } else {
-        rowsError = std::make_exception_ptr(DatabaseError(DatabaseError::Code::operationFailed, noConnectionMessage));
+    try {
+        rows = co_await std::move(readingRows);
+    } catch (...) {
+        rowsError = std::current_exception();
+    }
+    try {
+        rowCount = co_await std::move(counting);
+    } catch (...) {
+        qCDebug(lcTableData).noquote() << "Failed to count rows: " + describeException(std::current_exception());
     }
     if (!self || !self->isCurrentLoad(loadId, stopped))
         co_return;
@@ -837,11 +829,6 @@ QCoro::Task<> TableDataController::saveSchemaModifications()
         presentError(DatabaseError(DatabaseError::Code::operationFailed, problems.join(QLatin1Char('\n'))).description());
         co_return;
     }
-    const std::shared_ptr<DatabaseDriverBox> box = m_instance->databaseService()->activeDriverBox();
-    if (!box) {
-        presentError(noDriverMessage);
-        co_return;
-    }
     QPointer<TableDataController> self(this);
     const QString table = m_tab->name();
     const std::optional<QString> schema = m_tab->databaseSchema();
@@ -849,8 +836,7 @@ QCoro::Task<> TableDataController::saveSchemaModifications()
     qCDebug(lcTableData).noquote() << "Saving" << m_schemaModificationTracker->modificationCount() << "schema modifications";
     std::optional<SchemaModificationService::Failure> failure;
     try {
-        SchemaModificationService service(box);
-        auto applying = service.apply(table, schema, changes);
+        auto applying = m_instance->databaseService()->applySchemaChanges(table, schema, changes);
         co_await std::move(applying);
     } catch (const SchemaModificationService::Failure &error) {
         failure = error;

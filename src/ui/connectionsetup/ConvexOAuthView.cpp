@@ -22,6 +22,7 @@ ConvexOAuthView::ConvexOAuthView(CreateConnectionFormModel *model, const UserDef
     m_back = new SheetChromeButton(QStringLiteral("chevron.left"), [this] {
         m_model->set(&CreateConnectionFormState::selectedDatabaseType, std::optional<DatabaseType>());
     }, std::nullopt, this);
+    m_back->setAccessibleName(tr("Back"));
     header->addWidget(m_back);
     auto *title = new QLabel(tr("Connect Convex"), this);
     QFont titleFont = ViewStyle::font(TextStyle::body);

@@ -174,6 +174,7 @@ QWidget *CreateConnectionForm::buildHeader()
             m_model->set(&CreateConnectionFormState::selectedDatabaseType, std::optional<DatabaseType>());
         }, std::nullopt, header);
         m_back->setObjectName(QStringLiteral("BackButton"));
+        m_back->setAccessibleName(tr("Back"));
         row->addWidget(m_back);
     }
     auto *texts = new QVBoxLayout;

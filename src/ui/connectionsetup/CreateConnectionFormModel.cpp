@@ -31,6 +31,7 @@ const QString mysqlDefaultHost = QStringLiteral("127.0.0.1");
 const QString mysqlDefaultPort = QStringLiteral("3306");
 const QString mysqlDefaultUser = QStringLiteral("root");
 const QString defaultSSLMode = QStringLiteral("prefer");
+const QString connectionFormTest = QStringLiteral("connection_form_test");
 
 bool isFieldKind(std::optional<DatabaseType> type)
 {
@@ -489,7 +490,7 @@ void CreateConnectionFormModel::beginConnectionTest(const QUuid &id, DatabaseTyp
     m_state.isTestingConnection = true;
     m_state.testSucceeded = std::nullopt;
     emit changed();
-    AnalyticsService::shared().trackConnectionAttemptStarted(type, QStringLiteral("connection_form_test"), false);
+    AnalyticsService::shared().trackConnectionAttemptStarted(type, connectionFormTest, false);
 }
 
 QCoro::Task<void> CreateConnectionFormModel::testConnection()
@@ -515,17 +516,9 @@ QCoro::Task<void> CreateConnectionFormModel::testConnection()
         m_state.isTestingConnection = false;
         m_state.testSucceeded = !failure.has_value();
         emit changed();
-        QVariantMap properties{{QStringLiteral("database_type"), rawValue(*type)},
-                               {QStringLiteral("source"), QStringLiteral("connection_form_test")},
-                               {QStringLiteral("is_reconnect"), false},
-                               {QStringLiteral("duration_ms"), clock.elapsed()},
-                               {QStringLiteral("journey_version"), AnalyticsService::shared().journeyVersion()}};
-        if (failure) {
-            properties.insert(QStringLiteral("error_category"), AnalyticsService::categorizeError(*failure));
-            AnalyticsService::shared().capture(QStringLiteral("connection_attempt_failed"), properties);
-        } else {
-            AnalyticsService::shared().capture(QStringLiteral("connection_attempt_succeeded"), properties);
-        }
+        AnalyticsService::shared().trackConnectionAttemptFinished(
+            *type, connectionFormTest, false, clock.elapsed(),
+            failure ? std::optional<QString>(AnalyticsService::categorizeError(*failure)) : std::nullopt);
     }
     QTimer timer;
     timer.setSingleShot(true);

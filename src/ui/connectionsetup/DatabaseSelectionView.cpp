@@ -8,10 +8,10 @@
 #include "ui/kit/SystemColors.h"
 #include "ui/kit/ViewStyle.h"
 
+#include <QAbstractButton>
 #include <QCheckBox>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QMouseEvent>
 #include <QPainter>
 #include <QScrollArea>
 #include <QVBoxLayout>
@@ -20,14 +20,20 @@ namespace {
 
 const QString containerSyncKey = QStringLiteral("containerSyncEnabled");
 
-// One kind: its icon, its name and a chevron; a click anywhere on it chooses the kind.
-class DatabaseTypeRow : public QWidget {
+// One kind: its icon, its name and a chevron; a click anywhere on it, or Space while it has the
+// focus, chooses the kind.
+class DatabaseTypeRow : public QAbstractButton {
 public:
-    DatabaseTypeRow(DatabaseType type, std::function<void()> onTap, QWidget *parent)
-        : QWidget(parent), m_onTap(std::move(onTap))
+    DatabaseTypeRow(DatabaseType type, std::function<void()> onTap, QWidget *parent) : QAbstractButton(parent)
     {
         setObjectName(QStringLiteral("DatabaseTypeRow_") + rawValue(type));
         setCursor(Qt::PointingHandCursor);
+        setFocusPolicy(Qt::StrongFocus);
+        setAccessibleName(displayName(type));
+        connect(this, &QAbstractButton::clicked, this, [onTap = std::move(onTap)] {
+            if (onTap)
+                onTap();
+        });
         auto *layout = new QHBoxLayout(this);
         layout->setContentsMargins(0, 2, 0, 2);
         layout->setSpacing(12);
@@ -47,14 +53,15 @@ public:
     }
 
 protected:
-    void mouseReleaseEvent(QMouseEvent *event) override
+    void paintEvent(QPaintEvent *) override
     {
-        if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()) && m_onTap)
-            m_onTap();
+        if (!hasFocus())
+            return;
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(QPen(SystemColors::current(SystemColor::controlAccent), 2));
+        painter.drawRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), 6, 6);
     }
-
-private:
-    std::function<void()> m_onTap;
 };
 
 // The accent-coloured rounded square with the connection symbol.
@@ -138,6 +145,7 @@ DatabaseSelectionView::DatabaseSelectionView(UserDefaults *defaults, QWidget *pa
         if (onDismiss)
             onDismiss();
     }, std::nullopt, this);
+    m_close->setAccessibleName(tr("Close"));
     closeRow->addWidget(m_close);
     outer->addLayout(closeRow);
 

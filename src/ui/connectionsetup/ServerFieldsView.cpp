@@ -52,10 +52,12 @@ ServerFieldsView::ServerFieldsView(CreateConnectionFormModel *model, bool withSS
     hostLayout->setSpacing(4);
     auto *host = textField(hostPlaceholder, hostRow);
     host->setObjectName(QStringLiteral("HostField"));
+    host->setAccessibleName(tr("Host"));
     auto *colon = new QLabel(QStringLiteral(":"), hostRow);
     ViewStyle::setTextColor(colon, SystemColors::current(SystemColor::tertiaryLabel));
     auto *port = textField(portPlaceholder, hostRow);
     port->setObjectName(QStringLiteral("PortField"));
+    port->setAccessibleName(tr("Port"));
     port->setFixedWidth(60);
     hostLayout->addWidget(host, 1);
     hostLayout->addWidget(colon);
@@ -94,20 +96,26 @@ ServerFieldsView::ServerFieldsView(CreateConnectionFormModel *model, bool withSS
     section->addRow(tr("SSL Mode"), sslMode);
 
     if (withSSLFiles) {
-        section->addRow(tr("SSL Key"), fileRow(model, &State::sslKeyPath, tr("client key file")));
-        section->addRow(tr("SSL Certificate"), fileRow(model, &State::sslCertPath, tr("client certificate file")));
-        section->addRow(tr("SSL CA Certificate"), fileRow(model, &State::sslRootCertPath, tr("CA certificate file")));
+        const auto addFileRow = [this, model, section](const QString &label, QString State::*member,
+                                                       const QString &placeholder) {
+            section->addRow(label, fileRow(model, member, label, placeholder));
+        };
+        addFileRow(tr("SSL Key"), &State::sslKeyPath, tr("client key file"));
+        addFileRow(tr("SSL Certificate"), &State::sslCertPath, tr("client certificate file"));
+        addFileRow(tr("SSL CA Certificate"), &State::sslRootCertPath, tr("CA certificate file"));
     }
 }
 
 QWidget *ServerFieldsView::fileRow(CreateConnectionFormModel *model, QString CreateConnectionFormState::*member,
-                                   const QString &placeholder)
+                                   const QString &label, const QString &placeholder)
 {
     auto *row = new QWidget(this);
     auto *layout = new QHBoxLayout(row);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(8);
     auto *field = textField(placeholder, row);
+    // The row's label names the field's whole row, not the field.
+    field->setAccessibleName(label);
     FormBinding::bindText(field, model, member);
     auto *choose = new QPushButton(tr("Choose..."), row);
     connect(choose, &QPushButton::clicked, row, [row, model, member] {

@@ -28,7 +28,8 @@ protected:
                      const QString &portPlaceholder, QWidget *parent);
 
 private:
-    QWidget *fileRow(CreateConnectionFormModel *model, QString CreateConnectionFormState::*member, const QString &placeholder);
+    QWidget *fileRow(CreateConnectionFormModel *model, QString CreateConnectionFormState::*member, const QString &label,
+                     const QString &placeholder);
 
     QPushButton *m_importButton;
     QPointer<QFrame> m_importPopover;

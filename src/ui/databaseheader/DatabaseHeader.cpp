@@ -21,17 +21,6 @@ Q_LOGGING_CATEGORY(lcDatabaseHeader, "tavo.sidebar.databaseheader", QtInfoMsg)
 
 namespace {
 
-QString describe(const std::exception_ptr &failure)
-{
-    try {
-        std::rethrow_exception(failure);
-    } catch (const DatabaseError &error) {
-        return error.message;
-    } catch (const std::exception &error) {
-        return QString::fromUtf8(error.what());
-    }
-}
-
 bool fetchesSchemas(DatabaseType type)
 {
     return type == DatabaseType::convex || type == DatabaseType::supabase || type == DatabaseType::postgres
@@ -270,7 +259,7 @@ QCoro::Task<void> DatabaseHeader::reloadCollections(QPointer<DatabaseHeader> sel
     if (database)
         instance->setCollections(*database, previous);
     if (self && !*cancelled)
-        self->showError(tr("Refresh Error"), describe(failure));
+        self->showError(tr("Refresh Error"), describeException(failure));
 }
 
 // MARK: - Refresh
@@ -309,7 +298,7 @@ QCoro::Task<void> DatabaseHeader::refreshSidebar(QPointer<DatabaseHeader> self,
         co_await std::move(collections);
     } catch (...) {
         if (self && !*cancelled)
-            self->showError(tr("Refresh Error"), describe(std::current_exception()));
+            self->showError(tr("Refresh Error"), describeException(std::current_exception()));
     }
 }
 
@@ -374,7 +363,7 @@ QCoro::Task<void> DatabaseHeader::switchInPlace(QPointer<DatabaseHeader> self, D
         co_await std::move(load);
     } catch (...) {
         if (self)
-            self->showError(tr("Could Not Switch Database"), describe(std::current_exception()));
+            self->showError(tr("Could Not Switch Database"), describeException(std::current_exception()));
     }
 }
 

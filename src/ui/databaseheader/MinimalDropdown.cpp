@@ -22,6 +22,7 @@ MinimalDropdown::MinimalDropdown(const QString &selectedValue, std::optional<QSt
     setCursor(Qt::PointingHandCursor);
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     setToolTip(selectedValue);
+    setAccessibleName(selectedValue);
     connect(this, &QAbstractButton::clicked, this, [this] {
         QMenu *menu = makeMenu();
         menu->setAttribute(Qt::WA_DeleteOnClose);

@@ -7,7 +7,6 @@
 #include <QPainterPath>
 #include <QRegion>
 #include <QScrollBar>
-#include <QTimer>
 #include <QVBoxLayout>
 
 DocumentEditView::DocumentEditView(EditorBinding<QString> editingDocumentJSON, QWidget *parent)
@@ -25,7 +24,7 @@ DocumentEditView::DocumentEditView(EditorBinding<QString> editingDocumentJSON, Q
         EditorBinding<QString>{[this] { return m_text.get(); },
                                [this](const QString &text) {
                                    m_text.set(text);
-                                   scheduleFit();
+                                   m_fitPass.schedule();
                                }},
         EditorBinding<CodeEditorTypes::Position>{[this] { return m_position; },
                                                  [this](const CodeEditorTypes::Position &position) { m_position = position; }},
@@ -38,7 +37,7 @@ DocumentEditView::DocumentEditView(EditorBinding<QString> editingDocumentJSON, Q
     setFocusProxy(m_editor);
     // The editor resets its height when the appearance changes; fit again after it.
     NotificationCenter::instance().observe(this, QStringLiteral("appAppearanceDidChange"),
-                                           [this](const QVariantMap &) { scheduleFit(); });
+                                           [this](const QVariantMap &) { m_fitPass.schedule(); });
     refresh();
 }
 
@@ -46,17 +45,6 @@ void DocumentEditView::refresh()
 {
     m_editor->update();
     fitToText();
-}
-
-void DocumentEditView::scheduleFit()
-{
-    if (m_fitScheduled)
-        return;
-    m_fitScheduled = true;
-    QTimer::singleShot(0, this, [this] {
-        m_fitScheduled = false;
-        fitToText();
-    });
 }
 
 void DocumentEditView::fitToText()
@@ -76,5 +64,5 @@ void DocumentEditView::resizeEvent(QResizeEvent *event)
     outline.addRoundedRect(QRectF(rect()), cornerRadius, cornerRadius);
     setMask(QRegion(outline.toFillPolygon().toPolygon()));
     // The width decides how long lines wrap.
-    scheduleFit();
+    m_fitPass.schedule();
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/CoalescedCall.h"
 #include "ui/editor/CodeEditorRepresentable.h"
 
 #include <QWidget>
@@ -26,10 +27,9 @@ private:
     // The editor's own height follows the count of lines; this one counts wrapped rows and the
     // editor's frame, so the whole text shows without scrolling.
     void fitToText();
-    void scheduleFit();
 
     EditorBinding<QString> m_text;
     CodeEditorTypes::Position m_position;
     CodeEditorRepresentable *m_editor = nullptr;
-    bool m_fitScheduled = false;
+    CoalescedCall m_fitPass{[this] { fitToText(); }};
 };

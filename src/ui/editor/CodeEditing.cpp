@@ -7,6 +7,7 @@
 #include "ui/editor/FindBar.h"
 #include "ui/editor/GutterView.h"
 #include "ui/editor/InfoPopover.h"
+#include "ui/editor/TextBoundaries.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -463,20 +464,23 @@ void CodeView::commentSelection()
 void CodeView::moveCursors(QTextCursor::MoveOperation operation, bool select, bool byWord)
 {
     const std::vector<CharacterRange> old = selectedRanges();
-    if (byWord) {
-        operation = operation == QTextCursor::Left ? QTextCursor::PreviousWord : QTextCursor::NextWord;
-        if (operation == QTextCursor::NextWord)
-            operation = QTextCursor::EndOfWord;
-    }
+    const QString &text = m_storage->string();
+    const bool left = operation == QTextCursor::Left;
+    const bool horizontal = left || operation == QTextCursor::Right;
+    const QTextCursor::MoveMode mode = select ? QTextCursor::KeepAnchor : QTextCursor::MoveAnchor;
     std::vector<QTextCursor> moved;
     for (QTextCursor cursor : m_cursors) {
-        if (!select && cursor.hasSelection() && (operation == QTextCursor::Left || operation == QTextCursor::Right)) {
-            cursor.setPosition(operation == QTextCursor::Left ? cursor.selectionStart() : cursor.selectionEnd());
+        if (!horizontal) {
+            cursor.movePosition(operation, mode);
+        } else if (!select && !byWord && cursor.hasSelection()) {
+            cursor.setPosition(left ? cursor.selectionStart() : cursor.selectionEnd());
         } else {
-            if (operation == QTextCursor::EndOfWord && cursor.position() == cursor.block().position() + cursor.block().length() - 1)
-                cursor.movePosition(QTextCursor::Right, select ? QTextCursor::KeepAnchor : QTextCursor::MoveAnchor);
-            else
-                cursor.movePosition(operation, select ? QTextCursor::KeepAnchor : QTextCursor::MoveAnchor);
+            // Steps go by the same boundaries as deletion, so the caret never lands inside a character.
+            const qint64 from = m_storage->offset(cursor.position());
+            const auto boundary = byWord ? (left ? TextBoundaries::previousWord : TextBoundaries::nextWord)
+                                         : (left ? TextBoundaries::previousCharacter : TextBoundaries::nextCharacter);
+            const qint64 to = boundary(text, from);
+            cursor.setPosition(m_storage->documentPosition(to), mode);
         }
         moved.push_back(cursor);
     }
@@ -535,10 +539,12 @@ void CodeView::keyPressEvent(QKeyEvent *event)
         insertNewline();
         return;
     }
-    if (key == Qt::Key_Backspace && (modifiers & Qt::AltModifier) && !(modifiers & (Qt::ControlModifier | Qt::MetaModifier))) {
-        deleteWordBackward();
-        return;
-    }
+    const bool deletion = key == Qt::Key_Backspace || key == Qt::Key_Delete;
+    const bool backward = key == Qt::Key_Backspace;
+    if (deletion && modifiers == (Qt::ControlModifier | Qt::ShiftModifier))
+        return backward ? deleteToBeginningOfLine() : deleteToEndOfLine();
+    if (deletion && (modifiers & Qt::AltModifier) && !(modifiers & (Qt::ControlModifier | Qt::MetaModifier)))
+        return backward ? deleteWordBackward() : deleteWordForward();
     const bool shift = modifiers & Qt::ShiftModifier;
     if (event->matches(QKeySequence::Undo)) return undo();
     if (event->matches(QKeySequence::Redo)) return redo();
@@ -548,6 +554,7 @@ void CodeView::keyPressEvent(QKeyEvent *event)
     if (event->matches(QKeySequence::SelectAll)) return selectAll();
     if (event->matches(QKeySequence::Find)) return showFindBar();
     if (event->matches(QKeySequence::DeleteStartOfWord)) return deleteWordBackward();
+    if (event->matches(QKeySequence::DeleteEndOfWord)) return deleteWordForward();
     switch (key) {
     case Qt::Key_Backspace: return deleteBackward();
     case Qt::Key_Delete: return deleteForward();
@@ -579,7 +586,7 @@ void CodeView::keyPressEvent(QKeyEvent *event)
     const QString text = event->text();
     if (!text.isEmpty() && !(modifiers & (Qt::ControlModifier | Qt::MetaModifier))
         && (text.at(0).isPrint() || text.at(0) == u'\t')) {
-        insertText(text);
+        typeText(text);
         return;
     }
     event->ignore();
@@ -590,7 +597,7 @@ void CodeView::inputMethodEvent(QInputMethodEvent *event)
     const bool hadPreedit = !m_preedit.isEmpty();
     m_preedit = event->preeditString();
     if (!event->commitString().isEmpty())
-        insertText(event->commitString());
+        typeText(event->commitString());
     if (hadPreedit || !m_preedit.isEmpty()) {
         invalidateLines(LineRange{m_cursors.front().blockNumber(), m_cursors.front().blockNumber() + 1});
         viewport()->update();
@@ -918,6 +925,13 @@ void CodeView::completionAction()
         return;
     }
     startCompletionTask(std::nullopt, std::nullopt);
+}
+
+void CodeView::dismissCompletion()
+{
+    cancelCompletionTask();
+    if (m_completionPanel->isVisible())
+        m_completionPanel->close();
 }
 
 void CodeView::considerCompletion(CharacterRange range)

@@ -2,11 +2,13 @@
 
 #include "ui/editor/CodeStorage.h"
 #include "ui/editor/CodeStorageDelegate.h"
+#include "ui/editor/CodeViewAccessible.h"
 #include "ui/editor/CompletionPanel.h"
 #include "ui/editor/EditorLogging.h"
 #include "ui/editor/FindBar.h"
 #include "ui/editor/GutterView.h"
 #include "ui/editor/InfoPopover.h"
+#include "ui/editor/TextBoundaries.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -41,10 +43,12 @@ CodeView::CodeView(EditorLanguage language, CodeEditorTypes::LayoutConfiguration
       m_gutter(nullptr), m_findBar(nullptr), m_completionPanel(new CompletionPanel)
 {
     setObjectName(QStringLiteral("CodeView"));
+    CodeViewAccessible::install();
     clock = [](std::chrono::milliseconds duration) -> QCoro::Task<void> { co_await QCoro::sleepFor(duration); };
     m_storage->setDelegate(m_delegate);
     m_storage->changeRecorder = [this](const CodeStorage::Change &change) {
         m_history.record(change);
+        followCompletedClosers(change);
         if (m_rangeAdjuster)
             m_rangeAdjuster(change);
     };
@@ -621,6 +625,7 @@ std::set<qint64> CodeView::selectedLines() const
 
 void CodeView::afterSelectionChange(const std::vector<CharacterRange> &old)
 {
+    forgetCompletedClosersLeft();
     const std::vector<CharacterRange> current = selectedRanges();
     if (old == current)
         return;
@@ -645,6 +650,7 @@ void CodeView::afterSelectionChange(const std::vector<CharacterRange> &old)
     const LineMap &map = m_delegate->lineMap;
     updateLines(map.linesTouching(combined(old)));
     updateLines(map.linesTouching(combined(current)));
+    CodeViewAccessible::selectionChanged(this);
     if (selectionDidChange)
         selectionDidChange(this);
 }
@@ -746,13 +752,80 @@ void CodeView::insertText(const QString &text, CharacterRange replacementRange)
     edit(true, [&] {
         replace(replacementRange, text);
         // The caret stays before closing text that token completion added.
+        if (m_delegate->processingOneCharacterAddition && m_delegate->tokenCompletionCharacters > 0)
+            rememberCompletedClosers(replacementRange.location, m_delegate->tokenCompletionCharacters);
         m_delegate->tokenCompletionCharacters = 0;
         setCursors({CharacterRange{replacementRange.location + text.size(), 0}});
     });
     handleUserTextChange();
 }
 
-void CodeView::deleteBackward()
+void CodeView::typeText(const QString &text)
+{
+    const std::optional<qint64> caret = insertionPoint();
+    const auto completed = std::find_if(m_completedClosers.begin(), m_completedClosers.end(),
+                                        [&](const CompletedCloser &pair) {
+                                            return caret == pair.closer.location
+                                                   && string().mid(pair.closer.location, pair.closer.length) == text;
+                                        });
+    if (completed == m_completedClosers.end()) {
+        insertText(text);
+        return;
+    }
+    const qint64 after = completed->closer.end();
+    // Part of the typing step, so one undo still takes back the whole of it.
+    edit(true, [&] { setCursors({CharacterRange{after, 0}}); });
+    considerCompletion(rangeForUserCompletion());
+}
+
+void CodeView::rememberCompletedClosers(qint64 typedLocation, qint64 completedCount)
+{
+    std::vector<CodeStorage::TokenLookup> closers;
+    for (qint64 i = typedLocation + 1; i < typedLocation + 1 + completedCount;) {
+        const CodeStorage::TokenLookup lookup = m_storage->token(i);
+        if (lookup.token && lookup.range.location == i && !lookup.token->kind.isOpening()
+            && lookup.token->kind.counterpart())
+            closers.push_back(lookup);
+        i = std::max(lookup.range.end(), i + 1);
+    }
+    // The outermost closer closes the token that ends at the typed character, an inner one the
+    // typed character itself.
+    qint64 openerEnd = typedLocation;
+    for (auto closer = closers.rbegin(); closer != closers.rend(); ++closer) {
+        const CodeStorage::TokenLookup opener = m_storage->token(openerEnd - 1);
+        if (!opener.token || opener.range.end() != openerEnd
+            || opener.token->kind.counterpart() != closer->token->kind)
+            return;
+        m_completedClosers.push_back({opener.range, closer->range});
+        openerEnd = typedLocation + 1;
+    }
+}
+
+void CodeView::followCompletedClosers(const CodeStorage::Change &change)
+{
+    const qint64 removedEnd = change.location + change.oldText.size();
+    const qint64 shift = change.newText.size() - change.oldText.size();
+    // False when the change reaches into the range.
+    auto follow = [&](CharacterRange &range) {
+        if (removedEnd <= range.location) {
+            range.location += shift;
+            return true;
+        }
+        return change.location >= range.end();
+    };
+    std::erase_if(m_completedClosers,
+                  [&](CompletedCloser &pair) { return !follow(pair.opener) || !follow(pair.closer); });
+}
+
+void CodeView::forgetCompletedClosersLeft()
+{
+    const std::optional<qint64> caret = m_cursors.size() == 1 ? insertionPoint() : std::nullopt;
+    std::erase_if(m_completedClosers, [&](const CompletedCloser &pair) {
+        return !caret || *caret < pair.opener.end() || *caret > pair.closer.location;
+    });
+}
+
+void CodeView::deleteToBoundary(qint64 (*boundary)(const QString &, qint64))
 {
     const CharacterRange selection = selectedRange();
     if (selection.length > 0) {
@@ -760,60 +833,39 @@ void CodeView::deleteBackward()
         return;
     }
     const qint64 point = selection.location;
-    if (point <= 0)
-        return;
-    const QString &text = m_storage->string();
-    qint64 length = 1;
-    const QChar before = text.at(point - 1);
-    if (point >= 2 && ((before == u'\n' && text.at(point - 2) == u'\r')
-                       || (before.isLowSurrogate() && text.at(point - 2).isHighSurrogate())))
-        length = 2;
-    insertText(QString(), CharacterRange{point - length, length});
+    const qint64 target = boundary(m_storage->string(), point);
+    if (target != point)
+        insertText(QString(), CharacterRange{std::min(point, target), std::abs(target - point)});
+}
+
+void CodeView::deleteBackward()
+{
+    deleteToBoundary(TextBoundaries::previousCharacter);
 }
 
 void CodeView::deleteForward()
 {
-    const CharacterRange selection = selectedRange();
-    if (selection.length > 0) {
-        insertText(QString(), selection);
-        return;
-    }
-    const QString &text = m_storage->string();
-    const qint64 point = selection.location;
-    if (point >= text.size())
-        return;
-    qint64 length = 1;
-    if (point + 1 < text.size() && ((text.at(point) == u'\r' && text.at(point + 1) == u'\n')
-                                    || (text.at(point).isHighSurrogate() && text.at(point + 1).isLowSurrogate())))
-        length = 2;
-    insertText(QString(), CharacterRange{point, length});
+    deleteToBoundary(TextBoundaries::nextCharacter);
 }
 
 void CodeView::deleteWordBackward()
 {
-    const CharacterRange selection = selectedRange();
-    if (selection.length != 0) {
-        insertText(QString(), selection);
-        return;
-    }
-    const QString &text = m_storage->string();
-    const qint64 end = std::min<qint64>(selection.location, text.size());
-    if (end < 1)
-        return;
-    auto isWord = [](QChar c) { return !c.isSurrogate() && (c == u'$' || c == u'_' || c.isLetterOrNumber()); };
-    auto isBreak = [](QChar c) {
-        const char16_t u = c.unicode();
-        return (u >= 0x0A && u <= 0x0D) || u == 0x85 || u == 0x2028 || u == 0x2029;
-    };
-    qint64 i = end;
-    while (i > 0 && !text.at(i - 1).isSurrogate() && !isWord(text.at(i - 1)) && !isBreak(text.at(i - 1)))
-        --i;
-    while (i > 0 && isWord(text.at(i - 1)))
-        --i;
-    if (end - i >= 1)
-        insertText(QString(), CharacterRange{i, end - i});
-    else
-        insertText(QString(), CharacterRange{end - 1, 1});
+    deleteToBoundary(TextBoundaries::previousWord);
+}
+
+void CodeView::deleteWordForward()
+{
+    deleteToBoundary(TextBoundaries::nextWord);
+}
+
+void CodeView::deleteToBeginningOfLine()
+{
+    deleteToBoundary(TextBoundaries::previousLineStart);
+}
+
+void CodeView::deleteToEndOfLine()
+{
+    deleteToBoundary(TextBoundaries::nextLineEnd);
 }
 
 void CodeView::applyHistoryStep(const EditHistory::Step &step, bool revert)

@@ -80,6 +80,10 @@ public:
     void deleteBackward();
     void deleteForward();
     void deleteWordBackward();
+    void deleteWordForward();
+    // At the start (end) of a line, these delete the terminator before (after) it.
+    void deleteToBeginningOfLine();
+    void deleteToEndOfLine();
     void undo();
     void redo();
     void breakUndoCoalescing();
@@ -117,6 +121,8 @@ public:
     CompletionPanel *completionPanel() const { return m_completionPanel; }
     InfoPopover *infoPopover() const { return m_infoPopover; }
     void completionAction();
+    // Ends completion: a request under way is dropped and the panel closes.
+    void dismissCompletion();
     void infoAction();
     void considerCompletion(CharacterRange rangeForUserCompletion);
     CharacterRange wordRangeBeforeInsertionPoint() const;
@@ -215,6 +221,13 @@ private:
     CharacterRange tabText(CharacterRange range);
     CharacterRange commentStep(CharacterRange range);
     void replace(CharacterRange range, const QString &text);
+    // Typed text; typing the closer that token completion put after the caret steps over it.
+    void typeText(const QString &text);
+    void rememberCompletedClosers(qint64 typedLocation, qint64 completedCount);
+    void followCompletedClosers(const CodeStorage::Change &change);
+    void forgetCompletedClosersLeft();
+    // Deletes the first selection, or else from the insertion point to where boundary leads.
+    void deleteToBoundary(qint64 (*boundary)(const QString &text, qint64 offset));
     void applyTheme();
     qint64 desiredIndentation(qint64 line) const;
     bool lineIsCommented(qint64 line) const;
@@ -254,6 +267,13 @@ private:
     QPointer<InfoPopover> m_infoPopover;
     EditHistory m_history;
     std::vector<QTextCursor> m_cursors;
+    // A closing bracket that token completion inserted, and the opening one it closes; kept while
+    // the caret stays between them.
+    struct CompletedCloser {
+        CharacterRange opener;
+        CharacterRange closer;
+    };
+    std::vector<CompletedCloser> m_completedClosers;
     std::optional<qint64> m_oldLastLineOfInsertionPoint = 1;
     LocatedMessages m_lastMessages;
     QHash<QUuid, MessageInfo> m_messageViews;

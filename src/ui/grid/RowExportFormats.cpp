@@ -1,5 +1,7 @@
 #include "ui/grid/RowExportFormats.h"
 
+#include "platform/JSONString.h"
+
 #include <QDateTime>
 
 #include <algorithm>
@@ -7,6 +9,12 @@
 namespace RowExportFormats {
 
 namespace {
+
+// Copied rows escape '/' too, as many JSON writers do.
+QString exportedString(const QString &text)
+{
+    return JSONString::quoted(text, JSONString::Slash::escaped);
+}
 
 bool isMySQL(std::optional<DatabaseType> engine)
 {
@@ -25,32 +33,6 @@ std::optional<DatabaseValue> valueAt(const QueryResult &result, int row, const Q
     if (!cell || !cell->value() || cell->value()->isNull())
         return std::nullopt;
     return cell->value();
-}
-
-QString jsonString(const QString &text)
-{
-    QString out;
-    out.reserve(text.size() + 2);
-    out += QLatin1Char('"');
-    for (const QChar c : text) {
-        switch (c.unicode()) {
-        case '"': out += QStringLiteral("\\\""); break;
-        case '\\': out += QStringLiteral("\\\\"); break;
-        case '/': out += QStringLiteral("\\/"); break;
-        case '\n': out += QStringLiteral("\\n"); break;
-        case '\r': out += QStringLiteral("\\r"); break;
-        case '\t': out += QStringLiteral("\\t"); break;
-        case '\b': out += QStringLiteral("\\b"); break;
-        case '\f': out += QStringLiteral("\\f"); break;
-        default:
-            if (c.unicode() < 0x20)
-                out += QStringLiteral("\\u%1").arg(c.unicode(), 4, 16, QLatin1Char('0'));
-            else
-                out += c;
-        }
-    }
-    out += QLatin1Char('"');
-    return out;
 }
 
 QString joinedRows(const Selection &selection, const std::function<QString(int)> &line, const QString &separator)
@@ -114,8 +96,8 @@ QString json(const Selection &selection)
         QStringList members;
         for (const QString &key : keys) {
             const std::optional<DatabaseValue> value = valueAt(*selection.result, row, key);
-            members.append(QStringLiteral("    ") + jsonString(key) + QStringLiteral(" : ")
-                           + (value ? jsonString(value->description()) : QStringLiteral("null")));
+            members.append(QStringLiteral("    ") + exportedString(key) + QStringLiteral(" : ")
+                           + (value ? exportedString(value->description()) : QStringLiteral("null")));
         }
         objects.append(QStringLiteral("  {\n") + members.join(QStringLiteral(",\n")) + QStringLiteral("\n  }"));
     }

@@ -2,6 +2,7 @@
 
 #include "ui/kit/TooltipCoordinator.h"
 
+#include <QAbstractButton>
 #include <QEvent>
 #include <QMouseEvent>
 #include <QWidget>
@@ -56,6 +57,21 @@ private:
 };
 
 const char *const trackerProperty = "tavoTooltipTracker";
+const char *const namedByTooltipProperty = "tavoNamedByTooltip";
+
+// The tooltip is what a screen reader says of the widget; a button that shows no text (an icon)
+// is also named by it, unless it was given a name of its own.
+void describeByTooltip(QWidget *view, const QString &text)
+{
+    view->setAccessibleDescription(text);
+    auto *button = qobject_cast<QAbstractButton *>(view);
+    if (!button || !button->text().isEmpty())
+        return;
+    if (button->accessibleName().isEmpty() || button->property(namedByTooltipProperty).toBool()) {
+        button->setAccessibleName(text);
+        button->setProperty(namedByTooltipProperty, true);
+    }
+}
 
 } // namespace
 
@@ -63,14 +79,14 @@ CustomTooltip::CustomTooltip(QWidget *target, const TooltipSpec &spec, TooltipCo
     : QObject(target), m_target(target), m_coordinator(resolved(coordinator)), m_spec(spec)
 {
     target->installEventFilter(this);
-    target->setAccessibleDescription(spec.text);
+    describeByTooltip(target, spec.text);
 }
 
 void CustomTooltip::setSpec(const TooltipSpec &spec)
 {
     m_spec = spec;
     if (m_target)
-        m_target->setAccessibleDescription(spec.text);
+        describeByTooltip(m_target, spec.text);
 }
 
 bool CustomTooltip::eventFilter(QObject *watched, QEvent *event)
@@ -110,7 +126,7 @@ void setCustomTooltip(QWidget *view, const QString &text, const std::optional<Ke
                       TooltipPosition position, double delay, qreal spacing, TooltipCoordinator *coordinator)
 {
     view->setToolTip(QString());
-    view->setAccessibleDescription(text);
+    describeByTooltip(view, text);
     if (auto *previous = view->property(trackerProperty).value<QObject *>())
         delete previous;
     TooltipSpec spec{text, delay, position, std::nullopt, shortcut, spacing};

@@ -154,7 +154,6 @@ SheetChromeButton::SheetChromeButton(const QString &systemImage, std::function<v
 {
     setFixedSize(side, side);
     setFocusPolicy(Qt::StrongFocus);
-    setAccessibleName(systemImage);
     connect(this, &QAbstractButton::clicked, this, [action = std::move(action)] {
         if (action)
             action();
@@ -190,7 +189,6 @@ ToolbarIconButton::ToolbarIconButton(const QString &systemName, std::function<vo
     setEnabled(!disabled);
     setFocusPolicy(Qt::StrongFocus);
     setAttribute(Qt::WA_Hover);
-    setAccessibleName(systemName);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     connect(this, &QAbstractButton::clicked, this, [action = std::move(action)] {
         if (action)

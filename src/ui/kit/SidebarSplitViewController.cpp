@@ -7,7 +7,6 @@
 #include "ui/kit/WindowReader.h"
 
 #include <QEvent>
-#include <QTimer>
 
 namespace {
 
@@ -47,10 +46,10 @@ SidebarSplitViewController::SidebarSplitViewController(QWidget *sidebar, QWidget
     m_splitView->setStretchFactor(0, 0);
     m_splitView->setStretchFactor(1, 1);
 
-    auto *watcher = new PaneResizeWatcher(this, [this] { scheduleSplitViewDidResize(); });
+    auto *watcher = new PaneResizeWatcher(this, [this] { m_resizePass.schedule(); });
     sidebar->installEventFilter(watcher);
     content->installEventFilter(watcher);
-    connect(m_splitView, &QSplitter::splitterMoved, this, [this] { scheduleSplitViewDidResize(); });
+    connect(m_splitView, &QSplitter::splitterMoved, this, [this] { m_resizePass.schedule(); });
 
     NotificationCenter::instance().observe(this, AppNotification::toggleLeftSidebar, [this](const QVariantMap &info) {
         QObject *window = windowObject();
@@ -234,18 +233,6 @@ void SidebarSplitViewController::storeWidth()
     m_lastExpandedWidth = width;
     if (m_configuration.widthPersistenceKey && m_defaults)
         m_defaults->set(*m_configuration.widthPersistenceKey, width);
-}
-
-void SidebarSplitViewController::scheduleSplitViewDidResize()
-{
-    // One pass per main-loop turn, after the layout has settled.
-    if (m_resizeScheduled)
-        return;
-    m_resizeScheduled = true;
-    QTimer::singleShot(0, this, [this] {
-        m_resizeScheduled = false;
-        splitViewDidResize();
-    });
 }
 
 void SidebarSplitViewController::splitViewDidResize()

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/CoalescedCall.h"
+
 #include <QPointer>
 #include <QWidget>
 
@@ -64,7 +66,6 @@ private:
     void storeWidth();
     std::optional<double> storedWidth() const;
     bool isLayoutConsistent() const;
-    void scheduleSplitViewDidResize();
     void splitViewDidResize();
     void postVisibility();
     void post(const QString &name, const QVariantMap &userInfo = {});
@@ -80,7 +81,8 @@ private:
     bool m_hasAppliedInitialSidebarWidth = false;
     // An expansion that met a zero-width split completes at the next layout with a width.
     bool m_expansionPending = false;
-    bool m_resizeScheduled = false;
     std::optional<double> m_lastExpandedWidth;
     QList<int> m_sizesBeforeCollapse;
+    // One pass per main-loop turn, after the layout has settled.
+    CoalescedCall m_resizePass{[this] { splitViewDidResize(); }};
 };

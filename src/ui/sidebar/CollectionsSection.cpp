@@ -226,7 +226,7 @@ QCoro::Task<> CollectionsSection::runRename(CollectionWrapper item, QString newN
     if (!self)
         co_return;
     if (failure) {
-        SidebarAlerts::presentError(this, tr("Rename Error"), SidebarAlerts::describe(failure));
+        SidebarAlerts::presentError(this, tr("Rename Error"), describeException(failure));
         if (m_renameRow)
             m_renameRow->resumeEditing();
         co_return;
@@ -256,5 +256,5 @@ QCoro::Task<> CollectionsSection::runDelete(CollectionWrapper item)
         failure = std::current_exception();
     }
     if (self && failure)
-        SidebarAlerts::presentError(this, tr("Delete Error"), SidebarAlerts::describe(failure));
+        SidebarAlerts::presentError(this, tr("Delete Error"), describeException(failure));
 }

@@ -96,6 +96,7 @@ ConnectionNameHeaderView::ConnectionNameHeaderView(ConnectionInstance *instance,
     m_searchButton->setObjectName(QStringLiteral("SidebarSearchButton"));
     m_plusButton = new SidebarChromeButton(QStringLiteral("plus.circle"), this);
     m_plusButton->setObjectName(QStringLiteral("SidebarCreateTableButton"));
+    m_plusButton->setAccessibleName(tr("Create Table"));
     setCustomTooltip(m_searchButton, tr("Find Tables (Ctrl+Shift+F)"), std::nullopt, TooltipPosition::bottom, 1.0, 8);
 
     auto *row = new QHBoxLayout(this);

@@ -23,7 +23,6 @@
 #include <QMenu>
 #include <QMouseEvent>
 #include <QScrollBar>
-#include <QTimer>
 #include <QVBoxLayout>
 
 #include <numeric>
@@ -243,25 +242,23 @@ void DatabaseListViewController::observeSelectedTab()
 
 void DatabaseListViewController::scheduleRefresh(bool readiness)
 {
-    // Status, database and generation change one after another on a connect: one pass for all.
     m_readinessPending = m_readinessPending || readiness;
-    if (m_refreshPending)
-        return;
-    m_refreshPending = true;
-    QTimer::singleShot(0, this, [this] {
-        m_refreshPending = false;
-        const bool readinessChanged = std::exchange(m_readinessPending, false);
-        const QString database = connectedDatabaseName();
-        if (database != m_columnStatesDatabase) {
-            // Column states describe the tables of one database.
-            m_columnStatesDatabase = database;
-            m_model->clearSchemaLoadStates();
-            m_model->setRows({}, {});
-        }
-        if (readinessChanged)
-            loadCollectionsIfReady();
-        reloadRows();
-    });
+    m_refreshPass.schedule();
+}
+
+void DatabaseListViewController::runRefreshPass()
+{
+    const bool readinessChanged = std::exchange(m_readinessPending, false);
+    const QString database = connectedDatabaseName();
+    if (database != m_columnStatesDatabase) {
+        // Column states describe the tables of one database.
+        m_columnStatesDatabase = database;
+        m_model->clearSchemaLoadStates();
+        m_model->setRows({}, {});
+    }
+    if (readinessChanged)
+        loadCollectionsIfReady();
+    reloadRows();
 }
 
 // - Loading
@@ -327,7 +324,7 @@ QCoro::Task<> DatabaseListViewController::runColumnLoad(Row row, QString databas
     if (!self || database != m_columnStatesDatabase)
         co_return;
     if (failure) {
-        const QString message = SidebarAlerts::describe(failure);
+        const QString message = describeException(failure);
         m_model->setSchemaLoadState(row.tableKey(), SchemaLoadState::failed(message));
         SidebarAlerts::presentError(this, tr("Column Load Error"), message);
         co_return;
@@ -582,7 +579,7 @@ QCoro::Task<> DatabaseListViewController::runRename(std::optional<QString> schem
     if (!self)
         co_return;
     if (failure) {
-        SidebarAlerts::presentError(this, tr("Rename Error"), SidebarAlerts::describe(failure));
+        SidebarAlerts::presentError(this, tr("Rename Error"), describeException(failure));
         reloadEditedRow(row);
     }
 }
@@ -638,5 +635,5 @@ QCoro::Task<> DatabaseListViewController::performDelete(Row row)
         failure = std::current_exception();
     }
     if (self && failure)
-        SidebarAlerts::presentError(this, tr("Delete Error"), SidebarAlerts::describe(failure));
+        SidebarAlerts::presentError(this, tr("Delete Error"), describeException(failure));
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/CoalescedCall.h"
 #include "services/ConnectionInstance.h"
 #include "ui/sidebar/TablesOutlineRow.h"
 
@@ -57,6 +58,7 @@ private:
     void startObserving();
     void observeSelectedTab();
     void scheduleRefresh(bool readiness);
+    void runRefreshPass();
     void loadCollectionsIfReady();
     QCoro::Task<> runCollectionLoad(quint64 attempt);
     void loadColumnsIfNeeded(const Row &row);
@@ -92,8 +94,9 @@ private:
     bool m_collectionLoadFailed = false;
     // The database the column states belong to; another one clears them.
     QString m_columnStatesDatabase;
-    bool m_refreshPending = false;
     bool m_readinessPending = false;
+    // Status, database and generation change one after another on a connect: one pass for all.
+    CoalescedCall m_refreshPass{[this] { runRefreshPass(); }};
     std::optional<ConnectionReadiness> m_lastReadiness;
     qint64 m_lastGeneration = -1;
     QList<QMetaObject::Connection> m_selectedTabConnections;

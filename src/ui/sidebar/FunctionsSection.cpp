@@ -174,7 +174,7 @@ QCoro::Task<> FunctionsSection::runOpen(CollectionWrapper item)
         m_loadingOid.reset();
     rebuild();
     if (failure)
-        SidebarAlerts::presentError(this, tr("Error"), SidebarAlerts::describe(failure));
+        SidebarAlerts::presentError(this, tr("Error"), describeException(failure));
 }
 
 void FunctionsSection::confirmDelete(const CollectionWrapper &item)
@@ -200,5 +200,5 @@ QCoro::Task<> FunctionsSection::runDelete(CollectionWrapper item)
         failure = std::current_exception();
     }
     if (self && failure)
-        SidebarAlerts::presentError(this, tr("Delete Error"), SidebarAlerts::describe(failure));
+        SidebarAlerts::presentError(this, tr("Delete Error"), describeException(failure));
 }

@@ -17,7 +17,6 @@
 #include <QMenu>
 #include <QPainter>
 #include <QStyledItemDelegate>
-#include <QTimer>
 #include <QVBoxLayout>
 
 namespace {
@@ -212,45 +211,52 @@ void QueryHistoryListViewController::observeConnectionChanges()
 {
     if (!m_instance)
         return;
-    const auto reload = [this] {
-        if (m_reloadPending)
-            return;
-        m_reloadPending = true;
-        QTimer::singleShot(0, this, [this] {
-            m_reloadPending = false;
-            reloadHistory();
-        });
-    };
+    const auto reload = [this] { m_reloadPass.schedule(); };
     connect(m_instance->databaseService(), &DatabaseService::connectedDatabaseChanged, this, reload);
     connect(m_instance, &ConnectionInstance::connectionGenerationChanged, this, reload);
 }
 
 void QueryHistoryListViewController::reloadHistory()
 {
-    QueryHistoryService *service = m_instance ? m_instance->queryHistoryService() : nullptr;
-    QList<Row> rows;
-    QHash<QString, QueryHistoryEntryViewModel> entries;
+    loadHistory(this, ++m_reloadAttempt);
+}
+
+QCoro::Task<void> QueryHistoryListViewController::loadHistory(QPointer<QueryHistoryListViewController> self,
+                                                              quint64 attempt)
+{
+    QueryHistoryService *service = self->m_instance ? self->m_instance->queryHistoryService() : nullptr;
+    QList<QueryHistoryEntryViewModel> fetched;
     if (service) {
         std::optional<QString> database;
-        if (const auto connected = m_instance->databaseService()->connectedDatabase())
+        if (const auto connected = self->m_instance->databaseService()->connectedDatabase())
             database = connected->name;
-        const QList<QueryHistoryEntryViewModel> fetched =
+        auto fetching =
             service->fetchEntries(fetchLimit, 0, std::nullopt, std::nullopt, std::nullopt, std::nullopt, database);
-        const QueryHistoryBuckets buckets(now(), locale);
-        QHash<QString, QStringList> byBucket;
-        for (const QueryHistoryEntryViewModel &entry : fetched) {
-            if (!entries.contains(entry.id))
-                byBucket[buckets.title(entry.executedAt)].append(entry.id);
-            entries.insert(entry.id, entry);
-        }
-        for (const QString &title : QueryHistoryBuckets::titles()) {
-            const QStringList ids = byBucket.value(title);
-            if (ids.isEmpty())
-                continue;
-            rows.append(Row{true, title});
-            for (const QString &id : ids)
-                rows.append(Row{false, id});
-        }
+        fetched = co_await std::move(fetching);
+        if (!self || attempt != self->m_reloadAttempt)
+            co_return;
+    }
+    self->showEntries(fetched);
+}
+
+void QueryHistoryListViewController::showEntries(const QList<QueryHistoryEntryViewModel> &fetched)
+{
+    QList<Row> rows;
+    QHash<QString, QueryHistoryEntryViewModel> entries;
+    const QueryHistoryBuckets buckets(now(), locale);
+    QHash<QString, QStringList> byBucket;
+    for (const QueryHistoryEntryViewModel &entry : fetched) {
+        if (!entries.contains(entry.id))
+            byBucket[buckets.title(entry.executedAt)].append(entry.id);
+        entries.insert(entry.id, entry);
+    }
+    for (const QString &title : QueryHistoryBuckets::titles()) {
+        const QStringList ids = byBucket.value(title);
+        if (ids.isEmpty())
+            continue;
+        rows.append(Row{true, title});
+        for (const QString &id : ids)
+            rows.append(Row{false, id});
     }
     static_cast<QueryHistoryRowsModel *>(m_model)->reset([&] {
         m_rows = std::move(rows);

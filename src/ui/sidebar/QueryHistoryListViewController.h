@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/CoalescedCall.h"
 #include "services/QueryHistoryService.h"
 
 #include <QAbstractListModel>
@@ -55,12 +56,15 @@ public:
     QLabel *emptyStateLabel() const { return m_emptyStateLabel; }
     const QList<Row> &rows() const { return m_rows; }
     const QHash<QString, QueryHistoryEntryViewModel> &entriesById() const { return m_entriesById; }
+    // Shows the entries once the history has them; a later reload overtakes an earlier one.
     void reloadHistory();
     QMenu *makeContextMenu(int row);
     void rowClicked(int row);
 
 private:
     const QueryHistoryEntryViewModel *entryAt(int row) const;
+    static QCoro::Task<void> loadHistory(QPointer<QueryHistoryListViewController> self, quint64 attempt);
+    void showEntries(const QList<QueryHistoryEntryViewModel> &fetched);
     void observeConnectionChanges();
     void copyQuery(const QString &id);
     void loadInEditor(const QString &id);
@@ -73,7 +77,9 @@ private:
     QLabel *m_emptyStateLabel;
     QList<Row> m_rows;
     QHash<QString, QueryHistoryEntryViewModel> m_entriesById;
-    bool m_reloadPending = false;
+    quint64 m_reloadAttempt = 0;
+    // A connect changes the database and the generation one after another: one reload for both.
+    CoalescedCall m_reloadPass{[this] { reloadHistory(); }};
 
     friend class QueryHistoryRowsModel;
 };

@@ -1,7 +1,5 @@
 #include "ui/sidebar/SidebarAlerts.h"
 
-#include "model/DatabaseError.h"
-
 #include <QMessageBox>
 #include <QPushButton>
 
@@ -44,18 +42,4 @@ bool SidebarAlerts::confirm(QWidget *view, const QString &title, const QString &
     });
     box->open();
     return true;
-}
-
-QString SidebarAlerts::describe(std::exception_ptr error)
-{
-    try {
-        if (error)
-            std::rethrow_exception(error);
-    } catch (const DatabaseError &failure) {
-        return failure.description();
-    } catch (const std::exception &failure) {
-        return QString::fromUtf8(failure.what());
-    } catch (...) {
-    }
-    return QObject::tr("An unknown error occurred.");
 }

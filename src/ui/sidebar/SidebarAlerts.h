@@ -2,7 +2,6 @@
 
 #include <QString>
 
-#include <exception>
 #include <functional>
 
 class QWidget;
@@ -17,7 +16,5 @@ void presentError(QWidget *view, const QString &title, const QString &message);
 // False when there is no window to ask in.
 bool confirm(QWidget *view, const QString &title, const QString &message, const QString &confirmTitle,
              std::function<void()> onConfirm);
-// The localized description of a caught error.
-QString describe(std::exception_ptr error);
 
 } // namespace SidebarAlerts

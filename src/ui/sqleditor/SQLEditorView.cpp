@@ -323,8 +323,10 @@ void SQLEditorView::buildInterface()
         language, true, m_editorLayer);
     layer->addWidget(m_editor);
     m_editor->viewController()->codeView()->installEventFilter(this);
+    m_editor->viewController()->codeView()->setAccessibleName(tr("Query"));
 
     m_placeholder = new QLabel(m_editorLayer);
+    m_placeholder->setObjectName(QStringLiteral("SQLEditorPlaceholder"));
     m_placeholder->setAttribute(Qt::WA_TransparentForMouseEvents);
     m_placeholder->setTextFormat(Qt::RichText);
     column->addWidget(m_editorLayer, 1);
@@ -447,7 +449,9 @@ void SQLEditorView::refreshChrome()
 
     const QString secondary = SystemColors::current(SystemColor::secondaryLabel).name(QColor::HexArgb);
     m_placeholder->setVisible(m_sqlQuery.isEmpty());
-    m_placeholder->setText(QStringLiteral("<span style='font-family:monospace; color:%1'>%2 "
+    // The editor's own font, so the placeholder sits on the first line as typed text would.
+    m_placeholder->setFont(m_editor->viewController()->codeView()->theme().font());
+    m_placeholder->setText(QStringLiteral("<span style='color:%1'>%2 "
                                           "<span style='border:1px solid; padding:2px 4px'>%3L</span> %4</span>")
                                .arg(secondary, placeholderText().toHtmlEscaped(), KeyboardModifier::command().symbol,
                                     tr("to generate a query")));
@@ -484,6 +488,7 @@ void SQLEditorView::refreshResults()
     m_resultsShown = m_outcomeId;
     if (m_resultContent) {
         m_resultsLayout->removeWidget(m_resultContent);
+        m_resultContent->hide(); // its deletion waits for the event loop
         m_resultContent->deleteLater();
         m_resultContent = nullptr;
     }
@@ -542,7 +547,9 @@ void SQLEditorView::refreshResults()
 
 void SQLEditorView::placeOverlays()
 {
-    m_placeholder->move(38, 10);
+    // The placeholder starts where typed text would, past the gutter's line numbers.
+    CodeView *code = m_editor->viewController()->codeView();
+    m_placeholder->move(code->viewport()->mapTo(m_editorLayer, code->firstRect(CharacterRange{0, 0}).topLeft()));
     if (m_prompt && !m_prompt->isHidden()) {
         m_prompt->adjustSize();
         m_prompt->move(38, 8 + 16 * m_prompt->cursorLineNumber());
@@ -679,6 +686,8 @@ void SQLEditorView::runQuery()
     const QString text = SQLEditorText::textToRun(m_sqlQuery, m_position);
     if (text.isEmpty())
         return;
+    // Proposals for the text being run would cover its results.
+    m_editor->viewController()->codeView()->dismissCompletion();
     m_isExecuting = true;
     m_viewState = SQLEditorViewState::loading();
     m_lastError.reset();

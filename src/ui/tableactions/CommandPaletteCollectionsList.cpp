@@ -1,5 +1,6 @@
 #include "ui/tableactions/CommandPaletteCollectionsList.h"
 
+#include "model/DatabaseError.h"
 #include "model/DatabaseTab.h"
 #include "platform/LocalizedSearch.h"
 #include "services/ApplicationEnvironment.h"
@@ -9,7 +10,6 @@
 #include "ui/kit/SystemColors.h"
 #include "ui/kit/ViewStyle.h"
 #include "ui/kit/WindowReader.h"
-#include "ui/sidebar/SidebarAlerts.h"
 #include "ui/sidebar/SidebarOperations.h"
 
 #include <QAbstractListModel>
@@ -54,7 +54,7 @@ QCoro::Task<> openRoutineOrSay(QPointer<ConnectionInstance> instance, QPointer<Q
     }
     if (!failure || !instance)
         co_return;
-    const QString message = SidebarAlerts::describe(failure);
+    const QString message = describeException(failure);
     qCWarning(lcCommandPalette) << "Failed to open function:" << message;
     if (const auto &present = instance->environment().presentAlert)
         present(window, QObject::tr("Could Not Open Function"), message);

@@ -37,12 +37,17 @@ FloatingActionBar::FloatingActionBar(QWidget *parent) : QWidget(parent)
     m_refresh = new QToolButton(m_controls);
     m_refresh->setAutoRaise(true);
     m_refresh->setToolTip(tr("Refresh"));
+    m_refresh->setAccessibleName(tr("Refresh"));
     m_refresh->setIcon(SymbolImage::icon(QStringLiteral("arrow.clockwise"), 14, tint));
     m_previous = new QToolButton(m_controls);
     m_previous->setAutoRaise(true);
+    m_previous->setToolTip(tr("Previous Page"));
+    m_previous->setAccessibleName(tr("Previous Page"));
     m_previous->setIcon(SymbolImage::icon(QStringLiteral("chevron.left"), 14, tint));
     m_next = new QToolButton(m_controls);
     m_next->setAutoRaise(true);
+    m_next->setToolTip(tr("Next Page"));
+    m_next->setAccessibleName(tr("Next Page"));
     m_next->setIcon(SymbolImage::icon(QStringLiteral("chevron.right"), 14, tint));
     m_pageLabel = new QLabel(m_controls);
     m_newRecord = new QPushButton(tr("New"), m_controls);

@@ -1,6 +1,7 @@
 #include "ui/tabs/DatabaseSelectorModal.h"
 
 #include "model/AppNotification.h"
+#include "model/DatabaseError.h"
 #include "platform/LocalizedSearch.h"
 #include "platform/NotificationCenter.h"
 #include "services/ConnectionInstance.h"
@@ -10,7 +11,6 @@
 #include "ui/kit/SymbolImage.h"
 #include "ui/kit/SystemColors.h"
 #include "ui/kit/ViewStyle.h"
-#include "ui/sidebar/SidebarAlerts.h"
 #include "ui/tableactions/CreateDatabaseForm.h"
 
 #include <QHBoxLayout>
@@ -490,7 +490,7 @@ QCoro::Task<> DatabaseSelectorModal::runLoad(QPointer<DatabaseSelectorModal> sel
     const bool first = !self->m_hasLoaded;
     self->m_hasLoaded = true;
     if (failure) {
-        self->m_loadError = SidebarAlerts::describe(failure);
+        self->m_loadError = describeException(failure);
     } else {
         self->m_loadError.clear();
         self->m_databases = databases;

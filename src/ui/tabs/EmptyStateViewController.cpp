@@ -2,6 +2,7 @@
 
 #include "model/AppNotification.h"
 #include "model/Connection.h"
+#include "model/DatabaseError.h"
 #include "platform/LocalizedSearch.h"
 #include "platform/NotificationCenter.h"
 #include "services/ApplicationEnvironment.h"
@@ -14,7 +15,6 @@
 #include "ui/kit/SystemColors.h"
 #include "ui/kit/ViewStyle.h"
 #include "ui/kit/WindowReader.h"
-#include "ui/sidebar/SidebarAlerts.h"
 #include "ui/tabs/OpenQuicklyRows.h"
 
 #include <QApplication>
@@ -434,7 +434,7 @@ QCoro::Task<> EmptyStateViewController::openFunctionEditor(QPointer<EmptyStateVi
         co_return;
     if (failure) {
         const QString title = QObject::tr("Could Not Open Function");
-        const QString message = SidebarAlerts::describe(failure);
+        const QString message = describeException(failure);
         const auto &present = instance->environment().presentAlert;
         if (present && present(window, title, message))
             co_return;

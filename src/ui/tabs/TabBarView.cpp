@@ -65,7 +65,8 @@ HoverNavButton::HoverNavButton(const QString &symbolName, int pointSize, qreal c
     : QAbstractButton(parent), m_symbolName(symbolName), m_pointSize(pointSize), m_cornerRadius(cornerRadius),
       m_tint(SystemColors::current(SystemColor::secondaryLabel))
 {
-    setFocusPolicy(Qt::NoFocus);
+    // Reached with Tab, never by a click: a click leaves the focus where the person was typing.
+    setFocusPolicy(Qt::TabFocus);
     setAttribute(Qt::WA_Hover);
 }
 
@@ -107,7 +108,7 @@ void HoverNavButton::paintEvent(QPaintEvent *)
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     const bool dark = AppearanceService::shared().isDark();
-    if (m_isPointerInside || keepsHoverVisible) {
+    if (m_isPointerInside || keepsHoverVisible || hasFocus()) {
         const QColor hover = dark ? SystemColors::withOpacity(SystemColors::color(NamedTint::white, true), 0.12)
                                   : SystemColors::withOpacity(SystemColors::color(SystemColor::control, false), 0.8);
         QPainterPath path;
@@ -278,14 +279,7 @@ void TabBarView::observeTabs()
 
 void TabBarView::scheduleRebuild()
 {
-    // Changes of one main-loop turn give one rebuild.
-    if (m_rebuildScheduled)
-        return;
-    m_rebuildScheduled = true;
-    QTimer::singleShot(0, this, [this] {
-        m_rebuildScheduled = false;
-        rebuildTabs();
-    });
+    m_rebuildPass.schedule();
 }
 
 QHash<QUuid, DraggableTabNSView *> TabBarView::tabViews() const

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "model/DatabaseType.h"
+#include "platform/CoalescedCall.h"
 #include "ui/tabs/DraggableTabNSView.h"
 
 #include <QAbstractButton>
@@ -175,9 +176,10 @@ private:
     qreal m_leadingInset = sidebarShownLeadingInset;
     bool m_isSidebarVisible = true;
     bool m_isLayoutingTabs = false;
-    bool m_rebuildScheduled = false;
     std::optional<std::pair<qreal, qreal>> m_fadeStops;
     QPointer<QParallelAnimationGroup> m_layoutAnimation;
     QPointer<QPropertyAnimation> m_scrollAnimation;
     QList<QMetaObject::Connection> m_tabConnections;
+    // Changes of one main-loop turn give one rebuild.
+    CoalescedCall m_rebuildPass{[this] { rebuildTabs(); }};
 };

@@ -435,10 +435,15 @@ TEST_F(SQLiteFiles, SchemaChanges)
 
 TEST(SQLiteText, Conditions)
 {
-    EXPECT_EQ(SQLiteDriver::equalityCondition("na\"me", DatabaseValue::makeString("O'Brien")), "\"na\"\"me\" = 'O''Brien'");
-    EXPECT_EQ(SQLiteDriver::equalityCondition("n", DatabaseValue()), "\"n\" IS NULL");
-    EXPECT_EQ(SQLiteDriver::equalityCondition("n", DatabaseValue::makeBool(true)), "\"n\" = 1");
-    EXPECT_EQ(SQLiteDriver::equalityCondition("n", DatabaseValue::makeDouble(1e-05)), "\"n\" = 1e-05");
+    const auto condition = [](const QString &column, const DatabaseValue &value) {
+        DatabaseValueMap filter;
+        filter.insert(column, value);
+        return SQLiteDriver::whereClause(filter);
+    };
+    EXPECT_EQ(condition("na\"me", DatabaseValue::makeString("O'Brien")), "\"na\"\"me\" = 'O''Brien'");
+    EXPECT_EQ(condition("n", DatabaseValue()), "\"n\" IS NULL");
+    EXPECT_EQ(condition("n", DatabaseValue::makeBool(true)), "\"n\" = 1");
+    EXPECT_EQ(condition("n", DatabaseValue::makeDouble(1e-05)), "\"n\" = 1e-05");
     EXPECT_EQ(SQLiteDriver::orderByClause(QString("name"), false), "ORDER BY \"name\" DESC");
     EXPECT_EQ(SQLiteDriver::orderByClause(std::nullopt, true), "");
     EXPECT_EQ(SQLiteDriver::quoteIdentifier("  a\"b "), "\"a\"\"b\"");

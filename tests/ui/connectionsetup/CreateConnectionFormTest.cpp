@@ -12,7 +12,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QCheckBox>
+#include <QKeyEvent>
 #include <QComboBox>
 #include <QDialog>
 #include <QLabel>
@@ -43,6 +45,36 @@ protected:
 
     TestApplicationEnvironment app;
 };
+
+// Each kind of the chooser and each control of the form is named as it reads, and the kinds take
+// the keyboard: Space on a focused kind chooses it.
+TEST_F(CreateConnectionFormTest, TheChooserAndTheFieldsAreNamedAndReachable)
+{
+    auto f = form();
+    QList<QString> named;
+    for (auto *button : f->chooser()->findChildren<QAbstractButton *>())
+        if (button->objectName().startsWith(QStringLiteral("DatabaseTypeRow_"))) {
+            named.append(button->accessibleName());
+            EXPECT_EQ(button->focusPolicy(), Qt::StrongFocus) << button->accessibleName().toStdString();
+        }
+    EXPECT_EQ(named, (QList<QString>{"PostgreSQL", "MongoDB", "SQLite", "MySQL", "Convex"}));
+    auto *close = f->chooser()->findChild<SheetChromeButton *>();
+    ASSERT_NE(close, nullptr);
+    EXPECT_EQ(close->accessibleName(), QStringLiteral("Close"));
+
+    auto *postgres = f->chooser()->findChild<QAbstractButton *>(QStringLiteral("DatabaseTypeRow_postgres"));
+    ASSERT_NE(postgres, nullptr);
+    postgres->setFocus();
+    QKeyEvent press(QEvent::KeyPress, Qt::Key_Space, Qt::NoModifier, QStringLiteral(" "));
+    QKeyEvent release(QEvent::KeyRelease, Qt::Key_Space, Qt::NoModifier, QStringLiteral(" "));
+    QApplication::sendEvent(postgres, &press);
+    QApplication::sendEvent(postgres, &release);
+    EXPECT_EQ(f->selectedType(), DatabaseType::postgres);
+    ASSERT_NE(f->backButton(), nullptr);
+    EXPECT_EQ(f->backButton()->accessibleName(), QStringLiteral("Back"));
+    EXPECT_EQ(f->detailsView()->findChild<QLineEdit *>("HostField")->accessibleName(), QStringLiteral("Host"));
+    EXPECT_EQ(f->detailsView()->findChild<QLineEdit *>("PortField")->accessibleName(), QStringLiteral("Port"));
+}
 
 TEST_F(CreateConnectionFormTest, PagesFollowTheKind)
 {

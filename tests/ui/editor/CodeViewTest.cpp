@@ -197,6 +197,155 @@ TEST(CodeViewEditing, TypingDeletingAndUndo)
     EXPECT_EQ(view->string(), QStringLiteral("a."));
 }
 
+// A marked text in ASCII for failures: "|" the insertion point, "<" ">" a selection, line
+// terminators and every other unit outside ASCII written out.
+std::string visible(const QString &markedText)
+{
+    std::string out;
+    for (QChar c : markedText) {
+        if (c == u'‸')
+            out += '|';
+        else if (c == u'«')
+            out += '<';
+        else if (c == u'»')
+            out += '>';
+        else if (c == u'\r')
+            out += "\\r";
+        else if (c == u'\n')
+            out += "\\n";
+        else if (c.unicode() < 0x20 || c.unicode() > 0x7E)
+            out += QStringLiteral("\\u%1").arg(c.unicode(), 4, 16, QLatin1Char('0')).toStdString();
+        else
+            out += char(c.unicode());
+    }
+    return out;
+}
+
+void press(CodeView &view, int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
+{
+    QKeyEvent event(QEvent::KeyPress, key, modifiers);
+    QApplication::sendEvent(&view, &event);
+}
+
+// Every deletion and caret step takes a line terminator (CR LF as one) or a whole character
+// (a surrogate pair, a letter with its combining marks, an emoji with its modifier) at a time.
+TEST(CodeViewEditing, DeletionsAndStepsKeepTerminatorsAndCharactersWhole)
+{
+    const Qt::KeyboardModifiers ctrl = Qt::ControlModifier;
+    const Qt::KeyboardModifiers alt = Qt::AltModifier;
+    const Qt::KeyboardModifiers ctrlShift = Qt::ControlModifier | Qt::ShiftModifier;
+    const QString ls(QChar(0x2028));
+    const QString acute(QChar(0x0301));
+    struct Case {
+        const char *name;
+        int key;
+        Qt::KeyboardModifiers modifiers;
+        QString before;
+        QString after;
+    };
+    const Case cases[] = {
+        {"word back over CR LF", Qt::Key_Backspace, ctrl, "ab\r\n‸", "ab‸"},
+        {"word back over CR LF at a line start", Qt::Key_Backspace, ctrl, "ab\r\n‸cd", "ab‸cd"},
+        {"word back over CR", Qt::Key_Backspace, alt, "ab\r‸", "ab‸"},
+        {"word back over LF", Qt::Key_Backspace, alt, "ab\n‸", "ab‸"},
+        {"word back over U+2028", Qt::Key_Backspace, ctrl, "ab" + ls + "‸", "ab‸"},
+        {"word back over an emoji", Qt::Key_Backspace, ctrl, "a 😀‸", "a ‸"},
+        {"word back over an emoji with Alt", Qt::Key_Backspace, alt, "a 😀‸", "a ‸"},
+        {"word back over a skin tone", Qt::Key_Backspace, ctrl, "a 👍🏽‸", "a ‸"},
+        {"word back with a combining mark", Qt::Key_Backspace, ctrl, "ab ce" + acute + "‸", "ab ‸"},
+        {"word back over a letter beyond the BMP", Qt::Key_Backspace, ctrl, "a 𝑥𝑦‸", "a ‸"},
+        {"word back at the start", Qt::Key_Backspace, ctrl, "‸ab", "‸ab"},
+        {"word back over spaces to a line start", Qt::Key_Backspace, ctrl, "ab\r\n  ‸", "ab\r\n‸"},
+        {"word forward over CR LF at a line end", Qt::Key_Delete, ctrl, "ab‸\r\ncd", "ab‸cd"},
+        {"word forward over U+2028", Qt::Key_Delete, alt, "ab‸" + ls + "cd", "ab‸cd"},
+        {"word forward over an emoji", Qt::Key_Delete, alt, "‸😀 a", "‸ a"},
+        {"word forward", Qt::Key_Delete, ctrl, "a‸ ce" + acute + " x", "a‸ x"},
+        {"character back over a combining mark", Qt::Key_Backspace, Qt::NoModifier, "xe" + acute + "‸", "x‸"},
+        {"character back over a surrogate pair", Qt::Key_Backspace, Qt::NoModifier, "a😀‸", "a‸"},
+        {"character back over a family", Qt::Key_Backspace, Qt::NoModifier, "a👨‍👩‍👧‸", "a‸"},
+        {"character back over one of two flags", Qt::Key_Backspace, Qt::NoModifier, "🇩🇪🇫🇷‸", "🇩🇪‸"},
+        {"character back over U+2028", Qt::Key_Backspace, Qt::NoModifier, "a" + ls + "‸b", "a‸b"},
+        {"character forward over a combining mark", Qt::Key_Delete, Qt::NoModifier, "‸e" + acute + "x", "‸x"},
+        {"character forward over CR LF", Qt::Key_Delete, Qt::NoModifier, "a‸\r\nb", "a‸b"},
+        {"to the line start", Qt::Key_Backspace, ctrlShift, "ab\r\ncd‸ef", "ab\r\n‸ef"},
+        {"to the line start from a line start", Qt::Key_Backspace, ctrlShift, "ab\r\n‸cd", "ab‸cd"},
+        {"to the line end", Qt::Key_Delete, ctrlShift, "a😀‸cd\r\nef", "a😀‸\r\nef"},
+        {"to the line end from a line end", Qt::Key_Delete, ctrlShift, "ab‸" + ls + "ef", "ab‸ef"},
+        {"step left over CR LF", Qt::Key_Left, Qt::NoModifier, "ab\r\n‸c", "ab‸\r\nc"},
+        {"step left over a combining mark", Qt::Key_Left, Qt::NoModifier, "ae" + acute + "‸", "a‸e" + acute},
+        {"step right over a combining mark", Qt::Key_Right, Qt::NoModifier, "‸e" + acute + "b", "e" + acute + "‸b"},
+        {"step right over a surrogate pair", Qt::Key_Right, Qt::NoModifier, "a‸😀b", "a😀‸b"},
+        {"select left over CR LF", Qt::Key_Left, Qt::ShiftModifier, "ab\r\n‸", "ab«\r\n»"},
+        {"word left at a line start", Qt::Key_Left, ctrl, "ab\r\n‸cd", "ab‸\r\ncd"},
+        {"word left with a combining mark", Qt::Key_Left, ctrl, "a ce" + acute + "‸", "a ‸ce" + acute},
+        {"word right over a space", Qt::Key_Right, ctrl, "a‸ b", "a b‸"},
+        {"word right at a line end", Qt::Key_Right, ctrl, "ab‸\r\ncd", "ab\r\n‸cd"},
+        {"word right with a combining mark", Qt::Key_Right, ctrl, "‸ce" + acute + " x", "ce" + acute + "‸ x"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        auto view = makeView();
+        const auto [text, ranges] = parse(c.before);
+        view->setString(text);
+        view->setSelectedRanges(ranges);
+        press(*view, c.key, c.modifiers);
+        EXPECT_EQ(visible(shown(*view)), visible(c.after));
+        if (view->string() != text) {
+            view->undo();
+            EXPECT_EQ(visible(shown(*view)), visible(c.before));
+        }
+    }
+}
+
+// Typed keys: "←" and "→" step the caret, "⇥" goes to the line end; anything else is typed.
+void typeKeys(CodeView &view, const QString &keys)
+{
+    for (QChar c : keys) {
+        if (c == u'←' || c == u'→' || c == u'⇥') {
+            press(view, c == u'←' ? Qt::Key_Left : c == u'→' ? Qt::Key_Right : Qt::Key_End);
+            continue;
+        }
+        QKeyEvent event(QEvent::KeyPress, c.toUpper().unicode(), Qt::NoModifier, QString(c));
+        QApplication::sendEvent(&view, &event);
+    }
+}
+
+// Typing the closer that token completion just put after the caret steps over it, while the caret
+// has stayed between the brackets; one undo still takes back the whole typing.
+TEST(CodeViewEditing, TypedCloserStepsOverTheOneCompletionInserted)
+{
+    struct Case {
+        QString before;
+        QString keys;
+        QString after;
+    };
+    const Case cases[] = {
+        {"‸", "count(*)", "count(*)‸"},
+        {"‸", "f(g(x))", "f(g(x))‸"},
+        {"‸", "[1]", "[1]‸"},
+        {"‸", "([a])", "([a])‸"},
+        {"select ‸ from t", "count(*)", "select count(*)‸ from t"},
+        {"‸", "f(ab←→)", "f(ab)‸"},
+        {"‸", "f(x⇥←)", "f(x)‸)"},
+        {"‸", "f(x←←→→)", "f(x)‸)"},
+        {"‸", "f(x]", "f(x]‸)"},
+        {"f(x‸)", ")", "f(x)‸)"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(visible(c.before + " + " + c.keys));
+        auto view = makeView(EditorLanguage::sqlite());
+        const auto [text, ranges] = parse(c.before);
+        view->setString(text);
+        view->setSelectedRanges(ranges);
+        typeKeys(*view, c.keys);
+        EXPECT_EQ(shown(*view), c.after);
+        if (!c.keys.contains(u'←') && !c.keys.contains(u'⇥')) {
+            view->undo();
+            EXPECT_EQ(shown(*view), c.before);
+        }
+    }
+}
+
 TEST(CodeViewEditing, LineEndingsComeBackUnchanged)
 {
     const QString text = QStringLiteral("a\r\nb\rc\n") + QChar(0x2028) + QStringLiteral("d") + QChar(0xA0)

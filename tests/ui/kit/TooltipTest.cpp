@@ -295,3 +295,43 @@ TEST(TooltipWindow, PlacementPerSideAndAlignment)
 }
 
 } // namespace
+
+TEST_F(Tooltips, AButtonWithoutTextIsNamedByItsTooltip)
+{
+    struct Case {
+        const char *name;
+        QString text;
+        QString ownName;
+        bool throughSetCustomTooltip;
+        QString expectedName;
+    };
+    const Case cases[] = {
+        {"icon button, attached tooltip", QString(), QString(), false, QStringLiteral("Format SQL")},
+        {"icon button, set tooltip", QString(), QString(), true, QStringLiteral("Format SQL")},
+        {"a visible label stays the name", QStringLiteral("Run"), QString(), true, QString()},
+        {"a name of its own is kept", QString(), QStringLiteral("Query options"), false, QStringLiteral("Query options")},
+    };
+    for (const Case &c : cases) {
+        QPushButton button(c.text, &window);
+        if (!c.ownName.isEmpty())
+            button.setAccessibleName(c.ownName);
+        if (c.throughSetCustomTooltip)
+            setCustomTooltip(&button, QStringLiteral("Format SQL"), std::nullopt, TooltipPosition::bottom, 1, 8,
+                             coordinator.get());
+        else
+            new CustomTooltip(&button, {QStringLiteral("Format SQL")}, coordinator.get());
+        EXPECT_EQ(button.accessibleName(), c.expectedName) << c.name;
+        EXPECT_EQ(button.accessibleDescription(), QStringLiteral("Format SQL")) << c.name;
+    }
+}
+
+TEST_F(Tooltips, ANameTakenFromTheTooltipFollowsIt)
+{
+    QPushButton button(&window);
+    auto *tooltip = new CustomTooltip(&button, {QStringLiteral("Turn on AI suggestions")}, coordinator.get());
+    tooltip->setSpec({QStringLiteral("Turn off AI suggestions")});
+    EXPECT_EQ(button.accessibleName(), QStringLiteral("Turn off AI suggestions"));
+    setCustomTooltip(&button, QStringLiteral("Stop Refresh"), std::nullopt, TooltipPosition::bottom, 1, 8,
+                     coordinator.get());
+    EXPECT_EQ(button.accessibleName(), QStringLiteral("Stop Refresh"));
+}

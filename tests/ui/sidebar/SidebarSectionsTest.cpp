@@ -210,9 +210,14 @@ TEST_F(FakeSections, HistoryListsTheConnectedDatabasesEntries)
     QueryHistoryService *history = instance->queryHistoryService();
     ASSERT_NE(history, nullptr);
     const auto seed = [&](const QString &statement, const QString &database, std::optional<QString> table) {
-        QueryHistoryRecord record{statement, std::nullopt, QuerySource::sqlEditor, DatabaseType::postgres, database, QString("public"),
-                                  table, qint64(12), std::nullopt, true, std::nullopt};
-        QueryHistoryRecorder::record(history, record);
+        const QueryHistoryRecord record{.statement = statement,
+                                        .source = QuerySource::sqlEditor,
+                                        .databaseType = DatabaseType::postgres,
+                                        .databaseName = database,
+                                        .schemaName = QString("public"),
+                                        .tableName = table,
+                                        .executionDurationMs = qint64(12)};
+        awaitTask(QueryHistoryRecorder::record(history, record));
     };
     seed("SELECT 1", "main", std::nullopt);
     seed("SELECT * FROM orders", "main", QString("orders"));

@@ -1,5 +1,6 @@
 #include "ui/sqleditor/EditorFakeDriver.h"
 
+#include "support/QStringPrinting.h"
 #include "support/ServicesTestSupport.h"
 #include "support/TestApplicationEnvironment.h"
 
@@ -35,9 +36,9 @@ TEST(SQLCompletionScoring, RankingOrderAndItems)
         {{QStringLiteral("orders"), QStringLiteral("sales"), QStringLiteral("table")},
          {QStringLiteral("orders"), QStringLiteral("archive"), QStringLiteral("base table")},
          {QStringLiteral("Accounts"), QStringLiteral("public"), QStringLiteral("view")}},
-        QStringLiteral("public"), true);
-    const std::vector<CompletionCandidate> columns =
-        SQLCompletionCandidates::columns({DatabaseSchemaInfo{std::nullopt, QStringLiteral("zeta"), QStringLiteral("text")}});
+        QStringLiteral("public"), true, DatabaseType::postgres);
+    const std::vector<CompletionCandidate> columns = SQLCompletionCandidates::columns(
+        {DatabaseSchemaInfo{std::nullopt, QStringLiteral("zeta"), QStringLiteral("text")}}, DatabaseType::postgres);
     std::vector<const CompletionCandidate *> all;
     for (const auto *list : {&keywords, &tables, &columns})
         for (const CompletionCandidate &c : *list)
@@ -77,7 +78,7 @@ TEST(SQLCompletionScoring, RankingOrderAndItems)
     QList<TableSummary> many;
     for (int i = 0; i < 80; ++i)
         many.append({QStringLiteral("t%1").arg(i), std::nullopt, QStringLiteral("table")});
-    const std::vector<CompletionCandidate> manyTables = SQLCompletionCandidates::tables(many, std::nullopt, true);
+    const std::vector<CompletionCandidate> manyTables = SQLCompletionCandidates::tables(many, std::nullopt, true, DatabaseType::postgres);
     std::vector<const CompletionCandidate *> pointers;
     for (const CompletionCandidate &c : manyTables)
         pointers.push_back(&c);
@@ -172,6 +173,16 @@ protected:
         return labels;
     }
 
+    // The inserted text of each proposal, by label, with the cursor at the end of the text.
+    QHash<QString, QString> inserted(const QString &text)
+    {
+        service->setDocumentText(text);
+        QHash<QString, QString> texts;
+        for (const CompletionItem &item : awaitTask(service->completions(text.size(), CompletionTrigger::standard())).items)
+            texts.insert(service->displayInfo(item.id)->label, item.insertText);
+        return texts;
+    }
+
     TestApplicationEnvironment app;
     std::shared_ptr<FakeDriverControl> control = std::make_shared<FakeDriverControl>();
     std::shared_ptr<EditorFakeControl> editor = std::make_shared<EditorFakeControl>();
@@ -263,4 +274,50 @@ TEST_F(CompletionService, DocumentChangesAndEmptyAnswers)
     EXPECT_EQ(service->completionTriggerCharacters(), (std::vector<QChar>{u'.', u' '}));
     // Never opened, empty text: the general context with an empty prefix.
     EXPECT_EQ(complete(QString()).first(), QStringLiteral("*"));
+}
+
+TEST_F(CompletionService, InsertsNamesAsTheServerReadsThemBack)
+{
+    instance->databaseService()->selectSchema(QStringLiteral("public"));
+    control->collections = {CollectionWrapper{"1", "OrderItems", "table", QStringLiteral("public")},
+                            CollectionWrapper{"2", "order", "table", QStringLiteral("public")},
+                            CollectionWrapper{"3", "orders", "table", QStringLiteral("public")},
+                            CollectionWrapper{"4", "ledger", "view", QStringLiteral("Sales")},
+                            CollectionWrapper{"5", "Year End", "table", QStringLiteral("select")},
+                            CollectionWrapper{"6", "Totals(integer)", "function", QStringLiteral("public")}};
+    editor->columns.insert(QStringLiteral("OrderItems"),
+                           {DatabaseSchemaInfo{std::nullopt, QStringLiteral("Quantity"), QStringLiteral("integer")},
+                            DatabaseSchemaInfo{std::nullopt, QStringLiteral("unit price"), QStringLiteral("numeric")},
+                            DatabaseSchemaInfo{std::nullopt, QStringLiteral("user"), QStringLiteral("text")},
+                            DatabaseSchemaInfo{std::nullopt, QStringLiteral("2nd"), QStringLiteral("text")},
+                            DatabaseSchemaInfo{std::nullopt, QStringLiteral("plain"), QStringLiteral("text")}});
+    struct Case {
+        QString text;
+        QString label;
+        QString insertText;
+    };
+    const Case cases[] = {
+        {QStringLiteral("SELECT * FROM "), QStringLiteral("OrderItems"), QStringLiteral("\"OrderItems\"")},
+        {QStringLiteral("SELECT * FROM "), QStringLiteral("order"), QStringLiteral("\"order\"")},
+        {QStringLiteral("SELECT * FROM "), QStringLiteral("orders"), QStringLiteral("orders")},
+        {QStringLiteral("SELECT * FROM "), QStringLiteral("Sales.ledger"), QStringLiteral("\"Sales\".ledger")},
+        {QStringLiteral("SELECT * FROM "), QStringLiteral("select.Year End"), QStringLiteral("\"select\".\"Year End\"")},
+        {QStringLiteral("SELECT * FROM "), QStringLiteral("Totals(integer)"), QStringLiteral("\"Totals\"(integer)")},
+        // A schema qualifier typed by the user gives bare labels, quoted all the same.
+        {QStringLiteral("SELECT * FROM public."), QStringLiteral("OrderItems"), QStringLiteral("\"OrderItems\"")},
+        {QStringLiteral("SELECT * FROM \"OrderItems\" WHERE "), QStringLiteral("Quantity"), QStringLiteral("\"Quantity\"")},
+        {QStringLiteral("SELECT * FROM \"OrderItems\" WHERE "), QStringLiteral("unit price"), QStringLiteral("\"unit price\"")},
+        {QStringLiteral("SELECT * FROM \"OrderItems\" WHERE "), QStringLiteral("user"), QStringLiteral("\"user\"")},
+        {QStringLiteral("SELECT * FROM \"OrderItems\" WHERE "), QStringLiteral("2nd"), QStringLiteral("\"2nd\"")},
+        {QStringLiteral("SELECT * FROM \"OrderItems\" WHERE "), QStringLiteral("plain"), QStringLiteral("plain")},
+        {QStringLiteral("SELECT * FROM \"OrderItems\" o WHERE o."), QStringLiteral("Quantity"), QStringLiteral("\"Quantity\"")},
+        // Keywords and functions go as they are.
+        {QStringLiteral("SELECT * FROM \"OrderItems\" "), QStringLiteral("ORDER BY"), QStringLiteral("ORDER BY")},
+        {QStringLiteral("SELECT COU"), QStringLiteral("COUNT"), QStringLiteral("COUNT")},
+    };
+    for (const Case &c : cases) {
+        const QHash<QString, QString> texts = inserted(c.text);
+        ASSERT_TRUE(texts.contains(c.label)) << c.text.toStdString() << " offers no " << c.label.toStdString();
+        EXPECT_EQ(texts.value(c.label), c.insertText) << c.text.toStdString() << " / " << c.label.toStdString();
+    }
 }

@@ -5,6 +5,10 @@
 
 #include "services/ConnectionInstance.h"
 #include "services/DatabaseService.h"
+#include "ui/editor/CodeEditorRepresentable.h"
+#include "ui/editor/CodeView.h"
+#include "ui/editor/CompletionPanel.h"
+#include "ui/sqleditor/completion/SQLAutocompleteLanguageService.h"
 #include "ui/sqleditor/ResultsPillTabBar.h"
 #include "ui/sqleditor/SQLEditorView.h"
 #include "ui/sqleditor/SQLResultGrid.h"
@@ -12,6 +16,7 @@
 
 #include <QApplication>
 #include <QFile>
+#include <QKeyEvent>
 #include <QTableView>
 #include <QUrl>
 
@@ -60,6 +65,52 @@ protected:
     {
         auto *grid = view->resultContent()->findChild<SQLResultGrid *>();
         return grid ? grid->tableView()->model()->index(row, column).data().toString() : QStringLiteral("<no grid>");
+    }
+    // Completion at the end of the text, the proposal with this label accepted with Tab: the
+    // editor's text afterwards.
+    QString accept(const QString &text, const QString &label)
+    {
+        CodeView *code = view->editor()->viewController()->codeView();
+        CompletionPanel *panel = code->completionPanel();
+        view->setSqlQuery(text);
+        CodeEditorTypes::Position caret;
+        caret.selections = {CharacterRange{qint64(text.size()), 0}};
+        view->setPosition(caret);
+        panel->close();
+        code->completionAction();
+        if (!waitUntil([&] { return panel->isVisible(); }, 15000))
+            return QStringLiteral("<no proposals for ") + text + QLatin1Char('>');
+        const std::vector<CompletionItem> &items = panel->completions().items;
+        const auto found = std::find_if(items.cbegin(), items.cend(), [&](const CompletionItem &item) {
+            const std::optional<CompletionDisplayInfo> info = view->languageService()->displayInfo(item.id);
+            return info && info->label == label;
+        });
+        if (found == items.cend())
+            return QStringLiteral("<no proposal ") + label + QLatin1Char('>');
+        panel->moveSelection(int(found - items.cbegin()) - panel->selectedRow().value_or(0));
+        QKeyEvent tab(QEvent::KeyPress, Qt::Key_Tab, Qt::NoModifier);
+        QApplication::sendEvent(code, &tab);
+        return view->sqlQuery();
+    }
+    // Builds a statement by completion alone and runs it: each step types its text, accepts the
+    // proposal with its label and checks what went in; the statement must read the one row.
+    struct CompletionStep {
+        QString typed;
+        QString label;
+        QString inserted;
+    };
+    void completeAndRun(const std::vector<CompletionStep> &steps, const QString &tail)
+    {
+        QString text;
+        for (const CompletionStep &step : steps) {
+            text = accept(text + step.typed, step.label);
+            ASSERT_TRUE(text.endsWith(step.inserted)) << text.toStdString() << " does not end in " << step.inserted.toStdString();
+        }
+        run(text + tail);
+        ASSERT_EQ(view->viewState().kind, SQLEditorViewState::Kind::loaded)
+            << (text + tail).toStdString() << ": " << view->viewState().message.toStdString();
+        ASSERT_EQ(view->viewState().results.size(), 1);
+        EXPECT_EQ(view->viewState().results.first().totalCount, 1) << (text + tail).toStdString();
     }
     void TearDown() override
     {
@@ -158,4 +209,64 @@ TEST_F(EditorOnServer, SQLiteFile)
     run(QStringLiteral("select * from missing_table"));
     ASSERT_EQ(view->viewState().kind, SQLEditorViewState::Kind::error);
     EXPECT_TRUE(view->viewState().message.contains(QStringLiteral("missing_table")));
+}
+
+TEST_F(EditorOnServer, PostgreSQLCompletedNamesRun)
+{
+    TAVO_REQUIRE_SERVER(pg, "TAVO_TEST_PG");
+    open(DatabaseType::postgres,
+         QStringLiteral("postgresql://%1@%2:%3/%4").arg(encoded(pg.user), pg.host).arg(pg.port).arg(pg.database), pg.password);
+    const QString table = QStringLiteral("OrderItems") + uniqueSuffix();
+    cleanup.append(QStringLiteral("DROP TABLE \"%1\"").arg(table));
+    sql(QStringLiteral("CREATE TABLE public.\"%1\" (\"Quantity\" int, \"order\" int, \"unit price\" int, \"2nd\" int, plain int)")
+            .arg(table));
+    sql(QStringLiteral("INSERT INTO public.\"%1\" VALUES (1, 2, 3, 4, 5)").arg(table));
+    // No schema picked: tables come qualified by theirs.
+    completeAndRun({{QStringLiteral("SELECT * FROM OrderIt"), QStringLiteral("public.") + table,
+                     QStringLiteral("FROM public.\"%1\"").arg(table)},
+                    {QStringLiteral(" WHERE Quant"), QStringLiteral("Quantity"), QStringLiteral(" WHERE \"Quantity\"")},
+                    {QStringLiteral(" = 1 AND ord"), QStringLiteral("order"), QStringLiteral(" AND \"order\"")},
+                    {QStringLiteral(" = 2 AND unit"), QStringLiteral("unit price"), QStringLiteral(" AND \"unit price\"")},
+                    {QStringLiteral(" = 3 AND 2n"), QStringLiteral("2nd"), QStringLiteral(" AND \"2nd\"")},
+                    {QStringLiteral(" = 4 AND pla"), QStringLiteral("plain"), QStringLiteral(" AND plain")}},
+                   QStringLiteral(" = 5"));
+}
+
+TEST_F(EditorOnServer, MariaDBCompletedNamesRun)
+{
+    TAVO_REQUIRE_SERVER(server, "TAVO_TEST_MYSQL");
+    open(DatabaseType::mysql, QStringLiteral("mysql://%1@%2:%3/%4")
+                                  .arg(encoded(server.user), server.host)
+                                  .arg(server.port)
+                                  .arg(encoded(server.database)),
+         server.password);
+    const QString table = QStringLiteral("Order Items ") + uniqueSuffix();
+    cleanup.append(QStringLiteral("DROP TABLE `%1`").arg(table));
+    sql(QStringLiteral("CREATE TABLE `%1` (Quantity int, `order` int, `unit price` int, `2nd` int, `key` int)").arg(table));
+    sql(QStringLiteral("INSERT INTO `%1` VALUES (1, 2, 3, 4, 5)").arg(table));
+    completeAndRun({{QStringLiteral("SELECT * FROM Order"), table, QStringLiteral("FROM `%1`").arg(table)},
+                    {QStringLiteral(" WHERE Quant"), QStringLiteral("Quantity"), QStringLiteral(" WHERE Quantity")},
+                    {QStringLiteral(" = 1 AND ord"), QStringLiteral("order"), QStringLiteral(" AND `order`")},
+                    {QStringLiteral(" = 2 AND unit"), QStringLiteral("unit price"), QStringLiteral(" AND `unit price`")},
+                    {QStringLiteral(" = 3 AND 2n"), QStringLiteral("2nd"), QStringLiteral(" AND `2nd`")},
+                    {QStringLiteral(" = 4 AND ke"), QStringLiteral("key"), QStringLiteral(" AND `key`")}},
+                   QStringLiteral(" = 5"));
+}
+
+TEST_F(EditorOnServer, SQLiteCompletedNamesRun)
+{
+    const QString path = app.folder.filePath(QStringLiteral("completion.sqlite"));
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.close();
+    open(DatabaseType::sqlite, QStringLiteral("sqlite://") + path);
+    sql(QStringLiteral("CREATE TABLE \"Group\" (Quantity int, \"Select\" int, \"unit price\" int, \"2nd\" int, plain int)"));
+    sql(QStringLiteral("INSERT INTO \"Group\" VALUES (1, 2, 3, 4, 5)"));
+    completeAndRun({{QStringLiteral("SELECT * FROM Gro"), QStringLiteral("Group"), QStringLiteral("FROM \"Group\"")},
+                    {QStringLiteral(" WHERE Quant"), QStringLiteral("Quantity"), QStringLiteral(" WHERE Quantity")},
+                    {QStringLiteral(" = 1 AND Sel"), QStringLiteral("Select"), QStringLiteral(" AND \"Select\"")},
+                    {QStringLiteral(" = 2 AND unit"), QStringLiteral("unit price"), QStringLiteral(" AND \"unit price\"")},
+                    {QStringLiteral(" = 3 AND 2n"), QStringLiteral("2nd"), QStringLiteral(" AND \"2nd\"")},
+                    {QStringLiteral(" = 4 AND pla"), QStringLiteral("plain"), QStringLiteral(" AND plain")}},
+                   QStringLiteral(" = 5"));
 }

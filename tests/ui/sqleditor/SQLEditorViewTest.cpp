@@ -1,6 +1,7 @@
 #include "ui/sqleditor/EditorFakeDriver.h"
 
 #include "support/AIModelFakes.h"
+#include "support/ScopedAppearance.h"
 #include "support/ServicesTestSupport.h"
 #include "support/TestApplicationEnvironment.h"
 #include "support/WaitUntil.h"
@@ -12,6 +13,8 @@
 #include "services/ai/AIClients.h"
 #include "ui/editor/CodeEditorRepresentable.h"
 #include "ui/editor/CodeView.h"
+#include "ui/editor/CompletionPanel.h"
+#include "ui/editor/GutterView.h"
 #include "ui/kit/AppearanceService.h"
 #include "ui/sqleditor/AICommandPrompt.h"
 #include "ui/sqleditor/AIErrorSuggestionPopup.h"
@@ -22,7 +25,10 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QKeyEvent>
+#include <QLabel>
 #include <QLineEdit>
+#include <QShortcut>
 #include <QTableView>
 
 #include <gtest/gtest.h>
@@ -89,6 +95,18 @@ protected:
         view->runQuery();
     }
     void settle() { waitUntil([this] { return !view->isExecuting(); }); }
+    CodeView *codeView() const { return view->editor()->viewController()->codeView(); }
+    // Ctrl+Return as the shortcut map delivers it: the editor leaves the key, the tab's shortcut fires.
+    void pressRun()
+    {
+        QKeyEvent override(QEvent::ShortcutOverride, Qt::Key_Return, Qt::ControlModifier);
+        override.ignore();
+        QApplication::sendEvent(codeView(), &override);
+        ASSERT_FALSE(override.isAccepted()) << "the editor took Ctrl+Return for itself";
+        for (QShortcut *shortcut : view->findChildren<QShortcut *>())
+            if (shortcut->key() == QKeySequence(Qt::CTRL | Qt::Key_Return) && shortcut->isEnabled())
+                emit shortcut->activated();
+    }
     QStringList rawCalls()
     {
         QStringList calls;
@@ -417,4 +435,54 @@ TEST_F(EditorPage, RendersInLightAndDark)
         EXPECT_TRUE(image.save(folder + (dark ? QStringLiteral("/sqleditor-fix-dark.png") : QStringLiteral("/sqleditor-fix-light.png"))));
     }
     AppearanceService::shared().setMode(AppearanceMode::system);
+}
+
+TEST_F(EditorPage, PlaceholderStartsWhereTypedTextStarts)
+{
+    open();
+    const QString folder = QCoreApplication::applicationDirPath() + QStringLiteral("/renders");
+    QDir().mkpath(folder);
+    auto *placeholder = view->findChild<QLabel *>(QStringLiteral("SQLEditorPlaceholder"));
+    ASSERT_TRUE(placeholder);
+    const ScopedAppearance appearance;
+    for (bool dark : {false, true}) {
+        AppearanceService::shared().setMode(dark ? AppearanceMode::dark : AppearanceMode::light);
+        view->resize(dark ? 700 : 900, 640);
+        QApplication::processEvents();
+        ASSERT_TRUE(placeholder->isVisible());
+        const QPoint textOrigin = codeView()->viewport()->mapTo(view.get(), codeView()->firstRect(CharacterRange{0, 0}).topLeft());
+        const QPoint gutterEnd = codeView()->gutterView()->mapTo(view.get(), QPoint(codeView()->gutterView()->width(), 0));
+        const QPoint at = placeholder->mapTo(view.get(), QPoint(0, 0));
+        EXPECT_GE(at.x(), gutterEnd.x()) << "over the line numbers";
+        EXPECT_EQ(at.x(), textOrigin.x());
+        EXPECT_EQ(at.y(), textOrigin.y());
+        const QImage image = view->grab().toImage();
+        EXPECT_TRUE(image.save(folder + (dark ? QStringLiteral("/sqleditor-empty-dark.png") : QStringLiteral("/sqleditor-empty-light.png"))));
+    }
+    view->setSqlQuery(QStringLiteral("select 1"));
+    EXPECT_FALSE(placeholder->isVisible());
+}
+
+TEST_F(EditorPage, ARunClosesTheCompletionPanel)
+{
+    open();
+    CompletionPanel *panel = codeView()->completionPanel();
+    const QString text = QStringLiteral("SELECT ord");
+    view->setSqlQuery(text);
+    view->setPosition(selection(text.size(), 0));
+    codeView()->completionAction();
+    ASSERT_TRUE(waitUntil([&] { return panel->isVisible(); }));
+    pressRun();
+    EXPECT_TRUE(view->isExecuting());
+    EXPECT_FALSE(panel->isVisible());
+    settle();
+
+    // Proposals still on their way when the run starts stay away.
+    codeView()->completionAction();
+    ASSERT_FALSE(panel->isVisible());
+    pressRun();
+    EXPECT_TRUE(view->isExecuting());
+    settle();
+    waitUntil([] { return false; }, 300);
+    EXPECT_FALSE(panel->isVisible());
 }

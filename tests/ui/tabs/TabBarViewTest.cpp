@@ -74,6 +74,11 @@ TEST(TabBarView, ThreeTabsSitSideBySideWithTheNewTabButtonAfterThem)
     EXPECT_EQ(page.strip->tabsContainer()->width(), std::max(page.strip->scrollView()->width(), 624));
     EXPECT_EQ(page.strip->newTabButton()->accessibleName(), QStringLiteral("New Tab"));
     EXPECT_EQ(page.strip->sidebarToggleButton()->accessibleName(), QStringLiteral("Toggle Row Details"));
+    // Reached with Tab, not taken by a click.
+    for (QAbstractButton *button : {static_cast<QAbstractButton *>(page.strip->newTabButton()),
+                                    static_cast<QAbstractButton *>(page.strip->sidebarToggleButton()),
+                                    static_cast<QAbstractButton *>(page.strip->prevButton())})
+        EXPECT_EQ(button->focusPolicy(), Qt::TabFocus) << button->accessibleName().toStdString();
     EXPECT_TRUE(page.strip->prevButton()->isEnabled());
     EXPECT_TRUE(page.strip->nextButton()->isEnabled());
 }

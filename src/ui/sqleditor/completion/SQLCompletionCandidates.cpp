@@ -1,5 +1,7 @@
 #include "ui/sqleditor/completion/SQLCompletionCandidates.h"
 
+#include "drivers/sql/SQLQuoting.h"
+
 #include <QCollator>
 
 #include <algorithm>
@@ -117,35 +119,55 @@ std::vector<CompletionCandidate> functions(const QStringList &names)
     return result;
 }
 
+namespace {
+
+bool isQualified(const TableSummary &table, const std::optional<QString> &defaultSchema, bool qualify)
+{
+    return qualify && table.schema && !table.schema->isEmpty() && (!defaultSchema || *table.schema != *defaultSchema);
+}
+
+QString insertedTableText(const TableSummary &table, const std::optional<QString> &defaultSchema, bool qualify,
+                          DatabaseType engine)
+{
+    QString name = sql::writtenName(table.name, engine);
+    // A routine is listed as "name(arguments)": only the name is an identifier.
+    if (const qsizetype open = table.name.indexOf(QLatin1Char('('));
+        open > 0 && (table.type == QLatin1String("function") || table.type == QLatin1String("procedure")))
+        name = sql::writtenName(table.name.left(open), engine) + table.name.mid(open);
+    if (isQualified(table, defaultSchema, qualify))
+        return sql::writtenName(*table.schema, engine) + QLatin1Char('.') + name;
+    return name;
+}
+
+} // namespace
+
 QString qualifiedLabel(const TableSummary &table, const std::optional<QString> &defaultSchema, bool qualify)
 {
-    if (qualify && table.schema && !table.schema->isEmpty() && (!defaultSchema || *table.schema != *defaultSchema))
-        return *table.schema + QLatin1Char('.') + table.name;
-    return table.name;
+    return isQualified(table, defaultSchema, qualify) ? *table.schema + QLatin1Char('.') + table.name : table.name;
 }
 
 std::vector<CompletionCandidate> tables(const QList<TableSummary> &tables, const std::optional<QString> &defaultSchema,
-                                        bool qualify)
+                                        bool qualify, DatabaseType engine)
 {
     std::vector<CompletionCandidate> result;
     result.reserve(tables.size());
     for (const TableSummary &table : tables) {
-        const QString label = qualifiedLabel(table, defaultSchema, qualify);
         result.push_back(make(QStringLiteral("table:") + table.schema.value_or(QStringLiteral("_default")) +
                                   QLatin1Char(':') + table.name,
-                              label, table.name, label, CompletionCandidate::Kind::table, capitalisedWords(table.type),
-                              table.name));
+                              qualifiedLabel(table, defaultSchema, qualify), table.name,
+                              insertedTableText(table, defaultSchema, qualify, engine), CompletionCandidate::Kind::table,
+                              capitalisedWords(table.type), table.name));
     }
     return result;
 }
 
-std::vector<CompletionCandidate> columns(const QList<DatabaseSchemaInfo> &columns)
+std::vector<CompletionCandidate> columns(const QList<DatabaseSchemaInfo> &columns, DatabaseType engine)
 {
     std::vector<CompletionCandidate> result;
     result.reserve(columns.size());
     for (const DatabaseSchemaInfo &column : columns)
         result.push_back(make(QStringLiteral("column:") + column.columnName, column.columnName, column.columnName,
-                              column.columnName, CompletionCandidate::Kind::column,
+                              sql::writtenName(column.columnName, engine), CompletionCandidate::Kind::column,
                               column.formatType.isEmpty() ? column.dataType : column.formatType, column.columnName));
     return result;
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "model/DatabaseType.h"
 #include "model/SchemaTypes.h"
 #include "ui/editor/language/EditorLanguageService.h"
 
@@ -46,10 +47,12 @@ qint64 identityHash(const QString &key);
 
 std::vector<CompletionCandidate> keywords(const QStringList &words);
 std::vector<CompletionCandidate> functions(const QStringList &names);
-// Labels carry the schema when qualify is on and the entry's schema is not the default one.
+// Labels carry the schema when qualify is on and the entry's schema is not the default one. Labels
+// show names as the catalog spells them; the inserted text writes each name as the engine reads it
+// back unchanged (quoted where a bare word would fold, be a keyword or not be a name at all).
 std::vector<CompletionCandidate> tables(const QList<TableSummary> &tables, const std::optional<QString> &defaultSchema,
-                                        bool qualify);
-std::vector<CompletionCandidate> columns(const QList<DatabaseSchemaInfo> &columns);
+                                        bool qualify, DatabaseType engine);
+std::vector<CompletionCandidate> columns(const QList<DatabaseSchemaInfo> &columns, DatabaseType engine);
 QString qualifiedLabel(const TableSummary &table, const std::optional<QString> &defaultSchema, bool qualify);
 
 // The fuzzy subsequence score of the query against the candidate; none when it does not match.

@@ -1,5 +1,6 @@
 #include "ui/sqleditor/completion/SQLCompletionMetadata.h"
 
+#include "model/Connection.h"
 #include "model/DatabaseTab.h"
 #include "services/ConnectionInstance.h"
 #include "services/DatabaseService.h"
@@ -11,7 +12,9 @@ size_t qHash(const SchemaCacheKey &key, size_t seed)
 }
 
 MetadataProvider::MetadataProvider(ConnectionInstance *connection, std::mutex &stateLock)
-    : m_connection(connection), m_lock(stateLock)
+    : m_connection(connection),
+      m_engine(connection && connection->connection() ? connection->connection()->databaseType() : DatabaseType::postgres),
+      m_lock(stateLock)
 {
 }
 
@@ -57,7 +60,7 @@ QCoro::Task<std::shared_ptr<MetadataProvider::CachedTables>> MetadataProvider::t
         co_return {};
     }
     entry->bare = std::make_shared<const std::vector<CompletionCandidate>>(
-        SQLCompletionCandidates::tables(entry->tables, std::nullopt, false));
+        SQLCompletionCandidates::tables(entry->tables, std::nullopt, false, m_engine));
     std::lock_guard lock(m_lock);
     m_tableCache.insert(key, entry);
     co_return entry;
@@ -104,8 +107,8 @@ QCoro::Task<std::shared_ptr<const MetadataProvider::CachedColumns>> MetadataProv
         qDebug("Completion could not read the columns of %s: %s", qPrintable(key.tableName), error.what());
         co_return {};
     }
-    entry->candidates =
-        std::make_shared<const std::vector<CompletionCandidate>>(SQLCompletionCandidates::columns(entry->result.columns));
+    entry->candidates = std::make_shared<const std::vector<CompletionCandidate>>(
+        SQLCompletionCandidates::columns(entry->result.columns, m_engine));
     std::lock_guard lock(m_lock);
     m_schemaCache.insert(key, entry);
     co_return entry;
@@ -121,6 +124,6 @@ MetadataProvider::Candidates MetadataProvider::tableCandidates(CachedTables &tab
     Candidates &candidates = tables.qualified[key];
     if (!candidates)
         candidates = std::make_shared<const std::vector<CompletionCandidate>>(
-            SQLCompletionCandidates::tables(tables.tables, defaultSchema, true));
+            SQLCompletionCandidates::tables(tables.tables, defaultSchema, true, m_engine));
     return candidates;
 }

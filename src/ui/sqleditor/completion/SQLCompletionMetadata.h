@@ -57,6 +57,7 @@ public:
 
 private:
     QPointer<ConnectionInstance> m_connection;
+    DatabaseType m_engine; // whose rule writes the inserted names
     std::mutex &m_lock;
     // Entries are never removed, so the pointed-to values live as long as the provider.
     QHash<QString, std::shared_ptr<CachedTables>> m_tableCache;

@@ -1,0 +1,169 @@
+"""Parts that several journeys walk the same way."""
+
+
+def make_sqlite_file(j, name="shop.db"):
+    """A small database file: one table of three rows."""
+    path = j.scratch / name
+    j.sqlite(path, "CREATE TABLE items(id INTEGER PRIMARY KEY, name TEXT NOT NULL, qty INTEGER);"
+                   "INSERT INTO items VALUES (1, 'apple', 3), (2, 'pear', 5), (3, 'plum', 7);")
+    return path
+
+
+def accept_sqlite_prompt(j, path):
+    """Answers "Create SQLite Connection?" and returns the connection form that follows."""
+    p = j.person
+    with p.step("answer Create SQLite Connection?"):
+        alert = p.window(role="alert", name="Create SQLite Connection?")
+        p.find("label", contains=path.name, within=alert)
+        p.click(p.find("push button", "Create Connection", within=alert))
+    with p.step("the connection form appears"):
+        form = p.window(role="dialog")
+        p.find("push button", "Connect", within=form)
+    return form
+
+
+def open_sqlite_file(j, path, appearance=None):
+    """Starts tavo with the file, creates its connection, and waits for the table list."""
+    p = j.person
+    with p.step(f"start tavo with {path.name}"):
+        j.start_tavo(str(path), appearance=appearance)
+    form = accept_sqlite_prompt(j, path)
+    with p.step("Connect"):
+        p.click(p.find("push button", "Connect", within=form))
+        p.wait_until("the form closed", lambda: not form.showing)
+    return wait_for_table_list(j, "items")
+
+
+def wait_for_table_list(j, table):
+    p = j.person
+    with p.step(f"the sidebar lists {table}"):
+        return p.find(name=table, predicate=lambda node: node.role in ("table cell", "tree item", "list item"),
+                      timeout=20)
+
+
+def open_table(j, table, first_cell):
+    """Opens a table from the sidebar and waits for one of its cells in the grid."""
+    p = j.person
+    with p.step(f"open the table {table}"):
+        p.double_click(wait_for_table_list(j, table))
+        grid = p.find("table", predicate=lambda node: bool(p.find_all("table cell", first_cell, within=node)),
+                      timeout=20)
+    return grid
+
+
+def edit_cell(j, grid, old, new):
+    """Edits one cell of the grid in place, as a person does: double-click, type, Return."""
+    p = j.person
+    with p.step(f"edit the cell {old!r} to {new!r}"):
+        cell = p.find("table cell", old, within=grid)
+        p.double_click(cell)
+        # The grid's cell editor is not in the accessibility tree (Qt's table exposes cells only):
+        # the typed text is read back from the cell once the edit ends.
+        p.wait_until(f"the cell {old!r} focused", lambda: cell.focused, timeout=5)
+        p.key("ctrl+a")
+        p.type(new)
+        p.key("Return")
+        p.find("table cell", new, within=grid)
+
+
+def press(j, name, within=None):
+    p = j.person
+    with p.step(f"press {name}"):
+        p.click(p.find("push button", name, within=within))
+
+
+def quit_tavo(j):
+    """Quits from the menu bar and waits for the program to end."""
+    p = j.person
+    with p.step("quit from the menu bar"):
+        p.click(p.find("menu item", "Tavo", predicate=lambda node: node.parent().role == "menu bar"))
+        p.click(p.find("menu item", "Quit Tavo"))
+        code = j.wait_for_exit()
+        assert code == 0, f"tavo ended with exit code {code}"
+
+
+def open_connection_form(j, kind):
+    """The form of a new connection of this kind.
+
+    The home screen offers no "New Connection" yet; the form opens today through an SQLite file
+    given on the command line, whose form goes Back to the chooser of every kind.
+    """
+    p = j.person
+    seed = j.scratch / "start.db"
+    if not seed.exists():
+        j.sqlite(seed, "CREATE TABLE t(x);")
+    with p.step("start tavo with a file to reach the connection form"):
+        j.start_tavo(str(seed))
+    form = accept_sqlite_prompt(j, seed)
+    with p.step(f"go Back to the chooser and choose {kind}"):
+        p.click(p.find("push button", "Back", within=form))
+        p.click(p.find("push button", kind, within=form))
+        p.find("text", "Host", within=form)
+    return form
+
+
+def fill_server_form(j, form, name, server, database, password):
+    p = j.person
+    with p.step("fill in the connection's fields"):
+        fields = {"Name": name, "Host": server["host"], "Port": server["port"], "Database": database,
+                  "Username": server["user"]}
+        for label, value in fields.items():
+            p.replace_text(p.find("text", label, within=form), value)
+        set_password(j, form, password)
+
+
+def set_password(j, form, password):
+    p = j.person
+    field = p.find("password text", "Password", within=form)
+    p.focus(field)
+    p.key("ctrl+a", "BackSpace")
+    p.type(password)
+    # A password field never tells its text: the connection test tells whether it was typed right.
+
+
+def test_connection(j, form, expected):
+    """Presses Test and waits for its verdict ("Success" or "Failed")."""
+    p = j.person
+    with p.step(f"Test says {expected}"):
+        p.click(p.find("push button", "Test", within=form))
+        p.find("push button", expected, within=form, timeout=20)
+
+
+def connect(j, form):
+    p = j.person
+    with p.step("Connect"):
+        p.click(p.find("push button", "Connect", within=form))
+        p.wait_until("the form closed", lambda: not form.showing)
+        p.find("label", "Connected", timeout=20)
+
+
+def connect_to_server(j, kind, server, database):
+    form = open_connection_form(j, kind)
+    fill_server_form(j, form, f"Journey {kind}", server, database, server["password"])
+    connect(j, form)
+
+
+def open_query_tab(j):
+    """A new query tab; returns its code editor, read through its accessible text."""
+    p = j.person
+    with p.step("open a query tab with Ctrl+T"):
+        p.key("ctrl+t")
+        return p.find("text", "Query", predicate=lambda node: node.has_state("editable"))
+
+
+def type_query(j, editor, query, reads=None):
+    """Types a query in place of the editor's text; reads is the text expected after the editor's
+    own additions (an opened bracket is closed as it is typed)."""
+    p = j.person
+    reads = query if reads is None else reads
+    with p.step(f"type {query!r}"):
+        p.focus(editor)
+        p.key("ctrl+a", "BackSpace")
+        p.wait_until("the editor emptied", lambda: editor.text == "", timeout=5)
+        p.type(query)
+        p.wait_until(f"the editor reads {reads!r}", lambda: editor.text == reads, timeout=5)
+
+
+def run_query(j):
+    with j.person.step("run it with Ctrl+Return"):
+        j.person.key("ctrl+Return")

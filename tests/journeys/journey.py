@@ -1,0 +1,123 @@
+"""One journey's world: the started program, its private home folder, and the test servers'
+command-line clients to read back what the program wrote."""
+
+import json
+import os
+import signal
+import subprocess
+import time
+from pathlib import Path
+
+from person import Person
+
+
+class Journey:
+    def __init__(self, tavo, artifacts: Path, log):
+        self.tavo = tavo
+        self.artifacts = artifacts
+        self.log = log
+        self.person = Person(log)
+        self.process = None
+        self.app_log = None
+        self.starts = 0
+        self.scratch = Path(os.environ["HOME"]) / "files"
+        self.scratch.mkdir(parents=True, exist_ok=True)
+
+    # ----- the program
+
+    @property
+    def settings_file(self):
+        return Path(os.environ["XDG_CONFIG_HOME"]) / "Tavo" / "settings.json"
+
+    def write_settings(self, **values):
+        """Sets keys of the settings file, as the program's settings would before it starts."""
+        path = self.settings_file
+        path.parent.mkdir(parents=True, exist_ok=True)
+        current = json.loads(path.read_text()) if path.exists() else {}
+        current.update(values)
+        path.write_text(json.dumps(current, indent=2))
+
+    def start_tavo(self, *arguments, appearance=None):
+        if appearance is not None:
+            self.write_settings(appearance=appearance)
+        # Analytics and crash reports stay off: nothing is sent anywhere from a journey.
+        self.write_settings(sendAnalytics=False, reportCrashes=False)
+        self.starts += 1
+        self.app_log = open(self.artifacts / f"tavo-{self.starts}.log", "wb")
+        self.process = subprocess.Popen([self.tavo, *arguments], stdout=self.app_log, stderr=subprocess.STDOUT,
+                                        cwd=self.scratch, start_new_session=True)
+        self.log(f"started tavo {' '.join(arguments)} (pid {self.process.pid})")
+        self.person.attach(self.process)
+        return self.person.app
+
+    def wait_for_exit(self, timeout=15):
+        try:
+            self.process.wait(timeout)
+        except subprocess.TimeoutExpired as error:
+            raise AssertionError(f"tavo did not end within {timeout} s") from error
+        self.person.process = None
+        return self.process.returncode
+
+    def stop_tavo(self):
+        """Ends the program as the desktop ends it at logout (a termination signal)."""
+        if self.process is None or self.process.poll() is not None:
+            return
+        os.killpg(self.process.pid, signal.SIGTERM)
+        try:
+            self.process.wait(10)
+        except subprocess.TimeoutExpired:
+            os.killpg(self.process.pid, signal.SIGKILL)
+            self.process.wait()
+        self.person.process = None
+
+    # ----- reading back
+
+    def run_client(self, argv, stdin=None, env=None):
+        started = time.monotonic()
+        result = subprocess.run(argv, input=stdin, capture_output=True, text=True, timeout=30,
+                                env={**os.environ, **(env or {})})
+        if result.returncode != 0:
+            raise AssertionError(f"{argv[0]} failed ({result.returncode}): {result.stderr.strip()}")
+        self.log(f"  {argv[0]} answered in {time.monotonic() - started:.2f} s")
+        return result.stdout
+
+    def sqlite(self, path, sql):
+        return self.run_client(["sqlite3", "-batch", "-noheader", "-separator", "|", str(path)], stdin=sql)
+
+    @staticmethod
+    def server(prefix):
+        missing = [key for key in ("HOST", "PORT", "USER", "PASSWORD") if f"{prefix}_{key}" not in os.environ]
+        if missing:
+            raise AssertionError(f"the test servers are not running ({prefix}_{missing[0]} is not set)")
+        return {key.lower(): os.environ[f"{prefix}_{key}"] for key in ("HOST", "PORT", "USER", "PASSWORD")}
+
+    def psql(self, sql, database=None):
+        pg = self.server("TAVO_TEST_PG")
+        database = database or os.environ.get("TAVO_TEST_PG_DATABASE", "postgres")
+        return self.run_client(["psql", "-X", "-q", "-t", "-A", "-v", "ON_ERROR_STOP=1", "-h", pg["host"], "-p", pg["port"],
+                                "-U", pg["user"], "-d", database], stdin=sql, env={"PGPASSWORD": pg["password"]})
+
+    def mariadb(self, sql, database=None):
+        my = self.server("TAVO_TEST_MYSQL")
+        argv = ["mariadb", "--no-defaults", "--batch", "--skip-column-names", "--protocol=TCP", "-h", my["host"],
+                "-P", my["port"], "-u", my["user"]]
+        if database:
+            argv.append(database)
+        return self.run_client(argv, stdin=sql, env={"MYSQL_PWD": my["password"]})
+
+    def home_folders(self):
+        return [Path(os.environ[key]) for key in ("HOME", "XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME")]
+
+    def files_holding(self, secret):
+        """Every file of the home folders whose bytes hold the secret in clear."""
+        needle = secret.encode()
+        found = []
+        for folder in self.home_folders():
+            for path in folder.rglob("*"):
+                if path.is_file() and not path.is_symlink():
+                    try:
+                        if needle in path.read_bytes():
+                            found.append(path)
+                    except OSError:
+                        continue
+        return found

@@ -1,0 +1,56 @@
+"""The SQL editor: a query typed and run with Ctrl+Return shows its rows; a failing statement shows
+the server's message; while a long query runs the window keeps answering."""
+
+import time
+
+import flows
+
+
+def run(j):
+    p = j.person
+    j.psql("DROP TABLE IF EXISTS journey_fruit;"
+           "CREATE TABLE journey_fruit(id integer PRIMARY KEY, name text NOT NULL, qty integer);"
+           "INSERT INTO journey_fruit VALUES (1, 'apple', 3), (2, 'pear', 5), (3, 'plum', 7);")
+    flows.connect_to_server(j, "PostgreSQL", j.server("TAVO_TEST_PG"), "postgres")
+    editor = flows.open_query_tab(j)
+
+    flows.type_query(j, editor, "SELECT name, qty * 10 AS tenfold FROM journey_f")
+    with p.step("complete the table's name from the completion list"):
+        p.find("label", "journey_fruit", predicate=lambda node: node.parent().role != "tree")
+        p.key("Return")
+        completed = "SELECT name, qty * 10 AS tenfold FROM journey_fruit"
+        p.wait_until(f"the editor reads {completed!r}", lambda: editor.text.startswith(completed), timeout=5)
+        p.key("End")
+        p.type(" WHERE qty > 4 ORDER BY id")
+        query = completed + " WHERE qty > 4 ORDER BY id"
+        p.wait_until(f"the editor reads {query!r}", lambda: editor.text == query, timeout=5)
+    flows.run_query(j)
+    with p.step("the rows are shown"):
+        grid = p.find("table", predicate=lambda node: bool(p.find_all("table cell", "pear", within=node)), timeout=20)
+        for value in ("pear", "50", "plum", "70"):
+            p.find("table cell", value, within=grid)
+        assert not p.find_all("table cell", "apple", within=grid), "a row the WHERE clause excludes is shown"
+
+    with p.step("a screen reader sets the editor's text and reads its caret"):
+        failing = "SELECT * FROM no_such_table"
+        editor.set_text(failing)
+        p.wait_until(f"the editor reads {failing!r}", lambda: editor.text == failing, timeout=5)
+        assert editor.caret() == len(failing), f"the caret is at {editor.caret()}, not after the text"
+    flows.run_query(j)
+    with p.step("the server's message is shown"):
+        # The server says 'relation "no_such_table" does not exist'; the editor capitalises it.
+        p.find(contains='no_such_table" does not exist', predicate=lambda node: node.role != "text", timeout=20)
+
+    flows.type_query(j, editor, "SELECT 42 AS answer, pg_sleep(4", reads="SELECT 42 AS answer, pg_sleep(4)")
+    flows.run_query(j)
+    with p.step("while it runs, the window answers"):
+        started = time.monotonic()
+        tabs_before = len(p.find_all(name="Query Editor"))
+        p.click(p.find("push button", "New Tab"))
+        p.wait_until("a second query tab", lambda: len(p.find_all(name="Query Editor")) > tabs_before, timeout=2)
+        answered = time.monotonic() - started
+        assert answered < 2, f"the window took {answered:.1f} s to answer"
+        assert not p.find_all("table cell", "42"), "the long query ended before the window was tried"
+    with p.step("the long query's row arrives in its tab"):
+        p.click(p.find(name="Query Editor", predicate=lambda node: node.role != "text"))
+        p.find("table cell", "42", timeout=20)

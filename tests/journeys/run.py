@@ -1,0 +1,145 @@
+"""Runs the journeys, each on its own private desktop with a fresh home folder.
+
+    run.py --tavo PATH --artifacts DIR [NAME...]
+
+A journey is tests/journeys/journeys/NAME.py with a function run(journey). Each one runs in a
+child process that sees only its desktop's buses. A failed journey leaves, beside its log, a
+screenshot and the visible accessibility tree, and the step that failed is named.
+Under CI=true a desktop that cannot start fails the journey; otherwise it is skipped.
+"""
+
+import argparse
+import importlib
+import os
+import shutil
+import subprocess
+import sys
+import tempfile
+import time
+import traceback
+from pathlib import Path
+
+HERE = Path(__file__).resolve().parent
+JOURNEYS = HERE / "journeys"
+sys.path.insert(0, str(HERE))
+
+JOURNEY_TIMEOUT = float(os.environ.get("TAVO_JOURNEY_LIMIT", "90"))
+
+
+def available():
+    return sorted(path.stem for path in JOURNEYS.glob("*.py") if not path.stem.startswith("_"))
+
+
+# ----- the child: one journey on the desktop whose variables it was given
+
+def run_child(name, tavo, artifacts: Path):
+    from journey import Journey
+    from person import StepFailed
+
+    log_file = open(artifacts / "journey.log", "a", buffering=1)
+
+    def log(line):
+        stamp = f"{time.monotonic() - started:7.2f}"
+        log_file.write(f"{stamp} {line}\n")
+
+    started = time.monotonic()
+    journey = Journey(tavo, artifacts, log)
+    module = importlib.import_module(f"journeys.{name}")
+    try:
+        module.run(journey)
+    except BaseException as error:  # noqa: BLE001 - the failure is reported with its evidence
+        step = error.step if isinstance(error, StepFailed) else journey.person.current_step
+        message = error.message if isinstance(error, StepFailed) else f"{type(error).__name__}: {error}"
+        log(f"FAILED at step '{step}': {message}")
+        log(traceback.format_exc())
+        journey.person.screenshot(artifacts / "failure.png")
+        journey.person.save_tree(artifacts / "failure-tree.txt")
+        (artifacts / "failed-step.txt").write_text(f"{step}\n{message}\n")
+        journey.stop_tavo()
+        return 1
+    finally:
+        journey.stop_tavo()
+    log("passed")
+    return 0
+
+
+# ----- the parent: a desktop per journey
+
+def run_one(name, tavo, artifacts_root: Path, ci):
+    from desktop import Desktop, DesktopError
+
+    artifacts = artifacts_root / name
+    shutil.rmtree(artifacts, ignore_errors=True)
+    artifacts.mkdir(parents=True)
+    folder = Path(tempfile.mkdtemp(prefix=f"tavo-journey-{name}-"))
+    desktop = Desktop(folder)
+    started = time.monotonic()
+    try:
+        try:
+            desktop.start()
+        except (DesktopError, OSError, subprocess.SubprocessError) as error:
+            outcome = "FAIL" if ci else "SKIP"
+            return outcome, time.monotonic() - started, f"the desktop did not start: {error}"
+        env = {**desktop.env, **{k: v for k, v in os.environ.items() if k.startswith("TAVO_")},
+               "PYTHONDONTWRITEBYTECODE": "1"}
+        child = subprocess.Popen([sys.executable, str(Path(__file__).resolve()), "--child", name, "--tavo", tavo,
+                                  "--artifacts", str(artifacts)], env=env, cwd=folder,
+                                 stdout=open(artifacts / "journey.log", "ab"), stderr=subprocess.STDOUT)
+        try:
+            code = child.wait(JOURNEY_TIMEOUT)
+        except subprocess.TimeoutExpired:
+            child.kill()
+            child.wait()
+            subprocess.run(["import", "-window", "root", str(artifacts / "failure.png")], env=desktop.env,
+                           check=False, timeout=20, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+            return "FAIL", time.monotonic() - started, f"no end after {JOURNEY_TIMEOUT:.0f} s"
+        elapsed = time.monotonic() - started
+        if code == 0:
+            return "PASS", elapsed, ""
+        failed = artifacts / "failed-step.txt"
+        reason = failed.read_text().strip().replace("\n", ": ") if failed.exists() else f"exit code {code}"
+        return "FAIL", elapsed, reason
+    finally:
+        desktop.stop()
+        logs = folder / "logs"
+        if logs.exists():
+            shutil.copytree(logs, artifacts / "desktop", dirs_exist_ok=True)
+        shutil.rmtree(folder, ignore_errors=True)
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--tavo", required=True)
+    parser.add_argument("--artifacts", required=True)
+    parser.add_argument("--child")
+    parser.add_argument("names", nargs="*")
+    arguments = parser.parse_args()
+    artifacts = Path(arguments.artifacts).resolve()
+    tavo = str(Path(arguments.tavo).resolve())
+    if arguments.child:
+        sys.exit(run_child(arguments.child, tavo, artifacts))
+
+    names = arguments.names or available()
+    unknown = [name for name in names if not (JOURNEYS / f"{name}.py").exists()]
+    if unknown:
+        print(f"no such journey: {', '.join(unknown)} (there are: {', '.join(available())})", file=sys.stderr)
+        sys.exit(2)
+    ci = os.environ.get("CI", "").lower() in ("1", "true", "yes")
+    counts = {"PASS": 0, "FAIL": 0, "SKIP": 0}
+    suite_started = time.monotonic()
+    for name in names:
+        outcome, elapsed, reason = run_one(name, tavo, artifacts, ci)
+        counts[outcome] += 1
+        line = f"{outcome} {name} ({elapsed:.1f} s)"
+        if reason:
+            line += f": {reason}"
+        if outcome == "FAIL":
+            line += f"\n     evidence: {artifacts / name}"
+        print(line, flush=True)
+    print(f"journeys took {time.monotonic() - suite_started:.1f} s")
+    print(f"{counts['PASS']} passed, {counts['FAIL']} failed, {counts['SKIP']} skipped")
+    sys.exit(1 if counts["FAIL"] else 0)
+
+
+if __name__ == "__main__":
+    main()
