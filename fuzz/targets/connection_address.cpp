@@ -7,7 +7,6 @@
 #include "model/Connection.h"
 
 #include <QFile>
-#include <QRegularExpression>
 #include <QUrl>
 
 #include <fuzzer/FuzzedDataProvider.h>
@@ -61,16 +60,13 @@ void checkPostgres(const Fields &fields, const QString &uri)
     FUZZ_CHECK(config.password == fields.optionalPassword(), uri);
     FUZZ_CHECK(config.database == fields.optionalDatabase(), uri);
     FUZZ_CHECK((config.ssl ? config.ssl->mode : std::nullopt) == fields.sslMode, uri);
-    const auto file = [](const QString &path) -> std::optional<QString> {
-        if (path.isEmpty())
-            return std::nullopt;
-        return QFile::exists(path) ? std::nullopt : std::optional(path); // an existing file is read instead
-    };
+    // An existing file is read instead of its path, so only addresses naming no file are compared.
+    const auto named = [](const QString &path) { return path.isEmpty() ? std::nullopt : std::optional(path); };
     if (config.ssl && !QFile::exists(fields.sslKeyPath) && !QFile::exists(fields.sslCertPath)
         && !QFile::exists(fields.sslRootCertPath)) {
-        FUZZ_CHECK(config.ssl->key == file(fields.sslKeyPath), uri);
-        FUZZ_CHECK(config.ssl->cert == file(fields.sslCertPath), uri);
-        FUZZ_CHECK(config.ssl->ca == file(fields.sslRootCertPath), uri);
+        FUZZ_CHECK(config.ssl->key == named(fields.sslKeyPath), uri);
+        FUZZ_CHECK(config.ssl->cert == named(fields.sslCertPath), uri);
+        FUZZ_CHECK(config.ssl->ca == named(fields.sslRootCertPath), uri);
     }
 }
 
@@ -113,7 +109,8 @@ void checkMongoDB(const Fields &fields, const QString &uri)
     // libmongoc decodes a host before it looks for brackets and leaves some percent signs as they
     // are, so a host holding brackets or percent signs (which cannot resolve anyway) is not compared.
     const QString host = QString::fromUtf8(hosts->host);
-    if (!fields.plainHost().contains(QRegularExpression(QStringLiteral("[\\[\\]%]")))) {
+    const QString plainHost = fields.plainHost();
+    if (!plainHost.contains(u'[') && !plainHost.contains(u']') && !plainHost.contains(u'%')) {
         FUZZ_CHECK(host.compare(fields.plainHost(), Qt::CaseInsensitive) == 0, uri);
         FUZZ_CHECK(hosts->port == fields.effectivePort(DatabaseType::mongodb), uri);
     }
@@ -144,10 +141,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     if (fields.hostname.isEmpty() || fields.port.isEmpty() || fields.username.isEmpty())
         return 0; // an address built from fields needs all three
 
-    for (const DatabaseType type : {DatabaseType::postgres, DatabaseType::mysql, DatabaseType::mongodb}) {
-        Connection connection(type, std::nullopt, QStringLiteral("fuzz"), ConnectionColor::magenta, std::nullopt,
-                              fields.optionalDatabase());
+    // One record per engine for the whole run, every field set again for each input; they share
+    // one keychain item.
+    static Connection connections[] = {
+        {DatabaseType::postgres, std::nullopt, QStringLiteral("fuzz"), ConnectionColor::magenta},
+        {DatabaseType::mysql, std::nullopt, QStringLiteral("fuzz"), ConnectionColor::magenta},
+        {DatabaseType::mongodb, std::nullopt, QStringLiteral("fuzz"), ConnectionColor::magenta},
+    };
+    for (Connection &connection : connections) {
         connection.setKeychainId(QStringLiteral("fuzz"));
+        connection.setDefaultDatabase(fields.optionalDatabase());
         connection.setHostname(fields.hostname);
         connection.setPort(fields.port);
         connection.setUsername(fields.username);
@@ -155,7 +158,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         connection.setSslKeyPath(fields.sslKeyPath);
         connection.setSslCertPath(fields.sslCertPath);
         connection.setSslRootCertPath(fields.sslRootCertPath);
-        FUZZ_CHECK(connection.setPassword(keychain, fields.password), fields.password);
+    }
+    FUZZ_CHECK(connections[0].setPassword(keychain, fields.password), fields.password);
+    for (const Connection &connection : connections) {
+        const DatabaseType type = connection.databaseType();
         const QString uri = connection.connectionUri(keychain);
         FUZZ_CHECK(connection.displayString(keychain).has_value(), uri);
         switch (type) {

@@ -69,8 +69,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     if (given && prepared) {
         // A stored password joins a user part that has none. Only where libmongoc and the URL
         // layout agree on the user part: one "@", before any "/", "?" or "#".
+        static const QRegularExpression authorityEnd(QStringLiteral("[/?#]"));
         const QString afterScheme = url.mid(url.indexOf(QLatin1String("://")) + 3);
-        const QString authority = afterScheme.left(afterScheme.indexOf(QRegularExpression(QStringLiteral("[/?#]"))));
+        const QString authority = afterScheme.left(afterScheme.indexOf(authorityEnd));
         if (given->username && !given->password && !password.isEmpty() && authority.count(u'@') == 1
             && afterScheme.count(u'@') == 1)
             FUZZ_CHECK(prepared->password == password, uri);

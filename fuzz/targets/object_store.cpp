@@ -10,6 +10,10 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include <string>
+
+#include <unistd.h>
+
 namespace {
 
 QByteArray readAll(const QString &path)
@@ -29,7 +33,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     const QByteArray content = fuzzBytes(data, size);
     {
         QFile file(path);
-        FUZZ_CHECK(file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(content) == content.size(), path);
+        FUZZ_CHECK(file.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered) && file.write(content) == content.size(),
+                   path);
     }
     try {
         ObjectStore store(path, models);
@@ -48,7 +53,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         FUZZ_CHECK(!error.reason().isEmpty(), path);
         FUZZ_CHECK(readAll(path) == content, error.reason());
     }
+    // Plain unlinks: QFile::remove took a twentieth of each run for four files.
+    const std::string base = QFile::encodeName(path).toStdString();
     for (const char *suffix : {"", "-wal", "-shm", "-journal"})
-        QFile::remove(path + QLatin1String(suffix));
+        ::unlink((base + suffix).c_str());
     return 0;
 }

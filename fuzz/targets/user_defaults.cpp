@@ -4,9 +4,10 @@
 
 #include "platform/UserDefaults.h"
 
-#include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+
+#include <filesystem>
 
 namespace {
 
@@ -26,7 +27,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     const QByteArray content = fuzzBytes(data, size);
     {
         QFile file(path);
-        FUZZ_CHECK(file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(content) == content.size(), path);
+        FUZZ_CHECK(file.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered) && file.write(content) == content.size(),
+                   path);
     }
     const Json original = Json::parse(content.constBegin(), content.constEnd(), nullptr, false);
     const bool readable = original.is_object();
@@ -57,11 +59,20 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
             const std::optional<Json> kept = reread.value(QString::fromStdString(it.key()));
             FUZZ_CHECK(kept && kept->dump() == it.value().dump(), QString::fromStdString(it.key()));
         }
-    } else {
-        const QStringList aside = QDir(folder.path()).entryList({QStringLiteral("settings.json.unreadable-*")});
+    }
+    // One plain listing serves the check and the clean-up: QDir's, with or without a name filter,
+    // took a tenth of each run.
+    QStringList files;
+    for (const std::filesystem::directory_entry &entry : std::filesystem::directory_iterator(folder.path().toStdString()))
+        files.append(QString::fromStdString(entry.path().filename().string()));
+    if (!readable) {
+        QStringList aside;
+        for (const QString &name : files)
+            if (name.startsWith(QLatin1String("settings.json.unreadable-")))
+                aside.append(name);
         FUZZ_CHECK(aside.size() == 1 && readAll(folder.filePath(aside.first())) == content, QString::fromUtf8(content));
     }
-    for (const QString &name : QDir(folder.path()).entryList(QDir::Files | QDir::Hidden))
+    for (const QString &name : files)
         QFile::remove(folder.filePath(name));
     return 0;
 }

@@ -12,11 +12,12 @@ QSet<QString> wordSet(const char *words)
     return QSet<QString>(list.cbegin(), list.cend());
 }
 
-// The keywords PostgreSQL 15 does not take as a bare column or table name: pg_get_keywords()
-// categories R, T and C.
-const QSet<QString> &postgresReservedWords()
+// The keywords that cannot stand as a bare name in the dialect.
+const QSet<QString> &reservedWords(SQLDialect dialect)
 {
-    static const QSet<QString> words = wordSet(
+    // The keywords PostgreSQL 15 does not take as a bare column or table name: pg_get_keywords()
+    // categories R, T and C.
+    static const QSet<QString> postgres = wordSet(
         "all analyse analyze and any array as asc asymmetric authorization between bigint binary bit boolean both "
         "case cast char character check coalesce collate collation column concurrently constraint create cross "
         "current_catalog current_date current_role current_schema current_time current_timestamp current_user dec "
@@ -29,14 +30,9 @@ const QSet<QString> &postgresReservedWords()
         "trailing treat trim true union unique user using values varchar variadic verbose when where window with "
         "xmlattributes xmlconcat xmlelement xmlexists xmlforest xmlnamespaces xmlparse xmlpi xmlroot xmlserialize "
         "xmltable");
-    return words;
-}
-
-// The reserved words of MariaDB 10.11 (each refused as a bare column, qualified column or table
-// name), "rollup", which it refuses as the name a WITH clause gives, and those MySQL 8.0 adds.
-const QSet<QString> &mysqlReservedWords()
-{
-    static const QSet<QString> words = wordSet(
+    // The reserved words of MariaDB 10.11 (each refused as a bare column, qualified column or table
+    // name), "rollup", which it refuses as the name a WITH clause gives, and those MySQL 8.0 adds.
+    static const QSet<QString> mysql = wordSet(
         "accessible add all alter analyze and as asc asensitive before between bigint binary blob both by call "
         "cascade case change char character check collate column condition constraint continue convert create "
         "cross cube cume_dist current_date current_role current_time current_timestamp current_user cursor "
@@ -62,14 +58,9 @@ const QSet<QString> &mysqlReservedWords()
         "tinytext to trailing trigger true undo union unique unlock unsigned update usage use using utc_date "
         "utc_time utc_timestamp values varbinary varchar varcharacter varying virtual when where while window "
         "with write xor year_month zerofill");
-    return words;
-}
-
-// Every SQLite keyword (sqlite3_keyword_name): SQLite reads some of them as names only in some
-// places, so a name that is a keyword is always quoted.
-const QSet<QString> &sqliteKeywords()
-{
-    static const QSet<QString> words = wordSet(
+    // Every SQLite keyword (sqlite3_keyword_name): SQLite reads some of them as names only in some
+    // places, so a name that is a keyword is always quoted.
+    static const QSet<QString> sqlite = wordSet(
         "abort action add after all alter always analyze and as asc attach autoincrement before begin between by "
         "cascade case cast check collate column commit conflict constraint create cross current current_date "
         "current_time current_timestamp database default deferrable deferred delete desc detach distinct do drop "
@@ -80,7 +71,15 @@ const QSet<QString> &sqliteKeywords()
         "raise range recursive references regexp reindex release rename replace restrict returning right rollback "
         "row rows savepoint select set table temp temporary then ties to transaction trigger unbounded union "
         "unique update using vacuum values view virtual when where window with without");
-    return words;
+    switch (dialect) {
+    case SQLDialect::mysql:
+        return mysql;
+    case SQLDialect::sqlite:
+        return sqlite;
+    case SQLDialect::postgres:
+        break;
+    }
+    return postgres;
 }
 
 bool isPlainName(const QString &name, bool lowerCaseOnly)
@@ -107,10 +106,7 @@ namespace sql {
 QString writtenName(const QString &name, DatabaseType engine)
 {
     const SQLDialect dialect = chart_sql::dialectFor(engine);
-    const QSet<QString> &reserved = dialect == SQLDialect::mysql    ? mysqlReservedWords()
-                                    : dialect == SQLDialect::sqlite ? sqliteKeywords()
-                                                                    : postgresReservedWords();
-    if (isPlainName(name, dialect == SQLDialect::postgres) && !reserved.contains(name.toLower()))
+    if (isPlainName(name, dialect == SQLDialect::postgres) && !reservedWords(dialect).contains(name.toLower()))
         return name;
     return quotedName(name, dialect == SQLDialect::mysql ? QLatin1Char('`') : QLatin1Char('"'));
 }

@@ -55,16 +55,14 @@ protected:
             TAVO_REQUIRE_SERVER(pg, "TAVO_TEST_PG");
             engine = std::make_unique<PostgresUnderTest>(pg);
             type = DatabaseType::postgres;
-            for (const QString &word : column(engine->run(QStringLiteral("SELECT word FROM pg_get_keywords()"))))
-                keywords.append(word);
+            keywords = column(engine->run(QStringLiteral("SELECT word FROM pg_get_keywords()")));
             break;
         }
         case Engine::mariadb: {
             TAVO_REQUIRE_SERVER(server, "TAVO_TEST_MYSQL");
             engine = std::make_unique<MariaDBUnderTest>(server);
             type = DatabaseType::mysql;
-            for (const QString &word : column(engine->run(QStringLiteral("SELECT WORD FROM information_schema.KEYWORDS"))))
-                keywords.append(word);
+            keywords = column(engine->run(QStringLiteral("SELECT WORD FROM information_schema.KEYWORDS")));
             break;
         }
         case Engine::sqlite:

@@ -296,6 +296,13 @@ TEST(TooltipWindow, PlacementPerSideAndAlignment)
 
 } // namespace
 
+TooltipSpec textOnly(const QString &text)
+{
+    TooltipSpec spec;
+    spec.text = text;
+    return spec;
+}
+
 TEST_F(Tooltips, AButtonWithoutTextIsNamedByItsTooltip)
 {
     struct Case {
@@ -319,7 +326,7 @@ TEST_F(Tooltips, AButtonWithoutTextIsNamedByItsTooltip)
             setCustomTooltip(&button, QStringLiteral("Format SQL"), std::nullopt, TooltipPosition::bottom, 1, 8,
                              coordinator.get());
         else
-            new CustomTooltip(&button, {QStringLiteral("Format SQL")}, coordinator.get());
+            new CustomTooltip(&button, textOnly(QStringLiteral("Format SQL")), coordinator.get());
         EXPECT_EQ(button.accessibleName(), c.expectedName) << c.name;
         EXPECT_EQ(button.accessibleDescription(), QStringLiteral("Format SQL")) << c.name;
     }
@@ -328,8 +335,8 @@ TEST_F(Tooltips, AButtonWithoutTextIsNamedByItsTooltip)
 TEST_F(Tooltips, ANameTakenFromTheTooltipFollowsIt)
 {
     QPushButton button(&window);
-    auto *tooltip = new CustomTooltip(&button, {QStringLiteral("Turn on AI suggestions")}, coordinator.get());
-    tooltip->setSpec({QStringLiteral("Turn off AI suggestions")});
+    auto *tooltip = new CustomTooltip(&button, textOnly(QStringLiteral("Turn on AI suggestions")), coordinator.get());
+    tooltip->setSpec(textOnly(QStringLiteral("Turn off AI suggestions")));
     EXPECT_EQ(button.accessibleName(), QStringLiteral("Turn off AI suggestions"));
     setCustomTooltip(&button, QStringLiteral("Stop Refresh"), std::nullopt, TooltipPosition::bottom, 1, 8,
                      coordinator.get());

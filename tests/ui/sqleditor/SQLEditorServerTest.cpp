@@ -92,26 +92,6 @@ protected:
         QApplication::sendEvent(code, &tab);
         return view->sqlQuery();
     }
-    // Builds a statement by completion alone and runs it: each step types its text, accepts the
-    // proposal with its label and checks what went in; the statement must read the one row.
-    struct CompletionStep {
-        QString typed;
-        QString label;
-        QString inserted;
-    };
-    void completeAndRun(const std::vector<CompletionStep> &steps, const QString &tail)
-    {
-        QString text;
-        for (const CompletionStep &step : steps) {
-            text = accept(text + step.typed, step.label);
-            ASSERT_TRUE(text.endsWith(step.inserted)) << text.toStdString() << " does not end in " << step.inserted.toStdString();
-        }
-        run(text + tail);
-        ASSERT_EQ(view->viewState().kind, SQLEditorViewState::Kind::loaded)
-            << (text + tail).toStdString() << ": " << view->viewState().message.toStdString();
-        ASSERT_EQ(view->viewState().results.size(), 1);
-        EXPECT_EQ(view->viewState().results.first().totalCount, 1) << (text + tail).toStdString();
-    }
     void TearDown() override
     {
         view.reset();
@@ -211,62 +191,92 @@ TEST_F(EditorOnServer, SQLiteFile)
     EXPECT_TRUE(view->viewState().message.contains(QStringLiteral("missing_table")));
 }
 
-TEST_F(EditorOnServer, PostgreSQLCompletedNamesRun)
+namespace {
+
+// A table whose name and columns each need the engine's own writing: the names as created, and
+// the label and inserted text completion must give for each.
+struct CompletedNamesCase {
+    const char *name;
+    DatabaseType type;
+    QString table; // "%1" takes a suffix that keeps it apart on a shared server
+    QString tableLabel;
+    QString writtenTable;
+    QStringList columns;
+    QStringList writtenColumns;
+};
+
+const CompletedNamesCase completedNamesCases[] = {
+    // No schema picked: PostgreSQL tables come qualified by theirs.
+    {"PostgreSQL", DatabaseType::postgres, QStringLiteral("OrderItems%1"), QStringLiteral("public.OrderItems%1"),
+     QStringLiteral("public.\"OrderItems%1\""), {"Quantity", "order", "unit price", "2nd", "plain"},
+     {"\"Quantity\"", "\"order\"", "\"unit price\"", "\"2nd\"", "plain"}},
+    {"MariaDB", DatabaseType::mysql, QStringLiteral("Order Items %1"), QStringLiteral("Order Items %1"),
+     QStringLiteral("`Order Items %1`"), {"Quantity", "order", "unit price", "2nd", "key"},
+     {"Quantity", "`order`", "`unit price`", "`2nd`", "`key`"}},
+    {"SQLite", DatabaseType::sqlite, QStringLiteral("Group%1"), QStringLiteral("Group%1"), QStringLiteral("\"Group%1\""),
+     {"Quantity", "Select", "unit price", "2nd", "plain"}, {"Quantity", "\"Select\"", "\"unit price\"", "\"2nd\"", "plain"}},
+};
+
+class CompletedNamesOnServer : public EditorOnServer, public testing::WithParamInterface<CompletedNamesCase> {
+};
+
+} // namespace
+
+// The statement is built by completion alone, each name typed in part and its proposal accepted,
+// and then read by the real server.
+TEST_P(CompletedNamesOnServer, RunAsInserted)
 {
-    TAVO_REQUIRE_SERVER(pg, "TAVO_TEST_PG");
-    open(DatabaseType::postgres,
-         QStringLiteral("postgresql://%1@%2:%3/%4").arg(encoded(pg.user), pg.host).arg(pg.port).arg(pg.database), pg.password);
-    const QString table = QStringLiteral("OrderItems") + uniqueSuffix();
-    cleanup.append(QStringLiteral("DROP TABLE \"%1\"").arg(table));
-    sql(QStringLiteral("CREATE TABLE public.\"%1\" (\"Quantity\" int, \"order\" int, \"unit price\" int, \"2nd\" int, plain int)")
-            .arg(table));
-    sql(QStringLiteral("INSERT INTO public.\"%1\" VALUES (1, 2, 3, 4, 5)").arg(table));
-    // No schema picked: tables come qualified by theirs.
-    completeAndRun({{QStringLiteral("SELECT * FROM OrderIt"), QStringLiteral("public.") + table,
-                     QStringLiteral("FROM public.\"%1\"").arg(table)},
-                    {QStringLiteral(" WHERE Quant"), QStringLiteral("Quantity"), QStringLiteral(" WHERE \"Quantity\"")},
-                    {QStringLiteral(" = 1 AND ord"), QStringLiteral("order"), QStringLiteral(" AND \"order\"")},
-                    {QStringLiteral(" = 2 AND unit"), QStringLiteral("unit price"), QStringLiteral(" AND \"unit price\"")},
-                    {QStringLiteral(" = 3 AND 2n"), QStringLiteral("2nd"), QStringLiteral(" AND \"2nd\"")},
-                    {QStringLiteral(" = 4 AND pla"), QStringLiteral("plain"), QStringLiteral(" AND plain")}},
-                   QStringLiteral(" = 5"));
+    const CompletedNamesCase &c = GetParam();
+    QString suffix;
+    QChar quote = QLatin1Char('"');
+    switch (c.type) {
+    case DatabaseType::postgres: {
+        TAVO_REQUIRE_SERVER(pg, "TAVO_TEST_PG");
+        open(c.type, QStringLiteral("postgresql://%1@%2:%3/%4").arg(encoded(pg.user), pg.host).arg(pg.port).arg(pg.database),
+             pg.password);
+        suffix = uniqueSuffix();
+        break;
+    }
+    case DatabaseType::mysql: {
+        TAVO_REQUIRE_SERVER(server, "TAVO_TEST_MYSQL");
+        open(c.type,
+             QStringLiteral("mysql://%1@%2:%3/%4").arg(encoded(server.user), server.host).arg(server.port).arg(encoded(server.database)),
+             server.password);
+        suffix = uniqueSuffix();
+        quote = QLatin1Char('`');
+        break;
+    }
+    default: {
+        const QString path = app.folder.filePath(QStringLiteral("completion.sqlite"));
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly)); // an empty file is an empty database
+        file.close();
+        open(c.type, QStringLiteral("sqlite://") + path);
+        break;
+    }
+    }
+    const auto quoted = [&](const QString &name) { return quote + name + quote; };
+    const QString table = c.table.arg(suffix);
+    QStringList definitions;
+    for (const QString &column : c.columns)
+        definitions.append(quoted(column) + QStringLiteral(" int"));
+    cleanup.append(QStringLiteral("DROP TABLE ") + quoted(table));
+    sql(QStringLiteral("CREATE TABLE %1 (%2)").arg(quoted(table), definitions.join(QStringLiteral(", "))));
+    sql(QStringLiteral("INSERT INTO %1 VALUES (1, 2, 3, 4, 5)").arg(quoted(table)));
+
+    QString text = accept(QStringLiteral("SELECT * FROM ") + table.left(5), c.tableLabel.arg(suffix));
+    ASSERT_EQ(text, QStringLiteral("SELECT * FROM ") + c.writtenTable.arg(suffix));
+    for (qsizetype i = 0; i < c.columns.size(); ++i) {
+        const QString before = text + (i == 0 ? QStringLiteral(" WHERE ") : QStringLiteral(" = %1 AND ").arg(i));
+        text = accept(before + c.columns[i].left(4), c.columns[i]);
+        ASSERT_EQ(text, before + c.writtenColumns[i]);
+    }
+    run(text + QStringLiteral(" = 5"));
+    ASSERT_EQ(view->viewState().kind, SQLEditorViewState::Kind::loaded) << text.toStdString() << ": "
+                                                                         << view->viewState().message.toStdString();
+    ASSERT_EQ(view->viewState().results.size(), 1);
+    EXPECT_EQ(view->viewState().results.first().totalCount, 1) << text.toStdString();
 }
 
-TEST_F(EditorOnServer, MariaDBCompletedNamesRun)
-{
-    TAVO_REQUIRE_SERVER(server, "TAVO_TEST_MYSQL");
-    open(DatabaseType::mysql, QStringLiteral("mysql://%1@%2:%3/%4")
-                                  .arg(encoded(server.user), server.host)
-                                  .arg(server.port)
-                                  .arg(encoded(server.database)),
-         server.password);
-    const QString table = QStringLiteral("Order Items ") + uniqueSuffix();
-    cleanup.append(QStringLiteral("DROP TABLE `%1`").arg(table));
-    sql(QStringLiteral("CREATE TABLE `%1` (Quantity int, `order` int, `unit price` int, `2nd` int, `key` int)").arg(table));
-    sql(QStringLiteral("INSERT INTO `%1` VALUES (1, 2, 3, 4, 5)").arg(table));
-    completeAndRun({{QStringLiteral("SELECT * FROM Order"), table, QStringLiteral("FROM `%1`").arg(table)},
-                    {QStringLiteral(" WHERE Quant"), QStringLiteral("Quantity"), QStringLiteral(" WHERE Quantity")},
-                    {QStringLiteral(" = 1 AND ord"), QStringLiteral("order"), QStringLiteral(" AND `order`")},
-                    {QStringLiteral(" = 2 AND unit"), QStringLiteral("unit price"), QStringLiteral(" AND `unit price`")},
-                    {QStringLiteral(" = 3 AND 2n"), QStringLiteral("2nd"), QStringLiteral(" AND `2nd`")},
-                    {QStringLiteral(" = 4 AND ke"), QStringLiteral("key"), QStringLiteral(" AND `key`")}},
-                   QStringLiteral(" = 5"));
-}
-
-TEST_F(EditorOnServer, SQLiteCompletedNamesRun)
-{
-    const QString path = app.folder.filePath(QStringLiteral("completion.sqlite"));
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.close();
-    open(DatabaseType::sqlite, QStringLiteral("sqlite://") + path);
-    sql(QStringLiteral("CREATE TABLE \"Group\" (Quantity int, \"Select\" int, \"unit price\" int, \"2nd\" int, plain int)"));
-    sql(QStringLiteral("INSERT INTO \"Group\" VALUES (1, 2, 3, 4, 5)"));
-    completeAndRun({{QStringLiteral("SELECT * FROM Gro"), QStringLiteral("Group"), QStringLiteral("FROM \"Group\"")},
-                    {QStringLiteral(" WHERE Quant"), QStringLiteral("Quantity"), QStringLiteral(" WHERE Quantity")},
-                    {QStringLiteral(" = 1 AND Sel"), QStringLiteral("Select"), QStringLiteral(" AND \"Select\"")},
-                    {QStringLiteral(" = 2 AND unit"), QStringLiteral("unit price"), QStringLiteral(" AND \"unit price\"")},
-                    {QStringLiteral(" = 3 AND 2n"), QStringLiteral("2nd"), QStringLiteral(" AND \"2nd\"")},
-                    {QStringLiteral(" = 4 AND pla"), QStringLiteral("plain"), QStringLiteral(" AND plain")}},
-                   QStringLiteral(" = 5"));
-}
+INSTANTIATE_TEST_SUITE_P(SQLEngines, CompletedNamesOnServer, testing::ValuesIn(completedNamesCases),
+                         [](const testing::TestParamInfo<CompletedNamesCase> &info) { return std::string(info.param.name); });
