@@ -37,7 +37,13 @@ protected:
         document = controller->existingWindow()->findChild<DocumentViewController *>();
         ASSERT_NE(document, nullptr);
     }
-    void settle() { waitUntil([] { return false; }, 60); }
+    // What the last change queued has run and the windows' animations have ended.
+    void settle()
+    {
+        runQueuedEvents();
+        for (QWidget *window : QApplication::topLevelWidgets())
+            EXPECT_TRUE(waitForAnimations(window));
+    }
 
     QList<FakeTableDataSource *> created;
     ConnectionInstance *instance = nullptr;
@@ -217,7 +223,7 @@ TEST_F(DocumentArea, FollowsTheLeftSidebar)
     controller->toggleSidebar();
     EXPECT_FALSE(document->isSidebarVisible());
     EXPECT_EQ(document->contentContainer()->x(), 14);
-    waitUntil([] { return false; }, 300); // the collapse animation ends first
+    settle(); // the collapse animation ends first
     EXPECT_TRUE(controller->findSidebarSplitViewController()->isCollapsed());
     controller->toggleSidebar();
     EXPECT_TRUE(waitUntil([&] { return document->isSidebarVisible(); }));

@@ -6,7 +6,6 @@
 #include "services/AnalyticsService.h"
 
 #include <QMouseEvent>
-#include <QThread>
 #include <QWidgetAction>
 
 namespace {
@@ -228,7 +227,8 @@ TEST_F(MenuBar, NewNotebookIsStoredOpenedAndListedWithItsStatus)
     EXPECT_EQ(actions[1]->text(), QStringLiteral("Revenue"));
     EXPECT_EQ(actions[1]->property("secondLine").toString(), QStringLiteral("Notebook · In Progress"));
 
-    QThread::msleep(5);
+    // Once the clock has passed the saved stamp, a new stamp is later.
+    ASSERT_TRUE(waitUntil([&] { return QDateTime::currentDateTimeUtc() > savedAt; }));
     actions[1]->trigger();
     EXPECT_GT(NotebookStore(*store).notebook(stored->id())->updatedAt(), savedAt) << "opening stamps updatedAt";
     EXPECT_EQ(windowsOf(TabType::notebook(stored->id())).size(), 1) << "the open window comes forward";

@@ -1,15 +1,19 @@
 #include "app/DocumentViewController.h"
 #include "support/FakeTableDataSource.h"
 #include "support/ShellTestFixture.h"
+#include "app/TableContentViewController.h"
 #include "app/WindowTabGroup.h"
 #include "model/AppNotification.h"
 #include "model/AppViewModel.h"
 #include "platform/NotificationCenter.h"
 #include "platform/UserDefaults.h"
+#include "ui/grid/TableCoordinator.h"
 #include "ui/kit/AppearanceService.h"
+#include "ui/kit/SidebarSplitViewController.h"
 
 #include <QDir>
 #include <QImage>
+#include <QTableView>
 
 namespace {
 
@@ -85,10 +89,48 @@ TEST_F(Render, ConnectionWindowWithTableContent)
                                                                        TabType::connection(instance->id()), instance);
         instance->openQueryEditorTab();
         instance->openTableTab(QStringLiteral("orders"));
-        controller->existingWindow()->tabGroup()->resize(1280, 800);
-        waitUntil([] { return false; }, 400);
-        save(controller->existingWindow()->tabGroup(),
-             mode == AppearanceMode::dark ? QStringLiteral("connection-dark") : QStringLiteral("connection-light"));
+        WindowTabGroup *group = controller->existingWindow()->tabGroup();
+        group->resize(1280, 800);
+        DatabaseTab *orders = instance->selectedTab();
+        ASSERT_NE(orders, nullptr);
+        auto *document = group->findChild<DocumentViewController *>();
+        ASSERT_NE(document, nullptr);
+        const QString ordersId = orders->id().toString(QUuid::WithoutBraces).toUpper();
+        ASSERT_TRUE(waitUntil([&] {
+            TableContentViewController *content = document->tabContentControllers().value(ordersId);
+            return content && content->coordinator() && content->coordinator()->totalCount() == 12;
+        })) << "the orders grid gets its rows";
+        ASSERT_TRUE(waitForAnimations(group));
+        save(group, mode == AppearanceMode::dark ? QStringLiteral("connection-dark") : QStringLiteral("connection-light"));
+
+        // The grid shows the rows' texts in a window of the size asked for.
+        EXPECT_EQ(group->size(), QSize(1280, 800));
+        QTableView *grid = document->tabContentControllers().value(ordersId)->coordinator()->tableView();
+        ASSERT_TRUE(grid->isVisible());
+        EXPECT_GT(grid->viewport()->width(), 600);
+        EXPECT_GT(grid->viewport()->height(), 300);
+        ASSERT_EQ(grid->model()->rowCount(), 12);
+        for (int row : {0, 11}) {
+            QStringList texts;
+            for (int column = 0; column < grid->model()->columnCount(); ++column)
+                texts.append(grid->model()->index(row, column).data().toString());
+            EXPECT_TRUE(texts.contains(QString::number(1000 + row))) << texts.join(u'|').toStdString();
+            EXPECT_TRUE(texts.contains(QStringLiteral("Customer %1").arg(row + 1))) << texts.join(u'|').toStdString();
+        }
+        // The last row is on screen, below it the grid's own background in the mode's lightness.
+        const QRect lastRow = grid->visualRect(grid->model()->index(11, 0));
+        ASSERT_TRUE(grid->viewport()->rect().contains(lastRow)) << "all twelve rows fit";
+        const QImage image = group->grab().toImage();
+        const QPoint below = grid->viewport()->mapTo(group, QPoint(grid->viewport()->width() / 2, grid->viewport()->height() - 4));
+        EXPECT_EQ(isDarkPixel(image.pixel(below)), mode == AppearanceMode::dark);
+
+        // The sidebar is open at the saved width.
+        SidebarSplitViewController *split = controller->findSidebarSplitViewController();
+        ASSERT_NE(split, nullptr);
+        EXPECT_FALSE(split->isCollapsed());
+        EXPECT_TRUE(split->sidebarWidget()->isVisible());
+        EXPECT_EQ(split->sidebarWidth(), 300);
+        EXPECT_TRUE(document->isSidebarVisible());
         closeEverything();
     }
 }

@@ -14,7 +14,6 @@
 
 #include <QAbstractButton>
 #include <QApplication>
-#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QKeyEvent>
@@ -24,7 +23,6 @@
 #include <QSet>
 #include <QTcpSocket>
 #include <QTemporaryDir>
-#include <QThread>
 #include <QTimer>
 
 #include <qcoro/qcorotask.h>
@@ -160,9 +158,13 @@ TEST(DISABLED_ShellProcess, Run)
             startTunnelAndSay(delegate.environment().tunnelService, configuration, pg.host, pg.port);
         };
     }
-    const qint64 startAt = qEnvironmentVariable("TAVO_CHILD_START_AT").toLongLong();
-    while (QDateTime::currentMSecsSinceEpoch() < startAt)
-        QThread::usleep(200);
+    // Copies started together wait at the line until the parent lets them all go at once.
+    if (qEnvironmentVariableIsSet("TAVO_CHILD_WAIT_FOR_GO")) {
+        say(QStringLiteral("READY"));
+        char line[16];
+        if (!std::fgets(line, sizeof line, stdin))
+            ADD_FAILURE() << "no go from the parent";
+    }
     const QStringList arguments = qEnvironmentVariable("TAVO_CHILD_ARGUMENTS").split(u'\n', Qt::SkipEmptyParts);
     const int status = runApplication(arguments, QDir::currentPath(), socket, afterLaunch);
     say(QStringLiteral("EXIT %1").arg(status));
@@ -197,6 +199,12 @@ public:
     }
 
     qint64 pid() const { return m_process.processId(); }
+    // Lets a child waiting at the line go.
+    void go()
+    {
+        m_process.write("go\n");
+        m_process.waitForBytesWritten(5000);
+    }
     bool isRunning() const { return m_process.state() != QProcess::NotRunning; }
 
     // The rest of the first line the child said that starts with `prefix`, waiting for it.
@@ -279,21 +287,23 @@ TEST(ShellProcess, StartsAtTheSameMomentEndWithOneCopyHoldingEveryFile)
     constexpr int copies = 4;
     QTemporaryDir dir;
     const QString socket = dir.filePath(QStringLiteral("tavo.sock"));
-    const QString startAt = QString::number(QDateTime::currentMSecsSinceEpoch() + 1500);
     std::vector<std::unique_ptr<ShellProcess>> children;
     QStringList names;
     for (int i = 1; i <= copies; ++i) {
         names << QStringLiteral("copy%1.db").arg(i);
         children.push_back(std::make_unique<ShellProcess>(QHash<QString, QString>{
             {QStringLiteral("TAVO_CHILD_SOCKET"), socket},
-            {QStringLiteral("TAVO_CHILD_START_AT"), startAt},
+            {QStringLiteral("TAVO_CHILD_WAIT_FOR_GO"), QStringLiteral("1")},
             {QStringLiteral("TAVO_CHILD_ARGUMENTS"), writeSQLiteFile(dir, names.last())}}));
     }
+    for (const auto &child : children)
+        ASSERT_TRUE(child->waitForLine(QStringLiteral("READY"))) << child->lines().join(u'\n').toStdString();
+    for (const auto &child : children)
+        child->go();
     const auto running = [&] {
         return int(std::count_if(children.begin(), children.end(), [](const auto &c) { return c->isRunning(); }));
     };
     ASSERT_TRUE(waitUntil([&] { return running() <= 1; }, 60000)) << running() << " copies still run";
-    waitUntil([] { return false; }, 500);
     ASSERT_EQ(running(), 1);
     ShellProcess *survivor = nullptr;
     for (const auto &child : children) {
@@ -308,6 +318,7 @@ TEST(ShellProcess, StartsAtTheSameMomentEndWithOneCopyHoldingEveryFile)
     for (const QString &name : std::as_const(names))
         EXPECT_TRUE(survivor->waitForLine(QStringLiteral("ALERT ") + name + QStringLiteral(" is not in your Tavo")))
             << name.toStdString() << "\n" << survivor->lines().join(u'\n').toStdString();
+    EXPECT_TRUE(survivor->isRunning()) << "the copy that holds every file stays";
     ::kill(pid_t(survivor->pid()), SIGTERM);
     EXPECT_TRUE(survivor->endsCleanly());
     EXPECT_FALSE(QFile::exists(socket));

@@ -130,9 +130,12 @@ TEST_P(PageReadStorm, StaleReadsAreDroppedAndSessionsReturnToTheirCount)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
     }
     ASSERT_TRUE(waitUntil([&] { return !controller->isLoading(); }, 120000));
-    // Nothing that was still on its way changes the view afterwards.
+    // Nothing that was still on its way changes the view afterwards: a read on a session of its
+    // own is over once the count is back, one on the service's session once a later call is.
     const int shownAtEnd = shown;
-    waitUntil([] { return false; }, 500);
+    EXPECT_TRUE(waitUntil([&] { return sessions() == before; }, 10000)) << sessions() << " sessions, " << before << " before";
+    awaitTask(instance->databaseService()->executeReadOnlyQuery(QStringLiteral("SELECT 1")));
+    runQueuedEvents();
     EXPECT_EQ(shown, shownAtEnd);
 
     const TableListViewState state = controller->viewState();
@@ -142,7 +145,6 @@ TEST_P(PageReadStorm, StaleReadsAreDroppedAndSessionsReturnToTheirCount)
     EXPECT_EQ(state.result->cell(0, QStringLiteral("id"))->value()->description(), QStringLiteral("500"));
     EXPECT_EQ(state.result->cell(299, QStringLiteral("id"))->value()->description(), QStringLiteral("201"));
 
-    EXPECT_TRUE(waitUntil([&] { return sessions() == before; }, 10000)) << sessions() << " sessions, " << before << " before";
     awaitTask(instance->databaseService()->disconnect());
     EXPECT_TRUE(waitUntil([&] { return sessions() == 0; }, 10000)) << sessions() << " sessions left after disconnecting";
 }

@@ -1,8 +1,14 @@
 #include "support/ScriptedHttpServer.h"
 
+#include "support/WaitUntil.h"
+
 #include <QPointer>
 #include <QTcpSocket>
 #include <QTimer>
+
+namespace {
+const QByteArray roundTripTarget = "/.scripted-server-round-trip";
+}
 
 QByteArray RecordedHttpRequest::header(const QByteArray &name) const
 {
@@ -87,6 +93,10 @@ void ScriptedHttpServer::readFrom(QTcpSocket *socket)
         return;
     request.body = buffer.mid(headEnd + 4, contentLength);
     socket->setProperty("answered", true);
+    if (request.target == roundTripTarget) {
+        respond(socket, ScriptedHttpResponse::text(200, "round trip"));
+        return;
+    }
 
     m_requests.append(request);
     emit requestReceived(request);
@@ -100,6 +110,16 @@ void ScriptedHttpServer::readFrom(QTcpSocket *socket)
         response = ScriptedHttpResponse::text(404, "no script for this request");
     }
     respond(socket, response);
+}
+
+bool ScriptedHttpServer::roundTrip()
+{
+    QTcpSocket probe;
+    QByteArray answer;
+    QObject::connect(&probe, &QTcpSocket::readyRead, &probe, [&] { answer += probe.readAll(); });
+    probe.connectToHost(QHostAddress::LocalHost, port());
+    probe.write("GET " + roundTripTarget + " HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n");
+    return waitUntil([&] { return answer.contains("round trip"); });
 }
 
 void ScriptedHttpServer::respond(QTcpSocket *socket, const ScriptedHttpResponse &response)

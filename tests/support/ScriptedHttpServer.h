@@ -58,6 +58,11 @@ public:
     const QList<RecordedHttpRequest> &requests() const { return m_requests; }
     void clearRequests() { m_requests.clear(); }
 
+    // Sends a request of its own over loopback and runs events until its answer is in: a request a
+    // client of this thread sent before has arrived by then. The probe is neither recorded nor
+    // answered from the queue. False when no answer came in time.
+    bool roundTrip();
+
 signals:
     void requestReceived(const RecordedHttpRequest &request);
 

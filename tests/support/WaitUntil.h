@@ -1,9 +1,12 @@
 #pragma once
 
+#include <QAbstractAnimation>
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QThread>
+#include <QTimer>
 
+#include <algorithm>
 #include <functional>
 
 // Runs the event loop (deferred deletes included) until the condition holds or the time is up;
@@ -19,4 +22,41 @@ inline bool waitUntil(const std::function<bool()> &condition, int timeoutMs = 50
         QThread::msleep(2);
     }
     return true;
+}
+
+// Runs the events queued now and those they queue in turn, a few turns deep, deferred deletes
+// included: what a posted call or a zero timer would do has been done by then.
+inline void runQueuedEvents(int turns = 5)
+{
+    for (int turn = 0; turn < turns; ++turn) {
+        QCoreApplication::processEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+}
+
+// Runs events until a timer started now for intervalMs has fired. Qt fires a thread's timers in
+// the order of their deadlines, so every timer started before with at most that interval has fired
+// by then; the margin covers coarse timers, which may fire up to 5% late. A test that checks
+// something did not happen waits on this instead of a guessed pause.
+inline void runTimersStartedWithin(int intervalMs)
+{
+    QObject context;
+    bool fired = false;
+    QTimer::singleShot(intervalMs + intervalMs / 20 + 1, Qt::PreciseTimer, &context, [&fired] { fired = true; });
+    waitUntil([&fired] { return fired; }, intervalMs * 4 + 5000);
+}
+
+// Runs events until no animation under root runs; false when one still runs after the time.
+// Posted events go first, so an animation a queued call starts is waited for too.
+inline bool waitForAnimations(const QObject *root, int timeoutMs = 5000)
+{
+    QCoreApplication::processEvents();
+    return waitUntil(
+        [root] {
+            const QList<QAbstractAnimation *> animations = root->findChildren<QAbstractAnimation *>();
+            return std::none_of(animations.cbegin(), animations.cend(), [](const QAbstractAnimation *animation) {
+                return animation->state() == QAbstractAnimation::Running;
+            });
+        },
+        timeoutMs);
 }

@@ -602,8 +602,9 @@ TEST(ConvexDriverLive, RegistersReturnsAndPushesFromTheClientsThread)
     // Cancelled: the deployment stops pushing, and nothing more is handed on.
     driver->cancelSubscription(id);
     EXPECT_TRUE(waitUntil([&] { return deployment.fake.liveQueryCount(pageFunction) == 0; }));
+    // With no live query left the push goes nowhere; what it would have sent has run by then.
     deployment.fake.push(pageFunction, QJsonObject{{"page", QJsonArray()}});
-    QThread::msleep(100);
+    runQueuedEvents();
     EXPECT_EQ(count(), 2);
     EXPECT_TRUE(driver->activeSubscriptionIds().isEmpty());
 }

@@ -2,6 +2,7 @@
 #include "support/ScopedSetUp.h"
 #include "support/StallingFirstProxy.h"
 #include "support/TestServers.h"
+#include "support/WaitUntil.h"
 
 #include <QElapsedTimer>
 #include <QThread>
@@ -524,7 +525,16 @@ TEST_F(PostgresServer, TimeLimitCancelsTheStatementOnTheServer)
     EXPECT_EQ(error.code, DatabaseError::Code::operationFailed);
     EXPECT_EQ(error.message, "Failed to execute statement: Unable to reach the database server within 1 seconds");
     driver.setTimeLimit(std::chrono::seconds(15));
-    QThread::msleep(3000);
+    // Once no session runs the statement any more it has ended one way or the other.
+    EXPECT_TRUE(waitUntil(
+        [&] {
+            return cellText(run(QStringLiteral("SELECT count(*)::int AS c FROM pg_stat_activity WHERE state = 'active' "
+                                               "AND query LIKE '%pg_sleep(3)%' AND pid <> pg_backend_pid()"))
+                                .first(),
+                            "c")
+                == "0";
+        },
+        10000));
     // The cancelled statement never committed, and the driver keeps working.
     EXPECT_EQ(cellText(run(QStringLiteral("SELECT count(*)::int AS c FROM %1").arg(q("slow"))).first(), "c"), "0");
 }

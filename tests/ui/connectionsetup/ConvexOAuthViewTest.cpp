@@ -5,6 +5,7 @@
 #include "services/PendingAuthorizations.h"
 #include "support/QStringPrinting.h"
 #include "support/ScriptedHttpServer.h"
+#include "support/SignalCounter.h"
 #include "support/TestApplicationEnvironment.h"
 #include "support/WaitUntil.h"
 #include "ui/connectionsetup/ConvexAuthorizationFlow.h"
@@ -60,6 +61,13 @@ protected:
                                             {{QStringLiteral("code"), code}, {QStringLiteral("state"), state}});
     }
 
+    // The requests of the flow, after a round trip of our own to the server.
+    QList<RecordedHttpRequest> requestsAfterRoundTrip()
+    {
+        EXPECT_TRUE(server.roundTrip());
+        return server.requests();
+    }
+
     TestApplicationEnvironment app;
     ScriptedHttpServer server;
     QUrl opened;
@@ -94,9 +102,14 @@ TEST_F(ConvexOAuthViewTest, AMatchingCallbackCreatesTheProjectsConnection)
     EXPECT_EQ(app.pendingAuthorizations.expectedState(AuthorizationFlow::convexAuthorization), state);
 
     // Another state is ignored: nothing is exchanged.
-    form->convexView()->flow()->handleCallback(QStringLiteral("code-1"), QStringLiteral("forged"));
-    waitUntil([] { return false; }, 200);
-    EXPECT_TRUE(server.requests().isEmpty());
+    ConvexAuthorizationFlow *flow = form->convexView()->flow();
+    {
+        SignalCounter statusChanges(flow, &ConvexAuthorizationFlow::statusChanged);
+        flow->handleCallback(QStringLiteral("code-1"), QStringLiteral("forged"));
+        EXPECT_EQ(flow->status(), ConvexAuthorizationFlow::Status::waitingForBrowser);
+        EXPECT_TRUE(requestsAfterRoundTrip().isEmpty());
+        EXPECT_EQ(statusChanges.count(), 0);
+    }
 
     callback(QStringLiteral("code-1"), state);
     ASSERT_TRUE(waitUntil([&] { return closed == 1; }, 5000)) << form->convexView()->statusLabel()->text().toStdString();
@@ -122,9 +135,12 @@ TEST_F(ConvexOAuthViewTest, AMatchingCallbackCreatesTheProjectsConnection)
     EXPECT_EQ(metadata.value("teamName").toString(), "acme");
 
     // A second callback, even with the same state, exchanges nothing more.
+    const ConvexAuthorizationFlow::Status finished = flow->status();
+    SignalCounter statusChanges(flow, &ConvexAuthorizationFlow::statusChanged);
     callback(QStringLiteral("code-2"), state);
-    waitUntil([] { return false; }, 200);
-    EXPECT_EQ(server.requests().size(), 2);
+    EXPECT_EQ(requestsAfterRoundTrip().size(), 2);
+    EXPECT_EQ(flow->status(), finished);
+    EXPECT_EQ(statusChanges.count(), 0);
 }
 
 } // namespace

@@ -186,20 +186,23 @@ TEST_F(CreateConnectionFormTest, Renders)
         appearance.setMode(mode);
         const QString suffix = mode == AppearanceMode::dark ? QStringLiteral("-dark.png") : QStringLiteral("-light.png");
         auto chooser = form();
-        waitUntil([] { return false; }, 100);
+        ASSERT_TRUE(waitForAnimations(chooser.get()));
         EXPECT_TRUE(chooser->grab().save(QStringLiteral(TAVO_SOURCE_DIR "/build/tavo-connection-chooser") + suffix));
 
         auto postgres = form({nullptr, DatabaseType::postgres, QUrl()});
         postgres->nameField()->setText("Orders");
         postgres->model()->set(&State::sshEnabled, true);
         postgres->model()->set(&State::sshAuthMethod, SSHAuthMethod::privateKey);
-        waitUntil([] { return false; }, 100);
+        // The field form focuses its name shortly after it appears; the picture shows that.
+        ASSERT_TRUE(waitUntil([&] { return postgres->model()->state().nameFieldIsFocused; }));
+        ASSERT_TRUE(waitForAnimations(postgres.get()));
         EXPECT_TRUE(postgres->grab().save(QStringLiteral(TAVO_SOURCE_DIR "/build/tavo-connection-postgres") + suffix));
 
         auto mongo = form({nullptr, DatabaseType::mongodb, QUrl()});
         mongo->model()->set(&State::uriFieldIsFocused, true);
         mongo->model()->set(&State::uri, QStringLiteral("localhost:27017"));
-        waitUntil([] { return false; }, 100);
+        ASSERT_TRUE(waitUntil([&] { return mongo->model()->state().nameFieldIsFocused; }));
+        ASSERT_TRUE(waitForAnimations(mongo.get()));
         EXPECT_TRUE(mongo->grab().save(QStringLiteral(TAVO_SOURCE_DIR "/build/tavo-connection-mongodb") + suffix));
     }
 }

@@ -4,6 +4,7 @@
 #include "platform/NotificationCenter.h"
 #include "services/DatabaseService.h"
 #include "support/QStringPrinting.h"
+#include "support/ServicesTestSupport.h"
 #include "support/FakeDriver.h"
 #include "support/ShellTestFixture.h"
 #include "support/TestServers.h"
@@ -137,7 +138,8 @@ TEST_F(DatabaseHeaderTest, SchemasLoadSwitchReloadAndStop)
     header->refresh();
     EXPECT_FALSE(loader->isLoading());
     EXPECT_EQ(header->refreshButton()->symbolName(), "arrow.clockwise");
-    waitUntil([] { return false; }, 500);
+    // The driver answers in order: the stopped load's calls are over once a later one is.
+    awaitTask(page.instance->databaseService()->fetchSchemas());
     EXPECT_FALSE(header->refreshError());
 
     // The schema goes away: the refresh settles on a listed one, which reloads the tables.

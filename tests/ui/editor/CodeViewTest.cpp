@@ -1,4 +1,5 @@
 #include "ui/kit/AppearanceService.h"
+#include "FakeCodeViewClock.h"
 #include "FakeLanguageService.h"
 
 #include "support/WaitUntil.h"
@@ -13,7 +14,6 @@
 
 #include <gtest/gtest.h>
 
-#include <QCoroSignal>
 #include <QApplication>
 #include <QDir>
 #include <QKeyEvent>
@@ -365,23 +365,6 @@ TEST(CodeViewEditing, LineEndingsComeBackUnchanged)
     EXPECT_EQ(view->selectedRanges(), (std::vector<CharacterRange>{{0, 0}}));
 }
 
-// Sleeps that wait until the test lets time pass.
-class FakeClock : public QObject {
-    Q_OBJECT
-public:
-    std::vector<int> sleeps;
-    CodeView::Clock clock()
-    {
-        return [this](std::chrono::milliseconds duration) -> QCoro::Task<void> {
-            sleeps.push_back(int(duration.count()));
-            co_await qCoro(this, &FakeClock::advanced);
-        };
-    }
-    void advance() { emit advanced(); }
-signals:
-    void advanced();
-};
-
 CompletionItem item(qint64 id, const QString &text)
 {
     CompletionItem result;
@@ -397,7 +380,7 @@ TEST(CodeViewCompletion, TypingWaitsForShortWordsAndTriggersAtOnce)
     auto service = std::make_shared<FakeLanguageService>();
     service->completionAnswer.items = {item(2, "cursor"), item(1, "customers")};
     auto view = makeView(EditorLanguage::sqlite(service));
-    FakeClock clock;
+    FakeCodeViewClock clock;
     view->clock = clock.clock();
     view->show();
     for (QChar c : QStringLiteral("cus"))
@@ -596,7 +579,6 @@ TEST(CodeViewRendering, PartialRepaintsMatchAFullRepaint)
 
 } // namespace
 
-#include "CodeViewTest.moc"
 
 TEST(CodeViewEditing, InputMethodCommitsAreTypedTextAndPreeditIsNot)
 {

@@ -48,7 +48,7 @@ QColor sampledFill(AppearanceService &appearance, QAbstractButton &button, bool 
         QApplication::sendEvent(&button, &press);
     }
     // Let hover and press animations finish.
-    waitUntil([] { return false; }, 260);
+    EXPECT_TRUE(waitForAnimations(&holder));
     const QImage image = holder.grab().toImage();
     button.setParent(nullptr);
     return image.pixelColor(at.isNull() ? QPoint(60, 20) : at);
@@ -199,7 +199,7 @@ TEST_F(StyledButtons, ToolbarIconButtonShowsNoPlateWhenDisabled)
         ToolbarIconButton button(QStringLiteral("plus"), [] {}, disabled);
         QEnterEvent enter(QPointF(5, 5), QPointF(5, 5), QPointF(5, 5));
         QApplication::sendEvent(&button, &enter);
-        waitUntil([] { return false; }, 200);
+        EXPECT_TRUE(waitForAnimations(&button));
         button.resize(button.sizeHint());
         const QImage image = button.grab().toImage();
         // A pixel inside the plate but off the symbol.

@@ -50,11 +50,6 @@ SidebarSplitViewController::Configuration manual(double minWidth = 330)
     return configuration;
 }
 
-void runEventsFor(int ms)
-{
-    waitUntil([] { return false; }, ms);
-}
-
 void toggle(QObject *window)
 {
     NotificationCenter::instance().post(AppNotification::toggleLeftSidebar,
@@ -169,7 +164,7 @@ TEST_F(SidebarSplit, TheDividerShowsAfterTheRestAndHidesAtOnce)
     EXPECT_FALSE(view->isDividerVisible());
     moveTo(QPoint(divider.right() + 40, 300));
     EXPECT_FALSE(view->isShowPending()) << "leaving early cancels the show";
-    runEventsFor(200);
+    runTimersStartedWithin(HoverDividerSplitView::showDelayMs); // the cancelled show would have fired
     EXPECT_FALSE(view->isDividerVisible());
 
     moveTo(QPoint(divider.left() - 5, 300));

@@ -247,8 +247,11 @@ TEST_F(FunctionEditorOnServer, EditsTypedWhileSavingStayUnsaved)
     EXPECT_EQ(view->saveConfirmation(), nullptr);
     view->saveFunction();
     ASSERT_TRUE(waitUntil([view] { return !view->isSaving(); }, 10000));
-    // Long enough for a second save, had one started, to finish and record its text.
-    pause(900);
+    // A second save, had one started, runs on the same session before a later call: once that
+    // call is answered it has finished and recorded its text.
+    awaitTask(onServer->instance()->databaseService()->executeReadOnlyQuery(QStringLiteral("SELECT 1")));
+    runQueuedEvents();
+    EXPECT_FALSE(view->isSaving());
 
     EXPECT_TRUE(alerts.empty()) << alerts.front().message;
     EXPECT_EQ(view->tab()->originalFunctionDefinition(), sent) << "recorded as saved: exactly what was sent";
@@ -354,7 +357,7 @@ TEST_F(FunctionEditorTab, ShownWhileAnotherTabIsSelectedStaysEmpty)
     EXPECT_EQ(editor.view->tab(), nullptr);
     EXPECT_EQ(function->initialQuery(), sampleDefinition) << "the function's text is left for its own view";
     settle();
-    pause(150);
+    runTimersStartedWithin(150); // a load's settle step would have run by then
     EXPECT_FALSE(editor.view->hasLoaded());
     EXPECT_FALSE(editor.view->saveButton()->isVisible());
 }

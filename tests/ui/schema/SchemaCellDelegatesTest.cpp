@@ -45,9 +45,10 @@ void mouseClick(QWidget *target, const QPoint &at)
     QApplication::sendEvent(target, &release);
 }
 
-void pause(int ms)
+// A neighbour cell takes the edit over on a short timer; this long, it would have.
+void runNeighbourHandOver()
 {
-    waitUntil([] { return false; }, ms);
+    runTimersStartedWithin(30);
 }
 
 // A columns grid over the test model with the cells' delegates, shown and focused.
@@ -155,7 +156,7 @@ TEST(SchemaTextCell, TabMovesToTheNextTextCellOfTheRowAndEndsBesideATypeCell)
     keyClick(defaultValue, Qt::Key_Tab);
     // Beside the type cell the edit ends; both edits accumulate in one modification.
     ASSERT_TRUE(editorClosed());
-    pause(30);
+    runNeighbourHandOver();
     EXPECT_EQ(SchemaEditableCellDelegate::currentEditingCell(), nullptr);
     ASSERT_EQ(grid.tracker.columnModifications().size(), 1);
     EXPECT_EQ(grid.pendingEdit("email")->columnName, "mail");
@@ -170,7 +171,7 @@ TEST(SchemaTextCell, ShiftTabInTheFirstColumnCommitsAndKeepsEditing)
     editor->selectAll();
     keyClicks(editor, "key");
     keyClick(editor, Qt::Key_Backtab, Qt::ShiftModifier);
-    pause(30);
+    runNeighbourHandOver();
     EXPECT_EQ(grid.pendingEdit("id")->columnName, "key");
     EXPECT_EQ(SchemaEditableCellDelegate::currentEditingCell(), editor);
     keyClick(editor, Qt::Key_Escape);

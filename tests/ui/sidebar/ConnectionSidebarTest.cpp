@@ -1,5 +1,6 @@
 #include "app/DocumentViewController.h"
 #include "support/ShellTestFixture.h"
+#include "support/SignalCounter.h"
 #include "app/TableContentViewController.h"
 #include "app/WindowTabGroup.h"
 #include "model/DatabaseError.h"
@@ -168,11 +169,13 @@ TEST_F(ConnectionSidebar, ConnectsASavedSQLiteFileListsItsTablesAndOpensOne)
     EXPECT_TRUE(waitUntil([&] { return opened.sidebar->nameHeaderView()->statusLabel()->text() == "Connected"; }, 2000));
     EXPECT_EQ(opened.sidebar->nameHeaderView()->statusSymbolName(), "server.rack");
 
-    // Showing the sidebar again starts no second attempt.
+    // Showing the sidebar again starts no second attempt (the sidebar starts one on the next turn).
+    SignalCounter attempts(instance, &ConnectionInstance::connectionAttemptIDChanged);
     opened.sidebar->hide();
     opened.sidebar->show();
-    waitUntil([] { return false; }, 100);
+    runQueuedEvents();
     EXPECT_EQ(instance->connectionStatus(), ConnectionStatus::connected);
+    EXPECT_EQ(attempts.count(), 0);
 
     click(opened.sidebar, QStringLiteral("customers"));
     DatabaseTab *customers = instance->selectedTab();
@@ -218,7 +221,10 @@ TEST_F(ConnectionSidebar, ShowsTheConnectionError)
     Opened opened = openWindow(saveConnection(QStringLiteral("Missing"), DatabaseType::sqlite, QStringLiteral("sqlite://") + missing));
     ASSERT_NE(opened.sidebar, nullptr);
     ASSERT_TRUE(waitUntil([&] { return opened.instance->connectionStatus() == ConnectionStatus::error; }, 10000));
-    waitUntil([] { return false; }, 50);
+    ASSERT_TRUE(waitUntil([&] {
+        return opened.instance->lastErrorMessage()
+            && opened.sidebar->nameHeaderView()->statusLabel()->text() == *opened.instance->lastErrorMessage();
+    }));
     const std::optional<QString> message = opened.instance->lastErrorMessage();
     ASSERT_TRUE(message.has_value());
     EXPECT_FALSE(message->isEmpty());
@@ -290,7 +296,7 @@ TEST_F(FakeConnectionSidebar, SidebarDestroyedDuringConnect)
     delete opened.sidebar;
     control->release();
     EXPECT_TRUE(waitUntil([&] { return opened.instance->connectionStatus() == ConnectionStatus::connected; }, 10000));
-    waitUntil([] { return false; }, 100);
+    runQueuedEvents(); // what the finished attempt queued runs without the sidebar
 }
 
 // The header: search toggling, the details popover toggled by its own trigger, disconnect.
@@ -318,13 +324,13 @@ TEST_F(FakeConnectionSidebar, HeaderButtonsAndDetailsPopover)
     QMouseEvent press(QEvent::MouseButtonPress, header->connectionDetailsPopover()->mapFromGlobal(inside), inside,
                       Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
     QApplication::sendEvent(header->connectionDetailsPopover(), &press);
-    waitUntil([] { return false; }, 50);
+    runQueuedEvents();
     EXPECT_TRUE(header->connectionDetailsPopover() == nullptr || !header->connectionDetailsPopover()->isVisible());
 
     header->toggleCreateTablePopover();
     ASSERT_NE(header->createTablePopover(), nullptr);
     header->toggleCreateTablePopover();
-    waitUntil([] { return false; }, 20);
+    runQueuedEvents();
     EXPECT_TRUE(header->createTablePopover() == nullptr || !header->createTablePopover()->isVisible());
 
     header->toggleConnectionDetailsPopover();
@@ -430,8 +436,15 @@ TEST_F(ConnectionSidebar, RendersTheListedTables)
         DatabaseTab *tab = opened.instance->selectedTab();
         EXPECT_TRUE(waitUntil([&] { return gridRowCount(opened.window, tab) == 3; }, 10000));
         HoverTrackingOutlineView *outline = opened.sidebar->listViewController()->outlineView();
-        outline->expand(indexNamed(opened.sidebar, QStringLiteral("Orders")));
-        waitUntil([] { return false; }, 300);
+        const QModelIndex orders = indexNamed(opened.sidebar, QStringLiteral("Orders"));
+        outline->expand(orders);
+        // The columns come from the server; the picture shows them, not their loading row.
+        const TablesOutlineModel *model = opened.sidebar->listViewController()->outlineModel();
+        ASSERT_TRUE(waitUntil([&] {
+            return model->rowCount(orders) > 0
+                && model->rowAt(model->index(0, 0, orders)).kind() == Row::Kind::column;
+        }, 10000));
+        ASSERT_TRUE(waitForAnimations(opened.window->existingWindow()->tabGroup()));
         const QImage image = opened.window->existingWindow()->tabGroup()->grab().toImage();
         ASSERT_FALSE(image.isNull());
         const QString name = mode == AppearanceMode::dark ? QStringLiteral("dark") : QStringLiteral("light");

@@ -7,7 +7,9 @@
 #include "support/WaitUntil.h"
 
 
-#include <qcoro/qcorotimer.h>
+#include <qcoro/qcorofuture.h>
+#include <QFuture>
+#include <QPromise>
 #include <QTimeZone>
 
 #include <gtest/gtest.h>
@@ -106,6 +108,14 @@ TEST(SidebarRowCell, SymbolsAndLayoutsPerKind)
     EXPECT_EQ(g.icon.left(), 28);
 }
 
+// A load's wait that ends when the test opens it.
+struct Gate {
+    Gate() { promise.start(); }
+    void open() { promise.finish(); }
+    QFuture<void> future() { return promise.future(); }
+    QPromise<void> promise;
+};
+
 TEST(SidebarCollectionLoadCoordinator, ASupersededOrCancelledLoadLeavesTheStateAlone)
 {
     SidebarCollectionLoadCoordinator coordinator;
@@ -113,24 +123,33 @@ TEST(SidebarCollectionLoadCoordinator, ASupersededOrCancelledLoadLeavesTheStateA
     QObject::connect(&coordinator, &SidebarCollectionLoadCoordinator::isLoadingChanged, [&loadingChanges] { ++loadingChanges; });
     int finished = 0;
     bool firstSawCancel = false;
-    // The first load waits for a second load to start, then ends.
+    Gate slowGate;
+    Gate quickGate;
+    int slowStarts = 0;
+    int quickStarts = 0;
+    // The first load waits until a second load has started, then ends.
     const auto slow = [&](SidebarCollectionLoadCoordinator::Cancelled cancelled) -> QCoro::Task<void> {
-        co_await QCoro::sleepFor(std::chrono::milliseconds(60));
+        ++slowStarts;
+        co_await slowGate.future();
         firstSawCancel = *cancelled;
         ++finished;
     };
     const auto quick = [&](SidebarCollectionLoadCoordinator::Cancelled) -> QCoro::Task<void> {
-        co_await QCoro::sleepFor(std::chrono::milliseconds(120));
+        ++quickStarts;
+        co_await quickGate.future();
         ++finished;
     };
     coordinator.load(slow);
     EXPECT_TRUE(coordinator.isLoading());
-    waitUntil([] { return false; }, 10);
+    ASSERT_TRUE(waitUntil([&] { return slowStarts == 1; }));
     coordinator.load(quick);
     EXPECT_TRUE(coordinator.isLoading());
+    ASSERT_TRUE(waitUntil([&] { return quickStarts == 1; }));
+    slowGate.open();
     ASSERT_TRUE(waitUntil([&] { return finished == 1; }, 2000));
     EXPECT_TRUE(firstSawCancel);
     EXPECT_TRUE(coordinator.isLoading()) << "the superseded load's end changes nothing";
+    quickGate.open();
     ASSERT_TRUE(waitUntil([&] { return !coordinator.isLoading(); }, 2000));
     EXPECT_EQ(finished, 2);
 
@@ -138,11 +157,12 @@ TEST(SidebarCollectionLoadCoordinator, ASupersededOrCancelledLoadLeavesTheStateA
     const int changes = loadingChanges;
     coordinator.cancel();
     EXPECT_EQ(loadingChanges, changes);
-    coordinator.load(quick);
+    coordinator.load(quick); // its wait is already open: run, it would end at once
     coordinator.cancel();
     EXPECT_FALSE(coordinator.isLoading());
-    waitUntil([] { return false; }, 200);
-    EXPECT_EQ(finished, 2) << "a load cancelled before it began never runs";
+    runQueuedEvents();
+    EXPECT_EQ(quickStarts, 1) << "a load cancelled before it began never runs";
+    EXPECT_EQ(finished, 2);
 
     // A coordinator gone before the task body ran runs nothing.
     int ran = 0;
@@ -153,7 +173,7 @@ TEST(SidebarCollectionLoadCoordinator, ASupersededOrCancelledLoadLeavesTheStateA
             co_return;
         });
     }
-    waitUntil([] { return false; }, 50);
+    runQueuedEvents();
     EXPECT_EQ(ran, 0);
 }
 

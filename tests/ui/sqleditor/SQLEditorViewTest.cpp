@@ -1,4 +1,5 @@
 #include "ui/sqleditor/EditorFakeDriver.h"
+#include "ui/editor/FakeCodeViewClock.h"
 
 #include "support/AIModelFakes.h"
 #include "support/ServicesTestSupport.h"
@@ -278,7 +279,7 @@ TEST_F(EditorPage, EmptyFailedAndUnconfiguredFixesRestoreTheEditor)
     configuration = {};
     run(text, selection(10, 8));
     ASSERT_TRUE(waitUntil([this] { return view->viewState().kind == SQLEditorViewState::Kind::error; }));
-    waitUntil([] { return false; }, 100);
+    ASSERT_TRUE(aws.server().roundTrip()); // a request made would have reached the fake by then
     EXPECT_FALSE(view->showingInlineDiff());
     EXPECT_EQ(aws.count("Model"), requests);
     auto *error = view->resultContent()->findChild<QueryErrorView *>();
@@ -341,7 +342,9 @@ TEST_F(EditorPage, PromptFailuresAndCancel)
     aws.enqueueModelAnswer(ai_fakes::glmText(QStringLiteral("SELECT late")));
     prompt->startRequest();
     prompt->cancel();
-    waitUntil([] { return false; }, 500);
+    // A request still going would have reached the fake and had its answer read by then.
+    ASSERT_TRUE(aws.server().roundTrip());
+    ASSERT_TRUE(aws.server().roundTrip());
     EXPECT_EQ(view->sqlQuery(), QStringLiteral("x"));
     EXPECT_TRUE(prompt.isNull());
     // Not configured: the prompt says so where its failure message goes.
@@ -427,7 +430,7 @@ TEST_F(EditorPage, RendersInLightAndDark)
     view->openAICommandPrompt();
     for (bool dark : {false, true}) {
         appearance.setMode(dark ? AppearanceMode::dark : AppearanceMode::light);
-        waitUntil([] { return false; }, 150);
+        ASSERT_TRUE(waitForAnimations(view.get()));
         const QImage image = view->grab().toImage();
         EXPECT_EQ(qGray(image.pixel(image.width() - 3, image.height() - 3)) < 110, dark);
         EXPECT_TRUE(image.save(folder + (dark ? QStringLiteral("/sqleditor-fix-dark.png") : QStringLiteral("/sqleditor-fix-light.png"))));
@@ -474,12 +477,18 @@ TEST_F(EditorPage, ARunClosesTheCompletionPanel)
     EXPECT_FALSE(panel->isVisible());
     settle();
 
-    // Proposals still on their way when the run starts stay away.
+    // Proposals still on their way when the run starts stay away: the request's wait ends only
+    // after the run began, and nothing shows once the queued events ran.
+    FakeCodeViewClock clock;
+    codeView()->clock = clock.clock();
     codeView()->completionAction();
+    ASSERT_EQ(clock.sleeps, (std::vector<int>{16}));
     ASSERT_FALSE(panel->isVisible());
     pressRun();
     EXPECT_TRUE(view->isExecuting());
     settle();
-    waitUntil([] { return false; }, 300);
+    clock.advance();
+    QApplication::processEvents();
+    QApplication::processEvents();
     EXPECT_FALSE(panel->isVisible());
 }

@@ -26,6 +26,7 @@ namespace {
 // One load of the fake service; the test decides when and how it ends.
 struct PendingLoad {
     bool done = false;
+    bool taken = false; // the sheet's call has its outcome
     QList<DatabaseWrapper> result;
     std::optional<QString> error;
 
@@ -49,6 +50,7 @@ QCoro::Task<QList<DatabaseWrapper>> waitFor(std::shared_ptr<PendingLoad> load)
         timer.start(2);
         co_await timer;
     }
+    load->taken = true;
     if (load->error)
         throw DatabaseError(DatabaseError::Code::operationFailed, *load->error);
     co_return load->result;
@@ -80,7 +82,9 @@ struct FakeSheet {
     void end(int index, const std::function<void(PendingLoad &)> &how)
     {
         how(*loads.at(index));
-        waitUntil([] { return false; }, 20);
+        const std::shared_ptr<PendingLoad> load = loads.at(index);
+        EXPECT_TRUE(waitUntil([&load] { return load->taken; })) << "load " << index;
+        settle();
     }
     QStringList rows() const
     {

@@ -204,12 +204,9 @@ TEST_F(OpenQuickly, RecentTablesOfTheConnectedDatabaseAndSchema)
         awaitTask(instance->connect());
         RecentTablesService *recent = instance->recentTablesService();
         ASSERT_NE(recent, nullptr);
-        // Oldest first, so the newest is t7; a little apart so the order is certain.
+        // Oldest first, so the newest is t7; entries opened in the same millisecond keep the later first.
         auto record = [recent](const QString &table, const QString &database, const std::optional<QString> &schema,
-                               const QString &type) {
-            pause(3);
-            recent->recordOpenedTable(table, database, schema, type);
-        };
+                               const QString &type) { recent->recordOpenedTable(table, database, schema, type); };
         record(QStringLiteral("t1"), QStringLiteral("main"), QStringLiteral("public"), QStringLiteral("table"));
         record(QStringLiteral("elsewhere"), QStringLiteral("other"), QStringLiteral("public"), QStringLiteral("table"));
         record(QStringLiteral("t2"), QStringLiteral("main"), QStringLiteral("public"), QStringLiteral("view"));

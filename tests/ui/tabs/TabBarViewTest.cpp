@@ -40,8 +40,8 @@ struct StripWindow {
         return nullptr;
     }
     TabButtonView *button(int index) const { return qobject_cast<TabButtonView *>(view(index)->hostedView()); }
-    // Waits out the layout animations.
-    void settleAnimations() const { waitUntil([] { return false; }, 330); }
+    // Waits out the layout and scroll animations.
+    void settleAnimations() const { ASSERT_TRUE(waitForAnimations(&window)); }
 
     AppViewModel viewModel;
     QWidget window;
@@ -132,7 +132,7 @@ TEST(TabBarView, ScrollingMovesTheNewTabButtonAndFadesTheEdges)
     tabs.instance->selectTab(0);
     StripWindow page(tabs.instance, 900);
     settle();
-    waitUntil([] { return false; }, 250);
+    page.settleAnimations();
     ASSERT_TRUE(page.strip->isScrollable());
     EXPECT_FALSE(page.strip->isNewTabButtonInline());
     const QRect toggle = page.strip->sidebarToggleButton()->geometry();
@@ -148,7 +148,7 @@ TEST(TabBarView, ScrollingMovesTheNewTabButtonAndFadesTheEdges)
     // Selecting the last tab reveals it 12 points inside the usable width, then both edges fade.
     const int visible = page.strip->scrollView()->width();
     tabs.instance->selectTab(7);
-    waitUntil([] { return false; }, 300);
+    page.settleAnimations();
     const QRect last = page.view(7)->geometry();
     EXPECT_EQ(bar->value(), std::min(last.right() + 1 + 12 - (visible - 12), bar->maximum()));
     EXPECT_EQ(page.strip->scrollView()->width(), visible - 10) << "scrolled: the row starts 10 points later";
@@ -156,7 +156,7 @@ TEST(TabBarView, ScrollingMovesTheNewTabButtonAndFadesTheEdges)
     EXPECT_DOUBLE_EQ(page.strip->fadeMaskStops()->first, 10.0 / page.strip->scrollView()->width());
     // Back to the first: its left edge 12 points inside, never below 0.
     tabs.instance->selectTab(0);
-    waitUntil([] { return false; }, 300);
+    page.settleAnimations();
     EXPECT_EQ(bar->value(), 0);
 
     // The wheel moves the row by its horizontal delta only.
@@ -357,7 +357,7 @@ TEST(TabBarView, DraggingNearTheEdgeScrollsTheRow)
     tabs.openTabs(8);
     tabs.instance->selectTab(0);
     StripWindow page(tabs.instance, 800);
-    waitUntil([] { return false; }, 250);
+    page.settleAnimations();
     ASSERT_TRUE(page.strip->isScrollable());
     QScrollBar *bar = page.strip->scrollView()->horizontalScrollBar();
     ASSERT_EQ(bar->value(), 0);
@@ -367,14 +367,12 @@ TEST(TabBarView, DraggingNearTheEdgeScrollsTheRow)
     QWidget *viewport = page.strip->scrollView()->viewport();
     const QPoint nearEdge = grabber->mapFrom(viewport, QPoint(viewport->width() - 20, 20));
     sendMouse(grabber, QEvent::MouseMove, nearEdge, Qt::LeftButton, Qt::NoButton);
-    waitUntil([] { return false; }, 200);
-    const int scrolled = bar->value();
-    EXPECT_GT(scrolled, 16) << "about 8 points every 16 ms";
+    EXPECT_TRUE(waitUntil([&] { return bar->value() > 16; }, 2000)) << "about 8 points every 16 ms";
     // Back to the middle: it stops.
     sendMouse(grabber, QEvent::MouseMove, grabber->mapFrom(viewport, QPoint(viewport->width() / 2, 20)), Qt::LeftButton,
               Qt::NoButton);
     const int stopped = bar->value();
-    waitUntil([] { return false; }, 100);
+    runTimersStartedWithin(3 * 16); // a running scroll would have ticked twice by then
     EXPECT_EQ(bar->value(), stopped);
     auto *panel = page.strip->findChild<QLabel *>(QStringLiteral("TabDragPanel"));
     ASSERT_NE(panel, nullptr);
@@ -504,7 +502,7 @@ TEST(TabBarView, RendersHoveredSelectedAndScrolledInLightAndDark)
         tabs.instance->selectTab(5);
         StripWindow page(tabs.instance, 900);
         page.window.setAutoFillBackground(true);
-        waitUntil([] { return false; }, 300);
+        page.settleAnimations();
         QEnterEvent enter(QPointF(20, 10), QPointF(20, 10), page.button(4)->mapToGlobal(QPointF(20, 10)));
         QApplication::sendEvent(page.button(4), &enter);
         settle();

@@ -114,11 +114,6 @@ inline void mouseClick(QWidget *target, const QPoint &local)
     sendMouse(target, QEvent::MouseButtonRelease, local, Qt::NoButton);
 }
 
-inline void pause(int ms)
-{
-    waitUntil([] { return false; }, ms);
-}
-
 inline void activate(QWidget *window)
 {
     window->show();

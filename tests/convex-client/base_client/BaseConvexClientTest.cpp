@@ -1,4 +1,4 @@
-#include "ConvexTestHelpers.h"
+#include "convex-client/ConvexTestHelpers.h"
 
 #include "convex-client/base_client/BaseConvexClient.h"
 
