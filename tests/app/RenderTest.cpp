@@ -109,7 +109,11 @@ TEST_F(Render, ConnectionWindowWithTableContent)
         ASSERT_TRUE(grid->isVisible());
         EXPECT_GT(grid->viewport()->width(), 600);
         EXPECT_GT(grid->viewport()->height(), 300);
-        ASSERT_EQ(grid->model()->rowCount(), 12);
+        // Rows past the data fill the rest of the grid and stay blank.
+        ASSERT_GE(grid->model()->rowCount(), 12);
+        for (int row = 12; row < grid->model()->rowCount(); ++row)
+            for (int column = 0; column < grid->model()->columnCount(); ++column)
+                EXPECT_EQ(grid->model()->index(row, column).data().toString(), QString()) << row << ":" << column;
         for (int row : {0, 11}) {
             QStringList texts;
             for (int column = 0; column < grid->model()->columnCount(); ++column)
@@ -117,19 +121,24 @@ TEST_F(Render, ConnectionWindowWithTableContent)
             EXPECT_TRUE(texts.contains(QString::number(1000 + row))) << texts.join(u'|').toStdString();
             EXPECT_TRUE(texts.contains(QStringLiteral("Customer %1").arg(row + 1))) << texts.join(u'|').toStdString();
         }
-        // The last row is on screen, below it the grid's own background in the mode's lightness.
+        // The last row is on screen; below it and right of the columns, the grid's own background
+        // in the mode's lightness.
         const QRect lastRow = grid->visualRect(grid->model()->index(11, 0));
         ASSERT_TRUE(grid->viewport()->rect().contains(lastRow)) << "all twelve rows fit";
         const QImage image = group->grab().toImage();
-        const QPoint below = grid->viewport()->mapTo(group, QPoint(grid->viewport()->width() / 2, grid->viewport()->height() - 4));
+        const QPoint below = grid->viewport()->mapTo(group, QPoint(grid->viewport()->width() * 3 / 4, grid->viewport()->height() * 3 / 4));
         EXPECT_EQ(isDarkPixel(image.pixel(below)), mode == AppearanceMode::dark);
 
-        // The sidebar is open at the saved width.
+        // The sidebar is open beside the grid, no narrower than it was saved.
         SidebarSplitViewController *split = controller->findSidebarSplitViewController();
         ASSERT_NE(split, nullptr);
         EXPECT_FALSE(split->isCollapsed());
-        EXPECT_TRUE(split->sidebarWidget()->isVisible());
-        EXPECT_EQ(split->sidebarWidth(), 300);
+        ASSERT_TRUE(split->sidebarWidget()->isVisible());
+        EXPECT_GE(split->sidebarWidth(), 300);
+        EXPECT_EQ(split->sidebarWidget()->width(), split->sidebarWidth());
+        EXPECT_LE(split->sidebarWidget()->mapTo(group, QPoint(split->sidebarWidth(), 0)).x(),
+                  grid->mapTo(group, QPoint(0, 0)).x())
+            << "the grid starts right of the sidebar";
         EXPECT_TRUE(document->isSidebarVisible());
         closeEverything();
     }

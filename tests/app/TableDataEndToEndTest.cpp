@@ -1,6 +1,7 @@
 #include "app/DocumentViewController.h"
 #include "app/FloatingBarContainer.h"
 #include "support/ShellTestFixture.h"
+#include "support/Failure.h"
 #include "app/TableContentViewController.h"
 #include "model/DatabaseTab.h"
 #include "services/DatabaseService.h"
@@ -18,27 +19,6 @@
 #include <qcoro/qcorotask.h>
 
 namespace {
-
-QCoro::Task<void> runInto(QCoro::Task<void> task, bool *done, QString *error)
-{
-    try {
-        co_await std::move(task);
-    } catch (const std::exception &failure) {
-        *error = QString::fromUtf8(failure.what());
-    }
-    *done = true;
-}
-
-// Runs a task of the instance or its database service to its end; returns its error text.
-QString finish(QCoro::Task<void> task)
-{
-    bool done = false;
-    QString error;
-    runInto(std::move(task), &done, &error);
-    if (!waitUntil([&] { return done; }, 20000))
-        return QStringLiteral("did not finish");
-    return error;
-}
 
 QCoro::Task<void> runStatement(DatabaseService *service, QString statement)
 {
@@ -63,9 +43,9 @@ TEST_F(TableDataEndToEnd, TableTabShowsTheRowsOfARealTable)
     auto *document = window->existingWindow()->findChild<DocumentViewController *>();
     ASSERT_NE(document, nullptr);
 
-    ASSERT_EQ(finish(instance->connect()), QString());
+    ASSERT_EQ(failureOf(instance->connect()), QString());
     const QString table = QStringLiteral("shell_rows_%1").arg(QUuid::createUuid().toString(QUuid::Id128).left(8));
-    ASSERT_EQ(finish(runStatement(instance->databaseService(),
+    ASSERT_EQ(failureOf(runStatement(instance->databaseService(),
                                   QStringLiteral("CREATE TABLE public.%1 (id serial primary key, name text);"
                                                  "INSERT INTO public.%1 (name) VALUES ('ada'), ('bob'), ('cy')").arg(table))),
               QString());
@@ -97,7 +77,7 @@ TEST_F(TableDataEndToEnd, TableTabShowsTheRowsOfARealTable)
     instance->closeTab(tab);
     EXPECT_EQ(instance->tableDataController(tab->id()), nullptr);
 
-    EXPECT_EQ(finish(runStatement(instance->databaseService(), QStringLiteral("DROP TABLE public.%1").arg(table))), QString());
+    EXPECT_EQ(failureOf(runStatement(instance->databaseService(), QStringLiteral("DROP TABLE public.%1").arg(table))), QString());
 }
 
 // The page bar counts every row of the table, so paging reaches the last row; with a filter on,
@@ -114,9 +94,9 @@ TEST_F(TableDataEndToEnd, ThePageBarReachesEveryPageOfALargeTable)
     window->existingWindow()->tabGroup()->resize(1200, 800);
     auto *document = window->existingWindow()->findChild<DocumentViewController *>();
     ASSERT_NE(document, nullptr);
-    ASSERT_EQ(finish(instance->connect()), QString());
+    ASSERT_EQ(failureOf(instance->connect()), QString());
     const QString table = QStringLiteral("paged_rows_%1").arg(QUuid::createUuid().toString(QUuid::Id128).left(8));
-    ASSERT_EQ(finish(runStatement(instance->databaseService(),
+    ASSERT_EQ(failureOf(runStatement(instance->databaseService(),
                                   QStringLiteral("CREATE TABLE public.%1 (id serial primary key, name text);"
                                                  "INSERT INTO public.%1 (name) SELECT 'row ' || g FROM generate_series(1, 3503) g")
                                       .arg(table))),
@@ -174,7 +154,7 @@ TEST_F(TableDataEndToEnd, ThePageBarReachesEveryPageOfALargeTable)
     EXPECT_TRUE(std::all_of(matched.cbegin(), matched.cend(), [](qint64 id) { return id > 3200; }));
 
     instance->closeTab(tab);
-    EXPECT_EQ(finish(runStatement(instance->databaseService(), QStringLiteral("DROP TABLE public.%1").arg(table))), QString());
+    EXPECT_EQ(failureOf(runStatement(instance->databaseService(), QStringLiteral("DROP TABLE public.%1").arg(table))), QString());
 }
 
 } // namespace

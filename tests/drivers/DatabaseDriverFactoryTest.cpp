@@ -1,4 +1,5 @@
 #include "drivers/DatabaseDriverFactory.h"
+#include "support/Failure.h"
 #include "drivers/convex/ConvexDriver.h"
 #include "drivers/mongodb/MongoDBDriver.h"
 #include "drivers/mysql/MySQLDriver.h"
@@ -17,13 +18,10 @@ bool isA(const std::unique_ptr<DatabaseDriver> &driver)
 
 void expectNotImplemented(const std::function<void()> &operation, const QString &message)
 {
-    try {
-        operation();
-        ADD_FAILURE() << "no error for " << message.toStdString();
-    } catch (const DatabaseError &error) {
-        EXPECT_EQ(error.code, DatabaseError::Code::notImplemented);
-        EXPECT_EQ(error.message, message);
-    }
+    SCOPED_TRACE(message.toStdString());
+    const DatabaseError error = databaseErrorOf(operation);
+    EXPECT_EQ(error.code, DatabaseError::Code::notImplemented);
+    EXPECT_EQ(error.message, message);
 }
 
 } // namespace
@@ -76,10 +74,8 @@ TEST(DatabaseDriverFactoryTest, NewDriversAreUnconnectedAndTakeTheirDefaults)
     EXPECT_NO_THROW(convex->clearSubscriptionCache(QStringLiteral("t")));
     EXPECT_NO_THROW(convex->invalidateSchemaCache(QStringLiteral("t"), std::nullopt));
     // A fresh Convex driver is the real one: a text without project metadata cannot connect.
-    try {
-        convex->connect(QStringLiteral("https://x.convex.cloud"));
-        ADD_FAILURE() << "a connection text without metadata connected";
-    } catch (const DatabaseError &error) {
+    {
+        const DatabaseError error = databaseErrorOf([&] { convex->connect(QStringLiteral("https://x.convex.cloud")); });
         EXPECT_EQ(error.code, DatabaseError::Code::configurationError);
         EXPECT_EQ(error.message, "Embedded Convex token metadata missing. Please re-authorize and try again.");
     }

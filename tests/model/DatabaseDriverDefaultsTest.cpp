@@ -1,4 +1,5 @@
 #include "model/DatabaseDriver.h"
+#include "support/Failure.h"
 
 #include <gtest/gtest.h>
 
@@ -38,14 +39,11 @@ public:
 
 void expectNotImplemented(const std::function<void()> &operation, const char *message)
 {
-    try {
-        operation();
-        ADD_FAILURE() << "no error for " << message;
-    } catch (const DatabaseError &error) {
-        EXPECT_EQ(error.code, DatabaseError::Code::notImplemented);
-        EXPECT_EQ(error.message, QString::fromLatin1(message));
-        EXPECT_FALSE(error.details || error.position || error.hint || error.query || error.underlyingError);
-    }
+    SCOPED_TRACE(message);
+    const DatabaseError error = databaseErrorOf(operation);
+    EXPECT_EQ(error.code, DatabaseError::Code::notImplemented);
+    EXPECT_EQ(error.message, QString::fromLatin1(message));
+    EXPECT_FALSE(error.details || error.position || error.hint || error.query || error.underlyingError);
 }
 
 } // namespace

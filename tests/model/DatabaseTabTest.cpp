@@ -2,6 +2,7 @@
 #include "model/DatabaseTab.h"
 
 #include "support/SignalCounter.h"
+#include "support/Caught.h"
 
 #include <gtest/gtest.h>
 
@@ -13,13 +14,10 @@ namespace {
 
 void expectDecodingFailure(const Json &json, const char *description)
 {
-    try {
-        DatabaseTab::fromJson(json);
-        ADD_FAILURE() << json.dump() << " decoded";
-    } catch (const DecodingError &error) {
-        if (description) {
-            EXPECT_EQ(error.description(), QString::fromLatin1(description)) << json.dump();
-        }
+    const std::optional<DecodingError> error = caught<DecodingError>([&] { DatabaseTab::fromJson(json); });
+    ASSERT_TRUE(error) << json.dump() << " decoded";
+    if (description) {
+        EXPECT_EQ(error->description(), QString::fromLatin1(description)) << json.dump();
     }
 }
 

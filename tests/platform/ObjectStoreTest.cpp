@@ -1,4 +1,5 @@
 #include "platform/ObjectStore.h"
+#include "support/Caught.h"
 
 #include <gtest/gtest.h>
 
@@ -53,12 +54,8 @@ void rawExecute(const QString &path, const char *sql)
 
 std::string openFailure(const QString &path, const QList<StoreModel> &models)
 {
-    try {
-        ObjectStore store(path, models);
-    } catch (const ObjectStoreError &error) {
-        return error.what();
-    }
-    return {};
+    const std::optional<ObjectStoreError> error = caught<ObjectStoreError>([&] { ObjectStore store(path, models); });
+    return error ? error->what() : std::string();
 }
 
 } // namespace

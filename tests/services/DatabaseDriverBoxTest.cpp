@@ -1,4 +1,5 @@
 #include "support/FakeDriver.h"
+#include "support/Failure.h"
 #include "support/ServicesTestSupport.h"
 
 #include "services/DatabaseDriverBox.h"
@@ -30,10 +31,8 @@ TEST(DatabaseDriverBoxTest, RunsCallsInOrderOffTheMainThreadAndKeepsErrorTypes)
 
     control->selectError = DatabaseError(DatabaseError::Code::databaseNotFound, QStringLiteral("missing"));
     QFuture<void> failing = box->run([](DatabaseDriver &driver) { driver.selectDatabase(QStringLiteral("x")); });
-    try {
-        failing.waitForFinished();
-        ADD_FAILURE() << "no error";
-    } catch (const DatabaseError &error) {
+    {
+        const DatabaseError error = databaseErrorOf([&] { failing.waitForFinished(); });
         EXPECT_EQ(error.code, DatabaseError::Code::databaseNotFound);
         EXPECT_EQ(error.message, "missing");
     }

@@ -1,4 +1,5 @@
 #include "support/FakeDriver.h"
+#include "support/Failure.h"
 #include "support/ServicesTestSupport.h"
 
 #include "model/AppNotification.h"
@@ -92,10 +93,9 @@ TEST(ConnectionUriPreparation, TunnelTargetsAndRefusedForms)
          "Unable to parse connection URI for SSH tunnel"},
     };
     for (const Refused &r : refused) {
-        try {
-            ConnectionUriPreparer::tunnelTarget(r.uri, DatabaseType::postgres);
-            ADD_FAILURE() << "accepted " << r.uri.toStdString();
-        } catch (const DatabaseError &error) {
+        {
+            SCOPED_TRACE(testing::Message() << r.uri.toStdString());
+            const DatabaseError error = databaseErrorOf([&] { ConnectionUriPreparer::tunnelTarget(r.uri, DatabaseType::postgres); });
             EXPECT_EQ(error.code, r.code) << r.uri.toStdString();
             EXPECT_EQ(error.message, r.message);
         }
@@ -176,10 +176,8 @@ TEST_F(DatabaseServiceTest, FailedConnectRollsBackEverything)
     control->connectError = DatabaseError(DatabaseError::Code::authenticationFailed, QStringLiteral("bad password"));
     control->environment = QStringLiteral("https://example");
     const auto record = makeConnection(DatabaseType::mysql, "mysql://u@h:3306/shop");
-    try {
-        awaitTask(service.connect(record, QString("shop")));
-        FAIL() << "connect succeeded";
-    } catch (const DatabaseError &error) {
+    {
+        const DatabaseError error = databaseErrorOf([&] { awaitTask(service.connect(record, QString("shop"))); });
         EXPECT_EQ(error.code, DatabaseError::Code::authenticationFailed);
         EXPECT_EQ(error.message, "bad password");
     }

@@ -1,4 +1,5 @@
 #include "support/ServicesTestSupport.h"
+#include "support/CellText.h"
 #include "support/TestApplicationEnvironment.h"
 #include "support/TestServers.h"
 #include "support/WaitUntil.h"
@@ -142,8 +143,8 @@ TEST_P(PageReadStorm, StaleReadsAreDroppedAndSessionsReturnToTheirCount)
     ASSERT_EQ(state.kind, TableListViewState::Kind::loaded) << state.message.toStdString();
     ASSERT_TRUE(state.result);
     ASSERT_EQ(state.result->rowCount(), 300);
-    EXPECT_EQ(state.result->cell(0, QStringLiteral("id"))->value()->description(), QStringLiteral("500"));
-    EXPECT_EQ(state.result->cell(299, QStringLiteral("id"))->value()->description(), QStringLiteral("201"));
+    EXPECT_EQ(cellText(*state.result, 0, QStringLiteral("id")), QStringLiteral("500"));
+    EXPECT_EQ(cellText(*state.result, 299, QStringLiteral("id")), QStringLiteral("201"));
 
     awaitTask(instance->databaseService()->disconnect());
     EXPECT_TRUE(waitUntil([&] { return sessions() == 0; }, 10000)) << sessions() << " sessions left after disconnecting";

@@ -1,4 +1,5 @@
 #include "support/FakeDriver.h"
+#include "support/CellText.h"
 #include "support/ServicesTestSupport.h"
 #include "support/TestApplicationEnvironment.h"
 #include "support/TestServers.h"
@@ -57,7 +58,7 @@ void useTestSSH(Connection &record, const TestServers::Address &ssh, const Keych
 QString answer(ConnectionInstance &instance)
 {
     const QList<QueryResult> results = awaitTask(instance.databaseService()->executeRawQuery(QStringLiteral("SELECT 6 * 7 AS v")));
-    return results.first().cell(0, QStringLiteral("v"))->value()->description();
+    return firstCellText(results, 0, QStringLiteral("v"));
 }
 
 // The ssh of a live tunnel killed: the instance shows the connection as lost, a query fails at

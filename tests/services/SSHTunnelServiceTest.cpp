@@ -1,4 +1,5 @@
 #include "support/FakeDriver.h"
+#include "support/Failure.h"
 #include "support/ScopedSetUp.h"
 #include "support/ServicesTestSupport.h"
 #include "support/TestServers.h"
@@ -150,11 +151,10 @@ TEST_F(FakeSSHTest, RefusesHostsAndUsersThatLookLikeOptions)
         {"bastion", "ssh://evil"},
     };
     for (const auto &[host, user] : refused) {
-        try {
-            awaitTask(service.startTunnel(configuration(SSHAuthMethod::sshAgent, host, user), std::nullopt,
-                                          std::nullopt, "db", 5432));
-            ADD_FAILURE() << "accepted " << host.toStdString() << " / " << user.toStdString();
-        } catch (const DatabaseError &error) {
+        {
+            SCOPED_TRACE(testing::Message() << host.toStdString() << " / " << user.toStdString());
+            const DatabaseError error = databaseErrorOf(
+                service.startTunnel(configuration(SSHAuthMethod::sshAgent, host, user), std::nullopt, std::nullopt, "db", 5432));
             EXPECT_EQ(error.code, DatabaseError::Code::configurationError);
         }
     }

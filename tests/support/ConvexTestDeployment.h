@@ -89,14 +89,3 @@ struct ConvexTestDeployment {
     }
 };
 
-// The message of the DatabaseError the operation throws ("" when it throws none).
-template <typename Operation>
-QString failureMessage(Operation operation)
-{
-    try {
-        operation();
-    } catch (const DatabaseError &error) {
-        return error.message;
-    }
-    return {};
-}

@@ -3,6 +3,7 @@
 #include <QAbstractAnimation>
 #include <QCoreApplication>
 #include <QDeadlineTimer>
+#include <QFuture>
 #include <QThread>
 #include <QTimer>
 
@@ -22,6 +23,13 @@ inline bool waitUntil(const std::function<bool()> &condition, int timeoutMs = 50
         QThread::msleep(2);
     }
     return true;
+}
+
+// Runs events until the future is finished, so a server on this thread keeps answering meanwhile.
+template <typename T>
+bool finishes(const QFuture<T> &future, int timeoutMs = 5000)
+{
+    return waitUntil([&future] { return future.isFinished(); }, timeoutMs);
 }
 
 // Runs the events queued now and those they queue in turn, a few turns deep, deferred deletes

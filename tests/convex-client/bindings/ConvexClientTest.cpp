@@ -23,12 +23,6 @@ MobileConvexClientOptions fastOptions()
     return options;
 }
 
-template <typename T>
-bool finishes(const QFuture<T> &future)
-{
-    return waitUntil([&future] { return future.isFinished(); });
-}
-
 struct TypedClient : ::testing::Test {
     Server server;
     std::unique_ptr<ConvexClient> client;

@@ -1,5 +1,6 @@
 #include "convex-client/bindings/MobileConvexClient.h"
 #include "support/ConvexSyncTestServer.h"
+#include "support/Caught.h"
 #include "support/WaitUntil.h"
 
 #include <gtest/gtest.h>
@@ -26,26 +27,6 @@ MobileConvexClientOptions fastOptions()
     options.timings.backoffMax = 10ms;
     options.random = [] { return 0x80000000u; };
     return options;
-}
-
-template <typename T>
-bool finishes(const QFuture<T> &future, int timeoutMs = 5000)
-{
-    return waitUntil([&future] { return future.isFinished(); }, timeoutMs);
-}
-
-template <typename T>
-std::optional<ClientError> errorOf(QFuture<T> future)
-{
-    // The server runs on this thread: keep its events going while waiting.
-    if (!finishes(future))
-        return ClientError::internalError("the call did not finish");
-    try {
-        future.waitForFinished();
-    } catch (const ClientError &error) {
-        return error;
-    }
-    return std::nullopt;
 }
 
 // Records what a subscription hands over; optionally holds the client's thread in onUpdate.
@@ -162,27 +143,27 @@ TEST_F(MobileClient, MutationsAndActionsGiveTheirErrorKinds)
 
     auto failed = client->mutation("messages:send", {});
     server.sendMutationResponse(quint32(expectFrame("Mutation").value("requestId").toInt()), "boom", false);
-    EXPECT_EQ(errorOf(failed), ClientError::serverError("boom"));
+    EXPECT_EQ(caught<ClientError>(failed), ClientError::serverError("boom"));
 
     auto thrown = client->action("messages:notify", {});
     id = quint32(expectFrame("Action").value("requestId").toInt());
     server.sendActionResponse(id, "Uncaught ConvexError", false, QJsonObject{{"code", 7}});
-    EXPECT_EQ(errorOf(thrown), ClientError::convexError(R"({"code":7.0})"));
+    EXPECT_EQ(caught<ClientError>(thrown), ClientError::convexError(R"({"code":7.0})"));
 
-    EXPECT_EQ(errorOf(client->action("messages:", {}))->kind(), ClientError::Kind::internalError);
-    EXPECT_EQ(errorOf(client->mutation("messages:send", {{"x", "1 2"}})),
+    EXPECT_EQ(caught<ClientError>(client->action("messages:", {}))->kind(), ClientError::Kind::internalError);
+    EXPECT_EQ(caught<ClientError>(client->mutation("messages:send", {{"x", "1 2"}})),
               ClientError::internalError("Invalid JSON data from FFI: trailing characters at line 1 column 3"));
-    EXPECT_EQ(errorOf(client->query("messages:list", {{"x", "{"}}))->text().rfind("Invalid JSON data from FFI", 0), 0u);
+    EXPECT_EQ(caught<ClientError>(client->query("messages:list", {{"x", "{"}}))->text().rfind("Invalid JSON data from FFI", 0), 0u);
 }
 
 TEST(MobileClientUrl, AnUnusableDeploymentUrlFailsEveryCall)
 {
     MobileConvexClient noScheme("no-scheme", "tavo-test-1.0");
     for (int attempt = 0; attempt < 2; ++attempt)
-        EXPECT_EQ(errorOf(noScheme.query("a:b", {}))->kind(), ClientError::Kind::internalError);
+        EXPECT_EQ(caught<ClientError>(noScheme.query("a:b", {}))->kind(), ClientError::Kind::internalError);
     MobileConvexClient ftp("ftp://example.com", "tavo-test-1.0");
-    EXPECT_EQ(errorOf(ftp.mutation("a:b", {{"x", "nope"}})), ClientError::internalError("Unknown scheme ftp. Expected http or https."));
-    EXPECT_EQ(errorOf(ftp.setAdminAuth("key")), ClientError::internalError("Unknown scheme ftp. Expected http or https."));
+    EXPECT_EQ(caught<ClientError>(ftp.mutation("a:b", {{"x", "nope"}})), ClientError::internalError("Unknown scheme ftp. Expected http or https."));
+    EXPECT_EQ(caught<ClientError>(ftp.setAdminAuth("key")), ClientError::internalError("Unknown scheme ftp. Expected http or https."));
 }
 
 TEST_F(MobileClient, SubscriptionsDeliverUntilCancelled)
@@ -249,7 +230,7 @@ TEST_F(MobileClient, TokenProviderIsAskedAgainAfterEveryReconnect)
     auto provider = std::make_shared<TokenProvider>();
     auto installed = client->setAuthCallback(provider);
     ASSERT_TRUE(finishes(installed));
-    EXPECT_FALSE(errorOf(installed));
+    EXPECT_FALSE(caught<ClientError>(installed));
     expectFrame("Connect");
     QJsonObject auth = expectFrame("Authenticate");
     EXPECT_EQ(auth.value("tokenType").toString(), "User");

@@ -1,5 +1,6 @@
 #include "convex-client/bindings/MobileConvexClient.h"
 #include "support/ScriptedHttpServer.h"
+#include "support/Caught.h"
 #include "support/WaitUntil.h"
 
 #include <gtest/gtest.h>
@@ -9,15 +10,14 @@ using namespace std::chrono_literals;
 
 namespace {
 
+// The function's text, or the ClientError it failed with.
 std::variant<std::string, ClientError> outcomeOf(QFuture<std::string> future)
 {
-    if (!waitUntil([&] { return future.isFinished(); }, 5000))
+    if (std::optional<ClientError> error = caught<ClientError>(future))
+        return *error;
+    if (!future.isFinished())
         return ClientError::internalError("the call did not finish");
-    try {
-        return future.result();
-    } catch (const ClientError &error) {
-        return error;
-    }
+    return future.result();
 }
 
 struct TestFunctionRunner : ::testing::Test {

@@ -7,6 +7,7 @@
 #include "support/QStringPrinting.h"
 #include "support/ScopedSetUp.h"
 #include "support/TestCertificates.h"
+#include "support/Caught.h"
 #include "support/WaitUntil.h"
 
 #include <QFile>
@@ -36,25 +37,9 @@ SyncTimings fastTimings()
     return timings;
 }
 
-template <typename T>
-bool finishes(const QFuture<T> &future, int timeoutMs = 5000)
-{
-    return waitUntil([&future] { return future.isFinished(); }, timeoutMs);
-}
-
-std::optional<CoreError> errorOf(const QFuture<FunctionResult> &future)
-{
-    try {
-        future.result();
-    } catch (const CoreError &error) {
-        return error;
-    }
-    return std::nullopt;
-}
-
 std::optional<CoreError::Kind> errorKindOf(const QFuture<FunctionResult> &future)
 {
-    const auto error = errorOf(future);
+    const auto error = caught<CoreError>(future);
     return error ? std::optional(error->kind()) : std::nullopt;
 }
 
@@ -411,7 +396,7 @@ TEST(SyncWorkerInternalError, StopsTheWorkerAndFailsEveryCallWithItsText)
     const std::string text = "INTERNAL BUG: Dropped unknown Subscriber ID";
     for (const auto *call : {&pending, &queued}) {
         ASSERT_TRUE(finishes(*call));
-        const auto error = errorOf(*call);
+        const auto error = caught<CoreError>(*call);
         ASSERT_TRUE(error.has_value());
         EXPECT_EQ(error->kind(), CoreError::Kind::internalError);
         EXPECT_EQ(error->what(), text);
@@ -426,8 +411,8 @@ TEST(SyncWorkerInternalError, StopsTheWorkerAndFailsEveryCallWithItsText)
     running.send(client_request::Unsubscribe{SubscriberId{78, 0}});
     auto later = running.mutation("tasks:add");
     ASSERT_TRUE(later.isFinished());
-    EXPECT_EQ(errorOf(later)->kind(), CoreError::Kind::internalError);
-    EXPECT_EQ(errorOf(later)->what(), text);
+    EXPECT_EQ(caught<CoreError>(later)->kind(), CoreError::Kind::internalError);
+    EXPECT_EQ(caught<CoreError>(later)->what(), text);
     // Logged once, with its text.
     EXPECT_FALSE(waitUntil([&] { return loggedCount(QString::fromStdString(text)) > 1; }, 100));
     EXPECT_EQ(loggedCount("The Convex client stopped: " + QString::fromStdString(text)), 1);

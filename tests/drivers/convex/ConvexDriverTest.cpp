@@ -1,6 +1,7 @@
 #include "drivers/convex/ConvexDriver.h"
 
 #include "support/ScriptedHttpServer.h"
+#include "support/Failure.h"
 #include "support/WaitUntil.h"
 #include "support/ConvexTestDeployment.h"
 
@@ -75,15 +76,15 @@ TEST(ConvexDriverConnect, RefusesTextsItCannotUseAndHostsThatAreNoDeployment)
 {
     ConvexTestDeployment deployment;
     ConvexDriver driver(deployment.endpoints());
-    EXPECT_EQ(failureMessage([&] { driver.connect(QString()); }), "Access token is required for Convex connection");
-    EXPECT_EQ(failureMessage([&] { driver.connect(QStringLiteral("prod:key")); }),
+    EXPECT_EQ(failureOf([&] { driver.connect(QString()); }), "Access token is required for Convex connection");
+    EXPECT_EQ(failureOf([&] { driver.connect(QStringLiteral("prod:key")); }),
               "Embedded Convex token metadata missing. Please re-authorize and try again.");
     EXPECT_EQ(driver.accessTokenWithMetadata(), std::nullopt) << "no project id yet";
-    EXPECT_EQ(failureMessage([&] { driver.listDatabases(); }), "Not connected to Convex");
+    EXPECT_EQ(failureOf([&] { driver.listDatabases(); }), "Not connected to Convex");
     // A host label that would send the key elsewhere is refused before any connection.
     for (const QString &label : {QStringLiteral("evil.example.com/x"), QStringLiteral("UPPER"), QStringLiteral("a@b")}) {
         const QString text = ConvexTestDeployment::connectionText({ConvexTestDeployment::deployment("Bad", "dev", label)});
-        EXPECT_TRUE(failureMessage([&] { driver.connect(text); }).contains("no valid Convex address")) << label.toStdString();
+        EXPECT_TRUE(failureOf([&] { driver.connect(text); }).contains("no valid Convex address")) << label.toStdString();
     }
     EXPECT_EQ(deployment.fake.connectionCount(), 0);
     EXPECT_TRUE(deployment.fake.adminKeys().isEmpty());
@@ -97,7 +98,7 @@ TEST(ConvexDriverConnect, SwitchesDeploymentsByNameAndForgetsTheOldDeploymentsSt
     driver->findDocuments("messages", std::nullopt, {}, 0, 2, std::nullopt, true);
     driver->findDocuments("messages", std::nullopt, {}, 2, 2, std::nullopt, true);
 
-    EXPECT_EQ(failureMessage([&] { driver->selectDatabase("Staging"); }), "Deployment 'Staging' not found");
+    EXPECT_EQ(failureOf([&] { driver->selectDatabase("Staging"); }), "Deployment 'Staging' not found");
     EXPECT_EQ(driver->selectedDeployment()->name, "Development (Cloud)");
     driver->selectDatabase("Production");
     EXPECT_EQ(driver->selectedDeployment()->name, "Production");
@@ -124,9 +125,9 @@ TEST(ConvexDriverConnect, ReconnectRebuildsTheTextWithItsMetadata)
     EXPECT_EQ(driver->selectedDeployment()->name, "Production");
     EXPECT_EQ(driver->listDatabases().size(), 2);
     driver->disconnect();
-    EXPECT_EQ(failureMessage([&] { driver->testConnection(); }), "No access token available for reconnection");
-    EXPECT_EQ(failureMessage([&] { driver->ping(QString()); }), "Driver does not support this");
-    EXPECT_EQ(failureMessage([&] { driver->createTable("t"); }), "Collection management not yet implemented for Convex");
+    EXPECT_EQ(failureOf([&] { driver->testConnection(); }), "No access token available for reconnection");
+    EXPECT_EQ(failureOf([&] { driver->ping(QString()); }), "Driver does not support this");
+    EXPECT_EQ(failureOf([&] { driver->createTable("t"); }), "Collection management not yet implemented for Convex");
 }
 
 TEST(ConvexDriverConnect, ListsDeploymentsFromTheManagementApiWithoutFollowingRedirects)
@@ -150,7 +151,7 @@ TEST(ConvexDriverConnect, ListsDeploymentsFromTheManagementApiWithoutFollowingRe
     EXPECT_EQ(names, (QStringList{"Development (Cloud)", "Preview: Unknown", "Production"}));
 
     management.enqueue(ScriptedHttpResponse::json(401, R"({"message":"nope"})"));
-    EXPECT_EQ(failureMessage([&] { driver.refreshDeployments(); }), "Authentication failed: Invalid or expired access token");
+    EXPECT_EQ(failureOf([&] { driver.refreshDeployments(); }), "Authentication failed: Invalid or expired access token");
 }
 
 TEST(ConvexDriverConnect, ManagementErrorsBecomeTheirTexts)
@@ -174,13 +175,13 @@ TEST(ConvexDriverConnect, ManagementErrorsBecomeTheirTexts)
     };
     for (const auto &c : cases) {
         management.enqueue(c.response);
-        EXPECT_EQ(failureMessage([&] { driver.connect(ConvexTestDeployment::connectionText({})); }), c.message);
+        EXPECT_EQ(failureOf([&] { driver.connect(ConvexTestDeployment::connectionText({})); }), c.message);
     }
     // A redirect carries the key nowhere.
     ScriptedHttpResponse redirect = ScriptedHttpResponse::text(302, "");
     redirect.headers.append({"Location", elsewhere.url().toString().toUtf8() + "/v1/projects/7/list_deployments"});
     management.enqueue(redirect);
-    EXPECT_FALSE(failureMessage([&] { driver.connect(ConvexTestDeployment::connectionText({})); }).isEmpty());
+    EXPECT_FALSE(failureOf([&] { driver.connect(ConvexTestDeployment::connectionText({})); }).isEmpty());
     EXPECT_TRUE(elsewhere.requests().isEmpty());
 }
 
@@ -204,7 +205,7 @@ TEST(ConvexDriverTables, ListsUserTablesInCodePointOrder)
     // A new driver: its client has no answer of the same query kept.
     deployment.functions["_system/frontend/getTableMapping"] = [](const QJsonObject &) { return Answer::ok(QJsonObject()); };
     auto other = deployment.connectedDriver();
-    EXPECT_EQ(failureMessage([&] { other->listCollections(std::nullopt); }), "Empty response from _system/frontend/getTableMapping");
+    EXPECT_EQ(failureOf([&] { other->listCollections(std::nullopt); }), "Empty response from _system/frontend/getTableMapping");
 }
 
 TEST(ConvexDriverTables, ComponentsResolveToTheirIdsAndAnUnknownOneIsNeverTheRoot)
@@ -227,9 +228,9 @@ TEST(ConvexDriverTables, ComponentsResolveToTheirIdsAndAnUnknownOneIsNeverTheRoo
     EXPECT_EQ(mapped[0].args.value("componentId").toString(), "cmp1");
 
     deployment.fake.clearCalls();
-    EXPECT_EQ(failureMessage([&] { driver->findDocuments("t", QStringLiteral("missing"), {}, 0, 10, std::nullopt, true); }),
+    EXPECT_EQ(failureOf([&] { driver->findDocuments("t", QStringLiteral("missing"), {}, 0, 10, std::nullopt, true); }),
               "Component 'missing' is not a component of this deployment");
-    EXPECT_EQ(failureMessage([&] { driver->insertDocument("t", QStringLiteral("missing"), {}); }),
+    EXPECT_EQ(failureOf([&] { driver->insertDocument("t", QStringLiteral("missing"), {}); }),
               "Component 'missing' is not a component of this deployment");
     EXPECT_TRUE(deployment.fake.calls(pageFunction).isEmpty());
     EXPECT_TRUE(deployment.fake.calls("_system/frontend/addDocument").isEmpty());
@@ -338,11 +339,11 @@ TEST(ConvexDriverPages, ConvertsPagesWithTheDeclaredColumns)
     EXPECT_EQ(page.cell(0, "_creationTime")->value(), DatabaseValue::makeDouble(1700000000000.0));
 
     deployment.functions[pageFunction] = [](const QJsonObject &) { return Answer::ok(QJsonObject{{"rows", 1}}); };
-    EXPECT_EQ(failureMessage([&] { driver->findDocuments("messages", std::nullopt, {}, 0, 50, std::nullopt, true); }),
+    EXPECT_EQ(failureOf([&] { driver->findDocuments("messages", std::nullopt, {}, 0, 50, std::nullopt, true); }),
               "Missing 'page' array in response");
     // Another page size: the client would answer an identical query from the one just read.
     deployment.functions[pageFunction] = [](const QJsonObject &) { return Answer::failure("Uncaught Error: no table\n    at x.js:1"); };
-    EXPECT_EQ(failureMessage([&] { driver->findDocuments("messages", std::nullopt, {}, 0, 51, std::nullopt, true); }), "no table");
+    EXPECT_EQ(failureOf([&] { driver->findDocuments("messages", std::nullopt, {}, 0, 51, std::nullopt, true); }), "no table");
 }
 
 TEST(ConvexDriverPages, ARefusedFilterFailsThePageWithItsReason)
@@ -354,7 +355,7 @@ TEST(ConvexDriverPages, ARefusedFilterFailsThePageWithItsReason)
     ASSERT_TRUE(text);
     DatabaseValueMap filter;
     filter.insert("rawQuery", DatabaseValue::makeString(*text));
-    EXPECT_TRUE(failureMessage([&] { driver->findDocuments("messages", std::nullopt, filter, 0, 10, std::nullopt, true); })
+    EXPECT_TRUE(failureOf([&] { driver->findDocuments("messages", std::nullopt, filter, 0, 10, std::nullopt, true); })
                     .startsWith("Convex filters cannot test 'like'"));
     EXPECT_TRUE(deployment.fake.calls(pageFunction).isEmpty());
 }
@@ -368,9 +369,9 @@ TEST(ConvexDriverPages, ASilentDeploymentFailsAfterTheTimeLimit)
     endpoints.callTimeLimit = std::chrono::milliseconds(300);
     ConvexDriver driver(endpoints);
     driver.connect(ConvexTestDeployment::standardText());
-    EXPECT_EQ(failureMessage([&] { driver.serverVersion(); }),
+    EXPECT_EQ(failureOf([&] { driver.serverVersion(); }),
               "The Convex deployment did not answer _system/frontend/getVersion within 0.3 seconds");
-    EXPECT_EQ(failureMessage([&] { driver.insertDocument("messages", std::nullopt, {}); }),
+    EXPECT_EQ(failureOf([&] { driver.insertDocument("messages", std::nullopt, {}); }),
               "The Convex deployment did not answer _system/frontend/addDocument within 0.3 seconds; the change may still be applied");
 }
 
@@ -397,7 +398,7 @@ TEST(ConvexDriverEdits, SendsOneDocumentTypedByTheDeclaredFields)
 
     values.clear();
     values.insert("likes", DatabaseValue::makeString("many"));
-    EXPECT_EQ(failureMessage([&] { driver->updateDocument("messages", std::nullopt, {"_id", DatabaseValue::makeString("j1")}, values); }),
+    EXPECT_EQ(failureOf([&] { driver->updateDocument("messages", std::nullopt, {"_id", DatabaseValue::makeString("j1")}, values); }),
               "The value 'many' is not a number, the type of field 'likes'");
 }
 
@@ -408,10 +409,10 @@ TEST(ConvexDriverEdits, AnExplicitFailureFailsEveryEdit)
         deployment.functions[path] = [](const QJsonObject &) { return Answer::ok(QJsonObject{{"success", false}}); };
     auto driver = deployment.connectedDriver();
     const DatabaseRecordID id{"_id", DatabaseValue::makeInt64(12)};
-    EXPECT_EQ(failureMessage([&] { driver->insertDocument("messages", std::nullopt, {}); }), "Insert reported failure for table 'messages'");
-    EXPECT_EQ(failureMessage([&] { driver->updateDocument("messages", std::nullopt, id, {}); }),
+    EXPECT_EQ(failureOf([&] { driver->insertDocument("messages", std::nullopt, {}); }), "Insert reported failure for table 'messages'");
+    EXPECT_EQ(failureOf([&] { driver->updateDocument("messages", std::nullopt, id, {}); }),
               "Patch operation reported failure for document '12' in table 'messages'");
-    EXPECT_EQ(failureMessage([&] { driver->deleteDocument("messages", std::nullopt, id); }),
+    EXPECT_EQ(failureOf([&] { driver->deleteDocument("messages", std::nullopt, id); }),
               "Delete reported failure for document '12' in table 'messages'");
     EXPECT_EQ(deployment.fake.calls("_system/frontend/deleteDocuments")[0].args.value("toDelete").toArray().first().toObject(),
               (QJsonObject{{"id", "12"}, {"tableName", "messages"}}));
@@ -421,7 +422,7 @@ TEST(ConvexDriverEdits, AnExplicitFailureFailsEveryEdit)
     EXPECT_NO_THROW(driver->insertDocument("messages", std::nullopt, {}));
     EXPECT_NO_THROW(driver->deleteDocument("messages", std::nullopt, id));
     deployment.functions["_system/frontend/patchDocumentsFields"] = [](const QJsonObject &) { return Answer::ok(QJsonObject()); };
-    EXPECT_FALSE(failureMessage([&] { driver->updateDocument("messages", std::nullopt, id, {}); }).isEmpty());
+    EXPECT_FALSE(failureOf([&] { driver->updateDocument("messages", std::nullopt, id, {}); }).isEmpty());
 }
 
 // MARK: - Statements
@@ -465,8 +466,8 @@ TEST(ConvexDriverStatements, JsonQueriesReadAJoinAndAggregateRawValuesOverEveryP
     EXPECT_EQ(result.cell(0, "amount_sum")->value(), DatabaseValue::makeDouble(350 * 1700000000000.0));
     EXPECT_EQ(result.cell(1, "_id_count")->value(), DatabaseValue::makeDouble(350));
 
-    EXPECT_EQ(failureMessage([&] { driver->executeRawQuery(R"({"table": 5})", std::nullopt); }), "Convex JSON query requires a 'table' field.");
-    EXPECT_EQ(failureMessage([&] { driver->executeRawQuery(R"({"table":"orders","join":{"field":"user"}})", std::nullopt); }),
+    EXPECT_EQ(failureOf([&] { driver->executeRawQuery(R"({"table": 5})", std::nullopt); }), "Convex JSON query requires a 'table' field.");
+    EXPECT_EQ(failureOf([&] { driver->executeRawQuery(R"({"table":"orders","join":{"field":"user"}})", std::nullopt); }),
               "Convex join requires 'field' and 'referencedTable' in the join spec.");
 }
 
@@ -490,13 +491,13 @@ TEST(ConvexDriverStatements, QueryModulesAlwaysRunInsideTheQueryPrelude)
     driver->executeRawQuery("import { query } from \"convex:/_system/repl/wrappers.js\";\n" + module, QStringLiteral("app"));
     EXPECT_EQ(deployment.fake.calls("/api/run_test_function").last().args.value("bundle")["source"].toString(),
               ConvexDriver::queryPrelude + module);
-    EXPECT_TRUE(failureMessage([&] {
+    EXPECT_TRUE(failureOf([&] {
                     driver->executeRawQuery("import { mutation } from \"convex:/_system/repl/wrappers.js\";\nexport default mutation({})",
                                             std::nullopt);
                 }).startsWith("A query module may import only query"));
-    EXPECT_TRUE(failureMessage([&] { driver->executeReadOnlyQuery("import x from \"convex:/other\";\n" + module, std::nullopt); })
+    EXPECT_TRUE(failureOf([&] { driver->executeReadOnlyQuery("import x from \"convex:/other\";\n" + module, std::nullopt); })
                     .startsWith("A read-only Convex query may import nothing"));
-    EXPECT_TRUE(failureMessage([&] { driver->executeReadOnlyQuery("export default mutation({})", std::nullopt); })
+    EXPECT_TRUE(failureOf([&] { driver->executeReadOnlyQuery("export default mutation({})", std::nullopt); })
                     .startsWith("A read-only Convex query is a JSON query"));
     EXPECT_EQ(driver->executeReadOnlyQuery(module, std::nullopt).rowCount(), 1);
 
@@ -506,7 +507,7 @@ TEST(ConvexDriverStatements, QueryModulesAlwaysRunInsideTheQueryPrelude)
     EXPECT_EQ(results[0].cell(0, "value")->value(), DatabaseValue::makeString("\"text\""));
 
     deployment.functions["/api/run_test_function"] = [](const QJsonObject &) { return Answer::failure("Uncaught Error: bad query\nstack"); };
-    EXPECT_EQ(failureMessage([&] { driver->executeRawQuery(module, std::nullopt); }), "bad query");
+    EXPECT_EQ(failureOf([&] { driver->executeRawQuery(module, std::nullopt); }), "bad query");
 }
 
 TEST(ConvexDriverStatements, ATableTabRunsCustomQueriesAndPagesThemInMemory)
@@ -637,6 +638,6 @@ TEST(ConvexDriverLive, AFailedQueryIsReportedOnceAndASwitchEndsEverySubscription
     }));
     driver->selectDatabase("Production");
     EXPECT_TRUE(driver->activeSubscriptionIds().isEmpty());
-    EXPECT_EQ(failureMessage([&] { ConvexDriver().subscribeToTableChanges(kept, "t", {}, {}, 1, {}, {}, {}, {}, {}); }),
+    EXPECT_EQ(failureOf([&] { ConvexDriver().subscribeToTableChanges(kept, "t", {}, {}, 1, {}, {}, {}, {}, {}); }),
               "Not connected to Convex or no mobile client available");
 }

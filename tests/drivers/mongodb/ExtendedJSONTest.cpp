@@ -1,4 +1,5 @@
 #include "support/mongodb/MongoTestSupport.h"
+#include "support/Caught.h"
 
 #include "drivers/mongodb/ExtendedJSON.h"
 #include "drivers/mongodb/JSONDecoder.h"
@@ -22,12 +23,8 @@ QString valueText(const BsonDocument &document)
 // The parse failure of text, or an empty error when it parses.
 DecodingError parseFailure(const QString &text)
 {
-    try {
-        ExtendedJSON::parseDocument(text);
-    } catch (const DecodingError &error) {
-        return error;
-    }
-    return DecodingError(DecodingError::Kind::typeMismatch, QStringLiteral("parsed"));
+    return caught<DecodingError>([&] { ExtendedJSON::parseDocument(text); })
+        .value_or(DecodingError(DecodingError::Kind::typeMismatch, QStringLiteral("parsed")));
 }
 
 QString nested(int depth, const QString &open, const QString &close, const QString &inner)

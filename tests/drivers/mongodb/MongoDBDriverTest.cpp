@@ -1,4 +1,5 @@
 #include "support/mongodb/MongoTestSupport.h"
+#include "support/Failure.h"
 #include "support/mongodb/MongoWireTestServer.h"
 
 #include "drivers/mongodb/MongoDBDriver.h"
@@ -46,29 +47,11 @@ std::string member(const BsonDocument &command, const char *key)
 
 MongoError::Kind mongoErrorKind(const std::function<void()> &operation)
 {
-    try {
-        operation();
-    } catch (const MongoError &error) {
-        return error.kind;
-    } catch (const std::exception &error) {
-        ADD_FAILURE() << "other error: " << error.what();
-        return MongoError::Kind::invalidWrapper;
-    }
-    ADD_FAILURE() << "no error";
+    const std::exception_ptr thrown = exceptionOf(operation);
+    if (const std::optional<MongoError> error = caught<MongoError>(thrown))
+        return error->kind;
+    ADD_FAILURE() << (thrown ? "other error: " + failureOf(thrown).toStdString() : std::string("no error"));
     return MongoError::Kind::invalidWrapper;
-}
-
-DatabaseError databaseError(const std::function<void()> &operation)
-{
-    try {
-        operation();
-    } catch (const MongoError &error) {
-        ADD_FAILURE() << "MongoError: " << error.what();
-    } catch (const DatabaseError &error) {
-        return error;
-    }
-    ADD_FAILURE() << "no error";
-    return DatabaseError(DatabaseError::Code::notImplemented, QString());
 }
 
 DatabaseValueMap rawQuery(const QString &text)
@@ -132,7 +115,7 @@ TEST_F(MongoDBDriverTest, ConnectsWithAPingAndReportsTheServerVersion)
     EXPECT_EQ(member(buildInfo[0], "$db"), R"({ "$db" : "admin" })");
 
     server.setBuildInfoVersion(std::nullopt);
-    EXPECT_TRUE(databaseError([&] { driver.serverVersion(); }).message.contains("version"));
+    EXPECT_TRUE(databaseErrorOf([&] { driver.serverVersion(); }).message.contains("version"));
 
     driver.disconnect();
     EXPECT_FALSE(driver.connectedDatabase().has_value());
@@ -142,17 +125,17 @@ TEST_F(MongoDBDriverTest, ConnectsWithAPingAndReportsTheServerVersion)
 TEST_F(MongoDBDriverTest, ConnectAndPingFailuresShowAtOnce)
 {
     const QString unreachable = QStringLiteral("mongodb://127.0.0.1:%1/testdb?serverSelectionTimeoutMS=300").arg(closedPort());
-    const DatabaseError refused = databaseError([&] { driver.connect(unreachable); });
+    const DatabaseError refused = databaseErrorOf([&] { driver.connect(unreachable); });
     EXPECT_EQ(refused.code, DatabaseError::Code::connectionFailed);
     EXPECT_FALSE(driver.connectedDatabase().has_value());
 
-    const DatabaseError noDatabase = databaseError([&] { driver.connect(QStringLiteral("mongodb://127.0.0.1:%1").arg(server.port())); });
+    const DatabaseError noDatabase = databaseErrorOf([&] { driver.connect(QStringLiteral("mongodb://127.0.0.1:%1").arg(server.port())); });
     EXPECT_EQ(noDatabase.code, DatabaseError::Code::invalidConnectionString);
-    const DatabaseError badScheme = databaseError([&] { driver.connect(QStringLiteral("http://127.0.0.1/testdb")); });
+    const DatabaseError badScheme = databaseErrorOf([&] { driver.connect(QStringLiteral("http://127.0.0.1/testdb")); });
     EXPECT_EQ(badScheme.code, DatabaseError::Code::invalidConnectionString);
     EXPECT_FALSE(driver.connectedDatabase().has_value());
 
-    const DatabaseError ping = databaseError([&] { driver.ping(unreachable); });
+    const DatabaseError ping = databaseErrorOf([&] { driver.ping(unreachable); });
     EXPECT_EQ(ping.code, DatabaseError::Code::connectionFailed);
     EXPECT_TRUE(ping.message.startsWith("Ping failed: ")) << ping.message.toStdString();
 
@@ -202,7 +185,7 @@ TEST_F(MongoDBDriverTest, RefusesWhatItDoesNotDoAndNeedsAConnectionFirst)
         {[&] { driver.addColumn("c", std::nullopt, {}); }, DatabaseDriver::schemaModificationNotSupported},
     };
     for (const auto &refusal : refusals) {
-        const DatabaseError error = databaseError(refusal.operation);
+        const DatabaseError error = databaseErrorOf(refusal.operation);
         EXPECT_EQ(error.code, DatabaseError::Code::notImplemented);
         EXPECT_EQ(error.message, refusal.message);
     }
@@ -267,7 +250,7 @@ TEST_F(MongoDBDriverTest, CreatesDatabasesAndCollections)
 
     driver.createTable("things");
     EXPECT_EQ(server.collectionNames("testdb"), QStringList{"things"});
-    const DatabaseError exists = databaseError([&] { driver.createTable("things"); });
+    const DatabaseError exists = databaseErrorOf([&] { driver.createTable("things"); });
     EXPECT_EQ(exists.message, "Collection testdb.things already exists.");
 }
 
@@ -331,7 +314,7 @@ TEST_F(MongoDBDriverTest, AFilterThatDoesNotParseIsAnError)
     };
     for (const auto &read : reads) {
         for (const auto &c : cases) {
-            const DatabaseError error = databaseError([&] { read(c.filter); });
+            const DatabaseError error = databaseErrorOf([&] { read(c.filter); });
             EXPECT_EQ(error.code, DatabaseError::Code::operationFailed);
             EXPECT_TRUE(error.message.startsWith("Failed to parse MongoDB filter: ")) << error.message.toStdString();
             EXPECT_TRUE(error.message.contains(c.contains)) << error.message.toStdString();
@@ -341,7 +324,7 @@ TEST_F(MongoDBDriverTest, AFilterThatDoesNotParseIsAnError)
 
     // An operator the server does not know comes back as the server's own error.
     for (const auto &read : reads)
-        EXPECT_EQ(databaseError([&] { read(R"({"age": {"$near": 1}})"); }).message, "unknown operator: $near");
+        EXPECT_EQ(databaseErrorOf([&] { read(R"({"age": {"$near": 1}})"); }).message, "unknown operator: $near");
 }
 
 TEST_F(MongoDBDriverTest, CountsEveryDocumentTheFilterLetsThrough)
@@ -460,7 +443,7 @@ TEST_F(MongoDBDriverTest, InsertsDocumentsKeepingBSONTypes)
     bson_iter_t stringId;
     server.insertJSON("testdb", "people", R"({"_id": "same"})");
     duplicate.insert("_id", DatabaseValue::makeString("same"));
-    const DatabaseError error = databaseError([&] { driver.insertDocument("people", std::nullopt, duplicate); });
+    const DatabaseError error = databaseErrorOf([&] { driver.insertDocument("people", std::nullopt, duplicate); });
     EXPECT_TRUE(error.message.contains("E11000 duplicate key error")) << error.message.toStdString();
     (void)stringId;
 
@@ -521,15 +504,15 @@ TEST_F(MongoDBDriverTest, UpdatesChangedFieldsAndKeepsTheRest)
     EXPECT_NO_THROW(driver.updateDocument("items", std::nullopt, id, sameText));
     DatabaseValueMap newId;
     newId.insert(MongoDBDriver::formattedDocumentKey, DatabaseValue::makeString(R"({"_id": {"$oid": "000000000000000000000000"}})"));
-    EXPECT_EQ(databaseError([&] { driver.updateDocument("items", std::nullopt, id, newId); }).message,
+    EXPECT_EQ(databaseErrorOf([&] { driver.updateDocument("items", std::nullopt, id, newId); }).message,
               "The _id of a document cannot be changed");
     DatabaseValueMap broken;
     broken.insert(MongoDBDriver::formattedDocumentKey, DatabaseValue::makeString(R"({"name": )"));
-    EXPECT_EQ(databaseError([&] { driver.updateDocument("items", std::nullopt, id, broken); }).message, "Failed to parse JSON");
+    EXPECT_EQ(databaseErrorOf([&] { driver.updateDocument("items", std::nullopt, id, broken); }).message, "Failed to parse JSON");
     EXPECT_TRUE(server.commands("update").empty());
 
     const DatabaseRecordID missing{"_id", DatabaseValue::makeObjectID("5f1f0e2a9c1d4b3a2e1f0a9c")};
-    EXPECT_TRUE(databaseError([&] { driver.updateDocument("items", std::nullopt, missing, same); }).message.startsWith("The document was not found"));
+    EXPECT_TRUE(databaseErrorOf([&] { driver.updateDocument("items", std::nullopt, missing, same); }).message.startsWith("The document was not found"));
 }
 
 TEST_F(MongoDBDriverTest, DeletesByTheRealIdOfAnyType)
@@ -571,7 +554,7 @@ TEST_F(MongoDBDriverTest, DeletesByTheRealIdOfAnyType)
     EXPECT_EQ(mongoErrorKind([&] { driver.deleteDocument("ids", std::nullopt, {"_id", DatabaseValue::makeObjectID("xyz")}); }),
               MongoError::Kind::invalidData);
     // Deleting what is not there is an error, not a success.
-    const DatabaseError gone = databaseError([&] { driver.deleteDocument("ids", std::nullopt, {"_id", DatabaseValue::makeString("gone")}); });
+    const DatabaseError gone = databaseErrorOf([&] { driver.deleteDocument("ids", std::nullopt, {"_id", DatabaseValue::makeString("gone")}); });
     EXPECT_TRUE(gone.message.contains("not found")) << gone.message.toStdString();
 }
 
@@ -615,8 +598,8 @@ TEST_F(MongoDBDriverTest, WritesAddressAnEmbeddedDocumentIdAsStored)
 
     // Once the document is gone, both writes say so.
     for (const DatabaseError &error :
-         {databaseError([&] { driver.updateDocument("keyed", std::nullopt, id, rename); }),
-          databaseError([&] { driver.deleteDocument("keyed", std::nullopt, id); })}) {
+         {databaseErrorOf([&] { driver.updateDocument("keyed", std::nullopt, id, rename); }),
+          databaseErrorOf([&] { driver.deleteDocument("keyed", std::nullopt, id); })}) {
         EXPECT_EQ(error.code, DatabaseError::Code::operationFailed);
         EXPECT_TRUE(error.message.contains("not found")) << error.message.toStdString();
     }
@@ -625,7 +608,7 @@ TEST_F(MongoDBDriverTest, WritesAddressAnEmbeddedDocumentIdAsStored)
     // Two ids that differ only in field order show as the same value: neither is touched.
     server.insertJSON("testdb", "twins", R"({"_id": {"p": 1, "q": 2}, "name": "first"})");
     server.insertJSON("testdb", "twins", R"({"_id": {"q": 2, "p": 1}, "name": "second"})");
-    const DatabaseError ambiguous = databaseError([&] { driver.deleteDocument("twins", std::nullopt, recordOf(all("twins"), 0)); });
+    const DatabaseError ambiguous = databaseErrorOf([&] { driver.deleteDocument("twins", std::nullopt, recordOf(all("twins"), 0)); });
     EXPECT_TRUE(ambiguous.message.contains("different field orders")) << ambiguous.message.toStdString();
     EXPECT_EQ(server.documents("testdb", "twins").size(), 2u);
 }

@@ -2,6 +2,7 @@
 #include "drivers/mysql/MySQLDriver.h"
 
 #include "support/QStringPrinting.h"
+#include "support/Failure.h"
 
 #include <gtest/gtest.h>
 
@@ -80,10 +81,8 @@ TEST(MySQLConnectionURL, DriverReadsTextWithoutScheme)
     EXPECT_EQ(info.username, "ann");
     EXPECT_EQ(info.password, "pw");
     EXPECT_EQ(info.database, "app");
-    try {
-        MySQLDriver::parseConnectionInfo("mysql://ann@h/db?ssl-mode=bogus");
-        ADD_FAILURE() << "accepted";
-    } catch (const DatabaseError &error) {
+    {
+        const DatabaseError error = databaseErrorOf([&] { MySQLDriver::parseConnectionInfo("mysql://ann@h/db?ssl-mode=bogus"); });
         EXPECT_EQ(error.code, DatabaseError::Code::invalidConnectionString);
         EXPECT_EQ(error.message, "Invalid SSL mode: bogus");
         EXPECT_EQ(error.description(), "Invalid connection string: Invalid SSL mode: bogus");

@@ -1,5 +1,7 @@
 #include "drivers/mysql/MySQLDriver.h"
 #include "support/QStringPrinting.h"
+#include "support/CellText.h"
+#include "support/Failure.h"
 #include "support/ScratchServer.h"
 #include "support/TestServers.h"
 
@@ -13,6 +15,12 @@
 
 namespace {
 
+// The column "v" of the first row of the first result.
+QString firstCell(const QList<QueryResult> &results)
+{
+    return firstCellText(results, 0, QStringLiteral("v"));
+}
+
 QString tcpURL(const TestServers::Address &server, const QString &database)
 {
     return QStringLiteral("mysql://%1:%2@%3:%4/%5")
@@ -20,33 +28,6 @@ QString tcpURL(const TestServers::Address &server, const QString &database)
              QString::fromLatin1(QUrl::toPercentEncoding(server.password)), server.host)
         .arg(server.port)
         .arg(database);
-}
-
-// The column "v" of the first row.
-QString firstCell(const QList<QueryResult> &results)
-{
-    const std::optional<QueryRowInfo> cell = results.isEmpty() ? std::nullopt : results.first().cell(0, QStringLiteral("v"));
-    return cell && cell->value() ? cell->value()->description() : QStringLiteral("<none>");
-}
-
-struct Outcome {
-    std::optional<DatabaseError> error;
-    QString unexpected;
-};
-
-template <typename Call>
-Outcome outcomeOf(Call call)
-{
-    Outcome outcome;
-    try {
-        call();
-        outcome.unexpected = QStringLiteral("the call succeeded");
-    } catch (const DatabaseError &error) {
-        outcome.error = error;
-    } catch (const std::exception &error) {
-        outcome.unexpected = QString::fromUtf8(error.what());
-    }
-    return outcome;
 }
 
 TEST(MySQLFault, SessionKilledDuringAStatementFailsClearlyAndTheNextCallWorks)
@@ -60,9 +41,9 @@ TEST(MySQLFault, SessionKilledDuringAStatementFailsClearlyAndTheNextCallWorks)
 
     QElapsedTimer timer;
     timer.start();
-    Outcome outcome;
+    std::optional<DatabaseError> error;
     std::thread statement([&] {
-        outcome = outcomeOf([&] {
+        error = databaseErrorOf([&] {
             driver.executeRawQuery(QStringLiteral("SELECT SLEEP(20) AS %1").arg(marker), std::nullopt);
         });
     });
@@ -73,7 +54,7 @@ TEST(MySQLFault, SessionKilledDuringAStatementFailsClearlyAndTheNextCallWorks)
             QStringLiteral("SELECT ID AS v FROM information_schema.PROCESSLIST WHERE INFO LIKE '%%1%' "
                            "AND ID <> CONNECTION_ID()").arg(marker),
             std::nullopt));
-        if (session == QLatin1String("<none>"))
+        if (session == QLatin1String("<missing>"))
             session.clear();
     }
     ASSERT_FALSE(session.isEmpty()) << "the statement never reached the server";
@@ -81,9 +62,8 @@ TEST(MySQLFault, SessionKilledDuringAStatementFailsClearlyAndTheNextCallWorks)
     statement.join();
 
     EXPECT_LT(timer.elapsed(), 15000) << "the statement ran on instead of failing";
-    EXPECT_TRUE(outcome.unexpected.isEmpty()) << outcome.unexpected.toStdString();
-    ASSERT_TRUE(outcome.error);
-    EXPECT_FALSE(outcome.error->description().isEmpty());
+    ASSERT_TRUE(error);
+    EXPECT_FALSE(error->description().isEmpty());
 
     // The next call opens a new session.
     EXPECT_EQ(firstCell(driver.executeRawQuery(QStringLiteral("SELECT 40 + 2 AS v"), std::nullopt)), QStringLiteral("42"));
@@ -104,10 +84,8 @@ TEST(MySQLRestart, ServerStoppedAndStartedBetweenTwoCalls)
     server.stop();
     QElapsedTimer timer;
     timer.start();
-    const Outcome down = outcomeOf([&] { driver.executeRawQuery(QStringLiteral("SELECT 2 AS v"), std::nullopt); });
-    EXPECT_TRUE(down.unexpected.isEmpty()) << down.unexpected.toStdString();
-    ASSERT_TRUE(down.error);
-    EXPECT_FALSE(down.error->description().isEmpty());
+    const DatabaseError down = databaseErrorOf([&] { driver.executeRawQuery(QStringLiteral("SELECT 2 AS v"), std::nullopt); });
+    EXPECT_FALSE(down.description().isEmpty());
     EXPECT_LT(timer.elapsed(), 20000);
 
     ASSERT_EQ(server.start(), QString());

@@ -2,6 +2,7 @@
 // offers no TLS: what the driver does when TLS is required, preferred or off. It can also
 // ask for the clear-text password method, in its greeting and again after the login.
 #include "drivers/mysql/MySQLDriver.h"
+#include "support/Failure.h"
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -153,10 +154,8 @@ TEST(MySQLNoTLSServer, RequiredTLSRefusesBeforeTheLogin)
         for (const char *mode : {"require", "REQUIRED", "verify-ca", "verify-full"}) {
             SCOPED_TRACE(mode);
             MySQLDriver driver;
-            try {
-                driver.connect(url(server.port(), QStringLiteral("?sslmode=") + mode));
-                ADD_FAILURE() << "connected without TLS";
-            } catch (const DatabaseError &error) {
+            {
+                const DatabaseError error = databaseErrorOf([&] { driver.connect(url(server.port(), QStringLiteral("?sslmode=") + mode)); });
                 EXPECT_EQ(error.code, DatabaseError::Code::connectionFailed);
                 EXPECT_TRUE(error.message.contains("TLS is required")) << error.message.toStdString();
             }

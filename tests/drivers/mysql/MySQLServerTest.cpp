@@ -1,6 +1,8 @@
 #include "drivers/mysql/MySQLDriver.h"
 
 #include "support/QStringPrinting.h"
+#include "support/CellText.h"
+#include "support/Failure.h"
 #include "support/TestServers.h"
 
 #include <QRandomGenerator>
@@ -27,30 +29,6 @@ QString tcpURL(const TestServers::Address &server, const QString &database, cons
     return QStringLiteral("mysql://") + encoded(server.user) + QLatin1Char(':') + encoded(password.value_or(server.password))
         + QLatin1Char('@') + (host.isEmpty() ? server.host : host) + QLatin1Char(':') + QString::number(server.port)
         + QLatin1Char('/') + encoded(database) + query;
-}
-
-DatabaseError expectFailure(const std::function<void()> &call)
-{
-    try {
-        call();
-    } catch (const DatabaseError &error) {
-        return error;
-    }
-    ADD_FAILURE() << "the call did not fail";
-    return DatabaseError(DatabaseError::Code::operationFailed, QString());
-}
-
-// The text of a cell, or "<none>" / "<data:hex>" for the other cases.
-QString cellText(const QueryResult &result, qint64 row, const QString &column)
-{
-    const std::optional<QueryRowInfo> cell = result.cell(row, column);
-    if (!cell)
-        return QStringLiteral("<missing>");
-    if (!cell->value())
-        return QStringLiteral("<none>");
-    if (cell->value()->kind() == DatabaseValue::Kind::Data)
-        return QStringLiteral("<data:") + QString::fromLatin1(cell->value()->toData().toHex()) + QLatin1Char('>');
-    return cell->value()->text();
 }
 
 // A fresh database per test, dropped afterwards.
@@ -138,8 +116,8 @@ TEST_F(MySQLServer, ConnectVersionAndListings)
     MySQLDriver bare;
     EXPECT_EQ(bare.connect(tcpURL(server, QString())).name, "");
     EXPECT_FALSE(bare.currentDatabase());
-    EXPECT_EQ(expectFailure([&] { bare.listCollections(std::nullopt); }).message, "No database selected");
-    EXPECT_EQ(expectFailure([&] { bare.fetchTableSchema("t", std::nullopt); }).code,
+    EXPECT_EQ(databaseErrorOf([&] { bare.listCollections(std::nullopt); }).message, "No database selected");
+    EXPECT_EQ(databaseErrorOf([&] { bare.fetchTableSchema("t", std::nullopt); }).code,
               DatabaseError::Code::noDatabaseSelected);
     bare.selectDatabase(database);
     EXPECT_EQ(bare.currentDatabase(), database);
@@ -218,15 +196,15 @@ TEST_F(MySQLServer, RawStatements)
     EXPECT_TRUE(none.front().columns().isEmpty());
 
     // The second of three fails: the first stays, the third is not sent.
-    const DatabaseError error = expectFailure(
+    const DatabaseError error = databaseErrorOf(
         [&] { run("INSERT INTO t VALUES (2, 'x'); SELECT * FROM missing_table; INSERT INTO t VALUES (3, 'y')"); });
     EXPECT_EQ(error.code, DatabaseError::Code::operationFailed);
     EXPECT_TRUE(error.message.startsWith("Failed to execute statement: MySQL error: Server error: "))
         << error.message.toStdString();
     EXPECT_EQ(cellText(run("SELECT GROUP_CONCAT(id ORDER BY id) AS ids FROM t").front(), 0, "ids"), "1,2");
-    EXPECT_TRUE(expectFailure([&] { run("INSERT INTO t VALUES (1, 'dup')"); })
+    EXPECT_TRUE(databaseErrorOf([&] { run("INSERT INTO t VALUES (1, 'dup')"); })
                     .message.startsWith("Failed to execute statement: MySQL error: Duplicate entry: "));
-    EXPECT_TRUE(expectFailure([&] { run("SELEKT 1"); })
+    EXPECT_TRUE(databaseErrorOf([&] { run("SELEKT 1"); })
                     .message.startsWith("Failed to execute statement: MySQL error: Invalid syntax: "));
 
     // Same-named columns both appear; the row holds the first one's value.
@@ -388,13 +366,13 @@ TEST_F(MySQLServer, RowWritesChangeExactlyOneRow)
                           DatabaseValueMap{{"name", DatabaseValue::makeString("Bea")}, {"tag", DatabaseValue()}});
     EXPECT_EQ(cellText(page("items", DatabaseValueMap{{"id", DatabaseValue::makeInt(1)}}), 0, "name"), "Bea");
 
-    EXPECT_EQ(expectFailure([&] { driver.updateDocument("items", std::nullopt, {"id", DatabaseValue::makeInt(1)}, {}); }).message,
+    EXPECT_EQ(databaseErrorOf([&] { driver.updateDocument("items", std::nullopt, {"id", DatabaseValue::makeInt(1)}, {}); }).message,
               "No changes detected to update");
     // No row, several rows and the user's own transaction are in the driver contract.
     driver.deleteDocument("items", std::nullopt, {"id", DatabaseValue::makeInt(2)});
     EXPECT_EQ(page("items").totalCount, 1);
     const DatabaseError missingColumn =
-        expectFailure([&] { driver.deleteDocument("items", std::nullopt, {"nope", DatabaseValue::makeInt(2)}); });
+        databaseErrorOf([&] { driver.deleteDocument("items", std::nullopt, {"nope", DatabaseValue::makeInt(2)}); });
     EXPECT_EQ(missingColumn.code, DatabaseError::Code::operationFailed);
     EXPECT_TRUE(missingColumn.message.contains("Unknown column")) << missingColumn.message.toStdString();
 }
@@ -503,7 +481,7 @@ TEST_F(MySQLServer, SchemaChanges)
                        0, "g"),
               "`id` * 2");
 
-    const DatabaseError missing = expectFailure([&] { driver.modifyColumn("t", std::nullopt, "nope", name); });
+    const DatabaseError missing = databaseErrorOf([&] { driver.modifyColumn("t", std::nullopt, "nope", name); });
     EXPECT_TRUE(missing.message.startsWith("Failed to modify column 'nope': ")) << missing.message.toStdString();
 
     DatabaseSchemaInfo email;
@@ -519,7 +497,7 @@ TEST_F(MySQLServer, SchemaChanges)
     blank.columnDefault = " \t ";
     driver.addColumn("t", std::nullopt, blank);
     EXPECT_EQ(definitionOf("blank"), "int(11)|YES|NULL|||-|-");
-    const DatabaseError badAdd = expectFailure([&] { driver.addColumn("t", std::nullopt, blank); });
+    const DatabaseError badAdd = databaseErrorOf([&] { driver.addColumn("t", std::nullopt, blank); });
     EXPECT_TRUE(badAdd.message.startsWith("Failed to add column 'blank': MySQL error: Server error: "));
     EXPECT_EQ(badAdd.query, "ALTER TABLE `t` ADD COLUMN `blank` int");
     driver.dropColumn("t", std::nullopt, "blank");
@@ -541,7 +519,7 @@ TEST_F(MySQLServer, SchemaChanges)
         names.append(index.name + (index.isUnique ? "!" : "") + ":" + rawValue(index.indexType));
     EXPECT_EQ(names, (QStringList{"ft:fulltext", "ix!:btree", "PRIMARY!:btree"}));
     driver.dropIndex("ix", "t", std::nullopt);
-    EXPECT_TRUE(expectFailure([&] { driver.dropIndex("ix", "t", std::nullopt); })
+    EXPECT_TRUE(databaseErrorOf([&] { driver.dropIndex("ix", "t", std::nullopt); })
                     .message.startsWith("Failed to drop index 'ix': "));
 
     driver.renameTable(std::nullopt, "t", "t2");
@@ -553,7 +531,7 @@ TEST_F(MySQLServer, SchemaChanges)
     EXPECT_EQ(cellText(run("SELECT DEFAULT_COLLATION_NAME AS c FROM information_schema.SCHEMATA WHERE SCHEMA_NAME = '" + other + "'").front(), 0, "c"),
               "utf8mb4_unicode_ci");
     EXPECT_EQ(driver.currentDatabase(), database);
-    const DatabaseError duplicate = expectFailure([&] { driver.createDatabase(other, {}); });
+    const DatabaseError duplicate = databaseErrorOf([&] { driver.createDatabase(other, {}); });
     EXPECT_TRUE(duplicate.message.startsWith("Failed to create database: "));
     EXPECT_EQ(duplicate.query, "CREATE DATABASE `" + other + "`");
     run("DROP DATABASE `" + other + "`");
@@ -598,7 +576,7 @@ TEST_F(MySQLServer, ReconnectsAfterTheServerClosedTheConnection)
     run("DROP DATABASE `" + other + "`");
 
     driver.disconnect();
-    const DatabaseError error = expectFailure([&] { driver.serverVersion(); });
+    const DatabaseError error = databaseErrorOf([&] { driver.serverVersion(); });
     EXPECT_EQ(error.code, DatabaseError::Code::configurationError);
     EXPECT_EQ(error.message, "No connection URI stored for reconnection");
 }
@@ -606,18 +584,18 @@ TEST_F(MySQLServer, ReconnectsAfterTheServerClosedTheConnection)
 TEST_F(MySQLServer, ConnectFailuresAndPing)
 {
     driver.ping(tcpURL(server, database));
-    const DatabaseError ping = expectFailure([&] { driver.ping(tcpURL(server, database, {}, QString("wrong"))); });
+    const DatabaseError ping = databaseErrorOf([&] { driver.ping(tcpURL(server, database, {}, QString("wrong"))); });
     EXPECT_EQ(ping.code, DatabaseError::Code::connectionFailed);
     EXPECT_TRUE(ping.message.startsWith("Ping failed: MySQL error: Server error: Access denied")) << ping.message.toStdString();
     EXPECT_EQ(driver.listCollections(std::nullopt).size(), 0); // own connection untouched
 
     MySQLDriver other;
-    const DatabaseError wrong = expectFailure([&] { other.connect(tcpURL(server, database, {}, QString("wrong"))); });
+    const DatabaseError wrong = databaseErrorOf([&] { other.connect(tcpURL(server, database, {}, QString("wrong"))); });
     EXPECT_EQ(wrong.code, DatabaseError::Code::connectionFailed);
     const QString prefix = "Failed to connect to MySQL at " + server.host + ":" + QString::number(server.port) + " - ";
     EXPECT_TRUE(wrong.message.startsWith(prefix + "MySQL error: Server error: Access denied")) << wrong.message.toStdString();
     // The URI stays stored: the next operation tries again (and fails the same way).
-    EXPECT_EQ(expectFailure([&] { other.serverVersion(); }).code, DatabaseError::Code::connectionFailed);
+    EXPECT_EQ(databaseErrorOf([&] { other.serverVersion(); }).code, DatabaseError::Code::connectionFailed);
 }
 
 TEST_F(MySQLServer, TLSModes)
@@ -640,7 +618,7 @@ TEST_F(MySQLServer, TLSModes)
     // The server's certificate comes from a private CA: full verification fails without it,
     // and nothing is retried in the clear.
     MySQLDriver unverified;
-    const DatabaseError untrusted = expectFailure([&] { unverified.connect(tcpURL(server, database, "?sslmode=verify-full", {}, "localhost")); });
+    const DatabaseError untrusted = databaseErrorOf([&] { unverified.connect(tcpURL(server, database, "?sslmode=verify-full", {}, "localhost")); });
     EXPECT_EQ(untrusted.code, DatabaseError::Code::connectionFailed);
     EXPECT_FALSE(unverified.currentDatabase());
 
@@ -650,7 +628,7 @@ TEST_F(MySQLServer, TLSModes)
         verified.connect(tcpURL(server, database, "?sslmode=verify-full&sslrootcert=" + encoded(ca), {}, "localhost"));
         EXPECT_NE(cipher(verified), "");
         MySQLDriver wrongName;
-        EXPECT_EQ(expectFailure([&] {
+        EXPECT_EQ(databaseErrorOf([&] {
                       wrongName.connect(tcpURL(server, database, "?sslmode=verify-full&sslrootcert=" + encoded(ca), {},
                                                "127.0.0.2"));
                   }).code,
@@ -672,7 +650,7 @@ TEST_F(MySQLServer, SocketURLUsesTheSocket)
               "localhost");
 
     MySQLDriver nowhere;
-    const DatabaseError error = expectFailure(
+    const DatabaseError error = databaseErrorOf(
         [&] { nowhere.connect("mysql+uds://" + encoded(server.user) + ":" + encoded(server.password) + "@/tmp/no-such-dir/mysqld.sock"); });
     EXPECT_EQ(error.code, DatabaseError::Code::connectionFailed);
     EXPECT_TRUE(error.message.startsWith("Failed to connect to MySQL at /tmp/no-such-dir/mysqld.sock - ")) << error.message.toStdString();

@@ -3,6 +3,7 @@
 #include "drivers/mysql/MySQLDriver.h"
 
 #include "support/QStringPrinting.h"
+#include "support/Failure.h"
 
 #include <QRegularExpression>
 
@@ -107,10 +108,8 @@ TEST(MySQLText, UnconnectedDriverRefusals)
     MySQLDriver driver;
     driver.disconnect();
     auto expectError = [](const std::function<void()> &call, DatabaseError::Code code, const QString &message) {
-        try {
-            call();
-            ADD_FAILURE() << "no error";
-        } catch (const DatabaseError &error) {
+        {
+            const DatabaseError error = databaseErrorOf([&] { call(); });
             EXPECT_EQ(error.code, code);
             EXPECT_EQ(error.message, message);
         }
@@ -157,18 +156,14 @@ TEST(MariaDBDriverPlaceholder, RefusesEverything)
         [&] { driver.quickActionPrompt(); },
     };
     for (const auto &call : calls) {
-        try {
-            call();
-            ADD_FAILURE() << "no error";
-        } catch (const DatabaseError &error) {
+        {
+            const DatabaseError error = databaseErrorOf([&] { call(); });
             EXPECT_EQ(error.code, DatabaseError::Code::notImplemented);
             EXPECT_EQ(error.message, "MariaDB driver not yet implemented");
         }
     }
-    try {
-        driver.addColumn("t", std::nullopt, DatabaseSchemaInfo{});
-        ADD_FAILURE() << "no error";
-    } catch (const DatabaseError &error) {
+    {
+        const DatabaseError error = databaseErrorOf([&] { driver.addColumn("t", std::nullopt, DatabaseSchemaInfo{}); });
         EXPECT_EQ(error.message, "Schema modification not supported for this database type");
     }
     EXPECT_FALSE(driver.currentEnvironment());

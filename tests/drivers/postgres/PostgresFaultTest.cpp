@@ -1,5 +1,7 @@
 #include "drivers/postgres/PostgreSQLDriver.h"
 #include "support/QStringPrinting.h"
+#include "support/CellText.h"
+#include "support/Failure.h"
 #include "support/ScratchServer.h"
 #include "support/TestServers.h"
 
@@ -13,32 +15,10 @@
 
 namespace {
 
-// The column "v" of the first row.
+// The column "v" of the first row of the first result.
 QString firstCell(const QList<QueryResult> &results)
 {
-    const std::optional<QueryRowInfo> cell = results.isEmpty() ? std::nullopt : results.first().cell(0, QStringLiteral("v"));
-    return cell && cell->value() ? cell->value()->description() : QStringLiteral("<none>");
-}
-
-// What a call that was cut off threw, or why it did not fail.
-struct Outcome {
-    std::optional<DatabaseError> error;
-    QString unexpected;
-};
-
-template <typename Call>
-Outcome outcomeOf(Call call)
-{
-    Outcome outcome;
-    try {
-        call();
-        outcome.unexpected = QStringLiteral("the call succeeded");
-    } catch (const DatabaseError &error) {
-        outcome.error = error;
-    } catch (const std::exception &error) {
-        outcome.unexpected = QString::fromUtf8(error.what());
-    }
-    return outcome;
+    return firstCellText(results, 0, QStringLiteral("v"));
 }
 
 // Each test reads from a schema of its own; "slow" is a view whose rows take seconds to come.
@@ -88,9 +68,9 @@ TEST_F(PostgresFault, BackendEndedDuringAPageReadFailsClearlyAndTheNextCallWorks
 {
     QElapsedTimer timer;
     timer.start();
-    Outcome outcome;
+    std::optional<DatabaseError> error;
     std::thread reader([&] {
-        outcome = outcomeOf([&] { driver.findDocuments(QStringLiteral("slow"), schema, {}, 0, 300, std::nullopt, true); });
+        error = databaseErrorOf([&] { driver.findDocuments(QStringLiteral("slow"), schema, {}, 0, 300, std::nullopt, true); });
     });
     QStringList backends;
     while (backends.isEmpty() && timer.elapsed() < 15000) {
@@ -103,10 +83,9 @@ TEST_F(PostgresFault, BackendEndedDuringAPageReadFailsClearlyAndTheNextCallWorks
     reader.join();
 
     EXPECT_LT(timer.elapsed(), 15000) << "the read waited for the view instead of failing";
-    EXPECT_TRUE(outcome.unexpected.isEmpty()) << outcome.unexpected.toStdString();
-    ASSERT_TRUE(outcome.error);
-    EXPECT_TRUE(outcome.error->description().contains(QStringLiteral("terminating connection")))
-        << outcome.error->description().toStdString();
+    ASSERT_TRUE(error);
+    EXPECT_TRUE(error->description().contains(QStringLiteral("terminating connection")))
+        << error->description().toStdString();
 
     // The pool replaces the connection it lost.
     const QueryResult page = driver.findDocuments(QStringLiteral("items"), schema, {}, 0, 300, std::nullopt, true);
@@ -128,10 +107,8 @@ TEST(PostgresRestart, ServerStoppedAndStartedBetweenTwoCalls)
     server.stop();
     QElapsedTimer timer;
     timer.start();
-    const Outcome down = outcomeOf([&] { driver.executeRawQuery(QStringLiteral("SELECT 2 AS v"), std::nullopt); });
-    EXPECT_TRUE(down.unexpected.isEmpty()) << down.unexpected.toStdString();
-    ASSERT_TRUE(down.error);
-    EXPECT_FALSE(down.error->description().isEmpty());
+    const DatabaseError down = databaseErrorOf([&] { driver.executeRawQuery(QStringLiteral("SELECT 2 AS v"), std::nullopt); });
+    EXPECT_FALSE(down.description().isEmpty());
     EXPECT_LT(timer.elapsed(), 20000);
 
     ASSERT_EQ(server.start(), QString());

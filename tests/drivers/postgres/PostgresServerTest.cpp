@@ -1,11 +1,12 @@
 #include "drivers/postgres/PostgreSQLDriver.h"
 #include "support/ScopedSetUp.h"
+#include "support/CellText.h"
+#include "support/Failure.h"
 #include "support/StallingFirstProxy.h"
 #include "support/TestServers.h"
 #include "support/WaitUntil.h"
 
 #include <QElapsedTimer>
-#include <QThread>
 #include <QUuid>
 
 #include "support/QStringPrinting.h"
@@ -67,27 +68,6 @@ protected:
     QList<QueryResult> run(const QString &sql) { return driver.executeRawQuery(sql, std::nullopt); }
     QString q(const QString &table) const { return QStringLiteral("\"%1\".\"%2\"").arg(schema, table); }
 
-    // The text form of one cell of the first row.
-    static QString cellText(const QueryResult &result, const QString &column, qint64 row = 0)
-    {
-        const std::optional<QueryRowInfo> cell = result.cell(row, column);
-        if (!cell)
-            return QStringLiteral("<absent>");
-        if (!cell->value())
-            return QStringLiteral("<null>");
-        return cell->value()->description();
-    }
-
-    static DatabaseError errorOf(const std::function<void()> &call)
-    {
-        try {
-            call();
-        } catch (const DatabaseError &error) {
-            return error;
-        }
-        return DatabaseError(DatabaseError::Code::notImplemented, QStringLiteral("(no failure)"));
-    }
-
     // Timestamps with time zone are shown in the machine's zone: UTC for the test.
     std::optional<ScopedTimeZone> timeZone;
     std::optional<TestServers::Address> m_address;
@@ -107,7 +87,7 @@ TEST_F(PostgresServer, ConnectsAndListsTheCatalog)
                                                             .arg(m_address->user, m_address->password, m_address->socketFolder)
                                                             .arg(m_address->port));
     EXPECT_EQ(connected.name, "postgres");
-    EXPECT_EQ(cellText(viaSocket.executeRawQuery("SELECT current_user::text AS u", std::nullopt).first(), "u"), m_address->user);
+    EXPECT_EQ(cellText(viaSocket.executeRawQuery("SELECT current_user::text AS u", std::nullopt).first(), 0, "u"), m_address->user);
     const auto [version, kind] = driver.serverVersion();
     EXPECT_TRUE(version.startsWith("15.")) << version.toStdString();
     EXPECT_EQ(kind, DatabaseType::postgres);
@@ -157,9 +137,9 @@ TEST_F(PostgresServer, ConnectsAndListsTheCatalog)
 
     const QString definition = driver.fetchFunctionDefinition(*entries.at(4).oid);
     EXPECT_TRUE(definition.contains("CREATE OR REPLACE FUNCTION")) << definition.toStdString();
-    const DatabaseError bad = errorOf([&] { driver.fetchFunctionDefinition("1) ; DROP TABLE x; --"); });
+    const DatabaseError bad = databaseErrorOf([&] { driver.fetchFunctionDefinition("1) ; DROP TABLE x; --"); });
     EXPECT_TRUE(bad.message.startsWith("Failed to get function definition: ")) << bad.message.toStdString();
-    const DatabaseError missing = errorOf([&] { driver.fetchFunctionDefinition("1"); });
+    const DatabaseError missing = databaseErrorOf([&] { driver.fetchFunctionDefinition("1"); });
     EXPECT_EQ(missing.message, "Failed to get function definition: Function definition not found");
 }
 
@@ -272,15 +252,15 @@ TEST_F(PostgresServer, DecodesEveryTypeFromBinaryResults)
     EXPECT_EQ(nothing->dataType(), "nil");
     EXPECT_EQ(nothing->format(), std::nullopt);
     // Cells that do not decode are left out; the row keeps the rest.
-    EXPECT_EQ(cellText(result, "withnull"), "<absent>");
-    EXPECT_EQ(cellText(result, "twod"), "<absent>");
-    EXPECT_EQ(cellText(result, "emptyrange"), "<absent>");
+    EXPECT_EQ(cellText(result, 0, "withnull"), "<missing>");
+    EXPECT_EQ(cellText(result, 0, "twod"), "<missing>");
+    EXPECT_EQ(cellText(result, 0, "emptyrange"), "<missing>");
     EXPECT_EQ(result.columns().size(), 36);
     EXPECT_EQ(result.columns().at(2).dataType, "INTEGER");
     EXPECT_EQ(result.columns().at(2).format, "binary");
 
     const ScopedTimeZone kolkata("Asia/Kolkata");
-    EXPECT_EQ(cellText(run("SELECT '2024-01-15 10:30:00+00'::timestamptz AS t").first(), "t"), "2024-01-15 16:00:00+0530");
+    EXPECT_EQ(cellText(run("SELECT '2024-01-15 10:30:00+00'::timestamptz AS t").first(), 0, "t"), "2024-01-15 16:00:00+0530");
 }
 
 TEST_F(PostgresServer, InsertsUpdatesAndDeletesTypedValues)
@@ -326,25 +306,25 @@ TEST_F(PostgresServer, InsertsUpdatesAndDeletesTypedValues)
         {"id", "0b6e8f3a-1c2d-4e5f-8a9b-0c1d2e3f4a5b"}, {"small", "-5"}, {"num", "42"}, {"big", "9000000000"},
         {"flag", "true"}, {"ratio", "0.5"}, {"score", "1000.0"}, {"amount", "12.35"}, {"price", "1234.5"},
         {"label", "O'Brien; DROP TABLE x"}, {"code", ""}, {"born", "2024-01-15"}, {"seen", "2023-03-10 08:35:09Z"},
-        {"at_time", "07:05:09"}, {"doc", "{\"k\": [1, 2]}"}, {"raw", "YWJj"}, {"tags", "{a,b}"}, {"counts", "[1, 2, 3]"},
+        {"at_time", "07:05:09"}, {"doc", "{\"k\": [1, 2]}"}, {"raw", "<data:616263>"}, {"tags", "{a,b}"}, {"counts", "[1, 2, 3]"},
         {"mood", "happy"},
     };
     for (const auto &e : expected)
-        EXPECT_EQ(cellText(row, QString::fromLatin1(e.column)), QString::fromUtf8(e.text)) << e.column;
+        EXPECT_EQ(cellText(row, 0, QString::fromLatin1(e.column)), QString::fromUtf8(e.text)) << e.column;
 
     // Refusals name the value and the column; nothing reaches the table.
     DatabaseValueMap tooBig{{"id", DatabaseValue::makeString("1b6e8f3a-1c2d-4e5f-8a9b-0c1d2e3f4a5b")}, {"small", DatabaseValue::makeInt(70000)}};
-    EXPECT_EQ(errorOf([&] { driver.insertDocument("things", schema, tooBig); }).message, "Cannot convert '70000' to Int16 for column small");
+    EXPECT_EQ(databaseErrorOf([&] { driver.insertDocument("things", schema, tooBig); }).message, "Cannot convert '70000' to Int16 for column small");
     DatabaseValueMap badStamp{{"id", DatabaseValue::makeString("2b6e8f3a-1c2d-4e5f-8a9b-0c1d2e3f4a5b")}, {"seen", DatabaseValue::makeString("2023-03-10 14:05:09")}};
-    EXPECT_EQ(errorOf([&] { driver.insertDocument("things", schema, badStamp); }).message, "Invalid PostgreSQL timestamptz format");
-    EXPECT_EQ(errorOf([&] { driver.insertDocument("things", schema, {}); }).message, "Cannot insert an empty document.");
+    EXPECT_EQ(databaseErrorOf([&] { driver.insertDocument("things", schema, badStamp); }).message, "Invalid PostgreSQL timestamptz format");
+    EXPECT_EQ(databaseErrorOf([&] { driver.insertDocument("things", schema, {}); }).message, "Cannot insert an empty document.");
 
     const DatabaseRecordID recordId{"id", DatabaseValue::makeString(id)};
     driver.updateDocument("things", schema, recordId, {{"label", DatabaseValue::makeString("changed")}, {"num", DatabaseValue::makeInt(7)}});
     const QueryResult updated = driver.findDocuments("things", schema, {}, 0, 10, std::nullopt, true);
-    EXPECT_EQ(cellText(updated, "label"), "changed");
-    EXPECT_EQ(cellText(updated, "num"), "7");
-    EXPECT_EQ(errorOf([&] { driver.updateDocument("things", schema, recordId, {}); }).message, "No changes detected to update");
+    EXPECT_EQ(cellText(updated, 0, "label"), "changed");
+    EXPECT_EQ(cellText(updated, 0, "num"), "7");
+    EXPECT_EQ(databaseErrorOf([&] { driver.updateDocument("things", schema, recordId, {}); }).message, "No changes detected to update");
 
     driver.deleteDocument("things", schema, recordId);
     EXPECT_EQ(driver.findDocuments("things", schema, {}, 0, 10, std::nullopt, true).totalCount, 0);
@@ -360,7 +340,7 @@ TEST_F(PostgresServer, ReadsPagesWithFilterSortAndOffset)
     const auto ids = [](const QueryResult &result) {
         QStringList out;
         for (qint64 r = 0; r < result.totalCount; ++r)
-            out << cellText(result, "id", r);
+            out << cellText(result, r, "id");
         return out.join(',');
     };
     EXPECT_EQ(ids(driver.findDocuments("items", schema, {}, 2, 3, std::nullopt, true)), "3,4,5");
@@ -371,29 +351,29 @@ TEST_F(PostgresServer, ReadsPagesWithFilterSortAndOffset)
 
     const QString raw = QStringLiteral("SELECT id FROM %1 WHERE id > 8 ORDER BY id; SELECT 1").arg(q("items"));
     // A filter text reads with one statement, whoever wrote it.
-    EXPECT_TRUE(errorOf([&] { driver.findDocuments("items", schema, {{"rawQuery", DatabaseValue::makeString(raw)}}, 0, 1, std::nullopt, true); })
+    EXPECT_TRUE(databaseErrorOf([&] { driver.findDocuments("items", schema, {{"rawQuery", DatabaseValue::makeString(raw)}}, 0, 1, std::nullopt, true); })
                     .message.contains("Only one statement"));
     EXPECT_EQ(ids(driver.findDocuments("items", schema, {{"rawQuery", DatabaseValue::makeString("  \n")}}, 0, 2, std::nullopt, true)), "1,2");
     // One filter statement is read a page at a time; the count covers every row the reads page through.
     const DatabaseValueMap single{{"rawQuery", DatabaseValue::makeString(QStringLiteral("SELECT id FROM %1 WHERE id > 4 ORDER BY id -- to the end").arg(q("items")))}};
     EXPECT_EQ(ids(driver.findDocuments("items", schema, single, 4, 4, std::nullopt, true)), "9,10");
     EXPECT_EQ(driver.countDocuments("items", schema, single), 6);
-    EXPECT_TRUE(errorOf([&] { driver.countDocuments("items", schema, {{"rawQuery", DatabaseValue::makeString(raw)}}); })
+    EXPECT_TRUE(databaseErrorOf([&] { driver.countDocuments("items", schema, {{"rawQuery", DatabaseValue::makeString(raw)}}); })
                     .message.contains("Only one statement"));
-    EXPECT_EQ(errorOf([&] { driver.findDocuments("", schema, {{"rawQuery", DatabaseValue::makeString(raw)}}, 0, 1, std::nullopt, true); }).message,
+    EXPECT_EQ(databaseErrorOf([&] { driver.findDocuments("", schema, {{"rawQuery", DatabaseValue::makeString(raw)}}, 0, 1, std::nullopt, true); }).message,
               "Identifier cannot be empty");
 
     const QList<QueryResult> results = run(QStringLiteral("UPDATE %1 SET n = 0 WHERE id = 1; SELECT n FROM %1 WHERE id = 1").arg(q("items")));
     ASSERT_EQ(results.size(), 2);
     EXPECT_TRUE(results.at(0).columns().isEmpty());
-    EXPECT_EQ(cellText(results.at(1), "n"), "0");
+    EXPECT_EQ(cellText(results.at(1), 0, "n"), "0");
     EXPECT_EQ(run(" ; ; ").size(), 1);
-    EXPECT_EQ(errorOf([&] { run("COPY (SELECT 1) TO STDOUT"); }).message, "COPY to or from the client is not supported");
-    EXPECT_EQ(errorOf([&] { run(QStringLiteral("COPY %1 FROM STDIN").arg(q("items"))); }).message,
+    EXPECT_EQ(databaseErrorOf([&] { run("COPY (SELECT 1) TO STDOUT"); }).message, "COPY to or from the client is not supported");
+    EXPECT_EQ(databaseErrorOf([&] { run(QStringLiteral("COPY %1 FROM STDIN").arg(q("items"))); }).message,
               "COPY to or from the client is not supported");
-    EXPECT_EQ(cellText(run("SELECT 5 AS five").first(), "five"), "5");
+    EXPECT_EQ(cellText(run("SELECT 5 AS five").first(), 0, "five"), "5");
     // The statements of one call share a session.
-    EXPECT_EQ(cellText(run(QStringLiteral("SET search_path TO \"%1\"; SHOW search_path").arg(schema)).at(1), "search_path"),
+    EXPECT_EQ(cellText(run(QStringLiteral("SET search_path TO \"%1\"; SHOW search_path").arg(schema)).at(1), 0, "search_path"),
               schema);
 }
 
@@ -470,7 +450,7 @@ TEST_F(PostgresServer, ChangesColumnsAndIndexes)
     DatabaseSchemaInfo wanted;
     wanted.columnName = "renamed";
     wanted.dataType = "no_such_type";
-    const DatabaseError refused = errorOf([&] { driver.modifyColumn("ledger", schema, "amount", wanted); });
+    const DatabaseError refused = databaseErrorOf([&] { driver.modifyColumn("ledger", schema, "amount", wanted); });
     EXPECT_EQ(refused.code, DatabaseError::Code::operationFailed);
     EXPECT_TRUE(refused.message.contains("no_such_type")) << refused.message.toStdString();
     driver.invalidateSchemaCache("ledger", schema);
@@ -501,17 +481,17 @@ TEST_F(PostgresServer, ChangesColumnsAndIndexes)
     EXPECT_TRUE(indexes.first().isUnique);
     index.indexType = IndexType::fulltext;
     index.name = "other";
-    const DatabaseError fulltext = errorOf([&] { driver.createIndex("ledger", schema, index); });
+    const DatabaseError fulltext = databaseErrorOf([&] { driver.createIndex("ledger", schema, index); });
     EXPECT_TRUE(fulltext.query.value_or(QString()).contains("USING FULLTEXT"));
     driver.dropIndex("ledger_\"odd\"", "ignored", schema);
     driver.dropIndex("never_was", "ignored", schema);
     EXPECT_EQ(driver.listIndexes("ledger", schema).size(), 1);
-    EXPECT_EQ(errorOf([&] { driver.addColumn("bad-name", schema, added); }).message, "Identifier contains invalid characters");
+    EXPECT_EQ(databaseErrorOf([&] { driver.addColumn("bad-name", schema, added); }).message, "Identifier contains invalid characters");
 
     driver.renameTable(schema, "ledger", "journal");
     EXPECT_EQ(driver.fetchTableSchema("ledger", schema).totalCount, 0);
     driver.dropTable("journal", schema);
-    EXPECT_EQ(errorOf([&] { driver.dropTable("journal", schema); }).code, DatabaseError::Code::operationFailed);
+    EXPECT_EQ(databaseErrorOf([&] { driver.dropTable("journal", schema); }).code, DatabaseError::Code::operationFailed);
 }
 
 TEST_F(PostgresServer, TimeLimitCancelsTheStatementOnTheServer)
@@ -520,7 +500,7 @@ TEST_F(PostgresServer, TimeLimitCancelsTheStatementOnTheServer)
     driver.setTimeLimit(std::chrono::seconds(1));
     QElapsedTimer timer;
     timer.start();
-    const DatabaseError error = errorOf([&] { run(QStringLiteral("INSERT INTO %1 SELECT 1 FROM pg_sleep(3)").arg(q("slow"))); });
+    const DatabaseError error = databaseErrorOf([&] { run(QStringLiteral("INSERT INTO %1 SELECT 1 FROM pg_sleep(3)").arg(q("slow"))); });
     EXPECT_LT(timer.elapsed(), 2500);
     EXPECT_EQ(error.code, DatabaseError::Code::operationFailed);
     EXPECT_EQ(error.message, "Failed to execute statement: Unable to reach the database server within 1 seconds");
@@ -530,54 +510,54 @@ TEST_F(PostgresServer, TimeLimitCancelsTheStatementOnTheServer)
         [&] {
             return cellText(run(QStringLiteral("SELECT count(*)::int AS c FROM pg_stat_activity WHERE state = 'active' "
                                                "AND query LIKE '%pg_sleep(3)%' AND pid <> pg_backend_pid()"))
-                                .first(),
+                                .first(), 0,
                             "c")
                 == "0";
         },
         10000));
     // The cancelled statement never committed, and the driver keeps working.
-    EXPECT_EQ(cellText(run(QStringLiteral("SELECT count(*)::int AS c FROM %1").arg(q("slow"))).first(), "c"), "0");
+    EXPECT_EQ(cellText(run(QStringLiteral("SELECT count(*)::int AS c FROM %1").arg(q("slow"))).first(), 0, "c"), "0");
 }
 
 TEST_F(PostgresServer, MapsServerErrors)
 {
     run(QStringLiteral("CREATE TABLE %1 (name text)").arg(q("people")));
-    const DatabaseError syntax = errorOf([&] { run("SELECT 1; SELEC 2"); });
+    const DatabaseError syntax = databaseErrorOf([&] { run("SELECT 1; SELEC 2"); });
     EXPECT_EQ(syntax.code, DatabaseError::Code::operationFailed);
     EXPECT_EQ(syntax.message, "syntax error at or near \"SELEC\"");
     EXPECT_EQ(syntax.position, 1);
     EXPECT_EQ(syntax.query, "SELEC 2");
-    const DatabaseError hinted = errorOf([&] { run(QStringLiteral("SELECT nme FROM %1").arg(q("people"))); });
+    const DatabaseError hinted = databaseErrorOf([&] { run(QStringLiteral("SELECT nme FROM %1").arg(q("people"))); });
     EXPECT_TRUE(hinted.hint.value_or(QString()).contains("Perhaps you meant")) << hinted.hint.value_or("-").toStdString();
     EXPECT_EQ(hinted.position, 8);
 
     PostgreSQLDriver other;
-    const DatabaseError password = errorOf([&] { other.connect(url(std::nullopt, m_address->user, "wrong")); });
+    const DatabaseError password = databaseErrorOf([&] { other.connect(url(std::nullopt, m_address->user, "wrong")); });
     EXPECT_EQ(password.code, DatabaseError::Code::authenticationFailed);
     EXPECT_EQ(password.message, "Invalid username or password");
-    const DatabaseError database = errorOf([&] { other.connect(url(QStringLiteral("no_such_db_x"))); });
+    const DatabaseError database = databaseErrorOf([&] { other.connect(url(QStringLiteral("no_such_db_x"))); });
     EXPECT_EQ(database.code, DatabaseError::Code::databaseNotFound);
     EXPECT_EQ(database.description(), "Database: Database does not exist");
-    const DatabaseError noPassword = errorOf([&] {
+    const DatabaseError noPassword = databaseErrorOf([&] {
         other.connect(QStringLiteral("postgres://%1@%2:%3/postgres").arg(m_address->user, m_address->host).arg(m_address->port));
     });
     EXPECT_EQ(noPassword.message, "Password required for authentication");
-    EXPECT_EQ(errorOf([&] { other.ping(QStringLiteral("postgres://u:p@127.0.0.1:1/db")); }).message, "Cannot connect to PostgreSQL server");
-    EXPECT_EQ(errorOf([&] { other.testConnection(); }).message, "No active connection");
+    EXPECT_EQ(databaseErrorOf([&] { other.ping(QStringLiteral("postgres://u:p@127.0.0.1:1/db")); }).message, "Cannot connect to PostgreSQL server");
+    EXPECT_EQ(databaseErrorOf([&] { other.testConnection(); }).message, "No active connection");
     other.ping(url());
     other.disconnect();
     other.disconnect();
     PostgreSQLDriver fresh;
-    EXPECT_EQ(errorOf([&] { fresh.selectDatabase("x"); }).message, "No active connection configuration");
-    EXPECT_EQ(errorOf([&] { fresh.listDatabasesWithMetadata(); }).message, "No configuration available");
-    EXPECT_EQ(errorOf([&] { fresh.fetchTableSchema("t", std::nullopt); }).message, "Failed to get schema: No active connection");
+    EXPECT_EQ(databaseErrorOf([&] { fresh.selectDatabase("x"); }).message, "No active connection configuration");
+    EXPECT_EQ(databaseErrorOf([&] { fresh.listDatabasesWithMetadata(); }).message, "No configuration available");
+    EXPECT_EQ(databaseErrorOf([&] { fresh.fetchTableSchema("t", std::nullopt); }).message, "Failed to get schema: No active connection");
 
     const QString role = uniqueName("r_");
     createdRoles << role;
     run(QStringLiteral("CREATE ROLE \"%1\" LOGIN PASSWORD 'pw-%1'; GRANT USAGE ON SCHEMA \"%2\" TO \"%1\"").arg(role, schema));
     PostgreSQLDriver limited;
     limited.connect(url(std::nullopt, role, "pw-" + role));
-    const DatabaseError privilege = errorOf([&] { limited.executeRawQuery(QStringLiteral("SELECT * FROM %1").arg(q("people")), std::nullopt); });
+    const DatabaseError privilege = databaseErrorOf([&] { limited.executeRawQuery(QStringLiteral("SELECT * FROM %1").arg(q("people")), std::nullopt); });
     EXPECT_EQ(privilege.code, DatabaseError::Code::authenticationFailed);
     EXPECT_EQ(privilege.message, "Insufficient database privileges");
     limited.disconnect();
@@ -600,13 +580,13 @@ TEST_F(PostgresServer, ConnectTimesOutOnAPeerThatNeverAnswers)
     silent.setTimeLimit(std::chrono::seconds(1));
     QElapsedTimer timer;
     timer.start();
-    const DatabaseError error = errorOf([&] { silent.connect(QStringLiteral("postgres://u:p@127.0.0.1:%1/db").arg(port)); });
+    const DatabaseError error = databaseErrorOf([&] { silent.connect(QStringLiteral("postgres://u:p@127.0.0.1:%1/db").arg(port)); });
     EXPECT_EQ(error.code, DatabaseError::Code::connectionFailed);
     EXPECT_EQ(error.message, "Failed to establish PostgreSQL connection: Unable to reach the database server within 1 seconds");
     EXPECT_LT(timer.elapsed(), 4000);
     EXPECT_FALSE(silent.isConnected());
     EXPECT_EQ(silent.connectionUri(), QStringLiteral("postgres://u:p@127.0.0.1:%1/db").arg(port));
-    EXPECT_EQ(errorOf([&] { silent.ping(QStringLiteral("postgres://u:p@127.0.0.1:%1/db").arg(port)); }).message,
+    EXPECT_EQ(databaseErrorOf([&] { silent.ping(QStringLiteral("postgres://u:p@127.0.0.1:%1/db").arg(port)); }).message,
               "Ping failed: Unable to reach the database server within 1 seconds");
     ::close(listener);
 }
@@ -619,7 +599,7 @@ TEST_F(PostgresServer, ListsDatabasesWithMetadataAndSwitches)
     driver.createDatabase(counted, DatabaseOptions{QStringLiteral("UTF8"), std::nullopt, std::nullopt});
     driver.createDatabase(closed, {});
     run(QStringLiteral("ALTER DATABASE \"%1\" ALLOW_CONNECTIONS false").arg(closed));
-    const DatabaseError duplicate = errorOf([&] { driver.createDatabase(counted, {}); });
+    const DatabaseError duplicate = databaseErrorOf([&] { driver.createDatabase(counted, {}); });
     EXPECT_EQ(duplicate.query, "CREATE DATABASE \"" + counted + "\"");
 
     const DatabaseWrapper switched = [&] {
@@ -698,8 +678,8 @@ TEST_F(PostgresServer, FallsBackToOneDirectConnectionWhenThePoolCheckTimesOut)
     EXPECT_EQ(database.name, "postgres");
     EXPECT_TRUE(fallback.isConnected());
     EXPECT_TRUE(fallback.usesDirectConnection());
-    EXPECT_EQ(cellText(fallback.executeRawQuery("SELECT 41 + 1 AS n", std::nullopt).first(), "n"), "42");
+    EXPECT_EQ(cellText(fallback.executeRawQuery("SELECT 41 + 1 AS n", std::nullopt).first(), 0, "n"), "42");
     fallback.disconnect();
     EXPECT_FALSE(fallback.isConnected());
-    EXPECT_EQ(errorOf([&] { fallback.testConnection(); }).message, "No active connection");
+    EXPECT_EQ(databaseErrorOf([&] { fallback.testConnection(); }).message, "No active connection");
 }

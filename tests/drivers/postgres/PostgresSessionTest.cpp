@@ -1,4 +1,6 @@
 #include "drivers/postgres/PostgreSQLDriver.h"
+#include "support/Failure.h"
+#include "support/CellText.h"
 #include "support/QStringPrinting.h"
 #include "support/StallingFirstProxy.h"
 #include "support/TestServers.h"
@@ -12,23 +14,11 @@ namespace {
 // The column "v" of the first row of the last result.
 QString lastCell(const QList<QueryResult> &results)
 {
-    const std::optional<QueryRowInfo> cell = results.isEmpty() ? std::nullopt : results.last().cell(0, QStringLiteral("v"));
-    return cell && cell->value() ? cell->value()->description() : QStringLiteral("<none>");
+    return lastCellText(results, 0, QStringLiteral("v"));
 }
 
-// The message of what call threw, or a text saying it did not fail.
-template <typename Call>
-QString failureOf(Call call)
-{
-    try {
-        call();
-    } catch (const DatabaseError &error) {
-        return error.message;
-    }
-    return QStringLiteral("(no failure)");
-}
-
-const QString succeeded = QStringLiteral("(no failure)");
+// What failureOf gives for a call that threw nothing.
+const QString succeeded;
 
 enum class Link { pool, direct };
 

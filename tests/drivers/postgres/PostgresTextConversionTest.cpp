@@ -1,4 +1,5 @@
 #include "drivers/postgres/PostgresCellDecoding.h"
+#include "support/Failure.h"
 #include "drivers/postgres/PostgresParameterBinding.h"
 
 #include "support/QStringPrinting.h"
@@ -17,15 +18,12 @@ std::optional<PgParam> fromText(const QString &text, quint32 type)
     return bindValueFromText(QVariant(text), QStringLiteral("col"), type);
 }
 
-QString failureOf(const std::function<void()> &call)
+// The message of the conversion error the call throws; every conversion fails as an operation.
+QString conversionFailure(const std::function<void()> &call)
 {
-    try {
-        call();
-    } catch (const DatabaseError &error) {
-        EXPECT_EQ(error.code, DatabaseError::Code::operationFailed);
-        return error.message;
-    }
-    return QStringLiteral("(no failure)");
+    const DatabaseError error = databaseErrorOf(call);
+    EXPECT_EQ(error.code, DatabaseError::Code::operationFailed) << error.message.toStdString();
+    return error.message;
 }
 
 } // namespace
@@ -88,9 +86,9 @@ TEST(PostgresTextConversion, Failures)
         {"2024-01-01 10:00:00", 1184, "Invalid PostgreSQL timestamptz format"},
     };
     for (const auto &c : cases)
-        EXPECT_EQ(failureOf([&] { fromText(c.text, c.type); }), QString::fromLatin1(c.message)) << c.text.toStdString();
-    EXPECT_EQ(failureOf([] { bindValueFromText(QVariant(5), "col", 23); }), "Expected string value for column col");
-    EXPECT_EQ(failureOf([] { bindValue(DatabaseValue::makeInt(70000), "small", 21); }), "Cannot convert '70000' to Int16 for column small");
+        EXPECT_EQ(conversionFailure([&] { fromText(c.text, c.type); }), QString::fromLatin1(c.message)) << c.text.toStdString();
+    EXPECT_EQ(conversionFailure([] { bindValueFromText(QVariant(5), "col", 23); }), "Expected string value for column col");
+    EXPECT_EQ(conversionFailure([] { bindValue(DatabaseValue::makeInt(70000), "small", 21); }), "Cannot convert '70000' to Int16 for column small");
 }
 
 TEST(PostgresTextConversion, ArraysAndDates)

@@ -9,6 +9,7 @@
 #include "model/RowFilter.h"
 
 #include "support/QStringPrinting.h"
+#include "support/Failure.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -26,13 +27,12 @@ namespace {
 
 std::optional<QString> identifierFailure(const QString &name, bool column = false)
 {
-    try {
-        column ? quoteColumnName(name) : quoteIdentifier(name);
+    const std::exception_ptr thrown = exceptionOf([&] { column ? quoteColumnName(name) : quoteIdentifier(name); });
+    if (!thrown)
         return std::nullopt;
-    } catch (const DatabaseError &error) {
-        EXPECT_EQ(error.code, DatabaseError::Code::configurationError);
-        return error.message;
-    }
+    const DatabaseError error = databaseErrorOf(thrown);
+    EXPECT_EQ(error.code, DatabaseError::Code::configurationError);
+    return error.message;
 }
 
 } // namespace

@@ -1,4 +1,5 @@
 #include "support/QStringPrinting.h"
+#include "support/Failure.h"
 #include "support/SQLEnginesUnderTest.h"
 
 #include <gtest/gtest.h>
@@ -12,17 +13,6 @@
 namespace {
 
 using namespace SQLEngines;
-
-DatabaseError errorOf(const std::function<void()> &call)
-{
-    try {
-        call();
-    } catch (const DatabaseError &error) {
-        return error;
-    }
-    ADD_FAILURE() << "the call did not fail";
-    return DatabaseError(DatabaseError::Code::notImplemented, QStringLiteral("(no failure)"));
-}
 
 // The value of a cell; none for a missing cell or one without a value.
 std::optional<DatabaseValue> cellValue(const QueryResult &result, qint64 row, const QString &column)
@@ -130,7 +120,7 @@ TEST_P(DriverContract, RowWritesChangeExactlyOneRowOrNothing)
     };
     for (const auto &c : refused) {
         SCOPED_TRACE(c.what);
-        const DatabaseError error = errorOf(c.write);
+        const DatabaseError error = databaseErrorOf(c.write);
         EXPECT_EQ(error.code, DatabaseError::Code::operationFailed);
         EXPECT_EQ(error.message, c.message);
         EXPECT_EQ(looseLabels(), "a,b,c");
@@ -140,7 +130,7 @@ TEST_P(DriverContract, RowWritesChangeExactlyOneRowOrNothing)
     run(engine->beginStatement());
     driver.updateDocument("loose", schema, {"id", DatabaseValue::makeInt(2)}, {{"label", DatabaseValue::makeString("d")}});
     EXPECT_EQ(looseLabels(), "a,b,d");
-    EXPECT_EQ(errorOf([&] { driver.deleteDocument("loose", schema, {"id", DatabaseValue::makeInt(1)}); }).message,
+    EXPECT_EQ(databaseErrorOf([&] { driver.deleteDocument("loose", schema, {"id", DatabaseValue::makeInt(1)}); }).message,
               "The change matched 2 rows; nothing was written.");
     EXPECT_EQ(looseLabels(), "a,b,d") << "a refused write keeps the transaction's earlier work";
     run("ROLLBACK");
@@ -242,18 +232,18 @@ TEST_P(DriverContract, NullIsNotTheTextNull)
 TEST_P(DriverContract, MapsFailuresToOperationErrors)
 {
     createItems();
-    const DatabaseError syntax = errorOf([&] { run("SELEC 1"); });
+    const DatabaseError syntax = databaseErrorOf([&] { run("SELEC 1"); });
     EXPECT_EQ(syntax.code, DatabaseError::Code::operationFailed);
     EXPECT_TRUE(syntax.message.contains("SELEC") || syntax.message.contains("syntax")) << syntax.message.toStdString();
-    const DatabaseError missingTable = errorOf([&] { run(QStringLiteral("SELECT * FROM %1").arg(engine->qualified("nope"))); });
+    const DatabaseError missingTable = databaseErrorOf([&] { run(QStringLiteral("SELECT * FROM %1").arg(engine->qualified("nope"))); });
     EXPECT_EQ(missingTable.code, DatabaseError::Code::operationFailed);
     EXPECT_TRUE(missingTable.message.contains("nope")) << missingTable.message.toStdString();
-    const DatabaseError duplicate = errorOf([&] {
+    const DatabaseError duplicate = databaseErrorOf([&] {
         engine->driver().insertDocument("items", engine->schema(), {{"id", DatabaseValue::makeInt(1)}});
     });
     EXPECT_EQ(duplicate.code, DatabaseError::Code::operationFailed);
     EXPECT_EQ(engine->driver().countDocuments("items", engine->schema(), {}), 10);
-    EXPECT_EQ(errorOf([&] { engine->driver().updateDocument("items", engine->schema(), {"id", DatabaseValue::makeInt(1)}, {}); }).message,
+    EXPECT_EQ(databaseErrorOf([&] { engine->driver().updateDocument("items", engine->schema(), {"id", DatabaseValue::makeInt(1)}, {}); }).message,
               "No changes detected to update");
 }
 
@@ -277,13 +267,13 @@ TEST_P(DriverContract, ReadOnlyQueriesRunOneStatementThatOnlyReads)
         QStringLiteral("  "),
     };
     for (const QString &text : refused) {
-        EXPECT_EQ(errorOf([&] { driver.executeReadOnlyQuery(text, engine->schema()); }).code,
+        EXPECT_EQ(databaseErrorOf([&] { driver.executeReadOnlyQuery(text, engine->schema()); }).code,
                   DatabaseError::Code::operationFailed) << text.toStdString();
         if (text.trimmed().isEmpty())
             continue;
         const DatabaseValueMap filter{{"rawQuery", DatabaseValue::makeString(text)}};
-        EXPECT_EQ(errorOf([&] { page(filter); }).code, DatabaseError::Code::operationFailed) << text.toStdString();
-        EXPECT_EQ(errorOf([&] { driver.countDocuments("items", engine->schema(), filter); }).code,
+        EXPECT_EQ(databaseErrorOf([&] { page(filter); }).code, DatabaseError::Code::operationFailed) << text.toStdString();
+        EXPECT_EQ(databaseErrorOf([&] { driver.countDocuments("items", engine->schema(), filter); }).code,
                   DatabaseError::Code::operationFailed) << text.toStdString();
     }
     EXPECT_EQ(driver.countDocuments("items", engine->schema(), {}), 10) << "nothing was written";

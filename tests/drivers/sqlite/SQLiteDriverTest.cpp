@@ -2,6 +2,8 @@
 #include "model/Connection.h"
 
 #include "support/QStringPrinting.h"
+#include "support/CellText.h"
+#include "support/Failure.h"
 
 #include <QDir>
 #include <QFile>
@@ -35,31 +37,6 @@ void writeFile(const QString &path, const QByteArray &bytes)
     QFile file(path);
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
     file.write(bytes);
-}
-
-DatabaseError expectFailure(const std::function<void()> &call)
-{
-    try {
-        call();
-    } catch (const DatabaseError &error) {
-        return error;
-    }
-    ADD_FAILURE() << "the call did not fail";
-    return DatabaseError(DatabaseError::Code::operationFailed, QString());
-}
-
-QString cellText(const QueryResult &result, qint64 row, const QString &column)
-{
-    const std::optional<QueryRowInfo> cell = result.cell(row, column);
-    if (!cell)
-        return QStringLiteral("<missing>");
-    if (!cell->value())
-        return QStringLiteral("<none>");
-    switch (cell->value()->kind()) {
-    case DatabaseValue::Kind::Null: return QStringLiteral("<null>");
-    case DatabaseValue::Kind::Data: return QStringLiteral("<data:") + QString::fromLatin1(cell->value()->toData().toHex()) + QLatin1Char('>');
-    default: return cell->value()->text();
-    }
 }
 
 QString bookmarkText(const QString &path)
@@ -159,7 +136,7 @@ TEST_F(SQLiteFiles, ConnectionTexts)
         EXPECT_TRUE(version.contains(QRegularExpression("^\\d+\\.\\d+\\.\\d+$"))) << version.toStdString();
         EXPECT_EQ(kind, DatabaseType::sqlite);
         d.disconnect();
-        EXPECT_EQ(expectFailure([&] { d.serverVersion(); }).message, "Not connected to SQLite database");
+        EXPECT_EQ(databaseErrorOf([&] { d.serverVersion(); }).message, "Not connected to SQLite database");
         d.testConnection();
         EXPECT_EQ(d.serverVersion().second, DatabaseType::sqlite);
     }
@@ -171,34 +148,34 @@ TEST_F(SQLiteFiles, ConnectionTexts)
     // A missing file is refused and not created.
     const QString missing = folder.filePath("missing.db");
     SQLiteDriver d;
-    const DatabaseError error = expectFailure([&] { d.connect(missing); });
+    const DatabaseError error = databaseErrorOf([&] { d.connect(missing); });
     EXPECT_EQ(error.code, DatabaseError::Code::connectionFailed);
     EXPECT_FALSE(QFile::exists(missing));
     EXPECT_FALSE(d.isConnected());
     EXPECT_EQ(d.databasePath(), missing);
 
     // A stored reference whose file went away.
-    const DatabaseError stale = expectFailure([&] { d.connect(bookmarkText(missing)); });
+    const DatabaseError stale = databaseErrorOf([&] { d.connect(bookmarkText(missing)); });
     EXPECT_EQ(stale.code, DatabaseError::Code::configurationError);
     EXPECT_EQ(stale.message, "Cannot access the database file." + reselect);
 
     // A file that is not a database.
     writeFile(folder.filePath("text.db"), QByteArray(200, 'x'));
-    const DatabaseError notDatabase = expectFailure([&] { d.connect(folder.filePath("text.db")); });
+    const DatabaseError notDatabase = databaseErrorOf([&] { d.connect(folder.filePath("text.db")); });
     EXPECT_EQ(notDatabase.code, DatabaseError::Code::connectionFailed);
     EXPECT_TRUE(notDatabase.message.contains("not a database")) << notDatabase.message.toStdString();
 
     QTemporaryDir empty;
-    EXPECT_TRUE(expectFailure([&] { d.connect(empty.path()); }).message.startsWith("No SQLite database files found in the selected folder."));
+    EXPECT_TRUE(databaseErrorOf([&] { d.connect(empty.path()); }).message.startsWith("No SQLite database files found in the selected folder."));
 
     SQLiteDriver fresh;
-    EXPECT_EQ(expectFailure([&] { fresh.listDatabases(); }).message, "No database path configured");
-    EXPECT_EQ(expectFailure([&] { fresh.listSchemas(); }).message, "SQLite driver not yet implemented");
-    EXPECT_EQ(expectFailure([&] { fresh.createTable("t"); }).code, DatabaseError::Code::notImplemented);
+    EXPECT_EQ(databaseErrorOf([&] { fresh.listDatabases(); }).message, "No database path configured");
+    EXPECT_EQ(databaseErrorOf([&] { fresh.listSchemas(); }).message, "SQLite driver not yet implemented");
+    EXPECT_EQ(databaseErrorOf([&] { fresh.createTable("t"); }).code, DatabaseError::Code::notImplemented);
 
     fresh.ping("sqlite://");
     fresh.ping(path);
-    EXPECT_TRUE(expectFailure([&] { fresh.ping(folder.path()); }).message.startsWith("Ping failed: "));
+    EXPECT_TRUE(databaseErrorOf([&] { fresh.ping(folder.path()); }).message.startsWith("Ping failed: "));
     EXPECT_FALSE(fresh.isConnected());
 }
 
@@ -236,7 +213,7 @@ TEST_F(SQLiteFiles, Catalog)
     indexes.sort();
     EXPECT_EQ(indexes, (QStringList{"label unique", "x,y unique pk"}));
 
-    const DatabaseError blank = expectFailure([&] { driver.fetchTableSchema("   ", std::nullopt); });
+    const DatabaseError blank = databaseErrorOf([&] { driver.fetchTableSchema("   ", std::nullopt); });
     EXPECT_EQ(blank.code, DatabaseError::Code::configurationError);
     EXPECT_EQ(blank.message, "Identifier cannot be empty");
     EXPECT_EQ(driver.fetchTableSchema("nope", std::nullopt).totalCount, 0);
@@ -273,7 +250,7 @@ TEST_F(SQLiteFiles, StatementsAndPages)
     EXPECT_EQ(cellText(r, 0, "b"), "<data:00ff>");
     EXPECT_EQ(cellText(r, 0, "n"), "<null>");
     EXPECT_TRUE(run("SELECT * FROM vals WHERE id = 0").front().columns().isEmpty());
-    const DatabaseError failed = expectFailure([&] { run("INSERT INTO vals (id) VALUES (1); SELECT * FROM nope; INSERT INTO vals (id) VALUES (2)"); });
+    const DatabaseError failed = databaseErrorOf([&] { run("INSERT INTO vals (id) VALUES (1); SELECT * FROM nope; INSERT INTO vals (id) VALUES (2)"); });
     EXPECT_TRUE(failed.message.startsWith("Failed to execute statement: no such table: nope")) << failed.message.toStdString();
     EXPECT_EQ(run("SELECT count(*) AS c FROM vals").front().cell(0, "c")->value()->text(), "2");
 
@@ -298,7 +275,7 @@ TEST_F(SQLiteFiles, StatementsAndPages)
     EXPECT_EQ(raw.totalCount, 1);
     EXPECT_EQ(raw.column("c")->dataType, "TEXT");
     // A filter text reads with one statement, whoever wrote it.
-    EXPECT_TRUE(expectFailure([&] {
+    EXPECT_TRUE(databaseErrorOf([&] {
                     driver.findDocuments("child", std::nullopt,
                                          DatabaseValueMap{{"rawQuery", DatabaseValue::makeString("SELECT 1; SELECT 2")}}, 0, 1,
                                          std::nullopt, true);
@@ -316,7 +293,7 @@ TEST_F(SQLiteFiles, StatementsAndPages)
     EXPECT_EQ(driver.countDocuments("parent", std::nullopt, filterMap), 3);
     EXPECT_EQ(driver.countDocuments("parent", std::nullopt, {}), 32);
     EXPECT_EQ(driver.countDocuments("parent", std::nullopt, DatabaseValueMap{{"name", DatabaseValue::makeString("n11")}}), 1);
-    const DatabaseError several = expectFailure([&] {
+    const DatabaseError several = databaseErrorOf([&] {
         driver.countDocuments("parent", std::nullopt, DatabaseValueMap{{"rawQuery", DatabaseValue::makeString("SELECT 1; SELECT 2")}});
     });
     EXPECT_TRUE(several.message.contains("Only one statement")) << several.message.toStdString();
@@ -338,16 +315,16 @@ TEST_F(SQLiteFiles, RowWritesChangeExactlyOneRow)
     EXPECT_EQ(cellText(first, 0, "b"), "2");
     EXPECT_EQ(cellText(first, 0, "at"), "2024-05-01T12:30:00Z");
 
-    EXPECT_EQ(expectFailure([&] { driver.insertDocument("items", std::nullopt, {}); }).message, "Cannot insert an empty document.");
-    EXPECT_EQ(expectFailure([&] { driver.insertDocument(" ", std::nullopt, {}); }).code, DatabaseError::Code::configurationError);
-    EXPECT_TRUE(expectFailure([&] { driver.insertDocument("items", std::nullopt, DatabaseValueMap{{"id", DatabaseValue::makeInt(1)}}); })
+    EXPECT_EQ(databaseErrorOf([&] { driver.insertDocument("items", std::nullopt, {}); }).message, "Cannot insert an empty document.");
+    EXPECT_EQ(databaseErrorOf([&] { driver.insertDocument(" ", std::nullopt, {}); }).code, DatabaseError::Code::configurationError);
+    EXPECT_TRUE(databaseErrorOf([&] { driver.insertDocument("items", std::nullopt, DatabaseValueMap{{"id", DatabaseValue::makeInt(1)}}); })
                     .message.startsWith("Failed to create document: UNIQUE constraint failed"));
 
     driver.updateDocument("items", std::nullopt, {"id", DatabaseValue::makeInt(1)}, DatabaseValueMap{{"b", DatabaseValue::makeInt(5)}});
     EXPECT_EQ(cellText(run("SELECT b FROM items WHERE id = 1").front(), 0, "b"), "5");
-    EXPECT_EQ(expectFailure([&] { driver.updateDocument("items", std::nullopt, {" ", DatabaseValue::makeInt(1)}, {}); }).message,
+    EXPECT_EQ(databaseErrorOf([&] { driver.updateDocument("items", std::nullopt, {" ", DatabaseValue::makeInt(1)}, {}); }).message,
               "No changes detected to update");
-    const DatabaseError blankId = expectFailure(
+    const DatabaseError blankId = databaseErrorOf(
         [&] { driver.updateDocument("items", std::nullopt, {" ", DatabaseValue::makeInt(1)}, DatabaseValueMap{{"b", DatabaseValue::makeInt(1)}}); });
     EXPECT_EQ(blankId.code, DatabaseError::Code::operationFailed);
     EXPECT_EQ(blankId.message, "Identifier cannot be empty");
@@ -356,11 +333,11 @@ TEST_F(SQLiteFiles, RowWritesChangeExactlyOneRow)
     driver.deleteDocument("items", std::nullopt, {"id", DatabaseValue::makeInt(2)});
     EXPECT_EQ(cellText(run("SELECT count(*) AS c FROM items").front(), 0, "c"), "1");
     const DatabaseError noColumn =
-        expectFailure([&] { driver.deleteDocument("items", std::nullopt, {"nope", DatabaseValue::makeInt(2)}); });
+        databaseErrorOf([&] { driver.deleteDocument("items", std::nullopt, {"nope", DatabaseValue::makeInt(2)}); });
     // SQLite reads an unknown double-quoted name as a text literal: nothing matches, and nothing is deleted.
     EXPECT_EQ(noColumn.message, "The row was not found: it may have been changed or deleted.");
     run("INSERT INTO items (id, tag) VALUES (5, 'nope')");
-    EXPECT_EQ(expectFailure([&] { driver.deleteDocument("items", std::nullopt, {"nope", DatabaseValue::makeString("nope")}); }).message,
+    EXPECT_EQ(databaseErrorOf([&] { driver.deleteDocument("items", std::nullopt, {"nope", DatabaseValue::makeString("nope")}); }).message,
               "The change matched 2 rows; nothing was written.");
     EXPECT_EQ(cellText(run("SELECT count(*) AS c FROM items").front(), 0, "c"), "2");
 
@@ -379,7 +356,7 @@ TEST_F(SQLiteFiles, SchemaChanges)
     column.columnName = "age";
     column.dataType = "INTEGER";
     column.isNullable = "NO";
-    const DatabaseError refused = expectFailure([&] { driver.addColumn("parent", std::nullopt, column); });
+    const DatabaseError refused = databaseErrorOf([&] { driver.addColumn("parent", std::nullopt, column); });
     EXPECT_TRUE(refused.message.startsWith("Failed to add column 'age': a NOT NULL column needs a default")) << refused.message.toStdString();
     column.columnDefault = " 0 ";
     driver.addColumn("parent", std::nullopt, column);
@@ -395,12 +372,12 @@ TEST_F(SQLiteFiles, SchemaChanges)
     DatabaseSchemaInfo retyped = added;
     retyped.columnName = "old";
     retyped.formatType = "TEXT";
-    const DatabaseError cannot = expectFailure([&] { driver.modifyColumn("parent", std::nullopt, "years", retyped); });
+    const DatabaseError cannot = databaseErrorOf([&] { driver.modifyColumn("parent", std::nullopt, "years", retyped); });
     EXPECT_TRUE(cannot.message.startsWith("Failed to modify column 'years': SQLite cannot change the type")) << cannot.message.toStdString();
     EXPECT_EQ(driver.fetchTableSchema("parent", std::nullopt).columns.at(2).columnName, "years");
     DatabaseSchemaInfo loosened = added;
     loosened.isNullable = "YES";
-    EXPECT_TRUE(expectFailure([&] { driver.modifyColumn("parent", std::nullopt, "years", loosened); }).message.contains("nullability"));
+    EXPECT_TRUE(databaseErrorOf([&] { driver.modifyColumn("parent", std::nullopt, "years", loosened); }).message.contains("nullability"));
     driver.modifyColumn("parent", std::nullopt, "years", added);
 
     DatabaseIndexInfo index;
@@ -418,19 +395,19 @@ TEST_F(SQLiteFiles, SchemaChanges)
     }
     EXPECT_TRUE(found);
     index.columns.clear();
-    EXPECT_EQ(expectFailure([&] { driver.createIndex("parent", std::nullopt, index); }).message, "Cannot create index without columns");
+    EXPECT_EQ(databaseErrorOf([&] { driver.createIndex("parent", std::nullopt, index); }).message, "Cannot create index without columns");
     driver.dropIndex("ix\"q", "whatever", std::nullopt);
-    const DatabaseError noIndex = expectFailure([&] { driver.dropIndex("ix\"q", "parent", std::nullopt); });
+    const DatabaseError noIndex = databaseErrorOf([&] { driver.dropIndex("ix\"q", "parent", std::nullopt); });
     EXPECT_TRUE(noIndex.message.startsWith("Failed to drop index 'ix\"q': no such index")) << noIndex.message.toStdString();
     EXPECT_EQ(noIndex.query, "DROP INDEX \"ix\"\"q\"");
 
     driver.dropColumn("parent", std::nullopt, "years");
-    EXPECT_TRUE(expectFailure([&] { driver.dropColumn("parent", std::nullopt, "years"); })
+    EXPECT_TRUE(databaseErrorOf([&] { driver.dropColumn("parent", std::nullopt, "years"); })
                     .message.endsWith(". Note: DROP COLUMN requires SQLite 3.35+"));
-    EXPECT_EQ(expectFailure([&] { driver.renameTable(std::nullopt, "parent", "  "); }).message, "Identifier cannot be empty");
+    EXPECT_EQ(databaseErrorOf([&] { driver.renameTable(std::nullopt, "parent", "  "); }).message, "Identifier cannot be empty");
     driver.renameTable(std::nullopt, "Beta", "Gamma");
     driver.dropTable("Gamma", std::nullopt);
-    EXPECT_TRUE(expectFailure([&] { driver.dropTable("Gamma", std::nullopt); }).message.startsWith("Failed to delete table: "));
+    EXPECT_TRUE(databaseErrorOf([&] { driver.dropTable("Gamma", std::nullopt); }).message.startsWith("Failed to delete table: "));
 }
 
 TEST(SQLiteText, Conditions)

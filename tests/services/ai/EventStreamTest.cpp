@@ -1,4 +1,5 @@
 #include "support/AIModelFakes.h"
+#include "support/Caught.h"
 
 #include "platform/Crc32.h"
 #include "services/ai/AIErrors.h"
@@ -28,12 +29,8 @@ QList<EventStreamMessage> decodeAll(const QByteArray &bytes, qsizetype pieceSize
 
 QString streamFailure(const QByteArray &bytes)
 {
-    try {
-        decodeAll(bytes, 1);
-    } catch (const BedrockError &error) {
-        return error.errorDescription();
-    }
-    return {};
+    const std::optional<BedrockError> error = caught<BedrockError>([&] { decodeAll(bytes, 1); });
+    return error ? error->errorDescription() : QString();
 }
 
 TEST(EventStreamDecoder, PublishedFrames)

@@ -1,4 +1,5 @@
 #include "support/FakeDriver.h"
+#include "support/CellText.h"
 #include "support/ServerInstance.h"
 #include "support/ServicesTestSupport.h"
 #include "support/TestApplicationEnvironment.h"
@@ -164,10 +165,8 @@ QStringList shownNames(const TableDataController &controller)
     const auto state = controller.viewState();
     if (!state.result)
         return names;
-    for (int i = 0; i < state.result->rowCount(); ++i) {
-        const std::optional<QueryRowInfo> cell = state.result->cell(i, "name");
-        names.append(cell && cell->value() ? cell->value()->description() : QString("<none>"));
-    }
+    for (int i = 0; i < state.result->rowCount(); ++i)
+        names.append(cellText(*state.result, i, QStringLiteral("name")));
     return names;
 }
 

@@ -1,4 +1,5 @@
 #include "support/QStringPrinting.h"
+#include "support/CellText.h"
 #include "support/ServerInstance.h"
 #include "support/ServicesTestSupport.h"
 #include "support/TestApplicationEnvironment.h"
@@ -88,10 +89,9 @@ protected:
         QStringList out;
         const QueryResult &result = results.first();
         for (qint64 row = 0; row < result.rowCount(); ++row) {
-            const std::optional<QueryRowInfo> value = result.cell(row, QStringLiteral("v"));
-            const bool isNull = !value || !value->value() || value->value()->isNull();
-            out.append(result.cell(row, QStringLiteral("id"))->value()->description() + QLatin1Char('=')
-                       + (isNull ? QStringLiteral("<null>") : value->value()->description()));
+            const QString value = cellText(result, row, QStringLiteral("v"));
+            out.append(cellText(result, row, QStringLiteral("id")) + QLatin1Char('=')
+                       + (value == QLatin1String("<none>") ? QStringLiteral("<null>") : value));
         }
         return out;
     }
@@ -99,7 +99,7 @@ protected:
     {
         const QueryResult page = *controller.viewState().result;
         for (qint64 row = 0; row < page.rowCount(); ++row)
-            if (page.cell(row, QStringLiteral("id"))->value()->description().toLongLong() == id)
+            if (cellText(page, row, QStringLiteral("id")) == QString::number(id))
                 return int(row);
         return -1;
     }

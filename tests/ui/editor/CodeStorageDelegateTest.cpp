@@ -1,6 +1,7 @@
 #include "FakeLanguageService.h"
 
 #include "support/WaitUntil.h"
+#include "support/Failure.h"
 #include "ui/editor/CodeStorage.h"
 #include "ui/editor/CodeStorageDelegate.h"
 
@@ -202,21 +203,13 @@ TEST(CodeStorageDelegate, LocationServiceConvertsAndOutlivesTheDelegate)
     }
 }
 
-// Runs a task to its end; true when it threw.
+// Runs a task to its end; true when it threw a LanguageServiceError (anything else fails the test).
 bool runThrows(QCoro::Task<void> task)
 {
-    bool done = false;
-    bool threw = false;
-    [](QCoro::Task<void> task, bool *done, bool *threw) -> QCoro::Task<void> {
-        try {
-            co_await std::move(task);
-        } catch (const LanguageServiceError &) {
-            *threw = true;
-        }
-        *done = true;
-    }(std::move(task), &done, &threw);
-    EXPECT_TRUE(waitUntil([&] { return done; }));
-    return threw;
+    const std::exception_ptr thrown = exceptionOf(std::move(task));
+    const bool languageError = caught<LanguageServiceError>(thrown).has_value();
+    EXPECT_EQ(bool(thrown), languageError) << failureOf(thrown).toStdString();
+    return languageError;
 }
 
 TEST(CodeStorageDelegate, LanguageChangesStopTheOldService)
