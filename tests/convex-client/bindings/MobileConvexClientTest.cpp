@@ -21,7 +21,9 @@ MobileConvexClientOptions fastOptions()
 {
     MobileConvexClientOptions options;
     options.timings.tick = 20ms;
-    options.timings.silence = 800ms;
+    // The scripted server stays quiet between steps; no test here waits for the silence to be
+    // noticed, and a busy machine must not see a reconnect nobody asked for.
+    options.timings.silence = 10000ms;
     options.timings.connectLimit = 1000ms;
     options.timings.backoffInitial = 2ms;
     options.timings.backoffMax = 10ms;
