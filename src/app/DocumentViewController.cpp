@@ -1,6 +1,7 @@
 #include "app/DocumentViewController.h"
 
-#include "app/TableContentViewController.h"
+#include "app/TitlebarTabsWindow.h"
+#include "ui/tablecontent/TableContentViewController.h"
 #include "model/AppNotification.h"
 #include "model/AppViewModel.h"
 #include "model/DatabaseTab.h"
@@ -344,6 +345,7 @@ TableContentViewController *DocumentViewController::mountTableContent(DatabaseTa
     context.isConnectionReady = [instance] {
         return instance && instance->readiness().kind == ConnectionReadiness::Kind::ready;
     };
+    context.isKeyWindow = &TitlebarTabsWindow::isKeyWindowPage;
     context.openTableTab = [instance](const QString &table, const QString &column, const QString &value,
                                       const std::optional<QString> &schema) {
         if (instance)

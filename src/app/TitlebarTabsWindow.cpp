@@ -64,6 +64,12 @@ bool TitlebarTabsWindow::isKeyWindow() const
     return m_windows.keyWindow() == this;
 }
 
+bool TitlebarTabsWindow::isKeyWindowPage(const QWidget *widget)
+{
+    const auto *window = qobject_cast<const TitlebarTabsWindow *>(widget);
+    return window && window->isKeyWindow();
+}
+
 bool TitlebarTabsWindow::isMiniaturized() const
 {
     return m_group && m_group->isMinimized();

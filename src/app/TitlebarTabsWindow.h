@@ -32,6 +32,8 @@ public:
 
     bool isVisibleWindow() const;
     bool isKeyWindow() const;
+    // The widget is a window of this kind and the key window.
+    static bool isKeyWindowPage(const QWidget *widget);
     bool isMiniaturized() const;
     void deminiaturize();
     void makeKeyAndOrderFront();

@@ -2,7 +2,7 @@
 #include "support/FakeTableDataSource.h"
 #include "app/MainContentViewController.h"
 #include "support/ShellTestFixture.h"
-#include "app/TableContentViewController.h"
+#include "ui/tablecontent/TableContentViewController.h"
 #include "model/AppViewModel.h"
 #include "platform/UserDefaults.h"
 #include "support/QStringPrinting.h"

@@ -1,6 +1,6 @@
 #include "app/DocumentViewController.h"
 #include "support/ShellTestFixture.h"
-#include "app/TableContentViewController.h"
+#include "ui/tablecontent/TableContentViewController.h"
 #include "app/WindowTabGroup.h"
 #include "model/DatabaseError.h"
 #include "model/DatabaseTab.h"

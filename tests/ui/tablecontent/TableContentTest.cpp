@@ -1,8 +1,8 @@
 #include "app/DocumentViewController.h"
 #include "support/FakeTableDataSource.h"
-#include "app/FloatingBarContainer.h"
+#include "ui/tablecontent/FloatingBarContainer.h"
 #include "support/ShellTestFixture.h"
-#include "app/TableContentViewController.h"
+#include "ui/tablecontent/TableContentViewController.h"
 #include "model/AppNotification.h"
 #include "platform/NotificationCenter.h"
 #include "ui/grid/FilterBuilderAppKitView.h"
@@ -26,6 +26,7 @@ protected:
         TableContentViewController::Context context;
         context.environment.application = &environment;
         context.databaseType = DatabaseType::postgres;
+        context.isKeyWindow = &TitlebarTabsWindow::isKeyWindowPage;
         context.isConnectionReady = [this] { return ready; };
         context.filterText = [](const QList<FilterCondition> &conditions, const QString &table, const std::optional<QString> &) {
             return QStringLiteral("%1:%2").arg(table).arg(conditions.size());

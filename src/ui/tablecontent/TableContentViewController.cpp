@@ -1,8 +1,8 @@
-#include "app/TableContentViewController.h"
+#include "ui/tablecontent/TableContentViewController.h"
 
-#include "app/FloatingBarContainer.h"
+#include "ui/tablecontent/FloatingBarContainer.h"
 #include "ui/kit/KeyShortcuts.h"
-#include "app/TitlebarTabsWindow.h"
+#include "ui/kit/WindowReader.h"
 #include "model/AppNotification.h"
 #include "model/DatabaseTab.h"
 #include "platform/NotificationCenter.h"
@@ -24,14 +24,6 @@
 
 namespace {
 enum Loop { readinessLoop, dataLoop, viewModeLoop, highlightsLoop, filterInputsLoop, errorsLoop, loopCount };
-
-TitlebarTabsWindow *windowOf(const QWidget *widget)
-{
-    for (QWidget *w = widget ? widget->parentWidget() : nullptr; w; w = w->parentWidget())
-        if (auto *window = qobject_cast<TitlebarTabsWindow *>(w))
-            return window;
-    return nullptr;
-}
 } // namespace
 
 TableContentViewController::TableContentViewController(DatabaseTab *tab, TableDataSource *dataController,
@@ -305,8 +297,7 @@ bool TableContentViewController::eventFilter(QObject *watched, QEvent *event)
 
 bool TableContentViewController::handleViewModeShortcut(const QKeyEvent &event)
 {
-    TitlebarTabsWindow *window = windowOf(this);
-    if (!window || !window->isKeyWindow() || !isVisible())
+    if (!isVisible() || !m_context.isKeyWindow || !m_context.isKeyWindow(WindowReader::windowOf(this)))
         return false;
     if (KeyShortcuts::significant(event.modifiers()) != Qt::ControlModifier
         || KeyShortcuts::letter(event.text(), event.key()) != QLatin1String("e"))
@@ -566,7 +557,7 @@ void TableContentViewController::showErrors()
 bool TableContentViewController::presentAlert(const QString &title, const QString &message)
 {
     // Off screen the failure stays pending and is shown when the tab is shown again.
-    TitlebarTabsWindow *window = windowOf(this);
+    QWidget *window = WindowReader::windowOf(this);
     if (!window || !m_hasAppeared || !isVisible())
         return false;
     const ApplicationEnvironment *application = m_context.environment.application;

@@ -1,4 +1,4 @@
-#include "app/FloatingBarContainer.h"
+#include "ui/tablecontent/FloatingBarContainer.h"
 
 #include "services/tabledata/SchemaModificationTracker.h"
 #include "services/tabledata/TableDataSource.h"

@@ -1,6 +1,6 @@
 #include "app/DocumentViewController.h"
-#include "app/FloatingBarContainer.h"
-#include "app/TableContentViewController.h"
+#include "ui/tablecontent/FloatingBarContainer.h"
+#include "ui/tablecontent/TableContentViewController.h"
 #include "support/FakeTableDataSource.h"
 #include "support/ShellTestFixture.h"
 #include "ui/schema/SchemaModeView.h"
@@ -51,6 +51,7 @@ protected:
             TableContentViewController::Context context;
             context.environment.application = &environment;
             context.databaseType = DatabaseType::postgres;
+            context.isKeyWindow = &TitlebarTabsWindow::isKeyWindowPage;
             context.isConnectionReady = [] { return true; };
             t->controller = new TableContentViewController(t->tab, t->data, context);
             host->addWidget(t->controller);
