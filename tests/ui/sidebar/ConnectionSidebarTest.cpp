@@ -9,7 +9,7 @@
 #include "services/AnalyticsService.h"
 #include "services/SidebarItemRegistry.h"
 #include "ui/connectionsetup/CreateConnectionForm.h"
-#include "ui/databaseheader/ConnectionDetailsPopover.h"
+#include "ui/sidebar/header/ConnectionDetailsPopover.h"
 #include "ui/grid/TableCoordinator.h"
 #include "ui/kit/AppearanceService.h"
 #include "ui/sidebar/ConnectionDetailsSidebarViewController.h"

@@ -1,7 +1,7 @@
 #include "model/Connection.h"
 #include "support/QStringPrinting.h"
 #include "support/TestApplicationEnvironment.h"
-#include "ui/databaseheader/ConnectionDetailsPopover.h"
+#include "ui/sidebar/header/ConnectionDetailsPopover.h"
 #include "ui/kit/AppearanceService.h"
 
 #include <gtest/gtest.h>

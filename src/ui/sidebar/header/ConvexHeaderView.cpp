@@ -1,4 +1,4 @@
-#include "ui/databaseheader/ConvexHeaderView.h"
+#include "ui/sidebar/header/ConvexHeaderView.h"
 
 #include "ui/kit/SymbolImage.h"
 #include "ui/kit/SystemColors.h"

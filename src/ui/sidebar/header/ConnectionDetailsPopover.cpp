@@ -1,4 +1,4 @@
-#include "ui/databaseheader/ConnectionDetailsPopover.h"
+#include "ui/sidebar/header/ConnectionDetailsPopover.h"
 
 #include "services/ConnectionInstance.h"
 #include "ui/kit/ConnectionColors.h"

@@ -1,4 +1,4 @@
-#include "ui/databaseheader/MinimalDropdown.h"
+#include "ui/sidebar/header/MinimalDropdown.h"
 
 #include "ui/kit/SymbolImage.h"
 #include "ui/kit/SystemColors.h"

@@ -1,4 +1,4 @@
-#include "ui/databaseheader/SearchInput.h"
+#include "ui/sidebar/header/SearchInput.h"
 
 #include "ui/kit/ReadyMadeButtons.h"
 #include "ui/kit/SymbolImage.h"

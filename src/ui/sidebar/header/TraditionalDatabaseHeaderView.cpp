@@ -1,7 +1,7 @@
-#include "ui/databaseheader/TraditionalDatabaseHeaderView.h"
+#include "ui/sidebar/header/TraditionalDatabaseHeaderView.h"
 
 #include "services/ConnectionInstance.h"
-#include "ui/databaseheader/MinimalDropdown.h"
+#include "ui/sidebar/header/MinimalDropdown.h"
 #include "ui/sidebar/SidebarPopover.h"
 #include "ui/tableactions/CreateDatabaseForm.h"
 #include "ui/tableactions/CreateSchemaForm.h"

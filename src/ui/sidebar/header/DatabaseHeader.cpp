@@ -1,13 +1,13 @@
-#include "ui/databaseheader/DatabaseHeader.h"
+#include "ui/sidebar/header/DatabaseHeader.h"
 
 #include "model/AppNotification.h"
 #include "model/DatabaseError.h"
 #include "platform/NotificationCenter.h"
 #include "services/ApplicationEnvironment.h"
 #include "services/ConnectionService.h"
-#include "ui/databaseheader/ConvexHeaderView.h"
-#include "ui/databaseheader/SidebarHeaderIconButton.h"
-#include "ui/databaseheader/TraditionalDatabaseHeaderView.h"
+#include "ui/sidebar/header/ConvexHeaderView.h"
+#include "ui/sidebar/header/SidebarHeaderIconButton.h"
+#include "ui/sidebar/header/TraditionalDatabaseHeaderView.h"
 #include "ui/kit/CustomTooltip.h"
 
 #include <QCollator>

@@ -1,4 +1,4 @@
-#include "ui/databaseheader/SidebarHeaderIconButton.h"
+#include "ui/sidebar/header/SidebarHeaderIconButton.h"
 
 #include "ui/kit/SymbolImage.h"
 #include "ui/kit/SystemColors.h"
