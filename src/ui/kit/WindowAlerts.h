@@ -6,9 +6,9 @@
 
 class QWidget;
 
-// The sidebar's alerts: window-modal message boxes on the view's window, shown only while the
-// view is on screen in a window.
-namespace SidebarAlerts {
+// Alerts of a view: window-modal message boxes on the view's window, shown only while the view is
+// on screen in a window.
+namespace WindowAlerts {
 
 // Warning style, the command's title, the error's text and "OK".
 void presentError(QWidget *view, const QString &title, const QString &message);
@@ -17,4 +17,4 @@ void presentError(QWidget *view, const QString &title, const QString &message);
 bool confirm(QWidget *view, const QString &title, const QString &message, const QString &confirmTitle,
              std::function<void()> onConfirm);
 
-} // namespace SidebarAlerts
+} // namespace WindowAlerts

@@ -1,4 +1,4 @@
-#include "ui/sidebar/SidebarOperations.h"
+#include "services/TableOperations.h"
 
 #include "model/DatabaseError.h"
 #include "services/ConnectionInstance.h"
@@ -10,8 +10,8 @@ DatabaseError gone()
 }
 } // namespace
 
-std::optional<CollectionWrapper> SidebarOperations::findEntry(const ConnectionInstance *instance, const QString &name,
-                                                              const std::optional<QString> &schema)
+std::optional<CollectionWrapper> TableOperations::findEntry(const ConnectionInstance *instance, const QString &name,
+                                                            const std::optional<QString> &schema)
 {
     if (!instance)
         return std::nullopt;
@@ -28,7 +28,7 @@ std::optional<CollectionWrapper> SidebarOperations::findEntry(const ConnectionIn
     return std::nullopt;
 }
 
-QCoro::Task<void> SidebarOperations::openRoutine(QPointer<ConnectionInstance> instance, CollectionWrapper entry)
+QCoro::Task<void> TableOperations::openRoutine(QPointer<ConnectionInstance> instance, CollectionWrapper entry)
 {
     if (!instance || !entry.oid)
         co_return;
@@ -38,7 +38,7 @@ QCoro::Task<void> SidebarOperations::openRoutine(QPointer<ConnectionInstance> in
         instance->openFunctionEditorTab(entry.name, definition, *entry.oid, entry.schema);
 }
 
-QCoro::Task<void> SidebarOperations::dropRoutine(QPointer<ConnectionInstance> instance, CollectionWrapper entry)
+QCoro::Task<void> TableOperations::dropRoutine(QPointer<ConnectionInstance> instance, CollectionWrapper entry)
 {
     if (!instance)
         throw gone();
@@ -53,8 +53,8 @@ QCoro::Task<void> SidebarOperations::dropRoutine(QPointer<ConnectionInstance> in
     co_await std::move(reload);
 }
 
-QCoro::Task<void> SidebarOperations::renameTable(QPointer<ConnectionInstance> instance, std::optional<QString> schema,
-                                                 QString currentName, QString newName)
+QCoro::Task<void> TableOperations::renameTable(QPointer<ConnectionInstance> instance, std::optional<QString> schema,
+                                               QString currentName, QString newName)
 {
     if (!instance)
         throw gone();
@@ -66,8 +66,8 @@ QCoro::Task<void> SidebarOperations::renameTable(QPointer<ConnectionInstance> in
     co_await std::move(reload);
 }
 
-QCoro::Task<void> SidebarOperations::dropTable(QPointer<ConnectionInstance> instance, QString name,
-                                               std::optional<QString> schema)
+QCoro::Task<void> TableOperations::dropTable(QPointer<ConnectionInstance> instance, QString name,
+                                             std::optional<QString> schema)
 {
     if (!instance)
         throw gone();
@@ -79,7 +79,7 @@ QCoro::Task<void> SidebarOperations::dropTable(QPointer<ConnectionInstance> inst
     co_await std::move(reload);
 }
 
-QString SidebarOperations::deleteTitle(const ConnectionInstance *instance, bool isRoutine)
+QString TableOperations::deleteTitle(const ConnectionInstance *instance, bool isRoutine)
 {
     if (isRoutine)
         return QObject::tr("Delete Function");

@@ -11,10 +11,10 @@
 
 class ConnectionInstance;
 
-// What the sidebar's table and routine views do to the connection, shared by the outline and the
-// stand-alone sections: each step awaits the connection runtime and reloads the table list after
-// a change. Failures are thrown to the caller, which shows them.
-namespace SidebarOperations {
+// What the table and routine views (the sidebar's outline and sections, the command palette) do to
+// the connection: each step awaits the connection runtime and reloads the table list after a
+// change. Failures are thrown to the caller, which shows them.
+namespace TableOperations {
 
 // The list entry with that name and schema (absent equals absent) in the connected database.
 std::optional<CollectionWrapper> findEntry(const ConnectionInstance *instance, const QString &name,
@@ -30,4 +30,4 @@ QCoro::Task<void> dropTable(QPointer<ConnectionInstance> instance, QString name,
 // "Delete Collection" on document stores, "Delete Table" elsewhere; "Delete Function" for routines.
 QString deleteTitle(const ConnectionInstance *instance, bool isRoutine);
 
-} // namespace SidebarOperations
+} // namespace TableOperations

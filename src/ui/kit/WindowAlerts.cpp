@@ -1,4 +1,4 @@
-#include "ui/sidebar/SidebarAlerts.h"
+#include "ui/kit/WindowAlerts.h"
 
 #include <QMessageBox>
 #include <QPushButton>
@@ -10,7 +10,7 @@ bool isInWindow(QWidget *view)
 }
 } // namespace
 
-void SidebarAlerts::presentError(QWidget *view, const QString &title, const QString &message)
+void WindowAlerts::presentError(QWidget *view, const QString &title, const QString &message)
 {
     if (!isInWindow(view))
         return;
@@ -21,8 +21,8 @@ void SidebarAlerts::presentError(QWidget *view, const QString &title, const QStr
     box->open();
 }
 
-bool SidebarAlerts::confirm(QWidget *view, const QString &title, const QString &message, const QString &confirmTitle,
-                            std::function<void()> onConfirm)
+bool WindowAlerts::confirm(QWidget *view, const QString &title, const QString &message, const QString &confirmTitle,
+                           std::function<void()> onConfirm)
 {
     if (!isInWindow(view))
         return false;
