@@ -36,7 +36,7 @@ struct TabDragState {
 // past 12 points horizontally lifts the tab, which then floats along the strip as a picture
 // while the strip opens a gap; near the strip's edges the row scrolls by itself. The release is
 // the only way out; over a new slot the host is asked to move the tab.
-class DraggableTabNSView : public QWidget {
+class DraggableTab : public QWidget {
     Q_OBJECT
     Q_PROPERTY(qreal alpha READ alpha WRITE setAlpha)
 public:
@@ -46,8 +46,8 @@ public:
     static constexpr qreal autoScrollEdge = 40;
     static constexpr qreal autoScrollStep = 8;
 
-    DraggableTabNSView(TabDragState *dragState, QWidget *parent = nullptr);
-    ~DraggableTabNSView() override;
+    DraggableTab(TabDragState *dragState, QWidget *parent = nullptr);
+    ~DraggableTab() override;
 
     int tabIndex = 0;
     QString snapshotTitle;

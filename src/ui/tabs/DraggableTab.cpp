@@ -1,4 +1,4 @@
-#include "ui/tabs/DraggableTabNSView.h"
+#include "ui/tabs/DraggableTab.h"
 
 #include "ui/kit/AppearanceService.h"
 #include "ui/tabs/TabButtonView.h"
@@ -34,12 +34,12 @@ std::optional<int> TabDragState::insertionIndex(qreal screenX) const
     return frames.last().first + 1;
 }
 
-DraggableTabNSView::DraggableTabNSView(TabDragState *dragState, QWidget *parent) : QWidget(parent), m_dragState(dragState)
+DraggableTab::DraggableTab(TabDragState *dragState, QWidget *parent) : QWidget(parent), m_dragState(dragState)
 {
-    setObjectName(QStringLiteral("DraggableTabNSView"));
+    setObjectName(QStringLiteral("DraggableTab"));
 }
 
-DraggableTabNSView::~DraggableTabNSView()
+DraggableTab::~DraggableTab()
 {
     if (m_isDragging) {
         stopAutoScroll();
@@ -47,14 +47,14 @@ DraggableTabNSView::~DraggableTabNSView()
     }
 }
 
-void DraggableTabNSView::setHostedView(QWidget *view)
+void DraggableTab::setHostedView(QWidget *view)
 {
     m_hostedView = view;
     if (view)
         view->setParent(this);
 }
 
-void DraggableTabNSView::setAlpha(qreal alpha)
+void DraggableTab::setAlpha(qreal alpha)
 {
     if (qFuzzyCompare(m_alpha, alpha))
         return;
@@ -66,24 +66,24 @@ void DraggableTabNSView::setAlpha(qreal alpha)
         parentWidget()->update();
 }
 
-void DraggableTabNSView::paintEvent(QPaintEvent *)
+void DraggableTab::paintEvent(QPaintEvent *)
 {
 }
 
-void DraggableTabNSView::registerScreenFrame()
+void DraggableTab::registerScreenFrame()
 {
     if (!m_dragState || !window())
         return;
     m_dragState->tabScreenFrames.insert(tabIndex, QRectF(mapToGlobal(QPoint(0, 0)), QSizeF(size())));
 }
 
-void DraggableTabNSView::moveEvent(QMoveEvent *event)
+void DraggableTab::moveEvent(QMoveEvent *event)
 {
     QWidget::moveEvent(event);
     registerScreenFrame();
 }
 
-void DraggableTabNSView::resizeEvent(QResizeEvent *event)
+void DraggableTab::resizeEvent(QResizeEvent *event)
 {
     QWidget::resizeEvent(event);
     if (m_hostedView)
@@ -91,7 +91,7 @@ void DraggableTabNSView::resizeEvent(QResizeEvent *event)
     registerScreenFrame();
 }
 
-void DraggableTabNSView::mousePressEvent(QMouseEvent *event)
+void DraggableTab::mousePressEvent(QMouseEvent *event)
 {
     if (event->button() != Qt::LeftButton) {
         event->ignore();
@@ -101,7 +101,7 @@ void DraggableTabNSView::mousePressEvent(QMouseEvent *event)
     event->accept();
 }
 
-void DraggableTabNSView::mouseMoveEvent(QMouseEvent *event)
+void DraggableTab::mouseMoveEvent(QMouseEvent *event)
 {
     event->accept();
     const QPointF global = event->globalPosition();
@@ -122,7 +122,7 @@ void DraggableTabNSView::mouseMoveEvent(QMouseEvent *event)
         beginDrag(global);
 }
 
-void DraggableTabNSView::mouseReleaseEvent(QMouseEvent *event)
+void DraggableTab::mouseReleaseEvent(QMouseEvent *event)
 {
     if (event->button() != Qt::LeftButton) {
         event->ignore();
@@ -139,9 +139,9 @@ void DraggableTabNSView::mouseReleaseEvent(QMouseEvent *event)
         onSelect();
 }
 
-void DraggableTabNSView::beginDrag(const QPointF &globalPosition)
+void DraggableTab::beginDrag(const QPointF &globalPosition)
 {
-    QPointer<DraggableTabNSView> self(this);
+    QPointer<DraggableTab> self(this);
     m_isDragging = true;
     m_hasBeenPulledOut = false;
     if (onDragBegin)
@@ -161,7 +161,7 @@ void DraggableTabNSView::beginDrag(const QPointF &globalPosition)
     updateScrollBounds();
 }
 
-void DraggableTabNSView::updateScrollBounds()
+void DraggableTab::updateScrollBounds()
 {
     if (QScrollArea *scrollArea = m_dragState->dragScrollView) {
         const QWidget *viewport = scrollArea->viewport();
@@ -171,7 +171,7 @@ void DraggableTabNSView::updateScrollBounds()
     }
 }
 
-QPixmap DraggableTabNSView::dragPicture() const
+QPixmap DraggableTab::dragPicture() const
 {
     const QWidget *hosted = m_hostedView;
     const QSize size = hosted ? QSize(hosted->width() + 2 * pictureMargin, hosted->height()) : QSize(int(tabWidth), 38);
@@ -190,7 +190,7 @@ QPixmap DraggableTabNSView::dragPicture() const
     return picture;
 }
 
-void DraggableTabNSView::lift(qreal x)
+void DraggableTab::lift(qreal x)
 {
     m_hasBeenPulledOut = true;
     QWidget *strip = m_dragState->dragScrollView ? m_dragState->dragScrollView->parentWidget() : parentWidget();
@@ -204,7 +204,7 @@ void DraggableTabNSView::lift(qreal x)
     placePanel(x - m_dragOffsetX);
     m_dragState->currentInsertionIndex = m_dragState->insertionIndex(x);
     setAlpha(0);
-    QPointer<DraggableTabNSView> self(this);
+    QPointer<DraggableTab> self(this);
     if (onDragPulledOut)
         onDragPulledOut(tabIndex, m_dragState->currentInsertionIndex);
     if (self && m_dragState->dragPanel) {
@@ -213,7 +213,7 @@ void DraggableTabNSView::lift(qreal x)
     }
 }
 
-void DraggableTabNSView::placePanel(qreal screenX)
+void DraggableTab::placePanel(qreal screenX)
 {
     QLabel *panel = m_dragState->dragPanel;
     if (!panel || !panel->parentWidget())
@@ -221,7 +221,7 @@ void DraggableTabNSView::placePanel(qreal screenX)
     panel->move(panel->parentWidget()->mapFromGlobal(QPointF(screenX, m_dragState->dragPanelOriginY)).toPoint());
 }
 
-void DraggableTabNSView::moveLifted(qreal x)
+void DraggableTab::moveLifted(qreal x)
 {
     // The picture's left edge stays between the visible row's left edge and 182 points before its right edge.
     placePanel(std::max(m_dragState->dragScrollMinX, std::min(m_dragState->dragScrollMaxX - tabWidth, x - m_dragOffsetX)));
@@ -234,9 +234,9 @@ void DraggableTabNSView::moveLifted(qreal x)
     }
 }
 
-void DraggableTabNSView::endDrag(qreal x)
+void DraggableTab::endDrag(qreal x)
 {
-    QPointer<DraggableTabNSView> self(this);
+    QPointer<DraggableTab> self(this);
     stopAutoScroll();
     m_dragState->dragScrollView = nullptr;
     const std::optional<int> dragged = m_dragState->draggedTabIndex;
@@ -262,7 +262,7 @@ void DraggableTabNSView::endDrag(qreal x)
     m_mouseDownLocation.reset();
 }
 
-void DraggableTabNSView::closePanel()
+void DraggableTab::closePanel()
 {
     if (m_dragState->dragPanel) {
         m_dragState->dragPanel->hide();
@@ -271,7 +271,7 @@ void DraggableTabNSView::closePanel()
     }
 }
 
-void DraggableTabNSView::updateAutoScroll(qreal x)
+void DraggableTab::updateAutoScroll(qreal x)
 {
     int direction = 0;
     if (x < m_dragState->dragScrollMinX + autoScrollEdge)
@@ -288,12 +288,12 @@ void DraggableTabNSView::updateAutoScroll(qreal x)
     m_dragState->dragAutoScrollDirection = direction;
     auto *timer = new QTimer(this);
     timer->setInterval(16);
-    connect(timer, &QTimer::timeout, this, &DraggableTabNSView::autoScrollTick);
+    connect(timer, &QTimer::timeout, this, &DraggableTab::autoScrollTick);
     m_dragState->dragAutoScrollTimer = timer;
     timer->start();
 }
 
-void DraggableTabNSView::stopAutoScroll()
+void DraggableTab::stopAutoScroll()
 {
     if (m_dragState->dragAutoScrollTimer) {
         m_dragState->dragAutoScrollTimer->stop();
@@ -303,7 +303,7 @@ void DraggableTabNSView::stopAutoScroll()
     m_dragState->dragAutoScrollDirection = 0;
 }
 
-void DraggableTabNSView::autoScrollTick()
+void DraggableTab::autoScrollTick()
 {
     QScrollArea *scrollArea = m_dragState->dragScrollView;
     if (!scrollArea || !scrollArea->widget())
