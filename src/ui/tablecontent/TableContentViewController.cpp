@@ -10,7 +10,7 @@
 #include "services/ApplicationEnvironment.h"
 #include "ui/kit/InterfaceEnvironment.h"
 #include "services/ConnectionInstance.h"
-#include "ui/grid/FilterBuilderAppKitView.h"
+#include "ui/grid/FilterBar.h"
 #include "ui/schema/DefinitionModeView.h"
 #include "ui/schema/SchemaModeView.h"
 #include "ui/grid/TableCoordinator.h"
@@ -201,7 +201,7 @@ qreal TableContentViewController::filterBarHeight() const
         return 0;
     if (m_measuredFilterBarHeight)
         return *m_measuredFilterBarHeight;
-    return FilterBuilderAppKitView::heightFor(m_filterBarView->showFilterBuilder(),
+    return FilterBar::heightFor(m_filterBarView->showFilterBuilder(),
                                               int(m_filterBarView->conditions.size()));
 }
 
@@ -440,7 +440,7 @@ void TableContentViewController::makeFilterBar()
 {
     if (m_filterBarView)
         return;
-    m_filterBarView = new FilterBuilderAppKitView(
+    m_filterBarView = new FilterBar(
         this, m_context.environment.application ? m_context.environment.application->userDefaults : nullptr);
     configureFilterBar();
     m_filterBarView->raise();
@@ -448,7 +448,7 @@ void TableContentViewController::makeFilterBar()
 
 void TableContentViewController::configureFilterBar()
 {
-    FilterBuilderAppKitView *bar = m_filterBarView;
+    FilterBar *bar = m_filterBarView;
     bar->tabID = m_tab->id();
     QPointer<TableContentViewController> self(this);
     bar->onConditionsChange = [self](const QList<FilterCondition> &conditions) {
@@ -497,7 +497,7 @@ void TableContentViewController::updateFilterBar()
         return;
     if (!m_filterBarView) {
         const QList<FilterCondition> conditions = m_dataController->filterConditions();
-        if (std::none_of(conditions.begin(), conditions.end(), FilterBuilderAppKitView::isActive))
+        if (std::none_of(conditions.begin(), conditions.end(), FilterBar::isActive))
             return;
         makeFilterBar();
         layoutContent();

@@ -16,7 +16,7 @@
 #include <vector>
 
 class DatabaseTab;
-class FilterBuilderAppKitView;
+class FilterBar;
 class FloatingBarContainer;
 class SchemaModeView;
 class TableCoordinator;
@@ -48,7 +48,7 @@ public:
     DatabaseTab *tab() const { return m_tab; }
     TableDataSource *dataController() const { return m_dataController; }
     TableCoordinator *coordinator() const { return m_coordinator.get(); }
-    FilterBuilderAppKitView *filterBarView() const { return m_filterBarView; }
+    FilterBar *filterBarView() const { return m_filterBarView; }
     QWidget *contentArea() const { return m_contentArea; }
     QWidget *currentContentView() const { return m_currentContentView; }
     FloatingBarContainer *floatingBarHostingView() const { return m_floatingBar; }
@@ -100,7 +100,7 @@ private:
     QPointer<TableDataSource> m_dataController;
     Context m_context;
     std::unique_ptr<TableCoordinator> m_coordinator;
-    FilterBuilderAppKitView *m_filterBarView = nullptr;
+    FilterBar *m_filterBarView = nullptr;
     QWidget *m_contentArea = nullptr;
     QPointer<QWidget> m_currentContentView;
     FloatingBarContainer *m_floatingBar = nullptr;

@@ -5,7 +5,7 @@
 #include "ui/tablecontent/TableContentViewController.h"
 #include "model/AppNotification.h"
 #include "platform/NotificationCenter.h"
-#include "ui/grid/FilterBuilderAppKitView.h"
+#include "ui/grid/FilterBar.h"
 #include "ui/rightpanel/RightSidebarContainerViewController.h"
 #include "ui/tabs/TabBarView.h"
 #include "ui/grid/TableCoordinator.h"
@@ -115,7 +115,7 @@ TEST_F(TableContent, ApplyingAFilterReloadsTheFirstPage)
 {
     NotificationCenter::instance().post(AppNotification::toggleFilterBuilder,
                                         {{AppNotification::Key::tabID, QVariant::fromValue(tab->id())}});
-    FilterBuilderAppKitView *bar = controller->filterBarView();
+    FilterBar *bar = controller->filterBarView();
     ASSERT_NE(bar, nullptr);
     data->reloads.clear();
     bar->onApplyFilter(QStringLiteral("\"id\" = 1"));

@@ -1,4 +1,4 @@
-#include "ui/grid/FilterBuilderAppKitView.h"
+#include "ui/grid/FilterBar.h"
 
 #include "model/AppNotification.h"
 #include "platform/NotificationCenter.h"
@@ -13,10 +13,10 @@
 
 #include <cmath>
 
-FilterBuilderAppKitView::FilterBuilderAppKitView(QWidget *parent, UserDefaults *defaults)
+FilterBar::FilterBar(QWidget *parent, UserDefaults *defaults)
     : QWidget(parent), m_defaults(defaults)
 {
-    setObjectName(QStringLiteral("FilterBuilderAppKitView"));
+    setObjectName(QStringLiteral("FilterBar"));
     const double stored = defaults ? defaults->doubleValue(valueFieldWidthKey, 0) : 0;
     m_valueFieldWidth = stored <= 0 ? 200 : std::clamp(stored, 120.0, 640.0);
 
@@ -37,7 +37,7 @@ FilterBuilderAppKitView::FilterBuilderAppKitView(QWidget *parent, UserDefaults *
     m_addButton = new FilterBuilderButton(FilterBuilderButton::Style::add, tr("Add Filter"), m_contentStack);
     m_clearButton = new FilterBuilderButton(FilterBuilderButton::Style::clear, tr("Clear filters"), m_contentStack);
 
-    QPointer<FilterBuilderAppKitView> self(this);
+    QPointer<FilterBar> self(this);
     m_applyButton->onActivate = [self] {
         if (self)
             self->applyFilter();
@@ -64,12 +64,12 @@ FilterBuilderAppKitView::FilterBuilderAppKitView(QWidget *parent, UserDefaults *
     layoutContent();
 }
 
-bool FilterBuilderAppKitView::isActive(const FilterCondition &condition)
+bool FilterBar::isActive(const FilterCondition &condition)
 {
     return !condition.field.isEmpty() && !condition.value.trimmed().isEmpty();
 }
 
-qreal FilterBuilderAppKitView::heightFor(bool open, int conditionCount)
+qreal FilterBar::heightFor(bool open, int conditionCount)
 {
     if (!open)
         return 0;
@@ -78,7 +78,7 @@ qreal FilterBuilderAppKitView::heightFor(bool open, int conditionCount)
     return std::ceil(qreal(rowHeight * n + rowSpacing * gaps + 2 * verticalPadding));
 }
 
-QStringList FilterBuilderAppKitView::columnSignatures(const QList<QueryColumnInfo> &list)
+QStringList FilterBar::columnSignatures(const QList<QueryColumnInfo> &list)
 {
     QStringList signatures;
     for (const QueryColumnInfo &column : list)
@@ -87,7 +87,7 @@ QStringList FilterBuilderAppKitView::columnSignatures(const QList<QueryColumnInf
     return signatures;
 }
 
-QList<DatabaseSchemaInfo> FilterBuilderAppKitView::effectiveColumns() const
+QList<DatabaseSchemaInfo> FilterBar::effectiveColumns() const
 {
     if (!columns.isEmpty())
         return columns;
@@ -104,14 +104,14 @@ QList<DatabaseSchemaInfo> FilterBuilderAppKitView::effectiveColumns() const
     return made;
 }
 
-FilterCondition FilterBuilderAppKitView::newCondition(FilterConjunction conjunction) const
+FilterCondition FilterBar::newCondition(FilterConjunction conjunction) const
 {
     const QList<DatabaseSchemaInfo> available = effectiveColumns();
     return FilterCondition::make(conjunction, available.isEmpty() ? QString() : available.first().columnName,
                                  FilterOperator::equals, QString());
 }
 
-void FilterBuilderAppKitView::fillFirstEmptyField()
+void FilterBar::fillFirstEmptyField()
 {
     const QList<DatabaseSchemaInfo> available = effectiveColumns();
     if (available.isEmpty() || conditions.isEmpty() || !conditions.first().field.isEmpty())
@@ -121,7 +121,7 @@ void FilterBuilderAppKitView::fillFirstEmptyField()
         onConditionsChange(conditions);
 }
 
-void FilterBuilderAppKitView::refreshRows(bool rebuild)
+void FilterBar::refreshRows(bool rebuild)
 {
     const QList<DatabaseSchemaInfo> available = effectiveColumns();
     if (rebuild) {
@@ -130,7 +130,7 @@ void FilterBuilderAppKitView::refreshRows(bool rebuild)
         for (FilterBuilderRowView *row : m_rowViews)
             row->hide();
         m_rowViews.clear();
-        QPointer<FilterBuilderAppKitView> self(this);
+        QPointer<FilterBar> self(this);
         for (int i = 0; i < conditions.size(); ++i) {
             auto *row = new FilterBuilderRowView;
             row->onDelete = [self, i] {
@@ -165,19 +165,19 @@ void FilterBuilderAppKitView::refreshRows(bool rebuild)
     layoutContent();
 }
 
-bool FilterBuilderAppKitView::hasApplicableCondition() const
+bool FilterBar::hasApplicableCondition() const
 {
     return std::any_of(conditions.begin(), conditions.end(),
                        [](const FilterCondition &c) { return !c.field.trimmed().isEmpty(); });
 }
 
-void FilterBuilderAppKitView::updateButtonStates()
+void FilterBar::updateButtonStates()
 {
     m_applyButton->setControlEnabled(hasApplicableCondition());
     m_addButton->setControlEnabled(conditions.size() < maximumConditions);
 }
 
-void FilterBuilderAppKitView::reportHeight(bool force)
+void FilterBar::reportHeight(bool force)
 {
     const qreal height = heightFor(m_showFilterBuilder, int(conditions.size()));
     if (!force && std::abs(m_lastReportedHeight - height) < 0.5)
@@ -187,7 +187,7 @@ void FilterBuilderAppKitView::reportHeight(bool force)
         onHeightChanged(height);
 }
 
-void FilterBuilderAppKitView::addCondition()
+void FilterBar::addCondition()
 {
     if (conditions.size() >= maximumConditions)
         return;
@@ -201,7 +201,7 @@ void FilterBuilderAppKitView::addCondition()
     reportHeight(true);
 }
 
-void FilterBuilderAppKitView::removeCondition(int index)
+void FilterBar::removeCondition(int index)
 {
     if (index < 0 || index >= conditions.size())
         return;
@@ -226,7 +226,7 @@ void FilterBuilderAppKitView::removeCondition(int index)
     reportHeight(true);
 }
 
-void FilterBuilderAppKitView::clearFilters()
+void FilterBar::clearFilters()
 {
     conditions = {newCondition(FilterConjunction::whereClause)};
     refreshRows(true);
@@ -240,14 +240,14 @@ void FilterBuilderAppKitView::clearFilters()
     reportHeight(true);
 }
 
-void FilterBuilderAppKitView::applyFilter()
+void FilterBar::applyFilter()
 {
     // The whole list goes to the renderer, incomplete rows included: skipping them is its business.
     if (generateFilterQuery && onApplyFilter)
         onApplyFilter(generateFilterQuery(conditions));
 }
 
-void FilterBuilderAppKitView::setField(const QString &field, int index)
+void FilterBar::setField(const QString &field, int index)
 {
     if (index < 0 || index >= conditions.size() || conditions[index].field == field)
         return;
@@ -258,7 +258,7 @@ void FilterBuilderAppKitView::setField(const QString &field, int index)
         onConditionsChange(conditions);
 }
 
-void FilterBuilderAppKitView::setOperator(FilterOperator filterOperator, int index)
+void FilterBar::setOperator(FilterOperator filterOperator, int index)
 {
     if (index < 0 || index >= conditions.size() || conditions[index].filterOperator == filterOperator)
         return;
@@ -269,7 +269,7 @@ void FilterBuilderAppKitView::setOperator(FilterOperator filterOperator, int ind
         onConditionsChange(conditions);
 }
 
-void FilterBuilderAppKitView::setValue(const QString &value, int index)
+void FilterBar::setValue(const QString &value, int index)
 {
     if (index < 0 || index >= conditions.size() || conditions[index].value == value)
         return;
@@ -279,7 +279,7 @@ void FilterBuilderAppKitView::setValue(const QString &value, int index)
         onConditionsChange(conditions);
 }
 
-void FilterBuilderAppKitView::adjustValueFieldWidth(qreal delta)
+void FilterBar::adjustValueFieldWidth(qreal delta)
 {
     const qreal width = std::clamp(m_valueFieldWidth + delta, 120.0, 640.0);
     if (width == m_valueFieldWidth)
@@ -292,13 +292,13 @@ void FilterBuilderAppKitView::adjustValueFieldWidth(qreal delta)
         onLayoutInvalidated();
 }
 
-void FilterBuilderAppKitView::persistValueFieldWidth()
+void FilterBar::persistValueFieldWidth()
 {
     if (m_defaults)
         m_defaults->set(valueFieldWidthKey, m_valueFieldWidth);
 }
 
-void FilterBuilderAppKitView::open(bool focus)
+void FilterBar::open(bool focus)
 {
     m_showFilterBuilder = true;
     QWidget::show();
@@ -309,7 +309,7 @@ void FilterBuilderAppKitView::open(bool focus)
         focusFirstValueField();
 }
 
-void FilterBuilderAppKitView::show()
+void FilterBar::show()
 {
     if (m_showFilterBuilder)
         return;
@@ -319,7 +319,7 @@ void FilterBuilderAppKitView::show()
     reportHeight(true);
 }
 
-void FilterBuilderAppKitView::hide(bool notify)
+void FilterBar::hide(bool notify)
 {
     if (!m_showFilterBuilder)
         return;
@@ -334,7 +334,7 @@ void FilterBuilderAppKitView::hide(bool notify)
                                              {AppNotification::Key::tabID, QVariant::fromValue(*tabID)}});
 }
 
-void FilterBuilderAppKitView::handleToggleFilterBuilder(const QVariantMap &info)
+void FilterBar::handleToggleFilterBuilder(const QVariantMap &info)
 {
     const QVariant id = info.value(AppNotification::Key::tabID);
     if (!tabID || id.typeId() != QMetaType::QUuid || id.value<QUuid>() != *tabID)
@@ -359,16 +359,16 @@ void FilterBuilderAppKitView::handleToggleFilterBuilder(const QVariantMap &info)
     reportHeight(true);
 }
 
-void FilterBuilderAppKitView::focusFirstValueField()
+void FilterBar::focusFirstValueField()
 {
-    QPointer<FilterBuilderAppKitView> self(this);
+    QPointer<FilterBar> self(this);
     QTimer::singleShot(250, this, [self] {
         if (self && !self->m_rowViews.isEmpty() && self->m_rowViews.first()->window())
             self->m_rowViews.first()->valueField()->textField()->setFocus(Qt::OtherFocusReason);
     });
 }
 
-void FilterBuilderAppKitView::update(const QList<DatabaseSchemaInfo> &newColumns,
+void FilterBar::update(const QList<DatabaseSchemaInfo> &newColumns,
                                      const QList<QueryColumnInfo> &newFallbackColumns,
                                      const QList<FilterCondition> &newConditions)
 {
@@ -392,7 +392,7 @@ void FilterBuilderAppKitView::update(const QList<DatabaseSchemaInfo> &newColumns
     reportHeight(columnsChanged || conditionsChanged);
 }
 
-void FilterBuilderAppKitView::layoutContent()
+void FilterBar::layoutContent()
 {
     m_scrollView->setGeometry(rect());
     if (!m_showFilterBuilder) {
@@ -418,7 +418,7 @@ void FilterBuilderAppKitView::layoutContent()
     m_documentView->setGeometry(0, 0, qMax(fitting.width() + 20, width()), height());
 }
 
-void FilterBuilderAppKitView::resizeEvent(QResizeEvent *event)
+void FilterBar::resizeEvent(QResizeEvent *event)
 {
     QWidget::resizeEvent(event);
     layoutContent();

@@ -22,7 +22,7 @@ class UserDefaults;
 // box. It never filters itself: each change of the conditions, the filter text to apply and its
 // height go to the owner. It opens on "ToggleFilterBuilder" for its own tab and by itself for a
 // condition with a field; its height is 28 per row, 8 between rows and 8 above and below.
-class FilterBuilderAppKitView : public QWidget {
+class FilterBar : public QWidget {
     Q_OBJECT
 public:
     static constexpr int rowHeight = 28;
@@ -33,7 +33,7 @@ public:
     static inline const QString didCloseNotification = QStringLiteral("FilterBuilderDidClose");
 
     // Without user defaults the value width is not remembered.
-    explicit FilterBuilderAppKitView(QWidget *parent = nullptr, UserDefaults *defaults = nullptr);
+    explicit FilterBar(QWidget *parent = nullptr, UserDefaults *defaults = nullptr);
 
     QList<DatabaseSchemaInfo> columns;
     QList<QueryColumnInfo> fallbackColumns;

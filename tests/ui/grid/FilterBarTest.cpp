@@ -2,7 +2,7 @@
 #include "platform/UserDefaults.h"
 #include "support/QStringPrinting.h"
 #include "ui/grid/FilterBuilderControls.h"
-#include "ui/grid/FilterBuilderAppKitView.h"
+#include "ui/grid/FilterBar.h"
 
 #include <QTemporaryDir>
 
@@ -10,16 +10,16 @@
 
 namespace {
 
-TEST(FilterBuilderAppKitView, ReportsItsHeightOnlyWhenItMoves)
+TEST(FilterBar, ReportsItsHeightOnlyWhenItMoves)
 {
-    FilterBuilderAppKitView bar;
+    FilterBar bar;
     QList<qreal> reports;
     bar.onHeightChanged = [&](qreal h) { reports.append(h); };
     const auto condition = [](const QString &value) {
         return FilterCondition::make(FilterConjunction::whereClause, QStringLiteral("id"), FilterOperator::equals, value);
     };
-    EXPECT_EQ(FilterBuilderAppKitView::heightFor(false, 3), 0);
-    EXPECT_EQ(FilterBuilderAppKitView::heightFor(true, 0), 44);
+    EXPECT_EQ(FilterBar::heightFor(false, 3), 0);
+    EXPECT_EQ(FilterBar::heightFor(true, 0), 44);
     bar.update({}, {}, {condition(QStringLiteral(" "))});
     EXPECT_FALSE(bar.showFilterBuilder());
     bar.update({}, {}, {condition(QStringLiteral("1")), condition(QStringLiteral("2"))});
@@ -57,9 +57,9 @@ TEST(FilterBuilderBar, RowsLimitDeleteClearAndWidth)
 {
     QTemporaryDir folder;
     UserDefaults defaults(folder.filePath("defaults.json"));
-    defaults.set(FilterBuilderAppKitView::valueFieldWidthKey, 50.0);
+    defaults.set(FilterBar::valueFieldWidthKey, 50.0);
     QWidget window;
-    auto *bar = new FilterBuilderAppKitView(&window, &defaults);
+    auto *bar = new FilterBar(&window, &defaults);
     EXPECT_EQ(bar->valueFieldWidth(), 120) << "a stored width under 120 opens at 120";
     const QUuid tab = QUuid::createUuid();
     bar->tabID = tab;
@@ -96,7 +96,7 @@ TEST(FilterBuilderBar, RowsLimitDeleteClearAndWidth)
     bar->adjustValueFieldWidth(-30);
     EXPECT_EQ(bar->valueFieldWidth(), 140);
     bar->persistValueFieldWidth();
-    EXPECT_EQ(defaults.doubleValue(FilterBuilderAppKitView::valueFieldWidthKey), 140);
+    EXPECT_EQ(defaults.doubleValue(FilterBar::valueFieldWidthKey), 140);
     bar->adjustValueFieldWidth(10000);
     EXPECT_EQ(bar->valueFieldWidth(), 640);
 
@@ -104,7 +104,7 @@ TEST(FilterBuilderBar, RowsLimitDeleteClearAndWidth)
     QList<QVariantMap> closed;
     auto connection = QObject::connect(&NotificationCenter::instance(), &NotificationCenter::notified,
                                        [&](const QString &name, const QVariantMap &info) {
-                                           if (name == FilterBuilderAppKitView::didCloseNotification)
+                                           if (name == FilterBar::didCloseNotification)
                                                closed.append(info);
                                        });
     bar->removeCondition(0);
