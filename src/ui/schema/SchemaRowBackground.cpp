@@ -1,11 +1,11 @@
-#include "ui/schema/SchemaNSTableRowView.h"
+#include "ui/schema/SchemaRowBackground.h"
 
 #include "ui/kit/AlternatingRowColors.h"
 #include "ui/kit/SystemColors.h"
 
 #include <QPainter>
 
-void SchemaNSTableRowView::draw(QPainter &painter, const QRect &rowRect, bool alternatingRowColors, bool dark) const
+void SchemaRowBackground::draw(QPainter &painter, const QRect &rowRect, bool alternatingRowColors, bool dark) const
 {
     if (isSelected) {
         // The tint stays the same whether or not the window has focus.

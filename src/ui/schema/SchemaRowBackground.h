@@ -6,7 +6,7 @@ class QPainter;
 
 // What a schema grid row draws under its cells: the odd-row stripe while stripes are on, and a
 // flat 8% selection tint that leaves the row's bottom point clear and never looks emphasized.
-struct SchemaNSTableRowView {
+struct SchemaRowBackground {
     int row = -1;
     bool isSelected = false;
 
