@@ -18,10 +18,10 @@ struct EditorBinding {
 // The editor for screens that keep its text, position and messages in their own state: the owner
 // calls update() after any change of its state or of the editor environment above it; the host
 // pushes what differs, silences the editor meanwhile, and writes back only what the user changed.
-class CodeEditorRepresentable : public QWidget, private CodeEditorViewControllerDelegate {
+class BoundCodeEditor : public QWidget, private CodeEditorViewControllerDelegate {
     Q_OBJECT
 public:
-    CodeEditorRepresentable(EditorBinding<QString> text, EditorBinding<CodeEditorTypes::Position> position,
+    BoundCodeEditor(EditorBinding<QString> text, EditorBinding<CodeEditorTypes::Position> position,
                             EditorBinding<LocatedMessages> messages, EditorLanguage language,
                             bool autoFocus = false, QWidget *parent = nullptr);
 

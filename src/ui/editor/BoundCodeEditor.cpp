@@ -1,4 +1,4 @@
-#include "ui/editor/CodeEditorRepresentable.h"
+#include "ui/editor/BoundCodeEditor.h"
 
 #include "ui/editor/CodeStorageDelegate.h"
 #include "ui/editor/CodeView.h"
@@ -9,14 +9,14 @@
 
 #include <cmath>
 
-CodeEditorRepresentable::CodeEditorRepresentable(EditorBinding<QString> text,
+BoundCodeEditor::BoundCodeEditor(EditorBinding<QString> text,
                                                  EditorBinding<CodeEditorTypes::Position> position,
                                                  EditorBinding<LocatedMessages> messages, EditorLanguage language,
                                                  bool autoFocus, QWidget *parent)
     : QWidget(parent), m_text(std::move(text)), m_position(std::move(position)), m_messages(std::move(messages)),
       m_language(std::move(language)), m_environment(EditorEnvironment::nearest(parent))
 {
-    setObjectName(QStringLiteral("CodeEditorRepresentable"));
+    setObjectName(QStringLiteral("BoundCodeEditor"));
     m_controller = new CodeEditorViewController(m_language, m_environment.resolvedTheme(this),
                                                 m_environment.layoutConfiguration,
                                                 m_environment.indentationConfiguration, this, this);
@@ -36,12 +36,12 @@ CodeEditorRepresentable::CodeEditorRepresentable(EditorBinding<QString> text,
                                            [this](const QVariantMap &) { update(); });
 }
 
-void CodeEditorRepresentable::breakUndoCoalescing()
+void BoundCodeEditor::breakUndoCoalescing()
 {
     m_controller->codeView()->breakUndoCoalescing();
 }
 
-void CodeEditorRepresentable::update()
+void BoundCodeEditor::update()
 {
     m_environment = EditorEnvironment::nearest(parentWidget() ? parentWidget() : this);
     CodeView *view = m_controller->codeView();
@@ -92,7 +92,7 @@ void CodeEditorRepresentable::update()
     m_controller->updatingProgrammatically = false;
 }
 
-void CodeEditorRepresentable::applyDynamicHeight(const CodeEditorTypes::LayoutConfiguration &layout)
+void BoundCodeEditor::applyDynamicHeight(const CodeEditorTypes::LayoutConfiguration &layout)
 {
     if (!layout.dynamicHeight)
         return;
@@ -101,13 +101,13 @@ void CodeEditorRepresentable::applyDynamicHeight(const CodeEditorTypes::LayoutCo
     setFixedHeight(std::max(view->rowHeight() * lines, 100));
 }
 
-void CodeEditorRepresentable::didChangeText(CodeEditorViewController *, const QString &text)
+void BoundCodeEditor::didChangeText(CodeEditorViewController *, const QString &text)
 {
     if (m_text.get() != text)
         m_text.set(text);
 }
 
-void CodeEditorRepresentable::didChangeSelections(CodeEditorViewController *,
+void BoundCodeEditor::didChangeSelections(CodeEditorViewController *,
                                                   const std::vector<CharacterRange> &selections)
 {
     CodeEditorTypes::Position position = m_position.get();
@@ -117,7 +117,7 @@ void CodeEditorRepresentable::didChangeSelections(CodeEditorViewController *,
     }
 }
 
-void CodeEditorRepresentable::didChangeScrollPosition(CodeEditorViewController *, double y)
+void BoundCodeEditor::didChangeScrollPosition(CodeEditorViewController *, double y)
 {
     CodeEditorTypes::Position position = m_position.get();
     if (std::abs(position.verticalScrollPosition - y) > 0.0001) {
@@ -126,13 +126,13 @@ void CodeEditorRepresentable::didChangeScrollPosition(CodeEditorViewController *
     }
 }
 
-void CodeEditorRepresentable::didChangeInfo(CodeEditorViewController *, const CodeEditorTypes::Info &info)
+void BoundCodeEditor::didChangeInfo(CodeEditorViewController *, const CodeEditorTypes::Info &info)
 {
     m_info = info;
     m_environment.setInfo.setInfo(m_info);
 }
 
-void CodeEditorRepresentable::didChangeActions(CodeEditorViewController *, const CodeEditorTypes::Actions &actions)
+void BoundCodeEditor::didChangeActions(CodeEditorViewController *, const CodeEditorTypes::Actions &actions)
 {
     m_actions = actions;
     m_environment.setActions.setActions(m_actions);
