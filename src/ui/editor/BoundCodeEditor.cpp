@@ -10,9 +10,9 @@
 #include <cmath>
 
 BoundCodeEditor::BoundCodeEditor(EditorBinding<QString> text,
-                                                 EditorBinding<CodeEditorTypes::Position> position,
-                                                 EditorBinding<LocatedMessages> messages, EditorLanguage language,
-                                                 bool autoFocus, QWidget *parent)
+                                 EditorBinding<CodeEditorTypes::Position> position,
+                                 EditorBinding<LocatedMessages> messages, EditorLanguage language,
+                                 bool autoFocus, QWidget *parent)
     : QWidget(parent), m_text(std::move(text)), m_position(std::move(position)), m_messages(std::move(messages)),
       m_language(std::move(language)), m_environment(EditorEnvironment::nearest(parent))
 {
@@ -108,7 +108,7 @@ void BoundCodeEditor::didChangeText(CodeEditorViewController *, const QString &t
 }
 
 void BoundCodeEditor::didChangeSelections(CodeEditorViewController *,
-                                                  const std::vector<CharacterRange> &selections)
+                                          const std::vector<CharacterRange> &selections)
 {
     CodeEditorTypes::Position position = m_position.get();
     if (position.selections != selections) {

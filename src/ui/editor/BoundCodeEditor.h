@@ -22,8 +22,8 @@ class BoundCodeEditor : public QWidget, private CodeEditorViewControllerDelegate
     Q_OBJECT
 public:
     BoundCodeEditor(EditorBinding<QString> text, EditorBinding<CodeEditorTypes::Position> position,
-                            EditorBinding<LocatedMessages> messages, EditorLanguage language,
-                            bool autoFocus = false, QWidget *parent = nullptr);
+                    EditorBinding<LocatedMessages> messages, EditorLanguage language,
+                    bool autoFocus = false, QWidget *parent = nullptr);
 
     // Ends the undo group being typed.
     void breakUndoCoalescing();

@@ -369,8 +369,8 @@ void FilterBar::focusFirstValueField()
 }
 
 void FilterBar::update(const QList<DatabaseSchemaInfo> &newColumns,
-                                     const QList<QueryColumnInfo> &newFallbackColumns,
-                                     const QList<FilterCondition> &newConditions)
+                       const QList<QueryColumnInfo> &newFallbackColumns,
+                       const QList<FilterCondition> &newConditions)
 {
     const bool columnsChanged =
         columns != newColumns || columnSignatures(fallbackColumns) != columnSignatures(newFallbackColumns);

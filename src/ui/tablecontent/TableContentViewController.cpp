@@ -202,7 +202,7 @@ qreal TableContentViewController::filterBarHeight() const
     if (m_measuredFilterBarHeight)
         return *m_measuredFilterBarHeight;
     return FilterBar::heightFor(m_filterBarView->showFilterBuilder(),
-                                              int(m_filterBarView->conditions.size()));
+                                int(m_filterBarView->conditions.size()));
 }
 
 void TableContentViewController::layoutContent()
