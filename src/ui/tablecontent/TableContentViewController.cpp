@@ -235,17 +235,17 @@ void TableContentViewController::showEvent(QShowEvent *event)
 {
     QWidget::showEvent(event);
     if (!m_hasAppeared)
-        viewDidAppear();
+        onShown();
 }
 
 void TableContentViewController::hideEvent(QHideEvent *event)
 {
     QWidget::hideEvent(event);
     if (m_hasAppeared)
-        viewWillDisappear();
+        onHidden();
 }
 
-void TableContentViewController::viewDidAppear()
+void TableContentViewController::onShown()
 {
     m_hasAppeared = true;
     scheduleFilterLayout(true);
@@ -264,7 +264,7 @@ void TableContentViewController::viewDidAppear()
         schedule(errorsLoop);
 }
 
-void TableContentViewController::viewWillDisappear()
+void TableContentViewController::onHidden()
 {
     m_hasAppeared = false;
     ++m_filterLayoutGeneration;

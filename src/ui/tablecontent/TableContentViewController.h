@@ -77,8 +77,8 @@ private:
     void startObservationLoops();
     void schedule(int loop);
     void runLoop(int loop);
-    void viewDidAppear();
-    void viewWillDisappear();
+    void onShown();
+    void onHidden();
     void loadRule();
     void makeFilterBar();
     void configureFilterBar();
