@@ -380,16 +380,16 @@ void AppDelegate::handleOpenedURLs(const QList<QUrl> &urls)
 void AppDelegate::bringApplicationToFront()
 {
     if (TitlebarTabsWindow *key = m_interface.windows.keyWindow(); key && key->isVisibleWindow()) {
-        key->makeKeyAndOrderFront();
+        key->raiseAndActivate();
         return;
     }
     if (m_lastUserActiveWindow && m_lastUserActiveWindow->isVisibleWindow()) {
-        m_lastUserActiveWindow->makeKeyAndOrderFront();
+        m_lastUserActiveWindow->raiseAndActivate();
         return;
     }
     const auto ordered = m_interface.windows.orderedWindows();
     if (!ordered.isEmpty())
-        ordered.first()->makeKeyAndOrderFront();
+        ordered.first()->raiseAndActivate();
 }
 
 int AppDelegate::savedConnectionCount()

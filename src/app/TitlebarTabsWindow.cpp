@@ -81,7 +81,7 @@ void TitlebarTabsWindow::deminiaturize()
         m_group->showNormal();
 }
 
-void TitlebarTabsWindow::makeKeyAndOrderFront()
+void TitlebarTabsWindow::raiseAndActivate()
 {
     if (!m_group || m_closing)
         return;

@@ -36,7 +36,7 @@ public:
     static bool isKeyWindowPage(const QWidget *widget);
     bool isMiniaturized() const;
     void deminiaturize();
-    void makeKeyAndOrderFront();
+    void raiseAndActivate();
 
     // Closes the window: runs onWillClose, leaves the group and deletes itself later.
     void performClose();

@@ -225,7 +225,7 @@ WindowTabGroup *WindowTabGroup::tearOff(TitlebarTabsWindow *window)
     group->show();
     removeWindow(window);
     group->addWindow(window);
-    window->makeKeyAndOrderFront();
+    window->raiseAndActivate();
     return group;
 }
 

@@ -92,8 +92,8 @@ TEST(WindowList, OrderedWindowsAreFrontToBack)
     group->addWindow(a);
     group->addWindow(b);
     group->show();
-    a->makeKeyAndOrderFront();
-    b->makeKeyAndOrderFront();
+    a->raiseAndActivate();
+    b->raiseAndActivate();
     auto ordered = ui.windows.orderedWindows();
     ASSERT_GE(ordered.size(), 2);
     EXPECT_EQ(ordered[0], b);

@@ -57,7 +57,7 @@ protected:
             host->addWidget(t->controller);
         }
         home->existingWindow()->setContentWidget(host);
-        home->existingWindow()->makeKeyAndOrderFront();
+        home->existingWindow()->raiseAndActivate();
         host->resize(1000, 700);
         QApplication::processEvents();
     }

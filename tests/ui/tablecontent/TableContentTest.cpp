@@ -37,7 +37,7 @@ protected:
         host->addWidget(controller);
         host->addWidget(other);
         home->existingWindow()->setContentWidget(host);
-        home->existingWindow()->makeKeyAndOrderFront();
+        home->existingWindow()->raiseAndActivate();
         controller->resize(900, 600);
         QApplication::processEvents();
         alerts.clear();
