@@ -266,7 +266,7 @@ TableContentViewController *DocumentViewController::mountTableContent(DatabaseTa
     context.isConnectionReady = [instance] {
         return instance && instance->readiness().kind == ConnectionReadiness::Kind::ready;
     };
-    context.isKeyWindow = &TitlebarTabsWindow::isKeyWindowPage;
+    context.isActiveWindow = &TitlebarTabsWindow::isActiveWindowPage;
     context.openTableTab = [instance](const QString &table, const QString &column, const QString &value,
                                       const std::optional<QString> &schema) {
         if (instance)

@@ -59,15 +59,15 @@ bool TitlebarTabsWindow::isVisibleWindow() const
     return !m_closing && m_group && m_group->isVisible() && !m_group->isMinimized();
 }
 
-bool TitlebarTabsWindow::isKeyWindow() const
+bool TitlebarTabsWindow::isActive() const
 {
-    return m_windows.keyWindow() == this;
+    return m_windows.activeWindow() == this;
 }
 
-bool TitlebarTabsWindow::isKeyWindowPage(const QWidget *widget)
+bool TitlebarTabsWindow::isActiveWindowPage(const QWidget *widget)
 {
     const auto *window = qobject_cast<const TitlebarTabsWindow *>(widget);
-    return window && window->isKeyWindow();
+    return window && window->isActive();
 }
 
 bool TitlebarTabsWindow::isMiniaturized() const
@@ -90,7 +90,7 @@ void TitlebarTabsWindow::raiseAndActivate()
         m_group->show();
     m_group->raise();
     m_group->activateWindow();
-    m_windows.setKeyWindow(this);
+    m_windows.setActiveWindow(this);
 }
 
 void TitlebarTabsWindow::performClose()

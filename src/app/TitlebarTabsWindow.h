@@ -31,9 +31,9 @@ public:
     void setFrame(const QRect &frame);
 
     bool isVisibleWindow() const;
-    bool isKeyWindow() const;
-    // The widget is a window of this kind and the key window.
-    static bool isKeyWindowPage(const QWidget *widget);
+    bool isActive() const;
+    // The widget is a window of this kind and the active window.
+    static bool isActiveWindowPage(const QWidget *widget);
     bool isMiniaturized() const;
     void deminiaturize();
     void raiseAndActivate();

@@ -314,7 +314,7 @@ void WindowController::saveWindowFrame()
 
 bool WindowController::eventFilter(QObject *watched, QEvent *event)
 {
-    if (event->type() == QEvent::KeyPress && m_window && m_window->isKeyWindow() && isInside(watched, m_window)) {
+    if (event->type() == QEvent::KeyPress && m_window && m_window->isActive() && isInside(watched, m_window)) {
         if (handleShortcutKey(*static_cast<QKeyEvent *>(event)))
             return true;
     }

@@ -297,7 +297,7 @@ bool TableContentViewController::eventFilter(QObject *watched, QEvent *event)
 
 bool TableContentViewController::handleViewModeShortcut(const QKeyEvent &event)
 {
-    if (!isVisible() || !m_context.isKeyWindow || !m_context.isKeyWindow(WindowReader::windowOf(this)))
+    if (!isVisible() || !m_context.isActiveWindow || !m_context.isActiveWindow(WindowReader::windowOf(this)))
         return false;
     if (KeyShortcuts::significant(event.modifiers()) != Qt::ControlModifier
         || KeyShortcuts::letter(event.text(), event.key()) != QLatin1String("e"))

@@ -33,8 +33,8 @@ public:
         std::optional<QString> cacheNamespace;
         // The connection is connected with a database selected.
         std::function<bool()> isConnectionReady;
-        // The window (a window page) is the one that takes the keyboard.
-        std::function<bool(const QWidget *window)> isKeyWindow;
+        // The window (a window page) is the active one, the one that takes the keys.
+        std::function<bool(const QWidget *window)> isActiveWindow;
         std::function<void(const QString &table, const QString &column, const QString &value,
                            const std::optional<QString> &schema)> openTableTab;
         std::function<QString(const QList<FilterCondition> &, const QString &table, const std::optional<QString> &schema)>

@@ -51,7 +51,7 @@ protected:
             TableContentViewController::Context context;
             context.environment.application = &environment;
             context.databaseType = DatabaseType::postgres;
-            context.isKeyWindow = &TitlebarTabsWindow::isKeyWindowPage;
+            context.isActiveWindow = &TitlebarTabsWindow::isActiveWindowPage;
             context.isConnectionReady = [] { return true; };
             t->controller = new TableContentViewController(t->tab, t->data, context);
             host->addWidget(t->controller);

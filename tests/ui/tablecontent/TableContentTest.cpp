@@ -26,7 +26,7 @@ protected:
         TableContentViewController::Context context;
         context.environment.application = &environment;
         context.databaseType = DatabaseType::postgres;
-        context.isKeyWindow = &TitlebarTabsWindow::isKeyWindowPage;
+        context.isActiveWindow = &TitlebarTabsWindow::isActiveWindowPage;
         context.isConnectionReady = [this] { return ready; };
         context.filterText = [](const QList<FilterCondition> &conditions, const QString &table, const std::optional<QString> &) {
             return QStringLiteral("%1:%2").arg(table).arg(conditions.size());
