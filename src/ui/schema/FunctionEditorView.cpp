@@ -264,8 +264,6 @@ bool FunctionEditorView::hasChanges() const
     return m_functionBody != saved;
 }
 
-// MARK: loading
-
 void FunctionEditorView::showEvent(QShowEvent *event)
 {
     QWidget::showEvent(event);
@@ -297,8 +295,6 @@ void FunctionEditorView::watchTab(DatabaseTab *tab)
     connect(tab, &DatabaseTab::nameChanged, this, &FunctionEditorView::refresh);
     connect(tab, &DatabaseTab::originalFunctionDefinitionChanged, this, &FunctionEditorView::refresh);
 }
-
-// MARK: saving
 
 void FunctionEditorView::requestSave()
 {

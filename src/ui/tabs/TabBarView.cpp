@@ -59,8 +59,6 @@ bool sameTab(const DatabaseTab *a, const DatabaseTab *b)
 
 } // namespace
 
-// MARK: - HoverNavButton
-
 HoverNavButton::HoverNavButton(const QString &symbolName, int pointSize, qreal cornerRadius, QWidget *parent)
     : QAbstractButton(parent), m_symbolName(symbolName), m_pointSize(pointSize), m_cornerRadius(cornerRadius),
       m_tint(SystemColors::current(SystemColor::secondaryLabel, this))
@@ -122,8 +120,6 @@ void HoverNavButton::paintEvent(QPaintEvent *)
     }
 }
 
-// MARK: - Scroller and row
-
 NonDraggingScrollView::NonDraggingScrollView(QWidget *parent) : QScrollArea(parent)
 {
     setObjectName(QStringLiteral("NonDraggingScrollView"));
@@ -167,8 +163,6 @@ void NonDraggingView::paintEvent(QPaintEvent *)
     QPainter painter(this);
     TabButtonView::paintSelectedShape(painter, QRectF(tab), AppearanceService::isDarkFor(this));
 }
-
-// MARK: - TabBarView
 
 TabBarView::TabBarView(ConnectionInstance *instance, AppViewModel *appViewModel, QWidget *parent)
     : QWidget(parent), m_instance(instance), m_appViewModel(appViewModel)
@@ -716,8 +710,6 @@ void TabBarView::showEvent(QShowEvent *event)
     registerTabFrames();
 }
 
-// MARK: - Drag
-
 void TabBarView::dragBegan(DatabaseTab *tab)
 {
     if (!m_instance)
@@ -780,8 +772,6 @@ void TabBarView::reorder(int from, int to)
     m_isDragActive = false;
     rebuildTabs();
 }
-
-// MARK: - Keys
 
 bool TabBarView::isActivePage() const
 {

@@ -134,8 +134,6 @@ void DatabaseHeader::syncPickers()
     }
 }
 
-// MARK: - Schemas
-
 void DatabaseHeader::readinessChanged()
 {
     if (!m_instance)
@@ -262,8 +260,6 @@ QCoro::Task<void> DatabaseHeader::reloadCollections(QPointer<DatabaseHeader> sel
         self->showError(tr("Refresh Error"), describeException(failure));
 }
 
-// MARK: - Refresh
-
 void DatabaseHeader::refresh()
 {
     if (!m_collectionLoader)
@@ -322,8 +318,6 @@ void DatabaseHeader::showError(const QString &title, const QString &message)
     m_alert = alert;
     alert->open();
 }
-
-// MARK: - Switching databases
 
 void DatabaseHeader::switchDatabase(const QString &name)
 {
