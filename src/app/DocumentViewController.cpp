@@ -18,6 +18,7 @@
 #include "ui/tabs/TabBarView.h"
 #include "ui/tabs/TabContentView.h"
 
+#include <QLabel>
 #include <QStackedWidget>
 #include <QVBoxLayout>
 
