@@ -444,6 +444,11 @@ void TableDataController::applyFilterTextAndReload()
     }
     if (m_tab)
         rereadSchema();
+    reloadFirstPage();
+}
+
+void TableDataController::reloadFirstPage()
+{
     reload(PageReload{.skipNextRealtimeEvent = false,
                       .force = true,
                       .includeSchema = false,

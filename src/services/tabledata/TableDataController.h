@@ -68,6 +68,8 @@ public:
     // Reads page 1 again with currentActiveFilter as it stands and a fresh schema (the per-table chat
     // writes the filter first).
     void applyFilterTextAndReload();
+    // Reads page 1 again, forced, with currentActiveFilter.
+    void reloadFirstPage();
     // The engine's filter text for the tab's own column-equals-value filter.
     std::optional<QString> activeFilter() const;
     void markRowsDeleted(int rowIndex, const QString &tableName) override;

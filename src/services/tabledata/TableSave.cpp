@@ -104,12 +104,7 @@ QCoro::Task<> TableSave::saveRows()
         m_data.presentError(report.join(QStringLiteral("\n\n")));
     // The newest load applies; the live subscription brings a Convex table's rows.
     if (!written.isEmpty() && !isConvex)
-        m_data.reload(TableDataSource::PageReload{.skipNextRealtimeEvent = false,
-                                                  .force = true,
-                                                  .includeSchema = false,
-                                                  .page = 1,
-                                                  .pageSize = TableDataSource::defaultPageSize,
-                                                  .filter = m_data.currentActiveFilter()});
+        m_data.reloadFirstPage();
 }
 
 QCoro::Task<> TableSave::saveSchema()
@@ -165,12 +160,7 @@ QCoro::Task<> TableSave::saveSchema()
         m_data.tab()->setName(changes.rename->newName);
     m_data.cancelRealtimeSubscription();
     m_data.rereadSchema();
-    m_data.reload(TableDataSource::PageReload{.skipNextRealtimeEvent = false,
-                                              .force = true,
-                                              .includeSchema = false,
-                                              .page = 1,
-                                              .pageSize = TableDataSource::defaultPageSize,
-                                              .filter = m_data.currentActiveFilter()});
+    m_data.reloadFirstPage();
     // The tab's schema mode follows the cached schema and indexes.
     m_data.fetchIndexes(true);
 }
