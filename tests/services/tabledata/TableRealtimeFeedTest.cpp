@@ -148,4 +148,50 @@ TEST(TableDataControllerLive, PagesArriveOnTheMainThreadAndOnlyTheNewestSubscrip
     EXPECT_FALSE(controller.realtimeFeed()->isSubscribed());
 }
 
+// Each page is compared with the rows on screen (which take the delivered page) and with the last
+// page accepted: a repeat is dropped, a page after a reload only takes that page's place.
+TEST(TableRealtimeFeed, HandsOnOnlyPagesThatChangeSomething)
+{
+    const struct {
+        const char *what;
+        bool skipFirst;
+        QStringList names; // of documents doc1, doc2...
+        bool delivered;
+        bool withChanges;
+        QHash<int, QSet<QString>> changed;
+    } steps[] = {
+        {"the first page", false, {"a", "b"}, true, true, {}},
+        {"the same page again", false, {"a", "b"}, false, false, {}},
+        {"one cell changed", false, {"a", "B"}, true, true, {{1, {"name"}}}},
+        {"after a reload", true, {"x", "y"}, true, false, {}},
+        {"the reloaded page again", false, {"x", "y"}, false, false, {}},
+        {"a row added", false, {"x", "y", "z"}, true, true, {}},
+        {"a kept row changed as one is added", false, {"q", "y", "z", "w"}, true, true, {{0, {"name"}}}},
+    };
+    TableRealtimeFeed feed(nullptr, nullptr);
+    std::optional<QueryResult> onScreen;
+    int deliveries = 0;
+    std::optional<TableChangeDetector::Changes> lastChanges;
+    feed.storedRows = [&]() -> const std::optional<QueryResult> & { return onScreen; };
+    feed.onPage = [&](const QueryResult &page, const std::optional<TableChangeDetector::Changes> &changes) {
+        ++deliveries;
+        lastChanges = changes;
+        onScreen = page;
+    };
+    for (const auto &step : steps) {
+        const int before = deliveries;
+        if (step.skipFirst)
+            feed.skipNextEvent();
+        feed.receive(livePage(step.names));
+        EXPECT_FALSE(feed.skipsNextEvent()) << step.what;
+        ASSERT_EQ(deliveries - before, step.delivered ? 1 : 0) << step.what;
+        if (!step.delivered)
+            continue;
+        ASSERT_EQ(lastChanges.has_value(), step.withChanges) << step.what;
+        if (lastChanges)
+            EXPECT_EQ(lastChanges->changedFields, step.changed) << step.what;
+        EXPECT_EQ(onScreen->rowCount(), step.names.size()) << step.what;
+    }
+}
+
 } // namespace
