@@ -44,7 +44,6 @@ public:
     bool skipsNextEvent() const { return m_skipNextEvent; }
     // The next page only replaces the page a reload reads meanwhile.
     void skipNextEvent() { m_skipNextEvent = true; }
-    const TableChangeDetector &changeDetector() const { return m_changeDetector; }
 
     // Subscribes unless the filter is not followed or a subscription runs.
     QCoro::Task<> start(Subscription subscription);

@@ -12,7 +12,6 @@ class TableSave {
 public:
     explicit TableSave(TableDataController &data) : m_data(data) {}
 
-    bool isSavingRows() const { return m_savingRows; }
     QCoro::Task<> saveRows();
     QCoro::Task<> saveSchema();
 
