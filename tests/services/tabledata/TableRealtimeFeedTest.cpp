@@ -188,8 +188,9 @@ TEST(TableRealtimeFeed, HandsOnOnlyPagesThatChangeSomething)
         if (!step.delivered)
             continue;
         ASSERT_EQ(lastChanges.has_value(), step.withChanges) << step.what;
-        if (lastChanges)
+        if (lastChanges) {
             EXPECT_EQ(lastChanges->changedFields, step.changed) << step.what;
+        }
         EXPECT_EQ(onScreen->rowCount(), step.names.size()) << step.what;
     }
 }
