@@ -1,7 +1,7 @@
 #include "app/DocumentViewController.h"
 #include "support/FakeTableDataSource.h"
 #include "support/ShellTestFixture.h"
-#include "app/TableContentViewController.h"
+#include "ui/tablecontent/TableContentViewController.h"
 #include "app/WindowTabGroup.h"
 #include "model/AppNotification.h"
 #include "model/AppViewModel.h"
