@@ -4,6 +4,7 @@
 #include "platform/KeychainHelper.h"
 #include "support/ConvexTestDeployment.h"
 #include "support/ScriptedHttpServer.h"
+#include "support/ServicesTestSupport.h"
 
 #include "app/WindowToolbar.h"
 
@@ -72,6 +73,9 @@ TEST_F(EnvironmentMenu, RefreshStoresTheRefreshedDeploymentsInTheConnectionText)
     for (const DatabaseWrapper &database : convex->databases())
         names.append(database.name);
     EXPECT_EQ(names, (QStringList{"Preview: pr-9", "Production"}));
+    // The driver's sync client ends with the session while its deployment still answers, not
+    // on the driver's worker while the program exits.
+    awaitTask(convex->databaseService()->disconnect());
 }
 
 } // namespace
