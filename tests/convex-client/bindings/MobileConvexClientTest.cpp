@@ -217,7 +217,9 @@ TEST_F(MobileClient, ACallCancelledBeforeTheClientTookItSendsNothing)
     holder->release();
     const QJsonObject mutation = expectFrame("Mutation");
     EXPECT_EQ(mutation.value("args")[0]["n"].toDouble(), 2.0);
-    EXPECT_TRUE(server.noFrameWithin(150));
+    // Frames go out in order: a later call's frame coming next shows the cancelled one was never sent.
+    auto probe = client->mutation("probe:roundTrip", {});
+    EXPECT_EQ(expectFrame("Mutation").value("udfPath").toString(), "probe:roundTrip");
 
     // Once sent, a cancelled call still runs; its outcome is dropped.
     kept.cancel();

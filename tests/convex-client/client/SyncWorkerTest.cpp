@@ -130,6 +130,16 @@ struct SyncClient : ::testing::Test {
         EXPECT_EQ(frame->value("type").toString().toStdString(), type);
         return *frame;
     }
+    // An action of its own sent and answered: the client sends and the worker takes messages in
+    // order, so what was sent before has arrived and what the server sent before has been taken.
+    void roundTrip()
+    {
+        auto probe = client->action("probe:roundTrip", {});
+        const QJsonObject sent = expectFrame("Action");
+        EXPECT_EQ(sent.value("udfPath").toString(), "probe:roundTrip");
+        server.sendActionResponse(quint32(sent.value("requestId").toInt()), "probed");
+        EXPECT_TRUE(finishes(probe));
+    }
 };
 
 } // namespace
@@ -164,7 +174,8 @@ TEST_F(SyncClient, ConnectsSubscribesAndRunsAMutation)
     auto mutation = client->mutation("messages:send", {});
     const QJsonObject sent = expectFrame("Mutation");
     server.sendMutationResponse(quint32(sent.value("requestId").toInt()), "ok");
-    EXPECT_FALSE(waitUntil([&] { return mutation.isFinished(); }, 100)); // released by a transition
+    roundTrip();
+    EXPECT_FALSE(mutation.isFinished()); // released by a transition
     server.sendTransition();
     ASSERT_TRUE(finishes(mutation));
     EXPECT_EQ(mutation.result().asValue().asString(), "ok");
@@ -281,7 +292,7 @@ TEST_F(SyncClient, SendsUnansweredMutationsAgainAndFailsInterruptedActions)
     const QJsonObject resent = expectFrame("Mutation");
     ASSERT_TRUE(finishes(action));
     EXPECT_EQ(errorKindOf(action), CoreError::Kind::actionInterrupted);
-    EXPECT_TRUE(server.noFrameWithin(100)); // the action is not sent again
+    roundTrip(); // its frame is the next one: the interrupted action is not sent again
     server.sendMutationResponse(quint32(resent.value("requestId").toInt()), 7.0);
     server.sendTransition();
     ASSERT_TRUE(finishes(mutation));
@@ -351,7 +362,8 @@ TEST_F(SyncClient, KeepsTheNewestResultUntilTheSubscriberFirstAsks)
     ASSERT_TRUE(first.result().has_value());
     EXPECT_EQ(first.result()->asValue().asFloat64(), 2.0);
     auto second = stream->next();
-    EXPECT_FALSE(waitUntil([&] { return second.isFinished(); }, 100));
+    roundTrip();
+    EXPECT_FALSE(second.isFinished());
     server.sendTransition({Server::queryUpdated(0, 3.0)});
     ASSERT_TRUE(finishes(second));
     EXPECT_EQ(second.result()->asValue().asFloat64(), 3.0);
