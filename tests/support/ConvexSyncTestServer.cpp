@@ -1,5 +1,7 @@
 #include "support/ConvexSyncTestServer.h"
 
+#include <gtest/gtest.h>
+
 #include "support/WaitUntil.h"
 
 #include <QJsonDocument>
@@ -167,6 +169,16 @@ std::optional<QJsonObject> ConvexSyncTestServer::nextFrame(int timeoutMs)
     if (!waitUntil([&] { return connection.frames.size() > connection.taken; }, timeoutMs))
         return std::nullopt;
     return connection.frames[connection.taken++];
+}
+
+QJsonObject ConvexSyncTestServer::expectFrame(const char *type)
+{
+    const std::optional<QJsonObject> frame = nextFrame();
+    EXPECT_TRUE(frame.has_value()) << "no " << type << " frame";
+    if (!frame)
+        return {};
+    EXPECT_EQ(frame->value("type").toString().toStdString(), type);
+    return *frame;
 }
 
 bool ConvexSyncTestServer::noFrameWithin(int timeoutMs)

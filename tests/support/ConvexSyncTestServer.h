@@ -79,6 +79,8 @@ public:
     bool waitForConnections(qsizetype count, int timeoutMs = 5000);
     // The next client frame of the current connection not yet taken, waiting for it.
     std::optional<QJsonObject> nextFrame(int timeoutMs = 5000);
+    // The next frame, which must be of that type; a test failure and an empty object otherwise.
+    QJsonObject expectFrame(const char *type);
     // True when no further frame arrives within the time.
     bool noFrameWithin(int timeoutMs);
     bool waitForClose(int timeoutMs = 5000);

@@ -99,15 +99,7 @@ struct MobileClient : ::testing::Test {
         client = std::make_unique<MobileConvexClient>(server.deploymentUrl().toStdString(), "tavo-test-1.0", states, fastOptions());
     }
 
-    QJsonObject expectFrame(const char *type)
-    {
-        auto frame = server.nextFrame();
-        EXPECT_TRUE(frame.has_value()) << "no " << type << " frame";
-        if (!frame)
-            return {};
-        EXPECT_EQ(frame->value("type").toString().toStdString(), type);
-        return *frame;
-    }
+    QJsonObject expectFrame(const char *type) { return server.expectFrame(type); }
 };
 
 const char *const integer42 = R"({"$integer":"KgAAAAAAAAA="})";

@@ -121,15 +121,7 @@ struct SyncClient : ::testing::Test {
     }
     void start() { start(ConvexClientBuilder(server.deploymentUrl().toStdString()).withClientId("tavo-test-1.0")); }
 
-    QJsonObject expectFrame(const char *type)
-    {
-        auto frame = server.nextFrame();
-        EXPECT_TRUE(frame.has_value()) << "no " << type << " frame";
-        if (!frame)
-            return {};
-        EXPECT_EQ(frame->value("type").toString().toStdString(), type);
-        return *frame;
-    }
+    QJsonObject expectFrame(const char *type) { return server.expectFrame(type); }
     // An action of its own sent and answered: the client sends and the worker takes messages in
     // order, so what was sent before has arrived and what the server sent before has been taken.
     void roundTrip()
