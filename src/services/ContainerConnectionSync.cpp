@@ -237,9 +237,7 @@ void ContainerConnectionSync::applyCandidate(Connection &connection, const Docke
     if (candidate.databaseType == DatabaseType::mongodb) {
         // The address keeps the user name; the password stays in the keyring and is put back
         // when the record's address is built.
-        DockerDatabaseCandidate withoutSecret = candidate;
-        withoutSecret.password.reset();
-        connection.setUrl(withoutSecret.connectionURL());
+        connection.setUrl(candidate.connectionURL(false));
         connection.setSslMode(std::nullopt);
     } else {
         connection.setUrl(std::nullopt);

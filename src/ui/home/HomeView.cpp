@@ -50,14 +50,6 @@ namespace {
 
 constexpr int pagePadding = 28;
 
-QCollator titleCollator()
-{
-    QCollator collator;
-    collator.setNumericMode(true);
-    collator.setCaseSensitivity(Qt::CaseInsensitive);
-    return collator;
-}
-
 QAction *addCommand(QMenu *menu, const QString &title, const QString &symbol, const QWidget *view)
 {
     const QColor tint = SystemColors::current(SystemColor::label, view);
@@ -121,6 +113,7 @@ HomeView::HomeView(const ViewEnvironment &environment, DockerContainerDiscoveryS
         menu->setAttribute(Qt::WA_DeleteOnClose);
         menu->popup(at);
     };
+    m_recents->onVerticalWheel = [this](QWheelEvent *event) { QCoreApplication::sendEvent(m_page->viewport(), event); };
     m_list->onOpenItem = [this](const WorkspaceItem &item) { openItem(item); };
     m_list->onContextMenu = m_recents->onContextMenu;
     m_list->onCreateConnection = [this] { presentCreateConnectionSheet(); };
@@ -174,7 +167,7 @@ void HomeView::rebuild()
     std::stable_sort(m_notebooks.begin(), m_notebooks.end(),
                      [](const auto &a, const auto &b) { return a->updatedAt() > b->updatedAt(); });
 
-    const QCollator collator = titleCollator();
+    const QCollator collator = WorkspaceItem::titleCollator();
     QList<WorkspaceItem> connectionItems;
     connectionItems.reserve(m_connections.size());
     QHash<QString, std::pair<QDateTime, std::optional<QString>>> subtitles;

@@ -48,7 +48,7 @@ protected:
 // A horizontal strip: the vertical wheel is left to the page around it.
 class HorizontalStrip : public QScrollArea {
 public:
-    using QScrollArea::QScrollArea;
+    explicit HorizontalStrip(RecentsSection *section) : QScrollArea(section), m_section(section) { }
 
 protected:
     void wheelEvent(QWheelEvent *event) override
@@ -57,7 +57,10 @@ protected:
             QScrollArea::wheelEvent(event);
             return;
         }
-        event->ignore();
+        if (m_section->onVerticalWheel)
+            m_section->onVerticalWheel(event);
+        else
+            event->ignore();
     }
     void resizeEvent(QResizeEvent *event) override
     {
@@ -69,6 +72,9 @@ protected:
 public:
     // The fade spans 6 points either side of the column's edges.
     int sideInsetFade = RecentsSection::sideInset - 6;
+
+private:
+    RecentsSection *m_section;
 };
 
 } // namespace

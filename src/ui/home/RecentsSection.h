@@ -8,6 +8,7 @@
 #include <functional>
 
 class QScrollArea;
+class QWheelEvent;
 class RecentCard;
 
 // "Recents" over a horizontal strip of at most eight cards, faded under both edges. It spans the
@@ -28,6 +29,8 @@ public:
 
     std::function<void(const WorkspaceItem &)> onOpen;
     std::function<void(const WorkspaceItem &, const QPoint &)> onContextMenu;
+    // A vertical wheel over the strip, for the page to scroll.
+    std::function<void(QWheelEvent *)> onVerticalWheel;
 
 private:
     QScrollArea *m_strip = nullptr;

@@ -14,6 +14,17 @@ WorkspaceItem::WorkspaceItem(const QCollator &collator, const QString &title)
 {
 }
 
+QCollator WorkspaceItem::titleCollator()
+{
+    QLocale locale;
+    if (locale.language() == QLocale::C)
+        locale = QLocale(QLocale::English, QLocale::UnitedStates);
+    QCollator collator(locale);
+    collator.setNumericMode(true);
+    collator.setCaseSensitivity(Qt::CaseInsensitive);
+    return collator;
+}
+
 WorkspaceItem WorkspaceItem::connection(std::shared_ptr<Connection> connection, std::optional<QString> subtitle,
                                         const QCollator &collator)
 {

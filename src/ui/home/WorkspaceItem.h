@@ -3,7 +3,7 @@
 #include "model/DatabaseType.h"
 #include "platform/RawValueEnum.h"
 
-#include <QCollatorSortKey>
+#include <QCollator>
 #include <QDateTime>
 #include <QList>
 #include <QString>
@@ -14,7 +14,6 @@
 class Connection;
 class KeychainHelper;
 class Notebook;
-class QCollator;
 class UserDefaults;
 
 // One entry of the home workspace: a saved connection or a notebook, with the texts and dates the
@@ -26,6 +25,10 @@ public:
     static WorkspaceItem connection(std::shared_ptr<Connection> connection, std::optional<QString> subtitle,
                                     const QCollator &collator);
     static WorkspaceItem notebook(std::shared_ptr<Notebook> notebook, const QCollator &collator);
+
+    // Names as a file browser sorts them: numbers by value, case set aside, in the user's
+    // language (English where the locale is the plain "C" one, which compares code points).
+    static QCollator titleCollator();
 
     // "ID: " and the host of a Convex deployment, else the masked address; reads the keyring.
     static std::optional<QString> connectionSubtitle(const Connection &connection, const KeychainHelper &keychain);

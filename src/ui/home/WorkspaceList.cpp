@@ -172,6 +172,7 @@ WorkspaceList::WorkspaceList(UserDefaults *defaults, QWidget *parent) : QWidget(
     m_noResults->setObjectName(QStringLiteral("WorkspaceNoResults"));
     m_noResults->setAlignment(Qt::AlignCenter);
     m_noResults->setWordWrap(true);
+    m_noResults->setTextFormat(Qt::PlainText);
     m_noResults->setContentsMargins(0, 40, 0, 40);
     m_noResults->setProperty("secondaryText", true);
     layout->addWidget(m_noResults);
@@ -245,9 +246,8 @@ void WorkspaceList::refresh()
     m_noResults->setVisible(!empty && sorted.isEmpty());
     m_table->setVisible(!sorted.isEmpty());
     if (!empty && sorted.isEmpty())
-        m_noResults->setText(QStringLiteral("<b>%1</b><br>%2")
-                                 .arg(tr("No Results"),
-                                      tr("No workspace items match \"%1\".").arg(searchText().trimmed()).toHtmlEscaped()));
+        m_noResults->setText(tr("No Results") + u'\n'
+                             + tr("No workspace items match \"%1\".").arg(searchText().trimmed()));
 }
 
 void WorkspaceList::rebuildSortMenu()
