@@ -63,7 +63,8 @@ WorkspaceEmptyState::WorkspaceEmptyState(QWidget *parent) : QWidget(parent)
     auto *outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 56, 0, 56);
     auto *column = new QWidget(this);
-    column->setMaximumWidth(440);
+    // The column keeps its width so the message wraps to the lines it needs.
+    column->setFixedWidth(440);
     auto *layout = new QVBoxLayout(column);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(28);
