@@ -6,6 +6,7 @@
 #include "model/notebook/NotebookStore.h"
 #include "services/ConnectionInstance.h"
 #include "services/ConnectionStore.h"
+#include "services/ContainerConnectionSync.h"
 #include "ui/connectionsetup/CreateConnectionForm.h"
 #include "ui/home/HomeView.h"
 #include "ui/home/NotebookBetaInvite.h"
@@ -18,7 +19,10 @@
 #include "ui/kit/SecretClipboard.h"
 #include "ui/kit/StyledButton.h"
 #include "ui/sidebar/SidebarViewModel.h"
+#include "app/DocumentViewController.h"
 #include "support/QStringPrinting.h"
+#include "support/ShellTestFixture.h"
+#include "support/TestServers.h"
 #include "support/ScriptedDocker.h"
 #include "support/TestApplicationEnvironment.h"
 #include "support/WaitUntil.h"
@@ -77,11 +81,23 @@ bool pressShortcut(QWidget *focused, const QKeySequence &sequence)
     return false;
 }
 
+// The events of a person's double click: press, release, double click, release (a view takes a
+// lone double-click event for a press).
 void doubleClick(QWidget *widget, const QPoint &at)
 {
-    const QPointF global = widget->mapToGlobal(QPointF(at));
-    QMouseEvent event(QEvent::MouseButtonDblClick, QPointF(at), global, Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
-    QApplication::sendEvent(widget, &event);
+    const QPointF local(at);
+    const QPointF global = widget->mapToGlobal(local);
+    const struct {
+        QEvent::Type type;
+        Qt::MouseButtons buttons;
+    } events[] = {{QEvent::MouseButtonPress, Qt::LeftButton},
+                  {QEvent::MouseButtonRelease, Qt::NoButton},
+                  {QEvent::MouseButtonDblClick, Qt::LeftButton},
+                  {QEvent::MouseButtonRelease, Qt::NoButton}};
+    for (const auto &e : events) {
+        QMouseEvent event(e.type, local, global, Qt::LeftButton, e.buttons, Qt::NoModifier);
+        QApplication::sendEvent(widget, &event);
+    }
 }
 
 // A home page in a window of its own, over a test environment, with the window actions recorded.
@@ -258,8 +274,9 @@ TEST_F(HomeViewTest, EveryEntryToTheFormOpensTheRightMode)
         auto *form = sheet->findChild<CreateConnectionForm *>();
         ASSERT_TRUE(form) << c.entry;
         EXPECT_EQ(form->model()->isEditing(), c.editing) << c.entry;
-        if (c.editing)
+        if (c.editing) {
             EXPECT_TRUE(form->model()->connection()->isSameRecord(*saved));
+        }
         sheet->close();
         settle();
     }
@@ -532,6 +549,58 @@ TEST_F(HomeViewTest, RendersRowsCardsTagsEmptyStateAndInvitation)
         modal.show();
         settle();
         expectPainted(&modal, "beta-invite", dark);
+    }
+}
+
+// The home page of the real home window over the test PostgreSQL: a saved record's row opens a
+// connection page that connects to the server.
+class HomeOnServer : public ShellTest { };
+
+TEST_F(HomeOnServer, ASavedPostgreSQLRecordOpensItsPageFromItsRow)
+{
+    TAVO_REQUIRE_SERVER(pg, "TAVO_TEST_PG");
+    // The real window's page asks the machine's docker; its containers are no part of this test.
+    app.defaults->set(ContainerConnectionSync::enabledKey, false);
+    const struct {
+        const char *gesture;
+        bool doubleClicks;
+    } cases[] = {{"double-click", true}, {"Return", false}};
+    for (const auto &c : cases) {
+        auto connection = saveServerConnection(QStringLiteral("Server %1").arg(c.gesture), DatabaseType::postgres, pg);
+        WindowController *homeWindow = WindowController::showOrOpenHomeWindow(environment, interface);
+        ASSERT_TRUE(homeWindow && homeWindow->existingWindow()) << c.gesture;
+        homeWindow->existingWindow()->tabGroup()->resize(1200, 800);
+        auto *home = homeWindow->existingWindow()->findChild<HomeView *>();
+        ASSERT_NE(home, nullptr) << c.gesture;
+        WorkspaceListModel *model = home->workspaceList()->model();
+        ASSERT_TRUE(waitUntil([&] {
+            return model->rowCount() == 1 && model->data(model->index(0), Qt::DisplayRole).toString() == connection->name();
+        })) << c.gesture;
+        QListView *rows = home->workspaceList()->listView();
+        const QDateTime before = QDateTime::currentDateTimeUtc().addSecs(-1);
+        if (c.doubleClicks) {
+            doubleClick(rows->viewport(), rows->visualRect(model->index(0)).center());
+        } else {
+            rows->setFocus();
+            rows->setCurrentIndex(model->index(0));
+            keyClick(rows, Qt::Key_Return);
+        }
+
+        ASSERT_EQ(app.connectionService.connectionInstances().size(), 1) << c.gesture;
+        ConnectionInstance *instance = app.connectionService.connectionInstances().first();
+        EXPECT_EQ(instance->connection()->id(), connection->id()) << c.gesture;
+        const QList<TitlebarTabsWindow *> pages = windowsOf(TabType::connection(instance->id()));
+        ASSERT_EQ(pages.size(), 1) << c.gesture << ": the row opens one connection page";
+        EXPECT_NE(pages.first()->findChild<DocumentViewController *>(), nullptr) << c.gesture;
+        EXPECT_TRUE(waitUntil([&] { return instance->connectionStatus() == ConnectionStatus::connected; }, 20000))
+            << c.gesture << ": " << instance->lastErrorMessage().value_or(QStringLiteral("not connected")).toStdString();
+        EXPECT_TRUE(instance->connectionVersion().has_value()) << c.gesture << ": the server answered";
+        const auto stored = ConnectionStore(*store).all();
+        ASSERT_EQ(stored.size(), 1) << c.gesture;
+        EXPECT_GE(stored.first()->lastOpenedAt(), before) << c.gesture << ": opening stamps the record";
+
+        closeEverything();
+        ConnectionStore(*store).remove(connection->id());
     }
 }
 
