@@ -22,7 +22,7 @@
 #include "ui/kit/SymbolImage.h"
 #include "ui/kit/SystemColors.h"
 #include "ui/kit/ViewStyle.h"
-#include "ui/sidebar/SidebarAlerts.h"
+#include "ui/kit/WindowAlerts.h"
 #include "ui/sidebar/SidebarViewModel.h"
 
 #include <QCollator>
@@ -254,7 +254,7 @@ void HomeView::applyColors()
 
 void HomeView::presentError(const QString &title, const QString &message)
 {
-    SidebarAlerts::presentError(this, title, message);
+    WindowAlerts::presentError(this, title, message);
 }
 
 void HomeView::saveConnection(const Connection &connection)
@@ -479,7 +479,7 @@ void HomeView::copyConnectionString(const Connection &connection)
 void HomeView::confirmDeleteConnection(const std::shared_ptr<Connection> &connection)
 {
     QPointer<HomeView> self(this);
-    SidebarAlerts::confirm(this, tr("Delete \"%1\"?").arg(connection->name()),
+    WindowAlerts::confirm(this, tr("Delete \"%1\"?").arg(connection->name()),
                            tr("Deleting this connection removes its saved settings and query history."), tr("Delete"),
                            [self, connection] {
                                if (self)
@@ -519,7 +519,7 @@ QCoro::Task<bool> HomeView::deleteConnection(std::shared_ptr<Connection> connect
 void HomeView::confirmDeleteNotebook(const std::shared_ptr<Notebook> &notebook)
 {
     QPointer<HomeView> self(this);
-    SidebarAlerts::confirm(this, tr("Delete Notebook"),
+    WindowAlerts::confirm(this, tr("Delete Notebook"),
                            tr("Are you sure you want to delete this notebook? This action cannot be undone."),
                            tr("Delete"), [self, notebook] {
                                if (self)
