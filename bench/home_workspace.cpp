@@ -5,6 +5,7 @@
 // are counted over full repaints of the page and over the keystrokes: there must be none.
 // Targets: rebuild < 30 ms, keystroke < 16 ms, no keyring call while painting.
 
+#include "PaintCounter.h"
 #include "Spread.h"
 
 #include "support/TestApplicationEnvironment.h"
@@ -51,20 +52,6 @@ public:
     std::atomic<int> reads{0};
 };
 
-// Counts the paint events of one widget.
-class PaintCounter : public QObject {
-public:
-    explicit PaintCounter(QWidget *widget) { widget->installEventFilter(this); }
-    int count = 0;
-
-protected:
-    bool eventFilter(QObject *, QEvent *event) override
-    {
-        if (event->type() == QEvent::Paint)
-            ++count;
-        return false;
-    }
-};
 
 void fillStore(TestApplicationEnvironment &app, const KeychainHelper &keychain)
 {
@@ -146,10 +133,8 @@ int main(int argc, char **argv)
 
     ConnectionStore connections(*app.store);
     const std::shared_ptr<Connection> changed = connections.all().first();
-    std::vector<double> rebuildRoundMedians;
-    std::vector<double> searchRoundMedians;
-    std::vector<double> rebuildAll;
-    std::vector<double> searchAll;
+    RoundTimings rebuildTimings;
+    RoundTimings searchTimings;
     int keystrokeReads = 0;
     int paintReads = 0;
     int paintCount = 0;
@@ -183,16 +168,14 @@ int main(int argc, char **argv)
             keystrokeReads += backend->reads - readsBefore;
             countPaintReads();
         }
-        rebuildRoundMedians.push_back(spreadOf(rebuildTimes).median);
-        searchRoundMedians.push_back(spreadOf(searchTimes).median);
-        rebuildAll.insert(rebuildAll.end(), rebuildTimes.begin(), rebuildTimes.end());
-        searchAll.insert(searchAll.end(), searchTimes.begin(), searchTimes.end());
+        rebuildTimings.addRound(rebuildTimes);
+        searchTimings.addRound(searchTimes);
     }
 
-    const Spread rebuildRounds = spreadOf(rebuildRoundMedians);
-    const Spread searchRounds = spreadOf(searchRoundMedians);
-    const Spread rebuildSpread = spreadOf(rebuildAll);
-    const Spread searchSpread = spreadOf(searchAll);
+    const Spread rebuildRounds = rebuildTimings.rounds();
+    const Spread searchRounds = searchTimings.rounds();
+    const Spread rebuildSpread = rebuildTimings.all();
+    const Spread searchSpread = searchTimings.all();
     std::printf("home_workspace: %d connections, %d notebooks, 1200 x 900 offscreen, %d alternating rounds of %d\n",
                 connectionCount, notebookCount, rounds, stepsPerRound);
     std::printf("(a) store change -> rebuild + repaint: best round median %.2f ms (round medians %.2f..%.2f); all steps "
@@ -204,7 +187,7 @@ int main(int argc, char **argv)
                 searchRounds.min, searchRounds.min, searchRounds.max, searchSpread.median, searchSpread.p99,
                 searchSpread.max);
     std::printf("(c) keyring reads: %d in %d full repaints of the page, %d in the %d keystrokes; target 0\n",
-                paintReads, paintCount, keystrokeReads, int(searchAll.size()));
+                paintReads, paintCount, keystrokeReads, int(searchTimings.steps.size()));
     const bool pass = rebuildRounds.min < 30 && searchRounds.min < 16 && paintReads == 0 && keystrokeReads == 0;
     std::printf("%s\n", pass ? "PASS" : "FAIL");
     return pass ? 0 : 1;
