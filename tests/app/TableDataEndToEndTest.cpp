@@ -128,7 +128,9 @@ TEST_F(TableDataEndToEnd, ThePageBarReachesEveryPageOfALargeTable)
     };
 
     ASSERT_TRUE(settled("Page 1 of 12")) << bar->pageLabel()->text().toStdString();
-    EXPECT_EQ(content->coordinator()->totalCount(), 300);
+    // The grid takes the page on its own pass after the bar.
+    EXPECT_TRUE(waitUntil([&] { return content->coordinator()->totalCount() == 300; }))
+        << content->coordinator()->totalCount();
     EXPECT_FALSE(bar->previousPageButton()->isEnabled());
     for (int page = 2; page <= 12; ++page) {
         ASSERT_TRUE(bar->nextPageButton()->isEnabled()) << page;
