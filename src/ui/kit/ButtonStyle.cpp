@@ -36,10 +36,19 @@ void dimAndShrink(Spec &s)
     s.pressAnimationMs = 100;
 }
 
-// In declaration order of ButtonStyle.
-const std::array<Spec, 19> &table()
+// A symbol alone in a square frame of the given side.
+void symbolFrame(Spec &s, qreal side, qreal frameSide)
 {
-    static const std::array<Spec, 19> specs{
+    s.symbolSize = int(side);
+    s.labelWidth = side;
+    s.labelHeight = side;
+    s.padding = horizontalVertical((frameSide - side) / 2, (frameSide - side) / 2);
+}
+
+// In declaration order of ButtonStyle.
+const std::array<Spec, 30> &table()
+{
+    static const std::array<Spec, 30> specs{
         make({[](Spec &s) {
             s.padding = horizontalVertical(10, 8);
             s.fullWidth = true;
@@ -185,6 +194,87 @@ const std::array<Spec, 19> &table()
             s.hoverHandler = Hover::animated;
             s.hoverAnimationMs = 150;
         }}),
+        make({[](Spec &s) {
+            symbolFrame(s, 14, 26);
+            s.cornerRadius = 6;
+            s.foreground = Foreground::secondary;
+            s.focusShowsPlate = true;
+        }}),
+        make({[](Spec &s) {
+            symbolFrame(s, 12, 24);
+            s.symbolSize = 11;
+            s.cornerRadius = 8;
+            s.foreground = Foreground::secondary;
+            s.disabledLabelOpacity = 0.4;
+            s.pressedScale = 0.94;
+        }}),
+        make({[](Spec &s) {
+            symbolFrame(s, 14, 26);
+            s.symbolSize = 16;
+            s.cornerRadius = 6;
+            s.foreground = Foreground::secondary;
+            s.focusShowsPlate = true;
+        }}),
+        make({[](Spec &s) {
+            symbolFrame(s, 12, 26);
+            s.cornerRadius = 8;
+            s.foreground = Foreground::secondary;
+            s.border = Border::hairline;
+            s.hoverHandler = Hover::animated;
+            s.hoverAnimationMs = 150;
+        }}),
+        make({[](Spec &s) {
+            symbolFrame(s, 13, 34);
+            s.shape = Shape::circle;
+        }}),
+        make({[](Spec &s) {
+            symbolFrame(s, 14, 30);
+            s.padding = horizontalVertical(18, 13);
+            s.plateSize = QSizeF(30, 30);
+            s.cornerRadius = 10;
+            s.focusShowsPlate = true;
+        }}),
+        make({[](Spec &s) {
+            symbolFrame(s, 14, 30);
+            s.padding = horizontalVertical(18, 13);
+            s.plateSize = QSizeF(30, 30);
+            s.cornerRadius = 10;
+            s.border = Border::separatorWhenActive;
+            s.focusShowsPlate = true;
+        }}),
+        make({[](Spec &s) {
+            symbolFrame(s, 12, 24);
+            s.padding = horizontalVertical(8, 6);
+            s.cornerRadius = 7;
+            s.foreground = Foreground::secondaryUntilActive;
+            s.hoverHandler = Hover::withCursor;
+        }}),
+        make({[](Spec &s) {
+            symbolFrame(s, 12, 30);
+            s.cornerRadius = 8;
+            s.foreground = Foreground::secondaryUntilActive;
+            s.border = Border::hairline;
+        }}),
+        make({[](Spec &s) {
+            s.padding = horizontalVertical(12, 0);
+            s.labelHeight = 30;
+            s.fontSize = 12;
+            s.weight = QFont::DemiBold;
+            s.foreground = Foreground::onAccentAlways;
+            s.cornerRadius = 8;
+            s.hoverHandler = Hover::withCursor;
+            s.accessorySpacing = 8;
+            s.accessoryFontSize = 12;
+            s.accessoryWeight = QFont::Medium;
+            s.spinnerInset = 4;
+        }}),
+        make({[](Spec &s) {
+            s.padding = horizontalVertical(12, 6);
+            s.foreground = Foreground::onAccentAlways;
+            s.cornerRadius = 8;
+            s.hoverHandler = Hover::withCursor;
+            s.accessorySpacing = 6;
+        }}),
     };
     return specs;
 }
@@ -282,36 +372,92 @@ QColor ButtonStyles::fill(ButtonStyle style, const ButtonStyleParameters &parame
         return SystemColors::withOpacity(parameters.backgroundColor, hovered ? 0.9 : 0.8);
     case ButtonStyle::AICommandPromptSecondaryButtonStyle:
         return color(dark ? NamedTint::white : NamedTint::black, dark, hovered ? 0.15 : 0.08);
+    case ButtonStyle::SidebarChromeButtonStyle:
+        return tinted ? color(SystemColor::separator, dark) : clear;
+    case ButtonStyle::SidebarHeaderButtonStyle:
+        return tinted && enabled ? color(SystemColor::separator, dark, 0.5) : clear;
+    case ButtonStyle::TabStripButtonStyle:
+        if (!tinted)
+            return clear;
+        return dark ? color(NamedTint::white, dark, 0.12) : color(SystemColor::control, dark, 0.8);
+    case ButtonStyle::ToolbarIconButtonStyle:
+        return tinted && enabled ? color(SystemColor::controlBackground, dark) : clear;
+    case ButtonStyle::SheetChromeButtonStyle:
+        return color(SystemColor::tertiaryLabel, dark, 0.28);
+    case ButtonStyle::RailButtonStyle:
+        return tinted ? color(dark ? NamedTint::black : NamedTint::white, dark, 0.3) : clear;
+    case ButtonStyle::RailSelectableButtonStyle:
+        return parameters.isActive ? color(SystemColor::control, dark, dark ? 0.1 : 0.4) : clear;
+    case ButtonStyle::SegmentButtonStyle:
+        if (parameters.isActive)
+            return color(SystemColor::separator, dark, 0.5);
+        if (!hovered)
+            return clear;
+        return dark ? color(NamedTint::white, dark, 0.04) : color(NamedTint::black, dark, 0.03);
+    case ButtonStyle::ToggleIconButtonStyle:
+        return parameters.isActive ? color(SystemColor::controlBackground, dark) : clear;
+    case ButtonStyle::RunButtonStyle:
+        return enabled ? accent : SystemColors::withOpacity(accent, 0.5);
+    case ButtonStyle::SaveButtonStyle:
+        return accent;
     }
     return clear;
 }
 
-QColor ButtonStyles::foreground(ButtonStyle style, bool dark, bool enabled)
+QColor ButtonStyles::foreground(ButtonStyle style, bool dark, bool enabled, bool active)
 {
-    switch (spec(style).foreground) {
+    const Spec &s = spec(style);
+    const qreal opacity = enabled ? 1 : s.disabledLabelOpacity;
+    switch (s.foreground) {
     case Foreground::onAccent:
         return SystemColors::color(enabled ? SystemColor::textBackground : SystemColor::secondaryLabel, dark);
+    case Foreground::onAccentAlways:
+        return SystemColors::color(SystemColor::textBackground, dark);
     case Foreground::secondary:
-        return SystemColors::color(SystemColor::secondaryLabel, dark);
+        return color(SystemColor::secondaryLabel, dark, opacity);
+    case Foreground::secondaryUntilActive:
+        return color(active ? SystemColor::label : SystemColor::secondaryLabel, dark, opacity);
     case Foreground::environment:
         break;
     }
     return SystemColors::color(enabled ? SystemColor::label : SystemColor::tertiaryLabel, dark);
 }
 
-QPainterPath ButtonStyles::shape(ButtonStyle style, const ButtonStyleParameters &parameters, const QSizeF &size)
+namespace {
+
+QRectF plateRect(const Spec &s, const QSizeF &size)
 {
-    const Spec &s = spec(style);
-    QPainterPath path;
     const QRectF rect(QPointF(0, 0), size);
+    if (s.plateSize.isEmpty())
+        return rect;
+    return QRectF(rect.center() - QPointF(s.plateSize.width() / 2, s.plateSize.height() / 2), s.plateSize);
+}
+
+QPainterPath outline(const Spec &s, const ButtonStyleParameters &parameters, const QRectF &rect)
+{
+    QPainterPath path;
     if (s.shape == Shape::circle) {
-        const qreal side = qMin(size.width(), size.height());
+        const qreal side = qMin(rect.width(), rect.height());
         path.addEllipse(QRectF(rect.center() - QPointF(side / 2, side / 2), QSizeF(side, side)));
         return path;
     }
     const qreal radius = s.cornerRadius >= 0 ? s.cornerRadius : parameters.cornerRadius;
     path.addRoundedRect(rect, radius, radius);
     return path;
+}
+
+} // namespace
+
+QPainterPath ButtonStyles::shape(ButtonStyle style, const ButtonStyleParameters &parameters, const QSizeF &size)
+{
+    const Spec &s = spec(style);
+    return outline(s, parameters, plateRect(s, size));
+}
+
+QPainterPath ButtonStyles::focusRing(ButtonStyle style, const ButtonStyleParameters &parameters, const QSizeF &size)
+{
+    const Spec &s = spec(style);
+    return outline(s, parameters, plateRect(s, size).adjusted(1, 1, -1, -1));
 }
 
 qreal ButtonStyles::pressedScale(ButtonStyle style, const ButtonStyleParameters &parameters)
@@ -344,7 +490,14 @@ void ButtonStyles::paint(QPainter &painter, ButtonStyle style, const ButtonStyle
 
     drawLabel(painter, foreground(style, state.dark, state.enabled));
 
-    if (s.border == Border::separator) {
+    // The hairline follows the plate: shown while hovered or active, never on a disabled button.
+    const qreal plate = state.enabled ? (parameters.isActive ? 1 : state.hover) : 0;
+    if (s.border == Border::hairline && plate > 0) {
+        const QPainterPath inset = outline(s, parameters, plateRect(s, size).adjusted(0.25, 0.25, -0.25, -0.25));
+        painter.strokePath(inset, QPen(color(SystemColor::separator, state.dark, plate), 0.5));
+    } else if (s.border == Border::separatorWhenActive && parameters.isActive) {
+        painter.strokePath(path, QPen(color(SystemColor::separator, state.dark), 1));
+    } else if (s.border == Border::separator) {
         // Clipped to the same outline, so only the inner half of the stroke shows.
         painter.setClipPath(path);
         painter.strokePath(path, QPen(color(SystemColor::separator, state.dark), 1));

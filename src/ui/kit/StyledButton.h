@@ -32,9 +32,17 @@ protected:
     void enterEvent(QEnterEvent *event) override;
     void leaveEvent(QEvent *event) override;
 
-private:
-    QSizeF labelSize() const;
+    // The label's frame and drawing, inside the padding; subclasses add to the symbol and text.
+    virtual QSizeF labelSize() const;
+    virtual void paintLabel(QPainter &painter, const QRectF &content, const QColor &foreground);
+    virtual QColor labelColor(bool dark) const;
+    // The symbol's side: the style's, else the font's pixel size.
+    virtual int symbolSize() const;
+    // Width of the symbol and text side by side.
+    qreal symbolAndTextWidth() const;
     void setHovering(bool hovering);
+
+private:
     void animate(QVariantAnimation *&animation, qreal &value, qreal target, int durationMs, bool easeOut);
 
     ButtonStyle m_style;

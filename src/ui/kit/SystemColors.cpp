@@ -236,6 +236,11 @@ QPalette SystemColors::palette(bool dark)
     return result;
 }
 
+QColor SystemColors::color(const ColorRole &role, bool dark)
+{
+    return std::visit([dark](auto value) { return color(value, dark); }, role);
+}
+
 QColor SystemColors::connectionColor(ConnectionColor color)
 {
     return ConnectionColors::color(color);

@@ -5,6 +5,8 @@
 #include <QColor>
 #include <QPalette>
 
+#include <variant>
+
 class QWidget;
 
 // The system colours the interface names.
@@ -71,6 +73,9 @@ enum class NamedTint {
     documentCardFill,
 };
 
+// Either kind of colour, for controls whose tint a caller picks.
+using ColorRole = std::variant<SystemColor, NamedTint>;
+
 // Every colour value of the interface comes from here: one table per appearance builds the
 // palette, the system colours and the named tints. Views read them at paint time or again on
 // "appAppearanceDidChange".
@@ -78,6 +83,7 @@ class SystemColors {
 public:
     static QColor color(SystemColor role, bool dark);
     static QColor color(NamedTint tint, bool dark);
+    static QColor color(const ColorRole &role, bool dark);
     static QPalette palette(bool dark);
     // Connection colour tags look the same in both appearances.
     static QColor connectionColor(ConnectionColor color);
