@@ -10,6 +10,7 @@
 #include "ui/connectionsetup/SQLiteFieldsView.h"
 #include "ui/connectionsetup/SSHTunnelFieldsView.h"
 #include "ui/connectionsetup/ServerFieldsView.h"
+#include "ui/kit/IconButton.h"
 #include "ui/kit/ReadyMadeButtons.h"
 #include "ui/kit/SystemColors.h"
 #include "ui/kit/ViewStyle.h"
@@ -170,7 +171,7 @@ QWidget *CreateConnectionForm::buildHeader()
     row->setContentsMargins(editing ? 22 : 12, 16, 20, 8);
     row->setSpacing(12);
     if (!editing) {
-        m_back = new SheetChromeButton(QStringLiteral("chevron.left"), [this] {
+        m_back = makeSheetChromeButton(QStringLiteral("chevron.left"), [this] {
             m_model->set(&CreateConnectionFormState::selectedDatabaseType, std::optional<DatabaseType>());
         }, std::nullopt, header);
         m_back->setObjectName(QStringLiteral("BackButton"));

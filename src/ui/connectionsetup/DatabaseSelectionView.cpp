@@ -3,6 +3,7 @@
 #include "platform/UserDefaults.h"
 #include "ui/connectionsetup/FormSection.h"
 #include "ui/kit/ConnectionColors.h"
+#include "ui/kit/IconButton.h"
 #include "ui/kit/ReadyMadeButtons.h"
 #include "ui/kit/SymbolImage.h"
 #include "ui/kit/SystemColors.h"
@@ -141,7 +142,7 @@ DatabaseSelectionView::DatabaseSelectionView(UserDefaults *defaults, QWidget *pa
     auto *closeRow = new QHBoxLayout;
     closeRow->setContentsMargins(0, 12, 12, 0);
     closeRow->addStretch(1);
-    m_close = new SheetChromeButton(QStringLiteral("xmark"), [this] {
+    m_close = makeSheetChromeButton(QStringLiteral("xmark"), [this] {
         if (onDismiss)
             onDismiss();
     }, std::nullopt, this);

@@ -7,7 +7,7 @@
 #include <functional>
 
 class QCheckBox;
-class SheetChromeButton;
+class IconButton;
 class UserDefaults;
 
 // The first page of a new connection: the kinds to connect to, grouped under "Database" and
@@ -26,10 +26,10 @@ public:
     std::function<void()> onDismiss;
 
     QCheckBox *dockerToggle() const { return m_docker; }
-    SheetChromeButton *closeButton() const { return m_close; }
+    IconButton *closeButton() const { return m_close; }
 
 private:
     UserDefaults *m_defaults;
     QCheckBox *m_docker = nullptr;
-    SheetChromeButton *m_close;
+    IconButton *m_close;
 };

@@ -1,9 +1,9 @@
 #include "ui/documents/HoverActionButtons.h"
 
-#include "ui/documents/ActionButton.h"
 #include "ui/kit/AppearanceService.h"
 #include "ui/kit/ButtonStyle.h"
 #include "ui/kit/GlassBackground.h"
+#include "ui/kit/IconButton.h"
 #include "ui/kit/SystemColors.h"
 
 #include <QGraphicsOpacityEffect>
@@ -21,6 +21,20 @@ constexpr int barPadding = 3;
 constexpr int fadeMs = 200;
 constexpr int confirmTrailingSpace = 4;
 constexpr int textSize = 10;
+constexpr int symbolSize = 10;
+
+// An icon button of the bar: a 10-point symbol in gray inside the hover action button style, its
+// tooltip shown while the pointer rests on it.
+IconButton *actionButton(const QString &symbolName, std::function<void()> action, const QString &tooltipText,
+                         QWidget *parent)
+{
+    auto *button = new IconButton(ButtonStyle::HoverActionButtonStyle, symbolName, parent);
+    button->setSymbolSize(symbolSize);
+    button->setTint(NamedTint::gray);
+    button->setTooltipText(tooltipText);
+    QObject::connect(button, &QAbstractButton::clicked, button, std::move(action));
+    return button;
+}
 
 // "Save", "Delete" and "Cancel": a text label in the hover action text style, over an optional
 // fixed background.
@@ -119,15 +133,12 @@ protected:
 
 HoverActionButtons::HoverActionButtons(QWidget *parent)
     : QWidget(parent),
-      m_editButton(new ActionButton(QStringLiteral("pencil.line"), [this] { call(onEdit); }, tr("Mark for Update"),
-                                    ActionButton::Tint::gray, this)),
+      m_editButton(actionButton(QStringLiteral("pencil.line"), [this] { call(onEdit); }, tr("Mark for Update"), this)),
       m_confirmButton(new HoverTextButton(tr("Save"), HoverTextButton::Look::save, this)),
       m_cancelButton(new HoverTextButton(tr("Cancel"), HoverTextButton::Look::cancel, this)),
       m_separator(new BarSeparator(this)),
-      m_copyButton(new ActionButton(QStringLiteral("clipboard"), [this] { call(onCopy); }, tr("Copy to clipboard"),
-                                    ActionButton::Tint::gray, this)),
-      m_deleteButton(new ActionButton(QStringLiteral("trash"), [this] { call(onDelete); }, tr("Mark for Deletion"),
-                                      ActionButton::Tint::gray, this)),
+      m_copyButton(actionButton(QStringLiteral("clipboard"), [this] { call(onCopy); }, tr("Copy to clipboard"), this)),
+      m_deleteButton(actionButton(QStringLiteral("trash"), [this] { call(onDelete); }, tr("Mark for Deletion"), this)),
       m_saveShortcut(new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_S), this)),
       m_opacityEffect(new QGraphicsOpacityEffect(this))
 {
@@ -221,10 +232,10 @@ void HoverActionButtons::updateControls()
     confirm->setLook(deleting ? HoverTextButton::Look::delete_ : HoverTextButton::Look::save);
     m_saveShortcut->setEnabled(m_pendingAction == DocumentAction::update);
 
-    m_copyButton->setSystemName(m_showCopyFeedback ? QStringLiteral("checkmark") : QStringLiteral("clipboard"));
-    m_deleteButton->setSystemName(deleting ? QStringLiteral("trash.slash") : QStringLiteral("trash"));
+    m_copyButton->crossFadeToSymbol(m_showCopyFeedback ? QStringLiteral("checkmark") : QStringLiteral("clipboard"));
+    m_deleteButton->crossFadeToSymbol(deleting ? QStringLiteral("trash.slash") : QStringLiteral("trash"));
     m_deleteButton->setTooltipText(deleting ? tr("Unmark for Deletion") : tr("Mark for Deletion"));
-    m_deleteButton->setTint(deleting ? ActionButton::Tint::red : ActionButton::Tint::gray);
+    m_deleteButton->setTint(deleting ? ColorRole(SystemColor::systemRed) : ColorRole(NamedTint::gray));
 }
 
 void HoverActionButtons::paintEvent(QPaintEvent *)

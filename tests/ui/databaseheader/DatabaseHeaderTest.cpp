@@ -10,9 +10,9 @@
 #include "support/WaitUntil.h"
 #include "ui/databaseheader/DatabaseHeader.h"
 #include "ui/databaseheader/MinimalDropdown.h"
-#include "ui/databaseheader/SidebarHeaderIconButton.h"
 #include "ui/databaseheader/TraditionalDatabaseHeaderView.h"
 #include "ui/kit/AppearanceService.h"
+#include "ui/kit/IconButton.h"
 #include "ui/sidebar/ConnectionDetailsSidebarViewController.h"
 
 #include <QMenu>

@@ -2,6 +2,7 @@
 
 #include "support/FakeDriver.h"
 #include "ui/databaseheader/SearchInput.h"
+#include "ui/kit/IconButton.h"
 #include "ui/sidebar/ConnectionDetailsSidebarViewController.h"
 #include "ui/sidebar/HoverRowTracker.h"
 #include "ui/sidebar/QueryHistoryListViewController.h"

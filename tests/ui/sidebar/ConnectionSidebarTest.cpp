@@ -1,23 +1,23 @@
 #include "app/DocumentViewController.h"
-#include "support/ShellTestFixture.h"
+#include "app/MainContentViewController.h"
 #include "app/TableContentViewController.h"
 #include "app/WindowTabGroup.h"
 #include "model/DatabaseError.h"
 #include "model/DatabaseTab.h"
-#include "services/DatabaseService.h"
-#include "app/MainContentViewController.h"
 #include "services/AnalyticsService.h"
+#include "services/DatabaseService.h"
 #include "services/SidebarItemRegistry.h"
+#include "support/ShellTestFixture.h"
 #include "ui/connectionsetup/CreateConnectionForm.h"
 #include "ui/databaseheader/ConnectionDetailsPopover.h"
 #include "ui/grid/TableCoordinator.h"
 #include "ui/kit/AppearanceService.h"
+#include "ui/kit/IconButton.h"
 #include "ui/sidebar/ConnectionDetailsSidebarViewController.h"
 #include "ui/sidebar/ConnectionNameHeaderView.h"
 #include "ui/sidebar/DatabaseListViewController.h"
 #include "ui/sidebar/HoverTrackingOutlineView.h"
 #include "ui/sidebar/NavigationSidebarViewController.h"
-#include "ui/sidebar/SidebarChromeButton.h"
 #include "ui/sidebar/SidebarPopover.h"
 #include "ui/sidebar/SidebarViewModel.h"
 #include "ui/sidebar/TablesOutlineModel.h"
@@ -393,7 +393,7 @@ TEST_F(FakeConnectionSidebar, RailTilesSelectionAndMenus)
     rail->updateSelection();
     EXPECT_FALSE(tiles.at(0)->isSelected());
     EXPECT_TRUE(tiles.at(1)->isSelected());
-    EXPECT_FALSE(rail->homeButton()->isSelected());
+    EXPECT_FALSE(rail->homeButton()->isActive());
 
     // Copy Connection String reads the string when chosen.
     std::unique_ptr<QMenu> menu(rail->makeConnectionMenu(other.instance->id()));
