@@ -47,8 +47,8 @@ public:
     // The controls, for the card's layout and for tests. The pencil shows with no pending
     // action; "Save" or "Delete" (the confirm button), "Cancel" and the separator with one.
     IconButton *editButton() const { return m_editButton; }
-    QAbstractButton *confirmButton() const { return m_confirmButton; }
-    QAbstractButton *cancelButton() const { return m_cancelButton; }
+    IconButton *confirmButton() const { return m_confirmButton; }
+    IconButton *cancelButton() const { return m_cancelButton; }
     IconButton *copyButton() const { return m_copyButton; }
     IconButton *deleteButton() const { return m_deleteButton; }
     QWidget *separator() const { return m_separator; }
@@ -65,8 +65,8 @@ private:
     bool m_showCopyFeedback = false;
     std::optional<DocumentAction> m_pendingAction;
     IconButton *m_editButton;
-    QAbstractButton *m_confirmButton;
-    QAbstractButton *m_cancelButton;
+    IconButton *m_confirmButton;
+    IconButton *m_cancelButton;
     QWidget *m_separator;
     IconButton *m_copyButton;
     IconButton *m_deleteButton;

@@ -45,10 +45,20 @@ void symbolFrame(Spec &s, qreal side, qreal frameSide)
     s.padding = horizontalVertical((frameSide - side) / 2, (frameSide - side) / 2);
 }
 
-// In declaration order of ButtonStyle.
-const std::array<Spec, 30> &table()
+Spec hoverActionText()
 {
-    static const std::array<Spec, 30> specs{
+    return make({[](Spec &s) {
+        s.padding = horizontalVertical(6, 4);
+        s.labelHeight = 12;
+        s.cornerRadius = 6;
+        s.pressedScale = 0.9;
+    }});
+}
+
+// In declaration order of ButtonStyle.
+const std::array<Spec, 33> &table()
+{
+    static const std::array<Spec, 33> specs{
         make({[](Spec &s) {
             s.padding = horizontalVertical(10, 8);
             s.fullWidth = true;
@@ -127,12 +137,7 @@ const std::array<Spec, 30> &table()
             s.cornerRadius = 6;
             s.pressedScale = 0.9;
         }}),
-        make({[](Spec &s) {
-            s.padding = horizontalVertical(6, 4);
-            s.labelHeight = 12;
-            s.cornerRadius = 6;
-            s.pressedScale = 0.9;
-        }}),
+        hoverActionText(),
         make({[](Spec &s) {
             s.padding = horizontalVertical(8, 4);
             s.labelHeight = 14;
@@ -256,6 +261,11 @@ const std::array<Spec, 30> &table()
             s.border = Border::hairline;
         }}),
         make({[](Spec &s) {
+            symbolFrame(s, 16, 28);
+            s.cornerRadius = 12;
+            s.hoverHandler = Hover::withCursor;
+        }}),
+        make({[](Spec &s) {
             s.padding = horizontalVertical(12, 0);
             s.labelHeight = 30;
             s.fontSize = 12;
@@ -275,6 +285,8 @@ const std::array<Spec, 30> &table()
             s.hoverHandler = Hover::withCursor;
             s.accessorySpacing = 6;
         }}),
+        hoverActionText(),
+        hoverActionText(),
     };
     return specs;
 }
@@ -301,6 +313,22 @@ QColor blend(const QColor &from, const QColor &to, qreal t)
     const auto mix = [t](qreal x, qreal y) { return x + (y - x) * t; };
     return QColor::fromRgbF(float(mix(a.redF(), b.redF())), float(mix(a.greenF(), b.greenF())),
                             float(mix(a.blueF(), b.blueF())), float(mix(a.alphaF(), b.alphaF())));
+}
+
+QColor hoverActionPlate(bool dark)
+{
+    return dark ? color(NamedTint::black, dark, 0.3) : color(NamedTint::gray, dark, 0.3);
+}
+
+// One translucent fill laid over another.
+QColor over(const QColor &top, const QColor &bottom)
+{
+    const float alpha = top.alphaF() + bottom.alphaF() * (1 - top.alphaF());
+    if (alpha <= 0)
+        return Qt::transparent;
+    const auto mix = [&](float t, float b) { return (t * top.alphaF() + b * bottom.alphaF() * (1 - top.alphaF())) / alpha; };
+    return QColor::fromRgbF(mix(top.redF(), bottom.redF()), mix(top.greenF(), bottom.greenF()),
+                            mix(top.blueF(), bottom.blueF()), alpha);
 }
 
 } // namespace
@@ -365,7 +393,15 @@ QColor ButtonStyles::fill(ButtonStyle style, const ButtonStyleParameters &parame
     case ButtonStyle::HoverActionButtonStyleText:
         if (!hovered)
             return clear;
-        return dark ? color(NamedTint::black, dark, 0.3) : color(NamedTint::gray, dark, 0.3);
+        return hoverActionPlate(dark);
+    case ButtonStyle::HoverActionConfirmButtonStyle: {
+        const QColor plate = color(dark ? NamedTint::black : NamedTint::white, dark, 0.3);
+        return hovered ? over(hoverActionPlate(dark), plate) : plate;
+    }
+    case ButtonStyle::HoverActionDestructiveButtonStyle: {
+        const QColor plate = color(SystemColor::systemRed, dark, 0.8);
+        return hovered ? over(hoverActionPlate(dark), plate) : plate;
+    }
     case ButtonStyle::RenameCancelButtonStyle:
         return color(dark ? NamedTint::white : NamedTint::black, dark, hovered ? 0.2 : 0.1);
     case ButtonStyle::RenameSaveButtonStyle:
@@ -396,6 +432,8 @@ QColor ButtonStyles::fill(ButtonStyle style, const ButtonStyleParameters &parame
         return dark ? color(NamedTint::white, dark, 0.04) : color(NamedTint::black, dark, 0.03);
     case ButtonStyle::ToggleIconButtonStyle:
         return parameters.isActive ? color(SystemColor::controlBackground, dark) : clear;
+    case ButtonStyle::WindowToolbarButtonStyle:
+        return hovered ? SystemColors::color(NamedTint::sidebarToggleHover, dark) : clear;
     case ButtonStyle::RunButtonStyle:
         return enabled ? accent : SystemColors::withOpacity(accent, 0.5);
     case ButtonStyle::SaveButtonStyle:

@@ -38,9 +38,13 @@ enum class ButtonStyle {
     RailSelectableButtonStyle,
     SegmentButtonStyle,
     ToggleIconButtonStyle,
+    WindowToolbarButtonStyle,
     // Accent plates with a trailing shortcut hint or spinner.
     RunButtonStyle,
     SaveButtonStyle,
+    // The hover action bar's confirm buttons: the text style over a fixed plate.
+    HoverActionConfirmButtonStyle,
+    HoverActionDestructiveButtonStyle,
 };
 
 // What callers pass to the styles that take parameters; the others ignore them.

@@ -36,6 +36,15 @@ StyledButton::StyledButton(ButtonStyle style, const QString &text, QWidget *pare
     });
 }
 
+void StyledButton::setButtonStyle(ButtonStyle style)
+{
+    if (style == m_style)
+        return;
+    m_style = style;
+    updateGeometry();
+    update();
+}
+
 void StyledButton::setStyleParameters(const ButtonStyleParameters &parameters)
 {
     m_parameters = parameters;

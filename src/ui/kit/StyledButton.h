@@ -14,6 +14,8 @@ public:
     explicit StyledButton(ButtonStyle style, const QString &text = {}, QWidget *parent = nullptr);
 
     ButtonStyle buttonStyle() const { return m_style; }
+    // Switches to another look; the font and size policy stay as they are.
+    void setButtonStyle(ButtonStyle style);
     const ButtonStyleParameters &styleParameters() const { return m_parameters; }
     void setStyleParameters(const ButtonStyleParameters &parameters);
     QString symbolName() const { return m_symbolName; }

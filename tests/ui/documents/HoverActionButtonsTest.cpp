@@ -102,10 +102,10 @@ TEST(HoverActionButtons, EachControlCallsItsCallback)
         {std::nullopt, [](const HoverActionButtons &b) -> QAbstractButton * { return b.editButton(); }, "edit"},
         {std::nullopt, [](const HoverActionButtons &b) -> QAbstractButton * { return b.copyButton(); }, "copy"},
         {std::nullopt, [](const HoverActionButtons &b) -> QAbstractButton * { return b.deleteButton(); }, "delete"},
-        {DocumentAction::update, [](const HoverActionButtons &b) { return b.confirmButton(); }, "save"},
-        {DocumentAction::update, [](const HoverActionButtons &b) { return b.cancelButton(); }, "cancel"},
-        {DocumentAction::delete_, [](const HoverActionButtons &b) { return b.confirmButton(); }, "save"},
-        {DocumentAction::delete_, [](const HoverActionButtons &b) { return b.cancelButton(); }, "cancel"},
+        {DocumentAction::update, [](const HoverActionButtons &b) -> QAbstractButton * { return b.confirmButton(); }, "save"},
+        {DocumentAction::update, [](const HoverActionButtons &b) -> QAbstractButton * { return b.cancelButton(); }, "cancel"},
+        {DocumentAction::delete_, [](const HoverActionButtons &b) -> QAbstractButton * { return b.confirmButton(); }, "save"},
+        {DocumentAction::delete_, [](const HoverActionButtons &b) -> QAbstractButton * { return b.cancelButton(); }, "cancel"},
         {DocumentAction::delete_, [](const HoverActionButtons &b) -> QAbstractButton * { return b.deleteButton(); }, "delete"},
     };
     for (const auto &c : cases) {

@@ -102,6 +102,11 @@ TEST_F(StyledButtons, FillsFollowStyleAppearanceAndState)
     const QColor darkTertiary = SystemColors::color(SystemColor::tertiaryLabel, true);
     const QColor darkSeparator = SystemColors::color(SystemColor::separator, true);
     const ButtonStyleParameters active{.isActive = true};
+    const QColor lightWindow = SystemColors::palette(false).color(QPalette::Window);
+    const QColor darkWindow = SystemColors::palette(true).color(QPalette::Window);
+    const QColor lightGray = SystemColors::color(NamedTint::gray, false);
+    const QColor lightRed = SystemColors::color(SystemColor::systemRed, false);
+    const QColor darkRed = SystemColors::color(SystemColor::systemRed, true);
     const Case cases[] = {
         {ButtonStyle::PrimaryButtonStyle, false, Interaction::plain, lightAccent},
         {ButtonStyle::PrimaryButtonStyle, false, Interaction::hovered, at(lightAccent, 0.8)},
@@ -150,6 +155,15 @@ TEST_F(StyledButtons, FillsFollowStyleAppearanceAndState)
         {ButtonStyle::RunButtonStyle, false, Interaction::disabled, at(lightAccent, 0.5)},
         {ButtonStyle::RunButtonStyle, true, Interaction::hovered, darkAccent},
         {ButtonStyle::SaveButtonStyle, false, Interaction::disabled, lightAccent},
+        {ButtonStyle::WindowToolbarButtonStyle, true, Interaction::hovered, SystemColors::color(NamedTint::sidebarToggleHover, true)},
+        {ButtonStyle::WindowToolbarButtonStyle, false, Interaction::plain, QColor()},
+        {ButtonStyle::HoverActionConfirmButtonStyle, false, Interaction::plain, at(white, 0.3)},
+        {ButtonStyle::HoverActionConfirmButtonStyle, false, Interaction::hovered,
+         over(at(lightGray, 0.3), over(at(white, 0.3), lightWindow))},
+        {ButtonStyle::HoverActionConfirmButtonStyle, true, Interaction::plain, at(black, 0.3)},
+        {ButtonStyle::HoverActionDestructiveButtonStyle, false, Interaction::plain, at(lightRed, 0.8)},
+        {ButtonStyle::HoverActionDestructiveButtonStyle, true, Interaction::hovered,
+         over(at(black, 0.3), over(at(darkRed, 0.8), darkWindow))},
     };
     for (const Case &c : cases) {
         StyledButton button(c.style);
