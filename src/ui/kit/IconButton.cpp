@@ -131,14 +131,25 @@ qreal IconButton::accessoryWidth() const
         return spec.accessorySpacing + Spinner::miniSize + 2 * spec.spinnerInset;
     if (m_accessoryText.isEmpty())
         return 0;
-    return spec.accessorySpacing + QFontMetricsF(accessoryFont()).horizontalAdvance(m_accessoryText);
+    // Measured in the button's own font, a little wider than a lighter hint, so the plate keeps its
+    // width whichever weight the hint has.
+    return spec.accessorySpacing + QFontMetrics(font()).horizontalAdvance(m_accessoryText);
 }
 
 QSizeF IconButton::labelSize() const
 {
+    const ButtonStyleSpec &spec = ButtonStyles::spec(buttonStyle());
     QSizeF size = StyledButton::labelSize();
-    if (ButtonStyles::spec(buttonStyle()).labelWidth < 0)
-        size.setWidth(size.width() + accessoryWidth());
+    if (spec.accessorySpacing <= 0) {
+        if (spec.labelWidth < 0)
+            size.setWidth(size.width() + accessoryWidth());
+        return size;
+    }
+    // A plate with a hint measures its text in whole points.
+    const QFontMetrics metrics(font());
+    size.setWidth(metrics.horizontalAdvance(text()) + accessoryWidth());
+    if (spec.labelHeight < 0)
+        size.setHeight(metrics.height());
     return size;
 }
 

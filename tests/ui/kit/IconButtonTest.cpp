@@ -93,17 +93,26 @@ TEST_F(IconButtons, TheSpinnerTakesTheHintsPlace)
 {
     IconButton button(ButtonStyle::RunButtonStyle, QString());
     button.setText(QStringLiteral("Run"));
-    const QFontMetricsF text(ViewStyle::font(12, QFont::DemiBold));
-    const QFontMetricsF hint(ViewStyle::font(12, QFont::Medium));
-    const auto width = [&](qreal trailing) { return qCeil(12 + text.horizontalAdvance(QStringLiteral("Run")) + 8 + trailing + 12); };
-    EXPECT_EQ(button.sizeHint(), QSize(width(0) - 8, 30)) << "no hint, no gap";
-    button.setAccessoryText(QStringLiteral("⌘⏎"));
-    EXPECT_EQ(button.sizeHint().width(), width(hint.horizontalAdvance(QStringLiteral("⌘⏎"))));
+    // The Run plate: 12 points either side, 8 between the text and the hint, all in the text's font.
+    const QFontMetrics metrics(ViewStyle::font(12, QFont::DemiBold));
+    const auto width = [&](int trailing) { return 12 + metrics.horizontalAdvance(QStringLiteral("Run")) + trailing + 12; };
+    EXPECT_EQ(button.sizeHint(), QSize(width(0), 30)) << "no hint, no gap";
+    button.setAccessoryText(QStringLiteral("Ctrl⏎"));
+    const int hint = 8 + metrics.horizontalAdvance(QStringLiteral("Ctrl⏎"));
+    EXPECT_EQ(button.sizeHint(), QSize(width(hint), 30));
     button.setSpinning(true);
     EXPECT_TRUE(button.isSpinning());
-    EXPECT_EQ(button.sizeHint().width(), width(Spinner::miniSize + 8));
+    EXPECT_EQ(button.sizeHint(), QSize(width(8 + Spinner::miniSize + 8), 30));
     button.setSpinning(false);
-    EXPECT_EQ(button.sizeHint().width(), width(hint.horizontalAdvance(QStringLiteral("⌘⏎"))));
+    EXPECT_EQ(button.sizeHint(), QSize(width(hint), 30));
+
+    IconButton save(ButtonStyle::SaveButtonStyle, QString());
+    save.setText(QStringLiteral("Save"));
+    save.setAccessoryText(QStringLiteral("Ctrl+S"));
+    const QFontMetrics body(save.font());
+    EXPECT_EQ(save.sizeHint(), QSize(12 + body.horizontalAdvance(QStringLiteral("Save")) + 6
+                                         + body.horizontalAdvance(QStringLiteral("Ctrl+S")) + 12,
+                                     body.height() + 12));
 }
 
 TEST_F(IconButtons, ACheckableButtonShowsItsCheckedStateAsActive)
