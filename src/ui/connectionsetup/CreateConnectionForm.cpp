@@ -216,7 +216,7 @@ QWidget *CreateConnectionForm::buildFooter()
     m_connect = capsuleButton(m_model->isEditing() ? tr("Update Connection") : tr("Connect"), footer);
     m_connect->setObjectName(QStringLiteral("ConnectButton"));
     m_connect->setDefault(true);
-    m_connect->setStyleSheet(capsuleStyle(SystemColors::current(NamedTint::appAccent, this), Qt::white));
+    m_connect->setStyleSheet(capsuleStyle(SystemColors::current(NamedTint::appAccent, this), SystemColors::current(NamedTint::white, this)));
     connect(m_connect, &QPushButton::clicked, this, [this] { save(); });
     row->addWidget(m_connect);
     auto *shortcut = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_Return), footer);
@@ -325,7 +325,7 @@ void CreateConnectionForm::syncFromModel()
         m_test->setText(*state.testSucceeded ? tr("Success") : tr("Failed"));
         m_test->setStyleSheet(capsuleStyle(SystemColors::current(*state.testSucceeded ? SystemColor::systemGreen
                                                                                       : SystemColor::systemRed, this),
-                                           Qt::white));
+                                           SystemColors::current(NamedTint::white, this)));
         m_test->setEnabled(true);
     } else {
         m_test->setText(state.isTestingConnection ? tr("Testing...") : tr("Test"));

@@ -2,7 +2,6 @@
 
 #include "platform/UserDefaults.h"
 #include "ui/connectionsetup/FormSection.h"
-#include "ui/kit/ConnectionColors.h"
 #include "ui/kit/IconButton.h"
 #include "ui/kit/ReadyMadeButtons.h"
 #include "ui/kit/SymbolImage.h"
@@ -40,7 +39,7 @@ public:
         layout->setSpacing(12);
         auto *icon = new QLabel(this);
         icon->setPixmap(SymbolImage::pixmap(DatabaseSelectionView::iconAsset(type), 24,
-                                            ConnectionColors::colorFromHex(DatabaseSelectionView::iconColor(type)),
+                                            SystemColors::databaseTypeColor(type),
                                             devicePixelRatioF()));
         icon->setFixedSize(24, 24);
         auto *name = new QLabel(displayName(type), this);
@@ -89,8 +88,8 @@ protected:
         gradient.setColorAt(1, accent);
         painter.setBrush(gradient);
         painter.drawRoundedRect(square, 14, 14);
-        const QPixmap symbol = SymbolImage::pixmap(QStringLiteral("app.connected.to.app.below.fill"), 30, Qt::white,
-                                                   devicePixelRatioF());
+        const QPixmap symbol = SymbolImage::pixmap(QStringLiteral("app.connected.to.app.below.fill"), 30,
+                                                   SystemColors::current(NamedTint::white, this), devicePixelRatioF());
         painter.drawPixmap(QPointF(square.center().x() - 15, square.center().y() - 15), symbol);
     }
 };
@@ -117,19 +116,6 @@ QList<std::pair<QString, QList<DatabaseType>>> DatabaseSelectionView::kindGroups
 QString DatabaseSelectionView::iconAsset(DatabaseType type)
 {
     return rawValue(type).toLower();
-}
-
-QString DatabaseSelectionView::iconColor(DatabaseType type)
-{
-    switch (type) {
-    case DatabaseType::postgres: return QStringLiteral("#336791");
-    case DatabaseType::mongodb: return QStringLiteral("#00ED64");
-    case DatabaseType::sqlite: return QStringLiteral("#003B57");
-    case DatabaseType::mysql: return QStringLiteral("#00546B");
-    case DatabaseType::convex: return QStringLiteral("#8D2676");
-    case DatabaseType::supabase: return QStringLiteral("#3ECF8E");
-    }
-    return {};
 }
 
 DatabaseSelectionView::DatabaseSelectionView(UserDefaults *defaults, QWidget *parent)
@@ -201,7 +187,7 @@ DatabaseSelectionView::DatabaseSelectionView(UserDefaults *defaults, QWidget *pa
         row->setContentsMargins(0, 4, 0, 4);
         row->setSpacing(12);
         auto *icon = new QLabel(explanation);
-        icon->setPixmap(SymbolImage::pixmap(QStringLiteral("docker"), 28, QColor(0x1D, 0x63, 0xED), devicePixelRatioF()));
+        icon->setPixmap(SymbolImage::pixmap(QStringLiteral("docker"), 28, SystemColors::current(NamedTint::dockerBlue, this), devicePixelRatioF()));
         row->addWidget(icon, 0, Qt::AlignTop);
         auto *texts = new QVBoxLayout;
         texts->setSpacing(2);

@@ -20,7 +20,6 @@ public:
     // The kinds offered, in their groups' order (Supabase is never offered).
     static QList<std::pair<QString, QList<DatabaseType>>> kindGroups();
     static QString iconAsset(DatabaseType type);
-    static QString iconColor(DatabaseType type);
 
     std::function<void(DatabaseType)> onSelect;
     std::function<void()> onDismiss;

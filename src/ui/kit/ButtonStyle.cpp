@@ -301,20 +301,6 @@ QColor color(NamedTint tint, bool dark, qreal opacity = 1)
     return SystemColors::withOpacity(SystemColors::color(tint, dark), opacity);
 }
 
-// Blends two fills; a transparent end takes the other end's colour so fades do not pass through black.
-QColor blend(const QColor &from, const QColor &to, qreal t)
-{
-    if (t <= 0)
-        return from;
-    if (t >= 1)
-        return to;
-    const QColor a = from.alpha() == 0 ? QColor(to.red(), to.green(), to.blue(), 0) : from;
-    const QColor b = to.alpha() == 0 ? QColor(from.red(), from.green(), from.blue(), 0) : to;
-    const auto mix = [t](qreal x, qreal y) { return x + (y - x) * t; };
-    return QColor::fromRgbF(float(mix(a.redF(), b.redF())), float(mix(a.greenF(), b.greenF())),
-                            float(mix(a.blueF(), b.blueF())), float(mix(a.alphaF(), b.alphaF())));
-}
-
 QColor hoverActionPlate(bool dark)
 {
     return dark ? color(NamedTint::black, dark, 0.3) : color(NamedTint::gray, dark, 0.3);
@@ -520,7 +506,7 @@ void ButtonStyles::paint(QPainter &painter, ButtonStyle style, const ButtonStyle
     painter.setOpacity(1 + (s.pressedOpacity - 1) * state.press);
 
     const QPainterPath path = shape(style, parameters, size);
-    QColor background = blend(fill(style, parameters, state.dark, state.enabled, false),
+    QColor background = SystemColors::mix(fill(style, parameters, state.dark, state.enabled, false),
                               fill(style, parameters, state.dark, state.enabled, true), state.hover);
     background = SystemColors::withOpacity(background, 1 + (s.hoveredBackgroundOpacity - 1) * state.hover);
     if (background.alpha() > 0)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "model/ConnectionColor.h"
+#include "model/DatabaseType.h"
 
 #include <QColor>
 #include <QPalette>
@@ -71,6 +72,46 @@ enum class NamedTint {
     newRowBackground,
     // The fill of a document card.
     documentCardFill,
+    // The code editor's standard themes, in the order of Theme::Colour.
+    editorText,
+    editorComment,
+    editorString,
+    editorCharacter,
+    editorNumber,
+    editorIdentifier,
+    editorOperator,
+    editorKeyword,
+    editorSymbol,
+    editorType,
+    editorField,
+    editorCase,
+    editorBackground,
+    editorCurrentLine,
+    editorSelection,
+    editorCursor,
+    editorInvisibles,
+    // Code editor messages by kind; an invalidated message is gray.
+    messageLive,
+    messageError,
+    messageHole,
+    messageWarning,
+    messageInformational,
+    messageInvalidated,
+    gutterLineNumber,
+    // The completion list: kind badges, the selected row, the panel and its divider.
+    completionKeyword,
+    completionFunction,
+    completionTable,
+    completionSelection,
+    completionPanel,
+    completionBorder,
+    completionDivider,
+    // Schema grids: a row marked for deletion.
+    markedForDeletionBackground,
+    // The SQL editor's divider while a query runs.
+    runningDivider,
+    // The Docker logo's blue.
+    dockerBlue,
 };
 
 // Either kind of colour, for controls whose tint a caller picks.
@@ -87,9 +128,14 @@ public:
     static QPalette palette(bool dark);
     // Connection colour tags look the same in both appearances.
     static QColor connectionColor(ConnectionColor color);
+    // Each database kind's brand colour, the same in both appearances.
+    static QColor databaseTypeColor(DatabaseType type);
 
     // The colour with its opacity multiplied by the given factor.
     static QColor withOpacity(QColor color, qreal opacity);
+    // The colour a fraction t (0..1) of the way from one colour to another; a transparent end takes
+    // the other end's colour, so fades do not pass through black.
+    static QColor mix(const QColor &from, const QColor &to, qreal t);
 
     // Resolved for the appearance the widget is shown in (see AppearanceService::isDarkFor).
     static QColor current(SystemColor role, const QWidget *widget);

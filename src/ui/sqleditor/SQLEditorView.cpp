@@ -189,7 +189,7 @@ QColor SQLEditorView::dividerColor() const
     if (m_lastError)
         return SystemColors::withOpacity(SystemColors::current(SystemColor::systemRed, this), 0.5);
     if (m_isExecuting)
-        return QColor::fromRgbF(1.0, 0.5, 0.0);
+        return SystemColors::current(NamedTint::runningDivider, this);
     return SystemColors::current(SystemColor::separator, this);
 }
 

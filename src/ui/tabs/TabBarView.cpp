@@ -483,10 +483,12 @@ void TabBarView::updateFadeMask()
     m_fadeStops = std::make_pair(left, right);
     QLinearGradient gradient(0, 0, 1, 0);
     gradient.setCoordinateMode(QGradient::ObjectBoundingMode);
-    gradient.setColorAt(0, left > 0 ? Qt::transparent : Qt::black);
-    gradient.setColorAt(left, Qt::black);
-    gradient.setColorAt(right, Qt::black);
-    gradient.setColorAt(1, right < 1 ? Qt::transparent : Qt::black);
+    // An opacity mask: only the alpha counts.
+    const QColor opaque = SystemColors::color(NamedTint::black, false);
+    gradient.setColorAt(0, left > 0 ? Qt::transparent : opaque);
+    gradient.setColorAt(left, opaque);
+    gradient.setColorAt(right, opaque);
+    gradient.setColorAt(1, right < 1 ? Qt::transparent : opaque);
     auto *effect = qobject_cast<QGraphicsOpacityEffect *>(m_scrollView->graphicsEffect());
     if (!effect) {
         effect = new QGraphicsOpacityEffect(m_scrollView);
