@@ -5,7 +5,7 @@
 #include "platform/NotificationCenter.h"
 #include "ui/kit/AppearanceService.h"
 #include "ui/kit/IconButton.h"
-#include "ui/tabs/DraggableTabNSView.h"
+#include "ui/tabs/DraggableTab.h"
 #include "ui/tabs/TabBarView.h"
 #include "ui/tabs/TabButtonView.h"
 
@@ -33,9 +33,9 @@ struct StripWindow {
         receiver->setFocus();
         settle();
     }
-    DraggableTabNSView *view(int index) const
+    DraggableTab *view(int index) const
     {
-        for (DraggableTabNSView *candidate : strip->tabViews())
+        for (DraggableTab *candidate : strip->tabViews())
             if (candidate->tabIndex == index)
                 return candidate;
         return nullptr;
@@ -102,7 +102,7 @@ TEST(TabBarView, DragLayoutCollapsesTheLiftedTabAndOpensAGap)
         TabsInstance tabs;
         tabs.openTabs(4);
         StripWindow page(tabs.instance);
-        DraggableTabNSView *dragged = page.view(c.dragged);
+        DraggableTab *dragged = page.view(c.dragged);
         dragged->onDragBegin();
         dragged->onDragPulledOut(c.dragged, c.insertion);
         page.settleAnimations();
@@ -286,7 +286,7 @@ void drag(StripWindow &page, int index, const QList<int> &steps, bool release = 
     const QPoint start(91, 19);
     sendMouse(button, QEvent::MouseButtonPress, start, Qt::LeftButton);
     // Qt keeps sending to the pressed widget until the release, wherever the pointer is.
-    DraggableTabNSView *grabber = page.view(index);
+    DraggableTab *grabber = page.view(index);
     const QPoint origin = grabber->mapTo(&page.window, QPoint(0, 0)) + start;
     int x = 0;
     for (int step : steps) {
@@ -319,7 +319,7 @@ TEST(TabBarView, AWholeDragByMouseEvents)
     EXPECT_EQ(tabs.selectedIndex(), 1);
     EXPECT_FALSE(page.view(1)->hasBeenPulledOut());
     EXPECT_EQ(page.strip->findChild<QLabel *>(QStringLiteral("TabDragPanel")), nullptr);
-    DraggableTabNSView *grabber = page.view(1);
+    DraggableTab *grabber = page.view(1);
     sendMouse(grabber, QEvent::MouseButtonRelease, QPoint(91 + 16, 19), Qt::NoButton);
     EXPECT_FALSE(page.strip->isDragActive()) << "released before the lift: no reorder";
     EXPECT_EQ(tabs.names(), (QStringList{"t0", "t1", "t2"}));
@@ -364,7 +364,7 @@ TEST(TabBarView, DraggingNearTheEdgeScrollsTheRow)
     ASSERT_EQ(bar->value(), 0);
     // Lift tab 0 and hold the pointer 20 points inside the row's right edge.
     drag(page, 0, {4, 20}, false);
-    DraggableTabNSView *grabber = page.view(0);
+    DraggableTab *grabber = page.view(0);
     QWidget *viewport = page.strip->scrollView()->viewport();
     const QPoint nearEdge = grabber->mapFrom(viewport, QPoint(viewport->width() - 20, 20));
     sendMouse(grabber, QEvent::MouseMove, nearEdge, Qt::LeftButton, Qt::NoButton);
@@ -484,7 +484,7 @@ TEST(TabBarView, AnAppearanceChangeRecoloursWithoutRebuilding)
     TabsInstance tabs;
     tabs.openTabs(2);
     StripWindow page(tabs.instance);
-    const QHash<QUuid, DraggableTabNSView *> before = page.strip->tabViews();
+    const QHash<QUuid, DraggableTab *> before = page.strip->tabViews();
     const int refreshes = page.button(0)->refreshCount();
     appearance.setMode(AppearanceMode::dark);
     settle();
