@@ -56,9 +56,9 @@ Spec hoverActionText()
 }
 
 // In declaration order of ButtonStyle.
-const std::array<Spec, 33> &table()
+const std::array<Spec, 34> &table()
 {
-    static const std::array<Spec, 33> specs{
+    static const std::array<Spec, 34> specs{
         make({[](Spec &s) {
             s.padding = horizontalVertical(10, 8);
             s.fullWidth = true;
@@ -198,6 +198,16 @@ const std::array<Spec, 33> &table()
             s.pressAnimationMs = 100;
             s.hoverHandler = Hover::animated;
             s.hoverAnimationMs = 150;
+        }}),
+        make({[](Spec &s) {
+            s.padding = horizontalVertical(22, 10);
+            s.fontSize = 13;
+            s.weight = QFont::DemiBold;
+            s.foreground = Foreground::onAccent;
+            s.shape = Shape::capsule;
+            s.hoveredBackgroundOpacity = 0.88;
+            s.pressedScale = 0.97;
+            s.pressAnimationMs = 120;
         }}),
         make({[](Spec &s) {
             symbolFrame(s, 14, 26);
@@ -356,6 +366,7 @@ QColor ButtonStyles::fill(ButtonStyle style, const ButtonStyleParameters &parame
             return clear;
         return dark ? color(SystemColor::control, dark, 0.3) : color(SystemColor::separator, dark, 0.4);
     case ButtonStyle::PrimaryButtonStyle:
+    case ButtonStyle::PillPrimaryButtonStyle:
         return enabled ? accent : color(NamedTint::white, dark, 0.1);
     case ButtonStyle::FilterSubmitButtonStyle:
     case ButtonStyle::AICommandPromptPrimaryButtonStyle:
@@ -465,7 +476,9 @@ QPainterPath outline(const Spec &s, const ButtonStyleParameters &parameters, con
         path.addEllipse(QRectF(rect.center() - QPointF(side / 2, side / 2), QSizeF(side, side)));
         return path;
     }
-    const qreal radius = s.cornerRadius >= 0 ? s.cornerRadius : parameters.cornerRadius;
+    const qreal radius = s.shape == Shape::capsule ? rect.height() / 2
+                         : s.cornerRadius >= 0   ? s.cornerRadius
+                                                 : parameters.cornerRadius;
     path.addRoundedRect(rect, radius, radius);
     return path;
 }

@@ -28,6 +28,7 @@ enum class ButtonStyle {
     FileSelectionButtonStyle,
     AICommandPromptPrimaryButtonStyle,
     AICommandPromptSecondaryButtonStyle,
+    PillPrimaryButtonStyle,
     // Symbol buttons (see IconButton).
     SidebarChromeButtonStyle,
     SidebarHeaderButtonStyle,
@@ -73,7 +74,7 @@ struct ButtonStyleSpec {
     // secondaryUntilActive: secondary label, the label colour while active; onAccentAlways: the
     // on-accent colour even while disabled.
     enum class Foreground { environment, onAccent, secondary, secondaryUntilActive, onAccentAlways };
-    enum class Shape { roundedRectangle, circle };
+    enum class Shape { roundedRectangle, circle, capsule };
     // hairline: half a point of separator that shows with the plate (hover or active);
     // separatorWhenActive: a point of separator round the plate while active.
     enum class Border { none, separator, separatorBrightensOnHover, hairline, separatorWhenActive };
