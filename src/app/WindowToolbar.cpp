@@ -16,8 +16,6 @@ WindowToolbar::WindowToolbar(const QStringList &itemIdentifiers, QWidget *parent
             // "sidebar.left" in a 28-point square with a hover fill.
             m_sidebarButton = new IconButton(ButtonStyle::WindowToolbarButtonStyle, QStringLiteral("sidebar.left"), this);
             m_sidebarButton->setToolTip(tr("Toggle Sidebar") + QStringLiteral("  Ctrl+["));
-            // Ctrl+[ reaches it from the keyboard; Tab passes it by.
-            m_sidebarButton->setFocusPolicy(Qt::NoFocus);
             m_sidebarButton->setAccessibleName(tr("Sidebar"));
             layout->addWidget(m_sidebarButton);
         } else if (identifier == environmentItemIdentifier) {
