@@ -1,13 +1,10 @@
 #include "app/ConnectionNotFoundView.h"
 
 #include "platform/NotificationCenter.h"
-#include "ui/kit/AppearanceService.h"
 #include "ui/kit/SymbolImage.h"
 #include "ui/kit/SystemColors.h"
 
 #include <QLabel>
-#include <QMouseEvent>
-#include <QPainter>
 #include <QVBoxLayout>
 
 ConnectionNotFoundView::ConnectionNotFoundView(QWidget *parent) : QWidget(parent)
@@ -49,47 +46,4 @@ void ConnectionNotFoundView::applyColors()
     QPalette messagePalette = m_message->palette();
     messagePalette.setColor(QPalette::WindowText, SystemColors::current(SystemColor::secondaryLabel, this));
     m_message->setPalette(messagePalette);
-}
-
-SidebarToggleButton::SidebarToggleButton(QWidget *parent) : QWidget(parent)
-{
-    setFixedSize(side, side);
-    setCursor(Qt::PointingHandCursor);
-    setToolTip(tr("Toggle Sidebar") + QStringLiteral("  Ctrl+["));
-    setAttribute(Qt::WA_Hover);
-}
-
-void SidebarToggleButton::paintEvent(QPaintEvent *)
-{
-    QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    const bool dark = AppearanceService::isDarkFor(this);
-    if (m_hovering) {
-        painter.setPen(Qt::NoPen);
-        painter.setBrush(SystemColors::color(NamedTint::sidebarToggleHover, dark));
-        painter.drawRoundedRect(rect(), 12, 12);
-    }
-    const QPixmap symbol = SymbolImage::pixmap(QStringLiteral("sidebar.left"), symbolSize,
-                                               SystemColors::current(SystemColor::label, this), devicePixelRatioF());
-    painter.drawPixmap((side - symbolSize) / 2, (side - symbolSize) / 2, symbol);
-}
-
-void SidebarToggleButton::enterEvent(QEnterEvent *event)
-{
-    m_hovering = true;
-    update();
-    QWidget::enterEvent(event);
-}
-
-void SidebarToggleButton::leaveEvent(QEvent *event)
-{
-    m_hovering = false;
-    update();
-    QWidget::leaveEvent(event);
-}
-
-void SidebarToggleButton::mouseReleaseEvent(QMouseEvent *event)
-{
-    if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()) && action)
-        action();
 }

@@ -11,6 +11,7 @@
 #include "model/Connection.h"
 #include "model/DatabaseTab.h"
 #include "services/ApplicationEnvironment.h"
+#include "ui/kit/IconButton.h"
 #include "ui/kit/InterfaceEnvironment.h"
 #include "platform/NotificationCenter.h"
 #include "platform/UserDefaults.h"
@@ -128,7 +129,7 @@ void WindowController::configureWindow()
     m_toolbar->adjustSize();
     m_toolbar->raise();
     if (auto *button = m_toolbar->sidebarButton())
-        button->action = [this] { toggleSidebar(); };
+        connect(button, &QAbstractButton::clicked, this, [this] { toggleSidebar(); });
 
     m_windows.setController(window, this);
 

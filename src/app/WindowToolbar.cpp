@@ -1,6 +1,6 @@
 #include "app/WindowToolbar.h"
 
-#include "app/ConnectionNotFoundView.h"
+#include "ui/kit/IconButton.h"
 
 #include <QHBoxLayout>
 
@@ -13,7 +13,9 @@ WindowToolbar::WindowToolbar(const QStringList &itemIdentifiers, QWidget *parent
     layout->setSpacing(6);
     for (const QString &identifier : itemIdentifiers) {
         if (identifier == sidebarItemIdentifier) {
-            m_sidebarButton = new SidebarToggleButton(this);
+            // "sidebar.left" in a 28-point square with a hover fill.
+            m_sidebarButton = new IconButton(ButtonStyle::WindowToolbarButtonStyle, QStringLiteral("sidebar.left"), this);
+            m_sidebarButton->setToolTip(tr("Toggle Sidebar") + QStringLiteral("  Ctrl+["));
             m_sidebarButton->setAccessibleName(tr("Sidebar"));
             layout->addWidget(m_sidebarButton);
         } else if (identifier == environmentItemIdentifier) {

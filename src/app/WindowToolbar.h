@@ -4,7 +4,7 @@
 
 #include <QWidget>
 
-class SidebarToggleButton;
+class IconButton;
 
 // The small toolbar of a main window: the sidebar toggle in connection windows and, for Convex
 // connections, the environment switcher.
@@ -17,12 +17,12 @@ public:
     WindowToolbar(const QStringList &itemIdentifiers, QWidget *parent = nullptr);
 
     QStringList itemIdentifiers() const { return m_identifiers; }
-    SidebarToggleButton *sidebarButton() const { return m_sidebarButton; }
+    IconButton *sidebarButton() const { return m_sidebarButton; }
     EnvironmentMenuLabel *environmentButton() const { return m_environmentButton; }
     void setEnvironmentTitle(const QString &title, bool isLoading);
 
 private:
     QStringList m_identifiers;
-    SidebarToggleButton *m_sidebarButton = nullptr;
+    IconButton *m_sidebarButton = nullptr;
     EnvironmentMenuLabel *m_environmentButton = nullptr;
 };

@@ -3,6 +3,7 @@
 #include "services/ApplicationEnvironment.h"
 #include "ui/connectionsetup/ConvexAuthorizationFlow.h"
 #include "ui/connectionsetup/CreateConnectionFormModel.h"
+#include "ui/kit/IconButton.h"
 #include "ui/kit/ReadyMadeButtons.h"
 #include "ui/kit/SystemColors.h"
 #include "ui/kit/ViewStyle.h"
@@ -22,7 +23,7 @@ ConvexOAuthView::ConvexOAuthView(CreateConnectionFormModel *model, const UserDef
     layout->setContentsMargins(12, 16, 20, 20);
     auto *header = new QHBoxLayout;
     header->setSpacing(12);
-    m_back = new SheetChromeButton(QStringLiteral("chevron.left"), [this] {
+    m_back = makeSheetChromeButton(QStringLiteral("chevron.left"), [this] {
         m_model->set(&CreateConnectionFormState::selectedDatabaseType, std::optional<DatabaseType>());
     }, std::nullopt, this);
     m_back->setAccessibleName(tr("Back"));

@@ -6,7 +6,7 @@ class ConvexAuthorizationFlow;
 class CreateConnectionFormModel;
 class QLabel;
 class QPushButton;
-class SheetChromeButton;
+class IconButton;
 class UserDefaults;
 
 // The Convex page of a new connection: signs in to Convex in the browser and saves the
@@ -19,7 +19,7 @@ public:
     ConvexAuthorizationFlow *flow() const { return m_flow; }
     QLabel *statusLabel() const { return m_status; }
     QPushButton *signInButton() const { return m_signIn; }
-    SheetChromeButton *backButton() const { return m_back; }
+    IconButton *backButton() const { return m_back; }
 
 private:
     void sync();
@@ -29,5 +29,5 @@ private:
     ConvexAuthorizationFlow *m_flow;
     QLabel *m_status;
     QPushButton *m_signIn;
-    SheetChromeButton *m_back;
+    IconButton *m_back;
 };

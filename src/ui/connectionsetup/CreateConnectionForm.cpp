@@ -10,6 +10,7 @@
 #include "ui/connectionsetup/SQLiteFieldsView.h"
 #include "ui/connectionsetup/SSHTunnelFieldsView.h"
 #include "ui/connectionsetup/ServerFieldsView.h"
+#include "ui/kit/IconButton.h"
 #include "ui/kit/ReadyMadeButtons.h"
 #include "ui/kit/SystemColors.h"
 #include "ui/kit/ViewStyle.h"
@@ -170,7 +171,7 @@ QWidget *CreateConnectionForm::buildHeader()
     row->setContentsMargins(editing ? 22 : 12, 16, 20, 8);
     row->setSpacing(12);
     if (!editing) {
-        m_back = new SheetChromeButton(QStringLiteral("chevron.left"), [this] {
+        m_back = makeSheetChromeButton(QStringLiteral("chevron.left"), [this] {
             m_model->set(&CreateConnectionFormState::selectedDatabaseType, std::optional<DatabaseType>());
         }, std::nullopt, header);
         m_back->setObjectName(QStringLiteral("BackButton"));
@@ -215,7 +216,7 @@ QWidget *CreateConnectionForm::buildFooter()
     m_connect = capsuleButton(m_model->isEditing() ? tr("Update Connection") : tr("Connect"), footer);
     m_connect->setObjectName(QStringLiteral("ConnectButton"));
     m_connect->setDefault(true);
-    m_connect->setStyleSheet(capsuleStyle(SystemColors::current(NamedTint::appAccent, this), Qt::white));
+    m_connect->setStyleSheet(capsuleStyle(SystemColors::current(NamedTint::appAccent, this), SystemColors::current(NamedTint::white, this)));
     connect(m_connect, &QPushButton::clicked, this, [this] { save(); });
     row->addWidget(m_connect);
     auto *shortcut = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_Return), footer);
@@ -324,7 +325,7 @@ void CreateConnectionForm::syncFromModel()
         m_test->setText(*state.testSucceeded ? tr("Success") : tr("Failed"));
         m_test->setStyleSheet(capsuleStyle(SystemColors::current(*state.testSucceeded ? SystemColor::systemGreen
                                                                                       : SystemColor::systemRed, this),
-                                           Qt::white));
+                                           SystemColors::current(NamedTint::white, this)));
         m_test->setEnabled(true);
     } else {
         m_test->setText(state.isTestingConnection ? tr("Testing...") : tr("Test"));

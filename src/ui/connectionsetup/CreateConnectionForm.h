@@ -20,7 +20,7 @@ class QPushButton;
 class QScrollArea;
 class QStackedWidget;
 class QVBoxLayout;
-class SheetChromeButton;
+class IconButton;
 class UserDefaults;
 
 // The create and edit form of a saved connection: the kind chooser, the Convex sign-up page or
@@ -52,7 +52,7 @@ public:
     QLineEdit *nameField() const { return m_name; }
     QPushButton *connectButton() const { return m_connect; }
     QPushButton *testButton() const { return m_test; }
-    SheetChromeButton *backButton() const { return m_back; }
+    IconButton *backButton() const { return m_back; }
     QLabel *titleLabel() const { return m_title; }
     QWidget *detailsView() const { return m_details; }
     QWidget *sshSection() const { return m_ssh; }
@@ -84,7 +84,7 @@ private:
     DatabaseSelectionView *m_chooser = nullptr;
     ConvexOAuthView *m_convex = nullptr;
     QWidget *m_fieldForm = nullptr;
-    SheetChromeButton *m_back = nullptr;
+    IconButton *m_back = nullptr;
     QLabel *m_title = nullptr;
     QLineEdit *m_name = nullptr;
     QVBoxLayout *m_sections = nullptr;

@@ -2,7 +2,7 @@
 
 #include "platform/UserDefaults.h"
 #include "ui/connectionsetup/FormSection.h"
-#include "ui/kit/ConnectionColors.h"
+#include "ui/kit/IconButton.h"
 #include "ui/kit/ReadyMadeButtons.h"
 #include "ui/kit/SymbolImage.h"
 #include "ui/kit/SystemColors.h"
@@ -39,7 +39,7 @@ public:
         layout->setSpacing(12);
         auto *icon = new QLabel(this);
         icon->setPixmap(SymbolImage::pixmap(DatabaseSelectionView::iconAsset(type), 24,
-                                            ConnectionColors::colorFromHex(DatabaseSelectionView::iconColor(type)),
+                                            SystemColors::databaseTypeColor(type),
                                             devicePixelRatioF()));
         icon->setFixedSize(24, 24);
         auto *name = new QLabel(displayName(type), this);
@@ -88,8 +88,8 @@ protected:
         gradient.setColorAt(1, accent);
         painter.setBrush(gradient);
         painter.drawRoundedRect(square, 14, 14);
-        const QPixmap symbol = SymbolImage::pixmap(QStringLiteral("app.connected.to.app.below.fill"), 30, Qt::white,
-                                                   devicePixelRatioF());
+        const QPixmap symbol = SymbolImage::pixmap(QStringLiteral("app.connected.to.app.below.fill"), 30,
+                                                   SystemColors::current(NamedTint::white, this), devicePixelRatioF());
         painter.drawPixmap(QPointF(square.center().x() - 15, square.center().y() - 15), symbol);
     }
 };
@@ -118,19 +118,6 @@ QString DatabaseSelectionView::iconAsset(DatabaseType type)
     return rawValue(type).toLower();
 }
 
-QString DatabaseSelectionView::iconColor(DatabaseType type)
-{
-    switch (type) {
-    case DatabaseType::postgres: return QStringLiteral("#336791");
-    case DatabaseType::mongodb: return QStringLiteral("#00ED64");
-    case DatabaseType::sqlite: return QStringLiteral("#003B57");
-    case DatabaseType::mysql: return QStringLiteral("#00546B");
-    case DatabaseType::convex: return QStringLiteral("#8D2676");
-    case DatabaseType::supabase: return QStringLiteral("#3ECF8E");
-    }
-    return {};
-}
-
 DatabaseSelectionView::DatabaseSelectionView(UserDefaults *defaults, QWidget *parent)
     : QWidget(parent), m_defaults(defaults)
 {
@@ -141,7 +128,7 @@ DatabaseSelectionView::DatabaseSelectionView(UserDefaults *defaults, QWidget *pa
     auto *closeRow = new QHBoxLayout;
     closeRow->setContentsMargins(0, 12, 12, 0);
     closeRow->addStretch(1);
-    m_close = new SheetChromeButton(QStringLiteral("xmark"), [this] {
+    m_close = makeSheetChromeButton(QStringLiteral("xmark"), [this] {
         if (onDismiss)
             onDismiss();
     }, std::nullopt, this);
@@ -200,7 +187,7 @@ DatabaseSelectionView::DatabaseSelectionView(UserDefaults *defaults, QWidget *pa
         row->setContentsMargins(0, 4, 0, 4);
         row->setSpacing(12);
         auto *icon = new QLabel(explanation);
-        icon->setPixmap(SymbolImage::pixmap(QStringLiteral("docker"), 28, QColor(0x1D, 0x63, 0xED), devicePixelRatioF()));
+        icon->setPixmap(SymbolImage::pixmap(QStringLiteral("docker"), 28, SystemColors::current(NamedTint::dockerBlue, this), devicePixelRatioF()));
         row->addWidget(icon, 0, Qt::AlignTop);
         auto *texts = new QVBoxLayout;
         texts->setSpacing(2);

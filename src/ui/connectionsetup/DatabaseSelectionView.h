@@ -7,7 +7,7 @@
 #include <functional>
 
 class QCheckBox;
-class SheetChromeButton;
+class IconButton;
 class UserDefaults;
 
 // The first page of a new connection: the kinds to connect to, grouped under "Database" and
@@ -20,16 +20,15 @@ public:
     // The kinds offered, in their groups' order (Supabase is never offered).
     static QList<std::pair<QString, QList<DatabaseType>>> kindGroups();
     static QString iconAsset(DatabaseType type);
-    static QString iconColor(DatabaseType type);
 
     std::function<void(DatabaseType)> onSelect;
     std::function<void()> onDismiss;
 
     QCheckBox *dockerToggle() const { return m_docker; }
-    SheetChromeButton *closeButton() const { return m_close; }
+    IconButton *closeButton() const { return m_close; }
 
 private:
     UserDefaults *m_defaults;
     QCheckBox *m_docker = nullptr;
-    SheetChromeButton *m_close;
+    IconButton *m_close;
 };

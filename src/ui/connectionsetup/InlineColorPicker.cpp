@@ -43,7 +43,7 @@ void ColorButton::paintEvent(QPaintEvent *)
     painter.setPen(Qt::NoPen);
     painter.setBrush(m_color);
     painter.drawRoundedRect(swatch, 10, 10);
-    painter.setPen(QPen(SystemColors::withOpacity(Qt::white, 0.1), 1));
+    painter.setPen(QPen(SystemColors::withOpacity(SystemColors::current(NamedTint::white, this), 0.1), 1));
     painter.setBrush(Qt::NoBrush);
     painter.drawRoundedRect(swatch.adjusted(0.5, 0.5, -0.5, -0.5), 10, 10);
 }

@@ -43,13 +43,6 @@ std::pair<QColor, QColor> outlineColours(const std::optional<DocumentAction> &ac
     return {SystemColors::color(SystemColor::separator, dark), clear};
 }
 
-QColor mixed(const QColor &from, const QColor &to, qreal progress)
-{
-    const auto blend = [progress](float a, float b) { return a + (b - a) * float(progress); };
-    return QColor::fromRgbF(blend(from.redF(), to.redF()), blend(from.greenF(), to.greenF()),
-                            blend(from.blueF(), to.blueF()), blend(from.alphaF(), to.alphaF()));
-}
-
 } // namespace
 
 DocumentRowView::DocumentRowView(std::shared_ptr<QueryResult> page, qint64 index, ConnectionInstance *instance,
@@ -351,8 +344,8 @@ void DocumentRowView::paintEvent(QPaintEvent *)
     const qreal progress = m_colourChange->state() == QAbstractAnimation::Running ? m_colourChange->currentValue().toReal() : 1.0;
     const auto [fromBorder, fromGlow] = outlineColours(m_previousAction, dark);
     const auto [toBorder, toGlow] = outlineColours(m_pendingAction, dark);
-    const QColor border = mixed(fromBorder, toBorder, progress);
-    const QColor glow = mixed(fromGlow, toGlow, progress);
+    const QColor border = SystemColors::mix(fromBorder, toBorder, progress);
+    const QColor glow = SystemColors::mix(fromGlow, toGlow, progress);
 
     QPainterPath outer;
     outer.addRoundedRect(bounds, borderRadius, borderRadius);

@@ -1,9 +1,9 @@
 #include "ui/documents/HoverActionButtons.h"
 
-#include "ui/documents/ActionButton.h"
 #include "ui/kit/AppearanceService.h"
 #include "ui/kit/ButtonStyle.h"
 #include "ui/kit/GlassBackground.h"
+#include "ui/kit/IconButton.h"
 #include "ui/kit/SystemColors.h"
 
 #include <QGraphicsOpacityEffect>
@@ -21,84 +21,33 @@ constexpr int barPadding = 3;
 constexpr int fadeMs = 200;
 constexpr int confirmTrailingSpace = 4;
 constexpr int textSize = 10;
+constexpr int symbolSize = 10;
+
+// An icon button of the bar: a 10-point symbol in gray inside the hover action button style, its
+// tooltip shown while the pointer rests on it.
+IconButton *actionButton(const QString &symbolName, std::function<void()> action, const QString &tooltipText,
+                         QWidget *parent)
+{
+    auto *button = new IconButton(ButtonStyle::HoverActionButtonStyle, symbolName, parent);
+    button->setSymbolSize(symbolSize);
+    button->setTint(NamedTint::gray);
+    button->setTooltipText(tooltipText);
+    QObject::connect(button, &QAbstractButton::clicked, button, std::move(action));
+    return button;
+}
 
 // "Save", "Delete" and "Cancel": a text label in the hover action text style, over an optional
-// fixed background.
-class HoverTextButton : public QAbstractButton {
-public:
-    enum class Look { save, delete_, cancel };
-
-    HoverTextButton(const QString &text, Look look, QWidget *parent) : QAbstractButton(parent), m_look(look)
-    {
-        setText(text);
-        QFont font = this->font();
-        font.setPixelSize(textSize);
-        setFont(font);
-        setFocusPolicy(Qt::TabFocus);
-        setAttribute(Qt::WA_Hover);
-        setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
-        connect(this, &QAbstractButton::pressed, this, qOverload<>(&QWidget::update));
-        connect(this, &QAbstractButton::released, this, qOverload<>(&QWidget::update));
-    }
-
-    QSize sizeHint() const override
-    {
-        const QMarginsF padding = ButtonStyles::padding(textStyle, {});
-        const qreal width = QFontMetricsF(font()).horizontalAdvance(text());
-        return QSize(qCeil(width + padding.left() + padding.right()),
-                     qCeil(ButtonStyles::spec(textStyle).labelHeight + padding.top() + padding.bottom()));
-    }
-    QSize minimumSizeHint() const override { return sizeHint(); }
-
-    void setLook(Look look)
-    {
-        m_look = look;
-        update();
-    }
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        const bool dark = AppearanceService::isDarkFor(this);
-        QPainterPath background;
-        background.addRoundedRect(QRectF(rect()), barRadius, barRadius);
-        if (m_look == Look::save)
-            painter.fillPath(background, SystemColors::withOpacity(SystemColors::color(dark ? NamedTint::black : NamedTint::white, dark), 0.3));
-        else if (m_look == Look::delete_)
-            painter.fillPath(background, SystemColors::withOpacity(SystemColors::color(SystemColor::systemRed, dark), 0.8));
-        const ButtonPaintState state{dark, isEnabled(), m_hovering ? 1.0 : 0.0, isDown() ? 1.0 : 0.0};
-        const QColor labelColor = m_look == Look::cancel ? SystemColors::color(SystemColor::systemRed, dark)
-                                                         : SystemColors::color(SystemColor::label, dark);
-        ButtonStyles::paint(painter, textStyle, {}, size(), state, [&](QPainter &p, const QColor &) {
-            p.setPen(labelColor);
-            p.setFont(font());
-            p.drawText(QRectF(rect()), Qt::AlignCenter | Qt::TextSingleLine, text());
-        });
-        if (hasFocus()) {
-            painter.setPen(QPen(SystemColors::color(SystemColor::controlAccent, dark), 2));
-            painter.drawPath(ButtonStyles::shape(textStyle, {}, QSizeF(size()) - QSizeF(2, 2)).translated(1, 1));
-        }
-    }
-    void enterEvent(QEnterEvent *event) override
-    {
-        QAbstractButton::enterEvent(event);
-        m_hovering = true;
-        update();
-    }
-    void leaveEvent(QEvent *event) override
-    {
-        QAbstractButton::leaveEvent(event);
-        m_hovering = false;
-        update();
-    }
-
-private:
-    static constexpr ButtonStyle textStyle = ButtonStyle::HoverActionButtonStyleText;
-    Look m_look;
-    bool m_hovering = false;
-};
+// fixed plate.
+IconButton *textButton(const QString &text, ButtonStyle style, ColorRole tint, QWidget *parent)
+{
+    auto *button = new IconButton(style, QString(), parent);
+    button->setText(text);
+    QFont font = button->font();
+    font.setPixelSize(textSize);
+    button->setFont(font);
+    button->setTint(tint);
+    return button;
+}
 
 // The system divider between the confirm group and the copy button: 12 points high with
 // 4 points on either side.
@@ -119,15 +68,12 @@ protected:
 
 HoverActionButtons::HoverActionButtons(QWidget *parent)
     : QWidget(parent),
-      m_editButton(new ActionButton(QStringLiteral("pencil.line"), [this] { call(onEdit); }, tr("Mark for Update"),
-                                    ActionButton::Tint::gray, this)),
-      m_confirmButton(new HoverTextButton(tr("Save"), HoverTextButton::Look::save, this)),
-      m_cancelButton(new HoverTextButton(tr("Cancel"), HoverTextButton::Look::cancel, this)),
+      m_editButton(actionButton(QStringLiteral("pencil.line"), [this] { call(onEdit); }, tr("Mark for Update"), this)),
+      m_confirmButton(textButton(tr("Save"), ButtonStyle::HoverActionConfirmButtonStyle, SystemColor::label, this)),
+      m_cancelButton(textButton(tr("Cancel"), ButtonStyle::HoverActionButtonStyleText, SystemColor::systemRed, this)),
       m_separator(new BarSeparator(this)),
-      m_copyButton(new ActionButton(QStringLiteral("clipboard"), [this] { call(onCopy); }, tr("Copy to clipboard"),
-                                    ActionButton::Tint::gray, this)),
-      m_deleteButton(new ActionButton(QStringLiteral("trash"), [this] { call(onDelete); }, tr("Mark for Deletion"),
-                                      ActionButton::Tint::gray, this)),
+      m_copyButton(actionButton(QStringLiteral("clipboard"), [this] { call(onCopy); }, tr("Copy to clipboard"), this)),
+      m_deleteButton(actionButton(QStringLiteral("trash"), [this] { call(onDelete); }, tr("Mark for Deletion"), this)),
       m_saveShortcut(new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_S), this)),
       m_opacityEffect(new QGraphicsOpacityEffect(this))
 {
@@ -216,15 +162,15 @@ void HoverActionButtons::updateControls()
     if (auto *spacer = layout()->itemAt(2)->spacerItem())
         spacer->changeSize(pending ? confirmTrailingSpace : 0, 0, QSizePolicy::Fixed, QSizePolicy::Minimum);
     layout()->invalidate();
-    auto *confirm = static_cast<HoverTextButton *>(m_confirmButton);
-    confirm->setText(deleting ? tr("Delete") : tr("Save"));
-    confirm->setLook(deleting ? HoverTextButton::Look::delete_ : HoverTextButton::Look::save);
+    m_confirmButton->setText(deleting ? tr("Delete") : tr("Save"));
+    m_confirmButton->setButtonStyle(deleting ? ButtonStyle::HoverActionDestructiveButtonStyle
+                                             : ButtonStyle::HoverActionConfirmButtonStyle);
     m_saveShortcut->setEnabled(m_pendingAction == DocumentAction::update);
 
-    m_copyButton->setSystemName(m_showCopyFeedback ? QStringLiteral("checkmark") : QStringLiteral("clipboard"));
-    m_deleteButton->setSystemName(deleting ? QStringLiteral("trash.slash") : QStringLiteral("trash"));
+    m_copyButton->crossFadeToSymbol(m_showCopyFeedback ? QStringLiteral("checkmark") : QStringLiteral("clipboard"));
+    m_deleteButton->crossFadeToSymbol(deleting ? QStringLiteral("trash.slash") : QStringLiteral("trash"));
     m_deleteButton->setTooltipText(deleting ? tr("Unmark for Deletion") : tr("Mark for Deletion"));
-    m_deleteButton->setTint(deleting ? ActionButton::Tint::red : ActionButton::Tint::gray);
+    m_deleteButton->setTint(deleting ? ColorRole(SystemColor::systemRed) : ColorRole(NamedTint::gray));
 }
 
 void HoverActionButtons::paintEvent(QPaintEvent *)

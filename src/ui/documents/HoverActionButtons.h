@@ -7,7 +7,7 @@
 #include <functional>
 #include <optional>
 
-class ActionButton;
+class IconButton;
 class QAbstractButton;
 class QGraphicsOpacityEffect;
 class QPropertyAnimation;
@@ -46,11 +46,11 @@ public:
 
     // The controls, for the card's layout and for tests. The pencil shows with no pending
     // action; "Save" or "Delete" (the confirm button), "Cancel" and the separator with one.
-    ActionButton *editButton() const { return m_editButton; }
-    QAbstractButton *confirmButton() const { return m_confirmButton; }
-    QAbstractButton *cancelButton() const { return m_cancelButton; }
-    ActionButton *copyButton() const { return m_copyButton; }
-    ActionButton *deleteButton() const { return m_deleteButton; }
+    IconButton *editButton() const { return m_editButton; }
+    IconButton *confirmButton() const { return m_confirmButton; }
+    IconButton *cancelButton() const { return m_cancelButton; }
+    IconButton *copyButton() const { return m_copyButton; }
+    IconButton *deleteButton() const { return m_deleteButton; }
     QWidget *separator() const { return m_separator; }
     QShortcut *saveShortcut() const { return m_saveShortcut; }
 
@@ -64,12 +64,12 @@ private:
     bool m_isVisible = true;
     bool m_showCopyFeedback = false;
     std::optional<DocumentAction> m_pendingAction;
-    ActionButton *m_editButton;
-    QAbstractButton *m_confirmButton;
-    QAbstractButton *m_cancelButton;
+    IconButton *m_editButton;
+    IconButton *m_confirmButton;
+    IconButton *m_cancelButton;
     QWidget *m_separator;
-    ActionButton *m_copyButton;
-    ActionButton *m_deleteButton;
+    IconButton *m_copyButton;
+    IconButton *m_deleteButton;
     QShortcut *m_saveShortcut;
     QGraphicsOpacityEffect *m_opacityEffect = nullptr;
     QPropertyAnimation *m_fade = nullptr;

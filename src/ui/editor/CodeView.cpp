@@ -9,6 +9,7 @@
 #include "ui/editor/GutterView.h"
 #include "ui/editor/InfoPopover.h"
 #include "ui/editor/TextBoundaries.h"
+#include "ui/kit/SystemColors.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -482,7 +483,7 @@ void CodeView::drawMessageBands(QPainter &painter, const std::vector<VisibleLine
         if (!bundle || !m_messageViews.contains(bundle->id))
             continue;
         const MessageInfo &info = m_messageViews[bundle->id];
-        QColor colour = info.invalidated ? QColor(128, 128, 128) : info.colour;
+        QColor colour = info.invalidated ? SystemColors::current(NamedTint::messageInvalidated, this) : info.colour;
         colour.setAlphaF(0.1f);
         int height = visible.height;
         if (info.telescope && !info.invalidated) {

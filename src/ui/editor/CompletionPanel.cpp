@@ -35,9 +35,9 @@ QString colourStyle(SystemColor role, const QWidget *widget)
 QColor completionBadgeColour(CompletionDisplayInfo::Kind kind, const QWidget *widget)
 {
     switch (kind) {
-    case CompletionDisplayInfo::Kind::keyword: return QColor::fromRgbF(0.40f, 0.58f, 0.95f);
-    case CompletionDisplayInfo::Kind::function: return QColor::fromRgbF(0.72f, 0.46f, 0.91f);
-    case CompletionDisplayInfo::Kind::table: return QColor::fromRgbF(0.27f, 0.70f, 0.54f);
+    case CompletionDisplayInfo::Kind::keyword: return SystemColors::current(NamedTint::completionKeyword, widget);
+    case CompletionDisplayInfo::Kind::function: return SystemColors::current(NamedTint::completionFunction, widget);
+    case CompletionDisplayInfo::Kind::table: return SystemColors::current(NamedTint::completionTable, widget);
     case CompletionDisplayInfo::Kind::column: return SystemColors::current(SystemColor::secondaryLabel, widget);
     case CompletionDisplayInfo::Kind::info: return SystemColors::current(SystemColor::tertiaryLabel, widget);
     }
@@ -74,7 +74,7 @@ void CompletionBadgeView::paintEvent(QPaintEvent *)
     QPainterPath path;
     path.addRoundedRect(rect(), 3, 3);
     painter.fillPath(path, completionBadgeColour(m_kind, this));
-    painter.setPen(Qt::white);
+    painter.setPen(SystemColors::current(NamedTint::white, this));
     painter.setFont(monospaced(9, QFont::Bold));
     painter.drawText(rect(), Qt::AlignCenter, completionBadgeLetter(m_kind));
 }
@@ -142,8 +142,7 @@ void CompletionCellView::paintEvent(QPaintEvent *)
     painter.setRenderHint(QPainter::Antialiasing);
     QPainterPath path;
     path.addRoundedRect(QRectF(rect()).adjusted(6, 0, -6, 0), 9, 9);
-    painter.fillPath(path, AppearanceService::isDarkFor(this) ? QColor::fromRgbF(1, 1, 1, 0.18f)
-                                                               : QColor::fromRgbF(0, 0, 0, 0.08f));
+    painter.fillPath(path, SystemColors::current(NamedTint::completionSelection, this));
 }
 
 void CompletionCellView::mousePressEvent(QMouseEvent *)
@@ -494,9 +493,8 @@ void CompletionPanel::paintEvent(QPaintEvent *)
     painter.setRenderHint(QPainter::Antialiasing);
     QPainterPath path;
     path.addRoundedRect(QRectF(rect()).adjusted(0.25, 0.25, -0.25, -0.25), 16, 16);
-    const bool dark = AppearanceService::isDarkFor(this);
-    painter.fillPath(path, dark ? QColor::fromRgbF(0.14f, 0.14f, 0.14f) : QColor(Qt::white));
-    painter.setPen(QPen(dark ? QColor::fromRgbF(1, 1, 1, 0.14f) : QColor::fromRgbF(0, 0, 0, 0.15f), 0.5));
+    painter.fillPath(path, SystemColors::current(NamedTint::completionPanel, this));
+    painter.setPen(QPen(SystemColors::current(NamedTint::completionBorder, this), 0.5));
     painter.drawPath(path);
-    painter.fillRect(m_divider->geometry(), QColor::fromRgbF(0, 0, 0, 0.06f));
+    painter.fillRect(m_divider->geometry(), SystemColors::current(NamedTint::completionDivider, this));
 }

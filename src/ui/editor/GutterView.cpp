@@ -2,9 +2,16 @@
 
 #include "ui/editor/CodeStorageDelegate.h"
 #include "ui/editor/CodeView.h"
+#include "ui/kit/SystemColors.h"
 
 #include <QPaintEvent>
 #include <QPainter>
+
+QColor GutterView::defaultNumberColour()
+{
+    // The same in both appearances.
+    return SystemColors::color(NamedTint::gutterLineNumber, false);
+}
 
 GutterView::GutterView(CodeView *textView, Theme theme, QWidget *parent)
     : QWidget(parent), theme(std::move(theme)), m_textView(textView)

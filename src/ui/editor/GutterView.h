@@ -22,7 +22,7 @@ public:
     Theme theme;
     // Redraws the numbers a change of the range can affect; the whole gutter without a range.
     void invalidateLineNumbers(const std::optional<CharacterRange> &range);
-    static QColor defaultNumberColour() { return QColor::fromRgbF(0.5f, 0.5f, 0.5f, 0.5f); }
+    static QColor defaultNumberColour();
 
 protected:
     void paintEvent(QPaintEvent *event) override;

@@ -45,23 +45,25 @@ MessageTheme standardMessageTheme()
 {
     return [](MessageCategory category) {
         struct Entry {
-            QColor colour;
+            NamedTint tint;
             const char *symbol;
         };
         static const auto entry = [](MessageCategory c) -> Entry {
             switch (c) {
-            case MessageCategory::live: return {QColor(0, 255, 0), "line.horizontal.3"};
-            case MessageCategory::error: return {QColor(255, 0, 0), "xmark.octagon.fill"};
-            case MessageCategory::hole: return {QColor(255, 128, 0), "questionmark.circle.fill"};
-            case MessageCategory::warning: return {QColor(255, 255, 0), "exclamationmark.triangle.fill"};
-            case MessageCategory::informational: return {QColor(0, 255, 255), "info.circle.fill"};
+            case MessageCategory::live: return {NamedTint::messageLive, "line.horizontal.3"};
+            case MessageCategory::error: return {NamedTint::messageError, "xmark.octagon.fill"};
+            case MessageCategory::hole: return {NamedTint::messageHole, "questionmark.circle.fill"};
+            case MessageCategory::warning: return {NamedTint::messageWarning, "exclamationmark.triangle.fill"};
+            case MessageCategory::informational: return {NamedTint::messageInformational, "info.circle.fill"};
             }
-            return {QColor(255, 0, 0), ""};
+            return {NamedTint::messageError, ""};
         };
         const Entry e = entry(category);
         const QString symbol = QString::fromLatin1(e.symbol);
-        return MessagePresentation{e.colour, SymbolImage::exists(symbol) ? SymbolImage::icon(symbol, 14, Qt::white)
-                                                                           : QIcon()};
+        // Message colours are the same in both appearances.
+        const QColor white = SystemColors::color(NamedTint::white, false);
+        return MessagePresentation{SystemColors::color(e.tint, false),
+                                   SymbolImage::exists(symbol) ? SymbolImage::icon(symbol, 14, white) : QIcon()};
     };
 }
 
@@ -114,7 +116,7 @@ void MessageInlineView::paintEvent(QPaintEvent *)
     std::vector<MessagePresentation> presentations;
     for (const auto &group : groups)
         presentations.push_back(m_theme(group.first));
-    const QColor tint = invalidated ? QColor(128, 128, 128) : presentations.front().colour;
+    const QColor tint = invalidated ? SystemColors::current(NamedTint::messageInvalidated, this) : presentations.front().colour;
 
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
@@ -127,7 +129,7 @@ void MessageInlineView::paintEvent(QPaintEvent *)
     qreal x = 0;
     if (m_messages.size() >= 2) {
         const QString count = QString::number(m_messages.size());
-        painter.setPen(Qt::white);
+        painter.setPen(SystemColors::current(NamedTint::white, this));
         painter.drawText(QPointF(3, (h - metrics.height()) / 2 + metrics.ascent()), count);
         x = metrics.horizontalAdvance(count) + 6;
     }
@@ -141,7 +143,7 @@ void MessageInlineView::paintEvent(QPaintEvent *)
     }
     painter.fillPath(tabShape(bounds, x + 2), withAlpha(tint, 0.5));
     painter.fillRect(QRectF(x + 4, 0, bounds.width() - (x + 4), h), withAlpha(tint, 0.5));
-    painter.setPen(Qt::white);
+    painter.setPen(SystemColors::current(NamedTint::white, this));
     const QRectF textRect(x + 9, 0, bounds.width() - (x + 4) - 10, h);
     painter.drawText(textRect, Qt::AlignVCenter | Qt::AlignLeft,
                      metrics.elidedText(shown->summary, Qt::ElideRight, textRect.width()));
@@ -157,7 +159,7 @@ MessagePopupView::MessagePopupView(const std::vector<EditorMessage> &messages, c
     const bool dark = SystemColors::current(SystemColor::label, this).lightness() > 128;
     for (const auto &[category, members] : groupMessagesByCategory(messages)) {
         const MessagePresentation presentation = theme(category);
-        const QColor colour = invalidated ? QColor(128, 128, 128) : presentation.colour;
+        const QColor colour = invalidated ? SystemColors::current(NamedTint::messageInvalidated, this) : presentation.colour;
         auto *row = new QWidget(this);
         row->setObjectName(QStringLiteral("MessagePopupRow"));
         row->setStyleSheet(QStringLiteral("#MessagePopupRow { border: 1px solid %1; border-radius: 10px; }")

@@ -7,15 +7,13 @@
 
 namespace {
 
-QColor rgba(qreal r, qreal g, qreal b, qreal a = 1.0)
+// The kit's editor roles run in the order of Theme::Colour.
+std::array<QColor, Theme::colourCount> standardColours(bool dark)
 {
-    return QColor::fromRgbF(float(r), float(g), float(b), float(a));
-}
-
-QColor withAlpha(QColor colour, qreal alpha)
-{
-    colour.setAlphaF(float(alpha));
-    return colour;
+    std::array<QColor, Theme::colourCount> colours;
+    for (int i = 0; i < Theme::colourCount; ++i)
+        colours[size_t(i)] = SystemColors::color(NamedTint(int(NamedTint::editorText) + i), dark);
+    return colours;
 }
 
 QFont fixedFont(qreal size, QFont::Weight weight)
@@ -61,51 +59,13 @@ QFont Theme::font() const
 
 Theme &Theme::standardDark()
 {
-    static Theme theme(true, QStringLiteral("SFMono"), 13.0,
-                       {
-                           rgba(0.92, 0.92, 0.95),                                      // text
-                           rgba(0.55, 0.6, 0.65),                                       // comment
-                           rgba(1.0, 0.65, 0.31),                                       // string
-                           rgba(0.95, 0.85, 0.46),                                      // character
-                           rgba(0.86, 0.75, 0.47),                                      // number
-                           rgba(0.45, 0.92, 0.76),                                      // identifier
-                           rgba(0.7, 1.0, 0.88),                                        // operator
-                           rgba(1.0, 0.44, 0.58),                                       // keyword
-                           rgba(0.8, 0.8, 0.83),                                        // symbol
-                           rgba(0.4, 0.85, 1.0),                                        // type
-                           rgba(0.74, 0.53, 1.0),                                       // field
-                           rgba(0.9, 0.76, 1.0),                                        // case
-                           withAlpha(SystemColors::color(SystemColor::controlBackground, true), 0.3), // background
-                           withAlpha(QColor(Qt::black), 0.3),                           // current line
-                           rgba(0.3, 0.36, 0.45, 0.5),                                  // selection
-                           rgba(1.0, 1.0, 1.0),                                         // cursor
-                           rgba(0.4, 0.45, 0.5),                                        // invisibles
-                       });
+    static Theme theme(true, QStringLiteral("SFMono"), 13.0, standardColours(true));
     return theme;
 }
 
 Theme &Theme::standardLight()
 {
-    static Theme theme(false, QStringLiteral("SFMono"), 13.0,
-                       {
-                           rgba(0.15, 0.15, 0.15),  // text
-                           rgba(0.45, 0.5, 0.55),   // comment
-                           rgba(0.76, 0.24, 0.16),  // string
-                           rgba(0.14, 0.19, 0.81),  // character
-                           rgba(0.0, 0.05, 1.0),    // number
-                           rgba(0.23, 0.5, 0.54),   // identifier
-                           rgba(0.18, 0.05, 0.43),  // operator
-                           rgba(0.63, 0.28, 0.62),  // keyword
-                           rgba(0.24, 0.13, 0.48),  // symbol
-                           rgba(0.04, 0.29, 0.46),  // type
-                           rgba(0.36, 0.15, 0.6),   // field
-                           rgba(0.18, 0.05, 0.43),  // case
-                           rgba(1.0, 1.0, 1.0),     // background
-                           rgba(0.93, 0.96, 1.0),   // current line
-                           rgba(0.73, 0.84, 0.99),  // selection
-                           rgba(0.0, 0.0, 0.0),     // cursor
-                           rgba(0.84, 0.84, 0.84),  // invisibles
-                       });
+    static Theme theme(false, QStringLiteral("SFMono"), 13.0, standardColours(false));
     return theme;
 }
 

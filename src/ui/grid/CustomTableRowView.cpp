@@ -4,18 +4,6 @@
 
 #include <QPainter>
 
-void CustomTableRowView::paintBackground(QPainter &painter, const QRectF &cellRect, bool dark,
-                                         bool alternatingRowColors) const
-{
-    if (!isSelected) {
-        if (alternatingRowColors && row % 2 == 1)
-            painter.fillRect(cellRect, SystemColors::color(NamedTint::alternatingRowTint, dark));
-        return;
-    }
-    const QColor tint = SystemColors::color(dark ? SystemColor::control : SystemColor::controlAccent, dark);
-    painter.fillRect(cellRect.adjusted(0, 0, 0, -1), SystemColors::withOpacity(tint, 0.08));
-}
-
 void CustomTableRowView::paintCurrentCellOutline(QPainter &painter, const QRectF &cellRect, int column, bool dark) const
 {
     if (!isSelected || currentColumn < 0 || column != currentColumn)

@@ -5,6 +5,7 @@
 #include "ui/kit/AlternatingRowColors.h"
 #include "ui/kit/AppearanceService.h"
 #include "ui/kit/SystemColors.h"
+#include "ui/kit/RowBackground.h"
 
 #include <QApplication>
 #include <QHeaderView>
@@ -46,7 +47,7 @@ CustomTableView::CustomTableView(QWidget *parent) : QTableView(parent)
     setTabKeyNavigation(false);
     setAttribute(Qt::WA_MacShowFocusRect, false);
     viewport()->setMouseTracking(false);
-    // Rows draw their own flat selection (CustomTableRowView); the style's highlight stays out.
+    // Rows draw their own flat selection (RowBackground); the style's highlight stays out.
     QPalette flat = palette();
     for (QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled})
         flat.setColor(group, QPalette::Highlight, Qt::transparent);
@@ -366,11 +367,9 @@ void CustomTableView::paintEvent(QPaintEvent *event)
         const int bottom = rowViewportPosition(rows - 1) + rowHeight(rows - 1);
         const QRect clip = event->rect();
         if (bottom < clip.bottom()) {
-            const QColor stripe = SystemColors::color(NamedTint::alternatingRowTint, dark);
             int virtualRow = rows;
             for (int y = bottom; y < clip.bottom(); y += h, ++virtualRow)
-                if (virtualRow % 2 == 1)
-                    painter.fillRect(QRect(clip.left(), y, clip.width(), h), stripe);
+                RowBackground{virtualRow, false}.paintGridRow(painter, QRect(clip.left(), y, clip.width(), h), dark, true);
         }
     }
     QTableView::paintEvent(event);

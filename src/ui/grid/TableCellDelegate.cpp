@@ -1,6 +1,7 @@
 #include "ui/grid/TableCellDelegate.h"
 
 #include "ui/grid/CustomTableRowView.h"
+#include "ui/kit/RowBackground.h"
 #include "ui/grid/EnumCellView.h"
 #include "ui/grid/TableCoordinator.h"
 #include "ui/grid/TableDisplayCellView.h"
@@ -33,7 +34,7 @@ void TableCellDelegate::paint(QPainter *painter, const QStyleOptionViewItem &opt
         const int column = table->clickedColumn();
         rowView.currentColumn = column < table->numberOfColumns() ? column : -1;
     }
-    rowView.paintBackground(*painter, rect, dark, stripes);
+    RowBackground{rowView.row, rowView.isSelected}.paintGridRow(*painter, rect, dark, stripes);
     if (index.row() < m_coordinator->totalCount()) {
         const QString name = m_coordinator->columnIdentifiers().value(index.column());
         if (m_coordinator->isEnumColumn(name)) {

@@ -36,10 +36,29 @@ void dimAndShrink(Spec &s)
     s.pressAnimationMs = 100;
 }
 
-// In declaration order of ButtonStyle.
-const std::array<Spec, 20> &table()
+// A symbol alone in a square frame of the given side.
+void symbolFrame(Spec &s, qreal side, qreal frameSide)
 {
-    static const std::array<Spec, 20> specs{
+    s.symbolSize = int(side);
+    s.labelWidth = side;
+    s.labelHeight = side;
+    s.padding = horizontalVertical((frameSide - side) / 2, (frameSide - side) / 2);
+}
+
+Spec hoverActionText()
+{
+    return make({[](Spec &s) {
+        s.padding = horizontalVertical(6, 4);
+        s.labelHeight = 12;
+        s.cornerRadius = 6;
+        s.pressedScale = 0.9;
+    }});
+}
+
+// In declaration order of ButtonStyle.
+const std::array<Spec, 34> &table()
+{
+    static const std::array<Spec, 34> specs{
         make({[](Spec &s) {
             s.padding = horizontalVertical(10, 8);
             s.fullWidth = true;
@@ -118,12 +137,7 @@ const std::array<Spec, 20> &table()
             s.cornerRadius = 6;
             s.pressedScale = 0.9;
         }}),
-        make({[](Spec &s) {
-            s.padding = horizontalVertical(6, 4);
-            s.labelHeight = 12;
-            s.cornerRadius = 6;
-            s.pressedScale = 0.9;
-        }}),
+        hoverActionText(),
         make({[](Spec &s) {
             s.padding = horizontalVertical(8, 4);
             s.labelHeight = 14;
@@ -195,6 +209,94 @@ const std::array<Spec, 20> &table()
             s.pressedScale = 0.97;
             s.pressAnimationMs = 120;
         }}),
+        make({[](Spec &s) {
+            symbolFrame(s, 14, 26);
+            s.cornerRadius = 6;
+            s.foreground = Foreground::secondary;
+            s.focusShowsPlate = true;
+        }}),
+        make({[](Spec &s) {
+            symbolFrame(s, 12, 24);
+            s.symbolSize = 11;
+            s.cornerRadius = 8;
+            s.foreground = Foreground::secondary;
+            s.disabledLabelOpacity = 0.4;
+            s.pressedScale = 0.94;
+        }}),
+        make({[](Spec &s) {
+            symbolFrame(s, 14, 26);
+            s.symbolSize = 16;
+            s.cornerRadius = 6;
+            s.foreground = Foreground::secondary;
+            s.focusShowsPlate = true;
+        }}),
+        make({[](Spec &s) {
+            symbolFrame(s, 12, 26);
+            s.cornerRadius = 8;
+            s.foreground = Foreground::secondary;
+            s.border = Border::hairline;
+            s.hoverHandler = Hover::animated;
+            s.hoverAnimationMs = 150;
+        }}),
+        make({[](Spec &s) {
+            symbolFrame(s, 13, 34);
+            s.shape = Shape::circle;
+        }}),
+        make({[](Spec &s) {
+            symbolFrame(s, 14, 30);
+            s.padding = horizontalVertical(18, 13);
+            s.plateSize = QSizeF(30, 30);
+            s.cornerRadius = 10;
+            s.focusShowsPlate = true;
+        }}),
+        make({[](Spec &s) {
+            symbolFrame(s, 14, 30);
+            s.padding = horizontalVertical(18, 13);
+            s.plateSize = QSizeF(30, 30);
+            s.cornerRadius = 10;
+            s.border = Border::separatorWhenActive;
+            s.focusShowsPlate = true;
+        }}),
+        make({[](Spec &s) {
+            symbolFrame(s, 12, 24);
+            s.padding = horizontalVertical(8, 6);
+            s.cornerRadius = 7;
+            s.foreground = Foreground::secondaryUntilActive;
+            s.hoverHandler = Hover::withCursor;
+        }}),
+        make({[](Spec &s) {
+            symbolFrame(s, 12, 30);
+            s.cornerRadius = 8;
+            s.foreground = Foreground::secondaryUntilActive;
+            s.border = Border::hairline;
+        }}),
+        make({[](Spec &s) {
+            symbolFrame(s, 16, 28);
+            s.cornerRadius = 12;
+            s.hoverHandler = Hover::withCursor;
+        }}),
+        make({[](Spec &s) {
+            s.padding = horizontalVertical(12, 0);
+            s.labelHeight = 30;
+            s.fontSize = 12;
+            s.weight = QFont::DemiBold;
+            s.foreground = Foreground::onAccentAlways;
+            s.cornerRadius = 8;
+            s.hoverHandler = Hover::withCursor;
+            s.accessorySpacing = 8;
+            s.accessoryFontSize = 12;
+            s.accessoryWeight = QFont::Medium;
+            s.spinnerInset = 4;
+        }}),
+        make({[](Spec &s) {
+            s.padding = horizontalVertical(12, 6);
+            s.foreground = Foreground::onAccentAlways;
+            s.cornerRadius = 8;
+            s.hoverHandler = Hover::withCursor;
+            s.accessorySpacing = 6;
+        }}),
+        hoverActionText(),
+        hoverActionText(),
     };
     return specs;
 }
@@ -209,18 +311,20 @@ QColor color(NamedTint tint, bool dark, qreal opacity = 1)
     return SystemColors::withOpacity(SystemColors::color(tint, dark), opacity);
 }
 
-// Blends two fills; a transparent end takes the other end's colour so fades do not pass through black.
-QColor blend(const QColor &from, const QColor &to, qreal t)
+QColor hoverActionPlate(bool dark)
 {
-    if (t <= 0)
-        return from;
-    if (t >= 1)
-        return to;
-    const QColor a = from.alpha() == 0 ? QColor(to.red(), to.green(), to.blue(), 0) : from;
-    const QColor b = to.alpha() == 0 ? QColor(from.red(), from.green(), from.blue(), 0) : to;
-    const auto mix = [t](qreal x, qreal y) { return x + (y - x) * t; };
-    return QColor::fromRgbF(float(mix(a.redF(), b.redF())), float(mix(a.greenF(), b.greenF())),
-                            float(mix(a.blueF(), b.blueF())), float(mix(a.alphaF(), b.alphaF())));
+    return dark ? color(NamedTint::black, dark, 0.3) : color(NamedTint::gray, dark, 0.3);
+}
+
+// One translucent fill laid over another.
+QColor over(const QColor &top, const QColor &bottom)
+{
+    const float alpha = top.alphaF() + bottom.alphaF() * (1 - top.alphaF());
+    if (alpha <= 0)
+        return Qt::transparent;
+    const auto mix = [&](float t, float b) { return (t * top.alphaF() + b * bottom.alphaF() * (1 - top.alphaF())) / alpha; };
+    return QColor::fromRgbF(mix(top.redF(), bottom.redF()), mix(top.greenF(), bottom.greenF()),
+                            mix(top.blueF(), bottom.blueF()), alpha);
 }
 
 } // namespace
@@ -286,45 +390,111 @@ QColor ButtonStyles::fill(ButtonStyle style, const ButtonStyleParameters &parame
     case ButtonStyle::HoverActionButtonStyleText:
         if (!hovered)
             return clear;
-        return dark ? color(NamedTint::black, dark, 0.3) : color(NamedTint::gray, dark, 0.3);
+        return hoverActionPlate(dark);
+    case ButtonStyle::HoverActionConfirmButtonStyle: {
+        const QColor plate = color(dark ? NamedTint::black : NamedTint::white, dark, 0.3);
+        return hovered ? over(hoverActionPlate(dark), plate) : plate;
+    }
+    case ButtonStyle::HoverActionDestructiveButtonStyle: {
+        const QColor plate = color(SystemColor::systemRed, dark, 0.8);
+        return hovered ? over(hoverActionPlate(dark), plate) : plate;
+    }
     case ButtonStyle::RenameCancelButtonStyle:
         return color(dark ? NamedTint::white : NamedTint::black, dark, hovered ? 0.2 : 0.1);
     case ButtonStyle::RenameSaveButtonStyle:
         return SystemColors::withOpacity(parameters.backgroundColor, hovered ? 0.9 : 0.8);
     case ButtonStyle::AICommandPromptSecondaryButtonStyle:
         return color(dark ? NamedTint::white : NamedTint::black, dark, hovered ? 0.15 : 0.08);
+    case ButtonStyle::SidebarChromeButtonStyle:
+        return tinted ? color(SystemColor::separator, dark) : clear;
+    case ButtonStyle::SidebarHeaderButtonStyle:
+        return tinted && enabled ? color(SystemColor::separator, dark, 0.5) : clear;
+    case ButtonStyle::TabStripButtonStyle:
+        if (!tinted)
+            return clear;
+        return dark ? color(NamedTint::white, dark, 0.12) : color(SystemColor::control, dark, 0.8);
+    case ButtonStyle::ToolbarIconButtonStyle:
+        return tinted && enabled ? color(SystemColor::controlBackground, dark) : clear;
+    case ButtonStyle::SheetChromeButtonStyle:
+        return color(SystemColor::tertiaryLabel, dark, 0.28);
+    case ButtonStyle::RailButtonStyle:
+        return tinted ? color(dark ? NamedTint::black : NamedTint::white, dark, 0.3) : clear;
+    case ButtonStyle::RailSelectableButtonStyle:
+        return parameters.isActive ? color(SystemColor::control, dark, dark ? 0.1 : 0.4) : clear;
+    case ButtonStyle::SegmentButtonStyle:
+        if (parameters.isActive)
+            return color(SystemColor::separator, dark, 0.5);
+        if (!hovered)
+            return clear;
+        return dark ? color(NamedTint::white, dark, 0.04) : color(NamedTint::black, dark, 0.03);
+    case ButtonStyle::ToggleIconButtonStyle:
+        return parameters.isActive ? color(SystemColor::controlBackground, dark) : clear;
+    case ButtonStyle::WindowToolbarButtonStyle:
+        return hovered ? SystemColors::color(NamedTint::sidebarToggleHover, dark) : clear;
+    case ButtonStyle::RunButtonStyle:
+        return enabled ? accent : SystemColors::withOpacity(accent, 0.5);
+    case ButtonStyle::SaveButtonStyle:
+        return accent;
     }
     return clear;
 }
 
-QColor ButtonStyles::foreground(ButtonStyle style, bool dark, bool enabled)
+QColor ButtonStyles::foreground(ButtonStyle style, bool dark, bool enabled, bool active)
 {
-    switch (spec(style).foreground) {
+    const Spec &s = spec(style);
+    const qreal opacity = enabled ? 1 : s.disabledLabelOpacity;
+    switch (s.foreground) {
     case Foreground::onAccent:
         return SystemColors::color(enabled ? SystemColor::textBackground : SystemColor::secondaryLabel, dark);
+    case Foreground::onAccentAlways:
+        return SystemColors::color(SystemColor::textBackground, dark);
     case Foreground::secondary:
-        return SystemColors::color(SystemColor::secondaryLabel, dark);
+        return color(SystemColor::secondaryLabel, dark, opacity);
+    case Foreground::secondaryUntilActive:
+        return color(active ? SystemColor::label : SystemColor::secondaryLabel, dark, opacity);
     case Foreground::environment:
         break;
     }
     return SystemColors::color(enabled ? SystemColor::label : SystemColor::tertiaryLabel, dark);
 }
 
-QPainterPath ButtonStyles::shape(ButtonStyle style, const ButtonStyleParameters &parameters, const QSizeF &size)
+namespace {
+
+QRectF plateRect(const Spec &s, const QSizeF &size)
 {
-    const Spec &s = spec(style);
-    QPainterPath path;
     const QRectF rect(QPointF(0, 0), size);
+    if (s.plateSize.isEmpty())
+        return rect;
+    return QRectF(rect.center() - QPointF(s.plateSize.width() / 2, s.plateSize.height() / 2), s.plateSize);
+}
+
+QPainterPath outline(const Spec &s, const ButtonStyleParameters &parameters, const QRectF &rect)
+{
+    QPainterPath path;
     if (s.shape == Shape::circle) {
-        const qreal side = qMin(size.width(), size.height());
+        const qreal side = qMin(rect.width(), rect.height());
         path.addEllipse(QRectF(rect.center() - QPointF(side / 2, side / 2), QSizeF(side, side)));
         return path;
     }
-    const qreal radius = s.shape == Shape::capsule ? size.height() / 2
+    const qreal radius = s.shape == Shape::capsule ? rect.height() / 2
                          : s.cornerRadius >= 0   ? s.cornerRadius
                                                  : parameters.cornerRadius;
     path.addRoundedRect(rect, radius, radius);
     return path;
+}
+
+} // namespace
+
+QPainterPath ButtonStyles::shape(ButtonStyle style, const ButtonStyleParameters &parameters, const QSizeF &size)
+{
+    const Spec &s = spec(style);
+    return outline(s, parameters, plateRect(s, size));
+}
+
+QPainterPath ButtonStyles::focusRing(ButtonStyle style, const ButtonStyleParameters &parameters, const QSizeF &size)
+{
+    const Spec &s = spec(style);
+    return outline(s, parameters, plateRect(s, size).adjusted(1, 1, -1, -1));
 }
 
 qreal ButtonStyles::pressedScale(ButtonStyle style, const ButtonStyleParameters &parameters)
@@ -349,7 +519,7 @@ void ButtonStyles::paint(QPainter &painter, ButtonStyle style, const ButtonStyle
     painter.setOpacity(1 + (s.pressedOpacity - 1) * state.press);
 
     const QPainterPath path = shape(style, parameters, size);
-    QColor background = blend(fill(style, parameters, state.dark, state.enabled, false),
+    QColor background = SystemColors::mix(fill(style, parameters, state.dark, state.enabled, false),
                               fill(style, parameters, state.dark, state.enabled, true), state.hover);
     background = SystemColors::withOpacity(background, 1 + (s.hoveredBackgroundOpacity - 1) * state.hover);
     if (background.alpha() > 0)
@@ -357,7 +527,14 @@ void ButtonStyles::paint(QPainter &painter, ButtonStyle style, const ButtonStyle
 
     drawLabel(painter, foreground(style, state.dark, state.enabled));
 
-    if (s.border == Border::separator) {
+    // The hairline follows the plate: shown while hovered or active, never on a disabled button.
+    const qreal plate = state.enabled ? (parameters.isActive ? 1 : state.hover) : 0;
+    if (s.border == Border::hairline && plate > 0) {
+        const QPainterPath inset = outline(s, parameters, plateRect(s, size).adjusted(0.25, 0.25, -0.25, -0.25));
+        painter.strokePath(inset, QPen(color(SystemColor::separator, state.dark, plate), 0.5));
+    } else if (s.border == Border::separatorWhenActive && parameters.isActive) {
+        painter.strokePath(path, QPen(color(SystemColor::separator, state.dark), 1));
+    } else if (s.border == Border::separator) {
         // Clipped to the same outline, so only the inner half of the stroke shows.
         painter.setClipPath(path);
         painter.strokePath(path, QPen(color(SystemColor::separator, state.dark), 1));

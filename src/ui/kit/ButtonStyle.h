@@ -29,6 +29,23 @@ enum class ButtonStyle {
     AICommandPromptPrimaryButtonStyle,
     AICommandPromptSecondaryButtonStyle,
     PillPrimaryButtonStyle,
+    // Symbol buttons (see IconButton).
+    SidebarChromeButtonStyle,
+    SidebarHeaderButtonStyle,
+    TabStripButtonStyle,
+    ToolbarIconButtonStyle,
+    SheetChromeButtonStyle,
+    RailButtonStyle,
+    RailSelectableButtonStyle,
+    SegmentButtonStyle,
+    ToggleIconButtonStyle,
+    WindowToolbarButtonStyle,
+    // Accent plates with a trailing shortcut hint or spinner.
+    RunButtonStyle,
+    SaveButtonStyle,
+    // The hover action bar's confirm buttons: the text style over a fixed plate.
+    HoverActionConfirmButtonStyle,
+    HoverActionDestructiveButtonStyle,
 };
 
 // What callers pass to the styles that take parameters; the others ignore them.
@@ -36,7 +53,9 @@ struct ButtonStyleParameters {
     QMarginsF padding{};        // ActionButtonStyle
     qreal cornerRadius = 0;     // ActionButtonStyle, WorkspaceCreateButtonStyle
     bool disableScaleEffect = false; // ActionButtonStyle
-    bool isActive = false;      // SidebarButtonStyle, ActionButtonStyle (AIBackButtonStyle takes it and ignores it)
+    // SidebarButtonStyle, ActionButtonStyle and the symbol styles: selected, checked or held open
+    // (AIBackButtonStyle takes it and ignores it).
+    bool isActive = false;
     QColor backgroundColor{};   // RenameSaveButtonStyle
 };
 
@@ -52,9 +71,13 @@ enum class ButtonHoverHandler { plain, withCursor, animated };
 
 // One row of the style table.
 struct ButtonStyleSpec {
-    enum class Foreground { environment, onAccent, secondary };
+    // secondaryUntilActive: secondary label, the label colour while active; onAccentAlways: the
+    // on-accent colour even while disabled.
+    enum class Foreground { environment, onAccent, secondary, secondaryUntilActive, onAccentAlways };
     enum class Shape { roundedRectangle, circle, capsule };
-    enum class Border { none, separator, separatorBrightensOnHover };
+    // hairline: half a point of separator that shows with the plate (hover or active);
+    // separatorWhenActive: a point of separator round the plate while active.
+    enum class Border { none, separator, separatorBrightensOnHover, hairline, separatorWhenActive };
 
     QMarginsF padding;
     int fontSize = 0; // 0: the body font
@@ -76,6 +99,15 @@ struct ButtonStyleSpec {
     bool hoverEaseOut = false; // otherwise ease-in-out
     bool pressEaseOut = false;
     bool oneLine = false;
+    int symbolSize = 0;    // 0: the font's pixel size
+    QSizeF plateSize{};    // a plate centred in a larger button; empty: the whole button
+    bool focusShowsPlate = false; // focus shows the hover and active plate instead of a ring
+    qreal disabledLabelOpacity = 1;
+    // The trailing hint or spinner after the text.
+    qreal accessorySpacing = 0;
+    int accessoryFontSize = 0; // 0: the button's font
+    QFont::Weight accessoryWeight = QFont::Normal;
+    qreal spinnerInset = 0; // room either side of the spinner
 };
 
 class ButtonStyles {
@@ -85,8 +117,10 @@ public:
     static QFont font(ButtonStyle style);
     // The background fill at rest (hover 0) or hovered (hover 1); transparent where none.
     static QColor fill(ButtonStyle style, const ButtonStyleParameters &parameters, bool dark, bool enabled, bool hovered);
-    static QColor foreground(ButtonStyle style, bool dark, bool enabled);
+    static QColor foreground(ButtonStyle style, bool dark, bool enabled, bool active = false);
     static QPainterPath shape(ButtonStyle style, const ButtonStyleParameters &parameters, const QSizeF &size);
+    // The keyboard focus ring: the shape a point inside the plate.
+    static QPainterPath focusRing(ButtonStyle style, const ButtonStyleParameters &parameters, const QSizeF &size);
     static qreal pressedScale(ButtonStyle style, const ButtonStyleParameters &parameters);
 
     // Paints the background, border and press feedback of a button of the given size; the label is

@@ -2,6 +2,7 @@
 
 #include "ui/kit/AppearanceService.h"
 #include "ui/kit/CustomTooltip.h"
+#include "ui/kit/IconButton.h"
 #include "ui/kit/Spinner.h"
 #include "ui/kit/SymbolImage.h"
 #include "ui/kit/SystemColors.h"
@@ -11,7 +12,6 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QShortcut>
-#include <QVariantAnimation>
 
 namespace {
 
@@ -142,110 +142,30 @@ UpdateActionButton::UpdateActionButton(int updateCount, bool isProcessingBatch, 
     });
 }
 
-SheetChromeButton::SheetChromeButton(const QString &systemImage, std::function<void()> action,
-                                     std::optional<QKeySequence> keyboardShortcut, QWidget *parent)
-    : QAbstractButton(parent), m_systemImage(systemImage),
-      m_shortcut(keyboardShortcut.value_or(QKeySequence(Qt::Key_Escape)))
+IconButton *makeSheetChromeButton(const QString &systemImage, std::function<void()> action,
+                                  std::optional<QKeySequence> keyboardShortcut, QWidget *parent)
 {
-    setFixedSize(side, side);
-    setFocusPolicy(Qt::StrongFocus);
-    connect(this, &QAbstractButton::clicked, this, [action = std::move(action)] {
+    auto *button = new IconButton(ButtonStyle::SheetChromeButtonStyle, systemImage, parent);
+    button->setFocusPolicy(Qt::StrongFocus);
+    QObject::connect(button, &QAbstractButton::clicked, button, [action = std::move(action)] {
         if (action)
             action();
     });
-    auto *shortcut = new QShortcut(m_shortcut, this);
+    auto *shortcut = new QShortcut(keyboardShortcut.value_or(QKeySequence(Qt::Key_Escape)), button);
     shortcut->setContext(Qt::WindowShortcut);
-    connect(shortcut, &QShortcut::activated, this, &QAbstractButton::click);
+    QObject::connect(shortcut, &QShortcut::activated, button, &QAbstractButton::click);
+    return button;
 }
 
-void SheetChromeButton::paintEvent(QPaintEvent *)
+IconButton *makeToolbarIconButton(const QString &systemName, std::function<void()> action, QWidget *parent)
 {
-    QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    const bool dark = AppearanceService::isDarkFor(this);
-    painter.setPen(Qt::NoPen);
-    painter.setBrush(SystemColors::withOpacity(SystemColors::color(SystemColor::tertiaryLabel, dark), 0.28));
-    painter.drawEllipse(QRectF(rect()));
-    constexpr int glyph = 13;
-    painter.drawPixmap((side - glyph) / 2, (side - glyph) / 2,
-                       SymbolImage::pixmap(m_systemImage, glyph, SystemColors::color(SystemColor::label, dark),
-                                           devicePixelRatioF()));
-    if (hasFocus()) {
-        painter.setPen(QPen(SystemColors::color(SystemColor::controlAccent, dark), 2));
-        painter.setBrush(Qt::NoBrush);
-        painter.drawEllipse(QRectF(rect()).adjusted(1, 1, -1, -1));
-    }
-}
-
-ToolbarIconButton::ToolbarIconButton(const QString &systemName, std::function<void()> action, bool disabled,
-                                     QWidget *parent)
-    : QAbstractButton(parent), m_systemName(systemName)
-{
-    setEnabled(!disabled);
-    setFocusPolicy(Qt::StrongFocus);
-    setAttribute(Qt::WA_Hover);
-    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
-    connect(this, &QAbstractButton::clicked, this, [action = std::move(action)] {
+    auto *button = new IconButton(ButtonStyle::ToolbarIconButtonStyle, systemName, parent);
+    button->setFocusPolicy(Qt::StrongFocus);
+    QObject::connect(button, &QAbstractButton::clicked, button, [action = std::move(action)] {
         if (action)
             action();
     });
-    m_hoverAnimation = new QVariantAnimation(this);
-    m_hoverAnimation->setDuration(150);
-    m_hoverAnimation->setEasingCurve(QEasingCurve::InOutQuad);
-    connect(m_hoverAnimation, &QVariantAnimation::valueChanged, this, [this](const QVariant &value) {
-        m_hover = value.toReal();
-        update();
-    });
-}
-
-QSize ToolbarIconButton::sizeHint() const
-{
-    return {symbolSize + 14, symbolSize + 14};
-}
-
-void ToolbarIconButton::paintEvent(QPaintEvent *)
-{
-    QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    const bool dark = AppearanceService::isDarkFor(this);
-    const qreal plate = isEnabled() ? m_hover : 0;
-    if (plate > 0) {
-        const QRectF frame = QRectF(rect()).adjusted(0.25, 0.25, -0.25, -0.25);
-        painter.setPen(QPen(SystemColors::withOpacity(SystemColors::color(SystemColor::separator, dark), plate), 0.5));
-        painter.setBrush(SystemColors::withOpacity(SystemColors::color(SystemColor::controlBackground, dark), plate));
-        painter.drawRoundedRect(frame, 8, 8);
-    }
-    painter.drawPixmap((width() - symbolSize) / 2, (height() - symbolSize) / 2,
-                       SymbolImage::pixmap(m_systemName, symbolSize, SystemColors::color(SystemColor::secondaryLabel, dark),
-                                           devicePixelRatioF()));
-    if (hasFocus()) {
-        painter.setPen(QPen(SystemColors::color(SystemColor::controlAccent, dark), 2));
-        painter.setBrush(Qt::NoBrush);
-        painter.drawRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), 8, 8);
-    }
-}
-
-void ToolbarIconButton::enterEvent(QEnterEvent *event)
-{
-    QAbstractButton::enterEvent(event);
-    setHovering(true);
-}
-
-void ToolbarIconButton::leaveEvent(QEvent *event)
-{
-    QAbstractButton::leaveEvent(event);
-    setHovering(false);
-}
-
-void ToolbarIconButton::setHovering(bool hovering)
-{
-    if (hovering == m_hovering)
-        return;
-    m_hovering = hovering;
-    m_hoverAnimation->stop();
-    m_hoverAnimation->setStartValue(m_hover);
-    m_hoverAnimation->setEndValue(hovering ? 1.0 : 0.0);
-    m_hoverAnimation->start();
+    return button;
 }
 
 ToolbarIsland::ToolbarIsland(QWidget *parent) : QWidget(parent), m_layout(new QHBoxLayout(this))

@@ -6,8 +6,8 @@
 #include <functional>
 #include <optional>
 
+class IconButton;
 class QHBoxLayout;
-class QVariantAnimation;
 class Spinner;
 
 // A coloured plate with a count or a word, a spinner while a batch runs (clicks are ignored
@@ -64,46 +64,11 @@ private:
 };
 
 // A round icon button of a sheet's chrome; Escape fires it unless another shortcut is given.
-class SheetChromeButton : public QAbstractButton {
-    Q_OBJECT
-public:
-    static constexpr int side = 34;
-
-    SheetChromeButton(const QString &systemImage, std::function<void()> action,
-                      std::optional<QKeySequence> keyboardShortcut = std::nullopt, QWidget *parent = nullptr);
-    QKeySequence keyboardShortcut() const { return m_shortcut; }
-    QSize sizeHint() const override { return {side, side}; }
-
-protected:
-    void paintEvent(QPaintEvent *event) override;
-
-private:
-    QString m_systemImage;
-    QKeySequence m_shortcut;
-};
+IconButton *makeSheetChromeButton(const QString &systemImage, std::function<void()> action,
+                                  std::optional<QKeySequence> keyboardShortcut = std::nullopt, QWidget *parent = nullptr);
 
 // A small secondary icon button of editor toolbars: a plate and hairline border under the pointer.
-class ToolbarIconButton : public QAbstractButton {
-    Q_OBJECT
-public:
-    ToolbarIconButton(const QString &systemName, std::function<void()> action, bool disabled, QWidget *parent = nullptr);
-    bool isHovering() const { return m_hovering; }
-    qreal hoverProgress() const { return m_hover; }
-    QSize sizeHint() const override;
-
-protected:
-    void paintEvent(QPaintEvent *event) override;
-    void enterEvent(QEnterEvent *event) override;
-    void leaveEvent(QEvent *event) override;
-
-private:
-    void setHovering(bool hovering);
-
-    QString m_systemName;
-    bool m_hovering = false;
-    qreal m_hover = 0;
-    QVariantAnimation *m_hoverAnimation = nullptr;
-};
+IconButton *makeToolbarIconButton(const QString &systemName, std::function<void()> action, QWidget *parent = nullptr);
 
 // Sets a group of toolbar controls on a rounded, slightly raised plate.
 class ToolbarIsland : public QWidget {

@@ -36,6 +36,15 @@ StyledButton::StyledButton(ButtonStyle style, const QString &text, QWidget *pare
     });
 }
 
+void StyledButton::setButtonStyle(ButtonStyle style)
+{
+    if (style == m_style)
+        return;
+    m_style = style;
+    updateGeometry();
+    update();
+}
+
 void StyledButton::setStyleParameters(const ButtonStyleParameters &parameters)
 {
     m_parameters = parameters;
@@ -50,19 +59,34 @@ void StyledButton::setSymbolName(const QString &symbolName)
     update();
 }
 
+int StyledButton::symbolSize() const
+{
+    const int size = ButtonStyles::spec(m_style).symbolSize;
+    return size > 0 ? size : font().pixelSize();
+}
+
+qreal StyledButton::symbolAndTextWidth() const
+{
+    qreal width = text().isEmpty() ? 0 : QFontMetricsF(font()).horizontalAdvance(text());
+    if (!m_symbolName.isEmpty())
+        width += symbolSize() + (text().isEmpty() ? 0 : labelSpacing);
+    return width;
+}
+
 QSizeF StyledButton::labelSize() const
 {
     const ButtonStyleSpec &spec = ButtonStyles::spec(m_style);
-    const QFontMetricsF metrics(font());
-    qreal width = text().isEmpty() ? 0 : metrics.horizontalAdvance(text());
-    if (!m_symbolName.isEmpty())
-        width += font().pixelSize() + (text().isEmpty() ? 0 : labelSpacing);
-    QSizeF size(width, metrics.height());
+    QSizeF size(symbolAndTextWidth(), QFontMetricsF(font()).height());
     if (spec.labelWidth >= 0)
         size.setWidth(spec.labelWidth);
     if (spec.labelHeight >= 0)
         size.setHeight(spec.labelHeight);
     return size;
+}
+
+QColor StyledButton::labelColor(bool dark) const
+{
+    return ButtonStyles::foreground(m_style, dark, isEnabled(), m_parameters.isActive);
 }
 
 QSize StyledButton::sizeHint() const
@@ -79,36 +103,42 @@ void StyledButton::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
     const bool dark = AppearanceService::isDarkFor(this);
-    const ButtonPaintState state{dark, isEnabled(), m_hover, m_press};
     const ButtonStyleSpec &spec = ButtonStyles::spec(m_style);
-    const QMarginsF padding = ButtonStyles::padding(m_style, m_parameters);
-    ButtonStyles::paint(painter, m_style, m_parameters, size(), state, [&](QPainter &p, const QColor &foreground) {
-        const QRectF content = QRectF(rect()).marginsRemoved(padding);
-        const QFontMetricsF metrics(font());
-        const qreal textWidth = text().isEmpty() ? 0 : metrics.horizontalAdvance(text());
-        const int symbolSize = font().pixelSize();
-        qreal width = textWidth;
-        if (!m_symbolName.isEmpty())
-            width += symbolSize + (text().isEmpty() ? 0 : labelSpacing);
-        width = qMin(width, content.width());
-        qreal x = spec.leadingContent ? content.left() : content.center().x() - width / 2;
-        if (!m_symbolName.isEmpty()) {
-            p.drawPixmap(QPointF(x, content.center().y() - symbolSize / 2.0),
-                         SymbolImage::pixmap(m_symbolName, symbolSize, foreground, devicePixelRatioF()));
-            x += symbolSize + labelSpacing;
-        }
-        if (!text().isEmpty()) {
-            p.setPen(foreground);
-            p.setFont(font());
-            const QRectF textRect(x, content.top(), content.right() - x, content.height());
-            p.drawText(textRect, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
-                       metrics.elidedText(text(), Qt::ElideRight, textRect.width()));
-        }
+    // Where focus shows as the plate, a focused button looks hovered and active.
+    const bool focusPlate = spec.focusShowsPlate && hasFocus();
+    ButtonStyleParameters parameters = m_parameters;
+    parameters.isActive = parameters.isActive || focusPlate;
+    const ButtonPaintState state{dark, isEnabled(), focusPlate ? 1 : m_hover, m_press};
+    const QMarginsF padding = ButtonStyles::padding(m_style, parameters);
+    const QColor foreground = labelColor(dark);
+    ButtonStyles::paint(painter, m_style, parameters, size(), state, [&](QPainter &p, const QColor &) {
+        paintLabel(p, QRectF(rect()).marginsRemoved(padding), foreground);
     });
-    if (hasFocus()) {
+    if (hasFocus() && !spec.focusShowsPlate) {
         painter.setRenderHint(QPainter::Antialiasing);
         painter.setPen(QPen(SystemColors::color(SystemColor::controlAccent, dark), 2));
-        painter.drawPath(ButtonStyles::shape(m_style, m_parameters, QSizeF(size()) - QSizeF(2, 2)).translated(1, 1));
+        painter.drawPath(ButtonStyles::focusRing(m_style, parameters, size()));
+    }
+}
+
+void StyledButton::paintLabel(QPainter &p, const QRectF &content, const QColor &foreground)
+{
+    const ButtonStyleSpec &spec = ButtonStyles::spec(m_style);
+    const QFontMetricsF metrics(font());
+    const int side = symbolSize();
+    const qreal width = qMin(symbolAndTextWidth(), content.width());
+    qreal x = spec.leadingContent ? content.left() : content.center().x() - width / 2;
+    if (!m_symbolName.isEmpty()) {
+        p.drawPixmap(QPointF(x, content.center().y() - side / 2.0),
+                     SymbolImage::pixmap(m_symbolName, side, foreground, devicePixelRatioF()));
+        x += side + labelSpacing;
+    }
+    if (!text().isEmpty()) {
+        p.setPen(foreground);
+        p.setFont(font());
+        const QRectF textRect(x, content.top(), content.right() - x, content.height());
+        p.drawText(textRect, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
+                   metrics.elidedText(text(), Qt::ElideRight, textRect.width()));
     }
 }
 

@@ -14,6 +14,8 @@ public:
     explicit StyledButton(ButtonStyle style, const QString &text = {}, QWidget *parent = nullptr);
 
     ButtonStyle buttonStyle() const { return m_style; }
+    // Switches to another look; the font and size policy stay as they are.
+    void setButtonStyle(ButtonStyle style);
     const ButtonStyleParameters &styleParameters() const { return m_parameters; }
     void setStyleParameters(const ButtonStyleParameters &parameters);
     QString symbolName() const { return m_symbolName; }
@@ -32,9 +34,17 @@ protected:
     void enterEvent(QEnterEvent *event) override;
     void leaveEvent(QEvent *event) override;
 
-private:
-    QSizeF labelSize() const;
+    // The label's frame and drawing, inside the padding; subclasses add to the symbol and text.
+    virtual QSizeF labelSize() const;
+    virtual void paintLabel(QPainter &painter, const QRectF &content, const QColor &foreground);
+    virtual QColor labelColor(bool dark) const;
+    // The symbol's side: the style's, else the font's pixel size.
+    virtual int symbolSize() const;
+    // Width of the symbol and text side by side.
+    qreal symbolAndTextWidth() const;
     void setHovering(bool hovering);
+
+private:
     void animate(QVariantAnimation *&animation, qreal &value, qreal target, int durationMs, bool easeOut);
 
     ButtonStyle m_style;

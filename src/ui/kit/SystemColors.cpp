@@ -98,6 +98,40 @@ constexpr std::array tints{
     Named<NamedTint>{NamedTint::quickLookJsonString, rgb(43, 143, 89)},
     Named<NamedTint>{NamedTint::newRowBackground, rgb(200, 230, 200)},
     Named<NamedTint>{NamedTint::documentCardFill, rgb(0xfd, 0xfd, 0xfd)},
+    Named<NamedTint>{NamedTint::editorText, rgb(38, 38, 38)},
+    Named<NamedTint>{NamedTint::editorComment, rgb(115, 128, 140)},
+    Named<NamedTint>{NamedTint::editorString, rgb(194, 61, 41)},
+    Named<NamedTint>{NamedTint::editorCharacter, rgb(36, 48, 207)},
+    Named<NamedTint>{NamedTint::editorNumber, rgb(0, 13, 255)},
+    Named<NamedTint>{NamedTint::editorIdentifier, rgb(59, 128, 138)},
+    Named<NamedTint>{NamedTint::editorOperator, rgb(46, 13, 110)},
+    Named<NamedTint>{NamedTint::editorKeyword, rgb(161, 71, 158)},
+    Named<NamedTint>{NamedTint::editorSymbol, rgb(61, 33, 122)},
+    Named<NamedTint>{NamedTint::editorType, rgb(10, 74, 117)},
+    Named<NamedTint>{NamedTint::editorField, rgb(92, 38, 153)},
+    Named<NamedTint>{NamedTint::editorCase, rgb(46, 13, 110)},
+    Named<NamedTint>{NamedTint::editorBackground, rgb(255, 255, 255)},
+    Named<NamedTint>{NamedTint::editorCurrentLine, rgb(237, 245, 255)},
+    Named<NamedTint>{NamedTint::editorSelection, rgb(186, 214, 252)},
+    Named<NamedTint>{NamedTint::editorCursor, rgb(0, 0, 0)},
+    Named<NamedTint>{NamedTint::editorInvisibles, rgb(214, 214, 214)},
+    Named<NamedTint>{NamedTint::messageLive, rgb(0, 255, 0)},
+    Named<NamedTint>{NamedTint::messageError, rgb(255, 0, 0)},
+    Named<NamedTint>{NamedTint::messageHole, rgb(255, 128, 0)},
+    Named<NamedTint>{NamedTint::messageWarning, rgb(255, 255, 0)},
+    Named<NamedTint>{NamedTint::messageInformational, rgb(0, 255, 255)},
+    Named<NamedTint>{NamedTint::messageInvalidated, rgb(128, 128, 128)},
+    Named<NamedTint>{NamedTint::gutterLineNumber, rgb(128, 128, 128, 128)},
+    Named<NamedTint>{NamedTint::completionKeyword, rgb(102, 148, 242)},
+    Named<NamedTint>{NamedTint::completionFunction, rgb(184, 117, 232)},
+    Named<NamedTint>{NamedTint::completionTable, rgb(69, 179, 138)},
+    Named<NamedTint>{NamedTint::completionSelection, rgb(0, 0, 0, 20)},
+    Named<NamedTint>{NamedTint::completionPanel, white},
+    Named<NamedTint>{NamedTint::completionBorder, rgb(0, 0, 0, 38)},
+    Named<NamedTint>{NamedTint::completionDivider, rgb(0, 0, 0, 15)},
+    Named<NamedTint>{NamedTint::markedForDeletionBackground, rgb(255, 0, 0, 77)},
+    Named<NamedTint>{NamedTint::runningDivider, rgb(255, 128, 0)},
+    Named<NamedTint>{NamedTint::dockerBlue, rgb(0x1d, 0x63, 0xed)},
 };
 constexpr std::array palette{
     PaletteColor{all, QPalette::Window, rgb(0xec, 0xec, 0xec)},
@@ -179,6 +213,40 @@ constexpr std::array tints{
     Named<NamedTint>{NamedTint::quickLookJsonString, rgb(94, 189, 128)},
     Named<NamedTint>{NamedTint::newRowBackground, rgb(44, 89, 60)},
     Named<NamedTint>{NamedTint::documentCardFill, rgb(0, 0, 0, 64)},
+    Named<NamedTint>{NamedTint::editorText, rgb(235, 235, 242)},
+    Named<NamedTint>{NamedTint::editorComment, rgb(140, 153, 166)},
+    Named<NamedTint>{NamedTint::editorString, rgb(255, 166, 79)},
+    Named<NamedTint>{NamedTint::editorCharacter, rgb(242, 217, 117)},
+    Named<NamedTint>{NamedTint::editorNumber, rgb(219, 191, 120)},
+    Named<NamedTint>{NamedTint::editorIdentifier, rgb(115, 235, 194)},
+    Named<NamedTint>{NamedTint::editorOperator, rgb(179, 255, 224)},
+    Named<NamedTint>{NamedTint::editorKeyword, rgb(255, 112, 148)},
+    Named<NamedTint>{NamedTint::editorSymbol, rgb(204, 204, 212)},
+    Named<NamedTint>{NamedTint::editorType, rgb(102, 217, 255)},
+    Named<NamedTint>{NamedTint::editorField, rgb(189, 135, 255)},
+    Named<NamedTint>{NamedTint::editorCase, rgb(230, 194, 255)},
+    Named<NamedTint>{NamedTint::editorBackground, rgb(0x1e, 0x1e, 0x1e, 77)},
+    Named<NamedTint>{NamedTint::editorCurrentLine, rgb(0, 0, 0, 77)},
+    Named<NamedTint>{NamedTint::editorSelection, rgb(77, 92, 115, 128)},
+    Named<NamedTint>{NamedTint::editorCursor, rgb(255, 255, 255)},
+    Named<NamedTint>{NamedTint::editorInvisibles, rgb(102, 115, 128)},
+    Named<NamedTint>{NamedTint::messageLive, rgb(0, 255, 0)},
+    Named<NamedTint>{NamedTint::messageError, rgb(255, 0, 0)},
+    Named<NamedTint>{NamedTint::messageHole, rgb(255, 128, 0)},
+    Named<NamedTint>{NamedTint::messageWarning, rgb(255, 255, 0)},
+    Named<NamedTint>{NamedTint::messageInformational, rgb(0, 255, 255)},
+    Named<NamedTint>{NamedTint::messageInvalidated, rgb(128, 128, 128)},
+    Named<NamedTint>{NamedTint::gutterLineNumber, rgb(128, 128, 128, 128)},
+    Named<NamedTint>{NamedTint::completionKeyword, rgb(102, 148, 242)},
+    Named<NamedTint>{NamedTint::completionFunction, rgb(184, 117, 232)},
+    Named<NamedTint>{NamedTint::completionTable, rgb(69, 179, 138)},
+    Named<NamedTint>{NamedTint::completionSelection, rgb(255, 255, 255, 46)},
+    Named<NamedTint>{NamedTint::completionPanel, rgb(36, 36, 36)},
+    Named<NamedTint>{NamedTint::completionBorder, rgb(255, 255, 255, 36)},
+    Named<NamedTint>{NamedTint::completionDivider, rgb(0, 0, 0, 15)},
+    Named<NamedTint>{NamedTint::markedForDeletionBackground, rgb(255, 0, 0, 77)},
+    Named<NamedTint>{NamedTint::runningDivider, rgb(255, 128, 0)},
+    Named<NamedTint>{NamedTint::dockerBlue, rgb(0x1d, 0x63, 0xed)},
 };
 constexpr std::array palette{
     PaletteColor{all, QPalette::Window, rgb(0x2a, 0x2a, 0x2c)},
@@ -236,9 +304,40 @@ QPalette SystemColors::palette(bool dark)
     return result;
 }
 
+QColor SystemColors::color(const ColorRole &role, bool dark)
+{
+    return std::visit([dark](auto value) { return color(value, dark); }, role);
+}
+
 QColor SystemColors::connectionColor(ConnectionColor color)
 {
     return ConnectionColors::color(color);
+}
+
+QColor SystemColors::databaseTypeColor(DatabaseType type)
+{
+    switch (type) {
+    case DatabaseType::postgres: return QColor::fromRgb(0x33, 0x67, 0x91);
+    case DatabaseType::mongodb: return QColor::fromRgb(0x00, 0xed, 0x64);
+    case DatabaseType::sqlite: return QColor::fromRgb(0x00, 0x3b, 0x57);
+    case DatabaseType::mysql: return QColor::fromRgb(0x00, 0x54, 0x6b);
+    case DatabaseType::convex: return QColor::fromRgb(0x8d, 0x26, 0x76);
+    case DatabaseType::supabase: return QColor::fromRgb(0x3e, 0xcf, 0x8e);
+    }
+    return {};
+}
+
+QColor SystemColors::mix(const QColor &from, const QColor &to, qreal t)
+{
+    if (t <= 0)
+        return from;
+    if (t >= 1)
+        return to;
+    const QColor a = from.alpha() == 0 ? QColor(to.red(), to.green(), to.blue(), 0) : from;
+    const QColor b = to.alpha() == 0 ? QColor(from.red(), from.green(), from.blue(), 0) : to;
+    const auto blend = [t](qreal x, qreal y) { return x + (y - x) * t; };
+    return QColor::fromRgbF(float(blend(a.redF(), b.redF())), float(blend(a.greenF(), b.greenF())),
+                            float(blend(a.blueF(), b.blueF())), float(blend(a.alphaF(), b.alphaF())));
 }
 
 QColor SystemColors::withOpacity(QColor color, qreal opacity)

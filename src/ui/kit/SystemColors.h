@@ -1,9 +1,12 @@
 #pragma once
 
 #include "model/ConnectionColor.h"
+#include "model/DatabaseType.h"
 
 #include <QColor>
 #include <QPalette>
+
+#include <variant>
 
 class QWidget;
 
@@ -69,7 +72,50 @@ enum class NamedTint {
     newRowBackground,
     // The fill of a document card.
     documentCardFill,
+    // The code editor's standard themes, in the order of Theme::Colour.
+    editorText,
+    editorComment,
+    editorString,
+    editorCharacter,
+    editorNumber,
+    editorIdentifier,
+    editorOperator,
+    editorKeyword,
+    editorSymbol,
+    editorType,
+    editorField,
+    editorCase,
+    editorBackground,
+    editorCurrentLine,
+    editorSelection,
+    editorCursor,
+    editorInvisibles,
+    // Code editor messages by kind; an invalidated message is gray.
+    messageLive,
+    messageError,
+    messageHole,
+    messageWarning,
+    messageInformational,
+    messageInvalidated,
+    gutterLineNumber,
+    // The completion list: kind badges, the selected row, the panel and its divider.
+    completionKeyword,
+    completionFunction,
+    completionTable,
+    completionSelection,
+    completionPanel,
+    completionBorder,
+    completionDivider,
+    // Schema grids: a row marked for deletion.
+    markedForDeletionBackground,
+    // The SQL editor's divider while a query runs.
+    runningDivider,
+    // The Docker logo's blue.
+    dockerBlue,
 };
+
+// Either kind of colour, for controls whose tint a caller picks.
+using ColorRole = std::variant<SystemColor, NamedTint>;
 
 // Every colour value of the interface comes from here: one table per appearance builds the
 // palette, the system colours and the named tints. Views read them at paint time or again on
@@ -78,12 +124,18 @@ class SystemColors {
 public:
     static QColor color(SystemColor role, bool dark);
     static QColor color(NamedTint tint, bool dark);
+    static QColor color(const ColorRole &role, bool dark);
     static QPalette palette(bool dark);
     // Connection colour tags look the same in both appearances.
     static QColor connectionColor(ConnectionColor color);
+    // Each database kind's brand colour, the same in both appearances.
+    static QColor databaseTypeColor(DatabaseType type);
 
     // The colour with its opacity multiplied by the given factor.
     static QColor withOpacity(QColor color, qreal opacity);
+    // The colour a fraction t (0..1) of the way from one colour to another; a transparent end takes
+    // the other end's colour, so fades do not pass through black.
+    static QColor mix(const QColor &from, const QColor &to, qreal t);
 
     // Resolved for the appearance the widget is shown in (see AppearanceService::isDarkFor).
     static QColor current(SystemColor role, const QWidget *widget);

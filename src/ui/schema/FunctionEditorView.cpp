@@ -12,6 +12,7 @@
 #include "ui/editor/EditorEnvironment.h"
 #include "ui/editor/language/EditorLanguage.h"
 #include "ui/kit/AppearanceService.h"
+#include "ui/kit/IconButton.h"
 #include "ui/kit/Spinner.h"
 #include "ui/kit/SymbolImage.h"
 #include "ui/kit/SystemColors.h"
@@ -42,66 +43,6 @@ QKeySequence saveKeys()
 }
 
 } // namespace
-
-// The Save button: accent plate with "Save" and, while saving, a spinner, else the shortcut hint.
-class FunctionEditorView::SaveButton : public QAbstractButton {
-public:
-    explicit SaveButton(QWidget *parent) : QAbstractButton(parent), m_spinner(new Spinner(this))
-    {
-        setText(tr("Save"));
-        setFocusPolicy(Qt::TabFocus);
-        setCursor(Qt::PointingHandCursor);
-        QSizePolicy policy(QSizePolicy::Fixed, QSizePolicy::Fixed);
-        // Without changes the button is invisible but keeps its place in the header.
-        policy.setRetainSizeWhenHidden(true);
-        setSizePolicy(policy);
-    }
-    void setSaving(bool saving)
-    {
-        if (saving == m_spinner->isRunning())
-            return;
-        m_spinner->setRunning(saving);
-        updateGeometry();
-        update();
-    }
-    bool isShowingProgress() const { return m_spinner->isRunning(); }
-    static QString hint() { return saveKeys().toString(QKeySequence::NativeText); }
-    QSize sizeHint() const override
-    {
-        const QFontMetrics metrics(ViewStyle::font(TextStyle::body));
-        const int trailing = m_spinner->isRunning() ? Spinner::miniSize : metrics.horizontalAdvance(hint());
-        return QSize(12 + metrics.horizontalAdvance(text()) + 6 + trailing + 12, metrics.height() + 12);
-    }
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        QPainterPath plate;
-        plate.addRoundedRect(QRectF(rect()), 8, 8);
-        painter.fillPath(plate, SystemColors::current(NamedTint::appAccent, this));
-        painter.setPen(SystemColors::current(SystemColor::textBackground, this));
-        painter.setFont(ViewStyle::font(TextStyle::body));
-        const QFontMetrics metrics(painter.font());
-        const int textWidth = metrics.horizontalAdvance(text());
-        painter.drawText(QRect(12, 0, textWidth, height()), Qt::AlignVCenter, text());
-        const int x = 12 + textWidth + 6;
-        if (m_spinner->isRunning()) {
-            m_spinner->paint(painter, QRectF(x, (height() - Spinner::miniSize) / 2.0, Spinner::miniSize, Spinner::miniSize),
-                             SystemColors::current(NamedTint::black, this));
-        } else {
-            painter.drawText(QRect(x, 0, width() - x - 12, height()), Qt::AlignVCenter, hint());
-        }
-        if (hasFocus()) {
-            painter.setPen(QPen(SystemColors::current(SystemColor::controlAccent, this), 2));
-            painter.drawRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), 8, 8);
-        }
-    }
-
-private:
-    Spinner *m_spinner;
-};
 
 FunctionEditorView::FunctionEditorView(const ViewEnvironment &environment, QWidget *parent)
     : QWidget(parent), m_environment(environment)
@@ -195,7 +136,15 @@ QWidget *FunctionEditorView::buildHeader()
     m_title->setTextFormat(Qt::PlainText);
     row->addWidget(m_title);
     row->addStretch();
-    m_saveButton = new SaveButton(header);
+    // "Save" and, while saving, a spinner, else the shortcut.
+    m_saveButton = new IconButton(ButtonStyle::SaveButtonStyle, QString(), header);
+    m_saveButton->setText(tr("Save"));
+    m_saveButton->setAccessoryText(saveKeys().toString(QKeySequence::NativeText));
+    m_saveButton->setSpinnerTint(NamedTint::black);
+    QSizePolicy policy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    // Without changes the button is invisible but keeps its place in the header.
+    policy.setRetainSizeWhenHidden(true);
+    m_saveButton->setSizePolicy(policy);
     m_saveButton->setObjectName(QStringLiteral("FunctionEditorSaveButton"));
     m_saveButton->setAccessibleName(tr("Save"));
     connect(m_saveButton, &QAbstractButton::clicked, this, &FunctionEditorView::requestSave);
@@ -252,7 +201,7 @@ void FunctionEditorView::refresh()
     m_placeholder->raise();
     m_saveButton->setVisible(hasChanges());
     m_saveButton->setEnabled(canSave());
-    m_saveButton->setSaving(m_isSaving);
+    m_saveButton->setSpinning(m_isSaving);
     m_saveShortcut->setEnabled(canSave());
 }
 

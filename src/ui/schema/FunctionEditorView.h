@@ -14,6 +14,7 @@
 class BoundCodeEditor;
 class QAbstractButton;
 class DatabaseTab;
+class IconButton;
 class QLabel;
 class QMessageBox;
 class QShortcut;
@@ -56,7 +57,6 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
-    class SaveButton;
 
     void buildInterface();
     QWidget *buildHeader();
@@ -80,7 +80,7 @@ private:
 
     QLabel *m_symbol = nullptr;
     QLabel *m_title = nullptr;
-    SaveButton *m_saveButton = nullptr;
+    IconButton *m_saveButton = nullptr;
     QWidget *m_divider = nullptr;
     QWidget *m_editorArea = nullptr;
     BoundCodeEditor *m_editor = nullptr;

@@ -29,7 +29,7 @@ void RoundedCheckboxButton::paint(QPainter &painter, const QRectF &bounds, bool 
         check.moveTo(box.left() + 0.27 * s, box.top() + 0.48 * s);
         check.lineTo(box.left() + 0.43 * s, box.top() + 0.67 * s);
         check.lineTo(box.left() + 0.74 * s, box.top() + 0.33 * s);
-        painter.setPen(QPen(Qt::white, 2, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+        painter.setPen(QPen(SystemColors::color(NamedTint::white, dark), 2, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
         painter.drawPath(check);
     } else {
         painter.setPen(QPen(SystemColors::color(SystemColor::quaternaryLabel, dark), 1));

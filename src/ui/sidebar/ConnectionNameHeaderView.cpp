@@ -10,11 +10,11 @@
 #include "ui/sidebar/header/ConnectionDetailsPopover.h"
 #include "ui/kit/AppearanceService.h"
 #include "ui/kit/CustomTooltip.h"
+#include "ui/kit/IconButton.h"
 #include "ui/kit/SidebarColors.h"
 #include "ui/kit/SymbolImage.h"
 #include "ui/kit/SystemColors.h"
 #include "ui/kit/ViewStyle.h"
-#include "ui/sidebar/SidebarChromeButton.h"
 #include "ui/sidebar/SidebarPopover.h"
 #include "ui/sidebar/SidebarViewModel.h"
 #include "ui/tableactions/CreateTableForm.h"
@@ -92,9 +92,9 @@ ConnectionNameHeaderView::ConnectionNameHeaderView(ConnectionInstance *instance,
     m_statusLabel->setFont(ViewStyle::font(TextStyle::caption));
     m_statusLabel->setTextFormat(Qt::PlainText);
     m_statusLabel->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-    m_searchButton = new SidebarChromeButton(QStringLiteral("magnifyingglass"), this);
+    m_searchButton = new IconButton(ButtonStyle::SidebarChromeButtonStyle, QStringLiteral("magnifyingglass"), this);
     m_searchButton->setObjectName(QStringLiteral("SidebarSearchButton"));
-    m_plusButton = new SidebarChromeButton(QStringLiteral("plus.circle"), this);
+    m_plusButton = new IconButton(ButtonStyle::SidebarChromeButtonStyle, QStringLiteral("plus.circle"), this);
     m_plusButton->setObjectName(QStringLiteral("SidebarCreateTableButton"));
     m_plusButton->setAccessibleName(tr("Create Table"));
     setCustomTooltip(m_searchButton, tr("Find Tables (Ctrl+Shift+F)"), std::nullopt, TooltipPosition::bottom, 1.0, 8);

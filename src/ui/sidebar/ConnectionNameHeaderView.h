@@ -10,7 +10,7 @@ class ConnectionInstance;
 class QLabel;
 class QShortcut;
 class QVariantAnimation;
-class SidebarChromeButton;
+class IconButton;
 class SidebarViewModel;
 
 // The top of a connection sidebar: the database kind's icon on its brand colour, the connection's
@@ -27,8 +27,8 @@ public:
     QLabel *statusLabel() const { return m_statusLabel; }
     QString statusSymbolName() const { return m_statusSymbol; }
     bool isStatusRotating() const;
-    SidebarChromeButton *searchButton() const { return m_searchButton; }
-    SidebarChromeButton *plusButton() const { return m_plusButton; }
+    IconButton *searchButton() const { return m_searchButton; }
+    IconButton *plusButton() const { return m_plusButton; }
     SidebarPopover *connectionDetailsPopover() const { return m_connectionDetailsPopover; }
     SidebarPopover *createTablePopover() const { return m_createTablePopover; }
     QDialog *editSheet() const { return m_editSheet; }
@@ -62,8 +62,8 @@ private:
     QPointer<SidebarViewModel> m_viewModel;
     QLabel *m_nameLabel = nullptr;
     QLabel *m_statusLabel = nullptr;
-    SidebarChromeButton *m_searchButton = nullptr;
-    SidebarChromeButton *m_plusButton = nullptr;
+    IconButton *m_searchButton = nullptr;
+    IconButton *m_plusButton = nullptr;
     QString m_statusSymbol;
     QVariantAnimation *m_rotation = nullptr;
     qreal m_rotationAngle = 0;

@@ -1,6 +1,7 @@
 #include "ui/sidebar/HoverTrackingOutlineView.h"
 
 #include "ui/kit/AppearanceService.h"
+#include "ui/kit/RowBackground.h"
 #include "ui/sidebar/HoverRowTracker.h"
 #include "ui/sidebar/SidebarRowCell.h"
 #include "ui/sidebar/TablesOutlineModel.h"
@@ -106,7 +107,7 @@ void SidebarRowDelegate::paint(QPainter *painter, const QStyleOptionViewItem &op
     const bool selected = m_view->selectionModel() && m_view->selectionModel()->isSelected(index);
     const bool focusedCurrent = m_view->hasFocus() && m_view->currentIndex() == index;
     if (selected || hovered || focusedCurrent)
-        SidebarRowView::paintHighlight(*painter, option.rect, dark);
+        RowBackground::paintListHighlight(*painter, option.rect, dark);
     const SidebarRowCell cell = SidebarRowCell::forRow(row, index.data(TablesOutlineModel::ExpandableRole).toBool(),
                                                        m_view->isExpanded(index), hovered, m_view->isSidebarHovered());
     painter->save();

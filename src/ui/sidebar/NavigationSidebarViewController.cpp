@@ -8,6 +8,7 @@
 #include "services/ConnectionService.h"
 #include "services/SidebarItemRegistry.h"
 #include "ui/kit/AppearanceService.h"
+#include "ui/kit/IconButton.h"
 #include "ui/kit/SecretClipboard.h"
 #include "ui/kit/SidebarColors.h"
 #include "ui/kit/SymbolImage.h"
@@ -50,57 +51,6 @@ ConnectionInstance *liveInstance(const SidebarViewModel *viewModel, const QUuid 
 }
 
 } // namespace
-
-// - SidebarIconButton
-
-SidebarIconButton::SidebarIconButton(const QString &symbolName, Style style, QWidget *parent)
-    : QAbstractButton(parent), m_symbolName(symbolName), m_style(style)
-{
-    setFixedSize(50, 40);
-    setFocusPolicy(Qt::TabFocus);
-}
-
-void SidebarIconButton::setSelected(bool selected)
-{
-    if (m_selected == selected)
-        return;
-    m_selected = selected;
-    update();
-}
-
-void SidebarIconButton::enterEvent(QEnterEvent *event)
-{
-    QAbstractButton::enterEvent(event);
-    m_hovering = true;
-    update();
-}
-
-void SidebarIconButton::leaveEvent(QEvent *event)
-{
-    QAbstractButton::leaveEvent(event);
-    m_hovering = false;
-    update();
-}
-
-void SidebarIconButton::paintEvent(QPaintEvent *)
-{
-    const bool dark = AppearanceService::isDarkFor(this);
-    QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    const QRectF plate = centred(rect(), 30);
-    if (m_style == Style::borderless && (m_hovering || hasFocus())) {
-        painter.setPen(Qt::NoPen);
-        painter.setBrush(SystemColors::withOpacity(SystemColors::color(dark ? NamedTint::black : NamedTint::white, dark), 0.3));
-        painter.drawRoundedRect(plate, 10, 10);
-    } else if (m_style == Style::bordered && (m_selected || hasFocus())) {
-        painter.setPen(QPen(SystemColors::color(SystemColor::separator, dark), 1));
-        painter.setBrush(SystemColors::withOpacity(SystemColors::color(SystemColor::control, dark), dark ? 0.1 : 0.4));
-        painter.drawRoundedRect(plate, 10, 10);
-    }
-    const QPixmap symbol = SymbolImage::pixmap(m_symbolName, 14, SystemColors::color(SystemColor::label, dark), devicePixelRatioF());
-    const QSizeF size = symbol.deviceIndependentSize();
-    painter.drawPixmap(QPointF((width() - size.width()) / 2, (height() - size.height()) / 2), symbol);
-}
 
 // - SidebarItemButton
 
@@ -193,10 +143,10 @@ NavigationSidebarViewController::NavigationSidebarViewController(QWidget *parent
     auto *root = new QVBoxLayout(this);
     root->setContentsMargins(0, 50, 0, 16);
     root->setSpacing(0);
-    m_homeButton = new SidebarIconButton(QStringLiteral("house.fill"), SidebarIconButton::Style::bordered, this);
+    m_homeButton = new IconButton(ButtonStyle::RailSelectableButtonStyle, QStringLiteral("house.fill"), this);
     m_homeButton->setObjectName(QStringLiteral("RailHomeButton"));
     m_homeButton->setAccessibleName(tr("Home"));
-    m_homeButton->setSelected(true);
+    m_homeButton->setActive(true);
     m_separator = new QFrame(this);
     m_separator->setFrameShape(QFrame::HLine);
     m_separator->setFixedSize(26, 1);
@@ -204,7 +154,7 @@ NavigationSidebarViewController::NavigationSidebarViewController(QWidget *parent
     m_itemButtonsLayout = new QVBoxLayout(m_itemButtonsContainer);
     m_itemButtonsLayout->setContentsMargins(0, 0, 0, 0);
     m_itemButtonsLayout->setSpacing(0);
-    m_feedbackButton = new SidebarIconButton(QStringLiteral("exclamationmark.bubble.fill"), SidebarIconButton::Style::borderless, this);
+    m_feedbackButton = new IconButton(ButtonStyle::RailButtonStyle, QStringLiteral("exclamationmark.bubble.fill"), this);
     m_feedbackButton->setObjectName(QStringLiteral("RailFeedbackButton"));
     m_feedbackButton->setAccessibleName(tr("Feedback"));
     root->addWidget(m_homeButton, 0, Qt::AlignHCenter);
@@ -307,7 +257,7 @@ void NavigationSidebarViewController::updateSelection()
     std::optional<TabType> current;
     if (sidebarViewModel && sidebarViewModel->windowActions().tabTypeOfWindow)
         current = sidebarViewModel->windowActions().tabTypeOfWindow(this);
-    m_homeButton->setSelected(!current || current->kind == TabType::Kind::home);
+    m_homeButton->setActive(!current || current->kind == TabType::Kind::home);
     for (SidebarItemButton *button : itemButtons()) {
         if (!button->sidebarItem)
             continue;

@@ -10,36 +10,13 @@
 #include <optional>
 
 class ConnectionInstance;
+class IconButton;
 class QFrame;
 class QVBoxLayout;
 class SidebarItemRegistry;
 class SidebarPopover;
 class SidebarViewModel;
 class UserDefaults;
-
-// The home and feedback buttons of the rail: a symbol on a 30-point plate that shows selection
-// (bordered) or hover (borderless).
-class SidebarIconButton : public QAbstractButton {
-    Q_OBJECT
-public:
-    enum class Style { bordered, borderless };
-    SidebarIconButton(const QString &symbolName, Style style, QWidget *parent = nullptr);
-
-    Style style() const { return m_style; }
-    bool isSelected() const { return m_selected; }
-    void setSelected(bool selected);
-
-protected:
-    void paintEvent(QPaintEvent *event) override;
-    void enterEvent(QEnterEvent *event) override;
-    void leaveEvent(QEvent *event) override;
-
-private:
-    QString m_symbolName;
-    Style m_style;
-    bool m_selected = false;
-    bool m_hovering = false;
-};
 
 // One tile of the rail: a connection's initial on its colour, a notebook's symbol, or the inert
 // gray "?" of a connection that is gone. Acts on press; a right press opens its menu.
@@ -88,8 +65,8 @@ public:
     // The items the tiles show; none shows no tiles.
     const SidebarItemRegistry *sidebarItems = nullptr;
 
-    SidebarIconButton *homeButton() const { return m_homeButton; }
-    SidebarIconButton *feedbackButton() const { return m_feedbackButton; }
+    IconButton *homeButton() const { return m_homeButton; }
+    IconButton *feedbackButton() const { return m_feedbackButton; }
     QFrame *separator() const { return m_separator; }
     QList<SidebarItemButton *> itemButtons() const;
     SidebarPopover *feedbackPopover() const;
@@ -104,8 +81,8 @@ private:
     SidebarItemButton *makeItemButton(const SidebarItem &item);
     void itemButtonTapped(SidebarItemButton *button);
 
-    SidebarIconButton *m_homeButton;
-    SidebarIconButton *m_feedbackButton;
+    IconButton *m_homeButton;
+    IconButton *m_feedbackButton;
     QFrame *m_separator;
     QWidget *m_itemButtonsContainer;
     QVBoxLayout *m_itemButtonsLayout;

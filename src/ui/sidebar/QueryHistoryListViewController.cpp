@@ -6,6 +6,7 @@
 #include "ui/kit/SymbolImage.h"
 #include "ui/kit/SystemColors.h"
 #include "ui/kit/ViewStyle.h"
+#include "ui/kit/RowBackground.h"
 #include "ui/sidebar/HoverRowTracker.h"
 #include "ui/sidebar/QueryHistoryBuckets.h"
 #include "ui/sidebar/SidebarRowCell.h"
@@ -99,7 +100,7 @@ public:
         const bool selected = m_view->selectionModel() && m_view->selectionModel()->isSelected(index);
         const bool focused = m_view->hasFocus() && m_view->currentIndex() == index;
         if (selected || focused || m_view->hoverTracker()->isHovered(index))
-            SidebarRowView::paintHighlight(*painter, cell, dark);
+            RowBackground::paintListHighlight(*painter, cell, dark);
         const QueryHistoryListViewController::Row &row = m_owner->rows().at(index.row());
         const auto entry = m_owner->entriesById().constFind(row.text);
         if (entry != m_owner->entriesById().constEnd()) {

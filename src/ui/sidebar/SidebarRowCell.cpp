@@ -147,12 +147,3 @@ void SidebarRowCell::paint(QPainter &painter, const QRect &cell, bool dark, qrea
     }
 }
 
-void SidebarRowView::paintHighlight(QPainter &painter, const QRect &row, bool dark)
-{
-    painter.save();
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.setPen(Qt::NoPen);
-    painter.setBrush(SystemColors::withOpacity(SystemColors::color(SystemColor::separator, dark), 0.5));
-    painter.drawRoundedRect(QRectF(highlightRect(row)), 10, 10);
-    painter.restore();
-}

@@ -40,9 +40,3 @@ struct SidebarRowCell {
     void paint(QPainter &painter, const QRect &cell, bool dark, qreal devicePixelRatio) const;
 };
 
-// The rounded highlight behind a hovered or selected row: the separator colour at half opacity,
-// inset 2 points left and right and 1 top and bottom, corner radius 10.
-struct SidebarRowView {
-    static QRect highlightRect(const QRect &row) { return row.adjusted(2, 1, -2, -1); }
-    static void paintHighlight(QPainter &painter, const QRect &row, bool dark);
-};

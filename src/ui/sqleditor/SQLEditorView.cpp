@@ -18,6 +18,7 @@
 #include "ui/editor/language/EditorLanguage.h"
 #include "ui/kit/AppearanceService.h"
 #include "ui/kit/CustomTooltip.h"
+#include "ui/kit/IconButton.h"
 #include "ui/kit/ReadyMadeButtons.h"
 #include "ui/kit/Spinner.h"
 #include "ui/kit/SymbolImage.h"
@@ -68,96 +69,6 @@ QString aiDialectName(DatabaseType type)
 }
 
 } // namespace
-
-// The Run button: accent plate, "Run" or "Run Selection", a spinner while a run is under way,
-// else the Ctrl+Return hint.
-class SQLEditorView::RunButton : public QAbstractButton {
-public:
-    explicit RunButton(QWidget *parent) : QAbstractButton(parent), m_spinner(new Spinner(this))
-    {
-        setFocusPolicy(Qt::TabFocus);
-        setCursor(Qt::PointingHandCursor);
-    }
-    void setExecuting(bool executing)
-    {
-        m_spinner->setRunning(executing);
-        update();
-    }
-    QString hint() const { return KeyboardModifier::command().symbol + QStringLiteral("⏎"); }
-    QSize sizeHint() const override
-    {
-        const QFontMetrics metrics(ViewStyle::font(12, QFont::DemiBold));
-        const int trailing = m_spinner->isRunning() ? Spinner::miniSize + 8 : metrics.horizontalAdvance(hint());
-        return QSize(12 + metrics.horizontalAdvance(text()) + 8 + trailing + 12, 30);
-    }
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        QPainterPath plate;
-        plate.addRoundedRect(QRectF(rect()), 8, 8);
-        QColor fill = SystemColors::current(NamedTint::appAccent, this);
-        if (!isEnabled())
-            fill = SystemColors::withOpacity(fill, 0.5);
-        painter.fillPath(plate, fill);
-        const QColor textColour = SystemColors::current(SystemColor::textBackground, this);
-        painter.setPen(textColour);
-        painter.setFont(ViewStyle::font(12, QFont::DemiBold));
-        const QFontMetrics metrics(painter.font());
-        const int textWidth = metrics.horizontalAdvance(text());
-        painter.drawText(QRect(12, 0, textWidth, height()), Qt::AlignVCenter, text());
-        const int x = 12 + textWidth + 8;
-        if (m_spinner->isRunning()) {
-            m_spinner->paint(painter, QRectF(x + 4, (height() - Spinner::miniSize) / 2.0, Spinner::miniSize,
-                                             Spinner::miniSize),
-                             textColour);
-        } else {
-            painter.setFont(ViewStyle::font(12, QFont::Medium));
-            painter.drawText(QRect(x, 0, width() - x - 12, height()), Qt::AlignVCenter, hint());
-        }
-        if (hasFocus()) {
-            painter.setPen(QPen(SystemColors::current(SystemColor::controlAccent, this), 2));
-            painter.drawRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), 8, 8);
-        }
-    }
-
-private:
-    Spinner *m_spinner;
-};
-
-// The AI error-suggestion switch: a 30-point plate with the sparkles symbol, filled while on.
-class SQLEditorView::AISwitchButton : public QAbstractButton {
-public:
-    explicit AISwitchButton(QWidget *parent) : QAbstractButton(parent)
-    {
-        setCheckable(true);
-        setFixedSize(30, 30);
-        setFocusPolicy(Qt::TabFocus);
-    }
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        QPainterPath plate;
-        plate.addRoundedRect(QRectF(rect()).adjusted(0.25, 0.25, -0.25, -0.25), 8, 8);
-        if (isChecked()) {
-            painter.fillPath(plate, SystemColors::current(SystemColor::controlBackground, this));
-            painter.setPen(QPen(SystemColors::current(SystemColor::separator, this), 0.5));
-            painter.drawPath(plate);
-        }
-        const QColor tint = SystemColors::current(isChecked() ? SystemColor::label : SystemColor::secondaryLabel, this);
-        const QPixmap icon = SymbolImage::pixmap(QStringLiteral("sparkles"), 12, tint, devicePixelRatioF());
-        painter.drawPixmap(QRectF((width() - 12) / 2.0, (height() - 12) / 2.0, 12, 12), icon, QRectF(icon.rect()));
-        if (hasFocus()) {
-            painter.setPen(QPen(SystemColors::current(SystemColor::controlAccent, this), 1.5));
-            painter.drawPath(plate);
-        }
-    }
-};
 
 SQLEditorView::SQLEditorView(const ViewEnvironment &environment, QWidget *parent)
     : QWidget(parent), m_environment(environment), m_instance(environment.instance),
@@ -278,7 +189,7 @@ QColor SQLEditorView::dividerColor() const
     if (m_lastError)
         return SystemColors::withOpacity(SystemColors::current(SystemColor::systemRed, this), 0.5);
     if (m_isExecuting)
-        return QColor::fromRgbF(1.0, 0.5, 0.0);
+        return SystemColors::current(NamedTint::runningDivider, this);
     return SystemColors::current(SystemColor::separator, this);
 }
 
@@ -382,14 +293,16 @@ QWidget *SQLEditorView::buildToolbar()
     row->addWidget(m_status);
     row->addStretch();
 
-    m_formatButton = new ToolbarIconButton(QStringLiteral("wand.and.stars"), [this] { formatQuery(); }, false, toolbar);
+    m_formatButton = makeToolbarIconButton(QStringLiteral("wand.and.stars"), [this] { formatQuery(); }, toolbar);
     new CustomTooltip(m_formatButton,
                       TooltipSpec{isDocumentDatabase() ? tr("Format Query") : tr("Format SQL"), 1.5,
                                   TooltipPosition::bottom, std::nullopt,
                                   KeyboardShortcut{{KeyboardModifier::command()}, QStringLiteral("i")}, 8});
     row->addWidget(m_formatButton);
 
-    m_aiSwitch = new AISwitchButton(toolbar);
+    // The AI error-suggestion switch: the sparkles symbol on a plate that shows while it is on.
+    m_aiSwitch = new IconButton(ButtonStyle::ToggleIconButtonStyle, QStringLiteral("sparkles"), toolbar);
+    m_aiSwitch->setCheckable(true);
     m_aiSwitch->setAccessibleName(tr("AI error suggestions"));
     connect(m_aiSwitch, &QAbstractButton::clicked, this, [this] { setShowAIErrorSuggestions(!showAIErrorSuggestions()); });
     m_aiSwitchTooltip = new CustomTooltip(m_aiSwitch, TooltipSpec{});
@@ -404,7 +317,9 @@ QWidget *SQLEditorView::buildToolbar()
     m_picker->setMenu(new QMenu(m_picker));
     row->addWidget(m_picker);
 
-    m_runButton = new RunButton(toolbar);
+    // The Run button: "Run" or "Run Selection", then a spinner while a run is under way, else the shortcut.
+    m_runButton = new IconButton(ButtonStyle::RunButtonStyle, QString(), toolbar);
+    m_runButton->setAccessoryText(KeyboardModifier::command().symbol + QStringLiteral("⏎"));
     m_runButton->setObjectName(QStringLiteral("SQLEditorRunButton"));
     connect(m_runButton, &QAbstractButton::clicked, this, [this] { runQuery(); });
     row->addWidget(m_runButton);
@@ -469,7 +384,7 @@ void SQLEditorView::refreshChrome()
                                            1.5, TooltipPosition::bottom, std::nullopt, std::nullopt, 8});
     m_runButton->setText(runButtonText());
     m_runButton->setEnabled(canRun());
-    m_runButton->setExecuting(m_isExecuting);
+    m_runButton->setSpinning(m_isExecuting);
     m_runButton->updateGeometry();
     // While a fix is shown, Ctrl+Return belongs to the suggestion bar.
     m_runShortcut->setEnabled(!m_showingInlineDiff);

@@ -21,6 +21,7 @@ class AICommandPrompt;
 class AIErrorSuggestionPopup;
 class BoundCodeEditor;
 class CustomTooltip;
+class IconButton;
 class ConnectionInstance;
 class DatabaseService;
 class QLabel;
@@ -30,7 +31,6 @@ class QToolButton;
 class QVBoxLayout;
 class SQLAutocompleteLanguageService;
 class SplitView;
-class ToolbarIconButton;
 class UserDefaults;
 
 // The query editor tab of a connection: the code editor over the results of the last run, a
@@ -109,8 +109,6 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
-    class RunButton;
-    class AISwitchButton;
 
     void buildInterface();
     QWidget *buildToolbar();
@@ -192,11 +190,11 @@ private:
     BoundCodeEditor *m_editor = nullptr;
     QLabel *m_placeholder = nullptr;
     QLabel *m_status = nullptr;
-    ToolbarIconButton *m_formatButton = nullptr;
-    AISwitchButton *m_aiSwitch = nullptr;
+    IconButton *m_formatButton = nullptr;
+    IconButton *m_aiSwitch = nullptr;
     CustomTooltip *m_aiSwitchTooltip = nullptr;
     QToolButton *m_picker = nullptr;
-    RunButton *m_runButton = nullptr;
+    IconButton *m_runButton = nullptr;
     QWidget *m_resultsArea = nullptr;
     QVBoxLayout *m_resultsLayout = nullptr;
     QWidget *m_resultContent = nullptr;

@@ -9,6 +9,7 @@
 #include "ui/kit/AppearanceService.h"
 #include "ui/kit/CustomTooltip.h"
 #include "ui/kit/HoverDividerSplitView.h"
+#include "ui/kit/IconButton.h"
 #include "ui/kit/KeyShortcuts.h"
 #include "ui/kit/SymbolImage.h"
 #include "ui/kit/SystemColors.h"
@@ -31,7 +32,6 @@
 
 namespace {
 
-constexpr qreal navCornerRadius = 6;
 constexpr qreal buttonBottomInset = 7;
 constexpr qreal toggleWidth = 34;
 constexpr qreal controlGap = 4;
@@ -58,67 +58,6 @@ bool sameTab(const DatabaseTab *a, const DatabaseTab *b)
 }
 
 } // namespace
-
-HoverNavButton::HoverNavButton(const QString &symbolName, int pointSize, qreal cornerRadius, QWidget *parent)
-    : QAbstractButton(parent), m_symbolName(symbolName), m_pointSize(pointSize), m_cornerRadius(cornerRadius),
-      m_tint(SystemColors::current(SystemColor::secondaryLabel, this))
-{
-    // Reached with Tab, never by a click: a click leaves the focus where the person was typing.
-    setFocusPolicy(Qt::TabFocus);
-    setAttribute(Qt::WA_Hover);
-}
-
-void HoverNavButton::setTint(const QColor &tint)
-{
-    if (m_tint == tint)
-        return;
-    m_tint = tint;
-    update();
-}
-
-void HoverNavButton::refreshHoverState()
-{
-    if (window() && !isHidden() && width() > 0 && height() > 0 && isVisible()) {
-        m_isPointerInside = rect().contains(mapFromGlobal(QCursor::pos())) && underMouse();
-        update();
-    } else if (m_isPointerInside) {
-        m_isPointerInside = false;
-        update();
-    }
-}
-
-void HoverNavButton::enterEvent(QEnterEvent *event)
-{
-    QAbstractButton::enterEvent(event);
-    m_isPointerInside = true;
-    update();
-}
-
-void HoverNavButton::leaveEvent(QEvent *event)
-{
-    QAbstractButton::leaveEvent(event);
-    m_isPointerInside = false;
-    update();
-}
-
-void HoverNavButton::paintEvent(QPaintEvent *)
-{
-    QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    const bool dark = AppearanceService::isDarkFor(this);
-    if (m_isPointerInside || keepsHoverVisible || hasFocus()) {
-        const QColor hover = dark ? SystemColors::withOpacity(SystemColors::color(NamedTint::white, true), 0.12)
-                                  : SystemColors::withOpacity(SystemColors::color(SystemColor::control, false), 0.8);
-        QPainterPath path;
-        path.addRoundedRect(QRectF(rect()), m_cornerRadius, m_cornerRadius);
-        painter.fillPath(path, hover);
-    }
-    const QPixmap symbol = SymbolImage::pixmap(m_symbolName, m_pointSize + 2, m_tint, devicePixelRatioF());
-    if (!symbol.isNull()) {
-        const QSizeF size = symbol.deviceIndependentSize();
-        painter.drawPixmap(QPointF((width() - size.width()) / 2, (height() - size.height()) / 2), symbol);
-    }
-}
 
 NonDraggingScrollView::NonDraggingScrollView(QWidget *parent) : QScrollArea(parent)
 {
@@ -186,7 +125,8 @@ void TabBarView::setupViews()
 {
     auto makeButton = [this](const QString &symbol, int pointSize, const QString &tooltip,
                              const QList<KeyboardModifier> &modifiers, const QString &key) {
-        auto *button = new HoverNavButton(symbol, pointSize, navCornerRadius, this);
+        auto *button = new IconButton(ButtonStyle::TabStripButtonStyle, symbol, this);
+        button->setSymbolSize(pointSize + 2);
         button->setAccessibleName(tooltip);
         setCustomTooltip(button, tooltip, KeyboardShortcut{modifiers, key}, TooltipPosition::bottom, 1.5, 8);
         return button;
@@ -539,10 +479,12 @@ void TabBarView::updateFadeMask()
     m_fadeStops = std::make_pair(left, right);
     QLinearGradient gradient(0, 0, 1, 0);
     gradient.setCoordinateMode(QGradient::ObjectBoundingMode);
-    gradient.setColorAt(0, left > 0 ? Qt::transparent : Qt::black);
-    gradient.setColorAt(left, Qt::black);
-    gradient.setColorAt(right, Qt::black);
-    gradient.setColorAt(1, right < 1 ? Qt::transparent : Qt::black);
+    // An opacity mask: only the alpha counts.
+    const QColor opaque = SystemColors::color(NamedTint::black, false);
+    gradient.setColorAt(0, left > 0 ? Qt::transparent : opaque);
+    gradient.setColorAt(left, opaque);
+    gradient.setColorAt(right, opaque);
+    gradient.setColorAt(1, right < 1 ? Qt::transparent : opaque);
     auto *effect = qobject_cast<QGraphicsOpacityEffect *>(m_scrollView->graphicsEffect());
     if (!effect) {
         effect = new QGraphicsOpacityEffect(m_scrollView);
@@ -561,16 +503,15 @@ void TabBarView::updateNavigationButtons()
     DatabaseTab *last = tabs.isEmpty() ? nullptr : tabs.last();
     m_prevButton->setEnabled(!sameTab(selected, first));
     m_nextButton->setEnabled(!sameTab(selected, last));
-    for (HoverNavButton *button : {m_prevButton, m_nextButton})
-        button->setTint(
-            SystemColors::current(button->isEnabled() ? SystemColor::secondaryLabel : SystemColor::tertiaryLabel, this));
-    m_newTabButton->setTint(SystemColors::current(SystemColor::secondaryLabel, this));
+    for (IconButton *button : {m_prevButton, m_nextButton})
+        button->setTint(button->isEnabled() ? SystemColor::secondaryLabel : SystemColor::tertiaryLabel);
+    m_newTabButton->setTint(SystemColor::secondaryLabel);
 }
 
 void TabBarView::updateSidebarToggleAppearance()
 {
     const bool visible = m_appViewModel && m_appViewModel->isRightSidebarVisible();
-    m_sidebarToggleButton->setTint(SystemColors::current(visible ? SystemColor::label : SystemColor::secondaryLabel, this));
+    m_sidebarToggleButton->setTint(visible ? SystemColor::label : SystemColor::secondaryLabel);
 }
 
 void TabBarView::scrollSelectedTabIntoView(bool animated)
@@ -656,14 +597,14 @@ void TabBarView::refreshAppearance()
 
 void TabBarView::refreshButtonHoverStates()
 {
-    for (HoverNavButton *button : {m_prevButton, m_nextButton, m_newTabButton, m_sidebarToggleButton})
+    for (IconButton *button : {m_prevButton, m_nextButton, m_newTabButton, m_sidebarToggleButton})
         if (button)
             button->refreshHoverState();
 }
 
 QAbstractButton *TabBarView::controlButton(const QPoint &point) const
 {
-    for (HoverNavButton *button : {m_prevButton, m_nextButton, m_newTabButton, m_sidebarToggleButton})
+    for (IconButton *button : {m_prevButton, m_nextButton, m_newTabButton, m_sidebarToggleButton})
         if (button && !button->isHidden() && button->geometry().contains(point))
             return button;
     return nullptr;

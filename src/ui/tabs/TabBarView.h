@@ -16,35 +16,10 @@
 class AppViewModel;
 class ConnectionInstance;
 class DatabaseTab;
+class IconButton;
 class QParallelAnimationGroup;
 class QPropertyAnimation;
 class TabButtonView;
-
-// A borderless symbol button of the strip with a rounded hover background.
-class HoverNavButton : public QAbstractButton {
-    Q_OBJECT
-public:
-    HoverNavButton(const QString &symbolName, int pointSize, qreal cornerRadius, QWidget *parent = nullptr);
-    QString symbolName() const { return m_symbolName; }
-    void setTint(const QColor &tint);
-    QColor tint() const { return m_tint; }
-    bool isPointerInside() const { return m_isPointerInside; }
-    bool keepsHoverVisible = false;
-    void refreshHoverState();
-    QSize sizeHint() const override { return QSize(26, 26); }
-
-protected:
-    void paintEvent(QPaintEvent *event) override;
-    void enterEvent(QEnterEvent *event) override;
-    void leaveEvent(QEvent *event) override;
-
-private:
-    QString m_symbolName;
-    int m_pointSize;
-    qreal m_cornerRadius;
-    QColor m_tint;
-    bool m_isPointerInside = false;
-};
 
 // The tab row's scroller: no scroll bars, and the wheel moves it by its horizontal delta only.
 class NonDraggingScrollView : public QScrollArea {
@@ -92,10 +67,10 @@ public:
     ConnectionInstance *instance() const { return m_instance; }
     QHash<QUuid, DraggableTab *> tabViews() const;
     DraggableTab *tabView(const DatabaseTab *tab) const;
-    HoverNavButton *prevButton() const { return m_prevButton; }
-    HoverNavButton *nextButton() const { return m_nextButton; }
-    HoverNavButton *newTabButton() const { return m_newTabButton; }
-    HoverNavButton *sidebarToggleButton() const { return m_sidebarToggleButton; }
+    IconButton *prevButton() const { return m_prevButton; }
+    IconButton *nextButton() const { return m_nextButton; }
+    IconButton *newTabButton() const { return m_newTabButton; }
+    IconButton *sidebarToggleButton() const { return m_sidebarToggleButton; }
     QScrollArea *scrollView() const { return m_scrollView; }
     QWidget *tabsContainer() const { return m_tabsContainer; }
     TabDragState &dragState() { return m_dragState; }
@@ -157,12 +132,12 @@ private:
 
     QPointer<ConnectionInstance> m_instance;
     QPointer<AppViewModel> m_appViewModel;
-    HoverNavButton *m_prevButton = nullptr;
-    HoverNavButton *m_nextButton = nullptr;
+    IconButton *m_prevButton = nullptr;
+    IconButton *m_nextButton = nullptr;
     NonDraggingScrollView *m_scrollView = nullptr;
     NonDraggingView *m_tabsContainer = nullptr;
-    HoverNavButton *m_newTabButton = nullptr;
-    HoverNavButton *m_sidebarToggleButton = nullptr;
+    IconButton *m_newTabButton = nullptr;
+    IconButton *m_sidebarToggleButton = nullptr;
     QHash<QUuid, QPointer<DraggableTab>> m_tabViews;
     TabDragState m_dragState;
     std::optional<int> m_draggedIndex;

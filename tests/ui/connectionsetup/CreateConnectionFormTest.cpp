@@ -8,6 +8,7 @@
 #include "ui/connectionsetup/SSHTunnelFieldsView.h"
 #include "ui/connectionsetup/ServerFieldsView.h"
 #include "ui/kit/AppearanceService.h"
+#include "ui/kit/IconButton.h"
 #include "ui/kit/ReadyMadeButtons.h"
 
 #include <gtest/gtest.h>
@@ -58,8 +59,9 @@ TEST_F(CreateConnectionFormTest, TheChooserAndTheFieldsAreNamedAndReachable)
             EXPECT_EQ(button->focusPolicy(), Qt::StrongFocus) << button->accessibleName().toStdString();
         }
     EXPECT_EQ(named, (QList<QString>{"PostgreSQL", "MongoDB", "SQLite", "MySQL", "Convex"}));
-    auto *close = f->chooser()->findChild<SheetChromeButton *>();
+    auto *close = f->chooser()->closeButton();
     ASSERT_NE(close, nullptr);
+    EXPECT_EQ(close->buttonStyle(), ButtonStyle::SheetChromeButtonStyle);
     EXPECT_EQ(close->accessibleName(), QStringLiteral("Close"));
 
     auto *postgres = f->chooser()->findChild<QAbstractButton *>(QStringLiteral("DatabaseTypeRow_postgres"));

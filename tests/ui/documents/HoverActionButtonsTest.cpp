@@ -2,8 +2,8 @@
 #include "support/QStringPrinting.h"
 #include "support/WaitUntil.h"
 
-#include "ui/documents/ActionButton.h"
 #include "ui/documents/HoverActionButtons.h"
+#include "ui/kit/IconButton.h"
 
 #include <QAbstractButton>
 #include <QGraphicsOpacityEffect>
@@ -15,7 +15,9 @@ using namespace document_test;
 
 namespace {
 
-using Tint = ActionButton::Tint;
+// The symbol tints of the bar.
+const ColorRole gray = NamedTint::gray;
+const ColorRole red = SystemColor::systemRed;
 
 // The bar with every callback counting into calls by name.
 struct Bar {
@@ -44,8 +46,8 @@ struct Bar {
         std::sort(shown.begin(), shown.end(), [](QWidget *a, QWidget *b) { return a->x() < b->x(); });
         QStringList names;
         for (QWidget *widget : shown) {
-            if (auto *action = qobject_cast<ActionButton *>(widget))
-                names << action->systemName();
+            if (auto *action = qobject_cast<IconButton *>(widget); action && action->text().isEmpty())
+                names << action->symbolName();
             else if (auto *button = qobject_cast<QAbstractButton *>(widget))
                 names << button->text();
             else
@@ -62,14 +64,14 @@ TEST(HoverActionButtons, ControlsFollowThePendingActionAndCopyFeedback)
         bool copyFeedback;
         QStringList controls;
         QString deleteTooltip;
-        Tint deleteTint;
+        ColorRole deleteTint;
         bool saveShortcut;
     } cases[] = {
-        {std::nullopt, false, {"pencil.line", "clipboard", "trash"}, "Mark for Deletion", Tint::gray, false},
-        {std::nullopt, true, {"pencil.line", "checkmark", "trash"}, "Mark for Deletion", Tint::gray, false},
-        {DocumentAction::update, false, {"Save", "Cancel", "|", "clipboard", "trash"}, "Mark for Deletion", Tint::gray, true},
-        {DocumentAction::delete_, false, {"Delete", "Cancel", "|", "clipboard", "trash.slash"}, "Unmark for Deletion", Tint::red, false},
-        {DocumentAction::delete_, true, {"Delete", "Cancel", "|", "checkmark", "trash.slash"}, "Unmark for Deletion", Tint::red, false},
+        {std::nullopt, false, {"pencil.line", "clipboard", "trash"}, "Mark for Deletion", gray, false},
+        {std::nullopt, true, {"pencil.line", "checkmark", "trash"}, "Mark for Deletion", gray, false},
+        {DocumentAction::update, false, {"Save", "Cancel", "|", "clipboard", "trash"}, "Mark for Deletion", gray, true},
+        {DocumentAction::delete_, false, {"Delete", "Cancel", "|", "clipboard", "trash.slash"}, "Unmark for Deletion", red, false},
+        {DocumentAction::delete_, true, {"Delete", "Cancel", "|", "checkmark", "trash.slash"}, "Unmark for Deletion", red, false},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.controls.join(' ').toStdString());
@@ -79,9 +81,9 @@ TEST(HoverActionButtons, ControlsFollowThePendingActionAndCopyFeedback)
         QCoreApplication::processEvents();
         EXPECT_EQ(bar.shownControls(), c.controls);
         EXPECT_EQ(bar.bar.editButton()->tooltipText(), "Mark for Update");
-        EXPECT_EQ(bar.bar.editButton()->tint(), Tint::gray);
+        EXPECT_EQ(bar.bar.editButton()->tint(), gray);
         EXPECT_EQ(bar.bar.copyButton()->tooltipText(), "Copy to clipboard");
-        EXPECT_EQ(bar.bar.copyButton()->tint(), Tint::gray);
+        EXPECT_EQ(bar.bar.copyButton()->tint(), gray);
         EXPECT_EQ(bar.bar.deleteButton()->tooltipText(), c.deleteTooltip);
         EXPECT_EQ(bar.bar.deleteButton()->accessibleName(), c.deleteTooltip);
         EXPECT_EQ(bar.bar.deleteButton()->tint(), c.deleteTint);
@@ -100,10 +102,10 @@ TEST(HoverActionButtons, EachControlCallsItsCallback)
         {std::nullopt, [](const HoverActionButtons &b) -> QAbstractButton * { return b.editButton(); }, "edit"},
         {std::nullopt, [](const HoverActionButtons &b) -> QAbstractButton * { return b.copyButton(); }, "copy"},
         {std::nullopt, [](const HoverActionButtons &b) -> QAbstractButton * { return b.deleteButton(); }, "delete"},
-        {DocumentAction::update, [](const HoverActionButtons &b) { return b.confirmButton(); }, "save"},
-        {DocumentAction::update, [](const HoverActionButtons &b) { return b.cancelButton(); }, "cancel"},
-        {DocumentAction::delete_, [](const HoverActionButtons &b) { return b.confirmButton(); }, "save"},
-        {DocumentAction::delete_, [](const HoverActionButtons &b) { return b.cancelButton(); }, "cancel"},
+        {DocumentAction::update, [](const HoverActionButtons &b) -> QAbstractButton * { return b.confirmButton(); }, "save"},
+        {DocumentAction::update, [](const HoverActionButtons &b) -> QAbstractButton * { return b.cancelButton(); }, "cancel"},
+        {DocumentAction::delete_, [](const HoverActionButtons &b) -> QAbstractButton * { return b.confirmButton(); }, "save"},
+        {DocumentAction::delete_, [](const HoverActionButtons &b) -> QAbstractButton * { return b.cancelButton(); }, "cancel"},
         {DocumentAction::delete_, [](const HoverActionButtons &b) -> QAbstractButton * { return b.deleteButton(); }, "delete"},
     };
     for (const auto &c : cases) {
@@ -160,9 +162,9 @@ TEST(HoverActionButtons, CopyFeedbackSwapsTheSymbolAndBack)
 {
     Bar bar;
     bar.bar.setShowCopyFeedback(true);
-    EXPECT_EQ(bar.bar.copyButton()->systemName(), "checkmark");
+    EXPECT_EQ(bar.bar.copyButton()->symbolName(), "checkmark");
     bar.bar.setShowCopyFeedback(false);
-    EXPECT_EQ(bar.bar.copyButton()->systemName(), "clipboard");
+    EXPECT_EQ(bar.bar.copyButton()->symbolName(), "clipboard");
 }
 
 } // namespace

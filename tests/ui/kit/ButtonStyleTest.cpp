@@ -1,5 +1,6 @@
 #include "ui/kit/AppearanceService.h"
 #include "ui/kit/EnvironmentMenuLabel.h"
+#include "ui/kit/IconButton.h"
 #include "ui/kit/ReadyMadeButtons.h"
 #include "ui/kit/StyledButton.h"
 #include "ui/kit/SystemColors.h"
@@ -33,6 +34,8 @@ QColor sampledFill(AppearanceService &appearance, QAbstractButton &button, bool 
     auto *layout = new QVBoxLayout(&holder);
     layout->setContentsMargins(0, 0, 0, 0);
     button.setParent(&holder);
+    // Focus shows as the plate in some styles; keep it out of the fill.
+    button.setFocusPolicy(Qt::NoFocus);
     button.setFixedSize(120, 40);
     layout->addWidget(&button);
     // Away from the pointer, which rests at the screen's origin.
@@ -95,6 +98,15 @@ TEST_F(StyledButtons, FillsFollowStyleAppearanceAndState)
     };
     const QColor lightSeparator = SystemColors::color(SystemColor::separator, false);
     const QColor darkControlBackground = SystemColors::color(SystemColor::controlBackground, true);
+    const QColor lightControl = SystemColors::color(SystemColor::control, false);
+    const QColor darkTertiary = SystemColors::color(SystemColor::tertiaryLabel, true);
+    const QColor darkSeparator = SystemColors::color(SystemColor::separator, true);
+    const ButtonStyleParameters active{.isActive = true};
+    const QColor lightWindow = SystemColors::palette(false).color(QPalette::Window);
+    const QColor darkWindow = SystemColors::palette(true).color(QPalette::Window);
+    const QColor lightGray = SystemColors::color(NamedTint::gray, false);
+    const QColor lightRed = SystemColors::color(SystemColor::systemRed, false);
+    const QColor darkRed = SystemColors::color(SystemColor::systemRed, true);
     const Case cases[] = {
         {ButtonStyle::PrimaryButtonStyle, false, Interaction::plain, lightAccent},
         {ButtonStyle::PrimaryButtonStyle, false, Interaction::hovered, at(lightAccent, 0.8)},
@@ -122,6 +134,36 @@ TEST_F(StyledButtons, FillsFollowStyleAppearanceAndState)
         {ButtonStyle::HoverActionButtonStyle, true, Interaction::hovered, at(black, 0.3)},
         {ButtonStyle::CompactPrimaryButtonStyle, false, Interaction::disabled, at(lightSeparator, 0.4)},
         {ButtonStyle::ChatSendButtonStyle, true, Interaction::disabled, at(white, 0.1)},
+        {ButtonStyle::SidebarChromeButtonStyle, false, Interaction::plain, QColor()},
+        {ButtonStyle::SidebarChromeButtonStyle, false, Interaction::hovered, lightSeparator},
+        {ButtonStyle::SidebarHeaderButtonStyle, false, Interaction::plain, at(lightSeparator, 0.5), active},
+        {ButtonStyle::SidebarHeaderButtonStyle, false, Interaction::disabled, QColor(), active},
+        {ButtonStyle::TabStripButtonStyle, true, Interaction::hovered, at(white, 0.12)},
+        {ButtonStyle::TabStripButtonStyle, false, Interaction::hovered, at(lightControl, 0.8)},
+        {ButtonStyle::TabStripButtonStyle, false, Interaction::plain, QColor()},
+        {ButtonStyle::ToolbarIconButtonStyle, true, Interaction::hovered, darkControlBackground},
+        {ButtonStyle::ToolbarIconButtonStyle, true, Interaction::disabled, QColor(), active},
+        {ButtonStyle::SheetChromeButtonStyle, true, Interaction::plain, at(darkTertiary, 0.28)},
+        {ButtonStyle::RailButtonStyle, true, Interaction::hovered, at(black, 0.3)},
+        {ButtonStyle::RailButtonStyle, false, Interaction::hovered, at(white, 0.3)},
+        {ButtonStyle::RailSelectableButtonStyle, false, Interaction::plain, at(lightControl, 0.4), active},
+        {ButtonStyle::RailSelectableButtonStyle, false, Interaction::hovered, QColor()},
+        {ButtonStyle::SegmentButtonStyle, false, Interaction::hovered, at(black, 0.03)},
+        {ButtonStyle::SegmentButtonStyle, true, Interaction::hovered, at(darkSeparator, 0.5), active},
+        {ButtonStyle::ToggleIconButtonStyle, true, Interaction::plain, darkControlBackground, active},
+        {ButtonStyle::ToggleIconButtonStyle, true, Interaction::hovered, QColor()},
+        {ButtonStyle::RunButtonStyle, false, Interaction::disabled, at(lightAccent, 0.5)},
+        {ButtonStyle::RunButtonStyle, true, Interaction::hovered, darkAccent},
+        {ButtonStyle::SaveButtonStyle, false, Interaction::disabled, lightAccent},
+        {ButtonStyle::WindowToolbarButtonStyle, true, Interaction::hovered, SystemColors::color(NamedTint::sidebarToggleHover, true)},
+        {ButtonStyle::WindowToolbarButtonStyle, false, Interaction::plain, QColor()},
+        {ButtonStyle::HoverActionConfirmButtonStyle, false, Interaction::plain, at(white, 0.3)},
+        {ButtonStyle::HoverActionConfirmButtonStyle, false, Interaction::hovered,
+         over(at(lightGray, 0.3), over(at(white, 0.3), lightWindow))},
+        {ButtonStyle::HoverActionConfirmButtonStyle, true, Interaction::plain, at(black, 0.3)},
+        {ButtonStyle::HoverActionDestructiveButtonStyle, false, Interaction::plain, at(lightRed, 0.8)},
+        {ButtonStyle::HoverActionDestructiveButtonStyle, true, Interaction::hovered,
+         over(at(black, 0.3), over(at(darkRed, 0.8), darkWindow))},
     };
     for (const Case &c : cases) {
         StyledButton button(c.style);
@@ -196,7 +238,8 @@ TEST_F(StyledButtons, ActionButtonsShowTheirStateAndIgnoreClicksWhileProcessing)
 TEST_F(StyledButtons, ToolbarIconButtonShowsNoPlateWhenDisabled)
 {
     for (bool disabled : {false, true}) {
-        ToolbarIconButton button(QStringLiteral("plus"), [] {}, disabled);
+        IconButton button(ButtonStyle::ToolbarIconButtonStyle, QStringLiteral("plus"));
+        button.setEnabled(!disabled);
         QEnterEvent enter(QPointF(5, 5), QPointF(5, 5), QPointF(5, 5));
         QApplication::sendEvent(&button, &enter);
         EXPECT_TRUE(waitForAnimations(&button));

@@ -5,6 +5,7 @@
 #include "ui/kit/FilterTextField.h"
 #include "ui/kit/FloatingPanel.h"
 #include "ui/kit/GlassBackground.h"
+#include "ui/kit/IconButton.h"
 #include "ui/kit/ReadyMadeButtons.h"
 #include "ui/kit/StyledButton.h"
 #include "ui/kit/SymbolImage.h"
@@ -77,10 +78,10 @@ QWidget *gallery()
     grid->addWidget(new DeleteActionButton(42, false, {}), 5, 0);
     grid->addWidget(new UpdateActionButton(3, false, {}), 5, 1);
     grid->addWidget(new DeleteActionButton(42, true, {}), 5, 2);
-    grid->addWidget(new SheetChromeButton(QStringLiteral("xmark"), {}), 5, 3);
+    grid->addWidget(makeSheetChromeButton(QStringLiteral("xmark"), {}), 5, 3);
     auto *island = new ToolbarIsland;
     for (const char *symbol : {"plus", "trash", "arrow.clockwise"})
-        island->contentLayout()->addWidget(new ToolbarIconButton(QString::fromLatin1(symbol), {}, false));
+        island->contentLayout()->addWidget(makeToolbarIconButton(QString::fromLatin1(symbol), {}));
     grid->addWidget(island, 6, 0);
     auto *environment = new EnvironmentMenuLabel;
     environment->setTitle(QStringLiteral("production"), false);

@@ -1,6 +1,7 @@
 #include "ui/sidebar/OutlineTestSupport.h"
 
 #include "support/FakeDriver.h"
+#include "ui/kit/IconButton.h"
 #include "ui/sidebar/header/SearchInput.h"
 #include "ui/sidebar/ConnectionDetailsSidebarViewController.h"
 #include "ui/sidebar/HoverRowTracker.h"

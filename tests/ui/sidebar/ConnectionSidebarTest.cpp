@@ -13,12 +13,12 @@
 #include "ui/sidebar/header/ConnectionDetailsPopover.h"
 #include "ui/grid/TableCoordinator.h"
 #include "ui/kit/AppearanceService.h"
+#include "ui/kit/IconButton.h"
 #include "ui/sidebar/ConnectionDetailsSidebarViewController.h"
 #include "ui/sidebar/ConnectionNameHeaderView.h"
 #include "ui/sidebar/DatabaseListViewController.h"
 #include "ui/sidebar/HoverTrackingOutlineView.h"
 #include "ui/sidebar/NavigationSidebarViewController.h"
-#include "ui/sidebar/SidebarChromeButton.h"
 #include "ui/sidebar/SidebarPopover.h"
 #include "ui/sidebar/SidebarViewModel.h"
 #include "ui/sidebar/TablesOutlineModel.h"
@@ -399,7 +399,7 @@ TEST_F(FakeConnectionSidebar, RailTilesSelectionAndMenus)
     rail->updateSelection();
     EXPECT_FALSE(tiles.at(0)->isSelected());
     EXPECT_TRUE(tiles.at(1)->isSelected());
-    EXPECT_FALSE(rail->homeButton()->isSelected());
+    EXPECT_FALSE(rail->homeButton()->isActive());
 
     // Copy Connection String reads the string when chosen.
     std::unique_ptr<QMenu> menu(rail->makeConnectionMenu(other.instance->id()));

@@ -4,6 +4,7 @@
 #include "model/AppNotification.h"
 #include "platform/NotificationCenter.h"
 #include "ui/kit/AppearanceService.h"
+#include "ui/kit/IconButton.h"
 #include "ui/tabs/DraggableTab.h"
 #include "ui/tabs/TabBarView.h"
 #include "ui/tabs/TabButtonView.h"

@@ -1,7 +1,6 @@
 #include "ui/sidebar/header/ConnectionDetailsPopover.h"
 
 #include "services/ConnectionInstance.h"
-#include "ui/kit/ConnectionColors.h"
 #include "ui/kit/StyledButton.h"
 #include "ui/kit/SymbolImage.h"
 #include "ui/kit/SystemColors.h"
@@ -64,19 +63,6 @@ QString ConnectionDetailsPopover::iconAsset(DatabaseType type)
     return type == DatabaseType::mysql ? QStringLiteral("mysql.white") : rawValue(type).toLower();
 }
 
-QString ConnectionDetailsPopover::tintHex(DatabaseType type)
-{
-    switch (type) {
-    case DatabaseType::convex: return QStringLiteral("#8D2676");
-    case DatabaseType::supabase: return QStringLiteral("#3ECF8E");
-    case DatabaseType::postgres: return QStringLiteral("#336791");
-    case DatabaseType::mongodb: return QStringLiteral("#00ED64");
-    case DatabaseType::sqlite: return QStringLiteral("#003B57");
-    case DatabaseType::mysql: return QStringLiteral("#00546B");
-    }
-    return {};
-}
-
 QString ConnectionDetailsPopover::driverName(DatabaseType type)
 {
     return displayName(type);
@@ -102,7 +88,7 @@ ConnectionDetailsPopover::ConnectionDetailsPopover(std::shared_ptr<Connection> c
     auto *titleRow = new QHBoxLayout;
     titleRow->setSpacing(12);
     auto *icon = new QLabel(this);
-    icon->setPixmap(SymbolImage::pixmap(iconAsset(databaseType), 24, ConnectionColors::colorFromHex(tintHex(databaseType)),
+    icon->setPixmap(SymbolImage::pixmap(iconAsset(databaseType), 24, SystemColors::databaseTypeColor(databaseType),
                                         devicePixelRatioF()));
     titleRow->addWidget(icon);
     auto *titles = new QVBoxLayout;

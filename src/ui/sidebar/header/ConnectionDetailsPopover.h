@@ -38,7 +38,6 @@ public:
     QString subtitle() const;
 
     static QString iconAsset(DatabaseType type);
-    static QString tintHex(DatabaseType type);
     static QString driverName(DatabaseType type);
 
 private:

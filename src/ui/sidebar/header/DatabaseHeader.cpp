@@ -6,9 +6,9 @@
 #include "services/ApplicationEnvironment.h"
 #include "services/ConnectionService.h"
 #include "ui/sidebar/header/ConvexHeaderView.h"
-#include "ui/sidebar/header/SidebarHeaderIconButton.h"
 #include "ui/sidebar/header/TraditionalDatabaseHeaderView.h"
 #include "ui/kit/CustomTooltip.h"
+#include "ui/kit/IconButton.h"
 
 #include <QCollator>
 #include <QGraphicsOpacityEffect>
@@ -25,6 +25,20 @@ bool fetchesSchemas(DatabaseType type)
 {
     return type == DatabaseType::convex || type == DatabaseType::supabase || type == DatabaseType::postgres
         || type == DatabaseType::mysql;
+}
+
+// The refresh button's symbol: a cross while loading, a circular arrow otherwise.
+QString refreshSymbol(bool isLoading)
+{
+    return isLoading ? QStringLiteral("xmark") : QStringLiteral("arrow.clockwise");
+}
+
+IconButton *headerButton(const QString &symbolName, QWidget *parent)
+{
+    auto *button = new IconButton(ButtonStyle::SidebarHeaderButtonStyle, symbolName, parent);
+    // A click moves the focus to the header, as it always has.
+    button->setFocusPolicy(Qt::StrongFocus);
+    return button;
 }
 
 } // namespace
@@ -51,11 +65,11 @@ DatabaseHeader::DatabaseHeader(ConnectionInstance *instance, SidebarViewModel *,
     layout->addStretch(1);
     auto *buttons = new QHBoxLayout;
     buttons->setSpacing(2);
-    m_refresh = new SidebarHeaderIconButton(SidebarHeaderIconButton::refreshSymbol(false), this);
+    m_refresh = headerButton(refreshSymbol(false), this);
     m_refresh->setObjectName(QStringLiteral("RefreshTablesButton"));
     m_refresh->setGraphicsEffect(new QGraphicsOpacityEffect(m_refresh));
     connect(m_refresh, &QAbstractButton::clicked, this, &DatabaseHeader::refresh);
-    m_visualizer = new SidebarHeaderIconButton(QStringLiteral("rectangle.connected.to.line.below"), this);
+    m_visualizer = headerButton(QStringLiteral("rectangle.connected.to.line.below"), this);
     m_visualizer->setObjectName(QStringLiteral("SchemaVisualizerButton"));
     setCustomTooltip(m_visualizer, tr("Schema Visualizer"), std::nullopt, TooltipPosition::bottom, 1.5, 8);
     connect(m_visualizer, &QAbstractButton::clicked, this, [this] {
@@ -111,7 +125,7 @@ void DatabaseHeader::syncRefreshButton()
 {
     const bool loading = m_collectionLoader && m_collectionLoader->isLoading();
     const bool connected = m_instance && m_instance->connectionStatus() == ConnectionStatus::connected;
-    m_refresh->setSymbolName(SidebarHeaderIconButton::refreshSymbol(loading));
+    m_refresh->setSymbolName(refreshSymbol(loading));
     m_refresh->setActive(loading);
     // A running load can always be stopped.
     m_refresh->setEnabled(loading || connected);

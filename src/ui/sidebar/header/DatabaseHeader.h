@@ -13,7 +13,7 @@
 
 class ConvexHeaderView;
 
-class SidebarHeaderIconButton;
+class IconButton;
 class SidebarViewModel;
 class TraditionalDatabaseHeaderView;
 
@@ -35,8 +35,8 @@ public:
     std::optional<QString> refreshError() const { return m_refreshError; }
     QMessageBox *refreshErrorAlert() const { return m_alert; }
 
-    SidebarHeaderIconButton *refreshButton() const { return m_refresh; }
-    SidebarHeaderIconButton *schemaVisualizerButton() const { return m_visualizer; }
+    IconButton *refreshButton() const { return m_refresh; }
+    IconButton *schemaVisualizerButton() const { return m_visualizer; }
     TraditionalDatabaseHeaderView *databasePickers() const { return m_pickers; }
     ConvexHeaderView *componentPicker() const { return m_convex; }
 
@@ -87,6 +87,6 @@ private:
     std::optional<QString> m_currentSchema;
     TraditionalDatabaseHeaderView *m_pickers = nullptr;
     ConvexHeaderView *m_convex = nullptr;
-    SidebarHeaderIconButton *m_refresh;
-    SidebarHeaderIconButton *m_visualizer;
+    IconButton *m_refresh;
+    IconButton *m_visualizer;
 };

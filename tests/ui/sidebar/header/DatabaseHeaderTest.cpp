@@ -11,9 +11,9 @@
 #include "support/WaitUntil.h"
 #include "ui/sidebar/header/DatabaseHeader.h"
 #include "ui/sidebar/header/MinimalDropdown.h"
-#include "ui/sidebar/header/SidebarHeaderIconButton.h"
 #include "ui/sidebar/header/TraditionalDatabaseHeaderView.h"
 #include "ui/kit/AppearanceService.h"
+#include "ui/kit/IconButton.h"
 #include "ui/sidebar/ConnectionDetailsSidebarViewController.h"
 
 #include <QMenu>
