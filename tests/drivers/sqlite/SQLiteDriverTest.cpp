@@ -1,5 +1,6 @@
 #include "drivers/sqlite/SQLiteDriver.h"
 #include "model/Connection.h"
+#include "platform/BookmarkManager.h"
 
 #include "support/QStringPrinting.h"
 
@@ -64,7 +65,7 @@ QString cellText(const QueryResult &result, qint64 row, const QString &column)
 
 QString bookmarkText(const QString &path)
 {
-    return Connection::makeStoredSQLiteReference(path.toUtf8(), path);
+    return BookmarkManager::makeStoredLocation(path.toUtf8(), path);
 }
 
 const QString reselect = QStringLiteral("\n\n→ Go to Edit Connection → Click \"Change\" → Select the file again");
