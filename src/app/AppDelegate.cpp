@@ -36,6 +36,7 @@
 #include "ui/kit/AppearanceService.h"
 #include "ui/kit/SymbolImage.h"
 #include "ui/kit/SystemColors.h"
+#include "ui/settings/AboutSettingsView.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -287,6 +288,7 @@ void AppDelegate::applicationDidFinishLaunching(std::unique_ptr<StatusItemHost> 
 
     SandboxStoreMigrator::migrateIfNeeded(m_defaults);
     m_interface.appearance.applyStoredAppearance(m_defaults);
+    m_updater.start();
 
     const auto analytics = m_defaults.value(QStringLiteral("sendAnalytics"));
     m_analytics->setOptedOut(analytics && analytics->is_boolean() && !analytics->get<bool>());

@@ -13,6 +13,7 @@
 #include "services/ApplicationEnvironment.h"
 #include "services/QueryHistoryKeyring.h"
 
+#include <QDesktopServices>
 #include <QDialog>
 #include <QKeyEvent>
 #include <QMenu>
@@ -142,8 +143,11 @@ private:
     SidebarItemRegistry m_sidebarItems;
     CrashReporter m_crashReporter;
     InterfaceState m_interface;
-    UpdaterManager m_updater;
-    SettingsWindowController m_settings{m_interface.environment()};
+    UpdaterManager m_updater{m_defaults};
+    // Reaches m_environment, declared below, only once its window is built.
+    SettingsWindowController m_settings{m_interface.environment(), m_environment,
+                                        [this](QWidget *window) { m_updater.checkForUpdates(window); },
+                                        [](const QUrl &url) { QDesktopServices::openUrl(url); }};
     ApplicationEnvironment m_environment;
     std::unique_ptr<ConnectionService> m_connectionService;
     std::unique_ptr<QMenu> m_mainMenu;

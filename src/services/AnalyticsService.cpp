@@ -74,6 +74,13 @@ void AnalyticsService::startSession()
     qCDebug(lcAnalytics) << "Session properties registered:" << m_sessionProperties;
 }
 
+void AnalyticsService::registerAppearance()
+{
+    if (!m_defaults || m_optedOut)
+        return;
+    m_sessionProperties.insert(QStringLiteral("appearance"), appearanceName(*m_defaults));
+}
+
 void AnalyticsService::reset()
 {
     m_identifiedUserId.clear();

@@ -76,6 +76,8 @@ public:
     void startSession();
     // Forgets the identified user and the registered properties (sign-out).
     void reset();
+    // Registers "appearance" ("light", "dark" or "system") from the stored setting again.
+    void registerAppearance();
     // Identifies the signed-in user (by id; no e-mail address) and captures "auth_session_identified".
     void identifyUser(const WorkOSUser &user, const QString &source);
     // What this run registered and identified (empty while opted out).

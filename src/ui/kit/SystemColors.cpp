@@ -98,6 +98,15 @@ constexpr std::array tints{
     Named<NamedTint>{NamedTint::quickLookJsonString, rgb(43, 143, 89)},
     Named<NamedTint>{NamedTint::newRowBackground, rgb(200, 230, 200)},
     Named<NamedTint>{NamedTint::documentCardFill, rgb(0xfd, 0xfd, 0xfd)},
+    Named<NamedTint>{NamedTint::previewLightWindow, rgb(235, 235, 235)},
+    Named<NamedTint>{NamedTint::previewLightBar, rgb(191, 191, 191)},
+    Named<NamedTint>{NamedTint::previewLightPanel, rgb(255, 255, 255)},
+    Named<NamedTint>{NamedTint::previewDarkWindow, rgb(38, 38, 38)},
+    Named<NamedTint>{NamedTint::previewDarkBar, rgb(71, 71, 71)},
+    Named<NamedTint>{NamedTint::previewDarkPanel, rgb(26, 26, 26)},
+    Named<NamedTint>{NamedTint::windowCloseButton, rgb(255, 95, 87)},
+    Named<NamedTint>{NamedTint::windowMinimizeButton, rgb(254, 188, 46)},
+    Named<NamedTint>{NamedTint::windowZoomButton, rgb(40, 200, 64)},
 };
 constexpr std::array palette{
     PaletteColor{all, QPalette::Window, rgb(0xec, 0xec, 0xec)},
@@ -179,6 +188,15 @@ constexpr std::array tints{
     Named<NamedTint>{NamedTint::quickLookJsonString, rgb(94, 189, 128)},
     Named<NamedTint>{NamedTint::newRowBackground, rgb(44, 89, 60)},
     Named<NamedTint>{NamedTint::documentCardFill, rgb(0, 0, 0, 64)},
+    Named<NamedTint>{NamedTint::previewLightWindow, rgb(235, 235, 235)},
+    Named<NamedTint>{NamedTint::previewLightBar, rgb(191, 191, 191)},
+    Named<NamedTint>{NamedTint::previewLightPanel, rgb(255, 255, 255)},
+    Named<NamedTint>{NamedTint::previewDarkWindow, rgb(38, 38, 38)},
+    Named<NamedTint>{NamedTint::previewDarkBar, rgb(71, 71, 71)},
+    Named<NamedTint>{NamedTint::previewDarkPanel, rgb(26, 26, 26)},
+    Named<NamedTint>{NamedTint::windowCloseButton, rgb(255, 95, 87)},
+    Named<NamedTint>{NamedTint::windowMinimizeButton, rgb(254, 188, 46)},
+    Named<NamedTint>{NamedTint::windowZoomButton, rgb(40, 200, 64)},
 };
 constexpr std::array palette{
     PaletteColor{all, QPalette::Window, rgb(0x2a, 0x2a, 0x2c)},

@@ -69,6 +69,17 @@ enum class NamedTint {
     newRowBackground,
     // The fill of a document card.
     documentCardFill,
+    // The miniature windows of the appearance tiles: the same in both appearances, since each
+    // shows one appearance.
+    previewLightWindow,
+    previewLightBar,
+    previewLightPanel,
+    previewDarkWindow,
+    previewDarkBar,
+    previewDarkPanel,
+    windowCloseButton,
+    windowMinimizeButton,
+    windowZoomButton,
 };
 
 // Every colour value of the interface comes from here: one table per appearance builds the
