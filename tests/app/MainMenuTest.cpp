@@ -317,7 +317,9 @@ TEST_F(MainMenuTest, AnalyticsSessionIsRegisteredAfterLaunchAndIdentifiesARestor
             continue;
         }
         EXPECT_EQ(properties.value(QStringLiteral("first_seen_date")), firstSeen) << c.name;
-        EXPECT_EQ(properties.value(QStringLiteral("app_install_version")), QCoreApplication::applicationVersion());
+        const QString version = QCoreApplication::applicationVersion();
+        EXPECT_EQ(properties.value(QStringLiteral("app_install_version")),
+                  version.isEmpty() ? QStringLiteral("unknown") : version);
         EXPECT_EQ(properties.value(QStringLiteral("appearance")), QStringLiteral("dark")) << c.name;
         EXPECT_EQ(properties.value(QStringLiteral("auth_state")),
                   c.signedIn ? QStringLiteral("authenticated") : QStringLiteral("anonymous")) << c.name;

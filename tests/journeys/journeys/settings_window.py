@@ -36,7 +36,7 @@ def run(j):
     p = j.person
     with p.step("start tavo"):
         j.start_tavo(appearance=1)
-        p.window(contains="Tavo", timeout=20)
+        p.window(name="Home", timeout=20)
     with p.step("open Settings from the menu bar"):
         p.click(p.find("menu item", "Tavo", predicate=lambda node: node.parent().role == "menu bar"))
         p.click(p.find("menu item", "Settings\u2026"))
