@@ -7,6 +7,7 @@
 #include "services/AnalyticsService.h"
 #include "services/PKCE.h"
 #include "services/account/SignInProviderFake.h"
+#include "support/PrivateKeyring.h"
 #include "support/QStringPrinting.h"
 #include "support/ServicesTestSupport.h"
 #include "support/WaitUntil.h"
@@ -579,4 +580,54 @@ TEST_F(WorkOSAuthServiceTest, LogoutClearsLocallyThenRevokesTheSession)
         QCoreApplication::processEvents();
         EXPECT_TRUE(provider.server.requests().isEmpty());
     }
+}
+
+// In a child that meets only a private Secret Service: a sign-in keeps its tokens there and
+// nowhere else, a new run restores it, and logout removes them.
+TEST(DISABLED_SignInSessionChild, SessionLivesInTheSecretServiceOnly)
+{
+    QTemporaryDir folder;
+    UserDefaults defaults(folder.filePath(QStringLiteral("settings.json")));
+    const KeychainHelper keychain(std::make_shared<SecretServiceKeychainBackend>());
+    AnalyticsService analytics;
+    NotificationCenter notifications;
+    SignInProviderFake provider;
+    defaults.set(SignInConfiguration::apiBaseKey, provider.server.url().toString());
+    defaults.set(SignInConfiguration::clientIdKey, QStringLiteral("client_01TEST"));
+    defaults.set(SignInConfiguration::redirectURIKey, QStringLiteral("https://example.test/welcome"));
+    const QString access = SignInProviderFake::token(std::nullopt, QStringLiteral("session-x"), "secret-access");
+    provider.server.enqueue(SignInProviderFake::tokens(access, QStringLiteral("secret-refresh-7f3a")));
+    QList<QUrl> opened;
+    {
+        WorkOSAuthService service(defaults, keychain, analytics, [&opened](const QUrl &url) { opened.append(url); },
+                                  notifications);
+        service.login(false, QStringLiteral("account_pane"));
+        ASSERT_EQ(opened.size(), 1);
+        notifications.post(AppNotification::workOSAuthCallback,
+                           {{"code", "c"}, {"state", QUrlQuery(opened.first()).queryItemValue("state")}});
+        ASSERT_TRUE(waitUntil([&] { return service.currentUser().has_value() || service.authError().has_value(); }, 20000));
+        ASSERT_TRUE(service.currentUser()) << service.authError().value_or(QString()).toStdString();
+    }
+    QFile settings(defaults.filePath());
+    ASSERT_TRUE(settings.open(QIODevice::ReadOnly));
+    const QByteArray stored = settings.readAll();
+    EXPECT_FALSE(stored.contains("secret-refresh-7f3a"));
+    EXPECT_FALSE(stored.contains(access.toUtf8()));
+    EXPECT_TRUE(stored.contains("ada@example.test"));
+
+    WorkOSAuthService nextRun(defaults, keychain, analytics, {}, notifications);
+    ASSERT_TRUE(nextRun.currentUser());
+    EXPECT_EQ(keychain.get(WorkOSAuthService::refreshTokenAccount), QStringLiteral("secret-refresh-7f3a"));
+    nextRun.logout();
+    EXPECT_TRUE(keychain.read(WorkOSAuthService::accessTokenAccount).isAbsent());
+    EXPECT_TRUE(keychain.read(WorkOSAuthService::refreshTokenAccount).isAbsent());
+}
+
+TEST(SignInSessionOnSecretService, SessionLivesInTheSecretServiceOnly)
+{
+    PrivateKeyring keyring;
+    TAVO_START_PRIVATE_KEYRING(keyring);
+    const ChildRun run = runChildTest(QStringLiteral("DISABLED_SignInSessionChild.SessionLivesInTheSecretServiceOnly"),
+                                      keyring.environment);
+    EXPECT_TRUE(run.passed) << run.output.toStdString();
 }
