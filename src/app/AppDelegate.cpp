@@ -6,6 +6,7 @@
 #include "app/OpenedURLRouting.h"
 #include "app/SandboxStoreMigrator.h"
 #include "services/AnalyticsService.h"
+#include "services/account/WorkOSAuthService.h"
 #include "services/ai/AIClients.h"
 #include "services/formatters/QueryFormatters.h"
 #include "app/TitlebarTabsWindow.h"
@@ -35,9 +36,11 @@
 #include "ui/kit/AppearanceService.h"
 #include "ui/kit/SymbolImage.h"
 #include "ui/kit/SystemColors.h"
+#include "ui/settings/AboutSettingsView.h"
 
 #include <QApplication>
 #include <QClipboard>
+#include <QDesktopServices>
 #include <QDialog>
 #include <QFileInfo>
 #include <QLoggingCategory>
@@ -60,7 +63,10 @@ AppDelegate::AppDelegate(UserDefaults &defaults, QString storePath, std::shared_
       m_keychain(std::move(keychainBackend)),
       m_aiClients(std::make_unique<AIClients>(defaults)),
       m_analytics(std::make_unique<AnalyticsService>()),
-      m_formatters(std::make_unique<QueryFormatters>())
+      m_formatters(std::make_unique<QueryFormatters>()),
+      m_signIn(std::make_unique<WorkOSAuthService>(
+          defaults, m_keychain, *m_analytics, [](const QUrl &url) { QDesktopServices::openUrl(url); },
+          NotificationCenter::instance()))
 {
     m_environment.userDefaults = &m_defaults;
     m_environment.keychain = &m_keychain;
@@ -72,6 +78,7 @@ AppDelegate::AppDelegate(UserDefaults &defaults, QString storePath, std::shared_
     m_environment.formatters = m_formatters.get();
     m_environment.pendingAuthorizations = &m_pendingAuthorizations;
     m_environment.sidebarItems = &m_sidebarItems;
+    m_environment.signIn = m_signIn.get();
     m_environment.crashReporter = &m_crashReporter;
     m_environment.presentAlert = &AppDelegate::presentAlert;
     m_environment.notebookTitle = [this](const QUuid &id) {
@@ -269,9 +276,8 @@ void AppDelegate::applyMenuSymbols(QMenu *menu, const QList<QPair<QString, QStri
 
 void AppDelegate::registerAnalyticsSession()
 {
-    const std::optional<WorkOSUser> user = currentUser ? currentUser() : std::nullopt;
-    m_analytics->registerSessionProperties(m_defaults, user);
-    if (user)
+    m_analytics->startSession();
+    if (const std::optional<WorkOSUser> &user = m_signIn->currentUser())
         m_analytics->identifyUser(*user, QStringLiteral("session_restore"));
 }
 
@@ -282,6 +288,7 @@ void AppDelegate::applicationDidFinishLaunching(std::unique_ptr<StatusItemHost> 
 
     SandboxStoreMigrator::migrateIfNeeded(m_defaults);
     m_interface.appearance.applyStoredAppearance(m_defaults);
+    m_updater.start();
 
     const auto analytics = m_defaults.value(QStringLiteral("sendAnalytics"));
     m_analytics->setOptedOut(analytics && analytics->is_boolean() && !analytics->get<bool>());
@@ -331,7 +338,7 @@ void AppDelegate::applicationDidFinishLaunching(std::unique_ptr<StatusItemHost> 
     m_connectionService->onShowOrOpenWindow = [this](const TabType &tabType) {
         WindowController::showOrOpenWindow(environment(), interface(), tabType);
     };
-    m_interface.windows.onLastNotebookWindowClosed = [this](const QUuid &id) { m_sidebarItems.removeItem(id); };
+    m_interface.windows.onLastNotebookWindowClosed = [this](const QUuid &id) { m_sidebarItems.unregisterNotebook(id); };
 
     m_menuBarController = new MenuBarController(environment(), interface(),
                                                 statusItemHost ? std::move(statusItemHost)

@@ -13,6 +13,7 @@
 #include "services/ApplicationEnvironment.h"
 #include "services/QueryHistoryKeyring.h"
 
+#include <QDesktopServices>
 #include <QDialog>
 #include <QKeyEvent>
 #include <QMenu>
@@ -26,6 +27,7 @@
 
 class AIClients;
 class AnalyticsService;
+class WorkOSAuthService;
 class Connection;
 class ConnectionService;
 class SSHTunnelService;
@@ -61,6 +63,7 @@ public:
     // What the windows, controllers and connections of this application share; opens the store.
     ApplicationEnvironment &environment();
     AnalyticsService &analytics() const { return *m_analytics; }
+    WorkOSAuthService &signIn() const { return *m_signIn; }
     PendingAuthorizations &pendingAuthorizations() { return m_pendingAuthorizations; }
     AppearanceService &appearance() { return m_interface.appearance; }
     // What the windows of this application share; attached to each of them.
@@ -108,8 +111,6 @@ public:
     // The main menu the application comes with; when it gives none the launch builds the fallback
     // menu holding only "Quit Tavo".
     std::function<std::unique_ptr<QMenu>()> mainMenuResource;
-    // The signed-in user of a restored session, if any (none until sign-in exists).
-    std::function<std::optional<WorkOSUser>()> currentUser;
 
     // Asks "Create SQLite Connection?" on the host window and calls back with the answer.
     std::function<void(QWidget *hostWindow, const QString &informativeText, std::function<void(bool)> answer)>
@@ -137,12 +138,16 @@ private:
     std::unique_ptr<AIClients> m_aiClients;
     std::unique_ptr<AnalyticsService> m_analytics;
     std::unique_ptr<QueryFormatters> m_formatters;
+    std::unique_ptr<WorkOSAuthService> m_signIn;
     PendingAuthorizations m_pendingAuthorizations;
     SidebarItemRegistry m_sidebarItems;
     CrashReporter m_crashReporter;
     InterfaceState m_interface;
-    UpdaterManager m_updater;
-    SettingsWindowController m_settings{m_interface.environment()};
+    UpdaterManager m_updater{m_defaults};
+    // Reaches m_environment, declared below, only once its window is built.
+    SettingsWindowController m_settings{m_interface.environment(), m_environment,
+                                        [this](QWidget *window) { m_updater.checkForUpdates(window); },
+                                        [](const QUrl &url) { QDesktopServices::openUrl(url); }};
     ApplicationEnvironment m_environment;
     std::unique_ptr<ConnectionService> m_connectionService;
     std::unique_ptr<QMenu> m_mainMenu;

@@ -1,6 +1,6 @@
 #include "app/OpenedURLRouting.h"
 
-#include "model/Connection.h"
+#include "platform/BookmarkManager.h"
 #include "platform/NotificationCenter.h"
 
 #include <QDir>
@@ -34,25 +34,15 @@ bool OpenedURLRouting::isSQLiteFile(const QUrl &url)
     return sqliteExtensions.contains(QFileInfo(url.toLocalFile()).suffix().toLower());
 }
 
-QString OpenedURLRouting::unwrapBookmarkString(const QString &text)
-{
-    return Connection::unwrapStoredPath(text).value_or(text);
-}
-
 std::optional<QString> OpenedURLRouting::storedSQLitePath(const std::optional<QString> &urlText)
 {
     if (!urlText || urlText->isEmpty())
         return std::nullopt;
     const QString &text = *urlText;
-    if (text.startsWith(QLatin1String("bookmark:"))) {
-        const QStringList parts = text.mid(9).split(QLatin1Char('|'));
-        if (parts.size() >= 2) {
-            const auto data = QByteArray::fromBase64Encoding(parts[0].toLatin1(), QByteArray::AbortOnBase64DecodingErrors);
-            if (data)
-                return unwrapBookmarkString(parts.mid(1).join(QLatin1Char('|')));
-        }
+    if (const auto bookmark = BookmarkManager::storedBookmark(text))
+        return bookmark->path;
+    if (text.startsWith(QLatin1String("bookmark:")))
         return text;
-    }
     if (text.startsWith(QLatin1String("sqlite://"))) {
         const QString path = text.mid(9);
         if (path.isEmpty())

@@ -25,8 +25,6 @@ public:
 
     // The stored path of a saved SQLite connection's "url" text, or none.
     static std::optional<QString> storedSQLitePath(const std::optional<QString> &urlText);
-    // Base64 text that wraps a path in a fixed marker at both ends; anything else unchanged.
-    static QString unwrapBookmarkString(const QString &text);
     // Absolute, "." and ".." removed, symbolic links resolved where the file exists.
     static QString canonicalFilePath(const QString &path);
 

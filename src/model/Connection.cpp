@@ -1,5 +1,7 @@
 #include "model/Connection.h"
 
+#include "platform/BookmarkManager.h"
+
 #include "model/RecordSetter.h"
 #include "model/UriLayout.h"
 #include "model/UuidText.h"
@@ -333,13 +335,8 @@ QString Connection::maskedURL(const QString &text)
 
 QString Connection::sqliteFilePath(const QString &storedReference)
 {
-    if (storedReference.startsWith(QStringLiteral("bookmark:"))) {
-        const QStringList pieces = storedReference.mid(9).split(u'|');
-        if (pieces.size() >= 2) {
-            if (const std::optional<QString> path = unwrapStoredPath(pieces.at(1)))
-                return *path;
-        }
-    }
+    if (const auto bookmark = BookmarkManager::storedBookmark(storedReference))
+        return bookmark->path;
     if (storedReference.startsWith(QStringLiteral("sqlite://"))) {
         const QString path = storedReference.mid(9);
         return path.isEmpty() ? QStringLiteral(":memory:") : path;
@@ -347,39 +344,6 @@ QString Connection::sqliteFilePath(const QString &storedReference)
     if (storedReference.startsWith(QStringLiteral("file:")))
         return storedReference.mid(5);
     return storedReference;
-}
-
-std::optional<QString> Connection::unwrapStoredPath(const QString &protectedText)
-{
-    // Standard Base64 only: whole quartets, padding at the end, no other characters.
-    if (protectedText.size() % 4 != 0)
-        return std::nullopt;
-    for (const QChar c : protectedText) {
-        if (c.unicode() >= 0x80)
-            return std::nullopt;
-    }
-    auto decoded = QByteArray::fromBase64Encoding(protectedText.toLatin1(), QByteArray::AbortOnBase64DecodingErrors);
-    if (!decoded)
-        return std::nullopt;
-    QStringDecoder decoder(QStringDecoder::Utf8);
-    const QString text = decoder(*decoded);
-    if (decoder.hasError())
-        return std::nullopt;
-    const qsizetype markerLength = storedPathMarker.size();
-    if (text.size() < 2 * markerLength || !text.startsWith(storedPathMarker) || !text.endsWith(storedPathMarker))
-        return std::nullopt;
-    return text.mid(markerLength, text.size() - 2 * markerLength);
-}
-
-QString Connection::wrapStoredPath(const QString &path)
-{
-    return QString::fromLatin1((storedPathMarker + path + storedPathMarker).toUtf8().toBase64());
-}
-
-QString Connection::makeStoredSQLiteReference(const QByteArray &bookmarkData, const QString &path)
-{
-    return QStringLiteral("bookmark:") + QString::fromLatin1(bookmarkData.toBase64()) + QLatin1Char('|')
-        + wrapStoredPath(path);
 }
 
 KeychainResult Connection::setPassword(const KeychainHelper &keychain, const std::optional<QString> &password)

@@ -101,12 +101,6 @@ public:
     static QString maskedURL(const QString &text);
     // The path shown for an SQLite record's stored file reference.
     static QString sqliteFilePath(const QString &storedReference);
-    // The path inside a protected path text, or none.
-    static std::optional<QString> unwrapStoredPath(const QString &protectedText);
-    // The reference the SQLite form stores: "bookmark:" + Base64(bookmark) + "|" + protected path.
-    static QString makeStoredSQLiteReference(const QByteArray &bookmarkData, const QString &path);
-    static QString wrapStoredPath(const QString &path);
-    static inline const QString storedPathMarker = QStringLiteral("TavoGuardedFolders1998");
 
     // Ports: whole numbers 1 to 65535 only (an optional leading "+"); anything else is absent.
     static std::optional<int> parsePort(const QString &text);

@@ -108,6 +108,10 @@ const QHash<QString, QString> &symbolTable()
         {QStringLiteral("questionmark.circle.fill"), QStringLiteral("help-circle")},
         {QStringLiteral("exclamationmark.triangle.fill"), QStringLiteral("alert-triangle")},
         {QStringLiteral("info.circle.fill"), QStringLiteral("info-circle")},
+        {QStringLiteral("info.circle"), QStringLiteral("info-circle")},
+        {QStringLiteral("gear"), QStringLiteral("settings")},
+        {QStringLiteral("person.crop.circle"), QStringLiteral("user-circle")},
+        {QStringLiteral("keyboard"), QStringLiteral("keyboard")},
         // The document cards' copy and unmark-for-deletion buttons.
         {QStringLiteral("clipboard"), QStringLiteral("clipboard")},
         {QStringLiteral("trash.slash"), QStringLiteral("trash-off")},

@@ -54,21 +54,65 @@ void AnalyticsService::captureJourneyEvent(const QString &name, const QVariantMa
     capture(name, withJourney);
 }
 
-void AnalyticsService::registerSessionProperties(UserDefaults &defaults, const std::optional<WorkOSUser> &currentUser)
+void AnalyticsService::startSession()
 {
+    if (!m_defaults)
+        return;
+    UserDefaults &defaults = *m_defaults;
     const QString firstSeenKey = QStringLiteral("analytics_first_seen_date");
     // The date stays on this machine; only the registered property would leave it.
     if (defaults.stringValue(firstSeenKey).isEmpty())
         defaults.set(firstSeenKey, QDateTime::currentDateTimeUtc().toString(Qt::ISODateWithMs));
     if (m_optedOut)
         return;
+    const QString version = QCoreApplication::applicationVersion();
     m_sessionProperties = {
         {QStringLiteral("first_seen_date"), defaults.stringValue(firstSeenKey)},
-        {QStringLiteral("app_install_version"), QCoreApplication::applicationVersion()},
-        {QStringLiteral("auth_state"), currentUser ? QStringLiteral("authenticated") : QStringLiteral("anonymous")},
+        {QStringLiteral("app_install_version"), version.isEmpty() ? QStringLiteral("unknown") : version},
+        {QStringLiteral("auth_state"), QStringLiteral("anonymous")},
         {QStringLiteral("appearance"), appearanceName(defaults)},
     };
     qCDebug(lcAnalytics) << "Session properties registered:" << m_sessionProperties;
+}
+
+void AnalyticsService::registerAppearance()
+{
+    if (!m_defaults || m_optedOut)
+        return;
+    m_sessionProperties.insert(QStringLiteral("appearance"), appearanceName(*m_defaults));
+}
+
+void AnalyticsService::reset()
+{
+    m_identifiedUserId.clear();
+    m_identifiedUserProperties.clear();
+    m_sessionProperties.clear();
+}
+
+void AnalyticsService::trackLoginStarted(const QString &mode, const QString &source)
+{
+    capture(QStringLiteral("auth_login_started"), {{QStringLiteral("mode"), mode}, {QStringLiteral("source"), source}});
+}
+
+void AnalyticsService::trackLoginFailed(const QString &reason, const QString &mode, const QString &source)
+{
+    captureJourneyEvent(QStringLiteral("auth_login_failed"), {{QStringLiteral("reason"), reason},
+                                                              {QStringLiteral("mode"), mode},
+                                                              {QStringLiteral("source"), source}});
+}
+
+void AnalyticsService::trackLoginCompleted(const QString &mode, const QString &source)
+{
+    const QVariantMap properties{{QStringLiteral("mode"), mode}, {QStringLiteral("source"), source}};
+    captureJourneyEvent(QStringLiteral("auth_login_completed"), properties);
+    captureJourneyEvent(mode == QLatin1String("sign_up") ? QStringLiteral("signup_completed")
+                                                         : QStringLiteral("login_completed"),
+                        properties);
+}
+
+void AnalyticsService::trackLoggedOut()
+{
+    captureJourneyEvent(QStringLiteral("auth_logged_out"));
 }
 
 void AnalyticsService::identifyUser(const WorkOSUser &user, const QString &source)
@@ -284,24 +328,31 @@ void AnalyticsService::trackAIErrorFixGeneration(DatabaseType type, qint64 query
 
 QString AnalyticsService::categorizeError(const QString &description)
 {
+    // The first keyword found decides; the order matters ("connection refused" is a network error).
     static const std::pair<const char *, const char *> rules[] = {
-        {"timed out", "timeout_error"},
-        {"timeout", "timeout_error"},
+        {"syntax", "syntax_error"},
+        {"ssh", "ssh_error"},
+        {"ssl", "tls_error"},
+        {"tls", "tls_error"},
+        {"certificate", "tls_error"},
         {"authentication", "authentication_error"},
         {"password", "authentication_error"},
-        {"permission denied", "permission_error"},
+        {"credential", "authentication_error"},
+        {"login failed", "authentication_error"},
+        {"permission", "permission_error"},
         {"access denied", "permission_error"},
-        {"ssl", "ssl_error"},
-        {"tls", "ssl_error"},
-        {"certificate", "ssl_error"},
-        {"ssh", "ssh_error"},
-        {"syntax", "syntax_error"},
-        {"does not exist", "not_found_error"},
-        {"not found", "not_found_error"},
-        {"refused", "connection_error"},
-        {"connect", "connection_error"},
-        {"host", "connection_error"},
+        {"timeout", "timeout_error"},
+        {"resolve", "host_resolution_error"},
+        {"dns", "host_resolution_error"},
+        {"refused", "network_error"},
+        {"unreachable", "network_error"},
         {"network", "network_error"},
+        {"connection", "connection_error"},
+        {"not found", "not_found_error"},
+        {"does not exist", "not_found_error"},
+        {"constraint", "constraint_error"},
+        {"violation", "constraint_error"},
+        {"duplicate", "duplicate_error"},
     };
     const QString text = description.toLower();
     for (const auto &[keyword, category] : rules) {
@@ -318,7 +369,7 @@ QString AnalyticsService::categorizeError(const std::exception &error)
     return categorizeError(QString::fromUtf8(error.what()));
 }
 
-QString AnalyticsService::categorizeQuery(const QString &statement)
+QString AnalyticsService::statementKind(const QString &statement)
 {
     const QString text = statement.trimmed().toUpper();
     for (const char *keyword : {"SELECT", "INSERT", "UPDATE", "DELETE", "CREATE", "DROP", "ALTER"}) {

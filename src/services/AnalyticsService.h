@@ -75,9 +75,14 @@ public:
     // The person properties set so far (tests and a later sender read them).
     QVariantMap personProperties() const { return m_personProperties; }
 
-    // Records "analytics_first_seen_date" once and registers the properties every event of this run
-    // carries: first_seen_date, app_install_version, auth_state and appearance.
-    void registerSessionProperties(UserDefaults &defaults, const std::optional<WorkOSUser> &currentUser);
+    // Records "analytics_first_seen_date" once (in the settings given to setUserDefaults) and
+    // registers the properties every event of this run carries: first_seen_date,
+    // app_install_version, auth_state "anonymous" and appearance. Run at launch and after sign-out.
+    void startSession();
+    // Forgets the identified user and the registered properties (sign-out).
+    void reset();
+    // Registers "appearance" ("light", "dark" or "system") from the stored setting again.
+    void registerAppearance();
     // Identifies the signed-in user (by id; no e-mail address) and captures "auth_session_identified".
     void identifyUser(const WorkOSUser &user, const QString &source);
     // What this run registered and identified (empty while opted out).
@@ -86,14 +91,21 @@ public:
     QVariantMap identifiedUserProperties() const { return m_identifiedUserProperties; }
 
     void trackNotebookCreated(const QString &source);
+    // The account sign-in.
+    void trackLoginStarted(const QString &mode, const QString &source);
+    void trackLoginFailed(const QString &reason, const QString &mode, const QString &source);
+    // "auth_login_completed", then "signup_completed" for the mode "sign_up", else "login_completed".
+    void trackLoginCompleted(const QString &mode, const QString &source);
+    void trackLoggedOut();
     void trackFilterApplied(DatabaseType type);
     void trackSortApplied(DatabaseType type);
 
-    // Snake-case category from keywords of the lower-cased description; "unknown_error" otherwise.
+    // One of thirteen categories from the first keyword found in the lower-cased description.
     static QString categorizeError(const QString &description);
     static QString categorizeError(const std::exception &error);
-    // "SELECT", "INSERT", "UPDATE", "DELETE", "CREATE", "DROP", "ALTER" or "OTHER".
-    static QString categorizeQuery(const QString &statement);
+    // The leading keyword of the trimmed statement, upper-cased ("SELECT", "INSERT", "UPDATE",
+    // "DELETE", "CREATE", "DROP", "ALTER"), or "OTHER"; a plain prefix test.
+    static QString statementKind(const QString &statement);
 
     // What was captured, oldest first (tests and a later sender read it).
     QList<Event> events() const { return m_events; }

@@ -22,6 +22,7 @@ class SSHTunnelService;
 class SidebarItemRegistry;
 class TableDataControllerHandle;
 class UserDefaults;
+class WorkOSAuthService;
 
 // What the running application shares with its connection runtime, controllers and views.
 // Built once at start-up (a test builds its own) and passed down; the owners of the pointed-to
@@ -55,6 +56,8 @@ struct ApplicationEnvironment {
     PendingAuthorizations *pendingAuthorizations = nullptr;
     // The open connections and notebooks the sidebar's rail lists; never null once built.
     SidebarItemRegistry *sidebarItems = nullptr;
+    // The account sign-in and its stored session; null where nobody signs in.
+    WorkOSAuthService *signIn = nullptr;
     // Where crash and error reports go; null where nothing reports.
     CrashReporter *crashReporter = nullptr;
     AlertPresenter presentAlert;

@@ -80,7 +80,7 @@ QCoro::Task<void> ConnectionService::closeInstance(QUuid id, bool closeWindow)
     instance->resetToDisconnected();
     m_connectionInstances.removeIf([&id](const auto &listed) { return listed->id() == id; });
     emit connectionInstancesChanged();
-    m_environment.sidebarItems->removeItem(id);
+    m_environment.sidebarItems->unregisterConnection(id);
     if (!m_activeConnectionInstanceId || *m_activeConnectionInstanceId == id) {
         if (m_connectionInstances.isEmpty())
             setActiveConnectionInstanceId(std::nullopt);

@@ -50,6 +50,14 @@ void CrashReporter::start(const Options &options)
     qCDebug(lcCrash) << "Crash reporting started (reports stay on this machine)";
 }
 
+void CrashReporter::close()
+{
+    m_started = false;
+    if (terminateReporter == this)
+        terminateReporter = nullptr;
+    qCDebug(lcCrash) << "Crash reporting stopped";
+}
+
 void CrashReporter::capture(const QString &message)
 {
     if (!m_started)

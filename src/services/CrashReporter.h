@@ -23,6 +23,8 @@ public:
     // Uncaught exceptions go to the reporter started last, while it exists.
     void start(const Options &options);
     bool isStarted() const { return m_started; }
+    // Stops reporting until the next start (the next launch).
+    void close();
     const Options &options() const { return m_options; }
 
     void capture(const QString &message);

@@ -765,7 +765,7 @@ QCoro::Task<QList<QueryResult>> DatabaseService::executeRawQuery(QString stateme
         trackLater(analytics, [type, category](AnalyticsService &events) { events.trackQueryFailed(type, category); });
         throw;
     }
-    const QString category = AnalyticsService::categorizeQuery(statement);
+    const QString category = AnalyticsService::statementKind(statement);
     trackLater(analytics,
                [type, category, duration = outcome.durationMs, rows = outcome.rowsAffected](AnalyticsService &events) {
                    events.trackQueryExecuted(type, category, duration, rows, true);

@@ -12,4 +12,12 @@ QString codeChallenge(const QString &verifier);
 // A random value that a callback must carry back unchanged.
 QString generateState();
 
+// The account sign-in's verifier: 128 characters drawn uniformly from the 66 unreserved
+// characters of RFC 7636 (rejection sampling, so no character is favoured).
+QString generateSignInCodeVerifier();
+inline constexpr char signInVerifierAlphabet[] =
+    "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789-._~";
+// The account sign-in's state: a fresh UUID in upper case with hyphens.
+QString generateSignInState();
+
 } // namespace PKCE

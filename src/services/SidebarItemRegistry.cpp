@@ -22,8 +22,19 @@ void SidebarItemRegistry::registerNotebook(const QUuid &notebookId, const QStrin
     registerItem(SidebarItem::notebook(notebookId, title));
 }
 
-void SidebarItemRegistry::removeItem(const QUuid &id)
+void SidebarItemRegistry::unregisterItem(const SidebarItem &item)
 {
-    m_items.removeIf([&id](const SidebarItem &item) { return item.uuid() == id; });
+    // Equality is case and id; the title plays no part.
+    m_items.removeAll(item);
     NotificationCenter::instance().post(AppNotification::sidebarItemsDidChange);
+}
+
+void SidebarItemRegistry::unregisterConnection(const QUuid &instanceId)
+{
+    unregisterItem(SidebarItem::connection(instanceId));
+}
+
+void SidebarItemRegistry::unregisterNotebook(const QUuid &notebookId)
+{
+    unregisterItem(SidebarItem::notebook(notebookId, {}));
 }

@@ -12,11 +12,14 @@ public:
     QList<SidebarItem> items() const { return m_items; }
     void registerConnection(const QUuid &instanceId);
     void registerNotebook(const QUuid &notebookId, const QString &title = {});
-    // Removes every item with that id and posts, also when nothing was removed.
-    void removeItem(const QUuid &id);
+    // Each removes the items of its own case with that id (a notebook and a connection sharing a
+    // UUID stay apart) and posts, also when nothing was removed.
+    void unregisterConnection(const QUuid &instanceId);
+    void unregisterNotebook(const QUuid &notebookId);
 
 private:
     void registerItem(const SidebarItem &item);
+    void unregisterItem(const SidebarItem &item);
 
     QList<SidebarItem> m_items;
 };

@@ -7,6 +7,7 @@
 #include "platform/NotificationCenter.h"
 #include "platform/UserDefaults.h"
 #include "services/AnalyticsService.h"
+#include "services/account/WorkOSAuthService.h"
 #include "ui/kit/AppearanceService.h"
 #include "ui/kit/SymbolImage.h"
 #include "ui/settings/SettingsWindowController.h"
@@ -40,7 +41,7 @@ protected:
     void launch()
     {
         delegate = std::make_unique<AppDelegate>(*defaults, dir.filePath(QStringLiteral("doc.tavo/default.store")),
-                                                 std::make_shared<InMemoryKeychainBackend>());
+                                                 keychainBackend);
         if (configure)
             configure(*delegate);
         delegate->applicationDidFinishLaunching(std::make_unique<RecordingStatusItemHost>());
@@ -93,6 +94,7 @@ protected:
     std::unique_ptr<UserDefaults> defaults;
     std::unique_ptr<AppDelegate> delegate;
     std::function<void(AppDelegate &)> configure;
+    std::shared_ptr<InMemoryKeychainBackend> keychainBackend = std::make_shared<InMemoryKeychainBackend>();
     QObject observer;
     QList<QPair<QString, QVariantMap>> posted;
 };
@@ -277,18 +279,18 @@ TEST_F(MainMenuTest, AnalyticsSessionIsRegisteredAfterLaunchAndIdentifiesARestor
         delegate.reset();
         defaults->set(QStringLiteral("sendAnalytics"), !c.optedOut);
         defaults->set(QStringLiteral("appearance"), 2);
-        const bool signedIn = c.signedIn;
-        configure = [signedIn](AppDelegate &d) {
-            d.currentUser = [signedIn]() -> std::optional<WorkOSUser> {
-                if (!signedIn)
-                    return std::nullopt;
-                WorkOSUser user;
-                user.id = QStringLiteral("user_01");
-                user.email = QStringLiteral("ada@example.com");
-                user.emailVerified = true;
-                return user;
-            };
-        };
+        // A session stored by an earlier run: the record in the settings, the tokens in the keyring.
+        keychainBackend = std::make_shared<InMemoryKeychainBackend>();
+        defaults->remove(WorkOSAuthService::currentUserKey);
+        if (c.signedIn) {
+            WorkOSUser user;
+            user.id = QStringLiteral("user_01");
+            user.email = QStringLiteral("ada@example.com");
+            user.emailVerified = true;
+            defaults->set(WorkOSAuthService::currentUserKey, user.toJson());
+            keychainBackend->write(KeychainHelper::service, WorkOSAuthService::accessTokenAccount, QStringLiteral("a"));
+            keychainBackend->write(KeychainHelper::service, WorkOSAuthService::refreshTokenAccount, QStringLiteral("r"));
+        }
         launch();
         EXPECT_TRUE(delegate->analytics().sessionProperties().isEmpty()) << c.name << ": registered after launch returns";
         for (int i = 0; i < 5; ++i)
@@ -315,7 +317,9 @@ TEST_F(MainMenuTest, AnalyticsSessionIsRegisteredAfterLaunchAndIdentifiesARestor
             continue;
         }
         EXPECT_EQ(properties.value(QStringLiteral("first_seen_date")), firstSeen) << c.name;
-        EXPECT_EQ(properties.value(QStringLiteral("app_install_version")), QCoreApplication::applicationVersion());
+        const QString version = QCoreApplication::applicationVersion();
+        EXPECT_EQ(properties.value(QStringLiteral("app_install_version")),
+                  version.isEmpty() ? QStringLiteral("unknown") : version);
         EXPECT_EQ(properties.value(QStringLiteral("appearance")), QStringLiteral("dark")) << c.name;
         EXPECT_EQ(properties.value(QStringLiteral("auth_state")),
                   c.signedIn ? QStringLiteral("authenticated") : QStringLiteral("anonymous")) << c.name;

@@ -1,5 +1,6 @@
 #include "model/Connection.h"
 #include "model/CodingError.h"
+#include "platform/BookmarkManager.h"
 
 #include "support/SignalCounter.h"
 #include <QTemporaryDir>
@@ -321,8 +322,8 @@ TEST_F(ConnectionTest, MaskedUrl)
 
 TEST_F(ConnectionTest, StoredSqliteReferences)
 {
-    const QString wrapped = Connection::wrapStoredPath(QStringLiteral("/home/u/data.db"));
-    const QString reference = Connection::makeStoredSQLiteReference(QByteArray("bookmark-bytes"), QStringLiteral("/home/u/data.db"));
+    const QString wrapped = BookmarkManager::wrapBookmarkString(QStringLiteral("/home/u/data.db"));
+    const QString reference = BookmarkManager::makeStoredLocation(QByteArray("bookmark-bytes"), QStringLiteral("/home/u/data.db"));
     EXPECT_TRUE(reference.startsWith(QStringLiteral("bookmark:Ym9va21hcmstYnl0ZXM=|")));
     EXPECT_TRUE(reference.endsWith(wrapped));
 
@@ -337,20 +338,11 @@ TEST_F(ConnectionTest, StoredSqliteReferences)
         {QStringLiteral("/plain/path.db"), QStringLiteral("/plain/path.db")},
         {QStringLiteral("bookmark:onlyonepiece"), QStringLiteral("bookmark:onlyonepiece")},
         {QStringLiteral("bookmark:abc|not base64!"), QStringLiteral("bookmark:abc|not base64!")},
+        // An earlier version stored the plain path after the bookmark.
+        {QStringLiteral("bookmark:YWJj|/old/plain.db"), QStringLiteral("/old/plain.db")},
     };
     for (const auto &c : cases)
         EXPECT_EQ(Connection::sqliteFilePath(c.stored), c.shown) << c.stored.toStdString();
-
-    const QString marker = Connection::storedPathMarker;
-    auto encode = [](const QString &text) { return QString::fromLatin1(text.toUtf8().toBase64()); };
-    EXPECT_EQ(Connection::unwrapStoredPath(encode(marker + marker)), QString());
-    EXPECT_EQ(Connection::unwrapStoredPath(encode(marker)), std::nullopt);
-    EXPECT_EQ(Connection::unwrapStoredPath(encode(marker + QStringLiteral("/x"))), std::nullopt);
-    EXPECT_EQ(Connection::unwrapStoredPath(encode(marker + QStringLiteral("/p\u00e4th") + marker)),
-              QStringLiteral("/p\u00e4th"));
-    EXPECT_EQ(Connection::unwrapStoredPath(QStringLiteral("////")), std::nullopt);
-    EXPECT_EQ(Connection::unwrapStoredPath(encode(marker + marker).chopped(1)), std::nullopt);
-    EXPECT_EQ(Connection::unwrapStoredPath(QString::fromLatin1(QByteArray("\xff\xfe").toBase64())), std::nullopt);
 
     auto sqlite = uriBased(DatabaseType::sqlite, reference);
     EXPECT_EQ(sqlite->displayString(keychain), QStringLiteral("/home/u/data.db"));

@@ -65,3 +65,61 @@ TEST_F(OnceOnly, NothingWhileOptedOut)
     analytics.trackOnce(QStringLiteral("first_query_executed"));
     EXPECT_EQ(captured(analytics), QStringList{QStringLiteral("first_query_executed")});
 }
+
+TEST(AnalyticsCategories, FirstKeywordInTableOrderDecides)
+{
+    const struct {
+        const char *description;
+        const char *category;
+    } cases[] = {
+        {"Connection refused by server", "network_error"},
+        {"SSL SYSCALL error: connection closed", "tls_error"},
+        {"SSH tunnel timeout while connecting", "ssh_error"},
+        {"password authentication failed for user \"u\"", "authentication_error"},
+        {"permission denied for table users", "permission_error"},
+        {"relation \"t\" does not exist", "not_found_error"},
+        {"duplicate key value violates unique constraint \"k\"", "constraint_error"},
+        {"Duplicate entry '1' for key 'PRIMARY'", "duplicate_error"},
+        {"could not resolve host", "host_resolution_error"},
+        {"unresolved name", "host_resolution_error"},
+        {"DNS lookup failed", "host_resolution_error"},
+        {"host unreachable", "network_error"},
+        {"server certificate verify failed", "tls_error"},
+        {"Login failed for user", "authentication_error"},
+        {"bad credential", "authentication_error"},
+        {"Access denied for user", "permission_error"},
+        {"query timeout expired", "timeout_error"},
+        {"lost connection to server", "connection_error"},
+        {"table not found", "not_found_error"},
+        {"You have an error in your SQL SYNTAX", "syntax_error"},
+        {"check violation", "constraint_error"},
+        {"something else happened", "unknown_error"},
+        {"", "unknown_error"},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(AnalyticsService::categorizeError(QString::fromUtf8(c.description)), QLatin1String(c.category))
+            << c.description;
+}
+
+TEST(AnalyticsCategories, StatementKindIsAPlainPrefixOfTheTrimmedUpperCasedText)
+{
+    const struct {
+        const char *statement;
+        const char *kind;
+    } cases[] = {
+        {"  \n select 1", "SELECT"},
+        {"INSERT INTO t VALUES (1)", "INSERT"},
+        {"update t set a = 1", "UPDATE"},
+        {"\tDelete from t", "DELETE"},
+        {"create table t (a int)", "CREATE"},
+        {"drop table t", "DROP"},
+        {"alter table t add b int", "ALTER"},
+        {"SELECTED", "SELECT"},
+        {"-- first\nSELECT 1", "OTHER"},
+        {"WITH x AS (SELECT 1) SELECT * FROM x", "OTHER"},
+        {"(SELECT 1)", "OTHER"},
+        {"", "OTHER"},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(AnalyticsService::statementKind(QString::fromUtf8(c.statement)), QLatin1String(c.kind)) << c.statement;
+}

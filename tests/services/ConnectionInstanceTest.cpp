@@ -120,7 +120,8 @@ TEST_F(ConnectionInstanceTest, FailedConnectRecordsTheErrorAndEvents)
     EXPECT_TRUE(instance->lastErrorMessage()->contains("connection refused"));
     EXPECT_FALSE(instance->databaseService()->activeDriverBox());
     EXPECT_EQ(eventNames(), (QStringList{"connection_attempt_started", "connection_attempt_failed", "connection_failed"}));
-    EXPECT_EQ(app.analytics.events().last().properties.value("error_type"), "connection_error");
+    // "refused" is tested before "connection".
+    EXPECT_EQ(app.analytics.events().last().properties.value("error_type"), "network_error");
 
     // A reconnect without an open driver fails with the service's message and sends no connection_failed.
     app.analytics.clearEvents();

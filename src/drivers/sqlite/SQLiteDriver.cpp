@@ -5,6 +5,7 @@
 #include "drivers/sql/SQLQuoting.h"
 #include "drivers/sql/SQLStatementSplitter.h"
 #include "model/Connection.h"
+#include "platform/BookmarkManager.h"
 
 #include <QDir>
 #include <QFile>
@@ -110,37 +111,23 @@ std::optional<QString> SQLiteDriver::findSQLiteFile(const QString &folder)
 
 QString SQLiteDriver::resolveDatabasePath(const QString &connectionText)
 {
-    if (connectionText.startsWith(QStringLiteral("bookmark:"))) {
-        const QStringList pieces = connectionText.mid(9).split(QLatin1Char('|'));
-        if (pieces.size() >= 2) {
-            const auto decoded = QByteArray::fromBase64Encoding(pieces.at(0).toLatin1(),
-                                                                QByteArray::AbortOnBase64DecodingErrors);
-            bool base64 = static_cast<bool>(decoded);
-            for (const QChar c : pieces.at(0)) {
-                if (c.unicode() >= 0x80)
-                    base64 = false;
-            }
-            if (base64) {
-                std::optional<QString> path = bookmarkPath(*decoded);
-                if (!path)
-                    path = Connection::unwrapStoredPath(pieces.at(1));
-                if (!path)
-                    throw error(DatabaseError::Code::configurationError,
-                                QStringLiteral("Cannot access the selected SQLite file.") + reselectSuffix);
-                const QFileInfo info(*path);
-                if (!info.exists()) {
-                    qCWarning(lcSQLite) << "The stored file reference is stale: the file was moved or removed";
-                    throw error(DatabaseError::Code::configurationError,
-                                QStringLiteral("Cannot access the database file.") + reselectSuffix);
-                }
-                if (!info.isReadable())
-                    throw error(DatabaseError::Code::configurationError,
-                                QStringLiteral("Cannot access the selected SQLite file: no permission to read it.")
-                                    + reselectSuffix);
-                m_accessPath = *path;
-                return *path;
-            }
+    if (const auto bookmark = BookmarkManager::storedBookmark(connectionText)) {
+        QString path = bookmarkPath(bookmark->bookmarkData).value_or(bookmark->path);
+        if (path.isEmpty())
+            throw error(DatabaseError::Code::configurationError,
+                        QStringLiteral("Cannot access the selected SQLite file.") + reselectSuffix);
+        const QFileInfo info(path);
+        if (!info.exists()) {
+            qCWarning(lcSQLite) << "The stored file reference is stale: the file was moved or removed";
+            throw error(DatabaseError::Code::configurationError,
+                        QStringLiteral("Cannot access the database file.") + reselectSuffix);
         }
+        if (!info.isReadable())
+            throw error(DatabaseError::Code::configurationError,
+                        QStringLiteral("Cannot access the selected SQLite file: no permission to read it.")
+                            + reselectSuffix);
+        m_accessPath = path;
+        return path;
     }
     QString path;
     if (connectionText.startsWith(QStringLiteral("sqlite://"))) {

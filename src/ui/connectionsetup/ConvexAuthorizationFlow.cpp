@@ -5,6 +5,7 @@
 #include "platform/UserDefaults.h"
 #include "services/PKCE.h"
 #include "services/PendingAuthorizations.h"
+#include "services/account/AccountHttp.h"
 
 #include <QDesktopServices>
 #include <QJsonDocument>
@@ -21,38 +22,10 @@ Q_LOGGING_CATEGORY(lcConvexAuthorization, "tavo.connectionsetup.convex")
 
 namespace {
 
-QByteArray formEncoded(const QList<std::pair<QString, QString>> &pairs)
-{
-    QByteArrayList items;
-    for (const auto &[name, value] : pairs)
-        items << QUrl::toPercentEncoding(name) + '=' + QUrl::toPercentEncoding(value);
-    return items.join('&');
-}
-
 QString text(const QJsonObject &object, const QString &snake, const QString &camel)
 {
     const QJsonValue value = object.contains(snake) ? object.value(snake) : object.value(camel);
     return value.isString() ? value.toString() : QString();
-}
-
-struct Reply {
-    int status = 0;
-    QByteArray body;
-    QString transportError;
-};
-
-QCoro::Task<Reply> send(QNetworkAccessManager *network, QNetworkRequest request, QByteArray body, bool post)
-{
-    request.setTransferTimeout(60000);
-    QNetworkReply *reply = post ? network->post(request, body) : network->get(request);
-    co_await reply;
-    Reply result;
-    result.status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-    result.body = reply->readAll();
-    if (reply->error() != QNetworkReply::NoError && result.status == 0)
-        result.transportError = reply->errorString();
-    reply->deleteLater();
-    co_return result;
 }
 
 } // namespace
@@ -142,13 +115,13 @@ QCoro::Task<void> ConvexAuthorizationFlow::exchange(QPointer<ConvexAuthorization
 {
     QNetworkRequest tokenRequest{QUrl(self->m_settings.tokenURL)};
     tokenRequest.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("application/x-www-form-urlencoded"));
-    const QByteArray body = formEncoded({{QStringLiteral("grant_type"), QStringLiteral("authorization_code")},
+    const QByteArray body = account_http::formEncodedBody({{QStringLiteral("grant_type"), QStringLiteral("authorization_code")},
                                          {QStringLiteral("code"), code},
                                          {QStringLiteral("redirect_uri"), redirectURI},
                                          {QStringLiteral("client_id"), self->m_settings.clientId},
                                          {QStringLiteral("code_verifier"), self->m_verifier}});
-    auto tokenCall = send(self->m_network, tokenRequest, body, true);
-    const Reply token = co_await std::move(tokenCall);
+    auto tokenCall = account_http::send(*self->m_network, tokenRequest, "POST", body);
+    const account_http::Reply token = co_await std::move(tokenCall);
     if (!self)
         co_return;
     self->m_verifier.clear();
@@ -169,8 +142,8 @@ QCoro::Task<void> ConvexAuthorizationFlow::exchange(QPointer<ConvexAuthorization
     // The project the token authorizes, from the management API.
     QNetworkRequest detailsRequest{QUrl(self->m_settings.managementURL + QStringLiteral("/v1/token_details"))};
     detailsRequest.setRawHeader("Authorization", "Bearer " + accessToken.toUtf8());
-    auto detailsCall = send(self->m_network, detailsRequest, {}, false);
-    const Reply details = co_await std::move(detailsCall);
+    auto detailsCall = account_http::send(*self->m_network, detailsRequest, "GET");
+    const account_http::Reply details = co_await std::move(detailsCall);
     if (!self)
         co_return;
     const QJsonObject project = QJsonDocument::fromJson(details.body).object();

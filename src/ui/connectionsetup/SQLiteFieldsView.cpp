@@ -1,6 +1,7 @@
 #include "ui/connectionsetup/SQLiteFieldsView.h"
 
 #include "model/Connection.h"
+#include "platform/BookmarkManager.h"
 #include "ui/connectionsetup/CreateConnectionFormModel.h"
 #include "ui/connectionsetup/FormSection.h"
 #include "ui/kit/SystemColors.h"
@@ -54,5 +55,5 @@ SQLiteFieldsView::SQLiteFieldsView(CreateConnectionFormModel *model, QWidget *pa
 QString SQLiteFieldsView::storedReference(const QString &path)
 {
     // The reference's bookmark piece is the path itself here: there are no security-scoped bookmarks.
-    return Connection::makeStoredSQLiteReference(path.toUtf8(), path);
+    return BookmarkManager::makeStoredLocation(path.toUtf8(), path);
 }

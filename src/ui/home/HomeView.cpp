@@ -533,7 +533,7 @@ bool HomeView::deleteNotebook(const std::shared_ptr<Notebook> &notebook)
     SidebarViewModel *viewModel = m_environment.sidebarViewModel;
     if (viewModel && viewModel->windowActions().closeNotebookWindow)
         viewModel->windowActions().closeNotebookWindow(notebook->id());
-    app.sidebarItems->removeItem(notebook->id());
+    app.sidebarItems->unregisterNotebook(notebook->id());
     if (!app.objectStore)
         return false;
     try {

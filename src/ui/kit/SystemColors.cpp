@@ -132,6 +132,15 @@ constexpr std::array tints{
     Named<NamedTint>{NamedTint::markedForDeletionBackground, rgb(255, 0, 0, 77)},
     Named<NamedTint>{NamedTint::runningDivider, rgb(255, 128, 0)},
     Named<NamedTint>{NamedTint::dockerBlue, rgb(0x1d, 0x63, 0xed)},
+    Named<NamedTint>{NamedTint::previewLightWindow, rgb(235, 235, 235)},
+    Named<NamedTint>{NamedTint::previewLightBar, rgb(191, 191, 191)},
+    Named<NamedTint>{NamedTint::previewLightPanel, rgb(255, 255, 255)},
+    Named<NamedTint>{NamedTint::previewDarkWindow, rgb(38, 38, 38)},
+    Named<NamedTint>{NamedTint::previewDarkBar, rgb(71, 71, 71)},
+    Named<NamedTint>{NamedTint::previewDarkPanel, rgb(26, 26, 26)},
+    Named<NamedTint>{NamedTint::windowCloseButton, rgb(255, 95, 87)},
+    Named<NamedTint>{NamedTint::windowMinimizeButton, rgb(254, 188, 46)},
+    Named<NamedTint>{NamedTint::windowZoomButton, rgb(40, 200, 64)},
 };
 constexpr std::array palette{
     PaletteColor{all, QPalette::Window, rgb(0xec, 0xec, 0xec)},
@@ -247,6 +256,15 @@ constexpr std::array tints{
     Named<NamedTint>{NamedTint::markedForDeletionBackground, rgb(255, 0, 0, 77)},
     Named<NamedTint>{NamedTint::runningDivider, rgb(255, 128, 0)},
     Named<NamedTint>{NamedTint::dockerBlue, rgb(0x1d, 0x63, 0xed)},
+    Named<NamedTint>{NamedTint::previewLightWindow, rgb(235, 235, 235)},
+    Named<NamedTint>{NamedTint::previewLightBar, rgb(191, 191, 191)},
+    Named<NamedTint>{NamedTint::previewLightPanel, rgb(255, 255, 255)},
+    Named<NamedTint>{NamedTint::previewDarkWindow, rgb(38, 38, 38)},
+    Named<NamedTint>{NamedTint::previewDarkBar, rgb(71, 71, 71)},
+    Named<NamedTint>{NamedTint::previewDarkPanel, rgb(26, 26, 26)},
+    Named<NamedTint>{NamedTint::windowCloseButton, rgb(255, 95, 87)},
+    Named<NamedTint>{NamedTint::windowMinimizeButton, rgb(254, 188, 46)},
+    Named<NamedTint>{NamedTint::windowZoomButton, rgb(40, 200, 64)},
 };
 constexpr std::array palette{
     PaletteColor{all, QPalette::Window, rgb(0x2a, 0x2a, 0x2c)},

@@ -112,6 +112,17 @@ enum class NamedTint {
     runningDivider,
     // The Docker logo's blue.
     dockerBlue,
+    // The miniature windows of the appearance tiles: the same in both appearances, since each
+    // shows one appearance.
+    previewLightWindow,
+    previewLightBar,
+    previewLightPanel,
+    previewDarkWindow,
+    previewDarkBar,
+    previewDarkPanel,
+    windowCloseButton,
+    windowMinimizeButton,
+    windowZoomButton,
 };
 
 // Either kind of colour, for controls whose tint a caller picks.

@@ -1,15 +1,41 @@
 #include "ui/settings/SettingsWindowController.h"
 
+#include "platform/UserDefaults.h"
+#include "services/AnalyticsService.h"
+#include "services/ApplicationEnvironment.h"
+#include "services/account/WorkOSAuthService.h"
 #include "ui/kit/InterfaceEnvironment.h"
-#include "ui/kit/ViewStyle.h"
+#include "ui/kit/StyledButton.h"
+#include "ui/kit/SymbolImage.h"
+#include "ui/kit/SystemColors.h"
+#include "ui/settings/AboutSettingsView.h"
+#include "ui/settings/AccountSettingsView.h"
+#include "ui/settings/GeneralSettingsView.h"
+#include "ui/settings/KeymapSettingsView.h"
 
-#include <QCoreApplication>
-#include <QLabel>
+#include <QApplication>
+#include <QEvent>
+#include <QHBoxLayout>
+#include <QListWidget>
+#include <QScreen>
+#include <QShortcut>
+#include <QStackedWidget>
 #include <QVBoxLayout>
 
-SettingsWindowController::SettingsWindowController(const InterfaceEnvironment &interface) : m_interface(interface)
+namespace {
+
+constexpr int sidebarWidth = 180;
+const QList<SettingsPane> panes = {SettingsPane::general, SettingsPane::account, SettingsPane::keymap,
+                                   SettingsPane::about};
+
+} // namespace
+
+SettingsWindowController::SettingsWindowController(const InterfaceEnvironment &interface,
+                                                   const ApplicationEnvironment &application,
+                                                   UpdateCheck checkForUpdates, URLOpener openURL)
+    : m_interface(interface), m_application(application), m_checkForUpdates(std::move(checkForUpdates)),
+      m_openURL(std::move(openURL))
 {
-    makeWindow();
 }
 
 SettingsWindowController::~SettingsWindowController()
@@ -17,46 +43,239 @@ SettingsWindowController::~SettingsWindowController()
     delete m_window;
 }
 
+QWidget *SettingsWindowController::window()
+{
+    if (!m_window)
+        makeWindow();
+    return m_window;
+}
+
+QListWidget *SettingsWindowController::paneList()
+{
+    window();
+    return m_list;
+}
+
+StyledButton *SettingsWindowController::backButton()
+{
+    window();
+    return m_back;
+}
+
+StyledButton *SettingsWindowController::forwardButton()
+{
+    window();
+    return m_forward;
+}
+
+QStackedWidget *SettingsWindowController::detail()
+{
+    window();
+    return m_detail;
+}
+
+GeneralSettingsView *SettingsWindowController::generalPane()
+{
+    window();
+    return m_general;
+}
+
+AccountSettingsView *SettingsWindowController::accountPane()
+{
+    window();
+    return m_account;
+}
+
 void SettingsWindowController::makeWindow()
 {
-    // Closing only hides it, so the one settings window keeps its place and state.
     m_window = new QWidget;
+    m_window->setObjectName(QStringLiteral("SettingsWindow"));
     m_interface.attach(m_window);
-    m_window->setWindowTitle(tr("Settings"));
-    m_window->resize(560, 420);
-    auto *layout = new QVBoxLayout(m_window);
-    layout->addWidget(new QLabel(tr("General"), m_window));
-    layout->addStretch(1);
+    m_window->setMinimumSize(680, 536);
+    m_window->installEventFilter(this);
+
+    auto *root = new QVBoxLayout(m_window);
+    root->setContentsMargins(0, 0, 0, 0);
+    root->setSpacing(0);
+    auto *toolbar = new QHBoxLayout;
+    toolbar->setContentsMargins(0, 8, 12, 8);
+    toolbar->setSpacing(2);
+    toolbar->addSpacing(sidebarWidth + 8);
+    ButtonStyleParameters parameters;
+    parameters.padding = QMarginsF(6, 4, 6, 4);
+    parameters.cornerRadius = 6;
+    m_back = new StyledButton(ButtonStyle::ActionButtonStyle, {}, m_window);
+    m_back->setSymbolName(QStringLiteral("chevron.left"));
+    m_back->setStyleParameters(parameters);
+    m_back->setAccessibleName(tr("Back"));
+    m_back->setToolTip(tr("Back"));
+    m_forward = new StyledButton(ButtonStyle::ActionButtonStyle, {}, m_window);
+    m_forward->setSymbolName(QStringLiteral("chevron.right"));
+    m_forward->setStyleParameters(parameters);
+    m_forward->setAccessibleName(tr("Forward"));
+    m_forward->setToolTip(tr("Forward"));
+    toolbar->addWidget(m_back);
+    toolbar->addWidget(m_forward);
+    toolbar->addStretch(1);
+    root->addLayout(toolbar);
+    connect(m_back, &StyledButton::clicked, this, &SettingsWindowController::goBack);
+    connect(m_forward, &StyledButton::clicked, this, &SettingsWindowController::goForward);
+    auto *backKey = new QShortcut(QKeySequence::Back, m_window);
+    connect(backKey, &QShortcut::activated, this, &SettingsWindowController::goBack);
+    auto *forwardKey = new QShortcut(QKeySequence::Forward, m_window);
+    connect(forwardKey, &QShortcut::activated, this, &SettingsWindowController::goForward);
+    auto *closeKey = new QShortcut(QKeySequence::Close, m_window);
+    connect(closeKey, &QShortcut::activated, m_window, &QWidget::close);
+
+    auto *body = new QHBoxLayout;
+    body->setContentsMargins(0, 0, 0, 0);
+    body->setSpacing(0);
+    m_list = new QListWidget(m_window);
+    m_list->setAccessibleName(tr("Settings panes"));
+    m_list->setFixedWidth(sidebarWidth);
+    m_list->setFrameShape(QFrame::NoFrame);
+    m_list->setIconSize(QSize(16, 16));
+    m_list->setSpacing(2);
+    for (SettingsPane pane : panes) {
+        auto *item = new QListWidgetItem(rawValue(pane), m_list);
+        item->setData(Qt::AccessibleTextRole, rawValue(pane));
+        item->setSizeHint(QSize(sidebarWidth - 8, 28));
+    }
+    paintIcons();
+    body->addWidget(m_list);
+    m_detail = new QStackedWidget(m_window);
+    m_detail->setMinimumWidth(400);
+    UserDefaults &defaults = *m_application.userDefaults;
+    m_general = new GeneralSettingsView(defaults, m_interface.appearance, m_application.analytics,
+                                        m_application.crashReporter, m_detail);
+    m_account = new AccountSettingsView(m_application.signIn, defaults, m_detail);
+    m_detail->addWidget(m_general);
+    m_detail->addWidget(m_account);
+    m_detail->addWidget(new KeymapSettingsView(m_detail));
+    m_detail->addWidget(new AboutSettingsView(m_checkForUpdates, m_openURL, m_detail));
+    body->addWidget(m_detail, 1);
+    root->addLayout(body, 1);
+    connect(m_list, &QListWidget::currentRowChanged, this, [this](int row) {
+        if (!m_selecting && row >= 0 && row < panes.size())
+            select(panes.at(row), true);
+    });
+
+    const QByteArray frame = QByteArray::fromBase64(defaults.stringValue(frameKey).toLatin1());
+    if (frame.isEmpty() || !m_window->restoreGeometry(frame)) {
+        m_window->resize(780, 570);
+        if (QScreen *screen = QGuiApplication::primaryScreen())
+            m_window->move(screen->availableGeometry().center() - m_window->rect().center());
+    }
+    m_history = SettingsNavigationHistory();
+    m_history.push(SettingsPane::general);
+    select(SettingsPane::general, false);
+}
+
+void SettingsWindowController::paintIcons()
+{
+    const QColor tint = SystemColors::current(SystemColor::secondaryLabel, m_list);
+    for (int row = 0; row < m_list->count() && row < panes.size(); ++row)
+        m_list->item(row)->setIcon(SymbolImage::icon(settingsPaneSymbol(panes.at(row)), 16, tint));
 }
 
 void SettingsWindowController::showWindow()
 {
-    if (!m_window)
-        makeWindow();
-    m_window->show();
-    m_window->raise();
-    m_window->activateWindow();
+    QWidget *w = window();
+    w->show();
+    w->raise();
+    w->activateWindow();
 }
 
-AboutWindowController::AboutWindowController(const InterfaceEnvironment &interface)
+void SettingsWindowController::showPane(SettingsPane pane, const std::optional<QString> &source)
 {
-    m_window = new QWidget;
-    interface.attach(m_window);
-    m_window->setAttribute(Qt::WA_DeleteOnClose);
-    m_window->setWindowTitle(tr("About Tavo"));
-    m_window->setFixedSize(320, 200);
-    auto *layout = new QVBoxLayout(m_window);
-    auto *name = new QLabel(QStringLiteral("Tavo"), m_window);
-    name->setFont(ViewStyle::font(22, QFont::Bold));
-    name->setAlignment(Qt::AlignCenter);
-    auto *version = new QLabel(tr("Version %1").arg(QCoreApplication::applicationVersion()), m_window);
-    version->setAlignment(Qt::AlignCenter);
-    layout->addStretch(1);
-    layout->addWidget(name);
-    layout->addWidget(version);
-    layout->addStretch(1);
-    // The window owns its life; this controller only made it.
-    m_window->setParent(nullptr);
+    window();
+    if (pane == SettingsPane::account)
+        m_pendingAccountPaneSource = source;
+    select(pane, false);
+    showWindow();
 }
 
-AboutWindowController::~AboutWindowController() = default;
+void SettingsWindowController::select(SettingsPane pane, bool isUserSelection)
+{
+    m_selectedPane = pane;
+    const int row = int(panes.indexOf(pane));
+    m_selecting = true;
+    m_list->setCurrentRow(row);
+    m_selecting = false;
+    m_detail->setCurrentIndex(row);
+    handlePaneChange(pane, isUserSelection);
+}
+
+void SettingsWindowController::handlePaneChange(SettingsPane pane, bool isUserSelection)
+{
+    m_window->setWindowTitle(rawValue(pane));
+    if (pane == SettingsPane::account)
+        trackAccountPaneViewed(isUserSelection);
+    // Back, Forward and programmatic openings never add entries.
+    if (isUserSelection)
+        m_history.push(pane);
+    updateNavigationButtons();
+}
+
+void SettingsWindowController::trackAccountPaneViewed(bool isUserSelection)
+{
+    const QString source = isUserSelection ? QStringLiteral("settings_sidebar")
+                                           : m_pendingAccountPaneSource.value_or(QStringLiteral("programmatic"));
+    m_pendingAccountPaneSource.reset();
+    if (!m_application.analytics)
+        return;
+    const bool authenticated = m_application.signIn && m_application.signIn->currentUser().has_value();
+    m_application.analytics->capture(QStringLiteral("account_settings_viewed"),
+                                     {{QStringLiteral("source"), source},
+                                      {QStringLiteral("is_authenticated"), authenticated}});
+}
+
+void SettingsWindowController::goBack()
+{
+    if (!m_window)
+        return;
+    if (const std::optional<SettingsPane> pane = m_history.goBack())
+        select(*pane, false);
+}
+
+void SettingsWindowController::goForward()
+{
+    if (!m_window)
+        return;
+    if (const std::optional<SettingsPane> pane = m_history.goForward())
+        select(*pane, false);
+}
+
+void SettingsWindowController::updateNavigationButtons()
+{
+    m_back->setEnabled(m_history.canGoBack());
+    m_forward->setEnabled(m_history.canGoForward());
+}
+
+void SettingsWindowController::saveFrame()
+{
+    if (m_window && m_application.userDefaults)
+        m_application.userDefaults->set(frameKey, QString::fromLatin1(m_window->saveGeometry().toBase64()));
+}
+
+bool SettingsWindowController::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_window) {
+        switch (event->type()) {
+        case QEvent::Close:
+            saveFrame();
+            // The next opening starts on General with a fresh history.
+            select(SettingsPane::general, false);
+            m_history = SettingsNavigationHistory();
+            m_history.push(SettingsPane::general);
+            updateNavigationButtons();
+            break;
+        case QEvent::PaletteChange:
+            paintIcons();
+            break;
+        default:
+            break;
+        }
+    }
+    return QObject::eventFilter(watched, event);
+}

@@ -1,5 +1,6 @@
 #include "drivers/sqlite/SQLiteDriver.h"
 #include "model/Connection.h"
+#include "platform/BookmarkManager.h"
 
 #include "support/QStringPrinting.h"
 #include "support/CellText.h"
@@ -41,7 +42,7 @@ void writeFile(const QString &path, const QByteArray &bytes)
 
 QString bookmarkText(const QString &path)
 {
-    return Connection::makeStoredSQLiteReference(path.toUtf8(), path);
+    return BookmarkManager::makeStoredLocation(path.toUtf8(), path);
 }
 
 const QString reselect = QStringLiteral("\n\n→ Go to Edit Connection → Click \"Change\" → Select the file again");

@@ -1,0 +1,73 @@
+#include "ui/settings/KeymapSettingsView.h"
+
+#include "ui/kit/SystemColors.h"
+#include "ui/kit/ViewStyle.h"
+#include "ui/settings/KeymapShortcuts.h"
+#include "ui/settings/SettingsSection.h"
+
+#include <QFontDatabase>
+#include <QHBoxLayout>
+#include <QPainter>
+#include <QPainterPath>
+#include <QScrollArea>
+#include <QVBoxLayout>
+
+KeymapShortcutBadge::KeymapShortcutBadge(const QString &shortcut, QWidget *parent) : QLabel(shortcut, parent)
+{
+    QFont font = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+    font.setPixelSize(12);
+    font.setWeight(QFont::Medium);
+    setFont(font);
+    setTextFormat(Qt::PlainText);
+    setContentsMargins(8, 4, 8, 4);
+    setForegroundRole(QPalette::PlaceholderText);
+    setAccessibleName(shortcut);
+}
+
+void KeymapShortcutBadge::paintEvent(QPaintEvent *event)
+{
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    QPainterPath path;
+    path.addRoundedRect(QRectF(rect()), 6, 6);
+    painter.fillPath(path, SystemColors::current(SystemColor::quaternaryLabel, this));
+    painter.end();
+    QLabel::paintEvent(event);
+}
+
+KeymapSettingsView::KeymapSettingsView(QWidget *parent) : QWidget(parent)
+{
+    auto *outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    auto *scroll = new QScrollArea(this);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(true);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->viewport()->setAutoFillBackground(false);
+    outer->addWidget(scroll);
+    auto *content = new QWidget(scroll);
+    scroll->setWidget(content);
+    auto *layout = new QVBoxLayout(content);
+    layout->setContentsMargins(20, 20, 20, 20);
+    layout->setSpacing(20);
+    for (const KeymapShortcutSection &section : keymapShortcutSections()) {
+        auto *box = new SettingsSection(section.title, content);
+        box->setObjectName(section.title);
+        for (const KeymapShortcutItem &item : section.items) {
+            auto *row = new QWidget;
+            row->setObjectName(QStringLiteral("KeymapRow"));
+            auto *rowLayout = new QHBoxLayout(row);
+            rowLayout->setContentsMargins(2, 4, 2, 4);
+            rowLayout->setSpacing(12);
+            auto *action = new QLabel(item.action, row);
+            action->setFont(ViewStyle::font(13));
+            action->setMinimumWidth(40);
+            action->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+            rowLayout->addWidget(action, 1);
+            rowLayout->addWidget(new KeymapShortcutBadge(item.shortcut, row), 0);
+            box->addRow(row);
+        }
+        layout->addWidget(box);
+    }
+    layout->addStretch(1);
+}
