@@ -161,9 +161,13 @@ protected:
 
 SQLEditorView::SQLEditorView(const ViewEnvironment &environment, QWidget *parent)
     : QWidget(parent), m_environment(environment), m_instance(environment.instance),
-      m_defaults(environment.application ? environment.application->userDefaults : nullptr)
+      m_defaults(environment.application ? environment.application->userDefaults : nullptr),
+      m_run(new SQLEditorRun(this))
 {
     setObjectName(QStringLiteral("SQLEditorView"));
+    connect(m_run, &SQLEditorRun::outcomeChanged, this, &SQLEditorView::showRunOutcome);
+    connect(m_run, &SQLEditorRun::failed, this, &SQLEditorView::handleQueryError);
+    connect(m_run, &SQLEditorRun::executionEnded, this, &SQLEditorView::refreshChrome);
     buildInterface();
     NotificationCenter::instance().observe(this, QStringLiteral("appAppearanceDidChange"), [this](const QVariantMap &) {
         applyEditorEnvironment();
@@ -254,7 +258,7 @@ QString SQLEditorView::emptyResultsHint() const
 
 QString SQLEditorView::statusText() const
 {
-    return SQLEditorText::statusText(m_lastExecutionTime, m_lastRowCount);
+    return SQLEditorText::statusText(m_run->lastExecutionTime(), m_run->lastRowCount());
 }
 
 QString SQLEditorView::runButtonText() const
@@ -264,7 +268,7 @@ QString SQLEditorView::runButtonText() const
 
 bool SQLEditorView::canRun() const
 {
-    return !(m_sqlQuery.trimmed().isEmpty() && selectedText().trimmed().isEmpty()) && !m_isExecuting &&
+    return !(m_sqlQuery.trimmed().isEmpty() && selectedText().trimmed().isEmpty()) && !m_run->isExecuting() &&
            !m_showingInlineDiff;
 }
 
@@ -275,9 +279,9 @@ bool SQLEditorView::canFormat() const
 
 QColor SQLEditorView::dividerColor() const
 {
-    if (m_lastError)
+    if (m_run->lastError())
         return SystemColors::withOpacity(SystemColors::current(SystemColor::systemRed, this), 0.5);
-    if (m_isExecuting)
+    if (m_run->isExecuting())
         return QColor::fromRgbF(1.0, 0.5, 0.0);
     return SystemColors::current(SystemColor::separator, this);
 }
@@ -469,7 +473,7 @@ void SQLEditorView::refreshChrome()
                                            1.5, TooltipPosition::bottom, std::nullopt, std::nullopt, 8});
     m_runButton->setText(runButtonText());
     m_runButton->setEnabled(canRun());
-    m_runButton->setExecuting(m_isExecuting);
+    m_runButton->setExecuting(m_run->isExecuting());
     m_runButton->updateGeometry();
     // While a fix is shown, Ctrl+Return belongs to the suggestion bar.
     m_runShortcut->setEnabled(!m_showingInlineDiff);
@@ -498,7 +502,8 @@ void SQLEditorView::refreshResults()
     auto *layout = new QVBoxLayout(content);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
-    switch (m_viewState.kind) {
+    const SQLEditorViewState &state = m_run->state();
+    switch (state.kind) {
     case SQLEditorViewState::Kind::idle: {
         const QString secondary =
             SystemColors::withOpacity(SystemColors::current(SystemColor::secondaryLabel, this), 0.7).name(QColor::HexArgb);
@@ -514,12 +519,13 @@ void SQLEditorView::refreshResults()
     case SQLEditorViewState::Kind::loading:
         break;
     case SQLEditorViewState::Kind::error:
-        layout->addWidget(new QueryErrorView(m_viewState.message,
-                                             m_lastError ? m_lastError->databaseError : std::nullopt, m_aiNotice,
+        layout->addWidget(new QueryErrorView(state.message,
+                                             m_run->lastError() ? m_run->lastError()->databaseError : std::nullopt,
+                                             m_aiNotice,
                                              content));
         break;
     case SQLEditorViewState::Kind::loaded: {
-        const QList<QueryResult> &results = m_viewState.results;
+        const QList<QueryResult> &results = state.results;
         if (results.isEmpty())
             break;
         if (results.size() >= 2) {
@@ -690,71 +696,22 @@ void SQLEditorView::runQuery()
         return;
     // Proposals for the text being run would cover its results.
     m_editor->viewController()->codeView()->dismissCompletion();
-    m_isExecuting = true;
-    m_viewState = SQLEditorViewState::loading();
-    m_lastError.reset();
     m_aiNotice.clear();
     m_selectedResultIndex = 0;
-    ++m_outcomeId;
-    refresh();
-    executeQuery(QPointer<SQLEditorView>(this), text, ++m_runId);
+    m_run->start(m_instance ? m_instance->databaseService() : nullptr, text, schemaForExecution());
 }
 
-QCoro::Task<void> SQLEditorView::executeQuery(QPointer<SQLEditorView> self, QString text, quint64 runId)
+void SQLEditorView::showRunOutcome()
 {
-    QPointer<DatabaseService> service = self->m_instance ? self->m_instance->databaseService() : nullptr;
-    const std::optional<QString> schema = self->schemaForExecution();
-    const auto started = std::chrono::steady_clock::now();
-    std::optional<QList<QueryResult>> results;
-    QString failure;
-    std::optional<DatabaseError> databaseError;
-    try {
-        if (!service)
-            throw DatabaseError(DatabaseError::Code::operationFailed, QStringLiteral("No active database connection"));
-        results = co_await service->executeRawQuery(text, schema);
-    } catch (const DatabaseError &error) {
-        failure = error.description();
-        databaseError = error;
-    } catch (const std::exception &error) {
-        failure = QString::fromUtf8(error.what());
-    }
-    // A newer run owns the pane.
-    if (!self || self->m_runId != runId)
-        co_return;
-    if (results) {
-        const double elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
-        self->handleQueryResults(std::move(*results), elapsed);
-        co_await QCoro::sleepFor(std::chrono::milliseconds(250));
-        if (!self || self->m_runId != runId)
-            co_return;
-        self->m_isExecuting = false;
-        self->refreshChrome();
-        co_return;
-    }
-    self->handleQueryError(failure, databaseError);
-    co_await requestAIErrorSuggestion(self, text, failure, runId);
-}
-
-void SQLEditorView::handleQueryResults(QList<QueryResult> results, double elapsed)
-{
-    qint64 rows = 0;
-    for (const QueryResult &result : results)
-        rows += result.totalCount;
-    m_viewState = SQLEditorViewState::loaded(std::move(results));
-    m_lastExecutionTime = elapsed;
-    m_lastRowCount = rows;
     ++m_outcomeId;
     refresh();
 }
 
-void SQLEditorView::handleQueryError(const QString &description, std::optional<DatabaseError> error)
+void SQLEditorView::handleQueryError(quint64 runId, const QString &text, const QString &description)
 {
-    m_viewState = SQLEditorViewState::error(description);
-    m_isExecuting = false;
-    m_lastError = RunError{description, std::move(error)};
     m_aiErrorSuggestion.reset();
-    ++m_outcomeId;
-    refresh();
+    showRunOutcome();
+    requestAIErrorSuggestion(QPointer<SQLEditorView>(this), text, description, runId);
 }
 
 // MARK: formatting
@@ -878,7 +835,7 @@ QCoro::Task<void> SQLEditorView::requestAIErrorSuggestion(QPointer<SQLEditorView
     } catch (const std::exception &error) {
         qDebug("AI error fix failed: %s", error.what());
     }
-    if (!self || self->m_runId != runId)
+    if (!self || !self->m_run->isCurrent(runId))
         co_return;
     // An empty answer is a failed request: nothing to offer.
     if (!suggestion || suggestion->trimmed().isEmpty()) {
@@ -887,7 +844,7 @@ QCoro::Task<void> SQLEditorView::requestAIErrorSuggestion(QPointer<SQLEditorView
     }
     self->applyAIErrorSuggestion(*suggestion);
     co_await QCoro::sleepFor(std::chrono::milliseconds(100));
-    if (!self || self->m_runId != runId || !self->m_showingInlineDiff)
+    if (!self || !self->m_run->isCurrent(runId) || !self->m_showingInlineDiff)
         co_return;
     self->m_messages = SQLEditorText::inlineDiffMessages(*self->queryFormatters(), self->m_originalQueryBeforeSuggestion,
                                                          *suggestion, self->m_sqlQuery, self->databaseType());

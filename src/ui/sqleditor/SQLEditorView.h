@@ -7,6 +7,7 @@
 #include "ui/editor/CodeEditorTypes.h"
 #include "ui/editor/language/EditorMessage.h"
 #include "ui/kit/ViewEnvironment.h"
+#include "ui/sqleditor/SQLEditorRun.h"
 #include "ui/sqleditor/SQLEditorViewState.h"
 
 #include <QPointer>
@@ -49,13 +50,13 @@ public:
     CodeEditorTypes::Position position() const { return m_position; }
     void setPosition(const CodeEditorTypes::Position &position);
     const LocatedMessages &messages() const { return m_messages; }
-    const SQLEditorViewState &viewState() const { return m_viewState; }
+    const SQLEditorViewState &viewState() const { return m_run->state(); }
     int selectedResultIndex() const { return m_selectedResultIndex; }
     void selectResult(int index);
-    bool isExecuting() const { return m_isExecuting; }
-    double lastExecutionTime() const { return m_lastExecutionTime; }
-    qint64 lastRowCount() const { return m_lastRowCount; }
-    bool hasLastError() const { return m_lastError.has_value(); }
+    bool isExecuting() const { return m_run->isExecuting(); }
+    double lastExecutionTime() const { return m_run->lastExecutionTime(); }
+    qint64 lastRowCount() const { return m_run->lastRowCount(); }
+    bool hasLastError() const { return m_run->lastError().has_value(); }
     bool showingInlineDiff() const { return m_showingInlineDiff; }
     bool isLoadingAISuggestion() const { return m_isLoadingAISuggestion; }
     bool showAIErrorSuggestion() const { return m_showAIErrorSuggestion; }
@@ -118,9 +119,8 @@ private:
     void comeOnScreen();
     void warmUpCredentials();
 
-    static QCoro::Task<void> executeQuery(QPointer<SQLEditorView> self, QString text, quint64 runId);
-    void handleQueryResults(QList<QueryResult> results, double elapsed);
-    void handleQueryError(const QString &description, std::optional<DatabaseError> error);
+    void showRunOutcome();
+    void handleQueryError(quint64 runId, const QString &text, const QString &description);
 
     static QCoro::Task<void> requestAIErrorSuggestion(QPointer<SQLEditorView> self, QString query,
                                                       QString errorDescription, quint64 runId);
@@ -154,16 +154,8 @@ private:
     UserDefaults *m_defaults;
 
     QString m_sqlQuery;
-    SQLEditorViewState m_viewState;
+    SQLEditorRun *m_run;
     int m_selectedResultIndex = 0;
-    bool m_isExecuting = false;
-    double m_lastExecutionTime = 0;
-    qint64 m_lastRowCount = 0;
-    struct RunError {
-        QString description;
-        std::optional<DatabaseError> databaseError;
-    };
-    std::optional<RunError> m_lastError;
     QString m_aiNotice;
     std::optional<QString> m_aiErrorSuggestion;
     bool m_isLoadingAISuggestion = false;
@@ -181,7 +173,6 @@ private:
     CodeEditorTypes::Position m_position;
     LocatedMessages m_messages;
 
-    quint64 m_runId = 0;        // the newest run
     quint64 m_resultsShown = 0; // the outcome the results area was built for
     quint64 m_outcomeId = 0;    // bumped by every change of the shown outcome
     CharacterRange m_promptRange;
