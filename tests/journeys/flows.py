@@ -82,7 +82,7 @@ def quit_tavo(j):
         assert code == 0, f"tavo ended with exit code {code}"
 
 
-def open_connection_form(j, kind):
+def open_connection_form(j, kind, first_field="Host"):
     """The form of a new connection of this kind.
 
     The home screen offers no "New Connection" yet; the form opens today through an SQLite file
@@ -98,7 +98,7 @@ def open_connection_form(j, kind):
     with p.step(f"go Back to the chooser and choose {kind}"):
         p.click(p.find("push button", "Back", within=form))
         p.click(p.find("push button", kind, within=form))
-        p.find("text", "Host", within=form)
+        p.find("text", first_field, within=form)
     return form
 
 

@@ -20,6 +20,7 @@ class Journey:
         self.process = None
         self.app_log = None
         self.starts = 0
+        self.servers = []
         self.scratch = Path(os.environ["HOME"]) / "files"
         self.scratch.mkdir(parents=True, exist_ok=True)
 
@@ -70,6 +71,13 @@ class Journey:
             self.process.wait()
         self.person.process = None
 
+    def close(self):
+        """Ends the program and the servers the journey started."""
+        self.stop_tavo()
+        for server in self.servers:
+            server.stop()
+        self.servers = []
+
     # ----- reading back
 
     def run_client(self, argv, stdin=None, env=None):
@@ -105,6 +113,15 @@ class Journey:
             argv.append(database)
         return self.run_client(argv, stdin=sql, env={"MYSQL_PWD": my["password"]})
 
+    def mongodb(self):
+        """A MongoDB server of the journey's own (the project's loopback wire server)."""
+        program = os.environ.get("TAVO_MONGO_WIRE_SERVER")
+        if not program:
+            raise AssertionError("TAVO_MONGO_WIRE_SERVER names no MongoDB server program")
+        server = MongoWireServer(program, self.log)
+        self.servers.append(server)
+        return server
+
     def home_folders(self):
         return [Path(os.environ[key]) for key in ("HOME", "XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME")]
 
@@ -121,3 +138,50 @@ class Journey:
                     except OSError:
                         continue
         return found
+
+
+class MongoWireServer:
+    """Talks to tavo_mongo_wire_server over its standard input and output, one line a command."""
+
+    def __init__(self, program, log):
+        self.log = log
+        self.process = subprocess.Popen([program], stdin=subprocess.PIPE, stdout=subprocess.PIPE, text=True,
+                                        bufsize=1)
+        first = self.process.stdout.readline().split()
+        if len(first) != 2 or first[0] != "port":
+            self.stop()
+            raise AssertionError(f"the MongoDB server did not start: {' '.join(first)!r}")
+        self.port = int(first[1])
+        log(f"MongoDB wire server on port {self.port}")
+
+    def uri(self, database):
+        return f"mongodb://127.0.0.1:{self.port}/{database}"
+
+    def _ask(self, line):
+        self.process.stdin.write(line + "\n")
+        self.process.stdin.flush()
+        answer = self.process.stdout.readline().rstrip("\n")
+        if answer.startswith("error:"):
+            raise AssertionError(f"the MongoDB server refused {line!r}: {answer}")
+        return answer
+
+    def insert(self, database, collection, document_json):
+        self._ask(f"insert {database} {collection} {document_json}")
+
+    def dump(self, database, collection):
+        """The collection's documents as compact Extended JSON texts, in stored order."""
+        documents = []
+        line = self._ask(f"dump {database} {collection}")
+        while line != "end":
+            documents.append(line)
+            line = self.process.stdout.readline().rstrip("\n")
+        return documents
+
+    def stop(self):
+        if self.process.poll() is None:
+            self.process.stdin.close()
+            try:
+                self.process.wait(10)
+            except subprocess.TimeoutExpired:
+                self.process.kill()
+                self.process.wait()

@@ -306,12 +306,15 @@ class Person:
     def xdotool(self, *arguments):
         subprocess.run(["xdotool", *arguments], check=True, timeout=10)
 
-    def click(self, node, button=1, repeat=1):
+    def hover(self, node):
         if not node.showing:
             raise AssertionError(f"{node} is not showing")
         x, y = node.center()
         # Not --sync: it waits forever when the pointer is already there.
         self.xdotool("mousemove", str(x), str(y))
+
+    def click(self, node, button=1, repeat=1):
+        self.hover(node)
         self.xdotool("click", "--repeat", str(repeat), "--delay", "60", str(button))
 
     def double_click(self, node):

@@ -55,10 +55,10 @@ def run_child(name, tavo, artifacts: Path):
         journey.person.screenshot(artifacts / "failure.png")
         journey.person.save_tree(artifacts / "failure-tree.txt")
         (artifacts / "failed-step.txt").write_text(f"{step}\n{message}\n")
-        journey.stop_tavo()
+        journey.close()
         return 1
     finally:
-        journey.stop_tavo()
+        journey.close()
     log("passed")
     return 0
 

@@ -337,7 +337,10 @@ QRect DocumentRowView::bodyRect() const
 
 int DocumentRowView::heightForWidth(int width) const
 {
-    return m_layout->totalHeightForWidth(width) - HoverActionButtons::bottomOverhang;
+    // The tree wraps to the width; the editor fits its own height and has no height for a width.
+    const int total = m_layout->hasHeightForWidth() ? m_layout->totalHeightForWidth(width)
+                                                    : m_layout->totalSizeHint().height();
+    return total - HoverActionButtons::bottomOverhang;
 }
 
 QSize DocumentRowView::sizeHint() const

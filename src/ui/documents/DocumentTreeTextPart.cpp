@@ -4,6 +4,7 @@
 #include "ui/kit/AppearanceService.h"
 #include "ui/kit/SystemColors.h"
 
+#include <QAccessibleWidget>
 #include <QApplication>
 #include <QClipboard>
 #include <QContextMenuEvent>
@@ -14,6 +15,8 @@
 #include <QPainterPath>
 #include <QTextLayout>
 #include <QtMath>
+
+#include <mutex>
 
 namespace {
 
@@ -34,6 +37,26 @@ QString layoutText(const QString &text)
     return display;
 }
 
+// The part paints its text itself: a screen reader hears it as a static text of that name.
+class TextPartAccessible : public QAccessibleWidget {
+public:
+    explicit TextPartAccessible(DocumentTreeTextPart *part) : QAccessibleWidget(part, QAccessible::StaticText) { }
+
+    QString text(QAccessible::Text kind) const override
+    {
+        if (kind == QAccessible::Name)
+            return static_cast<DocumentTreeTextPart *>(widget())->text();
+        return QAccessibleWidget::text(kind);
+    }
+};
+
+QAccessibleInterface *textPartFactory(const QString &, QObject *object)
+{
+    if (auto *part = qobject_cast<DocumentTreeTextPart *>(object))
+        return new TextPartAccessible(part);
+    return nullptr;
+}
+
 } // namespace
 
 QFont documentTreeFont()
@@ -50,6 +73,8 @@ QFont documentTreeFont()
 DocumentTreeTextPart::DocumentTreeTextPart(const QString &text, MongoFormattedColorToken colorToken, QWidget *parent)
     : QWidget(parent), m_text(text), m_colorToken(colorToken)
 {
+    static std::once_flag factoryInstalled;
+    std::call_once(factoryInstalled, [] { QAccessible::installFactory(textPartFactory); });
     const QStringList lines = layoutText(text).split(QChar::LineSeparator);
     m_isOneLine = lines.size() == 1;
     for (const QString &line : lines)

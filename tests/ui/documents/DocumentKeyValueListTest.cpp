@@ -7,6 +7,7 @@
 #include "ui/documents/ExpandableValueView.h"
 #include "ui/documents/KeyValueRow.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QClipboard>
 #include <QEnterEvent>
@@ -286,3 +287,16 @@ TEST(DocumentKeyValueList, UnfoldedLinesGetTheirHeightAtEveryDepth)
 }
 
 } // namespace
+
+// The texts are painted, so a screen reader learns them only from the accessible interface.
+TEST(DocumentKeyValueList, KeysAndValuesReadAsStaticTexts)
+{
+    KeyValueRow row(QStringLiteral("name"), FormattedPrimitive::fromCell(plainCell(QStringLiteral("pear"), "String")));
+    for (DocumentTreeTextPart *part : {row.keyPart(), row.valuePart()}) {
+        QAccessibleInterface *accessible = QAccessible::queryAccessibleInterface(part);
+        ASSERT_NE(accessible, nullptr);
+        EXPECT_EQ(accessible->role(), QAccessible::StaticText);
+        EXPECT_EQ(accessible->text(QAccessible::Name), part->text());
+    }
+    EXPECT_EQ(row.valuePart()->text(), QStringLiteral("pear"));
+}

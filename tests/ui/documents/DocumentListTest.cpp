@@ -249,6 +249,27 @@ TEST_F(DocumentListOnServer, SavesAndDeletesByIdsOfEveryKind)
     }
 }
 
+// The editor replaces the card's tree: the card grows to hold it and the cards below move down,
+// never over it.
+TEST_F(DocumentListOnServer, AnEditedCardMakesRoomForItsEditor)
+{
+    for (int n = 1; n <= 3; ++n)
+        server.insertJSON("testdb", "items", QStringLiteral(R"({"_id": %1, "name": "item %1"})").arg(n));
+    open();
+    list->resize(700, 600);
+    list->show();
+    ASSERT_EQ(shownCards(), 3);
+    DocumentRowView *edited = card(0);
+    edited->markPendingAction(DocumentAction::update);
+    auto *editor = edited->findChild<QWidget *>(QStringLiteral("DocumentEditView"));
+    ASSERT_TRUE(editor);
+    ASSERT_TRUE(waitUntil([&] {
+        return editor->height() > 40 && edited->geometry().bottom() >= edited->mapToParent(editor->geometry().bottomLeft()).y()
+               && card(1)->geometry().top() > edited->mapToParent(editor->geometry().bottomLeft()).y();
+    }, 3000)) << "card " << edited->geometry().top() << "+" << edited->height() << ", editor " << editor->height()
+              << ", next card at " << card(1)->geometry().top();
+}
+
 TEST_F(DocumentListOnServer, UnchangedRemovedFieldsAndGoneDocuments)
 {
     server.insertJSON("testdb", "items", R"({"_id": 1, "keep": "a", "drop": "b"})");
