@@ -1,4 +1,4 @@
-// The code view's commands, key handling, comment toggling, messages, language service and completion.
+// The code view's commands, key handling, messages, language service and completion.
 #include "ui/editor/CodeStorage.h"
 #include "ui/editor/CodeStorageDelegate.h"
 #include "ui/editor/CodeView.h"
@@ -8,6 +8,7 @@
 #include "ui/editor/GutterView.h"
 #include "ui/editor/InfoPopover.h"
 #include "ui/editor/TextBoundaries.h"
+#include "ui/editor/TextCommands.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -23,8 +24,6 @@
 
 namespace {
 
-using Indentation = CodeEditorTypes::IndentationConfiguration;
-
 bool isWordCharacter(QChar c)
 {
     return !c.isSurrogate() && (c == u'$' || c == u'_' || c.isLetterOrNumber());
@@ -39,424 +38,58 @@ Qt::KeyboardModifiers editingModifiers(const QKeyEvent *event)
 
 // running commands
 
-CharacterRange CodeView::adjustedAfterReplacing(CharacterRange selection, CharacterRange replaced, qint64 length)
-{
-    const qint64 l = selection.location;
-    const qint64 n = selection.length;
-    const qint64 a = replaced.location;
-    const qint64 d = replaced.length;
-    const qint64 c = length - d;
-    if (a < l && a + d <= l)
-        return {l + c < 0 ? l : l + c, n};
-    if (a >= l + n)
-        return selection;
-    if (l <= a && a + d <= l + n && a < l + n)
-        return {l, n + c < 0 ? n : n + c};
-    // A replacement that overlaps the selection in part: each end that lay in the replaced text
-    // moves to the edge of the new text, so the selection keeps what survives.
-    auto map = [&](qint64 point, bool isEnd) {
-        if (point <= a)
-            return point;
-        if (point >= a + d)
-            return point + c;
-        return isEnd ? a + length : a;
-    };
-    const qint64 start = map(l, false);
-    const qint64 end = std::max(map(l + n, true), start);
-    return {start, end - start};
-}
-
 void CodeView::modifySelectedRanges(const std::function<CharacterRange(CharacterRange)> &step)
 {
     edit(false, [&] {
-        const std::vector<CharacterRange> ranges = selectedRanges();
-        std::vector<CharacterRange> collected;
-        // Later edits (for ranges earlier in the text) move the text of ranges already collected.
-        m_rangeAdjuster = [&collected](const CodeStorage::Change &change) {
-            for (CharacterRange &range : collected)
-                range = adjustedAfterReplacing(range, CharacterRange{change.location, change.oldText.size()},
-                                               change.newText.size());
-        };
-        for (auto it = ranges.rbegin(); it != ranges.rend(); ++it) {
-            const CharacterRange result = step(*it);
-            collected.push_back(result);
-        }
-        m_rangeAdjuster = nullptr;
-        if (collected.empty())
-            return;
-        std::sort(collected.begin(), collected.end(),
-                  [](const CharacterRange &x, const CharacterRange &y) { return x.location < y.location; });
-        std::vector<CharacterRange> merged;
-        for (const CharacterRange &range : collected) {
-            if (!merged.empty() && range.location < merged.back().end())
-                merged.back() = merged.back().unionWith(range);
-            else if (!merged.empty() && range == merged.back())
-                continue;
-            else
-                merged.push_back(range);
-        }
-        setCursors(merged);
+        const std::vector<CharacterRange> merged = TextCommands::overRanges(*m_storage, selectedRanges(), step);
+        if (!merged.empty())
+            setCursors(merged);
     });
     if (textDidChange)
         textDidChange(this);
 }
 
-std::optional<qint64> CodeView::leadingWhitespaceLength(qint64 line) const
+void CodeView::runCommand(CharacterRange (*command)(const TextCommands::Context &, CharacterRange))
 {
-    const LineMap::Entry *entry = m_delegate->lineMap.entry(line);
-    if (!entry)
-        return std::nullopt;
-    const QString &text = m_storage->string();
-    qint64 length = 0;
-    while (length < entry->range.length) {
-        const QChar c = text.at(entry->range.location + length);
-        if (c != u' ' && c != u'\t')
-            break;
-        ++length;
-    }
-    return length;
-}
-
-qint64 CodeView::desiredIndentation(qint64 line) const
-{
-    const LineMap &map = m_delegate->lineMap;
-    if (m_language.indentationSensitiveScoping) {
-        const LineMap::Entry *entry = map.entry(line);
-        if (!entry)
-            return 0;
-        const QString &text = m_storage->string();
-        qint64 count = 0;
-        while (count < entry->range.length) {
-            const QChar c = text.at(entry->range.location + count);
-            if (c != u' ' && c != u'\t')
-                break;
-            ++count;
-        }
-        // A line of whitespace alone has no indentation of its own.
-        if (count >= entry->range.length || text.at(entry->range.location + count).isSpace())
-            return 0;
-        return count;
-    }
-    const LineMap::Entry *entry = map.entry(line);
-    if (!entry || !entry->info)
-        return 0;
-    return std::max<qint64>(entry->info->curlyBracketDepthStart, 0) * m_indentation.effectiveIndentWidth();
-}
-
-CharacterRange CodeView::reindentRange(CharacterRange range)
-{
-    const LineMap &map = m_delegate->lineMap;
-    const LineRange lines = map.linesCovering(range);
-    if (lines.isEmpty())
-        return range;
-    if (range.length == 0) {
-        const qint64 line = lines.lower;
-        const qint64 desired = desiredIndentation(line);
-        const std::optional<qint64> whitespace = leadingWhitespaceLength(line);
-        if (!whitespace)
-            return range;
-        const QString indentation = m_indentation.indentationString(desired);
-        const qint64 start = map.entry(line)->range.location;
-        replace(CharacterRange{start, *whitespace}, indentation);
-        return {start + indentation.size(), 0};
-    }
-    CharacterRange result = range;
-    for (qint64 line = lines.lower; line < lines.upper; ++line) {
-        const qint64 desired = desiredIndentation(line);
-        const std::optional<qint64> whitespace = leadingWhitespaceLength(line);
-        if (!whitespace)
-            return result;
-        const QString indentation = m_indentation.indentationString(desired);
-        const qint64 start = map.entry(line)->range.location;
-        replace(CharacterRange{start, *whitespace}, indentation);
-        result = adjustedAfterReplacing(result, CharacterRange{start, *whitespace}, indentation.size());
-    }
-    return result;
+    const TextCommands::Context context{*m_storage, m_language, m_indentation};
+    modifySelectedRanges([&context, command](CharacterRange range) { return command(context, range); });
 }
 
 void CodeView::duplicate()
 {
-    modifySelectedRanges([this](CharacterRange range) -> CharacterRange {
-        const QString &text = m_storage->string();
-        if (range.length > 0) {
-            if (range.end() > text.size())
-                return range;
-            replace(CharacterRange{range.end(), 0}, text.mid(range.location, range.length));
-            return {range.end(), range.length};
-        }
-        const std::optional<qint64> line = m_delegate->lineMap.lineContaining(range.location);
-        if (!line)
-            return range;
-        const CharacterRange lineRange = m_delegate->lineMap.entry(*line)->range;
-        replace(CharacterRange{lineRange.end(), 0}, text.mid(lineRange.location, lineRange.length));
-        return {range.location + lineRange.length, 0};
-    });
+    runCommand(TextCommands::duplicate);
 }
 
 void CodeView::reindent()
 {
-    modifySelectedRanges([this](CharacterRange range) { return reindentRange(range); });
+    runCommand(TextCommands::reindent);
 }
 
 void CodeView::shiftRight()
 {
-    modifySelectedRanges([this](CharacterRange range) {
-        const LineRange lines = m_delegate->lineMap.linesCovering(range);
-        const QString level = m_indentation.indentationLevel();
-        for (qint64 line = lines.lower; line < lines.upper; ++line) {
-            const LineMap::Entry *entry = m_delegate->lineMap.entry(line);
-            if (!entry || level.isEmpty())
-                continue;
-            const qint64 start = entry->range.location;
-            replace(CharacterRange{start, 0}, level);
-            range = adjustedAfterReplacing(range, CharacterRange{start, 0}, level.size());
-        }
-        return range;
-    });
+    runCommand(TextCommands::shiftRight);
 }
 
 void CodeView::shiftLeft()
 {
-    modifySelectedRanges([this](CharacterRange range) {
-        const LineRange lines = m_delegate->lineMap.linesCovering(range);
-        const qint64 tabWidth = m_indentation.effectiveTabWidth();
-        for (qint64 line = lines.lower; line < lines.upper; ++line) {
-            const LineMap::Entry *entry = m_delegate->lineMap.entry(line);
-            if (!entry)
-                continue;
-            const QString &text = m_storage->string();
-            const qint64 start = entry->range.location;
-            qint64 consumed = 0;
-            QString putBack;
-            qint64 remaining = m_indentation.effectiveIndentWidth();
-            bool unchanged = false;
-            while (remaining > 0) {
-                if (start + consumed >= text.size()) {
-                    unchanged = true;
-                    break;
-                }
-                const QChar c = text.at(start + consumed);
-                if (c == u' ') {
-                    ++consumed;
-                    --remaining;
-                } else if (c == u'\t') {
-                    const qint64 column = consumed % tabWidth;
-                    const qint64 width = column == 0 ? tabWidth : tabWidth - column;
-                    if (width <= remaining) {
-                        remaining -= width;
-                    } else {
-                        putBack += QString(width - remaining, u' ');
-                        remaining = 0;
-                    }
-                    ++consumed;
-                } else {
-                    break;
-                }
-            }
-            if (unchanged || (consumed == 0 && putBack.isEmpty()))
-                continue;
-            replace(CharacterRange{start, consumed}, putBack);
-            range = adjustedAfterReplacing(range, CharacterRange{start, consumed}, putBack.size());
-        }
-        return range;
-    });
-}
-
-CharacterRange CodeView::tabText(CharacterRange range)
-{
-    const std::optional<qint64> line = m_delegate->lineMap.lineContaining(range.location);
-    if (!line)
-        return range;
-    const qint64 column = range.location - m_delegate->lineMap.entry(*line)->range.location;
-    const qint64 width = m_indentation.effectiveTabWidth();
-    const qint64 nextStop = (column / width + 1) * width;
-    const QString text = m_indentation.preference == Indentation::Preference::preferTabs
-                             ? QStringLiteral("\t")
-                             : QString(nextStop - column, u' ');
-    replace(range, text);
-    return {range.location + text.size(), 0};
+    runCommand(TextCommands::shiftLeft);
 }
 
 void CodeView::insertTab()
 {
-    modifySelectedRanges([this](CharacterRange range) -> CharacterRange {
-        switch (m_indentation.tabKey) {
-        case Indentation::TabKey::indentsAlways: return reindentRange(range);
-        case Indentation::TabKey::insertsTab: return tabText(range);
-        case Indentation::TabKey::identsInWhitespace: {
-            if (range.length > 0)
-                return tabText(range);
-            const std::optional<qint64> line = m_delegate->lineMap.lineContaining(range.location);
-            if (!line)
-                return range;
-            const std::optional<qint64> whitespace = leadingWhitespaceLength(*line);
-            if (!whitespace)
-                return range;
-            if (range.location - m_delegate->lineMap.entry(*line)->range.location < *whitespace)
-                return reindentRange(range);
-            return tabText(range);
-        }
-        }
-        return range;
-    });
-}
-
-qint64 CodeView::predictedIndentation(qint64 location) const
-{
-    const LineMap &map = m_delegate->lineMap;
-    const std::optional<qint64> line = map.lineContaining(location);
-    if (!line || !map.entry(*line))
-        return 0;
-    const LineMap::Entry &entry = *map.entry(*line);
-    const qint64 column = location - entry.range.location;
-    if (m_language.indentationSensitiveScoping) {
-        const QString &text = m_storage->string();
-        qint64 count = 0;
-        while (count < column && entry.range.location + count < text.size()) {
-            const QChar c = text.at(entry.range.location + count);
-            if (c != u' ' && c != u'\t')
-                break;
-            ++count;
-        }
-        return count;
-    }
-    if (!entry.info)
-        return 0;
-    qint64 opened = 0;
-    qint64 closed = 0;
-    for (const EditorToken &token : entry.info->tokens) {
-        if (token.range.location >= column)
-            break;
-        if (token.kind.kind == TokenKind::Case::curlyBracketOpen)
-            ++opened;
-        else if (token.kind.kind == TokenKind::Case::curlyBracketClose)
-            ++closed;
-    }
-    // A level below zero gives no indentation.
-    return std::max<qint64>(entry.info->curlyBracketDepthStart + opened - closed, 0)
-           * m_indentation.effectiveIndentWidth();
+    runCommand(TextCommands::insertTab);
 }
 
 void CodeView::insertNewline()
 {
     const QString lineBreakText = lineBreak();
-    modifySelectedRanges([this, &lineBreakText](CharacterRange range) -> CharacterRange {
-        const qint64 columns = m_indentation.indentOnReturn ? predictedIndentation(range.location) : 0;
-        const QString indentation = m_indentation.indentationString(columns);
-        replace(range, lineBreakText + indentation);
-        m_delegate->tokenCompletionCharacters = 0;
-        return {range.location + lineBreakText.size() + indentation.size(), 0};
-    });
-}
-
-// comments
-
-bool CodeView::lineIsCommented(qint64 line) const
-{
-    const LineMap::Entry *entry = m_delegate->lineMap.entry(line);
-    return entry && entry->info && !entry->info->tokens.empty()
-           && entry->info->tokens.front().kind.kind == TokenKind::Case::singleLineComment;
-}
-
-CharacterRange CodeView::commentStep(CharacterRange range)
-{
-    const LineMap &map = m_delegate->lineMap;
-    const LineRange lines = map.linesCovering(range);
-    if (lines.isEmpty())
-        return range;
-    auto comment = [&](qint64 line, CharacterRange current) {
-        if (!m_language.singleLineComment || !map.entry(line))
-            return current;
-        const qint64 start = map.entry(line)->range.location;
-        replace(CharacterRange{start, 0}, *m_language.singleLineComment);
-        return adjustedAfterReplacing(current, CharacterRange{start, 0}, m_language.singleLineComment->size());
-    };
-    auto uncomment = [&](qint64 line, CharacterRange current) {
-        const LineMap::Entry *entry = map.entry(line);
-        const EditorToken token = entry->info->tokens.front();
-        const qint64 location = entry->range.location + token.range.location;
-        if (location < 0)
-            return current;
-        const CharacterRange removed{location, m_language.singleLineComment
-                                                   ? qint64(m_language.singleLineComment->size())
-                                                   : token.range.length};
-        replace(removed, QString());
-        return adjustedAfterReplacing(current, removed, 0);
-    };
-    auto toggle = [&](qint64 line, CharacterRange current) {
-        return lineIsCommented(line) ? uncomment(line, current) : comment(line, current);
-    };
-    auto wrap = [&](CharacterRange current) -> CharacterRange {
-        if (!m_language.nestedComment)
-            return current;
-        const auto &[open, close] = *m_language.nestedComment;
-        replace(CharacterRange{current.end(), 0}, close);
-        replace(CharacterRange{current.location, 0}, open);
-        return {current.location + open.size(), current.length};
-    };
-
-    if (range.length == 0)
-        return toggle(lines.lower, range);
-    if (lines.count() == 1) {
-        const qint64 line = lines.lower;
-        const LineMap::Entry *entry = map.entry(line);
-        if (!entry)
-            return range;
-        if (!entry->info)
-            return wrap(range);
-        const qint64 start = range.location - entry->range.location;
-        const qint64 end = range.end() - entry->range.location;
-        const CharacterRange relative{start, end - start};
-        if (m_language.nestedComment) {
-            const auto &[open, close] = *m_language.nestedComment;
-            for (const CharacterRange &commentRange : entry->info->commentRanges) {
-                const std::optional<CharacterRange> overlap = commentRange.intersection(relative);
-                const bool opensHere = std::any_of(
-                    entry->info->tokens.begin(), entry->info->tokens.end(), [&](const EditorToken &token) {
-                        return token.kind.kind == TokenKind::Case::nestedCommentOpen
-                               && token.range.location == commentRange.location;
-                    });
-                if (overlap && *overlap == relative && opensHere) {
-                    const qint64 p = entry->range.location + commentRange.location;
-                    const qint64 q = commentRange.length;
-                    replace(CharacterRange{p + q - close.size(), close.size()}, QString());
-                    replace(CharacterRange{p, open.size()}, QString());
-                    const qint64 location = std::max<qint64>(range.location - open.size(), p);
-                    const qint64 contentEnd = p + q - open.size() - close.size();
-                    const qint64 newEnd = std::min<qint64>(range.end() - open.size(), contentEnd);
-                    if (newEnd < location)
-                        return range;
-                    return {location, newEnd - location};
-                }
-            }
-        }
-        for (const CharacterRange &commentRange : entry->info->commentRanges) {
-            auto inside = [&](qint64 column) {
-                return column >= commentRange.location && column < commentRange.end();
-            };
-            if (inside(start) || inside(end))
-                return toggle(line, range);
-        }
-        return wrap(range);
-    }
-    CharacterRange result = range;
-    const bool allCommented = lineIsCommented(lines.lower) && lineIsCommented(lines.upper - 1);
-    for (qint64 line = lines.upper - 1; line >= lines.lower; --line) {
-        if (!map.entry(line))
-            continue;
-        if (allCommented) {
-            if (lineIsCommented(line))
-                result = uncomment(line, result);
-        } else {
-            result = comment(line, result);
-        }
-    }
-    return result;
+    const TextCommands::Context context{*m_storage, m_language, m_indentation};
+    modifySelectedRanges([&](CharacterRange range) { return TextCommands::insertNewline(context, range, lineBreakText); });
 }
 
 void CodeView::commentSelection()
 {
-    modifySelectedRanges([this](CharacterRange range) { return commentStep(range); });
+    runCommand(TextCommands::toggleComment);
 }
 
 // keys and mouse

@@ -9,6 +9,7 @@
 #include "ui/editor/GutterView.h"
 #include "ui/editor/InfoPopover.h"
 #include "ui/editor/TextBoundaries.h"
+#include "ui/editor/TextCommands.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -49,8 +50,6 @@ CodeView::CodeView(EditorLanguage language, CodeEditorTypes::LayoutConfiguration
     m_storage->changeRecorder = [this](const CodeStorage::Change &change) {
         m_history.record(change);
         followCompletedClosers(change);
-        if (m_rangeAdjuster)
-            m_rangeAdjuster(change);
     };
     m_lineLayouts.resize(1);
     connect(m_storage, &CodeStorage::linesReplaced, this, &CodeView::onLinesReplaced);
@@ -724,15 +723,7 @@ void CodeView::replace(CharacterRange range, const QString &text)
 
 QString CodeView::lineBreak() const
 {
-    const QString &text = m_storage->string();
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        if (LineMap::isLineTerminator(text.at(i))) {
-            if (text.at(i) == u'\r' && i + 1 < text.size() && text.at(i + 1) == u'\n')
-                return QStringLiteral("\r\n");
-            return QString(text.at(i));
-        }
-    }
-    return QStringLiteral("\n");
+    return TextCommands::lineBreak(m_storage->string());
 }
 
 void CodeView::handleUserTextChange()
