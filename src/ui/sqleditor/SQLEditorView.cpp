@@ -49,7 +49,6 @@
 
 namespace {
 
-const QString enableAIFeaturesKey = QStringLiteral("enableAIFeatures");
 const QString showAIErrorSuggestionsKey = QStringLiteral("showAIErrorSuggestions");
 
 QString convexTemplate()
@@ -60,11 +59,6 @@ QString convexTemplate()
                           "    return await ctx.db.query(\"table_name\").take(10);\n"
                           "  },\n"
                           "})");
-}
-
-QString aiDialectName(DatabaseType type)
-{
-    return rawValue(type); // "convex", "supabase", "postgres", "MongoDB", "sqlite", "mysql"
 }
 
 } // namespace
@@ -198,8 +192,6 @@ DatabaseType SQLEditorView::databaseType() const
     return m_instance && m_instance->connection() ? m_instance->connection()->databaseType() : DatabaseType::postgres;
 }
 
-// MARK: derived values
-
 QString SQLEditorView::selectedText() const
 {
     return SQLEditorText::selectedText(m_sqlQuery, m_position);
@@ -297,8 +289,6 @@ void SQLEditorView::setShowAIErrorSuggestions(bool on)
         m_defaults->set(showAIErrorSuggestionsKey, on);
     refreshChrome();
 }
-
-// MARK: building
 
 void SQLEditorView::buildInterface()
 {
@@ -425,8 +415,6 @@ void SQLEditorView::applyEditorEnvironment()
     environment.layoutConfiguration.dynamicHeight = false;
     EditorEnvironment::set(m_editorLayer, environment);
 }
-
-// MARK: refreshing
 
 void SQLEditorView::refresh()
 {
@@ -596,8 +584,6 @@ bool SQLEditorView::eventFilter(QObject *watched, QEvent *event)
     return QWidget::eventFilter(watched, event);
 }
 
-// MARK: coming on screen
-
 void SQLEditorView::showEvent(QShowEvent *event)
 {
     QWidget::showEvent(event);
@@ -656,8 +642,6 @@ void SQLEditorView::warmUpCredentials()
     fetchCredentialsIgnoringFailure(QPointer<CognitoCredentialManager>(&clients->credentialManager()));
 }
 
-// MARK: state setters
-
 void SQLEditorView::setSqlQuery(const QString &text)
 {
     m_sqlQuery = text;
@@ -684,8 +668,6 @@ void SQLEditorView::setSelectedSchema(const QString &schema)
     m_selectedSchema = schema;
     refreshChrome();
 }
-
-// MARK: running
 
 void SQLEditorView::runQuery()
 {
@@ -714,8 +696,6 @@ void SQLEditorView::handleQueryError(quint64 runId, const QString &text, const Q
     requestAIErrorSuggestion(QPointer<SQLEditorView>(this), text, description, runId);
 }
 
-// MARK: formatting
-
 void SQLEditorView::formatQuery()
 {
     if (m_showingInlineDiff)
@@ -730,8 +710,6 @@ void SQLEditorView::formatQuery()
     refreshChrome();
 }
 
-// MARK: shortcuts
-
 void SQLEditorView::postSwitchDatabaseShortcut()
 {
     QWidget *window = WindowReader::windowOf(this);
@@ -741,312 +719,4 @@ void SQLEditorView::postSwitchDatabaseShortcut()
         return;
     NotificationCenter::instance().post(AppNotification::switchDatabaseShortcut,
                                         {{AppNotification::Key::object, QVariant::fromValue<QObject *>(window)}});
-}
-
-void SQLEditorView::openAICommandPrompt()
-{
-    const int line = currentLineIndex() + 1;
-    if (m_prompt && !m_prompt->isHidden())
-        return;
-    const CharacterRange selection = m_position.selections.empty() ? CharacterRange{qint64(m_sqlQuery.size()), 0}
-                                                                   : m_position.selections.front();
-    const qint64 location = std::clamp<qint64>(selection.location, 0, m_sqlQuery.size());
-    m_promptRange = {location, std::clamp<qint64>(selection.length, 0, m_sqlQuery.size() - location)};
-    m_promptInserted = 0;
-    AICommandPrompt::Host host;
-    host.databaseService = m_instance ? m_instance->databaseService() : nullptr;
-    host.databaseType = [this] { return databaseType(); };
-    host.aiClients = m_instance ? m_instance->environment().aiClients : nullptr;
-    host.analytics = m_instance ? m_instance->environment().analytics : nullptr;
-    auto holder = std::make_shared<QPointer<AICommandPrompt>>();
-    host.onPiece = [this, holder](const QString &piece, bool first) {
-        if (*holder)
-            applyPromptPiece(piece, first);
-    };
-    // A closed prompt goes once its request is over; until then its answer keeps arriving.
-    host.onClose = [holder] {
-        if (AICommandPrompt *closing = *holder) {
-            closing->hide();
-            if (!closing->isRequestActive())
-                closing->deleteLater();
-        }
-    };
-    host.onFinished = [holder] {
-        if (AICommandPrompt *finished = *holder; finished && finished->isHidden())
-            finished->deleteLater();
-    };
-    auto *prompt = new AICommandPrompt(host, line, selectedText(), m_editorLayer);
-    *holder = prompt;
-    m_prompt = prompt;
-    m_prompt->show();
-    placeOverlays();
-}
-
-void SQLEditorView::applyPromptPiece(const QString &piece, bool first)
-{
-    CodeView *view = m_editor->viewController()->codeView();
-    if (first) {
-        view->breakUndoCoalescing();
-        const qint64 length = view->string().size();
-        const qint64 location = std::clamp<qint64>(m_promptRange.location, 0, length);
-        view->insertText(piece, CharacterRange{location, std::min(m_promptRange.length, length - location)});
-        m_promptRange.location = location;
-        m_promptInserted = piece.size();
-    } else {
-        view->insertText(piece, CharacterRange{m_promptRange.location + m_promptInserted, 0});
-        m_promptInserted += piece.size();
-    }
-}
-
-
-// MARK: AI error fix
-
-QString SQLEditorView::aiNotConfiguredMessage() const
-{
-    AIClients *clients = m_instance ? m_instance->environment().aiClients : nullptr;
-    if (!clients)
-        return tr("AI is not available.");
-    return clients->notConfiguredMessage();
-}
-
-QCoro::Task<void> SQLEditorView::requestAIErrorSuggestion(QPointer<SQLEditorView> self, QString query,
-                                                          QString errorDescription, quint64 runId)
-{
-    if (!self->m_defaults || !self->m_defaults->boolValue(enableAIFeaturesKey, true) || !self->showAIErrorSuggestions())
-        co_return;
-    if (const QString missing = self->aiNotConfiguredMessage(); !missing.isEmpty()) {
-        // No request: the error view says why no fix is offered.
-        self->m_aiNotice = tr("No AI fix was requested. ") + missing;
-        ++self->m_outcomeId;
-        self->refreshResults();
-        co_return;
-    }
-    self->beginAIErrorSuggestion(query);
-    const QString category = AnalyticsService::categorizeError(errorDescription);
-    const DatabaseType type = self->databaseType();
-    const qint64 length = query.size();
-    AnalyticsService *analytics = self->m_instance->environment().analytics;
-    QTimer::singleShot(0, analytics, [analytics, type, length, category] {
-        analytics->trackAIErrorFixGeneration(type, length, category);
-    });
-    std::optional<QString> suggestion;
-    try {
-        suggestion = co_await generateAIErrorFix(self, query, errorDescription);
-    } catch (const std::exception &error) {
-        qDebug("AI error fix failed: %s", error.what());
-    }
-    if (!self || !self->m_run->isCurrent(runId))
-        co_return;
-    // An empty answer is a failed request: nothing to offer.
-    if (!suggestion || suggestion->trimmed().isEmpty()) {
-        self->failAIErrorSuggestion();
-        co_return;
-    }
-    self->applyAIErrorSuggestion(*suggestion);
-    co_await QCoro::sleepFor(std::chrono::milliseconds(100));
-    if (!self || !self->m_run->isCurrent(runId) || !self->m_showingInlineDiff)
-        co_return;
-    self->m_messages = SQLEditorText::inlineDiffMessages(*self->queryFormatters(), self->m_originalQueryBeforeSuggestion,
-                                                         *suggestion, self->m_sqlQuery, self->databaseType());
-    self->refreshChrome();
-}
-
-QCoro::Task<QString> SQLEditorView::generateAIErrorFix(QPointer<SQLEditorView> self, QString query,
-                                                       QString errorDescription)
-{
-    const QString dialect = aiDialectName(self->databaseType());
-    const std::optional<QString> schema = self->schemaForExecution();
-    QPointer<DatabaseService> database = self->m_instance->databaseService();
-    AIClients *clients = self->m_instance->environment().aiClients;
-    const QString context = co_await AIService::availableTablesContext(query, dialect, database, schema);
-    if (!self)
-        throw std::runtime_error("The editor closed");
-    const std::optional<QString> schemaName = AIService::resolveSchema(query, dialect, schema);
-    const QString systemPrompt = AIService::errorFixSystemPrompt(dialect, context, schema);
-    const QString userMessage = AIService::errorFixUserMessage(query, errorDescription);
-    co_return co_await AIService::fixQueryError(clients->glm(), systemPrompt, userMessage, database, schemaName);
-}
-
-void SQLEditorView::beginAIErrorSuggestion(const QString &query)
-{
-    m_isLoadingAISuggestion = true;
-    m_showAIErrorSuggestion = true;
-    m_originalQueryBeforeSuggestion = query;
-    m_originalFullEditorContent = m_sqlQuery;
-    m_executedQueryPosition = m_position;
-    m_sqlQuery = query;
-    m_showingInlineDiff = true;
-    m_messages.clear();
-    refreshChrome();
-}
-
-void SQLEditorView::applyAIErrorSuggestion(const QString &suggestion)
-{
-    m_aiErrorSuggestion = suggestion;
-    m_isLoadingAISuggestion = false;
-    m_sqlQuery = SQLEditorText::inlineDiffText(*queryFormatters(), m_originalQueryBeforeSuggestion, suggestion,
-                                               databaseType());
-    refreshChrome();
-}
-
-void SQLEditorView::failAIErrorSuggestion()
-{
-    m_isLoadingAISuggestion = false;
-    m_showAIErrorSuggestion = false;
-    m_showingInlineDiff = false;
-    m_sqlQuery = m_originalFullEditorContent;
-    m_position = m_executedQueryPosition;
-    m_messages.clear();
-    refreshChrome();
-}
-
-void SQLEditorView::replaceExecutedQuery(const QString &text)
-{
-    const SQLEditorText::Replacement replacement =
-        SQLEditorText::replaceExecutedQuery(m_originalFullEditorContent, m_executedQueryPosition, text);
-    m_sqlQuery = replacement.text;
-    if (replacement.position)
-        m_position = *replacement.position;
-}
-
-void SQLEditorView::resetAIErrorSuggestion()
-{
-    m_aiErrorSuggestion.reset();
-    m_showAIErrorSuggestion = false;
-    m_showingInlineDiff = false;
-    m_originalQueryBeforeSuggestion.clear();
-    m_originalFullEditorContent.clear();
-    m_executedQueryPosition = CodeEditorTypes::Position{};
-    m_messages.clear();
-}
-
-void SQLEditorView::acceptAndRunSuggestion()
-{
-    if (!m_aiErrorSuggestion)
-        return;
-    replaceExecutedQuery(*m_aiErrorSuggestion);
-    resetAIErrorSuggestion();
-    refreshChrome();
-    runQuery();
-}
-
-void SQLEditorView::acceptSuggestion()
-{
-    if (!m_aiErrorSuggestion)
-        return;
-    replaceExecutedQuery(*m_aiErrorSuggestion);
-    resetAIErrorSuggestion();
-    refreshChrome();
-}
-
-void SQLEditorView::rejectSuggestion()
-{
-    m_sqlQuery = m_originalFullEditorContent;
-    m_position = m_executedQueryPosition;
-    resetAIErrorSuggestion();
-    refreshChrome();
-}
-
-// MARK: picker
-
-QCoro::Task<void> SQLEditorView::loadPickerOptions()
-{
-    QPointer<SQLEditorView> self(this);
-    if (!supportsSchemas()) {
-        applyConnectedDatabase();
-        co_return;
-    }
-    QPointer<DatabaseService> service = m_instance ? m_instance->databaseService() : nullptr;
-    std::optional<QList<InformationSchema>> schemas;
-    try {
-        if (service)
-            schemas = co_await service->fetchSchemas();
-    } catch (const std::exception &error) {
-        qDebug("Schema list for the query editor failed: %s", error.what());
-    }
-    if (!self)
-        co_return;
-    if (schemas)
-        self->applySchemas(*schemas);
-    else
-        self->applySchemaLoadFailure();
-}
-
-QString SQLEditorView::preferredSchema() const
-{
-    if (m_instance) {
-        if (DatabaseTab *tab = m_instance->selectedTab(); tab && tab->databaseSchema())
-            return *tab->databaseSchema();
-        if (const std::optional<QString> current = m_instance->databaseService()->currentSchema())
-            return *current;
-    }
-    return QStringLiteral("public");
-}
-
-void SQLEditorView::applySchemas(const QList<InformationSchema> &schemas)
-{
-    m_availableSchemas = schemas;
-    m_selectedSchema.clear();
-    if (!schemas.isEmpty()) {
-        const QString preferred = preferredSchema();
-        const auto named = [&schemas](const QString &name) -> std::optional<QString> {
-            for (const InformationSchema &schema : schemas)
-                if (schema.name == name)
-                    return schema.name;
-            return std::nullopt;
-        };
-        m_selectedSchema = named(preferred).value_or(named(QStringLiteral("public")).value_or(schemas.first().name));
-    }
-    rebuildPickerMenu();
-    refreshChrome();
-}
-
-void SQLEditorView::applySchemaLoadFailure()
-{
-    m_availableSchemas.clear();
-    m_selectedSchema = preferredSchema();
-    rebuildPickerMenu();
-    refreshChrome();
-}
-
-void SQLEditorView::applyConnectedDatabase()
-{
-    const std::optional<DatabaseWrapper> database =
-        m_instance ? m_instance->databaseService()->connectedDatabase() : std::nullopt;
-    m_availableDatabases = database ? QList<DatabaseWrapper>{*database} : QList<DatabaseWrapper>{};
-    m_selectedDatabase = database ? database->name : QString();
-    rebuildPickerMenu();
-    refreshChrome();
-}
-
-void SQLEditorView::rebuildPickerMenu()
-{
-    QMenu *menu = m_picker->menu();
-    menu->clear();
-    const bool schemas = supportsSchemas();
-    QStringList names;
-    if (schemas)
-        for (const InformationSchema &schema : m_availableSchemas)
-            names.append(schema.name);
-    else
-        for (const DatabaseWrapper &database : m_availableDatabases)
-            names.append(database.name);
-    if (names.isEmpty()) {
-        QAction *empty = menu->addAction(schemas ? tr("No schemas available") : tr("No databases available"));
-        empty->setEnabled(false);
-        return;
-    }
-    for (const QString &name : names) {
-        QAction *action = menu->addAction(name);
-        action->setCheckable(true);
-        action->setChecked(name == (schemas ? m_selectedSchema : m_selectedDatabase));
-        connect(action, &QAction::triggered, this, [this, name, schemas] {
-            if (schemas)
-                m_selectedSchema = name;
-            else
-                m_selectedDatabase = name;
-            rebuildPickerMenu();
-            refreshChrome();
-        });
-    }
 }
