@@ -182,6 +182,9 @@ protected:
     bool event(QEvent *event) override;
 
 private:
+    // Space between the text and the view's edges, as a text container keeps it.
+    static constexpr int lineFragmentPadding = 5;
+
     struct LineLayoutState {
         int rows = 1;
         quint32 stamp = 0;
