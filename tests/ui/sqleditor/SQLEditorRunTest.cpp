@@ -86,10 +86,12 @@ protected:
 TEST_F(SQLEditorRunTest, ARunTimesTheCallCountsItsRowsAndLingersBeforeItEnds)
 {
     editor->answers.insert(QStringLiteral("select 2"), {rows("a", {"x", "y"}), QueryResult{}, rows("b", {"z"})});
+    editor->held.insert(QStringLiteral("select 2")); // so the run is seen under way
     const quint64 id = run.start(instance->databaseService(), QStringLiteral("select 2"), QStringLiteral("sales"));
     EXPECT_TRUE(run.isCurrent(id));
     EXPECT_EQ(run.state().kind, SQLEditorViewState::Kind::loading) << "loading before the call returns";
     EXPECT_TRUE(run.isExecuting());
+    editor->release(QStringLiteral("select 2"));
     ASSERT_TRUE(settled());
     EXPECT_EQ(control->log().filter("raw "), QStringList{"raw select 2 schema=sales"});
     EXPECT_EQ(reports.events, (QStringList{"loading executing=1", "loaded executing=1", "ended"}));
