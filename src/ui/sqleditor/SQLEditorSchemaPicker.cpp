@@ -1,16 +1,18 @@
-// The query tab's schema (or database) picker: its options, its choice and its menu.
-#include "ui/sqleditor/SQLEditorView.h"
+#include "ui/sqleditor/SQLEditorSchemaPicker.h"
 
 #include "model/DatabaseTab.h"
 #include "services/ConnectionInstance.h"
 #include "services/DatabaseService.h"
 
-#include <QMenu>
-#include <QToolButton>
-
-QCoro::Task<void> SQLEditorView::loadPickerOptions()
+SQLEditorSchemaPicker::SQLEditorSchemaPicker(ConnectionInstance *instance, std::function<bool()> supportsSchemas,
+                                             QObject *parent)
+    : QObject(parent), m_instance(instance), m_supportsSchemas(std::move(supportsSchemas))
 {
-    QPointer<SQLEditorView> self(this);
+}
+
+QCoro::Task<void> SQLEditorSchemaPicker::load()
+{
+    QPointer<SQLEditorSchemaPicker> self(this);
     if (!supportsSchemas()) {
         applyConnectedDatabase();
         co_return;
@@ -31,7 +33,7 @@ QCoro::Task<void> SQLEditorView::loadPickerOptions()
         self->applySchemaLoadFailure();
 }
 
-QString SQLEditorView::preferredSchema() const
+QString SQLEditorSchemaPicker::preferredSchema() const
 {
     if (m_instance) {
         if (DatabaseTab *tab = m_instance->selectedTab(); tab && tab->databaseSchema())
@@ -42,7 +44,7 @@ QString SQLEditorView::preferredSchema() const
     return QStringLiteral("public");
 }
 
-void SQLEditorView::applySchemas(const QList<InformationSchema> &schemas)
+void SQLEditorSchemaPicker::applySchemas(const QList<InformationSchema> &schemas)
 {
     m_availableSchemas = schemas;
     m_selectedSchema.clear();
@@ -56,56 +58,42 @@ void SQLEditorView::applySchemas(const QList<InformationSchema> &schemas)
         };
         m_selectedSchema = named(preferred).value_or(named(QStringLiteral("public")).value_or(schemas.first().name));
     }
-    rebuildPickerMenu();
-    refreshChrome();
+    emit changed();
 }
 
-void SQLEditorView::applySchemaLoadFailure()
+void SQLEditorSchemaPicker::applySchemaLoadFailure()
 {
     m_availableSchemas.clear();
     m_selectedSchema = preferredSchema();
-    rebuildPickerMenu();
-    refreshChrome();
+    emit changed();
 }
 
-void SQLEditorView::applyConnectedDatabase()
+void SQLEditorSchemaPicker::applyConnectedDatabase()
 {
     const std::optional<DatabaseWrapper> database =
         m_instance ? m_instance->databaseService()->connectedDatabase() : std::nullopt;
     m_availableDatabases = database ? QList<DatabaseWrapper>{*database} : QList<DatabaseWrapper>{};
     m_selectedDatabase = database ? database->name : QString();
-    rebuildPickerMenu();
-    refreshChrome();
+    emit changed();
 }
 
-void SQLEditorView::rebuildPickerMenu()
+QStringList SQLEditorSchemaPicker::names() const
 {
-    QMenu *menu = m_picker->menu();
-    menu->clear();
-    const bool schemas = supportsSchemas();
     QStringList names;
-    if (schemas)
+    if (supportsSchemas())
         for (const InformationSchema &schema : m_availableSchemas)
             names.append(schema.name);
     else
         for (const DatabaseWrapper &database : m_availableDatabases)
             names.append(database.name);
-    if (names.isEmpty()) {
-        QAction *empty = menu->addAction(schemas ? tr("No schemas available") : tr("No databases available"));
-        empty->setEnabled(false);
-        return;
-    }
-    for (const QString &name : names) {
-        QAction *action = menu->addAction(name);
-        action->setCheckable(true);
-        action->setChecked(name == (schemas ? m_selectedSchema : m_selectedDatabase));
-        connect(action, &QAction::triggered, this, [this, name, schemas] {
-            if (schemas)
-                m_selectedSchema = name;
-            else
-                m_selectedDatabase = name;
-            rebuildPickerMenu();
-            refreshChrome();
-        });
-    }
+    return names;
+}
+
+void SQLEditorSchemaPicker::select(const QString &name)
+{
+    if (supportsSchemas())
+        m_selectedSchema = name;
+    else
+        m_selectedDatabase = name;
+    emit changed();
 }

@@ -156,12 +156,17 @@ protected:
 SQLEditorView::SQLEditorView(const ViewEnvironment &environment, QWidget *parent)
     : QWidget(parent), m_environment(environment), m_instance(environment.instance),
       m_defaults(environment.application ? environment.application->userDefaults : nullptr),
-      m_run(new SQLEditorRun(this))
+      m_run(new SQLEditorRun(this)),
+      m_schemaPicker(new SQLEditorSchemaPicker(m_instance, [this] { return supportsSchemas(); }, this))
 {
     setObjectName(QStringLiteral("SQLEditorView"));
     connect(m_run, &SQLEditorRun::outcomeChanged, this, &SQLEditorView::showRunOutcome);
     connect(m_run, &SQLEditorRun::failed, this, &SQLEditorView::handleQueryError);
     connect(m_run, &SQLEditorRun::executionEnded, this, &SQLEditorView::refreshChrome);
+    connect(m_schemaPicker, &SQLEditorSchemaPicker::changed, this, [this] {
+        rebuildPickerMenu();
+        refreshChrome();
+    });
     buildInterface();
     NotificationCenter::instance().observe(this, QStringLiteral("appAppearanceDidChange"), [this](const QVariantMap &) {
         applyEditorEnvironment();
@@ -214,8 +219,8 @@ bool SQLEditorView::isDocumentDatabase() const
 
 std::optional<QString> SQLEditorView::schemaForExecution() const
 {
-    if (supportsSchemas() && !m_selectedSchema.isEmpty())
-        return m_selectedSchema;
+    if (supportsSchemas() && !m_schemaPicker->selectedSchema().isEmpty())
+        return m_schemaPicker->selectedSchema();
     return std::nullopt;
 }
 
@@ -466,7 +471,7 @@ void SQLEditorView::refreshChrome()
     // While a fix is shown, Ctrl+Return belongs to the suggestion bar.
     m_runShortcut->setEnabled(!m_showingInlineDiff);
 
-    const QString label = supportsSchemas() ? tr("Schema: ") + m_selectedSchema : tr("Database: ") + m_selectedDatabase;
+    const QString label = (supportsSchemas() ? tr("Schema: ") : tr("Database: ")) + m_schemaPicker->selected();
     m_picker->setText(label);
     m_split->setDividerColor(dividerColor());
     m_popup->setFixLabel(queryLanguageName());
@@ -606,7 +611,7 @@ void SQLEditorView::comeOnScreen()
             if (tab->autoRunInitialQuery()) {
                 tab->setAutoRunInitialQuery(false);
                 if (supportsSchemas() && tab->databaseSchema() && !tab->databaseSchema()->isEmpty())
-                    m_selectedSchema = *tab->databaseSchema();
+                    m_schemaPicker->setSelectedSchema(*tab->databaseSchema());
                 refreshChrome();
                 runQuery();
             }
@@ -665,7 +670,7 @@ void SQLEditorView::selectResult(int index)
 
 void SQLEditorView::setSelectedSchema(const QString &schema)
 {
-    m_selectedSchema = schema;
+    m_schemaPicker->setSelectedSchema(schema);
     refreshChrome();
 }
 
@@ -719,4 +724,28 @@ void SQLEditorView::postSwitchDatabaseShortcut()
         return;
     NotificationCenter::instance().post(AppNotification::switchDatabaseShortcut,
                                         {{AppNotification::Key::object, QVariant::fromValue<QObject *>(window)}});
+}
+
+QCoro::Task<void> SQLEditorView::loadPickerOptions()
+{
+    return m_schemaPicker->load();
+}
+
+void SQLEditorView::rebuildPickerMenu()
+{
+    QMenu *menu = m_picker->menu();
+    menu->clear();
+    const QStringList names = m_schemaPicker->names();
+    if (names.isEmpty()) {
+        QAction *empty = menu->addAction(m_schemaPicker->supportsSchemas() ? tr("No schemas available")
+                                                                           : tr("No databases available"));
+        empty->setEnabled(false);
+        return;
+    }
+    for (const QString &name : names) {
+        QAction *action = menu->addAction(name);
+        action->setCheckable(true);
+        action->setChecked(name == m_schemaPicker->selected());
+        connect(action, &QAction::triggered, this, [this, name] { m_schemaPicker->select(name); });
+    }
 }

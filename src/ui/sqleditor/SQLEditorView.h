@@ -8,6 +8,7 @@
 #include "ui/editor/language/EditorMessage.h"
 #include "ui/kit/ViewEnvironment.h"
 #include "ui/sqleditor/SQLEditorRun.h"
+#include "ui/sqleditor/SQLEditorSchemaPicker.h"
 #include "ui/sqleditor/SQLEditorViewState.h"
 
 #include <QPointer>
@@ -63,11 +64,11 @@ public:
     std::optional<QString> aiErrorSuggestion() const { return m_aiErrorSuggestion; }
     bool showAIErrorSuggestions() const;
     void setShowAIErrorSuggestions(bool on);
-    QString selectedSchema() const { return m_selectedSchema; }
+    QString selectedSchema() const { return m_schemaPicker->selectedSchema(); }
     void setSelectedSchema(const QString &schema);
-    QList<InformationSchema> availableSchemas() const { return m_availableSchemas; }
-    QString selectedDatabase() const { return m_selectedDatabase; }
-    QList<DatabaseWrapper> availableDatabases() const { return m_availableDatabases; }
+    QList<InformationSchema> availableSchemas() const { return m_schemaPicker->availableSchemas(); }
+    QString selectedDatabase() const { return m_schemaPicker->selectedDatabase(); }
+    QList<DatabaseWrapper> availableDatabases() const { return m_schemaPicker->availableDatabases(); }
     std::shared_ptr<SQLAutocompleteLanguageService> languageService() const { return m_sqlLanguageService; }
 
     // Derived values.
@@ -134,10 +135,6 @@ private:
     void replaceExecutedQuery(const QString &text);
     void resetAIErrorSuggestion();
 
-    void applySchemas(const QList<InformationSchema> &schemas);
-    void applySchemaLoadFailure();
-    void applyConnectedDatabase();
-    QString preferredSchema() const;
     void rebuildPickerMenu();
 
     void applyPromptPiece(const QString &piece, bool first);
@@ -166,10 +163,7 @@ private:
     bool m_showingInlineDiff = false;
     std::shared_ptr<SQLAutocompleteLanguageService> m_sqlLanguageService;
     double m_splitRatio = 0.4;
-    QString m_selectedDatabase;
-    QList<DatabaseWrapper> m_availableDatabases;
-    QString m_selectedSchema;
-    QList<InformationSchema> m_availableSchemas;
+    SQLEditorSchemaPicker *m_schemaPicker;
     CodeEditorTypes::Position m_position;
     LocatedMessages m_messages;
 
