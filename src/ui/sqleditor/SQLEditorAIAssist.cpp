@@ -126,9 +126,9 @@ QCoro::Task<void> SQLEditorView::requestAIErrorSuggestion(QPointer<SQLEditorView
     }
     self->applyAIErrorSuggestion(*suggestion);
     co_await QCoro::sleepFor(std::chrono::milliseconds(100));
-    if (!self || !self->m_run->isCurrent(runId) || !self->m_showingInlineDiff)
+    if (!self || !self->m_run->isCurrent(runId) || !self->m_aiFix.showingInlineDiff())
         co_return;
-    self->m_messages = SQLEditorText::inlineDiffMessages(*self->queryFormatters(), self->m_originalQueryBeforeSuggestion,
+    self->m_messages = SQLEditorText::inlineDiffMessages(*self->queryFormatters(), self->m_aiFix.statement(),
                                                          *suggestion, self->m_sqlQuery, self->databaseType());
     self->refreshChrome();
 }
@@ -151,80 +151,53 @@ QCoro::Task<QString> SQLEditorView::generateAIErrorFix(QPointer<SQLEditorView> s
 
 void SQLEditorView::beginAIErrorSuggestion(const QString &query)
 {
-    m_isLoadingAISuggestion = true;
-    m_showAIErrorSuggestion = true;
-    m_originalQueryBeforeSuggestion = query;
-    m_originalFullEditorContent = m_sqlQuery;
-    m_executedQueryPosition = m_position;
+    m_aiFix.begin(query, {m_sqlQuery, m_position});
     m_sqlQuery = query;
-    m_showingInlineDiff = true;
     m_messages.clear();
     refreshChrome();
 }
 
 void SQLEditorView::applyAIErrorSuggestion(const QString &suggestion)
 {
-    m_aiErrorSuggestion = suggestion;
-    m_isLoadingAISuggestion = false;
-    m_sqlQuery = SQLEditorText::inlineDiffText(*queryFormatters(), m_originalQueryBeforeSuggestion, suggestion,
-                                               databaseType());
+    m_aiFix.offer(suggestion);
+    m_sqlQuery = SQLEditorText::inlineDiffText(*queryFormatters(), m_aiFix.statement(), suggestion, databaseType());
     refreshChrome();
 }
 
 void SQLEditorView::failAIErrorSuggestion()
 {
-    m_isLoadingAISuggestion = false;
-    m_showAIErrorSuggestion = false;
-    m_showingInlineDiff = false;
-    m_sqlQuery = m_originalFullEditorContent;
-    m_position = m_executedQueryPosition;
+    const SQLEditorAIFix::EditorText editor = m_aiFix.fail();
+    m_sqlQuery = editor.text;
+    m_position = editor.position;
     m_messages.clear();
     refreshChrome();
-}
-
-void SQLEditorView::replaceExecutedQuery(const QString &text)
-{
-    const SQLEditorText::Replacement replacement =
-        SQLEditorText::replaceExecutedQuery(m_originalFullEditorContent, m_executedQueryPosition, text);
-    m_sqlQuery = replacement.text;
-    if (replacement.position)
-        m_position = *replacement.position;
-}
-
-void SQLEditorView::resetAIErrorSuggestion()
-{
-    m_aiErrorSuggestion.reset();
-    m_showAIErrorSuggestion = false;
-    m_showingInlineDiff = false;
-    m_originalQueryBeforeSuggestion.clear();
-    m_originalFullEditorContent.clear();
-    m_executedQueryPosition = CodeEditorTypes::Position{};
-    m_messages.clear();
 }
 
 void SQLEditorView::acceptAndRunSuggestion()
 {
-    if (!m_aiErrorSuggestion)
+    if (!m_aiFix.suggestion())
         return;
-    replaceExecutedQuery(*m_aiErrorSuggestion);
-    resetAIErrorSuggestion();
-    refreshChrome();
+    acceptSuggestion();
     runQuery();
 }
 
 void SQLEditorView::acceptSuggestion()
 {
-    if (!m_aiErrorSuggestion)
+    const std::optional<SQLEditorText::Replacement> replacement = m_aiFix.accept();
+    if (!replacement)
         return;
-    replaceExecutedQuery(*m_aiErrorSuggestion);
-    resetAIErrorSuggestion();
+    m_sqlQuery = replacement->text;
+    if (replacement->position)
+        m_position = *replacement->position;
+    m_messages.clear();
     refreshChrome();
 }
 
 void SQLEditorView::rejectSuggestion()
 {
-    m_sqlQuery = m_originalFullEditorContent;
-    m_position = m_executedQueryPosition;
-    resetAIErrorSuggestion();
+    const SQLEditorAIFix::EditorText editor = m_aiFix.reject();
+    m_sqlQuery = editor.text;
+    m_position = editor.position;
+    m_messages.clear();
     refreshChrome();
 }

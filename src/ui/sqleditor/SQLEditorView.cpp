@@ -266,12 +266,12 @@ QString SQLEditorView::runButtonText() const
 bool SQLEditorView::canRun() const
 {
     return !(m_sqlQuery.trimmed().isEmpty() && selectedText().trimmed().isEmpty()) && !m_run->isExecuting() &&
-           !m_showingInlineDiff;
+           !m_aiFix.showingInlineDiff();
 }
 
 bool SQLEditorView::canFormat() const
 {
-    return !m_sqlQuery.trimmed().isEmpty() && !m_showingInlineDiff;
+    return !m_sqlQuery.trimmed().isEmpty() && !m_aiFix.showingInlineDiff();
 }
 
 QColor SQLEditorView::dividerColor() const
@@ -469,14 +469,14 @@ void SQLEditorView::refreshChrome()
     m_runButton->setExecuting(m_run->isExecuting());
     m_runButton->updateGeometry();
     // While a fix is shown, Ctrl+Return belongs to the suggestion bar.
-    m_runShortcut->setEnabled(!m_showingInlineDiff);
+    m_runShortcut->setEnabled(!m_aiFix.showingInlineDiff());
 
     const QString label = (supportsSchemas() ? tr("Schema: ") : tr("Database: ")) + m_schemaPicker->selected();
     m_picker->setText(label);
     m_split->setDividerColor(dividerColor());
     m_popup->setFixLabel(queryLanguageName());
-    m_popup->setState(m_isLoadingAISuggestion, m_aiErrorSuggestion);
-    m_popup->setVisible(m_showAIErrorSuggestion);
+    m_popup->setState(m_aiFix.isLoading(), m_aiFix.suggestion());
+    m_popup->setVisible(m_aiFix.isShown());
     placeOverlays();
 }
 
@@ -676,7 +676,7 @@ void SQLEditorView::setSelectedSchema(const QString &schema)
 
 void SQLEditorView::runQuery()
 {
-    if (m_showingInlineDiff)
+    if (m_aiFix.showingInlineDiff())
         return;
     const QString text = SQLEditorText::textToRun(m_sqlQuery, m_position);
     if (text.isEmpty())
@@ -696,14 +696,14 @@ void SQLEditorView::showRunOutcome()
 
 void SQLEditorView::handleQueryError(quint64 runId, const QString &text, const QString &description)
 {
-    m_aiErrorSuggestion.reset();
+    m_aiFix.dropSuggestion();
     showRunOutcome();
     requestAIErrorSuggestion(QPointer<SQLEditorView>(this), text, description, runId);
 }
 
 void SQLEditorView::formatQuery()
 {
-    if (m_showingInlineDiff)
+    if (m_aiFix.showingInlineDiff())
         return;
     const QString trimmed = m_sqlQuery.trimmed();
     if (trimmed.isEmpty())

@@ -7,6 +7,7 @@
 #include "ui/editor/CodeEditorTypes.h"
 #include "ui/editor/language/EditorMessage.h"
 #include "ui/kit/ViewEnvironment.h"
+#include "ui/sqleditor/SQLEditorAIFix.h"
 #include "ui/sqleditor/SQLEditorRun.h"
 #include "ui/sqleditor/SQLEditorSchemaPicker.h"
 #include "ui/sqleditor/SQLEditorViewState.h"
@@ -58,10 +59,10 @@ public:
     double lastExecutionTime() const { return m_run->lastExecutionTime(); }
     qint64 lastRowCount() const { return m_run->lastRowCount(); }
     bool hasLastError() const { return m_run->lastError().has_value(); }
-    bool showingInlineDiff() const { return m_showingInlineDiff; }
-    bool isLoadingAISuggestion() const { return m_isLoadingAISuggestion; }
-    bool showAIErrorSuggestion() const { return m_showAIErrorSuggestion; }
-    std::optional<QString> aiErrorSuggestion() const { return m_aiErrorSuggestion; }
+    bool showingInlineDiff() const { return m_aiFix.showingInlineDiff(); }
+    bool isLoadingAISuggestion() const { return m_aiFix.isLoading(); }
+    bool showAIErrorSuggestion() const { return m_aiFix.isShown(); }
+    std::optional<QString> aiErrorSuggestion() const { return m_aiFix.suggestion(); }
     bool showAIErrorSuggestions() const;
     void setShowAIErrorSuggestions(bool on);
     QString selectedSchema() const { return m_schemaPicker->selectedSchema(); }
@@ -132,8 +133,6 @@ private:
     void beginAIErrorSuggestion(const QString &query);
     void applyAIErrorSuggestion(const QString &suggestion);
     void failAIErrorSuggestion();
-    void replaceExecutedQuery(const QString &text);
-    void resetAIErrorSuggestion();
 
     void rebuildPickerMenu();
 
@@ -154,13 +153,7 @@ private:
     SQLEditorRun *m_run;
     int m_selectedResultIndex = 0;
     QString m_aiNotice;
-    std::optional<QString> m_aiErrorSuggestion;
-    bool m_isLoadingAISuggestion = false;
-    bool m_showAIErrorSuggestion = false;
-    QString m_originalQueryBeforeSuggestion;
-    QString m_originalFullEditorContent;
-    CodeEditorTypes::Position m_executedQueryPosition;
-    bool m_showingInlineDiff = false;
+    SQLEditorAIFix m_aiFix;
     std::shared_ptr<SQLAutocompleteLanguageService> m_sqlLanguageService;
     double m_splitRatio = 0.4;
     SQLEditorSchemaPicker *m_schemaPicker;
