@@ -13,14 +13,6 @@
 
 namespace {
 
-QFont measuringFont(QFont::Weight weight)
-{
-    QFont font;
-    font.setPixelSize(12);
-    font.setWeight(weight);
-    return font;
-}
-
 bool holds(const QList<GridColumnLayout::Column> &columns, const QString &name)
 {
     return std::any_of(columns.begin(), columns.end(), [&](const auto &column) { return column.first == name; });
@@ -37,6 +29,14 @@ GridColumnLayout::GridColumnLayout(GridColumnState &state, UserDefaults *default
 QString GridColumnLayout::key() const
 {
     return (m_cacheNamespace.isEmpty() ? QStringLiteral("global") : m_cacheNamespace) + QLatin1Char('_') + m_tableName;
+}
+
+QFont GridColumnLayout::titleFont(QFont::Weight weight)
+{
+    QFont font;
+    font.setPixelSize(12);
+    font.setWeight(weight);
+    return font;
 }
 
 int GridColumnLayout::sampleSize(int rowCount)
@@ -68,8 +68,8 @@ QList<int> GridColumnLayout::sampleRowIndices(int n, int k)
 
 void GridColumnLayout::estimateWidths(const QList<Column> &columns, const GridCellPresentation &cells)
 {
-    const QFontMetricsF header(measuringFont(QFont::Medium));
-    const QFontMetricsF cellMetrics(measuringFont(QFont::Normal));
+    const QFontMetricsF header(titleFont(QFont::Medium));
+    const QFontMetricsF cellMetrics(titleFont(QFont::Normal));
     const std::optional<QueryResult> &result = cells.result();
     const int totalCount = result ? int(result->totalCount) : 0;
     const QList<int> indices = sampleRowIndices(totalCount, sampleSize(totalCount));
@@ -146,7 +146,7 @@ int GridColumnLayout::sizeToFitWidth(const QString &column) const
 {
     if (const std::optional<qreal> width = estimatedWidth(column))
         return int(std::lround(*width));
-    return qMax(100, int(std::lround(QFontMetricsF(measuringFont(QFont::Medium)).horizontalAdvance(column) + 50)));
+    return qMax(100, int(std::lround(QFontMetricsF(titleFont(QFont::Medium)).horizontalAdvance(column) + 50)));
 }
 
 void GridColumnLayout::columnResized(const QString &column, qreal width)

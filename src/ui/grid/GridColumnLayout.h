@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QFont>
 #include <QHash>
 #include <QList>
 #include <QSet>
@@ -29,6 +30,8 @@ public:
     QString key() const;
     void setTableName(const QString &tableName) { m_tableName = tableName; }
 
+    // The header's titles and the cells are measured (and the titles drawn) in this font.
+    static QFont titleFont(QFont::Weight weight);
     // How many rows are measured for a result of this many.
     static int sampleSize(int rowCount);
     // The first and last few rows and random ones between, sorted; all rows when there are no more than k.

@@ -16,15 +16,6 @@ namespace {
 
 using namespace std::chrono_literals;
 
-QueryResult rows(const QString &column, const QStringList &values)
-{
-    QueryResult result({QueryColumnInfo{column, QStringLiteral("text")}});
-    for (const QString &value : values)
-        result.appendRow(QueryRowCells{{column, QueryRowInfo(DatabaseValue::makeString(value), value)}});
-    result.totalCount = values.size();
-    return result;
-}
-
 QCoro::Task<void> recordSleep(QList<std::chrono::milliseconds> *sleeps, std::chrono::milliseconds duration)
 {
     sleeps->append(duration);
