@@ -2,7 +2,6 @@
 
 #include "model/AppNotification.h"
 #include "platform/NotificationCenter.h"
-#include "platform/UserDefaults.h"
 #include "ui/grid/CustomTableHeaderView.h"
 #include "ui/grid/EnumCellView.h"
 #include "ui/grid/QueryResultTableModel.h"
@@ -35,10 +34,10 @@ TableCoordinator::TableCoordinator(const std::optional<QueryResult> &result,
     : QObject(parent), currentTab(tab), m_tableName(tableName), m_callbacks(std::move(callbacks)),
       m_options(std::move(options)),
       m_ownQuickLook(m_options.quickLook ? nullptr : std::make_unique<QuickLookPopoverController>()),
-      m_columnState(m_options.columnState ? *m_options.columnState : m_ownColumnState),
       m_quickLook(m_options.quickLook ? *m_options.quickLook : *m_ownQuickLook), m_edits(m_options.modificationTracker),
       m_cells(m_edits, m_options.isReadOnly, result, schema),
-      m_columnLayout(m_columnState, m_options.userDefaults, cacheNamespace, tableName),
+      m_columnLayout(m_options.columnState ? *m_options.columnState : m_ownColumnState, m_options.userDefaults,
+                     cacheNamespace, tableName),
       m_highlightedFields(m_options.highlightedFields), m_highlightedRows(m_options.highlightedRows)
 {
     m_container = new QWidget;

@@ -203,7 +203,6 @@ private:
     // Used where the options give none.
     GridColumnState m_ownColumnState;
     std::unique_ptr<QuickLookPopoverController> m_ownQuickLook;
-    GridColumnState &m_columnState;
     QuickLookPopoverController &m_quickLook;
     GridPendingEdits m_edits;
     GridCellPresentation m_cells;
