@@ -196,7 +196,7 @@ TitlebarTabsWindow *AppDelegate::keyMainWindow() const
         return group ? group->currentWindow() : nullptr;
     }
     // No window of ours is active (an offscreen or unfocused session): the last key main window.
-    return m_interface.windows.keyWindow();
+    return m_interface.windows.activeWindow();
 }
 
 void AppDelegate::toggleSidebar()
@@ -304,7 +304,7 @@ void AppDelegate::applicationDidFinishLaunching(std::unique_ptr<StatusItemHost> 
         qApp->installEventFilter(this);
         m_monitorInstalled = true;
     }
-    connect(&m_interface.windows, &WindowList::keyWindowChanged, this, [this](TitlebarTabsWindow *window) {
+    connect(&m_interface.windows, &WindowList::activeWindowChanged, this, [this](TitlebarTabsWindow *window) {
         if (window)
             m_lastUserActiveWindow = window;
     });
@@ -379,17 +379,17 @@ void AppDelegate::handleOpenedURLs(const QList<QUrl> &urls)
 
 void AppDelegate::bringApplicationToFront()
 {
-    if (TitlebarTabsWindow *key = m_interface.windows.keyWindow(); key && key->isVisibleWindow()) {
-        key->makeKeyAndOrderFront();
+    if (TitlebarTabsWindow *key = m_interface.windows.activeWindow(); key && key->isVisibleWindow()) {
+        key->raiseAndActivate();
         return;
     }
     if (m_lastUserActiveWindow && m_lastUserActiveWindow->isVisibleWindow()) {
-        m_lastUserActiveWindow->makeKeyAndOrderFront();
+        m_lastUserActiveWindow->raiseAndActivate();
         return;
     }
     const auto ordered = m_interface.windows.orderedWindows();
     if (!ordered.isEmpty())
-        ordered.first()->makeKeyAndOrderFront();
+        ordered.first()->raiseAndActivate();
 }
 
 int AppDelegate::savedConnectionCount()
@@ -418,7 +418,7 @@ void AppDelegate::openFileURL(const QUrl &url)
     try {
         connection = findSQLiteConnection(opened);
     } catch (const ObjectStoreError &error) {
-        TitlebarTabsWindow *key = m_interface.windows.keyWindow();
+        TitlebarTabsWindow *key = m_interface.windows.activeWindow();
         presentAlert(key ? key->tabGroup() : nullptr, tr("Could not read the saved connections"), error.reason());
         return;
     }
@@ -453,7 +453,7 @@ QWidget *AppDelegate::openedFileHost()
     WindowController *home = WindowController::showOrOpenHomeWindow(environment(), interface());
     QWidget *host = home && home->existingWindow() ? home->existingWindow()->tabGroup() : nullptr;
     if (!host)
-        if (TitlebarTabsWindow *key = m_interface.windows.keyWindow())
+        if (TitlebarTabsWindow *key = m_interface.windows.activeWindow())
             host = key->tabGroup();
     return host;
 }

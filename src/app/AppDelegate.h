@@ -85,7 +85,7 @@ public:
     // key of the table.
     static void applyMenuSymbols(QMenu *menu, const QList<QPair<QString, QString>> &table);
 
-    // The main window the application's key window shows; none when another window (settings,
+    // The main window the application's active window shows; none when another window (settings,
     // about, a dialog) is key.
     TitlebarTabsWindow *keyMainWindow() const;
 

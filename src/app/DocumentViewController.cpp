@@ -1,6 +1,7 @@
 #include "app/DocumentViewController.h"
 
-#include "app/TableContentViewController.h"
+#include "app/TitlebarTabsWindow.h"
+#include "ui/tablecontent/TableContentViewController.h"
 #include "model/AppNotification.h"
 #include "model/AppViewModel.h"
 #include "model/DatabaseTab.h"
@@ -11,19 +12,14 @@
 #include "services/RecentTablesService.h"
 #include "services/tabledata/TableDataController.h"
 #include "services/tabledata/TableDataSource.h"
-#include "ui/kit/AppearanceService.h"
-#include "ui/kit/SystemColors.h"
-#include "ui/rightpanel/RightSidebarContainerViewController.h"
-#include "ui/tabs/EmptyStateViewController.h"
+#include "ui/rightpanel/RightPanelHost.h"
+#include "ui/tabs/EmptyDocumentStateView.h"
+#include "ui/tabs/LazyTableTabContainer.h"
 #include "ui/tabs/TabBarView.h"
 #include "ui/tabs/TabContentView.h"
 
 #include <QLabel>
-#include <QPainter>
-#include <QPainterPath>
 #include <QStackedWidget>
-#include <QTimer>
-#include <QVariantAnimation>
 #include <QVBoxLayout>
 
 namespace {
@@ -46,85 +42,18 @@ bool isTableLike(const DatabaseTab &tab, DatabaseType type)
     return tableType && tableEngine;
 }
 
-void paintRoundedBackground(QWidget *widget, bool withShadow)
-{
-    QPainter painter(widget);
-    painter.setRenderHint(QPainter::Antialiasing);
-    const bool dark = AppearanceService::isDarkFor(widget);
-    QPainterPath path;
-    path.addRoundedRect(QRectF(widget->rect()).adjusted(0.5, 0.5, -0.5, -0.5), 10, 10);
-    if (withShadow) {
-        painter.setPen(QPen(SystemColors::color(NamedTint::panelShadow, dark), 1));
-        painter.drawPath(path);
-    }
-    painter.fillPath(path, SystemColors::color(NamedTint::documentPanelFill, dark));
-}
-
 } // namespace
-
-LazyTableTabContainer::LazyTableTabContainer(DatabaseTab *tab, DocumentViewController *owner)
-    : m_tab(tab), m_owner(owner)
-{
-    setObjectName(QStringLiteral("LazyTableTabContainer"));
-    NotificationCenter::instance().observe(this, AppNotification::appAppearanceDidChange,
-                                           [this](const QVariantMap &) { update(); });
-}
-
-void LazyTableTabContainer::showEvent(QShowEvent *event)
-{
-    QWidget::showEvent(event);
-    if (m_hasMounted)
-        return;
-    m_hasMounted = true;
-    QPointer<LazyTableTabContainer> self(this);
-    QTimer::singleShot(0, this, [self] {
-        if (self && self->m_owner && self->m_tab)
-            self->m_owner->mountTableContent(self->m_tab, self);
-    });
-}
-
-void LazyTableTabContainer::paintEvent(QPaintEvent *)
-{
-    paintRoundedBackground(this, false);
-}
-
-EmptyDocumentStateView::EmptyDocumentStateView(ConnectionInstance *instance, QWidget *parent) : QWidget(parent)
-{
-    setObjectName(QStringLiteral("EmptyDocumentStateView"));
-    m_emptyState = new EmptyStateViewController(instance, this);
-    NotificationCenter::instance().observe(this, AppNotification::appAppearanceDidChange,
-                                           [this](const QVariantMap &) { update(); });
-}
-
-void EmptyDocumentStateView::tearDown()
-{
-    if (m_emptyState)
-        m_emptyState->tearDown();
-}
-
-void EmptyDocumentStateView::paintEvent(QPaintEvent *)
-{
-    paintRoundedBackground(this, true);
-}
-
-void EmptyDocumentStateView::resizeEvent(QResizeEvent *event)
-{
-    QWidget::resizeEvent(event);
-    const int width = qMin(500, qMax(0, this->width() - 40));
-    const int top = 79;
-    const int height = qMax(0, this->height() - top - 20);
-    // The page lays its rows out from its top; it grows with its lists.
-    m_emptyState->setGeometry((this->width() - width) / 2, top, width, height);
-}
 
 DocumentViewController::DocumentViewController(const ApplicationEnvironment &environment,
                                                const InterfaceEnvironment &interface, ConnectionInstance *instance,
                                                AppViewModel *appViewModel, SidebarViewModel *sidebarViewModel,
                                                TabManager *tabManager, QWidget *window)
     : m_environment(environment), m_interface(interface), m_instance(instance), m_appViewModel(appViewModel),
-      m_sidebarViewModel(sidebarViewModel), m_tabManager(tabManager), m_window(window)
+      m_sidebarViewModel(sidebarViewModel), m_tabManager(tabManager), m_window(window),
+      m_rightPanel(std::make_unique<RightPanelHost>(instance, appViewModel, environment.objectStore))
 {
     setObjectName(QStringLiteral("DocumentViewController"));
+    m_rightPanel->onLayoutChange = [this] { layoutViews(); };
     m_tabView = new QStackedWidget;
     m_tabView->setObjectName(QStringLiteral("DocumentTabView"));
     connect(m_tabView, &QStackedWidget::currentChanged, this, [this](int index) {
@@ -149,14 +78,6 @@ DocumentViewController::DocumentViewController(const ApplicationEnvironment &env
     });
     connect(instance, &ConnectionInstance::selectedTabChanged, this, &DocumentViewController::scheduleTabPass);
     observeTabs();
-    connect(appViewModel, &AppViewModel::rightSidebarVisibleChanged, this, [this] {
-        QTimer::singleShot(0, this, [this] { updateRightPanel(); });
-    });
-    connect(appViewModel, &AppViewModel::rightSidebarWidthChanged, this, [this] {
-        QTimer::singleShot(0, this, [this] { updateRightPanel(); });
-    });
-    NotificationCenter::instance().observe(this, AppNotification::toggleRightSidebar,
-                                           [this](const QVariantMap &) { toggleRightSidebar(); });
     NotificationCenter::instance().observe(this, AppNotification::sidebarAnimationWillStart, [this](const QVariantMap &info) {
         if (info.value(AppNotification::Key::object).value<QObject *>() != m_window.data())
             return;
@@ -170,9 +91,7 @@ DocumentViewController::~DocumentViewController()
 {
     for (const auto &connection : std::as_const(m_tabConnections))
         disconnect(connection);
-    if (m_rightSidebar)
-        m_rightSidebar->tearDown();
-    disconnect(m_selectedRowConnection);
+    m_rightPanel.reset();
     if (m_emptyStateView)
         m_emptyStateView->tearDown();
     if (!m_tabView->parent())
@@ -250,7 +169,11 @@ QWidget *DocumentViewController::makeContentView(DatabaseTab *tab)
 {
     const DatabaseType type = m_instance->connection()->databaseType();
     if (isTableLike(*tab, type))
-        return new LazyTableTabContainer(tab, this);
+        return new LazyTableTabContainer(tab, [self = QPointer<DocumentViewController>(this)](DatabaseTab *shown,
+                                                                                               QWidget *container) {
+            if (self)
+                self->mountTableContent(shown, container);
+        });
     ViewEnvironment environment{m_instance, m_appViewModel, m_sidebarViewModel, m_tabManager, type, &m_environment,
                                 &m_interface};
     auto *view = new TabContentView(tab, type, environment);
@@ -344,6 +267,7 @@ TableContentViewController *DocumentViewController::mountTableContent(DatabaseTa
     context.isConnectionReady = [instance] {
         return instance && instance->readiness().kind == ConnectionReadiness::Kind::ready;
     };
+    context.isActiveWindow = &TitlebarTabsWindow::isActiveWindowPage;
     context.openTableTab = [instance](const QString &table, const QString &column, const QString &value,
                                       const std::optional<QString> &schema) {
         if (instance)
@@ -381,14 +305,14 @@ void DocumentViewController::buildTabbedLayout()
     m_tabBarView->show();
     m_contentContainer->show();
     m_tabViewContainer->show();
+    m_rightPanel->setContainer(m_contentContainer);
     layoutViews();
-    updateRightPanel();
+    m_rightPanel->update();
 }
 
 void DocumentViewController::buildEmptyState()
 {
-    if (m_rightSidebar)
-        removeRightPanel();
+    m_rightPanel->setContainer(nullptr);
     if (m_tabBarView) {
         m_tabBarView->deleteLater();
         m_tabBarView = nullptr;
@@ -414,15 +338,9 @@ void DocumentViewController::layoutViews()
         const int top = tabBarHeight + contentGap;
         m_contentContainer->setGeometry(leading, top, qMax(0, width() - leading - edgeInset),
                                         qMax(0, height() - top - edgeInset));
-        const int clip = m_rightSidebarClip ? m_rightClipWidth : 0;
-        const int containerWidth = m_contentContainer->width();
-        m_tabViewContainer->setGeometry(0, 0, qMax(0, containerWidth - clip), m_contentContainer->height());
-        if (m_rightSidebarClip) {
-            m_rightSidebarClip->setGeometry(containerWidth - clip, 0, clip, m_contentContainer->height());
-            const int panelWidth = int(m_appViewModel->rightSidebarWidth());
-            // The panel keeps its width and hangs from the clip's trailing edge.
-            m_rightSidebar->setGeometry(clip - panelWidth, 0, panelWidth, m_contentContainer->height());
-        }
+        m_tabViewContainer->setGeometry(0, 0, qMax(0, m_contentContainer->width() - m_rightPanel->clipWidth()),
+                                        m_contentContainer->height());
+        m_rightPanel->layout();
     }
     if (m_emptyStateView)
         m_emptyStateView->setGeometry(leading, emptyStateTop, qMax(0, width() - leading - edgeInset),
@@ -440,131 +358,4 @@ void DocumentViewController::showEvent(QShowEvent *event)
     QWidget::showEvent(event);
     synchronize();
     layoutViews();
-}
-
-int DocumentViewController::rightSidebarClipWidth() const
-{
-    return m_rightSidebarClip ? m_rightClipWidth : 0;
-}
-
-void DocumentViewController::updateRightPanel()
-{
-    if (m_isAnimatingRightSidebar || !m_contentContainer || !m_tabViewContainer)
-        return;
-    if (m_appViewModel->isRightSidebarVisible()) {
-        installRightPanel(std::nullopt);
-        applyRightPanelWidth();
-    } else {
-        removeRightPanel();
-    }
-}
-
-void DocumentViewController::installRightPanel(std::optional<int> startingWidth)
-{
-    if (m_rightSidebar || !m_contentContainer || !m_tabViewContainer)
-        return;
-    const int width = int(m_appViewModel->rightSidebarWidth());
-    m_rightSidebarClip = new QWidget(m_contentContainer);
-    m_rightSidebarClip->setObjectName(QStringLiteral("RightSidebarClipView"));
-    m_rightSidebar = new RightSidebarContainerViewController(m_rightSidebarClip);
-    m_rightSidebar->instance = m_instance;
-    m_rightSidebar->appViewModel = m_appViewModel;
-    m_rightSidebar->modelContainer = m_environment.objectStore;
-    QPointer<DocumentViewController> self(this);
-    m_rightSidebar->onWidthChange = [self](double) {
-        if (self)
-            self->applyRightPanelWidth();
-    };
-    m_rightSidebar->onClose = [self] {
-        if (self && self->m_appViewModel->isRightSidebarVisible())
-            self->toggleRightSidebar();
-    };
-    QPointer<ConnectionInstance> instance(m_instance);
-    m_rightSidebar->selectedRow = [instance]() -> std::optional<QueryRowMap> {
-        if (!instance || !instance->selectedTab())
-            return std::nullopt;
-        return instance->selectedTab()->selectedRowData();
-    };
-    if (m_instance)
-        connect(m_instance, &ConnectionInstance::selectedTabChanged, m_rightSidebar, [this] { followSelectedRow(); });
-    m_rightClipWidth = startingWidth.value_or(width);
-    m_rightSidebarClip->show();
-    m_rightSidebar->show();
-    followSelectedRow();
-    layoutViews();
-}
-
-void DocumentViewController::followSelectedRow()
-{
-    if (!m_rightSidebar)
-        return;
-    disconnect(m_selectedRowConnection);
-    if (DatabaseTab *tab = m_instance ? m_instance->selectedTab() : nullptr)
-        m_selectedRowConnection = connect(tab, &DatabaseTab::selectedRowDataChanged, m_rightSidebar,
-                                          &RightSidebarContainerViewController::refreshContent);
-    m_rightSidebar->refreshContent();
-}
-
-void DocumentViewController::applyRightPanelWidth()
-{
-    if (!m_appViewModel->isRightSidebarVisible() || !m_contentContainer || !m_rightSidebarClip)
-        return;
-    const int width = int(m_appViewModel->rightSidebarWidth());
-    if (m_rightClipWidth == width && m_rightSidebar->width() == width)
-        return;
-    m_rightClipWidth = width;
-    layoutViews();
-}
-
-void DocumentViewController::removeRightPanel()
-{
-    if (!m_rightSidebar)
-        return;
-    m_rightSidebar->tearDown();
-    disconnect(m_selectedRowConnection);
-    m_rightSidebarClip->deleteLater();
-    m_rightSidebarClip = nullptr;
-    m_rightSidebar = nullptr;
-    m_rightClipWidth = 0;
-    layoutViews();
-}
-
-void DocumentViewController::toggleRightSidebar()
-{
-    if (m_isAnimatingRightSidebar)
-        return;
-    m_appViewModel->setRightSidebarVisible(!m_appViewModel->isRightSidebarVisible());
-    animateRightPanel(m_appViewModel->isRightSidebarVisible());
-}
-
-void DocumentViewController::animateRightPanel(bool in)
-{
-    if (!in && !m_rightSidebar)
-        return;
-    m_isAnimatingRightSidebar = true;
-    if (in) {
-        installRightPanel(0);
-        if (!m_rightSidebar) {
-            // Empty state: only the stored visibility changed.
-            m_isAnimatingRightSidebar = false;
-            return;
-        }
-    }
-    m_rightAnimation = new QVariantAnimation(this);
-    m_rightAnimation->setDuration(in ? 200 : 150);
-    m_rightAnimation->setEasingCurve(QEasingCurve::OutCubic);
-    m_rightAnimation->setStartValue(m_rightClipWidth);
-    m_rightAnimation->setEndValue(in ? int(m_appViewModel->rightSidebarWidth()) : 0);
-    connect(m_rightAnimation, &QVariantAnimation::valueChanged, this, [this](const QVariant &value) {
-        m_rightClipWidth = value.toInt();
-        layoutViews();
-    });
-    connect(m_rightAnimation, &QVariantAnimation::finished, this, [this, in] {
-        m_rightAnimation->deleteLater();
-        m_rightAnimation = nullptr;
-        if (!in)
-            removeRightPanel();
-        m_isAnimatingRightSidebar = false;
-    });
-    m_rightAnimation->start();
 }

@@ -113,7 +113,7 @@ QHash<QUuid, std::shared_ptr<Notebook>> MenuBarController::fetchNotebooks(const 
 QList<MenuBarWorkspaceItem> MenuBarController::workspaceItems() const
 {
     std::optional<TabType> keyType;
-    if (TitlebarTabsWindow *key = m_interface.windowList->keyWindow())
+    if (TitlebarTabsWindow *key = m_interface.windowList->activeWindow())
         if (WindowController *controller = m_interface.windowList->controllerFor(key))
             keyType = controller->tabType();
     QList<QUuid> notebookIds;

@@ -59,9 +59,15 @@ bool TitlebarTabsWindow::isVisibleWindow() const
     return !m_closing && m_group && m_group->isVisible() && !m_group->isMinimized();
 }
 
-bool TitlebarTabsWindow::isKeyWindow() const
+bool TitlebarTabsWindow::isActive() const
 {
-    return m_windows.keyWindow() == this;
+    return m_windows.activeWindow() == this;
+}
+
+bool TitlebarTabsWindow::isActiveWindowPage(const QWidget *widget)
+{
+    const auto *window = qobject_cast<const TitlebarTabsWindow *>(widget);
+    return window && window->isActive();
 }
 
 bool TitlebarTabsWindow::isMiniaturized() const
@@ -75,7 +81,7 @@ void TitlebarTabsWindow::deminiaturize()
         m_group->showNormal();
 }
 
-void TitlebarTabsWindow::makeKeyAndOrderFront()
+void TitlebarTabsWindow::raiseAndActivate()
 {
     if (!m_group || m_closing)
         return;
@@ -84,7 +90,7 @@ void TitlebarTabsWindow::makeKeyAndOrderFront()
         m_group->show();
     m_group->raise();
     m_group->activateWindow();
-    m_windows.setKeyWindow(this);
+    m_windows.setActiveWindow(this);
 }
 
 void TitlebarTabsWindow::performClose()

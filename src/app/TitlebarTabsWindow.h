@@ -31,10 +31,12 @@ public:
     void setFrame(const QRect &frame);
 
     bool isVisibleWindow() const;
-    bool isKeyWindow() const;
+    bool isActive() const;
+    // The widget is a window of this kind and the active window.
+    static bool isActiveWindowPage(const QWidget *widget);
     bool isMiniaturized() const;
     void deminiaturize();
-    void makeKeyAndOrderFront();
+    void raiseAndActivate();
 
     // Closes the window: runs onWillClose, leaves the group and deletes itself later.
     void performClose();

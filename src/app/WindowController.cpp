@@ -282,7 +282,7 @@ void WindowController::showWindow()
         restoreWindowFrame();
         group->show();
     }
-    w->makeKeyAndOrderFront();
+    w->raiseAndActivate();
 }
 
 void WindowController::restoreWindowFrame()
@@ -314,7 +314,7 @@ void WindowController::saveWindowFrame()
 
 bool WindowController::eventFilter(QObject *watched, QEvent *event)
 {
-    if (event->type() == QEvent::KeyPress && m_window && m_window->isKeyWindow() && isInside(watched, m_window)) {
+    if (event->type() == QEvent::KeyPress && m_window && m_window->isActive() && isInside(watched, m_window)) {
         if (handleShortcutKey(*static_cast<QKeyEvent *>(event)))
             return true;
     }
@@ -450,7 +450,7 @@ void WindowController::showOrOpenWindow(const ApplicationEnvironment &environmen
     for (TitlebarTabsWindow *window : windows.windows()) {
         WindowController *controller = windows.controllerFor(window);
         if (controller && controller->tabType() == tabType) {
-            window->makeKeyAndOrderFront();
+            window->raiseAndActivate();
             return;
         }
     }
@@ -489,7 +489,7 @@ WindowController *WindowController::openWindowTab(const ApplicationEnvironment &
     if (!window)
         return controller;
     receiving->tabGroup()->addWindow(window, receiving);
-    window->makeKeyAndOrderFront();
+    window->raiseAndActivate();
     controller->saveWindowFrame();
     return controller;
 }
@@ -510,7 +510,7 @@ WindowController *WindowController::showOrOpenHomeWindow(const ApplicationEnviro
     for (TitlebarTabsWindow *window : windows.windows()) {
         WindowController *controller = windows.controllerFor(window);
         if (controller && (controller->tabType().kind == TabType::Kind::home)) {
-            window->makeKeyAndOrderFront();
+            window->raiseAndActivate();
             return controller;
         }
     }
@@ -562,7 +562,7 @@ bool WindowController::switchToWindow(const WindowList &windows, int index)
     TitlebarTabsWindow *window = ordered[index];
     if (window->isMiniaturized())
         window->deminiaturize();
-    window->makeKeyAndOrderFront();
+    window->raiseAndActivate();
     return true;
 }
 

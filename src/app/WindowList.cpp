@@ -29,7 +29,7 @@ QList<TitlebarTabsWindow *> WindowList::orderedWindows() const
     return result;
 }
 
-TitlebarTabsWindow *WindowList::keyWindow() const
+TitlebarTabsWindow *WindowList::activeWindow() const
 {
     if (m_key && !m_key->isClosing())
         return m_key.data();
@@ -38,7 +38,7 @@ TitlebarTabsWindow *WindowList::keyWindow() const
 
 TitlebarTabsWindow *WindowList::mainWindow() const
 {
-    if (TitlebarTabsWindow *key = keyWindow(); key && key->isVisibleWindow())
+    if (TitlebarTabsWindow *key = activeWindow(); key && key->isVisibleWindow())
         return key;
     const auto ordered = orderedWindows();
     return ordered.isEmpty() ? nullptr : ordered.first();
@@ -59,7 +59,7 @@ void WindowList::remove(TitlebarTabsWindow *window)
     m_ordered.removeAll(window);
     if (m_key == window) {
         m_key = nullptr;
-        emit keyWindowChanged(nullptr);
+        emit activeWindowChanged(nullptr);
     }
 }
 
@@ -69,14 +69,14 @@ void WindowList::orderFront(TitlebarTabsWindow *window)
     m_ordered.prepend(window);
 }
 
-void WindowList::setKeyWindow(TitlebarTabsWindow *window)
+void WindowList::setActiveWindow(TitlebarTabsWindow *window)
 {
     if (window)
         orderFront(window);
     if (m_key == window)
         return;
     m_key = window;
-    emit keyWindowChanged(window);
+    emit activeWindowChanged(window);
 }
 
 void WindowList::forget(const QWidget *window)

@@ -14,21 +14,21 @@ class TitlebarTabsWindow;
 class WindowController;
 
 // The main windows of one interface environment: in creation order ("windows") and front to back
-// ("orderedWindows"), with the key window; the controller and tab manager of each; their numbers
+// ("orderedWindows"), with the active window; the controller and tab manager of each; their numbers
 // and the main menu their frames show.
 class WindowList : public QObject {
     Q_OBJECT
 public:
     QList<TitlebarTabsWindow *> windows() const;
     QList<TitlebarTabsWindow *> orderedWindows() const;
-    TitlebarTabsWindow *keyWindow() const;
-    // The key window, or the frontmost visible window.
+    TitlebarTabsWindow *activeWindow() const;
+    // The active window, or the frontmost visible window.
     TitlebarTabsWindow *mainWindow() const;
 
     void add(TitlebarTabsWindow *window);
     void remove(TitlebarTabsWindow *window);
     void orderFront(TitlebarTabsWindow *window);
-    void setKeyWindow(TitlebarTabsWindow *window);
+    void setActiveWindow(TitlebarTabsWindow *window);
     // Windows are numbered from 1 in the order they are made.
     int takeWindowNumber() { return m_nextWindowNumber++; }
 
@@ -51,7 +51,7 @@ public:
     std::function<void(const QUuid &)> onLastNotebookWindowClosed;
 
 signals:
-    void keyWindowChanged(TitlebarTabsWindow *window);
+    void activeWindowChanged(TitlebarTabsWindow *window);
     void mainMenuChanged();
 
 private:

@@ -225,7 +225,7 @@ WindowTabGroup *WindowTabGroup::tearOff(TitlebarTabsWindow *window)
     group->show();
     removeWindow(window);
     group->addWindow(window);
-    window->makeKeyAndOrderFront();
+    window->raiseAndActivate();
     return group;
 }
 
@@ -247,7 +247,7 @@ void WindowTabGroup::changeEvent(QEvent *event)
     QWidget::changeEvent(event);
     if (event->type() == QEvent::ActivationChange && isActiveWindow()) {
         if (TitlebarTabsWindow *window = currentWindow())
-            m_windows.setKeyWindow(window);
+            m_windows.setActiveWindow(window);
     }
 }
 
@@ -280,9 +280,9 @@ void WindowTabGroup::currentChanged()
     if (!window)
         return;
     setWindowTitle(window->windowTitle());
-    if (isActiveWindow() || m_windows.keyWindow() == nullptr
-        || m_windows.keyWindow()->tabGroup() == this)
-        m_windows.setKeyWindow(window);
+    if (isActiveWindow() || m_windows.activeWindow() == nullptr
+        || m_windows.activeWindow()->tabGroup() == this)
+        m_windows.setActiveWindow(window);
     if (window->onDidBecomeMain)
         window->onDidBecomeMain();
 }

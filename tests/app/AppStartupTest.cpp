@@ -55,7 +55,7 @@ TEST_F(Startup, AFreshHomeStartsToTheHomeWindowAndCreatesTheStore)
     EXPECT_EQ(delegate->sharedModelContainer(), delegate->sharedModelContainer()) << "one store for the process";
     const auto homes = windowsOf(TabType::home());
     ASSERT_EQ(homes.size(), 1);
-    EXPECT_TRUE(homes.first()->isKeyWindow());
+    EXPECT_TRUE(homes.first()->isActive());
     EXPECT_EQ(homes.first()->tabGroup()->windowTitle(), QStringLiteral("Home"));
     EXPECT_TRUE(tray->shown) << "\"showInMenuBar\" never written shows the item";
     EXPECT_EQ(tray->lastToolTip, QStringLiteral("Tavo"));

@@ -2,12 +2,14 @@
 #include "support/FakeTableDataSource.h"
 #include "app/MainContentViewController.h"
 #include "support/ShellTestFixture.h"
-#include "app/TableContentViewController.h"
+#include "ui/tablecontent/TableContentViewController.h"
 #include "model/AppViewModel.h"
 #include "platform/UserDefaults.h"
 #include "support/QStringPrinting.h"
 #include "ui/grid/TableCoordinator.h"
+#include "ui/rightpanel/RightPanelHost.h"
 #include "ui/rightpanel/RightSidebarContainerViewController.h"
+#include "ui/tabs/LazyTableTabContainer.h"
 #include "ui/tabs/TabBarView.h"
 #include "ui/tabs/TabContentView.h"
 #include "ui/kit/SidebarSplitViewController.h"
@@ -133,14 +135,14 @@ TEST_F(DocumentArea, RightPanelKeepsItsWidthWithinBounds)
 {
     instance->openTableTab(QStringLiteral("orders"));
     settle();
-    ASSERT_EQ(document->rightSidebarViewController(), nullptr);
-    document->toggleRightSidebar();
-    EXPECT_TRUE(waitUntil([&] { return !document->isAnimatingRightSidebar(); }));
-    RightSidebarContainerViewController *panel = document->rightSidebarViewController();
+    ASSERT_EQ(document->rightPanel()->panel(), nullptr);
+    document->rightPanel()->toggle();
+    EXPECT_TRUE(waitUntil([&] { return !document->rightPanel()->isAnimating(); }));
+    RightSidebarContainerViewController *panel = document->rightPanel()->panel();
     ASSERT_NE(panel, nullptr);
-    EXPECT_EQ(document->rightSidebarClipWidth(), 350) << "no stored width";
+    EXPECT_EQ(document->rightPanel()->clipWidth(), 350) << "no stored width";
     const QRect tabArea = document->tabViewContainer()->geometry();
-    EXPECT_EQ(tabArea.right() + 1, document->rightSidebarClipView()->geometry().left()) << "no gap";
+    EXPECT_EQ(tabArea.right() + 1, document->rightPanel()->clipView()->geometry().left()) << "no gap";
 
     AppViewModel *model = controller->existingWindow()->findChild<MainContentViewController *>()->appViewModel();
     struct Case {
@@ -150,11 +152,11 @@ TEST_F(DocumentArea, RightPanelKeepsItsWidthWithinBounds)
     for (const Case &c : {Case{-100, 450}, Case{-200, 500}, Case{400, 240}, Case{-10, 250}}) {
         panel->resizeByDrag(c.drag);
         EXPECT_EQ(model->rightSidebarWidth(), c.width) << c.drag;
-        EXPECT_EQ(document->rightSidebarClipWidth(), int(c.width));
+        EXPECT_EQ(document->rightPanel()->clipWidth(), int(c.width));
     }
     EXPECT_EQ(app.defaults->doubleValue(AppViewModel::widthKey), 250.0);
     panel->close();
-    EXPECT_TRUE(waitUntil([&] { return document->rightSidebarViewController() == nullptr; }));
+    EXPECT_TRUE(waitUntil([&] { return document->rightPanel()->panel() == nullptr; }));
     EXPECT_FALSE(model->isRightSidebarVisible());
     EXPECT_EQ(document->tabViewContainer()->width(), document->contentContainer()->width());
 }
@@ -178,9 +180,9 @@ TEST_F(DocumentArea, RowDetailsFollowTheGridsSelection)
     ASSERT_EQ(created.size(), 2) << "one per table tab, in the order they opened";
     created.first()->setState(TableListViewState::loaded(sampleResult(3)));
     settle();
-    document->toggleRightSidebar();
-    ASSERT_TRUE(waitUntil([&] { return !document->isAnimatingRightSidebar(); }));
-    RightSidebarContainerViewController *panel = document->rightSidebarViewController();
+    document->rightPanel()->toggle();
+    ASSERT_TRUE(waitUntil([&] { return !document->rightPanel()->isAnimating(); }));
+    RightSidebarContainerViewController *panel = document->rightPanel()->panel();
     ASSERT_NE(panel, nullptr);
     EXPECT_EQ(shownDetails(panel), QStringList{QStringLiteral("No row selected=")});
 

@@ -45,13 +45,13 @@ TEST_F(WindowRegistry, ShowOrOpenReusesTheWindowOfEachTabType)
     ASSERT_EQ(windowsOf(TabType::connection(instance->id())).size(), 1);
     TitlebarTabsWindow *connectionWindow = windowsOf(TabType::connection(instance->id())).first();
     EXPECT_EQ(connectionWindow->windowTitle(), QStringLiteral("Orders DB"));
-    EXPECT_TRUE(connectionWindow->isKeyWindow());
+    EXPECT_TRUE(connectionWindow->isActive());
     EXPECT_NE(ui.windows.controllerFor(connectionWindow)->toolbar()->sidebarButton(), nullptr);
 
     // Bringing the home window back does not open another one.
     WindowController::showOrOpenWindow(environment, interface, TabType::home());
     EXPECT_EQ(windowsOf(TabType::home()).size(), 1);
-    EXPECT_TRUE(home->existingWindow()->isKeyWindow());
+    EXPECT_TRUE(home->existingWindow()->isActive());
     EXPECT_TRUE(windowsOf(TabType::notebook(QUuid::createUuid())).isEmpty());
 }
 
@@ -74,7 +74,7 @@ TEST_F(WindowRegistry, SwitchingFollowsTheFrontToBackOrder)
     ASSERT_EQ(ordered.size(), 3);
     EXPECT_EQ(ordered[0], b->existingWindow()) << "the last one opened is in front";
     EXPECT_TRUE(press(Qt::Key_3, Qt::ControlModifier | Qt::AltModifier));
-    EXPECT_TRUE(ordered[2]->isKeyWindow());
+    EXPECT_TRUE(ordered[2]->isActive());
     EXPECT_FALSE(press(Qt::Key_1, Qt::ControlModifier | Qt::AltModifier | Qt::ShiftModifier));
     EXPECT_FALSE(press(Qt::Key_0, Qt::ControlModifier | Qt::AltModifier));
     EXPECT_FALSE(WindowController::switchToWindow(windows, 9));
@@ -94,7 +94,7 @@ TEST_F(WindowRegistry, TearingOffKeepsTheRegistryAndGivesANewGroup)
     EXPECT_NE(torn, group);
     EXPECT_EQ(ui.windows.controllerFor(notebook->existingWindow()), notebook);
     EXPECT_EQ(notebook->existingWindow()->tabbedWindows().size(), 1);
-    // A new tab now joins the key window's group: the torn-off one.
+    // A new tab now joins the active window's group: the torn-off one.
     WindowController *third = WindowController::openWindowTab(environment, interface,
                                                               TabType::notebook(QUuid::createUuid()), nullptr);
     EXPECT_EQ(third->existingWindow()->tabGroup(), torn);
@@ -173,7 +173,7 @@ TEST_F(Shortcuts, CtrlKSwitchesDatabaseOnlyWhereItMeansSo)
 
     // Ctrl+Shift+K brings the home window forward from anywhere.
     EXPECT_TRUE(connection->handleShortcutKey(key(Qt::Key_K, Qt::ControlModifier | Qt::ShiftModifier)));
-    EXPECT_TRUE(home->existingWindow()->isKeyWindow());
+    EXPECT_TRUE(home->existingWindow()->isActive());
 }
 
 TEST_F(Shortcuts, CtrlShiftKOpensAHomeWindowWhenThereIsNone)

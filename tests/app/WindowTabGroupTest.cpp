@@ -61,7 +61,7 @@ TEST(WindowTabGroup, TearOffMovesTheWindowIntoANewGroup)
     EXPECT_EQ(b->tabGroup(), torn);
     EXPECT_EQ(torn->size(), group->size());
     EXPECT_FALSE(group->strip()->isVisible()) << "a single window shows no strip";
-    EXPECT_TRUE(b->isKeyWindow());
+    EXPECT_TRUE(b->isActive());
     torn->closeAllWindows();
     group->closeAllWindows();
     QApplication::processEvents();
@@ -92,13 +92,13 @@ TEST(WindowList, OrderedWindowsAreFrontToBack)
     group->addWindow(a);
     group->addWindow(b);
     group->show();
-    a->makeKeyAndOrderFront();
-    b->makeKeyAndOrderFront();
+    a->raiseAndActivate();
+    b->raiseAndActivate();
     auto ordered = ui.windows.orderedWindows();
     ASSERT_GE(ordered.size(), 2);
     EXPECT_EQ(ordered[0], b);
     EXPECT_EQ(ordered[1], a);
-    EXPECT_EQ(ui.windows.keyWindow(), b);
+    EXPECT_EQ(ui.windows.activeWindow(), b);
     EXPECT_EQ(group->currentWindow(), b);
     EXPECT_LT(a->windowNumber(), b->windowNumber());
     group->closeAllWindows();

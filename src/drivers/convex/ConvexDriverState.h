@@ -11,6 +11,8 @@
 #include <condition_variable>
 #include <mutex>
 
+class ConvexResultBuilder;
+
 // Everything the driver keeps. Its calls run on one thread at a time, but live pages arrive on the
 // client's thread, so every field is read and written under `mutex`, held for no wait.
 struct ConvexDriver::State {
@@ -73,6 +75,14 @@ inline DatabaseError operationFailed(const QString &message) { return failure(Da
 QVariantMap responseBody(const QVariant &result);
 // Parses text as one JSON object or array (no top-level fragments).
 std::optional<QVariant> parseJsonContainer(const QString &text);
+// The system fields every document has.
+inline const QString idName = QStringLiteral("_id");
+inline const QString creationTimeName = QStringLiteral("_creationTime");
+
+// A copy of the result's cells into a builder of at least its columns.
+void copyCells(const QueryResult &source, ConvexResultBuilder &builder, const QList<qint64> &rows);
+// The "componentId" argument of a system function; none for the root component.
+convex::ConvexArguments componentArguments(const std::optional<QString> &componentId);
 
 } // namespace convex_driver_detail
 

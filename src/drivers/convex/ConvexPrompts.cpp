@@ -1,5 +1,9 @@
 #include "drivers/convex/ConvexPrompts.h"
 
+#include "drivers/convex/ConvexDriver.h"
+
+#include <QDateTime>
+
 // The texts are fixed: the models were tuned on them.
 namespace ConvexPrompts {
 
@@ -45,3 +49,57 @@ QString quickActionPrompt(const QString &tableList, const QString &dateText)
 }
 
 } // namespace ConvexPrompts
+
+// The prompts of ConvexDriver, with the table's schema and indexes as their context.
+
+QString ConvexDriver::schemaContext(const QString &table, const std::optional<QString> &component)
+{
+    DatabaseSchemaResult schema;
+    try {
+        schema = fetchTableSchema(table, component);
+    } catch (const std::exception &error) {
+        return QStringLiteral("Schema lookup failed: ") + describeException(std::make_exception_ptr(error));
+    }
+    if (schema.columns.isEmpty())
+        return QStringLiteral("No schema metadata available. Prefer fields that already appear in the current table.");
+    QStringList lines;
+    for (const DatabaseSchemaInfo &column : std::as_const(schema.columns))
+        lines.append(QStringLiteral("- ") + column.columnName + QStringLiteral(": ") + column.dataType + QStringLiteral(", ")
+                     + (column.isNullable == QLatin1String("YES") ? QStringLiteral("optional") : QStringLiteral("required"))
+                     + (column.foreignKey.isEmpty() ? QString() : QStringLiteral(" [FK]")));
+    return lines.join(u'\n');
+}
+
+QString ConvexDriver::indexContext(const QString &table, const std::optional<QString> &component)
+{
+    QList<DatabaseIndexInfo> indexes;
+    try {
+        indexes = listIndexes(table, component);
+    } catch (const DatabaseError &error) {
+        return QStringLiteral("Index lookup failed: ") + error.message;
+    }
+    if (indexes.isEmpty())
+        return QStringLiteral("No index metadata available.");
+    QStringList lines;
+    for (const DatabaseIndexInfo &index : std::as_const(indexes))
+        lines.append(QStringLiteral("- ") + index.name + QStringLiteral(": ")
+                     + (index.columns.isEmpty() ? QStringLiteral("unknown fields") : index.columns.join(QStringLiteral(", "))));
+    return lines.join(u'\n');
+}
+
+QString ConvexDriver::naturalLanguageQueryPrompt(const QString &table, const std::optional<QString> &schema)
+{
+    const QString date = QDateTime::currentDateTimeUtc().toString(Qt::ISODate);
+    const QString schemaText = schemaContext(table, schema);
+    const QString indexText = indexContext(table, schema);
+    return ConvexPrompts::naturalLanguageQueryPrompt(table, schema.value_or(rootComponent), schemaText, indexText, date);
+}
+
+QString ConvexDriver::quickActionPrompt()
+{
+    const QString date = QDateTime::currentDateTimeUtc().toString(Qt::ISODate);
+    QStringList lines;
+    for (const CollectionWrapper &table : listCollections(std::nullopt))
+        lines.append(QStringLiteral("- ") + table.name);
+    return ConvexPrompts::quickActionPrompt(lines.join(u'\n'), date);
+}

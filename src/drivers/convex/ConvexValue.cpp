@@ -313,20 +313,6 @@ const QStringList &dateFieldNameFragments()
     return fragments;
 }
 
-QString suffixOf(AggregationFunction function)
-{
-    switch (function) {
-    case AggregationFunction::sum: return QStringLiteral("_sum");
-    case AggregationFunction::average: return QStringLiteral("_avg");
-    case AggregationFunction::count: return QStringLiteral("_count");
-    case AggregationFunction::countDistinct: return QStringLiteral("_count_distinct");
-    case AggregationFunction::min: return QStringLiteral("_min");
-    case AggregationFunction::max: return QStringLiteral("_max");
-    case AggregationFunction::none: return {};
-    }
-    return {};
-}
-
 // The kind the system fields have by their name alone.
 std::optional<ConvexValue::Kind> systemFieldKind(const std::optional<QString> &fieldName, bool number)
 {
@@ -361,8 +347,6 @@ qsizetype utf16Length(std::string_view utf8)
 }
 
 } // namespace
-
-// MARK: - Classification
 
 ConvexValue ConvexValue::classify(const QVariant &value, const std::optional<QString> &fieldName)
 {
@@ -420,8 +404,6 @@ QString ConvexValue::typeName(Kind kind)
     return {};
 }
 
-// MARK: - Field types
-
 ConvexFieldType ConvexFieldType::fromFieldDefinition(const QVariantMap &definition)
 {
     const QVariant fieldType = definition.value(QStringLiteral("fieldType"));
@@ -470,8 +452,6 @@ QString ConvexFieldType::mappedTypeName() const
 }
 
 namespace ConvexValues {
-
-// MARK: - Display
 
 QString description(const QVariant &value)
 {
@@ -773,8 +753,6 @@ QueryRowInfo rowInfo(const QVariant &value, const std::optional<QString> &fieldN
     return QueryRowInfo::fromAny(displayValue(value, fieldName, typeName), typeName);
 }
 
-// MARK: - Results
-
 namespace {
 
 constexpr int kindCount = int(ConvexValue::Kind::null) + 1;
@@ -924,259 +902,4 @@ QueryResult queryResult(const QVariant &value)
     return result;
 }
 
-// MARK: - Aggregation
-
-QString measureColumnName(const ConvexMeasure &measure)
-{
-    return measure.column + suffixOf(measure.function);
-}
-
-QList<QueryColumnInfo> aggregateColumns(const QStringList &groupBy, const QList<ConvexMeasure> &measures)
-{
-    QList<QueryColumnInfo> columns;
-    for (const QString &name : groupBy)
-        columns.append(QueryColumnInfo{name, QStringLiteral("text"), std::nullopt, columns.size()});
-    for (const ConvexMeasure &measure : measures)
-        columns.append(QueryColumnInfo{measureColumnName(measure), QStringLiteral("float8"), std::nullopt, columns.size()});
-    return columns;
-}
-
-std::optional<double> numericValue(const std::optional<DatabaseValue> &value)
-{
-    if (!value)
-        return std::nullopt;
-    switch (value->kind()) {
-    case DatabaseValue::Kind::Int:
-    case DatabaseValue::Kind::Int64: return double(value->toInteger());
-    case DatabaseValue::Kind::Double: return value->toDouble();
-    case DatabaseValue::Kind::String:
-    case DatabaseValue::Kind::DecimalString: {
-        const QByteArray text = value->text().toUtf8();
-        if (text.isEmpty() || std::isspace(static_cast<unsigned char>(text.front())))
-            return std::nullopt;
-        char *end = nullptr;
-        const double number = std::strtod(text.constData(), &end);
-        if (end != text.constData() + text.size())
-            return std::nullopt;
-        return number;
-    }
-    default: return std::nullopt;
-    }
-}
-
-std::optional<double> aggregate(const QList<ConvexRawRow> &rows, const QString &column, AggregationFunction function)
-{
-    auto valueOf = [&column](const ConvexRawRow &row) { return row.value(column, std::nullopt); };
-    switch (function) {
-    case AggregationFunction::count: return double(rows.size());
-    case AggregationFunction::countDistinct: {
-        QSet<QString> distinct;
-        for (const ConvexRawRow &row : rows)
-            if (const auto it = row.constFind(column); it != row.cend())
-                distinct.insert(it.value() ? it.value()->description() : QStringLiteral("NULL"));
-        return double(distinct.size());
-    }
-    case AggregationFunction::none:
-        return rows.isEmpty() ? std::nullopt : numericValue(valueOf(rows.first()));
-    case AggregationFunction::sum:
-    case AggregationFunction::average:
-    case AggregationFunction::min:
-    case AggregationFunction::max: {
-        double sum = 0;
-        qsizetype count = 0;
-        std::optional<double> extreme;
-        for (const ConvexRawRow &row : rows) {
-            const std::optional<double> number = numericValue(valueOf(row));
-            if (!number)
-                continue;
-            sum += *number;
-            ++count;
-            if (!extreme || (function == AggregationFunction::min ? *number < *extreme : !(*number < *extreme)))
-                extreme = *number;
-        }
-        if (function == AggregationFunction::sum)
-            return sum;
-        if (function == AggregationFunction::average)
-            return count == 0 ? std::nullopt : std::optional<double>(sum / double(count));
-        return extreme;
-    }
-    }
-    return std::nullopt;
-}
-
-QueryResult aggregateResult(const QList<ConvexRawRow> &rows, const QStringList &groupBy, const QList<ConvexMeasure> &measures)
-{
-    const QList<QueryColumnInfo> columns = aggregateColumns(groupBy, measures);
-    QList<QString> order;
-    QHash<QString, QList<ConvexRawRow>> groups;
-    for (const ConvexRawRow &row : rows) {
-        QStringList parts;
-        for (const QString &name : groupBy) {
-            const std::optional<DatabaseValue> value = row.value(name, std::nullopt);
-            parts.append(value ? value->description() : QStringLiteral("NULL"));
-        }
-        const QString key = parts.join(QChar(0));
-        auto it = groups.find(key);
-        if (it == groups.end()) {
-            order.append(key);
-            it = groups.insert(key, {});
-        }
-        it->append(row);
-    }
-    ConvexResultBuilder builder(columns, order.size());
-    const qsizetype groupCount = groupBy.size();
-    for (qsizetype g = 0; g < order.size(); ++g) {
-        const QList<ConvexRawRow> &members = groups[order.at(g)];
-        for (qsizetype c = 0; c < groupCount; ++c)
-            builder.setCell(g, c, QueryRowInfo(members.first().value(groupBy.at(c), std::nullopt), QStringLiteral("text")));
-        for (qsizetype m = 0; m < measures.size(); ++m) {
-            const std::optional<double> figure = aggregate(members, measures.at(m).column, measures.at(m).function);
-            const qsizetype target = groupBy.indexOf(measures.at(m).column);
-            const QueryRowInfo cell(figure ? std::optional(DatabaseValue::makeDouble(*figure)) : std::nullopt, QStringLiteral("float8"));
-            // A measure named like a group-by column (function none) takes that column's cell.
-            builder.setCell(g, measures.at(m).function == AggregationFunction::none && target >= 0 ? target : groupCount + m, cell);
-        }
-    }
-    QueryResult result = builder.finish();
-    result.totalCount = order.size();
-    return result;
-}
-
-// MARK: - Arguments
-
-convex::ConvexEncodable argumentValue(const DatabaseValue &value)
-{
-    using Kind = DatabaseValue::Kind;
-    switch (value.kind()) {
-    case Kind::Bool: return convex::ConvexEncodable(value.toBool());
-    case Kind::Int: {
-        const qint64 number = value.toInteger();
-        // Ordinary integers travel as Convex numbers; large ones keep their exact 64-bit form.
-        if (number > -2147483648LL && number < 2147483648LL)
-            return convex::ConvexEncodable(double(number));
-        return convex::ConvexEncodable(static_cast<long long>(number));
-    }
-    case Kind::Int64: return convex::ConvexEncodable(static_cast<long long>(value.toInteger()));
-    case Kind::Double: return convex::ConvexEncodable(value.toDouble());
-    case Kind::String:
-    case Kind::DecimalString:
-    case Kind::ObjectID: return convex::ConvexEncodable(value.text().toStdString());
-    case Kind::Date:
-        return convex::ConvexEncodable(value.toDateTime().toUTC().toString(Qt::ISODate).toStdString());
-    case Kind::Data: return convex::ConvexEncodable(value.toData().toBase64().toStdString());
-    case Kind::Uuid: return convex::ConvexEncodable(DatabaseValue::uuidText(value.toUuid()).toStdString());
-    case Kind::Array: {
-        convex::ConvexEncodable::List list;
-        for (const DatabaseValue &element : value.toArray())
-            list.push_back(argumentValue(element));
-        return convex::ConvexEncodable(std::move(list));
-    }
-    case Kind::Object: {
-        convex::ConvexEncodable::Map map;
-        const DatabaseValueObject &members = value.toObject();
-        for (auto it = members.cbegin(); it != members.cend(); ++it)
-            map.emplace(it.key().toStdString(), argumentValue(it.value()));
-        return convex::ConvexEncodable(std::move(map));
-    }
-    case Kind::Null: return convex::ConvexEncodable();
-    }
-    return convex::ConvexEncodable();
-}
-
 } // namespace ConvexValues
-
-// MARK: - Documents
-
-ConvexVariantDocuments::ConvexVariantDocuments(const QVariantList &documents)
-{
-    m_documents.reserve(documents.size());
-    for (const QVariant &document : documents)
-        m_documents.append(document.toMap());
-}
-
-bool ConvexVariantDocuments::sameKeys(qsizetype first, qsizetype second) const
-{
-    const QVariantMap &a = m_documents.at(first), &b = m_documents.at(second);
-    return a.size() == b.size() && std::equal(a.keyBegin(), a.keyEnd(), b.keyBegin());
-}
-
-bool ConvexVariantDocuments::contains(qsizetype document, qsizetype column) const
-{
-    return m_documents.at(document).contains(m_columns.at(column));
-}
-
-QVariant ConvexVariantDocuments::field(qsizetype document, qsizetype column) const
-{
-    return m_documents.at(document).value(m_columns.at(column));
-}
-
-QStringList ConvexResultDocuments::keys(qsizetype document) const
-{
-    QStringList keys;
-    if (const convex::ConvexResultValue::Object *object = m_documents[size_t(document)]->objectValue())
-        for (const auto &entry : *object)
-            keys.append(QString::fromStdString(entry.first));
-    return keys;
-}
-
-bool ConvexResultDocuments::sameKeys(qsizetype first, qsizetype second) const
-{
-    const convex::ConvexResultValue::Object *a = m_documents[size_t(first)]->objectValue();
-    const convex::ConvexResultValue::Object *b = m_documents[size_t(second)]->objectValue();
-    if (!a || !b)
-        return !a && !b;
-    return std::equal(a->cbegin(), a->cend(), b->cbegin(), b->cend(),
-                      [](const auto &x, const auto &y) { return x.first == y.first; });
-}
-
-void ConvexResultDocuments::setColumns(const QStringList &names)
-{
-    m_columns.clear();
-    for (const QString &name : names)
-        m_columns.push_back(name.toStdString());
-    m_columnOrder.resize(m_columns.size());
-    std::iota(m_columnOrder.begin(), m_columnOrder.end(), size_t(0));
-    std::sort(m_columnOrder.begin(), m_columnOrder.end(), [this](size_t a, size_t b) { return m_columns[a] < m_columns[b]; });
-    m_fieldsDocument = -1;
-}
-
-const std::vector<const convex::ConvexResultValue *> &ConvexResultDocuments::fieldsOf(qsizetype document) const
-{
-    if (document == m_fieldsDocument)
-        return m_fields;
-    m_fields.assign(m_columns.size(), nullptr);
-    if (const convex::ConvexResultValue::Object *object = m_documents[size_t(document)]->objectValue()) {
-        // Both in byte order: one walk, each entry compared with the columns up to its name.
-        auto entry = object->cbegin();
-        for (const size_t column : m_columnOrder) {
-            const std::string &name = m_columns[column];
-            int order = -1;
-            while (entry != object->cend() && (order = entry->first.compare(name)) < 0)
-                ++entry;
-            if (entry == object->cend())
-                break;
-            if (order == 0)
-                m_fields[column] = &entry->second;
-        }
-    }
-    m_fieldsDocument = document;
-    return m_fields;
-}
-
-bool ConvexResultDocuments::contains(qsizetype document, qsizetype column) const
-{
-    return fieldsOf(document)[size_t(column)] != nullptr;
-}
-
-const convex::ConvexResultValue *ConvexResultDocuments::decodedField(qsizetype document, qsizetype column) const
-{
-    static const convex::ConvexResultValue absent;
-    const convex::ConvexResultValue *value = fieldsOf(document)[size_t(column)];
-    return value ? value : &absent;
-}
-
-QVariant ConvexResultDocuments::field(qsizetype document, qsizetype column) const
-{
-    const convex::ConvexResultValue *value = fieldsOf(document)[size_t(column)];
-    return value ? value->anyValue() : QVariant();
-}

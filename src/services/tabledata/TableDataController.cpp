@@ -1,6 +1,5 @@
 #include "services/tabledata/TableDataController.h"
 
-#include "drivers/convex/ConvexDriver.h"
 #include "model/AppNotification.h"
 #include "model/DatabaseTab.h"
 #include "model/RecordSetter.h"
@@ -9,7 +8,7 @@
 #include "services/ConnectionInstance.h"
 #include "services/DatabaseService.h"
 #include "services/tabledata/PastedRows.h"
-#include "services/tabledata/SchemaModificationService.h"
+#include "services/tabledata/TableRealtimeFeed.h"
 
 #include <qcoro/qcorotask.h>
 #include <qcoro/qcorotimer.h>
@@ -18,16 +17,12 @@
 #include <QSignalBlocker>
 #include <QTimer>
 
-#include <algorithm>
 #include <chrono>
 #include <exception>
 
 Q_LOGGING_CATEGORY(lcTableData, "tavo.tabledata", QtInfoMsg)
 
 namespace {
-
-const QString noConnectionMessage = QStringLiteral("No active database connection");
-const QString noDriverMessage = QStringLiteral("No active database driver");
 
 FilterCondition blankCondition()
 {
@@ -38,8 +33,17 @@ FilterCondition blankCondition()
 
 TableDataController::TableDataController(ConnectionInstance *instance, DatabaseTab *tab, QObject *parent)
     : TableDataSource(parent), m_instance(instance), m_tab(tab), m_modificationTracker(new TableModificationTracker(this)),
-      m_schemaModificationTracker(new SchemaModificationTracker(this)), m_filterConditions{blankCondition()}
+      m_schemaModificationTracker(new SchemaModificationTracker(this)),
+      m_realtimeFeed(new TableRealtimeFeed(instance, tab, this)), m_filterConditions{blankCondition()}
 {
+    m_realtimeFeed->storedRows = [this]() -> const std::optional<QueryResult> & { return m_storedRows; };
+    m_realtimeFeed->onPage = [this](const QueryResult &page, const std::optional<TableChangeDetector::Changes> &changes) {
+        applyLivePage(page, changes);
+    };
+    m_realtimeFeed->onError = [this](const QString &description) {
+        // The page on screen stays; the tab says why it no longer follows the table.
+        presentError(tr("Live updates stopped: %1").arg(description));
+    };
     connect(m_modificationTracker, &TableModificationTracker::changed, this, &TableDataSource::dataChanged);
     connect(m_modificationTracker, &TableModificationTracker::newRowsChanged, this, &TableDataController::rebuildShownRows);
     connect(m_schemaModificationTracker, &SchemaModificationTracker::changed, this, &TableDataSource::dataChanged);
@@ -167,7 +171,7 @@ QCoro::Task<void> TableDataController::runOperation(QPointer<TableDataController
     } else {
         const PageReload &reload = std::get<PageReload>(operation);
         if (reload.skipNextRealtimeEvent)
-            self->m_skipNextRealtimeEvent = true;
+            self->m_realtimeFeed->skipNextEvent();
         QCoro::Task<void> fetching = self->fetchData(
             loadId, stopped, Fetch{reload.force, reload.includeSchema, false, reload.page, reload.pageSize, reload.filter});
         co_await std::move(fetching);
@@ -187,7 +191,7 @@ QCoro::Task<void> TableDataController::loadIfNeeded(QUuid loadId, std::shared_pt
     }
     if (cacheMatches() && !m_tab->forceFetch()) {
         setViewState(TableListViewState::loaded(*m_cachedDocuments, m_cachedSchema));
-        if (!m_isSubscribedToRealTime && shouldUseRealtime(m_currentActiveFilter)) {
+        if (!m_realtimeFeed->isSubscribed() && m_realtimeFeed->shouldFollow(m_currentActiveFilter)) {
             QCoro::Task<> starting = startRealtimeIfSupported(1);
             co_await std::move(starting);
         }
@@ -213,7 +217,7 @@ QCoro::Task<void> TableDataController::fetchData(QUuid loadId, std::shared_ptr<b
     if (!fetch.filter)
         fetch.filter = m_currentActiveFilter;
     setCurrentActiveFilter(fetch.filter);
-    if (!shouldUseRealtime(fetch.filter)) {
+    if (!m_realtimeFeed->shouldFollow(fetch.filter)) {
         cancelRealtimeSubscription();
         QCoro::Task<void> fetching = fetchPage(QPointer<TableDataController>(this), loadId, stopped, fetch);
         co_await std::move(fetching);
@@ -310,7 +314,7 @@ void TableDataController::applySchemaDeviation()
     setSchemaDeviation(deviates);
     // Read once more, forced; the re-read never reads rows, so it cannot loop.
     if (deviates && m_tab)
-        fetchSchema(QPointer<TableDataController>(this), m_tab->name(), m_tab->databaseSchema(), true, true);
+        rereadSchema();
 }
 
 QCoro::Task<void> TableDataController::fetchSchema(QPointer<TableDataController> self, QString table,
@@ -337,6 +341,11 @@ QCoro::Task<void> TableDataController::fetchSchema(QPointer<TableDataController>
     } catch (...) {
         qCDebug(lcTableData).noquote() << "Failed to fetch schema for " + table + ": " + describeException(std::current_exception());
     }
+}
+
+void TableDataController::rereadSchema()
+{
+    fetchSchema(QPointer<TableDataController>(this), m_tab->name(), m_tab->databaseSchema(), true, true);
 }
 
 void TableDataController::ensureSchemaLoaded()
@@ -434,7 +443,12 @@ void TableDataController::applyFilterTextAndReload()
         return;
     }
     if (m_tab)
-        fetchSchema(QPointer<TableDataController>(this), m_tab->name(), m_tab->databaseSchema(), true, true);
+        rereadSchema();
+    reloadFirstPage();
+}
+
+void TableDataController::reloadFirstPage()
+{
     reload(PageReload{.skipNextRealtimeEvent = false,
                       .force = true,
                       .includeSchema = false,
@@ -454,102 +468,40 @@ std::optional<QString> TableDataController::activeFilter() const
 
 // live tables
 
-bool TableDataController::shouldUseRealtime(const std::optional<QString> &filter) const
-{
-    return m_instance && m_instance->databaseService()->isConvexConnection() && !ConvexDriver::isCustomQueryText(filter);
-}
-
 QCoro::Task<> TableDataController::startRealtimeIfSupported(int page)
 {
-    if (!shouldUseRealtime(m_currentActiveFilter) || m_isSubscribedToRealTime)
-        co_return;
-    m_isSubscribedToRealTime = true;
-    QCoro::Task<void> subscribing = runSubscription(QPointer<TableDataController>(this), ++m_subscriptionAttempt, page);
-    co_await std::move(subscribing);
-}
-
-QCoro::Task<void> TableDataController::runSubscription(QPointer<TableDataController> self, quint64 attempt, int page)
-{
-    QPointer<DatabaseService> service = self->m_instance->databaseService();
-    const QUuid key = self->m_tab->id();
-    // Pages come on the driver's thread; they are applied on the main thread, and only while
-    // this subscription is the tab's newest.
-    const auto onMain = [self, attempt](std::function<void(TableDataController &)> apply) {
-        QMetaObject::invokeMethod(QCoreApplication::instance(), [self, attempt, apply] {
-            if (self && self->m_isSubscribedToRealTime && self->m_subscriptionAttempt == attempt)
-                apply(*self);
-        }, Qt::QueuedConnection);
-    };
-    DatabaseDriver::ChangeHandler onChange = [onMain](const QueryResult &result) {
-        onMain([result](TableDataController &controller) { controller.handleRealtimeUpdate(result); });
-    };
-    DatabaseDriver::ErrorHandler onError = [onMain](const DatabaseError &error) {
-        const QString description = error.description();
-        onMain([description](TableDataController &controller) { controller.handleRealtimeError(description); });
-    };
-    try {
-        if (!service || !service->activeDriverBox())
-            throw DatabaseError(DatabaseError::Code::operationFailed, noDriverMessage);
-        auto subscribing = service->subscribeToTable(key, self->m_tab->name(), self->m_tab->databaseSchema(),
-                                                     self->m_currentActiveFilter, self->m_sortColumn, self->m_sortAscending,
-                                                     page, onChange, onError);
-        co_await std::move(subscribing);
-    } catch (...) {
-        const QString description = describeException(std::current_exception());
-        if (self && self->m_subscriptionAttempt == attempt)
-            self->handleRealtimeError(description);
-    }
+    QCoro::Task<> starting = m_realtimeFeed->start({m_currentActiveFilter, m_sortColumn, m_sortAscending, page});
+    co_await std::move(starting);
 }
 
 void TableDataController::cancelRealtimeSubscription()
 {
-    if (!m_isSubscribedToRealTime)
-        return;
-    if (m_instance && m_tab)
-        m_instance->databaseService()->cancelSubscription(m_tab->id());
-    m_isSubscribedToRealTime = false;
-    ++m_subscriptionAttempt;
-    qCDebug(lcTableData).noquote() << "Cancelled real-time subscription for table: " + (m_tab ? m_tab->name() : QString());
+    m_realtimeFeed->cancel();
 }
 
-void TableDataController::handleRealtimeUpdate(const QueryResult &page)
+void TableDataController::applyLivePage(const QueryResult &page,
+                                        const std::optional<TableChangeDetector::Changes> &changes)
 {
-    if (m_skipNextRealtimeEvent) {
-        m_skipNextRealtimeEvent = false;
-        m_changeDetector.setLastHash(TableChangeDetector::hashRows(page.totalCount, page));
-        ensureSchemaLoaded();
+    ensureSchemaLoaded();
+    if (!changes) {
         setStoredRows(page);
         storeCacheKey();
         rebuildShownRows();
         return;
     }
-    TableChangeDetector::Changes changes;
-    if (!m_storedRows && !m_changeDetector.lastHash()) {
-        m_changeDetector.setLastHash(TableChangeDetector::hashRows(page.totalCount, page));
-        changes.changedFields.clear();
-    } else {
-        const qint64 before = m_storedRows ? m_storedRows->rowCount() : 0;
-        changes = before == page.rowCount() ? m_changeDetector.detectChanges(m_storedRows, page.totalCount, page)
-                                            : m_changeDetector.detectChangesAcrossRowCounts(m_storedRows, page.totalCount, page);
-        if (!changes.shouldApply) {
-            qCDebug(lcTableData).noquote() << "Real-time update skipped - no changes detected for table: " + m_tab->name();
-            return;
-        }
-    }
-    ensureSchemaLoaded();
     m_updatedFields.clear();
     m_updatedRows.clear();
-    for (auto it = changes.changedFields.cbegin(); it != changes.changedFields.cend(); ++it) {
+    for (auto it = changes->changedFields.cbegin(); it != changes->changedFields.cend(); ++it) {
         m_updatedRows.insert(it.key());
         m_updatedFields.unite(it.value());
     }
     // Pending edits follow their rows into the new page before the page's values are compared.
     setStoredRows(page);
     storeCacheKey();
-    m_modificationTracker->reconcileWithUpdatedRows(changes.changedFields, page);
+    m_modificationTracker->reconcileWithUpdatedRows(changes->changedFields, page);
     rebuildShownRows();
     emit highlightsChanged();
-    if (!changes.changedFields.isEmpty())
+    if (!changes->changedFields.isEmpty())
         clearHighlightsLater(QPointer<TableDataController>(this));
 }
 
@@ -564,14 +516,6 @@ QCoro::Task<void> TableDataController::clearHighlightsLater(QPointer<TableDataCo
     self->m_updatedFields.clear();
     self->m_updatedRows.clear();
     emit self->highlightsChanged();
-}
-
-void TableDataController::handleRealtimeError(const QString &description)
-{
-    m_isSubscribedToRealTime = false;
-    ++m_subscriptionAttempt;
-    // The page on screen stays; the tab says why it no longer follows the table.
-    presentError(tr("Live updates stopped: %1").arg(description));
 }
 
 // shown rows
@@ -722,160 +666,16 @@ void TableDataController::discardChanges()
     m_modificationTracker->clearModifications({RowModificationType::update, RowModificationType::insert});
 }
 
-namespace {
-
-QVariant recordValue(const CellText &text)
-{
-    return text ? QVariant(*text) : QVariant();
-}
-
-// Stored rows in page order first, then the new rows in shown order; off-page rows last.
-QList<RowModification> saveOrder(QList<RowModification> rows)
-{
-    std::stable_sort(rows.begin(), rows.end(), [](const RowModification &a, const RowModification &b) {
-        const auto rank = [](const RowModification &row) {
-            return std::pair{row.rowIndex < 0 ? 2 : (row.isNewRow ? 1 : 0), row.rowIndex};
-        };
-        return rank(a) < rank(b);
-    });
-    return rows;
-}
-
-} // namespace
+// saving
 
 QCoro::Task<> TableDataController::saveModifications()
 {
-    if (m_saveRunning || !m_tab || !m_instance || !m_modificationTracker->hasChanges())
-        co_return;
-    m_saveRunning = true;
-    QPointer<TableDataController> self(this);
-    QPointer<DatabaseService> service = m_instance->databaseService();
-    const QString table = m_tab->name();
-    const std::optional<QString> schema = m_tab->databaseSchema();
-    const bool isConvex = service->isConvexConnection();
-    const QList<RowModification> pending = saveOrder(m_modificationTracker->modifiedRows());
-    setProcessingUpdates(true);
-
-    // Stops at the first failing write; what was written leaves the tracker either way, so a
-    // later save does not write it again.
-    QList<RowModification> written;
-    int unidentified = 0;
-    std::optional<QString> failure;
-    for (const RowModification &row : pending) {
-        try {
-            if (!service)
-                throw DatabaseError(DatabaseError::Code::operationFailed, noConnectionMessage);
-            if (row.isNewRow) {
-                // A new row marked deleted was never written: dropping it is all there is to do.
-                if (row.type != RowModificationType::delete_) {
-                    RecordValues values;
-                    for (const CellModification &cell : row.cellModifications)
-                        values.insert(cell.columnName, recordValue(cell.newValue));
-                    auto awaited = service->insertRecord(table, schema, values);
-                    co_await std::move(awaited);
-                }
-            } else if (!row.recordID) {
-                ++unidentified;
-                continue;
-            } else if (row.type == RowModificationType::delete_) {
-                auto awaited = service->deleteRecord(table, schema, *row.recordID);
-                co_await std::move(awaited);
-            } else {
-                RecordValues changes;
-                for (const CellModification &cell : row.cellModifications)
-                    if (cell.isChanged())
-                        changes.insert(cell.columnName, recordValue(cell.newValue));
-                auto awaited = service->updateRecord(table, schema, *row.recordID, changes);
-                co_await std::move(awaited);
-            }
-            written.append(row);
-        } catch (...) {
-            failure = describeException(std::current_exception());
-            break;
-        }
-    }
-    if (!self)
-        co_return;
-    m_saveRunning = false;
-    m_modificationTracker->removeSavedRows(written);
-    setProcessingUpdates(false);
-    QStringList report;
-    if (failure) {
-        report.append(*failure);
-        if (!written.isEmpty())
-            report.append(tr("%n row(s) were saved before this failure; the others are still pending.", "",
-                             int(written.size())));
-    }
-    if (unidentified > 0)
-        report.append(tr("%n change(s) were not saved: no column identifies their rows uniquely.", "", unidentified));
-    if (!report.isEmpty())
-        presentError(report.join(QStringLiteral("\n\n")));
-    // The newest load applies; the live subscription brings a Convex table's rows.
-    if (!written.isEmpty() && !isConvex)
-        reload(PageReload{.skipNextRealtimeEvent = false,
-                          .force = true,
-                          .includeSchema = false,
-                          .page = 1,
-                          .pageSize = defaultPageSize,
-                          .filter = m_currentActiveFilter});
+    QCoro::Task<> saving = m_save.saveRows();
+    co_await std::move(saving);
 }
 
 QCoro::Task<> TableDataController::saveSchemaModifications()
 {
-    if (!m_tab || !m_instance)
-        co_return;
-    const QStringList problems = m_schemaModificationTracker->validate();
-    if (!problems.isEmpty()) {
-        presentError(DatabaseError(DatabaseError::Code::operationFailed, problems.join(QLatin1Char('\n'))).description());
-        co_return;
-    }
-    QPointer<TableDataController> self(this);
-    const QString table = m_tab->name();
-    const std::optional<QString> schema = m_tab->databaseSchema();
-    const SchemaModificationService::Changes changes = SchemaModificationService::Changes::pendingIn(*m_schemaModificationTracker);
-    qCDebug(lcTableData).noquote() << "Saving" << m_schemaModificationTracker->modificationCount() << "schema modifications";
-    std::optional<SchemaModificationService::Failure> failure;
-    try {
-        auto applying = m_instance->databaseService()->applySchemaChanges(table, schema, changes);
-        co_await std::move(applying);
-    } catch (const SchemaModificationService::Failure &error) {
-        failure = error;
-    } catch (...) {
-        failure.emplace();
-        failure->description = describeException(std::current_exception());
-    }
-    if (!self || !self->m_tab)
-        co_return;
-    if (failure && failure->rolledBack) {
-        // Nothing stayed: every pending edit stays pending.
-        presentError(failure->description);
-        co_return;
-    }
-    bool renamed = changes.rename && changes.rename->newName != table;
-    if (failure) {
-        // DDL that committed by itself stays; it leaves the tracker and the schema is read again.
-        m_schemaModificationTracker->removeApplied(failure->appliedColumns, failure->appliedIndexes, failure->renameApplied);
-        renamed = failure->renameApplied;
-        QString message = failure->description;
-        message += failure->appliedSteps.isEmpty()
-            ? tr("\n\nNo change was applied.")
-            : tr("\n\nThis database cannot take back schema changes; these were applied before the failure and stay: %1.")
-                  .arg(failure->appliedSteps.join(QStringLiteral(", ")));
-        presentError(message);
-    } else {
-        m_schemaModificationTracker->clearAll();
-    }
-    // The tab follows its table to the new name.
-    if (renamed)
-        m_tab->setName(changes.rename->newName);
-    cancelRealtimeSubscription();
-    fetchSchema(self, m_tab->name(), m_tab->databaseSchema(), true, true);
-    reload(PageReload{.skipNextRealtimeEvent = false,
-                      .force = true,
-                      .includeSchema = false,
-                      .page = 1,
-                      .pageSize = defaultPageSize,
-                      .filter = m_currentActiveFilter});
-    // The tab's schema mode follows the cached schema and indexes.
-    fetchIndexes(true);
+    QCoro::Task<> saving = m_save.saveSchema();
+    co_await std::move(saving);
 }

@@ -1,11 +1,12 @@
 #pragma once
 
 #include "services/tabledata/TableChangeDetector.h"
+#include "services/tabledata/TableDataLogging.h"
 #include "services/tabledata/TableDataSource.h"
 #include "services/tabledata/SchemaModificationTracker.h"
 #include "services/tabledata/TableModificationTracker.h"
+#include "services/tabledata/TableSave.h"
 
-#include <QLoggingCategory>
 #include <QPointer>
 
 #include <memory>
@@ -13,13 +14,13 @@
 class ConnectionInstance;
 class DatabaseError;
 class DatabaseTab;
-
-Q_DECLARE_LOGGING_CATEGORY(lcTableData)
+class TableRealtimeFeed;
 
 // The data of one table tab: loads its pages and schema through the tab's connection, serves them
-// from its cache while the connection and database stay the same, holds the tab's unsaved edits
-// until they are saved or discarded, and follows a Convex table live. Main thread only. Every load
-// carries the id it was started under and applies nothing once loadingTaskID holds another.
+// from its cache while the connection and database stay the same, and holds the tab's unsaved
+// edits until they are saved (TableSave) or discarded; a Convex table's pages come live
+// (TableRealtimeFeed). Main thread only. Every load carries the id it was started under and
+// applies nothing once loadingTaskID holds another.
 class TableDataController : public TableDataSource {
     Q_OBJECT
 public:
@@ -33,9 +34,7 @@ public:
     // The connection generation the cached page was filled under.
     std::optional<qint64> cacheGeneration() const { return m_cachedConnectionGeneration; }
     bool isCacheStale() const;
-    bool isSubscribedToRealTime() const { return m_isSubscribedToRealTime; }
-    bool skipsNextRealtimeEvent() const { return m_skipNextRealtimeEvent; }
-    const TableChangeDetector &changeDetector() const { return m_changeDetector; }
+    TableRealtimeFeed *realtimeFeed() const { return m_realtimeFeed; }
 
     TableListViewState viewState() const override { return m_viewState; }
     std::optional<QueryResult> cachedDocuments() const override { return m_cachedDocuments; }
@@ -69,6 +68,8 @@ public:
     // Reads page 1 again with currentActiveFilter as it stands and a fresh schema (the per-table chat
     // writes the filter first).
     void applyFilterTextAndReload();
+    // Reads page 1 again, forced, with currentActiveFilter.
+    void reloadFirstPage();
     // The engine's filter text for the tab's own column-equals-value filter.
     std::optional<QString> activeFilter() const;
     void markRowsDeleted(int rowIndex, const QString &tableName) override;
@@ -88,17 +89,15 @@ public:
     static bool schemaDeviates(const std::optional<QList<QueryColumnInfo>> &columns,
                                const std::optional<DatabaseSchemaResult> &schema);
     void setSchemaDeviation(bool deviates);
+    // Reads the tab's schema again, bypassing the cache, and marks the tab when its page deviates.
+    void rereadSchema();
 
-    // Live tables (Convex): whether the tab follows the table live with this filter text.
-    bool shouldUseRealtime(const std::optional<QString> &filter) const;
+    // Live tables (Convex): follows the table from this page with the tab's filter and order.
     QCoro::Task<> startRealtimeIfSupported(int page);
     void cancelRealtimeSubscription() override;
-    void handleRealtimeUpdate(const QueryResult &page);
-    void handleRealtimeError(const QString &description);
 
     // Shown rows at and after this index are new rows not saved yet.
     int firstInsertedRowIndex() const { return m_storedRowCount; }
-    // "new_column", else "new_column_<n>": a name neither the table nor a pending addition uses.
 
 private:
     struct Fetch {
@@ -124,7 +123,6 @@ private:
                                          std::optional<QString> schema, bool refresh, bool checkDeviation);
     static QCoro::Task<void> runFetchIndexes(QPointer<TableDataController> self, QString table,
                                              std::optional<QString> schema, bool force);
-    static QCoro::Task<void> runSubscription(QPointer<TableDataController> self, quint64 attempt, int page);
     static QCoro::Task<void> clearHighlightsLater(QPointer<TableDataController> self);
     bool isCurrentLoad(const QUuid &loadId, const std::shared_ptr<bool> &stopped) const;
     bool isReady() const;
@@ -133,6 +131,8 @@ private:
     void storeCacheKey();
     void setViewState(const TableListViewState &state);
     void ensureSchemaLoaded();
+    // A live page: in place of the page a reload read, or with the rows and fields it changed.
+    void applyLivePage(const QueryResult &page, const std::optional<TableChangeDetector::Changes> &changes);
     void applySchemaDeviation();
     // The rows of the page now shown; pending edits follow their rows to it.
     void setStoredRows(std::optional<QueryResult> rows);
@@ -145,6 +145,7 @@ private:
     QPointer<DatabaseTab> m_tab;
     TableModificationTracker *m_modificationTracker;
     SchemaModificationTracker *m_schemaModificationTracker;
+    TableRealtimeFeed *m_realtimeFeed;
     QUuid m_loadingTaskID = QUuid::createUuid();
     std::optional<LoadingTask> m_loadingTask;
     TableListViewState m_viewState = TableListViewState::loading();
@@ -168,11 +169,5 @@ private:
     std::optional<QString> m_currentActiveFilter;
     QSet<QString> m_updatedFields;
     QSet<int> m_updatedRows;
-    bool m_isSubscribedToRealTime = false;
-    // Pages of an older subscription than this one are dropped.
-    quint64 m_subscriptionAttempt = 0;
-    bool m_skipNextRealtimeEvent = false;
-    TableChangeDetector m_changeDetector;
-    // Our own guard: the floating bar raises the processing flag before it calls the save.
-    bool m_saveRunning = false;
+    TableSave m_save{*this};
 };

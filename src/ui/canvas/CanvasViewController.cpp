@@ -24,7 +24,7 @@ void CanvasViewController::loadView()
     m_view->setObjectName(QStringLiteral("CanvasView"));
 }
 
-void CanvasViewController::viewDidAppear()
+void CanvasViewController::onShown()
 {
     m_hasAppeared = true;
 }

@@ -16,7 +16,7 @@ public:
     ConnectionInstance *instance() const { return m_instance; }
     void loadView();
     QWidget *view() const { return m_view; }
-    void viewDidAppear();
+    void onShown();
     bool hasAppeared() const { return m_hasAppeared; }
 
 private:

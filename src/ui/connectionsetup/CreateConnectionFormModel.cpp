@@ -150,8 +150,6 @@ void CreateConnectionFormModel::setDriverFactory(std::function<std::unique_ptr<D
     m_databaseService->setDriverFactory(std::move(factory));
 }
 
-// MARK: - Derived values
-
 bool CreateConnectionFormModel::supportsSSHTunnel() const
 {
     const auto type = m_state.selectedDatabaseType;
@@ -239,8 +237,6 @@ QString CreateConnectionFormModel::title() const
         return tr("Configure Connection");
     return tr("Configure ") + displayName(*m_state.selectedDatabaseType);
 }
-
-// MARK: - Load and reset
 
 void CreateConnectionFormModel::appear()
 {
@@ -338,8 +334,6 @@ void CreateConnectionFormModel::resetForm()
     m_state = fresh;
     emit changed();
 }
-
-// MARK: - URI assembly and import
 
 std::optional<qint64> CreateConnectionFormModel::portNumber(const QString &text)
 {
@@ -483,8 +477,6 @@ void CreateConnectionFormModel::validateURI(const QString &text, DatabaseType ty
     emit changed();
 }
 
-// MARK: - Connection test
-
 void CreateConnectionFormModel::beginConnectionTest(const QUuid &id, DatabaseType type)
 {
     m_state.currentTestID = id;
@@ -532,8 +524,6 @@ QCoro::Task<void> CreateConnectionFormModel::testConnection()
         emit changed();
     }
 }
-
-// MARK: - Saving
 
 std::optional<QString> CreateConnectionFormModel::sqliteFileProblem(const QString &path)
 {

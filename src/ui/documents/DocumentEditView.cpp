@@ -20,7 +20,7 @@ DocumentEditView::DocumentEditView(EditorBinding<QString> editingDocumentJSON, Q
     environment.layoutConfiguration.dynamicHeight = true;
     EditorEnvironment::set(this, environment);
 
-    m_editor = new CodeEditorRepresentable(
+    m_editor = new BoundCodeEditor(
         EditorBinding<QString>{[this] { return m_text.get(); },
                                [this](const QString &text) {
                                    m_text.set(text);

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "platform/CoalescedCall.h"
-#include "ui/editor/CodeEditorRepresentable.h"
+#include "ui/editor/BoundCodeEditor.h"
 
 #include <QWidget>
 
@@ -15,7 +15,7 @@ public:
 
     explicit DocumentEditView(EditorBinding<QString> editingDocumentJSON, QWidget *parent = nullptr);
 
-    CodeEditorRepresentable *editor() const { return m_editor; }
+    BoundCodeEditor *editor() const { return m_editor; }
     const CodeEditorTypes::Position &position() const { return m_position; }
     // Pushes the card's text into the editor after the card changed it.
     void refresh();
@@ -30,6 +30,6 @@ private:
 
     EditorBinding<QString> m_text;
     CodeEditorTypes::Position m_position;
-    CodeEditorRepresentable *m_editor = nullptr;
+    BoundCodeEditor *m_editor = nullptr;
     CoalescedCall m_fitPass{[this] { fitToText(); }};
 };

@@ -50,8 +50,6 @@ DocumentList::DocumentList(DatabaseTab *tab, const ViewEnvironment &environment,
 
 DocumentList::~DocumentList() = default;
 
-// MARK: loading
-
 QCoro::Task<void> DocumentList::loadDocuments(int page, int pageSize, std::optional<QString> filter)
 {
     QPointer<DocumentList> self(this);
@@ -118,8 +116,6 @@ QCoro::Task<void> DocumentList::loadWithFilter(std::optional<QString> filter)
     m_currentActiveFilter = filter && !filter->isEmpty() ? filter : std::nullopt;
     co_await loadDocuments(1, defaultPageSize, filter);
 }
-
-// MARK: showing
 
 void DocumentList::setViewState(TableListViewState state)
 {

@@ -110,8 +110,6 @@ void DocumentRowView::setEditingJSON(const QString &text)
         m_editor->refresh();
 }
 
-// MARK: pending action
-
 void DocumentRowView::togglePendingAction(DocumentAction action)
 {
     m_previousAction = m_pendingAction;
@@ -166,8 +164,6 @@ void DocumentRowView::setBusy(bool busy)
     updateButtons();
     emit busyChanged();
 }
-
-// MARK: writes
 
 QString DocumentRowView::collectionName() const
 {
@@ -264,8 +260,6 @@ void DocumentRowView::showError(const QString &message)
     alert->open();
 }
 
-// MARK: copy
-
 void DocumentRowView::copyToClipboard()
 {
     QClipboard *clipboard = QGuiApplication::clipboard();
@@ -276,8 +270,6 @@ void DocumentRowView::copyToClipboard()
     m_copyFeedbackTimer->start();
     updateButtons();
 }
-
-// MARK: content
 
 void DocumentRowView::showContent()
 {
@@ -347,8 +339,6 @@ QSize DocumentRowView::sizeHint() const
 {
     return m_layout->totalSizeHint() - QSize(0, HoverActionButtons::bottomOverhang);
 }
-
-// MARK: look and hover
 
 void DocumentRowView::paintEvent(QPaintEvent *)
 {

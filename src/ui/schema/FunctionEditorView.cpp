@@ -7,7 +7,7 @@
 #include "services/ApplicationEnvironment.h"
 #include "services/ConnectionInstance.h"
 #include "services/DatabaseService.h"
-#include "ui/editor/CodeEditorRepresentable.h"
+#include "ui/editor/BoundCodeEditor.h"
 #include "ui/editor/CodeView.h"
 #include "ui/editor/EditorEnvironment.h"
 #include "ui/editor/language/EditorLanguage.h"
@@ -149,7 +149,7 @@ void FunctionEditorView::buildInterface()
     auto *area = new QVBoxLayout(m_editorArea);
     area->setContentsMargins(0, 10, 0, 0);
     applyEditorEnvironment();
-    m_editor = new CodeEditorRepresentable(
+    m_editor = new BoundCodeEditor(
         EditorBinding<QString>{[this] { return m_functionBody; },
                                [this](const QString &text) {
                                    m_functionBody = text;
@@ -264,8 +264,6 @@ bool FunctionEditorView::hasChanges() const
     return m_functionBody != saved;
 }
 
-// MARK: loading
-
 void FunctionEditorView::showEvent(QShowEvent *event)
 {
     QWidget::showEvent(event);
@@ -297,8 +295,6 @@ void FunctionEditorView::watchTab(DatabaseTab *tab)
     connect(tab, &DatabaseTab::nameChanged, this, &FunctionEditorView::refresh);
     connect(tab, &DatabaseTab::originalFunctionDefinitionChanged, this, &FunctionEditorView::refresh);
 }
-
-// MARK: saving
 
 void FunctionEditorView::requestSave()
 {

@@ -11,7 +11,7 @@
 
 #include <optional>
 
-class CodeEditorRepresentable;
+class BoundCodeEditor;
 class QAbstractButton;
 class DatabaseTab;
 class QLabel;
@@ -46,7 +46,7 @@ public:
     QCoro::Task<void> saveFunction();
 
     // Parts, for tests.
-    CodeEditorRepresentable *editor() const { return m_editor; }
+    BoundCodeEditor *editor() const { return m_editor; }
     QAbstractButton *saveButton() const;
     QMessageBox *saveConfirmation() const;
 
@@ -83,7 +83,7 @@ private:
     SaveButton *m_saveButton = nullptr;
     QWidget *m_divider = nullptr;
     QWidget *m_editorArea = nullptr;
-    CodeEditorRepresentable *m_editor = nullptr;
+    BoundCodeEditor *m_editor = nullptr;
     QLabel *m_placeholder = nullptr;
     QShortcut *m_saveShortcut = nullptr;
     QPointer<QMessageBox> m_confirmation;

@@ -3,7 +3,7 @@
 #include "ui/kit/AlternatingRowColors.h"
 #include "ui/kit/AppearanceService.h"
 #include "ui/kit/SystemColors.h"
-#include "ui/schema/SchemaNSTableRowView.h"
+#include "ui/schema/SchemaRowBackground.h"
 #include "ui/schema/SchemaTableHeaderCellView.h"
 
 #include <QAction>
@@ -181,7 +181,7 @@ void SchemaGridTableView::paintEvent(QPaintEvent *event)
             const QRect band(clip.left(), y, clip.width(), height);
             painter.fillRect(band, background);
             if (row >= 0 && row < rows) {
-                const SchemaNSTableRowView rowView{row, selectionModel() && selectionModel()->isRowSelected(row, QModelIndex())};
+                const SchemaRowBackground rowView{row, selectionModel() && selectionModel()->isRowSelected(row, QModelIndex())};
                 rowView.draw(painter, QRect(0, y, viewport()->width(), height), stripes, dark);
                 ++row;
             }

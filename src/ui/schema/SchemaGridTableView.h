@@ -9,7 +9,7 @@
 
 class QAction;
 
-// The table view both schema grids share: rows drawn as SchemaNSTableRowView, the
+// The table view both schema grids share: rows drawn as SchemaRowBackground, the
 // SchemaTableHeaderCellView header, vertical grid lines while rows are striped, and one context
 // menu (Refresh, Add..., Edit, Delete) enabled by where the user right-clicked. Requests leave as
 // signals to the grid that owns the view; nothing is posted application-wide.

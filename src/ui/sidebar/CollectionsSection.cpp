@@ -7,8 +7,8 @@
 #include "ui/kit/SymbolImage.h"
 #include "ui/kit/SystemColors.h"
 #include "ui/sidebar/InlineRenameView.h"
-#include "ui/sidebar/SidebarAlerts.h"
-#include "ui/sidebar/SidebarOperations.h"
+#include "ui/kit/WindowAlerts.h"
+#include "services/TableOperations.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -207,7 +207,7 @@ void CollectionsSection::commitRename(const CollectionWrapper &item, const QStri
     }
     const bool documents = m_instance && m_instance->connection()->databaseType() == DatabaseType::mongodb;
     if (const auto failure = documents ? validateCollectionName(newName) : validateTableName(newName)) {
-        SidebarAlerts::presentError(this, tr("Rename Error"), *failure);
+        WindowAlerts::presentError(this, tr("Rename Error"), *failure);
         stayOpen();
         return;
     }
@@ -219,14 +219,14 @@ QCoro::Task<> CollectionsSection::runRename(CollectionWrapper item, QString newN
     QPointer<CollectionsSection> self(this);
     std::exception_ptr failure;
     try {
-        co_await SidebarOperations::renameTable(m_instance, item.schema, item.name, newName);
+        co_await TableOperations::renameTable(m_instance, item.schema, item.name, newName);
     } catch (...) {
         failure = std::current_exception();
     }
     if (!self)
         co_return;
     if (failure) {
-        SidebarAlerts::presentError(this, tr("Rename Error"), describeException(failure));
+        WindowAlerts::presentError(this, tr("Rename Error"), describeException(failure));
         if (m_renameRow)
             m_renameRow->resumeEditing();
         co_return;
@@ -238,12 +238,12 @@ void CollectionsSection::confirmDelete(const CollectionWrapper &item)
 {
     const QString label = itemTypeLabel();
     QPointer<CollectionsSection> self(this);
-    SidebarAlerts::confirm(this, tr("Delete ") + label,
-                           tr("Are you sure you want to delete this ") + label.toLower() + tr("? This action cannot be undone."),
-                           tr("Delete"), [self, item] {
-                               if (self)
-                                   self->runDelete(item);
-                           });
+    WindowAlerts::confirm(this, tr("Delete ") + label,
+                          tr("Are you sure you want to delete this ") + label.toLower() + tr("? This action cannot be undone."),
+                          tr("Delete"), [self, item] {
+                              if (self)
+                                  self->runDelete(item);
+                          });
 }
 
 QCoro::Task<> CollectionsSection::runDelete(CollectionWrapper item)
@@ -251,10 +251,10 @@ QCoro::Task<> CollectionsSection::runDelete(CollectionWrapper item)
     QPointer<CollectionsSection> self(this);
     std::exception_ptr failure;
     try {
-        co_await SidebarOperations::dropTable(m_instance, item.name, item.schema);
+        co_await TableOperations::dropTable(m_instance, item.name, item.schema);
     } catch (...) {
         failure = std::current_exception();
     }
     if (self && failure)
-        SidebarAlerts::presentError(this, tr("Delete Error"), describeException(failure));
+        WindowAlerts::presentError(this, tr("Delete Error"), describeException(failure));
 }

@@ -7,7 +7,7 @@
 #include "services/ConnectionInstance.h"
 #include "services/ConnectionService.h"
 #include "ui/connectionsetup/CreateConnectionForm.h"
-#include "ui/databaseheader/ConnectionDetailsPopover.h"
+#include "ui/sidebar/header/ConnectionDetailsPopover.h"
 #include "ui/kit/AppearanceService.h"
 #include "ui/kit/CustomTooltip.h"
 #include "ui/kit/SidebarColors.h"

@@ -9,8 +9,8 @@
 #include "ui/sidebar/HoverRowTracker.h"
 #include "ui/sidebar/HoverTrackingOutlineView.h"
 #include "ui/sidebar/InlineRenameView.h"
-#include "ui/sidebar/SidebarAlerts.h"
-#include "ui/sidebar/SidebarOperations.h"
+#include "ui/kit/WindowAlerts.h"
+#include "services/TableOperations.h"
 #include "ui/sidebar/SidebarViewModel.h"
 #include "ui/sidebar/TablesOutlineModel.h"
 #include "ui/kit/SymbolImage.h"
@@ -326,7 +326,7 @@ QCoro::Task<> DatabaseListViewController::runColumnLoad(Row row, QString databas
     if (failure) {
         const QString message = describeException(failure);
         m_model->setSchemaLoadState(row.tableKey(), SchemaLoadState::failed(message));
-        SidebarAlerts::presentError(this, tr("Column Load Error"), message);
+        WindowAlerts::presentError(this, tr("Column Load Error"), message);
         co_return;
     }
     m_model->setSchemaLoadState(row.tableKey(), *state);
@@ -437,13 +437,13 @@ void DatabaseListViewController::openTable(const Row &row)
 
 void DatabaseListViewController::openFunction(const Row &row)
 {
-    const std::optional<CollectionWrapper> entry = SidebarOperations::findEntry(m_instance, row.name(), row.schema());
+    const std::optional<CollectionWrapper> entry = TableOperations::findEntry(m_instance, row.name(), row.schema());
     if (!entry || !entry->oid || !m_instance)
         return;
     // Only PostgreSQL routines have a definition to show; a failure opens nothing.
     [](QPointer<ConnectionInstance> instance, CollectionWrapper routine) -> QCoro::Task<> {
         try {
-            co_await SidebarOperations::openRoutine(instance, routine);
+            co_await TableOperations::openRoutine(instance, routine);
         } catch (const std::exception &error) {
             qCDebug(lcTablesOutline) << "Function definition failed:" << error.what();
         }
@@ -572,14 +572,14 @@ QCoro::Task<> DatabaseListViewController::runRename(std::optional<QString> schem
     QPointer<DatabaseListViewController> self(this);
     std::exception_ptr failure;
     try {
-        co_await SidebarOperations::renameTable(m_instance, schema, currentName, newName);
+        co_await TableOperations::renameTable(m_instance, schema, currentName, newName);
     } catch (...) {
         failure = std::current_exception();
     }
     if (!self)
         co_return;
     if (failure) {
-        SidebarAlerts::presentError(this, tr("Rename Error"), describeException(failure));
+        WindowAlerts::presentError(this, tr("Rename Error"), describeException(failure));
         reloadEditedRow(row);
     }
 }
@@ -607,11 +607,11 @@ void DatabaseListViewController::confirmDelete(const Row &row)
 {
     if (row.kind() != Row::Kind::table && row.kind() != Row::Kind::function)
         return;
-    const QString title = SidebarOperations::deleteTitle(m_instance, row.kind() == Row::Kind::function);
+    const QString title = TableOperations::deleteTitle(m_instance, row.kind() == Row::Kind::function);
     const QString message = tr("Are you sure you want to delete ") + QLatin1Char('"') + row.name() + QLatin1Char('"')
                             + tr("? This action cannot be undone.");
     QPointer<DatabaseListViewController> self(this);
-    SidebarAlerts::confirm(this, title, message, tr("Delete"), [self, row] {
+    WindowAlerts::confirm(this, title, message, tr("Delete"), [self, row] {
         if (self)
             self->performDelete(row);
     });
@@ -624,16 +624,16 @@ QCoro::Task<> DatabaseListViewController::performDelete(Row row)
     std::exception_ptr failure;
     try {
         if (row.kind() == Row::Kind::table) {
-            co_await SidebarOperations::dropTable(instance, row.name(), row.schema());
+            co_await TableOperations::dropTable(instance, row.name(), row.schema());
         } else if (row.kind() == Row::Kind::function) {
-            const std::optional<CollectionWrapper> entry = SidebarOperations::findEntry(instance, row.name(), row.schema());
+            const std::optional<CollectionWrapper> entry = TableOperations::findEntry(instance, row.name(), row.schema());
             if (!entry)
                 throw DatabaseError(DatabaseError::Code::operationFailed, tr("The function is no longer listed."));
-            co_await SidebarOperations::dropRoutine(instance, *entry);
+            co_await TableOperations::dropRoutine(instance, *entry);
         }
     } catch (...) {
         failure = std::current_exception();
     }
     if (self && failure)
-        SidebarAlerts::presentError(this, tr("Delete Error"), describeException(failure));
+        WindowAlerts::presentError(this, tr("Delete Error"), describeException(failure));
 }

@@ -6,8 +6,8 @@
 #include "ui/kit/SymbolImage.h"
 #include "ui/kit/SystemColors.h"
 #include "ui/kit/ViewStyle.h"
-#include "ui/sidebar/SidebarAlerts.h"
-#include "ui/sidebar/SidebarOperations.h"
+#include "ui/kit/WindowAlerts.h"
+#include "services/TableOperations.h"
 
 #include <QClipboard>
 #include <QGuiApplication>
@@ -164,7 +164,7 @@ QCoro::Task<> FunctionsSection::runOpen(CollectionWrapper item)
     rebuild();
     std::exception_ptr failure;
     try {
-        co_await SidebarOperations::openRoutine(m_instance, item);
+        co_await TableOperations::openRoutine(m_instance, item);
     } catch (...) {
         failure = std::current_exception();
     }
@@ -174,18 +174,18 @@ QCoro::Task<> FunctionsSection::runOpen(CollectionWrapper item)
         m_loadingOid.reset();
     rebuild();
     if (failure)
-        SidebarAlerts::presentError(this, tr("Error"), describeException(failure));
+        WindowAlerts::presentError(this, tr("Error"), describeException(failure));
 }
 
 void FunctionsSection::confirmDelete(const CollectionWrapper &item)
 {
     QPointer<FunctionsSection> self(this);
-    SidebarAlerts::confirm(this, tr("Delete ") + capitalizedType(item.type),
-                           tr("Are you sure you want to delete this ") + item.type + tr("? This action cannot be undone."),
-                           tr("Delete"), [self, item] {
-                               if (self)
-                                   self->runDelete(item);
-                           });
+    WindowAlerts::confirm(this, tr("Delete ") + capitalizedType(item.type),
+                          tr("Are you sure you want to delete this ") + item.type + tr("? This action cannot be undone."),
+                          tr("Delete"), [self, item] {
+                              if (self)
+                                  self->runDelete(item);
+                          });
 }
 
 QCoro::Task<> FunctionsSection::runDelete(CollectionWrapper item)
@@ -195,10 +195,10 @@ QCoro::Task<> FunctionsSection::runDelete(CollectionWrapper item)
     QPointer<FunctionsSection> self(this);
     std::exception_ptr failure;
     try {
-        co_await SidebarOperations::dropRoutine(m_instance, item);
+        co_await TableOperations::dropRoutine(m_instance, item);
     } catch (...) {
         failure = std::current_exception();
     }
     if (self && failure)
-        SidebarAlerts::presentError(this, tr("Delete Error"), describeException(failure));
+        WindowAlerts::presentError(this, tr("Delete Error"), describeException(failure));
 }

@@ -12,7 +12,7 @@
 #include "services/DatabaseService.h"
 #include "services/ai/AIClients.h"
 #include "services/ai/AIService.h"
-#include "ui/editor/CodeEditorRepresentable.h"
+#include "ui/editor/BoundCodeEditor.h"
 #include "ui/editor/CodeView.h"
 #include "ui/editor/EditorEnvironment.h"
 #include "ui/editor/language/EditorLanguage.h"
@@ -308,7 +308,7 @@ void SQLEditorView::buildInterface()
     applyEditorEnvironment();
 
     EditorLanguage language = EditorLanguage::sqlite();
-    m_editor = new CodeEditorRepresentable(
+    m_editor = new BoundCodeEditor(
         EditorBinding<QString>{[this] { return m_sqlQuery; },
                                [this](const QString &text) {
                                    m_sqlQuery = text;

@@ -22,7 +22,7 @@
 
 class AICommandPrompt;
 class AIErrorSuggestionPopup;
-class CodeEditorRepresentable;
+class BoundCodeEditor;
 class CustomTooltip;
 class ConnectionInstance;
 class DatabaseService;
@@ -98,7 +98,7 @@ public:
     QCoro::Task<void> loadPickerOptions();
 
     // Parts, for tests.
-    CodeEditorRepresentable *editor() const { return m_editor; }
+    BoundCodeEditor *editor() const { return m_editor; }
     QWidget *resultsArea() const { return m_resultsArea; }
     QWidget *resultContent() const { return m_resultContent; }
     AIErrorSuggestionPopup *suggestionPopup() const { return m_popup; }
@@ -167,7 +167,7 @@ private:
 
     SplitView *m_split = nullptr;
     QWidget *m_editorLayer = nullptr;
-    CodeEditorRepresentable *m_editor = nullptr;
+    BoundCodeEditor *m_editor = nullptr;
     QLabel *m_placeholder = nullptr;
     QLabel *m_status = nullptr;
     ToolbarIconButton *m_formatButton = nullptr;

@@ -10,7 +10,7 @@
 #include "ui/kit/SystemColors.h"
 #include "ui/kit/ViewStyle.h"
 #include "ui/kit/WindowReader.h"
-#include "ui/sidebar/SidebarOperations.h"
+#include "services/TableOperations.h"
 
 #include <QAbstractListModel>
 #include <QApplication>
@@ -47,7 +47,7 @@ QCoro::Task<> openRoutineOrSay(QPointer<ConnectionInstance> instance, QPointer<Q
 {
     std::exception_ptr failure;
     try {
-        auto opening = SidebarOperations::openRoutine(instance, entry);
+        auto opening = TableOperations::openRoutine(instance, entry);
         co_await std::move(opening);
     } catch (...) {
         failure = std::current_exception();

@@ -98,8 +98,6 @@ private:
 
 } // namespace
 
-// MARK: - Rows
-
 void DatabaseSelectorListModel::setDatabases(QList<DatabaseWrapper> databases)
 {
     beginResetModel();
@@ -197,8 +195,6 @@ QSize DatabaseSelectorRowDelegate::sizeHint(const QStyleOptionViewItem &, const 
 {
     return QSize(200, rowHeight);
 }
-
-// MARK: - Sheet
 
 DatabaseSelectorModal::DatabaseSelectorModal(DatabaseService *databaseService, DatabaseType databaseType,
                                              ConnectionInstance *instance, QWidget *parent)

@@ -59,8 +59,6 @@ bool sameTab(const DatabaseTab *a, const DatabaseTab *b)
 
 } // namespace
 
-// MARK: - HoverNavButton
-
 HoverNavButton::HoverNavButton(const QString &symbolName, int pointSize, qreal cornerRadius, QWidget *parent)
     : QAbstractButton(parent), m_symbolName(symbolName), m_pointSize(pointSize), m_cornerRadius(cornerRadius),
       m_tint(SystemColors::current(SystemColor::secondaryLabel, this))
@@ -122,8 +120,6 @@ void HoverNavButton::paintEvent(QPaintEvent *)
     }
 }
 
-// MARK: - Scroller and row
-
 NonDraggingScrollView::NonDraggingScrollView(QWidget *parent) : QScrollArea(parent)
 {
     setObjectName(QStringLiteral("NonDraggingScrollView"));
@@ -158,7 +154,7 @@ NonDraggingView::NonDraggingView(QWidget *parent) : QWidget(parent)
 
 void NonDraggingView::paintEvent(QPaintEvent *)
 {
-    DraggableTabNSView *selected = selectedTabView;
+    DraggableTab *selected = selectedTabView;
     if (!selected || selected->alpha() < 0.01 || selected->isHidden())
         return;
     QWidget *button = selected->hostedView();
@@ -167,8 +163,6 @@ void NonDraggingView::paintEvent(QPaintEvent *)
     QPainter painter(this);
     TabButtonView::paintSelectedShape(painter, QRectF(tab), AppearanceService::isDarkFor(this));
 }
-
-// MARK: - TabBarView
 
 TabBarView::TabBarView(ConnectionInstance *instance, AppViewModel *appViewModel, QWidget *parent)
     : QWidget(parent), m_instance(instance), m_appViewModel(appViewModel)
@@ -282,16 +276,16 @@ void TabBarView::scheduleRebuild()
     m_rebuildPass.schedule();
 }
 
-QHash<QUuid, DraggableTabNSView *> TabBarView::tabViews() const
+QHash<QUuid, DraggableTab *> TabBarView::tabViews() const
 {
-    QHash<QUuid, DraggableTabNSView *> views;
+    QHash<QUuid, DraggableTab *> views;
     for (auto it = m_tabViews.begin(); it != m_tabViews.end(); ++it)
         if (it.value())
             views.insert(it.key(), it.value());
     return views;
 }
 
-DraggableTabNSView *TabBarView::tabView(const DatabaseTab *tab) const
+DraggableTab *TabBarView::tabView(const DatabaseTab *tab) const
 {
     return tab ? m_tabViews.value(tab->id()).data() : nullptr;
 }
@@ -324,7 +318,7 @@ void TabBarView::rebuildTabs()
     DatabaseTab *selected = m_instance->selectedTab();
     for (int i = 0; i < tabs.size(); ++i) {
         DatabaseTab *tab = tabs[i];
-        if (DraggableTabNSView *view = m_tabViews.value(tab->id())) {
+        if (DraggableTab *view = m_tabViews.value(tab->id())) {
             view->tabIndex = i;
             view->setAccessibleName(tab->name());
             if (auto *button = qobject_cast<TabButtonView *>(view->hostedView()))
@@ -347,9 +341,9 @@ void TabBarView::rebuildTabs()
     });
 }
 
-DraggableTabNSView *TabBarView::makeTabView(DatabaseTab *tab, int index)
+DraggableTab *TabBarView::makeTabView(DatabaseTab *tab, int index)
 {
-    auto *view = new DraggableTabNSView(&m_dragState, m_tabsContainer);
+    auto *view = new DraggableTab(&m_dragState, m_tabsContainer);
     view->tabIndex = index;
     view->snapshotTitle = tab->name();
     const DatabaseType type = databaseTypeOf(m_instance);
@@ -417,7 +411,7 @@ void TabBarView::layoutTabs(bool animated)
     auto *group = animated ? new QParallelAnimationGroup(this) : nullptr;
     qreal x = firstTabX;
     for (int i = 0; i < count; ++i) {
-        DraggableTabNSView *view = m_tabViews.value(tabs[i]->id());
+        DraggableTab *view = m_tabViews.value(tabs[i]->id());
         if (!view)
             continue;
         const bool opensGap = dragLayout && insertion != dragged && insertion != dragged + 1;
@@ -583,7 +577,7 @@ void TabBarView::scrollSelectedTabIntoView(bool animated)
 {
     if (!m_instance)
         return;
-    DraggableTabNSView *view = tabView(m_instance->selectedTab());
+    DraggableTab *view = tabView(m_instance->selectedTab());
     if (!view)
         return;
     const QRect frame = view->geometry();
@@ -716,8 +710,6 @@ void TabBarView::showEvent(QShowEvent *event)
     registerTabFrames();
 }
 
-// MARK: - Drag
-
 void TabBarView::dragBegan(DatabaseTab *tab)
 {
     if (!m_instance)
@@ -774,14 +766,12 @@ void TabBarView::reorder(int from, int to)
         return;
     const QList<DatabaseTab *> tabs = m_instance->tabs();
     if (from >= 0 && from < tabs.size())
-        if (DraggableTabNSView *view = tabView(tabs[from]))
+        if (DraggableTab *view = tabView(tabs[from]))
             view->setAlpha(0);
     m_instance->moveTab(from, to);
     m_isDragActive = false;
     rebuildTabs();
 }
-
-// MARK: - Keys
 
 bool TabBarView::isActivePage() const
 {

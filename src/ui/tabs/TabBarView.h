@@ -2,7 +2,7 @@
 
 #include "model/DatabaseType.h"
 #include "platform/CoalescedCall.h"
-#include "ui/tabs/DraggableTabNSView.h"
+#include "ui/tabs/DraggableTab.h"
 
 #include <QAbstractButton>
 #include <QHash>
@@ -61,7 +61,7 @@ class NonDraggingView : public QWidget {
     Q_OBJECT
 public:
     explicit NonDraggingView(QWidget *parent = nullptr);
-    QPointer<DraggableTabNSView> selectedTabView;
+    QPointer<DraggableTab> selectedTabView;
 
 protected:
     void paintEvent(QPaintEvent *event) override;
@@ -90,8 +90,8 @@ public:
     ~TabBarView() override;
 
     ConnectionInstance *instance() const { return m_instance; }
-    QHash<QUuid, DraggableTabNSView *> tabViews() const;
-    DraggableTabNSView *tabView(const DatabaseTab *tab) const;
+    QHash<QUuid, DraggableTab *> tabViews() const;
+    DraggableTab *tabView(const DatabaseTab *tab) const;
     HoverNavButton *prevButton() const { return m_prevButton; }
     HoverNavButton *nextButton() const { return m_nextButton; }
     HoverNavButton *newTabButton() const { return m_newTabButton; }
@@ -130,7 +130,7 @@ private:
     void setupObservers();
     void observeTabs();
     void scheduleRebuild();
-    DraggableTabNSView *makeTabView(DatabaseTab *tab, int index);
+    DraggableTab *makeTabView(DatabaseTab *tab, int index);
     qreal trailingDropGap(int index) const;
     qreal gapWidth() const;
     void layoutControls();
@@ -163,7 +163,7 @@ private:
     NonDraggingView *m_tabsContainer = nullptr;
     HoverNavButton *m_newTabButton = nullptr;
     HoverNavButton *m_sidebarToggleButton = nullptr;
-    QHash<QUuid, QPointer<DraggableTabNSView>> m_tabViews;
+    QHash<QUuid, QPointer<DraggableTab>> m_tabViews;
     TabDragState m_dragState;
     std::optional<int> m_draggedIndex;
     std::optional<int> m_dropInsertionIndex;

@@ -88,7 +88,7 @@ void TabContentView::setUpCanvas()
     m_canvasViewController = std::make_unique<CanvasViewController>(m_instance);
     m_canvasViewController->loadView();
     installContent(m_canvasViewController->view());
-    m_canvasViewController->viewDidAppear();
+    m_canvasViewController->onShown();
 }
 
 void TabContentView::setUpPlaceholder()

@@ -137,51 +137,6 @@ TEST(ConvexValue, DocumentsBecomeColumnsInTheirOrder)
     EXPECT_EQ(ConvexValues::queryResult(QVariant()).rowCount(), 0);
 }
 
-TEST(ConvexValue, AggregatesGroupInFirstSeenOrder)
-{
-    auto row = [](std::optional<DatabaseValue> status, std::optional<DatabaseValue> amount) {
-        ConvexRawRow raw;
-        if (status)
-            raw.insert("status", *status);
-        raw.insert("amount", amount);
-        return raw;
-    };
-    const QList<ConvexRawRow> rows{row(DatabaseValue::makeString("b"), DatabaseValue::makeString("12.5")),
-                                   row(std::nullopt, DatabaseValue::makeString(" 1")),
-                                   row(DatabaseValue::makeString("b"), DatabaseValue::makeInt64(2)),
-                                   row(DatabaseValue(), std::nullopt)};
-    const QList<ConvexMeasure> measures{{"amount", AggregationFunction::sum}, {"amount", AggregationFunction::average},
-                                        {"", AggregationFunction::count}, {"amount", AggregationFunction::countDistinct}};
-    const QueryResult result = ConvexValues::aggregateResult(rows, {"status"}, measures);
-    EXPECT_EQ(result.columnNames(), (QStringList{"status", "amount_sum", "amount_avg", "_count", "amount_count_distinct"}));
-    ASSERT_EQ(result.rowCount(), 2);
-    EXPECT_EQ(result.cell(0, "amount_sum")->value(), DatabaseValue::makeDouble(14.5));
-    EXPECT_EQ(result.cell(1, "amount_sum")->value(), DatabaseValue::makeDouble(0)); // " 1" does not read
-    EXPECT_EQ(result.cell(1, "amount_avg")->value(), std::nullopt);
-    EXPECT_EQ(result.cell(1, "_count")->value(), DatabaseValue::makeDouble(2));
-    EXPECT_EQ(result.cell(1, "amount_count_distinct")->value(), DatabaseValue::makeDouble(2));
-    EXPECT_EQ(result.cell(0, "amount_avg")->dataType(), "float8");
-    EXPECT_EQ(ConvexValues::aggregateResult({}, {}, measures).rowCount(), 0);
-}
-
-TEST(ConvexValue, BridgesCellValuesToArguments)
-{
-    // The encoder escapes slashes; the texts below are compared without them.
-    auto encoded = [](const DatabaseValue &value) {
-        return QString::fromStdString(ConvexValues::argumentValue(value).convexEncode()).remove(QLatin1Char('\\'));
-    };
-    EXPECT_EQ(encoded(DatabaseValue::makeInt(2147483647)), "2147483647.0");
-    EXPECT_EQ(encoded(DatabaseValue::makeInt(-2147483647)), "-2147483647.0");
-    EXPECT_EQ(encoded(DatabaseValue::makeInt(2147483648LL)), R"({"$integer":"AAAAgAAAAAA="})");
-    EXPECT_EQ(encoded(DatabaseValue::makeInt(-2147483648LL)), R"({"$integer":"AAAAgP////8="})");
-    EXPECT_EQ(encoded(DatabaseValue::makeInt(std::numeric_limits<qint64>::min())), R"({"$integer":"AAAAAAAAAIA="})");
-    EXPECT_EQ(encoded(DatabaseValue::makeInt64(1)), R"({"$integer":"AQAAAAAAAAA="})");
-    EXPECT_EQ(encoded(DatabaseValue::makeData("abc")), R"("YWJj")");
-    EXPECT_EQ(encoded(DatabaseValue::makeObject({{"n", DatabaseValue()}})), R"({"n":null})");
-    const QDateTime instant(QDate(2025, 3, 4), QTime(5, 6, 7), Qt::UTC);
-    EXPECT_EQ(encoded(DatabaseValue::makeArray({DatabaseValue::makeDate(instant)})), R"(["2025-03-04T05:06:07Z"])");
-}
-
 namespace {
 
 // Documents whose fields differ in kind, presence and name order (bytes against UTF-16 units: the

@@ -2,7 +2,7 @@
 #include "support/QStringPrinting.h"
 
 #include "services/tabledata/TableModificationTracker.h"
-#include "ui/grid/FilterBuilderAppKitView.h"
+#include "ui/grid/FilterBar.h"
 #include "ui/grid/QuickLookViewController.h"
 #include "ui/grid/TableCoordinator.h"
 #include "ui/kit/AppearanceService.h"
@@ -59,11 +59,11 @@ TEST(GridRender, GridHeaderQuickLookAndFilterBarInLightAndDark)
         page.setAutoFillBackground(true);
         auto *layout = new QVBoxLayout(&page);
         layout->setContentsMargins(0, 0, 0, 0);
-        auto *bar = new FilterBuilderAppKitView;
+        auto *bar = new FilterBar;
         bar->update(schema.columns, {},
                     {FilterCondition::make(FilterConjunction::whereClause, "name", FilterOperator::equals, "Ada"),
                      FilterCondition::make(FilterConjunction::and_, "id", FilterOperator::greaterThan, "1")});
-        bar->setFixedHeight(int(FilterBuilderAppKitView::heightFor(true, 2)));
+        bar->setFixedHeight(int(FilterBar::heightFor(true, 2)));
         layout->addWidget(bar);
         layout->addWidget(coordinator.containerView());
         page.resize(760, 360);

@@ -8,7 +8,7 @@
 #include "model/QueryResult.h"
 #include "services/ConnectionInstance.h"
 #include "services/DatabaseService.h"
-#include "ui/editor/CodeEditorRepresentable.h"
+#include "ui/editor/BoundCodeEditor.h"
 #include "ui/editor/CodeView.h"
 #include "ui/kit/ViewEnvironment.h"
 #include "ui/schema/FunctionEditorView.h"

@@ -1,7 +1,7 @@
 #include "ui/sidebar/OutlineTestSupport.h"
 
 #include "support/FakeDriver.h"
-#include "ui/databaseheader/SearchInput.h"
+#include "ui/sidebar/header/SearchInput.h"
 #include "ui/sidebar/ConnectionDetailsSidebarViewController.h"
 #include "ui/sidebar/HoverRowTracker.h"
 #include "ui/sidebar/QueryHistoryListViewController.h"

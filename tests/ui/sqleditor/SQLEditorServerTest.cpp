@@ -5,7 +5,7 @@
 
 #include "services/ConnectionInstance.h"
 #include "services/DatabaseService.h"
-#include "ui/editor/CodeEditorRepresentable.h"
+#include "ui/editor/BoundCodeEditor.h"
 #include "ui/editor/CodeView.h"
 #include "ui/editor/CompletionPanel.h"
 #include "ui/sqleditor/completion/SQLAutocompleteLanguageService.h"

@@ -10,7 +10,7 @@
 #include "services/ConnectionInstance.h"
 #include "services/DatabaseService.h"
 #include "services/ai/AIClients.h"
-#include "ui/editor/CodeEditorRepresentable.h"
+#include "ui/editor/BoundCodeEditor.h"
 #include "ui/editor/CodeView.h"
 #include "ui/editor/CompletionPanel.h"
 #include "ui/editor/GutterView.h"

@@ -4,7 +4,7 @@
 #include "model/AppNotification.h"
 #include "platform/NotificationCenter.h"
 #include "ui/kit/AppearanceService.h"
-#include "ui/tabs/DraggableTabNSView.h"
+#include "ui/tabs/DraggableTab.h"
 #include "ui/tabs/TabBarView.h"
 #include "ui/tabs/TabButtonView.h"
 
@@ -32,9 +32,9 @@ struct StripWindow {
         receiver->setFocus();
         settle();
     }
-    DraggableTabNSView *view(int index) const
+    DraggableTab *view(int index) const
     {
-        for (DraggableTabNSView *candidate : strip->tabViews())
+        for (DraggableTab *candidate : strip->tabViews())
             if (candidate->tabIndex == index)
                 return candidate;
         return nullptr;
@@ -101,7 +101,7 @@ TEST(TabBarView, DragLayoutCollapsesTheLiftedTabAndOpensAGap)
         TabsInstance tabs;
         tabs.openTabs(4);
         StripWindow page(tabs.instance);
-        DraggableTabNSView *dragged = page.view(c.dragged);
+        DraggableTab *dragged = page.view(c.dragged);
         dragged->onDragBegin();
         dragged->onDragPulledOut(c.dragged, c.insertion);
         page.settleAnimations();
@@ -285,7 +285,7 @@ void drag(StripWindow &page, int index, const QList<int> &steps, bool release = 
     const QPoint start(91, 19);
     sendMouse(button, QEvent::MouseButtonPress, start, Qt::LeftButton);
     // Qt keeps sending to the pressed widget until the release, wherever the pointer is.
-    DraggableTabNSView *grabber = page.view(index);
+    DraggableTab *grabber = page.view(index);
     const QPoint origin = grabber->mapTo(&page.window, QPoint(0, 0)) + start;
     int x = 0;
     for (int step : steps) {
@@ -318,7 +318,7 @@ TEST(TabBarView, AWholeDragByMouseEvents)
     EXPECT_EQ(tabs.selectedIndex(), 1);
     EXPECT_FALSE(page.view(1)->hasBeenPulledOut());
     EXPECT_EQ(page.strip->findChild<QLabel *>(QStringLiteral("TabDragPanel")), nullptr);
-    DraggableTabNSView *grabber = page.view(1);
+    DraggableTab *grabber = page.view(1);
     sendMouse(grabber, QEvent::MouseButtonRelease, QPoint(91 + 16, 19), Qt::NoButton);
     EXPECT_FALSE(page.strip->isDragActive()) << "released before the lift: no reorder";
     EXPECT_EQ(tabs.names(), (QStringList{"t0", "t1", "t2"}));
@@ -363,7 +363,7 @@ TEST(TabBarView, DraggingNearTheEdgeScrollsTheRow)
     ASSERT_EQ(bar->value(), 0);
     // Lift tab 0 and hold the pointer 20 points inside the row's right edge.
     drag(page, 0, {4, 20}, false);
-    DraggableTabNSView *grabber = page.view(0);
+    DraggableTab *grabber = page.view(0);
     QWidget *viewport = page.strip->scrollView()->viewport();
     const QPoint nearEdge = grabber->mapFrom(viewport, QPoint(viewport->width() - 20, 20));
     sendMouse(grabber, QEvent::MouseMove, nearEdge, Qt::LeftButton, Qt::NoButton);
@@ -483,7 +483,7 @@ TEST(TabBarView, AnAppearanceChangeRecoloursWithoutRebuilding)
     TabsInstance tabs;
     tabs.openTabs(2);
     StripWindow page(tabs.instance);
-    const QHash<QUuid, DraggableTabNSView *> before = page.strip->tabViews();
+    const QHash<QUuid, DraggableTab *> before = page.strip->tabViews();
     const int refreshes = page.button(0)->refreshCount();
     appearance.setMode(AppearanceMode::dark);
     settle();

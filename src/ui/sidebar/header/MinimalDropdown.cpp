@@ -1,0 +1,92 @@
+#include "ui/sidebar/header/MinimalDropdown.h"
+
+#include "ui/kit/SymbolImage.h"
+#include "ui/kit/SystemColors.h"
+#include "ui/kit/ViewStyle.h"
+
+#include <QMenu>
+#include <QPainter>
+
+namespace {
+constexpr int horizontalPadding = 6;
+constexpr int verticalPadding = 4;
+constexpr int chevronSize = 9;
+} // namespace
+
+MinimalDropdown::MinimalDropdown(const QString &selectedValue, std::optional<QString> chevron,
+                                 std::function<void(QMenu *)> menuContent, QWidget *parent)
+    : QAbstractButton(parent), m_selectedValue(selectedValue), m_chevron(std::move(chevron)),
+      m_menuContent(std::move(menuContent))
+{
+    setFont(ViewStyle::font(12));
+    setCursor(Qt::PointingHandCursor);
+    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    setToolTip(selectedValue);
+    setAccessibleName(selectedValue);
+    connect(this, &QAbstractButton::clicked, this, [this] {
+        QMenu *menu = makeMenu();
+        menu->setAttribute(Qt::WA_DeleteOnClose);
+        menu->popup(mapToGlobal(QPoint(0, height())));
+    });
+}
+
+QMenu *MinimalDropdown::makeMenu()
+{
+    // No parent: the dropdown may be rebuilt by one of the menu's own actions.
+    auto *menu = new QMenu;
+    if (m_menuContent)
+        m_menuContent(menu);
+    return menu;
+}
+
+QSize MinimalDropdown::sizeHint() const
+{
+    const QFontMetrics metrics(font());
+    int width = metrics.horizontalAdvance(m_selectedValue) + 2 * horizontalPadding;
+    if (m_chevron)
+        width += 3 + chevronSize;
+    return {width, metrics.height() + 2 * verticalPadding};
+}
+
+QSize MinimalDropdown::minimumSizeHint() const
+{
+    // Short names stay whole; long ones give way down to about eight characters.
+    const int floor = 2 * horizontalPadding + (m_chevron ? 3 + chevronSize : 0) + QFontMetrics(font()).averageCharWidth() * 8;
+    return {std::min(sizeHint().width(), floor), sizeHint().height()};
+}
+
+void MinimalDropdown::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    if (m_hovered) {
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(SystemColors::withOpacity(SystemColors::current(SystemColor::separator, this), 0.5));
+        painter.drawRoundedRect(QRectF(rect()), 6, 6);
+    }
+    const int chevronWidth = m_chevron ? 3 + chevronSize : 0;
+    const QRect textRect(horizontalPadding, 0, width() - 2 * horizontalPadding - chevronWidth, height());
+    painter.setPen(SystemColors::current(SystemColor::label, this));
+    painter.drawText(textRect, Qt::AlignVCenter | Qt::AlignLeft,
+                     fontMetrics().elidedText(m_selectedValue, Qt::ElideRight, textRect.width()));
+    if (m_chevron) {
+        const QPixmap symbol =
+            SymbolImage::pixmap(*m_chevron, chevronSize, SystemColors::current(SystemColor::label, this), devicePixelRatioF());
+        const int textWidth = std::min(fontMetrics().horizontalAdvance(m_selectedValue), textRect.width());
+        painter.drawPixmap(QPoint(horizontalPadding + textWidth + 3, (height() - chevronSize) / 2 + 1), symbol);
+    }
+}
+
+void MinimalDropdown::enterEvent(QEnterEvent *event)
+{
+    m_hovered = true;
+    update();
+    QAbstractButton::enterEvent(event);
+}
+
+void MinimalDropdown::leaveEvent(QEvent *event)
+{
+    m_hovered = false;
+    update();
+    QAbstractButton::leaveEvent(event);
+}

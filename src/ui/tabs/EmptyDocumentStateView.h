@@ -1,0 +1,22 @@
+#pragma once
+
+#include <QWidget>
+
+class ConnectionInstance;
+class EmptyStateViewController;
+
+// The rounded panel around the "Open Quickly" page of a connection without tabs.
+class EmptyDocumentStateView : public QWidget {
+    Q_OBJECT
+public:
+    explicit EmptyDocumentStateView(ConnectionInstance *instance, QWidget *parent = nullptr);
+    EmptyStateViewController *emptyStateViewController() const { return m_emptyState; }
+    void tearDown();
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+
+private:
+    EmptyStateViewController *m_emptyState = nullptr;
+};

@@ -1,0 +1,33 @@
+#include "ui/tabs/LazyTableTabContainer.h"
+
+#include "model/AppNotification.h"
+#include "model/DatabaseTab.h"
+#include "platform/NotificationCenter.h"
+#include "ui/tabs/DocumentPanelBackground.h"
+
+#include <QTimer>
+
+LazyTableTabContainer::LazyTableTabContainer(DatabaseTab *tab, Mount mount) : m_tab(tab), m_mount(std::move(mount))
+{
+    setObjectName(QStringLiteral("LazyTableTabContainer"));
+    NotificationCenter::instance().observe(this, AppNotification::appAppearanceDidChange,
+                                           [this](const QVariantMap &) { update(); });
+}
+
+void LazyTableTabContainer::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    if (m_hasMounted)
+        return;
+    m_hasMounted = true;
+    QPointer<LazyTableTabContainer> self(this);
+    QTimer::singleShot(0, this, [self] {
+        if (self && self->m_mount && self->m_tab)
+            self->m_mount(self->m_tab, self);
+    });
+}
+
+void LazyTableTabContainer::paintEvent(QPaintEvent *)
+{
+    paintDocumentPanelBackground(this, false);
+}

@@ -1,0 +1,57 @@
+#include "TableDataTestSupport.h"
+
+namespace {
+
+TEST_F(TableDataControllerTest, SaveWritesEditsAndKeepsWhatFailed)
+{
+    auto controller = loadedController();
+    controller->modificationTracker()->trackCellModification(0, "name", QString("first"), QString("a"), "text");
+    controller->modificationTracker()->trackCellModification(1, "name", std::nullopt, QString("b"), "text");
+    controller->markRowsDeleted(1, "items");          // the delete wins over the edit
+    controller->addRow();
+    controller->modificationTracker()->trackCellModification(3, "name", QString("new"), QString(), "text");
+
+    awaitTask(controller->saveModifications());
+    const QStringList calls = table->log();
+    EXPECT_TRUE(calls.contains("update items id=1 name=first")) << calls.join("\n").toStdString();
+    EXPECT_TRUE(calls.contains("insert items name=new")) << calls.join("\n").toStdString();
+    EXPECT_TRUE(calls.contains("delete items id=2")) << calls.join("\n").toStdString();
+    EXPECT_FALSE(calls.filter("update items id=2").size());
+    EXPECT_EQ(controller->pendingChangeCount(), 0);
+    EXPECT_FALSE(controller->showingErrorAlert());
+    EXPECT_FALSE(controller->isProcessingUpdates());
+    ASSERT_TRUE(waitUntil([&] { return !controller->isLoading(); }));
+    EXPECT_EQ(controller->viewState().kind, TableListViewState::Kind::loaded) << "saved rows are read again";
+
+    // A failing write is reported through the error flags and stops the save: it and what
+    // follows stay pending.
+    table->updateError = DatabaseError(DatabaseError::Code::operationFailed, "permission denied for table items");
+    controller->modificationTracker()->trackCellModification(0, "name", QString("again"), QString("a"), "text");
+    controller->addRow();
+    awaitTask(controller->saveModifications());
+    EXPECT_TRUE(controller->showingErrorAlert());
+    ASSERT_TRUE(controller->currentError());
+    EXPECT_TRUE(controller->currentError()->contains("permission denied for table items"));
+    EXPECT_EQ(controller->pendingChangeCount(), 2);
+    EXPECT_NE(controller->modificationTracker()->cellModification(0, "name"), nullptr);
+    EXPECT_EQ(controller->modificationTracker()->newRows().size(), 1);
+    EXPECT_TRUE(table->log().filter("insert").size() == 1) << "the new row after the failure is not written";
+}
+
+// The floating bar raises the processing flag before it starts the save; the save must still
+// write, and a second save started while one runs must not write the same edits again.
+TEST_F(TableDataControllerTest, SaveStartedUnderTheProcessingFlagWritesOnce)
+{
+    auto controller = loadedController();
+    controller->modificationTracker()->trackCellModification(0, "name", QString("from the bar"), QString("a"), "text");
+    controller->setProcessingUpdates(true);
+    QCoro::Task<> first = controller->saveModifications();
+    QCoro::Task<> second = controller->saveModifications();
+    awaitTask(std::move(first));
+    awaitTask(std::move(second));
+    EXPECT_EQ(table->log().filter("update items id=1 name=from the bar").size(), 1) << table->log().join("\n").toStdString();
+    EXPECT_EQ(controller->pendingChangeCount(), 0);
+    EXPECT_FALSE(controller->isProcessingUpdates());
+}
+
+} // namespace

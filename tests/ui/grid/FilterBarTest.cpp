@@ -1,0 +1,128 @@
+#include "platform/NotificationCenter.h"
+#include "platform/UserDefaults.h"
+#include "support/QStringPrinting.h"
+#include "ui/grid/FilterBuilderControls.h"
+#include "ui/grid/FilterBar.h"
+
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+TEST(FilterBar, ReportsItsHeightOnlyWhenItMoves)
+{
+    FilterBar bar;
+    QList<qreal> reports;
+    bar.onHeightChanged = [&](qreal h) { reports.append(h); };
+    const auto condition = [](const QString &value) {
+        return FilterCondition::make(FilterConjunction::whereClause, QStringLiteral("id"), FilterOperator::equals, value);
+    };
+    EXPECT_EQ(FilterBar::heightFor(false, 3), 0);
+    EXPECT_EQ(FilterBar::heightFor(true, 0), 44);
+    bar.update({}, {}, {condition(QStringLiteral(" "))});
+    EXPECT_FALSE(bar.showFilterBuilder());
+    bar.update({}, {}, {condition(QStringLiteral("1")), condition(QStringLiteral("2"))});
+    EXPECT_TRUE(bar.showFilterBuilder());
+    EXPECT_EQ(bar.rowViewCount(), 2);
+    EXPECT_EQ(reports.last(), 80);
+    const int count = int(reports.size());
+    bar.update({}, {}, bar.conditions);
+    EXPECT_EQ(reports.size(), count) << "nothing moved";
+    bar.hide(false);
+    EXPECT_EQ(reports.last(), 0);
+
+    QUuid tab = QUuid::createUuid();
+    bar.tabID = tab;
+    NotificationCenter::instance().post(QStringLiteral("ToggleFilterBuilder"),
+                                        {{QStringLiteral("tabID"), QVariant::fromValue(QUuid::createUuid())}});
+    EXPECT_FALSE(bar.showFilterBuilder());
+    NotificationCenter::instance().post(QStringLiteral("ToggleFilterBuilder"), {{QStringLiteral("tabID"), QVariant::fromValue(tab)}});
+    EXPECT_TRUE(bar.showFilterBuilder());
+}
+
+} // namespace
+
+namespace {
+
+DatabaseSchemaInfo grid_schema(const QString &name)
+{
+    DatabaseSchemaInfo column;
+    column.columnName = name;
+    column.dataType = QStringLiteral("text");
+    return column;
+}
+
+TEST(FilterBuilderBar, RowsLimitDeleteClearAndWidth)
+{
+    QTemporaryDir folder;
+    UserDefaults defaults(folder.filePath("defaults.json"));
+    defaults.set(FilterBar::valueFieldWidthKey, 50.0);
+    QWidget window;
+    auto *bar = new FilterBar(&window, &defaults);
+    EXPECT_EQ(bar->valueFieldWidth(), 120) << "a stored width under 120 opens at 120";
+    const QUuid tab = QUuid::createUuid();
+    bar->tabID = tab;
+    QList<qreal> heights;
+    QStringList applied;
+    bar->onHeightChanged = [&](qreal h) { heights.append(h); };
+    bar->onApplyFilter = [&](const QString &text) { applied.append(text); };
+    bar->generateFilterQuery = [](const QList<FilterCondition> &c) { return QString::number(c.size()); };
+    bar->update({grid_schema("id"), grid_schema("name")}, {}, {});
+    bar->show();
+    EXPECT_TRUE(bar->showFilterBuilder());
+    EXPECT_EQ(heights.last(), 44);
+
+    for (int i = 0; i < 10; ++i)
+        bar->addCondition();
+    EXPECT_EQ(bar->conditions.size(), 8);
+    EXPECT_EQ(heights.last(), 296);
+    EXPECT_FALSE(bar->addButton()->isControlEnabled());
+    EXPECT_EQ(bar->conditions[1].conjunction, FilterConjunction::and_);
+    EXPECT_EQ(bar->conditions[1].field, "id") << "a new row takes the first column";
+    bar->removeCondition(0);
+    EXPECT_TRUE(bar->addButton()->isControlEnabled());
+    bar->applyFilter();
+    EXPECT_EQ(applied.last(), "7") << "Apply hands over every row, incomplete ones too";
+
+    bar->clearFilters();
+    EXPECT_EQ(bar->conditions.size(), 1);
+    EXPECT_EQ(bar->conditions[0].conjunction, FilterConjunction::whereClause);
+    EXPECT_EQ(applied.last(), "");
+    EXPECT_TRUE(bar->showFilterBuilder());
+    EXPECT_EQ(heights.last(), 44);
+
+    bar->adjustValueFieldWidth(50);
+    bar->adjustValueFieldWidth(-30);
+    EXPECT_EQ(bar->valueFieldWidth(), 140);
+    bar->persistValueFieldWidth();
+    EXPECT_EQ(defaults.doubleValue(FilterBar::valueFieldWidthKey), 140);
+    bar->adjustValueFieldWidth(10000);
+    EXPECT_EQ(bar->valueFieldWidth(), 640);
+
+    // Deleting the only row applies the empty filter, closes the bar and says so.
+    QList<QVariantMap> closed;
+    auto connection = QObject::connect(&NotificationCenter::instance(), &NotificationCenter::notified,
+                                       [&](const QString &name, const QVariantMap &info) {
+                                           if (name == FilterBar::didCloseNotification)
+                                               closed.append(info);
+                                       });
+    bar->removeCondition(0);
+    QObject::disconnect(connection);
+    EXPECT_FALSE(bar->showFilterBuilder());
+    EXPECT_EQ(heights.last(), 0);
+    ASSERT_EQ(closed.size(), 1);
+    EXPECT_EQ(closed[0].value("tabID").value<QUuid>(), tab);
+    EXPECT_EQ(bar->conditions.size(), 1) << "one fresh where row stays";
+
+    // A toggle naming another page leaves the bar alone; its own page opens it.
+    QWidget otherWindow;
+    NotificationCenter::instance().post(QStringLiteral("ToggleFilterBuilder"),
+                                        {{"tabID", QVariant::fromValue(tab)}, {"object", QVariant::fromValue<QObject *>(&otherWindow)}});
+    EXPECT_FALSE(bar->showFilterBuilder());
+    NotificationCenter::instance().post(QStringLiteral("ToggleFilterBuilder"),
+                                        {{"tabID", QVariant::fromValue(tab)}, {"object", QVariant::fromValue<QObject *>(&window)}});
+    EXPECT_TRUE(bar->showFilterBuilder());
+}
+
+} // namespace

@@ -1,0 +1,235 @@
+#include "app/DocumentViewController.h"
+#include "support/FakeTableDataSource.h"
+#include "ui/tablecontent/FloatingBarContainer.h"
+#include "support/ShellTestFixture.h"
+#include "ui/tablecontent/TableContentViewController.h"
+#include "model/AppNotification.h"
+#include "platform/NotificationCenter.h"
+#include "ui/grid/FilterBar.h"
+#include "ui/rightpanel/RightSidebarContainerViewController.h"
+#include "ui/tabs/TabBarView.h"
+#include "ui/grid/TableCoordinator.h"
+
+#include <QStackedWidget>
+
+namespace {
+
+// The table content of one tab inside a window of its own.
+class TableContent : public ShellTest {
+protected:
+    void SetUp() override
+    {
+        ShellTest::SetUp();
+        home = WindowController::showOrOpenHomeWindow(environment, interface);
+        tab = new DatabaseTab(QStringLiteral("orders"), DatabaseTab::TabType::browse);
+        data = new FakeTableDataSource;
+        TableContentViewController::Context context;
+        context.environment.application = &environment;
+        context.databaseType = DatabaseType::postgres;
+        context.isActiveWindow = &TitlebarTabsWindow::isActiveWindowPage;
+        context.isConnectionReady = [this] { return ready; };
+        context.filterText = [](const QList<FilterCondition> &conditions, const QString &table, const std::optional<QString> &) {
+            return QStringLiteral("%1:%2").arg(table).arg(conditions.size());
+        };
+        host = new QStackedWidget;
+        controller = new TableContentViewController(tab, data, context);
+        other = new QWidget;
+        host->addWidget(controller);
+        host->addWidget(other);
+        home->existingWindow()->setContentWidget(host);
+        home->existingWindow()->raiseAndActivate();
+        controller->resize(900, 600);
+        QApplication::processEvents();
+        alerts.clear();
+        environment.presentAlert = [this](QWidget *, const QString &title, const QString &message) {
+            alerts.append(title + QStringLiteral(": ") + message);
+            return true;
+        };
+    }
+    void TearDown() override
+    {
+        delete controller;
+        delete data;
+        delete tab;
+        ShellTest::TearDown();
+    }
+
+    WindowController *home = nullptr;
+    DatabaseTab *tab = nullptr;
+    FakeTableDataSource *data = nullptr;
+    QStackedWidget *host = nullptr;
+    QWidget *other = nullptr;
+    TableContentViewController *controller = nullptr;
+    bool ready = true;
+    QStringList alerts;
+};
+
+TEST_F(TableContent, FilterBarHeightsFollowTheBuilder)
+{
+    EXPECT_EQ(controller->filterBarView(), nullptr) << "no bar without an active condition";
+    data->setFilterConditions({FilterCondition::make(FilterConjunction::whereClause, QStringLiteral("id"),
+                                                     FilterOperator::equals, QStringLiteral("   "))});
+    QApplication::processEvents();
+    EXPECT_EQ(controller->filterBarView(), nullptr) << "a value of blanks is not active";
+
+    struct Case {
+        int rows;
+        qreal height;
+    };
+    for (const Case &c : {Case{1, 44}, Case{2, 80}, Case{3, 116}}) {
+        QList<FilterCondition> conditions;
+        for (int i = 0; i < c.rows; ++i)
+            conditions.append(FilterCondition::make(i ? FilterConjunction::and_ : FilterConjunction::whereClause,
+                                                    QStringLiteral("id"), FilterOperator::equals, QString::number(i)));
+        data->setFilterConditions(conditions);
+        waitUntil([&] { return controller->filterBarView() && controller->filterBarView()->rowViewCount() == c.rows; });
+        ASSERT_NE(controller->filterBarView(), nullptr);
+        EXPECT_TRUE(controller->filterBarView()->showFilterBuilder());
+        EXPECT_EQ(controller->filterBarHeight(), c.height) << c.rows;
+        const int w = controller->width(), h = controller->height();
+        EXPECT_EQ(controller->contentArea()->geometry(), QRect(0, int(c.height), w, h - int(c.height)));
+    }
+    controller->filterBarView()->hide(false);
+    EXPECT_EQ(controller->filterBarHeight(), 0) << "a closed builder gives its space back";
+    EXPECT_EQ(controller->contentArea()->height(), controller->height());
+    host->setFixedHeight(20);
+    QApplication::processEvents();
+    controller->filterBarView()->show();
+    ASSERT_LT(controller->height(), 44);
+    EXPECT_EQ(controller->contentArea()->height(), 0) << "never negative";
+}
+
+TEST_F(TableContent, ToggleNotificationOpensTheBarOfItsTabOnly)
+{
+    NotificationCenter::instance().post(AppNotification::toggleFilterBuilder,
+                                        {{AppNotification::Key::tabID, QVariant::fromValue(QUuid::createUuid())}});
+    EXPECT_EQ(controller->filterBarView(), nullptr);
+    NotificationCenter::instance().post(AppNotification::toggleFilterBuilder,
+                                        {{AppNotification::Key::tabID, QVariant::fromValue(tab->id())}});
+    ASSERT_NE(controller->filterBarView(), nullptr);
+    EXPECT_TRUE(controller->filterBarView()->showFilterBuilder());
+    EXPECT_EQ(controller->filterBarHeight(), 44);
+}
+
+TEST_F(TableContent, ApplyingAFilterReloadsTheFirstPage)
+{
+    NotificationCenter::instance().post(AppNotification::toggleFilterBuilder,
+                                        {{AppNotification::Key::tabID, QVariant::fromValue(tab->id())}});
+    FilterBar *bar = controller->filterBarView();
+    ASSERT_NE(bar, nullptr);
+    data->reloads.clear();
+    bar->onApplyFilter(QStringLiteral("\"id\" = 1"));
+    EXPECT_EQ(data->activeFilter, QStringLiteral("\"id\" = 1"));
+    ASSERT_EQ(data->reloads.size(), 1);
+    EXPECT_EQ(data->reloads[0], TableDataSource::LoadOperation(TableDataSource::PageReload{
+                                    .skipNextRealtimeEvent = true,
+                                    .force = true,
+                                    .includeSchema = false,
+                                    .page = 1,
+                                    .pageSize = 300,
+                                    .filter = QStringLiteral("\"id\" = 1")}));
+    bar->onApplyFilter(QString());
+    EXPECT_EQ(data->activeFilter, std::nullopt);
+    EXPECT_EQ(data->reloads.last(), TableDataSource::LoadOperation(TableDataSource::PageReload{
+                                        .skipNextRealtimeEvent = true,
+                                        .force = true,
+                                        .includeSchema = false,
+                                        .page = 1,
+                                        .pageSize = 300,
+                                        .filter = std::nullopt}));
+    EXPECT_EQ(bar->generateFilterQuery({}), QStringLiteral("orders:0"));
+}
+
+TEST_F(TableContent, LoadsOnlyOnScreenWithAReadyConnection)
+{
+    ASSERT_TRUE(controller->hasAppeared());
+    ASSERT_EQ(data->reloads.size(), 1) << "the first appearance loads";
+    controller->connectionReadinessChanged();
+    QApplication::processEvents();
+    EXPECT_EQ(data->reloads.size(), 1) << "a running load is not doubled";
+    host->setCurrentWidget(other);
+    EXPECT_FALSE(controller->hasAppeared());
+    EXPECT_FALSE(data->loading) << "leaving the screen cancels the load";
+    EXPECT_GE(data->realtimeCancels, 1);
+    ready = false;
+    host->setCurrentWidget(controller);
+    EXPECT_EQ(data->reloads.size(), 1) << "not ready: nothing is fetched";
+    ready = true;
+    controller->connectionReadinessChanged();
+    QApplication::processEvents();
+    EXPECT_EQ(data->reloads.size(), 2);
+}
+
+TEST_F(TableContent, TheGridKeepsCachedRowsWhileLoadingAndViewModesSwitch)
+{
+    data->cached = sampleResult(3);
+    data->setState(TableListViewState::loading());
+    QApplication::processEvents();
+    ASSERT_NE(controller->coordinator(), nullptr);
+    EXPECT_EQ(controller->coordinator()->totalCount(), 3);
+    data->setState(TableListViewState::loaded(sampleResult(5)));
+    QApplication::processEvents();
+    EXPECT_EQ(controller->coordinator()->totalCount(), 5);
+
+    tab->setViewMode(DatabaseTab::ViewMode::schema);
+    QApplication::processEvents();
+    EXPECT_EQ(controller->coordinator(), nullptr) << "a mode view replaces the grid";
+    EXPECT_EQ(controller->currentContentView()->objectName(), QStringLiteral("SchemaModeView"));
+    controller->toggleViewMode();
+    QApplication::processEvents();
+    EXPECT_EQ(tab->viewMode(), DatabaseTab::ViewMode::content);
+    EXPECT_NE(controller->coordinator(), nullptr);
+    tab->setViewMode(DatabaseTab::ViewMode::definition);
+    controller->toggleViewMode();
+    EXPECT_EQ(tab->viewMode(), DatabaseTab::ViewMode::schema);
+}
+
+TEST_F(TableContent, CommitWhileSavingStartsNoSecondSave)
+{
+    waitUntil([&] { return controller->floatingBarHostingView() != nullptr; });
+    FloatingBarContainer *bar = controller->floatingBarHostingView();
+    ASSERT_NE(bar, nullptr);
+    bar->commitModifications();
+    EXPECT_TRUE(data->isProcessingUpdates());
+    bar->commitModifications();
+    EXPECT_EQ(data->saveCalls, 1);
+    data->saveFinished = true;
+    EXPECT_TRUE(waitUntil([&] { return !data->isProcessingUpdates(); }));
+    bar->commitModifications();
+    EXPECT_EQ(data->saveCalls, 2) << "a new commit after the save ends";
+}
+
+TEST_F(TableContent, ASaveFailureWhileHiddenIsShownWhenTheTabReturns)
+{
+    host->setCurrentWidget(other);
+    data->saveFailure = QStringLiteral("duplicate key");
+    data->saveFinished = true;
+    data->presentError(QStringLiteral("duplicate key"));
+    QApplication::processEvents();
+    EXPECT_TRUE(alerts.isEmpty());
+    EXPECT_TRUE(data->showingErrorAlert()) << "kept for later";
+    host->setCurrentWidget(controller);
+    EXPECT_TRUE(waitUntil([&] { return !alerts.isEmpty(); }));
+    EXPECT_EQ(alerts, QStringList{QStringLiteral("Operation Failed: duplicate key")});
+    EXPECT_FALSE(data->showingErrorAlert());
+
+    data->setState(TableListViewState::error(QStringLiteral("relation does not exist")));
+    EXPECT_TRUE(waitUntil([&] { return alerts.size() == 2; }));
+    EXPECT_EQ(alerts[1], QStringLiteral("Error: relation does not exist"));
+}
+
+TEST_F(TableContent, CtrlEOnlyReactsOnTheTabOnScreen)
+{
+    const auto press = [&](Qt::KeyboardModifiers modifiers) {
+        return controller->handleViewModeShortcut(QKeyEvent(QEvent::KeyPress, Qt::Key_E, modifiers));
+    };
+    EXPECT_FALSE(press(Qt::ControlModifier | Qt::ShiftModifier));
+    EXPECT_FALSE(press(Qt::ControlModifier | Qt::AltModifier));
+    EXPECT_FALSE(press(Qt::NoModifier));
+    EXPECT_TRUE(press(Qt::ControlModifier));
+    EXPECT_EQ(tab->viewMode(), DatabaseTab::ViewMode::schema);
+    host->setCurrentWidget(other);
+    EXPECT_FALSE(press(Qt::ControlModifier)) << "hidden behind another tab";
+}
+
+} // namespace
