@@ -8,7 +8,7 @@
 #include "services/DatabaseService.h"
 #include "services/ai/AIClients.h"
 #include "services/ai/AIService.h"
-#include "ui/editor/CodeEditorRepresentable.h"
+#include "ui/editor/BoundCodeEditor.h"
 #include "ui/editor/CodeView.h"
 #include "ui/sqleditor/AICommandPrompt.h"
 #include "ui/sqleditor/SQLEditorText.h"
