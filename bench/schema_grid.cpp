@@ -3,6 +3,7 @@
 // keystroke (type one letter, then take it back), each followed by the repaint of both grids (the
 // queued layout and paints, or a forced paint where none came). Target: each within 16 ms.
 
+#include "PaintCounter.h"
 #include "Spread.h"
 
 #include "services/tabledata/SchemaModificationTracker.h"
@@ -54,20 +55,6 @@ QList<DatabaseIndexInfo> makeIndexes()
     return indexes;
 }
 
-// Counts the paint events of one widget.
-class PaintCounter : public QObject {
-public:
-    explicit PaintCounter(QWidget *widget) { widget->installEventFilter(this); }
-    int count = 0;
-
-protected:
-    bool eventFilter(QObject *, QEvent *event) override
-    {
-        if (event->type() == QEvent::Paint)
-            ++count;
-        return false;
-    }
-};
 
 } // namespace
 
@@ -111,10 +98,8 @@ int main(int argc, char **argv)
     };
     repaintBoth();
 
-    std::vector<double> trackerRoundMedians;
-    std::vector<double> searchRoundMedians;
-    std::vector<double> trackerAll;
-    std::vector<double> searchAll;
+    RoundTimings trackerTimings;
+    RoundTimings searchTimings;
     int step = 0;
     for (int round = 0; round < rounds; ++round) {
         std::vector<double> trackerTimes;
@@ -138,16 +123,14 @@ int main(int argc, char **argv)
             repaintBoth();
             searchTimes.push_back(double(timer.nsecsElapsed()) / 1e6);
         }
-        trackerRoundMedians.push_back(spreadOf(trackerTimes).median);
-        searchRoundMedians.push_back(spreadOf(searchTimes).median);
-        trackerAll.insert(trackerAll.end(), trackerTimes.begin(), trackerTimes.end());
-        searchAll.insert(searchAll.end(), searchTimes.begin(), searchTimes.end());
+        trackerTimings.addRound(trackerTimes);
+        searchTimings.addRound(searchTimes);
     }
 
-    const Spread trackerRounds = spreadOf(trackerRoundMedians);
-    const Spread searchRounds = spreadOf(searchRoundMedians);
-    const Spread trackerSpread = spreadOf(trackerAll);
-    const Spread searchSpread = spreadOf(searchAll);
+    const Spread trackerRounds = trackerTimings.rounds();
+    const Spread searchRounds = searchTimings.rounds();
+    const Spread trackerSpread = trackerTimings.all();
+    const Spread searchSpread = searchTimings.all();
     std::printf("schema_grid: %d columns, %d indexes, 300 pending modifications, 1400 x 900 offscreen, %d alternating rounds of %d\n",
                 columnCount, indexCount, rounds, stepsPerRound);
     std::printf("(a) tracker change + repaint: best round median %.2f ms (round medians %.2f..%.2f); all steps median %.2f, p99 %.2f, "

@@ -212,6 +212,15 @@ QString Connection::connectionString(const KeychainHelper &keychain) const
     return storedUriWithPassword(keychain);
 }
 
+QString Connection::encodedConnectionString(const KeychainHelper &keychain) const
+{
+    if (m_databaseType == DatabaseType::convex)
+        return storedPassword(keychain).value_or(QString());
+    if (nonEmpty(m_hostname) && nonEmpty(m_port) && nonEmpty(m_username))
+        return buildURL(keychain, true);
+    return storedUriWithPassword(keychain);
+}
+
 QString Connection::buildURL(const KeychainHelper &keychain, bool percentEncode) const
 {
     QString scheme;

@@ -90,6 +90,8 @@ public:
     // database added to the URI path); connectionString is the copy text. Both read the Keychain.
     QString connectionUri(const KeychainHelper &keychain) const;
     QString connectionString(const KeychainHelper &keychain) const;
+    // The copy text with the user name and password percent-encoded, so it parses back to them.
+    QString encodedConnectionString(const KeychainHelper &keychain) const;
     // From the discrete fields; used when hostname, port and username are all non-empty.
     QString buildURL(const KeychainHelper &keychain, bool percentEncode) const;
     // Masked display text; none for Convex and for records with nothing to show.

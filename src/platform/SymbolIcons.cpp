@@ -97,6 +97,8 @@ const QHash<QString, QString> &symbolTable()
         {QStringLiteral("network.slash"), QStringLiteral("network-off")},
         {QStringLiteral("eye.fill"), QStringLiteral("eye")},
         {QStringLiteral("arrow.up.forward.square"), QStringLiteral("external-link")},
+        {QStringLiteral("arrow.up.arrow.down"), QStringLiteral("arrows-sort")},
+        {QStringLiteral("arrow.up"), QStringLiteral("arrow-up")},
         {QStringLiteral("square.and.pencil"), QStringLiteral("edit")},
         {QStringLiteral("pencil.line"), QStringLiteral("pencil")},
         {QStringLiteral("plus.circle"), QStringLiteral("circle-plus")},

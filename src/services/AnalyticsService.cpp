@@ -1,5 +1,6 @@
 #include "services/AnalyticsService.h"
 
+#include "model/Connection.h"
 #include "model/DatabaseError.h"
 #include "model/WorkOSUser.h"
 #include "platform/UserDefaults.h"
@@ -108,6 +109,11 @@ void AnalyticsService::trackConnectionOpened(DatabaseType type, bool isFirstConn
              {QStringLiteral("journey_version"), m_journeyVersion}});
 }
 
+void AnalyticsService::trackConnectionDeleted(DatabaseType type)
+{
+    capture(QStringLiteral("connection_deleted"), {{QStringLiteral("database_type"), rawValue(type)}});
+}
+
 void AnalyticsService::trackTableViewed(DatabaseType type)
 {
     capture(QStringLiteral("table_viewed"), {{QStringLiteral("database_type"), rawValue(type)}});
@@ -150,6 +156,17 @@ void AnalyticsService::updateConnectionCountProperties(int totalConnections, con
         return;
     m_personProperties.insert(QStringLiteral("total_connections"), totalConnections);
     m_personProperties.insert(QStringLiteral("database_types_used"), databaseTypes);
+}
+
+void AnalyticsService::updateConnectionCountProperties(const QList<std::shared_ptr<Connection>> &connections)
+{
+    QStringList kinds;
+    for (const std::shared_ptr<Connection> &connection : connections) {
+        const QString kind = rawValue(connection->databaseType());
+        if (!kinds.contains(kind))
+            kinds.append(kind);
+    }
+    updateConnectionCountProperties(int(connections.size()), kinds);
 }
 
 void AnalyticsService::trackScreenView(const QString &screenName)

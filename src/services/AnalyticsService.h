@@ -12,8 +12,10 @@
 #include <QVariantMap>
 
 #include <exception>
+#include <memory>
 #include <optional>
 
+class Connection;
 struct WorkOSUser;
 
 // The product-analytics wrapper, gated by the "sendAnalytics" setting (only a stored false opts
@@ -62,7 +64,10 @@ public:
     // The connection form.
     void trackConnectionFormOpened(std::optional<DatabaseType> type, bool isEditing);
     void trackConnectionCreated(DatabaseType type, bool isFirstConnection);
+    void trackConnectionDeleted(DatabaseType type);
     void updateConnectionCountProperties(int totalConnections, const QStringList &databaseTypes);
+    // The same from the saved connections: their number and each kind's raw value once.
+    void updateConnectionCountProperties(const QList<std::shared_ptr<Connection>> &connections);
     void trackScreenView(const QString &screenName);
     // Captures the event unless "hasTracked_" + event is already true in the settings; sets it first,
     // so it is captured only the first time on this installation.

@@ -347,6 +347,11 @@ std::optional<DockerDatabaseCandidate> DockerDatabaseCandidate::makeCandidate(co
 
 std::optional<QString> DockerDatabaseCandidate::connectionURL() const
 {
+    return connectionURL(true);
+}
+
+std::optional<QString> DockerDatabaseCandidate::connectionURL(bool withPassword) const
+{
     const QString user = username.value_or(QString());
     const QString secret = password.value_or(QString());
     auto userPart = [&](bool withPassword) {
@@ -358,7 +363,7 @@ std::optional<QString> DockerDatabaseCandidate::connectionURL() const
     auto sqlURL = [&](const QString &scheme, const QString &defaultDatabase) {
         QString url = scheme + QStringLiteral("://");
         if (!user.isEmpty())
-            url += userPart(!secret.isEmpty());
+            url += userPart(withPassword && !secret.isEmpty());
         url += host + u':' + port;
         // An empty variable (POSTGRES_DB=) leaves the image's own default in place.
         const QString database = databaseName && !databaseName->isEmpty() ? *databaseName : defaultDatabase;
@@ -374,7 +379,7 @@ std::optional<QString> DockerDatabaseCandidate::connectionURL() const
     case DatabaseType::mongodb: {
         QString url = QStringLiteral("mongodb://");
         if (!user.isEmpty() && !secret.isEmpty())
-            url += userPart(true);
+            url += userPart(withPassword);
         return url + host + u':' + port;
     }
     default:

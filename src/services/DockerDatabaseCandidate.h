@@ -57,6 +57,8 @@ struct DockerDatabaseCandidate {
     std::optional<QDateTime> startedAt;
 
     std::optional<QString> connectionURL() const;
+    // The same; without the password, a MongoDB address keeps only the user name of its credentials.
+    std::optional<QString> connectionURL(bool withPassword) const;
     QString displayName() const;
 
     friend bool operator==(const DockerDatabaseCandidate &a, const DockerDatabaseCandidate &b);

@@ -214,10 +214,15 @@ void QueryHistoryService::deleteHistory(ObjectStore *modelContext, const QString
     try {
         if (!modelContext)
             throw ObjectStoreError(QStringLiteral("No object store"));
-        modelContext->removeWhere(QueryHistoryEntry::storeModelName, QStringLiteral("connectionKeychainId"), keychainId);
+        removeHistory(*modelContext, keychainId);
     } catch (const std::exception &error) {
         qCDebug(lcQueryHistory) << "Failed to delete history for connection:" << error.what();
     }
+}
+
+void QueryHistoryService::removeHistory(ObjectStore &modelContext, const QString &keychainId)
+{
+    modelContext.removeWhere(QueryHistoryEntry::storeModelName, QStringLiteral("connectionKeychainId"), keychainId);
 }
 
 void QueryHistoryService::enforceRetention()

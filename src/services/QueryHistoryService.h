@@ -77,6 +77,8 @@ public:
                                                                 std::optional<QString> databaseName = std::nullopt);
     void deleteEntry(const QString &entryId);
     static void deleteHistory(ObjectStore *modelContext, const QString &keychainId);
+    // The same removal for callers that undo their other steps when it fails: throws ObjectStoreError.
+    static void removeHistory(ObjectStore &modelContext, const QString &keychainId);
     // Drops entries older than retentionDays, then all but the newest maxEntriesPerConnection.
     void enforceRetention();
     // Stores one entry; failures are logged for developers only.

@@ -82,24 +82,35 @@ def quit_tavo(j):
         assert code == 0, f"tavo ended with exit code {code}"
 
 
-def open_connection_form(j, kind, first_field="Host"):
-    """The form of a new connection of this kind.
-
-    The home screen offers no "New Connection" yet; the form opens today through an SQLite file
-    given on the command line, whose form goes Back to the chooser of every kind.
-    """
+def new_connection_button(j, in_empty_state=False):
+    """The home screen's "New Connection": the workspace toolbar's, or the empty workspace's own."""
     p = j.person
-    seed = j.scratch / "start.db"
-    if not seed.exists():
-        j.sqlite(seed, "CREATE TABLE t(x);")
-    with p.step("start tavo with a file to reach the connection form"):
-        j.start_tavo(str(seed))
-    form = accept_sqlite_prompt(j, seed)
-    with p.step(f"go Back to the chooser and choose {kind}"):
-        p.click(p.find("push button", "Back", within=form))
+
+    def in_message(node):
+        return any(child.name == "Connect your first database" for child in node.parent().children())
+
+    return p.find("push button", "New Connection", within=p.window(name="Home"),
+                  predicate=lambda node: in_message(node) == in_empty_state)
+
+
+def choose_kind(j, button, kind, first_field="Host"):
+    """Presses a "New Connection" and chooses the kind; returns the form of its fields."""
+    p = j.person
+    with p.step(f"press New Connection and choose {kind}"):
+        p.click(button)
+        form = p.window(role="dialog")
         p.click(p.find("push button", kind, within=form))
         p.find("text", first_field, within=form)
     return form
+
+
+def open_connection_form(j, kind, first_field="Host"):
+    """Starts tavo and opens the form of a new connection of this kind from the home screen."""
+    p = j.person
+    with p.step("start tavo on its home screen"):
+        j.start_tavo()
+        button = new_connection_button(j)
+    return choose_kind(j, button, kind, first_field)
 
 
 def fill_server_form(j, form, name, server, database, password):

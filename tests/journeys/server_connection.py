@@ -14,7 +14,7 @@ def run(j, kind, server, database, execute, rows_query):
     flows.test_connection(j, form, "Failed")
     with p.step("nothing is saved by the failed test"):
         home = p.window(name="Home")
-        p.find("list item", "No connections yet", within=home)
+        p.find("label", "Welcome to Tavo", within=home)
         assert not j.files_holding(WRONG_PASSWORD), "the wrong password was written in clear"
     flows.set_password(j, form, server["password"])
     flows.test_connection(j, form, "Success")

@@ -1,6 +1,7 @@
 #include "services/DockerContainerDiscoveryService.h"
 #include "support/QStringPrinting.h"
 #include "support/ScopedSetUp.h"
+#include "support/ScriptedDocker.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -127,63 +128,15 @@ class FakeDockerTest : public testing::Test {
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(folder.isValid());
-        QFile inspect(folder.filePath("inspect.json"));
-        ASSERT_TRUE(inspect.open(QIODevice::WriteOnly));
-        inspect.write(fixture("docker-inspect.json"));
-        inspect.close();
-        writeScript("#!/bin/sh\n"
-                    "echo \"$DOCKER_HOST|$*\" >> \"" + folder.filePath("calls.log") + "\"\n"
-                    "mode=$(cat \"" + folder.filePath("mode") + "\" 2>/dev/null)\n"
-                    "case \"$1\" in\n"
-                    "  context) echo '<no value>'; exit 0 ;;\n"
-                    "esac\n"
-                    "case \"$mode\" in\n"
-                    "  down) echo 'Cannot connect to the Docker daemon at unix:///var/run/docker.sock. Is the docker daemon running?' >&2; exit 1 ;;\n"
-                    "  denied) echo 'permission denied while trying to connect to the Docker daemon socket at unix:///var/run/docker.sock: Get \"http://%2Fvar%2Frun%2Fdocker.sock/v1.24/containers/json?all=1\": dial unix /var/run/docker.sock: connect: permission denied' >&2; exit 1 ;;\n"
-                    "  other) printf 'Error response from daemon: no such object\\nsecond line\\n' >&2; exit 3 ;;\n"
-                    "  hang) exec sleep 30 ;;\n"
-                    "  empty) exit 0 ;;\n"
-                    "  garbage) [ \"$1\" = ps ] && { echo abc; exit 0; }; echo 'not json'; exit 0 ;;\n"
-                    "  dashed) [ \"$1\" = ps ] && { printf '%s\\n' --format={{.Config}} -f 5c1f0e8a2b7d; exit 0; } ;;\n"
-                    "esac\n"
-                    "case \"$1\" in\n"
-                    "  ps) printf '5c1f0e8a2b7d\\n9a8b7c6d5e4f\\r\\n00aa11bb22cc\\n\\n' ;;\n"
-                    // Like the real client: a word starting with a dash before "--" is an option.
-                    "  inspect) shift\n"
-                    "    for word in \"$@\"; do\n"
-                    "      [ \"$word\" = -- ] && break\n"
-                    "      case \"$word\" in -*) echo \"unknown flag: $word\" >&2; exit 125 ;; esac\n"
-                    "    done\n"
-                    "    cat \"" + folder.filePath("inspect.json") + "\" ;;\n"
-                    "esac\n");
-        dockerHost.emplace("DOCKER_HOST", std::nullopt);
+        ASSERT_TRUE(docker.folder.isValid());
+        docker.setInspectOutput(fixture("docker-inspect.json"));
     }
-    void writeScript(const QString &text)
-    {
-        QFile script(folder.filePath("docker"));
-        ASSERT_TRUE(script.open(QIODevice::WriteOnly));
-        script.write(text.toUtf8());
-        script.close();
-        script.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-    }
-    void setMode(const char *mode)
-    {
-        QFile file(folder.filePath("mode"));
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write(mode);
-    }
-    QStringList calls()
-    {
-        QFile log(folder.filePath("calls.log"));
-        if (!log.open(QIODevice::ReadOnly))
-            return {};
-        return QString::fromUtf8(log.readAll()).split(u'\n', Qt::SkipEmptyParts);
-    }
-    DockerContainerDiscoveryService service() { return DockerContainerDiscoveryService(QStringList{folder.path()}); }
+    void setMode(const char *mode) { docker.setMode(mode); }
+    QStringList calls() { return docker.calls(); }
+    DockerContainerDiscoveryService service() { return docker.service(); }
 
-    QTemporaryDir folder;
-    std::optional<ScopedEnvironmentVariable> dockerHost;
+    ScriptedDocker docker;
+    QTemporaryDir &folder = docker.folder;
 };
 
 TEST_F(FakeDockerTest, DiscoversCandidatesWithTwoCommands)

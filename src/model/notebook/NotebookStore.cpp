@@ -24,6 +24,15 @@ std::shared_ptr<Notebook> NotebookStore::notebook(const QUuid &id) const
     return record ? std::shared_ptr<Notebook>(Notebook::fromStoreRecord(*record)) : nullptr;
 }
 
+QList<std::shared_ptr<Notebook>> NotebookStore::all() const
+{
+    QList<std::shared_ptr<Notebook>> found;
+    for (const StoreRecord &record : m_store.fetchAll(Notebook::storeModelName))
+        if (std::unique_ptr<Notebook> notebook = Notebook::fromStoreRecord(record))
+            found.append(std::shared_ptr<Notebook>(notebook.release()));
+    return found;
+}
+
 QList<std::shared_ptr<Notebook>> NotebookStore::notebooks(const QList<QUuid> &ids) const
 {
     const QSet<QUuid> wanted(ids.cbegin(), ids.cend());

@@ -21,6 +21,8 @@ public:
     std::shared_ptr<Notebook> createNotebook();
     // Null when no such notebook is stored.
     std::shared_ptr<Notebook> notebook(const QUuid &id) const;
+    // Every stored notebook that decodes, in store order.
+    QList<std::shared_ptr<Notebook>> all() const;
     // The stored notebooks among ids, read in one fetch, in store order.
     QList<std::shared_ptr<Notebook>> notebooks(const QList<QUuid> &ids) const;
     void save(const Notebook &notebook);

@@ -666,19 +666,15 @@ QString CreateConnectionFormModel::writeSecrets(const Connection &connection, bo
 
 void CreateConnectionFormModel::sendCreationAnalytics(DatabaseType type)
 {
-    int count = 0;
-    QSet<QString> kinds;
+    QList<std::shared_ptr<Connection>> all;
     try {
-        const QList<std::shared_ptr<Connection>> all = ConnectionStore(*m_store).all();
-        count = int(all.size());
-        for (const std::shared_ptr<Connection> &connection : all)
-            kinds.insert(rawValue(connection->databaseType()));
+        all = ConnectionStore(*m_store).all();
     } catch (const ObjectStoreError &error) {
         // Only the analytics depend on it.
         qCWarning(lcConnectionForm) << "Could not count the saved connections:" << error.reason();
     }
-    m_environment.analytics->trackConnectionCreated(type, count == 1);
-    m_environment.analytics->updateConnectionCountProperties(count, QStringList(kinds.begin(), kinds.end()));
+    m_environment.analytics->trackConnectionCreated(type, all.size() == 1);
+    m_environment.analytics->updateConnectionCountProperties(all);
 }
 
 QCoro::Task<bool> CreateConnectionFormModel::saveConnection()

@@ -37,9 +37,9 @@ void dimAndShrink(Spec &s)
 }
 
 // In declaration order of ButtonStyle.
-const std::array<Spec, 19> &table()
+const std::array<Spec, 20> &table()
 {
-    static const std::array<Spec, 19> specs{
+    static const std::array<Spec, 20> specs{
         make({[](Spec &s) {
             s.padding = horizontalVertical(10, 8);
             s.fullWidth = true;
@@ -185,6 +185,16 @@ const std::array<Spec, 19> &table()
             s.hoverHandler = Hover::animated;
             s.hoverAnimationMs = 150;
         }}),
+        make({[](Spec &s) {
+            s.padding = horizontalVertical(22, 10);
+            s.fontSize = 13;
+            s.weight = QFont::DemiBold;
+            s.foreground = Foreground::onAccent;
+            s.shape = Shape::capsule;
+            s.hoveredBackgroundOpacity = 0.88;
+            s.pressedScale = 0.97;
+            s.pressAnimationMs = 120;
+        }}),
     };
     return specs;
 }
@@ -252,6 +262,7 @@ QColor ButtonStyles::fill(ButtonStyle style, const ButtonStyleParameters &parame
             return clear;
         return dark ? color(SystemColor::control, dark, 0.3) : color(SystemColor::separator, dark, 0.4);
     case ButtonStyle::PrimaryButtonStyle:
+    case ButtonStyle::PillPrimaryButtonStyle:
         return enabled ? accent : color(NamedTint::white, dark, 0.1);
     case ButtonStyle::FilterSubmitButtonStyle:
     case ButtonStyle::AICommandPromptPrimaryButtonStyle:
@@ -309,7 +320,9 @@ QPainterPath ButtonStyles::shape(ButtonStyle style, const ButtonStyleParameters 
         path.addEllipse(QRectF(rect.center() - QPointF(side / 2, side / 2), QSizeF(side, side)));
         return path;
     }
-    const qreal radius = s.cornerRadius >= 0 ? s.cornerRadius : parameters.cornerRadius;
+    const qreal radius = s.shape == Shape::capsule ? size.height() / 2
+                         : s.cornerRadius >= 0   ? s.cornerRadius
+                                                 : parameters.cornerRadius;
     path.addRoundedRect(rect, radius, radius);
     return path;
 }

@@ -28,6 +28,7 @@ enum class ButtonStyle {
     FileSelectionButtonStyle,
     AICommandPromptPrimaryButtonStyle,
     AICommandPromptSecondaryButtonStyle,
+    PillPrimaryButtonStyle,
 };
 
 // What callers pass to the styles that take parameters; the others ignore them.
@@ -52,7 +53,7 @@ enum class ButtonHoverHandler { plain, withCursor, animated };
 // One row of the style table.
 struct ButtonStyleSpec {
     enum class Foreground { environment, onAccent, secondary };
-    enum class Shape { roundedRectangle, circle };
+    enum class Shape { roundedRectangle, circle, capsule };
     enum class Border { none, separator, separatorBrightensOnHover };
 
     QMarginsF padding;

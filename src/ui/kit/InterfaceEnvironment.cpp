@@ -26,3 +26,9 @@ const InterfaceEnvironment *InterfaceEnvironment::of(const QWidget *widget)
     }
     return nullptr;
 }
+
+int InterfaceEnvironment::motionDuration(const QWidget *widget, int normalMs, int reducedMs)
+{
+    const InterfaceEnvironment *environment = of(widget);
+    return environment && environment->reduceMotion ? reducedMs : normalMs;
+}

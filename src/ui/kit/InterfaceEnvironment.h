@@ -17,6 +17,12 @@ struct InterfaceEnvironment {
     WindowList *windowList = nullptr;
     GridColumnState *gridColumns = nullptr;
     QuickLookPopoverController *quickLook = nullptr;
+    // The reduce-motion preference: animations that move things run in a blink instead.
+    bool reduceMotion = false;
+
+    // Milliseconds of an animation: the normal duration, or the reduced one under reduce motion
+    // (also for a widget outside any environment: the normal one).
+    static int motionDuration(const QWidget *widget, int normalMs, int reducedMs);
 
     // Makes this environment what the window and every widget under it reach, its dialogs and
     // popups too. The environment outlives the window.

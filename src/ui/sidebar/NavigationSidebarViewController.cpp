@@ -8,6 +8,7 @@
 #include "services/ConnectionService.h"
 #include "services/SidebarItemRegistry.h"
 #include "ui/kit/AppearanceService.h"
+#include "ui/kit/SecretClipboard.h"
 #include "ui/kit/SidebarColors.h"
 #include "ui/kit/SymbolImage.h"
 #include "ui/kit/SystemColors.h"
@@ -336,12 +337,7 @@ QMenu *NavigationSidebarViewController::makeConnectionMenu(const QUuid &id)
         ConnectionInstance *instance = self ? liveInstance(self->sidebarViewModel, copy->data().toUuid()) : nullptr;
         if (!instance)
             return;
-        auto *data = new QMimeData;
-        data->setText(instance->connection()->connectionString(*instance->environment().keychain));
-        // Clipboard managers leave secrets out of their history.
-        data->setData(QStringLiteral("x-kde-passwordManagerHint"), QByteArrayLiteral("secret"));
-        QGuiApplication::clipboard()->clear();
-        QGuiApplication::clipboard()->setMimeData(data);
+        SecretClipboard::copy(instance->connection()->connectionString(*instance->environment().keychain));
     });
     return menu;
 }

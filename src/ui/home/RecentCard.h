@@ -1,0 +1,56 @@
+#pragma once
+
+#include "ui/home/WorkspaceItem.h"
+
+#include <QDateTime>
+#include <QWidget>
+
+#include <functional>
+
+class QVariantAnimation;
+
+// One card of the recents strip, 200 by 120: the item's icon and tag, its title, second line and
+// how long ago it was opened, on a rounded tile that lifts under the pointer. A double click or
+// Return opens it (not a stopped container's); the context menu shows the owner's commands.
+class RecentCard : public QWidget {
+    Q_OBJECT
+public:
+    static constexpr int cardWidth = 200;
+    static constexpr int cardHeight = 120;
+    static constexpr int hoverDurationMs = 150;
+
+    RecentCard(WorkspaceItem item, bool containerBacked, bool containerStopped, QWidget *parent = nullptr);
+
+    const WorkspaceItem &item() const { return m_item; }
+    bool isContainerBacked() const { return m_containerBacked; }
+    bool isContainerStopped() const { return m_containerStopped; }
+    // "Just now" under a minute, else how long ago.
+    QString timeText() const;
+    qreal hoverProgress() const { return m_hover; }
+
+    std::function<void()> onOpen;
+    std::function<void(const QPoint &)> onContextMenu;
+
+    QSize sizeHint() const override { return {cardWidth, cardHeight + 4}; }
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+    void enterEvent(QEnterEvent *event) override;
+    void leaveEvent(QEvent *event) override;
+    void mouseDoubleClickEvent(QMouseEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+    void contextMenuEvent(QContextMenuEvent *event) override;
+    void focusInEvent(QFocusEvent *event) override;
+    void focusOutEvent(QFocusEvent *event) override;
+
+private:
+    void open();
+    void animateHover(qreal target);
+
+    WorkspaceItem m_item;
+    bool m_containerBacked;
+    bool m_containerStopped;
+    QDateTime m_now;
+    qreal m_hover = 0;
+    QVariantAnimation *m_hoverAnimation = nullptr;
+};

@@ -1,0 +1,28 @@
+"""A new PostgreSQL connection from the empty home screen's "New Connection": the connection page
+opens connected, the home screen then lists it, and opening it again from its row asks first."""
+
+import flows
+
+NAME = "Journey Home"
+
+
+def run(j):
+    p = j.person
+    server = j.server("TAVO_TEST_PG")
+    with p.step("start tavo on its empty home screen"):
+        j.start_tavo()
+        home = p.window(name="Home")
+        p.find("label", "Welcome to Tavo", within=home)
+        button = flows.new_connection_button(j, in_empty_state=True)
+    form = flows.choose_kind(j, button, "PostgreSQL")
+    flows.fill_server_form(j, form, NAME, server, "postgres", server["password"])
+    flows.connect(j, form)
+    with p.step("the home screen lists the new connection"):
+        p.click(p.find("page tab", "Home"))
+        p.find("label", "My Workspace", within=home)
+        row = p.find("list item", contains=NAME, within=home)
+    with p.step("opening it again from its row asks first"):
+        p.double_click(row)
+        alert = p.window(role="alert", name=f'"{NAME}" is already connected')
+        p.click(p.find("push button", "Cancel", within=alert))
+        p.wait_until("the alert closed", lambda: not alert.showing)

@@ -1,0 +1,634 @@
+#include "model/Connection.h"
+#include "model/QueryHistoryEntry.h"
+#include "model/RecentTableEntry.h"
+#include "model/notebook/Notebook.h"
+#include "model/notebook/NotebookBlock.h"
+#include "model/notebook/NotebookStore.h"
+#include "services/ConnectionInstance.h"
+#include "services/ConnectionStore.h"
+#include "services/ContainerConnectionSync.h"
+#include "ui/connectionsetup/CreateConnectionForm.h"
+#include "ui/home/HomeView.h"
+#include "ui/home/NotebookBetaInvite.h"
+#include "ui/home/RecentCard.h"
+#include "ui/home/RecentsSection.h"
+#include "ui/home/WorkspaceEmptyState.h"
+#include "ui/home/WorkspaceList.h"
+#include "ui/home/WorkspaceListModel.h"
+#include "ui/kit/AppearanceService.h"
+#include "ui/kit/SecretClipboard.h"
+#include "ui/kit/StyledButton.h"
+#include "ui/sidebar/SidebarViewModel.h"
+#include "app/DocumentViewController.h"
+#include "support/QStringPrinting.h"
+#include "support/ShellTestFixture.h"
+#include "support/TestServers.h"
+#include "support/ScriptedDocker.h"
+#include "support/TestApplicationEnvironment.h"
+#include "support/WaitUntil.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QDialog>
+#include <QDir>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListView>
+#include <QMenu>
+#include <QMessageBox>
+#include <QGraphicsOpacityEffect>
+#include <QMimeData>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QShortcut>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QVBoxLayout>
+
+#include <sqlite3.h>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+// Presses a key on the widget as a person types it.
+void keyClick(QWidget *widget, int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
+{
+    QKeyEvent press(QEvent::KeyPress, key, modifiers);
+    QApplication::sendEvent(widget, &press);
+    QKeyEvent release(QEvent::KeyRelease, key, modifiers);
+    QApplication::sendEvent(widget, &release);
+}
+
+// Presses a key sequence with the focus in the widget, as the shortcut map would: the focused
+// widget must leave it, and an enabled shortcut of one of its ancestors with a widget-and-children
+// scope fires. False when none takes it.
+bool pressShortcut(QWidget *focused, const QKeySequence &sequence)
+{
+    QKeyEvent override(QEvent::ShortcutOverride, sequence[0].key(), sequence[0].keyboardModifiers());
+    override.ignore();
+    QApplication::sendEvent(focused, &override);
+    if (override.isAccepted())
+        return false;
+    for (QWidget *scope = focused; scope; scope = scope->parentWidget())
+        for (QShortcut *shortcut : scope->findChildren<QShortcut *>(Qt::FindDirectChildrenOnly))
+            if (shortcut->key() == sequence && shortcut->isEnabled()
+                && shortcut->context() == Qt::WidgetWithChildrenShortcut) {
+                emit shortcut->activated();
+                return true;
+            }
+    return false;
+}
+
+// The events of a person's double click: press, release, double click, release (a view takes a
+// lone double-click event for a press).
+void doubleClick(QWidget *widget, const QPoint &at)
+{
+    const QPointF local(at);
+    const QPointF global = widget->mapToGlobal(local);
+    const struct {
+        QEvent::Type type;
+        Qt::MouseButtons buttons;
+    } events[] = {{QEvent::MouseButtonPress, Qt::LeftButton},
+                  {QEvent::MouseButtonRelease, Qt::NoButton},
+                  {QEvent::MouseButtonDblClick, Qt::LeftButton},
+                  {QEvent::MouseButtonRelease, Qt::NoButton}};
+    for (const auto &e : events) {
+        QMouseEvent event(e.type, local, global, Qt::LeftButton, e.buttons, Qt::NoModifier);
+        QApplication::sendEvent(widget, &event);
+    }
+}
+
+// A home page in a window of its own, over a test environment, with the window actions recorded.
+class HomeViewTest : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        docker.setMode("empty");
+        SidebarWindowActions actions;
+        actions.openWindowTab = [this](const TabType &type, ConnectionInstance *) { openedTabs.append(type); };
+        actions.showOrOpenWindow = [this](const TabType &type) { shownWindows.append(type); };
+        actions.closeNotebookWindow = [this](const QUuid &id) { closedNotebooks.append(id); };
+        viewModel = std::make_unique<SidebarViewModel>(&app.connectionService, nullptr, actions);
+    }
+    void TearDown() override
+    {
+        for (QWidget *widget : QApplication::topLevelWidgets())
+            if (widget != window.get() && widget->isVisible())
+                widget->close();
+        window.reset();
+    }
+
+    HomeView *show(QSize size = {960, 720})
+    {
+        window = std::make_unique<QWidget>();
+        auto *layout = new QVBoxLayout(window.get());
+        layout->setContentsMargins(0, 0, 0, 0);
+        ViewEnvironment environment;
+        environment.sidebarViewModel = viewModel.get();
+        environment.application = &app.environment;
+        home = new HomeView(environment, docker.service());
+        layout->addWidget(home);
+        window->resize(size);
+        window->show();
+        EXPECT_TRUE(waitUntil([&] { return window->isVisible(); }));
+        QApplication::processEvents();
+        return home;
+    }
+    std::shared_ptr<Connection> saveConnection(const QString &name, DatabaseType type = DatabaseType::postgres,
+                                               int minutesAgo = 0)
+    {
+        auto record = std::make_shared<Connection>(type, std::nullopt, name, ConnectionColor::blue);
+        record->setLastOpenedAt(QDateTime::currentDateTimeUtc().addSecs(-60 * minutesAgo));
+        ConnectionStore(*app.store).save(*record);
+        return record;
+    }
+    std::shared_ptr<Notebook> saveNotebook(const QString &title, NotebookStatus status = NotebookStatus::exploratory,
+                                           int minutesAgo = 0)
+    {
+        auto record = std::make_shared<Notebook>(title, QString(), status);
+        record->setUpdatedAt(QDateTime::currentDateTimeUtc().addSecs(-60 * minutesAgo));
+        NotebookStore(*app.store).save(*record);
+        return record;
+    }
+    void settle()
+    {
+        for (int i = 0; i < 5; ++i)
+            QApplication::processEvents();
+    }
+    template <typename T>
+    T *waitForTopLevel(const QString &name)
+    {
+        T *found = nullptr;
+        waitUntil([&] {
+            for (QWidget *widget : QApplication::topLevelWidgets())
+                if (auto *typed = qobject_cast<T *>(widget); typed && widget->objectName() == name && widget->isVisible())
+                    found = typed;
+            if (!found)
+                found = window ? window->findChild<T *>(name) : nullptr;
+            return found && found->isVisible();
+        }, 3000);
+        return found;
+    }
+    QMessageBox *visibleMessageBox()
+    {
+        QMessageBox *box = nullptr;
+        waitUntil([&] {
+            for (QMessageBox *candidate : window->findChildren<QMessageBox *>())
+                if (candidate->isVisible())
+                    box = candidate;
+            return box != nullptr;
+        }, 3000);
+        return box;
+    }
+    void click(QMessageBox *box, const QString &text)
+    {
+        for (QAbstractButton *button : box->buttons())
+            if (button->text() == text) {
+                button->click();
+                settle();
+                return;
+            }
+        ADD_FAILURE() << "no button " << text.toStdString();
+    }
+
+    TestApplicationEnvironment app;
+    ScriptedDocker docker;
+    std::unique_ptr<SidebarViewModel> viewModel;
+    std::unique_ptr<QWidget> window;
+    HomeView *home = nullptr;
+    QList<TabType> openedTabs;
+    QList<TabType> shownWindows;
+    QList<QUuid> closedNotebooks;
+};
+
+TEST_F(HomeViewTest, HeaderRecentsAndEmptyState)
+{
+    show();
+    EXPECT_EQ(home->titleLabel()->text(), "Welcome to Tavo");
+    EXPECT_EQ(home->subtitleLabel()->text(), "Start by connecting your first database.");
+    EXPECT_FALSE(home->recentsSection()->isVisible());
+    EXPECT_TRUE(home->workspaceList()->emptyState()->isVisible());
+    EXPECT_FALSE(home->workspaceList()->sortButton()->isVisible());
+    EXPECT_TRUE(home->workspaceList()->createConnectionButton()->isVisible());
+
+    for (int i = 0; i < 9; ++i)
+        saveConnection(QStringLiteral("db %1").arg(i), DatabaseType::postgres, i);
+    ASSERT_TRUE(waitUntil([&] { return home->workspaceItems().size() == 9; }));
+    EXPECT_EQ(home->titleLabel()->text(), "My Workspace");
+    EXPECT_EQ(home->subtitleLabel()->text(), "Notebooks, connections, and everything in between.");
+    ASSERT_EQ(home->recentsSection()->cards().size(), 8);
+    EXPECT_EQ(home->recentsSection()->cards().first()->item().title(), "db 0");
+    EXPECT_EQ(home->workspaceList()->model()->rowCount(), 9);
+    EXPECT_FALSE(home->workspaceList()->emptyState()->isVisible());
+    for (RecentCard *card : home->recentsSection()->cards())
+        EXPECT_FALSE(card->accessibleName().isEmpty());
+}
+
+TEST_F(HomeViewTest, SearchOpensWithControlFAndEscapeEmptiesThenCloses)
+{
+    saveConnection("Orders");
+    saveNotebook("Plans");
+    show();
+    WorkspaceList *list = home->workspaceList();
+    list->createConnectionButton()->setFocus();
+    ASSERT_TRUE(pressShortcut(list->createConnectionButton(), QKeySequence::Find));
+    ASSERT_TRUE(waitUntil([&] { return list->searchField()->hasFocus(); }));
+    list->searchField()->setText(QStringLiteral("  zzz "));
+    EXPECT_TRUE(list->noResultsLabel()->isVisible());
+    EXPECT_TRUE(list->noResultsLabel()->text().contains("No workspace items match \"zzz\"."));
+    EXPECT_FALSE(list->table()->isVisible());
+    keyClick(list->searchField(), Qt::Key_Escape);
+    EXPECT_TRUE(list->searchText().isEmpty());
+    EXPECT_TRUE(list->isSearchVisible());
+    EXPECT_EQ(list->model()->rowCount(), 2);
+    keyClick(list->searchField(), Qt::Key_Escape);
+    EXPECT_FALSE(list->isSearchVisible());
+}
+
+TEST_F(HomeViewTest, EveryEntryToTheFormOpensTheRightMode)
+{
+    const auto saved = saveConnection("Orders");
+    show();
+    const struct {
+        const char *entry;
+        std::function<void()> act;
+        const char *sheet;
+        bool editing;
+    } cases[] = {
+        {"Connection button", [&] { home->workspaceList()->createConnectionButton()->click(); }, "CreateConnectionSheet", false},
+        {"Control+Shift+N", [&] { ASSERT_TRUE(pressShortcut(home->workspaceList()->sortButton(), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_N))); },
+         "CreateConnectionSheet", false},
+        {"Edit", [&] {
+             QMenu *menu = home->makeItemMenu(home->workspaceItems().first());
+             menu->actions().at(2)->trigger();
+             delete menu;
+         }, "EditConnectionSheet", true},
+    };
+    for (const auto &c : cases) {
+        home->workspaceList()->sortButton()->setFocus();
+        c.act();
+        auto *sheet = waitForTopLevel<QDialog>(QString::fromLatin1(c.sheet));
+        ASSERT_TRUE(sheet) << c.entry;
+        auto *form = sheet->findChild<CreateConnectionForm *>();
+        ASSERT_TRUE(form) << c.entry;
+        EXPECT_EQ(form->model()->isEditing(), c.editing) << c.entry;
+        if (c.editing) {
+            EXPECT_TRUE(form->model()->connection()->isSameRecord(*saved));
+        }
+        sheet->close();
+        settle();
+    }
+    // The empty state's button, on an empty workspace.
+    ConnectionStore(*app.store).remove(saved->id());
+    ASSERT_TRUE(waitUntil([&] { return home->workspaceList()->emptyState()->isVisible(); }));
+    home->workspaceList()->emptyState()->newConnectionButton()->click();
+    auto *sheet = waitForTopLevel<QDialog>(QStringLiteral("CreateConnectionSheet"));
+    ASSERT_TRUE(sheet);
+    EXPECT_FALSE(sheet->findChild<CreateConnectionForm *>()->model()->isEditing());
+}
+
+TEST_F(HomeViewTest, OpeningAnOpenConnectionAsksFirst)
+{
+    saveConnection("Orders");
+    show();
+    home->openItem(home->workspaceItems().first());
+    ASSERT_EQ(openedTabs.size(), 1);
+    EXPECT_EQ(openedTabs.first().kind, TabType::Kind::connection);
+    ASSERT_EQ(app.analytics.events().last().name, "connection_opened");
+    EXPECT_EQ(app.analytics.events().last().properties.value("is_first_connection"), true);
+
+    const struct {
+        const char *button;
+        int tabs;
+        int instances;
+    } cases[] = {{"Cancel", 1, 1}, {"Create New Tab", 2, 2}, {"Continue Current Tab", 2, 2}};
+    for (const auto &c : cases) {
+        ASSERT_TRUE(waitUntil([&] { return home->workspaceItems().size() == 1; }));
+        home->openItem(home->workspaceItems().first());
+        QMessageBox *alert = visibleMessageBox();
+        ASSERT_TRUE(alert) << c.button;
+        EXPECT_EQ(alert->text(), "\"Orders\" is already connected");
+        EXPECT_EQ(alert->informativeText(), "You're already connected to Orders in another tab. Continuing will reuse "
+                                            "the existing tab. Want to open a new one instead?");
+        click(alert, QString::fromLatin1(c.button));
+        EXPECT_EQ(openedTabs.size(), c.tabs) << c.button;
+        EXPECT_EQ(app.connectionService.connectionInstances().size(), c.instances) << c.button;
+        EXPECT_FALSE(home->pendingConnection()) << c.button;
+    }
+    EXPECT_EQ(app.analytics.events().last().properties.value("is_first_connection"), false);
+}
+
+TEST_F(HomeViewTest, ANewNotebookIsReusedUntilItHoldsSomething)
+{
+    show();
+    home->createNotebook();
+    settle();
+    ASSERT_EQ(openedTabs.size(), 1);
+    const QUuid first = openedTabs.last().id;
+    EXPECT_EQ(app.analytics.events().last().properties.value("source"), "home");
+    home->rebuild();
+    home->createNotebook();
+    EXPECT_EQ(openedTabs.last().id, first) << "an empty untitled notebook is opened again";
+    EXPECT_TRUE(app.sidebarItems.items().size() >= 1);
+
+    NotebookBlock block(first, NotebookBlockKind::text, 0);
+    NotebookStore(*app.store).save(block);
+    home->rebuild();
+    home->createNotebook();
+    EXPECT_NE(openedTabs.last().id, first) << "a notebook with a block is not reused";
+    EXPECT_EQ(NotebookStore(*app.store).all().size(), 2);
+}
+
+// Makes every delete of a model's rows fail, as a full disk would.
+void failDeletes(const QString &storePath, const QString &table)
+{
+    sqlite3 *db = nullptr;
+    ASSERT_EQ(sqlite3_open(storePath.toUtf8().constData(), &db), SQLITE_OK);
+    const QByteArray sql = "CREATE TRIGGER fail_delete BEFORE DELETE ON \"" + table.toUtf8()
+        + "\" BEGIN SELECT RAISE(ABORT, 'disk full'); END;";
+    EXPECT_EQ(sqlite3_exec(db, sql.constData(), nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(db);
+    sqlite3_close(db);
+}
+
+TEST_F(HomeViewTest, DeletesStopAtTheFirstFailureAndLeaveNothingHalfDeleted)
+{
+    const auto record = saveConnection("Orders");
+    ASSERT_TRUE(record->setPassword(app.keychain, QStringLiteral("pw")));
+    const QueryHistoryEntry entry =
+        QueryHistoryEntry::make(record->keychainId(), QStringLiteral("sealed"), QueryType::raw, QuerySource::sqlEditor,
+                                QStringLiteral("postgres"), std::nullopt, std::nullopt, std::nullopt, std::nullopt,
+                                std::nullopt, true, std::nullopt, false);
+    app.store->save(QueryHistoryEntry::storeModelName, entry.toStoreRecord());
+    app.store->save(RecentTableEntry::storeModelName,
+                    RecentTableEntry::make(record->keychainId(), "users", "shop", std::nullopt, "table").toStoreRecord());
+    show();
+    const QUuid instance = app.connectionService.createInstance(record);
+
+    failDeletes(app.store->filePath(), RecentTableEntry::storeModelName);
+    bool done = false;
+    bool deleted = true;
+    [&]() -> QCoro::Task<void> {
+        deleted = co_await home->deleteConnection(record);
+        done = true;
+    }();
+    ASSERT_TRUE(waitUntil([&] { return done; }));
+    EXPECT_FALSE(deleted);
+    EXPECT_FALSE(app.connectionService.findInstanceById(instance)) << "the open instance closes first";
+    EXPECT_TRUE(visibleMessageBox());
+    EXPECT_EQ(ConnectionStore(*app.store).count(), 1);
+    EXPECT_EQ(app.store->fetchAll(QueryHistoryEntry::storeModelName).size(), 1) << "the history stays with its record";
+    EXPECT_EQ(app.keychain.get(record->keychainId()), "pw");
+
+    // The store works again, the keyring fails: the record goes, the secrets' failure is shown.
+    sqlite3 *db = nullptr;
+    sqlite3_open(app.store->filePath().toUtf8().constData(), &db);
+    sqlite3_exec(db, "DROP TRIGGER fail_delete", nullptr, nullptr, nullptr);
+    sqlite3_close(db);
+    for (QMessageBox *box : window->findChildren<QMessageBox *>())
+        box->close();
+    settle();
+    app.memory->setFailure(QStringLiteral("keyring locked"));
+    done = false;
+    [&]() -> QCoro::Task<void> {
+        deleted = co_await home->deleteConnection(record);
+        done = true;
+    }();
+    ASSERT_TRUE(waitUntil([&] { return done; }));
+    EXPECT_FALSE(deleted);
+    EXPECT_EQ(ConnectionStore(*app.store).count(), 0);
+    EXPECT_TRUE(app.store->fetchAll(QueryHistoryEntry::storeModelName).isEmpty());
+    EXPECT_TRUE(app.store->fetchAll(RecentTableEntry::storeModelName).isEmpty());
+    QMessageBox *alert = visibleMessageBox();
+    ASSERT_TRUE(alert);
+    EXPECT_TRUE(alert->informativeText().contains("keyring locked"));
+    EXPECT_EQ(app.analytics.events().last().name, "connection_deleted");
+    EXPECT_EQ(app.analytics.personProperties().value("total_connections"), 0);
+
+    // A notebook: its window closes, it leaves the registry, then the store.
+    app.memory->setFailure(QString());
+    const auto book = saveNotebook("Plans");
+    app.sidebarItems.registerNotebook(book->id(), book->title());
+    failDeletes(app.store->filePath(), Notebook::storeModelName);
+    EXPECT_FALSE(home->deleteNotebook(book));
+    EXPECT_EQ(closedNotebooks, QList<QUuid>{book->id()});
+    EXPECT_EQ(NotebookStore(*app.store).all().size(), 1);
+}
+
+TEST_F(HomeViewTest, CopiedConnectionStringsParseBackToTheirSecrets)
+{
+    const struct {
+        const char *user;
+        const char *password;
+    } cases[] = {{"app", "p@ss:w/rd?#%"}, {"a@b:c", "plain"}, {"ünï", "späce here"}};
+    show();
+    for (const auto &c : cases) {
+        Connection record(DatabaseType::postgres, std::nullopt, "Shop", ConnectionColor::blue);
+        record.setHostname(QStringLiteral("db.example.com"));
+        record.setPort(QStringLiteral("5432"));
+        record.setUsername(QString::fromUtf8(c.user));
+        ASSERT_TRUE(record.setPassword(app.keychain, QString::fromUtf8(c.password)));
+        home->copyConnectionString(record);
+        const QMimeData *copied = QGuiApplication::clipboard()->mimeData();
+        ASSERT_TRUE(copied);
+        const QUrl url(copied->text());
+        EXPECT_EQ(url.userName(), QString::fromUtf8(c.user)) << copied->text().toStdString();
+        EXPECT_EQ(url.password(), QString::fromUtf8(c.password)) << copied->text().toStdString();
+        EXPECT_EQ(url.host(), "db.example.com");
+        EXPECT_EQ(copied->data(SecretClipboard::hintFormat), "secret");
+    }
+}
+
+TEST_F(HomeViewTest, StoppedContainersAreGrayAndDoNotOpen)
+{
+    auto record = saveConnection("Shop");
+    record->setContainerName(QStringLiteral("shop-postgres-1"));
+    ConnectionStore(*app.store).save(*record);
+    show();
+    ASSERT_TRUE(waitUntil([&] { return home->stoppedContainerConnectionIds().contains(record->keychainId()); }))
+        << "an empty discovery leaves the container's connection stopped";
+    WorkspaceListModel *model = home->workspaceList()->model();
+    EXPECT_EQ(model->data(model->index(0), WorkspaceListModel::KindRole), "Stopped");
+    QListView *rows = home->workspaceList()->listView();
+    rows->setFocus();
+    rows->setCurrentIndex(model->index(0));
+    keyClick(rows, Qt::Key_Return);
+    doubleClick(rows->viewport(), rows->visualRect(model->index(0)).center());
+    home->recentsSection()->cards().first()->setFocus();
+    keyClick(home->recentsSection()->cards().first(), Qt::Key_Return);
+    EXPECT_TRUE(openedTabs.isEmpty());
+    std::unique_ptr<QMenu> menu(home->makeItemMenu(home->workspaceItems().first()));
+    EXPECT_FALSE(menu->actions().first()->isEnabled());
+
+    // With the setting off no connection is marked.
+    app.defaults->set(QStringLiteral("containerSyncEnabled"), false);
+    ASSERT_TRUE(waitUntil([&] { return home->containerBackedConnectionIds().isEmpty(); }));
+    EXPECT_TRUE(home->stoppedContainerConnectionIds().isEmpty());
+    rows->setFocus();
+    rows->setCurrentIndex(model->index(0));
+    keyClick(rows, Qt::Key_Return);
+    EXPECT_EQ(openedTabs.size(), 1) << "Return opens the focused row";
+}
+
+TEST_F(HomeViewTest, AVerticalWheelOverTheRecentsScrollsThePage)
+{
+    for (int i = 0; i < 30; ++i)
+        saveConnection(QStringLiteral("db %1").arg(i), DatabaseType::mysql, i);
+    show({900, 500});
+    QScrollBar *page = home->page()->verticalScrollBar();
+    ASSERT_GT(page->maximum(), 0);
+    QWidget *strip = home->recentsSection()->strip()->viewport();
+    const QPoint at = strip->rect().center();
+    QWheelEvent wheel(at, strip->mapToGlobal(at), QPoint(), QPoint(0, -120), Qt::NoButton, Qt::NoModifier,
+                      Qt::NoScrollPhase, false);
+    QApplication::sendEvent(strip, &wheel);
+    EXPECT_GT(page->value(), 0);
+}
+
+QString renderFolder()
+{
+    const QString folder = QCoreApplication::applicationDirPath() + QStringLiteral("/renders");
+    QDir().mkpath(folder);
+    return folder;
+}
+
+void expectPainted(QWidget *widget, const QString &name, bool dark)
+{
+    const QImage image = widget->grab().toImage();
+    QSet<QRgb> colours;
+    for (int y = 0; y < image.height(); y += 3)
+        for (int x = 0; x < image.width(); x += 3)
+            colours.insert(image.pixel(x, y));
+    EXPECT_GT(colours.size(), 20) << name.toStdString();
+    EXPECT_TRUE(image.save(renderFolder() + "/" + name + (dark ? "-dark.png" : "-light.png")));
+}
+
+TEST_F(HomeViewTest, RendersRowsCardsTagsEmptyStateAndInvitation)
+{
+    for (bool dark : {false, true}) {
+        AppearanceService appearance{AppearanceService::Scope::application};
+        appearance.setMode(dark ? AppearanceMode::dark : AppearanceMode::light);
+        for (const auto &record : ConnectionStore(*app.store).all())
+            ConnectionStore(*app.store).remove(record->id());
+        for (const auto &book : NotebookStore(*app.store).all())
+            NotebookStore(*app.store).removeNotebook(book->id());
+        show({1000, 760});
+        expectPainted(window.get(), "home-empty", dark);
+        window.reset();
+
+        const ConnectionEnvironment environments[] = {ConnectionEnvironment::local, ConnectionEnvironment::production,
+                                                      ConnectionEnvironment::staging};
+        int minutes = 1;
+        for (DatabaseType type : allCases<DatabaseType>()) {
+            auto record = saveConnection(displayName(type) + " db", type, minutes++ * 90);
+            record->setEnvironment(environments[minutes % 3]);
+            if (type == DatabaseType::postgres || type == DatabaseType::mongodb)
+                record->setContainerName(QStringLiteral("shop-") + rawValue(type));
+            ConnectionStore(*app.store).save(*record);
+        }
+        for (NotebookStatus status : allCases<NotebookStatus>())
+            saveNotebook(rawValue(status) + " notes", status, minutes++ * 200);
+        show({1000, 760});
+        ASSERT_TRUE(waitUntil([&] { return !home->stoppedContainerConnectionIds().isEmpty(); }));
+        settle();
+        expectPainted(window.get(), "home-workspace", dark);
+        window.reset();
+
+        QWidget modal;
+        auto *layout = new QVBoxLayout(&modal);
+        layout->setContentsMargins(0, 0, 0, 0);
+        auto *hero = new NotebookBetaInviteHero;
+        hero->setShowGreeting(true);
+        hero->setShowPrompt(true);
+        auto *details = new NotebookBetaInviteDetails;
+        details->setRevealed(true);
+        layout->addWidget(hero);
+        layout->addWidget(details);
+        modal.resize(560, 520);
+        modal.show();
+        settle();
+        expectPainted(&modal, "beta-invite", dark);
+    }
+}
+
+// The home page of the real home window over the test PostgreSQL: a saved record's row opens a
+// connection page that connects to the server.
+class HomeOnServer : public ShellTest { };
+
+TEST_F(HomeOnServer, ASavedPostgreSQLRecordOpensItsPageFromItsRow)
+{
+    TAVO_REQUIRE_SERVER(pg, "TAVO_TEST_PG");
+    // The real window's page asks the machine's docker; its containers are no part of this test.
+    app.defaults->set(ContainerConnectionSync::enabledKey, false);
+    const struct {
+        const char *gesture;
+        bool doubleClicks;
+    } cases[] = {{"double-click", true}, {"Return", false}};
+    for (const auto &c : cases) {
+        auto connection = saveServerConnection(QStringLiteral("Server %1").arg(c.gesture), DatabaseType::postgres, pg);
+        WindowController *homeWindow = WindowController::showOrOpenHomeWindow(environment, interface);
+        ASSERT_TRUE(homeWindow && homeWindow->existingWindow()) << c.gesture;
+        homeWindow->existingWindow()->tabGroup()->resize(1200, 800);
+        auto *home = homeWindow->existingWindow()->findChild<HomeView *>();
+        ASSERT_NE(home, nullptr) << c.gesture;
+        WorkspaceListModel *model = home->workspaceList()->model();
+        ASSERT_TRUE(waitUntil([&] {
+            return model->rowCount() == 1 && model->data(model->index(0), Qt::DisplayRole).toString() == connection->name();
+        })) << c.gesture;
+        QListView *rows = home->workspaceList()->listView();
+        const QDateTime before = QDateTime::currentDateTimeUtc().addSecs(-1);
+        if (c.doubleClicks) {
+            doubleClick(rows->viewport(), rows->visualRect(model->index(0)).center());
+        } else {
+            rows->setFocus();
+            rows->setCurrentIndex(model->index(0));
+            keyClick(rows, Qt::Key_Return);
+        }
+
+        ASSERT_EQ(app.connectionService.connectionInstances().size(), 1) << c.gesture;
+        ConnectionInstance *instance = app.connectionService.connectionInstances().first();
+        EXPECT_EQ(instance->connection()->id(), connection->id()) << c.gesture;
+        const QList<TitlebarTabsWindow *> pages = windowsOf(TabType::connection(instance->id()));
+        ASSERT_EQ(pages.size(), 1) << c.gesture << ": the row opens one connection page";
+        EXPECT_NE(pages.first()->findChild<DocumentViewController *>(), nullptr) << c.gesture;
+        EXPECT_TRUE(waitUntil([&] { return instance->connectionStatus() == ConnectionStatus::connected; }, 20000))
+            << c.gesture << ": " << instance->lastErrorMessage().value_or(QStringLiteral("not connected")).toStdString();
+        EXPECT_TRUE(instance->connectionVersion().has_value()) << c.gesture << ": the server answered";
+        const auto stored = ConnectionStore(*store).all();
+        ASSERT_EQ(stored.size(), 1) << c.gesture;
+        EXPECT_GE(stored.first()->lastOpenedAt(), before) << c.gesture << ": opening stamps the record";
+
+        closeEverything();
+        ConnectionStore(*store).remove(connection->id());
+    }
+}
+
+TEST(NotebookBetaInvite, ButtonsCallOnlyTheirCallbackAndHiddenKeepsTheSize)
+{
+    NotebookBetaInviteDetails details;
+    int dismissed = 0;
+    int tried = 0;
+    details.onDismiss = [&] { ++dismissed; };
+    details.onTryNotebook = [&] { ++tried; };
+    details.resize(520, 240);
+    details.setRevealed(true);
+    const QSize shown = details.sizeHint();
+    details.cancelButton()->click();
+    EXPECT_EQ(std::pair(dismissed, tried), std::pair(1, 0));
+    details.tryNotebookButton()->click();
+    EXPECT_EQ(std::pair(dismissed, tried), std::pair(1, 1));
+    EXPECT_EQ(details.cancelButton()->width(), 110);
+    EXPECT_EQ(details.tryNotebookButton()->width(), 170);
+    for (bool reduce : {false, true}) {
+        details.setReduceMotion(reduce);
+        details.setRevealed(false);
+        EXPECT_EQ(details.sizeHint(), shown) << reduce;
+        auto *opacity = qobject_cast<QGraphicsOpacityEffect *>(details.graphicsEffect());
+        ASSERT_TRUE(opacity);
+        EXPECT_EQ(opacity->opacity(), 0.0);
+        EXPECT_EQ(details.layout()->contentsMargins().top(), reduce ? 24 : 38);
+    }
+}
+
+} // namespace
