@@ -1,4 +1,4 @@
-// The code view's commands, key handling, comment toggling, messages, language service and completion.
+// The code view's commands, keys and mouse.
 #include "ui/editor/CodeStorage.h"
 #include "ui/editor/CodeStorageDelegate.h"
 #include "ui/editor/CodeView.h"
@@ -8,6 +8,7 @@
 #include "ui/editor/GutterView.h"
 #include "ui/editor/InfoPopover.h"
 #include "ui/editor/TextBoundaries.h"
+#include "ui/editor/TextCommands.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -23,13 +24,6 @@
 
 namespace {
 
-using Indentation = CodeEditorTypes::IndentationConfiguration;
-
-bool isWordCharacter(QChar c)
-{
-    return !c.isSurrogate() && (c == u'$' || c == u'_' || c.isLetterOrNumber());
-}
-
 Qt::KeyboardModifiers editingModifiers(const QKeyEvent *event)
 {
     return event->modifiers() & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier);
@@ -39,424 +33,58 @@ Qt::KeyboardModifiers editingModifiers(const QKeyEvent *event)
 
 // running commands
 
-CharacterRange CodeView::adjustedAfterReplacing(CharacterRange selection, CharacterRange replaced, qint64 length)
-{
-    const qint64 l = selection.location;
-    const qint64 n = selection.length;
-    const qint64 a = replaced.location;
-    const qint64 d = replaced.length;
-    const qint64 c = length - d;
-    if (a < l && a + d <= l)
-        return {l + c < 0 ? l : l + c, n};
-    if (a >= l + n)
-        return selection;
-    if (l <= a && a + d <= l + n && a < l + n)
-        return {l, n + c < 0 ? n : n + c};
-    // A replacement that overlaps the selection in part: each end that lay in the replaced text
-    // moves to the edge of the new text, so the selection keeps what survives.
-    auto map = [&](qint64 point, bool isEnd) {
-        if (point <= a)
-            return point;
-        if (point >= a + d)
-            return point + c;
-        return isEnd ? a + length : a;
-    };
-    const qint64 start = map(l, false);
-    const qint64 end = std::max(map(l + n, true), start);
-    return {start, end - start};
-}
-
 void CodeView::modifySelectedRanges(const std::function<CharacterRange(CharacterRange)> &step)
 {
     edit(false, [&] {
-        const std::vector<CharacterRange> ranges = selectedRanges();
-        std::vector<CharacterRange> collected;
-        // Later edits (for ranges earlier in the text) move the text of ranges already collected.
-        m_rangeAdjuster = [&collected](const CodeStorage::Change &change) {
-            for (CharacterRange &range : collected)
-                range = adjustedAfterReplacing(range, CharacterRange{change.location, change.oldText.size()},
-                                               change.newText.size());
-        };
-        for (auto it = ranges.rbegin(); it != ranges.rend(); ++it) {
-            const CharacterRange result = step(*it);
-            collected.push_back(result);
-        }
-        m_rangeAdjuster = nullptr;
-        if (collected.empty())
-            return;
-        std::sort(collected.begin(), collected.end(),
-                  [](const CharacterRange &x, const CharacterRange &y) { return x.location < y.location; });
-        std::vector<CharacterRange> merged;
-        for (const CharacterRange &range : collected) {
-            if (!merged.empty() && range.location < merged.back().end())
-                merged.back() = merged.back().unionWith(range);
-            else if (!merged.empty() && range == merged.back())
-                continue;
-            else
-                merged.push_back(range);
-        }
-        setCursors(merged);
+        const std::vector<CharacterRange> merged = TextCommands::overRanges(*m_storage, selectedRanges(), step);
+        if (!merged.empty())
+            setCursors(merged);
     });
     if (textDidChange)
         textDidChange(this);
 }
 
-std::optional<qint64> CodeView::leadingWhitespaceLength(qint64 line) const
+void CodeView::runCommand(CharacterRange (*command)(const TextCommands::Context &, CharacterRange))
 {
-    const LineMap::Entry *entry = m_delegate->lineMap.entry(line);
-    if (!entry)
-        return std::nullopt;
-    const QString &text = m_storage->string();
-    qint64 length = 0;
-    while (length < entry->range.length) {
-        const QChar c = text.at(entry->range.location + length);
-        if (c != u' ' && c != u'\t')
-            break;
-        ++length;
-    }
-    return length;
-}
-
-qint64 CodeView::desiredIndentation(qint64 line) const
-{
-    const LineMap &map = m_delegate->lineMap;
-    if (m_language.indentationSensitiveScoping) {
-        const LineMap::Entry *entry = map.entry(line);
-        if (!entry)
-            return 0;
-        const QString &text = m_storage->string();
-        qint64 count = 0;
-        while (count < entry->range.length) {
-            const QChar c = text.at(entry->range.location + count);
-            if (c != u' ' && c != u'\t')
-                break;
-            ++count;
-        }
-        // A line of whitespace alone has no indentation of its own.
-        if (count >= entry->range.length || text.at(entry->range.location + count).isSpace())
-            return 0;
-        return count;
-    }
-    const LineMap::Entry *entry = map.entry(line);
-    if (!entry || !entry->info)
-        return 0;
-    return std::max<qint64>(entry->info->curlyBracketDepthStart, 0) * m_indentation.effectiveIndentWidth();
-}
-
-CharacterRange CodeView::reindentRange(CharacterRange range)
-{
-    const LineMap &map = m_delegate->lineMap;
-    const LineRange lines = map.linesCovering(range);
-    if (lines.isEmpty())
-        return range;
-    if (range.length == 0) {
-        const qint64 line = lines.lower;
-        const qint64 desired = desiredIndentation(line);
-        const std::optional<qint64> whitespace = leadingWhitespaceLength(line);
-        if (!whitespace)
-            return range;
-        const QString indentation = m_indentation.indentationString(desired);
-        const qint64 start = map.entry(line)->range.location;
-        replace(CharacterRange{start, *whitespace}, indentation);
-        return {start + indentation.size(), 0};
-    }
-    CharacterRange result = range;
-    for (qint64 line = lines.lower; line < lines.upper; ++line) {
-        const qint64 desired = desiredIndentation(line);
-        const std::optional<qint64> whitespace = leadingWhitespaceLength(line);
-        if (!whitespace)
-            return result;
-        const QString indentation = m_indentation.indentationString(desired);
-        const qint64 start = map.entry(line)->range.location;
-        replace(CharacterRange{start, *whitespace}, indentation);
-        result = adjustedAfterReplacing(result, CharacterRange{start, *whitespace}, indentation.size());
-    }
-    return result;
+    const TextCommands::Context context{*m_storage, m_language, m_indentation};
+    modifySelectedRanges([&context, command](CharacterRange range) { return command(context, range); });
 }
 
 void CodeView::duplicate()
 {
-    modifySelectedRanges([this](CharacterRange range) -> CharacterRange {
-        const QString &text = m_storage->string();
-        if (range.length > 0) {
-            if (range.end() > text.size())
-                return range;
-            replace(CharacterRange{range.end(), 0}, text.mid(range.location, range.length));
-            return {range.end(), range.length};
-        }
-        const std::optional<qint64> line = m_delegate->lineMap.lineContaining(range.location);
-        if (!line)
-            return range;
-        const CharacterRange lineRange = m_delegate->lineMap.entry(*line)->range;
-        replace(CharacterRange{lineRange.end(), 0}, text.mid(lineRange.location, lineRange.length));
-        return {range.location + lineRange.length, 0};
-    });
+    runCommand(TextCommands::duplicate);
 }
 
 void CodeView::reindent()
 {
-    modifySelectedRanges([this](CharacterRange range) { return reindentRange(range); });
+    runCommand(TextCommands::reindent);
 }
 
 void CodeView::shiftRight()
 {
-    modifySelectedRanges([this](CharacterRange range) {
-        const LineRange lines = m_delegate->lineMap.linesCovering(range);
-        const QString level = m_indentation.indentationLevel();
-        for (qint64 line = lines.lower; line < lines.upper; ++line) {
-            const LineMap::Entry *entry = m_delegate->lineMap.entry(line);
-            if (!entry || level.isEmpty())
-                continue;
-            const qint64 start = entry->range.location;
-            replace(CharacterRange{start, 0}, level);
-            range = adjustedAfterReplacing(range, CharacterRange{start, 0}, level.size());
-        }
-        return range;
-    });
+    runCommand(TextCommands::shiftRight);
 }
 
 void CodeView::shiftLeft()
 {
-    modifySelectedRanges([this](CharacterRange range) {
-        const LineRange lines = m_delegate->lineMap.linesCovering(range);
-        const qint64 tabWidth = m_indentation.effectiveTabWidth();
-        for (qint64 line = lines.lower; line < lines.upper; ++line) {
-            const LineMap::Entry *entry = m_delegate->lineMap.entry(line);
-            if (!entry)
-                continue;
-            const QString &text = m_storage->string();
-            const qint64 start = entry->range.location;
-            qint64 consumed = 0;
-            QString putBack;
-            qint64 remaining = m_indentation.effectiveIndentWidth();
-            bool unchanged = false;
-            while (remaining > 0) {
-                if (start + consumed >= text.size()) {
-                    unchanged = true;
-                    break;
-                }
-                const QChar c = text.at(start + consumed);
-                if (c == u' ') {
-                    ++consumed;
-                    --remaining;
-                } else if (c == u'\t') {
-                    const qint64 column = consumed % tabWidth;
-                    const qint64 width = column == 0 ? tabWidth : tabWidth - column;
-                    if (width <= remaining) {
-                        remaining -= width;
-                    } else {
-                        putBack += QString(width - remaining, u' ');
-                        remaining = 0;
-                    }
-                    ++consumed;
-                } else {
-                    break;
-                }
-            }
-            if (unchanged || (consumed == 0 && putBack.isEmpty()))
-                continue;
-            replace(CharacterRange{start, consumed}, putBack);
-            range = adjustedAfterReplacing(range, CharacterRange{start, consumed}, putBack.size());
-        }
-        return range;
-    });
-}
-
-CharacterRange CodeView::tabText(CharacterRange range)
-{
-    const std::optional<qint64> line = m_delegate->lineMap.lineContaining(range.location);
-    if (!line)
-        return range;
-    const qint64 column = range.location - m_delegate->lineMap.entry(*line)->range.location;
-    const qint64 width = m_indentation.effectiveTabWidth();
-    const qint64 nextStop = (column / width + 1) * width;
-    const QString text = m_indentation.preference == Indentation::Preference::preferTabs
-                             ? QStringLiteral("\t")
-                             : QString(nextStop - column, u' ');
-    replace(range, text);
-    return {range.location + text.size(), 0};
+    runCommand(TextCommands::shiftLeft);
 }
 
 void CodeView::insertTab()
 {
-    modifySelectedRanges([this](CharacterRange range) -> CharacterRange {
-        switch (m_indentation.tabKey) {
-        case Indentation::TabKey::indentsAlways: return reindentRange(range);
-        case Indentation::TabKey::insertsTab: return tabText(range);
-        case Indentation::TabKey::identsInWhitespace: {
-            if (range.length > 0)
-                return tabText(range);
-            const std::optional<qint64> line = m_delegate->lineMap.lineContaining(range.location);
-            if (!line)
-                return range;
-            const std::optional<qint64> whitespace = leadingWhitespaceLength(*line);
-            if (!whitespace)
-                return range;
-            if (range.location - m_delegate->lineMap.entry(*line)->range.location < *whitespace)
-                return reindentRange(range);
-            return tabText(range);
-        }
-        }
-        return range;
-    });
-}
-
-qint64 CodeView::predictedIndentation(qint64 location) const
-{
-    const LineMap &map = m_delegate->lineMap;
-    const std::optional<qint64> line = map.lineContaining(location);
-    if (!line || !map.entry(*line))
-        return 0;
-    const LineMap::Entry &entry = *map.entry(*line);
-    const qint64 column = location - entry.range.location;
-    if (m_language.indentationSensitiveScoping) {
-        const QString &text = m_storage->string();
-        qint64 count = 0;
-        while (count < column && entry.range.location + count < text.size()) {
-            const QChar c = text.at(entry.range.location + count);
-            if (c != u' ' && c != u'\t')
-                break;
-            ++count;
-        }
-        return count;
-    }
-    if (!entry.info)
-        return 0;
-    qint64 opened = 0;
-    qint64 closed = 0;
-    for (const EditorToken &token : entry.info->tokens) {
-        if (token.range.location >= column)
-            break;
-        if (token.kind.kind == TokenKind::Case::curlyBracketOpen)
-            ++opened;
-        else if (token.kind.kind == TokenKind::Case::curlyBracketClose)
-            ++closed;
-    }
-    // A level below zero gives no indentation.
-    return std::max<qint64>(entry.info->curlyBracketDepthStart + opened - closed, 0)
-           * m_indentation.effectiveIndentWidth();
+    runCommand(TextCommands::insertTab);
 }
 
 void CodeView::insertNewline()
 {
     const QString lineBreakText = lineBreak();
-    modifySelectedRanges([this, &lineBreakText](CharacterRange range) -> CharacterRange {
-        const qint64 columns = m_indentation.indentOnReturn ? predictedIndentation(range.location) : 0;
-        const QString indentation = m_indentation.indentationString(columns);
-        replace(range, lineBreakText + indentation);
-        m_delegate->tokenCompletionCharacters = 0;
-        return {range.location + lineBreakText.size() + indentation.size(), 0};
-    });
-}
-
-// comments
-
-bool CodeView::lineIsCommented(qint64 line) const
-{
-    const LineMap::Entry *entry = m_delegate->lineMap.entry(line);
-    return entry && entry->info && !entry->info->tokens.empty()
-           && entry->info->tokens.front().kind.kind == TokenKind::Case::singleLineComment;
-}
-
-CharacterRange CodeView::commentStep(CharacterRange range)
-{
-    const LineMap &map = m_delegate->lineMap;
-    const LineRange lines = map.linesCovering(range);
-    if (lines.isEmpty())
-        return range;
-    auto comment = [&](qint64 line, CharacterRange current) {
-        if (!m_language.singleLineComment || !map.entry(line))
-            return current;
-        const qint64 start = map.entry(line)->range.location;
-        replace(CharacterRange{start, 0}, *m_language.singleLineComment);
-        return adjustedAfterReplacing(current, CharacterRange{start, 0}, m_language.singleLineComment->size());
-    };
-    auto uncomment = [&](qint64 line, CharacterRange current) {
-        const LineMap::Entry *entry = map.entry(line);
-        const EditorToken token = entry->info->tokens.front();
-        const qint64 location = entry->range.location + token.range.location;
-        if (location < 0)
-            return current;
-        const CharacterRange removed{location, m_language.singleLineComment
-                                                   ? qint64(m_language.singleLineComment->size())
-                                                   : token.range.length};
-        replace(removed, QString());
-        return adjustedAfterReplacing(current, removed, 0);
-    };
-    auto toggle = [&](qint64 line, CharacterRange current) {
-        return lineIsCommented(line) ? uncomment(line, current) : comment(line, current);
-    };
-    auto wrap = [&](CharacterRange current) -> CharacterRange {
-        if (!m_language.nestedComment)
-            return current;
-        const auto &[open, close] = *m_language.nestedComment;
-        replace(CharacterRange{current.end(), 0}, close);
-        replace(CharacterRange{current.location, 0}, open);
-        return {current.location + open.size(), current.length};
-    };
-
-    if (range.length == 0)
-        return toggle(lines.lower, range);
-    if (lines.count() == 1) {
-        const qint64 line = lines.lower;
-        const LineMap::Entry *entry = map.entry(line);
-        if (!entry)
-            return range;
-        if (!entry->info)
-            return wrap(range);
-        const qint64 start = range.location - entry->range.location;
-        const qint64 end = range.end() - entry->range.location;
-        const CharacterRange relative{start, end - start};
-        if (m_language.nestedComment) {
-            const auto &[open, close] = *m_language.nestedComment;
-            for (const CharacterRange &commentRange : entry->info->commentRanges) {
-                const std::optional<CharacterRange> overlap = commentRange.intersection(relative);
-                const bool opensHere = std::any_of(
-                    entry->info->tokens.begin(), entry->info->tokens.end(), [&](const EditorToken &token) {
-                        return token.kind.kind == TokenKind::Case::nestedCommentOpen
-                               && token.range.location == commentRange.location;
-                    });
-                if (overlap && *overlap == relative && opensHere) {
-                    const qint64 p = entry->range.location + commentRange.location;
-                    const qint64 q = commentRange.length;
-                    replace(CharacterRange{p + q - close.size(), close.size()}, QString());
-                    replace(CharacterRange{p, open.size()}, QString());
-                    const qint64 location = std::max<qint64>(range.location - open.size(), p);
-                    const qint64 contentEnd = p + q - open.size() - close.size();
-                    const qint64 newEnd = std::min<qint64>(range.end() - open.size(), contentEnd);
-                    if (newEnd < location)
-                        return range;
-                    return {location, newEnd - location};
-                }
-            }
-        }
-        for (const CharacterRange &commentRange : entry->info->commentRanges) {
-            auto inside = [&](qint64 column) {
-                return column >= commentRange.location && column < commentRange.end();
-            };
-            if (inside(start) || inside(end))
-                return toggle(line, range);
-        }
-        return wrap(range);
-    }
-    CharacterRange result = range;
-    const bool allCommented = lineIsCommented(lines.lower) && lineIsCommented(lines.upper - 1);
-    for (qint64 line = lines.upper - 1; line >= lines.lower; --line) {
-        if (!map.entry(line))
-            continue;
-        if (allCommented) {
-            if (lineIsCommented(line))
-                result = uncomment(line, result);
-        } else {
-            result = comment(line, result);
-        }
-    }
-    return result;
+    const TextCommands::Context context{*m_storage, m_language, m_indentation};
+    modifySelectedRanges([&](CharacterRange range) { return TextCommands::insertNewline(context, range, lineBreakText); });
 }
 
 void CodeView::commentSelection()
 {
-    modifySelectedRanges([this](CharacterRange range) { return commentStep(range); });
+    runCommand(TextCommands::toggleComment);
 }
 
 // keys and mouse
@@ -674,9 +302,9 @@ void CodeView::mouseDoubleClickEvent(QMouseEvent *event)
     const QString &text = m_storage->string();
     qint64 start = point;
     qint64 end = point;
-    while (start > 0 && isWordCharacter(text.at(start - 1)))
+    while (start > 0 && TextBoundaries::isWordCharacter(text.at(start - 1)))
         --start;
-    while (end < text.size() && isWordCharacter(text.at(end)))
+    while (end < text.size() && TextBoundaries::isWordCharacter(text.at(end)))
         ++end;
     setCursors({CharacterRange{start, end - start}});
     afterSelectionChange(old);
@@ -695,361 +323,4 @@ void CodeView::contextMenuEvent(QContextMenuEvent *event)
     menu.addSeparator();
     menu.addAction(tr("Select All"), this, &CodeView::selectAll)->setEnabled(m_storage->length() > 0);
     menu.exec(event->globalPos());
-}
-
-// messages
-
-void CodeView::updateMessages(const LocatedMessages &messages)
-{
-    retractMessages();
-    for (const LocatedMessage &located : messages) {
-        const qint64 line = located.location.line;
-        const LineMap::Entry *entry = m_delegate->lineMap.entry(line);
-        if (!entry || !entry->info)
-            continue;
-        LineInfo info = *entry->info;
-        if (!info.messages) {
-            info.messages = LineInfo::MessageBundle{QUuid::createUuid(), {located.value}};
-        } else {
-            auto same = std::find_if(info.messages->messages.begin(), info.messages->messages.end(),
-                                     [&](const EditorMessage &m) { return m.id == located.value.id; });
-            if (same != info.messages->messages.end())
-                *same = located.value;
-            else
-                info.messages->messages.push_back(located.value);
-        }
-        const LineInfo::MessageBundle bundle = *info.messages;
-        m_delegate->lineMap.setLineInfo(std::move(info), line);
-        addMessageView(bundle, line);
-    }
-    m_lastMessages = messages;
-    viewport()->update();
-}
-
-void CodeView::retractMessages()
-{
-    LineMap &map = m_delegate->lineMap;
-    for (qint64 line = 0; line < map.count(); ++line) {
-        const LineMap::Entry *entry = map.entry(line);
-        if (entry && entry->info && entry->info->messages) {
-            LineInfo info = *entry->info;
-            info.messages.reset();
-            map.setLineInfo(std::move(info), line);
-            invalidateLines(LineRange{line, line + 1});
-        }
-    }
-    removeMessageViews(std::nullopt);
-}
-
-void CodeView::addMessageView(const LineInfo::MessageBundle &bundle, qint64 line)
-{
-    if (!m_delegate->lineMap.entry(line))
-        return;
-    removeMessageViews(std::vector<QUuid>{bundle.id});
-    if (bundle.messages.empty())
-        return;
-    const MessageTheme messageTheme = standardMessageTheme();
-    QColor background = m_theme.backgroundColour();
-    background.setAlpha(255);
-    auto *view = new MessageContainerView(bundle.messages, messageTheme, background, m_theme.fontSize(),
-                                          MessageGeometry{}, viewport());
-    view->hide();
-    MessageInfo info;
-    info.view = view;
-    info.colour = messageTheme(groupMessagesByCategory(bundle.messages).front().first).colour;
-    if (bundle.messages.size() == 1)
-        info.telescope = bundle.messages.front().telescope;
-    m_messageViews.insert(bundle.id, info);
-    invalidateLines(LineRange{line, line + 1});
-    schedulePlaceMessageViews();
-}
-
-void CodeView::removeMessageViews(const std::optional<std::vector<QUuid>> &ids)
-{
-    const QList<QUuid> keys = ids ? QList<QUuid>(ids->begin(), ids->end()) : m_messageViews.keys();
-    for (const QUuid &id : keys) {
-        auto it = m_messageViews.find(id);
-        if (it == m_messageViews.end())
-            continue;
-        delete it->view;
-        m_messageViews.erase(it);
-    }
-}
-
-void CodeView::invalidateMessageViews(const std::optional<std::vector<QUuid>> &ids)
-{
-    const QList<QUuid> keys = ids ? QList<QUuid>(ids->begin(), ids->end()) : m_messageViews.keys();
-    for (const QUuid &id : keys) {
-        auto it = m_messageViews.find(id);
-        if (it == m_messageViews.end())
-            continue;
-        it->invalidated = true;
-        if (it->view)
-            it->view->invalidate();
-    }
-    viewport()->update();
-}
-
-void CodeView::collapseMessageViews()
-{
-    for (MessageInfo &info : m_messageViews) {
-        if (info.view && info.view->isExpanded())
-            info.view->setExpanded(false);
-    }
-}
-
-// language service
-
-std::shared_ptr<EditorLanguageService> CodeView::languageService() const
-{
-    return m_delegate->language.languageService;
-}
-
-void CodeView::setLanguage(const EditorLanguage &language)
-{
-    const EditorLanguage old = m_language;
-    m_language = language;
-    if (old == language)
-        return;
-    runLanguageChange(this, old, language);
-}
-
-QCoro::Task<void> CodeView::startLanguageService()
-{
-    disconnect(m_diagnosticsConnection);
-    disconnect(m_eventsConnection);
-    std::shared_ptr<EditorLanguageService> service = languageService();
-    if (!service)
-        co_return;
-    QPointer<CodeView> self(this);
-    auto locationService = std::make_shared<CodeStorageDelegate::LineMapLocationService>(m_delegate);
-    co_await service->openDocument(string(), locationService);
-    if (!self)
-        co_return;
-    auto apply = [self](const LocatedMessages &messages) {
-        if (!self)
-            return;
-        if (self->setMessages)
-            self->setMessages(messages);
-        self->updateMessages(messages);
-    };
-    m_diagnosticsConnection = connect(service.get(), &EditorLanguageService::diagnosticsChanged, this, apply);
-    m_eventsConnection = connect(service.get(), &EditorLanguageService::event, this, [self](const ServiceEvent &event) {
-        if (!self || event.tokensAvailable.isEmpty())
-            return;
-        CodeStorageDelegate *delegate = self->m_delegate;
-        delegate->requestSemanticTokens(event.tokensAvailable, delegate->language.languageService, self->m_storage);
-    });
-    apply(service->diagnostics());
-    emit languageServiceStarted();
-}
-
-QCoro::Task<void> CodeView::runStartLanguageService(QPointer<CodeView> view, QString languageName)
-{
-    try {
-        co_await view->startLanguageService();
-    } catch (const std::exception &error) {
-        qCDebug(lcCodeView, "Failed to start language service for %s: %s", qPrintable(languageName), error.what());
-    }
-}
-
-QCoro::Task<void> CodeView::runLanguageChange(QPointer<CodeView> view, EditorLanguage oldLanguage,
-                                              EditorLanguage newLanguage)
-{
-    try {
-        co_await view->m_delegate->changeLanguage(newLanguage, view->m_storage);
-        if (view)
-            co_await view->startLanguageService();
-    } catch (const std::exception &error) {
-        qCDebug(lcCodeView, "Failed to change language from %s to %s: %s", qPrintable(oldLanguage.name),
-                qPrintable(view ? view->m_language.name : newLanguage.name), error.what());
-    }
-    if (view) {
-        QTimer::singleShot(0, view, [view] {
-            if (view)
-                view->invalidateLayout();
-        });
-    }
-}
-
-// completion
-
-CharacterRange CodeView::wordRangeBeforeInsertionPoint() const
-{
-    const QString &text = string();
-    const qint64 end = std::clamp<qint64>(selectedRange().location, 0, text.size());
-    qint64 start = end;
-    while (start > 0 && isWordCharacter(text.at(start - 1)))
-        --start;
-    return {start, end - start};
-}
-
-std::optional<QChar> CodeView::completionTriggerCharacter() const
-{
-    const std::shared_ptr<EditorLanguageService> service = languageService();
-    if (!service)
-        return std::nullopt;
-    const qint64 location = selectedRange().location;
-    if (location < 1 || location > string().size())
-        return std::nullopt;
-    const QChar c = string().at(location - 1);
-    if (c.isSurrogate())
-        return std::nullopt;
-    const std::vector<QChar> triggers = service->completionTriggerCharacters();
-    if (std::find(triggers.begin(), triggers.end(), c) == triggers.end())
-        return std::nullopt;
-    return c;
-}
-
-bool CodeView::lastTypedCharacterIsWordCharacter() const
-{
-    const qint64 location = selectedRange().location;
-    if (location - 1 < 0 || location > string().size())
-        return false;
-    const QChar c = string().at(location - 1);
-    return !c.isSurrogate() && (c.isLetterOrNumber() || c == u'_');
-}
-
-void CodeView::startCompletionTask(std::optional<qint64> location, std::optional<CompletionTrigger> trigger,
-                                   bool shortWordWait)
-{
-    cancelCompletionTask();
-    requestCompletions(this, m_completionAttempt, location, trigger, shortWordWait);
-}
-
-void CodeView::completionAction()
-{
-    cancelCompletionTask();
-    if (m_completionPanel->isVisible()) {
-        m_completionPanel->close();
-        return;
-    }
-    startCompletionTask(std::nullopt, std::nullopt);
-}
-
-void CodeView::dismissCompletion()
-{
-    cancelCompletionTask();
-    if (m_completionPanel->isVisible())
-        m_completionPanel->close();
-}
-
-void CodeView::considerCompletion(CharacterRange range)
-{
-    cancelCompletionTask();
-    const bool oneCharacter = m_delegate->processingOneCharacterAddition;
-    if (const std::optional<QChar> trigger = completionTriggerCharacter(); trigger && oneCharacter) {
-        startCompletionTask(std::nullopt, CompletionTrigger::typed(*trigger));
-        return;
-    }
-    if (range.length >= 1) {
-        if (oneCharacter && lastTypedCharacterIsWordCharacter())
-            startCompletionTask(range.end(), std::nullopt, range.length <= 2);
-        else if (m_completionPanel->isVisible())
-            startCompletionTask(range.end(), CompletionTrigger::incomplete());
-        return;
-    }
-    if (m_completionPanel->isVisible())
-        m_completionPanel->close();
-}
-
-QCoro::Task<void> CodeView::requestCompletions(QPointer<CodeView> view, quint64 attempt,
-                                               std::optional<qint64> location,
-                                               std::optional<CompletionTrigger> trigger, bool shortWordWait)
-{
-    auto cancelled = [&] { return !view || view->m_completionAttempt != attempt; };
-    if (shortWordWait && !view->m_completionPanel->isVisible()) {
-        co_await view->clock(std::chrono::milliseconds(200));
-        if (cancelled())
-            co_return; // a wait cut short by the next keystroke ends quietly
-    }
-    if (cancelled())
-        co_return;
-    const std::shared_ptr<EditorLanguageService> service = view->languageService();
-    if (!service)
-        co_return;
-    try {
-        co_await view->clock(std::chrono::milliseconds(16));
-        if (cancelled())
-            throw LanguageServiceError("The completion request was cancelled");
-        service->setDocumentText(view->string());
-        const CompletionTrigger effective = trigger.value_or(
-            view->m_completionPanel->isVisible() ? CompletionTrigger::incomplete() : CompletionTrigger::standard());
-        const qint64 at = location.value_or(view->selectedRange().location);
-        const CompletionList list = co_await service->completions(at, effective);
-        if (cancelled())
-            throw LanguageServiceError("The completion request was cancelled");
-        view->showCompletions(list, view->rangeForUserCompletion());
-    } catch (const std::exception &error) {
-        qCDebug(lcCodeActions, "Completion action failed: %s", error.what());
-    }
-}
-
-void CodeView::showCompletions(const CompletionList &list, CharacterRange range)
-{
-    m_completionPanel->preferredMaximumWidth = std::max(std::min(0.6 * width(), 300.0), 280.0);
-    const std::weak_ptr<EditorLanguageService> service = languageService();
-    m_completionPanel->displayInfoProvider = [service](qint64 id) -> std::optional<CompletionDisplayInfo> {
-        const std::shared_ptr<EditorLanguageService> alive = service.lock();
-        return alive ? alive->displayInfo(id) : std::nullopt;
-    };
-    const QRect rect = firstRect(range);
-    const QRect anchor(viewport()->mapToGlobal(rect.topLeft()), rect.size());
-    QPointer<CodeView> self(this);
-    m_completionPanel->show(list, anchor, [self](const CompletionProgress &progress) {
-        if (self)
-            self->handleCompletionProgress(progress);
-    });
-}
-
-void CodeView::handleCompletionProgress(const CompletionProgress &progress)
-{
-    switch (progress.kind) {
-    case CompletionProgress::Kind::completion: {
-        m_completionPanel->progressHandler = nullptr;
-        m_completionPanel->close();
-        // The proposal replaces the word before the insertion point, whatever range it carries.
-        insertText(progress.text, wordRangeBeforeInsertionPoint());
-        break;
-    }
-    case CompletionProgress::Kind::input:
-        if (progress.event)
-            keyPressEvent(progress.event.get());
-        break;
-    case CompletionProgress::Kind::cancel:
-        m_completionPanel->progressHandler = nullptr;
-        m_completionPanel->close();
-        break;
-    }
-}
-
-void CodeView::infoAction()
-{
-    std::shared_ptr<EditorLanguageService> service = languageService();
-    if (!service)
-        return;
-    const int width = window() && window()->isVisible() ? std::min(int(0.75 * window()->width()), 500) : 187;
-    runInfoAction(this, std::move(service), selectedRange(), width);
-}
-
-QCoro::Task<void> CodeView::runInfoAction(QPointer<CodeView> view, std::shared_ptr<EditorLanguageService> service,
-                                          CharacterRange selection, int width)
-{
-    std::optional<InfoAnswer> answer;
-    try {
-        answer = co_await service->info(selection.location);
-    } catch (const std::exception &error) {
-        qCDebug(lcCodeActions, "Info action failed: %s", error.what());
-        co_return;
-    }
-    if (!answer || !view)
-        co_return;
-    if (view->m_infoPopover)
-        view->m_infoPopover->close();
-    auto *popover = new InfoPopover(answer->view ? answer->view() : nullptr, width, view);
-    view->m_infoPopover = popover;
-    if (!view->window() || !view->window()->isVisible())
-        co_return;
-    const QRect rect = view->firstRect(answer->anchor.value_or(selection));
-    popover->showBelow(QRect(view->viewport()->mapToGlobal(rect.topLeft()), rect.size()));
 }

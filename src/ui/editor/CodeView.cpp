@@ -9,6 +9,7 @@
 #include "ui/editor/GutterView.h"
 #include "ui/editor/InfoPopover.h"
 #include "ui/editor/TextBoundaries.h"
+#include "ui/editor/TextCommands.h"
 #include "ui/kit/SystemColors.h"
 
 #include <QApplication>
@@ -28,7 +29,6 @@
 
 namespace {
 
-constexpr int lineFragmentPadding = 5;
 constexpr int unwrappedWidth = 1 << 22;
 
 } // namespace
@@ -50,8 +50,6 @@ CodeView::CodeView(EditorLanguage language, CodeEditorTypes::LayoutConfiguration
     m_storage->changeRecorder = [this](const CodeStorage::Change &change) {
         m_history.record(change);
         followCompletedClosers(change);
-        if (m_rangeAdjuster)
-            m_rangeAdjuster(change);
     };
     m_lineLayouts.resize(1);
     connect(m_storage, &CodeStorage::linesReplaced, this, &CodeView::onLinesReplaced);
@@ -476,24 +474,6 @@ void CodeView::paintEvent(QPaintEvent *event)
     }
 }
 
-void CodeView::drawMessageBands(QPainter &painter, const std::vector<VisibleLine> &lines) const
-{
-    for (const VisibleLine &visible : lines) {
-        const std::optional<LineInfo::MessageBundle> bundle = m_delegate->messageBundle(visible.line);
-        if (!bundle || !m_messageViews.contains(bundle->id))
-            continue;
-        const MessageInfo &info = m_messageViews[bundle->id];
-        QColor colour = info.invalidated ? SystemColors::current(NamedTint::messageInvalidated, this) : info.colour;
-        colour.setAlphaF(0.1f);
-        int height = visible.height;
-        if (info.telescope && !info.invalidated) {
-            const qint64 last = std::min<qint64>(visible.line + *info.telescope, qint64(m_lineLayouts.size()) - 1);
-            height = lineTop(last + 1) - lineTop(visible.line);
-        }
-        painter.fillRect(QRect(0, visible.top, viewport()->width(), height), colour);
-    }
-}
-
 bool CodeView::viewportEvent(QEvent *event)
 {
     return QAbstractScrollArea::viewportEvent(event);
@@ -725,15 +705,7 @@ void CodeView::replace(CharacterRange range, const QString &text)
 
 QString CodeView::lineBreak() const
 {
-    const QString &text = m_storage->string();
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        if (LineMap::isLineTerminator(text.at(i))) {
-            if (text.at(i) == u'\r' && i + 1 < text.size() && text.at(i + 1) == u'\n')
-                return QStringLiteral("\r\n");
-            return QString(text.at(i));
-        }
-    }
-    return QStringLiteral("\n");
+    return TextCommands::lineBreak(m_storage->string());
 }
 
 void CodeView::handleUserTextChange()
@@ -935,52 +907,4 @@ void CodeView::selectAll()
 void CodeView::showFindBar()
 {
     m_findBar->open();
-}
-
-void CodeView::schedulePlaceMessageViews()
-{
-    if (m_messagePlacementPending)
-        return;
-    m_messagePlacementPending = true;
-    QTimer::singleShot(0, this, [view = QPointer<CodeView>(this)] {
-        if (!view)
-            return;
-        view->m_messagePlacementPending = false;
-        view->placeMessageViews();
-    });
-}
-
-void CodeView::placeMessageViews()
-{
-    if (m_messageViews.isEmpty())
-        return;
-    QSet<QUuid> shown;
-    const int text = textWidth();
-    for (const VisibleLine &visible : visibleLines()) {
-        const std::optional<LineInfo::MessageBundle> bundle = m_delegate->messageBundle(visible.line);
-        if (!bundle || !m_messageViews.contains(bundle->id))
-            continue;
-        MessageContainerView *view = m_messageViews[bundle->id].view;
-        if (!view)
-            continue;
-        const QTextBlock block = m_storage->document()->findBlockByNumber(int(visible.line));
-        const QTextLine first = block.layout()->lineAt(0);
-        const int right = m_viewLayout.wrapText ? gutterWidth() + text - lineFragmentPadding : viewport()->width();
-        const qreal used = first.isValid() ? first.naturalTextWidth() : 0;
-        const qreal available = m_viewLayout.wrapText ? text - 2 * lineFragmentPadding - used
-                                                      : viewport()->width() - (textOriginX() + used);
-        MessageGeometry geometry;
-        geometry.lineWidth = std::max<qreal>(available, 60);
-        geometry.lineHeight = m_rowHeight;
-        geometry.popupWidth = (std::min(text, viewport()->width()) - 20) * 0.75;
-        geometry.popupOffset = visible.height + 2;
-        view->setMessageGeometry(geometry);
-        view->placeAt(right, visible.top);
-        view->show();
-        shown.insert(bundle->id);
-    }
-    for (auto it = m_messageViews.begin(); it != m_messageViews.end(); ++it) {
-        if (!shown.contains(it.key()) && it->view)
-            it->view->hide();
-    }
 }

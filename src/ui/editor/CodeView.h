@@ -24,6 +24,9 @@ class CodeStorageDelegate;
 class CompletionPanel;
 class FindBar;
 class GutterView;
+namespace TextCommands {
+struct Context;
+}
 #include "ui/editor/InfoPopover.h"
 struct CompletionProgress;
 
@@ -103,12 +106,8 @@ public:
     void insertTab();
     void insertNewline();
 
-    qint64 predictedIndentation(qint64 location) const;
-    std::optional<qint64> leadingWhitespaceLength(qint64 line) const;
     // The per-range runner of the commands: last range first; each step returns its new range.
     void modifySelectedRanges(const std::function<CharacterRange(CharacterRange)> &step);
-    // A selection after a replacement of (a, d) by i units.
-    static CharacterRange adjustedAfterReplacing(CharacterRange selection, CharacterRange replaced, qint64 length);
 
     // Messages.
     void updateMessages(const LocatedMessages &messages);
@@ -183,6 +182,9 @@ protected:
     bool event(QEvent *event) override;
 
 private:
+    // Space between the text and the view's edges, as a text container keeps it.
+    static constexpr int lineFragmentPadding = 5;
+
     struct LineLayoutState {
         int rows = 1;
         quint32 stamp = 0;
@@ -217,9 +219,7 @@ private:
     void moveCursors(QTextCursor::MoveOperation operation, bool select, bool byWord = false);
     void moveVertically(int rows, bool select);
     void afterSelectionChange(const std::vector<CharacterRange> &old);
-    CharacterRange reindentRange(CharacterRange range);
-    CharacterRange tabText(CharacterRange range);
-    CharacterRange commentStep(CharacterRange range);
+    void runCommand(CharacterRange (*command)(const TextCommands::Context &, CharacterRange));
     void replace(CharacterRange range, const QString &text);
     // Typed text; typing the closer that token completion put after the caret steps over it.
     void typeText(const QString &text);
@@ -229,8 +229,6 @@ private:
     // Deletes the first selection, or else from the insertion point to where boundary leads.
     void deleteToBoundary(qint64 (*boundary)(const QString &text, qint64 offset));
     void applyTheme();
-    qint64 desiredIndentation(qint64 line) const;
-    bool lineIsCommented(qint64 line) const;
 
     // Language service.
     QCoro::Task<void> startLanguageService();
@@ -290,7 +288,6 @@ private:
     int m_rowHeight = 16;
     qreal m_charWidth = 8;
     int m_gutterWidth = 32; // four of the font's widest characters
-    std::function<void(const CodeStorage::Change &)> m_rangeAdjuster;
     bool m_messagePlacementPending = false;
     qint64 m_lastLineCount = 1;
     bool m_cursorVisible = true;

@@ -120,7 +120,7 @@ QString CodeViewAccessible::text(QAccessible::Text kind) const
     return QAccessibleWidget::text(kind);
 }
 
-// MARK: - Text
+// Text
 
 void CodeViewAccessible::selection(int selectionIndex, int *startOffset, int *endOffset) const
 {
@@ -240,7 +240,7 @@ QString CodeViewAccessible::attributes(int offset, int *startOffset, int *endOff
     return QString();
 }
 
-// MARK: - Editable text
+// Editable text
 
 void CodeViewAccessible::deleteText(int startOffset, int endOffset)
 {

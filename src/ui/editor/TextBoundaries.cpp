@@ -88,6 +88,11 @@ private:
 
 namespace TextBoundaries {
 
+bool isWordCharacter(QChar c)
+{
+    return !c.isSurrogate() && (c == u'$' || c == u'_' || c.isLetterOrNumber());
+}
+
 qint64 previousCharacter(const QString &text, qint64 offset)
 {
     offset = std::clamp<qint64>(offset, 0, text.size());

@@ -7,6 +7,9 @@
 // so no command leaves half of a CR LF, a surrogate pair or a character with its combining marks.
 namespace TextBoundaries {
 
+// A UTF-16 unit that belongs to a word: a letter, a digit, "_" or "$"; never half a surrogate pair.
+bool isWordCharacter(QChar c);
+
 qint64 previousCharacter(const QString &text, qint64 offset);
 qint64 nextCharacter(const QString &text, qint64 offset);
 

@@ -1,5 +1,6 @@
 #include "ui/grid/CustomTableHeaderView.h"
 
+#include "ui/grid/GridColumnLayout.h"
 #include "ui/kit/AppearanceService.h"
 #include "ui/kit/ColumnTypeSymbol.h"
 #include "ui/kit/SymbolImage.h"
@@ -10,18 +11,6 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QTimer>
-
-namespace {
-
-QFont titleFont(QFont::Weight weight)
-{
-    QFont font;
-    font.setPixelSize(12);
-    font.setWeight(weight);
-    return font;
-}
-
-} // namespace
 
 CustomTableHeaderView::CustomTableHeaderView(QWidget *parent) : QHeaderView(Qt::Horizontal, parent)
 {
@@ -39,7 +28,7 @@ CustomTableHeaderView::CustomTableHeaderView(QWidget *parent) : QHeaderView(Qt::
 
 QSize CustomTableHeaderView::cellSize(const QString &title)
 {
-    const QFontMetricsF metrics(titleFont(QFont::Medium));
+    const QFontMetricsF metrics(GridColumnLayout::titleFont(QFont::Medium));
     return QSize(int(std::ceil(metrics.horizontalAdvance(title) + 60)), qMax(int(std::ceil(metrics.height() + 8)), 32));
 }
 
@@ -85,7 +74,7 @@ void CustomTableHeaderView::paintSection(QPainter *painter, const QRect &rect, i
                             QRectF(icon.rect()));
         advance = width + 4;
     }
-    const QFont font = titleFont(QFont::Normal);
+    const QFont font = GridColumnLayout::titleFont(QFont::Normal);
     const QFontMetricsF metrics(font);
     painter->setFont(font);
     painter->setPen(SystemColors::color(SystemColor::secondaryLabel, dark));

@@ -2,9 +2,9 @@
 
 #include "model/AppNotification.h"
 #include "platform/NotificationCenter.h"
-#include "platform/UserDefaults.h"
 #include "ui/grid/CustomTableHeaderView.h"
 #include "ui/grid/EnumCellView.h"
+#include "ui/grid/QueryResultTableModel.h"
 #include "ui/grid/QuickLookViewController.h"
 #include "ui/grid/TableCellDelegate.h"
 #include "ui/grid/TableDisplayCellView.h"
@@ -13,40 +13,12 @@
 #include "ui/kit/TooltipCoordinator.h"
 
 #include <QComboBox>
-#include <QFontMetricsF>
 #include <QLineEdit>
 #include <QMenu>
-#include <QRandomGenerator>
 #include <QTimer>
 #include <QVBoxLayout>
 
-#include <nlohmann/json.hpp>
-
-#include <set>
-
 namespace {
-
-constexpr qsizetype previewCut = 300;
-// A few screens of previews; scrolling a million rows never grows it further.
-constexpr qsizetype previewCacheLimit = 4096;
-
-QString cut(const QString &text)
-{
-    return text.size() > previewCut ? text.left(previewCut) + QChar(0x2026) : text;
-}
-
-QFont measuringFont(QFont::Weight weight)
-{
-    QFont font;
-    font.setPixelSize(12);
-    font.setWeight(weight);
-    return font;
-}
-
-quint64 previewKey(int row, qsizetype column)
-{
-    return (quint64(quint32(row)) << 20) | quint64(column & 0xFFFFF);
-}
 
 QVariant objectValue(QObject *object)
 {
@@ -55,59 +27,18 @@ QVariant objectValue(QObject *object)
 
 } // namespace
 
-// MARK: model
-
-QueryResultTableModel::QueryResultTableModel(TableCoordinator *coordinator)
-    : QAbstractTableModel(coordinator), m_coordinator(coordinator)
-{
-}
-
-int QueryResultTableModel::rowCount(const QModelIndex &parent) const
-{
-    if (parent.isValid())
-        return 0;
-    return m_coordinator->totalCount() + (m_coordinator->showPaddingRows() ? TableCoordinator::paddingRowCount : 0);
-}
-
-int QueryResultTableModel::columnCount(const QModelIndex &parent) const
-{
-    return parent.isValid() ? 0 : int(m_coordinator->columnIdentifiers().size());
-}
-
-QVariant QueryResultTableModel::data(const QModelIndex &index, int role) const
-{
-    if (role != Qt::DisplayRole || !index.isValid() || index.row() >= m_coordinator->totalCount())
-        return {};
-    return m_coordinator->displayPreview(index.row(), m_coordinator->columnIdentifiers().value(index.column()));
-}
-
-QVariant QueryResultTableModel::headerData(int section, Qt::Orientation orientation, int role) const
-{
-    if (role != Qt::DisplayRole || orientation != Qt::Horizontal)
-        return {};
-    return m_coordinator->columnIdentifiers().value(section);
-}
-
-Qt::ItemFlags QueryResultTableModel::flags(const QModelIndex &index) const
-{
-    if (!index.isValid() || index.row() >= m_coordinator->totalCount())
-        return Qt::ItemIsEnabled;
-    return Qt::ItemIsEnabled | Qt::ItemIsSelectable;
-}
-
-// MARK: creation
-
 TableCoordinator::TableCoordinator(const std::optional<QueryResult> &result,
                                    const std::optional<DatabaseSchemaResult> &schema, const QString &tableName,
                                    const QString &cacheNamespace, Callbacks callbacks, DatabaseTab *tab,
                                    Options options, QObject *parent)
-    : QObject(parent), currentTab(tab), m_tableName(tableName), m_cacheNamespace(cacheNamespace),
-      m_callbacks(std::move(callbacks)), m_options(std::move(options)),
+    : QObject(parent), currentTab(tab), m_tableName(tableName), m_callbacks(std::move(callbacks)),
+      m_options(std::move(options)),
       m_ownQuickLook(m_options.quickLook ? nullptr : std::make_unique<QuickLookPopoverController>()),
-      m_columnState(m_options.columnState ? *m_options.columnState : m_ownColumnState),
       m_quickLook(m_options.quickLook ? *m_options.quickLook : *m_ownQuickLook), m_edits(m_options.modificationTracker),
-      m_queryResult(result), m_schema(schema), m_highlightedFields(m_options.highlightedFields),
-      m_highlightedRows(m_options.highlightedRows)
+      m_cells(m_edits, m_options.isReadOnly, result, schema),
+      m_columnLayout(m_options.columnState ? *m_options.columnState : m_ownColumnState, m_options.userDefaults,
+                     cacheNamespace, tableName),
+      m_highlightedFields(m_options.highlightedFields), m_highlightedRows(m_options.highlightedRows)
 {
     m_container = new QWidget;
     m_container->setObjectName(QStringLiteral("TableCoordinatorContainer"));
@@ -115,7 +46,6 @@ TableCoordinator::TableCoordinator(const std::optional<QueryResult> &result,
     m_headerView = new CustomTableHeaderView(m_tableView);
     m_model = new QueryResultTableModel(this);
     m_totalCount = result ? int(result->totalCount) : 0;
-    rebuildColumnLookups();
     if (m_options.modificationTracker) {
         m_options.modificationTracker->setUndoDelegate(this);
         m_options.modificationTracker->setRowUndoDelegate(this);
@@ -142,9 +72,10 @@ TableCoordinator::~TableCoordinator()
         delete m_container;
 }
 
-QString TableCoordinator::autosaveKey() const
+void TableCoordinator::setTableName(const QString &name)
 {
-    return (m_cacheNamespace.isEmpty() ? QStringLiteral("global") : m_cacheNamespace) + QLatin1Char('_') + m_tableName;
+    m_tableName = name;
+    m_columnLayout.setTableName(name);
 }
 
 void TableCoordinator::registerNotifications()
@@ -221,8 +152,6 @@ void TableCoordinator::registerNotifications()
     });
 }
 
-// MARK: set-up
-
 void TableCoordinator::setupScrollView()
 {
     auto *layout = new QVBoxLayout(m_container);
@@ -272,26 +201,12 @@ void TableCoordinator::setupTableView()
                 self->m_tableView->enterEditMode(row, column);
         };
     }
-    const QList<std::pair<QString, QString>> pairs = columnPairs();
+    const QList<GridColumnLayout::Column> pairs = columnPairs();
     if (pairs.isEmpty())
         return;
-    if (m_queryResult)
-        estimateColumnWidths(pairs);
-    QList<std::pair<QString, QString>> ordered;
-    QStringList order = m_columnState.order(autosaveKey()).value_or(QStringList());
-    if (order.isEmpty() && m_options.userDefaults) {
-        const QVariantMap stored = m_options.userDefaults->map(autosaveKey());
-        order = stored.value(QStringLiteral("order")).toStringList();
-    }
-    for (const QString &name : order)
-        for (const auto &pair : pairs)
-            if (pair.first == name && !std::any_of(ordered.begin(), ordered.end(),
-                                                   [&](const auto &p) { return p.first == name; }))
-                ordered.append(pair);
-    for (const auto &pair : pairs)
-        if (!std::any_of(ordered.begin(), ordered.end(), [&](const auto &p) { return p.first == pair.first; }))
-            ordered.append(pair);
-    addGridColumns(ordered);
+    if (m_cells.result())
+        m_columnLayout.estimateWidths(pairs, m_cells);
+    addGridColumns(m_columnLayout.ordered(pairs));
     QPointer<TableCoordinator> self(this);
     m_tableView->undoHandler = [self] { return self && self->handleUndo(); };
     buildContextMenu();
@@ -301,20 +216,21 @@ void TableCoordinator::setupTableView()
     m_showsGridLines = AlternatingRowColors::cachedAlternatingRowColors();
 }
 
-QList<std::pair<QString, QString>> TableCoordinator::columnPairs() const
+QList<GridColumnLayout::Column> TableCoordinator::columnPairs() const
 {
-    QList<std::pair<QString, QString>> pairs;
-    if (m_queryResult && !m_queryResult->columns().isEmpty()) {
-        for (const QueryColumnInfo &column : m_queryResult->columns())
+    QList<GridColumnLayout::Column> pairs;
+    const std::optional<QueryResult> &result = m_cells.result();
+    if (result && !result->columns().isEmpty()) {
+        for (const QueryColumnInfo &column : result->columns())
             pairs.append({column.name, column.dataType});
-    } else if (m_schema) {
-        for (const DatabaseSchemaInfo &column : m_schema->columns)
+    } else if (const std::optional<DatabaseSchemaResult> &schema = m_cells.schema()) {
+        for (const DatabaseSchemaInfo &column : schema->columns)
             pairs.append({column.columnName, column.dataType});
     }
     return pairs;
 }
 
-void TableCoordinator::addGridColumns(const QList<std::pair<QString, QString>> &pairs)
+void TableCoordinator::addGridColumns(const QList<GridColumnLayout::Column> &pairs)
 {
     if (pairs.isEmpty())
         return;
@@ -325,7 +241,7 @@ void TableCoordinator::addGridColumns(const QList<std::pair<QString, QString>> &
         m_columnTypes.append(pair.second);
         CustomTableHeaderCell cell;
         cell.title = pair.first;
-        const auto [tooltip, isForeignKey] = foreignKeyTooltip(pair.first, pair.second);
+        const auto [tooltip, isForeignKey] = m_cells.foreignKeyTooltip(pair.first, pair.second);
         cell.dataType = pair.second.isEmpty() ? std::nullopt : std::optional<QString>(pair.second);
         cell.iconTooltip = tooltip;
         cell.isForeignKey = isForeignKey;
@@ -334,60 +250,22 @@ void TableCoordinator::addGridColumns(const QList<std::pair<QString, QString>> &
     m_model->endInsertColumns();
     m_applyingColumnState = true;
     for (int i = first; i < m_columnIdentifiers.size(); ++i)
-        applyRememberedWidth(i, m_columnIdentifiers[i]);
+        if (const std::optional<qreal> width = m_columnLayout.rememberedWidth(m_columnIdentifiers[i]))
+            resizeColumn(i, *width);
     m_applyingColumnState = false;
 }
 
-void TableCoordinator::applyRememberedWidth(int logical, const QString &name)
+void TableCoordinator::resizeColumn(int logical, qreal width)
 {
-    std::optional<qreal> width = m_columnState.width(autosaveKey(), name);
-    if (!width && m_options.userDefaults) {
-        const QVariant stored = m_options.userDefaults->map(autosaveKey()).value(QStringLiteral("widths")).toMap().value(name);
-        if (stored.canConvert<double>() && stored.toDouble() > 0)
-            width = stored.toDouble();
-    }
-    if (!width && m_columnWidthCache.contains(name))
-        width = m_columnWidthCache.value(name);
-    if (!width)
-        return;
-    m_columnWidthCache.insert(name, *width);
-    m_headerView->resizeSection(logical, qMax(10, int(std::lround(*width))));
-}
-
-void TableCoordinator::rebuildColumnLookups()
-{
-    m_queryColumnsByName.clear();
-    m_schemaColumnsByName.clear();
-    if (m_queryResult)
-        for (const QueryColumnInfo &column : m_queryResult->columns())
-            if (!m_queryColumnsByName.contains(column.name))
-                m_queryColumnsByName.insert(column.name, column);
-    if (m_schema)
-        for (const DatabaseSchemaInfo &column : m_schema->columns)
-            if (!m_schemaColumnsByName.contains(column.columnName))
-                m_schemaColumnsByName.insert(column.columnName, column);
-    m_columnFacts.clear();
-    if (m_queryResult)
-        for (const QueryColumnInfo &column : m_queryResult->columns()) {
-            ColumnFacts facts;
-            facts.storedColumn = m_queryResult->storedColumnIndex(column.name);
-            if (const auto schemaColumn = m_schemaColumnsByName.constFind(column.name);
-                schemaColumn != m_schemaColumnsByName.cend()) {
-                const QList<ConstraintInfo> keys = schemaColumn->foreignKeyConstraints();
-                if (!keys.isEmpty())
-                    facts.foreignKey = keys.first();
-            }
-            m_columnFacts.insert(column.name, facts);
-        }
-    m_displayPreviewCache.clear();
+    m_headerView->resizeSection(logical, qMax(10, int(std::lround(width))));
 }
 
 void TableCoordinator::rebuildTableColumns()
 {
     for (int i = 0; i < m_columnIdentifiers.size(); ++i)
         if (m_headerView->sectionSize(i) > 0)
-            m_columnWidthCache.insert(m_columnIdentifiers[i], m_headerView->sectionSize(i));
-    m_knownColumns.clear();
+            m_columnLayout.keepWidth(m_columnIdentifiers[i], m_headerView->sectionSize(i));
+    m_columnLayout.forgetShownColumns();
     m_applyingColumnState = true;
     m_model->beginResetModel();
     m_columnIdentifiers.clear();
@@ -399,132 +277,31 @@ void TableCoordinator::rebuildTableColumns()
     reloadData();
 }
 
-void TableCoordinator::estimateColumnWidths(const QList<std::pair<QString, QString>> &pairs)
-{
-    const QFontMetricsF header(measuringFont(QFont::Medium));
-    const QFontMetricsF cellMetrics(measuringFont(QFont::Normal));
-    const int n = m_totalCount;
-    const int k = n <= 50 ? n : n <= 500 ? 50 : n <= 5000 ? 100 : 200;
-    const QList<int> indices = sampleRowIndices(n, k);
-    const qint64 rows = m_queryResult ? m_queryResult->rowCount() : 0;
-    for (const auto &pair : pairs) {
-        const QString &name = pair.first;
-        if (m_columnState.width(autosaveKey(), name) || m_columnWidthCache.contains(name))
-            continue;
-        const qreal headerWidth = header.horizontalAdvance(name);
-        qreal estimate = 0;
-        const qsizetype column = storedColumn(name);
-        for (int index : indices) {
-            if (index >= rows || column < 0)
-                continue;
-            const std::optional<QueryRowInfo> cell = m_queryResult->cell(index, column);
-            if (!cell)
-                continue;
-            QString text;
-            if (!cell->value()) {
-                text = QStringLiteral("(NULL)");
-            } else if (cell->value()->kind() == DatabaseValue::Kind::String && cell->value()->text().size() > 50) {
-                text = cell->value()->text().left(50) + QStringLiteral("...");
-            } else {
-                text = cell->value()->description();
-            }
-            if (text.size() > 300) {
-                estimate = 400;
-                continue;
-            }
-            estimate = qMax(estimate, cellMetrics.horizontalAdvance(text) + 30);
-        }
-        m_columnWidthCache.insert(name, qMax(estimate, headerWidth + 45));
-    }
-}
-
-QList<int> TableCoordinator::sampleRowIndices(int n, int k)
-{
-    QList<int> all;
-    if (n <= k) {
-        for (int i = 0; i < n; ++i)
-            all.append(i);
-        return all;
-    }
-    const int edge = k >= 20 ? 5 : k / 4;
-    std::set<int> chosen;
-    for (int i = 0; i < qMin(n, edge); ++i)
-        chosen.insert(i);
-    for (int i = qMax(n - edge, 0); i < n; ++i)
-        chosen.insert(i);
-    const int draws = k - int(chosen.size());
-    for (int i = 0; i < draws && n - edge > edge; ++i)
-        chosen.insert(int(QRandomGenerator::global()->bounded(edge, n - edge)));
-    for (int index : chosen)
-        all.append(index);
-    return all;
-}
-
 void TableCoordinator::updateWidthsForNewColumns()
 {
-    const QList<std::pair<QString, QString>> pairs = columnPairs();
+    const QList<GridColumnLayout::Column> pairs = columnPairs();
     if (pairs.isEmpty())
         return;
-    QList<std::pair<QString, QString>> toEstimate;
-    for (const auto &pair : pairs)
-        if (!m_knownColumns.contains(pair.first) && !m_columnWidthCache.contains(pair.first))
-            toEstimate.append(pair);
+    const QList<GridColumnLayout::Column> toEstimate = m_columnLayout.unmeasured(pairs);
     if (!toEstimate.isEmpty()) {
-        estimateColumnWidths(toEstimate);
+        m_columnLayout.estimateWidths(toEstimate, m_cells);
         m_applyingColumnState = true;
         for (const auto &pair : toEstimate) {
             const int logical = int(m_columnIdentifiers.indexOf(pair.first));
-            if (logical >= 0 && m_columnWidthCache.contains(pair.first))
-                m_headerView->resizeSection(logical, qMax(10, int(std::lround(m_columnWidthCache.value(pair.first)))));
+            if (const std::optional<qreal> width = m_columnLayout.estimatedWidth(pair.first); logical >= 0 && width)
+                resizeColumn(logical, *width);
         }
         m_applyingColumnState = false;
     }
-    m_knownColumns.clear();
-    for (const auto &pair : pairs)
-        m_knownColumns.insert(pair.first);
-}
-
-std::pair<std::optional<QString>, bool> TableCoordinator::foreignKeyTooltip(const QString &column,
-                                                                            const std::optional<QString> &dataType) const
-{
-    const std::optional<QString> fallback = dataType && !dataType->isEmpty() ? dataType : std::nullopt;
-    if (!m_schema)
-        return {fallback, false};
-    const DatabaseSchemaInfo *schemaColumn = nullptr;
-    for (const DatabaseSchemaInfo &candidate : m_schema->columns)
-        if (candidate.columnName == column) {
-            schemaColumn = &candidate;
-            break;
-        }
-    if (!schemaColumn)
-        return {fallback, false};
-    const QList<ConstraintInfo> keys = schemaColumn->foreignKeyConstraints();
-    if (keys.isEmpty())
-        return {fallback, false};
-    const ConstraintInfo &key = keys.first();
-    QString target;
-    if (key.referencedTable) {
-        if (key.referencedSchema && !key.referencedSchema->isEmpty())
-            target = *key.referencedSchema + QLatin1Char('.');
-        target += *key.referencedTable;
-        if (key.referencedColumns && !key.referencedColumns->isEmpty() && !key.referencedColumns->first().isEmpty())
-            target += QLatin1Char('.') + key.referencedColumns->first();
-    }
-    if (!target.isEmpty())
-        return {QStringLiteral("Foreign key relation: ") + column + QStringLiteral(" → ") + target, true};
-    return {fallback, true};
+    m_columnLayout.setShownColumns(pairs);
 }
 
 void TableCoordinator::refreshHeaderCells()
 {
     for (int i = 0; i < m_columnIdentifiers.size() && i < m_headerView->cells.size(); ++i) {
         const QString &name = m_columnIdentifiers[i];
-        std::optional<QString> type;
-        if (m_queryColumnsByName.contains(name))
-            type = m_queryColumnsByName.value(name).dataType;
-        else if (m_schemaColumnsByName.contains(name))
-            type = m_schemaColumnsByName.value(name).dataType;
-        const auto [tooltip, isForeignKey] = foreignKeyTooltip(name, type);
+        const std::optional<QString> type = m_cells.dataType(name);
+        const auto [tooltip, isForeignKey] = m_cells.foreignKeyTooltip(name, type);
         CustomTableHeaderCell &cell = m_headerView->cells[i];
         cell.dataType = type;
         cell.iconTooltip = tooltip;
@@ -562,20 +339,14 @@ int TableCoordinator::sizeToFitWidth(int column) const
 {
     if (column < 0 || column >= m_columnIdentifiers.size())
         return 100;
-    const QString &name = m_columnIdentifiers[column];
-    if (m_columnWidthCache.contains(name))
-        return int(std::lround(m_columnWidthCache.value(name)));
-    return qMax(100, int(std::lround(QFontMetricsF(measuringFont(QFont::Medium)).horizontalAdvance(name) + 50)));
+    return m_columnLayout.sizeToFitWidth(m_columnIdentifiers[column]);
 }
 
 void TableCoordinator::columnDidResize(int logical, int newSize)
 {
     if (m_applyingColumnState || logical < 0 || logical >= m_columnIdentifiers.size())
         return;
-    const QString &name = m_columnIdentifiers[logical];
-    m_columnWidthCache.insert(name, newSize);
-    m_columnState.setWidth(autosaveKey(), name, newSize);
-    persistColumnState();
+    m_columnLayout.columnResized(m_columnIdentifiers[logical], newSize);
 }
 
 void TableCoordinator::columnDidMove()
@@ -588,33 +359,7 @@ void TableCoordinator::columnDidMove()
         if (logical >= 0 && logical < m_columnIdentifiers.size())
             order.append(m_columnIdentifiers[logical]);
     }
-    m_columnState.setOrder(autosaveKey(), order);
-    persistColumnState();
-}
-
-void TableCoordinator::persistColumnState()
-{
-    if (!m_options.userDefaults)
-        return;
-    QVariantMap state = m_options.userDefaults->map(autosaveKey());
-    QVariantMap widths = state.value(QStringLiteral("widths")).toMap();
-    const QHash<QString, qreal> remembered = m_columnState.widths(autosaveKey());
-    for (auto it = remembered.cbegin(); it != remembered.cend(); ++it)
-        widths.insert(it.key(), it.value());
-    state.insert(QStringLiteral("widths"), widths);
-    if (const std::optional<QStringList> order = m_columnState.order(autosaveKey()))
-        state.insert(QStringLiteral("order"), *order);
-    m_options.userDefaults->set(autosaveKey(), state);
-}
-
-// MARK: data
-
-qsizetype TableCoordinator::storedColumn(const QString &column) const
-{
-    const auto facts = m_columnFacts.constFind(column);
-    if (facts != m_columnFacts.cend())
-        return facts->storedColumn;
-    return m_queryResult ? m_queryResult->storedColumnIndex(column) : -1;
+    m_columnLayout.columnsMoved(order);
 }
 
 void TableCoordinator::updateData(const std::optional<QueryResult> &result,
@@ -630,15 +375,13 @@ void TableCoordinator::updateData(const std::optional<QueryResult> &result,
         m_enumPopup->deleteLater();
 
     const int oldRows = m_model->rowCount();
-    m_queryResult = result;
-    m_schema = schema;
-    rebuildColumnLookups();
+    m_cells.setData(result, schema);
     m_totalCount = result ? int(result->totalCount) : 0;
 
     if (edited)
         commitOpenEditsBeforePageChange(*edited);
 
-    const QList<std::pair<QString, QString>> pairs = columnPairs();
+    const QList<GridColumnLayout::Column> pairs = columnPairs();
     QSet<QString> names;
     for (const auto &pair : pairs)
         names.insert(pair.first);
@@ -666,7 +409,7 @@ void TableCoordinator::updateData(const std::optional<QueryResult> &result,
         syncRows();
         rebuildTableColumns();
     } else {
-        QList<std::pair<QString, QString>> added;
+        QList<GridColumnLayout::Column> added;
         for (const auto &pair : pairs)
             if (!current.contains(pair.first))
                 added.append(pair);
@@ -690,31 +433,33 @@ void TableCoordinator::updateData(const std::optional<QueryResult> &result,
                 self->selectLastRow();
         });
     }
-    if (m_queryResult)
+    if (m_cells.result())
         updateWidthsForNewColumns();
 }
 
 TableCoordinator::EditedRow TableCoordinator::editedRow(int row) const
 {
     EditedRow edited;
-    if (m_queryResult && row >= 0 && row < m_queryResult->rowCount()) {
-        edited.rawRow = m_queryResult->rawRows().at(row).detached();
-        edited.id = DatabaseRecordID::forRow(row, *m_queryResult);
+    const std::optional<QueryResult> &result = m_cells.result();
+    if (result && row >= 0 && row < result->rowCount()) {
+        edited.rawRow = result->rawRows().at(row).detached();
+        edited.id = DatabaseRecordID::forRow(row, *result);
     }
     return edited;
 }
 
 std::optional<int> TableCoordinator::relocate(const EditedRow &edited, int formerRow) const
 {
-    if (!m_queryResult || !edited.rawRow)
+    const std::optional<QueryResult> &result = m_cells.result();
+    if (!result || !edited.rawRow)
         return std::nullopt;
-    const qint64 rows = m_queryResult->rowCount();
-    if (formerRow >= 0 && formerRow < rows && m_queryResult->rawRows().at(formerRow) == *edited.rawRow)
+    const qint64 rows = result->rowCount();
+    if (formerRow >= 0 && formerRow < rows && result->rawRows().at(formerRow) == *edited.rawRow)
         return formerRow;
     if (!edited.id)
         return std::nullopt;
     for (qint64 row = 0; row < rows; ++row)
-        if (DatabaseRecordID::forRow(row, *m_queryResult) == edited.id)
+        if (DatabaseRecordID::forRow(row, *result) == edited.id)
             return int(row);
     return std::nullopt;
 }
@@ -802,82 +547,6 @@ void TableCoordinator::selectLastRow()
     m_tableView->selectCell(row, column);
 }
 
-// MARK: cell services
-
-QString TableCoordinator::displayValue(int row, const QString &column) const
-{
-    if (const std::optional<PendingCell> pending = m_edits.cell(row, column))
-        return pending->newValue.value_or(QStringLiteral("NULL"));
-    if (m_queryResult)
-        if (const std::optional<QueryRowInfo> cell = m_queryResult->cell(row, column); cell && cell->value())
-            return cell->value()->description();
-    return {};
-}
-
-QString TableCoordinator::displayPreview(int row, const QString &column) const
-{
-    if (const std::optional<PendingCell> pending = m_edits.cell(row, column))
-        return pending->newValue ? cut(*pending->newValue) : QString();
-    const qsizetype stored = storedColumn(column);
-    const quint64 key = previewKey(row, stored);
-    const auto found = m_displayPreviewCache.constFind(key);
-    if (found != m_displayPreviewCache.cend())
-        return *found;
-    const QString text = previewText(m_queryResult && stored >= 0 ? m_queryResult->value(row, stored) : std::nullopt);
-    if (m_displayPreviewCache.size() >= previewCacheLimit)
-        m_displayPreviewCache.clear();
-    m_displayPreviewCache.insert(key, text);
-    return text;
-}
-
-void TableCoordinator::dropPreview(int row, const QString &column)
-{
-    m_displayPreviewCache.remove(previewKey(row, storedColumn(column)));
-}
-
-QString TableCoordinator::previewText(const std::optional<DatabaseValue> &value)
-{
-    if (!value)
-        return {};
-    switch (value->kind()) {
-    case DatabaseValue::Kind::Null:
-        return {};
-    case DatabaseValue::Kind::String:
-    case DatabaseValue::Kind::DecimalString:
-    case DatabaseValue::Kind::ObjectID:
-        return cut(value->text());
-    case DatabaseValue::Kind::Data: {
-        // Only as many bytes as the cut shows are encoded.
-        const QByteArray bytes = value->toData();
-        const QString text = QString::fromLatin1(bytes.left(previewCut).toBase64());
-        return cut(text);
-    }
-    case DatabaseValue::Kind::Array:
-        return QStringLiteral("[...]");
-    case DatabaseValue::Kind::Object:
-        return QStringLiteral("{...}");
-    default:
-        return value->description();
-    }
-}
-
-bool TableCoordinator::isDocumentResult() const
-{
-    if (m_schema || !m_queryResult)
-        return false;
-    const QStringList names = m_queryResult->columnNames();
-    return names.contains(QStringLiteral("_id")) && names.contains(QStringLiteral("_creationTime"));
-}
-
-bool TableCoordinator::isColumnReadOnly(const QString &column) const
-{
-    if (m_options.isReadOnly)
-        return true;
-    if (m_schemaColumnsByName.contains(column))
-        return m_schemaColumnsByName.value(column).isReadOnly;
-    return isDocumentResult() && systemColumnNames.contains(column);
-}
-
 int TableCoordinator::firstEditableColumnIndex() const
 {
     if (m_options.isReadOnly)
@@ -890,54 +559,18 @@ int TableCoordinator::firstEditableColumnIndex() const
     return 0;
 }
 
-bool TableCoordinator::isEnumColumn(const QString &column) const
-{
-    const auto found = m_schemaColumnsByName.constFind(column);
-    return found != m_schemaColumnsByName.cend() && found->enumValues && !found->enumValues->isEmpty();
-}
-
-bool TableCoordinator::isBinaryCell(int row, const QString &column) const
-{
-    if (m_queryResult) {
-        const std::optional<DatabaseValue> value = m_queryResult->value(row, storedColumn(column));
-        if (value && value->kind() == DatabaseValue::Kind::Data)
-            return true;
-    }
-    const QString type = m_queryColumnsByName.value(column).dataType.toLower();
-    return type == QLatin1String("bytea") || type == QLatin1String("bytes") || type.contains(QLatin1String("blob"))
-           || type.contains(QLatin1String("binary"));
-}
-
 bool TableCoordinator::configureDisplayCell(int row, int column, TableDisplayCellView &cell) const
 {
     cell.prepareForReuse();
-    if (row >= m_totalCount || !m_queryResult || column < 0 || column >= m_columnIdentifiers.size())
+    if (row >= m_totalCount || column < 0 || column >= m_columnIdentifiers.size())
         return false;
     const QString &name = m_columnIdentifiers[column];
-    const auto facts = m_columnFacts.constFind(name);
-    if (facts == m_columnFacts.cend() || facts->storedColumn < 0)
+    const std::optional<GridCellPresentation::DisplayCell> shown = m_cells.displayCell(row, name);
+    if (!shown)
         return false;
-    const std::optional<QueryRowInfo> info = m_queryResult->cell(row, facts->storedColumn);
-    if (!info)
-        return false;
-    const std::optional<ConstraintInfo> &foreignKey = facts->foreignKey;
-    const std::optional<RowModificationType> rowType = m_edits.rowType(row);
-    const std::optional<PendingCell> pending = m_edits.cell(row, name);
-    const bool modified = rowType == RowModificationType::insert || (pending && pending->isChanged());
-    const bool deleted = rowType == RowModificationType::delete_;
     const bool highlight = m_highlightedFields.contains(name) && m_highlightedRows.contains(row);
-    const QString text = displayPreview(row, name);
-    QString placeholder;
-    if (pending && !pending->newValue)
-        placeholder = QStringLiteral("(NULL)");
-    else if (text.isEmpty() && (info->value().has_value() || pending))
-        placeholder = QStringLiteral("(EMPTY)");
-    else if (isColumnReadOnly(name) && !info->value())
-        placeholder = QStringLiteral("(Auto-generated)");
-    else
-        placeholder = QStringLiteral("(NULL)");
-    cell.configure(row, name, m_tableName, foreignKey, modified, deleted, highlight,
-                   text.isEmpty() ? std::nullopt : std::optional<QString>(text), placeholder);
+    cell.configure(row, name, m_tableName, shown->foreignKey, shown->isModified, shown->isMarkedForDeletion, highlight,
+                   shown->text, shown->placeholder);
     if (m_cellEditor && m_cellEditor->isEditing() && m_cellEditor->context()->row == row
         && m_cellEditor->context()->column == column)
         cell.isEditing = true;
@@ -946,35 +579,24 @@ bool TableCoordinator::configureDisplayCell(int row, int column, TableDisplayCel
 
 bool TableCoordinator::configureEnumCell(int row, int column, EnumCellView &cell) const
 {
-    if (row >= m_totalCount || !m_queryResult || column < 0 || column >= m_columnIdentifiers.size())
+    if (row >= m_totalCount || column < 0 || column >= m_columnIdentifiers.size())
         return false;
     const QString &name = m_columnIdentifiers[column];
-    const auto schemaColumn = m_schemaColumnsByName.constFind(name);
-    if (schemaColumn == m_schemaColumnsByName.cend() || !m_queryColumnsByName.contains(name))
+    const std::optional<GridCellPresentation::EnumCell> shown = m_cells.enumCell(row, name);
+    if (!shown)
         return false;
-    const std::optional<QueryRowInfo> info = m_queryResult->cell(row, storedColumn(name));
-    if (!info)
-        return false;
-    const std::optional<QString> current =
-        info->value() && !info->value()->isNull() ? info->value()->stringValue() : std::nullopt;
     cell = EnumCellView();
     cell.rowIndex = row;
     cell.columnName = name;
-    cell.dataType = m_queryColumnsByName.value(name).dataType;
-    cell.isFieldEditable = !isColumnReadOnly(name);
-    cell.enumValues = schemaColumn->enumValues.value_or(QStringList());
-    cell.isNullable = schemaColumn->isNullable.toUpper() == QLatin1String("YES");
+    cell.dataType = shown->dataType;
+    cell.isFieldEditable = shown->isFieldEditable;
+    cell.enumValues = shown->enumValues;
+    cell.isNullable = shown->isNullable;
     cell.showsBorders = !AlternatingRowColors::cachedAlternatingRowColors();
-    cell.isMarkedForDeletion = m_edits.rowType(row) == RowModificationType::delete_;
-    if (const std::optional<PendingCell> pending = m_edits.cell(row, name)) {
-        cell.originalValue = pending->originalValue;
-        cell.selectValue(pending->newValue);
-        cell.isModified = pending->isChanged();
-    } else {
-        cell.originalValue = current;
-        cell.selectValue(current);
-        cell.isModified = false;
-    }
+    cell.isMarkedForDeletion = shown->isMarkedForDeletion;
+    cell.originalValue = shown->originalValue;
+    cell.selectValue(shown->selectedValue);
+    cell.isModified = shown->isModified;
     return true;
 }
 
@@ -987,30 +609,29 @@ bool TableCoordinator::isPointInForeignKeyIcon(int row, int column, const QPoint
     return cell.isPointInForeignKeyIcon(pointInCell, rect.size());
 }
 
-// MARK: editing
-
 void TableCoordinator::beginCellEditing(int row, int column)
 {
     if (row < 0 || row >= m_totalCount || column < 0 || column >= m_tableView->numberOfColumns())
         return;
     const QString name = m_columnIdentifiers.value(column);
-    if (isColumnReadOnly(name) || !m_queryColumnsByName.contains(name))
+    const QueryColumnInfo *queryColumn = m_cells.queryColumn(name);
+    if (isColumnReadOnly(name) || !queryColumn)
         return;
     if (isEnumColumn(name)) {
         m_tableView->selectCell(row, column);
         openEnumPopup(row, column);
         return;
     }
-    const QString text = displayValue(row, name);
+    const QString text = m_cells.displayValue(row, name);
     const std::optional<PendingCell> pending = m_edits.cell(row, name);
-    const std::optional<DatabaseValue> loaded = m_queryResult->value(row, storedColumn(name));
+    const std::optional<DatabaseValue> loaded = m_cells.result()->value(row, m_cells.storedColumn(name));
     Context context;
     context.row = row;
     context.column = column;
     context.columnName = name;
-    context.dataType = m_queryColumnsByName.value(name).dataType;
+    context.dataType = queryColumn->dataType;
     context.originalValue = pending ? pending->originalValue : TableModificationTracker::cellText(loaded);
-    context.isReadOnly = isBinaryCell(row, name);
+    context.isReadOnly = m_cells.isBinaryCell(row, name);
     context.openedText = text;
     m_tableView->selectCell(row, column);
     if (!m_cellEditor)
@@ -1028,7 +649,7 @@ void TableCoordinator::cellEditorDidCommit(const Context &context, const QString
         else
             m_edits.trackCellModification(context.row, context.columnName, text, context.originalValue, context.dataType);
     }
-    dropPreview(context.row, context.columnName);
+    m_cells.dropPreview(context.row, context.columnName);
     reloadCell(context.row, context.column);
 }
 
@@ -1107,8 +728,8 @@ void TableCoordinator::handleForeignKeyClick(int row, int column)
     if (row < 0 || row >= m_totalCount || column < 0 || column >= m_tableView->numberOfColumns())
         return;
     const QString name = m_columnIdentifiers.value(column);
-    const auto schemaColumn = m_schemaColumnsByName.constFind(name);
-    if (schemaColumn == m_schemaColumnsByName.cend())
+    const DatabaseSchemaInfo *schemaColumn = m_cells.schemaColumn(name);
+    if (!schemaColumn)
         return;
     const QList<ConstraintInfo> keys = schemaColumn->foreignKeyConstraints();
     if (keys.isEmpty() || !keys.first().referencedTable)
@@ -1117,7 +738,7 @@ void TableCoordinator::handleForeignKeyClick(int row, int column)
                                         {{AppNotification::Key::object, objectValue(m_tableView)},
                                          {AppNotification::Key::tableView, objectValue(m_tableView)},
                                          {AppNotification::Key::constraintInfo, QVariant::fromValue(keys.first())},
-                                         {AppNotification::Key::currentValue, displayValue(row, name)},
+                                         {AppNotification::Key::currentValue, m_cells.displayValue(row, name)},
                                          {AppNotification::Key::sourceTable, m_tableName},
                                          {AppNotification::Key::sourceColumn, name},
                                          {AppNotification::Key::referencedTable, *keys.first().referencedTable}});
@@ -1152,7 +773,7 @@ void TableCoordinator::didUndoCellModification(int row, const QString &column, c
     QTimer::singleShot(0, this, [self, row, column] {
         if (!self)
             return;
-        self->dropPreview(row, column);
+        self->m_cells.dropPreview(row, column);
         if (row < self->m_tableView->numberOfRows())
             self->reloadRows({row});
     });
@@ -1169,20 +790,19 @@ void TableCoordinator::didUndoRowDelete(int row)
     reloadRows({row});
 }
 
-// MARK: selection and menu
-
 void TableCoordinator::applySelection(int row)
 {
     DatabaseTab *tab = currentTab;
-    if (row >= 0 && m_queryResult && row < m_queryResult->rowCount()) {
+    const std::optional<QueryResult> &result = m_cells.result();
+    if (row >= 0 && result && row < result->rowCount()) {
         if (m_callbacks.onRowSelected)
-            m_callbacks.onRowSelected(m_queryResult->rows().at(row));
+            m_callbacks.onRowSelected(result->rows().at(row));
         if (tab) {
             tab->setSelectedRowIndex(row);
-            const QStringList order = m_queryResult->columnNames();
+            const QStringList order = result->columnNames();
             if (tab->selectedColumnOrder() != order)
                 tab->setSelectedColumnOrder(order);
-            tab->setSelectedRawRowData(m_queryResult->rawRows().at(row).detached());
+            tab->setSelectedRawRowData(result->rawRows().at(row).detached());
         }
         return;
     }

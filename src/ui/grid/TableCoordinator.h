@@ -5,11 +5,13 @@
 #include "model/QueryResult.h"
 #include "model/SchemaTypes.h"
 #include "ui/grid/CustomTableView.h"
+#include "ui/grid/GridCellPresentation.h"
+#include "ui/grid/GridColumnLayout.h"
 #include "ui/grid/GridColumnState.h"
 #include "ui/grid/GridPendingEdits.h"
+#include "ui/grid/QueryResultTableModel.h"
 #include "ui/grid/TableCellEditor.h"
 
-#include <QAbstractTableModel>
 #include <QHash>
 #include <QPointer>
 #include <QSet>
@@ -23,31 +25,11 @@ class QAction;
 class QComboBox;
 class QMenu;
 class QuickLookPopoverController;
-class TableCoordinator;
 class TableDisplayCellView;
 class TableModificationTracker;
 class UserDefaults;
 
 Q_DECLARE_METATYPE(ConstraintInfo)
-
-// The grid's rows as a table model: the coordinator's totalCount rows plus its padding rows,
-// which cannot be selected. Cells are painted by the grid's delegate; the display role gives the
-// preview text for readers such as tests.
-class QueryResultTableModel : public QAbstractTableModel {
-    Q_OBJECT
-public:
-    explicit QueryResultTableModel(TableCoordinator *coordinator);
-
-    int rowCount(const QModelIndex &parent = {}) const override;
-    int columnCount(const QModelIndex &parent = {}) const override;
-    QVariant data(const QModelIndex &index, int role) const override;
-    QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
-    Qt::ItemFlags flags(const QModelIndex &index) const override;
-
-private:
-    friend class TableCoordinator;
-    TableCoordinator *m_coordinator;
-};
 
 // One data grid: the table content of a table tab, a statement result, a notebook block or a
 // dashboard. It shows the rows it is given and turns the user's edits into pending changes of the
@@ -87,7 +69,6 @@ public:
     };
 
     static constexpr int paddingRowCount = 3;
-    static inline const QStringList systemColumnNames = {QStringLiteral("_id"), QStringLiteral("_creationTime")};
 
     TableCoordinator(const std::optional<QueryResult> &result, const std::optional<DatabaseSchemaResult> &schema,
                      const QString &tableName, const QString &cacheNamespace, Callbacks callbacks,
@@ -115,44 +96,35 @@ public:
     const Callbacks &callbacks() const { return m_callbacks; }
 
     // State.
-    const std::optional<QueryResult> &queryResult() const { return m_queryResult; }
-    const std::optional<DatabaseSchemaResult> &schema() const { return m_schema; }
+    const std::optional<QueryResult> &queryResult() const { return m_cells.result(); }
+    const std::optional<DatabaseSchemaResult> &schema() const { return m_cells.schema(); }
     int totalCount() const { return m_totalCount; }
     bool showPaddingRows() const { return m_options.showPaddingRows; }
     bool isReadOnly() const { return m_options.isReadOnly; }
     const QString &tableName() const { return m_tableName; }
-    void setTableName(const QString &name) { m_tableName = name; }
-    QString autosaveKey() const;
+    void setTableName(const QString &name);
+    QString autosaveKey() const { return m_columnLayout.key(); }
     TableModificationTracker *modificationTracker() const { return m_edits.tracker(); }
     const GridPendingEdits &pendingEdits() const { return m_edits; }
     std::optional<QString> sortColumn() const { return m_sortColumn; }
     bool sortAscending() const { return m_sortAscending; }
     QStringList columnIdentifiers() const { return m_columnIdentifiers; }
-    QHash<QString, qreal> columnWidthCache() const { return m_columnWidthCache; }
+    QHash<QString, qreal> columnWidthCache() const { return m_columnLayout.widths(); }
     bool isSidebarAnimating() const { return m_isSidebarAnimating; }
     // Vertical grid lines in the separator colour, chosen when the table was set up.
     bool showsGridLines() const { return m_showsGridLines; }
-    int displayPreviewCacheSize() const { return int(m_displayPreviewCache.size()); }
-
-    // Cell services.
-    QString displayValue(int row, const QString &column) const;
-    QString displayPreview(int row, const QString &column) const;
-    static QString previewText(const std::optional<DatabaseValue> &value);
-    bool isDocumentResult() const;
-    bool isColumnReadOnly(const QString &column) const;
+    // What the cells show and allow.
+    const GridCellPresentation &cells() const { return m_cells; }
+    int displayPreviewCacheSize() const { return m_cells.previewCacheSize(); }
+    QString displayPreview(int row, const QString &column) const { return m_cells.displayPreview(row, column); }
+    bool isColumnReadOnly(const QString &column) const { return m_cells.isColumnReadOnly(column); }
+    bool isEnumColumn(const QString &column) const { return m_cells.isEnumColumn(column); }
     int firstEditableColumnIndex() const;
-    bool isEnumColumn(const QString &column) const;
-    // A binary cell is edited and looked at read-only: its text form is Base64, never the bytes.
-    bool isBinaryCell(int row, const QString &column) const;
     // Fills the painter of one cell; false when the cell shows nothing.
     bool configureDisplayCell(int row, int column, TableDisplayCellView &cell) const;
     bool configureEnumCell(int row, int column, EnumCellView &cell) const;
 
     // Columns and widths.
-    static QList<int> sampleRowIndices(int rowCount, int sampleSize);
-    void estimateColumnWidths(const QList<std::pair<QString, QString>> &pairs);
-    std::pair<std::optional<QString>, bool> foreignKeyTooltip(const QString &column,
-                                                              const std::optional<QString> &dataType) const;
     void refreshHeaderCells();
     void handleSortClick(const QString &column);
     int sizeToFitWidth(int column) const;
@@ -178,7 +150,6 @@ public:
     void copyRowsAsInsertStatement();
 
     // Quick Look.
-    static QString quickLookText(const std::optional<DatabaseValue> &value);
     void showQuickLook(int row, int column);
     // The text a Quick Look saves: nothing without a change; a reset at the loaded text.
     void applyQuickLookEdit(int row, const QString &column, const QString &dataType, const QString &currentText,
@@ -209,14 +180,12 @@ private:
     };
     void registerNotifications();
     void buildContextMenu();
-    void addGridColumns(const QList<std::pair<QString, QString>> &pairs);
-    void rebuildColumnLookups();
+    void addGridColumns(const QList<GridColumnLayout::Column> &columns);
     void rebuildTableColumns();
     void updateWidthsForNewColumns();
-    void applyRememberedWidth(int logical, const QString &name);
+    void resizeColumn(int logical, qreal width);
     void columnDidResize(int logical, int newSize);
     void columnDidMove();
-    void persistColumnState();
     void updateSortIndicators();
     void selectLastRow();
     void openEnumPopup(int row, int column);
@@ -224,23 +193,20 @@ private:
     EditedRow editedRow(int row) const;
     std::optional<int> relocate(const EditedRow &edited, int formerRow) const;
     void tellRowGone(int row);
-    QList<std::pair<QString, QString>> columnPairs() const;
+    QList<GridColumnLayout::Column> columnPairs() const;
     QList<int> rowsForCopy() const;
     void copyText(const QString &text, int rowCount);
-    std::optional<QString> storedWidthsFor(const QString &name) const;
-    void dropPreview(int row, const QString &column);
-    qsizetype storedColumn(const QString &column) const;
 
     QString m_tableName;
-    QString m_cacheNamespace;
     Callbacks m_callbacks;
     Options m_options;
     // Used where the options give none.
     GridColumnState m_ownColumnState;
     std::unique_ptr<QuickLookPopoverController> m_ownQuickLook;
-    GridColumnState &m_columnState;
     QuickLookPopoverController &m_quickLook;
     GridPendingEdits m_edits;
+    GridCellPresentation m_cells;
+    GridColumnLayout m_columnLayout;
     QPointer<QWidget> m_container;
     CustomTableView *m_tableView = nullptr;
     CustomTableHeaderView *m_headerView = nullptr;
@@ -250,22 +216,9 @@ private:
         m_copyMenuItem, m_copyRowsAsMenuItem;
     TableCellEditor *m_cellEditor = nullptr;
     QPointer<QComboBox> m_enumPopup;
-    std::optional<QueryResult> m_queryResult;
-    std::optional<DatabaseSchemaResult> m_schema;
     int m_totalCount = 0;
     QStringList m_columnIdentifiers;
     QStringList m_columnTypes;
-    QHash<QString, qreal> m_columnWidthCache;
-    QSet<QString> m_knownColumns;
-    QHash<QString, QueryColumnInfo> m_queryColumnsByName;
-    QHash<QString, DatabaseSchemaInfo> m_schemaColumnsByName;
-    // What every painted cell of a column asks, worked out once per data update.
-    struct ColumnFacts {
-        qsizetype storedColumn = -1;
-        std::optional<ConstraintInfo> foreignKey;
-    };
-    QHash<QString, ColumnFacts> m_columnFacts;
-    mutable QHash<quint64, QString> m_displayPreviewCache;
     std::optional<QString> m_sortColumn;
     bool m_sortAscending = true;
     QSet<QString> m_highlightedFields;

@@ -11,43 +11,10 @@
 #include <QClipboard>
 #include <QTimer>
 
-#include <nlohmann/json.hpp>
-
 namespace {
 
 // Copies of this many rows or more show a busy cursor while the text is built.
 constexpr int busyCursorRowCount = 1000;
-
-nlohmann::ordered_json quickLookJSONObject(const DatabaseValue &value)
-{
-    switch (value.kind()) {
-    case DatabaseValue::Kind::Null: return nullptr;
-    case DatabaseValue::Kind::Bool: return value.toBool();
-    case DatabaseValue::Kind::Int:
-    case DatabaseValue::Kind::Int64: return value.toInteger();
-    case DatabaseValue::Kind::Double: return value.toDouble();
-    case DatabaseValue::Kind::String:
-    case DatabaseValue::Kind::DecimalString:
-    case DatabaseValue::Kind::ObjectID: return value.text().toStdString();
-    case DatabaseValue::Kind::Date:
-        return value.toDateTime().toUTC().toString(QStringLiteral("yyyy-MM-ddTHH:mm:ssZ")).toStdString();
-    case DatabaseValue::Kind::Data: return QString::fromLatin1(value.toData().toBase64()).toStdString();
-    case DatabaseValue::Kind::Uuid: return DatabaseValue::uuidText(value.toUuid()).toStdString();
-    case DatabaseValue::Kind::Array: {
-        nlohmann::ordered_json array = nlohmann::ordered_json::array();
-        for (const DatabaseValue &item : value.toArray())
-            array.push_back(quickLookJSONObject(item));
-        return array;
-    }
-    case DatabaseValue::Kind::Object: {
-        nlohmann::ordered_json object = nlohmann::ordered_json::object();
-        for (auto it = value.toObject().cbegin(); it != value.toObject().cend(); ++it)
-            object[it.key().toStdString()] = quickLookJSONObject(it.value());
-        return object;
-    }
-    }
-    return nullptr;
-}
 
 } // namespace
 
@@ -96,10 +63,11 @@ void TableCoordinator::deleteItem()
 QList<int> TableCoordinator::rowsForCopy() const
 {
     QList<int> rows;
-    if (!m_queryResult)
+    const std::optional<QueryResult> &result = m_cells.result();
+    if (!result)
         return rows;
     for (int row : m_tableView->selectedRowIndexes())
-        if (row < m_queryResult->rowCount())
+        if (row < result->rowCount())
             rows.append(row);
     return rows;
 }
@@ -131,77 +99,54 @@ void copySelection(const std::optional<QueryResult> &result, const QList<int> &r
 
 void TableCoordinator::copyRowsAsPlainText()
 {
-    copySelection(m_queryResult, rowsForCopy(), RowExportFormats::plainText);
+    copySelection(m_cells.result(), rowsForCopy(), RowExportFormats::plainText);
 }
 
 void TableCoordinator::copyRowsAsJSON()
 {
-    copySelection(m_queryResult, rowsForCopy(), RowExportFormats::json);
+    copySelection(m_cells.result(), rowsForCopy(), RowExportFormats::json);
 }
 
 void TableCoordinator::copyRowsAsHTML()
 {
-    copySelection(m_queryResult, rowsForCopy(), RowExportFormats::html);
+    copySelection(m_cells.result(), rowsForCopy(), RowExportFormats::html);
 }
 
 void TableCoordinator::copyRowsAsMarkdown()
 {
-    copySelection(m_queryResult, rowsForCopy(), RowExportFormats::markdown);
+    copySelection(m_cells.result(), rowsForCopy(), RowExportFormats::markdown);
 }
 
 void TableCoordinator::copyRowsAsCSV()
 {
-    copySelection(m_queryResult, rowsForCopy(), [](const auto &s) { return RowExportFormats::csv(s, false); });
+    copySelection(m_cells.result(), rowsForCopy(), [](const auto &s) { return RowExportFormats::csv(s, false); });
 }
 
 void TableCoordinator::copyRowsAsCSVWithHeader()
 {
-    copySelection(m_queryResult, rowsForCopy(), [](const auto &s) { return RowExportFormats::csv(s, true); });
+    copySelection(m_cells.result(), rowsForCopy(), [](const auto &s) { return RowExportFormats::csv(s, true); });
 }
 
 void TableCoordinator::copyRowsAsInsertStatement()
 {
     const QString table = m_tableName;
     const std::optional<DatabaseType> engine = m_options.databaseType;
-    copySelection(m_queryResult, rowsForCopy(),
+    copySelection(m_cells.result(), rowsForCopy(),
                   [&](const auto &s) { return RowExportFormats::insertStatements(s, table, engine); });
-}
-
-// MARK: Quick Look
-
-QString TableCoordinator::quickLookText(const std::optional<DatabaseValue> &value)
-{
-    if (!value)
-        return QStringLiteral("NULL");
-    switch (value->kind()) {
-    case DatabaseValue::Kind::String:
-    case DatabaseValue::Kind::DecimalString:
-    case DatabaseValue::Kind::ObjectID:
-        return value->text();
-    case DatabaseValue::Kind::Array:
-    case DatabaseValue::Kind::Object:
-        try {
-            return QString::fromStdString(quickLookJSONObject(*value).dump());
-        } catch (const nlohmann::json::exception &) {
-            return value->description();
-        }
-    default:
-        return value->description();
-    }
 }
 
 void TableCoordinator::showQuickLook(int row, int column)
 {
-    if (!m_queryResult || row < 0 || row >= m_queryResult->rowCount() || column < 0
-        || column >= m_columnIdentifiers.size())
+    const std::optional<QueryResult> &result = m_cells.result();
+    if (!result || row < 0 || row >= result->rowCount() || column < 0 || column >= m_columnIdentifiers.size())
         return;
     const QString name = m_columnIdentifiers[column];
-    const std::optional<QueryRowInfo> cell = m_queryResult->cell(row, name);
+    const std::optional<QueryRowInfo> cell = result->cell(row, name);
     if (!cell)
         return;
-    const QString dataType = m_queryColumnsByName.contains(name) ? m_queryColumnsByName.value(name).dataType
-                                                                  : QStringLiteral("unknown");
-    QString currentText = quickLookText(cell->value());
+    const QueryColumnInfo *queryColumn = m_cells.queryColumn(name);
+    const QString dataType = queryColumn ? queryColumn->dataType : QStringLiteral("unknown");
+    QString currentText = GridCellPresentation::quickLookText(cell->value());
     CellText loadedText = TableModificationTracker::cellText(cell->value());
     if (const std::optional<PendingCell> pending = m_edits.cell(row, name)) {
         currentText = pending->newValue.value_or(QStringLiteral("NULL"));
@@ -211,7 +156,7 @@ void TableCoordinator::showQuickLook(int row, int column)
     const QRect cellRect = m_tableView->visualRect(m_model->index(row, column));
     if (!cellRect.isValid() || !m_tableView->viewport()->rect().intersects(cellRect))
         return;
-    const bool canSave = !isColumnReadOnly(name) && !isBinaryCell(row, name) && m_edits.isAttached();
+    const bool canSave = !isColumnReadOnly(name) && !m_cells.isBinaryCell(row, name) && m_edits.isAttached();
     const EditedRow edited = editedRow(row);
     QPointer<TableCoordinator> self(this);
     QTimer::singleShot(0, this, [self, row, name, dataType, currentText, loadedText, cellRect, canSave, edited] {
@@ -257,6 +202,6 @@ void TableCoordinator::applyQuickLookEdit(int row, const QString &column, const 
         m_edits.resetCell(row, column);
     else
         m_edits.trackCellModification(row, column, savedText, loadedText, dataType);
-    dropPreview(row, column);
+    m_cells.dropPreview(row, column);
     reloadRows({row});
 }

@@ -50,7 +50,6 @@
 
 namespace {
 
-const QString enableAIFeaturesKey = QStringLiteral("enableAIFeatures");
 const QString showAIErrorSuggestionsKey = QStringLiteral("showAIErrorSuggestions");
 
 QString convexTemplate()
@@ -63,18 +62,22 @@ QString convexTemplate()
                           "})");
 }
 
-QString aiDialectName(DatabaseType type)
-{
-    return rawValue(type); // "convex", "supabase", "postgres", "MongoDB", "sqlite", "mysql"
-}
-
 } // namespace
 
 SQLEditorView::SQLEditorView(const ViewEnvironment &environment, QWidget *parent)
     : QWidget(parent), m_environment(environment), m_instance(environment.instance),
-      m_defaults(environment.application ? environment.application->userDefaults : nullptr)
+      m_defaults(environment.application ? environment.application->userDefaults : nullptr),
+      m_run(new SQLEditorRun(this)),
+      m_schemaPicker(new SQLEditorSchemaPicker(m_instance, [this] { return supportsSchemas(); }, this))
 {
     setObjectName(QStringLiteral("SQLEditorView"));
+    connect(m_run, &SQLEditorRun::outcomeChanged, this, &SQLEditorView::showRunOutcome);
+    connect(m_run, &SQLEditorRun::failed, this, &SQLEditorView::handleQueryError);
+    connect(m_run, &SQLEditorRun::executionEnded, this, &SQLEditorView::refreshChrome);
+    connect(m_schemaPicker, &SQLEditorSchemaPicker::changed, this, [this] {
+        rebuildPickerMenu();
+        refreshChrome();
+    });
     buildInterface();
     NotificationCenter::instance().observe(this, QStringLiteral("appAppearanceDidChange"), [this](const QVariantMap &) {
         applyEditorEnvironment();
@@ -105,8 +108,6 @@ DatabaseType SQLEditorView::databaseType() const
     return m_instance && m_instance->connection() ? m_instance->connection()->databaseType() : DatabaseType::postgres;
 }
 
-// MARK: derived values
-
 QString SQLEditorView::selectedText() const
 {
     return SQLEditorText::selectedText(m_sqlQuery, m_position);
@@ -129,8 +130,8 @@ bool SQLEditorView::isDocumentDatabase() const
 
 std::optional<QString> SQLEditorView::schemaForExecution() const
 {
-    if (supportsSchemas() && !m_selectedSchema.isEmpty())
-        return m_selectedSchema;
+    if (supportsSchemas() && !m_schemaPicker->selectedSchema().isEmpty())
+        return m_schemaPicker->selectedSchema();
     return std::nullopt;
 }
 
@@ -165,7 +166,7 @@ QString SQLEditorView::emptyResultsHint() const
 
 QString SQLEditorView::statusText() const
 {
-    return SQLEditorText::statusText(m_lastExecutionTime, m_lastRowCount);
+    return SQLEditorText::statusText(m_run->lastExecutionTime(), m_run->lastRowCount());
 }
 
 QString SQLEditorView::runButtonText() const
@@ -175,20 +176,20 @@ QString SQLEditorView::runButtonText() const
 
 bool SQLEditorView::canRun() const
 {
-    return !(m_sqlQuery.trimmed().isEmpty() && selectedText().trimmed().isEmpty()) && !m_isExecuting &&
-           !m_showingInlineDiff;
+    return !(m_sqlQuery.trimmed().isEmpty() && selectedText().trimmed().isEmpty()) && !m_run->isExecuting() &&
+           !m_aiFix.showingInlineDiff();
 }
 
 bool SQLEditorView::canFormat() const
 {
-    return !m_sqlQuery.trimmed().isEmpty() && !m_showingInlineDiff;
+    return !m_sqlQuery.trimmed().isEmpty() && !m_aiFix.showingInlineDiff();
 }
 
 QColor SQLEditorView::dividerColor() const
 {
-    if (m_lastError)
+    if (m_run->lastError())
         return SystemColors::withOpacity(SystemColors::current(SystemColor::systemRed, this), 0.5);
-    if (m_isExecuting)
+    if (m_run->isExecuting())
         return SystemColors::current(NamedTint::runningDivider, this);
     return SystemColors::current(SystemColor::separator, this);
 }
@@ -204,8 +205,6 @@ void SQLEditorView::setShowAIErrorSuggestions(bool on)
         m_defaults->set(showAIErrorSuggestionsKey, on);
     refreshChrome();
 }
-
-// MARK: building
 
 void SQLEditorView::buildInterface()
 {
@@ -337,8 +336,6 @@ void SQLEditorView::applyEditorEnvironment()
     EditorEnvironment::set(m_editorLayer, environment);
 }
 
-// MARK: refreshing
-
 void SQLEditorView::refresh()
 {
     refreshChrome();
@@ -384,17 +381,17 @@ void SQLEditorView::refreshChrome()
                                            1.5, TooltipPosition::bottom, std::nullopt, std::nullopt, 8});
     m_runButton->setText(runButtonText());
     m_runButton->setEnabled(canRun());
-    m_runButton->setSpinning(m_isExecuting);
+    m_runButton->setSpinning(m_run->isExecuting());
     m_runButton->updateGeometry();
     // While a fix is shown, Ctrl+Return belongs to the suggestion bar.
-    m_runShortcut->setEnabled(!m_showingInlineDiff);
+    m_runShortcut->setEnabled(!m_aiFix.showingInlineDiff());
 
-    const QString label = supportsSchemas() ? tr("Schema: ") + m_selectedSchema : tr("Database: ") + m_selectedDatabase;
+    const QString label = (supportsSchemas() ? tr("Schema: ") : tr("Database: ")) + m_schemaPicker->selected();
     m_picker->setText(label);
     m_split->setDividerColor(dividerColor());
     m_popup->setFixLabel(queryLanguageName());
-    m_popup->setState(m_isLoadingAISuggestion, m_aiErrorSuggestion);
-    m_popup->setVisible(m_showAIErrorSuggestion);
+    m_popup->setState(m_aiFix.isLoading(), m_aiFix.suggestion());
+    m_popup->setVisible(m_aiFix.isShown());
     placeOverlays();
 }
 
@@ -413,7 +410,8 @@ void SQLEditorView::refreshResults()
     auto *layout = new QVBoxLayout(content);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
-    switch (m_viewState.kind) {
+    const SQLEditorViewState &state = m_run->state();
+    switch (state.kind) {
     case SQLEditorViewState::Kind::idle: {
         const QString secondary =
             SystemColors::withOpacity(SystemColors::current(SystemColor::secondaryLabel, this), 0.7).name(QColor::HexArgb);
@@ -429,12 +427,13 @@ void SQLEditorView::refreshResults()
     case SQLEditorViewState::Kind::loading:
         break;
     case SQLEditorViewState::Kind::error:
-        layout->addWidget(new QueryErrorView(m_viewState.message,
-                                             m_lastError ? m_lastError->databaseError : std::nullopt, m_aiNotice,
+        layout->addWidget(new QueryErrorView(state.message,
+                                             m_run->lastError() ? m_run->lastError()->databaseError : std::nullopt,
+                                             m_aiNotice,
                                              content));
         break;
     case SQLEditorViewState::Kind::loaded: {
-        const QList<QueryResult> &results = m_viewState.results;
+        const QList<QueryResult> &results = state.results;
         if (results.isEmpty())
             break;
         if (results.size() >= 2) {
@@ -505,8 +504,6 @@ bool SQLEditorView::eventFilter(QObject *watched, QEvent *event)
     return QWidget::eventFilter(watched, event);
 }
 
-// MARK: coming on screen
-
 void SQLEditorView::showEvent(QShowEvent *event)
 {
     QWidget::showEvent(event);
@@ -529,7 +526,7 @@ void SQLEditorView::comeOnScreen()
             if (tab->autoRunInitialQuery()) {
                 tab->setAutoRunInitialQuery(false);
                 if (supportsSchemas() && tab->databaseSchema() && !tab->databaseSchema()->isEmpty())
-                    m_selectedSchema = *tab->databaseSchema();
+                    m_schemaPicker->setSelectedSchema(*tab->databaseSchema());
                 refreshChrome();
                 runQuery();
             }
@@ -565,8 +562,6 @@ void SQLEditorView::warmUpCredentials()
     fetchCredentialsIgnoringFailure(QPointer<CognitoCredentialManager>(&clients->credentialManager()));
 }
 
-// MARK: state setters
-
 void SQLEditorView::setSqlQuery(const QString &text)
 {
     m_sqlQuery = text;
@@ -590,93 +585,40 @@ void SQLEditorView::selectResult(int index)
 
 void SQLEditorView::setSelectedSchema(const QString &schema)
 {
-    m_selectedSchema = schema;
+    m_schemaPicker->setSelectedSchema(schema);
     refreshChrome();
 }
 
-// MARK: running
-
 void SQLEditorView::runQuery()
 {
-    if (m_showingInlineDiff)
+    if (m_aiFix.showingInlineDiff())
         return;
     const QString text = SQLEditorText::textToRun(m_sqlQuery, m_position);
     if (text.isEmpty())
         return;
     // Proposals for the text being run would cover its results.
     m_editor->viewController()->codeView()->dismissCompletion();
-    m_isExecuting = true;
-    m_viewState = SQLEditorViewState::loading();
-    m_lastError.reset();
     m_aiNotice.clear();
     m_selectedResultIndex = 0;
-    ++m_outcomeId;
-    refresh();
-    executeQuery(QPointer<SQLEditorView>(this), text, ++m_runId);
+    m_run->start(m_instance ? m_instance->databaseService() : nullptr, text, schemaForExecution());
 }
 
-QCoro::Task<void> SQLEditorView::executeQuery(QPointer<SQLEditorView> self, QString text, quint64 runId)
+void SQLEditorView::showRunOutcome()
 {
-    QPointer<DatabaseService> service = self->m_instance ? self->m_instance->databaseService() : nullptr;
-    const std::optional<QString> schema = self->schemaForExecution();
-    const auto started = std::chrono::steady_clock::now();
-    std::optional<QList<QueryResult>> results;
-    QString failure;
-    std::optional<DatabaseError> databaseError;
-    try {
-        if (!service)
-            throw DatabaseError(DatabaseError::Code::operationFailed, QStringLiteral("No active database connection"));
-        results = co_await service->executeRawQuery(text, schema);
-    } catch (const DatabaseError &error) {
-        failure = error.description();
-        databaseError = error;
-    } catch (const std::exception &error) {
-        failure = QString::fromUtf8(error.what());
-    }
-    // A newer run owns the pane.
-    if (!self || self->m_runId != runId)
-        co_return;
-    if (results) {
-        const double elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
-        self->handleQueryResults(std::move(*results), elapsed);
-        co_await QCoro::sleepFor(std::chrono::milliseconds(250));
-        if (!self || self->m_runId != runId)
-            co_return;
-        self->m_isExecuting = false;
-        self->refreshChrome();
-        co_return;
-    }
-    self->handleQueryError(failure, databaseError);
-    co_await requestAIErrorSuggestion(self, text, failure, runId);
-}
-
-void SQLEditorView::handleQueryResults(QList<QueryResult> results, double elapsed)
-{
-    qint64 rows = 0;
-    for (const QueryResult &result : results)
-        rows += result.totalCount;
-    m_viewState = SQLEditorViewState::loaded(std::move(results));
-    m_lastExecutionTime = elapsed;
-    m_lastRowCount = rows;
     ++m_outcomeId;
     refresh();
 }
 
-void SQLEditorView::handleQueryError(const QString &description, std::optional<DatabaseError> error)
+void SQLEditorView::handleQueryError(quint64 runId, const QString &text, const QString &description)
 {
-    m_viewState = SQLEditorViewState::error(description);
-    m_isExecuting = false;
-    m_lastError = RunError{description, std::move(error)};
-    m_aiErrorSuggestion.reset();
-    ++m_outcomeId;
-    refresh();
+    m_aiFix.dropSuggestion();
+    showRunOutcome();
+    requestAIErrorSuggestion(QPointer<SQLEditorView>(this), text, description, runId);
 }
-
-// MARK: formatting
 
 void SQLEditorView::formatQuery()
 {
-    if (m_showingInlineDiff)
+    if (m_aiFix.showingInlineDiff())
         return;
     const QString trimmed = m_sqlQuery.trimmed();
     if (trimmed.isEmpty())
@@ -687,8 +629,6 @@ void SQLEditorView::formatQuery()
     m_sqlQuery = SQLEditorText::formatForKind(*formatters, trimmed, databaseType());
     refreshChrome();
 }
-
-// MARK: shortcuts
 
 void SQLEditorView::postSwitchDatabaseShortcut()
 {
@@ -701,310 +641,26 @@ void SQLEditorView::postSwitchDatabaseShortcut()
                                         {{AppNotification::Key::object, QVariant::fromValue<QObject *>(window)}});
 }
 
-void SQLEditorView::openAICommandPrompt()
-{
-    const int line = currentLineIndex() + 1;
-    if (m_prompt && !m_prompt->isHidden())
-        return;
-    const CharacterRange selection = m_position.selections.empty() ? CharacterRange{qint64(m_sqlQuery.size()), 0}
-                                                                   : m_position.selections.front();
-    const qint64 location = std::clamp<qint64>(selection.location, 0, m_sqlQuery.size());
-    m_promptRange = {location, std::clamp<qint64>(selection.length, 0, m_sqlQuery.size() - location)};
-    m_promptInserted = 0;
-    AICommandPrompt::Host host;
-    host.databaseService = m_instance ? m_instance->databaseService() : nullptr;
-    host.databaseType = [this] { return databaseType(); };
-    host.aiClients = m_instance ? m_instance->environment().aiClients : nullptr;
-    host.analytics = m_instance ? m_instance->environment().analytics : nullptr;
-    auto holder = std::make_shared<QPointer<AICommandPrompt>>();
-    host.onPiece = [this, holder](const QString &piece, bool first) {
-        if (*holder)
-            applyPromptPiece(piece, first);
-    };
-    // A closed prompt goes once its request is over; until then its answer keeps arriving.
-    host.onClose = [holder] {
-        if (AICommandPrompt *closing = *holder) {
-            closing->hide();
-            if (!closing->isRequestActive())
-                closing->deleteLater();
-        }
-    };
-    host.onFinished = [holder] {
-        if (AICommandPrompt *finished = *holder; finished && finished->isHidden())
-            finished->deleteLater();
-    };
-    auto *prompt = new AICommandPrompt(host, line, selectedText(), m_editorLayer);
-    *holder = prompt;
-    m_prompt = prompt;
-    m_prompt->show();
-    placeOverlays();
-}
-
-void SQLEditorView::applyPromptPiece(const QString &piece, bool first)
-{
-    CodeView *view = m_editor->viewController()->codeView();
-    if (first) {
-        view->breakUndoCoalescing();
-        const qint64 length = view->string().size();
-        const qint64 location = std::clamp<qint64>(m_promptRange.location, 0, length);
-        view->insertText(piece, CharacterRange{location, std::min(m_promptRange.length, length - location)});
-        m_promptRange.location = location;
-        m_promptInserted = piece.size();
-    } else {
-        view->insertText(piece, CharacterRange{m_promptRange.location + m_promptInserted, 0});
-        m_promptInserted += piece.size();
-    }
-}
-
-
-// MARK: AI error fix
-
-QString SQLEditorView::aiNotConfiguredMessage() const
-{
-    AIClients *clients = m_instance ? m_instance->environment().aiClients : nullptr;
-    if (!clients)
-        return tr("AI is not available.");
-    return clients->notConfiguredMessage();
-}
-
-QCoro::Task<void> SQLEditorView::requestAIErrorSuggestion(QPointer<SQLEditorView> self, QString query,
-                                                          QString errorDescription, quint64 runId)
-{
-    if (!self->m_defaults || !self->m_defaults->boolValue(enableAIFeaturesKey, true) || !self->showAIErrorSuggestions())
-        co_return;
-    if (const QString missing = self->aiNotConfiguredMessage(); !missing.isEmpty()) {
-        // No request: the error view says why no fix is offered.
-        self->m_aiNotice = tr("No AI fix was requested. ") + missing;
-        ++self->m_outcomeId;
-        self->refreshResults();
-        co_return;
-    }
-    self->beginAIErrorSuggestion(query);
-    const QString category = AnalyticsService::categorizeError(errorDescription);
-    const DatabaseType type = self->databaseType();
-    const qint64 length = query.size();
-    AnalyticsService *analytics = self->m_instance->environment().analytics;
-    QTimer::singleShot(0, analytics, [analytics, type, length, category] {
-        analytics->trackAIErrorFixGeneration(type, length, category);
-    });
-    std::optional<QString> suggestion;
-    try {
-        suggestion = co_await generateAIErrorFix(self, query, errorDescription);
-    } catch (const std::exception &error) {
-        qDebug("AI error fix failed: %s", error.what());
-    }
-    if (!self || self->m_runId != runId)
-        co_return;
-    // An empty answer is a failed request: nothing to offer.
-    if (!suggestion || suggestion->trimmed().isEmpty()) {
-        self->failAIErrorSuggestion();
-        co_return;
-    }
-    self->applyAIErrorSuggestion(*suggestion);
-    co_await QCoro::sleepFor(std::chrono::milliseconds(100));
-    if (!self || self->m_runId != runId || !self->m_showingInlineDiff)
-        co_return;
-    self->m_messages = SQLEditorText::inlineDiffMessages(*self->queryFormatters(), self->m_originalQueryBeforeSuggestion,
-                                                         *suggestion, self->m_sqlQuery, self->databaseType());
-    self->refreshChrome();
-}
-
-QCoro::Task<QString> SQLEditorView::generateAIErrorFix(QPointer<SQLEditorView> self, QString query,
-                                                       QString errorDescription)
-{
-    const QString dialect = aiDialectName(self->databaseType());
-    const std::optional<QString> schema = self->schemaForExecution();
-    QPointer<DatabaseService> database = self->m_instance->databaseService();
-    AIClients *clients = self->m_instance->environment().aiClients;
-    const QString context = co_await AIService::availableTablesContext(query, dialect, database, schema);
-    if (!self)
-        throw std::runtime_error("The editor closed");
-    const std::optional<QString> schemaName = AIService::resolveSchema(query, dialect, schema);
-    const QString systemPrompt = AIService::errorFixSystemPrompt(dialect, context, schema);
-    const QString userMessage = AIService::errorFixUserMessage(query, errorDescription);
-    co_return co_await AIService::fixQueryError(clients->glm(), systemPrompt, userMessage, database, schemaName);
-}
-
-void SQLEditorView::beginAIErrorSuggestion(const QString &query)
-{
-    m_isLoadingAISuggestion = true;
-    m_showAIErrorSuggestion = true;
-    m_originalQueryBeforeSuggestion = query;
-    m_originalFullEditorContent = m_sqlQuery;
-    m_executedQueryPosition = m_position;
-    m_sqlQuery = query;
-    m_showingInlineDiff = true;
-    m_messages.clear();
-    refreshChrome();
-}
-
-void SQLEditorView::applyAIErrorSuggestion(const QString &suggestion)
-{
-    m_aiErrorSuggestion = suggestion;
-    m_isLoadingAISuggestion = false;
-    m_sqlQuery = SQLEditorText::inlineDiffText(*queryFormatters(), m_originalQueryBeforeSuggestion, suggestion,
-                                               databaseType());
-    refreshChrome();
-}
-
-void SQLEditorView::failAIErrorSuggestion()
-{
-    m_isLoadingAISuggestion = false;
-    m_showAIErrorSuggestion = false;
-    m_showingInlineDiff = false;
-    m_sqlQuery = m_originalFullEditorContent;
-    m_position = m_executedQueryPosition;
-    m_messages.clear();
-    refreshChrome();
-}
-
-void SQLEditorView::replaceExecutedQuery(const QString &text)
-{
-    const SQLEditorText::Replacement replacement =
-        SQLEditorText::replaceExecutedQuery(m_originalFullEditorContent, m_executedQueryPosition, text);
-    m_sqlQuery = replacement.text;
-    if (replacement.position)
-        m_position = *replacement.position;
-}
-
-void SQLEditorView::resetAIErrorSuggestion()
-{
-    m_aiErrorSuggestion.reset();
-    m_showAIErrorSuggestion = false;
-    m_showingInlineDiff = false;
-    m_originalQueryBeforeSuggestion.clear();
-    m_originalFullEditorContent.clear();
-    m_executedQueryPosition = CodeEditorTypes::Position{};
-    m_messages.clear();
-}
-
-void SQLEditorView::acceptAndRunSuggestion()
-{
-    if (!m_aiErrorSuggestion)
-        return;
-    replaceExecutedQuery(*m_aiErrorSuggestion);
-    resetAIErrorSuggestion();
-    refreshChrome();
-    runQuery();
-}
-
-void SQLEditorView::acceptSuggestion()
-{
-    if (!m_aiErrorSuggestion)
-        return;
-    replaceExecutedQuery(*m_aiErrorSuggestion);
-    resetAIErrorSuggestion();
-    refreshChrome();
-}
-
-void SQLEditorView::rejectSuggestion()
-{
-    m_sqlQuery = m_originalFullEditorContent;
-    m_position = m_executedQueryPosition;
-    resetAIErrorSuggestion();
-    refreshChrome();
-}
-
-// MARK: picker
-
 QCoro::Task<void> SQLEditorView::loadPickerOptions()
 {
-    QPointer<SQLEditorView> self(this);
-    if (!supportsSchemas()) {
-        applyConnectedDatabase();
-        co_return;
-    }
-    QPointer<DatabaseService> service = m_instance ? m_instance->databaseService() : nullptr;
-    std::optional<QList<InformationSchema>> schemas;
-    try {
-        if (service)
-            schemas = co_await service->fetchSchemas();
-    } catch (const std::exception &error) {
-        qDebug("Schema list for the query editor failed: %s", error.what());
-    }
-    if (!self)
-        co_return;
-    if (schemas)
-        self->applySchemas(*schemas);
-    else
-        self->applySchemaLoadFailure();
-}
-
-QString SQLEditorView::preferredSchema() const
-{
-    if (m_instance) {
-        if (DatabaseTab *tab = m_instance->selectedTab(); tab && tab->databaseSchema())
-            return *tab->databaseSchema();
-        if (const std::optional<QString> current = m_instance->databaseService()->currentSchema())
-            return *current;
-    }
-    return QStringLiteral("public");
-}
-
-void SQLEditorView::applySchemas(const QList<InformationSchema> &schemas)
-{
-    m_availableSchemas = schemas;
-    m_selectedSchema.clear();
-    if (!schemas.isEmpty()) {
-        const QString preferred = preferredSchema();
-        const auto named = [&schemas](const QString &name) -> std::optional<QString> {
-            for (const InformationSchema &schema : schemas)
-                if (schema.name == name)
-                    return schema.name;
-            return std::nullopt;
-        };
-        m_selectedSchema = named(preferred).value_or(named(QStringLiteral("public")).value_or(schemas.first().name));
-    }
-    rebuildPickerMenu();
-    refreshChrome();
-}
-
-void SQLEditorView::applySchemaLoadFailure()
-{
-    m_availableSchemas.clear();
-    m_selectedSchema = preferredSchema();
-    rebuildPickerMenu();
-    refreshChrome();
-}
-
-void SQLEditorView::applyConnectedDatabase()
-{
-    const std::optional<DatabaseWrapper> database =
-        m_instance ? m_instance->databaseService()->connectedDatabase() : std::nullopt;
-    m_availableDatabases = database ? QList<DatabaseWrapper>{*database} : QList<DatabaseWrapper>{};
-    m_selectedDatabase = database ? database->name : QString();
-    rebuildPickerMenu();
-    refreshChrome();
+    return m_schemaPicker->load();
 }
 
 void SQLEditorView::rebuildPickerMenu()
 {
     QMenu *menu = m_picker->menu();
     menu->clear();
-    const bool schemas = supportsSchemas();
-    QStringList names;
-    if (schemas)
-        for (const InformationSchema &schema : m_availableSchemas)
-            names.append(schema.name);
-    else
-        for (const DatabaseWrapper &database : m_availableDatabases)
-            names.append(database.name);
+    const QStringList names = m_schemaPicker->names();
     if (names.isEmpty()) {
-        QAction *empty = menu->addAction(schemas ? tr("No schemas available") : tr("No databases available"));
+        QAction *empty = menu->addAction(m_schemaPicker->supportsSchemas() ? tr("No schemas available")
+                                                                           : tr("No databases available"));
         empty->setEnabled(false);
         return;
     }
     for (const QString &name : names) {
         QAction *action = menu->addAction(name);
         action->setCheckable(true);
-        action->setChecked(name == (schemas ? m_selectedSchema : m_selectedDatabase));
-        connect(action, &QAction::triggered, this, [this, name, schemas] {
-            if (schemas)
-                m_selectedSchema = name;
-            else
-                m_selectedDatabase = name;
-            rebuildPickerMenu();
-            refreshChrome();
-        });
+        action->setChecked(name == m_schemaPicker->selected());
+        connect(action, &QAction::triggered, this, [this, name] { m_schemaPicker->select(name); });
     }
 }

@@ -7,6 +7,9 @@
 #include "ui/editor/CodeEditorTypes.h"
 #include "ui/editor/language/EditorMessage.h"
 #include "ui/kit/ViewEnvironment.h"
+#include "ui/sqleditor/SQLEditorAIFix.h"
+#include "ui/sqleditor/SQLEditorRun.h"
+#include "ui/sqleditor/SQLEditorSchemaPicker.h"
 #include "ui/sqleditor/SQLEditorViewState.h"
 
 #include <QPointer>
@@ -49,24 +52,24 @@ public:
     CodeEditorTypes::Position position() const { return m_position; }
     void setPosition(const CodeEditorTypes::Position &position);
     const LocatedMessages &messages() const { return m_messages; }
-    const SQLEditorViewState &viewState() const { return m_viewState; }
+    const SQLEditorViewState &viewState() const { return m_run->state(); }
     int selectedResultIndex() const { return m_selectedResultIndex; }
     void selectResult(int index);
-    bool isExecuting() const { return m_isExecuting; }
-    double lastExecutionTime() const { return m_lastExecutionTime; }
-    qint64 lastRowCount() const { return m_lastRowCount; }
-    bool hasLastError() const { return m_lastError.has_value(); }
-    bool showingInlineDiff() const { return m_showingInlineDiff; }
-    bool isLoadingAISuggestion() const { return m_isLoadingAISuggestion; }
-    bool showAIErrorSuggestion() const { return m_showAIErrorSuggestion; }
-    std::optional<QString> aiErrorSuggestion() const { return m_aiErrorSuggestion; }
+    bool isExecuting() const { return m_run->isExecuting(); }
+    double lastExecutionTime() const { return m_run->lastExecutionTime(); }
+    qint64 lastRowCount() const { return m_run->lastRowCount(); }
+    bool hasLastError() const { return m_run->lastError().has_value(); }
+    bool showingInlineDiff() const { return m_aiFix.showingInlineDiff(); }
+    bool isLoadingAISuggestion() const { return m_aiFix.isLoading(); }
+    bool showAIErrorSuggestion() const { return m_aiFix.isShown(); }
+    std::optional<QString> aiErrorSuggestion() const { return m_aiFix.suggestion(); }
     bool showAIErrorSuggestions() const;
     void setShowAIErrorSuggestions(bool on);
-    QString selectedSchema() const { return m_selectedSchema; }
+    QString selectedSchema() const { return m_schemaPicker->selectedSchema(); }
     void setSelectedSchema(const QString &schema);
-    QList<InformationSchema> availableSchemas() const { return m_availableSchemas; }
-    QString selectedDatabase() const { return m_selectedDatabase; }
-    QList<DatabaseWrapper> availableDatabases() const { return m_availableDatabases; }
+    QList<InformationSchema> availableSchemas() const { return m_schemaPicker->availableSchemas(); }
+    QString selectedDatabase() const { return m_schemaPicker->selectedDatabase(); }
+    QList<DatabaseWrapper> availableDatabases() const { return m_schemaPicker->availableDatabases(); }
     std::shared_ptr<SQLAutocompleteLanguageService> languageService() const { return m_sqlLanguageService; }
 
     // Derived values.
@@ -116,9 +119,8 @@ private:
     void comeOnScreen();
     void warmUpCredentials();
 
-    static QCoro::Task<void> executeQuery(QPointer<SQLEditorView> self, QString text, quint64 runId);
-    void handleQueryResults(QList<QueryResult> results, double elapsed);
-    void handleQueryError(const QString &description, std::optional<DatabaseError> error);
+    void showRunOutcome();
+    void handleQueryError(quint64 runId, const QString &text, const QString &description);
 
     static QCoro::Task<void> requestAIErrorSuggestion(QPointer<SQLEditorView> self, QString query,
                                                       QString errorDescription, quint64 runId);
@@ -129,13 +131,7 @@ private:
     void beginAIErrorSuggestion(const QString &query);
     void applyAIErrorSuggestion(const QString &suggestion);
     void failAIErrorSuggestion();
-    void replaceExecutedQuery(const QString &text);
-    void resetAIErrorSuggestion();
 
-    void applySchemas(const QList<InformationSchema> &schemas);
-    void applySchemaLoadFailure();
-    void applyConnectedDatabase();
-    QString preferredSchema() const;
     void rebuildPickerMenu();
 
     void applyPromptPiece(const QString &piece, bool first);
@@ -152,34 +148,16 @@ private:
     UserDefaults *m_defaults;
 
     QString m_sqlQuery;
-    SQLEditorViewState m_viewState;
+    SQLEditorRun *m_run;
     int m_selectedResultIndex = 0;
-    bool m_isExecuting = false;
-    double m_lastExecutionTime = 0;
-    qint64 m_lastRowCount = 0;
-    struct RunError {
-        QString description;
-        std::optional<DatabaseError> databaseError;
-    };
-    std::optional<RunError> m_lastError;
     QString m_aiNotice;
-    std::optional<QString> m_aiErrorSuggestion;
-    bool m_isLoadingAISuggestion = false;
-    bool m_showAIErrorSuggestion = false;
-    QString m_originalQueryBeforeSuggestion;
-    QString m_originalFullEditorContent;
-    CodeEditorTypes::Position m_executedQueryPosition;
-    bool m_showingInlineDiff = false;
+    SQLEditorAIFix m_aiFix;
     std::shared_ptr<SQLAutocompleteLanguageService> m_sqlLanguageService;
     double m_splitRatio = 0.4;
-    QString m_selectedDatabase;
-    QList<DatabaseWrapper> m_availableDatabases;
-    QString m_selectedSchema;
-    QList<InformationSchema> m_availableSchemas;
+    SQLEditorSchemaPicker *m_schemaPicker;
     CodeEditorTypes::Position m_position;
     LocatedMessages m_messages;
 
-    quint64 m_runId = 0;        // the newest run
     quint64 m_resultsShown = 0; // the outcome the results area was built for
     quint64 m_outcomeId = 0;    // bumped by every change of the shown outcome
     CharacterRange m_promptRange;

@@ -142,8 +142,8 @@ TEST_F(QuickLookPopover, TheCoordinatorRecordsSavesOnTheirOwnRow)
     QApplication::setActiveWindow(coordinator.containerView());
     settle();
 
-    EXPECT_EQ(TableCoordinator::quickLookText(std::nullopt), "NULL");
-    EXPECT_EQ(TableCoordinator::quickLookText(DatabaseValue::makeObject(DatabaseValueObject{
+    EXPECT_EQ(GridCellPresentation::quickLookText(std::nullopt), "NULL");
+    EXPECT_EQ(GridCellPresentation::quickLookText(DatabaseValue::makeObject(DatabaseValueObject{
                   {"when", DatabaseValue::makeDate(QDateTime(QDate(2024, 5, 1), QTime(12, 30), Qt::UTC))}})),
               R"({"when":"2024-05-01T12:30:00Z"})");
 

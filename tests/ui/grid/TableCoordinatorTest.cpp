@@ -120,9 +120,9 @@ TEST_F(TableCoordinatorTest, SamplesRowsForWidthsAndMeasuresNoLongValue)
         int sample;
     };
     for (const Case c : {Case{30, 30}, Case{300, 50}, Case{3000, 100}, Case{30000, 200}}) {
-        const int k = c.rows <= 50 ? c.rows : c.rows <= 500 ? 50 : c.rows <= 5000 ? 100 : 200;
+        const int k = GridColumnLayout::sampleSize(c.rows);
         EXPECT_EQ(k, c.sample);
-        const QList<int> sample = TableCoordinator::sampleRowIndices(c.rows, k);
+        const QList<int> sample = GridColumnLayout::sampleRowIndices(c.rows, k);
         EXPECT_LE(sample.size(), c.sample);
         EXPECT_TRUE(std::is_sorted(sample.begin(), sample.end()));
         if (c.rows <= k)
@@ -321,7 +321,7 @@ TEST_F(TableCoordinatorTest, HighlightsAndForeignKeys)
         navigations.append({t, c, v});
     };
     Grid grid(result({{"id", "integer"}, {"customer_id", "integer"}}, {{integer(1), integer(42)}}), schema, {}, callbacks);
-    EXPECT_EQ(grid.coordinator->foreignKeyTooltip("customer_id", "integer").first,
+    EXPECT_EQ(grid.coordinator->cells().foreignKeyTooltip("customer_id", "integer").first,
               QStringLiteral("Foreign key relation: customer_id → public.customers.id"));
     EXPECT_TRUE(grid.coordinator->headerView()->cells[1].isForeignKey);
 

@@ -4,6 +4,16 @@
 
 #include <QHash>
 
+// One text column with these values, as a statement's answer.
+inline QueryResult rows(const QString &column, const QStringList &values)
+{
+    QueryResult result({QueryColumnInfo{column, QStringLiteral("text")}});
+    for (const QString &value : values)
+        result.appendRow(QueryRowCells{{column, QueryRowInfo(DatabaseValue::makeString(value), value)}});
+    result.totalCount = values.size();
+    return result;
+}
+
 // The fake driver the query editor tests share: schema names, per-table columns, answers per
 // statement and statements held until the test lets them go.
 struct EditorFakeControl {

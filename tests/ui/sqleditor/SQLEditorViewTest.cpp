@@ -35,15 +35,6 @@
 
 namespace {
 
-QueryResult rows(const QString &column, const QStringList &values)
-{
-    QueryResult result({QueryColumnInfo{column, QStringLiteral("text")}});
-    for (const QString &value : values)
-        result.appendRow(QueryRowCells{{column, QueryRowInfo(DatabaseValue::makeString(value), value)}});
-    result.totalCount = values.size();
-    return result;
-}
-
 CodeEditorTypes::Position selection(qint64 location, qint64 length)
 {
     CodeEditorTypes::Position position;

@@ -1,0 +1,41 @@
+#include "ui/grid/QueryResultTableModel.h"
+
+#include "ui/grid/TableCoordinator.h"
+
+QueryResultTableModel::QueryResultTableModel(TableCoordinator *coordinator)
+    : QAbstractTableModel(coordinator), m_coordinator(coordinator)
+{
+}
+
+int QueryResultTableModel::rowCount(const QModelIndex &parent) const
+{
+    if (parent.isValid())
+        return 0;
+    return m_coordinator->totalCount() + (m_coordinator->showPaddingRows() ? TableCoordinator::paddingRowCount : 0);
+}
+
+int QueryResultTableModel::columnCount(const QModelIndex &parent) const
+{
+    return parent.isValid() ? 0 : int(m_coordinator->columnIdentifiers().size());
+}
+
+QVariant QueryResultTableModel::data(const QModelIndex &index, int role) const
+{
+    if (role != Qt::DisplayRole || !index.isValid() || index.row() >= m_coordinator->totalCount())
+        return {};
+    return m_coordinator->displayPreview(index.row(), m_coordinator->columnIdentifiers().value(index.column()));
+}
+
+QVariant QueryResultTableModel::headerData(int section, Qt::Orientation orientation, int role) const
+{
+    if (role != Qt::DisplayRole || orientation != Qt::Horizontal)
+        return {};
+    return m_coordinator->columnIdentifiers().value(section);
+}
+
+Qt::ItemFlags QueryResultTableModel::flags(const QModelIndex &index) const
+{
+    if (!index.isValid() || index.row() >= m_coordinator->totalCount())
+        return Qt::ItemIsEnabled;
+    return Qt::ItemIsEnabled | Qt::ItemIsSelectable;
+}

@@ -1,0 +1,24 @@
+#pragma once
+
+#include <QAbstractTableModel>
+
+class TableCoordinator;
+
+// The grid's rows as a table model: the coordinator's totalCount rows plus its padding rows,
+// which cannot be selected. Cells are painted by the grid's delegate; the display role gives the
+// preview text for readers such as tests.
+class QueryResultTableModel : public QAbstractTableModel {
+    Q_OBJECT
+public:
+    explicit QueryResultTableModel(TableCoordinator *coordinator);
+
+    int rowCount(const QModelIndex &parent = {}) const override;
+    int columnCount(const QModelIndex &parent = {}) const override;
+    QVariant data(const QModelIndex &index, int role) const override;
+    QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
+    Qt::ItemFlags flags(const QModelIndex &index) const override;
+
+private:
+    friend class TableCoordinator;
+    TableCoordinator *m_coordinator;
+};

@@ -1,0 +1,63 @@
+#include "ui/sqleditor/SQLEditorRun.h"
+
+#include "services/DatabaseService.h"
+
+#include <qcoro/qcorotimer.h>
+
+SQLEditorRun::SQLEditorRun(QObject *parent) : QObject(parent)
+{
+    sleep = [](std::chrono::milliseconds duration) -> QCoro::Task<void> { co_await QCoro::sleepFor(duration); };
+    clock = [] { return std::chrono::steady_clock::now(); };
+}
+
+quint64 SQLEditorRun::start(QPointer<DatabaseService> service, const QString &text, std::optional<QString> schema)
+{
+    const quint64 runId = ++m_runId;
+    m_isExecuting = true;
+    m_state = SQLEditorViewState::loading();
+    m_lastError.reset();
+    emit outcomeChanged();
+    perform(QPointer<SQLEditorRun>(this), std::move(service), text, std::move(schema), runId);
+    return runId;
+}
+
+QCoro::Task<void> SQLEditorRun::perform(QPointer<SQLEditorRun> self, QPointer<DatabaseService> service, QString text,
+                                        std::optional<QString> schema, quint64 runId)
+{
+    const auto started = self->clock();
+    std::optional<QList<QueryResult>> results;
+    QString failure;
+    std::optional<DatabaseError> databaseError;
+    try {
+        if (!service)
+            throw DatabaseError(DatabaseError::Code::operationFailed, QStringLiteral("No active database connection"));
+        results = co_await service->executeRawQuery(text, schema);
+    } catch (const DatabaseError &error) {
+        failure = error.description();
+        databaseError = error;
+    } catch (const std::exception &error) {
+        failure = QString::fromUtf8(error.what());
+    }
+    // A newer run owns the outcome.
+    if (!self || !self->isCurrent(runId))
+        co_return;
+    if (!results) {
+        self->m_state = SQLEditorViewState::error(failure);
+        self->m_isExecuting = false;
+        self->m_lastError = Error{failure, std::move(databaseError)};
+        emit self->failed(runId, text, failure);
+        co_return;
+    }
+    qint64 rows = 0;
+    for (const QueryResult &result : *results)
+        rows += result.totalCount;
+    self->m_lastExecutionTime = std::chrono::duration<double>(self->clock() - started).count();
+    self->m_lastRowCount = rows;
+    self->m_state = SQLEditorViewState::loaded(std::move(*results));
+    emit self->outcomeChanged();
+    co_await self->sleep(progressLinger);
+    if (!self || !self->isCurrent(runId))
+        co_return;
+    self->m_isExecuting = false;
+    emit self->executionEnded();
+}
