@@ -117,13 +117,25 @@ RecentsSection::RecentsSection(QWidget *parent) : QWidget(parent)
 void RecentsSection::setItems(const QList<WorkspaceItem> &items, const QSet<QString> &containerBackedIds,
                               const QSet<QString> &stoppedIds)
 {
-    qDeleteAll(m_cards);
-    m_cards.clear();
+    // A card whose item and state are unchanged stays, so a change elsewhere lays out nothing here.
     auto *row = static_cast<QHBoxLayout *>(m_row->layout());
-    for (const WorkspaceItem &item : items) {
+    const QDateTime now = QDateTime::currentDateTimeUtc();
+    bool changed = false;
+    for (int i = 0; i < items.size(); ++i) {
+        const WorkspaceItem &item = items.at(i);
         const QString keychainId = item.isConnection() ? item.connectionRecord()->keychainId() : QString();
-        auto *card = new RecentCard(item, item.isConnection() && containerBackedIds.contains(keychainId),
-                                    item.isConnection() && stoppedIds.contains(keychainId), m_row);
+        const bool stopped = item.isConnection() && stoppedIds.contains(keychainId);
+        const bool backed = (item.isConnection() && containerBackedIds.contains(keychainId)) || stopped;
+        if (i < m_cards.size()) {
+            const RecentCard *kept = m_cards.at(i);
+            if (kept->item().id() == item.id() && kept->item().connectionRecord() == item.connectionRecord()
+                && kept->item().notebookRecord() == item.notebookRecord() && kept->isContainerBacked() == backed
+                && kept->isContainerStopped() == stopped) {
+                m_cards.at(i)->setNow(now);
+                continue;
+            }
+        }
+        auto *card = new RecentCard(item, backed, stopped, m_row);
         card->onOpen = [this, item] {
             if (onOpen)
                 onOpen(item);
@@ -132,9 +144,19 @@ void RecentsSection::setItems(const QList<WorkspaceItem> &items, const QSet<QStr
             if (onContextMenu)
                 onContextMenu(item, at);
         };
-        row->addWidget(card);
-        m_cards.append(card);
+        if (i < m_cards.size())
+            delete std::exchange(m_cards[i], card);
+        else
+            m_cards.append(card);
+        row->insertWidget(i, card);
+        changed = true;
     }
+    while (m_cards.size() > items.size()) {
+        delete m_cards.takeLast();
+        changed = true;
+    }
+    if (!changed)
+        return;
     m_row->adjustSize();
     m_fade->raise();
 }
