@@ -15,6 +15,8 @@
 #include <QVBoxLayout>
 #include <QWheelEvent>
 
+#include <algorithm>
+
 namespace {
 
 constexpr int fadeWidth = 12;
@@ -117,23 +119,25 @@ RecentsSection::RecentsSection(QWidget *parent) : QWidget(parent)
 void RecentsSection::setItems(const QList<WorkspaceItem> &items, const QSet<QString> &containerBackedIds,
                               const QSet<QString> &stoppedIds)
 {
-    // A card whose item and state are unchanged stays, so a change elsewhere lays out nothing here.
-    auto *row = static_cast<QHBoxLayout *>(m_row->layout());
+    // A card whose item and state are unchanged is kept, moved if its place changed, so a change
+    // elsewhere lays out nothing here.
     const QDateTime now = QDateTime::currentDateTimeUtc();
-    bool changed = false;
-    for (int i = 0; i < items.size(); ++i) {
-        const WorkspaceItem &item = items.at(i);
+    QList<RecentCard *> unused = m_cards;
+    QList<RecentCard *> cards;
+    for (const WorkspaceItem &item : items) {
         const QString keychainId = item.isConnection() ? item.connectionRecord()->keychainId() : QString();
         const bool stopped = item.isConnection() && stoppedIds.contains(keychainId);
         const bool backed = (item.isConnection() && containerBackedIds.contains(keychainId)) || stopped;
-        if (i < m_cards.size()) {
-            const RecentCard *kept = m_cards.at(i);
-            if (kept->item().id() == item.id() && kept->item().connectionRecord() == item.connectionRecord()
-                && kept->item().notebookRecord() == item.notebookRecord() && kept->isContainerBacked() == backed
-                && kept->isContainerStopped() == stopped) {
-                m_cards.at(i)->setNow(now);
-                continue;
-            }
+        const auto kept = std::find_if(unused.begin(), unused.end(), [&](const RecentCard *card) {
+            return card->item().id() == item.id() && card->item().connectionRecord() == item.connectionRecord()
+                && card->item().notebookRecord() == item.notebookRecord() && card->isContainerBacked() == backed
+                && card->isContainerStopped() == stopped;
+        });
+        if (kept != unused.end()) {
+            (*kept)->setNow(now);
+            cards.append(*kept);
+            unused.erase(kept);
+            continue;
         }
         auto *card = new RecentCard(item, backed, stopped, m_row);
         card->onOpen = [this, item] {
@@ -144,19 +148,17 @@ void RecentsSection::setItems(const QList<WorkspaceItem> &items, const QSet<QStr
             if (onContextMenu)
                 onContextMenu(item, at);
         };
-        if (i < m_cards.size())
-            delete std::exchange(m_cards[i], card);
-        else
-            m_cards.append(card);
-        row->insertWidget(i, card);
-        changed = true;
+        cards.append(card);
     }
-    while (m_cards.size() > items.size()) {
-        delete m_cards.takeLast();
-        changed = true;
-    }
-    if (!changed)
+    if (cards == m_cards)
         return;
+    qDeleteAll(unused);
+    auto *row = static_cast<QHBoxLayout *>(m_row->layout());
+    for (int i = 0; i < cards.size(); ++i) {
+        row->removeWidget(cards.at(i));
+        row->insertWidget(i, cards.at(i));
+    }
+    m_cards = std::move(cards);
     m_row->adjustSize();
     m_fade->raise();
 }
