@@ -67,16 +67,21 @@ QString kindTextOf(const Connection *connection)
     return connection ? displayName(connection->databaseType()) : QStringLiteral("Notebook");
 }
 
+QString typeWordOf(const Connection *connection)
+{
+    return connection ? QStringLiteral("connection") : QStringLiteral("notebook");
+}
+
 } // namespace
 
 void WorkspaceItem::Data::finish()
 {
-    const QString type = connection ? QStringLiteral("connection") : QStringLiteral("notebook");
     createdKey = instantKey(createdAt);
     updatedKey = instantKey(updatedAt);
     lastOpenedKey = instantKey(lastOpenedAt);
-    haystack = LocalizedSearch::fold(
-        QStringList{title, subtitle.value_or(QString()), kindTextOf(connection.get()), type}.join(QLatin1Char(' ')));
+    const QStringList parts{title, subtitle.value_or(QString()), kindTextOf(connection.get()),
+                            typeWordOf(connection.get())};
+    haystack = LocalizedSearch::fold(parts.join(QLatin1Char(' ')));
 }
 
 std::optional<QString> WorkspaceItem::connectionSubtitle(const Connection &connection, const KeychainHelper &keychain)
@@ -84,6 +89,11 @@ std::optional<QString> WorkspaceItem::connectionSubtitle(const Connection &conne
     if (connection.databaseType() == DatabaseType::convex && connection.hostname())
         return QStringLiteral("ID: ") + *connection.hostname();
     return connection.displayString(keychain);
+}
+
+QString WorkspaceItem::typeWord() const
+{
+    return typeWordOf(d->connection.get());
 }
 
 QString WorkspaceItem::kindText() const

@@ -47,7 +47,7 @@ public:
     QDateTime lastOpenedAt() const { return d->lastOpenedAt; }
     // "PostgreSQL" ... or "Notebook"; and "connection" or "notebook".
     QString kindText() const;
-    QString typeWord() const { return isConnection() ? QStringLiteral("connection") : QStringLiteral("notebook"); }
+    QString typeWord() const;
     // Title, subtitle, kind text and type word, folded for the search.
     const QString &foldedHaystack() const { return d->haystack; }
     const QCollatorSortKey &titleSortKey() const { return d->titleKey; }
