@@ -159,6 +159,13 @@ struct ObjectStore::Private {
     int transactionDepth = 0;
     // Models changed inside the running transaction, in the order they first changed.
     QStringList pendingChanges;
+    quint64 revision = 0;
+    // Per model: each written id's last revision, and the last revision that changed ids unknown.
+    QHash<QString, QHash<QUuid, quint64>> changedIds;
+    QHash<QString, quint64> unknownChangeRevision;
+
+    void noteChange(const QString &model, const QUuid &id) { changedIds[model].insert(id, ++revision); }
+    void noteUnknownChange(const QString &model) { unknownChangeRevision.insert(model, ++revision); }
 
     // Whether the caller signals now; inside a transaction the model waits for the commit.
     bool signalsNow(const QString &model)
@@ -611,6 +618,7 @@ void ObjectStore::save(const QString &modelName, const StoreRecord &record)
         } catch (const ObjectStoreError &error) {
             throw ObjectStoreError(QStringLiteral("Could not save %1: %2").arg(modelName, error.reason()));
         }
+        d->noteChange(modelName, record.value(QStringLiteral("id")).toUuid());
         signalNow = d->signalsNow(modelName);
     }
     if (signalNow)
@@ -654,6 +662,68 @@ QList<StoreRecord> ObjectStore::fetchWhere(const QString &modelName, const QStri
     return records;
 }
 
+QList<StoreRecord> ObjectStore::fetchAmong(const QString &modelName, const QList<QUuid> &ids) const
+{
+    QMutexLocker lock(&d->mutex);
+    const StoreModel &model = d->model(modelName);
+    QList<StoreRecord> records;
+    if (ids.isEmpty())
+        return records;
+    // One statement for all: a temporary list of the ids keeps the bound values under SQLite's limit.
+    execute(d->db, QStringLiteral("CREATE TEMP TABLE IF NOT EXISTS tavo_wanted_ids (id TEXT PRIMARY KEY)"));
+    execute(d->db, QStringLiteral("DELETE FROM temp.tavo_wanted_ids"));
+    {
+        Statement insert(d->db, QStringLiteral("INSERT OR IGNORE INTO temp.tavo_wanted_ids (id) VALUES (?)"));
+        for (const QUuid &id : ids) {
+            insert.bindText(1, idText(id));
+            insert.step();
+            sqlite3_reset(insert.get());
+        }
+    }
+    Statement statement(d->db, QStringLiteral("SELECT %1 FROM %2 WHERE \"id\" IN (SELECT id FROM temp.tavo_wanted_ids) "
+                                              "ORDER BY rowid")
+                                   .arg(d->selectList(model), quoted(modelName)));
+    while (statement.step())
+        records.append(d->readRow(model, statement));
+    execute(d->db, QStringLiteral("DELETE FROM temp.tavo_wanted_ids"));
+    return records;
+}
+
+QList<QUuid> ObjectStore::fetchIds(const QString &modelName) const
+{
+    QMutexLocker lock(&d->mutex);
+    d->model(modelName);
+    Statement statement(d->db, QStringLiteral("SELECT \"id\" FROM %1 ORDER BY rowid").arg(quoted(modelName)));
+    QList<QUuid> ids;
+    while (statement.step()) {
+        const auto *text = reinterpret_cast<const char *>(sqlite3_column_text(statement.get(), 0));
+        ids.append(QUuid::fromString(QAnyStringView(QByteArrayView(text, sqlite3_column_bytes(statement.get(), 0)))));
+    }
+    return ids;
+}
+
+quint64 ObjectStore::revision() const
+{
+    QMutexLocker lock(&d->mutex);
+    return d->revision;
+}
+
+std::optional<QSet<QUuid>> ObjectStore::changedSince(const QString &modelName, quint64 since) const
+{
+    QMutexLocker lock(&d->mutex);
+    d->model(modelName);
+    if (d->unknownChangeRevision.value(modelName, 0) > since)
+        return std::nullopt;
+    QSet<QUuid> ids;
+    const auto changed = d->changedIds.constFind(modelName);
+    if (changed == d->changedIds.cend())
+        return ids;
+    for (auto it = changed->cbegin(); it != changed->cend(); ++it)
+        if (it.value() > since)
+            ids.insert(it.key());
+    return ids;
+}
+
 void ObjectStore::remove(const QString &modelName, const QUuid &id)
 {
     bool signalNow = false;
@@ -667,6 +737,8 @@ void ObjectStore::remove(const QString &modelName, const QUuid &id)
         } catch (const ObjectStoreError &error) {
             throw ObjectStoreError(QStringLiteral("Could not delete from %1: %2").arg(modelName, error.reason()));
         }
+        if (sqlite3_changes(d->db) > 0)
+            d->noteChange(modelName, id);
         signalNow = sqlite3_changes(d->db) > 0 && d->signalsNow(modelName);
     }
     if (signalNow)
@@ -687,6 +759,8 @@ int ObjectStore::removeWhere(const QString &modelName, const QString &field, con
             d->bindWhere(statement, model, field, equals);
             statement.step();
             removed = sqlite3_changes(d->db);
+            if (removed > 0)
+                d->noteUnknownChange(modelName);
         } catch (const ObjectStoreError &error) {
             throw ObjectStoreError(QStringLiteral("Could not delete from %1: %2").arg(modelName, error.reason()));
         }

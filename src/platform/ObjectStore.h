@@ -3,6 +3,7 @@
 #include <QDateTime>
 #include <QList>
 #include <QObject>
+#include <QSet>
 #include <QString>
 #include <QUuid>
 #include <QVariant>
@@ -65,6 +66,9 @@ public:
     std::optional<StoreRecord> fetch(const QString &model, const QUuid &id) const;
     QList<StoreRecord> fetchAll(const QString &model) const;
     QList<StoreRecord> fetchWhere(const QString &model, const QString &field, const QVariant &equals) const;
+    // The records among ids (absent ones left out) and every record's id, both in store order.
+    QList<StoreRecord> fetchAmong(const QString &model, const QList<QUuid> &ids) const;
+    QList<QUuid> fetchIds(const QString &model) const;
     void remove(const QString &model, const QUuid &id);
     // A null equals matches NULL fields. Returns the number of records removed.
     int removeWhere(const QString &model, const QString &field, const QVariant &equals);
@@ -73,6 +77,12 @@ public:
     // not at all when work throws (the exception is passed on). Each model that changed signals
     // once, after the commit. Other threads wait until it is done; a nested call joins it.
     void transaction(const std::function<void()> &work);
+
+    // A count that every save and removal raises, for readers that keep what they read.
+    quint64 revision() const;
+    // The ids of the model's records saved or removed since revision() gave `since`, rolled-back
+    // writes included; nullopt when that is not known (a removal by field), so the reader reads all.
+    std::optional<QSet<QUuid>> changedSince(const QString &model, quint64 since) const;
 
 signals:
     void changed(const QString &model);

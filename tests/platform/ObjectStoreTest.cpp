@@ -13,6 +13,8 @@
 #include <sqlite3.h>
 
 #include <atomic>
+#include <functional>
+#include <optional>
 #include <memory>
 #include <vector>
 
@@ -172,6 +174,80 @@ TEST_F(ObjectStoreTest, FetchAndRemoveWhereMatchFieldsExactly)
     EXPECT_EQ(store->removeWhere(QStringLiteral("Note"), QStringLiteral("ownerId"), owner), 0);
     EXPECT_EQ(changes, 2);
     EXPECT_EQ(idsOf(store->fetchAll(QStringLiteral("Note"))), QList{ids[4]});
+}
+
+TEST_F(ObjectStoreTest, ChangedSinceNamesEveryWrittenIdAndGivesUpAfterARemovalByField)
+{
+    auto store = open();
+    const QString note = QStringLiteral("Note");
+    QList<QUuid> ids;
+    for (int i = 0; i < 4; ++i) {
+        ids.append(QUuid::createUuid());
+        store->save(note, {{QStringLiteral("id"), ids.last()}, {QStringLiteral("count"), i}});
+    }
+    const QUuid tag = QUuid::createUuid();
+    const auto save = [&](const QUuid &id) { store->save(note, {{QStringLiteral("id"), id}}); };
+    const QUuid added = QUuid::createUuid();
+    const struct {
+        const char *name;
+        std::function<void()> writes;
+        std::optional<QSet<QUuid>> noteChanges;
+    } cases[] = {
+        {"nothing written", [] {}, QSet<QUuid>{}},
+        {"one saved", [&] { save(ids[1]); }, QSet<QUuid>{ids[1]}},
+        {"saved twice and another added", [&] { save(ids[2]); save(ids[2]); save(added); },
+         QSet<QUuid>{ids[2], added}},
+        {"one removed", [&] { store->remove(note, ids[0]); }, QSet<QUuid>{ids[0]}},
+        {"a missing one removed", [&] { store->remove(note, QUuid::createUuid()); }, QSet<QUuid>{}},
+        {"another model written", [&] { store->save(QStringLiteral("Tag"), {{QStringLiteral("id"), tag}}); },
+         QSet<QUuid>{}},
+        {"a rolled-back save", [&] {
+             try {
+                 store->transaction([&] {
+                     save(ids[3]);
+                     throw ObjectStoreError(QStringLiteral("undo"));
+                 });
+             } catch (const ObjectStoreError &) {
+             }
+         }, QSet<QUuid>{ids[3]}},
+        {"a removal by field", [&] { store->removeWhere(note, QStringLiteral("count"), 1); }, std::nullopt},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const quint64 before = store->revision();
+        c.writes();
+        EXPECT_EQ(store->changedSince(note, before), c.noteChanges);
+        EXPECT_EQ(store->changedSince(note, store->revision()), QSet<QUuid>{}) << "nothing after the latest count";
+    }
+    EXPECT_EQ(store->changedSince(QStringLiteral("Tag"), 0), QSet<QUuid>{tag});
+    EXPECT_THROW(store->changedSince(QStringLiteral("Missing"), 0), ObjectStoreError);
+}
+
+TEST_F(ObjectStoreTest, FetchAmongAndFetchIdsKeepStoreOrder)
+{
+    auto store = open();
+    const QString note = QStringLiteral("Note");
+    QList<QUuid> ids;
+    // More ids than SQLite binds in one statement.
+    for (int i = 0; i < 40000; ++i)
+        ids.append(QUuid::createUuid());
+    store->transaction([&] {
+        for (const QUuid &id : ids)
+            store->save(note, {{QStringLiteral("id"), id}, {QStringLiteral("title"), id.toString()}});
+    });
+    EXPECT_EQ(store->fetchIds(note), ids);
+    const QList<QUuid> wanted{ids[39999], QUuid::createUuid(), ids[5], ids[20000], ids[5]};
+    const QList<StoreRecord> found = store->fetchAmong(note, wanted);
+    QList<QUuid> foundIds;
+    for (const StoreRecord &record : found) {
+        foundIds.append(record.value(QStringLiteral("id")).toUuid());
+        EXPECT_EQ(record.value(QStringLiteral("title")).toString(), foundIds.last().toString());
+    }
+    EXPECT_EQ(foundIds, (QList{ids[5], ids[20000], ids[39999]}));
+    EXPECT_EQ(store->fetchAmong(note, ids).size(), ids.size());
+    EXPECT_TRUE(store->fetchAmong(note, {}).isEmpty());
+    // Asking leaves nothing behind for the next question.
+    EXPECT_EQ(store->fetchAmong(note, {ids[7]}).size(), 1);
 }
 
 TEST_F(ObjectStoreTest, RefusesBadInput)

@@ -152,41 +152,56 @@ HomeView::~HomeView() = default;
 void HomeView::rebuild()
 {
     const ApplicationEnvironment &app = *m_environment.application;
-    m_connections.clear();
-    m_notebooks.clear();
     if (app.objectStore) {
         try {
-            m_connections = ConnectionStore(*app.objectStore).all();
-            m_notebooks = NotebookStore(*app.objectStore).all();
+            m_records.read(*app.objectStore);
         } catch (const ObjectStoreError &error) {
             qCWarning(lcHome) << "Could not read the workspace:" << error.reason();
+            m_records.clear();
         }
+    } else {
+        m_records.clear();
     }
-    std::stable_sort(m_connections.begin(), m_connections.end(),
-                     [](const auto &a, const auto &b) { return a->lastOpenedAt() > b->lastOpenedAt(); });
-    std::stable_sort(m_notebooks.begin(), m_notebooks.end(),
-                     [](const auto &a, const auto &b) { return a->updatedAt() > b->updatedAt(); });
+    m_connections = m_records.connections();
 
+    // Items of records the read kept are kept; only new and changed records make new items.
     const QCollator collator = WorkspaceItem::titleCollator();
     QList<WorkspaceItem> connectionItems;
     connectionItems.reserve(m_connections.size());
-    QHash<QString, std::pair<QDateTime, std::optional<QString>>> subtitles;
+    QHash<QUuid, WorkspaceItem> connectionCache;
+    connectionCache.reserve(m_connections.size());
     for (const std::shared_ptr<Connection> &connection : std::as_const(m_connections)) {
-        const QString key = connection->keychainId();
-        auto cached = m_subtitles.constFind(key);
-        std::optional<QString> subtitle;
-        if (cached != m_subtitles.constEnd() && cached->first == connection->updatedAt())
-            subtitle = cached->second;
-        else if (app.keychain)
-            subtitle = WorkspaceItem::connectionSubtitle(*connection, *app.keychain);
-        subtitles.insert(key, {connection->updatedAt(), subtitle});
-        connectionItems.append(WorkspaceItem::connection(connection, subtitle, collator));
+        const auto cached = m_connectionItems.constFind(connection->id());
+        if (cached == m_connectionItems.cend() || cached->connectionRecord() != connection) {
+            // The keyring is asked again only when the record's saved address may have changed.
+            std::optional<QString> subtitle;
+            const bool sameSave = cached != m_connectionItems.cend()
+                && cached->connectionRecord()->keychainId() == connection->keychainId()
+                && cached->connectionRecord()->updatedAt() == connection->updatedAt();
+            if (sameSave)
+                subtitle = cached->subtitle();
+            else if (app.keychain)
+                subtitle = WorkspaceItem::connectionSubtitle(*connection, *app.keychain);
+            connectionItems.append(WorkspaceItem::connection(connection, subtitle, collator));
+        } else {
+            connectionItems.append(*cached);
+        }
+        connectionCache.insert(connection->id(), connectionItems.constLast());
     }
-    m_subtitles = std::move(subtitles);
+    m_connectionItems = std::move(connectionCache);
     QList<WorkspaceItem> notebookItems;
-    notebookItems.reserve(m_notebooks.size());
-    for (const std::shared_ptr<Notebook> &notebook : std::as_const(m_notebooks))
-        notebookItems.append(WorkspaceItem::notebook(notebook, collator));
+    notebookItems.reserve(m_records.notebooks().size());
+    QHash<QUuid, WorkspaceItem> notebookCache;
+    notebookCache.reserve(m_records.notebooks().size());
+    for (const std::shared_ptr<Notebook> &notebook : m_records.notebooks()) {
+        const auto cached = m_notebookItems.constFind(notebook->id());
+        if (cached == m_notebookItems.cend() || cached->notebookRecord() != notebook)
+            notebookItems.append(WorkspaceItem::notebook(notebook, collator));
+        else
+            notebookItems.append(*cached);
+        notebookCache.insert(notebook->id(), notebookItems.constLast());
+    }
+    m_notebookItems = std::move(notebookCache);
     m_items = ::workspaceItems(connectionItems, notebookItems);
     m_containerBacked = m_sync->containerBackedConnectionIds(m_connections);
     m_stopped = m_sync->stoppedContainerConnectionIds(m_connections);
@@ -426,8 +441,11 @@ void HomeView::openNotebook(const std::shared_ptr<Notebook> &notebook)
 void HomeView::createNotebook()
 {
     const ApplicationEnvironment &app = *m_environment.application;
-    if (!m_notebooks.isEmpty()) {
-        const std::shared_ptr<Notebook> &latest = m_notebooks.first();
+    // The items are newest first, so the first notebook among them is the latest one.
+    const auto latestItem =
+        std::find_if(m_items.cbegin(), m_items.cend(), [](const WorkspaceItem &item) { return !item.isConnection(); });
+    if (latestItem != m_items.cend()) {
+        const std::shared_ptr<Notebook> &latest = latestItem->notebookRecord();
         if (latest->title() == Notebook::defaultTitle && latest->descriptionText().isEmpty()) {
             bool empty = true;
             if (app.objectStore) {

@@ -3,6 +3,7 @@
 #include "platform/CoalescedCall.h"
 #include "services/DockerContainerDiscoveryService.h"
 #include "ui/home/WorkspaceItem.h"
+#include "ui/home/WorkspaceRecords.h"
 #include "ui/kit/ViewEnvironment.h"
 
 #include <QHash>
@@ -92,14 +93,15 @@ private:
     QScrollArea *m_page = nullptr;
     RecentsSection *m_recents = nullptr;
     WorkspaceList *m_list = nullptr;
+    WorkspaceRecords m_records;
+    // In store order.
     QList<std::shared_ptr<Connection>> m_connections;
-    QList<std::shared_ptr<Notebook>> m_notebooks;
     QList<WorkspaceItem> m_items;
+    // The items of the last rebuild by record id, for the next one to keep.
+    QHash<QUuid, WorkspaceItem> m_connectionItems;
+    QHash<QUuid, WorkspaceItem> m_notebookItems;
     QSet<QString> m_containerBacked;
     QSet<QString> m_stopped;
-    // Second lines by keychain id and update date, so a rebuild asks the keyring only for
-    // connections that changed.
-    QHash<QString, std::pair<QDateTime, std::optional<QString>>> m_subtitles;
     std::shared_ptr<Connection> m_pendingConnection;
     QPointer<QMessageBox> m_connectionAlert;
     bool m_appeared = false;

@@ -32,9 +32,26 @@ RecentCard::RecentCard(WorkspaceItem item, bool containerBacked, bool containerS
     setFocusPolicy(Qt::StrongFocus);
     setAttribute(Qt::WA_Hover);
     setAccessibleName(m_item.title());
+    describe();
+}
+
+void RecentCard::describe()
+{
     setAccessibleDescription(QStringList{m_item.kindText(), m_containerStopped ? tr("stopped") : QString(),
                                          m_item.subtitle().value_or(QString()), timeText()}
                                  .filter(QRegularExpression(QStringLiteral("."))).join(QStringLiteral(", ")));
+}
+
+void RecentCard::setNow(const QDateTime &now)
+{
+    if (now == m_now)
+        return;
+    const QString before = timeText();
+    m_now = now;
+    if (timeText() == before)
+        return;
+    describe();
+    update();
 }
 
 QString RecentCard::timeText() const

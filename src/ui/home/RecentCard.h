@@ -26,6 +26,8 @@ public:
     bool isContainerStopped() const { return m_containerStopped; }
     // "Just now" under a minute, else how long ago.
     QString timeText() const;
+    // The time the card's texts are measured against; taken when the card is made.
+    void setNow(const QDateTime &now);
     qreal hoverProgress() const { return m_hover; }
 
     std::function<void()> onOpen;
@@ -45,6 +47,7 @@ protected:
 
 private:
     void open();
+    void describe();
     void animateHover(qreal target);
 
     WorkspaceItem m_item;

@@ -15,6 +15,8 @@
 #include <QVBoxLayout>
 #include <QWheelEvent>
 
+#include <algorithm>
+
 namespace {
 
 constexpr int fadeWidth = 12;
@@ -117,13 +119,27 @@ RecentsSection::RecentsSection(QWidget *parent) : QWidget(parent)
 void RecentsSection::setItems(const QList<WorkspaceItem> &items, const QSet<QString> &containerBackedIds,
                               const QSet<QString> &stoppedIds)
 {
-    qDeleteAll(m_cards);
-    m_cards.clear();
-    auto *row = static_cast<QHBoxLayout *>(m_row->layout());
+    // A card whose item and state are unchanged is kept, moved if its place changed, so a change
+    // elsewhere lays out nothing here.
+    const QDateTime now = QDateTime::currentDateTimeUtc();
+    QList<RecentCard *> unused = m_cards;
+    QList<RecentCard *> cards;
     for (const WorkspaceItem &item : items) {
         const QString keychainId = item.isConnection() ? item.connectionRecord()->keychainId() : QString();
-        auto *card = new RecentCard(item, item.isConnection() && containerBackedIds.contains(keychainId),
-                                    item.isConnection() && stoppedIds.contains(keychainId), m_row);
+        const bool stopped = item.isConnection() && stoppedIds.contains(keychainId);
+        const bool backed = (item.isConnection() && containerBackedIds.contains(keychainId)) || stopped;
+        const auto kept = std::find_if(unused.begin(), unused.end(), [&](const RecentCard *card) {
+            return card->item().id() == item.id() && card->item().connectionRecord() == item.connectionRecord()
+                && card->item().notebookRecord() == item.notebookRecord() && card->isContainerBacked() == backed
+                && card->isContainerStopped() == stopped;
+        });
+        if (kept != unused.end()) {
+            (*kept)->setNow(now);
+            cards.append(*kept);
+            unused.erase(kept);
+            continue;
+        }
+        auto *card = new RecentCard(item, backed, stopped, m_row);
         card->onOpen = [this, item] {
             if (onOpen)
                 onOpen(item);
@@ -132,9 +148,17 @@ void RecentsSection::setItems(const QList<WorkspaceItem> &items, const QSet<QStr
             if (onContextMenu)
                 onContextMenu(item, at);
         };
-        row->addWidget(card);
-        m_cards.append(card);
+        cards.append(card);
     }
+    if (cards == m_cards)
+        return;
+    qDeleteAll(unused);
+    auto *row = static_cast<QHBoxLayout *>(m_row->layout());
+    for (int i = 0; i < cards.size(); ++i) {
+        row->removeWidget(cards.at(i));
+        row->insertWidget(i, cards.at(i));
+    }
+    m_cards = std::move(cards);
     m_row->adjustSize();
     m_fade->raise();
 }

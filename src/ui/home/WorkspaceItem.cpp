@@ -8,9 +8,10 @@
 #include <QCollator>
 
 #include <algorithm>
+#include <limits>
 
-WorkspaceItem::WorkspaceItem(const QCollator &collator, const QString &title)
-    : m_title(title), m_titleKey(collator.sortKey(title))
+WorkspaceItem::Data::Data(const QCollator &collator, const QString &title)
+    : title(title), titleKey(collator.sortKey(title))
 {
 }
 
@@ -28,35 +29,59 @@ QCollator WorkspaceItem::titleCollator()
 WorkspaceItem WorkspaceItem::connection(std::shared_ptr<Connection> connection, std::optional<QString> subtitle,
                                         const QCollator &collator)
 {
-    WorkspaceItem item(collator, connection->name());
-    item.m_id = QStringLiteral("c-") + connection->keychainId();
-    item.m_subtitle = std::move(subtitle);
-    item.m_createdAt = connection->createdAt();
-    item.m_updatedAt = connection->updatedAt();
-    item.m_lastOpenedAt = connection->lastOpenedAt();
-    item.m_connection = std::move(connection);
-    item.finish();
-    return item;
+    auto data = std::make_shared<Data>(collator, connection->name());
+    data->id = QStringLiteral("c-") + connection->keychainId();
+    data->subtitle = std::move(subtitle);
+    data->createdAt = connection->createdAt();
+    data->updatedAt = connection->updatedAt();
+    data->lastOpenedAt = connection->lastOpenedAt();
+    data->connection = std::move(connection);
+    data->finish();
+    return WorkspaceItem(std::move(data));
 }
 
 WorkspaceItem WorkspaceItem::notebook(std::shared_ptr<Notebook> notebook, const QCollator &collator)
 {
-    WorkspaceItem item(collator, notebook->title());
-    item.m_id = QStringLiteral("n-") + notebook->id().toString(QUuid::WithoutBraces).toUpper();
+    auto data = std::make_shared<Data>(collator, notebook->title());
+    data->id = QStringLiteral("n-") + notebook->id().toString(QUuid::WithoutBraces).toUpper();
     if (!notebook->descriptionText().isEmpty())
-        item.m_subtitle = notebook->descriptionText();
-    item.m_createdAt = notebook->createdAt();
-    item.m_updatedAt = notebook->updatedAt();
-    item.m_lastOpenedAt = notebook->updatedAt();
-    item.m_notebook = std::move(notebook);
-    item.finish();
-    return item;
+        data->subtitle = notebook->descriptionText();
+    data->createdAt = notebook->createdAt();
+    data->updatedAt = notebook->updatedAt();
+    data->lastOpenedAt = notebook->updatedAt();
+    data->notebook = std::move(notebook);
+    data->finish();
+    return WorkspaceItem(std::move(data));
 }
 
-void WorkspaceItem::finish()
+namespace {
+
+// QDateTime orders an invalid date before every valid one.
+qint64 instantKey(const QDateTime &date)
 {
-    m_haystack = LocalizedSearch::fold(QStringList{m_title, m_subtitle.value_or(QString()), kindText(), typeWord()}
-                                           .join(QLatin1Char(' ')));
+    return date.isValid() ? date.toMSecsSinceEpoch() : std::numeric_limits<qint64>::min();
+}
+
+QString kindTextOf(const Connection *connection)
+{
+    return connection ? displayName(connection->databaseType()) : QStringLiteral("Notebook");
+}
+
+QString typeWordOf(const Connection *connection)
+{
+    return connection ? QStringLiteral("connection") : QStringLiteral("notebook");
+}
+
+} // namespace
+
+void WorkspaceItem::Data::finish()
+{
+    createdKey = instantKey(createdAt);
+    updatedKey = instantKey(updatedAt);
+    lastOpenedKey = instantKey(lastOpenedAt);
+    const QStringList parts{title, subtitle.value_or(QString()), kindTextOf(connection.get()),
+                            typeWordOf(connection.get())};
+    haystack = LocalizedSearch::fold(parts.join(QLatin1Char(' ')));
 }
 
 std::optional<QString> WorkspaceItem::connectionSubtitle(const Connection &connection, const KeychainHelper &keychain)
@@ -66,16 +91,21 @@ std::optional<QString> WorkspaceItem::connectionSubtitle(const Connection &conne
     return connection.displayString(keychain);
 }
 
+QString WorkspaceItem::typeWord() const
+{
+    return typeWordOf(d->connection.get());
+}
+
 QString WorkspaceItem::kindText() const
 {
-    return m_connection ? displayName(m_connection->databaseType()) : QStringLiteral("Notebook");
+    return kindTextOf(d->connection.get());
 }
 
 QList<WorkspaceItem> workspaceItems(const QList<WorkspaceItem> &connections, const QList<WorkspaceItem> &notebooks)
 {
     QList<WorkspaceItem> items = connections + notebooks;
     std::stable_sort(items.begin(), items.end(),
-                     [](const WorkspaceItem &a, const WorkspaceItem &b) { return a.lastOpenedAt() > b.lastOpenedAt(); });
+                     [](const WorkspaceItem &a, const WorkspaceItem &b) { return a.lastOpenedAtKey() > b.lastOpenedAtKey(); });
     return items;
 }
 
@@ -147,15 +177,15 @@ bool itemPrecedes(const WorkspaceItem &a, const WorkspaceItem &b, const Workspac
     }
     const auto dateOf = [&](const WorkspaceItem &item) {
         switch (order.field) {
-        case WorkspaceSortField::lastViewed: return item.lastOpenedAt();
-        case WorkspaceSortField::dateUpdated: return item.updatedAt();
+        case WorkspaceSortField::lastViewed: return item.lastOpenedAtKey();
+        case WorkspaceSortField::dateUpdated: return item.updatedAtKey();
         case WorkspaceSortField::name:
         case WorkspaceSortField::dateCreated: break;
         }
-        return item.createdAt();
+        return item.createdAtKey();
     };
-    const QDateTime first = dateOf(a);
-    const QDateTime second = dateOf(b);
+    const qint64 first = dateOf(a);
+    const qint64 second = dateOf(b);
     if (first != second)
         return order.ascending ? first < second : first > second;
     return byTitleThenId();

@@ -33,39 +33,52 @@ public:
     // "ID: " and the host of a Convex deployment, else the masked address; reads the keyring.
     static std::optional<QString> connectionSubtitle(const Connection &connection, const KeychainHelper &keychain);
 
-    bool isConnection() const { return m_connection != nullptr; }
-    const std::shared_ptr<Connection> &connectionRecord() const { return m_connection; }
-    const std::shared_ptr<Notebook> &notebookRecord() const { return m_notebook; }
+    bool isConnection() const { return d->connection != nullptr; }
+    const std::shared_ptr<Connection> &connectionRecord() const { return d->connection; }
+    const std::shared_ptr<Notebook> &notebookRecord() const { return d->notebook; }
 
     // "c-" and the keychain id, or "n-" and the notebook's id in upper case.
-    QString id() const { return m_id; }
-    QString title() const { return m_title; }
-    std::optional<QString> subtitle() const { return m_subtitle; }
-    QDateTime createdAt() const { return m_createdAt; }
-    QDateTime updatedAt() const { return m_updatedAt; }
+    QString id() const { return d->id; }
+    QString title() const { return d->title; }
+    std::optional<QString> subtitle() const { return d->subtitle; }
+    QDateTime createdAt() const { return d->createdAt; }
+    QDateTime updatedAt() const { return d->updatedAt; }
     // A connection's open date; a notebook's last change stands for it.
-    QDateTime lastOpenedAt() const { return m_lastOpenedAt; }
+    QDateTime lastOpenedAt() const { return d->lastOpenedAt; }
     // "PostgreSQL" ... or "Notebook"; and "connection" or "notebook".
     QString kindText() const;
-    QString typeWord() const { return isConnection() ? QStringLiteral("connection") : QStringLiteral("notebook"); }
+    QString typeWord() const;
     // Title, subtitle, kind text and type word, folded for the search.
-    const QString &foldedHaystack() const { return m_haystack; }
-    const QCollatorSortKey &titleSortKey() const { return m_titleKey; }
+    const QString &foldedHaystack() const { return d->haystack; }
+    const QCollatorSortKey &titleSortKey() const { return d->titleKey; }
+    // The dates as instants for sorting; an absent date comes before every other.
+    qint64 createdAtKey() const { return d->createdKey; }
+    qint64 updatedAtKey() const { return d->updatedKey; }
+    qint64 lastOpenedAtKey() const { return d->lastOpenedKey; }
 
 private:
-    WorkspaceItem(const QCollator &collator, const QString &title);
-    void finish();
+    // Shared by the copies: the lists copy items on every rebuild, filter and sort.
+    struct Data {
+        Data(const QCollator &collator, const QString &title);
+        void finish();
 
-    std::shared_ptr<Connection> m_connection;
-    std::shared_ptr<Notebook> m_notebook;
-    QString m_id;
-    QString m_title;
-    std::optional<QString> m_subtitle;
-    QDateTime m_createdAt;
-    QDateTime m_updatedAt;
-    QDateTime m_lastOpenedAt;
-    QString m_haystack;
-    QCollatorSortKey m_titleKey;
+        std::shared_ptr<Connection> connection;
+        std::shared_ptr<Notebook> notebook;
+        QString id;
+        QString title;
+        std::optional<QString> subtitle;
+        QDateTime createdAt;
+        QDateTime updatedAt;
+        QDateTime lastOpenedAt;
+        QString haystack;
+        QCollatorSortKey titleKey;
+        qint64 createdKey = 0;
+        qint64 updatedKey = 0;
+        qint64 lastOpenedKey = 0;
+    };
+    explicit WorkspaceItem(std::shared_ptr<const Data> data) : d(std::move(data)) { }
+
+    std::shared_ptr<const Data> d;
 };
 
 // Every connection, then every notebook, each list newest first, stably sorted by activity date.

@@ -139,7 +139,7 @@ WorkspaceList::WorkspaceList(UserDefaults *defaults, QWidget *parent) : QWidget(
     m_searchField->setFrame(false);
     m_searchField->setFont(ViewStyle::font(12));
     m_searchField->installEventFilter(this);
-    connect(m_searchField, &QLineEdit::textChanged, this, [this] { refresh(); });
+    connect(m_searchField, &QLineEdit::textChanged, this, [this] { refresh(RowChange::newQuery); });
     m_clearButton = new StyledButton(ButtonStyle::ActionButtonStyle, QString(), m_searchControl);
     m_clearButton->setObjectName(QStringLiteral("WorkspaceSearchClearButton"));
     m_clearButton->setStyleParameters(toolbarIconParameters());
@@ -212,7 +212,7 @@ WorkspaceList::WorkspaceList(UserDefaults *defaults, QWidget *parent) : QWidget(
     });
     table->addWidget(m_list);
     layout->addWidget(m_table);
-    refresh();
+    refresh(RowChange::newQuery);
 }
 
 WorkspaceList::~WorkspaceList() = default;
@@ -222,7 +222,7 @@ void WorkspaceList::setItems(QList<WorkspaceItem> items, QSet<QString> container
     m_items = std::move(items);
     m_containerBacked = std::move(containerBackedIds);
     m_stopped = std::move(stoppedIds);
-    refresh();
+    refresh(RowChange::sameQuery);
 }
 
 QString WorkspaceList::searchText() const
@@ -230,16 +230,20 @@ QString WorkspaceList::searchText() const
     return m_searchField->text();
 }
 
-void WorkspaceList::refresh()
+void WorkspaceList::refresh(RowChange change)
 {
     const bool empty = m_items.isEmpty();
     m_sortSearchGroup->setVisible(!empty);
     const QList<WorkspaceItem> sorted =
         empty ? QList<WorkspaceItem>() : sortedItems(filteredItems(m_items, searchText()), WorkspaceSortOrder::stored(m_defaults));
-    const int current = m_list->currentIndex().row();
-    m_model->setItems(sorted, m_containerBacked, m_stopped);
-    if (current >= 0 && current < m_model->rowCount())
-        m_list->setCurrentIndex(m_model->index(current));
+    if (change == RowChange::sameQuery) {
+        m_model->updateItems(sorted, m_containerBacked, m_stopped);
+    } else {
+        const int current = m_list->currentIndex().row();
+        m_model->setItems(sorted, m_containerBacked, m_stopped);
+        if (current >= 0 && current < m_model->rowCount())
+            m_list->setCurrentIndex(m_model->index(current));
+    }
     m_list->setFixedHeight(int(sorted.size()) * WorkspaceRowDelegate::rowHeight);
     m_clearButton->setVisible(m_searchVisible && !searchText().isEmpty());
     m_emptyState->setVisible(empty);
@@ -263,7 +267,7 @@ void WorkspaceList::rebuildSortMenu()
             if (!m_defaults)
                 return;
             WorkspaceSortOrder::select(*m_defaults, field);
-            refresh();
+            refresh(RowChange::newQuery);
         });
     }
 }

@@ -64,7 +64,10 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
-    void refresh();
+    // A new search or order lays the rows out afresh, keeping the current row's place; new items
+    // under the same query move the rows that changed, the current row and scroll staying with them.
+    enum class RowChange { newQuery, sameQuery };
+    void refresh(RowChange change);
     void rebuildSortMenu();
     void setSearchVisible(bool visible);
     void focusSearchAfterDelay();

@@ -3,6 +3,8 @@
 #include "model/Connection.h"
 #include "ui/home/RelativeTimeText.h"
 
+#include <algorithm>
+
 namespace {
 
 QString keychainIdOf(const WorkspaceItem &item)
@@ -20,6 +22,62 @@ void WorkspaceListModel::setItems(QList<WorkspaceItem> items, QSet<QString> cont
     m_stopped = std::move(stoppedIds);
     m_now = QDateTime::currentDateTimeUtc();
     endResetModel();
+}
+
+void WorkspaceListModel::updateItems(QList<WorkspaceItem> items, QSet<QString> containerBackedIds,
+                                     QSet<QString> stoppedIds)
+{
+    const auto sameId = [](const WorkspaceItem &a, const WorkspaceItem &b) { return a.id() == b.id(); };
+    // Rows alike at both ends stay; what lies between them changed.
+    const qsizetype common = std::min(m_items.size(), items.size());
+    qsizetype prefix = 0;
+    while (prefix < common && sameId(m_items.at(prefix), items.at(prefix)))
+        ++prefix;
+    qsizetype suffix = 0;
+    while (suffix < common - prefix && sameId(m_items.at(m_items.size() - 1 - suffix), items.at(items.size() - 1 - suffix)))
+        ++suffix;
+    const qsizetype oldMiddle = m_items.size() - prefix - suffix;
+    const qsizetype newMiddle = items.size() - prefix - suffix;
+    const auto middleShifted = [&](qsizetype oldFrom, qsizetype newFrom, qsizetype count) {
+        for (qsizetype i = 0; i < count; ++i)
+            if (!sameId(m_items.at(prefix + oldFrom + i), items.at(prefix + newFrom + i)))
+                return false;
+        return true;
+    };
+    const int first = int(prefix);
+    const int last = int(prefix + oldMiddle - 1);
+    m_containerBacked = std::move(containerBackedIds);
+    m_stopped = std::move(stoppedIds);
+    m_now = QDateTime::currentDateTimeUtc();
+    if (oldMiddle == newMiddle && oldMiddle >= 2 && sameId(m_items.at(last), items.at(first))
+        && middleShifted(0, 1, oldMiddle - 1)) {
+        // One row moved up, as a re-sorted row does.
+        beginMoveRows({}, last, last, {}, first);
+        m_items = std::move(items);
+        endMoveRows();
+    } else if (oldMiddle == newMiddle && oldMiddle >= 2 && sameId(m_items.at(first), items.at(int(prefix + newMiddle - 1)))
+               && middleShifted(1, 0, oldMiddle - 1)) {
+        beginMoveRows({}, first, first, {}, last + 1);
+        m_items = std::move(items);
+        endMoveRows();
+    } else if (oldMiddle > 0 || newMiddle > 0) {
+        if (oldMiddle > 0) {
+            beginRemoveRows({}, first, last);
+            m_items.remove(prefix, oldMiddle);
+            endRemoveRows();
+        }
+        if (newMiddle > 0) {
+            beginInsertRows({}, first, int(prefix + newMiddle - 1));
+            m_items = std::move(items);
+            endInsertRows();
+        } else {
+            m_items = std::move(items);
+        }
+    } else {
+        m_items = std::move(items);
+    }
+    if (!m_items.isEmpty())
+        emit dataChanged(index(0), index(int(m_items.size()) - 1));
 }
 
 bool WorkspaceListModel::isContainerBacked(const WorkspaceItem &item) const

@@ -17,6 +17,10 @@ public:
     using QAbstractListModel::QAbstractListModel;
 
     void setItems(QList<WorkspaceItem> items, QSet<QString> containerBackedIds, QSet<QString> stoppedIds);
+    // The same end as setItems, told to the view as the rows that went, came or moved (rows are
+    // matched by item id), so the current row and the scroll position stay with their item. Every
+    // row's texts are told changed: they are measured against a new now.
+    void updateItems(QList<WorkspaceItem> items, QSet<QString> containerBackedIds, QSet<QString> stoppedIds);
     const QList<WorkspaceItem> &items() const { return m_items; }
     const WorkspaceItem &item(int row) const { return m_items.at(row); }
     bool isContainerBacked(const WorkspaceItem &item) const;

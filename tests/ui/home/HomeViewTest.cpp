@@ -50,6 +50,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 namespace {
 
 // Presses a key on the widget as a person types it.
@@ -224,6 +226,179 @@ TEST_F(HomeViewTest, HeaderRecentsAndEmptyState)
     EXPECT_FALSE(home->workspaceList()->emptyState()->isVisible());
     for (RecentCard *card : home->recentsSection()->cards())
         EXPECT_FALSE(card->accessibleName().isEmpty());
+}
+
+namespace {
+
+// Each item by id, title, second line and dates, in order.
+QStringList described(const QList<WorkspaceItem> &items)
+{
+    QStringList lines;
+    for (const WorkspaceItem &item : items)
+        lines.append(QStringList{item.id(), item.title(), item.subtitle().value_or(QStringLiteral("-")),
+                                 QString::number(item.createdAtKey()), QString::number(item.updatedAtKey()),
+                                 QString::number(item.lastOpenedAtKey())}
+                         .join(u'|'));
+    return lines;
+}
+
+QStringList describedCards(const RecentsSection *recents)
+{
+    QList<WorkspaceItem> items;
+    for (const RecentCard *card : recents->cards())
+        items.append(card->item());
+    return described(items);
+}
+
+} // namespace
+
+TEST_F(HomeViewTest, RebuildsAfterEachChangeListWhatAFreshPageReads)
+{
+    QList<std::shared_ptr<Connection>> connections;
+    QList<std::shared_ptr<Notebook>> notebooks;
+    for (int i = 0; i < 12; ++i) {
+        connections.append(saveConnection(QStringLiteral("orders %1").arg(i), DatabaseType::postgres, i * 3));
+        notebooks.append(saveNotebook(QStringLiteral("analysis %1").arg(i), NotebookStatus::exploratory, i * 3 + 1));
+    }
+    show();
+    ConnectionStore connectionStore(*app.store);
+    NotebookStore notebookStore(*app.store);
+    const auto rename = [&](const std::shared_ptr<Connection> &record, const QString &name) {
+        record->setName(name);
+        connectionStore.save(*record);
+    };
+    const struct {
+        const char *name;
+        std::function<void()> change;
+    } steps[] = {
+        {"a connection renamed", [&] { rename(connections[4], QStringLiteral("zebra orders")); }},
+        {"a connection opened now", [&] {
+             connections[9]->setLastOpenedAt(QDateTime::currentDateTimeUtc());
+             connectionStore.save(*connections[9]);
+         }},
+        {"a connection and a notebook added", [&] {
+             connections.append(saveConnection(QStringLiteral("new orders"), DatabaseType::mysql, 2));
+             notebooks.append(saveNotebook(QStringLiteral("new analysis"), NotebookStatus::inProgress, 5));
+         }},
+        {"a notebook opened now", [&] {
+             notebooks[7]->setUpdatedAt(QDateTime::currentDateTimeUtc());
+             notebookStore.save(*notebooks[7]);
+         }},
+        {"a connection removed", [&] { connectionStore.remove(connections[0]->id()); }},
+        {"a notebook removed", [&] { notebookStore.removeNotebook(notebooks[1]->id()); }},
+        {"several writes in one transaction", [&] {
+             app.store->transaction([&] {
+                 rename(connections[2], QStringLiteral("alpha orders"));
+                 rename(connections[3], QStringLiteral("beta orders"));
+                 connectionStore.remove(connections[5]->id());
+                 connections.append(saveConnection(QStringLiteral("gamma orders"), DatabaseType::sqlite, 1));
+             });
+         }},
+        {"two changes before one rebuild", [&] {
+             rename(connections[6], QStringLiteral("delta orders"));
+             rename(connections[6], QStringLiteral("epsilon orders"));
+         }},
+        {"notebooks removed by title", [&] {
+             app.store->removeWhere(Notebook::storeModelName, QStringLiteral("title"), QStringLiteral("analysis 3"));
+         }},
+        {"a connection removed and saved again", [&] {
+             connectionStore.remove(connections[7]->id());
+             connectionStore.save(*connections[7]);
+         }},
+        {"a rolled-back rename", [&] {
+             try {
+                 app.store->transaction([&] {
+                     rename(connections[8], QStringLiteral("never saved"));
+                     throw ObjectStoreError(QStringLiteral("undo"));
+                 });
+             } catch (const ObjectStoreError &) {
+             }
+         }},
+    };
+    for (const QString query : {QString(), QStringLiteral("orders 1")}) {
+        home->workspaceList()->searchField()->setText(query);
+        for (const auto &step : steps) {
+            SCOPED_TRACE(step.name);
+            SCOPED_TRACE(query.toStdString());
+            step.change();
+            settle();
+            ViewEnvironment environment;
+            environment.sidebarViewModel = viewModel.get();
+            environment.application = &app.environment;
+            HomeView fresh(environment, docker.service());
+            fresh.workspaceList()->searchField()->setText(query);
+            EXPECT_EQ(described(home->workspaceItems()), described(fresh.workspaceItems()));
+            EXPECT_EQ(described(home->workspaceList()->model()->items()),
+                      described(fresh.workspaceList()->model()->items()));
+            EXPECT_EQ(describedCards(home->recentsSection()), describedCards(fresh.recentsSection()));
+            EXPECT_EQ(home->workspaceList()->model()->rowCount(), fresh.workspaceList()->model()->rowCount());
+        }
+    }
+}
+
+TEST_F(HomeViewTest, OneChangedRecordChangesOneRowAndTheCurrentRowStaysWithItsItem)
+{
+    QList<std::shared_ptr<Connection>> connections;
+    for (int i = 0; i < 20; ++i)
+        connections.append(saveConnection(QStringLiteral("db %1").arg(i), DatabaseType::postgres, i));
+    // By last opened date a rename keeps every row in place.
+    WorkspaceSortOrder::select(*app.defaults, WorkspaceSortField::lastViewed);
+    show();
+    WorkspaceListModel *model = home->workspaceList()->model();
+    QListView *rows = home->workspaceList()->listView();
+    int resets = 0;
+    int structural = 0;
+    QObject::connect(model, &QAbstractItemModel::modelReset, [&] { ++resets; });
+    for (auto signal : {&QAbstractItemModel::rowsInserted, &QAbstractItemModel::rowsRemoved})
+        QObject::connect(model, signal, [&] { ++structural; });
+    int moves = 0;
+    QObject::connect(model, &QAbstractItemModel::rowsMoved, [&] { ++moves; });
+    const auto recordAt = [&](int row) { return model->item(row).connectionRecord(); };
+    const auto cardsBefore = home->recentsSection()->cards();
+
+    ASSERT_EQ(model->item(0).title(), "db 0");
+    // Only the renamed record's row gets a new record.
+    rows->setCurrentIndex(model->index(12));
+    const std::shared_ptr<Connection> current = recordAt(12);
+    QList<std::shared_ptr<Connection>> before;
+    for (int row = 0; row < model->rowCount(); ++row)
+        before.append(recordAt(row));
+    const std::shared_ptr<Connection> renamed = connections[19 - 3];
+    renamed->setName(QStringLiteral("renamed"));
+    ConnectionStore(*app.store).save(*renamed);
+    settle();
+    EXPECT_EQ(resets, 0);
+    EXPECT_EQ(structural, 0);
+    int changedRows = 0;
+    for (int row = 0; row < model->rowCount(); ++row) {
+        if (recordAt(row) == before[row])
+            continue;
+        ++changedRows;
+        EXPECT_EQ(model->item(row).title(), "renamed");
+    }
+    EXPECT_EQ(changedRows, 1);
+    EXPECT_EQ(recordAt(rows->currentIndex().row()), current);
+    // The renamed record is not among the recents: every card stays as it was.
+    EXPECT_EQ(home->recentsSection()->cards(), cardsBefore);
+
+    // Opening the oldest moves its row to the top, and the current row follows its item.
+    const int currentRow = 12;
+    rows->setCurrentIndex(model->index(currentRow));
+    const QString currentTitle = model->item(currentRow).title();
+    resets = structural = moves = 0;
+    const std::shared_ptr<Connection> oldest = connections[19];
+    oldest->setLastOpenedAt(QDateTime::currentDateTimeUtc().addSecs(60));
+    ConnectionStore(*app.store).save(*oldest);
+    settle();
+    EXPECT_EQ(resets, 0);
+    EXPECT_EQ(structural, 0);
+    EXPECT_EQ(moves, 1);
+    EXPECT_EQ(model->item(0).title(), "db 19");
+    EXPECT_EQ(model->item(rows->currentIndex().row()).title(), currentTitle);
+    EXPECT_EQ(rows->currentIndex().row(), currentRow + 1);
+    ASSERT_EQ(home->recentsSection()->cards().size(), 8);
+    EXPECT_EQ(home->recentsSection()->cards().first()->item().title(), "db 19");
+    EXPECT_EQ(home->recentsSection()->cards().at(1), cardsBefore.at(0)) << "cards that only moved are kept";
 }
 
 TEST_F(HomeViewTest, SearchOpensWithControlFAndEscapeEmptiesThenCloses)

@@ -4,9 +4,11 @@
 #include "platform/UserDefaults.h"
 #include "ui/home/RelativeTimeText.h"
 #include "ui/home/WorkspaceItem.h"
+#include "ui/home/WorkspaceListModel.h"
 #include "support/QStringPrinting.h"
 
 #include <QCollator>
+#include <QPersistentModelIndex>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -255,3 +257,61 @@ TEST(RelativeTimeTexts, NamedWideUnits)
 }
 
 } // namespace
+
+// The model moves its rows to a new list as the rows that went, came or moved: every row kept
+// keeps its persistent index, and the list ends as asked, with no reset.
+TEST(WorkspaceListModelUpdates, RowsKeptKeepTheirIndexesThroughEveryKindOfChange)
+{
+    const struct {
+        const char *from;
+        const char *to;
+        int moves;
+    } cases[] = {
+        {"abcdef", "abcdef", 0}, {"abcdef", "eabcdf", 1}, {"abcdef", "bcdeaf", 1}, {"abcdef", "fabcde", 1},
+        {"abcdef", "abXcdef", 0}, {"abcdef", "abdef", 0}, {"abcdef", "", 0}, {"", "abc", 0},
+        {"abcdef", "fedcba", 0}, {"abcdef", "aXYf", 0}, {"ab", "ba", 1}, {"abcdef", "abcdefgh", 0},
+    };
+    const QString letters = QStringLiteral("abcdefghXY");
+    QList<WorkspaceItem> items;
+    for (const QChar letter : letters)
+        items.append(item(notebook(QString(letter))));
+    const auto listOf = [&](const char *text) {
+        QList<WorkspaceItem> list;
+        for (const QChar letter : QString::fromLatin1(text))
+            list.append(items.at(letters.indexOf(letter)));
+        return list;
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(std::string(c.from) + " -> " + c.to);
+        WorkspaceListModel model;
+        model.setItems(listOf(c.from), {}, {});
+        QList<QPersistentModelIndex> kept;
+        for (int row = 0; row < model.rowCount(); ++row)
+            kept.append(QPersistentModelIndex(model.index(row)));
+        int resets = 0;
+        int moves = 0;
+        QObject::connect(&model, &QAbstractItemModel::modelReset, [&] { ++resets; });
+        QObject::connect(&model, &QAbstractItemModel::rowsMoved, [&] { ++moves; });
+        model.updateItems(listOf(c.to), {}, {});
+        EXPECT_EQ(titles(model.items()).join(QString()), QString::fromLatin1(c.to));
+        EXPECT_EQ(resets, 0);
+        EXPECT_EQ(moves, c.moves);
+        const std::string from(c.from);
+        const std::string to(c.to);
+        size_t samePrefix = 0;
+        while (samePrefix < from.size() && samePrefix < to.size() && from[samePrefix] == to[samePrefix])
+            ++samePrefix;
+        for (int i = 0; i < kept.size(); ++i) {
+            // A row that went loses its index; every index left points at its own item.
+            if (kept[i].isValid())
+                EXPECT_EQ(model.item(kept[i].row()).title(), QString(QLatin1Char(from[size_t(i)])));
+            else
+                EXPECT_GE(size_t(i), samePrefix) << "a row ahead of every change keeps its index";
+            if (to.find(from[size_t(i)]) == std::string::npos)
+                EXPECT_FALSE(kept[i].isValid()) << "a row that went keeps no index";
+        }
+        if (c.moves == 1)
+            for (const QPersistentModelIndex &index : kept)
+                EXPECT_TRUE(index.isValid()) << "a move keeps every row's index";
+    }
+}
