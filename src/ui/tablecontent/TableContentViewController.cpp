@@ -66,6 +66,11 @@ void TableContentViewController::installContent()
 {
     if (m_filterBarView)
         m_filterBarView->raise();
+    showCurrentViewMode();
+}
+
+void TableContentViewController::showCurrentViewMode()
+{
     switch (m_tab->viewMode()) {
     case DatabaseTab::ViewMode::content:
         buildGrid();
@@ -169,18 +174,7 @@ void TableContentViewController::runLoop(int loop)
             syncGrid();
         break;
     case viewModeLoop:
-        switch (m_tab->viewMode()) {
-        case DatabaseTab::ViewMode::content:
-            buildGrid();
-            break;
-        case DatabaseTab::ViewMode::schema:
-            showSchemaMode();
-            break;
-        case DatabaseTab::ViewMode::definition:
-            showDefinitionMode();
-            break;
-        }
-        layoutContent();
+        showCurrentViewMode();
         break;
     case highlightsLoop:
         if (m_coordinator)

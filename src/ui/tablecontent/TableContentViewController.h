@@ -73,6 +73,8 @@ protected:
 
 private:
     void installContent();
+    // Builds the view of the tab's mode (grid, schema or definition) and lays it out.
+    void showCurrentViewMode();
     void registerNotificationObservers();
     void startObservationLoops();
     void schedule(int loop);
