@@ -35,12 +35,16 @@ CharacterRange ordered(int start, int end)
     return {std::min(start, end), std::abs(end - start)};
 }
 
+// Found by name: without its own meta-object the class cannot be told apart by a cast.
+const QString announcerName = QStringLiteral("CodeViewTextChangeAnnouncer");
+
 // Announces each change of the characters with what it removed and inserted. The text before the
 // change is kept only while assistive technology listens.
 class TextChangeAnnouncer : public QObject {
 public:
     explicit TextChangeAnnouncer(CodeView *view) : QObject(view), m_view(view), m_text(view->string())
     {
+        setObjectName(announcerName);
         connect(view->codeStorage(), &CodeStorage::edited, this, &TextChangeAnnouncer::announce);
     }
 
@@ -65,7 +69,7 @@ private:
 
 CodeViewAccessible::CodeViewAccessible(CodeView *view) : QAccessibleWidget(view, QAccessible::EditableText)
 {
-    if (!view->findChild<TextChangeAnnouncer *>(QString(), Qt::FindDirectChildrenOnly))
+    if (!view->findChild<QObject *>(announcerName, Qt::FindDirectChildrenOnly))
         new TextChangeAnnouncer(view);
 }
 

@@ -136,3 +136,19 @@ TEST(CodeViewAccessible, PlacesCharactersOnTheScreen)
     EXPECT_EQ(text->offsetAtPoint(QPoint(second.left() + 1, second.center().y())), 1);
     EXPECT_EQ(text->offsetAtPoint(QPoint(below.left() + 1, below.center().y())), 4);
 }
+
+// The view has children of its own (timers, parts); the accessible interface still gives it the
+// one object that announces text changes (events need a live accessibility bridge to be seen).
+TEST(CodeViewAccessible, GivesTheViewOneTextChangeAnnouncer)
+{
+    Editor editor(QStringLiteral("SELECT 1;"));
+    ASSERT_NE(editor.accessible, nullptr);
+    ASSERT_GT(editor.view->children().size(), 1);
+    const auto announcers = [&] {
+        return editor.view->findChildren<QObject *>(QStringLiteral("CodeViewTextChangeAnnouncer"), Qt::FindDirectChildrenOnly);
+    };
+    EXPECT_EQ(announcers().size(), 1);
+    QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(editor.accessible));
+    editor.accessible = QAccessible::queryAccessibleInterface(editor.view.get());
+    EXPECT_EQ(announcers().size(), 1);
+}
