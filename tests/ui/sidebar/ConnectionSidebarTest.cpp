@@ -336,9 +336,11 @@ TEST_F(FakeConnectionSidebar, HeaderButtonsAndDetailsPopover)
     header->toggleConnectionDetailsPopover();
     auto *details = header->connectionDetailsPopover()->findChild<ConnectionDetailsPopover *>();
     ASSERT_NE(details, nullptr);
+    // Read before the disconnect: the instance is gone after it.
+    const QUuid instanceId = opened.instance ? opened.instance->id() : QUuid();
     details->disconnectButton()->click();
     EXPECT_TRUE(waitUntil([&] { return app.connectionService.connectionInstances().isEmpty(); }, 10000));
-    EXPECT_TRUE(waitUntil([&] { return windowsOf(TabType::connection(opened.instance ? opened.instance->id() : QUuid())).isEmpty(); }, 5000));
+    EXPECT_TRUE(waitUntil([&] { return windowsOf(TabType::connection(instanceId)).isEmpty(); }, 5000));
 }
 
 // Editing a live connection asks first; saving reopens the record in a new window tab and
