@@ -152,7 +152,7 @@ QList<CollectionWrapper> PostgreSQLDriver::listCollections(const std::optional<Q
             "p.proname || '(' || COALESCE(pg_get_function_identity_arguments(p.oid), '') || ')' AS func_name, "
             "CASE p.prokind WHEN 'f' THEN 'function' WHEN 'p' THEN 'procedure' ELSE 'function' END AS type "
             "FROM pg_proc p JOIN pg_namespace n ON p.pronamespace = n.oid "
-            "WHERE n.nspname = $1 AND p.prokind IN ('f', 'p') ORDER BY p.proname"), params);
+            "WHERE n.nspname = $1 AND p.prokind IN ('f', 'p') ORDER BY p.proname, func_name"), params);
         for (int r = 0; r < routines.rowCount(); ++r) {
             const QString oid = QString::number(integerAt(routines, r, 0));
             entries.append(CollectionWrapper{QStringLiteral("func_") + oid, textAt(routines, r, 1), textAt(routines, r, 2),
