@@ -187,15 +187,20 @@ void FilterBar::reportHeight(bool force)
         onHeightChanged(height);
 }
 
+void FilterBar::showChangedConditions()
+{
+    refreshRows(true);
+    updateButtonStates();
+    if (onConditionsChange)
+        onConditionsChange(conditions);
+}
+
 void FilterBar::addCondition()
 {
     if (conditions.size() >= maximumConditions)
         return;
     conditions.append(newCondition(FilterConjunction::and_));
-    refreshRows(true);
-    updateButtonStates();
-    if (onConditionsChange)
-        onConditionsChange(conditions);
+    showChangedConditions();
     if (onLayoutInvalidated)
         onLayoutInvalidated();
     reportHeight(true);
@@ -207,20 +212,14 @@ void FilterBar::removeCondition(int index)
         return;
     if (conditions.size() == 1) {
         conditions = {newCondition(FilterConjunction::whereClause)};
-        refreshRows(true);
-        updateButtonStates();
-        if (onConditionsChange)
-            onConditionsChange(conditions);
+        showChangedConditions();
         if (onApplyFilter)
             onApplyFilter(QString());
         hide(true);
         return;
     }
     conditions.removeAt(index);
-    refreshRows(true);
-    updateButtonStates();
-    if (onConditionsChange)
-        onConditionsChange(conditions);
+    showChangedConditions();
     if (onLayoutInvalidated)
         onLayoutInvalidated();
     reportHeight(true);
@@ -229,10 +228,7 @@ void FilterBar::removeCondition(int index)
 void FilterBar::clearFilters()
 {
     conditions = {newCondition(FilterConjunction::whereClause)};
-    refreshRows(true);
-    updateButtonStates();
-    if (onConditionsChange)
-        onConditionsChange(conditions);
+    showChangedConditions();
     if (onApplyFilter)
         onApplyFilter(QString());
     if (onLayoutInvalidated)

@@ -82,6 +82,8 @@ private:
     void fillFirstEmptyField();
     void refreshRows(bool rebuild);
     void updateButtonStates();
+    // The rows and buttons follow the changed conditions, and the owner is told of them.
+    void showChangedConditions();
     bool hasApplicableCondition() const;
     void reportHeight(bool force);
     void focusFirstValueField();
