@@ -1,4 +1,5 @@
 #include "app/MainMenu.h"
+#include "support/RenderFolder.h"
 #include "support/ShellTestFixture.h"
 #include "app/UpdaterManager.h"
 #include "app/WindowTabGroup.h"
@@ -339,8 +340,7 @@ TEST_F(MainMenuTest, RendersTheFrameWithItsMenuBarInLightAndDark)
     launch();
     WindowTabGroup *group = windowsOf(TabType::home()).first()->tabGroup();
     group->resize(1000, 640);
-    const QString folder = QCoreApplication::applicationDirPath() + QStringLiteral("/renders");
-    QDir().mkpath(folder);
+    const QString folder = renderFolder();
     for (AppearanceMode mode : {AppearanceMode::light, AppearanceMode::dark}) {
         delegate->appearance().setMode(mode);
         QMenu *applicationMenu = group->menuBar()->actions().first()->menu();

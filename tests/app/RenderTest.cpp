@@ -1,4 +1,5 @@
 #include "app/DocumentViewController.h"
+#include "support/RenderFolder.h"
 #include "support/FakeTableDataSource.h"
 #include "support/ShellTestFixture.h"
 #include "ui/tablecontent/TableContentViewController.h"
@@ -34,8 +35,7 @@ protected:
             for (int x = 0; x < image.width(); x += 16)
                 colours.insert(image.pixel(x, y));
         EXPECT_GT(colours.size(), 4) << name.toStdString();
-        const QString folder = QCoreApplication::applicationDirPath() + QStringLiteral("/renders");
-        QDir().mkpath(folder);
+        const QString folder = renderFolder();
         EXPECT_TRUE(image.save(folder + QLatin1Char('/') + name + QStringLiteral(".png")));
         image.save(QStringLiteral("/tmp/tavo-") + name + QStringLiteral(".png"));
     }

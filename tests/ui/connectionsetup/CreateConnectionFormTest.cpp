@@ -1,3 +1,4 @@
+#include "support/RenderFolder.h"
 #include "support/QStringPrinting.h"
 #include "support/TestApplicationEnvironment.h"
 #include "support/WaitUntil.h"
@@ -189,7 +190,7 @@ TEST_F(CreateConnectionFormTest, Renders)
         const QString suffix = mode == AppearanceMode::dark ? QStringLiteral("-dark.png") : QStringLiteral("-light.png");
         auto chooser = form();
         ASSERT_TRUE(waitForAnimations(chooser.get()));
-        EXPECT_TRUE(chooser->grab().save(QStringLiteral(TAVO_SOURCE_DIR "/build/tavo-connection-chooser") + suffix));
+        EXPECT_TRUE(chooser->grab().save(renderFolder() + QStringLiteral("/tavo-connection-chooser") + suffix));
 
         auto postgres = form({nullptr, DatabaseType::postgres, QUrl()});
         postgres->nameField()->setText("Orders");
@@ -198,14 +199,14 @@ TEST_F(CreateConnectionFormTest, Renders)
         // The field form focuses its name shortly after it appears; the picture shows that.
         ASSERT_TRUE(waitUntil([&] { return postgres->model()->state().nameFieldIsFocused; }));
         ASSERT_TRUE(waitForAnimations(postgres.get()));
-        EXPECT_TRUE(postgres->grab().save(QStringLiteral(TAVO_SOURCE_DIR "/build/tavo-connection-postgres") + suffix));
+        EXPECT_TRUE(postgres->grab().save(renderFolder() + QStringLiteral("/tavo-connection-postgres") + suffix));
 
         auto mongo = form({nullptr, DatabaseType::mongodb, QUrl()});
         mongo->model()->set(&State::uriFieldIsFocused, true);
         mongo->model()->set(&State::uri, QStringLiteral("localhost:27017"));
         ASSERT_TRUE(waitUntil([&] { return mongo->model()->state().nameFieldIsFocused; }));
         ASSERT_TRUE(waitForAnimations(mongo.get()));
-        EXPECT_TRUE(mongo->grab().save(QStringLiteral(TAVO_SOURCE_DIR "/build/tavo-connection-mongodb") + suffix));
+        EXPECT_TRUE(mongo->grab().save(renderFolder() + QStringLiteral("/tavo-connection-mongodb") + suffix));
     }
 }
 

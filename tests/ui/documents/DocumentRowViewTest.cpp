@@ -5,6 +5,7 @@
 #include "ui/documents/DocumentEditView.h"
 #include "ui/documents/DocumentRowView.h"
 #include "ui/documents/HoverActionButtons.h"
+#include "support/RenderFolder.h"
 
 #include <QApplication>
 #include <QCoreApplication>
@@ -108,8 +109,7 @@ TEST(DocumentRowView, ARowWithoutItsTextEditsAndCopiesAnEmptyDocument)
 
 TEST(DocumentRowView, RendersInLightAndDark)
 {
-    const QString folder = QCoreApplication::applicationDirPath() + QStringLiteral("/renders");
-    QDir().mkpath(folder);
+    const QString folder = renderFolder();
     for (bool dark : {false, true}) {
         AppearanceService appearance{AppearanceService::Scope::application};
         appearance.setMode(dark ? AppearanceMode::dark : AppearanceMode::light);

@@ -4,6 +4,7 @@
 #include "ui/documents/DocumentKeyValueList.h"
 #include "ui/documents/ExpandableValueView.h"
 #include "ui/documents/HoverActionButtons.h"
+#include "support/RenderFolder.h"
 
 #include <QApplication>
 #include <QDir>
@@ -19,8 +20,7 @@ namespace {
 // hover bar in its three states, in both appearances.
 TEST(DocumentTreeRender, TreeAndHoverBarsInLightAndDark)
 {
-    const QString folder = QCoreApplication::applicationDirPath() + QStringLiteral("/renders");
-    QDir().mkpath(folder);
+    const QString folder = renderFolder();
     AppearanceService appearance{AppearanceService::Scope::application};
     for (bool dark : {false, true}) {
         appearance.setMode(dark ? AppearanceMode::dark : AppearanceMode::light);

@@ -3,6 +3,7 @@
 #include "FakeLanguageService.h"
 #include "MarkedText.h"
 
+#include "support/RenderFolder.h"
 #include "support/WaitUntil.h"
 #include "ui/editor/CodeEditorViewController.h"
 #include "ui/editor/CodeStorage.h"
@@ -460,8 +461,7 @@ TEST(CodeEditorViewController, PushesAreNotEchoed)
 TEST(CodeViewRendering, LightAndDark)
 {
     initEditorResources();
-    const QString folder = QStringLiteral(TAVO_SOURCE_DIR "/build");
-    QDir().mkpath(folder);
+    const QString folder = renderFolder();
     for (const bool dark : {false, true}) {
         AppearanceService appearance{AppearanceService::Scope::application};
         appearance.setMode(dark ? AppearanceMode::dark : AppearanceMode::light);

@@ -1,4 +1,5 @@
 #include "GridTestSupport.h"
+#include "support/RenderFolder.h"
 #include "support/QStringPrinting.h"
 
 #include "services/tabledata/TableModificationTracker.h"
@@ -23,8 +24,7 @@ namespace {
 TEST(GridRender, GridHeaderQuickLookAndFilterBarInLightAndDark)
 {
     AppearanceService appearance{AppearanceService::Scope::application};
-    const QString folder = QCoreApplication::applicationDirPath() + QStringLiteral("/renders");
-    QDir().mkpath(folder);
+    const QString folder = renderFolder();
     for (bool dark : {false, true}) {
         appearance.setMode(dark ? AppearanceMode::dark : AppearanceMode::light);
         TableModificationTracker tracker;

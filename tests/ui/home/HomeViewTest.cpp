@@ -20,6 +20,7 @@
 #include "ui/kit/StyledButton.h"
 #include "ui/sidebar/SidebarViewModel.h"
 #include "app/DocumentViewController.h"
+#include "support/RenderFolder.h"
 #include "support/QStringPrinting.h"
 #include "support/ShellTestFixture.h"
 #include "support/TestServers.h"
@@ -659,13 +660,6 @@ TEST_F(HomeViewTest, AVerticalWheelOverTheRecentsScrollsThePage)
                       Qt::NoScrollPhase, false);
     QApplication::sendEvent(strip, &wheel);
     EXPECT_GT(page->value(), 0);
-}
-
-QString renderFolder()
-{
-    const QString folder = QCoreApplication::applicationDirPath() + QStringLiteral("/renders");
-    QDir().mkpath(folder);
-    return folder;
 }
 
 void expectPainted(QWidget *widget, const QString &name, bool dark)

@@ -11,6 +11,7 @@
 #include "ui/kit/SymbolImage.h"
 #include "ui/kit/SystemColors.h"
 #include "ui/kit/TooltipContentView.h"
+#include "support/RenderFolder.h"
 
 #include <QApplication>
 #include <QDir>
@@ -114,8 +115,7 @@ QWidget *gallery()
 
 TEST(KitRender, WidgetsInLightAndDark)
 {
-    const QString folder = QCoreApplication::applicationDirPath() + QStringLiteral("/renders");
-    QDir().mkpath(folder);
+    const QString folder = renderFolder();
     for (bool dark : {false, true}) {
         AppearanceService appearance{AppearanceService::Scope::application};
         appearance.setMode(dark ? AppearanceMode::dark : AppearanceMode::light);

@@ -1,4 +1,5 @@
 #include "ui/kit/AppearanceService.h"
+#include "support/RenderFolder.h"
 #include "support/QStringPrinting.h"
 
 #include "ui/kit/SystemColors.h"
@@ -37,8 +38,7 @@ QImage render(QWidget &view, const QString &name)
     for (int i = 0; i < 5; ++i)
         QApplication::processEvents();
     const QImage image = view.grab().toImage();
-    const QString folder = QCoreApplication::applicationDirPath() + QStringLiteral("/renders");
-    QDir().mkpath(folder);
+    const QString folder = renderFolder();
     image.save(folder + QLatin1Char('/') + name + QStringLiteral(".png"));
     return image;
 }

@@ -1,6 +1,7 @@
 #include "ui/kit/AppearanceService.h"
 #include "ui/tabs/TabStripTestSupport.h"
 
+#include "support/RenderFolder.h"
 #include "support/ServerInstance.h"
 #include "support/TestServers.h"
 
@@ -369,8 +370,7 @@ TEST_F(FunctionEditorTab, RendersInLightAndDark)
     EditorWindow editor(tabs.instance, &alerts);
     ASSERT_TRUE(editor.waitLoaded());
     typeOver(editor.view, QStringLiteral("a + 1"), QStringLiteral("a + 2"));
-    const QString folder = QCoreApplication::applicationDirPath() + QStringLiteral("/renders");
-    QDir().mkpath(folder);
+    const QString folder = renderFolder();
     for (bool dark : {false, true}) {
         appearance.setMode(dark ? AppearanceMode::dark : AppearanceMode::light);
         settle();

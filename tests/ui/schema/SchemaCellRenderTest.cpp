@@ -7,6 +7,7 @@
 #include "ui/schema/SchemaCheckboxCellDelegate.h"
 #include "ui/schema/SchemaDropdownCellDelegate.h"
 #include "ui/schema/SchemaEditableCellDelegate.h"
+#include "support/RenderFolder.h"
 
 #include <QApplication>
 #include <QDir>
@@ -26,8 +27,7 @@ int distance(QColor a, QColor b)
 // Plain, modified, new and dropped rows with their text, type and checkbox cells.
 TEST(SchemaCellRender, TheThreeCellKindsInTheirStatesInLightAndDark)
 {
-    const QString folder = QCoreApplication::applicationDirPath() + QStringLiteral("/renders");
-    QDir().mkpath(folder);
+    const QString folder = renderFolder();
     for (bool dark : {false, true}) {
         AppearanceService appearance{AppearanceService::Scope::application};
         appearance.setMode(dark ? AppearanceMode::dark : AppearanceMode::light);

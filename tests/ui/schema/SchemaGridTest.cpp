@@ -1,4 +1,5 @@
 #include "ui/kit/AppearanceService.h"
+#include "support/RenderFolder.h"
 #include "support/QStringPrinting.h"
 #include "support/SignalCounter.h"
 
@@ -512,8 +513,7 @@ TEST_F(SchemaGridTest, AnOpenEditorSurvivesTheHostHandingOverChangedRows)
 // Both grids with an edited, a new and a dropped row, a selection and a pending new index.
 TEST_F(SchemaGridTest, RendersInLightAndDark)
 {
-    const QString folder = QCoreApplication::applicationDirPath() + QStringLiteral("/renders");
-    QDir().mkpath(folder);
+    const QString folder = renderFolder();
     const DatabaseSchemaInfo added = column("created_at", "timestamp", 4);
     tracker.trackColumnAddition(added);
     columns.setColumns(loaded + QList<DatabaseSchemaInfo>{added});

@@ -1,4 +1,5 @@
 #include "ui/kit/AppearanceService.h"
+#include "support/RenderFolder.h"
 #include "support/QStringPrinting.h"
 #include "support/WaitUntil.h"
 
@@ -254,8 +255,7 @@ TEST_F(SchemaMode, RendersInLightAndDark)
             QApplication::processEvents();
         const QImage image = view->grab().toImage();
         const QString name = mode == AppearanceMode::dark ? QStringLiteral("schema-mode-dark") : QStringLiteral("schema-mode-light");
-        const QString folder = QCoreApplication::applicationDirPath() + QStringLiteral("/renders");
-        QDir().mkpath(folder);
+        const QString folder = renderFolder();
         EXPECT_TRUE(image.save(folder + QLatin1Char('/') + name + QStringLiteral(".png")));
         const QRgb background = image.pixel(image.width() / 2, image.height() - 4);
         EXPECT_EQ(qGray(background) < 110, mode == AppearanceMode::dark) << name.toStdString();

@@ -2,6 +2,7 @@
 
 #include "services/CrashReporter.h"
 #include "services/account/WorkOSAuthService.h"
+#include "support/RenderFolder.h"
 #include "support/TestApplicationEnvironment.h"
 #include "support/WaitUntil.h"
 #include "ui/kit/AppearanceService.h"
@@ -310,8 +311,7 @@ TEST_F(SettingsWindowTest, KeymapTableAndAboutTexts)
 
 TEST_F(SettingsWindowTest, PanesAndAboutWindowRenderInLightAndDark)
 {
-    const QString folder = QCoreApplication::applicationDirPath() + QStringLiteral("/renders");
-    QDir().mkpath(folder);
+    const QString folder = renderFolder();
     QWidget *window = controller.window();
     window->show();
     for (const bool dark : {false, true}) {

@@ -1,4 +1,5 @@
 #include "app/DocumentViewController.h"
+#include "support/RenderFolder.h"
 #include "support/ShellTestFixture.h"
 #include "support/SignalCounter.h"
 #include "ui/tablecontent/TableContentViewController.h"
@@ -450,7 +451,7 @@ TEST_F(ConnectionSidebar, RendersTheListedTables)
         const QImage image = opened.window->existingWindow()->tabGroup()->grab().toImage();
         ASSERT_FALSE(image.isNull());
         const QString name = mode == AppearanceMode::dark ? QStringLiteral("dark") : QStringLiteral("light");
-        EXPECT_TRUE(image.save(QStringLiteral(TAVO_SOURCE_DIR "/build/tavo-sidebar-") + name + QStringLiteral(".png")));
+        EXPECT_TRUE(image.save(renderFolder() + QStringLiteral("/tavo-sidebar-") + name + QStringLiteral(".png")));
         closeEverything();
     }
 }

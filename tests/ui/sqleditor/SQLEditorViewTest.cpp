@@ -1,6 +1,7 @@
 #include "ui/sqleditor/EditorFakeDriver.h"
 #include "ui/editor/FakeCodeViewClock.h"
 
+#include "support/RenderFolder.h"
 #include "support/AIModelFakes.h"
 #include "support/ServicesTestSupport.h"
 #include "support/TestApplicationEnvironment.h"
@@ -403,8 +404,7 @@ TEST_F(EditorPage, RendersInLightAndDark)
     editor->answers.insert(QStringLiteral("select 1; select 2"), {rows("a", {"x"}), rows("b", {"y", "z"})});
     run(QStringLiteral("select 1; select 2"));
     settle();
-    const QString folder = QCoreApplication::applicationDirPath() + QStringLiteral("/renders");
-    QDir().mkpath(folder);
+    const QString folder = renderFolder();
     for (bool dark : {false, true}) {
         appearance.setMode(dark ? AppearanceMode::dark : AppearanceMode::light);
         QApplication::processEvents();
@@ -431,8 +431,7 @@ TEST_F(EditorPage, RendersInLightAndDark)
 TEST_F(EditorPage, PlaceholderStartsWhereTypedTextStarts)
 {
     open();
-    const QString folder = QCoreApplication::applicationDirPath() + QStringLiteral("/renders");
-    QDir().mkpath(folder);
+    const QString folder = renderFolder();
     auto *placeholder = view->findChild<QLabel *>(QStringLiteral("SQLEditorPlaceholder"));
     ASSERT_TRUE(placeholder);
     AppearanceService appearance{AppearanceService::Scope::application};

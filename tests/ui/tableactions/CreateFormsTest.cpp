@@ -1,3 +1,4 @@
+#include "support/RenderFolder.h"
 #include "support/FakeDriver.h"
 #include "support/ServicesTestSupport.h"
 #include "support/TestApplicationEnvironment.h"
@@ -358,8 +359,7 @@ TEST(SegmentedTextToggle, SelectionHighlightAndLabels)
 TEST_F(CreateForms, RenderInLightAndDark)
 {
     AppearanceService appearance{AppearanceService::Scope::application};
-    const QString folder = QCoreApplication::applicationDirPath() + QStringLiteral("/renders");
-    QDir().mkpath(folder);
+    const QString folder = renderFolder();
     for (bool dark : {false, true}) {
         appearance.setMode(dark ? AppearanceMode::dark : AppearanceMode::light);
         CreateDatabaseForm mysql(instanceOf(DatabaseType::mysql, "mysql://u@127.0.0.1:1/app"));

@@ -1,5 +1,6 @@
 #include "ui/tabs/TabStripTestSupport.h"
 
+#include "support/RenderFolder.h"
 #include "support/ServerInstance.h"
 #include "support/TestServers.h"
 
@@ -225,8 +226,7 @@ TEST(DatabaseSelectorModal, OnlyServerEnginesOfferANewDatabase)
 TEST(DatabaseSelectorModal, RendersInLightAndDark)
 {
     AppearanceService appearance{AppearanceService::Scope::application};
-    const QString folder = QCoreApplication::applicationDirPath() + QStringLiteral("/renders");
-    QDir().mkpath(folder);
+    const QString folder = renderFolder();
     FakeSheet fake;
     fake.sheet.setAutoFillBackground(true);
     fake.end(0, [](PendingLoad &load) {

@@ -1,5 +1,6 @@
 #include "ui/tabs/TabStripTestSupport.h"
 
+#include "support/RenderFolder.h"
 #include "support/FakeDriver.h"
 #include "support/ServerInstance.h"
 #include "support/TestServers.h"
@@ -259,8 +260,7 @@ TEST_F(OpenQuickly, RendersInLightAndDark)
     AppearanceService appearance{AppearanceService::Scope::application};
     open(DatabaseType::postgres, {entry("Customer_Orders"), entry("orders_archive", "view", std::nullopt),
                                   entry("a_very_long_table_name_of_orders_that_has_to_be_cut_in_the_middle")});
-    const QString folder = QCoreApplication::applicationDirPath() + QStringLiteral("/renders");
-    QDir().mkpath(folder);
+    const QString folder = renderFolder();
     type(QStringLiteral("order"));
     keyClick(receiver, Qt::Key_Down);
     for (bool dark : {false, true}) {

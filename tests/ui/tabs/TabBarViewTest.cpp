@@ -8,6 +8,7 @@
 #include "ui/tabs/DraggableTab.h"
 #include "ui/tabs/TabBarView.h"
 #include "ui/tabs/TabButtonView.h"
+#include "support/RenderFolder.h"
 
 #include <QDir>
 #include <QLabel>
@@ -493,8 +494,7 @@ TEST(TabBarView, AnAppearanceChangeRecoloursWithoutRebuilding)
 TEST(TabBarView, RendersHoveredSelectedAndScrolledInLightAndDark)
 {
     AppearanceService appearance{AppearanceService::Scope::application};
-    const QString folder = QCoreApplication::applicationDirPath() + QStringLiteral("/renders");
-    QDir().mkpath(folder);
+    const QString folder = renderFolder();
     for (bool dark : {false, true}) {
         appearance.setMode(dark ? AppearanceMode::dark : AppearanceMode::light);
         TabsInstance tabs;

@@ -1,4 +1,5 @@
 #include "model/Connection.h"
+#include "support/RenderFolder.h"
 #include "support/QStringPrinting.h"
 #include "support/TestApplicationEnvironment.h"
 #include "ui/sidebar/header/ConnectionDetailsPopover.h"
@@ -82,7 +83,7 @@ TEST_F(ConnectionDetailsPopoverTest, Renders)
                                          nullptr, app.keychain);
         popover.show();
         const QString name = mode == AppearanceMode::dark ? "dark" : "light";
-        EXPECT_TRUE(popover.grab().save(QStringLiteral(TAVO_SOURCE_DIR "/build/tavo-connection-details-") + name + ".png"));
+        EXPECT_TRUE(popover.grab().save(renderFolder() + QStringLiteral("/tavo-connection-details-") + name + ".png"));
     }
 }
 

@@ -3,6 +3,7 @@
 #include "model/AppNotification.h"
 #include "platform/NotificationCenter.h"
 #include "services/DatabaseService.h"
+#include "support/RenderFolder.h"
 #include "support/QStringPrinting.h"
 #include "support/ServicesTestSupport.h"
 #include "support/FakeDriver.h"
@@ -127,7 +128,7 @@ TEST_F(DatabaseHeaderTest, SchemasLoadSwitchReloadAndStop)
         << tableNames(page.instance).join(',').toStdString();
     EXPECT_EQ(header->selectedSchema(), "header_a");
     header->setSidebarHovered(true);
-    EXPECT_TRUE(header->parentWidget()->grab().save(QStringLiteral(TAVO_SOURCE_DIR "/build/tavo-database-header-light.png")));
+    EXPECT_TRUE(header->parentWidget()->grab().save(renderFolder() + QStringLiteral("/tavo-database-header-light.png")));
 
     // Stop Refresh: the button turns back at once and no alert follows.
     auto *loader = page.window->existingWindow()->findChild<SidebarCollectionLoadCoordinator *>();
@@ -214,7 +215,7 @@ TEST_F(DatabaseHeaderTest, RefreshErrorsAreShownAndAFailedReloadRestoresTheList)
     EXPECT_EQ(header->databasePickers()->schemaDropdown(), nullptr);
     EXPECT_EQ(header->databasePickers()->databaseDropdown()->chevron(), "chevron.down");
     header->setSidebarHovered(true);
-    EXPECT_TRUE(header->parentWidget()->grab().save(QStringLiteral(TAVO_SOURCE_DIR "/build/tavo-database-header-dark.png")));
+    EXPECT_TRUE(header->parentWidget()->grab().save(renderFolder() + QStringLiteral("/tavo-database-header-dark.png")));
     appearance.setMode(AppearanceMode::system);
 
     control->listCollectionsError = DatabaseError(DatabaseError::Code::operationFailed, QStringLiteral("the list broke"));
