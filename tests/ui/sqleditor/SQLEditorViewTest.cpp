@@ -332,9 +332,12 @@ TEST_F(EditorPage, PromptFailuresAndCancel)
     EXPECT_FALSE(prompt->hasError());
     // Cancel while generating: nothing arrives afterwards.
     aws.enqueueModelAnswer(ai_fakes::glmText(QStringLiteral("SELECT late")));
+    const int modelRequests = aws.count("Model");
     prompt->startRequest();
     prompt->cancel();
-    // A request still going would have reached the fake and had its answer read by then.
+    // The cancelled request still goes out; once the fake has answered it, its answer has been
+    // read by the time two more round trips are done.
+    ASSERT_TRUE(waitUntil([&] { return aws.count("Model") == modelRequests + 1; }));
     ASSERT_TRUE(aws.server().roundTrip());
     ASSERT_TRUE(aws.server().roundTrip());
     EXPECT_EQ(view->sqlQuery(), QStringLiteral("x"));
