@@ -192,7 +192,7 @@ TEST_F(AgentTextsTest, PromptsCarryTheGeneratedListsAndEndAsTheyShould)
     EXPECT_TRUE(notebook.contains("<chart_types>\n  - bar: Grouped column\n  - stackedColumn: Stacked column\n"));
     EXPECT_TRUE(notebook.contains("  - pie: Pie\n  - pivotTable: Pivot table\n</chart_types>\n\n<aggregation_functions>\n  - sum: Sum\n"));
     EXPECT_TRUE(notebook.contains("  - none: No aggregation\n\nChoose aggregation based on what the chart answers:\n"));
-    EXPECT_EQ(notebook.count("\n  - "), 13 + 7 - 1 + 1) << "13 chart types and 7 functions, each on its own line";
+    EXPECT_EQ(notebook.count("\n  - "), 13 + 7) << "13 chart types and 7 functions, each on its own line";
     EXPECT_FALSE(notebook.contains("{{"));
     const QString table = tablePrompt();
     EXPECT_TRUE(table.startsWith("You are Tavo AI"));
