@@ -50,22 +50,7 @@ EngineTexts textsOf(Engine engine, const QString &marker)
 
 class ReadOnlyQueryLimitsTest : public ::testing::TestWithParam<Engine> {
 protected:
-    void SetUp() override
-    {
-        switch (GetParam()) {
-        case Engine::postgres: {
-            TAVO_REQUIRE_SERVER(pg, "TAVO_TEST_PG");
-            engine = std::make_unique<PostgresUnderTest>(pg);
-            break;
-        }
-        case Engine::mariadb: {
-            TAVO_REQUIRE_SERVER(mysql, "TAVO_TEST_MYSQL");
-            engine = std::make_unique<MariaDBUnderTest>(mysql);
-            break;
-        }
-        case Engine::sqlite: engine = std::make_unique<SQLiteUnderTest>(); break;
-        }
-    }
+    void SetUp() override { startEngine(GetParam(), engine); }
 
     qint64 integerAt(const QueryResult &result, qint64 row)
     {
@@ -134,28 +119,16 @@ INSTANTIATE_TEST_SUITE_P(SQLEngines, ReadOnlyQueryLimitsTest, ::testing::Values(
                          engineName);
 
 // Statements that start as reads but write, which only the server (or SQLite itself) can tell.
-class ReadOnlyPathRefusals : public ::testing::TestWithParam<Engine> {
+class ReadOnlyPathRefusals : public ReadOnlyQueryLimitsTest {
 protected:
     void SetUp() override
     {
-        switch (GetParam()) {
-        case Engine::postgres: {
-            TAVO_REQUIRE_SERVER(pg, "TAVO_TEST_PG");
-            engine = std::make_unique<PostgresUnderTest>(pg);
-            break;
-        }
-        case Engine::mariadb: {
-            TAVO_REQUIRE_SERVER(mysql, "TAVO_TEST_MYSQL");
-            engine = std::make_unique<MariaDBUnderTest>(mysql);
-            break;
-        }
-        case Engine::sqlite: engine = std::make_unique<SQLiteUnderTest>(); break;
-        }
+        ReadOnlyQueryLimitsTest::SetUp();
+        if (!engine)
+            return;
         engine->run(QStringLiteral("CREATE TABLE %1 (id INT)").arg(engine->qualified("items")));
         engine->run(QStringLiteral("INSERT INTO %1 VALUES (1)").arg(engine->qualified("items")));
     }
-
-    std::unique_ptr<EngineUnderTest> engine;
 };
 
 TEST_P(ReadOnlyPathRefusals, RefusesWritesThatStartAsReads)
