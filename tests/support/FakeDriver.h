@@ -21,6 +21,7 @@ struct FakeDriverControl {
     std::condition_variable released;
     bool holdConnect = false;         // connect waits until release()
     bool holdCreateTable = false;     // createTable waits until release()
+    bool holdReadOnly = false;        // executeReadOnlyQuery waits until release()
     std::optional<DatabaseError> connectError;
     std::optional<DatabaseError> testError;
     std::optional<DatabaseError> selectError;
@@ -64,6 +65,7 @@ struct FakeDriverControl {
         std::lock_guard lock(mutex);
         holdConnect = false;
         holdCreateTable = false;
+        holdReadOnly = false;
         released.notify_all();
     }
 };
@@ -143,6 +145,21 @@ public:
         if (m_control->rawQueryError)
             throw *m_control->rawQueryError;
         return m_control->rawResults;
+    }
+    // Answers with the first scripted result, cut at the row limit.
+    QueryResult executeReadOnlyQuery(const QString &query, const std::optional<QString> &schema,
+                                     const ReadOnlyQueryLimits &limits) override
+    {
+        m_control->record(QStringLiteral("readOnly %1 schema=%2").arg(query, schema.value_or(QStringLiteral("-"))));
+        {
+            std::unique_lock lock(m_control->mutex);
+            m_control->released.wait(lock, [this] { return !m_control->holdReadOnly; });
+        }
+        if (m_control->rawQueryError)
+            throw *m_control->rawQueryError;
+        QueryResult result = m_control->rawResults.value(0);
+        cutToRowLimit(result, limits);
+        return result;
     }
     DatabaseSchemaResult fetchTableSchema(const QString &table, const std::optional<QString> &) override
     {

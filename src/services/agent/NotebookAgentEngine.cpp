@@ -20,6 +20,9 @@
 
 #include <qcoro/qcorofuture.h>
 
+// GCC 12 destroys the temporaries of a co_await expression twice, so every awaited call is
+// first bound to a name saying what it awaits, and then awaited.
+
 namespace {
 
 const QString noConnectionText = QStringLiteral("Error: No connection available");
@@ -129,7 +132,8 @@ template <typename T>
 QCoro::Task<void> settleWhenDone(QCoro::Task<T> task, std::shared_ptr<RaceState<T>> state)
 {
     try {
-        state->settle(co_await std::move(task));
+        T value = co_await std::move(task);
+        state->settle(std::move(value));
     } catch (...) {
         state->fail(std::current_exception());
     }
@@ -151,7 +155,8 @@ QCoro::Task<std::shared_ptr<DatabaseDriverBox>> connectFor(const AgentDriverAcce
 {
     if (!drivers.connect)
         throw DatabaseError(DatabaseError::Code::notConnected, QStringLiteral("Agent not connected to database"));
-    std::shared_ptr<DatabaseDriverBox> box = co_await drivers.connect(std::move(connection), std::move(databaseName));
+    QCoro::Task<std::shared_ptr<DatabaseDriverBox>> connecting = drivers.connect(std::move(connection), std::move(databaseName));
+    std::shared_ptr<DatabaseDriverBox> box = co_await std::move(connecting);
     if (!box)
         throw DatabaseError(DatabaseError::Code::notConnected, QStringLiteral("Agent not connected to database"));
     co_return box;
@@ -161,7 +166,8 @@ template <typename Body>
 auto runOn(std::shared_ptr<DatabaseDriverBox> box, Body body)
     -> QCoro::Task<std::invoke_result_t<Body, DatabaseDriver &>>
 {
-    co_return co_await box->run(std::move(body));
+    auto running = box->run(std::move(body));
+    co_return co_await std::move(running);
 }
 
 // The driver work of the tools. Each takes what it needs by value: after a stop the tool has
@@ -172,48 +178,58 @@ QCoro::Task<QString> tableListing(AgentDriverAccess drivers, std::shared_ptr<Con
     const DatabaseType type = connection->databaseType();
     const bool listsSchemas = type == DatabaseType::postgres || type == DatabaseType::supabase
         || type == DatabaseType::mysql || type == DatabaseType::convex;
-    std::shared_ptr<DatabaseDriverBox> box = co_await connectFor(drivers, connection, databaseName);
+    QCoro::Task<std::shared_ptr<DatabaseDriverBox>> connecting = connectFor(drivers, connection, databaseName);
+    std::shared_ptr<DatabaseDriverBox> box = co_await std::move(connecting);
     std::optional<QStringList> schemas;
     if (listsSchemas) {
-        const QList<InformationSchema> listed = co_await runOn(box, [](DatabaseDriver &driver) { return driver.listSchemas(); });
+        auto listingSchemas = runOn(box, [](DatabaseDriver &driver) { return driver.listSchemas(); });
+        const QList<InformationSchema> listed = co_await std::move(listingSchemas);
         schemas.emplace();
         for (const InformationSchema &schema : listed)
             schemas->append(schema.name);
     }
-    const QList<CollectionWrapper> tables =
-        co_await runOn(box, [schemaName](DatabaseDriver &driver) { return driver.listCollections(schemaName); });
+    auto listingTables = runOn(box, [schemaName](DatabaseDriver &driver) { return driver.listCollections(schemaName); });
+    const QList<CollectionWrapper> tables = co_await std::move(listingTables);
     co_return agent_text::tableListingText(connection->name(), schemas, type == DatabaseType::convex, tables);
 }
 
 QCoro::Task<QList<DatabaseWrapper>> databaseListing(AgentDriverAccess drivers, std::shared_ptr<Connection> connection)
 {
-    std::shared_ptr<DatabaseDriverBox> box =
-        co_await connectFor(drivers, connection, connection->defaultDatabase().value_or(QString()));
-    co_return co_await runOn(box, [](DatabaseDriver &driver) { return driver.listDatabases(); });
+    QCoro::Task<std::shared_ptr<DatabaseDriverBox>> connecting =
+        connectFor(drivers, connection, connection->defaultDatabase().value_or(QString()));
+    std::shared_ptr<DatabaseDriverBox> box = co_await std::move(connecting);
+    auto listing = runOn(box, [](DatabaseDriver &driver) { return driver.listDatabases(); });
+    co_return co_await std::move(listing);
 }
 
 QCoro::Task<DatabaseSchemaResult> tableSchema(AgentDriverAccess drivers, std::shared_ptr<Connection> connection,
                                               QString databaseName, QString table, std::optional<QString> schema)
 {
-    std::shared_ptr<DatabaseDriverBox> box = co_await connectFor(drivers, connection, databaseName);
-    co_return co_await runOn(box, [table, schema](DatabaseDriver &driver) { return driver.fetchTableSchema(table, schema); });
+    QCoro::Task<std::shared_ptr<DatabaseDriverBox>> connecting = connectFor(drivers, connection, databaseName);
+    std::shared_ptr<DatabaseDriverBox> box = co_await std::move(connecting);
+    auto fetching = runOn(box, [table, schema](DatabaseDriver &driver) { return driver.fetchTableSchema(table, schema); });
+    co_return co_await std::move(fetching);
 }
 
 QCoro::Task<QList<QueryResult>> readOnlyRun(AgentDriverAccess drivers, std::shared_ptr<Connection> connection,
                                             QString databaseName, QString query, std::optional<QString> schema,
                                             ReadOnlyQueryLimits limits)
 {
-    std::shared_ptr<DatabaseDriverBox> box = co_await connectFor(drivers, connection, databaseName);
-    QueryResult result = co_await runOn(
+    QCoro::Task<std::shared_ptr<DatabaseDriverBox>> connecting = connectFor(drivers, connection, databaseName);
+    std::shared_ptr<DatabaseDriverBox> box = co_await std::move(connecting);
+    auto reading = runOn(
         box, [query, schema, limits](DatabaseDriver &driver) { return driver.executeReadOnlyQuery(query, schema, limits); });
+    QueryResult result = co_await std::move(reading);
     co_return QList<QueryResult>{std::move(result)};
 }
 
 QCoro::Task<QList<QueryResult>> rawRun(AgentDriverAccess drivers, std::shared_ptr<Connection> connection,
                                        QString databaseName, QString query, std::optional<QString> schema)
 {
-    std::shared_ptr<DatabaseDriverBox> box = co_await connectFor(drivers, connection, databaseName);
-    co_return co_await runOn(box, [query, schema](DatabaseDriver &driver) { return driver.executeRawQuery(query, schema); });
+    QCoro::Task<std::shared_ptr<DatabaseDriverBox>> connecting = connectFor(drivers, connection, databaseName);
+    std::shared_ptr<DatabaseDriverBox> box = co_await std::move(connecting);
+    auto writing = runOn(box, [query, schema](DatabaseDriver &driver) { return driver.executeRawQuery(query, schema); });
+    co_return co_await std::move(writing);
 }
 
 qint64 rowCountOf(const QList<QueryResult> &results)
@@ -295,7 +311,8 @@ QCoro::Task<AgentRoundResult> NotebookAgentEngine::runAgentRound(QList<BedrockGL
                                             live(std::move(onText)), live(std::move(onThinking)));
     BedrockAnthropicResponse response;
     if (stop) {
-        std::optional<BedrockAnthropicResponse> answered = co_await unlessStopped(std::move(streaming), stop);
+        QCoro::Task<std::optional<BedrockAnthropicResponse>> answering = unlessStopped(std::move(streaming), stop);
+        std::optional<BedrockAnthropicResponse> answered = co_await std::move(answering);
         if (!answered)
             throw AgentStoppedError();
         response = std::move(*answered);
@@ -324,16 +341,20 @@ QCoro::Task<QString> NotebookAgentEngine::executeAgentTool(QString name, QVarian
         stop = std::make_shared<AgentStop>();
     if (stop->isStopped())
         co_return stoppedText;
-    if (name == QLatin1String("list_tables"))
-        co_return co_await handleListTables(std::move(input), std::move(connections), stop);
-    if (name == QLatin1String("list_databases"))
-        co_return co_await handleListDatabases(std::move(input), std::move(connections), stop);
-    if (name == QLatin1String("get_table_schema"))
-        co_return co_await handleGetTableSchema(std::move(input), std::move(connections), stop);
-    if (name == QLatin1String("run_query"))
-        co_return co_await handleRunQuery(std::move(input), std::move(connections), stop);
-    if (name == QLatin1String("run_write_query"))
-        co_return co_await handleRunWriteQuery(std::move(input), std::move(connections), stop);
+    using Handler = QCoro::Task<QString> (NotebookAgentEngine::*)(QVariantMap, AgentConnections, std::shared_ptr<AgentStop>);
+    const std::pair<const char *, Handler> databaseTools[] = {
+        {"list_tables", &NotebookAgentEngine::handleListTables},
+        {"list_databases", &NotebookAgentEngine::handleListDatabases},
+        {"get_table_schema", &NotebookAgentEngine::handleGetTableSchema},
+        {"run_query", &NotebookAgentEngine::handleRunQuery},
+        {"run_write_query", &NotebookAgentEngine::handleRunWriteQuery},
+    };
+    for (const auto &[toolName, handler] : databaseTools) {
+        if (name == QLatin1String(toolName)) {
+            QCoro::Task<QString> handling = (this->*handler)(input, connections, stop);
+            co_return co_await std::move(handling);
+        }
+    }
     if (name == QLatin1String("open_query_tab"))
         co_return handleOpenQueryTab(input, connections);
     if (name == QLatin1String("create_single_value_block"))
@@ -380,8 +401,9 @@ QCoro::Task<QString> NotebookAgentEngine::listTablesText(std::shared_ptr<Connect
                                                          std::optional<QString> databaseName)
 {
     try {
-        co_return co_await tableListing(m_drivers, connection, std::move(schemaName),
-                                        databaseName.value_or(connection->defaultDatabase().value_or(QString())));
+        QCoro::Task<QString> listing = tableListing(m_drivers, connection, std::move(schemaName),
+                                                    databaseName.value_or(connection->defaultDatabase().value_or(QString())));
+        co_return co_await std::move(listing);
     } catch (...) {
         co_return scrubbed(QStringLiteral("Error listing tables: ") + describeException(std::current_exception()), *connection);
     }
@@ -395,10 +417,11 @@ QCoro::Task<QString> NotebookAgentEngine::handleListTables(QVariantMap input, Ag
         co_return choice.failure;
     const std::optional<QString> databaseName = textValue(input, QStringLiteral("database_name"));
     try {
-        std::optional<QString> listed = co_await unlessStopped(
+        QCoro::Task<QString> listing =
             tableListing(m_drivers, choice.connection, textValue(input, QStringLiteral("schema_name")),
-                         databaseName.value_or(choice.connection->defaultDatabase().value_or(QString()))),
-            stop);
+                         databaseName.value_or(choice.connection->defaultDatabase().value_or(QString())));
+        QCoro::Task<std::optional<QString>> waiting = unlessStopped(std::move(listing), stop);
+        std::optional<QString> listed = co_await std::move(waiting);
         co_return listed.value_or(stoppedText);
     } catch (...) {
         co_return scrubbed(QStringLiteral("Error listing tables: ") + describeException(std::current_exception()),
@@ -414,7 +437,9 @@ QCoro::Task<QString> NotebookAgentEngine::handleListDatabases(QVariantMap input,
         co_return choice.failure;
     const std::shared_ptr<Connection> connection = choice.connection;
     try {
-        std::optional<QList<DatabaseWrapper>> databases = co_await unlessStopped(databaseListing(m_drivers, connection), stop);
+        QCoro::Task<QList<DatabaseWrapper>> listing = databaseListing(m_drivers, connection);
+        QCoro::Task<std::optional<QList<DatabaseWrapper>>> waiting = unlessStopped(std::move(listing), stop);
+        std::optional<QList<DatabaseWrapper>> databases = co_await std::move(waiting);
         if (!databases)
             co_return stoppedText;
         QStringList lines;
@@ -439,8 +464,9 @@ QCoro::Task<QString> NotebookAgentEngine::handleGetTableSchema(QVariantMap input
     const std::shared_ptr<Connection> connection = choice.connection;
     const QString databaseName = databaseNameFor(input, *connection);
     try {
-        std::optional<DatabaseSchemaResult> fetched =
-            co_await unlessStopped(tableSchema(m_drivers, connection, databaseName, *table, schema), stop);
+        QCoro::Task<DatabaseSchemaResult> fetching = tableSchema(m_drivers, connection, databaseName, *table, schema);
+        QCoro::Task<std::optional<DatabaseSchemaResult>> waiting = unlessStopped(std::move(fetching), stop);
+        std::optional<DatabaseSchemaResult> fetched = co_await std::move(waiting);
         if (!fetched)
             co_return stoppedText;
         if (fetched->columns.isEmpty())
@@ -487,7 +513,9 @@ QCoro::Task<QString> NotebookAgentEngine::handleRunQuery(QVariantMap input, Agen
             m_drivers.cancelRunningStatement();
     });
     try {
-        std::optional<QList<QueryResult>> results = co_await unlessStopped(readOnlyRun(m_drivers, connection, databaseName, *query, schema, limits), stop);
+        QCoro::Task<QList<QueryResult>> reading = readOnlyRun(m_drivers, connection, databaseName, *query, schema, limits);
+        QCoro::Task<std::optional<QList<QueryResult>>> waiting = unlessStopped(std::move(reading), stop);
+        std::optional<QList<QueryResult>> results = co_await std::move(waiting);
         if (!results)
             co_return stoppedText;
         if (m_analytics) {
@@ -515,7 +543,9 @@ QCoro::Task<QString> NotebookAgentEngine::handleRunQuery(QVariantMap input, Agen
 
 QCoro::Task<bool> NotebookAgentEngine::approve(WriteApprovalRequest request, std::shared_ptr<AgentStop> stop)
 {
-    std::optional<bool> answer = co_await unlessStopped(m_writeApprovalHandler(std::move(request), stop), stop);
+    QCoro::Task<bool> asking = m_writeApprovalHandler(std::move(request), stop);
+    QCoro::Task<std::optional<bool>> waiting = unlessStopped(std::move(asking), stop);
+    std::optional<bool> answer = co_await std::move(waiting);
     co_return answer.value_or(false) && !stop->isStopped();
 }
 
@@ -537,8 +567,11 @@ QCoro::Task<QString> NotebookAgentEngine::handleRunWriteQuery(QVariantMap input,
     const QString databaseName = databaseNameFor(input, *connection);
     const bool routine =
         m_writeApprovalMode == AgentWriteApprovalMode::autoApprove && agent_statements::classifyWriteStatement(*query);
-    if (!routine && !co_await approve({*query, connection, databaseName, schema}, stop))
-        co_return declinedText;
+    if (!routine) {
+        QCoro::Task<bool> approving = approve(WriteApprovalRequest{*query, connection, databaseName, schema}, stop);
+        if (!co_await std::move(approving))
+            co_return declinedText;
+    }
     if (stop->isStopped())
         co_return stoppedText;
 
@@ -547,7 +580,9 @@ QCoro::Task<QString> NotebookAgentEngine::handleRunWriteQuery(QVariantMap input,
             m_drivers.cancelRunningStatement();
     });
     try {
-        std::optional<QList<QueryResult>> results = co_await unlessStopped(rawRun(m_drivers, connection, databaseName, *query, schema), stop);
+        QCoro::Task<QList<QueryResult>> writing = rawRun(m_drivers, connection, databaseName, *query, schema);
+        QCoro::Task<std::optional<QList<QueryResult>>> waiting = unlessStopped(std::move(writing), stop);
+        std::optional<QList<QueryResult>> results = co_await std::move(waiting);
         if (!results)
             co_return stoppedText;
         if (m_onWriteExecuted)
@@ -794,7 +829,8 @@ QCoro::Task<void> NotebookAgentEngine::prefetchConvexDeployments(AgentConnection
     for (const std::shared_ptr<Connection> &connection : pending) {
         QStringList names;
         try {
-            const QList<DatabaseWrapper> deployments = co_await databaseListing(m_drivers, connection);
+            QCoro::Task<QList<DatabaseWrapper>> listing = databaseListing(m_drivers, connection);
+            const QList<DatabaseWrapper> deployments = co_await std::move(listing);
             for (const DatabaseWrapper &deployment : deployments)
                 names.append(deployment.name);
         } catch (...) {
