@@ -182,7 +182,16 @@ QCoro::Task<QString> tableListing(AgentDriverAccess drivers, std::shared_ptr<Con
     std::shared_ptr<DatabaseDriverBox> box = co_await std::move(connecting);
     std::optional<QStringList> schemas;
     if (listsSchemas) {
-        auto listingSchemas = runOn(box, [](DatabaseDriver &driver) { return driver.listSchemas(); });
+        // A driver that cannot list schemas yet gives no schema line rather than no listing.
+        auto listingSchemas = runOn(box, [](DatabaseDriver &driver) {
+            try {
+                return driver.listSchemas();
+            } catch (const DatabaseError &error) {
+                if (error.code != DatabaseError::Code::notImplemented)
+                    throw;
+                return QList<InformationSchema>();
+            }
+        });
         const QList<InformationSchema> listed = co_await std::move(listingSchemas);
         schemas.emplace();
         for (const InformationSchema &schema : listed)
