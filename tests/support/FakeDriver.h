@@ -33,6 +33,7 @@ struct FakeDriverControl {
     QList<DatabaseWrapper> databases{{QStringLiteral("main")}, {QStringLiteral("other")}};
     QList<CollectionWrapper> collections;
     QList<QueryResult> rawResults;
+    DatabaseSchemaResult tableSchema; // what fetchTableSchema answers
     std::optional<QString> environment;
     QString naturalLanguagePrompt;
     // Answers fetchFunctionDefinition; none: the driver's default refusal.
@@ -166,7 +167,7 @@ public:
         m_control->record(QStringLiteral("fetchTableSchema ") + table);
         if (m_control->tableSchemaError)
             throw *m_control->tableSchemaError;
-        return {};
+        return m_control->tableSchema;
     }
     QList<InformationSchema> listSchemas() override { return {}; }
     QList<DatabaseIndexInfo> listIndexes(const QString &, const std::optional<QString> &) override { return {}; }

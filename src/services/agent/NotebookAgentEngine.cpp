@@ -3,10 +3,12 @@
 #include "model/Connection.h"
 #include "model/DatabaseError.h"
 #include "model/notebook/AggregationFunction.h"
+#include "model/notebook/ChartType.h"
 #include "model/notebook/NotebookBlockTools.h"
 #include "platform/KeychainHelper.h"
 #include "services/AnalyticsService.h"
 #include "services/DatabaseDriverBox.h"
+#include "services/agent/AgentChartPlan.h"
 #include "services/agent/AgentResultText.h"
 #include "services/agent/AgentTexts.h"
 #include "services/agent/AgentToolDefinitions.h"
@@ -84,6 +86,12 @@ QString databaseNameFor(const QVariantMap &input, const Connection &connection)
     return connection.defaultDatabase().value_or(QString());
 }
 
+QString unknownConnectionText(const QString &keychainId)
+{
+    return QStringLiteral("Error: Unknown connection_keychain_id '") + keychainId
+        + QStringLiteral("'. Use one of the values from <available_connections>.");
+}
+
 // The connection a tool names. A keychain id given as text must name a selected connection; without
 // one the first selected connection is used.
 struct ConnectionChoice {
@@ -102,8 +110,7 @@ ConnectionChoice chooseConnection(const QVariantMap &input, const AgentConnectio
     for (const std::shared_ptr<Connection> &connection : connections)
         if (connection->keychainId() == *keychainId)
             return {connection, {}};
-    return {nullptr, QStringLiteral("Error: Unknown connection_keychain_id '") + *keychainId
-                         + QStringLiteral("'. Use one of the values from <available_connections>.")};
+    return {nullptr, unknownConnectionText(*keychainId)};
 }
 
 // The task's outcome, or none once the stop comes first; the task then runs on unheard.
@@ -366,6 +373,10 @@ QCoro::Task<QString> NotebookAgentEngine::executeAgentTool(QString name, QVarian
     }
     if (name == QLatin1String("open_query_tab"))
         co_return handleOpenQueryTab(input, connections);
+    if (name == QLatin1String("create_chart_block") || name == QLatin1String("update_chart_block")) {
+        QCoro::Task<QString> charting = createChartBlock(input, connections, name.startsWith(QLatin1String("update")));
+        co_return co_await std::move(charting);
+    }
     if (name == QLatin1String("create_single_value_block"))
         co_return createSingleValueBlock(input, connections, false);
     if (name == QLatin1String("create_text_block"))
@@ -659,10 +670,8 @@ QString NotebookAgentEngine::createQueryBlock(const QVariantMap &input, const Ag
             return missing;
     const ConnectionChoice choice = chooseConnection(input, connections, QString());
     if (!choice.connection)
-        return choice.failure.isEmpty()
-            ? QStringLiteral("Error: Unknown connection_keychain_id '") + *textValue(input, QStringLiteral("connection_keychain_id"))
-                + QStringLiteral("'. Use one of the values from <available_connections>.")
-            : choice.failure;
+        return choice.failure.isEmpty() ? unknownConnectionText(*textValue(input, QStringLiteral("connection_keychain_id")))
+                                        : choice.failure;
     const Connection &connection = *choice.connection;
     const QString query = *textValue(input, QStringLiteral("query"));
     if (connection.databaseType() != DatabaseType::convex && !agent_statements::isReadOnlyStatement(query))
@@ -694,15 +703,32 @@ QString NotebookAgentEngine::createQueryBlock(const QVariantMap &input, const Ag
 
 namespace {
 
-// Filters are taken only when every member of every object is text; then each object with a
-// field and a known operator becomes one condition.
+// One condition per filter with a field and a known operator, in order.
+QList<ChartFilterCondition> conditionsFrom(const QList<agent_chart::StringMap> &filters)
+{
+    QList<ChartFilterCondition> conditions;
+    for (const agent_chart::StringMap &filter : filters) {
+        const std::optional<ChartFilterOperator> filterOperator =
+            fromRawValue<ChartFilterOperator>(filter.value(QStringLiteral("operator")));
+        if (!filter.contains(QStringLiteral("field")) || !filterOperator)
+            continue;
+        ChartFilterCondition condition;
+        condition.id = QUuid::createUuid();
+        condition.field = filter.value(QStringLiteral("field"));
+        condition.filterOperator = *filterOperator;
+        condition.value = filter.value(QStringLiteral("value"));
+        conditions.append(condition);
+    }
+    return conditions;
+}
+
+// A single value's filters are taken only when every member of every object is text.
 QList<ChartFilterCondition> filtersFrom(const QVariantMap &input)
 {
-    const auto found = input.constFind(QStringLiteral("filters"));
-    if (found == input.cend() || found->typeId() != QMetaType::QVariantList)
+    const QVariant filters = input.value(QStringLiteral("filters"));
+    if (filters.typeId() != QMetaType::QVariantList)
         return {};
-    const QVariantList items = found->toList();
-    for (const QVariant &item : items) {
+    for (const QVariant &item : filters.toList()) {
         if (item.typeId() != QMetaType::QVariantMap)
             return {};
         const QVariantMap members = item.toMap();
@@ -710,23 +736,7 @@ QList<ChartFilterCondition> filtersFrom(const QVariantMap &input)
             if (member->typeId() != QMetaType::QString)
                 return {};
     }
-    QList<ChartFilterCondition> filters;
-    for (const QVariant &item : items) {
-        const QVariantMap members = item.toMap();
-        const std::optional<QString> field = textValue(members, QStringLiteral("field"));
-        const std::optional<QString> operatorName = textValue(members, QStringLiteral("operator"));
-        const std::optional<ChartFilterOperator> filterOperator =
-            operatorName ? fromRawValue<ChartFilterOperator>(*operatorName) : std::nullopt;
-        if (!field || !filterOperator)
-            continue;
-        ChartFilterCondition condition;
-        condition.id = QUuid::createUuid();
-        condition.field = *field;
-        condition.filterOperator = *filterOperator;
-        condition.value = textValue(members, QStringLiteral("value")).value_or(QString());
-        filters.append(condition);
-    }
-    return filters;
+    return conditionsFrom(agent_chart::parseFilterList(filters));
 }
 
 QString aggregationLabel(AggregationFunction function)
@@ -761,10 +771,8 @@ QString NotebookAgentEngine::createSingleValueBlock(const QVariantMap &input, co
                           : QStringLiteral("Error: Missing required parameters for create_single_value_block.");
     const ConnectionChoice choice = chooseConnection(input, connections, QString());
     if (!choice.connection)
-        return choice.failure.isEmpty()
-            ? QStringLiteral("Error: Unknown connection_keychain_id '") + *textValue(input, QStringLiteral("connection_keychain_id"))
-                + QStringLiteral("'. Use one of the values from <available_connections>.")
-            : choice.failure;
+        return choice.failure.isEmpty() ? unknownConnectionText(*textValue(input, QStringLiteral("connection_keychain_id")))
+                                        : choice.failure;
     const Connection &connection = *choice.connection;
 
     SingleValueBlockConfig config;
@@ -848,4 +856,119 @@ QCoro::Task<void> NotebookAgentEngine::prefetchConvexDeployments(AgentConnection
         }
         m_convexDeployments.insert(connection->keychainId(), names);
     }
+}
+
+QCoro::Task<QString> NotebookAgentEngine::createChartBlock(QVariantMap input, AgentConnections connections, bool update)
+{
+    std::optional<QUuid> target;
+    if (update) {
+        target = blockIdValue(input);
+        if (!target)
+            co_return badBlockIdText;
+    }
+    const std::optional<QString> title = textValue(input, QStringLiteral("title"));
+    const std::optional<QString> chartTypeName = textValue(input, QStringLiteral("chart_type"));
+    const std::optional<QString> xColumn = textValue(input, QStringLiteral("x_axis_column"));
+    if (!title || !chartTypeName || !xColumn)
+        co_return update ? QStringLiteral("Error: Missing required parameters (title, chart_type, x_axis_column)")
+                         : QStringLiteral("Error: Missing required parameters for create_chart_block (title, chart_type, x_axis_column)");
+    const QVariant yValue = input.value(QStringLiteral("y_axis_columns"));
+    if (yValue.typeId() != QMetaType::QVariantList)
+        co_return QStringLiteral("Error: y_axis_columns must be an array of strings");
+    QStringList yColumns;
+    for (const QVariant &column : yValue.toList())
+        if (column.typeId() == QMetaType::QString)
+            yColumns.append(column.toString());
+    const ChartType chartType = fromRawValue<ChartType>(*chartTypeName).value_or(ChartType::groupedColumn);
+    const agent_chart::StringMap aggregations = agent_chart::parseStringMap(input.value(QStringLiteral("aggregations")));
+    const QList<agent_chart::StringMap> filters = agent_chart::parseFilterList(input.value(QStringLiteral("filters")));
+
+    ChartBlockConfig config;
+    config.chartType = chartType;
+    config.fields.insert(QStringLiteral("xAxis"), {*xColumn});
+    config.fields.insert(QStringLiteral("yAxis"), yColumns);
+    QMap<QString, AggregationFunction> functions;
+    for (auto aggregation = aggregations.cbegin(); aggregation != aggregations.cend(); ++aggregation)
+        if (const auto function = fromRawValue<AggregationFunction>(aggregation.value()))
+            functions.insert(aggregation.key(), *function);
+    const QString joinedY = yColumns.join(QStringLiteral(", "));
+
+    BlockCreationRequest request;
+    request.kind = NotebookBlockKind::chart;
+    request.title = *title;
+    request.targetBlockId = target;
+
+    if (const std::optional<QString> output = textValue(input, QStringLiteral("source_query_output"))) {
+        if (const std::optional<QString> malformed = agent_chart::validateChartPlanShape(*xColumn, yColumns, aggregations, filters))
+            co_return *malformed;
+        config.connectionName = *output;
+        config.tableName = *output;
+        if (!functions.isEmpty())
+            config.fieldAggregations.insert(QStringLiteral("yAxis"), functions);
+        request.config = config;
+        request.sourceQueryOutputName = *output;
+        m_pendingBlockCreations.append(request);
+        if (update)
+            co_return QStringLiteral("Chart block '") + *title + QStringLiteral("' updated from query output '") + *output
+                + QLatin1Char('\'');
+        co_return QStringLiteral("Chart block '") + *title + QStringLiteral("' created from query output '") + *output
+            + QStringLiteral("': ") + displayName(chartType) + QStringLiteral(" (x: ") + *xColumn + QStringLiteral(", y: ")
+            + joinedY + QLatin1Char(')');
+    }
+
+    for (const char *key : {"connection_keychain_id", "connection_name", "database_type", "database_name", "table_name"})
+        if (!textValue(input, QLatin1String(key)))
+            co_return update ? QStringLiteral("Error: When not using source_query_output, connection details and table_name are required")
+                             : QStringLiteral("Error: When not using source_query_output, connection_keychain_id, connection_name, "
+                                              "database_type, database_name, and table_name are required");
+    const QVariant rowLimit = input.value(QStringLiteral("row_limit"));
+    const bool wholeNumber = (rowLimit.typeId() == QMetaType::Int || rowLimit.typeId() == QMetaType::LongLong
+                              || rowLimit.typeId() == QMetaType::Double)
+        && rowLimit.toDouble() == double(rowLimit.toLongLong());
+    config.rowLimit = wholeNumber ? std::clamp<qint64>(rowLimit.toLongLong(), 1, ChartBlockConfig::defaultRowLimit)
+                                  : ChartBlockConfig::defaultRowLimit;
+    const std::optional<QString> schema = textValue(input, QStringLiteral("schema_name"));
+    const ConnectionChoice choice = chooseConnection(input, connections, QString());
+    if (!choice.connection)
+        co_return choice.failure.isEmpty() ? unknownConnectionText(*textValue(input, QStringLiteral("connection_keychain_id")))
+                                           : choice.failure;
+    const std::shared_ptr<Connection> connection = choice.connection;
+    const QString databaseName = *textValue(input, QStringLiteral("database_name"));
+    const QString table = *textValue(input, QStringLiteral("table_name"));
+
+    if (const std::optional<QString> malformed = agent_chart::validateChartPlanShape(*xColumn, yColumns, aggregations, filters))
+        co_return *malformed;
+    const QString qualified = agent_chart::qualifiedTableName(schema, table);
+    try {
+        QCoro::Task<DatabaseSchemaResult> fetching = tableSchema(m_drivers, connection, databaseName, table, schema);
+        const DatabaseSchemaResult fetched = co_await std::move(fetching);
+        if (fetched.columns.isEmpty())
+            co_return QStringLiteral("Error: Could not load schema for ") + qualified
+                + QStringLiteral(". Call get_table_schema first and only use confirmed columns.");
+        if (const std::optional<QString> wrong =
+                agent_chart::validateAgainstSchema(qualified, fetched.columns, *xColumn, yColumns, aggregations, filters))
+            co_return *wrong;
+    } catch (...) {
+        co_return scrubbed(QStringLiteral("Error validating chart fields for ") + qualified + QStringLiteral(": ")
+                               + describeException(std::current_exception()),
+                           *connection);
+    }
+
+    config.connectionKeychainId = connection->keychainId();
+    config.connectionName = connection->name();
+    config.databaseType = rawValue(connection->databaseType());
+    config.databaseName = databaseName;
+    config.schemaName = schema;
+    config.tableName = table;
+    if (functions.isEmpty() && chartType == ChartType::pie)
+        for (const QString &column : yColumns)
+            functions.insert(column, AggregationFunction::count);
+    if (!functions.isEmpty())
+        config.fieldAggregations.insert(QStringLiteral("yAxis"), functions);
+    config.filters = conditionsFrom(filters);
+    request.config = config;
+    m_pendingBlockCreations.append(request);
+    co_return QStringLiteral("Chart block '") + *title + (update ? QStringLiteral("' updated: ") : QStringLiteral("' created: "))
+        + displayName(chartType) + (update ? QStringLiteral(" on ") : QStringLiteral(" chart on ")) + table
+        + QStringLiteral(" (x: ") + *xColumn + QStringLiteral(", y: ") + joinedY + QLatin1Char(')');
 }

@@ -113,6 +113,8 @@ private:
                                              std::shared_ptr<AgentStop> stop);
     QString handleOpenQueryTab(const QVariantMap &input, const AgentConnections &connections);
 
+    // Checks the plan's shape, and for a table source its columns against the table's schema.
+    QCoro::Task<QString> createChartBlock(QVariantMap input, AgentConnections connections, bool update);
     QString createTextBlock(const QVariantMap &input, bool update);
     QString createQueryBlock(const QVariantMap &input, const AgentConnections &connections, bool update);
     QString createSingleValueBlock(const QVariantMap &input, const AgentConnections &connections, bool update);

@@ -160,6 +160,33 @@ TEST_P(AgentToolsOnServers, WritesRunOnlyWhenApprovedAndListingsReadTheServer)
     EXPECT_TRUE(tool("get_table_schema", {{"table_name", "ghost"}}).contains("ghost")) ;
 }
 
+TEST_P(AgentToolsOnServers, ChartPlansAreCheckedAgainstTheTable)
+{
+    const QString qualified = under->schema() ? *under->schema() + ".t" : QStringLiteral("t");
+    QVariantMap chart{{"title", "By a"}, {"chart_type", "pie"}, {"x_axis_column", "a"}, {"y_axis_columns", QVariantList{"id"}},
+                      {"connection_keychain_id", "k1"}, {"connection_name", "Invented"}, {"database_type", "sqlite"},
+                      {"database_name", ""}, {"table_name", "t"}, {"row_limit", 9000}};
+    EXPECT_EQ(tool("create_chart_block", chart), "Chart block 'By a' created: Pie chart on t (x: a, y: id)");
+    QVariantMap ghost = chart;
+    ghost.insert("y_axis_columns", QVariantList{"total"});
+    EXPECT_TRUE(tool("create_chart_block", ghost)
+                    .startsWith("Error: Invalid chart field plan for " + qualified + ". These columns do not exist: total.\nValid columns: id, a."));
+    QVariantMap summed = chart;
+    summed.insert("y_axis_columns", QVariantList{"a"});
+    summed.insert("aggregations", QVariantMap{{"a", "sum"}});
+    const QString text = tool("create_chart_block", summed);
+    EXPECT_TRUE(text.startsWith("Error: sum and average require numeric columns. Invalid measure columns: a (")) << text.toStdString();
+
+    const QList<BlockCreationRequest> queued = engine.pendingBlockCreations();
+    ASSERT_EQ(queued.size(), 1);
+    const ChartBlockConfig config = queued[0].config.value();
+    EXPECT_EQ(config.connectionName, "Under test");
+    EXPECT_EQ(config.databaseType, rawValue(type));
+    EXPECT_EQ(config.rowLimit, 500);
+    EXPECT_EQ(config.fieldAggregations.value("yAxis"), (QMap<QString, AggregationFunction>{{"id", AggregationFunction::count}}));
+    EXPECT_EQ(config.schemaName, under->schema());
+}
+
 INSTANTIATE_TEST_SUITE_P(Engines, AgentToolsOnServers, ::testing::Values(Engine::postgres, Engine::mariadb, Engine::sqlite),
                          SQLEngines::engineName);
 

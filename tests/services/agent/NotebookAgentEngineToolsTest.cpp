@@ -431,4 +431,72 @@ TEST_F(AgentToolsOverFakes, BlockToolsQueueRequestsForTheNamedConnection)
     EXPECT_FALSE(engine.pendingDashboardArrangement());
 }
 
+TEST_F(AgentToolsOverFakes, ChartToolsQueueAfterTheirChecks)
+{
+    const QString id = QUuid::createUuid().toString(QUuid::WithoutBraces);
+    const QVariantMap fromQuery{{"title", "Top"}, {"chart_type", "groupedColumn"}, {"x_axis_column", "name"},
+                                {"y_axis_columns", QVariantList{"revenue", 3, "cost"}}, {"source_query_output", "top"},
+                                {"aggregations", QVariantMap{{"revenue", "sum"}, {"cost", "median"}}}};
+    QVariantMap updating = fromQuery;
+    updating.insert("block_id", id);
+    QVariantMap direct{{"title", "T"}, {"chart_type", "line"}, {"x_axis_column", "a"}, {"y_axis_columns", QVariantList{"id"}},
+                       {"connection_keychain_id", "k1"}, {"connection_name", "P"}, {"database_type", "postgres"},
+                       {"database_name", "shop"}, {"table_name", "orders"}};
+    QVariantMap stranger = direct;
+    stranger.insert("connection_keychain_id", "nope");
+    QVariantMap noTable = direct;
+    noTable.remove("table_name");
+    struct Case {
+        const char *tool;
+        QVariantMap input;
+        QString text;
+    };
+    const Case cases[] = {
+        {"create_chart_block", fromQuery,
+         "Chart block 'Top' created from query output 'top': Grouped column (x: name, y: revenue, cost)"},
+        {"update_chart_block", updating, "Chart block 'Top' updated from query output 'top'"},
+        {"update_chart_block", fromQuery, "Error: block_id is required and must be a valid UUID"},
+        {"create_chart_block", {{"title", "x"}}, "Error: Missing required parameters for create_chart_block (title, chart_type, x_axis_column)"},
+        {"update_chart_block", {{"block_id", id}}, "Error: Missing required parameters (title, chart_type, x_axis_column)"},
+        {"create_chart_block", {{"title", "x"}, {"chart_type", "bar"}, {"x_axis_column", "a"}, {"y_axis_columns", "id"}},
+         "Error: y_axis_columns must be an array of strings"},
+        {"create_chart_block", stranger, "Error: Unknown connection_keychain_id 'nope'. Use one of the values from <available_connections>."},
+        {"create_chart_block", noTable,
+         "Error: When not using source_query_output, connection_keychain_id, connection_name, database_type, database_name, "
+         "and table_name are required"},
+        {"create_chart_block", direct, "Error: Could not load schema for orders. Call get_table_schema first and only use confirmed columns."},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(tool(QString::fromUtf8(c.tool), c.input, {pg}), c.text) << c.tool;
+    const QList<BlockCreationRequest> queued = engine.pendingBlockCreations();
+    ASSERT_EQ(queued.size(), 2);
+    EXPECT_EQ(queued[0].sourceQueryOutputName, "top");
+    EXPECT_EQ(queued[0].config->fieldAggregations.value("yAxis"), (QMap<QString, AggregationFunction>{{"revenue", AggregationFunction::sum}}));
+    EXPECT_EQ(queued[0].config->rowLimit, 500);
+    EXPECT_EQ(queued[1].targetBlockId, QUuid::fromString(id));
+}
+
+TEST_F(AgentToolsOverFakes, ChartRowLimitStaysWithinOneTo500)
+{
+    DatabaseSchemaInfo a;
+    a.columnName = QStringLiteral("a");
+    a.dataType = QStringLiteral("text");
+    DatabaseSchemaInfo idColumn;
+    idColumn.columnName = QStringLiteral("id");
+    idColumn.dataType = QStringLiteral("integer");
+    control->tableSchema = DatabaseSchemaResult{QStringLiteral("orders"), QStringLiteral("public"), {a, idColumn}, 0};
+    const std::pair<QVariant, qint64> cases[] = {{QVariant(), 500}, {9000, 500}, {20, 20}, {0, 1}, {-5, 1}, {2.5, 500}, {"20", 500}};
+    for (const auto &[limit, stored] : cases) {
+        QVariantMap input{{"title", "T"}, {"chart_type", "line"}, {"x_axis_column", "a"}, {"y_axis_columns", QVariantList{"id"}},
+                          {"connection_keychain_id", "k1"}, {"connection_name", "P"}, {"database_type", "postgres"},
+                          {"database_name", "shop"}, {"table_name", "orders"}};
+        if (limit.isValid())
+            input.insert("row_limit", limit);
+        engine.clearPendingChanges();
+        EXPECT_EQ(tool("create_chart_block", input, {pg}), "Chart block 'T' created: Line chart on orders (x: a, y: id)");
+        ASSERT_EQ(engine.pendingBlockCreations().size(), 1);
+        EXPECT_EQ(engine.pendingBlockCreations()[0].config->rowLimit, stored) << limit.toString().toStdString();
+    }
+}
+
 } // namespace
