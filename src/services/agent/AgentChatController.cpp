@@ -306,10 +306,11 @@ void AgentChatController::storeMessage(const std::shared_ptr<AgentChat> &chat, A
                                        const QString &content)
 {
     auto message = std::make_shared<AgentMessage>(chat->id(), role, content);
-    QDateTime createdAt = now();
     // Messages are read back in createdAt order: keep a quick answer after its question.
-    if (isCurrent(chat) && !m_messages.isEmpty() && createdAt <= m_messages.last()->createdAt())
-        createdAt = m_messages.last()->createdAt().addMSecs(1);
+    QDateTime createdAt = now();
+    if (m_lastCreatedAt.isValid() && createdAt <= m_lastCreatedAt)
+        createdAt = m_lastCreatedAt.addMSecs(1);
+    m_lastCreatedAt = createdAt;
     message->setCreatedAt(createdAt);
     if (m_scope.modelContainer)
         ignoringStoreFailure([&] { AgentChatStore(*m_scope.modelContainer).save(*message); });
@@ -674,12 +675,13 @@ QCoro::Task<void> AgentChatController::runTurn(QPointer<AgentChatController> con
                     break;
                 results.append(co_await engine->executeAgentTool(call.call.name, call.call.input, connections, blocks, stop));
             }
-            if (!controller)
-                co_return;
+            // A stopped round's queued notebook changes are dropped, not applied.
             if (stop->isStopped()) {
                 engine->clearPendingChanges();
                 break;
             }
+            if (!controller)
+                co_return;
             for (const auto &request : engine->pendingBlockCreations()) {
                 if (controller->m_scope.notebookChanges)
                     controller->m_scope.notebookChanges->applyBlockCreation(request);

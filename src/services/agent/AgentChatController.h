@@ -167,4 +167,5 @@ private:
     std::optional<QString> m_conversationSummary;
     qsizetype m_summarizedMessageCount = 0;
     qsizetype m_cachedTotalCharacters = 0;
+    QDateTime m_lastCreatedAt; // of the last message this controller stored
 };
