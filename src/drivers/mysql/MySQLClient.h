@@ -124,6 +124,8 @@ public:
     // Whether the session is still open; asks the server only when it sent something unasked.
     bool isActive();
     bool usesTLS() const;
+    // The server's id of this session (what KILL names).
+    unsigned long threadId() const;
     bool inTransaction() const;
 
     // Runs one statement; one result per result set it produced (none for a statement
