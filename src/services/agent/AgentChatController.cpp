@@ -155,7 +155,8 @@ QCoro::Task<void> AgentChatController::runStreamingTask(QPointer<AgentChatContro
 {
     if (!controller)
         co_return;
-    co_await runTurn(controller, stamp, chat, stop);
+    auto turn = runTurn(controller, stamp, chat, stop);
+    co_await std::move(turn);
     if (controller && controller->m_streamingTaskID == stamp && controller->m_streamingStop) {
         controller->m_streamingStop.reset();
         controller->m_streamingChat.reset();
@@ -573,9 +574,9 @@ QCoro::Task<bool> AgentChatController::summarizeConversation(QPointer<AgentChatC
     messages.append(BedrockService::makeAnthropicMessage(message));
     QList<SystemContentBlock> systemBlocks;
     systemBlocks.append(system);
-    const BedrockAnthropicResponse response = co_await bedrock.invoke(std::move(messages), std::move(systemBlocks),
-                                                                      QList<AnthropicToolDefinition>(),
-                                                                      summaryMaxTokens, modelId);
+    auto invoking = bedrock.invoke(std::move(messages), std::move(systemBlocks), QList<AnthropicToolDefinition>(),
+                                   summaryMaxTokens, modelId);
+    const BedrockAnthropicResponse response = co_await std::move(invoking);
     if (!controller)
         co_return false;
     const std::optional<QString> content = BedrockService::makeChatResult(response).assistantMessage.content;
@@ -608,11 +609,13 @@ QCoro::Task<void> AgentChatController::runTurn(QPointer<AgentChatController> con
     if (!notConfigured.isEmpty()) {
         controller->setError(notConfigured);
     } else {
-        co_await engine->prefetchConvexDeployments(controller->m_selectedConnections);
+        auto prefetching = engine->prefetchConvexDeployments(controller->m_selectedConnections);
+        co_await std::move(prefetching);
         if (!controller)
             co_return;
         try {
-            if (!co_await summarizeConversation(controller))
+            auto summarizing = summarizeConversation(controller);
+            if (!co_await std::move(summarizing))
                 co_return;
         } catch (...) {
             failure = std::current_exception();
@@ -642,8 +645,9 @@ QCoro::Task<void> AgentChatController::runTurn(QPointer<AgentChatController> con
                                              : AgentSurface::notebook(blocks);
             AgentRoundResult result;
             try {
-                result = co_await engine->runAgentRound(conversation, connections, surface,
-                                                        controller->m_conversationSummary, onText, onThinking, stop);
+                auto running = engine->runAgentRound(conversation, connections, surface,
+                                                     controller->m_conversationSummary, onText, onThinking, stop);
+                result = co_await std::move(running);
             } catch (...) {
                 failure = std::current_exception();
                 break;
@@ -673,7 +677,8 @@ QCoro::Task<void> AgentChatController::runTurn(QPointer<AgentChatController> con
             for (const auto &call : std::as_const(calls)) {
                 if (stop->isStopped())
                     break;
-                results.append(co_await engine->executeAgentTool(call.call.name, call.call.input, connections, blocks, stop));
+                auto executing = engine->executeAgentTool(call.call.name, call.call.input, connections, blocks, stop);
+                results.append(co_await std::move(executing));
             }
             // A stopped round's queued notebook changes are dropped, not applied.
             if (stop->isStopped()) {

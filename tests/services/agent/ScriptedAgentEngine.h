@@ -90,7 +90,8 @@ public:
         if (round.gate) {
             auto gate = round.gate;
             const auto registration = stop->onStop([gate] { gate->open(); });
-            co_await gate->future();
+            auto opened = gate->future();
+            co_await std::move(opened);
         }
         ++roundsFinished;
         if (stop->isStopped())
@@ -116,7 +117,8 @@ public:
             AgentStop::Registration registration;
             if (!tool.ignoresStop)
                 registration = stop->onStop([gate] { gate->open(); });
-            co_await gate->future();
+            auto opened = gate->future();
+            co_await std::move(opened);
         }
         if (tool.queue)
             tool.queue(*this);
