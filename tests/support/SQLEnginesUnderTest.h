@@ -146,4 +146,23 @@ private:
     SQLiteDriver m_driver;
 };
 
+// Opens the engine into target; without its server the calling test is skipped (failed under CI)
+// and target stays empty. Call it from SetUp.
+inline void openEngine(Engine engine, std::unique_ptr<EngineUnderTest> &target)
+{
+    switch (engine) {
+    case Engine::postgres: {
+        TAVO_REQUIRE_SERVER(pg, "TAVO_TEST_PG");
+        target = std::make_unique<PostgresUnderTest>(pg);
+        break;
+    }
+    case Engine::mariadb: {
+        TAVO_REQUIRE_SERVER(mysql, "TAVO_TEST_MYSQL");
+        target = std::make_unique<MariaDBUnderTest>(mysql);
+        break;
+    }
+    case Engine::sqlite: target = std::make_unique<SQLiteUnderTest>(); break;
+    }
+}
+
 } // namespace SQLEngines

@@ -13,6 +13,7 @@
 #include "services/ai/AIErrors.h"
 #include "services/ai/BedrockService.h"
 
+#include <algorithm>
 #include <exception>
 
 namespace {
@@ -43,6 +44,14 @@ QString summaryRequestText(const std::optional<QString> &previousSummary, const 
     return QStringLiteral("<previous_summary>\n") + previousSummary.value_or(QStringLiteral("None"))
            + QStringLiteral("\n</previous_summary>\n\n<new_transcript>\n") + transcript
            + QStringLiteral("\n</new_transcript>");
+}
+
+// Lists of records compare record by record.
+template <typename Record>
+bool sameRecords(const QList<std::shared_ptr<Record>> &a, const QList<std::shared_ptr<Record>> &b)
+{
+    return std::equal(a.begin(), a.end(), b.begin(), b.end(),
+                      [](const auto &x, const auto &y) { return x->isSameRecord(*y); });
 }
 
 // A tool call of the round with the input text its label is made from.
@@ -231,16 +240,7 @@ void AgentChatController::setError(const std::optional<QString> &error)
 
 void AgentChatController::setMessages(QList<std::shared_ptr<AgentMessage>> messages)
 {
-    const auto sameRecords = [&] {
-        if (messages.size() != m_messages.size())
-            return false;
-        for (qsizetype i = 0; i < messages.size(); ++i) {
-            if (!messages[i]->isSameRecord(*m_messages[i]))
-                return false;
-        }
-        return true;
-    };
-    if (sameRecords())
+    if (sameRecords(messages, m_messages))
         return;
     m_messages = std::move(messages);
     emit messagesChanged();
@@ -248,16 +248,7 @@ void AgentChatController::setMessages(QList<std::shared_ptr<AgentMessage>> messa
 
 void AgentChatController::setChats(QList<std::shared_ptr<AgentChat>> chats)
 {
-    const auto sameRecords = [&] {
-        if (chats.size() != m_chats.size())
-            return false;
-        for (qsizetype i = 0; i < chats.size(); ++i) {
-            if (!chats[i]->isSameRecord(*m_chats[i]))
-                return false;
-        }
-        return true;
-    };
-    if (sameRecords())
+    if (sameRecords(chats, m_chats))
         return;
     m_chats = std::move(chats);
     emit chatsChanged();

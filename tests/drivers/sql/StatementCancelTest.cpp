@@ -17,22 +17,7 @@ using namespace std::chrono_literals;
 
 class StatementCancel : public ::testing::TestWithParam<Engine> {
 protected:
-    void SetUp() override
-    {
-        switch (GetParam()) {
-        case Engine::postgres: {
-            TAVO_REQUIRE_SERVER(pg, "TAVO_TEST_PG");
-            engine = std::make_unique<PostgresUnderTest>(pg);
-            break;
-        }
-        case Engine::mariadb: {
-            TAVO_REQUIRE_SERVER(mysql, "TAVO_TEST_MYSQL");
-            engine = std::make_unique<MariaDBUnderTest>(mysql);
-            break;
-        }
-        case Engine::sqlite: engine = std::make_unique<SQLiteUnderTest>(); break;
-        }
-    }
+    void SetUp() override { openEngine(GetParam(), engine); }
 
     // Runs for far longer than the test waits unless it is cancelled.
     QString longStatement() const

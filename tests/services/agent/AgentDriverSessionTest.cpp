@@ -164,9 +164,7 @@ TEST_F(AgentSession, AFailedConnectOrDatabaseSelectionKeepsTheHeldDriver)
     EXPECT_EQ(session->connectedDatabaseName(), second);
     EXPECT_EQ(awaitTask(currentDatabase(*session, statement)), second);
 
-    const auto wrongPassword = connection(DatabaseType::postgres,
-                                          QStringLiteral("postgresql://%1@%2:%3/%4").arg(pg.user, pg.host).arg(pg.port).arg(pg.database),
-                                          "wrong-password");
+    const auto wrongPassword = postgres(pg, "wrong-password");
     const auto login = caught<DatabaseError>([&] { awaitTask(session->connect(wrongPassword, pg.database)); });
     ASSERT_TRUE(login);
     EXPECT_EQ(session->connectedKeychainId(), record->keychainId());
