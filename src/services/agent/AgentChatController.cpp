@@ -39,6 +39,12 @@ QString inputJSONText(const QVariantMap &input)
     }
 }
 
+// Where no AI clients are wired.
+QString aiUnavailableMessage()
+{
+    return QStringLiteral("AI is not available.");
+}
+
 QString summaryRequestText(const std::optional<QString> &previousSummary, const QString &transcript)
 {
     return QStringLiteral("<previous_summary>\n") + previousSummary.value_or(QStringLiteral("None"))
@@ -596,7 +602,8 @@ QCoro::Task<void> AgentChatController::runTurn(QPointer<AgentChatController> con
 
     QString turnText;
     std::exception_ptr failure;
-    const QString notConfigured = controller->m_scope.ai->notConfiguredMessage();
+    const QString notConfigured = controller->m_scope.ai ? controller->m_scope.ai->notConfiguredMessage()
+                                                         : aiUnavailableMessage();
     if (!notConfigured.isEmpty()) {
         controller->setError(notConfigured);
     } else {

@@ -31,7 +31,7 @@ struct AgentChatScope {
 
     QUuid scopeId;                        // every chat of the scope carries it as its notebookId
     ObjectStore *modelContainer = nullptr; // chats and messages are read and written here
-    AIClients *ai = nullptr;              // required: compaction requests and the not-configured check
+    AIClients *ai = nullptr;              // compaction requests and the not-configured check; none: no AI
     QPointer<AgentNotebookData> notebookData; // absent for a table chat
     TableContextProvider tableContextProvider; // present only for a table chat
     std::shared_ptr<AgentNotebookChanges> notebookChanges; // absent: queued block changes are dropped

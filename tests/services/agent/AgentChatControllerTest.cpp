@@ -409,6 +409,19 @@ TEST_F(AgentConversation, WithoutAISettingsATurnSendsNothingAndSaysWhatToFill)
     EXPECT_EQ(storedContents(controller->currentChat()), QStringList{"hello"});
 }
 
+TEST_F(AgentConversation, WithoutAIClientsATurnSendsNothing)
+{
+    AgentChatScope scope;
+    scope.scopeId = scopeId;
+    scope.modelContainer = store.get();
+    controller = std::make_unique<AgentChatController>(scope, [this] { return engine; });
+    controller->loadChats();
+    ASSERT_TRUE(controller->sendMessage("hello"));
+    ASSERT_TRUE(settled());
+    EXPECT_EQ(controller->error(), "AI is not available.");
+    EXPECT_TRUE(engine->roundCalls.isEmpty());
+}
+
 // Stopping --------------------------------------------------------------------------------
 
 TEST_F(AgentConversation, StopEndsTheWorkWhereverTheTurnIs)
