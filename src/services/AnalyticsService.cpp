@@ -330,6 +330,10 @@ void AnalyticsService::trackQueryExecuted(DatabaseType type, const QString &quer
     trackOnce(QStringLiteral("first_query_executed"), properties);
     trackOnce(QStringLiteral("activation_completed"),
               {{QStringLiteral("activation_type"), QStringLiteral("sql_editor_query")},
+               {QStringLiteral("activation_source"), QStringLiteral("sql_editor")},
+               {QStringLiteral("surface"), QStringLiteral("sql_editor")},
+               {QStringLiteral("database_type"), rawValue(type)},
+               {QStringLiteral("query_type"), queryCategory},
                {QStringLiteral("journey_version"), m_journeyVersion}});
 }
 

@@ -222,3 +222,22 @@ TEST_F(OnceOnly, NoNotebookEventWhileOptedOut)
     EXPECT_FALSE(defaults.contains(QStringLiteral("hasTracked_first_notebook_created")));
     EXPECT_FALSE(defaults.contains(QStringLiteral("hasTracked_first_notebook_published")));
 }
+
+TEST_F(OnceOnly, FirstSuccessfulStatementActivatesOnceWithItsKindAndSurface)
+{
+    UserDefaults defaults(settings());
+    analytics.setUserDefaults(&defaults);
+    analytics.trackQueryExecuted(DatabaseType::mysql, QStringLiteral("SELECT"), 0, 0, false);
+    analytics.trackQueryExecuted(DatabaseType::postgres, QStringLiteral("UPDATE"), 12, 3, true);
+    analytics.trackQueryExecuted(DatabaseType::postgres, QStringLiteral("SELECT"), 5, 1, true);
+    EXPECT_EQ(captured(analytics), (QStringList{"query_executed", "query_executed", "first_query_executed",
+                                                "activation_completed", "query_executed"}));
+    const QVariantMap activation = analytics.events().at(3).properties;
+    EXPECT_EQ(activation, (QVariantMap{{"activation_type", "sql_editor_query"},
+                                       {"activation_source", "sql_editor"},
+                                       {"surface", "sql_editor"},
+                                       {"database_type", "postgres"},
+                                       {"query_type", "UPDATE"},
+                                       {"journey_version", journey}}));
+    EXPECT_EQ(analytics.events().at(2).properties, (QVariantMap{{"database_type", "postgres"}}));
+}
