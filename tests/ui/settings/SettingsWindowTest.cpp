@@ -81,6 +81,22 @@ protected:
         mouseClick(list->viewport(), rect.center());
     }
 
+    void configureSignIn()
+    {
+        app.defaults->set(SignInConfiguration::apiBaseKey, QStringLiteral("https://auth.example.test"));
+        app.defaults->set(SignInConfiguration::clientIdKey, QStringLiteral("client_01"));
+        app.defaults->set(SignInConfiguration::redirectURIKey, QStringLiteral("https://example.test/welcome"));
+    }
+
+    // A session a sign-in service built afterwards restores.
+    void storeSignedInSession()
+    {
+        const WorkOSUser user{QStringLiteral("u1"), QStringLiteral("ada@example.test")};
+        app.defaults->set(WorkOSAuthService::currentUserKey, user.toJson());
+        app.keychain.set(QStringLiteral("a"), WorkOSAuthService::accessTokenAccount);
+        app.keychain.set(QStringLiteral("r"), WorkOSAuthService::refreshTokenAccount);
+    }
+
     QList<QVariantMap> accountViews() const
     {
         QList<QVariantMap> views;
@@ -296,18 +312,13 @@ TEST_F(SettingsWindowTest, AccountPaneFollowsTheSignInService)
     EXPECT_GE(pane->signUpButton()->width(), 80 + 2 * 18);
     EXPECT_EQ(pane->signUpButton()->font().pixelSize(), 13);
 
-    app.defaults->set(SignInConfiguration::apiBaseKey, QStringLiteral("https://auth.example.test"));
-    app.defaults->set(SignInConfiguration::clientIdKey, QStringLiteral("client_01"));
-    app.defaults->set(SignInConfiguration::redirectURIKey, QStringLiteral("https://example.test/welcome"));
+    configureSignIn();
     EXPECT_FALSE(pane->notConfiguredLabel()->isVisible());
     EXPECT_TRUE(pane->signUpButton()->isEnabled());
     EXPECT_TRUE(pane->logInButton()->isEnabled());
 
     // A stored session: the signed-in page with the address, and Sign out back to the first page.
-    WorkOSUser user{QStringLiteral("u1"), QStringLiteral("ada@example.test")};
-    app.defaults->set(WorkOSAuthService::currentUserKey, user.toJson());
-    app.keychain.set(QStringLiteral("a"), WorkOSAuthService::accessTokenAccount);
-    app.keychain.set(QStringLiteral("r"), WorkOSAuthService::refreshTokenAccount);
+    storeSignedInSession();
     WorkOSAuthService restored{*app.defaults, app.keychain, app.analytics, {}, notifications};
     AccountSettingsView signedIn(&restored, *app.defaults);
     signedIn.show();
@@ -357,9 +368,7 @@ TEST_F(SettingsWindowTest, PanesAndAboutWindowRenderInLightAndDark)
 {
     const QString folder = renderFolder();
     // Sign-in configured, so the Account pane's buttons are enabled.
-    app.defaults->set(SignInConfiguration::apiBaseKey, QStringLiteral("https://auth.example.test"));
-    app.defaults->set(SignInConfiguration::clientIdKey, QStringLiteral("client_01"));
-    app.defaults->set(SignInConfiguration::redirectURIKey, QStringLiteral("https://example.test/welcome"));
+    configureSignIn();
     QWidget *window = controller.window();
     window->show();
     for (const bool dark : {false, true}) {
@@ -405,10 +414,7 @@ TEST_F(SettingsWindowTest, PanesAndAboutWindowRenderInLightAndDark)
             folder + QStringLiteral("/settings-back-forward-%1.png").arg(dark ? "dark" : "light")));
 
         // The signed-in page: the address and the accent "Sign out".
-        WorkOSUser user{QStringLiteral("u1"), QStringLiteral("ada@example.test")};
-        app.defaults->set(WorkOSAuthService::currentUserKey, user.toJson());
-        app.keychain.set(QStringLiteral("a"), WorkOSAuthService::accessTokenAccount);
-        app.keychain.set(QStringLiteral("r"), WorkOSAuthService::refreshTokenAccount);
+        storeSignedInSession();
         WorkOSAuthService restored{*app.defaults, app.keychain, app.analytics, {}, notifications};
         AccountSettingsView signedIn(&restored, *app.defaults);
         interface.attach(&signedIn);
