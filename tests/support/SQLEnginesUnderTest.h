@@ -146,22 +146,22 @@ private:
     SQLiteDriver m_driver;
 };
 
-// Opens the engine into target; without its server the calling test is skipped (failed under CI)
-// and target stays empty. Call it from SetUp.
-inline void openEngine(Engine engine, std::unique_ptr<EngineUnderTest> &target)
+// The engine under a test of its own: out stays empty when the engine's server is not there (the
+// test is then skipped, or failed under CI, and gtest runs no body after such a SetUp).
+inline void startEngine(Engine engine, std::unique_ptr<EngineUnderTest> &out)
 {
     switch (engine) {
     case Engine::postgres: {
         TAVO_REQUIRE_SERVER(pg, "TAVO_TEST_PG");
-        target = std::make_unique<PostgresUnderTest>(pg);
+        out = std::make_unique<PostgresUnderTest>(pg);
         break;
     }
     case Engine::mariadb: {
         TAVO_REQUIRE_SERVER(mysql, "TAVO_TEST_MYSQL");
-        target = std::make_unique<MariaDBUnderTest>(mysql);
+        out = std::make_unique<MariaDBUnderTest>(mysql);
         break;
     }
-    case Engine::sqlite: target = std::make_unique<SQLiteUnderTest>(); break;
+    case Engine::sqlite: out = std::make_unique<SQLiteUnderTest>(); break;
     }
 }
 

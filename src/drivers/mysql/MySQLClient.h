@@ -127,6 +127,8 @@ public:
     // The server's id of this session (what KILL names).
     unsigned long threadId() const;
     bool inTransaction() const;
+    // The server is MariaDB, whose settings and syntax differ from MySQL's in places.
+    bool isMariaDBServer() const;
 
     // Runs one statement; one result per result set it produced (none for a statement
     // without rows).

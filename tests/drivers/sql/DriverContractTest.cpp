@@ -40,7 +40,7 @@ QList<qint64> sorted(QList<qint64> values)
 
 class DriverContract : public ::testing::TestWithParam<Engine> {
 protected:
-    void SetUp() override { openEngine(GetParam(), engine); }
+    void SetUp() override { startEngine(GetParam(), engine); }
 
     // Ten rows: id 1 to 10, grp "even" or "odd", n = 100 - id, note NULL for id 3, the text "NULL"
     // for id 4 and "x" otherwise, name "O'Brien" for id 5 and "p<id>" otherwise.

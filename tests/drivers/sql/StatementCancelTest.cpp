@@ -17,7 +17,7 @@ using namespace std::chrono_literals;
 
 class StatementCancel : public ::testing::TestWithParam<Engine> {
 protected:
-    void SetUp() override { openEngine(GetParam(), engine); }
+    void SetUp() override { startEngine(GetParam(), engine); }
 
     // Runs for far longer than the test waits unless it is cancelled.
     QString longStatement() const
