@@ -1,5 +1,6 @@
 #pragma once
 
+#include "services/agent/AgentNotebookChanges.h"
 #include "services/agent/AgentRoundTypes.h"
 
 #include <QList>
@@ -37,7 +38,7 @@ public:
 
 // Applies the block, dashboard and reveal changes the agent's tools queued, between the rounds of
 // a turn. Main thread.
-class AgentNotebookEditor {
+class AgentNotebookEditor : public AgentNotebookChanges {
 public:
     // Runs the step after the pause; a QTimer by default, a test's clock in tests.
     using Scheduler = std::function<void(std::chrono::milliseconds pause, std::function<void()> step)>;
@@ -53,10 +54,10 @@ public:
 
     // A new block, or, with a target id, the update of that block. An update whose kind differs
     // from the block's changes nothing.
-    void applyBlockCreation(const BlockCreationRequest &request);
+    void applyBlockCreation(const BlockCreationRequest &request) override;
     // Orders, sizes and shows or hides the listed blocks; blocks that come out of hiding appear one
     // after another (the first at once, the next 0.3 s later, then every 0.2 s).
-    void applyDashboardArrangement(const QList<DashboardBlockLayout> &layouts, bool switchToDashboard);
+    void applyDashboardArrangement(const QList<DashboardBlockLayout> &layouts, bool switchToDashboard) override;
 
 private:
     void applyBlockUpdate(AgentNotebookBlocks &notebook, const BlockCreationRequest &request, const QUuid &targetId);

@@ -739,20 +739,6 @@ QList<ChartFilterCondition> filtersFrom(const QVariantMap &input)
     return conditionsFrom(agent_chart::parseFilterList(filters));
 }
 
-QString aggregationLabel(AggregationFunction function)
-{
-    switch (function) {
-    case AggregationFunction::sum: return QStringLiteral("Sum");
-    case AggregationFunction::average: return QStringLiteral("Average");
-    case AggregationFunction::count: return QStringLiteral("Count");
-    case AggregationFunction::countDistinct: return QStringLiteral("Count distinct");
-    case AggregationFunction::min: return QStringLiteral("Min");
-    case AggregationFunction::max: return QStringLiteral("Max");
-    case AggregationFunction::none: return QStringLiteral("No aggregation");
-    }
-    return {};
-}
-
 } // namespace
 
 QString NotebookAgentEngine::createSingleValueBlock(const QVariantMap &input, const AgentConnections &connections,
@@ -795,7 +781,7 @@ QString NotebookAgentEngine::createSingleValueBlock(const QVariantMap &input, co
     request.targetBlockId = target;
     m_pendingBlockCreations.append(request);
     return QStringLiteral("Single value block '") + request.title + (update ? QStringLiteral("' updated: ") : QStringLiteral("' created: "))
-        + aggregationLabel(config.aggregation) + QStringLiteral(" of ") + *config.column + QStringLiteral(" from ") + config.tableName;
+        + displayName(config.aggregation) + QStringLiteral(" of ") + *config.column + QStringLiteral(" from ") + config.tableName;
 }
 
 QString NotebookAgentEngine::setNotebookInfo(const QVariantMap &input)
