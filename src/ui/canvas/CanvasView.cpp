@@ -33,13 +33,14 @@ bool contains(const QRectF &frame, const CanvasPoint &p)
 
 CanvasView::CanvasView(QWidget *parent) : QWidget(parent)
 {
+    // Before anything asks for this view's interface (naming it does once readers listen).
+    CanvasViewAccessible::install();
     setObjectName(QStringLiteral("CanvasView"));
     m_document.viewport = {{0, 0}, 0.5};
     setMouseTracking(true);
     setFocusPolicy(Qt::ClickFocus);
     setAttribute(Qt::WA_AcceptTouchEvents, false);
     setAccessibleName(tr("Schema diagram"));
-    CanvasViewAccessible::install();
 }
 
 CanvasView::~CanvasView() = default;

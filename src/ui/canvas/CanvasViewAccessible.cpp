@@ -33,7 +33,8 @@ public:
         if (kind == QAccessible::Name)
             return table->tableName;
         if (kind == QAccessible::Description)
-            return CanvasView::tr("%n column(s)", nullptr, int(table->columns.size()));
+            return table->columns.size() == 1 ? CanvasView::tr("1 column")
+                                              : CanvasView::tr("%1 columns").arg(table->columns.size());
         return {};
     }
 

@@ -1,5 +1,6 @@
 #include "ui/canvas/CanvasTestSupport.h"
 
+#include <QAccessible>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QNativeGestureEvent>
@@ -399,6 +400,36 @@ TEST(CanvasView, APinchZoomsByHalfItsMagnification)
     EXPECT_NEAR(under.y, 100, 1e-9);
     processEvents();
     EXPECT_EQ(d.zoomChanges, 2);
+}
+
+TEST(CanvasView, ScreenReadersSeeTheCardsByTableNameWhereTheyAreDrawn)
+{
+    Diagram d;
+    d.view.show();
+    processEvents();
+    QAccessibleInterface *canvas = QAccessible::queryAccessibleInterface(&d.view);
+    ASSERT_NE(canvas, nullptr);
+    EXPECT_EQ(canvas->role(), QAccessible::Canvas);
+    EXPECT_EQ(canvas->text(QAccessible::Name), "Schema diagram");
+    ASSERT_EQ(canvas->childCount(), 3);
+    QAccessibleInterface *users = canvas->child(1);
+    EXPECT_EQ(users->role(), QAccessible::ListItem);
+    EXPECT_EQ(users->text(QAccessible::Name), "users");
+    EXPECT_EQ(users->text(QAccessible::Description), "2 columns");
+    EXPECT_EQ(canvas->indexOfChild(users), 1);
+    // users spans canvas 400..680 x 0..112: at zoom 1 the bottom 112 points of the view.
+    const QRect onScreen = users->rect();
+    EXPECT_EQ(onScreen, QRect(d.view.mapToGlobal(QPoint(400, 600 - 112)), QSize(280, 112)));
+    EXPECT_EQ(canvas->childAt(onScreen.center().x(), onScreen.center().y()), users);
+    EXPECT_FALSE(users->state().selected);
+    d.pointer.click(d.inside("users"));
+    EXPECT_TRUE(users->state().selected);
+
+    // A card deleted from the diagram leaves the tree.
+    QKeyEvent press(QEvent::KeyPress, Qt::Key_Delete, Qt::NoModifier);
+    QApplication::sendEvent(&d.view, &press);
+    EXPECT_EQ(canvas->childCount(), 2);
+    EXPECT_EQ(canvas->child(1)->text(QAccessible::Name), "notes");
 }
 
 } // namespace
