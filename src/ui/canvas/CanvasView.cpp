@@ -463,23 +463,23 @@ void CanvasView::paintEvent(QPaintEvent *)
 
     drawGrid(painter, isDark);
 
+    // Edges and cards wholly outside the view are skipped; what is drawn is the same.
+    const CanvasPoint low = toCanvas({0, 0});
+    const CanvasPoint high = toCanvas({double(width()), double(height())});
+    const QRectF visible(QPointF(low.x, low.y), QPointF(high.x, high.y));
     const ERDEdgeRenderer::NodeLookup &lookup = nodeLookup();
     for (const CanvasEdge &edge : std::as_const(m_document.edges)) {
         const auto resolved = ERDEdgeRenderer::resolve(edge, lookup);
-        if (!resolved)
+        if (!resolved || !ERDEdgeRenderer::bounds(*resolved).intersects(visible))
             continue;
         ERDEdgeRenderer::StrokeState state;
         state.isAttached = m_selectedNodeIds.contains(edge.sourceNodeId) || m_selectedNodeIds.contains(edge.targetNodeId);
         state.isSelected = m_selectedEdgeIds.contains(edge.id);
         state.isDark = isDark;
         state.dashPhase = m_dashPhase;
-        ERDEdgeRenderer::stroke(painter, *resolved, state);
+        ERDEdgeRenderer::stroke(painter, *resolved, state, visible);
     }
 
-    // Cards wholly outside the view are skipped; what is drawn is the same.
-    const CanvasPoint low = toCanvas({0, 0});
-    const CanvasPoint high = toCanvas({double(width()), double(height())});
-    const QRectF visible(QPointF(low.x, low.y), QPointF(high.x, high.y));
     for (const CanvasNode &node : sortedNodes()) {
         if (!ERDTableCard::frame(node).adjusted(-12, -12, 12, 12).intersects(visible))
             continue;

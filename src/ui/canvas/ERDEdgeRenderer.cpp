@@ -116,6 +116,17 @@ QPainterPath ERDEdgeRenderer::path(const ResolvedEdge &edge)
     return route;
 }
 
+QRectF ERDEdgeRenderer::bounds(const ResolvedEdge &edge)
+{
+    const double left = std::min({edge.startPoint.x, edge.endPoint.x, edge.midX});
+    const double right = std::max({edge.startPoint.x, edge.endPoint.x, edge.midX});
+    const double bottom = std::min(edge.startPoint.y, edge.endPoint.y);
+    const double top = std::max(edge.startPoint.y, edge.endPoint.y);
+    // The end marker reaches 4.5 out and its outline 0.75 more; the widest stroke is 2.
+    constexpr double margin = 6;
+    return QRectF(QPointF(left - margin, bottom - margin), QPointF(right + margin, top + margin));
+}
+
 double ERDEdgeRenderer::distanceToRoute(const ResolvedEdge &edge, const CanvasPoint &point)
 {
     const CanvasPoint &start = edge.startPoint;
@@ -128,7 +139,58 @@ double ERDEdgeRenderer::distanceToRoute(const ResolvedEdge &edge, const CanvasPo
                      distanceToSegment(point, secondCorner, end)});
 }
 
-void ERDEdgeRenderer::stroke(QPainter &painter, const ResolvedEdge &edge, const StrokeState &state)
+QList<QLineF> ERDEdgeRenderer::dashes(const QPainterPath &route, double phase, const QRectF &visible)
+{
+    constexpr double period = dashLength + gapLength;
+    QList<QLineF> lines;
+    const QList<QPolygonF> polygons = route.toSubpathPolygons();
+    if (polygons.isEmpty())
+        return lines;
+    const QPolygonF &points = polygons.first();
+    // Where the current segment starts, in pattern units.
+    double along = std::fmod(std::fmod(phase, period) + period, period);
+    for (qsizetype i = 1; i < points.size(); ++i) {
+        const QPointF a = points[i - 1];
+        const QPointF b = points[i];
+        const double length = std::hypot(b.x() - a.x(), b.y() - a.y());
+        if (length <= 0)
+            continue;
+        // The part of the segment inside the visible rectangle, t0..t1 (Liang-Barsky).
+        double t0 = 0, t1 = 1;
+        const double dx = b.x() - a.x(), dy = b.y() - a.y();
+        const double p[4] = {-dx, dx, -dy, dy};
+        const double q[4] = {a.x() - visible.left(), visible.right() - a.x(), a.y() - visible.top(),
+                             visible.bottom() - a.y()};
+        bool inside = true;
+        for (int k = 0; k < 4 && inside; ++k) {
+            if (p[k] == 0) {
+                inside = q[k] >= 0;
+                continue;
+            }
+            const double t = q[k] / p[k];
+            if (p[k] < 0)
+                t0 = std::max(t0, t);
+            else
+                t1 = std::min(t1, t);
+        }
+        if (inside && t0 <= t1) {
+            const double from = t0 * length;
+            const double to = t1 * length;
+            // The start of the pattern period at or before from.
+            for (double dash = from - std::fmod(along + from, period); dash < to; dash += period) {
+                const double on = std::max(dash, from);
+                const double off = std::min(dash + dashLength, to);
+                if (off > on)
+                    lines.append(QLineF(a + (b - a) * (on / length), a + (b - a) * (off / length)));
+            }
+        }
+        along += length;
+    }
+    return lines;
+}
+
+void ERDEdgeRenderer::stroke(QPainter &painter, const ResolvedEdge &edge, const StrokeState &state,
+                             const QRectF &visible)
 {
     const QColor accent = SystemColors::color(NamedTint::erdAccent, state.isDark);
     QColor colour = SystemColors::color(NamedTint::erdEdge, state.isDark);
@@ -140,13 +202,13 @@ void ERDEdgeRenderer::stroke(QPainter &painter, const ResolvedEdge &edge, const 
         colour = SystemColors::withOpacity(accent, 0.7);
         width = 1.5;
     }
-    QPen pen(colour, width, Qt::CustomDashLine, Qt::RoundCap, Qt::RoundJoin);
-    // Qt counts dashes in pen widths; the route's dashes are 6 and 4 canvas units.
-    pen.setDashPattern({6 / width, 4 / width});
-    pen.setDashOffset((state.isAttached ? state.dashPhase : 0) / width);
-    painter.setPen(pen);
+    // The dashes are cut here rather than by the pen, so a route reaching far outside the view
+    // costs only its visible part, and drawn as plain lines with flat ends, which Qt strokes many
+    // times faster than one dashed path.
+    painter.setPen(QPen(colour, width, Qt::SolidLine, Qt::FlatCap));
     painter.setBrush(Qt::NoBrush);
-    painter.drawPath(path(edge));
+    painter.drawLines(dashes(path(edge), state.isAttached ? state.dashPhase : 0,
+                             visible.adjusted(-width, -width, width, width)));
 
     const QRectF marker(edge.endPoint.x - 4.5, edge.endPoint.y - 4.5, 9, 9);
     painter.setPen(QPen(colour, 1.5));

@@ -3,6 +3,8 @@
 #include "model/canvas/CanvasDocument.h"
 
 #include <QHash>
+#include <QLineF>
+#include <QList>
 #include <QPainterPath>
 #include <QUuid>
 
@@ -39,8 +41,17 @@ public:
     // The drawn route: a straight line for rows at nearly one height, else the elbow through
     // midX, with rounded corners where there is room for them.
     static QPainterPath path(const ResolvedEdge &edge);
+    // Everything the stroke and its end marker can touch.
+    static QRectF bounds(const ResolvedEdge &edge);
+    // The dashes (6 on, 4 off, shifted by the phase) of a route that lie within the visible
+    // rectangle, as lines to stroke with a solid pen; parts of the route outside it cost no
+    // dashes. A dash round a corner is one line on each side of it.
+    static QList<QLineF> dashes(const QPainterPath &route, double phase, const QRectF &visible);
+    static constexpr double dashLength = 6;
+    static constexpr double gapLength = 4;
     // The distance from a canvas point to the elbow through midX, which hit tests use whatever
     // the drawn route looks like.
     static double distanceToRoute(const ResolvedEdge &edge, const CanvasPoint &point);
-    static void stroke(QPainter &painter, const ResolvedEdge &edge, const StrokeState &state);
+    // Strokes the route and its end marker; visible is the canvas rectangle in view.
+    static void stroke(QPainter &painter, const ResolvedEdge &edge, const StrokeState &state, const QRectF &visible);
 };

@@ -6,9 +6,15 @@
 
 #include <QFontMetricsF>
 #include <QPainter>
+#include <QImage>
 #include <QPainterPath>
+#include <QStaticText>
 
+#include <algorithm>
 #include <cmath>
+#include <map>
+#include <tuple>
+#include <vector>
 
 namespace {
 
@@ -27,18 +33,28 @@ const CardFonts &fonts()
     return made;
 }
 
-// Text whose box has its lower-left corner at a canvas point, drawn upright under the y-up
-// transform.
-void drawText(QPainter &painter, const QPointF &bottomLeft, const QString &text, const QFont &font,
-              const QFontMetricsF &metrics, const QColor &colour)
+// Laid-out texts, kept by font and text: the same names and types recur on every repaint.
+enum class CardText { title, column, dataType };
+
+const QStaticText &staticText(CardText kind, const QString &text, const QFont &font)
 {
-    painter.save();
-    painter.translate(bottomLeft);
-    painter.scale(1, -1);
-    painter.setFont(font);
-    painter.setPen(colour);
-    painter.drawText(QPointF(0, -metrics.descent()), text);
-    painter.restore();
+    static std::map<std::pair<CardText, QString>, QStaticText> made;
+    auto found = made.find({kind, text});
+    if (found == made.end()) {
+        QStaticText laidOut(text);
+        laidOut.setTextFormat(Qt::PlainText);
+        laidOut.setPerformanceHint(QStaticText::AggressiveCaching);
+        laidOut.prepare(QTransform(), font);
+        found = made.emplace(std::pair{kind, text}, std::move(laidOut)).first;
+    }
+    return found->second;
+}
+
+// Draws a text whose box's bottom-left corner is at a point of the upright card frame.
+void drawText(QPainter &painter, CardText kind, const QString &text, const QFont &font, const QFontMetricsF &metrics,
+              const QPointF &bottomLeft)
+{
+    painter.drawStaticText(QPointF(bottomLeft.x(), bottomLeft.y() - metrics.height()), staticText(kind, text, font));
 }
 
 // Symbols are rendered at a few fixed resolutions so zooming does not fill the cache.
@@ -48,18 +64,13 @@ qreal symbolRatio(const QPainter &painter, double zoom)
     return wanted <= 1 ? 1 : (wanted <= 2 ? 2 : 4);
 }
 
-// A symbol whose square has its lower-left corner at a canvas point.
-void drawSymbol(QPainter &painter, const QString &name, int size, const QColor &tint, const QPointF &bottomLeft,
+// A symbol in the card's upright frame, its square's top-left corner at a point.
+void drawSymbol(QPainter &painter, const QString &name, int size, const QColor &tint, const QPointF &topLeft,
                 double zoom)
 {
     const QPixmap pixmap = SymbolImage::pixmap(name, size, tint, symbolRatio(painter, zoom));
-    if (pixmap.isNull())
-        return;
-    painter.save();
-    painter.translate(bottomLeft.x(), bottomLeft.y() + size);
-    painter.scale(1, -1);
-    painter.drawPixmap(QRectF(0, 0, size, size), pixmap, QRectF(pixmap.rect()));
-    painter.restore();
+    if (!pixmap.isNull())
+        painter.drawPixmap(QRectF(topLeft, QSizeF(size, size)), pixmap, QRectF(pixmap.rect()));
 }
 
 QPainterPath roundedRect(const QRectF &rect, double radius)
@@ -69,19 +80,99 @@ QPainterPath roundedRect(const QRectF &rect, double radius)
     return path;
 }
 
-// Qt paints no shadows: a few widening layers below the body stand in for the blur of 8.
-void drawShadow(QPainter &painter, const QRectF &card, const QColor &shadow)
+// Three passes of a box blur over one row or column of an alpha mask approach a Gaussian blur.
+void boxBlur(std::vector<int> &values, int radius)
 {
-    constexpr int layers = 4;
-    QColor layer = shadow;
-    layer.setAlphaF(shadow.alphaF() / layers);
-    painter.setPen(Qt::NoPen);
-    painter.setBrush(layer);
-    for (int i = 1; i <= layers; ++i) {
-        const double spread = 2.0 * i;
-        painter.drawPath(roundedRect(card.translated(0, -2).adjusted(-spread / 2, -spread / 2, spread / 2, spread / 2),
-                                     ERDTableCard::cornerRadius + spread / 2));
+    const int count = int(values.size());
+    std::vector<int> source;
+    for (int pass = 0; pass < 3; ++pass) {
+        source = values;
+        int sum = 0;
+        for (int i = -radius; i <= radius; ++i)
+            sum += source[size_t(std::clamp(i, 0, count - 1))];
+        for (int i = 0; i < count; ++i) {
+            values[size_t(i)] = sum / (2 * radius + 1);
+            sum += source[size_t(std::min(i + radius + 1, count - 1))] - source[size_t(std::max(i - radius, 0))];
+        }
     }
+}
+
+constexpr int shadowPadding = 12;
+// A shadow corner: the padding and the card's corner radius.
+constexpr int shadowCorner = shadowPadding + int(ERDTableCard::cornerRadius);
+
+// Qt paints no shadows: a blurred rounded square, made once per colour, whose corners and
+// middle row and column are stretched round each card (the middle is under the card anyway).
+const QImage &shadowImage(const QColor &colour)
+{
+    static std::map<QRgb, QImage> made;
+    if (const auto found = made.find(colour.rgba()); found != made.end())
+        return found->second;
+    const int side = 2 * shadowCorner + 1;
+    QImage mask(side, side, QImage::Format_Alpha8);
+    mask.fill(0);
+    {
+        QPainter painter(&mask);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(QColor(0, 0, 0, 255));
+        const double inner = side - 2 * shadowPadding;
+        painter.drawRoundedRect(QRectF(shadowPadding, shadowPadding, inner, inner), ERDTableCard::cornerRadius,
+                                ERDTableCard::cornerRadius);
+    }
+    constexpr int blurRadius = 4; // three passes: about the blur of 8
+    std::vector<int> line;
+    for (int y = 0; y < side; ++y) {
+        uchar *row = mask.scanLine(y);
+        line.assign(row, row + side);
+        boxBlur(line, blurRadius);
+        for (int x = 0; x < side; ++x)
+            row[x] = uchar(line[size_t(x)]);
+    }
+    for (int x = 0; x < side; ++x) {
+        line.resize(size_t(side));
+        for (int y = 0; y < side; ++y)
+            line[size_t(y)] = mask.scanLine(y)[x];
+        boxBlur(line, blurRadius);
+        for (int y = 0; y < side; ++y)
+            mask.scanLine(y)[x] = uchar(line[size_t(y)]);
+    }
+    QImage shadow(side, side, QImage::Format_ARGB32_Premultiplied);
+    for (int y = 0; y < side; ++y) {
+        const uchar *alpha = mask.constScanLine(y);
+        auto *out = reinterpret_cast<QRgb *>(shadow.scanLine(y));
+        for (int x = 0; x < side; ++x)
+            out[x] = qPremultiply(qRgba(colour.red(), colour.green(), colour.blue(), alpha[x] * colour.alpha() / 255));
+    }
+    return made.emplace(colour.rgba(), std::move(shadow)).first->second;
+}
+
+void drawShadow(QPainter &painter, const QRectF &card, const QColor &colour)
+{
+    const QImage &image = shadowImage(colour);
+    // Offset 2 below the card (y up); the blurred square is symmetric, so its rows need no flip.
+    const QRectF target(card.left() - shadowPadding, card.top() - 2 - shadowPadding, card.width() + 2 * shadowPadding,
+                        card.height() + 2 * shadowPadding);
+    const double c = shadowCorner;
+    const double middleWidth = target.width() - 2 * c;
+    const double middleHeight = target.height() - 2 * c;
+    const double far = image.width() - c; // where the far corners start in the image
+    const struct {
+        QRectF to;
+        QRectF from;
+    } pieces[] = {
+        {{target.left(), target.top(), c, c}, {0, 0, c, c}},
+        {{target.right() - c, target.top(), c, c}, {far, 0, c, c}},
+        {{target.left(), target.bottom() - c, c, c}, {0, far, c, c}},
+        {{target.right() - c, target.bottom() - c, c, c}, {far, far, c, c}},
+        {{target.left() + c, target.top(), middleWidth, c}, {c, 0, 1, c}},
+        {{target.left() + c, target.bottom() - c, middleWidth, c}, {c, far, 1, c}},
+        {{target.left(), target.top() + c, c, middleHeight}, {0, c, c, 1}},
+        {{target.right() - c, target.top() + c, c, middleHeight}, {far, c, c, 1}},
+    };
+    for (const auto &piece : pieces)
+        if (piece.to.width() > 0 && piece.to.height() > 0)
+            painter.drawImage(piece.to, image, piece.from);
 }
 
 } // namespace
@@ -147,36 +238,54 @@ void ERDTableCard::draw(QPainter &painter, const CanvasNode &node, bool isSelect
     painter.setPen(QPen(SystemColors::color(NamedTint::erdHeaderSeparator, isDark), 0.5));
     painter.drawLine(QPointF(card.left() + 1.5, header.top()), QPointF(card.right() - 1.5, header.top()));
 
-    // Header: the table symbol and the name, centred on the band's middle.
+    // Rows first (hover plates), then everything upright in the card's own frame: y counts down
+    // from the card's top edge, so texts and symbols are not mirrored.
+    for (qsizetype i = 0; i < table->columns.size(); ++i) {
+        if (hoveredColumnIndex != i)
+            continue;
+        const QRectF row = rowRect(node, i);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(SystemColors::color(NamedTint::erdHoveredRow, isDark));
+        painter.drawRoundedRect(QRectF(row.left() + 6, row.top(), row.width() - 12, rowHeight), 6, 6);
+    }
+
+    painter.save();
+    painter.translate(card.left(), card.bottom());
+    painter.scale(1, -1);
+    const double width = card.width();
     constexpr int iconSize = 16;
-    const double headerMiddle = header.top() + headerHeight / 2;
+    const double headerMiddle = headerHeight / 2;
     drawSymbol(painter, QStringLiteral("tablecells"), iconSize,
                SystemColors::color(SystemColor::secondaryLabel, isDark),
-               QPointF(card.left() + 16, headerMiddle - iconSize / 2.0 - 0.5), zoom);
-    drawText(painter, QPointF(card.left() + 16 + iconSize + 6, headerMiddle - type.titleMetrics.height() / 2),
-             table->tableName, type.title, type.titleMetrics, SystemColors::color(NamedTint::erdTitleText, isDark));
+               QPointF(16, headerMiddle - iconSize / 2.0 + 0.5), zoom);
+    painter.setFont(type.title);
+    painter.setPen(SystemColors::color(NamedTint::erdTitleText, isDark));
+    drawText(painter, CardText::title, table->tableName, type.title, type.titleMetrics,
+             QPointF(16 + iconSize + 6, headerMiddle + type.titleMetrics.height() / 2));
 
+    constexpr int keySize = 12;
     const QColor columnColour = SystemColors::color(NamedTint::erdColumnText, isDark);
-    const QColor dataTypeColour = SystemColors::color(NamedTint::erdDataTypeText, isDark);
+    const QColor nullableColour = SystemColors::withOpacity(columnColour, 0.55);
+    const QColor keyColour = SystemColors::color(NamedTint::erdPrimaryKey, isDark);
+    painter.setFont(type.column);
     for (qsizetype i = 0; i < table->columns.size(); ++i) {
         const ERDColumnInfo &column = table->columns[i];
-        const QRectF row = rowRect(node, i);
-        if (hoveredColumnIndex == i) {
-            painter.setPen(Qt::NoPen);
-            painter.setBrush(SystemColors::color(NamedTint::erdHoveredRow, isDark));
-            painter.drawRoundedRect(QRectF(row.left() + 6, row.top(), row.width() - 12, rowHeight), 6, 6);
-        }
-        constexpr int keySize = 12;
-        const QPointF keyCorner(row.left() + 14, row.top() + (rowHeight - keySize) / 2);
+        const double rowBottom = headerHeight + headerGap + rowHeight * double(i + 1);
+        const QPointF keyCorner(14, rowBottom - rowHeight + (rowHeight - keySize) / 2);
         if (column.isPrimaryKey)
-            drawSymbol(painter, QStringLiteral("key.fill"), keySize,
-                       SystemColors::color(NamedTint::erdPrimaryKey, isDark), keyCorner, zoom);
+            drawSymbol(painter, QStringLiteral("key.fill"), keySize, keyColour, keyCorner, zoom);
         else if (column.isForeignKey)
             drawSymbol(painter, QStringLiteral("link"), keySize, accent, keyCorner, zoom);
-        drawText(painter, QPointF(row.left() + 36, row.top() + 7), column.name, type.column, type.columnMetrics,
-                 column.isNullable ? SystemColors::withOpacity(columnColour, 0.55) : columnColour);
-        const double typeWidth = type.dataTypeMetrics.horizontalAdvance(column.dataType);
-        drawText(painter, QPointF(row.right() - 16 - typeWidth, row.top() + 8), column.dataType, type.dataType,
-                 type.dataTypeMetrics, dataTypeColour);
+        painter.setPen(column.isNullable ? nullableColour : columnColour);
+        drawText(painter, CardText::column, column.name, type.column, type.columnMetrics, QPointF(36, rowBottom - 7));
     }
+    painter.setFont(type.dataType);
+    painter.setPen(SystemColors::color(NamedTint::erdDataTypeText, isDark));
+    for (qsizetype i = 0; i < table->columns.size(); ++i) {
+        const QString &dataType = table->columns[i].dataType;
+        const double rowBottom = headerHeight + headerGap + rowHeight * double(i + 1);
+        drawText(painter, CardText::dataType, dataType, type.dataType, type.dataTypeMetrics,
+                 QPointF(width - 16 - type.dataTypeMetrics.horizontalAdvance(dataType), rowBottom - 8));
+    }
+    painter.restore();
 }

@@ -120,4 +120,53 @@ TEST(ERDEdgeRenderer, HitDistanceFollowsTheElbowEvenWhereTheLineIsStraight)
     EXPECT_NEAR(ERDEdgeRenderer::distanceToRoute(point, {13, 14}), 5, 1e-9);
 }
 
+TEST(ERDEdgeRenderer, DashesFollowThePatternAndOnlyTheVisiblePart)
+{
+    QPainterPath straight(QPointF(0, 0));
+    straight.lineTo(100, 0);
+    QPainterPath elbow(QPointF(0, 0)); // 110 long, the corner at 50
+    elbow.lineTo(50, 0);
+    elbow.lineTo(50, 10);
+    elbow.lineTo(100, 10);
+    const QRectF everything(-1000, -1000, 2000, 2000);
+    struct Case {
+        const char *what;
+        const QPainterPath &route;
+        double phase;
+        QRectF visible;
+        int lines;
+        double length; // of all lines together
+        double firstStart, firstEnd; // x of the first line's ends
+    };
+    const Case cases[] = {
+        {"6 on, 4 off", straight, 0, everything, 10, 60, 0, 6},
+        {"shifted by the phase", straight, 3, everything, 11, 3 + 9 * 6 + 3, 0, 3},
+        {"a phase past one period", straight, 13, everything, 11, 60, 0, 3},
+        {"only what is in view", straight, 0, QRectF(45, -5, 10, 10), 2, 1 + 5, 45, 46},
+        {"nothing in view", straight, 0, QRectF(200, -5, 10, 10), 0, 0, 0, 0},
+        // Dashes at 45..51 and 55..61 cross the corners at 50 and 60.
+        {"a dash round a corner is two lines", elbow, 5, everything, 14, 1 + 10 * 6 + 5, 0, 1},
+    };
+    for (const Case &c : cases) {
+        const QList<QLineF> lines = ERDEdgeRenderer::dashes(c.route, c.phase, c.visible);
+        EXPECT_EQ(lines.size(), c.lines) << c.what;
+        double length = 0;
+        for (const QLineF &line : lines)
+            length += line.length();
+        EXPECT_NEAR(length, c.length, 1e-9) << c.what;
+        if (!lines.isEmpty()) {
+            EXPECT_NEAR(lines.first().x1(), c.firstStart, 1e-9) << c.what;
+            EXPECT_NEAR(lines.first().x2(), c.firstEnd, 1e-9) << c.what;
+        }
+    }
+}
+
+TEST(ERDEdgeRenderer, BoundsHoldTheRouteAndItsMarker)
+{
+    const ERDEdgeRenderer::ResolvedEdge edge{QUuid(), {280, 50}, {400, 120}, 460};
+    EXPECT_EQ(ERDEdgeRenderer::bounds(edge), QRectF(QPointF(274, 44), QPointF(466, 126)));
+    EXPECT_TRUE(ERDEdgeRenderer::bounds(edge).contains(ERDEdgeRenderer::path(edge).boundingRect()));
+}
+
 } // namespace
+
