@@ -115,7 +115,9 @@ const QImage &shadowImage(const QColor &colour)
         QPainter painter(&mask);
         painter.setRenderHint(QPainter::Antialiasing);
         painter.setPen(Qt::NoPen);
-        painter.setBrush(QColor(0, 0, 0, 255));
+        QColor opaque = colour; // only the alpha reaches the mask
+        opaque.setAlpha(255);
+        painter.setBrush(opaque);
         const double inner = side - 2 * shadowPadding;
         painter.drawRoundedRect(QRectF(shadowPadding, shadowPadding, inner, inner), ERDTableCard::cornerRadius,
                                 ERDTableCard::cornerRadius);
