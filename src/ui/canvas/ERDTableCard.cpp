@@ -105,8 +105,9 @@ constexpr int shadowCorner = shadowPadding + int(ERDTableCard::cornerRadius);
 // middle row and column are stretched round each card (the middle is under the card anyway).
 const QImage &shadowImage(const QColor &colour)
 {
-    static std::map<QRgb, QImage> made;
-    if (const auto found = made.find(colour.rgba()); found != made.end())
+    static std::map<quint64, QImage> made;
+    const quint64 key = colour.rgba64();
+    if (const auto found = made.find(key); found != made.end())
         return found->second;
     const int side = 2 * shadowCorner + 1;
     QImage mask(side, side, QImage::Format_Alpha8);
@@ -146,7 +147,7 @@ const QImage &shadowImage(const QColor &colour)
         for (int x = 0; x < side; ++x)
             out[x] = qPremultiply(qRgba(colour.red(), colour.green(), colour.blue(), alpha[x] * colour.alpha() / 255));
     }
-    return made.emplace(colour.rgba(), std::move(shadow)).first->second;
+    return made.emplace(key, std::move(shadow)).first->second;
 }
 
 void drawShadow(QPainter &painter, const QRectF &card, const QColor &colour)
