@@ -1,5 +1,6 @@
 #include "ui/canvas/CanvasTestSupport.h"
 
+#include "support/CanvasDocumentText.h"
 #include "support/RenderFolder.h"
 #include "support/ServerInstance.h"
 #include "support/WaitUntil.h"
@@ -53,21 +54,7 @@ struct CanvasTab {
                 return &node;
         return nullptr;
     }
-    QStringList edges() const
-    {
-        const CanvasDocument &document = controller.canvasView()->document();
-        const auto name = [&](const QUuid &id) {
-            for (const CanvasNode &node : document.nodes)
-                if (node.id == id)
-                    return node.kind.erdTableData()->tableName;
-            return QStringLiteral("?");
-        };
-        QStringList texts;
-        for (const CanvasEdge &edge : document.edges)
-            texts << name(edge.sourceNodeId) + "." + edge.sourcePort + " -> " + name(edge.targetNodeId) + "." + edge.targetPort;
-        texts.sort();
-        return texts;
-    }
+    QStringList edges() const { return canvasEdgeTexts(controller.canvasView()->document()); }
     // Drags a card by the mouse, by view points.
     void dragCard(const QString &table, double dx, double dy)
     {
@@ -96,22 +83,29 @@ QString uniqueSuffix()
     return QUuid::createUuid().toString(QUuid::Id128).left(8);
 }
 
+// Two fresh PostgreSQL schemas, dropped when the server fixture ends, and the statements that
+// fill them, naming them %1 and %2.
+std::pair<QString, QString> twoSchemas(ServerInstance &server, const QString &statements)
+{
+    const QString a = QStringLiteral("erd_a_") + uniqueSuffix();
+    const QString b = QStringLiteral("erd_b_") + uniqueSuffix();
+    server.dropAtEnd(QStringLiteral("DROP SCHEMA IF EXISTS %1 CASCADE; DROP SCHEMA IF EXISTS %2 CASCADE").arg(a, b));
+    awaitTask(server.database()->executeRawQuery(
+        QStringLiteral("CREATE SCHEMA %1; CREATE SCHEMA %2;").arg(a, b) + statements.arg(a, b)));
+    return {a, b};
+}
+
 TEST(CanvasViewControllerOnServers, PostgresOpensOnPublicAndKeepsLayoutsPerConnectionDatabaseAndSchema)
 {
     TAVO_REQUIRE_SERVER(pg, "TAVO_TEST_PG");
     TestApplicationEnvironment app;
     ServerInstance server(app, serverConnection(app.keychain, DatabaseType::postgres, pg));
     ASSERT_EQ(server.connect(), QString());
-    const QString a = QStringLiteral("erd_a_") + uniqueSuffix();
-    const QString b = QStringLiteral("erd_b_") + uniqueSuffix();
-    server.dropAtEnd(QStringLiteral("DROP SCHEMA IF EXISTS %1 CASCADE; DROP SCHEMA IF EXISTS %2 CASCADE").arg(a, b));
-    awaitTask(server.database()->executeRawQuery(QStringLiteral(R"(
-CREATE SCHEMA %1; CREATE SCHEMA %2;
+    const auto [a, b] = twoSchemas(server, QStringLiteral(R"(
 CREATE TABLE %1.users (id serial PRIMARY KEY, name text);
 CREATE TABLE %2.users (id serial PRIMARY KEY, email text NOT NULL);
 CREATE TABLE %2.orders (id serial PRIMARY KEY, buyer_id int REFERENCES %1.users(id),
-    seller_id int REFERENCES %2.users(id), parent_id int REFERENCES %2.orders(id));)")
-                                                     .arg(a, b)));
+    seller_id int REFERENCES %2.users(id), parent_id int REFERENCES %2.orders(id));)"));
 
     CanvasTab tab(server.instance());
     ASSERT_TRUE(tab.generated());
@@ -191,13 +185,8 @@ TEST(CanvasViewControllerOnServers, ARequestDuringAGenerationRunsWhenItEndsTheLa
     TestApplicationEnvironment app;
     ServerInstance server(app, serverConnection(app.keychain, DatabaseType::postgres, pg));
     ASSERT_EQ(server.connect(), QString());
-    const QString a = QStringLiteral("erd_a_") + uniqueSuffix();
-    const QString b = QStringLiteral("erd_b_") + uniqueSuffix();
-    server.dropAtEnd(QStringLiteral("DROP SCHEMA IF EXISTS %1 CASCADE; DROP SCHEMA IF EXISTS %2 CASCADE").arg(a, b));
-    awaitTask(server.database()->executeRawQuery(
-        QStringLiteral("CREATE SCHEMA %1; CREATE SCHEMA %2; CREATE TABLE %1.alpha (id int PRIMARY KEY);"
-                       "CREATE TABLE %2.beta (id int PRIMARY KEY, up int REFERENCES %2.beta(id));")
-            .arg(a, b)));
+    const auto [a, b] = twoSchemas(server, QStringLiteral("CREATE TABLE %1.alpha (id int PRIMARY KEY);"
+                                                          "CREATE TABLE %2.beta (id int PRIMARY KEY, up int REFERENCES %2.beta(id));"));
 
     CanvasTab tab(server.instance());
     ASSERT_TRUE(waitUntil([&] { return tab.controller.isGenerating(); }));
