@@ -380,6 +380,14 @@ void CanvasView::wheelEvent(QWheelEvent *event)
 
 bool CanvasView::event(QEvent *event)
 {
+    // Delete and Backspace belong to the focused canvas, not to a window shortcut on the same key.
+    if (event->type() == QEvent::ShortcutOverride) {
+        auto *key = static_cast<QKeyEvent *>(event);
+        if ((key->key() == Qt::Key_Backspace || key->key() == Qt::Key_Delete) && key->modifiers() == Qt::NoModifier) {
+            event->accept();
+            return true;
+        }
+    }
     if (event->type() == QEvent::NativeGesture) {
         auto *gesture = static_cast<QNativeGestureEvent *>(event);
         if (gesture->gestureType() == Qt::ZoomNativeGesture) {

@@ -164,7 +164,7 @@ void CanvasViewController::onShown()
 {
     m_hasAppeared = true;
     loadView();
-    if (!m_canvasView->document().nodes.isEmpty())
+    if (!m_canvasView->document().nodes.isEmpty() || m_isGenerating)
         return;
     const QPointer<CanvasViewController> self(this);
     QMetaObject::invokeMethod(
@@ -237,6 +237,7 @@ void CanvasViewController::finishGeneration(const std::optional<QString> &schema
     if (document && schema == m_currentSchema) {
         applySavedLayout(*document);
         m_canvasView->setDocument(std::move(*document));
+        m_shownLayoutKey = erdLayoutKey();
         updateZoomDisplay();
     }
     m_isGenerating = false;
@@ -294,7 +295,8 @@ void CanvasViewController::saveLayout()
     UserDefaults *defaults = m_instance ? m_instance->environment().userDefaults : nullptr;
     if (!defaults)
         return;
-    defaults->set(erdLayoutKey(), CanvasSavedLayout::encode(m_canvasView->document()));
+    // Under the key of the diagram shown, should the connection have moved to another database since.
+    defaults->set(m_shownLayoutKey.value_or(erdLayoutKey()), CanvasSavedLayout::encode(m_canvasView->document()));
 }
 
 void CanvasViewController::updateZoomDisplay()

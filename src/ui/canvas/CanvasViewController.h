@@ -76,4 +76,6 @@ private:
     std::optional<std::optional<QString>> m_pendingSchema;
     QStringList m_schemas;
     std::optional<QString> m_currentSchema;
+    // The settings key the shown diagram was generated for.
+    std::optional<QString> m_shownLayoutKey;
 };

@@ -270,6 +270,16 @@ TEST(CanvasView, DeleteRemovesSelectedCardsWithTheirEdgesOnly)
 {
     for (Qt::Key key : {Qt::Key_Delete, Qt::Key_Backspace}) {
         Diagram d;
+        // The key is the canvas's even where a window shortcut uses it.
+        QKeyEvent override(QEvent::ShortcutOverride, key, Qt::NoModifier);
+        override.ignore();
+        QApplication::sendEvent(&d.view, &override);
+        EXPECT_TRUE(override.isAccepted());
+        QKeyEvent withCtrl(QEvent::ShortcutOverride, key, Qt::ControlModifier);
+        withCtrl.ignore();
+        QApplication::sendEvent(&d.view, &withCtrl);
+        EXPECT_FALSE(withCtrl.isAccepted());
+
         QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier);
         // Only an edge selected: nothing goes, the edge loses its selection.
         d.pointer.click(d.view.toView(onTheEdge));
