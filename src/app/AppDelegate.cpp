@@ -66,9 +66,11 @@ AppDelegate::AppDelegate(UserDefaults &defaults, QString storePath, std::shared_
       m_formatters(std::make_unique<QueryFormatters>()),
       m_signIn(std::make_unique<WorkOSAuthService>(
           defaults, m_keychain, *m_analytics, [](const QUrl &url) { QDesktopServices::openUrl(url); },
-          NotificationCenter::instance()))
+          m_notifications))
 {
     m_environment.userDefaults = &m_defaults;
+    m_environment.notifications = &m_notifications;
+    m_interface.followRowColors(m_defaults, m_notifications);
     m_environment.keychain = &m_keychain;
     m_environment.queryHistoryKeyring = &m_queryHistoryKeyring;
     m_environment.clipboardText = [] { return QGuiApplication::clipboard()->text(); };

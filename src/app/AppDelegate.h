@@ -3,6 +3,7 @@
 #include "app/StatusItemHost.h"
 #include "app/TitlebarTabsWindow.h"
 #include "platform/KeychainHelper.h"
+#include "platform/NotificationCenter.h"
 #include "platform/ObjectStore.h"
 #include "services/CrashReporter.h"
 #include "services/PendingAuthorizations.h"
@@ -131,6 +132,8 @@ private:
 
     UserDefaults &m_defaults;
     QString m_storePath;
+    // The application's notification centre; still the process-wide one while views reach it directly.
+    NotificationCenter &m_notifications = NotificationCenter::instance();
     std::unique_ptr<ObjectStore> m_store;
     std::unique_ptr<SSHTunnelService> m_tunnelService;
     KeychainHelper m_keychain;
@@ -140,7 +143,7 @@ private:
     std::unique_ptr<QueryFormatters> m_formatters;
     std::unique_ptr<WorkOSAuthService> m_signIn;
     PendingAuthorizations m_pendingAuthorizations;
-    SidebarItemRegistry m_sidebarItems;
+    SidebarItemRegistry m_sidebarItems{m_notifications};
     CrashReporter m_crashReporter;
     InterfaceState m_interface;
     UpdaterManager m_updater{m_defaults};

@@ -4,12 +4,17 @@
 #include "ui/grid/CustomTableHeaderView.h"
 #include "ui/grid/TableCoordinator.h"
 #include "ui/grid/TableListViewController.h"
+#include "model/AppNotification.h"
+#include "platform/NotificationCenter.h"
+#include "platform/UserDefaults.h"
+#include "ui/grid/CustomTableView.h"
 #include "ui/kit/SystemColors.h"
 #include "ui/grid/GridTestSupport.h"
 
 #include <QApplication>
 #include <QDialog>
 #include <QHeaderView>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -108,4 +113,28 @@ TEST(InterfaceState, WidgetsOutsideEveryEnvironmentFollowTheApplication)
     }
 }
 
+// A state that follows the row-stripe setting hands it to the grids of its windows.
+TEST(InterfaceState, GridsFollowTheRowStripesTheStateFollows)
+{
+    QTemporaryDir folder;
+    UserDefaults defaults(folder.filePath(QStringLiteral("settings.json")));
+    defaults.set(AlternatingRowColors::settingKey, false);
+    NotificationCenter notifications;
+    InterfaceState state{AppearanceService::Scope::environment};
+    QWidget window;
+    state.environment().attach(&window);
+    const auto grid = ordersGrid(&window);
+    CustomTableView *table = grid->coordinator()->tableView();
+    EXPECT_TRUE(AlternatingRowColors::enabledFor(table)) << "no setting followed yet";
+    EXPECT_TRUE(grid->coordinator()->showsGridLines());
+
+    state.followRowColors(defaults, notifications);
+    EXPECT_FALSE(AlternatingRowColors::enabledFor(table));
+    EXPECT_FALSE(grid->coordinator()->showsGridLines());
+    int reloads = 0;
+    notifications.observe(&window, AppNotification::tableReloadData, [&reloads](const QVariantMap &) { ++reloads; });
+    defaults.set(AlternatingRowColors::settingKey, true);
+    EXPECT_TRUE(AlternatingRowColors::enabledFor(table));
+    EXPECT_EQ(reloads, 1);
+}
 } // namespace

@@ -357,7 +357,7 @@ void CustomTableView::contextMenuEvent(QContextMenuEvent *event)
 
 void CustomTableView::paintEvent(QPaintEvent *event)
 {
-    const bool stripes = AlternatingRowColors::cachedAlternatingRowColors();
+    const bool stripes = AlternatingRowColors::enabledFor(this);
     const bool dark = AppearanceService::isDarkFor(this);
     const int rows = numberOfRows();
     if (stripes && rows > 0) {

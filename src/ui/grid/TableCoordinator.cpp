@@ -213,7 +213,6 @@ void TableCoordinator::setupTableView()
     // The vertical grid lines are painted per cell (see TableCellDelegate): the table view's own
     // lines span the whole viewport, which Qt's raster engine hands to worker threads each frame.
     m_tableView->setShowGrid(false);
-    m_showsGridLines = AlternatingRowColors::cachedAlternatingRowColors();
 }
 
 QList<GridColumnLayout::Column> TableCoordinator::columnPairs() const
@@ -559,6 +558,11 @@ int TableCoordinator::firstEditableColumnIndex() const
     return 0;
 }
 
+bool TableCoordinator::showsGridLines() const
+{
+    return AlternatingRowColors::enabledFor(m_tableView);
+}
+
 bool TableCoordinator::configureDisplayCell(int row, int column, TableDisplayCellView &cell) const
 {
     cell.prepareForReuse();
@@ -592,7 +596,7 @@ bool TableCoordinator::configureEnumCell(int row, int column, EnumCellView &cell
     cell.isFieldEditable = shown->isFieldEditable;
     cell.enumValues = shown->enumValues;
     cell.isNullable = shown->isNullable;
-    cell.showsBorders = !AlternatingRowColors::cachedAlternatingRowColors();
+    cell.showsBorders = !showsGridLines();
     cell.isMarkedForDeletion = shown->isMarkedForDeletion;
     cell.originalValue = shown->originalValue;
     cell.selectValue(shown->selectedValue);

@@ -111,8 +111,8 @@ public:
     QStringList columnIdentifiers() const { return m_columnIdentifiers; }
     QHash<QString, qreal> columnWidthCache() const { return m_columnLayout.widths(); }
     bool isSidebarAnimating() const { return m_isSidebarAnimating; }
-    // Vertical grid lines in the separator colour, chosen when the table was set up.
-    bool showsGridLines() const { return m_showsGridLines; }
+    // Vertical grid lines in the separator colour, drawn with the row stripes of the table's environment.
+    bool showsGridLines() const;
     // What the cells show and allow.
     const GridCellPresentation &cells() const { return m_cells; }
     int displayPreviewCacheSize() const { return m_cells.previewCacheSize(); }
@@ -227,5 +227,4 @@ private:
     bool m_reloadAfterAnimation = false;
     bool m_tableViewConfigured = false;
     bool m_applyingColumnState = false;
-    bool m_showsGridLines = false;
 };

@@ -64,6 +64,4 @@ private:
     QHash<int, std::pair<int, int>> m_widthRanges;
     // The row of the last double click, -1 outside any row.
     int m_clickedRow = -1;
-    // The vertical grid lines follow the row-stripe setting as it was when the view was made.
-    bool m_verticalGridLines = true;
 };

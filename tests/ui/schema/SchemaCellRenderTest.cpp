@@ -92,7 +92,7 @@ TEST(SchemaCellRender, TheThreeCellKindsInTheirStatesInLightAndDark)
         editing.save(folder + (dark ? "/schema-cells-editing-dark.png" : "/schema-cells-editing-light.png"));
         const QPoint inEditor = view.visualRect(model.index(0, 1)).topLeft() + QPoint(60, 3);
         EXPECT_LT(distance(editing.pixelColor(inEditor), schemaModifiedCellColor(dark)), 6);
-        if (!AlternatingRowColors::cachedAlternatingRowColors()) {
+        if (!AlternatingRowColors::enabledFor(&view)) {
             const QRect cell = view.visualRect(model.index(0, 0));
             EXPECT_GT(distance(image.pixelColor(cell.right(), cell.center().y()), base), 0);
         }
