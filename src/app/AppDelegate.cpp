@@ -219,7 +219,7 @@ void AppDelegate::toggleSidebar()
 
 void AppDelegate::toggleRightSidebar()
 {
-    NotificationCenter::instance().post(AppNotification::toggleRightSidebar);
+    m_notifications.post(AppNotification::toggleRightSidebar);
 }
 
 void AppDelegate::showAboutPanel()
@@ -533,5 +533,5 @@ void AppDelegate::openSQLiteConnection(std::shared_ptr<Connection> connection, b
 
 bool AppDelegate::handleCallbackURL(const QUrl &url)
 {
-    return OpenedURLRouting::routeCallback(url, m_pendingAuthorizations);
+    return OpenedURLRouting::routeCallback(url, m_pendingAuthorizations, m_notifications);
 }

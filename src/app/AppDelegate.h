@@ -132,8 +132,7 @@ private:
 
     UserDefaults &m_defaults;
     QString m_storePath;
-    // The application's notification centre; still the process-wide one while views reach it directly.
-    NotificationCenter &m_notifications = NotificationCenter::instance();
+    NotificationCenter m_notifications;
     std::unique_ptr<ObjectStore> m_store;
     std::unique_ptr<SSHTunnelService> m_tunnelService;
     KeychainHelper m_keychain;
@@ -145,7 +144,7 @@ private:
     PendingAuthorizations m_pendingAuthorizations;
     SidebarItemRegistry m_sidebarItems{m_notifications};
     CrashReporter m_crashReporter;
-    InterfaceState m_interface;
+    InterfaceState m_interface{m_notifications};
     UpdaterManager m_updater{m_defaults};
     // Reaches m_environment, declared below, only once its window is built.
     SettingsWindowController m_settings{m_interface.environment(), m_environment,

@@ -14,8 +14,10 @@
 // AppDelegate builds one, a test builds its own.
 class InterfaceState {
 public:
-    explicit InterfaceState(AppearanceService::Scope appearanceScope = AppearanceService::Scope::application)
-        : appearance(appearanceScope)
+    // The appearance posts its changes to notifications, which outlives this state.
+    explicit InterfaceState(NotificationCenter &notifications,
+                            AppearanceService::Scope appearanceScope = AppearanceService::Scope::application)
+        : appearance(appearanceScope, notifications)
     {
     }
     InterfaceState(const InterfaceState &) = delete;

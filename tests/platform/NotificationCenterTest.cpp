@@ -48,8 +48,3 @@ TEST(NotificationCenter, TwoCentresSideBySideHearOnlyTheirOwnPosts)
     EXPECT_EQ(heardByFirst.size(), 1);
     EXPECT_EQ(heardBySecond, QStringList{"second"});
 }
-
-TEST(NotificationCenter, InstanceIsOneObject)
-{
-    EXPECT_EQ(&NotificationCenter::instance(), &NotificationCenter::instance());
-}

@@ -57,8 +57,7 @@ struct TestApplicationEnvironment {
     TestApplicationEnvironment &operator=(const TestApplicationEnvironment &) = delete;
 
     QTemporaryDir folder;
-    // Still the process-wide centre while views reach it directly.
-    NotificationCenter &notifications = NotificationCenter::instance();
+    NotificationCenter notifications;
     std::unique_ptr<ObjectStore> store;
     std::unique_ptr<UserDefaults> defaults;
     std::shared_ptr<InMemoryKeychainBackend> memory;

@@ -72,11 +72,12 @@ public:
 
     TableCoordinator(const std::optional<QueryResult> &result, const std::optional<DatabaseSchemaResult> &schema,
                      const QString &tableName, const QString &cacheNamespace, Callbacks callbacks,
-                     DatabaseTab *currentTab, Options options, QObject *parent = nullptr);
+                     DatabaseTab *currentTab, Options options, NotificationCenter &notifications,
+                     QObject *parent = nullptr);
     // An editable grid without a tracker, padding rows or a remembered layout.
     TableCoordinator(const std::optional<QueryResult> &result, const std::optional<DatabaseSchemaResult> &schema,
                      const QString &tableName, const QString &cacheNamespace, Callbacks callbacks,
-                     DatabaseTab *currentTab);
+                     DatabaseTab *currentTab, NotificationCenter &notifications);
     ~TableCoordinator() override;
 
     void setupScrollView();
@@ -174,6 +175,7 @@ public:
     void reloadData();
 
 private:
+    NotificationCenter &m_notifications;
     struct EditedRow {
         std::optional<QueryRawRowMap> rawRow;
         std::optional<DatabaseRecordID> id;

@@ -12,8 +12,8 @@
 #include <QMenu>
 #include <QPainter>
 
-SchemaGridTableView::SchemaGridTableView(const QString &addTitle, QWidget *parent)
-    : CustomTableView(parent)
+SchemaGridTableView::SchemaGridTableView(const QString &addTitle, NotificationCenter &notifications, QWidget *parent)
+    : CustomTableView(notifications, parent)
 {
     setObjectName(QStringLiteral("SchemaGridTableView"));
     auto *header = new SchemaTableHeaderCellView(this);
