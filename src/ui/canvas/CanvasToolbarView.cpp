@@ -11,7 +11,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 
-CanvasToolbarView::CanvasToolbarView(QWidget *parent)
+CanvasToolbarView::CanvasToolbarView(NotificationCenter &notifications, QWidget *parent)
     : CanvasPill(parent), m_schemaLabel(new QLabel(tr("Schema"), this)), m_schemaPopup(new QComboBox(this)),
       m_separator(new QWidget(this)),
       m_resetLayoutButton(makeToolbarIconButton(QStringLiteral("rectangle.3.group"), [this] {
@@ -25,8 +25,8 @@ CanvasToolbarView::CanvasToolbarView(QWidget *parent)
         ViewStyle::setBackground(m_separator, SystemColors::current(SystemColor::separator, m_separator));
     };
     applyColours();
-    NotificationCenter::instance().observe(this, AppNotification::appAppearanceDidChange,
-                                           [applyColours](const QVariantMap &) { applyColours(); });
+    notifications.observe(this, AppNotification::appAppearanceDidChange,
+                          [applyColours](const QVariantMap &) { applyColours(); });
 
     m_schemaPopup->setAccessibleName(tr("Schema"));
     m_schemaPopup->setMinimumWidth(130);

@@ -8,6 +8,7 @@
 #include <optional>
 
 class IconButton;
+class NotificationCenter;
 class QComboBox;
 class QLabel;
 
@@ -16,7 +17,7 @@ class QLabel;
 class CanvasToolbarView : public CanvasPill {
     Q_OBJECT
 public:
-    explicit CanvasToolbarView(QWidget *parent = nullptr);
+    explicit CanvasToolbarView(NotificationCenter &notifications, QWidget *parent = nullptr);
 
     // The chosen schema (none while the picker is hidden), and the reset request.
     std::function<void(const std::optional<QString> &)> onSchemaChanged;

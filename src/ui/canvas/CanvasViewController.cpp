@@ -102,8 +102,9 @@ bool listsSchemas(DatabaseType type)
 
 } // namespace
 
-CanvasViewController::CanvasViewController(ConnectionInstance *instance, QObject *parent)
-    : QObject(parent), m_instance(instance)
+CanvasViewController::CanvasViewController(NotificationCenter &notifications, ConnectionInstance *instance,
+                                           QObject *parent)
+    : QObject(parent), m_notifications(notifications), m_instance(instance)
 {
 }
 
@@ -119,7 +120,7 @@ void CanvasViewController::loadView()
     if (m_view)
         return;
     m_canvasView = new CanvasView;
-    m_toolbarView = new CanvasToolbarView;
+    m_toolbarView = new CanvasToolbarView(m_notifications);
     m_zoomOverlay = new CanvasZoomOverlayView;
     auto *loading = new LoadingOverlay(nullptr);
     m_loadingOverlay = loading;

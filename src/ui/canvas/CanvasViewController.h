@@ -14,6 +14,7 @@ class CanvasToolbarView;
 class CanvasView;
 class CanvasZoomOverlayView;
 class ConnectionInstance;
+class NotificationCenter;
 class QWidget;
 
 // The controller of the schema canvas of one connection: it lists the schemas, has the diagram
@@ -23,7 +24,7 @@ class QWidget;
 class CanvasViewController : public QObject {
     Q_OBJECT
 public:
-    explicit CanvasViewController(ConnectionInstance *instance, QObject *parent = nullptr);
+    CanvasViewController(NotificationCenter &notifications, ConnectionInstance *instance, QObject *parent = nullptr);
     ~CanvasViewController() override;
 
     ConnectionInstance *instance() const { return m_instance; }
@@ -64,6 +65,7 @@ private:
     void setLoading(bool loading);
     void openTable(const CanvasNode &node);
 
+    NotificationCenter &m_notifications;
     QPointer<ConnectionInstance> m_instance;
     QPointer<QWidget> m_view;
     CanvasView *m_canvasView = nullptr;

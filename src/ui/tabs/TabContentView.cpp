@@ -86,7 +86,7 @@ void TabContentView::setUpCanvas()
         setUpPlaceholder();
         return;
     }
-    m_canvasViewController = std::make_unique<CanvasViewController>(m_instance);
+    m_canvasViewController = std::make_unique<CanvasViewController>(*m_environment.application->notifications, m_instance);
     m_canvasViewController->loadView();
     installContent(m_canvasViewController->view());
     m_canvasViewController->onShown();

@@ -2,6 +2,7 @@
 
 #include "ui/canvas/CanvasToolbarView.h"
 #include "ui/canvas/CanvasZoomOverlayView.h"
+#include "platform/NotificationCenter.h"
 #include "ui/kit/IconButton.h"
 
 #include <QComboBox>
@@ -33,9 +34,10 @@ TEST(CanvasToolbarView, ListsTheSchemasAndSelectsTheGivenOneElseTheFirst)
         {{"only"}, std::nullopt, {"only"}, "only", true},
         {{}, std::nullopt, {"All Tables"}, "All Tables", false},
     };
+    NotificationCenter notifications;
     for (const Case &c : cases) {
         QWidget host;
-        auto *toolbar = new CanvasToolbarView(&host);
+        auto *toolbar = new CanvasToolbarView(notifications, &host);
         host.show();
         int told = 0;
         toolbar->onSchemaChanged = [&told](const std::optional<QString> &) { ++told; };
@@ -49,8 +51,9 @@ TEST(CanvasToolbarView, ListsTheSchemasAndSelectsTheGivenOneElseTheFirst)
 
 TEST(CanvasToolbarView, TellsTheChosenSchemaAndTheResetRequest)
 {
+    NotificationCenter notifications;
     QWidget host;
-    auto *toolbar = new CanvasToolbarView(&host);
+    auto *toolbar = new CanvasToolbarView(notifications, &host);
     host.show();
     toolbar->setSchemas({"auth", "public", "sales"}, QStringLiteral("public"));
     // Without callbacks nothing happens.

@@ -26,7 +26,7 @@ using Json = nlohmann::ordered_json;
 
 // One canvas tab over an open connection, shown at a fixed size.
 struct CanvasTab {
-    explicit CanvasTab(ConnectionInstance *instance) : controller(instance)
+    explicit CanvasTab(ConnectionInstance *instance) : controller(*instance->environment().notifications, instance)
     {
         QObject::connect(&controller, &CanvasViewController::generationFinished, [this] { ++generations; });
         controller.loadView();
@@ -311,7 +311,7 @@ TEST(CanvasViewControllerOnServers, SQLiteDrawsTheWholeFileAndRendersInLightAndD
     const QString renders = renderFolder();
     QList<QImage> images;
     for (bool dark : {false, true}) {
-        AppearanceService appearance{AppearanceService::Scope::application};
+        AppearanceService appearance{AppearanceService::Scope::application, *tab.controller.instance()->environment().notifications};
         appearance.setMode(dark ? AppearanceMode::dark : AppearanceMode::light);
         processEvents(5);
         const QImage image = tab.controller.view()->grab().toImage();
