@@ -56,9 +56,9 @@ Spec hoverActionText()
 }
 
 // In declaration order of ButtonStyle.
-const std::array<Spec, 34> &table()
+const std::array<Spec, 36> &table()
 {
-    static const std::array<Spec, 34> specs{
+    static const std::array<Spec, 36> specs{
         make({[](Spec &s) {
             s.padding = horizontalVertical(10, 8);
             s.fullWidth = true;
@@ -297,6 +297,22 @@ const std::array<Spec, 34> &table()
         }}),
         hoverActionText(),
         hoverActionText(),
+        make({[](Spec &s) {
+            // The frame of a toolbar's tool button, so the field keeps its height.
+            s.labelWidth = 16;
+            s.labelHeight = 16;
+            s.padding = QMarginsF(4, 3.5, 4, 3.5);
+            s.cornerRadius = 6;
+            s.foreground = Foreground::secondary;
+        }}),
+        make({[](Spec &s) {
+            s.symbolSize = 12;
+            s.labelWidth = 12;
+            s.labelHeight = 12;
+            s.padding = horizontalVertical(5, 3);
+            s.cornerRadius = 6;
+            s.foreground = Foreground::secondary;
+        }}),
     };
     return specs;
 }
@@ -435,6 +451,12 @@ QColor ButtonStyles::fill(ButtonStyle style, const ButtonStyleParameters &parame
         return enabled ? accent : SystemColors::withOpacity(accent, 0.5);
     case ButtonStyle::SaveButtonStyle:
         return accent;
+    case ButtonStyle::SearchClearButtonStyle:
+        return clear;
+    case ButtonStyle::TabCloseButtonStyle:
+        if (!hovered)
+            return clear;
+        return dark ? color(NamedTint::white, dark, 0.3) : color(SystemColor::secondarySystemFill, dark);
     }
     return clear;
 }

@@ -164,6 +164,11 @@ TEST_F(StyledButtons, FillsFollowStyleAppearanceAndState)
         {ButtonStyle::HoverActionDestructiveButtonStyle, false, Interaction::plain, at(lightRed, 0.8)},
         {ButtonStyle::HoverActionDestructiveButtonStyle, true, Interaction::hovered,
          over(at(black, 0.3), over(at(darkRed, 0.8), darkWindow))},
+        {ButtonStyle::SearchClearButtonStyle, false, Interaction::hovered, QColor()},
+        {ButtonStyle::SearchClearButtonStyle, true, Interaction::pressed, QColor()},
+        {ButtonStyle::TabCloseButtonStyle, false, Interaction::plain, QColor()},
+        {ButtonStyle::TabCloseButtonStyle, false, Interaction::hovered, SystemColors::color(SystemColor::secondarySystemFill, false)},
+        {ButtonStyle::TabCloseButtonStyle, true, Interaction::hovered, at(white, 0.3)},
     };
     for (const Case &c : cases) {
         StyledButton button(c.style);
