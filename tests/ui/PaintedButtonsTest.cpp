@@ -1,10 +1,14 @@
 #include "model/DatabaseDriver.h"
 #include "model/DatabaseType.h"
 #include "ui/connectionsetup/DatabaseSelectionView.h"
+#include "ui/editor/CodeView.h"
+#include "ui/editor/FindBar.h"
+#include "ui/editor/Theme.h"
 #include "ui/connectionsetup/InlineColorPicker.h"
 #include "ui/grid/FilterBuilderControls.h"
 #include "ui/kit/AppearanceService.h"
 #include "ui/kit/ConnectionColors.h"
+#include "ui/kit/IconButton.h"
 #include "ui/kit/StyledButton.h"
 #include "ui/kit/SymbolImage.h"
 #include "ui/kit/SystemColors.h"
@@ -13,6 +17,8 @@
 #include "ui/sidebar/NavigationSidebarViewController.h"
 #include "ui/sidebar/header/MinimalDropdown.h"
 #include "ui/sqleditor/ResultsPillTabBar.h"
+#include "ui/tableactions/CommandPalette.h"
+#include "ui/tableactions/FloatingActionBar.h"
 
 #include "support/RenderFolder.h"
 #include "support/SignalCounter.h"
@@ -20,6 +26,7 @@
 
 #include <QApplication>
 #include <QEnterEvent>
+#include <QLineEdit>
 #include <QMenu>
 #include <QPainter>
 #include <QKeyEvent>
@@ -106,6 +113,27 @@ const ButtonCase buttonCases[] = {
      }},
     {"filter-clear", [](QWidget *page) -> QWidget * {
          return new FilterBuilderButton(FilterBuilderButton::Style::clear, QStringLiteral("Clear filters"), page);
+     }},
+};
+
+// Symbol buttons of the kit where they sit.
+const ButtonCase iconButtonCases[] = {
+    {"palette-clear", [](QWidget *page) -> QWidget * {
+         auto *palette = new CommandPalette(false, page);
+         palette->setFixedWidth(360);
+         palette->findChild<QLineEdit *>(QStringLiteral("CommandPaletteSearch"))->setText(QStringLiteral("orders"));
+         return palette->findChild<QWidget *>(QStringLiteral("CommandPaletteClear"));
+     }, false},
+    {"action-bar-refresh", [](QWidget *page) -> QWidget * {
+         return firstChildNamed(new FloatingActionBar(page), QStringLiteral("Refresh"));
+     }},
+    {"action-bar-ai", [](QWidget *page) -> QWidget * { return (new FloatingActionBar(page))->aiSearchButton(); }},
+    {"find-bar-next", [](QWidget *page) -> QWidget * {
+         auto *view = new CodeView(EditorLanguage::sqlite(), CodeEditorTypes::LayoutConfiguration{true, false},
+                                   CodeEditorTypes::IndentationConfiguration{}, Theme::standardLight(), nullptr, nullptr, page);
+         view->setFixedSize(420, 120);
+         view->showFindBar();
+         return firstChildNamed(view->findBar(), QStringLiteral("Next"));
      }},
 };
 
@@ -265,5 +293,6 @@ std::string caseName(const testing::TestParamInfo<ButtonCase> &info)
 }
 
 INSTANTIATE_TEST_SUITE_P(Looks, PaintedButtons, testing::ValuesIn(buttonCases), caseName);
+INSTANTIATE_TEST_SUITE_P(Symbols, PaintedButtons, testing::ValuesIn(iconButtonCases), caseName);
 
 } // namespace
