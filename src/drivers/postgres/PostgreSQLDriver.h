@@ -50,7 +50,8 @@ public:
     void deleteDocument(const QString &table, const std::optional<QString> &schema,
                         const DatabaseRecordID &id) override;
     QList<QueryResult> executeRawQuery(const QString &query, const std::optional<QString> &schema) override;
-    QueryResult executeReadOnlyQuery(const QString &query, const std::optional<QString> &schema) override;
+    QueryResult executeReadOnlyQuery(const QString &query, const std::optional<QString> &schema,
+                                     const ReadOnlyQueryLimits &limits = {}) override;
     void withPinnedConnection(const std::function<void()> &body) override;
     bool rollsBackSchemaChanges() const override { return true; }
     DatabaseSchemaResult fetchTableSchema(const QString &table, const std::optional<QString> &schema) override;
@@ -107,7 +108,7 @@ private:
     // Runs one statement on a connection of the pool (or the direct one) within the time limit.
     PgResult runQuery(const QString &sql, const QList<PgParam> &params = {});
     // One statement in a read-only transaction on one connection, rolled back after.
-    PgResult runReadOnly(const QString &statement);
+    PgResult runReadOnly(const QString &statement, const ReadOnlyQueryLimits &limits = {});
     // What becomes of a transaction block a call leaves open.
     enum class LeftOpenBlock {
         rollBack, // not the caller's to leave open
