@@ -69,8 +69,10 @@ void PaintedButton::setHovering(bool hovering)
 
 void PaintedButton::keyPressEvent(QKeyEvent *event)
 {
-    // Space is the base class's (press, then click on release); Return clicks at once.
-    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && !event->isAutoRepeat() && isEnabled()) {
+    // Space is the base class's (press, then click on release); Return clicks at once. With a
+    // modifier Return is some command's, not the button's.
+    const bool plain = (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier;
+    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && plain && !event->isAutoRepeat() && isEnabled()) {
         click();
         event->accept();
         return;

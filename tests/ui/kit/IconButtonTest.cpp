@@ -64,8 +64,8 @@ TEST_F(IconButtons, TintFollowsTheStyleUntilACallerPicksOne)
     }
 }
 
-// Space presses on release; Return and Enter press at once; neither presses a disabled button, and
-// a held Return does not repeat.
+// Space presses on release; Return and Enter press at once; neither presses a disabled button, a
+// held Return does not repeat, and Return with a modifier is left to the commands.
 TEST_F(IconButtons, SpaceReturnAndEnterPressStyledAndSymbolButtons)
 {
     const struct {
@@ -73,10 +73,12 @@ TEST_F(IconButtons, SpaceReturnAndEnterPressStyledAndSymbolButtons)
         bool enabled;
         bool autoRepeat;
         int clicks;
+        Qt::KeyboardModifiers modifiers = Qt::NoModifier;
     } cases[] = {
         {Qt::Key_Space, true, false, 1}, {Qt::Key_Return, true, false, 1}, {Qt::Key_Enter, true, false, 1},
         {Qt::Key_Return, false, false, 0}, {Qt::Key_Space, false, false, 0}, {Qt::Key_Return, true, true, 0},
-        {Qt::Key_Escape, true, false, 0},
+        {Qt::Key_Escape, true, false, 0}, {Qt::Key_Return, true, false, 0, Qt::ControlModifier},
+        {Qt::Key_Return, true, false, 0, Qt::ShiftModifier}, {Qt::Key_Enter, true, false, 1, Qt::KeypadModifier},
     };
     for (const auto &c : cases) {
         StyledButton text(ButtonStyle::PrimaryButtonStyle, QStringLiteral("Save"));
@@ -85,12 +87,12 @@ TEST_F(IconButtons, SpaceReturnAndEnterPressStyledAndSymbolButtons)
             button->setEnabled(c.enabled);
             int clicks = 0;
             QObject::connect(button, &QAbstractButton::clicked, [&clicks] { ++clicks; });
-            QKeyEvent press(QEvent::KeyPress, c.key, Qt::NoModifier, QString(), c.autoRepeat);
+            QKeyEvent press(QEvent::KeyPress, c.key, c.modifiers, QString(), c.autoRepeat);
             QApplication::sendEvent(button, &press);
-            QKeyEvent release(QEvent::KeyRelease, c.key, Qt::NoModifier, QString(), c.autoRepeat);
+            QKeyEvent release(QEvent::KeyRelease, c.key, c.modifiers, QString(), c.autoRepeat);
             QApplication::sendEvent(button, &release);
             EXPECT_EQ(clicks, c.clicks) << button->metaObject()->className() << " key " << c.key << " enabled "
-                                        << c.enabled << " repeat " << c.autoRepeat;
+                                        << c.enabled << " repeat " << c.autoRepeat << " modifiers " << int(c.modifiers);
         }
     }
 }
