@@ -30,6 +30,7 @@ public:
 protected:
     void paintButton(QPainter &painter, bool dark) override;
     QPainterPath focusRingPath() const override;
+    bool hitButton(const QPoint &position) const override;
 
     // The label's frame and drawing, inside the padding; subclasses add to the symbol and text.
     virtual QSizeF labelSize() const;
