@@ -37,19 +37,10 @@ FilterBar::FilterBar(NotificationCenter &notifications, QWidget *parent, UserDef
     m_addButton = new FilterBuilderButton(FilterBuilderButton::Style::add, tr("Add Filter"), m_contentStack);
     m_clearButton = new FilterBuilderButton(FilterBuilderButton::Style::clear, tr("Clear filters"), m_contentStack);
 
+    connect(m_applyButton, &QAbstractButton::clicked, this, &FilterBar::applyFilter);
+    connect(m_addButton, &QAbstractButton::clicked, this, &FilterBar::addCondition);
+    connect(m_clearButton, &QAbstractButton::clicked, this, &FilterBar::clearFilters);
     QPointer<FilterBar> self(this);
-    m_applyButton->onActivate = [self] {
-        if (self)
-            self->applyFilter();
-    };
-    m_addButton->onActivate = [self] {
-        if (self)
-            self->addCondition();
-    };
-    m_clearButton->onActivate = [self] {
-        if (self)
-            self->clearFilters();
-    };
     m_divider->onDrag = [self](qreal delta) {
         if (self)
             self->adjustValueFieldWidth(delta);
@@ -173,8 +164,8 @@ bool FilterBar::hasApplicableCondition() const
 
 void FilterBar::updateButtonStates()
 {
-    m_applyButton->setControlEnabled(hasApplicableCondition());
-    m_addButton->setControlEnabled(conditions.size() < maximumConditions);
+    m_applyButton->setEnabled(hasApplicableCondition());
+    m_addButton->setEnabled(conditions.size() < maximumConditions);
 }
 
 void FilterBar::reportHeight(bool force)

@@ -7,7 +7,7 @@
 class NotificationCenter;
 class QLabel;
 class QLineEdit;
-class QToolButton;
+class IconButton;
 class SchemaModificationTracker;
 class StyledButton;
 
@@ -39,7 +39,7 @@ public:
     StyledButton *saveButton() const { return m_save; }
     StyledButton *cancelButton() const { return m_cancel; }
     QLineEdit *searchField() const { return m_searchField; }
-    QToolButton *clearSearchButton() const { return m_clearSearch; }
+    IconButton *clearSearchButton() const { return m_clearSearch; }
 
 signals:
     void searchTextChanged(const QString &text);
@@ -64,5 +64,5 @@ private:
     QWidget *m_searchBox = nullptr;
     QLabel *m_magnifier = nullptr;
     QLineEdit *m_searchField = nullptr;
-    QToolButton *m_clearSearch = nullptr;
+    IconButton *m_clearSearch = nullptr;
 };

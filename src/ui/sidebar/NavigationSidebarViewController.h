@@ -1,8 +1,8 @@
 #pragma once
 
 #include "model/SidebarItem.h"
+#include "ui/kit/PaintedButton.h"
 
-#include <QAbstractButton>
 #include <QPointer>
 #include <QWidget>
 
@@ -21,7 +21,7 @@ class UserDefaults;
 
 // One tile of the rail: a connection's initial on its colour, a notebook's symbol, or the inert
 // gray "?" of a connection that is gone. Acts on press; a right press opens its menu.
-class SidebarItemButton : public QAbstractButton {
+class SidebarItemButton : public PaintedButton {
     Q_OBJECT
 public:
     SidebarItemButton(const QColor &fillColor, const std::optional<QString> &label, const std::optional<QString> &icon,
@@ -37,10 +37,10 @@ public:
     void setSelected(bool selected);
 
 protected:
-    void paintEvent(QPaintEvent *event) override;
+    void paintButton(QPainter &painter, bool dark) override;
+    QPainterPath focusRingPath() const override;
     void mousePressEvent(QMouseEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
-    void keyPressEvent(QKeyEvent *event) override;
     void contextMenuEvent(QContextMenuEvent *event) override;
 
 private:

@@ -9,7 +9,8 @@
 #include "ui/tableactions/CommandPaletteCollectionsList.h"
 
 #include "ui/kit/AppearanceService.h"
-#include "ui/kit/SymbolImage.h"
+#include "ui/kit/IconButton.h"
+#include "ui/kit/ReadyMadeButtons.h"
 #include "ui/kit/SystemColors.h"
 #include "ui/kit/WindowReader.h"
 
@@ -19,8 +20,24 @@
 #include <QPushButton>
 #include <QShortcut>
 #include <QTimer>
-#include <QToolButton>
 #include <QVBoxLayout>
+
+namespace {
+
+// A symbol of the bar in the label colour, named by its tooltip.
+IconButton *barButton(const QString &symbolName, const QString &tooltip, QWidget *parent)
+{
+    IconButton *button = makeToolbarIconButton(symbolName, {}, parent);
+    // The bar's buttons keep their tool-button frame.
+    button->setFixedSize(24, 24);
+    button->setSymbolSize(14);
+    button->setTint(SystemColor::label);
+    button->setDisabledTint(SystemColor::tertiaryLabel);
+    button->setTooltipText(tooltip);
+    return button;
+}
+
+} // namespace
 
 FloatingActionBar::FloatingActionBar(NotificationCenter &notifications, QWidget *parent)
     : QWidget(parent), m_notifications(notifications)
@@ -34,22 +51,9 @@ FloatingActionBar::FloatingActionBar(NotificationCenter &notifications, QWidget 
     auto *layout = new QHBoxLayout(m_controls);
     layout->setContentsMargins(10, 6, 10, 6);
     layout->setSpacing(6);
-    const QColor tint = SystemColors::current(SystemColor::label, this);
-    m_refresh = new QToolButton(m_controls);
-    m_refresh->setAutoRaise(true);
-    m_refresh->setToolTip(tr("Refresh"));
-    m_refresh->setAccessibleName(tr("Refresh"));
-    m_refresh->setIcon(SymbolImage::icon(QStringLiteral("arrow.clockwise"), 14, tint));
-    m_previous = new QToolButton(m_controls);
-    m_previous->setAutoRaise(true);
-    m_previous->setToolTip(tr("Previous Page"));
-    m_previous->setAccessibleName(tr("Previous Page"));
-    m_previous->setIcon(SymbolImage::icon(QStringLiteral("chevron.left"), 14, tint));
-    m_next = new QToolButton(m_controls);
-    m_next->setAutoRaise(true);
-    m_next->setToolTip(tr("Next Page"));
-    m_next->setAccessibleName(tr("Next Page"));
-    m_next->setIcon(SymbolImage::icon(QStringLiteral("chevron.right"), 14, tint));
+    m_refresh = barButton(QStringLiteral("arrow.clockwise"), tr("Refresh"), m_controls);
+    m_previous = barButton(QStringLiteral("chevron.left"), tr("Previous Page"), m_controls);
+    m_next = barButton(QStringLiteral("chevron.right"), tr("Next Page"), m_controls);
     m_pageLabel = new QLabel(m_controls);
     m_newRecord = new QPushButton(tr("New"), m_controls);
     m_discard = new QPushButton(tr("Discard"), m_controls);
@@ -57,18 +61,10 @@ FloatingActionBar::FloatingActionBar(NotificationCenter &notifications, QWidget 
     m_restoreDeleted->setObjectName(QStringLiteral("RestoreDeletedButton"));
     m_commit = new QPushButton(tr("Commit"), m_controls);
     m_modeToggle = new QPushButton(tr("Structure"), m_controls);
-    m_aiSearchButton = new QToolButton(m_controls);
+    m_aiSearchButton = barButton(QStringLiteral("sparkles"), tr("AI Search"), m_controls);
     m_aiSearchButton->setObjectName(QStringLiteral("AISearchButton"));
-    m_aiSearchButton->setAutoRaise(true);
-    m_aiSearchButton->setToolTip(tr("AI Search"));
-    m_aiSearchButton->setAccessibleName(tr("AI Search"));
-    m_aiSearchButton->setIcon(SymbolImage::icon(QStringLiteral("sparkles"), 14, tint));
-    m_filterButton = new QToolButton(m_controls);
+    m_filterButton = barButton(QStringLiteral("line.3.horizontal.decrease.circle"), tr("Filter"), m_controls);
     m_filterButton->setObjectName(QStringLiteral("FilterToggleButton"));
-    m_filterButton->setAutoRaise(true);
-    m_filterButton->setToolTip(tr("Filter"));
-    m_filterButton->setAccessibleName(tr("Filter"));
-    m_filterButton->setIcon(SymbolImage::icon(QStringLiteral("line.3.horizontal.decrease.circle"), 14, tint));
     for (QWidget *w : {static_cast<QWidget *>(m_refresh), static_cast<QWidget *>(m_previous),
                        static_cast<QWidget *>(m_pageLabel), static_cast<QWidget *>(m_next),
                        static_cast<QWidget *>(m_newRecord), static_cast<QWidget *>(m_restoreDeleted),
@@ -76,22 +72,23 @@ FloatingActionBar::FloatingActionBar(NotificationCenter &notifications, QWidget 
                        static_cast<QWidget *>(m_commit), static_cast<QWidget *>(m_modeToggle),
                        static_cast<QWidget *>(m_filterButton), static_cast<QWidget *>(m_aiSearchButton)})
         layout->addWidget(w);
-    setStyleSheet(QStringLiteral("#FloatingActionBar { background: %1; border-radius: 14px; border: 1px solid %2; }")
-                      .arg(SystemColors::current(SystemColor::controlBackground, this).name(QColor::HexArgb),
-                           SystemColors::current(SystemColor::separator, this).name(QColor::HexArgb)));
+    applyAppearance();
+    // The bar's symbols follow the appearance; its plate does too.
+    m_notifications.observe(this, AppNotification::appAppearanceDidChange,
+                                           [this](const QVariantMap &) { applyAppearance(); });
 
-    connect(m_refresh, &QToolButton::clicked, this, [this] {
+    connect(m_refresh, &QAbstractButton::clicked, this, [this] {
         if (onRefresh)
             onRefresh(m_page, m_pageSize, false);
     });
-    connect(m_previous, &QToolButton::clicked, this, [this] {
+    connect(m_previous, &QAbstractButton::clicked, this, [this] {
         if (m_page > 1 && onRefresh) {
             --m_page;
             onRefresh(m_page, m_pageSize, false);
         }
         refreshLabels();
     });
-    connect(m_next, &QToolButton::clicked, this, [this] {
+    connect(m_next, &QAbstractButton::clicked, this, [this] {
         if (qint64(m_page) * m_pageSize < m_rowCount && onRefresh) {
             ++m_page;
             onRefresh(m_page, m_pageSize, false);
@@ -123,8 +120,8 @@ FloatingActionBar::FloatingActionBar(NotificationCenter &notifications, QWidget 
                                                                   : DatabaseTab::ViewMode::content);
         refreshLabels();
     });
-    connect(m_aiSearchButton, &QToolButton::clicked, this, [this] { setMode(Mode::aiSearch); });
-    connect(m_filterButton, &QToolButton::clicked, this, &FloatingActionBar::toggleFilterBuilder);
+    connect(m_aiSearchButton, &QAbstractButton::clicked, this, [this] { setMode(Mode::aiSearch); });
+    connect(m_filterButton, &QAbstractButton::clicked, this, &FloatingActionBar::toggleFilterBuilder);
     connect(m_restoreDeleted, &QPushButton::clicked, this, &FloatingActionBar::dropPendingDeletions);
     // Other views ask the bar of one table to add a record or refresh; the work runs after the post.
     auto forThisTable = [this](const QVariantMap &info) {
@@ -248,6 +245,13 @@ void FloatingActionBar::setState(int page, qint64 rowCount, int pendingChanges, 
     refreshLabels();
 }
 
+
+void FloatingActionBar::applyAppearance()
+{
+    setStyleSheet(QStringLiteral("#FloatingActionBar { background: %1; border-radius: 14px; border: 1px solid %2; }")
+                      .arg(SystemColors::current(SystemColor::controlBackground, this).name(QColor::HexArgb),
+                           SystemColors::current(SystemColor::separator, this).name(QColor::HexArgb)));
+}
 
 void FloatingActionBar::refreshLabels()
 {

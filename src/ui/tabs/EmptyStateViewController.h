@@ -17,7 +17,7 @@ class ClickableRowView;
 class OpenQuicklyMatchModel;
 class QLabel;
 class QLineEdit;
-class QToolButton;
+class IconButton;
 class QVBoxLayout;
 
 // The match list: rows of one size, with the gap after the last row hanging below the view.
@@ -46,7 +46,7 @@ public:
     bool isTornDown() const { return m_tornDown; }
 
     QLineEdit *searchField() const { return m_searchField; }
-    QToolButton *clearButton() const { return m_clearButton; }
+    IconButton *clearButton() const { return m_clearButton; }
     QWidget *searchContainer() const { return m_searchContainer; }
     QWidget *recentSection() const { return m_recentSection; }
     QList<ClickableRowView *> recentRows() const;
@@ -87,7 +87,7 @@ private:
     QWidget *m_searchContainer = nullptr;
     QLabel *m_searchIcon = nullptr;
     QLineEdit *m_searchField = nullptr;
-    QToolButton *m_clearButton = nullptr;
+    IconButton *m_clearButton = nullptr;
     QWidget *m_recentSection = nullptr;
     QLabel *m_recentHeaderLabel = nullptr;
     QVBoxLayout *m_recentStack = nullptr;

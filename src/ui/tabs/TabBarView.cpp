@@ -128,6 +128,8 @@ void TabBarView::setupViews()
                              const QList<KeyboardModifier> &modifiers, const QString &key) {
         auto *button = new IconButton(ButtonStyle::TabStripButtonStyle, symbol, this);
         button->setSymbolSize(pointSize + 2);
+        button->setTint(SystemColor::secondaryLabel);
+        button->setDisabledTint(SystemColor::tertiaryLabel);
         button->setAccessibleName(tooltip);
         setCustomTooltip(button, tooltip, KeyboardShortcut{modifiers, key}, TooltipPosition::bottom, 1.5, 8);
         return button;
@@ -504,9 +506,6 @@ void TabBarView::updateNavigationButtons()
     DatabaseTab *last = tabs.isEmpty() ? nullptr : tabs.last();
     m_prevButton->setEnabled(!sameTab(selected, first));
     m_nextButton->setEnabled(!sameTab(selected, last));
-    for (IconButton *button : {m_prevButton, m_nextButton})
-        button->setTint(button->isEnabled() ? SystemColor::secondaryLabel : SystemColor::tertiaryLabel);
-    m_newTabButton->setTint(SystemColor::secondaryLabel);
 }
 
 void TabBarView::updateSidebarToggleAppearance()

@@ -79,11 +79,11 @@ TEST(FilterBuilderBar, RowsLimitDeleteClearAndWidth)
         bar->addCondition();
     EXPECT_EQ(bar->conditions.size(), 8);
     EXPECT_EQ(heights.last(), 296);
-    EXPECT_FALSE(bar->addButton()->isControlEnabled());
+    EXPECT_FALSE(bar->addButton()->isEnabled());
     EXPECT_EQ(bar->conditions[1].conjunction, FilterConjunction::and_);
     EXPECT_EQ(bar->conditions[1].field, "id") << "a new row takes the first column";
     bar->removeCondition(0);
-    EXPECT_TRUE(bar->addButton()->isControlEnabled());
+    EXPECT_TRUE(bar->addButton()->isEnabled());
     bar->applyFilter();
     EXPECT_EQ(applied.last(), "7") << "Apply hands over every row, incomplete ones too";
 

@@ -4,6 +4,7 @@
 #include "support/WaitUntil.h"
 
 #include "services/tabledata/SchemaModificationTracker.h"
+#include "ui/kit/IconButton.h"
 #include "ui/kit/StyledButton.h"
 #include "ui/kit/SystemColors.h"
 #include "ui/schema/SchemaModeViewHeader.h"

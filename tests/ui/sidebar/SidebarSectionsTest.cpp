@@ -2,6 +2,7 @@
 
 #include "services/QueryHistoryRecorder.h"
 #include "support/FakeDriver.h"
+#include "ui/kit/IconButton.h"
 #include "ui/kit/StyledButton.h"
 #include "ui/sidebar/CollectionsSection.h"
 #include "ui/sidebar/FunctionsSection.h"

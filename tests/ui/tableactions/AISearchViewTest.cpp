@@ -7,6 +7,7 @@
 #include "services/AnalyticsService.h"
 #include "services/ConnectionInstance.h"
 #include "services/ai/AIClients.h"
+#include "ui/kit/IconButton.h"
 #include "ui/kit/StyledButton.h"
 #include "ui/tableactions/AISearchView.h"
 #include "ui/tableactions/FloatingActionBar.h"

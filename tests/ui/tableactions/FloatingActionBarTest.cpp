@@ -1,6 +1,7 @@
 #include "model/AppNotification.h"
 #include "platform/NotificationCenter.h"
 #include "services/tabledata/TableModificationTracker.h"
+#include "ui/kit/IconButton.h"
 #include "ui/tableactions/FloatingActionBar.h"
 
 #include <QPushButton>

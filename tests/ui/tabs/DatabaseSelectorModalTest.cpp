@@ -8,6 +8,7 @@
 #include "model/DatabaseError.h"
 #include "services/DatabaseService.h"
 #include "ui/kit/AppearanceService.h"
+#include "ui/kit/IconButton.h"
 #include "ui/tabs/DatabaseSelectorModal.h"
 
 #include <QDir>

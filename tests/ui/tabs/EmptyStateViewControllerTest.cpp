@@ -10,6 +10,7 @@
 #include "services/DatabaseService.h"
 #include "services/RecentTablesService.h"
 #include "ui/kit/AppearanceService.h"
+#include "ui/kit/IconButton.h"
 #include "ui/tabs/EmptyStateViewController.h"
 #include "ui/tabs/OpenQuicklyRows.h"
 
