@@ -164,6 +164,17 @@ void QueryResultStore::appendEmptyRows(qint64 count)
     rowCount = total;
 }
 
+void QueryResultStore::reserveRows(qint64 count)
+{
+    if (count <= rowCount)
+        return;
+    for (Column &column : columns) {
+        column.tags.reserve(size_t(count));
+        column.cellSlots.reserve(size_t(count));
+        column.blocks.reserve(size_t((count + blockRows - 1) >> blockShift));
+    }
+}
+
 quint8 QueryResultStore::typeIndex(qsizetype columnIndex, const QueryCellTypeRef &type)
 {
     Column &column = columns[size_t(columnIndex)];

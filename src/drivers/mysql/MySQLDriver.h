@@ -122,6 +122,8 @@ private:
     MySQLClientConnection &requireConnection();
     // The query's one statement when it reads; throws otherwise.
     static QString readOnlyStatement(const QString &query);
+    // Runs body in a read-only transaction of the connection, rolled back after.
+    static void inReadOnlyTransaction(MySQLClientConnection &connection, const std::function<void()> &body);
     static std::vector<MySQLResult> queryReadOnly(MySQLClientConnection &connection, const QString &statement);
     MySQLClientConnection &reconnect();
     DatabaseWrapper establishConnection(const QString &uri);

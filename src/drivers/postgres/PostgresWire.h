@@ -10,6 +10,7 @@
 #include <condition_variable>
 #include <cstring>
 #include <exception>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -148,6 +149,9 @@ private:
     pg_result *m_result = nullptr;
 };
 
+// Takes the rows of a statement one at a time as they arrive, each in a result of its own.
+using PgRowHandler = std::function<void(const PgResult &row)>;
+
 // One libpq connection. Blocking calls with deadlines; a statement whose first answer does not
 // arrive in time is cancelled on the server before the time-out is reported.
 class PgConnection {
@@ -157,6 +161,10 @@ public:
     ~PgConnection();
 
     PgResult exec(const QString &sql, const QList<PgParam> &params, std::chrono::seconds limit);
+    // The same, handing each row to onRows as it arrives (the returned result then has none).
+    // When onRows throws, the statement is cancelled and its answer read to the end, so the
+    // connection can run the next one.
+    PgResult exec(const QString &sql, const QList<PgParam> &params, std::chrono::seconds limit, const PgRowHandler &onRows);
     bool isUsable() const;
     // Inside a transaction block, aborted or not.
     bool inTransaction() const;
@@ -230,6 +238,8 @@ private:
 class PgStatementRunner {
 public:
     virtual ~PgStatementRunner() = default;
-    virtual PgResult run(const QString &sql, const QList<PgParam> &params = {}) = 0;
+    PgResult run(const QString &sql, const QList<PgParam> &params = {}) { return run(sql, params, PgRowHandler()); }
+    // With onRows, hands it the rows as they arrive (PgConnection::exec).
+    virtual PgResult run(const QString &sql, const QList<PgParam> &params, const PgRowHandler &onRows) = 0;
     virtual PgConnection &connection() = 0;
 };
