@@ -1,0 +1,207 @@
+#include "drivers/mysql/MySQLClient.h"
+#include "drivers/mysql/MySQLDriver.h"
+#include "support/CellText.h"
+#include "support/Failure.h"
+#include "support/QStringPrinting.h"
+#include "support/TestServers.h"
+
+#include <QDateTime>
+#include <QElapsedTimer>
+#include <QThread>
+#include <QUrl>
+
+#include <gtest/gtest.h>
+
+#include <stdexcept>
+#include <thread>
+
+namespace {
+
+QString firstCell(const QList<QueryResult> &results)
+{
+    return firstCellText(results, 0, QStringLiteral("v"));
+}
+
+QString tcpURL(const TestServers::Address &server)
+{
+    return QStringLiteral("mysql://%1:%2@%3:%4/%5")
+        .arg(QString::fromLatin1(QUrl::toPercentEncoding(server.user)),
+             QString::fromLatin1(QUrl::toPercentEncoding(server.password)), server.host)
+        .arg(server.port)
+        .arg(server.database);
+}
+
+// The view sends 2,999 rows at once, then waits 20 seconds before its 3,000th.
+class MySQLStreamedRead : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        TAVO_REQUIRE_SERVER(found, "TAVO_TEST_MYSQL");
+        server = found;
+        admin.connect(tcpURL(server));
+        driver.connect(tcpURL(server));
+        view = QStringLiteral("stalling_%1").arg(QDateTime::currentMSecsSinceEpoch());
+        admin.executeRawQuery(QStringLiteral("CREATE VIEW %1 AS SELECT seq AS id, REPEAT('x', 40) AS pad,"
+                                             " IF(seq = 3000, SLEEP(20), 0) AS pause FROM seq_1_to_5000")
+                                  .arg(view),
+                              std::nullopt);
+    }
+
+    void TearDown() override
+    {
+        if (!view.isEmpty())
+            admin.executeRawQuery(QStringLiteral("DROP VIEW IF EXISTS %1").arg(view), std::nullopt);
+    }
+
+    // The session that has sent the rows before the stall and sleeps in it, within 15 seconds.
+    QString stalledSession()
+    {
+        QElapsedTimer timer;
+        timer.start();
+        while (timer.elapsed() < 15000) {
+            const QString id = firstCell(admin.executeRawQuery(
+                QStringLiteral("SELECT ID AS v FROM information_schema.PROCESSLIST WHERE ID <> CONNECTION_ID()"
+                               " AND STATE = 'User sleep' AND INFO LIKE '%%1%'")
+                    .arg(view),
+                std::nullopt));
+            if (id != QLatin1String("<missing>") && !id.isEmpty())
+                return id;
+            QThread::msleep(20);
+        }
+        return {};
+    }
+
+    MySQLConnectOptions clientOptions() const
+    {
+        MySQLConnectOptions options;
+        options.host = server.host;
+        options.port = server.port;
+        options.user = server.user;
+        options.password = server.password;
+        options.database = server.database;
+        options.tls = true;
+        return options;
+    }
+
+    TestServers::Address server;
+    QString view;
+    MySQLDriver admin;
+    MySQLDriver driver;
+};
+
+struct MidStreamEnding {
+    const char *name;
+    const char *kill;        // "KILL" ends the session, "KILL QUERY" the statement
+    bool sessionSurvives;    // the next read runs in the same session
+    bool filterStatement;    // the page comes from a filter statement (a read-only transaction)
+};
+
+class MySQLMidStreamEnding : public MySQLStreamedRead, public ::testing::WithParamInterface<MidStreamEnding> { };
+
+TEST_P(MySQLMidStreamEnding, FailsWithoutAPartialPageAndTheSessionReadsOn)
+{
+    const MidStreamEnding &ending = GetParam();
+    const DatabaseValueMap filter = ending.filterStatement
+        ? DatabaseValueMap{{"rawQuery", DatabaseValue::makeString(QStringLiteral("SELECT * FROM %1").arg(view))}}
+        : DatabaseValueMap{};
+    QElapsedTimer timer;
+    timer.start();
+    std::optional<QueryResult> page;
+    std::optional<DatabaseError> error;
+    std::thread reader([&] {
+        error = databaseErrorOf([&] { page = driver.findDocuments(view, std::nullopt, filter, 0, 10000, std::nullopt, true); });
+    });
+    const QString session = stalledSession();
+    if (!session.isEmpty())
+        admin.executeRawQuery(QStringLiteral("%1 %2").arg(QLatin1String(ending.kill), session), std::nullopt);
+    reader.join();
+    ASSERT_FALSE(session.isEmpty()) << "the read never reached the stall";
+
+    EXPECT_LT(timer.elapsed(), 15000) << "the read waited for the stall instead of failing";
+    EXPECT_FALSE(page) << "a page of " << page->rowCount() << " rows came back";
+    ASSERT_TRUE(error);
+    EXPECT_FALSE(error->description().isEmpty());
+
+    const QueryResult next = driver.findDocuments(view, std::nullopt, {}, 0, 2000, std::nullopt, true);
+    EXPECT_EQ(next.rowCount(), 2000);
+    EXPECT_EQ(next.value(1999, 0)->text(), QStringLiteral("2000"));
+    const QString id = firstCell(driver.executeRawQuery(QStringLiteral("SELECT CONNECTION_ID() AS v"), std::nullopt));
+    EXPECT_EQ(id == session, ending.sessionSurvives) << "session " << id.toStdString();
+    EXPECT_EQ(firstCell(driver.executeRawQuery(QStringLiteral("SELECT @@in_transaction AS v"), std::nullopt)),
+              QStringLiteral("0"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Endings, MySQLMidStreamEnding,
+                         ::testing::Values(MidStreamEnding{"sessionKilled", "KILL", false, false},
+                                           MidStreamEnding{"statementKilled", "KILL QUERY", true, false},
+                                           MidStreamEnding{"sessionKilledFilter", "KILL", false, true},
+                                           MidStreamEnding{"statementKilledFilter", "KILL QUERY", true, true}),
+                         [](const ::testing::TestParamInfo<MidStreamEnding> &info) { return std::string(info.param.name); });
+
+TEST_F(MySQLStreamedRead, PagesMatchTheWholeResultAcrossBlockEdges)
+{
+    // Row counts on both sides of a block of the store, and a page cut short of its limit.
+    const struct {
+        int rows;
+        int limit;
+    } cases[] = {{1, 10}, {4095, 4095}, {4096, 5000}, {4097, 4097}, {9000, 20000}};
+    for (const auto &c : cases) {
+        const QString statement =
+            QStringLiteral("SELECT seq AS id, CONCAT('n', seq) AS pad, IF(seq % 3 = 0, NULL, seq * 2) AS pause FROM seq_1_to_%1")
+                .arg(c.rows);
+        const QueryResult page = driver.findDocuments(view, std::nullopt, {{"rawQuery", DatabaseValue::makeString(statement)}},
+                                                      0, c.limit, std::nullopt, true);
+        ASSERT_EQ(page.rowCount(), c.rows) << c.rows;
+        EXPECT_EQ(page.totalCount, c.rows);
+        for (const qint64 row : {qint64(0), qint64(c.rows / 2), qint64(c.rows - 1)}) {
+            const int n = int(row) + 1;
+            EXPECT_EQ(page.value(row, 0)->text(), QString::number(n)) << c.rows << " row " << row;
+            EXPECT_EQ(page.value(row, 1)->text(), QStringLiteral("n") + QString::number(n));
+            if (n % 3 == 0)
+                EXPECT_FALSE(page.value(row, 2)) << c.rows << " row " << row;
+            else
+                EXPECT_EQ(page.value(row, 2)->text(), QString::number(n * 2)) << c.rows << " row " << row;
+        }
+    }
+}
+
+// A row the reader cannot take (decoding fails halfway through the answer).
+TEST_F(MySQLStreamedRead, ARowHandlerThatFailsLeavesTheSessionReadyForTheNextStatement)
+{
+    MySQLClientConnection connection(clientOptions());
+    for (const int failingRow : {1, 2, 4096, 20000}) {
+        int seen = 0;
+        EXPECT_THROW(connection.queryRows(QStringLiteral("SELECT seq, REPEAT('y', 30) FROM seq_1_to_40000"),
+                                          [&](const MySQLResult &result) {
+                                              ASSERT_EQ(result.fields().size(), 2);
+                                              if (++seen == failingRow)
+                                                  throw std::runtime_error("row does not decode");
+                                          }),
+                     std::runtime_error);
+        EXPECT_EQ(seen, failingRow);
+        ASSERT_TRUE(connection.isActive()) << failingRow;
+        int answers = 0;
+        connection.queryRows(QStringLiteral("SELECT 40 + 2"), [&](const MySQLResult &result) {
+            ++answers;
+            EXPECT_EQ(result.text(0), QStringLiteral("42")) << failingRow;
+        });
+        EXPECT_EQ(answers, 1) << failingRow;
+    }
+}
+
+TEST_F(MySQLStreamedRead, AServerErrorAfterRowsFailsTheStatement)
+{
+    MySQLClientConnection connection(clientOptions());
+    connection.execute(QStringLiteral("SET SESSION max_statement_time = 0.5"));
+    int seen = 0;
+    const QString failure = failureOf([&] {
+        connection.queryRows(QStringLiteral("SELECT seq, IF(seq = 3000, SLEEP(3), 0) FROM seq_1_to_5000"),
+                             [&](const MySQLResult &) { ++seen; });
+    });
+    EXPECT_FALSE(failure.isEmpty()) << "the statement's time limit was not reported";
+    EXPECT_LT(seen, 5000);
+    connection.execute(QStringLiteral("SET SESSION max_statement_time = 0"));
+    EXPECT_EQ(connection.query(QStringLiteral("SELECT 40 + 2")).size(), 1u);
+}
+
+} // namespace
