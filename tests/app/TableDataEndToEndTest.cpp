@@ -111,7 +111,7 @@ TEST_F(TableDataEndToEnd, ThePageBarReachesEveryPageOfALargeTable)
     ASSERT_TRUE(waitUntil(
         [&] {
             content = document->tabContentControllers().value(tab->id().toString(QUuid::WithoutBraces).toUpper());
-            return content && content->coordinator() && !data->isLoading();
+            return content && content->coordinator() && content->floatingBarHostingView() && !data->isLoading();
         },
         20000));
     FloatingActionBar *bar = content->floatingBarHostingView()->findChild<FloatingActionBar *>();

@@ -125,6 +125,8 @@ protected:
     ScopedEnvironmentVariable temporaryFolder{"TMPDIR", privateTemp.path().toUtf8()};
 };
 
+// The local port ranges lie above the kernel's ephemeral range (32768 to 60999 by default), so an
+// outgoing connection of a test running beside never takes one of them.
 class FakeSSHTest : public PrivateTempTest {
 protected:
     QTemporaryDir folder;
@@ -137,7 +139,7 @@ protected:
 
 TEST_F(FakeSSHTest, RefusesHostsAndUsersThatLookLikeOptions)
 {
-    SSHTunnelService service(script("exit 0\n"), 60100, 60110);
+    SSHTunnelService service(script("exit 0\n"), 61100, 61110);
     const std::pair<QString, QString> refused[] = {
         {"-oProxyCommand=touch /tmp/pwned", "deploy"},
         {"bastion example.com", "deploy"},
@@ -167,7 +169,7 @@ TEST_F(FakeSSHTest, RefusesHostsAndUsersThatLookLikeOptions)
 TEST_F(FakeSSHTest, ExitsTimeoutsAndTakenPorts)
 {
     const QStringList before = askPassFolders();
-    SSHTunnelService refused(script("echo 'deploy@bastion: Permission denied (publickey).' >&2\nexit 255\n"), 60120, 60130);
+    SSHTunnelService refused(script("echo 'deploy@bastion: Permission denied (publickey).' >&2\nexit 255\n"), 61120, 61130);
     EXPECT_EQ(failureOf(refused.startTunnel(configuration(SSHAuthMethod::password), QString("pw"), {}, "db", 1)),
               "deploy@bastion: Permission denied (publickey).");
     EXPECT_EQ(launches(folder), 1); // an authentication failure tries no other port
@@ -177,13 +179,13 @@ TEST_F(FakeSSHTest, ExitsTimeoutsAndTakenPorts)
                                            "#!/bin/sh\necho x >> '" + second.filePath("launches") +
                                                "'\necho 'bind [127.0.0.1]:6: Address already in use' >&2\n"
                                                "echo 'channel_setup_fwd_listener_tcpip: cannot listen to port: 6' >&2\nexit 255\n"),
-                           60140, 60142);
+                           61140, 61142);
     EXPECT_EQ(failureOf(taken.startTunnel(configuration(SSHAuthMethod::sshAgent), {}, {}, "db", 1)),
               "No available local port for SSH tunnel");
     EXPECT_EQ(launches(second), 3);
 
     QTemporaryDir third;
-    SSHTunnelService silent(writeExecutable(third, "ssh", "#!/bin/sh\nexec sleep 30\n"), 60150, 60160);
+    SSHTunnelService silent(writeExecutable(third, "ssh", "#!/bin/sh\nexec sleep 30\n"), 61150, 61160);
     silent.setReadyTimeout(std::chrono::milliseconds(600));
     EXPECT_EQ(failureOf(silent.startTunnel(configuration(SSHAuthMethod::password), QString("pw"), {}, "db", 1)),
               "Timed out waiting for SSH tunnel");

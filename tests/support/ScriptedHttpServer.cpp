@@ -109,7 +109,22 @@ void ScriptedHttpServer::readFrom(QTcpSocket *socket)
     } else {
         response = ScriptedHttpResponse::text(404, "no script for this request");
     }
+    if (m_holdingAnswers) {
+        m_heldAnswers.push_back({QPointer<QTcpSocket>(socket), std::move(response)});
+        return;
+    }
     respond(socket, response);
+}
+
+void ScriptedHttpServer::releaseAnswers()
+{
+    m_holdingAnswers = false;
+    std::vector<std::pair<QPointer<QTcpSocket>, ScriptedHttpResponse>> held;
+    held.swap(m_heldAnswers);
+    for (const auto &[socket, response] : held) {
+        if (socket)
+            respond(socket, response);
+    }
 }
 
 bool ScriptedHttpServer::roundTrip()

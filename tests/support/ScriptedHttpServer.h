@@ -3,12 +3,14 @@
 #include <QByteArray>
 #include <QList>
 #include <QObject>
+#include <QPointer>
 #include <QTcpServer>
 #include <QUrl>
 
 #include <deque>
 #include <functional>
 #include <utility>
+#include <vector>
 
 class QTcpSocket;
 
@@ -55,6 +57,11 @@ public:
     void setHandler(Handler handler) { m_handler = std::move(handler); }
     void enqueue(ScriptedHttpResponse response) { m_queue.push_back(std::move(response)); }
 
+    // While held, requests are recorded and their answers chosen but not sent until released, so
+    // a test can look at a client that is still waiting without racing the answer.
+    void holdAnswers() { m_holdingAnswers = true; }
+    void releaseAnswers();
+
     const QList<RecordedHttpRequest> &requests() const { return m_requests; }
     void clearRequests() { m_requests.clear(); }
 
@@ -76,4 +83,6 @@ private:
     Handler m_handler;
     std::deque<ScriptedHttpResponse> m_queue;
     QList<RecordedHttpRequest> m_requests;
+    bool m_holdingAnswers = false;
+    std::vector<std::pair<QPointer<QTcpSocket>, ScriptedHttpResponse>> m_heldAnswers;
 };

@@ -212,11 +212,13 @@ TEST_F(EditorPage, AIFixThroughEveryTransition)
     const QString text = QStringLiteral("select 1;\nselec 2;\nselect 3;");
     control->rawQueryError = DatabaseError(DatabaseError::Code::operationFailed, QStringLiteral("syntax error"));
     aws.enqueueModelAnswer(ai_fakes::glmText(QStringLiteral("select 2;")));
+    aws.server().holdAnswers();
     run(text, selection(10, 8));
     ASSERT_TRUE(waitUntil([this] { return view->showingInlineDiff(); }));
     // Requesting: the failed statement alone, the bar loading, Run ignored.
     EXPECT_EQ(view->sqlQuery(), QStringLiteral("selec 2;"));
     view->runQuery();
+    aws.server().releaseAnswers();
     ASSERT_TRUE(waitUntil([this] { return view->aiErrorSuggestion().has_value() && !view->messages().empty(); }));
     EXPECT_EQ(view->suggestionPopup()->content(), AIErrorSuggestionPopup::Content::offering);
     EXPECT_EQ(view->sqlQuery(), QStringLiteral("selec 2;\nSELECT\n  2;"));
@@ -332,9 +334,12 @@ TEST_F(EditorPage, PromptFailuresAndCancel)
     EXPECT_FALSE(prompt->hasError());
     // Cancel while generating: nothing arrives afterwards.
     aws.enqueueModelAnswer(ai_fakes::glmText(QStringLiteral("SELECT late")));
+    const int modelRequests = aws.count("Model");
     prompt->startRequest();
     prompt->cancel();
-    // A request still going would have reached the fake and had its answer read by then.
+    // The cancelled request still goes out; once the fake has answered it, its answer has been
+    // read by the time two more round trips are done.
+    ASSERT_TRUE(waitUntil([&] { return aws.count("Model") == modelRequests + 1; }));
     ASSERT_TRUE(aws.server().roundTrip());
     ASSERT_TRUE(aws.server().roundTrip());
     EXPECT_EQ(view->sqlQuery(), QStringLiteral("x"));
