@@ -3,17 +3,15 @@
 #include "support/CellText.h"
 #include "support/Failure.h"
 #include "support/QStringPrinting.h"
+#include "support/StreamedReadChecks.h"
 #include "support/TestServers.h"
 
 #include <QDateTime>
-#include <QElapsedTimer>
-#include <QThread>
 #include <QUrl>
 
 #include <gtest/gtest.h>
 
 #include <stdexcept>
-#include <thread>
 
 namespace {
 
@@ -53,22 +51,15 @@ protected:
             admin.executeRawQuery(QStringLiteral("DROP VIEW IF EXISTS %1").arg(view), std::nullopt);
     }
 
-    // The session that has sent the rows before the stall and sleeps in it, within 15 seconds.
+    // The session that has sent the rows before the stall and sleeps in it.
     QString stalledSession()
     {
-        QElapsedTimer timer;
-        timer.start();
-        while (timer.elapsed() < 15000) {
-            const QString id = firstCell(admin.executeRawQuery(
-                QStringLiteral("SELECT ID AS v FROM information_schema.PROCESSLIST WHERE ID <> CONNECTION_ID()"
-                               " AND STATE = 'User sleep' AND INFO LIKE '%%1%'")
-                    .arg(view),
-                std::nullopt));
-            if (id != QLatin1String("<missing>") && !id.isEmpty())
-                return id;
-            QThread::msleep(20);
-        }
-        return {};
+        return waitForFirstCell([this] {
+            return admin.executeRawQuery(QStringLiteral("SELECT ID AS v FROM information_schema.PROCESSLIST WHERE ID <> CONNECTION_ID()"
+                                                        " AND STATE = 'User sleep' AND INFO LIKE '%%1%'")
+                                             .arg(view),
+                                         std::nullopt);
+        });
     }
 
     MySQLConnectOptions clientOptions() const
@@ -104,29 +95,20 @@ TEST_P(MySQLMidStreamEnding, FailsWithoutAPartialPageAndTheSessionReadsOn)
     const DatabaseValueMap filter = ending.filterStatement
         ? DatabaseValueMap{{"rawQuery", DatabaseValue::makeString(QStringLiteral("SELECT * FROM %1").arg(view))}}
         : DatabaseValueMap{};
-    QElapsedTimer timer;
-    timer.start();
-    std::optional<QueryResult> page;
-    std::optional<DatabaseError> error;
-    std::thread reader([&] {
-        error = databaseErrorOf([&] { page = driver.findDocuments(view, std::nullopt, filter, 0, 10000, std::nullopt, true); });
-    });
-    const QString session = stalledSession();
-    if (!session.isEmpty())
-        admin.executeRawQuery(QStringLiteral("%1 %2").arg(QLatin1String(ending.kill), session), std::nullopt);
-    reader.join();
-    ASSERT_FALSE(session.isEmpty()) << "the read never reached the stall";
-
-    EXPECT_LT(timer.elapsed(), 15000) << "the read waited for the stall instead of failing";
-    EXPECT_FALSE(page) << "a page of " << page->rowCount() << " rows came back";
-    ASSERT_TRUE(error);
-    EXPECT_FALSE(error->description().isEmpty());
+    const MidStreamRead outcome = endReadMidStream(
+        [&] { return driver.findDocuments(view, std::nullopt, filter, 0, 10000, std::nullopt, true); },
+        [this] { return stalledSession(); },
+        [&](const QString &session) {
+            admin.executeRawQuery(QStringLiteral("%1 %2").arg(QLatin1String(ending.kill), session), std::nullopt);
+        });
+    ASSERT_NO_FATAL_FAILURE(expectFailedWithoutPage(outcome));
+    EXPECT_FALSE(outcome.error->description().isEmpty());
 
     const QueryResult next = driver.findDocuments(view, std::nullopt, {}, 0, 2000, std::nullopt, true);
     EXPECT_EQ(next.rowCount(), 2000);
     EXPECT_EQ(next.value(1999, 0)->text(), QStringLiteral("2000"));
     const QString id = firstCell(driver.executeRawQuery(QStringLiteral("SELECT CONNECTION_ID() AS v"), std::nullopt));
-    EXPECT_EQ(id == session, ending.sessionSurvives) << "session " << id.toStdString();
+    EXPECT_EQ(id == outcome.stalled, ending.sessionSurvives) << "session " << id.toStdString();
     EXPECT_EQ(firstCell(driver.executeRawQuery(QStringLiteral("SELECT @@in_transaction AS v"), std::nullopt)),
               QStringLiteral("0"));
 }
@@ -140,28 +122,14 @@ INSTANTIATE_TEST_SUITE_P(Endings, MySQLMidStreamEnding,
 
 TEST_F(MySQLStreamedRead, PagesMatchTheWholeResultAcrossBlockEdges)
 {
-    // Row counts on both sides of a block of the store, and a page cut short of its limit.
-    const struct {
-        int rows;
-        int limit;
-    } cases[] = {{1, 10}, {4095, 4095}, {4096, 5000}, {4097, 4097}, {9000, 20000}};
-    for (const auto &c : cases) {
+    // The page takes the view's columns, so the statement names its cells after them.
+    for (const StreamedPageCase &c : streamedPageCases) {
         const QString statement =
             QStringLiteral("SELECT seq AS id, CONCAT('n', seq) AS pad, IF(seq % 3 = 0, NULL, seq * 2) AS pause FROM seq_1_to_%1")
                 .arg(c.rows);
-        const QueryResult page = driver.findDocuments(view, std::nullopt, {{"rawQuery", DatabaseValue::makeString(statement)}},
-                                                      0, c.limit, std::nullopt, true);
-        ASSERT_EQ(page.rowCount(), c.rows) << c.rows;
-        EXPECT_EQ(page.totalCount, c.rows);
-        for (const qint64 row : {qint64(0), qint64(c.rows / 2), qint64(c.rows - 1)}) {
-            const int n = int(row) + 1;
-            EXPECT_EQ(page.value(row, 0)->text(), QString::number(n)) << c.rows << " row " << row;
-            EXPECT_EQ(page.value(row, 1)->text(), QStringLiteral("n") + QString::number(n));
-            if (n % 3 == 0)
-                EXPECT_FALSE(page.value(row, 2)) << c.rows << " row " << row;
-            else
-                EXPECT_EQ(page.value(row, 2)->text(), QString::number(n * 2)) << c.rows << " row " << row;
-        }
+        expectGeneratedPage(driver.findDocuments(view, std::nullopt, {{"rawQuery", DatabaseValue::makeString(statement)}}, 0,
+                                                 c.limit, std::nullopt, true),
+                            c);
     }
 }
 

@@ -4,16 +4,15 @@
 #include "support/CellText.h"
 #include "support/Failure.h"
 #include "support/QStringPrinting.h"
+#include "support/StreamedReadChecks.h"
 #include "support/TestServers.h"
 
 #include <QElapsedTimer>
-#include <QThread>
 #include <QUuid>
 
 #include <gtest/gtest.h>
 
 #include <stdexcept>
-#include <thread>
 
 namespace {
 
@@ -55,22 +54,15 @@ protected:
             admin.executeRawQuery(QStringLiteral("DROP SCHEMA IF EXISTS %1 CASCADE").arg(schema), std::nullopt);
     }
 
-    // The backend that has sent the rows before the stall and waits in it, within 15 seconds.
+    // The backend that has sent the rows before the stall and waits in it.
     QString stalledBackend()
     {
-        QElapsedTimer timer;
-        timer.start();
-        while (timer.elapsed() < 15000) {
-            const QString pid = firstCell(admin.executeRawQuery(
-                QStringLiteral("SELECT pid::text AS v FROM pg_stat_activity WHERE pid <> pg_backend_pid()"
-                               " AND wait_event = 'PgSleep' AND strpos(query, '%1') > 0")
-                    .arg(schema),
-                std::nullopt));
-            if (pid != QLatin1String("<missing>") && !pid.isEmpty())
-                return pid;
-            QThread::msleep(20);
-        }
-        return {};
+        return waitForFirstCell([this] {
+            return admin.executeRawQuery(QStringLiteral("SELECT pid::text AS v FROM pg_stat_activity WHERE pid <> pg_backend_pid()"
+                                                        " AND wait_event = 'PgSleep' AND strpos(query, '%1') > 0")
+                                             .arg(schema),
+                                         std::nullopt);
+        });
     }
 
     QString url;
@@ -95,29 +87,20 @@ TEST_P(PostgresMidStreamEnding, FailsWithoutAPartialPageAndTheSessionReadsOn)
     const DatabaseValueMap filter = ending.filterStatement
         ? DatabaseValueMap{{"rawQuery", DatabaseValue::makeString(QStringLiteral("SELECT * FROM %1.stalling").arg(schema))}}
         : DatabaseValueMap{};
-    QElapsedTimer timer;
-    timer.start();
-    std::optional<QueryResult> page;
-    std::optional<DatabaseError> error;
-    std::thread reader([&] {
-        error = databaseErrorOf([&] { page = driver.findDocuments(QStringLiteral("stalling"), schema, filter, 0, 10000, std::nullopt, true); });
-    });
-    const QString backend = stalledBackend();
-    if (!backend.isEmpty())
-        admin.executeRawQuery(QStringLiteral("SELECT %1(%2)").arg(QLatin1String(ending.function), backend), std::nullopt);
-    reader.join();
-    ASSERT_FALSE(backend.isEmpty()) << "the read never reached the stall";
-
-    EXPECT_LT(timer.elapsed(), 15000) << "the read waited for the stall instead of failing";
-    EXPECT_FALSE(page) << "a page of " << page->rowCount() << " rows came back";
-    ASSERT_TRUE(error);
-    EXPECT_TRUE(error->description().contains(QLatin1String(ending.message))) << error->description().toStdString();
+    const MidStreamRead outcome = endReadMidStream(
+        [&] { return driver.findDocuments(QStringLiteral("stalling"), schema, filter, 0, 10000, std::nullopt, true); },
+        [this] { return stalledBackend(); },
+        [&](const QString &backend) {
+            admin.executeRawQuery(QStringLiteral("SELECT %1(%2)").arg(QLatin1String(ending.function), backend), std::nullopt);
+        });
+    ASSERT_NO_FATAL_FAILURE(expectFailedWithoutPage(outcome));
+    EXPECT_TRUE(outcome.error->description().contains(QLatin1String(ending.message))) << outcome.error->description().toStdString();
 
     const QueryResult next = driver.findDocuments(QStringLiteral("items"), schema, {}, 0, 300, std::nullopt, true);
     EXPECT_EQ(next.rowCount(), 3);
     EXPECT_EQ(next.totalCount, 3);
     const QString pid = firstCell(driver.executeRawQuery(QStringLiteral("SELECT pg_backend_pid()::text AS v"), std::nullopt));
-    EXPECT_EQ(pid == backend, ending.sessionSurvives) << "backend " << pid.toStdString();
+    EXPECT_EQ(pid == outcome.stalled, ending.sessionSurvives) << "backend " << pid.toStdString();
     EXPECT_EQ(firstCell(driver.executeRawQuery(QStringLiteral("SELECT current_setting('transaction_read_only') AS v"),
                                                std::nullopt)),
               QStringLiteral("off"));
@@ -133,29 +116,14 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(PostgresStreamedRead, PagesMatchTheWholeResultAcrossBlockEdges)
 {
-    // Row counts on both sides of a block of the store, and a page cut short of its limit.
-    const struct {
-        int rows;
-        int limit;
-    } cases[] = {{1, 10}, {4095, 4095}, {4096, 5000}, {4097, 4097}, {9000, 20000}};
-    for (const auto &c : cases) {
-        const QString statement = QStringLiteral("SELECT g AS id, 'n' || g AS name, CASE WHEN g % 3 = 0 THEN NULL ELSE g * 2 END AS twice"
+    for (const StreamedPageCase &c : streamedPageCases) {
+        const QString statement = QStringLiteral("SELECT g AS id, 'n' || g AS pad, CASE WHEN g % 3 = 0 THEN NULL ELSE g * 2 END AS pause"
                                                  " FROM generate_series(1, %1) g")
                                       .arg(c.rows);
-        const QueryResult page = driver.findDocuments(QStringLiteral("items"), schema,
-                                                      {{"rawQuery", DatabaseValue::makeString(statement)}}, 0, c.limit,
-                                                      std::nullopt, true);
-        ASSERT_EQ(page.rowCount(), c.rows) << c.rows;
-        EXPECT_EQ(page.totalCount, c.rows);
-        for (const qint64 row : {qint64(0), qint64(c.rows / 2), qint64(c.rows - 1)}) {
-            const int g = int(row) + 1;
-            EXPECT_EQ(page.value(row, 0)->toInteger(), g) << c.rows << " row " << row;
-            EXPECT_EQ(page.value(row, 1)->text(), QStringLiteral("n") + QString::number(g));
-            if (g % 3 == 0)
-                EXPECT_FALSE(page.value(row, 2)) << c.rows << " row " << row;
-            else
-                EXPECT_EQ(page.value(row, 2)->toInteger(), g * 2) << c.rows << " row " << row;
-        }
+        expectGeneratedPage(driver.findDocuments(QStringLiteral("items"), schema,
+                                                 {{"rawQuery", DatabaseValue::makeString(statement)}}, 0, c.limit,
+                                                 std::nullopt, true),
+                            c);
     }
 }
 
