@@ -293,19 +293,22 @@ void decodeRow(const PgResult &result, int r, const PgColumnDecoding &decoding, 
     }
 }
 
-// Decodes rows into a result as they arrive, one libpq result per row; the first names the columns.
+// Decodes rows into a result as they arrive, a libpq result of one or a few at a time; the first
+// names the columns.
 class PgRowStream {
 public:
     explicit PgRowStream(qint64 expectedRows) : m_expectedRows(expectedRows) { m_cell.localOffsets = &m_localOffsets; }
 
-    void add(const PgResult &row)
+    void add(const PgResult &rows)
     {
         if (!m_appender) {
-            m_output = startRows(row, m_decoding);
+            m_output = startRows(rows, m_decoding);
             m_appender.emplace(m_output, m_expectedRows);
         }
-        const qint64 at = m_appender->startRow();
-        decodeRow(row, 0, m_decoding, m_cell, m_appender->writer(), at);
+        for (int r = 0; r < rows.rowCount(); ++r) {
+            const qint64 at = m_appender->startRow();
+            decodeRow(rows, r, m_decoding, m_cell, m_appender->writer(), at);
+        }
     }
     QueryResult finish()
     {

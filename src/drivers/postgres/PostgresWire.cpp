@@ -14,6 +14,13 @@ Q_LOGGING_CATEGORY(lcPostgresWire, "tavo.postgres.wire", QtInfoMsg)
 
 using postgres::timeoutError;
 
+#ifdef LIBPQ_HAS_CHUNK_MODE
+namespace {
+// Rows a streamed answer hands over at once where libpq can group them.
+constexpr int rowsPerChunk = 256;
+} // namespace
+#endif
+
 namespace PgWire {
 void appendInt16(QByteArray &out, qint16 value)
 {
@@ -494,9 +501,14 @@ PgResult PgConnection::exec(const QString &sql, const QList<PgParam> &params, st
     if (!PQsendQueryParams(m_connection, text.constData(), count, types.data(), values.data(), lengths.data(),
                            formats.data(), 1))
         throw statementFailure(m_connection, nullptr);
-    // Rows then come one at a time, so the whole answer is never held at once.
+    // Rows then come a few at a time, so the whole answer is never held at once.
+#ifdef LIBPQ_HAS_CHUNK_MODE
+    if (onRows && !PQsetChunkedRowsMode(m_connection, rowsPerChunk))
+        throw statementFailure(m_connection, nullptr);
+#else
     if (onRows && !PQsetSingleRowMode(m_connection))
         throw statementFailure(m_connection, nullptr);
+#endif
 
     const auto deadline = Clock::now() + limit;
     PQsetnonblocking(m_connection, 1);
@@ -535,7 +547,11 @@ PgResult PgConnection::exec(const QString &sql, const QList<PgParam> &params, st
         if (!result)
             break;
         const ExecStatusType status = PQresultStatus(result);
+#ifdef LIBPQ_HAS_CHUNK_MODE
+        if (status == PGRES_SINGLE_TUPLE || status == PGRES_TUPLES_CHUNK) {
+#else
         if (status == PGRES_SINGLE_TUPLE) {
+#endif
             const PgResult row(result);
             if (failure)
                 continue;

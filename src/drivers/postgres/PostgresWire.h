@@ -149,8 +149,9 @@ private:
     pg_result *m_result = nullptr;
 };
 
-// Takes the rows of a statement one at a time as they arrive, each in a result of its own.
-using PgRowHandler = std::function<void(const PgResult &row)>;
+// Takes the rows of a statement as they arrive, in results of one row or (where libpq groups
+// them) a few.
+using PgRowHandler = std::function<void(const PgResult &rows)>;
 
 // One libpq connection. Blocking calls with deadlines; a statement whose first answer does not
 // arrive in time is cancelled on the server before the time-out is reported.
@@ -161,7 +162,7 @@ public:
     ~PgConnection();
 
     PgResult exec(const QString &sql, const QList<PgParam> &params, std::chrono::seconds limit);
-    // The same, handing each row to onRows as it arrives (the returned result then has none).
+    // The same, handing the rows to onRows as they arrive (the returned result then has none).
     // When onRows throws, the statement is cancelled and its answer read to the end, so the
     // connection can run the next one.
     PgResult exec(const QString &sql, const QList<PgParam> &params, std::chrono::seconds limit, const PgRowHandler &onRows);

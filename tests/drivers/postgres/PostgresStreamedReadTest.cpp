@@ -134,18 +134,24 @@ TEST_F(PostgresStreamedRead, ARowHandlerThatFailsEndsTheStatementAndTheConnectio
     const std::unique_ptr<PgConnection> connection = PgConnection::open(params, std::chrono::seconds(10));
     for (const int failingRow : {1, 2, 4096, 20000}) {
         int seen = 0;
+        int seenBeforeTheFailure = -1;
         QElapsedTimer timer;
         timer.start();
         EXPECT_THROW(connection->exec(QStringLiteral("SELECT g, pg_sleep(CASE WHEN g = 30000 THEN 20 ELSE 0 END)"
                                                      " FROM generate_series(1, 40000) g"),
                                       {}, std::chrono::seconds(10),
-                                      [&](const PgResult &row) {
-                                          ASSERT_EQ(row.rowCount(), 1);
-                                          if (++seen == failingRow)
+                                      [&](const PgResult &rows) {
+                                          ASSERT_GE(rows.rowCount(), 1);
+                                          ASSERT_EQ(PgWire::readInt32(rows.value(0, 0)), seen + 1) << "rows out of order";
+                                          seenBeforeTheFailure = seen;
+                                          seen += rows.rowCount();
+                                          if (seen >= failingRow)
                                               throw std::runtime_error("row does not decode");
                                       }),
                      std::runtime_error);
-        EXPECT_EQ(seen, failingRow);
+        // Rows came as they arrived, and none after the one that failed.
+        EXPECT_LT(seenBeforeTheFailure, failingRow) << failingRow;
+        EXPECT_GE(seen, failingRow);
         // The statement was cancelled, not read on to its slow end.
         EXPECT_LT(timer.elapsed(), 10000) << failingRow;
         ASSERT_TRUE(connection->isUsable()) << failingRow;
