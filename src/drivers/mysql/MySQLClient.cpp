@@ -411,13 +411,18 @@ void MySQLClientConnection::fail()
     throw mysqlClientError(number, QString::fromUtf8(mysql_error(m_mysql)));
 }
 
-std::vector<MySQLResult> MySQLClientConnection::query(const QString &sql)
+void MySQLClientConnection::send(const QString &sql)
 {
     if (!m_mysql)
         throw mysqlClientError(CR_SERVER_GONE_ERROR, QString());
     const QByteArray text = sql.toUtf8();
     if (mysql_real_query(m_mysql, text.constData(), (unsigned long)text.size()) != 0)
         fail();
+}
+
+std::vector<MySQLResult> MySQLClientConnection::query(const QString &sql)
+{
+    send(sql);
     std::vector<MySQLResult> results;
     if (MYSQL_RES *res = mysql_store_result(m_mysql))
         results.emplace_back(res);
@@ -448,11 +453,7 @@ void MySQLClientConnection::readRemainingResults(std::vector<MySQLResult> *resul
 
 void MySQLClientConnection::queryRows(const QString &sql, const std::function<void(const MySQLResult &)> &onRow)
 {
-    if (!m_mysql)
-        throw mysqlClientError(CR_SERVER_GONE_ERROR, QString());
-    const QByteArray text = sql.toUtf8();
-    if (mysql_real_query(m_mysql, text.constData(), (unsigned long)text.size()) != 0)
-        fail();
+    send(sql);
     if (MYSQL_RES *res = mysql_use_result(m_mysql)) {
         std::exception_ptr failure;
         {

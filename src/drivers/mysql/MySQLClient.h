@@ -144,6 +144,8 @@ public:
 
 private:
     [[noreturn]] void fail();
+    // Sends one statement; its answer is read next.
+    void send(const QString &sql);
     // Reads the result sets after the current one; fails on the first error among them.
     void readRemainingResults(std::vector<MySQLResult> *results);
     void markLostOn(unsigned int errorNumber);

@@ -552,11 +552,11 @@ PgResult PgConnection::exec(const QString &sql, const QList<PgParam> &params, st
 #else
         if (status == PGRES_SINGLE_TUPLE) {
 #endif
-            const PgResult row(result);
+            const PgResult rows(result);
             if (failure)
                 continue;
             try {
-                onRows(row);
+                onRows(rows);
             } catch (...) {
                 cancelRunning();
                 throw;
