@@ -29,7 +29,17 @@ qint64 DatabaseDriver::countDocuments(const QString &, const std::optional<QStri
     failNotImplemented(countNotSupported);
 }
 
-QueryResult DatabaseDriver::executeReadOnlyQuery(const QString &, const std::optional<QString> &)
+void cutToRowLimit(QueryResult &result, const ReadOnlyQueryLimits &limits)
+{
+    if (!limits.maxRows || result.rowCount() <= *limits.maxRows)
+        return;
+    result.removeRowsFrom(*limits.maxRows);
+    result.squeeze();
+    result.totalCount = result.rowCount();
+    result.rowLimitReached = true;
+}
+
+QueryResult DatabaseDriver::executeReadOnlyQuery(const QString &, const std::optional<QString> &, const ReadOnlyQueryLimits &)
 {
     failNotImplemented(readOnlyQueriesNotSupported);
 }

@@ -9,6 +9,7 @@
 #include <QString>
 #include <QUuid>
 
+#include <chrono>
 #include <functional>
 #include <optional>
 #include <utility>
@@ -34,6 +35,17 @@ struct CollectionWrapper {
     std::optional<QString> schema = std::nullopt;
     std::optional<QString> oid = std::nullopt; // PostgreSQL object id, as text
 };
+
+// Bounds of one read-only query; an absent bound does not apply.
+struct ReadOnlyQueryLimits {
+    // Rows kept; a result with more is cut there and marked rowLimitReached.
+    std::optional<qint64> maxRows = std::nullopt;
+    // The statement is ended on the server (SQLite: by the library) once it runs this long.
+    std::optional<std::chrono::milliseconds> timeLimit = std::nullopt;
+};
+
+// Drops the rows past limits.maxRows and marks the result cut, for reads that cannot stop earlier.
+void cutToRowLimit(QueryResult &result, const ReadOnlyQueryLimits &limits);
 
 // Options of createDatabase (the three fields of the create-database form).
 struct DatabaseOptions {
@@ -98,7 +110,8 @@ public:
     virtual QList<QueryResult> executeRawQuery(const QString &query, const std::optional<QString> &schema) = 0;
     // Runs exactly one statement that may only read (a read-only transaction on the SQL engines); text
     // that writes or holds more than one statement is refused. Default: fails with notImplemented.
-    virtual QueryResult executeReadOnlyQuery(const QString &query, const std::optional<QString> &schema);
+    virtual QueryResult executeReadOnlyQuery(const QString &query, const std::optional<QString> &schema,
+                                             const ReadOnlyQueryLimits &limits = {});
     virtual DatabaseSchemaResult fetchTableSchema(const QString &table, const std::optional<QString> &schema) = 0;
     virtual QList<InformationSchema> listSchemas() = 0;
     virtual QList<DatabaseIndexInfo> listIndexes(const QString &table, const std::optional<QString> &schema) = 0;

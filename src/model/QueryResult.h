@@ -196,6 +196,8 @@ using QueryRawRows = QueryRowList<QueryRawRowMap>;
 class QueryResult {
 public:
     qint64 totalCount = 0;
+    // A read-only query stopped at its row limit: the statement had more rows than these.
+    bool rowLimitReached = false;
 
     QueryResult();
     // The columns; the store gets one column per entry, in that order.

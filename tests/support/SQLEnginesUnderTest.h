@@ -146,4 +146,23 @@ private:
     SQLiteDriver m_driver;
 };
 
+// The engine under a test of its own: out stays empty when the engine's server is not there (the
+// test is then skipped, or failed under CI, and gtest runs no body after such a SetUp).
+inline void startEngine(Engine engine, std::unique_ptr<EngineUnderTest> &out)
+{
+    switch (engine) {
+    case Engine::postgres: {
+        TAVO_REQUIRE_SERVER(pg, "TAVO_TEST_PG");
+        out = std::make_unique<PostgresUnderTest>(pg);
+        break;
+    }
+    case Engine::mariadb: {
+        TAVO_REQUIRE_SERVER(mysql, "TAVO_TEST_MYSQL");
+        out = std::make_unique<MariaDBUnderTest>(mysql);
+        break;
+    }
+    case Engine::sqlite: out = std::make_unique<SQLiteUnderTest>(); break;
+    }
+}
+
 } // namespace SQLEngines

@@ -78,7 +78,8 @@ public:
                         const DatabaseRecordID &id) override;
     QList<QueryResult> executeRawQuery(const QString &query, const std::optional<QString> &schema) override;
     // JSON queries, and query modules that import nothing beyond the query prelude.
-    QueryResult executeReadOnlyQuery(const QString &query, const std::optional<QString> &schema) override;
+    QueryResult executeReadOnlyQuery(const QString &query, const std::optional<QString> &schema,
+                                     const ReadOnlyQueryLimits &limits = {}) override;
     DatabaseSchemaResult fetchTableSchema(const QString &table, const std::optional<QString> &schema) override;
     QList<InformationSchema> listSchemas() override;
     QList<DatabaseIndexInfo> listIndexes(const QString &table, const std::optional<QString> &schema) override;
@@ -177,6 +178,7 @@ private:
     // Statements.
     QList<QueryResult> executeJSONQuery(const QString &text, const QVariantMap &spec, const std::optional<QString> &component);
     QList<QueryResult> runQueryModule(const QString &text, const std::optional<QString> &component);
+    QueryResult readOnlyResult(const QString &query, const std::optional<QString> &schema);
 
     // Edits.
     QVariant mutate(const QString &function, convex::ConvexArguments arguments);

@@ -105,7 +105,16 @@ QList<QueryResult> ConvexDriver::executeRawQuery(const QString &query, const std
     return runQueryModule(trimmed, componentOfStatement(schema));
 }
 
-QueryResult ConvexDriver::executeReadOnlyQuery(const QString &query, const std::optional<QString> &schema)
+QueryResult ConvexDriver::executeReadOnlyQuery(const QString &query, const std::optional<QString> &schema,
+                                               const ReadOnlyQueryLimits &limits)
+{
+    // The deployment bounds a query's time itself; rows are cut once they are here.
+    QueryResult result = readOnlyResult(query, schema);
+    cutToRowLimit(result, limits);
+    return result;
+}
+
+QueryResult ConvexDriver::readOnlyResult(const QString &query, const std::optional<QString> &schema)
 {
     const QString trimmed = query.trimmed();
     if (const std::optional<QVariant> parsed = parseJsonContainer(trimmed);

@@ -390,6 +390,12 @@ bool MySQLClientConnection::usesTLS() const
     return m_mysql && mysql_get_ssl_cipher(m_mysql) != nullptr;
 }
 
+bool MySQLClientConnection::isMariaDBServer() const
+{
+    const char *info = m_mysql ? mysql_get_server_info(m_mysql) : nullptr;
+    return info && QByteArray(info).contains("MariaDB");
+}
+
 bool MySQLClientConnection::inTransaction() const
 {
     unsigned int status = 0;

@@ -126,6 +126,8 @@ public:
     bool isActive();
     bool usesTLS() const;
     bool inTransaction() const;
+    // The server is MariaDB, whose settings and syntax differ from MySQL's in places.
+    bool isMariaDBServer() const;
 
     // Runs one statement; one result per result set it produced (none for a statement
     // without rows).

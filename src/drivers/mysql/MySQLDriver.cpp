@@ -476,32 +476,62 @@ QString MySQLDriver::readOnlyStatement(const QString &query)
     return statement;
 }
 
-void MySQLDriver::inReadOnlyTransaction(MySQLClientConnection &connection, const std::function<void()> &body)
+void MySQLDriver::inReadOnlyTransaction(MySQLClientConnection &connection, const QString &statement,
+                                        const ReadOnlyQueryLimits &limits, const std::function<void(const QString &text)> &run)
 {
-    connection.query(QStringLiteral("START TRANSACTION READ ONLY"));
+    // DDL commits the transaction before it runs; the session's own read-only setting still
+    // holds it back, since the statement's implicit transaction takes it.
+    QStringList setUp{QStringLiteral("SET SESSION TRANSACTION READ ONLY")};
+    QStringList putBack{QStringLiteral("ROLLBACK"), QStringLiteral("SET SESSION TRANSACTION READ WRITE")};
+    // The server stops a top-level SELECT after the rows kept and one to tell that more follow.
+    if (limits.maxRows) {
+        setUp.append(QStringLiteral("SET SESSION sql_select_limit = ") + QString::number(*limits.maxRows + 1));
+        putBack.append(QStringLiteral("SET SESSION sql_select_limit = DEFAULT"));
+    }
+    QString text = statement;
+    if (limits.timeLimit) {
+        if (connection.isMariaDBServer()) {
+            text = QStringLiteral("SET STATEMENT max_statement_time = ")
+                + QString::number(double(limits.timeLimit->count()) / 1000.0, 'f', 3) + QStringLiteral(" FOR ") + statement;
+        } else {
+            setUp.append(QStringLiteral("SET SESSION max_execution_time = ") + QString::number(limits.timeLimit->count()));
+            putBack.append(QStringLiteral("SET SESSION max_execution_time = DEFAULT"));
+        }
+    }
+    setUp.append(QStringLiteral("START TRANSACTION READ ONLY"));
+    const auto restore = [&] {
+        for (const QString &step : putBack)
+            connection.execute(step);
+    };
     try {
-        body();
+        for (const QString &step : setUp)
+            connection.execute(step);
+        run(text);
     } catch (...) {
-        connection.query(QStringLiteral("ROLLBACK"));
+        restore();
         throw;
     }
-    connection.query(QStringLiteral("ROLLBACK"));
+    restore();
 }
 
-std::vector<MySQLResult> MySQLDriver::queryReadOnly(MySQLClientConnection &connection, const QString &statement)
+std::vector<MySQLResult> MySQLDriver::queryReadOnly(MySQLClientConnection &connection, const QString &statement,
+                                                    const ReadOnlyQueryLimits &limits)
 {
     std::vector<MySQLResult> sets;
-    inReadOnlyTransaction(connection, [&] { sets = connection.query(statement); });
+    inReadOnlyTransaction(connection, statement, limits, [&](const QString &text) { sets = connection.query(text); });
     return sets;
 }
 
-QueryResult MySQLDriver::executeReadOnlyQuery(const QString &query, const std::optional<QString> &)
+QueryResult MySQLDriver::executeReadOnlyQuery(const QString &query, const std::optional<QString> &,
+                                              const ReadOnlyQueryLimits &limits)
 {
     MySQLClientConnection &connection = requireConnection();
-    std::vector<MySQLResult> sets = queryReadOnly(connection, readOnlyStatement(query));
+    std::vector<MySQLResult> sets = queryReadOnly(connection, readOnlyStatement(query), limits);
     if (sets.empty())
         return QueryResult{};
-    return assembleRows(&sets.front(), resultColumns(sets.front()));
+    QueryResult result = assembleRows(&sets.front(), resultColumns(sets.front()));
+    cutToRowLimit(result, limits);
+    return result;
 }
 
 QueryResult MySQLDriver::findDocuments(const QString &table, const std::optional<QString> &,
@@ -516,7 +546,8 @@ QueryResult MySQLDriver::findDocuments(const QString &table, const std::optional
         // The connection reads nothing else while the rows arrive: the columns are asked first.
         const QList<QueryColumnInfo> columns = fetchColumns(table);
         std::optional<QueryResult> out;
-        inReadOnlyTransaction(connection, [&] { out = streamRows(connection, pagedFilterStatement(read, skip, limit), columns, limit); });
+        inReadOnlyTransaction(connection, pagedFilterStatement(read, skip, limit), {},
+                              [&](const QString &text) { out = streamRows(connection, text, columns, limit); });
         return std::move(*out);
     } else {
         statement = QStringLiteral("SELECT * FROM ") + quoteIdentifier(table) + whereClause(connection, filter)

@@ -73,7 +73,8 @@ public:
     void deleteDocument(const QString &table, const std::optional<QString> &schema,
                         const DatabaseRecordID &id) override;
     QList<QueryResult> executeRawQuery(const QString &query, const std::optional<QString> &schema) override;
-    QueryResult executeReadOnlyQuery(const QString &query, const std::optional<QString> &schema) override;
+    QueryResult executeReadOnlyQuery(const QString &query, const std::optional<QString> &schema,
+                                     const ReadOnlyQueryLimits &limits = {}) override;
     DatabaseSchemaResult fetchTableSchema(const QString &table, const std::optional<QString> &schema) override;
     QList<InformationSchema> listSchemas() override;
     QList<DatabaseIndexInfo> listIndexes(const QString &table, const std::optional<QString> &schema) override;
@@ -122,9 +123,12 @@ private:
     MySQLClientConnection &requireConnection();
     // The query's one statement when it reads; throws otherwise.
     static QString readOnlyStatement(const QString &query);
-    // Runs body in a read-only transaction of the connection, rolled back after.
-    static void inReadOnlyTransaction(MySQLClientConnection &connection, const std::function<void()> &body);
-    static std::vector<MySQLResult> queryReadOnly(MySQLClientConnection &connection, const QString &statement);
+    // Runs a read-only statement: run gets the text to send (the statement with its time limit),
+    // and sends it in a read-only transaction of the connection, rolled back after.
+    static void inReadOnlyTransaction(MySQLClientConnection &connection, const QString &statement,
+                                      const ReadOnlyQueryLimits &limits, const std::function<void(const QString &text)> &run);
+    static std::vector<MySQLResult> queryReadOnly(MySQLClientConnection &connection, const QString &statement,
+                                                  const ReadOnlyQueryLimits &limits = {});
     MySQLClientConnection &reconnect();
     DatabaseWrapper establishConnection(const QString &uri);
     std::unique_ptr<MySQLClientConnection> connectToMySQL(const ConnectionInfo &info, const SSLConfiguration &ssl);

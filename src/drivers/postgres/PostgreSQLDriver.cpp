@@ -414,7 +414,7 @@ QueryResult PostgreSQLDriver::findDocuments(const QString &table, const std::opt
             // A filter statement only reads, one page at a time, whoever wrote it.
             const QString statement = singleReadOnlyStatement(splitStatements(*raw));
             return streamRows(limit, [&](const PgRowHandler &onRows) {
-                runReadOnly(pagedFilterStatement(statement, skip, limit), onRows);
+                runReadOnly(pagedFilterStatement(statement, skip, limit), {}, onRows);
             });
         }
         QList<PgParam> params;
@@ -489,14 +489,33 @@ void PostgreSQLDriver::withPinnedConnection(const std::function<void()> &body)
     });
 }
 
-PgResult PostgreSQLDriver::runReadOnly(const QString &statement, const PgRowHandler &onRows)
+PgResult PostgreSQLDriver::runReadOnly(const QString &statement, const ReadOnlyQueryLimits &limits, const PgRowHandler &onRows)
 {
     std::optional<PgResult> result;
     withConnection([&](PgStatementRunner &runner) {
         runner.run(QStringLiteral("BEGIN TRANSACTION READ ONLY"));
         try {
-            // The extended protocol the runner speaks takes exactly one statement.
-            result = runner.run(statement, {}, onRows);
+            // The server ends the statement itself, so nothing of it keeps running after the
+            // time-out; the client waits a little longer than the server so that the server's
+            // own error arrives.
+            std::chrono::seconds wait = m_timeLimit;
+            if (limits.timeLimit) {
+                runner.run(QStringLiteral("SET LOCAL statement_timeout = ") + QString::number(limits.timeLimit->count()));
+                wait = std::max(wait, std::chrono::ceil<std::chrono::seconds>(*limits.timeLimit) + std::chrono::seconds(5));
+            }
+            PgConnection &connection = runner.connection();
+            // A cursor lets the server stop after the rows kept (and one to tell that more follow)
+            // instead of sending the whole result; statements that cannot be a cursor's query
+            // (EXPLAIN, SHOW) answer with few rows and are cut afterwards.
+            if (limits.maxRows && opensAsQuery(statement)) {
+                runner.run(QStringLiteral("DECLARE tavo_read NO SCROLL CURSOR FOR ") + statement);
+                result = connection.exec(QStringLiteral("FETCH FORWARD ") + QString::number(*limits.maxRows + 1)
+                                             + QStringLiteral(" FROM tavo_read"),
+                                         {}, wait, onRows);
+            } else {
+                // The extended protocol the runner speaks takes exactly one statement.
+                result = connection.exec(statement, {}, wait, onRows);
+            }
         } catch (...) {
             runner.run(QStringLiteral("ROLLBACK"));
             throw;
@@ -506,11 +525,14 @@ PgResult PostgreSQLDriver::runReadOnly(const QString &statement, const PgRowHand
     return std::move(*result);
 }
 
-QueryResult PostgreSQLDriver::executeReadOnlyQuery(const QString &query, const std::optional<QString> &)
+QueryResult PostgreSQLDriver::executeReadOnlyQuery(const QString &query, const std::optional<QString> &,
+                                                   const ReadOnlyQueryLimits &limits)
 {
     const QString statement = singleReadOnlyStatement(splitStatements(query));
     try {
-        return collectRows(runReadOnly(statement));
+        QueryResult result = collectRows(runReadOnly(statement, limits));
+        cutToRowLimit(result, limits);
+        return result;
     } catch (const PostgresWireError &error) {
         throw mapPostgresError(error, statement);
     }

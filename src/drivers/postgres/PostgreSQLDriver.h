@@ -50,7 +50,8 @@ public:
     void deleteDocument(const QString &table, const std::optional<QString> &schema,
                         const DatabaseRecordID &id) override;
     QList<QueryResult> executeRawQuery(const QString &query, const std::optional<QString> &schema) override;
-    QueryResult executeReadOnlyQuery(const QString &query, const std::optional<QString> &schema) override;
+    QueryResult executeReadOnlyQuery(const QString &query, const std::optional<QString> &schema,
+                                     const ReadOnlyQueryLimits &limits = {}) override;
     void withPinnedConnection(const std::function<void()> &body) override;
     bool rollsBackSchemaChanges() const override { return true; }
     DatabaseSchemaResult fetchTableSchema(const QString &table, const std::optional<QString> &schema) override;
@@ -108,7 +109,7 @@ private:
     PgResult runQuery(const QString &sql, const QList<PgParam> &params = {});
     // One statement in a read-only transaction on one connection, rolled back after; with onRows,
     // the rows go to it as they arrive.
-    PgResult runReadOnly(const QString &statement, const PgRowHandler &onRows = {});
+    PgResult runReadOnly(const QString &statement, const ReadOnlyQueryLimits &limits = {}, const PgRowHandler &onRows = {});
     // What becomes of a transaction block a call leaves open.
     enum class LeftOpenBlock {
         rollBack, // not the caller's to leave open

@@ -180,15 +180,32 @@ QString singleReadOnlyStatement(const QStringList &statements)
     return statements.first();
 }
 
-bool startsAsReadStatement(const QString &statement)
+namespace {
+
+// The statement after its leading comments and white space.
+QString statementBody(const QString &statement)
 {
     static const QRegularExpression comments(QStringLiteral(R"(^(\s+|--[^\n]*(\n|$)|#[^\n]*(\n|$)|/\*.*?\*/)*)"),
                                              QRegularExpression::DotMatchesEverythingOption);
+    return statement.mid(comments.match(statement).capturedLength());
+}
+
+} // namespace
+
+bool startsAsReadStatement(const QString &statement)
+{
     static const QRegularExpression readKeyword(
         QStringLiteral(R"(^\(*\s*(SELECT|WITH|SHOW|DESCRIBE|DESC|EXPLAIN|TABLE|VALUES)\b)"),
         QRegularExpression::CaseInsensitiveOption);
     static const QRegularExpression fileOutput(QStringLiteral(R"(\bINTO\s+(OUTFILE|DUMPFILE)\b)"),
                                                QRegularExpression::CaseInsensitiveOption);
-    const QString body = statement.mid(comments.match(statement).capturedLength());
+    const QString body = statementBody(statement);
     return readKeyword.match(body).hasMatch() && !fileOutput.match(body).hasMatch();
+}
+
+bool opensAsQuery(const QString &statement)
+{
+    static const QRegularExpression queryKeyword(QStringLiteral(R"(^\(*\s*(SELECT|WITH|TABLE|VALUES)\b)"),
+                                                 QRegularExpression::CaseInsensitiveOption);
+    return queryKeyword.match(statementBody(statement)).hasMatch();
 }

@@ -37,6 +37,9 @@ QString singleReadOnlyStatement(const QStringList &statements);
 // Whether a statement starts as a read (SELECT, WITH, SHOW, DESCRIBE, EXPLAIN, TABLE, VALUES) and
 // writes no file: for engines whose read-only transaction does not hold back DDL.
 bool startsAsReadStatement(const QString &statement);
+// Whether the statement, after leading comments, is a query that yields rows: SELECT, WITH,
+// TABLE or VALUES (not SHOW, DESCRIBE or EXPLAIN).
+bool opensAsQuery(const QString &statement);
 
 // The shortest decimal text that reads back as the same double (2.5, 1e-05).
 QString shortestDoubleText(double value);

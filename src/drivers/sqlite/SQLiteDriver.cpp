@@ -16,6 +16,7 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <string>
 
@@ -426,7 +427,7 @@ namespace {
 // types by name (page reads); without it every column is "TEXT". Every value but NULL and
 // bytes reads as text, the way the library prints it.
 QueryResult runToResult(sqlite3 *db, const QString &sql, const QHash<QString, QString> *declaredTypes,
-                        qint64 expectedRows = 0)
+                        qint64 expectedRows = 0, std::optional<qint64> rowLimit = std::nullopt)
 {
     StatementHolder holder;
     prepare(db, sql, holder, {});
@@ -449,6 +450,8 @@ QueryResult runToResult(sqlite3 *db, const QString &sql, const QHash<QString, QS
     QueryCellWriter writer = result.appendEmptyRows(0);
     qint64 row = 0, batchEnd = 0, batchStart = 0;
     for (;;) {
+        if (rowLimit && row >= *rowLimit)
+            break;
         const int rc = sqlite3_step(holder.stmt);
         if (rc == SQLITE_DONE)
             break;
@@ -494,10 +497,51 @@ QueryResult runToResult(sqlite3 *db, const QString &sql, const QHash<QString, QS
 
 namespace {
 
+// While it lives, statements prepared on the connection may not attach or detach files, which
+// sqlite3_stmt_readonly counts as reads, and a running statement is interrupted past the deadline.
+class ReadOnlyGuard {
+public:
+    ReadOnlyGuard(sqlite3 *db, const ReadOnlyQueryLimits &limits) : m_db(db)
+    {
+        sqlite3_set_authorizer(db, &ReadOnlyGuard::authorize, nullptr);
+        if (limits.timeLimit) {
+            m_deadline = std::chrono::steady_clock::now() + *limits.timeLimit;
+            // The handler runs every thousand virtual machine steps.
+            sqlite3_progress_handler(db, 1000, &ReadOnlyGuard::pastDeadline, this);
+        }
+    }
+    ~ReadOnlyGuard()
+    {
+        sqlite3_progress_handler(m_db, 0, nullptr, nullptr);
+        sqlite3_set_authorizer(m_db, nullptr, nullptr);
+    }
+    ReadOnlyGuard(const ReadOnlyGuard &) = delete;
+    ReadOnlyGuard &operator=(const ReadOnlyGuard &) = delete;
+
+    bool timedOut() const { return m_timedOut; }
+
+private:
+    static int authorize(void *, int action, const char *, const char *, const char *, const char *)
+    {
+        return action == SQLITE_ATTACH || action == SQLITE_DETACH ? SQLITE_DENY : SQLITE_OK;
+    }
+    static int pastDeadline(void *context)
+    {
+        auto *guard = static_cast<ReadOnlyGuard *>(context);
+        guard->m_timedOut = guard->m_timedOut || std::chrono::steady_clock::now() >= guard->m_deadline;
+        return guard->m_timedOut ? 1 : 0;
+    }
+
+    sqlite3 *m_db;
+    std::chrono::steady_clock::time_point m_deadline{};
+    bool m_timedOut = false;
+};
+
 // One statement that SQLite itself finds read-only, run with the connection refusing writes.
 QueryResult runReadOnly(sqlite3 *db, const QString &statement, const QHash<QString, QString> *declaredTypes,
-                        qint64 expectedRows = 0)
+                        qint64 expectedRows = 0, const ReadOnlyQueryLimits &limits = {})
 {
+    ReadOnlyGuard guard(db, limits);
     {
         StatementHolder holder;
         prepare(db, statement, holder, {});
@@ -506,16 +550,21 @@ QueryResult runReadOnly(sqlite3 *db, const QString &statement, const QHash<QStri
                                 QStringLiteral("A read-only query cannot change the database"));
     }
     runToResult(db, QStringLiteral("PRAGMA query_only = 1"), nullptr);
+    // The row after the last one kept tells that the result goes on.
+    const std::optional<qint64> rowLimit = limits.maxRows ? std::optional(*limits.maxRows + 1) : std::nullopt;
     try {
-        QueryResult result = runToResult(db, statement, declaredTypes, expectedRows);
+        QueryResult result = runToResult(db, statement, declaredTypes, expectedRows, rowLimit);
         runToResult(db, QStringLiteral("PRAGMA query_only = 0"), nullptr);
+        cutToRowLimit(result, limits);
         return result;
-    } catch (...) {
+    } catch (const DatabaseError &) {
         runToResult(db, QStringLiteral("PRAGMA query_only = 0"), nullptr);
+        if (guard.timedOut())
+            throw DatabaseError(DatabaseError::Code::operationFailed,
+                                QStringLiteral("The query was stopped after %1 ms").arg(limits.timeLimit->count()));
         throw;
     }
 }
-
 } // namespace
 
 QList<QueryResult> SQLiteDriver::executeRawQuery(const QString &query, const std::optional<QString> &)
@@ -539,12 +588,13 @@ QList<QueryResult> SQLiteDriver::executeRawQuery(const QString &query, const std
     return results;
 }
 
-QueryResult SQLiteDriver::executeReadOnlyQuery(const QString &query, const std::optional<QString> &)
+QueryResult SQLiteDriver::executeReadOnlyQuery(const QString &query, const std::optional<QString> &,
+                                               const ReadOnlyQueryLimits &limits)
 {
     sqlite3 *db = requireConnection();
     const QString statement = singleReadOnlyStatement(splitSQLStatements(query, SQLDialect::sqlite));
     try {
-        return runReadOnly(db, statement, nullptr);
+        return runReadOnly(db, statement, nullptr, 0, limits);
     } catch (const DatabaseError &failure) {
         throw error(DatabaseError::Code::operationFailed, failure.description());
     }

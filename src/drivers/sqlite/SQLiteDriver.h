@@ -56,7 +56,8 @@ public:
     void deleteDocument(const QString &table, const std::optional<QString> &schema,
                         const DatabaseRecordID &id) override;
     QList<QueryResult> executeRawQuery(const QString &query, const std::optional<QString> &schema) override;
-    QueryResult executeReadOnlyQuery(const QString &query, const std::optional<QString> &schema) override;
+    QueryResult executeReadOnlyQuery(const QString &query, const std::optional<QString> &schema,
+                                     const ReadOnlyQueryLimits &limits = {}) override;
     // DDL is part of the transaction in SQLite.
     bool rollsBackSchemaChanges() const override { return true; }
     DatabaseSchemaResult fetchTableSchema(const QString &table, const std::optional<QString> &schema) override;

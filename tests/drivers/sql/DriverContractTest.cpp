@@ -40,22 +40,7 @@ QList<qint64> sorted(QList<qint64> values)
 
 class DriverContract : public ::testing::TestWithParam<Engine> {
 protected:
-    void SetUp() override
-    {
-        switch (GetParam()) {
-        case Engine::postgres: {
-            TAVO_REQUIRE_SERVER(pg, "TAVO_TEST_PG");
-            engine = std::make_unique<PostgresUnderTest>(pg);
-            break;
-        }
-        case Engine::mariadb: {
-            TAVO_REQUIRE_SERVER(mysql, "TAVO_TEST_MYSQL");
-            engine = std::make_unique<MariaDBUnderTest>(mysql);
-            break;
-        }
-        case Engine::sqlite: engine = std::make_unique<SQLiteUnderTest>(); break;
-        }
-    }
+    void SetUp() override { startEngine(GetParam(), engine); }
 
     // Ten rows: id 1 to 10, grp "even" or "odd", n = 100 - id, note NULL for id 3, the text "NULL"
     // for id 4 and "x" otherwise, name "O'Brien" for id 5 and "p<id>" otherwise.
