@@ -323,10 +323,11 @@ constexpr qint64 reservedRowLimit = qint64(1) << 20;
 } // namespace
 
 QueryRowAppender::QueryRowAppender(QueryResult &result, qint64 expectedRows)
-    : m_result(result), m_first(result.rowCount()), m_next(m_first), m_end(m_first), m_writer(result.appendEmptyRows(0))
+    : m_result(result), m_first(result.rowCount()), m_next(m_first), m_end(m_first),
+      m_reservedEnd(m_first + std::clamp<qint64>(expectedRows, 0, reservedRowLimit)), m_writer(result.appendEmptyRows(0))
 {
-    if (expectedRows > 0)
-        result.reserveRows(m_first + std::min(expectedRows, reservedRowLimit));
+    if (m_reservedEnd > m_first)
+        result.reserveRows(m_reservedEnd);
 }
 
 QueryRowAppender::~QueryRowAppender()
@@ -337,8 +338,12 @@ QueryRowAppender::~QueryRowAppender()
 
 void QueryRowAppender::grow()
 {
-    // Up to the end of the block of the next row, so blocks fill whole.
-    m_result.appendEmptyRows(blockRows - (m_end & (blockRows - 1)));
+    // Up to the end of the block of the next row, so blocks fill whole; but not past the room
+    // reserved, which would move every column's cells to a larger one.
+    qint64 count = blockRows - (m_end & (blockRows - 1));
+    if (m_end < m_reservedEnd)
+        count = std::min(count, m_reservedEnd - m_end);
+    m_result.appendEmptyRows(count);
     m_end = m_result.rowCount();
 }
 

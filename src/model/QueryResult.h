@@ -294,6 +294,7 @@ private:
     qint64 m_first;
     qint64 m_next;
     qint64 m_end;
+    qint64 m_reservedEnd; // the end of the rows there is room for
     QueryCellWriter m_writer;
     bool m_finished = false;
 };
