@@ -132,7 +132,28 @@ void AnalyticsService::identifyUser(const WorkOSUser &user, const QString &sourc
 
 void AnalyticsService::trackNotebookCreated(const QString &source)
 {
-    captureJourneyEvent(QStringLiteral("notebook_created"), {{QStringLiteral("source"), source}});
+    const QVariantMap properties{{QStringLiteral("source"), source},
+                                 {QStringLiteral("journey_version"), m_journeyVersion}};
+    capture(QStringLiteral("notebook_created"), properties);
+    trackOnce(QStringLiteral("first_notebook_created"), properties);
+}
+
+void AnalyticsService::trackNotebookOpened(int blockCount, bool isPublished)
+{
+    captureJourneyEvent(QStringLiteral("notebook_opened"),
+                        {{QStringLiteral("block_count"), blockCount}, {QStringLiteral("is_published"), isPublished}});
+}
+
+void AnalyticsService::trackNotebookBlockCreated(NotebookBlockKind kind, const QString &source)
+{
+    captureJourneyEvent(QStringLiteral("notebook_block_created"),
+                        {{QStringLiteral("block_type"), rawValue(kind)}, {QStringLiteral("source"), source}});
+}
+
+void AnalyticsService::trackNotebookPublished(int blockCount)
+{
+    captureJourneyEvent(QStringLiteral("notebook_published"), {{QStringLiteral("block_count"), blockCount}});
+    trackOnce(QStringLiteral("first_notebook_published"), {{QStringLiteral("journey_version"), m_journeyVersion}});
 }
 
 void AnalyticsService::trackFilterApplied(DatabaseType type)
@@ -309,6 +330,10 @@ void AnalyticsService::trackQueryExecuted(DatabaseType type, const QString &quer
     trackOnce(QStringLiteral("first_query_executed"), properties);
     trackOnce(QStringLiteral("activation_completed"),
               {{QStringLiteral("activation_type"), QStringLiteral("sql_editor_query")},
+               {QStringLiteral("activation_source"), QStringLiteral("sql_editor")},
+               {QStringLiteral("surface"), QStringLiteral("sql_editor")},
+               {QStringLiteral("database_type"), rawValue(type)},
+               {QStringLiteral("query_type"), queryCategory},
                {QStringLiteral("journey_version"), m_journeyVersion}});
 }
 

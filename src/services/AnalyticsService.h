@@ -1,6 +1,7 @@
 #pragma once
 
 #include "model/DatabaseType.h"
+#include "model/notebook/NotebookKinds.h"
 #include "platform/UserDefaults.h"
 
 #include <QDateTime>
@@ -90,7 +91,14 @@ public:
     QString identifiedUserId() const { return m_identifiedUserId; }
     QVariantMap identifiedUserProperties() const { return m_identifiedUserProperties; }
 
+    // "notebook_created", then "first_notebook_created" once, with the same properties.
     void trackNotebookCreated(const QString &source);
+    // A notebook's records were loaded.
+    void trackNotebookOpened(int blockCount, bool isPublished);
+    // A block was added ("manual", "agent") or duplicated ("duplicate").
+    void trackNotebookBlockCreated(NotebookBlockKind kind, const QString &source);
+    // "notebook_published", then "first_notebook_published" once.
+    void trackNotebookPublished(int blockCount);
     // The account sign-in.
     void trackLoginStarted(const QString &mode, const QString &source);
     void trackLoginFailed(const QString &reason, const QString &mode, const QString &source);

@@ -123,3 +123,121 @@ TEST(AnalyticsCategories, StatementKindIsAPlainPrefixOfTheTrimmedUpperCasedText)
     for (const auto &c : cases)
         EXPECT_EQ(AnalyticsService::statementKind(QString::fromUtf8(c.statement)), QLatin1String(c.kind)) << c.statement;
 }
+
+namespace {
+
+using NotebookCall = std::function<void(AnalyticsService &)>;
+
+const QString journey = QStringLiteral("retention_v1");
+
+struct NotebookEventCase {
+    const char *what;
+    NotebookCall call;
+    // What two calls on a fresh installation capture, in order.
+    QList<AnalyticsService::Event> expected;
+};
+
+QList<NotebookEventCase> notebookEventCases()
+{
+    const QVariantMap created{{"source", "home"}, {"journey_version", journey}};
+    const QVariantMap opened{{"block_count", 3}, {"is_published", true}, {"journey_version", journey}};
+    const QVariantMap block{{"block_type", "metric"}, {"source", "duplicate"}, {"journey_version", journey}};
+    const QVariantMap published{{"block_count", 4}, {"journey_version", journey}};
+    return {
+        {"created", [](AnalyticsService &a) { a.trackNotebookCreated(QStringLiteral("home")); },
+         {{"notebook_created", created}, {"first_notebook_created", created}, {"notebook_created", created}}},
+        {"opened", [](AnalyticsService &a) { a.trackNotebookOpened(3, true); },
+         {{"notebook_opened", opened}, {"notebook_opened", opened}}},
+        {"block created", [](AnalyticsService &a) { a.trackNotebookBlockCreated(NotebookBlockKind::singleValue, QStringLiteral("duplicate")); },
+         {{"notebook_block_created", block}, {"notebook_block_created", block}}},
+        {"published", [](AnalyticsService &a) { a.trackNotebookPublished(4); },
+         {{"notebook_published", published},
+          {"first_notebook_published", {{"journey_version", journey}}},
+          {"notebook_published", published}}},
+    };
+}
+
+} // namespace
+
+TEST_F(OnceOnly, NotebookEventsCarryTheirPropertiesAndFirstEventsOnce)
+{
+    for (const NotebookEventCase &c : notebookEventCases()) {
+        SCOPED_TRACE(c.what);
+        QTemporaryDir installation;
+        UserDefaults defaults(installation.filePath(QStringLiteral("settings.json")));
+        AnalyticsService fresh;
+        fresh.setUserDefaults(&defaults);
+        c.call(fresh);
+        c.call(fresh);
+        const QList<AnalyticsService::Event> events = fresh.events();
+        ASSERT_EQ(events.size(), c.expected.size()) << captured(fresh).join(u',').toStdString();
+        for (qsizetype i = 0; i < events.size(); ++i) {
+            EXPECT_EQ(events.at(i).name, c.expected.at(i).name) << i;
+            EXPECT_EQ(events.at(i).properties, c.expected.at(i).properties) << events.at(i).name.toStdString();
+        }
+    }
+}
+
+TEST_F(OnceOnly, FirstNotebookEventsStaySentAfterARestartUntilTheFlagIsDeleted)
+{
+    const struct {
+        NotebookCall call;
+        const char *once;
+    } cases[] = {
+        {[](AnalyticsService &a) { a.trackNotebookCreated(QStringLiteral("menu_bar")); }, "first_notebook_created"},
+        {[](AnalyticsService &a) { a.trackNotebookPublished(0); }, "first_notebook_published"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.once);
+        QTemporaryDir installation;
+        const QString file = installation.filePath(QStringLiteral("settings.json"));
+        {
+            UserDefaults defaults(file);
+            AnalyticsService firstRun;
+            firstRun.setUserDefaults(&defaults);
+            c.call(firstRun);
+            EXPECT_TRUE(captured(firstRun).contains(QLatin1String(c.once)));
+        }
+        UserDefaults defaults(file);
+        AnalyticsService nextRun;
+        nextRun.setUserDefaults(&defaults);
+        c.call(nextRun);
+        EXPECT_FALSE(captured(nextRun).contains(QLatin1String(c.once)));
+        EXPECT_EQ(captured(nextRun).size(), 1);
+        defaults.remove(QStringLiteral("hasTracked_") + QLatin1String(c.once));
+        c.call(nextRun);
+        EXPECT_EQ(captured(nextRun).count(QLatin1String(c.once)), 1);
+    }
+}
+
+TEST_F(OnceOnly, NoNotebookEventWhileOptedOut)
+{
+    UserDefaults defaults(settings());
+    analytics.setUserDefaults(&defaults);
+    analytics.setOptedOut(true);
+    for (const NotebookEventCase &c : notebookEventCases())
+        c.call(analytics);
+    EXPECT_TRUE(captured(analytics).isEmpty()) << captured(analytics).join(u',').toStdString();
+    // Opted out, the once-only events stay due.
+    EXPECT_FALSE(defaults.contains(QStringLiteral("hasTracked_first_notebook_created")));
+    EXPECT_FALSE(defaults.contains(QStringLiteral("hasTracked_first_notebook_published")));
+}
+
+TEST_F(OnceOnly, FirstSuccessfulStatementActivatesOnceWithItsKindAndSurface)
+{
+    UserDefaults defaults(settings());
+    analytics.setUserDefaults(&defaults);
+    analytics.trackQueryExecuted(DatabaseType::mysql, QStringLiteral("SELECT"), 0, 0, false);
+    analytics.trackQueryExecuted(DatabaseType::postgres, QStringLiteral("UPDATE"), 12, 3, true);
+    analytics.trackQueryExecuted(DatabaseType::postgres, QStringLiteral("SELECT"), 5, 1, true);
+    EXPECT_EQ(captured(analytics), (QStringList{"query_executed", "query_executed", "first_query_executed",
+                                                "activation_completed", "query_executed"}));
+    const QVariantMap activation = analytics.events().at(3).properties;
+    EXPECT_EQ(activation, (QVariantMap{{"activation_type", "sql_editor_query"},
+                                       {"activation_source", "sql_editor"},
+                                       {"surface", "sql_editor"},
+                                       {"database_type", "postgres"},
+                                       {"query_type", "UPDATE"},
+                                       {"journey_version", journey}}));
+    EXPECT_EQ(analytics.events().at(2).properties, (QVariantMap{{"database_type", "postgres"}}));
+}

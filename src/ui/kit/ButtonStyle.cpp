@@ -56,9 +56,9 @@ Spec hoverActionText()
 }
 
 // In declaration order of ButtonStyle.
-const std::array<Spec, 34> &table()
+const std::array<Spec, 36> &table()
 {
-    static const std::array<Spec, 34> specs{
+    static const std::array<Spec, 36> specs{
         make({[](Spec &s) {
             s.padding = horizontalVertical(10, 8);
             s.fullWidth = true;
@@ -297,6 +297,29 @@ const std::array<Spec, 34> &table()
         }}),
         hoverActionText(),
         hoverActionText(),
+        make({[](Spec &s) {
+            s.padding = horizontalVertical(18, 9);
+            s.fontSize = 13;
+            s.weight = QFont::DemiBold;
+            s.foreground = Foreground::accent;
+            s.shape = Shape::capsule;
+            s.border = Border::accentHairline;
+            s.pressedScale = 0.98;
+            s.pressAnimationMs = 100;
+            s.pressEaseOut = true;
+            s.disabledLabelOpacity = 0.5;
+            s.hitsOnlyInsideShape = true;
+        }}),
+        make({[](Spec &s) {
+            // Room for the focus ring round the text only.
+            s.padding = horizontalVertical(4, 2);
+            s.cornerRadius = 4;
+            s.fontSize = 11;
+            s.weight = QFont::Medium;
+            s.foreground = Foreground::accent;
+            s.pressedOpacity = 0.6;
+            s.disabledLabelOpacity = 0.5;
+        }}),
     };
     return specs;
 }
@@ -435,8 +458,21 @@ QColor ButtonStyles::fill(ButtonStyle style, const ButtonStyleParameters &parame
         return enabled ? accent : SystemColors::withOpacity(accent, 0.5);
     case ButtonStyle::SaveButtonStyle:
         return accent;
+    case ButtonStyle::TintedGlassButtonStyle:
+        if (!enabled)
+            return SystemColors::withOpacity(accent, 0.08);
+        return SystemColors::withOpacity(accent, hovered ? 0.20 : 0.16);
+    case ButtonStyle::AccentTextButtonStyle:
+        return clear;
     }
     return clear;
+}
+
+QColor ButtonStyles::pressedFill(ButtonStyle style, bool dark)
+{
+    if (style == ButtonStyle::TintedGlassButtonStyle)
+        return SystemColors::withOpacity(SystemColors::color(NamedTint::appAccent, dark), 0.22);
+    return {};
 }
 
 QColor ButtonStyles::foreground(ButtonStyle style, bool dark, bool enabled, bool active)
@@ -448,6 +484,8 @@ QColor ButtonStyles::foreground(ButtonStyle style, bool dark, bool enabled, bool
         return SystemColors::color(enabled ? SystemColor::textBackground : SystemColor::secondaryLabel, dark);
     case Foreground::onAccentAlways:
         return SystemColors::color(SystemColor::textBackground, dark);
+    case Foreground::accent:
+        return color(NamedTint::appAccent, dark, opacity);
     case Foreground::secondary:
         return color(SystemColor::secondaryLabel, dark, opacity);
     case Foreground::secondaryUntilActive:
@@ -522,6 +560,8 @@ void ButtonStyles::paint(QPainter &painter, ButtonStyle style, const ButtonStyle
     QColor background = SystemColors::mix(fill(style, parameters, state.dark, state.enabled, false),
                               fill(style, parameters, state.dark, state.enabled, true), state.hover);
     background = SystemColors::withOpacity(background, 1 + (s.hoveredBackgroundOpacity - 1) * state.hover);
+    if (const QColor pressed = pressedFill(style, state.dark); pressed.isValid() && state.enabled)
+        background = SystemColors::mix(background, pressed, state.press);
     if (background.alpha() > 0)
         painter.fillPath(path, background);
 
@@ -538,6 +578,10 @@ void ButtonStyles::paint(QPainter &painter, ButtonStyle style, const ButtonStyle
         // Clipped to the same outline, so only the inner half of the stroke shows.
         painter.setClipPath(path);
         painter.strokePath(path, QPen(color(SystemColor::separator, state.dark), 1));
+    } else if (s.border == Border::accentHairline) {
+        const QPainterPath inset = outline(s, parameters, plateRect(s, size).adjusted(0.25, 0.25, -0.25, -0.25));
+        const qreal opacity = 0.35 * (state.enabled ? 1 : s.disabledLabelOpacity);
+        painter.strokePath(inset, QPen(color(NamedTint::appAccent, state.dark, opacity), 0.5));
     } else if (s.border == Border::separatorBrightensOnHover) {
         painter.strokePath(path, QPen(color(SystemColor::separator, state.dark, 0.5 + 0.3 * state.hover), 1));
     }

@@ -46,6 +46,10 @@ enum class ButtonStyle {
     // The hover action bar's confirm buttons: the text style over a fixed plate.
     HoverActionConfirmButtonStyle,
     HoverActionDestructiveButtonStyle,
+    // An accent-tinted translucent capsule with an accent label and inner hairline.
+    TintedGlassButtonStyle,
+    // Accent text alone, dimmed while pressed.
+    AccentTextButtonStyle,
 };
 
 // What callers pass to the styles that take parameters; the others ignore them.
@@ -73,11 +77,13 @@ enum class ButtonHoverHandler { plain, withCursor, animated };
 struct ButtonStyleSpec {
     // secondaryUntilActive: secondary label, the label colour while active; onAccentAlways: the
     // on-accent colour even while disabled.
-    enum class Foreground { environment, onAccent, secondary, secondaryUntilActive, onAccentAlways };
+    // accent: the application's accent colour, at disabledLabelOpacity while disabled.
+    enum class Foreground { environment, onAccent, secondary, secondaryUntilActive, onAccentAlways, accent };
     enum class Shape { roundedRectangle, circle, capsule };
     // hairline: half a point of separator that shows with the plate (hover or active);
-    // separatorWhenActive: a point of separator round the plate while active.
-    enum class Border { none, separator, separatorBrightensOnHover, hairline, separatorWhenActive };
+    // separatorWhenActive: a point of separator round the plate while active; accentHairline: half a
+    // point of accent inside the shape, always shown.
+    enum class Border { none, separator, separatorBrightensOnHover, hairline, separatorWhenActive, accentHairline };
 
     QMarginsF padding;
     int fontSize = 0; // 0: the body font
@@ -103,6 +109,8 @@ struct ButtonStyleSpec {
     QSizeF plateSize{};    // a plate centred in a larger button; empty: the whole button
     bool focusShowsPlate = false; // focus shows the hover and active plate instead of a ring
     qreal disabledLabelOpacity = 1;
+    // Clicks count only inside the shape, not in the corners of the button's frame.
+    bool hitsOnlyInsideShape = false;
     // The trailing hint or spinner after the text.
     qreal accessorySpacing = 0;
     int accessoryFontSize = 0; // 0: the button's font
@@ -117,6 +125,8 @@ public:
     static QFont font(ButtonStyle style);
     // The background fill at rest (hover 0) or hovered (hover 1); transparent where none.
     static QColor fill(ButtonStyle style, const ButtonStyleParameters &parameters, bool dark, bool enabled, bool hovered);
+    // The fill while pressed, blended in with the press; invalid where the style keeps its fill.
+    static QColor pressedFill(ButtonStyle style, bool dark);
     static QColor foreground(ButtonStyle style, bool dark, bool enabled, bool active = false);
     static QPainterPath shape(ButtonStyle style, const ButtonStyleParameters &parameters, const QSizeF &size);
     // The keyboard focus ring: the shape a point inside the plate.

@@ -142,6 +142,13 @@ void StyledButton::paintLabel(QPainter &p, const QRectF &content, const QColor &
     }
 }
 
+bool StyledButton::hitButton(const QPoint &position) const
+{
+    if (!ButtonStyles::spec(m_style).hitsOnlyInsideShape)
+        return QAbstractButton::hitButton(position);
+    return ButtonStyles::shape(m_style, m_parameters, size()).contains(QPointF(position) + QPointF(0.5, 0.5));
+}
+
 void StyledButton::enterEvent(QEnterEvent *event)
 {
     QAbstractButton::enterEvent(event);

@@ -14,6 +14,7 @@
 #include <QPainter>
 #include <QStackedWidget>
 #include <QVBoxLayout>
+#include <QtMath>
 
 namespace {
 
@@ -76,8 +77,10 @@ AccountSettingsView::AccountSettingsView(WorkOSAuthService *signIn, UserDefaults
     auto *buttons = new QHBoxLayout;
     buttons->setSpacing(12);
     buttons->setContentsMargins(0, 4, 0, 0);
-    m_signUp = new StyledButton(ButtonStyle::PrimaryButtonStyle, tr("Sign Up"), signedOut);
-    m_signUp->setMinimumWidth(80);
+    m_signUp = new StyledButton(ButtonStyle::TintedGlassButtonStyle, tr("Sign Up"), signedOut);
+    // The label's frame is at least 80 points wide, the text centred in it.
+    const QMarginsF capsulePadding = ButtonStyles::padding(ButtonStyle::TintedGlassButtonStyle, {});
+    m_signUp->setMinimumWidth(qCeil(80 + capsulePadding.left() + capsulePadding.right()));
     m_logIn = new StyledButton(ButtonStyle::SecondaryButtonStyle, tr("Log In"), signedOut);
     for (StyledButton *button : {m_signUp, m_logIn})
         button->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
@@ -109,7 +112,7 @@ AccountSettingsView::AccountSettingsView(WorkOSAuthService *signIn, UserDefaults
     m_signedInAs = textLabel({}, 11, QFont::Normal, signedIn);
     m_signedInAs->setForegroundRole(QPalette::PlaceholderText);
     m_signedInAs->setTextFormat(Qt::PlainText);
-    m_signOut = new StyledButton(ButtonStyle::HoverActionButtonStyleText, tr("Sign out"), signedIn);
+    m_signOut = new StyledButton(ButtonStyle::AccentTextButtonStyle, tr("Sign out"), signedIn);
     m_signOut->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     row->addWidget(m_signedInAs);
     row->addWidget(m_signOut);

@@ -1,39 +1,14 @@
 #include "ui/settings/KeymapSettingsView.h"
 
-#include "ui/kit/SystemColors.h"
 #include "ui/kit/ViewStyle.h"
+#include "ui/settings/KeymapShortcutBadge.h"
 #include "ui/settings/KeymapShortcuts.h"
 #include "ui/settings/SettingsSection.h"
 
-#include <QFontDatabase>
 #include <QHBoxLayout>
-#include <QPainter>
-#include <QPainterPath>
+#include <QLabel>
 #include <QScrollArea>
 #include <QVBoxLayout>
-
-KeymapShortcutBadge::KeymapShortcutBadge(const QString &shortcut, QWidget *parent) : QLabel(shortcut, parent)
-{
-    QFont font = QFontDatabase::systemFont(QFontDatabase::FixedFont);
-    font.setPixelSize(12);
-    font.setWeight(QFont::Medium);
-    setFont(font);
-    setTextFormat(Qt::PlainText);
-    setContentsMargins(8, 4, 8, 4);
-    setForegroundRole(QPalette::PlaceholderText);
-    setAccessibleName(shortcut);
-}
-
-void KeymapShortcutBadge::paintEvent(QPaintEvent *event)
-{
-    QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    QPainterPath path;
-    path.addRoundedRect(QRectF(rect()), 6, 6);
-    painter.fillPath(path, SystemColors::current(SystemColor::quaternaryLabel, this));
-    painter.end();
-    QLabel::paintEvent(event);
-}
 
 KeymapSettingsView::KeymapSettingsView(QWidget *parent) : QWidget(parent)
 {

@@ -5,7 +5,8 @@
 #include "services/ApplicationEnvironment.h"
 #include "services/account/WorkOSAuthService.h"
 #include "ui/kit/InterfaceEnvironment.h"
-#include "ui/kit/StyledButton.h"
+#include "ui/kit/IconButton.h"
+#include "ui/kit/ReadyMadeButtons.h"
 #include "ui/kit/SymbolImage.h"
 #include "ui/kit/SystemColors.h"
 #include "ui/settings/AboutSettingsView.h"
@@ -56,13 +57,13 @@ QListWidget *SettingsWindowController::paneList()
     return m_list;
 }
 
-StyledButton *SettingsWindowController::backButton()
+IconButton *SettingsWindowController::backButton()
 {
     window();
     return m_back;
 }
 
-StyledButton *SettingsWindowController::forwardButton()
+IconButton *SettingsWindowController::forwardButton()
 {
     window();
     return m_forward;
@@ -101,25 +102,24 @@ void SettingsWindowController::makeWindow()
     toolbar->setContentsMargins(0, 8, 12, 8);
     toolbar->setSpacing(2);
     toolbar->addSpacing(sidebarWidth + 8);
-    ButtonStyleParameters parameters;
-    parameters.padding = QMarginsF(6, 4, 6, 4);
-    parameters.cornerRadius = 6;
-    m_back = new StyledButton(ButtonStyle::ActionButtonStyle, {}, m_window);
-    m_back->setSymbolName(QStringLiteral("chevron.left"));
-    m_back->setStyleParameters(parameters);
-    m_back->setAccessibleName(tr("Back"));
-    m_back->setToolTip(tr("Back"));
-    m_forward = new StyledButton(ButtonStyle::ActionButtonStyle, {}, m_window);
-    m_forward->setSymbolName(QStringLiteral("chevron.right"));
-    m_forward->setStyleParameters(parameters);
-    m_forward->setAccessibleName(tr("Forward"));
-    m_forward->setToolTip(tr("Forward"));
-    toolbar->addWidget(m_back);
-    toolbar->addWidget(m_forward);
+    // Back and Forward side by side on one plate, like a two-segment control.
+    auto *backForward = new ToolbarIsland(m_window);
+    backForward->setObjectName(QStringLiteral("backForward"));
+    m_back = new IconButton(ButtonStyle::SidebarHeaderButtonStyle, QStringLiteral("chevron.left"), backForward);
+    m_back->setTooltipText(tr("Back"));
+    m_forward = new IconButton(ButtonStyle::SidebarHeaderButtonStyle, QStringLiteral("chevron.right"), backForward);
+    m_forward->setTooltipText(tr("Forward"));
+    // The icon set draws a chevron across half its box: an 18-point box gives the glyph of an
+    // 11-point symbol.
+    for (IconButton *segment : {m_back, m_forward})
+        segment->setSymbolSize(18);
+    backForward->contentLayout()->addWidget(m_back);
+    backForward->contentLayout()->addWidget(m_forward);
+    toolbar->addWidget(backForward);
     toolbar->addStretch(1);
     root->addLayout(toolbar);
-    connect(m_back, &StyledButton::clicked, this, &SettingsWindowController::goBack);
-    connect(m_forward, &StyledButton::clicked, this, &SettingsWindowController::goForward);
+    connect(m_back, &IconButton::clicked, this, &SettingsWindowController::goBack);
+    connect(m_forward, &IconButton::clicked, this, &SettingsWindowController::goForward);
     auto *backKey = new QShortcut(QKeySequence::Back, m_window);
     connect(backKey, &QShortcut::activated, this, &SettingsWindowController::goBack);
     auto *forwardKey = new QShortcut(QKeySequence::Forward, m_window);

@@ -14,7 +14,7 @@ class GeneralSettingsView;
 class QListWidget;
 class QStackedWidget;
 class QUrl;
-class StyledButton;
+class IconButton;
 struct ApplicationEnvironment;
 struct InterfaceEnvironment;
 
@@ -44,8 +44,8 @@ public:
 
     // The parts tests and journeys drive.
     QListWidget *paneList();
-    StyledButton *backButton();
-    StyledButton *forwardButton();
+    IconButton *backButton();
+    IconButton *forwardButton();
     QStackedWidget *detail();
     GeneralSettingsView *generalPane();
     AccountSettingsView *accountPane();
@@ -71,8 +71,8 @@ private:
     QPointer<QWidget> m_window;
     QListWidget *m_list = nullptr;
     QStackedWidget *m_detail = nullptr;
-    StyledButton *m_back = nullptr;
-    StyledButton *m_forward = nullptr;
+    IconButton *m_back = nullptr;
+    IconButton *m_forward = nullptr;
     GeneralSettingsView *m_general = nullptr;
     AccountSettingsView *m_account = nullptr;
     SettingsPane m_selectedPane = SettingsPane::general;

@@ -164,6 +164,14 @@ TEST_F(StyledButtons, FillsFollowStyleAppearanceAndState)
         {ButtonStyle::HoverActionDestructiveButtonStyle, false, Interaction::plain, at(lightRed, 0.8)},
         {ButtonStyle::HoverActionDestructiveButtonStyle, true, Interaction::hovered,
          over(at(black, 0.3), over(at(darkRed, 0.8), darkWindow))},
+        {ButtonStyle::TintedGlassButtonStyle, false, Interaction::plain, at(lightAccent, 0.16)},
+        {ButtonStyle::TintedGlassButtonStyle, false, Interaction::hovered, at(lightAccent, 0.20)},
+        {ButtonStyle::TintedGlassButtonStyle, false, Interaction::pressed, at(lightAccent, 0.22)},
+        {ButtonStyle::TintedGlassButtonStyle, false, Interaction::disabled, at(lightAccent, 0.08)},
+        {ButtonStyle::TintedGlassButtonStyle, true, Interaction::plain, at(darkAccent, 0.16)},
+        {ButtonStyle::TintedGlassButtonStyle, true, Interaction::pressed, at(darkAccent, 0.22)},
+        {ButtonStyle::AccentTextButtonStyle, false, Interaction::hovered, QColor()},
+        {ButtonStyle::AccentTextButtonStyle, true, Interaction::pressed, QColor()},
     };
     for (const Case &c : cases) {
         StyledButton button(c.style);
@@ -175,6 +183,76 @@ TEST_F(StyledButtons, FillsFollowStyleAppearanceAndState)
                                              << ": " << sampled.name().toStdString() << " != "
                                              << expected.name().toStdString();
     }
+}
+
+TEST_F(StyledButtons, AccentStylesDrawTheirLabelInTheAccentOfTheAppearance)
+{
+    const struct {
+        ButtonStyle style;
+        bool dark;
+        bool enabled;
+        QColor label;
+    } cases[] = {
+        {ButtonStyle::TintedGlassButtonStyle, false, true, QColor(185, 85, 49)},
+        {ButtonStyle::TintedGlassButtonStyle, true, true, QColor(229, 126, 82)},
+        {ButtonStyle::TintedGlassButtonStyle, true, false, at(QColor(229, 126, 82), 0.5)},
+        {ButtonStyle::AccentTextButtonStyle, false, true, QColor(185, 85, 49)},
+        {ButtonStyle::AccentTextButtonStyle, true, false, at(QColor(229, 126, 82), 0.5)},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(ButtonStyles::foreground(c.style, c.dark, c.enabled), c.label)
+            << int(c.style) << (c.dark ? " dark" : " light") << (c.enabled ? "" : " disabled");
+    EXPECT_EQ(ButtonStyles::font(ButtonStyle::TintedGlassButtonStyle).pixelSize(), 13);
+    EXPECT_EQ(ButtonStyles::font(ButtonStyle::TintedGlassButtonStyle).weight(), QFont::DemiBold);
+    EXPECT_EQ(ButtonStyles::padding(ButtonStyle::TintedGlassButtonStyle, {}), QMarginsF(18, 9, 18, 9));
+    EXPECT_EQ(ButtonStyles::font(ButtonStyle::AccentTextButtonStyle).pixelSize(), 11);
+    EXPECT_EQ(ButtonStyles::font(ButtonStyle::AccentTextButtonStyle).weight(), QFont::Medium);
+}
+
+TEST_F(StyledButtons, TintedCapsuleHasAnAccentHairlineAndTakesClicksOnlyInsideItself)
+{
+    for (const bool dark : {false, true}) {
+        StyledButton capsule(ButtonStyle::TintedGlassButtonStyle);
+        const QColor window = SystemColors::palette(dark).color(QPalette::Window);
+        const QColor accent = SystemColors::color(NamedTint::appAccent, dark);
+        // On the top edge, the half-point hairline over the fill: deeper than the fill alone.
+        const QColor edge = sampledFill(appearance, capsule, dark, Interaction::plain, QPoint(60, 0));
+        const QColor fillOnly = over(at(accent, 0.16), window);
+        EXPECT_GT(std::abs(edge.red() - window.red()), std::abs(fillOnly.red() - window.red())) << dark;
+    }
+    const struct {
+        ButtonStyle style;
+        QPoint at;
+        bool fires;
+    } clicks[] = {
+        {ButtonStyle::TintedGlassButtonStyle, QPoint(60, 20), true},
+        {ButtonStyle::TintedGlassButtonStyle, QPoint(1, 1), false},
+        {ButtonStyle::TintedGlassButtonStyle, QPoint(118, 38), false},
+        {ButtonStyle::TintedGlassButtonStyle, QPoint(4, 20), true},
+        // Other capsules keep the whole frame as their hit area.
+        {ButtonStyle::PillPrimaryButtonStyle, QPoint(1, 1), true},
+    };
+    for (const auto &c : clicks) {
+        StyledButton button(c.style, QStringLiteral("Sign Up"));
+        button.setFixedSize(120, 40);
+        int fired = 0;
+        QObject::connect(&button, &QAbstractButton::clicked, [&] { ++fired; });
+        QMouseEvent press(QEvent::MouseButtonPress, QPointF(c.at), button.mapToGlobal(QPointF(c.at)), Qt::LeftButton,
+                          Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(&button, &press);
+        QMouseEvent release(QEvent::MouseButtonRelease, QPointF(c.at), button.mapToGlobal(QPointF(c.at)),
+                            Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+        QApplication::sendEvent(&button, &release);
+        EXPECT_EQ(fired, c.fires ? 1 : 0) << int(c.style) << " at " << c.at.x() << "," << c.at.y();
+    }
+    StyledButton capsule(ButtonStyle::TintedGlassButtonStyle);
+    EXPECT_EQ(ButtonStyles::pressedScale(ButtonStyle::TintedGlassButtonStyle, {}), 0.98);
+    emit capsule.pressed();
+    EXPECT_LT(capsule.pressProgress(), 1) << "the press animates";
+    EXPECT_TRUE(waitUntil([&] { return capsule.pressProgress() == 1; }, 1000));
+    QEnterEvent enter(QPointF(5, 5), QPointF(5, 5), QPointF(5, 5));
+    QApplication::sendEvent(&capsule, &enter);
+    EXPECT_EQ(capsule.hoverProgress(), 1) << "hover is not animated";
 }
 
 TEST_F(StyledButtons, PressFeedbackScalesOnlyWhereTheStyleSaysSo)

@@ -7,7 +7,10 @@
 #include "support/WaitUntil.h"
 #include "ui/kit/AppearanceService.h"
 #include "ui/kit/InterfaceEnvironment.h"
+#include "ui/kit/IconButton.h"
+#include "ui/kit/ReadyMadeButtons.h"
 #include "ui/kit/StyledButton.h"
+#include "ui/kit/SystemColors.h"
 #include "ui/settings/AboutSettingsView.h"
 #include "ui/settings/AccountSettingsView.h"
 #include "ui/settings/AppearanceOptionView.h"
@@ -27,6 +30,19 @@
 #include <gtest/gtest.h>
 
 namespace {
+
+bool near(const QColor &a, const QColor &b)
+{
+    return std::abs(a.red() - b.red()) <= 4 && std::abs(a.green() - b.green()) <= 4 && std::abs(a.blue() - b.blue()) <= 4;
+}
+
+QColor over(const QColor &fill, const QColor &background)
+{
+    const qreal a = fill.alphaF();
+    return QColor::fromRgbF(float(fill.redF() * a + background.redF() * (1 - a)),
+                            float(fill.greenF() * a + background.greenF() * (1 - a)),
+                            float(fill.blueF() * a + background.blueF() * (1 - a)));
+}
 
 void mouseClick(QWidget *target, QPoint at = {})
 {
@@ -63,6 +79,22 @@ protected:
         QListWidget *list = controller.paneList();
         const QRect rect = list->visualItemRect(list->item(int(pane)));
         mouseClick(list->viewport(), rect.center());
+    }
+
+    void configureSignIn()
+    {
+        app.defaults->set(SignInConfiguration::apiBaseKey, QStringLiteral("https://auth.example.test"));
+        app.defaults->set(SignInConfiguration::clientIdKey, QStringLiteral("client_01"));
+        app.defaults->set(SignInConfiguration::redirectURIKey, QStringLiteral("https://example.test/welcome"));
+    }
+
+    // A session a sign-in service built afterwards restores.
+    void storeSignedInSession()
+    {
+        const WorkOSUser user{QStringLiteral("u1"), QStringLiteral("ada@example.test")};
+        app.defaults->set(WorkOSAuthService::currentUserKey, user.toJson());
+        app.keychain.set(QStringLiteral("a"), WorkOSAuthService::accessTokenAccount);
+        app.keychain.set(QStringLiteral("r"), WorkOSAuthService::refreshTokenAccount);
     }
 
     QList<QVariantMap> accountViews() const
@@ -150,6 +182,28 @@ TEST_F(SettingsWindowTest, HistoryFollowsSelectionsBackAndForward)
         EXPECT_FALSE(controller.backButton()->isEnabled());
         EXPECT_FALSE(controller.forwardButton()->isEnabled());
     }
+}
+
+TEST_F(SettingsWindowTest, BackAndForwardAreTwoSymbolSegmentsOnOnePlate)
+{
+    controller.window()->show();
+    const struct {
+        IconButton *button;
+        const char *name;
+        const char *symbol;
+    } segments[] = {{controller.backButton(), "Back", "chevron.left"}, {controller.forwardButton(), "Forward", "chevron.right"}};
+    for (const auto &segment : segments) {
+        SCOPED_TRACE(segment.name);
+        EXPECT_EQ(segment.button->accessibleName(), QLatin1String(segment.name));
+        EXPECT_EQ(segment.button->toolTip(), QLatin1String(segment.name));
+        EXPECT_EQ(segment.button->symbolName(), QLatin1String(segment.symbol));
+        EXPECT_EQ(segment.button->size(), QSize(24, 24));
+        EXPECT_EQ(segment.button->symbolSize(), 18);
+        EXPECT_NE(qobject_cast<ToolbarIsland *>(segment.button->parentWidget()), nullptr);
+    }
+    EXPECT_EQ(controller.backButton()->parentWidget(), controller.forwardButton()->parentWidget());
+    // Neither sits over the pane list: the pair starts at the detail area's edge.
+    EXPECT_GE(controller.backButton()->parentWidget()->geometry().left(), controller.paneList()->geometry().right());
 }
 
 TEST_F(SettingsWindowTest, AccountViewsAreReportedWithTheirSource)
@@ -253,24 +307,25 @@ TEST_F(SettingsWindowTest, AccountPaneFollowsTheSignInService)
     EXPECT_TRUE(pane->notConfiguredLabel()->isVisible());
     EXPECT_FALSE(pane->signUpButton()->isEnabled());
     EXPECT_FALSE(pane->logInButton()->isEnabled());
+    // The orange capsule, its label frame at least 80 points inside 18 points of padding.
+    EXPECT_EQ(pane->signUpButton()->buttonStyle(), ButtonStyle::TintedGlassButtonStyle);
+    EXPECT_GE(pane->signUpButton()->width(), 80 + 2 * 18);
+    EXPECT_EQ(pane->signUpButton()->font().pixelSize(), 13);
 
-    app.defaults->set(SignInConfiguration::apiBaseKey, QStringLiteral("https://auth.example.test"));
-    app.defaults->set(SignInConfiguration::clientIdKey, QStringLiteral("client_01"));
-    app.defaults->set(SignInConfiguration::redirectURIKey, QStringLiteral("https://example.test/welcome"));
+    configureSignIn();
     EXPECT_FALSE(pane->notConfiguredLabel()->isVisible());
     EXPECT_TRUE(pane->signUpButton()->isEnabled());
     EXPECT_TRUE(pane->logInButton()->isEnabled());
 
     // A stored session: the signed-in page with the address, and Sign out back to the first page.
-    WorkOSUser user{QStringLiteral("u1"), QStringLiteral("ada@example.test")};
-    app.defaults->set(WorkOSAuthService::currentUserKey, user.toJson());
-    app.keychain.set(QStringLiteral("a"), WorkOSAuthService::accessTokenAccount);
-    app.keychain.set(QStringLiteral("r"), WorkOSAuthService::refreshTokenAccount);
+    storeSignedInSession();
     WorkOSAuthService restored{*app.defaults, app.keychain, app.analytics, {}, notifications};
     AccountSettingsView signedIn(&restored, *app.defaults);
     signedIn.show();
     EXPECT_TRUE(signedIn.showsSignedInPage());
     EXPECT_EQ(signedIn.signedInLabel()->text(), QStringLiteral("Signed in as ada@example.test"));
+    EXPECT_EQ(signedIn.signOutButton()->buttonStyle(), ButtonStyle::AccentTextButtonStyle);
+    EXPECT_EQ(signedIn.signOutButton()->font().pixelSize(), 11);
     mouseClick(signedIn.signOutButton());
     EXPECT_FALSE(signedIn.showsSignedInPage());
     EXPECT_FALSE(signedIn.errorLabel()->isVisible());
@@ -312,6 +367,8 @@ TEST_F(SettingsWindowTest, KeymapTableAndAboutTexts)
 TEST_F(SettingsWindowTest, PanesAndAboutWindowRenderInLightAndDark)
 {
     const QString folder = renderFolder();
+    // Sign-in configured, so the Account pane's buttons are enabled.
+    configureSignIn();
     QWidget *window = controller.window();
     window->show();
     for (const bool dark : {false, true}) {
@@ -325,7 +382,55 @@ TEST_F(SettingsWindowTest, PanesAndAboutWindowRenderInLightAndDark)
             const QImage image = window->grab().toImage();
             EXPECT_EQ(qGray(image.pixel(image.width() - 4, image.height() - 4)) < 110, dark) << rawValue(pane).toStdString();
             EXPECT_TRUE(image.save(folder + QStringLiteral("/settings-%1-%2.png").arg(rawValue(pane).toLower(), dark ? "dark" : "light")));
+            if (pane == P::account) {
+                // Inside the capsule's rounded end, away from the label: the accent at 0.16 over the pane.
+                StyledButton *signUp = controller.accountPane()->signUpButton();
+                const QPoint inside = signUp->mapTo(window, QPoint(8, signUp->height() / 2));
+                const QPoint beside = signUp->mapTo(window, QPoint(-6, signUp->height() / 2));
+                EXPECT_TRUE(near(image.pixelColor(inside),
+                                 over(SystemColors::withOpacity(SystemColors::color(NamedTint::appAccent, dark), 0.16),
+                                      image.pixelColor(beside))))
+                    << image.pixelColor(inside).name().toStdString();
+            }
         }
+        // Back enabled after a selection, Forward not: the enabled chevron stands out more.
+        click(P::keymap);
+        QApplication::processEvents();
+        QWidget *plate = controller.backButton()->parentWidget();
+        const QImage segments = plate->grab().toImage();
+        const auto contrast = [&](QWidget *segment) {
+            const QRect area = segment->geometry();
+            const int base = qGray(segments.pixel(area.left() + 2, area.top() + 2));
+            int most = 0;
+            for (int y = area.top(); y <= area.bottom(); ++y)
+                for (int x = area.left(); x <= area.right(); ++x)
+                    most = qMax(most, std::abs(qGray(segments.pixel(x, y)) - base));
+            return most;
+        };
+        EXPECT_TRUE(controller.backButton()->isEnabled());
+        EXPECT_FALSE(controller.forwardButton()->isEnabled());
+        EXPECT_GT(contrast(controller.backButton()), contrast(controller.forwardButton()) + 20) << dark;
+        EXPECT_TRUE(segments.scaled(segments.size() * 4).save(
+            folder + QStringLiteral("/settings-back-forward-%1.png").arg(dark ? "dark" : "light")));
+
+        // The signed-in page: the address and the accent "Sign out".
+        storeSignedInSession();
+        WorkOSAuthService restored{*app.defaults, app.keychain, app.analytics, {}, notifications};
+        AccountSettingsView signedIn(&restored, *app.defaults);
+        interface.attach(&signedIn);
+        signedIn.setAutoFillBackground(true);
+        signedIn.resize(600, 240);
+        signedIn.show();
+        QApplication::processEvents();
+        const QImage page = signedIn.grab().toImage();
+        const QRect signOut = signedIn.signOutButton()->geometry().translated(
+            signedIn.signOutButton()->parentWidget()->mapTo(&signedIn, QPoint()));
+        bool accentText = false;
+        for (int y = signOut.top(); y <= signOut.bottom(); ++y)
+            for (int x = signOut.left(); x <= signOut.right(); ++x)
+                accentText = accentText || near(page.pixelColor(x, y), SystemColors::color(NamedTint::appAccent, dark));
+        EXPECT_TRUE(accentText) << "Sign out is drawn in the accent";
+        EXPECT_TRUE(page.save(folder + QStringLiteral("/settings-account-signed-in-%1.png").arg(dark ? "dark" : "light")));
         AboutWindowController about(interface);
         std::unique_ptr<QWidget> aboutWindow(about.window());
         aboutWindow->show();
