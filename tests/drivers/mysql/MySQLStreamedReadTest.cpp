@@ -6,7 +6,7 @@
 #include "support/StreamedReadChecks.h"
 #include "support/TestServers.h"
 
-#include <QDateTime>
+#include <QUuid>
 #include <QUrl>
 
 #include <gtest/gtest.h>
@@ -38,7 +38,8 @@ protected:
         server = found;
         admin.connect(tcpURL(server));
         driver.connect(tcpURL(server));
-        view = QStringLiteral("stalling_%1").arg(QDateTime::currentMSecsSinceEpoch());
+        // Tests run side by side: each has a view of its own.
+        view = QStringLiteral("stalling_") + QUuid::createUuid().toString(QUuid::Id128).left(12);
         admin.executeRawQuery(QStringLiteral("CREATE VIEW %1 AS SELECT seq AS id, REPEAT('x', 40) AS pad,"
                                              " IF(seq = 3000, SLEEP(20), 0) AS pause FROM seq_1_to_5000")
                                   .arg(view),
