@@ -55,7 +55,8 @@ public:
     // A warning over the window, window-modal when there is one; the application's alert presenter.
     static bool presentAlert(QWidget *window, const QString &title, const QString &message);
 
-    // The launch sequence; the status item goes to the given host (the tray when null).
+    // The launch sequence; the status item goes to the given host (the tray when null). It is
+    // not part of the first window: it follows that window's first paint (within a second).
     void applicationDidFinishLaunching(std::unique_ptr<StatusItemHost> statusItemHost = nullptr);
     void applicationWillTerminate();
 
@@ -126,6 +127,8 @@ private:
     ObjectStore *makeModelContainer();
     void buildFallbackMenu();
     void registerAnalyticsSession();
+    // Puts up the status item, once, on the host kept for it.
+    void showStatusItem();
     int savedConnectionCount();
     // The window that asks about opened files: the home window, opened when needed.
     QWidget *openedFileHost();
@@ -154,6 +157,8 @@ private:
     std::unique_ptr<ConnectionService> m_connectionService;
     std::unique_ptr<QMenu> m_mainMenu;
     MenuBarController *m_menuBarController = nullptr;
+    // The status item's host until the first window has painted.
+    std::unique_ptr<StatusItemHost> m_pendingStatusItemHost;
     QPointer<TitlebarTabsWindow> m_lastUserActiveWindow;
     QPointer<QDialog> m_sheet;
     bool m_monitorInstalled = false;
