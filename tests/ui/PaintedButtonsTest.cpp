@@ -1,5 +1,6 @@
 #include "model/DatabaseDriver.h"
 #include "model/DatabaseType.h"
+#include "platform/NotificationCenter.h"
 #include "ui/connectionsetup/DatabaseSelectionView.h"
 #include "ui/editor/CodeView.h"
 #include "ui/editor/FindBar.h"
@@ -42,7 +43,7 @@ namespace {
 struct ButtonCase {
     const char *name;
     // Builds the owner into the page and returns the button.
-    std::function<QWidget *(QWidget *page)> make;
+    std::function<QWidget *(QWidget *page, NotificationCenter &notifications)> make;
     bool showsHover = true;
     // Focus shows as the kit's ring (otherwise as the hover plate).
     bool focusRing = true;
@@ -58,77 +59,79 @@ QWidget *firstChildNamed(QWidget *owner, const QString &name)
 }
 
 const ButtonCase buttonCases[] = {
-    {"rail-tile", [](QWidget *page) -> QWidget * {
+    {"rail-tile", [](QWidget *page, NotificationCenter &) -> QWidget * {
          return new SidebarItemButton(ConnectionColors::color(ConnectionColor::blue), QStringLiteral("P"), std::nullopt, page);
      }, false},
-    {"rail-notebook-tile", [](QWidget *page) -> QWidget * {
+    {"rail-notebook-tile", [](QWidget *page, NotificationCenter &) -> QWidget * {
          auto *tile = new SidebarItemButton(ConnectionColors::color(ConnectionColor::teal), std::nullopt,
                                             QStringLiteral("doc.text"), page);
          tile->setAccessibleName(QStringLiteral("Notes"));
          tile->setSelected(true);
          return tile;
      }, false},
-    {"functions-header", [](QWidget *page) -> QWidget * {
+    {"functions-header", [](QWidget *page, NotificationCenter &) -> QWidget * {
          auto *section = new FunctionsSection(nullptr, page);
          section->setFixedWidth(220);
          section->setFunctions({CollectionWrapper{.name = QStringLiteral("total"), .type = QStringLiteral("function")}});
          return firstChildNamed(section, QStringLiteral("Functions"));
      }},
-    {"feedback-card", [](QWidget *page) -> QWidget * {
+    {"feedback-card", [](QWidget *page, NotificationCenter &) -> QWidget * {
          auto *form = new FeedbackForm(nullptr, nullptr, page);
          return firstChildNamed(form, QStringLiteral("Report a Bug"));
      }},
-    {"database-type-row", [](QWidget *page) -> QWidget * {
+    {"database-type-row", [](QWidget *page, NotificationCenter &) -> QWidget * {
          auto *view = new DatabaseSelectionView(nullptr, page);
          view->setFixedSize(420, 300);
          return view->findChild<QWidget *>(QStringLiteral("DatabaseTypeRow_") + rawValue(DatabaseType::postgres));
      }, false},
-    {"colour-swatch", [](QWidget *page) -> QWidget * {
+    {"colour-swatch", [](QWidget *page, NotificationCenter &) -> QWidget * {
          auto *popover = new ColorPickerPopover(ConnectionColor::orange, [](ConnectionColor) {}, page);
          return popover->buttons().value(1);
      }, false},
-    {"colour-picker", [](QWidget *page) -> QWidget * {
+    {"colour-picker", [](QWidget *page, NotificationCenter &) -> QWidget * {
          auto *picker = new InlineColorPicker(page);
          picker->setSelectedColor(ConnectionColor::purple);
          return picker;
      }},
-    {"result-pill-tab", [](QWidget *page) -> QWidget * {
+    {"result-pill-tab", [](QWidget *page, NotificationCenter &) -> QWidget * {
          auto *bar = new ResultsPillTabBar({3, 1200}, 0, [](int) {}, page);
          return bar->tab(1);
      }, false},
-    {"minimal-dropdown", [](QWidget *page) -> QWidget * {
+    {"minimal-dropdown", [](QWidget *page, NotificationCenter &) -> QWidget * {
          return new MinimalDropdown(QStringLiteral("analytics"), QStringLiteral("chevron.down"), [](QMenu *) {}, page);
      }},
-    {"filter-remove", [](QWidget *page) -> QWidget * { return new FilterBuilderCloseButton(page); }},
-    {"filter-menu", [](QWidget *page) -> QWidget * {
+    {"filter-remove", [](QWidget *page, NotificationCenter &) -> QWidget * { return new FilterBuilderCloseButton(page); }},
+    {"filter-menu", [](QWidget *page, NotificationCenter &) -> QWidget * {
          auto *menu = new FilterBuilderMenuControl(160, page);
          menu->setTitle(QStringLiteral("customer_id"));
          return menu;
      }, false},
-    {"filter-apply", [](QWidget *page) -> QWidget * {
+    {"filter-apply", [](QWidget *page, NotificationCenter &) -> QWidget * {
          return new FilterBuilderButton(FilterBuilderButton::Style::primary, QStringLiteral("Apply"), page);
      }},
-    {"filter-add", [](QWidget *page) -> QWidget * {
+    {"filter-add", [](QWidget *page, NotificationCenter &) -> QWidget * {
          return new FilterBuilderButton(FilterBuilderButton::Style::add, QStringLiteral("Add Filter"), page);
      }},
-    {"filter-clear", [](QWidget *page) -> QWidget * {
+    {"filter-clear", [](QWidget *page, NotificationCenter &) -> QWidget * {
          return new FilterBuilderButton(FilterBuilderButton::Style::clear, QStringLiteral("Clear filters"), page);
      }},
 };
 
 // Symbol buttons of the kit where they sit.
 const ButtonCase iconButtonCases[] = {
-    {"palette-clear", [](QWidget *page) -> QWidget * {
+    {"palette-clear", [](QWidget *page, NotificationCenter &) -> QWidget * {
          auto *palette = new CommandPalette(false, page);
          palette->setFixedWidth(360);
          palette->findChild<QLineEdit *>(QStringLiteral("CommandPaletteSearch"))->setText(QStringLiteral("orders"));
          return palette->findChild<QWidget *>(QStringLiteral("CommandPaletteClear"));
      }, false},
-    {"action-bar-refresh", [](QWidget *page) -> QWidget * {
-         return firstChildNamed(new FloatingActionBar(page), QStringLiteral("Refresh"));
+    {"action-bar-refresh", [](QWidget *page, NotificationCenter &notifications) -> QWidget * {
+         return firstChildNamed(new FloatingActionBar(notifications, page), QStringLiteral("Refresh"));
      }},
-    {"action-bar-ai", [](QWidget *page) -> QWidget * { return (new FloatingActionBar(page))->aiSearchButton(); }},
-    {"find-bar-next", [](QWidget *page) -> QWidget * {
+    {"action-bar-ai", [](QWidget *page, NotificationCenter &notifications) -> QWidget * {
+         return (new FloatingActionBar(notifications, page))->aiSearchButton();
+     }},
+    {"find-bar-next", [](QWidget *page, NotificationCenter &) -> QWidget * {
          auto *view = new CodeView(EditorLanguage::sqlite(), CodeEditorTypes::LayoutConfiguration{true, false},
                                    CodeEditorTypes::IndentationConfiguration{}, Theme::standardLight(), nullptr, nullptr, page);
          view->setFixedSize(420, 120);
@@ -145,7 +148,7 @@ protected:
         page.setAutoFillBackground(true);
         auto *layout = new QVBoxLayout(&page);
         layout->setContentsMargins(12, 12, 12, 12);
-        button = GetParam().make(&page);
+        button = GetParam().make(&page, notifications);
         ASSERT_NE(button, nullptr);
         QWidget *owner = button;
         while (owner->parentWidget() != &page)
@@ -202,7 +205,8 @@ protected:
             popup->close();
     }
 
-    AppearanceService appearance{AppearanceService::Scope::application};
+    NotificationCenter notifications;
+    AppearanceService appearance{AppearanceService::Scope::application, notifications};
     QWidget page;
     QWidget *button = nullptr;
 };

@@ -75,7 +75,7 @@ FloatingActionBar::FloatingActionBar(NotificationCenter &notifications, QWidget 
     applyAppearance();
     // The bar's symbols follow the appearance; its plate does too.
     m_notifications.observe(this, AppNotification::appAppearanceDidChange,
-                                           [this](const QVariantMap &) { applyAppearance(); });
+                            [this](const QVariantMap &) { applyAppearance(); });
 
     connect(m_refresh, &QAbstractButton::clicked, this, [this] {
         if (onRefresh)
