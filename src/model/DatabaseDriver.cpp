@@ -67,6 +67,8 @@ bool DatabaseDriver::rollsBackSchemaChanges() const
 
 void DatabaseDriver::invalidateSchemaCache(const QString &, const std::optional<QString> &) { }
 
+void DatabaseDriver::cancelRunningStatement() { }
+
 void DatabaseDriver::addColumn(const QString &, const std::optional<QString> &, const DatabaseSchemaInfo &)
 {
     failNotImplemented(schemaModificationNotSupported);

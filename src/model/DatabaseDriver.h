@@ -138,6 +138,11 @@ public:
     virtual void clearSubscriptionCache(const QString &table);
     // Default: does nothing. Never throws.
     virtual void invalidateSchemaCache(const QString &table, const std::optional<QString> &schema);
+    // Asks the server to end the statement this driver is running. The one call made from
+    // outside the driver's box: any thread, while another call runs inside; that call then fails
+    // with the engine's cancellation error. Does nothing when nothing runs. Default: does nothing.
+    // Never throws.
+    virtual void cancelRunningStatement();
     // Runs body with every call of this driver on one connection, so statements between BEGIN and
     // COMMIT share their transaction (a pooled driver leases one connection for the body). Default:
     // runs body.

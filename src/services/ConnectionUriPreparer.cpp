@@ -109,6 +109,18 @@ QString ConnectionUriPreparer::rewriteConnectionUri(const QString &uri, Database
     return url.toString(QUrl::FullyEncoded);
 }
 
+ConnectionUriPreparer::SSHSecrets ConnectionUriPreparer::sshSecrets(const KeychainHelper &keychain,
+                                                                    const Connection &connection)
+{
+    SSHSecrets secrets;
+    secrets.ssh = connection.sshConfiguration();
+    if (secrets.ssh && secrets.ssh->enabled) {
+        secrets.password = keychain.get(connection.sshPasswordAccount());
+        secrets.keyPassphrase = keychain.get(connection.sshKeyPassphraseAccount());
+    }
+    return secrets;
+}
+
 QCoro::Task<PreparedConnectionUri> ConnectionUriPreparer::prepare(QString uri, DatabaseType type,
                                                                   std::optional<SSHConfiguration> ssh,
                                                                   std::optional<QString> sshPassword,

@@ -41,6 +41,14 @@ public:
     static std::pair<QString, int> tunnelTarget(const QString &uri, DatabaseType type);
     static QString rewriteConnectionUri(const QString &uri, DatabaseType type, const SSHTunnelEndpoint &endpoint);
 
+    // The SSH secrets of a connection that tunnels; none are read for one that does not.
+    struct SSHSecrets {
+        std::optional<SSHConfiguration> ssh;
+        std::optional<QString> password;
+        std::optional<QString> keyPassphrase;
+    };
+    static SSHSecrets sshSecrets(const KeychainHelper &keychain, const Connection &connection);
+
     // Both read the preparer only before their first suspension, so it may go meanwhile.
     QCoro::Task<PreparedConnectionUri> prepare(QString uri, DatabaseType type, std::optional<SSHConfiguration> ssh,
                                                std::optional<QString> sshPassword,

@@ -52,6 +52,8 @@ public:
 
     // The driver; call it only through run().
     DatabaseDriver *driver() const { return m_driver; }
+    // The one call that skips the queue: it ends the statement a queued call is running.
+    void cancelRunningStatement() { m_driver->cancelRunningStatement(); }
 
 private:
     struct Queue;

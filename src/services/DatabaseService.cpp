@@ -220,15 +220,9 @@ QCoro::Task<void> DatabaseService::connect(std::shared_ptr<Connection> record, s
     std::exception_ptr failure;
     auto current = [&self, this, generation] { return self && m_connectGeneration == generation; };
     try {
-        const std::optional<SSHConfiguration> ssh = record->sshConfiguration();
-        std::optional<QString> sshPassword;
-        std::optional<QString> sshKeyPassphrase;
-        // SSH secrets are read only for a connection that uses them.
-        if (ssh && ssh->enabled) {
-            sshPassword = m_keychain.get(record->sshPasswordAccount());
-            sshKeyPassphrase = m_keychain.get(record->sshKeyPassphraseAccount());
-        }
-        auto preparing = m_uriPreparer.prepare(effective, type, ssh, sshPassword, sshKeyPassphrase);
+        const ConnectionUriPreparer::SSHSecrets secrets = ConnectionUriPreparer::sshSecrets(m_keychain, *record);
+        auto preparing =
+            m_uriPreparer.prepare(effective, type, secrets.ssh, secrets.password, secrets.keyPassphrase);
         const PreparedConnectionUri prepared = co_await std::move(preparing);
         tunnel = prepared.sshTunnelID;
         if (!current())

@@ -384,6 +384,11 @@ bool MySQLClientConnection::isActive()
     return mysql_ping(m_mysql) == 0;
 }
 
+unsigned long MySQLClientConnection::threadId() const
+{
+    return m_mysql ? mysql_thread_id(m_mysql) : 0;
+}
+
 bool MySQLClientConnection::usesTLS() const
 {
     return m_mysql && mysql_get_ssl_cipher(m_mysql) != nullptr;

@@ -124,6 +124,8 @@ public:
     // Whether the session is still open; asks the server only when it sent something unasked.
     bool isActive();
     bool usesTLS() const;
+    // The server's id of this session (what KILL names).
+    unsigned long threadId() const;
     bool inTransaction() const;
     // The server is MariaDB, whose settings and syntax differ from MySQL's in places.
     bool isMariaDBServer() const;

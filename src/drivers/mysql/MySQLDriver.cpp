@@ -103,8 +103,7 @@ bool MySQLDriver::isIPAddressLiteral(const QString &host)
     return address.setAddress(host);
 }
 
-std::unique_ptr<MySQLClientConnection> MySQLDriver::connectToMySQL(const ConnectionInfo &info,
-                                                                   const SSLConfiguration &ssl)
+MySQLConnectOptions MySQLDriver::connectOptions(const ConnectionInfo &info, const SSLConfiguration &ssl)
 {
     MySQLConnectOptions options;
     options.host = info.host;
@@ -120,7 +119,13 @@ std::unique_ptr<MySQLClientConnection> MySQLDriver::connectToMySQL(const Connect
     options.keyPath = ssl.keyPath;
     options.certificatePath = ssl.certificatePath;
     options.rootCertificatePath = ssl.rootCertificatePath;
-    auto connection = std::make_unique<MySQLClientConnection>(options);
+    return options;
+}
+
+std::unique_ptr<MySQLClientConnection> MySQLDriver::connectToMySQL(const ConnectionInfo &info,
+                                                                   const SSLConfiguration &ssl)
+{
+    auto connection = std::make_unique<MySQLClientConnection>(connectOptions(info, ssl));
     // The connector goes on without TLS only when the server offers none and TLS is not
     // required; a refused handshake, certificate or login is an error, never retried in the clear.
     if (ssl.enabled && !connection->usesTLS())
@@ -144,6 +149,10 @@ DatabaseWrapper MySQLDriver::establishConnection(const QString &uri)
                                 + error.description());
     }
     m_connection = std::move(connection);
+    {
+        std::lock_guard lock(m_cancelMutex);
+        m_cancelTarget = CancelTarget{connectOptions(info, ssl), m_connection->threadId()};
+    }
     if (!info.database.isEmpty())
         m_currentDatabase = info.database;
     qCInfo(lcMySQL) << "Successfully connected to MySQL database";
@@ -160,7 +169,29 @@ DatabaseWrapper MySQLDriver::connect(const QString &connectionString)
 
 void MySQLDriver::closeConnection()
 {
+    {
+        std::lock_guard lock(m_cancelMutex);
+        m_cancelTarget.reset();
+    }
     m_connection.reset();
+}
+
+void MySQLDriver::cancelRunningStatement()
+{
+    std::optional<CancelTarget> target;
+    {
+        std::lock_guard lock(m_cancelMutex);
+        target = m_cancelTarget;
+    }
+    if (!target)
+        return;
+    // The session that runs the statement is busy: a second one asks the server to end it.
+    try {
+        MySQLClientConnection killer(target->options);
+        killer.execute(QStringLiteral("KILL QUERY ") + QString::number(target->threadId));
+    } catch (const DatabaseError &error) {
+        qCWarning(lcMySQL).noquote() << "Could not cancel the running statement:" << error.message;
+    }
 }
 
 void MySQLDriver::disconnect()

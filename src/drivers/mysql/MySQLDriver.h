@@ -1,5 +1,6 @@
 #pragma once
 
+#include "drivers/mysql/MySQLClient.h"
 #include "model/DatabaseDriver.h"
 #include "model/RowFilter.h"
 
@@ -9,6 +10,7 @@
 #include <QPair>
 
 #include <memory>
+#include <mutex>
 #include <vector>
 #include <optional>
 
@@ -53,6 +55,7 @@ public:
 
     DatabaseWrapper connect(const QString &connectionString) override;
     void disconnect() override;
+    void cancelRunningStatement() override;
     void testConnection() override;
     void ping(const QString &connectionString) override;
     std::pair<QString, DatabaseType> serverVersion() override;
@@ -127,6 +130,7 @@ private:
                                                   const ReadOnlyQueryLimits &limits = {});
     MySQLClientConnection &reconnect();
     DatabaseWrapper establishConnection(const QString &uri);
+    static MySQLConnectOptions connectOptions(const ConnectionInfo &info, const SSLConfiguration &ssl);
     std::unique_ptr<MySQLClientConnection> connectToMySQL(const ConnectionInfo &info, const SSLConfiguration &ssl);
     void closeConnection();
 
@@ -141,6 +145,13 @@ private:
                              const QString &statement, const QList<MySQLParameter> &params);
 
     std::unique_ptr<MySQLClientConnection> m_connection;
+    // Where cancelRunningStatement sends its KILL QUERY: the session's options and its id.
+    struct CancelTarget {
+        MySQLConnectOptions options;
+        unsigned long threadId = 0;
+    };
+    std::mutex m_cancelMutex;
+    std::optional<CancelTarget> m_cancelTarget;
     std::optional<QString> m_currentDatabase;
     std::optional<QString> m_connectionUri;
 };

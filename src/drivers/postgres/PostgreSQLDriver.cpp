@@ -223,14 +223,36 @@ void PostgreSQLDriver::withConnection(const std::function<void(PgStatementRunner
         if (!m_userBlockOpen && !lease && connection->isUsable() && !connection->resetSession(m_timeLimit))
             qCWarning(lcPostgres) << "the direct connection could not leave a transaction block or put back its search path";
     };
+    {
+        std::lock_guard lock(m_runningMutex);
+        m_running = connection->cancelHandle();
+    }
+    const auto leave = [&] {
+        {
+            std::lock_guard lock(m_runningMutex);
+            m_running.reset();
+        }
+        settle();
+    };
     LeasedRunner runner(*connection, m_timeLimit, m_statementCount);
     try {
         body(runner);
     } catch (...) {
-        settle();
+        leave();
         throw;
     }
-    settle();
+    leave();
+}
+
+void PostgreSQLDriver::cancelRunningStatement()
+{
+    std::shared_ptr<PgCancelHandle> running;
+    {
+        std::lock_guard lock(m_runningMutex);
+        running = m_running;
+    }
+    if (running && !running->send())
+        qCWarning(lcPostgres) << "could not ask the server to cancel the running statement";
 }
 
 void PostgreSQLDriver::endUserBlock()

@@ -29,6 +29,7 @@ public:
 
     DatabaseWrapper connect(const QString &connectionString) override;
     void disconnect() override;
+    void cancelRunningStatement() override;
     void testConnection() override;
     void ping(const QString &connectionString) override;
     std::pair<QString, DatabaseType> serverVersion() override;
@@ -141,6 +142,9 @@ private:
     bool m_userBlockOpen = false;
     std::optional<PgPool::Lease> m_userBlockLease;
     std::unique_ptr<PgConnection> m_directConnection;
+    // The cancel handle of the connection a call is using, for cancelRunningStatement.
+    std::mutex m_runningMutex;
+    std::shared_ptr<PgCancelHandle> m_running;
     bool m_isConnected = false;
     std::optional<QString> m_connectionUri;
     std::shared_ptr<const PgConnectParams> m_clientConfiguration;

@@ -3,7 +3,7 @@
 #include "drivers/sql/SQLQuoting.h"
 #include "model/DatabaseError.h"
 
-#include <QTextBoundaryFinder>
+#include "platform/Graphemes.h"
 
 namespace {
 
@@ -15,15 +15,6 @@ bool isLetter(char32_t c)
 bool isAlphanumeric(char32_t c)
 {
     return QChar::isLetterOrNumber(c) || QChar::isMark(c);
-}
-
-qsizetype perceivedLength(const QString &text)
-{
-    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
-    qsizetype count = 0;
-    while (finder.toNextBoundary() > 0)
-        ++count;
-    return count;
 }
 
 QString trimmedWhitespace(const QString &text)
@@ -40,7 +31,7 @@ QString checkedName(const QString &name, const QString &subject)
     };
     if (trimmed.isEmpty())
         fail(subject + QStringLiteral(" cannot be empty"));
-    if (perceivedLength(trimmed) >= 64)
+    if (graphemeCount(trimmed) >= 64)
         fail(subject + QStringLiteral(" too long (max 63 characters)"));
     const QList<uint> scalars = trimmed.toUcs4();
     if (!(isLetter(scalars.first()) || scalars.first() == U'_'))

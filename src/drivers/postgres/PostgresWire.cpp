@@ -414,6 +414,27 @@ bool PgConnection::resetSession(std::chrono::seconds limit)
     return isOutsideTransaction();
 }
 
+PgCancelHandle::PgCancelHandle(pg_conn *connection) : m_cancel(PQgetCancel(connection)) { }
+
+PgCancelHandle::~PgCancelHandle()
+{
+    if (m_cancel)
+        PQfreeCancel(m_cancel);
+}
+
+bool PgCancelHandle::send() const
+{
+    char error[256];
+    return m_cancel && PQcancel(m_cancel, error, sizeof error);
+}
+
+std::shared_ptr<PgCancelHandle> PgConnection::cancelHandle() const
+{
+    if (!m_connection)
+        return nullptr;
+    return std::make_shared<PgCancelHandle>(m_connection);
+}
+
 int PgConnection::serverVersion() const
 {
     return PQserverVersion(m_connection);

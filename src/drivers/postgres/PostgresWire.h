@@ -17,6 +17,7 @@
 #include <vector>
 
 class QTemporaryFile;
+struct pg_cancel;
 struct pg_conn;
 struct pg_result;
 
@@ -148,6 +149,21 @@ private:
     pg_result *m_result = nullptr;
 };
 
+// Asks the server to end what one connection runs; usable from any thread while the
+// connection works on another.
+class PgCancelHandle {
+public:
+    explicit PgCancelHandle(pg_conn *connection);
+    ~PgCancelHandle();
+    PgCancelHandle(const PgCancelHandle &) = delete;
+    PgCancelHandle &operator=(const PgCancelHandle &) = delete;
+    // False when the request could not be sent.
+    bool send() const;
+
+private:
+    pg_cancel *m_cancel;
+};
+
 // One libpq connection. Blocking calls with deadlines; a statement whose first answer does not
 // arrive in time is cancelled on the server before the time-out is reported.
 class PgConnection {
@@ -163,6 +179,8 @@ public:
     // Idle outside any transaction block (false while a statement runs or the link is lost).
     bool isOutsideTransaction() const;
     int serverVersion() const;
+    // For a cancel from another thread; none once the link is gone.
+    std::shared_ptr<PgCancelHandle> cancelHandle() const;
 
     // Puts the quoted schema in front of the session's search path. The path the session had is
     // kept until restoreSearchPath, so several calls before it still come back to that path.

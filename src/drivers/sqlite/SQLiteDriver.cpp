@@ -147,10 +147,18 @@ QString SQLiteDriver::resolveDatabasePath(const QString &connectionText)
 
 void SQLiteDriver::closeHandle()
 {
+    std::lock_guard lock(m_handleMutex);
     if (m_db) {
         sqlite3_close_v2(m_db);
         m_db = nullptr;
     }
+}
+
+void SQLiteDriver::cancelRunningStatement()
+{
+    std::lock_guard lock(m_handleMutex);
+    if (m_db)
+        sqlite3_interrupt(m_db);
 }
 
 namespace {
@@ -214,7 +222,11 @@ DatabaseWrapper SQLiteDriver::openDatabase()
                 path = *found;
             }
         }
-        m_db = openFile(path);
+        sqlite3 *opened = openFile(path);
+        {
+            std::lock_guard lock(m_handleMutex);
+            m_db = opened;
+        }
         validate(m_db);
         m_isConnected = true;
         DatabaseWrapper wrapper;

@@ -9,6 +9,7 @@
 #include <QString>
 
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <variant>
 
@@ -37,6 +38,7 @@ public:
 
     DatabaseWrapper connect(const QString &connectionString) override;
     void disconnect() override;
+    void cancelRunningStatement() override;
     void testConnection() override;
     void ping(const QString &connectionString) override;
     std::pair<QString, DatabaseType> serverVersion() override;
@@ -112,6 +114,8 @@ private:
     void changeExactlyOneRow(sqlite3 *db, const QString &statement, const QList<BoundValue> &values);
 
     sqlite3 *m_db = nullptr;
+    // Guards m_db against a cancel from another thread while it opens or closes.
+    std::mutex m_handleMutex;
     bool m_isConnected = false;
     std::optional<QString> m_databasePath;
     std::optional<QString> m_accessPath;

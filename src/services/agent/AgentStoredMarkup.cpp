@@ -1,0 +1,104 @@
+#include "services/agent/AgentStoredMarkup.h"
+
+#include <QRegularExpression>
+
+#include <variant>
+
+namespace agent_markup {
+
+QString escaped(const QString &text, bool quote)
+{
+    QString result;
+    result.reserve(text.size());
+    for (const QChar c : text) {
+        if (c == u'&')
+            result += QStringLiteral("&amp;");
+        else if (c == u'<')
+            result += QStringLiteral("&lt;");
+        else if (quote && c == u'"')
+            result += QStringLiteral("&quot;");
+        else if (quote && c == u'>')
+            result += QStringLiteral("&gt;");
+        else
+            result += c;
+    }
+    return result;
+}
+
+QString decoded(const QString &text)
+{
+    static const std::pair<QString, QChar> entities[] = {
+        {QStringLiteral("&amp;"), u'&'},
+        {QStringLiteral("&lt;"), u'<'},
+        {QStringLiteral("&gt;"), u'>'},
+        {QStringLiteral("&quot;"), u'"'},
+    };
+    QString result;
+    result.reserve(text.size());
+    qsizetype i = 0;
+    while (i < text.size()) {
+        bool replaced = false;
+        if (text[i] == u'&') {
+            for (const auto &[entity, character] : entities) {
+                if (QStringView(text).mid(i).startsWith(entity)) {
+                    result += character;
+                    i += entity.size();
+                    replaced = true;
+                    break;
+                }
+            }
+        }
+        if (!replaced)
+            result += text[i++];
+    }
+    return result;
+}
+
+qint64 reasoningDuration(const std::optional<QDateTime> &start, const QDateTime &now)
+{
+    if (!start)
+        return 1;
+    return std::max<qint64>(1, start->msecsTo(now) / 1000);
+}
+
+QString thinkingElement(const QString &reasoning, qint64 durationSeconds)
+{
+    return QStringLiteral("<thinking duration=\"") + QString::number(durationSeconds) + QStringLiteral("\">\n")
+        + escaped(reasoning) + QStringLiteral("\n</thinking>\n");
+}
+
+QString toolCallElement(const QString &toolName, const QString &displayText)
+{
+    return QStringLiteral("<tool_call name=\"") + escaped(toolName, true) + QStringLiteral("\">") + escaped(displayText)
+        + QStringLiteral("</tool_call>\n");
+}
+
+QString serializeStreamingPart(const StreamingPart &part, const std::optional<QDateTime> &reasoningStart,
+                               const QDateTime &now)
+{
+    if (const auto *text = part.asText())
+        return text->text;
+    if (const auto *thinking = part.asThinking())
+        return thinkingElement(thinking->text, reasoningDuration(reasoningStart, now));
+    const auto *call = part.asToolCall();
+    return toolCallElement(call->name, call->displayText);
+}
+
+QString stripStoredMarkup(const QString &text)
+{
+    static const QRegularExpression toolCallPattern(QStringLiteral("<tool_call[^>]*>[^<]*</tool_call>\\n*"));
+    static const QRegularExpression thinkingPattern(QStringLiteral("<thinking[^>]*>[\\s\\S]*?</thinking>\\n*"));
+    QString result = text;
+    result.remove(toolCallPattern);
+    result.remove(thinkingPattern);
+    return result;
+}
+
+QString plainText(AgentMessageRole role, const QString &content)
+{
+    if (role == AgentMessageRole::user)
+        return content.trimmed();
+    return stripStoredMarkup(content).trimmed();
+}
+
+} // namespace agent_markup

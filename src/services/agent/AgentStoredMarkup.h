@@ -1,0 +1,36 @@
+#pragma once
+
+// The stored form of an assistant turn: answer text with thinking and tool-call elements inline.
+// Element bodies and tool names are escaped, so reasoning or a label holding "<" or
+// "</thinking>" never reads as markup; the chat panel decodes them for display.
+
+#include "model/StreamingPart.h"
+#include "model/chat/AgentMessage.h"
+
+#include <QDateTime>
+#include <QString>
+
+#include <optional>
+
+namespace agent_markup {
+
+// "&" and "<" escaped; with quote, also the double quote and ">" (for attribute values).
+QString escaped(const QString &text, bool quote = false);
+// Undoes escaped().
+QString decoded(const QString &text);
+
+// Whole seconds from the start to now, truncated, at least 1; 1 without a start.
+qint64 reasoningDuration(const std::optional<QDateTime> &start, const QDateTime &now);
+QString thinkingElement(const QString &reasoning, qint64 durationSeconds);
+QString toolCallElement(const QString &toolName, const QString &displayText);
+
+// A text part as it is, a reasoning part as a thinking element timed from the start, a tool
+// call as its element.
+QString serializeStreamingPart(const StreamingPart &part, const std::optional<QDateTime> &reasoningStart,
+                               const QDateTime &now);
+// The text without its elements (each with the line feeds after it).
+QString stripStoredMarkup(const QString &text);
+// A message's text as counted and summarised: elements removed, trimmed at both ends.
+QString plainText(AgentMessageRole role, const QString &content);
+
+} // namespace agent_markup

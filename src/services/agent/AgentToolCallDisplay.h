@@ -1,0 +1,18 @@
+#pragma once
+
+// How a tool call of the agent reads while it runs and in the stored answer.
+
+#include <QString>
+
+struct ToolCallDisplayInfo {
+    QString label;
+    QString symbolName;
+
+    friend bool operator==(const ToolCallDisplayInfo &, const ToolCallDisplayInfo &) = default;
+};
+
+// The label from the call's arguments (JSON text; unreadable or not an object reads as "{}").
+ToolCallDisplayInfo toolCallDisplayInfo(const QString &toolName, const QString &argumentsJSON);
+QString toolSymbolName(const QString &toolNameOrGroupKey);
+// A statement on one line, at most 60 characters; empty for blank text.
+QString queryPreview(const QString &statement);

@@ -1,0 +1,82 @@
+#include "support/Failure.h"
+#include "support/QStringPrinting.h"
+#include "support/SQLEnginesUnderTest.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <thread>
+
+// A statement running inside a driver is ended from another thread, on each real SQL engine.
+
+namespace {
+
+using namespace SQLEngines;
+using namespace std::chrono_literals;
+
+class StatementCancel : public ::testing::TestWithParam<Engine> {
+protected:
+    void SetUp() override { startEngine(GetParam(), engine); }
+
+    // Runs for far longer than the test waits unless it is cancelled.
+    QString longStatement() const
+    {
+        switch (GetParam()) {
+        case Engine::postgres: return QStringLiteral("SELECT pg_sleep(60)");
+        // SLEEP alone returns 1 when killed; as part of a larger query the query fails.
+        case Engine::mariadb: return QStringLiteral("SELECT SLEEP(60), x FROM (SELECT 1 AS x UNION ALL SELECT 2) t");
+        case Engine::sqlite:
+            return QStringLiteral("WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM c) SELECT count(*) FROM c");
+        }
+        return {};
+    }
+
+    std::unique_ptr<EngineUnderTest> engine;
+};
+
+TEST_P(StatementCancel, ARunningStatementEndsWithAnErrorAndTheDriverGoesOn)
+{
+    std::atomic<bool> done = false;
+    std::optional<DatabaseError> failure;
+    bool succeeded = false;
+    const auto started = std::chrono::steady_clock::now();
+    std::thread runner([&] {
+        try {
+            engine->run(longStatement());
+            succeeded = true;
+        } catch (const DatabaseError &error) {
+            failure = error;
+        }
+        done = true;
+    });
+    // Until the statement has begun a cancel has nothing to end, so keep asking.
+    std::this_thread::sleep_for(200ms);
+    while (!done && std::chrono::steady_clock::now() - started < 20s) {
+        engine->driver().cancelRunningStatement();
+        std::this_thread::sleep_for(100ms);
+    }
+    runner.join();
+    EXPECT_LT(std::chrono::steady_clock::now() - started, 20s);
+    EXPECT_FALSE(succeeded);
+    ASSERT_TRUE(failure.has_value());
+    EXPECT_FALSE(failure->description().isEmpty());
+
+    const auto results = engine->run(QStringLiteral("SELECT 41 + 1 AS answer"));
+    ASSERT_EQ(results.size(), 1);
+    EXPECT_EQ(results[0].cell(0, QStringLiteral("answer"))->value()->description(), "42");
+}
+
+TEST_P(StatementCancel, ACancelWithNothingRunningChangesNothing)
+{
+    engine->driver().cancelRunningStatement();
+    std::this_thread::sleep_for(100ms);
+    const auto results = engine->run(QStringLiteral("SELECT 2 AS n"));
+    ASSERT_EQ(results.size(), 1);
+    EXPECT_EQ(results[0].cell(0, QStringLiteral("n"))->value()->description(), "2");
+}
+
+INSTANTIATE_TEST_SUITE_P(SQLEngines, StatementCancel, ::testing::Values(Engine::postgres, Engine::mariadb, Engine::sqlite),
+                         engineName);
+
+} // namespace

@@ -1,0 +1,261 @@
+#include "support/AwaitTask.h"
+#include "support/Caught.h"
+#include "support/QStringPrinting.h"
+#include "support/ScopedSetUp.h"
+#include "support/ServicesTestSupport.h"
+#include "support/TestServers.h"
+#include "support/WaitUntil.h"
+
+#include "drivers/DatabaseDriverFactory.h"
+#include "drivers/postgres/PostgreSQLDriver.h"
+#include "model/Connection.h"
+#include "platform/KeychainHelper.h"
+#include "services/SSHTunnelService.h"
+#include "services/agent/AgentDriverSession.h"
+
+#include <QRandomGenerator>
+#include <QTemporaryDir>
+#include <QTemporaryFile>
+#include <QUrl>
+#include <QTimer>
+
+#include <qcoro/qcorotimer.h>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+
+namespace {
+
+QString firstCell(const QList<QueryResult> &results)
+{
+    if (results.isEmpty() || results[0].totalCount < 1 || results[0].columns().isEmpty())
+        return QStringLiteral("<no rows>");
+    const auto cell = results[0].cell(0, qsizetype(0));
+    return cell && cell->value() ? cell->value()->description() : QStringLiteral("<null>");
+}
+
+QCoro::Task<QString> currentDatabase(AgentDriverSession &session, QString statement)
+{
+    auto running = session.run([statement](DatabaseDriver &driver) { return driver.executeRawQuery(statement, std::nullopt); });
+    co_return firstCell(co_await std::move(running));
+}
+
+QCoro::Task<void> holdSession(AgentDriverSession *session, QStringList *log, QString name, int holdMs)
+{
+    auto beginning = session->begin();
+    const auto use = co_await std::move(beginning);
+    log->append("start " + name);
+    auto sleeping = QCoro::sleepFor(std::chrono::milliseconds(holdMs));
+    co_await std::move(sleeping);
+    log->append("end " + name);
+}
+
+QCoro::Task<void> threeCallers(AgentDriverSession *session, QStringList *log, bool *done)
+{
+    auto a = holdSession(session, log, "a", 60);
+    auto b = holdSession(session, log, "b", 10);
+    auto c = holdSession(session, log, "c", 0);
+    co_await std::move(a);
+    co_await std::move(b);
+    co_await std::move(c);
+    *done = true;
+}
+
+class AgentSession : public testing::Test {
+protected:
+    ConnectionUriPreparer preparer()
+    {
+        ConnectionUriPreparer made([this](DatabaseType type) {
+            ++driversMade;
+            return DatabaseDriverFactory::makeDriver(type);
+        });
+        made.setSSHTunnelService(&tunnels);
+        return made;
+    }
+
+    std::shared_ptr<Connection> connection(DatabaseType type, const QString &url, const QString &password)
+    {
+        auto made = makeConnection(type, url);
+        made->setPassword(keychain, password);
+        return made;
+    }
+
+    std::shared_ptr<Connection> postgres(const TestServers::Address &pg, const QString &password)
+    {
+        return connection(DatabaseType::postgres,
+                          QStringLiteral("postgresql://%1@%2:%3/%4").arg(pg.user, pg.host).arg(pg.port).arg(pg.database),
+                          password);
+    }
+
+    // A second database of the test server, dropped afterwards.
+    QString createDatabase(const TestServers::Address &pg)
+    {
+        admin = std::make_unique<PostgreSQLDriver>();
+        admin->connect(QStringLiteral("postgresql://%1:%2@%3:%4/%5")
+                           .arg(pg.user, QString::fromLatin1(QUrl::toPercentEncoding(pg.password)), pg.host)
+                           .arg(pg.port)
+                           .arg(pg.database));
+        extraDatabase = QStringLiteral("tavo_agent_") + QString::number(QRandomGenerator::global()->generate(), 16);
+        admin->executeRawQuery(QStringLiteral("CREATE DATABASE \"%1\"").arg(extraDatabase), std::nullopt);
+        return extraDatabase;
+    }
+
+    void TearDown() override
+    {
+        session.reset();
+        if (admin && !extraDatabase.isEmpty())
+            admin->executeRawQuery(QStringLiteral("DROP DATABASE IF EXISTS \"%1\" WITH (FORCE)").arg(extraDatabase),
+                                   std::nullopt);
+    }
+
+    ScopedEnvironmentVariable agent{"SSH_AUTH_SOCK", std::nullopt};
+    KeychainHelper keychain{std::make_shared<InMemoryKeychainBackend>()};
+    QTemporaryDir folder;
+    SSHTunnelService tunnels{TestServers::writeSshWrapper(folder.path()), 62400, 62480};
+    int driversMade = 0;
+    std::unique_ptr<AgentDriverSession> session;
+    std::unique_ptr<PostgreSQLDriver> admin;
+    QString extraDatabase;
+};
+
+TEST_F(AgentSession, ReusesItsDriverForTheSameKeyAndReconnectsForAnotherDatabase)
+{
+    TAVO_REQUIRE_SERVER(pg, "TAVO_TEST_PG");
+    const QString second = createDatabase(pg);
+    session = std::make_unique<AgentDriverSession>(preparer(), keychain);
+    const auto record = postgres(pg, pg.password);
+    const QString statement = QStringLiteral("SELECT current_database()");
+
+    EXPECT_FALSE(session->isConnected());
+    const auto notConnected = caught<AgentSessionError>([&] { awaitTask(currentDatabase(*session, statement)); });
+    ASSERT_TRUE(notConnected);
+    EXPECT_EQ(notConnected->description(), "Agent not connected to database");
+
+    awaitTask(session->connect(record, pg.database));
+    EXPECT_EQ(awaitTask(currentDatabase(*session, statement)), pg.database);
+    EXPECT_EQ(session->connectedKeychainId(), record->keychainId());
+    EXPECT_EQ(session->connectedDatabaseName(), pg.database);
+    awaitTask(session->connect(record, pg.database));
+    EXPECT_EQ(driversMade, 1) << "the same key makes no driver";
+
+    awaitTask(session->connect(record, second));
+    EXPECT_EQ(driversMade, 2);
+    EXPECT_EQ(awaitTask(currentDatabase(*session, statement)), second);
+
+    // No database named: the key is the keychain id and "|"; nothing is selected.
+    awaitTask(session->connect(record, QString()));
+    EXPECT_EQ(driversMade, 3);
+    EXPECT_EQ(session->connectedDatabaseName(), "");
+    EXPECT_EQ(awaitTask(currentDatabase(*session, statement)), pg.database);
+}
+
+TEST_F(AgentSession, AFailedConnectOrDatabaseSelectionKeepsTheHeldDriver)
+{
+    TAVO_REQUIRE_SERVER(pg, "TAVO_TEST_PG");
+    const QString second = createDatabase(pg);
+    session = std::make_unique<AgentDriverSession>(preparer(), keychain);
+    const auto record = postgres(pg, pg.password);
+    const QString statement = QStringLiteral("SELECT current_database()");
+    awaitTask(session->connect(record, second));
+
+    const auto selection = caught<DatabaseError>([&] { awaitTask(session->connect(record, "tavo_no_such_database")); });
+    ASSERT_TRUE(selection) << "a failed selection fails the connect";
+    EXPECT_EQ(session->connectedDatabaseName(), second);
+    EXPECT_EQ(awaitTask(currentDatabase(*session, statement)), second);
+
+    const auto wrongPassword = postgres(pg, "wrong-password");
+    const auto login = caught<DatabaseError>([&] { awaitTask(session->connect(wrongPassword, pg.database)); });
+    ASSERT_TRUE(login);
+    EXPECT_EQ(session->connectedKeychainId(), record->keychainId());
+    EXPECT_EQ(awaitTask(currentDatabase(*session, statement)), second);
+}
+
+TEST_F(AgentSession, MariaDBSelectsTheNamedDatabase)
+{
+    TAVO_REQUIRE_SERVER(mysql, "TAVO_TEST_MYSQL");
+    session = std::make_unique<AgentDriverSession>(preparer(), keychain);
+    const auto record = connection(
+        DatabaseType::mysql, QStringLiteral("mysql://%1@%2:%3/").arg(mysql.user, mysql.host).arg(mysql.port), mysql.password);
+    awaitTask(session->connect(record, mysql.database));
+    EXPECT_EQ(awaitTask(currentDatabase(*session, "SELECT DATABASE()")), mysql.database);
+    const auto missing = caught<DatabaseError>([&] { awaitTask(session->connect(record, "tavo_no_such_database")); });
+    EXPECT_TRUE(missing);
+    EXPECT_EQ(awaitTask(currentDatabase(*session, "SELECT DATABASE()")), mysql.database);
+}
+
+TEST_F(AgentSession, SQLiteNeverSelectsADatabase)
+{
+    QTemporaryFile file(folder.filePath("agent-XXXXXX.db"));
+    ASSERT_TRUE(file.open());
+    file.close();
+    session = std::make_unique<AgentDriverSession>(preparer(), keychain);
+    const auto record = connection(DatabaseType::sqlite, file.fileName(), QString());
+    awaitTask(session->connect(record, "main"));
+    EXPECT_EQ(session->connectedDatabaseName(), "");
+    awaitTask(session->connect(record, "anything else"));
+    EXPECT_EQ(driversMade, 1);
+    EXPECT_EQ(awaitTask(currentDatabase(*session, "SELECT 6 * 7")), "42");
+}
+
+TEST_F(AgentSession, ATunnelledConnectionGoesThroughATunnelOfItsOwnStoppedWithItsDriver)
+{
+    TAVO_REQUIRE_SERVER(ssh, "TAVO_TEST_SSH");
+    TAVO_REQUIRE_SERVER(pg, "TAVO_TEST_PG");
+    const QString second = createDatabase(pg);
+    session = std::make_unique<AgentDriverSession>(preparer(), keychain);
+    const auto record = postgres(pg, pg.password);
+    record->setSshEnabled(true);
+    record->setSshHost(ssh.host);
+    record->setSshPort(QString::number(ssh.port));
+    record->setSshUsername(ssh.user);
+    record->setSshAuthMethodRawValue(rawValue(SSHAuthMethod::privateKey));
+    record->setSshPrivateKeyPath(qEnvironmentVariable("TAVO_TEST_SSH_KEY"));
+    keychain.set(qEnvironmentVariable("TAVO_TEST_SSH_KEY_PASSPHRASE"), record->sshKeyPassphraseAccount());
+    const QString statement = QStringLiteral("SELECT current_database()");
+
+    awaitTask(session->connect(record, pg.database));
+    const auto first = session->tunnelID();
+    ASSERT_TRUE(first);
+    EXPECT_TRUE(tunnels.hasTunnel(*first));
+    EXPECT_EQ(awaitTask(currentDatabase(*session, statement)), pg.database);
+
+    awaitTask(session->connect(record, second));
+    const auto next = session->tunnelID();
+    ASSERT_TRUE(next);
+    EXPECT_NE(*next, *first);
+    EXPECT_FALSE(tunnels.hasTunnel(*first)) << "the replaced driver's tunnel stops with it";
+    EXPECT_EQ(awaitTask(currentDatabase(*session, statement)), second);
+
+    const auto failed = caught<DatabaseError>([&] { awaitTask(session->connect(record, "tavo_no_such_database")); });
+    EXPECT_TRUE(failed);
+    EXPECT_EQ(tunnels.tunnelCount(), 1) << "a failed connect's tunnel is stopped";
+
+    session.reset();
+    EXPECT_EQ(tunnels.tunnelCount(), 0);
+}
+
+TEST_F(AgentSession, ServesOneCallerAtATimeInTheOrderTheyCame)
+{
+    session = std::make_unique<AgentDriverSession>(preparer(), keychain);
+    QStringList order;
+    bool done = false;
+    awaitTask(threeCallers(session.get(), &order, &done));
+    EXPECT_TRUE(done);
+    EXPECT_EQ(order, (QStringList{"start a", "end a", "start b", "end b", "start c", "end c"}));
+}
+
+TEST_F(AgentSession, ACancelEndsTheStatementTheSessionRuns)
+{
+    TAVO_REQUIRE_SERVER(pg, "TAVO_TEST_PG");
+    session = std::make_unique<AgentDriverSession>(preparer(), keychain);
+    awaitTask(session->connect(postgres(pg, pg.password), pg.database));
+    const auto started = std::chrono::steady_clock::now();
+    QTimer::singleShot(300, [this] { session->cancelRunningStatement(); });
+    const auto cancelled = caught<DatabaseError>([&] { awaitTask(currentDatabase(*session, "SELECT pg_sleep(30)::text")); });
+    ASSERT_TRUE(cancelled);
+    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(10));
+    EXPECT_EQ(awaitTask(currentDatabase(*session, "SELECT 'still here'")), "still here");
+}
+
+} // namespace

@@ -1,0 +1,178 @@
+#include "support/QStringPrinting.h"
+
+#include "services/agent/AgentStoredMarkup.h"
+#include "services/agent/AgentToolCallDisplay.h"
+
+#include <QTimeZone>
+
+#include <gtest/gtest.h>
+
+using namespace agent_markup;
+
+namespace {
+
+const QDateTime start = QDateTime::fromMSecsSinceEpoch(1'700'000'000'000, QTimeZone::utc());
+
+TEST(AgentStoredMarkup, ReasoningDurationTruncatesToWholeSecondsAndIsAtLeastOne)
+{
+    const struct {
+        std::optional<QDateTime> start;
+        qint64 elapsedMs;
+        qint64 seconds;
+    } cases[] = {
+        {start, 400, 1}, {start, 7900, 7}, {start, 0, 1}, {start, 61'000, 61}, {std::nullopt, 90'000, 1},
+        {start, -5000, 1}, // a clock that went back
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(reasoningDuration(c.start, start.addMSecs(c.elapsedMs)), c.seconds) << c.elapsedMs;
+}
+
+TEST(AgentStoredMarkup, ElementsEscapeTheirBodiesAndNames)
+{
+    const struct {
+        QString reasoning;
+        QString element;
+    } thinkingCases[] = {
+        {"plain", "<thinking duration=\"3\">\nplain\n</thinking>\n"},
+        {"a < b && c", "<thinking duration=\"3\">\na &lt; b &amp;&amp; c\n</thinking>\n"},
+        {"x </thinking> y", "<thinking duration=\"3\">\nx &lt;/thinking> y\n</thinking>\n"},
+        {"&lt; stays text", "<thinking duration=\"3\">\n&amp;lt; stays text\n</thinking>\n"},
+    };
+    for (const auto &c : thinkingCases)
+        EXPECT_EQ(thinkingElement(c.reasoning, 3), c.element);
+
+    const struct {
+        QString name;
+        QString label;
+        QString element;
+    } toolCases[] = {
+        {"run_query", "SELECT 1", "<tool_call name=\"run_query\">SELECT 1</tool_call>\n"},
+        {"run_query", "SELECT * FROM t WHERE a < 3 & b", "<tool_call name=\"run_query\">SELECT * FROM t WHERE a &lt; 3 &amp; b</tool_call>\n"},
+        {"odd\"name>", "x", "<tool_call name=\"odd&quot;name&gt;\">x</tool_call>\n"},
+    };
+    for (const auto &c : toolCases)
+        EXPECT_EQ(toolCallElement(c.name, c.label), c.element);
+}
+
+TEST(AgentStoredMarkup, DecodingGivesBackWhatWasEscaped)
+{
+    for (const QString text : {QString("a < b"), QString("&amp; literally"), QString("\"q\" > p"), QString("</thinking>"),
+                               QString("& alone"), QString("&unknown;")}) {
+        EXPECT_EQ(decoded(escaped(text)), text);
+        EXPECT_EQ(decoded(escaped(text, true)), text);
+    }
+}
+
+TEST(AgentStoredMarkup, StrippingRemovesEveryElementWhateverItsBodyHeld)
+{
+    const struct {
+        QString stored;
+        QString stripped;
+    } cases[] = {
+        {thinkingElement("why", 2) + "Answer", "Answer"},
+        {"Before\n" + toolCallElement("run_query", "a < b") + "After", "Before\nAfter"},
+        {thinkingElement("x </thinking> y", 1) + "Kept", "Kept"},
+        // Lazy matching: text between two elements survives.
+        {thinkingElement("one", 1) + "middle " + thinkingElement("two", 1) + "end", "middle end"},
+        {toolCallElement("a", "x") + toolCallElement("b", "y") + "\n\n\ntail", "tail"},
+        // Elements written without escaping are left alone when their body holds "<".
+        {"<tool_call name=\"q\">a < b</tool_call>\n", "<tool_call name=\"q\">a < b</tool_call>\n"},
+        {"no markup at all", "no markup at all"},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(stripStoredMarkup(c.stored), c.stripped) << c.stored.toStdString();
+}
+
+TEST(AgentStoredMarkup, PlainTextTrimsAndDropsElements)
+{
+    EXPECT_EQ(plainText(AgentMessageRole::user, "  hello \n"), "hello");
+    EXPECT_EQ(plainText(AgentMessageRole::user, "<thinking>x</thinking>"), "<thinking>x</thinking>");
+    EXPECT_EQ(plainText(AgentMessageRole::assistant, thinkingElement("r", 1) + toolCallElement("t", "l")), "");
+    EXPECT_EQ(plainText(AgentMessageRole::assistant, thinkingElement("r", 1) + "  Done.  \n"), "Done.");
+}
+
+TEST(AgentStoredMarkup, StreamingPartsSerializeInTheirStoredForms)
+{
+    const QDateTime now = start.addMSecs(4500);
+    EXPECT_EQ(serializeStreamingPart(StreamingPart::text("a < b"), start, now), "a < b");
+    EXPECT_EQ(serializeStreamingPart(StreamingPart::thinking("r"), start, now), thinkingElement("r", 4));
+    EXPECT_EQ(serializeStreamingPart(StreamingPart::thinking("r"), std::nullopt, now), thinkingElement("r", 1));
+    EXPECT_EQ(serializeStreamingPart(StreamingPart::toolCall({"id", "list_tables", "Listing all tables", "tablecells", true, 1}),
+                                     start, now),
+              toolCallElement("list_tables", "Listing all tables"));
+}
+
+TEST(ToolCallDisplay, LabelsComeFromTheArgumentsOrFallBack)
+{
+    const struct {
+        QString tool;
+        QString arguments;
+        QString label;
+    } cases[] = {
+        {"list_databases", "{}", "Listing databases"},
+        {"list_tables", R"({"schema_name":"sales"})", "Listing tables in sales"},
+        {"list_tables", R"({"schema_name":3})", "Listing all tables"},
+        {"list_tables", "not json", "Listing all tables"},
+        {"list_tables", R"(["schema_name"])", "Listing all tables"},
+        {"get_table_schema", R"({"table_name":"orders"})", "Reading orders schema"},
+        {"get_table_schema", "{}", "Reading table schema"},
+        {"run_query", R"({"query":"  SELECT *\n  FROM orders  "})", "SELECT * FROM orders"},
+        {"run_query", R"({"query":"   "})", "Running query"},
+        {"run_write_query", "{}", "Modifying data"},
+        {"open_query_tab", R"({"query":"x"})", "Opening results in a query tab"},
+        {"set_notebook_info", R"({"title":"Revenue"})", "Setting title: Revenue"},
+        {"set_notebook_info", "{}", "Setting notebook info"},
+        {"list_notebook_blocks", "{}", "Listing existing blocks"},
+        {"create_chart_block", R"({"title":" Sales "})", " Sales "},
+        {"create_single_value_block", "{}", "Single Value"},
+        {"create_text_block", "{}", "Text block"},
+        {"create_query_block", "{}", "Query block"},
+        {"update_chart_block", R"({"title":"A"})", "Updating: A"},
+        {"update_single_value_block", "{}", "Updating metric"},
+        {"update_text_block", "{}", "Updating text block"},
+        {"update_query_block", "{}", "Updating query"},
+        {"arrange_dashboard", R"({"blocks":[1]})", "Arranging 1 blocks"},
+        {"arrange_dashboard", R"({"blocks":[1,2,3]})", "Arranging 3 blocks"},
+        {"arrange_dashboard", R"({"blocks":"x"})", "Arranging 0 blocks"},
+        {"get_convex_query_guide", "{}", "Get Convex Query Guide"},
+        {"SHOUT_loud", "{}", "Shout Loud"},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(toolCallDisplayInfo(c.tool, c.arguments).label, c.label) << c.tool.toStdString() << " " << c.arguments.toStdString();
+}
+
+TEST(ToolCallDisplay, SymbolsFollowTheToolOrItsGroup)
+{
+    const std::pair<QString, QString> cases[] = {
+        {"list_databases", "cylinder.split.1x2"}, {"run_query", "rectangle.and.text.magnifyingglass"},
+        {"create_block", "chart.bar"},            {"update_block", "pencil"},
+        {"update_text_block", "text.append"},     {"get_convex_query_guide", "gearshape"},
+    };
+    for (const auto &[tool, symbol] : cases) {
+        EXPECT_EQ(toolSymbolName(tool), symbol);
+        EXPECT_EQ(toolCallDisplayInfo(tool, "{}").symbolName, symbol);
+    }
+}
+
+TEST(ToolCallDisplay, QueryPreviewIsOneLineOfAtMostSixtyCharacters)
+{
+    const QString sixty(60, u'a');
+    const QString family = QString::fromUtf8("👨‍👩‍👧");
+    const struct {
+        QString statement;
+        QString preview;
+    } cases[] = {
+        {"", ""},
+        {" \n\t ", ""},
+        {"SELECT\t1\n\nFROM   t", "SELECT 1 FROM t"},
+        {sixty, sixty},
+        {sixty + "b", QString(57, u'a') + "..."},
+        // Cut by perceived characters: a family emoji is one.
+        {QString(58, u'x') + family + family + family, QString(57, u'x') + "..."},
+        {QString(56, u'x') + family + "yyyy", QString(56, u'x') + family + "..."},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(queryPreview(c.statement), c.preview) << c.statement.toStdString();
+}
+
+} // namespace
