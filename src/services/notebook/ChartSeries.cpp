@@ -1,8 +1,9 @@
 #include "services/notebook/ChartSeries.h"
 
+#include "platform/Graphemes.h"
+
 #include <QHash>
 #include <QSet>
-#include <QTextBoundaryFinder>
 
 #include <algorithm>
 #include <cmath>
@@ -20,28 +21,31 @@ QString pairKey(const QString &x, const QString &series)
 
 } // namespace
 
-QStringList orderedSeriesNames(const QList<ChartDataPoint> &points)
+namespace {
+
+// The distinct texts of one field of the points, in order of first appearance.
+QStringList distinctInOrder(const QList<ChartDataPoint> &points, QString ChartDataPoint::*field)
 {
-    QStringList names;
+    QStringList texts;
     QSet<QString> seen;
     for (const ChartDataPoint &point : points)
-        if (!seen.contains(point.series)) {
-            seen.insert(point.series);
-            names.append(point.series);
+        if (!seen.contains(point.*field)) {
+            seen.insert(point.*field);
+            texts.append(point.*field);
         }
-    return names;
+    return texts;
+}
+
+} // namespace
+
+QStringList orderedSeriesNames(const QList<ChartDataPoint> &points)
+{
+    return distinctInOrder(points, &ChartDataPoint::series);
 }
 
 QStringList orderedCategories(const QList<ChartDataPoint> &points)
 {
-    QStringList categories;
-    QSet<QString> seen;
-    for (const ChartDataPoint &point : points)
-        if (!seen.contains(point.x)) {
-            seen.insert(point.x);
-            categories.append(point.x);
-        }
-    return categories;
+    return distinctInOrder(points, &ChartDataPoint::x);
 }
 
 QList<ChartDataPoint> zeroFilledPoints(const QList<ChartDataPoint> &points)
@@ -74,24 +78,11 @@ QList<ChartDataPoint> percentStackedPoints(const QList<ChartDataPoint> &points)
     return fractions;
 }
 
-qsizetype characterCount(const QString &text)
-{
-    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
-    qsizetype count = 0;
-    while (finder.toNextBoundary() > 0)
-        ++count;
-    return count;
-}
-
 QString shortenedCategoryLabel(const QString &text)
 {
-    if (characterCount(text) < shortenFrom)
+    if (graphemeCount(text) < shortenFrom)
         return text;
-    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
-    qsizetype end = 0;
-    for (qsizetype kept = 0; kept < shortenedKeep; ++kept)
-        end = finder.toNextBoundary();
-    return text.left(end) + QChar(0x2026);
+    return graphemePrefix(text, shortenedKeep) + QChar(0x2026);
 }
 
 qsizetype xAxisLabelStride(const QList<ChartDataPoint> &points, double width)
@@ -103,7 +94,7 @@ qsizetype xAxisLabelStride(const QList<ChartDataPoint> &points, double width)
     for (const ChartDataPoint &point : points) {
         auto it = lengths.find(point.x);
         if (it == lengths.end()) {
-            const qsizetype count = characterCount(point.x);
+            const qsizetype count = graphemeCount(point.x);
             it = lengths.insert(point.x, count >= shortenFrom ? shortenedKeep + 1 : count);
         }
         widest = std::max(widest, *it);

@@ -20,7 +20,5 @@ QList<ChartDataPoint> percentStackedPoints(const QList<ChartDataPoint> &points);
 
 // A category label as drawn: 17 characters or more become the first 14 and "…".
 QString shortenedCategoryLabel(const QString &text);
-// The number of user-perceived characters.
-qsizetype characterCount(const QString &text);
 // The step between drawn category labels that lets them fit the width; 1 or more.
 qsizetype xAxisLabelStride(const QList<ChartDataPoint> &points, double width);
