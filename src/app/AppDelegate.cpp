@@ -66,9 +66,11 @@ AppDelegate::AppDelegate(UserDefaults &defaults, QString storePath, std::shared_
       m_formatters(std::make_unique<QueryFormatters>()),
       m_signIn(std::make_unique<WorkOSAuthService>(
           defaults, m_keychain, *m_analytics, [](const QUrl &url) { QDesktopServices::openUrl(url); },
-          NotificationCenter::instance()))
+          m_notifications))
 {
     m_environment.userDefaults = &m_defaults;
+    m_environment.notifications = &m_notifications;
+    m_interface.followRowColors(m_defaults, m_notifications);
     m_environment.keychain = &m_keychain;
     m_environment.queryHistoryKeyring = &m_queryHistoryKeyring;
     m_environment.clipboardText = [] { return QGuiApplication::clipboard()->text(); };
@@ -217,7 +219,7 @@ void AppDelegate::toggleSidebar()
 
 void AppDelegate::toggleRightSidebar()
 {
-    NotificationCenter::instance().post(AppNotification::toggleRightSidebar);
+    m_notifications.post(AppNotification::toggleRightSidebar);
 }
 
 void AppDelegate::showAboutPanel()
@@ -531,5 +533,5 @@ void AppDelegate::openSQLiteConnection(std::shared_ptr<Connection> connection, b
 
 bool AppDelegate::handleCallbackURL(const QUrl &url)
 {
-    return OpenedURLRouting::routeCallback(url, m_pendingAuthorizations);
+    return OpenedURLRouting::routeCallback(url, m_pendingAuthorizations, m_notifications);
 }

@@ -3,6 +3,7 @@
 #include "app/StatusItemHost.h"
 #include "app/TitlebarTabsWindow.h"
 #include "platform/KeychainHelper.h"
+#include "platform/NotificationCenter.h"
 #include "platform/ObjectStore.h"
 #include "services/CrashReporter.h"
 #include "services/PendingAuthorizations.h"
@@ -131,6 +132,7 @@ private:
 
     UserDefaults &m_defaults;
     QString m_storePath;
+    NotificationCenter m_notifications;
     std::unique_ptr<ObjectStore> m_store;
     std::unique_ptr<SSHTunnelService> m_tunnelService;
     KeychainHelper m_keychain;
@@ -140,9 +142,9 @@ private:
     std::unique_ptr<QueryFormatters> m_formatters;
     std::unique_ptr<WorkOSAuthService> m_signIn;
     PendingAuthorizations m_pendingAuthorizations;
-    SidebarItemRegistry m_sidebarItems;
+    SidebarItemRegistry m_sidebarItems{m_notifications};
     CrashReporter m_crashReporter;
-    InterfaceState m_interface;
+    InterfaceState m_interface{m_notifications};
     UpdaterManager m_updater{m_defaults};
     // Reaches m_environment, declared below, only once its window is built.
     SettingsWindowController m_settings{m_interface.environment(), m_environment,

@@ -13,8 +13,8 @@
 
 #include <cmath>
 
-FilterBar::FilterBar(QWidget *parent, UserDefaults *defaults)
-    : QWidget(parent), m_defaults(defaults)
+FilterBar::FilterBar(NotificationCenter &notifications, QWidget *parent, UserDefaults *defaults)
+    : QWidget(parent), m_notifications(notifications), m_defaults(defaults)
 {
     setObjectName(QStringLiteral("FilterBar"));
     const double stored = defaults ? defaults->doubleValue(valueFieldWidthKey, 0) : 0;
@@ -58,8 +58,8 @@ FilterBar::FilterBar(QWidget *parent, UserDefaults *defaults)
         if (self)
             self->persistValueFieldWidth();
     };
-    NotificationCenter::instance().observe(this, AppNotification::toggleFilterBuilder,
-                                           [this](const QVariantMap &info) { handleToggleFilterBuilder(info); });
+    m_notifications.observe(this, AppNotification::toggleFilterBuilder,
+                            [this](const QVariantMap &info) { handleToggleFilterBuilder(info); });
     QWidget::hide();
     layoutContent();
 }
@@ -325,9 +325,9 @@ void FilterBar::hide(bool notify)
         onLayoutInvalidated();
     reportHeight(true);
     if (notify && tabID && window())
-        NotificationCenter::instance().post(didCloseNotification,
-                                            {{AppNotification::Key::object, QVariant::fromValue<QObject *>(window())},
-                                             {AppNotification::Key::tabID, QVariant::fromValue(*tabID)}});
+        m_notifications.post(didCloseNotification,
+                             {{AppNotification::Key::object, QVariant::fromValue<QObject *>(window())},
+                              {AppNotification::Key::tabID, QVariant::fromValue(*tabID)}});
 }
 
 void FilterBar::handleToggleFilterBuilder(const QVariantMap &info)

@@ -62,7 +62,8 @@ void makeTransparentField(QLineEdit *field)
 
 } // namespace
 
-SchemaModeViewHeader::SchemaModeViewHeader(const QString &tableName, SchemaModificationTracker *tracker, QWidget *parent)
+SchemaModeViewHeader::SchemaModeViewHeader(const QString &tableName, SchemaModificationTracker *tracker,
+                                           NotificationCenter &notifications, QWidget *parent)
     : QWidget(parent), m_tableName(tableName), m_tracker(tracker)
 {
     setObjectName(QStringLiteral("SchemaModeViewHeader"));
@@ -149,8 +150,8 @@ SchemaModeViewHeader::SchemaModeViewHeader(const QString &tableName, SchemaModif
     connect(m_clearSearch, &QToolButton::clicked, m_searchField, &QLineEdit::clear);
     if (m_tracker)
         connect(m_tracker, &SchemaModificationTracker::changed, this, &SchemaModeViewHeader::refresh);
-    NotificationCenter::instance().observe(this, AppNotification::appAppearanceDidChange,
-                                           [this](const QVariantMap &) { applyAppearance(); });
+    notifications.observe(this, AppNotification::appAppearanceDidChange,
+                          [this](const QVariantMap &) { applyAppearance(); });
     applyAppearance();
     refresh();
 }

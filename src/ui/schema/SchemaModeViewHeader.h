@@ -4,6 +4,7 @@
 #include <QPointer>
 #include <QWidget>
 
+class NotificationCenter;
 class QLabel;
 class QLineEdit;
 class QToolButton;
@@ -15,7 +16,8 @@ class StyledButton;
 class SchemaModeViewHeader : public QWidget {
     Q_OBJECT
 public:
-    SchemaModeViewHeader(const QString &tableName, SchemaModificationTracker *tracker, QWidget *parent = nullptr);
+    SchemaModeViewHeader(const QString &tableName, SchemaModificationTracker *tracker,
+                         NotificationCenter &notifications, QWidget *parent = nullptr);
 
     // The name as loaded, never the pending new one.
     QString tableName() const { return m_tableName; }

@@ -136,7 +136,8 @@ void SidebarItemButton::contextMenuEvent(QContextMenuEvent *event)
 
 // - The rail
 
-NavigationSidebarViewController::NavigationSidebarViewController(QWidget *parent) : QWidget(parent)
+NavigationSidebarViewController::NavigationSidebarViewController(NotificationCenter &notifications, QWidget *parent)
+    : QWidget(parent), m_notifications(notifications)
 {
     setObjectName(QStringLiteral("NavigationSidebarViewController"));
     setFixedWidth(railWidth);
@@ -180,12 +181,11 @@ NavigationSidebarViewController::NavigationSidebarViewController(QWidget *parent
             });
         };
     };
-    NotificationCenter::instance().observe(this, AppNotification::sidebarItemsDidChange,
-                                           later(&NavigationSidebarViewController::reloadItemButtons));
-    NotificationCenter::instance().observe(this, AppNotification::tabDidChange,
-                                           later(&NavigationSidebarViewController::updateSelection));
-    NotificationCenter::instance().observe(this, AppNotification::appAppearanceDidChange,
-                                           [this](const QVariantMap &) { update(); });
+    m_notifications.observe(this, AppNotification::sidebarItemsDidChange,
+                            later(&NavigationSidebarViewController::reloadItemButtons));
+    m_notifications.observe(this, AppNotification::tabDidChange,
+                            later(&NavigationSidebarViewController::updateSelection));
+    m_notifications.observe(this, AppNotification::appAppearanceDidChange, [this](const QVariantMap &) { update(); });
     QTimer::singleShot(0, this, &NavigationSidebarViewController::reloadItemButtons);
 }
 

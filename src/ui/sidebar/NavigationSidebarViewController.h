@@ -9,6 +9,7 @@
 #include <functional>
 #include <optional>
 
+class NotificationCenter;
 class ConnectionInstance;
 class IconButton;
 class QFrame;
@@ -57,7 +58,7 @@ class NavigationSidebarViewController : public QWidget {
 public:
     static constexpr int railWidth = 50;
 
-    explicit NavigationSidebarViewController(QWidget *parent = nullptr);
+    explicit NavigationSidebarViewController(NotificationCenter &notifications, QWidget *parent = nullptr);
 
     // Set before the rail is shown.
     SidebarViewModel *sidebarViewModel = nullptr;
@@ -78,6 +79,7 @@ public:
     QMenu *makeNotebookMenu(const QUuid &id);
 
 private:
+    NotificationCenter &m_notifications;
     SidebarItemButton *makeItemButton(const SidebarItem &item);
     void itemButtonTapped(SidebarItemButton *button);
 

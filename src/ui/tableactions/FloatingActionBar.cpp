@@ -22,7 +22,8 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
-FloatingActionBar::FloatingActionBar(QWidget *parent) : QWidget(parent)
+FloatingActionBar::FloatingActionBar(NotificationCenter &notifications, QWidget *parent)
+    : QWidget(parent), m_notifications(notifications)
 {
     setObjectName(QStringLiteral("FloatingActionBar"));
     setAttribute(Qt::WA_StyledBackground);
@@ -130,14 +131,14 @@ FloatingActionBar::FloatingActionBar(QWidget *parent) : QWidget(parent)
         const QVariant name = info.value(AppNotification::Key::tableName);
         return name.typeId() == QMetaType::QString && name.toString() == tableName;
     };
-    NotificationCenter::instance().observe(this, AppNotification::addNewRecord, [this, forThisTable](const QVariantMap &info) {
+    m_notifications.observe(this, AppNotification::addNewRecord, [this, forThisTable](const QVariantMap &info) {
         if (forThisTable(info))
             QTimer::singleShot(0, this, [this] {
                 if (onNewRecord)
                     onNewRecord();
             });
     });
-    NotificationCenter::instance().observe(this, AppNotification::tableRefresh, [this, forThisTable](const QVariantMap &info) {
+    m_notifications.observe(this, AppNotification::tableRefresh, [this, forThisTable](const QVariantMap &info) {
         if (forThisTable(info))
             QTimer::singleShot(0, this, [this] {
                 if (onRefresh)
@@ -222,7 +223,7 @@ void FloatingActionBar::dropPendingDeletions()
     if (!m_tracker || !m_tracker->hasDeletedRows())
         return;
     m_tracker->clearModifications({RowModificationType::delete_});
-    NotificationCenter::instance().post(AppNotification::tableReloadData, {{AppNotification::Key::tableName, tableName}});
+    m_notifications.post(AppNotification::tableReloadData, {{AppNotification::Key::tableName, tableName}});
 }
 
 void FloatingActionBar::toggleFilterBuilder()
@@ -230,9 +231,9 @@ void FloatingActionBar::toggleFilterBuilder()
     QWidget *window = WindowReader::windowOf(this);
     if (!window)
         return;
-    NotificationCenter::instance().post(AppNotification::toggleFilterBuilder,
-                                        {{AppNotification::Key::object, QVariant::fromValue<QObject *>(window)},
-                                         {AppNotification::Key::tabID, QVariant::fromValue(tabID)}});
+    m_notifications.post(AppNotification::toggleFilterBuilder,
+                         {{AppNotification::Key::object, QVariant::fromValue<QObject *>(window)},
+                          {AppNotification::Key::tabID, QVariant::fromValue(tabID)}});
 }
 
 void FloatingActionBar::setState(int page, qint64 rowCount, int pendingChanges, bool isProcessingUpdates,

@@ -11,6 +11,7 @@
 #include <functional>
 #include <optional>
 
+class NotificationCenter;
 class AISearchView;
 class TableModificationTracker;
 class CommandPalette;
@@ -31,7 +32,7 @@ public:
 
     enum class Mode { normal, commandPalette, aiSearch };
 
-    explicit FloatingActionBar(QWidget *parent = nullptr);
+    explicit FloatingActionBar(NotificationCenter &notifications, QWidget *parent = nullptr);
 
     QPointer<ConnectionInstance> instance;
     QUuid tabID;
@@ -76,6 +77,7 @@ public:
     CommandPaletteCollectionsList *commandPaletteList() const { return m_paletteList; }
 
 private:
+    NotificationCenter &m_notifications;
     void refreshLabels();
 
     int m_page = 1;

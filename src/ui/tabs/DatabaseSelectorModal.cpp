@@ -197,8 +197,10 @@ QSize DatabaseSelectorRowDelegate::sizeHint(const QStyleOptionViewItem &, const 
 }
 
 DatabaseSelectorModal::DatabaseSelectorModal(DatabaseService *databaseService, DatabaseType databaseType,
-                                             ConnectionInstance *instance, QWidget *parent)
-    : QWidget(parent), m_databaseService(databaseService), m_databaseType(databaseType), m_instance(instance)
+                                             ConnectionInstance *instance, NotificationCenter &notifications,
+                                             QWidget *parent)
+    : QWidget(parent), m_notifications(notifications), m_databaseService(databaseService), m_databaseType(databaseType),
+      m_instance(instance)
 {
     setObjectName(QStringLiteral("DatabaseSelectorModal"));
     setFixedSize(width, height);
@@ -363,8 +365,8 @@ DatabaseSelectorModal::DatabaseSelectorModal(DatabaseService *databaseService, D
         if (onCancel)
             onCancel();
     });
-    NotificationCenter::instance().observe(this, AppNotification::appAppearanceDidChange,
-                                           [this](const QVariantMap &) { applyColors(); });
+    m_notifications.observe(this, AppNotification::appAppearanceDidChange,
+                            [this](const QVariantMap &) { applyColors(); });
     applyColors();
     applyState();
 }

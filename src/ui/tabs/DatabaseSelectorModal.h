@@ -12,6 +12,7 @@
 #include <array>
 #include <functional>
 
+class NotificationCenter;
 class ConnectionInstance;
 class DatabaseService;
 class QLabel;
@@ -57,7 +58,7 @@ public:
 
     // The instance is what the create-database form works on; it may be null (no form then).
     DatabaseSelectorModal(DatabaseService *databaseService, DatabaseType databaseType, ConnectionInstance *instance,
-                          QWidget *parent = nullptr);
+                          NotificationCenter &notifications, QWidget *parent = nullptr);
 
     std::function<void(const DatabaseWrapper &)> onSelection;
     std::function<void()> onCreateNew;
@@ -93,6 +94,7 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    NotificationCenter &m_notifications;
     static QCoro::Task<> runLoad(QPointer<DatabaseSelectorModal> self, quint64 attempt);
     void applyState();
     void applyFilter();

@@ -79,24 +79,24 @@ OpenQuicklyMatchList::OpenQuicklyMatchList(QWidget *parent) : QListView(parent)
     setViewportMargins(0, 0, 0, -OpenQuicklyRow::spacing);
 }
 
-EmptyStateViewController::EmptyStateViewController(ConnectionInstance *instance, QWidget *parent)
-    : QWidget(parent), m_instance(instance)
+EmptyStateViewController::EmptyStateViewController(ConnectionInstance *instance, NotificationCenter &notifications,
+                                                   QWidget *parent)
+    : QWidget(parent), m_notifications(notifications), m_instance(instance)
 {
     setObjectName(QStringLiteral("EmptyStateViewController"));
     buildViews();
     qApp->installEventFilter(this);
     if (m_instance)
-        NotificationCenter::instance().observe(this, AppNotification::connectedDatabaseChanged,
-                                               [this](const QVariantMap &info) {
-                                                   if (info.value(AppNotification::Key::object).value<QObject *>() != m_instance)
-                                                       return;
-                                                   QPointer<EmptyStateViewController> self(this);
-                                                   QTimer::singleShot(0, this, [self] {
-                                                       if (self)
-                                                           self->refreshResults();
-                                                   });
-                                               });
-    NotificationCenter::instance().observe(this, AppNotification::appAppearanceDidChange, [this](const QVariantMap &) {
+        m_notifications.observe(this, AppNotification::connectedDatabaseChanged, [this](const QVariantMap &info) {
+            if (info.value(AppNotification::Key::object).value<QObject *>() != m_instance)
+                return;
+            QPointer<EmptyStateViewController> self(this);
+            QTimer::singleShot(0, this, [self] {
+                if (self)
+                    self->refreshResults();
+            });
+        });
+    m_notifications.observe(this, AppNotification::appAppearanceDidChange, [this](const QVariantMap &) {
         QPointer<EmptyStateViewController> self(this);
         QTimer::singleShot(0, this, [self] {
             if (!self)
@@ -212,7 +212,7 @@ void EmptyStateViewController::tearDown()
 {
     m_tornDown = true;
     qApp->removeEventFilter(this);
-    NotificationCenter::instance().disconnect(this);
+    m_notifications.disconnect(this);
 }
 
 QList<ClickableRowView *> EmptyStateViewController::recentRows() const
@@ -478,7 +478,7 @@ bool EmptyStateViewController::handleKeyDown(QKeyEvent *event)
 {
     const Qt::KeyboardModifiers modifiers = KeyShortcuts::significant(event->modifiers());
     if (modifiers == Qt::ControlModifier && event->key() == Qt::Key_K) {
-        NotificationCenter::instance().post(
+        m_notifications.post(
             AppNotification::switchDatabaseShortcut,
             {{AppNotification::Key::object, QVariant::fromValue<QObject *>(WindowReader::windowOf(this))}});
         return true;

@@ -11,6 +11,7 @@
 
 #include <optional>
 
+class NotificationCenter;
 class ConnectionInstance;
 class ClickableRowView;
 class OpenQuicklyMatchModel;
@@ -36,7 +37,8 @@ public:
     static constexpr int recentRowsShown = 6;
     static constexpr int highestMatchList = 320;
 
-    explicit EmptyStateViewController(ConnectionInstance *instance, QWidget *parent = nullptr);
+    explicit EmptyStateViewController(ConnectionInstance *instance, NotificationCenter &notifications,
+                                      QWidget *parent = nullptr);
     ~EmptyStateViewController() override;
 
     // Drops the page's key handling and observers before it is discarded.
@@ -67,6 +69,7 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    NotificationCenter &m_notifications;
     void buildViews();
     void applyContainerColors();
     void searchTextDidChange();

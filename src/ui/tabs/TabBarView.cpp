@@ -103,8 +103,9 @@ void NonDraggingView::paintEvent(QPaintEvent *)
     TabButtonView::paintSelectedShape(painter, QRectF(tab), AppearanceService::isDarkFor(this));
 }
 
-TabBarView::TabBarView(ConnectionInstance *instance, AppViewModel *appViewModel, QWidget *parent)
-    : QWidget(parent), m_instance(instance), m_appViewModel(appViewModel)
+TabBarView::TabBarView(ConnectionInstance *instance, AppViewModel *appViewModel, NotificationCenter &notifications,
+                       QWidget *parent)
+    : QWidget(parent), m_notifications(notifications), m_instance(instance), m_appViewModel(appViewModel)
 {
     setObjectName(QStringLiteral("TabBarView"));
     m_dragState.onFramesNeedUpdate = [this] { registerTabFrames(); };
@@ -155,7 +156,7 @@ void TabBarView::setupViews()
     connect(m_nextButton, &QAbstractButton::clicked, this, [this] { selectRelativeTab(true); });
     connect(m_newTabButton, &QAbstractButton::clicked, this, &TabBarView::newTabAction);
     connect(m_sidebarToggleButton, &QAbstractButton::clicked, this,
-            [] { NotificationCenter::instance().post(AppNotification::toggleRightSidebar); });
+            [this] { m_notifications.post(AppNotification::toggleRightSidebar); });
     layoutControls();
 }
 
@@ -179,9 +180,9 @@ void TabBarView::setupObservers()
     if (m_appViewModel)
         connect(m_appViewModel, &AppViewModel::rightSidebarVisibleChanged, this,
                 [this] { QTimer::singleShot(0, this, &TabBarView::updateSidebarToggleAppearance); });
-    NotificationCenter::instance().observe(this, AppNotification::appAppearanceDidChange,
-                                           [this](const QVariantMap &) { refreshAppearance(); });
-    NotificationCenter::instance().observe(this, AppNotification::sidebarAnimationWillStart, [this](const QVariantMap &info) {
+    m_notifications.observe(this, AppNotification::appAppearanceDidChange,
+                            [this](const QVariantMap &) { refreshAppearance(); });
+    m_notifications.observe(this, AppNotification::sidebarAnimationWillStart, [this](const QVariantMap &info) {
         QWidget *page = WindowReader::windowOf(this);
         if (!page || info.value(AppNotification::Key::object).value<QObject *>() != page)
             return;

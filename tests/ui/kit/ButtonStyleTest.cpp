@@ -1,4 +1,5 @@
 #include "ui/kit/AppearanceService.h"
+#include "platform/NotificationCenter.h"
 #include "ui/kit/EnvironmentMenuLabel.h"
 #include "ui/kit/IconButton.h"
 #include "ui/kit/ReadyMadeButtons.h"
@@ -79,7 +80,8 @@ bool near(const QColor &a, const QColor &b)
 class StyledButtons : public testing::Test {
 protected:
     // The cases switch the appearance freely; each has its own.
-    AppearanceService appearance{AppearanceService::Scope::application};
+    NotificationCenter notifications;
+    AppearanceService appearance{AppearanceService::Scope::application, notifications};
 };
 
 TEST_F(StyledButtons, FillsFollowStyleAppearanceAndState)

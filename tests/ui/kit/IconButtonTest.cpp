@@ -1,4 +1,5 @@
 #include "ui/kit/AppearanceService.h"
+#include "platform/NotificationCenter.h"
 #include "ui/kit/IconButton.h"
 #include "ui/kit/Spinner.h"
 #include "ui/kit/SystemColors.h"
@@ -16,7 +17,8 @@ namespace {
 
 class IconButtons : public testing::Test {
 protected:
-    AppearanceService appearance{AppearanceService::Scope::application};
+    NotificationCenter notifications;
+    AppearanceService appearance{AppearanceService::Scope::application, notifications};
 };
 
 TEST_F(IconButtons, TintFollowsTheStyleUntilACallerPicksOne)

@@ -222,7 +222,7 @@ TEST_F(FakeSections, HistoryListsTheConnectedDatabasesEntries)
     seed("SELECT 1", "main", std::nullopt);
     seed("SELECT * FROM orders", "main", QString("orders"));
     seed("SELECT 2", "other", std::nullopt);
-    auto *list = new QueryHistoryListViewController(instance, &window);
+    auto *list = new QueryHistoryListViewController(instance, *instance->environment().notifications, &window);
     layout->addWidget(list);
     OutlinePage::settle();
     ASSERT_EQ(list->rows().size(), 3);

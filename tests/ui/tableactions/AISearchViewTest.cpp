@@ -207,7 +207,7 @@ TEST_F(AISearch, NotConfiguredSaysSoAndSendsNothing)
 
 TEST_F(AISearch, TheBarSwitchesIntoAndOutOfAISearch)
 {
-    FloatingActionBar bar;
+    FloatingActionBar bar(*instance->environment().notifications);
     bar.instance = instance;
     bar.tableName = "orders";
     QList<std::optional<QString>> loads;
