@@ -8,6 +8,7 @@
 #include "support/QStringPrinting.h"
 #include "support/RenderFolder.h"
 
+#include "platform/NotificationCenter.h"
 #include "ui/kit/AppearanceService.h"
 #include "ui/kit/ChartSeriesPalette.h"
 #include "ui/kit/SystemColors.h"
@@ -71,7 +72,8 @@ QImage render(QWidget &view, const QString &name)
 // Every chart type in light and dark: the pictures land in the render folder to be looked at.
 TEST(ChartViews, RenderInBothAppearances)
 {
-    AppearanceService appearance{AppearanceService::Scope::application};
+    NotificationCenter notifications;
+    AppearanceService appearance{AppearanceService::Scope::application, notifications};
     for (const bool dark : {false, true}) {
         appearance.setMode(dark ? AppearanceMode::dark : AppearanceMode::light);
         const QString suffix = dark ? QStringLiteral("-dark") : QStringLiteral("-light");
@@ -212,7 +214,8 @@ TEST(ChartViews, ColumnsGroupStackAndNormalise)
     const QLocale before;
     QLocale::setDefault(QLocale(QLocale::English));
     const QList<ChartDataPoint> points{point("Jan", 30, "North"), point("Jan", 10, "South"), point("Feb", 5, "North")};
-    AppearanceService appearance{AppearanceService::Scope::application};
+    NotificationCenter notifications;
+    AppearanceService appearance{AppearanceService::Scope::application, notifications};
     const struct {
         ChartType type;
         bool stacked;
@@ -256,7 +259,8 @@ namespace {
 
 TEST(ChartViews, AreasStackOnTheZeroFilledSeries)
 {
-    AppearanceService appearance{AppearanceService::Scope::application};
+    NotificationCenter notifications;
+    AppearanceService appearance{AppearanceService::Scope::application, notifications};
     // South lacks February: it gets a zero there, so its area closes.
     const QList<ChartDataPoint> points{point("Jan", 3, "North"), point("Jan", 1, "South"), point("Feb", 2, "North"),
                                        point("Mar", 1, "North"), point("Mar", 3, "South")};
@@ -306,7 +310,8 @@ TEST(ChartEmptyState, GridAndLabelsFollowTheSize)
     EXPECT_EQ(ChartEmptyStateView::plotRect(QSizeF(400, 300), 52), QRectF(QPointF(52, 12), QPointF(388, 248)));
     EXPECT_TRUE(ChartEmptyStateView::gridLines(QSizeF(40, 40), 52, 28).isEmpty());
 
-    AppearanceService appearance{AppearanceService::Scope::application};
+    NotificationCenter notifications;
+    AppearanceService appearance{AppearanceService::Scope::application, notifications};
     for (const bool dark : {false, true}) {
         appearance.setMode(dark ? AppearanceMode::dark : AppearanceMode::light);
         ChartEmptyStateView withColumns(QStringLiteral("created_at"), QStringLiteral("revenue"));
