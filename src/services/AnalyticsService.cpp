@@ -184,6 +184,14 @@ void AnalyticsService::trackTableViewed(DatabaseType type)
     capture(QStringLiteral("table_viewed"), {{QStringLiteral("database_type"), rawValue(type)}});
 }
 
+QVariantMap AnalyticsService::surfaceProperties(const QString &surface, const QString &dataSource, DatabaseType type) const
+{
+    return {{QStringLiteral("surface"), surface},
+            {QStringLiteral("data_source"), dataSource},
+            {QStringLiteral("database_type"), rawValue(type)},
+            {QStringLiteral("journey_version"), m_journeyVersion}};
+}
+
 void AnalyticsService::trackOnce(const QString &event, const QVariantMap &properties)
 {
     if (m_optedOut)

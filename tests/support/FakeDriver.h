@@ -21,6 +21,7 @@ struct FakeDriverControl {
     std::condition_variable released;
     bool holdConnect = false;         // connect waits until release()
     bool holdCreateTable = false;     // createTable waits until release()
+    bool holdReadOnly = false;        // executeReadOnlyQuery waits until release()
     std::optional<DatabaseError> connectError;
     std::optional<DatabaseError> testError;
     std::optional<DatabaseError> selectError;
@@ -32,6 +33,7 @@ struct FakeDriverControl {
     QList<DatabaseWrapper> databases{{QStringLiteral("main")}, {QStringLiteral("other")}};
     QList<CollectionWrapper> collections;
     QList<QueryResult> rawResults;
+    DatabaseSchemaResult tableSchema; // what fetchTableSchema answers
     std::optional<QString> environment;
     QString naturalLanguagePrompt;
     // Answers fetchFunctionDefinition; none: the driver's default refusal.
@@ -64,6 +66,7 @@ struct FakeDriverControl {
         std::lock_guard lock(mutex);
         holdConnect = false;
         holdCreateTable = false;
+        holdReadOnly = false;
         released.notify_all();
     }
 };
@@ -144,12 +147,27 @@ public:
             throw *m_control->rawQueryError;
         return m_control->rawResults;
     }
+    // Answers with the first scripted result, cut at the row limit.
+    QueryResult executeReadOnlyQuery(const QString &query, const std::optional<QString> &schema,
+                                     const ReadOnlyQueryLimits &limits) override
+    {
+        m_control->record(QStringLiteral("readOnly %1 schema=%2").arg(query, schema.value_or(QStringLiteral("-"))));
+        {
+            std::unique_lock lock(m_control->mutex);
+            m_control->released.wait(lock, [this] { return !m_control->holdReadOnly; });
+        }
+        if (m_control->rawQueryError)
+            throw *m_control->rawQueryError;
+        QueryResult result = m_control->rawResults.value(0);
+        cutToRowLimit(result, limits);
+        return result;
+    }
     DatabaseSchemaResult fetchTableSchema(const QString &table, const std::optional<QString> &) override
     {
         m_control->record(QStringLiteral("fetchTableSchema ") + table);
         if (m_control->tableSchemaError)
             throw *m_control->tableSchemaError;
-        return {};
+        return m_control->tableSchema;
     }
     QList<InformationSchema> listSchemas() override { return {}; }
     QList<DatabaseIndexInfo> listIndexes(const QString &, const std::optional<QString> &) override { return {}; }

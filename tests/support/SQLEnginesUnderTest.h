@@ -46,6 +46,8 @@ public:
     virtual DatabaseDriver &driver() = 0;
     // The schema the driver's table calls name.
     virtual std::optional<QString> schema() const { return std::nullopt; }
+    // What another driver connects to the same place with.
+    virtual QString connectionUrl() const = 0;
     // The table's name as raw statements write it.
     virtual QString qualified(const QString &table) const = 0;
     virtual QString filterText(const QList<FilterCondition> &conditions, const QString &table) const = 0;
@@ -76,6 +78,7 @@ public:
     }
     DatabaseDriver &driver() override { return m_driver; }
     std::optional<QString> schema() const override { return m_schema; }
+    QString connectionUrl() const override { return m_url; }
     QString qualified(const QString &table) const override { return QStringLiteral("\"%1\".\"%2\"").arg(m_schema, table); }
     QString filterText(const QList<FilterCondition> &conditions, const QString &table) const override
     {
@@ -100,7 +103,8 @@ public:
         };
         m_admin.connect(url(server.database));
         m_admin.executeRawQuery(QStringLiteral("CREATE DATABASE `%1` CHARACTER SET utf8mb4").arg(m_database), std::nullopt);
-        m_driver.connect(url(m_database));
+        m_url = url(m_database);
+        m_driver.connect(m_url);
     }
     ~MariaDBUnderTest() override
     {
@@ -108,6 +112,7 @@ public:
         m_admin.executeRawQuery(QStringLiteral("DROP DATABASE IF EXISTS `%1`").arg(m_database), std::nullopt);
     }
     DatabaseDriver &driver() override { return m_driver; }
+    QString connectionUrl() const override { return m_url; }
     QString qualified(const QString &table) const override { return MySQLDriver::quoteIdentifier(table); }
     QString filterText(const QList<FilterCondition> &conditions, const QString &table) const override
     {
@@ -119,6 +124,7 @@ private:
     MySQLDriver m_admin;
     MySQLDriver m_driver;
     QString m_database;
+    QString m_url;
 };
 
 class SQLiteUnderTest : public EngineUnderTest {
@@ -126,15 +132,16 @@ public:
     SQLiteUnderTest()
     {
         // The driver opens existing files only.
-        const QString path = m_folder.filePath(QStringLiteral("contract.db"));
+        m_path = m_folder.filePath(QStringLiteral("contract.db"));
         sqlite3 *db = nullptr;
-        sqlite3_open(path.toUtf8().constData(), &db);
+        sqlite3_open(m_path.toUtf8().constData(), &db);
         sqlite3_exec(db, "PRAGMA user_version = 1", nullptr, nullptr, nullptr);
         sqlite3_close(db);
-        m_driver.connect(path);
+        m_driver.connect(m_path);
     }
     ~SQLiteUnderTest() override { m_driver.disconnect(); }
     DatabaseDriver &driver() override { return m_driver; }
+    QString connectionUrl() const override { return m_path; }
     QString qualified(const QString &table) const override { return SQLiteDriver::quoteIdentifier(table); }
     QString filterText(const QList<FilterCondition> &conditions, const QString &table) const override
     {
@@ -143,6 +150,7 @@ public:
 
 private:
     QTemporaryDir m_folder;
+    QString m_path;
     SQLiteDriver m_driver;
 };
 

@@ -195,6 +195,71 @@ QString buildAgentSystemPrompt(const QList<std::shared_ptr<Connection>> &connect
     return text + convexQueryGuidance(connections);
 }
 
+QString writeAccessText(bool writesCanBeApproved, AgentWriteApprovalMode mode)
+{
+    if (!writesCanBeApproved)
+        return QStringLiteral("Data modification is disabled \u2014 you can only read data.");
+    if (mode == AgentWriteApprovalMode::autoApprove)
+        return QStringLiteral(
+            "`run_write_query` is available. Only strictly routine single statements run automatically \u2014 an "
+            "INSERT, or an UPDATE/DELETE with a WHERE clause, containing no other keywords. Everything else (schema "
+            "changes, CTEs, unbounded mutations, multiple statements) is shown to the user for approval first.");
+    return QStringLiteral("`run_write_query` is available. Every statement you send through it is shown to the user "
+                          "for approval before it runs.");
+}
+
+namespace {
+
+QString currentTableText(const std::optional<TableAgentContext> &context)
+{
+    if (!context)
+        return QStringLiteral("No table is currently open. Ask the user what they'd like to explore, or use "
+                              "`list_tables` to discover the data.");
+    QStringList lines{QStringLiteral("table_name: ") + context->tableName};
+    const auto addWhenGiven = [&lines](const char *key, const std::optional<QString> &value) {
+        if (value && !value->isEmpty())
+            lines.append(QLatin1String(key) + *value);
+    };
+    addWhenGiven("schema_name: ", context->schemaName);
+    addWhenGiven("database_name: ", context->databaseName);
+    addWhenGiven("active_filter: ", context->filterDescription);
+    if (!context->columnLines.isEmpty()) {
+        lines.append(QStringLiteral("columns:"));
+        for (const QString &column : context->columnLines)
+            lines.append(QStringLiteral("  ") + column);
+    }
+    return lines.join(QLatin1Char('\n'));
+}
+
+QString namedListSection(const QString &tag, const QStringList &names)
+{
+    QStringList lines;
+    for (const QString &name : names)
+        lines.append(QStringLiteral("- ") + name);
+    return QStringLiteral("\n<%1>\n").arg(tag) + lines.join(QLatin1Char('\n')) + QStringLiteral("\n</%1>").arg(tag);
+}
+
+} // namespace
+
+QString buildAgentContext(const QList<std::shared_ptr<Connection>> &connections,
+                          const std::optional<TableAgentContext> &context,
+                          const std::optional<QString> &conversationSummary, bool writesCanBeApproved,
+                          AgentWriteApprovalMode mode, const QMap<QString, QStringList> &convexDeployments)
+{
+    QString text = tablePrompt();
+    if (conversationSummary && !conversationSummary->isEmpty())
+        text += QStringLiteral("<conversation_summary>\n") + *conversationSummary + QStringLiteral("\n</conversation_summary>\n");
+    text += QStringLiteral("<current_table>\n") + currentTableText(context) + QStringLiteral("\n</current_table>\n");
+    if (context && !context->knownTables.isEmpty())
+        text += namedListSection(QStringLiteral("known_tables"), context->knownTables);
+    if (context && !context->knownDatabases.isEmpty())
+        text += namedListSection(QStringLiteral("known_databases"), context->knownDatabases);
+    text += QStringLiteral("\n<write_access>\n") + writeAccessText(writesCanBeApproved, mode)
+        + QStringLiteral("\n</write_access>\n\n<available_connections>\n")
+        + formatAvailableConnections(connections, convexDeployments) + QStringLiteral("\n</available_connections>\n");
+    return text + convexQueryGuidance(connections);
+}
+
 QString scrubbedErrorText(QString text, const QStringList &secrets)
 {
     const QString mask = QStringLiteral("***");

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "model/ai/BedrockGLMChat.h"
+#include "services/agent/AgentRoundTypes.h"
 
 #include <QList>
 #include <QMap>
@@ -54,6 +55,17 @@ QString buildAgentSystemPrompt(const QList<std::shared_ptr<Connection>> &connect
                                const QList<std::shared_ptr<NotebookBlock>> &blocks,
                                const std::optional<QString> &conversationSummary,
                                const QMap<QString, QStringList> &convexDeployments);
+
+// The write_access section's text: disabled without an approval handler, else what the mode
+// lets through without asking.
+QString writeAccessText(bool writesCanBeApproved, AgentWriteApprovalMode mode);
+// The table chat's system text: its prompt, then the summary, the open table (or the text for
+// none), the tables and databases known so far, the write access, the connections and the Convex
+// guidance.
+QString buildAgentContext(const QList<std::shared_ptr<Connection>> &connections,
+                          const std::optional<TableAgentContext> &context,
+                          const std::optional<QString> &conversationSummary, bool writesCanBeApproved,
+                          AgentWriteApprovalMode mode, const QMap<QString, QStringList> &convexDeployments);
 
 // An error text with every given secret (a connection's URI, password, keys) and the user-info
 // part of any URI in it replaced by "***", so a tool result never carries a credential.

@@ -184,6 +184,65 @@ TEST_F(AgentTextsTest, NotebookSystemTextPutsTheSectionsAfterThePrompt)
                               + "\n</existing_notebook_blocks>\n\n<convex_query_guidance>"));
 }
 
+TEST_F(AgentTextsTest, TableSystemTextShowsTheOpenTableAndWriteAccess)
+{
+    const QString prompt = tablePrompt();
+    const QString noConnections = "\n</write_access>\n\n<available_connections>\nNo connections selected. Ask the user to "
+                                  "select a connection using the picker below the chat input.\n</available_connections>\n";
+    EXPECT_EQ(buildAgentContext({}, std::nullopt, QString(), false, AgentWriteApprovalMode::autoApprove, {}),
+              prompt + "<current_table>\nNo table is currently open. Ask the user what they'd like to explore, or use "
+                       "`list_tables` to discover the data.\n</current_table>\n\n<write_access>\nData modification is "
+                       "disabled \u2014 you can only read data."
+                  + noConnections);
+
+    TableAgentContext context;
+    context.tableName = QStringLiteral("orders");
+    context.schemaName = QString();
+    context.databaseName = QStringLiteral("shop");
+    context.filterDescription = QStringLiteral("status = 'open'");
+    context.columnLines = {QStringLiteral("id integer"), QStringLiteral("status text")};
+    context.knownTables = {QStringLiteral("orders"), QStringLiteral("users")};
+    context.knownDatabases = {QStringLiteral("shop")};
+    const QString full = buildAgentContext({connection(DatabaseType::postgres, "Prod", "k1", QStringLiteral("shop"))}, context,
+                                           QStringLiteral("Earlier."), true, AgentWriteApprovalMode::askApproval, {});
+    EXPECT_EQ(full, prompt + "<conversation_summary>\nEarlier.\n</conversation_summary>\n<current_table>\ntable_name: orders\n"
+                             "database_name: shop\nactive_filter: status = 'open'\ncolumns:\n  id integer\n  status text\n"
+                             "</current_table>\n\n<known_tables>\n- orders\n- users\n</known_tables>\n<known_databases>\n- shop\n"
+                             "</known_databases>\n<write_access>\n`run_write_query` is available. Every statement you send "
+                             "through it is shown to the user for approval before it runs.\n</write_access>\n\n"
+                             "<available_connections>\n- Prod: connection_keychain_id: k1, connection_name: Prod, "
+                             "database_type: postgres, database_name: shop\n</available_connections>\n");
+
+    const QString convex = buildAgentContext({connection(DatabaseType::convex, "C", "cx")}, TableAgentContext{"t", {}, {}, {}, {}, {}, {}},
+                                             std::nullopt, true, AgentWriteApprovalMode::askApproval, {});
+    EXPECT_TRUE(convex.contains("<current_table>\ntable_name: t\n</current_table>\n\n<write_access>\n"));
+    EXPECT_TRUE(convex.endsWith("</available_connections>\n" + convexQueryGuidance({connection(DatabaseType::convex, "C", "cx")})));
+}
+
+TEST_F(AgentTextsTest, WriteAccessFollowsTheHandlerAndMode)
+{
+    struct Case {
+        bool handler;
+        AgentWriteApprovalMode mode;
+        const char *text;
+    };
+    const Case cases[] = {
+        {false, AgentWriteApprovalMode::askApproval, "Data modification is disabled \u2014 you can only read data."},
+        {false, AgentWriteApprovalMode::autoApprove, "Data modification is disabled \u2014 you can only read data."},
+        {true, AgentWriteApprovalMode::askApproval,
+         "`run_write_query` is available. Every statement you send through it is shown to the user for approval before it runs."},
+        {true, AgentWriteApprovalMode::autoApprove,
+         "`run_write_query` is available. Only strictly routine single statements run automatically \u2014 an INSERT, or an "
+         "UPDATE/DELETE with a WHERE clause, containing no other keywords. Everything else (schema changes, CTEs, unbounded "
+         "mutations, multiple statements) is shown to the user for approval first."},
+    };
+    for (const Case &c : cases) {
+        EXPECT_EQ(writeAccessText(c.handler, c.mode), QString::fromUtf8(c.text));
+        EXPECT_TRUE(buildAgentContext({}, std::nullopt, std::nullopt, c.handler, c.mode, {})
+                        .contains("<write_access>\n" + QString::fromUtf8(c.text) + "\n</write_access>"));
+    }
+}
+
 TEST_F(AgentTextsTest, PromptsCarryTheGeneratedListsAndEndAsTheyShould)
 {
     const QString notebook = notebookPrompt();
