@@ -52,17 +52,24 @@ std::optional<qint64> signedInteger(const QString &text)
     return value;
 }
 
-std::optional<qint64> thinkingDuration(const QString &openingLine)
+// The value of the first name="..." in the line; none without both quotes.
+std::optional<QString> attributeValue(const QString &line, const QString &name)
 {
-    static const QString marker = QStringLiteral("duration=\"");
-    const qsizetype start = openingLine.indexOf(marker);
+    const QString marker = name + QStringLiteral("=\"");
+    const qsizetype start = line.indexOf(marker);
     if (start < 0)
         return std::nullopt;
     const qsizetype valueStart = start + marker.size();
-    const qsizetype valueEnd = openingLine.indexOf(u'"', valueStart);
+    const qsizetype valueEnd = line.indexOf(u'"', valueStart);
     if (valueEnd < 0)
         return std::nullopt;
-    return signedInteger(openingLine.mid(valueStart, valueEnd - valueStart));
+    return line.mid(valueStart, valueEnd - valueStart);
+}
+
+std::optional<qint64> thinkingDuration(const QString &openingLine)
+{
+    const auto value = attributeValue(openingLine, QStringLiteral("duration"));
+    return value ? signedInteger(*value) : std::nullopt;
 }
 
 bool isHorizontalRule(const QString &line)
@@ -308,25 +315,20 @@ std::optional<HeadingLine> parseHeading(const QString &line)
 std::optional<ToolCallInfo> parseToolCallLine(const QString &line)
 {
     static const QString closing = QStringLiteral("</tool_call>");
-    static const QString nameMarker = QStringLiteral("name=\"");
     if (!line.startsWith(QStringLiteral("<tool_call")))
         return std::nullopt;
     const qsizetype closingAt = line.indexOf(closing);
     if (closingAt < 0 || closingAt + closing.size() != line.size())
         return std::nullopt;
-    const qsizetype nameAt = line.indexOf(nameMarker);
-    if (nameAt < 0)
-        return std::nullopt;
-    const qsizetype nameStart = nameAt + nameMarker.size();
-    const qsizetype nameEnd = line.indexOf(u'"', nameStart);
-    if (nameEnd < 0)
+    const auto name = attributeValue(line, QStringLiteral("name"));
+    if (!name)
         return std::nullopt;
     const qsizetype openingEnd = line.indexOf(u'>');
     // The only ">" in the line may not be the one closing the element.
     if (openingEnd == closingAt + closing.size() - 1)
         return std::nullopt;
     // Names and display texts are stored escaped; the views show them as written.
-    return ToolCallInfo{agent_markup::decoded(line.mid(nameStart, nameEnd - nameStart)),
+    return ToolCallInfo{agent_markup::decoded(*name),
                         agent_markup::decoded(line.mid(openingEnd + 1, closingAt - openingEnd - 1))};
 }
 
