@@ -6,6 +6,10 @@
 // held (resident size above it while what was read is still alive). Free heap is given back to
 // the system before each read, so one side's freed memory does not hide the other's growth.
 
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QRegularExpression>
+#include <QStringList>
 #include <QtGlobal>
 
 #include <malloc.h>
@@ -117,4 +121,43 @@ inline void printReadComparison(const char *benchmark, const char *plainLabel, i
                 driverBest / plainBest, lowest, highest, ratioTarget);
     if (peakTarget > 0)
         std::printf("  driver peak: %.1f bytes/cell (target: at most %.0f)\n", driverPeak, peakTarget);
+}
+
+// The most a client program holds for a statement: its peak resident size running it above its
+// peak for a trivial one, each the least of a few runs under /usr/bin/time -v with the output to
+// /dev/null. -1 when the program or /usr/bin/time cannot be run.
+inline double peerPeakBytes(const QString &program, const QStringList &arguments, const QString &statement,
+                            const QString &trivialStatement, const QProcessEnvironment &environment)
+{
+    const auto peakKilobytes = [&](const QString &sql) {
+        double least = -1;
+        for (int run = 0; run < 3; ++run) {
+            QProcess process;
+            process.setProcessEnvironment(environment);
+            process.setStandardOutputFile(QProcess::nullDevice());
+            process.start(QStringLiteral("/usr/bin/time"), QStringList{QStringLiteral("-v"), program} + arguments + QStringList{sql});
+            if (!process.waitForFinished(120000) || process.exitCode() != 0)
+                return -1.0;
+            static const QRegularExpression field(QStringLiteral("Maximum resident set size \\(kbytes\\): (\\d+)"));
+            const QRegularExpressionMatch match = field.match(QString::fromUtf8(process.readAllStandardError()));
+            if (!match.hasMatch())
+                return -1.0;
+            const double kilobytes = match.captured(1).toDouble();
+            least = least < 0 ? kilobytes : std::min(least, kilobytes);
+        }
+        return least;
+    };
+    const double full = peakKilobytes(statement);
+    const double trivial = peakKilobytes(trivialStatement);
+    if (full < 0 || trivial < 0)
+        return -1;
+    return (full - trivial) * 1024;
+}
+
+inline void printPeerPeak(const char *peer, double peakBytes, int rowCount, int columnCount)
+{
+    if (peakBytes < 0)
+        std::printf("  %s peak: not measured (the program or /usr/bin/time did not run)\n", peer);
+    else
+        std::printf("  %s peak, same statement: %.1f bytes/cell\n", peer, peakBytes / (double(rowCount) * columnCount));
 }

@@ -2,6 +2,7 @@
 // updateData, (b) 2,000 painted frames of programmatic scrolling (one row, one page, random jumps,
 // sideways), (c) resident memory growth over the run. 10,000 pending edits sit in the tracker.
 
+#include "platform/NotificationCenter.h"
 #include "model/QueryResult.h"
 #include "services/tabledata/TableModificationTracker.h"
 #include "ui/grid/TableCoordinator.h"
@@ -116,13 +117,15 @@ int main(int argc, char **argv)
 
     // (a) first paint after updateData, five fresh grids.
     std::vector<double> firstPaint;
+    NotificationCenter notifications;
     std::unique_ptr<TableCoordinator> coordinator;
     for (int run = 0; run < 5; ++run) {
         TableCoordinator::Options options;
         options.modificationTracker = &tracker;
         options.showPaddingRows = true;
-        coordinator = std::make_unique<TableCoordinator>(std::nullopt, std::nullopt, "bench", QString(),
-                                                         TableCoordinator::Callbacks{}, nullptr, options);
+        coordinator =
+            std::make_unique<TableCoordinator>(std::nullopt, std::nullopt, "bench", QString(),
+                                               TableCoordinator::Callbacks{}, nullptr, options, notifications);
         coordinator->setupScrollView();
         coordinator->setupTableView();
         coordinator->containerView()->resize(1600, 1000);

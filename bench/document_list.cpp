@@ -3,6 +3,7 @@
 // column, (b) the frames of scrolling from the top to the bottom, 150 points a frame, building the
 // cards as they come into view. Best of several rounds; the spread is printed beside it.
 
+#include "platform/NotificationCenter.h"
 #include "Spread.h"
 
 #include "drivers/mongodb/MongoDBConversion.h"
@@ -89,11 +90,12 @@ int main(int argc, char **argv)
     std::vector<double> firstFrames;
     std::vector<Spread> scrollRounds;
     int scrollFrames = 0;
+    NotificationCenter notifications;
     for (int round = 0; round < rounds; ++round) {
         QElapsedTimer timer;
         timer.start();
         auto page = std::make_shared<QueryResult>(rows);
-        auto *view = new DocumentListScrollView(page, nullptr, &tab, {}, &window);
+        auto *view = new DocumentListScrollView(page, nullptr, &tab, {}, notifications, &window);
         view->setGeometry(window.rect());
         view->show();
         view->repaint();

@@ -1,8 +1,9 @@
 // Reads 200,000 rows by 8 columns (int, bigint, varchar, decimal, datetime, tinyint, char(36), blob)
 // from the test MariaDB server through the driver's page read and, in the same run, through a
 // plain Connector/C loop over the same statement that only touches each value.
-// Prints, side by side, both times, their ratio (target: at most 1.25) and their peak and held
-// memory per cell (driver peak target: at most 64 bytes).
+// Prints, side by side, both times, their ratio (target: at most 1.10) and their peak and held
+// memory per cell (driver peak target: at most 32 bytes), and beside them the mariadb client's
+// peak for the same statement.
 // Needs the server of scripts/test-servers (TAVO_TEST_MYSQL_* in the environment).
 // TAVO_BENCH_ROWS overrides the row count (e.g. a small one under callgrind), TAVO_BENCH_ROUNDS
 // the number of alternating rounds; the best round of each side is compared.
@@ -115,8 +116,20 @@ int main(int argc, char **argv)
         rounds, [&](ReadMeter &meter) { return driverRead(meter, driver, rowCount); },
         [&](ReadMeter &meter) { return plainLoopRead(meter, plain, statement); });
     mysql_close(plain);
+    // The client gets the password from its environment, never on its command line.
+    QProcessEnvironment clientEnvironment = env;
+    clientEnvironment.insert(QStringLiteral("MYSQL_PWD"), env.value("TAVO_TEST_MYSQL_PASSWORD"));
+    const QStringList clientArguments{QStringLiteral("--no-defaults"), QStringLiteral("--batch"),
+                                      QStringLiteral("--skip-column-names"),
+                                      QStringLiteral("--host=") + env.value("TAVO_TEST_MYSQL_HOST"),
+                                      QStringLiteral("--port=") + env.value("TAVO_TEST_MYSQL_PORT"),
+                                      QStringLiteral("--user=") + env.value("TAVO_TEST_MYSQL_USER"),
+                                      QStringLiteral("--database=") + database, QStringLiteral("--execute")};
+    const double clientPeak = peerPeakBytes(QStringLiteral("mariadb"), clientArguments, QString::fromUtf8(statement),
+                                            QStringLiteral("SELECT 1"), clientEnvironment);
     driver.executeRawQuery(QStringLiteral("DROP DATABASE `%1`").arg(database), std::nullopt);
 
-    printReadComparison("mysql_read", "plain Connector/C loop", rowCount, columnCount, result, 1.25, 64);
+    printReadComparison("mysql_read", "plain Connector/C loop", rowCount, columnCount, result, 1.10, 32);
+    printPeerPeak("mariadb client", clientPeak, rowCount, columnCount);
     return 0;
 }

@@ -2,6 +2,7 @@
 // one keystroke in its search field up to the refreshed and painted match list, for a one-letter
 // query that matches most names and for one that matches few. Target: under 16 ms per keystroke.
 
+#include "platform/NotificationCenter.h"
 #include "support/FakeDriver.h"
 #include "support/ServicesTestSupport.h"
 #include "support/TestApplicationEnvironment.h"
@@ -54,7 +55,7 @@ struct Fixture {
         awaitTask(instance->connect());
         awaitTask(instance->loadCollections(QStringLiteral("public")));
         window.resize(600, 640);
-        page = new EmptyStateViewController(instance, &window);
+        page = new EmptyStateViewController(instance, *instance->environment().notifications, &window);
         page->setGeometry(50, 79, 500, 540);
         window.show();
         window.activateWindow();

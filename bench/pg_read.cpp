@@ -1,8 +1,9 @@
 // Reads 200,000 rows by 8 columns (int4, int8, text, numeric, timestamptz, bool, uuid, jsonb)
 // from the test PostgreSQL server through the driver's page read and, in the same run, through a
 // plain libpq loop over the same statement in binary format that only touches each value.
-// Prints, side by side, both times, their ratio (target: at most 1.25) and their peak and held
-// memory per cell (driver peak target: at most 64 bytes).
+// Prints, side by side, both times, their ratio (target: at most 1.10) and their peak and held
+// memory per cell (driver peak target: at most 32 bytes), and beside them psql's peak for the
+// same statement.
 // Needs the server of scripts/test-servers (TAVO_TEST_PG_* in the environment).
 // TAVO_BENCH_ROWS overrides the row count (e.g. a small one under callgrind), TAVO_BENCH_ROUNDS
 // the number of alternating rounds; the best round of each side is compared.
@@ -97,8 +98,19 @@ int main(int argc, char **argv)
         rounds, [&](ReadMeter &meter) { return driverRead(meter, driver, table, rowCount); },
         [&](ReadMeter &meter) { return plainLibpqRead(meter, plain, statement); });
     PQfinish(plain);
+    // psql gets the password from its environment, never on its command line.
+    const auto env = QProcessEnvironment::systemEnvironment();
+    QProcessEnvironment psqlEnvironment = env;
+    psqlEnvironment.insert(QStringLiteral("PGPASSWORD"), env.value("TAVO_TEST_PG_PASSWORD"));
+    const QStringList psqlArguments{QStringLiteral("-X"), QStringLiteral("-q"), QStringLiteral("-A"), QStringLiteral("-t"),
+                                    QStringLiteral("-h"), env.value("TAVO_TEST_PG_HOST"), QStringLiteral("-p"),
+                                    env.value("TAVO_TEST_PG_PORT"), QStringLiteral("-U"), env.value("TAVO_TEST_PG_USER"),
+                                    QStringLiteral("-d"), env.value("TAVO_TEST_PG_DATABASE"), QStringLiteral("-c")};
+    const double psqlPeak = peerPeakBytes(QStringLiteral("psql"), psqlArguments, QString::fromUtf8(statement),
+                                          QStringLiteral("SELECT 1"), psqlEnvironment);
     driver.executeRawQuery(QStringLiteral("DROP TABLE %1").arg(table), std::nullopt);
 
-    printReadComparison("pg_read", "plain libpq loop", rowCount, columnCount, result, 1.25, 64);
+    printReadComparison("pg_read", "plain libpq loop", rowCount, columnCount, result, 1.10, 32);
+    printPeerPeak("psql", psqlPeak, rowCount, columnCount);
     return 0;
 }

@@ -3,6 +3,7 @@
 // keystroke (type one letter, then take it back), each followed by the repaint of both grids (the
 // queued layout and paints, or a forced paint where none came). Target: each within 16 ms.
 
+#include "platform/NotificationCenter.h"
 #include "PaintCounter.h"
 #include "Spread.h"
 
@@ -73,10 +74,11 @@ int main(int argc, char **argv)
         tracker.trackColumnModification(columns.at(i * 3), edited);
     }
 
+    NotificationCenter notifications;
     QWidget window;
     auto *layout = new QVBoxLayout(&window);
-    auto *columnsGrid = new SchemaTableView(&tracker, DatabaseType::postgres);
-    auto *indexesGrid = new IndexTableView(&tracker, DatabaseType::postgres);
+    auto *columnsGrid = new SchemaTableView(&tracker, DatabaseType::postgres, notifications);
+    auto *indexesGrid = new IndexTableView(&tracker, DatabaseType::postgres, notifications);
     layout->addWidget(columnsGrid, 6);
     layout->addWidget(indexesGrid, 4);
     columnsGrid->setColumns(columns);

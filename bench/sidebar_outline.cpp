@@ -59,7 +59,8 @@ struct Fixture {
         window.resize(320, 1000);
         auto *layout = new QVBoxLayout(&window);
         layout->setContentsMargins(0, 0, 0, 0);
-        outline = new DatabaseListViewController(instance, viewModel.get(), &window);
+        outline =
+            new DatabaseListViewController(instance, viewModel.get(), *instance->environment().notifications, &window);
         layout->addWidget(outline);
         window.show();
         while (outline->outlineModel()->rowCount() == 0)

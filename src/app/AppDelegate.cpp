@@ -24,6 +24,7 @@
 #include "model/notebook/NotebookBlock.h"
 #include "model/notebook/NotebookStore.h"
 #include "platform/NotificationCenter.h"
+#include "platform/StartupClock.h"
 #include "platform/UserDefaults.h"
 #include "services/QueryHistoryService.h"
 #include "services/RecentTablesService.h"
@@ -54,6 +55,39 @@
 
 Q_LOGGING_CATEGORY(lcApp, "tavo.app", QtInfoMsg)
 
+namespace {
+
+// At the first paint of the window it watches: logs the time since the program was loaded, and
+// runs then, once the frame is out, what waited for it.
+class FirstFrameWatcher : public QObject {
+public:
+    FirstFrameWatcher(QWidget *window, std::function<void()> afterFrame)
+        : QObject(window), m_afterFrame(std::move(afterFrame))
+    {
+        window->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Paint) {
+            qCDebug(lcStartup, "first frame: at %.1f ms", StartupStep::sinceLoad());
+            watched->removeEventFilter(this);
+            QTimer::singleShot(0, watched, std::move(m_afterFrame));
+            deleteLater();
+        }
+        return false;
+    }
+
+private:
+    std::function<void()> m_afterFrame;
+};
+
+// The longest the status item waits for the first window to paint.
+constexpr int statusItemWaitMs = 1000;
+
+} // namespace
+
 AppDelegate::AppDelegate(UserDefaults &defaults, QString storePath, std::shared_ptr<KeychainBackend> keychainBackend,
                          QObject *parent)
     : QObject(parent),
@@ -66,9 +100,11 @@ AppDelegate::AppDelegate(UserDefaults &defaults, QString storePath, std::shared_
       m_formatters(std::make_unique<QueryFormatters>()),
       m_signIn(std::make_unique<WorkOSAuthService>(
           defaults, m_keychain, *m_analytics, [](const QUrl &url) { QDesktopServices::openUrl(url); },
-          NotificationCenter::instance()))
+          m_notifications))
 {
     m_environment.userDefaults = &m_defaults;
+    m_environment.notifications = &m_notifications;
+    m_interface.followRowColors(m_defaults, m_notifications);
     m_environment.keychain = &m_keychain;
     m_environment.queryHistoryKeyring = &m_queryHistoryKeyring;
     m_environment.clipboardText = [] { return QGuiApplication::clipboard()->text(); };
@@ -217,7 +253,7 @@ void AppDelegate::toggleSidebar()
 
 void AppDelegate::toggleRightSidebar()
 {
-    NotificationCenter::instance().post(AppNotification::toggleRightSidebar);
+    m_notifications.post(AppNotification::toggleRightSidebar);
 }
 
 void AppDelegate::showAboutPanel()
@@ -283,12 +319,20 @@ void AppDelegate::registerAnalyticsSession()
 
 void AppDelegate::applicationDidFinishLaunching(std::unique_ptr<StatusItemHost> statusItemHost)
 {
+    StartupStep menuStep("main menu");
     if (!m_mainMenu && mainMenuResource)
         m_mainMenu = mainMenuResource();
+    menuStep.end();
 
+    StartupStep migrationStep("store migration");
     SandboxStoreMigrator::migrateIfNeeded(m_defaults);
+    migrationStep.end();
+    StartupStep appearanceStep("appearance");
     m_interface.appearance.applyStoredAppearance(m_defaults);
+    appearanceStep.end();
+    StartupStep updaterStep("updater");
     m_updater.start();
+    updaterStep.end();
 
     const auto analytics = m_defaults.value(QStringLiteral("sendAnalytics"));
     m_analytics->setOptedOut(analytics && analytics->is_boolean() && !analytics->get<bool>());
@@ -299,9 +343,11 @@ void AppDelegate::applicationDidFinishLaunching(std::unique_ptr<StatusItemHost> 
             analyticsOwner->registerAnalyticsSession();
     });
 
+    StartupStep crashStep("crash reporter");
     const auto crashes = m_defaults.value(QStringLiteral("reportCrashes"));
     if (!(crashes && crashes->is_boolean() && !crashes->get<bool>()))
         m_crashReporter.start(CrashReporter::Options{});
+    crashStep.end();
 
     buildFallbackMenu();
     m_interface.windows.setMainMenu(m_mainMenu.get());
@@ -340,13 +386,34 @@ void AppDelegate::applicationDidFinishLaunching(std::unique_ptr<StatusItemHost> 
     };
     m_interface.windows.onLastNotebookWindowClosed = [this](const QUuid &id) { m_sidebarItems.unregisterNotebook(id); };
 
-    m_menuBarController = new MenuBarController(environment(), interface(),
-                                                statusItemHost ? std::move(statusItemHost)
-                                                               : StatusItemHost::makeSystemTrayHost(),
-                                                this);
+    StartupStep storeStep("store open and checks");
+    environment();
+    storeStep.end();
 
+    m_pendingStatusItemHost = std::move(statusItemHost);
+
+    StartupStep windowStep("first window");
     auto *first = new WindowController(environment(), interface(), TabType::home(), nullptr);
     first->showWindow();
+    windowStep.end();
+    QPointer<AppDelegate> self(this);
+    if (TitlebarTabsWindow *window = first->existingWindow(); window && window->tabGroup())
+        new FirstFrameWatcher(window->tabGroup(), [self] {
+            if (self)
+                self->showStatusItem();
+        });
+    QTimer::singleShot(statusItemWaitMs, this, &AppDelegate::showStatusItem);
+}
+
+void AppDelegate::showStatusItem()
+{
+    if (m_menuBarController)
+        return;
+    StartupStep statusStep("menu bar and status item");
+    m_menuBarController = new MenuBarController(environment(), interface(),
+                                                m_pendingStatusItemHost ? std::move(m_pendingStatusItemHost)
+                                                                        : StatusItemHost::makeSystemTrayHost(),
+                                                this);
 }
 
 void AppDelegate::applicationWillTerminate()
@@ -531,5 +598,5 @@ void AppDelegate::openSQLiteConnection(std::shared_ptr<Connection> connection, b
 
 bool AppDelegate::handleCallbackURL(const QUrl &url)
 {
-    return OpenedURLRouting::routeCallback(url, m_pendingAuthorizations);
+    return OpenedURLRouting::routeCallback(url, m_pendingAuthorizations, m_notifications);
 }

@@ -3,6 +3,7 @@
 #include "app/StatusItemHost.h"
 #include "app/TitlebarTabsWindow.h"
 #include "platform/KeychainHelper.h"
+#include "platform/NotificationCenter.h"
 #include "platform/ObjectStore.h"
 #include "services/CrashReporter.h"
 #include "services/PendingAuthorizations.h"
@@ -54,7 +55,8 @@ public:
     // A warning over the window, window-modal when there is one; the application's alert presenter.
     static bool presentAlert(QWidget *window, const QString &title, const QString &message);
 
-    // The launch sequence; the status item goes to the given host (the tray when null).
+    // The launch sequence; the status item goes to the given host (the tray when null). It is
+    // not part of the first window: it follows that window's first paint (within a second).
     void applicationDidFinishLaunching(std::unique_ptr<StatusItemHost> statusItemHost = nullptr);
     void applicationWillTerminate();
 
@@ -125,12 +127,15 @@ private:
     ObjectStore *makeModelContainer();
     void buildFallbackMenu();
     void registerAnalyticsSession();
+    // Puts up the status item, once, on the host kept for it.
+    void showStatusItem();
     int savedConnectionCount();
     // The window that asks about opened files: the home window, opened when needed.
     QWidget *openedFileHost();
 
     UserDefaults &m_defaults;
     QString m_storePath;
+    NotificationCenter m_notifications;
     std::unique_ptr<ObjectStore> m_store;
     std::unique_ptr<SSHTunnelService> m_tunnelService;
     KeychainHelper m_keychain;
@@ -140,9 +145,9 @@ private:
     std::unique_ptr<QueryFormatters> m_formatters;
     std::unique_ptr<WorkOSAuthService> m_signIn;
     PendingAuthorizations m_pendingAuthorizations;
-    SidebarItemRegistry m_sidebarItems;
+    SidebarItemRegistry m_sidebarItems{m_notifications};
     CrashReporter m_crashReporter;
-    InterfaceState m_interface;
+    InterfaceState m_interface{m_notifications};
     UpdaterManager m_updater{m_defaults};
     // Reaches m_environment, declared below, only once its window is built.
     SettingsWindowController m_settings{m_interface.environment(), m_environment,
@@ -152,6 +157,8 @@ private:
     std::unique_ptr<ConnectionService> m_connectionService;
     std::unique_ptr<QMenu> m_mainMenu;
     MenuBarController *m_menuBarController = nullptr;
+    // The status item's host until the first window has painted.
+    std::unique_ptr<StatusItemHost> m_pendingStatusItemHost;
     QPointer<TitlebarTabsWindow> m_lastUserActiveWindow;
     QPointer<QDialog> m_sheet;
     bool m_monitorInstalled = false;

@@ -4,6 +4,7 @@
 #include "app/InstanceForwarder.h"
 #include "app/OpenedURLRouting.h"
 #include "app/TerminationSignals.h"
+#include "platform/StartupClock.h"
 #include "platform/UserDefaults.h"
 
 #include <QApplication>
@@ -18,11 +19,15 @@ int runApplication(const QStringList &arguments, const QString &workingDirectory
     QStringList forwarded;
     for (const QUrl &url : opened)
         forwarded.append(url.toString(QUrl::FullyEncoded));
+    StartupStep forwarderStep("instance forwarder");
     InstanceForwarder forwarder(socketPath);
     if (forwarder.start(forwarded) == InstanceForwarder::Start::forwarded)
         return 0;
+    forwarderStep.end();
 
+    StartupStep delegateStep("settings and services");
     AppDelegate delegate(UserDefaults::standard());
+    delegateStep.end();
     // Ended from outside, the program ends as "Quit Tavo" ends it.
     TerminationSignals terminationSignals;
     QObject::connect(&terminationSignals, &TerminationSignals::received, &delegate, &AppDelegate::terminate);
@@ -35,7 +40,10 @@ int runApplication(const QStringList &arguments, const QString &workingDirectory
             urls.append(QUrl(argument, QUrl::StrictMode));
         delegate.handleOpenedURLs(urls);
     });
-    delegate.applicationDidFinishLaunching();
+    {
+        StartupStep launchStep("launch");
+        delegate.applicationDidFinishLaunching();
+    }
     if (afterLaunch)
         afterLaunch(delegate);
     if (!opened.isEmpty())

@@ -7,13 +7,12 @@
 #include <QPainter>
 #include <QPainterPath>
 
-BackgroundPanelView::BackgroundPanelView(bool isFixedSidebar, QWidget *parent)
-    : QWidget(parent), m_isFixedSidebar(isFixedSidebar)
+BackgroundPanelView::BackgroundPanelView(bool isFixedSidebar, NotificationCenter &notifications, QWidget *parent)
+    : QWidget(parent), m_notifications(notifications), m_isFixedSidebar(isFixedSidebar)
 {
     setAttribute(Qt::WA_TransparentForMouseEvents);
-    NotificationCenter::instance().observe(this, QStringLiteral("appAppearanceDidChange"),
-                                           [this](const QVariantMap &) { update(); });
-    NotificationCenter::instance().observe(this, QStringLiteral("SidebarAnimationWillStart"), [this](const QVariantMap &info) {
+    m_notifications.observe(this, QStringLiteral("appAppearanceDidChange"), [this](const QVariantMap &) { update(); });
+    m_notifications.observe(this, QStringLiteral("SidebarAnimationWillStart"), [this](const QVariantMap &info) {
         QObject *object = info.value(QStringLiteral("object")).value<QObject *>();
         if (object != m_window)
             return;

@@ -2,6 +2,8 @@
 
 #include <QWidget>
 
+class NotificationCenter;
+
 // The rounded, lightly shadowed panel a window's content sits on. It starts right of the 50-point
 // icon rail, or near the left edge while a collapsible sidebar is collapsed. Takes no mouse events.
 class BackgroundPanelView : public QWidget {
@@ -12,7 +14,7 @@ public:
     static constexpr int collapsedInset = 8;
     static constexpr int edgeInset = 6;
 
-    explicit BackgroundPanelView(bool isFixedSidebar, QWidget *parent = nullptr);
+    explicit BackgroundPanelView(bool isFixedSidebar, NotificationCenter &notifications, QWidget *parent = nullptr);
 
     bool isFixedSidebar() const { return m_isFixedSidebar; }
     bool isSidebarVisible() const { return m_isSidebarVisible; }
@@ -25,6 +27,7 @@ protected:
     void paintEvent(QPaintEvent *event) override;
 
 private:
+    NotificationCenter &m_notifications;
     bool m_isFixedSidebar;
     bool m_isSidebarVisible = true;
     QObject *m_window = nullptr;

@@ -7,7 +7,8 @@
 #include <QLabel>
 #include <QVBoxLayout>
 
-ConnectionNotFoundView::ConnectionNotFoundView(QWidget *parent) : QWidget(parent)
+ConnectionNotFoundView::ConnectionNotFoundView(NotificationCenter &notifications, QWidget *parent)
+    : QWidget(parent), m_notifications(notifications)
 {
     auto *layout = new QVBoxLayout(this);
     layout->setSpacing(16);
@@ -32,8 +33,8 @@ ConnectionNotFoundView::ConnectionNotFoundView(QWidget *parent) : QWidget(parent
     layout->addWidget(m_message);
     layout->addStretch(1);
     applyColors();
-    NotificationCenter::instance().observe(this, QStringLiteral("appAppearanceDidChange"),
-                                           [this](const QVariantMap &) { applyColors(); });
+    m_notifications.observe(this, QStringLiteral("appAppearanceDidChange"),
+                            [this](const QVariantMap &) { applyColors(); });
 }
 
 void ConnectionNotFoundView::applyColors()

@@ -50,7 +50,8 @@ DocumentViewController::DocumentViewController(const ApplicationEnvironment &env
                                                TabManager *tabManager, QWidget *window)
     : m_environment(environment), m_interface(interface), m_instance(instance), m_appViewModel(appViewModel),
       m_sidebarViewModel(sidebarViewModel), m_tabManager(tabManager), m_window(window),
-      m_rightPanel(std::make_unique<RightPanelHost>(instance, appViewModel, environment.objectStore))
+      m_rightPanel(
+          std::make_unique<RightPanelHost>(instance, appViewModel, environment.objectStore, *environment.notifications))
 {
     setObjectName(QStringLiteral("DocumentViewController"));
     m_rightPanel->onLayoutChange = [this] { layoutViews(); };
@@ -78,12 +79,13 @@ DocumentViewController::DocumentViewController(const ApplicationEnvironment &env
     });
     connect(instance, &ConnectionInstance::selectedTabChanged, this, &DocumentViewController::scheduleTabPass);
     observeTabs();
-    NotificationCenter::instance().observe(this, AppNotification::sidebarAnimationWillStart, [this](const QVariantMap &info) {
-        if (info.value(AppNotification::Key::object).value<QObject *>() != m_window.data())
-            return;
-        m_isSidebarVisible = !info.value(AppNotification::Key::isCollapsing).toBool();
-        layoutViews();
-    });
+    m_environment.notifications->observe(
+        this, AppNotification::sidebarAnimationWillStart, [this](const QVariantMap &info) {
+            if (info.value(AppNotification::Key::object).value<QObject *>() != m_window.data())
+                return;
+            m_isSidebarVisible = !info.value(AppNotification::Key::isCollapsing).toBool();
+            layoutViews();
+        });
     synchronize();
 }
 
@@ -169,11 +171,13 @@ QWidget *DocumentViewController::makeContentView(DatabaseTab *tab)
 {
     const DatabaseType type = m_instance->connection()->databaseType();
     if (isTableLike(*tab, type))
-        return new LazyTableTabContainer(tab, [self = QPointer<DocumentViewController>(this)](DatabaseTab *shown,
-                                                                                               QWidget *container) {
-            if (self)
-                self->mountTableContent(shown, container);
-        });
+        return new LazyTableTabContainer(
+            tab,
+            [self = QPointer<DocumentViewController>(this)](DatabaseTab *shown, QWidget *container) {
+                if (self)
+                    self->mountTableContent(shown, container);
+            },
+            *m_environment.notifications);
     ViewEnvironment environment{m_instance, m_appViewModel, m_sidebarViewModel, m_tabManager, type, &m_environment,
                                 &m_interface};
     auto *view = new TabContentView(tab, type, environment);
@@ -294,7 +298,7 @@ void DocumentViewController::buildTabbedLayout()
         m_emptyStateView->deleteLater();
         m_emptyStateView = nullptr;
     }
-    m_tabBarView = new TabBarView(m_instance, m_appViewModel, this);
+    m_tabBarView = new TabBarView(m_instance, m_appViewModel, *m_environment.notifications, this);
     m_contentContainer = new QWidget(this);
     m_contentContainer->setObjectName(QStringLiteral("DocumentContentContainer"));
     m_tabViewContainer = new QWidget(m_contentContainer);
@@ -325,7 +329,7 @@ void DocumentViewController::buildEmptyState()
         m_tabViewContainer = nullptr;
     }
     m_tabContentControllers.clear();
-    m_emptyStateView = new EmptyDocumentStateView(m_instance, this);
+    m_emptyStateView = new EmptyDocumentStateView(m_instance, *m_environment.notifications, this);
     m_emptyStateView->show();
     layoutViews();
 }

@@ -59,14 +59,15 @@ MainContentViewController::MainContentViewController(const ApplicationEnvironmen
 
     if (window)
         WindowReader::markAsWindow(window);
-    m_backgroundPanel = new BackgroundPanelView(!(tabType.kind == TabType::Kind::connection), this);
+    m_backgroundPanel =
+        new BackgroundPanelView(!(tabType.kind == TabType::Kind::connection), *m_environment.notifications, this);
     m_backgroundPanel->setWindowObject(window);
     if ((tabType.kind == TabType::Kind::connection))
         buildSplitArrangement();
     else
         buildFixedArrangement();
-    NotificationCenter::instance().observe(this, AppNotification::appAppearanceDidChange,
-                                           [this](const QVariantMap &) { update(); });
+    m_environment.notifications->observe(this, AppNotification::appAppearanceDidChange,
+                                         [this](const QVariantMap &) { update(); });
 }
 
 QWidget *MainContentViewController::makeContentController()
@@ -80,9 +81,10 @@ QWidget *MainContentViewController::makeContentController()
         if (m_instance)
             return new DocumentViewController(m_environment, m_interface, m_instance, m_appViewModel,
                                               m_sidebarViewModel, m_tabManager, m_window);
-        return new ConnectionNotFoundView;
+        return new ConnectionNotFoundView(*m_environment.notifications);
     case TabType::Kind::notebook:
-        return new NotebookViewController(new NotebookDataController(m_tabType.id, m_environment.objectStore));
+        return new NotebookViewController(new NotebookDataController(m_tabType.id, m_environment.objectStore),
+                                          *m_environment.notifications);
     case TabType::Kind::home: {
         auto *padded = new QWidget;
         auto *layout = new QVBoxLayout(padded);
@@ -96,7 +98,7 @@ QWidget *MainContentViewController::makeContentController()
 
 void MainContentViewController::buildSplitArrangement()
 {
-    m_rail = new NavigationSidebarViewController;
+    m_rail = new NavigationSidebarViewController(*m_environment.notifications);
     m_rail->sidebarViewModel = m_sidebarViewModel;
     m_rail->userDefaults = m_environment.userDefaults;
     m_rail->sidebarItems = m_environment.sidebarItems;
@@ -127,8 +129,8 @@ void MainContentViewController::buildSplitArrangement()
     configuration.minWidth = sidebarMinimumWidth;
     configuration.startsCollapsed = false;
     configuration.widthPersistenceKey = sidebarWidthKey;
-    m_splitViewController =
-        new SidebarSplitViewController(container, m_content, configuration, m_environment.userDefaults, this);
+    m_splitViewController = new SidebarSplitViewController(
+        container, m_content, configuration, m_environment.userDefaults, *m_environment.notifications, this);
     m_splitViewController->setWindowObject(m_window);
     m_arrangement = m_splitViewController;
 }
@@ -139,7 +141,7 @@ void MainContentViewController::buildFixedArrangement()
     auto *layout = new QHBoxLayout(m_arrangement);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
-    m_rail = new NavigationSidebarViewController(m_arrangement);
+    m_rail = new NavigationSidebarViewController(*m_environment.notifications, m_arrangement);
     m_rail->sidebarViewModel = m_sidebarViewModel;
     m_rail->userDefaults = m_environment.userDefaults;
     m_rail->sidebarItems = m_environment.sidebarItems;

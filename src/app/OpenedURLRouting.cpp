@@ -83,7 +83,8 @@ std::optional<OpenedURLRouting::Callback> OpenedURLRouting::parseCallback(const 
                     state.value_or(QString())};
 }
 
-bool OpenedURLRouting::routeCallback(const QUrl &url, const PendingAuthorizations &pending)
+bool OpenedURLRouting::routeCallback(const QUrl &url, const PendingAuthorizations &pending,
+                                     NotificationCenter &notifications)
 {
     // Never log the URL itself: its query carries the code.
     const auto callback = parseCallback(url);
@@ -101,6 +102,6 @@ bool OpenedURLRouting::routeCallback(const QUrl &url, const PendingAuthorization
         return false;
     }
     QVariantMap info{{QStringLiteral("code"), callback->code}, {QStringLiteral("state"), callback->state}};
-    NotificationCenter::instance().post(callback->notificationName, info);
+    notifications.post(callback->notificationName, info);
     return true;
 }

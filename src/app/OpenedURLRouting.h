@@ -10,6 +10,8 @@
 
 #include <optional>
 
+class NotificationCenter;
+
 // The routing rules of files and URLs handed to the application.
 class OpenedURLRouting {
 public:
@@ -37,5 +39,5 @@ public:
     // Parses a callback URL of our own scheme; none for any other URL or without a "code" value.
     static std::optional<Callback> parseCallback(const QUrl &url);
     // Parses, then checks the pending flow and its state; posts the notification when accepted.
-    static bool routeCallback(const QUrl &url, const PendingAuthorizations &pending);
+    static bool routeCallback(const QUrl &url, const PendingAuthorizations &pending, NotificationCenter &notifications);
 };

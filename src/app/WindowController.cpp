@@ -141,7 +141,9 @@ void WindowController::configureWindow()
     };
     window->onWillClose = [this] { tearDown(); };
     window->onFrameChanged = [this] { saveWindowFrame(); };
-    window->onDidBecomeMain = [] { NotificationCenter::instance().post(AppNotification::tabDidChange); };
+    window->onDidBecomeMain = [notifications = m_environment.notifications] {
+        notifications->post(AppNotification::tabDidChange);
+    };
 
     installObservers();
     if (!m_monitorInstalled) {
@@ -163,8 +165,8 @@ void WindowController::installObservers()
                 self->rebuildEnvironmentMenu();
         });
     };
-    NotificationCenter::instance().observe(this, AppNotification::databasesUpdated, refresh);
-    NotificationCenter::instance().observe(this, AppNotification::connectedDatabaseChanged, refresh);
+    m_environment.notifications->observe(this, AppNotification::databasesUpdated, refresh);
+    m_environment.notifications->observe(this, AppNotification::connectedDatabaseChanged, refresh);
     if (ConnectionInstance *instance = connectionInstance()) {
         connect(instance, &ConnectionInstance::databasesChanged, this, &WindowController::rebuildEnvironmentMenu);
         connect(instance->databaseService(), &DatabaseService::connectedDatabaseChanged, this,
@@ -335,8 +337,8 @@ bool WindowController::handleShortcutKey(const QKeyEvent &event)
                 return false;
         if (isTextInputActive() || !m_window)
             return false;
-        NotificationCenter::instance().post(AppNotification::switchDatabaseShortcut,
-                                            {{AppNotification::Key::object, QVariant::fromValue<QObject *>(m_window)}});
+        m_environment.notifications->post(AppNotification::switchDatabaseShortcut,
+                                          {{AppNotification::Key::object, QVariant::fromValue<QObject *>(m_window)}});
         return true;
     }
     if (modifiers == (Qt::ControlModifier | Qt::ShiftModifier)) {
@@ -386,8 +388,8 @@ void WindowController::toggleSidebar()
 {
     if (!m_window || (m_tabType.kind == TabType::Kind::notebook))
         return;
-    NotificationCenter::instance().post(AppNotification::toggleLeftSidebar,
-                                        {{AppNotification::Key::object, QVariant::fromValue<QObject *>(m_window)}});
+    m_environment.notifications->post(AppNotification::toggleLeftSidebar,
+                                      {{AppNotification::Key::object, QVariant::fromValue<QObject *>(m_window)}});
     QPointer<WindowController> self(this);
     QTimer::singleShot(50, this, [self] {
         if (!self)
@@ -429,7 +431,7 @@ void WindowController::tearDown()
             m_windows.onLastNotebookWindowClosed(m_tabType.id);
     }
     m_windows.forget(window);
-    NotificationCenter::instance().disconnect(this);
+    m_environment.notifications->disconnect(this);
     if (m_monitorInstalled) {
         qApp->removeEventFilter(this);
         m_monitorInstalled = false;

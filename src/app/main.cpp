@@ -1,14 +1,17 @@
 #include "app/ApplicationRun.h"
+#include "platform/StartupClock.h"
 
 #include <QApplication>
 #include <QDir>
 
 int main(int argc, char **argv)
 {
+    StartupStep applicationStep("application object");
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Tavo"));
     QApplication::setApplicationVersion(QStringLiteral("0.1.0"));
     QApplication::setDesktopFileName(QStringLiteral("tavo"));
     Q_INIT_RESOURCE(tavo_resources);
+    applicationStep.end();
     return runApplication(app.arguments().mid(1), QDir::currentPath());
 }

@@ -312,6 +312,48 @@ void QueryResult::appendRowsInStretches(qint64 rowCount,
     }
 }
 
+void QueryResult::reserveRows(qint64 rowCount)
+{
+    store().reserveRows(rowCount);
+}
+
+namespace {
+// Room reserved ahead for a read of known size; a larger one grows as it goes.
+constexpr qint64 reservedRowLimit = qint64(1) << 20;
+} // namespace
+
+QueryRowAppender::QueryRowAppender(QueryResult &result, qint64 expectedRows)
+    : m_result(result), m_first(result.rowCount()), m_next(m_first), m_end(m_first),
+      m_reservedEnd(m_first + std::clamp<qint64>(expectedRows, 0, reservedRowLimit)), m_writer(result.appendEmptyRows(0))
+{
+    if (m_reservedEnd > m_first)
+        result.reserveRows(m_reservedEnd);
+}
+
+QueryRowAppender::~QueryRowAppender()
+{
+    if (!m_finished)
+        m_result.removeRowsFrom(m_first);
+}
+
+void QueryRowAppender::grow()
+{
+    // Up to the end of the block of the next row, so blocks fill whole; but not past the room
+    // reserved, which would move every column's cells to a larger one.
+    qint64 count = blockRows - (m_end & (blockRows - 1));
+    if (m_end < m_reservedEnd)
+        count = std::min(count, m_reservedEnd - m_end);
+    m_result.appendEmptyRows(count);
+    m_end = m_result.rowCount();
+}
+
+void QueryRowAppender::finish()
+{
+    m_result.removeRowsFrom(m_next);
+    m_result.squeeze();
+    m_finished = true;
+}
+
 void QueryResult::squeeze()
 {
     QueryResultStore &cells = store();

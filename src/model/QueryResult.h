@@ -252,6 +252,8 @@ public:
                                const std::function<void(qint64 first, qint64 last, QueryCellWriter &writer)> &build);
     // Gives back spare capacity after rows were appended one at a time.
     void squeeze();
+    // Capacity for rowCount rows in all, taken from memory only as rows are written.
+    void reserveRows(qint64 rowCount);
 
 private:
     QueryResultStore &store();
@@ -260,6 +262,41 @@ private:
 
     QList<QueryColumnInfo> m_columns;
     QExplicitlySharedDataPointer<QueryResultStore> m_store;
+};
+
+// Appends rows one at a time as a driver receives them, making room a block of rows at a time.
+// Only finish() keeps them: when the appender goes without it (a read that failed halfway), the
+// result is left without any of the rows it began.
+class QueryRowAppender {
+public:
+    // expectedRows: the most rows the read can bring (a page's limit), 0 when not known.
+    explicit QueryRowAppender(QueryResult &result, qint64 expectedRows = 0);
+    ~QueryRowAppender();
+    QueryRowAppender(const QueryRowAppender &) = delete;
+    QueryRowAppender &operator=(const QueryRowAppender &) = delete;
+
+    // Begins the next row and returns its index for writer().
+    qint64 startRow()
+    {
+        if (m_next == m_end)
+            grow();
+        return m_next++ - m_first;
+    }
+    QueryCellWriter &writer() { return m_writer; }
+    qint64 rowCount() const { return m_next - m_first; }
+    // Keeps the rows begun so far and gives back the room left over.
+    void finish();
+
+private:
+    void grow();
+
+    QueryResult &m_result;
+    qint64 m_first;
+    qint64 m_next;
+    qint64 m_end;
+    qint64 m_reservedEnd; // the end of the rows there is room for
+    QueryCellWriter m_writer;
+    bool m_finished = false;
 };
 
 // A row named to the driver by one column and the value that identifies it.

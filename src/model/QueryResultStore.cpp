@@ -18,6 +18,13 @@ bool sameTypePart(const QueryCellType &a, const QueryCellType &b)
     return !a.metadata && !b.metadata && a.dataType == b.dataType && a.format == b.format;
 }
 
+// Gives back a block's spare room when it is more than a little.
+void squeezeBytes(std::string &bytes)
+{
+    if (bytes.capacity() > bytes.size() + bytes.size() / 8 + 64)
+        bytes.shrink_to_fit();
+}
+
 // Bytes a payload takes in its block: the varint length and the bytes, or 16 for a UUID.
 size_t payloadSize(quint8 state, std::string_view payload)
 {
@@ -154,14 +161,22 @@ void QueryResultStore::appendEmptyRows(qint64 count)
         if (!column.ownTypes.empty())
             column.ownTypes.resize(size_t(total));
         // A block that is full now gives back its spare room before the next one starts.
-        if (column.blocks.size() < blockCount && !column.blocks.empty()) {
-            std::string &last = column.blocks.back().bytes;
-            if (last.capacity() > last.size() + last.size() / 4)
-                last.shrink_to_fit();
-        }
+        if (column.blocks.size() < blockCount && !column.blocks.empty())
+            squeezeBytes(column.blocks.back().bytes);
         column.blocks.resize(blockCount);
     }
     rowCount = total;
+}
+
+void QueryResultStore::reserveRows(qint64 count)
+{
+    if (count <= rowCount)
+        return;
+    for (Column &column : columns) {
+        column.tags.reserve(size_t(count));
+        column.cellSlots.reserve(size_t(count));
+        column.blocks.reserve(size_t((count + blockRows - 1) >> blockShift));
+    }
 }
 
 quint8 QueryResultStore::typeIndex(qsizetype columnIndex, const QueryCellTypeRef &type)
@@ -358,9 +373,7 @@ void QueryResultStore::squeeze(qint64 first, qint64 last)
     const size_t from = size_t(first >> blockShift), to = size_t((last - 1) >> blockShift);
     for (Column &column : columns) {
         for (size_t k = from; k <= to && k < column.blocks.size(); ++k) {
-            std::string &bytes = column.blocks[k].bytes;
-            if (bytes.capacity() > bytes.size() + bytes.size() / 8 + 64)
-                bytes.shrink_to_fit();
+            squeezeBytes(column.blocks[k].bytes);
         }
     }
 }

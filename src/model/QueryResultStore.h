@@ -130,6 +130,8 @@ public:
     qsizetype addColumn(const QString &name);
     qsizetype columnIndex(const QString &name) const { return columnByName.value(name, -1); }
     void appendEmptyRows(qint64 count);
+    // Capacity for this many rows in all: memory is only taken as rows are written.
+    void reserveRows(qint64 count);
     // The index of type among the column's shared type parts, added when new; ownTypeIndex when
     // it carries metadata or the column has no room left.
     quint8 typeIndex(qsizetype column, const QueryCellTypeRef &type);

@@ -1,11 +1,5 @@
 #include "platform/NotificationCenter.h"
 
-NotificationCenter &NotificationCenter::instance()
-{
-    static NotificationCenter center;
-    return center;
-}
-
 NotificationCenter::NotificationCenter(QObject *parent)
     : QObject(parent)
 {

@@ -7,13 +7,12 @@
 
 #include <functional>
 
-// The application's named notifications, delivered synchronously on the posting thread's
-// connections (queued for receivers on other threads).
+// The named notifications of one running application, delivered synchronously on the posting
+// thread's connections (queued for receivers on other threads). The application builds one and
+// hands it to its posters and observers; a test builds its own.
 class NotificationCenter : public QObject {
     Q_OBJECT
 public:
-    static NotificationCenter &instance();
-
     explicit NotificationCenter(QObject *parent = nullptr);
 
     void post(const QString &name, const QVariantMap &userInfo = {});

@@ -23,6 +23,8 @@ const QHash<QString, QString> &symbolTable()
         {QStringLiteral("square.stack.3d.up"), QStringLiteral("stack-2")},
         {QStringLiteral("ellipsis.curlybraces"), QStringLiteral("braces")},
         {QStringLiteral("plus"), QStringLiteral("plus")},
+        {QStringLiteral("minus"), QStringLiteral("minus")},
+        {QStringLiteral("rectangle.3.group"), QStringLiteral("layout-board")},
         {QStringLiteral("xmark"), QStringLiteral("x")},
         {QStringLiteral("chevron.left"), QStringLiteral("chevron-left")},
         {QStringLiteral("chevron.right"), QStringLiteral("chevron-right")},

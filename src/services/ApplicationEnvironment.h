@@ -13,6 +13,7 @@ class ConnectionService;
 class CrashReporter;
 class DatabaseTab;
 class KeychainHelper;
+class NotificationCenter;
 class ObjectStore;
 class PendingAuthorizations;
 class QueryFormatters;
@@ -36,6 +37,8 @@ struct ApplicationEnvironment {
     // The shared object store; null where nothing is stored (the services then keep no records).
     ObjectStore *objectStore = nullptr;
     UserDefaults *userDefaults = nullptr;
+    // Where the application's named notifications are posted and observed; never null once built.
+    NotificationCenter *notifications = nullptr;
     // Where the connections' secrets and the history secret are kept; never null once built.
     const KeychainHelper *keychain = nullptr;
     // The history secret, read from the keychain once for every connection; never null once built.

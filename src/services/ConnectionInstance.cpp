@@ -41,7 +41,7 @@ ConnectionInstance::ConnectionInstance(const ApplicationEnvironment &environment
       m_id(QUuid::createUuid()),
       m_connection(std::move(connection)),
       m_connectionAttemptID(QUuid::createUuid()),
-      m_databaseService(new DatabaseService(*environment.keychain, *environment.analytics, this))
+      m_databaseService(new DatabaseService(*environment.keychain, *environment.analytics, *environment.notifications, this))
 {
     m_databaseService->setSSHTunnelService(environment.tunnelService);
     setupObservers();
@@ -56,12 +56,12 @@ ConnectionInstance::~ConnectionInstance()
 void ConnectionInstance::setupObservers()
 {
     QObject::connect(m_databaseService, &DatabaseService::connectionLost, this, &ConnectionInstance::showConnectionLost);
-    m_connectedDatabaseObserver = NotificationCenter::instance().observe(
+    m_connectedDatabaseObserver = m_environment.notifications->observe(
         this, AppNotification::connectedDatabaseChanged, [this](const QVariantMap &userInfo) {
             if (userInfo.value(AppNotification::Key::object).value<QObject *>() != m_databaseService)
                 return;
-            NotificationCenter::instance().post(AppNotification::connectedDatabaseChanged,
-                                                {{AppNotification::Key::object, QVariant::fromValue<QObject *>(this)}});
+            m_environment.notifications->post(AppNotification::connectedDatabaseChanged,
+                                              {{AppNotification::Key::object, QVariant::fromValue<QObject *>(this)}});
         });
 }
 
@@ -337,8 +337,8 @@ void ConnectionInstance::replaceDatabases(const QList<DatabaseWrapper> &database
 {
     m_databases = databases;
     emit databasesChanged();
-    NotificationCenter::instance().post(AppNotification::databasesUpdated,
-                                        {{AppNotification::Key::object, QVariant::fromValue<QObject *>(this)}});
+    m_environment.notifications->post(AppNotification::databasesUpdated,
+                                      {{AppNotification::Key::object, QVariant::fromValue<QObject *>(this)}});
 }
 
 QCoro::Task<void> ConnectionInstance::loadDatabases(QString source)

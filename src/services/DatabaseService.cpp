@@ -69,8 +69,10 @@ struct DatabaseService::Subscription {
     std::shared_ptr<std::atomic_bool> cancelled = std::make_shared<std::atomic_bool>(false);
 };
 
-DatabaseService::DatabaseService(const KeychainHelper &keychain, AnalyticsService &analytics, QObject *parent)
-    : QObject(parent), m_keychain(keychain), m_analytics(&analytics), m_uriPreparer(&DatabaseDriverFactory::makeDriver)
+DatabaseService::DatabaseService(const KeychainHelper &keychain, AnalyticsService &analytics,
+                                 NotificationCenter &notifications, QObject *parent)
+    : QObject(parent), m_keychain(keychain), m_analytics(&analytics), m_notifications(notifications),
+      m_uriPreparer(&DatabaseDriverFactory::makeDriver)
 {
 }
 
@@ -164,8 +166,8 @@ void DatabaseService::clearConnectionState()
 
 void DatabaseService::postConnectedDatabaseChanged()
 {
-    NotificationCenter::instance().post(AppNotification::connectedDatabaseChanged,
-                                        {{AppNotification::Key::object, QVariant::fromValue<QObject *>(this)}});
+    m_notifications.post(AppNotification::connectedDatabaseChanged,
+                         {{AppNotification::Key::object, QVariant::fromValue<QObject *>(this)}});
 }
 
 std::shared_ptr<DatabaseDriverBox> DatabaseService::requireBox(const QString &message) const

@@ -28,6 +28,7 @@
 Q_DECLARE_LOGGING_CATEGORY(lcDatabaseService)
 
 class AnalyticsService;
+class NotificationCenter;
 
 // The one path from the interface to the driver of an open connection. Lives on the main thread;
 // every driver call runs on the connection's DatabaseDriverBox. Change signals fire as their
@@ -38,8 +39,10 @@ public:
     using DriverFactory = ConnectionUriPreparer::DriverFactory;
 
     // The keychain holds the connections' secrets and outlives the service; the analytics hear of
-    // created databases, changed documents and run queries.
-    DatabaseService(const KeychainHelper &keychain, AnalyticsService &analytics, QObject *parent = nullptr);
+    // created databases, changed documents and run queries; the centre hears when the connected
+    // database changes. All three outlive the service.
+    DatabaseService(const KeychainHelper &keychain, AnalyticsService &analytics, NotificationCenter &notifications,
+                    QObject *parent = nullptr);
     ~DatabaseService() override;
 
     // Where drivers and tunnels come from (tests give fakes).
@@ -196,6 +199,7 @@ private:
 
     const KeychainHelper &m_keychain;
     QPointer<AnalyticsService> m_analytics;
+    NotificationCenter &m_notifications;
     ConnectionUriPreparer m_uriPreparer;
     QMetaObject::Connection m_tunnelClosedConnection;
     std::shared_ptr<Connection> m_activeConnection;

@@ -50,10 +50,16 @@ CanvasNode tableNode(const TableEntry &entry, const DatabaseSchemaResult &schema
 }
 
 // Finds the card a foreign key points at: by schema and table when the key names its schema
-// (a card listed without a schema matches by name), by the table alone otherwise, the later
-// of two namesakes winning.
+// (a card listed without a schema matches by name when it lives in that schema), by the table
+// alone otherwise, the later of two namesakes winning.
 class TableLookup {
 public:
+    // Where cards listed without a schema live (MySQL lists the connected database's tables so);
+    // none: anywhere.
+    explicit TableLookup(std::optional<QString> unqualifiedSchema) : m_unqualifiedSchema(std::move(unqualifiedSchema))
+    {
+    }
+
     void add(const ERDTableData &table, const QUuid &id)
     {
         if (table.schemaName)
@@ -69,6 +75,8 @@ public:
             if (const auto found = m_bySchemaAndName.constFind({*target.schema, target.table});
                 found != m_bySchemaAndName.cend())
                 return *found;
+            if (m_unqualifiedSchema && *m_unqualifiedSchema != *target.schema)
+                return std::nullopt;
             if (const auto found = m_unqualified.constFind(target.table); found != m_unqualified.cend())
                 return *found;
             return std::nullopt;
@@ -79,6 +87,7 @@ public:
     }
 
 private:
+    std::optional<QString> m_unqualifiedSchema;
     QHash<std::pair<QString, QString>, QUuid> m_bySchemaAndName;
     QHash<QString, QUuid> m_unqualified;
     QHash<QString, QUuid> m_byName;
@@ -93,7 +102,7 @@ CanvasDocument emptyDocument()
 
 } // namespace
 
-QCoro::Task<CanvasDocument> ERDSchemaReader::generateDocument(ConnectionInstance *instance, QString schema)
+QCoro::Task<CanvasDocument> ERDSchemaReader::generateDocument(ConnectionInstance *instance, std::optional<QString> schema)
 {
     const QPointer<DatabaseService> service = instance->databaseService();
     auto listing = service->fetchCollections(schema);
@@ -117,7 +126,8 @@ QCoro::Task<CanvasDocument> ERDSchemaReader::generateDocument(ConnectionInstance
         document.nodes.append(tableNode(entry, tableSchema));
     }
 
-    TableLookup lookup;
+    const std::optional<DatabaseWrapper> database = service ? service->connectedDatabase() : std::nullopt;
+    TableLookup lookup(database ? std::optional<QString>(database->name) : std::nullopt);
     Adjacency outgoing;
     Adjacency incoming;
     for (const CanvasNode &node : std::as_const(document.nodes)) {

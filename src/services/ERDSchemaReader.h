@@ -23,9 +23,10 @@ public:
     static constexpr double rowHeight = 28;
     static constexpr double cardChrome = 48 + 8; // header and bottom padding
 
-    // Fails with the database service's or the driver's DatabaseError unchanged, or with
-    // "No active database connection" when the connection is closed during the reads.
-    static QCoro::Task<CanvasDocument> generateDocument(ConnectionInstance *instance, QString schema);
+    // No schema lists the whole database (engines without schemas). Fails with the database
+    // service's or the driver's DatabaseError unchanged, or with "No active database connection"
+    // when the connection is closed during the reads.
+    static QCoro::Task<CanvasDocument> generateDocument(ConnectionInstance *instance, std::optional<QString> schema);
 
     // Layered layout: every node gets a layer (columns left to right, referenced tables
     // further right), four barycenter sweeps order each column, and each column is centred

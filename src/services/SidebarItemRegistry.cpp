@@ -9,7 +9,7 @@ void SidebarItemRegistry::registerItem(const SidebarItem &item)
     if (m_items.contains(item))
         return;
     m_items.append(item);
-    NotificationCenter::instance().post(AppNotification::sidebarItemsDidChange);
+    m_notifications.post(AppNotification::sidebarItemsDidChange);
 }
 
 void SidebarItemRegistry::registerConnection(const QUuid &instanceId)
@@ -26,7 +26,7 @@ void SidebarItemRegistry::unregisterItem(const SidebarItem &item)
 {
     // Equality is case and id; the title plays no part.
     m_items.removeAll(item);
-    NotificationCenter::instance().post(AppNotification::sidebarItemsDidChange);
+    m_notifications.post(AppNotification::sidebarItemsDidChange);
 }
 
 void SidebarItemRegistry::unregisterConnection(const QUuid &instanceId)

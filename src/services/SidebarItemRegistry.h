@@ -5,10 +5,15 @@
 #include <QList>
 #include <QUuid>
 
+class NotificationCenter;
+
 // The list of sidebar items of one application environment (open connections and notebooks with
 // their titles), in registration order. Every change posts "SidebarItemsDidChange".
 class SidebarItemRegistry {
 public:
+    // The centre outlives the registry.
+    explicit SidebarItemRegistry(NotificationCenter &notifications) : m_notifications(notifications) {}
+
     QList<SidebarItem> items() const { return m_items; }
     void registerConnection(const QUuid &instanceId);
     void registerNotebook(const QUuid &notebookId, const QString &title = {});
@@ -21,5 +26,6 @@ private:
     void registerItem(const SidebarItem &item);
     void unregisterItem(const SidebarItem &item);
 
+    NotificationCenter &m_notifications;
     QList<SidebarItem> m_items;
 };

@@ -3,6 +3,7 @@
 #include "app/SandboxStoreMigrator.h"
 #include "support/ScopedSetUp.h"
 #include "support/ShellTestFixture.h"
+#include "support/WaitUntil.h"
 #include "app/WindowTabGroup.h"
 #include "platform/UserDefaults.h"
 #include "ui/kit/AppearanceService.h"
@@ -25,7 +26,13 @@ protected:
         ShellTest::TearDown();
         delegate.reset();
     }
+    // Returns once the status item that follows the first window is up.
     void launch()
+    {
+        launchToTheFirstWindow();
+        ASSERT_TRUE(waitUntil([this] { return delegate->menuBarController() != nullptr; })) << "no status item";
+    }
+    void launchToTheFirstWindow()
     {
         delegate = std::make_unique<AppDelegate>(*defaults, dir.filePath(QStringLiteral("doc.tavo/default.store")),
                                                  std::make_shared<InMemoryKeychainBackend>());
@@ -63,6 +70,17 @@ TEST_F(Startup, AFreshHomeStartsToTheHomeWindowAndCreatesTheStore)
     EXPECT_TRUE(defaults->boolValue(QString::fromLatin1(SandboxStoreMigrator::defaultsFlag)));
     ASSERT_NE(delegate->mainMenu(), nullptr);
     EXPECT_EQ(delegate->interfaceState().windows.mainMenu(), delegate->mainMenu());
+}
+
+TEST_F(Startup, TheStatusItemComesAfterTheFirstWindow)
+{
+    launchToTheFirstWindow();
+    ASSERT_EQ(windowsOf(TabType::home()).size(), 1);
+    EXPECT_EQ(delegate->menuBarController(), nullptr) << "the status item was on the way to the first frame";
+    EXPECT_FALSE(tray->shown);
+    ASSERT_TRUE(waitUntil([this] { return tray->shown; }));
+    EXPECT_EQ(tray->lastToolTip, QStringLiteral("Tavo"));
+    ASSERT_NE(delegate->menuBarController(), nullptr);
 }
 
 TEST_F(Startup, SettingsGateAnalyticsCrashReportsAndAppearance)

@@ -4,12 +4,17 @@
 #include "ui/grid/CustomTableHeaderView.h"
 #include "ui/grid/TableCoordinator.h"
 #include "ui/grid/TableListViewController.h"
+#include "model/AppNotification.h"
+#include "platform/NotificationCenter.h"
+#include "platform/UserDefaults.h"
+#include "ui/grid/CustomTableView.h"
 #include "ui/kit/SystemColors.h"
 #include "ui/grid/GridTestSupport.h"
 
 #include <QApplication>
 #include <QDialog>
 #include <QHeaderView>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -20,13 +25,13 @@ using namespace grid_test;
 namespace {
 
 // A grid of the "orders" table in the window.
-std::unique_ptr<TableListViewController> ordersGrid(QWidget *window)
+std::unique_ptr<TableListViewController> ordersGrid(QWidget *window, NotificationCenter &notifications)
 {
     TableListViewController::Configuration configuration;
     configuration.tableName = QStringLiteral("orders");
     TableListViewController::State state;
     state.queryResult = result({{"id", "integer"}, {"total", "numeric"}}, {{integer(1), integer(20)}});
-    return std::make_unique<TableListViewController>(std::move(configuration), state, window);
+    return std::make_unique<TableListViewController>(std::move(configuration), state, notifications, window);
 }
 
 int totalWidth(const TableListViewController &grid)
@@ -40,9 +45,21 @@ int totalWidth(const TableListViewController &grid)
 TEST(InterfaceState, TwoEnvironmentsSideBySideShareNothing)
 {
     const QColor applicationWindow = QApplication::palette().color(QPalette::Window);
-    InterfaceState first{AppearanceService::Scope::environment};
-    InterfaceState second{AppearanceService::Scope::environment};
+    NotificationCenter firstNotifications;
+    NotificationCenter secondNotifications;
+    InterfaceState first{firstNotifications, AppearanceService::Scope::environment};
+    InterfaceState second{secondNotifications, AppearanceService::Scope::environment};
     first.appearance.setMode(AppearanceMode::dark);
+    second.appearance.setMode(AppearanceMode::light);
+    // Each appearance tells its own environment's views of its changes, and no other.
+    QStringList heard;
+    QObject listener;
+    firstNotifications.observe(&listener, AppNotification::appAppearanceDidChange,
+                               [&heard](const QVariantMap &) { heard.append("first"); });
+    secondNotifications.observe(&listener, AppNotification::appAppearanceDidChange,
+                                [&heard](const QVariantMap &) { heard.append("second"); });
+    second.appearance.setMode(AppearanceMode::dark);
+    EXPECT_EQ(heard, QStringList{"second"});
     second.appearance.setMode(AppearanceMode::light);
 
     QWidget firstWindow;
@@ -70,14 +87,15 @@ TEST(InterfaceState, TwoEnvironmentsSideBySideShareNothing)
 
     // A column widened in one environment's grid is remembered there only.
     {
-        const auto widened = ordersGrid(&firstWindow);
+        const auto widened = ordersGrid(&firstWindow, firstNotifications);
         const int standard = totalWidth(*widened);
         TableCoordinator *coordinator = widened->coordinator();
         coordinator->headerView()->resizeSection(coordinator->columnIdentifiers().indexOf("total"), standard + 90);
         EXPECT_EQ(first.gridColumns.width(coordinator->autosaveKey(), "total"), standard + 90);
         EXPECT_EQ(second.gridColumns.width(coordinator->autosaveKey(), "total"), std::nullopt);
-        EXPECT_EQ(totalWidth(*ordersGrid(&firstWindow)), standard + 90) << "grids of one table share the width";
-        EXPECT_EQ(totalWidth(*ordersGrid(&secondWindow)), standard);
+        EXPECT_EQ(totalWidth(*ordersGrid(&firstWindow, firstNotifications)), standard + 90)
+            << "grids of one table share the width";
+        EXPECT_EQ(totalWidth(*ordersGrid(&secondWindow, secondNotifications)), standard);
     }
 
     // Each window list holds its own windows, numbered on its own.
@@ -100,7 +118,8 @@ TEST(InterfaceState, TwoEnvironmentsSideBySideShareNothing)
 TEST(InterfaceState, WidgetsOutsideEveryEnvironmentFollowTheApplication)
 {
     QWidget outside;
-    InterfaceState application;
+    NotificationCenter notifications;
+    InterfaceState application{notifications};
     for (AppearanceMode mode : {AppearanceMode::dark, AppearanceMode::light}) {
         application.appearance.setMode(mode);
         EXPECT_EQ(AppearanceService::isDarkFor(&outside), mode == AppearanceMode::dark);
@@ -108,4 +127,28 @@ TEST(InterfaceState, WidgetsOutsideEveryEnvironmentFollowTheApplication)
     }
 }
 
+// A state that follows the row-stripe setting hands it to the grids of its windows.
+TEST(InterfaceState, GridsFollowTheRowStripesTheStateFollows)
+{
+    QTemporaryDir folder;
+    UserDefaults defaults(folder.filePath(QStringLiteral("settings.json")));
+    defaults.set(AlternatingRowColors::settingKey, false);
+    NotificationCenter notifications;
+    InterfaceState state{notifications, AppearanceService::Scope::environment};
+    QWidget window;
+    state.environment().attach(&window);
+    const auto grid = ordersGrid(&window, notifications);
+    CustomTableView *table = grid->coordinator()->tableView();
+    EXPECT_TRUE(AlternatingRowColors::enabledFor(table)) << "no setting followed yet";
+    EXPECT_TRUE(grid->coordinator()->showsGridLines());
+
+    state.followRowColors(defaults, notifications);
+    EXPECT_FALSE(AlternatingRowColors::enabledFor(table));
+    EXPECT_FALSE(grid->coordinator()->showsGridLines());
+    int reloads = 0;
+    notifications.observe(&window, AppNotification::tableReloadData, [&reloads](const QVariantMap &) { ++reloads; });
+    defaults.set(AlternatingRowColors::settingKey, true);
+    EXPECT_TRUE(AlternatingRowColors::enabledFor(table));
+    EXPECT_EQ(reloads, 1);
+}
 } // namespace

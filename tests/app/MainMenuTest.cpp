@@ -28,8 +28,6 @@ protected:
         ShellTest::SetUp();
         ASSERT_TRUE(dir.isValid());
         defaults = std::make_unique<UserDefaults>(dir.filePath(QStringLiteral("settings.json")));
-        QObject::connect(&NotificationCenter::instance(), &NotificationCenter::notified, &observer,
-                         [this](const QString &name, const QVariantMap &info) { posted.append({name, info}); });
     }
     void TearDown() override
     {
@@ -43,6 +41,10 @@ protected:
     {
         delegate = std::make_unique<AppDelegate>(*defaults, dir.filePath(QStringLiteral("doc.tavo/default.store")),
                                                  keychainBackend);
+        QObject::connect(delegate->environment().notifications, &NotificationCenter::notified, &observer,
+                         [this](const QString &name, const QVariantMap &info) {
+                             posted.append({name, info});
+                         });
         if (configure)
             configure(*delegate);
         delegate->applicationDidFinishLaunching(std::make_unique<RecordingStatusItemHost>());

@@ -213,7 +213,7 @@ TEST_F(OpeningFiles, AFileThatCannotBeOpenedSaysSoAtOnceAndSavesNothing)
 TEST_F(OpeningFiles, CallbackURLsArriveThroughTheLocalSocket)
 {
     QList<std::pair<QString, QVariantMap>> posted;
-    auto observer = QObject::connect(&NotificationCenter::instance(), &NotificationCenter::notified,
+    auto observer = QObject::connect(delegate->environment().notifications, &NotificationCenter::notified,
                                      [&](const QString &name, const QVariantMap &info) {
                                          if (name == AppNotification::workOSAuthCallback
                                              || name == AppNotification::convexOAuthCallback)

@@ -73,7 +73,7 @@ class CallbackRouting : public testing::Test {
 protected:
     void SetUp() override
     {
-        connection = QObject::connect(&NotificationCenter::instance(), &NotificationCenter::notified,
+        connection = QObject::connect(&notifications, &NotificationCenter::notified,
                                       [this](const QString &name, const QVariantMap &info) {
                                           if (name.endsWith(QLatin1String("Callback")))
                                               posted.append({name, info});
@@ -81,6 +81,7 @@ protected:
     }
     void TearDown() override { QObject::disconnect(connection); }
 
+    NotificationCenter notifications;
     QMetaObject::Connection connection;
     QList<std::pair<QString, QVariantMap>> posted;
 };
@@ -114,7 +115,7 @@ TEST_F(CallbackRouting, OnlyAWaitingFlowWithItsStateGetsTheCode)
         if (c.convexWaiting)
             pending.begin(AuthorizationFlow::convexAuthorization, QStringLiteral("s2"));
         posted.clear();
-        EXPECT_EQ(OpenedURLRouting::routeCallback(QUrl(c.url), pending), c.accepted) << c.name;
+        EXPECT_EQ(OpenedURLRouting::routeCallback(QUrl(c.url), pending, notifications), c.accepted) << c.name;
         EXPECT_EQ(posted.size(), c.accepted ? 1 : 0) << c.name;
     }
 }
@@ -123,7 +124,8 @@ TEST_F(CallbackRouting, PostsCodeAndStateUnderTheFlowsName)
 {
     PendingAuthorizations pending;
     pending.begin(AuthorizationFlow::signIn, QStringLiteral("abc"));
-    ASSERT_TRUE(OpenedURLRouting::routeCallback(QUrl(QStringLiteral("tavo://auth?code=the%20code&state=abc")), pending));
+    ASSERT_TRUE(OpenedURLRouting::routeCallback(QUrl(QStringLiteral("tavo://auth?code=the%20code&state=abc")), pending,
+                                                notifications));
     ASSERT_EQ(posted.size(), 1);
     EXPECT_EQ(posted[0].first, QStringLiteral("WorkOSAuthCallback"));
     EXPECT_EQ(posted[0].second.value(QStringLiteral("code")).toString(), QStringLiteral("the code"));
@@ -143,11 +145,14 @@ TEST_F(CallbackRouting, TheCodeIsNeverLogged)
         const ScopedLoggingRules everything(QStringLiteral("tavo.*=true"));
         const ScopedMessageHandler capturing(captureMessage);
         PendingAuthorizations pending;
-        OpenedURLRouting::routeCallback(QUrl(QStringLiteral("tavo://auth?code=SECRETCODE&state=x")), pending);
+        OpenedURLRouting::routeCallback(QUrl(QStringLiteral("tavo://auth?code=SECRETCODE&state=x")), pending,
+                                        notifications);
         pending.begin(AuthorizationFlow::signIn, QStringLiteral("y"));
-        OpenedURLRouting::routeCallback(QUrl(QStringLiteral("tavo://auth?code=SECRETCODE&state=x")), pending);
+        OpenedURLRouting::routeCallback(QUrl(QStringLiteral("tavo://auth?code=SECRETCODE&state=x")), pending,
+                                        notifications);
         pending.begin(AuthorizationFlow::signIn, QStringLiteral("x"));
-        OpenedURLRouting::routeCallback(QUrl(QStringLiteral("tavo://auth?code=SECRETCODE&state=x")), pending);
+        OpenedURLRouting::routeCallback(QUrl(QStringLiteral("tavo://auth?code=SECRETCODE&state=x")), pending,
+                                        notifications);
     }
     EXPECT_GE(capturedLog.size(), 2);
     for (const QString &line : capturedLog)

@@ -1,4 +1,5 @@
 #include "app/DocumentViewController.h"
+#include "ui/kit/IconButton.h"
 #include "ui/tablecontent/FloatingBarContainer.h"
 #include "support/ShellTestFixture.h"
 #include "support/Failure.h"

@@ -116,7 +116,7 @@ protected:
     void SetUp() override
     {
         ShellTest::SetUp();
-        observer = QObject::connect(&NotificationCenter::instance(), &NotificationCenter::notified,
+        observer = QObject::connect(&app.notifications, &NotificationCenter::notified,
                                     [this](const QString &name, const QVariantMap &info) {
                                         if (name == AppNotification::switchDatabaseShortcut)
                                             switchPosts.append(info.value(AppNotification::Key::object).value<QObject *>());

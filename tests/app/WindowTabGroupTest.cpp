@@ -1,5 +1,6 @@
 #include "ui/kit/KeyShortcuts.h"
 #include "app/InterfaceState.h"
+#include "platform/NotificationCenter.h"
 #include "app/MenuTitleFitting.h"
 #include "app/TitlebarTabsWindow.h"
 #include "app/WindowList.h"
@@ -21,7 +22,8 @@ TitlebarTabsWindow *makeWindow(WindowList &windows, const QString &title)
 
 TEST(WindowTabGroup, WindowsShareOneFrameAndInsertAfterTheReceiver)
 {
-    InterfaceState ui;
+    NotificationCenter notifications;
+    InterfaceState ui{notifications};
     auto *group = new WindowTabGroup(ui.environment());
     TitlebarTabsWindow *a = makeWindow(ui.windows, QStringLiteral("A"));
     TitlebarTabsWindow *b = makeWindow(ui.windows, QStringLiteral("B"));
@@ -46,7 +48,8 @@ TEST(WindowTabGroup, WindowsShareOneFrameAndInsertAfterTheReceiver)
 
 TEST(WindowTabGroup, TearOffMovesTheWindowIntoANewGroup)
 {
-    InterfaceState ui;
+    NotificationCenter notifications;
+    InterfaceState ui{notifications};
     auto *group = new WindowTabGroup(ui.environment());
     TitlebarTabsWindow *a = makeWindow(ui.windows, QStringLiteral("A"));
     TitlebarTabsWindow *b = makeWindow(ui.windows, QStringLiteral("B"));
@@ -69,7 +72,8 @@ TEST(WindowTabGroup, TearOffMovesTheWindowIntoANewGroup)
 
 TEST(WindowTabGroup, ClosingTheLastWindowClosesTheGroup)
 {
-    InterfaceState ui;
+    NotificationCenter notifications;
+    InterfaceState ui{notifications};
     QPointer<WindowTabGroup> group = new WindowTabGroup(ui.environment());
     TitlebarTabsWindow *a = makeWindow(ui.windows, QStringLiteral("A"));
     bool willClose = false;
@@ -85,7 +89,8 @@ TEST(WindowTabGroup, ClosingTheLastWindowClosesTheGroup)
 
 TEST(WindowList, OrderedWindowsAreFrontToBack)
 {
-    InterfaceState ui;
+    NotificationCenter notifications;
+    InterfaceState ui{notifications};
     auto *group = new WindowTabGroup(ui.environment());
     TitlebarTabsWindow *a = makeWindow(ui.windows, QStringLiteral("A"));
     TitlebarTabsWindow *b = makeWindow(ui.windows, QStringLiteral("B"));

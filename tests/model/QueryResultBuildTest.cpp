@@ -75,3 +75,74 @@ TEST(AppendRowsInStretches, RethrowsAFailedStretchAndAppendsNothing)
         EXPECT_EQ(result.rowCount(), 0);
     }
 }
+
+namespace {
+
+// A result with one row already in it and two columns, "a" numbers and "b" texts.
+struct AppendTarget {
+    QueryResult result{QList<QueryColumnInfo>{{QStringLiteral("a"), QStringLiteral("x"), std::nullopt, 0},
+                                              {QStringLiteral("b"), QStringLiteral("x"), std::nullopt, 1}}};
+    quint8 type = 0;
+    AppendTarget()
+    {
+        result.appendRow(QueryRowCells{{QStringLiteral("a"), QueryRowInfo(DatabaseValue::makeInt(-1), QStringLiteral("x"))}});
+        type = result.cellTypeIndex(0, QueryRowInfo::sharedType(QStringLiteral("x")));
+        result.cellTypeIndex(1, QueryRowInfo::sharedType(QStringLiteral("x")));
+    }
+    void write(QueryRowAppender &appender, qint64 n)
+    {
+        const qint64 row = appender.startRow();
+        appender.writer().writeInteger(row, 0, DatabaseValue::Kind::Int, n, type);
+        const std::string text = "row " + std::to_string(n);
+        appender.writer().writeText(row, 1, DatabaseValue::Kind::String, text.data(), text.size(), type);
+    }
+};
+
+} // namespace
+
+TEST(QueryRowAppender, KeepsEveryRowInOrderAcrossBlocks)
+{
+    // Row counts around a block's edge, under and over the rows expected (and none expected).
+    const struct {
+        qint64 rows;
+        qint64 expected;
+    } cases[] = {{0, 10}, {1, 0}, {4095, 4095}, {4096, 4096}, {4097, 100}, {9000, 20000}, {9000, 0}};
+    for (const auto &c : cases) {
+        AppendTarget target;
+        QueryRowAppender appender(target.result, c.expected);
+        for (qint64 n = 0; n < c.rows; ++n)
+            target.write(appender, n);
+        EXPECT_EQ(appender.rowCount(), c.rows);
+        appender.finish();
+        const QueryResult &result = target.result;
+        ASSERT_EQ(result.rowCount(), c.rows + 1) << c.rows;
+        EXPECT_EQ(result.value(0, 0), DatabaseValue::makeInt(-1));
+        EXPECT_FALSE(result.cell(0, 1)) << "the row that was there gained a cell";
+        for (qint64 n = 0; n < c.rows; ++n) {
+            ASSERT_EQ(result.value(n + 1, 0), DatabaseValue::makeInt(n)) << c.rows << " row " << n;
+            ASSERT_EQ(result.value(n + 1, 1), DatabaseValue::makeString(QStringLiteral("row %1").arg(n))) << n;
+        }
+    }
+}
+
+TEST(QueryRowAppender, AReadThatFailsHalfwayLeavesTheResultAsItWas)
+{
+    for (const qint64 failingRow : {qint64(0), qint64(1), qint64(4095), qint64(4096), qint64(10000)}) {
+        AppendTarget target;
+        const auto read = [&] {
+            QueryRowAppender appender(target.result, 20000);
+            for (qint64 n = 0;; ++n) {
+                if (n == failingRow)
+                    throw std::runtime_error("row does not decode");
+                target.write(appender, n);
+            }
+        };
+        EXPECT_THROW(read(), std::runtime_error);
+        ASSERT_EQ(target.result.rowCount(), 1) << failingRow;
+        EXPECT_EQ(target.result.value(0, 0), DatabaseValue::makeInt(-1));
+        // The result takes further rows as before.
+        target.result.appendRow(QueryRowCells{{QStringLiteral("b"), QueryRowInfo(DatabaseValue::makeString("z"), QStringLiteral("x"))}});
+        EXPECT_EQ(target.result.rowCount(), 2);
+        EXPECT_EQ(target.result.value(1, 1), DatabaseValue::makeString("z")) << failingRow;
+    }
+}

@@ -31,7 +31,20 @@ TEST(NotificationCenter, ObserversGetOnlyTheirNameAndAreDroppedWithTheReceiver)
     EXPECT_EQ(all.count(), 3);
 }
 
-TEST(NotificationCenter, InstanceIsOneObject)
+TEST(NotificationCenter, TwoCentresSideBySideHearOnlyTheirOwnPosts)
 {
-    EXPECT_EQ(&NotificationCenter::instance(), &NotificationCenter::instance());
+    NotificationCenter first;
+    NotificationCenter second;
+    QObject receiver;
+    QStringList heardByFirst;
+    QStringList heardBySecond;
+    first.observe(&receiver, QStringLiteral("tabDidChange"), [&](const QVariantMap &) { heardByFirst.append("first"); });
+    second.observe(&receiver, QStringLiteral("tabDidChange"), [&](const QVariantMap &) { heardBySecond.append("second"); });
+
+    first.post(QStringLiteral("tabDidChange"));
+    EXPECT_EQ(heardByFirst, QStringList{"first"});
+    EXPECT_TRUE(heardBySecond.isEmpty());
+    second.post(QStringLiteral("tabDidChange"));
+    EXPECT_EQ(heardByFirst.size(), 1);
+    EXPECT_EQ(heardBySecond, QStringList{"second"});
 }

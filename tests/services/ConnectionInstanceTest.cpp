@@ -75,7 +75,7 @@ TEST_F(ConnectionInstanceTest, ConnectLoadsDatabasesAndCountsGenerations)
     EXPECT_EQ(instance->databaseService()->queryHistoryService(), instance->queryHistoryService());
     int relayed = 0;
     QObject receiver;
-    NotificationCenter::instance().observe(&receiver, AppNotification::connectedDatabaseChanged,
+    app.notifications.observe(&receiver, AppNotification::connectedDatabaseChanged,
                                            [&](const QVariantMap &info) {
                                                if (info.value(AppNotification::Key::object).value<QObject *>() == instance.get())
                                                    ++relayed;

@@ -1,4 +1,5 @@
 #include "support/ConvexTestDeployment.h"
+#include "platform/NotificationCenter.h"
 #include "support/ScriptedHttpServer.h"
 #include "support/ServicesTestSupport.h"
 #include "support/WaitUntil.h"
@@ -31,7 +32,8 @@ struct DatabaseServiceConvex : testing::Test {
     ConvexTestDeployment deployment;
     KeychainHelper keychain{std::make_shared<InMemoryKeychainBackend>()};
     AnalyticsService analytics;
-    DatabaseService service{keychain, analytics};
+    NotificationCenter notifications;
+    DatabaseService service{keychain, analytics, notifications};
     std::shared_ptr<Connection> connection;
 };
 

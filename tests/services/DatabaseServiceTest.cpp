@@ -21,7 +21,7 @@ protected:
     {
         control = std::make_shared<FakeDriverControl>();
         service.setDriverFactory([this](DatabaseType) { return std::make_unique<FakeDriver>(control); });
-        QObject::connect(&NotificationCenter::instance(), &NotificationCenter::notified, &receiver,
+        QObject::connect(&center, &NotificationCenter::notified, &receiver,
                          [this](const QString &name, const QVariantMap &info) {
                              if (name == AppNotification::connectedDatabaseChanged &&
                                  info.value(AppNotification::Key::object).value<QObject *>() == &service)
@@ -32,7 +32,8 @@ protected:
     KeychainHelper keychain{std::make_shared<InMemoryKeychainBackend>()};
     std::shared_ptr<FakeDriverControl> control;
     AnalyticsService analytics;
-    DatabaseService service{keychain, analytics};
+    NotificationCenter center;
+    DatabaseService service{keychain, analytics, center};
     QObject receiver;
     int notifications = 0;
 };

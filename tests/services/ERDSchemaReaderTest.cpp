@@ -1,3 +1,4 @@
+#include "support/CanvasDocumentText.h"
 #include "support/ServerInstance.h"
 
 #include "services/ConnectionInstance.h"
@@ -34,22 +35,6 @@ const ERDColumnInfo &column(const ERDTableData &data, const QString &name)
     static const ERDColumnInfo none;
     ADD_FAILURE() << "no column " << name.toStdString();
     return none;
-}
-
-// Edges as "source.port -> target.port".
-QStringList edgeTexts(const CanvasDocument &document)
-{
-    const auto name = [&](const QUuid &id) {
-        for (const CanvasNode &node : document.nodes)
-            if (node.id == id)
-                return node.kind.erdTableData()->tableName;
-        return QStringLiteral("?");
-    };
-    QStringList texts;
-    for (const CanvasEdge &edge : document.edges)
-        texts << name(edge.sourceNodeId) + "." + edge.sourcePort + " -> " + name(edge.targetNodeId) + "." + edge.targetPort;
-    texts.sort();
-    return texts;
 }
 
 TEST(ERDSchemaReader, ReadsARealSchemaWithForeignKeysAcrossSchemas)
@@ -89,7 +74,7 @@ CREATE FUNCTION %2.answer() RETURNS int LANGUAGE sql AS 'SELECT 42';)")
     // The buyer references the other schema's users: the column keeps its target, but no edge
     // goes to this schema's namesake. PostgreSQL names each column of a composite key's own
     // referenced column.
-    EXPECT_EQ(edgeTexts(document), (QStringList{"line.x -> pair.a", "line.y -> pair.b", "orders.parent_id -> orders.id",
+    EXPECT_EQ(canvasEdgeTexts(document), (QStringList{"line.x -> pair.a", "line.y -> pair.b", "orders.parent_id -> orders.id",
                                                 "orders.seller_id -> users.id"}));
     const ERDTableData &orders = table(document, "orders");
     EXPECT_EQ(orders.schemaName, b);
@@ -128,4 +113,35 @@ CREATE FUNCTION %2.answer() RETURNS int LANGUAGE sql AS 'SELECT 42';)")
     server.close();
 }
 
+TEST(ERDSchemaReader, AMariaDBKeyIntoAnotherDatabaseGetsNoEdgeToItsNamesakeHere)
+{
+    TAVO_REQUIRE_SERVER(mysql, "TAVO_TEST_MYSQL");
+    TestApplicationEnvironment app;
+    const QString suffix = QUuid::createUuid().toString(QUuid::Id128).left(8);
+    const QString other = QStringLiteral("erd_other_") + suffix;
+    const QString here = QStringLiteral("erd_here_") + suffix;
+    ServerInstance admin(app, serverConnection(app.keychain, DatabaseType::mysql, mysql));
+    ASSERT_EQ(admin.connect(), QString());
+    admin.dropAtEnd(QStringLiteral("DROP DATABASE IF EXISTS %1").arg(here));
+    admin.dropAtEnd(QStringLiteral("DROP DATABASE IF EXISTS %1").arg(other));
+    awaitTask(admin.database()->executeRawQuery(QStringLiteral(R"(
+CREATE DATABASE %1; CREATE DATABASE %2;
+CREATE TABLE %1.users (id int PRIMARY KEY);
+CREATE TABLE %2.users (id int PRIMARY KEY);
+CREATE TABLE %2.orders (id int PRIMARY KEY, buyer_id int, seller_id int,
+    FOREIGN KEY (buyer_id) REFERENCES %1.users(id), FOREIGN KEY (seller_id) REFERENCES %2.users(id)) ENGINE=InnoDB;)")
+                                                    .arg(other, here)));
+    TestServers::Address inHere = mysql;
+    inHere.database = here;
+    ServerInstance server(app, serverConnection(app.keychain, DatabaseType::mysql, inHere));
+    ASSERT_EQ(server.connect(), QString());
+
+    const CanvasDocument document = awaitTask(ERDSchemaReader::generateDocument(server.instance(), std::nullopt));
+    EXPECT_EQ(canvasEdgeTexts(document), QStringList{"orders.seller_id -> users.id"});
+    const ERDColumnInfo &buyer = column(table(document, "orders"), "buyer_id");
+    ASSERT_TRUE(buyer.foreignKeyTarget);
+    EXPECT_EQ(buyer.foreignKeyTarget->schema, other) << "the column keeps where it points";
+}
+
 } // namespace
+

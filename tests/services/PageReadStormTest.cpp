@@ -43,7 +43,7 @@ protected:
         server = *found;
         login = QStringLiteral("storm_") + QUuid::createUuid().toString(QUuid::Id128).left(10);
 
-        admin = std::make_unique<DatabaseService>(app.keychain, app.analytics);
+        admin = std::make_unique<DatabaseService>(app.keychain, app.analytics, app.notifications);
         awaitTask(admin->connect(makeConnection(engine.type, address(server.user, server.password))));
         if (engine.type == DatabaseType::postgres) {
             adminRun(QStringLiteral("CREATE ROLE %1 LOGIN PASSWORD 'storm-pw'; CREATE SCHEMA %1 AUTHORIZATION %1").arg(login));

@@ -5,6 +5,7 @@
 #include "support/WaitUntil.h"
 
 #include "platform/Crypto.h"
+#include "platform/NotificationCenter.h"
 #include "services/AnalyticsService.h"
 #include "services/DatabaseService.h"
 #include "services/QueryHistoryKeyring.h"
@@ -270,7 +271,8 @@ protected:
     // The connection's own secrets are read apart, so that the counts are the history's.
     KeychainHelper connectionKeychain{memory};
     AnalyticsService analytics;
-    DatabaseService service{connectionKeychain, analytics};
+    NotificationCenter notifications;
+    DatabaseService service{connectionKeychain, analytics, notifications};
 };
 
 // While the keyring's prompt is open, a query's rows and a save's end come at once and the
@@ -322,7 +324,8 @@ TEST(DISABLED_HistoryKeyringChild, LockedKeyringHoldsNoQuery)
     const auto control = std::make_shared<FakeDriverControl>();
     const KeychainHelper connectionKeychain(secretService);
     AnalyticsService analytics;
-    DatabaseService service(connectionKeychain, analytics);
+    NotificationCenter notifications;
+    DatabaseService service(connectionKeychain, analytics, notifications);
     service.setDriverFactory([control](DatabaseType) { return std::make_unique<FakeDriver>(control); });
     service.setQueryHistoryService(history.get());
     awaitTask(service.connect(makeConnection(DatabaseType::mysql, "mysql://u@h/shop"), QString("main")));

@@ -139,7 +139,7 @@ TEST(SSHTunnelFault, TunnelEndedWhileTheDriverConnectsFailsTheConnect)
     app.tunnels.setSshExecutable(TestServers::writeSshWrapper(app.folder.path()));
     auto control = std::make_shared<FakeDriverControl>();
     control->holdConnect = true;
-    DatabaseService service(app.keychain, app.analytics);
+    DatabaseService service(app.keychain, app.analytics, app.notifications);
     service.setSSHTunnelService(&app.tunnels);
     service.setDriverFactory([control](DatabaseType) { return std::make_unique<FakeDriver>(control); });
     auto record = makeConnection(DatabaseType::mysql, QStringLiteral("mysql://app@127.0.0.1:3306/shop"));

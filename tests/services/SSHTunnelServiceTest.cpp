@@ -1,4 +1,5 @@
 #include "support/FakeDriver.h"
+#include "platform/NotificationCenter.h"
 #include "support/Failure.h"
 #include "support/ScopedSetUp.h"
 #include "support/ServicesTestSupport.h"
@@ -216,6 +217,7 @@ protected:
     ScopedEnvironmentVariable agent{"SSH_AUTH_SOCK", std::nullopt};
     KeychainHelper keychain{std::make_shared<InMemoryKeychainBackend>()};
     AnalyticsService analytics;
+    NotificationCenter notifications;
     QTemporaryDir folder;
     QString wrapper;
 };
@@ -268,7 +270,7 @@ TEST_F(RealSSHTest, DatabaseServiceConnectsThroughTheTunnelAndStopsIt)
     TAVO_REQUIRE_SERVER(ssh, "TAVO_TEST_SSH");
     TAVO_REQUIRE_SERVER(pg, "TAVO_TEST_PG");
     SSHTunnelService tunnels(wrapper);
-    DatabaseService service(keychain, analytics);
+    DatabaseService service(keychain, analytics, notifications);
     service.setSSHTunnelService(&tunnels);
 
     // The database host as the SSH server sees it.
@@ -315,7 +317,7 @@ TEST_F(RealSSHTest, AbandonedConnectStopsItsTunnel)
     TAVO_REQUIRE_SERVER(ssh, "TAVO_TEST_SSH");
     SSHTunnelService tunnels(wrapper);
     auto control = std::make_shared<FakeDriverControl>();
-    DatabaseService service(keychain, analytics);
+    DatabaseService service(keychain, analytics, notifications);
     service.setSSHTunnelService(&tunnels);
     service.setDriverFactory([control](DatabaseType) { return std::make_unique<FakeDriver>(control); });
     auto record = makeConnection(DatabaseType::mysql, QStringLiteral("mysql://app@127.0.0.1:3306/shop"));

@@ -16,11 +16,11 @@ struct Observed {
     QList<SidebarItem> seen;
 };
 
-Observed observe(SidebarItemRegistry &registry, const std::function<void()> &step)
+Observed observe(NotificationCenter &notifications, SidebarItemRegistry &registry, const std::function<void()> &step)
 {
     Observed observed;
     QObject receiver;
-    QObject::connect(&NotificationCenter::instance(), &NotificationCenter::notified, &receiver,
+    QObject::connect(&notifications, &NotificationCenter::notified, &receiver,
                      [&](const QString &name, const QVariantMap &) {
                          if (name != AppNotification::sidebarItemsDidChange)
                              return;
@@ -85,9 +85,10 @@ TEST(SidebarItemRegistryTest, OperationsChangeTheListAndPostAsTheyShould)
          2, {SidebarItem::connection(a), SidebarItem::notebook(c, QStringLiteral("N")), SidebarItem::connection(b)}},
     };
     for (const auto &t : cases) {
-        SidebarItemRegistry registry;
+        NotificationCenter notifications;
+        SidebarItemRegistry registry{notifications};
         t.setUp(registry);
-        const Observed observed = observe(registry, [&] { t.step(registry); });
+        const Observed observed = observe(notifications, registry, [&] { t.step(registry); });
         EXPECT_EQ(observed.posts, t.posts) << t.what;
         EXPECT_EQ(registry.items(), t.after) << t.what;
         // Titles take no part in equality: compare them apart.
@@ -98,10 +99,11 @@ TEST(SidebarItemRegistryTest, OperationsChangeTheListAndPostAsTheyShould)
 
 TEST(SidebarItemRegistryTest, ObserversReadTheChangedList)
 {
-    SidebarItemRegistry registry;
+    NotificationCenter notifications;
+    SidebarItemRegistry registry{notifications};
     registry.registerConnection(a);
-    const Observed removed = observe(registry, [&] { registry.unregisterConnection(a); });
+    const Observed removed = observe(notifications, registry, [&] { registry.unregisterConnection(a); });
     EXPECT_TRUE(removed.seen.isEmpty());
-    const Observed added = observe(registry, [&] { registry.registerNotebook(b, QStringLiteral("N")); });
+    const Observed added = observe(notifications, registry, [&] { registry.registerNotebook(b, QStringLiteral("N")); });
     EXPECT_EQ(added.seen, QList<SidebarItem>{SidebarItem::notebook(b, QStringLiteral("N"))});
 }

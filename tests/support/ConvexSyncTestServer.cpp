@@ -197,6 +197,8 @@ bool ConvexSyncTestServer::waitForClose(int timeoutMs)
 void ConvexSyncTestServer::sendText(const QString &text)
 {
     current().socket->sendTextMessage(text);
+    // Out on the wire now: a test may block this thread while the client reads it.
+    current().socket->flush();
 }
 
 void ConvexSyncTestServer::sendJson(const QJsonObject &message)

@@ -96,7 +96,7 @@ protected:
 
     TestApplicationEnvironment app;
     ApplicationEnvironment &environment = app.environment;
-    InterfaceState ui;
+    InterfaceState ui{app.notifications};
     const InterfaceEnvironment &interface = ui.environment();
     // What a case that switches the appearance switches.
     AppearanceService &appearance = ui.appearance;

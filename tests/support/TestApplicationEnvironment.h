@@ -9,6 +9,7 @@
 #include "model/notebook/NotebookBlock.h"
 #include "model/notebook/NotebookStore.h"
 #include "platform/KeychainHelper.h"
+#include "platform/NotificationCenter.h"
 #include "platform/ObjectStore.h"
 #include "platform/UserDefaults.h"
 #include "services/AnalyticsService.h"
@@ -25,7 +26,7 @@
 #include <memory>
 
 // The application environment of one test: a store and a settings file in a folder of its own,
-// the in-memory keychain, a tunnel service, the analytics, the query formatters, the pending
+// the notification centre, the in-memory keychain, a tunnel service, the analytics, the query formatters, the pending
 // authorizations, the sidebar items and a connection service. Nothing of it outlives the test.
 struct TestApplicationEnvironment {
     TestApplicationEnvironment()
@@ -42,6 +43,7 @@ struct TestApplicationEnvironment {
         environment.keychain = &keychain;
         environment.queryHistoryKeyring = &queryHistoryKeyring;
         environment.userDefaults = defaults.get();
+        environment.notifications = &notifications;
         environment.tunnelService = &tunnels;
         environment.connectionService = &connectionService;
         environment.analytics = &analytics;
@@ -55,6 +57,7 @@ struct TestApplicationEnvironment {
     TestApplicationEnvironment &operator=(const TestApplicationEnvironment &) = delete;
 
     QTemporaryDir folder;
+    NotificationCenter notifications;
     std::unique_ptr<ObjectStore> store;
     std::unique_ptr<UserDefaults> defaults;
     std::shared_ptr<InMemoryKeychainBackend> memory;
@@ -64,7 +67,7 @@ struct TestApplicationEnvironment {
     AnalyticsService analytics;
     QueryFormatters formatters;
     PendingAuthorizations pendingAuthorizations;
-    SidebarItemRegistry sidebarItems;
+    SidebarItemRegistry sidebarItems{notifications};
     ApplicationEnvironment environment;
     ConnectionService connectionService{environment};
 };

@@ -8,7 +8,9 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <atomic>
 #include <functional>
+#include <memory>
 
 // Runs the event loop (deferred deletes included) until the condition holds or the time is up;
 // returns the condition.
@@ -42,16 +44,22 @@ inline void runQueuedEvents(int turns = 5)
     }
 }
 
-// Runs events until a timer started now for intervalMs has fired. Qt fires a thread's timers in
-// the order of their deadlines, so every timer started before with at most that interval has fired
-// by then; the margin covers coarse timers, which may fire up to 5% late. A test that checks
-// something did not happen waits on this instead of a guessed pause.
-inline void runTimersStartedWithin(int intervalMs)
+// Runs events until a timer started now for intervalMs has fired, on this thread or on the thread
+// of threadOf. Qt fires a thread's timers in the order of their deadlines, so every timer that
+// thread started before with at most that interval has fired by then; the margin covers coarse
+// timers, which may fire up to 5% late. A test that checks something did not happen waits on this
+// instead of a guessed pause.
+inline void runTimersStartedWithin(int intervalMs, QObject *threadOf = nullptr)
 {
-    QObject context;
-    bool fired = false;
-    QTimer::singleShot(intervalMs + intervalMs / 20 + 1, Qt::PreciseTimer, &context, [&fired] { fired = true; });
-    waitUntil([&fired] { return fired; }, intervalMs * 4 + 5000);
+    const auto fired = std::make_shared<std::atomic_bool>(false);
+    const auto start = [fired, intervalMs] {
+        QTimer::singleShot(intervalMs + intervalMs / 20 + 1, Qt::PreciseTimer, [fired] { *fired = true; });
+    };
+    if (threadOf)
+        QMetaObject::invokeMethod(threadOf, start, Qt::QueuedConnection);
+    else
+        start();
+    waitUntil([&fired] { return fired->load(); }, intervalMs * 4 + 5000);
 }
 
 // Runs events until no animation under root runs; false when one still runs after the time.

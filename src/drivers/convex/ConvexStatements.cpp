@@ -6,6 +6,7 @@
 #include "drivers/convex/ConvexError.h"
 #include "drivers/convex/ConvexFilterClauses.h"
 #include "drivers/convex/ConvexResultBuilder.h"
+#include "model/notebook/ConvexAggregation.h"
 
 #include <QRegularExpression>
 
@@ -154,7 +155,7 @@ QList<QueryResult> ConvexDriver::executeJSONQuery(const QString &text, const QVa
     const bool hasAggregate = aggregateValue.typeId() == QMetaType::QVariantMap;
 
     QStringList groupBy;
-    QList<ConvexMeasure> measures;
+    QList<AggregatedField> measures;
     if (hasAggregate) {
         const QVariantMap aggregateSpec = aggregateValue.toMap();
         const QVariant groups = aggregateSpec.value(QStringLiteral("groupBy"));
@@ -221,7 +222,7 @@ QList<QueryResult> ConvexDriver::executeJSONQuery(const QString &text, const QVa
     if (const QVariant join = spec.value(QStringLiteral("join")); join.typeId() == QMetaType::QVariantMap)
         result = applyJoin(join.toMap(), result, rawRows, componentId);
     if (!measures.isEmpty()) {
-        result = ConvexValues::aggregateResult(rawRows, groupBy, measures);
+        result = convexAggregateRows(ConvexValues::rawRowsResult(rawRows), groupBy, measures);
         if (capped) {
             // The figures cover only the documents read: every row says so.
             QList<QueryColumnInfo> columns = result.columns();

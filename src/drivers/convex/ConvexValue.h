@@ -3,7 +3,6 @@
 #include "convex-client/bindings/ConvexEncodable.h"
 #include "model/DatabaseValue.h"
 #include "model/QueryResult.h"
-#include "model/notebook/AggregationFunction.h"
 
 #include <QList>
 #include <QString>
@@ -54,12 +53,6 @@ struct ConvexFieldType {
     QString unionMemberType() const;
     // The type name columns show: "number" as "float64", a union by its member type.
     QString mappedTypeName() const;
-};
-
-// One measure of an aggregation: a column and what is computed over it.
-struct ConvexMeasure {
-    QString column;
-    AggregationFunction function = AggregationFunction::count;
 };
 
 // Rows for aggregation: raw values by column name (absent when the document lacks the field or holds null).
@@ -164,12 +157,9 @@ QueryResult documentsResult(ConvexDocuments &documents);
 QueryColumnInfo columnInfo(qint64 index, const QString &name, const QVariantList &documents);
 std::optional<DatabaseValue> rawDatabaseValue(const QVariant &value);
 
-// Aggregation over raw values.
-QList<QueryColumnInfo> aggregateColumns(const QStringList &groupBy, const QList<ConvexMeasure> &measures);
-QueryResult aggregateResult(const QList<ConvexRawRow> &rows, const QStringList &groupBy, const QList<ConvexMeasure> &measures);
-std::optional<double> aggregate(const QList<ConvexRawRow> &rows, const QString &column, AggregationFunction function);
 std::optional<double> numericValue(const std::optional<DatabaseValue> &value);
-QString measureColumnName(const ConvexMeasure &measure);
+// Raw rows as a result whose cells keep an absent value where the document holds null.
+QueryResult rawRowsResult(const QList<ConvexRawRow> &rows);
 
 // A cell value as a function argument; null is sent as null.
 convex::ConvexEncodable argumentValue(const DatabaseValue &value);

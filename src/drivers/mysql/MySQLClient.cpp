@@ -12,6 +12,7 @@
 #include <cmath>
 #include <utility>
 #include <cstring>
+#include <exception>
 #include <mutex>
 
 Q_LOGGING_CATEGORY(lcMySQL, "tavo.mysql", QtInfoMsg)
@@ -421,27 +422,75 @@ void MySQLClientConnection::fail()
     throw mysqlClientError(number, QString::fromUtf8(mysql_error(m_mysql)));
 }
 
-std::vector<MySQLResult> MySQLClientConnection::query(const QString &sql)
+void MySQLClientConnection::send(const QString &sql)
 {
     if (!m_mysql)
         throw mysqlClientError(CR_SERVER_GONE_ERROR, QString());
     const QByteArray text = sql.toUtf8();
     if (mysql_real_query(m_mysql, text.constData(), (unsigned long)text.size()) != 0)
         fail();
+}
+
+std::vector<MySQLResult> MySQLClientConnection::query(const QString &sql)
+{
+    send(sql);
     std::vector<MySQLResult> results;
+    if (MYSQL_RES *res = mysql_store_result(m_mysql))
+        results.emplace_back(res);
+    else if (mysql_field_count(m_mysql) != 0)
+        fail();
+    readRemainingResults(&results);
+    return results;
+}
+
+void MySQLClientConnection::readRemainingResults(std::vector<MySQLResult> *results)
+{
     for (;;) {
+        const int more = mysql_next_result(m_mysql);
+        if (more < 0)
+            return;
+        if (more > 0)
+            fail();
         if (MYSQL_RES *res = mysql_store_result(m_mysql)) {
-            results.emplace_back(res);
+            if (results)
+                results->emplace_back(res);
+            else
+                mysql_free_result(res);
         } else if (mysql_field_count(m_mysql) != 0) {
             fail();
         }
-        const int more = mysql_next_result(m_mysql);
-        if (more < 0)
-            break;
-        if (more > 0)
-            fail();
     }
-    return results;
+}
+
+void MySQLClientConnection::queryRows(const QString &sql, const std::function<void(const MySQLResult &)> &onRow)
+{
+    send(sql);
+    if (MYSQL_RES *res = mysql_use_result(m_mysql)) {
+        std::exception_ptr failure;
+        {
+            MySQLResult result(res);
+            try {
+                while (result.next())
+                    onRow(result);
+            } catch (...) {
+                failure = std::current_exception();
+            }
+            // The end of the rows, or the failure that cut them short.
+            if (!failure && mysql_errno(m_mysql) != 0)
+                fail();
+        } // freeing an unbuffered result reads the rows it has not given
+        if (failure) {
+            try {
+                readRemainingResults(nullptr);
+            } catch (const DatabaseError &error) {
+                qCDebug(lcMySQL) << "after a failed row:" << error.description();
+            }
+            std::rethrow_exception(failure);
+        }
+    } else if (mysql_field_count(m_mysql) != 0) {
+        fail();
+    }
+    readRemainingResults(nullptr);
 }
 
 void MySQLClientConnection::execute(const QString &sql)

@@ -9,6 +9,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -133,6 +134,11 @@ public:
     // Runs one statement; one result per result set it produced (none for a statement
     // without rows).
     std::vector<MySQLResult> query(const QString &sql);
+    // Runs one statement and hands each row of its first result set to onRow as it arrives, with
+    // the result at that row; later result sets are read and dropped. The session answers
+    // nothing else meanwhile. When onRow throws, the rest of the answer is read before the
+    // exception goes on, so the session can run the next statement.
+    void queryRows(const QString &sql, const std::function<void(const MySQLResult &)> &onRow);
     // Runs one statement and discards what it returns.
     void execute(const QString &sql);
     // Prepares, binds and runs one statement.
@@ -142,6 +148,10 @@ public:
 
 private:
     [[noreturn]] void fail();
+    // Sends one statement; its answer is read next.
+    void send(const QString &sql);
+    // Reads the result sets after the current one; fails on the first error among them.
+    void readRemainingResults(std::vector<MySQLResult> *results);
     void markLostOn(unsigned int errorNumber);
 
     st_mysql *m_mysql = nullptr;

@@ -344,45 +344,75 @@ QString MySQLDriver::columnTypeName(int typeCode)
 
 namespace {
 
-// The rows of one result shaped by a column list: a column the result lacks gets a cell
-// without a value in every row.
-QueryResult assembleRows(MySQLResult *result, const QList<QueryColumnInfo> &columns)
-{
-    QueryResult out(columns);
-    if (!result)
-        return out;
-    const qsizetype width = columns.size();
-    std::vector<int> sources;
-    sources.reserve(size_t(width));
-    for (const QueryColumnInfo &column : columns)
-        sources.push_back(result->fieldIndex(column.name));
-    // How each field's cells are written: as bytes, as text, or as text that integer types
-    // send as plain decimal digits (kept as numbers when they are exactly that).
-    enum class CellForm { bytes, text, integerText };
-    std::vector<CellForm> forms;
-    for (const MySQLField &field : result->fields()) {
-        const bool integer = field.type == 1 || field.type == 2 || field.type == 3 || field.type == 8 || field.type == 9
-            || field.type == 13;
-        forms.push_back(field.binary ? CellForm::bytes : integer ? CellForm::integerText : CellForm::text);
+// How the fields of a result go into the cells of a column list: a column the result lacks
+// gets a cell without a value in every row.
+class MySQLRowDecoding {
+public:
+    MySQLRowDecoding(const MySQLResult &result, QueryResult &out)
+    {
+        const QList<QueryColumnInfo> &columns = out.columns();
+        for (const QueryColumnInfo &column : columns)
+            m_sources.push_back(result.fieldIndex(column.name));
+        for (const MySQLField &field : result.fields()) {
+            const bool integer = field.type == 1 || field.type == 2 || field.type == 3 || field.type == 8
+                || field.type == 9 || field.type == 13;
+            m_forms.push_back(field.binary ? CellForm::bytes : integer ? CellForm::integerText : CellForm::text);
+        }
+        const QueryCellTypeRef textType = QueryRowInfo::sharedType(QStringLiteral("string"), QStringLiteral("text"));
+        const QueryCellTypeRef dataType = QueryRowInfo::sharedType(QStringLiteral("data"));
+        const QueryCellTypeRef nilType = QueryRowInfo::sharedType(QStringLiteral("nil"));
+        for (qsizetype c = 0; c < columns.size(); ++c) {
+            if (m_sources[size_t(c)] < 0) {
+                const quint8 missing = out.cellTypeIndex(c, QueryRowInfo::sharedType(columns.at(c).dataType));
+                m_cellTypes.push_back(CellTypes{missing, missing, missing, missing});
+            } else {
+                m_cellTypes.push_back(CellTypes{out.cellTypeIndex(c, textType), out.cellTypeIndex(c, dataType),
+                                                out.cellTypeIndex(c, nilType), 0});
+            }
+        }
     }
+
+    // Writes one row of the result (its fields' bytes and lengths) into the writer's row.
+    template <typename Length>
+    void decode(char *const *cellData, const Length *cellLengths, QueryCellWriter &writer, qint64 row) const
+    {
+        for (qsizetype c = 0; c < qsizetype(m_sources.size()); ++c) {
+            const int source = m_sources[size_t(c)];
+            const CellTypes &types = m_cellTypes[size_t(c)];
+            if (source < 0)
+                writer.writeNoValue(row, c, types.missing);
+            else if (!cellData[source])
+                writer.writeNoValue(row, c, types.nil);
+            else if (m_forms[size_t(source)] == CellForm::bytes)
+                writer.writeData(row, c, cellData[source], cellLengths[source], types.data);
+            else if (m_forms[size_t(source)] == CellForm::integerText)
+                writer.writeTextOfInteger(row, c, cellData[source], cellLengths[source], types.text);
+            else
+                writer.writeText(row, c, DatabaseValue::Kind::String, cellData[source], cellLengths[source], types.text);
+        }
+    }
+
+private:
+    // As bytes, as text, or as text that integer types send as plain decimal digits (kept as
+    // numbers when they are exactly that).
+    enum class CellForm { bytes, text, integerText };
     // One type part per kind of cell: text, bytes, NULL, and the column's own for a column the
     // result lacks.
     struct CellTypes {
         quint8 text, data, nil, missing;
     };
-    const QueryCellTypeRef textType = QueryRowInfo::sharedType(QStringLiteral("string"), QStringLiteral("text"));
-    const QueryCellTypeRef dataType = QueryRowInfo::sharedType(QStringLiteral("data"));
-    const QueryCellTypeRef nilType = QueryRowInfo::sharedType(QStringLiteral("nil"));
-    std::vector<CellTypes> cellTypes;
-    for (qsizetype c = 0; c < width; ++c) {
-        if (sources[size_t(c)] < 0) {
-            const quint8 missing = out.cellTypeIndex(c, QueryRowInfo::sharedType(columns.at(c).dataType));
-            cellTypes.push_back(CellTypes{missing, missing, missing, missing});
-        } else {
-            cellTypes.push_back(CellTypes{out.cellTypeIndex(c, textType), out.cellTypeIndex(c, dataType),
-                                          out.cellTypeIndex(c, nilType), 0});
-        }
-    }
+    std::vector<int> m_sources;
+    std::vector<CellForm> m_forms;
+    std::vector<CellTypes> m_cellTypes;
+};
+
+// The rows of one stored result shaped by a column list.
+QueryResult assembleRows(MySQLResult *result, const QList<QueryColumnInfo> &columns)
+{
+    QueryResult out(columns);
+    if (!result)
+        return out;
+    const MySQLRowDecoding decoding(*result, out);
     // The stored rows are walked once (the connector links them), then decoded in stretches,
     // large results by a few threads.
     // Lengths as 32 bits: no packet, so no cell, is larger.
@@ -397,25 +427,30 @@ QueryResult assembleRows(MySQLResult *result, const QList<QueryColumnInfo> &colu
             lengths.push_back(quint32(result->lengths()[f]));
     }
     out.appendRowsInStretches(qint64(rowData.size()), [&](qint64 first, qint64 last, QueryCellWriter &writer) {
-        for (qint64 r = first; r < last; ++r) {
-            char **cellData = rowData[size_t(r)];
-            const quint32 *cellLengths = lengths.data() + size_t(r) * fieldCount;
-            for (qsizetype c = 0; c < width; ++c) {
-                const int source = sources[size_t(c)];
-                const CellTypes &types = cellTypes[size_t(c)];
-                if (source < 0)
-                    writer.writeNoValue(r, c, types.missing);
-                else if (!cellData[source])
-                    writer.writeNoValue(r, c, types.nil);
-                else if (forms[size_t(source)] == CellForm::bytes)
-                    writer.writeData(r, c, cellData[source], cellLengths[source], types.data);
-                else if (forms[size_t(source)] == CellForm::integerText)
-                    writer.writeTextOfInteger(r, c, cellData[source], cellLengths[source], types.text);
-                else
-                    writer.writeText(r, c, DatabaseValue::Kind::String, cellData[source], cellLengths[source], types.text);
-            }
-        }
+        for (qint64 r = first; r < last; ++r)
+            decoding.decode(rowData[size_t(r)], lengths.data() + size_t(r) * fieldCount, writer, r);
     });
+    out.totalCount = out.rowCount();
+    return out;
+}
+
+// The rows of a statement shaped by a column list, decoded as they arrive; expectedRows: the
+// most the statement can bring.
+QueryResult streamRows(MySQLClientConnection &connection, const QString &statement, const QList<QueryColumnInfo> &columns,
+                       qint64 expectedRows)
+{
+    QueryResult out(columns);
+    {
+        std::optional<MySQLRowDecoding> decoding;
+        QueryRowAppender appender(out, expectedRows);
+        connection.queryRows(statement, [&](const MySQLResult &result) {
+            if (!decoding)
+                decoding.emplace(result, out);
+            const qint64 row = appender.startRow();
+            decoding->decode(result.rowData(), result.lengths(), appender.writer(), row);
+        });
+        appender.finish();
+    }
     out.totalCount = out.rowCount();
     return out;
 }
@@ -472,8 +507,8 @@ QString MySQLDriver::readOnlyStatement(const QString &query)
     return statement;
 }
 
-std::vector<MySQLResult> MySQLDriver::queryReadOnly(MySQLClientConnection &connection, const QString &statement,
-                                                    const ReadOnlyQueryLimits &limits)
+void MySQLDriver::inReadOnlyTransaction(MySQLClientConnection &connection, const QString &statement,
+                                        const ReadOnlyQueryLimits &limits, const std::function<void(const QString &text)> &run)
 {
     // DDL commits the transaction before it runs; the session's own read-only setting still
     // holds it back, since the statement's implicit transaction takes it.
@@ -499,16 +534,22 @@ std::vector<MySQLResult> MySQLDriver::queryReadOnly(MySQLClientConnection &conne
         for (const QString &step : putBack)
             connection.execute(step);
     };
-    std::vector<MySQLResult> sets;
     try {
         for (const QString &step : setUp)
             connection.execute(step);
-        sets = connection.query(text);
+        run(text);
     } catch (...) {
         restore();
         throw;
     }
     restore();
+}
+
+std::vector<MySQLResult> MySQLDriver::queryReadOnly(MySQLClientConnection &connection, const QString &statement,
+                                                    const ReadOnlyQueryLimits &limits)
+{
+    std::vector<MySQLResult> sets;
+    inReadOnlyTransaction(connection, statement, limits, [&](const QString &text) { sets = connection.query(text); });
     return sets;
 }
 
@@ -533,18 +574,22 @@ QueryResult MySQLDriver::findDocuments(const QString &table, const std::optional
     if (const std::optional<QString> raw = rawQueryText(filter)) {
         // A filter statement only reads, one page at a time, whoever wrote it.
         const QString read = readOnlyStatement(*raw);
-        std::vector<MySQLResult> sets = queryReadOnly(connection, pagedFilterStatement(read, skip, limit));
-        return assembleRows(sets.empty() ? nullptr : &sets.front(), fetchColumns(table));
+        // The connection reads nothing else while the rows arrive: the columns are asked first.
+        const QList<QueryColumnInfo> columns = fetchColumns(table);
+        std::optional<QueryResult> out;
+        inReadOnlyTransaction(connection, pagedFilterStatement(read, skip, limit), {},
+                              [&](const QString &text) { out = streamRows(connection, text, columns, limit); });
+        return std::move(*out);
     } else {
         statement = QStringLiteral("SELECT * FROM ") + quoteIdentifier(table) + whereClause(connection, filter)
             + orderByClause(sortBy, ascending) + QStringLiteral(" LIMIT ") + QString::number(limit)
             + QStringLiteral(" OFFSET ") + QString::number(skip);
     }
-    qCDebug(lcMySQL).noquote() << "Executing MySQL query:" << statement;
-    std::vector<MySQLResult> sets = connection.query(statement);
-    qCDebug(lcMySQL) << "MySQL query returned" << (sets.empty() ? 0 : sets.front().rowCount()) << "rows";
     const QList<QueryColumnInfo> columns = fetchColumns(table);
-    return assembleRows(sets.empty() ? nullptr : &sets.front(), columns);
+    qCDebug(lcMySQL).noquote() << "Executing MySQL query:" << statement;
+    QueryResult out = streamRows(connection, statement, columns, limit);
+    qCDebug(lcMySQL) << "MySQL query returned" << out.rowCount() << "rows";
+    return out;
 }
 
 qint64 MySQLDriver::countDocuments(const QString &table, const std::optional<QString> &, const DatabaseValueMap &filter)

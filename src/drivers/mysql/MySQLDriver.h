@@ -126,6 +126,10 @@ private:
     MySQLClientConnection &requireConnection();
     // The query's one statement when it reads; throws otherwise.
     static QString readOnlyStatement(const QString &query);
+    // Runs a read-only statement: run gets the text to send (the statement with its time limit),
+    // and sends it in a read-only transaction of the connection, rolled back after.
+    static void inReadOnlyTransaction(MySQLClientConnection &connection, const QString &statement,
+                                      const ReadOnlyQueryLimits &limits, const std::function<void(const QString &text)> &run);
     static std::vector<MySQLResult> queryReadOnly(MySQLClientConnection &connection, const QString &statement,
                                                   const ReadOnlyQueryLimits &limits = {});
     MySQLClientConnection &reconnect();

@@ -37,11 +37,12 @@ class LeasedRunner : public PgStatementRunner {
 public:
     LeasedRunner(PgConnection &connection, std::chrono::seconds limit, qint64 &counter)
         : m_connection(connection), m_limit(limit), m_counter(counter) { }
-    PgResult run(const QString &sql, const QList<PgParam> &params) override
+    using PgStatementRunner::run;
+    PgResult run(const QString &sql, const QList<PgParam> &params, const PgRowHandler &onRows) override
     {
         ++m_counter;
         qCDebug(lcPostgres) << "statement:" << sql;
-        return m_connection.exec(sql, params, m_limit);
+        return m_connection.exec(sql, params, m_limit, onRows);
     }
     PgConnection &connection() override { return m_connection; }
 
@@ -264,52 +265,117 @@ void PostgreSQLDriver::endUserBlock()
     m_userBlockOpen = false;
 }
 
+namespace {
+
+// How the cells of a libpq result's columns go into a result.
+struct PgColumnDecoding {
+    QStringList names;
+    std::vector<quint32> types;
+    std::vector<int> formats;
+    std::vector<PgCellTypes> cellTypes;
+};
+
+// A result with the columns of a libpq result, no rows yet.
+QueryResult startRows(const PgResult &result, PgColumnDecoding &decoding)
+{
+    const int columns = result.columnCount();
+    QList<QueryColumnInfo> columnInfos;
+    for (int c = 0; c < columns; ++c) {
+        const QString name = result.columnName(c);
+        decoding.names.append(name);
+        decoding.types.push_back(result.columnType(c));
+        decoding.formats.push_back(result.columnFormat(c));
+        columnInfos.append(QueryColumnInfo{name, postgresTypeDisplayName(decoding.types.back()),
+                                           decoding.formats.back() == 1 ? QStringLiteral("binary") : QStringLiteral("text"), c});
+    }
+    QueryResult output(std::move(columnInfos));
+    for (int c = 0; c < columns; ++c)
+        decoding.cellTypes.push_back(postgresCellTypes(output, c, decoding.types[size_t(c)], decoding.formats[size_t(c)]));
+    return output;
+}
+
+// Writes the cells of the libpq result's row r into the writer's row.
+void decodeRow(const PgResult &result, int r, const PgColumnDecoding &decoding, PgCell &cell, QueryCellWriter &writer,
+               qint64 row)
+{
+    const int columns = int(decoding.types.size());
+    for (int c = 0; c < columns; ++c) {
+        cell.data = result.isNull(r, c) ? nullptr : result.value(r, c);
+        cell.length = result.length(r, c);
+        cell.typeOid = decoding.types[size_t(c)];
+        cell.format = decoding.formats[size_t(c)];
+        cell.columnName = &decoding.names.at(c);
+        cell.columnIndex = c;
+        try {
+            decodeCell(cell, writer, row, c, decoding.cellTypes[size_t(c)]);
+        } catch (const PgDecodingError &error) {
+            // A cell that does not decode is left out; the row keeps its other cells.
+            qCDebug(lcPostgres) << "cell left out:" << error.what();
+        }
+    }
+}
+
+// Decodes rows into a result as they arrive, a libpq result of one or a few at a time; the first
+// names the columns.
+class PgRowStream {
+public:
+    explicit PgRowStream(qint64 expectedRows) : m_expectedRows(expectedRows) { m_cell.localOffsets = &m_localOffsets; }
+
+    void add(const PgResult &rows)
+    {
+        if (!m_appender) {
+            m_output = startRows(rows, m_decoding);
+            m_appender.emplace(m_output, m_expectedRows);
+        }
+        for (int r = 0; r < rows.rowCount(); ++r) {
+            const qint64 at = m_appender->startRow();
+            decodeRow(rows, r, m_decoding, m_cell, m_appender->writer(), at);
+        }
+    }
+    QueryResult finish()
+    {
+        if (!m_appender)
+            return QueryResult();
+        m_appender->finish();
+        m_output.totalCount = m_output.rowCount();
+        return std::move(m_output);
+    }
+
+private:
+    qint64 m_expectedRows;
+    PgColumnDecoding m_decoding;
+    PgLocalOffsets m_localOffsets;
+    PgCell m_cell;
+    QueryResult m_output;
+    std::optional<QueryRowAppender> m_appender; // after m_output, which it fills
+};
+
+} // namespace
+
 QueryResult PostgreSQLDriver::collectRows(const PgResult &result)
 {
     const int rows = result.rowCount();
     if (rows == 0)
         return QueryResult();
-    const int columns = result.columnCount();
-    QStringList names;
-    std::vector<quint32> types(static_cast<size_t>(columns));
-    std::vector<int> formats(static_cast<size_t>(columns));
-    QList<QueryColumnInfo> columnInfos;
-    for (int c = 0; c < columns; ++c) {
-        const QString name = result.columnName(c);
-        names.append(name);
-        types[size_t(c)] = result.columnType(c);
-        formats[size_t(c)] = result.columnFormat(c);
-        columnInfos.append(QueryColumnInfo{name, postgresTypeDisplayName(types[size_t(c)]),
-                                           formats[size_t(c)] == 1 ? QStringLiteral("binary") : QStringLiteral("text"), c});
-    }
-    QueryResult output(std::move(columnInfos));
-    std::vector<PgCellTypes> cellTypes;
-    for (int c = 0; c < columns; ++c)
-        cellTypes.push_back(postgresCellTypes(output, c, types[size_t(c)], formats[size_t(c)]));
+    PgColumnDecoding decoding;
+    QueryResult output = startRows(result, decoding);
     // Rows are independent: a large result is decoded by a few threads, each a stretch of rows.
     output.appendRowsInStretches(rows, [&](qint64 first, qint64 last, QueryCellWriter &writer) {
         PgLocalOffsets localOffsets;
         PgCell cell;
         cell.localOffsets = &localOffsets;
-        for (int r = int(first); r < int(last); ++r) {
-            for (int c = 0; c < columns; ++c) {
-                cell.data = result.isNull(r, c) ? nullptr : result.value(r, c);
-                cell.length = result.length(r, c);
-                cell.typeOid = types[size_t(c)];
-                cell.format = formats[size_t(c)];
-                cell.columnName = &names.at(c);
-                cell.columnIndex = c;
-                try {
-                    decodeCell(cell, writer, r, c, cellTypes[size_t(c)]);
-                } catch (const PgDecodingError &error) {
-                    // A cell that does not decode is left out; the row keeps its other cells.
-                    qCDebug(lcPostgres) << "cell left out:" << error.what();
-                }
-            }
-        }
+        for (int r = int(first); r < int(last); ++r)
+            decodeRow(result, r, decoding, cell, writer, r);
     });
     output.totalCount = rows;
     return output;
+}
+
+QueryResult PostgreSQLDriver::streamRows(qint64 expectedRows, const std::function<void(const PgRowHandler &)> &run)
+{
+    PgRowStream stream(expectedRows);
+    run([&](const PgResult &row) { stream.add(row); });
+    return stream.finish();
 }
 
 void PostgreSQLDriver::inTransaction(const std::function<void(PgStatementRunner &)> &body)
@@ -369,7 +435,9 @@ QueryResult PostgreSQLDriver::findDocuments(const QString &table, const std::opt
         if (const std::optional<QString> raw = rawQueryText(filter)) {
             // A filter statement only reads, one page at a time, whoever wrote it.
             const QString statement = singleReadOnlyStatement(splitStatements(*raw));
-            return collectRows(runReadOnly(pagedFilterStatement(statement, skip, limit)));
+            return streamRows(limit, [&](const PgRowHandler &onRows) {
+                runReadOnly(pagedFilterStatement(statement, skip, limit), {}, onRows);
+            });
         }
         QList<PgParam> params;
         const QString where = whereConditions(filter, params);
@@ -392,8 +460,9 @@ QueryResult PostgreSQLDriver::findDocuments(const QString &table, const std::opt
         if (!order.isEmpty())
             statement += QLatin1Char(' ') + order;
         statement += QStringLiteral(" LIMIT ") + QString::number(limit) + QStringLiteral(" OFFSET ") + QString::number(skip);
-        const PgResult result = runQuery(statement, params);
-        return collectRows(result);
+        return streamRows(limit, [&](const PgRowHandler &onRows) {
+            withConnection([&](PgStatementRunner &runner) { runner.run(statement, params, onRows); });
+        });
     } catch (const PostgresWireError &error) {
         throw mapPostgresError(error);
     } catch (const std::exception &error) {
@@ -442,7 +511,7 @@ void PostgreSQLDriver::withPinnedConnection(const std::function<void()> &body)
     });
 }
 
-PgResult PostgreSQLDriver::runReadOnly(const QString &statement, const ReadOnlyQueryLimits &limits)
+PgResult PostgreSQLDriver::runReadOnly(const QString &statement, const ReadOnlyQueryLimits &limits, const PgRowHandler &onRows)
 {
     std::optional<PgResult> result;
     withConnection([&](PgStatementRunner &runner) {
@@ -464,10 +533,10 @@ PgResult PostgreSQLDriver::runReadOnly(const QString &statement, const ReadOnlyQ
                 runner.run(QStringLiteral("DECLARE tavo_read NO SCROLL CURSOR FOR ") + statement);
                 result = connection.exec(QStringLiteral("FETCH FORWARD ") + QString::number(*limits.maxRows + 1)
                                              + QStringLiteral(" FROM tavo_read"),
-                                         {}, wait);
+                                         {}, wait, onRows);
             } else {
                 // The extended protocol the runner speaks takes exactly one statement.
-                result = connection.exec(statement, {}, wait);
+                result = connection.exec(statement, {}, wait, onRows);
             }
         } catch (...) {
             runner.run(QStringLiteral("ROLLBACK"));

@@ -108,8 +108,9 @@ private:
 
     // Runs one statement on a connection of the pool (or the direct one) within the time limit.
     PgResult runQuery(const QString &sql, const QList<PgParam> &params = {});
-    // One statement in a read-only transaction on one connection, rolled back after.
-    PgResult runReadOnly(const QString &statement, const ReadOnlyQueryLimits &limits = {});
+    // One statement in a read-only transaction on one connection, rolled back after; with onRows,
+    // the rows go to it as they arrive.
+    PgResult runReadOnly(const QString &statement, const ReadOnlyQueryLimits &limits = {}, const PgRowHandler &onRows = {});
     // What becomes of a transaction block a call leaves open.
     enum class LeftOpenBlock {
         rollBack, // not the caller's to leave open
@@ -131,6 +132,8 @@ private:
     void changeExactlyOneRow(const QString &sql, const QList<PgParam> &params);
 
     static QueryResult collectRows(const PgResult &result);
+    // The rows run hands to its handler, decoded as they arrive; expectedRows: the most it can bring.
+    static QueryResult streamRows(qint64 expectedRows, const std::function<void(const PgRowHandler &)> &run);
     QString describeTableForPrompt(const QString &table, const std::optional<QString> &schema);
 
     // The schema of names given without one.

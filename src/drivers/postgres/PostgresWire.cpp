@@ -14,6 +14,13 @@ Q_LOGGING_CATEGORY(lcPostgresWire, "tavo.postgres.wire", QtInfoMsg)
 
 using postgres::timeoutError;
 
+#ifdef LIBPQ_HAS_CHUNK_MODE
+namespace {
+// Rows a streamed answer hands over at once where libpq can group them.
+constexpr int rowsPerChunk = 256;
+} // namespace
+#endif
+
 namespace PgWire {
 void appendInt16(QByteArray &out, qint16 value)
 {
@@ -490,6 +497,12 @@ void PgConnection::cancelRunning()
 
 PgResult PgConnection::exec(const QString &sql, const QList<PgParam> &params, std::chrono::seconds limit)
 {
+    return exec(sql, params, limit, PgRowHandler());
+}
+
+PgResult PgConnection::exec(const QString &sql, const QList<PgParam> &params, std::chrono::seconds limit,
+                            const PgRowHandler &onRows)
+{
     using Kind = PostgresWireError::Kind;
     if (!m_connection)
         throw PostgresWireError(Kind::clientClosedConnection, QStringLiteral("no connection to the server"));
@@ -509,6 +522,14 @@ PgResult PgConnection::exec(const QString &sql, const QList<PgParam> &params, st
     if (!PQsendQueryParams(m_connection, text.constData(), count, types.data(), values.data(), lengths.data(),
                            formats.data(), 1))
         throw statementFailure(m_connection, nullptr);
+    // Rows then come a few at a time, so the whole answer is never held at once.
+#ifdef LIBPQ_HAS_CHUNK_MODE
+    if (onRows && !PQsetChunkedRowsMode(m_connection, rowsPerChunk))
+        throw statementFailure(m_connection, nullptr);
+#else
+    if (onRows && !PQsetSingleRowMode(m_connection))
+        throw statementFailure(m_connection, nullptr);
+#endif
 
     const auto deadline = Clock::now() + limit;
     PQsetnonblocking(m_connection, 1);
@@ -527,20 +548,42 @@ PgResult PgConnection::exec(const QString &sql, const QList<PgParam> &params, st
 
     // The limit covers the start of the answer; the rows then stream without one.
     bool answered = false;
-    while (PQisBusy(m_connection)) {
-        if (!waitSocket(PQsocket(m_connection), false, answered ? std::nullopt : std::optional(deadline))) {
-            cancelRunning();
-            throw timeoutError(limit);
+    const auto awaitResult = [&] {
+        while (PQisBusy(m_connection)) {
+            if (!waitSocket(PQsocket(m_connection), false, answered ? std::nullopt : std::optional(deadline))) {
+                cancelRunning();
+                throw timeoutError(limit);
+            }
+            if (!PQconsumeInput(m_connection))
+                return;
+            answered = true;
         }
-        if (!PQconsumeInput(m_connection))
-            break;
-        answered = true;
-    }
+    };
 
     PgResult last;
     std::optional<PostgresWireError> failure;
-    while (PGresult *result = PQgetResult(m_connection)) {
+    for (;;) {
+        awaitResult();
+        PGresult *result = PQgetResult(m_connection);
+        if (!result)
+            break;
         const ExecStatusType status = PQresultStatus(result);
+#ifdef LIBPQ_HAS_CHUNK_MODE
+        if (status == PGRES_SINGLE_TUPLE || status == PGRES_TUPLES_CHUNK) {
+#else
+        if (status == PGRES_SINGLE_TUPLE) {
+#endif
+            const PgResult rows(result);
+            if (failure)
+                continue;
+            try {
+                onRows(rows);
+            } catch (...) {
+                cancelRunning();
+                throw;
+            }
+            continue;
+        }
         if (status == PGRES_FATAL_ERROR || status == PGRES_BAD_RESPONSE || status == PGRES_NONFATAL_ERROR) {
             if (!failure)
                 failure = statementFailure(m_connection, result);

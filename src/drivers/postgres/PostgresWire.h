@@ -10,6 +10,7 @@
 #include <condition_variable>
 #include <cstring>
 #include <exception>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -149,6 +150,10 @@ private:
     pg_result *m_result = nullptr;
 };
 
+// Takes the rows of a statement as they arrive, in results of one row or (where libpq groups
+// them) a few.
+using PgRowHandler = std::function<void(const PgResult &rows)>;
+
 // Asks the server to end what one connection runs; usable from any thread while the
 // connection works on another.
 class PgCancelHandle {
@@ -173,6 +178,10 @@ public:
     ~PgConnection();
 
     PgResult exec(const QString &sql, const QList<PgParam> &params, std::chrono::seconds limit);
+    // The same, handing the rows to onRows as they arrive (the returned result then has none).
+    // When onRows throws, the statement is cancelled and its answer read to the end, so the
+    // connection can run the next one.
+    PgResult exec(const QString &sql, const QList<PgParam> &params, std::chrono::seconds limit, const PgRowHandler &onRows);
     bool isUsable() const;
     // Inside a transaction block, aborted or not.
     bool inTransaction() const;
@@ -248,6 +257,8 @@ private:
 class PgStatementRunner {
 public:
     virtual ~PgStatementRunner() = default;
-    virtual PgResult run(const QString &sql, const QList<PgParam> &params = {}) = 0;
+    PgResult run(const QString &sql, const QList<PgParam> &params = {}) { return run(sql, params, PgRowHandler()); }
+    // With onRows, hands it the rows as they arrive (PgConnection::exec).
+    virtual PgResult run(const QString &sql, const QList<PgParam> &params, const PgRowHandler &onRows) = 0;
     virtual PgConnection &connection() = 0;
 };

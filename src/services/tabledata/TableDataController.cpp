@@ -32,7 +32,7 @@ FilterCondition blankCondition()
 } // namespace
 
 TableDataController::TableDataController(ConnectionInstance *instance, DatabaseTab *tab, QObject *parent)
-    : TableDataSource(parent), m_instance(instance), m_tab(tab), m_modificationTracker(new TableModificationTracker(this)),
+    : TableDataSource(parent), m_instance(instance), m_notifications(*instance->environment().notifications), m_tab(tab), m_modificationTracker(new TableModificationTracker(this)),
       m_schemaModificationTracker(new SchemaModificationTracker(this)),
       m_realtimeFeed(new TableRealtimeFeed(instance, tab, this)), m_filterConditions{blankCondition()}
 {
@@ -589,7 +589,7 @@ void TableDataController::markRowsDeleted(int rowIndex, const QString &tableName
     if (!m_tab || tableName != m_tab->name())
         return;
     m_modificationTracker->trackRowDeletion(rowIndex);
-    NotificationCenter::instance().post(AppNotification::tableReloadData, {{AppNotification::Key::tableName, tableName}});
+    m_notifications.post(AppNotification::tableReloadData, {{AppNotification::Key::tableName, tableName}});
 }
 
 int TableDataController::shownRowCount() const
@@ -658,7 +658,7 @@ void TableDataController::undoRowInsert(int)
     // up); the shown rows follow it. Removing the row here again would take the next one.
     setNeedsToSelectLastRow(false);
     if (m_tab)
-        NotificationCenter::instance().post(AppNotification::tableReloadData, {{AppNotification::Key::tableName, m_tab->name()}});
+        m_notifications.post(AppNotification::tableReloadData, {{AppNotification::Key::tableName, m_tab->name()}});
 }
 
 void TableDataController::discardChanges()

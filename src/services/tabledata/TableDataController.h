@@ -14,6 +14,7 @@
 class ConnectionInstance;
 class DatabaseError;
 class DatabaseTab;
+class NotificationCenter;
 class TableRealtimeFeed;
 
 // The data of one table tab: loads its pages and schema through the tab's connection, serves them
@@ -24,6 +25,7 @@ class TableRealtimeFeed;
 class TableDataController : public TableDataSource {
     Q_OBJECT
 public:
+    // The instance is never null; its environment's notification centre hears of reloaded rows.
     TableDataController(ConnectionInstance *instance, DatabaseTab *tab, QObject *parent = nullptr);
     ~TableDataController() override;
 
@@ -142,6 +144,7 @@ private:
     std::optional<DatabaseRecordID> recordID(int rowIndex) const;
 
     QPointer<ConnectionInstance> m_instance;
+    NotificationCenter &m_notifications;
     QPointer<DatabaseTab> m_tab;
     TableModificationTracker *m_modificationTracker;
     SchemaModificationTracker *m_schemaModificationTracker;

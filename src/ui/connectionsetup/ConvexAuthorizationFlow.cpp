@@ -45,11 +45,13 @@ ConvexAuthorizationFlow::Settings ConvexAuthorizationFlow::Settings::read(const 
             defaults->stringValue(QStringLiteral("convexOAuthClientId"))};
 }
 
-ConvexAuthorizationFlow::ConvexAuthorizationFlow(Settings settings, PendingAuthorizations &pending, QObject *parent)
-    : QObject(parent), m_settings(std::move(settings)), m_pending(&pending), m_network(new QNetworkAccessManager(this))
+ConvexAuthorizationFlow::ConvexAuthorizationFlow(Settings settings, PendingAuthorizations &pending,
+                                                 NotificationCenter &notifications, QObject *parent)
+    : QObject(parent), m_notifications(notifications), m_settings(std::move(settings)), m_pending(&pending),
+      m_network(new QNetworkAccessManager(this))
 {
     openBrowser = [](const QUrl &url) { return QDesktopServices::openUrl(url); };
-    connect(&NotificationCenter::instance(), &NotificationCenter::notified, this,
+    connect(&m_notifications, &NotificationCenter::notified, this,
             [this](const QString &name, const QVariantMap &info) {
                 if (name == AppNotification::convexOAuthCallback)
                     handleCallback(info.value(QStringLiteral("code")).toString(), info.value(QStringLiteral("state")).toString());

@@ -9,6 +9,7 @@
 
 #include <functional>
 
+class NotificationCenter;
 class PendingAuthorizations;
 class QNetworkAccessManager;
 class UserDefaults;
@@ -32,7 +33,8 @@ public:
     static inline const QString redirectURI = QStringLiteral("tavo://convex");
 
     // The flow waits for its callback in the given pending authorizations.
-    ConvexAuthorizationFlow(Settings settings, PendingAuthorizations &pending, QObject *parent = nullptr);
+    ConvexAuthorizationFlow(Settings settings, PendingAuthorizations &pending, NotificationCenter &notifications,
+                            QObject *parent = nullptr);
     ~ConvexAuthorizationFlow() override;
 
     const Settings &settings() const { return m_settings; }
@@ -58,6 +60,7 @@ signals:
     void authorized(const QString &connectionText, const QString &projectName);
 
 private:
+    NotificationCenter &m_notifications;
     static QCoro::Task<void> exchange(QPointer<ConvexAuthorizationFlow> self, QString code);
     void setStatus(Status status, const QString &error = {});
 

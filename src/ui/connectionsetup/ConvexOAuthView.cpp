@@ -16,7 +16,8 @@
 ConvexOAuthView::ConvexOAuthView(CreateConnectionFormModel *model, const UserDefaults *defaults, QWidget *parent)
     : QWidget(parent), m_model(model),
       m_flow(new ConvexAuthorizationFlow(ConvexAuthorizationFlow::Settings::read(defaults),
-                                         *model->environment().pendingAuthorizations, this))
+                                         *model->environment().pendingAuthorizations,
+                                         *model->environment().notifications, this))
 {
     setObjectName(QStringLiteral("ConvexOAuthView"));
     auto *layout = new QVBoxLayout(this);

@@ -124,7 +124,7 @@ CreateConnectionFormModel::CreateConnectionFormModel(Arguments arguments, const 
                                                      QObject *parent)
     : QObject(parent), m_connection(std::move(arguments.connection)), m_environment(environment),
       m_store(environment.objectStore), m_keychain(*environment.keychain),
-      m_databaseService(new DatabaseService(*environment.keychain, *environment.analytics, this))
+      m_databaseService(new DatabaseService(*environment.keychain, *environment.analytics, *environment.notifications, this))
 {
     m_databaseService->setSSHTunnelService(environment.tunnelService);
     if (m_connection)

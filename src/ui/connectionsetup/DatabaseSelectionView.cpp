@@ -3,12 +3,12 @@
 #include "platform/UserDefaults.h"
 #include "ui/connectionsetup/FormSection.h"
 #include "ui/kit/IconButton.h"
+#include "ui/kit/PaintedButton.h"
 #include "ui/kit/ReadyMadeButtons.h"
 #include "ui/kit/SymbolImage.h"
 #include "ui/kit/SystemColors.h"
 #include "ui/kit/ViewStyle.h"
 
-#include <QAbstractButton>
 #include <QCheckBox>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -20,11 +20,11 @@ namespace {
 
 const QString containerSyncKey = QStringLiteral("containerSyncEnabled");
 
-// One kind: its icon, its name and a chevron; a click anywhere on it, or Space while it has the
-// focus, chooses the kind.
-class DatabaseTypeRow : public QAbstractButton {
+// One kind: its icon, its name and a chevron; a click anywhere on it, or Space or Return while it
+// has the focus, chooses the kind.
+class DatabaseTypeRow : public PaintedButton {
 public:
-    DatabaseTypeRow(DatabaseType type, std::function<void()> onTap, QWidget *parent) : QAbstractButton(parent)
+    DatabaseTypeRow(DatabaseType type, std::function<void()> onTap, QWidget *parent) : PaintedButton(parent)
     {
         setObjectName(QStringLiteral("DatabaseTypeRow_") + rawValue(type));
         setCursor(Qt::PointingHandCursor);
@@ -53,15 +53,8 @@ public:
     }
 
 protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        if (!hasFocus())
-            return;
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        painter.setPen(QPen(SystemColors::current(SystemColor::controlAccent, this), 2));
-        painter.drawRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), 6, 6);
-    }
+    // The labels draw the row; only the focus ring is the button's.
+    void paintButton(QPainter &, bool) override {}
 };
 
 // The accent-coloured rounded square with the connection symbol.

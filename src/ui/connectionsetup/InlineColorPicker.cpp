@@ -18,21 +18,22 @@ constexpr int gridColumns = 6;
 
 } // namespace
 
-ColorButton::ColorButton(const QColor &color, bool isSelected, std::function<void()> action, QWidget *parent)
-    : QAbstractButton(parent), m_color(color), m_selected(isSelected)
+ColorButton::ColorButton(const QColor &color, const QString &name, bool isSelected, std::function<void()> action,
+                         QWidget *parent)
+    : PaintedButton(parent), m_color(color), m_selected(isSelected)
 {
     setFixedSize(36, 36);
     setCursor(Qt::PointingHandCursor);
     setToolTip(tr("Select color"));
+    setAccessibleName(name);
     connect(this, &QAbstractButton::clicked, this, [action = std::move(action)] {
         if (action)
             action();
     });
 }
 
-void ColorButton::paintEvent(QPaintEvent *)
+void ColorButton::paintButton(QPainter &painter, bool dark)
 {
-    QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     if (m_selected) {
         painter.setPen(QPen(m_color, 1));
@@ -43,9 +44,17 @@ void ColorButton::paintEvent(QPaintEvent *)
     painter.setPen(Qt::NoPen);
     painter.setBrush(m_color);
     painter.drawRoundedRect(swatch, 10, 10);
-    painter.setPen(QPen(SystemColors::withOpacity(SystemColors::current(NamedTint::white, this), 0.1), 1));
+    painter.setPen(QPen(SystemColors::withOpacity(SystemColors::color(NamedTint::white, dark), 0.1), 1));
     painter.setBrush(Qt::NoBrush);
     painter.drawRoundedRect(swatch.adjusted(0.5, 0.5, -0.5, -0.5), 10, 10);
+}
+
+QPainterPath ColorButton::focusRingPath() const
+{
+    // Where the selection ring goes.
+    QPainterPath path;
+    path.addRoundedRect(QRectF(1, 1, 34, 34), 11, 11);
+    return path;
 }
 
 ColorPickerPopover::ColorPickerPopover(std::optional<ConnectionColor> selectedColor,
@@ -68,7 +77,7 @@ ColorPickerPopover::ColorPickerPopover(std::optional<ConnectionColor> selectedCo
     gridLayout->setVerticalSpacing(8);
     for (const auto &[color, name] : EnumRawValues<ConnectionColor>::table) {
         const int index = int(m_buttons.size());
-        auto *button = new ColorButton(ConnectionColors::color(color), selectedColor == color,
+        auto *button = new ColorButton(ConnectionColors::color(color), ConnectionColors::displayName(color), selectedColor == color,
                                        [onSelect, color] { onSelect(color); }, grid);
         button->setObjectName(QString::fromUtf8(name.data(), qsizetype(name.size())));
         gridLayout->addWidget(button, index / gridColumns, index % gridColumns, Qt::AlignCenter);
@@ -77,11 +86,12 @@ ColorPickerPopover::ColorPickerPopover(std::optional<ConnectionColor> selectedCo
     layout->addWidget(grid);
 }
 
-InlineColorPicker::InlineColorPicker(QWidget *parent) : QAbstractButton(parent)
+InlineColorPicker::InlineColorPicker(QWidget *parent) : PaintedButton(parent)
 {
     setObjectName(QStringLiteral("InlineColorPicker"));
     setCursor(Qt::PointingHandCursor);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    setAccessibleName(label());
     connect(this, &QAbstractButton::clicked, this, &InlineColorPicker::togglePicker);
 }
 
@@ -90,6 +100,7 @@ void InlineColorPicker::setSelectedColor(std::optional<ConnectionColor> color)
     if (m_selected == color)
         return;
     m_selected = color;
+    setAccessibleName(label());
     updateGeometry();
     update();
 }
@@ -132,13 +143,12 @@ void InlineColorPicker::togglePicker()
     update();
 }
 
-void InlineColorPicker::paintEvent(QPaintEvent *)
+void InlineColorPicker::paintButton(QPainter &painter, bool dark)
 {
-    QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    if (m_hovering || m_popup) {
+    if (isHovering() || m_popup) {
         painter.setPen(Qt::NoPen);
-        painter.setBrush(SystemColors::withOpacity(SystemColors::current(SystemColor::tertiaryLabel, this), 0.18));
+        painter.setBrush(SystemColors::withOpacity(SystemColors::color(SystemColor::tertiaryLabel, dark), 0.18));
         painter.drawRoundedRect(QRectF(rect()), 6, 6);
     }
     int x = 10;
@@ -149,25 +159,11 @@ void InlineColorPicker::paintEvent(QPaintEvent *)
         painter.drawEllipse(QRectF(x, middle - 5, 10, 10));
         x += 16;
     }
-    painter.setPen(SystemColors::current(m_selected ? SystemColor::label : SystemColor::secondaryLabel, this));
+    painter.setPen(SystemColors::color(m_selected ? SystemColor::label : SystemColor::secondaryLabel, dark));
     const int textWidth = fontMetrics().horizontalAdvance(label());
     painter.drawText(QRect(x, 0, textWidth + 1, height()), Qt::AlignVCenter | Qt::AlignLeft, label());
     x += textWidth + 6;
     const QPixmap chevron = SymbolImage::pixmap(QStringLiteral("chevron.up.chevron.down"), 10,
-                                                SystemColors::current(SystemColor::secondaryLabel, this), devicePixelRatioF());
+                                                SystemColors::color(SystemColor::secondaryLabel, dark), devicePixelRatioF());
     painter.drawPixmap(QPoint(x, middle - 5), chevron);
-}
-
-void InlineColorPicker::enterEvent(QEnterEvent *event)
-{
-    m_hovering = true;
-    update();
-    QAbstractButton::enterEvent(event);
-}
-
-void InlineColorPicker::leaveEvent(QEvent *event)
-{
-    m_hovering = false;
-    update();
-    QAbstractButton::leaveEvent(event);
 }

@@ -1,24 +1,27 @@
 #pragma once
 
 #include "model/ConnectionColor.h"
+#include "ui/kit/PaintedButton.h"
 
-#include <QAbstractButton>
 #include <QPointer>
 #include <QWidget>
 
 #include <functional>
 #include <optional>
 
-// One swatch of the colour grid: a rounded square of the colour, ringed when selected.
-class ColorButton : public QAbstractButton {
+// One swatch of the colour grid: a rounded square of the colour, ringed when selected, read out by
+// the colour's name.
+class ColorButton : public PaintedButton {
     Q_OBJECT
 public:
-    ColorButton(const QColor &color, bool isSelected, std::function<void()> action, QWidget *parent = nullptr);
+    ColorButton(const QColor &color, const QString &name, bool isSelected, std::function<void()> action,
+                QWidget *parent = nullptr);
     bool isSelected() const { return m_selected; }
     QSize sizeHint() const override { return {36, 36}; }
 
 protected:
-    void paintEvent(QPaintEvent *event) override;
+    void paintButton(QPainter &painter, bool dark) override;
+    QPainterPath focusRingPath() const override;
 
 private:
     QColor m_color;
@@ -38,7 +41,7 @@ private:
 };
 
 // The form's colour control: the colour's dot and name, opening the colour grid.
-class InlineColorPicker : public QAbstractButton {
+class InlineColorPicker : public PaintedButton {
     Q_OBJECT
 public:
     explicit InlineColorPicker(QWidget *parent = nullptr);
@@ -53,14 +56,11 @@ public:
     QSize sizeHint() const override;
 
 protected:
-    void paintEvent(QPaintEvent *event) override;
-    void enterEvent(QEnterEvent *event) override;
-    void leaveEvent(QEvent *event) override;
+    void paintButton(QPainter &painter, bool dark) override;
 
 private:
     QString label() const;
 
     std::optional<ConnectionColor> m_selected;
     QPointer<QWidget> m_popup;
-    bool m_hovering = false;
 };

@@ -9,8 +9,9 @@
 #include <QScrollBar>
 #include <QVBoxLayout>
 
-DocumentEditView::DocumentEditView(EditorBinding<QString> editingDocumentJSON, QWidget *parent)
-    : QWidget(parent), m_text(std::move(editingDocumentJSON))
+DocumentEditView::DocumentEditView(EditorBinding<QString> editingDocumentJSON, NotificationCenter &notifications,
+                                   QWidget *parent)
+    : QWidget(parent), m_notifications(notifications), m_text(std::move(editingDocumentJSON))
 {
     setObjectName(QStringLiteral("DocumentEditView"));
     // No theme of our own: the editor takes the built-in dark or light theme of the current
@@ -26,18 +27,19 @@ DocumentEditView::DocumentEditView(EditorBinding<QString> editingDocumentJSON, Q
                                    m_text.set(text);
                                    m_fitPass.schedule();
                                }},
-        EditorBinding<CodeEditorTypes::Position>{[this] { return m_position; },
-                                                 [this](const CodeEditorTypes::Position &position) { m_position = position; }},
+        EditorBinding<CodeEditorTypes::Position>{
+            [this] { return m_position; },
+            [this](const CodeEditorTypes::Position &position) { m_position = position; }},
         EditorBinding<LocatedMessages>{[] { return LocatedMessages{}; }, [](const LocatedMessages &) {}},
-        EditorLanguage::mongoDB(), false, this);
+        EditorLanguage::mongoDB(), notifications, false, this);
     m_editor->viewController()->codeView()->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(m_editor);
     setFocusProxy(m_editor);
     // The editor resets its height when the appearance changes; fit again after it.
-    NotificationCenter::instance().observe(this, QStringLiteral("appAppearanceDidChange"),
-                                           [this](const QVariantMap &) { m_fitPass.schedule(); });
+    m_notifications.observe(this, QStringLiteral("appAppearanceDidChange"),
+                            [this](const QVariantMap &) { m_fitPass.schedule(); });
     refresh();
 }
 

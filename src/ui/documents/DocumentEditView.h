@@ -5,6 +5,8 @@
 
 #include <QWidget>
 
+class NotificationCenter;
+
 // The Extended JSON editor of a document card: the code editor with the MongoDB language, wrapping
 // lines and growing with its text. Every change goes straight into the card's text; nothing is
 // checked here (the card's save does that).
@@ -13,7 +15,8 @@ class DocumentEditView : public QWidget {
 public:
     static constexpr qreal cornerRadius = 10;
 
-    explicit DocumentEditView(EditorBinding<QString> editingDocumentJSON, QWidget *parent = nullptr);
+    explicit DocumentEditView(EditorBinding<QString> editingDocumentJSON, NotificationCenter &notifications,
+                              QWidget *parent = nullptr);
 
     BoundCodeEditor *editor() const { return m_editor; }
     const CodeEditorTypes::Position &position() const { return m_position; }
@@ -24,6 +27,7 @@ protected:
     void resizeEvent(QResizeEvent *event) override;
 
 private:
+    NotificationCenter &m_notifications;
     // The editor's own height follows the count of lines; this one counts wrapped rows and the
     // editor's frame, so the whole text shows without scrolling.
     void fitToText();

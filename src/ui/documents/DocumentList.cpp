@@ -1,3 +1,4 @@
+#include "services/ApplicationEnvironment.h"
 #include "ui/documents/DocumentList.h"
 
 #include "model/DatabaseError.h"
@@ -25,7 +26,7 @@ DocumentList::DocumentList(DatabaseTab *tab, const ViewEnvironment &environment,
     m_errorLabel->setTextInteractionFlags(Qt::TextSelectableByMouse);
     m_errorLabel->hide();
 
-    m_bar = new FloatingActionBar(this);
+    m_bar = new FloatingActionBar(*m_environment.application->notifications, this);
     m_bar->instance = environment.instance;
     if (m_tab) {
         m_bar->tabID = m_tab->id();
@@ -155,7 +156,8 @@ void DocumentList::showPage(const std::shared_ptr<QueryResult> &page)
             return self->loadDocuments();
         return []() -> QCoro::Task<void> { co_return; }();
     };
-    m_scrollView = new DocumentListScrollView(page, m_environment.instance, m_tab, refresh, this);
+    m_scrollView = new DocumentListScrollView(page, m_environment.instance, m_tab, refresh,
+                                              *m_environment.application->notifications, this);
     m_scrollView->show();
 }
 

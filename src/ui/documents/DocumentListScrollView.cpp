@@ -16,9 +16,10 @@
 #include <algorithm>
 
 DocumentListScrollView::DocumentListScrollView(std::shared_ptr<QueryResult> queryResult, ConnectionInstance *instance,
-                                               DatabaseTab *tab, DocumentRowView::Refresh onRefresh, QWidget *parent)
-    : QScrollArea(parent), m_queryResult(std::move(queryResult)), m_instance(instance), m_tab(tab),
-      m_onRefresh(std::move(onRefresh))
+                                               DatabaseTab *tab, DocumentRowView::Refresh onRefresh,
+                                               NotificationCenter &notifications, QWidget *parent)
+    : QScrollArea(parent), m_notifications(notifications), m_queryResult(std::move(queryResult)), m_instance(instance),
+      m_tab(tab), m_onRefresh(std::move(onRefresh))
 {
     setObjectName(QStringLiteral("DocumentListScrollView"));
     setFrameShape(QFrame::NoFrame);
@@ -115,7 +116,8 @@ void DocumentListScrollView::layoutCards()
         for (qsizetype index = first; index < last; ++index) {
             QPointer<DocumentRowView> &card = m_cards[size_t(index)];
             if (!card) {
-                card = new DocumentRowView(m_queryResult, index, m_instance, m_tab, m_onRefresh, m_column);
+                card = new DocumentRowView(m_queryResult, index, m_instance, m_tab, m_onRefresh, m_notifications,
+                                           m_column);
                 card->show();
             }
             changed |= m_layout.setHeight(index, card->heightForWidth(width));

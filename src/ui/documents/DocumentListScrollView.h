@@ -10,6 +10,7 @@
 #include <memory>
 #include <vector>
 
+class NotificationCenter;
 class ConnectionInstance;
 class DatabaseTab;
 
@@ -25,7 +26,8 @@ public:
     static constexpr int buildAhead = 200;
 
     DocumentListScrollView(std::shared_ptr<QueryResult> queryResult, ConnectionInstance *instance, DatabaseTab *tab,
-                           DocumentRowView::Refresh onRefresh, QWidget *parent = nullptr);
+                           DocumentRowView::Refresh onRefresh, NotificationCenter &notifications,
+                           QWidget *parent = nullptr);
 
     qsizetype cardCount() const { return qsizetype(m_cards.size()); }
     // The card at that position, or nullptr while it has not been built.
@@ -39,6 +41,7 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    NotificationCenter &m_notifications;
     void buildEmptyState();
     // Builds the cards the visible stretch meets, measures them and places every built card.
     void layoutCards();

@@ -46,9 +46,10 @@ std::pair<QColor, QColor> outlineColours(const std::optional<DocumentAction> &ac
 } // namespace
 
 DocumentRowView::DocumentRowView(std::shared_ptr<QueryResult> page, qint64 index, ConnectionInstance *instance,
-                                 DatabaseTab *tab, Refresh onRefresh, QWidget *parent)
-    : QWidget(parent), m_page(std::move(page)), m_index(index), m_instance(instance), m_tab(tab),
-      m_onRefresh(std::move(onRefresh)), m_idCell(m_page->cell(index, QStringLiteral("_id")))
+                                 DatabaseTab *tab, Refresh onRefresh, NotificationCenter &notifications,
+                                 QWidget *parent)
+    : QWidget(parent), m_notifications(notifications), m_page(std::move(page)), m_index(index), m_instance(instance),
+      m_tab(tab), m_onRefresh(std::move(onRefresh)), m_idCell(m_page->cell(index, QStringLiteral("_id")))
 {
     setObjectName(QStringLiteral("DocumentRowView"));
     setAttribute(Qt::WA_Hover);
@@ -272,9 +273,9 @@ void DocumentRowView::showContent()
         delete m_tree;
         m_tree = nullptr;
         m_layout->setContentsMargins(0, 0, 0, HoverActionButtons::bottomOverhang);
-        m_editor = new DocumentEditView(
-            EditorBinding<QString>{[this] { return m_editingJSON; }, [this](const QString &text) { m_editingJSON = text; }},
-            this);
+        m_editor = new DocumentEditView(EditorBinding<QString>{[this] { return m_editingJSON; },
+                                                               [this](const QString &text) { m_editingJSON = text; }},
+                                        m_notifications, this);
         m_layout->addWidget(m_editor);
     } else if (!editing && !m_tree) {
         delete m_editor;

@@ -12,6 +12,7 @@
 #include <memory>
 #include <optional>
 
+class NotificationCenter;
 class ConnectionInstance;
 class DatabaseTab;
 class DocumentEditView;
@@ -37,7 +38,7 @@ public:
     // page: the list's page, shared with it (a save replaces the row there). tab: whose collection
     // the document belongs to.
     DocumentRowView(std::shared_ptr<QueryResult> page, qint64 index, ConnectionInstance *instance, DatabaseTab *tab,
-                    Refresh onRefresh, QWidget *parent = nullptr);
+                    Refresh onRefresh, NotificationCenter &notifications, QWidget *parent = nullptr);
     ~DocumentRowView() override;
 
     qint64 index() const { return m_index; }
@@ -82,6 +83,7 @@ protected:
     bool event(QEvent *event) override;
 
 private:
+    NotificationCenter &m_notifications;
     void togglePendingAction(DocumentAction action);
     void showContent();
     void updateButtons(bool animated = true);

@@ -9,10 +9,9 @@
 
 #include <cmath>
 
-BoundCodeEditor::BoundCodeEditor(EditorBinding<QString> text,
-                                 EditorBinding<CodeEditorTypes::Position> position,
+BoundCodeEditor::BoundCodeEditor(EditorBinding<QString> text, EditorBinding<CodeEditorTypes::Position> position,
                                  EditorBinding<LocatedMessages> messages, EditorLanguage language,
-                                 bool autoFocus, QWidget *parent)
+                                 NotificationCenter &notifications, bool autoFocus, QWidget *parent)
     : QWidget(parent), m_text(std::move(text)), m_position(std::move(position)), m_messages(std::move(messages)),
       m_language(std::move(language)), m_environment(EditorEnvironment::nearest(parent))
 {
@@ -32,8 +31,7 @@ BoundCodeEditor::BoundCodeEditor(EditorBinding<QString> text,
     m_controller->updatingProgrammatically = false;
     m_controller->autoFocusOnAppear = autoFocus;
     // A theme that follows the appearance changes with it.
-    NotificationCenter::instance().observe(this, QStringLiteral("appAppearanceDidChange"),
-                                           [this](const QVariantMap &) { update(); });
+    notifications.observe(this, QStringLiteral("appAppearanceDidChange"), [this](const QVariantMap &) { update(); });
 }
 
 void BoundCodeEditor::breakUndoCoalescing()

@@ -8,6 +8,8 @@
 
 #include <functional>
 
+class NotificationCenter;
+
 // A value the owner keeps and the editor reads and writes.
 template <typename Value>
 struct EditorBinding {
@@ -22,7 +24,7 @@ class BoundCodeEditor : public QWidget, private CodeEditorViewControllerDelegate
     Q_OBJECT
 public:
     BoundCodeEditor(EditorBinding<QString> text, EditorBinding<CodeEditorTypes::Position> position,
-                    EditorBinding<LocatedMessages> messages, EditorLanguage language,
+                    EditorBinding<LocatedMessages> messages, EditorLanguage language, NotificationCenter &notifications,
                     bool autoFocus = false, QWidget *parent = nullptr);
 
     // Ends the undo group being typed.

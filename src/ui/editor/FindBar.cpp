@@ -1,12 +1,13 @@
 #include "ui/editor/FindBar.h"
 
 #include "ui/editor/CodeView.h"
+#include "ui/kit/IconButton.h"
+#include "ui/kit/ReadyMadeButtons.h"
 
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
-#include <QToolButton>
 
 FindBar::FindBar(CodeView *codeView)
     : QWidget(codeView), m_codeView(codeView), m_field(new QLineEdit(this)), m_status(new QLabel(this))
@@ -18,22 +19,20 @@ FindBar::FindBar(CodeView *codeView)
     m_field->setPlaceholderText(tr("Find"));
     m_field->setClearButtonEnabled(true);
     m_field->installEventFilter(this);
-    auto *previous = new QToolButton(this);
-    previous->setText(QStringLiteral("‹"));
-    previous->setToolTip(tr("Previous"));
-    auto *next = new QToolButton(this);
-    next->setText(QStringLiteral("›"));
-    next->setToolTip(tr("Next"));
-    auto *done = new QToolButton(this);
-    done->setText(tr("Done"));
+    IconButton *previous = makeToolbarIconButton(QStringLiteral("chevron.left"), [this] { findNext(true); }, this);
+    previous->setTooltipText(tr("Previous"));
+    IconButton *next = makeToolbarIconButton(QStringLiteral("chevron.right"), [this] { findNext(false); }, this);
+    next->setTooltipText(tr("Next"));
+    // The bar keeps its height.
+    for (IconButton *button : {previous, next})
+        button->setFixedSize(21, 21);
+    auto *done = new StyledButton(ButtonStyle::CompactMenuButtonStyle, tr("Done"), this);
     layout->addWidget(m_field, 1);
     layout->addWidget(m_status);
     layout->addWidget(previous);
     layout->addWidget(next);
     layout->addWidget(done);
-    connect(previous, &QToolButton::clicked, this, [this] { findNext(true); });
-    connect(next, &QToolButton::clicked, this, [this] { findNext(false); });
-    connect(done, &QToolButton::clicked, this, [this] {
+    connect(done, &QAbstractButton::clicked, this, [this] {
         hide();
         m_codeView->setFocus();
     });

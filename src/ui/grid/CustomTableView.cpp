@@ -29,7 +29,8 @@ QVariant objectValue(QObject *object)
 
 } // namespace
 
-CustomTableView::CustomTableView(QWidget *parent) : QTableView(parent)
+CustomTableView::CustomTableView(NotificationCenter &notifications, QWidget *parent)
+    : QTableView(parent), m_notifications(notifications)
 {
     setObjectName(QStringLiteral("CustomTableView"));
     verticalHeader()->hide();
@@ -176,10 +177,9 @@ void CustomTableView::postDelete()
     QVariantList rows;
     for (int row : selectedRowIndexes())
         rows.append(row);
-    NotificationCenter::instance().post(AppNotification::didRequestDelete,
-                                        {{AppNotification::Key::object, objectValue(this)},
-                                         {AppNotification::Key::rows, rows},
-                                         {AppNotification::Key::tableView, objectValue(this)}});
+    m_notifications.post(AppNotification::didRequestDelete, {{AppNotification::Key::object, objectValue(this)},
+                                                             {AppNotification::Key::rows, rows},
+                                                             {AppNotification::Key::tableView, objectValue(this)}});
 }
 
 bool CustomTableView::event(QEvent *event)
@@ -220,15 +220,15 @@ bool CustomTableView::handleKeyDown(QKeyEvent *event)
     if (modifiers == Qt::ControlModifier) {
         if (key == Qt::Key_C) {
             if (selectedRow() >= 0)
-                NotificationCenter::instance().post(AppNotification::didRequestCopy,
-                                                    {{AppNotification::Key::object, objectValue(this)},
-                                                     {AppNotification::Key::tableView, objectValue(this)}});
+                m_notifications.post(AppNotification::didRequestCopy,
+                                     {{AppNotification::Key::object, objectValue(this)},
+                                      {AppNotification::Key::tableView, objectValue(this)}});
             return true;
         }
         if (key == Qt::Key_V) {
-            NotificationCenter::instance().post(AppNotification::didRequestPaste,
-                                                {{AppNotification::Key::object, objectValue(this)},
-                                                 {AppNotification::Key::tableView, objectValue(this)}});
+            m_notifications.post(AppNotification::didRequestPaste,
+                                 {{AppNotification::Key::object, objectValue(this)},
+                                  {AppNotification::Key::tableView, objectValue(this)}});
             return true;
         }
         if (key == Qt::Key_Z)
@@ -237,11 +237,11 @@ bool CustomTableView::handleKeyDown(QKeyEvent *event)
             const int row = selectedRow();
             const int column = clickedColumn();
             if (row >= 0 && column >= 0 && column < numberOfColumns()) {
-                NotificationCenter::instance().post(AppNotification::cellQuickLookRequested,
-                                                    {{AppNotification::Key::object, objectValue(this)},
-                                                     {AppNotification::Key::row, row},
-                                                     {AppNotification::Key::column, column},
-                                                     {AppNotification::Key::tableView, objectValue(this)}});
+                m_notifications.post(AppNotification::cellQuickLookRequested,
+                                     {{AppNotification::Key::object, objectValue(this)},
+                                      {AppNotification::Key::row, row},
+                                      {AppNotification::Key::column, column},
+                                      {AppNotification::Key::tableView, objectValue(this)}});
                 return true;
             }
         }
@@ -357,7 +357,7 @@ void CustomTableView::contextMenuEvent(QContextMenuEvent *event)
 
 void CustomTableView::paintEvent(QPaintEvent *event)
 {
-    const bool stripes = AlternatingRowColors::cachedAlternatingRowColors();
+    const bool stripes = AlternatingRowColors::enabledFor(this);
     const bool dark = AppearanceService::isDarkFor(this);
     const int rows = numberOfRows();
     if (stripes && rows > 0) {

@@ -6,6 +6,8 @@
 
 #include <functional>
 
+class NotificationCenter;
+
 // What the table view asks of its grid coordinator.
 class CustomTableViewEditingDelegate {
 public:
@@ -24,7 +26,7 @@ class CustomTableView : public QTableView {
 public:
     static constexpr int standardRowHeight = 28;
 
-    explicit CustomTableView(QWidget *parent = nullptr);
+    explicit CustomTableView(NotificationCenter &notifications, QWidget *parent = nullptr);
 
     std::function<bool()> undoHandler;
     CustomTableViewEditingDelegate *editingDelegate = nullptr;
@@ -66,6 +68,7 @@ protected:
     void paintEvent(QPaintEvent *event) override;
 
 private:
+    NotificationCenter &m_notifications;
     void postDelete();
     bool m_swallowNextKey = false;
 };

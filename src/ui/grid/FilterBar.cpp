@@ -13,8 +13,8 @@
 
 #include <cmath>
 
-FilterBar::FilterBar(QWidget *parent, UserDefaults *defaults)
-    : QWidget(parent), m_defaults(defaults)
+FilterBar::FilterBar(NotificationCenter &notifications, QWidget *parent, UserDefaults *defaults)
+    : QWidget(parent), m_notifications(notifications), m_defaults(defaults)
 {
     setObjectName(QStringLiteral("FilterBar"));
     const double stored = defaults ? defaults->doubleValue(valueFieldWidthKey, 0) : 0;
@@ -37,19 +37,10 @@ FilterBar::FilterBar(QWidget *parent, UserDefaults *defaults)
     m_addButton = new FilterBuilderButton(FilterBuilderButton::Style::add, tr("Add Filter"), m_contentStack);
     m_clearButton = new FilterBuilderButton(FilterBuilderButton::Style::clear, tr("Clear filters"), m_contentStack);
 
+    connect(m_applyButton, &QAbstractButton::clicked, this, &FilterBar::applyFilter);
+    connect(m_addButton, &QAbstractButton::clicked, this, &FilterBar::addCondition);
+    connect(m_clearButton, &QAbstractButton::clicked, this, &FilterBar::clearFilters);
     QPointer<FilterBar> self(this);
-    m_applyButton->onActivate = [self] {
-        if (self)
-            self->applyFilter();
-    };
-    m_addButton->onActivate = [self] {
-        if (self)
-            self->addCondition();
-    };
-    m_clearButton->onActivate = [self] {
-        if (self)
-            self->clearFilters();
-    };
     m_divider->onDrag = [self](qreal delta) {
         if (self)
             self->adjustValueFieldWidth(delta);
@@ -58,8 +49,8 @@ FilterBar::FilterBar(QWidget *parent, UserDefaults *defaults)
         if (self)
             self->persistValueFieldWidth();
     };
-    NotificationCenter::instance().observe(this, AppNotification::toggleFilterBuilder,
-                                           [this](const QVariantMap &info) { handleToggleFilterBuilder(info); });
+    m_notifications.observe(this, AppNotification::toggleFilterBuilder,
+                            [this](const QVariantMap &info) { handleToggleFilterBuilder(info); });
     QWidget::hide();
     layoutContent();
 }
@@ -173,8 +164,8 @@ bool FilterBar::hasApplicableCondition() const
 
 void FilterBar::updateButtonStates()
 {
-    m_applyButton->setControlEnabled(hasApplicableCondition());
-    m_addButton->setControlEnabled(conditions.size() < maximumConditions);
+    m_applyButton->setEnabled(hasApplicableCondition());
+    m_addButton->setEnabled(conditions.size() < maximumConditions);
 }
 
 void FilterBar::reportHeight(bool force)
@@ -325,9 +316,9 @@ void FilterBar::hide(bool notify)
         onLayoutInvalidated();
     reportHeight(true);
     if (notify && tabID && window())
-        NotificationCenter::instance().post(didCloseNotification,
-                                            {{AppNotification::Key::object, QVariant::fromValue<QObject *>(window())},
-                                             {AppNotification::Key::tabID, QVariant::fromValue(*tabID)}});
+        m_notifications.post(didCloseNotification,
+                             {{AppNotification::Key::object, QVariant::fromValue<QObject *>(window())},
+                              {AppNotification::Key::tabID, QVariant::fromValue(*tabID)}});
 }
 
 void FilterBar::handleToggleFilterBuilder(const QVariantMap &info)

@@ -11,6 +11,7 @@
 #include <functional>
 #include <optional>
 
+class NotificationCenter;
 class FilterBuilderButton;
 class FilterBuilderDragDivider;
 class FilterBuilderRowView;
@@ -33,7 +34,7 @@ public:
     static inline const QString didCloseNotification = QStringLiteral("FilterBuilderDidClose");
 
     // Without user defaults the value width is not remembered.
-    explicit FilterBar(QWidget *parent = nullptr, UserDefaults *defaults = nullptr);
+    explicit FilterBar(NotificationCenter &notifications, QWidget *parent = nullptr, UserDefaults *defaults = nullptr);
 
     QList<DatabaseSchemaInfo> columns;
     QList<QueryColumnInfo> fallbackColumns;
@@ -76,6 +77,7 @@ protected:
     void resizeEvent(QResizeEvent *event) override;
 
 private:
+    NotificationCenter &m_notifications;
     void handleToggleFilterBuilder(const QVariantMap &info);
     QList<DatabaseSchemaInfo> effectiveColumns() const;
     FilterCondition newCondition(FilterConjunction conjunction) const;

@@ -30,122 +30,55 @@ void fillRounded(QPainter &painter, const QRectF &rect, const QColor &fill, cons
 
 } // namespace
 
-FilterBuilderInteractiveControl::FilterBuilderInteractiveControl(QWidget *parent) : QWidget(parent)
+FilterBuilderInteractiveControl::FilterBuilderInteractiveControl(QWidget *parent) : PaintedButton(parent)
 {
     setFixedHeight(28);
     setFocusPolicy(Qt::TabFocus);
-    setAttribute(Qt::WA_Hover);
+    setCursor(Qt::PointingHandCursor);
 }
 
-bool FilterBuilderInteractiveControl::isDark() const
+void FilterBuilderInteractiveControl::changeEvent(QEvent *event)
 {
-    return AppearanceService::isDarkFor(this);
-}
-
-void FilterBuilderInteractiveControl::setControlEnabled(bool enabled)
-{
-    if (enabled == m_isControlEnabled)
-        return;
-    m_isControlEnabled = enabled;
-    if (!enabled) {
-        if (m_isHovering)
+    PaintedButton::changeEvent(event);
+    // The pointing hand only while a click would do something.
+    if (event->type() == QEvent::EnabledChange) {
+        if (isEnabled())
+            setCursor(Qt::PointingHandCursor);
+        else
             unsetCursor();
-        m_isHovering = m_isPressed = false;
     }
-    update();
+}
+
+QPainterPath FilterBuilderInteractiveControl::focusRingPath() const
+{
+    QPainterPath path;
+    path.addRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), 7, 7);
+    return path;
 }
 
 qreal FilterBuilderInteractiveControl::stateOpacity(qreal pressed, qreal hovered, qreal disabled) const
 {
-    if (!m_isControlEnabled)
+    if (!isEnabled())
         return disabled;
-    if (m_isPressed)
+    if (isDown())
         return pressed;
-    return m_isHovering ? hovered : 1.0;
-}
-
-void FilterBuilderInteractiveControl::enterEvent(QEnterEvent *event)
-{
-    QWidget::enterEvent(event);
-    if (!m_isControlEnabled)
-        return;
-    m_isHovering = true;
-    setCursor(Qt::PointingHandCursor);
-    update();
-}
-
-void FilterBuilderInteractiveControl::leaveEvent(QEvent *event)
-{
-    QWidget::leaveEvent(event);
-    if (!m_isControlEnabled)
-        return;
-    if (m_isHovering)
-        unsetCursor();
-    m_isHovering = m_isPressed = false;
-    update();
-}
-
-void FilterBuilderInteractiveControl::mousePressEvent(QMouseEvent *event)
-{
-    if (!m_isControlEnabled || event->button() != Qt::LeftButton)
-        return;
-    m_isPressed = true;
-    update();
-}
-
-void FilterBuilderInteractiveControl::mouseMoveEvent(QMouseEvent *event)
-{
-    if (!m_isControlEnabled || !(event->buttons() & Qt::LeftButton))
-        return;
-    const bool inside = rect().contains(event->position().toPoint());
-    if (inside != m_isPressed) {
-        m_isPressed = inside;
-        update();
-    }
-}
-
-void FilterBuilderInteractiveControl::mouseReleaseEvent(QMouseEvent *event)
-{
-    if (!m_isControlEnabled || event->button() != Qt::LeftButton)
-        return;
-    const bool inside = rect().contains(event->position().toPoint());
-    m_isPressed = false;
-    update();
-    if (inside && onActivate)
-        onActivate();
-}
-
-void FilterBuilderInteractiveControl::keyPressEvent(QKeyEvent *event)
-{
-    // Keyboard users activate the focused control with Space or Return.
-    if (m_isControlEnabled && (event->key() == Qt::Key_Space || event->key() == Qt::Key_Return) && onActivate) {
-        onActivate();
-        return;
-    }
-    QWidget::keyPressEvent(event);
-}
-
-bool FilterBuilderInteractiveControl::event(QEvent *event)
-{
-    if (event->type() == QEvent::PaletteChange || event->type() == QEvent::StyleChange)
-        update();
-    return QWidget::event(event);
+    return isHovering() ? hovered : 1.0;
 }
 
 FilterBuilderCloseButton::FilterBuilderCloseButton(QWidget *parent) : FilterBuilderInteractiveControl(parent)
 {
     setFixedSize(24, 24);
+    setAccessibleName(tr("Remove Filter"));
 }
 
-void FilterBuilderCloseButton::paintEvent(QPaintEvent *)
+void FilterBuilderCloseButton::paintButton(QPainter &painter, bool dark)
 {
-    QPainter painter(this);
-    painter.setOpacity(isPressed() ? 0.85 : 1.0);
-    if (isHovering())
+    painter.setOpacity(isDown() ? 0.85 : 1.0);
+    if (isHoveringEnabled())
         fillRounded(painter, rect(),
-                    isDark() ? SystemColors::withOpacity(SystemColors::color(NamedTint::white, true), 0.3)
-                             : SystemColors::withOpacity(SystemColors::color(NamedTint::gray, false), 0.2));
-    const QPixmap icon = SymbolImage::pixmap(QStringLiteral("xmark"), 12, SystemColors::color(SystemColor::label, isDark()),
+                    dark ? SystemColors::withOpacity(SystemColors::color(NamedTint::white, true), 0.3)
+                         : SystemColors::withOpacity(SystemColors::color(NamedTint::gray, false), 0.2));
+    const QPixmap icon = SymbolImage::pixmap(QStringLiteral("xmark"), 12, SystemColors::color(SystemColor::label, dark),
                                              devicePixelRatioF());
     painter.drawPixmap(QRectF((width() - 12) / 2.0, (height() - 12) / 2.0, 12, 12), icon, QRectF(icon.rect()));
 }
@@ -183,15 +116,14 @@ void FilterBuilderMenuControl::setTitle(const QString &title)
     if (title == m_title)
         return;
     m_title = title;
+    setAccessibleName(title);
     update();
 }
 
-void FilterBuilderMenuControl::paintEvent(QPaintEvent *)
+void FilterBuilderMenuControl::paintButton(QPainter &painter, bool dark)
 {
-    QPainter painter(this);
-    const bool dark = isDark();
-    painter.setOpacity(isPressed() ? 0.9 : 1.0);
-    const QColor fill = isHovering() && !dark
+    painter.setOpacity(isDown() ? 0.9 : 1.0);
+    const QColor fill = isHoveringEnabled() && !dark
                             ? SystemColors::withOpacity(SystemColors::color(NamedTint::white, false), 0.2)
                             : SystemColors::withOpacity(SystemColors::color(SystemColor::controlBackground, dark), 0.2);
     fillRounded(painter, rect(), fill, SystemColors::color(SystemColor::separator, dark));
@@ -211,6 +143,7 @@ FilterBuilderButton::FilterBuilderButton(Style style, const QString &title, QWid
     : FilterBuilderInteractiveControl(parent), m_style(style), m_title(title)
 {
     setFixedWidth(sizeHint().width());
+    setAccessibleName(title);
 }
 
 QSize FilterBuilderButton::sizeHint() const
@@ -221,19 +154,17 @@ QSize FilterBuilderButton::sizeHint() const
     return QSize(int(std::ceil(width)), 28);
 }
 
-void FilterBuilderButton::paintEvent(QPaintEvent *)
+void FilterBuilderButton::paintButton(QPainter &painter, bool dark)
 {
-    QPainter painter(this);
-    const bool dark = isDark();
     QColor text = SystemColors::color(SystemColor::label, dark);
     if (m_style == Style::primary) {
-        painter.setOpacity(isControlEnabled() && (isHovering() || isPressed()) ? 0.8 : 1.0);
+        painter.setOpacity(isEnabled() && (isHovering() || isDown()) ? 0.8 : 1.0);
         const QColor accent = SystemColors::color(NamedTint::appAccent, dark);
-        fillRounded(painter, rect(), isControlEnabled() ? accent : SystemColors::withOpacity(accent, 0.5));
-        text = SystemColors::color(isControlEnabled() ? SystemColor::textBackground : SystemColor::secondaryLabel, dark);
+        fillRounded(painter, rect(), isEnabled() ? accent : SystemColors::withOpacity(accent, 0.5));
+        text = SystemColors::color(isEnabled() ? SystemColor::textBackground : SystemColor::secondaryLabel, dark);
     } else {
         painter.setOpacity(stateOpacity(0.85, 1.0, 0.5));
-        if (isHovering())
+        if (isHoveringEnabled())
             fillRounded(painter, rect(), SystemColors::withOpacity(SystemColors::color(NamedTint::gray, dark), 0.1));
     }
     qreal x = 12;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ui/kit/PaintedButton.h"
+
 #include <QLineEdit>
 #include <QWidget>
 
@@ -8,34 +10,19 @@
 // The filter bar's own small controls: 28 points high (the close button 24), 8-point corners,
 // colours that follow the appearance, and nothing beyond reporting clicks, focus and drags.
 
-// A clickable control that tracks hover, press and enabled state itself. A click counts when the
-// button is released inside.
-class FilterBuilderInteractiveControl : public QWidget {
+// A button of the bar: a pointing hand while it can be clicked, and the pressed, hovered and
+// disabled looks as opacities.
+class FilterBuilderInteractiveControl : public PaintedButton {
     Q_OBJECT
 public:
     explicit FilterBuilderInteractiveControl(QWidget *parent = nullptr);
-    std::function<void()> onActivate;
-    bool isControlEnabled() const { return m_isControlEnabled; }
-    void setControlEnabled(bool enabled);
-    bool isHovering() const { return m_isHovering; }
-    bool isPressed() const { return m_isPressed; }
 
 protected:
-    void enterEvent(QEnterEvent *event) override;
-    void leaveEvent(QEvent *event) override;
-    void mousePressEvent(QMouseEvent *event) override;
-    void mouseMoveEvent(QMouseEvent *event) override;
-    void mouseReleaseEvent(QMouseEvent *event) override;
-    void keyPressEvent(QKeyEvent *event) override;
-    bool event(QEvent *event) override;
+    void changeEvent(QEvent *event) override;
+    QPainterPath focusRingPath() const override;
     // The look for the current state; paint through it.
     qreal stateOpacity(qreal pressed, qreal hovered, qreal disabled) const;
-    bool isDark() const;
-
-private:
-    bool m_isControlEnabled = true;
-    bool m_isHovering = false;
-    bool m_isPressed = false;
+    bool isHoveringEnabled() const { return isHovering() && isEnabled(); }
 };
 
 class FilterBuilderCloseButton : public FilterBuilderInteractiveControl {
@@ -44,7 +31,7 @@ public:
     explicit FilterBuilderCloseButton(QWidget *parent = nullptr);
 
 protected:
-    void paintEvent(QPaintEvent *event) override;
+    void paintButton(QPainter &painter, bool dark) override;
 };
 
 // The conjunction token: "where", "and" or "or".
@@ -71,7 +58,7 @@ public:
     void setTitle(const QString &title);
 
 protected:
-    void paintEvent(QPaintEvent *event) override;
+    void paintButton(QPainter &painter, bool dark) override;
 
 private:
     QString m_title;
@@ -87,7 +74,7 @@ public:
     QSize sizeHint() const override;
 
 protected:
-    void paintEvent(QPaintEvent *event) override;
+    void paintButton(QPainter &painter, bool dark) override;
 
 private:
     Style m_style;

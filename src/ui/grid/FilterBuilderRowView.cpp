@@ -22,19 +22,12 @@ FilterBuilderRowView::FilterBuilderRowView(QWidget *parent) : QWidget(parent)
                            static_cast<QWidget *>(m_fieldButton), static_cast<QWidget *>(m_operatorButton),
                            static_cast<QWidget *>(m_valueField)})
         layout->addWidget(child, 0, Qt::AlignVCenter);
-    QPointer<FilterBuilderRowView> self(this);
-    m_deleteButton->onActivate = [self] {
-        if (self && self->onDelete)
-            self->onDelete();
-    };
-    m_fieldButton->onActivate = [self] {
-        if (self)
-            self->showFieldMenu();
-    };
-    m_operatorButton->onActivate = [self] {
-        if (self)
-            self->showOperatorMenu();
-    };
+    connect(m_deleteButton, &QAbstractButton::clicked, this, [this] {
+        if (onDelete)
+            onDelete();
+    });
+    connect(m_fieldButton, &QAbstractButton::clicked, this, &FilterBuilderRowView::showFieldMenu);
+    connect(m_operatorButton, &QAbstractButton::clicked, this, &FilterBuilderRowView::showOperatorMenu);
     connect(m_valueField->textField(), &QLineEdit::textEdited, this, [this](const QString &text) {
         if (onValueChange)
             onValueChange(text);

@@ -24,7 +24,7 @@ QSize TableCellDelegate::sizeHint(const QStyleOptionViewItem &, const QModelInde
 void TableCellDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const
 {
     const bool dark = AppearanceService::isDarkFor(option.widget);
-    const bool stripes = AlternatingRowColors::cachedAlternatingRowColors();
+    const bool stripes = AlternatingRowColors::enabledFor(option.widget);
     CustomTableView *table = m_coordinator->tableView();
     const QRectF rect = option.rect;
     CustomTableRowView rowView;

@@ -30,9 +30,9 @@ QVariant objectValue(QObject *object)
 TableCoordinator::TableCoordinator(const std::optional<QueryResult> &result,
                                    const std::optional<DatabaseSchemaResult> &schema, const QString &tableName,
                                    const QString &cacheNamespace, Callbacks callbacks, DatabaseTab *tab,
-                                   Options options, QObject *parent)
-    : QObject(parent), currentTab(tab), m_tableName(tableName), m_callbacks(std::move(callbacks)),
-      m_options(std::move(options)),
+                                   Options options, NotificationCenter &notifications, QObject *parent)
+    : QObject(parent), currentTab(tab), m_notifications(notifications), m_tableName(tableName),
+      m_callbacks(std::move(callbacks)), m_options(std::move(options)),
       m_ownQuickLook(m_options.quickLook ? nullptr : std::make_unique<QuickLookPopoverController>()),
       m_quickLook(m_options.quickLook ? *m_options.quickLook : *m_ownQuickLook), m_edits(m_options.modificationTracker),
       m_cells(m_edits, m_options.isReadOnly, result, schema),
@@ -42,7 +42,7 @@ TableCoordinator::TableCoordinator(const std::optional<QueryResult> &result,
 {
     m_container = new QWidget;
     m_container->setObjectName(QStringLiteral("TableCoordinatorContainer"));
-    m_tableView = new CustomTableView(m_container);
+    m_tableView = new CustomTableView(m_notifications, m_container);
     m_headerView = new CustomTableHeaderView(m_tableView);
     m_model = new QueryResultTableModel(this);
     m_totalCount = result ? int(result->totalCount) : 0;
@@ -55,8 +55,9 @@ TableCoordinator::TableCoordinator(const std::optional<QueryResult> &result,
 
 TableCoordinator::TableCoordinator(const std::optional<QueryResult> &result,
                                    const std::optional<DatabaseSchemaResult> &schema, const QString &tableName,
-                                   const QString &cacheNamespace, Callbacks callbacks, DatabaseTab *tab)
-    : TableCoordinator(result, schema, tableName, cacheNamespace, std::move(callbacks), tab, Options())
+                                   const QString &cacheNamespace, Callbacks callbacks, DatabaseTab *tab,
+                                   NotificationCenter &notifications)
+    : TableCoordinator(result, schema, tableName, cacheNamespace, std::move(callbacks), tab, Options(), notifications)
 {
 }
 
@@ -80,7 +81,7 @@ void TableCoordinator::setTableName(const QString &name)
 
 void TableCoordinator::registerNotifications()
 {
-    NotificationCenter &center = NotificationCenter::instance();
+    NotificationCenter &center = m_notifications;
     const auto ownTable = [this](const QVariantMap &info) {
         return info.value(AppNotification::Key::tableView).value<QObject *>() == m_tableView;
     };
@@ -213,7 +214,6 @@ void TableCoordinator::setupTableView()
     // The vertical grid lines are painted per cell (see TableCellDelegate): the table view's own
     // lines span the whole viewport, which Qt's raster engine hands to worker threads each frame.
     m_tableView->setShowGrid(false);
-    m_showsGridLines = AlternatingRowColors::cachedAlternatingRowColors();
 }
 
 QList<GridColumnLayout::Column> TableCoordinator::columnPairs() const
@@ -559,6 +559,11 @@ int TableCoordinator::firstEditableColumnIndex() const
     return 0;
 }
 
+bool TableCoordinator::showsGridLines() const
+{
+    return AlternatingRowColors::enabledFor(m_tableView);
+}
+
 bool TableCoordinator::configureDisplayCell(int row, int column, TableDisplayCellView &cell) const
 {
     cell.prepareForReuse();
@@ -592,7 +597,7 @@ bool TableCoordinator::configureEnumCell(int row, int column, EnumCellView &cell
     cell.isFieldEditable = shown->isFieldEditable;
     cell.enumValues = shown->enumValues;
     cell.isNullable = shown->isNullable;
-    cell.showsBorders = !AlternatingRowColors::cachedAlternatingRowColors();
+    cell.showsBorders = !showsGridLines();
     cell.isMarkedForDeletion = shown->isMarkedForDeletion;
     cell.originalValue = shown->originalValue;
     cell.selectValue(shown->selectedValue);
@@ -734,14 +739,14 @@ void TableCoordinator::handleForeignKeyClick(int row, int column)
     const QList<ConstraintInfo> keys = schemaColumn->foreignKeyConstraints();
     if (keys.isEmpty() || !keys.first().referencedTable)
         return;
-    NotificationCenter::instance().post(AppNotification::foreignKeyNavigationRequested,
-                                        {{AppNotification::Key::object, objectValue(m_tableView)},
-                                         {AppNotification::Key::tableView, objectValue(m_tableView)},
-                                         {AppNotification::Key::constraintInfo, QVariant::fromValue(keys.first())},
-                                         {AppNotification::Key::currentValue, m_cells.displayValue(row, name)},
-                                         {AppNotification::Key::sourceTable, m_tableName},
-                                         {AppNotification::Key::sourceColumn, name},
-                                         {AppNotification::Key::referencedTable, *keys.first().referencedTable}});
+    m_notifications.post(AppNotification::foreignKeyNavigationRequested,
+                         {{AppNotification::Key::object, objectValue(m_tableView)},
+                          {AppNotification::Key::tableView, objectValue(m_tableView)},
+                          {AppNotification::Key::constraintInfo, QVariant::fromValue(keys.first())},
+                          {AppNotification::Key::currentValue, m_cells.displayValue(row, name)},
+                          {AppNotification::Key::sourceTable, m_tableName},
+                          {AppNotification::Key::sourceColumn, name},
+                          {AppNotification::Key::referencedTable, *keys.first().referencedTable}});
 }
 
 void TableCoordinator::handleDeleteRows(const QList<int> &rows)

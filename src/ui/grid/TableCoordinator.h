@@ -72,11 +72,12 @@ public:
 
     TableCoordinator(const std::optional<QueryResult> &result, const std::optional<DatabaseSchemaResult> &schema,
                      const QString &tableName, const QString &cacheNamespace, Callbacks callbacks,
-                     DatabaseTab *currentTab, Options options, QObject *parent = nullptr);
+                     DatabaseTab *currentTab, Options options, NotificationCenter &notifications,
+                     QObject *parent = nullptr);
     // An editable grid without a tracker, padding rows or a remembered layout.
     TableCoordinator(const std::optional<QueryResult> &result, const std::optional<DatabaseSchemaResult> &schema,
                      const QString &tableName, const QString &cacheNamespace, Callbacks callbacks,
-                     DatabaseTab *currentTab);
+                     DatabaseTab *currentTab, NotificationCenter &notifications);
     ~TableCoordinator() override;
 
     void setupScrollView();
@@ -111,8 +112,8 @@ public:
     QStringList columnIdentifiers() const { return m_columnIdentifiers; }
     QHash<QString, qreal> columnWidthCache() const { return m_columnLayout.widths(); }
     bool isSidebarAnimating() const { return m_isSidebarAnimating; }
-    // Vertical grid lines in the separator colour, chosen when the table was set up.
-    bool showsGridLines() const { return m_showsGridLines; }
+    // Vertical grid lines in the separator colour, drawn with the row stripes of the table's environment.
+    bool showsGridLines() const;
     // What the cells show and allow.
     const GridCellPresentation &cells() const { return m_cells; }
     int displayPreviewCacheSize() const { return m_cells.previewCacheSize(); }
@@ -174,6 +175,7 @@ public:
     void reloadData();
 
 private:
+    NotificationCenter &m_notifications;
     struct EditedRow {
         std::optional<QueryRawRowMap> rawRow;
         std::optional<DatabaseRecordID> id;
@@ -227,5 +229,4 @@ private:
     bool m_reloadAfterAnimation = false;
     bool m_tableViewConfigured = false;
     bool m_applyingColumnState = false;
-    bool m_showsGridLines = false;
 };

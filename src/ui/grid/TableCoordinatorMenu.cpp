@@ -20,14 +20,14 @@ constexpr int busyCursorRowCount = 1000;
 
 void TableCoordinator::refreshCurrentTable()
 {
-    NotificationCenter::instance().post(AppNotification::tableRefresh, {{AppNotification::Key::tableName, m_tableName}});
+    m_notifications.post(AppNotification::tableRefresh, {{AppNotification::Key::tableName, m_tableName}});
 }
 
 void TableCoordinator::addRow()
 {
-    NotificationCenter::instance().post(AppNotification::addNewRecord,
-                                        {{AppNotification::Key::object, QVariant::fromValue<QObject *>(this)},
-                                         {AppNotification::Key::tableName, m_tableName}});
+    m_notifications.post(AppNotification::addNewRecord,
+                         {{AppNotification::Key::object, QVariant::fromValue<QObject *>(this)},
+                          {AppNotification::Key::tableName, m_tableName}});
 }
 
 void TableCoordinator::editItem()
@@ -54,10 +54,10 @@ void TableCoordinator::deleteItem()
     QVariantList list;
     for (int row : rows)
         list.append(row);
-    NotificationCenter::instance().post(AppNotification::didRequestDelete,
-                                        {{AppNotification::Key::object, QVariant::fromValue<QObject *>(this)},
-                                         {AppNotification::Key::rows, list},
-                                         {AppNotification::Key::tableView, QVariant::fromValue<QObject *>(m_tableView)}});
+    m_notifications.post(AppNotification::didRequestDelete,
+                         {{AppNotification::Key::object, QVariant::fromValue<QObject *>(this)},
+                          {AppNotification::Key::rows, list},
+                          {AppNotification::Key::tableView, QVariant::fromValue<QObject *>(m_tableView)}});
 }
 
 QList<int> TableCoordinator::rowsForCopy() const

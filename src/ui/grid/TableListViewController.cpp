@@ -5,7 +5,8 @@
 
 #include <QVBoxLayout>
 
-TableListViewController::TableListViewController(Configuration configuration, const State &initial, QWidget *parent)
+TableListViewController::TableListViewController(Configuration configuration, const State &initial,
+                                                 NotificationCenter &notifications, QWidget *parent)
     : QWidget(parent)
 {
     setObjectName(QStringLiteral("TableListViewController"));
@@ -28,9 +29,9 @@ TableListViewController::TableListViewController(Configuration configuration, co
         options.columnState = interface->gridColumns;
         options.quickLook = interface->quickLook;
     }
-    m_coordinator = std::make_unique<TableCoordinator>(initial.queryResult, initial.schema, configuration.tableName,
-                                                       configuration.cacheNamespace.value_or(QString()),
-                                                       std::move(callbacks), nullptr, std::move(options));
+    m_coordinator = std::make_unique<TableCoordinator>(
+        initial.queryResult, initial.schema, configuration.tableName, configuration.cacheNamespace.value_or(QString()),
+        std::move(callbacks), nullptr, std::move(options), notifications);
     m_coordinator->setupScrollView();
     m_coordinator->setupTableView();
     auto *layout = new QVBoxLayout(this);

@@ -13,6 +13,7 @@
 #include <memory>
 #include <optional>
 
+class NotificationCenter;
 class TableCoordinator;
 class TableModificationTracker;
 class UserDefaults;
@@ -47,7 +48,8 @@ public:
         QSet<int> highlightedRows;
     };
 
-    TableListViewController(Configuration configuration, const State &initial, QWidget *parent = nullptr);
+    TableListViewController(Configuration configuration, const State &initial, NotificationCenter &notifications,
+                            QWidget *parent = nullptr);
     ~TableListViewController() override;
 
     void update(const State &state);

@@ -139,10 +139,11 @@ HomeView::HomeView(const ViewEnvironment &environment, DockerContainerDiscoveryS
         if (state == Qt::ApplicationActive && isVisible())
             m_sync->restart();
     });
-    NotificationCenter::instance().observe(this, AppNotification::appAppearanceDidChange, [this](const QVariantMap &) {
-        applyColors();
-        update();
-    });
+    m_environment.application->notifications->observe(this, AppNotification::appAppearanceDidChange,
+                                                      [this](const QVariantMap &) {
+                                                          applyColors();
+                                                          update();
+                                                      });
     applyColors();
     rebuild();
 }

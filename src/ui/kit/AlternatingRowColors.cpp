@@ -3,20 +3,8 @@
 #include "model/AppNotification.h"
 #include "platform/NotificationCenter.h"
 #include "platform/UserDefaults.h"
+#include "ui/kit/InterfaceEnvironment.h"
 #include "ui/kit/SystemColors.h"
-
-#include <QCoreApplication>
-#include <QPointer>
-
-namespace {
-
-QPointer<AlternatingRowColors> &installed()
-{
-    static QPointer<AlternatingRowColors> observers;
-    return observers;
-}
-
-} // namespace
 
 QColor modifiedCellBackgroundColor(bool dark)
 {
@@ -34,30 +22,24 @@ bool AlternatingRowColors::isAlternatingRowColorsEnabled(const UserDefaults &def
     return value && value->is_boolean() ? value->get<bool>() : true;
 }
 
-void AlternatingRowColors::install(UserDefaults &defaults)
+bool AlternatingRowColors::enabledFor(const QWidget *widget)
 {
-    if (!installed())
-        installed() = new AlternatingRowColors(defaults, QCoreApplication::instance());
+    const InterfaceEnvironment *environment = InterfaceEnvironment::of(widget);
+    return environment && environment->rowColors ? environment->rowColors->cached() : true;
 }
 
-bool AlternatingRowColors::cachedAlternatingRowColors()
-{
-    return installed() ? installed()->cached() : true;
-}
-
-AlternatingRowColors::AlternatingRowColors(UserDefaults &defaults, QObject *parent)
+AlternatingRowColors::AlternatingRowColors(UserDefaults &defaults, NotificationCenter &notifications, QObject *parent)
     : QObject(parent), m_cached(isAlternatingRowColorsEnabled(defaults))
 {
-    connect(&defaults, &UserDefaults::changed, this, [this, &defaults](const QString &key) {
+    connect(&defaults, &UserDefaults::changed, this, [this, &defaults, &notifications](const QString &key) {
         if (key != settingKey)
             return;
         const bool enabled = isAlternatingRowColorsEnabled(defaults);
         if (enabled == m_cached)
             return;
         m_cached = enabled;
-        NotificationCenter::instance().post(AppNotification::tableReloadData);
+        notifications.post(AppNotification::tableReloadData);
     });
-    NotificationCenter::instance().observe(
-        this, AppNotification::appAppearanceDidChange,
-        [](const QVariantMap &) { NotificationCenter::instance().post(AppNotification::tableReloadData); });
+    notifications.observe(this, AppNotification::appAppearanceDidChange,
+                          [&notifications](const QVariantMap &) { notifications.post(AppNotification::tableReloadData); });
 }

@@ -3,14 +3,17 @@
 #include <QColor>
 #include <QObject>
 
+class NotificationCenter;
+class QWidget;
 class UserDefaults;
 
 // The data grid's appearance-dependent colours.
 QColor modifiedCellBackgroundColor(bool dark);
 QColor alternatingRowTintColor(bool dark);
 
-// The "alternatingRowColors" setting and the one "tableReloadData" the grids redraw on: posted
-// once per real change of the setting and on every appearance change, never for other keys.
+// The "alternatingRowColors" setting of one interface environment and the one "tableReloadData"
+// its grids redraw on: posted once per real change of the setting and on every appearance change,
+// never for other keys.
 class AlternatingRowColors : public QObject {
     Q_OBJECT
 public:
@@ -19,13 +22,11 @@ public:
     // Absent, or not a Boolean: true.
     static bool isAlternatingRowColorsEnabled(const UserDefaults &defaults);
 
-    // Installs the application's observers once (later calls do nothing); they live under the
-    // application object and follow the given settings.
-    static void install(UserDefaults &defaults);
-    // The application's cached setting; true before install.
-    static bool cachedAlternatingRowColors();
+    // The setting as the widget's interface environment holds it; true outside every environment.
+    static bool enabledFor(const QWidget *widget);
 
-    explicit AlternatingRowColors(UserDefaults &defaults, QObject *parent = nullptr);
+    // Follows the setting in defaults and posts to notifications; both outlive it.
+    AlternatingRowColors(UserDefaults &defaults, NotificationCenter &notifications, QObject *parent = nullptr);
     bool cached() const { return m_cached; }
 
 private:

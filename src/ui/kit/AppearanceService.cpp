@@ -10,7 +10,8 @@
 #include <QStyle>
 #include <QStyleFactory>
 
-AppearanceService::AppearanceService(Scope scope, QObject *parent) : QObject(parent), m_scope(scope)
+AppearanceService::AppearanceService(Scope scope, NotificationCenter &notifications, QObject *parent)
+    : QObject(parent), m_scope(scope), m_notifications(notifications)
 {
     if (qApp)
         m_systemDark = paletteIsDark(QGuiApplication::palette());
@@ -106,6 +107,6 @@ void AppearanceService::apply()
     m_applied = true;
     if (changed && !firstApply) {
         emit effectiveAppearanceChanged(dark);
-        NotificationCenter::instance().post(QStringLiteral("appAppearanceDidChange"));
+        m_notifications.post(QStringLiteral("appAppearanceDidChange"));
     }
 }

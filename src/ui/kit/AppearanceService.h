@@ -5,14 +5,15 @@
 
 #include <optional>
 
+class NotificationCenter;
 class QWidget;
 class UserDefaults;
 
 // The "appearance" setting: 0 follows the system, 1 light, 2 dark; anything else follows the system.
 enum class AppearanceMode { system = 0, light = 1, dark = 2 };
 
-// The effective appearance of one interface environment. It posts "appAppearanceDidChange"
-// whenever that changes; the application's own appearance also applies Fusion with our light and
+// The effective appearance of one interface environment. It posts "appAppearanceDidChange" to its
+// environment's notification centre whenever that changes; the application's own appearance also applies Fusion with our light and
 // dark palettes to the application, and gives the palette it found back when it goes.
 class AppearanceService : public QObject {
     Q_OBJECT
@@ -24,7 +25,8 @@ public:
         environment,
     };
 
-    explicit AppearanceService(Scope scope, QObject *parent = nullptr);
+    // Posts its changes to notifications, which outlives it.
+    AppearanceService(Scope scope, NotificationCenter &notifications, QObject *parent = nullptr);
     ~AppearanceService() override;
 
     static AppearanceMode storedMode(const UserDefaults &defaults);
@@ -51,6 +53,7 @@ private:
     void apply();
 
     Scope m_scope;
+    NotificationCenter &m_notifications;
     AppearanceMode m_mode = AppearanceMode::system;
     bool m_systemDark = false;
     bool m_dark = false;

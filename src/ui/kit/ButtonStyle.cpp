@@ -56,9 +56,9 @@ Spec hoverActionText()
 }
 
 // In declaration order of ButtonStyle.
-const std::array<Spec, 36> &table()
+const std::array<Spec, 38> &table()
 {
-    static const std::array<Spec, 36> specs{
+    static const std::array<Spec, 38> specs{
         make({[](Spec &s) {
             s.padding = horizontalVertical(10, 8);
             s.fullWidth = true;
@@ -298,6 +298,22 @@ const std::array<Spec, 36> &table()
         hoverActionText(),
         hoverActionText(),
         make({[](Spec &s) {
+            // The frame of a toolbar's tool button, so the field keeps its height.
+            s.labelWidth = 16;
+            s.labelHeight = 16;
+            s.padding = QMarginsF(4, 3.5, 4, 3.5);
+            s.cornerRadius = 6;
+            s.foreground = Foreground::secondary;
+        }}),
+        make({[](Spec &s) {
+            s.symbolSize = 12;
+            s.labelWidth = 12;
+            s.labelHeight = 12;
+            s.padding = horizontalVertical(5, 3);
+            s.cornerRadius = 6;
+            s.foreground = Foreground::secondary;
+        }}),
+        make({[](Spec &s) {
             s.padding = horizontalVertical(18, 9);
             s.fontSize = 13;
             s.weight = QFont::DemiBold;
@@ -458,6 +474,12 @@ QColor ButtonStyles::fill(ButtonStyle style, const ButtonStyleParameters &parame
         return enabled ? accent : SystemColors::withOpacity(accent, 0.5);
     case ButtonStyle::SaveButtonStyle:
         return accent;
+    case ButtonStyle::SearchClearButtonStyle:
+        return clear;
+    case ButtonStyle::TabCloseButtonStyle:
+        if (!hovered)
+            return clear;
+        return dark ? color(NamedTint::white, dark, 0.3) : color(SystemColor::secondarySystemFill, dark);
     case ButtonStyle::TintedGlassButtonStyle:
         if (!enabled)
             return SystemColors::withOpacity(accent, 0.08);

@@ -46,6 +46,10 @@ enum class ButtonStyle {
     // The hover action bar's confirm buttons: the text style over a fixed plate.
     HoverActionConfirmButtonStyle,
     HoverActionDestructiveButtonStyle,
+    // A search field's clear symbol: no plate; the caller picks the symbol's side.
+    SearchClearButtonStyle,
+    // A window tab's close symbol, plated while the pointer is on it.
+    TabCloseButtonStyle,
     // An accent-tinted translucent capsule with an accent label and inner hairline.
     TintedGlassButtonStyle,
     // Accent text alone, dimmed while pressed.

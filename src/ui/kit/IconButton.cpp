@@ -75,6 +75,12 @@ void IconButton::setTint(std::optional<ColorRole> tint)
     update();
 }
 
+void IconButton::setDisabledTint(std::optional<ColorRole> tint)
+{
+    m_disabledTint = tint;
+    update();
+}
+
 void IconButton::setSpinnerTint(std::optional<ColorRole> tint)
 {
     m_spinnerTint = tint;
@@ -155,6 +161,8 @@ QSizeF IconButton::labelSize() const
 
 QColor IconButton::labelColor(bool dark) const
 {
+    if (!isEnabled() && m_disabledTint)
+        return SystemColors::color(*m_disabledTint, dark);
     return m_tint ? SystemColors::color(*m_tint, dark) : StyledButton::labelColor(dark);
 }
 

@@ -29,6 +29,8 @@ public:
 
     std::optional<ColorRole> tint() const { return m_tint; }
     void setTint(std::optional<ColorRole> tint);
+    // The symbol and text colour while disabled, when it differs from the tint.
+    void setDisabledTint(std::optional<ColorRole> tint);
     // The symbol and text colour in the given appearance: the caller's tint, else the style's.
     QColor tintColor(bool dark) const { return labelColor(dark); }
     void setSpinnerTint(std::optional<ColorRole> tint);
@@ -59,6 +61,7 @@ private:
 
     int m_symbolSize = 0;
     std::optional<ColorRole> m_tint;
+    std::optional<ColorRole> m_disabledTint;
     std::optional<ColorRole> m_spinnerTint;
     QString m_accessoryText;
     Spinner *m_spinner = nullptr;

@@ -1,5 +1,6 @@
 #pragma once
 
+class AlternatingRowColors;
 class AppearanceService;
 class GridColumnState;
 class QWidget;
@@ -8,8 +9,8 @@ class TooltipCoordinator;
 class WindowList;
 
 // The interface state one running application shares across its windows: the appearance, the one
-// custom tooltip on screen, the window list, the grids' column widths and orders, and the open cell
-// preview. AppDelegate builds it once and attaches it to every window frame; a test builds its
+// custom tooltip on screen, the window list, the grids' column widths and orders and row stripes,
+// and the open cell preview. AppDelegate builds it once and attaches it to every window frame; a test builds its
 // own, and two of them never see each other's state. The pointed-to objects outlive every window.
 struct InterfaceEnvironment {
     AppearanceService *appearance = nullptr;
@@ -17,6 +18,8 @@ struct InterfaceEnvironment {
     WindowList *windowList = nullptr;
     GridColumnState *gridColumns = nullptr;
     QuickLookPopoverController *quickLook = nullptr;
+    // The grids' "alternatingRowColors" setting; null where none is followed (the stripes then show).
+    const AlternatingRowColors *rowColors = nullptr;
     // The reduce-motion preference: animations that move things run in a blink instead.
     bool reduceMotion = false;
 

@@ -168,6 +168,14 @@ IconButton *makeToolbarIconButton(const QString &systemName, std::function<void(
     return button;
 }
 
+IconButton *makeSearchClearButton(int symbolSize, QWidget *parent)
+{
+    auto *button = new IconButton(ButtonStyle::SearchClearButtonStyle, QStringLiteral("xmark.circle.fill"), parent);
+    button->setSymbolSize(symbolSize);
+    button->setAccessibleName(QObject::tr("Clear"));
+    return button;
+}
+
 ToolbarIsland::ToolbarIsland(QWidget *parent) : QWidget(parent), m_layout(new QHBoxLayout(this))
 {
     // Padding, plus a point below for the shadow.

@@ -70,6 +70,9 @@ IconButton *makeSheetChromeButton(const QString &systemImage, std::function<void
 // A small secondary icon button of editor toolbars: a plate and hairline border under the pointer.
 IconButton *makeToolbarIconButton(const QString &systemName, std::function<void()> action, QWidget *parent = nullptr);
 
+// The clear symbol at the end of a search field, named "Clear" for screen readers.
+IconButton *makeSearchClearButton(int symbolSize, QWidget *parent = nullptr);
+
 // Sets a group of toolbar controls on a rounded, slightly raised plate.
 class ToolbarIsland : public QWidget {
     Q_OBJECT

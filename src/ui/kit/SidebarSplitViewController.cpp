@@ -31,8 +31,9 @@ private:
 
 SidebarSplitViewController::SidebarSplitViewController(QWidget *sidebar, QWidget *content,
                                                        const Configuration &configuration, UserDefaults *defaults,
-                                                       QWidget *parent)
-    : QWidget(parent), m_configuration(configuration), m_defaults(defaults), m_sidebar(sidebar), m_content(content)
+                                                       NotificationCenter &notifications, QWidget *parent)
+    : QWidget(parent), m_configuration(configuration), m_defaults(defaults), m_notifications(notifications),
+      m_sidebar(sidebar), m_content(content)
 {
     setObjectName(QStringLiteral("SidebarSplitViewController"));
     m_splitView = new HoverDividerSplitView(this);
@@ -51,7 +52,7 @@ SidebarSplitViewController::SidebarSplitViewController(QWidget *sidebar, QWidget
     content->installEventFilter(watcher);
     connect(m_splitView, &QSplitter::splitterMoved, this, [this] { m_resizePass.schedule(); });
 
-    NotificationCenter::instance().observe(this, AppNotification::toggleLeftSidebar, [this](const QVariantMap &info) {
+    m_notifications.observe(this, AppNotification::toggleLeftSidebar, [this](const QVariantMap &info) {
         QObject *window = windowObject();
         if (window && info.value(AppNotification::Key::object).value<QObject *>() == window)
             toggleSidebar();
@@ -92,7 +93,7 @@ void SidebarSplitViewController::post(const QString &name, const QVariantMap &us
     QVariantMap info = userInfo;
     if (QObject *window = windowObject())
         info.insert(AppNotification::Key::object, QVariant::fromValue(window));
-    NotificationCenter::instance().post(name, info);
+    m_notifications.post(name, info);
 }
 
 void SidebarSplitViewController::postVisibility()

@@ -7,6 +7,7 @@
 
 #include <optional>
 
+class NotificationCenter;
 class HoverDividerSplitView;
 class UserDefaults;
 
@@ -29,9 +30,10 @@ public:
 
     static constexpr int contentMinimumWidth = 400;
 
-    // The settings may be null: nothing is then remembered.
+    // The settings may be null: nothing is then remembered. The notification centre carries the
+    // announcements and the toggles, and outlives the controller.
     SidebarSplitViewController(QWidget *sidebar, QWidget *content, const Configuration &configuration,
-                               UserDefaults *defaults, QWidget *parent = nullptr);
+                               UserDefaults *defaults, NotificationCenter &notifications, QWidget *parent = nullptr);
 
     const Configuration &configuration() const { return m_configuration; }
     QWidget *sidebarWidget() const { return m_sidebar; }
@@ -72,6 +74,7 @@ private:
 
     Configuration m_configuration;
     UserDefaults *m_defaults;
+    NotificationCenter &m_notifications;
     HoverDividerSplitView *m_splitView = nullptr;
     QWidget *m_sidebar = nullptr;
     QWidget *m_content = nullptr;

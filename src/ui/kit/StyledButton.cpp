@@ -15,11 +15,10 @@ constexpr int labelSpacing = 6;
 } // namespace
 
 StyledButton::StyledButton(ButtonStyle style, const QString &text, QWidget *parent)
-    : QAbstractButton(parent), m_style(style)
+    : PaintedButton(parent), m_style(style)
 {
     setText(text);
     setFocusPolicy(Qt::StrongFocus);
-    setAttribute(Qt::WA_Hover);
     const ButtonStyleSpec &spec = ButtonStyles::spec(style);
     setFont(ButtonStyles::font(style));
     setSizePolicy(spec.fullWidth ? QSizePolicy::Expanding : QSizePolicy::Fixed, QSizePolicy::Fixed);
@@ -99,10 +98,8 @@ QSize StyledButton::sizeHint() const
     return QSize(qCeil(size.width()), qCeil(size.height())).expandedTo(QSize(1, 1));
 }
 
-void StyledButton::paintEvent(QPaintEvent *)
+void StyledButton::paintButton(QPainter &painter, bool dark)
 {
-    QPainter painter(this);
-    const bool dark = AppearanceService::isDarkFor(this);
     const ButtonStyleSpec &spec = ButtonStyles::spec(m_style);
     // Where focus shows as the plate, a focused button looks hovered and active.
     const bool focusPlate = spec.focusShowsPlate && hasFocus();
@@ -114,11 +111,13 @@ void StyledButton::paintEvent(QPaintEvent *)
     ButtonStyles::paint(painter, m_style, parameters, size(), state, [&](QPainter &p, const QColor &) {
         paintLabel(p, QRectF(rect()).marginsRemoved(padding), foreground);
     });
-    if (hasFocus() && !spec.focusShowsPlate) {
-        painter.setRenderHint(QPainter::Antialiasing);
-        painter.setPen(QPen(SystemColors::color(SystemColor::controlAccent, dark), 2));
-        painter.drawPath(ButtonStyles::focusRing(m_style, parameters, size()));
-    }
+}
+
+QPainterPath StyledButton::focusRingPath() const
+{
+    if (ButtonStyles::spec(m_style).focusShowsPlate)
+        return {};
+    return ButtonStyles::focusRing(m_style, m_parameters, size());
 }
 
 void StyledButton::paintLabel(QPainter &p, const QRectF &content, const QColor &foreground)
@@ -126,7 +125,8 @@ void StyledButton::paintLabel(QPainter &p, const QRectF &content, const QColor &
     const ButtonStyleSpec &spec = ButtonStyles::spec(m_style);
     const QFontMetricsF metrics(font());
     const int side = symbolSize();
-    const qreal width = qMin(symbolAndTextWidth(), content.width());
+    // A symbol alone stays centred even where it is larger than the style's label frame.
+    const qreal width = text().isEmpty() ? symbolAndTextWidth() : qMin(symbolAndTextWidth(), content.width());
     qreal x = spec.leadingContent ? content.left() : content.center().x() - width / 2;
     if (!m_symbolName.isEmpty()) {
         p.drawPixmap(QPointF(x, content.center().y() - side / 2.0),
@@ -145,27 +145,15 @@ void StyledButton::paintLabel(QPainter &p, const QRectF &content, const QColor &
 bool StyledButton::hitButton(const QPoint &position) const
 {
     if (!ButtonStyles::spec(m_style).hitsOnlyInsideShape)
-        return QAbstractButton::hitButton(position);
+        return PaintedButton::hitButton(position);
     return ButtonStyles::shape(m_style, m_parameters, size()).contains(QPointF(position) + QPointF(0.5, 0.5));
-}
-
-void StyledButton::enterEvent(QEnterEvent *event)
-{
-    QAbstractButton::enterEvent(event);
-    setHovering(true);
-}
-
-void StyledButton::leaveEvent(QEvent *event)
-{
-    QAbstractButton::leaveEvent(event);
-    setHovering(false);
 }
 
 void StyledButton::setHovering(bool hovering)
 {
-    if (hovering == m_hovering)
+    if (hovering == isHovering())
         return;
-    m_hovering = hovering;
+    PaintedButton::setHovering(hovering);
     const ButtonStyleSpec &spec = ButtonStyles::spec(m_style);
     const int duration = spec.hoverHandler == ButtonHoverHandler::animated ? spec.hoverAnimationMs : 0;
     animate(m_hoverAnimation, m_hover, hovering ? 1 : 0, duration, spec.hoverEaseOut);

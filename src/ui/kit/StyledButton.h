@@ -1,14 +1,13 @@
 #pragma once
 
 #include "ui/kit/ButtonStyle.h"
-
-#include <QAbstractButton>
+#include "ui/kit/PaintedButton.h"
 
 class QVariantAnimation;
 
 // A push button drawn by one of the button styles: a label (symbol and text) and an action.
-// Takes keyboard focus, shows it, and fires on Space like any button.
-class StyledButton : public QAbstractButton {
+// Takes keyboard focus, shows it, and fires on Space and Return.
+class StyledButton : public PaintedButton {
     Q_OBJECT
 public:
     explicit StyledButton(ButtonStyle style, const QString &text = {}, QWidget *parent = nullptr);
@@ -21,7 +20,6 @@ public:
     QString symbolName() const { return m_symbolName; }
     void setSymbolName(const QString &symbolName);
 
-    bool isHovering() const { return m_hovering; }
     // Current blend of the hover and press looks (0..1), for tests of the animations.
     qreal hoverProgress() const { return m_hover; }
     qreal pressProgress() const { return m_press; }
@@ -30,10 +28,9 @@ public:
     QSize minimumSizeHint() const override { return sizeHint(); }
 
 protected:
-    void paintEvent(QPaintEvent *event) override;
+    void paintButton(QPainter &painter, bool dark) override;
+    QPainterPath focusRingPath() const override;
     bool hitButton(const QPoint &position) const override;
-    void enterEvent(QEnterEvent *event) override;
-    void leaveEvent(QEvent *event) override;
 
     // The label's frame and drawing, inside the padding; subclasses add to the symbol and text.
     virtual QSizeF labelSize() const;
@@ -43,7 +40,7 @@ protected:
     virtual int symbolSize() const;
     // Width of the symbol and text side by side.
     qreal symbolAndTextWidth() const;
-    void setHovering(bool hovering);
+    void setHovering(bool hovering) override;
 
 private:
     void animate(QVariantAnimation *&animation, qreal &value, qreal target, int durationMs, bool easeOut);
@@ -51,7 +48,6 @@ private:
     ButtonStyle m_style;
     ButtonStyleParameters m_parameters;
     QString m_symbolName;
-    bool m_hovering = false;
     qreal m_hover = 0;
     qreal m_press = 0;
     QVariantAnimation *m_hoverAnimation = nullptr;

@@ -123,6 +123,27 @@ enum class NamedTint {
     windowCloseButton,
     windowMinimizeButton,
     windowZoomButton,
+    // The schema canvas: its one selection colour, the background and dots, the table cards,
+    // the edges and the floating pills.
+    erdAccent,
+    canvasBackground,
+    canvasGridDot,
+    erdCardBody,
+    erdCardShadow,
+    erdHeaderFill,
+    erdCardBorder,
+    erdHeaderSeparator,
+    erdTitleText,
+    erdColumnText,
+    erdDataTypeText,
+    erdHoveredRow,
+    erdEdge,
+    erdEndMarker,
+    erdPrimaryKey,
+    canvasPillFill,
+    canvasPillBorder,
+    canvasPillShadow,
+    canvasLoadingVeil,
 };
 
 // Either kind of colour, for controls whose tint a caller picks.

@@ -8,8 +8,9 @@
 #include <QLabel>
 #include <QVBoxLayout>
 
-NotebookViewController::NotebookViewController(NotebookDataController *dataController, QWidget *parent)
-    : QWidget(parent), m_dataController(dataController)
+NotebookViewController::NotebookViewController(NotebookDataController *dataController,
+                                               NotificationCenter &notifications, QWidget *parent)
+    : QWidget(parent), m_notifications(notifications), m_dataController(dataController)
 {
     setObjectName(QStringLiteral("NotebookViewController"));
     dataController->setParent(this);
@@ -20,8 +21,8 @@ NotebookViewController::NotebookViewController(NotebookDataController *dataContr
     layout->addWidget(m_title);
     layout->addStretch(1);
     applyColors();
-    NotificationCenter::instance().observe(this, QStringLiteral("appAppearanceDidChange"),
-                                           [this](const QVariantMap &) { applyColors(); });
+    m_notifications.observe(this, QStringLiteral("appAppearanceDidChange"),
+                            [this](const QVariantMap &) { applyColors(); });
 }
 
 void NotebookViewController::applyColors()

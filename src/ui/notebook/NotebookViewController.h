@@ -2,6 +2,7 @@
 
 #include <QWidget>
 
+class NotificationCenter;
 class NotebookDataController;
 class QLabel;
 
@@ -10,10 +11,12 @@ class NotebookViewController : public QWidget {
     Q_OBJECT
 public:
     // Takes ownership of the data controller.
-    explicit NotebookViewController(NotebookDataController *dataController, QWidget *parent = nullptr);
+    explicit NotebookViewController(NotebookDataController *dataController, NotificationCenter &notifications,
+                                    QWidget *parent = nullptr);
     NotebookDataController *dataController() const { return m_dataController; }
 
 private:
+    NotificationCenter &m_notifications;
     void applyColors();
     NotebookDataController *m_dataController;
     QLabel *m_title = nullptr;

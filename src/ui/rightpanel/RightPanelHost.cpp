@@ -11,8 +11,9 @@
 #include <QVariantAnimation>
 #include <QWidget>
 
-RightPanelHost::RightPanelHost(ConnectionInstance *instance, AppViewModel *appViewModel, ObjectStore *store)
-    : m_instance(instance), m_appViewModel(appViewModel), m_store(store)
+RightPanelHost::RightPanelHost(ConnectionInstance *instance, AppViewModel *appViewModel, ObjectStore *store,
+                               NotificationCenter &notifications)
+    : m_notifications(notifications), m_instance(instance), m_appViewModel(appViewModel), m_store(store)
 {
     connect(appViewModel, &AppViewModel::rightSidebarVisibleChanged, this, [this] {
         QTimer::singleShot(0, this, [this] { update(); });
@@ -20,8 +21,7 @@ RightPanelHost::RightPanelHost(ConnectionInstance *instance, AppViewModel *appVi
     connect(appViewModel, &AppViewModel::rightSidebarWidthChanged, this, [this] {
         QTimer::singleShot(0, this, [this] { update(); });
     });
-    NotificationCenter::instance().observe(this, AppNotification::toggleRightSidebar,
-                                           [this](const QVariantMap &) { toggle(); });
+    m_notifications.observe(this, AppNotification::toggleRightSidebar, [this](const QVariantMap &) { toggle(); });
 }
 
 RightPanelHost::~RightPanelHost()

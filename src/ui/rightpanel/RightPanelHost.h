@@ -7,6 +7,7 @@
 #include <functional>
 #include <optional>
 
+class NotificationCenter;
 class AppViewModel;
 class ConnectionInstance;
 class ObjectStore;
@@ -20,7 +21,8 @@ class QWidget;
 class RightPanelHost : public QObject {
     Q_OBJECT
 public:
-    RightPanelHost(ConnectionInstance *instance, AppViewModel *appViewModel, ObjectStore *store);
+    RightPanelHost(ConnectionInstance *instance, AppViewModel *appViewModel, ObjectStore *store,
+                   NotificationCenter &notifications);
     ~RightPanelHost() override;
 
     // The clip's width changed: the owner lays its content out again.
@@ -40,6 +42,7 @@ public:
     void toggle();
 
 private:
+    NotificationCenter &m_notifications;
     void install(std::optional<int> startingWidth);
     void applyWidth();
     void remove();

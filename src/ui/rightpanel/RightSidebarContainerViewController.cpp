@@ -1,6 +1,8 @@
 #include "ui/rightpanel/RightSidebarContainerViewController.h"
 
 #include "model/AppViewModel.h"
+#include "ui/kit/IconButton.h"
+#include "ui/kit/ReadyMadeButtons.h"
 #include "ui/kit/SystemColors.h"
 #include "ui/kit/ViewStyle.h"
 
@@ -9,7 +11,6 @@
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
-#include <QToolButton>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
@@ -22,10 +23,10 @@ RightSidebarContainerViewController::RightSidebarContainerViewController(QWidget
     auto *headerRow = new QHBoxLayout;
     m_header = new QLabel(tr("Row Details"), this);
     m_header->setFont(ViewStyle::font(13, QFont::DemiBold));
-    auto *closeButton = new QToolButton(this);
-    closeButton->setText(QStringLiteral("×"));
-    closeButton->setAutoRaise(true);
-    closeButton->setToolTip(tr("Close"));
+    IconButton *closeButton = makeToolbarIconButton(QStringLiteral("xmark"), [this] { close(); }, this);
+    closeButton->setTooltipText(tr("Close"));
+    // The header row keeps its height.
+    closeButton->setFixedSize(21, 21);
     headerRow->addWidget(m_header, 1);
     headerRow->addWidget(closeButton);
     layout->addLayout(headerRow);
@@ -35,7 +36,6 @@ RightSidebarContainerViewController::RightSidebarContainerViewController(QWidget
     m_fields->setRootIsDecorated(false);
     m_fields->setFrameShape(QFrame::NoFrame);
     layout->addWidget(m_fields, 1);
-    connect(closeButton, &QToolButton::clicked, this, [this] { close(); });
 }
 
 void RightSidebarContainerViewController::refreshContent()

@@ -29,7 +29,7 @@ protected:
 } // namespace
 
 DefinitionModeView::DefinitionModeView(const std::optional<DatabaseSchemaResult> &schema, const QString &tableName,
-                                       QWidget *parent)
+                                       NotificationCenter &notifications, QWidget *parent)
     : QWidget(parent)
 {
     setObjectName(QStringLiteral("DefinitionModeView"));
@@ -65,8 +65,8 @@ DefinitionModeView::DefinitionModeView(const std::optional<DatabaseSchemaResult>
     m_text->setPlainText(definitionFor(schema, tableName));
     layout->addWidget(m_text, 1);
 
-    NotificationCenter::instance().observe(this, AppNotification::appAppearanceDidChange,
-                                           [this](const QVariantMap &) { applyAppearance(); });
+    notifications.observe(this, AppNotification::appAppearanceDidChange,
+                          [this](const QVariantMap &) { applyAppearance(); });
     applyAppearance();
 }
 

@@ -6,6 +6,7 @@
 
 #include <optional>
 
+class NotificationCenter;
 class QLabel;
 class QPlainTextEdit;
 
@@ -15,7 +16,7 @@ class DefinitionModeView : public QWidget {
     Q_OBJECT
 public:
     DefinitionModeView(const std::optional<DatabaseSchemaResult> &schema, const QString &tableName,
-                       QWidget *parent = nullptr);
+                       NotificationCenter &notifications, QWidget *parent = nullptr);
 
     QWidget *headerBar() const { return m_headerBar; }
     QLabel *titleLabel() const { return m_title; }

@@ -49,11 +49,12 @@ FunctionEditorView::FunctionEditorView(const ViewEnvironment &environment, QWidg
 {
     setObjectName(QStringLiteral("FunctionEditorView"));
     buildInterface();
-    NotificationCenter::instance().observe(this, AppNotification::appAppearanceDidChange, [this](const QVariantMap &) {
-        applyEditorEnvironment();
-        applyColours();
-        refresh();
-    });
+    m_environment.application->notifications->observe(this, AppNotification::appAppearanceDidChange,
+                                                      [this](const QVariantMap &) {
+                                                          applyEditorEnvironment();
+                                                          applyColours();
+                                                          refresh();
+                                                      });
     refresh();
 }
 
@@ -96,11 +97,12 @@ void FunctionEditorView::buildInterface()
                                    m_functionBody = text;
                                    refresh();
                                }},
-        EditorBinding<CodeEditorTypes::Position>{[this] { return m_position; },
-                                                 [this](const CodeEditorTypes::Position &position) { m_position = position; }},
+        EditorBinding<CodeEditorTypes::Position>{
+            [this] { return m_position; },
+            [this](const CodeEditorTypes::Position &position) { m_position = position; }},
         EditorBinding<LocatedMessages>{[this] { return m_messages; },
                                        [this](const LocatedMessages &messages) { m_messages = messages; }},
-        EditorLanguage::sqlite(), false, m_editorArea);
+        EditorLanguage::sqlite(), *m_environment.application->notifications, false, m_editorArea);
     area->addWidget(m_editor);
     // Ctrl+S belongs to the tab, not to the editor's typing.
     m_editor->viewController()->codeView()->installEventFilter(this);

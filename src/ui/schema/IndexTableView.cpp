@@ -45,11 +45,13 @@ protected:
 
 } // namespace
 
-IndexTableView::IndexTableView(SchemaModificationTracker *tracker, DatabaseType type, QWidget *parent) : QWidget(parent)
+IndexTableView::IndexTableView(SchemaModificationTracker *tracker, DatabaseType type, NotificationCenter &notifications,
+                               QWidget *parent)
+    : QWidget(parent)
 {
     setObjectName(QStringLiteral("IndexTableView"));
     m_model = new IndexTableModel(tracker, type, this);
-    m_table = new SchemaGridTableView(QStringLiteral("Add Index"), this);
+    m_table = new SchemaGridTableView(QStringLiteral("Add Index"), notifications, this);
     m_table->setModel(m_model);
     m_table->textColumns = {IndexTableModel::name, IndexTableModel::columns, IndexTableModel::condition,
                             IndexTableModel::include, IndexTableModel::comment};
@@ -61,7 +63,7 @@ IndexTableView::IndexTableView(SchemaModificationTracker *tracker, DatabaseType 
     m_table->setColumnWidthRange(IndexTableModel::condition, 150, 60);
     m_table->setColumnWidthRange(IndexTableModel::include, 150, 60);
     m_table->setColumnWidthRange(IndexTableModel::comment, 150, 60);
-    auto *text = new IndexEditableCellDelegate(tracker, m_table);
+    auto *text = new IndexEditableCellDelegate(tracker, notifications, m_table);
     m_table->setItemDelegateForColumn(IndexTableModel::number, new SchemaDeletableCellDelegate(m_table));
     m_table->setItemDelegateForColumn(IndexTableModel::type, new IndexDropdownCellDelegate(tracker, m_table));
     m_table->setItemDelegateForColumn(IndexTableModel::unique, new IndexCheckboxCellDelegate(tracker, m_table));
@@ -78,8 +80,7 @@ IndexTableView::IndexTableView(SchemaModificationTracker *tracker, DatabaseType 
     connect(m_table, &SchemaGridTableView::refreshRequested, this, &IndexTableView::refreshRequested);
     connect(m_table, &SchemaGridTableView::addRequested, this, &IndexTableView::addIndexRequested);
     connect(m_table, &SchemaGridTableView::deleteRequested, m_model, &IndexTableModel::deleteRows);
-    NotificationCenter::instance().observe(this, AppNotification::tableReloadData,
-                                           [this](const QVariantMap &) { reloadData(); });
+    notifications.observe(this, AppNotification::tableReloadData, [this](const QVariantMap &) { reloadData(); });
 }
 
 void IndexTableView::setIndexes(const QList<DatabaseIndexInfo> &indexes)

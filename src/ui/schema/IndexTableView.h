@@ -5,6 +5,7 @@
 
 #include <QWidget>
 
+class NotificationCenter;
 class IndexTableModel;
 class QStackedLayout;
 class SchemaGridTableView;
@@ -17,7 +18,8 @@ class SchemaModificationTracker;
 class IndexTableView : public QWidget {
     Q_OBJECT
 public:
-    IndexTableView(SchemaModificationTracker *tracker, DatabaseType type, QWidget *parent = nullptr);
+    IndexTableView(SchemaModificationTracker *tracker, DatabaseType type, NotificationCenter &notifications,
+                   QWidget *parent = nullptr);
 
     void setIndexes(const QList<DatabaseIndexInfo> &indexes);
     void setSearchText(const QString &searchText);

@@ -45,7 +45,7 @@ void paintSchemaCellOverlay(QPainter &painter, const QStyleOptionViewItem &optio
     const QRect &rect = option.rect;
     if (index.data(SchemaGridRole::IsMarkedForDeletion).toBool())
         painter.fillRect(QRect(rect.topLeft(), QSize(rect.width() - 1, rect.height() - 1)), SystemColors::color(NamedTint::markedForDeletionBackground, AppearanceService::isDarkFor(option.widget)));
-    if (AlternatingRowColors::cachedAlternatingRowColors())
+    if (AlternatingRowColors::enabledFor(option.widget))
         return;
     const QColor separator = SystemColors::current(SystemColor::separator, option.widget);
     if (!index.data(SchemaGridRole::IsLastColumn).toBool())

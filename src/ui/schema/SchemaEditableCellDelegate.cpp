@@ -83,14 +83,15 @@ void SchemaEditableTextField::updateBackground()
     setPalette(colours);
 }
 
-SchemaEditableCellDelegate::SchemaEditableCellDelegate(SchemaModificationTracker *tracker, QObject *parent)
-    : SchemaEditableCellDelegate(SchemaCellKind::column, tracker, parent)
+SchemaEditableCellDelegate::SchemaEditableCellDelegate(SchemaModificationTracker *tracker,
+                                                       NotificationCenter &notifications, QObject *parent)
+    : SchemaEditableCellDelegate(SchemaCellKind::column, tracker, notifications, parent)
 {
 }
 
 SchemaEditableCellDelegate::SchemaEditableCellDelegate(SchemaCellKind kind, SchemaModificationTracker *tracker,
-                                                       QObject *parent)
-    : QStyledItemDelegate(parent), m_kind(kind), m_tracker(tracker)
+                                                       NotificationCenter &notifications, QObject *parent)
+    : QStyledItemDelegate(parent), m_kind(kind), m_tracker(tracker), m_notifications(notifications)
 {
     installSchemaUndoKey(qobject_cast<QAbstractItemView *>(parent), tracker);
 }
@@ -162,9 +163,9 @@ void SchemaEditableCellDelegate::destroyEditor(QWidget *editor, const QModelInde
             editingCell(m_kind) = nullptr;
         const QString name = m_kind == SchemaCellKind::column ? SchemaEditableCellDelegate::editingCompletedNotification
                                                               : IndexEditableCellDelegate::editingCompletedNotification;
-        NotificationCenter::instance().post(name, {{QStringLiteral("newValue"), field->text()},
-                                                   {QStringLiteral("cell"), QVariant::fromValue(index)},
-                                                   {QStringLiteral("wasModified"), field->differsFromOriginal()}});
+        m_notifications.post(name, {{QStringLiteral("newValue"), field->text()},
+                                    {QStringLiteral("cell"), QVariant::fromValue(index)},
+                                    {QStringLiteral("wasModified"), field->differsFromOriginal()}});
     }
     QStyledItemDelegate::destroyEditor(editor, index);
 }
@@ -239,8 +240,9 @@ void SchemaEditableCellDelegate::endWithoutCommit(SchemaEditableTextField *edito
     emit closeEditor(editor, QAbstractItemDelegate::RevertModelCache);
 }
 
-IndexEditableCellDelegate::IndexEditableCellDelegate(SchemaModificationTracker *tracker, QObject *parent)
-    : SchemaEditableCellDelegate(SchemaCellKind::index, tracker, parent)
+IndexEditableCellDelegate::IndexEditableCellDelegate(SchemaModificationTracker *tracker,
+                                                     NotificationCenter &notifications, QObject *parent)
+    : SchemaEditableCellDelegate(SchemaCellKind::index, tracker, notifications, parent)
 {
 }
 

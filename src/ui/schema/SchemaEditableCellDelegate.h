@@ -7,6 +7,7 @@
 #include <QPointer>
 #include <QStyledItemDelegate>
 
+class NotificationCenter;
 class SchemaModificationTracker;
 class SchemaEditableCellDelegate;
 
@@ -48,7 +49,8 @@ class SchemaEditableCellDelegate : public QStyledItemDelegate {
 public:
     static inline const QString editingCompletedNotification = QStringLiteral("SchemaCellEditingCompleted");
 
-    explicit SchemaEditableCellDelegate(SchemaModificationTracker *tracker, QObject *parent = nullptr);
+    explicit SchemaEditableCellDelegate(SchemaModificationTracker *tracker, NotificationCenter &notifications,
+                                        QObject *parent = nullptr);
 
     // The schema text cell in edit mode, in any grid; none while none is.
     static SchemaEditableTextField *currentEditingCell();
@@ -61,7 +63,8 @@ public:
     void destroyEditor(QWidget *editor, const QModelIndex &index) const override;
 
 protected:
-    SchemaEditableCellDelegate(SchemaCellKind kind, SchemaModificationTracker *tracker, QObject *parent);
+    SchemaEditableCellDelegate(SchemaCellKind kind, SchemaModificationTracker *tracker,
+                               NotificationCenter &notifications, QObject *parent);
     bool eventFilter(QObject *object, QEvent *event) override;
 
     static SchemaEditableTextField *currentEditingCell(SchemaCellKind kind);
@@ -72,6 +75,7 @@ private:
 
     SchemaCellKind m_kind;
     QPointer<SchemaModificationTracker> m_tracker;
+    NotificationCenter &m_notifications;
 };
 
 // The text cells of the indexes grid (Name, Columns, Condition, Include, Comment); posts
@@ -81,7 +85,8 @@ class IndexEditableCellDelegate : public SchemaEditableCellDelegate {
 public:
     static inline const QString editingCompletedNotification = QStringLiteral("IndexCellEditingCompleted");
 
-    explicit IndexEditableCellDelegate(SchemaModificationTracker *tracker, QObject *parent = nullptr);
+    explicit IndexEditableCellDelegate(SchemaModificationTracker *tracker, NotificationCenter &notifications,
+                                       QObject *parent = nullptr);
 
     static SchemaEditableTextField *currentEditingCell();
 };

@@ -12,8 +12,8 @@
 #include <QMenu>
 #include <QPainter>
 
-SchemaGridTableView::SchemaGridTableView(const QString &addTitle, QWidget *parent)
-    : CustomTableView(parent), m_verticalGridLines(AlternatingRowColors::cachedAlternatingRowColors())
+SchemaGridTableView::SchemaGridTableView(const QString &addTitle, NotificationCenter &notifications, QWidget *parent)
+    : CustomTableView(notifications, parent)
 {
     setObjectName(QStringLiteral("SchemaGridTableView"));
     auto *header = new SchemaTableHeaderCellView(this);
@@ -165,7 +165,7 @@ void SchemaGridTableView::mouseDoubleClickEvent(QMouseEvent *event)
 
 void SchemaGridTableView::paintEvent(QPaintEvent *event)
 {
-    const bool stripes = AlternatingRowColors::cachedAlternatingRowColors();
+    const bool stripes = AlternatingRowColors::enabledFor(this);
     const bool dark = AppearanceService::isDarkFor(this);
     const int rows = numberOfRows();
     {
@@ -188,7 +188,7 @@ void SchemaGridTableView::paintEvent(QPaintEvent *event)
         }
     }
     CustomTableView::paintEvent(event);
-    if (!m_verticalGridLines || numberOfColumns() < 2)
+    if (!AlternatingRowColors::enabledFor(this) || numberOfColumns() < 2)
         return;
     // Grid lines between the columns; the view itself closes the last one. Drawn in row-high
     // pieces for the same reason as the rows.

@@ -7,6 +7,7 @@
 
 #include <utility>
 
+class NotificationCenter;
 class QAction;
 
 // The table view both schema grids share: rows drawn on the shared RowBackground, the
@@ -17,7 +18,7 @@ class SchemaGridTableView : public CustomTableView, private CustomTableViewEditi
     Q_OBJECT
 public:
     // addTitle is the menu's "Add Column" or "Add Index".
-    explicit SchemaGridTableView(const QString &addTitle, QWidget *parent = nullptr);
+    explicit SchemaGridTableView(const QString &addTitle, NotificationCenter &notifications, QWidget *parent = nullptr);
 
     // The grid columns whose cells are text cells: Edit and a double click put them in edit mode.
     QList<int> textColumns;
@@ -64,6 +65,4 @@ private:
     QHash<int, std::pair<int, int>> m_widthRanges;
     // The row of the last double click, -1 outside any row.
     int m_clickedRow = -1;
-    // The vertical grid lines follow the row-stripe setting as it was when the view was made.
-    bool m_verticalGridLines = true;
 };

@@ -93,14 +93,16 @@ QWidget *makePlaceholder(QWidget *parent)
 
 } // namespace
 
-ShemaTableView::ShemaTableView(SchemaModificationTracker *tracker, DatabaseType type, QWidget *parent) : QWidget(parent)
+ShemaTableView::ShemaTableView(SchemaModificationTracker *tracker, DatabaseType type, NotificationCenter &notifications,
+                               QWidget *parent)
+    : QWidget(parent)
 {
     setObjectName(QStringLiteral("ShemaTableView"));
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     m_stack = new QStackedWidget(this);
     m_placeholder = makePlaceholder(m_stack);
-    m_grid = new SchemaTableView(tracker, type, m_stack);
+    m_grid = new SchemaTableView(tracker, type, notifications, m_stack);
     m_stack->addWidget(m_placeholder);
     m_stack->addWidget(m_grid);
     layout->addWidget(m_stack);
@@ -120,7 +122,8 @@ void ShemaTableView::setColumns(const QList<DatabaseSchemaInfo> &columns)
 SchemaModeView::SchemaModeView(const std::optional<DatabaseSchemaResult> &schema,
                                const std::optional<QList<DatabaseIndexInfo>> &indexes, const QString &tableName,
                                const std::optional<QString> &schemaName, SchemaModificationTracker *tracker,
-                               DatabaseService *service, DatabaseType databaseType, QWidget *parent)
+                               DatabaseService *service, DatabaseType databaseType, NotificationCenter &notifications,
+                               QWidget *parent)
     : QWidget(parent), m_tableName(tableName), m_schemaName(schemaName), m_tracker(tracker), m_service(service),
       m_databaseType(databaseType), m_hostSchema(schema), m_hostIndexes(indexes), m_currentSchema(schema),
       m_currentIndexes(indexes)
@@ -129,7 +132,7 @@ SchemaModeView::SchemaModeView(const std::optional<DatabaseSchemaResult> &schema
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
-    m_header = new SchemaModeViewHeader(tableName, tracker, this);
+    m_header = new SchemaModeViewHeader(tableName, tracker, notifications, this);
     layout->addWidget(m_header);
     auto *divider = new QFrame(this);
     divider->setObjectName(QStringLiteral("SchemaHeaderDivider"));
@@ -138,8 +141,8 @@ SchemaModeView::SchemaModeView(const std::optional<DatabaseSchemaResult> &schema
     layout->addWidget(divider);
 
     m_splitter = new RatioSplitter(initialSplitRatio, this);
-    m_columnsPane = new ShemaTableView(tracker, databaseType, m_splitter);
-    m_indexesGrid = new IndexTableView(tracker, databaseType, m_splitter);
+    m_columnsPane = new ShemaTableView(tracker, databaseType, notifications, m_splitter);
+    m_indexesGrid = new IndexTableView(tracker, databaseType, notifications, m_splitter);
     m_splitter->addWidget(m_columnsPane);
     m_splitter->addWidget(m_indexesGrid);
     layout->addWidget(m_splitter, 1);
@@ -164,8 +167,8 @@ SchemaModeView::SchemaModeView(const std::optional<DatabaseSchemaResult> &schema
         divider->setPalette(palette);
     };
     paintDivider();
-    NotificationCenter::instance().observe(divider, AppNotification::appAppearanceDidChange,
-                                           [paintDivider](const QVariantMap &) { paintDivider(); });
+    notifications.observe(divider, AppNotification::appAppearanceDidChange,
+                          [paintDivider](const QVariantMap &) { paintDivider(); });
     showLists();
 }
 

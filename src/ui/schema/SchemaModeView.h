@@ -10,6 +10,7 @@
 
 #include <optional>
 
+class NotificationCenter;
 class DatabaseService;
 class IndexTableView;
 class QMessageBox;
@@ -24,7 +25,8 @@ class SchemaTableView;
 class ShemaTableView : public QWidget {
     Q_OBJECT
 public:
-    ShemaTableView(SchemaModificationTracker *tracker, DatabaseType type, QWidget *parent = nullptr);
+    ShemaTableView(SchemaModificationTracker *tracker, DatabaseType type, NotificationCenter &notifications,
+                   QWidget *parent = nullptr);
 
     SchemaTableView *grid() const { return m_grid; }
     QWidget *placeholder() const { return m_placeholder; }
@@ -47,9 +49,11 @@ class SchemaModeView : public QWidget {
 public:
     static constexpr double initialSplitRatio = 0.6;
 
-    SchemaModeView(const std::optional<DatabaseSchemaResult> &schema, const std::optional<QList<DatabaseIndexInfo>> &indexes,
-                   const QString &tableName, const std::optional<QString> &schemaName, SchemaModificationTracker *tracker,
-                   DatabaseService *service, DatabaseType databaseType, QWidget *parent = nullptr);
+    SchemaModeView(const std::optional<DatabaseSchemaResult> &schema,
+                   const std::optional<QList<DatabaseIndexInfo>> &indexes, const QString &tableName,
+                   const std::optional<QString> &schemaName, SchemaModificationTracker *tracker,
+                   DatabaseService *service, DatabaseType databaseType, NotificationCenter &notifications,
+                   QWidget *parent = nullptr);
     ~SchemaModeView() override;
 
     // What the host last loaded; a value equal to the previous one changes nothing.

@@ -5,6 +5,8 @@
 #include "services/tabledata/SchemaModificationTracker.h"
 #include "ui/kit/AppearanceService.h"
 #include "ui/kit/StyledButton.h"
+#include "ui/kit/IconButton.h"
+#include "ui/kit/ReadyMadeButtons.h"
 #include "ui/kit/SymbolImage.h"
 #include "ui/kit/SystemColors.h"
 #include "ui/kit/ViewStyle.h"
@@ -15,7 +17,6 @@
 #include <QLineEdit>
 #include <QPainter>
 #include <QTimer>
-#include <QToolButton>
 
 #include <functional>
 
@@ -62,7 +63,8 @@ void makeTransparentField(QLineEdit *field)
 
 } // namespace
 
-SchemaModeViewHeader::SchemaModeViewHeader(const QString &tableName, SchemaModificationTracker *tracker, QWidget *parent)
+SchemaModeViewHeader::SchemaModeViewHeader(const QString &tableName, SchemaModificationTracker *tracker,
+                                           NotificationCenter &notifications, QWidget *parent)
     : QWidget(parent), m_tableName(tableName), m_tracker(tracker)
 {
     setObjectName(QStringLiteral("SchemaModeViewHeader"));
@@ -126,11 +128,10 @@ SchemaModeViewHeader::SchemaModeViewHeader(const QString &tableName, SchemaModif
     m_searchField->setFont(ViewStyle::font(12));
     makeTransparentField(m_searchField);
     searchLayout->addWidget(m_searchField, 1);
-    m_clearSearch = new QToolButton(m_searchBox);
+    m_clearSearch = makeSearchClearButton(11, m_searchBox);
     m_clearSearch->setObjectName(QStringLiteral("SchemaSearchClearButton"));
-    m_clearSearch->setAutoRaise(true);
     m_clearSearch->setCursor(Qt::PointingHandCursor);
-    m_clearSearch->setToolTip(tr("Clear search"));
+    m_clearSearch->setTooltipText(tr("Clear search"));
     m_clearSearch->hide();
     searchLayout->addWidget(m_clearSearch);
     row->addWidget(m_searchBox);
@@ -146,11 +147,11 @@ SchemaModeViewHeader::SchemaModeViewHeader(const QString &tableName, SchemaModif
         m_clearSearch->setVisible(!text.isEmpty());
         emit searchTextChanged(text);
     });
-    connect(m_clearSearch, &QToolButton::clicked, m_searchField, &QLineEdit::clear);
+    connect(m_clearSearch, &QAbstractButton::clicked, m_searchField, &QLineEdit::clear);
     if (m_tracker)
         connect(m_tracker, &SchemaModificationTracker::changed, this, &SchemaModeViewHeader::refresh);
-    NotificationCenter::instance().observe(this, AppNotification::appAppearanceDidChange,
-                                           [this](const QVariantMap &) { applyAppearance(); });
+    notifications.observe(this, AppNotification::appAppearanceDidChange,
+                          [this](const QVariantMap &) { applyAppearance(); });
     applyAppearance();
     refresh();
 }
@@ -278,7 +279,6 @@ void SchemaModeViewHeader::applyAppearance()
     ViewStyle::setTextColor(m_caption, secondary);
     ViewStyle::setTextColor(m_nameLabel, SystemColors::color(SystemColor::label, dark));
     m_magnifier->setPixmap(SymbolImage::pixmap(QStringLiteral("magnifyingglass"), 11, secondary, devicePixelRatioF()));
-    m_clearSearch->setIcon(SymbolImage::icon(QStringLiteral("xmark.circle.fill"), 11, secondary));
     ButtonStyleParameters accent;
     accent.backgroundColor = SystemColors::color(NamedTint::appAccent, dark);
     m_save->setStyleParameters(accent);

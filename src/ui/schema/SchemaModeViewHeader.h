@@ -4,9 +4,10 @@
 #include <QPointer>
 #include <QWidget>
 
+class NotificationCenter;
 class QLabel;
 class QLineEdit;
-class QToolButton;
+class IconButton;
 class SchemaModificationTracker;
 class StyledButton;
 
@@ -15,7 +16,8 @@ class StyledButton;
 class SchemaModeViewHeader : public QWidget {
     Q_OBJECT
 public:
-    SchemaModeViewHeader(const QString &tableName, SchemaModificationTracker *tracker, QWidget *parent = nullptr);
+    SchemaModeViewHeader(const QString &tableName, SchemaModificationTracker *tracker,
+                         NotificationCenter &notifications, QWidget *parent = nullptr);
 
     // The name as loaded, never the pending new one.
     QString tableName() const { return m_tableName; }
@@ -37,7 +39,7 @@ public:
     StyledButton *saveButton() const { return m_save; }
     StyledButton *cancelButton() const { return m_cancel; }
     QLineEdit *searchField() const { return m_searchField; }
-    QToolButton *clearSearchButton() const { return m_clearSearch; }
+    IconButton *clearSearchButton() const { return m_clearSearch; }
 
 signals:
     void searchTextChanged(const QString &text);
@@ -62,5 +64,5 @@ private:
     QWidget *m_searchBox = nullptr;
     QLabel *m_magnifier = nullptr;
     QLineEdit *m_searchField = nullptr;
-    QToolButton *m_clearSearch = nullptr;
+    IconButton *m_clearSearch = nullptr;
 };

@@ -12,11 +12,13 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
-SchemaTableView::SchemaTableView(SchemaModificationTracker *tracker, DatabaseType type, QWidget *parent) : QWidget(parent)
+SchemaTableView::SchemaTableView(SchemaModificationTracker *tracker, DatabaseType type,
+                                 NotificationCenter &notifications, QWidget *parent)
+    : QWidget(parent)
 {
     setObjectName(QStringLiteral("SchemaTableView"));
     m_model = new SchemaTableModel(tracker, type, this);
-    m_table = new SchemaGridTableView(QStringLiteral("Add Column"), this);
+    m_table = new SchemaGridTableView(QStringLiteral("Add Column"), notifications, this);
     m_table->setModel(m_model);
     m_table->textColumns = {SchemaTableModel::name, SchemaTableModel::defaultValue};
     m_table->setColumnWidthRange(SchemaTableModel::number, 40, 40, 60);
@@ -27,7 +29,7 @@ SchemaTableView::SchemaTableView(SchemaModificationTracker *tracker, DatabaseTyp
     m_table->setColumnWidthRange(SchemaTableModel::constraints, 250, 100);
 
     auto *readOnly = new SchemaDeletableCellDelegate(m_table);
-    auto *text = new SchemaEditableCellDelegate(tracker, m_table);
+    auto *text = new SchemaEditableCellDelegate(tracker, notifications, m_table);
     m_table->setItemDelegateForColumn(SchemaTableModel::number, readOnly);
     m_table->setItemDelegateForColumn(SchemaTableModel::name, text);
     m_table->setItemDelegateForColumn(SchemaTableModel::type, new SchemaDropdownCellDelegate(tracker, m_table));
@@ -43,8 +45,7 @@ SchemaTableView::SchemaTableView(SchemaModificationTracker *tracker, DatabaseTyp
     connect(m_table, &SchemaGridTableView::addRequested, this, &SchemaTableView::addColumnRequested);
     connect(m_table, &SchemaGridTableView::deleteRequested, m_model, &SchemaTableModel::deleteRows);
     // The row-stripe setting and the appearance reach every grid; nothing here starts an edit.
-    NotificationCenter::instance().observe(this, AppNotification::tableReloadData,
-                                           [this](const QVariantMap &) { reloadData(); });
+    notifications.observe(this, AppNotification::tableReloadData, [this](const QVariantMap &) { reloadData(); });
 }
 
 void SchemaTableView::setColumns(const QList<DatabaseSchemaInfo> &columns)

@@ -5,6 +5,7 @@
 
 #include <QWidget>
 
+class NotificationCenter;
 class SchemaGridTableView;
 class SchemaModificationTracker;
 class SchemaTableModel;
@@ -15,7 +16,8 @@ class SchemaTableModel;
 class SchemaTableView : public QWidget {
     Q_OBJECT
 public:
-    SchemaTableView(SchemaModificationTracker *tracker, DatabaseType type, QWidget *parent = nullptr);
+    SchemaTableView(SchemaModificationTracker *tracker, DatabaseType type, NotificationCenter &notifications,
+                    QWidget *parent = nullptr);
 
     void setColumns(const QList<DatabaseSchemaInfo> &columns);
     void setSearchText(const QString &searchText);

@@ -1,3 +1,4 @@
+#include "services/ApplicationEnvironment.h"
 #include "ui/sidebar/ConnectionDetailsSidebarViewController.h"
 
 #include "model/Connection.h"
@@ -59,13 +60,15 @@ ConnectionDetailsSidebarViewController::ConnectionDetailsSidebarViewController(c
                                                                      : environment.instance;
     m_collectionLoader = new SidebarCollectionLoadCoordinator(this);
 
-    m_nameHeaderView = new ConnectionNameHeaderView(m_instance, viewModel, this);
+    m_nameHeaderView =
+        new ConnectionNameHeaderView(m_instance, viewModel, *m_environment.application->notifications, this);
     auto *controlsRow = new QWidget(this);
     controlsRow->setObjectName(QStringLiteral("DatabaseControlsRow"));
     auto *controls = new QHBoxLayout(controlsRow);
     controls->setContentsMargins(4, 0, 2, 4);
     controls->setSpacing(4);
-    m_databaseHeader = new DatabaseHeader(m_instance, viewModel, m_collectionLoader, controlsRow);
+    m_databaseHeader = new DatabaseHeader(m_instance, viewModel, m_collectionLoader,
+                                          *m_environment.application->notifications, controlsRow);
     m_viewModeToggle = new SidebarViewModeToggle(viewModel, controlsRow);
     controls->addWidget(m_databaseHeader, 1);
     controls->addWidget(m_viewModeToggle, 0, Qt::AlignVCenter);
@@ -129,10 +132,12 @@ void ConnectionDetailsSidebarViewController::installContent()
     QWidget *content = nullptr;
     if (viewModel && viewModel->sidebarViewMode() == SidebarViewMode::history) {
         setSeparatorVisible(false);
-        m_historyViewController = new QueryHistoryListViewController(m_instance, m_contentContainer);
+        m_historyViewController = new QueryHistoryListViewController(
+            m_instance, *m_environment.application->notifications, m_contentContainer);
         content = m_historyViewController;
     } else {
-        m_listViewController = new DatabaseListViewController(m_instance, viewModel, m_contentContainer);
+        m_listViewController = new DatabaseListViewController(
+            m_instance, viewModel, *m_environment.application->notifications, m_contentContainer);
         QPointer<ConnectionDetailsSidebarViewController> self(this);
         m_listViewController->onScrolledFromTopChanged = [self](bool scrolled) {
             if (self)
@@ -260,7 +265,7 @@ void ConnectionDetailsSidebarViewController::presentDatabaseSelector()
     auto *layout = new QVBoxLayout(sheet);
     layout->setContentsMargins(0, 0, 0, 0);
     auto *modal = new DatabaseSelectorModal(m_instance->databaseService(), m_instance->connection()->databaseType(),
-                                            m_instance, sheet);
+                                            m_instance, *m_environment.application->notifications, sheet);
     layout->addWidget(modal);
     QPointer<ConnectionDetailsSidebarViewController> self(this);
     modal->onSelection = [self](const DatabaseWrapper &database) {

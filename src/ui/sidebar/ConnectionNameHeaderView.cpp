@@ -75,8 +75,9 @@ void openSavedConnection(QPointer<ConnectionService> service, SidebarWindowActio
 
 } // namespace
 
-ConnectionNameHeaderView::ConnectionNameHeaderView(ConnectionInstance *instance, SidebarViewModel *viewModel, QWidget *parent)
-    : QWidget(parent), m_instance(instance), m_viewModel(viewModel)
+ConnectionNameHeaderView::ConnectionNameHeaderView(ConnectionInstance *instance, SidebarViewModel *viewModel,
+                                                   NotificationCenter &notifications, QWidget *parent)
+    : QWidget(parent), m_notifications(notifications), m_instance(instance), m_viewModel(viewModel)
 {
     setObjectName(QStringLiteral("ConnectionNameHeaderView"));
     setMinimumHeight(56);
@@ -148,7 +149,7 @@ ConnectionNameHeaderView::ConnectionNameHeaderView(ConnectionInstance *instance,
         connect(instance->connection(), &Connection::nameChanged, this, later(&ConnectionNameHeaderView::updateName));
         connect(instance->connection(), &Connection::databaseTypeChanged, this, later(&ConnectionNameHeaderView::updateIcon));
     }
-    NotificationCenter::instance().observe(this, QStringLiteral("appAppearanceDidChange"), [this](const QVariantMap &) {
+    m_notifications.observe(this, QStringLiteral("appAppearanceDidChange"), [this](const QVariantMap &) {
         updateName();
         updateStatus();
     });

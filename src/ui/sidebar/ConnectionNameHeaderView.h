@@ -5,6 +5,7 @@
 #include <QPointer>
 #include <QWidget>
 
+class NotificationCenter;
 class ConnectionInstance;
 #include <QDialog>
 class QLabel;
@@ -20,7 +21,8 @@ class SidebarViewModel;
 class ConnectionNameHeaderView : public QWidget {
     Q_OBJECT
 public:
-    ConnectionNameHeaderView(ConnectionInstance *instance, SidebarViewModel *viewModel, QWidget *parent = nullptr);
+    ConnectionNameHeaderView(ConnectionInstance *instance, SidebarViewModel *viewModel,
+                             NotificationCenter &notifications, QWidget *parent = nullptr);
     ~ConnectionNameHeaderView() override;
 
     QLabel *nameLabel() const { return m_nameLabel; }
@@ -50,6 +52,7 @@ protected:
     void hideEvent(QHideEvent *event) override;
 
 private:
+    NotificationCenter &m_notifications;
     void updateIcon();
     void updateName();
     void updateStatus();

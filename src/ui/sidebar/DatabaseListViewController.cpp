@@ -42,8 +42,8 @@ bool sameEntries(const QList<CollectionWrapper> &a, const QList<CollectionWrappe
 } // namespace
 
 DatabaseListViewController::DatabaseListViewController(ConnectionInstance *instance, SidebarViewModel *viewModel,
-                                                       QWidget *parent)
-    : QWidget(parent), m_instance(instance), m_viewModel(viewModel)
+                                                       NotificationCenter &notifications, QWidget *parent)
+    : QWidget(parent), m_notifications(notifications), m_instance(instance), m_viewModel(viewModel)
 {
     setObjectName(QStringLiteral("DatabaseListViewController"));
     m_model = new TablesOutlineModel(this);
@@ -68,8 +68,8 @@ DatabaseListViewController::DatabaseListViewController(ConnectionInstance *insta
         m_outline->viewport()->update();
     };
     applyColors();
-    NotificationCenter::instance().observe(this, QStringLiteral("appAppearanceDidChange"),
-                                           [applyColors](const QVariantMap &) { applyColors(); });
+    m_notifications.observe(this, QStringLiteral("appAppearanceDidChange"),
+                            [applyColors](const QVariantMap &) { applyColors(); });
 
     connect(m_outline, &HoverTrackingOutlineView::rowClickedAt, this, &DatabaseListViewController::rowClicked);
     connect(m_outline, &HoverTrackingOutlineView::rowActivatedByKey, this, &DatabaseListViewController::rowActivated);

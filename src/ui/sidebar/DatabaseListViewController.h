@@ -12,6 +12,7 @@
 #include <functional>
 #include <optional>
 
+class NotificationCenter;
 class HoverTrackingOutlineView;
 class QLabel;
 class QMenu;
@@ -29,7 +30,8 @@ public:
     static constexpr int chevronZoneWidth = 32;
     static constexpr qreal scrolledFromTopThreshold = 20;
 
-    DatabaseListViewController(ConnectionInstance *instance, SidebarViewModel *viewModel, QWidget *parent = nullptr);
+    DatabaseListViewController(ConnectionInstance *instance, SidebarViewModel *viewModel,
+                               NotificationCenter &notifications, QWidget *parent = nullptr);
     ~DatabaseListViewController() override;
 
     std::function<void(bool)> onScrolledFromTopChanged;
@@ -53,6 +55,7 @@ protected:
     void resizeEvent(QResizeEvent *event) override;
 
 private:
+    NotificationCenter &m_notifications;
     void reloadRows();
     void updateEmptyState(const QString &searchText);
     void startObserving();

@@ -1,14 +1,13 @@
 #include "ui/sidebar/FeedbackForm.h"
 
 #include "platform/UserDefaults.h"
-#include "ui/kit/AppearanceService.h"
+#include "ui/kit/PaintedButton.h"
 #include "ui/kit/SidebarColors.h"
 #include "ui/kit/SymbolImage.h"
 #include "ui/kit/SystemColors.h"
 #include "ui/kit/ViewStyle.h"
 #include "ui/sidebar/SidebarViewModel.h"
 
-#include <QAbstractButton>
 #include <QDesktopServices>
 #include <QLabel>
 #include <QPainter>
@@ -17,10 +16,10 @@
 namespace {
 
 // One link card: its symbol in its colour, title and text, and an arrow; tinted while hovered.
-class FeedbackCard : public QAbstractButton {
+class FeedbackCard : public PaintedButton {
 public:
     FeedbackCard(const QString &symbol, SidebarTint tint, const QString &title, const QString &text, QWidget *parent)
-        : QAbstractButton(parent), m_symbol(symbol), m_tint(tint), m_title(title), m_text(text)
+        : PaintedButton(parent), m_symbol(symbol), m_tint(tint), m_title(title), m_text(text)
     {
         setCursor(Qt::PointingHandCursor);
         setFixedHeight(58);
@@ -28,27 +27,19 @@ public:
     }
 
 protected:
-    void enterEvent(QEnterEvent *event) override
+    QPainterPath focusRingPath() const override
     {
-        QAbstractButton::enterEvent(event);
-        m_hovered = true;
-        update();
+        QPainterPath path;
+        path.addRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), 8, 8);
+        return path;
     }
-    void leaveEvent(QEvent *event) override
+    void paintButton(QPainter &painter, bool dark) override
     {
-        QAbstractButton::leaveEvent(event);
-        m_hovered = false;
-        update();
-    }
-    void paintEvent(QPaintEvent *) override
-    {
-        const bool dark = AppearanceService::isDarkFor(this);
-        QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
         const QRectF card = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
         painter.setPen(QPen(SystemColors::color(SystemColor::separator, dark), 0.5));
-        painter.setBrush(m_hovered || hasFocus() ? SystemColors::withOpacity(SystemColors::color(SystemColor::control, dark), 0.3)
-                                                 : QColor(Qt::transparent));
+        painter.setBrush(isHovering() || hasFocus() ? SystemColors::withOpacity(SystemColors::color(SystemColor::control, dark), 0.3)
+                                                    : QColor(Qt::transparent));
         painter.drawRoundedRect(card, 8, 8);
         const QPixmap symbol = SymbolImage::pixmap(m_symbol, 16, SidebarColors::tint(m_tint, dark), devicePixelRatioF());
         painter.drawPixmap(QPointF(12, (height() - symbol.deviceIndependentSize().height()) / 2), symbol);
@@ -75,7 +66,6 @@ private:
     SidebarTint m_tint;
     QString m_title;
     QString m_text;
-    bool m_hovered = false;
 };
 
 } // namespace

@@ -1,7 +1,7 @@
 #include "ui/sidebar/FunctionsSection.h"
 
 #include "services/ConnectionInstance.h"
-#include "ui/kit/AppearanceService.h"
+#include "ui/kit/PaintedButton.h"
 #include "ui/kit/StyledButton.h"
 #include "ui/kit/SymbolImage.h"
 #include "ui/kit/SystemColors.h"
@@ -17,10 +17,10 @@
 
 namespace {
 
-// "Functions" with a chevron that turns when open, and the count while hovered.
-class FunctionsHeader : public QAbstractButton {
+// "Functions" with a chevron that turns when open, and the count while hovered or focused.
+class FunctionsHeader : public PaintedButton {
 public:
-    FunctionsHeader(const FunctionsSection *section, QWidget *parent) : QAbstractButton(parent), m_section(section)
+    FunctionsHeader(const FunctionsSection *section, QWidget *parent) : PaintedButton(parent), m_section(section)
     {
         setFixedHeight(28);
         setCursor(Qt::PointingHandCursor);
@@ -28,22 +28,8 @@ public:
     }
 
 protected:
-    void enterEvent(QEnterEvent *event) override
+    void paintButton(QPainter &painter, bool dark) override
     {
-        QAbstractButton::enterEvent(event);
-        m_hovered = true;
-        update();
-    }
-    void leaveEvent(QEvent *event) override
-    {
-        QAbstractButton::leaveEvent(event);
-        m_hovered = false;
-        update();
-    }
-    void paintEvent(QPaintEvent *) override
-    {
-        const bool dark = AppearanceService::isDarkFor(this);
-        QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
         const QPixmap chevron = SymbolImage::pixmap(m_section->isExpanded() ? QStringLiteral("chevron.down") : QStringLiteral("chevron.right"),
                                                     9, SystemColors::color(SystemColor::tertiaryLabel, dark), devicePixelRatioF());
@@ -51,7 +37,7 @@ protected:
         painter.setFont(ViewStyle::font(11, QFont::Medium));
         painter.setPen(SystemColors::color(SystemColor::secondaryLabel, dark));
         painter.drawText(QRect(8 + 13, 0, width() - 60, height()), Qt::AlignLeft | Qt::AlignVCenter, tr("Functions"));
-        if (m_hovered || hasFocus()) {
+        if (isHovering() || hasFocus()) {
             painter.setFont(ViewStyle::font(10));
             painter.setPen(SystemColors::color(SystemColor::tertiaryLabel, dark));
             painter.drawText(QRect(0, 0, width() - 8, height()), Qt::AlignRight | Qt::AlignVCenter,
@@ -61,7 +47,6 @@ protected:
 
 private:
     const FunctionsSection *m_section;
-    bool m_hovered = false;
 };
 
 } // namespace

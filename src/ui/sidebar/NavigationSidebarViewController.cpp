@@ -22,7 +22,6 @@
 #include <QContextMenuEvent>
 #include <QFrame>
 #include <QGuiApplication>
-#include <QKeyEvent>
 #include <QMenu>
 #include <QMimeData>
 #include <QMouseEvent>
@@ -56,7 +55,7 @@ ConnectionInstance *liveInstance(const SidebarViewModel *viewModel, const QUuid 
 
 SidebarItemButton::SidebarItemButton(const QColor &fillColor, const std::optional<QString> &label,
                                      const std::optional<QString> &icon, QWidget *parent)
-    : QAbstractButton(parent), m_fillColor(fillColor), m_label(label), m_icon(icon)
+    : PaintedButton(parent), m_fillColor(fillColor), m_label(label), m_icon(icon)
 {
     setFixedSize(50, 40);
     setFocusPolicy(Qt::TabFocus);
@@ -72,12 +71,10 @@ void SidebarItemButton::setSelected(bool selected)
     update();
 }
 
-void SidebarItemButton::paintEvent(QPaintEvent *)
+void SidebarItemButton::paintButton(QPainter &painter, bool dark)
 {
-    const bool dark = AppearanceService::isDarkFor(this);
-    QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    if (m_selected || hasFocus()) {
+    if (m_selected) {
         painter.setPen(QPen(m_fillColor, 1.5));
         painter.setBrush(Qt::NoBrush);
         painter.drawRoundedRect(centred(rect(), 32), 10, 10);
@@ -98,6 +95,14 @@ void SidebarItemButton::paintEvent(QPaintEvent *)
     }
 }
 
+QPainterPath SidebarItemButton::focusRingPath() const
+{
+    // Where the selection ring goes.
+    QPainterPath path;
+    path.addRoundedRect(centred(rect(), 32), 10, 10);
+    return path;
+}
+
 void SidebarItemButton::mousePressEvent(QMouseEvent *event)
 {
     // The window switch starts on press, before the button is released.
@@ -106,7 +111,7 @@ void SidebarItemButton::mousePressEvent(QMouseEvent *event)
         event->accept();
         return;
     }
-    QAbstractButton::mousePressEvent(event);
+    PaintedButton::mousePressEvent(event);
 }
 
 void SidebarItemButton::mouseReleaseEvent(QMouseEvent *event)
@@ -114,20 +119,11 @@ void SidebarItemButton::mouseReleaseEvent(QMouseEvent *event)
     event->accept();
 }
 
-void SidebarItemButton::keyPressEvent(QKeyEvent *event)
-{
-    if (event->key() == Qt::Key_Space || event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
-        emit clicked();
-        return;
-    }
-    QAbstractButton::keyPressEvent(event);
-}
-
 void SidebarItemButton::contextMenuEvent(QContextMenuEvent *event)
 {
     QMenu *menu = menuProvider ? menuProvider() : nullptr;
     if (!menu) {
-        QAbstractButton::contextMenuEvent(event);
+        PaintedButton::contextMenuEvent(event);
         return;
     }
     menu->setAttribute(Qt::WA_DeleteOnClose);
@@ -136,7 +132,8 @@ void SidebarItemButton::contextMenuEvent(QContextMenuEvent *event)
 
 // - The rail
 
-NavigationSidebarViewController::NavigationSidebarViewController(QWidget *parent) : QWidget(parent)
+NavigationSidebarViewController::NavigationSidebarViewController(NotificationCenter &notifications, QWidget *parent)
+    : QWidget(parent), m_notifications(notifications)
 {
     setObjectName(QStringLiteral("NavigationSidebarViewController"));
     setFixedWidth(railWidth);
@@ -180,12 +177,11 @@ NavigationSidebarViewController::NavigationSidebarViewController(QWidget *parent
             });
         };
     };
-    NotificationCenter::instance().observe(this, AppNotification::sidebarItemsDidChange,
-                                           later(&NavigationSidebarViewController::reloadItemButtons));
-    NotificationCenter::instance().observe(this, AppNotification::tabDidChange,
-                                           later(&NavigationSidebarViewController::updateSelection));
-    NotificationCenter::instance().observe(this, AppNotification::appAppearanceDidChange,
-                                           [this](const QVariantMap &) { update(); });
+    m_notifications.observe(this, AppNotification::sidebarItemsDidChange,
+                            later(&NavigationSidebarViewController::reloadItemButtons));
+    m_notifications.observe(this, AppNotification::tabDidChange,
+                            later(&NavigationSidebarViewController::updateSelection));
+    m_notifications.observe(this, AppNotification::appAppearanceDidChange, [this](const QVariantMap &) { update(); });
     QTimer::singleShot(0, this, &NavigationSidebarViewController::reloadItemButtons);
 }
 

@@ -1,14 +1,15 @@
 #pragma once
 
 #include "model/SidebarItem.h"
+#include "ui/kit/PaintedButton.h"
 
-#include <QAbstractButton>
 #include <QPointer>
 #include <QWidget>
 
 #include <functional>
 #include <optional>
 
+class NotificationCenter;
 class ConnectionInstance;
 class IconButton;
 class QFrame;
@@ -20,7 +21,7 @@ class UserDefaults;
 
 // One tile of the rail: a connection's initial on its colour, a notebook's symbol, or the inert
 // gray "?" of a connection that is gone. Acts on press; a right press opens its menu.
-class SidebarItemButton : public QAbstractButton {
+class SidebarItemButton : public PaintedButton {
     Q_OBJECT
 public:
     SidebarItemButton(const QColor &fillColor, const std::optional<QString> &label, const std::optional<QString> &icon,
@@ -36,10 +37,10 @@ public:
     void setSelected(bool selected);
 
 protected:
-    void paintEvent(QPaintEvent *event) override;
+    void paintButton(QPainter &painter, bool dark) override;
+    QPainterPath focusRingPath() const override;
     void mousePressEvent(QMouseEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
-    void keyPressEvent(QKeyEvent *event) override;
     void contextMenuEvent(QContextMenuEvent *event) override;
 
 private:
@@ -57,7 +58,7 @@ class NavigationSidebarViewController : public QWidget {
 public:
     static constexpr int railWidth = 50;
 
-    explicit NavigationSidebarViewController(QWidget *parent = nullptr);
+    explicit NavigationSidebarViewController(NotificationCenter &notifications, QWidget *parent = nullptr);
 
     // Set before the rail is shown.
     SidebarViewModel *sidebarViewModel = nullptr;
@@ -78,6 +79,7 @@ public:
     QMenu *makeNotebookMenu(const QUuid &id);
 
 private:
+    NotificationCenter &m_notifications;
     SidebarItemButton *makeItemButton(const SidebarItem &item);
     void itemButtonTapped(SidebarItemButton *button);
 

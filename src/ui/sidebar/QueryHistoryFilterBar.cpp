@@ -2,13 +2,14 @@
 
 #include "ui/kit/CustomTooltip.h"
 #include "ui/kit/FilterTextField.h"
+#include "ui/kit/IconButton.h"
+#include "ui/kit/ReadyMadeButtons.h"
 #include "ui/kit/SymbolImage.h"
 #include "ui/kit/SystemColors.h"
 #include "ui/sidebar/QueryHistoryRow.h"
 
 #include <QHBoxLayout>
 #include <QMenu>
-#include <QToolButton>
 
 QueryHistoryFilterBar::QueryHistoryFilterBar(QWidget *parent) : QWidget(parent)
 {
@@ -19,17 +20,17 @@ QueryHistoryFilterBar::QueryHistoryFilterBar(QWidget *parent) : QWidget(parent)
     m_search = new FilterTextField(this);
     m_search->setPlaceholderText(tr("Search queries..."));
     m_search->setClearButtonEnabled(true);
-    m_filter = new QToolButton(this);
+    m_filter = new IconButton(ButtonStyle::CompactMenuButtonStyle, QStringLiteral("line.3.horizontal.decrease.circle"), this);
     m_filter->setObjectName(QStringLiteral("HistoryFilterButton"));
-    m_filter->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-    m_filter->setAutoRaise(true);
-    m_filter->setPopupMode(QToolButton::InstantPopup);
-    m_filter->setIcon(SymbolImage::icon(QStringLiteral("line.3.horizontal.decrease.circle"), 14,
-                                        SystemColors::current(SystemColor::label, this)));
-    m_clear = new QToolButton(this);
+    m_filter->setSymbolSize(14);
+    m_clear = makeToolbarIconButton(QStringLiteral("trash"), [this] {
+        if (onClearHistory)
+            onClearHistory();
+    }, this);
     m_clear->setObjectName(QStringLiteral("ClearHistoryButton"));
-    m_clear->setAutoRaise(true);
-    m_clear->setIcon(SymbolImage::icon(QStringLiteral("trash"), 14, SystemColors::current(SystemColor::label, this)));
+    m_clear->setFixedSize(24, 24);
+    m_clear->setSymbolSize(14);
+    m_clear->setTint(SystemColor::label);
     m_clear->setAccessibleName(tr("Clear all history"));
     setCustomTooltip(m_clear, tr("Clear all history"), std::nullopt, TooltipPosition::bottom, 1.0, 8);
     layout->addWidget(m_search, 1);
@@ -39,14 +40,10 @@ QueryHistoryFilterBar::QueryHistoryFilterBar(QWidget *parent) : QWidget(parent)
     connect(m_search, &QLineEdit::textChanged, this, [this](const QString &text) {
         change([&text](QueryHistoryFilters &filters) { filters.searchText = text; });
     });
-    connect(m_filter, &QToolButton::pressed, this, [this] {
+    connect(m_filter, &QAbstractButton::clicked, this, [this] {
         QMenu *menu = makeFilterMenu();
         menu->setAttribute(Qt::WA_DeleteOnClose);
         menu->popup(m_filter->mapToGlobal(QPoint(0, m_filter->height())));
-    });
-    connect(m_clear, &QToolButton::clicked, this, [this] {
-        if (onClearHistory)
-            onClearHistory();
     });
     updateLabel();
 }

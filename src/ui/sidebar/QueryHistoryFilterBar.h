@@ -10,7 +10,7 @@
 
 class QLineEdit;
 class QMenu;
-class QToolButton;
+class IconButton;
 
 // The criteria a history list is narrowed by: empty sets and an absent outcome restrict nothing.
 struct QueryHistoryFilters {
@@ -40,8 +40,8 @@ public:
     std::function<void()> onClearHistory;
 
     QLineEdit *searchField() const { return m_search; }
-    QToolButton *filterButton() const { return m_filter; }
-    QToolButton *clearHistoryButton() const { return m_clear; }
+    IconButton *filterButton() const { return m_filter; }
+    IconButton *clearHistoryButton() const { return m_clear; }
     // The filter menu as it stands now (the caller owns it).
     QMenu *makeFilterMenu();
 
@@ -51,6 +51,6 @@ private:
 
     QueryHistoryFilters m_filters;
     QLineEdit *m_search;
-    QToolButton *m_filter;
-    QToolButton *m_clear;
+    IconButton *m_filter;
+    IconButton *m_clear;
 };

@@ -167,8 +167,9 @@ void HoverTrackingHistoryTableView::contextMenuEvent(QContextMenuEvent *event)
     menu->popup(event->globalPos());
 }
 
-QueryHistoryListViewController::QueryHistoryListViewController(ConnectionInstance *instance, QWidget *parent)
-    : QWidget(parent), m_instance(instance)
+QueryHistoryListViewController::QueryHistoryListViewController(ConnectionInstance *instance,
+                                                               NotificationCenter &notifications, QWidget *parent)
+    : QWidget(parent), m_notifications(notifications), m_instance(instance)
 {
     setObjectName(QStringLiteral("QueryHistoryListViewController"));
     now = [] { return QDateTime::currentDateTime(); };
@@ -202,8 +203,8 @@ QueryHistoryListViewController::QueryHistoryListViewController(ConnectionInstanc
         m_table->viewport()->update();
     };
     applyColors();
-    NotificationCenter::instance().observe(this, QStringLiteral("appAppearanceDidChange"),
-                                           [applyColors](const QVariantMap &) { applyColors(); });
+    m_notifications.observe(this, QStringLiteral("appAppearanceDidChange"),
+                            [applyColors](const QVariantMap &) { applyColors(); });
     reloadHistory();
     observeConnectionChanges();
 }

@@ -12,6 +12,7 @@
 
 #include <functional>
 
+class NotificationCenter;
 class ConnectionInstance;
 class HoverRowTracker;
 class QLabel;
@@ -46,7 +47,8 @@ public:
         friend bool operator==(const Row &, const Row &) = default;
     };
 
-    explicit QueryHistoryListViewController(ConnectionInstance *instance, QWidget *parent = nullptr);
+    explicit QueryHistoryListViewController(ConnectionInstance *instance, NotificationCenter &notifications,
+                                            QWidget *parent = nullptr);
 
     // The moment and locale the day headers are computed from; the clock and system locale by default.
     std::function<QDateTime()> now;
@@ -62,6 +64,7 @@ public:
     void rowClicked(int row);
 
 private:
+    NotificationCenter &m_notifications;
     const QueryHistoryEntryViewModel *entryAt(int row) const;
     static QCoro::Task<void> loadHistory(QPointer<QueryHistoryListViewController> self, quint64 attempt);
     void showEntries(const QList<QueryHistoryEntryViewModel> &fetched);

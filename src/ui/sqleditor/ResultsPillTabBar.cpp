@@ -28,7 +28,7 @@ QEasingCurve selectionCurve()
 } // namespace
 
 ResultPillTab::ResultPillTab(int index, qint64 rowCount, QWidget *parent)
-    : QAbstractButton(parent), m_index(index), m_rowCount(rowCount)
+    : PaintedButton(parent), m_index(index), m_rowCount(rowCount)
 {
     setFocusPolicy(Qt::TabFocus);
     setMouseTracking(true);
@@ -52,11 +52,10 @@ QSize ResultPillTab::sizeHint() const
     return QSize(14 + title.horizontalAdvance(titleText()) + 4 + count.horizontalAdvance(countText()) + 14, 28);
 }
 
-void ResultPillTab::paintEvent(QPaintEvent *)
+void ResultPillTab::paintButton(QPainter &painter, bool dark)
 {
-    QPainter painter(this);
     const bool selected = isChecked();
-    const QColor text = SystemColors::current(selected ? SystemColor::label : SystemColor::secondaryLabel, this);
+    const QColor text = SystemColors::color(selected ? SystemColor::label : SystemColor::secondaryLabel, dark);
     const QFont titleFont = ViewStyle::font(11, QFont::Medium);
     const QFont countFont = ViewStyle::font(10);
     const int titleWidth = QFontMetrics(titleFont).horizontalAdvance(titleText());
@@ -64,25 +63,16 @@ void ResultPillTab::paintEvent(QPaintEvent *)
     painter.setPen(text);
     painter.drawText(QRect(14, 0, titleWidth, height()), Qt::AlignVCenter | Qt::AlignLeft, titleText());
     painter.setFont(countFont);
-    painter.setPen(SystemColors::current(SystemColor::tertiaryLabel, this));
+    painter.setPen(SystemColors::color(SystemColor::tertiaryLabel, dark));
     painter.drawText(QRect(14 + titleWidth + 4, 0, width(), height()), Qt::AlignVCenter | Qt::AlignLeft, countText());
-    if (hasFocus()) {
-        painter.setRenderHint(QPainter::Antialiasing);
-        painter.setPen(QPen(SystemColors::current(SystemColor::controlAccent, this), 1));
-        painter.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 7, 7);
-    }
 }
 
-void ResultPillTab::enterEvent(QEnterEvent *event)
+QPainterPath ResultPillTab::focusRingPath() const
 {
-    m_hovering = true;
-    QAbstractButton::enterEvent(event);
-}
-
-void ResultPillTab::leaveEvent(QEvent *event)
-{
-    m_hovering = false;
-    QAbstractButton::leaveEvent(event);
+    // The selection pill's outline.
+    QPainterPath path;
+    path.addRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), 7, 7);
+    return path;
 }
 
 ResultsPillTabBar::ResultsPillTabBar(const QList<qint64> &rowCounts, int selectedIndex, std::function<void(int)> onSelect,

@@ -1,6 +1,7 @@
 #pragma once
 
-#include <QAbstractButton>
+#include "ui/kit/PaintedButton.h"
+
 #include <QList>
 #include <QWidget>
 
@@ -10,25 +11,22 @@ class QHBoxLayout;
 class QVariantAnimation;
 
 // One tab of the result bar: "Result N" and the row count in parentheses.
-class ResultPillTab : public QAbstractButton {
+class ResultPillTab : public PaintedButton {
     Q_OBJECT
 public:
     ResultPillTab(int index, qint64 rowCount, QWidget *parent = nullptr);
     int index() const { return m_index; }
     QString titleText() const;
     QString countText() const;
-    bool isHovering() const { return m_hovering; }
     QSize sizeHint() const override;
 
 protected:
-    void paintEvent(QPaintEvent *event) override;
-    void enterEvent(QEnterEvent *event) override;
-    void leaveEvent(QEvent *event) override;
+    void paintButton(QPainter &painter, bool dark) override;
+    QPainterPath focusRingPath() const override;
 
 private:
     int m_index;
     qint64 m_rowCount;
-    bool m_hovering = false;
 };
 
 // The row of tabs over the shown result when a run returned two or more; the selection

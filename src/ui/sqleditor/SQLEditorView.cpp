@@ -79,12 +79,13 @@ SQLEditorView::SQLEditorView(const ViewEnvironment &environment, QWidget *parent
         refreshChrome();
     });
     buildInterface();
-    NotificationCenter::instance().observe(this, QStringLiteral("appAppearanceDidChange"), [this](const QVariantMap &) {
-        applyEditorEnvironment();
-        // The result views take their colours when built.
-        ++m_outcomeId;
-        refresh();
-    });
+    m_environment.application->notifications->observe(this, QStringLiteral("appAppearanceDidChange"),
+                                                      [this](const QVariantMap &) {
+                                                          applyEditorEnvironment();
+                                                          // The result views take their colours when built.
+                                                          ++m_outcomeId;
+                                                          refresh();
+                                                      });
     if (m_instance && m_instance->connection())
         connect(m_instance->connection(), &Connection::databaseTypeChanged, this, [this] { refresh(); });
     refresh();
@@ -232,7 +233,7 @@ void SQLEditorView::buildInterface()
                                                  }},
         EditorBinding<LocatedMessages>{[this] { return m_messages; },
                                        [this](const LocatedMessages &messages) { m_messages = messages; }},
-        language, true, m_editorLayer);
+        language, *m_environment.application->notifications, true, m_editorLayer);
     layer->addWidget(m_editor);
     m_editor->viewController()->codeView()->installEventFilter(this);
     m_editor->viewController()->codeView()->setAccessibleName(tr("Query"));
@@ -453,7 +454,7 @@ void SQLEditorView::refreshResults()
             layout->addWidget(divider);
         }
         const int index = m_selectedResultIndex >= 0 && m_selectedResultIndex < results.size() ? m_selectedResultIndex : 0;
-        layout->addWidget(makeQueryResultView(results[index], content), 1);
+        layout->addWidget(makeQueryResultView(results[index], *m_environment.application->notifications, content), 1);
         break;
     }
     }
@@ -637,8 +638,9 @@ void SQLEditorView::postSwitchDatabaseShortcut()
         window = QApplication::activeWindow();
     if (!window)
         return;
-    NotificationCenter::instance().post(AppNotification::switchDatabaseShortcut,
-                                        {{AppNotification::Key::object, QVariant::fromValue<QObject *>(window)}});
+    m_environment.application->notifications->post(
+        AppNotification::switchDatabaseShortcut,
+        {{AppNotification::Key::object, QVariant::fromValue<QObject *>(window)}});
 }
 
 QCoro::Task<void> SQLEditorView::loadPickerOptions()

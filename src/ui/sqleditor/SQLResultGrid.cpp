@@ -6,7 +6,8 @@
 #include <QTableView>
 #include <QVBoxLayout>
 
-SQLResultGrid::SQLResultGrid(const QueryResult &result, QWidget *parent) : QWidget(parent)
+SQLResultGrid::SQLResultGrid(const QueryResult &result, NotificationCenter &notifications, QWidget *parent)
+    : QWidget(parent)
 {
     setObjectName(QStringLiteral("SQLResultGrid"));
     TableListViewController::Configuration configuration;
@@ -14,7 +15,7 @@ SQLResultGrid::SQLResultGrid(const QueryResult &result, QWidget *parent) : QWidg
     configuration.isReadOnly = true;
     TableListViewController::State state;
     state.queryResult = result;
-    m_list = new TableListViewController(std::move(configuration), state, this);
+    m_list = new TableListViewController(std::move(configuration), state, notifications, this);
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(m_list);

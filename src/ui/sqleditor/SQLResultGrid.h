@@ -4,6 +4,7 @@
 
 #include <QWidget>
 
+class NotificationCenter;
 class TableListViewController;
 class QTableView;
 
@@ -11,7 +12,7 @@ class QTableView;
 class SQLResultGrid : public QWidget {
     Q_OBJECT
 public:
-    explicit SQLResultGrid(const QueryResult &result, QWidget *parent = nullptr);
+    explicit SQLResultGrid(const QueryResult &result, NotificationCenter &notifications, QWidget *parent = nullptr);
     ~SQLResultGrid() override;
     QTableView *tableView() const;
 

@@ -138,9 +138,9 @@ QString QueryErrorView::aiNoticeText() const
     return m_aiNotice ? m_aiNotice->text() : QString();
 }
 
-QWidget *makeQueryResultView(const QueryResult &result, QWidget *parent)
+QWidget *makeQueryResultView(const QueryResult &result, NotificationCenter &notifications, QWidget *parent)
 {
     if (result.columns().isEmpty())
         return new QuerySuccessView(parent);
-    return new SQLResultGrid(result, parent);
+    return new SQLResultGrid(result, notifications, parent);
 }

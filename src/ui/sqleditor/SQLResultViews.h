@@ -6,6 +6,7 @@
 
 #include <optional>
 
+class NotificationCenter;
 class QLabel;
 class QueryResult;
 
@@ -38,4 +39,4 @@ private:
 };
 
 // One result: the grid, or the success view when the statement returned no columns.
-QWidget *makeQueryResultView(const QueryResult &result, QWidget *parent);
+QWidget *makeQueryResultView(const QueryResult &result, NotificationCenter &notifications, QWidget *parent);

@@ -1,5 +1,7 @@
 #include "ui/tableactions/CommandPalette.h"
 
+#include "ui/kit/IconButton.h"
+#include "ui/kit/ReadyMadeButtons.h"
 #include "ui/kit/SymbolImage.h"
 #include "ui/kit/SystemColors.h"
 #include "ui/kit/ViewStyle.h"
@@ -8,7 +10,6 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QTimer>
-#include <QToolButton>
 
 CommandPalette::CommandPalette(bool isBackButtonEnabled, QWidget *parent)
     : QWidget(parent), m_isBackButtonEnabled(isBackButtonEnabled)
@@ -23,12 +24,8 @@ CommandPalette::CommandPalette(bool isBackButtonEnabled, QWidget *parent)
     m_field->setPlaceholderText(tr("Open quickly"));
     m_field->setFont(ViewStyle::font(17));
     m_field->installEventFilter(this);
-    m_clear = new QToolButton(this);
+    m_clear = makeSearchClearButton(16, this);
     m_clear->setObjectName(QStringLiteral("CommandPaletteClear"));
-    m_clear->setAutoRaise(true);
-    m_clear->setAccessibleName(tr("Clear"));
-    m_clear->setIcon(SymbolImage::icon(QStringLiteral("xmark.circle.fill"), 16,
-                                       SystemColors::current(SystemColor::secondaryLabel, this)));
     m_clear->hide();
     layout->addWidget(m_field, 1);
     layout->addWidget(m_clear);
@@ -37,7 +34,7 @@ CommandPalette::CommandPalette(bool isBackButtonEnabled, QWidget *parent)
         if (onSearchTextChanged)
             onSearchTextChanged(text);
     });
-    connect(m_clear, &QToolButton::clicked, m_field, &QLineEdit::clear);
+    connect(m_clear, &QAbstractButton::clicked, m_field, &QLineEdit::clear);
     setFocusProxy(m_field);
 }
 

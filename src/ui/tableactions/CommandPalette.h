@@ -5,7 +5,7 @@
 #include <functional>
 
 class QLineEdit;
-class QToolButton;
+class IconButton;
 
 // The search row of the command palette: "Open quickly" field, a clear button while there is
 // text, and Escape (clears the text first, then leaves when going back is allowed).
@@ -18,7 +18,7 @@ public:
     std::function<void(const QString &)> onSearchTextChanged;
 
     QLineEdit *searchField() const { return m_field; }
-    QToolButton *clearButton() const { return m_clear; }
+    IconButton *clearButton() const { return m_clear; }
     QString searchText() const;
     void setSearchText(const QString &text);
 
@@ -29,5 +29,5 @@ protected:
 private:
     bool m_isBackButtonEnabled;
     QLineEdit *m_field;
-    QToolButton *m_clear;
+    IconButton *m_clear;
 };

@@ -35,16 +35,15 @@ public:
     bool isSpinning() const { return m_spinner->isRunning(); }
 
 protected:
-    void paintEvent(QPaintEvent *event) override
+    void paintButton(QPainter &painter, bool dark) override
     {
-        StyledButton::paintEvent(event);
+        StyledButton::paintButton(painter, dark);
         if (!m_spinner->isRunning())
             return;
-        QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
         const qreal size = 16 * 0.7;
         const QRectF spot(QPointF(width() / 2.0 - size / 2, height() / 2.0 - size / 2), QSizeF(size, size));
-        m_spinner->paint(painter, spot, SystemColors::current(SystemColor::alternateSelectedControlText, this));
+        m_spinner->paint(painter, spot, SystemColors::color(SystemColor::alternateSelectedControlText, dark));
     }
 
 private:

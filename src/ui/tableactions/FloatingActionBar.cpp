@@ -9,7 +9,8 @@
 #include "ui/tableactions/CommandPaletteCollectionsList.h"
 
 #include "ui/kit/AppearanceService.h"
-#include "ui/kit/SymbolImage.h"
+#include "ui/kit/IconButton.h"
+#include "ui/kit/ReadyMadeButtons.h"
 #include "ui/kit/SystemColors.h"
 #include "ui/kit/WindowReader.h"
 
@@ -19,10 +20,27 @@
 #include <QPushButton>
 #include <QShortcut>
 #include <QTimer>
-#include <QToolButton>
 #include <QVBoxLayout>
 
-FloatingActionBar::FloatingActionBar(QWidget *parent) : QWidget(parent)
+namespace {
+
+// A symbol of the bar in the label colour, named by its tooltip.
+IconButton *barButton(const QString &symbolName, const QString &tooltip, QWidget *parent)
+{
+    IconButton *button = makeToolbarIconButton(symbolName, {}, parent);
+    // The bar's buttons keep their tool-button frame.
+    button->setFixedSize(24, 24);
+    button->setSymbolSize(14);
+    button->setTint(SystemColor::label);
+    button->setDisabledTint(SystemColor::tertiaryLabel);
+    button->setTooltipText(tooltip);
+    return button;
+}
+
+} // namespace
+
+FloatingActionBar::FloatingActionBar(NotificationCenter &notifications, QWidget *parent)
+    : QWidget(parent), m_notifications(notifications)
 {
     setObjectName(QStringLiteral("FloatingActionBar"));
     setAttribute(Qt::WA_StyledBackground);
@@ -33,22 +51,9 @@ FloatingActionBar::FloatingActionBar(QWidget *parent) : QWidget(parent)
     auto *layout = new QHBoxLayout(m_controls);
     layout->setContentsMargins(10, 6, 10, 6);
     layout->setSpacing(6);
-    const QColor tint = SystemColors::current(SystemColor::label, this);
-    m_refresh = new QToolButton(m_controls);
-    m_refresh->setAutoRaise(true);
-    m_refresh->setToolTip(tr("Refresh"));
-    m_refresh->setAccessibleName(tr("Refresh"));
-    m_refresh->setIcon(SymbolImage::icon(QStringLiteral("arrow.clockwise"), 14, tint));
-    m_previous = new QToolButton(m_controls);
-    m_previous->setAutoRaise(true);
-    m_previous->setToolTip(tr("Previous Page"));
-    m_previous->setAccessibleName(tr("Previous Page"));
-    m_previous->setIcon(SymbolImage::icon(QStringLiteral("chevron.left"), 14, tint));
-    m_next = new QToolButton(m_controls);
-    m_next->setAutoRaise(true);
-    m_next->setToolTip(tr("Next Page"));
-    m_next->setAccessibleName(tr("Next Page"));
-    m_next->setIcon(SymbolImage::icon(QStringLiteral("chevron.right"), 14, tint));
+    m_refresh = barButton(QStringLiteral("arrow.clockwise"), tr("Refresh"), m_controls);
+    m_previous = barButton(QStringLiteral("chevron.left"), tr("Previous Page"), m_controls);
+    m_next = barButton(QStringLiteral("chevron.right"), tr("Next Page"), m_controls);
     m_pageLabel = new QLabel(m_controls);
     m_newRecord = new QPushButton(tr("New"), m_controls);
     m_discard = new QPushButton(tr("Discard"), m_controls);
@@ -56,18 +61,10 @@ FloatingActionBar::FloatingActionBar(QWidget *parent) : QWidget(parent)
     m_restoreDeleted->setObjectName(QStringLiteral("RestoreDeletedButton"));
     m_commit = new QPushButton(tr("Commit"), m_controls);
     m_modeToggle = new QPushButton(tr("Structure"), m_controls);
-    m_aiSearchButton = new QToolButton(m_controls);
+    m_aiSearchButton = barButton(QStringLiteral("sparkles"), tr("AI Search"), m_controls);
     m_aiSearchButton->setObjectName(QStringLiteral("AISearchButton"));
-    m_aiSearchButton->setAutoRaise(true);
-    m_aiSearchButton->setToolTip(tr("AI Search"));
-    m_aiSearchButton->setAccessibleName(tr("AI Search"));
-    m_aiSearchButton->setIcon(SymbolImage::icon(QStringLiteral("sparkles"), 14, tint));
-    m_filterButton = new QToolButton(m_controls);
+    m_filterButton = barButton(QStringLiteral("line.3.horizontal.decrease.circle"), tr("Filter"), m_controls);
     m_filterButton->setObjectName(QStringLiteral("FilterToggleButton"));
-    m_filterButton->setAutoRaise(true);
-    m_filterButton->setToolTip(tr("Filter"));
-    m_filterButton->setAccessibleName(tr("Filter"));
-    m_filterButton->setIcon(SymbolImage::icon(QStringLiteral("line.3.horizontal.decrease.circle"), 14, tint));
     for (QWidget *w : {static_cast<QWidget *>(m_refresh), static_cast<QWidget *>(m_previous),
                        static_cast<QWidget *>(m_pageLabel), static_cast<QWidget *>(m_next),
                        static_cast<QWidget *>(m_newRecord), static_cast<QWidget *>(m_restoreDeleted),
@@ -75,22 +72,23 @@ FloatingActionBar::FloatingActionBar(QWidget *parent) : QWidget(parent)
                        static_cast<QWidget *>(m_commit), static_cast<QWidget *>(m_modeToggle),
                        static_cast<QWidget *>(m_filterButton), static_cast<QWidget *>(m_aiSearchButton)})
         layout->addWidget(w);
-    setStyleSheet(QStringLiteral("#FloatingActionBar { background: %1; border-radius: 14px; border: 1px solid %2; }")
-                      .arg(SystemColors::current(SystemColor::controlBackground, this).name(QColor::HexArgb),
-                           SystemColors::current(SystemColor::separator, this).name(QColor::HexArgb)));
+    applyAppearance();
+    // The bar's symbols follow the appearance; its plate does too.
+    m_notifications.observe(this, AppNotification::appAppearanceDidChange,
+                            [this](const QVariantMap &) { applyAppearance(); });
 
-    connect(m_refresh, &QToolButton::clicked, this, [this] {
+    connect(m_refresh, &QAbstractButton::clicked, this, [this] {
         if (onRefresh)
             onRefresh(m_page, m_pageSize, false);
     });
-    connect(m_previous, &QToolButton::clicked, this, [this] {
+    connect(m_previous, &QAbstractButton::clicked, this, [this] {
         if (m_page > 1 && onRefresh) {
             --m_page;
             onRefresh(m_page, m_pageSize, false);
         }
         refreshLabels();
     });
-    connect(m_next, &QToolButton::clicked, this, [this] {
+    connect(m_next, &QAbstractButton::clicked, this, [this] {
         if (qint64(m_page) * m_pageSize < m_rowCount && onRefresh) {
             ++m_page;
             onRefresh(m_page, m_pageSize, false);
@@ -122,22 +120,22 @@ FloatingActionBar::FloatingActionBar(QWidget *parent) : QWidget(parent)
                                                                   : DatabaseTab::ViewMode::content);
         refreshLabels();
     });
-    connect(m_aiSearchButton, &QToolButton::clicked, this, [this] { setMode(Mode::aiSearch); });
-    connect(m_filterButton, &QToolButton::clicked, this, &FloatingActionBar::toggleFilterBuilder);
+    connect(m_aiSearchButton, &QAbstractButton::clicked, this, [this] { setMode(Mode::aiSearch); });
+    connect(m_filterButton, &QAbstractButton::clicked, this, &FloatingActionBar::toggleFilterBuilder);
     connect(m_restoreDeleted, &QPushButton::clicked, this, &FloatingActionBar::dropPendingDeletions);
     // Other views ask the bar of one table to add a record or refresh; the work runs after the post.
     auto forThisTable = [this](const QVariantMap &info) {
         const QVariant name = info.value(AppNotification::Key::tableName);
         return name.typeId() == QMetaType::QString && name.toString() == tableName;
     };
-    NotificationCenter::instance().observe(this, AppNotification::addNewRecord, [this, forThisTable](const QVariantMap &info) {
+    m_notifications.observe(this, AppNotification::addNewRecord, [this, forThisTable](const QVariantMap &info) {
         if (forThisTable(info))
             QTimer::singleShot(0, this, [this] {
                 if (onNewRecord)
                     onNewRecord();
             });
     });
-    NotificationCenter::instance().observe(this, AppNotification::tableRefresh, [this, forThisTable](const QVariantMap &info) {
+    m_notifications.observe(this, AppNotification::tableRefresh, [this, forThisTable](const QVariantMap &info) {
         if (forThisTable(info))
             QTimer::singleShot(0, this, [this] {
                 if (onRefresh)
@@ -222,7 +220,7 @@ void FloatingActionBar::dropPendingDeletions()
     if (!m_tracker || !m_tracker->hasDeletedRows())
         return;
     m_tracker->clearModifications({RowModificationType::delete_});
-    NotificationCenter::instance().post(AppNotification::tableReloadData, {{AppNotification::Key::tableName, tableName}});
+    m_notifications.post(AppNotification::tableReloadData, {{AppNotification::Key::tableName, tableName}});
 }
 
 void FloatingActionBar::toggleFilterBuilder()
@@ -230,9 +228,9 @@ void FloatingActionBar::toggleFilterBuilder()
     QWidget *window = WindowReader::windowOf(this);
     if (!window)
         return;
-    NotificationCenter::instance().post(AppNotification::toggleFilterBuilder,
-                                        {{AppNotification::Key::object, QVariant::fromValue<QObject *>(window)},
-                                         {AppNotification::Key::tabID, QVariant::fromValue(tabID)}});
+    m_notifications.post(AppNotification::toggleFilterBuilder,
+                         {{AppNotification::Key::object, QVariant::fromValue<QObject *>(window)},
+                          {AppNotification::Key::tabID, QVariant::fromValue(tabID)}});
 }
 
 void FloatingActionBar::setState(int page, qint64 rowCount, int pendingChanges, bool isProcessingUpdates,
@@ -247,6 +245,13 @@ void FloatingActionBar::setState(int page, qint64 rowCount, int pendingChanges, 
     refreshLabels();
 }
 
+
+void FloatingActionBar::applyAppearance()
+{
+    setStyleSheet(QStringLiteral("#FloatingActionBar { background: %1; border-radius: 14px; border: 1px solid %2; }")
+                      .arg(SystemColors::current(SystemColor::controlBackground, this).name(QColor::HexArgb),
+                           SystemColors::current(SystemColor::separator, this).name(QColor::HexArgb)));
+}
 
 void FloatingActionBar::refreshLabels()
 {

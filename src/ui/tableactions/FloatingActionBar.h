@@ -11,6 +11,7 @@
 #include <functional>
 #include <optional>
 
+class NotificationCenter;
 class AISearchView;
 class TableModificationTracker;
 class CommandPalette;
@@ -18,7 +19,7 @@ class CommandPaletteCollectionsList;
 class ConnectionInstance;
 class QLabel;
 class QPushButton;
-class QToolButton;
+class IconButton;
 
 // The floating bar of a table tab: refresh and paging, new record, discard and commit of pending
 // edits and the data/structure toggle. Its other modes hold the command palette (Ctrl+P) or the
@@ -31,7 +32,7 @@ public:
 
     enum class Mode { normal, commandPalette, aiSearch };
 
-    explicit FloatingActionBar(QWidget *parent = nullptr);
+    explicit FloatingActionBar(NotificationCenter &notifications, QWidget *parent = nullptr);
 
     QPointer<ConnectionInstance> instance;
     QUuid tabID;
@@ -58,11 +59,11 @@ public:
     int pageSize() const { return m_pageSize; }
     QPushButton *commitButton() const { return m_commit; }
     QLabel *pageLabel() const { return m_pageLabel; }
-    QToolButton *previousPageButton() const { return m_previous; }
-    QToolButton *nextPageButton() const { return m_next; }
+    IconButton *previousPageButton() const { return m_previous; }
+    IconButton *nextPageButton() const { return m_next; }
     QPushButton *discardButton() const { return m_discard; }
-    QToolButton *aiSearchButton() const { return m_aiSearchButton; }
-    QToolButton *filterButton() const { return m_filterButton; }
+    IconButton *aiSearchButton() const { return m_aiSearchButton; }
+    IconButton *filterButton() const { return m_filterButton; }
     QPushButton *restoreDeletedButton() const { return m_restoreDeleted; }
     // Unmarks every row marked for deletion and asks the table's grid to show them again.
     void dropPendingDeletions();
@@ -76,6 +77,8 @@ public:
     CommandPaletteCollectionsList *commandPaletteList() const { return m_paletteList; }
 
 private:
+    NotificationCenter &m_notifications;
+    void applyAppearance();
     void refreshLabels();
 
     int m_page = 1;
@@ -83,16 +86,16 @@ private:
     qint64 m_rowCount = 0;
     int m_pending = 0;
     bool m_processing = false;
-    QToolButton *m_refresh = nullptr;
-    QToolButton *m_previous = nullptr;
-    QToolButton *m_next = nullptr;
+    IconButton *m_refresh = nullptr;
+    IconButton *m_previous = nullptr;
+    IconButton *m_next = nullptr;
     QLabel *m_pageLabel = nullptr;
     QPushButton *m_newRecord = nullptr;
     QPushButton *m_discard = nullptr;
     QPushButton *m_commit = nullptr;
     QPushButton *m_modeToggle = nullptr;
-    QToolButton *m_aiSearchButton = nullptr;
-    QToolButton *m_filterButton = nullptr;
+    IconButton *m_aiSearchButton = nullptr;
+    IconButton *m_filterButton = nullptr;
     QPushButton *m_restoreDeleted = nullptr;
     QPointer<TableModificationTracker> m_tracker;
     bool m_loading = false;

@@ -9,14 +9,14 @@
 #include <QPropertyAnimation>
 #include <QVBoxLayout>
 
-FloatingBarContainer::FloatingBarContainer(TableDataSource *dataController, DatabaseTab *tab,
-                                           DatabaseType databaseType, QWidget *parent)
+FloatingBarContainer::FloatingBarContainer(TableDataSource *dataController, DatabaseTab *tab, DatabaseType databaseType,
+                                           NotificationCenter &notifications, QWidget *parent)
     : QWidget(parent), m_dataController(dataController), m_tab(tab)
 {
     setObjectName(QStringLiteral("FloatingBarContainer"));
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    m_bar = new FloatingActionBar(this);
+    m_bar = new FloatingActionBar(notifications, this);
     layout->addWidget(m_bar);
     m_bar->tabID = tab->id();
     m_bar->tableName = tab->name();

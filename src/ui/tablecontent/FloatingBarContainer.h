@@ -8,6 +8,7 @@
 
 #include <qcoro/qcorotask.h>
 
+class NotificationCenter;
 class DatabaseTab;
 class FloatingActionBar;
 class TableDataSource;
@@ -20,7 +21,7 @@ public:
     static constexpr int bottomPadding = 6;
 
     FloatingBarContainer(TableDataSource *dataController, DatabaseTab *tab, DatabaseType databaseType,
-                         QWidget *parent = nullptr);
+                         NotificationCenter &notifications, QWidget *parent = nullptr);
 
     FloatingActionBar *bar() const { return m_bar; }
     // Where the bar sits inside the given content area: centred, 6 points above the bottom.

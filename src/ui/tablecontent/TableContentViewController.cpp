@@ -87,37 +87,41 @@ void TableContentViewController::showCurrentViewMode()
 
 void TableContentViewController::registerNotificationObservers()
 {
-    NotificationCenter::instance().observe(this, QStringLiteral("markRowAsDeleted"), [this](const QVariantMap &info) {
-        const QVariant row = info.value(QStringLiteral("rowIndex"));
-        const QVariant table = info.value(AppNotification::Key::tableName);
-        if (row.typeId() != QMetaType::Int || table.typeId() != QMetaType::QString)
-            return;
-        const int index = row.toInt();
-        const QString name = table.toString();
-        QPointer<TableDataSource> data = m_dataController;
-        QTimer::singleShot(0, this, [data, index, name] {
-            if (data)
-                data->markRowsDeleted(index, name);
+    m_context.environment.application->notifications->observe(
+        this, QStringLiteral("markRowAsDeleted"), [this](const QVariantMap &info) {
+            const QVariant row = info.value(QStringLiteral("rowIndex"));
+            const QVariant table = info.value(AppNotification::Key::tableName);
+            if (row.typeId() != QMetaType::Int || table.typeId() != QMetaType::QString)
+                return;
+            const int index = row.toInt();
+            const QString name = table.toString();
+            QPointer<TableDataSource> data = m_dataController;
+            QTimer::singleShot(0, this, [data, index, name] {
+                if (data)
+                    data->markRowsDeleted(index, name);
+            });
         });
-    });
-    NotificationCenter::instance().observe(this, AppNotification::didRequestPaste, [this](const QVariantMap &info) {
-        if (!m_coordinator || info.value(AppNotification::Key::tableView).value<QObject *>() != m_coordinator->tableView())
-            return;
-        QTimer::singleShot(0, this, [this] {
-            if (m_dataController)
-                m_dataController->insertRows();
+    m_context.environment.application->notifications->observe(
+        this, AppNotification::didRequestPaste, [this](const QVariantMap &info) {
+            if (!m_coordinator ||
+                info.value(AppNotification::Key::tableView).value<QObject *>() != m_coordinator->tableView())
+                return;
+            QTimer::singleShot(0, this, [this] {
+                if (m_dataController)
+                    m_dataController->insertRows();
+            });
         });
-    });
-    NotificationCenter::instance().observe(this, AppNotification::toggleFilterBuilder, [this](const QVariantMap &info) {
-        if (m_filterBarView)
-            return; // the bar answers it itself
-        const QVariant id = info.value(AppNotification::Key::tabID);
-        if (!m_tab || !id.canConvert<QUuid>() || id.value<QUuid>() != m_tab->id())
-            return;
-        makeFilterBar();
-        layoutContent();
-        m_filterBarView->show();
-    });
+    m_context.environment.application->notifications->observe(
+        this, AppNotification::toggleFilterBuilder, [this](const QVariantMap &info) {
+            if (m_filterBarView)
+                return; // the bar answers it itself
+            const QVariant id = info.value(AppNotification::Key::tabID);
+            if (!m_tab || !id.canConvert<QUuid>() || id.value<QUuid>() != m_tab->id())
+                return;
+            makeFilterBar();
+            layoutContent();
+            m_filterBarView->show();
+        });
 }
 
 void TableContentViewController::startObservationLoops()
@@ -375,9 +379,9 @@ void TableContentViewController::buildGrid()
         options.columnState = interface->gridColumns;
         options.quickLook = interface->quickLook;
     }
-    m_coordinator = std::make_unique<TableCoordinator>(shownResult(), m_dataController->cachedSchema(), m_tab->name(),
-                                                       m_context.cacheNamespace.value_or(QString()), callbacks, m_tab,
-                                                       std::move(options));
+    m_coordinator = std::make_unique<TableCoordinator>(
+        shownResult(), m_dataController->cachedSchema(), m_tab->name(), m_context.cacheNamespace.value_or(QString()),
+        callbacks, m_tab, std::move(options), *m_context.environment.application->notifications);
     m_coordinator->setupScrollView();
     m_coordinator->setupTableView();
     QWidget *container = m_coordinator->containerView();
@@ -392,7 +396,8 @@ void TableContentViewController::showSchemaMode()
     ConnectionInstance *instance = m_context.environment.instance;
     hostModeView(new SchemaModeView(m_dataController->cachedSchema(), m_dataController->cachedIndexes(), m_tab->name(),
                                     m_tab->databaseSchema(), m_dataController->schemaModificationTracker(),
-                                    instance ? instance->databaseService() : nullptr, m_context.databaseType));
+                                    instance ? instance->databaseService() : nullptr, m_context.databaseType,
+                                    *m_context.environment.application->notifications));
     // The indexes are read the first time schema mode shows; the view takes them when they arrive.
     m_dataController->fetchIndexes(false);
 }
@@ -416,7 +421,8 @@ void TableContentViewController::followCachedSchema()
 
 void TableContentViewController::showDefinitionMode()
 {
-    hostModeView(new DefinitionModeView(m_dataController->cachedSchema(), m_tab->name()));
+    hostModeView(new DefinitionModeView(m_dataController->cachedSchema(), m_tab->name(),
+                                        *m_context.environment.application->notifications));
 }
 
 void TableContentViewController::hostModeView(QWidget *view)
@@ -434,8 +440,9 @@ void TableContentViewController::makeFilterBar()
 {
     if (m_filterBarView)
         return;
-    m_filterBarView = new FilterBar(
-        this, m_context.environment.application ? m_context.environment.application->userDefaults : nullptr);
+    m_filterBarView =
+        new FilterBar(*m_context.environment.application->notifications, this,
+                      m_context.environment.application ? m_context.environment.application->userDefaults : nullptr);
     configureFilterBar();
     m_filterBarView->raise();
 }
@@ -562,7 +569,8 @@ void TableContentViewController::mountFloatingBar()
 {
     if (m_floatingBar || !m_dataController || !m_tab)
         return;
-    m_floatingBar = new FloatingBarContainer(m_dataController, m_tab, m_context.databaseType, this);
+    m_floatingBar = new FloatingBarContainer(m_dataController, m_tab, m_context.databaseType,
+                                             *m_context.environment.application->notifications, this);
     m_floatingBar->bar()->instance = m_context.environment.instance;
     // "New Field" adds the column in this tab's schema mode, which then edits its name.
     QPointer<TableContentViewController> self(this);

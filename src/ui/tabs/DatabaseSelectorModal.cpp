@@ -8,6 +8,8 @@
 #include "services/DatabaseService.h"
 #include "ui/kit/AppearanceService.h"
 #include "ui/kit/Spinner.h"
+#include "ui/kit/IconButton.h"
+#include "ui/kit/ReadyMadeButtons.h"
 #include "ui/kit/SymbolImage.h"
 #include "ui/kit/SystemColors.h"
 #include "ui/kit/ViewStyle.h"
@@ -23,7 +25,6 @@
 #include <QPushButton>
 #include <QStackedWidget>
 #include <QTimer>
-#include <QToolButton>
 #include <QVBoxLayout>
 
 namespace {
@@ -197,8 +198,10 @@ QSize DatabaseSelectorRowDelegate::sizeHint(const QStyleOptionViewItem &, const 
 }
 
 DatabaseSelectorModal::DatabaseSelectorModal(DatabaseService *databaseService, DatabaseType databaseType,
-                                             ConnectionInstance *instance, QWidget *parent)
-    : QWidget(parent), m_databaseService(databaseService), m_databaseType(databaseType), m_instance(instance)
+                                             ConnectionInstance *instance, NotificationCenter &notifications,
+                                             QWidget *parent)
+    : QWidget(parent), m_notifications(notifications), m_databaseService(databaseService), m_databaseType(databaseType),
+      m_instance(instance)
 {
     setObjectName(QStringLiteral("DatabaseSelectorModal"));
     setFixedSize(width, height);
@@ -240,12 +243,10 @@ DatabaseSelectorModal::DatabaseSelectorModal(DatabaseService *databaseService, D
     m_searchField->setFrame(false);
     m_searchField->setStyleSheet(QStringLiteral("QLineEdit { background: transparent; border: none; }"));
     m_searchField->installEventFilter(this);
-    m_clearButton = new QToolButton(m_searchIsland);
-    m_clearButton->setAccessibleName(tr("Clear"));
-    m_clearButton->setAutoRaise(true);
+    m_clearButton = makeSearchClearButton(12, m_searchIsland);
     m_clearButton->setFixedSize(14, 14);
+    // Typing goes on in the field.
     m_clearButton->setFocusPolicy(Qt::NoFocus);
-    m_clearButton->setStyleSheet(QStringLiteral("QToolButton { border: none; background: transparent; }"));
     m_clearButton->hide();
     search->addWidget(m_searchIcon);
     search->addWidget(m_searchField, 1);
@@ -256,7 +257,7 @@ DatabaseSelectorModal::DatabaseSelectorModal(DatabaseService *databaseService, D
         m_clearButton->setVisible(!text.isEmpty());
         applyFilter();
     });
-    connect(m_clearButton, &QToolButton::clicked, m_searchField, &QLineEdit::clear);
+    connect(m_clearButton, &QAbstractButton::clicked, m_searchField, &QLineEdit::clear);
 
     m_section = new RoundedPanel(10, this);
     m_section->setObjectName(QStringLiteral("DatabaseSection"));
@@ -363,8 +364,8 @@ DatabaseSelectorModal::DatabaseSelectorModal(DatabaseService *databaseService, D
         if (onCancel)
             onCancel();
     });
-    NotificationCenter::instance().observe(this, AppNotification::appAppearanceDidChange,
-                                           [this](const QVariantMap &) { applyColors(); });
+    m_notifications.observe(this, AppNotification::appAppearanceDidChange,
+                            [this](const QVariantMap &) { applyColors(); });
     applyColors();
     applyState();
 }
@@ -454,7 +455,6 @@ void DatabaseSelectorModal::applyColors()
     ViewStyle::setTextColor(m_failedText, SystemColors::color(SystemColor::label, dark));
     ViewStyle::setTextColor(m_errorLabel, SystemColors::color(SystemColor::systemRed, dark));
     m_searchIcon->setPixmap(SymbolImage::pixmap(QStringLiteral("magnifyingglass"), 12, secondary, devicePixelRatioF()));
-    m_clearButton->setIcon(SymbolImage::icon(QStringLiteral("xmark.circle.fill"), 12, secondary));
     m_emptyIcon->setPixmap(SymbolImage::pixmap(QStringLiteral("cylinder.split.1x2"), 32,
                                                SystemColors::withOpacity(secondary, 0.6), devicePixelRatioF()));
     update();

@@ -12,6 +12,7 @@
 #include <array>
 #include <functional>
 
+class NotificationCenter;
 class ConnectionInstance;
 class DatabaseService;
 class QLabel;
@@ -19,7 +20,7 @@ class QLineEdit;
 class QListView;
 class QPushButton;
 class QStackedWidget;
-class QToolButton;
+class IconButton;
 
 // The rows of the selector: one database each, with its icon, size and table count.
 class DatabaseSelectorListModel : public QAbstractListModel {
@@ -57,7 +58,7 @@ public:
 
     // The instance is what the create-database form works on; it may be null (no form then).
     DatabaseSelectorModal(DatabaseService *databaseService, DatabaseType databaseType, ConnectionInstance *instance,
-                          QWidget *parent = nullptr);
+                          NotificationCenter &notifications, QWidget *parent = nullptr);
 
     std::function<void(const DatabaseWrapper &)> onSelection;
     std::function<void()> onCreateNew;
@@ -71,7 +72,7 @@ public:
     QList<DatabaseWrapper> filteredDatabases() const;
     QString loadError() const { return m_loadError; }
     QLineEdit *searchField() const { return m_searchField; }
-    QToolButton *clearButton() const { return m_clearButton; }
+    IconButton *clearButton() const { return m_clearButton; }
     QListView *list() const { return m_list; }
     QLabel *noResultsLabel() const { return m_noResults; }
     QPushButton *addDatabaseButton() const { return m_addDatabase; }
@@ -93,6 +94,7 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    NotificationCenter &m_notifications;
     static QCoro::Task<> runLoad(QPointer<DatabaseSelectorModal> self, quint64 attempt);
     void applyState();
     void applyFilter();
@@ -114,7 +116,7 @@ private:
     QWidget *m_searchIsland = nullptr;
     QLabel *m_searchIcon = nullptr;
     QLineEdit *m_searchField = nullptr;
-    QToolButton *m_clearButton = nullptr;
+    IconButton *m_clearButton = nullptr;
     QWidget *m_section = nullptr;
     QStackedWidget *m_pages = nullptr;
     QWidget *m_loadingPage = nullptr;

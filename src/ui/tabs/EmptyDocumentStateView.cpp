@@ -5,12 +5,13 @@
 #include "ui/tabs/DocumentPanelBackground.h"
 #include "ui/tabs/EmptyStateViewController.h"
 
-EmptyDocumentStateView::EmptyDocumentStateView(ConnectionInstance *instance, QWidget *parent) : QWidget(parent)
+EmptyDocumentStateView::EmptyDocumentStateView(ConnectionInstance *instance, NotificationCenter &notifications,
+                                               QWidget *parent)
+    : QWidget(parent), m_notifications(notifications)
 {
     setObjectName(QStringLiteral("EmptyDocumentStateView"));
-    m_emptyState = new EmptyStateViewController(instance, this);
-    NotificationCenter::instance().observe(this, AppNotification::appAppearanceDidChange,
-                                           [this](const QVariantMap &) { update(); });
+    m_emptyState = new EmptyStateViewController(instance, notifications, this);
+    m_notifications.observe(this, AppNotification::appAppearanceDidChange, [this](const QVariantMap &) { update(); });
 }
 
 void EmptyDocumentStateView::tearDown()

@@ -2,6 +2,7 @@
 
 #include <QWidget>
 
+class NotificationCenter;
 class ConnectionInstance;
 class EmptyStateViewController;
 
@@ -9,7 +10,8 @@ class EmptyStateViewController;
 class EmptyDocumentStateView : public QWidget {
     Q_OBJECT
 public:
-    explicit EmptyDocumentStateView(ConnectionInstance *instance, QWidget *parent = nullptr);
+    explicit EmptyDocumentStateView(ConnectionInstance *instance, NotificationCenter &notifications,
+                                    QWidget *parent = nullptr);
     EmptyStateViewController *emptyStateViewController() const { return m_emptyState; }
     void tearDown();
 
@@ -18,5 +20,6 @@ protected:
     void resizeEvent(QResizeEvent *event) override;
 
 private:
+    NotificationCenter &m_notifications;
     EmptyStateViewController *m_emptyState = nullptr;
 };

@@ -11,6 +11,8 @@
 #include "services/RecentTablesService.h"
 #include "ui/kit/AppearanceService.h"
 #include "ui/kit/KeyShortcuts.h"
+#include "ui/kit/IconButton.h"
+#include "ui/kit/ReadyMadeButtons.h"
 #include "ui/kit/SymbolImage.h"
 #include "ui/kit/SystemColors.h"
 #include "ui/kit/ViewStyle.h"
@@ -26,7 +28,6 @@
 #include <QPainter>
 #include <QScrollBar>
 #include <QTimer>
-#include <QToolButton>
 #include <QVBoxLayout>
 
 namespace {
@@ -79,24 +80,24 @@ OpenQuicklyMatchList::OpenQuicklyMatchList(QWidget *parent) : QListView(parent)
     setViewportMargins(0, 0, 0, -OpenQuicklyRow::spacing);
 }
 
-EmptyStateViewController::EmptyStateViewController(ConnectionInstance *instance, QWidget *parent)
-    : QWidget(parent), m_instance(instance)
+EmptyStateViewController::EmptyStateViewController(ConnectionInstance *instance, NotificationCenter &notifications,
+                                                   QWidget *parent)
+    : QWidget(parent), m_notifications(notifications), m_instance(instance)
 {
     setObjectName(QStringLiteral("EmptyStateViewController"));
     buildViews();
     qApp->installEventFilter(this);
     if (m_instance)
-        NotificationCenter::instance().observe(this, AppNotification::connectedDatabaseChanged,
-                                               [this](const QVariantMap &info) {
-                                                   if (info.value(AppNotification::Key::object).value<QObject *>() != m_instance)
-                                                       return;
-                                                   QPointer<EmptyStateViewController> self(this);
-                                                   QTimer::singleShot(0, this, [self] {
-                                                       if (self)
-                                                           self->refreshResults();
-                                                   });
-                                               });
-    NotificationCenter::instance().observe(this, AppNotification::appAppearanceDidChange, [this](const QVariantMap &) {
+        m_notifications.observe(this, AppNotification::connectedDatabaseChanged, [this](const QVariantMap &info) {
+            if (info.value(AppNotification::Key::object).value<QObject *>() != m_instance)
+                return;
+            QPointer<EmptyStateViewController> self(this);
+            QTimer::singleShot(0, this, [self] {
+                if (self)
+                    self->refreshResults();
+            });
+        });
+    m_notifications.observe(this, AppNotification::appAppearanceDidChange, [this](const QVariantMap &) {
         QPointer<EmptyStateViewController> self(this);
         QTimer::singleShot(0, this, [self] {
             if (!self)
@@ -134,20 +135,18 @@ void EmptyStateViewController::buildViews()
     m_searchField->setFrame(false);
     m_searchField->setAttribute(Qt::WA_MacShowFocusRect, false);
     m_searchField->setStyleSheet(QStringLiteral("QLineEdit { background: transparent; border: none; }"));
-    m_clearButton = new QToolButton(m_searchContainer);
+    m_clearButton = makeSearchClearButton(16, m_searchContainer);
     m_clearButton->setObjectName(QStringLiteral("OpenQuicklyClearButton"));
-    m_clearButton->setAccessibleName(tr("Clear"));
-    m_clearButton->setAutoRaise(true);
     m_clearButton->setFixedSize(20, 20);
+    // Typing goes on in the field.
     m_clearButton->setFocusPolicy(Qt::NoFocus);
-    m_clearButton->setStyleSheet(QStringLiteral("QToolButton { border: none; background: transparent; }"));
     m_clearButton->hide();
     searchRow->addWidget(m_searchIcon);
     searchRow->addSpacing(8);
     searchRow->addWidget(m_searchField, 1);
     searchRow->addSpacing(4);
     searchRow->addWidget(m_clearButton);
-    connect(m_clearButton, &QToolButton::clicked, this, &EmptyStateViewController::clearSearch);
+    connect(m_clearButton, &QAbstractButton::clicked, this, &EmptyStateViewController::clearSearch);
     connect(m_searchField, &QLineEdit::textEdited, this, &EmptyStateViewController::searchTextDidChange);
     root->addWidget(m_searchContainer);
 
@@ -199,8 +198,6 @@ void EmptyStateViewController::applyContainerColors()
     const bool dark = AppearanceService::isDarkFor(this);
     m_searchIcon->setPixmap(SymbolImage::pixmap(QStringLiteral("magnifyingglass"), 16,
                                                 SystemColors::color(SystemColor::secondaryLabel, dark), devicePixelRatioF()));
-    m_clearButton->setIcon(SymbolImage::icon(QStringLiteral("xmark.circle.fill"), 16,
-                                             SystemColors::color(SystemColor::secondaryLabel, dark)));
     ViewStyle::setTextColor(m_searchField, SystemColors::color(SystemColor::label, dark));
     ViewStyle::setTextColor(m_recentHeaderLabel, SystemColors::color(SystemColor::label, dark));
     ViewStyle::setTextColor(m_resultsHeaderLabel, SystemColors::color(SystemColor::secondaryLabel, dark));
@@ -212,7 +209,7 @@ void EmptyStateViewController::tearDown()
 {
     m_tornDown = true;
     qApp->removeEventFilter(this);
-    NotificationCenter::instance().disconnect(this);
+    m_notifications.disconnect(this);
 }
 
 QList<ClickableRowView *> EmptyStateViewController::recentRows() const
@@ -478,7 +475,7 @@ bool EmptyStateViewController::handleKeyDown(QKeyEvent *event)
 {
     const Qt::KeyboardModifiers modifiers = KeyShortcuts::significant(event->modifiers());
     if (modifiers == Qt::ControlModifier && event->key() == Qt::Key_K) {
-        NotificationCenter::instance().post(
+        m_notifications.post(
             AppNotification::switchDatabaseShortcut,
             {{AppNotification::Key::object, QVariant::fromValue<QObject *>(WindowReader::windowOf(this))}});
         return true;

@@ -11,12 +11,13 @@
 
 #include <optional>
 
+class NotificationCenter;
 class ConnectionInstance;
 class ClickableRowView;
 class OpenQuicklyMatchModel;
 class QLabel;
 class QLineEdit;
-class QToolButton;
+class IconButton;
 class QVBoxLayout;
 
 // The match list: rows of one size, with the gap after the last row hanging below the view.
@@ -36,7 +37,8 @@ public:
     static constexpr int recentRowsShown = 6;
     static constexpr int highestMatchList = 320;
 
-    explicit EmptyStateViewController(ConnectionInstance *instance, QWidget *parent = nullptr);
+    explicit EmptyStateViewController(ConnectionInstance *instance, NotificationCenter &notifications,
+                                      QWidget *parent = nullptr);
     ~EmptyStateViewController() override;
 
     // Drops the page's key handling and observers before it is discarded.
@@ -44,7 +46,7 @@ public:
     bool isTornDown() const { return m_tornDown; }
 
     QLineEdit *searchField() const { return m_searchField; }
-    QToolButton *clearButton() const { return m_clearButton; }
+    IconButton *clearButton() const { return m_clearButton; }
     QWidget *searchContainer() const { return m_searchContainer; }
     QWidget *recentSection() const { return m_recentSection; }
     QList<ClickableRowView *> recentRows() const;
@@ -67,6 +69,7 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    NotificationCenter &m_notifications;
     void buildViews();
     void applyContainerColors();
     void searchTextDidChange();
@@ -84,7 +87,7 @@ private:
     QWidget *m_searchContainer = nullptr;
     QLabel *m_searchIcon = nullptr;
     QLineEdit *m_searchField = nullptr;
-    QToolButton *m_clearButton = nullptr;
+    IconButton *m_clearButton = nullptr;
     QWidget *m_recentSection = nullptr;
     QLabel *m_recentHeaderLabel = nullptr;
     QVBoxLayout *m_recentStack = nullptr;

@@ -7,11 +7,11 @@
 
 #include <QTimer>
 
-LazyTableTabContainer::LazyTableTabContainer(DatabaseTab *tab, Mount mount) : m_tab(tab), m_mount(std::move(mount))
+LazyTableTabContainer::LazyTableTabContainer(DatabaseTab *tab, Mount mount, NotificationCenter &notifications)
+    : m_notifications(notifications), m_tab(tab), m_mount(std::move(mount))
 {
     setObjectName(QStringLiteral("LazyTableTabContainer"));
-    NotificationCenter::instance().observe(this, AppNotification::appAppearanceDidChange,
-                                           [this](const QVariantMap &) { update(); });
+    m_notifications.observe(this, AppNotification::appAppearanceDidChange, [this](const QVariantMap &) { update(); });
 }
 
 void LazyTableTabContainer::showEvent(QShowEvent *event)

@@ -103,8 +103,9 @@ void NonDraggingView::paintEvent(QPaintEvent *)
     TabButtonView::paintSelectedShape(painter, QRectF(tab), AppearanceService::isDarkFor(this));
 }
 
-TabBarView::TabBarView(ConnectionInstance *instance, AppViewModel *appViewModel, QWidget *parent)
-    : QWidget(parent), m_instance(instance), m_appViewModel(appViewModel)
+TabBarView::TabBarView(ConnectionInstance *instance, AppViewModel *appViewModel, NotificationCenter &notifications,
+                       QWidget *parent)
+    : QWidget(parent), m_notifications(notifications), m_instance(instance), m_appViewModel(appViewModel)
 {
     setObjectName(QStringLiteral("TabBarView"));
     m_dragState.onFramesNeedUpdate = [this] { registerTabFrames(); };
@@ -127,6 +128,8 @@ void TabBarView::setupViews()
                              const QList<KeyboardModifier> &modifiers, const QString &key) {
         auto *button = new IconButton(ButtonStyle::TabStripButtonStyle, symbol, this);
         button->setSymbolSize(pointSize + 2);
+        button->setTint(SystemColor::secondaryLabel);
+        button->setDisabledTint(SystemColor::tertiaryLabel);
         button->setAccessibleName(tooltip);
         setCustomTooltip(button, tooltip, KeyboardShortcut{modifiers, key}, TooltipPosition::bottom, 1.5, 8);
         return button;
@@ -155,7 +158,7 @@ void TabBarView::setupViews()
     connect(m_nextButton, &QAbstractButton::clicked, this, [this] { selectRelativeTab(true); });
     connect(m_newTabButton, &QAbstractButton::clicked, this, &TabBarView::newTabAction);
     connect(m_sidebarToggleButton, &QAbstractButton::clicked, this,
-            [] { NotificationCenter::instance().post(AppNotification::toggleRightSidebar); });
+            [this] { m_notifications.post(AppNotification::toggleRightSidebar); });
     layoutControls();
 }
 
@@ -179,9 +182,9 @@ void TabBarView::setupObservers()
     if (m_appViewModel)
         connect(m_appViewModel, &AppViewModel::rightSidebarVisibleChanged, this,
                 [this] { QTimer::singleShot(0, this, &TabBarView::updateSidebarToggleAppearance); });
-    NotificationCenter::instance().observe(this, AppNotification::appAppearanceDidChange,
-                                           [this](const QVariantMap &) { refreshAppearance(); });
-    NotificationCenter::instance().observe(this, AppNotification::sidebarAnimationWillStart, [this](const QVariantMap &info) {
+    m_notifications.observe(this, AppNotification::appAppearanceDidChange,
+                            [this](const QVariantMap &) { refreshAppearance(); });
+    m_notifications.observe(this, AppNotification::sidebarAnimationWillStart, [this](const QVariantMap &info) {
         QWidget *page = WindowReader::windowOf(this);
         if (!page || info.value(AppNotification::Key::object).value<QObject *>() != page)
             return;
@@ -503,9 +506,6 @@ void TabBarView::updateNavigationButtons()
     DatabaseTab *last = tabs.isEmpty() ? nullptr : tabs.last();
     m_prevButton->setEnabled(!sameTab(selected, first));
     m_nextButton->setEnabled(!sameTab(selected, last));
-    for (IconButton *button : {m_prevButton, m_nextButton})
-        button->setTint(button->isEnabled() ? SystemColor::secondaryLabel : SystemColor::tertiaryLabel);
-    m_newTabButton->setTint(SystemColor::secondaryLabel);
 }
 
 void TabBarView::updateSidebarToggleAppearance()

@@ -13,6 +13,7 @@
 
 #include <optional>
 
+class NotificationCenter;
 class AppViewModel;
 class ConnectionInstance;
 class DatabaseTab;
@@ -61,7 +62,8 @@ public:
     static constexpr qreal firstTabX = 10;
     static constexpr qreal buttonSize = 26;
 
-    TabBarView(ConnectionInstance *instance, AppViewModel *appViewModel, QWidget *parent = nullptr);
+    TabBarView(ConnectionInstance *instance, AppViewModel *appViewModel, NotificationCenter &notifications,
+               QWidget *parent = nullptr);
     ~TabBarView() override;
 
     ConnectionInstance *instance() const { return m_instance; }
@@ -101,6 +103,7 @@ protected:
     void showEvent(QShowEvent *event) override;
 
 private:
+    NotificationCenter &m_notifications;
     void setupViews();
     void setupObservers();
     void observeTabs();

@@ -2,6 +2,7 @@
 
 #include "model/DatabaseTab.h"
 #include "ui/kit/AppearanceService.h"
+#include "ui/kit/IconButton.h"
 #include "ui/kit/SymbolImage.h"
 #include "ui/kit/SystemColors.h"
 #include "ui/kit/ViewStyle.h"
@@ -11,7 +12,6 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
-#include <QToolButton>
 
 namespace {
 
@@ -47,17 +47,13 @@ TabButtonView::TabButtonView(DatabaseTab *tab, bool isSelected, DatabaseType dat
 {
     setObjectName(QStringLiteral("TabButtonView"));
     setMouseTracking(true);
-    m_closeButton = new QToolButton(this);
+    m_closeButton = new IconButton(ButtonStyle::TabCloseButtonStyle, QStringLiteral("xmark"), this);
     m_closeButton->setObjectName(QStringLiteral("TabCloseButton"));
-    m_closeButton->setAutoRaise(true);
+    // Shown only under the pointer; the keyboard closes a tab with the window's shortcut.
     m_closeButton->setFocusPolicy(Qt::NoFocus);
-    m_closeButton->setToolTip(QString());
     m_closeButton->setAccessibleName(tr("Close tab"));
-    m_closeButton->setIconSize(QSize(12, 12));
-    m_closeButton->setStyleSheet(QStringLiteral("QToolButton { border: none; background: transparent; }"));
     m_closeButton->hide();
-    m_closeButton->installEventFilter(this);
-    connect(m_closeButton, &QToolButton::clicked, this, [this] {
+    connect(m_closeButton, &QAbstractButton::clicked, this, [this] {
         if (m_onClose)
             m_onClose();
     });
@@ -85,9 +81,6 @@ void TabButtonView::refresh()
         m_showsDeviation = m_tab->hasSchemaDeviation();
     }
     setAccessibleName(m_title);
-    const bool dark = AppearanceService::isDarkFor(this);
-    m_closeButton->setIcon(SymbolImage::icon(QStringLiteral("xmark"), 12, SystemColors::color(SystemColor::secondaryLabel, dark)));
-    setCloseButtonHovering(m_isCloseButtonHovering);
     layoutCloseButton();
     QWidget::update();
 }
@@ -102,9 +95,8 @@ void TabButtonView::setDragActive(bool active)
 void TabButtonView::clearHover()
 {
     m_isHovering = false;
-    m_isCloseButtonHovering = false;
     m_closeButton->hide();
-    setCloseButtonHovering(false);
+    m_closeButton->refreshHoverState();
     QWidget::update();
 }
 
@@ -213,7 +205,6 @@ void TabButtonView::enterEvent(QEnterEvent *event)
         return;
     m_isHovering = true;
     m_closeButton->show();
-    updateCloseButtonHover(event->position());
     QWidget::update();
 }
 
@@ -225,8 +216,6 @@ void TabButtonView::leaveEvent(QEvent *event)
 
 void TabButtonView::mouseMoveEvent(QMouseEvent *event)
 {
-    if (!m_isDragActive)
-        updateCloseButtonHover(event->position());
     // The draggable container follows the drag.
     event->ignore();
 }
@@ -239,34 +228,4 @@ void TabButtonView::mousePressEvent(QMouseEvent *event)
 void TabButtonView::mouseReleaseEvent(QMouseEvent *event)
 {
     event->ignore();
-}
-
-bool TabButtonView::eventFilter(QObject *watched, QEvent *event)
-{
-    if (watched == m_closeButton) {
-        if (event->type() == QEvent::Enter)
-            setCloseButtonHovering(!m_closeButton->isHidden());
-        else if (event->type() == QEvent::Leave)
-            setCloseButtonHovering(false);
-    }
-    return QWidget::eventFilter(watched, event);
-}
-
-void TabButtonView::updateCloseButtonHover(const QPointF &position)
-{
-    setCloseButtonHovering(!m_closeButton->isHidden() && m_closeButton->geometry().contains(position.toPoint()));
-}
-
-void TabButtonView::setCloseButtonHovering(bool hovering)
-{
-    m_isCloseButtonHovering = hovering;
-    const bool dark = AppearanceService::isDarkFor(this);
-    QString background = QStringLiteral("transparent");
-    if (hovering) {
-        const QColor fill = dark ? SystemColors::withOpacity(SystemColors::color(NamedTint::white, true), 0.3)
-                                 : SystemColors::color(SystemColor::secondarySystemFill, false);
-        background = fill.name(QColor::HexArgb);
-    }
-    m_closeButton->setStyleSheet(
-        QStringLiteral("QToolButton { border: none; border-radius: 6px; background: %1; }").arg(background));
 }

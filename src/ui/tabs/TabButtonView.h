@@ -10,7 +10,7 @@
 
 class DatabaseTab;
 class QPainter;
-class QToolButton;
+class IconButton;
 
 // The visual of one document tab: icon, title cut in the middle, the schema-deviation mark and a
 // close button shown while the pointer is over the tab. Presses elsewhere go on to the
@@ -36,8 +36,7 @@ public:
     // True drops the hover state at once.
     void setDragActive(bool active);
     bool isHovering() const { return m_isHovering; }
-    bool isCloseButtonHovering() const { return m_isCloseButtonHovering; }
-    QToolButton *closeButton() const { return m_closeButton; }
+    IconButton *closeButton() const { return m_closeButton; }
     QString iconName() const { return m_iconName; }
     QString title() const { return m_title; }
     bool showsDeviationMark() const { return m_showsDeviation; }
@@ -58,12 +57,9 @@ protected:
     void mousePressEvent(QMouseEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
-    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void layoutCloseButton();
-    void updateCloseButtonHover(const QPointF &position);
-    void setCloseButtonHovering(bool hovering);
     void clearHover();
     QRect titleRect() const;
 
@@ -71,12 +67,11 @@ private:
     bool m_isSelected;
     DatabaseType m_databaseType;
     std::function<void()> m_onClose;
-    QToolButton *m_closeButton = nullptr;
+    IconButton *m_closeButton = nullptr;
     QString m_iconName;
     QString m_title;
     bool m_showsDeviation = false;
     bool m_isHovering = false;
-    bool m_isCloseButtonHovering = false;
     bool m_isDragActive = false;
     int m_refreshCount = 0;
 };

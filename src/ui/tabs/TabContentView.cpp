@@ -3,6 +3,7 @@
 #include "model/AppNotification.h"
 #include "model/DatabaseTab.h"
 #include "platform/NotificationCenter.h"
+#include "services/ApplicationEnvironment.h"
 #include "services/ConnectionInstance.h"
 #include "ui/canvas/CanvasViewController.h"
 #include "ui/documents/DocumentList.h"
@@ -85,7 +86,7 @@ void TabContentView::setUpCanvas()
         setUpPlaceholder();
         return;
     }
-    m_canvasViewController = std::make_unique<CanvasViewController>(m_instance);
+    m_canvasViewController = std::make_unique<CanvasViewController>(*m_environment.application->notifications, m_instance);
     m_canvasViewController->loadView();
     installContent(m_canvasViewController->view());
     m_canvasViewController->onShown();
@@ -99,9 +100,10 @@ void TabContentView::setUpPlaceholder()
     label->setFont(ViewStyle::font(18, QFont::Medium));
     label->setAlignment(Qt::AlignCenter);
     ViewStyle::setTextColor(label, SystemColors::current(SystemColor::secondaryLabel, label));
-    NotificationCenter::instance().observe(label, AppNotification::appAppearanceDidChange, [label](const QVariantMap &) {
-        ViewStyle::setTextColor(label, SystemColors::current(SystemColor::secondaryLabel, label));
-    });
+    m_environment.application->notifications->observe(
+        label, AppNotification::appAppearanceDidChange, [label](const QVariantMap &) {
+            ViewStyle::setTextColor(label, SystemColors::current(SystemColor::secondaryLabel, label));
+        });
     auto *layout = new QVBoxLayout(container);
     layout->addWidget(label, 0, Qt::AlignCenter);
     installContent(container);

@@ -50,6 +50,50 @@ struct TypedClient : ::testing::Test {
     }
 };
 
+// A subscription without a context, its callbacks on the client's thread: the client hands results
+// over in the order the server sent them, so once a marker value has arrived here, whatever the
+// server sent before it has been handed over too. Waiting for it runs no events on this thread.
+class Marker {
+public:
+    Marker(ConvexClient &client, TypedClient &test) : m_test(test)
+    {
+        m_subscription = client.subscribe<ConvexResultValue>(
+            "tasks:marker", {}, nullptr,
+            [this](const ConvexResultValue &value) {
+                std::lock_guard lock(m_mutex);
+                m_seen = *value.numberValue();
+                m_arrived.notify_all();
+            },
+            [](const ClientError &error) { ADD_FAILURE() << error.text(); });
+        // Frames about earlier queries may come first.
+        for (QJsonObject added; (added = test.expectFrame("ModifyQuerySet").value("modifications")[0].toObject()).size();) {
+            if (added.value("type") == "Add" && added.value("udfPath") == "tasks:marker") {
+                m_queryId = quint32(added.value("queryId").toInt());
+                return;
+            }
+        }
+        ADD_FAILURE() << "the marker was never announced";
+    }
+
+    // Sends the next marker value in a transition of its own and blocks until the client has handed it over.
+    bool passAfterEverythingSent()
+    {
+        const double value = ++m_sent;
+        m_test.server.sendTransition({ConvexSyncTestServer::queryUpdated(m_queryId, value)});
+        std::unique_lock lock(m_mutex);
+        return m_arrived.wait_for(lock, 5s, [&] { return m_seen == value; });
+    }
+
+private:
+    TypedClient &m_test;
+    quint32 m_queryId = 0;
+    std::shared_ptr<ConvexSubscription> m_subscription;
+    std::mutex m_mutex;
+    std::condition_variable m_arrived;
+    double m_seen = 0;
+    double m_sent = 0;
+};
+
 } // namespace
 
 TEST_F(TypedClient, EncodesArgumentsAndDecodesResults)
@@ -100,21 +144,25 @@ TEST_F(TypedClient, SubscriptionsReachTheirContextUntilCancelled)
     server.sendTransition({Server::queryUpdated(0, QJsonObject{{"b", 1.0}, {"a", Server::integer(2)}})});
     ASSERT_TRUE(waitUntil([&] { return updates.size() == 1; }));
     EXPECT_EQ(updates[0], R"({"a":{"$integer":"AgAAAAAAAAA="},"b":1.0})");
+    Marker marker(*client, *this);
 
-    // Results that arrive while the owner's thread is busy: the latest wins.
+    // Results that arrive while the owner's thread (this one) runs no events: the latest wins.
     server.sendTransition({Server::queryUpdated(0, 1.0)});
     server.sendTransition({Server::queryUpdated(0, 2.0)});
-    QThread::msleep(200); // the owner's thread (this one) runs no events meanwhile
-    ASSERT_TRUE(waitUntil([&] { return updates.back() == "2.0"; }));
-    EXPECT_LE(updates.size(), 3u);
+    ASSERT_TRUE(marker.passAfterEverythingSent());
+    EXPECT_EQ(updates.size(), 1u) << "handed over on the owner's thread only";
+    runQueuedEvents();
+    ASSERT_EQ(updates.size(), 2u) << "one delivery for both results";
+    EXPECT_EQ(updates.back(), "2.0");
 
     // Once cancel has returned here, nothing more is handed over, not even what was on its way.
     server.sendTransition({Server::queryUpdated(0, 3.0)});
-    QThread::msleep(100);
+    ASSERT_TRUE(marker.passAfterEverythingSent());
     subscription->cancel();
-    const std::size_t delivered = updates.size();
     EXPECT_EQ(expectFrame("ModifyQuerySet").value("modifications")[0]["type"].toString(), "Remove");
-    EXPECT_FALSE(waitUntil([&] { return updates.size() != delivered || !errors.empty(); }, 150));
+    runQueuedEvents();
+    EXPECT_EQ(updates.size(), 2u);
+    EXPECT_TRUE(errors.empty());
 }
 
 TEST_F(TypedClient, AnErrorOrAnUndecodableValueEndsTheSubscription)
@@ -148,8 +196,10 @@ TEST_F(TypedClient, AnErrorOrAnUndecodableValueEndsTheSubscription)
     server.sendTransition({Server::queryFailed(0, "Uncaught", QJsonObject{{"code", "E"}})});
     ASSERT_TRUE(waitUntil([&] { return counts().second == 2; }));
     EXPECT_EQ(errors[1], ClientError::convexError(R"({"code":"E"})"));
+    Marker marker(*client, *this);
     server.sendTransition({Server::queryUpdated(0, 2.0)});
-    EXPECT_FALSE(waitUntil([&] { return counts() != std::pair<std::size_t, std::size_t>(1, 2); }, 150));
+    ASSERT_TRUE(marker.passAfterEverythingSent());
+    EXPECT_EQ(counts(), (std::pair<std::size_t, std::size_t>(1, 2))) << "the ended subscription hears nothing more";
 
     // A subscription the core refuses fails with the refusal's description.
     auto refused = client->subscribe<ConvexResultValue>("tasks:", {}, nullptr, [](const ConvexResultValue &) {}, onError);
@@ -193,6 +243,12 @@ TEST_F(TypedClient, ASubscriptionCancelledBeforeItsSetUpEndedIsUnsubscribed)
     const QJsonObject removed = expectFrame("ModifyQuerySet").value("modifications")[0].toObject();
     EXPECT_EQ(removed.value("type").toString(), "Remove");
     EXPECT_EQ(removed.value("queryId"), added.value("queryId"));
-    EXPECT_TRUE(server.noFrameWithin(100));
+    // The holder's own removal is the next frame: nothing more about the cancelled query came first.
     holder->cancel();
+    const std::optional<QJsonObject> next = server.nextFrame();
+    ASSERT_TRUE(next);
+    EXPECT_EQ(next->value("type").toString(), "ModifyQuerySet");
+    const QJsonObject holderRemoved = next->value("modifications")[0].toObject();
+    EXPECT_EQ(holderRemoved.value("type").toString(), "Remove");
+    EXPECT_NE(holderRemoved.value("queryId"), added.value("queryId"));
 }

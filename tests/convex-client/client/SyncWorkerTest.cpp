@@ -382,6 +382,8 @@ TEST(SyncWorkerInternalError, StopsTheWorkerAndFailsEveryCallWithItsText)
     Server server;
     ASSERT_TRUE(server.listen());
     ScopedMessageHandler capture(recordMessage);
+    // Every connection attempt is logged at this level.
+    const ScopedLoggingRules attempts(QStringLiteral("convex::sync::web_socket_manager.debug=true"));
     {
         std::lock_guard lock(loggedMutex);
         logged.clear();
@@ -411,14 +413,19 @@ TEST(SyncWorkerInternalError, StopsTheWorkerAndFailsEveryCallWithItsText)
 
     // Stopped for good: the connection is closed and not made again; later calls are refused.
     ASSERT_TRUE(server.waitForClose());
-    EXPECT_FALSE(server.waitForConnections(2, 200));
     running.send(client_request::Unsubscribe{SubscriberId{78, 0}});
     auto later = running.mutation("tasks:add");
     ASSERT_TRUE(later.isFinished());
     EXPECT_EQ(caught<CoreError>(later)->kind(), CoreError::Kind::internalError);
     EXPECT_EQ(caught<CoreError>(later)->what(), text);
+    // A reconnect would come from the worker's timers: the back-off before the reconnect and the
+    // back-off before the new connection, both at most backoffMax, or the next silence check.
+    const SyncTimings timings = fastTimings();
+    runTimersStartedWithin(int(std::chrono::ceil<std::chrono::milliseconds>(2 * timings.backoffMax + timings.tick).count()),
+                           running.worker);
+    EXPECT_EQ(loggedCount("trying to "), 1) << "the first connection only";
+    EXPECT_EQ(server.connectionCount(), 1);
     // Logged once, with its text.
-    EXPECT_FALSE(waitUntil([&] { return loggedCount(QString::fromStdString(text)) > 1; }, 100));
     EXPECT_EQ(loggedCount("The Convex client stopped: " + QString::fromStdString(text)), 1);
     EXPECT_EQ(loggedCount(QString::fromStdString(text)), 1);
 }
@@ -438,9 +445,15 @@ TEST(SyncWorkerTls, VerifiesTheServerAgainstTheGivenRoots)
     const QList<QSslCertificate> ca = QSslCertificate::fromData(caFile.readAll());
 
     // Without the throw-away CA the handshake is refused and retried; nothing reaches the server.
+    ScopedMessageHandler capture(recordMessage);
+    {
+        std::lock_guard lock(loggedMutex);
+        logged.clear();
+    }
     auto untrusted = ConvexClientBuilder(server.deploymentUrl().toStdString()).withTimings(fastTimings()).build();
     ASSERT_TRUE(untrusted.ok());
-    EXPECT_FALSE(server.waitForConnections(1, 500));
+    EXPECT_TRUE(waitUntil([] { return loggedCount("Convex WebSocketWorker failed") >= 2; })) << "refused, then refused again";
+    EXPECT_EQ(server.connectionCount(), 0);
     { [[maybe_unused]] auto release = std::move(untrusted).value(); }
 
     auto trusted = ConvexClientBuilder(server.deploymentUrl().toStdString())

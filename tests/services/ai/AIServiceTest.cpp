@@ -1,4 +1,5 @@
 #include "AITestRig.h"
+#include "platform/NotificationCenter.h"
 
 #include "support/FakeDriver.h"
 #include "support/ServicesTestSupport.h"
@@ -68,7 +69,8 @@ protected:
     KeychainHelper keychain{std::make_shared<InMemoryKeychainBackend>()};
     std::shared_ptr<FakeDriverControl> control;
     AnalyticsService analytics;
-    DatabaseService database{keychain, analytics};
+    NotificationCenter notifications;
+    DatabaseService database{keychain, analytics, notifications};
     AITestRig rig;
 };
 

@@ -282,7 +282,7 @@ TEST_F(TableDataControllerTest, PendingEditsAreShownAndDiscarded)
     auto controller = loadedController();
     int reloads = 0;
     QObject receiver;
-    NotificationCenter::instance().observe(&receiver, AppNotification::tableReloadData, [&](const QVariantMap &info) {
+    controller->instance()->environment().notifications->observe(&receiver, AppNotification::tableReloadData, [&](const QVariantMap &info) {
         if (info.value(AppNotification::Key::tableName) == "items")
             ++reloads;
     });

@@ -57,8 +57,8 @@ protected:
 
     void callback(const QString &code, const QString &state)
     {
-        NotificationCenter::instance().post(AppNotification::convexOAuthCallback,
-                                            {{QStringLiteral("code"), code}, {QStringLiteral("state"), state}});
+        app.notifications.post(AppNotification::convexOAuthCallback,
+                               {{QStringLiteral("code"), code}, {QStringLiteral("state"), state}});
     }
 
     // The requests of the flow, after a round trip of our own to the server.

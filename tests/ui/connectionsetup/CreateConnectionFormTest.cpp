@@ -1,4 +1,5 @@
 #include "support/RenderFolder.h"
+#include "platform/NotificationCenter.h"
 #include "support/QStringPrinting.h"
 #include "support/TestApplicationEnvironment.h"
 #include "support/WaitUntil.h"
@@ -29,9 +30,6 @@ using State = CreateConnectionFormState;
 
 class CreateConnectionFormTest : public ::testing::Test {
 protected:
-    // What the rendering case switches.
-    AppearanceService appearance{AppearanceService::Scope::application};
-
     std::unique_ptr<CreateConnectionForm> form(CreateConnectionFormModel::Arguments arguments = {})
     {
         auto made = std::make_unique<CreateConnectionForm>(app.environment, std::move(arguments));
@@ -46,6 +44,8 @@ protected:
     }
 
     TestApplicationEnvironment app;
+    // What the rendering case switches.
+    AppearanceService appearance{AppearanceService::Scope::application, app.notifications};
 };
 
 // Each kind of the chooser and each control of the form is named as it reads, and the kinds take

@@ -1,3 +1,4 @@
+#include "platform/NotificationCenter.h"
 #include "model/DatabaseTab.h"
 #include "services/MongoDocumentText.h"
 #include "ui/documents/DocumentListScrollView.h"
@@ -30,7 +31,8 @@ std::shared_ptr<QueryResult> pageOfDocuments(int count, int fields)
 TEST(DocumentListScrollView, BuildsCardsAsTheyComeIntoViewAndKeepsThem)
 {
     DatabaseTab tab(QStringLiteral("items"), DatabaseTab::TabType::browse);
-    DocumentListScrollView view(pageOfDocuments(100, 20), nullptr, &tab, {});
+    NotificationCenter notifications;
+    DocumentListScrollView view(pageOfDocuments(100, 20), nullptr, &tab, {}, notifications);
     view.resize(800, 600);
     view.show();
     QApplication::processEvents();
@@ -71,7 +73,8 @@ TEST(DocumentListScrollView, BuildsCardsAsTheyComeIntoViewAndKeepsThem)
 TEST(DocumentListScrollView, HoverButtonsShowWhileHoveredOrWhileAnActionWaits)
 {
     DatabaseTab tab(QStringLiteral("items"), DatabaseTab::TabType::browse);
-    DocumentListScrollView view(pageOfDocuments(1, 2), nullptr, &tab, {});
+    NotificationCenter notifications;
+    DocumentListScrollView view(pageOfDocuments(1, 2), nullptr, &tab, {}, notifications);
     view.resize(600, 400);
     view.show();
     QApplication::processEvents();
@@ -101,10 +104,14 @@ TEST(DocumentListScrollView, AnEmptyPageShowsTheEmptyState)
 {
     DatabaseTab tab(QStringLiteral("items"), DatabaseTab::TabType::browse);
     int refreshes = 0;
-    DocumentListScrollView view(std::make_shared<QueryResult>(), nullptr, &tab, [&refreshes]() -> QCoro::Task<void> {
-        ++refreshes;
-        return []() -> QCoro::Task<void> { co_return; }();
-    });
+    NotificationCenter notifications;
+    DocumentListScrollView view(
+        std::make_shared<QueryResult>(), nullptr, &tab,
+        [&refreshes]() -> QCoro::Task<void> {
+            ++refreshes;
+            return []() -> QCoro::Task<void> { co_return; }();
+        },
+        notifications);
     view.resize(600, 400);
     view.show();
     QApplication::processEvents();

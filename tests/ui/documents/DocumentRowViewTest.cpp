@@ -1,5 +1,6 @@
 
 #include "ui/kit/AppearanceService.h"
+#include "platform/NotificationCenter.h"
 #include "model/DatabaseTab.h"
 #include "services/MongoDocumentText.h"
 #include "ui/documents/DocumentEditView.h"
@@ -29,10 +30,12 @@ std::shared_ptr<QueryResult> pageOf(const QString &text)
 
 struct CardFixture {
     explicit CardFixture(std::shared_ptr<QueryResult> page = pageOf(documentText))
-        : tab(QStringLiteral("people"), DatabaseTab::TabType::browse), card(std::move(page), 0, nullptr, &tab, {})
+        : tab(QStringLiteral("people"), DatabaseTab::TabType::browse),
+          card(std::move(page), 0, nullptr, &tab, {}, notifications)
     {
         card.resize(520, card.heightForWidth(520) + HoverActionButtons::bottomOverhang);
     }
+    NotificationCenter notifications;
     DatabaseTab tab;
     DocumentRowView card;
 };
@@ -111,7 +114,8 @@ TEST(DocumentRowView, RendersInLightAndDark)
 {
     const QString folder = renderFolder();
     for (bool dark : {false, true}) {
-        AppearanceService appearance{AppearanceService::Scope::application};
+        NotificationCenter notifications;
+        AppearanceService appearance{AppearanceService::Scope::application, notifications};
         appearance.setMode(dark ? AppearanceMode::dark : AppearanceMode::light);
         QList<QImage> images;
         for (const std::optional<DocumentAction> action :

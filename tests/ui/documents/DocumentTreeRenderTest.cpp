@@ -1,4 +1,5 @@
 #include "ui/kit/AppearanceService.h"
+#include "platform/NotificationCenter.h"
 #include "DocumentTestSupport.h"
 
 #include "ui/documents/DocumentKeyValueList.h"
@@ -21,7 +22,8 @@ namespace {
 TEST(DocumentTreeRender, TreeAndHoverBarsInLightAndDark)
 {
     const QString folder = renderFolder();
-    AppearanceService appearance{AppearanceService::Scope::application};
+    NotificationCenter notifications;
+    AppearanceService appearance{AppearanceService::Scope::application, notifications};
     for (bool dark : {false, true}) {
         appearance.setMode(dark ? AppearanceMode::dark : AppearanceMode::light);
         QWidget page;

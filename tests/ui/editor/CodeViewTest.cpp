@@ -1,4 +1,5 @@
 #include "ui/kit/AppearanceService.h"
+#include "platform/NotificationCenter.h"
 #include "FakeCodeViewClock.h"
 #include "FakeLanguageService.h"
 #include "MarkedText.h"
@@ -463,7 +464,8 @@ TEST(CodeViewRendering, LightAndDark)
     initEditorResources();
     const QString folder = renderFolder();
     for (const bool dark : {false, true}) {
-        AppearanceService appearance{AppearanceService::Scope::application};
+        NotificationCenter notifications;
+        AppearanceService appearance{AppearanceService::Scope::application, notifications};
         appearance.setMode(dark ? AppearanceMode::dark : AppearanceMode::light);
         CodeEditorViewController controller(EditorLanguage::sqlite(),
                                             dark ? Theme::standardDark() : Theme::standardLight(), {}, {});

@@ -12,7 +12,8 @@ namespace {
 
 TEST(FilterBar, ReportsItsHeightOnlyWhenItMoves)
 {
-    FilterBar bar;
+    NotificationCenter notifications;
+    FilterBar bar(notifications);
     QList<qreal> reports;
     bar.onHeightChanged = [&](qreal h) { reports.append(h); };
     const auto condition = [](const QString &value) {
@@ -34,10 +35,10 @@ TEST(FilterBar, ReportsItsHeightOnlyWhenItMoves)
 
     QUuid tab = QUuid::createUuid();
     bar.tabID = tab;
-    NotificationCenter::instance().post(QStringLiteral("ToggleFilterBuilder"),
-                                        {{QStringLiteral("tabID"), QVariant::fromValue(QUuid::createUuid())}});
+    notifications.post(QStringLiteral("ToggleFilterBuilder"),
+                       {{QStringLiteral("tabID"), QVariant::fromValue(QUuid::createUuid())}});
     EXPECT_FALSE(bar.showFilterBuilder());
-    NotificationCenter::instance().post(QStringLiteral("ToggleFilterBuilder"), {{QStringLiteral("tabID"), QVariant::fromValue(tab)}});
+    notifications.post(QStringLiteral("ToggleFilterBuilder"), {{QStringLiteral("tabID"), QVariant::fromValue(tab)}});
     EXPECT_TRUE(bar.showFilterBuilder());
 }
 
@@ -58,8 +59,9 @@ TEST(FilterBuilderBar, RowsLimitDeleteClearAndWidth)
     QTemporaryDir folder;
     UserDefaults defaults(folder.filePath("defaults.json"));
     defaults.set(FilterBar::valueFieldWidthKey, 50.0);
+    NotificationCenter notifications;
     QWidget window;
-    auto *bar = new FilterBar(&window, &defaults);
+    auto *bar = new FilterBar(notifications, &window, &defaults);
     EXPECT_EQ(bar->valueFieldWidth(), 120) << "a stored width under 120 opens at 120";
     const QUuid tab = QUuid::createUuid();
     bar->tabID = tab;
@@ -77,11 +79,11 @@ TEST(FilterBuilderBar, RowsLimitDeleteClearAndWidth)
         bar->addCondition();
     EXPECT_EQ(bar->conditions.size(), 8);
     EXPECT_EQ(heights.last(), 296);
-    EXPECT_FALSE(bar->addButton()->isControlEnabled());
+    EXPECT_FALSE(bar->addButton()->isEnabled());
     EXPECT_EQ(bar->conditions[1].conjunction, FilterConjunction::and_);
     EXPECT_EQ(bar->conditions[1].field, "id") << "a new row takes the first column";
     bar->removeCondition(0);
-    EXPECT_TRUE(bar->addButton()->isControlEnabled());
+    EXPECT_TRUE(bar->addButton()->isEnabled());
     bar->applyFilter();
     EXPECT_EQ(applied.last(), "7") << "Apply hands over every row, incomplete ones too";
 
@@ -102,7 +104,7 @@ TEST(FilterBuilderBar, RowsLimitDeleteClearAndWidth)
 
     // Deleting the only row applies the empty filter, closes the bar and says so.
     QList<QVariantMap> closed;
-    auto connection = QObject::connect(&NotificationCenter::instance(), &NotificationCenter::notified,
+    auto connection = QObject::connect(&notifications, &NotificationCenter::notified,
                                        [&](const QString &name, const QVariantMap &info) {
                                            if (name == FilterBar::didCloseNotification)
                                                closed.append(info);
@@ -117,11 +119,11 @@ TEST(FilterBuilderBar, RowsLimitDeleteClearAndWidth)
 
     // A toggle naming another page leaves the bar alone; its own page opens it.
     QWidget otherWindow;
-    NotificationCenter::instance().post(QStringLiteral("ToggleFilterBuilder"),
-                                        {{"tabID", QVariant::fromValue(tab)}, {"object", QVariant::fromValue<QObject *>(&otherWindow)}});
+    notifications.post(QStringLiteral("ToggleFilterBuilder"),
+                       {{"tabID", QVariant::fromValue(tab)}, {"object", QVariant::fromValue<QObject *>(&otherWindow)}});
     EXPECT_FALSE(bar->showFilterBuilder());
-    NotificationCenter::instance().post(QStringLiteral("ToggleFilterBuilder"),
-                                        {{"tabID", QVariant::fromValue(tab)}, {"object", QVariant::fromValue<QObject *>(&window)}});
+    notifications.post(QStringLiteral("ToggleFilterBuilder"),
+                       {{"tabID", QVariant::fromValue(tab)}, {"object", QVariant::fromValue<QObject *>(&window)}});
     EXPECT_TRUE(bar->showFilterBuilder());
 }
 

@@ -28,8 +28,8 @@ protected:
         options.modificationTracker = &tracker;
         options.showPaddingRows = true;
         page = numbered(3, {"note"});
-        coordinator = std::make_unique<TableCoordinator>(page, std::nullopt, "users", QString(),
-                                                         TableCoordinator::Callbacks{}, nullptr, options);
+        coordinator = std::make_unique<TableCoordinator>(
+            page, std::nullopt, "users", QString(), TableCoordinator::Callbacks{}, nullptr, options, notifications);
         coordinator->setupScrollView();
         coordinator->setupTableView();
         window.resize(700, 300);
@@ -65,16 +65,17 @@ protected:
     QList<QString> posted(const QString &name, const std::function<void()> &action)
     {
         QList<QString> names;
-        auto connection = QObject::connect(&NotificationCenter::instance(), &NotificationCenter::notified,
-                                           [&](const QString &n, const QVariantMap &) {
-                                               if (n == name)
-                                                   names.append(n);
-                                           });
+        auto connection =
+            QObject::connect(&notifications, &NotificationCenter::notified, [&](const QString &n, const QVariantMap &) {
+                if (n == name)
+                    names.append(n);
+            });
         action();
         QObject::disconnect(connection);
         return names;
     }
 
+    NotificationCenter notifications;
     QWidget window;
     TableModificationTracker tracker;
     QueryResult page;

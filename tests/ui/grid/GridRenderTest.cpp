@@ -1,4 +1,5 @@
 #include "GridTestSupport.h"
+#include "platform/NotificationCenter.h"
 #include "support/RenderFolder.h"
 #include "support/QStringPrinting.h"
 
@@ -23,7 +24,8 @@ namespace {
 // header), the filter bar and a Quick Look, in both appearances.
 TEST(GridRender, GridHeaderQuickLookAndFilterBarInLightAndDark)
 {
-    AppearanceService appearance{AppearanceService::Scope::application};
+    NotificationCenter notifications;
+    AppearanceService appearance{AppearanceService::Scope::application, notifications};
     const QString folder = renderFolder();
     for (bool dark : {false, true}) {
         appearance.setMode(dark ? AppearanceMode::dark : AppearanceMode::light);
@@ -49,7 +51,7 @@ TEST(GridRender, GridHeaderQuickLookAndFilterBarInLightAndDark)
         TableCoordinator::Options options;
         options.modificationTracker = &tracker;
         options.showPaddingRows = true;
-        TableCoordinator coordinator(rows, schema, "orders", QString(), {}, nullptr, options);
+        TableCoordinator coordinator(rows, schema, "orders", QString(), {}, nullptr, options, notifications);
         coordinator.setupScrollView();
         coordinator.setupTableView();
         coordinator.updateHighlights({"customer_id"}, {2});
@@ -59,7 +61,7 @@ TEST(GridRender, GridHeaderQuickLookAndFilterBarInLightAndDark)
         page.setAutoFillBackground(true);
         auto *layout = new QVBoxLayout(&page);
         layout->setContentsMargins(0, 0, 0, 0);
-        auto *bar = new FilterBar;
+        auto *bar = new FilterBar(notifications);
         bar->update(schema.columns, {},
                     {FilterCondition::make(FilterConjunction::whereClause, "name", FilterOperator::equals, "Ada"),
                      FilterCondition::make(FilterConjunction::and_, "id", FilterOperator::greaterThan, "1")});

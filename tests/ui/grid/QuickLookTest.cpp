@@ -1,3 +1,4 @@
+#include "platform/NotificationCenter.h"
 #include "GridTestSupport.h"
 #include "support/QStringPrinting.h"
 
@@ -132,7 +133,8 @@ TEST_F(QuickLookPopover, TheCoordinatorRecordsSavesOnTheirOwnRow)
     options.modificationTracker = &tracker;
     options.userDefaults = &defaults;
     options.quickLook = &quickLook;
-    TableCoordinator coordinator(numbered(3), std::nullopt, "users", QString(), {}, nullptr, options);
+    NotificationCenter notifications;
+    TableCoordinator coordinator(numbered(3), std::nullopt, "users", QString(), {}, nullptr, options, notifications);
     coordinator.setupScrollView();
     coordinator.setupTableView();
     coordinator.containerView()->resize(600, 300);

@@ -26,8 +26,9 @@ struct Grid {
                   TableCoordinator::Options options = {}, TableCoordinator::Callbacks callbacks = {},
                   const QString &table = QStringLiteral("users"))
     {
-        coordinator = std::make_unique<TableCoordinator>(std::move(result), std::move(schema), table, QString(),
-                                                         std::move(callbacks), nullptr, std::move(options));
+        coordinator =
+            std::make_unique<TableCoordinator>(std::move(result), std::move(schema), table, QString(),
+                                               std::move(callbacks), nullptr, std::move(options), notifications);
         coordinator->setupScrollView();
         coordinator->setupTableView();
         coordinator->containerView()->resize(800, 400);
@@ -46,6 +47,7 @@ struct Grid {
             names.append(coordinator->columnIdentifiers()[table()->columnAtDisplayPosition(position)]);
         return names;
     }
+    NotificationCenter notifications;
     std::unique_ptr<TableCoordinator> coordinator;
 };
 
@@ -251,15 +253,15 @@ TEST_F(TableCoordinatorTest, DeleteTogglesStoredRowsAndSendsNewRowsFromTheHighes
     Grid grid(page, std::nullopt, options, callbacks);
 
     QVariantList rows{1, 4, 5};
-    NotificationCenter::instance().post(AppNotification::didRequestDelete,
-                                        {{AppNotification::Key::rows, rows},
-                                         {AppNotification::Key::tableView, QVariant::fromValue<QObject *>(grid.table())}});
+    grid.notifications.post(AppNotification::didRequestDelete,
+                            {{AppNotification::Key::rows, rows},
+                             {AppNotification::Key::tableView, QVariant::fromValue<QObject *>(grid.table())}});
     EXPECT_EQ(removed, (QList<int>{5, 4})) << "new rows go from the highest index down";
     EXPECT_EQ(grid.coordinator->pendingEdits().rowType(1), RowModificationType::delete_);
     // Another grid's delete is not ours; ours again unmarks.
-    NotificationCenter::instance().post(AppNotification::didRequestDelete,
-                                        {{AppNotification::Key::rows, QVariantList{1}},
-                                         {AppNotification::Key::tableView, QVariant::fromValue<QObject *>(nullptr)}});
+    grid.notifications.post(AppNotification::didRequestDelete,
+                            {{AppNotification::Key::rows, QVariantList{1}},
+                             {AppNotification::Key::tableView, QVariant::fromValue<QObject *>(nullptr)}});
     EXPECT_EQ(grid.coordinator->pendingEdits().rowType(1), RowModificationType::delete_);
     grid.coordinator->handleDeleteRows({1});
     EXPECT_NE(grid.coordinator->pendingEdits().rowType(1), RowModificationType::delete_) << "delete again unmarks";
@@ -284,8 +286,8 @@ TEST_F(TableCoordinatorTest, ReloadsFollowTheTableNameAndWaitForSidebarAnimation
     counter.count = &repaints;
     grid.table()->viewport()->installEventFilter(&counter);
     settle();
-    const auto reloadFor = [](const QVariantMap &info) {
-        NotificationCenter::instance().post(AppNotification::tableReloadData, info);
+    const auto reloadFor = [&grid](const QVariantMap &info) {
+        grid.notifications.post(AppNotification::tableReloadData, info);
         settle();
     };
     repaints = 0;
@@ -294,11 +296,11 @@ TEST_F(TableCoordinatorTest, ReloadsFollowTheTableNameAndWaitForSidebarAnimation
     reloadFor({});
     EXPECT_GT(repaints, 0);
 
-    NotificationCenter::instance().post(AppNotification::sidebarAnimationWillStart);
+    grid.notifications.post(AppNotification::sidebarAnimationWillStart);
     repaints = 0;
     reloadFor({{AppNotification::Key::tableName, QString()}});
     EXPECT_EQ(repaints, 0) << "no reload while the sidebar animates";
-    NotificationCenter::instance().post(AppNotification::sidebarAnimationDidEnd);
+    grid.notifications.post(AppNotification::sidebarAnimationDidEnd);
     settle();
     EXPECT_GT(repaints, 0) << "the reload asked for meanwhile runs when the animation ends";
     grid.table()->viewport()->removeEventFilter(&counter);

@@ -1,4 +1,5 @@
 #include "model/Connection.h"
+#include "platform/NotificationCenter.h"
 #include "model/QueryHistoryEntry.h"
 #include "model/RecentTableEntry.h"
 #include "model/notebook/Notebook.h"
@@ -676,7 +677,8 @@ void expectPainted(QWidget *widget, const QString &name, bool dark)
 TEST_F(HomeViewTest, RendersRowsCardsTagsEmptyStateAndInvitation)
 {
     for (bool dark : {false, true}) {
-        AppearanceService appearance{AppearanceService::Scope::application};
+        NotificationCenter notifications;
+        AppearanceService appearance{AppearanceService::Scope::application, notifications};
         appearance.setMode(dark ? AppearanceMode::dark : AppearanceMode::light);
         for (const auto &record : ConnectionStore(*app.store).all())
             ConnectionStore(*app.store).remove(record->id());

@@ -37,14 +37,15 @@ TEST(AppearanceService, StoredModeReadsOnlyKnownIntegers)
 
 TEST(AppearanceService, PostsOnlyWhenTheEffectiveAppearanceChanges)
 {
-    AppearanceService service{AppearanceService::Scope::application};
+    NotificationCenter notifications;
+    AppearanceService service{AppearanceService::Scope::application, notifications};
     service.setSystemIsDark(false);
     service.setMode(AppearanceMode::system);
     int posts = 0;
-    auto connection = QObject::connect(&NotificationCenter::instance(), &NotificationCenter::notified,
-                                       [&](const QString &name, const QVariantMap &) {
-                                           posts += name == QLatin1String("appAppearanceDidChange");
-                                       });
+    auto connection =
+        QObject::connect(&notifications, &NotificationCenter::notified, [&](const QString &name, const QVariantMap &) {
+            posts += name == QLatin1String("appAppearanceDidChange");
+        });
     service.setMode(AppearanceMode::light);
     EXPECT_EQ(posts, 0);
     service.setMode(AppearanceMode::dark);
@@ -61,8 +62,9 @@ TEST(AppearanceService, PostsOnlyWhenTheEffectiveAppearanceChanges)
 TEST(AppearanceService, TheApplicationsAppearanceGivesThePaletteBackWhenItGoes)
 {
     const QColor before = QApplication::palette().color(QPalette::Window);
+    NotificationCenter notifications;
     {
-        AppearanceService application{AppearanceService::Scope::application};
+        AppearanceService application{AppearanceService::Scope::application, notifications};
         application.setMode(AppearanceMode::dark);
         EXPECT_TRUE(AppearanceService::paletteIsDark(QApplication::palette()));
         EXPECT_EQ(QApplication::style()->name().toLower(), QStringLiteral("fusion"));
@@ -70,7 +72,7 @@ TEST(AppearanceService, TheApplicationsAppearanceGivesThePaletteBackWhenItGoes)
     EXPECT_EQ(QApplication::palette().color(QPalette::Window), before);
 
     // An environment's own appearance never touches the application.
-    AppearanceService own{AppearanceService::Scope::environment};
+    AppearanceService own{AppearanceService::Scope::environment, notifications};
     own.setMode(AppearanceMode::dark);
     EXPECT_TRUE(own.isDark());
     EXPECT_EQ(QApplication::palette().color(QPalette::Window), before);

@@ -1,4 +1,5 @@
 #include "ui/kit/AppearanceService.h"
+#include "platform/NotificationCenter.h"
 #include "ui/kit/EnvironmentMenuLabel.h"
 #include "ui/kit/IconButton.h"
 #include "ui/kit/ReadyMadeButtons.h"
@@ -79,7 +80,8 @@ bool near(const QColor &a, const QColor &b)
 class StyledButtons : public testing::Test {
 protected:
     // The cases switch the appearance freely; each has its own.
-    AppearanceService appearance{AppearanceService::Scope::application};
+    NotificationCenter notifications;
+    AppearanceService appearance{AppearanceService::Scope::application, notifications};
 };
 
 TEST_F(StyledButtons, FillsFollowStyleAppearanceAndState)
@@ -164,6 +166,11 @@ TEST_F(StyledButtons, FillsFollowStyleAppearanceAndState)
         {ButtonStyle::HoverActionDestructiveButtonStyle, false, Interaction::plain, at(lightRed, 0.8)},
         {ButtonStyle::HoverActionDestructiveButtonStyle, true, Interaction::hovered,
          over(at(black, 0.3), over(at(darkRed, 0.8), darkWindow))},
+        {ButtonStyle::SearchClearButtonStyle, false, Interaction::hovered, QColor()},
+        {ButtonStyle::SearchClearButtonStyle, true, Interaction::pressed, QColor()},
+        {ButtonStyle::TabCloseButtonStyle, false, Interaction::plain, QColor()},
+        {ButtonStyle::TabCloseButtonStyle, false, Interaction::hovered, SystemColors::color(SystemColor::secondarySystemFill, false)},
+        {ButtonStyle::TabCloseButtonStyle, true, Interaction::hovered, at(white, 0.3)},
         {ButtonStyle::TintedGlassButtonStyle, false, Interaction::plain, at(lightAccent, 0.16)},
         {ButtonStyle::TintedGlassButtonStyle, false, Interaction::hovered, at(lightAccent, 0.20)},
         {ButtonStyle::TintedGlassButtonStyle, false, Interaction::pressed, at(lightAccent, 0.22)},

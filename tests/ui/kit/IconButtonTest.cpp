@@ -1,4 +1,5 @@
 #include "ui/kit/AppearanceService.h"
+#include "platform/NotificationCenter.h"
 #include "ui/kit/IconButton.h"
 #include "ui/kit/Spinner.h"
 #include "ui/kit/SystemColors.h"
@@ -8,6 +9,7 @@
 
 #include <QApplication>
 #include <QEnterEvent>
+#include <QKeyEvent>
 #include <QVBoxLayout>
 
 #include <gtest/gtest.h>
@@ -16,7 +18,8 @@ namespace {
 
 class IconButtons : public testing::Test {
 protected:
-    AppearanceService appearance{AppearanceService::Scope::application};
+    NotificationCenter notifications;
+    AppearanceService appearance{AppearanceService::Scope::application, notifications};
 };
 
 TEST_F(IconButtons, TintFollowsTheStyleUntilACallerPicksOne)
@@ -28,6 +31,7 @@ TEST_F(IconButtons, TintFollowsTheStyleUntilACallerPicksOne)
         bool enabled;
         bool dark;
         QColor expected;
+        std::optional<ColorRole> disabledTint = std::nullopt;
     } cases[] = {
         {ButtonStyle::SidebarChromeButtonStyle, std::nullopt, false, true, false,
          SystemColors::color(SystemColor::secondaryLabel, false)},
@@ -44,13 +48,54 @@ TEST_F(IconButtons, TintFollowsTheStyleUntilACallerPicksOne)
         {ButtonStyle::HoverActionButtonStyle, SystemColor::systemRed, false, true, false,
          SystemColors::color(SystemColor::systemRed, false)},
         {ButtonStyle::HoverActionButtonStyle, NamedTint::gray, false, true, true, SystemColors::color(NamedTint::gray, true)},
+        // A disabled tint shows only while the button is disabled, over the style's own colour too.
+        {ButtonStyle::ToolbarIconButtonStyle, SystemColor::label, false, true, true, SystemColors::color(SystemColor::label, true),
+         SystemColor::tertiaryLabel},
+        {ButtonStyle::ToolbarIconButtonStyle, SystemColor::label, false, false, true,
+         SystemColors::color(SystemColor::tertiaryLabel, true), SystemColor::tertiaryLabel},
+        {ButtonStyle::SidebarHeaderButtonStyle, std::nullopt, false, false, false,
+         SystemColors::color(SystemColor::quaternaryLabel, false), SystemColor::quaternaryLabel},
     };
     for (const auto &c : cases) {
         IconButton button(c.style, QStringLiteral("plus"));
         button.setTint(c.tint);
+        button.setDisabledTint(c.disabledTint);
         button.setActive(c.active);
         button.setEnabled(c.enabled);
         EXPECT_EQ(button.tintColor(c.dark), c.expected) << int(c.style) << " active " << c.active << " dark " << c.dark;
+    }
+}
+
+// Space presses on release; Return and Enter press at once; neither presses a disabled button, a
+// held Return does not repeat, and Return with a modifier is left to the commands.
+TEST_F(IconButtons, SpaceReturnAndEnterPressStyledAndSymbolButtons)
+{
+    const struct {
+        Qt::Key key;
+        bool enabled;
+        bool autoRepeat;
+        int clicks;
+        Qt::KeyboardModifiers modifiers = Qt::NoModifier;
+    } cases[] = {
+        {Qt::Key_Space, true, false, 1}, {Qt::Key_Return, true, false, 1}, {Qt::Key_Enter, true, false, 1},
+        {Qt::Key_Return, false, false, 0}, {Qt::Key_Space, false, false, 0}, {Qt::Key_Return, true, true, 0},
+        {Qt::Key_Escape, true, false, 0}, {Qt::Key_Return, true, false, 0, Qt::ControlModifier},
+        {Qt::Key_Return, true, false, 0, Qt::ShiftModifier}, {Qt::Key_Enter, true, false, 1, Qt::KeypadModifier},
+    };
+    for (const auto &c : cases) {
+        StyledButton text(ButtonStyle::PrimaryButtonStyle, QStringLiteral("Save"));
+        IconButton symbol(ButtonStyle::ToolbarIconButtonStyle, QStringLiteral("plus"));
+        for (QAbstractButton *button : {static_cast<QAbstractButton *>(&text), static_cast<QAbstractButton *>(&symbol)}) {
+            button->setEnabled(c.enabled);
+            int clicks = 0;
+            QObject::connect(button, &QAbstractButton::clicked, [&clicks] { ++clicks; });
+            QKeyEvent press(QEvent::KeyPress, c.key, c.modifiers, QString(), c.autoRepeat);
+            QApplication::sendEvent(button, &press);
+            QKeyEvent release(QEvent::KeyRelease, c.key, c.modifiers, QString(), c.autoRepeat);
+            QApplication::sendEvent(button, &release);
+            EXPECT_EQ(clicks, c.clicks) << button->metaObject()->className() << " key " << c.key << " enabled "
+                                        << c.enabled << " repeat " << c.autoRepeat << " modifiers " << int(c.modifiers);
+        }
     }
 }
 

@@ -1,4 +1,5 @@
 #include "ui/kit/AppearanceService.h"
+#include "platform/NotificationCenter.h"
 #include "ui/kit/ColumnTypeSymbol.h"
 #include "ui/kit/ConfettiView.h"
 #include "ui/kit/EnvironmentMenuLabel.h"
@@ -117,7 +118,8 @@ TEST(KitRender, WidgetsInLightAndDark)
 {
     const QString folder = renderFolder();
     for (bool dark : {false, true}) {
-        AppearanceService appearance{AppearanceService::Scope::application};
+        NotificationCenter notifications;
+        AppearanceService appearance{AppearanceService::Scope::application, notifications};
         appearance.setMode(dark ? AppearanceMode::dark : AppearanceMode::light);
         std::unique_ptr<QWidget> page(gallery());
         page->resize(page->sizeHint().expandedTo(QSize(640, 0)));

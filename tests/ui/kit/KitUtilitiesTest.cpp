@@ -7,6 +7,7 @@
 #include "ui/kit/ColumnTypeSymbol.h"
 #include "ui/kit/ConfettiView.h"
 #include "ui/kit/FloatingPanel.h"
+#include "ui/kit/InterfaceEnvironment.h"
 #include "ui/kit/Shapes.h"
 #include "ui/kit/TapOutsideTracker.h"
 #include "ui/kit/ViewHierarchy.h"
@@ -195,6 +196,42 @@ TEST(AppVersion, UnknownWhenNoVersionIsSet)
     EXPECT_EQ(appBuildNumber(), QStringLiteral("2.5.1"));
 }
 
+// Each environment's grids follow their own setting; outside every environment the stripes show.
+TEST(AlternatingRowColors, GridsReadTheSettingOfTheirOwnEnvironment)
+{
+    QTemporaryDir dir;
+    UserDefaults plainDefaults(dir.filePath(QStringLiteral("plain.json")));
+    UserDefaults stripedDefaults(dir.filePath(QStringLiteral("striped.json")));
+    plainDefaults.set(AlternatingRowColors::settingKey, false);
+    NotificationCenter plainNotifications;
+    NotificationCenter stripedNotifications;
+    AlternatingRowColors plain(plainDefaults, plainNotifications);
+    AlternatingRowColors striped(stripedDefaults, stripedNotifications);
+    InterfaceEnvironment plainEnvironment;
+    plainEnvironment.rowColors = &plain;
+    InterfaceEnvironment stripedEnvironment;
+    stripedEnvironment.rowColors = &striped;
+    QWidget plainWindow;
+    QWidget stripedWindow;
+    plainEnvironment.attach(&plainWindow);
+    stripedEnvironment.attach(&stripedWindow);
+    const auto *plainGrid = new QWidget(&plainWindow);
+    const auto *stripedGrid = new QWidget(&stripedWindow);
+    const QWidget outside;
+
+    EXPECT_FALSE(AlternatingRowColors::enabledFor(plainGrid));
+    EXPECT_TRUE(AlternatingRowColors::enabledFor(stripedGrid));
+    EXPECT_TRUE(AlternatingRowColors::enabledFor(&outside));
+    int stripedReloads = 0;
+    QObject::connect(&stripedNotifications, &NotificationCenter::notified,
+                     [&](const QString &name, const QVariantMap &) { stripedReloads += name == AppNotification::tableReloadData; });
+    plainDefaults.set(AlternatingRowColors::settingKey, true);
+    stripedDefaults.set(AlternatingRowColors::settingKey, false);
+    EXPECT_TRUE(AlternatingRowColors::enabledFor(plainGrid));
+    EXPECT_FALSE(AlternatingRowColors::enabledFor(stripedGrid));
+    EXPECT_EQ(stripedReloads, 1) << "only its own setting's change";
+}
+
 TEST(AlternatingRowColors, ReadingRulesAndOneReloadPerRealChange)
 {
     QTemporaryDir dir;
@@ -208,10 +245,11 @@ TEST(AlternatingRowColors, ReadingRulesAndOneReloadPerRealChange)
     defaults.set(key, false);
     EXPECT_FALSE(AlternatingRowColors::isAlternatingRowColorsEnabled(defaults));
 
-    AlternatingRowColors observers(defaults);
+    NotificationCenter notifications;
+    AlternatingRowColors observers(defaults, notifications);
     EXPECT_FALSE(observers.cached());
     int reloads = 0;
-    auto connection = QObject::connect(&NotificationCenter::instance(), &NotificationCenter::notified,
+    auto connection = QObject::connect(&notifications, &NotificationCenter::notified,
                                        [&](const QString &name, const QVariantMap &) {
                                            reloads += name == AppNotification::tableReloadData;
                                        });
@@ -224,8 +262,8 @@ TEST(AlternatingRowColors, ReadingRulesAndOneReloadPerRealChange)
     defaults.set(key, false);
     EXPECT_EQ(reloads, 2);
     EXPECT_FALSE(observers.cached());
-    NotificationCenter::instance().post(AppNotification::appAppearanceDidChange);
-    NotificationCenter::instance().post(AppNotification::appAppearanceDidChange);
+    notifications.post(AppNotification::appAppearanceDidChange);
+    notifications.post(AppNotification::appAppearanceDidChange);
     EXPECT_EQ(reloads, 4) << "every appearance change";
     QObject::disconnect(connection);
     EXPECT_EQ(modifiedCellBackgroundColor(true), QColor(124, 89, 44));

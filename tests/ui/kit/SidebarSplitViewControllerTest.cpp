@@ -22,10 +22,12 @@ const QString widthKey = QStringLiteral("TavoSidebarWidth");
 
 // A window page holding one split over real geometry.
 struct Page {
-    explicit Page(UserDefaults &defaults, const SidebarSplitViewController::Configuration &configuration, int width = 1200)
+    Page(UserDefaults &defaults, NotificationCenter &notifications,
+         const SidebarSplitViewController::Configuration &configuration, int width = 1200)
     {
         WindowReader::markAsWindow(&window);
-        split = new SidebarSplitViewController(new QWidget, new QWidget, configuration, &defaults, &window);
+        split =
+            new SidebarSplitViewController(new QWidget, new QWidget, configuration, &defaults, notifications, &window);
         auto *layout = new QHBoxLayout(&window);
         layout->setContentsMargins(0, 0, 0, 0);
         layout->addWidget(split);
@@ -50,10 +52,10 @@ SidebarSplitViewController::Configuration manual(double minWidth = 330)
     return configuration;
 }
 
-void toggle(QObject *window)
+void toggle(NotificationCenter &notifications, QObject *window)
 {
-    NotificationCenter::instance().post(AppNotification::toggleLeftSidebar,
-                                        {{AppNotification::Key::object, QVariant::fromValue(window)}});
+    notifications.post(AppNotification::toggleLeftSidebar,
+                       {{AppNotification::Key::object, QVariant::fromValue(window)}});
     Page::settle();
 }
 
@@ -61,44 +63,45 @@ class SidebarSplit : public testing::Test {
 protected:
     QTemporaryDir folder;
     UserDefaults defaults{folder.filePath(QStringLiteral("settings.json"))};
+    NotificationCenter notifications;
 };
 
 TEST_F(SidebarSplit, ManualModeRestoresTheWidthFromBeforeTheCollapseAndAcrossLaunches)
 {
     {
-        Page page(defaults, manual());
+        Page page(defaults, notifications, manual());
         EXPECT_EQ(page.split->sidebarWidth(), 330) << "no width stored yet";
         page.split->splitView()->setSizes({500, 698});
         Page::settle();
         EXPECT_EQ(defaults.doubleValue(widthKey), 500);
-        toggle(&page.window);
+        toggle(notifications, &page.window);
         EXPECT_TRUE(page.split->isCollapsed());
         EXPECT_TRUE(page.split->sidebarWidget()->isHidden());
         EXPECT_EQ(page.split->splitView()->handleWidth(), 0);
         defaults.set(widthKey, 420.0);
-        toggle(&page.window);
+        toggle(notifications, &page.window);
         EXPECT_EQ(page.split->sidebarWidth(), 500) << "the controller's own width wins over the setting";
         EXPECT_EQ(page.split->splitView()->handleWidth(), HoverDividerSplitView::dividerThickness);
     }
-    Page relaunched(defaults, manual());
+    Page relaunched(defaults, notifications, manual());
     EXPECT_EQ(relaunched.split->sidebarWidth(), 500);
 }
 
 TEST_F(SidebarSplit, ExpansionLeavesTheContentItsMinimumButNeverGoesBelowTheSidebarMinimum)
 {
     defaults.set(widthKey, 500.0);
-    Page narrow(defaults, manual(), 700);
+    Page narrow(defaults, notifications, manual(), 700);
     // 700 - 400 - 2 = 298, raised to the minimum.
     EXPECT_EQ(narrow.split->sidebarWidth(), 330);
     EXPECT_EQ(defaults.doubleValue(widthKey), 500) << "a squeezed content pane stores nothing";
 
-    Page wide(defaults, manual(), 1000);
+    Page wide(defaults, notifications, manual(), 1000);
     EXPECT_EQ(wide.split->sidebarWidth(), 500);
 }
 
 TEST_F(SidebarSplit, ADragNeverCollapsesTheSidebar)
 {
-    Page page(defaults, manual());
+    Page page(defaults, notifications, manual());
     page.split->splitView()->setSizes({10, 1188});
     Page::settle();
     EXPECT_FALSE(page.split->isCollapsed());
@@ -107,20 +110,20 @@ TEST_F(SidebarSplit, ADragNeverCollapsesTheSidebar)
 
 TEST_F(SidebarSplit, EachToggleAnnouncesItselfInOrderForItsOwnPageOnly)
 {
-    Page first(defaults, manual());
-    Page second(defaults, manual());
+    Page first(defaults, notifications, manual());
+    Page second(defaults, notifications, manual());
     struct Post {
         QString name;
         QObject *object;
         QVariantMap info;
     };
     QList<Post> posts;
-    auto connection = QObject::connect(&NotificationCenter::instance(), &NotificationCenter::notified,
+    auto connection = QObject::connect(&notifications, &NotificationCenter::notified,
                                        [&](const QString &name, const QVariantMap &info) {
                                            if (name.startsWith(QLatin1String("Sidebar")))
                                                posts.append({name, info.value(AppNotification::Key::object).value<QObject *>(), info});
                                        });
-    toggle(&first.window);
+    toggle(notifications, &first.window);
     QObject::disconnect(connection);
 
     ASSERT_GE(posts.size(), 3);
@@ -142,13 +145,13 @@ TEST_F(SidebarSplit, EachToggleAnnouncesItselfInOrderForItsOwnPageOnly)
     EXPECT_FALSE(second.split->isCollapsed());
 
     QWidget stranger;
-    toggle(&stranger);
+    toggle(notifications, &stranger);
     EXPECT_TRUE(first.split->isCollapsed()) << "another window's toggle changes nothing";
 }
 
 TEST_F(SidebarSplit, TheDividerShowsAfterTheRestAndHidesAtOnce)
 {
-    Page page(defaults, manual());
+    Page page(defaults, notifications, manual());
     HoverDividerSplitView *view = page.split->splitView();
     const QRect divider = view->dividerRect();
     ASSERT_EQ(divider.width(), 2);
@@ -180,7 +183,7 @@ TEST_F(SidebarSplit, TheDividerShowsAfterTheRestAndHidesAtOnce)
 
 TEST_F(SidebarSplit, AnExpansionThatMeetsAZeroWidthCompletesAtTheNextLayout)
 {
-    Page page(defaults, manual());
+    Page page(defaults, notifications, manual());
     page.split->setCollapsed(true);
     page.window.resize(0, 700);
     Page::settle();
@@ -200,17 +203,17 @@ TEST_F(SidebarSplit, AutosaveModeKeepsTheLayoutUnderItsName)
     notebook.autosaveName = QStringLiteral("NotebookSidebarSplit");
     notebook.widthPersistenceKey = widthKey;
     {
-        Page page(defaults, notebook);
+        Page page(defaults, notifications, notebook);
         page.split->splitView()->setSizes({360, 838});
         Page::settle();
         EXPECT_FALSE(defaults.stringValue(QStringLiteral("NotebookSidebarSplit")).isEmpty());
         EXPECT_FALSE(defaults.contains(widthKey)) << "autosave mode keeps no width by key";
     }
     notebook.startsCollapsed = true;
-    Page page(defaults, notebook);
+    Page page(defaults, notifications, notebook);
     EXPECT_TRUE(page.split->isCollapsed());
     EXPECT_EQ(page.split->splitView()->handleWidth(), 0);
-    toggle(&page.window);
+    toggle(notifications, &page.window);
     EXPECT_FALSE(page.split->isCollapsed());
     EXPECT_EQ(page.split->sidebarWidth(), 360);
 }
@@ -219,13 +222,14 @@ TEST(SidebarSplitViewController, AStoredWidthBelowTheMinimumIsIgnored)
 {
     QTemporaryDir dir;
     UserDefaults defaults(dir.filePath(QStringLiteral("s.json")));
+    NotificationCenter notifications;
     const QString key = QStringLiteral("TestSidebarWidth");
     for (const auto &[stored, expected] : {std::pair{200.0, 330}, std::pair{420.0, 420}}) {
         defaults.set(key, stored);
         SidebarSplitViewController::Configuration configuration;
         configuration.minWidth = 330;
         configuration.widthPersistenceKey = key;
-        SidebarSplitViewController split(new QWidget, new QWidget, configuration, &defaults);
+        SidebarSplitViewController split(new QWidget, new QWidget, configuration, &defaults, notifications);
         split.resize(1200, 700);
         split.show();
         QApplication::processEvents();

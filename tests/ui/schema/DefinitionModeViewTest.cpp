@@ -1,4 +1,5 @@
 #include "ui/kit/AppearanceService.h"
+#include "platform/NotificationCenter.h"
 #include "support/RenderFolder.h"
 #include "support/QStringPrinting.h"
 
@@ -45,14 +46,15 @@ QImage render(QWidget &view, const QString &name)
 
 TEST(DefinitionModeView, ShowsTheReadOnlyHeaderBarWithOrWithoutASchema)
 {
+    NotificationCenter notifications;
     for (const std::optional<DatabaseSchemaResult> &schema : {std::optional<DatabaseSchemaResult>(usersSchema()),
                                                               std::optional<DatabaseSchemaResult>()}) {
-        DefinitionModeView view(schema, QStringLiteral("users"));
+        DefinitionModeView view(schema, QStringLiteral("users"), notifications);
         EXPECT_EQ(view.titleLabel()->text(), "Table Definition");
         EXPECT_EQ(view.badgeLabel()->text(), "Read-only");
         EXPECT_TRUE(view.titleLabel()->font().bold());
     }
-    DefinitionModeView view(usersSchema(), QStringLiteral("users"));
+    DefinitionModeView view(usersSchema(), QStringLiteral("users"), notifications);
     EXPECT_EQ(view.definitionText(),
               "CREATE TABLE users (\n    id integer NOT NULL,\n    name text DEFAULT 'anon'\n);");
 }
@@ -65,9 +67,10 @@ TEST(DefinitionModeView, HeaderFillFollowsTheAppearance)
               SystemColors::withOpacity(SystemColors::color(NamedTint::gray, false), 0.1));
 
     // A switch while shown repaints the bar in the other variant.
-    AppearanceService appearance{AppearanceService::Scope::application};
+    NotificationCenter notifications;
+    AppearanceService appearance{AppearanceService::Scope::application, notifications};
     appearance.setMode(AppearanceMode::light);
-    DefinitionModeView view(usersSchema(), QStringLiteral("users"));
+    DefinitionModeView view(usersSchema(), QStringLiteral("users"), notifications);
     const QImage light = render(view, QStringLiteral("definition-light"));
     appearance.setMode(AppearanceMode::dark);
     const QImage dark = render(view, QStringLiteral("definition-dark"));

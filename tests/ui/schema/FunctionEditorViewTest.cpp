@@ -1,4 +1,5 @@
 #include "ui/kit/AppearanceService.h"
+#include "platform/NotificationCenter.h"
 #include "ui/tabs/TabStripTestSupport.h"
 
 #include "support/RenderFolder.h"
@@ -365,7 +366,8 @@ TEST_F(FunctionEditorTab, ShownWhileAnotherTabIsSelectedStaysEmpty)
 
 TEST_F(FunctionEditorTab, RendersInLightAndDark)
 {
-    AppearanceService appearance{AppearanceService::Scope::application};
+    NotificationCenter notifications;
+    AppearanceService appearance{AppearanceService::Scope::application, notifications};
     openFunction(sampleDefinition);
     EditorWindow editor(tabs.instance, &alerts);
     ASSERT_TRUE(editor.waitLoaded());

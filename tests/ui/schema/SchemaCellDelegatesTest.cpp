@@ -57,8 +57,10 @@ struct Grid {
         : model(std::move(rows), &tracker)
     {
         view.setModel(&model);
-        view.setItemDelegateForColumn(SchemaCellTestModel::name, new SchemaEditableCellDelegate(&tracker, &view));
-        view.setItemDelegateForColumn(SchemaCellTestModel::defaultValue, new SchemaEditableCellDelegate(&tracker, &view));
+        view.setItemDelegateForColumn(SchemaCellTestModel::name,
+                                      new SchemaEditableCellDelegate(&tracker, notifications, &view));
+        view.setItemDelegateForColumn(SchemaCellTestModel::defaultValue,
+                                      new SchemaEditableCellDelegate(&tracker, notifications, &view));
         view.setItemDelegateForColumn(SchemaCellTestModel::type, new SchemaDropdownCellDelegate(&tracker, &view));
         view.setItemDelegateForColumn(SchemaCellTestModel::nullable, new SchemaCheckboxCellDelegate(&tracker, &view));
         view.resize(520, 160);
@@ -82,6 +84,7 @@ struct Grid {
         return entry ? entry->column : std::nullopt;
     }
 
+    NotificationCenter notifications;
     SchemaModificationTracker tracker;
     SchemaCellTestModel model;
     QTableView view;
@@ -89,9 +92,10 @@ struct Grid {
 
 // The completion notifications of schema text cells, in order.
 struct CompletionLog {
-    explicit CompletionLog(const QString &name = SchemaEditableCellDelegate::editingCompletedNotification)
+    explicit CompletionLog(NotificationCenter &notifications,
+                           const QString &name = SchemaEditableCellDelegate::editingCompletedNotification)
     {
-        NotificationCenter::instance().observe(&receiver, name, [this](const QVariantMap &info) { posts.append(info); });
+        notifications.observe(&receiver, name, [this](const QVariantMap &info) { posts.append(info); });
     }
     QObject receiver;
     QList<QVariantMap> posts;
@@ -105,7 +109,7 @@ bool editorClosed()
 TEST(SchemaTextCell, ReturnCommitsTheTextEndsEditingAndPostsTheCompletion)
 {
     Grid grid;
-    CompletionLog log;
+    CompletionLog log(grid.notifications);
     SchemaEditableTextField *editor = grid.startEditing(1, SchemaCellTestModel::name);
     ASSERT_TRUE(editor);
     EXPECT_EQ(editor->text(), "email");
@@ -124,7 +128,7 @@ TEST(SchemaTextCell, ReturnCommitsTheTextEndsEditingAndPostsTheCompletion)
 TEST(SchemaTextCell, EscapeRestoresTheTextNeverCommitsAndFocusesTheGrid)
 {
     Grid grid;
-    CompletionLog log;
+    CompletionLog log(grid.notifications);
     SchemaEditableTextField *editor = grid.startEditing(0, SchemaCellTestModel::defaultValue);
     ASSERT_TRUE(editor);
     keyClicks(editor, "42");
@@ -208,9 +212,10 @@ TEST(SchemaTextCell, OneSchemaTextCellEditsAtATimeAcrossGridsAndIndexCellsKeepTh
     Grid first, second;
     QTableView indexes;
     SchemaModificationTracker indexTracker;
+    NotificationCenter indexNotifications;
     SchemaCellTestModel indexModel({testColumn(1, "idx", "text")}, &indexTracker);
     indexes.setModel(&indexModel);
-    indexes.setItemDelegateForColumn(0, new IndexEditableCellDelegate(&indexTracker, &indexes));
+    indexes.setItemDelegateForColumn(0, new IndexEditableCellDelegate(&indexTracker, indexNotifications, &indexes));
     indexes.show();
 
     indexes.edit(indexModel.index(0, 0));
@@ -228,7 +233,7 @@ TEST(SchemaTextCell, OneSchemaTextCellEditsAtATimeAcrossGridsAndIndexCellsKeepTh
     EXPECT_FALSE(first.tracker.hasModifications());
     EXPECT_EQ(IndexEditableCellDelegate::currentEditingCell(), indexEditor);
     keyClick(b, Qt::Key_Escape);
-    CompletionLog indexLog(IndexEditableCellDelegate::editingCompletedNotification);
+    CompletionLog indexLog(indexNotifications, IndexEditableCellDelegate::editingCompletedNotification);
     keyClick(indexEditor, Qt::Key_Escape);
     EXPECT_TRUE(editorClosed());
     EXPECT_TRUE(waitUntil([] { return IndexEditableCellDelegate::currentEditingCell() == nullptr; }));

@@ -1,4 +1,5 @@
 #include "ui/kit/AppearanceService.h"
+#include "platform/NotificationCenter.h"
 #include "SchemaCellTestModel.h"
 
 #include "ui/kit/AlternatingRowColors.h"
@@ -29,7 +30,8 @@ TEST(SchemaCellRender, TheThreeCellKindsInTheirStatesInLightAndDark)
 {
     const QString folder = renderFolder();
     for (bool dark : {false, true}) {
-        AppearanceService appearance{AppearanceService::Scope::application};
+        NotificationCenter notifications;
+        AppearanceService appearance{AppearanceService::Scope::application, notifications};
         appearance.setMode(dark ? AppearanceMode::dark : AppearanceMode::light);
         SchemaModificationTracker tracker;
         DatabaseSchemaInfo id = testColumn(1, "id", "int4");
@@ -49,8 +51,10 @@ TEST(SchemaCellRender, TheThreeCellKindsInTheirStatesInLightAndDark)
         view.setModel(&model);
         view.setShowGrid(false);
         view.verticalHeader()->hide();
-        view.setItemDelegateForColumn(SchemaCellTestModel::name, new SchemaEditableCellDelegate(&tracker, &view));
-        view.setItemDelegateForColumn(SchemaCellTestModel::defaultValue, new SchemaEditableCellDelegate(&tracker, &view));
+        view.setItemDelegateForColumn(SchemaCellTestModel::name,
+                                      new SchemaEditableCellDelegate(&tracker, notifications, &view));
+        view.setItemDelegateForColumn(SchemaCellTestModel::defaultValue,
+                                      new SchemaEditableCellDelegate(&tracker, notifications, &view));
         view.setItemDelegateForColumn(SchemaCellTestModel::type, new SchemaDropdownCellDelegate(&tracker, &view));
         view.setItemDelegateForColumn(SchemaCellTestModel::nullable, new SchemaCheckboxCellDelegate(&tracker, &view));
         view.setColumnWidth(0, 120);
@@ -92,7 +96,7 @@ TEST(SchemaCellRender, TheThreeCellKindsInTheirStatesInLightAndDark)
         editing.save(folder + (dark ? "/schema-cells-editing-dark.png" : "/schema-cells-editing-light.png"));
         const QPoint inEditor = view.visualRect(model.index(0, 1)).topLeft() + QPoint(60, 3);
         EXPECT_LT(distance(editing.pixelColor(inEditor), schemaModifiedCellColor(dark)), 6);
-        if (!AlternatingRowColors::cachedAlternatingRowColors()) {
+        if (!AlternatingRowColors::enabledFor(&view)) {
             const QRect cell = view.visualRect(model.index(0, 0));
             EXPECT_GT(distance(image.pixelColor(cell.right(), cell.center().y()), base), 0);
         }

@@ -199,10 +199,11 @@ protected:
         return columns.model()->index(row, col).data(role);
     }
 
+    NotificationCenter notifications;
     SchemaModificationTracker tracker;
     QList<DatabaseSchemaInfo> loaded;
-    SchemaTableView columns{&tracker, DatabaseType::postgres};
-    IndexTableView indexes{&tracker, DatabaseType::postgres};
+    SchemaTableView columns{&tracker, DatabaseType::postgres, notifications};
+    IndexTableView indexes{&tracker, DatabaseType::postgres, notifications};
 };
 
 } // namespace
@@ -338,7 +339,7 @@ TEST_F(SchemaGridTest, RequestsLeaveAsSignalsOfTheirOwnGrid)
 TEST_F(SchemaGridTest, TwoTabsDoNotHearEachOthersRequests)
 {
     SchemaModificationTracker otherTracker;
-    SchemaTableView other(&otherTracker, DatabaseType::postgres);
+    SchemaTableView other(&otherTracker, DatabaseType::postgres, notifications);
     other.setColumns(loaded);
     other.resize(900, 400);
     other.show();
@@ -351,7 +352,7 @@ TEST_F(SchemaGridTest, TwoTabsDoNotHearEachOthersRequests)
     EXPECT_FALSE(tracker.isColumnDropped("id"));
     EXPECT_EQ(otherAdd.count(), 0);
     // An application-wide reload, as the data grid posts after adding a row, starts no edit here.
-    NotificationCenter::instance().post(AppNotification::tableReloadData, {{AppNotification::Key::autoEditLastRow, true}});
+    notifications.post(AppNotification::tableReloadData, {{AppNotification::Key::autoEditLastRow, true}});
     QApplication::processEvents();
     EXPECT_FALSE(editedCell().isValid());
 }
@@ -366,7 +367,7 @@ TEST_F(SchemaGridTest, EditNameOfLastRowSelectsAndEditsOneTurnLater)
     EXPECT_EQ(editedCell(), columns.model()->index(3, SchemaTableModel::name));
 
     // With no real rows nothing is selected and nothing edited.
-    SchemaTableView empty(&tracker, DatabaseType::postgres);
+    SchemaTableView empty(&tracker, DatabaseType::postgres, notifications);
     empty.show();
     empty.editNameOfLastRow();
     QApplication::processEvents();
@@ -425,7 +426,7 @@ TEST_F(SchemaGridTest, ColumnsKeepTheirWidthLimitsAndOrder)
 
 TEST_F(SchemaGridTest, RowsDrawStripesAndAFlatSelectionTint)
 {
-    AppearanceService light{AppearanceService::Scope::application};
+    AppearanceService light{AppearanceService::Scope::application, notifications};
     light.setMode(AppearanceMode::light);
     const auto pixelAt = [&](int row, int x) {
         const QImage image = table()->viewport()->grab().toImage();
@@ -524,7 +525,7 @@ TEST_F(SchemaGridTest, RendersInLightAndDark)
     indexes.setIndexes({index("users_pkey", {"id"}), index("by_email", {"id", "email"}), created});
     table()->selectRowAlone(1);
     for (bool dark : {false, true}) {
-        AppearanceService appearance{AppearanceService::Scope::application};
+        AppearanceService appearance{AppearanceService::Scope::application, notifications};
         appearance.setMode(dark ? AppearanceMode::dark : AppearanceMode::light);
         QApplication::processEvents();
         const QImage columnsImage = columns.grab().toImage();
@@ -549,7 +550,7 @@ TEST_F(SchemaGridTest, RendersInLightAndDark)
                 inked += qAbs(qGray(header.pixel(x, y)) - qGray(background.rgb())) > 40;
         EXPECT_GT(inked, 10);
 
-        IndexTableView none(&tracker, DatabaseType::postgres);
+        IndexTableView none(&tracker, DatabaseType::postgres, notifications);
         none.resize(400, 200);
         none.show();
         QApplication::processEvents();

@@ -164,9 +164,9 @@ protected:
         EXPECT_TRUE(waitUntil([&] { return !opened->data->isLoading() && opened->data->cachedSchema(); }, 20000));
         opened->data->fetchIndexes(false);
         EXPECT_TRUE(waitUntil([&] { return opened->data->cachedIndexes().has_value(); }, 20000));
-        opened->view = std::make_unique<SchemaModeView>(opened->data->cachedSchema(), opened->data->cachedIndexes(), name,
-                                                        schema, opened->tracker(), instance->databaseService(),
-                                                        databaseType());
+        opened->view = std::make_unique<SchemaModeView>(opened->data->cachedSchema(), opened->data->cachedIndexes(),
+                                                        name, schema, opened->tracker(), instance->databaseService(),
+                                                        databaseType(), *instance->environment().notifications);
         opened->view->resize(1000, 700);
         opened->view->show();
         tabs.push_back(std::move(opened));
@@ -387,7 +387,8 @@ TEST(SchemaModeOnSQLite, AChangeSQLiteCannotMakeFailsClearlyAndStaysPending)
                                                          .filter = std::nullopt});
     ASSERT_TRUE(waitUntil([&] { return !data.isLoading() && data.cachedSchema(); }, 20000));
     SchemaModeView view(data.cachedSchema(), QList<DatabaseIndexInfo>{}, QStringLiteral("items"), std::nullopt,
-                        data.schemaModificationTracker(), server.database(), DatabaseType::sqlite);
+                        data.schemaModificationTracker(), server.database(), DatabaseType::sqlite,
+                        *server.instance()->environment().notifications);
     SchemaTableModel *columns = view.columnsPane()->grid()->model();
     view.addNewColumn();
     ASSERT_TRUE(columns->setData(columns->index(1, SchemaTableModel::type), QStringLiteral("TEXT"), Qt::EditRole));

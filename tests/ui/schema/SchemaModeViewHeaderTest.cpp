@@ -1,8 +1,10 @@
 #include "ui/kit/AppearanceService.h"
+#include "platform/NotificationCenter.h"
 #include "support/QStringPrinting.h"
 #include "support/WaitUntil.h"
 
 #include "services/tabledata/SchemaModificationTracker.h"
+#include "ui/kit/IconButton.h"
 #include "ui/kit/StyledButton.h"
 #include "ui/kit/SystemColors.h"
 #include "ui/schema/SchemaModeViewHeader.h"
@@ -23,7 +25,7 @@ protected:
     void SetUp() override
     {
         appearance.setMode(AppearanceMode::light);
-        header = std::make_unique<SchemaModeViewHeader>(QStringLiteral("users"), &tracker);
+        header = std::make_unique<SchemaModeViewHeader>(QStringLiteral("users"), &tracker, notifications);
         header->resize(900, 44);
         header->show();
         header->activateWindow();
@@ -53,7 +55,9 @@ protected:
         return SystemColors::withOpacity(SystemColors::color(NamedTint::gray, false), lightGrayOpacity);
     }
 
-    AppearanceService appearance{AppearanceService::Scope::application};
+    NotificationCenter notifications;
+
+    AppearanceService appearance{AppearanceService::Scope::application, notifications};
     SchemaModificationTracker tracker;
     std::unique_ptr<SchemaModeViewHeader> header;
 };
@@ -193,7 +197,7 @@ TEST_F(SchemaHeader, FillsFollowTheAppearance)
         {AppearanceMode::dark, false, true, QColor(124, 89, 44)},
     };
     for (const Case &c : cases) {
-        AppearanceService mode{AppearanceService::Scope::application};
+        AppearanceService mode{AppearanceService::Scope::application, notifications};
         mode.setMode(c.mode);
         tracker.setTableRename(c.pending ? std::optional<TableRename>(TableRename{"users", "x"}) : std::nullopt);
         if (c.editing)

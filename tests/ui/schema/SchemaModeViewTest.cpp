@@ -79,7 +79,8 @@ protected:
                                          const std::optional<QList<DatabaseIndexInfo>> &indexes,
                                          SchemaModificationTracker *into, DatabaseType type = DatabaseType::postgres)
     {
-        auto view = std::make_unique<SchemaModeView>(schema, indexes, QStringLiteral("users"), std::nullopt, into, nullptr, type);
+        auto view = std::make_unique<SchemaModeView>(schema, indexes, QStringLiteral("users"), std::nullopt, into,
+                                                     nullptr, type, notifications);
         view->resize(1000, 700);
         view->show();
         QApplication::processEvents();
@@ -95,7 +96,9 @@ protected:
         return false;
     }
 
-    AppearanceService appearance{AppearanceService::Scope::application};
+    NotificationCenter notifications;
+
+    AppearanceService appearance{AppearanceService::Scope::application, notifications};
     SchemaModificationTracker tracker;
     const QList<DatabaseSchemaInfo> loaded = {column("id", 1), column("new_column", 2, "text"), column("new_column_1", 3, "text")};
 };
@@ -127,8 +130,8 @@ TEST_F(SchemaMode, AdditionsGetFreeNamesAndPositionsAndListAfterTheLoadedRows)
     auto view = make(schemaOf(loaded), QList<DatabaseIndexInfo>{index("users_new_index", {"id"})}, &tracker,
                      DatabaseType::mysql);
     QStringList posted;
-    NotificationCenter::instance().observe(view.get(), AppNotification::tableReloadData,
-                                           [&](const QVariantMap &) { posted << "tableReloadData"; });
+    notifications.observe(view.get(), AppNotification::tableReloadData,
+                          [&](const QVariantMap &) { posted << "tableReloadData"; });
     tracker.trackColumnAddition(column("new_column_2", 4));
     view->addNewColumn();
     const DatabaseSchemaInfo added = *tracker.pendingColumnAdditions().last().column;
@@ -245,7 +248,7 @@ TEST_F(SchemaMode, RendersInLightAndDark)
 {
     tracker.trackTableRename("users", "members");
     for (AppearanceMode mode : {AppearanceMode::light, AppearanceMode::dark}) {
-        AppearanceService scoped{AppearanceService::Scope::application};
+        AppearanceService scoped{AppearanceService::Scope::application, notifications};
         scoped.setMode(mode);
         auto view = make(schemaOf(loaded), QList<DatabaseIndexInfo>{index("users_pkey", {"id"})}, &tracker);
         view->addNewColumn();

@@ -1,5 +1,6 @@
 #include "ui/settings/KeymapSettingsViewController.h"
 
+#include "platform/NotificationCenter.h"
 #include "support/RenderFolder.h"
 #include "ui/kit/AppearanceService.h"
 #include "ui/kit/SystemColors.h"
@@ -162,7 +163,8 @@ TEST(KeymapSettingsViewController, RendersInLightAndDark)
 {
     const QString folder = renderFolder();
     for (const bool dark : {false, true}) {
-        AppearanceService appearance{AppearanceService::Scope::application};
+        NotificationCenter notifications;
+        AppearanceService appearance{AppearanceService::Scope::application, notifications};
         appearance.setMode(dark ? AppearanceMode::dark : AppearanceMode::light);
         KeymapSettingsViewController controller;
         controller.setAutoFillBackground(true);

@@ -107,7 +107,7 @@ protected:
     }
 
     TestApplicationEnvironment app;
-    AppearanceService appearance{AppearanceService::Scope::application};
+    AppearanceService appearance{AppearanceService::Scope::application, app.notifications};
     InterfaceEnvironment interface;
     CrashReporter crashReporter;
     NotificationCenter notifications;

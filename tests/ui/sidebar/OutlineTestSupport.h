@@ -25,7 +25,7 @@ struct OutlinePage {
         window.resize(320, 700);
         auto *layout = new QVBoxLayout(&window);
         layout->setContentsMargins(0, 0, 0, 0);
-        outline = new DatabaseListViewController(instance, &viewModel, &window);
+        outline = new DatabaseListViewController(instance, &viewModel, *instance->environment().notifications, &window);
         layout->addWidget(outline);
         window.show();
         settle();

@@ -2,6 +2,7 @@
 
 #include "services/QueryHistoryRecorder.h"
 #include "support/FakeDriver.h"
+#include "ui/kit/IconButton.h"
 #include "ui/kit/StyledButton.h"
 #include "ui/sidebar/CollectionsSection.h"
 #include "ui/sidebar/FunctionsSection.h"
@@ -222,7 +223,7 @@ TEST_F(FakeSections, HistoryListsTheConnectedDatabasesEntries)
     seed("SELECT 1", "main", std::nullopt);
     seed("SELECT * FROM orders", "main", QString("orders"));
     seed("SELECT 2", "other", std::nullopt);
-    auto *list = new QueryHistoryListViewController(instance, &window);
+    auto *list = new QueryHistoryListViewController(instance, *instance->environment().notifications, &window);
     layout->addWidget(list);
     OutlinePage::settle();
     ASSERT_EQ(list->rows().size(), 3);

@@ -1,4 +1,5 @@
 #include "ui/sqleditor/EditorFakeDriver.h"
+#include "platform/NotificationCenter.h"
 #include "ui/editor/FakeCodeViewClock.h"
 
 #include "support/RenderFolder.h"
@@ -404,7 +405,8 @@ TEST_F(EditorPage, DocumentKindsTemplateAndStatus)
 
 TEST_F(EditorPage, RendersInLightAndDark)
 {
-    AppearanceService appearance{AppearanceService::Scope::application};
+    NotificationCenter notifications;
+    AppearanceService appearance{AppearanceService::Scope::application, notifications};
     open();
     editor->answers.insert(QStringLiteral("select 1; select 2"), {rows("a", {"x"}), rows("b", {"y", "z"})});
     run(QStringLiteral("select 1; select 2"));
@@ -439,7 +441,8 @@ TEST_F(EditorPage, PlaceholderStartsWhereTypedTextStarts)
     const QString folder = renderFolder();
     auto *placeholder = view->findChild<QLabel *>(QStringLiteral("SQLEditorPlaceholder"));
     ASSERT_TRUE(placeholder);
-    AppearanceService appearance{AppearanceService::Scope::application};
+    NotificationCenter notifications;
+    AppearanceService appearance{AppearanceService::Scope::application, notifications};
     for (bool dark : {false, true}) {
         appearance.setMode(dark ? AppearanceMode::dark : AppearanceMode::light);
         view->resize(dark ? 700 : 900, 640);

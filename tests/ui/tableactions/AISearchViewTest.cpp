@@ -7,6 +7,7 @@
 #include "services/AnalyticsService.h"
 #include "services/ConnectionInstance.h"
 #include "services/ai/AIClients.h"
+#include "ui/kit/IconButton.h"
 #include "ui/kit/StyledButton.h"
 #include "ui/tableactions/AISearchView.h"
 #include "ui/tableactions/FloatingActionBar.h"
@@ -207,7 +208,7 @@ TEST_F(AISearch, NotConfiguredSaysSoAndSendsNothing)
 
 TEST_F(AISearch, TheBarSwitchesIntoAndOutOfAISearch)
 {
-    FloatingActionBar bar;
+    FloatingActionBar bar(*instance->environment().notifications);
     bar.instance = instance;
     bar.tableName = "orders";
     QList<std::optional<QString>> loads;

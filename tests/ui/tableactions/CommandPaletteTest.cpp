@@ -205,7 +205,7 @@ TEST_F(Palette, EscapeHoverAndHeight)
 
 TEST_F(Palette, TheBarOpensItWithCtrlPAndLeavesAfterAnOpening)
 {
-    FloatingActionBar bar;
+    FloatingActionBar bar(*instance->environment().notifications);
     bar.instance = instance;
     bar.tabID = tab->id();
     bar.show();

@@ -1,4 +1,5 @@
 #include "support/RenderFolder.h"
+#include "platform/NotificationCenter.h"
 #include "support/FakeDriver.h"
 #include "support/ServicesTestSupport.h"
 #include "support/TestApplicationEnvironment.h"
@@ -358,7 +359,8 @@ TEST(SegmentedTextToggle, SelectionHighlightAndLabels)
 
 TEST_F(CreateForms, RenderInLightAndDark)
 {
-    AppearanceService appearance{AppearanceService::Scope::application};
+    NotificationCenter notifications;
+    AppearanceService appearance{AppearanceService::Scope::application, notifications};
     const QString folder = renderFolder();
     for (bool dark : {false, true}) {
         appearance.setMode(dark ? AppearanceMode::dark : AppearanceMode::light);

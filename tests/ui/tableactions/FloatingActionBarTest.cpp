@@ -1,6 +1,7 @@
 #include "model/AppNotification.h"
 #include "platform/NotificationCenter.h"
 #include "services/tabledata/TableModificationTracker.h"
+#include "ui/kit/IconButton.h"
 #include "ui/tableactions/FloatingActionBar.h"
 
 #include <QPushButton>
@@ -23,7 +24,8 @@ void settle()
 
 TEST(FloatingActionBar, AnswersRecordAndRefreshRequestsForItsOwnTableOnly)
 {
-    FloatingActionBar bar;
+    NotificationCenter notifications;
+    FloatingActionBar bar(notifications);
     bar.tableName = "orders";
     int newRecords = 0;
     QList<std::tuple<int, int, bool>> refreshes;
@@ -45,13 +47,13 @@ TEST(FloatingActionBar, AnswersRecordAndRefreshRequestsForItsOwnTableOnly)
     for (const auto &post : posts) {
         newRecords = 0;
         refreshes.clear();
-        NotificationCenter::instance().post(post.name, post.info);
+        notifications.post(post.name, post.info);
         EXPECT_EQ(newRecords, 0) << "the work runs after the post, not inside it";
         settle();
         EXPECT_EQ(newRecords, post.records) << post.name.toStdString() << post.info.value("tableName").toString().toStdString();
         EXPECT_EQ(refreshes.size(), post.refreshed) << post.name.toStdString();
     }
-    NotificationCenter::instance().post(AppNotification::tableRefresh, {{AppNotification::Key::tableName, "orders"}});
+    notifications.post(AppNotification::tableRefresh, {{AppNotification::Key::tableName, "orders"}});
     settle();
     ASSERT_EQ(refreshes.size(), 1);
     EXPECT_EQ(refreshes.front(), std::make_tuple(1, FloatingActionBar::defaultPageSize, false));
@@ -59,19 +61,20 @@ TEST(FloatingActionBar, AnswersRecordAndRefreshRequestsForItsOwnTableOnly)
 
 TEST(FloatingActionBar, TheFilterTogglePostsWithItsWindowOnly)
 {
+    NotificationCenter notifications;
     QList<QVariantMap> toggles;
     QObject observer;
-    NotificationCenter::instance().observe(&observer, AppNotification::toggleFilterBuilder,
-                                           [&](const QVariantMap &info) { toggles.append(info); });
+    notifications.observe(&observer, AppNotification::toggleFilterBuilder,
+                          [&](const QVariantMap &info) { toggles.append(info); });
     const QUuid tab = QUuid::createUuid();
     {
-        FloatingActionBar alone;
+        FloatingActionBar alone(notifications);
         alone.tabID = tab;
         alone.toggleFilterBuilder();
         EXPECT_TRUE(toggles.isEmpty()) << "a bar in no window posts nothing";
     }
     QWidget window;
-    auto *bar = new FloatingActionBar(&window);
+    auto *bar = new FloatingActionBar(notifications, &window);
     bar->tabID = tab;
     bar->filterButton()->click();
     ASSERT_EQ(toggles.size(), 1);
@@ -89,15 +92,16 @@ TEST(FloatingActionBar, DroppingPendingDeletionsUnmarksRowsAndReloadsTheirTable)
     tracker.trackCellModification(0, "name", QStringLiteral("edited"), QStringLiteral("a"), "text");
     tracker.trackRowDeletion(1);
     tracker.trackRowDeletion(2);
-    FloatingActionBar bar;
+    NotificationCenter notifications;
+    FloatingActionBar bar(notifications);
     bar.tableName = "orders";
     bar.setModificationTracker(&tracker);
     bar.show();
     EXPECT_TRUE(bar.restoreDeletedButton()->isVisibleTo(&bar));
     QList<QVariantMap> reloads;
     QObject observer;
-    NotificationCenter::instance().observe(&observer, AppNotification::tableReloadData,
-                                           [&](const QVariantMap &info) { reloads.append(info); });
+    notifications.observe(&observer, AppNotification::tableReloadData,
+                          [&](const QVariantMap &info) { reloads.append(info); });
     bar.restoreDeletedButton()->click();
     EXPECT_FALSE(tracker.hasDeletedRows());
     EXPECT_FALSE(tracker.isRowDeleted(1));

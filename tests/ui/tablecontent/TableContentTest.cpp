@@ -101,11 +101,11 @@ TEST_F(TableContent, FilterBarHeightsFollowTheBuilder)
 
 TEST_F(TableContent, ToggleNotificationOpensTheBarOfItsTabOnly)
 {
-    NotificationCenter::instance().post(AppNotification::toggleFilterBuilder,
-                                        {{AppNotification::Key::tabID, QVariant::fromValue(QUuid::createUuid())}});
+    app.notifications.post(AppNotification::toggleFilterBuilder,
+                           {{AppNotification::Key::tabID, QVariant::fromValue(QUuid::createUuid())}});
     EXPECT_EQ(controller->filterBarView(), nullptr);
-    NotificationCenter::instance().post(AppNotification::toggleFilterBuilder,
-                                        {{AppNotification::Key::tabID, QVariant::fromValue(tab->id())}});
+    app.notifications.post(AppNotification::toggleFilterBuilder,
+                           {{AppNotification::Key::tabID, QVariant::fromValue(tab->id())}});
     ASSERT_NE(controller->filterBarView(), nullptr);
     EXPECT_TRUE(controller->filterBarView()->showFilterBuilder());
     EXPECT_EQ(controller->filterBarHeight(), 44);
@@ -113,8 +113,8 @@ TEST_F(TableContent, ToggleNotificationOpensTheBarOfItsTabOnly)
 
 TEST_F(TableContent, ApplyingAFilterReloadsTheFirstPage)
 {
-    NotificationCenter::instance().post(AppNotification::toggleFilterBuilder,
-                                        {{AppNotification::Key::tabID, QVariant::fromValue(tab->id())}});
+    app.notifications.post(AppNotification::toggleFilterBuilder,
+                           {{AppNotification::Key::tabID, QVariant::fromValue(tab->id())}});
     FilterBar *bar = controller->filterBarView();
     ASSERT_NE(bar, nullptr);
     data->reloads.clear();

@@ -1,4 +1,5 @@
 #include "ui/tabs/TabStripTestSupport.h"
+#include "platform/NotificationCenter.h"
 
 #include "support/RenderFolder.h"
 #include "support/ServerInstance.h"
@@ -7,6 +8,7 @@
 #include "model/DatabaseError.h"
 #include "services/DatabaseService.h"
 #include "ui/kit/AppearanceService.h"
+#include "ui/kit/IconButton.h"
 #include "ui/tabs/DatabaseSelectorModal.h"
 
 #include <QDir>
@@ -68,7 +70,7 @@ QList<DatabaseWrapper> named(const QStringList &names)
 // The sheet over a fake service whose loads end when the test says.
 struct FakeSheet {
     explicit FakeSheet(DatabaseType type = DatabaseType::postgres, ConnectionInstance *instance = nullptr)
-        : sheet(nullptr, type, instance)
+        : sheet(nullptr, type, instance, notifications)
     {
         sheet.fetchDatabases = [this] {
             loads.append(std::make_shared<PendingLoad>());
@@ -98,6 +100,7 @@ struct FakeSheet {
     QList<std::shared_ptr<PendingLoad>> loads;
     QStringList selections;
     int cancels = 0;
+    NotificationCenter notifications;
     DatabaseSelectorModal sheet;
 };
 
@@ -225,7 +228,8 @@ TEST(DatabaseSelectorModal, OnlyServerEnginesOfferANewDatabase)
 
 TEST(DatabaseSelectorModal, RendersInLightAndDark)
 {
-    AppearanceService appearance{AppearanceService::Scope::application};
+    NotificationCenter notifications;
+    AppearanceService appearance{AppearanceService::Scope::application, notifications};
     const QString folder = renderFolder();
     FakeSheet fake;
     fake.sheet.setAutoFillBackground(true);
@@ -252,7 +256,7 @@ TEST(DatabaseSelectorModalOnServer, ListsTheServersDatabasesWithMetadata)
     ConnectionInstance *instance = app.connectionService.findInstanceById(app.connectionService.createInstance(record));
     awaitTask(instance->connect());
     {
-        DatabaseSelectorModal sheet(instance->databaseService(), DatabaseType::postgres, instance);
+        DatabaseSelectorModal sheet(instance->databaseService(), DatabaseType::postgres, instance, app.notifications);
         sheet.show();
         ASSERT_TRUE(waitUntil([&] { return !sheet.isLoading(); }, 10000));
         ASSERT_EQ(sheet.state(), DatabaseSelectorModal::State::list) << sheet.loadError();
@@ -266,7 +270,7 @@ TEST(DatabaseSelectorModalOnServer, ListsTheServersDatabasesWithMetadata)
     }
     awaitTask(instance->databaseService()->disconnect());
     {
-        DatabaseSelectorModal sheet(instance->databaseService(), DatabaseType::postgres, instance);
+        DatabaseSelectorModal sheet(instance->databaseService(), DatabaseType::postgres, instance, app.notifications);
         sheet.show();
         ASSERT_TRUE(waitUntil([&] { return !sheet.isLoading(); }, 10000));
         // Without an active driver the service answers an empty list.

@@ -10,6 +10,7 @@
 #include "services/DatabaseService.h"
 #include "services/RecentTablesService.h"
 #include "ui/kit/AppearanceService.h"
+#include "ui/kit/IconButton.h"
 #include "ui/tabs/EmptyStateViewController.h"
 #include "ui/tabs/OpenQuicklyRows.h"
 
@@ -48,7 +49,7 @@ protected:
         window = std::make_unique<QWidget>();
         window->resize(600, 640);
         window->setAutoFillBackground(true);
-        page = new EmptyStateViewController(instance, window.get());
+        page = new EmptyStateViewController(instance, app.notifications, window.get());
         page->setGeometry(50, 79, 500, 540);
         receiver = new KeyReceiver(window.get());
         receiver->setGeometry(0, 0, 10, 10);
@@ -134,10 +135,9 @@ TEST_F(OpenQuickly, KeysByStateAndWhetherTheyAreConsumed)
 {
     open(DatabaseType::postgres, {entry("orders"), entry("order_items"), entry("orders_view", "view")});
     QList<QObject *> posts;
-    NotificationCenter::instance().observe(window.get(), AppNotification::switchDatabaseShortcut,
-                                           [&posts](const QVariantMap &info) {
-                                               posts.append(info.value(AppNotification::Key::object).value<QObject *>());
-                                           });
+    app.notifications.observe(window.get(), AppNotification::switchDatabaseShortcut, [&posts](const QVariantMap &info) {
+        posts.append(info.value(AppNotification::Key::object).value<QObject *>());
+    });
     // Empty field: Ctrl+K posts, Return and the arrows pass.
     EXPECT_TRUE(keyConsumed(receiver, Qt::Key_K, Qt::ControlModifier));
     ASSERT_EQ(posts.size(), 1);
@@ -249,15 +249,16 @@ TEST_F(OpenQuickly, ADatabaseSwitchRebuildsTheMatches)
     ASSERT_EQ(shownMatches(), QStringList{"orders"});
     instance->databaseService()->setConnectedDatabase(DatabaseWrapper{QStringLiteral("other")});
     // As the service announces a switch; the instance passes it on with itself as object.
-    NotificationCenter::instance().post(AppNotification::connectedDatabaseChanged,
-                                        {{AppNotification::Key::object, QVariant::fromValue<QObject *>(instance->databaseService())}});
+    app.notifications.post(
+        AppNotification::connectedDatabaseChanged,
+        {{AppNotification::Key::object, QVariant::fromValue<QObject *>(instance->databaseService())}});
     EXPECT_TRUE(waitUntil([&] { return page->dropdownContainer()->isHidden(); }, 1000))
         << "the other database's tables are not loaded";
 }
 
 TEST_F(OpenQuickly, RendersInLightAndDark)
 {
-    AppearanceService appearance{AppearanceService::Scope::application};
+    AppearanceService appearance{AppearanceService::Scope::application, app.notifications};
     open(DatabaseType::postgres, {entry("Customer_Orders"), entry("orders_archive", "view", std::nullopt),
                                   entry("a_very_long_table_name_of_orders_that_has_to_be_cut_in_the_middle")});
     const QString folder = renderFolder();
@@ -311,7 +312,7 @@ TEST_F(OpenQuicklyOnServer, AFunctionOpensWithItsDefinitionOrAnAlert)
 
     window = std::make_unique<QWidget>();
     window->resize(600, 600);
-    auto *page = new EmptyStateViewController(instance, window.get());
+    auto *page = new EmptyStateViewController(instance, app.notifications, window.get());
     page->setGeometry(50, 79, 500, 500);
     activate(window.get());
     typeText(page->searchField(), QStringLiteral("PLUS_ONE"));

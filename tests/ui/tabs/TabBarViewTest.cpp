@@ -25,7 +25,7 @@ struct StripWindow {
     explicit StripWindow(ConnectionInstance *instance, int width = 1000) : viewModel(nullptr)
     {
         window.resize(width, 120);
-        strip = new TabBarView(instance, &viewModel, &window);
+        strip = new TabBarView(instance, &viewModel, *instance->environment().notifications, &window);
         strip->setGeometry(0, 0, width, 44);
         receiver = new KeyReceiver(&window);
         receiver->setGeometry(0, 60, width, 40);
@@ -204,8 +204,8 @@ TEST(TabBarView, ButtonsStepSelectAndClose)
     EXPECT_EQ(tabs.instance->selectedTab()->type(), DatabaseTab::TabType::sqlEditor);
 
     int toggles = 0;
-    NotificationCenter::instance().observe(&page.window, AppNotification::toggleRightSidebar,
-                                           [&toggles](const QVariantMap &) { ++toggles; });
+    tabs.app.notifications.observe(&page.window, AppNotification::toggleRightSidebar,
+                                   [&toggles](const QVariantMap &) { ++toggles; });
     page.strip->sidebarToggleButton()->click();
     EXPECT_EQ(toggles, 1);
 }
@@ -458,11 +458,11 @@ TEST(TabBarView, TheLeadingInsetFollowsItsOwnWindowsSidebar)
     tabs.openTabs(2);
     StripWindow page(tabs.instance);
     QWidget elsewhere;
-    auto post = [](QObject *window, std::optional<bool> collapsing) {
+    auto post = [&tabs](QObject *window, std::optional<bool> collapsing) {
         QVariantMap info{{AppNotification::Key::object, QVariant::fromValue(window)}};
         if (collapsing)
             info.insert(AppNotification::Key::isCollapsing, *collapsing);
-        NotificationCenter::instance().post(AppNotification::sidebarAnimationWillStart, info);
+        tabs.app.notifications.post(AppNotification::sidebarAnimationWillStart, info);
     };
     post(&page.window, true);
     EXPECT_EQ(page.strip->leadingInset(), 150);
@@ -477,10 +477,10 @@ TEST(TabBarView, TheLeadingInsetFollowsItsOwnWindowsSidebar)
 
 TEST(TabBarView, AnAppearanceChangeRecoloursWithoutRebuilding)
 {
-    // Light first: the service announces changes only after its first appearance was applied.
-    AppearanceService appearance{AppearanceService::Scope::application};
-    appearance.setMode(AppearanceMode::light);
     TabsInstance tabs;
+    // Light first: the service announces changes only after its first appearance was applied.
+    AppearanceService appearance{AppearanceService::Scope::application, tabs.app.notifications};
+    appearance.setMode(AppearanceMode::light);
     tabs.openTabs(2);
     StripWindow page(tabs.instance);
     const QHash<QUuid, DraggableTab *> before = page.strip->tabViews();
@@ -493,7 +493,8 @@ TEST(TabBarView, AnAppearanceChangeRecoloursWithoutRebuilding)
 
 TEST(TabBarView, RendersHoveredSelectedAndScrolledInLightAndDark)
 {
-    AppearanceService appearance{AppearanceService::Scope::application};
+    NotificationCenter notifications;
+    AppearanceService appearance{AppearanceService::Scope::application, notifications};
     const QString folder = renderFolder();
     for (bool dark : {false, true}) {
         appearance.setMode(dark ? AppearanceMode::dark : AppearanceMode::light);

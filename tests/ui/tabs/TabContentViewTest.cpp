@@ -17,6 +17,7 @@ TEST(TabContentView, HostsTheContentOfItsKind)
     TabsInstance tabs;
     ViewEnvironment environment;
     environment.instance = tabs.instance;
+    environment.application = &tabs.app.environment;
     struct Case {
         DatabaseTab::TabType type;
         DatabaseType engine;
@@ -49,7 +50,10 @@ TEST(TabContentView, HostsTheContentOfItsKind)
 TEST(TabContentView, ACanvasWithoutItsConnectionShowsTheMessage)
 {
     DatabaseTab canvas(QStringLiteral("Schema Visualizer"), DatabaseTab::TabType::canvas);
-    TabContentView host(&canvas, DatabaseType::postgres, ViewEnvironment{});
+    TestApplicationEnvironment app;
+    ViewEnvironment environment;
+    environment.application = &app.environment;
+    TabContentView host(&canvas, DatabaseType::postgres, environment);
     host.setUpContent();
     EXPECT_EQ(host.canvasViewController(), nullptr);
     EXPECT_EQ(host.contentKind(), TabContentView::ContentKind::message);

@@ -44,8 +44,9 @@ IconButton *headerButton(const QString &symbolName, QWidget *parent)
 } // namespace
 
 DatabaseHeader::DatabaseHeader(ConnectionInstance *instance, SidebarViewModel *,
-                               SidebarCollectionLoadCoordinator *collectionLoader, QWidget *parent)
-    : QWidget(parent), m_instance(instance), m_collectionLoader(collectionLoader)
+                               SidebarCollectionLoadCoordinator *collectionLoader, NotificationCenter &notifications,
+                               QWidget *parent)
+    : QWidget(parent), m_notifications(notifications), m_instance(instance), m_collectionLoader(collectionLoader)
 {
     setObjectName(QStringLiteral("DatabaseHeader"));
     auto *layout = new QHBoxLayout(this);
@@ -93,7 +94,7 @@ DatabaseHeader::DatabaseHeader(ConnectionInstance *instance, SidebarViewModel *,
     if (collectionLoader)
         connect(collectionLoader, &SidebarCollectionLoadCoordinator::isLoadingChanged, this,
                 &DatabaseHeader::syncRefreshButton);
-    connect(&NotificationCenter::instance(), &NotificationCenter::notified, this,
+    connect(&m_notifications, &NotificationCenter::notified, this,
             [this](const QString &name, const QVariantMap &userInfo) {
                 if (name == AppNotification::switchDatabaseShortcut)
                     answerShortcut(userInfo);

@@ -11,6 +11,7 @@
 
 #include <optional>
 
+class NotificationCenter;
 class ConvexHeaderView;
 
 class IconButton;
@@ -24,7 +25,8 @@ class DatabaseHeader : public QWidget {
     Q_OBJECT
 public:
     DatabaseHeader(ConnectionInstance *instance, SidebarViewModel *viewModel,
-                   SidebarCollectionLoadCoordinator *collectionLoader, QWidget *parent = nullptr);
+                   SidebarCollectionLoadCoordinator *collectionLoader, NotificationCenter &notifications,
+                   QWidget *parent = nullptr);
     ~DatabaseHeader() override;
 
     void setSidebarHovered(bool hovered);
@@ -58,6 +60,7 @@ protected:
     void showEvent(QShowEvent *event) override;
 
 private:
+    NotificationCenter &m_notifications;
     QCoro::Task<QStringList> fetchSchemaNames();
     static QCoro::Task<void> runSchemaLoad(QPointer<DatabaseHeader> self);
     static QCoro::Task<void> reloadCollections(QPointer<DatabaseHeader> self, std::optional<QString> schema,

@@ -15,7 +15,7 @@ constexpr int chevronSize = 9;
 
 MinimalDropdown::MinimalDropdown(const QString &selectedValue, std::optional<QString> chevron,
                                  std::function<void(QMenu *)> menuContent, QWidget *parent)
-    : QAbstractButton(parent), m_selectedValue(selectedValue), m_chevron(std::move(chevron)),
+    : PaintedButton(parent), m_selectedValue(selectedValue), m_chevron(std::move(chevron)),
       m_menuContent(std::move(menuContent))
 {
     setFont(ViewStyle::font(12));
@@ -55,38 +55,24 @@ QSize MinimalDropdown::minimumSizeHint() const
     return {std::min(sizeHint().width(), floor), sizeHint().height()};
 }
 
-void MinimalDropdown::paintEvent(QPaintEvent *)
+void MinimalDropdown::paintButton(QPainter &painter, bool dark)
 {
-    QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    if (m_hovered) {
+    if (isHovering()) {
         painter.setPen(Qt::NoPen);
-        painter.setBrush(SystemColors::withOpacity(SystemColors::current(SystemColor::separator, this), 0.5));
+        painter.setBrush(SystemColors::withOpacity(SystemColors::color(SystemColor::separator, dark), 0.5));
         painter.drawRoundedRect(QRectF(rect()), 6, 6);
     }
     const int chevronWidth = m_chevron ? 3 + chevronSize : 0;
     const QRect textRect(horizontalPadding, 0, width() - 2 * horizontalPadding - chevronWidth, height());
-    painter.setPen(SystemColors::current(SystemColor::label, this));
+    painter.setPen(SystemColors::color(SystemColor::label, dark));
+    painter.setFont(font());
     painter.drawText(textRect, Qt::AlignVCenter | Qt::AlignLeft,
                      fontMetrics().elidedText(m_selectedValue, Qt::ElideRight, textRect.width()));
     if (m_chevron) {
         const QPixmap symbol =
-            SymbolImage::pixmap(*m_chevron, chevronSize, SystemColors::current(SystemColor::label, this), devicePixelRatioF());
+            SymbolImage::pixmap(*m_chevron, chevronSize, SystemColors::color(SystemColor::label, dark), devicePixelRatioF());
         const int textWidth = std::min(fontMetrics().horizontalAdvance(m_selectedValue), textRect.width());
         painter.drawPixmap(QPoint(horizontalPadding + textWidth + 3, (height() - chevronSize) / 2 + 1), symbol);
     }
-}
-
-void MinimalDropdown::enterEvent(QEnterEvent *event)
-{
-    m_hovered = true;
-    update();
-    QAbstractButton::enterEvent(event);
-}
-
-void MinimalDropdown::leaveEvent(QEvent *event)
-{
-    m_hovered = false;
-    update();
-    QAbstractButton::leaveEvent(event);
 }

@@ -1,6 +1,6 @@
 #pragma once
 
-#include <QAbstractButton>
+#include "ui/kit/PaintedButton.h"
 
 #include <functional>
 #include <optional>
@@ -9,7 +9,7 @@ class QMenu;
 
 // A compact pull-down: one line of text and an optional chevron, no bezel, highlighted only
 // under the pointer. Its menu is built anew from menuContent on every click.
-class MinimalDropdown : public QAbstractButton {
+class MinimalDropdown : public PaintedButton {
     Q_OBJECT
 public:
     MinimalDropdown(const QString &selectedValue, std::optional<QString> chevron,
@@ -17,20 +17,16 @@ public:
 
     QString selectedValue() const { return m_selectedValue; }
     std::optional<QString> chevron() const { return m_chevron; }
-    bool isHovered() const { return m_hovered; }
     // The menu as a click would show it; the caller owns it.
     QMenu *makeMenu();
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
 
 protected:
-    void paintEvent(QPaintEvent *event) override;
-    void enterEvent(QEnterEvent *event) override;
-    void leaveEvent(QEvent *event) override;
+    void paintButton(QPainter &painter, bool dark) override;
 
 private:
     QString m_selectedValue;
     std::optional<QString> m_chevron;
     std::function<void(QMenu *)> m_menuContent;
-    bool m_hovered = false;
 };

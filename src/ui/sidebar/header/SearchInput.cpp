@@ -1,5 +1,6 @@
 #include "ui/sidebar/header/SearchInput.h"
 
+#include "ui/kit/IconButton.h"
 #include "ui/kit/ReadyMadeButtons.h"
 #include "ui/kit/SymbolImage.h"
 #include "ui/kit/SystemColors.h"
@@ -11,7 +12,6 @@
 #include <QLineEdit>
 #include <QPointer>
 #include <QTimer>
-#include <QToolButton>
 
 SearchInput::SearchInput(SidebarViewModel *viewModel, QWidget *parent) : QWidget(parent), m_viewModel(viewModel)
 {
@@ -35,15 +35,12 @@ SearchInput::SearchInput(SidebarViewModel *viewModel, QWidget *parent) : QWidget
     m_field->setStyleSheet(QStringLiteral("QLineEdit { background: transparent; }"));
     m_field->installEventFilter(this);
     row->addWidget(m_field, 1);
-    m_clear = new QToolButton(island);
+    m_clear = makeSearchClearButton(13, island);
     m_clear->setObjectName(QStringLiteral("SearchClearButton"));
-    m_clear->setAutoRaise(true);
     m_clear->setCursor(Qt::PointingHandCursor);
-    m_clear->setIcon(SymbolImage::icon(QStringLiteral("xmark.circle.fill"), 13,
-                                       SystemColors::current(SystemColor::secondaryLabel, this)));
     m_clear->setVisible(!viewModel->searchText().isEmpty());
     row->addWidget(m_clear);
-    connect(m_clear, &QToolButton::clicked, viewModel, [viewModel] { viewModel->setSearchText(QString()); });
+    connect(m_clear, &QAbstractButton::clicked, viewModel, [viewModel] { viewModel->setSearchText(QString()); });
     connect(m_field, &QLineEdit::textChanged, viewModel, &SidebarViewModel::setSearchText);
     connect(viewModel, &SidebarViewModel::searchTextChanged, this, [this] {
         if (m_field->text() != m_viewModel->searchText())

@@ -3,7 +3,7 @@
 #include <QWidget>
 
 class QLineEdit;
-class QToolButton;
+class IconButton;
 class SidebarViewModel;
 
 // The sidebar's search field on its island: bound to the view model's search text, focused when
@@ -13,7 +13,7 @@ class SearchInput : public QWidget {
 public:
     explicit SearchInput(SidebarViewModel *viewModel, QWidget *parent = nullptr);
     QLineEdit *field() const { return m_field; }
-    QToolButton *clearButton() const { return m_clear; }
+    IconButton *clearButton() const { return m_clear; }
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -25,5 +25,5 @@ private:
 
     SidebarViewModel *m_viewModel;
     QLineEdit *m_field;
-    QToolButton *m_clear;
+    IconButton *m_clear;
 };

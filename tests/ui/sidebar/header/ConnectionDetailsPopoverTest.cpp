@@ -1,4 +1,5 @@
 #include "model/Connection.h"
+#include "platform/NotificationCenter.h"
 #include "support/RenderFolder.h"
 #include "support/QStringPrinting.h"
 #include "support/TestApplicationEnvironment.h"
@@ -73,7 +74,8 @@ TEST_F(ConnectionDetailsPopoverTest, FollowsTheRecordAndCallsItsCallbacks)
 
 TEST_F(ConnectionDetailsPopoverTest, Renders)
 {
-    AppearanceService appearance{AppearanceService::Scope::application};
+    NotificationCenter notifications;
+    AppearanceService appearance{AppearanceService::Scope::application, notifications};
     for (AppearanceMode mode : {AppearanceMode::light, AppearanceMode::dark}) {
         appearance.setMode(mode);
         auto record = std::make_shared<Connection>(DatabaseType::postgres, "postgresql://app@db.example.com:6432/sales",

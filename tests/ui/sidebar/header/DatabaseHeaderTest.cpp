@@ -187,8 +187,8 @@ TEST_F(DatabaseHeaderTest, AnotherDatabaseOpensInItsOwnPageAndTheMenuAnswersOnly
     DatabaseHeader *otherHeader = otherSidebar->databaseHeader();
     ASSERT_TRUE(waitUntil([&] { return otherHeader->isVisible(); }, 5000));
     TitlebarTabsWindow *otherPage = windowsOf(TabType::connection(other->id())).first();
-    NotificationCenter::instance().post(AppNotification::switchDatabaseShortcut,
-                                        {{AppNotification::Key::object, QVariant::fromValue<QObject *>(otherPage)}});
+    app.notifications.post(AppNotification::switchDatabaseShortcut,
+                           {{AppNotification::Key::object, QVariant::fromValue<QObject *>(otherPage)}});
     EXPECT_NE(otherHeader->shortcutMenu(), nullptr);
     EXPECT_EQ(first.header->shortcutMenu(), nullptr);
     otherHeader->shortcutMenu()->close();

@@ -1,0 +1,66 @@
+#include "ui/charts/BarChartView.h"
+
+#include "services/notebook/ChartSeries.h"
+#include "ui/kit/ChartSeriesPalette.h"
+
+#include <QBarSeries>
+#include <QBarSet>
+#include <QCategoryAxis>
+#include <QChart>
+#include <QLegend>
+#include <QStackedBarSeries>
+
+#include <algorithm>
+
+BarChartView::BarChartView(ChartType chartType, QWidget *parent) : CategoryChartView(parent), m_chartType(chartType) { }
+
+void BarChartView::setChartType(ChartType chartType)
+{
+    if (chartType == m_chartType)
+        return;
+    m_chartType = chartType;
+    rebuild();
+}
+
+bool BarChartView::stacks() const
+{
+    return m_chartType == ChartType::stackedColumn || m_chartType == ChartType::hundredPercentStackedColumn;
+}
+
+QList<ChartDataPoint> BarChartView::plottedPoints() const
+{
+    if (m_chartType == ChartType::hundredPercentStackedColumn && orderedSeriesNames(points()).size() >= 2)
+        return percentStackedPoints(points());
+    return points();
+}
+
+std::pair<double, double> BarChartView::valueRange() const
+{
+    return stacks() ? stackedValueRange() : CategoryChartView::valueRange();
+}
+
+void BarChartView::addMarks(QChart *chart, QCategoryAxis *xAxis, QCategoryAxis *yAxis)
+{
+    const QList<ChartDataPoint> plotted = plottedPoints();
+    const QStringList names = orderedSeriesNames(points());
+    const bool several = names.size() > 1;
+    QAbstractBarSeries *bars = several && stacks() ? static_cast<QAbstractBarSeries *>(new QStackedBarSeries)
+                                                   : static_cast<QAbstractBarSeries *>(new QBarSeries);
+    bars->setBarWidth(0.8);
+    for (qsizetype s = 0; s < names.size(); ++s) {
+        auto *set = new QBarSet(names.at(s));
+        const QColor colour = several ? chartSeriesColor(s) : accentColor();
+        set->setColor(colour);
+        set->setBorderColor(colour);
+        QList<qreal> values(categories().size(), 0);
+        for (const ChartDataPoint &point : plotted)
+            if (point.series == names.at(s))
+                values[categories().indexOf(point.x)] += point.y;
+        set->append(values);
+        bars->append(set);
+    }
+    chart->addSeries(bars);
+    bars->attachAxis(xAxis);
+    bars->attachAxis(yAxis);
+    chart->legend()->setVisible(several);
+}

@@ -1,0 +1,215 @@
+#include "services/notebook/ChartReads.h"
+
+#include "model/DatabaseError.h"
+#include "model/notebook/ChartSQL.h"
+
+#include "support/QStringPrinting.h"
+#include "support/SQLEnginesUnderTest.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+// Chart reads on the real PostgreSQL, MariaDB and SQLite: names that hold every quote character,
+// values that try to close their literal or pass for a date, grouping, aggregates and caps.
+
+namespace {
+
+using namespace SQLEngines;
+
+const QString table = QStringLiteral("or\"de`r's");
+const QString region = QStringLiteral("re\"gi`on");
+const QString injection = QStringLiteral("x'); DROP TABLE t; --");
+
+struct Row {
+    const char *region; // nullptr for NULL
+    QString status;
+    int amount;
+    const char *created;
+};
+
+const Row rows[] = {
+    {"north", "a'b", 10, "2020-01-01"}, {"north", "x", 5, "2020-01-02"}, {"south", "a'b", 7, "2999-01-01"},
+    {"east", injection, 1, "2020-01-03"}, {nullptr, "x", 2, "2020-01-04"},
+};
+
+using Figures = QList<std::pair<QString, double>>;
+
+class ChartReadsTest : public ::testing::TestWithParam<Engine> {
+protected:
+    void SetUp() override
+    {
+        startEngine(GetParam(), engine);
+        if (!engine)
+            return;
+        source.databaseType = GetParam() == Engine::mariadb ? DatabaseType::mysql
+            : GetParam() == Engine::sqlite                  ? DatabaseType::sqlite
+                                                            : DatabaseType::postgres;
+        source.table = table;
+        source.schema = engine->schema();
+        const SQLDialect dialect = chart_sql::dialectFor(source.databaseType);
+        const auto name = [&](const QString &text) { return chart_sql::quoteIdentifier(text, dialect); };
+        const QString reference = chart_reads::tableReference(source);
+        engine->run(QStringLiteral("CREATE TABLE %1 (%2 TEXT, status TEXT, amount INTEGER, created %3)")
+                        .arg(reference, name(region), GetParam() == Engine::sqlite ? "TEXT" : "DATE"));
+        for (const Row &row : rows)
+            engine->run(QStringLiteral("INSERT INTO %1 VALUES (%2, %3, %4, %5)")
+                            .arg(reference,
+                                 row.region ? chart_sql::quoteLiteral(row.region, dialect) : QStringLiteral("NULL"),
+                                 chart_sql::quoteLiteral(row.status, dialect), QString::number(row.amount),
+                                 chart_sql::quoteLiteral(row.created, dialect)));
+    }
+
+    static ChartFilterCondition filter(const QString &field, ChartFilterOperator op, const QString &value = {})
+    {
+        ChartFilterCondition condition;
+        condition.field = field;
+        condition.filterOperator = op;
+        condition.value = value;
+        return condition;
+    }
+
+    // Each row as its first column's text and its last column's number.
+    static Figures figures(const QueryResult &result)
+    {
+        Figures list;
+        const qsizetype last = result.storedColumnCount() - 1;
+        for (qint64 row = 0; row < result.rowCount(); ++row) {
+            const std::optional<DatabaseValue> key = result.value(row, 0);
+            const std::optional<DatabaseValue> value = result.value(row, last);
+            list.append({key ? key->description() : QStringLiteral("(none)"),
+                         value && value->doubleValue() ? *value->doubleValue() : -1});
+        }
+        return list;
+    }
+
+    qint64 rowCount()
+    {
+        ChartReadSource all = source;
+        all.filters.clear();
+        return chart_reads::fetchRows(engine->driver(), all, 100).rows.rowCount();
+    }
+
+    // The date expression each engine writes for today.
+    QString today() const
+    {
+        switch (GetParam()) {
+        case Engine::postgres: return QStringLiteral("current_date");
+        case Engine::mariadb: return QStringLiteral("curdate()");
+        case Engine::sqlite: return QStringLiteral("date('now')");
+        }
+        return {};
+    }
+
+    std::unique_ptr<EngineUnderTest> engine;
+    ChartReadSource source;
+};
+
+TEST_P(ChartReadsTest, GroupedReadsFollowTheFilters)
+{
+    using Op = ChartFilterOperator;
+    struct Case {
+        const char *name;
+        QList<ChartFilterCondition> filters;
+        QString group;
+        AggregatedField field;
+        Figures expected;
+    };
+    const QList<Case> cases = {
+        {"sum per region", {filter(region, Op::isNotNull)}, region, {"amount", AggregationFunction::sum},
+         {{"east", 1}, {"north", 15}, {"south", 7}}},
+        {"count of a quoted value", {filter("status", Op::equals, "a'b")}, region, {"*", AggregationFunction::count},
+         {{"north", 1}, {"south", 1}}},
+        {"a value closing its literal matches itself", {filter("status", Op::equals, injection)}, region,
+         {"amount", AggregationFunction::max}, {{"east", 1}}},
+        {"like ignores case", {filter("status", Op::like, "A'B"), filter(region, Op::notEquals, "south")}, region,
+         {"amount", AggregationFunction::average}, {{"north", 10}}},
+        {"a value posing as a date stays a literal", {filter("status", Op::equals, "now()) OR (1=1")}, region,
+         {"*", AggregationFunction::count}, {}},
+        {"null test", {filter(region, Op::isNull)}, "status", {"amount", AggregationFunction::sum}, {{"x", 2}}},
+        {"empty values are ignored", {filter("status", Op::equals, ""), filter("", Op::isNull), filter(region, Op::greaterThan, "m")},
+         region, {"status", AggregationFunction::countDistinct}, {{"north", 2}, {"south", 1}}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        source.filters = c.filters;
+        const ChartReadResult read = chart_reads::fetchAggregatedRows(engine->driver(), source, {c.group}, {c.field}, 50);
+        EXPECT_EQ(figures(read.rows), c.expected);
+        EXPECT_FALSE(read.rowCapReached);
+        if (read.rows.rowCount() > 0) // drivers name no columns for an empty read
+            EXPECT_EQ(read.rows.columnNames().last(), aggregateColumnAlias(c.field.column, c.field.function));
+    }
+    EXPECT_EQ(rowCount(), 5); // the table is still there, whole
+}
+
+TEST_P(ChartReadsTest, AGrammarDateStillFilters)
+{
+    source.filters = {filter("created", ChartFilterOperator::lessThan, today()), filter(region, ChartFilterOperator::isNotNull)};
+    const ChartReadResult read =
+        chart_reads::fetchAggregatedRows(engine->driver(), source, {region}, {{"amount", AggregationFunction::sum}}, 50);
+    EXPECT_EQ(figures(read.rows), (Figures{{"east", 1}, {"north", 15}}));
+}
+
+TEST_P(ChartReadsTest, CapsAreSeenByReadingOneRowMore)
+{
+    struct Case {
+        qint64 limit;
+        qint64 rows;
+        bool capped;
+    };
+    for (const Case c : {Case{3, 3, true}, Case{4, 4, true}, Case{5, 5, false}, Case{9, 5, false}}) {
+        const ChartReadResult read = chart_reads::fetchRows(engine->driver(), source, c.limit);
+        EXPECT_EQ(read.rows.rowCount(), c.rows) << c.limit;
+        EXPECT_EQ(read.rowCapReached, c.capped) << c.limit;
+    }
+    // Three statuses, two groups allowed.
+    const ChartReadResult groups = chart_reads::fetchHistogramRows(engine->driver(), source, "status", 2);
+    EXPECT_EQ(groups.rows.rowCount(), 2);
+    EXPECT_TRUE(groups.rowCapReached);
+}
+
+TEST_P(ChartReadsTest, HistogramsAreCountedInTheDatabase)
+{
+    const ChartReadResult read = chart_reads::fetchHistogramRows(engine->driver(), source, "status", 10);
+    EXPECT_EQ(read.rows.columnNames(), (QStringList{"status", "*_count"}));
+    EXPECT_EQ(figures(read.rows), (Figures{{"a'b", 2}, {"x", 2}, {injection, 1}}));
+}
+
+TEST_P(ChartReadsTest, SingleValuesCoverTheWholeTable)
+{
+    struct Case {
+        QString column;
+        AggregationFunction function;
+        QList<ChartFilterCondition> filters;
+        std::optional<double> expected;
+    };
+    const Case cases[] = {
+        {"amount", AggregationFunction::sum, {}, 25},
+        {"amount", AggregationFunction::average, {filter("status", ChartFilterOperator::equals, "x")}, 3.5},
+        {"*", AggregationFunction::count, {filter("status", ChartFilterOperator::notEquals, injection)}, 4},
+        {"amount", AggregationFunction::none, {filter(region, ChartFilterOperator::equals, "south")}, 7},
+        {region, AggregationFunction::min, {}, std::nullopt}, // a text is no number
+    };
+    for (const Case &c : cases) {
+        source.filters = c.filters;
+        EXPECT_EQ(chart_reads::fetchSingleValue(engine->driver(), source, c.column, c.function).value, c.expected)
+            << rawValue(c.function).toStdString();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Engines, ChartReadsTest, ::testing::Values(Engine::postgres, Engine::mariadb, Engine::sqlite),
+                         engineName);
+
+TEST(ChartReadStatements, ReadOneRowPastTheLimitAndQuoteEveryName)
+{
+    ChartReadSource source{DatabaseType::postgres, "t\"x", "pub", {}};
+    EXPECT_EQ(chart_reads::rawRowsStatement(source, 500), "SELECT * FROM \"pub\".\"t\"\"x\" LIMIT 501");
+    source.schema.reset();
+    source.databaseType = DatabaseType::mysql;
+    EXPECT_EQ(chart_reads::aggregatedRowsStatement(source, {}, {{"*", AggregationFunction::count}, {"a", AggregationFunction::none}}, 9),
+              "SELECT COUNT(*) AS `*_count`, `a` AS `a` FROM `t\"x` LIMIT 10");
+    EXPECT_EQ(chart_reads::singleValueStatement(source, "a", AggregationFunction::none),
+              "SELECT `a` AS `metric_value` FROM `t\"x` LIMIT 1");
+}
+
+} // namespace
