@@ -1,0 +1,405 @@
+#include "ui/agent/markdown/MarkdownBlockParser.h"
+
+#include "services/agent/AgentStoredMarkup.h"
+
+namespace markdown_parser {
+namespace {
+
+bool isSpaceOrTab(QChar c)
+{
+    return c == u'\t' || c.category() == QChar::Separator_Space;
+}
+
+// Line breaks are not trimmed, so a carriage return stays part of the line.
+QString trimmedSpaces(const QString &text)
+{
+    qsizetype start = 0;
+    qsizetype end = text.size();
+    while (start < end && isSpaceOrTab(text.at(start)))
+        ++start;
+    while (end > start && isSpaceOrTab(text.at(end - 1)))
+        --end;
+    return text.mid(start, end - start);
+}
+
+QStringList rowCells(const QString &line)
+{
+    QString inner = line;
+    if (inner.startsWith(u'|'))
+        inner.remove(0, 1);
+    if (inner.endsWith(u'|'))
+        inner.chop(1);
+    QStringList cells = inner.split(u'|');
+    for (QString &cell : cells)
+        cell = trimmedSpaces(cell);
+    return cells;
+}
+
+// An optional sign and ASCII digits within 64 bits.
+std::optional<qint64> signedInteger(const QString &text)
+{
+    qsizetype digitsStart = (text.startsWith(u'+') || text.startsWith(u'-')) ? 1 : 0;
+    if (digitsStart == text.size())
+        return std::nullopt;
+    for (qsizetype i = digitsStart; i < text.size(); ++i) {
+        if (text.at(i) < u'0' || text.at(i) > u'9')
+            return std::nullopt;
+    }
+    bool ok = false;
+    const qint64 value = (text.startsWith(u'+') ? text.mid(1) : text).toLongLong(&ok);
+    if (!ok)
+        return std::nullopt;
+    return value;
+}
+
+// The value of the first name="..." in the line; none without both quotes.
+std::optional<QString> attributeValue(const QString &line, const QString &name)
+{
+    const QString marker = name + QStringLiteral("=\"");
+    const qsizetype start = line.indexOf(marker);
+    if (start < 0)
+        return std::nullopt;
+    const qsizetype valueStart = start + marker.size();
+    const qsizetype valueEnd = line.indexOf(u'"', valueStart);
+    if (valueEnd < 0)
+        return std::nullopt;
+    return line.mid(valueStart, valueEnd - valueStart);
+}
+
+std::optional<qint64> thinkingDuration(const QString &openingLine)
+{
+    const auto value = attributeValue(openingLine, QStringLiteral("duration"));
+    return value ? signedInteger(*value) : std::nullopt;
+}
+
+bool isHorizontalRule(const QString &line)
+{
+    QString compact = line;
+    compact.remove(u' ');
+    if (compact.size() < 3)
+        return false;
+    const QChar first = compact.at(0);
+    if (first != u'-' && first != u'*' && first != u'_')
+        return false;
+    return std::all_of(compact.cbegin(), compact.cend(), [first](QChar c) { return c == first; });
+}
+
+class Parser
+{
+public:
+    QList<MarkdownBlock> run(const QString &text)
+    {
+        const QStringList lines = text.split(u'\n');
+        for (const QString &line : lines)
+            take(line);
+        finish();
+        return attachToolCallsToThinking(std::move(m_blocks));
+    }
+
+private:
+    enum class Mode { Normal, InCodeBlock, InThinking };
+
+    void take(const QString &raw)
+    {
+        const QString line = trimmedSpaces(raw);
+        switch (m_mode) {
+        case Mode::InCodeBlock:
+            if (line.startsWith(fence())) {
+                m_blocks.append(MarkdownBlock::CodeBlock{m_lines.join(u'\n'), m_language});
+                m_mode = Mode::Normal;
+            } else {
+                m_lines.append(raw);
+            }
+            return;
+        case Mode::InThinking:
+            if (line == QStringLiteral("</thinking>")) {
+                appendThinking();
+                m_mode = Mode::Normal;
+            } else {
+                m_lines.append(raw);
+            }
+            return;
+        case Mode::Normal:
+            takeNormal(line);
+            return;
+        }
+    }
+
+    void takeNormal(const QString &line)
+    {
+        if (line.startsWith(fence())) {
+            flushAll();
+            m_language = trimmedSpaces(line.mid(3));
+            m_lines.clear();
+            m_mode = Mode::InCodeBlock;
+            return;
+        }
+        if (line.startsWith(QStringLiteral("<thinking")) && line.endsWith(u'>')) {
+            flushAll();
+            m_duration = thinkingDuration(line);
+            m_lines.clear();
+            m_mode = Mode::InThinking;
+            return;
+        }
+        if (auto call = parseToolCallLine(line)) {
+            flushAll();
+            auto *group = m_blocks.isEmpty() ? nullptr : m_blocks.last().as<MarkdownBlock::ToolCallGroup>();
+            if (group)
+                group->calls.append(*call);
+            else
+                m_blocks.append(MarkdownBlock::ToolCallGroup{{*call}});
+            return;
+        }
+        if (line.isEmpty()) {
+            flushAll();
+            return;
+        }
+        if (auto heading = parseHeading(line)) {
+            flushAll();
+            m_blocks.append(MarkdownBlock::Heading{heading->level, heading->text});
+            return;
+        }
+        if (isHorizontalRule(line)) {
+            flushAll();
+            m_blocks.append(MarkdownBlock::HorizontalRule{});
+            return;
+        }
+        if (line.startsWith(u'>')) {
+            flushAll();
+            m_blocks.append(MarkdownBlock::Blockquote{line.mid(line.startsWith(QStringLiteral("> ")) ? 2 : 1)});
+            return;
+        }
+        if (line.startsWith(u'|') && line.endsWith(u'|')) {
+            flushParagraph();
+            flushList();
+            if (!m_inTable) {
+                m_inTable = true;
+                m_tableHeaders = parseTableRow(line);
+                m_tableRows.clear();
+            } else if (!isTableSeparatorRow(line)) {
+                m_tableRows.append(parseTableRow(line));
+            }
+            return;
+        }
+        flushTable();
+        if (auto task = parseTaskItem(line)) {
+            flushParagraph();
+            if (!m_items.isEmpty() && m_ordered)
+                nestUnderLastItem(task->isChecked ? QStringLiteral("☑ ") : QStringLiteral("☐ "), task->text);
+            else
+                appendItem(ListItem{task->text, true, task->isChecked}, false);
+            return;
+        }
+        if (auto bullet = parseBulletItem(line)) {
+            flushParagraph();
+            if (!m_items.isEmpty() && m_ordered)
+                nestUnderLastItem(QStringLiteral("• "), *bullet);
+            else
+                appendItem(ListItem{*bullet, false, false}, false);
+            return;
+        }
+        if (auto ordered = parseOrderedItem(line)) {
+            flushParagraph();
+            if (!m_items.isEmpty() && !m_ordered)
+                flushList();
+            appendItem(ListItem{*ordered, false, false}, true);
+            return;
+        }
+        if (!m_items.isEmpty()) {
+            QString &last = m_items.last().text;
+            last = last.isEmpty() ? line : last + u'\n' + line;
+            return;
+        }
+        m_paragraph.append(line);
+    }
+
+    void finish()
+    {
+        switch (m_mode) {
+        case Mode::Normal:
+            flushAll();
+            break;
+        case Mode::InThinking:
+            appendThinking();
+            break;
+        case Mode::InCodeBlock:
+            m_blocks.append(MarkdownBlock::CodeBlock{m_lines.join(u'\n'), m_language});
+            break;
+        }
+    }
+
+    // Thinking bodies are stored escaped so that reasoning can never close its own element.
+    void appendThinking()
+    {
+        m_blocks.append(MarkdownBlock::ThinkingBlock{agent_markup::decoded(m_lines.join(u'\n')), m_duration, {}});
+    }
+
+    void appendItem(ListItem item, bool ordered)
+    {
+        m_items.append(std::move(item));
+        m_ordered = ordered;
+    }
+
+    void nestUnderLastItem(const QString &mark, const QString &text)
+    {
+        QString &last = m_items.last().text;
+        last = last.isEmpty() ? mark + text : last + u'\n' + mark + text;
+    }
+
+    void flushParagraph()
+    {
+        if (m_paragraph.isEmpty())
+            return;
+        m_blocks.append(MarkdownBlock::Paragraph{m_paragraph.join(u'\n')});
+        m_paragraph.clear();
+    }
+
+    void flushList()
+    {
+        if (m_items.isEmpty())
+            return;
+        if (m_ordered)
+            m_blocks.append(MarkdownBlock::OrderedList{m_items});
+        else
+            m_blocks.append(MarkdownBlock::UnorderedList{m_items});
+        m_items.clear();
+    }
+
+    void flushTable()
+    {
+        if (!m_inTable)
+            return;
+        m_blocks.append(MarkdownBlock::Table{m_tableHeaders, m_tableRows});
+        m_inTable = false;
+    }
+
+    void flushAll()
+    {
+        flushParagraph();
+        flushList();
+        flushTable();
+    }
+
+    static const QString &fence()
+    {
+        static const QString value = QStringLiteral("```");
+        return value;
+    }
+
+    Mode m_mode = Mode::Normal;
+    QList<MarkdownBlock> m_blocks;
+    QStringList m_lines;
+    QString m_language;
+    std::optional<qint64> m_duration;
+    QStringList m_paragraph;
+    QList<ListItem> m_items;
+    bool m_ordered = false;
+    bool m_inTable = false;
+    QStringList m_tableHeaders;
+    QList<QStringList> m_tableRows;
+};
+
+} // namespace
+
+std::optional<HeadingLine> parseHeading(const QString &line)
+{
+    if (line.startsWith(QStringLiteral("### ")))
+        return HeadingLine{3, line.mid(4)};
+    if (line.startsWith(QStringLiteral("## ")))
+        return HeadingLine{2, line.mid(3)};
+    if (line.startsWith(QStringLiteral("# ")))
+        return HeadingLine{1, line.mid(2)};
+    return std::nullopt;
+}
+
+std::optional<ToolCallInfo> parseToolCallLine(const QString &line)
+{
+    static const QString closing = QStringLiteral("</tool_call>");
+    if (!line.startsWith(QStringLiteral("<tool_call")))
+        return std::nullopt;
+    const qsizetype closingAt = line.indexOf(closing);
+    if (closingAt < 0 || closingAt + closing.size() != line.size())
+        return std::nullopt;
+    const auto name = attributeValue(line, QStringLiteral("name"));
+    if (!name)
+        return std::nullopt;
+    const qsizetype openingEnd = line.indexOf(u'>');
+    // The only ">" in the line may not be the one closing the element.
+    if (openingEnd == closingAt + closing.size() - 1)
+        return std::nullopt;
+    // Names and display texts are stored escaped; the views show them as written.
+    return ToolCallInfo{agent_markup::decoded(*name),
+                        agent_markup::decoded(line.mid(openingEnd + 1, closingAt - openingEnd - 1))};
+}
+
+QStringList parseTableRow(const QString &line)
+{
+    return rowCells(line);
+}
+
+bool isTableSeparatorRow(const QString &line)
+{
+    const QStringList cells = rowCells(line);
+    return std::all_of(cells.cbegin(), cells.cend(), [](QString cell) {
+        cell.remove(u'-');
+        cell.remove(u':');
+        return cell.isEmpty();
+    });
+}
+
+std::optional<TaskLine> parseTaskItem(const QString &line)
+{
+    if (line.startsWith(QStringLiteral("- [x] ")) || line.startsWith(QStringLiteral("- [X] ")))
+        return TaskLine{line.mid(6), true};
+    if (line.startsWith(QStringLiteral("- [ ] ")))
+        return TaskLine{line.mid(6), false};
+    return std::nullopt;
+}
+
+std::optional<QString> parseBulletItem(const QString &line)
+{
+    if (line.startsWith(QStringLiteral("- ")) || line.startsWith(QStringLiteral("* "))
+        || line.startsWith(QStringLiteral("+ ")))
+        return line.mid(2);
+    return std::nullopt;
+}
+
+std::optional<QString> parseOrderedItem(const QString &line)
+{
+    qsizetype delimiter = line.indexOf(u'.');
+    if (delimiter < 0)
+        delimiter = line.indexOf(u')');
+    if (delimiter < 1)
+        return std::nullopt;
+    for (qsizetype i = 0; i < delimiter; ++i) {
+        if (!line.at(i).isNumber())
+            return std::nullopt;
+    }
+    if (delimiter == line.size() - 1)
+        return QString();
+    if (line.at(delimiter + 1) != u' ')
+        return std::nullopt;
+    return line.mid(delimiter + 2);
+}
+
+QList<MarkdownBlock> attachToolCallsToThinking(QList<MarkdownBlock> blocks)
+{
+    QList<MarkdownBlock> result;
+    result.reserve(blocks.size());
+    for (MarkdownBlock &block : blocks) {
+        const auto *group = block.as<MarkdownBlock::ToolCallGroup>();
+        auto *thinking = (group && !result.isEmpty()) ? result.last().as<MarkdownBlock::ThinkingBlock>() : nullptr;
+        if (thinking)
+            thinking->toolCalls.append(group->calls);
+        else
+            result.append(std::move(block));
+    }
+    return result;
+}
+
+} // namespace markdown_parser
+
+QList<MarkdownBlock> parseMarkdownBlocks(const QString &text)
+{
+    return markdown_parser::Parser().run(text);
+}

@@ -1,0 +1,161 @@
+#include "ui/agent/markdown/MarkdownInlineRenderer.h"
+
+#include "ui/agent/markdown/InlineCodeChip.h"
+#include "ui/kit/SystemColors.h"
+
+#include <QFontDatabase>
+#include <QRegularExpression>
+#include <QTextBlockFormat>
+#include <QTextCursor>
+#include <QTextDocument>
+#include <QUrl>
+
+#include <algorithm>
+#include <vector>
+
+namespace MarkdownInlineRenderer {
+namespace {
+
+enum class Rule { link, boldItalic, bold, italic, strikethrough, code };
+
+struct Pattern {
+    Rule rule;
+    QRegularExpression expression;
+};
+
+// Applied in this order; an earlier rule's span wins over a later one that intersects it.
+const std::vector<Pattern> &patterns()
+{
+    static const std::vector<Pattern> all = [] {
+        std::vector<Pattern> list{
+            {Rule::link, QRegularExpression(QStringLiteral(R"(\[([^\]]+)\]\(([^)]+)\))"))},
+            {Rule::boldItalic, QRegularExpression(QStringLiteral(R"(\*{3}(.+?)\*{3})"))},
+            {Rule::bold, QRegularExpression(QStringLiteral(R"(\*{2}(.+?)\*{2})"))},
+            {Rule::italic, QRegularExpression(QStringLiteral(R"((?<!\*)\*(?!\*)(.+?)(?<!\*)\*(?!\*))"))},
+            {Rule::strikethrough, QRegularExpression(QStringLiteral("~~(.+?)~~"))},
+            {Rule::code, QRegularExpression(QStringLiteral("`([^`]+)`"))},
+        };
+        for (const Pattern &pattern : list)
+            Q_ASSERT(pattern.expression.isValid());
+        return list;
+    }();
+    return all;
+}
+
+struct InlineMatch {
+    qsizetype start = 0;
+    qsizetype length = 0;
+    Rule rule = Rule::link;
+    QString content;
+    QString target;
+
+    bool intersects(const InlineMatch &other) const
+    {
+        return std::max(start, other.start) < std::min(start + length, other.start + other.length);
+    }
+};
+
+std::vector<InlineMatch> acceptedMatches(const QString &text)
+{
+    std::vector<InlineMatch> accepted;
+    for (const Pattern &pattern : patterns()) {
+        auto it = pattern.expression.globalMatch(text);
+        while (it.hasNext()) {
+            const QRegularExpressionMatch found = it.next();
+            InlineMatch match{found.capturedStart(), found.capturedLength(), pattern.rule, found.captured(1),
+                              found.captured(2)};
+            const bool blocked = pattern.rule != Rule::link
+                && std::any_of(accepted.cbegin(), accepted.cend(),
+                               [&match](const InlineMatch &earlier) { return match.intersects(earlier); });
+            if (!blocked)
+                accepted.push_back(std::move(match));
+        }
+    }
+    std::sort(accepted.begin(), accepted.end(),
+              [](const InlineMatch &a, const InlineMatch &b) { return a.start < b.start; });
+    return accepted;
+}
+
+// A line feed would start a new block; inside one answer block it is a line break.
+QString withLineBreaks(QString text)
+{
+    return text.replace(u'\n', QChar::LineSeparator);
+}
+
+void insertMatch(QTextCursor &cursor, const InlineMatch &match, const QTextCharFormat &base, bool dark)
+{
+    QTextCharFormat format = base;
+    switch (match.rule) {
+    case Rule::link: {
+        format.setForeground(SystemColors::color(SystemColor::controlAccent, dark));
+        format.setFontUnderline(true);
+        const QUrl url(match.target, QUrl::StrictMode);
+        if (isOpenableLink(url)) {
+            format.setAnchor(true);
+            format.setAnchorHref(url.toString(QUrl::FullyEncoded));
+            format.setToolTip(match.target);
+        }
+        break;
+    }
+    case Rule::boldItalic:
+        format.setFontWeight(QFont::Bold);
+        format.setFontItalic(true);
+        break;
+    case Rule::bold:
+        format.setFontWeight(QFont::Bold);
+        break;
+    case Rule::italic:
+        format.setFontItalic(true);
+        break;
+    case Rule::strikethrough:
+        format.setFontStrikeOut(true);
+        break;
+    case Rule::code: {
+        QFont codeFont = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+        codeFont.setPixelSize(std::max(1, base.font().pixelSize() - 1));
+        codeFont.setWeight(QFont::Normal);
+        InlineCodeChip::install(cursor.document());
+        cursor.insertText(QString(QChar::ObjectReplacementCharacter),
+                          InlineCodeChip::format(match.content, codeFont, base));
+        return;
+    }
+    }
+    cursor.insertText(withLineBreaks(match.content), format);
+}
+
+} // namespace
+
+QTextBlockFormat blockFormat()
+{
+    QTextBlockFormat format;
+    format.setLineHeight(6, QTextBlockFormat::LineDistanceHeight);
+    return format;
+}
+
+bool isOpenableLink(const QUrl &url)
+{
+    if (!url.isValid() || url.isRelative())
+        return false;
+    const QString scheme = url.scheme();
+    if (scheme == QStringLiteral("mailto"))
+        return !url.path().isEmpty();
+    return (scheme == QStringLiteral("http") || scheme == QStringLiteral("https")) && !url.host().isEmpty();
+}
+
+void renderInlineMarkdown(QTextCursor &cursor, const QString &text, const QFont &font, const QColor &color, bool dark)
+{
+    QTextCharFormat base;
+    base.setFont(font);
+    base.setForeground(color);
+    qsizetype done = 0;
+    for (const InlineMatch &match : acceptedMatches(text)) {
+        if (match.start > done)
+            cursor.insertText(withLineBreaks(text.mid(done, match.start - done)), base);
+        insertMatch(cursor, match, base, dark);
+        done = match.start + match.length;
+    }
+    if (done < text.size())
+        cursor.insertText(withLineBreaks(text.mid(done)), base);
+}
+
+} // namespace MarkdownInlineRenderer
