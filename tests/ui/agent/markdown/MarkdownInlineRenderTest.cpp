@@ -1,6 +1,7 @@
 #include "ui/agent/markdown/MarkdownInlineRenderer.h"
 
 #include "support/RenderFolder.h"
+#include "platform/NotificationCenter.h"
 #include "ui/kit/AppearanceService.h"
 #include "ui/kit/SystemColors.h"
 
@@ -31,7 +32,8 @@ TEST(MarkdownInlineRender, SpansChipsAndLinksInLightAndDark)
 {
     const QString folder = renderFolder();
     for (bool dark : {false, true}) {
-        AppearanceService appearance{AppearanceService::Scope::application};
+        NotificationCenter notifications;
+        AppearanceService appearance{AppearanceService::Scope::application, notifications};
         appearance.setMode(dark ? AppearanceMode::dark : AppearanceMode::light);
         auto view = std::make_unique<QTextEdit>();
         view->setReadOnly(true);
