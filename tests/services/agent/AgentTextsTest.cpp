@@ -88,9 +88,9 @@ TEST_F(AgentTextsTest, ConvexGuidanceOnlyWithAConvexConnection)
     const QString guidance = convexQueryGuidance({pg, connection(DatabaseType::convex, "D", "d")});
     EXPECT_TRUE(guidance.startsWith("\n<convex_query_guidance>\nOne or more connections use Convex."));
     EXPECT_TRUE(guidance.endsWith("raw queries.\n</convex_query_guidance>"));
-    EXPECT_EQ(guidance.toUtf8().size(), 957);
+    EXPECT_EQ(guidance.toUtf8().size(), 953);
     EXPECT_TRUE(guidance.contains("(e.g. \"Production\", \"Development (Cloud)\")"));
-    EXPECT_TRUE(convexQueryGuide().startsWith("# Convex Query JSON Specification\n"));
+    EXPECT_TRUE(convexQueryGuide().startsWith("# Convex Query JSON Reference\n"));
     EXPECT_TRUE(convexQueryGuide().contains("import { query } from \"convex:/_system/repl/wrappers.js\""));
 }
 
