@@ -48,6 +48,9 @@ void AreaChartView::addMarks(QChart *chart, QCategoryAxis *xAxis, QCategoryAxis 
             upper->append(double(i), base.at(i));
         }
         auto *area = new QAreaSeries(upper, lower);
+        // An area series does not own its boundary lines.
+        upper->setParent(area);
+        lower->setParent(area);
         area->setName(names.at(s));
         const QColor colour = several ? chartSeriesColor(s) : accentColor();
         area->setColor(several ? colour : SystemColors::withOpacity(colour, 0.3));

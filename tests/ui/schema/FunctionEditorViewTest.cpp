@@ -99,11 +99,13 @@ struct EditorWindow {
     // Unless activated now, the window is only shown: nothing has run of the event loop yet.
     EditorWindow(ConnectionInstance *instance, std::vector<Alert> *alerts, bool activateNow = true)
     {
-        if (alerts)
+        if (alerts) {
+            application = instance->environment();
             application.presentAlert = [alerts](QWidget *, const QString &title, const QString &message) {
                 alerts->push_back({title, message});
                 return true;
             };
+        }
         ViewEnvironment environment;
         environment.instance = instance;
         environment.application = alerts ? &application : &instance->environment();
