@@ -78,6 +78,24 @@ struct CanvasTab {
     int generations = 0;
 };
 
+// Runs an action once, when the watched widget is first shown.
+class OnFirstShow : public QObject {
+public:
+    explicit OnFirstShow(std::function<void()> action) : m_action(std::move(action)) {}
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::Show && !ran) {
+            ran = true;
+            m_action();
+        }
+        return false;
+    }
+    bool ran = false;
+
+private:
+    std::function<void()> m_action;
+};
+
 QString uniqueSuffix()
 {
     return QUuid::createUuid().toString(QUuid::Id128).left(8);
@@ -189,11 +207,17 @@ TEST(CanvasViewControllerOnServers, ARequestDuringAGenerationRunsWhenItEndsTheLa
                                                           "CREATE TABLE %2.beta (id int PRIMARY KEY, up int REFERENCES %2.beta(id));"));
 
     CanvasTab tab(server.instance());
-    ASSERT_TRUE(waitUntil([&] { return tab.controller.isGenerating(); }));
     // While "public" generates: a, then b; only b's diagram is shown, and the public result,
-    // no longer current, is not.
-    tab.controller.changeSchema(a);
-    tab.controller.changeSchema(b);
+    // no longer current, is not. The requests are made as the spinner appears: a small schema
+    // can be read whole within one turn of the event loop, so waiting for the generation to
+    // be seen running could miss it.
+    OnFirstShow requests([&] {
+        ASSERT_TRUE(tab.controller.isGenerating());
+        tab.controller.changeSchema(a);
+        tab.controller.changeSchema(b);
+    });
+    tab.controller.loadingOverlay()->installEventFilter(&requests);
+    ASSERT_TRUE(waitUntil([&] { return requests.ran; }, 20000));
     EXPECT_EQ(tab.controller.currentSchema(), b);
     ASSERT_TRUE(tab.generated(2));
     EXPECT_EQ(tab.generations, 2) << "the middle request was replaced";
