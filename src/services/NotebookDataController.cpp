@@ -8,7 +8,10 @@
 #include "platform/ObjectStore.h"
 #include "services/AnalyticsService.h"
 #include "services/ConnectionStore.h"
+#include "services/DatabaseDriverBox.h"
 #include "services/notebook/ChartDriverSession.h"
+
+#include <qcoro/qcorotask.h>
 
 #include <QHash>
 
@@ -397,7 +400,6 @@ void NotebookDataController::deleteBlock(const std::shared_ptr<NotebookBlock> &b
         if (!deleted->dashboardInline() && next->dashboardInline())
             next->setDashboardInline(false);
     }
-    m_sessions.release(id);
     m_writer.markRemoved(id);
     const qsizetype removed = m_blocks.removeIf([&id, this](const std::shared_ptr<NotebookBlock> &candidate) {
         if (candidate->id() != id)
@@ -516,23 +518,26 @@ void NotebookDataController::refreshDashboardBlocks()
     emit cachedDashboardBlocksChanged();
 }
 
-std::shared_ptr<ChartDriverSession> NotebookDataController::acquireSession(const QUuid &blockId,
-                                                                           const QString &connectionKeychainId,
+std::shared_ptr<ChartDriverSession> NotebookDataController::acquireSession(const std::shared_ptr<Connection> &connection,
                                                                            const QString &database)
 {
-    const auto found = std::find_if(m_connections.cbegin(), m_connections.cend(), [&](const auto &connection) {
-        return connection->keychainId() == connectionKeychainId;
-    });
-    if (found == m_connections.cend()) {
-        m_sessions.release(blockId);
-        return nullptr;
-    }
-    return m_sessions.acquire(blockId, *found, database);
+    return m_sessions.acquire(connection, database);
 }
 
-void NotebookDataController::releaseSession(const QUuid &blockId)
+QCoro::Task<std::shared_ptr<DatabaseDriverBox>> NotebookDataController::openBlockSession(std::shared_ptr<Connection> connection,
+                                                                                         QString databaseName)
 {
-    m_sessions.release(blockId);
+    // The caller's share: the session and its driver live as long as the pointer handed out.
+    struct Share {
+        std::shared_ptr<ChartDriverSession> session;
+        std::shared_ptr<DatabaseDriverBox> box;
+    };
+    const std::shared_ptr<ChartDriverSession> session = acquireSession(connection, databaseName);
+    auto connecting = session->connect();
+    co_await std::move(connecting);
+    auto share = std::make_shared<Share>(Share{session, session->driver()});
+    DatabaseDriverBox *box = share->box.get();
+    co_return std::shared_ptr<DatabaseDriverBox>(std::move(share), box);
 }
 
 void NotebookDataController::reloadBlockView(const QUuid &)

@@ -15,10 +15,13 @@
 #include <QString>
 #include <QUuid>
 
+#include <qcoro/qcorotask.h>
+
 #include <memory>
 #include <optional>
 
 class ChartDriverSession;
+class DatabaseDriverBox;
 class Connection;
 class Notebook;
 class NotebookBlock;
@@ -92,7 +95,7 @@ public:
     // Inserts at 0 to the number of blocks; another position inserts nothing and is logged.
     void insertBlock(NotebookBlockKind kind, qsizetype index, const QString &source) override;
     void duplicateBlock(const std::shared_ptr<NotebookBlock> &block);
-    // Also drops the block's view models and session; the record goes even when the notebook
+    // Also drops the block's view models; the record goes even when the notebook
     // does not list the block.
     void deleteBlock(const std::shared_ptr<NotebookBlock> &block);
     void moveBlockUp(const std::shared_ptr<NotebookBlock> &block);
@@ -106,13 +109,15 @@ public:
     // The blocks not hidden from the dashboard, in dashboard order (equal positions keep notebook order).
     void refreshDashboardBlocks() override;
 
-    // The shared session of the saved connection (by keychain id) on the database, held for the
-    // block from now on; a block holds one session at a time. Null when no saved connection has
-    // that keychain id.
-    std::shared_ptr<ChartDriverSession> acquireSession(const QUuid &blockId, const QString &connectionKeychainId,
+    // The notebook's session on the saved connection and database (empty: the connection's own),
+    // shared by every block that asks for the same. The blocks own it together: it closes when
+    // the last lets go, and for good when the notebook closes.
+    std::shared_ptr<ChartDriverSession> acquireSession(const std::shared_ptr<Connection> &connection,
                                                        const QString &database);
-    // The block lets its session go; the session closes when no block holds it.
-    void releaseSession(const QUuid &blockId);
+    // That session connected; the driver it hands out keeps the caller's share of the session.
+    // Throws what connecting throws.
+    QCoro::Task<std::shared_ptr<DatabaseDriverBox>> openBlockSession(std::shared_ptr<Connection> connection,
+                                                                     QString databaseName);
     qsizetype openSessionCount() const { return m_sessions.count(); }
 
     // Presentation state shared by the tab's views; the setters do nothing else.
