@@ -106,8 +106,12 @@ void NotebookDataController::load()
     QHash<QUuid, std::shared_ptr<NotebookBlock>> held;
     for (const std::shared_ptr<NotebookBlock> &block : std::as_const(m_blocks))
         held.insert(block->id(), block);
-    for (std::shared_ptr<NotebookBlock> &block : fetched)
-        block = held.value(block->id(), block);
+    for (std::shared_ptr<NotebookBlock> &block : fetched) {
+        if (const std::shared_ptr<NotebookBlock> kept = held.value(block->id()))
+            block = kept;
+        else
+            m_writer.remember(*block);
+    }
     setBlocks(std::move(fetched));
 
     const bool unnumbered = m_blocks.size() >= 2 && std::all_of(m_blocks.cbegin(), m_blocks.cend(), [](const auto &block) {
