@@ -26,7 +26,7 @@ struct InterfaceEnvironment {
     // The reduce-motion preference: animations that move things run in a blink instead.
     bool reduceMotion = false;
     // Where a link in chat text opens; empty: the desktop's handler.
-    std::function<void(const QUrl &)> openLink;
+    std::function<void(const QUrl &)> openLink = {};
 
     // Milliseconds of an animation: the normal duration, or the reduced one under reduce motion
     // (also for a widget outside any environment: the normal one).
