@@ -52,6 +52,7 @@ const QHash<QString, QString> &symbolTable()
         {QStringLiteral("exclamationmark.triangle.fill"), QStringLiteral("alert-triangle")},
         {QStringLiteral("lightbulb.fill"), QStringLiteral("bulb")},
         {QStringLiteral("message.fill"), QStringLiteral("message")},
+        {QStringLiteral("bubble.fill"), QStringLiteral("message")},
         {QStringLiteral("bolt.fill"), QStringLiteral("bolt")},
         {QStringLiteral("arrow.up.right"), QStringLiteral("arrow-up-right")},
         {QStringLiteral("hammer"), QStringLiteral("hammer")},

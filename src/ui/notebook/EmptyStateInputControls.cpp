@@ -53,7 +53,8 @@ EmptyStateInputTextView::EmptyStateInputTextView(QWidget *parent)
     m_textView->document()->setDefaultFont(inputFont());
     m_textView->viewport()->setAutoFillBackground(false);
     m_textView->setAttribute(Qt::WA_TranslucentBackground);
-    m_textView->setStyleSheet(QStringLiteral("QTextEdit { background: transparent; }"));
+    ViewStyle::setClearBase(m_textView);
+    ViewStyle::setClearBase(m_textView->viewport());
     m_textView->setAccessibleName(tr("Ask a data question"));
     m_textView->installEventFilter(this);
     m_textView->viewport()->installEventFilter(this);
@@ -217,7 +218,7 @@ EmptyStateConnectionButton::EmptyStateConnectionButton(QWidget *parent)
 
 QSize EmptyStateConnectionButton::sizeHint() const { return {m_width, 26}; }
 
-void EmptyStateConnectionButton::updateConnections(const QList<Connection *> &connections)
+void EmptyStateConnectionButton::updateConnections(const QList<std::shared_ptr<Connection>> &connections)
 {
     m_hasConnections = !connections.isEmpty();
     m_shown = m_hasConnections ? connections.first() : nullptr;
@@ -228,7 +229,7 @@ void EmptyStateConnectionButton::updateConnections(const QList<Connection *> &co
         m_width = m_emptyLabelWidth + 6;
         setAccessibleName(tr("Connection"));
     } else {
-        Connection *connection = connections.first();
+        const std::shared_ptr<Connection> &connection = connections.first();
         m_emptyLabel->hide();
         m_singleIconView->show();
         m_singleNameLabel->show();

@@ -6,6 +6,7 @@
 #include <QWidget>
 
 #include <functional>
+#include <memory>
 
 class Connection;
 class QLabel;
@@ -91,7 +92,7 @@ public:
     explicit EmptyStateConnectionButton(QWidget *parent = nullptr);
 
     // Shows the first connection of the list, or the empty label for none.
-    void updateConnections(const QList<Connection *> &connections);
+    void updateConnections(const QList<std::shared_ptr<Connection>> &connections);
     bool hasConnections() const { return m_hasConnections; }
     bool isHovering() const { return m_hovering; }
     int emptyLabelWidth() const { return m_emptyLabelWidth; }
@@ -123,5 +124,5 @@ private:
     int m_width = 0;
     bool m_hovering = false;
     bool m_hasConnections = false;
-    QPointer<Connection> m_shown;
+    std::shared_ptr<Connection> m_shown;
 };

@@ -56,7 +56,7 @@ void ToolbarPressButton::setCornerRadius(qreal radius)
 QSize ToolbarPressButton::sizeHint() const
 {
     if (layout())
-        return layout()->sizeHint();
+        return {layout()->sizeHint().width(), std::max(layout()->sizeHint().height(), minimumHeight())};
     const QFontMetrics metrics(font());
     return {metrics.horizontalAdvance(text()) + 20, 28};
 }

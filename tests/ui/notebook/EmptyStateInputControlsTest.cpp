@@ -179,9 +179,11 @@ TEST(EmptyStateConnectionButton, WidthFollowsTheChosenConnection)
     EXPECT_EQ(button.width(), emptyWidth);
     EXPECT_FALSE(button.hasConnections());
 
-    Connection shortName(DatabaseType::postgres, std::nullopt, QStringLiteral("db"), ConnectionColor::blue);
-    Connection longName(DatabaseType::mysql, std::nullopt, QString(60, QLatin1Char('W')), ConnectionColor::blue);
-    button.updateConnections({&shortName});
+    auto shortName = std::make_shared<Connection>(DatabaseType::postgres, std::nullopt, QStringLiteral("db"),
+                                                  ConnectionColor::blue);
+    auto longName = std::make_shared<Connection>(DatabaseType::mysql, std::nullopt, QString(60, QLatin1Char('W')),
+                                                 ConnectionColor::blue);
+    button.updateConnections({shortName});
     EXPECT_TRUE(button.hasConnections());
     EXPECT_TRUE(button.emptyLabel()->isHidden());
     EXPECT_FALSE(button.singleNameLabel()->isHidden());
@@ -189,7 +191,7 @@ TEST(EmptyStateConnectionButton, WidthFollowsTheChosenConnection)
                                   button.singleNameLabel()->contentsMargins().left() +
                                   button.singleNameLabel()->contentsMargins().right() + 26);
 
-    button.updateConnections({&longName});
+    button.updateConnections({longName});
     EXPECT_EQ(button.width(), EmptyStateConnectionButton::maxNameWidth + 26);
     EXPECT_TRUE(button.singleNameLabel()->text().endsWith(QChar(0x2026)));
 
