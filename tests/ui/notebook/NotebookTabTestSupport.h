@@ -25,6 +25,8 @@ struct NotebookTab {
     explicit NotebookTab(int blockCount = 0, bool published = false, QStringList connectionNames = {})
     {
         interface.appearance = &appearance;
+        // Applied once, so that a later change of mode is announced.
+        appearance.setMode(AppearanceMode::light);
         notebook = NotebookStore(*app.store).createNotebook();
         notebook->setIsPublished(published);
         NotebookStore(*app.store).save(*notebook);
