@@ -137,9 +137,9 @@ enum class NamedTint {
     erdColumnText,
     erdDataTypeText,
     erdHoveredRow,
-    // The chart type picker's tiles: the border of one not chosen, and its hover fill.
-    chartTypeTileBorder,
-    chartTypeTileHover,
+    // The chart editor's bordered controls (type tiles, column chips), and a type tile's hover fill.
+    chartEditorBorder,
+    chartEditorTileHover,
     erdEdge,
     erdEndMarker,
     erdPrimaryKey,
