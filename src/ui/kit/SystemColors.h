@@ -140,6 +140,8 @@ enum class NamedTint {
     // The chart editor's bordered controls (type tiles, column chips), and a type tile's hover fill.
     chartEditorBorder,
     chartEditorTileHover,
+    // A chart filter pill's border.
+    chartFilterPillBorder,
     erdEdge,
     erdEndMarker,
     erdPrimaryKey,
