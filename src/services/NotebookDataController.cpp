@@ -76,6 +76,13 @@ NotebookDataController::NotebookDataController(const QUuid &notebookId, const Ap
 NotebookDataController::~NotebookDataController()
 {
     m_agentBlocks.reset();
+    // The view models go first, while everything they point at is still here.
+    for (const auto &held : std::as_const(m_queryViewModels))
+        delete held.viewModel;
+    for (const auto &held : std::as_const(m_singleValueViewModels))
+        delete held.viewModel;
+    m_queryViewModels.clear();
+    m_singleValueViewModels.clear();
     if (const std::optional<QString> failure = m_writer.write())
         qCWarning(lcNotebookData) << "Could not save the notebook as it closed:" << *failure;
 }
@@ -654,13 +661,13 @@ std::optional<QueryResult> NotebookDataController::sourceQueryResult(const QUuid
     return std::nullopt;
 }
 
-QCoro::Task<QPointer<QueryBlockViewModel>> NotebookDataController::runSourceQuery(QUuid blockId)
+QCoro::Task<QueryBlockViewModel *> NotebookDataController::runSourceQuery(QUuid blockId)
 {
     const auto found = std::find_if(m_blocks.cbegin(), m_blocks.cend(), [&blockId](const auto &block) {
         return block->id() == blockId && block->blockType() == NotebookBlockKind::query;
     });
     if (found == m_blocks.cend())
-        co_return QPointer<QueryBlockViewModel>();
+        co_return nullptr;
     const QPointer<QueryBlockViewModel> model = queryViewModel(*found);
     if (model->config() && !model->config()->connectionKeychainId.isEmpty()) {
         auto refreshing = model->refresh();
@@ -669,17 +676,21 @@ QCoro::Task<QPointer<QueryBlockViewModel>> NotebookDataController::runSourceQuer
         auto running = model->executeQuery();
         co_await std::move(running);
     }
-    co_return model;
+    co_return model.data();
 }
 
 void NotebookDataController::queryResultDidChange(const QUuid &queryBlockId)
 {
     const QString key = idText(queryBlockId);
+    QList<QPointer<SingleValueBlockViewModel>> fed;
     for (const HeldBlockViewModel<SingleValueBlockViewModel> &held : std::as_const(m_singleValueViewModels)) {
         const std::optional<SingleValueBlockConfig> &config = held.viewModel->config();
         if (config && config->sourceQueryBlockId == key)
-            held.viewModel->loadSingleValue();
+            fed.append(held.viewModel);
     }
+    for (const QPointer<SingleValueBlockViewModel> &model : std::as_const(fed))
+        if (model)
+            model->loadSingleValue();
 }
 
 void NotebookDataController::refreshAll()

@@ -144,7 +144,7 @@ public:
     std::optional<QueryResult> sourceQueryResult(const QUuid &queryBlockId) const override;
     // Runs the query block (connecting it first when it names a connection); the view model it
     // ran, or none when the id names no query block of the notebook.
-    QCoro::Task<QPointer<QueryBlockViewModel>> runSourceQuery(QUuid blockId);
+    QCoro::Task<QueryBlockViewModel *> runSourceQuery(QUuid blockId);
     // Reloads the single values (and charts) whose source is the query block, exactly by its id's
     // text; returns at once.
     void queryResultDidChange(const QUuid &queryBlockId);
