@@ -511,12 +511,17 @@ void PostgreSQLDriver::withPinnedConnection(const std::function<void()> &body)
     });
 }
 
-PgResult PostgreSQLDriver::runReadOnly(const QString &statement, const ReadOnlyQueryLimits &limits, const PgRowHandler &onRows)
+PgResult PostgreSQLDriver::runReadOnly(const QString &statement, const ReadOnlyQueryLimits &limits, const PgRowHandler &onRows,
+                                       const std::optional<QString> &schema)
 {
     std::optional<PgResult> result;
     withConnection([&](PgStatementRunner &runner) {
         runner.run(QStringLiteral("BEGIN TRANSACTION READ ONLY"));
         try {
+            // A local setting ends with the transaction, so the session's own path comes back.
+            if (schema && !schema->isEmpty())
+                runner.run(QStringLiteral("SELECT set_config('search_path', $1 || ', ' || current_setting('search_path'), true)"),
+                           {PgParam::text(quotedName(*schema))});
             // The server ends the statement itself, so nothing of it keeps running after the
             // time-out; the client waits a little longer than the server so that the server's
             // own error arrives.
@@ -547,12 +552,12 @@ PgResult PostgreSQLDriver::runReadOnly(const QString &statement, const ReadOnlyQ
     return std::move(*result);
 }
 
-QueryResult PostgreSQLDriver::executeReadOnlyQuery(const QString &query, const std::optional<QString> &,
+QueryResult PostgreSQLDriver::executeReadOnlyQuery(const QString &query, const std::optional<QString> &schema,
                                                    const ReadOnlyQueryLimits &limits)
 {
     const QString statement = singleReadOnlyStatement(splitStatements(query));
     try {
-        QueryResult result = collectRows(runReadOnly(statement, limits));
+        QueryResult result = collectRows(runReadOnly(statement, limits, {}, schema));
         cutToRowLimit(result, limits);
         return result;
     } catch (const PostgresWireError &error) {

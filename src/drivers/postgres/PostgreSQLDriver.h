@@ -110,7 +110,9 @@ private:
     PgResult runQuery(const QString &sql, const QList<PgParam> &params = {});
     // One statement in a read-only transaction on one connection, rolled back after; with onRows,
     // the rows go to it as they arrive.
-    PgResult runReadOnly(const QString &statement, const ReadOnlyQueryLimits &limits = {}, const PgRowHandler &onRows = {});
+    // In a read-only transaction; unqualified names resolve in schema first when one is given.
+    PgResult runReadOnly(const QString &statement, const ReadOnlyQueryLimits &limits = {}, const PgRowHandler &onRows = {},
+                         const std::optional<QString> &schema = std::nullopt);
     // What becomes of a transaction block a call leaves open.
     enum class LeftOpenBlock {
         rollBack, // not the caller's to leave open
