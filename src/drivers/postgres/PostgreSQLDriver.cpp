@@ -518,10 +518,6 @@ PgResult PostgreSQLDriver::runReadOnly(const QString &statement, const ReadOnlyQ
     withConnection([&](PgStatementRunner &runner) {
         runner.run(QStringLiteral("BEGIN TRANSACTION READ ONLY"));
         try {
-            // A local setting ends with the transaction, so the session's own path comes back.
-            if (schema && !schema->isEmpty())
-                runner.run(QStringLiteral("SELECT set_config('search_path', $1 || ', ' || current_setting('search_path'), true)"),
-                           {PgParam::text(quotedName(*schema))});
             // The server ends the statement itself, so nothing of it keeps running after the
             // time-out; the client waits a little longer than the server so that the server's
             // own error arrives.
@@ -531,6 +527,10 @@ PgResult PostgreSQLDriver::runReadOnly(const QString &statement, const ReadOnlyQ
                 wait = std::max(wait, std::chrono::ceil<std::chrono::seconds>(*limits.timeLimit) + std::chrono::seconds(5));
             }
             PgConnection &connection = runner.connection();
+            // Unqualified names resolve in the schema first, for this transaction only.
+            if (schema && !schema->isEmpty())
+                connection.exec(QStringLiteral("SELECT set_config('search_path', $1 || ', ' || current_setting('search_path'), true)"),
+                                {PgParam::text(quotedName(*schema))}, m_timeLimit);
             // A cursor lets the server stop after the rows kept (and one to tell that more follow)
             // instead of sending the whole result; statements that cannot be a cursor's query
             // (EXPLAIN, SHOW) answer with few rows and are cut afterwards.

@@ -109,8 +109,7 @@ private:
     // Runs one statement on a connection of the pool (or the direct one) within the time limit.
     PgResult runQuery(const QString &sql, const QList<PgParam> &params = {});
     // One statement in a read-only transaction on one connection, rolled back after; with onRows,
-    // the rows go to it as they arrive.
-    // In a read-only transaction; unqualified names resolve in schema first when one is given.
+    // the rows go to it as they arrive; with a schema, unqualified names resolve there first.
     PgResult runReadOnly(const QString &statement, const ReadOnlyQueryLimits &limits = {}, const PgRowHandler &onRows = {},
                          const std::optional<QString> &schema = std::nullopt);
     // What becomes of a transaction block a call leaves open.
