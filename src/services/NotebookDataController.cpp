@@ -2,6 +2,7 @@
 
 #include "drivers/DatabaseDriverFactory.h"
 #include "model/Connection.h"
+#include "model/UuidText.h"
 #include "model/notebook/CachedQueryData.h"
 #include "model/notebook/Notebook.h"
 #include "model/notebook/NotebookBlock.h"
@@ -587,11 +588,6 @@ void dispose(HeldBlockViewModel<ViewModel> held)
     held.viewModel->deleteLater();
 }
 
-QString idText(const QUuid &id)
-{
-    return id.toString(QUuid::WithoutBraces).toUpper();
-}
-
 } // namespace
 
 QueryBlockViewModel *NotebookDataController::queryViewModel(const std::shared_ptr<NotebookBlock> &block)
@@ -681,7 +677,7 @@ QCoro::Task<QueryBlockViewModel *> NotebookDataController::runSourceQuery(QUuid 
 
 void NotebookDataController::queryResultDidChange(const QUuid &queryBlockId)
 {
-    const QString key = idText(queryBlockId);
+    const QString key = upperCaseUuidText(queryBlockId);
     QList<QPointer<SingleValueBlockViewModel>> fed;
     for (const HeldBlockViewModel<SingleValueBlockViewModel> &held : std::as_const(m_singleValueViewModels)) {
         const std::optional<SingleValueBlockConfig> &config = held.viewModel->config();

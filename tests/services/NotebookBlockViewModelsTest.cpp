@@ -6,6 +6,7 @@
 #include "support/WaitUntil.h"
 
 #include "model/Connection.h"
+#include "model/UuidText.h"
 #include "model/notebook/CachedQueryData.h"
 #include "model/notebook/Notebook.h"
 #include "model/notebook/NotebookBlock.h"
@@ -29,11 +30,6 @@ QueryResult totals(std::initializer_list<double> values)
     for (const double value : values)
         result.appendRow({{"total", QueryRowInfo(DatabaseValue::makeDouble(value), "float8")}});
     return result;
-}
-
-QString idText(const QUuid &id)
-{
-    return id.toString(QUuid::WithoutBraces).toUpper();
 }
 
 // A notebook over two saved connections, each answering through a driver of its own (the
@@ -182,9 +178,9 @@ TEST_F(NotebookViewModels, ARunQueryReloadsOnlyTheSingleValuesNamingItsExactId)
 {
     warehouse->rawResults = {totals({2, 3})};
     const auto query = queryBlock("warehouse", "orders");
-    singleValueBlock(idText(query->id()));
-    singleValueBlock(idText(query->id()).toLower());
-    singleValueBlock(idText(QUuid::createUuid()));
+    singleValueBlock(upperCaseUuidText(query->id()));
+    singleValueBlock(upperCaseUuidText(query->id()).toLower());
+    singleValueBlock(upperCaseUuidText(QUuid::createUuid()));
     open();
     SingleValueBlockViewModel *exact = controller->singleValueViewModel(at(1));
     SingleValueBlockViewModel *lowercase = controller->singleValueViewModel(at(2));
@@ -216,7 +212,7 @@ TEST_P(NotebookRefresh, StampsTheRefreshTimeOnlyWhenEveryBlockSucceeded)
     const RefreshCase &c = GetParam();
     const auto fed = queryBlock("warehouse", "orders");
     queryBlock("shop", "sales");
-    singleValueBlock(idText(fed->id()));
+    singleValueBlock(upperCaseUuidText(fed->id()));
     textBlock();
     const QDateTime earlier = QDateTime::currentDateTimeUtc().addDays(-2);
     notebook->setLastRefreshedAt(earlier);
