@@ -1,5 +1,6 @@
 #include "services/notebook/ChartRunPlan.h"
 
+#include "services/notebook/ChartBlockError.h"
 #include "services/notebook/ChartReads.h"
 
 #include <algorithm>
@@ -26,7 +27,7 @@ bool isSchemaColumn(const QString &name, const std::optional<DatabaseSchemaResul
 
 std::optional<QString> configurationProblem(const std::optional<ChartBlockConfig> &config)
 {
-    const QString noAxes = QStringLiteral("Select X and Y axes to render chart");
+    const QString noAxes = ChartBlockError(ChartBlockError::Code::noAxesConfigured).description();
     if (!config)
         return noAxes;
     if (config->fields.value(xAxisKey).isEmpty())
