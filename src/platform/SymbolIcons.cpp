@@ -81,6 +81,8 @@ const QHash<QString, QString> &symbolTable()
         {QStringLiteral("server.rack"), QStringLiteral("server")},
         {QStringLiteral("list.bullet.rectangle"), QStringLiteral("list-details")},
         {QStringLiteral("textformat.alt"), QStringLiteral("letter-case")},
+        {QStringLiteral("textformat"), QStringLiteral("letter-case")},
+        {QStringLiteral("numbers.rectangle"), QStringLiteral("numbers")},
         {QStringLiteral("number"), QStringLiteral("hash")},
         {QStringLiteral("dollarsign"), QStringLiteral("currency-dollar")},
         {QStringLiteral("list.bullet"), QStringLiteral("list")},

@@ -137,6 +137,9 @@ enum class NamedTint {
     erdColumnText,
     erdDataTypeText,
     erdHoveredRow,
+    // The chart editor's bordered controls (type tiles, column chips), and a type tile's hover fill.
+    chartEditorBorder,
+    chartEditorTileHover,
     erdEdge,
     erdEndMarker,
     erdPrimaryKey,
