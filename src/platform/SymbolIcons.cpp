@@ -117,6 +117,13 @@ const QHash<QString, QString> &symbolTable()
         // The document cards' copy and unmark-for-deletion buttons.
         {QStringLiteral("clipboard"), QStringLiteral("clipboard")},
         {QStringLiteral("trash.slash"), QStringLiteral("trash-off")},
+        // The agent's tool calls.
+        {QStringLiteral("rectangle.and.text.magnifyingglass"), QStringLiteral("list-search")},
+        {QStringLiteral("pencil.and.list.clipboard"), QStringLiteral("clipboard-list")},
+        {QStringLiteral("rectangle.badge.plus"), QStringLiteral("square-plus")},
+        {QStringLiteral("chart.bar"), QStringLiteral("chart-bar")},
+        {QStringLiteral("numbers.rectangle"), QStringLiteral("numbers")},
+        {QStringLiteral("text.append"), QStringLiteral("text-plus")},
     };
     return table;
 }
