@@ -154,6 +154,43 @@ TEST(ToolCallDisplay, SymbolsFollowTheToolOrItsGroup)
     }
 }
 
+TEST(ToolCallDisplay, BlockToolsShareAGroupAndEveryGroupHasATitle)
+{
+    const struct {
+        QString tool;
+        QString key;
+        QString title;
+    } cases[] = {
+        {"create_chart_block", "create_block", "Building visualizations"},
+        {"create_text_block", "create_block", "Building visualizations"},
+        {"create_single_value_block", "create_block", "Building visualizations"},
+        {"create_query_block", "create_block", "Building visualizations"},
+        {"update_chart_block", "update_block", "Updating block"},
+        {"update_text_block", "update_block", "Updating block"},
+        {"update_single_value_block", "update_block", "Updating block"},
+        {"update_query_block", "update_block", "Updating block"},
+        {"create_block", "create_block", "Building visualizations"},
+        {"update_block", "update_block", "Updating block"},
+        {"list_databases", "list_databases", "Listing databases"},
+        {"list_tables", "list_tables", "Exploring database"},
+        {"get_table_schema", "get_table_schema", "Reading schema"},
+        {"run_query", "run_query", "Querying data"},
+        {"run_write_query", "run_write_query", "Modifying data"},
+        {"open_query_tab", "open_query_tab", "Opening results"},
+        {"set_notebook_info", "set_notebook_info", "Setting up notebook"},
+        {"list_notebook_blocks", "list_notebook_blocks", "Reading notebook"},
+        {"arrange_dashboard", "arrange_dashboard", "Arranging dashboard"},
+        {"get_convex_query_guide", "get_convex_query_guide", "Processing"},
+        {"create_chart", "create_chart", "Processing"},
+        {"Create_chart_block", "Create_chart_block", "Processing"},
+    };
+    for (const auto &c : cases) {
+        EXPECT_EQ(toolGroupKey(c.tool), c.key) << c.tool.toStdString();
+        EXPECT_EQ(toolGroupTitle(c.tool), c.title) << c.tool.toStdString();
+        EXPECT_EQ(toolGroupTitle(c.key), c.title) << c.key.toStdString();
+    }
+}
+
 TEST(ToolCallDisplay, QueryPreviewIsOneLineOfAtMostSixtyCharacters)
 {
     const QString sixty(60, u'a');
