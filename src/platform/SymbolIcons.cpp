@@ -124,6 +124,16 @@ const QHash<QString, QString> &symbolTable()
         {QStringLiteral("chart.bar"), QStringLiteral("chart-bar")},
         {QStringLiteral("numbers.rectangle"), QStringLiteral("numbers")},
         {QStringLiteral("text.append"), QStringLiteral("text-plus")},
+        // The agent chat's suggestions, approval modes and stop button.
+        {QStringLiteral("chart.bar.xaxis"), QStringLiteral("chart-bar")},
+        {QStringLiteral("sparkle.magnifyingglass"), QStringLiteral("zoom-scan")},
+        {QStringLiteral("text.below.photo"), QStringLiteral("photo")},
+        {QStringLiteral("hand.raised"), QStringLiteral("hand-stop")},
+        {QStringLiteral("exclamationmark.shield"), QStringLiteral("shield-exclamation")},
+        {QStringLiteral("stop.fill"), QStringLiteral("player-stop")},
+        // The table chat header's modes.
+        {QStringLiteral("message"), QStringLiteral("message")},
+        {QStringLiteral("list.bullet.rectangle"), QStringLiteral("list-details")},
     };
     return table;
 }

@@ -132,18 +132,12 @@ QString toolSymbolName(const QString &toolNameOrGroupKey)
 
 QString toolGroupKey(const QString &toolName)
 {
-    static const QStringList blockKinds{QStringLiteral("chart"), QStringLiteral("text"),
-                                        QStringLiteral("single_value"), QStringLiteral("query")};
-    for (const QString &verb : {QStringLiteral("create"), QStringLiteral("update")}) {
-        for (const QString &kind : blockKinds) {
-            if (toolName == verb + u'_' + kind + QStringLiteral("_block"))
-                return verb + QStringLiteral("_block");
-        }
-    }
-    return toolName;
+    static const QRegularExpression blockTool(QStringLiteral("^(create|update)_(chart|text|single_value|query)_block$"));
+    const QRegularExpressionMatch match = blockTool.match(toolName);
+    return match.hasMatch() ? match.captured(1) + QStringLiteral("_block") : toolName;
 }
 
-QString toolGroupTitle(const QString &groupKeyOrToolName)
+QString toolGroupTitle(const QString &toolNameOrGroupKey)
 {
     static const QHash<QString, QString> titles{
         {QStringLiteral("list_databases"), QStringLiteral("Listing databases")},
@@ -158,7 +152,7 @@ QString toolGroupTitle(const QString &groupKeyOrToolName)
         {QStringLiteral("update_block"), QStringLiteral("Updating block")},
         {QStringLiteral("arrange_dashboard"), QStringLiteral("Arranging dashboard")},
     };
-    return titles.value(toolGroupKey(groupKeyOrToolName), QStringLiteral("Processing"));
+    return titles.value(toolGroupKey(toolNameOrGroupKey), QStringLiteral("Processing"));
 }
 
 QString queryPreview(const QString &statement)

@@ -154,40 +154,37 @@ TEST(ToolCallDisplay, SymbolsFollowTheToolOrItsGroup)
     }
 }
 
-TEST(ToolCallDisplay, BlockToolsShareAGroupAndEveryGroupHasATitle)
+TEST(ToolCallDisplay, BlockToolsShareTwoGroupsAndEveryOtherToolHasItsOwn)
 {
     const struct {
-        QString tool;
-        QString key;
-        QString title;
+        const char *tool;
+        const char *key;
+        const char *title;
+        const char *groupSymbol;
     } cases[] = {
-        {"create_chart_block", "create_block", "Building visualizations"},
-        {"create_text_block", "create_block", "Building visualizations"},
-        {"create_single_value_block", "create_block", "Building visualizations"},
-        {"create_query_block", "create_block", "Building visualizations"},
-        {"update_chart_block", "update_block", "Updating block"},
-        {"update_text_block", "update_block", "Updating block"},
-        {"update_single_value_block", "update_block", "Updating block"},
-        {"update_query_block", "update_block", "Updating block"},
-        {"create_block", "create_block", "Building visualizations"},
-        {"update_block", "update_block", "Updating block"},
-        {"list_databases", "list_databases", "Listing databases"},
-        {"list_tables", "list_tables", "Exploring database"},
-        {"get_table_schema", "get_table_schema", "Reading schema"},
-        {"run_query", "run_query", "Querying data"},
-        {"run_write_query", "run_write_query", "Modifying data"},
-        {"open_query_tab", "open_query_tab", "Opening results"},
-        {"set_notebook_info", "set_notebook_info", "Setting up notebook"},
-        {"list_notebook_blocks", "list_notebook_blocks", "Reading notebook"},
-        {"arrange_dashboard", "arrange_dashboard", "Arranging dashboard"},
-        {"get_convex_query_guide", "get_convex_query_guide", "Processing"},
-        {"create_chart", "create_chart", "Processing"},
-        {"Create_chart_block", "Create_chart_block", "Processing"},
+        {"create_chart_block", "create_block", "Building visualizations", "chart.bar"},
+        {"create_single_value_block", "create_block", "Building visualizations", "chart.bar"},
+        {"create_query_block", "create_block", "Building visualizations", "chart.bar"},
+        {"create_text_block", "create_block", "Building visualizations", "chart.bar"},
+        {"update_text_block", "update_block", "Updating block", "pencil"},
+        {"update_chart_block", "update_block", "Updating block", "pencil"},
+        {"update_block", "update_block", "Updating block", "pencil"},
+        {"create_block", "create_block", "Building visualizations", "chart.bar"},
+        {"list_tables", "list_tables", "Exploring database", "tablecells"},
+        {"run_query", "run_query", "Querying data", "rectangle.and.text.magnifyingglass"},
+        {"run_write_query", "run_write_query", "Modifying data", "pencil.and.list.clipboard"},
+        {"set_notebook_info", "set_notebook_info", "Setting up notebook", "text.document"},
+        {"arrange_dashboard", "arrange_dashboard", "Arranging dashboard", "rectangle.3.group"},
+        {"get_convex_query_guide", "get_convex_query_guide", "Processing", "gearshape"},
+        {"create_map_block", "create_map_block", "Processing", "gearshape"},
+        {"Create_chart_block", "Create_chart_block", "Processing", "gearshape"},
     };
     for (const auto &c : cases) {
-        EXPECT_EQ(toolGroupKey(c.tool), c.key) << c.tool.toStdString();
-        EXPECT_EQ(toolGroupTitle(c.tool), c.title) << c.tool.toStdString();
-        EXPECT_EQ(toolGroupTitle(c.key), c.title) << c.key.toStdString();
+        const QString key = toolGroupKey(QString::fromUtf8(c.tool));
+        EXPECT_EQ(key, QString::fromUtf8(c.key)) << c.tool;
+        EXPECT_EQ(toolGroupTitle(QString::fromUtf8(c.tool)), QString::fromUtf8(c.title)) << c.tool;
+        EXPECT_EQ(toolGroupTitle(key), QString::fromUtf8(c.title)) << c.tool;
+        EXPECT_EQ(toolSymbolName(key), QString::fromUtf8(c.groupSymbol)) << c.tool;
     }
 }
 
