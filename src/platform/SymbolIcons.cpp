@@ -119,6 +119,13 @@ const QHash<QString, QString> &symbolTable()
         // The document cards' copy and unmark-for-deletion buttons.
         {QStringLiteral("clipboard"), QStringLiteral("clipboard")},
         {QStringLiteral("trash.slash"), QStringLiteral("trash-off")},
+        // The agent's tool calls.
+        {QStringLiteral("rectangle.and.text.magnifyingglass"), QStringLiteral("list-search")},
+        {QStringLiteral("pencil.and.list.clipboard"), QStringLiteral("clipboard-list")},
+        {QStringLiteral("rectangle.badge.plus"), QStringLiteral("square-plus")},
+        {QStringLiteral("chart.bar"), QStringLiteral("chart-bar")},
+        {QStringLiteral("numbers.rectangle"), QStringLiteral("numbers")},
+        {QStringLiteral("text.append"), QStringLiteral("text-plus")},
         // The agent chat's suggestions, approval modes and stop button.
         {QStringLiteral("chart.bar.xaxis"), QStringLiteral("chart-bar")},
         {QStringLiteral("sparkle.magnifyingglass"), QStringLiteral("zoom-scan")},
