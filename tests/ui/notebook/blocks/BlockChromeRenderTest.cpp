@@ -3,7 +3,10 @@
 #include "support/RenderFolder.h"
 #include "support/SyntheticInput.h"
 #include "ui/kit/AppearanceService.h"
+#include "model/Connection.h"
 #include "ui/kit/BlockDragController.h"
+#include "ui/kit/SourceDropdownButton.h"
+#include "ui/kit/StyledDropdown.h"
 #include "ui/kit/SystemColors.h"
 #include "ui/notebook/blocks/BlockActionBar.h"
 #include "ui/notebook/blocks/BlockActionButton.h"
@@ -87,6 +90,20 @@ TEST(BlockChromeRender, CardsBarsAndMenuInLightAndDark)
         appendBar->setFixedWidth(520);
         column->addWidget(appendBar);
         column->addWidget(new SnapshotStrip);
+        auto *controls = new QHBoxLayout;
+        auto *source = new SourceDropdownButton({}, nullptr, nullptr, nullptr);
+        source->setTitle(QStringLiteral("warehouse"), QStringLiteral("postgres"), std::nullopt);
+        controls->addWidget(source);
+        auto *dropdown = new StyledDropdown(QStringLiteral("Select column"), nullptr);
+        dropdown->setFixedWidth(180);
+        controls->addWidget(dropdown);
+        auto *chosen = new StyledDropdown(QStringLiteral("Select schema"), nullptr);
+        chosen->setItems({QStringLiteral("public")});
+        chosen->selectTitle(QStringLiteral("public"));
+        chosen->setFixedWidth(180);
+        controls->addWidget(chosen);
+        controls->addStretch();
+        column->addLayout(controls);
         auto *band = new BlockInsertionIndicatorView;
         band->setFixedSize(520, 64);
         column->addWidget(band);
