@@ -1,3 +1,4 @@
+#include "ui/notebook/blocks/NotebookDropFeedback.h"
 #include "ui/notebook/blocks/NotebookDropPlanner.h"
 #include "ui/notebook/blocks/NotebookGridLayout.h"
 
@@ -193,6 +194,64 @@ TEST(NotebookDropPlanner, DivisionFractionsShareTheRow)
         for (size_t index = 0; index < fractions.size(); ++index)
             EXPECT_NEAR(fractions[index], c.fractions[index], 1e-12) << c.tiles << " at " << index;
     }
+}
+
+TEST(NotebookDropFeedback, ShowsTheGapTheRowAndItsTiles)
+{
+    using Style = NotebookDropFeedback::Style;
+    Canvas canvas;
+    EXPECT_EQ(NotebookDropFeedback::make(canvas.layout, canvas.blocks, std::nullopt, T4, 0).outlines.size(), 0u);
+
+    // A tile reordered within its row: the row is dimmed, its other tiles and the target outlined.
+    const NotebookDropFeedback within =
+        NotebookDropFeedback::make(canvas.layout, canvas.blocks, NotebookInsertInRow{1, T3}, T1, 600);
+    EXPECT_EQ(within.dimRect, QRectF(20, 321 + 29, 744, 140));
+    EXPECT_FALSE(within.gapRow);
+    const auto grown = [](QRectF card) { return card.adjusted(-0.5, -0.5, 0.5, 0.5); };
+    EXPECT_EQ(within.outlines, (std::vector<NotebookDropFeedback::Outline>{
+                                   {grown(QRectF(272, 350, 240, 140)), Style::neighbour},
+                                   {grown(QRectF(524, 350, 240, 140)), Style::neighbour},
+                                   {grown(QRectF(524, 350, 240, 140)), Style::target},
+                               }));
+    EXPECT_TRUE(within.divisions.empty());
+
+    // A tile from elsewhere right of the second tile's centre: four columns, the third marked.
+    const NotebookDropFeedback joining =
+        NotebookDropFeedback::make(canvas.layout, canvas.blocks, NotebookInsertInRow{1, T2}, T4, 400);
+    ASSERT_EQ(joining.divisions.size(), 4u);
+    EXPECT_TRUE(joining.outlines.empty());
+    for (size_t index = 0; index < 4; ++index)
+        EXPECT_EQ(joining.divisions[index].isInsertionTarget, index == 2) << index;
+    EXPECT_NEAR(joining.divisions[0].rect.left(), 24, 1e-9);
+    EXPECT_NEAR(joining.divisions[0].rect.top(), 350.75, 1e-9);
+    EXPECT_NEAR(joining.divisions[0].rect.width(), (960 - 48) / 3.75 + 12 - 8, 1e-9);
+    EXPECT_NEAR(joining.divisions[2].rect.width(), (960 - 48) * 0.2 + 12 - 8, 1e-9);
+    // Left of that centre the new column comes before it.
+    const NotebookDropFeedback before =
+        NotebookDropFeedback::make(canvas.layout, canvas.blocks, NotebookInsertInRow{1, T2}, T4, 300);
+    EXPECT_TRUE(before.divisions[1].isInsertionTarget);
+
+    // A new row: the layout's open gap is outlined.
+    canvas.layout.insertRowGapBeforeIndex = 3;
+    canvas.relayout();
+    const NotebookDropFeedback gap = NotebookDropFeedback::make(canvas.layout, canvas.blocks, NotebookInsertRow{3}, T1, 0);
+    EXPECT_EQ(gap.gapRow, 3);
+    ASSERT_EQ(gap.outlines.size(), 1u);
+    EXPECT_EQ(gap.outlines[0].rect, canvas.layout.insertGapFrame()->adjusted(0.75, 0.75, -0.75, -0.75));
+    EXPECT_EQ(gap.outlines[0].style, Style::gap);
+    EXPECT_FALSE(gap.dimRect);
+
+    const NotebookDropFeedback stale = NotebookDropFeedback::make(canvas.layout, canvas.blocks, NotebookInsertInRow{9, T1}, T4, 0);
+    EXPECT_FALSE(stale.dimRect);
+    EXPECT_TRUE(stale.outlines.empty() && stale.divisions.empty());
+}
+
+TEST(NotebookDropFeedback, CardsLeaveOutTheirChrome)
+{
+    const Canvas canvas;
+    EXPECT_EQ(NotebookDropFeedback::cardFrame(canvas.layout, canvas.blocks, Q), QRectF(20, 32 + 29, 960, 241 - 41));
+    EXPECT_EQ(NotebookDropFeedback::cardFrame(canvas.layout, canvas.blocks, T4), QRectF(20, 538 + 29, 240, 140));
+    EXPECT_EQ(NotebookDropFeedback::rowCardFrame(canvas.layout, canvas.blocks, 1), QRectF(20, 350, 744, 140));
 }
 
 } // namespace
