@@ -117,11 +117,10 @@ bool EmptyStateInputTextView::eventFilter(QObject *watched, QEvent *event)
     return QWidget::eventFilter(watched, event);
 }
 
-EmptyStateSendButton::EmptyStateSendButton(QWidget *parent) : QAbstractButton(parent)
+EmptyStateSendButton::EmptyStateSendButton(QWidget *parent) : ToolbarPressButton(parent)
 {
     setFixedSize(32, 32);
-    setCursor(Qt::ArrowCursor);
-    setFocusPolicy(Qt::TabFocus);
+    setCornerRadius(16);
     setAccessibleName(tr("Send"));
 }
 
@@ -135,71 +134,32 @@ void EmptyStateSendButton::setActive(bool active)
 
 QColor EmptyStateSendButton::backgroundColor(bool dark) const
 {
-    return NotebookColors::sendButtonFill(dark, m_active, m_hovering);
+    return NotebookColors::sendButtonFill(dark, m_active, isHovering());
 }
 
-qreal EmptyStateSendButton::backgroundOpacity() const { return m_active && m_hovering ? 0.8 : 1.0; }
+qreal EmptyStateSendButton::backgroundOpacity() const { return m_active && isHovering() ? 0.8 : 1.0; }
+
+QColor EmptyStateSendButton::fillColor(bool dark) const
+{
+    return SystemColors::withOpacity(backgroundColor(dark), backgroundColor(dark).alphaF() * backgroundOpacity());
+}
 
 QColor EmptyStateSendButton::iconTint(bool dark) const { return NotebookColors::sendButtonIcon(dark, m_active); }
 
-void EmptyStateSendButton::paintEvent(QPaintEvent *)
+void EmptyStateSendButton::paintContent(QPainter &painter, bool dark)
 {
-    const bool dark = AppearanceService::isDarkFor(this);
-    QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.setOpacity(backgroundOpacity());
-    painter.setPen(Qt::NoPen);
-    painter.setBrush(backgroundColor(dark));
-    painter.drawRoundedRect(QRectF(rect()), 16, 16);
     const QPixmap arrow = SymbolImage::pixmap(QStringLiteral("arrow.up"), 14, iconTint(dark), devicePixelRatioF());
-    if (!arrow.isNull()) {
-        const QSizeF size = arrow.deviceIndependentSize();
-        painter.drawPixmap(QPointF((width() - size.width()) / 2, (height() - size.height()) / 2), arrow);
-    }
-    if (hasFocus()) {
-        painter.setOpacity(1);
-        painter.setBrush(Qt::NoBrush);
-        painter.setPen(QPen(SystemColors::color(SystemColor::controlAccent, dark), 2));
-        painter.drawEllipse(QRectF(rect()).adjusted(1, 1, -1, -1));
-    }
-}
-
-void EmptyStateSendButton::mousePressEvent(QMouseEvent *event)
-{
-    // Sends on the press, before the release.
-    if (event->button() == Qt::LeftButton) {
-        event->accept();
-        click();
+    if (arrow.isNull())
         return;
-    }
-    QAbstractButton::mousePressEvent(event);
-}
-
-void EmptyStateSendButton::mouseReleaseEvent(QMouseEvent *event) { event->accept(); }
-
-void EmptyStateSendButton::enterEvent(QEnterEvent *)
-{
-    m_hovering = true;
-    update();
-}
-
-void EmptyStateSendButton::leaveEvent(QEvent *)
-{
-    m_hovering = false;
-    update();
-}
-
-void EmptyStateSendButton::hideEvent(QHideEvent *event)
-{
-    QAbstractButton::hideEvent(event);
-    m_hovering = false;
+    const QSizeF size = arrow.deviceIndependentSize();
+    painter.drawPixmap(QPointF((width() - size.width()) / 2, (height() - size.height()) / 2), arrow);
 }
 
 EmptyStateConnectionButton::EmptyStateConnectionButton(QWidget *parent)
-    : QAbstractButton(parent), m_emptyLabel(new QLabel(tr("Connection"), this)), m_singleIconView(new QLabel(this)),
+    : ToolbarPressButton(parent), m_emptyLabel(new QLabel(tr("Connection"), this)), m_singleIconView(new QLabel(this)),
       m_singleNameLabel(new QLabel(this))
 {
-    setFocusPolicy(Qt::TabFocus);
+    setCornerRadius(6);
     setAccessibleName(tr("Connection"));
     m_emptyLabel->setFont(ViewStyle::font(13));
     m_singleNameLabel->setFont(ViewStyle::font(13));
@@ -270,62 +230,20 @@ void EmptyStateConnectionButton::layoutLabels()
         m_singleNameLabel->setText(metrics.elidedText(m_shown->name(), Qt::ElideRight, nameWidth));
 }
 
-void EmptyStateConnectionButton::paintEvent(QPaintEvent *)
+QColor EmptyStateConnectionButton::fillColor(bool dark) const
 {
-    const bool dark = AppearanceService::isDarkFor(this);
-    QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    if (m_hovering) {
-        painter.setPen(Qt::NoPen);
-        painter.setBrush(NotebookColors::connectionButtonHover(dark));
-        painter.drawRoundedRect(QRectF(rect()), 6, 6);
-    }
-    if (hasFocus()) {
-        painter.setBrush(Qt::NoBrush);
-        painter.setPen(QPen(SystemColors::color(SystemColor::controlAccent, dark), 2));
-        painter.drawRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), 6, 6);
-    }
-}
-
-void EmptyStateConnectionButton::mousePressEvent(QMouseEvent *event)
-{
-    if (event->button() == Qt::LeftButton) {
-        event->accept();
-        click();
-        return;
-    }
-    QAbstractButton::mousePressEvent(event);
-}
-
-void EmptyStateConnectionButton::mouseReleaseEvent(QMouseEvent *event) { event->accept(); }
-
-void EmptyStateConnectionButton::enterEvent(QEnterEvent *)
-{
-    m_hovering = true;
-    update();
-}
-
-void EmptyStateConnectionButton::leaveEvent(QEvent *)
-{
-    m_hovering = false;
-    update();
-}
-
-void EmptyStateConnectionButton::hideEvent(QHideEvent *event)
-{
-    QAbstractButton::hideEvent(event);
-    m_hovering = false;
+    return isHovering() ? NotebookColors::connectionButtonHover(dark) : QColor(Qt::transparent);
 }
 
 void EmptyStateConnectionButton::changeEvent(QEvent *event)
 {
-    QAbstractButton::changeEvent(event);
+    ToolbarPressButton::changeEvent(event);
     if (event->type() == QEvent::PaletteChange)
         applyLabelColors();
 }
 
 void EmptyStateConnectionButton::resizeEvent(QResizeEvent *event)
 {
-    QAbstractButton::resizeEvent(event);
+    ToolbarPressButton::resizeEvent(event);
     layoutLabels();
 }

@@ -1,6 +1,7 @@
 #pragma once
 
-#include <QAbstractButton>
+#include "ui/notebook/NotebookToolbarControls.h"
+
 #include <QPointer>
 #include <QTextEdit>
 #include <QWidget>
@@ -54,37 +55,31 @@ private:
 };
 
 // The round send button: the accent colour while there is something to send. Fires on press.
-class EmptyStateSendButton : public QAbstractButton {
+class EmptyStateSendButton : public ToolbarPressButton {
     Q_OBJECT
 public:
     explicit EmptyStateSendButton(QWidget *parent = nullptr);
 
     bool isActive() const { return m_active; }
     void setActive(bool active);
-    bool isHovering() const { return m_hovering; }
     // The fill, its opacity and the arrow's tint for the current state.
     QColor backgroundColor(bool dark) const;
     qreal backgroundOpacity() const;
     QColor iconTint(bool dark) const;
+    QColor fillColor(bool dark) const override;
 
     QSize sizeHint() const override { return {32, 32}; }
 
 protected:
-    void paintEvent(QPaintEvent *event) override;
-    void mousePressEvent(QMouseEvent *event) override;
-    void mouseReleaseEvent(QMouseEvent *event) override;
-    void enterEvent(QEnterEvent *event) override;
-    void leaveEvent(QEvent *event) override;
-    void hideEvent(QHideEvent *event) override;
+    void paintContent(QPainter &painter, bool dark) override;
 
 private:
     bool m_active = false;
-    bool m_hovering = false;
 };
 
 // The connection picker button: "Connection" while none is chosen, else the chosen connection's
 // icon and name. Fires on press.
-class EmptyStateConnectionButton : public QAbstractButton {
+class EmptyStateConnectionButton : public ToolbarPressButton {
     Q_OBJECT
 public:
     static constexpr int maxNameWidth = 120;
@@ -94,22 +89,16 @@ public:
     // Shows the first connection of the list, or the empty label for none.
     void updateConnections(const QList<std::shared_ptr<Connection>> &connections);
     bool hasConnections() const { return m_hasConnections; }
-    bool isHovering() const { return m_hovering; }
     int emptyLabelWidth() const { return m_emptyLabelWidth; }
     QLabel *emptyLabel() const { return m_emptyLabel; }
     QLabel *singleNameLabel() const { return m_singleNameLabel; }
     QLabel *singleIconView() const { return m_singleIconView; }
+    QColor fillColor(bool dark) const override;
 
     QSize sizeHint() const override;
-    QSize minimumSizeHint() const override { return sizeHint(); }
 
 protected:
-    void paintEvent(QPaintEvent *event) override;
-    void mousePressEvent(QMouseEvent *event) override;
-    void mouseReleaseEvent(QMouseEvent *event) override;
-    void enterEvent(QEnterEvent *event) override;
-    void leaveEvent(QEvent *event) override;
-    void hideEvent(QHideEvent *event) override;
+    void paintContent(QPainter &, bool) override {}
     void changeEvent(QEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
 
@@ -122,7 +111,6 @@ private:
     QLabel *m_singleNameLabel;
     int m_emptyLabelWidth = 0;
     int m_width = 0;
-    bool m_hovering = false;
     bool m_hasConnections = false;
     std::shared_ptr<Connection> m_shown;
 };

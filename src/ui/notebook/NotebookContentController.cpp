@@ -9,6 +9,9 @@
 #include "ui/kit/HoverDividerSplitView.h"
 #include "ui/kit/InterfaceEnvironment.h"
 #include "ui/kit/WindowReader.h"
+// The controller keeps its popover in a guarded pointer, which needs the full type.
+#include "ui/agent/AgentChatHistoryPopoverController.h"
+#include "ui/agent/NotebookAgentController.h"
 #include "ui/notebook/NotebookMainPaneController.h"
 
 #include <QEasingCurve>
@@ -168,11 +171,8 @@ NotebookContentController::NotebookContentController(NotebookDataController *dat
 {
     setObjectName(QStringLiteral("NotebookContentController"));
     m_mainPane = new NotebookMainPaneController(dataController, *environment.notifications);
-    // The agent panel's place; it stays empty until the panel is given to it.
-    m_inspectorPane = new QWidget;
-    m_inspectorPane->setObjectName(QStringLiteral("NotebookInspectorPane"));
-    auto *inspectorLayout = new QVBoxLayout(m_inspectorPane);
-    inspectorLayout->setContentsMargins(0, 0, 0, 0);
+    m_agentController = new NotebookAgentController(*dataController, {}, this);
+    m_inspectorPane = m_agentController->view();
     m_innerSplit = new NotebookInnerSplitController(m_mainPane, m_inspectorPane, dataController, environment,
                                                     m_contentContainer);
     auto *containerLayout = new QVBoxLayout(m_contentContainer);

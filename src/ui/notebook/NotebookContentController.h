@@ -9,6 +9,7 @@
 
 struct ApplicationEnvironment;
 class HoverDividerSplitView;
+class NotebookAgentController;
 class NotebookDataController;
 class NotebookMainPaneController;
 class QGraphicsOpacityEffect;
@@ -85,8 +86,7 @@ public:
     QWidget *contentContainer() const { return m_contentContainer; }
     NotebookInnerSplitController *innerSplitController() const { return m_innerSplit; }
     NotebookMainPaneController *mainPaneController() const { return m_mainPane; }
-    // Where the agent panel goes; empty until one is placed.
-    QWidget *inspectorPane() const { return m_inspectorPane; }
+    NotebookAgentController *agentController() const { return m_agentController; }
     Insets currentInsets() const { return m_insets; }
 
 protected:
@@ -97,6 +97,7 @@ private:
 
     QWidget *m_contentContainer;
     NotebookMainPaneController *m_mainPane;
+    NotebookAgentController *m_agentController;
     QWidget *m_inspectorPane;
     NotebookInnerSplitController *m_innerSplit;
     Insets m_insets = hiddenInsets;

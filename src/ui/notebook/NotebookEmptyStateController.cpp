@@ -9,6 +9,7 @@
 #include "ui/kit/SystemColors.h"
 #include "ui/kit/ViewStyle.h"
 #include "ui/notebook/EmptyStateInputControls.h"
+#include "ui/notebook/blocks/NotebookActionBarView.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -82,6 +83,12 @@ NotebookEmptyStateController::NotebookEmptyStateController(NotebookDataControlle
     titleRow->addStretch(1);
     m_stackLayout->addLayout(titleRow);
     m_stackLayout->addWidget(buildInputRow());
+    QPointer<NotebookDataController> data(dataController);
+    m_actionBar = new NotebookActionBarView([data](NotebookBlockKind kind, std::optional<int>) {
+        if (data)
+            data->addBlock(kind, QStringLiteral("manual"));
+    }, std::nullopt, {}, m_stack);
+    m_stackLayout->addWidget(m_actionBar, 0, Qt::AlignHCenter);
 
     applyColors();
     // The tag keeps the colours of the appearance it was built in; its text follows.
@@ -142,15 +149,6 @@ QWidget *NotebookEmptyStateController::buildInputRow()
     setTabOrder(m_inputTextView->textView(), m_connectionButton);
     setTabOrder(m_connectionButton, m_sendButton);
     return m_inputContainer;
-}
-
-void NotebookEmptyStateController::setActionBar(QWidget *actionBar)
-{
-    if (m_actionBar)
-        m_actionBar->deleteLater();
-    m_actionBar = actionBar;
-    if (actionBar)
-        m_stackLayout->addWidget(actionBar, 0, Qt::AlignHCenter);
 }
 
 void NotebookEmptyStateController::showEvent(QShowEvent *event)

@@ -11,6 +11,7 @@ class Connection;
 class EmptyStateConnectionButton;
 class EmptyStateInputTextView;
 class EmptyStateSendButton;
+class NotebookActionBarView;
 class NotebookDataController;
 class NotificationCenter;
 class QLabel;
@@ -38,8 +39,7 @@ public:
     bool suppressesNextReturn() const { return m_suppressNextReturnSend; }
     // The connection menu while it is open.
     QMenu *connectionMenu() const { return m_connectionMenu; }
-    // Where the insert bar of the canvas goes, under the prompt.
-    void setActionBar(QWidget *actionBar);
+    NotebookActionBarView *actionBarView() const { return m_actionBar; }
 
     void handleSend();
     void syncSelectedConnections();
@@ -68,7 +68,7 @@ private:
     QLabel *m_inputPlaceholderLabel = nullptr;
     EmptyStateSendButton *m_sendButton = nullptr;
     EmptyStateConnectionButton *m_connectionButton = nullptr;
-    QPointer<QWidget> m_actionBar;
+    NotebookActionBarView *m_actionBar = nullptr;
     QMenu *m_connectionMenu = nullptr;
     QList<std::shared_ptr<Connection>> m_selectedConnections;
     bool m_pendingAtDetection = false;

@@ -2,7 +2,6 @@
 
 #include "platform/NotificationCenter.h"
 #include "services/NotebookDataController.h"
-#include "ui/kit/HoverBackground.h"
 #include "ui/kit/SystemColors.h"
 #include "ui/kit/ViewStyle.h"
 #include "ui/kit/WorkspaceColors.h"
@@ -17,15 +16,6 @@
 #include <cmath>
 
 namespace {
-
-void paintFocus(QPainter &painter, const QWidget *widget)
-{
-    if (!widget->hasFocus())
-        return;
-    painter.setBrush(Qt::NoBrush);
-    painter.setPen(QPen(SystemColors::current(SystemColor::controlAccent, widget), 2));
-    painter.drawRoundedRect(QRectF(widget->rect()).adjusted(1, 1, -1, -1), 6, 6);
-}
 
 void paintRing(QPainter &painter, const QRectF &ring, NotebookStatus status, bool filled)
 {
@@ -117,13 +107,13 @@ bool DescriptionTextView::eventFilter(QObject *watched, QEvent *event)
 }
 
 StatusDropdownButton::StatusDropdownButton(NotebookDataController *dataController, QWidget *parent)
-    : QWidget(parent), m_dataController(dataController), m_label(new QLabel(this))
+    : HoverFillButton(parent), m_dataController(dataController), m_label(new QLabel(this))
 {
     setFocusPolicy(Qt::StrongFocus);
-    setAttribute(Qt::WA_Hover);
     m_label->setFont(ViewStyle::font(11));
     m_label->setAttribute(Qt::WA_TransparentForMouseEvents);
     setFixedHeight(22);
+    connect(this, &QAbstractButton::clicked, this, &StatusDropdownButton::activate);
     applyStatus(dataController->status());
 }
 
@@ -141,26 +131,9 @@ void StatusDropdownButton::applyStatus(NotebookStatus status)
 
 QSize StatusDropdownButton::sizeHint() const { return {8 + 10 + 5 + m_label->sizeHint().width() + 8, 22}; }
 
-void StatusDropdownButton::paintEvent(QPaintEvent *)
+void StatusDropdownButton::paintContent(QPainter &painter, bool)
 {
-    QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
     paintRing(painter, QRectF(8, (height() - 10) / 2.0, 10, 10), m_status, false);
-    paintFocus(painter, this);
-}
-
-void StatusDropdownButton::mousePressEvent(QMouseEvent *event)
-{
-    if (event->button() != Qt::LeftButton)
-        return QWidget::mousePressEvent(event);
-    activate();
-}
-
-void StatusDropdownButton::keyPressEvent(QKeyEvent *event)
-{
-    if (event->key() == Qt::Key_Space || event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter)
-        return activate();
-    QWidget::keyPressEvent(event);
 }
 
 void StatusDropdownButton::activate()
@@ -193,18 +166,6 @@ void StatusDropdownButton::showPopover()
     popover->show();
 }
 
-void StatusDropdownButton::enterEvent(QEnterEvent *)
-{
-    m_hovering = true;
-    applyHoverBackground(*this, true, 6);
-}
-
-void StatusDropdownButton::leaveEvent(QEvent *)
-{
-    m_hovering = false;
-    applyHoverBackground(*this, false, 6);
-}
-
 StatusPopoverController::StatusPopoverController(NotebookStatus currentStatus,
                                                  std::function<void(NotebookStatus)> onSelect, QWidget *parent)
     : QWidget(parent, Qt::Popup), m_currentStatus(currentStatus), m_onSelect(std::move(onSelect))
@@ -226,11 +187,9 @@ StatusPopoverController::StatusPopoverController(NotebookStatus currentStatus,
 }
 
 StatusOptionItem::StatusOptionItem(NotebookStatus status, bool isSelected, std::function<void()> action, QWidget *parent)
-    : QWidget(parent), m_status(status), m_selected(isSelected), m_action(std::move(action)),
-      m_label(new QLabel(rawValue(status), this))
+    : HoverFillButton(parent), m_status(status), m_selected(isSelected), m_label(new QLabel(rawValue(status), this))
 {
     setFocusPolicy(Qt::StrongFocus);
-    setAttribute(Qt::WA_Hover);
     setAccessibleName(rawValue(status));
     m_label->setFont(ViewStyle::font(13));
     m_label->setAttribute(Qt::WA_TransparentForMouseEvents);
@@ -238,39 +197,12 @@ StatusOptionItem::StatusOptionItem(NotebookStatus status, bool isSelected, std::
     auto *layout = new QHBoxLayout(this);
     layout->setContentsMargins(10 + 12 + 8, 6, 10, 6);
     layout->addWidget(m_label);
+    connect(this, &QAbstractButton::clicked, this, std::move(action));
 }
 
-void StatusOptionItem::paintEvent(QPaintEvent *)
+void StatusOptionItem::paintContent(QPainter &painter, bool)
 {
-    QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
     paintRing(painter, QRectF(10, (height() - 12) / 2.0, 12, 12), m_status, m_selected);
-    paintFocus(painter, this);
-}
-
-void StatusOptionItem::mousePressEvent(QMouseEvent *event)
-{
-    if (event->button() == Qt::LeftButton && m_action)
-        m_action();
-}
-
-void StatusOptionItem::keyPressEvent(QKeyEvent *event)
-{
-    if ((event->key() == Qt::Key_Space || event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && m_action)
-        return m_action();
-    QWidget::keyPressEvent(event);
-}
-
-void StatusOptionItem::enterEvent(QEnterEvent *)
-{
-    m_hovering = true;
-    applyHoverBackground(*this, true, 6);
-}
-
-void StatusOptionItem::leaveEvent(QEvent *)
-{
-    m_hovering = false;
-    applyHoverBackground(*this, false, 6);
 }
 
 NotebookHeaderViewController::NotebookHeaderViewController(NotebookDataController *dataController,

@@ -2,6 +2,7 @@
 
 #include "model/notebook/NotebookKinds.h"
 #include "platform/CoalescedCall.h"
+#include "ui/notebook/NotebookToolbarControls.h"
 
 #include <QPointer>
 #include <QWidget>
@@ -44,7 +45,7 @@ private:
 };
 
 // A status ring and label that opens the list of statuses; a pick is written to the notebook at once.
-class StatusDropdownButton : public QWidget {
+class StatusDropdownButton : public HoverFillButton {
     Q_OBJECT
 public:
     explicit StatusDropdownButton(NotebookDataController *dataController, QWidget *parent = nullptr);
@@ -53,17 +54,12 @@ public:
     void showPopover();
     NotebookStatus shownStatus() const { return m_status; }
     QLabel *label() const { return m_label; }
-    bool isHovering() const { return m_hovering; }
     StatusPopoverController *popover() const { return m_popover; }
 
     QSize sizeHint() const override;
 
 protected:
-    void paintEvent(QPaintEvent *event) override;
-    void mousePressEvent(QMouseEvent *event) override;
-    void keyPressEvent(QKeyEvent *event) override;
-    void enterEvent(QEnterEvent *event) override;
-    void leaveEvent(QEvent *event) override;
+    void paintContent(QPainter &painter, bool dark) override;
 
 private:
     void activate();
@@ -71,7 +67,6 @@ private:
     NotebookDataController *m_dataController;
     QLabel *m_label;
     NotebookStatus m_status = NotebookStatus::exploratory;
-    bool m_hovering = false;
     QPointer<StatusPopoverController> m_popover;
 };
 
@@ -88,8 +83,8 @@ private:
     std::function<void(NotebookStatus)> m_onSelect;
 };
 
-// One row of the status list; picks on the press, or with Return or Space.
-class StatusOptionItem : public QWidget {
+// One row of the status list; picks on the press, or with Return, Enter or Space.
+class StatusOptionItem : public HoverFillButton {
     Q_OBJECT
 public:
     StatusOptionItem(NotebookStatus status, bool isSelected, std::function<void()> action, QWidget *parent = nullptr);
@@ -98,18 +93,12 @@ public:
     QLabel *label() const { return m_label; }
 
 protected:
-    void paintEvent(QPaintEvent *event) override;
-    void mousePressEvent(QMouseEvent *event) override;
-    void keyPressEvent(QKeyEvent *event) override;
-    void enterEvent(QEnterEvent *event) override;
-    void leaveEvent(QEvent *event) override;
+    void paintContent(QPainter &painter, bool dark) override;
 
 private:
     NotebookStatus m_status;
     bool m_selected;
-    std::function<void()> m_action;
     QLabel *m_label;
-    bool m_hovering = false;
 };
 
 // The top of a notebook: status, title and description, written back through the data

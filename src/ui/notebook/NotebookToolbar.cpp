@@ -4,14 +4,12 @@
 #include "services/NotebookDataController.h"
 #include "ui/kit/AppearanceService.h"
 #include "ui/kit/CustomTooltip.h"
-#include "ui/kit/HoverBackground.h"
 #include "ui/kit/InterfaceEnvironment.h"
 #include "ui/kit/NotebookColors.h"
 #include "ui/kit/Spinner.h"
 #include "ui/kit/SymbolImage.h"
 #include "ui/kit/SystemColors.h"
 #include "ui/kit/ViewStyle.h"
-#include "ui/notebook/NotebookToolbarControls.h"
 #include "ui/notebook/RefreshStatusText.h"
 
 #include <QAbstractButton>
@@ -143,14 +141,14 @@ void NotebookSegmentControl::paintEvent(QPaintEvent *)
 }
 
 RefreshStatusButton::RefreshStatusButton(NotebookDataController *dataController, Clock clock, QWidget *parent)
-    : QWidget(parent), m_dataController(dataController),
+    : HoverFillButton(parent), m_dataController(dataController),
       m_clock(clock ? std::move(clock) : Clock([] { return QDateTime::currentDateTimeUtc(); })),
       m_warningIcon(new QLabel(this)), m_spinner(new SpinnerIndicator(Spinner::miniSize, this)),
       m_timeLabel(makeLabel(this, QString(), 11, QFont::Normal)), m_refreshTimer(new QTimer(this)),
       m_refreshingLoop([this] { updateDisplay(); })
 {
-    setFocusPolicy(Qt::TabFocus);
-    setAttribute(Qt::WA_Hover);
+    setCornerRadius(6);
+    connect(this, &QAbstractButton::clicked, this, &RefreshStatusButton::activate);
     m_warningIcon->setAccessibleName(tr("Data may be stale"));
     m_warningIcon->setAttribute(Qt::WA_TransparentForMouseEvents);
     m_warningIcon->setFixedSize(14, 14);
@@ -221,30 +219,6 @@ void RefreshStatusButton::relayout()
     updateGeometry();
 }
 
-void RefreshStatusButton::paintEvent(QPaintEvent *)
-{
-    QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    if (hasFocus()) {
-        painter.setBrush(Qt::NoBrush);
-        painter.setPen(QPen(SystemColors::current(SystemColor::controlAccent, this), 2));
-        painter.drawRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), 6, 6);
-    }
-}
-
-void RefreshStatusButton::mousePressEvent(QMouseEvent *event)
-{
-    if (event->button() == Qt::LeftButton)
-        activate();
-}
-
-void RefreshStatusButton::keyPressEvent(QKeyEvent *event)
-{
-    if (event->key() == Qt::Key_Space || event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter)
-        return activate();
-    QWidget::keyPressEvent(event);
-}
-
 void RefreshStatusButton::activate()
 {
     if (m_popover) {
@@ -265,27 +239,15 @@ void RefreshStatusButton::showPopover()
     popover->show();
 }
 
-void RefreshStatusButton::enterEvent(QEnterEvent *)
-{
-    m_hovering = true;
-    applyHoverBackground(*this, true, 6);
-}
-
-void RefreshStatusButton::leaveEvent(QEvent *)
-{
-    m_hovering = false;
-    applyHoverBackground(*this, false, 6);
-}
-
 void RefreshStatusButton::showEvent(QShowEvent *event)
 {
-    QWidget::showEvent(event);
+    HoverFillButton::showEvent(event);
     updateDisplay();
 }
 
 void RefreshStatusButton::hideEvent(QHideEvent *event)
 {
-    QWidget::hideEvent(event);
+    HoverFillButton::hideEvent(event);
     m_refreshTimer->stop();
 }
 

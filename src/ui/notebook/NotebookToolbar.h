@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/CoalescedCall.h"
+#include "ui/notebook/NotebookToolbarControls.h"
 
 #include <QPointer>
 #include <QWidget>
@@ -15,9 +16,6 @@ class QLabel;
 class QTimer;
 class QVariantAnimation;
 class SpinnerIndicator;
-class ToolbarBlurView;
-class ToolbarButtonView;
-class ToolbarPressButton;
 
 // The Notebook / Dashboard switch: a rounded track with a highlight that slides to the active side.
 class NotebookSegmentControl : public QWidget {
@@ -49,7 +47,7 @@ private:
 
 // How fresh a published dashboard's data is: a relative time, a warning once it is a day old or
 // was never refreshed, a spinner while a refresh runs; a click opens "Refresh data now".
-class RefreshStatusButton : public QWidget {
+class RefreshStatusButton : public HoverFillButton {
     Q_OBJECT
 public:
     using Clock = std::function<QDateTime()>;
@@ -70,11 +68,6 @@ public:
     QSize sizeHint() const override;
 
 protected:
-    void paintEvent(QPaintEvent *event) override;
-    void mousePressEvent(QMouseEvent *event) override;
-    void keyPressEvent(QKeyEvent *event) override;
-    void enterEvent(QEnterEvent *event) override;
-    void leaveEvent(QEvent *event) override;
     void showEvent(QShowEvent *event) override;
     void hideEvent(QHideEvent *event) override;
 
@@ -89,7 +82,6 @@ private:
     QLabel *m_timeLabel;
     QTimer *m_refreshTimer;
     QPointer<QWidget> m_popover;
-    bool m_hovering = false;
     CoalescedCall m_refreshingLoop;
 };
 

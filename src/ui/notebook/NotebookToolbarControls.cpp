@@ -1,10 +1,12 @@
 #include "ui/notebook/NotebookToolbarControls.h"
 
 #include "ui/kit/AppearanceService.h"
+#include "ui/kit/HoverBackground.h"
 #include "ui/kit/NotebookColors.h"
 #include "ui/kit/SystemColors.h"
 #include "ui/kit/ViewStyle.h"
 
+#include <QKeyEvent>
 #include <QLayout>
 #include <QMouseEvent>
 #include <QPainter>
@@ -107,15 +109,39 @@ void ToolbarPressButton::enterEvent(QEnterEvent *event)
 {
     QAbstractButton::enterEvent(event);
     m_hovering = true;
-    update();
+    hoverChanged();
 }
 
 void ToolbarPressButton::leaveEvent(QEvent *event)
 {
     QAbstractButton::leaveEvent(event);
     m_hovering = false;
-    update();
+    hoverChanged();
 }
+
+void ToolbarPressButton::hideEvent(QHideEvent *event)
+{
+    QAbstractButton::hideEvent(event);
+    if (m_hovering) {
+        m_hovering = false;
+        hoverChanged();
+    }
+}
+
+void ToolbarPressButton::keyPressEvent(QKeyEvent *event)
+{
+    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+        click();
+        return;
+    }
+    QAbstractButton::keyPressEvent(event);
+}
+
+void ToolbarPressButton::hoverChanged() { update(); }
+
+HoverFillButton::HoverFillButton(QWidget *parent) : ToolbarPressButton(parent) {}
+
+void HoverFillButton::hoverChanged() { applyHoverBackground(*this, isHovering(), cornerRadius()); }
 
 ToolbarButtonView::ToolbarButtonView(QWidget *parent) : ToolbarPressButton(parent) {}
 

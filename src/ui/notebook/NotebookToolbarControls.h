@@ -23,8 +23,9 @@ private:
     qreal m_fade = 1;
 };
 
-// What the toolbar's own buttons share: the pointer flag, firing on the press, a focus ring for
-// keyboard use and a rounded fill the subclass picks.
+// What the notebook tab's small buttons share: the pointer flag (dropped when hidden), firing on
+// the press, Return, Enter and Space for keyboard use with a focus ring, and a rounded fill the
+// subclass picks.
 class ToolbarPressButton : public QAbstractButton {
     Q_OBJECT
 public:
@@ -46,13 +47,29 @@ protected:
     void mouseReleaseEvent(QMouseEvent *event) override;
     void enterEvent(QEnterEvent *event) override;
     void leaveEvent(QEvent *event) override;
+    void hideEvent(QHideEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
     // Paints what the button shows over its fill; the default draws its text, centred.
     virtual void paintContent(QPainter &painter, bool dark);
+    // Runs after every change of the pointer flag; the default repaints.
+    virtual void hoverChanged();
 
 private:
     bool m_hovering = false;
     bool m_firesOnPress = true;
     qreal m_cornerRadius = 6;
+};
+
+// A button without a fill of its own: the kit's hover background shows under the pointer.
+class HoverFillButton : public ToolbarPressButton {
+    Q_OBJECT
+public:
+    explicit HoverFillButton(QWidget *parent = nullptr);
+    QColor fillColor(bool) const override { return Qt::transparent; }
+
+protected:
+    void paintContent(QPainter &, bool) override {}
+    void hoverChanged() override;
 };
 
 // A classic toolbar button: the neutral fill at rest, a little stronger under the pointer. Its
