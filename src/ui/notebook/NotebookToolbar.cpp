@@ -67,14 +67,6 @@ protected:
 
 QString statusLabel(NotebookStatus status) { return rawValue(status); }
 
-// Every refresh of the toolbar and its popover starts here.
-template <typename Controller>
-void refreshAllBlocks(Controller &controller)
-{
-    if constexpr (requires { controller.refreshAll(); })
-        controller.refreshAll();
-}
-
 } // namespace
 
 NotebookSegmentControl::NotebookSegmentControl(QWidget *parent)
@@ -158,7 +150,8 @@ RefreshStatusButton::RefreshStatusButton(NotebookDataController *dataController,
     m_refreshTimer->setSingleShot(true);
     connect(m_refreshTimer, &QTimer::timeout, this, &RefreshStatusButton::updateDisplay);
     setFixedHeight(28);
-    connect(dataController, &NotebookDataController::isRefreshingChanged, this, [this] { m_refreshingLoop.schedule(); });
+    for (auto signal : {&NotebookDataController::isRefreshingChanged, &NotebookDataController::lastRefreshFailureCountChanged})
+        connect(dataController, signal, this, [this] { m_refreshingLoop.schedule(); });
     updateDisplay();
 }
 
@@ -182,7 +175,9 @@ void RefreshStatusButton::updateDisplay()
     const RefreshStatusText status = RefreshStatusText::compute(refreshing, refreshedAt, m_clock());
     if (refreshing && m_popover)
         m_popover->close();
-    m_warningIcon->setVisible(status.indicator == RefreshStatusText::Indicator::warning);
+    // A refresh that left blocks failing keeps the warning until one succeeds.
+    const bool failed = !refreshing && m_dataController->lastRefreshFailureCount() > 0;
+    m_warningIcon->setVisible(status.indicator == RefreshStatusText::Indicator::warning || failed);
     m_spinner->setVisible(status.indicator == RefreshStatusText::Indicator::spinner);
     m_spinner->setRunning(status.indicator == RefreshStatusText::Indicator::spinner);
     m_warningIcon->setPixmap(SymbolImage::pixmap(QStringLiteral("exclamationmark.triangle.fill"), 10,
@@ -266,6 +261,13 @@ RefreshPopoverController::RefreshPopoverController(NotebookDataController *dataC
     auto *description = makeLabel(this, tr("Data older than 24 hours is marked as stale."), 12, QFont::Normal);
     description->setWordWrap(true);
     ViewStyle::setTextColor(description, SystemColors::current(SystemColor::secondaryLabel, this));
+    const int failures = dataController->lastRefreshFailureCount();
+    m_failures = makeLabel(this, failures == 1 ? tr("The last refresh failed for 1 block.")
+                                               : tr("The last refresh failed for %1 blocks.").arg(failures),
+                           12, QFont::Normal);
+    m_failures->setWordWrap(true);
+    m_failures->setVisible(failures > 0);
+    ViewStyle::setTextColor(m_failures, SystemColors::current(SystemColor::systemOrange, this));
     m_refreshButton = new PrimaryActionButton(tr("Refresh data now"), this);
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(16, 16, 16, 16);
@@ -273,10 +275,12 @@ RefreshPopoverController::RefreshPopoverController(NotebookDataController *dataC
     layout->addWidget(m_title);
     layout->addSpacing(6);
     layout->addWidget(description);
-    layout->addSpacing(14);
+    layout->addSpacing(4);
+    layout->addWidget(m_failures);
+    layout->addSpacing(10);
     layout->addWidget(m_refreshButton);
     connect(m_refreshButton, &QAbstractButton::clicked, this, [this] {
-        refreshAllBlocks(*m_dataController);
+        m_dataController->refreshAll();
         updateButton(true);
     });
     // Followed only until the refresh that is running ends.
@@ -612,7 +616,7 @@ void NotebookToolbarController::publishTapped()
     m_dataController->setPublishPreviewing(true);
     m_dataController->setViewMode(NotebookViewMode::dashboard);
     m_dataController->setRightSidebarVisible(false);
-    refreshAllBlocks(*m_dataController);
+    m_dataController->refreshAll();
 }
 
 void NotebookToolbarController::confirmPublishTapped()
@@ -636,7 +640,7 @@ void NotebookToolbarController::editTapped()
 void NotebookToolbarController::runAllTapped()
 {
     if (!m_dataController->isRefreshing())
-        refreshAllBlocks(*m_dataController);
+        m_dataController->refreshAll();
 }
 
 void NotebookToolbarController::chatTapped()

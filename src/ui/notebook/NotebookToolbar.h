@@ -91,12 +91,15 @@ class RefreshPopoverController : public QWidget {
 public:
     RefreshPopoverController(NotebookDataController *dataController, const QDateTime &now, QWidget *parent = nullptr);
     QLabel *titleLabel() const { return m_title; }
+    // Shown while the last refresh left blocks failing.
+    QLabel *failuresLabel() const { return m_failures; }
     PrimaryActionButton *refreshButton() const { return m_refreshButton; }
     void updateButton(bool refreshing);
 
 private:
     NotebookDataController *m_dataController;
     QLabel *m_title;
+    QLabel *m_failures;
     PrimaryActionButton *m_refreshButton;
 };
 
