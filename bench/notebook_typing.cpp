@@ -71,16 +71,15 @@ int main(int argc, char **argv)
     QWidget frame;
     interface.attach(&frame);
     frame.resize(1200, 800);
-    auto *loaded = new NotebookDataController(notebook->id(), app.environment);
-    loaded->load();
-    auto *tab = new NotebookViewController(loaded, app.environment, &frame);
+    auto *typed = new NotebookDataController(notebook->id(), app.environment);
+    typed->load();
+    auto *tab = new NotebookViewController(typed, app.environment, &frame);
     tab->resize(frame.size());
     frame.show();
     QCoreApplication::processEvents();
-    NotebookDataController &controller = *loaded;
-    if (controller.blocks().size() != blockCount) {
+    if (typed->blocks().size() != blockCount) {
         std::printf("notebook_typing: the notebook opened with %lld blocks, not %d\nFAIL\n",
-                    static_cast<long long>(controller.blocks().size()), blockCount);
+                    static_cast<long long>(typed->blocks().size()), blockCount);
         return 1;
     }
 
@@ -103,11 +102,16 @@ int main(int argc, char **argv)
         QKeyEvent release(QEvent::KeyRelease, 0, Qt::NoModifier, typed);
         QCoreApplication::sendEvent(description, &release);
     }
-    if (controller.notebookDescription().size() != keystrokeCount || controller.saveFailure()) {
+    if (typed->notebookDescription().size() != keystrokeCount || typed->saveFailure()) {
         std::printf("notebook_typing: the description holds %lld characters after %d keystrokes\nFAIL\n",
-                    static_cast<long long>(controller.notebookDescription().size()), keystrokeCount);
+                    static_cast<long long>(typed->notebookDescription().size()), keystrokeCount);
         return 1;
     }
+    // The block operations are timed on the data controller alone, the tab closed.
+    delete tab;
+
+    NotebookDataController controller(notebook->id(), app.environment);
+    controller.load();
     const Spread typing = spreadOf(keystrokes);
     std::printf("notebook_typing: %d keystrokes in the description, each saved, key to painted frame\n", keystrokeCount);
     std::printf("keystroke: median %.2f, p99 %.2f, min %.2f, max %.2f ms; target p99 < 16 ms\n", typing.median,
