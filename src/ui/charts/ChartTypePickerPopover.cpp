@@ -73,12 +73,12 @@ void ChartTypeTileView::paintButton(QPainter &painter, bool dark)
     QPainterPath card;
     card.addRoundedRect(cardRect(), 6, 6);
     QColor background(Qt::transparent);
-    QColor border = dark ? SystemColors::withOpacity(Qt::white, 0.1) : SystemColors::withOpacity(Qt::black, 0.08);
+    QColor border = SystemColors::color(NamedTint::chartEditorBorder, dark);
     if (m_isSelected) {
         background = SystemColors::withOpacity(accent, dark ? 0.08 : 0.04);
         border = SystemColors::withOpacity(accent, 0.6);
     } else if (isHovering()) {
-        background = dark ? SystemColors::withOpacity(Qt::white, 0.06) : SystemColors::withOpacity(Qt::black, 0.03);
+        background = SystemColors::color(NamedTint::chartEditorTileHover, dark);
     }
     painter.fillPath(card, background);
     painter.strokePath(card, QPen(border, m_isSelected ? 1.5 : 1.0));
