@@ -134,6 +134,10 @@ const QHash<QString, QString> &symbolTable()
         {QStringLiteral("hand.raised"), QStringLiteral("hand-stop")},
         {QStringLiteral("exclamationmark.shield"), QStringLiteral("shield-exclamation")},
         {QStringLiteral("stop.fill"), QStringLiteral("player-stop")},
+        // The chat messages' feedback and retry.
+        {QStringLiteral("hand.thumbsup"), QStringLiteral("thumb-up")},
+        {QStringLiteral("hand.thumbsdown"), QStringLiteral("thumb-down")},
+        {QStringLiteral("arrow.counterclockwise"), QStringLiteral("rotate")},
         // The table chat header's modes.
         {QStringLiteral("message"), QStringLiteral("message")},
         {QStringLiteral("list.bullet.rectangle"), QStringLiteral("list-details")},
