@@ -133,7 +133,6 @@ const QHash<QString, QString> &symbolTable()
         {QStringLiteral("pencil.and.list.clipboard"), QStringLiteral("clipboard-list")},
         {QStringLiteral("rectangle.badge.plus"), QStringLiteral("square-plus")},
         {QStringLiteral("chart.bar"), QStringLiteral("chart-bar")},
-        {QStringLiteral("numbers.rectangle"), QStringLiteral("numbers")},
         {QStringLiteral("text.append"), QStringLiteral("text-plus")},
         // The agent chat's suggestions, approval modes and stop button.
         {QStringLiteral("chart.bar.xaxis"), QStringLiteral("chart-bar")},

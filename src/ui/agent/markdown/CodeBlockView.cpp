@@ -1,5 +1,6 @@
 #include "ui/agent/markdown/CodeBlockView.h"
 
+#include "ui/agent/markdown/BlockPainting.h"
 #include "ui/agent/markdown/MarkdownLabel.h"
 #include "ui/kit/AppearanceService.h"
 #include "ui/kit/IconButton.h"
@@ -83,7 +84,7 @@ void CodeBlockView::copyCode()
 void CodeBlockView::paintEvent(QPaintEvent *)
 {
     const bool dark = AppearanceService::isDarkFor(this);
-    const QColor tint = SystemColors::color(dark ? NamedTint::white : NamedTint::black, dark);
+    const QColor tint = block_painting::contrastTint(dark);
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     QPainterPath box;

@@ -88,6 +88,8 @@ void MarkdownLabel::render()
     if (m_renderer)
         m_renderer(cursor, m_renderedDark);
     m_document->setTextWidth(width() > 0 ? width() : -1);
+    // Screen readers read the label by its name.
+    setAccessibleName(text());
     updateGeometry();
     update();
 }

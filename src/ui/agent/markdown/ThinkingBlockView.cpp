@@ -1,13 +1,13 @@
 #include "ui/agent/markdown/ThinkingBlockView.h"
 
-#include "model/HoverHighlight.h"
 #include "platform/Graphemes.h"
 #include "services/agent/AgentToolCallDisplay.h"
+#include "ui/agent/markdown/BlockPainting.h"
 #include "ui/agent/markdown/MarkdownContentView.h"
 #include "ui/agent/markdown/ScrollAnchor.h"
 #include "ui/kit/AppearanceService.h"
+#include "ui/kit/HoverBackground.h"
 #include "ui/kit/InterfaceEnvironment.h"
-#include "ui/kit/SymbolImage.h"
 #include "ui/kit/SystemColors.h"
 #include "ui/kit/ViewStyle.h"
 
@@ -17,7 +17,6 @@
 #include <QFontMetrics>
 #include <QMouseEvent>
 #include <QPainter>
-#include <QPainterPath>
 #include <QScrollArea>
 #include <QVBoxLayout>
 #include <QVariantAnimation>
@@ -27,6 +26,7 @@
 namespace {
 
 constexpr int titleInset = 6;
+constexpr qreal headerCornerRadius = 6;
 constexpr int titleToChevron = 4;
 constexpr int chevronWidth = 12;
 constexpr int chevronSize = 10;
@@ -87,7 +87,7 @@ protected:
     void paintEvent(QPaintEvent *) override
     {
         const bool dark = AppearanceService::isDarkFor(this);
-        const QColor tint = SystemColors::color(dark ? NamedTint::white : NamedTint::black, dark);
+        const QColor tint = block_painting::contrastTint(dark);
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
         painter.setPen(QPen(SystemColors::withOpacity(tint, dark ? 0.35 : 0.25), 1.5));
@@ -141,21 +141,11 @@ protected:
         const bool dark = AppearanceService::isDarkFor(this);
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
-        if (const auto hover = HoverHighlight::forHover(m_block->m_isHovering, dark)) {
-            QPainterPath plate;
-            plate.addRoundedRect(QRectF(rect()), 6, 6);
-            painter.fillPath(plate, SystemColors::withOpacity(
-                                        SystemColors::color(dark ? NamedTint::white : NamedTint::black, dark), hover->opacity));
-        }
         if (!m_block->m_chevronVisible)
             return;
-        const QPixmap chevron = SymbolImage::pixmap(m_block->chevronSymbolName(), chevronSize,
-                                                    SystemColors::color(SystemColor::tertiaryLabel, dark), devicePixelRatioF());
-        if (chevron.isNull())
-            return;
-        const QRectF box(width() - titleInset - chevronWidth, 0, chevronWidth, height());
-        painter.drawPixmap(QRectF(box.center() - QPointF(chevronSize / 2.0, chevronSize / 2.0), QSizeF(chevronSize, chevronSize)),
-                           chevron, QRectF(chevron.rect()));
+        block_painting::drawSymbol(painter, this, m_block->chevronSymbolName(), chevronSize,
+                                   QRectF(width() - titleInset - chevronWidth, 0, chevronWidth, height()),
+                                   SystemColors::color(SystemColor::tertiaryLabel, dark));
     }
 
     void mousePressEvent(QMouseEvent *event) override
@@ -424,7 +414,7 @@ void ThinkingBlockView::setHovering(bool hovering)
     if (hovering == m_isHovering)
         return;
     m_isHovering = hovering;
-    m_headerArea->update();
+    applyHoverBackground(*m_headerArea, hovering, headerCornerRadius);
 }
 
 QSize ThinkingBlockView::sizeHint() const

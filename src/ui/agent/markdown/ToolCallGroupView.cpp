@@ -1,9 +1,9 @@
 #include "ui/agent/markdown/ToolCallGroupView.h"
 
 #include "services/agent/AgentToolCallDisplay.h"
+#include "ui/agent/markdown/BlockPainting.h"
 #include "ui/kit/AppearanceService.h"
 #include "ui/kit/Spinner.h"
-#include "ui/kit/SymbolImage.h"
 #include "ui/kit/SystemColors.h"
 #include "ui/kit/ViewStyle.h"
 
@@ -23,17 +23,6 @@ constexpr int pillIconToText = 5;
 constexpr int pillSymbolSize = 10;
 constexpr int groupSymbolSize = 12;
 constexpr int groupSymbolToTitle = 5;
-
-void drawSymbol(QPainter &painter, const QWidget *widget, const QString &name, int size, const QRectF &box,
-                const QColor &tint)
-{
-    const QPixmap symbol = SymbolImage::pixmap(name, size, tint, widget->devicePixelRatioF());
-    if (symbol.isNull())
-        return;
-    const QSizeF drawn(size, size);
-    painter.drawPixmap(QRectF(box.center() - QPointF(drawn.width() / 2, drawn.height() / 2), drawn), symbol,
-                       QRectF(symbol.rect()));
-}
 
 } // namespace
 
@@ -93,11 +82,11 @@ void ToolCallPill::paintEvent(QPaintEvent *)
     painter.setRenderHint(QPainter::Antialiasing);
     QPainterPath plate;
     plate.addRoundedRect(QRectF(rect()), 12, 12);
-    const QColor tint = SystemColors::color(dark ? NamedTint::white : NamedTint::black, dark);
+    const QColor tint = block_painting::contrastTint(dark);
     painter.fillPath(plate, SystemColors::withOpacity(tint, dark ? 0.04 : 0.03));
     const QRectF icon(pillInset, (pillHeight - pillIconSide) / 2.0, pillIconSide, pillIconSide);
     if (m_isComplete)
-        drawSymbol(painter, this, m_symbolName, pillSymbolSize, icon, SystemColors::color(SystemColor::tertiaryLabel, dark));
+        block_painting::drawSymbol(painter, this, m_symbolName, pillSymbolSize, icon, SystemColors::color(SystemColor::tertiaryLabel, dark));
     else
         m_spinner->paint(painter, icon, SystemColors::color(SystemColor::secondaryLabel, dark));
     painter.setFont(labelFont());
@@ -152,7 +141,7 @@ void ToolCallGroupView::paintEvent(QPaintEvent *)
     const QFontMetrics metrics(titleFont());
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    drawSymbol(painter, this, m_symbolName, groupSymbolSize, QRectF(0, 0, groupSymbolSize, metrics.height()), secondary);
+    block_painting::drawSymbol(painter, this, m_symbolName, groupSymbolSize, QRectF(0, 0, groupSymbolSize, metrics.height()), secondary);
     painter.setFont(titleFont());
     painter.setPen(secondary);
     const int left = groupSymbolSize + groupSymbolToTitle;

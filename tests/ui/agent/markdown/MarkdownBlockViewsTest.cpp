@@ -5,6 +5,8 @@
 #include "ui/agent/markdown/MarkdownListView.h"
 #include "ui/agent/markdown/MarkdownTableView.h"
 #include "ui/agent/markdown/MarkdownTextBlockView.h"
+#include "platform/NotificationCenter.h"
+#include "ui/kit/AppearanceService.h"
 #include "ui/kit/IconButton.h"
 #include "ui/kit/InterfaceEnvironment.h"
 
@@ -139,6 +141,31 @@ TEST(MarkdownLabel, ImagesAndTagsShowAsWrittenAndLoadNothing)
         }
         EXPECT_FALSE(anyImage);
         EXPECT_FALSE(label.document()->resource(QTextDocument::ImageResource, QUrl("https://example.com/a.png")).isValid());
+    }
+}
+
+TEST(MarkdownLabel, TakesTheColoursOfTheAppearanceItIsShownIn)
+{
+    NotificationCenter notifications;
+    AppearanceService appearance{AppearanceService::Scope::application, notifications};
+    appearance.setMode(AppearanceMode::light);
+    QWidget window;
+    auto *label = new MarkdownLabel(&window);
+    label->setMarkdown(QStringLiteral("words [link](https://example.com)"), MarkdownTextBlockView::paragraphFont(),
+                       SystemColor::label);
+    label->setGeometry(0, 0, 300, 30);
+    window.show();
+    settle();
+    const auto colourAt = [label](int position) {
+        QTextCursor cursor(label->document());
+        cursor.setPosition(position);
+        return cursor.charFormat().foreground().color();
+    };
+    for (bool dark : {false, true, false}) {
+        appearance.setMode(dark ? AppearanceMode::dark : AppearanceMode::light);
+        label->grab();
+        EXPECT_EQ(colourAt(1), SystemColors::color(SystemColor::label, dark)) << dark;
+        EXPECT_EQ(colourAt(8), SystemColors::color(SystemColor::controlAccent, dark)) << dark;
     }
 }
 

@@ -7,6 +7,7 @@
 
 #include <QApplication>
 #include <QEasingCurve>
+#include <QEnterEvent>
 #include <QMouseEvent>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -177,6 +178,20 @@ TEST(ThinkingBlockView, HeaderClicksAnimateOpenAndClosed)
             EXPECT_EQ(block.sizeHint().height(), ThinkingBlockView::headerHeight);
         }
     }
+}
+
+TEST(ThinkingBlockView, HoverFollowsThePointerOverTheHeader)
+{
+    ThinkingBlockView block(QStringLiteral("why"), 1, false);
+    QEnterEvent enter(QPointF(5, 5), QPointF(5, 5), QPointF(5, 5));
+    QApplication::sendEvent(block.headerArea(), &enter);
+    EXPECT_TRUE(block.isHovering());
+    QEvent leave(QEvent::Leave);
+    QApplication::sendEvent(block.headerArea(), &leave);
+    EXPECT_FALSE(block.isHovering());
+    // Hovering changes nothing else.
+    EXPECT_FALSE(block.isExpanded());
+    EXPECT_EQ(block.title(), "Thought for 1 second");
 }
 
 TEST(ThinkingBlockView, ReasoningVisibilityFollowsTheBody)
