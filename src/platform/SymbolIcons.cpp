@@ -82,7 +82,6 @@ const QHash<QString, QString> &symbolTable()
         // Block cards: the filled dashboard toggle, the drag grip and the kinds' snapshot symbols.
         {QStringLiteral("square.grid.2x2.fill"), QStringLiteral("layout-grid")},
         {QStringLiteral("line.3.horizontal"), QStringLiteral("menu-2")},
-        {QStringLiteral("numbers.rectangle"), QStringLiteral("numbers")},
         {QStringLiteral("chart.bar.fill"), QStringLiteral("chart-bar")},
         {QStringLiteral("chart.bar"), QStringLiteral("chart-bar")},
         {QStringLiteral("doc.text.fill"), QStringLiteral("file-text")},

@@ -31,6 +31,12 @@ HoverableMenuItem::HoverableMenuItem(const QString &title, std::optional<QColor>
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
 }
 
+QColor HoverableMenuItem::hoverPlateColor(bool dark)
+{
+    return dark ? SystemColors::withOpacity(SystemColors::color(NamedTint::white, true), 0.06)
+                : SystemColors::withOpacity(SystemColors::color(NamedTint::black, false), 0.04);
+}
+
 void HoverableMenuItem::setIconSymbol(const QString &symbolName)
 {
     m_iconSymbol = symbolName;
@@ -93,10 +99,8 @@ void HoverableMenuItem::paintEvent(QPaintEvent *)
     painter.setRenderHint(QPainter::Antialiasing);
     const bool dark = AppearanceService::isDarkFor(this);
     if (m_hovering || hasFocus()) {
-        const QColor plate = dark ? SystemColors::withOpacity(SystemColors::color(NamedTint::white, true), 0.06)
-                                  : SystemColors::withOpacity(SystemColors::color(NamedTint::black, false), 0.04);
         painter.setPen(Qt::NoPen);
-        painter.setBrush(plate);
+        painter.setBrush(hoverPlateColor(dark));
         painter.drawRoundedRect(rect(), 6, 6);
     }
     QColor color = m_textColor.value_or(SystemColors::color(SystemColor::label, dark));

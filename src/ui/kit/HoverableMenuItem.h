@@ -18,6 +18,8 @@ public:
     void setIconSymbol(const QString &symbolName);
     QString iconSymbol() const { return m_iconSymbol; }
     bool isItemEnabled() const { return m_itemEnabled; }
+    // The highlight of a hovered row or control of a popover or panel.
+    static QColor hoverPlateColor(bool dark);
     bool isHovering() const { return m_hovering; }
 
     QSize sizeHint() const override;

@@ -16,13 +16,7 @@
 
 namespace {
 
-constexpr int shadowMargin = 6;
-
-QColor hoverPlate(bool dark)
-{
-    return dark ? SystemColors::withOpacity(SystemColors::color(NamedTint::white, true), 0.06)
-                : SystemColors::withOpacity(SystemColors::color(NamedTint::black, false), 0.04);
-}
+constexpr int shadowMargin = PopupPanel::shadowMargin;
 
 QWidget *sectionHeader(const QString &text, QWidget *parent)
 {
@@ -68,9 +62,8 @@ SourceConnectionsPopover::SourceConnectionsPopover(const QList<std::shared_ptr<C
                                                    std::function<void(const std::shared_ptr<Connection> &)> onSelect,
                                                    std::function<void(const SourceQueryOutput &)> onSelectQuerySource,
                                                    QWidget *parent)
-    : QWidget(parent, Qt::Popup)
+    : PopupPanel(parent)
 {
-    setAttribute(Qt::WA_TranslucentBackground);
     setAccessibleName(tr("Data sources"));
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(shadowMargin + 6, shadowMargin + 6, shadowMargin + 6, shadowMargin + 6);
@@ -109,41 +102,6 @@ SourceConnectionsPopover::SourceConnectionsPopover(const QList<std::shared_ptr<C
     }
     setFixedWidth(listWidth + 2 * shadowMargin);
     adjustSize();
-}
-
-void SourceConnectionsPopover::paintEvent(QPaintEvent *)
-{
-    QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    const bool dark = AppearanceService::isDarkFor(this);
-    const QRectF plate = QRectF(rect()).adjusted(shadowMargin, shadowMargin, -shadowMargin, -shadowMargin);
-    painter.setPen(QPen(SystemColors::color(SystemColor::separator, dark), dark ? 1 : 0.5));
-    painter.setBrush(SystemColors::color(SystemColor::windowBackground, dark));
-    painter.drawRoundedRect(plate, 10, 10);
-}
-
-void SourceConnectionsPopover::keyPressEvent(QKeyEvent *event)
-{
-    switch (event->key()) {
-    case Qt::Key_Escape:
-        close();
-        return;
-    case Qt::Key_Down:
-        focusNextChild();
-        return;
-    case Qt::Key_Up:
-        focusPreviousChild();
-        return;
-    default:
-        QWidget::keyPressEvent(event);
-    }
-}
-
-void SourceConnectionsPopover::closeEvent(QCloseEvent *event)
-{
-    QWidget::closeEvent(event);
-    if (auto closed = std::exchange(onClosed, nullptr))
-        closed();
 }
 
 SourceDropdownButton::SourceDropdownButton(QList<std::shared_ptr<Connection>> connections,
@@ -282,7 +240,7 @@ void SourceDropdownButton::paintEvent(QPaintEvent *)
     const bool dark = AppearanceService::isDarkFor(this);
     if (m_hovering) {
         painter.setPen(Qt::NoPen);
-        painter.setBrush(hoverPlate(dark));
+        painter.setBrush(HoverableMenuItem::hoverPlateColor(dark));
         painter.drawRoundedRect(rect(), 6, 6);
     }
     if (hasFocus()) {

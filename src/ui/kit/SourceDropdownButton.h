@@ -1,6 +1,7 @@
 #pragma once
 
 #include "model/DatabaseType.h"
+#include "ui/kit/PopupPanel.h"
 
 #include <QPointer>
 #include <QUuid>
@@ -24,7 +25,7 @@ QString databaseTypeAssetName(DatabaseType type);
 
 // The list a source button opens: the notebook's query outputs, then the saved connections, each
 // section headed when both show. Picking a row reports it; the owner closes the list.
-class SourceConnectionsPopover : public QWidget {
+class SourceConnectionsPopover : public PopupPanel {
     Q_OBJECT
 public:
     static constexpr int listWidth = 220;
@@ -38,13 +39,6 @@ public:
     // The section headers, top to bottom.
     QStringList headers() const { return m_headers; }
     QList<HoverableMenuItem *> rows() const { return m_rows; }
-
-    std::function<void()> onClosed;
-
-protected:
-    void paintEvent(QPaintEvent *event) override;
-    void keyPressEvent(QKeyEvent *event) override;
-    void closeEvent(QCloseEvent *event) override;
 
 private:
     QStringList m_headers;

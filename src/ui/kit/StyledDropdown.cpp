@@ -1,6 +1,7 @@
 #include "ui/kit/StyledDropdown.h"
 
 #include "ui/kit/AppearanceService.h"
+#include "ui/kit/HoverableMenuItem.h"
 #include "ui/kit/SymbolImage.h"
 #include "ui/kit/SystemColors.h"
 
@@ -151,8 +152,7 @@ void StyledDropdown::paintEvent(QPaintEvent *)
     const bool dark = AppearanceService::isDarkFor(this);
     const QColor border = dark ? SystemColors::withOpacity(SystemColors::color(NamedTint::white, true), 0.10)
                                : SystemColors::withOpacity(SystemColors::color(NamedTint::black, false), 0.08);
-    const QColor hover = dark ? SystemColors::withOpacity(SystemColors::color(NamedTint::white, true), 0.06)
-                              : SystemColors::withOpacity(SystemColors::color(NamedTint::black, false), 0.04);
+    const QColor hover = HoverableMenuItem::hoverPlateColor(dark);
     painter.setPen(QPen(hasFocus() ? SystemColors::color(SystemColor::controlAccent, dark) : border, 1));
     painter.setBrush(m_hovering ? QBrush(hover) : Qt::NoBrush);
     painter.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 6, 6);

@@ -4,7 +4,6 @@
 #include "ui/kit/SystemColors.h"
 #include "ui/kit/HoverableMenuItem.h"
 
-#include <QKeyEvent>
 #include <QPainter>
 #include <QScreen>
 #include <QVBoxLayout>
@@ -28,9 +27,8 @@ protected:
 
 } // namespace
 
-BlockMenuPopover::BlockMenuPopover(Commands commands, QWidget *parent) : QWidget(parent, Qt::Popup)
+BlockMenuPopover::BlockMenuPopover(Commands commands, QWidget *parent) : PopupPanel(parent)
 {
-    setAttribute(Qt::WA_TranslucentBackground);
     setAccessibleName(tr("Block Menu"));
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(12, 12, 12, 12);
@@ -76,44 +74,4 @@ void BlockMenuPopover::popUp(QWidget *anchor)
             row->setFocus(Qt::PopupFocusReason);
             break;
         }
-}
-
-void BlockMenuPopover::paintEvent(QPaintEvent *)
-{
-    QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    const bool dark = AppearanceService::isDarkFor(this);
-    const QRectF plate = QRectF(rect()).adjusted(shadowMargin, shadowMargin, -shadowMargin, -shadowMargin);
-    for (int ring = 1; ring <= 4; ++ring) {
-        painter.setPen(Qt::NoPen);
-        painter.setBrush(SystemColors::withOpacity(SystemColors::color(NamedTint::black, dark), 0.03));
-        painter.drawRoundedRect(plate.adjusted(-ring, -ring + 1, ring, ring + 1), 10 + ring, 10 + ring);
-    }
-    painter.setPen(QPen(SystemColors::color(SystemColor::separator, dark), dark ? 1 : 0.5));
-    painter.setBrush(SystemColors::color(SystemColor::windowBackground, dark));
-    painter.drawRoundedRect(plate, 10, 10);
-}
-
-void BlockMenuPopover::keyPressEvent(QKeyEvent *event)
-{
-    switch (event->key()) {
-    case Qt::Key_Escape:
-        close();
-        return;
-    case Qt::Key_Down:
-        focusNextChild();
-        return;
-    case Qt::Key_Up:
-        focusPreviousChild();
-        return;
-    default:
-        QWidget::keyPressEvent(event);
-    }
-}
-
-void BlockMenuPopover::closeEvent(QCloseEvent *event)
-{
-    QWidget::closeEvent(event);
-    if (auto closed = std::exchange(onClosed, nullptr))
-        closed();
 }

@@ -1,6 +1,7 @@
 #include "ui/notebook/blocks/NotebookActionBarView.h"
 
 #include "ui/kit/AppearanceService.h"
+#include "ui/kit/BlockDragController.h"
 #include "ui/kit/SymbolImage.h"
 #include "ui/kit/SystemColors.h"
 
@@ -90,20 +91,7 @@ const std::array<NotebookBlockKind, 4> &NotebookActionBarView::offeredKinds()
     return kinds;
 }
 
-QString NotebookActionBarView::label(NotebookBlockKind kind)
-{
-    switch (kind) {
-    case NotebookBlockKind::query:
-        return tr("Query");
-    case NotebookBlockKind::text:
-        return tr("Text");
-    case NotebookBlockKind::chart:
-        return tr("Chart");
-    case NotebookBlockKind::singleValue:
-        return tr("Single Value");
-    }
-    return {};
-}
+QString NotebookActionBarView::label(NotebookBlockKind kind) { return BlockDragController::fallbackTitle(kind); }
 
 QString NotebookActionBarView::symbolName(NotebookBlockKind kind)
 {
