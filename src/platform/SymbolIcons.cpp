@@ -118,7 +118,6 @@ const QHash<QString, QString> &symbolTable()
         {QStringLiteral("line.horizontal.3"), QStringLiteral("menu-2")},
         {QStringLiteral("xmark.octagon.fill"), QStringLiteral("alert-octagon")},
         {QStringLiteral("questionmark.circle.fill"), QStringLiteral("help-circle")},
-        {QStringLiteral("exclamationmark.triangle.fill"), QStringLiteral("alert-triangle")},
         {QStringLiteral("info.circle.fill"), QStringLiteral("info-circle")},
         {QStringLiteral("info.circle"), QStringLiteral("info-circle")},
         {QStringLiteral("gear"), QStringLiteral("settings")},
@@ -131,7 +130,6 @@ const QHash<QString, QString> &symbolTable()
         {QStringLiteral("rectangle.and.text.magnifyingglass"), QStringLiteral("list-search")},
         {QStringLiteral("pencil.and.list.clipboard"), QStringLiteral("clipboard-list")},
         {QStringLiteral("rectangle.badge.plus"), QStringLiteral("square-plus")},
-        {QStringLiteral("chart.bar"), QStringLiteral("chart-bar")},
         {QStringLiteral("text.append"), QStringLiteral("text-plus")},
         // The agent chat's suggestions, approval modes and stop button.
         {QStringLiteral("chart.bar.xaxis"), QStringLiteral("chart-bar")},
@@ -146,7 +144,6 @@ const QHash<QString, QString> &symbolTable()
         {QStringLiteral("arrow.counterclockwise"), QStringLiteral("rotate")},
         // The table chat header's modes.
         {QStringLiteral("message"), QStringLiteral("message")},
-        {QStringLiteral("list.bullet.rectangle"), QStringLiteral("list-details")},
     };
     return table;
 }
