@@ -1,42 +1,68 @@
 #pragma once
 
+#include "model/QueryResult.h"
 #include "model/notebook/NotebookKinds.h"
 #include "services/ApplicationEnvironment.h"
 #include "services/agent/AgentNotebookData.h"
 #include "services/agent/AgentNotebookEditor.h"
 #include "services/ConnectionUriPreparer.h"
+#include "services/notebook/NotebookBlockHost.h"
 #include "services/notebook/NotebookRecordWriter.h"
 #include "services/notebook/NotebookSessions.h"
 #include "services/notebook/NotebookViewMode.h"
 
 #include <QDateTime>
+#include <QHash>
+#include <QPointer>
 #include <QList>
 #include <QLoggingCategory>
 #include <QString>
 #include <QUuid>
 
+#include <qcoro/qcorotask.h>
+
+#include <functional>
 #include <memory>
 #include <optional>
+#include <vector>
 
 class ChartDriverSession;
+class DatabaseDriverBox;
 class Connection;
 class Notebook;
 class NotebookBlock;
 class ObjectStore;
+class QueryBlockViewModel;
+class SingleValueBlockViewModel;
 
 Q_DECLARE_LOGGING_CATEGORY(lcNotebookData)
 
+// A block's view model with the block it reads, which it keeps alive.
+template <typename ViewModel>
+struct HeldBlockViewModel {
+    std::shared_ptr<NotebookBlock> block;
+    ViewModel *viewModel = nullptr;
+};
+
 // The single owner of one open notebook: its record and blocks in notebook order, the saved
-// connections offered to its blocks and agent, the dashboard's list, the driver sessions its
-// blocks read through, and the presentation state the notebook tab's views share. Every change
+// connections offered to its blocks and agent, the dashboard's list, one view model per chart,
+// query and single-value block, the driver sessions those read through, and the presentation
+// state the notebook tab's views share. Every change
 // of a record is saved at once; a failed save is logged and reported (saveFailure) and the
 // changes are written again with the next save and when the controller closes. Main thread;
 // every setter signals only a real change.
-class NotebookDataController : public AgentNotebookData, public AgentNotebookBlocks {
+class NotebookDataController : public AgentNotebookData, public AgentNotebookBlocks, public NotebookBlockHost {
     Q_OBJECT
 public:
     using Connections = QList<std::shared_ptr<Connection>>;
     using Blocks = QList<std::shared_ptr<NotebookBlock>>;
+
+    // A query block's named output, offered to charts and single values as their source.
+    struct QueryDataSource {
+        QUuid blockId;
+        QString outputName;
+        QueryResult result;
+    };
 
     NotebookDataController(const QUuid &notebookId, const ApplicationEnvironment &environment,
                            QObject *parent = nullptr);
@@ -92,7 +118,7 @@ public:
     // Inserts at 0 to the number of blocks; another position inserts nothing and is logged.
     void insertBlock(NotebookBlockKind kind, qsizetype index, const QString &source) override;
     void duplicateBlock(const std::shared_ptr<NotebookBlock> &block);
-    // Also drops the block's view models and session; the record goes even when the notebook
+    // Also drops the block's view models; the record goes even when the notebook
     // does not list the block.
     void deleteBlock(const std::shared_ptr<NotebookBlock> &block);
     void moveBlockUp(const std::shared_ptr<NotebookBlock> &block);
@@ -106,13 +132,37 @@ public:
     // The blocks not hidden from the dashboard, in dashboard order (equal positions keep notebook order).
     void refreshDashboardBlocks() override;
 
-    // The shared session of the saved connection (by keychain id) on the database, held for the
-    // block from now on; a block holds one session at a time. Null when no saved connection has
-    // that keychain id.
-    std::shared_ptr<ChartDriverSession> acquireSession(const QUuid &blockId, const QString &connectionKeychainId,
+    // The block's one view model, made on first request; it lives until the block is deleted.
+    QueryBlockViewModel *queryViewModel(const std::shared_ptr<NotebookBlock> &block);
+    SingleValueBlockViewModel *singleValueViewModel(const std::shared_ptr<NotebookBlock> &block);
+    // The made ones, by block id.
+    QueryBlockViewModel *existingQueryViewModel(const QUuid &blockId) const;
+    SingleValueBlockViewModel *existingSingleValueViewModel(const QUuid &blockId) const;
+    // The outputs of the query blocks that have a result and an output name, in notebook order.
+    QList<QueryDataSource> queryDataSources() const;
+    // The query block's live result, else its cached one; none for another kind of block.
+    std::optional<QueryResult> sourceQueryResult(const QUuid &queryBlockId) const override;
+    // Runs the query block (connecting it first when it names a connection); the view model it
+    // ran, or none when the id names no query block of the notebook.
+    QCoro::Task<QueryBlockViewModel *> runSourceQuery(QUuid blockId);
+    // Reloads the single values (and charts) whose source is the query block, exactly by its id's
+    // text; returns at once.
+    void queryResultDidChange(const QUuid &queryBlockId);
+    void reloadDependentBlocks(const QUuid &queryBlockId) override { queryResultDidChange(queryBlockId); }
+    // Refreshes every chart, single-value and query block, making the view models that are not
+    // made yet; returns at once. When every block succeeded the notebook's refresh time is
+    // stamped; otherwise it stays and lastRefreshFailureCount() says how many failed.
+    void refreshAll();
+    int lastRefreshFailureCount() const { return m_lastRefreshFailureCount; }
+
+    // The notebook's session on the saved connection and database (empty: the connection's own),
+    // shared by every block that asks for the same. The blocks own it together: it closes when
+    // the last lets go, and for good when the notebook closes.
+    std::shared_ptr<ChartDriverSession> acquireSession(const std::shared_ptr<Connection> &connection,
                                                        const QString &database);
-    // The block lets its session go; the session closes when no block holds it.
-    void releaseSession(const QUuid &blockId);
+    // That session connected, with the caller's share of it. Throws what connecting throws.
+    QCoro::Task<BlockSessionLease> openBlockSession(std::shared_ptr<Connection> connection,
+                                                    QString databaseName) override;
     qsizetype openSessionCount() const { return m_sessions.count(); }
 
     // Presentation state shared by the tab's views; the setters do nothing else.
@@ -128,7 +178,7 @@ public:
     void setScrolled(bool scrolled);
     bool isPublishPreviewing() const { return m_publishPreviewing; }
     void setPublishPreviewing(bool previewing);
-    bool isViewingPublished() const { return m_viewingPublished; }
+    bool isViewingPublished() const override { return m_viewingPublished; }
     void setViewingPublished(bool viewing);
     bool isRefreshing() const { return m_refreshing; }
     void setRefreshing(bool refreshing);
@@ -143,6 +193,13 @@ public:
     void showDashboard() override { setViewMode(NotebookViewMode::dashboard); }
     void reloadBlockView(const QUuid &blockId) override;
     std::weak_ptr<AgentNotebookBlocks> agentBlocks() const { return m_agentBlocks; }
+
+    // What the block view models use.
+    QObject *hostObject() override { return this; }
+    AnalyticsService *blockAnalytics() const override { return m_environment.analytics; }
+    Connections blockConnections() const override { return m_connections; }
+    void saveBlock(NotebookBlock &block) override;
+    void saveCachedResult(NotebookBlock &block) override;
 
 signals:
     void notebookChanged();
@@ -163,6 +220,9 @@ signals:
     void isPublishPreviewingChanged();
     void isViewingPublishedChanged();
     void isRefreshingChanged();
+    void lastRefreshFailureCountChanged();
+    void queryViewModelsChanged();
+    void singleValueViewModelsChanged();
 
 private:
     void setNotebook(std::shared_ptr<Notebook> notebook);
@@ -174,6 +234,12 @@ private:
     qint64 nextDashboardSortOrder() const;
     void normalizeSortOrders();
     void normalizeDashboardSortOrders();
+    qsizetype indexOf(const QUuid &blockId) const;
+    void stampAndSave(qsizetype index);
+    void dropViewModels(const QUuid &blockId);
+    static QCoro::Task<void> finishRefresh(QPointer<NotebookDataController> self, std::vector<QCoro::Task<void>> runs,
+                                           std::vector<std::function<bool()>> failed);
+
 
     QUuid m_notebookId;
     ApplicationEnvironment m_environment;
@@ -186,6 +252,9 @@ private:
     Blocks m_blocks;
     Blocks m_cachedDashboardBlocks;
     std::optional<QString> m_saveFailure;
+    QHash<QUuid, HeldBlockViewModel<QueryBlockViewModel>> m_queryViewModels;
+    QHash<QUuid, HeldBlockViewModel<SingleValueBlockViewModel>> m_singleValueViewModels;
+    int m_lastRefreshFailureCount = 0;
 
     NotebookViewMode m_viewMode = NotebookViewMode::notebook;
     bool m_rightSidebarVisible = false;

@@ -344,16 +344,18 @@ protected:
                                                            QStringLiteral("postgresql://ann@127.0.0.1:5432/") + name,
                                                            name, ConnectionColor::pink);
             ConnectionStore(*app.store).save(*connection);
-            keychainIds[name] = connection->keychainId();
         }
         controller = open();
+        for (const auto &connection : controller->connections())
+            saved[connection->name().toStdString()] = connection;
         controller->setDriverFactory([this](DatabaseType) {
             ++driversMade;
             return std::make_unique<FakeDriver>(control);
         });
     }
 
-    void connectAll(const QList<std::shared_ptr<ChartDriverSession>> &sessions)
+    // Connects them all at once and waits for every one.
+    static void connectAll(const QList<std::shared_ptr<ChartDriverSession>> &sessions)
     {
         bool done[8] = {};
         std::exception_ptr errors[8];
@@ -365,26 +367,27 @@ protected:
                 std::rethrow_exception(errors[i]);
         }
     }
+    bool destroyedDrivers(int count)
+    {
+        return waitUntil([this, count] { return control->count("destroyed") == count; });
+    }
 
     std::shared_ptr<FakeDriverControl> control = std::make_shared<FakeDriverControl>();
     int driversMade = 0;
-    std::map<std::string, QString> keychainIds;
+    std::map<std::string, std::shared_ptr<Connection>> saved;
     std::unique_ptr<NotebookDataController> controller;
 };
 
 TEST_F(NotebookSessionsTest, BlocksShareOneSessionPerConnectionAndDatabase)
 {
-    const QUuid a = QUuid::createUuid(), b = QUuid::createUuid(), c = QUuid::createUuid(), d = QUuid::createUuid();
-    const auto first = controller->acquireSession(a, keychainIds["sales"], "main");
-    const auto second = controller->acquireSession(b, keychainIds["sales"], "main");
-    const auto otherDatabase = controller->acquireSession(c, keychainIds["sales"], "other");
-    const auto otherConnection = controller->acquireSession(d, keychainIds["ops"], "main");
-    ASSERT_TRUE(first && otherDatabase && otherConnection);
+    auto first = controller->acquireSession(saved["sales"], "main");
+    const auto second = controller->acquireSession(saved["sales"], "main");
+    const auto otherDatabase = controller->acquireSession(saved["sales"], "other");
+    const auto otherConnection = controller->acquireSession(saved["ops"], "main");
     EXPECT_EQ(first, second);
     EXPECT_NE(first, otherDatabase);
     EXPECT_NE(first, otherConnection);
     EXPECT_EQ(controller->openSessionCount(), 3);
-    EXPECT_EQ(controller->acquireSession(QUuid::createUuid(), "no such keychain id", "main"), nullptr);
 
     connectAll({first, second, otherDatabase, otherConnection, first});
     EXPECT_EQ(driversMade, 3);
@@ -392,47 +395,69 @@ TEST_F(NotebookSessionsTest, BlocksShareOneSessionPerConnectionAndDatabase)
     EXPECT_EQ(control->count("connect postgresql://ann@127.0.0.1:5432/ops"), 1);
     // The driver reports "main" as its database: only the other one is selected, once.
     EXPECT_EQ(control->log().filter("selectDatabase"), QStringList{"selectDatabase other"});
-    EXPECT_TRUE(first->isConnected());
     EXPECT_NO_THROW(first->driver());
+
+    // The same session again while a block holds it: nothing new connects.
+    first.reset();
+    connectAll({controller->acquireSession(saved["sales"], "main")});
+    EXPECT_EQ(driversMade, 3);
 }
 
-TEST_F(NotebookSessionsTest, ASessionClosesWithItsLastBlockAndAllCloseWithTheNotebook)
+TEST_F(NotebookSessionsTest, ASessionClosesWithItsLastHolderAndAllCloseForGoodWithTheNotebook)
 {
-    const QUuid a = QUuid::createUuid(), b = QUuid::createUuid(), c = QUuid::createUuid();
-    const auto shared = controller->acquireSession(a, keychainIds["sales"], "main");
-    controller->acquireSession(b, keychainIds["sales"], "main");
-    const auto alone = controller->acquireSession(c, keychainIds["ops"], "main");
+    auto shared = controller->acquireSession(saved["sales"], "main");
+    auto sharedAgain = controller->acquireSession(saved["sales"], "main");
+    const auto alone = controller->acquireSession(saved["ops"], "main");
     connectAll({shared, alone});
+    const std::weak_ptr<ChartDriverSession> watched = shared;
 
-    controller->releaseSession(a);
-    EXPECT_TRUE(shared->isConnected());
+    shared.reset();
+    EXPECT_TRUE(sharedAgain->isConnected());
     EXPECT_EQ(control->count("disconnect"), 0);
-    // Acquiring another session lets the block's first one go: its last holder.
-    controller->acquireSession(b, keychainIds["ops"], "main");
-    EXPECT_FALSE(shared->isConnected());
-    EXPECT_THROW(shared->driver(), ChartBlockError);
-    EXPECT_TRUE(waitUntil([this] { return control->count("destroyed") == 1; }));
+    sharedAgain.reset();
+    EXPECT_TRUE(watched.expired());
+    EXPECT_TRUE(destroyedDrivers(1));
     EXPECT_EQ(control->count("disconnect"), 1);
     EXPECT_EQ(controller->openSessionCount(), 1);
 
     controller.reset();
     EXPECT_FALSE(alone->isConnected());
-    EXPECT_TRUE(waitUntil([this] { return control->count("destroyed") == 2; }));
+    EXPECT_THROW(alone->driver(), ChartBlockError);
+    EXPECT_THROW(awaitTask(alone->connect()), ChartBlockError);
+    EXPECT_TRUE(destroyedDrivers(2));
     EXPECT_EQ(control->count("disconnect"), 2);
+    EXPECT_EQ(driversMade, 2);
+}
+
+TEST_F(NotebookSessionsTest, AnOpenedSessionIsConnectedAndHeldByItsLease)
+{
+    BlockSessionLease lease = awaitTask(controller->openBlockSession(saved["sales"], "other"));
+    ASSERT_TRUE(lease.driver && lease.holder);
+    EXPECT_EQ(controller->openSessionCount(), 1);
+    EXPECT_EQ(lease.driver, controller->acquireSession(saved["sales"], "other")->driver());
+    control->rawResults = {QueryResult()};
+    EXPECT_TRUE(finishes(
+        lease.driver->run([](DatabaseDriver &target) { return target.executeReadOnlyQuery("SELECT 1", std::nullopt); })));
+    EXPECT_EQ(control->count("readOnly SELECT 1"), 1);
+    EXPECT_EQ(control->log().filter("selectDatabase"), QStringList{"selectDatabase other"});
+
+    lease = {};
+    EXPECT_EQ(controller->openSessionCount(), 0);
+    EXPECT_TRUE(destroyedDrivers(1));
 }
 
 TEST_F(NotebookSessionsTest, AFailedOpeningReachesEveryWaiterAndTheNextConnectTriesAgain)
 {
     control->connectError = DatabaseError(DatabaseError::Code::connectionFailed, "refused");
-    const auto session = controller->acquireSession(QUuid::createUuid(), keychainIds["sales"], "");
-    const auto same = controller->acquireSession(QUuid::createUuid(), keychainIds["sales"], "");
+    const auto session = controller->acquireSession(saved["sales"], "");
     bool done[2] = {};
     std::exception_ptr errors[2];
     detail::runInto(session->connect(), &errors[0], &done[0]);
-    detail::runInto(same->connect(), &errors[1], &done[1]);
+    detail::runInto(session->connect(), &errors[1], &done[1]);
     detail::pumpUntil(done[0]);
     detail::pumpUntil(done[1]);
     for (const std::exception_ptr &error : errors) {
+        ASSERT_TRUE(error);
         try {
             std::rethrow_exception(error);
         } catch (const DatabaseError &failure) {
@@ -449,17 +474,6 @@ TEST_F(NotebookSessionsTest, AFailedOpeningReachesEveryWaiterAndTheNextConnectTr
     EXPECT_TRUE(session->isConnected());
     EXPECT_EQ(driversMade, 2);
     EXPECT_EQ(control->log().filter("selectDatabase"), QStringList{});
-}
-
-TEST_F(NotebookSessionsTest, DeletingABlockLetsItsSessionGo)
-{
-    controller->addBlock(NotebookBlockKind::query, "manual");
-    const auto block = controller->blocks().first();
-    const auto session = controller->acquireSession(block->id(), keychainIds["sales"], "main");
-    awaitTask(session->connect());
-    controller->deleteBlock(block);
-    EXPECT_FALSE(session->isConnected());
-    EXPECT_EQ(controller->openSessionCount(), 0);
 }
 
 } // namespace

@@ -29,6 +29,8 @@ QCoro::Task<void> ChartDriverSession::connect()
 {
     if (m_box)
         co_return;
+    if (m_shutDown)
+        throw ChartBlockError(ChartBlockError::Code::notConnected);
     if (!m_opening) {
         m_opening = std::make_shared<QPromise<void>>();
         m_opening->start();
@@ -99,6 +101,12 @@ void ChartDriverSession::disconnect()
 {
     if (close())
         emit isConnectedChanged();
+}
+
+void ChartDriverSession::shutDown()
+{
+    m_shutDown = true;
+    disconnect();
 }
 
 bool ChartDriverSession::close()

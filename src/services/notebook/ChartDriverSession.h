@@ -21,13 +21,13 @@ class KeychainHelper;
 // One saved connection opened on one database for the blocks of a notebook that read it. Its
 // first connect prepares the connection's address (through an SSH tunnel where the connection
 // has one), connects a new driver and selects the database; it never switches database after
-// that. Main thread; the driver's calls run on its DatabaseDriverBox.
+// that. Dropping the session closes it. Main thread; the driver's calls run on its
+// DatabaseDriverBox.
 class ChartDriverSession : public QObject {
     Q_OBJECT
 public:
     ChartDriverSession(std::shared_ptr<Connection> connection, QString database, const KeychainHelper &keychain,
                        ConnectionUriPreparer preparer, QObject *parent = nullptr);
-    // Closes the session.
     ~ChartDriverSession() override;
 
     std::shared_ptr<Connection> connection() const { return m_connection; }
@@ -43,6 +43,9 @@ public:
     // Disconnects and drops the driver and stops the tunnel; a closed session opens again on the
     // next connect. Never throws.
     void disconnect();
+    // Disconnects for good: every later connect fails as not connected.
+    void shutDown();
+    bool isShutDown() const { return m_shutDown; }
     // The open driver; throws ChartBlockError (not connected) when the session is not open.
     std::shared_ptr<DatabaseDriverBox> driver() const;
 
@@ -60,6 +63,7 @@ private:
     ConnectionUriPreparer m_preparer;
     // Raised by every close, so an opening that finishes after one keeps nothing.
     quint64 m_generation = 0;
+    bool m_shutDown = false;
     std::shared_ptr<QPromise<void>> m_opening;
     QFuture<void> m_openingFuture;
     std::shared_ptr<DatabaseDriverBox> m_box;

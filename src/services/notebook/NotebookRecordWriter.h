@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/ObjectStore.h"
+
 #include <QHash>
 #include <QSet>
 #include <QString>
@@ -14,11 +16,14 @@ class ObjectStore;
 
 // What of one notebook's records changed since the last write, and the write of it. Changes stay
 // pending until a write succeeds, so a failed write loses nothing: the next one writes it all.
+// A block known as stored is written field by field: only what differs from the stored record.
 class NotebookRecordWriter {
 public:
     // Null: nothing is stored and every write succeeds.
     explicit NotebookRecordWriter(ObjectStore *store) : m_store(store) { }
 
+    // The block as read from the store.
+    void remember(const NotebookBlock &block);
     void markChanged(const std::shared_ptr<Notebook> &notebook) { m_notebook = notebook; }
     void markChanged(const std::shared_ptr<NotebookBlock> &block);
     // Drops the block's pending change; the write removes its record.
@@ -34,4 +39,5 @@ private:
     std::shared_ptr<Notebook> m_notebook;
     QHash<QUuid, std::shared_ptr<NotebookBlock>> m_blocks;
     QSet<QUuid> m_removed;
+    QHash<QUuid, StoreRecord> m_stored;
 };

@@ -10,45 +10,25 @@ NotebookSessions::NotebookSessions(const KeychainHelper &keychain, ConnectionUri
 
 NotebookSessions::~NotebookSessions()
 {
-    closeAll();
+    for (const std::weak_ptr<ChartDriverSession> &held : std::as_const(m_sessions))
+        if (const std::shared_ptr<ChartDriverSession> session = held.lock())
+            session->shutDown();
 }
 
-std::shared_ptr<ChartDriverSession> NotebookSessions::acquire(const QUuid &blockId,
-                                                              const std::shared_ptr<Connection> &connection,
+std::shared_ptr<ChartDriverSession> NotebookSessions::acquire(const std::shared_ptr<Connection> &connection,
                                                               const QString &database)
 {
-    const Key key{connection->keychainId(), database};
-    if (const auto held = m_holders.constFind(blockId); held != m_holders.cend() && *held == key)
-        return m_sessions.value(key).session;
-    release(blockId);
-    Held &held = m_sessions[key];
-    if (!held.session)
-        held.session = std::make_shared<ChartDriverSession>(connection, database, m_keychain, m_preparer);
-    ++held.holders;
-    m_holders.insert(blockId, key);
-    return held.session;
+    m_sessions.removeIf([](const auto &entry) { return entry.value().expired(); });
+    std::weak_ptr<ChartDriverSession> &held = m_sessions[Key{connection->keychainId(), database}];
+    std::shared_ptr<ChartDriverSession> session = held.lock();
+    if (!session) {
+        session = std::make_shared<ChartDriverSession>(connection, database, m_keychain, m_preparer);
+        held = session;
+    }
+    return session;
 }
 
-void NotebookSessions::release(const QUuid &blockId)
+qsizetype NotebookSessions::count() const
 {
-    const auto holder = m_holders.constFind(blockId);
-    if (holder == m_holders.cend())
-        return;
-    const Key key = *holder;
-    m_holders.erase(holder);
-    const auto held = m_sessions.find(key);
-    if (held == m_sessions.end() || --held->holders > 0)
-        return;
-    const std::shared_ptr<ChartDriverSession> session = held->session;
-    m_sessions.erase(held);
-    // A block that still has the pointer finds it closed.
-    session->disconnect();
-}
-
-void NotebookSessions::closeAll()
-{
-    const QHash<Key, Held> sessions = std::exchange(m_sessions, {});
-    m_holders.clear();
-    for (const Held &held : sessions)
-        held.session->disconnect();
+    return std::count_if(m_sessions.cbegin(), m_sessions.cend(), [](const auto &held) { return !held.expired(); });
 }

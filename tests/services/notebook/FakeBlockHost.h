@@ -19,7 +19,8 @@
 
 // A notebook for block view models: saved connections, saves counted, query outputs by block id,
 // and one FakeDriver session per connection and database, shared by every holder and let go with
-// the last one. A session's control can hold its connect, so flows end in any order.
+// the last one. A session's control can hold its connect, so flows end in any order. Sessions
+// may run real drivers instead, connected to the connection's address.
 class FakeBlockHost : public QObject, public NotebookBlockHost {
 public:
     FakeBlockHost()
@@ -54,9 +55,10 @@ public:
         ++opens[key];
         if (const std::shared_ptr<DatabaseDriverBox> open = sessions[key].lock())
             co_return BlockSessionLease{open, open};
-        const std::shared_ptr<FakeDriverControl> driverControl = control(connection->keychainId(), databaseName);
-        auto box = std::make_shared<DatabaseDriverBox>(std::make_unique<FakeDriver>(driverControl));
-        const QString uri = QStringLiteral("fake://") + key;
+        std::unique_ptr<DatabaseDriver> driver = makeDriver ? makeDriver(*connection)
+                                                            : std::make_unique<FakeDriver>(control(connection->keychainId(), databaseName));
+        auto box = std::make_shared<DatabaseDriverBox>(std::move(driver));
+        const QString uri = connection->url().value_or(QStringLiteral("fake://") + key);
         auto connecting = box->run([uri, databaseName](DatabaseDriver &driver) {
             driver.connect(uri);
             if (!databaseName.isEmpty())
@@ -79,9 +81,10 @@ public:
     }
 
     std::shared_ptr<Connection> addConnection(DatabaseType type, const QString &name,
-                                              const std::optional<QString> &defaultDatabase = std::nullopt)
+                                              const std::optional<QString> &defaultDatabase = std::nullopt,
+                                              const std::optional<QString> &url = std::nullopt)
     {
-        auto connection = std::make_shared<Connection>(type, std::nullopt, name, ConnectionColor::blue, std::nullopt,
+        auto connection = std::make_shared<Connection>(type, url, name, ConnectionColor::blue, std::nullopt,
                                                        defaultDatabase);
         connections.append(connection);
         return connection;
@@ -107,6 +110,8 @@ public:
         return names;
     }
 
+    // Makes the sessions' drivers; without it every session runs a FakeDriver on its own control.
+    std::function<std::unique_ptr<DatabaseDriver>(const Connection &)> makeDriver;
     QTemporaryDir folder;
     std::unique_ptr<UserDefaults> defaults;
     AnalyticsService analytics;
