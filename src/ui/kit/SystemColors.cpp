@@ -153,6 +153,8 @@ constexpr std::array tints{
     Named<NamedTint>{NamedTint::erdColumnText, rgb(38, 38, 38)},
     Named<NamedTint>{NamedTint::erdDataTypeText, rgb(140, 140, 140)},
     Named<NamedTint>{NamedTint::erdHoveredRow, rgb(0, 0, 0, 10)},
+    Named<NamedTint>{NamedTint::chartTypeTileBorder, rgb(0, 0, 0, 20)},
+    Named<NamedTint>{NamedTint::chartTypeTileHover, rgb(0, 0, 0, 8)},
     Named<NamedTint>{NamedTint::erdEdge, rgb(194, 194, 194)},
     Named<NamedTint>{NamedTint::erdEndMarker, white},
     Named<NamedTint>{NamedTint::erdPrimaryKey, rgb(255, 204, 0)},
@@ -297,6 +299,8 @@ constexpr std::array tints{
     Named<NamedTint>{NamedTint::erdColumnText, white},
     Named<NamedTint>{NamedTint::erdDataTypeText, rgb(107, 107, 107)},
     Named<NamedTint>{NamedTint::erdHoveredRow, rgb(255, 255, 255, 15)},
+    Named<NamedTint>{NamedTint::chartTypeTileBorder, rgb(255, 255, 255, 26)},
+    Named<NamedTint>{NamedTint::chartTypeTileHover, rgb(255, 255, 255, 15)},
     Named<NamedTint>{NamedTint::erdEdge, rgb(82, 82, 82)},
     // The window background taken 30 % toward black.
     Named<NamedTint>{NamedTint::erdEndMarker, rgb(35, 35, 35)},

@@ -137,6 +137,9 @@ enum class NamedTint {
     erdColumnText,
     erdDataTypeText,
     erdHoveredRow,
+    // The chart type picker's tiles: the border of one not chosen, and its hover fill.
+    chartTypeTileBorder,
+    chartTypeTileHover,
     erdEdge,
     erdEndMarker,
     erdPrimaryKey,
