@@ -78,6 +78,13 @@ const QHash<QString, QString> &symbolTable()
         {QStringLiteral("ellipsis"), QStringLiteral("dots")},
         {QStringLiteral("folder"), QStringLiteral("folder")},
         {QStringLiteral("square.grid.2x2"), QStringLiteral("layout-dashboard")},
+        // Block cards: the filled dashboard toggle, the drag grip and the kinds' snapshot symbols.
+        {QStringLiteral("square.grid.2x2.fill"), QStringLiteral("layout-grid")},
+        {QStringLiteral("line.3.horizontal"), QStringLiteral("menu-2")},
+        {QStringLiteral("numbers.rectangle"), QStringLiteral("numbers")},
+        {QStringLiteral("chart.bar.fill"), QStringLiteral("chart-bar")},
+        {QStringLiteral("chart.bar"), QStringLiteral("chart-bar")},
+        {QStringLiteral("doc.text.fill"), QStringLiteral("file-text")},
         {QStringLiteral("bubble.left.and.bubble.right"), QStringLiteral("message-chatbot")},
         {QStringLiteral("server.rack"), QStringLiteral("server")},
         {QStringLiteral("list.bullet.rectangle"), QStringLiteral("list-details")},
