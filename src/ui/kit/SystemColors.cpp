@@ -156,6 +156,8 @@ constexpr std::array tints{
     Named<NamedTint>{NamedTint::chartEditorBorder, rgb(0, 0, 0, 20)},
     Named<NamedTint>{NamedTint::chartEditorTileHover, rgb(0, 0, 0, 8)},
     Named<NamedTint>{NamedTint::chartFilterPillBorder, rgb(0, 0, 0, 26)},
+    Named<NamedTint>{NamedTint::notebookArtworkRing, rgb(0, 0, 0, 15)},
+    Named<NamedTint>{NamedTint::notebookArtworkAxis, rgb(0, 0, 0, 38)},
     Named<NamedTint>{NamedTint::erdEdge, rgb(194, 194, 194)},
     Named<NamedTint>{NamedTint::erdEndMarker, white},
     Named<NamedTint>{NamedTint::erdPrimaryKey, rgb(255, 204, 0)},
@@ -303,6 +305,8 @@ constexpr std::array tints{
     Named<NamedTint>{NamedTint::chartEditorBorder, rgb(255, 255, 255, 26)},
     Named<NamedTint>{NamedTint::chartEditorTileHover, rgb(255, 255, 255, 15)},
     Named<NamedTint>{NamedTint::chartFilterPillBorder, rgb(255, 255, 255, 31)},
+    Named<NamedTint>{NamedTint::notebookArtworkRing, rgb(255, 255, 255, 20)},
+    Named<NamedTint>{NamedTint::notebookArtworkAxis, rgb(255, 255, 255, 51)},
     Named<NamedTint>{NamedTint::erdEdge, rgb(82, 82, 82)},
     // The window background taken 30 % toward black.
     Named<NamedTint>{NamedTint::erdEndMarker, rgb(35, 35, 35)},

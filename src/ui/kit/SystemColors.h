@@ -142,6 +142,9 @@ enum class NamedTint {
     chartEditorTileHover,
     // A chart filter pill's border.
     chartFilterPillBorder,
+    // The chart editor's empty-state artwork: its ring and its axes.
+    notebookArtworkRing,
+    notebookArtworkAxis,
     erdEdge,
     erdEndMarker,
     erdPrimaryKey,
