@@ -95,13 +95,22 @@ QueryResult convexAggregateRows(const QueryResult &rows, const QStringList &grou
         groupIndexes.append(rows.storedColumnIndex(name));
     QStringList order;
     QHash<QString, QList<qint64>> groups;
+    const QString missing = QStringLiteral("NULL");
+    const auto textAt = [&rows, &missing](qint64 row, qsizetype column) {
+        const std::optional<DatabaseValue> value = rows.value(row, column);
+        return value ? value->description() : missing;
+    };
+    QStringList parts;
     for (qint64 row = 0; row < rows.rowCount(); ++row) {
-        QStringList parts;
-        for (const qsizetype column : std::as_const(groupIndexes)) {
-            const std::optional<DatabaseValue> value = rows.value(row, column);
-            parts.append(value ? value->description() : QStringLiteral("NULL"));
+        QString key;
+        if (groupIndexes.size() == 1) {
+            key = textAt(row, groupIndexes.first()); // the common case, without joining
+        } else {
+            parts.clear();
+            for (const qsizetype column : std::as_const(groupIndexes))
+                parts.append(textAt(row, column));
+            key = parts.join(QChar(0));
         }
-        const QString key = parts.join(QChar(0));
         auto it = groups.find(key);
         if (it == groups.end()) {
             order.append(key);

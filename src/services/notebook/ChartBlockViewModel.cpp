@@ -32,11 +32,8 @@ QString dataSourceLabel(const ChartBlockConfig &config)
 
 } // namespace
 
-// How a run ended: the points and their note, or the text and category of its failure.
+// How a run failed: the text shown and the category reported.
 struct ChartBlockViewModel::RunOutcome {
-    QList<ChartDataPoint> points;
-    qsizetype builtPoints = 0;
-    QString note;
     std::optional<QString> error;
     QString errorCategory;
 };

@@ -159,6 +159,10 @@ private:
     struct RunOutcome;
 
     void setChartNote(const QString &value);
+    // A run under way is dropped and its loading flag cleared.
+    void abandonRun();
+    // The same, and the points, their note and the error go.
+    void clearChart();
     void setIsConnecting(bool value);
     void setConnectionError(const std::optional<QString> &value);
     // Reads from now on go to the notebook's session of this connection and database, opened on

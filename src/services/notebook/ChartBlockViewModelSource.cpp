@@ -40,7 +40,40 @@ void clearTableFields(ChartBlockConfig &config)
     config.fieldAggregations.clear();
 }
 
+// The names of the databases the driver lists, in its order.
+QCoro::Task<QStringList> environmentNames(std::shared_ptr<DatabaseDriverBox> session)
+{
+    auto listing = session->run([](DatabaseDriver &driver) { return driver.listDatabases(); });
+    const QList<DatabaseWrapper> databases = co_await std::move(listing);
+    QStringList names;
+    for (const DatabaseWrapper &database : databases)
+        names.append(database.name);
+    co_return names;
+}
+
+QCoro::Task<DatabaseSchemaResult> tableColumns(std::shared_ptr<DatabaseDriverBox> session, QString table,
+                                               std::optional<QString> schema)
+{
+    auto reading = session->run([table, schema](DatabaseDriver &driver) { return driver.fetchTableSchema(table, schema); });
+    DatabaseSchemaResult columns = co_await std::move(reading);
+    co_return columns;
+}
+
 } // namespace
+
+void ChartBlockViewModel::abandonRun()
+{
+    ++m_runAttempt;
+    setIsLoadingChart(false);
+}
+
+void ChartBlockViewModel::clearChart()
+{
+    abandonRun();
+    setChartData({});
+    setChartNote(QString());
+    setChartError(std::nullopt);
+}
 
 std::shared_ptr<Connection> ChartBlockViewModel::savedConnection(const ChartBlockConfig &config) const
 {
@@ -122,13 +155,10 @@ QCoro::Task<> ChartBlockViewModel::connectAndLoad(ChartBlockConfig config)
         if (stale())
             co_return;
         if (listsEnvironments(*type)) {
-            auto listing = session->run([](DatabaseDriver &driver) { return driver.listDatabases(); });
-            const QList<DatabaseWrapper> databases = co_await std::move(listing);
+            auto listing = environmentNames(session);
+            const QStringList names = co_await std::move(listing);
             if (stale())
                 co_return;
-            QStringList names;
-            for (const DatabaseWrapper &database : databases)
-                names.append(database.name);
             setAvailableEnvironments(names);
             if (!config.databaseName.isEmpty())
                 setSelectedEnvironment(config.databaseName);
@@ -137,9 +167,7 @@ QCoro::Task<> ChartBlockViewModel::connectAndLoad(ChartBlockConfig config)
         co_await std::move(loading);
         if (stale())
             co_return;
-        const QString table = config.tableName;
-        const std::optional<QString> schema = config.schemaName;
-        auto reading = session->run([table, schema](DatabaseDriver &driver) { return driver.fetchTableSchema(table, schema); });
+        auto reading = tableColumns(session, config.tableName, config.schemaName);
         const DatabaseSchemaResult columns = co_await std::move(reading);
         if (stale())
             co_return;
@@ -172,13 +200,10 @@ QCoro::Task<> ChartBlockViewModel::selectConnection(std::shared_ptr<Connection> 
             const std::shared_ptr<DatabaseDriverBox> listingSession = co_await std::move(connecting);
             if (stale())
                 co_return;
-            auto listing = listingSession->run([](DatabaseDriver &driver) { return driver.listDatabases(); });
-            const QList<DatabaseWrapper> databases = co_await std::move(listing);
+            auto listing = environmentNames(listingSession);
+            const QStringList names = co_await std::move(listing);
             if (stale())
                 co_return;
-            QStringList names;
-            for (const DatabaseWrapper &database : databases)
-                names.append(database.name);
             setAvailableEnvironments(names);
             const QString preferred = connection->defaultDatabase().value_or(QString());
             const std::optional<QString> environment = names.contains(preferred) ? std::optional(preferred)
@@ -238,8 +263,7 @@ void ChartBlockViewModel::selectQuerySource(const QUuid &sourceBlockId, const QS
         return;
     }
     ++m_sourceAttempt;
-    ++m_runAttempt;
-    setIsLoadingChart(false);
+    abandonRun();
     releaseSession();
     ChartBlockConfig fresh;
     fresh.connectionName = outputName;
@@ -254,16 +278,12 @@ QCoro::Task<> ChartBlockViewModel::selectEnvironment(QString name)
 {
     QPointer<ChartBlockViewModel> self(this);
     const quint64 attempt = ++m_sourceAttempt;
-    ++m_runAttempt;
-    setIsLoadingChart(false);
+    clearChart();
     setSelectedEnvironment(name);
     setAvailableCollections({});
     setAvailableSchemas({});
     setSelectedPickerSchema(std::nullopt);
     setSchemaResult(std::nullopt);
-    setChartData({});
-    setChartNote(QString());
-    setChartError(std::nullopt);
     if (m_config) {
         ChartBlockConfig changed = *m_config;
         changed.databaseName = name;
@@ -291,13 +311,9 @@ QCoro::Task<> ChartBlockViewModel::selectSchema(QString name)
 {
     QPointer<ChartBlockViewModel> self(this);
     const quint64 attempt = ++m_sourceAttempt;
-    ++m_runAttempt;
-    setIsLoadingChart(false);
+    clearChart();
     setSelectedPickerSchema(name);
     setSchemaResult(std::nullopt);
-    setChartData({});
-    setChartNote(QString());
-    setChartError(std::nullopt);
     if (m_config) {
         ChartBlockConfig changed = *m_config;
         changed.schemaName = name;
@@ -327,17 +343,13 @@ void ChartBlockViewModel::selectTable(const QString &name)
 {
     if (!m_config)
         return;
-    ++m_runAttempt;
-    setIsLoadingChart(false);
+    clearChart();
     ChartBlockConfig changed = *m_config;
     changed.tableName = name;
     changed.schemaName = m_selectedPickerSchema;
     clearTableFields(changed);
     setConfig(changed);
     setSchemaResult(std::nullopt);
-    setChartData({});
-    setChartNote(QString());
-    setChartError(std::nullopt);
     setIsShowingTablePicker(false);
     setPreviewResult(std::nullopt);
     saveConfig();
@@ -357,7 +369,7 @@ QCoro::Task<> ChartBlockViewModel::loadTableSchema()
         const std::shared_ptr<DatabaseDriverBox> session = co_await std::move(connecting);
         if (!self || attempt != m_sourceAttempt)
             co_return;
-        auto reading = session->run([table, schema](DatabaseDriver &driver) { return driver.fetchTableSchema(table, schema); });
+        auto reading = tableColumns(session, table, schema);
         const DatabaseSchemaResult columns = co_await std::move(reading);
         if (!self || attempt != m_sourceAttempt)
             co_return;
@@ -500,11 +512,7 @@ void ChartBlockViewModel::clearFields()
         clearTableFields(*m_config);
         emit configChanged();
     }
-    ++m_runAttempt;
-    setIsLoadingChart(false);
-    setChartData({});
-    setChartNote(QString());
-    setChartError(std::nullopt);
+    clearChart();
     saveConfig();
 }
 
@@ -546,8 +554,7 @@ void ChartBlockViewModel::removeFilter(const QUuid &filterId)
 void ChartBlockViewModel::applyConfig()
 {
     ++m_sourceAttempt;
-    ++m_runAttempt;
-    setIsLoadingChart(false);
+    abandonRun();
     setConfig(m_block->chartConfig());
     setHasStartedLoading(false);
     setAvailableCollections({});

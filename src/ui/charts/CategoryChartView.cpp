@@ -115,7 +115,8 @@ QString CategoryChartView::valueText(double value, bool percent, const QLocale &
 void CategoryChartView::resizeEvent(QResizeEvent *event)
 {
     QChartView::resizeEvent(event);
-    if (width() != m_builtWidth)
+    // The chart lays itself out again; only a new label stride needs another build.
+    if (xAxisLabelStride(m_points, double(width())) != m_builtStride)
         rebuild();
 }
 
@@ -128,7 +129,6 @@ void CategoryChartView::changeEvent(QEvent *event)
 
 void CategoryChartView::rebuild()
 {
-    m_builtWidth = width();
     m_builtDark = int(isDark());
     const bool dark = isDark();
     m_categories = orderedCategories(m_points);
@@ -152,6 +152,7 @@ void CategoryChartView::rebuild()
     // Labels where a category's first point falls on the stride.
     m_keptLabels.clear();
     const qsizetype stride = xAxisLabelStride(m_points, double(width()));
+    m_builtStride = stride;
     QSet<QString> seen;
     for (qsizetype i = 0; i < m_points.size(); ++i) {
         const QString &x = m_points.at(i).x;

@@ -12,7 +12,7 @@ class QChart;
 // The frame the column, line, scatter and histogram charts share: categories along the bottom, labelled
 // only where the label stride keeps them, and a value axis of our own ticks on the left with grid
 // lines and compact numbers in the current locale. The chart is built again only when the
-// points, the width or the appearance change.
+// points, the appearance or, through the width, the label stride change.
 class CategoryChartView : public QChartView {
     Q_OBJECT
 public:
@@ -56,6 +56,6 @@ private:
     QStringList m_categories;
     QStringList m_keptLabels;
     QStringList m_valueLabels;
-    int m_builtWidth = -1;
+    qsizetype m_builtStride = 0;
     int m_builtDark = -1;
 };

@@ -6,9 +6,7 @@
 #include <QCategoryAxis>
 #include <QChart>
 #include <QLegend>
-#include <QLegendMarker>
 #include <QLineSeries>
-#include <QScatterSeries>
 
 void LineChartView::addMarks(QChart *chart, QCategoryAxis *xAxis, QCategoryAxis *yAxis)
 {
@@ -17,25 +15,18 @@ void LineChartView::addMarks(QChart *chart, QCategoryAxis *xAxis, QCategoryAxis 
     for (qsizetype s = 0; s < names.size(); ++s) {
         const QColor colour = several ? chartSeriesColor(s) : accentColor();
         auto *line = new QLineSeries;
-        auto *symbols = new QScatterSeries;
         line->setName(names.at(s));
         line->setPen(QPen(colour, 2));
-        symbols->setMarkerShape(QScatterSeries::MarkerShapeCircle);
-        symbols->setMarkerSize(5);
-        symbols->setColor(colour);
-        symbols->setBorderColor(colour);
+        // The line draws its own point symbols: one item per series, not one per point.
+        line->setPointsVisible(true);
+        line->setMarkerSize(5);
+        line->setColor(colour);
         for (const ChartDataPoint &point : points())
-            if (point.series == names.at(s)) {
-                const QPointF at(double(categories().indexOf(point.x)), point.y);
-                line->append(at);
-                symbols->append(at);
-            }
-        for (QAbstractSeries *series : {static_cast<QAbstractSeries *>(line), static_cast<QAbstractSeries *>(symbols)}) {
-            chart->addSeries(series);
-            series->attachAxis(xAxis);
-            series->attachAxis(yAxis);
-        }
-        chart->legend()->markers(symbols).first()->setVisible(false);
+            if (point.series == names.at(s))
+                line->append(double(categories().indexOf(point.x)), point.y);
+        chart->addSeries(line);
+        line->attachAxis(xAxis);
+        line->attachAxis(yAxis);
     }
     chart->legend()->setVisible(several);
 }
