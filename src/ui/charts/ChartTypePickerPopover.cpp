@@ -73,12 +73,12 @@ void ChartTypeTileView::paintButton(QPainter &painter, bool dark)
     QPainterPath card;
     card.addRoundedRect(cardRect(), 6, 6);
     QColor background(Qt::transparent);
-    QColor border = SystemColors::color(NamedTint::chartTypeTileBorder, dark);
+    QColor border = SystemColors::color(NamedTint::chartEditorBorder, dark);
     if (m_isSelected) {
         background = SystemColors::withOpacity(accent, dark ? 0.08 : 0.04);
         border = SystemColors::withOpacity(accent, 0.6);
     } else if (isHovering()) {
-        background = SystemColors::color(NamedTint::chartTypeTileHover, dark);
+        background = SystemColors::color(NamedTint::chartEditorTileHover, dark);
     }
     painter.fillPath(card, background);
     painter.strokePath(card, QPen(border, m_isSelected ? 1.5 : 1.0));
