@@ -2,6 +2,8 @@
 
 #include "drivers/DatabaseDriverFactory.h"
 #include "model/Connection.h"
+#include "model/UuidText.h"
+#include "model/notebook/CachedQueryData.h"
 #include "model/notebook/Notebook.h"
 #include "model/notebook/NotebookBlock.h"
 #include "model/notebook/NotebookStore.h"
@@ -9,9 +11,13 @@
 #include "services/AnalyticsService.h"
 #include "services/ConnectionStore.h"
 #include "services/DatabaseDriverBox.h"
+#include "services/notebook/ChartBlockViewModel.h"
 #include "services/notebook/ChartDriverSession.h"
+#include "services/notebook/QueryBlockViewModel.h"
+#include "services/notebook/SingleValueBlockViewModel.h"
 
 #include <qcoro/qcorotask.h>
+#include <qcoro/qcorotimer.h>
 
 #include <QHash>
 
@@ -72,6 +78,16 @@ NotebookDataController::NotebookDataController(const QUuid &notebookId, const Ap
 NotebookDataController::~NotebookDataController()
 {
     m_agentBlocks.reset();
+    // The view models go first, while everything they point at is still here.
+    for (const auto &held : std::as_const(m_chartViewModels))
+        delete held.viewModel;
+    for (const auto &held : std::as_const(m_queryViewModels))
+        delete held.viewModel;
+    for (const auto &held : std::as_const(m_singleValueViewModels))
+        delete held.viewModel;
+    m_chartViewModels.clear();
+    m_queryViewModels.clear();
+    m_singleValueViewModels.clear();
     if (const std::optional<QString> failure = m_writer.write())
         qCWarning(lcNotebookData) << "Could not save the notebook as it closed:" << *failure;
 }
@@ -304,11 +320,13 @@ std::shared_ptr<NotebookBlock> NotebookDataController::makeBlock(NotebookBlockKi
 
 qsizetype NotebookDataController::indexOf(const std::shared_ptr<NotebookBlock> &block) const
 {
-    if (!block)
-        return -1;
-    const QUuid id = block->id();
-    const auto found =
-        std::find_if(m_blocks.cbegin(), m_blocks.cend(), [&id](const auto &candidate) { return candidate->id() == id; });
+    return block ? indexOf(block->id()) : -1;
+}
+
+qsizetype NotebookDataController::indexOf(const QUuid &blockId) const
+{
+    const auto found = std::find_if(m_blocks.cbegin(), m_blocks.cend(),
+                                    [&blockId](const auto &candidate) { return candidate->id() == blockId; });
     return found == m_blocks.cend() ? -1 : found - m_blocks.cbegin();
 }
 
@@ -404,6 +422,7 @@ void NotebookDataController::deleteBlock(const std::shared_ptr<NotebookBlock> &b
         if (!deleted->dashboardInline() && next->dashboardInline())
             next->setDashboardInline(false);
     }
+    dropViewModels(id);
     m_writer.markRemoved(id);
     const qsizetype removed = m_blocks.removeIf([&id, this](const std::shared_ptr<NotebookBlock> &candidate) {
         if (candidate->id() != id)
@@ -501,10 +520,28 @@ void NotebookDataController::toggleDashboardVisibility(const std::shared_ptr<Not
 
 void NotebookDataController::saveBlock(const std::shared_ptr<NotebookBlock> &block)
 {
-    const qsizetype i = indexOf(block);
-    if (i < 0)
+    stampAndSave(indexOf(block));
+}
+
+void NotebookDataController::saveBlock(NotebookBlock &block)
+{
+    stampAndSave(indexOf(block.id()));
+}
+
+void NotebookDataController::stampAndSave(qsizetype index)
+{
+    if (index < 0)
         return;
-    m_blocks[i]->setUpdatedAt(QDateTime::currentDateTimeUtc());
+    m_blocks[index]->setUpdatedAt(QDateTime::currentDateTimeUtc());
+    save();
+}
+
+void NotebookDataController::saveCachedResult(NotebookBlock &block)
+{
+    const qsizetype index = indexOf(block.id());
+    if (index < 0)
+        return;
+    m_writer.markChanged(m_blocks[index]);
     save();
 }
 
@@ -528,24 +565,231 @@ std::shared_ptr<ChartDriverSession> NotebookDataController::acquireSession(const
     return m_sessions.acquire(connection, database);
 }
 
-QCoro::Task<std::shared_ptr<DatabaseDriverBox>> NotebookDataController::openBlockSession(std::shared_ptr<Connection> connection,
-                                                                                         QString databaseName)
+QCoro::Task<BlockSessionLease> NotebookDataController::openBlockSession(std::shared_ptr<Connection> connection,
+                                                                         QString databaseName)
 {
-    // The caller's share: the session and its driver live as long as the pointer handed out.
-    struct Share {
-        std::shared_ptr<ChartDriverSession> session;
-        std::shared_ptr<DatabaseDriverBox> box;
-    };
     const std::shared_ptr<ChartDriverSession> session = acquireSession(connection, databaseName);
     auto connecting = session->connect();
     co_await std::move(connecting);
-    auto share = std::make_shared<Share>(Share{session, session->driver()});
-    DatabaseDriverBox *box = share->box.get();
-    co_return std::shared_ptr<DatabaseDriverBox>(std::move(share), box);
+    co_return BlockSessionLease{session, session->driver()};
 }
 
-void NotebookDataController::reloadBlockView(const QUuid &)
+namespace {
+
+template <typename ViewModel>
+ViewModel *viewModelOf(const QHash<QUuid, HeldBlockViewModel<ViewModel>> &held, const QUuid &blockId)
 {
+    const auto found = held.constFind(blockId);
+    return found == held.cend() ? nullptr : found->viewModel;
+}
+
+// The view model goes on the next turn (one of its own calls may be on the stack), keeping the
+// block it points at until then.
+template <typename ViewModel>
+void dispose(HeldBlockViewModel<ViewModel> held)
+{
+    QObject::connect(held.viewModel, &QObject::destroyed, [block = std::move(held.block)] { });
+    held.viewModel->deleteLater();
+}
+
+} // namespace
+
+ChartBlockViewModel *NotebookDataController::chartViewModel(const std::shared_ptr<NotebookBlock> &block)
+{
+    if (ChartBlockViewModel *made = viewModelOf(m_chartViewModels, block->id()))
+        return made;
+    auto *made = new ChartBlockViewModel(block.get(), this, this);
+    m_chartViewModels.insert(block->id(), {block, made});
+    emit chartViewModelsChanged();
+    return made;
+}
+
+QueryBlockViewModel *NotebookDataController::queryViewModel(const std::shared_ptr<NotebookBlock> &block)
+{
+    if (QueryBlockViewModel *made = viewModelOf(m_queryViewModels, block->id()))
+        return made;
+    auto *made = new QueryBlockViewModel(block.get(), this, this);
+    m_queryViewModels.insert(block->id(), {block, made});
+    emit queryViewModelsChanged();
+    return made;
+}
+
+SingleValueBlockViewModel *NotebookDataController::singleValueViewModel(const std::shared_ptr<NotebookBlock> &block)
+{
+    if (SingleValueBlockViewModel *made = viewModelOf(m_singleValueViewModels, block->id()))
+        return made;
+    auto *made = new SingleValueBlockViewModel(block.get(), this, this);
+    m_singleValueViewModels.insert(block->id(), {block, made});
+    emit singleValueViewModelsChanged();
+    return made;
+}
+
+ChartBlockViewModel *NotebookDataController::existingChartViewModel(const QUuid &blockId) const
+{
+    return viewModelOf(m_chartViewModels, blockId);
+}
+
+QueryBlockViewModel *NotebookDataController::existingQueryViewModel(const QUuid &blockId) const
+{
+    return viewModelOf(m_queryViewModels, blockId);
+}
+
+SingleValueBlockViewModel *NotebookDataController::existingSingleValueViewModel(const QUuid &blockId) const
+{
+    return viewModelOf(m_singleValueViewModels, blockId);
+}
+
+void NotebookDataController::dropViewModels(const QUuid &blockId)
+{
+    if (const auto held = m_chartViewModels.take(blockId); held.viewModel) {
+        dispose(held);
+        emit chartViewModelsChanged();
+    }
+    if (const auto held = m_queryViewModels.take(blockId); held.viewModel) {
+        dispose(held);
+        emit queryViewModelsChanged();
+    }
+    if (const auto held = m_singleValueViewModels.take(blockId); held.viewModel) {
+        dispose(held);
+        emit singleValueViewModelsChanged();
+    }
+}
+
+QList<NotebookDataController::QueryDataSource> NotebookDataController::queryDataSources() const
+{
+    QList<QueryDataSource> sources;
+    for (const std::shared_ptr<NotebookBlock> &block : m_blocks) {
+        const QueryBlockViewModel *model = existingQueryViewModel(block->id());
+        if (model && model->queryResult() && model->config() && !model->config()->outputName.isEmpty())
+            sources.append({block->id(), model->config()->outputName, *model->queryResult()});
+    }
+    return sources;
+}
+
+std::optional<QueryResult> NotebookDataController::sourceQueryResult(const QUuid &queryBlockId) const
+{
+    if (const QueryBlockViewModel *model = existingQueryViewModel(queryBlockId); model && model->queryResult())
+        return model->queryResult();
+    for (const std::shared_ptr<NotebookBlock> &block : m_blocks) {
+        if (block->id() != queryBlockId || block->blockType() != NotebookBlockKind::query)
+            continue;
+        if (const std::optional<CachedQueryData> cached = block->cachedQueryData())
+            return cached->toQueryResult();
+        return std::nullopt;
+    }
+    return std::nullopt;
+}
+
+QCoro::Task<QueryBlockViewModel *> NotebookDataController::runSourceQuery(QUuid blockId)
+{
+    const auto found = std::find_if(m_blocks.cbegin(), m_blocks.cend(), [&blockId](const auto &block) {
+        return block->id() == blockId && block->blockType() == NotebookBlockKind::query;
+    });
+    if (found == m_blocks.cend())
+        co_return nullptr;
+    const QPointer<QueryBlockViewModel> model = queryViewModel(*found);
+    if (model->config() && !model->config()->connectionKeychainId.isEmpty()) {
+        auto refreshing = model->refresh();
+        co_await std::move(refreshing);
+    } else {
+        auto running = model->executeQuery();
+        co_await std::move(running);
+    }
+    co_return model.data();
+}
+
+void NotebookDataController::queryResultDidChange(const QUuid &queryBlockId)
+{
+    const QString key = upperCaseUuidText(queryBlockId);
+    QList<QPointer<ChartBlockViewModel>> charts;
+    for (const HeldBlockViewModel<ChartBlockViewModel> &held : std::as_const(m_chartViewModels)) {
+        const std::optional<ChartBlockConfig> &config = held.viewModel->config();
+        if (config && config->sourceQueryBlockId == key)
+            charts.append(held.viewModel);
+    }
+    for (const QPointer<ChartBlockViewModel> &model : std::as_const(charts))
+        if (model && model->config())
+            model->applySourceQueryResult(queryBlockId, *model->config());
+    QList<QPointer<SingleValueBlockViewModel>> fed;
+    for (const HeldBlockViewModel<SingleValueBlockViewModel> &held : std::as_const(m_singleValueViewModels)) {
+        const std::optional<SingleValueBlockConfig> &config = held.viewModel->config();
+        if (config && config->sourceQueryBlockId == key)
+            fed.append(held.viewModel);
+    }
+    for (const QPointer<SingleValueBlockViewModel> &model : std::as_const(fed))
+        if (model)
+            model->loadSingleValue();
+}
+
+namespace {
+
+// A run whose own answer is not used: every block's outcome is read when the pass ends.
+QCoro::Task<void> ended(QCoro::Task<bool> run)
+{
+    co_await std::move(run);
+}
+
+} // namespace
+
+void NotebookDataController::refreshAll()
+{
+    setRefreshing(true);
+    const Blocks blocks = m_blocks;
+    std::vector<QCoro::Task<void>> runs;
+    // Read once every run has ended: a block fed by a query block is reloaded when that query ran.
+    std::vector<std::function<bool()>> failed;
+    for (const std::shared_ptr<NotebookBlock> &block : blocks) {
+        if (block->blockType() != NotebookBlockKind::chart)
+            continue;
+        const QPointer<ChartBlockViewModel> model = chartViewModel(block);
+        runs.push_back(ended(model->reload()));
+        failed.push_back([model] { return model && (model->chartError() || model->connectionError()); });
+    }
+    for (const std::shared_ptr<NotebookBlock> &block : blocks) {
+        if (block->blockType() != NotebookBlockKind::singleValue)
+            continue;
+        const QPointer<SingleValueBlockViewModel> model = singleValueViewModel(block);
+        runs.push_back(model->reload());
+        failed.push_back([model] { return model && (model->singleValueError() || model->connectionError()); });
+    }
+    for (const std::shared_ptr<NotebookBlock> &block : blocks) {
+        if (block->blockType() != NotebookBlockKind::query)
+            continue;
+        const QPointer<QueryBlockViewModel> model = queryViewModel(block);
+        runs.push_back(model->refresh());
+        failed.push_back([model] { return model && (model->queryError() || model->connectionError()); });
+    }
+    finishRefresh(this, std::move(runs), std::move(failed));
+}
+
+QCoro::Task<void> NotebookDataController::finishRefresh(QPointer<NotebookDataController> self,
+                                                        std::vector<QCoro::Task<void>> runs,
+                                                        std::vector<std::function<bool()>> failed)
+{
+    // Never within the call that started the pass, even when no block had to wait.
+    auto nextTurn = QCoro::sleepFor(std::chrono::milliseconds(0));
+    co_await std::move(nextTurn);
+    for (QCoro::Task<void> &run : runs)
+        co_await std::move(run);
+    if (!self)
+        co_return;
+    const int failures = int(std::count_if(failed.cbegin(), failed.cend(), [](const auto &check) { return check(); }));
+    if (failures == 0 && self->m_notebook)
+        self->m_notebook->setLastRefreshedAt(QDateTime::currentDateTimeUtc());
+    self->save();
+    if (assign(self->m_lastRefreshFailureCount, failures))
+        emit self->lastRefreshFailureCountChanged();
+    self->setRefreshing(false);
+}
+
+void NotebookDataController::reloadBlockView(const QUuid &blockId)
+{
+    if (ChartBlockViewModel *model = existingChartViewModel(blockId))
+        model->applyConfig();
+    if (QueryBlockViewModel *model = existingQueryViewModel(blockId))
+        model->reloadConfigAndRun();
+    if (SingleValueBlockViewModel *model = existingSingleValueViewModel(blockId))
+        model->reloadFromBlock();
 }
 
 void NotebookDataController::setViewMode(NotebookViewMode mode)

@@ -1,15 +1,19 @@
 #pragma once
 
+#include "model/QueryResult.h"
 #include "model/notebook/NotebookKinds.h"
 #include "services/ApplicationEnvironment.h"
 #include "services/agent/AgentNotebookData.h"
 #include "services/agent/AgentNotebookEditor.h"
 #include "services/ConnectionUriPreparer.h"
+#include "services/notebook/NotebookBlockHost.h"
 #include "services/notebook/NotebookRecordWriter.h"
 #include "services/notebook/NotebookSessions.h"
 #include "services/notebook/NotebookViewMode.h"
 
 #include <QDateTime>
+#include <QHash>
+#include <QPointer>
 #include <QList>
 #include <QLoggingCategory>
 #include <QString>
@@ -17,29 +21,49 @@
 
 #include <qcoro/qcorotask.h>
 
+#include <functional>
 #include <memory>
 #include <optional>
+#include <vector>
 
+class ChartBlockViewModel;
 class ChartDriverSession;
 class DatabaseDriverBox;
 class Connection;
 class Notebook;
 class NotebookBlock;
 class ObjectStore;
+class QueryBlockViewModel;
+class SingleValueBlockViewModel;
 
 Q_DECLARE_LOGGING_CATEGORY(lcNotebookData)
 
+// A block's view model with the block it reads, which it keeps alive.
+template <typename ViewModel>
+struct HeldBlockViewModel {
+    std::shared_ptr<NotebookBlock> block;
+    ViewModel *viewModel = nullptr;
+};
+
 // The single owner of one open notebook: its record and blocks in notebook order, the saved
-// connections offered to its blocks and agent, the dashboard's list, the driver sessions its
-// blocks read through, and the presentation state the notebook tab's views share. Every change
+// connections offered to its blocks and agent, the dashboard's list, one view model per chart,
+// query and single-value block, the driver sessions those read through, and the presentation
+// state the notebook tab's views share. Every change
 // of a record is saved at once; a failed save is logged and reported (saveFailure) and the
 // changes are written again with the next save and when the controller closes. Main thread;
 // every setter signals only a real change.
-class NotebookDataController : public AgentNotebookData, public AgentNotebookBlocks {
+class NotebookDataController : public AgentNotebookData, public AgentNotebookBlocks, public NotebookBlockHost {
     Q_OBJECT
 public:
     using Connections = QList<std::shared_ptr<Connection>>;
     using Blocks = QList<std::shared_ptr<NotebookBlock>>;
+
+    // A query block's named output, offered to charts and single values as their source.
+    struct QueryDataSource {
+        QUuid blockId;
+        QString outputName;
+        QueryResult result;
+    };
 
     NotebookDataController(const QUuid &notebookId, const ApplicationEnvironment &environment,
                            QObject *parent = nullptr);
@@ -109,15 +133,39 @@ public:
     // The blocks not hidden from the dashboard, in dashboard order (equal positions keep notebook order).
     void refreshDashboardBlocks() override;
 
+    // The block's one view model, made on first request; it lives until the block is deleted.
+    ChartBlockViewModel *chartViewModel(const std::shared_ptr<NotebookBlock> &block);
+    QueryBlockViewModel *queryViewModel(const std::shared_ptr<NotebookBlock> &block);
+    SingleValueBlockViewModel *singleValueViewModel(const std::shared_ptr<NotebookBlock> &block);
+    // The made ones, by block id.
+    ChartBlockViewModel *existingChartViewModel(const QUuid &blockId) const;
+    QueryBlockViewModel *existingQueryViewModel(const QUuid &blockId) const;
+    SingleValueBlockViewModel *existingSingleValueViewModel(const QUuid &blockId) const;
+    // The outputs of the query blocks that have a result and an output name, in notebook order.
+    QList<QueryDataSource> queryDataSources() const;
+    // The query block's live result, else its cached one; none for another kind of block.
+    std::optional<QueryResult> sourceQueryResult(const QUuid &queryBlockId) const override;
+    // Runs the query block (connecting it first when it names a connection); the view model it
+    // ran, or none when the id names no query block of the notebook.
+    QCoro::Task<QueryBlockViewModel *> runSourceQuery(QUuid blockId) override;
+    // Feeds the charts and reloads the single values whose source is the query block, named
+    // exactly by its id's text; returns at once.
+    void queryResultDidChange(const QUuid &queryBlockId);
+    void reloadDependentBlocks(const QUuid &queryBlockId) override { queryResultDidChange(queryBlockId); }
+    // Refreshes every chart, single-value and query block, making the view models that are not
+    // made yet; returns at once. When every block succeeded the notebook's refresh time is
+    // stamped; otherwise it stays and lastRefreshFailureCount() says how many failed.
+    void refreshAll();
+    int lastRefreshFailureCount() const { return m_lastRefreshFailureCount; }
+
     // The notebook's session on the saved connection and database (empty: the connection's own),
     // shared by every block that asks for the same. The blocks own it together: it closes when
     // the last lets go, and for good when the notebook closes.
     std::shared_ptr<ChartDriverSession> acquireSession(const std::shared_ptr<Connection> &connection,
                                                        const QString &database);
-    // That session connected; the driver it hands out keeps the caller's share of the session.
-    // Throws what connecting throws.
-    QCoro::Task<std::shared_ptr<DatabaseDriverBox>> openBlockSession(std::shared_ptr<Connection> connection,
-                                                                     QString databaseName);
+    // That session connected, with the caller's share of it. Throws what connecting throws.
+    QCoro::Task<BlockSessionLease> openBlockSession(std::shared_ptr<Connection> connection,
+                                                    QString databaseName) override;
     qsizetype openSessionCount() const { return m_sessions.count(); }
 
     // Presentation state shared by the tab's views; the setters do nothing else.
@@ -133,7 +181,7 @@ public:
     void setScrolled(bool scrolled);
     bool isPublishPreviewing() const { return m_publishPreviewing; }
     void setPublishPreviewing(bool previewing);
-    bool isViewingPublished() const { return m_viewingPublished; }
+    bool isViewingPublished() const override { return m_viewingPublished; }
     void setViewingPublished(bool viewing);
     bool isRefreshing() const { return m_refreshing; }
     void setRefreshing(bool refreshing);
@@ -148,6 +196,13 @@ public:
     void showDashboard() override { setViewMode(NotebookViewMode::dashboard); }
     void reloadBlockView(const QUuid &blockId) override;
     std::weak_ptr<AgentNotebookBlocks> agentBlocks() const { return m_agentBlocks; }
+
+    // What the block view models use.
+    QObject *hostObject() override { return this; }
+    AnalyticsService *blockAnalytics() const override { return m_environment.analytics; }
+    Connections blockConnections() const override { return m_connections; }
+    void saveBlock(NotebookBlock &block) override;
+    void saveCachedResult(NotebookBlock &block) override;
 
 signals:
     void notebookChanged();
@@ -168,6 +223,10 @@ signals:
     void isPublishPreviewingChanged();
     void isViewingPublishedChanged();
     void isRefreshingChanged();
+    void lastRefreshFailureCountChanged();
+    void chartViewModelsChanged();
+    void queryViewModelsChanged();
+    void singleValueViewModelsChanged();
 
 private:
     void setNotebook(std::shared_ptr<Notebook> notebook);
@@ -179,6 +238,12 @@ private:
     qint64 nextDashboardSortOrder() const;
     void normalizeSortOrders();
     void normalizeDashboardSortOrders();
+    qsizetype indexOf(const QUuid &blockId) const;
+    void stampAndSave(qsizetype index);
+    void dropViewModels(const QUuid &blockId);
+    static QCoro::Task<void> finishRefresh(QPointer<NotebookDataController> self, std::vector<QCoro::Task<void>> runs,
+                                           std::vector<std::function<bool()>> failed);
+
 
     QUuid m_notebookId;
     ApplicationEnvironment m_environment;
@@ -191,6 +256,10 @@ private:
     Blocks m_blocks;
     Blocks m_cachedDashboardBlocks;
     std::optional<QString> m_saveFailure;
+    QHash<QUuid, HeldBlockViewModel<ChartBlockViewModel>> m_chartViewModels;
+    QHash<QUuid, HeldBlockViewModel<QueryBlockViewModel>> m_queryViewModels;
+    QHash<QUuid, HeldBlockViewModel<SingleValueBlockViewModel>> m_singleValueViewModels;
+    int m_lastRefreshFailureCount = 0;
 
     NotebookViewMode m_viewMode = NotebookViewMode::notebook;
     bool m_rightSidebarVisible = false;

@@ -429,18 +429,19 @@ TEST_F(NotebookSessionsTest, ASessionClosesWithItsLastHolderAndAllCloseForGoodWi
     EXPECT_EQ(driversMade, 2);
 }
 
-TEST_F(NotebookSessionsTest, AnOpenedDriverKeepsItsHoldersShare)
+TEST_F(NotebookSessionsTest, AnOpenedSessionIsConnectedAndHeldByItsLease)
 {
-    auto driver = awaitTask(controller->openBlockSession(saved["sales"], "other"));
-    ASSERT_TRUE(driver);
+    BlockSessionLease lease = awaitTask(controller->openBlockSession(saved["sales"], "other"));
+    ASSERT_TRUE(lease.driver && lease.holder);
     EXPECT_EQ(controller->openSessionCount(), 1);
-    EXPECT_EQ(driver, controller->acquireSession(saved["sales"], "other")->driver());
+    EXPECT_EQ(lease.driver, controller->acquireSession(saved["sales"], "other")->driver());
     control->rawResults = {QueryResult()};
     EXPECT_TRUE(finishes(
-        driver->run([](DatabaseDriver &target) { return target.executeReadOnlyQuery("SELECT 1", std::nullopt); })));
+        lease.driver->run([](DatabaseDriver &target) { return target.executeReadOnlyQuery("SELECT 1", std::nullopt); })));
     EXPECT_EQ(control->count("readOnly SELECT 1"), 1);
+    EXPECT_EQ(control->log().filter("selectDatabase"), QStringList{"selectDatabase other"});
 
-    driver.reset();
+    lease = {};
     EXPECT_EQ(controller->openSessionCount(), 0);
     EXPECT_TRUE(destroyedDrivers(1));
 }
