@@ -1,6 +1,8 @@
-// A notebook of 1,000 text blocks over a store on disk: 200 block operations in turn (insert a
-// block at the top, move the top block to the middle, delete that block), each timed with the
-// save it ends with. Target: a block operation, save included, < 30 ms.
+// A notebook of 1,000 text blocks over a store on disk, open in its tab offscreen: 500 keystrokes
+// typed into the notebook's description, each saved as it is typed, timed from the key to the
+// painted frame (target p99 < 16 ms); then 200 block operations in turn (insert a block at the
+// top, move the top block to the middle, delete that block), each timed with the save it ends
+// with (target < 30 ms).
 
 #include "Spread.h"
 
@@ -10,9 +12,17 @@
 #include "model/notebook/NotebookBlock.h"
 #include "model/notebook/NotebookStore.h"
 #include "services/NotebookDataController.h"
+#include "ui/kit/AppearanceService.h"
+#include "ui/kit/InterfaceEnvironment.h"
+#include "ui/notebook/NotebookContentController.h"
+#include "ui/notebook/NotebookHeaderView.h"
+#include "ui/notebook/NotebookMainPaneController.h"
+#include "ui/notebook/NotebookViewController.h"
 
-#include <QCoreApplication>
+#include <QApplication>
 #include <QElapsedTimer>
+#include <QKeyEvent>
+#include <QTextEdit>
 
 #include <cstdio>
 #include <vector>
@@ -21,12 +31,28 @@ namespace {
 
 constexpr int blockCount = 1000;
 constexpr int operationCount = 200;
+constexpr int keystrokeCount = 500;
+
+// Notes when the watched widget has painted.
+class PaintWatch : public QObject {
+public:
+    bool painted = false;
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::Paint)
+            painted = true;
+        return false;
+    }
+};
 
 } // namespace
 
 int main(int argc, char **argv)
 {
-    QCoreApplication application(argc, argv);
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication application(argc, argv);
     TestApplicationEnvironment app;
     const std::shared_ptr<Notebook> notebook = NotebookStore(*app.store).createNotebook();
     app.store->transaction([&] {
@@ -39,16 +65,59 @@ int main(int argc, char **argv)
         }
     });
 
-    NotebookDataController controller(notebook->id(), app.environment);
-    controller.load();
-    if (controller.blocks().size() != blockCount) {
+    AppearanceService appearance(AppearanceService::Scope::environment, app.notifications);
+    InterfaceEnvironment interface;
+    interface.appearance = &appearance;
+    QWidget frame;
+    interface.attach(&frame);
+    frame.resize(1200, 800);
+    auto *typed = new NotebookDataController(notebook->id(), app.environment);
+    typed->load();
+    auto *tab = new NotebookViewController(typed, app.environment, &frame);
+    tab->resize(frame.size());
+    frame.show();
+    QCoreApplication::processEvents();
+    if (typed->blocks().size() != blockCount) {
         std::printf("notebook_typing: the notebook opened with %lld blocks, not %d\nFAIL\n",
-                    static_cast<long long>(controller.blocks().size()), blockCount);
+                    static_cast<long long>(typed->blocks().size()), blockCount);
         return 1;
     }
 
-    std::vector<double> times[3];
+    QTextEdit *description =
+        tab->contentController()->mainPaneController()->headerController()->descriptionField()->textView();
+    description->setFocus();
+    PaintWatch watch;
+    description->viewport()->installEventFilter(&watch);
+    std::vector<double> keystrokes;
     QElapsedTimer timer;
+    for (int i = 0; i < keystrokeCount; ++i) {
+        const QString typed(QChar(u'a' + i % 26));
+        watch.painted = false;
+        timer.start();
+        QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, typed);
+        QCoreApplication::sendEvent(description, &press);
+        while (!watch.painted && timer.elapsed() < 1000)
+            QCoreApplication::processEvents();
+        keystrokes.push_back(double(timer.nsecsElapsed()) / 1e6);
+        QKeyEvent release(QEvent::KeyRelease, 0, Qt::NoModifier, typed);
+        QCoreApplication::sendEvent(description, &release);
+    }
+    if (typed->notebookDescription().size() != keystrokeCount || typed->saveFailure()) {
+        std::printf("notebook_typing: the description holds %lld characters after %d keystrokes\nFAIL\n",
+                    static_cast<long long>(typed->notebookDescription().size()), keystrokeCount);
+        return 1;
+    }
+    // The block operations are timed on the data controller alone, the tab closed.
+    delete tab;
+
+    NotebookDataController controller(notebook->id(), app.environment);
+    controller.load();
+    const Spread typing = spreadOf(keystrokes);
+    std::printf("notebook_typing: %d keystrokes in the description, each saved, key to painted frame\n", keystrokeCount);
+    std::printf("keystroke: median %.2f, p99 %.2f, min %.2f, max %.2f ms; target p99 < 16 ms\n", typing.median,
+                typing.p99, typing.min, typing.max);
+
+    std::vector<double> times[3];
     for (int i = 0; i < operationCount; ++i) {
         const qsizetype middle = controller.blocks().size() / 2;
         timer.start();
@@ -83,7 +152,7 @@ int main(int argc, char **argv)
     }
     std::printf("block operation: median %.2f, p99 %.2f, min %.2f, max %.2f ms; target < 30 ms\n", spread.median,
                 spread.p99, spread.min, spread.max);
-    const bool pass = spread.max < 30;
+    const bool pass = spread.max < 30 && typing.p99 < 16;
     std::printf("%s\n", pass ? "PASS" : "FAIL");
     return pass ? 0 : 1;
 }

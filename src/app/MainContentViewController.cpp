@@ -85,7 +85,7 @@ QWidget *MainContentViewController::makeContentController()
     case TabType::Kind::notebook: {
         auto *dataController = new NotebookDataController(m_tabType.id, m_environment);
         dataController->load();
-        return new NotebookViewController(dataController, *m_environment.notifications);
+        return new NotebookViewController(dataController, m_environment);
     }
     case TabType::Kind::home: {
         auto *padded = new QWidget;

@@ -53,6 +53,7 @@ const QHash<QString, QString> &symbolTable()
         {QStringLiteral("exclamationmark.triangle.fill"), QStringLiteral("alert-triangle")},
         {QStringLiteral("lightbulb.fill"), QStringLiteral("bulb")},
         {QStringLiteral("message.fill"), QStringLiteral("message")},
+        {QStringLiteral("bubble.fill"), QStringLiteral("message")},
         {QStringLiteral("bolt.fill"), QStringLiteral("bolt")},
         {QStringLiteral("arrow.up.right"), QStringLiteral("arrow-up-right")},
         {QStringLiteral("hammer"), QStringLiteral("hammer")},
@@ -127,6 +128,27 @@ const QHash<QString, QString> &symbolTable()
         // The document cards' copy and unmark-for-deletion buttons.
         {QStringLiteral("clipboard"), QStringLiteral("clipboard")},
         {QStringLiteral("trash.slash"), QStringLiteral("trash-off")},
+        // The agent's tool calls.
+        {QStringLiteral("rectangle.and.text.magnifyingglass"), QStringLiteral("list-search")},
+        {QStringLiteral("pencil.and.list.clipboard"), QStringLiteral("clipboard-list")},
+        {QStringLiteral("rectangle.badge.plus"), QStringLiteral("square-plus")},
+        {QStringLiteral("chart.bar"), QStringLiteral("chart-bar")},
+        {QStringLiteral("numbers.rectangle"), QStringLiteral("numbers")},
+        {QStringLiteral("text.append"), QStringLiteral("text-plus")},
+        // The agent chat's suggestions, approval modes and stop button.
+        {QStringLiteral("chart.bar.xaxis"), QStringLiteral("chart-bar")},
+        {QStringLiteral("sparkle.magnifyingglass"), QStringLiteral("zoom-scan")},
+        {QStringLiteral("text.below.photo"), QStringLiteral("photo")},
+        {QStringLiteral("hand.raised"), QStringLiteral("hand-stop")},
+        {QStringLiteral("exclamationmark.shield"), QStringLiteral("shield-exclamation")},
+        {QStringLiteral("stop.fill"), QStringLiteral("player-stop")},
+        // The chat messages' feedback and retry.
+        {QStringLiteral("hand.thumbsup"), QStringLiteral("thumb-up")},
+        {QStringLiteral("hand.thumbsdown"), QStringLiteral("thumb-down")},
+        {QStringLiteral("arrow.counterclockwise"), QStringLiteral("rotate")},
+        // The table chat header's modes.
+        {QStringLiteral("message"), QStringLiteral("message")},
+        {QStringLiteral("list.bullet.rectangle"), QStringLiteral("list-details")},
     };
     return table;
 }

@@ -130,6 +130,31 @@ QString toolSymbolName(const QString &toolNameOrGroupKey)
     return symbols.value(toolNameOrGroupKey, QStringLiteral("gearshape"));
 }
 
+QString toolGroupKey(const QString &toolName)
+{
+    static const QRegularExpression blockTool(QStringLiteral("^(create|update)_(chart|text|single_value|query)_block$"));
+    const QRegularExpressionMatch match = blockTool.match(toolName);
+    return match.hasMatch() ? match.captured(1) + QStringLiteral("_block") : toolName;
+}
+
+QString toolGroupTitle(const QString &toolNameOrGroupKey)
+{
+    static const QHash<QString, QString> titles{
+        {QStringLiteral("list_databases"), QStringLiteral("Listing databases")},
+        {QStringLiteral("list_tables"), QStringLiteral("Exploring database")},
+        {QStringLiteral("get_table_schema"), QStringLiteral("Reading schema")},
+        {QStringLiteral("run_query"), QStringLiteral("Querying data")},
+        {QStringLiteral("run_write_query"), QStringLiteral("Modifying data")},
+        {QStringLiteral("open_query_tab"), QStringLiteral("Opening results")},
+        {QStringLiteral("set_notebook_info"), QStringLiteral("Setting up notebook")},
+        {QStringLiteral("list_notebook_blocks"), QStringLiteral("Reading notebook")},
+        {QStringLiteral("create_block"), QStringLiteral("Building visualizations")},
+        {QStringLiteral("update_block"), QStringLiteral("Updating block")},
+        {QStringLiteral("arrange_dashboard"), QStringLiteral("Arranging dashboard")},
+    };
+    return titles.value(toolGroupKey(toolNameOrGroupKey), QStringLiteral("Processing"));
+}
+
 QString queryPreview(const QString &statement)
 {
     static const QRegularExpression whitespaceRun(QStringLiteral("\\s+"));

@@ -14,5 +14,9 @@ struct ToolCallDisplayInfo {
 // The label from the call's arguments (JSON text; unreadable or not an object reads as "{}").
 ToolCallDisplayInfo toolCallDisplayInfo(const QString &toolName, const QString &argumentsJSON);
 QString toolSymbolName(const QString &toolNameOrGroupKey);
+// Block creations share "create_block", block updates "update_block"; any other tool is its own key.
+QString toolGroupKey(const QString &toolName);
+// The heading of a group of calls, by its key or one of its tools' names.
+QString toolGroupTitle(const QString &toolNameOrGroupKey);
 // A statement on one line, at most 60 characters; empty for blank text.
 QString queryPreview(const QString &statement);

@@ -1,8 +1,11 @@
 #pragma once
 
+#include <functional>
+
 class AlternatingRowColors;
 class AppearanceService;
 class GridColumnState;
+class QUrl;
 class QWidget;
 class QuickLookPopoverController;
 class TooltipCoordinator;
@@ -22,6 +25,8 @@ struct InterfaceEnvironment {
     const AlternatingRowColors *rowColors = nullptr;
     // The reduce-motion preference: animations that move things run in a blink instead.
     bool reduceMotion = false;
+    // Where a link in chat text opens; empty: the desktop's handler.
+    std::function<void(const QUrl &)> openLink = {};
 
     // Milliseconds of an animation: the normal duration, or the reduced one under reduce motion
     // (also for a widget outside any environment: the normal one).

@@ -49,3 +49,14 @@ void Spinner::paint(QPainter &painter, const QRectF &rect, const QColor &color) 
     }
     painter.restore();
 }
+
+SpinnerIndicator::SpinnerIndicator(int side, QWidget *parent) : QWidget(parent), m_spinner(new Spinner(this))
+{
+    setFixedSize(side, side);
+}
+
+void SpinnerIndicator::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    m_spinner->paint(painter, rect(), SystemColors::current(SystemColor::secondaryLabel, this));
+}

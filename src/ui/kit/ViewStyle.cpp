@@ -41,6 +41,14 @@ void ViewStyle::setTextColor(QWidget *widget, const QColor &color)
     widget->setPalette(palette);
 }
 
+void ViewStyle::setClearBase(QWidget *widget)
+{
+    QPalette palette = widget->palette();
+    palette.setColor(QPalette::Base, Qt::transparent);
+    widget->setPalette(palette);
+    widget->setAutoFillBackground(false);
+}
+
 void ViewStyle::setBackground(QWidget *widget, const QColor &color)
 {
     QPalette palette = widget->palette();

@@ -14,4 +14,6 @@ public:
     static QFont font(TextStyle style);
     static void setTextColor(QWidget *widget, const QColor &color);
     static void setBackground(QWidget *widget, const QColor &color);
+    // A text field or view drawn straight on what lies under it.
+    static void setClearBase(QWidget *widget);
 };

@@ -154,6 +154,40 @@ TEST(ToolCallDisplay, SymbolsFollowTheToolOrItsGroup)
     }
 }
 
+TEST(ToolCallDisplay, BlockToolsShareTwoGroupsAndEveryOtherToolHasItsOwn)
+{
+    const struct {
+        const char *tool;
+        const char *key;
+        const char *title;
+        const char *groupSymbol;
+    } cases[] = {
+        {"create_chart_block", "create_block", "Building visualizations", "chart.bar"},
+        {"create_single_value_block", "create_block", "Building visualizations", "chart.bar"},
+        {"create_query_block", "create_block", "Building visualizations", "chart.bar"},
+        {"create_text_block", "create_block", "Building visualizations", "chart.bar"},
+        {"update_text_block", "update_block", "Updating block", "pencil"},
+        {"update_chart_block", "update_block", "Updating block", "pencil"},
+        {"update_block", "update_block", "Updating block", "pencil"},
+        {"create_block", "create_block", "Building visualizations", "chart.bar"},
+        {"list_tables", "list_tables", "Exploring database", "tablecells"},
+        {"run_query", "run_query", "Querying data", "rectangle.and.text.magnifyingglass"},
+        {"run_write_query", "run_write_query", "Modifying data", "pencil.and.list.clipboard"},
+        {"set_notebook_info", "set_notebook_info", "Setting up notebook", "text.document"},
+        {"arrange_dashboard", "arrange_dashboard", "Arranging dashboard", "rectangle.3.group"},
+        {"get_convex_query_guide", "get_convex_query_guide", "Processing", "gearshape"},
+        {"create_map_block", "create_map_block", "Processing", "gearshape"},
+        {"Create_chart_block", "Create_chart_block", "Processing", "gearshape"},
+    };
+    for (const auto &c : cases) {
+        const QString key = toolGroupKey(QString::fromUtf8(c.tool));
+        EXPECT_EQ(key, QString::fromUtf8(c.key)) << c.tool;
+        EXPECT_EQ(toolGroupTitle(QString::fromUtf8(c.tool)), QString::fromUtf8(c.title)) << c.tool;
+        EXPECT_EQ(toolGroupTitle(key), QString::fromUtf8(c.title)) << c.tool;
+        EXPECT_EQ(toolSymbolName(key), QString::fromUtf8(c.groupSymbol)) << c.tool;
+    }
+}
+
 TEST(ToolCallDisplay, QueryPreviewIsOneLineOfAtMostSixtyCharacters)
 {
     const QString sixty(60, u'a');

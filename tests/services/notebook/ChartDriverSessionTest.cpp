@@ -1,4 +1,5 @@
 #include "support/AwaitTask.h"
+#include "support/ExtraPostgresDatabase.h"
 #include "support/QStringPrinting.h"
 #include "support/ScopedSetUp.h"
 #include "support/ServicesTestSupport.h"
@@ -6,7 +7,6 @@
 #include "support/TestServers.h"
 #include "support/WaitUntil.h"
 
-#include "drivers/postgres/PostgreSQLDriver.h"
 #include "model/Connection.h"
 #include "model/notebook/Notebook.h"
 #include "model/notebook/NotebookStore.h"
@@ -16,9 +16,7 @@
 #include "services/SSHTunnelService.h"
 #include "services/notebook/ChartDriverSession.h"
 
-#include <QRandomGenerator>
 #include <QTemporaryDir>
-#include <QUrl>
 
 #include <gtest/gtest.h>
 
@@ -41,29 +39,14 @@ protected:
     void TearDown() override
     {
         controller.reset();
-        if (admin && !extraDatabase.isEmpty())
-            admin->executeRawQuery(QStringLiteral("DROP DATABASE IF EXISTS \"%1\" WITH (FORCE)").arg(extraDatabase),
-                                   std::nullopt);
-    }
-
-    QString createDatabase(const TestServers::Address &pg)
-    {
-        admin = std::make_unique<PostgreSQLDriver>();
-        admin->connect(QStringLiteral("postgresql://%1:%2@%3:%4/%5")
-                           .arg(pg.user, QString::fromLatin1(QUrl::toPercentEncoding(pg.password)), pg.host)
-                           .arg(pg.port)
-                           .arg(pg.database));
-        extraDatabase = QStringLiteral("tavo_notebook_") + QString::number(QRandomGenerator::global()->generate(), 16);
-        admin->executeRawQuery(QStringLiteral("CREATE DATABASE \"%1\"").arg(extraDatabase), std::nullopt);
-        return extraDatabase;
+        extra.reset();
     }
 
     ScopedEnvironmentVariable agent{"SSH_AUTH_SOCK", std::nullopt};
     TestApplicationEnvironment app;
     QTemporaryDir folder;
     SSHTunnelService tunnels{TestServers::writeSshWrapper(folder.path()), 62700, 62760};
-    std::unique_ptr<PostgreSQLDriver> admin;
-    QString extraDatabase;
+    std::unique_ptr<ExtraPostgresDatabase> extra;
     std::unique_ptr<NotebookDataController> controller;
 };
 
@@ -71,7 +54,8 @@ TEST_F(NotebookSessionsOnServers, EachDatabaseGetsATunnelledSessionThatClosesWit
 {
     TAVO_REQUIRE_SERVER(ssh, "TAVO_TEST_SSH");
     TAVO_REQUIRE_SERVER(pg, "TAVO_TEST_PG");
-    const QString second = createDatabase(pg);
+    extra = std::make_unique<ExtraPostgresDatabase>(pg, QStringLiteral("tavo_notebook_"));
+    const QString second = extra->name();
     Connection record(DatabaseType::postgres,
                       QStringLiteral("postgresql://%1@%2:%3/%4").arg(pg.user, pg.host).arg(pg.port).arg(pg.database),
                       "warehouse", ConnectionColor::pink);

@@ -1,0 +1,291 @@
+#include "ui/agent/NotebookAgentController.h"
+
+#include "model/Connection.h"
+#include "model/chat/AgentChat.h"
+#include "services/NotebookDataController.h"
+#include "services/agent/AgentEngineFactory.h"
+#include "services/agent/AgentNotebookEditor.h"
+#include "services/agent/NotebookAgentEngine.h"
+#include "ui/agent/AgentChatHistoryPopoverController.h"
+#include "ui/agent/AgentChatInputView.h"
+#include "ui/agent/AgentEmptyStateView.h"
+#include "ui/agent/AgentHeaderButtons.h"
+#include "ui/agent/AgentHeaderView.h"
+#include "ui/agent/AgentInputTextView.h"
+#include "ui/agent/PlainPasteTextView.h"
+
+#include <QTimer>
+#include <QVBoxLayout>
+
+namespace {
+
+AgentChatScope notebookScope(NotebookDataController &data)
+{
+    AgentChatScope scope;
+    scope.scopeId = data.notebookId();
+    scope.modelContainer = data.modelContainer();
+    scope.ai = data.environment().aiClients;
+    scope.notebookData = &data;
+    scope.notebookChanges = std::make_shared<AgentNotebookEditor>(data.agentBlocks());
+    return scope;
+}
+
+AgentChatController::EngineFactory notebookEngineFactory(const NotebookDataController &data)
+{
+    const ApplicationEnvironment *environment = &data.environment();
+    return [environment] { return std::shared_ptr<AgentEngine>(makeNotebookAgentEngine(*environment)); };
+}
+
+} // namespace
+
+NotebookAgentController::NotebookAgentController(NotebookDataController &data,
+                                                 AgentChatController::EngineFactory engineFactory, QObject *parent)
+    : QObject(parent), m_data(&data),
+      m_chatController(std::make_unique<AgentChatController>(
+          notebookScope(data), engineFactory ? engineFactory : notebookEngineFactory(data)))
+{
+}
+
+NotebookAgentController::~NotebookAgentController()
+{
+    closeChatHistory();
+    // The view goes with the tab that holds it; one never placed goes here.
+    if (m_view && !m_view->parent())
+        delete m_view;
+}
+
+QWidget *NotebookAgentController::view()
+{
+    if (!m_view)
+        loadView();
+    return m_view;
+}
+
+void NotebookAgentController::loadView()
+{
+    auto *root = new QWidget;
+    root->setObjectName(QStringLiteral("NotebookAgentView"));
+    m_view = root;
+    m_header = new AgentHeaderView(root);
+    m_emptyState = new AgentEmptyStateView(AgentEmptyStateView::notebookSuggestions(), root);
+    m_chatInput = new AgentChatInputView(m_data ? m_data->connections() : AgentConnections{}, root);
+
+    auto *layout = new QVBoxLayout(root);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->addWidget(m_header);
+    // The suggestions sit on the composer; spare height stays above them.
+    layout->addStretch(1);
+    layout->addWidget(m_emptyState);
+    layout->addWidget(m_chatInput);
+    wireCallbacks();
+
+    m_chatController->loadChats();
+    updateContentVisibility();
+    updateHeaderTitle();
+    updateComposeButtonState();
+    if (m_data)
+        m_chatInput->setAvailableConnections(m_data->connections());
+    observe();
+    consumePendingAgentMessage();
+}
+
+void NotebookAgentController::wireCallbacks()
+{
+    QPointer<NotebookAgentController> self(this);
+    m_emptyState->onSuggestionSelected = [self](const QString &text) {
+        if (self && self->m_chatInput)
+            self->m_chatInput->setText(text);
+    };
+    m_chatInput->onConnectionsChanged = [self](const AgentConnections &connections) {
+        if (self)
+            self->m_chatController->setSelectedConnections(connections);
+    };
+    m_header->onClose = [self] {
+        if (self && self->m_data)
+            self->m_data->setRightSidebarVisible(false);
+    };
+    m_header->onCompose = [self] {
+        if (self && !self->m_chatController->messages().isEmpty())
+            self->m_chatController->startNewChat();
+    };
+    m_header->onNewChat = [self] {
+        if (self)
+            self->toggleChatHistory();
+    };
+    m_chatInput->onSend = [self](const QString &text) {
+        if (!self)
+            return;
+        self->m_chatInput->setStreaming(self->m_chatController->sendMessage(text));
+        self->m_chatInput->updateSendButtonState();
+    };
+    m_chatInput->onStop = [self] {
+        if (self)
+            self->m_chatController->stopStreaming();
+    };
+}
+
+void NotebookAgentController::schedule(bool &dirty, void (NotebookAgentController::*refresh)())
+{
+    if (dirty)
+        return;
+    dirty = true;
+    QTimer::singleShot(0, this, refresh);
+}
+
+void NotebookAgentController::observe()
+{
+    AgentChatController *chat = m_chatController.get();
+    const auto conversation = [this] { schedule(m_conversationDirty, &NotebookAgentController::refreshConversation); };
+    connect(chat, &AgentChatController::messagesChanged, this, conversation);
+    connect(chat, &AgentChatController::isStreamingChanged, this, conversation);
+    connect(chat, &AgentChatController::currentChatChanged, this, [this] {
+        watchCurrentChat();
+        schedule(m_currentChatDirty, &NotebookAgentController::refreshCurrentChat);
+    });
+    watchCurrentChat();
+    if (!m_data)
+        return;
+    connect(m_data, &NotebookDataController::pendingAgentMessageChanged, this,
+            [this] { schedule(m_pendingPromptDirty, &NotebookAgentController::refreshPendingPrompt); });
+    connect(m_data, &NotebookDataController::connectionsChanged, this, [this] {
+        watchConnections();
+        schedule(m_connectionsDirty, &NotebookAgentController::refreshConnections);
+    });
+    watchConnections();
+}
+
+void NotebookAgentController::watchCurrentChat()
+{
+    for (const auto &connection : std::as_const(m_currentChatWatch))
+        disconnect(connection);
+    m_currentChatWatch.clear();
+    const std::shared_ptr<AgentChat> current = m_chatController->currentChat();
+    if (!current)
+        return;
+    const auto changed = [this] { schedule(m_currentChatDirty, &NotebookAgentController::refreshCurrentChat); };
+    m_currentChatWatch.append(connect(current.get(), &AgentChat::titleChanged, this, changed));
+}
+
+void NotebookAgentController::watchConnections()
+{
+    for (const auto &connection : std::as_const(m_connectionWatch))
+        disconnect(connection);
+    m_connectionWatch.clear();
+    if (!m_data)
+        return;
+    // Only what the composer shows of a connection, and what tells connections apart.
+    const auto changed = [this] { schedule(m_connectionsDirty, &NotebookAgentController::refreshConnections); };
+    for (const std::shared_ptr<Connection> &connection : m_data->connections()) {
+        if (!connection)
+            continue;
+        m_connectionWatch.append(connect(connection.get(), &Connection::nameChanged, this, changed));
+        m_connectionWatch.append(connect(connection.get(), &Connection::keychainIdChanged, this, changed));
+    }
+}
+
+void NotebookAgentController::refreshConversation()
+{
+    m_conversationDirty = false;
+    updateContentVisibility();
+}
+
+void NotebookAgentController::refreshCurrentChat()
+{
+    m_currentChatDirty = false;
+    updateHeaderTitle();
+    updateComposeButtonState();
+}
+
+void NotebookAgentController::refreshPendingPrompt()
+{
+    m_pendingPromptDirty = false;
+    consumePendingAgentMessage();
+}
+
+void NotebookAgentController::refreshConnections()
+{
+    m_connectionsDirty = false;
+    if (m_data)
+        m_chatInput->setAvailableConnections(m_data->connections());
+}
+
+void NotebookAgentController::updateContentVisibility()
+{
+    const bool hasContent = !m_chatController->messages().isEmpty() || m_chatController->isStreaming();
+    m_emptyState->setVisible(!hasContent);
+    m_chatInput->setStreaming(m_chatController->isStreaming());
+    m_chatInput->updateSendButtonState();
+    updateComposeButtonState();
+}
+
+void NotebookAgentController::updateHeaderTitle()
+{
+    const std::shared_ptr<AgentChat> current = m_chatController->currentChat();
+    m_header->setTitle(current ? current->title() : AgentChat::defaultTitle);
+}
+
+void NotebookAgentController::updateComposeButtonState()
+{
+    AgentHeaderIconButton *compose = m_header->composeButton();
+    compose->setButtonEnabled(!m_chatController->messages().isEmpty());
+    compose->refreshHover();
+}
+
+void NotebookAgentController::consumePendingAgentMessage()
+{
+    if (!m_data)
+        return;
+    const std::optional<QString> pending = m_data->pendingAgentMessage();
+    if (!pending)
+        return;
+    m_data->setPendingAgentMessage(std::nullopt);
+    if (const std::optional<AgentConnections> connections = m_data->pendingAgentConnections()) {
+        m_data->setPendingAgentConnections(std::nullopt);
+        m_chatController->setSelectedConnections(*connections);
+        m_chatInput->setSelectedConnections(*connections);
+    }
+    m_chatController->sendMessage(*pending);
+}
+
+void NotebookAgentController::closeChatHistory()
+{
+    if (m_chatHistoryPopover) {
+        m_chatHistoryPopover->close();
+        m_chatHistoryPopover->deleteLater();
+    }
+    m_chatHistoryPopover = nullptr;
+}
+
+void NotebookAgentController::toggleChatHistory()
+{
+    if (m_chatHistoryPopover && m_chatHistoryPopover->isVisible()) {
+        closeChatHistory();
+        return;
+    }
+    closeChatHistory();
+    const std::shared_ptr<AgentChat> current = m_chatController->currentChat();
+    auto *popover = new AgentChatHistoryPopoverController(
+        m_chatController->chats(), current ? std::optional(current->id()) : std::nullopt,
+        QDateTime::currentDateTime(), m_view);
+    QPointer<NotebookAgentController> self(this);
+    popover->onSelectChat = [self](const std::shared_ptr<AgentChat> &chat) {
+        if (!self)
+            return;
+        self->closeChatHistory();
+        self->m_chatController->setCurrentChat(chat);
+        self->m_chatController->loadMessages(chat);
+        self->updateHeaderTitle();
+        self->updateComposeButtonState();
+    };
+    popover->onDeleteChat = [self](const std::shared_ptr<AgentChat> &chat) {
+        if (!self)
+            return;
+        self->m_chatController->deleteChat(chat);
+        self->closeChatHistory();
+        self->updateHeaderTitle();
+        self->updateComposeButtonState();
+    };
+    m_chatHistoryPopover = popover;
+    popover->showBelow(m_header->newChatButton());
+}

@@ -1,0 +1,72 @@
+#pragma once
+
+#include "services/agent/AgentChatController.h"
+
+#include <QObject>
+#include <QPointer>
+
+#include <memory>
+
+class AgentChatHistoryPopoverController;
+class AgentChatInputView;
+class AgentEmptyStateView;
+class AgentHeaderView;
+class NotebookDataController;
+class QWidget;
+
+// The agent pane of one notebook: its own conversation (controller and engine) shown through the
+// chat header, the suggestions of an empty chat, the composer and the history popover. It keeps
+// them in step with the conversation and the notebook, and sends the prompt the notebook left for
+// the agent. The notebook tab places view(). The notebook's agent reads data and changes only the
+// notebook: no write approval and no query tabs are offered to it.
+class NotebookAgentController : public QObject {
+    Q_OBJECT
+public:
+    // The engine factory defaults to the application's notebook engine.
+    explicit NotebookAgentController(NotebookDataController &data,
+                                     AgentChatController::EngineFactory engineFactory = {}, QObject *parent = nullptr);
+    ~NotebookAgentController() override;
+
+    // Built on first use; its first build loads the chats, fills the views and sends a pending prompt.
+    QWidget *view();
+
+    AgentChatController &chatController() const { return *m_chatController; }
+    AgentHeaderView *headerView() const { return m_header; }
+    AgentEmptyStateView *emptyStateView() const { return m_emptyState; }
+    AgentChatInputView *chatInputView() const { return m_chatInput; }
+    AgentChatHistoryPopoverController *chatHistoryPopover() const { return m_chatHistoryPopover; }
+
+    void toggleChatHistory();
+
+private:
+    void loadView();
+    void wireCallbacks();
+    void observe();
+    // Coalesces the changes of one main-loop turn into one refresh per loop.
+    void schedule(bool &dirty, void (NotebookAgentController::*refresh)());
+    void refreshConversation();
+    void refreshCurrentChat();
+    void refreshPendingPrompt();
+    void refreshConnections();
+    void watchCurrentChat();
+    void watchConnections();
+    void updateContentVisibility();
+    void updateHeaderTitle();
+    void updateComposeButtonState();
+    void consumePendingAgentMessage();
+    void closeChatHistory();
+
+    QPointer<NotebookDataController> m_data;
+    std::unique_ptr<AgentChatController> m_chatController;
+    QPointer<QWidget> m_view;
+    AgentHeaderView *m_header = nullptr;
+    AgentEmptyStateView *m_emptyState = nullptr;
+    AgentChatInputView *m_chatInput = nullptr;
+    QPointer<AgentChatHistoryPopoverController> m_chatHistoryPopover;
+    QList<QMetaObject::Connection> m_currentChatWatch;
+    QList<QMetaObject::Connection> m_connectionWatch;
+    bool m_conversationDirty = false;
+    bool m_currentChatDirty = false;
+    bool m_pendingPromptDirty = false;
+    bool m_connectionsDirty = false;
+};

@@ -1,0 +1,305 @@
+#include "ui/agent/markdown/MarkdownLabel.h"
+
+#include "ui/agent/markdown/InlineCodeChip.h"
+#include "ui/agent/markdown/MarkdownInlineRenderer.h"
+#include "ui/kit/AppearanceService.h"
+#include "ui/kit/InterfaceEnvironment.h"
+
+#include <QAbstractTextDocumentLayout>
+#include <QAction>
+#include <QClipboard>
+#include <QContextMenuEvent>
+#include <QDesktopServices>
+#include <QGuiApplication>
+#include <QHelpEvent>
+#include <QKeyEvent>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QTextDocument>
+#include <QToolTip>
+#include <QUrl>
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+// Chat text never names a resource the document should fetch.
+class MarkdownDocument : public QTextDocument
+{
+public:
+    explicit MarkdownDocument(QObject *parent) : QTextDocument(parent) {}
+
+protected:
+    QVariant loadResource(int, const QUrl &) override { return {}; }
+};
+
+} // namespace
+
+MarkdownLabel::MarkdownLabel(QWidget *parent) : QWidget(parent), m_document(new MarkdownDocument(this))
+{
+    m_document->setDocumentMargin(0);
+    m_document->setUndoRedoEnabled(false);
+    QTextOption option = m_document->defaultTextOption();
+    option.setWrapMode(QTextOption::WrapAnywhere);
+    m_document->setDefaultTextOption(option);
+    QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+    policy.setHeightForWidth(true);
+    setSizePolicy(policy);
+    setFocusPolicy(Qt::ClickFocus);
+    setMouseTracking(true);
+    setCursor(Qt::IBeamCursor);
+}
+
+void MarkdownLabel::setContent(Renderer renderer)
+{
+    m_renderer = std::move(renderer);
+    render();
+}
+
+void MarkdownLabel::setMarkdown(const QString &text, const QFont &font, SystemColor color)
+{
+    setContent([text, font, color](QTextCursor &cursor, bool dark) {
+        MarkdownInlineRenderer::renderInlineMarkdown(cursor, text, font, SystemColors::color(color, dark), dark);
+    });
+}
+
+void MarkdownLabel::setPlainText(const QString &text, const QFont &font, SystemColor color)
+{
+    setContent([text, font, color](QTextCursor &cursor, bool dark) {
+        QTextCharFormat format;
+        format.setFont(font);
+        format.setForeground(SystemColors::color(color, dark));
+        QString lines = text;
+        cursor.insertText(lines.replace(u'\n', QChar::LineSeparator), format);
+    });
+}
+
+void MarkdownLabel::render()
+{
+    m_renderedDark = AppearanceService::isDarkFor(this);
+    m_document->clear();
+    m_selectionAnchor = m_selectionPosition = 0;
+    QTextCursor cursor(m_document);
+    cursor.setBlockFormat(MarkdownInlineRenderer::blockFormat());
+    if (m_renderer)
+        m_renderer(cursor, m_renderedDark);
+    m_document->setTextWidth(width() > 0 ? width() : -1);
+    updateGeometry();
+    update();
+}
+
+QString MarkdownLabel::text() const
+{
+    return textBetween(0, m_document->characterCount() - 1);
+}
+
+QString MarkdownLabel::selectedText() const
+{
+    return textBetween(std::min(m_selectionAnchor, m_selectionPosition), std::max(m_selectionAnchor, m_selectionPosition));
+}
+
+void MarkdownLabel::select(int start, int end)
+{
+    const int last = m_document->characterCount() - 1;
+    m_selectionAnchor = std::clamp(start, 0, last);
+    m_selectionPosition = std::clamp(end, 0, last);
+    update();
+}
+
+QString MarkdownLabel::textBetween(int start, int end) const
+{
+    QString out;
+    for (QTextBlock block = m_document->begin(); block.isValid(); block = block.next()) {
+        if (block.position() >= end)
+            break;
+        if (block.position() > start && block != m_document->begin())
+            out += u'\n';
+        for (auto it = block.begin(); !it.atEnd(); ++it) {
+            const QTextFragment fragment = it.fragment();
+            const int from = std::max(start, fragment.position());
+            const int to = std::min(end, fragment.position() + fragment.length());
+            if (from >= to)
+                continue;
+            const QTextCharFormat format = fragment.charFormat();
+            if (format.objectType() == InlineCodeChip::objectType) {
+                for (int i = from; i < to; ++i)
+                    out += format.property(InlineCodeChip::codeTextProperty).toString();
+                continue;
+            }
+            out += fragment.text().mid(from - fragment.position(), to - from);
+        }
+    }
+    return out.replace(QChar::LineSeparator, u'\n');
+}
+
+QString MarkdownLabel::linkAt(const QPoint &point) const
+{
+    return m_document->documentLayout()->anchorAt(point);
+}
+
+int MarkdownLabel::positionAt(const QPoint &point) const
+{
+    const int position = m_document->documentLayout()->hitTest(point, Qt::FuzzyHit);
+    return position < 0 ? 0 : position;
+}
+
+int MarkdownLabel::heightForWidth(int width) const
+{
+    if (m_document->isEmpty())
+        return 0;
+    if (m_document->textWidth() != width)
+        m_document->setTextWidth(width);
+    return int(std::ceil(m_document->size().height()));
+}
+
+QSize MarkdownLabel::sizeHint() const
+{
+    const int width = this->width() > 0 ? this->width() : int(std::ceil(m_document->idealWidth()));
+    return {int(std::ceil(m_document->idealWidth())), heightForWidth(width)};
+}
+
+QSize MarkdownLabel::minimumSizeHint() const
+{
+    return {0, 0};
+}
+
+bool MarkdownLabel::event(QEvent *event)
+{
+    if (event->type() == QEvent::ToolTip) {
+        const auto *help = static_cast<QHelpEvent *>(event);
+        const int position = m_document->documentLayout()->hitTest(help->pos(), Qt::ExactHit);
+        QString tip;
+        if (position >= 0) {
+            QTextCursor cursor(m_document);
+            cursor.setPosition(position + 1);
+            tip = cursor.charFormat().toolTip();
+        }
+        if (tip.isEmpty())
+            QToolTip::hideText();
+        else
+            QToolTip::showText(help->globalPos(), tip, this);
+        return true;
+    }
+    if (event->type() == QEvent::PaletteChange || event->type() == QEvent::StyleChange)
+        update();
+    return QWidget::event(event);
+}
+
+void MarkdownLabel::paintEvent(QPaintEvent *)
+{
+    // Colours live in the document, so another appearance renders it again.
+    if (AppearanceService::isDarkFor(this) != m_renderedDark)
+        render();
+    if (m_document->textWidth() != width())
+        m_document->setTextWidth(width());
+    QPainter painter(this);
+    QAbstractTextDocumentLayout::PaintContext context;
+    context.palette = palette();
+    if (m_selectionAnchor != m_selectionPosition) {
+        QAbstractTextDocumentLayout::Selection selection;
+        selection.cursor = QTextCursor(m_document);
+        selection.cursor.setPosition(m_selectionAnchor);
+        selection.cursor.setPosition(m_selectionPosition, QTextCursor::KeepAnchor);
+        selection.format.setBackground(
+            SystemColors::withOpacity(SystemColors::color(SystemColor::controlAccent, m_renderedDark), 0.3));
+        context.selections.append(selection);
+    }
+    m_document->documentLayout()->draw(&painter, context);
+}
+
+void MarkdownLabel::resizeEvent(QResizeEvent *event)
+{
+    m_document->setTextWidth(width());
+    QWidget::resizeEvent(event);
+}
+
+void MarkdownLabel::mousePressEvent(QMouseEvent *event)
+{
+    if (event->button() != Qt::LeftButton) {
+        QWidget::mousePressEvent(event);
+        return;
+    }
+    m_pressedLink = linkAt(event->position().toPoint());
+    m_selectionAnchor = m_selectionPosition = positionAt(event->position().toPoint());
+    m_selecting = true;
+    update();
+}
+
+void MarkdownLabel::mouseMoveEvent(QMouseEvent *event)
+{
+    const QPoint point = event->position().toPoint();
+    if (m_selecting && (event->buttons() & Qt::LeftButton)) {
+        m_selectionPosition = positionAt(point);
+        if (m_selectionPosition != m_selectionAnchor)
+            m_pressedLink.clear();
+        update();
+    }
+    setCursor(linkAt(point).isEmpty() ? Qt::IBeamCursor : Qt::PointingHandCursor);
+}
+
+void MarkdownLabel::mouseReleaseEvent(QMouseEvent *event)
+{
+    if (event->button() != Qt::LeftButton) {
+        QWidget::mouseReleaseEvent(event);
+        return;
+    }
+    m_selecting = false;
+    const QString link = linkAt(event->position().toPoint());
+    if (!m_pressedLink.isEmpty() && link == m_pressedLink)
+        openLink(link);
+    m_pressedLink.clear();
+}
+
+void MarkdownLabel::mouseDoubleClickEvent(QMouseEvent *event)
+{
+    QTextCursor cursor(m_document);
+    cursor.setPosition(positionAt(event->position().toPoint()));
+    cursor.select(QTextCursor::WordUnderCursor);
+    select(cursor.anchor(), cursor.position());
+}
+
+void MarkdownLabel::keyPressEvent(QKeyEvent *event)
+{
+    if (event->matches(QKeySequence::Copy)) {
+        copySelection();
+        return;
+    }
+    if (event->matches(QKeySequence::SelectAll)) {
+        select(0, m_document->characterCount() - 1);
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}
+
+void MarkdownLabel::contextMenuEvent(QContextMenuEvent *event)
+{
+    QMenu menu(this);
+    QAction *copy = menu.addAction(tr("Copy"));
+    copy->setEnabled(m_selectionAnchor != m_selectionPosition);
+    connect(copy, &QAction::triggered, this, [this] { copySelection(); });
+    menu.exec(event->globalPos());
+}
+
+void MarkdownLabel::copySelection() const
+{
+    const QString selected = selectedText();
+    if (!selected.isEmpty())
+        QGuiApplication::clipboard()->setText(selected);
+}
+
+void MarkdownLabel::openLink(const QString &href)
+{
+    // The renderer only marks openable targets; the check stands again where the link leaves us.
+    const QUrl url = QUrl::fromEncoded(href.toUtf8(), QUrl::StrictMode);
+    if (!MarkdownInlineRenderer::isOpenableLink(url))
+        return;
+    const InterfaceEnvironment *environment = InterfaceEnvironment::of(this);
+    if (environment && environment->openLink)
+        environment->openLink(url);
+    else
+        QDesktopServices::openUrl(url);
+}

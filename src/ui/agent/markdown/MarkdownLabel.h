@@ -1,0 +1,69 @@
+#pragma once
+
+// The label every block of chat text is shown in: a document of our own filled by cursor
+// inserts, wrapping at characters, selectable, copyable. Links open only through the
+// interface environment's opener, and only web and mail addresses. The document loads nothing.
+
+#include "ui/kit/SystemColors.h"
+
+#include <QWidget>
+
+#include <functional>
+
+class QTextCursor;
+class QTextDocument;
+
+class MarkdownLabel : public QWidget
+{
+    Q_OBJECT
+public:
+    // Fills the empty document for an appearance; run again when the appearance changes.
+    using Renderer = std::function<void(QTextCursor &cursor, bool dark)>;
+
+    explicit MarkdownLabel(QWidget *parent = nullptr);
+
+    void setContent(Renderer renderer);
+    // One block's inline markdown in the base font and colour.
+    void setMarkdown(const QString &text, const QFont &font, SystemColor color);
+    void setPlainText(const QString &text, const QFont &font, SystemColor color);
+
+    QTextDocument *document() const { return m_document; }
+    // The shown text with code chips as their code and line breaks as line feeds.
+    QString text() const;
+    QString selectedText() const;
+    void select(int start, int end);
+
+    // The link under a point, as the renderer made it; empty over other text.
+    QString linkAt(const QPoint &point) const;
+
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override;
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+
+protected:
+    bool event(QEvent *event) override;
+    void paintEvent(QPaintEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+    void mousePressEvent(QMouseEvent *event) override;
+    void mouseMoveEvent(QMouseEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
+    void mouseDoubleClickEvent(QMouseEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+    void contextMenuEvent(QContextMenuEvent *event) override;
+
+private:
+    void render();
+    void openLink(const QString &href);
+    int positionAt(const QPoint &point) const;
+    QString textBetween(int start, int end) const;
+    void copySelection() const;
+
+    QTextDocument *m_document;
+    Renderer m_renderer;
+    bool m_renderedDark = false;
+    int m_selectionAnchor = 0;
+    int m_selectionPosition = 0;
+    bool m_selecting = false;
+    QString m_pressedLink;
+};

@@ -1,0 +1,240 @@
+#include "ui/agent/NotebookAgentController.h"
+
+#include "services/agent/ScriptedAgentEngine.h"
+#include "support/AwaitTask.h"
+#include "support/RenderFolder.h"
+#include "support/TestApplicationEnvironment.h"
+#include "support/WaitUntil.h"
+
+#include "model/chat/AgentMessage.h"
+#include "platform/NotificationCenter.h"
+#include "ui/kit/AppearanceService.h"
+#include "services/ConnectionStore.h"
+#include "services/NotebookDataController.h"
+#include "services/agent/AgentEngineFactory.h"
+#include "services/agent/NotebookAgentEngine.h"
+#include "ui/agent/AgentChatConnectionButton.h"
+#include "ui/agent/AgentChatHistoryPopoverController.h"
+#include "ui/agent/AgentChatInputView.h"
+#include "ui/agent/AgentEmptyStateView.h"
+#include "ui/agent/AgentHeaderButtons.h"
+#include "ui/agent/AgentHeaderView.h"
+#include "ui/agent/AgentSendButton.h"
+
+#include <QApplication>
+#include <QMouseEvent>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+void press(QWidget *widget)
+{
+    const QPointF at(widget->width() / 2.0, widget->height() / 2.0);
+    QMouseEvent event(QEvent::MouseButtonPress, at, widget->mapToGlobal(at), Qt::LeftButton, Qt::LeftButton,
+                      Qt::NoModifier);
+    QApplication::sendEvent(widget, &event);
+}
+
+QStringList contents(const AgentChatController &chat)
+{
+    QStringList out;
+    for (const auto &message : chat.messages())
+        out << message->content();
+    return out;
+}
+
+// A notebook with two saved connections, its data controller and a panel over a scripted engine
+// whose rounds wait until the test lets them finish.
+class NotebookAgentPanel : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        notebook = NotebookStore(*app.store).createNotebook();
+        for (const char *name : {"shop", "warehouse"}) {
+            auto connection = std::make_shared<Connection>(DatabaseType::postgres, std::nullopt, QString::fromUtf8(name),
+                                                           ConnectionColor::pink);
+            ConnectionStore(*app.store).save(*connection);
+        }
+        data = std::make_unique<NotebookDataController>(notebook->id(), app.environment);
+        data->load();
+        engine = std::make_shared<ScriptedAgentEngine>();
+    }
+
+    void makePanel()
+    {
+        panel = std::make_unique<NotebookAgentController>(*data, [this] { return engine; });
+        panel->view()->resize(420, 700);
+        panel->view()->show();
+    }
+
+    TestApplicationEnvironment app;
+    std::shared_ptr<Notebook> notebook;
+    std::unique_ptr<NotebookDataController> data;
+    std::shared_ptr<ScriptedAgentEngine> engine;
+    std::unique_ptr<NotebookAgentController> panel;
+};
+
+TEST_F(NotebookAgentPanel, AnEmptyChatOffersSuggestionsThatFillTheComposerWithoutSending)
+{
+    makePanel();
+    EXPECT_TRUE(panel->emptyStateView()->isVisible());
+    EXPECT_FALSE(panel->headerView()->composeButton()->isButtonEnabled());
+    EXPECT_EQ(panel->headerView()->newChatButton()->title(), QStringLiteral("New Chat"));
+    ASSERT_EQ(panel->emptyStateView()->rows().size(), 3);
+    EXPECT_EQ(panel->emptyStateView()->rows().at(0)->text(), QStringLiteral("Analyze trends over time"));
+    // The composer offers the notebook's connections and selects the first.
+    EXPECT_EQ(panel->chatInputView()->availableConnections().size(), 2);
+    ASSERT_EQ(panel->chatController().selectedConnections().size(), 1);
+    EXPECT_EQ(panel->chatInputView()->connectionButton()->shownName(),
+              panel->chatController().selectedConnections().first()->name());
+
+    panel->chatInputView()->setText(QStringLiteral("something typed"));
+    press(panel->emptyStateView()->rows().at(2));
+    EXPECT_EQ(panel->chatInputView()->text(), QStringLiteral("Build a dashboard with insights"));
+    QApplication::processEvents();
+    EXPECT_TRUE(panel->chatController().messages().isEmpty());
+    EXPECT_FALSE(panel->chatController().isStreaming());
+}
+
+TEST_F(NotebookAgentPanel, SendingShowsTheConversationAndComposeStartsAFreshChat)
+{
+    auto gate = std::make_shared<ScriptGate>();
+    ScriptedAgentEngine::Round round;
+    round.pieces = {{false, QStringLiteral("Forty-two.")}};
+    round.gate = gate;
+    engine->rounds.push_back(round);
+    makePanel();
+    // Without configured AI the turn ends at once with its error; the question still counts.
+    panel->chatInputView()->setText(QStringLiteral("How many orders today?"));
+    panel->chatInputView()->sendButton()->action();
+    EXPECT_EQ(panel->chatInputView()->text(), QString());
+    ASSERT_TRUE(waitUntil([&] { return !panel->emptyStateView()->isVisible(); }));
+    EXPECT_EQ(contents(panel->chatController()).value(0), QStringLiteral("How many orders today?"));
+    ASSERT_TRUE(waitUntil([&] { return panel->headerView()->newChatButton()->title() == "How many orders today?"; }));
+    EXPECT_TRUE(panel->headerView()->composeButton()->isButtonEnabled());
+    gate->open();
+    ASSERT_TRUE(waitUntil([&] { return !panel->chatController().isStreaming(); }));
+
+    press(panel->headerView()->composeButton());
+    ASSERT_TRUE(waitUntil([&] { return panel->emptyStateView()->isVisible(); }));
+    EXPECT_TRUE(panel->chatController().messages().isEmpty());
+    EXPECT_EQ(panel->headerView()->newChatButton()->title(), QStringLiteral("New Chat"));
+    EXPECT_FALSE(panel->headerView()->composeButton()->isButtonEnabled());
+    // Compose on an empty chat does nothing.
+    const auto chats = panel->chatController().chats().size();
+    press(panel->headerView()->composeButton());
+    EXPECT_EQ(panel->chatController().chats().size(), chats);
+}
+
+TEST_F(NotebookAgentPanel, APendingPromptIsSentBeforeOrAfterThePanelLoads)
+{
+    for (const bool beforeLoad : {true, false}) {
+        SetUp();
+        const auto chosen = data->connections().at(1);
+        const auto leavePrompt = [&] {
+            data->setPendingAgentConnections(AgentConnections{chosen});
+            data->setPendingAgentMessage(QStringLiteral("Build me a sales dashboard"));
+        };
+        if (beforeLoad)
+            leavePrompt();
+        makePanel();
+        if (!beforeLoad) {
+            EXPECT_TRUE(panel->chatController().messages().isEmpty());
+            leavePrompt();
+            ASSERT_TRUE(waitUntil([&] { return !panel->chatController().messages().isEmpty(); })) << beforeLoad;
+        }
+        EXPECT_EQ(contents(panel->chatController()).value(0), QStringLiteral("Build me a sales dashboard")) << beforeLoad;
+        EXPECT_FALSE(data->pendingAgentMessage()) << beforeLoad;
+        EXPECT_FALSE(data->pendingAgentConnections()) << beforeLoad;
+        ASSERT_EQ(panel->chatController().selectedConnections().size(), 1) << beforeLoad;
+        EXPECT_EQ(panel->chatController().selectedConnections().first(), chosen) << beforeLoad;
+        EXPECT_EQ(panel->chatInputView()->connectionButton()->shownName(), chosen->name()) << beforeLoad;
+        ASSERT_TRUE(waitUntil([&] { return !panel->chatController().isStreaming(); }));
+        panel.reset();
+    }
+}
+
+TEST_F(NotebookAgentPanel, CloseHidesThePaneAndRenamedConnectionsReachTheComposer)
+{
+    makePanel();
+    data->setRightSidebarVisible(true);
+    press(panel->headerView()->closeButton());
+    EXPECT_FALSE(data->isRightSidebarVisible());
+    EXPECT_NE(panel->view(), nullptr);
+
+    const auto shown = panel->chatController().selectedConnections().first();
+    shown->setName(QStringLiteral("renamed shop"));
+    ASSERT_TRUE(waitUntil(
+        [&] { return panel->chatInputView()->connectionButton()->shownName() == QStringLiteral("renamed shop"); }));
+}
+
+TEST_F(NotebookAgentPanel, TheTitleTogglesTheHistoryAndChoosingAChatLoadsIt)
+{
+    makePanel();
+    panel->chatInputView()->setText(QStringLiteral("first question"));
+    panel->chatInputView()->sendButton()->action();
+    ASSERT_TRUE(waitUntil([&] { return !panel->chatController().isStreaming(); }));
+    const auto firstChat = panel->chatController().currentChat();
+    ASSERT_TRUE(waitUntil([&] { return panel->headerView()->composeButton()->isButtonEnabled(); }));
+    press(panel->headerView()->composeButton());
+    ASSERT_TRUE(waitUntil([&] { return panel->chatController().messages().isEmpty(); }));
+
+    press(panel->headerView()->newChatButton());
+    ASSERT_NE(panel->chatHistoryPopover(), nullptr);
+    EXPECT_TRUE(panel->chatHistoryPopover()->isVisible());
+    press(panel->headerView()->newChatButton());
+    EXPECT_EQ(panel->chatHistoryPopover(), nullptr);
+
+    press(panel->headerView()->newChatButton());
+    ASSERT_NE(panel->chatHistoryPopover(), nullptr);
+    ChatHistoryRowView *firstRow = nullptr;
+    for (ChatHistoryRowView *row : panel->chatHistoryPopover()->rows())
+        if (row->title() == QStringLiteral("first question"))
+            firstRow = row;
+    ASSERT_NE(firstRow, nullptr);
+    firstRow->onSelect();
+    EXPECT_EQ(panel->chatHistoryPopover(), nullptr);
+    EXPECT_EQ(panel->chatController().currentChat(), firstChat);
+    EXPECT_EQ(contents(panel->chatController()).value(0), QStringLiteral("first question"));
+    EXPECT_EQ(panel->headerView()->newChatButton()->title(), QStringLiteral("first question"));
+    EXPECT_TRUE(panel->headerView()->composeButton()->isButtonEnabled());
+}
+
+TEST_F(NotebookAgentPanel, TheNotebooksAgentIsRefusedDataChanges)
+{
+    // The production engine, as the panel makes it.
+    NotebookAgentController production(*data);
+    const QString result = awaitTask(production.chatController().engine().executeAgentTool(
+        QStringLiteral("run_write_query"), QVariantMap{{QStringLiteral("query"), QStringLiteral("DELETE FROM orders")}},
+        data->connections(), {}, std::make_shared<AgentStop>()));
+    EXPECT_EQ(result, QStringLiteral("Error: Data modification is disabled. This chat can only read data."));
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(NotebookAgentPanel, RendersInLightAndDark)
+{
+    for (const bool dark : {false, true}) {
+        NotificationCenter notifications;
+        AppearanceService appearance{AppearanceService::Scope::application, notifications};
+        appearance.setMode(dark ? AppearanceMode::dark : AppearanceMode::light);
+        makePanel();
+        QWidget *view = panel->view();
+        view->setAutoFillBackground(true);
+        view->resize(400, 520);
+        QApplication::processEvents();
+        const QImage image = view->grab().toImage();
+        EXPECT_EQ(qGray(image.pixel(200, 200)) < 110, dark);
+        // The suggestions stand right on the composer.
+        const QRect suggestions = panel->emptyStateView()->geometry();
+        EXPECT_EQ(suggestions.bottom() + 1, panel->chatInputView()->y());
+        EXPECT_TRUE(image.save(renderFolder() + (dark ? QStringLiteral("/agent-notebook-panel-dark.png")
+                                                      : QStringLiteral("/agent-notebook-panel-light.png"))));
+        panel.reset();
+    }
+}
+
+} // namespace

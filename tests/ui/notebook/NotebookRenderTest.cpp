@@ -1,0 +1,95 @@
+#include "ui/notebook/NotebookTabTestSupport.h"
+
+#include "support/RenderFolder.h"
+
+#include "ui/notebook/NotebookContentController.h"
+#include "ui/notebook/NotebookHeaderView.h"
+#include "ui/notebook/NotebookMainPaneController.h"
+#include "ui/notebook/NotebookToolbar.h"
+
+#include <gtest/gtest.h>
+
+#include <QImage>
+
+namespace {
+
+struct Scene {
+    const char *name;
+    int blocks;
+    std::function<void(NotebookTab &)> arrange;
+};
+
+void saveGrab(QWidget *widget, const QString &name)
+{
+    const QImage image = widget->grab().toImage();
+    EXPECT_FALSE(image.isNull());
+    EXPECT_TRUE(image.save(renderFolder() + QLatin1Char('/') + name + QStringLiteral(".png"))) << name.toStdString();
+}
+
+TEST(NotebookRender, TheTabInBothAppearances)
+{
+    const Scene scenes[] = {
+        {"empty-prompt", 0, [](NotebookTab &) {}},
+        {"document", 2, [](NotebookTab &tab) {
+             tab.data->updateDescription(QStringLiteral("Weekly revenue by region, refreshed every Monday."));
+         }},
+        {"preview", 2, [](NotebookTab &tab) {
+             tab.data->setViewMode(NotebookViewMode::dashboard);
+             tab.data->setPublishPreviewing(true);
+         }},
+        {"published", 2, [](NotebookTab &tab) {
+             tab.data->setViewMode(NotebookViewMode::dashboard);
+             tab.data->setViewingPublished(true);
+         }},
+        {"inspector", 1, [](NotebookTab &tab) { tab.data->setRightSidebarVisible(true); }},
+    };
+    for (const Scene &scene : scenes) {
+        for (bool dark : {false, true}) {
+            SCOPED_TRACE(testing::Message() << scene.name << (dark ? " dark" : " light"));
+            NotebookTab tab(scene.blocks, false, {QStringLiteral("warehouse")});
+            // The application's palette too, as the running application's appearance sets it.
+            AppearanceService application(AppearanceService::Scope::application, tab.app.notifications);
+            application.setMode(dark ? AppearanceMode::dark : AppearanceMode::light);
+            tab.appearance.setMode(dark ? AppearanceMode::dark : AppearanceMode::light);
+            tab.show();
+            scene.arrange(tab);
+            NotebookTab::settle();
+            waitUntil([&] { return !tab.tab->contentController()->innerSplitController()->isAnimating(); }, 2000);
+            NotebookTab::settle();
+            const QString name = QStringLiteral("notebook-%1-%2").arg(QLatin1String(scene.name), dark ? "dark" : "light");
+            saveGrab(tab.frame.get(), name);
+            // The card follows the appearance: white in light, a dark veil in dark.
+            NotebookMainPaneController *pane = tab.tab->contentController()->mainPaneController();
+            const QImage card = pane->mainContentView()->grab().toImage();
+            const QColor middle = card.pixelColor(card.width() / 2, card.height() - 20);
+            EXPECT_EQ(middle.lightness() > 128, !dark) << name.toStdString();
+        }
+    }
+}
+
+TEST(NotebookRender, ThePopoversInBothAppearances)
+{
+    for (bool dark : {false, true}) {
+        NotebookTab tab(1);
+        AppearanceService application(AppearanceService::Scope::application, tab.app.notifications);
+        application.setMode(dark ? AppearanceMode::dark : AppearanceMode::light);
+        tab.appearance.setMode(dark ? AppearanceMode::dark : AppearanceMode::light);
+        tab.show();
+        NotebookMainPaneController *pane = tab.tab->contentController()->mainPaneController();
+        StatusDropdownButton *status = pane->headerController()->statusButton();
+        status->showPopover();
+        NotebookTab::settle();
+        ASSERT_NE(status->popover(), nullptr);
+        saveGrab(status->popover(), QStringLiteral("notebook-status-popover-%1").arg(dark ? "dark" : "light"));
+        status->popover()->close();
+
+        RefreshStatusButton *refresh = pane->toolbarController()->refreshStatusButton();
+        refresh->showPopover();
+        NotebookTab::settle();
+        ASSERT_NE(refresh->popover(), nullptr);
+        saveGrab(refresh->popover(), QStringLiteral("notebook-refresh-popover-%1").arg(dark ? "dark" : "light"));
+        refresh->popover()->close();
+    }
+}
+
+} // namespace
