@@ -36,3 +36,16 @@ void BlockRunAnalytics::failed(const QString &errorCategory)
     properties.insert(QStringLiteral("error_category"), errorCategory);
     m_analytics->capture(QStringLiteral("notebook_execution_failed"), properties);
 }
+
+void BlockRunAnalytics::failed(const std::exception_ptr &failure)
+{
+    QString category = QStringLiteral("unknown_error");
+    try {
+        std::rethrow_exception(failure);
+    } catch (const std::exception &error) {
+        category = AnalyticsService::categorizeError(error);
+    } catch (...) {
+        // Only std::exception carries a text to categorize.
+    }
+    failed(category);
+}

@@ -7,6 +7,7 @@
 #include <QString>
 #include <QVariantMap>
 
+#include <exception>
 #include <optional>
 
 class AnalyticsService;
@@ -21,6 +22,8 @@ public:
 
     void succeeded(qint64 resultCount, const QString &activationType);
     void failed(const QString &errorCategory);
+    // The category of the failure's text.
+    void failed(const std::exception_ptr &failure);
 
 private:
     QPointer<AnalyticsService> m_analytics;

@@ -2,16 +2,15 @@
 
 #include "model/Connection.h"
 #include "model/DatabaseError.h"
+#include "model/RecordSetter.h"
 #include "model/notebook/CachedQueryData.h"
 #include "model/notebook/NotebookBlock.h"
-#include "services/AnalyticsService.h"
 #include "services/DatabaseDriverBox.h"
 #include "services/notebook/BlockRunAnalytics.h"
+#include "services/notebook/ChartBlockError.h"
 #include "services/notebook/NotebookBlockHost.h"
 
 #include <QElapsedTimer>
-
-#include <stdexcept>
 
 // GCC 12 destroys the temporaries of a co_await expression twice, so every awaited call is
 // first bound to a name and then awaited.
@@ -21,11 +20,6 @@ namespace {
 const QStringList writingKeywords{QStringLiteral("INSERT"), QStringLiteral("UPDATE"), QStringLiteral("DELETE"),
                                   QStringLiteral("DROP"),   QStringLiteral("ALTER"),  QStringLiteral("TRUNCATE"),
                                   QStringLiteral("CREATE")};
-
-std::runtime_error notConnected()
-{
-    return std::runtime_error("Not connected to database");
-}
 
 bool beginsWithWritingKeyword(const QString &statement)
 {
@@ -130,7 +124,7 @@ QCoro::Task<void> QueryBlockViewModel::executeQuery()
     std::optional<QueryResult> result;
     std::exception_ptr failure;
     if (!session) {
-        failure = std::make_exception_ptr(notConnected());
+        failure = std::make_exception_ptr(ChartBlockError(ChartBlockError::Code::notConnected));
     } else {
         try {
             auto running = session->run([statement, schema](DatabaseDriver &driver) {
@@ -155,15 +149,7 @@ QCoro::Task<void> QueryBlockViewModel::executeQuery()
         setQueryError(describeException(failure));
         m_queryResult.reset();
         emit changed();
-        QString category = QStringLiteral("unknown_error");
-        try {
-            std::rethrow_exception(failure);
-        } catch (const std::exception &error) {
-            category = AnalyticsService::categorizeError(error);
-        } catch (...) {
-            // Only std::exception carries a text to categorize.
-        }
-        analytics.failed(category);
+        analytics.failed(failure);
     }
     m_executionTime = double(clock.nsecsElapsed()) / 1e9;
     setExecuting(false);
@@ -294,32 +280,24 @@ void QueryBlockViewModel::cacheResult()
 
 void QueryBlockViewModel::setExecuting(bool executing)
 {
-    if (m_isExecutingQuery == executing)
-        return;
-    m_isExecutingQuery = executing;
-    emit changed();
+    if (assignIfChanged(m_isExecutingQuery, executing))
+        emit changed();
 }
 
 void QueryBlockViewModel::setQueryError(std::optional<QString> error)
 {
-    if (m_queryError == error)
-        return;
-    m_queryError = std::move(error);
-    emit changed();
+    if (assignIfChanged(m_queryError, error))
+        emit changed();
 }
 
 void QueryBlockViewModel::setConnecting(bool connecting)
 {
-    if (m_isConnecting == connecting)
-        return;
-    m_isConnecting = connecting;
-    emit changed();
+    if (assignIfChanged(m_isConnecting, connecting))
+        emit changed();
 }
 
 void QueryBlockViewModel::setConnectionError(std::optional<QString> error)
 {
-    if (m_connectionError == error)
-        return;
-    m_connectionError = std::move(error);
-    emit changed();
+    if (assignIfChanged(m_connectionError, error))
+        emit changed();
 }

@@ -2,25 +2,24 @@
 
 #include "model/Connection.h"
 #include "model/DatabaseError.h"
+#include "model/RecordSetter.h"
 #include "model/notebook/CachedBlockResults.h"
 #include "model/notebook/NotebookBlock.h"
-#include "services/AnalyticsService.h"
 #include "services/DatabaseDriverBox.h"
 #include "services/notebook/BlockRunAnalytics.h"
+#include "services/notebook/ChartBlockError.h"
 #include "services/notebook/ChartReads.h"
 #include "services/notebook/NotebookBlockHost.h"
 #include "services/notebook/SingleValueComputation.h"
-
-#include <stdexcept>
 
 // GCC 12 destroys the temporaries of a co_await expression twice, so every awaited call is
 // first bound to a name and then awaited.
 
 namespace {
 
-std::runtime_error notConnected()
+ChartBlockError notConnected()
 {
-    return std::runtime_error("Not connected to database");
+    return ChartBlockError(ChartBlockError::Code::notConnected);
 }
 
 bool listsEnvironments(DatabaseType type)
@@ -32,18 +31,6 @@ bool listsSchemas(DatabaseType type)
 {
     return type == DatabaseType::postgres || type == DatabaseType::supabase || type == DatabaseType::convex
         || type == DatabaseType::mysql;
-}
-
-QString categoryOf(const std::exception_ptr &failure)
-{
-    try {
-        std::rethrow_exception(failure);
-    } catch (const std::exception &error) {
-        return AnalyticsService::categorizeError(error);
-    } catch (...) {
-        // Only std::exception carries a text to categorize.
-    }
-    return QStringLiteral("unknown_error");
 }
 
 QFuture<QStringList> environmentNames(DatabaseDriverBox &session)
@@ -560,7 +547,7 @@ QCoro::Task<void> SingleValueBlockViewModel::loadSingleValue()
         co_return;
     if (failure) {
         setError(describeException(failure));
-        analytics.failed(categoryOf(failure));
+        analytics.failed(failure);
     } else {
         setValue(value);
         cacheSingleValue();
@@ -587,42 +574,32 @@ void SingleValueBlockViewModel::clearFigure()
 
 void SingleValueBlockViewModel::setValue(std::optional<double> value)
 {
-    if (m_singleValueResult == value)
-        return;
-    m_singleValueResult = value;
-    emit changed();
+    if (assignIfChanged(m_singleValueResult, value))
+        emit changed();
 }
 
 void SingleValueBlockViewModel::setError(std::optional<QString> error)
 {
-    if (m_singleValueError == error)
-        return;
-    m_singleValueError = std::move(error);
-    emit changed();
+    if (assignIfChanged(m_singleValueError, error))
+        emit changed();
 }
 
 void SingleValueBlockViewModel::setConnecting(bool connecting)
 {
-    if (m_isConnecting == connecting)
-        return;
-    m_isConnecting = connecting;
-    emit changed();
+    if (assignIfChanged(m_isConnecting, connecting))
+        emit changed();
 }
 
 void SingleValueBlockViewModel::setConnectionError(std::optional<QString> error)
 {
-    if (m_connectionError == error)
-        return;
-    m_connectionError = std::move(error);
-    emit changed();
+    if (assignIfChanged(m_connectionError, error))
+        emit changed();
 }
 
 void SingleValueBlockViewModel::setLoading(bool loading)
 {
-    if (m_isLoadingSingleValue == loading)
-        return;
-    m_isLoadingSingleValue = loading;
-    emit changed();
+    if (assignIfChanged(m_isLoadingSingleValue, loading))
+        emit changed();
 }
 
 QCoro::Task<void> SingleValueBlockViewModel::runConnectAndLoad(QPointer<SingleValueBlockViewModel> self,
