@@ -511,7 +511,8 @@ void PostgreSQLDriver::withPinnedConnection(const std::function<void()> &body)
     });
 }
 
-PgResult PostgreSQLDriver::runReadOnly(const QString &statement, const ReadOnlyQueryLimits &limits, const PgRowHandler &onRows)
+PgResult PostgreSQLDriver::runReadOnly(const QString &statement, const ReadOnlyQueryLimits &limits, const PgRowHandler &onRows,
+                                       const std::optional<QString> &schema)
 {
     std::optional<PgResult> result;
     withConnection([&](PgStatementRunner &runner) {
@@ -526,6 +527,10 @@ PgResult PostgreSQLDriver::runReadOnly(const QString &statement, const ReadOnlyQ
                 wait = std::max(wait, std::chrono::ceil<std::chrono::seconds>(*limits.timeLimit) + std::chrono::seconds(5));
             }
             PgConnection &connection = runner.connection();
+            // Unqualified names resolve in the schema first, for this transaction only.
+            if (schema && !schema->isEmpty())
+                connection.exec(QStringLiteral("SELECT set_config('search_path', $1 || ', ' || current_setting('search_path'), true)"),
+                                {PgParam::text(quotedName(*schema))}, m_timeLimit);
             // A cursor lets the server stop after the rows kept (and one to tell that more follow)
             // instead of sending the whole result; statements that cannot be a cursor's query
             // (EXPLAIN, SHOW) answer with few rows and are cut afterwards.
@@ -547,12 +552,12 @@ PgResult PostgreSQLDriver::runReadOnly(const QString &statement, const ReadOnlyQ
     return std::move(*result);
 }
 
-QueryResult PostgreSQLDriver::executeReadOnlyQuery(const QString &query, const std::optional<QString> &,
+QueryResult PostgreSQLDriver::executeReadOnlyQuery(const QString &query, const std::optional<QString> &schema,
                                                    const ReadOnlyQueryLimits &limits)
 {
     const QString statement = singleReadOnlyStatement(splitStatements(query));
     try {
-        QueryResult result = collectRows(runReadOnly(statement, limits));
+        QueryResult result = collectRows(runReadOnly(statement, limits, {}, schema));
         cutToRowLimit(result, limits);
         return result;
     } catch (const PostgresWireError &error) {

@@ -109,8 +109,9 @@ private:
     // Runs one statement on a connection of the pool (or the direct one) within the time limit.
     PgResult runQuery(const QString &sql, const QList<PgParam> &params = {});
     // One statement in a read-only transaction on one connection, rolled back after; with onRows,
-    // the rows go to it as they arrive.
-    PgResult runReadOnly(const QString &statement, const ReadOnlyQueryLimits &limits = {}, const PgRowHandler &onRows = {});
+    // the rows go to it as they arrive; with a schema, unqualified names resolve there first.
+    PgResult runReadOnly(const QString &statement, const ReadOnlyQueryLimits &limits = {}, const PgRowHandler &onRows = {},
+                         const std::optional<QString> &schema = std::nullopt);
     // What becomes of a transaction block a call leaves open.
     enum class LeftOpenBlock {
         rollBack, // not the caller's to leave open

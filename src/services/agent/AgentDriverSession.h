@@ -78,6 +78,8 @@ public:
     std::optional<QString> connectedKeychainId() const { return m_connectedKeychainId; }
     std::optional<QString> connectedDatabaseName() const { return m_connectedDatabaseName; }
     bool isConnected() const { return m_box != nullptr; }
+    // The held driver; null before the first connect succeeded.
+    std::shared_ptr<DatabaseDriverBox> box() const { return m_box; }
     // For tests: the tunnel the held driver goes through.
     std::optional<QUuid> tunnelID() const { return m_tunnelID; }
 

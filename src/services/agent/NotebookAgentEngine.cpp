@@ -157,16 +157,16 @@ QCoro::Task<std::optional<T>> unlessStopped(QCoro::Task<T> task, std::shared_ptr
     co_return co_await std::move(future);
 }
 
-QCoro::Task<std::shared_ptr<DatabaseDriverBox>> connectFor(const AgentDriverAccess &drivers,
-                                                          std::shared_ptr<Connection> connection, QString databaseName)
+QCoro::Task<AgentDriverLease> connectFor(const AgentDriverAccess &drivers, std::shared_ptr<Connection> connection,
+                                         QString databaseName)
 {
     if (!drivers.connect)
         throw DatabaseError(DatabaseError::Code::notConnected, QStringLiteral("Agent not connected to database"));
-    QCoro::Task<std::shared_ptr<DatabaseDriverBox>> connecting = drivers.connect(std::move(connection), std::move(databaseName));
-    std::shared_ptr<DatabaseDriverBox> box = co_await std::move(connecting);
-    if (!box)
+    QCoro::Task<AgentDriverLease> connecting = drivers.connect(std::move(connection), std::move(databaseName));
+    AgentDriverLease lease = co_await std::move(connecting);
+    if (!lease.box)
         throw DatabaseError(DatabaseError::Code::notConnected, QStringLiteral("Agent not connected to database"));
-    co_return box;
+    co_return lease;
 }
 
 template <typename Body>
@@ -185,8 +185,9 @@ QCoro::Task<QString> tableListing(AgentDriverAccess drivers, std::shared_ptr<Con
     const DatabaseType type = connection->databaseType();
     const bool listsSchemas = type == DatabaseType::postgres || type == DatabaseType::supabase
         || type == DatabaseType::mysql || type == DatabaseType::convex;
-    QCoro::Task<std::shared_ptr<DatabaseDriverBox>> connecting = connectFor(drivers, connection, databaseName);
-    std::shared_ptr<DatabaseDriverBox> box = co_await std::move(connecting);
+    QCoro::Task<AgentDriverLease> connecting = connectFor(drivers, connection, databaseName);
+    const AgentDriverLease lease = co_await std::move(connecting);
+    const std::shared_ptr<DatabaseDriverBox> &box = lease.box;
     std::optional<QStringList> schemas;
     if (listsSchemas) {
         // A driver that cannot list schemas yet gives no schema line rather than no listing.
@@ -211,9 +212,10 @@ QCoro::Task<QString> tableListing(AgentDriverAccess drivers, std::shared_ptr<Con
 
 QCoro::Task<QList<DatabaseWrapper>> databaseListing(AgentDriverAccess drivers, std::shared_ptr<Connection> connection)
 {
-    QCoro::Task<std::shared_ptr<DatabaseDriverBox>> connecting =
+    QCoro::Task<AgentDriverLease> connecting =
         connectFor(drivers, connection, connection->defaultDatabase().value_or(QString()));
-    std::shared_ptr<DatabaseDriverBox> box = co_await std::move(connecting);
+    const AgentDriverLease lease = co_await std::move(connecting);
+    const std::shared_ptr<DatabaseDriverBox> &box = lease.box;
     auto listing = runOn(box, [](DatabaseDriver &driver) { return driver.listDatabases(); });
     co_return co_await std::move(listing);
 }
@@ -221,8 +223,9 @@ QCoro::Task<QList<DatabaseWrapper>> databaseListing(AgentDriverAccess drivers, s
 QCoro::Task<DatabaseSchemaResult> tableSchema(AgentDriverAccess drivers, std::shared_ptr<Connection> connection,
                                               QString databaseName, QString table, std::optional<QString> schema)
 {
-    QCoro::Task<std::shared_ptr<DatabaseDriverBox>> connecting = connectFor(drivers, connection, databaseName);
-    std::shared_ptr<DatabaseDriverBox> box = co_await std::move(connecting);
+    QCoro::Task<AgentDriverLease> connecting = connectFor(drivers, connection, databaseName);
+    const AgentDriverLease lease = co_await std::move(connecting);
+    const std::shared_ptr<DatabaseDriverBox> &box = lease.box;
     auto fetching = runOn(box, [table, schema](DatabaseDriver &driver) { return driver.fetchTableSchema(table, schema); });
     co_return co_await std::move(fetching);
 }
@@ -231,8 +234,9 @@ QCoro::Task<QList<QueryResult>> readOnlyRun(AgentDriverAccess drivers, std::shar
                                             QString databaseName, QString query, std::optional<QString> schema,
                                             ReadOnlyQueryLimits limits)
 {
-    QCoro::Task<std::shared_ptr<DatabaseDriverBox>> connecting = connectFor(drivers, connection, databaseName);
-    std::shared_ptr<DatabaseDriverBox> box = co_await std::move(connecting);
+    QCoro::Task<AgentDriverLease> connecting = connectFor(drivers, connection, databaseName);
+    const AgentDriverLease lease = co_await std::move(connecting);
+    const std::shared_ptr<DatabaseDriverBox> &box = lease.box;
     auto reading = runOn(
         box, [query, schema, limits](DatabaseDriver &driver) { return driver.executeReadOnlyQuery(query, schema, limits); });
     QueryResult result = co_await std::move(reading);
@@ -242,8 +246,9 @@ QCoro::Task<QList<QueryResult>> readOnlyRun(AgentDriverAccess drivers, std::shar
 QCoro::Task<QList<QueryResult>> rawRun(AgentDriverAccess drivers, std::shared_ptr<Connection> connection,
                                        QString databaseName, QString query, std::optional<QString> schema)
 {
-    QCoro::Task<std::shared_ptr<DatabaseDriverBox>> connecting = connectFor(drivers, connection, databaseName);
-    std::shared_ptr<DatabaseDriverBox> box = co_await std::move(connecting);
+    QCoro::Task<AgentDriverLease> connecting = connectFor(drivers, connection, databaseName);
+    const AgentDriverLease lease = co_await std::move(connecting);
+    const std::shared_ptr<DatabaseDriverBox> &box = lease.box;
     auto writing = runOn(box, [query, schema](DatabaseDriver &driver) { return driver.executeRawQuery(query, schema); });
     co_return co_await std::move(writing);
 }

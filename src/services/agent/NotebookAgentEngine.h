@@ -1,5 +1,6 @@
 #pragma once
 
+#include "services/agent/AgentDriverAccess.h"
 #include "services/agent/AgentEngine.h"
 
 #include <QMap>
@@ -18,7 +19,6 @@
 class AnalyticsService;
 class BedrockService;
 class Connection;
-class DatabaseDriverBox;
 class KeychainHelper;
 class QueryFormatters;
 
@@ -26,16 +26,6 @@ class QueryFormatters;
 class AgentStoppedError : public std::exception {
 public:
     const char *what() const noexcept override { return "The agent's turn was stopped"; }
-};
-
-// Where the engine's tools get their driver: a driver connected for the connection and database
-// (the same one again while neither changes), and a way to end the statement it is running from
-// outside its box. connect throws the driver's error.
-struct AgentDriverAccess {
-    std::function<QCoro::Task<std::shared_ptr<DatabaseDriverBox>>(std::shared_ptr<Connection> connection,
-                                                                  QString databaseName)>
-        connect;
-    std::function<void()> cancelRunningStatement;
 };
 
 // The agent engine of one conversation: the model round of either surface and the tools the model

@@ -137,6 +137,14 @@ enum class NamedTint {
     erdColumnText,
     erdDataTypeText,
     erdHoveredRow,
+    // The chart editor's bordered controls (type tiles, column chips), and a type tile's hover fill.
+    chartEditorBorder,
+    chartEditorTileHover,
+    // A chart filter pill's border.
+    chartFilterPillBorder,
+    // The chart editor's empty-state artwork: its ring and its axes.
+    notebookArtworkRing,
+    notebookArtworkAxis,
     erdEdge,
     erdEndMarker,
     erdPrimaryKey,

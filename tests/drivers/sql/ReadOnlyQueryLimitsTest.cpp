@@ -168,9 +168,10 @@ TEST_P(ReadOnlyPathRefusals, RefusesWritesThatStartAsReads)
     for (const QString &table : tablesThatMustNotExist)
         EXPECT_FALSE(failureOf([&] { engine->run(QStringLiteral("SELECT 1 FROM %1").arg(engine->qualified(table))); }).isEmpty())
             << table.toStdString() << " was created";
-    if (GetParam() == Engine::sqlite)
+    if (GetParam() == Engine::sqlite) {
         EXPECT_EQ(engine->run(QStringLiteral("SELECT COUNT(*) FROM pragma_database_list")).front().value(0, 0)->description(), "1")
             << "no database was attached";
+    }
     // Plain reads still pass, and writes work again outside the read-only path.
     EXPECT_EQ(engine->driver().executeReadOnlyQuery(QStringLiteral("SELECT id FROM %1").arg(items), engine->schema()).rowCount(), 1);
     engine->run(QStringLiteral("INSERT INTO %1 VALUES (3)").arg(items));

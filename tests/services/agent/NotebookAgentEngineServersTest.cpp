@@ -68,7 +68,7 @@ protected:
     AnalyticsService analytics;
     NotebookAgentEngine engine{nullptr, &analytics, nullptr, nullptr,
                                AgentDriverAccess{[this](std::shared_ptr<Connection> target, QString)
-                                                     -> QCoro::Task<std::shared_ptr<DatabaseDriverBox>> {
+                                                     -> QCoro::Task<AgentDriverLease> {
                                                      if (!box) {
                                                          box = std::make_shared<DatabaseDriverBox>(
                                                              DatabaseDriverFactory::makeDriver(target->databaseType()));
@@ -76,7 +76,7 @@ protected:
                                                          auto connecting = box->run([url](DatabaseDriver &driver) { driver.connect(url); });
                                                          co_await std::move(connecting);
                                                      }
-                                                     co_return box;
+                                                     co_return AgentDriverLease{box, {}};
                                                  },
                                                  {}}};
 };

@@ -79,9 +79,9 @@ protected:
     NotebookAgentEngine engine{nullptr, &analytics, &keychain, &formatters,
                                AgentDriverAccess{
                                    [this](std::shared_ptr<Connection> target, QString database)
-                                       -> QCoro::Task<std::shared_ptr<DatabaseDriverBox>> {
+                                       -> QCoro::Task<AgentDriverLease> {
                                        connects.append(target->keychainId() + QLatin1Char('/') + database);
-                                       co_return std::make_shared<DatabaseDriverBox>(std::make_unique<FakeDriver>(control));
+                                       co_return AgentDriverLease{std::make_shared<DatabaseDriverBox>(std::make_unique<FakeDriver>(control)), {}};
                                    },
                                    [this] { ++cancels; }}};
     std::shared_ptr<Connection> pg = connection(DatabaseType::postgres, "Prod", "k1", std::nullopt, QStringLiteral("shop"));

@@ -317,7 +317,7 @@ TEST_F(HomeViewTest, RebuildsAfterEachChangeListWhatAFreshPageReads)
              }
          }},
     };
-    for (const QString query : {QString(), QStringLiteral("orders 1")}) {
+    for (const QString &query : {QString(), QStringLiteral("orders 1")}) {
         home->workspaceList()->searchField()->setText(query);
         for (const auto &step : steps) {
             SCOPED_TRACE(step.name);

@@ -1,0 +1,18 @@
+#include "services/agent/AgentEngineFactory.h"
+
+#include "drivers/DatabaseDriverFactory.h"
+#include "services/ApplicationEnvironment.h"
+#include "services/ConnectionUriPreparer.h"
+#include "services/agent/AgentDriverSession.h"
+#include "services/agent/NotebookAgentEngine.h"
+#include "services/ai/AIClients.h"
+
+std::shared_ptr<NotebookAgentEngine> makeNotebookAgentEngine(const ApplicationEnvironment &environment)
+{
+    ConnectionUriPreparer preparer(&DatabaseDriverFactory::makeDriver);
+    preparer.setSSHTunnelService(environment.tunnelService);
+    auto session = std::make_shared<AgentDriverSession>(std::move(preparer), *environment.keychain);
+    BedrockService *bedrock = environment.aiClients ? &environment.aiClients->bedrock() : nullptr;
+    return std::make_shared<NotebookAgentEngine>(bedrock, environment.analytics, environment.keychain,
+                                                 environment.formatters, AgentDriverAccess::over(std::move(session)));
+}

@@ -1,0 +1,10 @@
+#pragma once
+
+#include <memory>
+
+class NotebookAgentEngine;
+struct ApplicationEnvironment;
+
+// The engine of one conversation, from the application's services, over a driver session of its
+// own that opens saved connections as their windows do, SSH tunnels included.
+std::shared_ptr<NotebookAgentEngine> makeNotebookAgentEngine(const ApplicationEnvironment &environment);

@@ -1,0 +1,142 @@
+#include "services/agent/AgentChatController.h"
+#include "services/agent/AgentEngineFactory.h"
+#include "services/agent/NotebookAgentEngine.h"
+
+#include "model/Connection.h"
+#include "model/chat/AgentChat.h"
+#include "model/chat/AgentMessage.h"
+#include "services/ai/AIClients.h"
+
+#include "support/AIModelFakes.h"
+#include "support/CellText.h"
+#include "support/QStringPrinting.h"
+#include "support/SQLEnginesUnderTest.h"
+#include "support/ServerInstance.h"
+#include "support/TestApplicationEnvironment.h"
+#include "support/WaitUntil.h"
+
+#include <QSet>
+
+#include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
+
+// Outside any namespace: the resource initialiser is declared where it is called.
+static void loadTurnResources()
+{
+    Q_INIT_RESOURCE(tavo_resources);
+}
+
+namespace {
+
+// A table chat over the engine the application makes, its model a scripted Bedrock, its
+// database the real PostgreSQL.
+class AgentTurnOnServers : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { loadTurnResources(); }
+
+    void SetUp() override
+    {
+        TAVO_REQUIRE_SERVER(pg, "TAVO_TEST_PG");
+        under = std::make_unique<SQLEngines::PostgresUnderTest>(pg);
+        under->run(QStringLiteral("CREATE TABLE %1 (id int PRIMARY KEY)").arg(under->qualified("t")));
+        under->run(QStringLiteral("INSERT INTO %1 VALUES (1), (2), (3)").arg(under->qualified("t")));
+        record = serverConnection(app.keychain, DatabaseType::postgres, pg);
+
+        const QString base = aws.baseUrl();
+        configuration = {"us-east-1", "us-east-1:00000000-0000-0000-0000-000000000000",
+                         "arn:aws:iam::123456789012:role/TavoBedrockUnauthRole", base, base, base};
+        app.environment.aiClients = &clients;
+
+        AgentChatScope scope;
+        scope.scopeId = QUuid::createUuid();
+        scope.modelContainer = app.store.get();
+        scope.ai = &clients;
+        scope.tableContextProvider = [] { return std::optional(TableAgentContext{QStringLiteral("t")}); };
+        controller = std::make_unique<AgentChatController>(scope, [this] { return makeNotebookAgentEngine(app.environment); });
+        controller->loadChats();
+        controller->setSelectedConnections({record});
+    }
+
+    // A model round that calls run_query once with the statement.
+    void enqueueQueryRound(const QString &query)
+    {
+        const nlohmann::json input = {{"query", query.toStdString()}, {"schema_name", under->schema()->toStdString()}};
+        aws.enqueueModelAnswer(ai_fakes::bedrockStream(ai_fakes::bedrockToolRoundStreamBody(
+            QStringLiteral("Counting"), QStringLiteral("sig"), QStringLiteral("q1"), QStringLiteral("run_query"),
+            {QString::fromStdString(input.dump())})));
+    }
+    bool settled()
+    {
+        return waitUntil([this] { return !controller->isStreaming() && !controller->hasStreamingTask(); }, 20000);
+    }
+    // The backends sleeping in a read-only cursor's fetch, as the agent's reads run; the asking
+    // one left out.
+    QSet<QString> sleepingReaders()
+    {
+        const QList<QueryResult> results = under->run(QStringLiteral(
+            "SELECT pid::text AS pid FROM pg_stat_activity WHERE wait_event = 'PgSleep' "
+            "AND query LIKE 'FETCH FORWARD % FROM tavo_read' AND pid <> pg_backend_pid()"));
+        QSet<QString> pids;
+        for (qint64 row = 0; !results.isEmpty() && row < results.first().rowCount(); ++row)
+            pids.insert(firstCellText(results, row, "pid"));
+        return pids;
+    }
+
+    TestApplicationEnvironment app;
+    std::unique_ptr<SQLEngines::PostgresUnderTest> under;
+    std::shared_ptr<Connection> record;
+    FakeAWS aws;
+    AIConfiguration configuration;
+    AIClients clients{[this] { return configuration; }};
+    std::unique_ptr<AgentChatController> controller;
+};
+
+TEST_F(AgentTurnOnServers, AToolReadsTheServerAndTheNextRoundAnswersFromIt)
+{
+    enqueueQueryRound(QStringLiteral("SELECT count(*) AS n FROM t"));
+    aws.enqueueModelAnswer(ai_fakes::bedrockStream(ai_fakes::bedrockTextStreamBody({"There are ", "3 rows."})));
+
+    ASSERT_TRUE(controller->sendMessage(QStringLiteral("How many rows?")));
+    ASSERT_TRUE(settled());
+    EXPECT_FALSE(controller->error()) << controller->error().value_or(QString()).toStdString();
+
+    const QList<RecordedHttpRequest> requests = aws.modelRequests();
+    ASSERT_EQ(requests.size(), 2);
+    // The second round carries the tool's answer, read from the real table.
+    const QString second = QString::fromUtf8(requests[1].body);
+    EXPECT_TRUE(second.contains(QStringLiteral("n\\n-\\n3\\n1 row(s) returned."))) << second.toStdString();
+
+    ASSERT_EQ(controller->messages().size(), 2);
+    const std::shared_ptr<AgentMessage> answer = controller->messages().last();
+    EXPECT_EQ(answer->role(), AgentMessageRole::assistant);
+    EXPECT_TRUE(answer->content().endsWith(QStringLiteral("There are 3 rows."))) << answer->content().toStdString();
+    EXPECT_TRUE(answer->content().contains(QStringLiteral("run_query"))) << "the tool call is recorded";
+}
+
+TEST_F(AgentTurnOnServers, StopCancelsTheStatementOnTheServerAndNothingRunsAfter)
+{
+    enqueueQueryRound(QStringLiteral("SELECT pg_sleep(30) AS slept"));
+
+    ASSERT_TRUE(controller->sendMessage(QStringLiteral("Wait a while")));
+    QSet<QString> sleeping;
+    ASSERT_TRUE(waitUntil([&] { return !(sleeping = sleepingReaders()).isEmpty(); }, 20000))
+        << "the statement reached the server";
+    controller->stopStreaming();
+    EXPECT_FALSE(controller->isStreaming());
+    // Far sooner than the 30 seconds the statement asked for.
+    EXPECT_TRUE(waitUntil([&] { return !sleepingReaders().intersects(sleeping); }, 10000)) << "the server still runs it";
+    ASSERT_TRUE(settled());
+    EXPECT_EQ(aws.modelRequests().size(), 1) << "no round after the stop";
+    EXPECT_FALSE(controller->error());
+
+    // The session is free again: the next turn reads on it.
+    enqueueQueryRound(QStringLiteral("SELECT count(*) AS n FROM t"));
+    aws.enqueueModelAnswer(ai_fakes::bedrockStream(ai_fakes::bedrockTextStreamBody({"Three."})));
+    ASSERT_TRUE(controller->sendMessage(QStringLiteral("And now?")));
+    ASSERT_TRUE(settled());
+    ASSERT_EQ(aws.modelRequests().size(), 3);
+    EXPECT_TRUE(QString::fromUtf8(aws.modelRequests()[2].body).contains(QStringLiteral("1 row(s) returned.")));
+}
+
+} // namespace
