@@ -19,7 +19,11 @@ namespace {
 // The rounded box behind a value.
 class ValueBox : public QWidget {
 public:
-    explicit ValueBox(bool isEditing) : m_isEditing(isEditing) { }
+    explicit ValueBox(bool isEditing) : m_isEditing(isEditing)
+    {
+        // As tall as the value, whatever room the list has to spare.
+        setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    }
 
 protected:
     void paintEvent(QPaintEvent *) override
@@ -43,6 +47,7 @@ RowDetailFieldRowView::RowDetailFieldRowView(const QString &columnName, const Qu
     : QWidget(parent), m_columnName(columnName), m_isEditing(isEditing), m_valueIsAbsent(!cell.value())
 {
     setObjectName(QStringLiteral("RowDetailFieldRowView"));
+    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     auto *content = new QVBoxLayout(this);
     content->setContentsMargins(12, 4, 12, 4);
     content->setSpacing(4);
@@ -60,6 +65,8 @@ RowDetailFieldRowView::RowDetailFieldRowView(const QString &columnName, const Qu
         m_nullToggle->setFont(ViewStyle::font(11));
         m_nullToggle->setAccessibleName(columnName + tr(" is NULL"));
         m_nullToggle->setChecked(isNull);
+        // The switch fits the header's line instead of setting its height.
+        m_nullToggle->setFixedHeight(m_nameLabel->sizeHint().height());
         connect(m_nullToggle, &QCheckBox::toggled, this, [this, onNullChange = callbacks.onNullChange](bool on) {
             m_valueView->setEnabled(!on);
             if (onNullChange)

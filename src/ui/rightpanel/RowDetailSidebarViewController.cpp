@@ -8,6 +8,7 @@
 #include "services/DatabaseService.h"
 #include "services/tabledata/TableDataController.h"
 #include "ui/kit/AppearanceService.h"
+#include "ui/kit/DatabaseValueJson.h"
 #include "ui/kit/SymbolImage.h"
 #include "ui/kit/SystemColors.h"
 #include "ui/kit/ViewStyle.h"
@@ -68,16 +69,21 @@ RowDetailSidebarViewController::RowDetailSidebarViewController(ConnectionInstanc
     contentStack->setContentsMargins(0, 0, 0, 16);
     contentStack->setSpacing(0);
     m_fieldsStackView = new QWidget(document);
+    // Rows keep their own height; the stretch below takes the room left.
+    m_fieldsStackView->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     m_fieldsLayout = new QVBoxLayout(m_fieldsStackView);
     m_fieldsLayout->setContentsMargins(0, 0, 0, 0);
     m_fieldsLayout->setSpacing(0);
     contentStack->addWidget(m_fieldsStackView);
     m_actionsContainerView = new QWidget(document);
+    m_actionsContainerView->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     new QVBoxLayout(m_actionsContainerView);
     m_actionsContainerView->layout()->setContentsMargins(0, 0, 0, 0);
     contentStack->addWidget(m_actionsContainerView);
     contentStack->addStretch(1);
     m_scrollView->setWidget(document);
+    // setWidget turns the fill on; the sidebar's own background shows through.
+    document->setAutoFillBackground(false);
     container->addWidget(m_scrollView);
 
     m_emptyStateStackView = new QWidget(m_contentContainer);
@@ -535,9 +541,13 @@ void RowDetailSidebarViewController::copyRowAsJSON()
         return;
     m_saveError.reset();
     m_deleteError.reset();
-    nlohmann::json row = nlohmann::json::object();
+    // Every column, also those the grid hides, keys sorted.
+    QMap<QString, std::optional<DatabaseValue>> cells;
     for (const QueryRowMap::Entry &cell : *tab->selectedRowData())
-        row[cell.key.toStdString()] = cell.value.value() ? jsonObject(*cell.value.value()) : nlohmann::json(nullptr);
+        cells.insert(cell.key, cell.value.value());
+    nlohmann::ordered_json row = nlohmann::ordered_json::object();
+    for (auto it = cells.cbegin(); it != cells.cend(); ++it)
+        row[it.key().toStdString()] = it.value() ? databaseValueJson(*it.value()) : nlohmann::ordered_json(nullptr);
     const std::optional<QString> text = prettyJson(row);
     if (!text) {
         m_saveError = tr("The row holds a number that JSON cannot represent (NaN or infinity).");

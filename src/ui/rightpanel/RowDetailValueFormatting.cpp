@@ -1,5 +1,7 @@
 #include "ui/rightpanel/RowDetailValueFormatting.h"
 
+#include "ui/kit/DatabaseValueJson.h"
+
 #include <QRegularExpression>
 
 #include <cmath>
@@ -58,12 +60,12 @@ std::optional<bool> parseBoolean(const QString &text)
     return std::nullopt;
 }
 
-bool holdsNonFinite(const nlohmann::json &json)
+bool holdsNonFinite(const nlohmann::ordered_json &json)
 {
     if (json.is_number_float())
         return !std::isfinite(json.get<double>());
     if (json.is_array() || json.is_object())
-        for (const nlohmann::json &element : json)
+        for (const nlohmann::ordered_json &element : json)
             if (holdsNonFinite(element))
                 return true;
     return false;
@@ -139,7 +141,7 @@ QString displayText(const QueryRowInfo &cell, const QLocale &locale, const QTime
     }
     case DatabaseValue::Kind::Array:
     case DatabaseValue::Kind::Object: {
-        if (std::optional<QString> text = prettyJson(jsonObject(value)))
+        if (std::optional<QString> text = prettyJson(databaseValueJson(value)))
             return *text;
         return value.description();
     }
@@ -172,7 +174,7 @@ QString storedText(const DatabaseValue &value)
     case DatabaseValue::Kind::Uuid: return DatabaseValue::uuidText(value.toUuid());
     case DatabaseValue::Kind::Array:
     case DatabaseValue::Kind::Object: {
-        if (std::optional<QString> text = prettyJson(jsonObject(value)))
+        if (std::optional<QString> text = prettyJson(databaseValueJson(value)))
             return *text;
         return value.description();
     }
@@ -273,42 +275,10 @@ ParsedValue parseEditedValue(const QString &columnName, const EditedField &field
     return refuse(QString());
 }
 
-nlohmann::json jsonObject(const DatabaseValue &value)
-{
-    switch (value.kind()) {
-    case DatabaseValue::Kind::Null: return nullptr;
-    case DatabaseValue::Kind::Bool: return value.toBool();
-    case DatabaseValue::Kind::Int:
-    case DatabaseValue::Kind::Int64: return value.toInteger();
-    case DatabaseValue::Kind::Double: return value.toDouble();
-    case DatabaseValue::Kind::String:
-    case DatabaseValue::Kind::DecimalString:
-    case DatabaseValue::Kind::ObjectID: return value.text().toStdString();
-    case DatabaseValue::Kind::Date: return isoDate(value.dateSeconds(), false).toStdString();
-    case DatabaseValue::Kind::Data: return value.toData().toBase64().toStdString();
-    case DatabaseValue::Kind::Uuid: return DatabaseValue::uuidText(value.toUuid()).toStdString();
-    case DatabaseValue::Kind::Array: {
-        nlohmann::json array = nlohmann::json::array();
-        for (const DatabaseValue &element : value.toArray())
-            array.push_back(jsonObject(element));
-        return array;
-    }
-    case DatabaseValue::Kind::Object: {
-        nlohmann::json object = nlohmann::json::object();
-        const DatabaseValueObject &members = value.toObject();
-        for (auto it = members.cbegin(); it != members.cend(); ++it)
-            object[it.key().toStdString()] = jsonObject(it.value());
-        return object;
-    }
-    }
-    return nullptr;
-}
-
-std::optional<QString> prettyJson(const nlohmann::json &json)
+std::optional<QString> prettyJson(const nlohmann::ordered_json &json)
 {
     if (holdsNonFinite(json))
         return std::nullopt;
-    // nlohmann::json keeps object keys sorted.
     return fromStd(json.dump(2, ' ', false, nlohmann::json::error_handler_t::replace));
 }
 

@@ -50,9 +50,8 @@ ParsedValue parseEditedValue(const QString &columnName, const EditedField &field
 // ISO 8601 date or date and time (UTC unless an offset is given), as seconds since 2001-01-01.
 std::optional<double> parseISODate(const QString &text);
 
-// A value as JSON: decimals stay strings, dates ISO 8601 UTC without fraction, bytes Base64.
-nlohmann::json jsonObject(const DatabaseValue &value);
-// Pretty-printed with sorted keys; none when it holds a number JSON cannot write (NaN, infinity).
-std::optional<QString> prettyJson(const nlohmann::json &json);
+// Pretty-printed; none when it holds a number JSON cannot write (NaN, infinity). Keys keep their
+// order: callers insert them sorted.
+std::optional<QString> prettyJson(const nlohmann::ordered_json &json);
 
 } // namespace RowDetailValueFormatting

@@ -327,7 +327,9 @@ TEST_F(RowDetailPanel, RendersLightAndDark)
         container.selectInitialMode();
         const QString suffix = dark ? "-dark.png" : "-light.png";
         const auto save = [&](const QString &name) {
-            QApplication::processEvents();
+            // A new width re-wraps the values, which asks the rows above for another layout pass.
+            for (int pass = 0; pass < 4; ++pass)
+                QApplication::processEvents();
             const QImage image = container.grab().toImage();
             EXPECT_FALSE(image.isNull());
             EXPECT_TRUE(image.save(renderFolder() + "/right-sidebar-" + name + suffix));
@@ -345,6 +347,14 @@ TEST_F(RowDetailPanel, RendersLightAndDark)
         container.rowDetailController()->setEditedText("name", "Grace");
         container.rowDetailController()->saveChanges();
         save("editing");
+        for (RowDetailFieldRowView *row : container.findChildren<RowDetailFieldRowView *>())
+            if (row->parentWidget() && row->columnName() != "notes") {
+                EXPECT_EQ(row->valueContainer()->height(), SidebarValueTextView::minimumHeight)
+                    << row->columnName().toStdString() << ": a one-line value keeps the smallest box";
+                EXPECT_EQ(row->height(), row->sizeHint().height()) << row->columnName().toStdString() << ": rows take no spare room";
+                EXPECT_LE(row->height(), SidebarValueTextView::minimumHeight + 40) << row->columnName().toStdString()
+                                                                                     << ": one header line over the box";
+            }
         container.rowDetailController()->requestDelete();
         const QImage confirming = save("confirm-delete");
         EXPECT_NE(empty, confirming);

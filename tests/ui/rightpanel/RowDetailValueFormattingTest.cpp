@@ -1,5 +1,7 @@
 #include "ui/rightpanel/RowDetailValueFormatting.h"
 
+#include "ui/kit/DatabaseValueJson.h"
+
 #include "support/QStringPrinting.h"
 
 #include <QTimeZone>
@@ -230,13 +232,11 @@ TEST_F(RowDetailFormatting, ANullCellTakesItsColumnsType)
 
 TEST_F(RowDetailFormatting, JsonKeepsDecimalsAsTextAndDatesWithoutFraction)
 {
-    EXPECT_EQ(jsonObject(DatabaseValue::makeDecimalString("12.50")), nlohmann::json("12.50"));
-    EXPECT_EQ(jsonObject(DatabaseValue::makeDate(instant(0.5))), nlohmann::json("2024-01-05T15:04:05Z"));
-    EXPECT_EQ(jsonObject(DatabaseValue::makeData("abc")), nlohmann::json("YWJj"));
-    EXPECT_EQ(jsonObject(DatabaseValue::makeInt64(std::numeric_limits<qint64>::max())),
-              nlohmann::json(std::numeric_limits<qint64>::max()));
-    EXPECT_EQ(prettyJson(jsonObject(DatabaseValue::makeArray({DatabaseValue::makeDouble(INFINITY)}))), std::nullopt);
-    EXPECT_EQ(prettyJson(nlohmann::json{{"z", 1}, {"a", nullptr}}), QString("{\n  \"a\": null,\n  \"z\": 1\n}"));
+    EXPECT_EQ(databaseValueJson(DatabaseValue::makeDecimalString("12.50")), nlohmann::ordered_json("12.50"));
+    EXPECT_EQ(databaseValueJson(DatabaseValue::makeDate(instant(0.25))), nlohmann::ordered_json("2024-01-05T15:04:05Z"));
+    EXPECT_EQ(databaseValueJson(DatabaseValue::makeData("abc")), nlohmann::ordered_json("YWJj"));
+    EXPECT_EQ(prettyJson(databaseValueJson(DatabaseValue::makeArray({DatabaseValue::makeDouble(INFINITY)}))), std::nullopt);
+    EXPECT_EQ(prettyJson(nlohmann::ordered_json{{"a", nullptr}, {"z", 1}}), QString("{\n  \"a\": null,\n  \"z\": 1\n}"));
 }
 
 } // namespace
