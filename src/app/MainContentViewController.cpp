@@ -82,9 +82,11 @@ QWidget *MainContentViewController::makeContentController()
             return new DocumentViewController(m_environment, m_interface, m_instance, m_appViewModel,
                                               m_sidebarViewModel, m_tabManager, m_window);
         return new ConnectionNotFoundView(*m_environment.notifications);
-    case TabType::Kind::notebook:
-        return new NotebookViewController(new NotebookDataController(m_tabType.id, m_environment.objectStore),
-                                          *m_environment.notifications);
+    case TabType::Kind::notebook: {
+        auto *dataController = new NotebookDataController(m_tabType.id, m_environment);
+        dataController->load();
+        return new NotebookViewController(dataController, *m_environment.notifications);
+    }
     case TabType::Kind::home: {
         auto *padded = new QWidget;
         auto *layout = new QVBoxLayout(padded);

@@ -78,7 +78,17 @@ public:
         if (sqlite3_prepare_v2(db, text.constData(), int(text.size()), &m_statement, nullptr) != SQLITE_OK)
             throw ObjectStoreError(QString::fromUtf8(sqlite3_errmsg(db)));
     }
-    ~Statement() { sqlite3_finalize(m_statement); }
+    // A statement kept prepared by its owner: reset for the next use instead of finalized.
+    Statement(sqlite3 *db, sqlite3_stmt *kept) : m_db(db), m_statement(kept), m_kept(true) { }
+    ~Statement()
+    {
+        if (!m_kept) {
+            sqlite3_finalize(m_statement);
+            return;
+        }
+        sqlite3_reset(m_statement);
+        sqlite3_clear_bindings(m_statement);
+    }
     Statement(const Statement &) = delete;
     Statement &operator=(const Statement &) = delete;
 
@@ -123,6 +133,7 @@ private:
 
     sqlite3 *m_db;
     sqlite3_stmt *m_statement = nullptr;
+    bool m_kept = false;
 };
 
 void execute(sqlite3 *db, const QString &sql)
@@ -163,6 +174,29 @@ struct ObjectStore::Private {
     // Per model: each written id's last revision, and the last revision that changed ids unknown.
     QHash<QString, QHash<QUuid, quint64>> changedIds;
     QHash<QString, quint64> unknownChangeRevision;
+    // The save statements, prepared once per text: a reorder saves the same few fields of many records.
+    QHash<QString, sqlite3_stmt *> saveStatements;
+
+    sqlite3_stmt *saveStatement(const QString &sql)
+    {
+        sqlite3_stmt *&kept = saveStatements[sql];
+        if (!kept) {
+            const QByteArray text = sql.toUtf8();
+            if (sqlite3_prepare_v3(db, text.constData(), int(text.size()), SQLITE_PREPARE_PERSISTENT, &kept, nullptr) !=
+                SQLITE_OK) {
+                saveStatements.remove(sql);
+                throw ObjectStoreError(QString::fromUtf8(sqlite3_errmsg(db)));
+            }
+        }
+        return kept;
+    }
+    void close()
+    {
+        for (sqlite3_stmt *statement : std::as_const(saveStatements))
+            sqlite3_finalize(statement);
+        saveStatements.clear();
+        sqlite3_close_v2(db);
+    }
 
     void noteChange(const QString &model, const QUuid &id) { changedIds[model].insert(id, ++revision); }
     void noteUnknownChange(const QString &model) { unknownChangeRevision.insert(model, ++revision); }
@@ -247,7 +281,7 @@ ObjectStore::ObjectStore(const QString &filePath, const QList<StoreModel> &model
 ObjectStore::~ObjectStore()
 {
     if (d->db)
-        sqlite3_close_v2(d->db);
+        d->close();
     delete d;
 }
 
@@ -606,7 +640,7 @@ void ObjectStore::save(const QString &modelName, const StoreRecord &record)
                                  : QStringLiteral(" ON CONFLICT(\"id\") DO UPDATE SET ") + updates.join(u", ");
 
         try {
-            Statement statement(d->db, sql);
+            Statement statement(d->db, d->saveStatement(sql));
             d->bindId(statement, 1, record.value(QStringLiteral("id")), model);
             const QDateTime now = QDateTime::currentDateTimeUtc();
             for (int i = 0; i < written.size(); ++i) {

@@ -184,12 +184,15 @@ void AnalyticsService::trackTableViewed(DatabaseType type)
     capture(QStringLiteral("table_viewed"), {{QStringLiteral("database_type"), rawValue(type)}});
 }
 
-QVariantMap AnalyticsService::surfaceProperties(const QString &surface, const QString &dataSource, DatabaseType type) const
+QVariantMap AnalyticsService::surfaceProperties(const QString &surface, const QString &dataSource,
+                                                std::optional<DatabaseType> type) const
 {
-    return {{QStringLiteral("surface"), surface},
-            {QStringLiteral("data_source"), dataSource},
-            {QStringLiteral("database_type"), rawValue(type)},
-            {QStringLiteral("journey_version"), m_journeyVersion}};
+    QVariantMap properties{{QStringLiteral("surface"), surface},
+                           {QStringLiteral("data_source"), dataSource},
+                           {QStringLiteral("journey_version"), m_journeyVersion}};
+    if (type)
+        properties.insert(QStringLiteral("database_type"), rawValue(*type));
+    return properties;
 }
 
 void AnalyticsService::trackOnce(const QString &event, const QVariantMap &properties)

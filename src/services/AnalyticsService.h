@@ -40,8 +40,9 @@ public:
     // Captures an event as given (callers add "journey_version" where the event carries it).
     void capture(const QString &name, const QVariantMap &properties = {});
     // The properties that say where an event happened: "surface", "data_source", "database_type"
-    // and this run's "journey_version".
-    QVariantMap surfaceProperties(const QString &surface, const QString &dataSource, DatabaseType type) const;
+    // and this run's "journey_version"; "database_type" is left out without a kind.
+    QVariantMap surfaceProperties(const QString &surface, const QString &dataSource,
+                                  std::optional<DatabaseType> type) const;
     // Captures an event of the shell with this run's "journey_version" added.
     void captureJourneyEvent(const QString &name, const QVariantMap &properties = {});
 

@@ -1,4 +1,5 @@
 #include "drivers/mongodb/MongoDBDriver.h"
+#include "drivers/mongodb/MongoDBReadOnlyQuery.h"
 
 #include "drivers/mongodb/BSONDecimal128.h"
 #include "drivers/mongodb/ExtendedJSON.h"
@@ -458,6 +459,32 @@ QList<QueryResult> MongoDBDriver::executeRawQuery(const QString &query, const st
     result.appendRow(row);
     result.totalCount = 1;
     return {result};
+}
+
+QueryResult MongoDBDriver::executeReadOnlyQuery(const QString &query, const std::optional<QString> &,
+                                                const ReadOnlyQueryLimits &limits)
+{
+    const MongoDBReadOnlyQuery read = MongoDBReadOnlyQuery::parse(query);
+    std::lock_guard lock(m_mutex);
+    Session &session = requireConnection();
+    const MongoCollection collection = session.collection(read.collection);
+    const MongoCursor cursor(read.kind == MongoDBReadOnlyQuery::Kind::find
+                                 ? mongoc_collection_find_with_opts(collection.get(), read.filter.get(), read.options.get(), nullptr)
+                                 : mongoc_collection_aggregate(collection.get(), MONGOC_QUERY_NONE, read.pipeline.get(),
+                                                               read.options.get(), nullptr));
+    QueryResult result;
+    const bson_t *document = nullptr;
+    // One document past the limit tells that more follow.
+    while ((!limits.maxRows || result.rowCount() <= *limits.maxRows) && mongoc_cursor_next(cursor.get(), &document)) {
+        const MongoFormattedDocumentPayload payload = MongoDBWrapper::formatDocument(document);
+        result.appendRow(MongoDBConversion::makeDocumentRow(payload, document));
+    }
+    bson_error_t error;
+    if (mongoc_cursor_error(cursor.get(), &error))
+        throwClientError(error);
+    result.totalCount = result.rowCount();
+    cutToRowLimit(result, limits);
+    return result;
 }
 
 DatabaseSchemaResult MongoDBDriver::fetchTableSchema(const QString &, const std::optional<QString> &)

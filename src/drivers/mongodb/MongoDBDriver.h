@@ -40,6 +40,9 @@ public:
     void deleteDocument(const QString &table, const std::optional<QString> &schema,
                         const DatabaseRecordID &id) override;
     QList<QueryResult> executeRawQuery(const QString &query, const std::optional<QString> &schema) override;
+    // A find or aggregate command document (see MongoDBReadOnlyQuery) on the current database.
+    QueryResult executeReadOnlyQuery(const QString &query, const std::optional<QString> &schema,
+                                     const ReadOnlyQueryLimits &limits = {}) override;
     DatabaseSchemaResult fetchTableSchema(const QString &table, const std::optional<QString> &schema) override;
     QList<InformationSchema> listSchemas() override;
     QList<DatabaseIndexInfo> listIndexes(const QString &table, const std::optional<QString> &schema) override;

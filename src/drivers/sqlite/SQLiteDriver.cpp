@@ -510,12 +510,13 @@ QueryResult runToResult(sqlite3 *db, const QString &sql, const QHash<QString, QS
 namespace {
 
 // While it lives, statements prepared on the connection may not attach or detach files, which
-// sqlite3_stmt_readonly counts as reads, and a running statement is interrupted past the deadline.
+// sqlite3_stmt_readonly counts as reads, the caller's statement may not set a pragma, and a running
+// statement is interrupted past the deadline.
 class ReadOnlyGuard {
 public:
     ReadOnlyGuard(sqlite3 *db, const ReadOnlyQueryLimits &limits) : m_db(db)
     {
-        sqlite3_set_authorizer(db, &ReadOnlyGuard::authorize, nullptr);
+        sqlite3_set_authorizer(db, &ReadOnlyGuard::authorize, this);
         if (limits.timeLimit) {
             m_deadline = std::chrono::steady_clock::now() + *limits.timeLimit;
             // The handler runs every thousand virtual machine steps.
@@ -532,10 +533,17 @@ public:
 
     bool timedOut() const { return m_timedOut; }
 
+    // Set while the caller's statement is prepared; the guard's own pragmas are not held back.
+    void setGuardingStatement(bool guarding) { m_guardingStatement = guarding; }
+
 private:
-    static int authorize(void *, int action, const char *, const char *, const char *, const char *)
+    // A pragma given a value changes the connection (or the file) for every later statement.
+    static int authorize(void *context, int action, const char *, const char *value, const char *, const char *)
     {
-        return action == SQLITE_ATTACH || action == SQLITE_DETACH ? SQLITE_DENY : SQLITE_OK;
+        const auto *guard = static_cast<const ReadOnlyGuard *>(context);
+        if (action == SQLITE_ATTACH || action == SQLITE_DETACH)
+            return SQLITE_DENY;
+        return action == SQLITE_PRAGMA && value && guard->m_guardingStatement ? SQLITE_DENY : SQLITE_OK;
     }
     static int pastDeadline(void *context)
     {
@@ -547,6 +555,7 @@ private:
     sqlite3 *m_db;
     std::chrono::steady_clock::time_point m_deadline{};
     bool m_timedOut = false;
+    bool m_guardingStatement = false;
 };
 
 // One statement that SQLite itself finds read-only, run with the connection refusing writes.
@@ -556,20 +565,27 @@ QueryResult runReadOnly(sqlite3 *db, const QString &statement, const QHash<QStri
     ReadOnlyGuard guard(db, limits);
     {
         StatementHolder holder;
+        guard.setGuardingStatement(true);
         prepare(db, statement, holder, {});
+        guard.setGuardingStatement(false);
         if (holder.stmt && !sqlite3_stmt_readonly(holder.stmt))
             throw DatabaseError(DatabaseError::Code::operationFailed,
                                 QStringLiteral("A read-only query cannot change the database"));
     }
     runToResult(db, QStringLiteral("PRAGMA query_only = 1"), nullptr);
     // The row after the last one kept tells that the result goes on.
-    const std::optional<qint64> rowLimit = limits.maxRows ? std::optional(*limits.maxRows + 1) : std::nullopt;
+    std::optional<qint64> rowLimit;
+    if (limits.maxRows)
+        rowLimit = *limits.maxRows + 1;
     try {
+        guard.setGuardingStatement(true);
         QueryResult result = runToResult(db, statement, declaredTypes, expectedRows, rowLimit);
+        guard.setGuardingStatement(false);
         runToResult(db, QStringLiteral("PRAGMA query_only = 0"), nullptr);
         cutToRowLimit(result, limits);
         return result;
     } catch (const DatabaseError &) {
+        guard.setGuardingStatement(false);
         runToResult(db, QStringLiteral("PRAGMA query_only = 0"), nullptr);
         if (guard.timedOut())
             throw DatabaseError(DatabaseError::Code::operationFailed,

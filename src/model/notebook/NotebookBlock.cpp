@@ -2,6 +2,7 @@
 
 #include "model/RecordSetter.h"
 #include "model/StoreRecordFields.h"
+#include "model/notebook/CachedBlockResults.h"
 #include "model/notebook/CachedQueryData.h"
 #include "model/notebook/ChartBlockConfig.h"
 #include "model/notebook/ConfigJSON.h"
@@ -99,6 +100,28 @@ std::optional<CachedQueryData> NotebookBlock::cachedQueryData() const
 }
 
 void NotebookBlock::setCachedQueryData(const CachedQueryData &data)
+{
+    if (const auto text = data.toJsonText())
+        setCachedResultJSON(*text);
+}
+
+std::optional<CachedSingleValue> NotebookBlock::cachedSingleValue() const
+{
+    return readRecord<CachedSingleValue>(*this, NotebookBlockKind::singleValue, m_cachedResultJSON);
+}
+
+void NotebookBlock::setCachedSingleValue(const CachedSingleValue &value)
+{
+    if (const auto text = value.toJsonText())
+        setCachedResultJSON(*text);
+}
+
+std::optional<CachedChartData> NotebookBlock::cachedChartData() const
+{
+    return readRecord<CachedChartData>(*this, NotebookBlockKind::chart, m_cachedResultJSON);
+}
+
+void NotebookBlock::setCachedChartData(const CachedChartData &data)
 {
     if (const auto text = data.toJsonText())
         setCachedResultJSON(*text);

@@ -11,7 +11,9 @@
 #include <memory>
 #include <optional>
 
+struct CachedChartData;
 struct CachedQueryData;
+struct CachedSingleValue;
 struct ChartBlockConfig;
 struct QueryBlockConfig;
 struct SingleValueBlockConfig;
@@ -78,6 +80,12 @@ public:
     // edit of the block, so updatedAt stays.
     std::optional<CachedQueryData> cachedQueryData() const;
     void setCachedQueryData(const CachedQueryData &data);
+    // The same for a single-value block's figure and a chart block's points. A record that cannot
+    // be written as JSON leaves the cache as it was.
+    std::optional<CachedSingleValue> cachedSingleValue() const;
+    void setCachedSingleValue(const CachedSingleValue &value);
+    std::optional<CachedChartData> cachedChartData() const;
+    void setCachedChartData(const CachedChartData &data);
 
     static inline const QString storeModelName = QStringLiteral("NotebookBlock");
     static const StoreModel &storeModel();

@@ -1,0 +1,66 @@
+#include "services/notebook/NotebookRecordWriter.h"
+
+#include "model/notebook/Notebook.h"
+#include "model/notebook/NotebookBlock.h"
+#include "model/notebook/NotebookStore.h"
+#include "platform/ObjectStore.h"
+
+void NotebookRecordWriter::remember(const NotebookBlock &block)
+{
+    m_stored.insert(block.id(), block.toStoreRecord());
+}
+
+void NotebookRecordWriter::markChanged(const std::shared_ptr<NotebookBlock> &block)
+{
+    m_removed.remove(block->id());
+    m_blocks.insert(block->id(), block);
+}
+
+void NotebookRecordWriter::markRemoved(const QUuid &blockId)
+{
+    m_blocks.remove(blockId);
+    m_removed.insert(blockId);
+}
+
+std::optional<QString> NotebookRecordWriter::write()
+{
+    if (!hasPending())
+        return std::nullopt;
+    QHash<QUuid, StoreRecord> written;
+    if (m_store) {
+        try {
+            m_store->transaction([this, &written] {
+                NotebookStore records(*m_store);
+                if (m_notebook)
+                    records.save(*m_notebook);
+                for (const std::shared_ptr<NotebookBlock> &block : std::as_const(m_blocks)) {
+                    const StoreRecord record = block->toStoreRecord();
+                    const auto stored = m_stored.constFind(block->id());
+                    if (stored == m_stored.cend()) {
+                        m_store->save(NotebookBlock::storeModelName, record);
+                    } else {
+                        // Reordering touches a few fields of many blocks: only those are written.
+                        StoreRecord changed{{QStringLiteral("id"), block->id()}};
+                        for (auto field = record.cbegin(); field != record.cend(); ++field)
+                            if (stored->value(field.key()) != field.value())
+                                changed.insert(field.key(), field.value());
+                        if (changed.size() > 1)
+                            m_store->save(NotebookBlock::storeModelName, changed);
+                    }
+                    written.insert(block->id(), record);
+                }
+                for (const QUuid &id : std::as_const(m_removed))
+                    records.removeBlock(id);
+            });
+        } catch (const ObjectStoreError &error) {
+            return error.reason();
+        }
+    }
+    m_stored.insert(written);
+    for (const QUuid &id : std::as_const(m_removed))
+        m_stored.remove(id);
+    m_notebook.reset();
+    m_blocks.clear();
+    m_removed.clear();
+    return std::nullopt;
+}

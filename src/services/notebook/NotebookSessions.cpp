@@ -1,0 +1,34 @@
+#include "services/notebook/NotebookSessions.h"
+
+#include "model/Connection.h"
+#include "services/notebook/ChartDriverSession.h"
+
+NotebookSessions::NotebookSessions(const KeychainHelper &keychain, ConnectionUriPreparer preparer)
+    : m_keychain(keychain), m_preparer(std::move(preparer))
+{
+}
+
+NotebookSessions::~NotebookSessions()
+{
+    for (const std::weak_ptr<ChartDriverSession> &held : std::as_const(m_sessions))
+        if (const std::shared_ptr<ChartDriverSession> session = held.lock())
+            session->shutDown();
+}
+
+std::shared_ptr<ChartDriverSession> NotebookSessions::acquire(const std::shared_ptr<Connection> &connection,
+                                                              const QString &database)
+{
+    m_sessions.removeIf([](const auto &entry) { return entry.value().expired(); });
+    std::weak_ptr<ChartDriverSession> &held = m_sessions[Key{connection->keychainId(), database}];
+    std::shared_ptr<ChartDriverSession> session = held.lock();
+    if (!session) {
+        session = std::make_shared<ChartDriverSession>(connection, database, m_keychain, m_preparer);
+        held = session;
+    }
+    return session;
+}
+
+qsizetype NotebookSessions::count() const
+{
+    return std::count_if(m_sessions.cbegin(), m_sessions.cend(), [](const auto &held) { return !held.expired(); });
+}

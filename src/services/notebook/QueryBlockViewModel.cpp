@@ -1,0 +1,325 @@
+#include "services/notebook/QueryBlockViewModel.h"
+
+#include "model/Connection.h"
+#include "model/DatabaseError.h"
+#include "model/notebook/CachedQueryData.h"
+#include "model/notebook/NotebookBlock.h"
+#include "services/AnalyticsService.h"
+#include "services/DatabaseDriverBox.h"
+#include "services/notebook/BlockRunAnalytics.h"
+#include "services/notebook/NotebookBlockHost.h"
+
+#include <QElapsedTimer>
+
+#include <stdexcept>
+
+// GCC 12 destroys the temporaries of a co_await expression twice, so every awaited call is
+// first bound to a name and then awaited.
+
+namespace {
+
+const QStringList writingKeywords{QStringLiteral("INSERT"), QStringLiteral("UPDATE"), QStringLiteral("DELETE"),
+                                  QStringLiteral("DROP"),   QStringLiteral("ALTER"),  QStringLiteral("TRUNCATE"),
+                                  QStringLiteral("CREATE")};
+
+std::runtime_error notConnected()
+{
+    return std::runtime_error("Not connected to database");
+}
+
+bool beginsWithWritingKeyword(const QString &statement)
+{
+    const QString upper = statement.toUpper();
+    for (const QString &keyword : writingKeywords)
+        if (upper.startsWith(keyword))
+            return true;
+    return false;
+}
+
+} // namespace
+
+QueryBlockViewModel::QueryBlockViewModel(NotebookBlock *block, NotebookBlockHost *host, QObject *parent)
+    : QObject(parent), m_block(block), m_host(host), m_hostGuard(host ? host->hostObject() : nullptr),
+      m_config(block->queryConfig())
+{
+}
+
+QueryBlockViewModel::~QueryBlockViewModel() = default;
+
+bool QueryBlockViewModel::hasHost() const
+{
+    return m_host && m_hostGuard;
+}
+
+void QueryBlockViewModel::setQueryText(const QString &text)
+{
+    if (!m_config || m_config->queryText == text)
+        return;
+    m_config->queryText = text;
+    emit changed();
+}
+
+void QueryBlockViewModel::setOutputName(const QString &name)
+{
+    if (!m_config || m_config->outputName == name)
+        return;
+    m_config->outputName = name;
+    emit changed();
+}
+
+void QueryBlockViewModel::loadIfNeeded()
+{
+    if (m_hasStartedLoading)
+        return;
+    m_hasStartedLoading = true;
+    emit changed();
+    if (hasHost() && m_host->isViewingPublished()) {
+        if (const std::optional<CachedQueryData> cached = m_block->cachedQueryData()) {
+            m_queryResult = cached->toQueryResult();
+            emit changed();
+            return;
+        }
+    }
+    if (!m_config || m_config->connectionKeychainId.isEmpty())
+        return;
+    runLoad(QPointer(this), *m_config);
+}
+
+QCoro::Task<void> QueryBlockViewModel::runLoad(QPointer<QueryBlockViewModel> self, QueryBlockConfig config)
+{
+    if (!self)
+        co_return;
+    auto loading = self->connectAndExecute(std::move(config));
+    co_await std::move(loading);
+}
+
+std::shared_ptr<Connection> QueryBlockViewModel::connectionFor(const QueryBlockConfig &config) const
+{
+    if (!hasHost())
+        return nullptr;
+    for (const std::shared_ptr<Connection> &connection : m_host->blockConnections())
+        if (connection && connection->keychainId() == config.connectionKeychainId)
+            return connection;
+    return nullptr;
+}
+
+QCoro::Task<void> QueryBlockViewModel::executeQuery()
+{
+    const QString statement = m_config ? m_config->queryText.trimmed() : QString();
+    if (statement.isEmpty()) {
+        setQueryError(QStringLiteral("Enter a query to execute"));
+        co_return;
+    }
+    // The server refuses writes too; this only answers the plain cases without a round trip.
+    if (m_config->databaseType != QStringLiteral("convex") && beginsWithWritingKeyword(statement)) {
+        setQueryError(QStringLiteral("Only read-only queries are supported"));
+        co_return;
+    }
+    const quint64 attempt = ++m_runAttempt;
+    setExecuting(true);
+    setQueryError(std::nullopt);
+    QElapsedTimer clock;
+    clock.start();
+    const std::optional<DatabaseType> type = fromRawValue<DatabaseType>(m_config->databaseType);
+    BlockRunAnalytics analytics(hasHost() ? m_host->blockAnalytics() : nullptr, QStringLiteral("query_block"),
+                                QStringLiteral("direct_connection"), type);
+    const std::optional<QString> schema = m_config->schemaName;
+    const std::shared_ptr<DatabaseDriverBox> session = m_session.driver;
+    QPointer<QueryBlockViewModel> self(this);
+
+    std::optional<QueryResult> result;
+    std::exception_ptr failure;
+    if (!session) {
+        failure = std::make_exception_ptr(notConnected());
+    } else {
+        try {
+            auto running = session->run([statement, schema](DatabaseDriver &driver) {
+                return driver.executeReadOnlyQuery(statement, schema);
+            });
+            result = co_await std::move(running);
+        } catch (...) {
+            failure = std::current_exception();
+        }
+    }
+    if (!self || attempt != self->m_runAttempt)
+        co_return;
+
+    if (!failure) {
+        m_queryResult = std::move(result);
+        emit changed();
+        cacheResult();
+        if (hasHost())
+            m_host->reloadDependentBlocks(m_block->id());
+        analytics.succeeded(m_queryResult ? m_queryResult->rowCount() : 0, QStringLiteral("notebook_query_block"));
+    } else {
+        setQueryError(describeException(failure));
+        m_queryResult.reset();
+        emit changed();
+        QString category = QStringLiteral("unknown_error");
+        try {
+            std::rethrow_exception(failure);
+        } catch (const std::exception &error) {
+            category = AnalyticsService::categorizeError(error);
+        } catch (...) {
+            // Only std::exception carries a text to categorize.
+        }
+        analytics.failed(category);
+    }
+    m_executionTime = double(clock.nsecsElapsed()) / 1e9;
+    setExecuting(false);
+    emit changed();
+}
+
+QCoro::Task<void> QueryBlockViewModel::selectConnection(std::shared_ptr<Connection> connection)
+{
+    if (!connection)
+        co_return;
+    const quint64 attempt = ++m_connectAttempt;
+    setConnecting(true);
+    setConnectionError(std::nullopt);
+
+    QueryBlockConfig fresh;
+    fresh.connectionKeychainId = connection->keychainId();
+    fresh.connectionName = connection->name();
+    fresh.databaseType = rawValue(connection->databaseType());
+    fresh.databaseName = connection->defaultDatabase().value_or(QString());
+    fresh.rowLimit = defaultRowLimit;
+    QPointer<QueryBlockViewModel> self(this);
+
+    BlockSessionLease session;
+    std::exception_ptr failure;
+    if (!hasHost()) {
+        setConnecting(false);
+        co_return;
+    }
+    try {
+        auto opening = m_host->openBlockSession(connection, fresh.databaseName);
+        session = co_await std::move(opening);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!self || attempt != self->m_connectAttempt)
+        co_return;
+    if (failure) {
+        setConnectionError(describeException(failure));
+        setConnecting(false);
+        co_return;
+    }
+    // Another connection keeps what was typed.
+    if (m_config) {
+        fresh.queryText = m_config->queryText;
+        fresh.outputName = m_config->outputName;
+    }
+    m_session = std::move(session);
+    m_config = fresh;
+    emit changed();
+    saveConfig();
+    setConnecting(false);
+}
+
+QCoro::Task<void> QueryBlockViewModel::connectAndExecute(QueryBlockConfig config)
+{
+    if (!fromRawValue<DatabaseType>(config.databaseType))
+        co_return;
+    const std::shared_ptr<Connection> connection = connectionFor(config);
+    if (!connection)
+        co_return;
+    const quint64 attempt = ++m_connectAttempt;
+    QPointer<QueryBlockViewModel> self(this);
+    BlockSessionLease session;
+    std::exception_ptr failure;
+    try {
+        auto opening = m_host->openBlockSession(connection, config.databaseName);
+        session = co_await std::move(opening);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!self || attempt != self->m_connectAttempt)
+        co_return;
+    if (failure) {
+        setConnectionError(describeException(failure));
+        co_return;
+    }
+    m_session = std::move(session);
+    setConnectionError(std::nullopt);
+    if (!config.queryText.isEmpty()) {
+        auto running = executeQuery();
+        co_await std::move(running);
+    }
+}
+
+QCoro::Task<void> QueryBlockViewModel::refresh()
+{
+    if (!m_config || m_config->connectionKeychainId.isEmpty())
+        co_return;
+    auto loading = connectAndExecute(*m_config);
+    co_await std::move(loading);
+}
+
+void QueryBlockViewModel::reloadConfigAndRun()
+{
+    m_config = m_block->queryConfig();
+    emit changed();
+    if (m_config && !m_config->connectionKeychainId.isEmpty())
+        runLoad(QPointer(this), *m_config);
+}
+
+void QueryBlockViewModel::saveConfig()
+{
+    if (!m_config)
+        return;
+    m_block->setQueryConfig(*m_config);
+    if (hasHost())
+        m_host->saveBlock(*m_block);
+}
+
+void QueryBlockViewModel::releaseSession()
+{
+    if (!m_session.holder)
+        return;
+    m_session = {};
+    ++m_connectAttempt;
+    emit changed();
+}
+
+void QueryBlockViewModel::cacheResult()
+{
+    if (!m_queryResult)
+        return;
+    const QString before = m_block->cachedResultJSON();
+    m_block->setCachedQueryData(CachedQueryData::fromQueryResult(*m_queryResult));
+    if (hasHost() && m_block->cachedResultJSON() != before)
+        m_host->saveCachedResult(*m_block);
+}
+
+void QueryBlockViewModel::setExecuting(bool executing)
+{
+    if (m_isExecutingQuery == executing)
+        return;
+    m_isExecutingQuery = executing;
+    emit changed();
+}
+
+void QueryBlockViewModel::setQueryError(std::optional<QString> error)
+{
+    if (m_queryError == error)
+        return;
+    m_queryError = std::move(error);
+    emit changed();
+}
+
+void QueryBlockViewModel::setConnecting(bool connecting)
+{
+    if (m_isConnecting == connecting)
+        return;
+    m_isConnecting = connecting;
+    emit changed();
+}
+
+void QueryBlockViewModel::setConnectionError(std::optional<QString> error)
+{
+    if (m_connectionError == error)
+        return;
+    m_connectionError = std::move(error);
+    emit changed();
+}
