@@ -51,7 +51,7 @@ DocumentViewController::DocumentViewController(const ApplicationEnvironment &env
     : m_environment(environment), m_interface(interface), m_instance(instance), m_appViewModel(appViewModel),
       m_sidebarViewModel(sidebarViewModel), m_tabManager(tabManager), m_window(window),
       m_rightPanel(
-          std::make_unique<RightPanelHost>(instance, appViewModel, environment.objectStore, *environment.notifications))
+          std::make_unique<RightPanelHost>(instance, appViewModel, *environment.notifications))
 {
     setObjectName(QStringLiteral("DocumentViewController"));
     m_rightPanel->onLayoutChange = [this] { layoutViews(); };

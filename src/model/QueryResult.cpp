@@ -361,24 +361,44 @@ void QueryResult::squeeze()
     cells.squeezeCellLists();
 }
 
-std::optional<DatabaseRecordID> DatabaseRecordID::forRow(qint64 rowIndex, const QueryResult &result)
+std::optional<DatabaseRecordID> DatabaseRecordID::forRow(const CellReader &cellOf, const QStringList &columnOrder,
+                                                         const QStringList &primaryKeyColumns)
+{
+    QStringList candidates;
+    if (primaryKeyColumns.size() == 1)
+        candidates.append(primaryKeyColumns.first());
+    candidates << QStringLiteral("_id") << QStringLiteral("id");
+    if (!columnOrder.isEmpty())
+        candidates.append(columnOrder.first());
+    for (const QString &name : std::as_const(candidates)) {
+        std::optional<std::optional<DatabaseValue>> cell = cellOf(name);
+        if (!cell)
+            continue;
+        // A NULL key matches no row, and a later guess would name some other row.
+        if (!*cell || (*cell)->isNull())
+            return std::nullopt;
+        return DatabaseRecordID{name, std::move(**cell)};
+    }
+    return std::nullopt;
+}
+
+std::optional<DatabaseRecordID> DatabaseRecordID::forRow(qint64 rowIndex, const QueryResult &result,
+                                                         const QStringList &primaryKeyColumns)
 {
     if (rowIndex < 0 || rowIndex >= result.rowCount())
         return std::nullopt;
     const QueryRowMap row = result.rows().at(rowIndex);
-    auto identity = [&row](const QString &name) -> std::optional<DatabaseRecordID> {
-        const std::optional<QueryRowInfo> cell = row.find(name);
-        if (cell && cell->value())
-            return DatabaseRecordID{name, *cell->value()};
-        return std::nullopt;
-    };
-    if (auto id = identity(QStringLiteral("_id")))
-        return id;
-    if (auto id = identity(QStringLiteral("id")))
-        return id;
+    QStringList columnOrder;
     if (!result.columns().isEmpty())
-        return identity(result.columns().first().name);
-    return std::nullopt;
+        columnOrder.append(result.columns().first().name);
+    return forRow(
+        [&row](const QString &name) -> std::optional<std::optional<DatabaseValue>> {
+            std::optional<QueryRowInfo> cell = row.find(name);
+            if (!cell)
+                return std::nullopt;
+            return cell->value();
+        },
+        columnOrder, primaryKeyColumns);
 }
 
 Json DatabaseRecordID::toJson() const

@@ -304,8 +304,14 @@ struct DatabaseRecordID {
     QString columnName{};
     DatabaseValue value{};
 
-    // "_id", then "id", then the first column, each when the row has a cell with a value there.
-    static std::optional<DatabaseRecordID> forRow(qint64 rowIndex, const QueryResult &result);
+    // What names a row: the first of the table's primary key when it is one column, "_id", "id"
+    // and the first column that the row has a cell of. When that cell holds no value or NULL
+    // the row has no identity. cellOf answers none for a column the row has no cell of.
+    using CellReader = std::function<std::optional<std::optional<DatabaseValue>>(const QString &column)>;
+    static std::optional<DatabaseRecordID> forRow(const CellReader &cellOf,
+           const QStringList &columnOrder, const QStringList &primaryKeyColumns = {});
+    static std::optional<DatabaseRecordID> forRow(qint64 rowIndex, const QueryResult &result,
+                                                  const QStringList &primaryKeyColumns = {});
 
     // {"columnName": text, "value": coded DatabaseValue}; fromJson throws DecodingError.
     nlohmann::ordered_json toJson() const;

@@ -50,6 +50,24 @@ QList<ConstraintInfo> DatabaseSchemaInfo::foreignKeyConstraints() const
     return constraintsOfType(constraints, ConstraintType::foreignKey);
 }
 
+ConstraintInfo primaryKeyConstraint(const QString &name, const QString &column)
+{
+    ConstraintInfo constraint;
+    constraint.name = name;
+    constraint.type = ConstraintType::primaryKey;
+    constraint.columns = QStringList{column};
+    return constraint;
+}
+
+QStringList DatabaseSchemaResult::primaryKeyColumns() const
+{
+    QStringList names;
+    for (const DatabaseSchemaInfo &column : columns)
+        if (!column.primaryKeyConstraints().isEmpty())
+            names.append(column.columnName);
+    return names;
+}
+
 QList<ConstraintInfo> DatabaseSchemaInfo::primaryKeyConstraints() const
 {
     return constraintsOfType(constraints, ConstraintType::primaryKey);

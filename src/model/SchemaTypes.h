@@ -65,6 +65,9 @@ struct ConstraintInfo {
     friend bool operator!=(const ConstraintInfo &a, const ConstraintInfo &b) { return !(a == b); }
 };
 
+// A primary key as a column's schema lists it.
+ConstraintInfo primaryKeyConstraint(const QString &name, const QString &column);
+
 // One column of a table.
 struct DatabaseSchemaInfo {
     std::optional<qint64> ordinalPosition = std::nullopt;
@@ -103,6 +106,9 @@ struct DatabaseSchemaResult {
     QString schemaName{};
     QList<DatabaseSchemaInfo> columns{};
     qint64 totalCount = 0;
+
+    // The columns of the table's primary key, in column order.
+    QStringList primaryKeyColumns() const;
 
     friend bool operator==(const DatabaseSchemaResult &a, const DatabaseSchemaResult &b);
     friend bool operator!=(const DatabaseSchemaResult &a, const DatabaseSchemaResult &b) { return !(a == b); }

@@ -9,6 +9,10 @@
 #include "ui/grid/TableCoordinator.h"
 #include "ui/rightpanel/RightPanelHost.h"
 #include "ui/rightpanel/RightSidebarContainerViewController.h"
+#include "ui/rightpanel/RowDetailFieldRowView.h"
+#include "ui/rightpanel/RowDetailSidebarViewController.h"
+#include "ui/rightpanel/SidebarValueTextView.h"
+#include "ui/kit/IconButton.h"
 #include "ui/tabs/LazyTableTabContainer.h"
 #include "ui/tabs/TabBarView.h"
 #include "ui/tabs/TabContentView.h"
@@ -16,7 +20,6 @@
 
 #include <QStackedWidget>
 #include <QTableView>
-#include <QTreeWidget>
 
 namespace {
 
@@ -156,12 +159,16 @@ TEST_F(DocumentArea, RightPanelKeepsItsWidthWithinBounds)
         double width;
     };
     for (const Case &c : {Case{-100, 450}, Case{-200, 500}, Case{400, 240}, Case{-10, 250}}) {
-        panel->resizeByDrag(c.drag);
-        EXPECT_EQ(model->rightSidebarWidth(), c.width) << c.drag;
+        panel->handleResizeDrag(c.drag);
+        EXPECT_EQ(panel->currentWidth(), c.width) << c.drag;
         EXPECT_EQ(document->rightPanel()->clipWidth(), int(c.width));
     }
+    EXPECT_EQ(model->rightSidebarWidth(), 350) << "a drag is stored when it ends";
+    panel->finishResizeDrag();
+    EXPECT_EQ(model->rightSidebarWidth(), 250);
     EXPECT_EQ(app.defaults->doubleValue(AppViewModel::widthKey), 250.0);
-    panel->close();
+    EXPECT_EQ(document->rightPanel()->clipWidth(), 250);
+    panel->closeButton()->click();
     EXPECT_TRUE(waitUntil([&] { return document->rightPanel()->panel() == nullptr; }));
     EXPECT_FALSE(model->isRightSidebarVisible());
     EXPECT_EQ(document->tabViewContainer()->width(), document->contentContainer()->width());
@@ -170,10 +177,13 @@ TEST_F(DocumentArea, RightPanelKeepsItsWidthWithinBounds)
 // What the row details show, one "field=value" per line.
 QStringList shownDetails(RightSidebarContainerViewController *panel)
 {
+    RowDetailSidebarViewController *details = panel->rowDetailController();
+    if (details->isShowingEmptyState())
+        return {QStringLiteral("No row selected=")};
     QStringList lines;
-    auto *fields = panel->findChild<QTreeWidget *>();
-    for (int i = 0; i < fields->topLevelItemCount(); ++i)
-        lines << fields->topLevelItem(i)->text(0) + u'=' + fields->topLevelItem(i)->text(1);
+    for (RowDetailFieldRowView *row : details->findChildren<RowDetailFieldRowView *>())
+        if (row->parentWidget())
+            lines << row->columnName() + u'=' + row->valueView()->toPlainText();
     return lines;
 }
 

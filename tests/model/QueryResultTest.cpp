@@ -173,9 +173,10 @@ TEST(DatabaseRecordIDTest, ForRow)
         std::optional<DatabaseRecordID> expected;
     } cases[] = {
         {0, DatabaseRecordID{QStringLiteral("_id"), DatabaseValue::makeObjectID(QStringLiteral("abc"))}},
-        {1, DatabaseRecordID{QStringLiteral("id"), seven}},
+        // A key without a value or NULL names no row: a later guess would name another row.
+        {1, std::nullopt},
         {2, DatabaseRecordID{QStringLiteral("name"), DatabaseValue::makeString(QStringLiteral("x"))}},
-        {3, DatabaseRecordID{QStringLiteral("id"), DatabaseValue()}},
+        {3, std::nullopt},
         {4, std::nullopt},
         {5, std::nullopt},
         {-1, std::nullopt},
@@ -184,6 +185,16 @@ TEST(DatabaseRecordIDTest, ForRow)
         EXPECT_EQ(DatabaseRecordID::forRow(c.row, result), c.expected) << "row " << c.row;
 
     EXPECT_EQ(DatabaseRecordID::forRow(0, resultWith({}, {firstColumn})), std::nullopt);
+
+    // The table's own one-column key comes first; a key of several columns is no help.
+    const QueryResult keyed = resultWith({"name", "pk"}, {both, firstColumn});
+    EXPECT_EQ(DatabaseRecordID::forRow(1, keyed, {QStringLiteral("pk")}),
+              (DatabaseRecordID{QStringLiteral("pk"), DatabaseValue::makeInt(1)}));
+    EXPECT_EQ(DatabaseRecordID::forRow(0, keyed, {QStringLiteral("name")}),
+              (DatabaseRecordID{QStringLiteral("_id"), DatabaseValue::makeObjectID(QStringLiteral("abc"))}))
+        << "a key column the row has no cell of is passed over";
+    EXPECT_EQ(DatabaseRecordID::forRow(1, keyed, {QStringLiteral("pk"), QStringLiteral("name")}),
+              (DatabaseRecordID{QStringLiteral("name"), DatabaseValue::makeString(QStringLiteral("x"))}));
 }
 
 TEST(DatabaseRecordIDTest, EqualityHashAndCoding)

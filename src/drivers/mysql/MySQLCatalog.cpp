@@ -96,7 +96,7 @@ DatabaseSchemaResult MySQLDriver::fetchTableSchema(const QString &table, const s
     const QString database = requireCurrentDatabase();
     const MySQLPreparedRows rows = connection.prepared(
         QStringLiteral(
-            "SELECT c.ORDINAL_POSITION, c.COLUMN_NAME, c.DATA_TYPE, c.COLUMN_TYPE, c.IS_NULLABLE, "
+            "SELECT c.ORDINAL_POSITION, c.COLUMN_NAME, c.DATA_TYPE, c.COLUMN_TYPE, c.IS_NULLABLE, c.COLUMN_KEY, "
             // MariaDB writes "no default" as the bare word NULL (its literal defaults are quoted); MySQL
             // gives SQL NULL. Read both as none, or a later change would write DEFAULT NULL back.
             "IF(c.COLUMN_DEFAULT = 'NULL' AND VERSION() LIKE '%MariaDB%', NULL, c.COLUMN_DEFAULT) AS COLUMN_DEFAULT, "
@@ -152,6 +152,8 @@ DatabaseSchemaResult MySQLDriver::fetchTableSchema(const QString &table, const s
             constraint.onDelete = text("DELETE_RULE").value_or(QStringLiteral("no action")).toLower();
             column.constraints.append(constraint);
         }
+        if (text("COLUMN_KEY") == QStringLiteral("PRI"))
+            column.constraints.append(primaryKeyConstraint(QStringLiteral("PRIMARY"), column.columnName));
         result.columns.append(column);
     }
     result.totalCount = result.columns.size();

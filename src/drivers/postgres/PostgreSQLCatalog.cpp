@@ -260,7 +260,9 @@ DatabaseSchemaResult PostgreSQLDriver::fetchTableSchema(const QString &table, co
     COALESCE(c.character_maximum_length, 0)::int AS data_length,
     c.is_nullable::text,
     COALESCE(c.column_default, '')::text AS column_default,
-    fk.constraint_name, fk.parent_schema, fk.parent_table, fk.parent_column, fk.on_update, fk.on_delete
+    fk.constraint_name, fk.parent_schema, fk.parent_table, fk.parent_column, fk.on_update, fk.on_delete,
+    (SELECT pk.conname::text FROM pg_constraint pk
+     WHERE pk.contype = 'p' AND pk.conrelid = cl.oid AND a.attnum = ANY(pk.conkey) LIMIT 1) AS primary_key_name
 FROM information_schema.columns c
 JOIN pg_catalog.pg_namespace ns ON ns.nspname = c.table_schema
 JOIN pg_catalog.pg_class cl ON cl.relnamespace = ns.oid AND cl.relname = c.table_name
@@ -323,6 +325,8 @@ ORDER BY c.ordinal_position, fk.constraint_name;)"),
                 constraint.onDelete = optionalTextAt(result, r, 16).value_or(QStringLiteral("no action"));
                 info.constraints.append(constraint);
             }
+            if (const auto primaryKey = optionalTextAt(result, r, 17))
+                info.constraints.append(primaryKeyConstraint(*primaryKey, info.columnName));
             output.columns.append(info);
         }
         output.totalCount = output.columns.size();

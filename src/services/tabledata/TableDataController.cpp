@@ -552,33 +552,15 @@ void TableDataController::rebuildShownRows()
 
 // pending edits
 
-std::optional<DatabaseRecordID> TableDataController::recordID(int rowIndex) const
-{
-    if (!m_storedRows || rowIndex < 0 || rowIndex >= m_storedRowCount)
-        return std::nullopt;
-    // The table's own single-column primary key names a row exactly; otherwise the usual guess.
-    if (m_cachedSchema) {
-        QStringList keyColumns;
-        for (const DatabaseSchemaInfo &column : m_cachedSchema->columns)
-            if (!column.primaryKeyConstraints().isEmpty())
-                keyColumns.append(column.columnName);
-        if (keyColumns.size() == 1) {
-            const std::optional<QueryRowInfo> cell = m_storedRows->cell(rowIndex, keyColumns.first());
-            if (cell && cell->value() && !cell->value()->isNull())
-                return DatabaseRecordID{keyColumns.first(), *cell->value()};
-        }
-    }
-    return DatabaseRecordID::forRow(rowIndex, *m_storedRows);
-}
-
 void TableDataController::setStoredRows(std::optional<QueryResult> rows)
 {
     m_storedRows = std::move(rows);
     m_storedRowCount = m_storedRows ? int(m_storedRows->rowCount()) : 0;
     QList<std::optional<DatabaseRecordID>> identities;
     identities.reserve(m_storedRowCount);
+    const QStringList keyColumns = m_cachedSchema ? m_cachedSchema->primaryKeyColumns() : QStringList();
     for (int i = 0; i < m_storedRowCount; ++i)
-        identities.append(recordID(i));
+        identities.append(DatabaseRecordID::forRow(i, *m_storedRows, keyColumns));
     // Pending edits follow their rows to where this page shows them.
     const QSignalBlocker blocker(m_modificationTracker);
     m_modificationTracker->setPage(identities);

@@ -141,7 +141,6 @@ private:
     // Stored rows of the page followed by the new rows, shown as one result.
     void rebuildShownRows();
     int shownRowCount() const;
-    std::optional<DatabaseRecordID> recordID(int rowIndex) const;
 
     QPointer<ConnectionInstance> m_instance;
     NotificationCenter &m_notifications;

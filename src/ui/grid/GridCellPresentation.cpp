@@ -1,5 +1,7 @@
 #include "ui/grid/GridCellPresentation.h"
 
+#include "ui/kit/DatabaseValueJson.h"
+
 #include <nlohmann/json.hpp>
 
 namespace {
@@ -16,37 +18,6 @@ QString cut(const QString &text)
 quint64 previewKey(int row, qsizetype column)
 {
     return (quint64(quint32(row)) << 20) | quint64(column & 0xFFFFF);
-}
-
-nlohmann::ordered_json quickLookJSONObject(const DatabaseValue &value)
-{
-    switch (value.kind()) {
-    case DatabaseValue::Kind::Null: return nullptr;
-    case DatabaseValue::Kind::Bool: return value.toBool();
-    case DatabaseValue::Kind::Int:
-    case DatabaseValue::Kind::Int64: return value.toInteger();
-    case DatabaseValue::Kind::Double: return value.toDouble();
-    case DatabaseValue::Kind::String:
-    case DatabaseValue::Kind::DecimalString:
-    case DatabaseValue::Kind::ObjectID: return value.text().toStdString();
-    case DatabaseValue::Kind::Date:
-        return value.toDateTime().toUTC().toString(QStringLiteral("yyyy-MM-ddTHH:mm:ssZ")).toStdString();
-    case DatabaseValue::Kind::Data: return QString::fromLatin1(value.toData().toBase64()).toStdString();
-    case DatabaseValue::Kind::Uuid: return DatabaseValue::uuidText(value.toUuid()).toStdString();
-    case DatabaseValue::Kind::Array: {
-        nlohmann::ordered_json array = nlohmann::ordered_json::array();
-        for (const DatabaseValue &item : value.toArray())
-            array.push_back(quickLookJSONObject(item));
-        return array;
-    }
-    case DatabaseValue::Kind::Object: {
-        nlohmann::ordered_json object = nlohmann::ordered_json::object();
-        for (auto it = value.toObject().cbegin(); it != value.toObject().cend(); ++it)
-            object[it.key().toStdString()] = quickLookJSONObject(it.value());
-        return object;
-    }
-    }
-    return nullptr;
 }
 
 } // namespace
@@ -192,7 +163,7 @@ QString GridCellPresentation::quickLookText(const std::optional<DatabaseValue> &
     case DatabaseValue::Kind::Array:
     case DatabaseValue::Kind::Object:
         try {
-            return QString::fromStdString(quickLookJSONObject(*value).dump());
+            return QString::fromStdString(databaseValueJson(*value).dump());
         } catch (const nlohmann::json::exception &) {
             return value->description();
         }

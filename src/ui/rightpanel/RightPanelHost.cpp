@@ -2,7 +2,6 @@
 
 #include "model/AppNotification.h"
 #include "model/AppViewModel.h"
-#include "model/DatabaseTab.h"
 #include "platform/NotificationCenter.h"
 #include "services/ConnectionInstance.h"
 #include "ui/rightpanel/RightSidebarContainerViewController.h"
@@ -11,9 +10,9 @@
 #include <QVariantAnimation>
 #include <QWidget>
 
-RightPanelHost::RightPanelHost(ConnectionInstance *instance, AppViewModel *appViewModel, ObjectStore *store,
+RightPanelHost::RightPanelHost(ConnectionInstance *instance, AppViewModel *appViewModel,
                                NotificationCenter &notifications)
-    : m_notifications(notifications), m_instance(instance), m_appViewModel(appViewModel), m_store(store)
+    : m_notifications(notifications), m_instance(instance), m_appViewModel(appViewModel)
 {
     connect(appViewModel, &AppViewModel::rightSidebarVisibleChanged, this, [this] {
         QTimer::singleShot(0, this, [this] { update(); });
@@ -24,12 +23,7 @@ RightPanelHost::RightPanelHost(ConnectionInstance *instance, AppViewModel *appVi
     m_notifications.observe(this, AppNotification::toggleRightSidebar, [this](const QVariantMap &) { toggle(); });
 }
 
-RightPanelHost::~RightPanelHost()
-{
-    if (m_panel)
-        m_panel->tearDown();
-    disconnect(m_selectedRowConnection);
-}
+RightPanelHost::~RightPanelHost() = default;
 
 void RightPanelHost::setContainer(QWidget *container)
 {
@@ -50,7 +44,7 @@ void RightPanelHost::layout()
         return;
     const int height = m_container->height();
     m_clip->setGeometry(m_container->width() - m_clipWidth, 0, m_clipWidth, height);
-    const int panelWidth = int(m_appViewModel->rightSidebarWidth());
+    const int panelWidth = int(m_panel->currentWidth());
     // The panel keeps its width and hangs from the clip's trailing edge.
     m_panel->setGeometry(m_clipWidth - panelWidth, 0, panelWidth, height);
 }
@@ -74,50 +68,30 @@ void RightPanelHost::install(std::optional<int> startingWidth)
     const int width = int(m_appViewModel->rightSidebarWidth());
     m_clip = new QWidget(m_container);
     m_clip->setObjectName(QStringLiteral("RightSidebarClipView"));
-    m_panel = new RightSidebarContainerViewController(m_clip);
-    m_panel->instance = m_instance;
-    m_panel->appViewModel = m_appViewModel;
-    m_panel->modelContainer = m_store;
     QPointer<RightPanelHost> self(this);
-    m_panel->onWidthChange = [self](double) {
-        if (self)
-            self->applyWidth();
-    };
-    m_panel->onClose = [self] {
-        if (self && self->m_appViewModel->isRightSidebarVisible())
-            self->toggle();
-    };
-    QPointer<ConnectionInstance> instance(m_instance);
-    m_panel->selectedRow = [instance]() -> std::optional<QueryRowMap> {
-        if (!instance || !instance->selectedTab())
-            return std::nullopt;
-        return instance->selectedTab()->selectedRowData();
-    };
-    if (m_instance)
-        connect(m_instance, &ConnectionInstance::selectedTabChanged, m_panel, [this] { followSelectedRow(); });
+    m_panel = new RightSidebarContainerViewController(
+        m_instance, m_appViewModel,
+        [self](double width) {
+            if (self)
+                self->applyWidth(width);
+        },
+        [self] {
+            if (self && self->m_appViewModel->isRightSidebarVisible())
+                self->toggle();
+        },
+        m_clip);
     m_clipWidth = startingWidth.value_or(width);
     m_clip->show();
     m_panel->show();
-    followSelectedRow();
+    m_panel->selectInitialMode();
     layoutChanged();
 }
 
-void RightPanelHost::followSelectedRow()
-{
-    if (!m_panel)
-        return;
-    disconnect(m_selectedRowConnection);
-    if (DatabaseTab *tab = m_instance ? m_instance->selectedTab() : nullptr)
-        m_selectedRowConnection = connect(tab, &DatabaseTab::selectedRowDataChanged, m_panel,
-                                          &RightSidebarContainerViewController::refreshContent);
-    m_panel->refreshContent();
-}
-
-void RightPanelHost::applyWidth()
+void RightPanelHost::applyWidth(std::optional<double> draggedWidth)
 {
     if (!m_appViewModel->isRightSidebarVisible() || !m_container || !m_clip)
         return;
-    const int width = int(m_appViewModel->rightSidebarWidth());
+    const int width = int(draggedWidth.value_or(m_appViewModel->rightSidebarWidth()));
     if (m_clipWidth == width && m_panel->width() == width)
         return;
     m_clipWidth = width;
@@ -128,8 +102,6 @@ void RightPanelHost::remove()
 {
     if (!m_panel)
         return;
-    m_panel->tearDown();
-    disconnect(m_selectedRowConnection);
     m_clip->deleteLater();
     m_clip = nullptr;
     m_panel = nullptr;

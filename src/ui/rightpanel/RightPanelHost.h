@@ -1,6 +1,5 @@
 #pragma once
 
-#include <QMetaObject>
 #include <QObject>
 #include <QPointer>
 
@@ -10,7 +9,6 @@
 class NotificationCenter;
 class AppViewModel;
 class ConnectionInstance;
-class ObjectStore;
 class QVariantAnimation;
 class RightSidebarContainerViewController;
 class QWidget;
@@ -21,8 +19,7 @@ class QWidget;
 class RightPanelHost : public QObject {
     Q_OBJECT
 public:
-    RightPanelHost(ConnectionInstance *instance, AppViewModel *appViewModel, ObjectStore *store,
-                   NotificationCenter &notifications);
+    RightPanelHost(ConnectionInstance *instance, AppViewModel *appViewModel, NotificationCenter &notifications);
     ~RightPanelHost() override;
 
     // The clip's width changed: the owner lays its content out again.
@@ -44,21 +41,18 @@ public:
 private:
     NotificationCenter &m_notifications;
     void install(std::optional<int> startingWidth);
-    void applyWidth();
+    // The stored width, or the one a running drag shows.
+    void applyWidth(std::optional<double> draggedWidth = std::nullopt);
     void remove();
     void animate(bool in);
-    // Row details show the selected tab's selected row, and follow it while the panel is open.
-    void followSelectedRow();
     void layoutChanged();
 
     QPointer<ConnectionInstance> m_instance;
     AppViewModel *m_appViewModel;
-    ObjectStore *m_store;
     QPointer<QWidget> m_container;
     QWidget *m_clip = nullptr;
     RightSidebarContainerViewController *m_panel = nullptr;
     QVariantAnimation *m_animation = nullptr;
     int m_clipWidth = 0;
     bool m_isAnimating = false;
-    QMetaObject::Connection m_selectedRowConnection;
 };

@@ -1,7 +1,5 @@
 #pragma once
 
-#include "model/QueryResult.h"
-
 #include <QPointer>
 #include <QWidget>
 
@@ -9,48 +7,64 @@
 #include <optional>
 
 class AppViewModel;
-class ObjectStore;
+class ConnectionInstance;
+class IconButton;
 class QLabel;
-class QTreeWidget;
+class RightSidebarResizeHandleView;
+class RowDetailSidebarViewController;
 
-// The right side panel of a connection window: the selected row's details. The table chat comes
-// with the side panels' own work. A drag on its leading edge resizes it between 240 and 500.
+// The right sidebar of a connection window's document area: a header over the panel shown and a
+// drag handle on its leading edge that resizes it between 240 and 500. During a drag the width
+// follows every move and is stored once, when the drag ends.
 class RightSidebarContainerViewController : public QWidget {
     Q_OBJECT
 public:
-    enum class Mode { rowDetail, chat };
+    enum class Mode { rowDetail };
     static constexpr double minimumWidth = 240;
     static constexpr double maximumWidth = 500;
-    static constexpr int handleWidth = 6;
+    static constexpr int headerHeight = 36;
 
-    explicit RightSidebarContainerViewController(QWidget *parent = nullptr);
+    RightSidebarContainerViewController(ConnectionInstance *instance, AppViewModel *appViewModel,
+                                        std::function<void(double)> onWidthChange, std::function<void()> onClose,
+                                        QWidget *parent = nullptr);
+    ~RightSidebarContainerViewController() override;
 
-    QObject *instance = nullptr;
-    AppViewModel *appViewModel = nullptr;
-    ObjectStore *modelContainer = nullptr;
-    std::function<void(double)> onWidthChange;
-    std::function<void()> onClose;
-    // The selected tab's selected row, read on every refresh.
-    std::function<std::optional<QueryRowMap>()> selectedRow;
-
+    // Called once by the owner right after making the container.
+    void selectInitialMode();
+    void switchMode(Mode mode);
     Mode mode() const { return m_mode; }
-    void refreshContent();
-    void tearDown();
-    void close();
-    // Resize by a drag of the handle: the new width is the old one minus the drag distance.
-    void resizeByDrag(double dragDistance);
-    int shownFieldCount() const;
+
+    // A drag of the handle by distance (positive to the right): the sidebar is anchored to the
+    // trailing edge, so moving left widens it.
+    void handleResizeDrag(double distance);
+    void finishResizeDrag();
+    // The width shown: the dragged width while a drag runs, else the stored one.
+    double currentWidth() const;
+
+    RightSidebarResizeHandleView *dividerView() const { return m_dividerView; }
+    RowDetailSidebarViewController *rowDetailController() const { return m_rowDetailController; }
+    QWidget *activeChild() const { return m_activeChild; }
+    QString headerTitle() const;
+    IconButton *closeButton() const { return m_closeButton; }
 
 protected:
-    void mousePressEvent(QMouseEvent *event) override;
-    void mouseMoveEvent(QMouseEvent *event) override;
-    void mouseReleaseEvent(QMouseEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
 
 private:
+    void updateHeader();
+
+    QPointer<ConnectionInstance> m_instance;
+    AppViewModel *m_appViewModel;
+    std::function<void(double)> m_onWidthChange;
+    std::function<void()> m_onClose;
     Mode m_mode = Mode::rowDetail;
-    QLabel *m_header = nullptr;
-    QTreeWidget *m_fields = nullptr;
-    std::optional<double> m_dragStartX;
-    bool m_tornDown = false;
+    RightSidebarResizeHandleView *m_dividerView = nullptr;
+    QWidget *m_contentRegion = nullptr;
+    QWidget *m_headerView = nullptr;
+    QLabel *m_titleLabel = nullptr;
+    IconButton *m_closeButton = nullptr;
+    QWidget *m_childHost = nullptr;
+    RowDetailSidebarViewController *m_rowDetailController = nullptr;
+    QWidget *m_activeChild = nullptr;
+    std::optional<double> m_draggedWidth;
 };

@@ -1,0 +1,28 @@
+#pragma once
+
+#include <QTextEdit>
+
+#include <functional>
+
+// A field's value as plain text that wraps at any character and grows downwards with its content
+// (never under 36 pixels); while editable it reports the whole text after every change.
+class SidebarValueTextView : public QTextEdit {
+    Q_OBJECT
+public:
+    static constexpr int minimumHeight = 36;
+    static constexpr int horizontalInset = 10;
+    static constexpr int verticalInset = 8;
+
+    explicit SidebarValueTextView(QWidget *parent = nullptr);
+
+    // Set after the text, so that building a row reports nothing.
+    std::function<void(const QString &)> onTextChange;
+
+    // The height the text needs at the current width.
+    int contentHeight() const;
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override { return sizeHint(); }
+
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+};

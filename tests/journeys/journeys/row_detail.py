@@ -1,0 +1,44 @@
+"""A row of an SQLite table shown in the right sidebar: one field edited and saved, then the row
+deleted after its confirmation; the file holds exactly those changes."""
+
+import flows
+
+ROWS = "SELECT id, name, qty FROM items ORDER BY id;"
+
+
+def run(j):
+    p = j.person
+    path = flows.make_sqlite_file(j)
+    before = j.sqlite(path, ROWS)
+    edited = before.replace("2|pear|5", "2|pear|9")
+    deleted = "\n".join(line for line in edited.splitlines() if not line.startswith("2|"))
+    assert edited != before, f"the seed rows are not the expected ones: {before!r}"
+    flows.open_sqlite_file(j, path)
+    grid = flows.open_table(j, "items", "apple")
+    with p.step("select the row of pear"):
+        p.click(p.find("table cell", "pear", within=grid))
+    flows.press(j, "Toggle Row Details")
+    with p.step("the row's fields show in the sidebar"):
+        p.find("text", "name", predicate=lambda node: node.text == "pear", timeout=10)
+        p.find("push button", "Copy as JSON")
+    flows.press(j, "Edit")
+    with p.step("type the new quantity"):
+        qty = p.find("text", "qty", predicate=lambda node: node.text == "5")
+        p.click(qty)
+        p.key("ctrl+a")
+        p.type("9")
+        p.wait_until("the field reads 9", lambda: qty.text == "9", timeout=5)
+    with p.step("nothing is written before Save Changes"):
+        assert j.sqlite(path, ROWS) == before, "the edit reached the file before it was saved"
+    flows.press(j, "Save Changes")
+    with p.step("the file holds exactly that change"):
+        p.wait_until(f"the file reads {edited!r}", lambda: j.sqlite(path, ROWS) == edited, timeout=10)
+        p.find("push button", "Edit", timeout=10)
+    flows.press(j, "Delete")
+    with p.step("nothing is deleted before the confirmation"):
+        p.find("push button", "Confirm Delete")
+        assert j.sqlite(path, ROWS) == edited, "the row went before the confirmation"
+    flows.press(j, "Confirm Delete")
+    with p.step("only that row is gone and the sidebar is empty"):
+        p.wait_until(f"the file reads {deleted!r}", lambda: j.sqlite(path, ROWS) == deleted, timeout=10)
+        p.find("label", "Select a row to view details", timeout=10)

@@ -1,0 +1,351 @@
+#include "support/QStringPrinting.h"
+#include "support/ServerInstance.h"
+#include "support/ServicesTestSupport.h"
+#include "support/TestApplicationEnvironment.h"
+#include "support/TestServers.h"
+#include "support/SignalCounter.h"
+#include "support/WaitUntil.h"
+
+#include "model/AppNotification.h"
+#include "model/DatabaseTab.h"
+#include "platform/NotificationCenter.h"
+#include "services/ConnectionInstance.h"
+#include "services/DatabaseService.h"
+#include "services/tabledata/TableDataController.h"
+#include "ui/rightpanel/RowDetailFieldRowView.h"
+#include "ui/rightpanel/RowDetailSidebarViewController.h"
+#include "ui/rightpanel/SidebarActionButton.h"
+#include "ui/rightpanel/SidebarValueTextView.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QCheckBox>
+#include <QClipboard>
+#include <QTemporaryDir>
+
+#include <sqlite3.h>
+
+#include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
+
+using namespace RowDetailValueFormatting;
+
+namespace {
+
+enum class Engine { postgres, mariadb, sqlite };
+
+std::string engineName(const testing::TestParamInfo<Engine> &info)
+{
+    switch (info.param) {
+    case Engine::postgres: return "PostgreSQL";
+    case Engine::mariadb: return "MariaDB";
+    case Engine::sqlite: return "SQLite";
+    }
+    return "unknown";
+}
+
+// The row detail panel over a table of a real engine; the grid's part (selecting a row) is played
+// by writing the tab's selection from a read of the table.
+class RowDetailOnServers : public testing::TestWithParam<Engine> {
+protected:
+    void SetUp() override
+    {
+        std::shared_ptr<Connection> record;
+        switch (GetParam()) {
+        case Engine::postgres: {
+            TAVO_REQUIRE_SERVER(pg, "TAVO_TEST_PG");
+            record = serverConnection(app.keychain, DatabaseType::postgres, pg);
+            schema = QStringLiteral("public");
+            break;
+        }
+        case Engine::mariadb: {
+            TAVO_REQUIRE_SERVER(mysql, "TAVO_TEST_MYSQL");
+            record = serverConnection(app.keychain, DatabaseType::mysql, mysql);
+            break;
+        }
+        case Engine::sqlite: {
+            const QString path = folder.filePath(QStringLiteral("rows.db"));
+            sqlite3 *db = nullptr;
+            sqlite3_open(path.toUtf8().constData(), &db);
+            sqlite3_exec(db, "PRAGMA user_version = 1", nullptr, nullptr, nullptr);
+            sqlite3_close(db);
+            record = makeConnection(DatabaseType::sqlite, QStringLiteral("sqlite://") + path);
+            break;
+        }
+        }
+        server = std::make_unique<ServerInstance>(app, record);
+        ASSERT_EQ(server->connect(), QString());
+        table = QStringLiteral("rd_") + QUuid::createUuid().toString(QUuid::Id128).left(10);
+    }
+    void TearDown() override
+    {
+        panel.reset();
+        server.reset();
+    }
+
+    ConnectionInstance *instance() const { return server->instance(); }
+    QString quoted() const { return GetParam() == Engine::mariadb ? u'`' + table + u'`' : u'"' + table + u'"'; }
+    QString typed(const char *postgres, const char *mariadb, const char *sqlite) const
+    {
+        return QString::fromLatin1(GetParam() == Engine::postgres ? postgres : GetParam() == Engine::mariadb ? mariadb : sqlite);
+    }
+    void sql(const QString &statement) { ASSERT_EQ(failureOf(server->database()->executeRawQuery(statement)), QString()) << statement.toStdString(); }
+    QueryResult rows(const QString &orderBy)
+    {
+        const QList<QueryResult> results =
+            awaitTask(server->database()->executeRawQuery(QStringLiteral("SELECT * FROM %1 ORDER BY %2").arg(quoted(), orderBy)));
+        return results.isEmpty() ? QueryResult() : results.first();
+    }
+    // A table tab of the table, its schema loaded, and the panel beside it.
+    void openTab(const QString &createStatement)
+    {
+        sql(createStatement);
+        server->dropAtEnd(QStringLiteral("DROP TABLE ") + quoted());
+        instance()->openTableTab(table, std::nullopt, std::nullopt, schema);
+        tab = instance()->selectedTab();
+        ASSERT_NE(tab, nullptr);
+        ASSERT_TRUE(waitUntil([&] {
+            auto *data = qobject_cast<TableDataController *>(instance()->tableDataController(tab->id()));
+            return data && data->cachedSchema() && !data->cachedSchema()->columns.isEmpty();
+        }, 20000)) << "the tab read the table's columns";
+        panel = std::make_unique<RowDetailSidebarViewController>(instance());
+        panel->resize(350, 900);
+        panel->show();
+        panel->reload(false);
+    }
+    // What the grid writes when the user selects the row at index.
+    void select(const QueryResult &result, qint64 index, std::optional<QStringList> order = std::nullopt)
+    {
+        SignalCounter reloaded(panel.get(), &RowDetailSidebarViewController::reloaded);
+        tab->setSelectedColumnOrder(order ? *order : result.columnNames());
+        tab->setSelectedRowIndex(index);
+        tab->setSelectedRowData(result.rows().at(index).detached());
+        tab->setSelectedRawRowData(result.rawRows().at(index).detached());
+        ASSERT_TRUE(waitUntil([&] { return reloaded.count() > 0; }));
+    }
+    RowDetailFieldRowView *field(const QString &column) const
+    {
+        for (RowDetailFieldRowView *row : panel->findChildren<RowDetailFieldRowView *>())
+            if (row->columnName() == column && row->parentWidget())
+                return row;
+        return nullptr;
+    }
+    // Types into a field as the user would.
+    void type(const QString &column, const QString &text)
+    {
+        RowDetailFieldRowView *row = field(column);
+        ASSERT_NE(row, nullptr) << column.toStdString();
+        row->valueView()->setPlainText(text);
+    }
+    // Runs a save or delete and waits for its end; the error shown, or none.
+    std::optional<QString> finish(void (RowDetailSidebarViewController::*action)())
+    {
+        std::optional<QString> error;
+        const QMetaObject::Connection connection = QObject::connect(
+            panel.get(), &RowDetailSidebarViewController::writeFinished, [&error](const QString &text) { error = text; });
+        (panel.get()->*action)();
+        const bool finished = waitUntil([&] { return error.has_value(); }, 20000);
+        QObject::disconnect(connection);
+        if (!finished)
+            return QStringLiteral("the write did not finish");
+        return error->isEmpty() ? std::nullopt : error;
+    }
+    // The first row's "seen" as the engine writes it, with its fraction.
+    std::string seenText()
+    {
+        const QString cast = GetParam() == Engine::postgres ? QStringLiteral("CAST(seen AS text)") : QStringLiteral("CAST(seen AS CHAR)");
+        const QList<QueryResult> results = awaitTask(
+            server->database()->executeRawQuery(QStringLiteral("SELECT %1 AS seen_text FROM %2").arg(cast, quoted())));
+        return cellText(results.first(), 0, QStringLiteral("seen_text"));
+    }
+    static std::string cellText(const QueryResult &result, qint64 row, const QString &column)
+    {
+        const std::optional<QueryRowInfo> cell = result.rows().at(row).find(column);
+        if (!cell || !cell->value())
+            return "<absent>";
+        return storedText(*cell->value()).toStdString();
+    }
+
+    TestApplicationEnvironment app;
+    QTemporaryDir folder;
+    std::unique_ptr<ServerInstance> server;
+    std::optional<QString> schema;
+    QString table;
+    DatabaseTab *tab = nullptr;
+    std::unique_ptr<RowDetailSidebarViewController> panel;
+};
+
+TEST_P(RowDetailOnServers, SavesOnlyTheChangedColumnsOfTheRowShownAndReadsThemBackExactly)
+{
+    // The key is not the first column, and the first column repeats.
+    openTab(QStringLiteral("CREATE TABLE %1 (label %2, code INTEGER PRIMARY KEY, qty %3, ratio %4, note %2)")
+                .arg(quoted(), typed("text", "varchar(40)", "TEXT"), typed("bigint", "bigint", "INTEGER"),
+                     typed("double precision", "double", "REAL")));
+    sql(QStringLiteral("INSERT INTO %1 VALUES ('same', 1, 10, 0.5, 'first'), ('same', 2, 20, 0.25, 'second')").arg(quoted()));
+    select(rows("code"), 1);
+    EXPECT_EQ(panel->shownColumns(), (QStringList{"label", "code", "qty", "ratio", "note"}));
+    EXPECT_EQ(panel->recordIdentifier(), (DatabaseRecordID{"code", panel->recordIdentifier()->value}));
+
+    // Another writer changes a column the user does not touch.
+    sql(QStringLiteral("UPDATE %1 SET note = 'changed elsewhere' WHERE code = 2").arg(quoted()));
+    panel->beginEditing();
+    EXPECT_EQ(field("ratio")->valueView()->toPlainText(), "0.25") << "edits start from the stored form";
+    type("qty", "-9223372036854775807");
+    type("ratio", "0.30000000000000004");
+    EXPECT_EQ(finish(&RowDetailSidebarViewController::saveChanges), std::nullopt);
+    EXPECT_FALSE(panel->isEditing());
+
+    const QueryResult after = rows("code");
+    ASSERT_EQ(after.rowCount(), 2);
+    EXPECT_EQ(cellText(after, 1, "qty"), "-9223372036854775807");
+    EXPECT_EQ(cellText(after, 1, "ratio"), "0.30000000000000004");
+    EXPECT_EQ(cellText(after, 1, "note"), "changed elsewhere") << "an unchanged column is not written";
+    EXPECT_EQ(cellText(after, 0, "qty"), "10") << "the other row with the same label is untouched";
+    EXPECT_EQ(cellText(after, 0, "ratio"), "0.5");
+}
+
+// SQLite keeps no fixed-point decimals or date type of its own.
+class RowDetailOnTypedServers : public RowDetailOnServers { };
+
+TEST_P(RowDetailOnTypedServers, DecimalsDatesNullAndEmptyTextGoAsTyped)
+{
+    openTab(QStringLiteral("CREATE TABLE %1 (id INTEGER PRIMARY KEY, price %2, seen %3, note %4, flag %5)")
+                .arg(quoted(), typed("numeric(40,10)", "decimal(40,10)", ""), typed("timestamp(3)", "datetime(3)", ""),
+                     typed("text", "varchar(40)", ""), typed("boolean", "boolean", "")));
+    sql(QStringLiteral("INSERT INTO %1 VALUES (1, 1.5, '2024-01-05 15:04:05.123', 'x', true)").arg(quoted()));
+    select(rows("id"), 0);
+    panel->beginEditing();
+    // Whatever form the engine reads a date in, the edit starts from one that reads back the same.
+    EXPECT_EQ(parseISODate(field("seen")->valueView()->toPlainText()).has_value(), true)
+        << field("seen")->valueView()->toPlainText().toStdString();
+    type("price", "123456789012345678901234567890.123456789");
+    type("seen", "2024-02-29T23:59:58.456Z");
+    type("note", "");
+    // Booleans read 1/0 also where the engine keeps them as small integers.
+    type("flag", GetParam() == Engine::mariadb ? "0" : "No");
+    EXPECT_EQ(finish(&RowDetailSidebarViewController::saveChanges), std::nullopt);
+    QueryResult after = rows("id");
+    EXPECT_EQ(cellText(after, 0, "price"), std::string("123456789012345678901234567890.1234567890")
+                                                          .substr(0, GetParam() == Engine::postgres ? 40 : 41));
+    EXPECT_EQ(seenText(), "2024-02-29 23:59:58.456");
+    EXPECT_EQ(cellText(after, 0, "note"), "") << "an emptied text field writes empty text";
+    EXPECT_EQ(cellText(after, 0, "flag"), GetParam() == Engine::mariadb ? "0" : "false");
+
+    // The word NULL in a text field is that word; the switch writes a NULL.
+    select(after, 0);
+    panel->beginEditing();
+    type("note", "NULL");
+    field("price")->nullToggle()->setChecked(true);
+    EXPECT_EQ(finish(&RowDetailSidebarViewController::saveChanges), std::nullopt);
+    after = rows("id");
+    EXPECT_EQ(cellText(after, 0, "note"), "NULL");
+    EXPECT_TRUE(after.rows().at(0).find("price")->value()->isNull()) << cellText(after, 0, "price");
+}
+
+TEST_P(RowDetailOnServers, TextThatDoesNotReadAsItsKindWritesNothing)
+{
+    openTab(QStringLiteral("CREATE TABLE %1 (id INTEGER PRIMARY KEY, qty INTEGER, note %2)").arg(quoted(), typed("text", "text", "TEXT")));
+    sql(QStringLiteral("INSERT INTO %1 VALUES (1, 10, 'n')").arg(quoted()));
+    select(rows("id"), 0);
+    panel->beginEditing();
+    type("note", "changed");
+    type("qty", "12abc");
+    panel->saveChanges();
+    ASSERT_TRUE(panel->saveError());
+    EXPECT_TRUE(panel->saveError()->contains("\"qty\"")) << (*panel->saveError()).toStdString();
+    EXPECT_TRUE(panel->isEditing());
+    EXPECT_FALSE(panel->isSaving()) << "nothing was sent";
+    EXPECT_EQ(panel->findChild<QLabel *>("actionError")->text(), *panel->saveError()) << "shown below the buttons";
+    EXPECT_EQ(cellText(rows("id"), 0, "note"), "n");
+    type("qty", "");
+    panel->saveChanges();
+    ASSERT_TRUE(panel->saveError()) << "an empty number needs the NULL switch";
+    EXPECT_EQ(cellText(rows("id"), 0, "qty"), "10");
+}
+
+TEST_P(RowDetailOnServers, AKeylessTableWhoseFirstColumnRepeatsRefusesSaveAndDelete)
+{
+    openTab(QStringLiteral("CREATE TABLE %1 (label %2, qty INTEGER)").arg(quoted(), typed("text", "varchar(40)", "TEXT")));
+    sql(QStringLiteral("INSERT INTO %1 VALUES ('same', 1), ('same', 2)").arg(quoted()));
+    select(rows("qty"), 1);
+    EXPECT_EQ(panel->recordIdentifier()->columnName, "label");
+    panel->beginEditing();
+    type("qty", "5");
+    const std::optional<QString> saveFailure = finish(&RowDetailSidebarViewController::saveChanges);
+    ASSERT_TRUE(saveFailure);
+    EXPECT_TRUE(panel->isEditing()) << "the typed text stays to correct";
+    panel->requestDelete();
+    const std::optional<QString> deleteFailure = finish(&RowDetailSidebarViewController::confirmDelete);
+    ASSERT_TRUE(deleteFailure);
+    EXPECT_TRUE(panel->isConfirmingDelete());
+    const QueryResult after = rows("qty");
+    ASSERT_EQ(after.rowCount(), 2) << "nothing deleted";
+    EXPECT_EQ(cellText(after, 0, "qty"), "1");
+    EXPECT_EQ(cellText(after, 1, "qty"), "2") << "nothing changed";
+}
+
+TEST_P(RowDetailOnServers, ANullIdentityIsNoIdentity)
+{
+    openTab(QStringLiteral("CREATE TABLE %1 (label %2, qty INTEGER)").arg(quoted(), typed("text", "varchar(40)", "TEXT")));
+    sql(QStringLiteral("INSERT INTO %1 VALUES (NULL, 1), ('other', 2)").arg(quoted()));
+    select(rows("qty"), 0);
+    EXPECT_EQ(panel->recordIdentifier(), std::nullopt);
+    panel->beginEditing();
+    type("qty", "9");
+    panel->saveChanges();
+    EXPECT_EQ(panel->saveError(), QString("Cannot find row identifier"));
+    EXPECT_FALSE(panel->isSaving());
+    panel->requestDelete();
+    panel->confirmDelete();
+    EXPECT_EQ(panel->deleteError(), QString("Cannot find row identifier"));
+    EXPECT_FALSE(panel->isDeleting());
+    const QueryResult after = rows("qty");
+    ASSERT_EQ(after.rowCount(), 2);
+    EXPECT_EQ(cellText(after, 0, "qty"), "1");
+}
+
+TEST_P(RowDetailOnServers, DeleteRemovesTheRowShownEmptiesThePanelAndAsksForARefresh)
+{
+    openTab(QStringLiteral("CREATE TABLE %1 (label %2, code INTEGER PRIMARY KEY)").arg(quoted(), typed("text", "varchar(40)", "TEXT")));
+    sql(QStringLiteral("INSERT INTO %1 VALUES ('same', 1), ('same', 2)").arg(quoted()));
+    QStringList refreshed;
+    app.notifications.observe(panel.get(), AppNotification::tableRefresh,
+                              [&](const QVariantMap &info) { refreshed << info.value("tableName").toString(); });
+    select(rows("code"), 1);
+    panel->requestDelete();
+    EXPECT_EQ(finish(&RowDetailSidebarViewController::confirmDelete), std::nullopt);
+    const QueryResult after = rows("code");
+    ASSERT_EQ(after.rowCount(), 1);
+    EXPECT_EQ(cellText(after, 0, "code"), "1");
+    EXPECT_EQ(refreshed, QStringList{table});
+    EXPECT_EQ(tab->selectedRowData(), std::nullopt);
+    EXPECT_EQ(tab->selectedRowIndex(), std::nullopt);
+    EXPECT_TRUE(waitUntil([&] { return panel->isShowingEmptyState(); }));
+}
+
+TEST_P(RowDetailOnServers, CopyAsJSONHoldsEveryColumnAlsoHiddenOnes)
+{
+    openTab(QStringLiteral("CREATE TABLE %1 (zeta %2, id INTEGER PRIMARY KEY, alpha %2)").arg(quoted(), typed("text", "varchar(40)", "TEXT")));
+    sql(QStringLiteral("INSERT INTO %1 VALUES ('z', 7, NULL)").arg(quoted()));
+    select(rows("id"), 0, QStringList{"id", "zeta"});
+    EXPECT_EQ(panel->shownColumns(), (QStringList{"id", "zeta"})) << "alpha is hidden in the grid";
+    panel->copyRowAsJSON();
+    const nlohmann::json copied = nlohmann::json::parse(QGuiApplication::clipboard()->text().toStdString());
+    ASSERT_TRUE(copied.is_object());
+    EXPECT_EQ(copied.size(), 3u);
+    EXPECT_EQ(copied["alpha"], nullptr);
+    EXPECT_EQ(copied["zeta"], "z");
+    // As the engine read it: a number, or its text where the engine reads every cell as text.
+    EXPECT_EQ(copied["id"].is_string() ? copied["id"].get<std::string>() : copied["id"].dump(), "7");
+    EXPECT_TRUE(QGuiApplication::clipboard()->text().indexOf("alpha") < QGuiApplication::clipboard()->text().indexOf("zeta"))
+        << "keys sorted";
+    EXPECT_TRUE(panel->isCopied());
+    EXPECT_TRUE(waitUntil([&] { return !panel->isCopied(); }, RowDetailSidebarViewController::copiedResetMs + 2000));
+}
+
+INSTANTIATE_TEST_SUITE_P(Engine, RowDetailOnServers, testing::Values(Engine::postgres, Engine::mariadb, Engine::sqlite),
+                         engineName);
+INSTANTIATE_TEST_SUITE_P(Engine, RowDetailOnTypedServers, testing::Values(Engine::postgres, Engine::mariadb), engineName);
+
+} // namespace
