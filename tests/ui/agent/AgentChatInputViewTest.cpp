@@ -19,7 +19,7 @@
 #include <QMouseEvent>
 #include <QWidgetAction>
 
-#include "ui/agent/PointerEvents.h"
+#include "ui/agent/AgentViewTesting.h"
 
 #include <gtest/gtest.h>
 
@@ -402,9 +402,7 @@ TEST(AgentChatInputView, ChipsTakeTheirWidthFromWhatTheyShow)
 TEST(AgentChatInputView, RendersInLightAndDark)
 {
     for (const bool dark : {false, true}) {
-        NotificationCenter notifications;
-        AppearanceService appearance{AppearanceService::Scope::application, notifications};
-        appearance.setMode(dark ? AppearanceMode::dark : AppearanceMode::light);
+        const RenderAppearance appearance(dark);
         QWidget page;
         page.setAutoFillBackground(true);
         page.resize(440, 330);

@@ -10,7 +10,7 @@
 #include <QMenu>
 #include <QMouseEvent>
 
-#include "ui/agent/PointerEvents.h"
+#include "ui/agent/AgentViewTesting.h"
 
 #include <gtest/gtest.h>
 
@@ -142,9 +142,7 @@ TEST(AgentEmptyStateView, RowsHandTheirPromptToTheOwnerInListOrder)
 TEST(AgentHeaderView, RendersInLightAndDark)
 {
     for (const bool dark : {false, true}) {
-        NotificationCenter notifications;
-        AppearanceService appearance{AppearanceService::Scope::application, notifications};
-        appearance.setMode(dark ? AppearanceMode::dark : AppearanceMode::light);
+        const RenderAppearance appearance(dark);
         QWidget page;
         page.setAutoFillBackground(true);
         page.resize(360, 260);

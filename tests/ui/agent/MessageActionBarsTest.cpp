@@ -7,7 +7,7 @@
 #include <QApplication>
 #include <QMouseEvent>
 
-#include "ui/agent/PointerEvents.h"
+#include "ui/agent/AgentViewTesting.h"
 
 #include <gtest/gtest.h>
 
@@ -118,9 +118,7 @@ TEST(UserMessageActionBar, ShowsTheShortTimeAndCopies)
 TEST(MessageActionBarButton, LooksFollowHoverAndSelectionInLightAndDark)
 {
     for (const bool dark : {false, true}) {
-        NotificationCenter notifications;
-        AppearanceService appearance{AppearanceService::Scope::application, notifications};
-        appearance.setMode(dark ? AppearanceMode::dark : AppearanceMode::light);
+        const RenderAppearance appearance(dark);
         QWidget page;
         page.setAutoFillBackground(true);
         page.resize(220, 60);

@@ -24,7 +24,7 @@
 #include <QApplication>
 #include <QMouseEvent>
 
-#include "ui/agent/PointerEvents.h"
+#include "ui/agent/AgentViewTesting.h"
 
 #include <gtest/gtest.h>
 
@@ -212,9 +212,7 @@ namespace {
 TEST_F(NotebookAgentPanel, RendersInLightAndDark)
 {
     for (const bool dark : {false, true}) {
-        NotificationCenter notifications;
-        AppearanceService appearance{AppearanceService::Scope::application, notifications};
-        appearance.setMode(dark ? AppearanceMode::dark : AppearanceMode::light);
+        const RenderAppearance appearance(dark);
         makePanel();
         QWidget *view = panel->view();
         view->setAutoFillBackground(true);

@@ -1,5 +1,8 @@
 #pragma once
 
+#include "platform/NotificationCenter.h"
+#include "ui/kit/AppearanceService.h"
+
 #include <QApplication>
 #include <QEnterEvent>
 #include <QMouseEvent>
@@ -20,3 +23,10 @@ inline void enterWidget(QWidget *widget)
     QEnterEvent event(QPointF(2, 2), QPointF(2, 2), widget->mapToGlobal(QPointF(2, 2)));
     QApplication::sendEvent(widget, &event);
 }
+
+// The application's light or dark appearance for one render; the palette goes back with it.
+struct RenderAppearance {
+    explicit RenderAppearance(bool dark) { appearance.setMode(dark ? AppearanceMode::dark : AppearanceMode::light); }
+    NotificationCenter notifications;
+    AppearanceService appearance{AppearanceService::Scope::application, notifications};
+};
