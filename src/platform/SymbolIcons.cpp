@@ -28,6 +28,7 @@ const QHash<QString, QString> &symbolTable()
         {QStringLiteral("xmark"), QStringLiteral("x")},
         {QStringLiteral("chevron.left"), QStringLiteral("chevron-left")},
         {QStringLiteral("chevron.right"), QStringLiteral("chevron-right")},
+        {QStringLiteral("chevron.compact.down"), QStringLiteral("chevron-down")},
         {QStringLiteral("chevron.down"), QStringLiteral("chevron-down")},
         {QStringLiteral("chevron.up"), QStringLiteral("chevron-up")},
         {QStringLiteral("arrow.right.circle"), QStringLiteral("circle-arrow-right")},

@@ -2,6 +2,7 @@
 
 #include "drivers/DatabaseDriverFactory.h"
 #include "model/Connection.h"
+#include "model/UuidText.h"
 #include "model/notebook/CachedQueryData.h"
 #include "model/notebook/Notebook.h"
 #include "model/notebook/NotebookBlock.h"
@@ -10,6 +11,7 @@
 #include "services/AnalyticsService.h"
 #include "services/ConnectionStore.h"
 #include "services/DatabaseDriverBox.h"
+#include "services/notebook/ChartBlockViewModel.h"
 #include "services/notebook/ChartDriverSession.h"
 #include "services/notebook/QueryBlockViewModel.h"
 #include "services/notebook/SingleValueBlockViewModel.h"
@@ -77,10 +79,13 @@ NotebookDataController::~NotebookDataController()
 {
     m_agentBlocks.reset();
     // The view models go first, while everything they point at is still here.
+    for (const auto &held : std::as_const(m_chartViewModels))
+        delete held.viewModel;
     for (const auto &held : std::as_const(m_queryViewModels))
         delete held.viewModel;
     for (const auto &held : std::as_const(m_singleValueViewModels))
         delete held.viewModel;
+    m_chartViewModels.clear();
     m_queryViewModels.clear();
     m_singleValueViewModels.clear();
     if (const std::optional<QString> failure = m_writer.write())
@@ -587,12 +592,17 @@ void dispose(HeldBlockViewModel<ViewModel> held)
     held.viewModel->deleteLater();
 }
 
-QString idText(const QUuid &id)
-{
-    return id.toString(QUuid::WithoutBraces).toUpper();
-}
-
 } // namespace
+
+ChartBlockViewModel *NotebookDataController::chartViewModel(const std::shared_ptr<NotebookBlock> &block)
+{
+    if (ChartBlockViewModel *made = viewModelOf(m_chartViewModels, block->id()))
+        return made;
+    auto *made = new ChartBlockViewModel(block.get(), this, this);
+    m_chartViewModels.insert(block->id(), {block, made});
+    emit chartViewModelsChanged();
+    return made;
+}
 
 QueryBlockViewModel *NotebookDataController::queryViewModel(const std::shared_ptr<NotebookBlock> &block)
 {
@@ -614,6 +624,11 @@ SingleValueBlockViewModel *NotebookDataController::singleValueViewModel(const st
     return made;
 }
 
+ChartBlockViewModel *NotebookDataController::existingChartViewModel(const QUuid &blockId) const
+{
+    return viewModelOf(m_chartViewModels, blockId);
+}
+
 QueryBlockViewModel *NotebookDataController::existingQueryViewModel(const QUuid &blockId) const
 {
     return viewModelOf(m_queryViewModels, blockId);
@@ -626,6 +641,10 @@ SingleValueBlockViewModel *NotebookDataController::existingSingleValueViewModel(
 
 void NotebookDataController::dropViewModels(const QUuid &blockId)
 {
+    if (const auto held = m_chartViewModels.take(blockId); held.viewModel) {
+        dispose(held);
+        emit chartViewModelsChanged();
+    }
     if (const auto held = m_queryViewModels.take(blockId); held.viewModel) {
         dispose(held);
         emit queryViewModelsChanged();
@@ -681,7 +700,16 @@ QCoro::Task<QueryBlockViewModel *> NotebookDataController::runSourceQuery(QUuid 
 
 void NotebookDataController::queryResultDidChange(const QUuid &queryBlockId)
 {
-    const QString key = idText(queryBlockId);
+    const QString key = upperCaseUuidText(queryBlockId);
+    QList<QPointer<ChartBlockViewModel>> charts;
+    for (const HeldBlockViewModel<ChartBlockViewModel> &held : std::as_const(m_chartViewModels)) {
+        const std::optional<ChartBlockConfig> &config = held.viewModel->config();
+        if (config && config->sourceQueryBlockId == key)
+            charts.append(held.viewModel);
+    }
+    for (const QPointer<ChartBlockViewModel> &model : std::as_const(charts))
+        if (model && model->config())
+            model->applySourceQueryResult(queryBlockId, *model->config());
     QList<QPointer<SingleValueBlockViewModel>> fed;
     for (const HeldBlockViewModel<SingleValueBlockViewModel> &held : std::as_const(m_singleValueViewModels)) {
         const std::optional<SingleValueBlockConfig> &config = held.viewModel->config();
@@ -693,6 +721,16 @@ void NotebookDataController::queryResultDidChange(const QUuid &queryBlockId)
             model->loadSingleValue();
 }
 
+namespace {
+
+// A run whose own answer is not used: every block's outcome is read when the pass ends.
+QCoro::Task<void> ended(QCoro::Task<bool> run)
+{
+    co_await std::move(run);
+}
+
+} // namespace
+
 void NotebookDataController::refreshAll()
 {
     setRefreshing(true);
@@ -700,6 +738,13 @@ void NotebookDataController::refreshAll()
     std::vector<QCoro::Task<void>> runs;
     // Read once every run has ended: a block fed by a query block is reloaded when that query ran.
     std::vector<std::function<bool()>> failed;
+    for (const std::shared_ptr<NotebookBlock> &block : blocks) {
+        if (block->blockType() != NotebookBlockKind::chart)
+            continue;
+        const QPointer<ChartBlockViewModel> model = chartViewModel(block);
+        runs.push_back(ended(model->reload()));
+        failed.push_back([model] { return model && (model->chartError() || model->connectionError()); });
+    }
     for (const std::shared_ptr<NotebookBlock> &block : blocks) {
         if (block->blockType() != NotebookBlockKind::singleValue)
             continue;
@@ -739,6 +784,8 @@ QCoro::Task<void> NotebookDataController::finishRefresh(QPointer<NotebookDataCon
 
 void NotebookDataController::reloadBlockView(const QUuid &blockId)
 {
+    if (ChartBlockViewModel *model = existingChartViewModel(blockId))
+        model->applyConfig();
     if (QueryBlockViewModel *model = existingQueryViewModel(blockId))
         model->reloadConfigAndRun();
     if (SingleValueBlockViewModel *model = existingSingleValueViewModel(blockId))

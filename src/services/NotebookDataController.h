@@ -26,6 +26,7 @@
 #include <optional>
 #include <vector>
 
+class ChartBlockViewModel;
 class ChartDriverSession;
 class DatabaseDriverBox;
 class Connection;
@@ -133,9 +134,11 @@ public:
     void refreshDashboardBlocks() override;
 
     // The block's one view model, made on first request; it lives until the block is deleted.
+    ChartBlockViewModel *chartViewModel(const std::shared_ptr<NotebookBlock> &block);
     QueryBlockViewModel *queryViewModel(const std::shared_ptr<NotebookBlock> &block);
     SingleValueBlockViewModel *singleValueViewModel(const std::shared_ptr<NotebookBlock> &block);
     // The made ones, by block id.
+    ChartBlockViewModel *existingChartViewModel(const QUuid &blockId) const;
     QueryBlockViewModel *existingQueryViewModel(const QUuid &blockId) const;
     SingleValueBlockViewModel *existingSingleValueViewModel(const QUuid &blockId) const;
     // The outputs of the query blocks that have a result and an output name, in notebook order.
@@ -144,9 +147,9 @@ public:
     std::optional<QueryResult> sourceQueryResult(const QUuid &queryBlockId) const override;
     // Runs the query block (connecting it first when it names a connection); the view model it
     // ran, or none when the id names no query block of the notebook.
-    QCoro::Task<QueryBlockViewModel *> runSourceQuery(QUuid blockId);
-    // Reloads the single values (and charts) whose source is the query block, exactly by its id's
-    // text; returns at once.
+    QCoro::Task<QueryBlockViewModel *> runSourceQuery(QUuid blockId) override;
+    // Feeds the charts and reloads the single values whose source is the query block, named
+    // exactly by its id's text; returns at once.
     void queryResultDidChange(const QUuid &queryBlockId);
     void reloadDependentBlocks(const QUuid &queryBlockId) override { queryResultDidChange(queryBlockId); }
     // Refreshes every chart, single-value and query block, making the view models that are not
@@ -221,6 +224,7 @@ signals:
     void isViewingPublishedChanged();
     void isRefreshingChanged();
     void lastRefreshFailureCountChanged();
+    void chartViewModelsChanged();
     void queryViewModelsChanged();
     void singleValueViewModelsChanged();
 
@@ -252,6 +256,7 @@ private:
     Blocks m_blocks;
     Blocks m_cachedDashboardBlocks;
     std::optional<QString> m_saveFailure;
+    QHash<QUuid, HeldBlockViewModel<ChartBlockViewModel>> m_chartViewModels;
     QHash<QUuid, HeldBlockViewModel<QueryBlockViewModel>> m_queryViewModels;
     QHash<QUuid, HeldBlockViewModel<SingleValueBlockViewModel>> m_singleValueViewModels;
     int m_lastRefreshFailureCount = 0;

@@ -6,7 +6,9 @@
 #include "support/WaitUntil.h"
 
 #include "model/Connection.h"
+#include "model/UuidText.h"
 #include "model/notebook/CachedQueryData.h"
+#include "model/notebook/ChartBlockConfig.h"
 #include "model/notebook/Notebook.h"
 #include "model/notebook/NotebookBlock.h"
 #include "model/notebook/NotebookStore.h"
@@ -14,6 +16,7 @@
 #include "model/notebook/SingleValueBlockConfig.h"
 #include "services/ConnectionStore.h"
 #include "services/NotebookDataController.h"
+#include "services/notebook/ChartBlockViewModel.h"
 #include "services/notebook/QueryBlockViewModel.h"
 #include "services/notebook/SingleValueBlockViewModel.h"
 
@@ -23,17 +26,15 @@
 
 namespace {
 
+// One row per value: a region named after its position, and the value as its total.
 QueryResult totals(std::initializer_list<double> values)
 {
-    QueryResult result({QueryColumnInfo{"total", "float8", std::nullopt, 0}});
+    QueryResult result({QueryColumnInfo{"region", "text", std::nullopt, 0}, QueryColumnInfo{"total", "float8", std::nullopt, 1}});
+    int row = 0;
     for (const double value : values)
-        result.appendRow({{"total", QueryRowInfo(DatabaseValue::makeDouble(value), "float8")}});
+        result.appendRow({{"region", QueryRowInfo(DatabaseValue::makeString(QStringLiteral("r%1").arg(row++)), "text")},
+                          {"total", QueryRowInfo(DatabaseValue::makeDouble(value), "float8")}});
     return result;
-}
-
-QString idText(const QUuid &id)
-{
-    return id.toString(QUuid::WithoutBraces).toUpper();
 }
 
 // A notebook over two saved connections, each answering through a driver of its own (the
@@ -74,6 +75,18 @@ protected:
         config.aggregation = AggregationFunction::sum;
         config.sourceQueryBlockId = sourceQueryBlockId;
         block->setSingleValueConfig(config);
+        NotebookStore(*app.store).save(*block);
+        return block;
+    }
+    std::shared_ptr<NotebookBlock> chartBlock(const QString &sourceQueryBlockId)
+    {
+        auto block = std::make_shared<NotebookBlock>(notebook->id(), NotebookBlockKind::chart, stored++);
+        ChartBlockConfig config;
+        config.tableName = "orders";
+        config.fields.insert("xAxis", {"region"});
+        config.fields.insert("yAxis", {"total"});
+        config.sourceQueryBlockId = sourceQueryBlockId;
+        block->setChartConfig(config);
         NotebookStore(*app.store).save(*block);
         return block;
     }
@@ -182,22 +195,33 @@ TEST_F(NotebookViewModels, ARunQueryReloadsOnlyTheSingleValuesNamingItsExactId)
 {
     warehouse->rawResults = {totals({2, 3})};
     const auto query = queryBlock("warehouse", "orders");
-    singleValueBlock(idText(query->id()));
-    singleValueBlock(idText(query->id()).toLower());
-    singleValueBlock(idText(QUuid::createUuid()));
+    singleValueBlock(upperCaseUuidText(query->id()));
+    singleValueBlock(upperCaseUuidText(query->id()).toLower());
+    singleValueBlock(upperCaseUuidText(QUuid::createUuid()));
+    chartBlock(upperCaseUuidText(query->id()));
+    chartBlock(upperCaseUuidText(query->id()).toLower());
     open();
     SingleValueBlockViewModel *exact = controller->singleValueViewModel(at(1));
     SingleValueBlockViewModel *lowercase = controller->singleValueViewModel(at(2));
     SingleValueBlockViewModel *other = controller->singleValueViewModel(at(3));
+    ChartBlockViewModel *fedChart = controller->chartViewModel(at(4));
+    ChartBlockViewModel *lowercaseChart = controller->chartViewModel(at(5));
 
     awaitTask(controller->runSourceQuery(query->id()));
     EXPECT_EQ(exact->singleValueResult(), 5.0);
     EXPECT_EQ(lowercase->singleValueResult(), std::nullopt);
     EXPECT_FALSE(lowercase->isLoadingSingleValue() || lowercase->singleValueError());
     EXPECT_EQ(other->singleValueResult(), std::nullopt);
+    // The chart takes the output's columns as its schema and draws its rows.
+    ASSERT_TRUE(fedChart->schemaResult());
+    EXPECT_EQ(fedChart->schemaResult()->columns.size(), 2);
+    ASSERT_TRUE(waitUntil([&] { return fedChart->chartData().size() == 2; }));
+    EXPECT_FALSE(lowercaseChart->schemaResult());
+    EXPECT_TRUE(lowercaseChart->chartData().isEmpty());
 }
 
-// A refresh pass over two query blocks on two connections and a single value fed by the first:
+// A refresh pass over two query blocks on two connections, and a single value and a chart fed by
+// the first:
 // the blocks end in the chosen order with the chosen outcome.
 struct RefreshCase {
     const char *name;
@@ -216,8 +240,9 @@ TEST_P(NotebookRefresh, StampsTheRefreshTimeOnlyWhenEveryBlockSucceeded)
     const RefreshCase &c = GetParam();
     const auto fed = queryBlock("warehouse", "orders");
     queryBlock("shop", "sales");
-    singleValueBlock(idText(fed->id()));
+    singleValueBlock(upperCaseUuidText(fed->id()));
     textBlock();
+    chartBlock(upperCaseUuidText(fed->id()));
     const QDateTime earlier = QDateTime::currentDateTimeUtc().addDays(-2);
     notebook->setLastRefreshedAt(earlier);
     NotebookStore(*app.store).save(*notebook);
@@ -236,6 +261,7 @@ TEST_P(NotebookRefresh, StampsTheRefreshTimeOnlyWhenEveryBlockSucceeded)
     // The text block has no view model; every other block got one.
     EXPECT_EQ(controller->existingQueryViewModel(at(3)->id()), nullptr);
     ASSERT_NE(controller->existingSingleValueViewModel(at(2)->id()), nullptr);
+    ASSERT_NE(controller->existingChartViewModel(at(4)->id()), nullptr);
 
     const auto [first, second] = c.warehouseFirst ? std::pair{warehouse, shop} : std::pair{shop, warehouse};
     ASSERT_TRUE(waitUntil([&] { return first->count("readOnly") == 1 && second->count("readOnly") == 1; }));
@@ -258,6 +284,7 @@ TEST_P(NotebookRefresh, StampsTheRefreshTimeOnlyWhenEveryBlockSucceeded)
         EXPECT_GT(*controller->lastRefreshedAt(), earlier);
         EXPECT_EQ(storedRefreshTime(), controller->lastRefreshedAt());
         EXPECT_EQ(controller->existingSingleValueViewModel(at(2)->id())->singleValueResult(), 10.0);
+        EXPECT_EQ(controller->existingChartViewModel(at(4)->id())->chartData().size(), 2);
     } else {
         EXPECT_EQ(controller->lastRefreshedAt(), earlier);
         EXPECT_EQ(storedRefreshTime(), earlier);
@@ -269,7 +296,7 @@ INSTANTIATE_TEST_SUITE_P(, NotebookRefresh,
                                          RefreshCase{"AllSucceedTheFirstFirst", true, false, false, 0},
                                          RefreshCase{"TheLastToEndFails", true, false, true, 1},
                                          RefreshCase{"TheFirstToEndFails", false, false, true, 1},
-                                         RefreshCase{"AFailedSourceFailsItsSingleValueToo", true, true, false, 2}),
+                                         RefreshCase{"AFailedSourceFailsTheBlocksItFeeds", true, true, false, 3}),
                          [](const testing::TestParamInfo<RefreshCase> &info) { return std::string(info.param.name); });
 
 TEST_F(NotebookViewModels, AFailedPassKeepsItsWarningUntilARefreshSucceeds)

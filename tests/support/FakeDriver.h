@@ -32,6 +32,7 @@ struct FakeDriverControl {
     DatabaseWrapper connectedDatabase{QStringLiteral("main")};
     QList<DatabaseWrapper> databases{{QStringLiteral("main")}, {QStringLiteral("other")}};
     QList<CollectionWrapper> collections;
+    QList<InformationSchema> schemas; // what listSchemas answers
     QList<QueryResult> rawResults;
     DatabaseSchemaResult tableSchema; // what fetchTableSchema answers
     std::optional<QString> environment;
@@ -169,7 +170,11 @@ public:
             throw *m_control->tableSchemaError;
         return m_control->tableSchema;
     }
-    QList<InformationSchema> listSchemas() override { return {}; }
+    QList<InformationSchema> listSchemas() override
+    {
+        m_control->record(QStringLiteral("listSchemas"));
+        return m_control->schemas;
+    }
     QList<DatabaseIndexInfo> listIndexes(const QString &, const std::optional<QString> &) override { return {}; }
     void createTable(const QString &name) override
     {

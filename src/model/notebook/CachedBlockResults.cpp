@@ -27,7 +27,10 @@ Json CachedChartData::toJson() const
     Json array = Json::array();
     for (const Point &point : points)
         array.push_back({{"x", toStd(point.x)}, {"y", point.y}, {"series", toStd(point.series)}});
-    return {{"points", array}};
+    Json json{{"points", array}};
+    if (note)
+        json["note"] = toStd(*note);
+    return json;
 }
 
 std::optional<QString> CachedChartData::toJsonText() const
@@ -50,6 +53,7 @@ CachedChartData CachedChartData::fromJson(const Json &json)
                             decodeString(requireKey(point, QStringLiteral("series"), at),
                                          appended(at, QStringLiteral("series")))});
     }
+    data.note = decodeOptionalString(json, QStringLiteral("note"), {});
     return data;
 }
 

@@ -18,6 +18,8 @@ struct CachedChartData {
     };
 
     QList<Point> points; // in plotting order
+    // The line naming what the run left out; written only when there is one.
+    std::optional<QString> note;
 
     bool operator==(const CachedChartData &) const = default;
 

@@ -4,6 +4,13 @@
 
 using namespace json_coding;
 
+bool ChartBlockConfig::isReadyToRender() const
+{
+    if (chartType == ChartType::pivotTable || fields.value(QStringLiteral("xAxis")).isEmpty())
+        return false;
+    return chartType == ChartType::histogram || !fields.value(QStringLiteral("yAxis")).isEmpty();
+}
+
 void ChartBlockConfig::setAggregation(AggregationFunction aggregation, const QString &slotKey, const QString &column)
 {
     fieldAggregations[slotKey].insert(column, aggregation);

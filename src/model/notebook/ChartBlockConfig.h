@@ -33,6 +33,9 @@ struct ChartBlockConfig {
 
     bool operator==(const ChartBlockConfig &) const = default;
 
+    // Complete enough to run: not a pivot table, an x column, and a y column unless a histogram.
+    bool isReadyToRender() const;
+
     // Sets the column's aggregation in the slot, replacing an earlier one.
     void setAggregation(AggregationFunction aggregation, const QString &slotKey, const QString &column);
 

@@ -16,6 +16,7 @@ class Connection;
 class DatabaseDriverBox;
 class NotebookBlock;
 class QObject;
+class QueryBlockViewModel;
 
 // A block's share of a notebook session: holder keeps the session open for the block, driver
 // runs its calls. The block lets go by dropping both.
@@ -51,4 +52,7 @@ public:
     // one more holder.
     virtual QCoro::Task<BlockSessionLease> openBlockSession(std::shared_ptr<Connection> connection,
                                                             QString databaseName) = 0;
+    // Runs the query block (connecting it first where it names a saved connection) and gives its
+    // view model, or null when no query block has that id.
+    virtual QCoro::Task<QueryBlockViewModel *> runSourceQuery(QUuid queryBlockId) = 0;
 };

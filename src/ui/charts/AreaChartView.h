@@ -15,7 +15,7 @@ public:
 
 protected:
     void addMarks(QChart *chart, QCategoryAxis *xAxis, QCategoryAxis *yAxis) override;
-    std::pair<double, double> valueRange() const override { return stackedValueRange(); }
+    std::pair<double, double> valueRange() const override { return stackedValueRange(points()); }
     bool percentAxis() const override { return m_chartType == ChartType::hundredPercentStackedArea; }
 
 private:

@@ -36,7 +36,7 @@ QList<ChartDataPoint> BarChartView::plottedPoints() const
 
 std::pair<double, double> BarChartView::valueRange() const
 {
-    return stacks() ? stackedValueRange() : CategoryChartView::valueRange();
+    return stacks() ? stackedValueRange(points()) : CategoryChartView::valueRange();
 }
 
 void BarChartView::addMarks(QChart *chart, QCategoryAxis *xAxis, QCategoryAxis *yAxis)

@@ -54,18 +54,23 @@ QColor CategoryChartView::accentColor() const
 
 std::pair<double, double> CategoryChartView::valueRange() const
 {
+    return plainValueRange(m_points);
+}
+
+std::pair<double, double> CategoryChartView::plainValueRange(const QList<ChartDataPoint> &points)
+{
     double low = 0, high = 0;
-    for (const ChartDataPoint &point : m_points) {
+    for (const ChartDataPoint &point : points) {
         low = std::min(low, point.y);
         high = std::max(high, point.y);
     }
     return {low, high};
 }
 
-std::pair<double, double> CategoryChartView::stackedValueRange() const
+std::pair<double, double> CategoryChartView::stackedValueRange(const QList<ChartDataPoint> &points)
 {
     QHash<QString, double> highs, lows;
-    for (const ChartDataPoint &point : m_points)
+    for (const ChartDataPoint &point : points)
         (point.y < 0 ? lows : highs)[point.x] += point.y;
     double low = 0, high = 0;
     for (const double value : std::as_const(highs))

@@ -26,6 +26,10 @@ public:
     QStringList valueLabels() const { return m_valueLabels; }
     bool legendShown() const;
 
+    // The lowest and highest value, zero included.
+    static std::pair<double, double> plainValueRange(const QList<ChartDataPoint> &points);
+    // The range of stacks: each category's positive and negative values summed apart.
+    static std::pair<double, double> stackedValueRange(const QList<ChartDataPoint> &points);
     // Nice round ticks from the lowest to the highest value (zero included).
     static QList<double> valueTicks(double low, double high, int wanted = 5);
     // 1.2K, 3.4M in the locale; a percentage for fractions of one when percent is set.
@@ -38,8 +42,6 @@ protected:
     virtual std::pair<double, double> valueRange() const;
     // A fixed 0 to 1 value axis labelled in percent.
     virtual bool percentAxis() const { return false; }
-    // The range of stacks: each category's positive and negative values summed apart.
-    std::pair<double, double> stackedValueRange() const;
     bool isDark() const;
     QColor accentColor() const;
     const QStringList &categories() const { return m_categories; }

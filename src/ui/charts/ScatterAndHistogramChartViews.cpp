@@ -53,5 +53,5 @@ void HistogramChartView::addMarks(QChart *chart, QCategoryAxis *xAxis, QCategory
 
 std::pair<double, double> HistogramChartView::valueRange() const
 {
-    return stackedValueRange();
+    return stackedValueRange(points());
 }

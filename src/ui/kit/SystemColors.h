@@ -140,6 +140,11 @@ enum class NamedTint {
     // The chart editor's bordered controls (type tiles, column chips), and a type tile's hover fill.
     chartEditorBorder,
     chartEditorTileHover,
+    // A chart filter pill's border.
+    chartFilterPillBorder,
+    // The chart editor's empty-state artwork: its ring and its axes.
+    notebookArtworkRing,
+    notebookArtworkAxis,
     erdEdge,
     erdEndMarker,
     erdPrimaryKey,

@@ -31,6 +31,20 @@ TEST(CachedChartData, PointsRoundTripWithFreshIds)
     EXPECT_FALSE(config_json::read<CachedChartData>(R"({"point":[]})"));
 }
 
+TEST(CachedChartData, TheNoteTravelsWithThePointsOnlyWhenThereIsOne)
+{
+    CachedChartData cached = CachedChartData::fromDataPoints({{QUuid::createUuid(), "Jan", 1, ""}});
+    cached.note = QStringLiteral("Only the first 200 groups");
+    const auto text = cached.toJsonText();
+    ASSERT_TRUE(text);
+    EXPECT_EQ(*text, QStringLiteral(R"({"points":[{"x":"Jan","y":1.0,"series":""}],"note":"Only the first 200 groups"})"));
+    EXPECT_EQ(config_json::read<CachedChartData>(*text), cached);
+    const auto withoutNote = config_json::read<CachedChartData>(QStringLiteral(R"({"points":[]})"));
+    ASSERT_TRUE(withoutNote);
+    EXPECT_FALSE(withoutNote->note);
+    EXPECT_FALSE(config_json::read<CachedChartData>(QStringLiteral(R"({"points":[],"note":3})")));
+}
+
 TEST(CachedSingleValue, NonFiniteFiguresAreNotCached)
 {
     EXPECT_EQ(CachedSingleValue{42}.toJsonText(), QStringLiteral(R"({"value":42.0})"));

@@ -1,5 +1,6 @@
 #include "support/AwaitTask.h"
 #include "support/Caught.h"
+#include "support/ExtraPostgresDatabase.h"
 #include "support/QStringPrinting.h"
 #include "support/ScopedSetUp.h"
 #include "support/ServicesTestSupport.h"
@@ -7,16 +8,13 @@
 #include "support/WaitUntil.h"
 
 #include "drivers/DatabaseDriverFactory.h"
-#include "drivers/postgres/PostgreSQLDriver.h"
 #include "model/Connection.h"
 #include "platform/KeychainHelper.h"
 #include "services/SSHTunnelService.h"
 #include "services/agent/AgentDriverSession.h"
 
-#include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <QTemporaryFile>
-#include <QUrl>
 #include <QTimer>
 
 #include <qcoro/qcorotimer.h>
@@ -91,22 +89,14 @@ protected:
     // A second database of the test server, dropped afterwards.
     QString createDatabase(const TestServers::Address &pg)
     {
-        admin = std::make_unique<PostgreSQLDriver>();
-        admin->connect(QStringLiteral("postgresql://%1:%2@%3:%4/%5")
-                           .arg(pg.user, QString::fromLatin1(QUrl::toPercentEncoding(pg.password)), pg.host)
-                           .arg(pg.port)
-                           .arg(pg.database));
-        extraDatabase = QStringLiteral("tavo_agent_") + QString::number(QRandomGenerator::global()->generate(), 16);
-        admin->executeRawQuery(QStringLiteral("CREATE DATABASE \"%1\"").arg(extraDatabase), std::nullopt);
-        return extraDatabase;
+        extra = std::make_unique<ExtraPostgresDatabase>(pg, QStringLiteral("tavo_agent_"));
+        return extra->name();
     }
 
     void TearDown() override
     {
         session.reset();
-        if (admin && !extraDatabase.isEmpty())
-            admin->executeRawQuery(QStringLiteral("DROP DATABASE IF EXISTS \"%1\" WITH (FORCE)").arg(extraDatabase),
-                                   std::nullopt);
+        extra.reset();
     }
 
     ScopedEnvironmentVariable agent{"SSH_AUTH_SOCK", std::nullopt};
@@ -115,8 +105,7 @@ protected:
     SSHTunnelService tunnels{TestServers::writeSshWrapper(folder.path()), 62400, 62480};
     int driversMade = 0;
     std::unique_ptr<AgentDriverSession> session;
-    std::unique_ptr<PostgreSQLDriver> admin;
-    QString extraDatabase;
+    std::unique_ptr<ExtraPostgresDatabase> extra;
 };
 
 TEST_F(AgentSession, ReusesItsDriverForTheSameKeyAndReconnectsForAnotherDatabase)

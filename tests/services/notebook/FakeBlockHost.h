@@ -7,6 +7,7 @@
 #include "services/AnalyticsService.h"
 #include "services/DatabaseDriverBox.h"
 #include "services/notebook/NotebookBlockHost.h"
+#include "services/notebook/QueryBlockViewModel.h"
 #include "platform/UserDefaults.h"
 
 #include <QHash>
@@ -68,6 +69,17 @@ public:
         co_return BlockSessionLease{box, box};
     }
 
+    QCoro::Task<QueryBlockViewModel *> runSourceQuery(QUuid queryBlockId) override
+    {
+        const auto found = queryBlocks.find(queryBlockId);
+        if (found == queryBlocks.end())
+            co_return nullptr;
+        QueryBlockViewModel *queryBlock = found->second;
+        auto running = queryBlock->executeQuery();
+        co_await std::move(running);
+        co_return queryBlock;
+    }
+
     std::shared_ptr<Connection> addConnection(DatabaseType type, const QString &name,
                                               const std::optional<QString> &defaultDatabase = std::nullopt,
                                               const std::optional<QString> &url = std::nullopt)
@@ -111,6 +123,8 @@ public:
     QString savedCache;
     QList<QUuid> reloadedFor;
     std::map<QUuid, QueryResult> outputs;
+    // The query blocks runSourceQuery runs, by block id.
+    std::map<QUuid, QueryBlockViewModel *> queryBlocks;
     std::map<QString, std::weak_ptr<DatabaseDriverBox>> sessions;
     std::map<QString, std::shared_ptr<FakeDriverControl>> controls;
     QHash<QString, int> opens;

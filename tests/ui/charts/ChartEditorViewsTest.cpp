@@ -1,6 +1,7 @@
 #include "ui/charts/CollapsibleSplitView.h"
 #include "ui/charts/FieldColumnChipView.h"
 #include "ui/charts/FieldRowCell.h"
+#include "ui/charts/NotebookArtworkView.h"
 
 #include "model/SchemaTypes.h"
 #include "platform/NotificationCenter.h"
@@ -142,6 +143,23 @@ TEST(ChartEditorViews, TheChipsMenuChecksTheCurrentColumnAndReportsOnlyAnother)
     EXPECT_TRUE(none.actions().isEmpty());
 }
 
+TEST(ChartEditorViews, TheArtworksLineRisesInsideItsRing)
+{
+    const QList<QPointF> square = NotebookArtworkView::linePoints({80, 80});
+    ASSERT_EQ(square.size(), 7);
+    EXPECT_EQ(square.first(), QPointF(24, 29.4));
+    EXPECT_EQ(square.last(), QPointF(60, 57.12));
+    // Wider than high: the ring follows the height and the drawing stays centred.
+    const QList<QPointF> wide = NotebookArtworkView::linePoints({200, 80});
+    EXPECT_EQ(wide.first(), QPointF(24 + 60, 29.4));
+    EXPECT_EQ(wide.last(), QPointF(60 + 60, 57.12));
+    // Too small for a plot: the points fold up, and drawing still works.
+    EXPECT_EQ(NotebookArtworkView::linePoints({30, 30}).size(), 7);
+    NotebookArtworkView tiny;
+    tiny.setFixedSize(30, 30);
+    EXPECT_FALSE(tiny.grab().isNull());
+}
+
 TEST(ChartEditorViews, RenderInBothAppearances)
 {
     NotificationCenter notifications;
@@ -158,7 +176,8 @@ TEST(ChartEditorViews, RenderInBothAppearances)
         const auto model = columnModel(6);
         list->setModel(model.get());
         layout->addWidget(list);
-        window.resize(220, 300);
+        layout->addWidget(new NotebookArtworkView(&window), 0, Qt::AlignHCenter);
+        window.resize(220, 400);
         window.show();
         runQueuedEvents();
         const QImage picture = window.grab().toImage();
