@@ -2,7 +2,6 @@
 
 #include "ui/kit/AppearanceService.h"
 #include "ui/kit/HoverBackground.h"
-#include "ui/kit/HoverTracking.h"
 #include "ui/kit/SymbolImage.h"
 #include "ui/kit/SystemColors.h"
 
@@ -17,11 +16,10 @@ constexpr int iconSide = 11;
 constexpr qreal cornerRadius = 6;
 } // namespace
 
-AgentApprovalModeButton::AgentApprovalModeButton(QWidget *parent) : QWidget(parent)
+AgentApprovalModeButton::AgentApprovalModeButton(QWidget *parent) : PanelHoverView(parent)
 {
     setFixedHeight(buttonHeight);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
-    updateHoverTrackingArea(*this);
 }
 
 QFont AgentApprovalModeButton::labelFont() const
@@ -81,27 +79,9 @@ void AgentApprovalModeButton::paintEvent(QPaintEvent *)
                      Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, title(*m_mode));
 }
 
-void AgentApprovalModeButton::setHovering(bool hovering)
+void AgentApprovalModeButton::hoverChanged()
 {
-    m_hovering = hovering;
-    applyHoverBackground(*this, hovering, cornerRadius);
-}
-
-void AgentApprovalModeButton::enterEvent(QEnterEvent *)
-{
-    setHovering(true);
-}
-
-void AgentApprovalModeButton::leaveEvent(QEvent *)
-{
-    setHovering(false);
-}
-
-void AgentApprovalModeButton::showEvent(QShowEvent *)
-{
-    const bool hovering = updateHoverTrackingArea(*this);
-    if (hovering != m_hovering)
-        setHovering(hovering);
+    applyHoverBackground(*this, isHovering(), cornerRadius);
 }
 
 void AgentApprovalModeButton::mousePressEvent(QMouseEvent *event)
@@ -112,9 +92,6 @@ void AgentApprovalModeButton::mousePressEvent(QMouseEvent *event)
     QPointer<AgentApprovalModeButton> self(this);
     if (onPress)
         onPress();
-    if (self) {
-        const bool hovering = updateHoverTrackingArea(*this);
-        if (hovering != m_hovering)
-            setHovering(hovering);
-    }
+    if (self)
+        syncHoverState();
 }

@@ -3,7 +3,6 @@
 #include "model/Connection.h"
 #include "ui/connectionsetup/DatabaseSelectionView.h"
 #include "ui/kit/AppearanceService.h"
-#include "ui/kit/HoverTracking.h"
 #include "ui/kit/SymbolImage.h"
 #include "ui/kit/SystemColors.h"
 
@@ -17,11 +16,10 @@ constexpr int iconSide = 14;
 const QString emptyText = QStringLiteral("Connection");
 } // namespace
 
-AgentChatConnectionButton::AgentChatConnectionButton(QWidget *parent) : QWidget(parent)
+AgentChatConnectionButton::AgentChatConnectionButton(QWidget *parent) : PanelHoverView(parent)
 {
     setFixedHeight(buttonHeight);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
-    updateHoverTrackingArea(*this);
     setConnections({});
 }
 
@@ -84,31 +82,10 @@ void AgentChatConnectionButton::paintEvent(QPaintEvent *)
         painter.drawText(QRectF(nameLeft, 0, room, height()), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
                          metrics.elidedText(m_name, Qt::ElideRight, room));
     }
-    if (m_hovering) {
+    if (isHovering()) {
         painter.setPen(Qt::NoPen);
         painter.setBrush(dark ? QColor(255, 255, 255, 20) : QColor(0, 0, 0, 13));
         painter.drawRoundedRect(QRectF(rect()), 6, 6);
-    }
-}
-
-void AgentChatConnectionButton::enterEvent(QEnterEvent *)
-{
-    m_hovering = true;
-    update();
-}
-
-void AgentChatConnectionButton::leaveEvent(QEvent *)
-{
-    m_hovering = false;
-    update();
-}
-
-void AgentChatConnectionButton::showEvent(QShowEvent *)
-{
-    const bool hovering = updateHoverTrackingArea(*this);
-    if (hovering != m_hovering) {
-        m_hovering = hovering;
-        update();
     }
 }
 

@@ -2,13 +2,13 @@
 
 #include "services/agent/AgentRoundTypes.h"
 
-#include <QWidget>
+#include "ui/agent/PanelHoverView.h"
 
 #include <functional>
 
 // The composer's connection chip: "Connection" while nothing is chosen, else the first chosen
 // connection's kind icon and name (cut at 120 points). It acts on mouse down.
-class AgentChatConnectionButton : public QWidget {
+class AgentChatConnectionButton : public PanelHoverView {
     Q_OBJECT
 public:
     static constexpr int buttonHeight = 26;
@@ -25,14 +25,10 @@ public:
     int preferredWidth() const { return m_preferredWidth; }
     // Zero wide while an owner that offers no choice collapses it; its state still follows.
     void setCollapsed(bool collapsed);
-    bool isHovering() const { return m_hovering; }
 
 protected:
     void paintEvent(QPaintEvent *event) override;
-    void enterEvent(QEnterEvent *event) override;
-    void leaveEvent(QEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;
-    void showEvent(QShowEvent *event) override;
 
 private:
     QFont labelFont() const;
@@ -42,5 +38,4 @@ private:
     std::optional<DatabaseType> m_type;
     int m_preferredWidth = 0;
     bool m_collapsed = false;
-    bool m_hovering = false;
 };

@@ -3,7 +3,6 @@
 #include "model/chat/AgentChat.h"
 #include "ui/kit/AppearanceService.h"
 #include "ui/kit/HoverBackground.h"
-#include "ui/kit/HoverTracking.h"
 #include "ui/kit/SymbolImage.h"
 #include "ui/kit/SystemColors.h"
 
@@ -38,12 +37,11 @@ QLabel *plainLabel(const QString &text, int pixelSize, QFont::Weight weight, QWi
 } // namespace
 
 ChatHistoryRowView::ChatHistoryRowView(const QString &title, bool selected, int width, QWidget *parent)
-    : QWidget(parent), m_title(title), m_selected(selected)
+    : PanelHoverView(parent), m_title(title), m_selected(selected)
 {
     setFixedSize(width, rowHeight);
     setAccessibleName(title);
     runMenu = [](QMenu &menu, const QPoint &at) { return menu.exec(at); };
-    updateHoverTrackingArea(*this);
 }
 
 void ChatHistoryRowView::paintEvent(QPaintEvent *)
@@ -67,20 +65,9 @@ void ChatHistoryRowView::paintEvent(QPaintEvent *)
     }
 }
 
-void ChatHistoryRowView::setHovering(bool hovering)
+void ChatHistoryRowView::hoverChanged()
 {
-    m_hovering = hovering;
-    applyHoverBackground(*this, hovering, 6);
-}
-
-void ChatHistoryRowView::enterEvent(QEnterEvent *)
-{
-    setHovering(true);
-}
-
-void ChatHistoryRowView::leaveEvent(QEvent *)
-{
-    setHovering(false);
+    applyHoverBackground(*this, isHovering(), 6);
 }
 
 void ChatHistoryRowView::mousePressEvent(QMouseEvent *event)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ui/agent/PanelHoverView.h"
+
 #include <QDateTime>
 #include <QList>
 #include <QUuid>
@@ -20,7 +22,7 @@ struct AgentChatDateGroup {
 
 // A chat of the history list: its title on one line, a check mark when current. A click released
 // inside selects it; its context menu deletes it.
-class ChatHistoryRowView : public QWidget {
+class ChatHistoryRowView : public PanelHoverView {
     Q_OBJECT
 public:
     ChatHistoryRowView(const QString &title, bool selected, int width, QWidget *parent = nullptr);
@@ -32,22 +34,17 @@ public:
 
     QString title() const { return m_title; }
     bool isSelected() const { return m_selected; }
-    bool isHovering() const { return m_hovering; }
 
 protected:
+    void hoverChanged() override;
     void paintEvent(QPaintEvent *event) override;
-    void enterEvent(QEnterEvent *event) override;
-    void leaveEvent(QEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
     void contextMenuEvent(QContextMenuEvent *event) override;
 
 private:
-    void setHovering(bool hovering);
-
     QString m_title;
     bool m_selected;
-    bool m_hovering = false;
 };
 
 // The popover of a scope's past chats under date headings; a click switches to a chat, the

@@ -1,7 +1,6 @@
 #include "ui/agent/AgentEmptyStateView.h"
 
 #include "ui/kit/HoverBackground.h"
-#include "ui/kit/HoverTracking.h"
 #include "ui/kit/SymbolImage.h"
 #include "ui/kit/SystemColors.h"
 
@@ -22,11 +21,10 @@ constexpr qreal cornerRadius = 8;
 
 AgentSuggestionRowView::AgentSuggestionRowView(const AgentSuggestion &suggestion, std::function<void()> action,
                                                QWidget *parent)
-    : QWidget(parent), m_suggestion(suggestion), m_action(std::move(action))
+    : PanelHoverView(parent), m_suggestion(suggestion), m_action(std::move(action))
 {
     setAccessibleName(suggestion.text);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
-    updateHoverTrackingArea(*this);
 }
 
 QFont AgentSuggestionRowView::textFont() const
@@ -58,27 +56,9 @@ void AgentSuggestionRowView::paintEvent(QPaintEvent *)
                      Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, m_suggestion.text);
 }
 
-void AgentSuggestionRowView::setHovering(bool hovering)
+void AgentSuggestionRowView::hoverChanged()
 {
-    m_hovering = hovering;
-    applyHoverBackground(*this, hovering, cornerRadius);
-}
-
-void AgentSuggestionRowView::enterEvent(QEnterEvent *)
-{
-    setHovering(true);
-}
-
-void AgentSuggestionRowView::leaveEvent(QEvent *)
-{
-    setHovering(false);
-}
-
-void AgentSuggestionRowView::showEvent(QShowEvent *)
-{
-    const bool hovering = updateHoverTrackingArea(*this);
-    if (hovering != m_hovering)
-        setHovering(hovering);
+    applyHoverBackground(*this, isHovering(), cornerRadius);
 }
 
 void AgentSuggestionRowView::mousePressEvent(QMouseEvent *event)

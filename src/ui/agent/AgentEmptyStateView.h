@@ -1,7 +1,8 @@
 #pragma once
 
+#include "ui/agent/PanelHoverView.h"
+
 #include <QList>
-#include <QWidget>
 
 #include <functional>
 
@@ -12,29 +13,24 @@ struct AgentSuggestion {
 };
 
 // A suggestion row: symbol and prompt, as wide as its content. Acts on mouse down.
-class AgentSuggestionRowView : public QWidget {
+class AgentSuggestionRowView : public PanelHoverView {
     Q_OBJECT
 public:
     AgentSuggestionRowView(const AgentSuggestion &suggestion, std::function<void()> action, QWidget *parent = nullptr);
 
     QString text() const { return m_suggestion.text; }
-    bool isHovering() const { return m_hovering; }
     QSize sizeHint() const override;
 
 protected:
+    void hoverChanged() override;
     void paintEvent(QPaintEvent *event) override;
-    void enterEvent(QEnterEvent *event) override;
-    void leaveEvent(QEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;
-    void showEvent(QShowEvent *event) override;
 
 private:
     QFont textFont() const;
-    void setHovering(bool hovering);
 
     AgentSuggestion m_suggestion;
     std::function<void()> m_action;
-    bool m_hovering = false;
 };
 
 // What an empty chat shows: a left-aligned column of suggested prompts over the composer. A click

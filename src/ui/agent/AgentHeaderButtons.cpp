@@ -2,7 +2,6 @@
 
 #include "ui/kit/AppearanceService.h"
 #include "ui/kit/HoverBackground.h"
-#include "ui/kit/HoverTracking.h"
 #include "ui/kit/SymbolImage.h"
 #include "ui/kit/SystemColors.h"
 
@@ -42,11 +41,10 @@ void drawSymbol(QPainter &painter, const QWidget &on, const QString &name, int s
 
 AgentHeaderIconButton::AgentHeaderIconButton(const QString &symbolName, int iconOffset, const QString &accessibleName,
                                              QWidget *parent)
-    : QWidget(parent), m_symbolName(symbolName), m_iconOffset(iconOffset)
+    : PanelHoverView(parent), m_symbolName(symbolName), m_iconOffset(iconOffset)
 {
     setAccessibleName(accessibleName);
     setButtonSize(24);
-    updateHoverTrackingArea(*this);
 }
 
 void AgentHeaderIconButton::setButtonSize(int size)
@@ -58,47 +56,17 @@ void AgentHeaderIconButton::setButtonEnabled(bool enabled)
 {
     m_enabled = enabled;
     if (!enabled)
-        m_hovering = false;
+        setHovering(false);
     update();
-}
-
-void AgentHeaderIconButton::refreshHover()
-{
-    const bool hovering = m_enabled && updateHoverTrackingArea(*this);
-    if (hovering != m_hovering) {
-        m_hovering = hovering;
-        update();
-    }
 }
 
 void AgentHeaderIconButton::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
     painter.setOpacity(m_enabled ? 1.0 : 0.45);
-    if (m_enabled && m_hovering)
+    if (m_enabled && isHovering())
         paintHeaderHover(painter, *this, height() / 3.0);
     drawSymbol(painter, *this, m_symbolName, symbolSize, QPointF(width() / 2.0, height() / 2.0 + m_iconOffset));
-}
-
-void AgentHeaderIconButton::enterEvent(QEnterEvent *)
-{
-    if (!m_enabled)
-        return;
-    m_hovering = true;
-    update();
-}
-
-void AgentHeaderIconButton::leaveEvent(QEvent *)
-{
-    if (!m_enabled)
-        return;
-    m_hovering = false;
-    update();
-}
-
-void AgentHeaderIconButton::showEvent(QShowEvent *)
-{
-    refreshHover();
 }
 
 void AgentHeaderIconButton::mousePressEvent(QMouseEvent *event)
@@ -109,13 +77,12 @@ void AgentHeaderIconButton::mousePressEvent(QMouseEvent *event)
 }
 
 AgentHeaderDropdownIconButton::AgentHeaderDropdownIconButton(const QString &symbolName, QWidget *parent)
-    : QWidget(parent), m_symbolName(symbolName)
+    : PanelHoverView(parent), m_symbolName(symbolName)
 {
     setAccessibleName(tr("Mode"));
     // 6 + symbol + 3 + chevron + 6.
     setFixedWidth(6 + symbolSize + 3 + dropdownChevronSize + 6);
     setButtonSize(26);
-    updateHoverTrackingArea(*this);
 }
 
 void AgentHeaderDropdownIconButton::setSymbolName(const QString &symbolName)
@@ -129,41 +96,15 @@ void AgentHeaderDropdownIconButton::setButtonSize(int size)
     setFixedHeight(size);
 }
 
-void AgentHeaderDropdownIconButton::refreshHover()
-{
-    const bool hovering = updateHoverTrackingArea(*this);
-    if (hovering != m_hovering) {
-        m_hovering = hovering;
-        update();
-    }
-}
-
 void AgentHeaderDropdownIconButton::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
-    if (m_hovering)
+    if (isHovering())
         paintHeaderHover(painter, *this, height() / 3.0);
     const qreal middle = height() / 2.0;
     drawSymbol(painter, *this, m_symbolName, symbolSize, QPointF(6 + symbolSize / 2.0, middle));
     drawSymbol(painter, *this, QStringLiteral("chevron.up.chevron.down"), dropdownChevronSize,
                QPointF(6 + symbolSize + 3 + dropdownChevronSize / 2.0, middle));
-}
-
-void AgentHeaderDropdownIconButton::enterEvent(QEnterEvent *)
-{
-    m_hovering = true;
-    update();
-}
-
-void AgentHeaderDropdownIconButton::leaveEvent(QEvent *)
-{
-    m_hovering = false;
-    update();
-}
-
-void AgentHeaderDropdownIconButton::showEvent(QShowEvent *)
-{
-    refreshHover();
 }
 
 void AgentHeaderDropdownIconButton::mousePressEvent(QMouseEvent *event)
@@ -175,14 +116,13 @@ void AgentHeaderDropdownIconButton::mousePressEvent(QMouseEvent *event)
     action();
     // The menu ran inside the action; the pointer may have moved meanwhile.
     if (self)
-        refreshHover();
+        syncHoverState();
 }
 
-AgentHeaderTextButton::AgentHeaderTextButton(const QString &title, QWidget *parent) : QWidget(parent)
+AgentHeaderTextButton::AgentHeaderTextButton(const QString &title, QWidget *parent) : PanelHoverView(parent)
 {
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     setTitle(title);
-    updateHoverTrackingArea(*this);
 }
 
 QFont AgentHeaderTextButton::titleFont() const
@@ -237,27 +177,9 @@ void AgentHeaderTextButton::paintEvent(QPaintEvent *)
                QPointF(6 + textWidth + 4 + titleChevronSize / 2.0, height() / 2.0));
 }
 
-void AgentHeaderTextButton::setHovering(bool hovering)
+void AgentHeaderTextButton::hoverChanged()
 {
-    m_hovering = hovering;
-    applyHoverBackground(*this, hovering, 10);
-}
-
-void AgentHeaderTextButton::enterEvent(QEnterEvent *)
-{
-    setHovering(true);
-}
-
-void AgentHeaderTextButton::leaveEvent(QEvent *)
-{
-    setHovering(false);
-}
-
-void AgentHeaderTextButton::showEvent(QShowEvent *)
-{
-    const bool hovering = updateHoverTrackingArea(*this);
-    if (hovering != m_hovering)
-        setHovering(hovering);
+    applyHoverBackground(*this, isHovering(), 10);
 }
 
 void AgentHeaderTextButton::mousePressEvent(QMouseEvent *event)

@@ -1,6 +1,6 @@
 #pragma once
 
-#include <QWidget>
+#include "ui/agent/PanelHoverView.h"
 
 #include <functional>
 
@@ -8,7 +8,7 @@
 // take no keyboard focus.
 
 // A symbol button: compose and close.
-class AgentHeaderIconButton : public QWidget {
+class AgentHeaderIconButton : public PanelHoverView {
     Q_OBJECT
 public:
     AgentHeaderIconButton(const QString &symbolName, int iconOffset, const QString &accessibleName,
@@ -19,53 +19,41 @@ public:
     bool isButtonEnabled() const { return m_enabled; }
     // Disabled: 45 % opacity, no hover fill, no clicks.
     void setButtonEnabled(bool enabled);
-    bool isHovering() const { return m_hovering; }
     void setButtonSize(int size);
-    // Re-reads the hover state from where the pointer rests.
-    void refreshHover();
 
 protected:
+    bool acceptsHover() const override { return m_enabled; }
     void paintEvent(QPaintEvent *event) override;
-    void enterEvent(QEnterEvent *event) override;
-    void leaveEvent(QEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;
-    void showEvent(QShowEvent *event) override;
 
 private:
     QString m_symbolName;
     int m_iconOffset;
     bool m_enabled = true;
-    bool m_hovering = false;
 };
 
 // The mode button: a panel symbol with an up-down chevron; its width follows its content.
-class AgentHeaderDropdownIconButton : public QWidget {
+class AgentHeaderDropdownIconButton : public PanelHoverView {
     Q_OBJECT
 public:
     AgentHeaderDropdownIconButton(const QString &symbolName, QWidget *parent = nullptr);
 
     std::function<void()> action = [] {};
 
-    bool isHovering() const { return m_hovering; }
     QString symbolName() const { return m_symbolName; }
     void setSymbolName(const QString &symbolName);
     void setButtonSize(int size);
-    void refreshHover();
 
 protected:
     void paintEvent(QPaintEvent *event) override;
-    void enterEvent(QEnterEvent *event) override;
-    void leaveEvent(QEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;
-    void showEvent(QShowEvent *event) override;
 
 private:
     QString m_symbolName;
-    bool m_hovering = false;
 };
 
 // The title button: the chat's title (cut at 180 points) and a down chevron, at most 220 wide.
-class AgentHeaderTextButton : public QWidget {
+class AgentHeaderTextButton : public PanelHoverView {
     Q_OBJECT
 public:
     static constexpr int maximumTitleWidth = 180;
@@ -79,22 +67,17 @@ public:
     void setTitle(const QString &title);
     // The title as drawn at the current width, with an ellipsis when cut.
     QString shownTitle() const;
-    bool isHovering() const { return m_hovering; }
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
 
 protected:
+    void hoverChanged() override;
     void paintEvent(QPaintEvent *event) override;
-    void enterEvent(QEnterEvent *event) override;
-    void leaveEvent(QEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;
-    void showEvent(QShowEvent *event) override;
 
 private:
     QFont titleFont() const;
     qreal titleRoom() const;
-    void setHovering(bool hovering);
 
     QString m_title;
-    bool m_hovering = false;
 };

@@ -1,18 +1,16 @@
 #include "ui/agent/AgentSendButton.h"
 
 #include "ui/kit/AppearanceService.h"
-#include "ui/kit/HoverTracking.h"
 #include "ui/kit/SymbolImage.h"
 #include "ui/kit/SystemColors.h"
 
 #include <QMouseEvent>
 #include <QPainter>
 
-AgentSendButton::AgentSendButton(QWidget *parent) : QWidget(parent)
+AgentSendButton::AgentSendButton(QWidget *parent) : PanelHoverView(parent)
 {
     setFixedSize(side, side);
     setCursor(Qt::ArrowCursor);
-    updateHoverTrackingArea(*this);
     updateIcon();
     refreshAppearance();
 }
@@ -61,7 +59,7 @@ void AgentSendButton::paintEvent(QPaintEvent *)
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     // The hovered button fades as a whole, its symbol too.
-    if (isActive() && m_hovering)
+    if (isActive() && isHovering())
         painter.setOpacity(0.8);
     painter.setPen(Qt::NoPen);
     painter.setBrush(fill);
@@ -71,29 +69,6 @@ void AgentSendButton::paintEvent(QPaintEvent *)
     if (!icon.isNull()) {
         const QSizeF logical = QSizeF(icon.size()) / icon.devicePixelRatio();
         painter.drawPixmap(QPointF((width() - logical.width()) / 2, (height() - logical.height()) / 2), icon);
-    }
-}
-
-void AgentSendButton::enterEvent(QEnterEvent *)
-{
-    if (!isActive())
-        return;
-    m_hovering = true;
-    refreshAppearance();
-}
-
-void AgentSendButton::leaveEvent(QEvent *)
-{
-    m_hovering = false;
-    refreshAppearance();
-}
-
-void AgentSendButton::showEvent(QShowEvent *)
-{
-    const bool hovering = updateHoverTrackingArea(*this) && m_enabled;
-    if (hovering != m_hovering) {
-        m_hovering = hovering;
-        refreshAppearance();
     }
 }
 

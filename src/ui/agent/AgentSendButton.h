@@ -1,12 +1,12 @@
 #pragma once
 
-#include <QWidget>
+#include "ui/agent/PanelHoverView.h"
 
 #include <functional>
 
 // The composer's round button: an upward arrow that sends, or a square that stops a streaming
 // answer. It acts on mouse down, and only while active (enabled, or in stop mode).
-class AgentSendButton : public QWidget {
+class AgentSendButton : public PanelHoverView {
     Q_OBJECT
 public:
     enum class Mode { send, stop };
@@ -22,7 +22,6 @@ public:
     // The composer writes the state and then refreshes the look.
     void setButtonEnabled(bool enabled) { m_enabled = enabled; }
     bool isActive() const { return m_enabled || m_mode == Mode::stop; }
-    bool isHovering() const { return m_hovering; }
     void refreshAppearance();
 
     // The symbol and its side for a mode.
@@ -30,16 +29,13 @@ public:
     static int symbolSize(Mode mode);
 
 protected:
+    bool acceptsHover() const override { return isActive(); }
     void paintEvent(QPaintEvent *event) override;
-    void enterEvent(QEnterEvent *event) override;
-    void leaveEvent(QEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;
-    void showEvent(QShowEvent *event) override;
 
 private:
     void updateIcon();
 
     bool m_enabled = false;
     Mode m_mode = Mode::send;
-    bool m_hovering = false;
 };

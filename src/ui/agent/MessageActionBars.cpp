@@ -3,7 +3,6 @@
 #include "model/HoverHighlight.h"
 #include "ui/kit/AppearanceService.h"
 #include "ui/kit/CustomTooltip.h"
-#include "ui/kit/HoverTracking.h"
 #include "ui/kit/InterfaceEnvironment.h"
 #include "ui/kit/SymbolImage.h"
 #include "ui/kit/SystemColors.h"
@@ -22,7 +21,7 @@ constexpr qreal cornerRadius = 5;
 } // namespace
 
 MessageActionBarButton::MessageActionBarButton(const QString &symbolName, const QString &tooltip, QWidget *parent)
-    : QWidget(parent), m_symbolName(symbolName), m_pop(new QVariantAnimation(this))
+    : PanelHoverView(parent), m_symbolName(symbolName), m_pop(new QVariantAnimation(this))
 {
     setFixedSize(side, side);
     setAccessibleName(tooltip);
@@ -38,7 +37,6 @@ MessageActionBarButton::MessageActionBarButton(const QString &symbolName, const 
         m_iconScale = value.toReal();
         update();
     });
-    updateHoverTrackingArea(*this);
 }
 
 void MessageActionBarButton::setSelected(bool selected)
@@ -52,7 +50,7 @@ void MessageActionBarButton::paintEvent(QPaintEvent *)
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     const bool dark = AppearanceService::isDarkFor(this);
-    if (const auto fill = HoverHighlight::forHover(m_selected || m_hovering, dark)) {
+    if (const auto fill = HoverHighlight::forHover(m_selected || isHovering(), dark)) {
         QColor colour(fill->red, fill->green, fill->blue);
         colour.setAlphaF(float(fill->opacity));
         painter.setPen(Qt::NoPen);
@@ -60,7 +58,7 @@ void MessageActionBarButton::paintEvent(QPaintEvent *)
         painter.drawRoundedRect(QRectF(rect()), cornerRadius, cornerRadius);
     }
     const SystemColor tint = m_selected   ? SystemColor::label
-                             : m_hovering ? SystemColor::secondaryLabel
+                             : isHovering() ? SystemColor::secondaryLabel
                                           : SystemColor::tertiaryLabel;
     const QPixmap icon =
         SymbolImage::pixmap(shownSymbolName(), symbolSize, SystemColors::color(tint, dark), devicePixelRatioF());
@@ -89,32 +87,6 @@ void MessageActionBarButton::showCopiedFeedback()
         self->m_showingCheck = false;
         self->pop();
     });
-}
-
-void MessageActionBarButton::syncHoverState()
-{
-    const bool hovering = updateHoverTrackingArea(*this);
-    if (hovering != m_hovering) {
-        m_hovering = hovering;
-        update();
-    }
-}
-
-void MessageActionBarButton::enterEvent(QEnterEvent *)
-{
-    m_hovering = true;
-    update();
-}
-
-void MessageActionBarButton::leaveEvent(QEvent *)
-{
-    m_hovering = false;
-    update();
-}
-
-void MessageActionBarButton::showEvent(QShowEvent *)
-{
-    syncHoverState();
 }
 
 void MessageActionBarButton::mousePressEvent(QMouseEvent *event)

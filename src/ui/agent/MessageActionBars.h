@@ -1,6 +1,7 @@
 #pragma once
 
 #include "model/chat/AgentMessage.h"
+#include "ui/agent/PanelHoverView.h"
 
 #include <QDateTime>
 #include <QWidget>
@@ -14,7 +15,7 @@ class QVariantAnimation;
 // A 24-point icon button of a message's action bar: faint at rest, stronger under the pointer,
 // strongest when selected (the chosen thumb). It acts on mouse down. After a copy it shows a
 // check mark for 1.5 s.
-class MessageActionBarButton : public QWidget {
+class MessageActionBarButton : public PanelHoverView {
     Q_OBJECT
 public:
     // Runs the step after the pause; a QTimer unless a test's clock replaces it.
@@ -30,25 +31,19 @@ public:
 
     bool isSelected() const { return m_selected; }
     void setSelected(bool selected);
-    bool isHovering() const { return m_hovering; }
     // The symbol drawn now: the button's own, or the check mark after a copy.
     QString shownSymbolName() const { return m_showingCheck ? QStringLiteral("checkmark") : m_symbolName; }
     void showCopiedFeedback();
-    void syncHoverState();
 
 protected:
     void paintEvent(QPaintEvent *event) override;
-    void enterEvent(QEnterEvent *event) override;
-    void leaveEvent(QEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;
-    void showEvent(QShowEvent *event) override;
 
 private:
     void pop();
 
     QString m_symbolName;
     bool m_selected = false;
-    bool m_hovering = false;
     bool m_showingCheck = false;
     qreal m_iconScale = 1;
     QVariantAnimation *m_pop;

@@ -229,7 +229,7 @@ void NotebookAgentController::updateComposeButtonState()
 {
     AgentHeaderIconButton *compose = m_header->composeButton();
     compose->setButtonEnabled(!m_chatController->messages().isEmpty());
-    compose->refreshHover();
+    compose->syncHoverState();
 }
 
 void NotebookAgentController::consumePendingAgentMessage()

@@ -11,6 +11,8 @@
 #include <QMouseEvent>
 #include <QTimeZone>
 
+#include "ui/agent/AgentViewTesting.h"
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -154,9 +156,7 @@ TEST(AgentChatHistoryPopover, RendersInLightAndDark)
         chat("A title long enough to be cut at the edge of the popover", berlinTime(3, 28, 9)),
         chat(" ", berlinTime(1, 2, 9))};
     for (const bool dark : {false, true}) {
-        NotificationCenter notifications;
-        AppearanceService appearance{AppearanceService::Scope::application, notifications};
-        appearance.setMode(dark ? AppearanceMode::dark : AppearanceMode::light);
+        const RenderAppearance appearance(dark);
         AgentChatHistoryPopoverController popover(chats, current->id(), now);
         popover.show();
         QApplication::processEvents();

@@ -19,6 +19,8 @@
 #include <QMouseEvent>
 #include <QWidgetAction>
 
+#include "ui/agent/AgentViewTesting.h"
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -83,13 +85,7 @@ struct Composer {
         QGuiApplication::clipboard()->setMimeData(data);
         key(Qt::Key_V, Qt::ControlModifier, QStringLiteral("\x16"));
     }
-    void clickSend()
-    {
-        AgentSendButton *button = view.sendButton();
-        QMouseEvent press(QEvent::MouseButtonPress, QPointF(15, 15), button->mapToGlobal(QPointF(15, 15)),
-                          Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
-        QApplication::sendEvent(button, &press);
-    }
+    void clickSend() { pressAtCentre(view.sendButton()); }
 
     AgentChatInputView view;
     bool streamOnSend = false;
@@ -210,8 +206,9 @@ TEST(AgentChatInputView, OnlyATypedAtSignOpensTheConnectionMenu)
             EXPECT_TRUE(composer.menuOpenFlag) << c.name;
         }
         EXPECT_EQ(composer.view.text(), QString::fromUtf8(c.left)) << c.name;
-        if (c.caret >= 0)
+        if (c.caret >= 0) {
             EXPECT_EQ(composer.text()->textCursor().position(), c.caret) << c.name;
+        }
         EXPECT_FALSE(composer.view.isConnectionMenuOpen()) << c.name;
     }
 }
@@ -405,9 +402,7 @@ TEST(AgentChatInputView, ChipsTakeTheirWidthFromWhatTheyShow)
 TEST(AgentChatInputView, RendersInLightAndDark)
 {
     for (const bool dark : {false, true}) {
-        NotificationCenter notifications;
-        AppearanceService appearance{AppearanceService::Scope::application, notifications};
-        appearance.setMode(dark ? AppearanceMode::dark : AppearanceMode::light);
+        const RenderAppearance appearance(dark);
         QWidget page;
         page.setAutoFillBackground(true);
         page.resize(440, 330);
@@ -433,8 +428,9 @@ TEST(AgentChatInputView, RendersInLightAndDark)
         const QColor accent = image.pixelColor(send);
         EXPECT_GT(accent.red(), accent.blue() + 60) << dark;
         // The input draws no background of its own over the card.
-        if (!dark)
+        if (!dark) {
             EXPECT_EQ(image.pixelColor(empty->mapTo(&page, QPoint(300, 30))), QColor(Qt::white));
+        }
         EXPECT_TRUE(image.save(renderFolder() + (dark ? QStringLiteral("/agent-composer-dark.png")
                                                       : QStringLiteral("/agent-composer-light.png"))));
     }

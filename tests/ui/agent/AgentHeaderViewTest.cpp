@@ -10,23 +10,11 @@
 #include <QMenu>
 #include <QMouseEvent>
 
+#include "ui/agent/AgentViewTesting.h"
+
 #include <gtest/gtest.h>
 
 namespace {
-
-void press(QWidget *widget)
-{
-    const QPointF at(widget->width() / 2.0, widget->height() / 2.0);
-    QMouseEvent event(QEvent::MouseButtonPress, at, widget->mapToGlobal(at), Qt::LeftButton, Qt::LeftButton,
-                      Qt::NoModifier);
-    QApplication::sendEvent(widget, &event);
-}
-
-void enter(QWidget *widget)
-{
-    QEnterEvent event(QPointF(2, 2), QPointF(2, 2), widget->mapToGlobal(QPointF(2, 2)));
-    QApplication::sendEvent(widget, &event);
-}
 
 TEST(AgentHeaderView, ButtonsCallTheirCallbacksOnPressAndADisabledComposeIgnoresThePointer)
 {
@@ -43,20 +31,20 @@ TEST(AgentHeaderView, ButtonsCallTheirCallbacksOnPressAndADisabledComposeIgnores
     EXPECT_EQ(header.closeButton()->accessibleName(), QStringLiteral("Close"));
     EXPECT_EQ(header.modeButton()->accessibleName(), QStringLiteral("Mode"));
 
-    press(header.newChatButton());
-    press(header.composeButton());
-    press(header.closeButton());
+    pressAtCentre(header.newChatButton());
+    pressAtCentre(header.composeButton());
+    pressAtCentre(header.closeButton());
     // Without a provider the mode button opens nothing.
-    press(header.modeButton());
+    pressAtCentre(header.modeButton());
     EXPECT_EQ(calls, (QStringList{"history", "compose", "close"}));
 
-    enter(header.composeButton());
+    enterWidget(header.composeButton());
     EXPECT_TRUE(header.composeButton()->isHovering());
     header.composeButton()->setButtonEnabled(false);
     EXPECT_FALSE(header.composeButton()->isHovering());
-    enter(header.composeButton());
+    enterWidget(header.composeButton());
     EXPECT_FALSE(header.composeButton()->isHovering());
-    press(header.composeButton());
+    pressAtCentre(header.composeButton());
     EXPECT_EQ(calls.size(), 3);
     header.composeButton()->setButtonEnabled(true);
     EXPECT_FALSE(header.composeButton()->isHovering()) << "the fill returns only with the next enter";
@@ -81,8 +69,8 @@ TEST(AgentHeaderView, TheModeMenuOpensBelowItsButtonFromAFreshProvider)
             items << action->text();
     };
     header.show();
-    press(header.modeButton());
-    press(header.modeButton());
+    pressAtCentre(header.modeButton());
+    pressAtCentre(header.modeButton());
     EXPECT_EQ(provided, 2);
     EXPECT_EQ(items, (QStringList{"Chat", "Row Detail", "Chat", "Row Detail"}));
     EXPECT_EQ(shownAt, header.modeButton()->mapToGlobal(QPoint(0, header.modeButton()->height() + 6)));
@@ -113,8 +101,9 @@ TEST(AgentHeaderView, ALongTitleIsCutBeforeTheButtonsAndTheRightStackClosesUp)
         EXPECT_GE(first->x() - title->geometry().right() - 1, 8) << c.width;
         EXPECT_EQ(header.closeButton()->geometry().right() + 1, c.width - AgentHeaderView::defaultTrailingInset)
             << c.width;
-        if (c.modeShown)
+        if (c.modeShown) {
             EXPECT_EQ(header.closeButton()->x() - header.modeButton()->geometry().right() - 1, 4) << c.width;
+        }
     }
     AgentHeaderView header;
     header.setTitle(QStringLiteral("Orders"));
@@ -143,19 +132,17 @@ TEST(AgentEmptyStateView, RowsHandTheirPromptToTheOwnerInListOrder)
         EXPECT_LT(row->width(), 300) << "as wide as its content";
     }
     EXPECT_EQ(view.rows().at(0)->geometry().bottom() + 1, view.rows().at(1)->y());
-    press(view.rows().at(1));
-    press(view.rows().at(1));
+    pressAtCentre(view.rows().at(1));
+    pressAtCentre(view.rows().at(1));
     EXPECT_EQ(chosen, (QStringList{"Explore and visualize this data", "Explore and visualize this data"}));
-    enter(view.rows().at(0));
+    enterWidget(view.rows().at(0));
     EXPECT_TRUE(view.rows().at(0)->isHovering());
 }
 
 TEST(AgentHeaderView, RendersInLightAndDark)
 {
     for (const bool dark : {false, true}) {
-        NotificationCenter notifications;
-        AppearanceService appearance{AppearanceService::Scope::application, notifications};
-        appearance.setMode(dark ? AppearanceMode::dark : AppearanceMode::light);
+        const RenderAppearance appearance(dark);
         QWidget page;
         page.setAutoFillBackground(true);
         page.resize(360, 260);
@@ -175,7 +162,7 @@ TEST(AgentHeaderView, RendersInLightAndDark)
         empty->setGeometry(0, 100, 360, 140);
         page.show();
         QApplication::processEvents();
-        enter(empty->rows().at(0));
+        enterWidget(empty->rows().at(0));
         header->composeButton()->setButtonEnabled(false);
         const QImage image = page.grab().toImage();
         EXPECT_TRUE(image.save(renderFolder() + (dark ? QStringLiteral("/agent-header-dark.png")

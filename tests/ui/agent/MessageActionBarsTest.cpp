@@ -7,17 +7,11 @@
 #include <QApplication>
 #include <QMouseEvent>
 
+#include "ui/agent/AgentViewTesting.h"
+
 #include <gtest/gtest.h>
 
 namespace {
-
-void press(QWidget *widget)
-{
-    const QPointF at(widget->width() / 2.0, widget->height() / 2.0);
-    QMouseEvent event(QEvent::MouseButtonPress, at, widget->mapToGlobal(at), Qt::LeftButton, Qt::LeftButton,
-                      Qt::NoModifier);
-    QApplication::sendEvent(widget, &event);
-}
 
 // A clock the test moves: steps run once their time has come.
 struct TestClock {
@@ -60,7 +54,7 @@ TEST(AssistantMessageActionBar, ThumbsToggleAndMoveTheFeedbackAndReportEveryClic
         QStringList reported;
         bar.onThumbsUp = [&] { reported << QStringLiteral("up"); };
         bar.onThumbsDown = [&] { reported << QStringLiteral("down"); };
-        press(c.up ? bar.thumbsUpButton() : bar.thumbsDownButton());
+        pressAtCentre(c.up ? bar.thumbsUpButton() : bar.thumbsDownButton());
         EXPECT_EQ(bar.currentFeedback(), c.after);
         EXPECT_EQ(reported, QStringList{QString::fromLatin1(c.up ? "up" : "down")});
         EXPECT_EQ(bar.thumbsUpButton()->isSelected(), c.after == AgentMessageFeedback::up);
@@ -79,11 +73,11 @@ TEST(AssistantMessageActionBar, CopyShowsACheckMarkForItsOwnSpanAfterEveryClick)
     bar.onCopyText = [&] { ++copies; };
     bar.onRetry = [&] { ++retries; };
     EXPECT_EQ(copy->shownSymbolName(), QStringLiteral("doc.on.doc"));
-    press(copy);
+    pressAtCentre(copy);
     EXPECT_EQ(copies, 1);
     EXPECT_EQ(copy->shownSymbolName(), QStringLiteral("checkmark"));
     clock.advance(std::chrono::milliseconds(1000));
-    press(copy);
+    pressAtCentre(copy);
     EXPECT_EQ(copies, 2);
     // The first click's restore comes 0.5 s after the second click.
     clock.advance(std::chrono::milliseconds(499));
@@ -98,7 +92,7 @@ TEST(AssistantMessageActionBar, CopyShowsACheckMarkForItsOwnSpanAfterEveryClick)
     copy->setSelected(true);
     clock.advance(MessageActionBarButton::copiedDuration);
     EXPECT_EQ(copy->shownSymbolName(), QStringLiteral("checkmark"));
-    press(bar.retryButton());
+    pressAtCentre(bar.retryButton());
     EXPECT_EQ(retries, 1);
     EXPECT_EQ(bar.retryButton()->accessibleName(), QStringLiteral("Retry"));
     EXPECT_EQ(bar.thumbsUpButton()->accessibleName(), QStringLiteral("Good response"));
@@ -114,7 +108,7 @@ TEST(UserMessageActionBar, ShowsTheShortTimeAndCopies)
     bar.onCopy = [&] { ++copies; };
     EXPECT_EQ(bar.timeText(), QLocale().toString(QTime(14, 5, 33), QLocale::ShortFormat));
     EXPECT_FALSE(bar.timeText().contains(QStringLiteral("2026")));
-    press(bar.copyButton());
+    pressAtCentre(bar.copyButton());
     EXPECT_EQ(copies, 1);
     EXPECT_EQ(bar.copyButton()->shownSymbolName(), QStringLiteral("checkmark"));
     EXPECT_EQ(bar.copyButton()->accessibleName(), QStringLiteral("Copy text"));
@@ -124,9 +118,7 @@ TEST(UserMessageActionBar, ShowsTheShortTimeAndCopies)
 TEST(MessageActionBarButton, LooksFollowHoverAndSelectionInLightAndDark)
 {
     for (const bool dark : {false, true}) {
-        NotificationCenter notifications;
-        AppearanceService appearance{AppearanceService::Scope::application, notifications};
-        appearance.setMode(dark ? AppearanceMode::dark : AppearanceMode::light);
+        const RenderAppearance appearance(dark);
         QWidget page;
         page.setAutoFillBackground(true);
         page.resize(220, 60);
@@ -138,8 +130,7 @@ TEST(MessageActionBarButton, LooksFollowHoverAndSelectionInLightAndDark)
         user->move(8, 32);
         page.show();
         QApplication::processEvents();
-        QEnterEvent enter(QPointF(2, 2), QPointF(2, 2), assistant->copyButton()->mapToGlobal(QPointF(2, 2)));
-        QApplication::sendEvent(assistant->copyButton(), &enter);
+        enterWidget(assistant->copyButton());
         EXPECT_TRUE(assistant->copyButton()->isHovering());
         const QImage image = page.grab().toImage();
         const auto corner = [&](QWidget *button) { return image.pixelColor(button->mapTo(&page, QPoint(3, 3))); };

@@ -24,17 +24,11 @@
 #include <QApplication>
 #include <QMouseEvent>
 
+#include "ui/agent/AgentViewTesting.h"
+
 #include <gtest/gtest.h>
 
 namespace {
-
-void press(QWidget *widget)
-{
-    const QPointF at(widget->width() / 2.0, widget->height() / 2.0);
-    QMouseEvent event(QEvent::MouseButtonPress, at, widget->mapToGlobal(at), Qt::LeftButton, Qt::LeftButton,
-                      Qt::NoModifier);
-    QApplication::sendEvent(widget, &event);
-}
 
 QStringList contents(const AgentChatController &chat)
 {
@@ -90,7 +84,7 @@ TEST_F(NotebookAgentPanel, AnEmptyChatOffersSuggestionsThatFillTheComposerWithou
               panel->chatController().selectedConnections().first()->name());
 
     panel->chatInputView()->setText(QStringLiteral("something typed"));
-    press(panel->emptyStateView()->rows().at(2));
+    pressAtCentre(panel->emptyStateView()->rows().at(2));
     EXPECT_EQ(panel->chatInputView()->text(), QStringLiteral("Build a dashboard with insights"));
     QApplication::processEvents();
     EXPECT_TRUE(panel->chatController().messages().isEmpty());
@@ -116,14 +110,14 @@ TEST_F(NotebookAgentPanel, SendingShowsTheConversationAndComposeStartsAFreshChat
     gate->open();
     ASSERT_TRUE(waitUntil([&] { return !panel->chatController().isStreaming(); }));
 
-    press(panel->headerView()->composeButton());
+    pressAtCentre(panel->headerView()->composeButton());
     ASSERT_TRUE(waitUntil([&] { return panel->emptyStateView()->isVisible(); }));
     EXPECT_TRUE(panel->chatController().messages().isEmpty());
     EXPECT_EQ(panel->headerView()->newChatButton()->title(), QStringLiteral("New Chat"));
     EXPECT_FALSE(panel->headerView()->composeButton()->isButtonEnabled());
     // Compose on an empty chat does nothing.
     const auto chats = panel->chatController().chats().size();
-    press(panel->headerView()->composeButton());
+    pressAtCentre(panel->headerView()->composeButton());
     EXPECT_EQ(panel->chatController().chats().size(), chats);
 }
 
@@ -159,7 +153,7 @@ TEST_F(NotebookAgentPanel, CloseHidesThePaneAndRenamedConnectionsReachTheCompose
 {
     makePanel();
     data->setRightSidebarVisible(true);
-    press(panel->headerView()->closeButton());
+    pressAtCentre(panel->headerView()->closeButton());
     EXPECT_FALSE(data->isRightSidebarVisible());
     EXPECT_NE(panel->view(), nullptr);
 
@@ -177,16 +171,16 @@ TEST_F(NotebookAgentPanel, TheTitleTogglesTheHistoryAndChoosingAChatLoadsIt)
     ASSERT_TRUE(waitUntil([&] { return !panel->chatController().isStreaming(); }));
     const auto firstChat = panel->chatController().currentChat();
     ASSERT_TRUE(waitUntil([&] { return panel->headerView()->composeButton()->isButtonEnabled(); }));
-    press(panel->headerView()->composeButton());
+    pressAtCentre(panel->headerView()->composeButton());
     ASSERT_TRUE(waitUntil([&] { return panel->chatController().messages().isEmpty(); }));
 
-    press(panel->headerView()->newChatButton());
+    pressAtCentre(panel->headerView()->newChatButton());
     ASSERT_NE(panel->chatHistoryPopover(), nullptr);
     EXPECT_TRUE(panel->chatHistoryPopover()->isVisible());
-    press(panel->headerView()->newChatButton());
+    pressAtCentre(panel->headerView()->newChatButton());
     EXPECT_EQ(panel->chatHistoryPopover(), nullptr);
 
-    press(panel->headerView()->newChatButton());
+    pressAtCentre(panel->headerView()->newChatButton());
     ASSERT_NE(panel->chatHistoryPopover(), nullptr);
     ChatHistoryRowView *firstRow = nullptr;
     for (ChatHistoryRowView *row : panel->chatHistoryPopover()->rows())
@@ -218,9 +212,7 @@ namespace {
 TEST_F(NotebookAgentPanel, RendersInLightAndDark)
 {
     for (const bool dark : {false, true}) {
-        NotificationCenter notifications;
-        AppearanceService appearance{AppearanceService::Scope::application, notifications};
-        appearance.setMode(dark ? AppearanceMode::dark : AppearanceMode::light);
+        const RenderAppearance appearance(dark);
         makePanel();
         QWidget *view = panel->view();
         view->setAutoFillBackground(true);
