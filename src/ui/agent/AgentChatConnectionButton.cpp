@@ -84,7 +84,7 @@ void AgentChatConnectionButton::paintEvent(QPaintEvent *)
     }
     if (isHovering()) {
         painter.setPen(Qt::NoPen);
-        painter.setBrush(dark ? QColor(255, 255, 255, 20) : QColor(0, 0, 0, 13));
+        painter.setBrush(SystemColors::color(NamedTint::agentChipHover, dark));
         painter.drawRoundedRect(QRectF(rect()), 6, 6);
     }
 }

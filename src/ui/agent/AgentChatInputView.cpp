@@ -37,8 +37,8 @@ protected:
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
         const QRectF card = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
-        painter.setPen(QPen(QColor(0, 0, 0, 26), 1));
-        painter.setBrush(dark ? QColor(0, 0, 0, 64) : QColor(255, 255, 255));
+        painter.setPen(QPen(SystemColors::color(NamedTint::agentComposerBorder, dark), 1));
+        painter.setBrush(SystemColors::color(NamedTint::agentComposerFill, dark));
         painter.drawRoundedRect(card, containerRadius, containerRadius);
     }
 };

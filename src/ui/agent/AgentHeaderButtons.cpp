@@ -23,7 +23,7 @@ void paintHeaderHover(QPainter &painter, const QWidget &button, qreal radius)
     const bool dark = AppearanceService::isDarkFor(&button);
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setPen(Qt::NoPen);
-    painter.setBrush(dark ? QColor(255, 255, 255, 20) : QColor(0, 0, 0, 15));
+    painter.setBrush(SystemColors::color(NamedTint::agentHeaderButtonHover, dark));
     painter.drawRoundedRect(QRectF(button.rect()), radius, radius);
 }
 

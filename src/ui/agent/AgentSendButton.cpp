@@ -53,7 +53,7 @@ void AgentSendButton::paintEvent(QPaintEvent *)
         fill = SystemColors::color(NamedTint::appAccent, dark);
         tint = SystemColors::color(SystemColor::textBackground, dark);
     } else {
-        fill = dark ? QColor(255, 255, 255, 26) : QColor(0, 0, 0, 10);
+        fill = SystemColors::color(NamedTint::agentSendIdleFill, dark);
         tint = SystemColors::color(SystemColor::secondaryLabel, dark);
     }
     QPainter painter(this);

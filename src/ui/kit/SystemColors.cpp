@@ -158,6 +158,11 @@ constexpr std::array tints{
     Named<NamedTint>{NamedTint::chartFilterPillBorder, rgb(0, 0, 0, 26)},
     Named<NamedTint>{NamedTint::notebookArtworkRing, rgb(0, 0, 0, 15)},
     Named<NamedTint>{NamedTint::notebookArtworkAxis, rgb(0, 0, 0, 38)},
+    Named<NamedTint>{NamedTint::agentChipHover, rgb(0, 0, 0, 13)},
+    Named<NamedTint>{NamedTint::agentHeaderButtonHover, rgb(0, 0, 0, 15)},
+    Named<NamedTint>{NamedTint::agentSendIdleFill, rgb(0, 0, 0, 10)},
+    Named<NamedTint>{NamedTint::agentComposerBorder, rgb(0, 0, 0, 26)},
+    Named<NamedTint>{NamedTint::agentComposerFill, white},
     Named<NamedTint>{NamedTint::erdEdge, rgb(194, 194, 194)},
     Named<NamedTint>{NamedTint::erdEndMarker, white},
     Named<NamedTint>{NamedTint::erdPrimaryKey, rgb(255, 204, 0)},
@@ -307,6 +312,11 @@ constexpr std::array tints{
     Named<NamedTint>{NamedTint::chartFilterPillBorder, rgb(255, 255, 255, 31)},
     Named<NamedTint>{NamedTint::notebookArtworkRing, rgb(255, 255, 255, 20)},
     Named<NamedTint>{NamedTint::notebookArtworkAxis, rgb(255, 255, 255, 51)},
+    Named<NamedTint>{NamedTint::agentChipHover, rgb(255, 255, 255, 20)},
+    Named<NamedTint>{NamedTint::agentHeaderButtonHover, rgb(255, 255, 255, 20)},
+    Named<NamedTint>{NamedTint::agentSendIdleFill, rgb(255, 255, 255, 26)},
+    Named<NamedTint>{NamedTint::agentComposerBorder, rgb(0, 0, 0, 26)},
+    Named<NamedTint>{NamedTint::agentComposerFill, rgb(0, 0, 0, 64)},
     Named<NamedTint>{NamedTint::erdEdge, rgb(82, 82, 82)},
     // The window background taken 30 % toward black.
     Named<NamedTint>{NamedTint::erdEndMarker, rgb(35, 35, 35)},
@@ -422,4 +432,9 @@ QColor SystemColors::current(SystemColor role, const QWidget *widget)
 QColor SystemColors::current(NamedTint tint, const QWidget *widget)
 {
     return color(tint, AppearanceService::isDarkFor(widget));
+}
+
+QString SystemColors::styleSheetValue(const QColor &color)
+{
+    return QStringLiteral("rgba(%1,%2,%3,%4)").arg(color.red()).arg(color.green()).arg(color.blue()).arg(color.alphaF());
 }

@@ -145,6 +145,13 @@ enum class NamedTint {
     // The chart editor's empty-state artwork: its ring and its axes.
     notebookArtworkRing,
     notebookArtworkAxis,
+    // The agent chat: the connection chip's and the header buttons' hover fills, the send
+    // button's idle plate, and the composer's border and fill.
+    agentChipHover,
+    agentHeaderButtonHover,
+    agentSendIdleFill,
+    agentComposerBorder,
+    agentComposerFill,
     erdEdge,
     erdEndMarker,
     erdPrimaryKey,
@@ -173,6 +180,8 @@ public:
 
     // The colour with its opacity multiplied by the given factor.
     static QColor withOpacity(QColor color, qreal opacity);
+    // The colour as a style sheet value.
+    static QString styleSheetValue(const QColor &color);
     // The colour a fraction t (0..1) of the way from one colour to another; a transparent end takes
     // the other end's colour, so fades do not pass through black.
     static QColor mix(const QColor &from, const QColor &to, qreal t);

@@ -22,11 +22,6 @@
 
 namespace {
 
-QString rgba(const QColor &color)
-{
-    return QStringLiteral("rgba(%1,%2,%3,%4)").arg(color.red()).arg(color.green()).arg(color.blue()).arg(color.alphaF());
-}
-
 // The prompt's rounded box: a soft shadow under a fill with a hairline border.
 class InputContainer : public QWidget {
 public:
@@ -94,7 +89,8 @@ NotebookEmptyStateController::NotebookEmptyStateController(NotebookDataControlle
     // The tag keeps the colours of the appearance it was built in; its text follows.
     const bool dark = AppearanceService::isDarkFor(this);
     m_betaTag->setStyleSheet(QStringLiteral("QLabel { background: %1; border: 1px solid %2; border-radius: 4px; padding: 3px; }")
-                                 .arg(rgba(NotebookColors::betaTagFill(dark)), rgba(NotebookColors::betaTagBorder(dark))));
+                                 .arg(SystemColors::styleSheetValue(NotebookColors::betaTagFill(dark)),
+                                      SystemColors::styleSheetValue(NotebookColors::betaTagBorder(dark))));
     notifications.observe(this, QStringLiteral("appAppearanceDidChange"), [this](const QVariantMap &) { applyColors(); });
     connect(dataController, &NotebookDataController::connectionsChanged, this, [this] { m_connectionsLoop.schedule(); });
     syncSelectedConnections();

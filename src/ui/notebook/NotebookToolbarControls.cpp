@@ -160,7 +160,10 @@ QColor PrimaryToolbarButtonView::fillColor(bool dark) const
     return NotebookColors::accentPlate(dark, isHovering() && isEnabled());
 }
 
-QColor PrimaryToolbarButtonView::titleColor() const { return Qt::white; }
+QColor PrimaryToolbarButtonView::titleColor() const
+{
+    return SystemColors::color(SystemColor::alternateSelectedControlText, AppearanceService::isDarkFor(this));
+}
 
 void PrimaryToolbarButtonView::paintContent(QPainter &painter, bool)
 {
