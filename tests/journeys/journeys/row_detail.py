@@ -11,7 +11,7 @@ def run(j):
     path = flows.make_sqlite_file(j)
     before = j.sqlite(path, ROWS)
     edited = before.replace("2|pear|5", "2|pear|9")
-    deleted = "\n".join(line for line in edited.splitlines() if not line.startswith("2|"))
+    deleted = "".join(line for line in edited.splitlines(keepends=True) if not line.startswith("2|"))
     assert edited != before, f"the seed rows are not the expected ones: {before!r}"
     flows.open_sqlite_file(j, path)
     grid = flows.open_table(j, "items", "apple")
