@@ -240,7 +240,7 @@ TEST_P(RowDetailOnTypedServers, DecimalsDatesNullAndEmptyTextGoAsTyped)
     EXPECT_EQ(finish(&RowDetailSidebarViewController::saveChanges), std::nullopt);
     after = rows("id");
     EXPECT_EQ(cellText(after, 0, "note"), "NULL");
-    EXPECT_TRUE(after.rows().at(0).find("price")->value()->isNull()) << cellText(after, 0, "price");
+    EXPECT_EQ(cellText(after, 0, "price"), "<absent>") << "a NULL reads back as a cell without a value";
 }
 
 TEST_P(RowDetailOnServers, TextThatDoesNotReadAsItsKindWritesNothing)

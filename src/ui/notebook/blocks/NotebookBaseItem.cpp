@@ -120,13 +120,18 @@ NotebookBaseItem::NotebookBaseItem(QWidget *parent)
     });
 
     // Focus moving in or out of the card shows or hides its chrome, as the pointer does.
-    connect(qApp, &QApplication::focusChanged, this, [this](QWidget *, QWidget *) { updateActionBarVisibility(); });
+    m_focusConnection =
+        connect(qApp, &QApplication::focusChanged, this, [this](QWidget *, QWidget *) { updateActionBarVisibility(); });
     m_titleField->installEventFilter(this);
     setMouseTracking(true);
     layoutChrome();
 }
 
-NotebookBaseItem::~NotebookBaseItem() = default;
+NotebookBaseItem::~NotebookBaseItem()
+{
+    // The widget's own teardown moves the focus, and by then this is no card any more.
+    disconnect(m_focusConnection);
+}
 
 NotebookBlock *NotebookBaseItem::currentBlock() const { return m_currentBlock; }
 

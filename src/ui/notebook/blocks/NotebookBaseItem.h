@@ -74,6 +74,7 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    QMetaObject::Connection m_focusConnection;
     void updateActionBarVisibility();
     void layoutChrome();
     void resizeBy(double delta);
