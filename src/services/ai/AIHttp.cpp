@@ -33,18 +33,19 @@ struct ReplyProgress {
     bool await_ready() const noexcept { return reply->isFinished() || reply->bytesAvailable() > 0; }
     void await_suspend(std::coroutine_handle<> handle)
     {
+        // A child of the reply, so a reply torn down first takes the connections and their queued calls with it.
+        auto *context = new QObject(reply);
         auto resumed = std::make_shared<bool>(false);
-        auto context = std::make_shared<QObject *>(new QObject);
         auto resume = [handle, resumed, context] {
             if (*resumed)
                 return;
             *resumed = true;
-            (*context)->deleteLater(); // drops the other connections
+            context->deleteLater(); // drops the other connections
             handle.resume();
         };
-        QObject::connect(reply, &QNetworkReply::readyRead, *context, resume, Qt::QueuedConnection);
-        QObject::connect(reply, &QNetworkReply::metaDataChanged, *context, resume, Qt::QueuedConnection);
-        QObject::connect(reply, &QNetworkReply::finished, *context, resume, Qt::QueuedConnection);
+        QObject::connect(reply, &QNetworkReply::readyRead, context, resume, Qt::QueuedConnection);
+        QObject::connect(reply, &QNetworkReply::metaDataChanged, context, resume, Qt::QueuedConnection);
+        QObject::connect(reply, &QNetworkReply::finished, context, resume, Qt::QueuedConnection);
     }
     void await_resume() const noexcept { }
 };
