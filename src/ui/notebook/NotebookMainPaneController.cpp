@@ -2,12 +2,12 @@
 
 #include "platform/NotificationCenter.h"
 #include "services/NotebookDataController.h"
+#include "ui/dashboards/DashboardGridController.h"
 #include "ui/kit/AppearanceService.h"
 #include "ui/kit/InterfaceEnvironment.h"
 #include "ui/kit/NotebookColors.h"
 #include "ui/kit/SystemColors.h"
 #include "ui/kit/ViewStyle.h"
-#include "ui/notebook/DashboardGridController.h"
 #include "ui/notebook/NotebookEmptyStateController.h"
 #include "ui/notebook/NotebookHeaderView.h"
 #include "ui/notebook/NotebookScrollPane.h"

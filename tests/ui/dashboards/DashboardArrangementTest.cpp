@@ -3,6 +3,7 @@
 #include "model/notebook/NotebookBlock.h"
 
 #include "support/QStringPrinting.h"
+#include "ui/dashboards/DashboardTestSupport.h"
 
 #include <QStringList>
 
@@ -11,42 +12,9 @@
 namespace {
 
 using namespace dashboard_arrangement;
-using Blocks = QList<std::shared_ptr<NotebookBlock>>;
-
-// Blocks from "A:0.5 B:0.5|C" (rows split by "|", fraction 1 unless given), text blocks of the
-// smallest height, titled by their letter.
-Blocks arrangement(const QString &text)
-{
-    Blocks blocks;
-    const QUuid notebook = QUuid::createUuid();
-    for (const QString &row : text.split(u'|')) {
-        bool first = true;
-        for (const QString &entry : row.split(u' ', Qt::SkipEmptyParts)) {
-            const QStringList parts = entry.split(u':');
-            auto block = std::make_shared<NotebookBlock>(notebook, NotebookBlockKind::text, blocks.size());
-            block->setTitle(parts[0]);
-            block->setBlockHeight(0);
-            block->setBlockWidthFraction(parts.size() > 1 ? parts[1].toDouble() : 1.0);
-            block->setDashboardInline(!first);
-            first = false;
-            blocks.append(block);
-        }
-    }
-    return blocks;
-}
-
-QString describe(const Blocks &blocks)
-{
-    QString text;
-    for (qsizetype index = 0; index < blocks.size(); ++index) {
-        if (index > 0)
-            text += blocks[index]->dashboardInline() ? u" " : u"|";
-        text += blocks[index]->title();
-        if (blocks[index]->blockWidthFraction() != 1.0)
-            text += u':' + QString::number(blocks[index]->blockWidthFraction(), 'g', 4);
-    }
-    return text;
-}
+using dashboard_test::arrangement;
+using dashboard_test::Blocks;
+using dashboard_test::describe;
 
 // The order as the notebook keeps it: the insertion position is counted before the move.
 struct KeptOrder {
