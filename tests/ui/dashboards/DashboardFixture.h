@@ -68,24 +68,24 @@ struct DashboardFixture {
     }
 
     // The cards' blocks in the grid's order, in the arrangement's notation.
-    QString shown() const
+    std::string shown() const
     {
         dashboard_test::Blocks blocks;
         for (DashboardBaseItem *card : grid->cards())
             for (const std::shared_ptr<NotebookBlock> &block : data->blocks())
                 if (block.get() == card->currentBlock())
                     blocks.append(block);
-        return dashboard_test::describe(blocks);
+        return dashboard_test::describe(blocks).toStdString();
     }
 
     // The dashboard as the store holds it now.
-    QString saved() const
+    std::string saved() const
     {
         dashboard_test::Blocks blocks = NotebookStore(*app.store).blocks(notebook->id());
         blocks.removeIf([](const auto &block) { return block->isHiddenInDashboard(); });
         std::stable_sort(blocks.begin(), blocks.end(),
                          [](const auto &a, const auto &b) { return a->dashboardSortOrder() < b->dashboardSortOrder(); });
-        return dashboard_test::describe(blocks);
+        return dashboard_test::describe(blocks).toStdString();
     }
 
     std::shared_ptr<NotebookBlock> block(const QString &title) const

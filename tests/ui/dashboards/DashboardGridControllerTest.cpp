@@ -32,7 +32,7 @@ TEST(DashboardGrid, ShowsTheDashboardBlocksOnceOnScreenWithAWidth)
     dashboard.show();
     EXPECT_FALSE(dashboard.grid->needsReloadOnVisible());
     ASSERT_EQ(dashboard.grid->cards().size(), 4);
-    EXPECT_EQ(dashboard.shown().left(5), "A|B C");
+    EXPECT_EQ(dashboard.shown(), "A|B C|") << "the added block comes last, untitled";
     for (int index = 0; index < 4; ++index)
         EXPECT_EQ(QRectF(dashboard.grid->cardAt(index)->geometry()), frames(dashboard)[index].toAlignedRect());
     EXPECT_EQ(dashboard.grid->gridView()->height(), int(std::ceil(dashboard.grid->gridLayout().contentSize().height())));
