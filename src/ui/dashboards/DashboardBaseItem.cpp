@@ -92,30 +92,13 @@ DashboardBaseItem::DashboardBaseItem(NotificationCenter &notifications, QWidget 
           },
           BlockResizeHandle::Axis::width, this))
 {
-    m_dragHandle->onDragBegan = [this](QPointF point) {
-        if (onDragBegan)
-            onDragBegan(point);
-    };
-    m_dragHandle->onDragMoved = [this](QPointF point) {
-        if (onDragMoved)
-            onDragMoved(point);
-    };
-    m_dragHandle->onDragEnded = [this](QPointF point) {
-        if (onDragEnded)
-            onDragEnded(point);
-    };
-    m_dragHandle->onDragCancelled = [this] {
-        if (onDragCancelled)
-            onDragCancelled();
-    };
     m_resizeHandle->onDragStateChanged = [this](bool dragging) { setResizing(dragging); };
     m_widthResizeHandle->onDragStateChanged = [this](bool dragging) { setResizing(dragging); };
 
     m_titleLabel->setFont(ViewStyle::font(11, QFont::Medium));
     m_titleLabel->setTextFormat(Qt::PlainText);
     m_actionBar->configButton()->hide();
-    for (QWidget *chrome : {static_cast<QWidget *>(m_dragHandle), static_cast<QWidget *>(m_actionBar),
-                            static_cast<QWidget *>(m_resizeHandle), static_cast<QWidget *>(m_widthResizeHandle)}) {
+    for (QWidget *chrome : chromeViews()) {
         auto *effect = new QGraphicsOpacityEffect(chrome);
         effect->setOpacity(0);
         chrome->setGraphicsEffect(effect);
@@ -129,6 +112,11 @@ DashboardBaseItem::DashboardBaseItem(NotificationCenter &notifications, QWidget 
 }
 
 DashboardBaseItem::~DashboardBaseItem() = default;
+
+QList<QWidget *> DashboardBaseItem::chromeViews() const
+{
+    return {m_dragHandle, m_actionBar, m_resizeHandle, m_widthResizeHandle};
+}
 
 NotebookBlock *DashboardBaseItem::currentBlock() const { return m_currentBlock; }
 
@@ -147,8 +135,7 @@ void DashboardBaseItem::configureBase(NotebookBlock &block, bool isPublished)
     m_titleLabel->setText(block.title().isEmpty() ? tr("Untitled %1").arg(BlockDragController::fallbackTitle(kind))
                                                   : block.title());
     m_titleLabel->show();
-    for (QWidget *chrome : {static_cast<QWidget *>(m_dragHandle), static_cast<QWidget *>(m_actionBar),
-                            static_cast<QWidget *>(m_resizeHandle), static_cast<QWidget *>(m_widthResizeHandle)})
+    for (QWidget *chrome : chromeViews())
         chrome->setVisible(!isPublished);
     m_actionBar->runButton()->setVisible(kind != NotebookBlockKind::text);
     m_actionBar->updateDashboardButton(block.isHiddenInDashboard());
@@ -230,9 +217,11 @@ void DashboardBaseItem::setDragFaded(bool faded)
     // The grip stays shown, only see-through, so it keeps the drag; the rest steps aside for a
     // faint picture of the card (graphics effects do not nest over the content's scroll views).
     QPixmap picture = faded ? grab() : QPixmap();
-    for (QWidget *part : {static_cast<QWidget *>(m_titleLabel), m_blockContainer, static_cast<QWidget *>(m_actionBar),
-                          static_cast<QWidget *>(m_resizeHandle), static_cast<QWidget *>(m_widthResizeHandle)})
-        part->setVisible(!faded && (part == m_titleLabel || part == m_blockContainer || !m_published));
+    m_titleLabel->setVisible(!faded);
+    m_blockContainer->setVisible(!faded);
+    for (QWidget *chrome : chromeViews())
+        if (chrome != m_dragHandle)
+            chrome->setVisible(!faded && !m_published);
     if (m_dragVeil) {
         // A drag may end while the window tears its children down: the list is left as it is.
         m_dragVeil->hide();

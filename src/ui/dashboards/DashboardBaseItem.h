@@ -19,7 +19,8 @@ class QPropertyAnimation;
 // What every dashboard card shares: the grip and title above, the hover action bar at the top
 // right, the rounded content container, and the width strip on its right and the height strip
 // under it. Grip, bar and strips fade in while the pointer is over the card or a strip is dragged;
-// a published card has none of them. The card never writes its block: every gesture is a callback.
+// a published card has none of them. The card never writes its block: every gesture is a callback,
+// the grip's its own.
 class DashboardBaseItem : public QWidget {
     Q_OBJECT
 public:
@@ -35,10 +36,6 @@ public:
     std::function<void(NotebookBlock &, double dx)> onWidthResize;
     // A strip's drag ended: the gesture's values are final.
     std::function<void()> onResizeEnded;
-    std::function<void(QPointF)> onDragBegan;
-    std::function<void(QPointF)> onDragMoved;
-    std::function<void(QPointF)> onDragEnded;
-    std::function<void()> onDragCancelled;
     std::function<void()> onRun;
     std::function<void()> onToggleDashboardVisibility;
 
@@ -87,6 +84,8 @@ protected:
 private:
     class DragVeil;
 
+    // Grip, action bar and the two strips: what fades with the hover.
+    QList<QWidget *> chromeViews() const;
     void layoutChrome();
     void updateChrome(bool animated);
     void setHovered(bool hovered);

@@ -12,6 +12,7 @@
 #include "ui/dashboards/DashboardSingleValueItem.h"
 #include "ui/dashboards/DashboardTextItem.h"
 #include "ui/kit/BlockDragController.h"
+#include "ui/kit/DashboardDragHandle.h"
 #include "ui/kit/InterfaceEnvironment.h"
 #include "ui/kit/WindowReader.h"
 #include "ui/notebook/blocks/NotebookDragOverlay.h"
@@ -91,7 +92,12 @@ DashboardGridController::DashboardGridController(NotebookDataController *dataCon
     relayout(false);
 }
 
-DashboardGridController::~DashboardGridController() = default;
+DashboardGridController::~DashboardGridController()
+{
+    // The cards call back into the grid; they go while all of it is still there.
+    for (const Entry &entry : std::as_const(m_entries))
+        delete entry.card;
+}
 
 void DashboardGridController::setTopInset(int height) { m_topSpacer->setFixedHeight(height); }
 
@@ -208,7 +214,8 @@ void DashboardGridController::wire(DashboardBaseItem *card, const std::shared_pt
     card->onResize = [this](NotebookBlock &resized, double height) { handleHeightResize(resized, height); };
     card->onWidthResize = [this](NotebookBlock &resized, double dx) { handleWidthResize(resized, dx); };
     card->onResizeEnded = [this] { saveLayoutEdits(); };
-    card->onDragBegan = [this, card](QPointF point) {
+    DashboardDragHandle *grip = card->dragHandle();
+    grip->onDragBegan = [this, card](QPointF point) {
         const NotebookBlock *current = card->currentBlock();
         if (!current)
             return;
@@ -218,9 +225,9 @@ void DashboardGridController::wire(DashboardBaseItem *card, const std::shared_pt
                 return;
             }
     };
-    card->onDragMoved = [this](QPointF point) { dragMoved(point); };
-    card->onDragEnded = [this](QPointF point) { commitDrop(point); };
-    card->onDragCancelled = [this] { endDragCleanup(); };
+    grip->onDragMoved = [this](QPointF point) { dragMoved(point); };
+    grip->onDragEnded = [this](QPointF point) { commitDrop(point); };
+    grip->onDragCancelled = [this] { endDragCleanup(); };
     const std::weak_ptr<NotebookBlock> weakBlock = block;
     card->onToggleDashboardVisibility = [this, weakBlock] {
         if (const std::shared_ptr<NotebookBlock> toggled = weakBlock.lock())

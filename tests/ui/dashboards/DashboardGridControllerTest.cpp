@@ -7,6 +7,7 @@
 #include "ui/kit/BlockResizeHandle.h"
 #include "ui/notebook/blocks/NotebookDragOverlay.h"
 
+#include <QScopeGuard>
 #include <QScrollBar>
 
 #include <gtest/gtest.h>
@@ -307,6 +308,9 @@ TEST(DashboardGrid, ScrollingReportsItsOffsetLaterAndRechecksTheHover)
     dashboard.show();
     const QRectF first = frames(dashboard)[0];
     const double step = frames(dashboard)[1].top() - first.top();
+    // The pointer goes back where it was, so no later test finds it resting over its views.
+    const QPoint restingPointer = QCursor::pos();
+    const auto putBack = qScopeGuard([&] { QCursor::setPos(restingPointer); });
     QCursor::setPos(dashboard.grid->gridView()->mapToGlobal(first.center().toPoint()));
     dashboard.card("A")->syncHoverWithMouse();
     ASSERT_TRUE(dashboard.card("A")->isHovered());
