@@ -455,6 +455,17 @@ void SingleValueBlockViewModel::saveConfig()
         m_host->saveBlock(*m_block);
 }
 
+void SingleValueBlockViewModel::releaseSession()
+{
+    if (!m_session.holder)
+        return;
+    m_session = {};
+    // A connection flow still under way must not hand the session back.
+    ++m_flowAttempt;
+    m_isConnecting = false;
+    emit changed();
+}
+
 void SingleValueBlockViewModel::clearSource()
 {
     ++m_flowAttempt;

@@ -1,0 +1,41 @@
+#pragma once
+
+#include <QPointer>
+#include <QWidget>
+
+#include <memory>
+
+struct ApplicationEnvironment;
+class NotebookBlock;
+class NotebookDataController;
+class SingleValueBlockViewModel;
+
+// What the notebook's block list shows for a single-value block: a container with rounded
+// corners and no border, filled by the block's body (its figure). The block list draws the chrome
+// around it, starts the first load and runs it; when the block leaves the notebook it calls
+// releaseSession. The view model belongs to the data controller and outlives this.
+class SingleValueBlockController : public QWidget {
+    Q_OBJECT
+public:
+    static constexpr int cornerRadius = 10;
+
+    SingleValueBlockController(std::shared_ptr<NotebookBlock> block, NotebookDataController *dataController,
+                               const ApplicationEnvironment &environment, QWidget *parent = nullptr);
+    ~SingleValueBlockController() override;
+
+    // The widget the block item places.
+    QWidget *view() { return this; }
+    SingleValueBlockViewModel *viewModel() const { return m_viewModel; }
+    const std::shared_ptr<NotebookBlock> &block() const { return m_block; }
+    QWidget *blockContainer() const { return m_blockContainer; }
+
+    // The block left the notebook: the view model lets its session go.
+    void releaseSession();
+
+private:
+    std::shared_ptr<NotebookBlock> m_block;
+    QPointer<NotebookDataController> m_dataController;
+    const ApplicationEnvironment &m_environment;
+    QPointer<SingleValueBlockViewModel> m_viewModel;
+    QWidget *m_blockContainer;
+};
