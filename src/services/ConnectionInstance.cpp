@@ -432,6 +432,7 @@ QCoro::Task<void> ConnectionInstance::loadCollections(std::optional<QString> sch
         throw DatabaseError(DatabaseError::Code::databaseNotSelected, QStringLiteral("Database not selected"));
     const QString database = connected->name;
     QPointer<ConnectionInstance> self(this);
+    const qint64 generation = m_connectionGeneration;
     setIsLoadingCollections(true);
     if (m_collections.value(database).isEmpty()) {
         const QList<CachedCollectionWrapper> cached = loadCachedCollections(database, schema);
@@ -453,6 +454,11 @@ QCoro::Task<void> ConnectionInstance::loadCollections(std::optional<QString> sch
     }
     if (!self)
         co_return;
+    // An answer of a session closed or lost meanwhile is dropped: its database may be gone.
+    if (m_connectionGeneration != generation) {
+        setIsLoadingCollections(false);
+        co_return;
+    }
     if (failure) {
         if (m_collections.value(database).isEmpty()) {
             m_collections.insert(database, {});

@@ -219,6 +219,20 @@ TEST_F(ConnectionInstanceTest, CloseDuringPendingConnectDisconnectsTheLateDriver
     EXPECT_LT(log.indexOf(QRegularExpression("^connect")), log.indexOf("disconnect"));
 }
 
+// A list that answers after its session was closed writes neither the list nor its cache.
+TEST_F(ConnectionInstanceTest, ACollectionListAnsweredAfterTheSessionClosedIsDropped)
+{
+    auto instance = makeInstance();
+    awaitTask(instance->connect(QString("main")));
+    control->collections = {CollectionWrapper{"1", "orders", "table", std::nullopt, std::nullopt}};
+    QCoro::Task<void> loading = instance->loadCollections(QString("public"));
+    instance->resetToDisconnected();
+    awaitTask(std::move(loading));
+    EXPECT_TRUE(instance->collections().value("main").isEmpty());
+    EXPECT_FALSE(app.defaults->value(instance->collectionCacheKey("main", QString("public"))).has_value());
+    EXPECT_FALSE(instance->isLoadingCollections());
+}
+
 TEST_F(ConnectionInstanceTest, CollectionsShowTheCacheFirstAndRewriteIt)
 {
     auto instance = makeInstance();
