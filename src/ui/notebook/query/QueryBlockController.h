@@ -1,5 +1,7 @@
 #pragma once
 
+#include "services/notebook/QueryBlockViewModel.h"
+
 #include <QPointer>
 #include <QWidget>
 
@@ -8,7 +10,6 @@
 struct ApplicationEnvironment;
 class NotebookBlock;
 class NotebookDataController;
-class QueryBlockViewModel;
 
 // What the notebook's block list shows for a query block: the block's connection, output name,
 // statement editor, toolbar and results, over the block's view model from the data controller.

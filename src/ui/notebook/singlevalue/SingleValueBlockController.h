@@ -1,5 +1,7 @@
 #pragma once
 
+#include "services/notebook/SingleValueBlockViewModel.h"
+
 #include <QPointer>
 #include <QWidget>
 
@@ -8,7 +10,6 @@
 struct ApplicationEnvironment;
 class NotebookBlock;
 class NotebookDataController;
-class SingleValueBlockViewModel;
 
 // What the notebook's block list shows for a single-value block: a container with rounded
 // corners and no border, filled by the block's body (its figure). The block list draws the chrome
