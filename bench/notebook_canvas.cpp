@@ -27,6 +27,7 @@
 #include <QElapsedTimer>
 #include <QKeyEvent>
 #include <QScrollBar>
+#include <QTextBlock>
 #include <QTextEdit>
 
 #include <cstdio>
@@ -53,6 +54,14 @@ protected:
         return false;
     }
 };
+
+// What the event loop does before the next frame is on screen: the queued work, then the paint of
+// whatever became dirty.
+void paintFrame()
+{
+    QCoreApplication::processEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::UpdateRequest);
+}
 
 double millisecondsSince(const QElapsedTimer &clock) { return double(clock.nsecsElapsed()) / 1e6; }
 
@@ -186,8 +195,7 @@ std::vector<double> dragFrames(TestApplicationEnvironment &app, InterfaceEnviron
         const QPointF pointer(200 + (frame % 40) * 20, viewport->height() - 30 - (frame % 5));
         canvas->continueBlockDrag(viewport->mapToGlobal(pointer));
         canvas->dragController()->performAutoScrollStep();
-        QCoreApplication::processEvents();
-        viewport->repaint();
+        paintFrame();
         frames.push_back(millisecondsSince(clock));
     }
     if (canvas->verticalScrollBar()->value() == 0)
@@ -237,8 +245,7 @@ std::vector<double> keysInLongText(TestApplicationEnvironment &app, InterfaceEnv
         QApplication::sendEvent(editor, &press);
         QKeyEvent release(QEvent::KeyRelease, Qt::Key_A, Qt::NoModifier, QStringLiteral("a"));
         QApplication::sendEvent(editor, &release);
-        QCoreApplication::processEvents();
-        editor->viewport()->repaint();
+        paintFrame();
         times.push_back(millisecondsSince(clock));
     }
     return times;
@@ -247,7 +254,12 @@ std::vector<double> keysInLongText(TestApplicationEnvironment &app, InterfaceEnv
 // The figure of a round that reports its p99, not its median.
 struct P99Rounds {
     std::vector<double> values;
-    void add(const std::vector<double> &times) { values.push_back(spreadOf(times).p99); }
+    std::vector<double> medians;
+    void add(const std::vector<double> &times)
+    {
+        values.push_back(spreadOf(times).p99);
+        medians.push_back(spreadOf(times).median);
+    }
 };
 
 } // namespace
@@ -285,8 +297,10 @@ int main(int argc, char **argv)
                 rounds);
     report("first frame, 300 mixed blocks", firstFrames, "under 300 ms");
     report("drag with auto-scroll, p99 frame", drag.values, "p99 under 16.7 ms");
+    report("drag with auto-scroll, median frame", drag.medians, "p99 under 16.7 ms");
     report("layout of 1,000 blocks, median pass", layout.roundMedians, "under 1 ms");
     report("layout of 1,000 blocks, slowest pass", layoutWorst, "under 1 ms");
     report("key in a 5,000-line text block, p99", keys.values, "p99 under 12 ms");
+    report("key in a 5,000-line text block, median", keys.medians, "p99 under 12 ms");
     return 0;
 }

@@ -25,7 +25,6 @@
 #include "ui/notebook/text/TextBlockController.h"
 
 #include <QApplication>
-#include <QGraphicsOpacityEffect>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QParallelAnimationGroup>
@@ -409,6 +408,8 @@ void NotebookBlocksController::relayout(bool animated)
         m_listAnimation->start();
     makeItemsInView();
     updateInsertionIndicators();
+    if (m_dragController->isDragging())
+        setDraggedItemDimmed(true);
 }
 
 void NotebookBlocksController::canvasWidthChanged()
@@ -873,21 +874,14 @@ void NotebookBlocksController::updateDropIndicator(const std::optional<NotebookD
 
 void NotebookBlocksController::setDraggedItemDimmed(bool dimmed)
 {
+    // Painted by the overlay: an opacity effect over the card would nest the effects of its chrome.
     const std::optional<int> source = m_dragController->dragSourceIndex();
-    NotebookBaseItem *card = source ? item(*source) : nullptr;
-    if (!card)
-        return;
-    if (!dimmed) {
-        card->setGraphicsEffect(nullptr);
+    const std::optional<QRectF> frame = source ? m_layout.itemFrame(*source) : std::nullopt;
+    if (!dimmed || !frame) {
+        m_overlay->setFadedSource(std::nullopt);
         return;
     }
-    auto *effect = new QGraphicsOpacityEffect(card);
-    effect->setOpacity(1);
-    card->setGraphicsEffect(effect);
-    auto *fade = new QPropertyAnimation(effect, "opacity", effect);
-    fade->setDuration(InterfaceEnvironment::motionDuration(this, 150, 0));
-    fade->setEndValue(0.15);
-    fade->start(QAbstractAnimation::DeleteWhenStopped);
+    m_overlay->setFadedSource(NotebookDropFeedback::cardFrame(m_layout, dropBlocks(), *source));
 }
 
 void NotebookBlocksController::endBlockDrag(QPointF globalPoint)

@@ -32,8 +32,8 @@ NotebookMarkdownHighlighter::NotebookMarkdownHighlighter(QTextDocument *document
 {
     // Connected before the highlighter's own reaction, so the line index and the fences are current
     // when it restyles the edited paragraphs.
-    connect(document, &QTextDocument::contentsChange, this, [this](int, int, int) { documentChanged(); });
-    rebuildLineIndex(document);
+    connect(document, &QTextDocument::contentsChange, this, &NotebookMarkdownHighlighter::documentChanged);
+    rebuildLineIndex(document, -1, 0);
     setDocument(document);
     setParent(document);
 }
@@ -48,12 +48,13 @@ QTextCharFormat NotebookMarkdownHighlighter::hiddenMarkerFormat()
     return format;
 }
 
-void NotebookMarkdownHighlighter::documentChanged()
+void NotebookMarkdownHighlighter::documentChanged(int position, int removed, int added)
 {
     if (m_restyling)
         return;
     const auto oldPairs = m_tracker.codeBlockRanges();
-    rebuildLineIndex(document());
+    Q_UNUSED(removed);
+    rebuildLineIndex(document(), position, added);
     if (m_tracker.codeBlockRanges() != oldPairs) {
         // A fence that opened or closed a code block changes paragraphs away from the edit.
         m_restyling = true;
@@ -62,34 +63,61 @@ void NotebookMarkdownHighlighter::documentChanged()
     }
 }
 
-void NotebookMarkdownHighlighter::rebuildLineIndex(QTextDocument *doc)
+NotebookMarkdownHighlighter::ParagraphLines NotebookMarkdownHighlighter::linesOf(const QString &text)
 {
-    m_firstLine.clear();
+    if (!holdsInnerLineEnd(text))
+        return {1, isFence(text) ? QList<qsizetype>{0} : QList<qsizetype>{}};
+    // A line end at the paragraph's very end still opens one more markdown line.
+    const QString padded = text + QLatin1Char('x');
+    ParagraphLines result{0, {}};
+    for (const MarkdownLine &part : markdown_styling::lines(padded)) {
+        if (isFence(padded.mid(part.start, part.length)))
+            result.fences.push_back(result.count);
+        ++result.count;
+    }
+    return result;
+}
+
+void NotebookMarkdownHighlighter::rebuildLineIndex(QTextDocument *doc, int position, int added)
+{
     if (!doc) {
-        m_firstLine.push_back(0);
+        m_paragraphs.clear();
+        m_firstLine.assign(1, 0);
         return;
     }
-    m_firstLine.reserve(static_cast<size_t>(doc->blockCount()) + 1);
+    const int count = doc->blockCount();
+    // An edit within paragraphs that keeps their number reads only those paragraphs again.
+    const bool local = position >= 0 && static_cast<int>(m_paragraphs.size()) == count && count > 0;
+    if (local) {
+        const int first = doc->findBlock(position).blockNumber();
+        const QTextBlock lastBlock = doc->findBlock(position + std::max(added, 0));
+        const int last = lastBlock.isValid() ? lastBlock.blockNumber() : count - 1;
+        for (QTextBlock block = doc->findBlockByNumber(std::max(first, 0)); block.isValid() && block.blockNumber() <= last;
+             block = block.next())
+            m_paragraphs[static_cast<size_t>(block.blockNumber())] = linesOf(block.text());
+    } else {
+        m_paragraphs.clear();
+        m_paragraphs.reserve(static_cast<size_t>(count));
+        for (QTextBlock block = doc->begin(); block.isValid(); block = block.next())
+            m_paragraphs.push_back(linesOf(block.text()));
+    }
+    m_firstLine.resize(m_paragraphs.size() + 1);
+    qsizetype line = 0;
     // The fences are found on a skeleton of the text: one line per markdown line, holding only
     // the fence lines, so the tracker walks a few bytes per line instead of the whole text.
     QString skeleton;
-    qsizetype line = 0;
-    for (QTextBlock block = doc->begin(); block.isValid(); block = block.next()) {
-        m_firstLine.push_back(line);
-        const QString text = block.text();
-        if (!holdsInnerLineEnd(text)) {
-            skeleton += isFence(text) ? QStringLiteral("```\n") : QStringLiteral("\n");
-            ++line;
-            continue;
+    skeleton.reserve(static_cast<qsizetype>(m_paragraphs.size()) + 8);
+    for (size_t index = 0; index < m_paragraphs.size(); ++index) {
+        m_firstLine[index] = line;
+        const ParagraphLines &paragraph = m_paragraphs[index];
+        for (qsizetype inner = 0; inner < paragraph.count; ++inner) {
+            if (paragraph.fences.contains(inner))
+                skeleton += QLatin1String("```");
+            skeleton += QLatin1Char('\n');
         }
-        // A line end at the paragraph's very end still opens one more markdown line.
-        const QString padded = text + QLatin1Char('x');
-        for (const MarkdownLine &part : markdown_styling::lines(padded)) {
-            skeleton += isFence(padded.mid(part.start, part.length)) ? QStringLiteral("```\n") : QStringLiteral("\n");
-            ++line;
-        }
+        line += paragraph.count;
     }
-    m_firstLine.push_back(line);
+    m_firstLine[m_paragraphs.size()] = line;
     m_tracker.update(skeleton);
 }
 

@@ -39,8 +39,15 @@ protected:
     void highlightBlock(const QString &text) override;
 
 private:
-    void documentChanged();
-    void rebuildLineIndex(QTextDocument *doc);
+    // What a paragraph holds: its markdown lines, and which of them are fences.
+    struct ParagraphLines {
+        qsizetype count = 1;
+        QList<qsizetype> fences;
+    };
+    static ParagraphLines linesOf(const QString &text);
+    void documentChanged(int position, int removed, int added);
+    // A position below 0 reads every paragraph.
+    void rebuildLineIndex(QTextDocument *doc, int position, int added);
     QTextCharFormat format(const MarkdownStyle &style) const;
     QFont fontFor(MarkdownStyle::Font font) const;
 
@@ -49,6 +56,7 @@ private:
     MarkdownCodeBlockTracker m_tracker;
     // Per paragraph: the markdown line it starts at; one past the end: the line count.
     std::vector<qsizetype> m_firstLine;
+    std::vector<ParagraphLines> m_paragraphs;
     qsizetype m_activeLine = -1;
     bool m_restyling = false;
 };

@@ -11,6 +11,7 @@
 #include "ui/notebook/blocks/BlockInsertionIndicatorView.h"
 #include "ui/notebook/blocks/BlockMenuPopover.h"
 #include "ui/notebook/blocks/NotebookActionBarView.h"
+#include "ui/notebook/blocks/NotebookDragOverlay.h"
 #include "ui/notebook/blocks/NotebookHostingItem.h"
 #include "ui/notebook/blocks/NotebookTextItem.h"
 
@@ -350,11 +351,12 @@ TEST(NotebookBlocksController, ACancelledDragChangesNothing)
     mouseDrag(grip, grip->mapFromGlobal(canvas.canvas->canvas()->mapToGlobal(QPointF(100, last.bottom() + 30))));
     EXPECT_TRUE(canvas.canvas->currentDropIntent().has_value());
     EXPECT_TRUE(canvas.canvas->gridLayout().insertRowGapBeforeIndex.has_value());
+    EXPECT_TRUE(canvas.canvas->dragOverlay()->fadedSource().has_value());
     mousePress(grip, Qt::RightButton);
     canvas.settle();
     EXPECT_EQ(canvas.ids(), before);
     EXPECT_FALSE(canvas.canvas->gridLayout().insertRowGapBeforeIndex.has_value());
-    EXPECT_EQ(card->graphicsEffect(), nullptr);
+    EXPECT_FALSE(canvas.canvas->dragOverlay()->fadedSource().has_value());
     for (BlockInsertionIndicatorView *indicator : canvas.canvas->insertionIndicators())
         EXPECT_TRUE(indicator->isVisibleTo(canvas.canvas->canvas()));
 }
