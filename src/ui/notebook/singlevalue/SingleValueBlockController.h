@@ -10,6 +10,7 @@
 struct ApplicationEnvironment;
 class NotebookBlock;
 class NotebookDataController;
+class SingleValueConfigController;
 
 // What the notebook's block list shows for a single-value block: a container with rounded
 // corners and no border, filled by the block's body (its figure). The block list draws the chrome
@@ -18,7 +19,6 @@ class NotebookDataController;
 class SingleValueBlockController : public QWidget {
     Q_OBJECT
 public:
-    static constexpr int cornerRadius = 10;
 
     SingleValueBlockController(std::shared_ptr<NotebookBlock> block, NotebookDataController *dataController,
                                const ApplicationEnvironment &environment, QWidget *parent = nullptr);
@@ -29,14 +29,14 @@ public:
     SingleValueBlockViewModel *viewModel() const { return m_viewModel; }
     const std::shared_ptr<NotebookBlock> &block() const { return m_block; }
     QWidget *blockContainer() const { return m_blockContainer; }
+    SingleValueConfigController *configController() const { return m_configController; }
 
     // The block left the notebook: the view model lets its session go.
     void releaseSession();
 
 private:
     std::shared_ptr<NotebookBlock> m_block;
-    QPointer<NotebookDataController> m_dataController;
-    const ApplicationEnvironment &m_environment;
     QPointer<SingleValueBlockViewModel> m_viewModel;
     QWidget *m_blockContainer;
+    SingleValueConfigController *m_configController;
 };
