@@ -641,27 +641,19 @@ void NotebookBlocksController::showBlockMenu(const std::shared_ptr<NotebookBlock
     commands.canMoveDown = index != count - 1;
     commands.onAddAbove = dismissed([insertAt, index] { insertAt(NotebookBlockKind::text, index); });
     commands.onAddBelow = dismissed([insertAt, kind, index] { insertAt(kind, index + 1); });
-    commands.onMoveUp = dismissed([data, block] {
-        if (data)
-            data->moveBlockUp(block);
-    });
-    commands.onMoveDown = dismissed([data, block] {
-        if (data)
-            data->moveBlockDown(block);
-    });
-    commands.onDuplicate = dismissed([data, block] {
-        if (data)
-            data->duplicateBlock(block);
-    });
+    // The data controller's operations on this block, run once the menu has closed.
+    const auto onBlock = [dismissed, data, block](void (NotebookDataController::*operation)(const std::shared_ptr<NotebookBlock> &)) {
+        return dismissed([data, block, operation] {
+            if (data)
+                (data.data()->*operation)(block);
+        });
+    };
+    commands.onMoveUp = onBlock(&NotebookDataController::moveBlockUp);
+    commands.onMoveDown = onBlock(&NotebookDataController::moveBlockDown);
+    commands.onDuplicate = onBlock(&NotebookDataController::duplicateBlock);
     commands.isHiddenInDashboard = block->isHiddenInDashboard();
-    commands.onToggleDashboardVisibility = dismissed([data, block] {
-        if (data)
-            data->toggleDashboardVisibility(block);
-    });
-    commands.onDelete = dismissed([data, block] {
-        if (data)
-            data->deleteBlock(block);
-    });
+    commands.onToggleDashboardVisibility = onBlock(&NotebookDataController::toggleDashboardVisibility);
+    commands.onDelete = onBlock(&NotebookDataController::deleteBlock);
 
     // A menu replaced before it closed gives its card back first.
     dismissBlockMenu();

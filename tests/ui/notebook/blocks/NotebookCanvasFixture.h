@@ -5,6 +5,7 @@
 #include "model/notebook/NotebookStore.h"
 #include "services/NotebookDataController.h"
 #include "support/TestApplicationEnvironment.h"
+#include "support/ShowActive.h"
 #include "support/WaitUntil.h"
 #include "ui/kit/AppearanceService.h"
 #include "ui/kit/InterfaceEnvironment.h"
@@ -61,14 +62,7 @@ struct NotebookCanvas {
         data.reset();
     }
 
-    void show()
-    {
-        frame->show();
-        frame->activateWindow();
-        QApplication::setActiveWindow(frame.get());
-        waitUntil([&] { return QApplication::activeWindow() == frame.get(); }, 2000);
-        settle();
-    }
+    void show() { showActive(frame.get()); }
     static void settle(int turns = 6)
     {
         for (int i = 0; i < turns; ++i)
