@@ -5,12 +5,14 @@ the text typed with its markdown; a block deleted from its menu."""
 import time
 
 
-def tab_to(p, node, limit=60):
+def tab_to(p, node, key="Tab", limit=60):
     """Moves the keyboard focus with Tab until the control has it, as a person tabbing would."""
     for _ in range(limit):
         if node.focused:
             return
-        p.key("Tab")
+        p.key(key)
+        # Out of a text block's editor, where Tab is typed, with Ctrl+Tab.
+        key = "Tab"
         time.sleep(0.05)
     raise AssertionError(f"Tab never reached {node}")
 
@@ -45,7 +47,7 @@ def run(j):
     with p.step("add a query block from the insert bar under the blocks by keyboard"):
         add_query = p.find("push button", "Add Query block",
                            predicate=lambda node: node.showing and node.parent().name == "Add block")
-        tab_to(p, add_query)
+        tab_to(p, add_query, key="ctrl+Tab")
         p.key("Return")
         p.wait_until("the notebook shows a text and a query block",
                      lambda: block_titles(p) == ["Untitled Text", "Untitled Query"], timeout=10)
@@ -56,6 +58,8 @@ def run(j):
         assert len(menus) == 2, f"{len(menus)} block menus are shown, not two"
         p.hover(editor)
         p.click(menus[0])
-        p.click(p.find("push button", "Delete Block", within=p.find(name="Block Menu")))
+        # The menu opens with its first row focused; Up wraps round to its last, "Delete Block".
+        time.sleep(0.3)
+        p.key("Up", "Return")
         p.wait_until("only the query block is left", lambda: block_titles(p) == ["Untitled Query"], timeout=10)
         assert not [node for node in p.find_all("text", "Text block") if node.showing], "the text block is still shown"

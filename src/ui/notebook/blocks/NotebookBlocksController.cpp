@@ -115,6 +115,8 @@ NotebookBlocksController::NotebookBlocksController(NotebookDataController *dataC
     });
 
     m_previousBlockIds = currentIds();
+    // Blocks that arrive after the notebook was read are new; those of a later read are not.
+    m_initialLoadComplete = dataController->isLoaded();
     relayout(false);
 }
 
@@ -480,13 +482,6 @@ void NotebookBlocksController::blocksDidChange()
         m_needsReloadOnVisible = true;
         return;
     }
-    // A text block added once the notebook is on screen takes the keyboard.
-    if (m_initialLoadComplete) {
-        const QSet<QUuid> shown(m_previousBlockIds.begin(), m_previousBlockIds.end());
-        for (const auto &block : m_dataController->blocks())
-            if (block->blockType() == NotebookBlockKind::text && !shown.contains(block->id()))
-                m_pendingFocusBlockId = block->id();
-    }
     reloadBlocks();
     loadVisibleBlocks();
     m_initialLoadComplete = true;
@@ -496,6 +491,13 @@ void NotebookBlocksController::blocksDidChange()
 void NotebookBlocksController::reloadBlocks()
 {
     const std::vector<QUuid> ids = currentIds();
+    // A text block added after the notebook's blocks were first shown takes the keyboard.
+    if (m_initialLoadComplete) {
+        const QSet<QUuid> shown(m_previousBlockIds.begin(), m_previousBlockIds.end());
+        for (const auto &block : m_dataController->blocks())
+            if (block->blockType() == NotebookBlockKind::text && !shown.contains(block->id()))
+                m_pendingFocusBlockId = block->id();
+    }
     m_lastListUpdate = NotebookBlockListDiff::diff(m_previousBlockIds, ids);
     m_previousBlockIds = ids;
     using Kind = NotebookBlockListUpdate::Kind;
@@ -573,6 +575,8 @@ void NotebookBlocksController::showEvent(QShowEvent *event)
         pruneBlockControllers();
         reloadBlocks();
         loadVisibleBlocks();
+        // Once the canvas has its size on screen.
+        QMetaObject::invokeMethod(this, &NotebookBlocksController::focusPendingTextBlock, Qt::QueuedConnection);
     }
     if (!m_initialLoadComplete)
         m_blocksLoop.schedule();
@@ -585,6 +589,7 @@ void NotebookBlocksController::resizeEvent(QResizeEvent *event)
         m_needsReloadOnVisible = false;
         pruneBlockControllers();
         reloadBlocks();
+        QMetaObject::invokeMethod(this, &NotebookBlocksController::focusPendingTextBlock, Qt::QueuedConnection);
     }
     makeItemsInView();
     loadVisibleBlocks();

@@ -9,6 +9,7 @@
 
 #include <QAbstractTextDocumentLayout>
 #include <QEvent>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QScrollBar>
 #include <QTextBlock>
@@ -150,6 +151,19 @@ void NotebookTextItem::changeEvent(QEvent *event)
 
 bool NotebookTextItem::eventFilter(QObject *watched, QEvent *event)
 {
+    // Tab is typed into the text; Ctrl+Tab leaves the block, as in other text views.
+    if (watched == m_textView && event->type() == QEvent::KeyPress) {
+        const auto *key = static_cast<QKeyEvent *>(event);
+        if ((key->key() == Qt::Key_Tab || key->key() == Qt::Key_Backtab) && (key->modifiers() & Qt::ControlModifier)) {
+            const bool forward = key->key() == Qt::Key_Tab && !(key->modifiers() & Qt::ShiftModifier);
+            QWidget *next = forward ? m_textView->nextInFocusChain() : m_textView->previousInFocusChain();
+            while (next && next != m_textView && !(next->isVisible() && next->isEnabled() && (next->focusPolicy() & Qt::TabFocus)))
+                next = forward ? next->nextInFocusChain() : next->previousInFocusChain();
+            if (next && next != m_textView)
+                next->setFocus(forward ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+            return true;
+        }
+    }
     // Leaving the editor hides every marker again.
     if (watched == m_textView && event->type() == QEvent::FocusOut)
         m_highlighter->setActiveLine(-1);

@@ -175,6 +175,23 @@ TEST(NotebookBlocksController, ATextBlockAddedFromTheInsertBarByKeyboardTakesThe
     EXPECT_EQ(canvas.canvas->verticalScrollBar()->value(), canvas.canvas->verticalScrollBar()->maximum());
 }
 
+TEST(NotebookBlocksController, AnEmptyNotebooksFirstTextBlockTakesTheKeyboardWhenItsBodyAppears)
+{
+    // An empty notebook shows its prompt instead of its body; the prompt's insert bar adds the block.
+    NotebookCanvas canvas({});
+    canvas.canvas->hide();
+    canvas.show();
+    canvas.data->addBlock(Kind::text, "manual");
+    canvas.settle();
+    canvas.canvas->show();
+    EXPECT_TRUE(waitUntil(
+        [&] {
+            auto *item = qobject_cast<NotebookTextItem *>(canvas.canvas->item(0));
+            return item && item->textView()->hasFocus();
+        },
+        2000));
+}
+
 TEST(NotebookBlocksController, TextBlocksShownAtOpenDoNotTakeTheKeyboard)
 {
     NotebookCanvas canvas(texts(2));

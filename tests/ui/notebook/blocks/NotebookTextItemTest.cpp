@@ -6,6 +6,7 @@
 #include "ui/notebook/text/TextBlockController.h"
 
 #include <QFontDatabase>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QTextBlock>
 #include <QTextCursor>
@@ -149,6 +150,21 @@ TEST(NotebookTextItem, ShowingABlockNeverWritesItButTypingDoes)
     card.editor()->textCursor().insertText(QStringLiteral(" world"));
     EXPECT_EQ(card.canvas.block(0)->textContent(), QStringLiteral("hello world"));
     EXPECT_TRUE(controller->hasPendingSave());
+}
+
+TEST(NotebookTextItem, TabIsTypedAndControlTabLeavesTheBlock)
+{
+    TextCard card(QStringLiteral("a"));
+    card.editor()->setFocus();
+    card.placeCaret(1);
+    QKeyEvent tab(QEvent::KeyPress, Qt::Key_Tab, Qt::NoModifier, QStringLiteral("\t"));
+    QApplication::sendEvent(card.editor(), &tab);
+    EXPECT_EQ(card.editor()->toPlainText(), QStringLiteral("a\t"));
+    QKeyEvent leave(QEvent::KeyPress, Qt::Key_Tab, Qt::ControlModifier);
+    QApplication::sendEvent(card.editor(), &leave);
+    EXPECT_EQ(card.editor()->toPlainText(), QStringLiteral("a\t"));
+    EXPECT_FALSE(card.editor()->hasFocus());
+    EXPECT_NE(QApplication::focusWidget(), nullptr);
 }
 
 struct CaretCase {
