@@ -17,7 +17,6 @@
 
 #include <QApplication>
 #include <QLabel>
-#include <QSet>
 #include <QVBoxLayout>
 
 #include <gtest/gtest.h>
@@ -85,15 +84,6 @@ TEST(QueryToolbarStatus, TheToolbarShowsARunsRowsInTheDefaultLocale)
     QLocale::setDefault(before);
 }
 
-int distinctColours(const QImage &image)
-{
-    QSet<QRgb> colours;
-    for (int y = 0; y < image.height(); y += 2)
-        for (int x = 0; x < image.width(); x += 2)
-            colours.insert(image.pixel(x, y));
-    return colours.size();
-}
-
 // A query block in each state it shows, in light and dark, left for a person to look at.
 TEST(QueryBlockRender, StatesInLightAndDark)
 {
@@ -140,7 +130,7 @@ TEST(QueryBlockRender, StatesInLightAndDark)
         ASSERT_TRUE(waitUntil([&] { return blocks[2]->resultsGrid()->isVisible() && blocks[3]->errorState()->isVisible(); }));
         SyntheticInput::wait(50);
         const QImage image = page.grab().toImage();
-        EXPECT_GT(distinctColours(image), 40) << dark;
+        EXPECT_GT(renderedColourCount(image), 40) << dark;
         EXPECT_EQ(qGray(image.pixel(4, 4)) < 110, dark) << "the page follows the appearance";
         // The long error wraps inside the block; the icon stays at the top.
         QLabel *message = blocks[3]->errorState()->messageLabel();

@@ -23,7 +23,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
-#include <QSet>
 
 #include <gtest/gtest.h>
 
@@ -237,15 +236,6 @@ TEST_F(SingleValueBlockTest, AnUnknownStoredKindShowsTheConnectionWithoutIcon)
     EXPECT_NE(postgres->resetButton(), nullptr);
 }
 
-int distinctColours(const QImage &image)
-{
-    QSet<QRgb> colours;
-    for (int y = 0; y < image.height(); y += 2)
-        for (int x = 0; x < image.width(); x += 2)
-            colours.insert(image.pixel(x, y));
-    return colours.size();
-}
-
 TEST_F(SingleValueBlockTest, ThePopoverAndTheTileInLightAndDark)
 {
     notebook.storeBlock(NotebookBlockKind::singleValue);
@@ -273,7 +263,7 @@ TEST_F(SingleValueBlockTest, ThePopoverAndTheTileInLightAndDark)
         ASSERT_TRUE(waitUntil([&] { return tile->configController()->displayView()->valueLabel()->isVisible(); }));
         QApplication::processEvents();
         const QImage image = page.grab().toImage();
-        EXPECT_GT(distinctColours(image), 20) << dark;
+        EXPECT_GT(renderedColourCount(image), 20) << dark;
         EXPECT_EQ(qGray(image.pixel(4, 4)) < 110, dark);
         EXPECT_TRUE(image.save(folder + (dark ? QStringLiteral("/single-value-popover-dark.png")
                                               : QStringLiteral("/single-value-popover-light.png"))));
