@@ -1,79 +1,306 @@
-// The notebook canvas's row layout and drop targeting: one layout pass over 1,000 mixed blocks
-// (runs of single-value tiles between full-width blocks), and the drop target under the pointer
-// for a tile dragged over 300 blocks, as each mouse move asks.
+// The notebook canvas offscreen at 1400 x 900, over the tests' application environment: the first
+// painted frame of a notebook of 300 mixed blocks whose query blocks hold 500 cached rows (target
+// under 300 ms); a block dragged to the bottom edge so the canvas scrolls itself, each frame
+// timed (target p99 under 16.7 ms); one layout pass over 1,000 blocks (target under 1 ms); a key
+// typed in a text block of 5,000 lines, timed to its painted frame (target p99 under 12 ms).
+// Alternating rounds; the best round is the figure, the others its spread.
 
-#include "ui/notebook/blocks/NotebookDropPlanner.h"
+#include "Spread.h"
+
+#include "support/TestApplicationEnvironment.h"
+
+#include "model/notebook/CachedQueryData.h"
+#include "model/notebook/Notebook.h"
+#include "model/notebook/NotebookBlock.h"
+#include "model/notebook/NotebookStore.h"
+#include "model/notebook/QueryBlockConfig.h"
+#include "services/NotebookDataController.h"
+#include "ui/kit/AppearanceService.h"
+#include "ui/kit/BlockDragController.h"
+#include "ui/kit/InterfaceEnvironment.h"
+#include "ui/kit/WindowReader.h"
+#include "ui/notebook/blocks/NotebookBlocksController.h"
 #include "ui/notebook/blocks/NotebookGridLayout.h"
+#include "ui/notebook/blocks/NotebookTextItem.h"
 
-#include <benchmark/benchmark.h>
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QKeyEvent>
+#include <QScrollBar>
+#include <QTextBlock>
+#include <QTextEdit>
 
 #include <cstdio>
+#include <memory>
 #include <random>
 #include <vector>
 
 namespace {
 
-std::vector<NotebookDropBlock> mixedBlocks(int count)
+constexpr int rounds = 5;
+constexpr QSize windowSize(1400, 900);
+
+// Notes when the watched widget has painted.
+class PaintWatch : public QObject {
+public:
+    explicit PaintWatch(QWidget *widget) { widget->installEventFilter(this); }
+    bool painted = false;
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::Paint)
+            painted = true;
+        return false;
+    }
+};
+
+// What the event loop does before the next frame is on screen: the queued work, then the paint of
+// whatever became dirty.
+void paintFrame()
+{
+    QCoreApplication::processEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::UpdateRequest);
+}
+
+double millisecondsSince(const QElapsedTimer &clock) { return double(clock.nsecsElapsed()) / 1e6; }
+
+std::vector<NotebookBlockKind> mixedKinds(int count)
 {
     std::mt19937 random(41);
     const NotebookBlockKind kinds[] = {NotebookBlockKind::query, NotebookBlockKind::text, NotebookBlockKind::chart,
                                        NotebookBlockKind::singleValue};
-    std::vector<NotebookDropBlock> blocks;
-    while (static_cast<int>(blocks.size()) < count) {
-        const NotebookBlockKind kind = kinds[std::uniform_int_distribution<int>(0, 3)(random)];
-        // Tiles come in rows of one to four.
-        const int run = kind == NotebookBlockKind::singleValue ? std::uniform_int_distribution<int>(1, 4)(random) : 1;
-        for (int index = 0; index < run && static_cast<int>(blocks.size()) < count; ++index)
-            blocks.push_back({QUuid::createUuid(), kind, index > 0});
-    }
-    return blocks;
+    std::vector<NotebookBlockKind> result;
+    while (static_cast<int>(result.size()) < count)
+        result.push_back(kinds[std::uniform_int_distribution<int>(0, 3)(random)]);
+    return result;
 }
 
-std::vector<NotebookLayoutBlock> layoutInput(const std::vector<NotebookDropBlock> &blocks)
+CachedQueryData cachedRows()
+{
+    CachedQueryData data;
+    data.columns = {{QStringLiteral("day"), QStringLiteral("date"), std::nullopt, 0},
+                    {QStringLiteral("orders"), QStringLiteral("integer"), std::nullopt, 1},
+                    {QStringLiteral("revenue"), QStringLiteral("numeric"), std::nullopt, 2}};
+    for (int row = 0; row < CachedQueryData::rowLimit; ++row) {
+        CachedQueryData::Row cells;
+        cells.insert(QStringLiteral("day"), QStringLiteral("2026-01-%1").arg(row % 28 + 1, 2, 10, QLatin1Char('0')));
+        cells.insert(QStringLiteral("orders"), QString::number(row * 7 % 311));
+        cells.insert(QStringLiteral("revenue"), QString::number(row * 13.25, 'f', 2));
+        data.rows.push_back(cells);
+    }
+    data.totalCount = CachedQueryData::rowLimit;
+    return data;
+}
+
+QUuid makeMixedNotebook(TestApplicationEnvironment &app)
+{
+    const std::shared_ptr<Notebook> notebook = NotebookStore(*app.store).createNotebook();
+    const CachedQueryData rows = cachedRows();
+    app.store->transaction([&] {
+        NotebookStore records(*app.store);
+        const std::vector<NotebookBlockKind> kinds = mixedKinds(300);
+        for (int i = 0; i < static_cast<int>(kinds.size()); ++i) {
+            NotebookBlock block(notebook->id(), kinds[static_cast<size_t>(i)], i);
+            switch (block.blockType()) {
+            case NotebookBlockKind::query: {
+                block.setBlockHeight(380);
+                QueryBlockConfig config;
+                config.queryText = QStringLiteral("select day, orders, revenue from daily_orders");
+                config.outputName = QStringLiteral("orders_%1").arg(i);
+                block.setQueryConfig(config);
+                block.setCachedQueryData(rows);
+                break;
+            }
+            case NotebookBlockKind::text:
+                block.setBlockHeight(140);
+                block.setTextContent(QStringLiteral("# Section %1\nThe **busiest** day was *Friday*.").arg(i));
+                break;
+            case NotebookBlockKind::chart:
+                block.setBlockHeight(300);
+                break;
+            case NotebookBlockKind::singleValue:
+                block.setBlockHeight(120);
+                block.setNotebookInline(i > 0 && kinds[static_cast<size_t>(i - 1)] == NotebookBlockKind::singleValue);
+                break;
+            }
+            records.save(block);
+        }
+    });
+    return notebook->id();
+}
+
+QUuid makeLongTextNotebook(TestApplicationEnvironment &app)
+{
+    const std::shared_ptr<Notebook> notebook = NotebookStore(*app.store).createNotebook();
+    NotebookBlock block(notebook->id(), NotebookBlockKind::text, 0);
+    block.setBlockHeight(600);
+    QStringList lines;
+    for (int line = 0; line < 5000; ++line)
+        lines << (line % 50 == 0 ? QStringLiteral("## Heading %1").arg(line)
+                                 : QStringLiteral("Line %1 with **bold** and `code` words.").arg(line));
+    block.setTextContent(lines.join(QLatin1Char('\n')));
+    NotebookStore(*app.store).save(block);
+    return notebook->id();
+}
+
+// One open notebook body in its own window.
+struct OpenCanvas {
+    OpenCanvas(TestApplicationEnvironment &app, InterfaceEnvironment &interface, const QUuid &notebookId)
+    {
+        frame = std::make_unique<QWidget>();
+        interface.attach(frame.get());
+        WindowReader::markAsWindow(frame.get());
+        frame->resize(windowSize);
+        data = std::make_unique<NotebookDataController>(notebookId, app.environment);
+        data->load();
+        canvas = new NotebookBlocksController(data.get(), nullptr, app.notifications, frame.get());
+        canvas->setGeometry(frame->rect());
+    }
+    ~OpenCanvas()
+    {
+        frame.reset();
+        data.reset();
+    }
+    std::unique_ptr<QWidget> frame;
+    std::unique_ptr<NotebookDataController> data;
+    NotebookBlocksController *canvas = nullptr;
+};
+
+double firstFrame(TestApplicationEnvironment &app, InterfaceEnvironment &interface, const QUuid &notebookId)
+{
+    QElapsedTimer clock;
+    clock.start();
+    OpenCanvas open(app, interface, notebookId);
+    PaintWatch watch(open.canvas->viewport());
+    open.frame->show();
+    while (!watch.painted)
+        QCoreApplication::processEvents();
+    return millisecondsSince(clock);
+}
+
+std::vector<double> dragFrames(TestApplicationEnvironment &app, InterfaceEnvironment &interface, const QUuid &notebookId)
+{
+    OpenCanvas open(app, interface, notebookId);
+    open.frame->show();
+    QCoreApplication::processEvents();
+    NotebookBlocksController *canvas = open.canvas;
+    QWidget *viewport = canvas->viewport();
+    canvas->beginBlockDrag(0, viewport->mapToGlobal(QPointF(200, 100)));
+    std::vector<double> frames;
+    // The pointer sits in the bottom scroll zone, wandering so the target changes too.
+    for (int frame = 0; frame < 240; ++frame) {
+        QElapsedTimer clock;
+        clock.start();
+        const QPointF pointer(200 + (frame % 40) * 20, viewport->height() - 30 - (frame % 5));
+        canvas->continueBlockDrag(viewport->mapToGlobal(pointer));
+        canvas->dragController()->performAutoScrollStep();
+        paintFrame();
+        frames.push_back(millisecondsSince(clock));
+    }
+    if (canvas->verticalScrollBar()->value() == 0)
+        std::fprintf(stderr, "the drag did not scroll the canvas\n");
+    canvas->cleanUpBlockDrag();
+    return frames;
+}
+
+std::vector<double> layoutPasses()
 {
     std::vector<NotebookLayoutBlock> input;
-    for (const NotebookDropBlock &block : blocks)
-        input.push_back({block.kind, 380, block.notebookInline});
-    return input;
-}
-
-void layoutThousandBlocks(benchmark::State &state)
-{
-    const std::vector<NotebookLayoutBlock> input = layoutInput(mixedBlocks(1000));
+    const std::vector<NotebookBlockKind> kinds = mixedKinds(1000);
+    for (size_t i = 0; i < kinds.size(); ++i)
+        input.push_back({kinds[i], 380, i > 0 && kinds[i] == NotebookBlockKind::singleValue
+                                            && kinds[i - 1] == NotebookBlockKind::singleValue});
     NotebookGridLayout layout;
-    for (auto _ : state) {
-        layout.prepare(input, 1400);
-        benchmark::DoNotOptimize(layout.contentSize());
+    std::vector<double> times;
+    for (int pass = 0; pass < 200; ++pass) {
+        QElapsedTimer clock;
+        clock.start();
+        layout.prepare(input, 1400 - pass % 2);
+        times.push_back(millisecondsSince(clock));
     }
+    return times;
 }
 
-void dropTargetPerMouseMove(benchmark::State &state)
+std::vector<double> keysInLongText(TestApplicationEnvironment &app, InterfaceEnvironment &interface,
+                                   const QUuid &notebookId)
 {
-    const std::vector<NotebookDropBlock> blocks = mixedBlocks(300);
-    NotebookGridLayout layout;
-    layout.prepare(layoutInput(blocks), 1400);
-    const double height = layout.contentSize().height();
-    int dragged = 0;
-    while (blocks[static_cast<size_t>(dragged)].kind != NotebookBlockKind::singleValue)
-        ++dragged;
-    double y = 0;
-    for (auto _ : state) {
-        y = y + 7 > height ? 0 : y + 7;
-        benchmark::DoNotOptimize(NotebookDropPlanner::dropIntent(layout, blocks, QPointF(400, y), dragged));
+    OpenCanvas open(app, interface, notebookId);
+    open.frame->show();
+    QCoreApplication::processEvents();
+    auto *item = qobject_cast<NotebookTextItem *>(open.canvas->item(0));
+    if (!item)
+        return {};
+    QTextEdit *editor = item->textView();
+    editor->setFocus();
+    QTextCursor cursor = editor->textCursor();
+    cursor.setPosition(editor->document()->findBlockByNumber(2500).position() + 10);
+    editor->setTextCursor(cursor);
+    QCoreApplication::processEvents();
+    std::vector<double> times;
+    for (int key = 0; key < 200; ++key) {
+        QElapsedTimer clock;
+        clock.start();
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_A, Qt::NoModifier, QStringLiteral("a"));
+        QApplication::sendEvent(editor, &press);
+        QKeyEvent release(QEvent::KeyRelease, Qt::Key_A, Qt::NoModifier, QStringLiteral("a"));
+        QApplication::sendEvent(editor, &release);
+        paintFrame();
+        times.push_back(millisecondsSince(clock));
     }
+    return times;
 }
 
-BENCHMARK(layoutThousandBlocks)->Unit(benchmark::kMicrosecond)->Repetitions(5)->ReportAggregatesOnly(true);
-BENCHMARK(dropTargetPerMouseMove)->Unit(benchmark::kMicrosecond)->Repetitions(5)->ReportAggregatesOnly(true);
+// The figure of a round that reports its p99, not its median.
+struct P99Rounds {
+    std::vector<double> values;
+    std::vector<double> medians;
+    void add(const std::vector<double> &times)
+    {
+        values.push_back(spreadOf(times).p99);
+        medians.push_back(spreadOf(times).median);
+    }
+};
 
 } // namespace
 
 int main(int argc, char **argv)
 {
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    std::printf("notebook_canvas: layout of 1,000 blocks (target: under 1 ms); drop target over 300 blocks "
-                "per mouse move (well under a 16.7 ms frame)\n");
-    benchmark::Shutdown();
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication application(argc, argv);
+    TestApplicationEnvironment app;
+    AppearanceService appearance(AppearanceService::Scope::environment, app.notifications);
+    InterfaceEnvironment interface;
+    interface.appearance = &appearance;
+    const QUuid mixed = makeMixedNotebook(app);
+    const QUuid longText = makeLongTextNotebook(app);
+
+    std::vector<double> firstFrames;
+    P99Rounds drag;
+    P99Rounds keys;
+    RoundTimings layout;
+    std::vector<double> layoutWorst;
+    for (int round = 0; round < rounds; ++round) {
+        firstFrames.push_back(firstFrame(app, interface, mixed));
+        drag.add(dragFrames(app, interface, mixed));
+        const std::vector<double> passes = layoutPasses();
+        layout.addRound(passes);
+        layoutWorst.push_back(spreadOf(passes).max);
+        keys.add(keysInLongText(app, interface, longText));
+    }
+    const auto report = [](const char *what, const std::vector<double> &values, const char *target) {
+        const Spread spread = spreadOf(values);
+        std::printf("%-46s best %8.3f ms   rounds %.3f .. %.3f ms, median %.3f   (target: %s)\n", what, spread.min,
+                    spread.min, spread.max, spread.median, target);
+    };
+    std::printf("notebook_canvas, offscreen %d x %d, %d alternating rounds\n", windowSize.width(), windowSize.height(),
+                rounds);
+    report("first frame, 300 mixed blocks", firstFrames, "under 300 ms");
+    report("drag with auto-scroll, p99 frame", drag.values, "p99 under 16.7 ms");
+    report("drag with auto-scroll, median frame", drag.medians, "p99 under 16.7 ms");
+    report("layout of 1,000 blocks, median pass", layout.roundMedians, "under 1 ms");
+    report("layout of 1,000 blocks, slowest pass", layoutWorst, "under 1 ms");
+    report("key in a 5,000-line text block, p99", keys.values, "p99 under 12 ms");
+    report("key in a 5,000-line text block, median", keys.medians, "p99 under 12 ms");
     return 0;
 }

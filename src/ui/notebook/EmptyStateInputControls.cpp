@@ -56,6 +56,8 @@ EmptyStateInputTextView::EmptyStateInputTextView(QWidget *parent)
     ViewStyle::setClearBase(m_textView);
     ViewStyle::setClearBase(m_textView->viewport());
     m_textView->setAccessibleName(tr("Ask a data question"));
+    // A question has no use for tab characters; Tab goes on to the prompt's other controls.
+    m_textView->setTabChangesFocus(true);
     m_textView->installEventFilter(this);
     m_textView->viewport()->installEventFilter(this);
     setFocusProxy(m_textView);

@@ -10,8 +10,8 @@
 #include "ui/kit/ViewStyle.h"
 #include "ui/notebook/NotebookEmptyStateController.h"
 #include "ui/notebook/NotebookHeaderView.h"
-#include "ui/notebook/NotebookScrollPane.h"
 #include "ui/notebook/NotebookToolbar.h"
+#include "ui/notebook/blocks/NotebookBlocksController.h"
 
 #include <QEasingCurve>
 #include <QLabel>
@@ -67,7 +67,7 @@ NotebookMainPaneController::NotebookMainPaneController(NotebookDataController *d
     m_headerController = new NotebookHeaderViewController(dataController, notifications);
     m_dashboardHeaderController = new NotebookHeaderViewController(dataController, notifications);
     m_emptyStateController = new NotebookEmptyStateController(dataController, notifications);
-    m_blocksController = new NotebookScrollPane(m_headerController, notifications);
+    m_blocksController = new NotebookBlocksController(dataController, m_headerController, notifications);
     m_dashboardController = new DashboardGridController(dataController, m_dashboardHeaderController, notifications);
     QPointer<NotebookMainPaneController> self(this);
     const auto scrolled = [self](double offset) {

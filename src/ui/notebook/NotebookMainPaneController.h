@@ -8,7 +8,7 @@ class DashboardGridController;
 class NotebookDataController;
 class NotebookEmptyStateController;
 class NotebookHeaderViewController;
-class NotebookScrollPane;
+class NotebookBlocksController;
 class NotebookToolbarController;
 class NotificationCenter;
 class QLabel;
@@ -32,7 +32,7 @@ public:
     NotebookHeaderViewController *headerController() const { return m_headerController; }
     NotebookHeaderViewController *dashboardHeaderController() const { return m_dashboardHeaderController; }
     NotebookEmptyStateController *emptyStateController() const { return m_emptyStateController; }
-    NotebookScrollPane *blocksController() const { return m_blocksController; }
+    NotebookBlocksController *blocksController() const { return m_blocksController; }
     DashboardGridController *dashboardController() const { return m_dashboardController; }
     QLabel *saveFailureBar() const { return m_saveFailureBar; }
     qreal cornerRadius() const;
@@ -56,7 +56,7 @@ private:
     NotebookHeaderViewController *m_headerController;
     NotebookHeaderViewController *m_dashboardHeaderController;
     NotebookEmptyStateController *m_emptyStateController;
-    NotebookScrollPane *m_blocksController;
+    NotebookBlocksController *m_blocksController;
     DashboardGridController *m_dashboardController;
     QLabel *m_saveFailureBar;
     QVariantAnimation *m_radiusAnimation;

@@ -13,6 +13,8 @@
 #include <QTextDocument>
 #include <QLabel>
 #include <QMimeData>
+#include <QPushButton>
+#include <QVBoxLayout>
 #include <QWheelEvent>
 
 #include <memory>
@@ -43,6 +45,24 @@ TEST(EmptyStateInputTextView, ReturnSendsUnlessShiftIsHeld)
         EXPECT_EQ(returns, c.sends ? 1 : 0);
         EXPECT_EQ(input.text(), c.sends ? QStringLiteral("ab") : QStringLiteral("ab\n"));
     }
+}
+
+TEST(EmptyStateInputTextView, TabLeavesTheQuestionForTheNextControl)
+{
+    QWidget page;
+    auto *column = new QVBoxLayout(&page);
+    auto *input = new EmptyStateInputTextView;
+    auto *next = new QPushButton(QStringLiteral("Next"));
+    column->addWidget(input);
+    column->addWidget(next);
+    page.show();
+    QApplication::setActiveWindow(&page);
+    input->textView()->setFocus();
+    typeText(input->textView(), QStringLiteral("ab"));
+    QKeyEvent tab(QEvent::KeyPress, Qt::Key_Tab, Qt::NoModifier, QStringLiteral("\t"));
+    QApplication::sendEvent(input->textView(), &tab);
+    EXPECT_EQ(input->text(), QStringLiteral("ab"));
+    EXPECT_TRUE(next->hasFocus());
 }
 
 TEST(EmptyStateInputTextView, GrowsLineByLineUpToItsLimitAndShrinksBack)

@@ -10,7 +10,7 @@
 #include "ui/notebook/NotebookEmptyStateController.h"
 #include "ui/notebook/NotebookHeaderView.h"
 #include "ui/notebook/NotebookMainPaneController.h"
-#include "ui/notebook/NotebookScrollPane.h"
+#include "ui/notebook/blocks/NotebookBlocksController.h"
 #include "ui/notebook/NotebookToolbar.h"
 #include "ui/dashboards/DashboardGridController.h"
 #include "ui/notebook/NotebookToolbarControls.h"

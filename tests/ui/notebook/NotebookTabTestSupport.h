@@ -1,6 +1,7 @@
 #pragma once
 
 #include "support/TestApplicationEnvironment.h"
+#include "support/ShowActive.h"
 #include "support/WaitUntil.h"
 
 #include "model/Connection.h"
@@ -53,14 +54,7 @@ struct NotebookTab {
         tab->setGeometry(page->rect());
     }
 
-    void show()
-    {
-        frame->show();
-        frame->activateWindow();
-        QApplication::setActiveWindow(frame.get());
-        waitUntil([&] { return QApplication::activeWindow() == frame.get(); }, 2000);
-        settle();
-    }
+    void show() { showActive(frame.get()); }
 
     static void settle(int turns = 6)
     {

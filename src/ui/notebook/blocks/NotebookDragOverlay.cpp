@@ -2,6 +2,7 @@
 
 #include "ui/kit/AppearanceService.h"
 #include "ui/kit/BlockDragController.h"
+#include "ui/kit/NotebookColors.h"
 #include "ui/kit/SystemColors.h"
 
 #include <QPainter>
@@ -11,7 +12,35 @@ NotebookDragOverlay::NotebookDragOverlay(BlockDragController *dragController, QW
 {
     setAttribute(Qt::WA_TransparentForMouseEvents);
     setAttribute(Qt::WA_NoSystemBackground);
-    connect(dragController, &BlockDragController::changed, this, qOverload<>(&QWidget::update));
+    // Only where the snapshot was and is now: the overlay spans the whole canvas.
+    connect(dragController, &BlockDragController::changed, this, [this] {
+        const std::optional<QRectF> now = m_dragController ? m_dragController->snapshotRect() : std::nullopt;
+        QRectF dirty = now.value_or(QRectF());
+        if (m_paintedSnapshot)
+            dirty = dirty.united(*m_paintedSnapshot);
+        m_paintedSnapshot = now;
+        if (!dirty.isEmpty())
+            update(dirty.adjusted(-shadowReach, -shadowReach, shadowReach, shadowReach).toAlignedRect());
+    });
+}
+
+QRectF NotebookDragOverlay::feedbackBounds() const
+{
+    QRectF bounds = m_fadedSource.value_or(QRectF());
+    if (m_feedback.dimRect)
+        bounds = bounds.united(*m_feedback.dimRect);
+    for (const NotebookDropFeedback::Outline &outline : m_feedback.outlines)
+        bounds = bounds.united(outline.rect);
+    for (const BlockDragController::DivisionPreview &division : m_feedback.divisions)
+        bounds = bounds.united(division.rect);
+    return bounds.translated(m_layoutOrigin).adjusted(-2, -2, 2, 2);
+}
+
+void NotebookDragOverlay::setFadedSource(std::optional<QRectF> card)
+{
+    const QRectF before = feedbackBounds();
+    m_fadedSource = card;
+    update(before.united(feedbackBounds()).toAlignedRect());
 }
 
 void NotebookDragOverlay::setLayoutOrigin(QPointF origin)
@@ -24,8 +53,9 @@ void NotebookDragOverlay::setLayoutOrigin(QPointF origin)
 
 void NotebookDragOverlay::setFeedback(NotebookDropFeedback feedback)
 {
+    const QRectF before = feedbackBounds();
     m_feedback = std::move(feedback);
-    update();
+    update(before.united(feedbackBounds()).toAlignedRect());
 }
 
 void NotebookDragOverlay::paintEvent(QPaintEvent *)
@@ -34,6 +64,13 @@ void NotebookDragOverlay::paintEvent(QPaintEvent *)
     const bool dark = AppearanceService::isDarkFor(this);
     painter.save();
     painter.translate(m_layoutOrigin);
+    if (m_fadedSource) {
+        // The dragged card shows at 15 %: the page's own colour laid over the rest of it.
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(SystemColors::withOpacity(NotebookColors::cardBackground(dark), 0.85));
+        painter.drawRoundedRect(*m_fadedSource, 10, 10);
+    }
     m_feedback.paint(painter, SystemColors::color(SystemColor::controlAccent, dark), dark);
     painter.restore();
     if (m_dragController && m_dragController->snapshotRect())

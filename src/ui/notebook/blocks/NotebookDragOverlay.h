@@ -5,6 +5,8 @@
 #include <QPointer>
 #include <QWidget>
 
+#include <optional>
+
 class BlockDragController;
 
 // The one layer over the canvas that paints a drag: the drop feedback (in the layout's
@@ -18,6 +20,9 @@ public:
     // Where the layout's origin lies in the overlay.
     void setLayoutOrigin(QPointF origin);
     void setFeedback(NotebookDropFeedback feedback);
+    // The dragged block's card, faded while it is away (layout coordinates); none once dropped.
+    void setFadedSource(std::optional<QRectF> card);
+    std::optional<QRectF> fadedSource() const { return m_fadedSource; }
     const NotebookDropFeedback &feedback() const { return m_feedback; }
 
 protected:
@@ -25,6 +30,12 @@ protected:
 
 private:
     QPointer<BlockDragController> m_dragController;
+    // How far the snapshot's shadow reaches beyond it.
+    static constexpr double shadowReach = 10;
+    QRectF feedbackBounds() const;
+
     NotebookDropFeedback m_feedback;
+    std::optional<QRectF> m_fadedSource;
+    std::optional<QRectF> m_paintedSnapshot;
     QPointF m_layoutOrigin;
 };

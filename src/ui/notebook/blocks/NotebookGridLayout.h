@@ -14,6 +14,7 @@ struct NotebookLayoutBlock {
     NotebookBlockKind kind = NotebookBlockKind::text;
     double blockHeight = 0;
     bool notebookInline = false;
+    bool operator==(const NotebookLayoutBlock &) const = default;
 };
 
 // One row of the canvas: the item indexes it spans (inclusive) and its frame across the content width.

@@ -1,0 +1,939 @@
+#include "ui/notebook/blocks/NotebookBlocksController.h"
+
+#include "model/AppNotification.h"
+#include "model/notebook/NotebookBlock.h"
+#include "platform/NotificationCenter.h"
+#include "services/NotebookDataController.h"
+#include "services/notebook/ChartBlockViewModel.h"
+#include "services/notebook/QueryBlockViewModel.h"
+#include "services/notebook/SingleValueBlockViewModel.h"
+#include "ui/charts/ChartBlockController.h"
+#include "ui/kit/BlockDragController.h"
+#include "ui/kit/InterfaceEnvironment.h"
+#include "ui/kit/WindowReader.h"
+#include "ui/notebook/blocks/BlockActionBar.h"
+#include "ui/notebook/blocks/BlockActionButton.h"
+#include "ui/notebook/blocks/BlockInsertionIndicatorView.h"
+#include "ui/notebook/blocks/BlockMenuPopover.h"
+#include "ui/notebook/blocks/NotebookActionBarView.h"
+#include "ui/notebook/blocks/NotebookDragOverlay.h"
+#include "ui/notebook/blocks/NotebookDropFeedback.h"
+#include "ui/notebook/blocks/NotebookHostingItem.h"
+#include "ui/notebook/blocks/NotebookTextItem.h"
+#include "ui/notebook/query/QueryBlockController.h"
+#include "ui/notebook/singlevalue/SingleValueBlockController.h"
+#include "ui/notebook/text/TextBlockController.h"
+
+#include <QApplication>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QParallelAnimationGroup>
+#include <QPropertyAnimation>
+#include <QScrollBar>
+#include <QTextEdit>
+#include <QVBoxLayout>
+
+#include <qcoro/qcorotask.h>
+
+Q_LOGGING_CATEGORY(lcNotebookBlocks, "tavo.notebook.blocks")
+
+// The widget the cards sit on, as tall as the layout's content; it reports width changes.
+class NotebookBlocksController::Canvas : public QWidget {
+public:
+    explicit Canvas(NotebookBlocksController *owner) : m_owner(owner) { setAutoFillBackground(false); }
+
+protected:
+    void resizeEvent(QResizeEvent *event) override
+    {
+        QWidget::resizeEvent(event);
+        m_owner->canvasWidthChanged();
+    }
+
+private:
+    NotebookBlocksController *m_owner;
+};
+
+namespace {
+
+// The controller's run, held by value so it outlives the click that started it.
+QCoro::Task<void> awaitRun(QPointer<NotebookBaseItem> item, QCoro::Task<void> run)
+{
+    co_await std::move(run);
+    if (!item)
+        co_return;
+    item->actionBar()->runButton()->setLoading(false);
+    item->forceActionBarVisible = false;
+    item->applyForcedHoverState();
+}
+
+} // namespace
+
+NotebookBlocksController::NotebookBlocksController(NotebookDataController *dataController, QWidget *headerView,
+                                                   NotificationCenter &notifications, QWidget *parent)
+    : NotebookScrollPane(headerView, notifications, parent), m_dataController(dataController),
+      m_canvas(new Canvas(this)), m_dragController(new BlockDragController(this)),
+      m_listAnimation(new QParallelAnimationGroup(this)), m_blocksLoop([this] { blocksDidChange(); }),
+      m_unfreezeCheck([this] { canvasWidthChanged(); })
+{
+    setObjectName(QStringLiteral("NotebookBlocksController"));
+    setAccessibleName(tr("Notebook blocks"));
+    // The layout's own insets place the cards; the body adds none.
+    bodyLayout()->setContentsMargins(0, 0, 0, 0);
+    bodyLayout()->setSpacing(0);
+    bodyLayout()->addWidget(m_canvas);
+    m_overlay = new NotebookDragOverlay(m_dragController, m_canvas);
+    m_overlay->hide();
+
+    QPointer<NotebookBlocksController> self(this);
+    m_actionBar = new NotebookActionBarView(
+        [self](NotebookBlockKind kind, std::optional<int> index) {
+            if (self)
+                self->insertFromBar(kind, index);
+        },
+        std::nullopt, {});
+    auto *barHolder = new QWidget;
+    auto *barLayout = new QHBoxLayout(barHolder);
+    barLayout->setContentsMargins(static_cast<int>(m_layout.sectionInsets.left()), 0,
+                                  static_cast<int>(m_layout.sectionInsets.right()), 0);
+    barLayout->addWidget(m_actionBar);
+    m_actionBar->setFixedHeight(NotebookActionBarView::appendModeHeight);
+    bodyLayout()->addWidget(barHolder);
+
+    connect(verticalScrollBar(), &QScrollBar::valueChanged, this, [this] {
+        makeItemsInView();
+        loadVisibleBlocks();
+    });
+    connect(dataController, &NotebookDataController::blocksChanged, this, [this] { m_blocksLoop.schedule(); });
+    connect(dataController, &NotebookDataController::viewModeChanged, this, [this] {
+        if (m_dataController->viewMode() == NotebookViewMode::notebook)
+            m_needsReloadOnVisible = true;
+    });
+    // The base stops width-driven relayout while frozen; the width owed is caught up after.
+    notifications.observe(this, AppNotification::notebookChartUnfreeze, [this](const QVariantMap &info) {
+        if (info.value(AppNotification::Key::object).value<QObject *>() == WindowReader::windowOf(this))
+            m_unfreezeCheck.schedule();
+    });
+
+    m_previousBlockIds = currentIds();
+    // Blocks that arrive after the notebook was read are new; those of a later read are not.
+    m_initialLoadComplete = dataController->isLoaded();
+    relayout(false);
+}
+
+QWidget *NotebookBlocksController::canvas() const { return m_canvas; }
+
+NotebookBlocksController::~NotebookBlocksController()
+{
+    m_listAnimation->stop();
+    if (m_blockMenu)
+        m_blockMenu->onClosed = nullptr;
+    // Controllers whose view is in no card are ours to end; the others go with their cards.
+    for (const QPointer<QObject> &controller : std::as_const(m_blockControllers))
+        if (controller && !controller->parent())
+            delete controller.data();
+}
+
+std::vector<QUuid> NotebookBlocksController::currentIds() const
+{
+    std::vector<QUuid> ids;
+    const auto blocks = m_dataController->blocks();
+    ids.reserve(static_cast<size_t>(blocks.size()));
+    for (const auto &block : blocks)
+        ids.push_back(block->id());
+    return ids;
+}
+
+std::shared_ptr<NotebookBlock> NotebookBlocksController::blockWithId(const QUuid &id) const
+{
+    for (const auto &block : m_dataController->blocks())
+        if (block->id() == id)
+            return block;
+    return nullptr;
+}
+
+std::vector<NotebookLayoutBlock> NotebookBlocksController::layoutInput() const
+{
+    std::vector<NotebookLayoutBlock> input;
+    for (const auto &block : m_dataController->blocks())
+        input.push_back({block->blockType(), block->blockHeight(), block->notebookInline()});
+    return input;
+}
+
+std::vector<NotebookDropBlock> NotebookBlocksController::dropBlocks() const
+{
+    std::vector<NotebookDropBlock> blocks;
+    for (const auto &block : m_dataController->blocks())
+        blocks.push_back({block->id(), block->blockType(), block->notebookInline()});
+    return blocks;
+}
+
+NotebookBaseItem *NotebookBlocksController::item(int index) const
+{
+    const auto blocks = m_dataController->blocks();
+    if (index < 0 || index >= blocks.size())
+        return nullptr;
+    return itemForBlock(blocks[index]->id());
+}
+
+NotebookBaseItem *NotebookBlocksController::itemForBlock(const QUuid &blockId) const
+{
+    return m_items.value(blockId);
+}
+
+std::optional<int> NotebookBlocksController::blockIndex(const NotebookBaseItem *item) const
+{
+    const NotebookBlock *block = item ? item->currentBlock() : nullptr;
+    if (!block)
+        return std::nullopt;
+    const auto blocks = m_dataController->blocks();
+    for (int index = 0; index < blocks.size(); ++index)
+        if (blocks[index]->id() == block->id())
+            return index;
+    return std::nullopt;
+}
+
+QObject *NotebookBlocksController::blockController(const std::shared_ptr<NotebookBlock> &block)
+{
+    if (QObject *existing = m_blockControllers.value(block->id()))
+        return existing;
+    QObject *controller = nullptr;
+    switch (block->blockType()) {
+    case NotebookBlockKind::chart:
+        controller = new ChartBlockController(m_dataController->chartViewModel(block));
+        break;
+    case NotebookBlockKind::text: {
+        auto *text = new TextBlockController(block, m_dataController, m_canvas);
+        text->hide();
+        controller = text;
+        break;
+    }
+    case NotebookBlockKind::singleValue:
+        controller = new SingleValueBlockController(block, m_dataController, m_dataController->environment());
+        break;
+    case NotebookBlockKind::query:
+        controller = new QueryBlockController(block, m_dataController, m_dataController->environment());
+        break;
+    }
+    m_blockControllers.insert(block->id(), controller);
+    return controller;
+}
+
+NotebookBaseItem *NotebookBlocksController::makeItem(const std::shared_ptr<NotebookBlock> &block)
+{
+    NotebookBaseItem *item = nullptr;
+    switch (block->blockType()) {
+    case NotebookBlockKind::chart:
+        item = new NotebookChartItem(m_canvas);
+        break;
+    case NotebookBlockKind::text:
+        item = new NotebookTextItem(m_canvas);
+        break;
+    case NotebookBlockKind::singleValue:
+        item = new NotebookSingleValueItem(m_canvas);
+        break;
+    case NotebookBlockKind::query:
+        item = new NotebookQueryItem(m_canvas);
+        break;
+    }
+    m_items.insert(block->id(), item);
+    if (const auto frame = m_layout.itemFrame(static_cast<int>(m_dataController->blocks().indexOf(block))))
+        item->setGeometry(frame->toAlignedRect());
+    configureItem(item, block);
+    wireItem(item, block);
+    item->show();
+    m_overlay->raise();
+    return item;
+}
+
+void NotebookBlocksController::configureItem(NotebookBaseItem *item, const std::shared_ptr<NotebookBlock> &block)
+{
+    QObject *controller = blockController(block);
+    if (auto *text = qobject_cast<NotebookTextItem *>(item))
+        text->configure(block.get(), qobject_cast<TextBlockController *>(controller));
+    else if (auto *hosting = qobject_cast<NotebookHostingItem *>(item))
+        hosting->configure(block.get(), qobject_cast<QWidget *>(controller));
+}
+
+void NotebookBlocksController::wireItem(NotebookBaseItem *item, const std::shared_ptr<NotebookBlock> &block)
+{
+    QPointer<NotebookBlocksController> self(this);
+    QPointer<NotebookBaseItem> card(item);
+    const QUuid id = block->id();
+    item->onResize = [self](NotebookBlock *block, double height) {
+        if (self)
+            self->resizeBlock(block, height);
+    };
+    item->onResizeEnded = [self, id](NotebookBlock *) {
+        if (!self)
+            return;
+        if (auto held = self->blockWithId(id))
+            self->m_dataController->saveBlock(held);
+    };
+    item->onDragBegan = [self, card](QPointF point) {
+        if (!self || !card)
+            return;
+        if (const std::optional<int> index = self->blockIndex(card))
+            self->beginBlockDrag(*index, point);
+    };
+    item->onDragMoved = [self](QPointF point) {
+        if (self)
+            self->continueBlockDrag(point);
+    };
+    item->onDragEnded = [self](QPointF point) {
+        if (self)
+            self->endBlockDrag(point);
+    };
+    item->onDragCancelled = [self] {
+        if (self)
+            self->cleanUpBlockDrag();
+    };
+    item->onMenuTapped = [self, id](QWidget *anchor) {
+        if (!self)
+            return;
+        if (auto held = self->blockWithId(id))
+            self->showBlockMenu(held, anchor);
+    };
+    item->onTitleChanged = [self, id](const QString &title) {
+        if (!self)
+            return;
+        if (auto held = self->blockWithId(id); held && held->title() != title)
+            self->renameBlock(held, title);
+    };
+    item->onToggleDashboardVisibility = [self, id, card] {
+        if (!self)
+            return;
+        if (auto held = self->blockWithId(id))
+            self->toggleDashboardVisibility(held, card);
+    };
+    if (block->blockType() != NotebookBlockKind::text)
+        item->onRun = [self, card] {
+            if (self && card)
+                self->runBlock(card);
+        };
+    // The configuration popover belongs to the single-value block's own controller.
+    item->onConfigTapped = nullptr;
+}
+
+void NotebookBlocksController::runBlock(NotebookBaseItem *item)
+{
+    NotebookBlock *current = item ? item->currentBlock() : nullptr;
+    if (!current)
+        return;
+    const auto block = blockWithId(current->id());
+    if (!block)
+        return;
+    if (block->blockType() == NotebookBlockKind::text)
+        return;
+    item->actionBar()->runButton()->setLoading(true);
+    item->forceActionBarVisible = true;
+    item->applyForcedHoverState();
+    std::optional<QCoro::Task<void>> run;
+    switch (block->blockType()) {
+    case NotebookBlockKind::chart:
+        run.emplace(m_dataController->chartViewModel(block)->loadChart());
+        break;
+    case NotebookBlockKind::singleValue:
+        run.emplace(m_dataController->singleValueViewModel(block)->loadSingleValue());
+        break;
+    case NotebookBlockKind::query:
+    case NotebookBlockKind::text:
+        run.emplace(m_dataController->queryViewModel(block)->executeQuery());
+        break;
+    }
+    awaitRun(QPointer<NotebookBaseItem>(item), std::move(*run));
+}
+
+void NotebookBlocksController::resizeBlock(NotebookBlock *block, double height)
+{
+    if (!block || block->blockHeight() == height)
+        return;
+    block->setBlockHeight(height);
+    relayout(false);
+}
+
+void NotebookBlocksController::settleScrollRange()
+{
+    // The content's new height reaches the scroll bar through two posted layout requests.
+    if (QLayout *column = widget()->layout())
+        column->activate();
+    QCoreApplication::sendPostedEvents(widget(), QEvent::LayoutRequest);
+    QCoreApplication::sendPostedEvents(this, QEvent::LayoutRequest);
+}
+
+void NotebookBlocksController::scrollToBottom()
+{
+    settleScrollRange();
+    verticalScrollBar()->setValue(verticalScrollBar()->maximum());
+}
+
+QRectF NotebookBlocksController::visibleCanvasRect() const
+{
+    const QPoint origin = m_canvas->mapTo(widget(), QPoint(0, 0));
+    return QRectF(0, verticalScrollBar()->value() - origin.y(), m_canvas->width(), viewport()->height());
+}
+
+void NotebookBlocksController::relayout(bool animated)
+{
+    ++m_layoutPasses;
+    const double width = m_canvas->width() > 0 ? m_canvas->width() : viewport()->width();
+    m_laidOutInput = layoutInput();
+    m_layout.prepare(m_laidOutInput, width);
+    const int height = static_cast<int>(std::ceil(m_layout.contentSize().height()));
+    if (m_canvas->minimumHeight() != height)
+        m_canvas->setFixedHeight(height);
+    m_overlay->setGeometry(m_canvas->rect());
+
+    m_listAnimation->stop();
+    m_listAnimation->clear();
+    const int duration = animated ? InterfaceEnvironment::motionDuration(this, listAnimationMs, 0) : 0;
+    const auto blocks = m_dataController->blocks();
+    for (int index = 0; index < blocks.size(); ++index) {
+        NotebookBaseItem *card = m_items.value(blocks[index]->id());
+        const auto frame = m_layout.itemFrame(index);
+        if (!card || !frame)
+            continue;
+        const QRect target = frame->toAlignedRect();
+        if (card->geometry() == target)
+            continue;
+        if (duration == 0) {
+            card->setGeometry(target);
+            continue;
+        }
+        auto *move = new QPropertyAnimation(card, "geometry");
+        move->setDuration(duration);
+        move->setEasingCurve(QEasingCurve::InOutQuad);
+        move->setStartValue(card->geometry());
+        move->setEndValue(target);
+        m_listAnimation->addAnimation(move);
+    }
+    if (m_listAnimation->animationCount() > 0)
+        m_listAnimation->start();
+    makeItemsInView();
+    updateInsertionIndicators();
+    if (m_dragController->isDragging())
+        setDraggedItemDimmed(true);
+}
+
+void NotebookBlocksController::canvasWidthChanged()
+{
+    if (isLayoutFrozen())
+        return;
+    const double width = m_canvas->width();
+    if (width <= 0 || width == m_lastKnownWidth)
+        return;
+    m_lastKnownWidth = width;
+    relayout(false);
+}
+
+void NotebookBlocksController::makeItemsInView()
+{
+    if (m_canvas->width() <= 0)
+        return;
+    const QRectF area = visibleCanvasRect().adjusted(0, -lazyLoadMargin, 0, lazyLoadMargin);
+    const auto blocks = m_dataController->blocks();
+    for (int index : m_layout.itemsInRect(area)) {
+        if (index >= blocks.size())
+            continue;
+        if (!m_items.contains(blocks[index]->id()))
+            makeItem(blocks[index]);
+    }
+}
+
+void NotebookBlocksController::loadVisibleBlocks()
+{
+    if (m_loadedBlockIds.size() >= m_blockControllers.size())
+        return;
+    const QRectF area = visibleCanvasRect().adjusted(0, -lazyLoadMargin, 0, lazyLoadMargin);
+    const auto blocks = m_dataController->blocks();
+    for (int index : m_layout.itemsInRect(area)) {
+        if (index >= blocks.size())
+            continue;
+        const auto &block = blocks[index];
+        if (m_loadedBlockIds.contains(block->id()) || !m_blockControllers.contains(block->id()))
+            continue;
+        switch (block->blockType()) {
+        case NotebookBlockKind::chart:
+            m_dataController->chartViewModel(block)->loadIfNeeded();
+            break;
+        case NotebookBlockKind::singleValue:
+            m_dataController->singleValueViewModel(block)->loadIfNeeded();
+            break;
+        case NotebookBlockKind::query:
+            m_dataController->queryViewModel(block)->loadIfNeeded();
+            break;
+        case NotebookBlockKind::text:
+            break;
+        }
+        m_loadedBlockIds.insert(block->id());
+    }
+}
+
+void NotebookBlocksController::blocksDidChange()
+{
+    // The drop brings the canvas up to date itself.
+    if (m_dragController->isDragging())
+        return;
+    pruneBlockControllers();
+    QSet<QUuid> present;
+    for (const QUuid &id : currentIds())
+        present.insert(id);
+    m_loadedBlockIds.intersect(present);
+    if (!isVisible() || m_canvas->width() <= 0) {
+        m_needsReloadOnVisible = true;
+        return;
+    }
+    reloadBlocks();
+    loadVisibleBlocks();
+    m_initialLoadComplete = true;
+    focusPendingTextBlock();
+}
+
+void NotebookBlocksController::reloadBlocks()
+{
+    const std::vector<QUuid> ids = currentIds();
+    // A text block added after the notebook's blocks were first shown takes the keyboard.
+    if (m_initialLoadComplete) {
+        const QSet<QUuid> shown(m_previousBlockIds.begin(), m_previousBlockIds.end());
+        for (const auto &block : m_dataController->blocks())
+            if (block->blockType() == NotebookBlockKind::text && !shown.contains(block->id()))
+                m_pendingFocusBlockId = block->id();
+    }
+    m_lastListUpdate = NotebookBlockListDiff::diff(m_previousBlockIds, ids);
+    m_previousBlockIds = ids;
+    using Kind = NotebookBlockListUpdate::Kind;
+    // Cards are keyed by block, so every kind of change is a relayout; only the small ones glide.
+    // A change that leaves the rows as they are (a title, a height already laid out) costs none.
+    if (m_lastListUpdate.kind != Kind::none || layoutInput() != m_laidOutInput)
+        relayout(m_lastListUpdate.kind != Kind::reload && m_lastListUpdate.kind != Kind::none);
+    for (const auto &block : m_dataController->blocks())
+        if (NotebookBaseItem *card = m_items.value(block->id()))
+            card->configure(block.get());
+}
+
+void NotebookBlocksController::pruneBlockControllers()
+{
+    QSet<QUuid> present;
+    for (const QUuid &id : currentIds())
+        present.insert(id);
+    for (auto it = m_items.begin(); it != m_items.end();) {
+        if (present.contains(it.key())) {
+            ++it;
+            continue;
+        }
+        if (it.value())
+            it.value()->deleteLater();
+        it = m_items.erase(it);
+    }
+    for (auto it = m_blockControllers.begin(); it != m_blockControllers.end();) {
+        if (present.contains(it.key())) {
+            ++it;
+            continue;
+        }
+        if (QObject *controller = it.value()) {
+            if (auto *chart = qobject_cast<ChartBlockController *>(controller))
+                chart->releaseSession();
+            else if (auto *query = qobject_cast<QueryBlockController *>(controller))
+                query->releaseSession();
+            else if (auto *value = qobject_cast<SingleValueBlockController *>(controller))
+                value->releaseSession();
+            if (auto *view = qobject_cast<QWidget *>(controller))
+                view->hide();
+            controller->setParent(nullptr);
+            // A text controller's pending save runs as it goes.
+            controller->deleteLater();
+        }
+        it = m_blockControllers.erase(it);
+    }
+}
+
+void NotebookBlocksController::focusPendingTextBlock()
+{
+    const std::optional<QUuid> id = std::exchange(m_pendingFocusBlockId, std::nullopt);
+    if (!id)
+        return;
+    const auto blocks = m_dataController->blocks();
+    for (int index = 0; index < blocks.size(); ++index) {
+        if (blocks[index]->id() != *id || blocks[index]->blockType() != NotebookBlockKind::text)
+            continue;
+        // The card is made now if it lies beyond the margin: it is scrolled to at once.
+        auto *text = qobject_cast<NotebookTextItem *>(m_items.value(*id));
+        if (!text)
+            text = qobject_cast<NotebookTextItem *>(makeItem(blocks[index]));
+        settleScrollRange();
+        if (const auto frame = m_layout.itemFrame(index))
+            ensureVisible(0, static_cast<int>(frame->center().y() + m_canvas->y()), 0,
+                          static_cast<int>(frame->height() / 2));
+        if (text && text->window())
+            text->textView()->setFocus(Qt::OtherFocusReason);
+    }
+}
+
+void NotebookBlocksController::showEvent(QShowEvent *event)
+{
+    NotebookScrollPane::showEvent(event);
+    if (std::exchange(m_needsReloadOnVisible, false)) {
+        pruneBlockControllers();
+        reloadBlocks();
+        loadVisibleBlocks();
+        // Once the canvas has its size on screen.
+        QMetaObject::invokeMethod(this, &NotebookBlocksController::focusPendingTextBlock, Qt::QueuedConnection);
+    }
+    if (!m_initialLoadComplete)
+        m_blocksLoop.schedule();
+}
+
+void NotebookBlocksController::resizeEvent(QResizeEvent *event)
+{
+    NotebookScrollPane::resizeEvent(event);
+    if (m_needsReloadOnVisible && isVisible() && viewport()->width() > 0) {
+        m_needsReloadOnVisible = false;
+        pruneBlockControllers();
+        reloadBlocks();
+        QMetaObject::invokeMethod(this, &NotebookBlocksController::focusPendingTextBlock, Qt::QueuedConnection);
+    }
+    makeItemsInView();
+    loadVisibleBlocks();
+}
+
+void NotebookBlocksController::insertFromBar(NotebookBlockKind kind, std::optional<int> index)
+{
+    if (index) {
+        hideInlineActionBar(false);
+        m_dataController->insertBlock(kind, *index, QStringLiteral("manual"));
+        return;
+    }
+    m_dataController->addBlock(kind, QStringLiteral("manual"));
+    // The new block is laid out on the next turn; the scroll follows it there.
+    QPointer<NotebookBlocksController> self(this);
+    QMetaObject::invokeMethod(
+        this,
+        [self] {
+            if (!self)
+                return;
+            self->blocksDidChange();
+            self->scrollToBottom();
+        },
+        Qt::QueuedConnection);
+}
+
+void NotebookBlocksController::showBlockMenu(const std::shared_ptr<NotebookBlock> &block, QWidget *anchor)
+{
+    const auto blocks = m_dataController->blocks();
+    const int found = static_cast<int>(blocks.indexOf(block));
+    const int index = found < 0 ? 0 : found;
+    const int count = static_cast<int>(blocks.size());
+    QPointer<NotebookBlocksController> self(this);
+    QPointer<NotebookDataController> data(m_dataController);
+    const NotebookBlockKind kind = block->blockType();
+    // The list may shrink while the menu is open: a position past its end appends instead.
+    const auto insertAt = [data](NotebookBlockKind kind, int position) {
+        if (!data)
+            return;
+        if (position > data->blocks().size())
+            data->addBlock(kind, QStringLiteral("manual"));
+        else
+            data->insertBlock(kind, position, QStringLiteral("manual"));
+    };
+    const auto dismissed = [self](auto action) {
+        return [self, action] {
+            if (self)
+                self->dismissBlockMenu();
+            action();
+        };
+    };
+    BlockMenuPopover::Commands commands;
+    commands.canMoveUp = index != 0;
+    commands.canMoveDown = index != count - 1;
+    commands.onAddAbove = dismissed([insertAt, index] { insertAt(NotebookBlockKind::text, index); });
+    commands.onAddBelow = dismissed([insertAt, kind, index] { insertAt(kind, index + 1); });
+    // The data controller's operations on this block, run once the menu has closed.
+    const auto onBlock = [dismissed, data, block](void (NotebookDataController::*operation)(const std::shared_ptr<NotebookBlock> &)) {
+        return dismissed([data, block, operation] {
+            if (data)
+                (data.data()->*operation)(block);
+        });
+    };
+    commands.onMoveUp = onBlock(&NotebookDataController::moveBlockUp);
+    commands.onMoveDown = onBlock(&NotebookDataController::moveBlockDown);
+    commands.onDuplicate = onBlock(&NotebookDataController::duplicateBlock);
+    commands.isHiddenInDashboard = block->isHiddenInDashboard();
+    commands.onToggleDashboardVisibility = onBlock(&NotebookDataController::toggleDashboardVisibility);
+    commands.onDelete = onBlock(&NotebookDataController::deleteBlock);
+
+    // A menu replaced before it closed gives its card back first.
+    dismissBlockMenu();
+    NotebookBaseItem *card = itemForBlock(block->id());
+    if (card) {
+        card->isMenuForceHovered = true;
+        card->forceActionBarVisible = true;
+        card->applyForcedHoverState();
+    }
+    auto *menu = new BlockMenuPopover(std::move(commands), this);
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    m_blockMenu = menu;
+    m_blockMenuItem = card;
+    QPointer<BlockMenuPopover> opened(menu);
+    menu->onClosed = [self, opened] {
+        if (!self || self->m_blockMenu != opened)
+            return;
+        if (NotebookBaseItem *item = self->m_blockMenuItem) {
+            item->isMenuForceHovered = false;
+            item->forceActionBarVisible = false;
+            item->applyForcedHoverState();
+        }
+        self->m_blockMenuItem = nullptr;
+        self->m_blockMenu = nullptr;
+    };
+    menu->popUp(anchor);
+}
+
+void NotebookBlocksController::dismissBlockMenu()
+{
+    if (m_blockMenu)
+        m_blockMenu->close();
+}
+
+void NotebookBlocksController::renameBlock(const std::shared_ptr<NotebookBlock> &block, const QString &title)
+{
+    block->setTitle(title);
+    m_dataController->saveBlock(block);
+}
+
+void NotebookBlocksController::toggleDashboardVisibility(const std::shared_ptr<NotebookBlock> &block,
+                                                         NotebookBaseItem *item)
+{
+    m_dataController->toggleDashboardVisibility(block);
+    if (item)
+        item->configure(block.get());
+}
+
+void NotebookBlocksController::updateInsertionIndicators()
+{
+    const std::vector<NotebookInsertionBand> bands = m_layout.insertionBands();
+    while (m_insertionIndicators.size() > static_cast<qsizetype>(bands.size()))
+        delete m_insertionIndicators.takeLast();
+    QPointer<NotebookBlocksController> self(this);
+    while (m_insertionIndicators.size() < static_cast<qsizetype>(bands.size())) {
+        auto *indicator = new BlockInsertionIndicatorView(m_canvas);
+        const int gap = static_cast<int>(m_insertionIndicators.size());
+        indicator->onPlusTapped = [self, gap](QRect) {
+            if (self)
+                self->showInlineActionBar(gap);
+        };
+        indicator->setAccessibleName(tr("Add new block"));
+        indicator->show();
+        m_insertionIndicators.push_back(indicator);
+    }
+    const bool dragging = m_dragController->isDragging();
+    for (size_t index = 0; index < bands.size(); ++index) {
+        const NotebookInsertionBand &band = bands[index];
+        BlockInsertionIndicatorView *indicator = m_insertionIndicators[static_cast<qsizetype>(index)];
+        const bool open = m_expandedGapIndex == band.gapIndex;
+        const bool empty = band.bottom <= band.top;
+        indicator->setVisible(!dragging && !open && !empty);
+        if (!empty)
+            indicator->setGeometry(QRectF(m_layout.sectionInsets.left(), band.top,
+                                          m_canvas->width() - m_layout.sectionInsets.left() - m_layout.sectionInsets.right(),
+                                          band.bottom - band.top)
+                                       .toAlignedRect());
+    }
+    if (m_inlineActionBar) {
+        // The bar stands in the middle of the room the layout made for it.
+        if (const auto frame = m_layout.insertBarFrame()) {
+            const int height = std::min(m_inlineActionBar->sizeHint().height(), static_cast<int>(frame->height()));
+            m_inlineActionBar->setGeometry(QRectF(frame->left(), frame->center().y() - height / 2.0, frame->width(), height)
+                                               .toAlignedRect());
+        }
+        m_inlineActionBar->raise();
+    }
+    m_overlay->raise();
+}
+
+void NotebookBlocksController::showInlineActionBar(int gapIndex)
+{
+    if (m_dragController->isDragging() || gapIndex < 0 || gapIndex >= static_cast<int>(m_layout.rows().size()))
+        return;
+    hideInlineActionBar(false);
+    const int insertion = m_layout.rows()[static_cast<size_t>(gapIndex)].startIndex;
+    m_expandedGapIndex = gapIndex;
+    m_layout.insertBarBeforeRowIndex = gapIndex;
+    QPointer<NotebookBlocksController> self(this);
+    m_inlineActionBar = new NotebookActionBarView(
+        [self](NotebookBlockKind kind, std::optional<int> index) {
+            if (self)
+                self->insertFromBar(kind, index);
+        },
+        insertion, {}, m_canvas);
+    m_inlineActionBar->setAccessibleName(tr("Insert block"));
+    m_inlineActionBar->installEventFilter(this);
+    qApp->installEventFilter(this);
+    m_inlineActionBar->show();
+    relayout(true);
+    if (!m_inlineActionBar->buttons().isEmpty())
+        m_inlineActionBar->buttons().first()->setFocus(Qt::TabFocusReason);
+}
+
+void NotebookBlocksController::hideInlineActionBar(bool animated)
+{
+    if (!m_inlineActionBar && !m_expandedGapIndex)
+        return;
+    qApp->removeEventFilter(this);
+    if (m_inlineActionBar) {
+        m_inlineActionBar->hide();
+        m_inlineActionBar->deleteLater();
+        m_inlineActionBar = nullptr;
+    }
+    m_expandedGapIndex.reset();
+    m_layout.insertBarBeforeRowIndex.reset();
+    relayout(animated);
+}
+
+bool NotebookBlocksController::eventFilter(QObject *watched, QEvent *event)
+{
+    if (m_inlineActionBar) {
+        // A press anywhere but on the open bar closes it; so does Escape in it.
+        if (event->type() == QEvent::MouseButtonPress) {
+            auto *target = qobject_cast<QWidget *>(watched);
+            if (target && target != m_inlineActionBar && !m_inlineActionBar->isAncestorOf(target))
+                hideInlineActionBar(true);
+        } else if (event->type() == QEvent::KeyPress && static_cast<QKeyEvent *>(event)->key() == Qt::Key_Escape) {
+            auto *target = qobject_cast<QWidget *>(watched);
+            if (target && (target == m_inlineActionBar || m_inlineActionBar->isAncestorOf(target))) {
+                hideInlineActionBar(true);
+                return true;
+            }
+        }
+    }
+    return NotebookScrollPane::eventFilter(watched, event);
+}
+
+void NotebookBlocksController::beginBlockDrag(int index, QPointF globalPoint)
+{
+    const auto blocks = m_dataController->blocks();
+    if (index < 0 || index >= blocks.size())
+        return;
+    hideInlineActionBar(false);
+    m_dragStartIds = currentIds();
+    m_lastDragGlobal = globalPoint;
+    m_overlay->setGeometry(m_canvas->rect());
+    m_overlay->setFeedback({});
+    m_overlay->show();
+    m_overlay->raise();
+    m_dragController->beginDrag(index, *blocks[index], m_canvas->mapFromGlobal(globalPoint));
+    setDraggedItemDimmed(true);
+    m_actionBar->parentWidget()->setVisible(false);
+    for (BlockInsertionIndicatorView *indicator : std::as_const(m_insertionIndicators))
+        indicator->hide();
+}
+
+void NotebookBlocksController::continueBlockDrag(QPointF globalPoint)
+{
+    if (!m_dragController->isDragging())
+        return;
+    m_lastDragGlobal = globalPoint;
+    m_dragController->updateDrag(m_canvas->mapFromGlobal(globalPoint));
+    QPointer<NotebookBlocksController> self(this);
+    // The snapshot stays under the still pointer as the canvas scrolls; the target waits for a move.
+    m_dragController->updateAutoScroll(this, viewport()->mapFromGlobal(globalPoint), [self] {
+        if (self)
+            self->m_dragController->updateDrag(self->m_canvas->mapFromGlobal(self->m_lastDragGlobal));
+    });
+    const std::optional<int> source = m_dragController->dragSourceIndex();
+    if (!source)
+        return;
+    const QPointF point = m_canvas->mapFromGlobal(globalPoint);
+    const std::optional<NotebookDropIntent> intent = NotebookDropPlanner::dropIntent(m_layout, dropBlocks(), point, *source);
+    if (intent == m_currentDropIntent) {
+        if (intent && std::holds_alternative<NotebookInsertInRow>(*intent))
+            updateDropIndicator(intent);
+        return;
+    }
+    m_currentDropIntent = intent;
+    updateDropIndicator(intent);
+}
+
+void NotebookBlocksController::updateDropIndicator(const std::optional<NotebookDropIntent> &intent)
+{
+    std::optional<int> gap;
+    if (intent)
+        if (const auto *row = std::get_if<NotebookInsertRow>(&*intent))
+            gap = row->row;
+    if (gap != m_layout.insertRowGapBeforeIndex) {
+        m_layout.insertRowGapBeforeIndex = gap;
+        relayout(true);
+    }
+    const std::optional<int> source = m_dragController->dragSourceIndex();
+    if (!source)
+        return;
+    m_overlay->setFeedback(NotebookDropFeedback::make(m_layout, dropBlocks(), intent, *source,
+                                                      m_dragController->lastDragPoint().x()));
+}
+
+void NotebookBlocksController::setDraggedItemDimmed(bool dimmed)
+{
+    // Painted by the overlay: an opacity effect over the card would nest the effects of its chrome.
+    const std::optional<int> source = m_dragController->dragSourceIndex();
+    const std::optional<QRectF> frame = source ? m_layout.itemFrame(*source) : std::nullopt;
+    if (!dimmed || !frame) {
+        m_overlay->setFadedSource(std::nullopt);
+        return;
+    }
+    m_overlay->setFadedSource(NotebookDropFeedback::cardFrame(m_layout, dropBlocks(), *source));
+}
+
+void NotebookBlocksController::endBlockDrag(QPointF globalPoint)
+{
+    const std::optional<int> source = m_dragController->dragSourceIndex();
+    const auto blocks = m_dataController->blocks();
+    const std::optional<NotebookDropIntent> intent = m_currentDropIntent;
+    // A list that changed under the drag has no place the pointer could have meant.
+    if (!source || *source >= blocks.size() || !intent || currentIds() != m_dragStartIds) {
+        cleanUpBlockDrag();
+        m_blocksLoop.schedule();
+        return;
+    }
+    const double pointerX = m_canvas->mapFromGlobal(globalPoint).x();
+    const std::optional<NotebookDropPlan> plan = NotebookDropPlanner::planDrop(m_layout, dropBlocks(), *source, *intent,
+                                                                                pointerX);
+    cleanUpBlockDrag();
+    if (!plan) {
+        m_blocksLoop.schedule();
+        return;
+    }
+    m_dataController->moveBlock(plan->sourceIndex, plan->targetPosition);
+    // The rows' new memberships: only the flags that changed are written.
+    for (const NotebookDropBlock &result : plan->result) {
+        const auto block = blockWithId(result.id);
+        if (block && block->notebookInline() != result.notebookInline) {
+            block->setNotebookInline(result.notebookInline);
+            m_dataController->saveBlock(block);
+        }
+    }
+    const std::vector<QUuid> ids = currentIds();
+    m_lastListUpdate = {NotebookBlockListUpdate::Kind::moves, -1, NotebookBlockListDiff::blockMoves(m_previousBlockIds, ids)};
+    m_previousBlockIds = ids;
+    relayout(true);
+    loadVisibleBlocks();
+}
+
+void NotebookBlocksController::cleanUpBlockDrag()
+{
+    const bool relayoutDue = m_layout.insertRowGapBeforeIndex || m_layout.insertBarBeforeRowIndex;
+    m_layout.insertRowGapBeforeIndex.reset();
+    m_layout.insertBarBeforeRowIndex.reset();
+    if (m_inlineActionBar) {
+        m_inlineActionBar->deleteLater();
+        m_inlineActionBar = nullptr;
+    }
+    m_expandedGapIndex.reset();
+    setDraggedItemDimmed(false);
+    m_dragController->endDrag();
+    m_currentDropIntent.reset();
+    m_overlay->setFeedback({});
+    m_overlay->hide();
+    m_actionBar->parentWidget()->setVisible(true);
+    if (relayoutDue)
+        relayout(true);
+    else
+        updateInsertionIndicators();
+}

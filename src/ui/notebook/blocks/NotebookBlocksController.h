@@ -1,0 +1,162 @@
+#pragma once
+
+#include "platform/CoalescedCall.h"
+#include "ui/notebook/NotebookScrollPane.h"
+#include "ui/notebook/blocks/BlockMenuPopover.h"
+#include "ui/notebook/blocks/NotebookBaseItem.h"
+#include "ui/notebook/blocks/NotebookBlockListDiff.h"
+#include "ui/notebook/blocks/NotebookDropPlanner.h"
+#include "ui/notebook/blocks/NotebookGridLayout.h"
+
+#include <QHash>
+#include <QPointer>
+#include <QSet>
+#include <QUuid>
+
+#include <memory>
+#include <optional>
+#include <vector>
+
+class BlockDragController;
+class BlockInsertionIndicatorView;
+class NotebookActionBarView;
+class NotebookBlock;
+class NotebookDataController;
+class NotebookDragOverlay;
+class QParallelAnimationGroup;
+
+// The document body of a notebook: its blocks in rows of cards, the "Add new" bands between rows
+// and the insert bar under the last one, in a scroll area under the notebook's header. It follows
+// the data controller's block list and changes it only through the data controller. Each block
+// has one controller, made when its card first comes within the lazy-load margin and kept until
+// the block leaves the notebook; cards are never recycled. Blocks are moved by dragging their
+// grip: the grip's mouse grab drives the drag, one overlay paints it.
+class NotebookBlocksController : public NotebookScrollPane {
+    Q_OBJECT
+public:
+    // Cards and first loads reach this far beyond the visible area.
+    static constexpr int lazyLoadMargin = 300;
+    static constexpr int listAnimationMs = 200;
+
+    NotebookBlocksController(NotebookDataController *dataController, QWidget *headerView,
+                             NotificationCenter &notifications, QWidget *parent = nullptr);
+    ~NotebookBlocksController() override;
+
+    NotebookDataController *dataController() const { return m_dataController; }
+    const NotebookGridLayout &gridLayout() const { return m_layout; }
+    QWidget *canvas() const;
+    NotebookActionBarView *actionBarView() const { return m_actionBar; }
+    NotebookDragOverlay *dragOverlay() const { return m_overlay; }
+    BlockDragController *dragController() const { return m_dragController; }
+
+    // The card of the block at the index, once made.
+    NotebookBaseItem *item(int index) const;
+    NotebookBaseItem *itemForBlock(const QUuid &blockId) const;
+    // The block's controller, made on first use.
+    QObject *blockController(const std::shared_ptr<NotebookBlock> &block);
+    QObject *existingBlockController(const QUuid &blockId) const { return m_blockControllers.value(blockId); }
+    qsizetype blockControllerCount() const { return m_blockControllers.size(); }
+    std::optional<int> blockIndex(const NotebookBaseItem *item) const;
+
+    // What the canvas shows and how it got there.
+    const std::vector<QUuid> &shownBlockIds() const { return m_previousBlockIds; }
+    NotebookBlockListUpdate lastListUpdate() const { return m_lastListUpdate; }
+    const QSet<QUuid> &loadedBlockIds() const { return m_loadedBlockIds; }
+    bool needsReloadOnVisible() const { return m_needsReloadOnVisible; }
+    bool isInitialLoadComplete() const { return m_initialLoadComplete; }
+    double lastKnownWidth() const { return m_lastKnownWidth; }
+    int layoutPassCount() const { return m_layoutPasses; }
+
+    // Runs the card's block; the card's bar stays up with a spinning run button until it ends.
+    void runBlock(NotebookBaseItem *item);
+    // The new content height, as the grip reports it; saved when the grip lets go.
+    void resizeBlock(NotebookBlock *block, double height);
+    void scrollToBottom();
+
+    // The block menu and the other card commands.
+    void showBlockMenu(const std::shared_ptr<NotebookBlock> &block, QWidget *anchor);
+    void dismissBlockMenu();
+    BlockMenuPopover *blockMenu() const { return m_blockMenu; }
+    void renameBlock(const std::shared_ptr<NotebookBlock> &block, const QString &title);
+    void toggleDashboardVisibility(const std::shared_ptr<NotebookBlock> &block, NotebookBaseItem *item);
+
+    // The "Add new" bands and the inline insert bar one of them opens.
+    const QList<BlockInsertionIndicatorView *> &insertionIndicators() const { return m_insertionIndicators; }
+    NotebookActionBarView *inlineActionBar() const { return m_inlineActionBar; }
+    std::optional<int> expandedGapIndex() const { return m_expandedGapIndex; }
+    void showInlineActionBar(int gapIndex);
+    void hideInlineActionBar(bool animated);
+
+    // Dragging, with global pointer positions as the grip reports them.
+    void beginBlockDrag(int index, QPointF globalPoint);
+    void continueBlockDrag(QPointF globalPoint);
+    void endBlockDrag(QPointF globalPoint);
+    void cleanUpBlockDrag();
+    std::optional<NotebookDropIntent> currentDropIntent() const { return m_currentDropIntent; }
+
+    // Brings the cards in step with the block list now rather than on the next turn.
+    void blocksDidChange();
+    void loadVisibleBlocks();
+
+protected:
+    void showEvent(QShowEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    class Canvas;
+
+    std::vector<NotebookLayoutBlock> layoutInput() const;
+    std::vector<NotebookDropBlock> dropBlocks() const;
+    std::vector<QUuid> currentIds() const;
+    // Lays the cards out at the canvas's width; cards that move glide there when animated.
+    void relayout(bool animated);
+    void canvasWidthChanged();
+    void makeItemsInView();
+    NotebookBaseItem *makeItem(const std::shared_ptr<NotebookBlock> &block);
+    void wireItem(NotebookBaseItem *item, const std::shared_ptr<NotebookBlock> &block);
+    void configureItem(NotebookBaseItem *item, const std::shared_ptr<NotebookBlock> &block);
+    QRectF visibleCanvasRect() const;
+    void settleScrollRange();
+    void reloadBlocks();
+    void pruneBlockControllers();
+    void focusPendingTextBlock();
+    void updateInsertionIndicators();
+    void insertFromBar(NotebookBlockKind kind, std::optional<int> index);
+    void updateDropIndicator(const std::optional<NotebookDropIntent> &intent);
+    void setDraggedItemDimmed(bool dimmed);
+    std::shared_ptr<NotebookBlock> blockWithId(const QUuid &id) const;
+
+    NotebookDataController *m_dataController;
+    NotebookGridLayout m_layout;
+    std::vector<NotebookLayoutBlock> m_laidOutInput;
+    Canvas *m_canvas;
+    NotebookDragOverlay *m_overlay;
+    NotebookActionBarView *m_actionBar;
+    BlockDragController *m_dragController;
+    QParallelAnimationGroup *m_listAnimation;
+    CoalescedCall m_blocksLoop;
+    CoalescedCall m_unfreezeCheck;
+
+    QHash<QUuid, QPointer<QObject>> m_blockControllers;
+    QHash<QUuid, QPointer<NotebookBaseItem>> m_items;
+    std::vector<QUuid> m_previousBlockIds;
+    NotebookBlockListUpdate m_lastListUpdate;
+    QSet<QUuid> m_loadedBlockIds;
+    std::optional<QUuid> m_pendingFocusBlockId;
+    bool m_initialLoadComplete = false;
+    bool m_needsReloadOnVisible = false;
+    double m_lastKnownWidth = 0;
+    int m_layoutPasses = 0;
+
+    QPointer<BlockMenuPopover> m_blockMenu;
+    QPointer<NotebookBaseItem> m_blockMenuItem;
+
+    QList<BlockInsertionIndicatorView *> m_insertionIndicators;
+    NotebookActionBarView *m_inlineActionBar = nullptr;
+    std::optional<int> m_expandedGapIndex;
+
+    std::optional<NotebookDropIntent> m_currentDropIntent;
+    std::vector<QUuid> m_dragStartIds;
+    QPointF m_lastDragGlobal;
+};
