@@ -50,6 +50,7 @@ const QHash<QString, QString> &symbolTable()
         {QStringLiteral("house.fill"), QStringLiteral("home")},
         {QStringLiteral("exclamationmark.bubble.fill"), QStringLiteral("message-report")},
         {QStringLiteral("doc.text"), QStringLiteral("file-text")},
+        {QStringLiteral("doc.plaintext"), QStringLiteral("file-text")},
         {QStringLiteral("exclamationmark.triangle.fill"), QStringLiteral("alert-triangle")},
         {QStringLiteral("lightbulb.fill"), QStringLiteral("bulb")},
         {QStringLiteral("message.fill"), QStringLiteral("message")},
