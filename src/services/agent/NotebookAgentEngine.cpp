@@ -531,7 +531,7 @@ QCoro::Task<QString> NotebookAgentEngine::handleRunQuery(QVariantMap input, Agen
     QElapsedTimer clock;
     clock.start();
     const QString databaseName = databaseNameFor(input, *connection);
-    const ReadOnlyQueryLimits limits{readRowLimit, std::chrono::seconds(readTimeLimitSeconds)};
+    const ReadOnlyQueryLimits limits = readLimits();
     // A stop ends the statement on the server, not only the wait for it.
     const AgentStop::Registration cancelling = stop->onStop([this] {
         if (m_drivers.cancelRunningStatement)
