@@ -265,7 +265,7 @@ TEST(RightSidebarResize, DragsClampAndStoreOnceAtTheEnd)
     for (const auto &c : cases) {
         model.setRightSidebarWidth(c.stored);
         QList<double> reported;
-        RightSidebarContainerViewController container(nullptr, &model, [&](double width) { reported << width; }, {});
+        RightSidebarContainerViewController container(nullptr, &model, nullptr, [&](double width) { reported << width; }, {});
         SignalCounter stored(&model, &AppViewModel::rightSidebarWidthChanged);
         container.resize(400, 600);
         RightSidebarResizeHandleView *handle = container.dividerView();
@@ -321,10 +321,10 @@ TEST_F(RowDetailPanel, RendersLightAndDark)
         AppearanceService appearance{AppearanceService::Scope::application, app.notifications};
         appearance.setMode(dark ? AppearanceMode::dark : AppearanceMode::light);
         AppViewModel model(app.defaults.get());
-        RightSidebarContainerViewController container(instance, &model, {}, {});
+        RightSidebarContainerViewController container(instance, &model, app.store.get(), {}, {});
         container.resize(350, 640);
         container.show();
-        container.selectInitialMode();
+        container.switchMode(RightSidebarContainerViewController::Mode::rowDetail);
         const QString suffix = dark ? "-dark.png" : "-light.png";
         const auto save = [&](const QString &name) {
             // A new width re-wraps the values, which asks the rows above for another layout pass.
