@@ -17,6 +17,7 @@
 #include "ui/rightpanel/SidebarDisclosureButton.h"
 
 #include <QClipboard>
+#include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QScrollArea>
@@ -237,9 +238,13 @@ void RowDetailSidebarViewController::reload(bool preserveScroll)
     } else {
         rebuildFields(*tab, columns);
     }
+    QElapsedTimer t; t.start();
     m_fieldsStackView->setUpdatesEnabled(true);
+    const double e = t.nsecsElapsed()/1e6;
     rebuildActions();
+    const double a = t.nsecsElapsed()/1e6;
     m_scrollView->widget()->layout()->activate();
+    fprintf(stderr, "enable %.2f actions %.2f layout %.2f\n", e, a - e, t.nsecsElapsed()/1e6 - a);
     m_scrollView->verticalScrollBar()->setValue(preserveScroll ? scrollOffset : 0);
     emit reloaded();
 }
