@@ -197,7 +197,7 @@ void AgentMessageListController::appendRow(AgentMessageRowView *row, bool animat
 {
     // A user message stands a little further from what precedes it.
     if (row->role() == AgentMessageRole::user && m_stack->count() > 1)
-        m_stack->insertSpacing(m_stack->count() - 1, userRowSpacing - 2 * rowSpacing);
+        m_stack->insertSpacing(m_stack->count() - 1, userRowSpacing - rowSpacing);
     appendView(row);
     m_rows.append(row);
     if (animated)

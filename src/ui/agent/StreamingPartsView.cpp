@@ -104,7 +104,9 @@ void StreamingPartsView::update(const QList<StreamingPart> &parts)
     const QList<Section> sections = makeSections(parts);
     for (qsizetype i = 0; i < sections.size(); ++i) {
         if (i < m_entries.size() && m_entries[i].section.sameKind(sections[i])) {
-            updateEntry(m_entries[i], sections[i]);
+            // Only the sections that changed are touched; while text streams that is the last one.
+            if (m_entries[i].section.parts != sections[i].parts)
+                updateEntry(m_entries[i], sections[i]);
             continue;
         }
         removeEntriesFrom(i);
