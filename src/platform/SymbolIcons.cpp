@@ -52,6 +52,7 @@ const QHash<QString, QString> &symbolTable()
         {QStringLiteral("doc.text"), QStringLiteral("file-text")},
         {QStringLiteral("doc.plaintext"), QStringLiteral("file-text")},
         {QStringLiteral("exclamationmark.triangle.fill"), QStringLiteral("alert-triangle")},
+        {QStringLiteral("exclamationmark.circle"), QStringLiteral("alert-circle")},
         {QStringLiteral("lightbulb.fill"), QStringLiteral("bulb")},
         {QStringLiteral("message.fill"), QStringLiteral("message")},
         {QStringLiteral("bubble.fill"), QStringLiteral("message")},
