@@ -161,9 +161,7 @@ int main(int argc, char **argv)
         tab->setSelectedRawRowData(rows.rawRows().at(i));
         while (!reloaded)
             QApplication::processEvents();
-        const double r = timer.nsecsElapsed() / 1e6;
         details->repaint();
-        fprintf(stderr, "reload %.2f paint %.2f\n", r, timer.nsecsElapsed() / 1e6 - r);
         selections.push_back(double(timer.nsecsElapsed()) / 1e6);
         QObject::disconnect(connection);
     }

@@ -7,6 +7,7 @@
 #include "platform/UserDefaults.h"
 #include "support/QStringPrinting.h"
 #include "ui/grid/TableCoordinator.h"
+#include "ui/agent/AgentHeaderButtons.h"
 #include "ui/agent/AgentViewTesting.h"
 #include "ui/rightpanel/RightPanelHost.h"
 #include "ui/rightpanel/RightSidebarContainerViewController.h"

@@ -17,7 +17,6 @@
 #include "ui/rightpanel/SidebarDisclosureButton.h"
 
 #include <QClipboard>
-#include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QScrollArea>
@@ -121,8 +120,10 @@ RowDetailSidebarViewController::RowDetailSidebarViewController(ConnectionInstanc
     if (m_instance)
         m_instance->environment().notifications->observe(this, AppNotification::appAppearanceDidChange,
                                                          [this](const QVariantMap &) {
-                                                             // Rows take their colours when they are made.
+                                                             // Rows and buttons take their colours when
+                                                             // they are made.
                                                              m_fieldRows.clear();
+                                                             m_shownActions.reset();
                                                              reloadIfVisible(true);
                                                          });
 }
@@ -228,7 +229,6 @@ void RowDetailSidebarViewController::reload(bool preserveScroll)
     }
     const QueryRowMap &row = *tab->selectedRowData();
     const QStringList columns = orderedColumnNames();
-    m_fieldsStackView->setUpdatesEnabled(false);
     if (!m_isEditing && showsReadOnlyRowsOf(columns)) {
         // Another row of the same columns: the field views stay, only their values change.
         for (qsizetype index = 0; index < columns.size(); ++index) {
@@ -236,15 +236,12 @@ void RowDetailSidebarViewController::reload(bool preserveScroll)
             m_fieldRows[index]->showCell(cell, displayText(cell));
         }
     } else {
+        m_fieldsStackView->setUpdatesEnabled(false);
         rebuildFields(*tab, columns);
+        m_fieldsStackView->setUpdatesEnabled(true);
     }
-    QElapsedTimer t; t.start();
-    m_fieldsStackView->setUpdatesEnabled(true);
-    const double e = t.nsecsElapsed()/1e6;
     rebuildActions();
-    const double a = t.nsecsElapsed()/1e6;
     m_scrollView->widget()->layout()->activate();
-    fprintf(stderr, "enable %.2f actions %.2f layout %.2f\n", e, a - e, t.nsecsElapsed()/1e6 - a);
     m_scrollView->verticalScrollBar()->setValue(preserveScroll ? scrollOffset : 0);
     emit reloaded();
 }
@@ -293,6 +290,12 @@ void RowDetailSidebarViewController::rebuildFields(DatabaseTab &tab, const QStri
 
 void RowDetailSidebarViewController::rebuildActions()
 {
+    const ActionsState state{m_isEditing, m_isSaving, m_isConfirmingDelete, m_isDeleting, m_isCopied,
+                             m_isActionsExpanded, m_saveError ? m_saveError : m_deleteError};
+    // The same buttons as shown: nothing to build.
+    if (m_shownActions == state)
+        return;
+    m_shownActions = state;
     auto *outer = static_cast<QVBoxLayout *>(m_actionsContainerView->layout());
     clearLayout(outer);
     QPointer<RowDetailSidebarViewController> self(this);

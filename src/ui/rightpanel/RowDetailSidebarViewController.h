@@ -102,6 +102,13 @@ private:
     QWidget *m_fieldsStackView = nullptr;
     QVBoxLayout *m_fieldsLayout = nullptr;
     QList<RowDetailFieldRowView *> m_fieldRows;
+    // What the action buttons shown were built from.
+    struct ActionsState {
+        bool isEditing, isSaving, isConfirmingDelete, isDeleting, isCopied, isActionsExpanded;
+        std::optional<QString> error;
+        friend bool operator==(const ActionsState &, const ActionsState &) = default;
+    };
+    std::optional<ActionsState> m_shownActions;
     QWidget *m_actionsContainerView = nullptr;
     QWidget *m_emptyStateStackView = nullptr;
     QTimer *m_copiedResetTimer = nullptr;

@@ -16,6 +16,7 @@
 #include "ui/agent/AgentChatInputView.h"
 #include "ui/agent/AgentEmptyStateView.h"
 #include "ui/agent/AgentInputTextView.h"
+#include "ui/agent/AgentMessageListController.h"
 #include "ui/agent/PlainPasteTextView.h"
 #include "ui/rightpanel/WriteApprovalCardView.h"
 
@@ -76,6 +77,7 @@ TableChatSidebarViewController::TableChatSidebarViewController(ConnectionInstanc
     };
     m_chatController = std::make_unique<AgentChatController>(std::move(scope), makeEngine);
 
+    setupMessageList();
     setupEmptyState();
     setupInputView();
     layoutSubviews();
@@ -99,8 +101,16 @@ TableChatSidebarViewController::~TableChatSidebarViewController()
         emit approvalResolved(false);
     }
     // The conversation ends here, its turn stopped, while the views it tells are still whole.
+    delete m_messageListController;
     m_chatController->disconnect(this);
     m_chatController.reset();
+}
+
+void TableChatSidebarViewController::setupMessageList()
+{
+    m_messageListController = new AgentMessageListController(*m_chatController, this);
+    m_messageListView = m_messageListController->view();
+    m_messageListView->setParent(this);
 }
 
 void TableChatSidebarViewController::setupEmptyState()
@@ -156,6 +166,7 @@ void TableChatSidebarViewController::layoutSubviews()
     // The composer reaches 3 past the trailing and bottom edges, as the panel's frame hides them.
     const QRect composer(0, height() + 3 - composerHeight, width() + 3, composerHeight);
     m_chatInputView->setGeometry(composer);
+    m_messageListView->setGeometry(0, 0, width(), std::max(0, composer.top()));
     const int emptyHeight = std::min(m_emptyStateView->sizeHint().height(), std::max(0, composer.top()));
     m_emptyStateView->setGeometry(0, composer.top() - emptyHeight, width(), emptyHeight);
     if (m_approvalCard) {
@@ -255,6 +266,7 @@ void TableChatSidebarViewController::refreshState()
     const bool streaming = m_chatController->isStreaming();
     const bool hasContent = !m_chatController->messages().isEmpty() || streaming;
     m_emptyStateView->setVisible(!hasContent);
+    m_messageListView->setVisible(hasContent);
     m_chatInputView->setStreaming(streaming);
     m_chatInputView->updateSendButtonState();
     // No card outlives the turn that asked for it.

@@ -16,6 +16,7 @@
 
 class AgentChatInputView;
 class AgentEmptyStateView;
+class AgentMessageListController;
 class ConnectionInstance;
 class NotebookAgentEngine;
 class ObjectStore;
@@ -55,6 +56,7 @@ public:
     static QCoro::Task<bool> confirmWriteExecution(QPointer<TableChatSidebarViewController> panel,
                                                    WriteApprovalRequest request, std::shared_ptr<AgentStop> stop);
 
+    AgentMessageListController *messageListController() const { return m_messageListController; }
     AgentEmptyStateView *emptyStateView() const { return m_emptyStateView; }
     AgentChatInputView *chatInputView() const { return m_chatInputView; }
     WriteApprovalCardView *approvalCard() const { return m_approvalCard; }
@@ -83,6 +85,7 @@ protected:
     bool event(QEvent *event) override;
 
 private:
+    void setupMessageList();
     void setupEmptyState();
     void setupInputView();
     void layoutSubviews();
@@ -104,6 +107,8 @@ private:
     QPointer<ConnectionInstance> m_instance;
     NotebookAgentEngine *m_engine = nullptr; // owned by the conversation controller
     std::unique_ptr<AgentChatController> m_chatController;
+    AgentMessageListController *m_messageListController = nullptr;
+    QWidget *m_messageListView = nullptr;
     AgentEmptyStateView *m_emptyStateView = nullptr;
     AgentChatInputView *m_chatInputView = nullptr;
     std::unique_ptr<QPromise<bool>> m_approvalContinuation;

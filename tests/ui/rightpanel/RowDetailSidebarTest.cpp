@@ -1,5 +1,4 @@
 #include "support/QStringPrinting.h"
-#include "support/RenderFolder.h"
 #include "support/ServicesTestSupport.h"
 #include "support/TestApplicationEnvironment.h"
 #include "support/SignalCounter.h"
@@ -20,6 +19,7 @@
 #include "ui/rightpanel/SidebarActionButton.h"
 #include "ui/rightpanel/SidebarDisclosureButton.h"
 #include "ui/rightpanel/SidebarValueTextView.h"
+#include "ui/rightpanel/SidebarRender.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -144,7 +144,7 @@ TEST_F(RowDetailPanel, FieldViewsStayForAnotherRowOfTheSameColumns)
     const auto shown = [this] {
         QList<RowDetailFieldRowView *> rows;
         for (RowDetailFieldRowView *row : panel->findChildren<RowDetailFieldRowView *>())
-            if (row->parentWidget() && !row->isHidden())
+            if (row->parentWidget())
                 rows << row;
         return rows;
     };
@@ -372,19 +372,8 @@ TEST_F(RowDetailPanel, RendersLightAndDark)
         appearance.setMode(dark ? AppearanceMode::dark : AppearanceMode::light);
         AppViewModel model(app.defaults.get());
         RightSidebarContainerViewController container(instance, &model, app.store.get(), {}, {});
-        container.resize(350, 640);
-        container.show();
         container.switchMode(RightSidebarContainerViewController::Mode::rowDetail);
-        const QString suffix = dark ? "-dark.png" : "-light.png";
-        const auto save = [&](const QString &name) {
-            // A new width re-wraps the values, which asks the rows above for another layout pass.
-            for (int pass = 0; pass < 4; ++pass)
-                QApplication::processEvents();
-            const QImage image = container.grab().toImage();
-            EXPECT_FALSE(image.isNull());
-            EXPECT_TRUE(image.save(renderFolder() + "/right-sidebar-" + name + suffix));
-            return image;
-        };
+        const auto save = [&](const QString &name) { return renderSidebar(container, "right-sidebar-" + name, dark); };
         tab->setSelectedRowData(std::nullopt);
         QApplication::processEvents();
         container.rowDetailController()->reload(false);

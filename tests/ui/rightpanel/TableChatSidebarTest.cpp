@@ -16,14 +16,15 @@
 #include "ui/agent/AgentChatHistoryPopoverController.h"
 #include "ui/agent/AgentHeaderButtons.h"
 #include "ui/agent/AgentHeaderView.h"
+#include "ui/agent/AgentMessageListController.h"
 #include "ui/agent/AgentChatInputView.h"
 #include "ui/agent/AgentEmptyStateView.h"
 #include "ui/rightpanel/RightSidebarContainerViewController.h"
 #include "ui/rightpanel/RowDetailSidebarViewController.h"
+#include "ui/rightpanel/SidebarRender.h"
 #include "ui/rightpanel/WriteApprovalCardView.h"
 
 #include "support/AIModelFakes.h"
-#include "support/RenderFolder.h"
 #include "support/SQLEnginesUnderTest.h"
 #include "support/ServerInstance.h"
 #include "support/TestApplicationEnvironment.h"
@@ -452,15 +453,7 @@ TEST_F(TableChatPanel, RendersLightAndDark)
         container.resize(350, 640);
         container.show();
         container.switchMode(Mode::chat);
-        const QString suffix = dark ? "-dark.png" : "-light.png";
-        const auto save = [&](const QString &name) {
-            for (int pass = 0; pass < 4; ++pass)
-                QApplication::processEvents();
-            const QImage image = container.grab().toImage();
-            EXPECT_FALSE(image.isNull());
-            EXPECT_TRUE(image.save(renderFolder() + "/table-chat-" + name + suffix));
-            return image;
-        };
+        const auto save = [&](const QString &name) { return renderSidebar(container, "table-chat-" + name, dark); };
         const QImage empty = save("empty");
         std::optional<bool> decision;
         askApproval(container.chatController(),
@@ -489,9 +482,7 @@ protected:
         under->run(QStringLiteral("CREATE TABLE %1 (id int PRIMARY KEY)").arg(under->qualified("t")));
         under->run(QStringLiteral("INSERT INTO %1 VALUES (1), (2), (3)").arg(under->qualified("t")));
         record = serverConnection(app.keychain, DatabaseType::postgres, pg);
-        const QString base = aws.baseUrl();
-        configuration = {"us-east-1", "us-east-1:00000000-0000-0000-0000-000000000000",
-                         "arn:aws:iam::123456789012:role/TavoBedrockUnauthRole", base, base, base};
+        configuration = aws.configuration();
         app.environment.aiClients = &clients;
         instance = app.connectionService.findInstanceById(app.connectionService.createInstance(record));
         container = std::make_unique<RightSidebarContainerViewController>(instance, &model, app.store.get(),
@@ -554,6 +545,8 @@ TEST_F(TableChatTurn, EveryWayOfAbandoningTheWaitDeclinesOnce)
         ASSERT_TRUE(chat.sendMessage(QStringLiteral("Clear the table")));
         ASSERT_TRUE(waitUntil([&] { return panel->approvalCard() != nullptr; }, 20000)) << "the card never showed";
         EXPECT_TRUE(panel->isApprovalPending());
+        EXPECT_TRUE(panel->messageListController()->view()->isVisible()) << "the conversation shows while it runs";
+        EXPECT_FALSE(panel->emptyStateView()->isVisible());
 
         const std::string path = c.path;
         std::optional<bool> newer;
