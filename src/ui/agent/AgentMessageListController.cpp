@@ -109,6 +109,11 @@ void AgentMessageListController::renderMessages()
     for (const auto &message : messages)
         ids.append(message->id());
 
+    // Many rows at once (a chat shown, a rebuild) are made out of sight and laid out together,
+    // not each one as it arrives.
+    const bool bulk = ids.size() - m_renderedMessageIds.size() > 1 || !canAppend(ids);
+    if (bulk)
+        m_document->hide();
     if (canAppend(ids)) {
         for (qsizetype i = m_renderedMessageIds.size(); i < messages.size(); ++i) {
             const std::shared_ptr<AgentMessage> &message = messages[i];
@@ -144,6 +149,8 @@ void AgentMessageListController::renderMessages()
     } else if (!m_chatController->isStreaming()) {
         removeStreamingRow();
     }
+    if (bulk)
+        m_document->show();
     scrollToBottomIfNeeded();
 }
 
