@@ -123,6 +123,9 @@ int main(int argc, char **argv)
     host.onLayoutChange();
     QApplication::processEvents();
     RightSidebarContainerViewController *panel = host.panel();
+    // No row is selected yet, so the sidebar opened on the chat.
+    panel->switchMode(RightSidebarContainerViewController::Mode::rowDetail);
+    QApplication::processEvents();
     RowDetailSidebarViewController *details = panel->rowDetailController();
 
     // (a) a drag of 600 moves, left and right across the limits.

@@ -769,11 +769,12 @@ QCoro::Task<QList<QueryResult>> DatabaseService::executeRawQuery(QString stateme
     co_return outcome.results;
 }
 
-QCoro::Task<QueryResult> DatabaseService::executeReadOnlyQuery(QString statement, std::optional<QString> schema)
+QCoro::Task<QueryResult> DatabaseService::executeReadOnlyQuery(QString statement, std::optional<QString> schema,
+                                                               ReadOnlyQueryLimits limits)
 {
     const std::optional<QString> effectiveSchema = schema ? schema : m_currentSchema;
-    auto reading = forward(noConnection, [statement, effectiveSchema](DatabaseDriver &driver) {
-        return driver.executeReadOnlyQuery(statement, effectiveSchema);
+    auto reading = forward(noConnection, [statement, effectiveSchema, limits](DatabaseDriver &driver) {
+        return driver.executeReadOnlyQuery(statement, effectiveSchema, limits);
     });
     co_return co_await std::move(reading);
 }

@@ -134,7 +134,8 @@ public:
     QCoro::Task<void> deleteRecord(QString table, std::optional<QString> schema, DatabaseRecordID id);
     QCoro::Task<QList<QueryResult>> executeRawQuery(QString statement, std::optional<QString> schema = std::nullopt);
     // One statement that may only read (the driver refuses anything else); not recorded in the history.
-    QCoro::Task<QueryResult> executeReadOnlyQuery(QString statement, std::optional<QString> schema = std::nullopt);
+    QCoro::Task<QueryResult> executeReadOnlyQuery(QString statement, std::optional<QString> schema = std::nullopt,
+                                                  ReadOnlyQueryLimits limits = {});
     QCoro::Task<QString> naturalLanguageSystemPrompt(QString table, std::optional<QString> schema);
     QCoro::Task<QString> quickActionSystemPrompt(QString request);
 

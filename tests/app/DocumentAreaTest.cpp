@@ -7,6 +7,8 @@
 #include "platform/UserDefaults.h"
 #include "support/QStringPrinting.h"
 #include "ui/grid/TableCoordinator.h"
+#include "ui/agent/AgentHeaderButtons.h"
+#include "ui/agent/AgentViewTesting.h"
 #include "ui/rightpanel/RightPanelHost.h"
 #include "ui/rightpanel/RightSidebarContainerViewController.h"
 #include "ui/rightpanel/RowDetailFieldRowView.h"
@@ -168,7 +170,7 @@ TEST_F(DocumentArea, RightPanelKeepsItsWidthWithinBounds)
     EXPECT_EQ(model->rightSidebarWidth(), 250);
     EXPECT_EQ(app.defaults->doubleValue(AppViewModel::widthKey), 250.0);
     EXPECT_EQ(document->rightPanel()->clipWidth(), 250);
-    panel->closeButton()->click();
+    pressAtCentre(panel->closeButton());
     EXPECT_TRUE(waitUntil([&] { return document->rightPanel()->panel() == nullptr; }));
     EXPECT_FALSE(model->isRightSidebarVisible());
     EXPECT_EQ(document->tabViewContainer()->width(), document->contentContainer()->width());
@@ -200,6 +202,8 @@ TEST_F(DocumentArea, RowDetailsFollowTheGridsSelection)
     ASSERT_TRUE(waitUntil([&] { return !document->rightPanel()->isAnimating(); }));
     RightSidebarContainerViewController *panel = document->rightPanel()->panel();
     ASSERT_NE(panel, nullptr);
+    EXPECT_EQ(panel->mode(), RightSidebarContainerViewController::Mode::chat) << "no row selected";
+    panel->switchMode(RightSidebarContainerViewController::Mode::rowDetail);
     EXPECT_EQ(shownDetails(panel), QStringList{QStringLiteral("No row selected=")});
 
     TableContentViewController *content = document->tabContentControllers().value(idText(instance->tabs().first()));

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "services/ai/AIConfiguration.h"
 #include "support/ScriptedHttpServer.h"
 
 #include <QByteArray>
@@ -20,6 +21,13 @@ public:
     FakeAWS();
 
     QString baseUrl() const { return m_server.url().toString(); }
+    // The AI settings that send every request to this fake.
+    AIConfiguration configuration() const
+    {
+        const QString base = baseUrl();
+        return {region, QStringLiteral("us-east-1:00000000-0000-0000-0000-000000000000"),
+                QStringLiteral("arn:aws:iam::123456789012:role/TavoBedrockUnauthRole"), base, base, base};
+    }
     ScriptedHttpServer &server() { return m_server; }
 
     // What STS hands out.

@@ -42,6 +42,8 @@ struct FakeDriverControl {
     // Answers dropFunction with the statement it ran; none: the driver's default refusal.
     std::optional<QString> dropFunctionStatement;
     QStringList calls;
+    // The bounds of each executeReadOnlyQuery, in call order.
+    QList<ReadOnlyQueryLimits> readOnlyLimits;
     std::atomic<bool> connectStarted{false};
 
     void record(const QString &call)
@@ -155,6 +157,7 @@ public:
         m_control->record(QStringLiteral("readOnly %1 schema=%2").arg(query, schema.value_or(QStringLiteral("-"))));
         {
             std::unique_lock lock(m_control->mutex);
+            m_control->readOnlyLimits.append(limits);
             m_control->released.wait(lock, [this] { return !m_control->holdReadOnly; });
         }
         if (m_control->rawQueryError)

@@ -522,7 +522,7 @@ QCoro::Task<QString> NotebookAgentEngine::handleRunQuery(QVariantMap input, Agen
     BlockRunAnalytics run(m_analytics, QStringLiteral("agent_query"), QStringLiteral("direct_connection"),
                           connection->databaseType());
     const QString databaseName = databaseNameFor(input, *connection);
-    const ReadOnlyQueryLimits limits{readRowLimit, std::chrono::seconds(readTimeLimitSeconds)};
+    const ReadOnlyQueryLimits limits = readLimits();
     // A stop ends the statement on the server, not only the wait for it.
     const AgentStop::Registration cancelling = stop->onStop([this] {
         if (m_drivers.cancelRunningStatement)

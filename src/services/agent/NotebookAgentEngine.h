@@ -1,5 +1,6 @@
 #pragma once
 
+#include "model/DatabaseDriver.h"
 #include "services/agent/AgentDriverAccess.h"
 #include "services/agent/AgentEngine.h"
 
@@ -11,6 +12,7 @@
 
 #include <qcoro/qcorotask.h>
 
+#include <chrono>
 #include <exception>
 #include <functional>
 #include <memory>
@@ -48,6 +50,7 @@ public:
     // Bounds of every read the agent runs.
     static constexpr qint64 readRowLimit = 10000;
     static constexpr int readTimeLimitSeconds = 30;
+    static ReadOnlyQueryLimits readLimits() { return {readRowLimit, std::chrono::seconds(readTimeLimitSeconds)}; }
 
     // bedrock and analytics may be null (no round can run; nothing is captured); keychain gives
     // the secrets that tool errors must not carry; formatters tidy a query block's text.

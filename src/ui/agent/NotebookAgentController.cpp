@@ -12,6 +12,7 @@
 #include "ui/agent/AgentHeaderButtons.h"
 #include "ui/agent/AgentHeaderView.h"
 #include "ui/agent/AgentInputTextView.h"
+#include "ui/agent/AgentMessageListController.h"
 #include "ui/agent/PlainPasteTextView.h"
 
 #include <QTimer>
@@ -67,6 +68,7 @@ void NotebookAgentController::loadView()
     root->setObjectName(QStringLiteral("NotebookAgentView"));
     m_view = root;
     m_header = new AgentHeaderView(root);
+    m_messageList = new AgentMessageListController(*m_chatController, this);
     m_emptyState = new AgentEmptyStateView(AgentEmptyStateView::notebookSuggestions(), root);
     m_chatInput = new AgentChatInputView(m_data ? m_data->connections() : AgentConnections{}, root);
 
@@ -74,8 +76,10 @@ void NotebookAgentController::loadView()
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
     layout->addWidget(m_header);
-    // The suggestions sit on the composer; spare height stays above them.
-    layout->addStretch(1);
+    // The list fills the height between header and composer; while it is hidden the suggestions
+    // sit on the composer and the spare height stays above them.
+    layout->addWidget(m_messageList->view(), 1);
+    layout->addStretch(0);
     layout->addWidget(m_emptyState);
     layout->addWidget(m_chatInput);
     wireCallbacks();
@@ -214,6 +218,7 @@ void NotebookAgentController::updateContentVisibility()
 {
     const bool hasContent = !m_chatController->messages().isEmpty() || m_chatController->isStreaming();
     m_emptyState->setVisible(!hasContent);
+    m_messageList->view()->setVisible(hasContent);
     m_chatInput->setStreaming(m_chatController->isStreaming());
     m_chatInput->updateSendButtonState();
     updateComposeButtonState();

@@ -11,11 +11,13 @@ class AgentChatHistoryPopoverController;
 class AgentChatInputView;
 class AgentEmptyStateView;
 class AgentHeaderView;
+class AgentMessageListController;
 class NotebookDataController;
 class QWidget;
 
 // The agent pane of one notebook: its own conversation (controller and engine) shown through the
-// chat header, the suggestions of an empty chat, the composer and the history popover. It keeps
+// chat header, the message list, the suggestions of an empty chat, the composer and the history
+// popover. It keeps
 // them in step with the conversation and the notebook, and sends the prompt the notebook left for
 // the agent. The notebook tab places view(). The notebook's agent reads data and changes only the
 // notebook: no write approval and no query tabs are offered to it.
@@ -32,6 +34,7 @@ public:
 
     AgentChatController &chatController() const { return *m_chatController; }
     AgentHeaderView *headerView() const { return m_header; }
+    AgentMessageListController *messageListController() const { return m_messageList; }
     AgentEmptyStateView *emptyStateView() const { return m_emptyState; }
     AgentChatInputView *chatInputView() const { return m_chatInput; }
     AgentChatHistoryPopoverController *chatHistoryPopover() const { return m_chatHistoryPopover; }
@@ -60,6 +63,7 @@ private:
     std::unique_ptr<AgentChatController> m_chatController;
     QPointer<QWidget> m_view;
     AgentHeaderView *m_header = nullptr;
+    AgentMessageListController *m_messageList = nullptr;
     AgentEmptyStateView *m_emptyState = nullptr;
     AgentChatInputView *m_chatInput = nullptr;
     QPointer<AgentChatHistoryPopoverController> m_chatHistoryPopover;

@@ -22,10 +22,13 @@ nlohmann::ordered_json databaseValueJson(const DatabaseValue &value)
         return array;
     }
     case DatabaseValue::Kind::Object: {
-        // The members are kept sorted, so the keys come out in order.
+        // The members are kept sorted and unique, so the keys come out in order and are appended
+        // as they are: looking each up first would cost a scan of the members so far.
         nlohmann::ordered_json object = nlohmann::ordered_json::object();
+        auto &members = object.get_ref<nlohmann::ordered_json::object_t &>();
+        members.reserve(std::size_t(value.toObject().size()));
         for (auto it = value.toObject().cbegin(); it != value.toObject().cend(); ++it)
-            object[it.key().toStdString()] = databaseValueJson(it.value());
+            members.emplace_back(it.key().toStdString(), databaseValueJson(it.value()));
         return object;
     }
     }

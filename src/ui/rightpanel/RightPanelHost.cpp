@@ -3,6 +3,7 @@
 #include "model/AppNotification.h"
 #include "model/AppViewModel.h"
 #include "platform/NotificationCenter.h"
+#include "services/ApplicationEnvironment.h"
 #include "services/ConnectionInstance.h"
 #include "ui/rightpanel/RightSidebarContainerViewController.h"
 
@@ -23,7 +24,17 @@ RightPanelHost::RightPanelHost(ConnectionInstance *instance, AppViewModel *appVi
     m_notifications.observe(this, AppNotification::toggleRightSidebar, [this](const QVariantMap &) { toggle(); });
 }
 
-RightPanelHost::~RightPanelHost() = default;
+RightPanelHost::~RightPanelHost()
+{
+    // The clip goes with the document area; the chat's waiting statement and answer go now.
+    if (m_panel)
+        m_panel->prepareForRemoval();
+}
+
+RightSidebarContainerViewController *RightPanelHost::panel() const
+{
+    return m_panel;
+}
 
 void RightPanelHost::setContainer(QWidget *container)
 {
@@ -70,7 +81,7 @@ void RightPanelHost::install(std::optional<int> startingWidth)
     m_clip->setObjectName(QStringLiteral("RightSidebarClipView"));
     QPointer<RightPanelHost> self(this);
     m_panel = new RightSidebarContainerViewController(
-        m_instance, m_appViewModel,
+        m_instance, m_appViewModel, m_instance ? m_instance->environment().objectStore : nullptr,
         [self](double width) {
             if (self)
                 self->applyWidth(width);
@@ -102,6 +113,7 @@ void RightPanelHost::remove()
 {
     if (!m_panel)
         return;
+    m_panel->prepareForRemoval();
     m_clip->deleteLater();
     m_clip = nullptr;
     m_panel = nullptr;

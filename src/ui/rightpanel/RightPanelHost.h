@@ -27,7 +27,7 @@ public:
 
     // Where the panel lives; null (the document area shows no tabs) removes it first.
     void setContainer(QWidget *container);
-    RightSidebarContainerViewController *panel() const { return m_panel; }
+    RightSidebarContainerViewController *panel() const;
     QWidget *clipView() const { return m_clip; }
     int clipWidth() const { return m_clip ? m_clipWidth : 0; }
     bool isAnimating() const { return m_isAnimating; }
@@ -51,7 +51,7 @@ private:
     AppViewModel *m_appViewModel;
     QPointer<QWidget> m_container;
     QWidget *m_clip = nullptr;
-    RightSidebarContainerViewController *m_panel = nullptr;
+    QPointer<RightSidebarContainerViewController> m_panel;
     QVariantAnimation *m_animation = nullptr;
     int m_clipWidth = 0;
     bool m_isAnimating = false;

@@ -1,25 +1,30 @@
 #include "ui/rightpanel/RightSidebarContainerViewController.h"
 
 #include "model/AppViewModel.h"
+#include "model/DatabaseTab.h"
+#include "model/chat/AgentChat.h"
 #include "services/ConnectionInstance.h"
+#include "services/agent/AgentChatController.h"
+#include "ui/agent/AgentChatHistoryPopoverController.h"
+#include "ui/agent/AgentHeaderButtons.h"
+#include "ui/agent/AgentHeaderView.h"
 #include "ui/kit/AppearanceService.h"
-#include "ui/kit/IconButton.h"
-#include "ui/kit/ReadyMadeButtons.h"
 #include "ui/kit/SystemColors.h"
-#include "ui/kit/ViewStyle.h"
 #include "ui/rightpanel/RightSidebarResizeHandleView.h"
 #include "ui/rightpanel/RowDetailSidebarViewController.h"
+#include "ui/rightpanel/TableChatSidebarViewController.h"
 
+#include <QDateTime>
 #include <QHBoxLayout>
-#include <QLabel>
+#include <QMenu>
 #include <QPainter>
 #include <QPainterPath>
 #include <QVBoxLayout>
 
 RightSidebarContainerViewController::RightSidebarContainerViewController(
-    ConnectionInstance *instance, AppViewModel *appViewModel, std::function<void(double)> onWidthChange,
-    std::function<void()> onClose, QWidget *parent)
-    : QWidget(parent), m_instance(instance), m_appViewModel(appViewModel),
+    ConnectionInstance *instance, AppViewModel *appViewModel, ObjectStore *modelContainer,
+    std::function<void(double)> onWidthChange, std::function<void()> onClose, QWidget *parent)
+    : QWidget(parent), m_instance(instance), m_appViewModel(appViewModel), m_modelContainer(modelContainer),
       m_onWidthChange(std::move(onWidthChange)), m_onClose(std::move(onClose))
 {
     setObjectName(QStringLiteral("RightSidebarContainerViewController"));
@@ -44,23 +49,24 @@ RightSidebarContainerViewController::RightSidebarContainerViewController(
     content->setContentsMargins(0, 0, 0, 0);
     content->setSpacing(0);
 
-    m_headerView = new QWidget(m_contentRegion);
-    m_headerView->setFixedHeight(headerHeight);
-    auto *header = new QHBoxLayout(m_headerView);
-    header->setContentsMargins(12, 0, 4, 0);
-    header->setSpacing(4);
-    m_titleLabel = new QLabel(m_headerView);
-    m_titleLabel->setObjectName(QStringLiteral("rightSidebarTitle"));
-    m_titleLabel->setFont(ViewStyle::font(13, QFont::DemiBold));
-    header->addWidget(m_titleLabel, 1);
-    m_closeButton = makeToolbarIconButton(QStringLiteral("xmark"), [self] {
+    m_headerView = new AgentHeaderView(m_contentRegion);
+    m_headerView->modeButton()->show();
+    m_headerView->composeButton()->hide();
+    m_headerView->setHeaderHeight(headerHeight);
+    m_headerView->setRightStackTrailingInset(4);
+    m_headerView->setButtonSize(30);
+    m_headerView->modeMenuProvider = [self](QMenu &menu) {
+        if (self)
+            self->buildModeMenu(menu);
+    };
+    m_headerView->onClose = [self] {
         if (self && self->m_onClose)
             self->m_onClose();
-    }, m_headerView);
-    m_closeButton->setTooltipText(tr("Close"));
-    m_closeButton->setAccessibleName(tr("Close"));
-    m_closeButton->setFixedSize(30, 30);
-    header->addWidget(m_closeButton);
+    };
+    m_headerView->onNewChat = [self] {
+        if (self)
+            self->toggleChatHistory();
+    };
     content->addWidget(m_headerView);
 
     m_childHost = new QWidget(m_contentRegion);
@@ -70,23 +76,47 @@ RightSidebarContainerViewController::RightSidebarContainerViewController(
     updateHeader();
 }
 
-RightSidebarContainerViewController::~RightSidebarContainerViewController() = default;
+RightSidebarContainerViewController::~RightSidebarContainerViewController()
+{
+    closeChatHistory();
+}
 
 void RightSidebarContainerViewController::selectInitialMode()
 {
-    switchMode(Mode::rowDetail);
+    DatabaseTab *tab = m_instance ? m_instance->selectedTab() : nullptr;
+    const bool hasRow = tab && tab->selectedRowData() && !tab->selectedRowData()->isEmpty();
+    switchMode(hasRow ? Mode::rowDetail : Mode::chat);
 }
 
 void RightSidebarContainerViewController::switchMode(Mode mode)
 {
     m_mode = mode;
-    if (!m_rowDetailController)
-        m_rowDetailController = new RowDetailSidebarViewController(m_instance, m_childHost);
-    QWidget *target = m_rowDetailController;
+    QWidget *target = nullptr;
+    if (mode == Mode::chat) {
+        if (!m_chatController) {
+            m_chatController = new TableChatSidebarViewController(m_instance, m_modelContainer, {}, m_childHost);
+            m_chatController->hide();
+            QPointer<RightSidebarContainerViewController> self(this);
+            m_chatController->onTitleChange = [self](const QString &title) {
+                if (self && self->m_mode == Mode::chat)
+                    self->m_headerView->setTitle(title);
+            };
+        }
+        target = m_chatController;
+    } else {
+        if (!m_rowDetailController) {
+            m_rowDetailController = new RowDetailSidebarViewController(m_instance, m_childHost);
+            m_rowDetailController->hide();
+        }
+        target = m_rowDetailController;
+    }
     updateHeader();
     if (target == m_activeChild)
         return;
     if (m_activeChild) {
+        // Leaving the chat declines a waiting statement; a streaming answer goes on.
+        if (m_activeChild == m_chatController)
+            m_chatController->resolveApproval(false);
         m_activeChild->hide();
         m_childHost->layout()->removeWidget(m_activeChild);
     }
@@ -102,14 +132,110 @@ void RightSidebarContainerViewController::switchMode(Mode mode)
     }
 }
 
+void RightSidebarContainerViewController::prepareForRemoval()
+{
+    closeChatHistory();
+    if (!m_chatController)
+        return;
+    m_chatController->resolveApproval(false);
+    m_chatController->chatController().stopStreaming();
+}
+
 void RightSidebarContainerViewController::updateHeader()
 {
-    m_titleLabel->setText(tr("Row Detail"));
+    if (m_mode == Mode::rowDetail) {
+        m_headerView->setTitle(tr("Row Detail"));
+        m_headerView->setModeIcon(QStringLiteral("list.bullet.rectangle"));
+    } else {
+        m_headerView->setTitle(m_chatController ? m_chatController->currentChatTitle() : AgentChat::defaultTitle);
+        m_headerView->setModeIcon(QStringLiteral("message"));
+    }
 }
 
 QString RightSidebarContainerViewController::headerTitle() const
 {
-    return m_titleLabel->text();
+    return m_headerView->newChatButton()->title();
+}
+
+AgentChatHistoryPopoverController *RightSidebarContainerViewController::chatHistoryPopover() const
+{
+    return m_chatHistoryPopover;
+}
+
+AgentHeaderIconButton *RightSidebarContainerViewController::closeButton() const
+{
+    return m_headerView->closeButton();
+}
+
+void RightSidebarContainerViewController::buildModeMenu(QMenu &menu)
+{
+    const struct {
+        QString title;
+        Mode mode;
+    } items[] = {{tr("Chat"), Mode::chat}, {tr("Row Detail"), Mode::rowDetail}};
+    QPointer<RightSidebarContainerViewController> self(this);
+    for (const auto &item : items) {
+        QAction *action = menu.addAction(item.title);
+        action->setCheckable(true);
+        action->setChecked(item.mode == m_mode);
+        connect(action, &QAction::triggered, this, [self, mode = item.mode] {
+            if (self)
+                self->switchMode(mode);
+        });
+    }
+}
+
+void RightSidebarContainerViewController::closeChatHistory()
+{
+    if (m_chatHistoryPopover) {
+        m_chatHistoryPopover->close();
+        m_chatHistoryPopover->deleteLater();
+    }
+    m_chatHistoryPopover = nullptr;
+}
+
+void RightSidebarContainerViewController::toggleChatHistory()
+{
+    if (m_mode != Mode::chat || !m_chatController)
+        return;
+    if (m_chatHistoryPopover && m_chatHistoryPopover->isVisible()) {
+        closeChatHistory();
+        return;
+    }
+    closeChatHistory();
+    AgentChatController &conversation = m_chatController->chatController();
+    // The list offers a fresh chat at its top.
+    conversation.prepareEmptyChat();
+    auto *popover = new AgentChatHistoryPopoverController(conversation.chats(), m_chatController->currentChatId(),
+                                                          QDateTime::currentDateTime(), this);
+    QPointer<RightSidebarContainerViewController> self(this);
+    popover->onSelectChat = [self](const std::shared_ptr<AgentChat> &chat) {
+        if (self)
+            self->selectChat(chat);
+    };
+    popover->onDeleteChat = [self](const std::shared_ptr<AgentChat> &chat) {
+        if (self)
+            self->deleteChat(chat);
+    };
+    m_chatHistoryPopover = popover;
+    popover->showBelow(m_headerView->newChatButton());
+}
+
+void RightSidebarContainerViewController::selectChat(const std::shared_ptr<AgentChat> &chat)
+{
+    closeChatHistory();
+    if (!m_chatController)
+        return;
+    // The header follows when the panel reports the new title.
+    m_chatController->chatController().setCurrentChat(chat);
+    m_chatController->chatController().loadMessages(chat);
+}
+
+void RightSidebarContainerViewController::deleteChat(const std::shared_ptr<AgentChat> &chat)
+{
+    closeChatHistory();
+    if (m_chatController)
+        m_chatController->chatController().deleteChat(chat);
 }
 
 double RightSidebarContainerViewController::currentWidth() const

@@ -44,7 +44,7 @@ private:
 RowDetailFieldRowView::RowDetailFieldRowView(const QString &columnName, const QueryRowInfo &cell, const QString &text,
                                              bool isEditing, bool isNull, bool editable, Callbacks callbacks,
                                              QWidget *parent)
-    : QWidget(parent), m_columnName(columnName), m_isEditing(isEditing), m_valueIsAbsent(!cell.value())
+    : QWidget(parent), m_columnName(columnName), m_isEditing(isEditing), m_valueIsAbsent(!cell.value()), m_text(text)
 {
     setObjectName(QStringLiteral("RowDetailFieldRowView"));
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
@@ -92,6 +92,21 @@ RowDetailFieldRowView::RowDetailFieldRowView(const QString &columnName, const Qu
     boxLayout->addWidget(m_valueView);
     content->addWidget(m_valueContainer);
     applyColors();
+}
+
+void RowDetailFieldRowView::showCell(const QueryRowInfo &cell, const QString &text)
+{
+    if (m_typeLabel->text() != cell.dataType())
+        m_typeLabel->setText(cell.dataType());
+    if (text != m_text) {
+        m_text = text;
+        m_valueView->setPlainText(text);
+    }
+    const bool absent = !cell.value();
+    if (absent != m_valueIsAbsent) {
+        m_valueIsAbsent = absent;
+        applyColors();
+    }
 }
 
 QColor RowDetailFieldRowView::valueContainerColor(bool isEditing, bool dark)

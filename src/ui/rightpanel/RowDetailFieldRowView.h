@@ -12,7 +12,8 @@ class SidebarValueTextView;
 
 // One column of the row detail panel: its name and type on one line, and below them the value in
 // a rounded box. An editing row has a NULL switch beside the type; a read-only one lets the value
-// be selected and copied. Rows are rebuilt, never switched between modes.
+// be selected and copied. Rows are rebuilt to switch modes; a read-only row can show the same
+// column of another row.
 class RowDetailFieldRowView : public QWidget {
     Q_OBJECT
 public:
@@ -25,6 +26,9 @@ public:
     // that cannot be typed (bytes), which stay read-only also while editing.
     RowDetailFieldRowView(const QString &columnName, const QueryRowInfo &cell, const QString &text, bool isEditing,
                           bool isNull, bool editable, Callbacks callbacks, QWidget *parent = nullptr);
+
+    // The same column of another row, in place (read-only rows).
+    void showCell(const QueryRowInfo &cell, const QString &text);
 
     bool isEditing() const { return m_isEditing; }
     QString columnName() const { return m_columnName; }
@@ -39,6 +43,7 @@ private:
     QString m_columnName;
     bool m_isEditing;
     bool m_valueIsAbsent;
+    QString m_text;
     QWidget *m_valueContainer = nullptr;
     SidebarValueTextView *m_valueView = nullptr;
     QCheckBox *m_nullToggle = nullptr;

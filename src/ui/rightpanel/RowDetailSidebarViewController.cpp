@@ -119,7 +119,13 @@ RowDetailSidebarViewController::RowDetailSidebarViewController(ConnectionInstanc
     observeSelection();
     if (m_instance)
         m_instance->environment().notifications->observe(this, AppNotification::appAppearanceDidChange,
-                                                         [this](const QVariantMap &) { reloadIfVisible(true); });
+                                                         [this](const QVariantMap &) {
+                                                             // Rows and buttons take their colours when
+                                                             // they are made.
+                                                             m_fieldRows.clear();
+                                                             m_shownActions.reset();
+                                                             reloadIfVisible(true);
+                                                         });
 }
 
 RowDetailSidebarViewController::~RowDetailSidebarViewController() = default;
@@ -221,12 +227,43 @@ void RowDetailSidebarViewController::reload(bool preserveScroll)
         emit reloaded();
         return;
     }
-    m_fieldsStackView->setUpdatesEnabled(false);
-    clearLayout(m_fieldsLayout);
     const QueryRowMap &row = *tab->selectedRowData();
-    const QHash<QString, QString> types = m_isEditing ? columnTypes(tab) : QHash<QString, QString>();
+    const QStringList columns = orderedColumnNames();
+    if (!m_isEditing && showsReadOnlyRowsOf(columns)) {
+        // Another row of the same columns: the field views stay, only their values change.
+        for (qsizetype index = 0; index < columns.size(); ++index) {
+            const QueryRowInfo cell = *row.find(columns[index]);
+            m_fieldRows[index]->showCell(cell, displayText(cell));
+        }
+    } else {
+        m_fieldsStackView->setUpdatesEnabled(false);
+        rebuildFields(*tab, columns);
+        m_fieldsStackView->setUpdatesEnabled(true);
+    }
+    rebuildActions();
+    m_scrollView->widget()->layout()->activate();
+    m_scrollView->verticalScrollBar()->setValue(preserveScroll ? scrollOffset : 0);
+    emit reloaded();
+}
+
+bool RowDetailSidebarViewController::showsReadOnlyRowsOf(const QStringList &columns) const
+{
+    if (m_fieldRows.size() != columns.size())
+        return false;
+    for (qsizetype index = 0; index < columns.size(); ++index)
+        if (m_fieldRows[index]->isEditing() || m_fieldRows[index]->columnName() != columns[index])
+            return false;
+    return true;
+}
+
+void RowDetailSidebarViewController::rebuildFields(DatabaseTab &tab, const QStringList &columns)
+{
+    clearLayout(m_fieldsLayout);
+    m_fieldRows.clear();
+    const QueryRowMap &row = *tab.selectedRowData();
+    const QHash<QString, QString> types = m_isEditing ? columnTypes(&tab) : QHash<QString, QString>();
     QPointer<RowDetailSidebarViewController> self(this);
-    for (const QString &column : orderedColumnNames()) {
+    for (const QString &column : columns) {
         const std::optional<QueryRowInfo> cell = row.find(column);
         if (!cell)
             continue;
@@ -244,19 +281,21 @@ void RowDetailSidebarViewController::reload(bool preserveScroll)
             if (self)
                 self->m_editedValues[column].isNull = isNull;
         };
-        m_fieldsLayout->addWidget(new RowDetailFieldRowView(column, *cell, text, m_isEditing,
-                                                            editingThis && edited->isNull, isEditable(kind),
-                                                            std::move(callbacks), m_fieldsStackView));
+        auto *field = new RowDetailFieldRowView(column, *cell, text, m_isEditing, editingThis && edited->isNull,
+                                                isEditable(kind), std::move(callbacks), m_fieldsStackView);
+        m_fieldsLayout->addWidget(field);
+        m_fieldRows.append(field);
     }
-    m_fieldsStackView->setUpdatesEnabled(true);
-    rebuildActions();
-    m_scrollView->widget()->layout()->activate();
-    m_scrollView->verticalScrollBar()->setValue(preserveScroll ? scrollOffset : 0);
-    emit reloaded();
 }
 
 void RowDetailSidebarViewController::rebuildActions()
 {
+    const ActionsState state{m_isEditing, m_isSaving, m_isConfirmingDelete, m_isDeleting, m_isCopied,
+                             m_isActionsExpanded, m_saveError ? m_saveError : m_deleteError};
+    // The same buttons as shown: nothing to build.
+    if (m_shownActions == state)
+        return;
+    m_shownActions = state;
     auto *outer = static_cast<QVBoxLayout *>(m_actionsContainerView->layout());
     clearLayout(outer);
     QPointer<RowDetailSidebarViewController> self(this);

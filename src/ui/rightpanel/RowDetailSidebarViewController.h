@@ -14,6 +14,7 @@
 class ConnectionInstance;
 class DatabaseTab;
 class QLabel;
+class RowDetailFieldRowView;
 class QScrollArea;
 class QTimer;
 class QVBoxLayout;
@@ -82,6 +83,9 @@ private:
     void resetTransientState();
     void reloadIfVisible(bool preserveScroll);
     void rebuildActions();
+    // Whether the field views shown are read-only ones of these columns, in this order.
+    bool showsReadOnlyRowsOf(const QStringList &columns) const;
+    void rebuildFields(DatabaseTab &tab, const QStringList &columns);
     QStringList orderedColumnNames() const;
     QStringList primaryKeyColumns(DatabaseTab *tab) const;
     // The column types of the tab's table, where its schema has been read.
@@ -97,6 +101,14 @@ private:
     QScrollArea *m_scrollView = nullptr;
     QWidget *m_fieldsStackView = nullptr;
     QVBoxLayout *m_fieldsLayout = nullptr;
+    QList<RowDetailFieldRowView *> m_fieldRows;
+    // What the action buttons shown were built from.
+    struct ActionsState {
+        bool isEditing, isSaving, isConfirmingDelete, isDeleting, isCopied, isActionsExpanded;
+        std::optional<QString> error;
+        friend bool operator==(const ActionsState &, const ActionsState &) = default;
+    };
+    std::optional<ActionsState> m_shownActions;
     QWidget *m_actionsContainerView = nullptr;
     QWidget *m_emptyStateStackView = nullptr;
     QTimer *m_copiedResetTimer = nullptr;

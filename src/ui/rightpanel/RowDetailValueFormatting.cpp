@@ -135,7 +135,8 @@ QString displayText(const QueryRowInfo &cell, const QLocale &locale, const QTime
     case DatabaseValue::Kind::Date: {
         QString time = locale.timeFormat(QLocale::LongFormat);
         // The standard time style: hours, minutes and seconds, without the zone's name.
-        time.remove(QRegularExpression(QStringLiteral("\\s*t+\\s*")));
+        static const QRegularExpression zoneName(QStringLiteral("\\s*t+\\s*"));
+        time.remove(zoneName);
         const QDateTime local = value.toDateTime().toTimeZone(zone);
         return locale.toString(local.date(), QLocale::ShortFormat) + QLatin1Char(' ') + locale.toString(local.time(), time);
     }

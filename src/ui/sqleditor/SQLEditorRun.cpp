@@ -10,19 +10,21 @@ SQLEditorRun::SQLEditorRun(QObject *parent) : QObject(parent)
     clock = [] { return std::chrono::steady_clock::now(); };
 }
 
-quint64 SQLEditorRun::start(QPointer<DatabaseService> service, const QString &text, std::optional<QString> schema)
+quint64 SQLEditorRun::start(QPointer<DatabaseService> service, const QString &text, std::optional<QString> schema,
+                           std::optional<ReadOnlyQueryLimits> readOnly)
 {
     const quint64 runId = ++m_runId;
     m_isExecuting = true;
     m_state = SQLEditorViewState::loading();
     m_lastError.reset();
     emit outcomeChanged();
-    perform(QPointer<SQLEditorRun>(this), std::move(service), text, std::move(schema), runId);
+    perform(QPointer<SQLEditorRun>(this), std::move(service), text, std::move(schema), readOnly, runId);
     return runId;
 }
 
 QCoro::Task<void> SQLEditorRun::perform(QPointer<SQLEditorRun> self, QPointer<DatabaseService> service, QString text,
-                                        std::optional<QString> schema, quint64 runId)
+                                        std::optional<QString> schema, std::optional<ReadOnlyQueryLimits> readOnly,
+                                        quint64 runId)
 {
     const auto started = self->clock();
     std::optional<QList<QueryResult>> results;
@@ -31,7 +33,11 @@ QCoro::Task<void> SQLEditorRun::perform(QPointer<SQLEditorRun> self, QPointer<Da
     try {
         if (!service)
             throw DatabaseError(DatabaseError::Code::operationFailed, QStringLiteral("No active database connection"));
-        results = co_await service->executeRawQuery(text, schema);
+        if (readOnly) {
+            QueryResult read = co_await service->executeReadOnlyQuery(text, schema, *readOnly);
+            results = QList<QueryResult>{std::move(read)};
+        } else
+            results = co_await service->executeRawQuery(text, schema);
     } catch (const DatabaseError &error) {
         failure = error.description();
         databaseError = error;

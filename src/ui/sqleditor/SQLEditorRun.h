@@ -1,5 +1,6 @@
 #pragma once
 
+#include "model/DatabaseDriver.h"
 #include "model/DatabaseError.h"
 #include "ui/sqleditor/SQLEditorViewState.h"
 
@@ -32,8 +33,10 @@ public:
     explicit SQLEditorRun(QObject *parent = nullptr);
 
     // Starts a run of the text over the service (none fails the run), in the schema when given;
-    // gives the run's id. The state is loading before this returns.
-    quint64 start(QPointer<DatabaseService> service, const QString &text, std::optional<QString> schema);
+    // gives the run's id. The state is loading before this returns. With readOnly the text runs as
+    // one statement that may only read, within those bounds; the driver refuses anything else.
+    quint64 start(QPointer<DatabaseService> service, const QString &text, std::optional<QString> schema,
+                  std::optional<ReadOnlyQueryLimits> readOnly = std::nullopt);
     // Whether the run of this id is still the newest.
     bool isCurrent(quint64 runId) const { return runId == m_runId; }
 
@@ -58,7 +61,8 @@ signals:
 
 private:
     static QCoro::Task<void> perform(QPointer<SQLEditorRun> self, QPointer<DatabaseService> service, QString text,
-                                     std::optional<QString> schema, quint64 runId);
+                                     std::optional<QString> schema, std::optional<ReadOnlyQueryLimits> readOnly,
+                                     quint64 runId);
 
     quint64 m_runId = 0;
     bool m_isExecuting = false;

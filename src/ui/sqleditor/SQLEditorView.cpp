@@ -12,6 +12,7 @@
 #include "services/DatabaseService.h"
 #include "services/ai/AIClients.h"
 #include "services/ai/AIService.h"
+#include "services/agent/NotebookAgentEngine.h"
 #include "ui/editor/BoundCodeEditor.h"
 #include "ui/editor/CodeView.h"
 #include "ui/editor/EditorEnvironment.h"
@@ -529,7 +530,9 @@ void SQLEditorView::comeOnScreen()
                 if (supportsSchemas() && tab->databaseSchema() && !tab->databaseSchema()->isEmpty())
                     m_schemaPicker->setSelectedSchema(*tab->databaseSchema());
                 refreshChrome();
-                runQuery();
+                // Only the agent opens a tab that runs at once; its statement must not write, even
+                // when it slipped past the agent's keyword check. Later runs are the user's.
+                startRun(isDocumentDatabase() ? std::nullopt : std::optional(NotebookAgentEngine::readLimits()));
             }
         }
     }
@@ -592,6 +595,11 @@ void SQLEditorView::setSelectedSchema(const QString &schema)
 
 void SQLEditorView::runQuery()
 {
+    startRun(std::nullopt);
+}
+
+void SQLEditorView::startRun(std::optional<ReadOnlyQueryLimits> readOnly)
+{
     if (m_aiFix.showingInlineDiff())
         return;
     const QString text = SQLEditorText::textToRun(m_sqlQuery, m_position);
@@ -601,7 +609,7 @@ void SQLEditorView::runQuery()
     m_editor->viewController()->codeView()->dismissCompletion();
     m_aiNotice.clear();
     m_selectedResultIndex = 0;
-    m_run->start(m_instance ? m_instance->databaseService() : nullptr, text, schemaForExecution());
+    m_run->start(m_instance ? m_instance->databaseService() : nullptr, text, schemaForExecution(), readOnly);
 }
 
 void SQLEditorView::showRunOutcome()

@@ -112,6 +112,7 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    void startRun(std::optional<ReadOnlyQueryLimits> readOnly);
 
     void buildInterface();
     QWidget *buildToolbar();

@@ -43,9 +43,7 @@ protected:
         under->run(QStringLiteral("INSERT INTO %1 VALUES (1), (2), (3)").arg(under->qualified("t")));
         record = serverConnection(app.keychain, DatabaseType::postgres, pg);
 
-        const QString base = aws.baseUrl();
-        configuration = {"us-east-1", "us-east-1:00000000-0000-0000-0000-000000000000",
-                         "arn:aws:iam::123456789012:role/TavoBedrockUnauthRole", base, base, base};
+        configuration = aws.configuration();
         app.environment.aiClients = &clients;
 
         AgentChatScope scope;

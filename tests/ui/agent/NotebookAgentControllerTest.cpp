@@ -20,9 +20,17 @@
 #include "ui/agent/AgentHeaderButtons.h"
 #include "ui/agent/AgentHeaderView.h"
 #include "ui/agent/AgentSendButton.h"
+#include "ui/agent/AgentMessageListController.h"
+#include "ui/agent/AgentMessageRowView.h"
+#include "ui/agent/StreamingPartsView.h"
+#include "ui/agent/markdown/MarkdownContentView.h"
+#include "ui/agent/markdown/ThinkingBlockView.h"
+#include "services/ai/AIClients.h"
+#include "support/AIModelFakes.h"
 
 #include <QApplication>
 #include <QMouseEvent>
+#include <QTimer>
 
 #include "ui/agent/AgentViewTesting.h"
 
@@ -227,6 +235,84 @@ TEST_F(NotebookAgentPanel, RendersInLightAndDark)
                                                       : QStringLiteral("/agent-notebook-panel-light.png"))));
         panel.reset();
     }
+}
+
+} // namespace
+
+namespace {
+
+// The panel as the application makes it: its own engine, the model a scripted Bedrock.
+class NotebookAgentConversation : public NotebookAgentPanel {
+protected:
+    void SetUp() override
+    {
+        const QString base = aws.baseUrl();
+        configuration = {"us-east-1", "us-east-1:00000000-0000-0000-0000-000000000000",
+                         "arn:aws:iam::123456789012:role/TavoBedrockUnauthRole", base, base, base};
+        // The notebook's data controller takes its copy of the environment.
+        app.environment.aiClients = &clients;
+        NotebookAgentPanel::SetUp();
+    }
+    void TearDown() override { panel.reset(); }
+
+    FakeAWS aws;
+    AIConfiguration configuration;
+    AIClients clients{[this] { return configuration; }};
+};
+
+TEST_F(NotebookAgentConversation, AToolRoundStreamsIntoTheLiveRowAndTheStoredAnswerTakesItsPlace)
+{
+    aws.enqueueModelAnswer(ai_fakes::bedrockStream(
+        ai_fakes::bedrockToolRoundStreamBody(QStringLiteral("Looking at the notebook"), QStringLiteral("sig"),
+                                             QStringLiteral("t1"), QStringLiteral("list_notebook_blocks"), {"{}"}),
+        24));
+    aws.enqueueModelAnswer(
+        ai_fakes::bedrockStream(ai_fakes::bedrockTextStreamBody({"The notebook ", "has no ", "blocks yet."}), 24));
+    panel = std::make_unique<NotebookAgentController>(*data);
+    panel->view()->resize(420, 700);
+    panel->view()->show();
+    AgentMessageListController *list = panel->messageListController();
+    ASSERT_NE(list, nullptr);
+    EXPECT_FALSE(list->view()->isVisible()) << "an empty chat shows no list";
+
+    // After each list pass: what the live row shows.
+    QList<QList<StreamingPartsView::Section::Kind>> liveKinds;
+    QObject::connect(&panel->chatController(), &AgentChatController::streamingPartsChanged, list, [&] {
+        QTimer::singleShot(0, list, [&] {
+            if (AgentMessageRowView *live = list->streamingRow())
+                liveKinds.append(live->streamingPartsView()->sectionKinds());
+        });
+    });
+    panel->chatInputView()->setText(QStringLiteral("What is in this notebook?"));
+    panel->chatInputView()->sendButton()->action();
+    ASSERT_EQ(panel->chatController().messages().size(), 1) << "the question is stored";
+    ASSERT_TRUE(waitUntil([&] { return !panel->chatController().isStreaming() && !panel->chatController().hasStreamingTask(); },
+                          20000));
+    QApplication::processEvents();
+    QApplication::processEvents();
+    EXPECT_FALSE(panel->chatController().error()) << panel->chatController().error().value_or(QString()).toStdString();
+    EXPECT_EQ(aws.modelRequests().size(), 2);
+    EXPECT_TRUE(list->view()->isVisible());
+
+    using Kind = StreamingPartsView::Section::Kind;
+    EXPECT_TRUE(liveKinds.contains(QList{Kind::thinking})) << "the reasoning streamed into a block";
+    EXPECT_TRUE(liveKinds.contains((QList{Kind::thinking, Kind::text}))) << "the answer text followed it";
+
+    ASSERT_EQ(list->messageRows().size(), 2);
+    EXPECT_EQ(list->streamingRow(), nullptr);
+    EXPECT_EQ(list->messageRows()[0]->role(), AgentMessageRole::user);
+    AgentMessageRowView *answer = list->messageRows()[1];
+    EXPECT_EQ(answer->role(), AgentMessageRole::assistant);
+    ASSERT_NE(answer->markdownContentView(), nullptr);
+    EXPECT_TRUE(answer->markdownContentView()->plainText().endsWith(QStringLiteral("The notebook has no blocks yet.")))
+        << answer->markdownContentView()->plainText().toStdString();
+    // The stored reasoning keeps its tool call.
+    const QList<ThinkingBlockView *> blocks = answer->markdownContentView()->findChildren<ThinkingBlockView *>();
+    ASSERT_FALSE(blocks.isEmpty());
+    EXPECT_TRUE(blocks.first()->isFinished());
+    ASSERT_FALSE(blocks.first()->toolCallGroups().isEmpty());
+    EXPECT_EQ(blocks.first()->toolCallGroups().first().rows.size(), 1);
+    EXPECT_EQ(answer->actionBarOpacity(), 1) << "the newest answer keeps its bar";
 }
 
 } // namespace

@@ -33,4 +33,17 @@ TEST(SymbolIcons, EveryMappedIconIsCompiledIn)
     EXPECT_TRUE(tinted);
 }
 
+// Symbols the side panels and the chat draw; an unmapped one draws as nothing.
+TEST(SymbolIcons, PanelSymbolsAreMapped)
+{
+    initResources();
+    for (const char *symbol : {"doc.plaintext", "hand.raised", "list.bullet.rectangle", "message", "tablecells",
+                               "sparkle.magnifyingglass", "questionmark.circle", "pencil.line", "trash", "checkmark",
+                               "rectangle.and.text.magnifyingglass"}) {
+        const QString path = SymbolIcons::resourcePath(QString::fromLatin1(symbol));
+        EXPECT_FALSE(path.isEmpty()) << symbol;
+        EXPECT_TRUE(QFile::exists(path)) << symbol;
+    }
+}
+
 } // namespace

@@ -1,10 +1,10 @@
 #include "support/QStringPrinting.h"
-#include "support/RenderFolder.h"
 #include "support/ServicesTestSupport.h"
 #include "support/TestApplicationEnvironment.h"
 #include "support/SignalCounter.h"
 #include "support/WaitUntil.h"
 
+#include "model/AppNotification.h"
 #include "model/AppViewModel.h"
 #include "model/DatabaseTab.h"
 #include "platform/UserDefaults.h"
@@ -19,6 +19,7 @@
 #include "ui/rightpanel/SidebarActionButton.h"
 #include "ui/rightpanel/SidebarDisclosureButton.h"
 #include "ui/rightpanel/SidebarValueTextView.h"
+#include "ui/rightpanel/SidebarRender.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -134,6 +135,55 @@ TEST_F(RowDetailPanel, EditsStartFromTheStoredFormAndANewSelectionDropsThem)
     select(sampleCells(), {"id", "name"});
     EXPECT_FALSE(panel->isEditing()) << "another selection drops the edit without asking";
     EXPECT_EQ(panel->editedField("name"), std::nullopt);
+}
+
+// Another row of the same columns keeps the field views and shows its own values in them; editing,
+// other columns and an appearance change build new ones.
+TEST_F(RowDetailPanel, FieldViewsStayForAnotherRowOfTheSameColumns)
+{
+    const auto shown = [this] {
+        QList<RowDetailFieldRowView *> rows;
+        for (RowDetailFieldRowView *row : panel->findChildren<RowDetailFieldRowView *>())
+            if (row->parentWidget())
+                rows << row;
+        return rows;
+    };
+    const auto texts = [&] {
+        QStringList values;
+        for (RowDetailFieldRowView *row : shown())
+            values << row->columnName() + u'=' + row->valueView()->toPlainText();
+        return values;
+    };
+    const QStringList order{"id", "name", "email"};
+    select(sampleCells(), order);
+    const QList<RowDetailFieldRowView *> first = shown();
+    ASSERT_EQ(first.size(), 3);
+    QueryRowCells other = sampleCells();
+    other.insert("id", QueryRowInfo(DatabaseValue::makeInt64(8), "bigint"));
+    other.insert("email", QueryRowInfo(DatabaseValue::makeString("grace@example.com"), "character varying"));
+    select(other, order);
+    EXPECT_EQ(shown(), first) << "the same views";
+    EXPECT_EQ(texts(), (QStringList{"id=8", "name=Ada Lovelace", "email=grace@example.com"}));
+    EXPECT_EQ(first[0]->findChildren<QLabel *>().last()->text(), QStringLiteral("bigint")) << "the type follows the cell";
+
+    select(sampleCells(), order);
+    EXPECT_EQ(texts(), (QStringList{"id=7", "name=Ada Lovelace", "email=NULL"}));
+    panel->beginEditing();
+    const QList<RowDetailFieldRowView *> editing = shown();
+    ASSERT_EQ(editing.size(), 3);
+    EXPECT_TRUE(editing[0]->isEditing());
+    panel->cancelEditing();
+    EXPECT_FALSE(shown()[0]->isEditing()) << "read-only views again after editing";
+
+    const QList<RowDetailFieldRowView *> readOnly = shown();
+    select(sampleCells(), {"id", "name"});
+    EXPECT_EQ(texts(), (QStringList{"id=7", "name=Ada Lovelace"}));
+    EXPECT_NE(shown().first(), readOnly.first()) << "other columns, other views";
+
+    const QList<RowDetailFieldRowView *> beforeAppearance = shown();
+    app.notifications.post(AppNotification::appAppearanceDidChange, {});
+    QApplication::processEvents();
+    EXPECT_NE(shown().first(), beforeAppearance.first()) << "rows take their colours when they are made";
 }
 
 TEST_F(RowDetailPanel, AFailedSaveKeepsTheEditAndShowsWhy)
@@ -265,7 +315,7 @@ TEST(RightSidebarResize, DragsClampAndStoreOnceAtTheEnd)
     for (const auto &c : cases) {
         model.setRightSidebarWidth(c.stored);
         QList<double> reported;
-        RightSidebarContainerViewController container(nullptr, &model, [&](double width) { reported << width; }, {});
+        RightSidebarContainerViewController container(nullptr, &model, nullptr, [&](double width) { reported << width; }, {});
         SignalCounter stored(&model, &AppViewModel::rightSidebarWidthChanged);
         container.resize(400, 600);
         RightSidebarResizeHandleView *handle = container.dividerView();
@@ -321,20 +371,9 @@ TEST_F(RowDetailPanel, RendersLightAndDark)
         AppearanceService appearance{AppearanceService::Scope::application, app.notifications};
         appearance.setMode(dark ? AppearanceMode::dark : AppearanceMode::light);
         AppViewModel model(app.defaults.get());
-        RightSidebarContainerViewController container(instance, &model, {}, {});
-        container.resize(350, 640);
-        container.show();
-        container.selectInitialMode();
-        const QString suffix = dark ? "-dark.png" : "-light.png";
-        const auto save = [&](const QString &name) {
-            // A new width re-wraps the values, which asks the rows above for another layout pass.
-            for (int pass = 0; pass < 4; ++pass)
-                QApplication::processEvents();
-            const QImage image = container.grab().toImage();
-            EXPECT_FALSE(image.isNull());
-            EXPECT_TRUE(image.save(renderFolder() + "/right-sidebar-" + name + suffix));
-            return image;
-        };
+        RightSidebarContainerViewController container(instance, &model, app.store.get(), {}, {});
+        container.switchMode(RightSidebarContainerViewController::Mode::rowDetail);
+        const auto save = [&](const QString &name) { return renderSidebar(container, "right-sidebar-" + name, dark); };
         tab->setSelectedRowData(std::nullopt);
         QApplication::processEvents();
         container.rowDetailController()->reload(false);

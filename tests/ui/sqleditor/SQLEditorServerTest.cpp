@@ -150,6 +150,39 @@ TEST_F(EditorOnServer, PostgreSQLResultsErrorsAndThePickedSchema)
     EXPECT_FALSE(path.first().cell(0, qsizetype(0))->value()->text().contains(schema));
 }
 
+// The tab the agent opens runs read-only: a statement that reads like a query but writes through a
+// function is refused by the server and the table keeps its rows. The user's own run writes.
+TEST_F(EditorOnServer, TheAgentsQueryTabCannotWrite)
+{
+    TAVO_REQUIRE_SERVER(pg, "TAVO_TEST_PG");
+    open(DatabaseType::postgres,
+         QStringLiteral("postgresql://%1@%2:%3/%4").arg(encoded(pg.user), pg.host).arg(pg.port).arg(pg.database), pg.password);
+    const QString schema = QStringLiteral("agent_tab_") + uniqueSuffix();
+    cleanup.append(QStringLiteral("DROP SCHEMA \"%1\" CASCADE").arg(schema));
+    sql(QStringLiteral("CREATE SCHEMA \"%1\"").arg(schema));
+    sql(QStringLiteral("CREATE TABLE \"%1\".t (id int)").arg(schema));
+    sql(QStringLiteral("INSERT INTO \"%1\".t VALUES (1), (2)").arg(schema));
+    sql(QStringLiteral("CREATE FUNCTION \"%1\".bump() RETURNS int LANGUAGE sql AS 'INSERT INTO \"%1\".t VALUES (99) RETURNING 1'")
+            .arg(schema));
+    const auto rows = [&] {
+        return awaitTask(instance->databaseService()->executeRawQuery(QStringLiteral("SELECT id FROM \"%1\".t").arg(schema)))
+            .first()
+            .rowCount();
+    };
+
+    instance->openQueryEditorTab(QStringLiteral("SELECT bump()"), true, schema);
+    view->hide();
+    view->show();
+    ASSERT_TRUE(waitUntil([this] { return view->viewState().kind != SQLEditorViewState::Kind::loading; }, 15000));
+    ASSERT_EQ(view->viewState().kind, SQLEditorViewState::Kind::error);
+    EXPECT_TRUE(view->viewState().message.contains(QStringLiteral("read-only"))) << view->viewState().message.toStdString();
+    EXPECT_EQ(rows(), 2);
+
+    run(QStringLiteral("SELECT bump()"));
+    ASSERT_EQ(view->viewState().kind, SQLEditorViewState::Kind::loaded) << view->viewState().message.toStdString();
+    EXPECT_EQ(rows(), 3);
+}
+
 TEST_F(EditorOnServer, MariaDBResultsAndErrors)
 {
     TAVO_REQUIRE_SERVER(server, "TAVO_TEST_MYSQL");

@@ -377,20 +377,31 @@ TEST_F(EditorPage, PickerPrefersTheTabSchemaAndRunsInIt)
     EXPECT_TRUE(view->availableSchemas().isEmpty());
 }
 
-TEST_F(EditorPage, InitialQueryRunsOnceInTheTabSchema)
+// The tab the agent opens runs its statement once, read-only within the agent's bounds; the
+// user's own runs afterwards are ordinary.
+TEST_F(EditorPage, InitialQueryRunsOnceReadOnlyInTheTabSchema)
 {
     editor->schemas = {QStringLiteral("public"), QStringLiteral("sales")};
     open(DatabaseType::postgres, [this] { instance->openQueryEditorTab(QStringLiteral("select 7"), true, QStringLiteral("sales")); });
     settle();
-    ASSERT_FALSE(rawCalls().isEmpty());
-    EXPECT_EQ(rawCalls().first(), QStringLiteral("raw select 7 schema=sales"));
+    EXPECT_EQ(control->log().filter(QStringLiteral("readOnly")), QStringList{QStringLiteral("readOnly select 7 schema=sales")});
+    EXPECT_TRUE(rawCalls().isEmpty());
+    {
+        std::lock_guard lock(control->mutex);
+        ASSERT_EQ(control->readOnlyLimits.size(), 1);
+        EXPECT_EQ(control->readOnlyLimits.first().maxRows, std::optional<qint64>(10000));
+        EXPECT_EQ(control->readOnlyLimits.first().timeLimit, std::optional<std::chrono::milliseconds>(30000));
+    }
     EXPECT_EQ(view->sqlQuery(), QStringLiteral("select 7"));
     EXPECT_FALSE(instance->selectedTab()->initialQuery().has_value());
     view->hide();
     view->show();
     QApplication::processEvents();
     settle();
-    EXPECT_EQ(rawCalls().size(), 1);
+    EXPECT_EQ(control->count(QStringLiteral("readOnly")), 1);
+    run(QStringLiteral("select 8"));
+    settle();
+    EXPECT_EQ(rawCalls(), QStringList{QStringLiteral("raw select 8 schema=sales")});
 }
 
 TEST_F(EditorPage, DocumentKindsTemplateAndStatus)

@@ -81,6 +81,7 @@ void MarkdownLabel::setPlainText(const QString &text, const QFont &font, SystemC
 void MarkdownLabel::render()
 {
     m_renderedDark = AppearanceService::isDarkFor(this);
+    m_heightForWidth.clear();
     m_document->clear();
     m_selectionAnchor = m_selectionPosition = 0;
     QTextCursor cursor(m_document);
@@ -153,9 +154,17 @@ int MarkdownLabel::heightForWidth(int width) const
 {
     if (m_document->isEmpty())
         return 0;
+    // Layouts ask at more than one width (a scroll area with and without its bar); each answer
+    // is kept, so the document is not laid out again and again between them.
+    if (const auto known = m_heightForWidth.constFind(width); known != m_heightForWidth.constEnd())
+        return *known;
     if (m_document->textWidth() != width)
         m_document->setTextWidth(width);
-    return int(std::ceil(m_document->size().height()));
+    const int height = int(std::ceil(m_document->size().height()));
+    if (m_heightForWidth.size() >= maximumRememberedWidths)
+        m_heightForWidth.clear();
+    m_heightForWidth.insert(width, height);
+    return height;
 }
 
 QSize MarkdownLabel::sizeHint() const

@@ -6,6 +6,7 @@
 
 #include "ui/kit/SystemColors.h"
 
+#include <QHash>
 #include <QWidget>
 
 #include <functional>
@@ -59,7 +60,11 @@ private:
     QString textBetween(int start, int end) const;
     void copySelection() const;
 
+    static constexpr qsizetype maximumRememberedWidths = 8;
+
     QTextDocument *m_document;
+    // Heights of the current content by width.
+    mutable QHash<int, int> m_heightForWidth;
     Renderer m_renderer;
     bool m_renderedDark = false;
     int m_selectionAnchor = 0;

@@ -51,13 +51,25 @@ MarkdownListView::MarkdownListView(const QList<ListItem> &items, bool ordered, Q
 void MarkdownListView::update(const QList<ListItem> &items, bool ordered)
 {
     m_isOrdered = ordered;
-    while (QLayoutItem *item = m_stack->takeAt(0)) {
+    // Rows keep their widgets while their marker stays; only a changed text is set again, so a
+    // list growing at its end while an answer streams touches its last row only.
+    qsizetype kept = 0;
+    while (kept < items.size() && kept < m_items.size()
+           && m_markerTexts[kept] == markerText(items[kept], ordered, int(kept) + 1)) {
+        if (m_items[kept].text != items[kept].text)
+            m_itemLabels[kept]->setMarkdown(items[kept].text, MarkdownTextBlockView::paragraphFont(), SystemColor::label);
+        m_items[kept] = items[kept];
+        ++kept;
+    }
+    while (m_stack->count() > kept) {
+        QLayoutItem *item = m_stack->takeAt(m_stack->count() - 1);
         delete item->widget();
         delete item;
     }
-    m_markerTexts.clear();
-    m_itemLabels.clear();
-    buildRows(items);
+    m_markerTexts.resize(kept);
+    m_itemLabels.resize(kept);
+    m_items.resize(kept);
+    buildRows(items.mid(kept));
     updateGeometry();
 }
 
@@ -72,8 +84,9 @@ QString MarkdownListView::markerText(const ListItem &item, bool ordered, int pos
 
 void MarkdownListView::buildRows(const QList<ListItem> &items)
 {
-    int position = 1;
+    int position = int(m_items.size()) + 1;
     for (const ListItem &item : items) {
+        m_items.append(item);
         auto *row = new QWidget(this);
         auto *rowLayout = new QHBoxLayout(row);
         rowLayout->setContentsMargins(0, 0, 0, 0);

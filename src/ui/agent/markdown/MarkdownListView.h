@@ -16,7 +16,7 @@ class MarkdownListView : public QWidget
 public:
     MarkdownListView(const QList<ListItem> &items, bool ordered, QWidget *parent = nullptr);
 
-    // Rebuilds every row.
+    // Rows whose marker stays are kept (their text set again when it changed); the rest are built.
     void update(const QList<ListItem> &items, bool ordered);
     using QWidget::update;
 
@@ -29,10 +29,12 @@ public:
     static QString markerText(const ListItem &item, bool ordered, int position);
 
 private:
+    // Appends rows for the items after those shown.
     void buildRows(const QList<ListItem> &items);
 
     QVBoxLayout *m_stack;
     bool m_isOrdered;
+    QList<ListItem> m_items;
     QStringList m_markerTexts;
     QList<MarkdownLabel *> m_itemLabels;
 };

@@ -268,6 +268,27 @@ TEST(MarkdownListView, MarkersCountPositionsAndTasksShowTheirBox)
     EXPECT_EQ(list.sizeHint().height(), 0);
 }
 
+TEST(MarkdownListView, AListGrowingAtItsEndKeepsItsEarlierRows)
+{
+    MarkdownListView list({{"first"}, {"sec"}}, true);
+    const QList<MarkdownLabel *> before = list.findChildren<MarkdownLabel *>();
+    MarkdownLabel *first = list.itemLabel(0);
+    MarkdownLabel *second = list.itemLabel(1);
+    list.update({{"first"}, {"second"}, {"third"}}, true);
+    EXPECT_EQ(list.itemLabel(0), first);
+    EXPECT_EQ(list.itemLabel(1), second) << "a grown item keeps its row";
+    EXPECT_EQ(list.itemLabel(1)->text(), "second");
+    EXPECT_EQ(list.itemLabel(2)->text(), "third");
+    EXPECT_EQ(list.markerTexts(), (QStringList{"1.", "2.", "3."}));
+    // A changed marker builds the row again; the rows before it stay.
+    list.update({{"first"}, {"second", true, false}}, true);
+    EXPECT_EQ(list.itemLabel(0), first);
+    EXPECT_EQ(list.rowCount(), 2);
+    EXPECT_EQ(list.markerTexts(), (QStringList{"1.", "☐"}));
+    EXPECT_EQ(list.itemLabel(1)->text(), "second");
+    EXPECT_EQ(list.findChildren<MarkdownLabel *>().size(), 2);
+}
+
 TEST(MarkdownListView, AnItemsMarkupIsRendered)
 {
     MarkdownListView list({{"**bold** and `chip`"}}, false);

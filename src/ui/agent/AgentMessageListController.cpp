@@ -1,0 +1,316 @@
+#include "ui/agent/AgentMessageListController.h"
+
+#include "model/chat/AgentMessage.h"
+#include "services/agent/AgentChatController.h"
+#include "ui/agent/AgentErrorBanner.h"
+#include "ui/agent/AgentMessageRowView.h"
+#include "ui/agent/AppearEffect.h"
+
+#include <QFrame>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QTimer>
+#include <QVBoxLayout>
+
+AgentMessageListController::AgentMessageListController(AgentChatController &chatController, QObject *parent)
+    : QObject(parent), m_chatController(&chatController)
+{
+}
+
+AgentMessageListController::~AgentMessageListController()
+{
+    // The view goes with the panel that holds it; one never placed goes here.
+    if (m_view && !m_view->parent())
+        delete m_view;
+}
+
+QWidget *AgentMessageListController::view()
+{
+    if (!m_view)
+        loadView();
+    return m_view;
+}
+
+void AgentMessageListController::loadView()
+{
+    auto *root = new QWidget;
+    root->setObjectName(QStringLiteral("AgentMessageList"));
+    m_view = root;
+
+    m_document = new QWidget;
+    m_document->setObjectName(QStringLiteral("AgentMessageListDocument"));
+    m_stack = new QVBoxLayout(m_document);
+    m_stack->setContentsMargins(sideInset, topInset, sideInset, bottomSpace);
+    m_stack->setSpacing(rowSpacing);
+    // Rows lay out from the top; spare height stays under them.
+    m_stack->addStretch(1);
+
+    m_scrollView = new QScrollArea(root);
+    m_scrollView->setFrameShape(QFrame::NoFrame);
+    m_scrollView->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_scrollView->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    m_scrollView->setWidgetResizable(true);
+    m_scrollView->viewport()->setAutoFillBackground(false);
+    m_document->setAutoFillBackground(false);
+    m_scrollView->setWidget(m_document);
+
+    auto *layout = new QVBoxLayout(root);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->addWidget(m_scrollView);
+
+    QScrollBar *bar = m_scrollView->verticalScrollBar();
+    connect(bar, &QScrollBar::valueChanged, this, &AgentMessageListController::handleScroll);
+    // Content laid out after the list's own change: follow it to the end while sticking there.
+    connect(bar, &QScrollBar::rangeChanged, this, [this] {
+        if (!m_userScrolledAway)
+            scrollToEnd();
+    });
+    observe();
+}
+
+void AgentMessageListController::schedule(bool &dirty, void (AgentMessageListController::*pass)())
+{
+    if (dirty)
+        return;
+    dirty = true;
+    QTimer::singleShot(0, this, pass);
+}
+
+void AgentMessageListController::observe()
+{
+    AgentChatController *chat = m_chatController;
+    if (!chat)
+        return;
+    const auto messages = [this] { schedule(m_messagesDirty, &AgentMessageListController::renderMessages); };
+    connect(chat, &AgentChatController::messagesChanged, this, messages);
+    connect(chat, &AgentChatController::isStreamingChanged, this, messages);
+    connect(chat, &AgentChatController::streamingPartsChanged, this,
+            [this] { schedule(m_streamingDirty, &AgentMessageListController::refreshStreamingRow); });
+    connect(chat, &AgentChatController::errorChanged, this,
+            [this] { schedule(m_errorDirty, &AgentMessageListController::updateErrorBanner); });
+}
+
+bool AgentMessageListController::canAppend(const QList<QUuid> &ids) const
+{
+    // Only the first ids are compared: the rows shown are taken to match the start of the list.
+    return ids.size() >= m_renderedMessageIds.size()
+           && (ids.isEmpty() || m_renderedMessageIds.isEmpty() || ids.first() == m_renderedMessageIds.first());
+}
+
+void AgentMessageListController::renderMessages()
+{
+    m_messagesDirty = false;
+    if (!m_chatController || !m_view)
+        return;
+    m_suppressScrollTracking = true;
+    const QList<std::shared_ptr<AgentMessage>> messages = m_chatController->messages();
+    QList<QUuid> ids;
+    for (const auto &message : messages)
+        ids.append(message->id());
+
+    // Many rows at once (a chat shown, a rebuild) are made out of sight and laid out together,
+    // not each one as it arrives.
+    const bool bulk = ids.size() - m_renderedMessageIds.size() > 1 || !canAppend(ids);
+    if (bulk)
+        m_document->hide();
+    if (canAppend(ids)) {
+        for (qsizetype i = m_renderedMessageIds.size(); i < messages.size(); ++i) {
+            const std::shared_ptr<AgentMessage> &message = messages[i];
+            const bool assistant = message->role() == AgentMessageRole::assistant;
+            if (assistant && m_streamingRow) {
+                // The live row becomes the stored answer's row where it stands.
+                AgentMessageRowView *row = m_streamingRow;
+                m_streamingRow = nullptr;
+                row->finishStreaming(message->content(), message->createdAt(), message->feedback());
+                wireActions(row, message->id());
+                // It now counts among the message rows, in front of a banner shown after it.
+                m_rows.append(row);
+                makeNewestAnswer(row);
+            } else {
+                AgentMessageRowView *row = makeRow(message);
+                appendRow(row, true);
+                if (assistant)
+                    makeNewestAnswer(row);
+            }
+            m_renderedMessageIds.append(message->id());
+        }
+    } else {
+        rebuild(messages);
+    }
+
+    if (m_chatController->isStreaming() && !m_streamingRow) {
+        m_userScrolledAway = false;
+        auto *row = AgentMessageRowView::makeStreamingRow();
+        appendView(row);
+        AppearEffect::animate(row, rowSlideDistance, rowAppearMilliseconds);
+        m_streamingRow = row;
+        row->updateStreamingParts(m_chatController->streamingParts());
+    } else if (!m_chatController->isStreaming()) {
+        removeStreamingRow();
+    }
+    if (bulk)
+        m_document->show();
+    scrollToBottomIfNeeded();
+}
+
+void AgentMessageListController::makeNewestAnswer(AgentMessageRowView *row)
+{
+    if (m_lastAssistantRow && m_lastAssistantRow != row)
+        m_lastAssistantRow->setActionBarAlwaysVisible(false);
+    row->setActionBarAlwaysVisible(true);
+    m_lastAssistantRow = row;
+}
+
+void AgentMessageListController::rebuild(const QList<std::shared_ptr<AgentMessage>> &messages)
+{
+    removeStreamingRow();
+    clearStack();
+    m_renderedMessageIds.clear();
+    m_lastAssistantRow = nullptr;
+    AgentMessageRowView *newest = nullptr;
+    for (const auto &message : messages) {
+        AgentMessageRowView *row = makeRow(message);
+        if (message->role() == AgentMessageRole::assistant)
+            newest = row;
+        appendRow(row, false);
+        m_renderedMessageIds.append(message->id());
+    }
+    if (newest)
+        makeNewestAnswer(newest);
+}
+
+AgentMessageRowView *AgentMessageListController::makeRow(const std::shared_ptr<AgentMessage> &message)
+{
+    auto *row = new AgentMessageRowView(message->role(), message->content(), message->createdAt(), message->feedback());
+    wireActions(row, message->id());
+    return row;
+}
+
+void AgentMessageListController::wireActions(AgentMessageRowView *row, const QUuid &id)
+{
+    QPointer<AgentMessageListController> self(this);
+    row->onRetry = [self, id] {
+        if (self && self->m_chatController)
+            self->m_chatController->retry(id);
+    };
+    row->onFeedbackChanged = [self, id](std::optional<AgentMessageFeedback> feedback) {
+        if (self && self->m_chatController)
+            self->m_chatController->setFeedback(feedback, id);
+    };
+}
+
+void AgentMessageListController::appendRow(AgentMessageRowView *row, bool animated)
+{
+    // A user message stands a little further from what precedes it.
+    if (row->role() == AgentMessageRole::user && m_stack->count() > 1)
+        m_stack->insertSpacing(m_stack->count() - 1, userRowSpacing - rowSpacing);
+    appendView(row);
+    m_rows.append(row);
+    if (animated)
+        AppearEffect::animate(row, rowSlideDistance, rowAppearMilliseconds);
+}
+
+void AgentMessageListController::appendView(QWidget *view)
+{
+    // In front of the trailing stretch.
+    m_stack->insertWidget(m_stack->count() - 1, view);
+    view->show();
+}
+
+void AgentMessageListController::removeStreamingRow()
+{
+    if (!m_streamingRow)
+        return;
+    m_stack->removeWidget(m_streamingRow);
+    delete m_streamingRow;
+    m_streamingRow = nullptr;
+}
+
+void AgentMessageListController::removeErrorBanner()
+{
+    if (!m_errorBanner)
+        return;
+    m_stack->removeWidget(m_errorBanner);
+    delete m_errorBanner;
+    m_errorBanner = nullptr;
+}
+
+void AgentMessageListController::clearStack()
+{
+    // Everything goes, the banner too; the trailing stretch is made again.
+    while (QLayoutItem *item = m_stack->takeAt(0)) {
+        delete item->widget();
+        delete item;
+    }
+    m_stack->addStretch(1);
+    m_rows.clear();
+    m_lastAssistantRow = nullptr;
+    m_errorBanner = nullptr;
+}
+
+void AgentMessageListController::refreshStreamingRow()
+{
+    m_streamingDirty = false;
+    if (!m_chatController || !m_view)
+        return;
+    m_suppressScrollTracking = true;
+    if (m_streamingRow)
+        m_streamingRow->updateStreamingParts(m_chatController->streamingParts());
+    scrollToBottomIfNeeded();
+}
+
+void AgentMessageListController::updateErrorBanner()
+{
+    m_errorDirty = false;
+    if (!m_chatController || !m_view)
+        return;
+    const std::optional<QString> error = m_chatController->error();
+    removeErrorBanner();
+    if (!error)
+        return;
+    m_errorBanner = new AgentErrorBanner(*error);
+    appendView(m_errorBanner);
+    AppearEffect::animate(m_errorBanner, 0, bannerAppearMilliseconds);
+    scrollToBottomIfNeeded();
+}
+
+bool AgentMessageListController::isNearBottom(int threshold) const
+{
+    const QScrollBar *bar = m_scrollView->verticalScrollBar();
+    return bar->maximum() - bar->value() <= threshold;
+}
+
+void AgentMessageListController::handleScroll()
+{
+    if (!m_suppressScrollTracking)
+        m_userScrolledAway = !isNearBottom(nearBottomThreshold);
+}
+
+void AgentMessageListController::scrollToBottomIfNeeded()
+{
+    if (m_userScrolledAway) {
+        m_suppressScrollTracking = false;
+        return;
+    }
+    m_stack->activate();
+    scrollToEnd();
+}
+
+void AgentMessageListController::scrollToEnd()
+{
+    m_suppressScrollTracking = true;
+    QScrollBar *bar = m_scrollView->verticalScrollBar();
+    bar->setValue(bar->maximum());
+    suppressScrollTrackingUntilIdle();
+}
+
+void AgentMessageListController::suppressScrollTrackingUntilIdle()
+{
+    // Cleared on the next turn of the loop, after the scroll's own notifications were ignored.
+    QPointer<AgentMessageListController> self(this);
+    QTimer::singleShot(0, this, [self] {
+        if (self)
+            self->m_suppressScrollTracking = false;
+    });
+}

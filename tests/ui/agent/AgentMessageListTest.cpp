@@ -1,0 +1,349 @@
+#include "ui/agent/AgentMessageListController.h"
+
+#include "services/agent/ScriptedAgentEngine.h"
+#include "support/AIModelFakes.h"
+#include "support/QStringPrinting.h"
+#include "support/TestApplicationEnvironment.h"
+#include "support/WaitUntil.h"
+
+#include "model/chat/AgentChat.h"
+#include "model/chat/AgentChatStore.h"
+#include "model/chat/AgentMessage.h"
+#include "services/agent/AgentChatController.h"
+#include "services/ai/AIClients.h"
+#include "ui/agent/AgentErrorBanner.h"
+#include "ui/agent/AgentMessageRowView.h"
+#include "ui/agent/AppearEffect.h"
+#include "ui/agent/MessageActionBars.h"
+#include "ui/agent/StreamingPartsView.h"
+#include "ui/agent/markdown/MarkdownContentView.h"
+
+#include <QApplication>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QVBoxLayout>
+
+#include "ui/agent/AgentViewTesting.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+// A conversation over a scripted engine, shown by a list in a 420 × 600 panel.
+class AgentMessageList : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        const QString base = aws.baseUrl();
+        configuration = {"us-east-1", "us-east-1:00000000-0000-0000-0000-000000000000",
+                         "arn:aws:iam::123456789012:role/TavoBedrockUnauthRole", base, base, base};
+        AgentChatScope scope;
+        scope.scopeId = QUuid::createUuid();
+        scope.modelContainer = app.store.get();
+        scope.ai = &clients;
+        chat = std::make_unique<AgentChatController>(scope, [this] { return engine; });
+        chat->loadChats();
+        list = std::make_unique<AgentMessageListController>(*chat);
+        list->view()->resize(420, 600);
+        list->view()->show();
+    }
+
+    // Stored messages of a fresh chat, loaded as the history popover loads them.
+    void showChat(const QList<std::pair<AgentMessageRole, QString>> &messages)
+    {
+        chat->startNewChat();
+        const std::shared_ptr<AgentChat> current = chat->currentChat();
+        for (qsizetype i = 0; i < messages.size(); ++i) {
+            AgentMessage message(current->id(), messages[i].first, messages[i].second);
+            message.setCreatedAt(QDateTime::currentDateTime().addSecs(-1000 + i));
+            AgentChatStore(*app.store).save(message);
+        }
+        chat->loadMessages(current);
+        settle();
+    }
+
+    static QList<std::pair<AgentMessageRole, QString>> alternating(int count, const QString &filler = QString())
+    {
+        QList<std::pair<AgentMessageRole, QString>> messages;
+        for (int i = 0; i < count; ++i)
+            messages.append({i % 2 == 0 ? AgentMessageRole::user : AgentMessageRole::assistant,
+                             QStringLiteral("message %1 ").arg(i) + filler});
+        return messages;
+    }
+
+    // Until the list's passes of this turn of the loop have run.
+    void settle()
+    {
+        for (int i = 0; i < 3; ++i)
+            QApplication::processEvents();
+    }
+
+    bool turnEnded()
+    {
+        return waitUntil([this] { return !chat->isStreaming() && !chat->hasStreamingTask(); });
+    }
+
+    // The message rows, then the live row and the banner, as the column shows them.
+    QList<QWidget *> column() const
+    {
+        QList<QWidget *> views;
+        auto *stack = qobject_cast<QVBoxLayout *>(list->scrollView()->widget()->layout());
+        for (int i = 0; i < stack->count(); ++i) {
+            if (QWidget *view = stack->itemAt(i)->widget())
+                views.append(view);
+        }
+        return views;
+    }
+
+    QScrollBar *scrollBar() const { return list->scrollView()->verticalScrollBar(); }
+    bool atBottom() const { return scrollBar()->value() == scrollBar()->maximum(); }
+
+    // A round that streams its pieces, then waits for the test.
+    std::shared_ptr<ScriptGate> holdRound(const QString &thinking = {}, const QString &text = {})
+    {
+        auto round = ScriptedAgentEngine::answer(text, {}, thinking);
+        round.gate = std::make_shared<ScriptGate>();
+        engine->rounds.push_back(round);
+        return round.gate;
+    }
+
+    TestApplicationEnvironment app;
+    FakeAWS aws;
+    AIConfiguration configuration;
+    AIClients clients{[this] { return configuration; }};
+    std::shared_ptr<ScriptedAgentEngine> engine = std::make_shared<ScriptedAgentEngine>();
+    std::unique_ptr<AgentChatController> chat;
+    std::unique_ptr<AgentMessageListController> list;
+};
+
+TEST_F(AgentMessageList, AChatShownFirstIsAppendedAnimatedAndAnotherChatRebuildsStill)
+{
+    settle();
+    EXPECT_TRUE(list->messageRows().isEmpty());
+    showChat(alternating(4));
+    ASSERT_EQ(list->messageRows().size(), 4);
+    for (AgentMessageRowView *row : list->messageRows())
+        EXPECT_NE(qobject_cast<AppearEffect *>(row->graphicsEffect()), nullptr) << "each first row slides in";
+    QList<AgentMessageRowView *> first = list->messageRows();
+    EXPECT_EQ(list->lastAssistantRow(), first.last());
+    EXPECT_TRUE(first.last()->actionBarAlwaysVisible());
+    EXPECT_FALSE(first[1]->actionBarAlwaysVisible()) << "only the newest answer keeps its bar";
+
+    showChat(alternating(3));
+    ASSERT_EQ(list->messageRows().size(), 3);
+    for (AgentMessageRowView *row : list->messageRows()) {
+        EXPECT_FALSE(first.contains(row)) << "a new chat gets new rows";
+        EXPECT_EQ(row->graphicsEffect(), nullptr) << "a rebuild does not animate";
+    }
+    EXPECT_EQ(list->lastAssistantRow(), list->messageRows()[1]);
+    EXPECT_EQ(list->renderedMessageIds().size(), 3);
+    for (qsizetype i = 0; i < 3; ++i)
+        EXPECT_EQ(list->renderedMessageIds()[i], chat->messages()[i]->id());
+
+    // Emptied: everything goes.
+    chat->startNewChat();
+    settle();
+    EXPECT_TRUE(list->messageRows().isEmpty());
+    EXPECT_TRUE(column().isEmpty());
+}
+
+TEST_F(AgentMessageList, TheLiveRowStreamsInPlaceAndBecomesTheStoredAnswersRow)
+{
+    showChat(alternating(2));
+    AgentMessageRowView *previousAnswer = list->messageRows().last();
+    const std::shared_ptr<ScriptGate> gate = holdRound(QStringLiteral("Reading the schema"));
+    ASSERT_TRUE(chat->sendMessage(QStringLiteral("How many orders?")));
+    settle();
+    AgentMessageRowView *live = list->streamingRow();
+    ASSERT_NE(live, nullptr);
+    ASSERT_EQ(list->messageRows().size(), 3) << "the user row came first";
+    EXPECT_EQ(list->messageRows().last()->role(), AgentMessageRole::user);
+    EXPECT_EQ(column().last(), live);
+    ASSERT_EQ(live->streamingPartsView()->sectionKinds(), QList{StreamingPartsView::Section::Kind::thinking});
+    QWidget *block = live->streamingPartsView()->sectionViews().first();
+
+    // Small pieces of text while the round is held: the block stays, text joins after it.
+    const QStringList pieces{"There ", "are ", "**12** ", "orders."};
+    QWidget *markdown = nullptr;
+    for (const QString &piece : pieces) {
+        chat->appendStreamingText(piece);
+        settle();
+        EXPECT_EQ(list->streamingRow(), live);
+        ASSERT_EQ(live->streamingPartsView()->sectionViews().size(), 2);
+        EXPECT_EQ(live->streamingPartsView()->sectionViews().first(), block);
+        if (markdown) {
+            EXPECT_EQ(live->streamingPartsView()->sectionViews().last(), markdown) << "updated in place";
+        }
+        markdown = live->streamingPartsView()->sectionViews().last();
+    }
+    MarkdownContentView whole;
+    whole.setMarkdown(pieces.join(QString()));
+    EXPECT_EQ(qobject_cast<MarkdownContentView *>(markdown)->plainText(), whole.plainText());
+    EXPECT_TRUE(qobject_cast<ThinkingBlockView *>(block)->isFinished()) << "the text took over";
+
+    gate->open();
+    ASSERT_TRUE(turnEnded());
+    settle();
+    ASSERT_EQ(chat->messages().size(), 4);
+    EXPECT_EQ(list->streamingRow(), nullptr);
+    ASSERT_EQ(list->messageRows().size(), 4);
+    EXPECT_EQ(list->messageRows().last(), live) << "the live row stays and turns into the answer's row";
+    EXPECT_FALSE(live->isStreamingRow());
+    EXPECT_EQ(live->markdownContentView()->plainText(),
+              AgentMessageRowView(AgentMessageRole::assistant, chat->messages().last()->content(), {}, std::nullopt)
+                  .markdownContentView()
+                  ->plainText());
+    EXPECT_EQ(list->lastAssistantRow(), live);
+    EXPECT_EQ(live->actionBarOpacity(), 1);
+    EXPECT_FALSE(previousAnswer->actionBarAlwaysVisible());
+    EXPECT_EQ(list->renderedMessageIds().last(), chat->messages().last()->id());
+
+    // Its bar acts on the stored message.
+    QApplication::processEvents();
+    pressAtCentre(live->assistantActionBar()->thumbsDownButton());
+    EXPECT_EQ(chat->messages().last()->feedback(), AgentMessageFeedback::down);
+    EXPECT_EQ(AgentChatStore(*app.store).messages(chat->currentChat()->id()).last()->feedback(),
+              AgentMessageFeedback::down);
+    EXPECT_EQ(list->messageRows().last(), live) << "feedback renders nothing again";
+}
+
+TEST_F(AgentMessageList, AStopWithoutAReplyTakesTheLiveRowAway)
+{
+    showChat(alternating(2));
+    holdRound();
+    ASSERT_TRUE(chat->sendMessage(QStringLiteral("Something slow")));
+    settle();
+    ASSERT_NE(list->streamingRow(), nullptr);
+    ASSERT_NE(list->streamingRow()->streamingPartsView()->placeholderView(), nullptr) << "the running block waits";
+    QPointer<AgentMessageRowView> live = list->streamingRow();
+    chat->stopStreaming();
+    settle();
+    EXPECT_EQ(list->streamingRow(), nullptr);
+    EXPECT_FALSE(live);
+    EXPECT_EQ(list->messageRows().size(), 3);
+    EXPECT_EQ(column().size(), 3);
+}
+
+TEST_F(AgentMessageList, RetryRebuildsFromTheRemainingMessagesAndStreamsANewReply)
+{
+    showChat(alternating(4));
+    const QUuid retried = chat->messages()[1]->id();
+    holdRound();
+    list->messageRows()[1]->onRetry();
+    settle();
+    ASSERT_EQ(list->messageRows().size(), 1);
+    EXPECT_EQ(list->renderedMessageIds(), QList{chat->messages()[0]->id()});
+    EXPECT_FALSE(list->renderedMessageIds().contains(retried));
+    ASSERT_NE(list->streamingRow(), nullptr);
+    EXPECT_EQ(column(), (QList<QWidget *>{list->messageRows()[0], list->streamingRow()}));
+    EXPECT_TRUE(atBottom());
+    chat->stopStreaming();
+}
+
+TEST_F(AgentMessageList, ScrollingUpStopsFollowingAndANewTurnBringsTheListBack)
+{
+    showChat(alternating(24, QString(400, u'w').replace(QStringLiteral("wwwww"), QStringLiteral("word "))));
+    ASSERT_GT(scrollBar()->maximum(), 600);
+    EXPECT_TRUE(atBottom()) << "a shown chat opens at its end";
+    const std::shared_ptr<ScriptGate> gate = holdRound({}, QStringLiteral("Start"));
+    ASSERT_TRUE(chat->sendMessage(QStringLiteral("More please")));
+    settle();
+    ASSERT_NE(list->streamingRow(), nullptr);
+    EXPECT_TRUE(atBottom());
+
+    struct Step {
+        int aboveEnd;
+        bool scrolledAway;
+    };
+    for (const Step step : {Step{60, false}, Step{61, true}, Step{200, true}, Step{30, false}}) {
+        scrollBar()->setValue(scrollBar()->maximum() - step.aboveEnd);
+        settle();
+        EXPECT_EQ(list->userScrolledAway(), step.scrolledAway) << step.aboveEnd;
+    }
+    // Scrolled away: streamed text does not move the view.
+    scrollBar()->setValue(scrollBar()->maximum() - 300);
+    settle();
+    const int held = scrollBar()->value();
+    for (int i = 0; i < 20; ++i) {
+        chat->appendStreamingText(QStringLiteral("More text that makes the answer longer and longer. "));
+        settle();
+    }
+    EXPECT_EQ(scrollBar()->value(), held);
+    EXPECT_TRUE(list->userScrolledAway());
+
+    gate->open();
+    ASSERT_TRUE(turnEnded());
+    settle();
+    EXPECT_EQ(scrollBar()->value(), held) << "the stored answer leaves the view where the user put it";
+
+    // The next message brings the list back to the end.
+    holdRound();
+    ASSERT_TRUE(chat->sendMessage(QStringLiteral("And the rest?")));
+    settle();
+    EXPECT_FALSE(list->userScrolledAway());
+    EXPECT_TRUE(atBottom());
+    chat->stopStreaming();
+}
+
+TEST_F(AgentMessageList, ContentShorterThanTheViewIsNotScrolled)
+{
+    showChat(alternating(2));
+    EXPECT_EQ(scrollBar()->maximum(), 0);
+    EXPECT_EQ(scrollBar()->value(), 0);
+    EXPECT_EQ(list->messageRows().first()->mapTo(list->view(), QPoint(0, 0)).y(), 12);
+}
+
+TEST_F(AgentMessageList, AUserRowStandsFurtherFromWhatPrecedesIt)
+{
+    showChat(alternating(3));
+    const QList<AgentMessageRowView *> rows = list->messageRows();
+    EXPECT_EQ(rows[1]->geometry().top() - rows[0]->geometry().bottom() - 1, 2) << "an answer under a question";
+    EXPECT_EQ(rows[2]->geometry().top() - rows[1]->geometry().bottom() - 1, 6) << "a question under an answer";
+    EXPECT_EQ(rows[0]->geometry().left(), 12);
+    EXPECT_EQ(rows[0]->geometry().right(), list->scrollView()->viewport()->width() - 1 - 12);
+}
+
+TEST_F(AgentMessageList, OneBannerShowsTheLatestErrorAndRowsFollowIt)
+{
+    showChat(alternating(2));
+    auto failing = ScriptedAgentEngine::answer(QString());
+    failing.failure = QStringLiteral("The model is overloaded");
+    engine->rounds.push_back(failing);
+    ASSERT_TRUE(chat->sendMessage(QStringLiteral("First try")));
+    ASSERT_TRUE(turnEnded());
+    settle();
+    ASSERT_TRUE(chat->error().has_value());
+    AgentErrorBanner *banner = list->errorBanner();
+    ASSERT_NE(banner, nullptr);
+    EXPECT_EQ(banner->title(), QStringLiteral("Something went wrong"));
+    EXPECT_EQ(banner->message(), *chat->error());
+    EXPECT_EQ(column().last(), banner);
+    EXPECT_EQ(list->scrollView()->widget()->findChildren<AgentErrorBanner *>().size(), 1);
+
+    // A new turn clears the error: the banner goes, the rows follow the earlier ones.
+    const std::shared_ptr<ScriptGate> gate = holdRound();
+    ASSERT_TRUE(chat->sendMessage(QStringLiteral("Second try")));
+    settle();
+    EXPECT_EQ(list->errorBanner(), nullptr);
+    EXPECT_TRUE(list->scrollView()->widget()->findChildren<AgentErrorBanner *>().isEmpty());
+    gate->open();
+    ASSERT_TRUE(turnEnded());
+
+    // A long text is cut after its third line.
+    auto failingAgain = ScriptedAgentEngine::answer(QString());
+    failingAgain.failure = QStringLiteral("A long failure text that runs over several lines of the banner so that "
+                                          "it has to be cut after the third line, and more words beyond that, "
+                                          "still more words, and even more words until it is very long indeed.");
+    engine->rounds.push_back(failingAgain);
+    ASSERT_TRUE(chat->sendMessage(QStringLiteral("Third try")));
+    ASSERT_TRUE(turnEnded());
+    settle();
+    banner = list->errorBanner();
+    ASSERT_NE(banner, nullptr);
+    EXPECT_EQ(banner->shownMessage().count(u'\n'), 2) << banner->shownMessage().toStdString();
+    EXPECT_TRUE(banner->shownMessage().endsWith(QStringLiteral("…")));
+    EXPECT_EQ(column().last(), banner);
+    EXPECT_EQ(list->scrollView()->widget()->findChildren<AgentErrorBanner *>().size(), 1);
+}
+
+} // namespace

@@ -1,0 +1,602 @@
+#include "ui/rightpanel/TableChatSidebarViewController.h"
+
+#include "model/AppViewModel.h"
+#include "model/Connection.h"
+#include "model/DatabaseTab.h"
+#include "model/SchemaTypes.h"
+#include "model/chat/AgentChat.h"
+#include "model/chat/AgentChatStore.h"
+#include "model/chat/AgentMessage.h"
+#include "platform/UserDefaults.h"
+#include "services/ConnectionInstance.h"
+#include "services/agent/NotebookAgentEngine.h"
+#include "services/ai/AIClients.h"
+#include "ui/agent/AgentApprovalModeButton.h"
+#include "ui/agent/AgentChatConnectionButton.h"
+#include "ui/agent/AgentChatHistoryPopoverController.h"
+#include "ui/agent/AgentHeaderButtons.h"
+#include "ui/agent/AgentHeaderView.h"
+#include "ui/agent/AgentMessageListController.h"
+#include "ui/agent/AgentChatInputView.h"
+#include "ui/agent/AgentEmptyStateView.h"
+#include "ui/rightpanel/RightSidebarContainerViewController.h"
+#include "ui/rightpanel/RowDetailSidebarViewController.h"
+#include "ui/rightpanel/SidebarRender.h"
+#include "ui/rightpanel/WriteApprovalCardView.h"
+
+#include "support/AIModelFakes.h"
+#include "support/SQLEnginesUnderTest.h"
+#include "support/ServerInstance.h"
+#include "support/TestApplicationEnvironment.h"
+#include "support/WaitUntil.h"
+#include "ui/agent/AgentViewTesting.h"
+
+#include <QApplication>
+#include <QImage>
+#include <QMenu>
+
+#include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
+
+// Outside any namespace: the resource initialiser is declared where it is called.
+static void loadTableChatResources()
+{
+    Q_INIT_RESOURCE(tavo_resources);
+}
+
+namespace {
+
+using Mode = RightSidebarContainerViewController::Mode;
+
+std::shared_ptr<Connection> pgRecord(const QString &defaultDatabase = QStringLiteral("main"))
+{
+    return std::make_shared<Connection>(DatabaseType::postgres, QStringLiteral("postgresql://u@localhost/") + defaultDatabase,
+                                        QStringLiteral("Warehouse"), ConnectionColor::blue, std::nullopt,
+                                        defaultDatabase.isEmpty() ? std::nullopt : std::optional(defaultDatabase));
+}
+
+// Asks the panel to approve the statement as the engine does; the decision lands in answer.
+QCoro::Task<void> askApproval(QPointer<TableChatSidebarViewController> panel, WriteApprovalRequest request,
+                              std::optional<bool> *answer)
+{
+    QCoro::Task<bool> asking =
+        TableChatSidebarViewController::confirmWriteExecution(panel, std::move(request), std::make_shared<AgentStop>());
+    *answer = co_await std::move(asking);
+}
+
+// A table chat over a connection that is open but not connected.
+class TableChatPanel : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        record = pgRecord();
+        instance = app.connectionService.findInstanceById(app.connectionService.createInstance(record));
+    }
+    std::unique_ptr<TableChatSidebarViewController> makePanel()
+    {
+        return std::make_unique<TableChatSidebarViewController>(instance, app.store.get());
+    }
+
+    TestApplicationEnvironment app;
+    std::shared_ptr<Connection> record;
+    ConnectionInstance *instance = nullptr;
+};
+
+TEST(TableChatColumnLine, DescribesTypeNullabilityForeignKeyAndValues)
+{
+    QStringList many;
+    for (int i = 1; i <= 25; ++i)
+        many << QStringLiteral("v%1").arg(i);
+    const struct {
+        QString nullable;
+        QString foreignKey;
+        std::optional<QStringList> values;
+        QString line;
+    } cases[] = {
+        {"YES", "", std::nullopt, "- c: integer"},
+        {"NO", "", std::nullopt, "- c: integer, not null"},
+        {"no", "", std::nullopt, "- c: integer, not null"},
+        {"No", "users.id", std::nullopt, "- c: integer, not null, FK -> users.id"},
+        {"YES", "", QStringList{}, "- c: integer"},
+        {"YES", "", QStringList{"a", "b"}, "- c: integer, values: a|b"},
+        {"YES", "", many, "- c: integer, values: " + many.mid(0, 20).join('|')},
+    };
+    for (const auto &c : cases) {
+        DatabaseSchemaInfo column;
+        column.columnName = QStringLiteral("c");
+        column.formatType = QStringLiteral("integer");
+        column.isNullable = c.nullable;
+        column.foreignKey = c.foreignKey;
+        column.enumValues = c.values;
+        EXPECT_EQ(TableChatSidebarViewController::makeColumnLine(column), c.line) << c.line.toStdString();
+    }
+}
+
+TEST(TableChatApprovalTarget, NamesConnectionDatabaseAndSchema)
+{
+    const auto connection = pgRecord();
+    const struct {
+        QString database;
+        std::optional<QString> schema;
+        QString target;
+    } cases[] = {
+        {"", std::nullopt, "Warehouse"},
+        {"", QString(), "Warehouse"},
+        {"sales", std::nullopt, "Warehouse \u00B7 sales"},
+        {"", QString("public"), "Warehouse \u00B7 schema public"},
+        {"sales", QString("public"), "Warehouse \u00B7 sales \u00B7 schema public"},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(TableChatSidebarViewController::approvalTargetText({"DELETE FROM t", connection, c.database, c.schema}),
+                  c.target);
+}
+
+TEST_F(TableChatPanel, NoContextUnlessABrowseTabIsSelected)
+{
+    EXPECT_FALSE(TableChatSidebarViewController::makeTableContext(*instance)) << "no tab";
+    instance->openQueryEditorTab(QStringLiteral("select 1"));
+    EXPECT_FALSE(TableChatSidebarViewController::makeTableContext(*instance)) << "a query editor";
+    instance->openTableTab(QStringLiteral("orders"), std::nullopt, std::nullopt, QStringLiteral("sales"));
+    const std::optional<TableAgentContext> context = TableChatSidebarViewController::makeTableContext(*instance);
+    ASSERT_TRUE(context);
+    EXPECT_EQ(context->tableName, QStringLiteral("orders"));
+    EXPECT_EQ(context->schemaName, std::optional<QString>(QStringLiteral("sales")));
+    EXPECT_EQ(context->databaseName, std::optional<QString>(QStringLiteral("main"))) << "the record's default";
+    EXPECT_FALSE(context->filterDescription);
+    EXPECT_TRUE(context->columnLines.isEmpty()) << "no schema read yet";
+}
+
+TEST_F(TableChatPanel, TheTabsOwnFilterIsReportedWhenBothPartsAreSet)
+{
+    const struct {
+        std::optional<QString> column;
+        std::optional<QString> value;
+        std::optional<QString> described;
+    } cases[] = {
+        {QString("status"), QString("paid"), QString("status = paid")},
+        {QString("status"), std::nullopt, std::nullopt},
+        {std::nullopt, QString("paid"), std::nullopt},
+    };
+    for (const auto &c : cases) {
+        instance->openTableTab(QStringLiteral("orders"), c.column, c.value);
+        const std::optional<TableAgentContext> context = TableChatSidebarViewController::makeTableContext(*instance);
+        ASSERT_TRUE(context);
+        EXPECT_EQ(context->filterDescription, c.described) << c.described.value_or("none").toStdString();
+    }
+}
+
+TEST_F(TableChatPanel, KnownTablesAndDatabasesAreBounded)
+{
+    const auto tables = [](const QString &prefix, int count, const std::optional<QString> &schema) {
+        QList<CollectionWrapper> list;
+        for (int i = 0; i < count; ++i)
+            list.append(CollectionWrapper{QString(), prefix + QString::number(i), QStringLiteral("table"), schema});
+        return list;
+    };
+    QList<DatabaseWrapper> databases;
+    for (int i = 0; i < 60; ++i)
+        databases.append(DatabaseWrapper{QStringLiteral("db%1").arg(i)});
+    instance->replaceDatabases(databases);
+    instance->openTableTab(QStringLiteral("orders"));
+
+    // The current database has no listing and exactly one other has: that one is used.
+    instance->setCollections(QStringLiteral("other"), tables(QStringLiteral("o"), 3, QString()));
+    std::optional<TableAgentContext> context = TableChatSidebarViewController::makeTableContext(*instance);
+    ASSERT_TRUE(context);
+    EXPECT_EQ(context->knownTables, (QStringList{"o0", "o1", "o2"})) << "an empty schema adds no prefix";
+    EXPECT_EQ(context->knownDatabases.size(), 50);
+    EXPECT_EQ(context->knownDatabases.first(), QStringLiteral("db0"));
+    EXPECT_EQ(context->knownDatabases.last(), QStringLiteral("db49"));
+
+    instance->setCollections(QStringLiteral("main"), tables(QStringLiteral("t"), 300, QStringLiteral("public")));
+    context = TableChatSidebarViewController::makeTableContext(*instance);
+    ASSERT_TRUE(context);
+    ASSERT_EQ(context->knownTables.size(), 200);
+    EXPECT_EQ(context->knownTables.first(), QStringLiteral("public.t0"));
+    EXPECT_EQ(context->knownTables.last(), QStringLiteral("public.t199"));
+
+    // Two listings, none of them the current database's: nothing is guessed.
+    instance->setCollections(QStringLiteral("main"), {});
+    auto unnamed = pgRecord(QString());
+    ConnectionInstance *second = app.connectionService.findInstanceById(app.connectionService.createInstance(unnamed));
+    second->setCollections(QStringLiteral("a"), tables(QStringLiteral("a"), 2, std::nullopt));
+    second->setCollections(QStringLiteral("b"), tables(QStringLiteral("b"), 2, std::nullopt));
+    second->openTableTab(QStringLiteral("orders"));
+    context = TableChatSidebarViewController::makeTableContext(*second);
+    ASSERT_TRUE(context);
+    EXPECT_TRUE(context->knownTables.isEmpty());
+}
+
+TEST_F(TableChatPanel, QueryTabOpensOnTheCurrentDatabaseOnly)
+{
+    const struct {
+        std::optional<QString> asked;
+        bool opens;
+    } cases[] = {
+        {std::nullopt, true},
+        {QString(), true},
+        {QString("main"), true},
+        {QString("Main"), false},
+        {QString("archive"), false},
+    };
+    for (const auto &c : cases) {
+        const qsizetype tabsBefore = instance->tabs().size();
+        const std::optional<QString> refusal = TableChatSidebarViewController::openQueryTab(
+            instance, QStringLiteral("SELECT 1"), c.asked, QStringLiteral("sales"));
+        if (c.opens) {
+            EXPECT_FALSE(refusal) << refusal.value_or(QString()).toStdString();
+            ASSERT_EQ(instance->tabs().size(), tabsBefore + 1);
+            DatabaseTab *tab = instance->selectedTab();
+            EXPECT_EQ(tab->type(), DatabaseTab::TabType::sqlEditor);
+            EXPECT_EQ(tab->name(), QStringLiteral("Query Editor"));
+            EXPECT_EQ(tab->initialQuery(), std::optional<QString>(QStringLiteral("SELECT 1")));
+            EXPECT_TRUE(tab->autoRunInitialQuery());
+            EXPECT_EQ(tab->databaseSchema(), std::optional<QString>(QStringLiteral("sales")));
+        } else {
+            ASSERT_TRUE(refusal);
+            EXPECT_EQ(*refusal, QStringLiteral("Error: The query tab runs against the current database (main), not ") +
+                                    *c.asked +
+                                    QStringLiteral(". Qualify table names explicitly (e.g. database.table) if the "
+                                                   "dialect supports it, or ask the user to switch databases first."));
+            EXPECT_EQ(instance->tabs().size(), tabsBefore);
+        }
+    }
+
+    // No current database known: the tab opens whatever was asked.
+    ConnectionInstance *unnamed =
+        app.connectionService.findInstanceById(app.connectionService.createInstance(pgRecord(QString())));
+    unnamed->setCollections(QStringLiteral("x"), {});
+    EXPECT_FALSE(TableChatSidebarViewController::openQueryTab(unnamed, QStringLiteral("SELECT 1"),
+                                                              QStringLiteral("archive"), std::nullopt));
+    EXPECT_EQ(unnamed->tabs().size(), 1);
+    EXPECT_EQ(TableChatSidebarViewController::openQueryTab(nullptr, QStringLiteral("SELECT 1"), std::nullopt, std::nullopt),
+              std::optional<QString>(QStringLiteral("Error: The table view is no longer available.")));
+}
+
+TEST_F(TableChatPanel, ApprovalModeIsKeptInTheDefaults)
+{
+    const struct {
+        std::optional<QString> stored;
+        AgentWriteApprovalMode mode;
+    } cases[] = {
+        {std::nullopt, AgentWriteApprovalMode::askApproval},
+        {QString("autoApprove"), AgentWriteApprovalMode::autoApprove},
+        {QString("askApproval"), AgentWriteApprovalMode::askApproval},
+        {QString("AutoApprove"), AgentWriteApprovalMode::askApproval},
+        {QString("sometimes"), AgentWriteApprovalMode::askApproval},
+    };
+    for (const auto &c : cases) {
+        if (c.stored)
+            app.defaults->set(TableChatSidebarViewController::approvalModeKey, *c.stored);
+        const auto panel = makePanel();
+        auto &engine = dynamic_cast<NotebookAgentEngine &>(panel->chatController().engine());
+        EXPECT_EQ(engine.writeApprovalMode(), c.mode) << c.stored.value_or("none").toStdString();
+        EXPECT_EQ(panel->chatInputView()->currentApprovalMode(), c.mode);
+        EXPECT_FALSE(panel->chatInputView()->approvalModeButton()->isHidden());
+    }
+
+    // A choice in the composer is stored and reaches the engine of the open panel at once.
+    const auto panel = makePanel();
+    auto &engine = dynamic_cast<NotebookAgentEngine &>(panel->chatController().engine());
+    panel->chatInputView()->onApprovalModeChanged(AgentWriteApprovalMode::autoApprove);
+    EXPECT_EQ(app.defaults->stringValue(TableChatSidebarViewController::approvalModeKey), QStringLiteral("autoApprove"));
+    EXPECT_EQ(engine.writeApprovalMode(), AgentWriteApprovalMode::autoApprove);
+    panel->chatInputView()->onApprovalModeChanged(AgentWriteApprovalMode::askApproval);
+    EXPECT_EQ(app.defaults->stringValue(TableChatSidebarViewController::approvalModeKey), QStringLiteral("askApproval"));
+    EXPECT_EQ(engine.writeApprovalMode(), AgentWriteApprovalMode::askApproval);
+}
+
+TEST_F(TableChatPanel, AnEmptyChatOffersSuggestionsThatFillTheComposer)
+{
+    const auto panel = makePanel();
+    panel->resize(350, 600);
+    panel->show();
+    QApplication::processEvents();
+    EXPECT_TRUE(panel->emptyStateView()->isVisible());
+    QStringList texts;
+    for (AgentSuggestionRowView *row : panel->emptyStateView()->rows())
+        texts << row->text();
+    EXPECT_EQ(texts, (QStringList{"Summarize this table", "Find interesting patterns in this data",
+                                  "Explain what each column means"}));
+    pressAtCentre(panel->emptyStateView()->rows().at(1));
+    EXPECT_EQ(panel->chatInputView()->text(), QStringLiteral("Find interesting patterns in this data"));
+    EXPECT_FALSE(panel->chatController().isStreaming()) << "nothing is sent";
+    EXPECT_TRUE(panel->chatController().messages().isEmpty());
+    EXPECT_EQ(panel->chatController().selectedConnections(), AgentConnections{record});
+    EXPECT_TRUE(panel->chatInputView()->connectionButton()->isHidden());
+    // Its chats are the connection record's.
+    ASSERT_TRUE(panel->chatController().currentChat());
+    EXPECT_EQ(panel->chatController().scopeId(), AgentChat::tableChatScopeId(record->keychainId()));
+    EXPECT_EQ(panel->currentChatTitle(), panel->chatController().currentChat()->title());
+    EXPECT_EQ(panel->currentChatId(), std::optional(panel->chatController().currentChat()->id()));
+}
+
+// Another statement asked for while one waits: the first is declined and its card replaced.
+TEST_F(TableChatPanel, ANewerRequestDeclinesTheWaitingOne)
+{
+    const auto panel = makePanel();
+    panel->resize(350, 600);
+    panel->show();
+    QList<bool> decisions;
+    QObject::connect(panel.get(), &TableChatSidebarViewController::approvalResolved,
+                     [&](bool decision) { decisions << decision; });
+    std::optional<bool> first;
+    std::optional<bool> second;
+    const auto ask = [&](const QString &query, std::optional<bool> &answer) {
+        askApproval(panel.get(), WriteApprovalRequest{query, record, QString(), std::nullopt}, &answer);
+    };
+    ask(QStringLiteral("DELETE FROM a"), first);
+    ASSERT_TRUE(panel->approvalCard());
+    EXPECT_EQ(panel->approvalCard()->query(), QStringLiteral("DELETE FROM a"));
+    ask(QStringLiteral("DELETE FROM b"), second);
+    EXPECT_EQ(decisions, QList<bool>{false});
+    ASSERT_TRUE(waitUntil([&] { return first.has_value(); }));
+    EXPECT_EQ(first, std::optional(false));
+    ASSERT_TRUE(panel->approvalCard());
+    EXPECT_EQ(panel->approvalCard()->query(), QStringLiteral("DELETE FROM b"));
+
+    // The run row clicked: true, once; a later decline finds nothing to decline.
+    panel->approvalCard()->onDecision(true);
+    ASSERT_TRUE(waitUntil([&] { return second.has_value(); }));
+    EXPECT_EQ(second, std::optional(true));
+    panel->resolveApproval(false);
+    EXPECT_EQ(decisions, (QList<bool>{false, true}));
+    EXPECT_FALSE(panel->approvalCard());
+}
+
+TEST_F(TableChatPanel, ContainerModesHeaderAndHistory)
+{
+    // An older chat of the connection, with a message.
+    AgentChat older(AgentChat::tableChatScopeId(record->keychainId()), QStringLiteral("Older chat"));
+    older.setCreatedAt(QDateTime::currentDateTimeUtc().addDays(-1));
+    AgentChatStore(*app.store).save(older);
+    AgentChatStore(*app.store).save(AgentMessage(older.id(), AgentMessageRole::user, QStringLiteral("Hello")));
+    AppViewModel model(app.defaults.get());
+    RightSidebarContainerViewController container(instance, &model, app.store.get(), {}, {});
+    container.resize(350, 600);
+    container.show();
+
+    // No row selected: Chat.
+    instance->openTableTab(QStringLiteral("orders"));
+    container.selectInitialMode();
+    EXPECT_EQ(container.mode(), Mode::chat);
+    TableChatSidebarViewController *chat = container.chatController();
+    ASSERT_TRUE(chat);
+    EXPECT_EQ(container.activeChild(), chat);
+    EXPECT_EQ(container.headerTitle(), chat->currentChatTitle());
+    EXPECT_EQ(container.headerView()->modeButton()->symbolName(), QStringLiteral("message"));
+    EXPECT_TRUE(container.headerView()->composeButton()->isHidden());
+    EXPECT_FALSE(container.rowDetailController()) << "made on first use";
+
+    QMenu menu;
+    container.buildModeMenu(menu);
+    ASSERT_EQ(menu.actions().size(), 2);
+    EXPECT_EQ(menu.actions()[0]->text(), QStringLiteral("Chat"));
+    EXPECT_TRUE(menu.actions()[0]->isChecked());
+    EXPECT_EQ(menu.actions()[1]->text(), QStringLiteral("Row Detail"));
+    EXPECT_FALSE(menu.actions()[1]->isChecked());
+
+    // Row Detail, then Chat again: the same conversation.
+    menu.actions()[1]->trigger();
+    EXPECT_EQ(container.mode(), Mode::rowDetail);
+    EXPECT_EQ(container.headerTitle(), QStringLiteral("Row Detail"));
+    EXPECT_EQ(container.headerView()->modeButton()->symbolName(), QStringLiteral("list.bullet.rectangle"));
+    EXPECT_TRUE(chat->isHidden());
+    chat->onTitleChange(QStringLiteral("Ignored while Row Detail shows"));
+    EXPECT_EQ(container.headerTitle(), QStringLiteral("Row Detail"));
+    container.switchMode(Mode::rowDetail);
+    EXPECT_EQ(container.activeChild(), container.rowDetailController()) << "the mode shown again changes nothing";
+    container.switchMode(Mode::chat);
+    EXPECT_EQ(container.chatController(), chat);
+    EXPECT_EQ(container.activeChild(), chat);
+
+    // The title button opens the history with an empty chat at its top, and closes it again.
+    const qsizetype storedChats = chat->chatController().chats().size();
+    container.toggleChatHistory();
+    ASSERT_TRUE(container.chatHistoryPopover());
+    EXPECT_EQ(chat->chatController().chats().size(), storedChats) << "the newest empty chat is reused";
+    container.toggleChatHistory();
+    EXPECT_FALSE(container.chatHistoryPopover());
+
+    // A chat chosen closes the history first, then the header follows the panel's title.
+    ASSERT_EQ(storedChats, 2);
+    const std::shared_ptr<AgentChat> stored = chat->chatController().chats().last();
+    ASSERT_EQ(stored->id(), older.id());
+    container.toggleChatHistory();
+    AgentChatHistoryPopoverController *popover = container.chatHistoryPopover();
+    ASSERT_TRUE(popover);
+    popover->onSelectChat(stored);
+    EXPECT_FALSE(container.chatHistoryPopover());
+    EXPECT_EQ(chat->currentChatId(), std::optional(older.id()));
+    EXPECT_EQ(chat->chatController().messages().size(), 1);
+    EXPECT_TRUE(waitUntil([&] { return container.headerTitle() == QStringLiteral("Older chat"); }));
+
+    // Deleting closes it too.
+    const qsizetype before = chat->chatController().chats().size();
+    container.toggleChatHistory();
+    ASSERT_TRUE(container.chatHistoryPopover());
+    container.chatHistoryPopover()->onDeleteChat(stored);
+    EXPECT_FALSE(container.chatHistoryPopover());
+    EXPECT_EQ(chat->chatController().chats().size(), before - 1);
+
+    // In Row Detail the title button does nothing.
+    container.switchMode(Mode::rowDetail);
+    container.toggleChatHistory();
+    EXPECT_FALSE(container.chatHistoryPopover());
+}
+
+TEST_F(TableChatPanel, ASelectedRowOpensRowDetailAndTheCloseButtonReportsOnce)
+{
+    AppViewModel model(app.defaults.get());
+    int closes = 0;
+    RightSidebarContainerViewController container(instance, &model, app.store.get(), {}, [&] { ++closes; });
+    instance->openTableTab(QStringLiteral("orders"));
+    QueryRowCells cells;
+    cells.insert(QStringLiteral("id"), QueryRowInfo(DatabaseValue::makeInt64(1), QStringLiteral("integer")));
+    instance->selectedTab()->setSelectedRowData(QueryRowMap::fromCells(cells));
+    container.selectInitialMode();
+    EXPECT_EQ(container.mode(), Mode::rowDetail);
+    EXPECT_FALSE(container.chatController());
+    EXPECT_TRUE(container.rowDetailController()->needsReloadOnAttach) << "not in a window yet";
+    pressAtCentre(container.closeButton());
+    EXPECT_EQ(closes, 1);
+}
+
+TEST_F(TableChatPanel, RendersLightAndDark)
+{
+    loadTableChatResources();
+    for (bool dark : {false, true}) {
+        RenderAppearance appearance(dark);
+        AppViewModel model(app.defaults.get());
+        RightSidebarContainerViewController container(instance, &model, app.store.get(), {}, {});
+        container.resize(350, 640);
+        container.show();
+        container.switchMode(Mode::chat);
+        const auto save = [&](const QString &name) { return renderSidebar(container, "table-chat-" + name, dark); };
+        const QImage empty = save("empty");
+        std::optional<bool> decision;
+        askApproval(container.chatController(),
+                    WriteApprovalRequest{"UPDATE orders SET status = 'paid' -- settle\nWHERE id = 42", record,
+                                         QStringLiteral("main"), QStringLiteral("public")},
+                    &decision);
+        const QImage card = save("approval");
+        EXPECT_NE(empty, card);
+        container.chatController()->resolveApproval(false);
+        EXPECT_TRUE(waitUntil([&] { return decision.has_value(); }));
+        container.switchMode(Mode::rowDetail);
+        save("row-detail-mode");
+    }
+}
+
+// The table chat over the application's engine, its model a scripted Bedrock, the database the
+// real PostgreSQL: a data-changing statement waits on the card while the test abandons it.
+class TableChatTurn : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { loadTableChatResources(); }
+
+    void SetUp() override
+    {
+        TAVO_REQUIRE_SERVER(pg, "TAVO_TEST_PG");
+        under = std::make_unique<SQLEngines::PostgresUnderTest>(pg);
+        under->run(QStringLiteral("CREATE TABLE %1 (id int PRIMARY KEY)").arg(under->qualified("t")));
+        under->run(QStringLiteral("INSERT INTO %1 VALUES (1), (2), (3)").arg(under->qualified("t")));
+        record = serverConnection(app.keychain, DatabaseType::postgres, pg);
+        configuration = aws.configuration();
+        app.environment.aiClients = &clients;
+        instance = app.connectionService.findInstanceById(app.connectionService.createInstance(record));
+        container = std::make_unique<RightSidebarContainerViewController>(instance, &model, app.store.get(),
+                                                                          std::function<void(double)>(),
+                                                                          std::function<void()>());
+        container->resize(350, 640);
+        container->show();
+        container->switchMode(Mode::chat);
+        panel = container->chatController();
+        QObject::connect(panel, &TableChatSidebarViewController::approvalResolved,
+                         [this](bool decision) { decisions << decision; });
+    }
+
+    // A round that asks to delete every row, and the answer of the round after a decline.
+    void scriptDeletingTurn(bool answersAfter)
+    {
+        const nlohmann::json input = {{"query", QStringLiteral("DELETE FROM %1").arg(under->qualified("t")).toStdString()}};
+        aws.enqueueModelAnswer(ai_fakes::bedrockStream(ai_fakes::bedrockToolRoundStreamBody(
+            QStringLiteral("Deleting"), QStringLiteral("sig"), QStringLiteral("w1"), QStringLiteral("run_write_query"),
+            {QString::fromStdString(input.dump())})));
+        if (answersAfter)
+            aws.enqueueModelAnswer(ai_fakes::bedrockStream(ai_fakes::bedrockTextStreamBody({"Left as it was."})));
+    }
+    qint64 rowCount() { return under->run(QStringLiteral("SELECT id FROM %1").arg(under->qualified("t"))).first().rowCount(); }
+    bool settled(AgentChatController &chat)
+    {
+        return waitUntil([&] { return !chat.isStreaming() && !chat.hasStreamingTask(); }, 20000);
+    }
+
+    TestApplicationEnvironment app;
+    std::unique_ptr<SQLEngines::PostgresUnderTest> under;
+    std::shared_ptr<Connection> record;
+    FakeAWS aws;
+    AIConfiguration configuration;
+    AIClients clients{[this] { return configuration; }};
+    ConnectionInstance *instance = nullptr;
+    AppViewModel model{app.defaults.get()};
+    std::unique_ptr<RightSidebarContainerViewController> container;
+    TableChatSidebarViewController *panel = nullptr;
+    QList<bool> decisions;
+};
+
+TEST_F(TableChatTurn, EveryWayOfAbandoningTheWaitDeclinesOnce)
+{
+    const struct {
+        const char *path;
+        bool turnGoesOn;
+    } cases[] = {
+        {"stop", true}, {"end of turn", false}, {"newer request", true},
+        {"leaving Chat", true}, {"tear-down", false}, {"destruction", false},
+    };
+    // Destruction comes last: it takes the container with it.
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.path);
+        container->switchMode(Mode::chat);
+        AgentChatController &chat = panel->chatController();
+        decisions.clear();
+        const qsizetype requestsBefore = aws.modelRequests().size();
+        scriptDeletingTurn(c.turnGoesOn);
+        ASSERT_TRUE(chat.sendMessage(QStringLiteral("Clear the table")));
+        ASSERT_TRUE(waitUntil([&] { return panel->approvalCard() != nullptr; }, 20000)) << "the card never showed";
+        EXPECT_TRUE(panel->isApprovalPending());
+        EXPECT_TRUE(panel->messageListController()->view()->isVisible()) << "the conversation shows while it runs";
+        EXPECT_FALSE(panel->emptyStateView()->isVisible());
+
+        const std::string path = c.path;
+        std::optional<bool> newer;
+        const auto askAgain = [&] {
+            askApproval(panel, WriteApprovalRequest{QStringLiteral("DELETE FROM x"), record, QString(), std::nullopt},
+                        &newer);
+        };
+        if (path == "stop")
+            panel->chatInputView()->onStop();
+        else if (path == "end of turn")
+            chat.stopStreaming();
+        else if (path == "newer request")
+            askAgain();
+        else if (path == "leaving Chat")
+            container->switchMode(Mode::rowDetail);
+        else if (path == "tear-down")
+            container->prepareForRemoval();
+        else
+            container.reset();
+        EXPECT_EQ(decisions, QList<bool>{false});
+
+        if (container) {
+            if (path == "newer request") {
+                ASSERT_TRUE(panel->approvalCard());
+                EXPECT_EQ(panel->approvalCard()->query(), QStringLiteral("DELETE FROM x"));
+                int shown = 0;
+                for (WriteApprovalCardView *card : panel->findChildren<WriteApprovalCardView *>())
+                    shown += card->isVisible() ? 1 : 0;
+                EXPECT_EQ(shown, 1) << "the first card went";
+                panel->resolveApproval(false);
+                EXPECT_TRUE(waitUntil([&] { return newer.has_value(); }));
+                EXPECT_EQ(decisions, (QList<bool>{false, false}));
+            }
+            EXPECT_FALSE(panel->approvalCard());
+            ASSERT_TRUE(settled(chat));
+            if (c.turnGoesOn) {
+                ASSERT_EQ(aws.modelRequests().size(), requestsBefore + 2) << "the turn answers after the decline";
+                const QString next = QString::fromUtf8(aws.modelRequests().last().body);
+                EXPECT_EQ(next.count(QStringLiteral("The user declined to run this statement.")), 1);
+            } else {
+                EXPECT_EQ(aws.modelRequests().size(), requestsBefore + 1) << "no round after the turn ended";
+            }
+        }
+        // What the decline set going winds down before the rows are counted.
+        for (int pass = 0; pass < 10; ++pass)
+            QApplication::processEvents();
+        EXPECT_EQ(rowCount(), 3) << "nothing was deleted";
+        if (path != "newer request")
+            EXPECT_EQ(decisions, QList<bool>{false}) << "declined exactly once";
+    }
+}
+
+} // namespace
