@@ -218,22 +218,19 @@ void AgentMessageListController::appendView(QWidget *view)
     view->show();
 }
 
-void AgentMessageListController::removeStreamingRow()
+template <typename View>
+void AgentMessageListController::removeArrangedView(View *&view)
 {
-    if (!m_streamingRow)
+    if (!view)
         return;
-    m_stack->removeWidget(m_streamingRow);
-    delete m_streamingRow;
-    m_streamingRow = nullptr;
+    m_stack->removeWidget(view);
+    delete view;
+    view = nullptr;
 }
 
-void AgentMessageListController::removeErrorBanner()
+void AgentMessageListController::removeStreamingRow()
 {
-    if (!m_errorBanner)
-        return;
-    m_stack->removeWidget(m_errorBanner);
-    delete m_errorBanner;
-    m_errorBanner = nullptr;
+    removeArrangedView(m_streamingRow);
 }
 
 void AgentMessageListController::clearStack()
@@ -266,7 +263,7 @@ void AgentMessageListController::updateErrorBanner()
     if (!m_chatController || !m_view)
         return;
     const std::optional<QString> error = m_chatController->error();
-    removeErrorBanner();
+    removeArrangedView(m_errorBanner);
     if (!error)
         return;
     m_errorBanner = new AgentErrorBanner(*error);

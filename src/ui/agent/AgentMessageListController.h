@@ -62,8 +62,10 @@ private:
     void wireActions(AgentMessageRowView *row, const QUuid &id);
     void appendRow(AgentMessageRowView *row, bool animated);
     void appendView(QWidget *view);
+    // Takes the view out of the column and deletes it.
+    template <typename View>
+    void removeArrangedView(View *&view);
     void removeStreamingRow();
-    void removeErrorBanner();
     void clearStack();
     void makeNewestAnswer(AgentMessageRowView *row);
 

@@ -19,6 +19,7 @@
 #include "ui/agent/markdown/MarkdownContentView.h"
 
 #include <QApplication>
+#include <QPointer>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QVBoxLayout>
@@ -124,17 +125,20 @@ TEST_F(AgentMessageList, AChatShownFirstIsAppendedAnimatedAndAnotherChatRebuilds
     ASSERT_EQ(list->messageRows().size(), 4);
     for (AgentMessageRowView *row : list->messageRows())
         EXPECT_NE(qobject_cast<AppearEffect *>(row->graphicsEffect()), nullptr) << "each first row slides in";
-    QList<AgentMessageRowView *> first = list->messageRows();
+    const QList<AgentMessageRowView *> first = list->messageRows();
     EXPECT_EQ(list->lastAssistantRow(), first.last());
     EXPECT_TRUE(first.last()->actionBarAlwaysVisible());
     EXPECT_FALSE(first[1]->actionBarAlwaysVisible()) << "only the newest answer keeps its bar";
+    QList<QPointer<AgentMessageRowView>> firstRows;
+    for (AgentMessageRowView *row : first)
+        firstRows.append(row);
 
     showChat(alternating(3));
     ASSERT_EQ(list->messageRows().size(), 3);
-    for (AgentMessageRowView *row : list->messageRows()) {
-        EXPECT_FALSE(first.contains(row)) << "a new chat gets new rows";
+    for (const QPointer<AgentMessageRowView> &row : firstRows)
+        EXPECT_FALSE(row) << "a new chat gets new rows";
+    for (AgentMessageRowView *row : list->messageRows())
         EXPECT_EQ(row->graphicsEffect(), nullptr) << "a rebuild does not animate";
-    }
     EXPECT_EQ(list->lastAssistantRow(), list->messageRows()[1]);
     EXPECT_EQ(list->renderedMessageIds().size(), 3);
     for (qsizetype i = 0; i < 3; ++i)
