@@ -10,6 +10,7 @@
 #include "ui/charts/ChartBlockController.h"
 #include "ui/kit/BlockDragController.h"
 #include "ui/kit/InterfaceEnvironment.h"
+#include "ui/kit/PopupPanel.h"
 #include "ui/kit/WindowReader.h"
 #include "ui/notebook/blocks/BlockActionBar.h"
 #include "ui/notebook/blocks/BlockActionButton.h"
@@ -22,6 +23,7 @@
 #include "ui/notebook/blocks/NotebookTextItem.h"
 #include "ui/notebook/query/QueryBlockController.h"
 #include "ui/notebook/singlevalue/SingleValueBlockController.h"
+#include "ui/notebook/singlevalue/SingleValueConfigPopoverController.h"
 #include "ui/notebook/text/TextBlockController.h"
 
 #include <QApplication>
@@ -29,6 +31,7 @@
 #include <QMouseEvent>
 #include <QParallelAnimationGroup>
 #include <QPropertyAnimation>
+#include <QScreen>
 #include <QScrollBar>
 #include <QTextEdit>
 #include <QVBoxLayout>
@@ -310,8 +313,65 @@ void NotebookBlocksController::wireItem(NotebookBaseItem *item, const std::share
             if (self && card)
                 self->runBlock(card);
         };
-    // The configuration popover belongs to the single-value block's own controller.
-    item->onConfigTapped = nullptr;
+    if (block->blockType() == NotebookBlockKind::singleValue)
+        item->onConfigTapped = [self, card, id](QWidget *anchor) {
+            if (!self || !card)
+                return;
+            if (auto *controller = qobject_cast<SingleValueBlockController *>(self->existingBlockController(id)))
+                self->showConfigPopover(anchor, card, controller);
+        };
+}
+
+void NotebookBlocksController::showConfigPopover(QWidget *anchor, NotebookBaseItem *item,
+                                                 SingleValueBlockController *controller)
+{
+    if (!item || !controller)
+        return;
+    // A popover replaced before it closed gives its card back first.
+    if (m_configPopover)
+        m_configPopover->close();
+    auto *panel = new PopupPanel(this);
+    panel->setAttribute(Qt::WA_DeleteOnClose);
+    panel->setAccessibleName(tr("Configure Single Value"));
+    auto *column = new QVBoxLayout(panel);
+    column->setContentsMargins(PopupPanel::shadowMargin, PopupPanel::shadowMargin, PopupPanel::shadowMargin,
+                               PopupPanel::shadowMargin);
+    auto *content = new SingleValueConfigPopoverController(controller->viewModel(), m_dataController->connections(),
+                                                           m_dataController, panel);
+    content->setFixedWidth(SingleValueConfigPopoverController::popoverWidth);
+    column->addWidget(content);
+    item->isConfigForceHovered = true;
+    item->forceActionBarVisible = true;
+    item->applyForcedHoverState();
+    m_configPopover = panel;
+    m_configPopoverItem = item;
+    QPointer<NotebookBlocksController> self(this);
+    QPointer<PopupPanel> opened(panel);
+    panel->onClosed = [self, opened] {
+        if (!self || self->m_configPopover != opened)
+            return;
+        if (NotebookBaseItem *card = self->m_configPopoverItem) {
+            card->isConfigForceHovered = false;
+            card->forceActionBarVisible = false;
+            card->applyForcedHoverState();
+        }
+        self->m_configPopoverItem = nullptr;
+        self->m_configPopover = nullptr;
+    };
+    panel->adjustSize();
+    // Beside the anchor's right edge, as far as the screen allows.
+    if (anchor) {
+        QPoint origin = anchor->mapToGlobal(QPoint(anchor->width() + 4, -PopupPanel::shadowMargin));
+        if (const QScreen *screen = anchor->screen()) {
+            const QRect area = screen->availableGeometry();
+            if (origin.x() + panel->width() > area.right())
+                origin.setX(anchor->mapToGlobal(QPoint(0, 0)).x() - panel->width() - 4);
+            origin.setY(std::clamp(origin.y(), area.top(), std::max(area.top(), area.bottom() - panel->height())));
+        }
+        panel->move(origin);
+    }
+    panel->show();
+    content->setFocus(Qt::PopupFocusReason);
 }
 
 void NotebookBlocksController::runBlock(NotebookBaseItem *item)

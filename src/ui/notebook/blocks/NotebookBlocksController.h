@@ -23,7 +23,9 @@ class NotebookActionBarView;
 class NotebookBlock;
 class NotebookDataController;
 class NotebookDragOverlay;
+class PopupPanel;
 class QParallelAnimationGroup;
+class SingleValueBlockController;
 
 // The document body of a notebook: its blocks in rows of cards, the "Add new" bands between rows
 // and the insert bar under the last one, in a scroll area under the notebook's header. It follows
@@ -78,6 +80,9 @@ public:
     void dismissBlockMenu();
     BlockMenuPopover *blockMenu() const { return m_blockMenu; }
     void renameBlock(const std::shared_ptr<NotebookBlock> &block, const QString &title);
+    // A single-value block's source, table, column and aggregation, in a popup at the anchor.
+    void showConfigPopover(QWidget *anchor, NotebookBaseItem *item, SingleValueBlockController *controller);
+    PopupPanel *configPopover() const { return m_configPopover; }
     void toggleDashboardVisibility(const std::shared_ptr<NotebookBlock> &block, NotebookBaseItem *item);
 
     // The "Add new" bands and the inline insert bar one of them opens.
@@ -151,6 +156,8 @@ private:
 
     QPointer<BlockMenuPopover> m_blockMenu;
     QPointer<NotebookBaseItem> m_blockMenuItem;
+    QPointer<PopupPanel> m_configPopover;
+    QPointer<NotebookBaseItem> m_configPopoverItem;
 
     QList<BlockInsertionIndicatorView *> m_insertionIndicators;
     NotebookActionBarView *m_inlineActionBar = nullptr;

@@ -14,6 +14,8 @@
 #include "ui/notebook/blocks/NotebookDragOverlay.h"
 #include "ui/notebook/blocks/NotebookHostingItem.h"
 #include "ui/notebook/blocks/NotebookTextItem.h"
+#include "ui/kit/PopupPanel.h"
+#include "ui/notebook/singlevalue/SingleValueConfigPopoverController.h"
 
 #include <QLineEdit>
 #include <QScrollBar>
@@ -238,6 +240,44 @@ TEST(NotebookBlocksController, TheBlockMenuMovesOnlyWhereThereIsRoom)
         EXPECT_FALSE(card->forceActionBarVisible);
         EXPECT_EQ(canvas.canvas->blockMenu(), nullptr);
     }
+}
+
+// The configure button opens a single-value block's configuration beside it, keeping the card's
+// bar up until the popover closes; a second open replaces the first.
+TEST(NotebookBlocksController, ConfigureOpensTheSingleValuePopoverAndEscapeClosesIt)
+{
+    NotebookCanvas canvas({{Kind::singleValue}, {Kind::text}});
+    canvas.show();
+    NotebookBaseItem *text = canvas.canvas->item(1);
+    EXPECT_FALSE(text->actionBar()->configButton()->isVisibleTo(text));
+    EXPECT_FALSE(text->onConfigTapped);
+
+    NotebookBaseItem *card = canvas.canvas->item(0);
+    ASSERT_TRUE(card->onConfigTapped);
+    card->actionBar()->configButton()->click();
+    canvas.settle();
+    QPointer<PopupPanel> first = canvas.canvas->configPopover();
+    ASSERT_NE(first, nullptr);
+    EXPECT_TRUE(first->isVisible());
+    auto *content = first->findChild<SingleValueConfigPopoverController *>();
+    ASSERT_NE(content, nullptr);
+    EXPECT_FALSE(content->headers().isEmpty());
+    EXPECT_TRUE(card->forceActionBarVisible);
+    EXPECT_TRUE(card->isConfigForceHovered);
+
+    card->actionBar()->configButton()->click();
+    canvas.settle();
+    ASSERT_NE(canvas.canvas->configPopover(), nullptr);
+    EXPECT_NE(canvas.canvas->configPopover(), first.data());
+    EXPECT_TRUE(first.isNull() || !first->isVisible());
+    EXPECT_TRUE(card->forceActionBarVisible);
+
+    QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+    QApplication::sendEvent(canvas.canvas->configPopover(), &escape);
+    canvas.settle();
+    EXPECT_EQ(canvas.canvas->configPopover(), nullptr);
+    EXPECT_FALSE(card->forceActionBarVisible);
+    EXPECT_FALSE(card->isConfigForceHovered);
 }
 
 struct AddCase {
