@@ -8,6 +8,7 @@
 #include "services/notebook/ChartBlockViewModel.h"
 #include "ui/charts/ChartConfigController.h"
 
+#include "PaintCounter.h"
 #include "Spread.h"
 
 #include <QApplication>
@@ -59,15 +60,17 @@ ChartBlockConfig wideConfig()
     return config;
 }
 
-// One change, the passes it queues and the paint that follows, in milliseconds.
+// One change, the passes it queues and the paint of the fields panel that follows, in
+// milliseconds.
 template <typename Change>
-double timeStep(ChartConfigController &editor, Change change)
+double timeStep(ChartConfigController &editor, PaintCounter &fieldsPaints, Change change)
 {
     QElapsedTimer timer;
     timer.start();
+    const int before = fieldsPaints.count;
     change();
-    QApplication::processEvents();
-    editor.repaint();
+    while (fieldsPaints.count == before && timer.elapsed() < 1000)
+        QApplication::processEvents();
     return double(timer.nsecsElapsed()) / 1e6;
 }
 
@@ -95,6 +98,8 @@ int main(int argc, char **argv)
     ChartConfigController editor(&model, {}, nullptr, nullptr);
     editor.resize(1200, 600);
     editor.show();
+    // The field rows' panel: both changes build its rows again.
+    PaintCounter fieldsPaints(editor.fieldRows().front()->parentWidget());
     for (int i = 0; i < 10; ++i)
         QApplication::processEvents();
 
@@ -106,12 +111,12 @@ int main(int argc, char **argv)
         std::vector<double> configTimes;
         std::vector<double> schemaTimes;
         for (int i = 0; i < stepsPerRound; ++i, ++step) {
-            configTimes.push_back(timeStep(editor, [&] {
+            configTimes.push_back(timeStep(editor, fieldsPaints, [&] {
                 ChartBlockConfig config = *model.config();
                 config.setAggregation(choices[step % 2], QStringLiteral("yAxis"), QStringLiteral("column_1"));
                 model.setConfig(config);
             }));
-            schemaTimes.push_back(timeStep(editor, [&] { model.setSchemaResult(wideSchema(++generation)); }));
+            schemaTimes.push_back(timeStep(editor, fieldsPaints, [&] { model.setSchemaResult(wideSchema(++generation)); }));
         }
         configChanges.addRound(configTimes);
         schemaChanges.addRound(schemaTimes);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "model/SchemaTypes.h"
 #include "model/notebook/ChartFilterCondition.h"
 #include "model/notebook/ChartType.h"
 #include "ui/kit/SourceDropdownButton.h"
@@ -203,6 +204,7 @@ private:
     QWidget *m_fieldsCaptionRow = nullptr;
     ChartColumnListView *m_columnList = nullptr;
     QStandardItemModel *m_columnModel = nullptr;
+    QList<DatabaseSchemaInfo> m_shownColumns;
 
     QWidget *m_headerBar = nullptr;
     QHBoxLayout *m_headerLayout = nullptr;

@@ -280,10 +280,15 @@ void ChartConfigController::updateSidebarLabelChain()
 
 void ChartConfigController::rebuildColumnList()
 {
-    m_columnModel->clear();
-    if (!m_viewModel || !m_viewModel->schemaResult())
+    const QList<DatabaseSchemaInfo> columns =
+        m_viewModel && m_viewModel->schemaResult() ? m_viewModel->schemaResult()->columns : QList<DatabaseSchemaInfo>();
+    // A configuration change leaves the table's columns as they were; a thousand rows are not
+    // made again for it.
+    if (columns == m_shownColumns)
         return;
-    for (const DatabaseSchemaInfo &info : m_viewModel->schemaResult()->columns) {
+    m_shownColumns = columns;
+    m_columnModel->clear();
+    for (const DatabaseSchemaInfo &info : columns) {
         auto *item = new QStandardItem(info.columnName);
         item->setData(chartColumnTypeSymbol(info), FieldRowCell::symbolRole);
         item->setData(info.dataType, FieldRowCell::typeRole);
