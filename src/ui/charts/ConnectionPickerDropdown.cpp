@@ -2,7 +2,6 @@
 
 #include "ui/kit/AppearanceService.h"
 #include "ui/kit/HoverBackground.h"
-#include "ui/kit/HoverableMenuItem.h"
 #include "ui/kit/Spinner.h"
 #include "ui/kit/SymbolImage.h"
 #include "ui/kit/SystemColors.h"
@@ -55,43 +54,27 @@ void ConnectionPickerDropdown::togglePopover()
         closePopover();
         return;
     }
-    const std::vector<SourceQueryOutput> outputs = m_queryDataSourcesProvider ? m_queryDataSourcesProvider()
-                                                                              : std::vector<SourceQueryOutput>{};
-    QPointer<ConnectionPickerDropdown> self(this);
-    auto *popover = new SourceConnectionsPopover(
-        m_connections, outputs,
-        [self](const std::shared_ptr<Connection> &connection) {
-            if (!self)
-                return;
-            self->closePopover();
-            if (self->m_onSelect)
-                self->m_onSelect(connection);
+    SourceConnectionsPopover::openFor(
+        this, m_popover, m_connections,
+        m_queryDataSourcesProvider ? m_queryDataSourcesProvider() : std::vector<SourceQueryOutput>{},
+        [this](const std::shared_ptr<Connection> &connection) {
+            if (m_onSelect)
+                m_onSelect(connection);
         },
-        [self](const SourceQueryOutput &output) {
-            if (!self)
-                return;
-            self->closePopover();
-            if (self->m_onSelectQuerySource)
-                self->m_onSelectQuerySource(output);
+        [this](const SourceQueryOutput &output) {
+            if (m_onSelectQuerySource)
+                m_onSelectQuerySource(output);
         },
-        this);
-    popover->setAttribute(Qt::WA_DeleteOnClose);
-    m_popover = popover;
-    popover->adjustSize();
-    // Above the control: the empty face sits in the middle of its block.
-    const QPoint topLeft = mapToGlobal(QPoint(0, 0));
-    popover->move(topLeft - QPoint(SourceConnectionsPopover::shadowMargin, popover->height() - SourceConnectionsPopover::shadowMargin + 4));
-    popover->show();
-    if (!popover->rows().isEmpty())
-        popover->rows().front()->setFocus(Qt::PopupFocusReason);
+        // Above the control: the empty face sits in the middle of its block.
+        [this](QSize size) {
+            return mapToGlobal(QPoint(0, 0))
+                   - QPoint(SourceConnectionsPopover::shadowMargin, size.height() - SourceConnectionsPopover::shadowMargin + 4);
+        });
 }
 
 void ConnectionPickerDropdown::closePopover()
 {
-    if (SourceConnectionsPopover *popover = m_popover) {
-        m_popover.clear();
-        popover->close();
-    }
+    SourceConnectionsPopover::closeIn(m_popover);
 }
 
 void ConnectionPickerDropdown::paintEvent(QPaintEvent *)
