@@ -8,6 +8,8 @@
 #include "model/AppNotification.h"
 #include "platform/NotificationCenter.h"
 #include "platform/UserDefaults.h"
+#include "services/NotebookDataController.h"
+#include "ui/notebook/NotebookViewController.h"
 #include "ui/tabs/EmptyStateViewController.h"
 #include "ui/tabs/TabBarView.h"
 
@@ -205,6 +207,14 @@ TEST_F(Shortcuts, CtrlWClosesAConnectionWithoutTabs)
     EXPECT_FALSE(windowsOf(TabType::connection(withTabs->id())).isEmpty());
 }
 
+QAction *closeShortcutOf(WindowTabGroup *group)
+{
+    for (QAction *action : group->actions())
+        if (action->shortcut() == QKeySequence(Qt::CTRL | Qt::Key_W))
+            return action;
+    return nullptr;
+}
+
 // Ctrl+W through the group's close action: the strip closes the selected tab first; only a
 // connection without tabs closes.
 TEST_F(Shortcuts, CtrlWClosesTheSelectedTabBeforeTheConnection)
@@ -218,10 +228,7 @@ TEST_F(Shortcuts, CtrlWClosesTheSelectedTabBeforeTheConnection)
     instance->openQueryEditorTab();
     ASSERT_TRUE(waitUntil([&] { return controller->existingWindow()->findChild<TabBarView *>() != nullptr; }));
     WindowTabGroup *group = controller->existingWindow()->tabGroup();
-    QAction *close = nullptr;
-    for (QAction *action : group->actions())
-        if (action->shortcut() == QKeySequence(Qt::CTRL | Qt::Key_W))
-            close = action;
+    QAction *close = closeShortcutOf(group);
     ASSERT_NE(close, nullptr);
     close->trigger();
     EXPECT_EQ(instance->tabs().size(), 1);
@@ -231,6 +238,31 @@ TEST_F(Shortcuts, CtrlWClosesTheSelectedTabBeforeTheConnection)
     QApplication::processEvents();
     close->trigger();
     EXPECT_TRUE(waitUntil([&] { return app.connectionService.findInstanceById(id) == nullptr; }));
+}
+
+// Ctrl+W in a notebook closes its page whether it edits, previews or shows the published version;
+// the other pages of the frame stay.
+TEST_F(Shortcuts, CtrlWClosesANotebookPageInEveryMode)
+{
+    enum class Mode { editing, previewing, published };
+    for (Mode mode : {Mode::editing, Mode::previewing, Mode::published}) {
+        SCOPED_TRACE(int(mode));
+        WindowController *home = WindowController::showOrOpenHomeWindow(environment, interface);
+        const TabType type = TabType::notebook(QUuid::createUuid());
+        WindowController *notebook = WindowController::openWindowTab(environment, interface, type, nullptr);
+        ASSERT_TRUE(waitUntil([&] { return notebook->existingWindow()->findChild<NotebookViewController *>() != nullptr; }));
+        NotebookDataController *data = notebook->existingWindow()->findChild<NotebookViewController *>()->dataController();
+        data->setPublishPreviewing(mode == Mode::previewing);
+        data->setViewingPublished(mode == Mode::published);
+        WindowTabGroup *group = notebook->existingWindow()->tabGroup();
+        ASSERT_EQ(group, home->existingWindow()->tabGroup());
+        group->setCurrentWindow(notebook->existingWindow());
+        QAction *close = closeShortcutOf(group);
+        ASSERT_NE(close, nullptr);
+        close->trigger();
+        EXPECT_TRUE(waitUntil([&] { return windowsOf(type).isEmpty(); }));
+        EXPECT_EQ(windowsOf(TabType::home()).size(), 1);
+    }
 }
 
 // Ctrl+K in the start page's focused search field: the page posts it, once, with its window.

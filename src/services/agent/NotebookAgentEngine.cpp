@@ -7,6 +7,7 @@
 #include "model/notebook/NotebookBlockTools.h"
 #include "platform/KeychainHelper.h"
 #include "services/AnalyticsService.h"
+#include "services/notebook/BlockRunAnalytics.h"
 #include "services/DatabaseDriverBox.h"
 #include "services/agent/AgentChartPlan.h"
 #include "services/agent/AgentResultText.h"
@@ -15,7 +16,6 @@
 #include "services/agent/StatementClassification.h"
 #include "services/ai/BedrockService.h"
 
-#include <QElapsedTimer>
 #include <QPromise>
 #include <QRegularExpression>
 #include <QUrl>
@@ -504,12 +504,6 @@ QCoro::Task<QString> NotebookAgentEngine::handleGetTableSchema(QVariantMap input
     }
 }
 
-QVariantMap NotebookAgentEngine::baseQueryProperties(const Connection &connection) const
-{
-    return m_analytics->surfaceProperties(QStringLiteral("agent_query"), QStringLiteral("direct_connection"),
-                                          connection.databaseType());
-}
-
 QCoro::Task<QString> NotebookAgentEngine::handleRunQuery(QVariantMap input, AgentConnections connections,
                                                          std::shared_ptr<AgentStop> stop)
 {
@@ -525,11 +519,8 @@ QCoro::Task<QString> NotebookAgentEngine::handleRunQuery(QVariantMap input, Agen
     if (connection->databaseType() != DatabaseType::convex && !agent_statements::isReadOnlyStatement(*query))
         co_return readOnlyRefusal.arg(QStringLiteral("run_query"));
 
-    const QVariantMap base = m_analytics ? baseQueryProperties(*connection) : QVariantMap();
-    if (m_analytics)
-        m_analytics->capture(QStringLiteral("notebook_execution_started"), base);
-    QElapsedTimer clock;
-    clock.start();
+    BlockRunAnalytics run(m_analytics, QStringLiteral("agent_query"), QStringLiteral("direct_connection"),
+                          connection->databaseType());
     const QString databaseName = databaseNameFor(input, *connection);
     const ReadOnlyQueryLimits limits{readRowLimit, std::chrono::seconds(readTimeLimitSeconds)};
     // A stop ends the statement on the server, not only the wait for it.
@@ -543,25 +534,11 @@ QCoro::Task<QString> NotebookAgentEngine::handleRunQuery(QVariantMap input, Agen
         std::optional<QList<QueryResult>> results = co_await std::move(waiting);
         if (!results)
             co_return stoppedText;
-        if (m_analytics) {
-            QVariantMap properties = base;
-            properties.insert(QStringLiteral("duration_ms"), clock.elapsed());
-            properties.insert(QStringLiteral("result_count"), rowCountOf(*results));
-            m_analytics->capture(QStringLiteral("notebook_execution_succeeded"), properties);
-            m_analytics->trackOnce(QStringLiteral("first_notebook_value_received"), properties);
-            properties.insert(QStringLiteral("activation_type"), QStringLiteral("notebook_agent_query"));
-            properties.insert(QStringLiteral("activation_source"), QStringLiteral("notebook"));
-            m_analytics->trackOnce(QStringLiteral("activation_completed"), properties);
-        }
+        run.succeeded(rowCountOf(*results), QStringLiteral("notebook_agent_query"));
         co_return agent_text::formatQueryResultForAgent(*results);
     } catch (...) {
         const QString description = describeException(std::current_exception());
-        if (m_analytics) {
-            QVariantMap properties = base;
-            properties.insert(QStringLiteral("duration_ms"), clock.elapsed());
-            properties.insert(QStringLiteral("error_category"), AnalyticsService::categorizeError(description));
-            m_analytics->capture(QStringLiteral("notebook_execution_failed"), properties);
-        }
+        run.failed(AnalyticsService::categorizeError(description));
         co_return scrubbed(QStringLiteral("Error executing query: ") + description, *connection);
     }
 }

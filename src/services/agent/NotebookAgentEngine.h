@@ -115,7 +115,6 @@ private:
     QCoro::Task<bool> approve(WriteApprovalRequest request, std::shared_ptr<AgentStop> stop);
     // The text with the connection's secrets taken out.
     QString scrubbed(const QString &text, const Connection &connection) const;
-    QVariantMap baseQueryProperties(const Connection &connection) const;
 
     BedrockService *m_bedrock;
     AnalyticsService *m_analytics;
