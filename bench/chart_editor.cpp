@@ -63,7 +63,7 @@ ChartBlockConfig wideConfig()
 // One change, the passes it queues and the paint of the fields panel that follows, in
 // milliseconds.
 template <typename Change>
-double timeStep(ChartConfigController &editor, PaintCounter &fieldsPaints, Change change)
+double timeStep(PaintCounter &fieldsPaints, Change change)
 {
     QElapsedTimer timer;
     timer.start();
@@ -111,12 +111,12 @@ int main(int argc, char **argv)
         std::vector<double> configTimes;
         std::vector<double> schemaTimes;
         for (int i = 0; i < stepsPerRound; ++i, ++step) {
-            configTimes.push_back(timeStep(editor, fieldsPaints, [&] {
+            configTimes.push_back(timeStep(fieldsPaints, [&] {
                 ChartBlockConfig config = *model.config();
                 config.setAggregation(choices[step % 2], QStringLiteral("yAxis"), QStringLiteral("column_1"));
                 model.setConfig(config);
             }));
-            schemaTimes.push_back(timeStep(editor, fieldsPaints, [&] { model.setSchemaResult(wideSchema(++generation)); }));
+            schemaTimes.push_back(timeStep(fieldsPaints, [&] { model.setSchemaResult(wideSchema(++generation)); }));
         }
         configChanges.addRound(configTimes);
         schemaChanges.addRound(schemaTimes);
