@@ -57,14 +57,7 @@ void ConnectionPickerDropdown::togglePopover()
     SourceConnectionsPopover::openFor(
         this, m_popover, m_connections,
         m_queryDataSourcesProvider ? m_queryDataSourcesProvider() : std::vector<SourceQueryOutput>{},
-        [this](const std::shared_ptr<Connection> &connection) {
-            if (m_onSelect)
-                m_onSelect(connection);
-        },
-        [this](const SourceQueryOutput &output) {
-            if (m_onSelectQuerySource)
-                m_onSelectQuerySource(output);
-        },
+        m_onSelect, m_onSelectQuerySource,
         // Above the control: the empty face sits in the middle of its block.
         [this](QSize size) {
             return mapToGlobal(QPoint(0, 0))

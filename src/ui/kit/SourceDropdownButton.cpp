@@ -119,13 +119,15 @@ void SourceConnectionsPopover::openFor(QWidget *control, QPointer<SourceConnecti
             if (!guard)
                 return;
             closeIn(*held);
-            onSelect(connection);
+            if (onSelect)
+                onSelect(connection);
         },
         [guard, held, onSelectQuerySource](const SourceQueryOutput &output) {
             if (!guard)
                 return;
             closeIn(*held);
-            onSelectQuerySource(output);
+            if (onSelectQuerySource)
+                onSelectQuerySource(output);
         },
         control);
     popover->setAttribute(Qt::WA_DeleteOnClose);
@@ -200,15 +202,7 @@ void SourceDropdownButton::togglePopover()
     SourceConnectionsPopover::openFor(
         this, m_popover, m_connections,
         m_queryOutputsProvider ? m_queryOutputsProvider() : std::vector<SourceQueryOutput>{},
-        [this](const std::shared_ptr<Connection> &connection) {
-            if (m_onSelect)
-                m_onSelect(connection);
-        },
-        [this](const SourceQueryOutput &output) {
-            if (m_onSelectQuerySource)
-                m_onSelectQuerySource(output);
-        },
-        [this](QSize) { return mapToGlobal(QPoint(0, height() + 4)) - QPoint(shadowMargin, shadowMargin); });
+        m_onSelect, m_onSelectQuerySource, [this](QSize) { return mapToGlobal(QPoint(0, height() + 4)) - QPoint(shadowMargin, shadowMargin); });
 }
 
 void SourceDropdownButton::closePopover()

@@ -37,8 +37,8 @@ public:
                              QWidget *parent = nullptr);
 
     // Opens the list for a source control at the place topLeft gives for the list's size; slot
-    // holds it while it is open. A pick empties slot and closes the list, then reports, unless
-    // the control is gone by then.
+    // holds it while it is open. A pick empties slot and closes the list, then reports to the
+    // callback given for it, unless the control is gone by then.
     static void openFor(QWidget *control, QPointer<SourceConnectionsPopover> &slot,
                         const QList<std::shared_ptr<Connection>> &connections,
                         const std::vector<SourceQueryOutput> &queryOutputs,
