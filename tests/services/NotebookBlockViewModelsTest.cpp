@@ -220,6 +220,27 @@ TEST_F(NotebookViewModels, ARunQueryReloadsOnlyTheSingleValuesNamingItsExactId)
     EXPECT_TRUE(lowercaseChart->chartData().isEmpty());
 }
 
+TEST_F(NotebookViewModels, ASingleValuePointedAtAQueryOutputFollowsTheQuerysLaterRuns)
+{
+    warehouse->rawResults = {totals({2, 3})};
+    const auto query = queryBlock("warehouse", "orders");
+    textBlock();
+    open();
+    awaitTask(controller->runSourceQuery(query->id()));
+    controller->insertBlock(NotebookBlockKind::singleValue, 2, QString());
+    SingleValueBlockViewModel *figure = controller->singleValueViewModel(at(2));
+    figure->selectQuerySource(query->id(), "orders");
+    figure->selectColumn("total");
+    ASSERT_TRUE(waitUntil([&] { return figure->singleValueResult() == 5.0; }));
+    ASSERT_TRUE(at(2)->singleValueConfig());
+    EXPECT_EQ(at(2)->singleValueConfig()->sourceQueryBlockId, upperCaseUuidText(query->id()));
+
+    warehouse->rawResults = {totals({10, 20})};
+    awaitTask(controller->runSourceQuery(query->id()));
+    EXPECT_TRUE(waitUntil([&] { return figure->singleValueResult() == 30.0; }))
+        << "still " << figure->singleValueResult().value_or(-1);
+}
+
 // A refresh pass over two query blocks on two connections, and a single value and a chart fed by
 // the first:
 // the blocks end in the chosen order with the chosen outcome.

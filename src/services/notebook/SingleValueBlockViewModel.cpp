@@ -3,6 +3,7 @@
 #include "model/Connection.h"
 #include "model/DatabaseError.h"
 #include "model/RecordSetter.h"
+#include "model/UuidText.h"
 #include "model/notebook/CachedBlockResults.h"
 #include "model/notebook/NotebookBlock.h"
 #include "services/DatabaseDriverBox.h"
@@ -288,7 +289,8 @@ void SingleValueBlockViewModel::selectQuerySource(const QUuid &queryBlockId, con
     SingleValueBlockConfig fresh;
     fresh.connectionName = outputName;
     fresh.tableName = outputName;
-    fresh.sourceQueryBlockId = queryBlockId.toString(QUuid::WithoutBraces);
+    // Fed blocks are found by this text, written as every coded id is.
+    fresh.sourceQueryBlockId = upperCaseUuidText(queryBlockId);
     m_config = fresh;
     m_schemaResult = single_value::outputSchema(*output, outputName);
     // A query output needs no database.
@@ -453,6 +455,17 @@ void SingleValueBlockViewModel::saveConfig()
     m_block->setSingleValueConfig(*m_config);
     if (hasHost())
         m_host->saveBlock(*m_block);
+}
+
+void SingleValueBlockViewModel::releaseSession()
+{
+    if (!m_session.holder)
+        return;
+    m_session = {};
+    // A connection flow still under way must not hand the session back.
+    ++m_flowAttempt;
+    m_isConnecting = false;
+    emit changed();
 }
 
 void SingleValueBlockViewModel::clearSource()

@@ -67,6 +67,8 @@ public:
     void saveConfig();
     // Forgets the source, its lists, the figure and the cached figure, and lets go of the session.
     void clearSource();
+    // Lets go of the block's session share; the configuration and the figure stay.
+    void releaseSession();
     // Reads the configuration from the block again and reconnects when a table is configured.
     void reloadFromBlock();
 

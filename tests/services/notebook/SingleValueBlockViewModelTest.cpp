@@ -2,6 +2,7 @@
 
 #include "services/notebook/FakeBlockHost.h"
 
+#include "model/UuidText.h"
 #include "model/notebook/CachedBlockResults.h"
 #include "support/AwaitTask.h"
 #include "support/QStringPrinting.h"
@@ -283,7 +284,7 @@ TEST_F(SingleValueBlockViewModelTest, ChoosingAQueryOutputNeedsItsResult)
     host.outputs[source] = QueryResult({QueryColumnInfo{"total", "numeric", std::nullopt, 0}});
     model->selectQuerySource(source, "revenue");
     ASSERT_TRUE(model->config());
-    EXPECT_EQ(model->config()->sourceQueryBlockId, source.toString(QUuid::WithoutBraces));
+    EXPECT_EQ(model->config()->sourceQueryBlockId, upperCaseUuidText(source));
     EXPECT_EQ(model->config()->tableName, "revenue");
     EXPECT_EQ(model->config()->connectionKeychainId, "");
     ASSERT_TRUE(model->schemaResult());

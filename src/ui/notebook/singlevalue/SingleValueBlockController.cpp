@@ -1,0 +1,32 @@
+#include "ui/notebook/singlevalue/SingleValueBlockController.h"
+
+#include "services/NotebookDataController.h"
+#include "services/notebook/SingleValueBlockViewModel.h"
+#include "ui/notebook/singlevalue/SingleValueConfigController.h"
+
+#include <QVBoxLayout>
+
+SingleValueBlockController::SingleValueBlockController(std::shared_ptr<NotebookBlock> block,
+                                                       NotebookDataController *dataController,
+                                                       const ApplicationEnvironment &environment, QWidget *parent)
+    : QWidget(parent), m_block(std::move(block)),
+      m_viewModel(dataController->singleValueViewModel(m_block)), m_blockContainer(new QWidget(this)),
+      m_configController(new SingleValueConfigController(m_viewModel, m_blockContainer))
+{
+    // The figure needs nothing of the environment beyond what the data controller holds.
+    Q_UNUSED(environment);
+    auto *root = new QVBoxLayout(this);
+    root->setContentsMargins(0, 0, 0, 0);
+    root->addWidget(m_blockContainer);
+    auto *container = new QVBoxLayout(m_blockContainer);
+    container->setContentsMargins(0, 0, 0, 0);
+    container->addWidget(m_configController);
+}
+
+SingleValueBlockController::~SingleValueBlockController() = default;
+
+void SingleValueBlockController::releaseSession()
+{
+    if (m_viewModel)
+        m_viewModel->releaseSession();
+}

@@ -1,0 +1,42 @@
+#pragma once
+
+#include "services/notebook/SingleValueBlockViewModel.h"
+
+#include <QPointer>
+#include <QWidget>
+
+#include <memory>
+
+struct ApplicationEnvironment;
+class NotebookBlock;
+class NotebookDataController;
+class SingleValueConfigController;
+
+// What the notebook's block list shows for a single-value block: a container with rounded
+// corners and no border, filled by the block's body (its figure). The block list draws the chrome
+// around it, starts the first load and runs it; when the block leaves the notebook it calls
+// releaseSession. The view model belongs to the data controller and outlives this.
+class SingleValueBlockController : public QWidget {
+    Q_OBJECT
+public:
+
+    SingleValueBlockController(std::shared_ptr<NotebookBlock> block, NotebookDataController *dataController,
+                               const ApplicationEnvironment &environment, QWidget *parent = nullptr);
+    ~SingleValueBlockController() override;
+
+    // The widget the block item places.
+    QWidget *view() { return this; }
+    SingleValueBlockViewModel *viewModel() const { return m_viewModel; }
+    const std::shared_ptr<NotebookBlock> &block() const { return m_block; }
+    QWidget *blockContainer() const { return m_blockContainer; }
+    SingleValueConfigController *configController() const { return m_configController; }
+
+    // The block left the notebook: the view model lets its session go.
+    void releaseSession();
+
+private:
+    std::shared_ptr<NotebookBlock> m_block;
+    QPointer<SingleValueBlockViewModel> m_viewModel;
+    QWidget *m_blockContainer;
+    SingleValueConfigController *m_configController;
+};
