@@ -731,8 +731,10 @@ TEST_F(ChartConfigControllerTest, RendersItsFacesInBothAppearances)
     const auto save = [](QWidget &widget, const QString &name, bool dark) {
         for (int i = 0; i < 8; ++i)
             QApplication::processEvents();
-        ASSERT_TRUE(widget.grab().save(renderFolder() + QStringLiteral("/chart-editor-") + name
-                                       + (dark ? QStringLiteral("-dark.png") : QStringLiteral("-light.png"))));
+        const QImage picture = widget.grab().toImage();
+        EXPECT_GT(renderedColourCount(picture), 12) << name.toStdString() << " is drawn";
+        ASSERT_TRUE(picture.save(renderFolder() + QStringLiteral("/chart-editor-") + name
+                                 + (dark ? QStringLiteral("-dark.png") : QStringLiteral("-light.png"))));
     };
     host.addConnection(DatabaseType::postgres, "Shop");
     for (const bool dark : {false, true}) {

@@ -217,7 +217,9 @@ TEST(ChartTablePicker, RendersInBothAppearances)
         ASSERT_TRUE(waitUntil([&] { return !picker.showsEmptyPreview(); }));
         for (int i = 0; i < 5; ++i)
             QApplication::processEvents();
-        ASSERT_TRUE(picker.grab().save(renderFolder() + (dark ? "/chart-table-picker-dark.png" : "/chart-table-picker-light.png")));
+        const QImage picture = picker.grab().toImage();
+        EXPECT_GT(renderedColourCount(picture), 12);
+        ASSERT_TRUE(picture.save(renderFolder() + (dark ? "/chart-table-picker-dark.png" : "/chart-table-picker-light.png")));
         model.setPreviewResult(std::nullopt);
     }
 }
