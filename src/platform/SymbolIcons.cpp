@@ -8,6 +8,7 @@ const QHash<QString, QString> &symbolTable()
 {
     static const QHash<QString, QString> table = {
         {QStringLiteral("sidebar.left"), QStringLiteral("layout-sidebar")},
+        {QStringLiteral("rectangle.leftthird.inset.filled"), QStringLiteral("layout-sidebar")},
         {QStringLiteral("sidebar.right"), QStringLiteral("layout-sidebar-right")},
         {QStringLiteral("exclamationmark.triangle"), QStringLiteral("alert-triangle")},
         {QStringLiteral("arrow.clockwise"), QStringLiteral("refresh")},

@@ -124,6 +124,8 @@ public:
     void setAggregation(AggregationFunction aggregation, const QString &slotKey, const QString &column);
     void applyDefaultAggregation(const QString &slotKey, const QString &column);
     void clearFields();
+    // Fields and aggregations stay, also under slots the new type does not show.
+    void setChartType(ChartType type);
     void addFilter(const ChartFilterCondition &condition);
     void updateFilter(const ChartFilterCondition &condition);
     void removeFilter(const QUuid &filterId);

@@ -516,6 +516,20 @@ void ChartBlockViewModel::clearFields()
     saveConfig();
 }
 
+void ChartBlockViewModel::setChartType(ChartType type)
+{
+    if (!m_config)
+        return;
+    m_config->chartType = type;
+    emit configChanged();
+    saveConfig();
+    // Points read for the previous type never show under the new one.
+    if (m_config->isReadyToRender())
+        runChartQuery();
+    else
+        clearChart();
+}
+
 void ChartBlockViewModel::addFilter(const ChartFilterCondition &condition)
 {
     if (m_config) {

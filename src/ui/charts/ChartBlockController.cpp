@@ -1,7 +1,8 @@
 #include "ui/charts/ChartBlockController.h"
 
 #include "services/notebook/ChartBlockViewModel.h"
-#include "ui/charts/ChartPreviewView.h"
+#include "services/notebook/NotebookBlockHost.h"
+#include "ui/charts/ChartConfigController.h"
 
 #include <QPainterPath>
 #include <QRegion>
@@ -23,16 +24,34 @@ protected:
     }
 };
 
-ChartBlockController::ChartBlockController(ChartBlockViewModel *viewModel, QWidget *parent)
+namespace {
+
+QList<std::shared_ptr<Connection>> connectionsOf(const ChartBlockViewModel *viewModel)
+{
+    const NotebookBlockHost *host = viewModel ? viewModel->host() : nullptr;
+    return host ? host->blockConnections() : QList<std::shared_ptr<Connection>>();
+}
+
+} // namespace
+
+ChartBlockController::ChartBlockController(ChartBlockViewModel *viewModel, ChartEditorSurroundings surroundings,
+                                           QWidget *parent)
     : QWidget(parent), m_viewModel(viewModel), m_blockContainer(new BlockContainer(this)),
-      m_body(new ChartPreviewView(viewModel, m_blockContainer))
+      m_configController(new ChartConfigController(viewModel, connectionsOf(viewModel),
+                                                   std::move(surroundings.queryDataSources), surroundings.notifications,
+                                                   m_blockContainer))
 {
     auto *root = new QVBoxLayout(this);
     root->setContentsMargins(0, 0, 0, 0);
     root->addWidget(m_blockContainer);
     auto *container = new QVBoxLayout(m_blockContainer);
     container->setContentsMargins(0, 0, 0, 0);
-    container->addWidget(m_body);
+    container->addWidget(m_configController);
+}
+
+ChartPreviewView *ChartBlockController::body() const
+{
+    return m_configController->livePreview();
 }
 
 ChartBlockController::~ChartBlockController() = default;

@@ -1,14 +1,26 @@
 #pragma once
 
 #include "services/notebook/ChartBlockViewModel.h"
+#include "ui/kit/SourceDropdownButton.h"
 
 #include <QPointer>
 #include <QWidget>
 
+class ChartConfigController;
 class ChartPreviewView;
+class NotificationCenter;
+
+// What the block's editor reads beyond its view model, handed down by the block's creator from
+// the application environment and the notebook.
+struct ChartEditorSurroundings {
+    // Where the notebook posts its freeze pair; none: the preview never freezes.
+    NotificationCenter *notifications = nullptr;
+    // The notebook's query outputs, asked each time a source list opens.
+    SourceDropdownButton::QueryOutputsProvider queryDataSources;
+};
 
 // What the notebook's block list shows for a chart block: a container with rounded corners and no
-// border, filled by the block's chart. The block list supplies the chrome around it (actions,
+// border, filled by the block's chart editor. The block list supplies the chrome around it (actions,
 // resize grip, menu) and starts the first load; when the block leaves the notebook it calls
 // releaseSession. The view model belongs to the notebook's data controller and outlives this.
 class ChartBlockController : public QWidget {
@@ -16,12 +28,16 @@ class ChartBlockController : public QWidget {
 public:
     static constexpr int cornerRadius = 10;
 
-    explicit ChartBlockController(ChartBlockViewModel *viewModel, QWidget *parent = nullptr);
+    // The editor offers the saved connections the notebook has at this moment.
+    explicit ChartBlockController(ChartBlockViewModel *viewModel, ChartEditorSurroundings surroundings = {},
+                                  QWidget *parent = nullptr);
     ~ChartBlockController() override;
 
     ChartBlockViewModel *viewModel() const { return m_viewModel; }
     QWidget *blockContainer() const { return m_blockContainer; }
-    ChartPreviewView *body() const { return m_body; }
+    ChartConfigController *configController() const { return m_configController; }
+    // The editor's live preview.
+    ChartPreviewView *body() const;
 
     // The block left the notebook: the view model lets its session go; its configuration, its
     // points and the block's cache stay.
@@ -32,5 +48,5 @@ private:
 
     QPointer<ChartBlockViewModel> m_viewModel;
     QWidget *m_blockContainer;
-    ChartPreviewView *m_body;
+    ChartConfigController *m_configController;
 };

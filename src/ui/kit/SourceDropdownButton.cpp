@@ -104,6 +104,49 @@ SourceConnectionsPopover::SourceConnectionsPopover(const QList<std::shared_ptr<C
     adjustSize();
 }
 
+void SourceConnectionsPopover::openFor(QWidget *control, QPointer<SourceConnectionsPopover> &slot,
+                                       const QList<std::shared_ptr<Connection>> &connections,
+                                       const std::vector<SourceQueryOutput> &queryOutputs,
+                                       std::function<void(const std::shared_ptr<Connection> &)> onSelect,
+                                       std::function<void(const SourceQueryOutput &)> onSelectQuerySource,
+                                       const std::function<QPoint(QSize)> &topLeft)
+{
+    const QPointer<QWidget> guard(control);
+    QPointer<SourceConnectionsPopover> *held = &slot;
+    auto *popover = new SourceConnectionsPopover(
+        connections, queryOutputs,
+        [guard, held, onSelect](const std::shared_ptr<Connection> &connection) {
+            if (!guard)
+                return;
+            closeIn(*held);
+            if (onSelect)
+                onSelect(connection);
+        },
+        [guard, held, onSelectQuerySource](const SourceQueryOutput &output) {
+            if (!guard)
+                return;
+            closeIn(*held);
+            if (onSelectQuerySource)
+                onSelectQuerySource(output);
+        },
+        control);
+    popover->setAttribute(Qt::WA_DeleteOnClose);
+    slot = popover;
+    popover->adjustSize();
+    popover->move(topLeft(popover->size()));
+    popover->show();
+    if (!popover->rows().isEmpty())
+        popover->rows().front()->setFocus(Qt::PopupFocusReason);
+}
+
+void SourceConnectionsPopover::closeIn(QPointer<SourceConnectionsPopover> &slot)
+{
+    if (SourceConnectionsPopover *popover = slot) {
+        slot.clear();
+        popover->close();
+    }
+}
+
 SourceDropdownButton::SourceDropdownButton(QList<std::shared_ptr<Connection>> connections,
                                            QueryOutputsProvider queryOutputsProvider,
                                            std::function<void(const std::shared_ptr<Connection> &)> onSelect,
@@ -156,40 +199,15 @@ void SourceDropdownButton::togglePopover()
         closePopover();
         return;
     }
-    const std::vector<SourceQueryOutput> outputs = m_queryOutputsProvider ? m_queryOutputsProvider()
-                                                                          : std::vector<SourceQueryOutput>{};
-    QPointer<SourceDropdownButton> self(this);
-    auto *popover = new SourceConnectionsPopover(
-        m_connections, outputs,
-        [self](const std::shared_ptr<Connection> &connection) {
-            if (!self)
-                return;
-            self->closePopover();
-            if (self->m_onSelect)
-                self->m_onSelect(connection);
-        },
-        [self](const SourceQueryOutput &output) {
-            if (!self)
-                return;
-            self->closePopover();
-            if (self->m_onSelectQuerySource)
-                self->m_onSelectQuerySource(output);
-        },
-        this);
-    popover->setAttribute(Qt::WA_DeleteOnClose);
-    m_popover = popover;
-    popover->move(mapToGlobal(QPoint(0, height() + 4)) - QPoint(shadowMargin, shadowMargin));
-    popover->show();
-    if (!popover->rows().isEmpty())
-        popover->rows().front()->setFocus(Qt::PopupFocusReason);
+    SourceConnectionsPopover::openFor(
+        this, m_popover, m_connections,
+        m_queryOutputsProvider ? m_queryOutputsProvider() : std::vector<SourceQueryOutput>{},
+        m_onSelect, m_onSelectQuerySource, [this](QSize) { return mapToGlobal(QPoint(0, height() + 4)) - QPoint(shadowMargin, shadowMargin); });
 }
 
 void SourceDropdownButton::closePopover()
 {
-    if (SourceConnectionsPopover *popover = m_popover) {
-        m_popover.clear();
-        popover->close();
-    }
+    SourceConnectionsPopover::closeIn(m_popover);
 }
 
 void SourceDropdownButton::mousePressEvent(QMouseEvent *event)

@@ -36,6 +36,17 @@ public:
                              std::function<void(const SourceQueryOutput &)> onSelectQuerySource,
                              QWidget *parent = nullptr);
 
+    // Opens the list for a source control at the place topLeft gives for the list's size; slot
+    // holds it while it is open. A pick empties slot and closes the list, then reports to the
+    // callback given for it, unless the control is gone by then.
+    static void openFor(QWidget *control, QPointer<SourceConnectionsPopover> &slot,
+                        const QList<std::shared_ptr<Connection>> &connections,
+                        const std::vector<SourceQueryOutput> &queryOutputs,
+                        std::function<void(const std::shared_ptr<Connection> &)> onSelect,
+                        std::function<void(const SourceQueryOutput &)> onSelectQuerySource,
+                        const std::function<QPoint(QSize)> &topLeft);
+    static void closeIn(QPointer<SourceConnectionsPopover> &slot);
+
     // The section headers, top to bottom.
     QStringList headers() const { return m_headers; }
     QList<HoverableMenuItem *> rows() const { return m_rows; }

@@ -190,7 +190,7 @@ TEST_F(ChartPreviewViewTest, RendersEachStateInBothAppearances)
             host.setAutoFillBackground(true);
             host.setPalette(SystemColors::palette(dark));
             host.resize(560, 320);
-            ChartBlockController controller(chart.get(), &host);
+            ChartBlockController controller(chart.get(), {}, &host);
             controller.resize(560, 320);
             host.show();
             for (int i = 0; i < 5; ++i)
