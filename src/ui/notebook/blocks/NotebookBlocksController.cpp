@@ -21,6 +21,7 @@
 #include "ui/notebook/blocks/NotebookDropFeedback.h"
 #include "ui/notebook/blocks/NotebookHostingItem.h"
 #include "ui/notebook/blocks/NotebookTextItem.h"
+#include "ui/notebook/NotebookQueryOutputs.h"
 #include "ui/notebook/query/QueryBlockController.h"
 #include "ui/notebook/singlevalue/SingleValueBlockController.h"
 #include "ui/notebook/singlevalue/SingleValueConfigPopoverController.h"
@@ -202,7 +203,9 @@ QObject *NotebookBlocksController::blockController(const std::shared_ptr<Noteboo
     QObject *controller = nullptr;
     switch (block->blockType()) {
     case NotebookBlockKind::chart:
-        controller = new ChartBlockController(m_dataController->chartViewModel(block));
+        controller = new ChartBlockController(
+            m_dataController->chartViewModel(block),
+            ChartEditorSurroundings{m_dataController->environment().notifications, notebookQueryOutputs(m_dataController)});
         break;
     case NotebookBlockKind::text: {
         auto *text = new TextBlockController(block, m_dataController, m_canvas);

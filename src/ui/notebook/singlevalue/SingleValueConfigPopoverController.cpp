@@ -8,6 +8,7 @@
 #include "ui/kit/SourceDropdownButton.h"
 #include "ui/kit/Spinner.h"
 #include "ui/kit/StyledDropdown.h"
+#include "ui/notebook/NotebookQueryOutputs.h"
 #include "ui/kit/SystemColors.h"
 #include "ui/kit/ViewStyle.h"
 #include "ui/notebook/blocks/BlockActionButton.h"
@@ -160,21 +161,13 @@ void SingleValueConfigPopoverController::rebuild()
 QWidget *SingleValueConfigPopoverController::makeSourceRow()
 {
     const std::optional<SingleValueBlockConfig> &config = m_viewModel->config();
-    QPointer<NotebookDataController> dataController(m_dataController);
     QPointer<SingleValueBlockViewModel> viewModel(m_viewModel);
     auto *row = new QWidget;
     auto *layout = new QHBoxLayout(row);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(6);
     m_sourceButton = new SourceDropdownButton(
-        m_connections,
-        [dataController] {
-            std::vector<SourceQueryOutput> outputs;
-            if (dataController)
-                for (const NotebookDataController::QueryDataSource &source : dataController->queryDataSources())
-                    outputs.push_back({source.blockId, source.outputName});
-            return outputs;
-        },
+        m_connections, notebookQueryOutputs(m_dataController),
         [viewModel](const std::shared_ptr<Connection> &connection) { selectConnection(viewModel, connection); },
         [viewModel](const SourceQueryOutput &output) {
             if (viewModel)

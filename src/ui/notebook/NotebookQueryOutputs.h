@@ -1,0 +1,9 @@
+#pragma once
+
+#include "ui/kit/SourceDropdownButton.h"
+
+class NotebookDataController;
+
+// The notebook's query outputs as a source list offers them, read each time the list opens;
+// nothing once the notebook is gone.
+SourceDropdownButton::QueryOutputsProvider notebookQueryOutputs(NotebookDataController *dataController);
