@@ -7,8 +7,8 @@
 
 #include "model/notebook/NotebookStore.h"
 #include "services/NotebookDataController.h"
-#include "ui/dashboards/DashboardBaseItem.h"
-#include "ui/dashboards/DashboardGridController.h"
+#include "ui/notebook/dashboards/DashboardBaseItem.h"
+#include "ui/notebook/dashboards/DashboardGridController.h"
 #include "ui/kit/BlockResizeHandle.h"
 #include "ui/kit/DashboardDragHandle.h"
 #include "ui/kit/InterfaceEnvironment.h"

@@ -2,7 +2,7 @@
 
 #include "platform/NotificationCenter.h"
 #include "services/NotebookDataController.h"
-#include "ui/dashboards/DashboardGridController.h"
+#include "ui/notebook/dashboards/DashboardGridController.h"
 #include "ui/kit/AppearanceService.h"
 #include "ui/kit/InterfaceEnvironment.h"
 #include "ui/kit/NotebookColors.h"

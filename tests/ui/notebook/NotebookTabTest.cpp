@@ -12,7 +12,7 @@
 #include "ui/notebook/NotebookMainPaneController.h"
 #include "ui/notebook/blocks/NotebookBlocksController.h"
 #include "ui/notebook/NotebookToolbar.h"
-#include "ui/dashboards/DashboardGridController.h"
+#include "ui/notebook/dashboards/DashboardGridController.h"
 #include "ui/notebook/NotebookToolbarControls.h"
 #include "ui/kit/Spinner.h"
 

@@ -1,11 +1,11 @@
-#include "ui/dashboards/DashboardFixture.h"
+#include "ui/notebook/dashboards/DashboardFixture.h"
 
 #include "model/Connection.h"
 #include "model/notebook/QueryBlockConfig.h"
 #include "support/RenderFolder.h"
 #include "support/SQLEnginesUnderTest.h"
 #include "support/WaitUntil.h"
-#include "ui/dashboards/DashboardQueryItem.h"
+#include "ui/notebook/dashboards/DashboardQueryItem.h"
 
 #include <QImage>
 

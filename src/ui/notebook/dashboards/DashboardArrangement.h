@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ui/dashboards/DashboardGridLayout.h"
+#include "ui/notebook/dashboards/DashboardGridLayout.h"
 
 #include <QList>
 #include <QPointF>

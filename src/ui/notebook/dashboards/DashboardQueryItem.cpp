@@ -1,4 +1,4 @@
-#include "ui/dashboards/DashboardQueryItem.h"
+#include "ui/notebook/dashboards/DashboardQueryItem.h"
 
 #include "model/notebook/NotebookBlock.h"
 #include "services/notebook/QueryBlockViewModel.h"

@@ -1,9 +1,9 @@
-#include "ui/dashboards/DashboardBaseItem.h"
+#include "ui/notebook/dashboards/DashboardBaseItem.h"
 
 #include "model/AppNotification.h"
 #include "model/notebook/NotebookBlock.h"
 #include "platform/NotificationCenter.h"
-#include "ui/dashboards/DashboardGridLayout.h"
+#include "ui/notebook/dashboards/DashboardGridLayout.h"
 #include "ui/kit/AppearanceService.h"
 #include "ui/kit/BlockDragController.h"
 #include "ui/kit/BlockResizeHandle.h"

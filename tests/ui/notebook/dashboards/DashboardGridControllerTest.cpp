@@ -1,4 +1,4 @@
-#include "ui/dashboards/DashboardFixture.h"
+#include "ui/notebook/dashboards/DashboardFixture.h"
 
 #include "model/AppNotification.h"
 #include "platform/NotificationCenter.h"

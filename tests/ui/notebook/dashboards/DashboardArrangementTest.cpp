@@ -1,9 +1,9 @@
-#include "ui/dashboards/DashboardArrangement.h"
+#include "ui/notebook/dashboards/DashboardArrangement.h"
 
 #include "model/notebook/NotebookBlock.h"
 
 #include "support/QStringPrinting.h"
-#include "ui/dashboards/DashboardTestSupport.h"
+#include "ui/notebook/dashboards/DashboardTestSupport.h"
 
 #include <QStringList>
 

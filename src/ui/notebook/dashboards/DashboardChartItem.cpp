@@ -1,4 +1,4 @@
-#include "ui/dashboards/DashboardChartItem.h"
+#include "ui/notebook/dashboards/DashboardChartItem.h"
 
 #include "ui/charts/ChartPreviewView.h"
 

@@ -1,4 +1,4 @@
-#include "ui/dashboards/DashboardTextItem.h"
+#include "ui/notebook/dashboards/DashboardTextItem.h"
 
 #include "model/notebook/NotebookBlock.h"
 #include "services/notebook/MarkdownParser.h"

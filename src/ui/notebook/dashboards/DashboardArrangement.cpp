@@ -1,4 +1,4 @@
-#include "ui/dashboards/DashboardArrangement.h"
+#include "ui/notebook/dashboards/DashboardArrangement.h"
 
 #include "model/notebook/NotebookBlock.h"
 

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "platform/CoalescedCall.h"
-#include "ui/dashboards/DashboardArrangement.h"
-#include "ui/dashboards/DashboardGridLayout.h"
+#include "ui/notebook/dashboards/DashboardArrangement.h"
+#include "ui/notebook/dashboards/DashboardGridLayout.h"
 
 #include <QList>
 #include <QPointer>

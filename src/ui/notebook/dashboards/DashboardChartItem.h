@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ui/dashboards/DashboardBaseItem.h"
+#include "ui/notebook/dashboards/DashboardBaseItem.h"
 
 #include <QPointer>
 

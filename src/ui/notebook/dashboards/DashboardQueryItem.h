@@ -1,7 +1,7 @@
 #pragma once
 
 #include "platform/CoalescedCall.h"
-#include "ui/dashboards/DashboardBaseItem.h"
+#include "ui/notebook/dashboards/DashboardBaseItem.h"
 #include "ui/kit/SystemColors.h"
 
 #include <QPointer>

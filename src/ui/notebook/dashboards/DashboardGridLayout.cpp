@@ -1,4 +1,4 @@
-#include "ui/dashboards/DashboardGridLayout.h"
+#include "ui/notebook/dashboards/DashboardGridLayout.h"
 
 #include "model/notebook/NotebookBlock.h"
 

@@ -2,13 +2,13 @@
 
 #include "support/SyntheticInput.h"
 #include "support/TestApplicationEnvironment.h"
-#include "ui/dashboards/DashboardTestSupport.h"
+#include "ui/notebook/dashboards/DashboardTestSupport.h"
 
 #include "model/notebook/NotebookStore.h"
 #include "services/ConnectionStore.h"
 #include "services/NotebookDataController.h"
-#include "ui/dashboards/DashboardBaseItem.h"
-#include "ui/dashboards/DashboardGridController.h"
+#include "ui/notebook/dashboards/DashboardBaseItem.h"
+#include "ui/notebook/dashboards/DashboardGridController.h"
 #include "ui/kit/AppearanceService.h"
 #include "ui/kit/DashboardDragHandle.h"
 #include "ui/kit/InterfaceEnvironment.h"

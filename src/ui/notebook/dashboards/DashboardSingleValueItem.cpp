@@ -1,4 +1,4 @@
-#include "ui/dashboards/DashboardSingleValueItem.h"
+#include "ui/notebook/dashboards/DashboardSingleValueItem.h"
 
 #include "model/notebook/NotebookBlock.h"
 #include "ui/notebook/singlevalue/SingleValueDisplayView.h"
