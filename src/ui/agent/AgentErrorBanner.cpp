@@ -22,11 +22,6 @@ constexpr int titleToMessage = 2;
 constexpr int iconContainerRadius = 8;
 constexpr int symbolSize = 13;
 
-QColor rgba(qreal red, qreal green, qreal blue, qreal alpha)
-{
-    return QColor::fromRgbF(float(red), float(green), float(blue), float(alpha));
-}
-
 // The lines of the text at a width, at most a maximum, the last one ending in an ellipsis when
 // text remains.
 QStringList wrappedLines(const QString &text, const QFont &font, int width, int maximum)
@@ -133,12 +128,12 @@ void AgentErrorBanner::paintEvent(QPaintEvent *)
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setPen(Qt::NoPen);
-    painter.setBrush(dark ? rgba(1.0, 0.35, 0.3, 0.08) : rgba(0.9, 0.2, 0.15, 0.06));
+    painter.setBrush(SystemColors::color(NamedTint::agentErrorFill, dark));
     painter.drawRoundedRect(QRectF(rect()), cornerRadius, cornerRadius);
     const QRectF container(inset, inset, iconContainerSide, iconContainerSide);
-    painter.setBrush(dark ? rgba(1.0, 0.35, 0.3, 0.15) : rgba(0.9, 0.2, 0.15, 0.10));
+    painter.setBrush(SystemColors::color(NamedTint::agentErrorIconPlate, dark));
     painter.drawRoundedRect(container, iconContainerRadius, iconContainerRadius);
-    const QColor tint = dark ? rgba(1.0, 0.45, 0.4, 1) : rgba(0.85, 0.2, 0.15, 1);
+    const QColor tint = SystemColors::color(NamedTint::agentErrorSymbol, dark);
     const QPixmap icon =
         SymbolImage::pixmap(QStringLiteral("exclamationmark.circle"), symbolSize, tint, devicePixelRatioF());
     if (icon.isNull())

@@ -112,7 +112,7 @@ void AgentMessageRowView::setUserText(const QString &text)
         QTextCharFormat format;
         format.setFont(ViewStyle::font(userFontSize));
         // White on the accent in either appearance.
-        format.setForeground(QColor(Qt::white));
+        format.setForeground(SystemColors::color(NamedTint::agentUserText, false));
         QString lines = text;
         cursor.insertText(lines.replace(u'\n', QChar::LineSeparator), format);
     });

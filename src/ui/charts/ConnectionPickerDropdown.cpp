@@ -44,7 +44,7 @@ void ConnectionPickerDropdown::update(bool isLoading, const std::optional<QStrin
 
 QColor ConnectionPickerDropdown::borderColor(bool dark) const
 {
-    return dark ? QColor(255, 255, 255, int(0.1 * 255)) : QColor(0, 0, 0, int(0.08 * 255));
+    return SystemColors::color(NamedTint::connectionPickerBorder, dark);
 }
 
 void ConnectionPickerDropdown::togglePopover()

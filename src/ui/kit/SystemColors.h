@@ -152,6 +152,14 @@ enum class NamedTint {
     agentSendIdleFill,
     agentComposerBorder,
     agentComposerFill,
+    // The agent chat's error banner: its plate, its symbol's plate and the symbol; and the text of
+    // the user's message on the accent.
+    agentErrorFill,
+    agentErrorIconPlate,
+    agentErrorSymbol,
+    agentUserText,
+    // The chart editor's source picker border.
+    connectionPickerBorder,
     erdEdge,
     erdEndMarker,
     erdPrimaryKey,
