@@ -129,8 +129,9 @@ QWidget *NotebookBlocksController::canvas() const { return m_canvas; }
 NotebookBlocksController::~NotebookBlocksController()
 {
     m_listAnimation->stop();
-    if (m_blockMenu)
-        m_blockMenu->onClosed = nullptr;
+    for (const HeldPopup *held : {&m_blockMenu, &m_configPopover})
+        if (held->panel)
+            held->panel->onClosed = nullptr;
     // Controllers whose view is in no card are ours to end; the others go with their cards.
     for (const QPointer<QObject> &controller : std::as_const(m_blockControllers))
         if (controller && !controller->parent())
@@ -331,10 +332,9 @@ void NotebookBlocksController::showConfigPopover(QWidget *anchor, NotebookBaseIt
     if (!item || !controller)
         return;
     // A popover replaced before it closed gives its card back first.
-    if (m_configPopover)
-        m_configPopover->close();
+    if (m_configPopover.panel)
+        m_configPopover.panel->close();
     auto *panel = new PopupPanel(this);
-    panel->setAttribute(Qt::WA_DeleteOnClose);
     panel->setAccessibleName(tr("Configure Single Value"));
     auto *column = new QVBoxLayout(panel);
     column->setContentsMargins(PopupPanel::shadowMargin, PopupPanel::shadowMargin, PopupPanel::shadowMargin,
@@ -343,24 +343,7 @@ void NotebookBlocksController::showConfigPopover(QWidget *anchor, NotebookBaseIt
                                                            m_dataController, panel);
     content->setFixedWidth(SingleValueConfigPopoverController::popoverWidth);
     column->addWidget(content);
-    item->isConfigForceHovered = true;
-    item->forceActionBarVisible = true;
-    item->applyForcedHoverState();
-    m_configPopover = panel;
-    m_configPopoverItem = item;
-    QPointer<NotebookBlocksController> self(this);
-    QPointer<PopupPanel> opened(panel);
-    panel->onClosed = [self, opened] {
-        if (!self || self->m_configPopover != opened)
-            return;
-        if (NotebookBaseItem *card = self->m_configPopoverItem) {
-            card->isConfigForceHovered = false;
-            card->forceActionBarVisible = false;
-            card->applyForcedHoverState();
-        }
-        self->m_configPopoverItem = nullptr;
-        self->m_configPopover = nullptr;
-    };
+    holdCardWhileOpen(&NotebookBlocksController::m_configPopover, panel, item, &NotebookBaseItem::isConfigForceHovered);
     panel->adjustSize();
     // Beside the anchor's right edge, as far as the screen allows.
     if (anchor) {
@@ -725,35 +708,44 @@ void NotebookBlocksController::showBlockMenu(const std::shared_ptr<NotebookBlock
 
     // A menu replaced before it closed gives its card back first.
     dismissBlockMenu();
-    NotebookBaseItem *card = itemForBlock(block->id());
-    if (card) {
-        card->isMenuForceHovered = true;
-        card->forceActionBarVisible = true;
-        card->applyForcedHoverState();
-    }
     auto *menu = new BlockMenuPopover(std::move(commands), this);
-    menu->setAttribute(Qt::WA_DeleteOnClose);
-    m_blockMenu = menu;
-    m_blockMenuItem = card;
-    QPointer<BlockMenuPopover> opened(menu);
-    menu->onClosed = [self, opened] {
-        if (!self || self->m_blockMenu != opened)
-            return;
-        if (NotebookBaseItem *item = self->m_blockMenuItem) {
-            item->isMenuForceHovered = false;
-            item->forceActionBarVisible = false;
-            item->applyForcedHoverState();
-        }
-        self->m_blockMenuItem = nullptr;
-        self->m_blockMenu = nullptr;
-    };
+    holdCardWhileOpen(&NotebookBlocksController::m_blockMenu, menu, itemForBlock(block->id()),
+                      &NotebookBaseItem::isMenuForceHovered);
     menu->popUp(anchor);
+}
+
+BlockMenuPopover *NotebookBlocksController::blockMenu() const
+{
+    return qobject_cast<BlockMenuPopover *>(m_blockMenu.panel.data());
+}
+
+void NotebookBlocksController::holdCardWhileOpen(HeldPopup NotebookBlocksController::*slot, PopupPanel *panel,
+                                                 NotebookBaseItem *card, bool NotebookBaseItem::*forcedHover)
+{
+    const auto force = [forcedHover](NotebookBaseItem *item, bool on) {
+        item->*forcedHover = on;
+        item->forceActionBarVisible = on;
+        item->applyForcedHoverState();
+    };
+    if (card)
+        force(card, true);
+    panel->setAttribute(Qt::WA_DeleteOnClose);
+    this->*slot = HeldPopup{panel, card};
+    QPointer<NotebookBlocksController> self(this);
+    QPointer<PopupPanel> opened(panel);
+    panel->onClosed = [self, opened, slot, force] {
+        if (!self || (self.data()->*slot).panel != opened)
+            return;
+        if (NotebookBaseItem *item = (self.data()->*slot).card)
+            force(item, false);
+        self.data()->*slot = HeldPopup{};
+    };
 }
 
 void NotebookBlocksController::dismissBlockMenu()
 {
-    if (m_blockMenu)
-        m_blockMenu->close();
+    if (m_blockMenu.panel)
+        m_blockMenu.panel->close();
 }
 
 void NotebookBlocksController::renameBlock(const std::shared_ptr<NotebookBlock> &block, const QString &title)

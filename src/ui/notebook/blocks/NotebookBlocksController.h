@@ -78,11 +78,11 @@ public:
     // The block menu and the other card commands.
     void showBlockMenu(const std::shared_ptr<NotebookBlock> &block, QWidget *anchor);
     void dismissBlockMenu();
-    BlockMenuPopover *blockMenu() const { return m_blockMenu; }
+    BlockMenuPopover *blockMenu() const;
     void renameBlock(const std::shared_ptr<NotebookBlock> &block, const QString &title);
     // A single-value block's source, table, column and aggregation, in a popup at the anchor.
     void showConfigPopover(QWidget *anchor, NotebookBaseItem *item, SingleValueBlockController *controller);
-    PopupPanel *configPopover() const { return m_configPopover; }
+    PopupPanel *configPopover() const { return m_configPopover.panel; }
     void toggleDashboardVisibility(const std::shared_ptr<NotebookBlock> &block, NotebookBaseItem *item);
 
     // The "Add new" bands and the inline insert bar one of them opens.
@@ -154,10 +154,16 @@ private:
     double m_lastKnownWidth = 0;
     int m_layoutPasses = 0;
 
-    QPointer<BlockMenuPopover> m_blockMenu;
-    QPointer<NotebookBaseItem> m_blockMenuItem;
-    QPointer<PopupPanel> m_configPopover;
-    QPointer<NotebookBaseItem> m_configPopoverItem;
+    // An open popup of a card's bar and the card it keeps forced visible.
+    struct HeldPopup {
+        QPointer<PopupPanel> panel;
+        QPointer<NotebookBaseItem> card;
+    };
+    // Keeps the card's bar up while the popup in the slot is open; a newer popup in the slot takes over.
+    void holdCardWhileOpen(HeldPopup NotebookBlocksController::*slot, PopupPanel *panel, NotebookBaseItem *card,
+                           bool NotebookBaseItem::*forcedHover);
+    HeldPopup m_blockMenu;
+    HeldPopup m_configPopover;
 
     QList<BlockInsertionIndicatorView *> m_insertionIndicators;
     NotebookActionBarView *m_inlineActionBar = nullptr;

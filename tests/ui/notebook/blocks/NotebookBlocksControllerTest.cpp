@@ -373,8 +373,9 @@ TEST(NotebookBlocksController, ATileDroppedLeftOfARowsHeadHeadsTheRow)
     EXPECT_TRUE(canvas.block(2)->notebookInline());
     // The new flags are on disk.
     for (const auto &stored : NotebookStore(*canvas.app.store).blocks(canvas.notebook->id()))
-        if (stored->id() == before[0])
+        if (stored->id() == before[0]) {
             EXPECT_TRUE(stored->notebookInline());
+        }
 }
 
 TEST(NotebookBlocksController, ADropOverAListThatChangedMeanwhileMovesNothing)

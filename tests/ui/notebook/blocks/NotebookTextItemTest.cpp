@@ -109,8 +109,9 @@ TEST(NotebookTextItem, OnlyLinesBetweenAPairOfFencesAreCode)
         const bool monospaced = format.hasProperty(QTextFormat::FontFamilies)
                                 && format.fontFamilies().toStringList().value(0) == fixed;
         EXPECT_EQ(monospaced, c.code);
-        if (!c.code && c.probe == 6)
+        if (!c.code && c.probe == 6) {
             EXPECT_EQ(format.fontWeight(), QFont::Bold);
+        }
     }
 }
 
