@@ -49,6 +49,13 @@ protected:
         list->view()->show();
     }
 
+    // A turn still waiting on the model (a summary of a long chat included) ends before the fakes go.
+    void TearDown() override
+    {
+        chat->stopStreaming();
+        EXPECT_TRUE(turnEnded());
+    }
+
     // Stored messages of a fresh chat, loaded as the history popover loads them.
     void showChat(const QList<std::pair<AgentMessageRole, QString>> &messages)
     {
@@ -280,13 +287,16 @@ TEST_F(AgentMessageList, ScrollingUpStopsFollowingAndANewTurnBringsTheListBack)
     settle();
     EXPECT_EQ(scrollBar()->value(), held) << "the stored answer leaves the view where the user put it";
 
-    // The next message brings the list back to the end.
+    // The next message brings the list back to the end. The chat is long enough to be summarized
+    // first; the test waits for that answer so no request is left in flight.
+    const qsizetype summarized = chat->summarizedMessageCount();
+    aws.enqueueModelAnswer(ai_fakes::bedrockText(QStringLiteral("The user asked for more.")));
     holdRound();
     ASSERT_TRUE(chat->sendMessage(QStringLiteral("And the rest?")));
     settle();
     EXPECT_FALSE(list->userScrolledAway());
     EXPECT_TRUE(atBottom());
-    chat->stopStreaming();
+    EXPECT_TRUE(waitUntil([&] { return chat->summarizedMessageCount() > summarized; }));
 }
 
 TEST_F(AgentMessageList, ContentShorterThanTheViewIsNotScrolled)
