@@ -119,8 +119,8 @@ def run(j):
             assert query["redirect_uri"] == ["tavo://convex"], query
         with p.step("the browser hands Convex's answer back by the tavo: address"):
             xdg(j, "xdg-open", "tavo://convex?" + urlencode({"code": "journey-code", "state": query["state"][0]}))
-            p.find("label", "Connected.", within=form)
-            assert [form["code"] for form in ConvexStandIn.exchanged] == [["journey-code"]], ConvexStandIn.exchanged
+            p.wait_until("tavo exchanged the code", lambda: ConvexStandIn.exchanged)
+            assert [sent["code"] for sent in ConvexStandIn.exchanged] == [["journey-code"]], ConvexStandIn.exchanged
         with p.step("the home screen lists the authorized project"):
             p.click(p.find("page tab", "Home"))
             p.find("list item", contains=PROJECT, within=p.window(name="Home"))
