@@ -1,6 +1,15 @@
 #include "model/DatabaseDriver.h"
 #include "model/DatabaseType.h"
 #include "platform/NotificationCenter.h"
+#include "ui/agent/AgentChatHistoryPopoverController.h"
+#include "ui/agent/AgentChatInputView.h"
+#include "ui/agent/AgentApprovalModeButton.h"
+#include "ui/agent/AgentChatConnectionButton.h"
+#include "ui/agent/AgentEmptyStateView.h"
+#include "ui/agent/AgentHeaderButtons.h"
+#include "ui/agent/AgentHeaderView.h"
+#include "ui/agent/AgentSendButton.h"
+#include "ui/agent/MessageActionBars.h"
 #include "ui/connectionsetup/DatabaseSelectionView.h"
 #include "ui/editor/CodeView.h"
 #include "ui/editor/FindBar.h"
@@ -114,6 +123,60 @@ const ButtonCase buttonCases[] = {
      }},
     {"filter-clear", [](QWidget *page, NotificationCenter &) -> QWidget * {
          return new FilterBuilderButton(FilterBuilderButton::Style::clear, QStringLiteral("Clear filters"), page);
+     }},
+};
+
+// The chat panel's small buttons.
+const ButtonCase agentButtonCases[] = {
+    {"agent-send", [](QWidget *page, NotificationCenter &) -> QWidget * {
+         auto *composer = new AgentChatInputView({}, page);
+         composer->setFixedWidth(360);
+         composer->setText(QStringLiteral("Which orders shipped late?"));
+         return composer->sendButton();
+     }},
+    {"agent-connection", [](QWidget *page, NotificationCenter &) -> QWidget * {
+         auto *composer = new AgentChatInputView({}, page);
+         composer->setFixedWidth(360);
+         return composer->connectionButton();
+     }},
+    {"agent-approval-mode", [](QWidget *page, NotificationCenter &) -> QWidget * {
+         auto *button = new AgentApprovalModeButton(page);
+         button->setMode(AgentWriteApprovalMode::askApproval);
+         return button;
+     }},
+    {"agent-header-title", [](QWidget *page, NotificationCenter &) -> QWidget * {
+         auto *header = new AgentHeaderView(page);
+         header->setFixedWidth(360);
+         header->setTitle(QStringLiteral("Late orders"));
+         return header->newChatButton();
+     }},
+    {"agent-header-compose", [](QWidget *page, NotificationCenter &) -> QWidget * {
+         auto *header = new AgentHeaderView(page);
+         header->setFixedWidth(360);
+         return header->composeButton();
+     }},
+    {"agent-header-mode", [](QWidget *page, NotificationCenter &) -> QWidget * {
+         auto *header = new AgentHeaderView(page);
+         header->setFixedWidth(360);
+         header->modeButton()->show();
+         return header->modeButton();
+     }},
+    {"agent-header-close", [](QWidget *page, NotificationCenter &) -> QWidget * {
+         auto *header = new AgentHeaderView(page);
+         header->setFixedWidth(360);
+         return header->closeButton();
+     }},
+    {"message-copy", [](QWidget *page, NotificationCenter &) -> QWidget * {
+         return (new AssistantMessageActionBar(page))->copyButton();
+     }},
+    {"message-user-copy", [](QWidget *page, NotificationCenter &) -> QWidget * {
+         return (new UserMessageActionBar(QDateTime::currentDateTime(), page))->copyButton();
+     }},
+    {"suggestion-row", [](QWidget *page, NotificationCenter &) -> QWidget * {
+         return (new AgentEmptyStateView(AgentEmptyStateView::notebookSuggestions(), page))->rows().value(0);
+     }},
+    {"chat-history-row", [](QWidget *page, NotificationCenter &) -> QWidget * {
+         return new ChatHistoryRowView(QStringLiteral("Late orders"), true, 240, page);
      }},
 };
 
@@ -298,5 +361,6 @@ std::string caseName(const testing::TestParamInfo<ButtonCase> &info)
 
 INSTANTIATE_TEST_SUITE_P(Looks, PaintedButtons, testing::ValuesIn(buttonCases), caseName);
 INSTANTIATE_TEST_SUITE_P(Symbols, PaintedButtons, testing::ValuesIn(iconButtonCases), caseName);
+INSTANTIATE_TEST_SUITE_P(Agent, PaintedButtons, testing::ValuesIn(agentButtonCases), caseName);
 
 } // namespace
