@@ -1,6 +1,7 @@
 #include "ui/charts/ChartConfigController.h"
 
 #include "services/notebook/FakeBlockHost.h"
+#include "support/ChartFixture.h"
 #include "support/AwaitTask.h"
 #include "support/RenderFolder.h"
 #include "support/QStringPrinting.h"
@@ -36,31 +37,12 @@
 
 namespace {
 
-DatabaseSchemaResult schemaOf(const QList<std::pair<QString, QString>> &columns)
-{
-    DatabaseSchemaResult schema;
-    schema.tableName = QStringLiteral("orders");
-    for (const auto &[name, type] : columns) {
-        DatabaseSchemaInfo info;
-        info.columnName = name;
-        info.dataType = type;
-        schema.columns.append(info);
-    }
-    return schema;
-}
+using chart_fixture::point;
+using chart_fixture::schemaOf;
+using chart_fixture::filterOn;
 
 const DatabaseSchemaResult ordersSchema =
     schemaOf({{"month", "text"}, {"amount", "numeric"}, {"placed", "timestamp"}, {"status", "text"}});
-
-ChartDataPoint point(const QString &x, double y) { return ChartDataPoint{QUuid::createUuid(), x, y, QString()}; }
-
-ChartFilterCondition filterOn(const QString &field, const QString &value)
-{
-    ChartFilterCondition filter;
-    filter.field = field;
-    filter.value = value;
-    return filter;
-}
 
 template <typename T>
 QList<T *> childrenOf(QWidget *widget)
@@ -226,7 +208,7 @@ TEST_F(ChartConfigControllerTest, APassQueuedForAControllerThatIsGoneDoesNothing
     open(tableConfig());
     QPointer<ChartConfigController> watched = editor.get();
     ChartBlockConfig config = tableConfig();
-    config.filters = {filterOn("status", "paid")};
+    config.filters = {filterOn("status", ChartFilterOperator::equals, "paid")};
     model->setConfig(config);
     model->setSchemaResult(std::nullopt);
     editor.reset();
@@ -355,10 +337,12 @@ TEST_F(ChartConfigControllerTest, EditsGoToTheViewModelAndTheRowsFollow)
     runQueuedEvents();
     row("rows")->findChildren<FieldColumnChipView *>()[0]->menuItemSelected("amount");
     EXPECT_EQ(model->config()->fields["rows"], (QStringList{"placed", "status", "amount"}));
+    runQueuedEvents();
     row("rows")->findChildren<FieldColumnChipView *>()[0]->menuItemSelected("status");
     EXPECT_EQ(model->config()->fields["rows"], (QStringList{"status", "amount"}));
+    runQueuedEvents();
     const QList<FieldColumnChipView *> chips = row("rows")->findChildren<FieldColumnChipView *>();
-    ASSERT_EQ(chips.size(), 2) << "the rows are rebuilt at once";
+    ASSERT_EQ(chips.size(), 2) << "the rows are rebuilt on the next turn";
     EXPECT_EQ(chips[1]->currentTitle(), QStringLiteral("amount"));
 
     dropdownWithPlaceholder(row("columns"), "Add column")->makeMenu()->actions().first()->trigger();
@@ -366,12 +350,68 @@ TEST_F(ChartConfigControllerTest, EditsGoToTheViewModelAndTheRowsFollow)
     EXPECT_GT(host.blockSaves, 0);
 }
 
+// Picks an item of the menu a control opens, with the mouse, as a person does: a press on the
+// control (a release too for a chip, which opens on click), then a press and release on the item.
+// True when the control outlived the pick: a host must not delete it while its menu still runs.
+bool pickFromMenu(QWidget *control, const QString &item)
+{
+    const QPointer<QWidget> watched(control);
+    bool deletedDuringPick = false;
+    QObject::connect(control, &QObject::destroyed, [&deletedDuringPick] { deletedDuringPick = true; });
+    SyntheticInput::mousePress(control, Qt::LeftButton);
+    if (qobject_cast<QAbstractButton *>(control))
+        SyntheticInput::mouseRelease(control, Qt::LeftButton);
+    QMenu *menu = control->findChild<QMenu *>();
+    if (!menu || !menu->isVisible()) {
+        ADD_FAILURE() << "no menu opened";
+        return false;
+    }
+    QAction *chosen = nullptr;
+    for (QAction *action : menu->actions())
+        if (action->data().toString() == item)
+            chosen = action;
+    if (!chosen) {
+        ADD_FAILURE() << "the menu offers no " << item.toStdString();
+        return false;
+    }
+    const QPoint at = menu->actionGeometry(chosen).center();
+    SyntheticInput::mousePress(menu, Qt::LeftButton, {}, at);
+    SyntheticInput::mouseRelease(menu, Qt::LeftButton, {}, at);
+    const bool outlived = !deletedDuringPick && watched;
+    runQueuedEvents();
+    return outlived;
+}
+
+TEST_F(ChartConfigControllerTest, AColumnPickedFromAMenuRebuildsTheRowsOnceTheMenuHasReturned)
+{
+    ChartBlockConfig config = tableConfig();
+    open(config);
+    editor->show();
+
+    ASSERT_TRUE(pickFromMenu(dropdownWithPlaceholder(row("xAxis"), "Select column"), "month"));
+    EXPECT_EQ(model->config()->fields["xAxis"], QStringList{"month"});
+    EXPECT_EQ(dropdownWithPlaceholder(row("xAxis"), "Select column")->selectedTitle(), QStringLiteral("month"));
+
+    ASSERT_TRUE(pickFromMenu(dropdownWithPlaceholder(row("yAxis"), "Add column"), "amount"));
+    EXPECT_EQ(model->config()->fields["yAxis"], QStringList{"amount"});
+    ASSERT_EQ(row("yAxis")->findChildren<FieldColumnChipView *>().size(), 1);
+    EXPECT_EQ(aggregationDropdowns(row("yAxis"))[0]->shownText(), QStringLiteral("Sum"));
+
+    ASSERT_TRUE(pickFromMenu(aggregationDropdowns(row("yAxis"))[0], "Max"));
+    EXPECT_EQ(model->config()->fieldAggregations["yAxis"]["amount"], AggregationFunction::max);
+    EXPECT_EQ(aggregationDropdowns(row("yAxis"))[0]->shownText(), QStringLiteral("Max"));
+
+    ASSERT_TRUE(pickFromMenu(row("yAxis")->findChildren<FieldColumnChipView *>()[0], "placed"));
+    EXPECT_EQ(model->config()->fields["yAxis"], QStringList{"placed"});
+    EXPECT_EQ(row("yAxis")->findChildren<FieldColumnChipView *>()[0]->currentTitle(), QStringLiteral("placed"));
+}
+
 TEST_F(ChartConfigControllerTest, ClearFieldsKeepsTheSourceTypeAndFilters)
 {
     ChartBlockConfig config = tableConfig(ChartType::line);
     config.fields = {{"xAxis", {"month"}}, {"yAxis", {"amount"}}};
     config.setAggregation(AggregationFunction::max, "yAxis", "amount");
-    config.filters = {filterOn("status", "paid")};
+    config.filters = {filterOn("status", ChartFilterOperator::equals, "paid")};
     ChartConfigController &controller = open(config);
     model->setChartData({point("Jan", 3)});
     const int saves = host.blockSaves;
@@ -412,7 +452,7 @@ TEST_F(ChartConfigControllerTest, TheFilterRowShowsTheFiltersOrNothing)
 {
     const auto hiddenFor = [&](const std::function<void(ChartBlockConfig &)> &change) {
         ChartBlockConfig config = tableConfig();
-        config.filters = {filterOn("status", "paid")};
+        config.filters = {filterOn("status", ChartFilterOperator::equals, "paid")};
         change(config);
         open(config);
         return editor->filterContainer()->isHidden();
@@ -433,7 +473,7 @@ TEST_F(ChartConfigControllerTest, TheFilterRowShowsTheFiltersOrNothing)
     EXPECT_FALSE(chip->isAccent());
 
     ChartBlockConfig config = tableConfig();
-    config.filters = {filterOn("status", "paid"), filterOn("nowhere", "x")};
+    config.filters = {filterOn("status", ChartFilterOperator::equals, "paid"), filterOn("nowhere", ChartFilterOperator::equals, "x")};
     model->setConfig(config);
     runQueuedEvents();
     controls = editor->filterRowControls();
@@ -457,8 +497,8 @@ TEST_F(ChartConfigControllerTest, TheFilterRowShowsTheFiltersOrNothing)
 TEST_F(ChartConfigControllerTest, TheFilterFormAddsUpdatesAndRemovesById)
 {
     ChartBlockConfig config = tableConfig();
-    const ChartFilterCondition paid = filterOn("status", "paid");
-    const ChartFilterCondition june = filterOn("month", "June");
+    const ChartFilterCondition paid = filterOn("status", ChartFilterOperator::equals, "paid");
+    const ChartFilterCondition june = filterOn("month", ChartFilterOperator::equals, "June");
     config.filters = {paid, june};
     ChartConfigController &controller = open(config, std::nullopt);
     controller.show();
@@ -751,7 +791,7 @@ TEST_F(ChartConfigControllerTest, RendersItsFacesInBothAppearances)
         }
         ChartBlockConfig config = tableConfig(ChartType::groupedColumn);
         config.fields = {{"xAxis", {"month"}}, {"yAxis", {"amount", "status"}}};
-        config.filters = {filterOn("status", "paid"), filterOn("region", "north")};
+        config.filters = {filterOn("status", ChartFilterOperator::equals, "paid"), filterOn("region", ChartFilterOperator::equals, "north")};
         QWidget frame;
         frame.setAutoFillBackground(true);
         frame.resize(900, 380);
