@@ -4,13 +4,13 @@
 #include "drivers/sql/ReadStatementRule.h"
 #include "model/DatabaseError.h"
 
-std::optional<LexicalDialect> lexicalDialectOf(DatabaseType type)
+std::optional<sql::LexicalDialect> lexicalDialectOf(DatabaseType type)
 {
     switch (type) {
     case DatabaseType::postgres:
-    case DatabaseType::supabase: return LexicalDialect::postgres;
-    case DatabaseType::mysql: return LexicalDialect::mysql;
-    case DatabaseType::sqlite: return LexicalDialect::sqlite;
+    case DatabaseType::supabase: return sql::LexicalDialect::postgres;
+    case DatabaseType::mysql: return sql::LexicalDialect::mysql;
+    case DatabaseType::sqlite: return sql::LexicalDialect::sqlite;
     case DatabaseType::mongodb:
     case DatabaseType::convex: return std::nullopt;
     }
@@ -19,8 +19,8 @@ std::optional<LexicalDialect> lexicalDialectOf(DatabaseType type)
 
 std::optional<QString> readOnlyQueryRefusal(DatabaseType type, const QString &query)
 {
-    if (const std::optional<LexicalDialect> dialect = lexicalDialectOf(type))
-        return readStatementRefusal(query, *dialect);
+    if (const std::optional<sql::LexicalDialect> dialect = lexicalDialectOf(type))
+        return sql::readStatementRefusal(query, *dialect);
     if (type == DatabaseType::mongodb) {
         try {
             MongoDBReadOnlyQuery::parse(query);

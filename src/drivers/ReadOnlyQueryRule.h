@@ -13,7 +13,7 @@
 // aggregate command; Convex queries are JavaScript that the deployment runs as a query.
 
 // The lexical rules of a SQL engine; none for the others.
-std::optional<LexicalDialect> lexicalDialectOf(DatabaseType type);
+std::optional<sql::LexicalDialect> lexicalDialectOf(DatabaseType type);
 
 // Why the text cannot run as a read on the engine, or nothing when it can.
 std::optional<QString> readOnlyQueryRefusal(DatabaseType type, const QString &query);

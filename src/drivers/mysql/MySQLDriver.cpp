@@ -506,7 +506,7 @@ QString MySQLDriver::readOnlyStatement(const QString &query)
 {
     // DDL commits by itself, so a read-only transaction alone would not hold it back: the read rule
     // lets only reads through.
-    return singleReadOnlyStatement(splitSQLStatements(query, SQLDialect::mysql), LexicalDialect::mysql);
+    return singleReadOnlyStatement(splitSQLStatements(query, SQLDialect::mysql), sql::LexicalDialect::mysql);
 }
 
 void MySQLDriver::inReadOnlyTransaction(MySQLClientConnection &connection, const QString &statement,

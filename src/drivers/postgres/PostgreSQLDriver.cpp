@@ -434,7 +434,7 @@ QueryResult PostgreSQLDriver::findDocuments(const QString &table, const std::opt
     try {
         if (const std::optional<QString> raw = rawQueryText(filter)) {
             // A filter statement only reads, one page at a time, whoever wrote it.
-            const QString statement = singleReadOnlyStatement(splitStatements(*raw), LexicalDialect::postgres);
+            const QString statement = singleReadOnlyStatement(splitStatements(*raw), sql::LexicalDialect::postgres);
             return streamRows(limit, [&](const PgRowHandler &onRows) {
                 runReadOnly(pagedFilterStatement(statement, skip, limit), {}, onRows);
             });
@@ -479,7 +479,7 @@ qint64 PostgreSQLDriver::countDocuments(const QString &table, const std::optiona
         QList<PgParam> params;
         if (const std::optional<QString> raw = rawQueryText(filter)) {
             // Results come in binary form; the count is read as text.
-            const QString read = singleReadOnlyStatement(splitStatements(*raw), LexicalDialect::postgres);
+            const QString read = singleReadOnlyStatement(splitStatements(*raw), sql::LexicalDialect::postgres);
             const PgResult result =
                 runReadOnly(QStringLiteral("SELECT n::text FROM (") + filterRowCountStatement(read) + QStringLiteral(") AS counted(n)"));
             return result.rowCount() == 0 ? 0 : textAt(result, 0, 0).toLongLong();
@@ -568,7 +568,7 @@ PgResult PostgreSQLDriver::runReadOnly(const QString &statement, const ReadOnlyQ
 QueryResult PostgreSQLDriver::executeReadOnlyQuery(const QString &query, const std::optional<QString> &schema,
                                                    const ReadOnlyQueryLimits &limits)
 {
-    const QString statement = singleReadOnlyStatement(splitStatements(query), LexicalDialect::postgres);
+    const QString statement = singleReadOnlyStatement(splitStatements(query), sql::LexicalDialect::postgres);
     try {
         QueryResult result = collectRows(runReadOnly(statement, limits, {}, schema), EmptyResult::keepColumns);
         cutToRowLimit(result, limits);

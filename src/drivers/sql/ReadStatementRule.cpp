@@ -3,9 +3,11 @@
 #include <QHash>
 #include <QSet>
 
+namespace sql {
+
 namespace {
 
-using Kind = SQLToken::Kind;
+using Kind = CodeToken::Kind;
 
 const QString kindRefusal =
     QStringLiteral("A read-only query must be a SELECT, WITH, VALUES, TABLE, SHOW, DESCRIBE or EXPLAIN statement");
@@ -101,24 +103,24 @@ const FunctionTable &functionsOf(LexicalDialect dialect)
     return none;
 }
 
-bool isName(const SQLToken &token)
+bool isName(const CodeToken &token)
 {
     return token.kind == Kind::word || token.kind == Kind::quotedName;
 }
 
 // The tokens of each top-level argument of the call whose "(" is at open.
-QList<QList<SQLToken>> callArguments(const QList<SQLToken> &tokens, qsizetype open)
+QList<QList<CodeToken>> callArguments(const QList<CodeToken> &tokens, qsizetype open)
 {
-    QList<QList<SQLToken>> arguments{{}};
+    QList<QList<CodeToken>> arguments{{}};
     int depth = 0;
     for (qsizetype i = open; i < tokens.size(); ++i) {
-        const SQLToken &token = tokens.at(i);
+        const CodeToken &token = tokens.at(i);
         if (token.isSymbol(u'(') && depth++ == 0)
             continue;
         if (token.isSymbol(u')') && --depth == 0)
             break;
         if (token.isSymbol(u',') && depth == 1)
-            arguments.append(QList<SQLToken>());
+            arguments.append(QList<CodeToken>());
         else
             arguments.last().append(token);
     }
@@ -126,22 +128,22 @@ QList<QList<SQLToken>> callArguments(const QList<SQLToken> &tokens, qsizetype op
 }
 
 // set_config(name, value, true) lasts as long as the transaction; any other call outlives it.
-bool setsConfigurationBeyondTheRead(const QList<SQLToken> &tokens, qsizetype at)
+bool setsConfigurationBeyondTheRead(const QList<CodeToken> &tokens, qsizetype at)
 {
     if (at + 1 >= tokens.size() || !tokens.at(at + 1).isSymbol(u'('))
         return true;
-    const QList<QList<SQLToken>> arguments = callArguments(tokens, at + 1);
+    const QList<QList<CodeToken>> arguments = callArguments(tokens, at + 1);
     return arguments.size() != 3 || arguments.at(2).size() != 1 || !arguments.at(2).first().isWord(QLatin1StringView("TRUE"));
 }
 
 std::optional<QString> refusalInReading(const QString &statement, const LexicalReading &reading)
 {
-    QList<SQLToken> tokens = codeTokens(statement, reading);
+    QList<CodeToken> tokens = codeTokens(statement, reading);
     while (!tokens.isEmpty() && tokens.last().isSymbol(u';'))
         tokens.removeLast();
     if (tokens.isEmpty())
         return QStringLiteral("The query holds no statement");
-    for (const SQLToken &token : std::as_const(tokens))
+    for (const CodeToken &token : std::as_const(tokens))
         if (token.isSymbol(u';'))
             return QStringLiteral("Only one statement can run as a read-only query");
     qsizetype first = 0;
@@ -154,7 +156,7 @@ std::optional<QString> refusalInReading(const QString &statement, const LexicalR
     const bool explains = leading == QLatin1String("EXPLAIN") || leading.startsWith(QLatin1String("DESC"));
     const FunctionTable &functions = functionsOf(reading.dialect);
     for (qsizetype i = first; i < tokens.size(); ++i) {
-        const SQLToken &token = tokens.at(i);
+        const CodeToken &token = tokens.at(i);
         if (token.escapedName)
             return QStringLiteral("A read-only query cannot hold names written with Unicode escapes (U&\"...\")");
         if (!isName(token))
@@ -189,3 +191,5 @@ std::optional<QString> readStatementRefusal(const QString &statement, LexicalDia
             return refusal;
     return std::nullopt;
 }
+
+} // namespace sql

@@ -15,5 +15,9 @@
 // set_config beyond the transaction). The engine's own read-only transaction is the other half: it
 // refuses what writes within the transaction, data-changing WITH queries among it.
 
+namespace sql {
+
 // Why the statement may not run as a read, or nothing when it may.
 std::optional<QString> readStatementRefusal(const QString &statement, LexicalDialect dialect);
+
+} // namespace sql

@@ -4,6 +4,8 @@
 
 #include <functional>
 
+namespace sql {
+
 namespace {
 
 bool isLineBreak(QChar c)
@@ -188,7 +190,7 @@ QString quotedNameText(const QString &text, const Stretch &stretch)
 
 } // namespace
 
-bool SQLToken::isWord(QLatin1StringView upperWord) const
+bool CodeToken::isWord(QLatin1StringView upperWord) const
 {
     return kind == Kind::word && text.compare(upperWord, Qt::CaseInsensitive) == 0;
 }
@@ -204,9 +206,9 @@ QList<LexicalReading> readingsOf(LexicalDialect dialect)
     return {};
 }
 
-QList<SQLToken> codeTokens(const QString &statement, const LexicalReading &reading)
+QList<CodeToken> codeTokens(const QString &statement, const LexicalReading &reading)
 {
-    QList<SQLToken> tokens;
+    QList<CodeToken> tokens;
     // Code characters gather here until something else separates them.
     QString code;
     const auto takeCode = [&] {
@@ -214,7 +216,7 @@ QList<SQLToken> codeTokens(const QString &statement, const LexicalReading &readi
         while (i < code.size()) {
             const QChar c = code.at(i);
             qsizetype end = i + 1;
-            SQLToken token;
+            CodeToken token;
             if (c.isSpace()) {
                 i = end;
                 continue;
@@ -222,12 +224,12 @@ QList<SQLToken> codeTokens(const QString &statement, const LexicalReading &readi
             if (c.isLetter() || c == u'_') {
                 while (end < code.size() && isIdentifierCharacter(code.at(end)))
                     ++end;
-                token.kind = SQLToken::Kind::word;
+                token.kind = CodeToken::Kind::word;
             } else if (c.isDigit()) {
                 // Digits end where letters begin: "/*!50000INTO" runs INTO.
                 while (end < code.size() && code.at(end).isDigit())
                     ++end;
-                token.kind = SQLToken::Kind::number;
+                token.kind = CodeToken::Kind::number;
             }
             token.text = code.mid(i, end - i);
             tokens.append(token);
@@ -242,9 +244,9 @@ QList<SQLToken> codeTokens(const QString &statement, const LexicalReading &readi
         }
         takeCode();
         if (stretch.piece == Piece::literal)
-            tokens.append({SQLToken::Kind::literal, {}, false});
+            tokens.append({CodeToken::Kind::literal, {}, false});
         else if (stretch.piece == Piece::quotedName)
-            tokens.append({SQLToken::Kind::quotedName, quotedNameText(statement, stretch), stretch.escapedName});
+            tokens.append({CodeToken::Kind::quotedName, quotedNameText(statement, stretch), stretch.escapedName});
     });
     takeCode();
     return tokens;
@@ -262,3 +264,5 @@ QString codeOnly(const QString &statement, LexicalDialect dialect)
     });
     return out;
 }
+
+} // namespace sql

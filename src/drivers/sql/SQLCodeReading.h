@@ -7,6 +7,8 @@
 // tests of a statement's kind look at, since a word inside a literal or a comment is no code while
 // a MySQL executable comment ("/*!...*/") is.
 
+namespace sql {
+
 // The SQL dialects whose lexical rules a statement is read by.
 enum class LexicalDialect { postgres, mysql, sqlite };
 
@@ -24,7 +26,7 @@ struct LexicalReading {
 // Every reading of the dialect.
 QList<LexicalReading> readingsOf(LexicalDialect dialect);
 
-struct SQLToken {
+struct CodeToken {
     enum class Kind {
         word,       // a run of letters, digits, "_" and "$" that starts with a letter or "_"
         quotedName, // a name between quotes, text without them
@@ -43,8 +45,10 @@ struct SQLToken {
 
 // The statement's tokens as the reading sees them: comments go, literals are one token each, and
 // the text of a MySQL executable comment is read as code.
-QList<SQLToken> codeTokens(const QString &statement, const LexicalReading &reading);
+QList<CodeToken> codeTokens(const QString &statement, const LexicalReading &reading);
 
 // The statement with its comments, quoted strings and quoted names replaced by one space each, as
 // the dialect's default reading sees them. MySQL's executable comments stay, without their opening.
 QString codeOnly(const QString &statement, LexicalDialect dialect);
+
+} // namespace sql

@@ -170,7 +170,7 @@ QString shortestDoubleText(double value)
     return QString::number(value, 'g', QLocale::FloatingPointShortest);
 }
 
-QString singleReadOnlyStatement(const QStringList &statements, LexicalDialect dialect)
+QString singleReadOnlyStatement(const QStringList &statements, sql::LexicalDialect dialect)
 {
     if (statements.isEmpty())
         throw DatabaseError(DatabaseError::Code::operationFailed, QStringLiteral("The query holds no statement"));
@@ -178,7 +178,7 @@ QString singleReadOnlyStatement(const QStringList &statements, LexicalDialect di
         throw DatabaseError(DatabaseError::Code::operationFailed,
                             QStringLiteral("Only one statement can run as a read-only query; the text holds %1")
                                 .arg(statements.size()));
-    if (const std::optional<QString> refusal = readStatementRefusal(statements.first(), dialect))
+    if (const std::optional<QString> refusal = sql::readStatementRefusal(statements.first(), dialect))
         throw DatabaseError(DatabaseError::Code::operationFailed, *refusal);
     return statements.first();
 }

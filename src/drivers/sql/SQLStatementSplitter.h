@@ -34,7 +34,7 @@ QString filterRowCountStatement(const QString &statement);
 
 // The one statement of a read-only query, as the engine's splitter cut it; throws DatabaseError
 // (operationFailed) when the text holds none or more than one, or the read rule refuses it.
-QString singleReadOnlyStatement(const QStringList &statements, LexicalDialect dialect);
+QString singleReadOnlyStatement(const QStringList &statements, sql::LexicalDialect dialect);
 // Whether the statement, after leading comments, is a query that yields rows: SELECT, WITH,
 // TABLE or VALUES (not SHOW, DESCRIBE or EXPLAIN).
 bool opensAsQuery(const QString &statement);

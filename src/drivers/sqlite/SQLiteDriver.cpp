@@ -633,7 +633,7 @@ QueryResult SQLiteDriver::executeReadOnlyQuery(const QString &query, const std::
                                                const ReadOnlyQueryLimits &limits)
 {
     sqlite3 *db = requireConnection();
-    const QString statement = singleReadOnlyStatement(splitSQLStatements(query, SQLDialect::sqlite), LexicalDialect::sqlite);
+    const QString statement = singleReadOnlyStatement(splitSQLStatements(query, SQLDialect::sqlite), sql::LexicalDialect::sqlite);
     try {
         return runReadOnly(db, statement, nullptr, 0, limits, EmptyResult::keepColumns);
     } catch (const DatabaseError &failure) {
@@ -659,7 +659,7 @@ qint64 SQLiteDriver::countDocuments(const QString &table, const std::optional<QS
     sqlite3 *db = requireConnection();
     QString statement;
     if (const std::optional<QString> raw = rawQueryText(filter)) {
-        const QString read = singleReadOnlyStatement(splitSQLStatements(*raw, SQLDialect::sqlite), LexicalDialect::sqlite);
+        const QString read = singleReadOnlyStatement(splitSQLStatements(*raw, SQLDialect::sqlite), sql::LexicalDialect::sqlite);
         const QueryResult result = runReadOnly(db, filterRowCountStatement(read), nullptr, 1);
         const std::optional<DatabaseValue> count = result.rowCount() == 0 ? std::nullopt : result.value(0, 0);
         return count ? count->description().toLongLong() : 0;
@@ -704,7 +704,7 @@ QueryResult SQLiteDriver::findDocuments(const QString &table, const std::optiona
     // A filter statement only reads, one page at a time, whoever wrote it.
     const std::optional<QString> raw = rawQueryText(filter);
     if (raw) {
-        statement = pagedFilterStatement(singleReadOnlyStatement(splitSQLStatements(*raw, SQLDialect::sqlite), LexicalDialect::sqlite), skip, limit);
+        statement = pagedFilterStatement(singleReadOnlyStatement(splitSQLStatements(*raw, SQLDialect::sqlite), sql::LexicalDialect::sqlite), skip, limit);
     } else {
         statement = QStringLiteral("SELECT * FROM ") + quoted;
         const QString where = whereClause(filter);

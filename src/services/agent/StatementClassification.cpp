@@ -1,5 +1,7 @@
 #include "services/agent/StatementClassification.h"
 
+#include "drivers/sql/SQLCodeReading.h"
+
 #include <QRegularExpression>
 #include <QStringList>
 
@@ -89,8 +91,9 @@ bool classifyWriteStatement(const QString &statement)
     static const QRegularExpression risky = wordPattern(riskyWriteWords());
     // Each engine lexes quotes and comments its own way; a statement read as routine by one
     // dialect could hide a second statement or a risky word from another.
+    using sql::LexicalDialect;
     for (const LexicalDialect dialect : {LexicalDialect::postgres, LexicalDialect::mysql, LexicalDialect::sqlite}) {
-        const QString code = codeOnly(statement, dialect);
+        const QString code = sql::codeOnly(statement, dialect);
         const QString keyword = leadingKeyword(code);
         if (!writeKeywords.contains(keyword) || !isSingleStatement(code))
             return false;

@@ -1,7 +1,5 @@
 #pragma once
 
-#include "drivers/sql/SQLCodeReading.h"
-
 #include <QString>
 
 // Textual tests of the statements the agent sends to be written: whether a write is routine enough

@@ -7,6 +7,8 @@
 
 namespace {
 
+using namespace sql;
+
 struct RuleCase {
     const char *statement;
     // Whether it may run as a read on each engine.

@@ -6,6 +6,8 @@
 
 namespace {
 
+using namespace sql;
+
 struct CodeCase {
     const char *statement;
     LexicalDialect dialect;
@@ -49,14 +51,14 @@ TEST(SQLCodeReading, CodeOnlyReadsEachDialectsQuotesAndComments)
 QString tokenText(const QString &statement, const LexicalReading &reading)
 {
     QStringList parts;
-    for (const SQLToken &token : codeTokens(statement, reading)) {
+    for (const CodeToken &token : codeTokens(statement, reading)) {
         const char *kind = "s";
         switch (token.kind) {
-        case SQLToken::Kind::word: kind = "w"; break;
-        case SQLToken::Kind::quotedName: kind = token.escapedName ? "e" : "n"; break;
-        case SQLToken::Kind::literal: kind = "l"; break;
-        case SQLToken::Kind::number: kind = "d"; break;
-        case SQLToken::Kind::symbol: kind = "s"; break;
+        case CodeToken::Kind::word: kind = "w"; break;
+        case CodeToken::Kind::quotedName: kind = token.escapedName ? "e" : "n"; break;
+        case CodeToken::Kind::literal: kind = "l"; break;
+        case CodeToken::Kind::number: kind = "d"; break;
+        case CodeToken::Kind::symbol: kind = "s"; break;
         }
         parts.append(QString::fromLatin1(kind) + u':' + token.text);
     }
