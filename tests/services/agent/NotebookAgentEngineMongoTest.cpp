@@ -1,9 +1,9 @@
 #include "services/agent/NotebookAgentEngine.h"
 
-#include "drivers/DatabaseDriverFactory.h"
+#include "services/agent/OwnAgentDriver.h"
+
 #include "model/Connection.h"
 #include "services/AnalyticsService.h"
-#include "services/DatabaseDriverBox.h"
 
 #include "support/AwaitTask.h"
 #include "support/QStringPrinting.h"
@@ -35,21 +35,9 @@ protected:
     MongoWireTestServer server;
     std::shared_ptr<Connection> docs =
         std::make_shared<Connection>(DatabaseType::mongodb, server.uri("shop"), QStringLiteral("Docs"), ConnectionColor::blue);
-    std::shared_ptr<DatabaseDriverBox> box;
+    OwnAgentDriver driver;
     AnalyticsService analytics;
-    NotebookAgentEngine engine{nullptr, &analytics, nullptr, nullptr,
-                               AgentDriverAccess{[this](std::shared_ptr<Connection> target, QString)
-                                                     -> QCoro::Task<AgentDriverLease> {
-                                                     if (!box) {
-                                                         box = std::make_shared<DatabaseDriverBox>(
-                                                             DatabaseDriverFactory::makeDriver(target->databaseType()));
-                                                         const QString url = target->url().value_or(QString());
-                                                         auto connecting = box->run([url](DatabaseDriver &driver) { driver.connect(url); });
-                                                         co_await std::move(connecting);
-                                                     }
-                                                     co_return AgentDriverLease{box, {}};
-                                                 },
-                                                 {}}};
+    NotebookAgentEngine engine{nullptr, &analytics, nullptr, nullptr, driver.access()};
 };
 
 TEST_F(AgentToolsOnMongoDB, FindsAndAggregatesReadTheCollection)

@@ -1,5 +1,7 @@
 #include "services/agent/NotebookAgentEngine.h"
 
+#include "services/agent/OwnAgentDriver.h"
+
 #include "drivers/DatabaseDriverFactory.h"
 #include "model/Connection.h"
 #include "services/AnalyticsService.h"
@@ -67,21 +69,9 @@ protected:
     std::unique_ptr<SQLEngines::EngineUnderTest> under;
     DatabaseType type = DatabaseType::postgres;
     std::shared_ptr<Connection> selected;
-    std::shared_ptr<DatabaseDriverBox> box;
+    OwnAgentDriver driver;
     AnalyticsService analytics;
-    NotebookAgentEngine engine{nullptr, &analytics, nullptr, nullptr,
-                               AgentDriverAccess{[this](std::shared_ptr<Connection> target, QString)
-                                                     -> QCoro::Task<AgentDriverLease> {
-                                                     if (!box) {
-                                                         box = std::make_shared<DatabaseDriverBox>(
-                                                             DatabaseDriverFactory::makeDriver(target->databaseType()));
-                                                         const QString url = target->url().value_or(QString());
-                                                         auto connecting = box->run([url](DatabaseDriver &driver) { driver.connect(url); });
-                                                         co_await std::move(connecting);
-                                                     }
-                                                     co_return AgentDriverLease{box, {}};
-                                                 },
-                                                 {}}};
+    NotebookAgentEngine engine{nullptr, &analytics, nullptr, nullptr, driver.access()};
 };
 
 TEST_P(AgentToolsOnServers, ReadsThatWouldWriteAreRefusedAndChangeNothing)
@@ -148,9 +138,9 @@ TEST_P(AgentToolsOnServers, ReadsThatWouldWriteAreRefusedAndChangeNothing)
     }
     // No read left the agent's session in a transaction: its next write commits.
     EXPECT_TRUE(tool("run_query", {{"query", "SELECT COUNT(*) AS n FROM " + t}}).startsWith("n\n-\n2\n"));
-    ASSERT_TRUE(box);
+    ASSERT_TRUE(driver.box);
     const QString insert = "INSERT INTO " + t + " (id, a) VALUES (3, 'z')";
-    box->run([insert](DatabaseDriver &driver) { driver.executeRawQuery(insert, std::nullopt); }).waitForFinished();
+    driver.box->run([insert](DatabaseDriver &agents) { agents.executeRawQuery(insert, std::nullopt); }).waitForFinished();
     EXPECT_EQ(rowsOf("t"), 3);
     if (GetParam() == Engine::postgres) {
         EXPECT_EQ(firstCellText(under->run("SELECT is_called FROM " + under->qualified("s")), 0, "is_called"), "false")
