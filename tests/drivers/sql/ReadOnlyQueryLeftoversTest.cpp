@@ -54,7 +54,7 @@ protected:
             QFile::remove(path);
         if (observer && !slot.isEmpty())
             observer->executeRawQuery(QStringLiteral("SELECT pg_drop_replication_slot(slot_name) FROM pg_replication_slots "
-                                                     "WHERE slot_name = '%1'")
+                                                     "WHERE slot_name LIKE '%1%'")
                                           .arg(slot),
                                       std::nullopt);
     }
@@ -99,9 +99,18 @@ TEST_P(ReadOnlyQueryLeftoversTest, ReadsThatWouldActOutsideTheirTransactionAreRe
         refused = {QStringLiteral("SELECT pg_create_physical_replication_slot('%1')").arg(slot),
                    QStringLiteral("SELECT pg_switch_wal()"), QStringLiteral("SELECT pg_stat_reset()"),
                    QStringLiteral("COPY (SELECT 1) TO '%1'").arg(copied),
-                   QStringLiteral("SELECT pg_advisory_lock(%1)").arg(key)};
+                   QStringLiteral("SELECT pg_advisory_lock(%1)").arg(key),
+                   // SQL given as text runs inside the function, out of sight of the statement's names.
+                   QStringLiteral("SELECT * FROM ts_stat('SELECT pg_create_physical_replication_slot(''%1_stat'')::text::tsvector')")
+                       .arg(slot),
+                   QStringLiteral("SELECT ts_rewrite('a'::tsquery, 'SELECT pg_create_physical_replication_slot(''%1_rewrite'')"
+                                  "::text::tsquery, ''b''::tsquery')")
+                       .arg(slot)};
         checkNothingLeft = [=, this] {
-            EXPECT_EQ(observed(QStringLiteral("SELECT COUNT(*) FROM pg_replication_slots WHERE slot_name = '%1'").arg(slot)), "0");
+            EXPECT_EQ(observed(QStringLiteral("SELECT COALESCE(string_agg(slot_name, ', '), 'none') FROM pg_replication_slots "
+                                              "WHERE slot_name LIKE '%1%'")
+                                   .arg(slot)),
+                      "none");
             EXPECT_FALSE(QFile::exists(copied)) << "COPY wrote " << copied.toStdString();
             EXPECT_EQ(observed(QStringLiteral("SELECT COUNT(*) FROM pg_locks WHERE locktype = 'advisory' AND objid = %1").arg(key)),
                       "0");
