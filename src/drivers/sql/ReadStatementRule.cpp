@@ -70,6 +70,8 @@ const FunctionTable &postgresFunctions()
                       "pg_ls_tmpdir", "pg_ls_archive_statusdir", "pg_ls_logicalsnapdir", "pg_ls_logicalmapdir",
                       "pg_ls_replslotdir", "pg_file_write", "pg_file_rename", "pg_file_unlink", "pg_file_sync",
                       "pg_logdir_ls"});
+        addFunctions(t, QStringLiteral("writes an index in a way no rollback undoes"),
+                     {"brin_summarize_new_values", "brin_summarize_range", "brin_desummarize_range", "gin_clean_pending_list"});
         addFunctions(t, QStringLiteral("runs statements over another connection"),
                      {"dblink", "dblink_exec", "dblink_connect", "dblink_connect_u", "dblink_disconnect", "dblink_open",
                       "dblink_fetch", "dblink_close", "dblink_send_query", "dblink_get_result", "dblink_cancel_query"});

@@ -96,6 +96,12 @@ TEST_P(ReadOnlyQueryLeftoversTest, ReadsThatWouldActOutsideTheirTransactionAreRe
         const QString statsReset = QStringLiteral(
             "SELECT COALESCE(stats_reset::text, 'never') FROM pg_stat_database WHERE datname = current_database()");
         const QString resetBefore = observed(statsReset);
+        // A block range index whose ranges wait to be summarized (no vacuum does it meanwhile):
+        // summarizing writes the index whatever becomes of the transaction.
+        const QString ranged = engine->qualified("ranged_brin");
+        engine->run(QStringLiteral("CREATE TABLE %1 (n integer) WITH (autovacuum_enabled = off); CREATE INDEX ranged_brin ON %1 USING brin (n) WITH "
+                                   "(autosummarize = off); INSERT INTO %1 SELECT generate_series(1, 100000)")
+                        .arg(engine->qualified("ranged")));
         refused = {QStringLiteral("SELECT pg_create_physical_replication_slot('%1')").arg(slot),
                    QStringLiteral("SELECT pg_switch_wal()"), QStringLiteral("SELECT pg_stat_reset()"),
                    QStringLiteral("COPY (SELECT 1) TO '%1'").arg(copied),
@@ -105,8 +111,12 @@ TEST_P(ReadOnlyQueryLeftoversTest, ReadsThatWouldActOutsideTheirTransactionAreRe
                        .arg(slot),
                    QStringLiteral("SELECT ts_rewrite('a'::tsquery, 'SELECT pg_create_physical_replication_slot(''%1_rewrite'')"
                                   "::text::tsquery, ''b''::tsquery')")
-                       .arg(slot)};
+                       .arg(slot),
+                   QStringLiteral("SELECT brin_summarize_new_values('%1')").arg(ranged),
+                   QStringLiteral("SELECT brin_summarize_range('%1', 0)").arg(ranged)};
         checkNothingLeft = [=, this] {
+            EXPECT_NE(observed(QStringLiteral("SELECT brin_summarize_new_values('%1')").arg(ranged)), "0")
+                << "the read summarized the index";
             EXPECT_EQ(observed(QStringLiteral("SELECT COALESCE(string_agg(slot_name, ', '), 'none') FROM pg_replication_slots "
                                               "WHERE slot_name LIKE '%1%'")
                                    .arg(slot)),

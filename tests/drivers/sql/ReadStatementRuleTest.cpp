@@ -100,6 +100,8 @@ TEST(ReadStatementRule, OnlyOneReadWithoutOutsideEffectsPasses)
         {"SELECT * FROM ts_stat('SELECT v FROM docs')", false, true, true},
         {"SELECT ts_rewrite('a'::tsquery, 'SELECT t, s FROM aliases')", false, true, true},
         {"SELECT ts_rewrite('a & b'::tsquery, 'a'::tsquery, 'c'::tsquery)", true, true, true},
+        {"SELECT brin_desummarize_range('i', 0)", false, true, true},
+        {"SELECT gin_clean_pending_list('i')", false, true, true},
         {"SELECT set_config('app.x', 'y', true)", true, true, true},
         {"SELECT set_config('app.x', 'y', false)", false, true, true},
         {"SELECT set_config('app.x', 'y', (SELECT true))", false, true, true},
