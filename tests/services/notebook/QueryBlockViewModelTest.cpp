@@ -52,7 +52,7 @@ protected:
     std::shared_ptr<Connection> connection;
 };
 
-// Text that is empty or starts with a writing keyword never reaches a session and sends nothing.
+// Text that is empty or that the engine's read rule refuses never reaches a session and sends nothing.
 TEST_F(QueryBlockViewModelTest, RefusedStatementsReachNoSession)
 {
     struct Case {
@@ -65,6 +65,10 @@ TEST_F(QueryBlockViewModelTest, RefusedStatementsReachNoSession)
         {"  delete from orders", "postgres", "Only read-only queries are supported"},
         {"CREATED_AT is not a statement", "mysql", "Only read-only queries are supported"},
         {"\ntruncate orders", "sqlite", "Only read-only queries are supported"},
+        // The engines' read rule: what acts outside the read never reaches a session.
+        {"SELECT pg_advisory_lock(1)", "postgres", "Only read-only queries are supported"},
+        {"SELECT 1 /*!INTO*/ OUTFILE '/tmp/x'", "mysql", "Only read-only queries are supported"},
+        {"SAVEPOINT a", "sqlite", "Only read-only queries are supported"},
         // Convex statements are functions; the server decides.
         {"delete from orders", "convex", "Not connected to database"},
         {"select 1", "postgres", "Not connected to database"},
@@ -108,7 +112,7 @@ TEST_F(QueryBlockViewModelTest, FirstShowRunsOnTheSharedSessionAndCachesTheFirst
     EXPECT_EQ(cached->rows.size(), 500);
     EXPECT_EQ(cached->totalCount, 1000);
     EXPECT_EQ(host.savedCache, block.cachedResultJSON());
-    EXPECT_EQ(host.reloadedFor, QList<QUuid>{block.id()});
+    EXPECT_EQ(host.handedOutputs, (QList<std::pair<QUuid, qsizetype>>{{block.id(), 1000}})) << "the whole live result";
     EXPECT_TRUE(model->executionTime().has_value());
     EXPECT_EQ(host.eventNames(), (QStringList{"notebook_execution_started", "notebook_execution_succeeded",
                                               "first_notebook_value_received", "activation_completed"}));
