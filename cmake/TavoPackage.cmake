@@ -29,7 +29,8 @@ add_custom_command(OUTPUT ${TAVO_PACKAGE_DOC}/changelog.gz
   COMMAND gzip -9nc ${TAVO_PACKAGE_DOC}/changelog > ${TAVO_PACKAGE_DOC}/changelog.gz
   DEPENDS ${TAVO_PACKAGE_DOC}/changelog)
 add_custom_target(tavo_package_doc ALL DEPENDS ${TAVO_PACKAGE_DOC}/changelog.gz)
-install(FILES ${TAVO_PACKAGE_DOC}/copyright ${TAVO_PACKAGE_DOC}/changelog.gz DESTINATION ${CMAKE_INSTALL_DOCDIR})
+# Debian looks for them under the package's name, which is not the project's "Tavo".
+install(FILES ${TAVO_PACKAGE_DOC}/copyright ${TAVO_PACKAGE_DOC}/changelog.gz DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/tavo)
 
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME tavo)
@@ -38,11 +39,12 @@ set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_STRIP_FILES ON)
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "desktop database client")
 set(CPACK_DEBIAN_PACKAGE_DESCRIPTION
-  "Saved connections to PostgreSQL (also Supabase), MySQL and MariaDB, SQLite files,\n"
-  "MongoDB and Convex; a sidebar of databases, schemas, tables and collections; a data\n"
-  "grid with pending edits; a SQL editor with completion; an encrypted query history;\n"
-  "SSH tunnels; Docker discovery; an entity-relationship canvas; an AI agent; and\n"
-  "notebooks with charts and dashboards.")
+  "Saved connections to PostgreSQL (also Supabase), MySQL and MariaDB, SQLite\n"
+  "files, MongoDB and Convex; a sidebar of databases, schemas, tables and\n"
+  "collections; a data grid with pending edits; a SQL editor with completion;\n"
+  "an encrypted query history; SSH tunnels; Docker discovery; an\n"
+  "entity-relationship canvas; an AI agent; and notebooks with charts and\n"
+  "dashboards.")
 list(JOIN CPACK_DEBIAN_PACKAGE_DESCRIPTION "" CPACK_DEBIAN_PACKAGE_DESCRIPTION)
 set(CPACK_DEBIAN_PACKAGE_MAINTAINER ${TAVO_PACKAGE_MAINTAINER})
 set(CPACK_DEBIAN_PACKAGE_SECTION database)
