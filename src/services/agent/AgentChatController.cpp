@@ -470,11 +470,7 @@ QString AgentChatController::thinkingMarkup(const QList<ResponseContentBlock> &r
 
 QString AgentChatController::streamedTextSoFar() const
 {
-    QString text;
-    const QDateTime current = now();
-    for (const auto &part : m_streamingParts)
-        text += agent_markup::serializeStreamingPart(part, m_reasoningStartTime, current);
-    return text;
+    return agent_markup::serializeStreamingParts(m_streamingParts, m_reasoningStartTime, now());
 }
 
 QList<BedrockGLMChatMessage> AgentChatController::buildModelHistory() const

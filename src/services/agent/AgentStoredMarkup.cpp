@@ -28,10 +28,8 @@ QString escaped(const QString &text, bool quote)
 QString decoded(const QString &text)
 {
     static const std::pair<QString, QChar> entities[] = {
-        {QStringLiteral("&amp;"), u'&'},
-        {QStringLiteral("&lt;"), u'<'},
-        {QStringLiteral("&gt;"), u'>'},
-        {QStringLiteral("&quot;"), u'"'},
+        {QStringLiteral("&amp;"), u'&'},   {QStringLiteral("&lt;"), u'<'},    {QStringLiteral("&gt;"), u'>'},
+        {QStringLiteral("&quot;"), u'"'},  {QStringLiteral("&#10;"), u'\n'}, {QStringLiteral("&#13;"), u'\r'},
     };
     QString result;
     result.reserve(text.size());
@@ -67,10 +65,21 @@ QString thinkingElement(const QString &reasoning, qint64 durationSeconds)
         + escaped(reasoning) + QStringLiteral("\n</thinking>\n");
 }
 
+namespace {
+
+// A tool-call element is read as one line: the line breaks of a name or label (a query's text)
+// are kept as entities.
+QString oneLine(QString text)
+{
+    return text.replace(u'\n', QStringLiteral("&#10;")).replace(u'\r', QStringLiteral("&#13;"));
+}
+
+} // namespace
+
 QString toolCallElement(const QString &toolName, const QString &displayText)
 {
-    return QStringLiteral("<tool_call name=\"") + escaped(toolName, true) + QStringLiteral("\">") + escaped(displayText)
-        + QStringLiteral("</tool_call>\n");
+    return QStringLiteral("<tool_call name=\"") + oneLine(escaped(toolName, true)) + QStringLiteral("\">")
+        + oneLine(escaped(displayText)) + QStringLiteral("</tool_call>\n");
 }
 
 QString serializeStreamingPart(const StreamingPart &part, const std::optional<QDateTime> &reasoningStart,
@@ -82,6 +91,19 @@ QString serializeStreamingPart(const StreamingPart &part, const std::optional<QD
         return thinkingElement(thinking->text, reasoningDuration(reasoningStart, now));
     const auto *call = part.asToolCall();
     return toolCallElement(call->name, call->displayText);
+}
+
+QString serializeStreamingParts(const QList<StreamingPart> &parts, const std::optional<QDateTime> &reasoningStart,
+                                const QDateTime &now)
+{
+    QString text;
+    for (const StreamingPart &part : parts) {
+        // An element is read only where it starts a line.
+        if (!part.asText() && !text.isEmpty() && !text.endsWith(u'\n'))
+            text += u'\n';
+        text += serializeStreamingPart(part, reasoningStart, now);
+    }
+    return text;
 }
 
 QString stripStoredMarkup(const QString &text)

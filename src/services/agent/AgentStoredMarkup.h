@@ -8,6 +8,7 @@
 #include "model/chat/AgentMessage.h"
 
 #include <QDateTime>
+#include <QList>
 #include <QString>
 
 #include <optional>
@@ -16,18 +17,23 @@ namespace agent_markup {
 
 // "&" and "<" escaped; with quote, also the double quote and ">" (for attribute values).
 QString escaped(const QString &text, bool quote = false);
-// Undoes escaped().
+// Undoes escaped(), and the line-break entities of a tool-call element.
 QString decoded(const QString &text);
 
 // Whole seconds from the start to now, truncated, at least 1; 1 without a start.
 qint64 reasoningDuration(const std::optional<QDateTime> &start, const QDateTime &now);
 QString thinkingElement(const QString &reasoning, qint64 durationSeconds);
+// One line: line breaks in the name or the label are written as entities.
 QString toolCallElement(const QString &toolName, const QString &displayText);
 
 // A text part as it is, a reasoning part as a thinking element timed from the start, a tool
 // call as its element.
 QString serializeStreamingPart(const StreamingPart &part, const std::optional<QDateTime> &reasoningStart,
                                const QDateTime &now);
+// A stopped turn as stored: the serializations of its parts, one after the other, each element
+// on a line of its own.
+QString serializeStreamingParts(const QList<StreamingPart> &parts, const std::optional<QDateTime> &reasoningStart,
+                                const QDateTime &now);
 // The text without its elements (each with the line feeds after it).
 QString stripStoredMarkup(const QString &text);
 // A message's text as counted and summarised: elements removed, trimmed at both ends.
