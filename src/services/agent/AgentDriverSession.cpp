@@ -23,10 +23,17 @@ AgentDriverSession::Use::~Use()
 AgentDriverSession::AgentDriverSession(ConnectionUriPreparer preparer, const KeychainHelper &keychain)
     : m_preparer(std::move(preparer)), m_keychain(keychain)
 {
+    // A tunnel that ends under the held driver drops it, so the next connect opens a new one.
+    if (SSHTunnelService *tunnels = m_preparer.sshTunnelService())
+        m_tunnelWatch = QObject::connect(tunnels, &SSHTunnelService::tunnelClosed, [this](const QUuid &id) {
+            if (m_tunnelID == id)
+                dropDriver();
+        });
 }
 
 AgentDriverSession::~AgentDriverSession()
 {
+    QObject::disconnect(m_tunnelWatch);
     if (m_tunnelID && m_preparer.sshTunnelService())
         m_preparer.sshTunnelService()->stopTunnel(m_tunnelID);
 }
@@ -54,6 +61,15 @@ void AgentDriverSession::release()
     const auto next = m_waiting.front();
     m_waiting.pop_front();
     next->finish();
+}
+
+void AgentDriverSession::dropDriver()
+{
+    if (const std::shared_ptr<DatabaseDriverBox> box = std::exchange(m_box, nullptr))
+        box->run([](DatabaseDriver &target) { target.disconnect(); });
+    m_tunnelID.reset();
+    m_connectedKeychainId.reset();
+    m_connectedDatabaseName.reset();
 }
 
 void AgentDriverSession::cancelRunningStatement()

@@ -3,6 +3,7 @@
 #include "services/ConnectionUriPreparer.h"
 #include "services/DatabaseDriverBox.h"
 
+#include <QMetaObject>
 #include <QPromise>
 #include <QString>
 
@@ -26,9 +27,9 @@ public:
 };
 
 // The agent's own database session: one driver in a box of its own (never a window's), with its
-// own SSH tunnel, reconnected only for another connection or another database. It serves one
-// caller at a time: a caller holds a Use from begin() across its connect and its driver calls.
-// Main thread; it must outlive the calls made on it.
+// own SSH tunnel, reconnected only for another connection or another database, or once its tunnel
+// has ended. It serves one caller at a time: a caller holds a Use from begin() across its connect
+// and its driver calls. Main thread; it must outlive the calls made on it.
 class AgentDriverSession {
 public:
     // Ends the caller's turn on the session when it goes; the next waiting caller goes on.
@@ -85,6 +86,8 @@ public:
 
 private:
     void release();
+    // Lets go of the held driver (its tunnel has ended); the next connect opens a new one.
+    void dropDriver();
 
     ConnectionUriPreparer m_preparer;
     const KeychainHelper &m_keychain;
@@ -94,4 +97,5 @@ private:
     std::optional<QString> m_connectedDatabaseName;
     bool m_inUse = false;
     std::deque<std::shared_ptr<QPromise<void>>> m_waiting;
+    QMetaObject::Connection m_tunnelWatch;
 };

@@ -192,13 +192,14 @@ void ChartBlockViewModel::runWhenReady()
 
 QCoro::Task<std::shared_ptr<DatabaseDriverBox>> ChartBlockViewModel::connectedSession()
 {
-    if (m_session.driver) {
+    // Taken again for every read: a session whose tunnel ended opens anew.
+    if (!m_sessionConnection || !hasHost()) {
+        if (!m_session.driver)
+            throw ChartBlockError(ChartBlockError::Code::notConnected);
         // A copy: the task's promise moves what it is given.
         std::shared_ptr<DatabaseDriverBox> held = m_session.driver;
         co_return held;
     }
-    if (!m_sessionConnection || !hasHost())
-        throw ChartBlockError(ChartBlockError::Code::notConnected);
     QPointer<ChartBlockViewModel> self(this);
     const quint64 generation = m_sessionGeneration;
     auto opening = m_host->openBlockSession(m_sessionConnection, m_sessionDatabase);

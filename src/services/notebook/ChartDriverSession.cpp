@@ -13,6 +13,12 @@ ChartDriverSession::ChartDriverSession(std::shared_ptr<Connection> connection, Q
     : QObject(parent), m_connection(std::move(connection)), m_database(std::move(database)), m_keychain(keychain),
       m_preparer(std::move(preparer))
 {
+    // A tunnel that ends under the session closes it, so the next connect opens a new one.
+    if (SSHTunnelService *tunnels = m_preparer.sshTunnelService())
+        QObject::connect(tunnels, &SSHTunnelService::tunnelClosed, this, [this](const QUuid &id) {
+            if (m_tunnel == id)
+                disconnect();
+        });
 }
 
 ChartDriverSession::~ChartDriverSession()

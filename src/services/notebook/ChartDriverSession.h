@@ -21,8 +21,8 @@ class KeychainHelper;
 // One saved connection opened on one database for the blocks of a notebook that read it. Its
 // first connect prepares the connection's address (through an SSH tunnel where the connection
 // has one), connects a new driver and selects the database; it never switches database after
-// that. Dropping the session closes it. Main thread; the driver's calls run on its
-// DatabaseDriverBox.
+// that. Dropping the session closes it, and so does the end of its SSH tunnel. Main thread; the
+// driver's calls run on its DatabaseDriverBox.
 class ChartDriverSession : public QObject {
     Q_OBJECT
 public:

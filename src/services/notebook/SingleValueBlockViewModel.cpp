@@ -542,11 +542,20 @@ QCoro::Task<void> SingleValueBlockViewModel::loadSingleValue()
     source.filters = single_value::sentFilters(config->filters, m_schemaResult);
     const QString column = *config->column;
     const AggregationFunction aggregation = config->aggregation;
-    const std::shared_ptr<DatabaseDriverBox> session = m_session.driver;
     QPointer<SingleValueBlockViewModel> self(this);
     std::optional<double> value;
     std::exception_ptr failure;
     try {
+        // Each run takes the notebook's session again: one whose tunnel ended opens anew.
+        if (const std::shared_ptr<Connection> connection =
+                m_session.holder ? connectionFor(config->connectionKeychainId) : nullptr) {
+            auto opening = openSession(connection, config->databaseName);
+            BlockSessionLease lease = co_await std::move(opening);
+            if (!self || attempt != self->m_valueAttempt)
+                co_return;
+            m_session = std::move(lease);
+        }
+        const std::shared_ptr<DatabaseDriverBox> session = m_session.driver;
         if (!session)
             throw notConnected();
         auto fetching = session->run([source, column, aggregation](DatabaseDriver &driver) {
