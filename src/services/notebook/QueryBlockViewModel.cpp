@@ -34,7 +34,7 @@ bool beginsWithWritingKeyword(const QString &statement)
 
 QueryBlockViewModel::QueryBlockViewModel(NotebookBlock *block, NotebookBlockHost *host, QObject *parent)
     : QObject(parent), m_block(block), m_host(host), m_hostGuard(host ? host->hostObject() : nullptr),
-      m_config(block->queryConfig())
+      m_config(block->queryConfig()), m_queryError(block->configurationProblem())
 {
 }
 
@@ -99,6 +99,10 @@ std::shared_ptr<Connection> QueryBlockViewModel::connectionFor(const QueryBlockC
 
 QCoro::Task<void> QueryBlockViewModel::executeQuery()
 {
+    if (const std::optional<QString> problem = m_config ? std::nullopt : m_block->configurationProblem()) {
+        setQueryError(problem);
+        co_return;
+    }
     const QString statement = m_config ? m_config->queryText.trimmed() : QString();
     if (statement.isEmpty()) {
         setQueryError(QStringLiteral("Enter a query to execute"));

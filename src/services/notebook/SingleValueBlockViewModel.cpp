@@ -48,7 +48,7 @@ QFuture<QStringList> environmentNames(DatabaseDriverBox &session)
 
 SingleValueBlockViewModel::SingleValueBlockViewModel(NotebookBlock *block, NotebookBlockHost *host, QObject *parent)
     : QObject(parent), m_block(block), m_host(host), m_hostGuard(host ? host->hostObject() : nullptr),
-      m_config(block->singleValueConfig())
+      m_config(block->singleValueConfig()), m_singleValueError(block->configurationProblem())
 {
 }
 
@@ -504,7 +504,8 @@ QCoro::Task<void> SingleValueBlockViewModel::loadSingleValue()
 {
     const std::optional<SingleValueBlockConfig> config = m_config;
     if (!config || !config->column) {
-        setError(QStringLiteral("Select a column to display"));
+        const std::optional<QString> problem = config ? std::nullopt : m_block->configurationProblem();
+        setError(problem.value_or(QStringLiteral("Select a column to display")));
         co_return;
     }
     const std::optional<DatabaseType> type = fromRawValue<DatabaseType>(config->databaseType);
