@@ -4,6 +4,7 @@
 // loop keeps turning meanwhile, and the next read works without reopening anything.
 #include "support/AwaitTask.h"
 #include "support/QStringPrinting.h"
+#include "support/SSHProcesses.h"
 #include "support/ScratchServer.h"
 #include "support/ServerInstance.h"
 #include "support/TestApplicationEnvironment.h"
@@ -23,9 +24,7 @@
 #include "services/notebook/QueryBlockViewModel.h"
 #include "services/notebook/SingleValueBlockViewModel.h"
 
-#include <QDir>
 #include <QElapsedTimer>
-#include <QFile>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QUuid>
@@ -71,28 +70,6 @@ std::string caseName(const ::testing::TestParamInfo<Case> &info)
     return std::string(readerName(info.param.reader)) + "_" + faultName(info.param.fault);
 }
 
-// A running ssh of that id.
-bool runsSSH(qint64 pid)
-{
-    QFile cmdline(QStringLiteral("/proc/%1/cmdline").arg(pid));
-    return cmdline.open(QIODevice::ReadOnly) && cmdline.readAll().contains("ssh");
-}
-
-// The ssh processes this test program started.
-QList<qint64> childSSHProcesses()
-{
-    QList<qint64> found;
-    for (const QString &task : QDir(QStringLiteral("/proc/self/task")).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
-        QFile children(QStringLiteral("/proc/self/task/%1/children").arg(task));
-        if (!children.open(QIODevice::ReadOnly))
-            continue;
-        for (const QByteArray &pid : children.readAll().split(' ')) {
-            if (!pid.trimmed().isEmpty() && runsSSH(pid.trimmed().toLongLong()))
-                found.append(pid.trimmed().toLongLong());
-        }
-    }
-    return found;
-}
 
 // The longest time the event loop went without turning while a task ran.
 struct LoopWatch {
@@ -145,13 +122,7 @@ protected:
             qputenv("TMPDIR", app.folder.path().toUtf8());
             qunsetenv("SSH_AUTH_SOCK");
             app.tunnels.setSshExecutable(TestServers::writeSshWrapper(app.folder.path()));
-            record->setSshEnabled(true);
-            record->setSshHost(ssh->host);
-            record->setSshPort(QString::number(ssh->port));
-            record->setSshUsername(ssh->user);
-            record->setSshAuthMethodRawValue(QStringLiteral("privateKey"));
-            record->setSshPrivateKeyPath(qEnvironmentVariable("TAVO_TEST_SSH_KEY"));
-            ASSERT_TRUE(app.keychain.set(qEnvironmentVariable("TAVO_TEST_SSH_KEY_PASSPHRASE"), record->sshKeyPassphraseAccount()));
+            useTestSSH(*record, *ssh, app.keychain);
         }
         ConnectionStore(*app.store).save(*record);
         notebook = NotebookStore(*app.store).createNotebook();

@@ -1,5 +1,7 @@
+#include "support/ServerConnections.h"
 #include "support/FakeDriver.h"
 #include "support/CellText.h"
+#include "support/SSHProcesses.h"
 #include "support/ServicesTestSupport.h"
 #include "support/TestApplicationEnvironment.h"
 #include "support/TestServers.h"
@@ -11,7 +13,6 @@
 #include "services/SSHTunnelService.h"
 
 #include <QDir>
-#include <QFile>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -19,41 +20,6 @@
 #include <csignal>
 
 namespace {
-
-// A process of that id is running ssh (an ended one is gone, or has become another program).
-bool runsSSH(qint64 pid)
-{
-    QFile cmdline(QStringLiteral("/proc/%1/cmdline").arg(pid));
-    return cmdline.open(QIODevice::ReadOnly) && cmdline.readAll().contains("ssh");
-}
-
-// The ssh processes this test program started.
-QList<qint64> childSSHProcesses()
-{
-    QList<qint64> found;
-    for (const QString &task : QDir(QStringLiteral("/proc/self/task")).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
-        QFile children(QStringLiteral("/proc/self/task/%1/children").arg(task));
-        if (!children.open(QIODevice::ReadOnly))
-            continue;
-        for (const QByteArray &pid : children.readAll().split(' ')) {
-            if (!pid.trimmed().isEmpty() && runsSSH(pid.trimmed().toLongLong()))
-                found.append(pid.trimmed().toLongLong());
-        }
-    }
-    return found;
-}
-
-// The record's SSH settings: the test server, with its passphrase key.
-void useTestSSH(Connection &record, const TestServers::Address &ssh, const KeychainHelper &keychain)
-{
-    record.setSshEnabled(true);
-    record.setSshHost(ssh.host);
-    record.setSshPort(QString::number(ssh.port));
-    record.setSshUsername(ssh.user);
-    record.setSshAuthMethodRawValue(QStringLiteral("privateKey"));
-    record.setSshPrivateKeyPath(qEnvironmentVariable("TAVO_TEST_SSH_KEY"));
-    EXPECT_TRUE(keychain.set(qEnvironmentVariable("TAVO_TEST_SSH_KEY_PASSPHRASE"), record.sshKeyPassphraseAccount()));
-}
 
 QString answer(ConnectionInstance &instance)
 {
@@ -75,9 +41,7 @@ TEST(SSHTunnelFault, KilledTunnelShowsTheConnectionLostAndTheNextConnectStartsAN
     TestApplicationEnvironment app;
     app.tunnels.setSshExecutable(TestServers::writeSshWrapper(app.folder.path()));
 
-    auto record = makeConnection(DatabaseType::postgres,
-                                 QStringLiteral("postgresql://%1@%2:%3/%4").arg(pg.user, pg.host).arg(pg.port).arg(pg.database));
-    ASSERT_TRUE(record->setPassword(app.keychain, pg.password));
+    auto record = serverConnection(app.keychain, DatabaseType::postgres, pg);
     useTestSSH(*record, ssh, app.keychain);
 
     SSHTunnelService &tunnels = app.tunnels;

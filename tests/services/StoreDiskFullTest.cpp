@@ -11,8 +11,7 @@
 #include "model/notebook/NotebookStore.h"
 #include "services/NotebookDataController.h"
 #include "services/agent/AgentChatController.h"
-#include "services/ai/AIClients.h"
-#include "support/AIModelFakes.h"
+#include "support/ScriptedAIClients.h"
 
 #include <gtest/gtest.h>
 
@@ -84,15 +83,13 @@ TEST(StoreDiskFull, AChatKeepsWhatItSavedShowsTheFailureAndWritesEverythingOnceT
     TAVO_REQUIRE_SMALL_DISK(disk, 4 * 1024 * 1024);
     const QString path = disk.filePath(QStringLiteral("default.store"));
     std::unique_ptr<ObjectStore> store = openStore(path);
-    FakeAWS aws;
-    const AIConfiguration configuration = aws.configuration();
-    AIClients clients{[&configuration] { return configuration; }};
+    ScriptedAIClients ai;
     auto engine = std::make_shared<ScriptedAgentEngine>();
     engine->roundAfterScript = [](int round) { return ScriptedAgentEngine::answer(QStringLiteral("Answer %1").arg(round)); };
     AgentChatScope scope;
     scope.scopeId = QUuid::createUuid();
     scope.modelContainer = store.get();
-    scope.ai = &clients;
+    scope.ai = &ai.clients;
     QUuid chatId;
     const auto settled = [](AgentChatController &controller) {
         return waitUntil([&controller] { return !controller.isStreaming() && !controller.hasStreamingTask(); }, 20000);

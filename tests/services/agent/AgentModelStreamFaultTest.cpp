@@ -8,9 +8,8 @@
 
 #include "model/chat/AgentChatStore.h"
 #include "model/chat/AgentMessage.h"
-#include "services/ai/AIClients.h"
 
-#include "support/AIModelFakes.h"
+#include "support/ScriptedAIClients.h"
 #include "support/QStringPrinting.h"
 #include "support/TestApplicationEnvironment.h"
 #include "support/WaitUntil.h"
@@ -64,13 +63,12 @@ std::vector<StreamFault> faults()
     };
 }
 
-class AgentModelStreamFault : public ::testing::TestWithParam<StreamFault> {
+class AgentModelStreamFault : public ::testing::TestWithParam<StreamFault>, protected ScriptedAIClients {
 protected:
     static void SetUpTestSuite() { loadStreamFaultResources(); }
 
     void SetUp() override
     {
-        configuration = aws.configuration();
         app.environment.aiClients = &clients;
         // A silent model fails after two seconds without a byte instead of five minutes.
         clients.bedrock().setRequestTimeout(std::chrono::seconds(2));
@@ -96,9 +94,6 @@ protected:
     }
 
     TestApplicationEnvironment app;
-    FakeAWS aws;
-    AIConfiguration configuration;
-    AIClients clients{[this] { return configuration; }};
     std::unique_ptr<AgentChatController> controller;
 };
 
