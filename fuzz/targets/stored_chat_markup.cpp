@@ -1,6 +1,7 @@
 // A stopped turn stored as chat markup and read back by the chat panel: the reasoning and the
-// tool calls come back as they were, in order, and the plain text holds every answer text and no
-// markup. Answer texts here hold no markup of their own ("<", code fences), as a model's prose.
+// tool calls come back as they were (a tool's texts on one line), in order, and the plain text
+// holds every answer text and no markup. Answer texts here hold no markup of their own ("<", code
+// fences), as a model's prose.
 #include "FuzzSupport.h"
 
 #include "services/agent/AgentStoredMarkup.h"
@@ -75,7 +76,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
             const QString name = take(provider);
             const QString display = take(provider);
             parts.append(StreamingPart::toolCall({QStringLiteral("call"), name, display, std::nullopt, true, 1}));
-            expected.append({false, name, display, std::nullopt});
+            // A tool's name and label are stored on one line, each line break a space.
+            expected.append({false, agent_markup::oneLine(name), agent_markup::oneLine(display), std::nullopt});
             break;
         }
         }

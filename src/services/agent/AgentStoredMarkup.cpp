@@ -28,8 +28,10 @@ QString escaped(const QString &text, bool quote)
 QString decoded(const QString &text)
 {
     static const std::pair<QString, QChar> entities[] = {
-        {QStringLiteral("&amp;"), u'&'},   {QStringLiteral("&lt;"), u'<'},    {QStringLiteral("&gt;"), u'>'},
-        {QStringLiteral("&quot;"), u'"'},  {QStringLiteral("&#10;"), u'\n'}, {QStringLiteral("&#13;"), u'\r'},
+        {QStringLiteral("&amp;"), u'&'},
+        {QStringLiteral("&lt;"), u'<'},
+        {QStringLiteral("&gt;"), u'>'},
+        {QStringLiteral("&quot;"), u'"'},
     };
     QString result;
     result.reserve(text.size());
@@ -65,21 +67,23 @@ QString thinkingElement(const QString &reasoning, qint64 durationSeconds)
         + escaped(reasoning) + QStringLiteral("\n</thinking>\n");
 }
 
-namespace {
-
-// A tool-call element is read as one line: the line breaks of a name or label (a query's text)
-// are kept as entities.
-QString oneLine(QString text)
+QString oneLine(const QString &text)
 {
-    return text.replace(u'\n', QStringLiteral("&#10;")).replace(u'\r', QStringLiteral("&#13;"));
+    QString line = text;
+    line.replace(QStringLiteral("\r\n"), QStringLiteral(" "));
+    for (QChar &c : line) {
+        const char16_t u = c.unicode();
+        if (u == 0x0A || u == 0x0B || u == 0x0C || u == 0x0D || u == 0x85 || u == 0x2028 || u == 0x2029)
+            c = u' ';
+    }
+    return line;
 }
-
-} // namespace
 
 QString toolCallElement(const QString &toolName, const QString &displayText)
 {
-    return QStringLiteral("<tool_call name=\"") + oneLine(escaped(toolName, true)) + QStringLiteral("\">")
-        + oneLine(escaped(displayText)) + QStringLiteral("</tool_call>\n");
+    // The chat reads an element from one line; a label from the model's text may hold breaks.
+    return QStringLiteral("<tool_call name=\"") + escaped(oneLine(toolName), true) + QStringLiteral("\">")
+        + escaped(oneLine(displayText)) + QStringLiteral("</tool_call>\n");
 }
 
 QString serializeStreamingPart(const StreamingPart &part, const std::optional<QDateTime> &reasoningStart,
