@@ -207,9 +207,11 @@ TEST_P(NotebookBrokenConfig, TheBlockSaysItIsBrokenTheOthersWorkAndNothingIsRewr
     }
     NotebookDataController reopened(notebook->id(), app.environment);
     reopened.load();
-    for (const std::shared_ptr<NotebookBlock> &block : reopened.blocks())
-        if (block->id() == brokenId)
+    for (const std::shared_ptr<NotebookBlock> &block : reopened.blocks()) {
+        if (block->id() == brokenId) {
             EXPECT_EQ(run(reopened, block), answers.at(broken.broken));
+        }
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, NotebookBrokenConfig, ::testing::ValuesIn(brokenCases),

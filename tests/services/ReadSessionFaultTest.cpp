@@ -342,8 +342,9 @@ TEST_P(ReadSessionFault, TheReadFailsInTimeTheLoopTurnsAndTheNextReadWorks)
         ASSERT_EQ(scratch->start(), QString());
         serverRunning = true;
     }
-    if (GetParam().fault == Fault::tunnelKilled)
+    if (GetParam().fault == Fault::tunnelKilled) {
         ASSERT_TRUE(waitUntil([&] { return app.tunnels.tunnelCount() == 0; }, 10000)) << "the ended tunnel was never noticed";
+    }
     admin(QStringLiteral("UPDATE %1.pause SET seconds = 0").arg(schema));
     const Outcome next = awaitTask(read());
     EXPECT_EQ(next.error.toStdString(), "");
