@@ -12,7 +12,8 @@
 #include "model/notebook/NotebookStore.h"
 #include "model/notebook/QueryBlockConfig.h"
 #include "services/ConnectionStore.h"
-#include "services/NotebookDataController.h"
+#include "services/notebook/NotebookBlockModels.h"
+#include "services/notebook/NotebookDocument.h"
 #include "services/agent/AgentChatController.h"
 #include "services/agent/AgentEngineFactory.h"
 #include "services/agent/NotebookAgentEngine.h"
@@ -146,9 +147,10 @@ int main(int argc, char **argv)
     double notebookBaseline = 0;
     int failures = 0;
     {
-        NotebookDataController controller(notebook->id(), app.environment);
-        controller.load();
-        QueryBlockViewModel *block = controller.queryViewModel(controller.blocks().first());
+        NotebookDocument document(notebook->id(), app.environment);
+        document.load();
+        NotebookBlockModels models(document);
+        QueryBlockViewModel *block = models.queryViewModel(document.blocks().first());
         awaitTask(block->refresh());
         for (int run = 1; run <= runs; ++run) {
             awaitTask(block->executeQuery());

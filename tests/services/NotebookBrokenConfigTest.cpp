@@ -13,7 +13,8 @@
 #include "model/notebook/QueryBlockConfig.h"
 #include "model/notebook/SingleValueBlockConfig.h"
 #include "services/ConnectionStore.h"
-#include "services/NotebookDataController.h"
+#include "services/notebook/NotebookBlockModels.h"
+#include "services/notebook/NotebookDocument.h"
 #include "services/notebook/ChartBlockViewModel.h"
 #include "services/notebook/QueryBlockViewModel.h"
 #include "services/notebook/SingleValueBlockViewModel.h"
@@ -108,11 +109,11 @@ protected:
     }
 
     // What the block shows after a run: its answer, or "error: " and its error.
-    QString run(NotebookDataController &controller, const std::shared_ptr<NotebookBlock> &block)
+    QString run(NotebookBlockModels &models, const std::shared_ptr<NotebookBlock> &block)
     {
         switch (block->blockType()) {
         case NotebookBlockKind::query: {
-            QueryBlockViewModel *model = controller.queryViewModel(block);
+            QueryBlockViewModel *model = models.queryViewModel(block);
             awaitTask(model->refresh());
             awaitTask(model->executeQuery());
             if (model->queryError())
@@ -120,7 +121,7 @@ protected:
             return model->queryResult() ? model->queryResult()->value(0, 0)->description() : QString();
         }
         case NotebookBlockKind::chart: {
-            ChartBlockViewModel *model = controller.chartViewModel(block);
+            ChartBlockViewModel *model = models.chartViewModel(block);
             awaitTask(model->reload());
             awaitTask(model->loadChart());
             if (model->chartError())
@@ -132,7 +133,7 @@ protected:
             return points.join(u',');
         }
         case NotebookBlockKind::singleValue: {
-            SingleValueBlockViewModel *model = controller.singleValueViewModel(block);
+            SingleValueBlockViewModel *model = models.singleValueViewModel(block);
             awaitTask(model->reload());
             awaitTask(model->loadSingleValue());
             if (model->singleValueError())
@@ -177,18 +178,19 @@ TEST_P(NotebookBrokenConfig, TheBlockSaysItIsBrokenTheOthersWorkAndNothingIsRewr
                                                     {NotebookBlockKind::chart, QStringLiteral("a=6,b=3")},
                                                     {NotebookBlockKind::singleValue, QStringLiteral("9")}};
     {
-        NotebookDataController controller(notebook->id(), app.environment);
-        controller.load();
-        ASSERT_EQ(controller.blocks().size(), 3) << "the notebook opens with every block";
-        for (const std::shared_ptr<NotebookBlock> &block : controller.blocks()) {
-            const QString shown = run(controller, block);
+        NotebookDocument document(notebook->id(), app.environment);
+        document.load();
+        NotebookBlockModels models(document);
+        ASSERT_EQ(document.blocks().size(), 3) << "the notebook opens with every block";
+        for (const std::shared_ptr<NotebookBlock> &block : document.blocks()) {
+            const QString shown = run(models, block);
             if (block->id() == brokenId)
                 EXPECT_TRUE(shown.startsWith(QStringLiteral("error: The block's stored configuration cannot be read")))
                     << shown.toStdString();
             else
                 EXPECT_EQ(shown, answers.at(block->blockType())) << rawValue(block->blockType()).toStdString();
         }
-        controller.save();
+        document.save();
     }
     ASSERT_TRUE(stored());
     EXPECT_EQ(stored()->configJSON(), broken.configJSON) << "the broken configuration was rewritten";
@@ -196,20 +198,21 @@ TEST_P(NotebookBrokenConfig, TheBlockSaysItIsBrokenTheOthersWorkAndNothingIsRewr
 
     // Set up again by the user, the block is written and works.
     {
-        NotebookDataController controller(notebook->id(), app.environment);
-        controller.load();
-        for (const std::shared_ptr<NotebookBlock> &block : controller.blocks()) {
+        NotebookDocument document(notebook->id(), app.environment);
+        document.load();
+        for (const std::shared_ptr<NotebookBlock> &block : document.blocks()) {
             if (block->id() != brokenId)
                 continue;
             block->setConfigJSON(workingBlock(broken.broken, 0)->configJSON());
-            controller.saveBlock(block);
+            document.saveBlock(block);
         }
     }
-    NotebookDataController reopened(notebook->id(), app.environment);
+    NotebookDocument reopened(notebook->id(), app.environment);
     reopened.load();
+    NotebookBlockModels reopenedModels(reopened);
     for (const std::shared_ptr<NotebookBlock> &block : reopened.blocks()) {
         if (block->id() == brokenId) {
-            EXPECT_EQ(run(reopened, block), answers.at(broken.broken));
+            EXPECT_EQ(run(reopenedModels, block), answers.at(broken.broken));
         }
     }
 }

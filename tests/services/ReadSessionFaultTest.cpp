@@ -17,7 +17,8 @@
 #include "model/notebook/QueryBlockConfig.h"
 #include "model/notebook/SingleValueBlockConfig.h"
 #include "services/ConnectionStore.h"
-#include "services/NotebookDataController.h"
+#include "services/notebook/NotebookBlockModels.h"
+#include "services/notebook/NotebookDocument.h"
 #include "services/agent/AgentEngineFactory.h"
 #include "services/agent/NotebookAgentEngine.h"
 #include "services/notebook/ChartBlockViewModel.h"
@@ -130,7 +131,8 @@ protected:
 
     void TearDown() override
     {
-        controller.reset();
+        blockModels.reset();
+        document.reset();
         engine.reset();
         if (!schema.isEmpty() && (!scratch || serverRunning)) {
             // A read whose client went away sleeps on; it would hold the schema until it ends.
@@ -166,7 +168,7 @@ protected:
         return pids;
     }
 
-    // The block of the reader's kind in a notebook of its own, opened by the notebook's controller.
+    // The block of the reader's kind in a notebook of its own, opened as the notebook's document and its block models.
     void openReader()
     {
         const Reader reader = GetParam().reader;
@@ -208,10 +210,11 @@ protected:
             block.setSingleValueConfig(config);
         }
         NotebookStore(*app.store).save(block);
-        controller = std::make_unique<NotebookDataController>(notebook->id(), app.environment);
-        controller->load();
-        ASSERT_EQ(controller->blocks().size(), 1);
-        blockRecord = controller->blocks().first();
+        document = std::make_unique<NotebookDocument>(notebook->id(), app.environment);
+        document->load();
+        ASSERT_EQ(document->blocks().size(), 1);
+        blockRecord = document->blocks().first();
+        blockModels = std::make_unique<NotebookBlockModels>(*document);
     }
 
     struct Outcome {
@@ -224,7 +227,7 @@ protected:
     {
         switch (GetParam().reader) {
         case Reader::queryBlock: {
-            QueryBlockViewModel *model = controller->queryViewModel(blockRecord);
+            QueryBlockViewModel *model = blockModels->queryViewModel(blockRecord);
             auto running = model->refresh();
             co_await std::move(running);
             if (model->connectionError())
@@ -234,7 +237,7 @@ protected:
             co_return Outcome{{}, model->queryResult() ? model->queryResult()->value(0, 0)->description() : QString()};
         }
         case Reader::chart: {
-            ChartBlockViewModel *model = controller->chartViewModel(blockRecord);
+            ChartBlockViewModel *model = blockModels->chartViewModel(blockRecord);
             auto running = model->reload();
             co_await std::move(running);
             if (model->connectionError())
@@ -248,7 +251,7 @@ protected:
             co_return Outcome{{}, points.join(u',')};
         }
         case Reader::singleValue: {
-            SingleValueBlockViewModel *model = controller->singleValueViewModel(blockRecord);
+            SingleValueBlockViewModel *model = blockModels->singleValueViewModel(blockRecord);
             auto running = model->reload();
             co_await std::move(running);
             if (model->connectionError())
@@ -292,7 +295,8 @@ protected:
     QByteArray previousTemp;
     std::shared_ptr<Connection> record;
     std::shared_ptr<Notebook> notebook;
-    std::unique_ptr<NotebookDataController> controller;
+    std::unique_ptr<NotebookDocument> document;
+    std::unique_ptr<NotebookBlockModels> blockModels;
     std::shared_ptr<NotebookBlock> blockRecord;
     std::shared_ptr<NotebookAgentEngine> engine;
 };
@@ -352,7 +356,8 @@ TEST_P(ReadSessionFault, TheReadFailsInTimeTheLoopTurnsAndTheNextReadWorks)
 
     if (GetParam().fault == Fault::tunnelKilled) {
         EXPECT_EQ(app.tunnels.tunnelCount(), 1) << "the next read opened one new tunnel";
-        controller.reset();
+        blockModels.reset();
+        document.reset();
         engine.reset();
         EXPECT_TRUE(waitUntil([&] { return app.tunnels.tunnelCount() == 0; }, 10000)) << "a tunnel was left open";
         for (const qint64 pid : sshProcesses)

@@ -9,7 +9,7 @@
 
 #include "model/chat/AgentChatStore.h"
 #include "model/notebook/NotebookStore.h"
-#include "services/NotebookDataController.h"
+#include "services/notebook/NotebookDocument.h"
 #include "services/agent/AgentChatController.h"
 #include "support/ScriptedAIClients.h"
 
@@ -42,7 +42,7 @@ TEST(StoreDiskFull, ANotebookKeepsWhatItSavedShowsTheFailureAndWritesEverythingO
     NotebookStore(*store).save(saved);
 
     {
-        NotebookDataController controller(notebook->id(), app.environment);
+        NotebookDocument controller(notebook->id(), app.environment);
         controller.load();
         ASSERT_EQ(controller.blocks().size(), 1);
         ASSERT_TRUE(disk.fill());
