@@ -179,6 +179,9 @@ void TabBarView::setupViews()
     m_tabsContainer->onStep = [this](bool next) { selectRelativeTab(next); };
     m_tabsContainer->resize(0, 0);
     m_scrollView->setWidget(m_tabsContainer);
+    // The scroller fills what it holds with the palette of its first appearance; the row is drawn
+    // over the strip instead, so a live switch recolours it.
+    m_tabsContainer->setAutoFillBackground(false);
     connect(m_scrollView->horizontalScrollBar(), &QScrollBar::valueChanged, this, &TabBarView::handleScrollChange);
 
     m_newTabButton = makeButton(QStringLiteral("plus"), 12, tr("New Tab"), {KeyboardModifier::command()}, QStringLiteral("T"));

@@ -524,6 +524,48 @@ TEST(TabBarView, AnAppearanceChangeRecoloursWithoutRebuilding)
     EXPECT_EQ(page.strip->tabViews(), before) << "the same tab views";
 }
 
+// A strip drawn after a live switch is the strip a fresh start in that appearance draws.
+TEST(TabBarView, ALiveSwitchDrawsAsAFreshStart)
+{
+    const auto render = [](StripWindow &page) {
+        page.settleAnimations();
+        settle();
+        QImage image(900, 44, QImage::Format_ARGB32_Premultiplied);
+        image.fill(page.window.palette().color(QPalette::Window));
+        page.window.render(&image, QPoint(), QRegion(0, 0, 900, 44));
+        return image;
+    };
+    for (bool toDark : {true, false}) {
+        QImage fresh;
+        {
+            TabsInstance tabs;
+            AppearanceService appearance{AppearanceService::Scope::application, tabs.app.notifications};
+            appearance.setMode(toDark ? AppearanceMode::dark : AppearanceMode::light);
+            tabs.openTabs(3);
+            tabs.instance->selectTab(1);
+            StripWindow page(tabs.instance, 900);
+            page.window.setAutoFillBackground(true);
+            fresh = render(page);
+        }
+        TabsInstance tabs;
+        AppearanceService appearance{AppearanceService::Scope::application, tabs.app.notifications};
+        appearance.setMode(toDark ? AppearanceMode::light : AppearanceMode::dark);
+        tabs.openTabs(3);
+        tabs.instance->selectTab(1);
+        StripWindow page(tabs.instance, 900);
+        page.window.setAutoFillBackground(true);
+        render(page);
+        appearance.setMode(toDark ? AppearanceMode::dark : AppearanceMode::light);
+        const QImage switched = render(page);
+        EXPECT_EQ(switched, fresh) << (toDark ? "light to dark" : "dark to light");
+        if (switched != fresh) {
+            const QString folder = renderFolder();
+            switched.save(folder + (toDark ? QStringLiteral("/tabstrip-switched-dark.png") : QStringLiteral("/tabstrip-switched-light.png")));
+            fresh.save(folder + (toDark ? QStringLiteral("/tabstrip-fresh-dark.png") : QStringLiteral("/tabstrip-fresh-light.png")));
+        }
+    }
+}
+
 TEST(TabBarView, RendersHoveredSelectedAndScrolledInLightAndDark)
 {
     NotificationCenter notifications;
