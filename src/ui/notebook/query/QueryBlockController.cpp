@@ -88,7 +88,7 @@ protected:
 QueryBlockController::QueryBlockController(std::shared_ptr<NotebookBlock> block, NotebookDocument *document,
                                            NotebookBlockModels *blockModels,
                                            const ApplicationEnvironment &environment, QWidget *parent)
-    : QWidget(parent), m_block(std::move(block)), m_document(document), m_environment(environment),
+    : NotebookBlockController(parent), m_block(std::move(block)), m_document(document), m_environment(environment),
       m_viewModel(blockModels->queryViewModel(m_block))
 {
     if (m_viewModel->config())
@@ -223,6 +223,19 @@ void QueryBlockController::layoutContent()
     m_errorState->setGeometry(results);
 }
 
+void QueryBlockController::loadIfNeeded()
+{
+    if (m_viewModel)
+        m_viewModel->loadIfNeeded();
+}
+
+QCoro::Task<void> QueryBlockController::run()
+{
+    if (!m_viewModel)
+        return NotebookBlockController::run();
+    return m_viewModel->executeQuery();
+}
+
 void QueryBlockController::releaseSession()
 {
     if (m_viewModel)
@@ -238,10 +251,10 @@ void QueryBlockController::runQuery()
 {
     // What the editor shows is what runs.
     m_save->flush();
-    run(m_viewModel);
+    connectAndRun(m_viewModel);
 }
 
-QCoro::Task<void> QueryBlockController::run(QPointer<QueryBlockViewModel> viewModel)
+QCoro::Task<void> QueryBlockController::connectAndRun(QPointer<QueryBlockViewModel> viewModel)
 {
     if (!viewModel)
         co_return;
