@@ -225,8 +225,8 @@ TEST_F(ConnectionInstanceTest, ACollectionListAnsweredAfterTheSessionClosedIsDro
     auto instance = makeInstance();
     awaitTask(instance->connect(QString("main")));
     control->collections = {CollectionWrapper{"1", "orders", "table", std::nullopt, std::nullopt}};
-    // The driver answers only once the session is closed, however fast its thread is.
-    control->holdListCollections = true;
+    // Held, so the answer always comes after the close, however fast the driver's thread is.
+    control->holdCollections = true;
     QCoro::Task<void> loading = instance->loadCollections(QString("public"));
     instance->resetToDisconnected();
     control->release();
