@@ -2,9 +2,9 @@
 
 #include "services/notebook/QueryBlockViewModel.h"
 #include "ui/editor/CodeEditorViewController.h"
+#include "ui/notebook/NotebookBlockController.h"
 
 #include <QPointer>
-#include <QWidget>
 
 #include <memory>
 #include <optional>
@@ -13,7 +13,8 @@ struct ApplicationEnvironment;
 class Connection;
 class DebouncedSave;
 class NotebookBlock;
-class NotebookDataController;
+class NotebookBlockModels;
+class NotebookDocument;
 class QLabel;
 class QLineEdit;
 class QueryEmptyStateView;
@@ -24,12 +25,12 @@ class SourceDropdownButton;
 class TableListViewController;
 
 // What the notebook's block list shows for a query block: the block's connection, output name,
-// statement editor, toolbar and results, over the block's view model from the data controller.
+// statement editor, toolbar and results, over the block's view model from the notebook's block models.
 // The block list draws the chrome around it (title, actions, resize grip) and starts the first
 // load; when the block leaves the notebook it calls releaseSession. The view model belongs to the
-// data controller and outlives this. A statement edit is saved half a second after typing stops,
+// block models and outlives this. A statement edit is saved half a second after typing stops,
 // or at once when the controller goes or the application quits.
-class QueryBlockController : public QWidget, public CodeEditorViewControllerDelegate {
+class QueryBlockController : public NotebookBlockController, public CodeEditorViewControllerDelegate {
     Q_OBJECT
 public:
     static constexpr int editorTop = 38;
@@ -40,7 +41,7 @@ public:
     static constexpr double smallestExpandedHeight = 200;
     static constexpr double smallestCollapsedHeight = 100;
 
-    QueryBlockController(std::shared_ptr<NotebookBlock> block, NotebookDataController *dataController,
+    QueryBlockController(std::shared_ptr<NotebookBlock> block, NotebookDocument *document, NotebookBlockModels *blockModels,
                          const ApplicationEnvironment &environment, QWidget *parent = nullptr);
     ~QueryBlockController() override;
 
@@ -49,8 +50,10 @@ public:
     QueryBlockViewModel *viewModel() const { return m_viewModel; }
     const std::shared_ptr<NotebookBlock> &block() const { return m_block; }
 
-    // The block left the notebook: the view model lets its session go.
-    void releaseSession();
+    void loadIfNeeded() override;
+    // Runs the block's statement.
+    QCoro::Task<void> run() override;
+    void releaseSession() override;
 
     // The toolbar's actions.
     void runQuery();
@@ -102,12 +105,12 @@ private:
     void applyViewModel();
     void updateResultsVisibility();
     void updateConnectionButton();
-    static QCoro::Task<void> run(QPointer<QueryBlockViewModel> viewModel);
+    static QCoro::Task<void> connectAndRun(QPointer<QueryBlockViewModel> viewModel);
     static QCoro::Task<void> selectConnection(QPointer<QueryBlockViewModel> viewModel,
                                               std::shared_ptr<Connection> connection);
 
     std::shared_ptr<NotebookBlock> m_block;
-    QPointer<NotebookDataController> m_dataController;
+    QPointer<NotebookDocument> m_document;
     const ApplicationEnvironment &m_environment;
     QPointer<QueryBlockViewModel> m_viewModel;
     QString m_queryText;

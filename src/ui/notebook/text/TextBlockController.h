@@ -1,23 +1,23 @@
 #pragma once
 
+#include "ui/notebook/NotebookBlockController.h"
+
 #include <QPointer>
-#include <QWidget>
 
 #include <memory>
 
 class DebouncedSave;
 class NotebookBlock;
-class NotebookDataController;
+class NotebookDocument;
 
 // The controller of a text block: it writes each edit's markdown into the block at once and
 // saves the block half a second after a burst of edits ends. A save still waiting is done at
 // once when the controller goes (its tab closing with it) or the application quits. Its view
 // draws nothing; the canvas's text item edits the text.
-class TextBlockController : public QWidget {
+class TextBlockController : public NotebookBlockController {
     Q_OBJECT
 public:
-    TextBlockController(std::shared_ptr<NotebookBlock> block, NotebookDataController *dataController,
-                        QWidget *parent = nullptr);
+    TextBlockController(std::shared_ptr<NotebookBlock> block, NotebookDocument *document, QWidget *parent = nullptr);
     ~TextBlockController() override;
 
     const std::shared_ptr<NotebookBlock> &block() const { return m_block; }
@@ -27,6 +27,6 @@ public:
 
 private:
     std::shared_ptr<NotebookBlock> m_block;
-    QPointer<NotebookDataController> m_dataController;
+    QPointer<NotebookDocument> m_document;
     std::unique_ptr<DebouncedSave> m_save;
 };

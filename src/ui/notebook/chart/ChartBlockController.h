@@ -1,10 +1,10 @@
 #pragma once
 
 #include "services/notebook/ChartBlockViewModel.h"
+#include "ui/notebook/NotebookBlockController.h"
 #include "ui/kit/SourceDropdownButton.h"
 
 #include <QPointer>
-#include <QWidget>
 
 class ChartConfigController;
 class ChartPreviewView;
@@ -22,8 +22,8 @@ struct ChartEditorSurroundings {
 // What the notebook's block list shows for a chart block: a container with rounded corners and no
 // border, filled by the block's chart editor. The block list supplies the chrome around it (actions,
 // resize grip, menu) and starts the first load; when the block leaves the notebook it calls
-// releaseSession. The view model belongs to the notebook's data controller and outlives this.
-class ChartBlockController : public QWidget {
+// releaseSession. The view model belongs to the notebook's block models and outlives this.
+class ChartBlockController : public NotebookBlockController {
     Q_OBJECT
 public:
     static constexpr int cornerRadius = 10;
@@ -39,9 +39,11 @@ public:
     // The editor's live preview.
     ChartPreviewView *body() const;
 
-    // The block left the notebook: the view model lets its session go; its configuration, its
-    // points and the block's cache stay.
-    void releaseSession();
+    void loadIfNeeded() override;
+    // Loads the chart anew.
+    QCoro::Task<void> run() override;
+    // The view model lets its session go; its configuration, its points and the block's cache stay.
+    void releaseSession() override;
 
 private:
     class BlockContainer;
