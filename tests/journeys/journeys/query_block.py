@@ -18,19 +18,18 @@ def run(j):
         p.find("text", "Ask a data question", timeout=20)
     with p.step("add a query block with the mouse"):
         p.click(p.find("push button", "Add Query block", predicate=lambda node: node.showing))
-        connection = p.find(name="Select connection", predicate=lambda node: node.showing, timeout=10)
+        connection = p.find("combo box", "Connection: Select connection", predicate=lambda node: node.showing, timeout=10)
     with p.step(f"choose {path.stem} as its connection"):
         p.click(connection)
         # The list of sources opens with its first row, the only connection, focused.
         time.sleep(0.3)
         p.key("Return")
-        p.wait_until(f"the block's connection reads {path.stem}", lambda: connection.name == path.stem, timeout=20)
+        p.wait_until(f"the block's connection reads {path.stem}", lambda: connection.name == f"Connection: {path.stem}",
+                     timeout=20)
 
     query = "SELECT name, qty FROM items WHERE qty > 100"
     with p.step(f"type {query!r} into the block's editor"):
-        # The block's code editor is its one editable text without a name of its own.
-        editor = p.find("text", predicate=lambda node: node.showing and node.has_state("editable") and not node.name,
-                        timeout=10)
+        editor = p.find("text", "Query editor", predicate=lambda node: node.showing, timeout=10)
         p.click(editor)
         p.type(query)
         p.wait_until(f"the editor reads {query!r}", lambda: editor.text == query, timeout=5)
