@@ -350,7 +350,7 @@ TEST(CodeViewCompletion, TypingWaitsForShortWordsAndTriggersAtOnce)
     service->completionAnswer.items = {item(2, "cursor"), item(1, "customers")};
     auto view = makeView(EditorLanguage::sqlite(service));
     FakeCodeViewClock clock;
-    view->clock = clock.clock();
+    view->completion().clock = clock.clock();
     view->show();
     for (QChar c : QStringLiteral("cus"))
         view->insertText(QString(c));
@@ -360,15 +360,15 @@ TEST(CodeViewCompletion, TypingWaitsForShortWordsAndTriggersAtOnce)
     EXPECT_EQ(service->completionRequests[0].first, 3);
     EXPECT_EQ(service->completionRequests[0].second, CompletionTrigger::standard());
     EXPECT_EQ(service->documentText, QStringLiteral("cus"));
-    ASSERT_TRUE(view->completionPanel()->isVisible());
-    EXPECT_EQ(view->completionPanel()->completions().items[0].insertText, QStringLiteral("cursor"));
+    ASSERT_TRUE(view->completion().panel()->isVisible());
+    EXPECT_EQ(view->completion().panel()->completions().items[0].insertText, QStringLiteral("cursor"));
 
     QKeyEvent down(QEvent::KeyPress, Qt::Key_Down, Qt::NoModifier);
     QApplication::sendEvent(view.get(), &down);
     QKeyEvent accept(QEvent::KeyPress, Qt::Key_Tab, Qt::NoModifier);
     QApplication::sendEvent(view.get(), &accept);
     EXPECT_EQ(shown(*view), QStringLiteral("customers‸"));
-    EXPECT_FALSE(view->completionPanel()->isVisible());
+    EXPECT_FALSE(view->completion().panel()->isVisible());
 
     clock.sleeps.clear();
     view->insertText(QStringLiteral("."));
@@ -376,16 +376,16 @@ TEST(CodeViewCompletion, TypingWaitsForShortWordsAndTriggersAtOnce)
     clock.advance();
     ASSERT_TRUE(waitUntil([&] { return service->completionRequests.size() == 2; }));
     EXPECT_EQ(service->completionRequests[1].second, CompletionTrigger::typed(u'.'));
-    ASSERT_TRUE(waitUntil([&] { return view->completionPanel()->isVisible(); }));
+    ASSERT_TRUE(waitUntil([&] { return view->completion().panel()->isVisible(); }));
 
     // A failing request leaves the open panel as it was.
     service->failCompletions = true;
     view->insertText(QStringLiteral("x"));
     clock.advance();
     clock.advance();
-    EXPECT_TRUE(view->completionPanel()->isVisible());
-    view->completionAction(); // toggles the panel off
-    EXPECT_FALSE(view->completionPanel()->isVisible());
+    EXPECT_TRUE(view->completion().panel()->isVisible());
+    view->completion().completionAction(); // toggles the panel off
+    EXPECT_FALSE(view->completion().panel()->isVisible());
 }
 
 TEST(CompletionPanel, PlacementStaysOnTheScreenBelowTheAnchor)
@@ -454,9 +454,9 @@ TEST(CodeEditorViewController, PushesAreNotEchoed)
     EditorMessage message;
     message.summary = QStringLiteral("no such column");
     service->publish({LocatedMessage{{0, 0}, message}});
-    EXPECT_EQ(controller.codeView()->messageViews().size(), 1);
+    EXPECT_EQ(controller.codeView()->messages().views().size(), 1);
     controller.setMessages({});
-    EXPECT_TRUE(controller.codeView()->messageViews().isEmpty());
+    EXPECT_TRUE(controller.codeView()->messages().views().isEmpty());
 }
 
 TEST(CodeViewRendering, LightAndDark)
@@ -497,7 +497,7 @@ TEST(CodeViewRendering, LightAndDark)
                         && std::abs(QColor(image.pixel(x, y)).green() - keyword.green()) < 12
                         && std::abs(QColor(image.pixel(x, y)).blue() - keyword.blue()) < 12;
         EXPECT_TRUE(found);
-        EXPECT_EQ(controller.codeView()->messageViews().size(), 2);
+        EXPECT_EQ(controller.codeView()->messages().views().size(), 2);
     }
 }
 
