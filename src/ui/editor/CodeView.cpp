@@ -12,6 +12,7 @@
 #include <QApplication>
 #include <QPaintEvent>
 #include <QPainter>
+#include <QScopedValueRollback>
 #include <QScrollBar>
 #include <QTextBlock>
 #include <QTextDocument>
@@ -48,10 +49,7 @@ CodeView::CodeView(EditorLanguage language, CodeEditorTypes::LayoutConfiguration
     m_lineLayouts.resize(1);
     connect(m_storage, &CodeStorage::linesReplaced, this, &CodeView::onLinesReplaced);
     connect(m_storage, &CodeStorage::edited, this, &CodeView::onEdited);
-    connect(m_storage, &CodeStorage::coloursChanged, this, [this](LineRange lines) {
-        invalidateLines(lines);
-        viewport()->update();
-    });
+    connect(m_storage, &CodeStorage::coloursChanged, this, &CodeView::onColoursChanged);
 
     setFrameShape(QFrame::NoFrame);
     setFocusPolicy(Qt::StrongFocus);
@@ -157,6 +155,19 @@ void CodeView::invalidateLines(LineRange lines)
     for (qint64 line = std::max<qint64>(lines.lower, 0); line < std::min<qint64>(lines.upper, m_lineLayouts.size());
          ++line)
         m_lineLayouts[size_t(line)].stamp = 0;
+}
+
+void CodeView::onColoursChanged(LineRange lines)
+{
+    invalidateLines(lines);
+    // Lines settled while painting are laid out again in the same pass.
+    if (m_painting)
+        return;
+    const int scrollY = verticalScrollBar()->value();
+    const LineRange inView{lineAtY(scrollY), lineAtY(scrollY + viewport()->height()) + 1};
+    const LineRange shown{std::max(lines.lower, inView.lower), std::min(lines.upper, inView.upper)};
+    if (shown.lower < shown.upper)
+        updateLines(shown);
 }
 
 void CodeView::onLinesReplaced(LineRange replaced, qint64 insertedCount)
@@ -282,6 +293,8 @@ std::vector<VisibleLine> CodeView::visibleLines() const
     qint64 line = lineAtY(scrollY);
     int top = lineTop(line);
     for (; line < qint64(m_lineLayouts.size()) && top < bottom; ++line) {
+        // Colours first: a line an edit left for later is settled before it is laid out.
+        m_delegate->settleThrough(line);
         ensureLayout(line);
         const int height = m_lineLayouts[size_t(line)].rows * m_rowHeight;
         lines.push_back({line, top - scrollY, height});
@@ -435,6 +448,7 @@ void CodeView::ensureCursorVisible()
 
 void CodeView::paintEvent(QPaintEvent *event)
 {
+    const QScopedValueRollback painting(m_painting, true);
     QPainter painter(viewport());
     painter.fillRect(event->rect(), palette().color(QPalette::Base));
     painter.fillRect(event->rect(), m_theme.backgroundColour());

@@ -167,6 +167,7 @@ private:
     void tile();
     void ensureCursorVisible();
     void onLinesReplaced(LineRange replaced, qint64 insertedCount);
+    void onColoursChanged(LineRange lines);
     void onEdited();
     // Repaints the rows of these lines (all of the view when they reach beyond it).
     void updateLines(LineRange lines);
@@ -245,6 +246,7 @@ private:
     bool m_selecting = false;
     qint64 m_preferredColumnX = -1;
     QString m_preedit;
+    bool m_painting = false;
     CoalescedCall m_relayoutAfterLanguageChange;
     // Last, so that they go first: they ask the view about its text and lines.
     std::unique_ptr<CodeViewMessages> m_messages;

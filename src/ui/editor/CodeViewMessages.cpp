@@ -22,10 +22,10 @@ void CodeViewMessages::update(const LocatedMessages &messages)
     retract();
     for (const LocatedMessage &located : messages) {
         const qint64 line = located.location.line;
-        const LineMap::Entry *entry = m_delegate.lineMap.entry(line);
-        if (!entry || !entry->info)
+        const LineInfo *current = m_delegate.lineInfo(line);
+        if (!current)
             continue;
-        LineInfo info = *entry->info;
+        LineInfo info = *current;
         if (!info.messages) {
             info.messages = LineInfo::MessageBundle{QUuid::createUuid(), {located.value}};
         } else {

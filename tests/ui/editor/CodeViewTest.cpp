@@ -546,6 +546,52 @@ TEST(CodeViewRendering, PartialRepaintsMatchAFullRepaint)
     }
 }
 
+// A comment opened (and closed again) on the first line of a long text leaves most lines to be
+// settled later; what any screen shows then, one laid out before the edit included, is what a view
+// given the final text at once shows.
+TEST(CodeViewRendering, LinesSettledLaterDrawAsATextSetAtOnce)
+{
+    QString text;
+    for (int i = 0; i < 6 * int(CodeStorageDelegate::linesSettledWithAnEdit); ++i)
+        text += QStringLiteral("SELECT a%1, 'b' FROM t WHERE c = %1 -- n\n").arg(i);
+    const auto makeShown = [](const QString &content) {
+        auto view = std::make_unique<CodeView>(EditorLanguage::sqlite(), CodeEditorTypes::LayoutConfiguration{true, false},
+                                               Indentation{}, Theme::standardLight(), nullptr, nullptr);
+        view->resize(420, 240);
+        view->setString(content);
+        view->show();
+        return view;
+    };
+    const std::vector<double> screens{0.0, 0.5, 0.98};
+    for (const bool closed : {true, false}) {
+        SCOPED_TRACE(closed ? "closed again" : "left open");
+        auto edited = makeShown(text);
+        shownOnScreen(*edited);
+        // Screens laid out before the edit, which it must not leave in their old colours.
+        for (const double share : screens) {
+            edited->setVerticalScrollPosition(share * edited->contentHeight());
+            edited->grab();
+        }
+        edited->setVerticalScrollPosition(0);
+        const qint64 line1 = edited->codeStorageDelegate()->lineMap.entry(1)->range.location;
+        // Drawn straight away, without a turn of the event loop that would settle lines meanwhile.
+        edited->insertText(QStringLiteral("/*"), {line1, 0});
+        if (closed)
+            edited->insertText(QStringLiteral("*/"), {line1 + 2, 0});
+        ASSERT_TRUE(edited->codeStorageDelegate()->hasUnsettledLines());
+        auto fresh = makeShown(edited->string());
+        fresh->setSelectedRanges(edited->selectedRanges());
+        // Neither draws its caret: only one window can have the focus.
+        edited->clearFocus();
+        fresh->clearFocus();
+        for (const double share : screens) {
+            for (CodeView *view : {edited.get(), fresh.get()})
+                view->setVerticalScrollPosition(share * view->contentHeight());
+            EXPECT_EQ(edited->grab().toImage(), fresh->grab().toImage()) << "at " << share;
+        }
+    }
+}
+
 } // namespace
 
 
