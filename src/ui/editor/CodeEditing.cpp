@@ -316,6 +316,7 @@ void CodeView::moveCursors(QTextCursor::MoveOperation operation, bool select, bo
     const bool horizontal = left || operation == QTextCursor::Right;
     const QTextCursor::MoveMode mode = select ? QTextCursor::KeepAnchor : QTextCursor::MoveAnchor;
     std::vector<QTextCursor> moved;
+    const CodeStorage::CursorPlacement placement(*m_storage);
     for (QTextCursor cursor : m_cursors) {
         if (!horizontal) {
             cursor.movePosition(operation, mode);
@@ -355,6 +356,7 @@ void CodeView::moveVertically(int rows, bool select)
     else
         destination = offsetAt(target);
     const int anchor = cursor.anchor();
+    const CodeStorage::CursorPlacement placement(*m_storage);
     QTextCursor next(m_storage->document());
     next.setPosition(select ? anchor : m_storage->documentPosition(destination));
     next.setPosition(m_storage->documentPosition(destination), QTextCursor::KeepAnchor);
@@ -470,6 +472,7 @@ void CodeView::mousePressEvent(QMouseEvent *event)
     setFocus(Qt::MouseFocusReason);
     const std::vector<CharacterRange> old = selectedRanges();
     const int position = m_storage->documentPosition(offsetAt(event->position().toPoint()));
+    const CodeStorage::CursorPlacement placement(*m_storage);
     QTextCursor cursor(m_storage->document());
     if (event->modifiers() & Qt::ShiftModifier) {
         cursor = m_cursors.front();
@@ -496,6 +499,7 @@ void CodeView::mouseMoveEvent(QMouseEvent *event)
         return;
     const std::vector<CharacterRange> old = selectedRanges();
     QTextCursor &cursor = m_cursors.back();
+    const CodeStorage::CursorPlacement placement(*m_storage);
     cursor.setPosition(m_storage->documentPosition(offsetAt(event->position().toPoint())), QTextCursor::KeepAnchor);
     afterSelectionChange(old);
     ensureCursorVisible();

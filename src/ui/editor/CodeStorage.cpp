@@ -99,6 +99,7 @@ void CodeStorage::applyChange(CharacterRange range, const QString &text, bool pl
     if (range.length == 0 && text.isEmpty())
         return;
     const qint64 before = length();
+    m_removedText = m_text.mid(range.location, range.length);
     mutate(range, text);
     const CharacterRange editedRange{range.location, text.size()};
     const qint64 changeInLength = text.size() - range.length;
@@ -179,9 +180,11 @@ void CodeStorage::syncDocument(const LineMap::Replacement &replacement)
     if (prefix == oldText.size() && prefix == newText.size())
         return;
     QTextCursor cursor(m_document);
+    cursor.beginEditBlock();
     cursor.setPosition(start + int(prefix));
     cursor.setPosition(start + int(oldText.size() - suffix), QTextCursor::KeepAnchor);
     cursor.insertText(newText.mid(prefix, newText.size() - suffix - prefix));
+    cursor.endEditBlock();
 }
 
 int CodeStorage::documentPosition(qint64 offset) const

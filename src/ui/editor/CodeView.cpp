@@ -569,6 +569,7 @@ void CodeView::setCursors(const std::vector<CharacterRange> &ranges, bool)
 {
     std::vector<QTextCursor> cursors;
     const qint64 length = m_storage->length();
+    const CodeStorage::CursorPlacement placement(*m_storage);
     for (CharacterRange range : ranges) {
         // Pushed selections are kept inside the text.
         const qint64 start = std::clamp<qint64>(range.location, 0, length);

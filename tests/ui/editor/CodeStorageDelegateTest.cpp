@@ -110,8 +110,9 @@ TEST(CodeStorageDelegate, LinesLeftForLaterSettleAsIfTokenisedAtOnce)
         edited.type(edited.delegate.lineMap.entry(2 * budget + 7)->range.location, QStringLiteral("*/"));
         edited.type(edited.delegate.lineMap.entry(budget / 2)->range.location, QStringLiteral("let w = 1\n"));
         const qint64 lines = edited.delegate.lineMap.count();
-        if (c.inTheBackground)
+        if (c.inTheBackground) {
             EXPECT_TRUE(waitUntil([&] { return !edited.delegate.hasUnsettledLines(); }));
+        }
         Editor reference;
         reference.type(0, edited.storage.string());
         ASSERT_EQ(reference.delegate.lineMap.count(), lines);
