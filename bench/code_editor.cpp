@@ -17,6 +17,7 @@
 #include <QTextLayout>
 
 #include <algorithm>
+#include <ctime>
 #include <cstdio>
 #include <vector>
 
@@ -40,6 +41,14 @@ QString generatedSql(int lines)
 double milliseconds(const QElapsedTimer &timer)
 {
     return double(timer.nsecsElapsed()) / 1e6;
+}
+
+// The time this thread has run: on a machine loaded by others it leaves out the waits for a core.
+double threadMilliseconds()
+{
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return double(now.tv_sec) * 1e3 + double(now.tv_nsec) / 1e6;
 }
 
 // Paints the whole viewport into an image.
@@ -142,18 +151,24 @@ int main(int argc, char **argv)
     view->setSelectedRanges({{line5000, 0}});
     paintFrame(*view, frame);
     std::vector<double> keystrokes;
+    std::vector<double> keystrokesRun;
     for (int i = 0; i < 400; ++i) {
         QElapsedTimer timer;
         timer.start();
+        const double ran = threadMilliseconds();
         view->insertText(QStringLiteral("x"));
         paintPendingFrame();
         keystrokes.push_back(milliseconds(timer));
+        keystrokesRun.push_back(threadMilliseconds() - ran);
     }
     const bool keysPass = percentile(keystrokes, 0.99) < 4;
     std::printf("%-44s median %7.3f ms  p99 %7.3f ms  max %7.3f  (n=%zu)  target p99 < 4 ms  %s\n",
                 "letter typed in line 5,000, key to frame", percentile(keystrokes, 0.5),
                 percentile(keystrokes, 0.99), *std::max_element(keystrokes.begin(), keystrokes.end()),
                 keystrokes.size(), keysPass ? "PASS" : "FAIL");
+    std::printf("%-44s median %7.3f ms  p99 %7.3f ms  max %7.3f  (the same keys: this thread's own run time)\n",
+                "  the same, time on a core", percentile(keystrokesRun, 0.5), percentile(keystrokesRun, 0.99),
+                *std::max_element(keystrokesRun.begin(), keystrokesRun.end()));
     pass = keysPass && pass;
 
     std::vector<double> opening;
