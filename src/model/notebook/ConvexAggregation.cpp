@@ -1,62 +1,85 @@
 #include "model/notebook/ConvexAggregation.h"
 
+#include <QByteArray>
 #include <QHash>
 #include <QSet>
 
+#include <deque>
+#include <vector>
+
 namespace {
 
-// Aggregates over a subset of rows of one store column; an empty subset list means none.
-std::optional<double> aggregateOver(const QueryResult &rows, const QList<qint64> &members, qsizetype column,
-                                    AggregationFunction function)
-{
-    switch (function) {
-    case AggregationFunction::count: return double(members.size());
-    case AggregationFunction::countDistinct: {
-        QSet<QString> distinct;
-        for (const qint64 row : members)
-            if (const std::optional<QueryRowInfo> cell = column < 0 ? std::nullopt : rows.cell(row, column))
-                distinct.insert(cell->value() ? cell->value()->description() : QStringLiteral("NULL"));
-        return double(distinct.size());
-    }
-    case AggregationFunction::none: {
-        if (members.isEmpty())
-            return std::nullopt;
-        const std::optional<DatabaseValue> value = rows.value(members.first(), column);
-        return value ? value->doubleValue() : std::nullopt;
-    }
-    case AggregationFunction::sum:
-    case AggregationFunction::average:
-    case AggregationFunction::min:
-    case AggregationFunction::max: {
-        double sum = 0;
-        qsizetype count = 0;
-        std::optional<double> extreme;
-        for (const qint64 row : members) {
-            const std::optional<DatabaseValue> value = rows.value(row, column);
-            const std::optional<double> number = value ? value->doubleValue() : std::nullopt;
-            if (!number)
-                continue;
-            sum += *number;
-            ++count;
-            if (!extreme || (function == AggregationFunction::min ? *number < *extreme : !(*number < *extreme)))
-                extreme = *number;
-        }
-        if (function == AggregationFunction::sum)
-            return sum;
-        if (function == AggregationFunction::average)
-            return count == 0 ? std::nullopt : std::optional<double>(sum / double(count));
-        return extreme;
-    }
-    }
-    return std::nullopt;
-}
+const QString missingText = QStringLiteral("NULL");
 
-QList<qint64> allRows(const QueryResult &rows)
+// One aggregate of one column over the rows handed to it one at a time, in row order, so a whole
+// result is aggregated in a single pass without lists of member rows.
+class FieldAccumulator {
+public:
+    FieldAccumulator(qsizetype column, AggregationFunction function) : m_column(column), m_function(function) { }
+
+    void add(const QueryResult &rows, qint64 row)
+    {
+        if (m_rows++ == 0)
+            m_firstRow = row;
+        switch (m_function) {
+        case AggregationFunction::count:
+        case AggregationFunction::none:
+            return;
+        case AggregationFunction::countDistinct:
+            if (const std::optional<QueryRowInfo> cell = m_column < 0 ? std::nullopt : rows.cell(row, m_column))
+                m_distinct.insert(cell->value() ? cell->value()->description() : missingText);
+            return;
+        case AggregationFunction::sum:
+        case AggregationFunction::average:
+        case AggregationFunction::min:
+        case AggregationFunction::max: {
+            const std::optional<double> number = rows.numberValue(row, m_column);
+            if (!number)
+                return;
+            m_sum += *number;
+            ++m_numbers;
+            if (!m_extreme || (m_function == AggregationFunction::min ? *number < *m_extreme : !(*number < *m_extreme)))
+                m_extreme = *number;
+            return;
+        }
+        }
+    }
+
+    std::optional<double> figure(const QueryResult &rows) const
+    {
+        switch (m_function) {
+        case AggregationFunction::count: return double(m_rows);
+        case AggregationFunction::countDistinct: return double(m_distinct.size());
+        case AggregationFunction::none: return m_rows == 0 ? std::nullopt : rows.numberValue(m_firstRow, m_column);
+        case AggregationFunction::sum: return m_sum;
+        case AggregationFunction::average:
+            return m_numbers == 0 ? std::nullopt : std::optional<double>(m_sum / double(m_numbers));
+        case AggregationFunction::min:
+        case AggregationFunction::max: return m_extreme;
+        }
+        return std::nullopt;
+    }
+
+private:
+    qsizetype m_column;
+    AggregationFunction m_function;
+    qint64 m_rows = 0;
+    qint64 m_firstRow = 0;
+    double m_sum = 0;
+    qint64 m_numbers = 0;
+    std::optional<double> m_extreme;
+    QSet<QString> m_distinct;
+};
+
+// The grouping text of a cell as UTF-8: a string's bytes where the store keeps them, otherwise its
+// description ("NULL" for a missing value) written into the scratch buffer.
+QByteArrayView cellKey(const QueryResult &rows, qint64 row, qsizetype column, QByteArray &scratch)
 {
-    QList<qint64> members(rows.rowCount());
-    for (qint64 row = 0; row < rows.rowCount(); ++row)
-        members[row] = row;
-    return members;
+    if (const std::optional<std::string_view> bytes = rows.stringBytes(row, column))
+        return QByteArrayView(bytes->data(), qsizetype(bytes->size()));
+    const std::optional<DatabaseValue> value = rows.value(row, column);
+    scratch = (value ? value->description() : missingText).toUtf8();
+    return scratch;
 }
 
 } // namespace
@@ -77,7 +100,10 @@ QString aggregateColumnAlias(const QString &column, AggregationFunction function
 
 std::optional<double> convexAggregateValue(const QueryResult &rows, const QString &column, AggregationFunction function)
 {
-    return aggregateOver(rows, allRows(rows), rows.storedColumnIndex(column), function);
+    FieldAccumulator accumulator(rows.storedColumnIndex(column), function);
+    for (qint64 row = 0; row < rows.rowCount(); ++row)
+        accumulator.add(rows, row);
+    return accumulator.figure(rows);
 }
 
 QueryResult convexAggregateRows(const QueryResult &rows, const QStringList &groupColumns,
@@ -93,48 +119,61 @@ QueryResult convexAggregateRows(const QueryResult &rows, const QStringList &grou
     QList<qsizetype> groupIndexes;
     for (const QString &name : groupColumns)
         groupIndexes.append(rows.storedColumnIndex(name));
-    QStringList order;
-    QHash<QString, QList<qint64>> groups;
-    const QString missing = QStringLiteral("NULL");
-    const auto textAt = [&rows, &missing](qint64 row, qsizetype column) {
-        const std::optional<DatabaseValue> value = rows.value(row, column);
-        return value ? value->description() : missing;
-    };
-    QStringList parts;
+    QList<qsizetype> fieldIndexes;
+    for (const AggregatedField &field : fields)
+        fieldIndexes.append(rows.storedColumnIndex(field.column));
+
+    // Keys point into the store or into the owned copies, both unchanged while the pass runs.
+    QHash<QByteArrayView, qsizetype> groupByKey;
+    std::deque<QByteArray> ownedKeys;
+    std::vector<qint64> firstRows;
+    std::vector<FieldAccumulator> accumulators; // fields.size() per group, in group order
+    QByteArray scratch;
+    QByteArray joined;
     for (qint64 row = 0; row < rows.rowCount(); ++row) {
-        QString key;
+        QByteArrayView key;
+        bool owned = false;
         if (groupIndexes.size() == 1) {
-            key = textAt(row, groupIndexes.first()); // the common case, without joining
+            key = cellKey(rows, row, groupIndexes.first(), scratch);
+            owned = key.data() == scratch.constData();
         } else {
-            parts.clear();
-            for (const qsizetype column : std::as_const(groupIndexes))
-                parts.append(textAt(row, column));
-            key = parts.join(QChar(0));
+            joined.clear();
+            for (qsizetype c = 0; c < groupIndexes.size(); ++c) {
+                if (c > 0)
+                    joined.append('\0');
+                joined.append(cellKey(rows, row, groupIndexes.at(c), scratch));
+            }
+            key = joined;
+            owned = true;
         }
-        auto it = groups.find(key);
-        if (it == groups.end()) {
-            order.append(key);
-            it = groups.insert(key, {});
+        auto found = groupByKey.constFind(key);
+        if (found == groupByKey.cend()) {
+            if (owned)
+                key = ownedKeys.emplace_back(key.toByteArray());
+            found = groupByKey.insert(key, qsizetype(firstRows.size()));
+            firstRows.push_back(row);
+            for (qsizetype f = 0; f < fields.size(); ++f)
+                accumulators.emplace_back(fieldIndexes.at(f), fields.at(f).function);
         }
-        it->append(row);
+        FieldAccumulator *group = accumulators.data() + *found * fields.size();
+        for (qsizetype f = 0; f < fields.size(); ++f)
+            group[f].add(rows, row);
     }
 
     QueryResult result(columns);
     const QueryCellTypeRef textType = QueryRowInfo::sharedType(QStringLiteral("text"));
     const QueryCellTypeRef numberType = QueryRowInfo::sharedType(QStringLiteral("float8"));
-    for (const QString &key : std::as_const(order)) {
-        const QList<qint64> &members = groups[key];
+    for (size_t group = 0; group < firstRows.size(); ++group) {
         QueryRowCells cells;
         for (qsizetype c = 0; c < groupColumns.size(); ++c)
-            cells.insert(groupColumns.at(c), QueryRowInfo(rows.value(members.first(), groupIndexes.at(c)), textType));
-        for (const AggregatedField &field : fields) {
-            const std::optional<double> figure =
-                aggregateOver(rows, members, rows.storedColumnIndex(field.column), field.function);
-            cells.insert(aggregateColumnAlias(field.column, field.function),
+            cells.insert(groupColumns.at(c), QueryRowInfo(rows.value(firstRows[group], groupIndexes.at(c)), textType));
+        for (qsizetype f = 0; f < fields.size(); ++f) {
+            const std::optional<double> figure = accumulators[group * size_t(fields.size()) + size_t(f)].figure(rows);
+            cells.insert(aggregateColumnAlias(fields.at(f).column, fields.at(f).function),
                          QueryRowInfo(figure ? std::optional(DatabaseValue::makeDouble(*figure)) : std::nullopt, numberType));
         }
         result.appendRow(cells);
     }
-    result.totalCount = order.size();
+    result.totalCount = qint64(firstRows.size());
     return result;
 }
