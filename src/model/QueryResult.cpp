@@ -176,20 +176,6 @@ std::optional<DatabaseValue> QueryResult::value(qint64 rowIndex, qsizetype colum
     return m_store->valueAt(rowIndex, column);
 }
 
-std::optional<double> QueryResult::numberValue(qint64 rowIndex, qsizetype column) const
-{
-    if (rowIndex < 0 || rowIndex >= rowCount() || column < 0 || column >= storedColumnCount())
-        return std::nullopt;
-    return m_store->numberAt(rowIndex, column);
-}
-
-std::optional<std::string_view> QueryResult::stringBytes(qint64 rowIndex, qsizetype column) const
-{
-    if (rowIndex < 0 || rowIndex >= rowCount() || column < 0 || column >= storedColumnCount())
-        return std::nullopt;
-    return m_store->stringBytesAt(rowIndex, column);
-}
-
 qsizetype QueryResult::storedColumnFor(const QString &name)
 {
     const qsizetype existing = m_store->columnIndex(name);

@@ -16,7 +16,6 @@
 #include <functional>
 #include <iterator>
 #include <optional>
-#include <string_view>
 
 struct QueryColumnInfo {
     QString name{};
@@ -228,11 +227,6 @@ public:
     // The cell's bare value: constant time, and no allocation for numbers. Nothing outside the
     // rows, for no cell and for a cell without a value.
     std::optional<DatabaseValue> value(qint64 rowIndex, qsizetype column) const;
-    // value(...)->doubleValue(): read in place for numbers, so a pass over a column allocates nothing.
-    std::optional<double> numberValue(qint64 rowIndex, qsizetype column) const;
-    // The UTF-8 of a cell holding a plain string, as it lies in the store (valid while the result
-    // is unchanged); nothing for a cell of another kind, whose text comes from value().
-    std::optional<std::string_view> stringBytes(qint64 rowIndex, qsizetype column) const;
 
     // Appends one row; names the store lacks become store columns.
     void appendRow(const QueryRowCells &cells);

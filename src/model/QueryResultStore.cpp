@@ -258,30 +258,6 @@ std::optional<DatabaseValue> QueryResultStore::valueAt(qint64 row, qsizetype col
     }
 }
 
-std::optional<double> QueryResultStore::numberAt(qint64 row, qsizetype columnIndex) const
-{
-    using K = DatabaseValue::Kind;
-    const Column &column = columns[size_t(columnIndex)];
-    const quint64 slot = column.cellSlots[size_t(row)];
-    switch (stateOf(column.tags[size_t(row)])) {
-    case quint8(K::Int):
-    case quint8(K::Int64): return double(qint64(slot));
-    case quint8(K::Double): return std::bit_cast<double>(slot);
-    default: {
-        const std::optional<DatabaseValue> value = valueAt(row, columnIndex);
-        return value ? value->doubleValue() : std::nullopt;
-    }
-    }
-}
-
-std::optional<std::string_view> QueryResultStore::stringBytesAt(qint64 row, qsizetype columnIndex) const
-{
-    const Column &column = columns[size_t(columnIndex)];
-    if (stateOf(column.tags[size_t(row)]) != quint8(DatabaseValue::Kind::String))
-        return std::nullopt;
-    return bytesAt(column.blocks[size_t(row >> blockShift)], column.cellSlots[size_t(row)]);
-}
-
 void QueryResultStore::releasePayload(qint64 row, qsizetype columnIndex)
 {
     Column &column = columns[size_t(columnIndex)];

@@ -140,10 +140,6 @@ public:
     QueryCellTypeRef typeAt(qint64 row, qsizetype column) const;
     // Absent for a cell without a value and for no cell.
     std::optional<DatabaseValue> valueAt(qint64 row, qsizetype column) const;
-    // valueAt(...)->doubleValue(), without making the value for a number.
-    std::optional<double> numberAt(qint64 row, qsizetype column) const;
-    // The UTF-8 of a cell holding a plain string, where it lies; absent for a cell of any other kind.
-    std::optional<std::string_view> stringBytesAt(qint64 row, qsizetype column) const;
 
     // Writes a cell (any earlier payload of it becomes unused). A type part of its own is kept per cell.
     void setCell(qint64 row, qsizetype column, const std::optional<DatabaseValue> &value, const QueryCellTypeRef &type);

@@ -4,12 +4,57 @@
 #include <QHash>
 #include <QSet>
 
+#include <bit>
 #include <deque>
+#include <string_view>
 #include <vector>
 
 namespace {
 
 const QString missingText = QStringLiteral("NULL");
+
+// Reads cells where the result's store keeps them, so a pass over a column makes no values for
+// its numbers and no texts for its strings. The store is reached through a row view of it.
+class StoreReader : query_result_detail::RowReader {
+public:
+    explicit StoreReader(const QueryResult &rows) : RowReader(rows.rawRows().at(0)), m_rowCount(rows.rowCount()) { }
+
+    // value(...)->doubleValue().
+    std::optional<double> number(qint64 row, qsizetype column) const
+    {
+        if (!holds(row, column))
+            return std::nullopt;
+        using K = DatabaseValue::Kind;
+        const query_store::Column &cells = m_store->columns[size_t(column)];
+        const quint64 slot = cells.cellSlots[size_t(row)];
+        switch (query_store::stateOf(cells.tags[size_t(row)])) {
+        case quint8(K::Int):
+        case quint8(K::Int64): return double(qint64(slot));
+        case quint8(K::Double): return std::bit_cast<double>(slot);
+        default: {
+            const std::optional<DatabaseValue> value = m_store->valueAt(row, column);
+            return value ? value->doubleValue() : std::nullopt;
+        }
+        }
+    }
+    // The UTF-8 of a cell holding a plain string, where the store keeps it.
+    std::optional<std::string_view> stringBytes(qint64 row, qsizetype column) const
+    {
+        if (!holds(row, column))
+            return std::nullopt;
+        const query_store::Column &cells = m_store->columns[size_t(column)];
+        if (query_store::stateOf(cells.tags[size_t(row)]) != quint8(DatabaseValue::Kind::String))
+            return std::nullopt;
+        return QueryResultStore::bytesAt(cells.blocks[size_t(row >> query_store::blockShift)], cells.cellSlots[size_t(row)]);
+    }
+
+private:
+    bool holds(qint64 row, qsizetype column) const
+    {
+        return row >= 0 && row < m_rowCount && column >= 0 && column < qsizetype(m_store->columns.size());
+    }
+    qint64 m_rowCount;
+};
 
 // One aggregate of one column over the rows handed to it one at a time, in row order, so a whole
 // result is aggregated in a single pass without lists of member rows.
@@ -17,7 +62,7 @@ class FieldAccumulator {
 public:
     FieldAccumulator(qsizetype column, AggregationFunction function) : m_column(column), m_function(function) { }
 
-    void add(const QueryResult &rows, qint64 row)
+    void add(const QueryResult &rows, const StoreReader &cells, qint64 row)
     {
         if (m_rows++ == 0)
             m_firstRow = row;
@@ -33,7 +78,7 @@ public:
         case AggregationFunction::average:
         case AggregationFunction::min:
         case AggregationFunction::max: {
-            const std::optional<double> number = rows.numberValue(row, m_column);
+            const std::optional<double> number = cells.number(row, m_column);
             if (!number)
                 return;
             m_sum += *number;
@@ -45,12 +90,12 @@ public:
         }
     }
 
-    std::optional<double> figure(const QueryResult &rows) const
+    std::optional<double> figure(const StoreReader &cells) const
     {
         switch (m_function) {
         case AggregationFunction::count: return double(m_rows);
         case AggregationFunction::countDistinct: return double(m_distinct.size());
-        case AggregationFunction::none: return m_rows == 0 ? std::nullopt : rows.numberValue(m_firstRow, m_column);
+        case AggregationFunction::none: return m_rows == 0 ? std::nullopt : cells.number(m_firstRow, m_column);
         case AggregationFunction::sum: return m_sum;
         case AggregationFunction::average:
             return m_numbers == 0 ? std::nullopt : std::optional<double>(m_sum / double(m_numbers));
@@ -73,9 +118,10 @@ private:
 
 // The grouping text of a cell as UTF-8: a string's bytes where the store keeps them, otherwise its
 // description ("NULL" for a missing value) written into the scratch buffer.
-QByteArrayView cellKey(const QueryResult &rows, qint64 row, qsizetype column, QByteArray &scratch)
+QByteArrayView cellKey(const QueryResult &rows, const StoreReader &cells, qint64 row, qsizetype column,
+                       QByteArray &scratch)
 {
-    if (const std::optional<std::string_view> bytes = rows.stringBytes(row, column))
+    if (const std::optional<std::string_view> bytes = cells.stringBytes(row, column))
         return QByteArrayView(bytes->data(), qsizetype(bytes->size()));
     const std::optional<DatabaseValue> value = rows.value(row, column);
     scratch = (value ? value->description() : missingText).toUtf8();
@@ -100,10 +146,11 @@ QString aggregateColumnAlias(const QString &column, AggregationFunction function
 
 std::optional<double> convexAggregateValue(const QueryResult &rows, const QString &column, AggregationFunction function)
 {
+    const StoreReader cells(rows);
     FieldAccumulator accumulator(rows.storedColumnIndex(column), function);
     for (qint64 row = 0; row < rows.rowCount(); ++row)
-        accumulator.add(rows, row);
-    return accumulator.figure(rows);
+        accumulator.add(rows, cells, row);
+    return accumulator.figure(cells);
 }
 
 QueryResult convexAggregateRows(const QueryResult &rows, const QStringList &groupColumns,
@@ -128,20 +175,21 @@ QueryResult convexAggregateRows(const QueryResult &rows, const QStringList &grou
     std::deque<QByteArray> ownedKeys;
     std::vector<qint64> firstRows;
     std::vector<FieldAccumulator> accumulators; // fields.size() per group, in group order
+    const StoreReader stored(rows);
     QByteArray scratch;
     QByteArray joined;
     for (qint64 row = 0; row < rows.rowCount(); ++row) {
         QByteArrayView key;
         bool owned = false;
         if (groupIndexes.size() == 1) {
-            key = cellKey(rows, row, groupIndexes.first(), scratch);
+            key = cellKey(rows, stored, row, groupIndexes.first(), scratch);
             owned = key.data() == scratch.constData();
         } else {
             joined.clear();
             for (qsizetype c = 0; c < groupIndexes.size(); ++c) {
                 if (c > 0)
                     joined.append('\0');
-                joined.append(cellKey(rows, row, groupIndexes.at(c), scratch));
+                joined.append(cellKey(rows, stored, row, groupIndexes.at(c), scratch));
             }
             key = joined;
             owned = true;
@@ -157,7 +205,7 @@ QueryResult convexAggregateRows(const QueryResult &rows, const QStringList &grou
         }
         FieldAccumulator *group = accumulators.data() + *found * fields.size();
         for (qsizetype f = 0; f < fields.size(); ++f)
-            group[f].add(rows, row);
+            group[f].add(rows, stored, row);
     }
 
     QueryResult result(columns);
@@ -168,7 +216,7 @@ QueryResult convexAggregateRows(const QueryResult &rows, const QStringList &grou
         for (qsizetype c = 0; c < groupColumns.size(); ++c)
             cells.insert(groupColumns.at(c), QueryRowInfo(rows.value(firstRows[group], groupIndexes.at(c)), textType));
         for (qsizetype f = 0; f < fields.size(); ++f) {
-            const std::optional<double> figure = accumulators[group * size_t(fields.size()) + size_t(f)].figure(rows);
+            const std::optional<double> figure = accumulators[group * size_t(fields.size()) + size_t(f)].figure(stored);
             cells.insert(aggregateColumnAlias(fields.at(f).column, fields.at(f).function),
                          QueryRowInfo(figure ? std::optional(DatabaseValue::makeDouble(*figure)) : std::nullopt, numberType));
         }

@@ -142,9 +142,9 @@ TEST(CanvasPaint, CardPicturesFollowTheFontAndStayWithinTheirBound)
     document.viewport = {{10, 10}, 1};
     view.setDocument(document);
     const QImage before = view.grab().toImage();
-    QFont larger = original;
-    larger.setFamily(QStringLiteral("DejaVu Serif"));
-    QApplication::setFont(larger);
+    QFont serif = original;
+    serif.setFamily(QStringLiteral("DejaVu Serif"));
+    QApplication::setFont(serif);
     const QImage after = view.grab().toImage();
     QApplication::setFont(original);
     const QImage restored = view.grab().toImage();
