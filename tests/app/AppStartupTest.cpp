@@ -59,7 +59,10 @@ TEST_F(Startup, AFreshHomeStartsToTheHomeWindowAndCreatesTheStore)
     ASSERT_FALSE(QFile::exists(storePath));
     launch();
     EXPECT_TRUE(QFile::exists(storePath));
-    EXPECT_EQ(delegate->sharedModelContainer(), delegate->sharedModelContainer()) << "one store for the process";
+    ObjectStore *store = delegate->sharedModelContainer();
+    ASSERT_NE(store, nullptr);
+    EXPECT_EQ(store->filePath(), storePath);
+    EXPECT_EQ(delegate->environment().objectStore, store) << "the windows' environment holds the one store of the process";
     const auto homes = windowsOf(TabType::home());
     ASSERT_EQ(homes.size(), 1);
     EXPECT_TRUE(homes.first()->isActive());

@@ -73,7 +73,9 @@ TEST(SchemaTypesTest, Equality)
     DatabaseSchemaInfo reversed = column("id");
     reversed.constraints = {constraint("b", ConstraintType::unique), constraint("a", ConstraintType::primaryKey)};
     EXPECT_NE(ordered, reversed);
-    EXPECT_EQ(ordered, ordered);
+    DatabaseSchemaInfo sameOrder = column("id");
+    sameOrder.constraints = {constraint("a", ConstraintType::primaryKey), constraint("b", ConstraintType::unique)};
+    EXPECT_EQ(ordered, sameOrder);
 
     DatabaseSchemaInfo composed = column("caf\u00e9");
     DatabaseSchemaInfo decomposed = column("cafe\u0301");

@@ -228,7 +228,10 @@ TEST_F(FakeDockerTest, MissingClientAndSilentClient)
         EXPECT_EQ(error.kind(), DockerContainerDiscoveryError::Kind::timedOut);
     }
     EXPECT_LT(timer.elapsed(), 5000);
-    EXPECT_EQ(DockerContainerDiscoveryService::defaultTimeLimit, std::chrono::milliseconds(10000));
+
+    // The application's own limit waits for a busy daemon that answers late.
+    setMode("slow");
+    EXPECT_EQ(service().discoverCandidatesNow().size(), 3);
 }
 
 } // namespace

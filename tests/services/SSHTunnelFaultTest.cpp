@@ -1,3 +1,4 @@
+#include "support/ServerConnections.h"
 #include "support/FakeDriver.h"
 #include "support/CellText.h"
 #include "support/ServicesTestSupport.h"
@@ -43,18 +44,6 @@ QList<qint64> childSSHProcesses()
     return found;
 }
 
-// The record's SSH settings: the test server, with its passphrase key.
-void useTestSSH(Connection &record, const TestServers::Address &ssh, const KeychainHelper &keychain)
-{
-    record.setSshEnabled(true);
-    record.setSshHost(ssh.host);
-    record.setSshPort(QString::number(ssh.port));
-    record.setSshUsername(ssh.user);
-    record.setSshAuthMethodRawValue(QStringLiteral("privateKey"));
-    record.setSshPrivateKeyPath(qEnvironmentVariable("TAVO_TEST_SSH_KEY"));
-    EXPECT_TRUE(keychain.set(qEnvironmentVariable("TAVO_TEST_SSH_KEY_PASSPHRASE"), record.sshKeyPassphraseAccount()));
-}
-
 QString answer(ConnectionInstance &instance)
 {
     const QList<QueryResult> results = awaitTask(instance.databaseService()->executeRawQuery(QStringLiteral("SELECT 6 * 7 AS v")));
@@ -75,9 +64,7 @@ TEST(SSHTunnelFault, KilledTunnelShowsTheConnectionLostAndTheNextConnectStartsAN
     TestApplicationEnvironment app;
     app.tunnels.setSshExecutable(TestServers::writeSshWrapper(app.folder.path()));
 
-    auto record = makeConnection(DatabaseType::postgres,
-                                 QStringLiteral("postgresql://%1@%2:%3/%4").arg(pg.user, pg.host).arg(pg.port).arg(pg.database));
-    ASSERT_TRUE(record->setPassword(app.keychain, pg.password));
+    auto record = serverConnection(app.keychain, DatabaseType::postgres, pg);
     useTestSSH(*record, ssh, app.keychain);
 
     SSHTunnelService &tunnels = app.tunnels;

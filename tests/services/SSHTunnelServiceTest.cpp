@@ -1,3 +1,4 @@
+#include "support/ServerConnections.h"
 #include "support/FakeDriver.h"
 #include "platform/NotificationCenter.h"
 #include "support/Failure.h"
@@ -274,16 +275,8 @@ TEST_F(RealSSHTest, DatabaseServiceConnectsThroughTheTunnelAndStopsIt)
     service.setSSHTunnelService(&tunnels);
 
     // The database host as the SSH server sees it.
-    auto record = makeConnection(DatabaseType::postgres,
-                                 QStringLiteral("postgresql://%1@%2:%3/%4").arg(pg.user, pg.host).arg(pg.port).arg(pg.database));
-    ASSERT_TRUE(record->setPassword(keychain, pg.password));
-    record->setSshEnabled(true);
-    record->setSshHost(ssh.host);
-    record->setSshPort(QString::number(ssh.port));
-    record->setSshUsername(ssh.user);
-    record->setSshAuthMethodRawValue(QStringLiteral("privateKey"));
-    record->setSshPrivateKeyPath(qEnvironmentVariable("TAVO_TEST_SSH_KEY"));
-    ASSERT_TRUE(keychain.set(qEnvironmentVariable("TAVO_TEST_SSH_KEY_PASSPHRASE"), record->sshKeyPassphraseAccount()));
+    auto record = serverConnection(keychain, DatabaseType::postgres, pg);
+    useTestSSH(*record, ssh, keychain);
 
     awaitTask(service.connect(record));
     ASSERT_TRUE(service.activeSSHTunnelID());
@@ -321,13 +314,7 @@ TEST_F(RealSSHTest, AbandonedConnectStopsItsTunnel)
     service.setSSHTunnelService(&tunnels);
     service.setDriverFactory([control](DatabaseType) { return std::make_unique<FakeDriver>(control); });
     auto record = makeConnection(DatabaseType::mysql, QStringLiteral("mysql://app@127.0.0.1:3306/shop"));
-    record->setSshEnabled(true);
-    record->setSshHost(ssh.host);
-    record->setSshPort(QString::number(ssh.port));
-    record->setSshUsername(ssh.user);
-    record->setSshAuthMethodRawValue(QStringLiteral("privateKey"));
-    record->setSshPrivateKeyPath(qEnvironmentVariable("TAVO_TEST_SSH_KEY"));
-    ASSERT_TRUE(keychain.set(qEnvironmentVariable("TAVO_TEST_SSH_KEY_PASSPHRASE"), record->sshKeyPassphraseAccount()));
+    useTestSSH(*record, ssh, keychain);
 
     // Abandoned while the tunnel starts: the tunnel is stopped and the driver never connects.
     bool done = false;

@@ -6,7 +6,6 @@
 
 #include <QRandomGenerator>
 #include <QString>
-#include <QUrl>
 
 #include <memory>
 
@@ -17,10 +16,7 @@ public:
     ExtraPostgresDatabase(const TestServers::Address &server, const QString &prefix)
         : m_name(prefix + QString::number(QRandomGenerator::global()->generate(), 16))
     {
-        m_admin.connect(QStringLiteral("postgresql://%1:%2@%3:%4/%5")
-                            .arg(server.user, QString::fromLatin1(QUrl::toPercentEncoding(server.password)), server.host)
-                            .arg(server.port)
-                            .arg(server.database));
+        m_admin.connect(TestServers::url(server, QStringLiteral("postgresql"), TestServers::Password::included));
         m_admin.executeRawQuery(QStringLiteral("CREATE DATABASE \"%1\"").arg(m_name), std::nullopt);
     }
     ~ExtraPostgresDatabase()

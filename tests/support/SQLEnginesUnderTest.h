@@ -8,7 +8,6 @@
 
 #include <QRandomGenerator>
 #include <QTemporaryDir>
-#include <QUrl>
 #include <QUuid>
 
 #include <sqlite3.h>
@@ -34,11 +33,6 @@ inline std::string engineName(const ::testing::TestParamInfo<Engine> &info)
     return "unknown";
 }
 
-inline QString encoded(const QString &text)
-{
-    return QString::fromLatin1(QUrl::toPercentEncoding(text));
-}
-
 // One engine's driver over a place of its own (a schema, a database or a file), emptied afterwards.
 class EngineUnderTest {
 public:
@@ -60,10 +54,7 @@ public:
 class PostgresUnderTest : public EngineUnderTest {
 public:
     explicit PostgresUnderTest(const TestServers::Address &server)
-        : m_url(QStringLiteral("postgres://%1:%2@%3:%4/%5")
-                    .arg(encoded(server.user), encoded(server.password), server.host)
-                    .arg(server.port)
-                    .arg(server.database)),
+        : m_url(TestServers::url(server, QStringLiteral("postgres"), TestServers::Password::included)),
           m_schema(QStringLiteral("c_") + QUuid::createUuid().toString(QUuid::Id128).left(12))
     {
         m_driver.connect(m_url);
@@ -97,9 +88,7 @@ public:
         : m_database(QStringLiteral("tavo_c_") + QString::number(QRandomGenerator::global()->generate(), 16))
     {
         const auto url = [&](const QString &database) {
-            return QStringLiteral("mysql://") + encoded(server.user) + QLatin1Char(':') + encoded(server.password)
-                + QLatin1Char('@') + server.host + QLatin1Char(':') + QString::number(server.port) + QLatin1Char('/')
-                + encoded(database);
+            return TestServers::url(server, QStringLiteral("mysql"), TestServers::Password::included, database);
         };
         m_admin.connect(url(server.database));
         m_admin.executeRawQuery(QStringLiteral("CREATE DATABASE `%1` CHARACTER SET utf8mb4").arg(m_database), std::nullopt);

@@ -10,8 +10,9 @@
 
 // A docker client stand-in in a folder of its own: "ps" lists three ids and "inspect" prints the
 // recorded inspection output, or, by mode, the daemon's real error texts ("down", "denied",
-// "other"), a hang, an empty listing ("empty"), undecodable output ("garbage") or ids that look
-// like options ("dashed"). Every call is logged with the DOCKER_HOST it saw.
+// "other"), a hang, a listing two seconds late ("slow"), an empty listing ("empty"), undecodable
+// output ("garbage") or ids that look like options ("dashed"). Every call is logged with the
+// DOCKER_HOST it saw.
 class ScriptedDocker {
 public:
     ScriptedDocker()
@@ -28,6 +29,7 @@ public:
                     "  denied) echo 'permission denied while trying to connect to the Docker daemon socket at unix:///var/run/docker.sock: Get \"http://%2Fvar%2Frun%2Fdocker.sock/v1.24/containers/json?all=1\": dial unix /var/run/docker.sock: connect: permission denied' >&2; exit 1 ;;\n"
                     "  other) printf 'Error response from daemon: no such object\\nsecond line\\n' >&2; exit 3 ;;\n"
                     "  hang) exec sleep 30 ;;\n"
+                    "  slow) [ \"$1\" = ps ] && sleep 2 ;;\n"
                     "  empty) exit 0 ;;\n"
                     "  garbage) [ \"$1\" = ps ] && { echo abc; exit 0; }; echo 'not json'; exit 0 ;;\n"
                     "  dashed) [ \"$1\" = ps ] && { printf '%s\\n' --format={{.Config}} -f 5c1f0e8a2b7d; exit 0; } ;;\n"

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "support/ServerConnections.h"
 #include "support/ServicesTestSupport.h"
 #include "support/TestApplicationEnvironment.h"
 #include "support/TestServers.h"
@@ -10,33 +11,10 @@
 #include "services/DatabaseService.h"
 
 #include <QStringList>
-#include <QUrl>
 
 #include <gtest/gtest.h>
 
 #include <memory>
-
-// The URL of a test server: "postgresql://" or "mysql://", the user, host and port, and the
-// database unless namesDatabase is false. User and database are percent-encoded.
-inline QString serverUrl(DatabaseType type, const TestServers::Address &server, bool namesDatabase = true)
-{
-    const auto encoded = [](const QString &text) { return QString::fromLatin1(QUrl::toPercentEncoding(text)); };
-    QString url = (type == DatabaseType::mysql ? QStringLiteral("mysql://") : QStringLiteral("postgresql://"))
-        + encoded(server.user) + QLatin1Char('@') + server.host + QLatin1Char(':') + QString::number(server.port);
-    if (namesDatabase)
-        url += QLatin1Char('/') + encoded(server.database);
-    return url;
-}
-
-// A connection record for a test server whose password is kept in the keychain.
-inline std::shared_ptr<Connection> serverConnection(const KeychainHelper &keychain, DatabaseType type,
-                                                    const TestServers::Address &server, bool namesDatabase = true)
-{
-    auto record = makeConnection(type, serverUrl(type, server, namesDatabase));
-    const KeychainResult stored = record->setPassword(keychain, server.password);
-    EXPECT_TRUE(stored) << stored.errorMessage.toStdString();
-    return record;
-}
 
 // A connection instance over a real test server, made by the environment's connection service.
 // When the fixture ends, the statements given to dropAtEnd run (failures ignored) and the

@@ -2,6 +2,7 @@
 
 #include <QFile>
 #include <QProcessEnvironment>
+#include <QUrl>
 
 namespace TestServers {
 
@@ -25,6 +26,19 @@ bool runningUnderCI()
 {
     const QString ci = qEnvironmentVariable("CI").toLower();
     return !ci.isEmpty() && ci != "0" && ci != "false";
+}
+
+QString url(const Address &server, const QString &scheme, Password password, const std::optional<QString> &database)
+{
+    const auto encoded = [](const QString &text) { return QString::fromLatin1(QUrl::toPercentEncoding(text)); };
+    QString made = scheme + QStringLiteral("://") + encoded(server.user);
+    if (password == Password::included)
+        made += QLatin1Char(':') + encoded(server.password);
+    made += QLatin1Char('@') + server.host + QLatin1Char(':') + QString::number(server.port);
+    const QString named = database.value_or(server.database);
+    if (!named.isEmpty())
+        made += QLatin1Char('/') + encoded(named);
+    return made;
 }
 
 QString writeSshWrapper(const QString &folder)

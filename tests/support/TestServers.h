@@ -22,6 +22,15 @@ std::optional<Address> find(const char *prefix);
 
 bool runningUnderCI();
 
+// Whether a URL carries the server's password or leaves it to the keychain.
+enum class Password { left, included };
+
+// The server's address as a URL of the scheme ("postgresql", "mysql"...): the user (with the
+// password when included), host and port, then the address's database, or the one named (an empty
+// name: none). User, password and database are percent-encoded.
+QString url(const Address &server, const QString &scheme, Password password,
+            const std::optional<QString> &database = std::nullopt);
+
 // Writes into folder an ssh that keeps host keys in the test servers' own list, so a test never
 // reads or changes the account's known hosts (the test sshd gets a new host key every start).
 // Returns its path.

@@ -7,7 +7,6 @@
 
 #include <QElapsedTimer>
 #include <QThread>
-#include <QUrl>
 
 #include <gtest/gtest.h>
 
@@ -23,11 +22,7 @@ QString firstCell(const QList<QueryResult> &results)
 
 QString tcpURL(const TestServers::Address &server, const QString &database)
 {
-    return QStringLiteral("mysql://%1:%2@%3:%4/%5")
-        .arg(QString::fromLatin1(QUrl::toPercentEncoding(server.user)),
-             QString::fromLatin1(QUrl::toPercentEncoding(server.password)), server.host)
-        .arg(server.port)
-        .arg(database);
+    return TestServers::url(server, QStringLiteral("mysql"), TestServers::Password::included, database);
 }
 
 TEST(MySQLFault, SessionKilledDuringAStatementFailsClearlyAndTheNextCallWorks)

@@ -2,7 +2,6 @@
 #include "support/QStringPrinting.h"
 #include "support/TestServers.h"
 
-#include <QUrl>
 
 #include <gtest/gtest.h>
 
@@ -11,11 +10,8 @@
 TEST(MySQLLargeRead, EveryCellOfALargeResult)
 {
     TAVO_REQUIRE_SERVER(server, "TAVO_TEST_MYSQL");
-    const auto encoded = [](const QString &text) { return QString::fromLatin1(QUrl::toPercentEncoding(text)); };
     MySQLDriver driver;
-    driver.connect(QStringLiteral("mysql://") + encoded(server.user) + QLatin1Char(':') + encoded(server.password)
-                   + QLatin1Char('@') + server.host + QLatin1Char(':') + QString::number(server.port) + QLatin1Char('/')
-                   + encoded(server.database));
+    driver.connect(TestServers::url(server, QStringLiteral("mysql"), TestServers::Password::included));
     constexpr int rowCount = 60000; // 240,000 cells
     const QList<QueryResult> results = driver.executeRawQuery(
         QStringLiteral("SELECT seq AS n, CONCAT('näme ', seq) AS s, IF(seq % 2, NULL, seq) AS maybe, "

@@ -7,7 +7,6 @@
 #include "support/TestServers.h"
 
 #include <QUuid>
-#include <QUrl>
 
 #include <gtest/gtest.h>
 
@@ -22,11 +21,7 @@ QString firstCell(const QList<QueryResult> &results)
 
 QString tcpURL(const TestServers::Address &server)
 {
-    return QStringLiteral("mysql://%1:%2@%3:%4/%5")
-        .arg(QString::fromLatin1(QUrl::toPercentEncoding(server.user)),
-             QString::fromLatin1(QUrl::toPercentEncoding(server.password)), server.host)
-        .arg(server.port)
-        .arg(server.database);
+    return TestServers::url(server, QStringLiteral("mysql"), TestServers::Password::included);
 }
 
 // The view sends 2,999 rows at once, then waits 20 seconds before its 3,000th.

@@ -30,7 +30,7 @@ protected:
     void SetUp() override
     {
         TAVO_REQUIRE_SERVER(pg, "TAVO_TEST_PG");
-        url = QStringLiteral("postgres://%1:%2@%3:%4/%5").arg(pg.user, pg.password, pg.host).arg(pg.port).arg(pg.database);
+        url = TestServers::url(pg, QStringLiteral("postgres"), TestServers::Password::included);
         schema = QStringLiteral("session_") + QUuid::createUuid().toString(QUuid::Id128).left(12);
         admin.connect(url);
         admin.executeRawQuery(QStringLiteral("CREATE SCHEMA %1; CREATE TABLE %1.items (id int primary key, name text);"

@@ -21,11 +21,6 @@ QString firstCell(const QList<QueryResult> &results)
     return firstCellText(results, 0, QStringLiteral("v"));
 }
 
-QString serverUrl(const TestServers::Address &pg)
-{
-    return QStringLiteral("postgres://%1:%2@%3:%4/%5").arg(pg.user, pg.password, pg.host).arg(pg.port).arg(pg.database);
-}
-
 // "stalling" sends 2,999 rows at once, then waits 20 seconds before its 3,000th.
 constexpr int rowsBeforeTheStall = 2999;
 
@@ -34,7 +29,7 @@ protected:
     void SetUp() override
     {
         TAVO_REQUIRE_SERVER(pg, "TAVO_TEST_PG");
-        url = serverUrl(pg);
+        url = TestServers::url(pg, QStringLiteral("postgres"), TestServers::Password::included);
         schema = QStringLiteral("streamed_") + QUuid::createUuid().toString(QUuid::Id128).left(12);
         admin.connect(url);
         admin.executeRawQuery(QStringLiteral("CREATE SCHEMA %1; CREATE TABLE %1.items (id int primary key, name text);"

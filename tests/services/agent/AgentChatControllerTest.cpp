@@ -1,5 +1,5 @@
 #include "services/agent/ScriptedAgentEngine.h"
-#include "support/AIModelFakes.h"
+#include "support/AgentTurnRig.h"
 #include "support/QStringPrinting.h"
 #include "support/SignalCounter.h"
 #include "support/WaitUntil.h"
@@ -12,7 +12,6 @@
 #include "services/agent/AgentChatController.h"
 #include "services/agent/AgentNotebookChanges.h"
 #include "services/agent/AgentStoredMarkup.h"
-#include "services/ai/AIClients.h"
 #include "services/ai/AIErrors.h"
 
 #include <QJsonArray>
@@ -66,13 +65,10 @@ QString describe(const char *message)
     return aiErrorDescription(std::make_exception_ptr(std::runtime_error(message)));
 }
 
-class AgentConversation : public testing::Test {
+class AgentConversation : public testing::Test, protected AgentTurnRig {
 protected:
     void SetUp() override
     {
-        const QString base = aws.baseUrl();
-        configuration = {"us-east-1", "us-east-1:00000000-0000-0000-0000-000000000000",
-                         "arn:aws:iam::123456789012:role/TavoBedrockUnauthRole", base, base, base};
         changes->applied = &notebook.applied;
         openStore();
         makeController();
@@ -86,10 +82,8 @@ protected:
 
     void makeController(bool tableChat = false, bool load = true)
     {
-        AgentChatScope scope;
+        AgentChatScope scope = scopeOver(store.get());
         scope.scopeId = scopeId;
-        scope.modelContainer = store.get();
-        scope.ai = &clients;
         if (tableChat) {
             scope.tableContextProvider = [this] {
                 ++providerCalls;
@@ -117,7 +111,7 @@ protected:
 
     bool settled()
     {
-        return waitUntil([this] { return !controller->isStreaming() && !controller->hasStreamingTask(); });
+        return turnEnded(*controller);
     }
 
     QList<std::shared_ptr<AgentMessage>> stored(const std::shared_ptr<AgentChat> &chat) const
@@ -163,9 +157,6 @@ protected:
 
     QTemporaryDir folder;
     std::unique_ptr<ObjectStore> store;
-    FakeAWS aws;
-    AIConfiguration configuration;
-    AIClients clients{[this] { return configuration; }};
     std::shared_ptr<ScriptedAgentEngine> engine = std::make_shared<ScriptedAgentEngine>();
     FakeNotebookData notebook;
     std::shared_ptr<RecordingNotebookChanges> changes = std::make_shared<RecordingNotebookChanges>();

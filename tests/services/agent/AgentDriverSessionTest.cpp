@@ -1,3 +1,4 @@
+#include "support/ServerConnections.h"
 #include "support/AwaitTask.h"
 #include "support/Caught.h"
 #include "support/ExtraPostgresDatabase.h"
@@ -81,9 +82,7 @@ protected:
 
     std::shared_ptr<Connection> postgres(const TestServers::Address &pg, const QString &password)
     {
-        return connection(DatabaseType::postgres,
-                          QStringLiteral("postgresql://%1@%2:%3/%4").arg(pg.user, pg.host).arg(pg.port).arg(pg.database),
-                          password);
+        return connection(DatabaseType::postgres, serverUrl(DatabaseType::postgres, pg), password);
     }
 
     // A second database of the test server, dropped afterwards.
@@ -164,8 +163,7 @@ TEST_F(AgentSession, MariaDBSelectsTheNamedDatabase)
 {
     TAVO_REQUIRE_SERVER(mysql, "TAVO_TEST_MYSQL");
     session = std::make_unique<AgentDriverSession>(preparer(), keychain);
-    const auto record = connection(
-        DatabaseType::mysql, QStringLiteral("mysql://%1@%2:%3/").arg(mysql.user, mysql.host).arg(mysql.port), mysql.password);
+    const auto record = serverConnection(keychain, DatabaseType::mysql, mysql, false);
     awaitTask(session->connect(record, mysql.database));
     EXPECT_EQ(awaitTask(currentDatabase(*session, "SELECT DATABASE()")), mysql.database);
     const auto missing = caught<DatabaseError>([&] { awaitTask(session->connect(record, "tavo_no_such_database")); });
@@ -194,13 +192,7 @@ TEST_F(AgentSession, ATunnelledConnectionGoesThroughATunnelOfItsOwnStoppedWithIt
     const QString second = createDatabase(pg);
     session = std::make_unique<AgentDriverSession>(preparer(), keychain);
     const auto record = postgres(pg, pg.password);
-    record->setSshEnabled(true);
-    record->setSshHost(ssh.host);
-    record->setSshPort(QString::number(ssh.port));
-    record->setSshUsername(ssh.user);
-    record->setSshAuthMethodRawValue(rawValue(SSHAuthMethod::privateKey));
-    record->setSshPrivateKeyPath(qEnvironmentVariable("TAVO_TEST_SSH_KEY"));
-    keychain.set(qEnvironmentVariable("TAVO_TEST_SSH_KEY_PASSPHRASE"), record->sshKeyPassphraseAccount());
+    useTestSSH(*record, ssh, keychain);
     const QString statement = QStringLiteral("SELECT current_database()");
 
     awaitTask(session->connect(record, pg.database));

@@ -5,9 +5,8 @@
 #include "model/Connection.h"
 #include "model/chat/AgentChat.h"
 #include "model/chat/AgentMessage.h"
-#include "services/ai/AIClients.h"
 
-#include "support/AIModelFakes.h"
+#include "support/AgentTurnRig.h"
 #include "support/CellText.h"
 #include "support/QStringPrinting.h"
 #include "support/SQLEnginesUnderTest.h"
@@ -31,7 +30,7 @@ namespace {
 
 // A table chat over the engine the application makes, its model a scripted Bedrock, its
 // database the real PostgreSQL.
-class AgentTurnOnServers : public ::testing::Test {
+class AgentTurnOnServers : public ::testing::Test, protected AgentTurnRig {
 protected:
     static void SetUpTestSuite() { loadTurnResources(); }
 
@@ -43,13 +42,9 @@ protected:
         under->run(QStringLiteral("INSERT INTO %1 VALUES (1), (2), (3)").arg(under->qualified("t")));
         record = serverConnection(app.keychain, DatabaseType::postgres, pg);
 
-        configuration = aws.configuration();
         app.environment.aiClients = &clients;
 
-        AgentChatScope scope;
-        scope.scopeId = QUuid::createUuid();
-        scope.modelContainer = app.store.get();
-        scope.ai = &clients;
+        AgentChatScope scope = scopeOver(app.store.get());
         scope.tableContextProvider = [] { return std::optional(TableAgentContext{QStringLiteral("t")}); };
         controller = std::make_unique<AgentChatController>(scope, [this] { return makeNotebookAgentEngine(app.environment); });
         controller->loadChats();
@@ -66,7 +61,7 @@ protected:
     }
     bool settled()
     {
-        return waitUntil([this] { return !controller->isStreaming() && !controller->hasStreamingTask(); }, 20000);
+        return turnEnded(*controller, 20000);
     }
     // The backends sleeping in a read-only cursor's fetch, as the agent's reads run; the asking
     // one left out.
@@ -84,9 +79,6 @@ protected:
     TestApplicationEnvironment app;
     std::unique_ptr<SQLEngines::PostgresUnderTest> under;
     std::shared_ptr<Connection> record;
-    FakeAWS aws;
-    AIConfiguration configuration;
-    AIClients clients{[this] { return configuration; }};
     std::unique_ptr<AgentChatController> controller;
 };
 

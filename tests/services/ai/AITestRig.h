@@ -20,17 +20,10 @@
 struct AITestRig {
     FakeAWS aws;
     QNetworkAccessManager network;
-    AIConfiguration configuration;
+    AIConfiguration configuration = aws.configuration();
     CognitoCredentialManager credentials{network, [this] { return configuration; }};
     BedrockService bedrock{network, credentials, [this] { return configuration; }};
     BedrockGLMService glm{network, credentials, [this] { return configuration; }};
-
-    AITestRig()
-    {
-        const QString base = aws.baseUrl();
-        configuration = {QStringLiteral("us-east-1"), QStringLiteral("us-east-1:00000000-0000-0000-0000-000000000000"),
-                         QStringLiteral("arn:aws:iam::123456789012:role/TavoBedrockUnauthRole"), base, base, base};
-    }
 
     static nlohmann::ordered_json bodyOf(const RecordedHttpRequest &request)
     {

@@ -1,6 +1,7 @@
 #include "services/notebook/ChartBlockViewModel.h"
 
 #include "services/notebook/FakeBlockHost.h"
+#include "support/ChartFixture.h"
 #include "support/AwaitTask.h"
 #include "support/QStringPrinting.h"
 #include "support/WaitUntil.h"
@@ -19,6 +20,9 @@
 #include <memory>
 
 namespace {
+
+using chart_fixture::schemaOf;
+using chart_fixture::triples;
 
 // Keys of FakeBlockHost's sessions and controls.
 QString sessionKey(const std::shared_ptr<Connection> &connection, const QString &database)
@@ -58,28 +62,6 @@ DatabaseValue text(const QString &value)
 DatabaseValue number(double value)
 {
     return DatabaseValue::makeDouble(value);
-}
-
-DatabaseSchemaResult schemaOf(const QList<std::pair<QString, QString>> &columns)
-{
-    DatabaseSchemaResult schema;
-    schema.tableName = QStringLiteral("orders");
-    for (const auto &[name, type] : columns) {
-        DatabaseSchemaInfo info;
-        info.columnName = name;
-        info.dataType = type;
-        schema.columns.append(info);
-    }
-    schema.totalCount = schema.columns.size();
-    return schema;
-}
-
-QList<std::tuple<QString, double, QString>> triples(const QList<ChartDataPoint> &points)
-{
-    QList<std::tuple<QString, double, QString>> list;
-    for (const ChartDataPoint &p : points)
-        list.append({p.x, p.y, p.series});
-    return list;
 }
 
 class ChartBlockViewModelTest : public ::testing::Test {

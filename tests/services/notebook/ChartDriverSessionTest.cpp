@@ -1,3 +1,4 @@
+#include "support/ServerConnections.h"
 #include "support/AwaitTask.h"
 #include "support/ExtraPostgresDatabase.h"
 #include "support/QStringPrinting.h"
@@ -56,17 +57,9 @@ TEST_F(NotebookSessionsOnServers, EachDatabaseGetsATunnelledSessionThatClosesWit
     TAVO_REQUIRE_SERVER(pg, "TAVO_TEST_PG");
     extra = std::make_unique<ExtraPostgresDatabase>(pg, QStringLiteral("tavo_notebook_"));
     const QString second = extra->name();
-    Connection record(DatabaseType::postgres,
-                      QStringLiteral("postgresql://%1@%2:%3/%4").arg(pg.user, pg.host).arg(pg.port).arg(pg.database),
-                      "warehouse", ConnectionColor::pink);
+    Connection record(DatabaseType::postgres, serverUrl(DatabaseType::postgres, pg), "warehouse", ConnectionColor::pink);
     ASSERT_TRUE(record.setPassword(app.keychain, pg.password));
-    record.setSshEnabled(true);
-    record.setSshHost(ssh.host);
-    record.setSshPort(QString::number(ssh.port));
-    record.setSshUsername(ssh.user);
-    record.setSshAuthMethodRawValue(rawValue(SSHAuthMethod::privateKey));
-    record.setSshPrivateKeyPath(qEnvironmentVariable("TAVO_TEST_SSH_KEY"));
-    app.keychain.set(qEnvironmentVariable("TAVO_TEST_SSH_KEY_PASSPHRASE"), record.sshKeyPassphraseAccount());
+    useTestSSH(record, ssh, app.keychain);
     ConnectionStore(*app.store).save(record);
     const std::shared_ptr<Notebook> notebook = NotebookStore(*app.store).createNotebook();
     app.environment.tunnelService = &tunnels;

@@ -1,5 +1,6 @@
 #include "services/notebook/ChartPoints.h"
 
+#include "support/ChartFixture.h"
 #include "support/QStringPrinting.h"
 
 #include <gtest/gtest.h>
@@ -9,15 +10,8 @@
 
 namespace {
 
-using Triple = std::tuple<QString, double, QString>;
-
-QList<Triple> triples(const QList<ChartDataPoint> &points)
-{
-    QList<Triple> list;
-    for (const ChartDataPoint &p : points)
-        list.append({p.x, p.y, p.series});
-    return list;
-}
+using chart_fixture::Triple;
+using chart_fixture::triples;
 
 // Rows of named cells; a cell of std::nullopt has no value, a missing name no cell.
 QueryResult result(const QList<QList<std::pair<QString, std::optional<DatabaseValue>>>> &rows)

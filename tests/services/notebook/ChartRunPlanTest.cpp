@@ -1,39 +1,15 @@
 #include "services/notebook/ChartRunPlan.h"
 
+#include "support/ChartFixture.h"
 #include "support/QStringPrinting.h"
 
 #include <gtest/gtest.h>
 
 namespace {
 
-DatabaseSchemaResult schemaOf(const QList<std::pair<QString, QString>> &columns)
-{
-    DatabaseSchemaResult schema;
-    for (const auto &[name, type] : columns) {
-        DatabaseSchemaInfo info;
-        info.columnName = name;
-        info.dataType = type;
-        schema.columns.append(info);
-    }
-    return schema;
-}
-
-ChartFilterCondition filter(const QString &field, ChartFilterOperator op, const QString &value)
-{
-    ChartFilterCondition condition;
-    condition.field = field;
-    condition.filterOperator = op;
-    condition.value = value;
-    return condition;
-}
-
-ChartBlockConfig configOf(ChartType type, const QMap<QString, QStringList> &fields)
-{
-    ChartBlockConfig config;
-    config.chartType = type;
-    config.fields = fields;
-    return config;
-}
+using chart_fixture::schemaOf;
+using chart_fixture::filterOn;
+using chart_fixture::configOf;
 
 TEST(ChartRunPlan, ConfigurationProblemsStopTheRunWithTheirText)
 {
@@ -88,9 +64,9 @@ TEST(ChartRunPlan, RowCapFiltersAndReadFollowTheConfiguration)
     } cases[] = {
         {"default limit asks 200, numeric sums", [&] {
              ChartBlockConfig c = configOf(ChartType::groupedColumn, {{"xAxis", {"month"}}, {"yAxis", {"amount"}}});
-             c.filters = {filter("status", ChartFilterOperator::isNull, ""), filter("status", ChartFilterOperator::equals, ""),
-                          filter("missing", ChartFilterOperator::equals, "x"), filter("", ChartFilterOperator::equals, "x"),
-                          filter("status", ChartFilterOperator::equals, " ")};
+             c.filters = {filterOn("status", ChartFilterOperator::isNull, ""), filterOn("status", ChartFilterOperator::equals, ""),
+                          filterOn("missing", ChartFilterOperator::equals, "x"), filterOn("", ChartFilterOperator::equals, "x"),
+                          filterOn("status", ChartFilterOperator::equals, " ")};
              return c;
          }(),
          schema, 200, {"status", "status"}, 3, ChartRunPlan::Read::aggregated, {{"amount", AggregationFunction::sum}}},
@@ -103,7 +79,7 @@ TEST(ChartRunPlan, RowCapFiltersAndReadFollowTheConfiguration)
          {{"status", AggregationFunction::count}, {"amount", AggregationFunction::sum}}},
         {"no schema: no filter passes, defaults count", [&] {
              ChartBlockConfig c = configOf(ChartType::groupedColumn, {{"xAxis", {"month"}}, {"yAxis", {"amount"}}});
-             c.filters = {filter("status", ChartFilterOperator::isNotNull, "")};
+             c.filters = {filterOn("status", ChartFilterOperator::isNotNull, "")};
              return c;
          }(),
          std::nullopt, 200, {}, 1, ChartRunPlan::Read::aggregated, {{"amount", AggregationFunction::count}}},

@@ -1,25 +1,15 @@
 #include "services/notebook/ChartSeries.h"
 
+#include "support/ChartFixture.h"
 #include "support/QStringPrinting.h"
 
 #include <gtest/gtest.h>
 
 namespace {
 
-ChartDataPoint point(const QString &x, double y, const QString &series = {})
-{
-    return ChartDataPoint{QUuid::createUuid(), x, y, series};
-}
-
-using Triple = std::tuple<QString, double, QString>;
-
-QList<Triple> triples(const QList<ChartDataPoint> &points)
-{
-    QList<Triple> list;
-    for (const ChartDataPoint &p : points)
-        list.append({p.x, p.y, p.series});
-    return list;
-}
+using chart_fixture::point;
+using chart_fixture::Triple;
+using chart_fixture::triples;
 
 TEST(ChartSeries, SeriesNamesKeepFirstAppearance)
 {

@@ -1,7 +1,7 @@
 #include "ui/agent/AgentMessageListController.h"
 
 #include "services/agent/ScriptedAgentEngine.h"
-#include "support/AIModelFakes.h"
+#include "support/AgentTurnRig.h"
 #include "support/QStringPrinting.h"
 #include "support/TestApplicationEnvironment.h"
 #include "support/WaitUntil.h"
@@ -10,7 +10,6 @@
 #include "model/chat/AgentChatStore.h"
 #include "model/chat/AgentMessage.h"
 #include "services/agent/AgentChatController.h"
-#include "services/ai/AIClients.h"
 #include "ui/agent/AgentErrorBanner.h"
 #include "ui/agent/AgentMessageRowView.h"
 #include "ui/agent/AppearEffect.h"
@@ -31,18 +30,11 @@
 namespace {
 
 // A conversation over a scripted engine, shown by a list in a 420 × 600 panel.
-class AgentMessageList : public testing::Test {
+class AgentMessageList : public testing::Test, protected AgentTurnRig {
 protected:
     void SetUp() override
     {
-        const QString base = aws.baseUrl();
-        configuration = {"us-east-1", "us-east-1:00000000-0000-0000-0000-000000000000",
-                         "arn:aws:iam::123456789012:role/TavoBedrockUnauthRole", base, base, base};
-        AgentChatScope scope;
-        scope.scopeId = QUuid::createUuid();
-        scope.modelContainer = app.store.get();
-        scope.ai = &clients;
-        chat = std::make_unique<AgentChatController>(scope, [this] { return engine; });
+        chat = std::make_unique<AgentChatController>(scopeOver(app.store.get()), [this] { return engine; });
         chat->loadChats();
         list = std::make_unique<AgentMessageListController>(*chat);
         list->view()->resize(420, 600);
@@ -88,7 +80,7 @@ protected:
 
     bool turnEnded()
     {
-        return waitUntil([this] { return !chat->isStreaming() && !chat->hasStreamingTask(); });
+        return AgentTurnRig::turnEnded(*chat);
     }
 
     // The message rows, then the live row and the banner, as the column shows them.
@@ -116,9 +108,6 @@ protected:
     }
 
     TestApplicationEnvironment app;
-    FakeAWS aws;
-    AIConfiguration configuration;
-    AIClients clients{[this] { return configuration; }};
     std::shared_ptr<ScriptedAgentEngine> engine = std::make_shared<ScriptedAgentEngine>();
     std::unique_ptr<AgentChatController> chat;
     std::unique_ptr<AgentMessageListController> list;

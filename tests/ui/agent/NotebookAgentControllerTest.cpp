@@ -1,6 +1,7 @@
 #include "ui/agent/NotebookAgentController.h"
 
 #include "services/agent/ScriptedAgentEngine.h"
+#include "support/AgentTurnRig.h"
 #include "support/AwaitTask.h"
 #include "support/RenderFolder.h"
 #include "support/TestApplicationEnvironment.h"
@@ -25,8 +26,6 @@
 #include "ui/agent/StreamingPartsView.h"
 #include "ui/agent/markdown/MarkdownContentView.h"
 #include "ui/agent/markdown/ThinkingBlockView.h"
-#include "services/ai/AIClients.h"
-#include "support/AIModelFakes.h"
 
 #include <QApplication>
 #include <QMouseEvent>
@@ -242,22 +241,15 @@ TEST_F(NotebookAgentPanel, RendersInLightAndDark)
 namespace {
 
 // The panel as the application makes it: its own engine, the model a scripted Bedrock.
-class NotebookAgentConversation : public NotebookAgentPanel {
+class NotebookAgentConversation : public NotebookAgentPanel, protected AgentTurnRig {
 protected:
     void SetUp() override
     {
-        const QString base = aws.baseUrl();
-        configuration = {"us-east-1", "us-east-1:00000000-0000-0000-0000-000000000000",
-                         "arn:aws:iam::123456789012:role/TavoBedrockUnauthRole", base, base, base};
         // The notebook's data controller takes its copy of the environment.
         app.environment.aiClients = &clients;
         NotebookAgentPanel::SetUp();
     }
     void TearDown() override { panel.reset(); }
-
-    FakeAWS aws;
-    AIConfiguration configuration;
-    AIClients clients{[this] { return configuration; }};
 };
 
 TEST_F(NotebookAgentConversation, AToolRoundStreamsIntoTheLiveRowAndTheStoredAnswerTakesItsPlace)
@@ -286,8 +278,7 @@ TEST_F(NotebookAgentConversation, AToolRoundStreamsIntoTheLiveRowAndTheStoredAns
     panel->chatInputView()->setText(QStringLiteral("What is in this notebook?"));
     panel->chatInputView()->sendButton()->action();
     ASSERT_EQ(panel->chatController().messages().size(), 1) << "the question is stored";
-    ASSERT_TRUE(waitUntil([&] { return !panel->chatController().isStreaming() && !panel->chatController().hasStreamingTask(); },
-                          20000));
+    ASSERT_TRUE(turnEnded(panel->chatController(), 20000));
     QApplication::processEvents();
     QApplication::processEvents();
     EXPECT_FALSE(panel->chatController().error()) << panel->chatController().error().value_or(QString()).toStdString();

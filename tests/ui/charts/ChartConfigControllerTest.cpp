@@ -1,6 +1,7 @@
 #include "ui/charts/ChartConfigController.h"
 
 #include "services/notebook/FakeBlockHost.h"
+#include "support/ChartFixture.h"
 #include "support/AwaitTask.h"
 #include "support/RenderFolder.h"
 #include "support/QStringPrinting.h"
@@ -36,31 +37,12 @@
 
 namespace {
 
-DatabaseSchemaResult schemaOf(const QList<std::pair<QString, QString>> &columns)
-{
-    DatabaseSchemaResult schema;
-    schema.tableName = QStringLiteral("orders");
-    for (const auto &[name, type] : columns) {
-        DatabaseSchemaInfo info;
-        info.columnName = name;
-        info.dataType = type;
-        schema.columns.append(info);
-    }
-    return schema;
-}
+using chart_fixture::point;
+using chart_fixture::schemaOf;
+using chart_fixture::filterOn;
 
 const DatabaseSchemaResult ordersSchema =
     schemaOf({{"month", "text"}, {"amount", "numeric"}, {"placed", "timestamp"}, {"status", "text"}});
-
-ChartDataPoint point(const QString &x, double y) { return ChartDataPoint{QUuid::createUuid(), x, y, QString()}; }
-
-ChartFilterCondition filterOn(const QString &field, const QString &value)
-{
-    ChartFilterCondition filter;
-    filter.field = field;
-    filter.value = value;
-    return filter;
-}
 
 template <typename T>
 QList<T *> childrenOf(QWidget *widget)
@@ -226,7 +208,7 @@ TEST_F(ChartConfigControllerTest, APassQueuedForAControllerThatIsGoneDoesNothing
     open(tableConfig());
     QPointer<ChartConfigController> watched = editor.get();
     ChartBlockConfig config = tableConfig();
-    config.filters = {filterOn("status", "paid")};
+    config.filters = {filterOn("status", ChartFilterOperator::equals, "paid")};
     model->setConfig(config);
     model->setSchemaResult(std::nullopt);
     editor.reset();
@@ -371,7 +353,7 @@ TEST_F(ChartConfigControllerTest, ClearFieldsKeepsTheSourceTypeAndFilters)
     ChartBlockConfig config = tableConfig(ChartType::line);
     config.fields = {{"xAxis", {"month"}}, {"yAxis", {"amount"}}};
     config.setAggregation(AggregationFunction::max, "yAxis", "amount");
-    config.filters = {filterOn("status", "paid")};
+    config.filters = {filterOn("status", ChartFilterOperator::equals, "paid")};
     ChartConfigController &controller = open(config);
     model->setChartData({point("Jan", 3)});
     const int saves = host.blockSaves;
@@ -412,7 +394,7 @@ TEST_F(ChartConfigControllerTest, TheFilterRowShowsTheFiltersOrNothing)
 {
     const auto hiddenFor = [&](const std::function<void(ChartBlockConfig &)> &change) {
         ChartBlockConfig config = tableConfig();
-        config.filters = {filterOn("status", "paid")};
+        config.filters = {filterOn("status", ChartFilterOperator::equals, "paid")};
         change(config);
         open(config);
         return editor->filterContainer()->isHidden();
@@ -433,7 +415,7 @@ TEST_F(ChartConfigControllerTest, TheFilterRowShowsTheFiltersOrNothing)
     EXPECT_FALSE(chip->isAccent());
 
     ChartBlockConfig config = tableConfig();
-    config.filters = {filterOn("status", "paid"), filterOn("nowhere", "x")};
+    config.filters = {filterOn("status", ChartFilterOperator::equals, "paid"), filterOn("nowhere", ChartFilterOperator::equals, "x")};
     model->setConfig(config);
     runQueuedEvents();
     controls = editor->filterRowControls();
@@ -457,8 +439,8 @@ TEST_F(ChartConfigControllerTest, TheFilterRowShowsTheFiltersOrNothing)
 TEST_F(ChartConfigControllerTest, TheFilterFormAddsUpdatesAndRemovesById)
 {
     ChartBlockConfig config = tableConfig();
-    const ChartFilterCondition paid = filterOn("status", "paid");
-    const ChartFilterCondition june = filterOn("month", "June");
+    const ChartFilterCondition paid = filterOn("status", ChartFilterOperator::equals, "paid");
+    const ChartFilterCondition june = filterOn("month", ChartFilterOperator::equals, "June");
     config.filters = {paid, june};
     ChartConfigController &controller = open(config, std::nullopt);
     controller.show();
@@ -751,7 +733,7 @@ TEST_F(ChartConfigControllerTest, RendersItsFacesInBothAppearances)
         }
         ChartBlockConfig config = tableConfig(ChartType::groupedColumn);
         config.fields = {{"xAxis", {"month"}}, {"yAxis", {"amount", "status"}}};
-        config.filters = {filterOn("status", "paid"), filterOn("region", "north")};
+        config.filters = {filterOn("status", ChartFilterOperator::equals, "paid"), filterOn("region", ChartFilterOperator::equals, "north")};
         QWidget frame;
         frame.setAutoFillBackground(true);
         frame.resize(900, 380);

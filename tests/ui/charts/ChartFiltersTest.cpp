@@ -8,6 +8,7 @@
 #include "ui/kit/StyledButton.h"
 #include "ui/kit/SystemColors.h"
 
+#include "support/ChartFixture.h"
 #include "support/QStringPrinting.h"
 #include "support/RenderFolder.h"
 #include "support/WaitUntil.h"
@@ -22,6 +23,8 @@
 
 namespace {
 
+using chart_fixture::filterOn;
+
 QList<DatabaseSchemaInfo> columns(const QStringList &names)
 {
     QList<DatabaseSchemaInfo> made;
@@ -30,15 +33,6 @@ QList<DatabaseSchemaInfo> columns(const QStringList &names)
         column.columnName = name;
         made.append(column);
     }
-    return made;
-}
-
-ChartFilterCondition condition(const QString &field, ChartFilterOperator filterOperator, const QString &value = {})
-{
-    ChartFilterCondition made;
-    made.field = field;
-    made.filterOperator = filterOperator;
-    made.value = value;
     return made;
 }
 
@@ -120,7 +114,7 @@ TEST(ChartFilterForm, ApplyNeedsAFieldAndForComparisonsAValue)
         {"no columns, an emptiness test", {}, std::nullopt, ChartFilterOperator::isNull, "", false, false},
         {"a blank value", {"a"}, std::nullopt, ChartFilterOperator::like, "   ", false, true},
         {"an emptiness test needs no value", {"a"}, std::nullopt, ChartFilterOperator::isNull, "", true, false},
-        {"a stored field the table lost", {"a"}, condition("gone", ChartFilterOperator::equals, "1"),
+        {"a stored field the table lost", {"a"}, filterOn("gone", ChartFilterOperator::equals, "1"),
          ChartFilterOperator::equals, "1", true, true},
     };
     for (const auto &c : cases) {
@@ -146,7 +140,7 @@ TEST(ChartFilterForm, ApplyNeedsAFieldAndForComparisonsAValue)
 
 TEST(ChartFilterForm, EditingKeepsTheIdAndASwitchedOperatorKeepsTheValue)
 {
-    const ChartFilterCondition existing = condition("status", ChartFilterOperator::notEquals, "closed");
+    const ChartFilterCondition existing = filterOn("status", ChartFilterOperator::notEquals, "closed");
     Form editing(columns({"amount", "status"}), existing);
     EXPECT_EQ(editing.form.fieldButton()->text(), "status");
     EXPECT_EQ(editing.form.operatorButton()->text(), "Is not equal to");
@@ -187,7 +181,7 @@ TEST(FilterChipsAndPills, ChipsActOnThePressAndPillsSplitEditFromRemove)
 
     QStringList events;
     FilterPillView *pill = nullptr;
-    pill = new FilterPillView(condition("status", ChartFilterOperator::isNull), true,
+    pill = new FilterPillView(filterOn("status", ChartFilterOperator::isNull), true,
                                     [&](QWidget *anchor) { events.append(anchor == pill ? "edit" : "edit elsewhere"); },
                                     [&] { events.append("remove"); }, &window);
     pill->resize(pill->sizeHint());
@@ -198,10 +192,10 @@ TEST(FilterChipsAndPills, ChipsActOnThePressAndPillsSplitEditFromRemove)
     EXPECT_EQ(events, (QStringList{"edit", "remove"}));
     EXPECT_TRUE(pill->accessibleDescription().isEmpty()) << "a valid pill explains nothing";
 
-    FilterPillView contains(condition("name", ChartFilterOperator::like, "smith"), true, {}, {});
+    FilterPillView contains(filterOn("name", ChartFilterOperator::like, "smith"), true, {}, {});
     contains.resize(contains.sizeHint());
     EXPECT_EQ(contains.shownText(), "name Contains smith");
-    FilterPillView longOne(condition("a_rather_long_column_name", ChartFilterOperator::like, QString(80, u'x')), false, {}, {});
+    FilterPillView longOne(filterOn("a_rather_long_column_name", ChartFilterOperator::like, QString(80, u'x')), false, {}, {});
     longOne.resize(longOne.sizeHint());
     EXPECT_TRUE(longOne.shownText().endsWith(QChar(0x2026))) << longOne.shownText().toStdString();
     longOne.show();
@@ -220,14 +214,14 @@ TEST(FilterChipsAndPills, RenderInBothAppearances)
         window.setPalette(SystemColors::palette(dark));
         auto *row = new QHBoxLayout(&window);
         row->addWidget(new FilterChipView(QStringLiteral("line.3.horizontal.decrease"), QStringLiteral("2"), true, {}, &window));
-        row->addWidget(new FilterPillView(condition("status", ChartFilterOperator::equals, "open"), true, {}, {}, &window));
-        row->addWidget(new FilterPillView(condition("gone", ChartFilterOperator::isNotNull), false, {}, {}, &window));
+        row->addWidget(new FilterPillView(filterOn("status", ChartFilterOperator::equals, "open"), true, {}, {}, &window));
+        row->addWidget(new FilterPillView(filterOn("gone", ChartFilterOperator::isNotNull), false, {}, {}, &window));
         row->addWidget(new FilterChipView(QStringLiteral("plus"), std::nullopt, false, {}, &window));
         window.show();
         runQueuedEvents();
         window.grab().save(renderFolder() + (dark ? "/chart-filter-row-dark.png" : "/chart-filter-row-light.png"));
 
-        Form form(columns({"amount", "status"}), condition("amount", ChartFilterOperator::greaterThanOrEquals, "100"));
+        Form form(columns({"amount", "status"}), filterOn("amount", ChartFilterOperator::greaterThanOrEquals, "100"));
         form.form.setPalette(SystemColors::palette(dark));
         form.form.setAutoFillBackground(true);
         runQueuedEvents();

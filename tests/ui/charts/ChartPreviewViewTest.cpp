@@ -2,6 +2,7 @@
 #include "ui/charts/ChartPreviewView.h"
 
 #include "services/notebook/FakeBlockHost.h"
+#include "support/ChartFixture.h"
 #include "support/AwaitTask.h"
 #include "support/QStringPrinting.h"
 #include "support/RenderFolder.h"
@@ -25,10 +26,7 @@
 
 namespace {
 
-ChartDataPoint point(const QString &x, double y, const QString &series = {})
-{
-    return ChartDataPoint{QUuid::createUuid(), x, y, series};
-}
+using chart_fixture::point;
 
 class ChartPreviewViewTest : public ::testing::Test {
 protected:

@@ -5,6 +5,7 @@
 #include "ui/charts/PieChartView.h"
 #include "ui/charts/ScatterAndHistogramChartViews.h"
 
+#include "support/ChartFixture.h"
 #include "support/QStringPrinting.h"
 #include "support/RenderFolder.h"
 
@@ -33,10 +34,7 @@
 
 namespace {
 
-ChartDataPoint point(const QString &x, double y, const QString &series = {})
-{
-    return ChartDataPoint{QUuid::createUuid(), x, y, series};
-}
+using chart_fixture::point;
 
 QList<ChartDataPoint> twoSeries()
 {

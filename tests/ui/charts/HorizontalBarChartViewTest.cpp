@@ -1,5 +1,6 @@
 #include "ui/charts/HorizontalBarChartView.h"
 
+#include "support/ChartFixture.h"
 #include "support/QStringPrinting.h"
 #include "support/RenderFolder.h"
 
@@ -22,10 +23,7 @@
 
 namespace {
 
-ChartDataPoint point(const QString &x, double y, const QString &series = {})
-{
-    return ChartDataPoint{QUuid::createUuid(), x, y, series};
-}
+using chart_fixture::point;
 
 // Each region with one value per named series.
 QList<ChartDataPoint> regions(const QStringList &series)

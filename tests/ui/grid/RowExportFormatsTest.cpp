@@ -10,7 +10,6 @@
 #include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <QTimeZone>
-#include <QUrl>
 #include <QUuid>
 
 #include <sqlite3.h>
@@ -116,18 +115,10 @@ TEST(RowExportFormats, InsertTextReadsBackUnchangedInSQLite)
     driver.disconnect();
 }
 
-QString encoded(const QString &text)
-{
-    return QString::fromLatin1(QUrl::toPercentEncoding(text));
-}
-
 TEST(RowExportFormats, InsertTextReadsBackUnchangedInPostgreSQL)
 {
     TAVO_REQUIRE_SERVER(pg, "TAVO_TEST_PG");
-    const QString url = QStringLiteral("postgres://%1:%2@%3:%4/%5")
-                            .arg(encoded(pg.user), encoded(pg.password), pg.host)
-                            .arg(pg.port)
-                            .arg(pg.database);
+    const QString url = TestServers::url(pg, QStringLiteral("postgres"), TestServers::Password::included);
     // The statements name the table without a schema: a table of its own in the default one.
     const QString table = QStringLiteral("export_") + QUuid::createUuid().toString(QUuid::Id128).left(12);
     PostgreSQLDriver driver;
@@ -141,9 +132,7 @@ TEST(RowExportFormats, InsertTextReadsBackUnchangedInMariaDB)
 {
     TAVO_REQUIRE_SERVER(mysql, "TAVO_TEST_MYSQL");
     const auto url = [&](const QString &database) {
-        return QStringLiteral("mysql://") + encoded(mysql.user) + QLatin1Char(':') + encoded(mysql.password)
-               + QLatin1Char('@') + mysql.host + QLatin1Char(':') + QString::number(mysql.port) + QLatin1Char('/')
-               + encoded(database);
+        return TestServers::url(mysql, QStringLiteral("mysql"), TestServers::Password::included, database);
     };
     const QString database = QStringLiteral("tavo_g_") + QString::number(QRandomGenerator::global()->generate(), 16);
     MySQLDriver admin;

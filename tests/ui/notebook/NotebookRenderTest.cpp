@@ -10,6 +10,9 @@
 #include <gtest/gtest.h>
 
 #include <QImage>
+#include <QLabel>
+
+#include <cmath>
 
 namespace {
 
@@ -67,9 +70,20 @@ TEST(NotebookRender, TheTabInBothAppearances)
     }
 }
 
+// The popovers follow the appearance: their background light or dark, their text set off from it.
 TEST(NotebookRender, ThePopoversInBothAppearances)
 {
+    const auto checkFollowsAppearance = [](QWidget *popover, QLabel *text, bool dark, const QString &name) {
+        saveGrab(popover, name);
+        const QImage image = popover->grab().toImage();
+        const QColor background = image.pixelColor(2, 2);
+        EXPECT_EQ(background.lightness() > 128, !dark) << name.toStdString();
+        ASSERT_NE(text, nullptr) << name.toStdString();
+        const QColor ink = text->palette().color(text->foregroundRole());
+        EXPECT_GT(std::abs(ink.lightness() - background.lightness()), 100) << name.toStdString();
+    };
     for (bool dark : {false, true}) {
+        SCOPED_TRACE(dark ? "dark" : "light");
         NotebookTab tab(1);
         AppearanceService application(AppearanceService::Scope::application, tab.app.notifications);
         application.setMode(dark ? AppearanceMode::dark : AppearanceMode::light);
@@ -80,14 +94,23 @@ TEST(NotebookRender, ThePopoversInBothAppearances)
         status->showPopover();
         NotebookTab::settle();
         ASSERT_NE(status->popover(), nullptr);
-        saveGrab(status->popover(), QStringLiteral("notebook-status-popover-%1").arg(dark ? "dark" : "light"));
+        const QString shade = dark ? QStringLiteral("dark") : QStringLiteral("light");
+        QLabel *currentStatus = nullptr;
+        for (QLabel *label : status->popover()->findChildren<QLabel *>())
+            if (label->text() == rawValue(tab.data->status()))
+                currentStatus = label;
+        checkFollowsAppearance(status->popover(), currentStatus, dark, QStringLiteral("notebook-status-popover-") + shade);
         status->popover()->close();
 
         RefreshStatusButton *refresh = pane->toolbarController()->refreshStatusButton();
         refresh->showPopover();
         NotebookTab::settle();
         ASSERT_NE(refresh->popover(), nullptr);
-        saveGrab(refresh->popover(), QStringLiteral("notebook-refresh-popover-%1").arg(dark ? "dark" : "light"));
+        QLabel *title = nullptr;
+        for (QLabel *label : refresh->popover()->findChildren<QLabel *>())
+            if (label->text().startsWith(QStringLiteral("Data refreshed:")))
+                title = label;
+        checkFollowsAppearance(refresh->popover(), title, dark, QStringLiteral("notebook-refresh-popover-") + shade);
         refresh->popover()->close();
     }
 }

@@ -10,7 +10,6 @@
 #include "platform/UserDefaults.h"
 #include "services/ConnectionInstance.h"
 #include "services/agent/NotebookAgentEngine.h"
-#include "services/ai/AIClients.h"
 #include "ui/agent/AgentApprovalModeButton.h"
 #include "ui/agent/AgentChatConnectionButton.h"
 #include "ui/agent/AgentChatHistoryPopoverController.h"
@@ -24,7 +23,7 @@
 #include "ui/rightpanel/SidebarRender.h"
 #include "ui/rightpanel/WriteApprovalCardView.h"
 
-#include "support/AIModelFakes.h"
+#include "support/AgentTurnRig.h"
 #include "support/SQLEnginesUnderTest.h"
 #include "support/ServerInstance.h"
 #include "support/TestApplicationEnvironment.h"
@@ -471,7 +470,7 @@ TEST_F(TableChatPanel, RendersLightAndDark)
 
 // The table chat over the application's engine, its model a scripted Bedrock, the database the
 // real PostgreSQL: a data-changing statement waits on the card while the test abandons it.
-class TableChatTurn : public ::testing::Test {
+class TableChatTurn : public ::testing::Test, protected AgentTurnRig {
 protected:
     static void SetUpTestSuite() { loadTableChatResources(); }
 
@@ -482,7 +481,6 @@ protected:
         under->run(QStringLiteral("CREATE TABLE %1 (id int PRIMARY KEY)").arg(under->qualified("t")));
         under->run(QStringLiteral("INSERT INTO %1 VALUES (1), (2), (3)").arg(under->qualified("t")));
         record = serverConnection(app.keychain, DatabaseType::postgres, pg);
-        configuration = aws.configuration();
         app.environment.aiClients = &clients;
         instance = app.connectionService.findInstanceById(app.connectionService.createInstance(record));
         container = std::make_unique<RightSidebarContainerViewController>(instance, &model, app.store.get(),
@@ -507,17 +505,11 @@ protected:
             aws.enqueueModelAnswer(ai_fakes::bedrockStream(ai_fakes::bedrockTextStreamBody({"Left as it was."})));
     }
     qint64 rowCount() { return under->run(QStringLiteral("SELECT id FROM %1").arg(under->qualified("t"))).first().rowCount(); }
-    bool settled(AgentChatController &chat)
-    {
-        return waitUntil([&] { return !chat.isStreaming() && !chat.hasStreamingTask(); }, 20000);
-    }
+    bool settled(AgentChatController &chat) { return turnEnded(chat, 20000); }
 
     TestApplicationEnvironment app;
     std::unique_ptr<SQLEngines::PostgresUnderTest> under;
     std::shared_ptr<Connection> record;
-    FakeAWS aws;
-    AIConfiguration configuration;
-    AIClients clients{[this] { return configuration; }};
     ConnectionInstance *instance = nullptr;
     AppViewModel model{app.defaults.get()};
     std::unique_ptr<RightSidebarContainerViewController> container;

@@ -27,7 +27,9 @@ TEST(TablesOutlineRow, KeysAndEqualityKeepAbsentAndEmptySchemasApart)
     EXPECT_EQ(noSchema.tableKey(), ":users");
     EXPECT_EQ(emptySchema.tableKey(), ":users");
     EXPECT_NE(noSchema, emptySchema);
-    EXPECT_EQ(Row::functionsGroup(), Row::functionsGroup());
+    // The group is its own row, never a table or function that happens to share its title.
+    EXPECT_NE(Row::functionsGroup(), Row::table("Functions", std::nullopt, "table"));
+    EXPECT_NE(Row::functionsGroup(), Row::function("Functions", std::nullopt, "function"));
     EXPECT_EQ(qHash(Row::table("users", QString("public"), "table")), qHash(publicUsers));
 }
 
@@ -60,6 +62,7 @@ TEST(TablesOutlineModel, ChildrenFollowTheColumnStateAndOnlySQLTablesExpand)
     EXPECT_EQ(model.rowAt(model.index(1, 0, orders)), Row::column(table.tableKey(), "customer", "int4", "link"));
     EXPECT_FALSE(model.flags(model.index(0, 0, orders)) & Qt::ItemIsSelectable);
     EXPECT_FALSE(model.flags(model.index(2, 0)) & Qt::ItemIsSelectable) << "the group row";
+    EXPECT_EQ(model.indexOf(Row::functionsGroup()), model.index(2, 0)) << "a group made anew finds the shown one";
 
     EXPECT_TRUE(model.hasChildren(model.index(1, 0))) << "a SQL view expands";
     model.setDocumentStore(true);

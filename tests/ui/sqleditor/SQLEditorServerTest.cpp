@@ -1,3 +1,4 @@
+#include "support/ServerConnections.h"
 #include "support/ServicesTestSupport.h"
 #include "support/TestApplicationEnvironment.h"
 #include "support/TestServers.h"
@@ -18,16 +19,10 @@
 #include <QFile>
 #include <QKeyEvent>
 #include <QTableView>
-#include <QUrl>
 
 #include <gtest/gtest.h>
 
 namespace {
-
-QString encoded(const QString &text)
-{
-    return QString::fromLatin1(QUrl::toPercentEncoding(text));
-}
 
 QString uniqueSuffix()
 {
@@ -114,7 +109,7 @@ TEST_F(EditorOnServer, PostgreSQLResultsErrorsAndThePickedSchema)
 {
     TAVO_REQUIRE_SERVER(pg, "TAVO_TEST_PG");
     open(DatabaseType::postgres,
-         QStringLiteral("postgresql://%1@%2:%3/%4").arg(encoded(pg.user), pg.host).arg(pg.port).arg(pg.database), pg.password);
+         serverUrl(DatabaseType::postgres, pg), pg.password);
     const QString schema = QStringLiteral("editor_") + uniqueSuffix();
     cleanup.append(QStringLiteral("DROP SCHEMA \"%1\" CASCADE").arg(schema));
     sql(QStringLiteral("CREATE SCHEMA \"%1\"").arg(schema));
@@ -156,7 +151,7 @@ TEST_F(EditorOnServer, TheAgentsQueryTabCannotWrite)
 {
     TAVO_REQUIRE_SERVER(pg, "TAVO_TEST_PG");
     open(DatabaseType::postgres,
-         QStringLiteral("postgresql://%1@%2:%3/%4").arg(encoded(pg.user), pg.host).arg(pg.port).arg(pg.database), pg.password);
+         serverUrl(DatabaseType::postgres, pg), pg.password);
     const QString schema = QStringLiteral("agent_tab_") + uniqueSuffix();
     cleanup.append(QStringLiteral("DROP SCHEMA \"%1\" CASCADE").arg(schema));
     sql(QStringLiteral("CREATE SCHEMA \"%1\"").arg(schema));
@@ -186,10 +181,7 @@ TEST_F(EditorOnServer, TheAgentsQueryTabCannotWrite)
 TEST_F(EditorOnServer, MariaDBResultsAndErrors)
 {
     TAVO_REQUIRE_SERVER(server, "TAVO_TEST_MYSQL");
-    open(DatabaseType::mysql, QStringLiteral("mysql://%1@%2:%3/%4")
-                                  .arg(encoded(server.user), server.host)
-                                  .arg(server.port)
-                                  .arg(encoded(server.database)),
+    open(DatabaseType::mysql, serverUrl(DatabaseType::mysql, server),
          server.password);
     run(QStringLiteral("select 1 as a; select 'x' as b, 'y' as c"));
     ASSERT_EQ(view->viewState().kind, SQLEditorViewState::Kind::loaded) << view->viewState().message.toStdString();
@@ -265,7 +257,7 @@ TEST_P(CompletedNamesOnServer, RunAsInserted)
     switch (c.type) {
     case DatabaseType::postgres: {
         TAVO_REQUIRE_SERVER(pg, "TAVO_TEST_PG");
-        open(c.type, QStringLiteral("postgresql://%1@%2:%3/%4").arg(encoded(pg.user), pg.host).arg(pg.port).arg(pg.database),
+        open(c.type, serverUrl(DatabaseType::postgres, pg),
              pg.password);
         suffix = uniqueSuffix();
         break;
@@ -273,7 +265,7 @@ TEST_P(CompletedNamesOnServer, RunAsInserted)
     case DatabaseType::mysql: {
         TAVO_REQUIRE_SERVER(server, "TAVO_TEST_MYSQL");
         open(c.type,
-             QStringLiteral("mysql://%1@%2:%3/%4").arg(encoded(server.user), server.host).arg(server.port).arg(encoded(server.database)),
+             serverUrl(DatabaseType::mysql, server),
              server.password);
         suffix = uniqueSuffix();
         quote = QLatin1Char('`');

@@ -150,5 +150,8 @@ TEST(SQLEditorViewState, EqualityComparesCountsOnly)
     EXPECT_EQ(SQLEditorViewState::loaded({a}), SQLEditorViewState::loaded({b}));
     EXPECT_FALSE(SQLEditorViewState::loaded({a}) == SQLEditorViewState::loaded({a, b}));
     EXPECT_FALSE(SQLEditorViewState::error(QStringLiteral("x")) == SQLEditorViewState::error(QStringLiteral("y")));
-    EXPECT_EQ(SQLEditorViewState::idle(), SQLEditorViewState::idle());
+    // The kinds without a payload stay apart, and from a run with no results.
+    EXPECT_FALSE(SQLEditorViewState::idle() == SQLEditorViewState::loading());
+    EXPECT_FALSE(SQLEditorViewState::idle() == SQLEditorViewState::loaded({}));
+    EXPECT_FALSE(SQLEditorViewState::loading() == SQLEditorViewState::error(QString()));
 }

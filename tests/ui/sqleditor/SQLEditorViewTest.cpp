@@ -3,7 +3,7 @@
 #include "ui/editor/FakeCodeViewClock.h"
 
 #include "support/RenderFolder.h"
-#include "support/AIModelFakes.h"
+#include "support/ScriptedAIClients.h"
 #include "support/ServicesTestSupport.h"
 #include "support/TestApplicationEnvironment.h"
 #include "support/WaitUntil.h"
@@ -12,7 +12,6 @@
 #include "services/AnalyticsService.h"
 #include "services/ConnectionInstance.h"
 #include "services/DatabaseService.h"
-#include "services/ai/AIClients.h"
 #include "ui/editor/BoundCodeEditor.h"
 #include "ui/editor/CodeView.h"
 #include "ui/editor/CompletionPanel.h"
@@ -45,13 +44,10 @@ CodeEditorTypes::Position selection(qint64 location, qint64 length)
 }
 
 // A query tab over the fake driver, with the AI clients pointed at a loopback fake.
-class EditorPage : public testing::Test {
+class EditorPage : public testing::Test, protected ScriptedAIClients {
 protected:
     void SetUp() override
     {
-        const QString base = aws.baseUrl();
-        configuration = {QStringLiteral("us-east-1"), QStringLiteral("us-east-1:00000000-0000-0000-0000-000000000000"),
-                         QStringLiteral("arn:aws:iam::123456789012:role/Test"), base, base, base};
         app.environment.aiClients = &clients;
         app.analytics.setUserDefaults(app.defaults.get());
     }
@@ -108,9 +104,6 @@ protected:
     }
 
     TestApplicationEnvironment app;
-    FakeAWS aws;
-    AIConfiguration configuration;
-    AIClients clients{[this] { return configuration; }};
     std::shared_ptr<FakeDriverControl> control = std::make_shared<FakeDriverControl>();
     std::shared_ptr<EditorFakeControl> editor = std::make_shared<EditorFakeControl>();
     ConnectionInstance *instance = nullptr;

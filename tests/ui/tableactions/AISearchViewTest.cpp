@@ -1,4 +1,4 @@
-#include "support/AIModelFakes.h"
+#include "support/ScriptedAIClients.h"
 #include "support/FakeDriver.h"
 #include "support/ServicesTestSupport.h"
 #include "support/TestApplicationEnvironment.h"
@@ -6,7 +6,6 @@
 
 #include "services/AnalyticsService.h"
 #include "services/ConnectionInstance.h"
-#include "services/ai/AIClients.h"
 #include "ui/kit/IconButton.h"
 #include "ui/kit/StyledButton.h"
 #include "ui/tableactions/AISearchView.h"
@@ -30,7 +29,7 @@ void pressKey(QWidget *widget, int key, Qt::KeyboardModifiers modifiers = Qt::No
 }
 
 // A table tab over a fake driver, and AI clients pointed at a loopback model.
-class AISearch : public testing::Test {
+class AISearch : public testing::Test, protected ScriptedAIClients {
 protected:
     void SetUp() override
     {
@@ -40,9 +39,6 @@ protected:
         fake->naturalLanguagePrompt = "You write filters for orders.";
         awaitTask(instance->connect());
         instance->openTableTab("orders");
-        const QString base = aws.baseUrl();
-        configuration = {"us-east-1", "us-east-1:00000000-0000-0000-0000-000000000000",
-                         "arn:aws:iam::123456789012:role/TavoBedrockUnauthRole", base, base, base};
         app.environment.aiClients = &clients;
         app.analytics.clearEvents();
         view = std::make_unique<AISearchView>(instance, "orders");
@@ -71,9 +67,6 @@ protected:
         return found;
     }
 
-    FakeAWS aws;
-    AIConfiguration configuration;
-    AIClients clients{[this] { return configuration; }};
     TestApplicationEnvironment app;
     std::shared_ptr<FakeDriverControl> fake = std::make_shared<FakeDriverControl>();
     ConnectionInstance *instance = nullptr;

@@ -1,3 +1,4 @@
+#include "support/ServerConnections.h"
 #include "support/RenderFolder.h"
 #include "platform/NotificationCenter.h"
 #include "support/FakeDriver.h"
@@ -23,7 +24,6 @@
 #include <QPushButton>
 #include <QKeyEvent>
 #include <QMouseEvent>
-#include <QUrl>
 
 #include <gtest/gtest.h>
 
@@ -32,11 +32,6 @@ namespace {
 QString uniqueSuffix()
 {
     return QUuid::createUuid().toString(QUuid::Id128).left(8);
-}
-
-QString encoded(const QString &text)
-{
-    return QString::fromLatin1(QUrl::toPercentEncoding(text));
 }
 
 void clickAt(QWidget *widget, const QPointF &point)
@@ -237,7 +232,7 @@ TEST_F(CreateForms, PostgresDatabaseIsCreatedAndItsWindowComesUp)
     TAVO_REQUIRE_SERVER(server, "TAVO_TEST_PG");
     ConnectionInstance *instance = connected(
         DatabaseType::postgres,
-        QStringLiteral("postgresql://%1@%2:%3/%4").arg(encoded(server.user), server.host).arg(server.port).arg(server.database),
+        serverUrl(DatabaseType::postgres, server),
         server.password);
     const QString name = "tavo_form_" + uniqueSuffix();
     cleanup.append({instance, QStringLiteral("DROP DATABASE IF EXISTS %1").arg(name)});
@@ -265,7 +260,7 @@ TEST_F(CreateForms, MariaDBRefusalOfAMismatchedCollationIsShownAndACallbackRepla
     TAVO_REQUIRE_SERVER(server, "TAVO_TEST_MYSQL");
     ConnectionInstance *instance = connected(
         DatabaseType::mysql,
-        QStringLiteral("mysql://%1@%2:%3/%4").arg(encoded(server.user), server.host).arg(server.port).arg(server.database),
+        serverUrl(DatabaseType::mysql, server),
         server.password);
     const QString name = "tavo_form_" + uniqueSuffix();
     cleanup.append({instance, QStringLiteral("DROP DATABASE IF EXISTS %1").arg(name)});
@@ -314,7 +309,7 @@ TEST_F(CreateForms, SchemaFormCreatesOnPostgresAndRefusesElsewhere)
     TAVO_REQUIRE_SERVER(server, "TAVO_TEST_PG");
     ConnectionInstance *instance = connected(
         DatabaseType::postgres,
-        QStringLiteral("postgresql://%1@%2:%3/%4").arg(encoded(server.user), server.host).arg(server.port).arg(server.database),
+        serverUrl(DatabaseType::postgres, server),
         server.password);
     const QString name = "form_schema_" + uniqueSuffix();
     cleanup.append({instance, QStringLiteral("DROP SCHEMA IF EXISTS %1").arg(name)});

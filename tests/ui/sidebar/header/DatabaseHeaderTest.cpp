@@ -18,7 +18,6 @@
 #include "ui/sidebar/ConnectionDetailsSidebarViewController.h"
 
 #include <QMenu>
-#include <QUrl>
 
 #include <libpq-fe.h>
 
@@ -66,11 +65,7 @@ protected:
 
     QString url(const TestServers::Address &pg) const
     {
-        return QStringLiteral("postgresql://%1:%2@%3:%4/%5")
-            .arg(QString::fromLatin1(QUrl::toPercentEncoding(pg.user)), QString::fromLatin1(QUrl::toPercentEncoding(pg.password)),
-                 pg.host)
-            .arg(pg.port)
-            .arg(pg.database);
+        return TestServers::url(pg, QStringLiteral("postgresql"), TestServers::Password::included);
     }
 
     struct Page {
