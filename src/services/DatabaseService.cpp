@@ -1,7 +1,7 @@
 #include "services/DatabaseService.h"
 
 #include "drivers/DatabaseDriverFactory.h"
-#include "drivers/convex/ConvexDriver.h"
+#include "drivers/convex/ConvexQueryText.h"
 #include "model/AppNotification.h"
 #include "model/DriverCapabilities.h"
 #include "model/RecordSetter.h"
@@ -494,7 +494,7 @@ QCoro::Task<void> DatabaseService::dropFunction(QString functionId)
 
 QString DatabaseService::convexTableKey(const QString &table, const std::optional<QString> &schema)
 {
-    return schema.value_or(ConvexDriver::rootComponent) + QChar(0x1f) + table;
+    return schema.value_or(ConvexQueryText::rootComponent) + QChar(0x1f) + table;
 }
 
 QCoro::Task<std::optional<QString>> DatabaseService::convexAccessTokenWithMetadata()
@@ -530,7 +530,7 @@ QString DatabaseService::filterText(const QList<FilterCondition> &conditions, co
     if (!m_activeConnection)
         return {};
     if (m_activeConnection->databaseType() == DatabaseType::convex)
-        return ConvexDriver::convexFilterText(conditions, m_convexFieldTypes.value(convexTableKey(table, schema))).value_or(QString());
+        return ConvexQueryText::convexFilterText(conditions, m_convexFieldTypes.value(convexTableKey(table, schema))).value_or(QString());
     return DatabaseDriverFactory::filterText(m_activeConnection->databaseType(), conditions, table, schema);
 }
 

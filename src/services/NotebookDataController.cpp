@@ -11,8 +11,8 @@
 #include "services/AnalyticsService.h"
 #include "services/ConnectionStore.h"
 #include "services/DatabaseDriverBox.h"
+#include "services/DriverSession.h"
 #include "services/notebook/ChartBlockViewModel.h"
-#include "services/notebook/ChartDriverSession.h"
 #include "services/notebook/QueryBlockViewModel.h"
 #include "services/notebook/SingleValueBlockViewModel.h"
 
@@ -559,8 +559,8 @@ void NotebookDataController::refreshDashboardBlocks()
     emit cachedDashboardBlocksChanged();
 }
 
-std::shared_ptr<ChartDriverSession> NotebookDataController::acquireSession(const std::shared_ptr<Connection> &connection,
-                                                                           const QString &database)
+std::shared_ptr<DriverSession> NotebookDataController::acquireSession(const std::shared_ptr<Connection> &connection,
+                                                                      const QString &database)
 {
     return m_sessions.acquire(connection, database);
 }
@@ -568,8 +568,8 @@ std::shared_ptr<ChartDriverSession> NotebookDataController::acquireSession(const
 QCoro::Task<BlockSessionLease> NotebookDataController::openBlockSession(std::shared_ptr<Connection> connection,
                                                                          QString databaseName)
 {
-    const std::shared_ptr<ChartDriverSession> session = acquireSession(connection, databaseName);
-    auto connecting = session->connect();
+    const std::shared_ptr<DriverSession> session = acquireSession(connection, databaseName);
+    auto connecting = session->connect(std::move(connection), std::move(databaseName));
     co_await std::move(connecting);
     co_return BlockSessionLease{session, session->driver()};
 }

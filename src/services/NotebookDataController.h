@@ -27,8 +27,8 @@
 #include <vector>
 
 class ChartBlockViewModel;
-class ChartDriverSession;
 class DatabaseDriverBox;
+class DriverSession;
 class Connection;
 class Notebook;
 class NotebookBlock;
@@ -160,8 +160,8 @@ public:
 
     // The notebook's session on the saved connection and database (empty: the connection's own),
     // shared by every block that asks for the same. The blocks own it together: it closes when
-    // the last lets go, and for good when the notebook closes.
-    std::shared_ptr<ChartDriverSession> acquireSession(const std::shared_ptr<Connection> &connection,
+    // the last lets go, and for good when the notebook closes. Connect it for the same pair.
+    std::shared_ptr<DriverSession> acquireSession(const std::shared_ptr<Connection> &connection,
                                                        const QString &database);
     // That session connected, with the caller's share of it. Throws what connecting throws.
     QCoro::Task<BlockSessionLease> openBlockSession(std::shared_ptr<Connection> connection,

@@ -11,9 +11,8 @@
 #include "platform/ObjectStore.h"
 #include "services/ConnectionStore.h"
 #include "services/DatabaseDriverBox.h"
+#include "services/DriverSession.h"
 #include "services/NotebookDataController.h"
-#include "services/notebook/ChartBlockError.h"
-#include "services/notebook/ChartDriverSession.h"
 
 #include <sqlite3.h>
 
@@ -354,13 +353,24 @@ protected:
         });
     }
 
+    // A session as a block takes it: with the pair it connects for.
+    struct Held {
+        std::shared_ptr<DriverSession> session;
+        std::shared_ptr<Connection> connection;
+        QString database;
+    };
+    Held acquire(const std::string &name, const QString &database)
+    {
+        return {controller->acquireSession(saved[name], database), saved[name], database};
+    }
+
     // Connects them all at once and waits for every one.
-    static void connectAll(const QList<std::shared_ptr<ChartDriverSession>> &sessions)
+    static void connectAll(const QList<Held> &sessions)
     {
         bool done[8] = {};
         std::exception_ptr errors[8];
         for (qsizetype i = 0; i < sessions.size(); ++i)
-            detail::runInto(sessions[i]->connect(), &errors[i], &done[i]);
+            detail::runInto(sessions[i].session->connect(sessions[i].connection, sessions[i].database), &errors[i], &done[i]);
         for (qsizetype i = 0; i < sessions.size(); ++i) {
             detail::pumpUntil(done[i]);
             if (errors[i])
@@ -380,13 +390,13 @@ protected:
 
 TEST_F(NotebookSessionsTest, BlocksShareOneSessionPerConnectionAndDatabase)
 {
-    auto first = controller->acquireSession(saved["sales"], "main");
-    const auto second = controller->acquireSession(saved["sales"], "main");
-    const auto otherDatabase = controller->acquireSession(saved["sales"], "other");
-    const auto otherConnection = controller->acquireSession(saved["ops"], "main");
-    EXPECT_EQ(first, second);
-    EXPECT_NE(first, otherDatabase);
-    EXPECT_NE(first, otherConnection);
+    Held first = acquire("sales", "main");
+    const Held second = acquire("sales", "main");
+    const Held otherDatabase = acquire("sales", "other");
+    const Held otherConnection = acquire("ops", "main");
+    EXPECT_EQ(first.session, second.session);
+    EXPECT_NE(first.session, otherDatabase.session);
+    EXPECT_NE(first.session, otherConnection.session);
     EXPECT_EQ(controller->openSessionCount(), 3);
 
     connectAll({first, second, otherDatabase, otherConnection, first});
@@ -395,35 +405,35 @@ TEST_F(NotebookSessionsTest, BlocksShareOneSessionPerConnectionAndDatabase)
     EXPECT_EQ(control->count("connect postgresql://ann@127.0.0.1:5432/ops"), 1);
     // The driver reports "main" as its database: only the other one is selected, once.
     EXPECT_EQ(control->log().filter("selectDatabase"), QStringList{"selectDatabase other"});
-    EXPECT_NO_THROW(first->driver());
+    EXPECT_NO_THROW(first.session->driver());
 
     // The same session again while a block holds it: nothing new connects.
-    first.reset();
-    connectAll({controller->acquireSession(saved["sales"], "main")});
+    first = {};
+    connectAll({acquire("sales", "main")});
     EXPECT_EQ(driversMade, 3);
 }
 
 TEST_F(NotebookSessionsTest, ASessionClosesWithItsLastHolderAndAllCloseForGoodWithTheNotebook)
 {
-    auto shared = controller->acquireSession(saved["sales"], "main");
-    auto sharedAgain = controller->acquireSession(saved["sales"], "main");
-    const auto alone = controller->acquireSession(saved["ops"], "main");
+    Held shared = acquire("sales", "main");
+    Held sharedAgain = acquire("sales", "main");
+    const Held alone = acquire("ops", "main");
     connectAll({shared, alone});
-    const std::weak_ptr<ChartDriverSession> watched = shared;
+    const std::weak_ptr<DriverSession> watched = shared.session;
 
-    shared.reset();
-    EXPECT_TRUE(sharedAgain->isConnected());
+    shared = {};
+    EXPECT_TRUE(sharedAgain.session->isConnected());
     EXPECT_EQ(control->count("disconnect"), 0);
-    sharedAgain.reset();
+    sharedAgain = {};
     EXPECT_TRUE(watched.expired());
     EXPECT_TRUE(destroyedDrivers(1));
     EXPECT_EQ(control->count("disconnect"), 1);
     EXPECT_EQ(controller->openSessionCount(), 1);
 
     controller.reset();
-    EXPECT_FALSE(alone->isConnected());
-    EXPECT_THROW(alone->driver(), ChartBlockError);
-    EXPECT_THROW(awaitTask(alone->connect()), ChartBlockError);
+    EXPECT_FALSE(alone.session->isConnected());
+    EXPECT_THROW(alone.session->driver(), DriverSessionError);
+    EXPECT_THROW(awaitTask(alone.session->connect(alone.connection, alone.database)), DriverSessionError);
     EXPECT_TRUE(destroyedDrivers(2));
     EXPECT_EQ(control->count("disconnect"), 2);
     EXPECT_EQ(driversMade, 2);
@@ -452,8 +462,8 @@ TEST_F(NotebookSessionsTest, AFailedOpeningReachesEveryWaiterAndTheNextConnectTr
     const auto session = controller->acquireSession(saved["sales"], "");
     bool done[2] = {};
     std::exception_ptr errors[2];
-    detail::runInto(session->connect(), &errors[0], &done[0]);
-    detail::runInto(session->connect(), &errors[1], &done[1]);
+    detail::runInto(session->connect(saved["sales"], ""), &errors[0], &done[0]);
+    detail::runInto(session->connect(saved["sales"], ""), &errors[1], &done[1]);
     detail::pumpUntil(done[0]);
     detail::pumpUntil(done[1]);
     for (const std::exception_ptr &error : errors) {
@@ -470,7 +480,7 @@ TEST_F(NotebookSessionsTest, AFailedOpeningReachesEveryWaiterAndTheNextConnectTr
     EXPECT_FALSE(session->isConnected());
 
     control->connectError.reset();
-    awaitTask(session->connect());
+    awaitTask(session->connect(saved["sales"], ""));
     EXPECT_TRUE(session->isConnected());
     EXPECT_EQ(driversMade, 2);
     EXPECT_EQ(control->log().filter("selectDatabase"), QStringList{});

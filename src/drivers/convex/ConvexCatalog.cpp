@@ -71,7 +71,7 @@ void ConvexDriver::startWarmUp()
                 const QVariant payload = done.result().anyValue();
                 std::lock_guard lock(state->mutex);
                 if (state->clientGeneration == generation && payload.typeId() == QMetaType::QVariantMap && !payload.toMap().isEmpty())
-                    state->schemaCache.insert(rootComponent, {payload.toMap(), clock()});
+                    state->schemaCache.insert(ConvexQueryText::rootComponent, {payload.toMap(), clock()});
             } catch (const std::exception &) {
                 // A later schema read asks again.
             }
@@ -93,7 +93,7 @@ QStringList ConvexDriver::recordComponents(State &state, const ConvexResultValue
         list = &result;
     }
     if (!list)
-        return {rootComponent};
+        return {ConvexQueryText::rootComponent};
     QStringList names;
     QHash<QString, QString> ids;
     for (const ConvexResultValue &element : *list->arrayValue()) {
@@ -101,7 +101,7 @@ QStringList ConvexDriver::recordComponents(State &state, const ConvexResultValue
             continue;
         const ConvexResultValue *path = element["path"];
         const QString name = path && path->stringValue() && !path->stringValue()->empty() ? QString::fromStdString(*path->stringValue())
-                                                                                         : rootComponent;
+                                                                                         : ConvexQueryText::rootComponent;
         if (const ConvexResultValue *id = element["id"])
             ids.insert(name, plainText(id->anyValue()));
         names.append(name);
@@ -111,7 +111,7 @@ QStringList ConvexDriver::recordComponents(State &state, const ConvexResultValue
         for (auto it = ids.cbegin(); it != ids.cend(); ++it)
             state.componentIdMapping.insert(it.key(), it.value());
     }
-    return names.isEmpty() ? QStringList{rootComponent} : names;
+    return names.isEmpty() ? QStringList{ConvexQueryText::rootComponent} : names;
 }
 
 QStringList ConvexDriver::listComponents()
@@ -121,7 +121,7 @@ QStringList ConvexDriver::listComponents()
     try {
         names = recordComponents(*m_state, waitFor(client->query(componentsList.toStdString()), componentsList));
     } catch (const DatabaseError &) {
-        names = {rootComponent};
+        names = {ConvexQueryText::rootComponent};
     }
     std::lock_guard lock(m_state->mutex);
     m_state->componentsLoaded = true;
@@ -163,7 +163,7 @@ void ConvexDriver::ensureComponentsLoaded()
 std::optional<QString> ConvexDriver::resolveComponent(const std::optional<QString> &component)
 {
     const QString key = State::componentKey(component);
-    if (key == rootComponent)
+    if (key == ConvexQueryText::rootComponent)
         return std::nullopt;
     auto lookUp = [this, &key]() -> std::optional<QString> {
         std::lock_guard lock(m_state->mutex);

@@ -2,6 +2,7 @@
 
 #include "convex-client/bindings/MobileConvexClient.h"
 #include "drivers/convex/ConvexConnectionText.h"
+#include "drivers/convex/ConvexQueryText.h"
 #include "drivers/convex/ConvexValue.h"
 #include "model/DatabaseDriver.h"
 #include "model/DriverCapabilities.h"
@@ -42,7 +43,6 @@ public:
         std::function<qint64()> clock; // milliseconds since the epoch; the system clock when empty
     };
 
-    static inline const QString rootComponent = QStringLiteral("app");
     // Put in front of every query module: it supplies the read-only `query` constructor.
     static inline const QString queryPrelude = QStringLiteral("import { query } from \"convex:/_system/repl/wrappers.js\";\n");
     static constexpr qsizetype jsonQueryPageSize = 100;
@@ -112,10 +112,6 @@ public:
     QStringList activeSubscriptionIds() const;
 
     // Statement text.
-    static bool isCustomQueryText(const std::optional<QString> &text);
-    static bool looksLikeQueryModule(const std::optional<QString> &text);
-    static std::optional<QString> convexFilterText(const QList<FilterCondition> &conditions,
-                                                   const QHash<QString, QString> &fieldTypes);
     static QString functionErrorMessage(const convex::ClientError &error);
     // One pushed page object ("page", "totalCount") as a result, with the declared columns of the
     // cached schema payload when it has the table. Throws "Invalid subscription response format".

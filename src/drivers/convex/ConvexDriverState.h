@@ -50,7 +50,7 @@ struct ConvexDriver::State {
 
     static QString componentKey(const std::optional<QString> &component)
     {
-        return component && !component->isEmpty() ? *component : ConvexDriver::rootComponent;
+        return component && !component->isEmpty() ? *component : ConvexQueryText::rootComponent;
     }
     QString cursorKey(const std::optional<QString> &component, const QString &table, const QString &filters, qint64 limit) const
     {

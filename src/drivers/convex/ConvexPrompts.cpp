@@ -92,7 +92,7 @@ QString ConvexDriver::naturalLanguageQueryPrompt(const QString &table, const std
     const QString date = QDateTime::currentDateTimeUtc().toString(Qt::ISODate);
     const QString schemaText = schemaContext(table, schema);
     const QString indexText = indexContext(table, schema);
-    return ConvexPrompts::naturalLanguageQueryPrompt(table, schema.value_or(rootComponent), schemaText, indexText, date);
+    return ConvexPrompts::naturalLanguageQueryPrompt(table, schema.value_or(ConvexQueryText::rootComponent), schemaText, indexText, date);
 }
 
 QString ConvexDriver::quickActionPrompt()

@@ -25,7 +25,7 @@ const QString listById = QStringLiteral("_system/frontend/listById");
 
 std::optional<QString> componentOfStatement(const std::optional<QString> &schema)
 {
-    return !schema || *schema == ConvexDriver::rootComponent ? std::nullopt : schema;
+    return !schema || *schema == ConvexQueryText::rootComponent ? std::nullopt : schema;
 }
 
 // The text an id field holds.
@@ -61,33 +61,6 @@ QString stripQueryPrelude(const QString &text)
 }
 
 } // namespace
-
-bool ConvexDriver::looksLikeQueryModule(const std::optional<QString> &text)
-{
-    if (!text || text->trimmed().isEmpty())
-        return false;
-    const QString trimmed = text->trimmed();
-    if (const std::optional<QVariant> parsed = parseJsonContainer(trimmed); parsed && parsed->typeId() == QMetaType::QVariantMap) {
-        const QVariantMap object = parsed->toMap();
-        if (object.contains(QStringLiteral("clauses")) || object.contains(QStringLiteral("table")))
-            return false;
-    }
-    for (const char *marker : {"export default query", "ctx.db.query(", "ctx.db.get(", "import { query }"})
-        if (trimmed.contains(QLatin1String(marker)))
-            return true;
-    return false;
-}
-
-bool ConvexDriver::isCustomQueryText(const std::optional<QString> &text)
-{
-    if (!text || text->trimmed().isEmpty())
-        return false;
-    const QString trimmed = text->trimmed();
-    if (const std::optional<QVariant> parsed = parseJsonContainer(trimmed);
-        parsed && parsed->typeId() == QMetaType::QVariantMap && parsed->toMap().contains(QStringLiteral("table")))
-        return true;
-    return looksLikeQueryModule(trimmed);
-}
 
 QString ConvexDriver::moduleSource(const QString &text)
 {

@@ -209,7 +209,7 @@ QueryResult ConvexDriver::findDocuments(const QString &table, const std::optiona
     requireClient(notConnectedOrNoClient);
     const DatabaseValue *rawQuery = filter.find(QStringLiteral("rawQuery"));
     const std::optional<QString> queryText = rawQuery ? rawQuery->stringValue() : std::nullopt;
-    if (isCustomQueryText(queryText))
+    if (ConvexQueryText::isCustomQueryText(queryText))
         return customQueryPage(*queryText, schema, skip, limit, sortBy, ascending);
     return fetchTablePage(table, schema, queryText, skip, limit, orderOf(ascending));
 }

@@ -4,18 +4,18 @@
 
 namespace {
 
-QCoro::Task<AgentDriverLease> leaseFrom(std::shared_ptr<AgentDriverSession> session,
-                                        std::shared_ptr<Connection> connection, QString databaseName)
+QCoro::Task<AgentDriverLease> leaseFrom(std::shared_ptr<DriverSession> session, std::shared_ptr<Connection> connection,
+                                        QString databaseName)
 {
-    AgentDriverSession::Use use = co_await session->begin();
+    DriverSession::Use use = co_await session->begin();
     auto connecting = session->connect(std::move(connection), std::move(databaseName));
     co_await std::move(connecting);
-    co_return AgentDriverLease{session->box(), std::move(use)};
+    co_return AgentDriverLease{session->driver(), std::move(use)};
 }
 
 } // namespace
 
-AgentDriverAccess AgentDriverAccess::over(std::shared_ptr<AgentDriverSession> session)
+AgentDriverAccess AgentDriverAccess::over(std::shared_ptr<DriverSession> session)
 {
     return AgentDriverAccess{
         [session](std::shared_ptr<Connection> connection, QString databaseName) {

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "services/agent/AgentDriverSession.h"
+#include "services/DriverSession.h"
 
 #include <qcoro/qcorotask.h>
 
@@ -15,7 +15,7 @@ class DatabaseDriverBox;
 // has its driver and tunnel. The use is empty where the driver is not a shared session's.
 struct AgentDriverLease {
     std::shared_ptr<DatabaseDriverBox> box;
-    AgentDriverSession::Use use;
+    DriverSession::Use use;
 };
 
 // Where the engine's tools get their driver: one connected for the connection and database (the
@@ -25,6 +25,7 @@ struct AgentDriverAccess {
     std::function<QCoro::Task<AgentDriverLease>(std::shared_ptr<Connection> connection, QString databaseName)> connect;
     std::function<void()> cancelRunningStatement;
 
-    // Over a conversation's own session, kept alive while any call still needs it.
-    static AgentDriverAccess over(std::shared_ptr<AgentDriverSession> session);
+    // Over a conversation's own session, kept alive while any call still needs it. Its callers
+    // take turns: each holds the session from its connect until its lease goes.
+    static AgentDriverAccess over(std::shared_ptr<DriverSession> session);
 };

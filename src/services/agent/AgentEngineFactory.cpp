@@ -3,7 +3,7 @@
 #include "drivers/DatabaseDriverFactory.h"
 #include "services/ApplicationEnvironment.h"
 #include "services/ConnectionUriPreparer.h"
-#include "services/agent/AgentDriverSession.h"
+#include "services/DriverSession.h"
 #include "services/agent/NotebookAgentEngine.h"
 #include "services/ai/AIClients.h"
 
@@ -11,7 +11,7 @@ std::shared_ptr<NotebookAgentEngine> makeNotebookAgentEngine(const ApplicationEn
 {
     ConnectionUriPreparer preparer(&DatabaseDriverFactory::makeDriver);
     preparer.setSSHTunnelService(environment.tunnelService);
-    auto session = std::make_shared<AgentDriverSession>(std::move(preparer), *environment.keychain);
+    auto session = std::make_shared<DriverSession>(std::move(preparer), *environment.keychain);
     BedrockService *bedrock = environment.aiClients ? &environment.aiClients->bedrock() : nullptr;
     return std::make_shared<NotebookAgentEngine>(bedrock, environment.analytics, environment.keychain,
                                                  environment.formatters, AgentDriverAccess::over(std::move(session)));

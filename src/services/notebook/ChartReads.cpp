@@ -1,6 +1,6 @@
 #include "services/notebook/ChartReads.h"
 
-#include "drivers/convex/ConvexDriver.h"
+#include "drivers/convex/ConvexQueryText.h"
 #include "model/DatabaseDriver.h"
 #include "model/DatabaseError.h"
 #include "model/RowFilter.h"
@@ -45,12 +45,12 @@ FilterOperator convexOperator(ChartFilterOperator filterOperator)
 
 // The document road's filter map; a filter it cannot express fails the read rather than
 // widening it to the whole table.
-DatabaseValueMap documentFilter(DatabaseDriver &driver, const ChartReadSource &source)
+DatabaseValueMap documentFilter(const ChartReadSource &source)
 {
     const QList<ChartFilterCondition> filters = usableFilters(source.filters);
     if (filters.isEmpty())
         return {};
-    if (source.databaseType == DatabaseType::mongodb || !dynamic_cast<ConvexDriver *>(&driver))
+    if (source.databaseType != DatabaseType::convex)
         throw DatabaseError(DatabaseError::Code::operationFailed,
                             QStringLiteral("Chart filters cannot be applied to %1 collections; remove the filters to chart this data")
                                 .arg(displayName(source.databaseType)));
@@ -58,7 +58,7 @@ DatabaseValueMap documentFilter(DatabaseDriver &driver, const ChartReadSource &s
     for (const ChartFilterCondition &filter : filters)
         conditions.append(FilterCondition::make(FilterConjunction::and_, filter.field, convexOperator(filter.filterOperator),
                                                 filter.value));
-    const std::optional<QString> text = ConvexDriver::convexFilterText(conditions, {});
+    const std::optional<QString> text = ConvexQueryText::convexFilterText(conditions, {});
     if (!text || text->isEmpty())
         throw DatabaseError(DatabaseError::Code::operationFailed,
                             QStringLiteral("These chart filters cannot be applied to a Convex table"));
@@ -70,7 +70,7 @@ DatabaseValueMap documentFilter(DatabaseDriver &driver, const ChartReadSource &s
 // Up to limit documents, and whether the table holds more.
 ChartReadResult readDocuments(DatabaseDriver &driver, const ChartReadSource &source, qint64 limit)
 {
-    const DatabaseValueMap filter = documentFilter(driver, source);
+    const DatabaseValueMap filter = documentFilter(source);
     std::optional<QString> schema = source.schema;
     if (source.databaseType == DatabaseType::convex && schema == QStringLiteral("app"))
         schema.reset();

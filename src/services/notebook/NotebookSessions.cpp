@@ -1,7 +1,7 @@
 #include "services/notebook/NotebookSessions.h"
 
 #include "model/Connection.h"
-#include "services/notebook/ChartDriverSession.h"
+#include "services/DriverSession.h"
 
 NotebookSessions::NotebookSessions(const KeychainHelper &keychain, ConnectionUriPreparer preparer)
     : m_keychain(keychain), m_preparer(std::move(preparer))
@@ -10,19 +10,19 @@ NotebookSessions::NotebookSessions(const KeychainHelper &keychain, ConnectionUri
 
 NotebookSessions::~NotebookSessions()
 {
-    for (const std::weak_ptr<ChartDriverSession> &held : std::as_const(m_sessions))
-        if (const std::shared_ptr<ChartDriverSession> session = held.lock())
+    for (const std::weak_ptr<DriverSession> &held : std::as_const(m_sessions))
+        if (const std::shared_ptr<DriverSession> session = held.lock())
             session->shutDown();
 }
 
-std::shared_ptr<ChartDriverSession> NotebookSessions::acquire(const std::shared_ptr<Connection> &connection,
+std::shared_ptr<DriverSession> NotebookSessions::acquire(const std::shared_ptr<Connection> &connection,
                                                               const QString &database)
 {
     m_sessions.removeIf([](const auto &entry) { return entry.value().expired(); });
-    std::weak_ptr<ChartDriverSession> &held = m_sessions[Key{connection->keychainId(), database}];
-    std::shared_ptr<ChartDriverSession> session = held.lock();
+    std::weak_ptr<DriverSession> &held = m_sessions[Key{connection->keychainId(), database}];
+    std::shared_ptr<DriverSession> session = held.lock();
     if (!session) {
-        session = std::make_shared<ChartDriverSession>(connection, database, m_keychain, m_preparer);
+        session = std::make_shared<DriverSession>(m_preparer, m_keychain);
         held = session;
     }
     return session;

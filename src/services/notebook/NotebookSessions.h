@@ -7,7 +7,7 @@
 
 #include <memory>
 
-class ChartDriverSession;
+class DriverSession;
 class Connection;
 class KeychainHelper;
 
@@ -24,8 +24,8 @@ public:
     ConnectionUriPreparer &preparer() { return m_preparer; }
 
     // The session of the connection on the database (empty: the connection's own), made when no
-    // block holds one.
-    std::shared_ptr<ChartDriverSession> acquire(const std::shared_ptr<Connection> &connection, const QString &database);
+    // block holds one. A block connects it for that pair only.
+    std::shared_ptr<DriverSession> acquire(const std::shared_ptr<Connection> &connection, const QString &database);
     // How many sessions some block holds.
     qsizetype count() const;
 
@@ -42,5 +42,5 @@ private:
 
     const KeychainHelper &m_keychain;
     ConnectionUriPreparer m_preparer;
-    QHash<Key, std::weak_ptr<ChartDriverSession>> m_sessions;
+    QHash<Key, std::weak_ptr<DriverSession>> m_sessions;
 };

@@ -1,6 +1,6 @@
 #include "services/tabledata/TableRealtimeFeed.h"
 
-#include "drivers/convex/ConvexDriver.h"
+#include "drivers/convex/ConvexQueryText.h"
 #include "model/DatabaseTab.h"
 #include "services/ConnectionInstance.h"
 #include "services/DatabaseService.h"
@@ -17,7 +17,7 @@ TableRealtimeFeed::TableRealtimeFeed(ConnectionInstance *instance, DatabaseTab *
 
 bool TableRealtimeFeed::shouldFollow(const std::optional<QString> &filter) const
 {
-    return m_instance && m_instance->databaseService()->isConvexConnection() && !ConvexDriver::isCustomQueryText(filter);
+    return m_instance && m_instance->databaseService()->isConvexConnection() && !ConvexQueryText::isCustomQueryText(filter);
 }
 
 QCoro::Task<> TableRealtimeFeed::start(Subscription subscription)

@@ -107,9 +107,9 @@ TEST(ConvexDriverStatements, ATableTabRunsCustomQueriesAndPagesThemInMemory)
     EXPECT_EQ(page.totalCount, 120);
     // Ranks are texts of numbers: sorted as numbers, so row 100 holds rank 100.
     EXPECT_EQ(page.cell(0, "rank")->value(), DatabaseValue::makeString("100"));
-    EXPECT_TRUE(ConvexDriver::isCustomQueryText(QStringLiteral("x = ctx.db.get(id)")));
-    EXPECT_FALSE(ConvexDriver::isCustomQueryText(QStringLiteral(R"({"clauses":[{"value":"ctx.db.query("}]})")));
-    EXPECT_TRUE(ConvexDriver::isCustomQueryText(QStringLiteral(" {\"table\": 1} ")));
+    EXPECT_TRUE(ConvexQueryText::isCustomQueryText(QStringLiteral("x = ctx.db.get(id)")));
+    EXPECT_FALSE(ConvexQueryText::isCustomQueryText(QStringLiteral(R"({"clauses":[{"value":"ctx.db.query("}]})")));
+    EXPECT_TRUE(ConvexQueryText::isCustomQueryText(QStringLiteral(" {\"table\": 1} ")));
 }
 
 } // namespace

@@ -81,7 +81,7 @@ TEST(ConvexDriverPages, ARefusedFilterFailsThePageWithItsReason)
 {
     ConvexTestDeployment deployment;
     auto driver = deployment.connectedDriver();
-    const std::optional<QString> text = ConvexDriver::convexFilterText(
+    const std::optional<QString> text = ConvexQueryText::convexFilterText(
         {FilterCondition::make(FilterConjunction::whereClause, "body", FilterOperator::like, "%hi%")}, {});
     ASSERT_TRUE(text);
     DatabaseValueMap filter;

@@ -19,7 +19,7 @@ QString metaText(const QByteArray &json, bool url = false)
 
 QString filterText(const QList<FilterCondition> &conditions, const QHash<QString, QString> &types = {})
 {
-    return ConvexDriver::convexFilterText(conditions, types).value_or("none");
+    return ConvexQueryText::convexFilterText(conditions, types).value_or("none");
 }
 
 FilterCondition condition(const QString &field, FilterOperator op, const QString &value,

@@ -21,6 +21,7 @@ public:
                               qint64 skip, qint64 limit, const std::optional<QString> &, bool) override
     {
         reads.append(QStringLiteral("%1 %2 %3 %4 %5").arg(table, schema.value_or("-")).arg(filter.size()).arg(skip).arg(limit));
+        lastFilter = filter;
         QueryResult page;
         for (qint64 i = 0; i < std::min(limit, documentCount); ++i)
             page.appendRow({{"kind", QueryRowInfo(DatabaseValue::makeString(i % 2 ? "odd" : "even"), "text")},
@@ -30,6 +31,7 @@ public:
 
     qint64 documentCount = 0;
     QStringList reads;
+    DatabaseValueMap lastFilter;
 };
 
 struct DocumentReads : ::testing::Test {
@@ -76,20 +78,25 @@ TEST_F(DocumentReads, FiltersTheRoadCannotExpressFailTheRead)
     filter.field = "kind";
     filter.value = "odd";
     source.filters = {filter};
-    for (const DatabaseType type : {DatabaseType::mongodb, DatabaseType::convex}) {
-        source.databaseType = type;
-        try {
-            chart_reads::fetchAggregatedRows(driver, source, {"kind"}, {{"*", AggregationFunction::count}}, 10);
-            ADD_FAILURE() << "a filtered read ran unfiltered";
-        } catch (const DatabaseError &error) {
-            EXPECT_TRUE(error.message.contains("filter")) << error.message.toStdString();
-        }
+    try {
+        chart_reads::fetchAggregatedRows(driver, source, {"kind"}, {{"*", AggregationFunction::count}}, 10);
+        ADD_FAILURE() << "a filtered read ran unfiltered";
+    } catch (const DatabaseError &error) {
+        EXPECT_TRUE(error.message.contains("filter")) << error.message.toStdString();
     }
     EXPECT_TRUE(driver.reads.isEmpty());
-    // An unusable filter (no value) is no filter.
-    source.filters.first().value.clear();
+
+    // Convex applies them on the server, as its filter text.
     source.databaseType = DatabaseType::convex;
     source.schema = "app";
+    chart_reads::fetchRows(driver, source, 3);
+    EXPECT_EQ(driver.reads, QStringList{"events - 1 0 4"});
+    const QString filterText = driver.lastFilter.value("rawQuery").value_or(DatabaseValue()).description();
+    EXPECT_TRUE(filterText.contains("kind") && filterText.contains("odd")) << filterText.toStdString();
+
+    // An unusable filter (no value) is no filter.
+    driver.reads.clear();
+    source.filters.first().value.clear();
     chart_reads::fetchRows(driver, source, 3);
     EXPECT_EQ(driver.reads, QStringList{"events - 0 0 4"});
 }

@@ -2,6 +2,7 @@
 #include "support/AwaitTask.h"
 #include "support/Caught.h"
 #include "support/ExtraPostgresDatabase.h"
+#include "support/FakeDriver.h"
 #include "support/QStringPrinting.h"
 #include "support/ScopedSetUp.h"
 #include "support/ServicesTestSupport.h"
@@ -12,7 +13,8 @@
 #include "model/Connection.h"
 #include "platform/KeychainHelper.h"
 #include "services/SSHTunnelService.h"
-#include "services/agent/AgentDriverSession.h"
+#include "services/DatabaseDriverBox.h"
+#include "services/DriverSession.h"
 
 #include <QTemporaryDir>
 #include <QTemporaryFile>
@@ -34,13 +36,13 @@ QString firstCell(const QList<QueryResult> &results)
     return cell && cell->value() ? cell->value()->description() : QStringLiteral("<null>");
 }
 
-QCoro::Task<QString> currentDatabase(AgentDriverSession &session, QString statement)
+QCoro::Task<QString> currentDatabase(DriverSession &session, QString statement)
 {
-    auto running = session.run([statement](DatabaseDriver &driver) { return driver.executeRawQuery(statement, std::nullopt); });
+    auto running = session.driver()->run([statement](DatabaseDriver &driver) { return driver.executeRawQuery(statement, std::nullopt); });
     co_return firstCell(co_await std::move(running));
 }
 
-QCoro::Task<void> holdSession(AgentDriverSession *session, QStringList *log, QString name, int holdMs)
+QCoro::Task<void> holdSession(DriverSession *session, QStringList *log, QString name, int holdMs)
 {
     auto beginning = session->begin();
     const auto use = co_await std::move(beginning);
@@ -50,7 +52,7 @@ QCoro::Task<void> holdSession(AgentDriverSession *session, QStringList *log, QSt
     log->append("end " + name);
 }
 
-QCoro::Task<void> threeCallers(AgentDriverSession *session, QStringList *log, bool *done)
+QCoro::Task<void> threeCallers(DriverSession *session, QStringList *log, bool *done)
 {
     auto a = holdSession(session, log, "a", 60);
     auto b = holdSession(session, log, "b", 10);
@@ -61,7 +63,7 @@ QCoro::Task<void> threeCallers(AgentDriverSession *session, QStringList *log, bo
     *done = true;
 }
 
-class AgentSession : public testing::Test {
+class DriverSessions : public testing::Test {
 protected:
     ConnectionUriPreparer preparer()
     {
@@ -103,22 +105,22 @@ protected:
     QTemporaryDir folder;
     SSHTunnelService tunnels{TestServers::writeSshWrapper(folder.path()), 62400, 62480};
     int driversMade = 0;
-    std::unique_ptr<AgentDriverSession> session;
+    std::unique_ptr<DriverSession> session;
     std::unique_ptr<ExtraPostgresDatabase> extra;
 };
 
-TEST_F(AgentSession, ReusesItsDriverForTheSameKeyAndReconnectsForAnotherDatabase)
+TEST_F(DriverSessions, ReusesItsDriverForTheSameKeyAndReconnectsForAnotherDatabase)
 {
     TAVO_REQUIRE_SERVER(pg, "TAVO_TEST_PG");
     const QString second = createDatabase(pg);
-    session = std::make_unique<AgentDriverSession>(preparer(), keychain);
+    session = std::make_unique<DriverSession>(preparer(), keychain);
     const auto record = postgres(pg, pg.password);
     const QString statement = QStringLiteral("SELECT current_database()");
 
     EXPECT_FALSE(session->isConnected());
-    const auto notConnected = caught<AgentSessionError>([&] { awaitTask(currentDatabase(*session, statement)); });
+    const auto notConnected = caught<DriverSessionError>([&] { awaitTask(currentDatabase(*session, statement)); });
     ASSERT_TRUE(notConnected);
-    EXPECT_EQ(notConnected->description(), "Agent not connected to database");
+    EXPECT_EQ(notConnected->description(), "Not connected to database");
 
     awaitTask(session->connect(record, pg.database));
     EXPECT_EQ(awaitTask(currentDatabase(*session, statement)), pg.database);
@@ -138,11 +140,11 @@ TEST_F(AgentSession, ReusesItsDriverForTheSameKeyAndReconnectsForAnotherDatabase
     EXPECT_EQ(awaitTask(currentDatabase(*session, statement)), pg.database);
 }
 
-TEST_F(AgentSession, AFailedConnectOrDatabaseSelectionKeepsTheHeldDriver)
+TEST_F(DriverSessions, AFailedConnectOrDatabaseSelectionKeepsTheHeldDriver)
 {
     TAVO_REQUIRE_SERVER(pg, "TAVO_TEST_PG");
     const QString second = createDatabase(pg);
-    session = std::make_unique<AgentDriverSession>(preparer(), keychain);
+    session = std::make_unique<DriverSession>(preparer(), keychain);
     const auto record = postgres(pg, pg.password);
     const QString statement = QStringLiteral("SELECT current_database()");
     awaitTask(session->connect(record, second));
@@ -159,10 +161,10 @@ TEST_F(AgentSession, AFailedConnectOrDatabaseSelectionKeepsTheHeldDriver)
     EXPECT_EQ(awaitTask(currentDatabase(*session, statement)), second);
 }
 
-TEST_F(AgentSession, MariaDBSelectsTheNamedDatabase)
+TEST_F(DriverSessions, MariaDBSelectsTheNamedDatabase)
 {
     TAVO_REQUIRE_SERVER(mysql, "TAVO_TEST_MYSQL");
-    session = std::make_unique<AgentDriverSession>(preparer(), keychain);
+    session = std::make_unique<DriverSession>(preparer(), keychain);
     const auto record = serverConnection(keychain, DatabaseType::mysql, mysql, false);
     awaitTask(session->connect(record, mysql.database));
     EXPECT_EQ(awaitTask(currentDatabase(*session, "SELECT DATABASE()")), mysql.database);
@@ -171,12 +173,12 @@ TEST_F(AgentSession, MariaDBSelectsTheNamedDatabase)
     EXPECT_EQ(awaitTask(currentDatabase(*session, "SELECT DATABASE()")), mysql.database);
 }
 
-TEST_F(AgentSession, SQLiteNeverSelectsADatabase)
+TEST_F(DriverSessions, SQLiteNeverSelectsADatabase)
 {
     QTemporaryFile file(folder.filePath("agent-XXXXXX.db"));
     ASSERT_TRUE(file.open());
     file.close();
-    session = std::make_unique<AgentDriverSession>(preparer(), keychain);
+    session = std::make_unique<DriverSession>(preparer(), keychain);
     const auto record = connection(DatabaseType::sqlite, file.fileName(), QString());
     awaitTask(session->connect(record, "main"));
     EXPECT_EQ(session->connectedDatabaseName(), "");
@@ -185,12 +187,12 @@ TEST_F(AgentSession, SQLiteNeverSelectsADatabase)
     EXPECT_EQ(awaitTask(currentDatabase(*session, "SELECT 6 * 7")), "42");
 }
 
-TEST_F(AgentSession, ATunnelledConnectionGoesThroughATunnelOfItsOwnStoppedWithItsDriver)
+TEST_F(DriverSessions, ATunnelledConnectionGoesThroughATunnelOfItsOwnStoppedWithItsDriver)
 {
     TAVO_REQUIRE_SERVER(ssh, "TAVO_TEST_SSH");
     TAVO_REQUIRE_SERVER(pg, "TAVO_TEST_PG");
     const QString second = createDatabase(pg);
-    session = std::make_unique<AgentDriverSession>(preparer(), keychain);
+    session = std::make_unique<DriverSession>(preparer(), keychain);
     const auto record = postgres(pg, pg.password);
     useTestSSH(*record, ssh, keychain);
     const QString statement = QStringLiteral("SELECT current_database()");
@@ -216,9 +218,9 @@ TEST_F(AgentSession, ATunnelledConnectionGoesThroughATunnelOfItsOwnStoppedWithIt
     EXPECT_EQ(tunnels.tunnelCount(), 0);
 }
 
-TEST_F(AgentSession, ServesOneCallerAtATimeInTheOrderTheyCame)
+TEST_F(DriverSessions, ServesOneCallerAtATimeInTheOrderTheyCame)
 {
-    session = std::make_unique<AgentDriverSession>(preparer(), keychain);
+    session = std::make_unique<DriverSession>(preparer(), keychain);
     QStringList order;
     bool done = false;
     awaitTask(threeCallers(session.get(), &order, &done));
@@ -226,10 +228,53 @@ TEST_F(AgentSession, ServesOneCallerAtATimeInTheOrderTheyCame)
     EXPECT_EQ(order, (QStringList{"start a", "end a", "start b", "end b", "start c", "end c"}));
 }
 
-TEST_F(AgentSession, ACancelEndsTheStatementTheSessionRuns)
+// Callers that come while it opens share the opening; asking for another pair meanwhile, or
+// closing, leaves the earlier callers without a driver rather than with the wrong one.
+TEST_F(DriverSessions, AnOpeningIsSharedAndAbandonedByAnotherPairOrAClose)
+{
+    const auto control = std::make_shared<FakeDriverControl>();
+    ConnectionUriPreparer fakes([this, control](DatabaseType) {
+        ++driversMade;
+        return std::make_unique<FakeDriver>(control);
+    });
+    session = std::make_unique<DriverSession>(fakes, keychain);
+    const auto record = connection(DatabaseType::postgres, QStringLiteral("postgresql://ann@127.0.0.1:5432/main"), QString());
+
+    control->holdConnect = true;
+    bool done[3] = {};
+    std::exception_ptr errors[3];
+    detail::runInto(session->connect(record, "main"), &errors[0], &done[0]);
+    detail::runInto(session->connect(record, "main"), &errors[1], &done[1]);
+    ASSERT_TRUE(waitUntil([&] { return control->connectStarted.load(); }));
+    detail::runInto(session->connect(record, "other"), &errors[2], &done[2]);
+    control->release();
+    for (bool &each : done)
+        detail::pumpUntil(each);
+    EXPECT_EQ(driversMade, 2) << "the two callers of the first pair shared one opening";
+    for (int i : {0, 1})
+        EXPECT_TRUE(caught<DriverSessionError>(errors[i])) << i;
+    EXPECT_FALSE(errors[2]);
+    EXPECT_EQ(session->connectedDatabaseName(), "other");
+    EXPECT_TRUE(waitUntil([&] { return control->count("destroyed") == 1; })) << "the abandoned driver went";
+
+    control->connectStarted = false;
+    control->holdConnect = true;
+    bool reopened = false;
+    std::exception_ptr reopenError;
+    detail::runInto(session->connect(record, "main"), &reopenError, &reopened);
+    ASSERT_TRUE(waitUntil([&] { return control->connectStarted.load(); }));
+    session->close();
+    control->release();
+    detail::pumpUntil(reopened);
+    EXPECT_TRUE(caught<DriverSessionError>(reopenError));
+    EXPECT_FALSE(session->isConnected()) << "a close drops the held driver and the opening";
+    EXPECT_TRUE(waitUntil([&] { return control->count("destroyed") == 3; }));
+}
+
+TEST_F(DriverSessions, ACancelEndsTheStatementTheSessionRuns)
 {
     TAVO_REQUIRE_SERVER(pg, "TAVO_TEST_PG");
-    session = std::make_unique<AgentDriverSession>(preparer(), keychain);
+    session = std::make_unique<DriverSession>(preparer(), keychain);
     awaitTask(session->connect(postgres(pg, pg.password), pg.database));
     const auto started = std::chrono::steady_clock::now();
     QTimer::singleShot(300, [this] { session->cancelRunningStatement(); });

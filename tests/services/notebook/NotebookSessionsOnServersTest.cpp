@@ -15,7 +15,6 @@
 #include "services/DatabaseDriverBox.h"
 #include "services/NotebookDataController.h"
 #include "services/SSHTunnelService.h"
-#include "services/notebook/ChartDriverSession.h"
 
 #include <QTemporaryDir>
 
