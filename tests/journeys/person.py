@@ -13,7 +13,7 @@ from pathlib import Path
 import gi
 
 gi.require_version("Atspi", "2.0")
-from gi.repository import Atspi  # noqa: E402
+from gi.repository import Atspi, GLib  # noqa: E402
 
 DEFAULT_TIMEOUT = float(os.environ.get("TAVO_JOURNEY_TIMEOUT", "15"))
 
@@ -208,6 +208,22 @@ class Person:
         self.current_step = "start"
         self.app = None
         self.process = None
+        # A pop-up (a menu a control opens) is no child of the program's windows: a screen reader
+        # meets it through the focus events, and so does a journey.
+        self.last_focused = None
+        self._focus_listener = Atspi.EventListener.new(self._focus_changed)
+        self._focus_listener.register("object:state-changed:focused")
+
+    def _focus_changed(self, event):
+        if event.detail1 == 1 and event.source is not None:
+            self.last_focused = Node(event.source)
+
+    @staticmethod
+    def hear_events():
+        """Delivers the accessibility events that arrived meanwhile."""
+        context = GLib.MainContext.default()
+        while context.iteration(False):
+            pass
 
     # ----- steps and waits
 
@@ -229,6 +245,7 @@ class Person:
         last_error = None
         while True:
             self.check_running()
+            self.hear_events()
             try:
                 value = condition()
                 if value:
@@ -286,6 +303,27 @@ class Person:
     def absent(self, role=None, name=None, contains=None, within=None, timeout=DEFAULT_TIMEOUT):
         what = describe(role, name, contains) + " gone"
         self.wait_until(what, lambda: not self.find_all(role, name, contains, within), timeout=timeout)
+
+    def menu_item(self, name, timeout=DEFAULT_TIMEOUT):
+        """An item of the pop-up menu open now, found as a screen reader finds it: through the item
+        that took the focus when the pointer moved onto the menu."""
+        menu_roles = ("menu item", "check menu item", "radio menu item")
+        moves = []
+
+        def open_menu():
+            focused = self.last_focused
+            if focused is not None and focused.role in menu_roles and focused.showing:
+                return focused.parent()
+            # The pointer rests where the menu opened: a small move puts an item under it; down and
+            # back up again while the menu is still opening, so the pointer stays where it was.
+            if not moves or time.monotonic() - moves[-1] >= 0.25:
+                self.xdotool("mousemove_relative", "--", "0", "2" if len(moves) % 2 == 0 else "-2")
+                moves.append(time.monotonic())
+            return None
+
+        menu = self.wait_until("a menu open with an item under the pointer", open_menu, timeout=timeout)
+        return self.wait_until(f"the menu item {name!r}", lambda: next(
+            (item for item in menu.children() if item.role in menu_roles and item.name == name), None), timeout=timeout)
 
     def window(self, name=None, contains=None, role=None, timeout=DEFAULT_TIMEOUT):
         """A top-level window or dialog of the program."""

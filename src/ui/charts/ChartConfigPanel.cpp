@@ -60,11 +60,14 @@ protected:
     }
 };
 
+// The controls go after this turn: one of them may be the control whose report led here.
 void clearLayout(QLayout *layout)
 {
     while (QLayoutItem *item = layout->takeAt(0)) {
-        if (QWidget *widget = item->widget())
-            delete widget;
+        if (QWidget *widget = item->widget()) {
+            widget->hide();
+            widget->deleteLater();
+        }
         else if (QLayout *inner = item->layout())
             clearLayout(inner);
         delete item;
@@ -225,6 +228,9 @@ void ChartConfigController::rebuildFieldRows()
         m_axisFieldsStack->addWidget(makeFieldRow(definition));
 }
 
+// A row's controls only tell the view model: the configuration's pass rebuilds the rows on the next
+// turn, once the menu or click that reported the choice has returned, for the rows hold the control
+// it runs in.
 QWidget *ChartConfigController::makeFieldRow(const ChartFieldDefinition &definition)
 {
     auto *row = new QWidget;
@@ -257,7 +263,6 @@ QWidget *ChartConfigController::makeFieldRow(const ChartFieldDefinition &definit
         auto *dropdown = new StyledDropdown(QStringLiteral("Select column"), weakly([key](ChartConfigController &self, const QString &name) {
             if (self.m_viewModel)
                 self.m_viewModel->setColumn(key, name);
-            self.rebuildFieldRows();
         }));
         dropdown->setAccessibleName(definition.label);
         dropdown->setItems(available);
@@ -276,7 +281,6 @@ QWidget *ChartConfigController::makeFieldRow(const ChartFieldDefinition &definit
                 self.m_viewModel->removeColumn(key, name);
                 self.m_viewModel->addColumn(key, replacement);
             }
-            self.rebuildFieldRows();
         }));
         chip->setAccessibleName(definition.label + QStringLiteral(": ") + name);
         place(chip, name);
@@ -289,7 +293,6 @@ QWidget *ChartConfigController::makeFieldRow(const ChartFieldDefinition &definit
         auto *add = new StyledDropdown(QStringLiteral("Add column"), weakly([key](ChartConfigController &self, const QString &name) {
             if (self.m_viewModel)
                 self.m_viewModel->addColumn(key, name);
-            self.rebuildFieldRows();
         }));
         add->setAccessibleName(definition.label + QStringLiteral(": add column"));
         add->setItems(remaining);
@@ -315,7 +318,6 @@ StyledDropdown *ChartConfigController::makeAggregationDropdown(const QString &fi
             if (displayName(option) == title) {
                 if (self.m_viewModel)
                     self.m_viewModel->setAggregation(option, fieldKey, column);
-                self.rebuildFieldRows();
                 return;
             }
     }));

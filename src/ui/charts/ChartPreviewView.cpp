@@ -15,10 +15,13 @@
 
 #include <QEvent>
 #include <QLabel>
+#include <QLocale>
 #include <QPainter>
 #include <QStackedLayout>
 #include <QTimer>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 // The indeterminate progress circle of the loading state.
 class ChartLoadingIndicator : public QWidget {
@@ -111,6 +114,22 @@ QFont captionFont()
     QFont font;
     font.setPixelSize(10);
     return font;
+}
+
+// What a screen reader says of a drawn chart: its type, then the plotted values in order.
+QString spokenPoints(ChartType type, const QList<ChartDataPoint> &points)
+{
+    constexpr qsizetype spokenLimit = 50;
+    const QLocale locale;
+    QStringList values;
+    for (qsizetype index = 0; index < std::min(points.size(), spokenLimit); ++index) {
+        const ChartDataPoint &point = points.at(index);
+        const QString label = point.series.isEmpty() ? point.x : point.x + QStringLiteral(" (") + point.series + QLatin1Char(')');
+        values.append(label + QStringLiteral(": ") + locale.toString(point.y));
+    }
+    if (points.size() > spokenLimit)
+        values.append(ChartPreviewView::tr("%n more", nullptr, int(points.size() - spokenLimit)));
+    return displayName(type) + QStringLiteral(": ") + values.join(QStringLiteral(", "));
 }
 
 QList<QUuid> idsOf(const QList<ChartDataPoint> &points)
@@ -246,6 +265,8 @@ void ChartPreviewView::showChart(ChartType type, const QList<ChartDataPoint> &po
     m_chartPointIds = ids;
     m_chartType = type;
     setViewPoints(m_chartView, kind, type, points);
+    m_chartView->setAccessibleName(tr("Chart"));
+    m_chartView->setAccessibleDescription(spokenPoints(type, points));
 }
 
 void ChartPreviewView::showEmptyAxes()

@@ -84,10 +84,11 @@ void FieldColumnChipView::menuItemSelected(const QString &name)
 
 void FieldColumnChipView::openMenu()
 {
-    QMenu menu(this);
-    fillMenu(menu);
+    // Not a nested loop: a host that rebuilds meanwhile must not pull the chip from under it.
+    auto *menu = new QMenu(this);
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    fillMenu(*menu);
+    connect(menu, &QMenu::triggered, this, [this](const QAction *chosen) { menuItemSelected(chosen->data().toString()); });
     // The menu's top-left corner 4 points above the chip's top-left corner.
-    const QAction *chosen = menu.exec(mapToGlobal(QPoint(0, -4)));
-    if (chosen)
-        menuItemSelected(chosen->data().toString());
+    menu->popup(mapToGlobal(QPoint(0, -4)));
 }

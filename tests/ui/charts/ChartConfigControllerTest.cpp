@@ -337,15 +337,73 @@ TEST_F(ChartConfigControllerTest, EditsGoToTheViewModelAndTheRowsFollow)
     runQueuedEvents();
     row("rows")->findChildren<FieldColumnChipView *>()[0]->menuItemSelected("amount");
     EXPECT_EQ(model->config()->fields["rows"], (QStringList{"placed", "status", "amount"}));
+    runQueuedEvents();
     row("rows")->findChildren<FieldColumnChipView *>()[0]->menuItemSelected("status");
     EXPECT_EQ(model->config()->fields["rows"], (QStringList{"status", "amount"}));
+    runQueuedEvents();
     const QList<FieldColumnChipView *> chips = row("rows")->findChildren<FieldColumnChipView *>();
-    ASSERT_EQ(chips.size(), 2) << "the rows are rebuilt at once";
+    ASSERT_EQ(chips.size(), 2) << "the rows are rebuilt on the next turn";
     EXPECT_EQ(chips[1]->currentTitle(), QStringLiteral("amount"));
 
     dropdownWithPlaceholder(row("columns"), "Add column")->makeMenu()->actions().first()->trigger();
     EXPECT_EQ(model->config()->fields["columns"], (QStringList{"amount", "month"}));
     EXPECT_GT(host.blockSaves, 0);
+}
+
+// Picks an item of the menu a control opens, with the mouse, as a person does: a press on the
+// control (a release too for a chip, which opens on click), then a press and release on the item.
+// True when the control outlived the pick: a host must not delete it while its menu still runs.
+bool pickFromMenu(QWidget *control, const QString &item)
+{
+    const QPointer<QWidget> watched(control);
+    bool deletedDuringPick = false;
+    QObject::connect(control, &QObject::destroyed, [&deletedDuringPick] { deletedDuringPick = true; });
+    SyntheticInput::mousePress(control, Qt::LeftButton);
+    if (qobject_cast<QAbstractButton *>(control))
+        SyntheticInput::mouseRelease(control, Qt::LeftButton);
+    QMenu *menu = control->findChild<QMenu *>();
+    if (!menu || !menu->isVisible()) {
+        ADD_FAILURE() << "no menu opened";
+        return false;
+    }
+    QAction *chosen = nullptr;
+    for (QAction *action : menu->actions())
+        if (action->data().toString() == item)
+            chosen = action;
+    if (!chosen) {
+        ADD_FAILURE() << "the menu offers no " << item.toStdString();
+        return false;
+    }
+    const QPoint at = menu->actionGeometry(chosen).center();
+    SyntheticInput::mousePress(menu, Qt::LeftButton, {}, at);
+    SyntheticInput::mouseRelease(menu, Qt::LeftButton, {}, at);
+    const bool outlived = !deletedDuringPick && watched;
+    runQueuedEvents();
+    return outlived;
+}
+
+TEST_F(ChartConfigControllerTest, AColumnPickedFromAMenuRebuildsTheRowsOnceTheMenuHasReturned)
+{
+    ChartBlockConfig config = tableConfig();
+    open(config);
+    editor->show();
+
+    ASSERT_TRUE(pickFromMenu(dropdownWithPlaceholder(row("xAxis"), "Select column"), "month"));
+    EXPECT_EQ(model->config()->fields["xAxis"], QStringList{"month"});
+    EXPECT_EQ(dropdownWithPlaceholder(row("xAxis"), "Select column")->selectedTitle(), QStringLiteral("month"));
+
+    ASSERT_TRUE(pickFromMenu(dropdownWithPlaceholder(row("yAxis"), "Add column"), "amount"));
+    EXPECT_EQ(model->config()->fields["yAxis"], QStringList{"amount"});
+    ASSERT_EQ(row("yAxis")->findChildren<FieldColumnChipView *>().size(), 1);
+    EXPECT_EQ(aggregationDropdowns(row("yAxis"))[0]->shownText(), QStringLiteral("Sum"));
+
+    ASSERT_TRUE(pickFromMenu(aggregationDropdowns(row("yAxis"))[0], "Max"));
+    EXPECT_EQ(model->config()->fieldAggregations["yAxis"]["amount"], AggregationFunction::max);
+    EXPECT_EQ(aggregationDropdowns(row("yAxis"))[0]->shownText(), QStringLiteral("Max"));
+
+    ASSERT_TRUE(pickFromMenu(row("yAxis")->findChildren<FieldColumnChipView *>()[0], "placed"));
+    EXPECT_EQ(model->config()->fields["yAxis"], QStringList{"placed"});
+    EXPECT_EQ(row("yAxis")->findChildren<FieldColumnChipView *>()[0]->currentTitle(), QStringLiteral("placed"));
 }
 
 TEST_F(ChartConfigControllerTest, ClearFieldsKeepsTheSourceTypeAndFilters)

@@ -21,6 +21,7 @@
 
 #include <QApplication>
 #include <QImage>
+#include <QLocale>
 
 #include <gtest/gtest.h>
 
@@ -105,6 +106,29 @@ TEST_F(ChartPreviewViewTest, EachTypeGetsItsViewAndTheChartIsBuiltOnlyForNewPoin
     chart->setChartData({point("Jan", 4)});
     runQueuedEvents();
     EXPECT_NE(bars->chart(), built);
+}
+
+// A screen reader hears the drawn chart: its type and the values it plots, in order.
+TEST_F(ChartPreviewViewTest, TheDrawnChartTellsItsValues)
+{
+    auto chart = model(ChartType::groupedColumn, {{"xAxis", {"month"}}, {"yAxis", {"amount", "refunds"}}});
+    ChartPreviewView preview(chart.get());
+    chart->setChartData({point("Jan", 3, "amount"), point("Jan", 1.5, "refunds"), point("Feb", 5, "amount")});
+    runQueuedEvents();
+    ASSERT_TRUE(preview.chartView());
+    EXPECT_EQ(preview.chartView()->accessibleName(), QStringLiteral("Chart"));
+    const QString spoken = preview.chartView()->accessibleDescription();
+    EXPECT_TRUE(spoken.startsWith(displayName(ChartType::groupedColumn) + ": ")) << spoken.toStdString();
+    EXPECT_TRUE(spoken.endsWith(QStringLiteral("Jan (amount): 3, Jan (refunds): %1, Feb (amount): 5").arg(QLocale().toString(1.5))))
+        << spoken.toStdString();
+
+    QList<ChartDataPoint> many;
+    for (int i = 0; i < 52; ++i)
+        many.append(point(QStringLiteral("d%1").arg(i), i));
+    chart->setChartData(many);
+    runQueuedEvents();
+    EXPECT_TRUE(preview.chartView()->accessibleDescription().endsWith(", d49: 49, 2 more"))
+        << preview.chartView()->accessibleDescription().toStdString();
 }
 
 TEST_F(ChartPreviewViewTest, TheNoteStandsUnderTheChart)
