@@ -92,6 +92,14 @@ void NotebookAgentController::loadView()
         m_chatInput->setAvailableConnections(m_data->connections());
     observe();
     consumePendingAgentMessage();
+    root->installEventFilter(this);
+}
+
+bool NotebookAgentController::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_view && event->type() == QEvent::Show && !event->spontaneous())
+        m_chatInput->focusText();
+    return QObject::eventFilter(watched, event);
 }
 
 void NotebookAgentController::wireCallbacks()

@@ -41,6 +41,10 @@ public:
 
     void toggleChatHistory();
 
+protected:
+    // The pane appearing gives its composer the keyboard.
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
 private:
     void loadView();
     void wireCallbacks();

@@ -4,6 +4,7 @@
 #include "support/AgentTurnRig.h"
 #include "support/AwaitTask.h"
 #include "support/RenderFolder.h"
+#include "support/ShowActive.h"
 #include "support/TestApplicationEnvironment.h"
 #include "support/WaitUntil.h"
 
@@ -20,6 +21,8 @@
 #include "ui/agent/AgentEmptyStateView.h"
 #include "ui/agent/AgentHeaderButtons.h"
 #include "ui/agent/AgentHeaderView.h"
+#include "ui/agent/AgentInputTextView.h"
+#include "ui/agent/PlainPasteTextView.h"
 #include "ui/agent/AgentSendButton.h"
 #include "ui/agent/AgentMessageListController.h"
 #include "ui/agent/AgentMessageRowView.h"
@@ -28,6 +31,7 @@
 #include "ui/agent/markdown/ThinkingBlockView.h"
 
 #include <QApplication>
+#include <QLineEdit>
 #include <QMouseEvent>
 #include <QTimer>
 
@@ -75,6 +79,30 @@ protected:
     std::shared_ptr<ScriptedAgentEngine> engine;
     std::unique_ptr<NotebookAgentController> panel;
 };
+
+// Each time the pane appears beside the notebook, its composer has the keyboard, so a person can
+// type the question at once.
+TEST_F(NotebookAgentPanel, ThePaneGivesItsComposerTheKeyboardEachTimeItAppears)
+{
+    panel = std::make_unique<NotebookAgentController>(*data, [this] { return engine; });
+    QWidget window;
+    window.resize(560, 700);
+    auto *notebookStop = new QLineEdit(&window);
+    notebookStop->setGeometry(0, 0, 120, 24);
+    QWidget *pane = panel->view();
+    pane->setParent(&window);
+    pane->setGeometry(140, 0, 420, 700);
+    pane->hide();
+    showActive(&window);
+    QWidget *text = panel->chatInputView()->inputTextView()->textView();
+    for (int opening = 0; opening < 2; ++opening) {
+        notebookStop->setFocus(Qt::OtherFocusReason);
+        ASSERT_TRUE(waitUntil([&] { return notebookStop->hasFocus(); }));
+        pane->show();
+        EXPECT_TRUE(waitUntil([&] { return text->hasFocus(); })) << "opening " << opening;
+        pane->hide();
+    }
+}
 
 TEST_F(NotebookAgentPanel, AnEmptyChatOffersSuggestionsThatFillTheComposerWithoutSending)
 {

@@ -690,8 +690,15 @@ void NotebookBlocksController::showBlockMenu(const std::shared_ptr<NotebookBlock
     BlockMenuPopover::Commands commands;
     commands.canMoveUp = index != 0;
     commands.canMoveDown = index != count - 1;
-    commands.onAddAbove = dismissed([insertAt, index] { insertAt(NotebookBlockKind::text, index); });
-    commands.onAddBelow = dismissed([insertAt, kind, index] { insertAt(kind, index + 1); });
+    // Found again by id when picked: blocks may have moved, come or gone meanwhile. A block gone by
+    // then leaves the end of the list.
+    const auto placeNow = [data, id = block->id()] {
+        const AgentBlocks blocks = data ? data->blocks() : AgentBlocks{};
+        const auto found = std::find_if(blocks.cbegin(), blocks.cend(), [&id](const auto &each) { return each->id() == id; });
+        return static_cast<int>(found - blocks.cbegin());
+    };
+    commands.onAddAbove = dismissed([insertAt, placeNow] { insertAt(NotebookBlockKind::text, placeNow()); });
+    commands.onAddBelow = dismissed([insertAt, placeNow, kind] { insertAt(kind, placeNow() + 1); });
     // The data controller's operations on this block, run once the menu has closed.
     const auto onBlock = [dismissed, data, block](void (NotebookDataController::*operation)(const std::shared_ptr<NotebookBlock> &)) {
         return dismissed([data, block, operation] {

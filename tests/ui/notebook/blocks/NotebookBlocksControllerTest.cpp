@@ -19,9 +19,12 @@
 
 #include <QLineEdit>
 #include <QScrollBar>
+#include <QSet>
 #include <QTextEdit>
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 namespace {
 
@@ -309,6 +312,53 @@ TEST(NotebookBlocksController, AddAboveMakesTextAndAddBelowTheSameKind)
         EXPECT_EQ(canvas.block(c.expectedIndex == 1 ? 2 : 1)->id(), chart);
         EXPECT_EQ(canvas.canvas->blockMenu(), nullptr);
         EXPECT_EQ(canvas.canvas->lastListUpdate().kind, Update::insertOne);
+    }
+}
+
+struct MovedWhileOpenCase {
+    const char *name;
+    int row; // 0: Add Above, 1: Add Below
+    bool deleteFirst; // else the chart moves down past the last block
+    int expectedChartIndex;
+    int expectedNewIndex;
+};
+
+// The block's place is read when the command is picked, not when the menu opened: a block that
+// moved meanwhile still gets the new one right above or below it.
+TEST(NotebookBlocksController, AddAboveAndBelowUseWhereTheBlockIsWhenPicked)
+{
+    const MovedWhileOpenCase cases[] = {
+        {"above, after the first block went", 0, true, 1, 0},
+        {"below, after the first block went", 1, true, 0, 1},
+        {"above, after the block moved down", 0, false, 3, 2},
+        {"below, after the block moved down", 1, false, 2, 3},
+    };
+    for (const MovedWhileOpenCase &c : cases) {
+        SCOPED_TRACE(c.name);
+        NotebookCanvas canvas({{Kind::text}, {Kind::chart, 300}, {Kind::text}});
+        canvas.show();
+        const QUuid chart = canvas.block(1)->id();
+        NotebookBaseItem *card = canvas.canvas->item(1);
+        card->onMenuTapped(card->actionBar()->menuButton());
+        canvas.settle();
+        ASSERT_NE(canvas.canvas->blockMenu(), nullptr);
+        if (c.deleteFirst)
+            canvas.data->deleteBlock(canvas.block(0));
+        else
+            canvas.data->moveBlockDown(canvas.block(1));
+        canvas.settle();
+        ASSERT_NE(canvas.canvas->blockMenu(), nullptr);
+        QSet<QUuid> before;
+        for (const auto &block : canvas.data->blocks())
+            before.insert(block->id());
+        mouseClick(canvas.canvas->blockMenu()->rows().at(c.row), Qt::LeftButton);
+        canvas.settle();
+        const auto blocks = canvas.data->blocks();
+        const auto added = std::find_if(blocks.cbegin(), blocks.cend(), [&](const auto &block) { return !before.contains(block->id()); });
+        ASSERT_NE(added, blocks.cend());
+        EXPECT_EQ(added - blocks.cbegin(), c.expectedNewIndex);
+        EXPECT_EQ((*added)->blockType(), c.row == 0 ? Kind::text : Kind::chart);
+        EXPECT_EQ(canvas.block(c.expectedChartIndex)->id(), chart);
     }
 }
 

@@ -80,6 +80,22 @@ TEST_F(QueryBlockControllerTest, AFreshBlockStartsCollapsedAndRemembersItsStored
     EXPECT_EQ(block->toolbar()->geometry().bottom(), block->blockContainer()->height() - 1);
 }
 
+// The results button tells what a press does, from the first look on: a fresh block's results are
+// collapsed, so it offers to expand them, and each press turns the name with the state.
+TEST_F(QueryBlockControllerTest, TheResultsButtonsNameFollowsTheCollapsedStateFromTheStart)
+{
+    notebook.storeQueryBlock(ScriptedNotebook::configOn(*warehouse, "SELECT n FROM t", "numbers"), 150);
+    notebook.open();
+    auto block = makeController();
+    QueryCollapseButton *button = block->toolbar()->collapseButton();
+    ASSERT_TRUE(block->isResultsCollapsed());
+    for (const char *expected : {"Expand results", "Collapse results", "Expand results"}) {
+        EXPECT_EQ(button->accessibleName(), QString::fromLatin1(expected));
+        EXPECT_EQ(button->accessibleName() == QStringLiteral("Expand results"), block->isResultsCollapsed());
+        button->click();
+    }
+}
+
 struct EditorCase {
     const char *name;
     std::optional<QString> databaseType; // none: no configuration
