@@ -285,20 +285,23 @@ int main(int argc, char **argv)
     window.resize(420, 900);
     window.show();
 
-    RoundTimings streamed;
-    std::vector<double> totals;
-    for (int run = 0; run < 3; ++run) {
-        const StreamResult result = streamAnswer(window, app, clients);
-        streamed.addRound(result.frames);
-        totals.push_back(result.total);
-
+    // Everything but the streamed answer with the argument "stored".
+    const bool storedOnly = argc > 1 && qstrcmp(argv[1], "stored") == 0;
+    if (!storedOnly) {
+        RoundTimings streamed;
+        std::vector<double> totals;
+        for (int run = 0; run < 3; ++run) {
+            const StreamResult result = streamAnswer(window, app, clients);
+            streamed.addRound(result.frames);
+            totals.push_back(result.total);
+        }
+        const Spread frames = streamed.all();
+        const Spread rounds = streamed.rounds();
+        std::printf("chat_stream (a): %zu frames of 8-character parts, median %.2f ms (rounds %.2f-%.2f), p99 %.2f ms, "
+                    "max %.2f ms (target: p99 under 16 ms); whole answer %.0f ms\n",
+                    streamed.steps.size() / 3, frames.median, rounds.min, rounds.max, frames.p99, frames.max,
+                    spreadOf(totals).median);
     }
-    const Spread frames = streamed.all();
-    const Spread rounds = streamed.rounds();
-    std::printf("chat_stream (a): %zu frames of 8-character parts, median %.2f ms (rounds %.2f-%.2f), p99 %.2f ms, "
-                "max %.2f ms (target: p99 under 16 ms); whole answer %.0f ms\n",
-                streamed.steps.size() / 3, frames.median, rounds.min, rounds.max, frames.p99, frames.max,
-                spreadOf(totals).median);
 
     FrameRounds firstPaints, bigAnswer;
     RoundTimings scrolling;
