@@ -12,7 +12,7 @@ class AgentChatInputView;
 class AgentEmptyStateView;
 class AgentHeaderView;
 class AgentMessageListController;
-class NotebookDataController;
+class NotebookTabModels;
 class QWidget;
 
 // The agent pane of one notebook: its own conversation (controller and engine) shown through the
@@ -25,7 +25,7 @@ class NotebookAgentController : public QObject {
     Q_OBJECT
 public:
     // The engine factory defaults to the application's notebook engine.
-    explicit NotebookAgentController(NotebookDataController &data,
+    explicit NotebookAgentController(NotebookTabModels &models,
                                      AgentChatController::EngineFactory engineFactory = {}, QObject *parent = nullptr);
     ~NotebookAgentController() override;
 
@@ -63,7 +63,7 @@ private:
     void consumePendingAgentMessage();
     void closeChatHistory();
 
-    QPointer<NotebookDataController> m_data;
+    QPointer<NotebookTabModels> m_models;
     std::unique_ptr<AgentChatController> m_chatController;
     QPointer<QWidget> m_view;
     AgentHeaderView *m_header = nullptr;

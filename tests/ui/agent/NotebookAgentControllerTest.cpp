@@ -12,7 +12,7 @@
 #include "platform/NotificationCenter.h"
 #include "ui/kit/AppearanceService.h"
 #include "services/ConnectionStore.h"
-#include "services/NotebookDataController.h"
+#include "ui/notebook/NotebookTabModels.h"
 #include "services/agent/AgentEngineFactory.h"
 #include "services/agent/NotebookAgentEngine.h"
 #include "ui/agent/AgentChatConnectionButton.h"
@@ -61,7 +61,7 @@ protected:
                                                            ConnectionColor::pink);
             ConnectionStore(*app.store).save(*connection);
         }
-        data = std::make_unique<NotebookDataController>(notebook->id(), app.environment);
+        data = std::make_unique<NotebookTabModels>(notebook->id(), app.environment);
         data->load();
         engine = std::make_shared<ScriptedAgentEngine>();
     }
@@ -75,7 +75,7 @@ protected:
 
     TestApplicationEnvironment app;
     std::shared_ptr<Notebook> notebook;
-    std::unique_ptr<NotebookDataController> data;
+    std::unique_ptr<NotebookTabModels> data;
     std::shared_ptr<ScriptedAgentEngine> engine;
     std::unique_ptr<NotebookAgentController> panel;
 };
@@ -160,10 +160,10 @@ TEST_F(NotebookAgentPanel, APendingPromptIsSentBeforeOrAfterThePanelLoads)
 {
     for (const bool beforeLoad : {true, false}) {
         SetUp();
-        const auto chosen = data->connections().at(1);
+        const auto chosen = data->document().connections().at(1);
         const auto leavePrompt = [&] {
-            data->setPendingAgentConnections(AgentConnections{chosen});
-            data->setPendingAgentMessage(QStringLiteral("Build me a sales dashboard"));
+            data->tabState().setPendingAgentConnections(AgentConnections{chosen});
+            data->tabState().setPendingAgentMessage(QStringLiteral("Build me a sales dashboard"));
         };
         if (beforeLoad)
             leavePrompt();
@@ -174,8 +174,8 @@ TEST_F(NotebookAgentPanel, APendingPromptIsSentBeforeOrAfterThePanelLoads)
             ASSERT_TRUE(waitUntil([&] { return !panel->chatController().messages().isEmpty(); })) << beforeLoad;
         }
         EXPECT_EQ(contents(panel->chatController()).value(0), QStringLiteral("Build me a sales dashboard")) << beforeLoad;
-        EXPECT_FALSE(data->pendingAgentMessage()) << beforeLoad;
-        EXPECT_FALSE(data->pendingAgentConnections()) << beforeLoad;
+        EXPECT_FALSE(data->tabState().pendingAgentMessage()) << beforeLoad;
+        EXPECT_FALSE(data->tabState().pendingAgentConnections()) << beforeLoad;
         ASSERT_EQ(panel->chatController().selectedConnections().size(), 1) << beforeLoad;
         EXPECT_EQ(panel->chatController().selectedConnections().first(), chosen) << beforeLoad;
         EXPECT_EQ(panel->chatInputView()->connectionButton()->shownName(), chosen->name()) << beforeLoad;
@@ -187,9 +187,9 @@ TEST_F(NotebookAgentPanel, APendingPromptIsSentBeforeOrAfterThePanelLoads)
 TEST_F(NotebookAgentPanel, CloseHidesThePaneAndRenamedConnectionsReachTheComposer)
 {
     makePanel();
-    data->setRightSidebarVisible(true);
+    data->tabState().setRightSidebarVisible(true);
     pressAtCentre(panel->headerView()->closeButton());
-    EXPECT_FALSE(data->isRightSidebarVisible());
+    EXPECT_FALSE(data->tabState().isRightSidebarVisible());
     EXPECT_NE(panel->view(), nullptr);
 
     const auto shown = panel->chatController().selectedConnections().first();
@@ -236,7 +236,7 @@ TEST_F(NotebookAgentPanel, TheNotebooksAgentIsRefusedDataChanges)
     NotebookAgentController production(*data);
     const QString result = awaitTask(production.chatController().engine().executeAgentTool(
         QStringLiteral("run_write_query"), QVariantMap{{QStringLiteral("query"), QStringLiteral("DELETE FROM orders")}},
-        data->connections(), {}, std::make_shared<AgentStop>()));
+        data->document().connections(), {}, std::make_shared<AgentStop>()));
     EXPECT_EQ(result, QStringLiteral("Error: Data modification is disabled. This chat can only read data."));
 }
 
