@@ -88,7 +88,7 @@ protected:
 QueryBlockController::QueryBlockController(std::shared_ptr<NotebookBlock> block, NotebookDocument *document,
                                            NotebookBlockModels *blockModels,
                                            const ApplicationEnvironment &environment, QWidget *parent)
-    : QWidget(parent), m_block(std::move(block)), m_document(document), m_environment(environment),
+    : NotebookBlockController(parent), m_block(std::move(block)), m_document(document), m_environment(environment),
       m_viewModel(blockModels->queryViewModel(m_block))
 {
     if (m_viewModel->config())
@@ -123,6 +123,7 @@ void QueryBlockController::buildContent()
                 self->didSelectConnection(connection);
         },
         {}, m_blockContainer);
+    m_connectionButton->setLabel(tr("Connection"));
     updateConnectionButton();
 
     Theme theme = Theme::standardFor(this);
@@ -140,6 +141,7 @@ void QueryBlockController::buildContent()
     if (m_queryText.isEmpty() && type == DatabaseType::convex)
         m_queryText = convexTemplate;
     m_editor->setText(m_queryText);
+    m_editor->codeView()->setAccessibleName(tr("Query editor"));
     // Ctrl+Return runs the block instead of reaching the editor.
     m_editor->codeView()->installEventFilter(this);
 
@@ -221,6 +223,19 @@ void QueryBlockController::layoutContent()
     m_errorState->setGeometry(results);
 }
 
+void QueryBlockController::loadIfNeeded()
+{
+    if (m_viewModel)
+        m_viewModel->loadIfNeeded();
+}
+
+QCoro::Task<void> QueryBlockController::run()
+{
+    if (!m_viewModel)
+        return NotebookBlockController::run();
+    return m_viewModel->executeQuery();
+}
+
 void QueryBlockController::releaseSession()
 {
     if (m_viewModel)
@@ -236,10 +251,10 @@ void QueryBlockController::runQuery()
 {
     // What the editor shows is what runs.
     m_save->flush();
-    run(m_viewModel);
+    connectAndRun(m_viewModel);
 }
 
-QCoro::Task<void> QueryBlockController::run(QPointer<QueryBlockViewModel> viewModel)
+QCoro::Task<void> QueryBlockController::connectAndRun(QPointer<QueryBlockViewModel> viewModel)
 {
     if (!viewModel)
         co_return;
