@@ -310,6 +310,8 @@ TEST_F(AgentMessageList, ALongChatShowsItsNewestRowsFirstAndTheOlderOnesAboveThe
         EXPECT_EQ(first.size() + list->olderMessagesWithoutRows(), count);
         EXPECT_EQ(list->renderedMessageIds().size(), count);
         EXPECT_EQ(list->lastAssistantRow(), first.last());
+        // The user scrolls on a later turn of the loop, when the column has its scroll bar.
+        settle();
         EXPECT_TRUE(atBottom());
 
         QWidget *viewport = list->scrollView()->viewport();
