@@ -80,12 +80,17 @@ private:
         QList<InformationSchema> schemas;
         std::optional<QString> selectedSchema;
         QList<CollectionWrapper> collections;
+        // The session the tables were listed on and its database: where a schema is a database,
+        // the one opened on the chosen schema.
+        BlockSessionLease session;
+        QString database;
     };
 
     std::shared_ptr<Connection> connectionFor(const QString &keychainId) const;
     QCoro::Task<BlockSessionLease> openSession(std::shared_ptr<Connection> connection, QString database);
-    static QCoro::Task<SchemaLists> loadSchemas(std::shared_ptr<DatabaseDriverBox> session, DatabaseType type,
-                                                std::optional<QString> preferredSchema);
+    // Lists the schemas (where the kind has them) and the chosen schema's tables. Throws.
+    QCoro::Task<SchemaLists> loadSchemas(BlockSessionLease session, std::shared_ptr<Connection> connection,
+                                         QString database, DatabaseType type, std::optional<QString> preferredSchema);
     void applySchemaLists(const SchemaLists &lists);
     QCoro::Task<void> connectAndLoad(SingleValueBlockConfig config);
     QCoro::Task<void> loadTableSchema();
