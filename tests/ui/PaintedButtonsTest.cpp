@@ -1,6 +1,16 @@
 #include "model/DatabaseDriver.h"
 #include "model/DatabaseType.h"
 #include "platform/NotificationCenter.h"
+#include "services/NotebookDataController.h"
+#include "ui/agent/AgentChatHistoryPopoverController.h"
+#include "ui/agent/AgentChatInputView.h"
+#include "ui/agent/AgentApprovalModeButton.h"
+#include "ui/agent/AgentChatConnectionButton.h"
+#include "ui/agent/AgentEmptyStateView.h"
+#include "ui/agent/AgentHeaderButtons.h"
+#include "ui/agent/AgentHeaderView.h"
+#include "ui/agent/AgentSendButton.h"
+#include "ui/agent/MessageActionBars.h"
 #include "ui/connectionsetup/DatabaseSelectionView.h"
 #include "ui/editor/CodeView.h"
 #include "ui/editor/FindBar.h"
@@ -13,6 +23,14 @@
 #include "ui/kit/StyledButton.h"
 #include "ui/kit/SymbolImage.h"
 #include "ui/kit/SystemColors.h"
+#include "ui/notebook/EmptyStateInputControls.h"
+#include "ui/notebook/NotebookHeaderView.h"
+#include "ui/notebook/NotebookToolbar.h"
+#include "ui/notebook/NotebookToolbarControls.h"
+#include "ui/notebook/blocks/BlockActionBar.h"
+#include "ui/notebook/blocks/BlockActionButton.h"
+#include "ui/notebook/blocks/NotebookActionBarView.h"
+#include "ui/settings/AppearanceOptionView.h"
 #include "ui/sidebar/FeedbackForm.h"
 #include "ui/sidebar/FunctionsSection.h"
 #include "ui/sidebar/NavigationSidebarViewController.h"
@@ -22,6 +40,7 @@
 #include "ui/tableactions/FloatingActionBar.h"
 
 #include "support/RenderFolder.h"
+#include "support/TestApplicationEnvironment.h"
 #include "support/SignalCounter.h"
 #include "support/WaitUntil.h"
 
@@ -56,6 +75,30 @@ QWidget *firstChildNamed(QWidget *owner, const QString &name)
         if (child->accessibleName() == name || child->toolTip() == name)
             return child;
     return nullptr;
+}
+
+// A notebook over a store of its own, and the views built on it, which go before it does.
+class NotebookOwner : public QWidget {
+public:
+    explicit NotebookOwner(QWidget *parent) : QWidget(parent)
+    {
+        const std::shared_ptr<Notebook> notebook = NotebookStore(*app.store).createNotebook();
+        data = std::make_unique<NotebookDataController>(notebook->id(), app.environment);
+        data->load();
+    }
+    ~NotebookOwner() override { qDeleteAll(findChildren<QWidget *>(Qt::FindDirectChildrenOnly)); }
+
+    TestApplicationEnvironment app;
+    std::unique_ptr<NotebookDataController> data;
+};
+
+// Lays a view into its owner at its size, so the page gives it room.
+QWidget *laidOut(QWidget *owner, QWidget *view)
+{
+    auto *layout = new QVBoxLayout(owner);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(view);
+    return view;
 }
 
 const ButtonCase buttonCases[] = {
@@ -115,6 +158,105 @@ const ButtonCase buttonCases[] = {
     {"filter-clear", [](QWidget *page, NotificationCenter &) -> QWidget * {
          return new FilterBuilderButton(FilterBuilderButton::Style::clear, QStringLiteral("Clear filters"), page);
      }},
+};
+
+// The chat panel's small buttons.
+const ButtonCase agentButtonCases[] = {
+    {"agent-send", [](QWidget *page, NotificationCenter &) -> QWidget * {
+         auto *composer = new AgentChatInputView({}, page);
+         composer->setFixedWidth(360);
+         composer->setText(QStringLiteral("Which orders shipped late?"));
+         return composer->sendButton();
+     }},
+    {"agent-connection", [](QWidget *page, NotificationCenter &) -> QWidget * {
+         auto *composer = new AgentChatInputView({}, page);
+         composer->setFixedWidth(360);
+         return composer->connectionButton();
+     }},
+    {"agent-approval-mode", [](QWidget *page, NotificationCenter &) -> QWidget * {
+         auto *button = new AgentApprovalModeButton(page);
+         button->setMode(AgentWriteApprovalMode::askApproval);
+         return button;
+     }},
+    {"agent-header-title", [](QWidget *page, NotificationCenter &) -> QWidget * {
+         auto *header = new AgentHeaderView(page);
+         header->setFixedWidth(360);
+         header->setTitle(QStringLiteral("Late orders"));
+         return header->newChatButton();
+     }},
+    {"agent-header-compose", [](QWidget *page, NotificationCenter &) -> QWidget * {
+         auto *header = new AgentHeaderView(page);
+         header->setFixedWidth(360);
+         return header->composeButton();
+     }},
+    {"agent-header-mode", [](QWidget *page, NotificationCenter &) -> QWidget * {
+         auto *header = new AgentHeaderView(page);
+         header->setFixedWidth(360);
+         header->modeButton()->show();
+         return header->modeButton();
+     }},
+    {"agent-header-close", [](QWidget *page, NotificationCenter &) -> QWidget * {
+         auto *header = new AgentHeaderView(page);
+         header->setFixedWidth(360);
+         return header->closeButton();
+     }},
+    {"message-copy", [](QWidget *page, NotificationCenter &) -> QWidget * {
+         return (new AssistantMessageActionBar(page))->copyButton();
+     }},
+    {"message-user-copy", [](QWidget *page, NotificationCenter &) -> QWidget * {
+         return (new UserMessageActionBar(QDateTime::currentDateTime(), page))->copyButton();
+     }},
+    {"suggestion-row", [](QWidget *page, NotificationCenter &) -> QWidget * {
+         return (new AgentEmptyStateView(AgentEmptyStateView::notebookSuggestions(), page))->rows().value(0);
+     }},
+    {"chat-history-row", [](QWidget *page, NotificationCenter &) -> QWidget * {
+         return new ChatHistoryRowView(QStringLiteral("Late orders"), true, 240, page);
+     }},
+};
+
+// The notebook's and the settings' own looks.
+const ButtonCase notebookButtonCases[] = {
+    {"toolbar-run-all", [](QWidget *page, NotificationCenter &notifications) -> QWidget * {
+         auto *owner = new NotebookOwner(page);
+         auto *toolbar = laidOut(owner, new NotebookToolbarController(owner->data.get(), notifications, owner));
+         toolbar->setFixedWidth(600);
+         return static_cast<NotebookToolbarController *>(toolbar)->runAllButton();
+     }},
+    {"toolbar-segment", [](QWidget *page, NotificationCenter &notifications) -> QWidget * {
+         auto *owner = new NotebookOwner(page);
+         auto *toolbar = laidOut(owner, new NotebookToolbarController(owner->data.get(), notifications, owner));
+         toolbar->setFixedWidth(600);
+         return static_cast<NotebookToolbarController *>(toolbar)->segmentControl()->dashboardButton();
+     }, false},
+    {"toolbar-publish-confirm", [](QWidget *page, NotificationCenter &) -> QWidget * {
+         return new PrimaryToolbarButtonView(QStringLiteral("Publish"), page);
+     }},
+    {"popover-primary-action", [](QWidget *page, NotificationCenter &) -> QWidget * {
+         auto *button = new PrimaryActionButton(QStringLiteral("Refresh data now"), page);
+         button->setFixedWidth(200);
+         return button;
+     }},
+    {"status-option", [](QWidget *page, NotificationCenter &) -> QWidget * {
+         return new StatusOptionItem(NotebookStatus::exploratory, false, [] {}, page);
+     }},
+    {"empty-state-send", [](QWidget *page, NotificationCenter &) -> QWidget * {
+         auto *button = new EmptyStateSendButton(page);
+         button->setActive(true);
+         return button;
+     }},
+    {"empty-state-connection", [](QWidget *page, NotificationCenter &) -> QWidget * {
+         return new EmptyStateConnectionButton(page);
+     }},
+    {"block-action", [](QWidget *page, NotificationCenter &) -> QWidget * {
+         return (new BlockActionBar(BlockActionBar::Callbacks{}, page))->runButton();
+     }},
+    {"insert-bar-button", [](QWidget *page, NotificationCenter &) -> QWidget * {
+         auto *bar = new NotebookActionBarView([](NotebookBlockKind, std::optional<int>) {}, 0, [] {}, page);
+         return bar->buttons().value(1);
+     }},
+    {"appearance-tile", [](QWidget *page, NotificationCenter &) -> QWidget * {
+         return new AppearanceOptionView(QStringLiteral("Dark"), AppearanceMode::dark, page);
+     }, false},
 };
 
 // Symbol buttons of the kit where they sit.
@@ -298,5 +440,7 @@ std::string caseName(const testing::TestParamInfo<ButtonCase> &info)
 
 INSTANTIATE_TEST_SUITE_P(Looks, PaintedButtons, testing::ValuesIn(buttonCases), caseName);
 INSTANTIATE_TEST_SUITE_P(Symbols, PaintedButtons, testing::ValuesIn(iconButtonCases), caseName);
+INSTANTIATE_TEST_SUITE_P(Agent, PaintedButtons, testing::ValuesIn(agentButtonCases), caseName);
+INSTANTIATE_TEST_SUITE_P(Notebook, PaintedButtons, testing::ValuesIn(notebookButtonCases), caseName);
 
 } // namespace

@@ -461,6 +461,28 @@ QList<QueryResult> MongoDBDriver::executeRawQuery(const QString &query, const st
     return {result};
 }
 
+namespace {
+
+// What a read shows of its documents: their fields as columns, in the order they first appear,
+// each typed as in the first document that holds it.
+QList<QueryColumnInfo> documentFieldColumns(const QueryResult &documents)
+{
+    QList<QueryColumnInfo> columns;
+    for (qsizetype c = 0; c < documents.storedColumnCount(); ++c) {
+        const QString &name = documents.storedColumnName(c);
+        if (name == QLatin1String("__formattedDocument"))
+            continue;
+        QString type;
+        for (qint64 row = 0; row < documents.rowCount() && type.isEmpty(); ++row)
+            if (const std::optional<QueryRowInfo> cell = documents.cell(row, name))
+                type = cell->dataType();
+        columns.append(QueryColumnInfo{name, type, std::nullopt, columns.size()});
+    }
+    return columns;
+}
+
+} // namespace
+
 QueryResult MongoDBDriver::executeReadOnlyQuery(const QString &query, const std::optional<QString> &,
                                                 const ReadOnlyQueryLimits &limits)
 {
@@ -484,6 +506,7 @@ QueryResult MongoDBDriver::executeReadOnlyQuery(const QString &query, const std:
         throwClientError(error);
     result.totalCount = result.rowCount();
     cutToRowLimit(result, limits);
+    result.setColumns(documentFieldColumns(result));
     return result;
 }
 

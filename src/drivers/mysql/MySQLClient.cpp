@@ -409,6 +409,14 @@ bool MySQLClientConnection::inTransaction() const
     return false;
 }
 
+bool MySQLClientConnection::inAutocommit() const
+{
+    unsigned int status = 0;
+    if (m_mysql && mariadb_get_infov(m_mysql, MARIADB_CONNECTION_SERVER_STATUS, &status) == 0)
+        return (status & SERVER_STATUS_AUTOCOMMIT) != 0;
+    return true;
+}
+
 void MySQLClientConnection::markLostOn(unsigned int errorNumber)
 {
     if (isConnectionLostError(errorNumber))

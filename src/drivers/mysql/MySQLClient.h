@@ -128,6 +128,8 @@ public:
     // The server's id of this session (what KILL names).
     unsigned long threadId() const;
     bool inTransaction() const;
+    // Each statement commits by itself (the session's autocommit is on).
+    bool inAutocommit() const;
     // The server is MariaDB, whose settings and syntax differ from MySQL's in places.
     bool isMariaDBServer() const;
 

@@ -455,16 +455,21 @@ QueryResult streamRows(MySQLClientConnection &connection, const QString &stateme
     return out;
 }
 
-QList<QueryColumnInfo> resultColumns(const MySQLResult &result)
+// The columns of a result set, also when it holds no rows.
+QList<QueryColumnInfo> fieldColumns(const MySQLResult &result)
 {
     QList<QueryColumnInfo> columns;
-    if (result.rowCount() == 0)
-        return columns;
     for (qsizetype i = 0; i < result.fields().size(); ++i) {
         const MySQLField &field = result.fields().at(i);
         columns.append(QueryColumnInfo{field.name, MySQLDriver::columnTypeName(field.type), std::nullopt, i});
     }
     return columns;
+}
+
+// A raw statement's result without rows has no columns.
+QList<QueryColumnInfo> resultColumns(const MySQLResult &result)
+{
+    return result.rowCount() == 0 ? QList<QueryColumnInfo>() : fieldColumns(result);
 }
 
 } // namespace
@@ -499,12 +504,9 @@ QList<QueryResult> MySQLDriver::executeRawQuery(const QString &query, const std:
 
 QString MySQLDriver::readOnlyStatement(const QString &query)
 {
-    const QString statement = singleReadOnlyStatement(splitSQLStatements(query, SQLDialect::mysql));
-    // DDL commits by itself, so a read-only transaction alone would not hold it back.
-    if (!startsAsReadStatement(statement))
-        throw DatabaseError(DatabaseError::Code::operationFailed,
-                            QStringLiteral("A read-only query must be a SELECT, WITH, SHOW, DESCRIBE, EXPLAIN, TABLE or VALUES statement"));
-    return statement;
+    // DDL commits by itself, so a read-only transaction alone would not hold it back: the read rule
+    // lets only reads through.
+    return singleReadOnlyStatement(splitSQLStatements(query, SQLDialect::mysql), sql::LexicalDialect::mysql);
 }
 
 void MySQLDriver::inReadOnlyTransaction(MySQLClientConnection &connection, const QString &statement,
@@ -530,16 +532,34 @@ void MySQLDriver::inReadOnlyTransaction(MySQLClientConnection &connection, const
         }
     }
     setUp.append(QStringLiteral("START TRANSACTION READ ONLY"));
+    const bool autocommitBefore = connection.inAutocommit();
     const auto restore = [&] {
         for (const QString &step : putBack)
             connection.execute(step);
+        // Named locks outlive the rollback. Servers before MariaDB 10.5 and MySQL 5.7 lack the
+        // function; they read on without it.
+        try {
+            connection.execute(QStringLiteral("SELECT RELEASE_ALL_LOCKS()"));
+        } catch (const DatabaseError &error) {
+            if (!connection.isActive())
+                throw;
+            qCDebug(lcMySQL).noquote() << "Named locks not released:" << error.message;
+        }
+        if (autocommitBefore && !connection.inAutocommit())
+            connection.execute(QStringLiteral("SET autocommit = 1"));
     };
     try {
         for (const QString &step : setUp)
             connection.execute(step);
         run(text);
     } catch (...) {
-        restore();
+        // The statement's own failure is the one to report: when it lost the session, putting the
+        // session back fails too, and its message would only say the session is gone.
+        try {
+            restore();
+        } catch (const std::exception &putting) {
+            qCDebug(lcMySQL) << "Session not put back after a failed read:" << putting.what();
+        }
         throw;
     }
     restore();
@@ -560,7 +580,8 @@ QueryResult MySQLDriver::executeReadOnlyQuery(const QString &query, const std::o
     std::vector<MySQLResult> sets = queryReadOnly(connection, readOnlyStatement(query), limits);
     if (sets.empty())
         return QueryResult{};
-    QueryResult result = assembleRows(&sets.front(), resultColumns(sets.front()));
+    // A read without rows still shows what it would have shown.
+    QueryResult result = assembleRows(&sets.front(), fieldColumns(sets.front()));
     cutToRowLimit(result, limits);
     return result;
 }

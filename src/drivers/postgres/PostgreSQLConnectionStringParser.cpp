@@ -134,6 +134,19 @@ QList<std::pair<QString, std::optional<QString>>> queryItems(const QUrl &url)
     return items;
 }
 
+// A user name, password or database of the address, percent-decoded as UTF-8. QUrl's own decoding
+// leaves some characters encoded (the noncharacters, U+7FFFF among them), which would change a
+// password on its way; bytes that are no UTF-8 text cannot reach the server as written, so they
+// refuse the address.
+QString decodedComponent(const QString &encoded)
+{
+    auto decoder = QStringDecoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    QString text = decoder(QByteArray::fromPercentEncoding(encoded.toUtf8()));
+    if (decoder.hasError())
+        throw PostgreSQLConnectionStringParserError(PostgreSQLConnectionStringParserError::Kind::invalidURL);
+    return text;
+}
+
 bool isLoopback(const QString &host)
 {
     return host == QLatin1String("localhost") || host == QLatin1String("127.0.0.1") || host == QLatin1String("::1");
@@ -336,9 +349,9 @@ PostgreSQLParsedConfig parse(const QString &input, const PostgreSQLParseOptions 
         applyQueryParameter(name, value, config);
 
     if (!config.user && !url.userName().isEmpty())
-        config.user = url.userName(QUrl::FullyDecoded);
+        config.user = decodedComponent(url.userName(QUrl::FullyEncoded));
     if (!config.password && !url.password().isEmpty())
-        config.password = url.password(QUrl::FullyDecoded);
+        config.password = decodedComponent(url.password(QUrl::FullyEncoded));
 
     if (url.scheme().toLower() == QLatin1String("socket")) {
         config.host = url.path(QUrl::FullyDecoded);
@@ -361,7 +374,7 @@ PostgreSQLParsedConfig parse(const QString &input, const PostgreSQLParseOptions 
         config.host = placeholderHost ? QString() : url.host(QUrl::FullyDecoded);
     if (!config.port && url.port() >= 0)
         config.port = url.port();
-    QString path = url.path(QUrl::FullyDecoded);
+    QString path = decodedComponent(url.path(QUrl::FullyEncoded));
     if (path.startsWith(QLatin1Char('/')))
         path.remove(0, 1);
     if (!path.isEmpty())

@@ -352,10 +352,10 @@ private:
 
 } // namespace
 
-QueryResult PostgreSQLDriver::collectRows(const PgResult &result)
+QueryResult PostgreSQLDriver::collectRows(const PgResult &result, EmptyResult empty)
 {
     const int rows = result.rowCount();
-    if (rows == 0)
+    if (rows == 0 && empty == EmptyResult::noColumns)
         return QueryResult();
     PgColumnDecoding decoding;
     QueryResult output = startRows(result, decoding);
@@ -434,7 +434,7 @@ QueryResult PostgreSQLDriver::findDocuments(const QString &table, const std::opt
     try {
         if (const std::optional<QString> raw = rawQueryText(filter)) {
             // A filter statement only reads, one page at a time, whoever wrote it.
-            const QString statement = singleReadOnlyStatement(splitStatements(*raw));
+            const QString statement = singleReadOnlyStatement(splitStatements(*raw), sql::LexicalDialect::postgres);
             return streamRows(limit, [&](const PgRowHandler &onRows) {
                 runReadOnly(pagedFilterStatement(statement, skip, limit), {}, onRows);
             });
@@ -479,9 +479,9 @@ qint64 PostgreSQLDriver::countDocuments(const QString &table, const std::optiona
         QList<PgParam> params;
         if (const std::optional<QString> raw = rawQueryText(filter)) {
             // Results come in binary form; the count is read as text.
-            const PgResult result = runReadOnly(QStringLiteral("SELECT n::text FROM (")
-                                                + filterRowCountStatement(singleReadOnlyStatement(splitStatements(*raw)))
-                                                + QStringLiteral(") AS counted(n)"));
+            const QString read = singleReadOnlyStatement(splitStatements(*raw), sql::LexicalDialect::postgres);
+            const PgResult result =
+                runReadOnly(QStringLiteral("SELECT n::text FROM (") + filterRowCountStatement(read) + QStringLiteral(") AS counted(n)"));
             return result.rowCount() == 0 ? 0 : textAt(result, 0, 0).toLongLong();
         } else {
             statement = QStringLiteral("SELECT COUNT(*)::text FROM ") + qualified + whereConditions(filter, params);
@@ -509,6 +509,13 @@ void PostgreSQLDriver::withPinnedConnection(const std::function<void()> &body)
         }
         m_pinnedRunner = nullptr;
     });
+}
+
+void PostgreSQLDriver::endReadOnly(PgStatementRunner &runner)
+{
+    runner.run(QStringLiteral("ROLLBACK"));
+    // Session-level advisory locks outlive the rollback.
+    runner.run(QStringLiteral("SELECT pg_advisory_unlock_all()"));
 }
 
 PgResult PostgreSQLDriver::runReadOnly(const QString &statement, const ReadOnlyQueryLimits &limits, const PgRowHandler &onRows,
@@ -544,10 +551,16 @@ PgResult PostgreSQLDriver::runReadOnly(const QString &statement, const ReadOnlyQ
                 result = connection.exec(statement, {}, wait, onRows);
             }
         } catch (...) {
-            runner.run(QStringLiteral("ROLLBACK"));
+            // The statement's own failure is the one to report: when it lost the session, the
+            // rollback fails too, and its message would only say the session is gone.
+            try {
+                endReadOnly(runner);
+            } catch (const std::exception &ending) {
+                qCDebug(lcPostgres) << "read not ended after its failure:" << ending.what();
+            }
             throw;
         }
-        runner.run(QStringLiteral("ROLLBACK"));
+        endReadOnly(runner);
     });
     return std::move(*result);
 }
@@ -555,9 +568,9 @@ PgResult PostgreSQLDriver::runReadOnly(const QString &statement, const ReadOnlyQ
 QueryResult PostgreSQLDriver::executeReadOnlyQuery(const QString &query, const std::optional<QString> &schema,
                                                    const ReadOnlyQueryLimits &limits)
 {
-    const QString statement = singleReadOnlyStatement(splitStatements(query));
+    const QString statement = singleReadOnlyStatement(splitStatements(query), sql::LexicalDialect::postgres);
     try {
-        QueryResult result = collectRows(runReadOnly(statement, limits, {}, schema));
+        QueryResult result = collectRows(runReadOnly(statement, limits, {}, schema), EmptyResult::keepColumns);
         cutToRowLimit(result, limits);
         return result;
     } catch (const PostgresWireError &error) {

@@ -112,6 +112,8 @@ private:
     // the rows go to it as they arrive; with a schema, unqualified names resolve there first.
     PgResult runReadOnly(const QString &statement, const ReadOnlyQueryLimits &limits = {}, const PgRowHandler &onRows = {},
                          const std::optional<QString> &schema = std::nullopt);
+    // Ends the read's transaction and releases the session locks a read may have taken.
+    static void endReadOnly(PgStatementRunner &runner);
     // What becomes of a transaction block a call leaves open.
     enum class LeftOpenBlock {
         rollBack, // not the caller's to leave open
@@ -132,7 +134,10 @@ private:
     // Runs a row write; it changes exactly one row or nothing.
     void changeExactlyOneRow(const QString &sql, const QList<PgParam> &params);
 
-    static QueryResult collectRows(const PgResult &result);
+    // What a result without rows gives: a statement's raw result has no columns then, a read keeps
+    // the columns it would have shown.
+    enum class EmptyResult { noColumns, keepColumns };
+    static QueryResult collectRows(const PgResult &result, EmptyResult empty = EmptyResult::noColumns);
     // The rows run hands to its handler, decoded as they arrive; expectedRows: the most it can bring.
     static QueryResult streamRows(qint64 expectedRows, const std::function<void(const PgRowHandler &)> &run);
     QString describeTableForPrompt(const QString &table, const std::optional<QString> &schema);

@@ -1,5 +1,6 @@
 #include "drivers/sql/SQLStatementSplitter.h"
 
+#include "drivers/sql/ReadStatementRule.h"
 #include "model/DatabaseError.h"
 
 #include <QRegularExpression>
@@ -169,7 +170,7 @@ QString shortestDoubleText(double value)
     return QString::number(value, 'g', QLocale::FloatingPointShortest);
 }
 
-QString singleReadOnlyStatement(const QStringList &statements)
+QString singleReadOnlyStatement(const QStringList &statements, sql::LexicalDialect dialect)
 {
     if (statements.isEmpty())
         throw DatabaseError(DatabaseError::Code::operationFailed, QStringLiteral("The query holds no statement"));
@@ -177,6 +178,8 @@ QString singleReadOnlyStatement(const QStringList &statements)
         throw DatabaseError(DatabaseError::Code::operationFailed,
                             QStringLiteral("Only one statement can run as a read-only query; the text holds %1")
                                 .arg(statements.size()));
+    if (const std::optional<QString> refusal = sql::readStatementRefusal(statements.first(), dialect))
+        throw DatabaseError(DatabaseError::Code::operationFailed, *refusal);
     return statements.first();
 }
 
@@ -191,17 +194,6 @@ QString statementBody(const QString &statement)
 }
 
 } // namespace
-
-bool startsAsReadStatement(const QString &statement)
-{
-    static const QRegularExpression readKeyword(
-        QStringLiteral(R"(^\(*\s*(SELECT|WITH|SHOW|DESCRIBE|DESC|EXPLAIN|TABLE|VALUES)\b)"),
-        QRegularExpression::CaseInsensitiveOption);
-    static const QRegularExpression fileOutput(QStringLiteral(R"(\bINTO\s+(OUTFILE|DUMPFILE)\b)"),
-                                               QRegularExpression::CaseInsensitiveOption);
-    const QString body = statementBody(statement);
-    return readKeyword.match(body).hasMatch() && !fileOutput.match(body).hasMatch();
-}
 
 bool opensAsQuery(const QString &statement)
 {

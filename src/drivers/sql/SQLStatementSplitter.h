@@ -1,5 +1,6 @@
 #pragma once
 
+#include "drivers/sql/SQLCodeReading.h"
 #include "model/QueryResult.h"
 
 #include <QString>
@@ -31,12 +32,9 @@ QString pagedFilterStatement(const QString &statement, qint64 skip, qint64 limit
 // The number of rows one statement of a filter read returns.
 QString filterRowCountStatement(const QString &statement);
 
-// The one statement of a read-only query; throws DatabaseError (operationFailed) when the text
-// holds none or more than one.
-QString singleReadOnlyStatement(const QStringList &statements);
-// Whether a statement starts as a read (SELECT, WITH, SHOW, DESCRIBE, EXPLAIN, TABLE, VALUES) and
-// writes no file: for engines whose read-only transaction does not hold back DDL.
-bool startsAsReadStatement(const QString &statement);
+// The one statement of a read-only query, as the engine's splitter cut it; throws DatabaseError
+// (operationFailed) when the text holds none or more than one, or the read rule refuses it.
+QString singleReadOnlyStatement(const QStringList &statements, sql::LexicalDialect dialect);
 // Whether the statement, after leading comments, is a query that yields rows: SELECT, WITH,
 // TABLE or VALUES (not SHOW, DESCRIBE or EXPLAIN).
 bool opensAsQuery(const QString &statement);

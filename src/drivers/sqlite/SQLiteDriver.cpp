@@ -435,11 +435,16 @@ SQLiteDriver::Rows SQLiteDriver::run(sqlite3 *db, const QString &sql, const QLis
 
 namespace {
 
+// What a statement without rows gives: a raw statement's result or a page has no columns then, a
+// read keeps the columns it would have shown.
+enum class EmptyResult { noColumns, keepColumns };
+
 // Runs a statement and builds its result while stepping. declaredTypes: the table's column
 // types by name (page reads); without it every column is "TEXT". Every value but NULL and
 // bytes reads as text, the way the library prints it.
 QueryResult runToResult(sqlite3 *db, const QString &sql, const QHash<QString, QString> *declaredTypes,
-                        qint64 expectedRows = 0, std::optional<qint64> rowLimit = std::nullopt)
+                        qint64 expectedRows = 0, std::optional<qint64> rowLimit = std::nullopt,
+                        EmptyResult empty = EmptyResult::noColumns)
 {
     StatementHolder holder;
     prepare(db, sql, holder, {});
@@ -498,8 +503,7 @@ QueryResult runToResult(sqlite3 *db, const QString &sql, const QHash<QString, QS
     }
     result.removeRowsFrom(row);
     result.squeeze();
-    // A statement without rows gives no columns.
-    if (row == 0)
+    if (row == 0 && empty == EmptyResult::noColumns)
         result.setColumns({});
     result.totalCount = row;
     return result;
@@ -560,8 +564,15 @@ private:
 
 // One statement that SQLite itself finds read-only, run with the connection refusing writes.
 QueryResult runReadOnly(sqlite3 *db, const QString &statement, const QHash<QString, QString> *declaredTypes,
-                        qint64 expectedRows = 0, const ReadOnlyQueryLimits &limits = {})
+                        qint64 expectedRows = 0, const ReadOnlyQueryLimits &limits = {},
+                        EmptyResult empty = EmptyResult::noColumns)
 {
+    // A read that leaves a transaction open would keep the driver's next writes from committing.
+    const bool autocommitBefore = sqlite3_get_autocommit(db) != 0;
+    const auto backInAutocommit = [&] {
+        if (autocommitBefore && !sqlite3_get_autocommit(db))
+            runToResult(db, QStringLiteral("ROLLBACK"), nullptr);
+    };
     ReadOnlyGuard guard(db, limits);
     {
         StatementHolder holder;
@@ -579,14 +590,16 @@ QueryResult runReadOnly(sqlite3 *db, const QString &statement, const QHash<QStri
         rowLimit = *limits.maxRows + 1;
     try {
         guard.setGuardingStatement(true);
-        QueryResult result = runToResult(db, statement, declaredTypes, expectedRows, rowLimit);
+        QueryResult result = runToResult(db, statement, declaredTypes, expectedRows, rowLimit, empty);
         guard.setGuardingStatement(false);
         runToResult(db, QStringLiteral("PRAGMA query_only = 0"), nullptr);
+        backInAutocommit();
         cutToRowLimit(result, limits);
         return result;
     } catch (const DatabaseError &) {
         guard.setGuardingStatement(false);
         runToResult(db, QStringLiteral("PRAGMA query_only = 0"), nullptr);
+        backInAutocommit();
         if (guard.timedOut())
             throw DatabaseError(DatabaseError::Code::operationFailed,
                                 QStringLiteral("The query was stopped after %1 ms").arg(limits.timeLimit->count()));
@@ -620,9 +633,9 @@ QueryResult SQLiteDriver::executeReadOnlyQuery(const QString &query, const std::
                                                const ReadOnlyQueryLimits &limits)
 {
     sqlite3 *db = requireConnection();
-    const QString statement = singleReadOnlyStatement(splitSQLStatements(query, SQLDialect::sqlite));
+    const QString statement = singleReadOnlyStatement(splitSQLStatements(query, SQLDialect::sqlite), sql::LexicalDialect::sqlite);
     try {
-        return runReadOnly(db, statement, nullptr, 0, limits);
+        return runReadOnly(db, statement, nullptr, 0, limits, EmptyResult::keepColumns);
     } catch (const DatabaseError &failure) {
         throw error(DatabaseError::Code::operationFailed, failure.description());
     }
@@ -646,7 +659,7 @@ qint64 SQLiteDriver::countDocuments(const QString &table, const std::optional<QS
     sqlite3 *db = requireConnection();
     QString statement;
     if (const std::optional<QString> raw = rawQueryText(filter)) {
-        const QString read = singleReadOnlyStatement(splitSQLStatements(*raw, SQLDialect::sqlite));
+        const QString read = singleReadOnlyStatement(splitSQLStatements(*raw, SQLDialect::sqlite), sql::LexicalDialect::sqlite);
         const QueryResult result = runReadOnly(db, filterRowCountStatement(read), nullptr, 1);
         const std::optional<DatabaseValue> count = result.rowCount() == 0 ? std::nullopt : result.value(0, 0);
         return count ? count->description().toLongLong() : 0;
@@ -691,7 +704,7 @@ QueryResult SQLiteDriver::findDocuments(const QString &table, const std::optiona
     // A filter statement only reads, one page at a time, whoever wrote it.
     const std::optional<QString> raw = rawQueryText(filter);
     if (raw) {
-        statement = pagedFilterStatement(singleReadOnlyStatement(splitSQLStatements(*raw, SQLDialect::sqlite)), skip, limit);
+        statement = pagedFilterStatement(singleReadOnlyStatement(splitSQLStatements(*raw, SQLDialect::sqlite), sql::LexicalDialect::sqlite), skip, limit);
     } else {
         statement = QStringLiteral("SELECT * FROM ") + quoted;
         const QString where = whereClause(filter);

@@ -67,10 +67,23 @@ QString thinkingElement(const QString &reasoning, qint64 durationSeconds)
         + escaped(reasoning) + QStringLiteral("\n</thinking>\n");
 }
 
+QString oneLine(const QString &text)
+{
+    QString line = text;
+    line.replace(QStringLiteral("\r\n"), QStringLiteral(" "));
+    for (QChar &c : line) {
+        const char16_t u = c.unicode();
+        if (u == 0x0A || u == 0x0B || u == 0x0C || u == 0x0D || u == 0x85 || u == 0x2028 || u == 0x2029)
+            c = u' ';
+    }
+    return line;
+}
+
 QString toolCallElement(const QString &toolName, const QString &displayText)
 {
-    return QStringLiteral("<tool_call name=\"") + escaped(toolName, true) + QStringLiteral("\">") + escaped(displayText)
-        + QStringLiteral("</tool_call>\n");
+    // The chat reads an element from one line; a label from the model's text may hold breaks.
+    return QStringLiteral("<tool_call name=\"") + escaped(oneLine(toolName), true) + QStringLiteral("\">")
+        + escaped(oneLine(displayText)) + QStringLiteral("</tool_call>\n");
 }
 
 QString serializeStreamingPart(const StreamingPart &part, const std::optional<QDateTime> &reasoningStart,

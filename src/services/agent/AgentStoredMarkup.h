@@ -22,7 +22,10 @@ QString decoded(const QString &text);
 // Whole seconds from the start to now, truncated, at least 1; 1 without a start.
 qint64 reasoningDuration(const std::optional<QDateTime> &start, const QDateTime &now);
 QString thinkingElement(const QString &reasoning, qint64 durationSeconds);
+// The name and display text made one line (every line break a space), then escaped.
 QString toolCallElement(const QString &toolName, const QString &displayText);
+// The text with each line break (a CR LF pair counting as one) made a space.
+QString oneLine(const QString &text);
 
 // A text part as it is, a reasoning part as a thinking element timed from the start, a tool
 // call as its element.

@@ -1,5 +1,6 @@
 #include "services/agent/NotebookAgentEngine.h"
 
+#include "drivers/ReadOnlyQueryRule.h"
 #include "model/Connection.h"
 #include "model/DatabaseError.h"
 #include "model/notebook/AggregationFunction.h"
@@ -267,6 +268,25 @@ qint64 rowCountOf(const QList<QueryResult> &results)
 const QString readOnlyRefusal = QStringLiteral(
     "Error: %1 only accepts a single read-only SELECT statement \u2014 no data-modifying keywords anywhere in the "
     "statement, no multiple statements. Use run_write_query for data modifications.");
+const QString openQueryTabRefusal = QStringLiteral(
+    "Error: open_query_tab only accepts a single read-only SELECT statement \u2014 no data-modifying keywords anywhere, "
+    "no multiple statements. Use run_write_query for data modifications.");
+const QString mongoReadRefusal = QStringLiteral(
+    "Error: %1 on MongoDB accepts one read-only command written as JSON: a find, such as {\"find\": \"orders\", "
+    "\"filter\": {\"status\": \"open\"}, \"sort\": {\"_id\": -1}, \"limit\": 10}, or an aggregate, such as "
+    "{\"aggregate\": \"orders\", \"pipeline\": [{\"$group\": {\"_id\": \"$status\", \"n\": {\"$sum\": 1}}}]}, "
+    "whose pipeline holds no $out or $merge stage. This text was refused: %2");
+
+// What the model hears when the text cannot run as a read on the engine; none when it can.
+std::optional<QString> readRefusal(const QString &tool, DatabaseType type, const QString &query)
+{
+    const std::optional<QString> reason = readOnlyQueryRefusal(type, query);
+    if (!reason)
+        return std::nullopt;
+    if (type == DatabaseType::mongodb)
+        return mongoReadRefusal.arg(tool, *reason);
+    return readOnlyRefusal.arg(tool);
+}
 
 } // namespace
 
@@ -518,9 +538,8 @@ QCoro::Task<QString> NotebookAgentEngine::handleRunQuery(QVariantMap input, Agen
     if (!choice.connection)
         co_return choice.failure;
     const std::shared_ptr<Connection> connection = choice.connection;
-    // Convex reads are JavaScript; every other engine's text must look like one read first.
-    if (connection->databaseType() != DatabaseType::convex && !agent_statements::isReadOnlyStatement(*query))
-        co_return readOnlyRefusal.arg(QStringLiteral("run_query"));
+    if (const std::optional<QString> refusal = readRefusal(QStringLiteral("run_query"), connection->databaseType(), *query))
+        co_return *refusal;
 
     BlockRunAnalytics run(m_analytics, QStringLiteral("agent_query"), QStringLiteral("direct_connection"),
                           connection->databaseType());
@@ -608,10 +627,14 @@ QString NotebookAgentEngine::handleOpenQueryTab(const QVariantMap &input, const 
         return QStringLiteral("Error: Opening query tabs is not available in this context.");
     if (!connections.isEmpty() && connections.first()->databaseType() == DatabaseType::convex)
         return QStringLiteral("Error: open_query_tab is not supported for Convex connections.");
-    if (!agent_statements::isReadOnlyStatement(*query))
-        return QStringLiteral("Error: open_query_tab only accepts a single read-only SELECT statement \u2014 no "
-                              "data-modifying keywords anywhere, no multiple statements. Use run_write_query for data "
-                              "modifications.");
+    // The tab runs on the first connection; without one, the text must read on every SQL engine.
+    const QList<DatabaseType> engines = connections.isEmpty()
+        ? QList<DatabaseType>{DatabaseType::postgres, DatabaseType::mysql, DatabaseType::sqlite}
+        : QList<DatabaseType>{connections.first()->databaseType()};
+    for (const DatabaseType engine : engines) {
+        if (const std::optional<QString> refusal = readRefusal(QStringLiteral("open_query_tab"), engine, *query))
+            return engine == DatabaseType::mongodb ? *refusal : openQueryTabRefusal;
+    }
     const std::optional<QString> opened = m_onOpenQueryTab(*query, textValue(input, QStringLiteral("database_name")),
                                                            textValue(input, QStringLiteral("schema_name")));
     return opened.value_or(QStringLiteral(
@@ -659,8 +682,8 @@ QString NotebookAgentEngine::createQueryBlock(const QVariantMap &input, const Ag
                                         : choice.failure;
     const Connection &connection = *choice.connection;
     const QString query = *textValue(input, QStringLiteral("query"));
-    if (connection.databaseType() != DatabaseType::convex && !agent_statements::isReadOnlyStatement(query))
-        return readOnlyRefusal.arg(tool);
+    if (const std::optional<QString> refusal = readRefusal(tool, connection.databaseType(), query))
+        return *refusal;
 
     QueryBlockConfig config;
     config.connectionKeychainId = connection.keychainId();

@@ -2,9 +2,9 @@
 
 #include <QString>
 
-// Textual tests of the statements the agent sends: whether one may run as a read, and whether a
-// write is routine enough to run without asking. They look at words and semicolons; the driver's
-// read-only path is what really keeps a read from writing.
+// Textual tests of the statements the agent sends to be written: whether a write is routine enough
+// to run without asking. They look at words and semicolons. What may run as a read is the
+// engines' read rule (drivers/ReadOnlyQueryRule.h).
 namespace agent_statements {
 
 // The statement from its first character that is neither white space nor inside a leading "--"
@@ -14,19 +14,10 @@ QString stripLeadingComments(const QString &statement);
 QString leadingKeyword(const QString &statement);
 // Trailing semicolons and white space removed, no ";" is left anywhere in the text.
 bool isSingleStatement(const QString &statement);
-// A single SELECT, WITH, EXPLAIN, SHOW, DESCRIBE or DESC with no data-changing word anywhere,
-// comments and literals included.
-bool isReadOnlyStatement(const QString &statement);
 // A single INSERT, or an UPDATE or DELETE with WHERE, with none of the risky words. The words and
 // semicolons are read in the code only: comments, quoted strings and quoted names are taken out
 // first, as each SQL dialect the agent talks to would read them, and the statement is routine only
 // when every reading finds it so.
 bool classifyWriteStatement(const QString &statement);
-
-// The SQL dialects whose lexical rules the classification reads a statement by.
-enum class LexicalDialect { postgres, mysql, sqlite };
-// The statement with its comments, quoted strings and quoted names replaced by one space each, as
-// the dialect reads them. MySQL's executable comments ("/*!...*/") stay, since the server runs them.
-QString codeOnly(const QString &statement, LexicalDialect dialect);
 
 } // namespace agent_statements

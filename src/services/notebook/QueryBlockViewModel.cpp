@@ -1,5 +1,6 @@
 #include "services/notebook/QueryBlockViewModel.h"
 
+#include "drivers/ReadOnlyQueryRule.h"
 #include "model/Connection.h"
 #include "model/DatabaseError.h"
 #include "model/RecordSetter.h"
@@ -14,23 +15,6 @@
 
 // GCC 12 destroys the temporaries of a co_await expression twice, so every awaited call is
 // first bound to a name and then awaited.
-
-namespace {
-
-const QStringList writingKeywords{QStringLiteral("INSERT"), QStringLiteral("UPDATE"), QStringLiteral("DELETE"),
-                                  QStringLiteral("DROP"),   QStringLiteral("ALTER"),  QStringLiteral("TRUNCATE"),
-                                  QStringLiteral("CREATE")};
-
-bool beginsWithWritingKeyword(const QString &statement)
-{
-    const QString upper = statement.toUpper();
-    for (const QString &keyword : writingKeywords)
-        if (upper.startsWith(keyword))
-            return true;
-    return false;
-}
-
-} // namespace
 
 QueryBlockViewModel::QueryBlockViewModel(NotebookBlock *block, NotebookBlockHost *host, QObject *parent)
     : QObject(parent), m_block(block), m_host(host), m_hostGuard(host ? host->hostObject() : nullptr),
@@ -104,9 +88,11 @@ QCoro::Task<void> QueryBlockViewModel::executeQuery()
         setQueryError(QStringLiteral("Enter a query to execute"));
         co_return;
     }
-    // The server refuses writes too; this only answers the plain cases without a round trip.
-    if (m_config->databaseType != QStringLiteral("convex") && beginsWithWritingKeyword(statement)) {
-        setQueryError(QStringLiteral("Only read-only queries are supported"));
+    const std::optional<DatabaseType> type = fromRawValue<DatabaseType>(m_config->databaseType);
+    // The engine's read-only query refuses the same text; this answers without a round trip. A
+    // MongoDB refusal says what MongoDB takes.
+    if (const std::optional<QString> refusal = type ? readOnlyQueryRefusal(*type, statement) : std::nullopt) {
+        setQueryError(*type == DatabaseType::mongodb ? *refusal : QStringLiteral("Only read-only queries are supported"));
         co_return;
     }
     const quint64 attempt = ++m_runAttempt;
@@ -114,7 +100,6 @@ QCoro::Task<void> QueryBlockViewModel::executeQuery()
     setQueryError(std::nullopt);
     QElapsedTimer clock;
     clock.start();
-    const std::optional<DatabaseType> type = fromRawValue<DatabaseType>(m_config->databaseType);
     BlockRunAnalytics analytics(hasHost() ? m_host->blockAnalytics() : nullptr, QStringLiteral("query_block"),
                                 QStringLiteral("direct_connection"), type);
     const std::optional<QString> schema = m_config->schemaName;

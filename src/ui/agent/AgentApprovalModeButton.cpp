@@ -1,11 +1,9 @@
 #include "ui/agent/AgentApprovalModeButton.h"
 
-#include "ui/kit/AppearanceService.h"
 #include "ui/kit/HoverBackground.h"
 #include "ui/kit/SymbolImage.h"
 #include "ui/kit/SystemColors.h"
 
-#include <QMouseEvent>
 #include <QPainter>
 #include <QPointer>
 
@@ -20,6 +18,14 @@ AgentApprovalModeButton::AgentApprovalModeButton(QWidget *parent) : PanelHoverVi
 {
     setFixedHeight(buttonHeight);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    connect(this, &QAbstractButton::clicked, this, [this] {
+        QPointer<AgentApprovalModeButton> self(this);
+        if (onPress)
+            onPress();
+        // The menu ran inside; the pointer may rest elsewhere now.
+        if (self)
+            refreshHoverState();
+    });
 }
 
 QFont AgentApprovalModeButton::labelFont() const
@@ -61,12 +67,10 @@ void AgentApprovalModeButton::setMode(AgentWriteApprovalMode mode)
     update();
 }
 
-void AgentApprovalModeButton::paintEvent(QPaintEvent *)
+void AgentApprovalModeButton::paintButton(QPainter &painter, bool dark)
 {
     if (!m_mode)
         return;
-    const bool dark = AppearanceService::isDarkFor(this);
-    QPainter painter(this);
     const SystemColor tint =
         *m_mode == AgentWriteApprovalMode::autoApprove ? SystemColor::systemOrange : SystemColor::secondaryLabel;
     const QPixmap icon =
@@ -79,19 +83,8 @@ void AgentApprovalModeButton::paintEvent(QPaintEvent *)
                      Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, title(*m_mode));
 }
 
-void AgentApprovalModeButton::hoverChanged()
+void AgentApprovalModeButton::setHovering(bool hovering)
 {
+    PanelHoverView::setHovering(hovering);
     applyHoverBackground(*this, isHovering(), cornerRadius);
-}
-
-void AgentApprovalModeButton::mousePressEvent(QMouseEvent *event)
-{
-    event->accept();
-    if (event->button() != Qt::LeftButton)
-        return;
-    QPointer<AgentApprovalModeButton> self(this);
-    if (onPress)
-        onPress();
-    if (self)
-        syncHoverState();
 }

@@ -6,7 +6,8 @@
 
 #include <functional>
 
-// The table chat's approval chip: the approval mode's symbol and title. It acts on mouse down.
+// The table chat's approval chip: the approval mode's symbol and title. It acts on mouse down,
+// Space and Return.
 class AgentApprovalModeButton : public PanelHoverView {
     Q_OBJECT
 public:
@@ -27,9 +28,8 @@ public:
     static QString symbolName(AgentWriteApprovalMode mode);
 
 protected:
-    void hoverChanged() override;
-    void mousePressEvent(QMouseEvent *event) override;
-    void paintEvent(QPaintEvent *event) override;
+    void setHovering(bool hovering) override;
+    void paintButton(QPainter &painter, bool dark) override;
 
 private:
     QFont labelFont() const;

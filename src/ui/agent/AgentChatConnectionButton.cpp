@@ -2,11 +2,9 @@
 
 #include "model/Connection.h"
 #include "ui/connectionsetup/DatabaseSelectionView.h"
-#include "ui/kit/AppearanceService.h"
 #include "ui/kit/SymbolImage.h"
 #include "ui/kit/SystemColors.h"
 
-#include <QMouseEvent>
 #include <QPainter>
 
 #include <cmath>
@@ -21,6 +19,10 @@ AgentChatConnectionButton::AgentChatConnectionButton(QWidget *parent) : PanelHov
     setFixedHeight(buttonHeight);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     setConnections({});
+    connect(this, &QAbstractButton::clicked, this, [this] {
+        if (onPress)
+            onPress();
+    });
 }
 
 QFont AgentChatConnectionButton::labelFont() const
@@ -60,10 +62,8 @@ void AgentChatConnectionButton::applyWidth()
     setFixedWidth(m_collapsed ? 0 : m_preferredWidth);
 }
 
-void AgentChatConnectionButton::paintEvent(QPaintEvent *)
+void AgentChatConnectionButton::paintButton(QPainter &painter, bool dark)
 {
-    const bool dark = AppearanceService::isDarkFor(this);
-    QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setFont(labelFont());
     const QFontMetricsF metrics(labelFont());
@@ -87,11 +87,4 @@ void AgentChatConnectionButton::paintEvent(QPaintEvent *)
         painter.setBrush(SystemColors::color(NamedTint::agentChipHover, dark));
         painter.drawRoundedRect(QRectF(rect()), 6, 6);
     }
-}
-
-void AgentChatConnectionButton::mousePressEvent(QMouseEvent *event)
-{
-    event->accept();
-    if (event->button() == Qt::LeftButton && onPress)
-        onPress();
 }

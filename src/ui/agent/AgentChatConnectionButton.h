@@ -7,7 +7,7 @@
 #include <functional>
 
 // The composer's connection chip: "Connection" while nothing is chosen, else the first chosen
-// connection's kind icon and name (cut at 120 points). It acts on mouse down.
+// connection's kind icon and name (cut at 120 points). It acts on mouse down, Space and Return.
 class AgentChatConnectionButton : public PanelHoverView {
     Q_OBJECT
 public:
@@ -27,8 +27,7 @@ public:
     void setCollapsed(bool collapsed);
 
 protected:
-    void paintEvent(QPaintEvent *event) override;
-    void mousePressEvent(QMouseEvent *event) override;
+    void paintButton(QPainter &painter, bool dark) override;
 
 private:
     QFont labelFont() const;

@@ -1,7 +1,6 @@
 #include "ui/agent/AgentChatHistoryPopoverController.h"
 
 #include "model/chat/AgentChat.h"
-#include "ui/kit/AppearanceService.h"
 #include "ui/kit/HoverBackground.h"
 #include "ui/kit/SymbolImage.h"
 #include "ui/kit/SystemColors.h"
@@ -39,18 +38,21 @@ QLabel *plainLabel(const QString &text, int pixelSize, QFont::Weight weight, QWi
 ChatHistoryRowView::ChatHistoryRowView(const QString &title, bool selected, int width, QWidget *parent)
     : PanelHoverView(parent), m_title(title), m_selected(selected)
 {
+    setFiresOnPress(false);
     setFixedSize(width, rowHeight);
     setAccessibleName(title);
+    if (selected)
+        setAccessibleDescription(tr("Current chat"));
     runMenu = [](QMenu &menu, const QPoint &at) { return menu.exec(at); };
+    connect(this, &QAbstractButton::clicked, this, [this] { onSelect(); });
 }
 
-void ChatHistoryRowView::paintEvent(QPaintEvent *)
+void ChatHistoryRowView::paintButton(QPainter &painter, bool dark)
 {
-    QPainter painter(this);
     QFont font = this->font();
     font.setPixelSize(13);
     painter.setFont(font);
-    painter.setPen(SystemColors::current(SystemColor::label, this));
+    painter.setPen(SystemColors::color(SystemColor::label, dark));
     // The label keeps 8 from the edge, or 6 before the check mark.
     const qreal right = m_selected ? width() - 8 - checkSize - 6 : width() - 8;
     const QFontMetricsF metrics(font);
@@ -58,30 +60,24 @@ void ChatHistoryRowView::paintEvent(QPaintEvent *)
                      metrics.elidedText(m_title, Qt::ElideRight, right - 8));
     if (m_selected) {
         const QPixmap check = SymbolImage::pixmap(QStringLiteral("checkmark"), checkSize,
-                                                  SystemColors::current(SystemColor::secondaryLabel, this),
+                                                  SystemColors::color(SystemColor::secondaryLabel, dark),
                                                   devicePixelRatioF());
         painter.drawPixmap(QRectF(width() - 8 - checkSize, (height() - checkSize) / 2.0, checkSize, checkSize), check,
                            QRectF(check.rect()));
     }
 }
 
-void ChatHistoryRowView::hoverChanged()
+void ChatHistoryRowView::setHovering(bool hovering)
 {
+    PanelHoverView::setHovering(hovering);
     applyHoverBackground(*this, isHovering(), 6);
 }
 
 void ChatHistoryRowView::mousePressEvent(QMouseEvent *event)
 {
-    event->accept();
+    PanelHoverView::mousePressEvent(event);
     // No pressed colour.
     applyHoverBackground(*this, false, 6);
-}
-
-void ChatHistoryRowView::mouseReleaseEvent(QMouseEvent *event)
-{
-    event->accept();
-    if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()))
-        onSelect();
 }
 
 void ChatHistoryRowView::contextMenuEvent(QContextMenuEvent *event)

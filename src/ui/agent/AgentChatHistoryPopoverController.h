@@ -21,7 +21,7 @@ struct AgentChatDateGroup {
 };
 
 // A chat of the history list: its title on one line, a check mark when current. A click released
-// inside selects it; its context menu deletes it.
+// inside, Space or Return selects it; its context menu deletes it.
 class ChatHistoryRowView : public PanelHoverView {
     Q_OBJECT
 public:
@@ -36,10 +36,9 @@ public:
     bool isSelected() const { return m_selected; }
 
 protected:
-    void hoverChanged() override;
-    void paintEvent(QPaintEvent *event) override;
+    void setHovering(bool hovering) override;
+    void paintButton(QPainter &painter, bool dark) override;
     void mousePressEvent(QMouseEvent *event) override;
-    void mouseReleaseEvent(QMouseEvent *event) override;
     void contextMenuEvent(QContextMenuEvent *event) override;
 
 private:

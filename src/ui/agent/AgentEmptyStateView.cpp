@@ -4,7 +4,6 @@
 #include "ui/kit/SymbolImage.h"
 #include "ui/kit/SystemColors.h"
 
-#include <QMouseEvent>
 #include <QPainter>
 #include <QPointer>
 #include <QVBoxLayout>
@@ -14,7 +13,7 @@
 namespace {
 constexpr int inset = 8;
 constexpr int iconWidth = 20;
-constexpr int iconSize = 14;
+constexpr int symbolSide = 14;
 constexpr int gap = 8;
 constexpr qreal cornerRadius = 8;
 } // namespace
@@ -25,6 +24,7 @@ AgentSuggestionRowView::AgentSuggestionRowView(const AgentSuggestion &suggestion
 {
     setAccessibleName(suggestion.text);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    connect(this, &QAbstractButton::clicked, this, [this] { m_action(); });
 }
 
 QFont AgentSuggestionRowView::textFont() const
@@ -38,17 +38,16 @@ QSize AgentSuggestionRowView::sizeHint() const
 {
     const QFontMetricsF metrics(textFont());
     const int width = int(std::ceil(inset + iconWidth + gap + metrics.horizontalAdvance(m_suggestion.text) + inset));
-    const int height = int(std::ceil(std::max<qreal>(metrics.height(), iconSize))) + 2 * inset;
+    const int height = int(std::ceil(std::max<qreal>(metrics.height(), symbolSide))) + 2 * inset;
     return {width, height};
 }
 
-void AgentSuggestionRowView::paintEvent(QPaintEvent *)
+void AgentSuggestionRowView::paintButton(QPainter &painter, bool dark)
 {
-    QPainter painter(this);
-    const QColor tint = SystemColors::current(SystemColor::secondaryLabel, this);
-    const QPixmap icon = SymbolImage::pixmap(m_suggestion.symbolName, iconSize, tint, devicePixelRatioF());
+    const QColor tint = SystemColors::color(SystemColor::secondaryLabel, dark);
+    const QPixmap icon = SymbolImage::pixmap(m_suggestion.symbolName, symbolSide, tint, devicePixelRatioF());
     if (!icon.isNull())
-        painter.drawPixmap(QRectF(inset + (iconWidth - iconSize) / 2.0, (height() - iconSize) / 2.0, iconSize, iconSize),
+        painter.drawPixmap(QRectF(inset + (iconWidth - symbolSide) / 2.0, (height() - symbolSide) / 2.0, symbolSide, symbolSide),
                            icon, QRectF(icon.rect()));
     painter.setFont(textFont());
     painter.setPen(tint);
@@ -56,16 +55,10 @@ void AgentSuggestionRowView::paintEvent(QPaintEvent *)
                      Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, m_suggestion.text);
 }
 
-void AgentSuggestionRowView::hoverChanged()
+void AgentSuggestionRowView::setHovering(bool hovering)
 {
+    PanelHoverView::setHovering(hovering);
     applyHoverBackground(*this, isHovering(), cornerRadius);
-}
-
-void AgentSuggestionRowView::mousePressEvent(QMouseEvent *event)
-{
-    event->accept();
-    if (event->button() == Qt::LeftButton)
-        m_action();
 }
 
 AgentEmptyStateView::AgentEmptyStateView(const QList<AgentSuggestion> &suggestions, QWidget *parent) : QWidget(parent)

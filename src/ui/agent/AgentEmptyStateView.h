@@ -12,7 +12,7 @@ struct AgentSuggestion {
     QString text;
 };
 
-// A suggestion row: symbol and prompt, as wide as its content. Acts on mouse down.
+// A suggestion row: symbol and prompt, as wide as its content. Acts on mouse down, Space and Return.
 class AgentSuggestionRowView : public PanelHoverView {
     Q_OBJECT
 public:
@@ -22,9 +22,8 @@ public:
     QSize sizeHint() const override;
 
 protected:
-    void hoverChanged() override;
-    void paintEvent(QPaintEvent *event) override;
-    void mousePressEvent(QMouseEvent *event) override;
+    void setHovering(bool hovering) override;
+    void paintButton(QPainter &painter, bool dark) override;
 
 private:
     QFont textFont() const;

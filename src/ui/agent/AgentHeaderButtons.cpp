@@ -5,7 +5,6 @@
 #include "ui/kit/SymbolImage.h"
 #include "ui/kit/SystemColors.h"
 
-#include <QMouseEvent>
 #include <QPainter>
 #include <QPointer>
 
@@ -45,6 +44,7 @@ AgentHeaderIconButton::AgentHeaderIconButton(const QString &symbolName, int icon
 {
     setAccessibleName(accessibleName);
     setButtonSize(24);
+    connect(this, &QAbstractButton::clicked, this, [this] { action(); });
 }
 
 void AgentHeaderIconButton::setButtonSize(int size)
@@ -55,25 +55,19 @@ void AgentHeaderIconButton::setButtonSize(int size)
 void AgentHeaderIconButton::setButtonEnabled(bool enabled)
 {
     m_enabled = enabled;
+    setEnabled(enabled);
+    // The fill goes at once; it comes back only with the pointer's next entry.
     if (!enabled)
-        setHovering(false);
+        updateHover();
     update();
 }
 
-void AgentHeaderIconButton::paintEvent(QPaintEvent *)
+void AgentHeaderIconButton::paintButton(QPainter &painter, bool)
 {
-    QPainter painter(this);
     painter.setOpacity(m_enabled ? 1.0 : 0.45);
     if (m_enabled && isHovering())
         paintHeaderHover(painter, *this, height() / 3.0);
     drawSymbol(painter, *this, m_symbolName, symbolSize, QPointF(width() / 2.0, height() / 2.0 + m_iconOffset));
-}
-
-void AgentHeaderIconButton::mousePressEvent(QMouseEvent *event)
-{
-    event->accept();
-    if (m_enabled && event->button() == Qt::LeftButton)
-        action();
 }
 
 AgentHeaderDropdownIconButton::AgentHeaderDropdownIconButton(const QString &symbolName, QWidget *parent)
@@ -83,6 +77,13 @@ AgentHeaderDropdownIconButton::AgentHeaderDropdownIconButton(const QString &symb
     // 6 + symbol + 3 + chevron + 6.
     setFixedWidth(6 + symbolSize + 3 + dropdownChevronSize + 6);
     setButtonSize(26);
+    connect(this, &QAbstractButton::clicked, this, [this] {
+        QPointer<AgentHeaderDropdownIconButton> self(this);
+        action();
+        // The menu ran inside the action; the pointer may have moved meanwhile.
+        if (self)
+            refreshHoverState();
+    });
 }
 
 void AgentHeaderDropdownIconButton::setSymbolName(const QString &symbolName)
@@ -96,9 +97,8 @@ void AgentHeaderDropdownIconButton::setButtonSize(int size)
     setFixedHeight(size);
 }
 
-void AgentHeaderDropdownIconButton::paintEvent(QPaintEvent *)
+void AgentHeaderDropdownIconButton::paintButton(QPainter &painter, bool)
 {
-    QPainter painter(this);
     if (isHovering())
         paintHeaderHover(painter, *this, height() / 3.0);
     const qreal middle = height() / 2.0;
@@ -107,22 +107,12 @@ void AgentHeaderDropdownIconButton::paintEvent(QPaintEvent *)
                QPointF(6 + symbolSize + 3 + dropdownChevronSize / 2.0, middle));
 }
 
-void AgentHeaderDropdownIconButton::mousePressEvent(QMouseEvent *event)
-{
-    event->accept();
-    if (event->button() != Qt::LeftButton)
-        return;
-    QPointer<AgentHeaderDropdownIconButton> self(this);
-    action();
-    // The menu ran inside the action; the pointer may have moved meanwhile.
-    if (self)
-        syncHoverState();
-}
-
 AgentHeaderTextButton::AgentHeaderTextButton(const QString &title, QWidget *parent) : PanelHoverView(parent)
 {
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    setAccessibleDescription(tr("Shows the chat history"));
     setTitle(title);
+    connect(this, &QAbstractButton::clicked, this, [this] { action(); });
 }
 
 QFont AgentHeaderTextButton::titleFont() const
@@ -164,9 +154,8 @@ QString AgentHeaderTextButton::shownTitle() const
     return QFontMetricsF(titleFont()).elidedText(m_title, Qt::ElideRight, titleRoom());
 }
 
-void AgentHeaderTextButton::paintEvent(QPaintEvent *)
+void AgentHeaderTextButton::paintButton(QPainter &painter, bool)
 {
-    QPainter painter(this);
     const qreal room = titleRoom();
     painter.setFont(titleFont());
     painter.setPen(SystemColors::current(SystemColor::secondaryLabel, this));
@@ -177,14 +166,8 @@ void AgentHeaderTextButton::paintEvent(QPaintEvent *)
                QPointF(6 + textWidth + 4 + titleChevronSize / 2.0, height() / 2.0));
 }
 
-void AgentHeaderTextButton::hoverChanged()
+void AgentHeaderTextButton::setHovering(bool hovering)
 {
+    PanelHoverView::setHovering(hovering);
     applyHoverBackground(*this, isHovering(), 10);
-}
-
-void AgentHeaderTextButton::mousePressEvent(QMouseEvent *event)
-{
-    event->accept();
-    if (event->button() == Qt::LeftButton)
-        action();
 }

@@ -4,8 +4,8 @@
 
 #include <functional>
 
-// The small views of the agent header. They draw their own hover fill, act on mouse down and
-// take no keyboard focus.
+// The small buttons of the agent header. They draw their own hover fill and act on mouse down,
+// Space and Return.
 
 // A symbol button: compose and close.
 class AgentHeaderIconButton : public PanelHoverView {
@@ -23,8 +23,7 @@ public:
 
 protected:
     bool acceptsHover() const override { return m_enabled; }
-    void paintEvent(QPaintEvent *event) override;
-    void mousePressEvent(QMouseEvent *event) override;
+    void paintButton(QPainter &painter, bool dark) override;
 
 private:
     QString m_symbolName;
@@ -45,8 +44,7 @@ public:
     void setButtonSize(int size);
 
 protected:
-    void paintEvent(QPaintEvent *event) override;
-    void mousePressEvent(QMouseEvent *event) override;
+    void paintButton(QPainter &painter, bool dark) override;
 
 private:
     QString m_symbolName;
@@ -71,9 +69,8 @@ public:
     QSize minimumSizeHint() const override;
 
 protected:
-    void hoverChanged() override;
-    void paintEvent(QPaintEvent *event) override;
-    void mousePressEvent(QMouseEvent *event) override;
+    void setHovering(bool hovering) override;
+    void paintButton(QPainter &painter, bool dark) override;
 
 private:
     QFont titleFont() const;

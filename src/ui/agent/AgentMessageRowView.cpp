@@ -10,6 +10,8 @@
 #include "ui/kit/SystemColors.h"
 #include "ui/kit/ViewStyle.h"
 
+#include <QApplication>
+#include <QFocusEvent>
 #include <QClipboard>
 #include <QGraphicsOpacityEffect>
 #include <QGuiApplication>
@@ -219,6 +221,8 @@ void AgentMessageRowView::setupActionBar(const QDateTime &createdAt, std::option
     connect(m_actionBarFade, &QVariantAnimation::valueChanged, this,
             [this](const QVariant &value) { m_actionBarOpacity->setOpacity(value.toReal()); });
     setActionBarOpacity(m_actionBarAlwaysVisible ? 1 : 0, false);
+    for (QWidget *button : bar->findChildren<MessageActionBarButton *>())
+        button->installEventFilter(this);
     bar->show();
     updateUserBubbleSize();
     updateHoverTrackingArea(*this);
@@ -278,7 +282,25 @@ void AgentMessageRowView::syncHoverState()
     if (hovering == m_isHovering)
         return;
     m_isHovering = hovering;
-    setActionBarOpacity(hovering ? 1 : 0, false);
+    setActionBarOpacity(hovering || m_isTabbedOnto ? 1 : 0, false);
+}
+
+bool AgentMessageRowView::eventFilter(QObject *watched, QEvent *event)
+{
+    // Tab onto the bar shows it; leaving it hides it again unless the pointer is on the row. The
+    // focus has moved on already when the focus-out comes.
+    if (event->type() == QEvent::FocusIn) {
+        const Qt::FocusReason reason = static_cast<QFocusEvent *>(event)->reason();
+        if (reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason)
+            m_isTabbedOnto = true;
+    } else if (event->type() == QEvent::FocusOut) {
+        m_isTabbedOnto = m_isTabbedOnto && actionBar()->isAncestorOf(QApplication::focusWidget());
+    } else {
+        return QWidget::eventFilter(watched, event);
+    }
+    if (!m_actionBarAlwaysVisible)
+        setActionBarOpacity(m_isHovering || m_isTabbedOnto ? 1 : 0, event->type() == QEvent::FocusOut);
+    return QWidget::eventFilter(watched, event);
 }
 
 void AgentMessageRowView::enterEvent(QEnterEvent *event)
@@ -296,7 +318,8 @@ void AgentMessageRowView::leaveEvent(QEvent *event)
     if (m_actionBarAlwaysVisible)
         return;
     m_isHovering = false;
-    setActionBarOpacity(0, true);
+    if (!m_isTabbedOnto)
+        setActionBarOpacity(0, true);
 }
 
 void AgentMessageRowView::finishStreaming(const QString &content, const QDateTime &createdAt,

@@ -21,8 +21,8 @@ class UserMessageActionBar;
 
 // One message of an agent conversation: a user message as a right-aligned accent bubble of plain
 // text, an answer as full-width markdown, or the reply still streaming as a live column of parts.
-// A stored message's action bar shows while the pointer is over the row, or always for the
-// newest answer. The live row turns into the stored answer's row in place.
+// A stored message's action bar shows while the pointer is over the row or the keyboard is on one
+// of its buttons, or always for the newest answer. The live row turns into the stored answer's row in place.
 class AgentMessageRowView : public QWidget {
     Q_OBJECT
 public:
@@ -79,6 +79,7 @@ protected:
     void enterEvent(QEnterEvent *event) override;
     void leaveEvent(QEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     struct StreamingTag {};
@@ -108,6 +109,8 @@ private:
     QVariantAnimation *m_actionBarFade = nullptr;
     qreal m_naturalTextWidth = 0;
     bool m_isHovering = false;
+    // Tab or Backtab brought the keyboard onto one of the bar's buttons, and it is still there.
+    bool m_isTabbedOnto = false;
     bool m_isStreamingRow = false;
     bool m_actionBarAlwaysVisible = false;
 };

@@ -1,16 +1,18 @@
 #include "ui/agent/AgentSendButton.h"
 
-#include "ui/kit/AppearanceService.h"
 #include "ui/kit/SymbolImage.h"
 #include "ui/kit/SystemColors.h"
 
-#include <QMouseEvent>
 #include <QPainter>
 
 AgentSendButton::AgentSendButton(QWidget *parent) : PanelHoverView(parent)
 {
     setFixedSize(side, side);
     setCursor(Qt::ArrowCursor);
+    connect(this, &QAbstractButton::clicked, this, [this] {
+        if (isActive())
+            action();
+    });
     updateIcon();
     refreshAppearance();
 }
@@ -31,6 +33,7 @@ void AgentSendButton::setMode(Mode mode)
         return;
     m_mode = mode;
     updateIcon();
+    refreshAppearance();
 }
 
 void AgentSendButton::updateIcon()
@@ -41,12 +44,20 @@ void AgentSendButton::updateIcon()
 
 void AgentSendButton::refreshAppearance()
 {
+    setEnabled(isActive());
+    updateHover();
     update();
 }
 
-void AgentSendButton::paintEvent(QPaintEvent *)
+QPainterPath AgentSendButton::focusRingPath() const
 {
-    const bool dark = AppearanceService::isDarkFor(this);
+    QPainterPath ring;
+    ring.addEllipse(QRectF(rect()).adjusted(1, 1, -1, -1));
+    return ring;
+}
+
+void AgentSendButton::paintButton(QPainter &painter, bool dark)
+{
     QColor fill;
     QColor tint;
     if (isActive()) {
@@ -56,7 +67,6 @@ void AgentSendButton::paintEvent(QPaintEvent *)
         fill = SystemColors::color(NamedTint::agentSendIdleFill, dark);
         tint = SystemColors::color(SystemColor::secondaryLabel, dark);
     }
-    QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     // The hovered button fades as a whole, its symbol too.
     if (isActive() && isHovering())
@@ -70,11 +80,4 @@ void AgentSendButton::paintEvent(QPaintEvent *)
         const QSizeF logical = QSizeF(icon.size()) / icon.devicePixelRatio();
         painter.drawPixmap(QPointF((width() - logical.width()) / 2, (height() - logical.height()) / 2), icon);
     }
-}
-
-void AgentSendButton::mousePressEvent(QMouseEvent *event)
-{
-    event->accept();
-    if (isActive() && event->button() == Qt::LeftButton)
-        action();
 }

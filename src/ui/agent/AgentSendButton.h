@@ -5,7 +5,8 @@
 #include <functional>
 
 // The composer's round button: an upward arrow that sends, or a square that stops a streaming
-// answer. It acts on mouse down, and only while active (enabled, or in stop mode).
+// answer. It acts on mouse down, Space and Return, and only while active (enabled, or in stop mode):
+// an idle one is disabled, so Tab passes it by.
 class AgentSendButton : public PanelHoverView {
     Q_OBJECT
 public:
@@ -30,8 +31,8 @@ public:
 
 protected:
     bool acceptsHover() const override { return isActive(); }
-    void paintEvent(QPaintEvent *event) override;
-    void mousePressEvent(QMouseEvent *event) override;
+    void paintButton(QPainter &painter, bool dark) override;
+    QPainterPath focusRingPath() const override;
 
 private:
     void updateIcon();

@@ -10,7 +10,6 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLocale>
-#include <QMouseEvent>
 #include <QPainter>
 #include <QPointer>
 #include <QTimer>
@@ -37,6 +36,7 @@ MessageActionBarButton::MessageActionBarButton(const QString &symbolName, const 
         m_iconScale = value.toReal();
         update();
     });
+    connect(this, &QAbstractButton::clicked, this, [this] { onTap(); });
 }
 
 void MessageActionBarButton::setSelected(bool selected)
@@ -45,11 +45,9 @@ void MessageActionBarButton::setSelected(bool selected)
     update();
 }
 
-void MessageActionBarButton::paintEvent(QPaintEvent *)
+void MessageActionBarButton::paintButton(QPainter &painter, bool dark)
 {
-    QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    const bool dark = AppearanceService::isDarkFor(this);
     if (const auto fill = HoverHighlight::forHover(m_selected || isHovering(), dark)) {
         QColor colour(fill->red, fill->green, fill->blue);
         colour.setAlphaF(float(fill->opacity));
@@ -87,13 +85,6 @@ void MessageActionBarButton::showCopiedFeedback()
         self->m_showingCheck = false;
         self->pop();
     });
-}
-
-void MessageActionBarButton::mousePressEvent(QMouseEvent *event)
-{
-    event->accept();
-    if (event->button() == Qt::LeftButton)
-        onTap();
 }
 
 UserMessageActionBar::UserMessageActionBar(const QDateTime &timestamp, QWidget *parent)

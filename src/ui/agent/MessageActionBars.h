@@ -13,8 +13,8 @@
 class QVariantAnimation;
 
 // A 24-point icon button of a message's action bar: faint at rest, stronger under the pointer,
-// strongest when selected (the chosen thumb). It acts on mouse down. After a copy it shows a
-// check mark for 1.5 s.
+// strongest when selected (the chosen thumb). It acts on mouse down, Space and Return. After a
+// copy it shows a check mark for 1.5 s.
 class MessageActionBarButton : public PanelHoverView {
     Q_OBJECT
 public:
@@ -36,8 +36,7 @@ public:
     void showCopiedFeedback();
 
 protected:
-    void paintEvent(QPaintEvent *event) override;
-    void mousePressEvent(QMouseEvent *event) override;
+    void paintButton(QPainter &painter, bool dark) override;
 
 private:
     void pop();

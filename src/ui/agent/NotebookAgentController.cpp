@@ -234,7 +234,7 @@ void NotebookAgentController::updateComposeButtonState()
 {
     AgentHeaderIconButton *compose = m_header->composeButton();
     compose->setButtonEnabled(!m_chatController->messages().isEmpty());
-    compose->syncHoverState();
+    compose->refreshHoverState();
 }
 
 void NotebookAgentController::consumePendingAgentMessage()

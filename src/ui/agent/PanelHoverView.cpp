@@ -1,37 +1,12 @@
 #include "ui/agent/PanelHoverView.h"
 
-#include "ui/kit/HoverTracking.h"
-
-PanelHoverView::PanelHoverView(QWidget *parent) : QWidget(parent)
+PanelHoverView::PanelHoverView(QWidget *parent) : PaintedButton(parent)
 {
-    updateHoverTrackingArea(*this);
+    setFiresOnPress(true);
 }
 
-void PanelHoverView::syncHoverState()
+void PanelHoverView::showEvent(QShowEvent *event)
 {
-    setHovering(acceptsHover() && updateHoverTrackingArea(*this));
-}
-
-void PanelHoverView::setHovering(bool hovering)
-{
-    if (hovering == m_hovering)
-        return;
-    m_hovering = hovering;
-    hoverChanged();
-}
-
-void PanelHoverView::enterEvent(QEnterEvent *)
-{
-    if (acceptsHover())
-        setHovering(true);
-}
-
-void PanelHoverView::leaveEvent(QEvent *)
-{
-    setHovering(false);
-}
-
-void PanelHoverView::showEvent(QShowEvent *)
-{
-    syncHoverState();
+    PaintedButton::showEvent(event);
+    refreshHoverState();
 }

@@ -5,7 +5,6 @@
 #include "ui/kit/SymbolImage.h"
 #include "ui/kit/ViewStyle.h"
 
-#include <QCursor>
 #include <QPainter>
 #include <QVariantAnimation>
 #include <QtMath>
@@ -117,11 +116,6 @@ void IconButton::setSpinning(bool spinning)
     m_spinner->setRunning(spinning);
     updateGeometry();
     update();
-}
-
-void IconButton::refreshHoverState()
-{
-    setHovering(isVisible() && underMouse() && rect().contains(mapFromGlobal(QCursor::pos())));
 }
 
 QFont IconButton::accessoryFont() const

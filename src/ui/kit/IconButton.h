@@ -46,10 +46,6 @@ public:
     bool isSpinning() const;
     void setSpinning(bool spinning);
 
-    // Drops the hover look when the pointer left without a leave event (the button moved or a
-    // drag ended elsewhere), and shows it when the pointer is still over the button.
-    void refreshHoverState();
-
 protected:
     QSizeF labelSize() const override;
     void paintLabel(QPainter &painter, const QRectF &content, const QColor &foreground) override;

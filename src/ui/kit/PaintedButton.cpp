@@ -3,7 +3,9 @@
 #include "ui/kit/AppearanceService.h"
 #include "ui/kit/SystemColors.h"
 
+#include <QCursor>
 #include <QKeyEvent>
+#include <QMouseEvent>
 #include <QPainter>
 
 namespace {
@@ -47,16 +49,45 @@ QPainterPath PaintedButton::focusRingPath() const
     return path;
 }
 
+void PaintedButton::setForceHover(bool forceHover)
+{
+    if (forceHover == m_forceHover)
+        return;
+    m_forceHover = forceHover;
+    updateHover();
+}
+
+void PaintedButton::refreshHoverState()
+{
+    m_pointerOver = isVisible() && rect().contains(mapFromGlobal(QCursor::pos()));
+    updateHover();
+}
+
+void PaintedButton::updateHover()
+{
+    setHovering((m_pointerOver && acceptsHover()) || m_forceHover);
+}
+
 void PaintedButton::enterEvent(QEnterEvent *event)
 {
     QAbstractButton::enterEvent(event);
-    setHovering(true);
+    m_pointerOver = true;
+    updateHover();
 }
 
 void PaintedButton::leaveEvent(QEvent *event)
 {
     QAbstractButton::leaveEvent(event);
-    setHovering(false);
+    m_pointerOver = false;
+    updateHover();
+}
+
+void PaintedButton::hideEvent(QHideEvent *event)
+{
+    QAbstractButton::hideEvent(event);
+    // No leave event comes to a button that is hidden under the pointer.
+    m_pointerOver = false;
+    updateHover();
 }
 
 void PaintedButton::setHovering(bool hovering)
@@ -65,6 +96,26 @@ void PaintedButton::setHovering(bool hovering)
         return;
     m_hovering = hovering;
     update();
+}
+
+void PaintedButton::mousePressEvent(QMouseEvent *event)
+{
+    if (m_firesOnPress && event->button() == Qt::LeftButton) {
+        event->accept();
+        click();
+        return;
+    }
+    QAbstractButton::mousePressEvent(event);
+}
+
+void PaintedButton::mouseReleaseEvent(QMouseEvent *event)
+{
+    // The press has fired already.
+    if (m_firesOnPress && event->button() == Qt::LeftButton) {
+        event->accept();
+        return;
+    }
+    QAbstractButton::mouseReleaseEvent(event);
 }
 
 void PaintedButton::keyPressEvent(QKeyEvent *event)

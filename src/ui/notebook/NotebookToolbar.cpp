@@ -12,7 +12,6 @@
 #include "ui/kit/ViewStyle.h"
 #include "ui/notebook/RefreshStatusText.h"
 
-#include <QAbstractButton>
 #include <QEasingCurve>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -36,9 +35,9 @@ QLabel *makeLabel(QWidget *parent, const QString &text, int size, QFont::Weight 
 }
 
 // One side of the segment control: its title in the label colour while active, else secondary.
-class SegmentButton : public QAbstractButton {
+class SegmentButton : public PaintedButton {
 public:
-    SegmentButton(const QString &title, QWidget *parent) : QAbstractButton(parent)
+    SegmentButton(const QString &title, QWidget *parent) : PaintedButton(parent)
     {
         setText(title);
         setAccessibleName(title);
@@ -50,18 +49,18 @@ public:
     QSize sizeHint() const override { return {std::max(80, fontMetrics().horizontalAdvance(text()) + 24), 28}; }
 
 protected:
-    void paintEvent(QPaintEvent *) override
+    void paintButton(QPainter &painter, bool dark) override
     {
-        QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
-        painter.setPen(SystemColors::current(isChecked() ? SystemColor::label : SystemColor::secondaryLabel, this));
+        painter.setPen(SystemColors::color(isChecked() ? SystemColor::label : SystemColor::secondaryLabel, dark));
         painter.setFont(font());
         painter.drawText(rect(), Qt::AlignCenter, text());
-        if (hasFocus()) {
-            painter.setBrush(Qt::NoBrush);
-            painter.setPen(QPen(SystemColors::current(SystemColor::controlAccent, this), 2));
-            painter.drawRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), 7, 7);
-        }
+    }
+    QPainterPath focusRingPath() const override
+    {
+        QPainterPath ring;
+        ring.addRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), 7, 7);
+        return ring;
     }
 };
 

@@ -6,9 +6,7 @@
 #include "ui/kit/SystemColors.h"
 #include "ui/kit/ViewStyle.h"
 
-#include <QKeyEvent>
 #include <QLayout>
-#include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
 
@@ -43,10 +41,10 @@ void ToolbarBlurView::paintEvent(QPaintEvent *)
     painter.fillPath(path, tintColor());
 }
 
-ToolbarPressButton::ToolbarPressButton(QWidget *parent) : QAbstractButton(parent)
+ToolbarPressButton::ToolbarPressButton(QWidget *parent) : PaintedButton(parent)
 {
     setFocusPolicy(Qt::TabFocus);
-    setAttribute(Qt::WA_Hover);
+    setFiresOnPress(true);
 }
 
 void ToolbarPressButton::setCornerRadius(qreal radius)
@@ -63,20 +61,20 @@ QSize ToolbarPressButton::sizeHint() const
     return {metrics.horizontalAdvance(text()) + 20, 28};
 }
 
-void ToolbarPressButton::paintEvent(QPaintEvent *)
+void ToolbarPressButton::paintButton(QPainter &painter, bool dark)
 {
-    const bool dark = AppearanceService::isDarkFor(this);
-    QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setPen(Qt::NoPen);
     painter.setBrush(fillColor(dark));
     painter.drawRoundedRect(QRectF(rect()), m_cornerRadius, m_cornerRadius);
     paintContent(painter, dark);
-    if (hasFocus()) {
-        painter.setBrush(Qt::NoBrush);
-        painter.setPen(QPen(SystemColors::color(SystemColor::controlAccent, dark), 2));
-        painter.drawRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), m_cornerRadius, m_cornerRadius);
-    }
+}
+
+QPainterPath ToolbarPressButton::focusRingPath() const
+{
+    QPainterPath ring;
+    ring.addRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), m_cornerRadius, m_cornerRadius);
+    return ring;
 }
 
 void ToolbarPressButton::paintContent(QPainter &painter, bool dark)
@@ -86,62 +84,13 @@ void ToolbarPressButton::paintContent(QPainter &painter, bool dark)
     painter.drawText(rect(), Qt::AlignCenter, text());
 }
 
-void ToolbarPressButton::mousePressEvent(QMouseEvent *event)
-{
-    if (m_firesOnPress && event->button() == Qt::LeftButton) {
-        event->accept();
-        click();
-        return;
-    }
-    QAbstractButton::mousePressEvent(event);
-}
-
-void ToolbarPressButton::mouseReleaseEvent(QMouseEvent *event)
-{
-    if (m_firesOnPress) {
-        event->accept();
-        return;
-    }
-    QAbstractButton::mouseReleaseEvent(event);
-}
-
-void ToolbarPressButton::enterEvent(QEnterEvent *event)
-{
-    QAbstractButton::enterEvent(event);
-    m_hovering = true;
-    hoverChanged();
-}
-
-void ToolbarPressButton::leaveEvent(QEvent *event)
-{
-    QAbstractButton::leaveEvent(event);
-    m_hovering = false;
-    hoverChanged();
-}
-
-void ToolbarPressButton::hideEvent(QHideEvent *event)
-{
-    QAbstractButton::hideEvent(event);
-    if (m_hovering) {
-        m_hovering = false;
-        hoverChanged();
-    }
-}
-
-void ToolbarPressButton::keyPressEvent(QKeyEvent *event)
-{
-    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
-        click();
-        return;
-    }
-    QAbstractButton::keyPressEvent(event);
-}
-
-void ToolbarPressButton::hoverChanged() { update(); }
-
 HoverFillButton::HoverFillButton(QWidget *parent) : ToolbarPressButton(parent) {}
 
-void HoverFillButton::hoverChanged() { applyHoverBackground(*this, isHovering(), cornerRadius()); }
+void HoverFillButton::setHovering(bool hovering)
+{
+    ToolbarPressButton::setHovering(hovering);
+    applyHoverBackground(*this, isHovering(), cornerRadius());
+}
 
 ToolbarButtonView::ToolbarButtonView(QWidget *parent) : ToolbarPressButton(parent) {}
 

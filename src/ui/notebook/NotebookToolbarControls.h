@@ -1,6 +1,7 @@
 #pragma once
 
-#include <QAbstractButton>
+#include "ui/kit/PaintedButton.h"
+
 #include <QWidget>
 
 // The faint backdrop of a toolbar over scrolled content: a tint with its top corners rounded.
@@ -23,40 +24,26 @@ private:
     qreal m_fade = 1;
 };
 
-// What the notebook tab's small buttons share: the pointer flag (dropped when hidden), firing on
-// the press, Return, Enter and Space for keyboard use with a focus ring, and a rounded fill the
-// subclass picks.
-class ToolbarPressButton : public QAbstractButton {
+// What the notebook tab's small buttons share: firing on the press (unless told otherwise) and a
+// rounded fill the subclass picks, with the kit's ring following its corners.
+class ToolbarPressButton : public PaintedButton {
     Q_OBJECT
 public:
     explicit ToolbarPressButton(QWidget *parent = nullptr);
-    bool isHovering() const { return m_hovering; }
     virtual QColor fillColor(bool dark) const = 0;
     qreal cornerRadius() const { return m_cornerRadius; }
     void setCornerRadius(qreal radius);
-    // Sends on the press, as the toolbar's buttons do; off, a full click (press and release
-    // inside) sends.
-    void setFiresOnPress(bool firesOnPress) { m_firesOnPress = firesOnPress; }
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override { return sizeHint(); }
 
 protected:
-    void paintEvent(QPaintEvent *event) override;
-    void mousePressEvent(QMouseEvent *event) override;
-    void mouseReleaseEvent(QMouseEvent *event) override;
-    void enterEvent(QEnterEvent *event) override;
-    void leaveEvent(QEvent *event) override;
-    void hideEvent(QHideEvent *event) override;
-    void keyPressEvent(QKeyEvent *event) override;
+    void paintButton(QPainter &painter, bool dark) override;
+    QPainterPath focusRingPath() const override;
     // Paints what the button shows over its fill; the default draws its text, centred.
     virtual void paintContent(QPainter &painter, bool dark);
-    // Runs after every change of the pointer flag; the default repaints.
-    virtual void hoverChanged();
 
 private:
-    bool m_hovering = false;
-    bool m_firesOnPress = true;
     qreal m_cornerRadius = 6;
 };
 
@@ -69,7 +56,7 @@ public:
 
 protected:
     void paintContent(QPainter &, bool) override {}
-    void hoverChanged() override;
+    void setHovering(bool hovering) override;
 };
 
 // A classic toolbar button: the neutral fill at rest, a little stronger under the pointer. Its

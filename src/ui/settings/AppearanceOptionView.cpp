@@ -54,7 +54,7 @@ void paintMiniature(QPainter &painter, const QRectF &rect, bool dark)
 } // namespace
 
 AppearanceOptionView::AppearanceOptionView(const QString &title, AppearanceMode mode, QWidget *parent)
-    : QAbstractButton(parent), m_title(title), m_mode(mode)
+    : PaintedButton(parent), m_title(title), m_mode(mode)
 {
     setCheckable(true);
     setText(title);
@@ -76,9 +76,8 @@ QSize AppearanceOptionView::sizeHint() const
     return QSize(int(previewWidth) + 4, int(previewHeight + titleGap) + titleSize + 8);
 }
 
-void AppearanceOptionView::paintEvent(QPaintEvent *)
+void AppearanceOptionView::paintButton(QPainter &painter, bool dark)
 {
-    QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     const QRectF preview((width() - previewWidth) / 2, 2, previewWidth, previewHeight);
     QPainterPath clip;
@@ -99,18 +98,15 @@ void AppearanceOptionView::paintEvent(QPaintEvent *)
         paintMiniature(painter, preview, m_mode == AppearanceMode::dark);
     }
     painter.restore();
-    if (isChecked() || hasFocus()) {
+    if (isChecked()) {
         // Stroked inside the border: a 2.5-point line on a path inset by half of it.
         QPainterPath outline;
         outline.addRoundedRect(preview.adjusted(1.25, 1.25, -1.25, -1.25), 4, 4);
-        QColor stroke = SystemColors::current(SystemColor::controlAccent, this);
-        if (!isChecked())
-            stroke = SystemColors::withOpacity(stroke, 0.45); // the keyboard focus, lighter than a choice
-        painter.setPen(QPen(stroke, 2.5));
+        painter.setPen(QPen(SystemColors::color(SystemColor::controlAccent, dark), 2.5));
         painter.setBrush(Qt::NoBrush);
         painter.drawPath(outline);
     }
-    painter.setPen(SystemColors::current(SystemColor::secondaryLabel, this));
+    painter.setPen(SystemColors::color(SystemColor::secondaryLabel, dark));
     painter.setFont(ViewStyle::font(titleSize));
     painter.drawText(QRectF(0, preview.bottom() + titleGap, width(), titleSize + 6), Qt::AlignHCenter | Qt::AlignTop,
                      m_title);

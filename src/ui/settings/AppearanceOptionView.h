@@ -1,14 +1,12 @@
 #pragma once
 
 #include "ui/kit/AppearanceService.h"
-
-#include <QAbstractButton>
-
+#include "ui/kit/PaintedButton.h"
 
 // One tile of the appearance chooser: a painted miniature window of its mode over its title,
 // outlined in the accent colour while selected. A checkable button, so it is clicked with the
-// mouse or Space and read out with its checked state.
-class AppearanceOptionView : public QAbstractButton {
+// mouse, Space or Return and read out with its checked state.
+class AppearanceOptionView : public PaintedButton {
     Q_OBJECT
 public:
     AppearanceOptionView(const QString &title, AppearanceMode mode, QWidget *parent = nullptr);
@@ -22,7 +20,7 @@ public:
     QSize sizeHint() const override;
 
 protected:
-    void paintEvent(QPaintEvent *event) override;
+    void paintButton(QPainter &painter, bool dark) override;
 
 private:
     QString m_title;

@@ -1,4 +1,6 @@
 #include "drivers/postgres/PostgreSQLConnectionStringParser.h"
+#include "model/Connection.h"
+#include "platform/KeychainHelper.h"
 
 #include <QTemporaryFile>
 
@@ -164,4 +166,39 @@ TEST(PostgresConnectionString, LibpqParametersAreExplicit)
     EXPECT_EQ(cert.readAll(), "-----BEGIN CERTIFICATE-----");
     EXPECT_EQ(cert.permissions() & (QFileDevice::ReadGroup | QFileDevice::ReadOther | QFileDevice::WriteGroup | QFileDevice::WriteOther),
               QFileDevice::Permissions());
+}
+
+// Noncharacters are text like any other: a password, user or database holding them comes back from
+// the address a connection builds as it was stored. Bytes that are no UTF-8 text refuse the address.
+TEST(PostgresConnectionString, EveryCharacterOfAPasswordSurvivesTheAddress)
+{
+    const KeychainHelper keychain{std::make_shared<InMemoryKeychainBackend>()};
+    const QString nonCharacters = QString::fromUcs4(U"\U0007FFFF\uFFFE\uFFFF\uFDD0\U0010FFFF");
+    const QString secrets[] = {
+        QStringLiteral("a") + QString::fromUcs4(U"\U0007FFFF") + QStringLiteral("b"),
+        nonCharacters + QStringLiteral(":@/?#%[] \u00e9\u6f22"),
+        QStringLiteral("plain"),
+    };
+    for (const QString &secret : secrets) {
+        Connection connection(DatabaseType::postgres, std::nullopt, QStringLiteral("pg"), ConnectionColor::blue);
+        connection.setKeychainId(QStringLiteral("pg-") + QString::number(qHash(secret)));
+        connection.setHostname(QStringLiteral("db.example.com"));
+        connection.setPort(QStringLiteral("5432"));
+        connection.setUsername(QStringLiteral("u") + nonCharacters);
+        connection.setDefaultDatabase(QStringLiteral("d") + nonCharacters);
+        ASSERT_TRUE(connection.setPassword(keychain, secret));
+        const QString uri = connection.connectionUri(keychain);
+        const PostgreSQLParsedConfig config = parse(uri);
+        EXPECT_EQ(config.password, secret) << uri.toStdString();
+        EXPECT_EQ(config.user, QStringLiteral("u") + nonCharacters) << uri.toStdString();
+        EXPECT_EQ(config.database, QStringLiteral("d") + nonCharacters) << uri.toStdString();
+    }
+    for (const char *text : {"postgres://ann:p%FF@h/db", "postgres://ann%C3@h/db", "postgres://h/d%ED%A0%80b"}) {
+        try {
+            const PostgreSQLParsedConfig config = parse(QString::fromLatin1(text));
+            ADD_FAILURE() << text << " read as password " << config.password.value_or("-").toStdString();
+        } catch (const PostgreSQLConnectionStringParserError &error) {
+            EXPECT_EQ(error.kind, PostgreSQLConnectionStringParserError::Kind::invalidURL) << text;
+        }
+    }
 }

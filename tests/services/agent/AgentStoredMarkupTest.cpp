@@ -49,6 +49,11 @@ TEST(AgentStoredMarkup, ElementsEscapeTheirBodiesAndNames)
         {"run_query", "SELECT 1", "<tool_call name=\"run_query\">SELECT 1</tool_call>\n"},
         {"run_query", "SELECT * FROM t WHERE a < 3 & b", "<tool_call name=\"run_query\">SELECT * FROM t WHERE a &lt; 3 &amp; b</tool_call>\n"},
         {"odd\"name>", "x", "<tool_call name=\"odd&quot;name&gt;\">x</tool_call>\n"},
+        // Labels from the model's text are made one line, so the element stays one line.
+        {"set_notebook_info", "Setting title: Line1\nLine2", "<tool_call name=\"set_notebook_info\">Setting title: Line1 Line2</tool_call>\n"},
+        {"list_tables", "Listing tables in a\r\nb\rc\u2028d\u0085e\x0b" "f\x0c" "g",
+         "<tool_call name=\"list_tables\">Listing tables in a b c d e f g</tool_call>\n"},
+        {"odd\nname", "x", "<tool_call name=\"odd name\">x</tool_call>\n"},
     };
     for (const auto &c : toolCases)
         EXPECT_EQ(toolCallElement(c.name, c.label), c.element);

@@ -1,5 +1,7 @@
 #include "services/agent/NotebookAgentEngine.h"
 
+#include "services/agent/OwnAgentDriver.h"
+
 #include "drivers/DatabaseDriverFactory.h"
 #include "model/Connection.h"
 #include "services/AnalyticsService.h"
@@ -9,6 +11,9 @@
 #include "support/CellText.h"
 #include "support/QStringPrinting.h"
 #include "support/SQLEnginesUnderTest.h"
+
+#include <QFile>
+#include <QFileInfo>
 
 #include <gtest/gtest.h>
 
@@ -64,21 +69,9 @@ protected:
     std::unique_ptr<SQLEngines::EngineUnderTest> under;
     DatabaseType type = DatabaseType::postgres;
     std::shared_ptr<Connection> selected;
-    std::shared_ptr<DatabaseDriverBox> box;
+    OwnAgentDriver driver;
     AnalyticsService analytics;
-    NotebookAgentEngine engine{nullptr, &analytics, nullptr, nullptr,
-                               AgentDriverAccess{[this](std::shared_ptr<Connection> target, QString)
-                                                     -> QCoro::Task<AgentDriverLease> {
-                                                     if (!box) {
-                                                         box = std::make_shared<DatabaseDriverBox>(
-                                                             DatabaseDriverFactory::makeDriver(target->databaseType()));
-                                                         const QString url = target->url().value_or(QString());
-                                                         auto connecting = box->run([url](DatabaseDriver &driver) { driver.connect(url); });
-                                                         co_await std::move(connecting);
-                                                     }
-                                                     co_return AgentDriverLease{box, {}};
-                                                 },
-                                                 {}}};
+    NotebookAgentEngine engine{nullptr, &analytics, nullptr, nullptr, driver.access()};
 };
 
 TEST_P(AgentToolsOnServers, ReadsThatWouldWriteAreRefusedAndChangeNothing)
@@ -92,22 +85,39 @@ TEST_P(AgentToolsOnServers, ReadsThatWouldWriteAreRefusedAndChangeNothing)
     };
     QList<Case> cases{
         {"SELECT 1; DELETE FROM " + t, readOnly},
-        {"WITH gone AS (DELETE FROM " + t + " RETURNING id) SELECT * FROM gone", readOnly},
+        // The read-only transaction refuses a data-changing WITH query.
+        {"WITH gone AS (DELETE FROM " + t + " RETURNING id) SELECT * FROM gone", "Error executing query: "},
         {"ATTACH DATABASE 'other.db' AS other", readOnly},
+        {"SAVEPOINT a", readOnly},
     };
+    // What a refused read would have left: a file on the database host (the servers run here), a
+    // replication slot, a lock.
+    const QString file = QStringLiteral("/tmp/tavo-agent-read-") + QUuid::createUuid().toString(QUuid::Id128).left(12);
+    const QString slot = QStringLiteral("tavo_agent_") + QUuid::createUuid().toString(QUuid::Id128).left(12);
+    const QString lock = slot;
     switch (GetParam()) {
     case Engine::postgres:
+        cases.append({{"SELECT pg_create_physical_replication_slot('" + slot + "')", readOnly},
+                      {"SELECT pg_switch_wal()", readOnly},
+                      {"SELECT pg_stat_reset()", readOnly},
+                      {"COPY (SELECT 1) TO '" + file + "'", readOnly},
+                      {"SELECT pg_advisory_lock(4242)", readOnly}});
         under->run(QStringLiteral("CREATE SEQUENCE %1").arg(under->qualified("s")));
         under->run(QStringLiteral("CREATE FUNCTION %1() RETURNS integer LANGUAGE sql AS $$ INSERT INTO %2 (id, a) VALUES (9, 'w') "
                                   "RETURNING id $$")
                        .arg(under->qualified("writer"), t));
         cases.append({{"SELECT nextval('" + unquoted(under->qualified("s")) + "')", "Error executing query: "},
-                      {"SELECT * INTO " + under->qualified("t2") + " FROM " + t, "Error executing query: "},
+                      {"SELECT * INTO " + under->qualified("t2") + " FROM " + t, readOnly},
                       {"SELECT " + under->qualified("writer") + "()", "Error executing query: "}});
         break;
     case Engine::mariadb:
-        cases.append({{"SELECT * FROM " + t + " INTO OUTFILE '/tmp/agent-outfile'", "Error executing query: "},
-                      {"SELECT * FROM " + t + " INTO DUMPFILE '/tmp/agent-dumpfile'", "Error executing query: "}});
+        cases.append({{"SELECT * FROM " + t + " INTO OUTFILE '" + file + "'", readOnly},
+                      {"SELECT 1 INTO/**/OUTFILE '" + file + "'", readOnly},
+                      {"SELECT 1 INTO #c\nOUTFILE '" + file + "'", readOnly},
+                      {"SELECT 1 INTO -- c\nDUMPFILE '" + file + "'", readOnly},
+                      {"SELECT 1 /*!50000INTO OUTFILE '" + file + "'*/", readOnly},
+                      {"SELECT 1 /*!INTO*/ OUTFILE '" + file + "'", readOnly},
+                      {"SELECT GET_LOCK('" + lock + "', 0)", readOnly}});
         break;
     case Engine::sqlite: break;
     }
@@ -116,6 +126,22 @@ TEST_P(AgentToolsOnServers, ReadsThatWouldWriteAreRefusedAndChangeNothing)
         EXPECT_TRUE(text.startsWith(c.textStart)) << c.query.toStdString() << " -> " << text.toStdString();
     }
     EXPECT_EQ(rowsOf("t"), 2);
+    EXPECT_FALSE(QFileInfo::exists(file)) << "a read wrote " << file.toStdString();
+    QFile::remove(file);
+    if (GetParam() == Engine::postgres) {
+        EXPECT_EQ(firstCellText(under->run("SELECT COUNT(*) AS n FROM pg_replication_slots WHERE slot_name = '" + slot + "'"), 0, "n"), "0");
+        under->run("SELECT pg_drop_replication_slot(slot_name) FROM pg_replication_slots WHERE slot_name = '" + slot + "'");
+        EXPECT_EQ(firstCellText(under->run("SELECT COUNT(*) AS n FROM pg_locks WHERE locktype = 'advisory' AND objid = 4242"), 0, "n"), "0");
+    }
+    if (GetParam() == Engine::mariadb) {
+        EXPECT_EQ(firstCellText(under->run("SELECT IS_USED_LOCK('" + lock + "') IS NULL AS free"), 0, "free"), "1");
+    }
+    // No read left the agent's session in a transaction: its next write commits.
+    EXPECT_TRUE(tool("run_query", {{"query", "SELECT COUNT(*) AS n FROM " + t}}).startsWith("n\n-\n2\n"));
+    ASSERT_TRUE(driver.box);
+    const QString insert = "INSERT INTO " + t + " (id, a) VALUES (3, 'z')";
+    driver.box->run([insert](DatabaseDriver &agents) { agents.executeRawQuery(insert, std::nullopt); }).waitForFinished();
+    EXPECT_EQ(rowsOf("t"), 3);
     if (GetParam() == Engine::postgres) {
         EXPECT_EQ(firstCellText(under->run("SELECT is_called FROM " + under->qualified("s")), 0, "is_called"), "false")
             << "nextval never ran";

@@ -117,9 +117,16 @@ TEST_F(AgentToolsOverFakes, DispatchAnswersEachToolWithItsText)
         {"run_query", {}, {pg}, "Error: query is required", {}},
         {"run_query", {{"query", "DELETE FROM t"}}, {pg}, readOnly, {}},
         {"run_query", {{"query", "SELECT 1; DELETE FROM t"}}, {pg}, readOnly, {}},
-        {"run_query", {{"query", "VALUES (1)"}}, {pg}, readOnly, {}},
-        {"run_query", {{"query", "SELECT * FROM t WHERE s = 'drop'"}}, {pg}, readOnly, {}},
-        {"run_query", {{"query", "db.users.deleteMany({})"}}, {mongo}, readOnly, {}},
+        {"run_query", {{"query", "SELECT pg_advisory_lock(42)"}}, {pg}, readOnly, {}},
+        {"run_query", {{"query", "SELECT 1 INTO/**/OUTFILE '/tmp/x'"}}, {pg}, readOnly, {}},
+        {"run_query", {{"query", "COPY (SELECT 1) TO '/tmp/x'"}}, {pg}, readOnly, {}},
+        // A word inside a literal is no code; VALUES reads.
+        {"run_query", {{"query", "VALUES (1)"}}, {pg}, "n\n-\n3\n1 row(s) returned.\n", {"readOnly VALUES (1) schema=-"}},
+        {"run_query", {{"query", "SELECT * FROM t WHERE s = 'drop'"}}, {pg}, "n\n-\n3\n1 row(s) returned.\n",
+         {"readOnly SELECT * FROM t WHERE s = 'drop' schema=-"}},
+        // MongoDB reads are find and aggregate commands, not SQL.
+        {"run_query", {{"query", "{\"find\": \"users\", \"limit\": 1}"}}, {mongo}, "n\n-\n3\n1 row(s) returned.\n",
+         {"readOnly {\"find\": \"users\", \"limit\": 1} schema=-"}},
         {"run_query", {{"query", "SELECT 1"}, {"connection_keychain_id", "nope"}}, {pg}, unknownId, {}},
         {"run_query", {{"query", "-- count\nSELECT created_at, update_time FROM t;"}, {"schema_name", "s"}}, {pg},
          "n\n-\n3\n1 row(s) returned.\n", {"readOnly -- count\nSELECT created_at, update_time FROM t; schema=s"}},
@@ -146,11 +153,34 @@ TEST_F(AgentToolsOverFakes, DispatchAnswersEachToolWithItsText)
     }
 }
 
+// What MongoDB cannot read is refused with what it can, before any driver is asked.
+TEST_F(AgentToolsOverFakes, MongoDBTextThatIsNoFindOrAggregateIsRefusedWithWhatMongoDBTakes)
+{
+    const QVariantMap query{{"connection_keychain_id", "m1"}, {"connection_name", "Docs"}, {"database_type", "MongoDB"},
+                            {"database_name", "shop"}, {"title", "Users"}};
+    for (const char *text : {"db.users.deleteMany({})", "SELECT * FROM users", "{\"delete\": \"users\", \"deletes\": []}",
+                             "{\"aggregate\": \"users\", \"pipeline\": [{\"$out\": \"copy\"}]}"}) {
+        for (const char *name : {"run_query", "create_query_block"}) {
+            QVariantMap input = query;
+            input.insert("query", QString::fromUtf8(text));
+            const QString answered = tool(QString::fromLatin1(name), input, {mongo});
+            EXPECT_TRUE(answered.startsWith(QStringLiteral("Error: %1 on MongoDB accepts one read-only command written as JSON: a find, "
+                                                           "such as {\"find\": \"orders\"")
+                                                .arg(QString::fromLatin1(name))))
+                << name << " " << text << ": " << answered.toStdString();
+            EXPECT_TRUE(answered.contains("This text was refused: ")) << answered.toStdString();
+            EXPECT_FALSE(answered.contains("run_write_query")) << "a read is never sent to the write tool";
+        }
+    }
+    EXPECT_TRUE(control->log().filter("readOnly").isEmpty());
+    EXPECT_TRUE(engine.pendingBlockCreations().isEmpty());
+}
+
 TEST_F(AgentToolsOverFakes, ConnectsForTheNamedDatabaseOrTheDefault)
 {
     tool("run_query", {{"query", "SELECT 1"}}, {pg});
     tool("run_query", {{"query", "SELECT 1"}, {"database_name", ""}}, {pg});
-    tool("run_query", {{"query", "SELECT 1"}, {"database_name", "audit"}, {"connection_keychain_id", "m1"}}, {pg, mongo});
+    tool("run_query", {{"query", "{\"find\": \"t\"}"}, {"database_name", "audit"}, {"connection_keychain_id", "m1"}}, {pg, mongo});
     tool("list_databases", {}, {mongo});
     EXPECT_EQ(connects, (QStringList{"k1/shop", "k1/", "m1/audit", "m1/"}));
 }

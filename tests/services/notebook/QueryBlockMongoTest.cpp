@@ -27,6 +27,7 @@ protected:
     struct Outcome {
         std::optional<QString> error;
         qint64 rows = -1;
+        QStringList columns;
     };
     Outcome run(const QString &text)
     {
@@ -41,7 +42,8 @@ protected:
         block.setQueryConfig(config);
         QueryBlockViewModel model(&block, &host);
         awaitTask(model.refresh());
-        return {model.queryError(), model.queryResult() ? model.queryResult()->rowCount() : -1};
+        return {model.queryError(), model.queryResult() ? model.queryResult()->rowCount() : -1,
+                model.queryResult() ? model.queryResult()->columnNames() : QStringList()};
     }
 
     MongoWireTestServer server;
@@ -54,15 +56,19 @@ TEST_F(QueryBlockMongoTest, FindsAndAggregationsRead)
     struct Case {
         QString text;
         qint64 rows;
+        QStringList columns; // the documents' fields, as a grid shows them
     } cases[] = {
-        {R"({"find": "people"})", 3},
-        {R"({"find": "people", "filter": {"team": "core"}, "limit": 5})", 2},
-        {R"({"aggregate": "people", "pipeline": [{"$match": {"team": "kernel"}}]})", 1},
+        {R"({"find": "people"})", 3, {"_id", "name", "team"}},
+        {R"({"find": "people", "filter": {"team": "core"}, "limit": 5})", 2, {"_id", "name", "team"}},
+        {R"({"aggregate": "people", "pipeline": [{"$match": {"team": "kernel"}}]})", 1, {"_id", "name", "team"}},
+        {R"({"aggregate": "people", "pipeline": [{"$match": {"team": "core"}}, {"$group": {"_id": null, "n": {"$sum": 1}}}]})", 1,
+         {"_id", "n"}},
     };
     for (const Case &c : cases) {
         const Outcome outcome = run(c.text);
         EXPECT_FALSE(outcome.error) << c.text.toStdString() << ": " << outcome.error.value_or("").toStdString();
         EXPECT_EQ(outcome.rows, c.rows) << c.text.toStdString();
+        EXPECT_EQ(outcome.columns, c.columns) << c.text.toStdString();
     }
 }
 

@@ -120,7 +120,7 @@ TEST_P(QueryBlockServersTest, WritesByRoadsTheKeywordTestMissesAreRefusedAndChan
             << table.toStdString() << " was created";
     if (GetParam() == Engine::sqlite) {
         EXPECT_FALSE(QFileInfo::exists(copyPath)) << "VACUUM INTO wrote a copy";
-        EXPECT_EQ(cell(QStringLiteral("PRAGMA user_version")), "1");
+        EXPECT_EQ(cell(QStringLiteral("SELECT * FROM pragma_user_version")), "1");
         EXPECT_EQ(cell(QStringLiteral("SELECT COUNT(*) FROM pragma_database_list")), "1") << "nothing was attached";
     }
     if (GetParam() == Engine::postgres) {
@@ -146,11 +146,11 @@ TEST_P(QueryBlockServersTest, ASessionSettingDoesNotOutliveItsRead)
         break;
     }
     case Engine::sqlite: {
-        const QString before = cell(QStringLiteral("PRAGMA foreign_keys"));
+        const QString before = cell(QStringLiteral("SELECT * FROM pragma_foreign_keys"));
         const QString flipped = before == "0" ? QStringLiteral("1") : QStringLiteral("0");
         EXPECT_TRUE(runInBlock(QStringLiteral("PRAGMA foreign_keys = ") + flipped));
         EXPECT_TRUE(runInBlock(QStringLiteral("PRAGMA journal_mode = WAL")));
-        EXPECT_EQ(cell(QStringLiteral("PRAGMA foreign_keys")), before);
+        EXPECT_EQ(cell(QStringLiteral("SELECT * FROM pragma_foreign_keys")), before);
         EXPECT_EQ(engine->run(QStringLiteral("PRAGMA journal_mode")).front().value(0, 0)->description(), "delete");
         break;
     }

@@ -52,7 +52,7 @@ protected:
     std::shared_ptr<Connection> connection;
 };
 
-// Text that is empty or starts with a writing keyword never reaches a session and sends nothing.
+// Text that is empty or that the engine's read rule refuses never reaches a session and sends nothing.
 TEST_F(QueryBlockViewModelTest, RefusedStatementsReachNoSession)
 {
     struct Case {
@@ -65,6 +65,10 @@ TEST_F(QueryBlockViewModelTest, RefusedStatementsReachNoSession)
         {"  delete from orders", "postgres", "Only read-only queries are supported"},
         {"CREATED_AT is not a statement", "mysql", "Only read-only queries are supported"},
         {"\ntruncate orders", "sqlite", "Only read-only queries are supported"},
+        // The engines' read rule: what acts outside the read never reaches a session.
+        {"SELECT pg_advisory_lock(1)", "postgres", "Only read-only queries are supported"},
+        {"SELECT 1 /*!INTO*/ OUTFILE '/tmp/x'", "mysql", "Only read-only queries are supported"},
+        {"SAVEPOINT a", "sqlite", "Only read-only queries are supported"},
         // Convex statements are functions; the server decides.
         {"delete from orders", "convex", "Not connected to database"},
         {"select 1", "postgres", "Not connected to database"},

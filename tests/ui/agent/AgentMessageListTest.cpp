@@ -350,3 +350,33 @@ TEST_F(AgentMessageList, OneBannerShowsTheLatestErrorAndRowsFollowIt)
 }
 
 } // namespace
+
+namespace {
+
+// Labels made from the model's text may hold line breaks; the stored answer still reads back with
+// its tool pills when the chat is shown again.
+TEST_F(AgentMessageList, ToolLabelsWithLineBreaksComeBackAsPillsWhenTheChatIsReloaded)
+{
+    showChat({});
+    engine->rounds.push_back(ScriptedAgentEngine::answer(
+        QString(), {{QStringLiteral("t1"), QStringLiteral("set_notebook_info"), {{QStringLiteral("title"), QStringLiteral("Line1\nLine2")}}},
+                    {QStringLiteral("t2"), QStringLiteral("list_tables"), {{QStringLiteral("schema_name"), QStringLiteral("sales\r\n<b> & co")}}}}));
+    engine->rounds.push_back(ScriptedAgentEngine::answer(QStringLiteral("Done.")));
+    engine->tools.insert(QStringLiteral("set_notebook_info"), {QStringLiteral("Notebook info updated"), nullptr, nullptr, false});
+    engine->tools.insert(QStringLiteral("list_tables"), {QStringLiteral("Tables in Shop"), nullptr, nullptr, false});
+    ASSERT_TRUE(chat->sendMessage(QStringLiteral("Name the notebook")));
+    ASSERT_TRUE(turnEnded());
+
+    const QList<std::shared_ptr<AgentMessage>> stored = AgentChatStore(*app.store).messages(chat->currentChat()->id());
+    ASSERT_EQ(stored.size(), 2);
+    const AgentMessageRowView reloaded(AgentMessageRole::assistant, stored.last()->content(), {}, std::nullopt);
+    const QList<MarkdownBlock> &blocks = reloaded.markdownContentView()->currentBlocks();
+    ASSERT_EQ(blocks.size(), 2) << stored.last()->content().toStdString();
+    const auto *group = blocks[0].as<MarkdownBlock::ToolCallGroup>();
+    ASSERT_NE(group, nullptr) << stored.last()->content().toStdString();
+    EXPECT_EQ(group->calls, (QList<ToolCallInfo>{{QStringLiteral("set_notebook_info"), QStringLiteral("Setting title: Line1 Line2")},
+                                                 {QStringLiteral("list_tables"), QStringLiteral("Listing tables in sales <b> & co")}}));
+    EXPECT_EQ(blocks[1], MarkdownBlock(MarkdownBlock::Paragraph{QStringLiteral("Done.")}));
+}
+
+} // namespace

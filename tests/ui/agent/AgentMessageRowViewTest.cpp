@@ -14,6 +14,8 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QCursor>
+#include <QKeyEvent>
+#include <QLineEdit>
 #include <QVBoxLayout>
 
 #include "ui/agent/AgentViewTesting.h"
@@ -112,6 +114,41 @@ TEST(AgentMessageRowView, AnAssistantRowRendersMarkdownAndKeepsItsTextViewOutOfS
     ASSERT_NE(empty->markdownContentView(), nullptr);
     EXPECT_TRUE(empty->markdownContentView()->blockViews().isEmpty());
     EXPECT_NE(empty->assistantActionBar(), nullptr) << "an empty answer still has its bar";
+}
+
+// Tab reaches the bar's buttons, and a bar the keyboard is on shows, for either role; it hides
+// again once the keyboard leaves it.
+TEST(AgentMessageRowView, TabReachesTheBarAndShowsItWhileTheKeyboardIsOnIt)
+{
+    const auto pressTab = [] {
+        QKeyEvent tab(QEvent::KeyPress, Qt::Key_Tab, Qt::NoModifier);
+        QApplication::sendEvent(QApplication::focusWidget(), &tab);
+    };
+    for (const AgentMessageRole role : {AgentMessageRole::assistant, AgentMessageRole::user}) {
+        SCOPED_TRACE(role == AgentMessageRole::assistant ? "assistant" : "user");
+        auto *row = new AgentMessageRowView(role, QStringLiteral("Answer"), sentAt, std::nullopt);
+        Placed placed(row);
+        // The composer's place: the only other stop, so Tab goes round from it onto the bar.
+        auto *composer = new QLineEdit(&placed.page);
+        composer->show();
+        QApplication::setActiveWindow(&placed.page);
+        composer->setFocus(Qt::OtherFocusReason);
+        ASSERT_TRUE(waitUntil([&] { return composer->hasFocus(); }));
+        EXPECT_EQ(row->actionBarOpacity(), 0);
+
+        QWidget *copy = role == AgentMessageRole::assistant ? static_cast<QWidget *>(row->assistantActionBar()->copyButton())
+                                                            : row->userActionBar()->copyButton();
+        for (int presses = 0; presses < 4 && !copy->hasFocus(); ++presses) {
+            pressTab();
+            EXPECT_TRUE(row->actionBar()->isAncestorOf(QApplication::focusWidget()));
+            EXPECT_EQ(row->actionBarOpacity(), 1) << "the bar shows while the keyboard is on it";
+        }
+        EXPECT_TRUE(copy->hasFocus()) << "Tab reaches the copy button";
+        for (int presses = 0; presses < 4 && !composer->hasFocus(); ++presses)
+            pressTab();
+        EXPECT_TRUE(composer->hasFocus());
+        EXPECT_TRUE(waitUntil([&] { return row->actionBarOpacity() == 0; })) << "and hides once it leaves";
+    }
 }
 
 TEST(AgentMessageRowView, TheBarShowsUnderThePointerAndStaysWhileHoveredWhenNoLongerAlwaysShown)

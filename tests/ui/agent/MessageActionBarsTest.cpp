@@ -130,6 +130,9 @@ TEST(MessageActionBarButton, LooksFollowHoverAndSelectionInLightAndDark)
         user->move(8, 32);
         page.show();
         QApplication::processEvents();
+        // The window's first focus went to a button; its ring is not what this compares.
+        if (QWidget *focused = page.focusWidget())
+            focused->clearFocus();
         enterWidget(assistant->copyButton());
         EXPECT_TRUE(assistant->copyButton()->isHovering());
         const QImage image = page.grab().toImage();

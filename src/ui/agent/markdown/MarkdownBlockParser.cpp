@@ -97,7 +97,7 @@ public:
     }
 
 private:
-    enum class Mode { Normal, InCodeBlock, InThinking };
+    enum class Mode { Normal, InCodeBlock, InThinking, InToolCall };
 
     void take(const QString &raw)
     {
@@ -119,6 +119,16 @@ private:
                 m_lines.append(raw);
             }
             return;
+        case Mode::InToolCall: {
+            m_toolCallLines.append(raw);
+            const qsizetype closingAt = line.indexOf(toolCallClosing());
+            // A stored display text holds no "<" of its own: another one means this is no element.
+            if (line.left(closingAt < 0 ? line.size() : closingAt).contains(u'<'))
+                replayToolCall();
+            else if (closingAt >= 0)
+                finishToolCall();
+            return;
+        }
         case Mode::Normal:
             takeNormal(line);
             return;
@@ -141,13 +151,14 @@ private:
             m_mode = Mode::InThinking;
             return;
         }
+        // A label stored with line breaks in it spread its element over several lines.
+        if (!m_replaying && line.startsWith(QStringLiteral("<tool_call")) && !line.contains(toolCallClosing())) {
+            m_toolCallLines = {line};
+            m_mode = Mode::InToolCall;
+            return;
+        }
         if (auto call = parseToolCallLine(line)) {
-            flushAll();
-            auto *group = m_blocks.isEmpty() ? nullptr : m_blocks.last().as<MarkdownBlock::ToolCallGroup>();
-            if (group)
-                group->calls.append(*call);
-            else
-                m_blocks.append(MarkdownBlock::ToolCallGroup{{*call}});
+            appendToolCall(*call);
             return;
         }
         if (line.isEmpty()) {
@@ -213,9 +224,45 @@ private:
         m_paragraph.append(line);
     }
 
+    void appendToolCall(const ToolCallInfo &call)
+    {
+        flushAll();
+        auto *group = m_blocks.isEmpty() ? nullptr : m_blocks.last().as<MarkdownBlock::ToolCallGroup>();
+        if (group)
+            group->calls.append(call);
+        else
+            m_blocks.append(MarkdownBlock::ToolCallGroup{{call}});
+    }
+
+    void finishToolCall()
+    {
+        const std::optional<ToolCallInfo> call = parseToolCallLine(trimmedSpaces(m_toolCallLines.join(u'\n')));
+        if (!call) {
+            replayToolCall();
+            return;
+        }
+        m_toolCallLines.clear();
+        m_mode = Mode::Normal;
+        appendToolCall(*call);
+    }
+
+    // Lines that began like an element but are none are read again as ordinary lines.
+    void replayToolCall()
+    {
+        const QStringList lines = std::exchange(m_toolCallLines, {});
+        m_mode = Mode::Normal;
+        m_replaying = true;
+        for (const QString &line : lines)
+            take(line);
+        m_replaying = false;
+    }
+
     void finish()
     {
+        if (m_mode == Mode::InToolCall)
+            replayToolCall();
         switch (m_mode) {
+        case Mode::InToolCall:
         case Mode::Normal:
             flushAll();
             break;
@@ -280,6 +327,12 @@ private:
         flushTable();
     }
 
+    static const QString &toolCallClosing()
+    {
+        static const QString value = QStringLiteral("</tool_call>");
+        return value;
+    }
+
     static const QString &fence()
     {
         static const QString value = QStringLiteral("```");
@@ -289,6 +342,8 @@ private:
     Mode m_mode = Mode::Normal;
     QList<MarkdownBlock> m_blocks;
     QStringList m_lines;
+    QStringList m_toolCallLines;
+    bool m_replaying = false;
     QString m_language;
     std::optional<qint64> m_duration;
     QStringList m_paragraph;
@@ -327,9 +382,9 @@ std::optional<ToolCallInfo> parseToolCallLine(const QString &line)
     // The only ">" in the line may not be the one closing the element.
     if (openingEnd == closingAt + closing.size() - 1)
         return std::nullopt;
-    // Names and display texts are stored escaped; the views show them as written.
-    return ToolCallInfo{agent_markup::decoded(*name),
-                        agent_markup::decoded(line.mid(openingEnd + 1, closingAt - openingEnd - 1))};
+    // Names and display texts are stored escaped; the views show them as written, on one line.
+    return ToolCallInfo{agent_markup::oneLine(agent_markup::decoded(*name)),
+                        agent_markup::oneLine(agent_markup::decoded(line.mid(openingEnd + 1, closingAt - openingEnd - 1)))};
 }
 
 QStringList parseTableRow(const QString &line)

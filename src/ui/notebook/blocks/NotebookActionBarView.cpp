@@ -24,13 +24,12 @@ QFont labelFont(QFont font)
 } // namespace
 
 NotebookActionButtonView::NotebookActionButtonView(NotebookBlockKind kind, QWidget *parent)
-    : QAbstractButton(parent), m_kind(kind)
+    : PaintedButton(parent), m_kind(kind)
 {
     const QString name = NotebookActionBarView::label(kind);
     setText(name);
     setAccessibleName(NotebookActionBarView::tr("Add %1 block").arg(name));
     setFocusPolicy(Qt::StrongFocus);
-    setAttribute(Qt::WA_Hover);
 }
 
 QSize NotebookActionButtonView::sizeHint() const
@@ -39,34 +38,9 @@ QSize NotebookActionButtonView::sizeHint() const
     return {8 + 16 + 4 + metrics.horizontalAdvance(text()) + 8, 30};
 }
 
-void NotebookActionButtonView::enterEvent(QEnterEvent *event)
+void NotebookActionButtonView::paintButton(QPainter &painter, bool dark)
 {
-    QAbstractButton::enterEvent(event);
-    m_hovering = true;
-    update();
-}
-
-void NotebookActionButtonView::leaveEvent(QEvent *event)
-{
-    QAbstractButton::leaveEvent(event);
-    m_hovering = false;
-    update();
-}
-
-void NotebookActionButtonView::keyPressEvent(QKeyEvent *event)
-{
-    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
-        animateClick();
-        return;
-    }
-    QAbstractButton::keyPressEvent(event);
-}
-
-void NotebookActionButtonView::paintEvent(QPaintEvent *)
-{
-    QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    const bool dark = AppearanceService::isDarkFor(this);
     if (isHighlighted()) {
         const QColor plate = dark ? SystemColors::withOpacity(SystemColors::color(NamedTint::white, true), 0.08)
                                   : SystemColors::withOpacity(SystemColors::color(NamedTint::black, false), 0.06);

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "model/notebook/NotebookKinds.h"
+#include "ui/kit/PaintedButton.h"
 
-#include <QAbstractButton>
 #include <QWidget>
 
 #include <array>
@@ -10,24 +10,20 @@
 #include <optional>
 
 // One button of the insert bar: a block kind's symbol and name.
-class NotebookActionButtonView : public QAbstractButton {
+class NotebookActionButtonView : public PaintedButton {
     Q_OBJECT
 public:
     NotebookActionButtonView(NotebookBlockKind kind, QWidget *parent = nullptr);
 
     NotebookBlockKind kind() const { return m_kind; }
-    bool isHighlighted() const { return m_hovering || isDown() || hasFocus(); }
+    bool isHighlighted() const { return isHovering() || isDown() || hasFocus(); }
     QSize sizeHint() const override;
 
 protected:
-    void paintEvent(QPaintEvent *event) override;
-    void enterEvent(QEnterEvent *event) override;
-    void leaveEvent(QEvent *event) override;
-    void keyPressEvent(QKeyEvent *event) override;
+    void paintButton(QPainter &painter, bool dark) override;
 
 private:
     NotebookBlockKind m_kind;
-    bool m_hovering = false;
 };
 
 // The insert bar: a rounded pill with one button per block kind that can be added (Query, Text,

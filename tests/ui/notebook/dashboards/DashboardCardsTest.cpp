@@ -237,14 +237,17 @@ TEST_F(DashboardQueryCards, NeverRunRunningResultErrorAndEmptyResult)
     EXPECT_EQ(card("Bad")->messageLabel()->palette().color(QPalette::WindowText),
               SystemColors::current(SystemColor::systemRed, card("Bad")));
 
-    // The server's driver hands back a result without columns for no rows: that is no result.
+    // A read without rows keeps its columns: the card shows the empty headers.
     ASSERT_TRUE(waitUntil([&] { return !dashboard->data->queryViewModel(dashboard->block("None"))->isExecutingQuery()
                                        && dashboard->data->queryViewModel(dashboard->block("None"))->queryResult(); },
                           5000));
     DashboardFixture::settle();
-    EXPECT_EQ(card("None")->state(), State::empty);
-    EXPECT_EQ(card("None")->messageLabel()->text(), "No results yet");
-    EXPECT_EQ(card("None")->resultsGrid(), nullptr);
+    EXPECT_EQ(card("None")->state(), State::result);
+    EXPECT_FALSE(card("None")->messageLabel()->isVisibleTo(card("None")));
+    ASSERT_NE(card("None")->resultsGrid(), nullptr);
+    EXPECT_EQ(tableOf("None")->model()->rowCount(), 0);
+    ASSERT_EQ(tableOf("None")->model()->columnCount(), 1);
+    EXPECT_EQ(tableOf("None")->model()->headerData(0, Qt::Horizontal).toString(), "n");
 
     // A reload configures the same card with the same block: the grid is updated in place.
     TableListViewController *grid = card("Slow")->resultsGrid();

@@ -1,0 +1,23 @@
+#pragma once
+
+#include "drivers/sql/SQLCodeReading.h"
+
+#include <QString>
+
+#include <optional>
+
+// What may run as a read on a SQL engine, decided on the statement's code as every reading of the
+// engine sees it (comments and literals are no code, MySQL's executable comments are): one
+// SELECT, WITH, VALUES, TABLE, SHOW, DESCRIBE or plain EXPLAIN statement, holding no INTO, COPY or
+// transaction-control word and calling none of the functions whose effects outlive the read's
+// transaction (replication slots, the write-ahead log, statistics, session and named locks,
+// signals to other server processes, large objects, server files, dblink, SQL given as text,
+// set_config beyond the transaction). The engine's own read-only transaction is the other half: it
+// refuses what writes within the transaction, data-changing WITH queries among it.
+
+namespace sql {
+
+// Why the statement may not run as a read, or nothing when it may.
+std::optional<QString> readStatementRefusal(const QString &statement, LexicalDialect dialect);
+
+} // namespace sql
