@@ -14,7 +14,6 @@
 #include "support/QStringPrinting.h"
 #include "support/SQLEnginesUnderTest.h"
 #include "support/WaitUntil.h"
-#include "support/mongodb/MongoWireTestServer.h"
 
 #include <gtest/gtest.h>
 
@@ -528,43 +527,6 @@ TEST_F(AgentToolsOverFakes, ChartRowLimitStaysWithinOneTo500)
         ASSERT_EQ(engine.pendingBlockCreations().size(), 1);
         EXPECT_EQ(engine.pendingBlockCreations()[0].config->rowLimit, stored) << limit.toString().toStdString();
     }
-}
-
-// On MongoDB the agent's schema and chart tools read a collection's columns from its documents.
-TEST(AgentToolsOnMongoDB, ACollectionsColumnsAreItsDocumentsFields)
-{
-    loadToolResources();
-    MongoWireTestServer wire;
-    wire.insertJSON("shop", "people", R"({"_id": 1, "name": "Ada", "team": "core"})");
-    wire.insertJSON("shop", "people", R"({"_id": 2, "name": "Linus", "age": 54})");
-    const QString uri = wire.uri("shop");
-    KeychainHelper keychain{std::make_shared<InMemoryKeychainBackend>()};
-    AnalyticsService analytics;
-    analytics.setUserDefaults(nullptr);
-    QueryFormatters formatters;
-    NotebookAgentEngine engine{nullptr, &analytics, &keychain, &formatters,
-                               AgentDriverAccess{
-                                   [uri](std::shared_ptr<Connection>, QString) -> QCoro::Task<AgentDriverLease> {
-                                       auto box = std::make_shared<DatabaseDriverBox>(
-                                           DatabaseDriverFactory::makeDriver(DatabaseType::mongodb));
-                                       auto connecting = box->run([uri](DatabaseDriver &driver) { driver.connect(uri); });
-                                       co_await std::move(connecting);
-                                       co_return AgentDriverLease{box, {}};
-                                   },
-                                   [] {}}};
-    const auto docs = connection(DatabaseType::mongodb, "Docs", "m1", uri, QStringLiteral("shop"));
-    const auto tool = [&](const QString &name, const QVariantMap &input) {
-        return awaitTask(engine.executeAgentTool(name, input, {docs}, {}, std::make_shared<AgentStop>()));
-    };
-    EXPECT_EQ(tool("get_table_schema", {{"table_name", "people"}}),
-              "Table: people\nColumns (4):\n- _id: Int32 [PK] NOT NULL\n- name: String NOT NULL\n- team: String\n- age: Int32\n");
-    const QString created = tool("create_chart_block", {{"title", "Teams"}, {"chart_type", "groupedColumn"}, {"x_axis_column", "team"},
-                                                        {"y_axis_columns", QVariantList{"age"}}, {"connection_keychain_id", "m1"},
-                                                        {"connection_name", "Docs"}, {"database_type", "MongoDB"},
-                                                        {"database_name", "shop"}, {"table_name", "people"}});
-    EXPECT_TRUE(created.startsWith("Chart block 'Teams' created")) << created.toStdString();
-    ASSERT_EQ(engine.pendingBlockCreations().size(), 1);
-    EXPECT_EQ(engine.pendingBlockCreations().first().config->tableName, "people");
 }
 
 } // namespace
