@@ -32,7 +32,7 @@ public:
     bool isViewingPublished() const override { return false; }
     void saveBlock(NotebookBlock &) override { }
     void saveCachedResult(NotebookBlock &) override { }
-    void reloadDependentBlocks(const QUuid &) override { }
+    void queryResultDidChange(const QUuid &, const QueryResult &) override { }
     std::optional<QueryResult> sourceQueryResult(const QUuid &) const override { return m_output; }
     QCoro::Task<BlockSessionLease> openBlockSession(std::shared_ptr<Connection>, QString) override { co_return {}; }
     QCoro::Task<QueryBlockViewModel *> runSourceQuery(QUuid) override { co_return nullptr; }

@@ -6,7 +6,7 @@
 #include "support/TestApplicationEnvironment.h"
 
 #include "model/notebook/NotebookStore.h"
-#include "services/NotebookDataController.h"
+#include "ui/notebook/NotebookTabModels.h"
 #include "ui/notebook/dashboards/DashboardBaseItem.h"
 #include "ui/notebook/dashboards/DashboardGridController.h"
 #include "ui/kit/BlockResizeHandle.h"
@@ -65,7 +65,7 @@ int main(int argc, char **argv)
             block.setTextContent(QStringLiteral("## Notes %1\nSome **bold** words and `code`.").arg(index));
         NotebookStore(*environment.store).save(block);
     }
-    NotebookDataController data(notebook->id(), environment.environment);
+    NotebookTabModels data(notebook->id(), environment.environment);
     data.load();
     InterfaceEnvironment interface;
     QWidget frame;

@@ -14,7 +14,7 @@
 #include "model/notebook/NotebookBlock.h"
 #include "model/notebook/NotebookStore.h"
 #include "model/notebook/QueryBlockConfig.h"
-#include "services/NotebookDataController.h"
+#include "ui/notebook/NotebookTabModels.h"
 #include "ui/kit/AppearanceService.h"
 #include "ui/kit/BlockDragController.h"
 #include "ui/kit/InterfaceEnvironment.h"
@@ -152,7 +152,7 @@ struct OpenCanvas {
         interface.attach(frame.get());
         WindowReader::markAsWindow(frame.get());
         frame->resize(windowSize);
-        data = std::make_unique<NotebookDataController>(notebookId, app.environment);
+        data = std::make_unique<NotebookTabModels>(notebookId, app.environment);
         data->load();
         canvas = new NotebookBlocksController(data.get(), nullptr, app.notifications, frame.get());
         canvas->setGeometry(frame->rect());
@@ -163,7 +163,7 @@ struct OpenCanvas {
         data.reset();
     }
     std::unique_ptr<QWidget> frame;
-    std::unique_ptr<NotebookDataController> data;
+    std::unique_ptr<NotebookTabModels> data;
     NotebookBlocksController *canvas = nullptr;
 };
 

@@ -11,7 +11,8 @@
 #include "model/notebook/Notebook.h"
 #include "model/notebook/NotebookBlock.h"
 #include "model/notebook/NotebookStore.h"
-#include "services/NotebookDataController.h"
+#include "services/notebook/NotebookDocument.h"
+#include "ui/notebook/NotebookTabModels.h"
 #include "ui/kit/AppearanceService.h"
 #include "ui/kit/InterfaceEnvironment.h"
 #include "ui/notebook/NotebookContentController.h"
@@ -71,15 +72,15 @@ int main(int argc, char **argv)
     QWidget frame;
     interface.attach(&frame);
     frame.resize(1200, 800);
-    auto *typed = new NotebookDataController(notebook->id(), app.environment);
+    auto *typed = new NotebookTabModels(notebook->id(), app.environment);
     typed->load();
     auto *tab = new NotebookViewController(typed, app.environment, &frame);
     tab->resize(frame.size());
     frame.show();
     QCoreApplication::processEvents();
-    if (typed->blocks().size() != blockCount) {
+    if (typed->document().blocks().size() != blockCount) {
         std::printf("notebook_typing: the notebook opened with %lld blocks, not %d\nFAIL\n",
-                    static_cast<long long>(typed->blocks().size()), blockCount);
+                    static_cast<long long>(typed->document().blocks().size()), blockCount);
         return 1;
     }
 
@@ -102,15 +103,15 @@ int main(int argc, char **argv)
         QKeyEvent release(QEvent::KeyRelease, 0, Qt::NoModifier, typed);
         QCoreApplication::sendEvent(description, &release);
     }
-    if (typed->notebookDescription().size() != keystrokeCount || typed->saveFailure()) {
+    if (typed->document().notebookDescription().size() != keystrokeCount || typed->document().saveFailure()) {
         std::printf("notebook_typing: the description holds %lld characters after %d keystrokes\nFAIL\n",
-                    static_cast<long long>(typed->notebookDescription().size()), keystrokeCount);
+                    static_cast<long long>(typed->document().notebookDescription().size()), keystrokeCount);
         return 1;
     }
-    // The block operations are timed on the data controller alone, the tab closed.
+    // The block operations are timed on the document alone, the tab closed.
     delete tab;
 
-    NotebookDataController controller(notebook->id(), app.environment);
+    NotebookDocument controller(notebook->id(), app.environment);
     controller.load();
     const Spread typing = spreadOf(keystrokes);
     std::printf("notebook_typing: %d keystrokes in the description, each saved, key to painted frame\n", keystrokeCount);

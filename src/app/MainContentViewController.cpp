@@ -22,7 +22,7 @@
 #include "ui/kit/InterfaceEnvironment.h"
 #include "ui/kit/SystemColors.h"
 #include "ui/kit/WindowReader.h"
-#include "services/NotebookDataController.h"
+#include "ui/notebook/NotebookTabModels.h"
 #include "ui/notebook/NotebookViewController.h"
 
 #include <QPainter>
@@ -83,9 +83,9 @@ QWidget *MainContentViewController::makeContentController()
                                               m_sidebarViewModel, m_tabManager, m_window);
         return new ConnectionNotFoundView(*m_environment.notifications);
     case TabType::Kind::notebook: {
-        auto *dataController = new NotebookDataController(m_tabType.id, m_environment);
-        dataController->load();
-        return new NotebookViewController(dataController, m_environment);
+        auto *models = new NotebookTabModels(m_tabType.id, m_environment);
+        models->load();
+        return new NotebookViewController(models, m_environment);
     }
     case TabType::Kind::home: {
         auto *padded = new QWidget;

@@ -3,7 +3,7 @@
 #include "model/notebook/Notebook.h"
 #include "model/notebook/NotebookBlock.h"
 #include "model/notebook/NotebookStore.h"
-#include "services/NotebookDataController.h"
+#include "ui/notebook/NotebookTabModels.h"
 #include "ui/notebook/NotebookViewController.h"
 
 namespace {
@@ -21,10 +21,10 @@ TEST_F(NotebookTab, OpensWithItsNotebookLoaded)
     ASSERT_EQ(windowsOf(TabType::notebook(notebook->id())).size(), 1);
     auto *tab = windowsOf(TabType::notebook(notebook->id())).first()->findChild<NotebookViewController *>();
     ASSERT_NE(tab, nullptr);
-    NotebookDataController *data = tab->dataController();
-    ASSERT_TRUE(data->isLoaded());
-    EXPECT_EQ(data->title(), QStringLiteral("Quarterly review"));
-    EXPECT_EQ(data->blocks().size(), 1);
+    NotebookTabModels *data = tab->models();
+    ASSERT_TRUE(data->document().isLoaded());
+    EXPECT_EQ(data->document().title(), QStringLiteral("Quarterly review"));
+    EXPECT_EQ(data->document().blocks().size(), 1);
 }
 
 } // namespace

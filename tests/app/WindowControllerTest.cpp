@@ -8,7 +8,7 @@
 #include "model/AppNotification.h"
 #include "platform/NotificationCenter.h"
 #include "platform/UserDefaults.h"
-#include "services/NotebookDataController.h"
+#include "ui/notebook/NotebookTabModels.h"
 #include "ui/notebook/NotebookViewController.h"
 #include "ui/tabs/EmptyStateViewController.h"
 #include "ui/tabs/TabBarView.h"
@@ -251,9 +251,9 @@ TEST_F(Shortcuts, CtrlWClosesANotebookPageInEveryMode)
         const TabType type = TabType::notebook(QUuid::createUuid());
         WindowController *notebook = WindowController::openWindowTab(environment, interface, type, nullptr);
         ASSERT_TRUE(waitUntil([&] { return notebook->existingWindow()->findChild<NotebookViewController *>() != nullptr; }));
-        NotebookDataController *data = notebook->existingWindow()->findChild<NotebookViewController *>()->dataController();
-        data->setPublishPreviewing(mode == Mode::previewing);
-        data->setViewingPublished(mode == Mode::published);
+        NotebookTabModels *data = notebook->existingWindow()->findChild<NotebookViewController *>()->models();
+        data->tabState().setPublishPreviewing(mode == Mode::previewing);
+        data->tabState().setViewingPublished(mode == Mode::published);
         WindowTabGroup *group = notebook->existingWindow()->tabGroup();
         ASSERT_EQ(group, home->existingWindow()->tabGroup());
         group->setCurrentWindow(notebook->existingWindow());

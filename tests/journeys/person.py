@@ -51,6 +51,10 @@ class Node:
     def name(self):
         return self._text_of(self.accessible.get_name)
 
+    @property
+    def description(self):
+        return self._text_of(self.accessible.get_description)
+
     def states(self):
         try:
             state_set = self.accessible.get_state_set()

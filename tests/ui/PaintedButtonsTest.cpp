@@ -1,7 +1,7 @@
 #include "model/DatabaseDriver.h"
 #include "model/DatabaseType.h"
 #include "platform/NotificationCenter.h"
-#include "services/NotebookDataController.h"
+#include "ui/notebook/NotebookTabModels.h"
 #include "ui/agent/AgentChatHistoryPopoverController.h"
 #include "ui/agent/AgentChatInputView.h"
 #include "ui/agent/AgentApprovalModeButton.h"
@@ -83,13 +83,13 @@ public:
     explicit NotebookOwner(QWidget *parent) : QWidget(parent)
     {
         const std::shared_ptr<Notebook> notebook = NotebookStore(*app.store).createNotebook();
-        data = std::make_unique<NotebookDataController>(notebook->id(), app.environment);
+        data = std::make_unique<NotebookTabModels>(notebook->id(), app.environment);
         data->load();
     }
     ~NotebookOwner() override { qDeleteAll(findChildren<QWidget *>(Qt::FindDirectChildrenOnly)); }
 
     TestApplicationEnvironment app;
-    std::unique_ptr<NotebookDataController> data;
+    std::unique_ptr<NotebookTabModels> data;
 };
 
 // Lays a view into its owner at its size, so the page gives it room.

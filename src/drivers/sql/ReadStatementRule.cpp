@@ -70,11 +70,13 @@ const FunctionTable &postgresFunctions()
                       "pg_ls_tmpdir", "pg_ls_archive_statusdir", "pg_ls_logicalsnapdir", "pg_ls_logicalmapdir",
                       "pg_ls_replslotdir", "pg_file_write", "pg_file_rename", "pg_file_unlink", "pg_file_sync",
                       "pg_logdir_ls"});
+        addFunctions(t, QStringLiteral("writes an index in a way no rollback undoes"),
+                     {"brin_summarize_new_values", "brin_summarize_range", "brin_desummarize_range", "gin_clean_pending_list"});
         addFunctions(t, QStringLiteral("runs statements over another connection"),
                      {"dblink", "dblink_exec", "dblink_connect", "dblink_connect_u", "dblink_disconnect", "dblink_open",
                       "dblink_fetch", "dblink_close", "dblink_send_query", "dblink_get_result", "dblink_cancel_query"});
         addFunctions(t, QStringLiteral("runs SQL given as text, which this check cannot read"),
-                     {"query_to_xml", "query_to_xmlschema", "query_to_xml_and_xmlschema"});
+                     {"query_to_xml", "query_to_xmlschema", "query_to_xml_and_xmlschema", "ts_stat"});
         return t;
     }();
     return table;
@@ -136,6 +138,12 @@ bool setsConfigurationBeyondTheRead(const QList<CodeToken> &tokens, qsizetype at
     return arguments.size() != 3 || arguments.at(2).size() != 1 || !arguments.at(2).first().isWord(QLatin1StringView("TRUE"));
 }
 
+// ts_rewrite(query, select) runs its second argument as SQL; the three-argument form only rewrites.
+bool runsRewriteRulesFromText(const QList<CodeToken> &tokens, qsizetype at)
+{
+    return at + 1 >= tokens.size() || !tokens.at(at + 1).isSymbol(u'(') || callArguments(tokens, at + 1).size() != 3;
+}
+
 std::optional<QString> refusalInReading(const QString &statement, const LexicalReading &reading)
 {
     QList<CodeToken> tokens = codeTokens(statement, reading);
@@ -178,6 +186,10 @@ std::optional<QString> refusalInReading(const QString &statement, const LexicalR
         if (reading.dialect == LexicalDialect::postgres && lower == QLatin1String("set_config")
             && setsConfigurationBeyondTheRead(tokens, i))
             return QStringLiteral("A read-only query can call set_config only for its own transaction (its third argument true)");
+        if (reading.dialect == LexicalDialect::postgres && lower == QLatin1String("ts_rewrite")
+            && runsRewriteRulesFromText(tokens, i))
+            return QStringLiteral("A read-only query cannot call ts_rewrite with a query: it runs SQL given as text, which this "
+                                  "check cannot read");
     }
     return std::nullopt;
 }

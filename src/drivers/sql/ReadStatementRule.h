@@ -11,9 +11,10 @@
 // SELECT, WITH, VALUES, TABLE, SHOW, DESCRIBE or plain EXPLAIN statement, holding no INTO, COPY or
 // transaction-control word and calling none of the functions whose effects outlive the read's
 // transaction (replication slots, the write-ahead log, statistics, session and named locks,
-// signals to other server processes, large objects, server files, dblink, SQL given as text,
-// set_config beyond the transaction). The engine's own read-only transaction is the other half: it
-// refuses what writes within the transaction, data-changing WITH queries among it.
+// signals to other server processes, large objects, server files, index maintenance, dblink, SQL
+// given as text, set_config beyond the transaction). The engine's own read-only transaction is
+// the other half: it refuses what writes within the transaction, data-changing WITH queries among
+// it.
 
 namespace sql {
 

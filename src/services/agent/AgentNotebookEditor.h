@@ -13,7 +13,7 @@
 
 // What applying the agent's notebook changes needs of an open notebook: its blocks, adding and
 // saving them, its dashboard list and view mode, and the views of a block that read its stored
-// configuration. The notebook's data controller provides it.
+// configuration. The notebook tab's agent adapter provides it.
 class AgentNotebookBlocks {
 public:
     virtual ~AgentNotebookBlocks() = default;

@@ -179,9 +179,14 @@ void ChartBlockViewModel::applySourceQueryResult(const QUuid &sourceBlockId, con
         setChartError(missingSourceText);
         return;
     }
-    setSchemaResult(schemaOfOutput(*result, config.tableName));
+    applySourceQueryResult(*result, config);
+}
+
+void ChartBlockViewModel::applySourceQueryResult(const QueryResult &output, const ChartBlockConfig &config)
+{
+    setSchemaResult(schemaOfOutput(output, config.tableName));
     if (config.isReadyToRender())
-        runChartQuery();
+        runChartQuery(output);
 }
 
 void ChartBlockViewModel::runWhenReady()
@@ -246,7 +251,7 @@ QCoro::Task<ChartReadResult> ChartBlockViewModel::readDirect(ChartRunPlan plan, 
     co_return co_await std::move(reading);
 }
 
-QCoro::Task<> ChartBlockViewModel::runChartQuery()
+QCoro::Task<> ChartBlockViewModel::runChartQuery(std::optional<QueryResult> handedOutput)
 {
     if (const std::optional<QString> problem = chart_run::configurationProblem(m_config)) {
         setChartError(*problem);
@@ -268,7 +273,9 @@ QCoro::Task<> ChartBlockViewModel::runChartQuery()
     ChartPoints built;
     if (sourceIdIsUuid(config.sourceQueryBlockId)) {
         const std::optional<QueryResult> rows =
-            hasHost() ? m_host->sourceQueryResult(QUuid::fromString(*config.sourceQueryBlockId)) : std::nullopt;
+            handedOutput ? std::move(handedOutput)
+            : hasHost()  ? m_host->sourceQueryResult(QUuid::fromString(*config.sourceQueryBlockId))
+                         : std::nullopt;
         if (!rows) {
             outcome.error = missingSourceText;
             outcome.errorCategory = QStringLiteral("missing_source_result");

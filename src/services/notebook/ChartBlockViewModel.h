@@ -95,16 +95,19 @@ public:
     // Run-all: restores a direct chart and runs it, reruns a query-fed one. True when the chart
     // ended without an error.
     QCoro::Task<bool> reload();
-    // The source query's columns become the schema; a complete configuration then runs.
+    // The source query's columns become the schema; a complete configuration then runs. The first
+    // reads the source block's output through the host; the second is handed the new output.
     void applySourceQueryResult(const QUuid &sourceBlockId, const ChartBlockConfig &config);
+    void applySourceQueryResult(const QueryResult &output, const ChartBlockConfig &config);
     // Takes the session of the configuration's connection and database, fills the picker lists,
     // reads the table's columns and runs when the configuration is complete. Failures land in
     // chartError; a restore overtaken by a newer one stops.
     QCoro::Task<> connectAndLoad(ChartBlockConfig config);
     // Lists the schemas (for the kinds that have them) and the chosen schema's tables. Throws.
     QCoro::Task<> loadSchemas(DatabaseType type, std::optional<QString> preferredSchema);
-    // One run: guards, the read, the points and their note, the cache and the analytics events.
-    QCoro::Task<> runChartQuery();
+    // One run: guards, the read, the points and their note, the cache and the analytics events. A
+    // chart fed by a query block charts the output handed in, else the one the host holds.
+    QCoro::Task<> runChartQuery(std::optional<QueryResult> handedOutput = std::nullopt);
 
     // The chart editor's edits: each writes the configuration into the block at once.
     QCoro::Task<> selectConnection(std::shared_ptr<Connection> connection);

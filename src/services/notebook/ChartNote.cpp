@@ -3,6 +3,12 @@
 #include <QLocale>
 #include <QStringList>
 
+namespace {
+
+const QString separator = QStringLiteral(" \u00B7 ");
+
+} // namespace
+
 QString chartCutNote(const ChartCuts &cuts)
 {
     const QLocale locale;
@@ -25,5 +31,15 @@ QString chartCutNote(const ChartCuts &cuts)
     if (cuts.filtersLeftOut > 0)
         parts.append(QStringLiteral("%1 not applied")
                          .arg(cuts.filtersLeftOut == 1 ? QStringLiteral("1 filter") : count(cuts.filtersLeftOut) + QStringLiteral(" filters")));
-    return parts.join(QStringLiteral(" \u00B7 "));
+    return parts.join(separator);
+}
+
+QString chartNoteWithLeftOutSlices(const QString &note, qsizetype leftOutSlices)
+{
+    if (leftOutSlices <= 0)
+        return note;
+    const QString slices = QStringLiteral("%1 without a positive value left out")
+                               .arg(leftOutSlices == 1 ? QStringLiteral("1 slice")
+                                                       : QLocale().toString(qint64(leftOutSlices)) + QStringLiteral(" slices"));
+    return note.isEmpty() ? slices : note + separator + slices;
 }

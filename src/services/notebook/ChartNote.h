@@ -21,3 +21,5 @@ struct ChartCuts {
 
 // One line for under the chart, the cuts joined by " · "; empty when nothing was cut.
 QString chartCutNote(const ChartCuts &cuts);
+// The line with the pie's points that had no positive value, and so no slice, counted at its end.
+QString chartNoteWithLeftOutSlices(const QString &note, qsizetype leftOutSlices);

@@ -27,7 +27,7 @@ struct BlockSessionLease {
 
 // What the view model of a query or single-value block uses of its notebook: the saved
 // connections, the published flag, saving, the notebook's shared sessions and the outputs of its
-// query blocks. The notebook's data controller is the host; a view model holds it weakly through
+// query blocks. The notebook's block models are the host; a view model holds it weakly through
 // hostObject() and skips what needs it once it is gone.
 class NotebookBlockHost {
 public:
@@ -43,8 +43,8 @@ public:
     virtual void saveBlock(NotebookBlock &block) = 0;
     // A new cached result: saved without stamping; a failure is the host's to show.
     virtual void saveCachedResult(NotebookBlock &block) = 0;
-    // Reloads every chart and single-value block fed by the query block.
-    virtual void reloadDependentBlocks(const QUuid &queryBlockId) = 0;
+    // The query block has a new result: every chart and single-value block it feeds is handed it.
+    virtual void queryResultDidChange(const QUuid &queryBlockId, const QueryResult &result) = 0;
     // The query block's live result, else its cached one.
     virtual std::optional<QueryResult> sourceQueryResult(const QUuid &queryBlockId) const = 0;
     // The notebook's session on the saved connection and database, connected with that database

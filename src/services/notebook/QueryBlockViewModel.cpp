@@ -128,7 +128,7 @@ QCoro::Task<void> QueryBlockViewModel::executeQuery()
         emit changed();
         cacheResult();
         if (hasHost())
-            m_host->reloadDependentBlocks(m_block->id());
+            m_host->queryResultDidChange(m_block->id(), *m_queryResult);
         analytics.succeeded(m_queryResult ? m_queryResult->rowCount() : 0, QStringLiteral("notebook_query_block"));
     } else {
         setQueryError(describeException(failure));

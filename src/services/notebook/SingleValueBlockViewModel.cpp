@@ -516,6 +516,16 @@ void SingleValueBlockViewModel::reloadFromBlock()
 
 QCoro::Task<void> SingleValueBlockViewModel::loadSingleValue()
 {
+    return computeValue(std::nullopt);
+}
+
+void SingleValueBlockViewModel::applySourceQueryResult(QueryResult output)
+{
+    computeValue(std::move(output));
+}
+
+QCoro::Task<void> SingleValueBlockViewModel::computeValue(std::optional<QueryResult> handedOutput)
+{
     const std::optional<SingleValueBlockConfig> config = m_config;
     if (!config || !config->column) {
         setError(QStringLiteral("Select a column to display"));
@@ -533,7 +543,9 @@ QCoro::Task<void> SingleValueBlockViewModel::loadSingleValue()
 
     const QUuid sourceBlock = config->sourceQueryBlockId ? QUuid::fromString(*config->sourceQueryBlockId) : QUuid();
     if (!sourceBlock.isNull()) {
-        const std::optional<QueryResult> output = hasHost() ? m_host->sourceQueryResult(sourceBlock) : std::nullopt;
+        const std::optional<QueryResult> output = handedOutput ? std::move(handedOutput)
+                                                  : hasHost()  ? m_host->sourceQueryResult(sourceBlock)
+                                                               : std::nullopt;
         if (!output) {
             setError(QStringLiteral("Run the source query block first"));
             analytics.failed(QStringLiteral("missing_source_result"));

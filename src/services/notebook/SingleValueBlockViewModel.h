@@ -53,8 +53,11 @@ public:
     // connection is configured. At most once.
     void loadIfNeeded();
     QCoro::Task<void> reload();
-    // Computes the figure (the block's run action).
+    // Computes the figure (the block's run action); one fed by a query block reads the output the
+    // host holds.
     QCoro::Task<void> loadSingleValue();
+    // Computes the figure of a block fed by a query block from the output handed in.
+    void applySourceQueryResult(QueryResult output);
     QCoro::Task<void> selectConnection(std::shared_ptr<Connection> connection);
     void selectQuerySource(const QUuid &queryBlockId, const QString &outputName);
     QCoro::Task<void> selectEnvironment(QString name);
@@ -87,6 +90,8 @@ private:
     };
 
     std::shared_ptr<Connection> connectionFor(const QString &keychainId) const;
+    // The figure from the output handed in, else, for a block fed by a query, from the host's.
+    QCoro::Task<void> computeValue(std::optional<QueryResult> handedOutput);
     QCoro::Task<BlockSessionLease> openSession(std::shared_ptr<Connection> connection, QString database);
     // Lists the schemas (where the kind has them) and the chosen schema's tables. Throws.
     QCoro::Task<SchemaLists> loadSchemas(BlockSessionLease session, std::shared_ptr<Connection> connection,

@@ -157,6 +157,12 @@ AgentChatInputView::AgentChatInputView(AgentConnections availableConnections, QW
     layoutSubviews();
 }
 
+void AgentChatInputView::focusText()
+{
+    if (window() && isVisible())
+        m_input->textView()->setFocus(Qt::OtherFocusReason);
+}
+
 QString AgentChatInputView::text() const
 {
     return m_input->textView()->toPlainText();

@@ -36,6 +36,8 @@ public:
 
     void setText(const QString &text);
     QString text() const;
+    // Gives the text the keyboard, while the composer is on screen.
+    void focusText();
     void setAvailableConnections(const AgentConnections &connections);
     void setSelectedConnections(const AgentConnections &connections);
     const AgentConnections &availableConnections() const { return m_availableConnections; }

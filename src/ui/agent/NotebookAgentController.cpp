@@ -2,7 +2,7 @@
 
 #include "model/Connection.h"
 #include "model/chat/AgentChat.h"
-#include "services/NotebookDataController.h"
+#include "ui/notebook/NotebookTabModels.h"
 #include "services/agent/AgentEngineFactory.h"
 #include "services/agent/AgentNotebookEditor.h"
 #include "services/agent/NotebookAgentEngine.h"
@@ -20,30 +20,30 @@
 
 namespace {
 
-AgentChatScope notebookScope(NotebookDataController &data)
+AgentChatScope notebookScope(NotebookTabModels &models)
 {
     AgentChatScope scope;
-    scope.scopeId = data.notebookId();
-    scope.modelContainer = data.modelContainer();
-    scope.ai = data.environment().aiClients;
-    scope.notebookData = &data;
-    scope.notebookChanges = std::make_shared<AgentNotebookEditor>(data.agentBlocks());
+    scope.scopeId = models.document().notebookId();
+    scope.modelContainer = models.document().modelContainer();
+    scope.ai = models.document().environment().aiClients;
+    scope.notebookData = &models.agentData();
+    scope.notebookChanges = std::make_shared<AgentNotebookEditor>(models.agentBlocks());
     return scope;
 }
 
-AgentChatController::EngineFactory notebookEngineFactory(const NotebookDataController &data)
+AgentChatController::EngineFactory notebookEngineFactory(const NotebookTabModels &models)
 {
-    const ApplicationEnvironment *environment = &data.environment();
+    const ApplicationEnvironment *environment = &models.document().environment();
     return [environment] { return std::shared_ptr<AgentEngine>(makeNotebookAgentEngine(*environment)); };
 }
 
 } // namespace
 
-NotebookAgentController::NotebookAgentController(NotebookDataController &data,
+NotebookAgentController::NotebookAgentController(NotebookTabModels &models,
                                                  AgentChatController::EngineFactory engineFactory, QObject *parent)
-    : QObject(parent), m_data(&data),
+    : QObject(parent), m_models(&models),
       m_chatController(std::make_unique<AgentChatController>(
-          notebookScope(data), engineFactory ? engineFactory : notebookEngineFactory(data)))
+          notebookScope(models), engineFactory ? engineFactory : notebookEngineFactory(models)))
 {
 }
 
@@ -70,7 +70,7 @@ void NotebookAgentController::loadView()
     m_header = new AgentHeaderView(root);
     m_messageList = new AgentMessageListController(*m_chatController, this);
     m_emptyState = new AgentEmptyStateView(AgentEmptyStateView::notebookSuggestions(), root);
-    m_chatInput = new AgentChatInputView(m_data ? m_data->connections() : AgentConnections{}, root);
+    m_chatInput = new AgentChatInputView(m_models ? m_models->document().connections() : AgentConnections{}, root);
 
     auto *layout = new QVBoxLayout(root);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -88,10 +88,18 @@ void NotebookAgentController::loadView()
     updateContentVisibility();
     updateHeaderTitle();
     updateComposeButtonState();
-    if (m_data)
-        m_chatInput->setAvailableConnections(m_data->connections());
+    if (m_models)
+        m_chatInput->setAvailableConnections(m_models->document().connections());
     observe();
     consumePendingAgentMessage();
+    root->installEventFilter(this);
+}
+
+bool NotebookAgentController::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_view && event->type() == QEvent::Show && !event->spontaneous())
+        m_chatInput->focusText();
+    return QObject::eventFilter(watched, event);
 }
 
 void NotebookAgentController::wireCallbacks()
@@ -106,8 +114,8 @@ void NotebookAgentController::wireCallbacks()
             self->m_chatController->setSelectedConnections(connections);
     };
     m_header->onClose = [self] {
-        if (self && self->m_data)
-            self->m_data->setRightSidebarVisible(false);
+        if (self && self->m_models)
+            self->m_models->tabState().setRightSidebarVisible(false);
     };
     m_header->onCompose = [self] {
         if (self && !self->m_chatController->messages().isEmpty())
@@ -148,11 +156,11 @@ void NotebookAgentController::observe()
         schedule(m_currentChatDirty, &NotebookAgentController::refreshCurrentChat);
     });
     watchCurrentChat();
-    if (!m_data)
+    if (!m_models)
         return;
-    connect(m_data, &NotebookDataController::pendingAgentMessageChanged, this,
+    connect(&m_models->tabState(), &NotebookTabState::pendingAgentMessageChanged, this,
             [this] { schedule(m_pendingPromptDirty, &NotebookAgentController::refreshPendingPrompt); });
-    connect(m_data, &NotebookDataController::connectionsChanged, this, [this] {
+    connect(&m_models->document(), &NotebookDocument::connectionsChanged, this, [this] {
         watchConnections();
         schedule(m_connectionsDirty, &NotebookAgentController::refreshConnections);
     });
@@ -176,11 +184,11 @@ void NotebookAgentController::watchConnections()
     for (const auto &connection : std::as_const(m_connectionWatch))
         disconnect(connection);
     m_connectionWatch.clear();
-    if (!m_data)
+    if (!m_models)
         return;
     // Only what the composer shows of a connection, and what tells connections apart.
     const auto changed = [this] { schedule(m_connectionsDirty, &NotebookAgentController::refreshConnections); };
-    for (const std::shared_ptr<Connection> &connection : m_data->connections()) {
+    for (const std::shared_ptr<Connection> &connection : m_models->document().connections()) {
         if (!connection)
             continue;
         m_connectionWatch.append(connect(connection.get(), &Connection::nameChanged, this, changed));
@@ -210,8 +218,8 @@ void NotebookAgentController::refreshPendingPrompt()
 void NotebookAgentController::refreshConnections()
 {
     m_connectionsDirty = false;
-    if (m_data)
-        m_chatInput->setAvailableConnections(m_data->connections());
+    if (m_models)
+        m_chatInput->setAvailableConnections(m_models->document().connections());
 }
 
 void NotebookAgentController::updateContentVisibility()
@@ -239,14 +247,14 @@ void NotebookAgentController::updateComposeButtonState()
 
 void NotebookAgentController::consumePendingAgentMessage()
 {
-    if (!m_data)
+    if (!m_models)
         return;
-    const std::optional<QString> pending = m_data->pendingAgentMessage();
+    const std::optional<QString> pending = m_models->tabState().pendingAgentMessage();
     if (!pending)
         return;
-    m_data->setPendingAgentMessage(std::nullopt);
-    if (const std::optional<AgentConnections> connections = m_data->pendingAgentConnections()) {
-        m_data->setPendingAgentConnections(std::nullopt);
+    m_models->tabState().setPendingAgentMessage(std::nullopt);
+    if (const std::optional<AgentConnections> connections = m_models->tabState().pendingAgentConnections()) {
+        m_models->tabState().setPendingAgentConnections(std::nullopt);
         m_chatController->setSelectedConnections(*connections);
         m_chatInput->setSelectedConnections(*connections);
     }

@@ -12,7 +12,7 @@ class AgentChatInputView;
 class AgentEmptyStateView;
 class AgentHeaderView;
 class AgentMessageListController;
-class NotebookDataController;
+class NotebookTabModels;
 class QWidget;
 
 // The agent pane of one notebook: its own conversation (controller and engine) shown through the
@@ -25,7 +25,7 @@ class NotebookAgentController : public QObject {
     Q_OBJECT
 public:
     // The engine factory defaults to the application's notebook engine.
-    explicit NotebookAgentController(NotebookDataController &data,
+    explicit NotebookAgentController(NotebookTabModels &models,
                                      AgentChatController::EngineFactory engineFactory = {}, QObject *parent = nullptr);
     ~NotebookAgentController() override;
 
@@ -40,6 +40,10 @@ public:
     AgentChatHistoryPopoverController *chatHistoryPopover() const { return m_chatHistoryPopover; }
 
     void toggleChatHistory();
+
+protected:
+    // The pane appearing gives its composer the keyboard.
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void loadView();
@@ -59,7 +63,7 @@ private:
     void consumePendingAgentMessage();
     void closeChatHistory();
 
-    QPointer<NotebookDataController> m_data;
+    QPointer<NotebookTabModels> m_models;
     std::unique_ptr<AgentChatController> m_chatController;
     QPointer<QWidget> m_view;
     AgentHeaderView *m_header = nullptr;

@@ -22,7 +22,7 @@ struct ChartEditorSurroundings {
 // What the notebook's block list shows for a chart block: a container with rounded corners and no
 // border, filled by the block's chart editor. The block list supplies the chrome around it (actions,
 // resize grip, menu) and starts the first load; when the block leaves the notebook it calls
-// releaseSession. The view model belongs to the notebook's data controller and outlives this.
+// releaseSession. The view model belongs to the notebook's block models and outlives this.
 class ChartBlockController : public QWidget {
     Q_OBJECT
 public:

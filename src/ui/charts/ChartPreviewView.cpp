@@ -1,6 +1,9 @@
 #include "ui/charts/ChartPreviewView.h"
 
+#include "model/notebook/NotebookBlock.h"
 #include "services/notebook/ChartBlockViewModel.h"
+#include "services/notebook/ChartNote.h"
+#include "services/notebook/ChartReading.h"
 #include "ui/charts/AreaChartView.h"
 #include "ui/charts/BarChartView.h"
 #include "ui/charts/ChartEmptyStateView.h"
@@ -8,20 +11,19 @@
 #include "ui/charts/LineChartView.h"
 #include "ui/charts/PieChartView.h"
 #include "ui/charts/ScatterAndHistogramChartViews.h"
+#include "ui/kit/AccessibleRole.h"
 #include "ui/kit/AppearanceService.h"
+#include "ui/kit/BlockDragController.h"
 #include "ui/kit/Spinner.h"
 #include "ui/kit/SymbolImage.h"
 #include "ui/kit/SystemColors.h"
 
 #include <QEvent>
 #include <QLabel>
-#include <QLocale>
 #include <QPainter>
 #include <QStackedLayout>
 #include <QTimer>
 #include <QVBoxLayout>
-
-#include <algorithm>
 
 // The indeterminate progress circle of the loading state.
 class ChartLoadingIndicator : public QWidget {
@@ -116,22 +118,6 @@ QFont captionFont()
     return font;
 }
 
-// What a screen reader says of a drawn chart: its type, then the plotted values in order.
-QString spokenPoints(ChartType type, const QList<ChartDataPoint> &points)
-{
-    constexpr qsizetype spokenLimit = 50;
-    const QLocale locale;
-    QStringList values;
-    for (qsizetype index = 0; index < std::min(points.size(), spokenLimit); ++index) {
-        const ChartDataPoint &point = points.at(index);
-        const QString label = point.series.isEmpty() ? point.x : point.x + QStringLiteral(" (") + point.series + QLatin1Char(')');
-        values.append(label + QStringLiteral(": ") + locale.toString(point.y));
-    }
-    if (points.size() > spokenLimit)
-        values.append(ChartPreviewView::tr("%n more", nullptr, int(points.size() - spokenLimit)));
-    return displayName(type) + QStringLiteral(": ") + values.join(QStringLiteral(", "));
-}
-
 QList<QUuid> idsOf(const QList<ChartDataPoint> &points)
 {
     QList<QUuid> ids;
@@ -189,6 +175,8 @@ ChartPreviewView::ChartPreviewView(ChartBlockViewModel *viewModel, QWidget *pare
                             &ChartBlockViewModel::chartDataChanged, &ChartBlockViewModel::chartNoteChanged,
                             &ChartBlockViewModel::configChanged})
             connect(m_viewModel, signal, this, &ChartPreviewView::scheduleUpdate);
+        if (NotebookBlock *block = m_viewModel->block())
+            connect(block, &NotebookBlock::titleChanged, this, &ChartPreviewView::updateReading);
     }
     updateFromModel();
 }
@@ -243,9 +231,26 @@ void ChartPreviewView::updateFromModel()
     m_state = State::chart;
     const ChartType type = model.config() ? model.config()->chartType : ChartType::groupedColumn;
     showChart(type, model.chartData());
-    m_noteText->setText(model.chartNote());
-    m_noteText->setHidden(model.chartNote().isEmpty());
+    QString note = model.chartNote();
+    if (const auto *pie = qobject_cast<PieChartView *>(m_chartView))
+        note = chartNoteWithLeftOutSlices(note, pie->leftOutCount());
+    m_noteText->setText(note);
+    m_noteText->setHidden(note.isEmpty());
+    updateReading();
     m_pages->setCurrentWidget(m_chartPage);
+}
+
+void ChartPreviewView::updateReading()
+{
+    if (!m_chartView || !m_viewModel)
+        return;
+    const NotebookBlock *block = m_viewModel->block();
+    const QString title = block && !block->title().isEmpty() ? block->title()
+                                                             : BlockDragController::untitledTitle(NotebookBlockKind::chart);
+    const std::optional<ChartBlockConfig> &config = m_viewModel->config();
+    const ChartReading reading = chartReading(title, m_chartType, config ? &*config : nullptr, m_viewModel->chartData());
+    m_chartView->setAccessibleName(reading.name);
+    m_chartView->setAccessibleDescription(reading.description);
 }
 
 void ChartPreviewView::showChart(ChartType type, const QList<ChartDataPoint> &points)
@@ -254,6 +259,7 @@ void ChartPreviewView::showChart(ChartType type, const QList<ChartDataPoint> &po
     if (!m_chartView || m_chartKind != int(kind)) {
         delete m_chartView;
         m_chartView = makeChartView(kind, type);
+        setAccessibleRole(m_chartView, QAccessible::Chart);
         m_chartView->setParent(m_chartPage);
         static_cast<QVBoxLayout *>(m_chartPage->layout())->insertWidget(0, m_chartView, 1);
         m_chartKind = int(kind);
@@ -265,8 +271,6 @@ void ChartPreviewView::showChart(ChartType type, const QList<ChartDataPoint> &po
     m_chartPointIds = ids;
     m_chartType = type;
     setViewPoints(m_chartView, kind, type, points);
-    m_chartView->setAccessibleName(tr("Chart"));
-    m_chartView->setAccessibleDescription(spokenPoints(type, points));
 }
 
 void ChartPreviewView::showEmptyAxes()

@@ -37,6 +37,8 @@ private:
     void scheduleUpdate();
     void updateFromModel();
     void showChart(ChartType type, const QList<ChartDataPoint> &points);
+    // What a screen reader hears of the shown chart: its title, type and points.
+    void updateReading();
     void showEmptyAxes();
     void applyColours();
 

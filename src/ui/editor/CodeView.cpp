@@ -483,9 +483,13 @@ bool CodeView::event(QEvent *event)
 {
     if (event->type() == QEvent::KeyPress) {
         auto *key = static_cast<QKeyEvent *>(event);
-        // Tab and Backtab are the editor's keys, not focus moves.
+        // Tab and Backtab are the editor's keys, not focus moves; with Ctrl they leave the editor,
+        // as they leave other text views.
         if (key->key() == Qt::Key_Tab || key->key() == Qt::Key_Backtab) {
-            keyPressEvent(key);
+            if (key->modifiers() & Qt::ControlModifier)
+                focusNextPrevChild(key->key() == Qt::Key_Tab && !(key->modifiers() & Qt::ShiftModifier));
+            else
+                keyPressEvent(key);
             return true;
         }
     } else if (event->type() == QEvent::ShortcutOverride) {

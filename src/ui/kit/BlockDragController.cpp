@@ -48,6 +48,11 @@ QString BlockDragController::fallbackTitle(NotebookBlockKind kind)
     return {};
 }
 
+QString BlockDragController::untitledTitle(NotebookBlockKind kind)
+{
+    return tr("Untitled %1").arg(fallbackTitle(kind));
+}
+
 void BlockDragController::beginDrag(int sourceIndex, const NotebookBlock &block, QPointF pointer,
                                     std::optional<QRectF> sourceFrame)
 {

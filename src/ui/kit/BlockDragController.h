@@ -70,6 +70,8 @@ public:
     static double autoScrollDeltaFor(double distanceFromTop, double height);
     static QString symbolFor(NotebookBlockKind kind);
     static QString fallbackTitle(NotebookBlockKind kind);
+    // What stands for a block without a title: "Untitled Chart" and so on.
+    static QString untitledTitle(NotebookBlockKind kind);
     // The columns a row would divide into; fractions summing above 1 are scaled to 1. Each column
     // has a 12-point handle strip, as a dashboard card has.
     static std::vector<DivisionPreview> divisionPreviews(const std::vector<DivisionColumn> &columns, const QRectF &row,

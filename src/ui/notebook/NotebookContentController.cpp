@@ -3,7 +3,7 @@
 #include "model/AppNotification.h"
 #include "platform/NotificationCenter.h"
 #include "services/ApplicationEnvironment.h"
-#include "services/NotebookDataController.h"
+#include "ui/notebook/NotebookTabModels.h"
 #include "services/ai/AIClients.h"
 #include "services/ai/BedrockService.h"
 #include "ui/kit/HoverDividerSplitView.h"
@@ -33,9 +33,9 @@ double mix(double from, double to, double t) { return from + (to - from) * t; }
 } // namespace
 
 NotebookInnerSplitController::NotebookInnerSplitController(QWidget *content, QWidget *inspector,
-                                                           NotebookDataController *dataController,
+                                                           NotebookTabModels *models,
                                                            const ApplicationEnvironment &environment, QWidget *parent)
-    : QWidget(parent), m_dataController(dataController), m_environment(environment),
+    : QWidget(parent), m_models(models), m_environment(environment),
       m_splitView(new HoverDividerSplitView(this)), m_content(content), m_inspector(inspector),
       m_transition(new QVariantAnimation(this)), m_flagLoop([this] { syncInspectorWithDataController(); })
 {
@@ -77,7 +77,7 @@ NotebookInnerSplitController::NotebookInnerSplitController(QWidget *content, QWi
             return;
         m_lastExpandedWidth = clampInspectorWidth(m_inspector->width());
     });
-    connect(dataController, &NotebookDataController::isRightSidebarVisibleChanged, this, [this] { m_flagLoop.schedule(); });
+    connect(&models->tabState(), &NotebookTabState::isRightSidebarVisibleChanged, this, [this] { m_flagLoop.schedule(); });
 }
 
 bool NotebookInnerSplitController::isAnimating() const { return m_transition->state() == QAbstractAnimation::Running; }
@@ -89,7 +89,7 @@ double NotebookInnerSplitController::clampInspectorWidth(double width)
 
 void NotebookInnerSplitController::syncInspectorWithDataController()
 {
-    const bool visible = m_dataController->isRightSidebarVisible();
+    const bool visible = m_models->tabState().isRightSidebarVisible();
     if (visible) {
         if (!isAnimating() && m_collapsed)
             setInspectorCollapsed(false);
@@ -138,7 +138,7 @@ void NotebookInnerSplitController::finishTransition()
     m_splitView->setSidebarCollapsed(m_collapsed);
     post(AppNotification::notebookChartUnfreeze);
     // A change of the flag during the slide is applied now that it has ended.
-    if (m_dataController->isRightSidebarVisible() == m_collapsed)
+    if (m_models->tabState().isRightSidebarVisible() == m_collapsed)
         m_flagLoop.schedule();
 }
 
@@ -165,15 +165,15 @@ void NotebookInnerSplitController::post(const QString &name)
     m_environment.notifications->post(name, info);
 }
 
-NotebookContentController::NotebookContentController(NotebookDataController *dataController,
+NotebookContentController::NotebookContentController(NotebookTabModels *models,
                                                      const ApplicationEnvironment &environment, QWidget *parent)
     : QWidget(parent), m_contentContainer(new QWidget(this))
 {
     setObjectName(QStringLiteral("NotebookContentController"));
-    m_mainPane = new NotebookMainPaneController(dataController, *environment.notifications);
-    m_agentController = new NotebookAgentController(*dataController, {}, this);
+    m_mainPane = new NotebookMainPaneController(models, *environment.notifications);
+    m_agentController = new NotebookAgentController(*models, {}, this);
     m_inspectorPane = m_agentController->view();
-    m_innerSplit = new NotebookInnerSplitController(m_mainPane, m_inspectorPane, dataController, environment,
+    m_innerSplit = new NotebookInnerSplitController(m_mainPane, m_inspectorPane, models, environment,
                                                     m_contentContainer);
     auto *containerLayout = new QVBoxLayout(m_contentContainer);
     containerLayout->setContentsMargins(0, 0, 0, 0);

@@ -10,7 +10,7 @@
 struct ApplicationEnvironment;
 class HoverDividerSplitView;
 class NotebookAgentController;
-class NotebookDataController;
+class NotebookTabModels;
 class NotebookMainPaneController;
 class QGraphicsOpacityEffect;
 class QVariantAnimation;
@@ -27,7 +27,7 @@ public:
     static constexpr int inspectorMaximumWidth = 600;
     static constexpr int transitionMs = 200;
 
-    NotebookInnerSplitController(QWidget *content, QWidget *inspector, NotebookDataController *dataController,
+    NotebookInnerSplitController(QWidget *content, QWidget *inspector, NotebookTabModels *models,
                                  const ApplicationEnvironment &environment, QWidget *parent = nullptr);
 
     HoverDividerSplitView *splitView() const { return m_splitView; }
@@ -54,7 +54,7 @@ private:
     void applyInspectorWidth(double width);
     void post(const QString &name);
 
-    NotebookDataController *m_dataController;
+    NotebookTabModels *m_models;
     const ApplicationEnvironment &m_environment;
     HoverDividerSplitView *m_splitView;
     QWidget *m_content;
@@ -80,7 +80,7 @@ public:
     static constexpr Insets hiddenInsets{40, -4, -2, -2};
     static constexpr Insets shownInsets{46, 2, -8, -8};
 
-    NotebookContentController(NotebookDataController *dataController, const ApplicationEnvironment &environment,
+    NotebookContentController(NotebookTabModels *models, const ApplicationEnvironment &environment,
                               QWidget *parent = nullptr);
 
     QWidget *contentContainer() const { return m_contentContainer; }

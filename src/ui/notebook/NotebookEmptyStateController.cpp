@@ -2,7 +2,7 @@
 
 #include "model/Connection.h"
 #include "platform/NotificationCenter.h"
-#include "services/NotebookDataController.h"
+#include "ui/notebook/NotebookTabModels.h"
 #include "ui/kit/AppearanceService.h"
 #include "ui/kit/NotebookColors.h"
 #include "ui/kit/SymbolImage.h"
@@ -49,9 +49,9 @@ protected:
 
 } // namespace
 
-NotebookEmptyStateController::NotebookEmptyStateController(NotebookDataController *dataController,
+NotebookEmptyStateController::NotebookEmptyStateController(NotebookTabModels *models,
                                                            NotificationCenter &notifications, QWidget *parent)
-    : QWidget(parent), m_dataController(dataController), m_connectionsLoop([this] { syncSelectedConnections(); })
+    : QWidget(parent), m_models(models), m_connectionsLoop([this] { syncSelectedConnections(); })
 {
     setObjectName(QStringLiteral("NotebookEmptyStateController"));
     auto *outer = new QVBoxLayout(this);
@@ -78,10 +78,10 @@ NotebookEmptyStateController::NotebookEmptyStateController(NotebookDataControlle
     titleRow->addStretch(1);
     m_stackLayout->addLayout(titleRow);
     m_stackLayout->addWidget(buildInputRow());
-    QPointer<NotebookDataController> data(dataController);
-    m_actionBar = new NotebookActionBarView([data](NotebookBlockKind kind, std::optional<int>) {
-        if (data)
-            data->addBlock(kind, QStringLiteral("manual"));
+    QPointer<NotebookDocument> document(&models->document());
+    m_actionBar = new NotebookActionBarView([document](NotebookBlockKind kind, std::optional<int>) {
+        if (document)
+            document->addBlock(kind, QStringLiteral("manual"));
     }, std::nullopt, {}, m_stack);
     m_stackLayout->addWidget(m_actionBar, 0, Qt::AlignHCenter);
 
@@ -92,7 +92,7 @@ NotebookEmptyStateController::NotebookEmptyStateController(NotebookDataControlle
                                  .arg(SystemColors::styleSheetValue(NotebookColors::betaTagFill(dark)),
                                       SystemColors::styleSheetValue(NotebookColors::betaTagBorder(dark))));
     notifications.observe(this, QStringLiteral("appAppearanceDidChange"), [this](const QVariantMap &) { applyColors(); });
-    connect(dataController, &NotebookDataController::connectionsChanged, this, [this] { m_connectionsLoop.schedule(); });
+    connect(&models->document(), &NotebookDocument::connectionsChanged, this, [this] { m_connectionsLoop.schedule(); });
     syncSelectedConnections();
 }
 
@@ -122,7 +122,7 @@ QWidget *NotebookEmptyStateController::buildInputRow()
                 m_lastEditTypedAt = removed == 0 && added == 1 && position < text.size() && text.at(position) == QLatin1Char('@');
             });
     connect(m_connectionButton, &QAbstractButton::clicked, this, [this] {
-        if (!m_dataController->connections().isEmpty())
+        if (!m_models->document().connections().isEmpty())
             openConnectionMenu();
     });
     connect(m_sendButton, &QAbstractButton::clicked, this, &NotebookEmptyStateController::handleSend);
@@ -199,9 +199,9 @@ void NotebookEmptyStateController::handleSend()
     if (message.isEmpty())
         return;
     if (!m_selectedConnections.isEmpty())
-        m_dataController->setPendingAgentConnections(m_selectedConnections);
-    m_dataController->setPendingAgentMessage(message);
-    m_dataController->setRightSidebarVisible(true);
+        m_models->tabState().setPendingAgentConnections(m_selectedConnections);
+    m_models->tabState().setPendingAgentMessage(message);
+    m_models->tabState().setRightSidebarVisible(true);
     m_inputContainer->hide();
     m_inputTextView->textView()->clear();
     m_inputTextView->updateHeight();
@@ -213,7 +213,7 @@ void NotebookEmptyStateController::handleSend()
 
 void NotebookEmptyStateController::syncSelectedConnections()
 {
-    const NotebookDataController::Connections offered = m_dataController->connections();
+    const NotebookDocument::Connections offered = m_models->document().connections();
     QSet<QString> keychainIds;
     for (const std::shared_ptr<Connection> &connection : offered)
         keychainIds.insert(connection->keychainId());
@@ -230,7 +230,7 @@ void NotebookEmptyStateController::detectAtTrigger()
     // Only an "@" typed just now counts: deleting text or moving the caret never opens the menu.
     const bool typedAt = m_lastEditTypedAt;
     m_lastEditTypedAt = false;
-    if (!typedAt || m_dataController->connections().isEmpty())
+    if (!typedAt || m_models->document().connections().isEmpty())
         return;
     const QTextCursor cursor = m_inputTextView->textView()->textCursor();
     if (cursor.hasSelection() || cursor.position() < 1)
@@ -274,7 +274,7 @@ void NotebookEmptyStateController::openConnectionMenu()
             ids.append(connection->keychainId());
         return ids;
     }();
-    for (const std::shared_ptr<Connection> &connection : m_dataController->connections()) {
+    for (const std::shared_ptr<Connection> &connection : m_models->document().connections()) {
         QAction *item = menu.addAction(connection->name());
         item->setCheckable(true);
         item->setChecked(selectedIds.contains(connection->keychainId()));
@@ -312,7 +312,7 @@ void NotebookEmptyStateController::openConnectionMenu()
 void NotebookEmptyStateController::connectionPicked(const QString &keychainId)
 {
     std::shared_ptr<Connection> picked;
-    for (const std::shared_ptr<Connection> &connection : m_dataController->connections())
+    for (const std::shared_ptr<Connection> &connection : m_models->document().connections())
         if (connection->keychainId() == keychainId) {
             picked = connection;
             break;

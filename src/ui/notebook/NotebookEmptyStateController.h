@@ -12,20 +12,20 @@ class EmptyStateConnectionButton;
 class EmptyStateInputTextView;
 class EmptyStateSendButton;
 class NotebookActionBarView;
-class NotebookDataController;
+class NotebookTabModels;
 class NotificationCenter;
 class QLabel;
 class QMenu;
 class QVBoxLayout;
 
 // Fills an empty notebook: asks for a first question and a connection, and hands both to the
-// notebook's agent panel through the data controller, which then shows the panel.
+// notebook's agent panel through the tab state, which then shows the panel.
 class NotebookEmptyStateController : public QWidget {
     Q_OBJECT
 public:
     static constexpr int maximumWidth = 600;
 
-    NotebookEmptyStateController(NotebookDataController *dataController, NotificationCenter &notifications,
+    NotebookEmptyStateController(NotebookTabModels *models, NotificationCenter &notifications,
                                  QWidget *parent = nullptr);
 
     EmptyStateInputTextView *inputTextView() const { return m_inputTextView; }
@@ -58,7 +58,7 @@ private:
     void handleAtTrigger(int position);
     void connectionPicked(const QString &keychainId);
 
-    NotebookDataController *m_dataController;
+    NotebookTabModels *m_models;
     QWidget *m_stack = nullptr;
     QVBoxLayout *m_stackLayout = nullptr;
     QLabel *m_heading = nullptr;

@@ -1,7 +1,7 @@
 #include "ui/notebook/NotebookHeaderView.h"
 
 #include "platform/NotificationCenter.h"
-#include "services/NotebookDataController.h"
+#include "ui/notebook/NotebookTabModels.h"
 #include "ui/kit/SystemColors.h"
 #include "ui/kit/ViewStyle.h"
 #include "ui/kit/WorkspaceColors.h"
@@ -106,15 +106,15 @@ bool DescriptionTextView::eventFilter(QObject *watched, QEvent *event)
     return QWidget::eventFilter(watched, event);
 }
 
-StatusDropdownButton::StatusDropdownButton(NotebookDataController *dataController, QWidget *parent)
-    : HoverFillButton(parent), m_dataController(dataController), m_label(new QLabel(this))
+StatusDropdownButton::StatusDropdownButton(NotebookTabModels *models, QWidget *parent)
+    : HoverFillButton(parent), m_models(models), m_label(new QLabel(this))
 {
     setFocusPolicy(Qt::StrongFocus);
     m_label->setFont(ViewStyle::font(11));
     m_label->setAttribute(Qt::WA_TransparentForMouseEvents);
     setFixedHeight(22);
     connect(this, &QAbstractButton::clicked, this, &StatusDropdownButton::activate);
-    applyStatus(dataController->status());
+    applyStatus(models->document().status());
 }
 
 void StatusDropdownButton::applyStatus(NotebookStatus status)
@@ -151,12 +151,12 @@ void StatusDropdownButton::activate()
 void StatusDropdownButton::showPopover()
 {
     QPointer<StatusDropdownButton> self(this);
-    auto *popover = new StatusPopoverController(m_dataController->status(), [self](NotebookStatus picked) {
+    auto *popover = new StatusPopoverController(m_models->document().status(), [self](NotebookStatus picked) {
         if (!self)
             return;
         if (self->m_popover)
             self->m_popover->close();
-        self->m_dataController->updateStatus(picked);
+        self->m_models->document().updateStatus(picked);
     }, this);
     popover->setAttribute(Qt::WA_DeleteOnClose);
     popover->adjustSize();
@@ -205,19 +205,19 @@ void StatusOptionItem::paintContent(QPainter &painter, bool)
     paintRing(painter, QRectF(10, (height() - 12) / 2.0, 12, 12), m_status, m_selected);
 }
 
-NotebookHeaderViewController::NotebookHeaderViewController(NotebookDataController *dataController,
+NotebookHeaderViewController::NotebookHeaderViewController(NotebookTabModels *models,
                                                            NotificationCenter &notifications, QWidget *parent)
-    : QWidget(parent), m_dataController(dataController), m_statusButton(new StatusDropdownButton(dataController, this)),
+    : QWidget(parent), m_models(models), m_statusButton(new StatusDropdownButton(models, this)),
       m_titleField(new QLineEdit(this)),
-      m_descriptionField(new DescriptionTextView(dataController->notebookDescription(),
-                                                 [this](const QString &text) { m_dataController->updateDescription(text); },
+      m_descriptionField(new DescriptionTextView(models->document().notebookDescription(),
+                                                 [this](const QString &text) { m_models->document().updateDescription(text); },
                                                  this)),
       m_titleLoop([this] { applyTitle(); }), m_descriptionLoop([this] { applyDescription(); }),
-      m_statusLoop([this] { m_statusButton->applyStatus(m_dataController->status()); }),
+      m_statusLoop([this] { m_statusButton->applyStatus(m_models->document().status()); }),
       m_editabilityLoop([this] { updateEditability(); })
 {
     setObjectName(QStringLiteral("NotebookHeaderViewController"));
-    m_titleField->setText(dataController->title());
+    m_titleField->setText(models->document().title());
     m_titleField->setPlaceholderText(tr("Untitled Notebook"));
     m_titleField->setFont(ViewStyle::font(26, QFont::Bold));
     m_titleField->setFrame(false);
@@ -227,7 +227,7 @@ NotebookHeaderViewController::NotebookHeaderViewController(NotebookDataControlle
     // Written back once, when editing ends.
     connect(m_titleField, &QLineEdit::editingFinished, this, [this] {
         if (!m_titleField->isReadOnly())
-            m_dataController->updateTitle(m_titleField->text());
+            m_models->document().updateTitle(m_titleField->text());
     });
 
     auto *layout = new QVBoxLayout(this);
@@ -247,30 +247,30 @@ NotebookHeaderViewController::NotebookHeaderViewController(NotebookDataControlle
 
     applyColors();
     updateEditability();
-    connect(dataController, &NotebookDataController::titleChanged, this, [this] { m_titleLoop.schedule(); });
-    connect(dataController, &NotebookDataController::notebookDescriptionChanged, this, [this] { m_descriptionLoop.schedule(); });
-    connect(dataController, &NotebookDataController::statusChanged, this, [this] { m_statusLoop.schedule(); });
-    connect(dataController, &NotebookDataController::isViewingPublishedChanged, this, [this] { m_editabilityLoop.schedule(); });
-    connect(dataController, &NotebookDataController::isPublishPreviewingChanged, this, [this] { m_editabilityLoop.schedule(); });
+    connect(&models->document(), &NotebookDocument::titleChanged, this, [this] { m_titleLoop.schedule(); });
+    connect(&models->document(), &NotebookDocument::notebookDescriptionChanged, this, [this] { m_descriptionLoop.schedule(); });
+    connect(&models->document(), &NotebookDocument::statusChanged, this, [this] { m_statusLoop.schedule(); });
+    connect(&models->tabState(), &NotebookTabState::isViewingPublishedChanged, this, [this] { m_editabilityLoop.schedule(); });
+    connect(&models->tabState(), &NotebookTabState::isPublishPreviewingChanged, this, [this] { m_editabilityLoop.schedule(); });
     notifications.observe(this, QStringLiteral("appAppearanceDidChange"), [this](const QVariantMap &) { applyColors(); });
 }
 
 bool NotebookHeaderViewController::isReadOnly() const
 {
-    return m_dataController->isViewingPublished() || m_dataController->isPublishPreviewing();
+    return m_models->tabState().isViewingPublished() || m_models->tabState().isPublishPreviewing();
 }
 
 void NotebookHeaderViewController::applyTitle()
 {
     // A value from elsewhere never replaces what the user is typing.
     if (!m_titleField->hasFocus())
-        m_titleField->setText(m_dataController->title());
+        m_titleField->setText(m_models->document().title());
 }
 
 void NotebookHeaderViewController::applyDescription()
 {
     if (!m_descriptionField->isEditing())
-        m_descriptionField->setText(m_dataController->notebookDescription());
+        m_descriptionField->setText(m_models->document().notebookDescription());
 }
 
 void NotebookHeaderViewController::updateEditability()

@@ -9,7 +9,7 @@
 
 #include <functional>
 
-class NotebookDataController;
+class NotebookTabModels;
 class NotificationCenter;
 class QLabel;
 class QLineEdit;
@@ -48,7 +48,7 @@ private:
 class StatusDropdownButton : public HoverFillButton {
     Q_OBJECT
 public:
-    explicit StatusDropdownButton(NotebookDataController *dataController, QWidget *parent = nullptr);
+    explicit StatusDropdownButton(NotebookTabModels *models, QWidget *parent = nullptr);
 
     void applyStatus(NotebookStatus status);
     void showPopover();
@@ -64,7 +64,7 @@ protected:
 private:
     void activate();
 
-    NotebookDataController *m_dataController;
+    NotebookTabModels *m_models;
     QLabel *m_label;
     NotebookStatus m_status = NotebookStatus::exploratory;
     QPointer<StatusPopoverController> m_popover;
@@ -106,7 +106,7 @@ private:
 class NotebookHeaderViewController : public QWidget {
     Q_OBJECT
 public:
-    NotebookHeaderViewController(NotebookDataController *dataController, NotificationCenter &notifications,
+    NotebookHeaderViewController(NotebookTabModels *models, NotificationCenter &notifications,
                                  QWidget *parent = nullptr);
 
     StatusDropdownButton *statusButton() const { return m_statusButton; }
@@ -120,7 +120,7 @@ private:
     void applyDescription();
     void applyColors();
 
-    NotebookDataController *m_dataController;
+    NotebookTabModels *m_models;
     StatusDropdownButton *m_statusButton;
     QLineEdit *m_titleField;
     DescriptionTextView *m_descriptionField;

@@ -1,7 +1,7 @@
 #include "ui/notebook/NotebookMainPaneController.h"
 
 #include "platform/NotificationCenter.h"
-#include "services/NotebookDataController.h"
+#include "ui/notebook/NotebookTabModels.h"
 #include "ui/notebook/dashboards/DashboardGridController.h"
 #include "ui/kit/AppearanceService.h"
 #include "ui/kit/InterfaceEnvironment.h"
@@ -58,21 +58,21 @@ protected:
 
 } // namespace
 
-NotebookMainPaneController::NotebookMainPaneController(NotebookDataController *dataController,
+NotebookMainPaneController::NotebookMainPaneController(NotebookTabModels *models,
                                                        NotificationCenter &notifications, QWidget *parent)
-    : QWidget(parent), m_dataController(dataController), m_mainContentView(new RoundedCard(this)),
+    : QWidget(parent), m_models(models), m_mainContentView(new RoundedCard(this)),
       m_radiusAnimation(new QVariantAnimation(this)), m_visibilityLoop([this] { updateVisibility(); })
 {
     setObjectName(QStringLiteral("NotebookMainPaneController"));
-    m_headerController = new NotebookHeaderViewController(dataController, notifications);
-    m_dashboardHeaderController = new NotebookHeaderViewController(dataController, notifications);
-    m_emptyStateController = new NotebookEmptyStateController(dataController, notifications);
-    m_blocksController = new NotebookBlocksController(dataController, m_headerController, notifications);
-    m_dashboardController = new DashboardGridController(dataController, m_dashboardHeaderController, notifications);
+    m_headerController = new NotebookHeaderViewController(models, notifications);
+    m_dashboardHeaderController = new NotebookHeaderViewController(models, notifications);
+    m_emptyStateController = new NotebookEmptyStateController(models, notifications);
+    m_blocksController = new NotebookBlocksController(models, m_headerController, notifications);
+    m_dashboardController = new DashboardGridController(models, m_dashboardHeaderController, notifications);
     QPointer<NotebookMainPaneController> self(this);
     const auto scrolled = [self](double offset) {
         if (self)
-            self->m_dataController->setScrolled(offset > 0);
+            self->m_models->tabState().setScrolled(offset > 0);
     };
     m_blocksController->onScrollOffsetChanged = scrolled;
     m_dashboardController->onScrollOffsetChanged = scrolled;
@@ -82,7 +82,7 @@ NotebookMainPaneController::NotebookMainPaneController(NotebookDataController *d
     m_emptyStateController->setParent(m_notebookContainer);
     m_dashboardContainer = new QWidget(m_mainContentView);
     m_dashboardController->setParent(m_dashboardContainer);
-    m_toolbarController = new NotebookToolbarController(dataController, notifications, m_mainContentView);
+    m_toolbarController = new NotebookToolbarController(models, notifications, m_mainContentView);
     m_saveFailureBar = new QLabel(m_mainContentView);
     m_saveFailureBar->setObjectName(QStringLiteral("saveFailureBar"));
     m_saveFailureBar->setWordWrap(true);
@@ -97,11 +97,11 @@ NotebookMainPaneController::NotebookMainPaneController(NotebookDataController *d
 
     updateVisibility();
     updateSaveFailure();
-    for (auto signal : {&NotebookDataController::blocksChanged, &NotebookDataController::viewModeChanged,
-                        &NotebookDataController::isViewingPublishedChanged,
-                        &NotebookDataController::isPublishPreviewingChanged})
-        connect(dataController, signal, this, [this] { m_visibilityLoop.schedule(); });
-    connect(dataController, &NotebookDataController::saveFailureChanged, this, &NotebookMainPaneController::updateSaveFailure);
+    connect(&models->document(), &NotebookDocument::blocksChanged, this, [this] { m_visibilityLoop.schedule(); });
+    for (auto signal : {&NotebookTabState::viewModeChanged, &NotebookTabState::isViewingPublishedChanged,
+                        &NotebookTabState::isPublishPreviewingChanged})
+        connect(&models->tabState(), signal, this, [this] { m_visibilityLoop.schedule(); });
+    connect(&models->document(), &NotebookDocument::saveFailureChanged, this, &NotebookMainPaneController::updateSaveFailure);
     notifications.observe(this, QStringLiteral("appAppearanceDidChange"), [this](const QVariantMap &) {
         m_mainContentView->update();
         updateSaveFailure();
@@ -127,8 +127,8 @@ void NotebookMainPaneController::setCornerRadius(qreal radius, bool animated)
 
 void NotebookMainPaneController::updateVisibility()
 {
-    const bool dashboard = m_dataController->viewMode() == NotebookViewMode::dashboard;
-    const bool empty = m_dataController->blocks().isEmpty();
+    const bool dashboard = m_models->tabState().viewMode() == NotebookViewMode::dashboard;
+    const bool empty = m_models->document().blocks().isEmpty();
     m_notebookContainer->setVisible(!dashboard);
     m_dashboardContainer->setVisible(dashboard);
     m_emptyStateController->setVisible(empty);
@@ -137,7 +137,7 @@ void NotebookMainPaneController::updateVisibility()
 
 void NotebookMainPaneController::updateSaveFailure()
 {
-    const std::optional<QString> failure = m_dataController->saveFailure();
+    const std::optional<QString> failure = m_models->document().saveFailure();
     m_saveFailureBar->setVisible(failure.has_value());
     if (!failure)
         return;

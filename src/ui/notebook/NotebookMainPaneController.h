@@ -5,7 +5,7 @@
 #include <QWidget>
 
 class DashboardGridController;
-class NotebookDataController;
+class NotebookTabModels;
 class NotebookEmptyStateController;
 class NotebookHeaderViewController;
 class NotebookBlocksController;
@@ -15,14 +15,14 @@ class QLabel;
 class QVariantAnimation;
 
 // The rounded card of a notebook tab: the document (its blocks, or the prompt while it has none)
-// or the dashboard, by the data controller's view mode, under the floating toolbar. A failed save
+// or the dashboard, by the tab state's view mode, under the floating toolbar. A failed save
 // shows as a bar over the card with the store's reason.
 class NotebookMainPaneController : public QWidget {
     Q_OBJECT
 public:
     static constexpr qreal restingCornerRadius = 16;
 
-    NotebookMainPaneController(NotebookDataController *dataController, NotificationCenter &notifications,
+    NotebookMainPaneController(NotebookTabModels *models, NotificationCenter &notifications,
                                QWidget *parent = nullptr);
 
     QWidget *mainContentView() const { return m_mainContentView; }
@@ -48,7 +48,7 @@ private:
     void updateSaveFailure();
     void layoutCard();
 
-    NotebookDataController *m_dataController;
+    NotebookTabModels *m_models;
     QWidget *m_mainContentView;
     QWidget *m_notebookContainer;
     QWidget *m_dashboardContainer;

@@ -1,15 +1,15 @@
 #include "ui/notebook/NotebookQueryOutputs.h"
 
-#include "services/NotebookDataController.h"
+#include "services/notebook/NotebookBlockModels.h"
 
 #include <QPointer>
 
-SourceDropdownButton::QueryOutputsProvider notebookQueryOutputs(NotebookDataController *dataController)
+SourceDropdownButton::QueryOutputsProvider notebookQueryOutputs(NotebookBlockModels *blockModels)
 {
-    return [data = QPointer<NotebookDataController>(dataController)] {
+    return [models = QPointer<NotebookBlockModels>(blockModels)] {
         std::vector<SourceQueryOutput> outputs;
-        if (data)
-            for (const NotebookDataController::QueryDataSource &source : data->queryDataSources())
+        if (models)
+            for (const NotebookBlockModels::QueryDataSource &source : models->queryDataSources())
                 outputs.push_back({source.blockId, source.outputName});
         return outputs;
     };

@@ -2,8 +2,8 @@
 
 #include "ui/kit/SourceDropdownButton.h"
 
-class NotebookDataController;
+class NotebookBlockModels;
 
 // The notebook's query outputs as a source list offers them, read each time the list opens;
 // nothing once the notebook is gone.
-SourceDropdownButton::QueryOutputsProvider notebookQueryOutputs(NotebookDataController *dataController);
+SourceDropdownButton::QueryOutputsProvider notebookQueryOutputs(NotebookBlockModels *blockModels);

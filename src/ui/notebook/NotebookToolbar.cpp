@@ -1,7 +1,7 @@
 #include "ui/notebook/NotebookToolbar.h"
 
 #include "platform/NotificationCenter.h"
-#include "services/NotebookDataController.h"
+#include "ui/notebook/NotebookTabModels.h"
 #include "ui/kit/AppearanceService.h"
 #include "ui/kit/CustomTooltip.h"
 #include "ui/kit/InterfaceEnvironment.h"
@@ -131,8 +131,8 @@ void NotebookSegmentControl::paintEvent(QPaintEvent *)
     painter.drawRoundedRect(highlight, 7, 7);
 }
 
-RefreshStatusButton::RefreshStatusButton(NotebookDataController *dataController, Clock clock, QWidget *parent)
-    : HoverFillButton(parent), m_dataController(dataController),
+RefreshStatusButton::RefreshStatusButton(NotebookTabModels *models, Clock clock, QWidget *parent)
+    : HoverFillButton(parent), m_models(models),
       m_clock(clock ? std::move(clock) : Clock([] { return QDateTime::currentDateTimeUtc(); })),
       m_warningIcon(new QLabel(this)), m_spinner(new SpinnerIndicator(Spinner::miniSize, this)),
       m_timeLabel(makeLabel(this, QString(), 11, QFont::Normal)), m_refreshTimer(new QTimer(this)),
@@ -149,8 +149,9 @@ RefreshStatusButton::RefreshStatusButton(NotebookDataController *dataController,
     m_refreshTimer->setSingleShot(true);
     connect(m_refreshTimer, &QTimer::timeout, this, &RefreshStatusButton::updateDisplay);
     setFixedHeight(28);
-    for (auto signal : {&NotebookDataController::isRefreshingChanged, &NotebookDataController::lastRefreshFailureCountChanged})
-        connect(dataController, signal, this, [this] { m_refreshingLoop.schedule(); });
+    connect(&models->tabState(), &NotebookTabState::isRefreshingChanged, this, [this] { m_refreshingLoop.schedule(); });
+    connect(&models->blockModels(), &NotebookBlockModels::lastRefreshFailureCountChanged, this,
+            [this] { m_refreshingLoop.schedule(); });
     updateDisplay();
 }
 
@@ -169,13 +170,13 @@ std::optional<int> RefreshStatusButton::nextUpdateMs() const
 
 void RefreshStatusButton::updateDisplay()
 {
-    const std::optional<QDateTime> refreshedAt = m_dataController->lastRefreshedAt();
-    const bool refreshing = m_dataController->isRefreshing();
+    const std::optional<QDateTime> refreshedAt = m_models->document().lastRefreshedAt();
+    const bool refreshing = m_models->tabState().isRefreshing();
     const RefreshStatusText status = RefreshStatusText::compute(refreshing, refreshedAt, m_clock());
     if (refreshing && m_popover)
         m_popover->close();
     // A refresh that left blocks failing keeps the warning until one succeeds.
-    const bool failed = !refreshing && m_dataController->lastRefreshFailureCount() > 0;
+    const bool failed = !refreshing && m_models->blockModels().lastRefreshFailureCount() > 0;
     m_warningIcon->setVisible(status.indicator == RefreshStatusText::Indicator::warning || failed);
     m_spinner->setVisible(status.indicator == RefreshStatusText::Indicator::spinner);
     m_spinner->setRunning(status.indicator == RefreshStatusText::Indicator::spinner);
@@ -224,7 +225,7 @@ void RefreshStatusButton::activate()
 
 void RefreshStatusButton::showPopover()
 {
-    auto *popover = new RefreshPopoverController(m_dataController, m_clock(), this);
+    auto *popover = new RefreshPopoverController(m_models, m_clock(), this);
     popover->setAttribute(Qt::WA_DeleteOnClose);
     popover->adjustSize();
     // Below the control, right-aligned with it, as the toolbar sits at the top of the card.
@@ -245,14 +246,14 @@ void RefreshStatusButton::hideEvent(QHideEvent *event)
     m_refreshTimer->stop();
 }
 
-RefreshPopoverController::RefreshPopoverController(NotebookDataController *dataController, const QDateTime &now,
+RefreshPopoverController::RefreshPopoverController(NotebookTabModels *models, const QDateTime &now,
                                                    QWidget *parent)
-    : QWidget(parent, Qt::Popup), m_dataController(dataController)
+    : QWidget(parent, Qt::Popup), m_models(models)
 {
     setAccessibleName(tr("Data refresh"));
     setAutoFillBackground(true);
     setFixedWidth(260);
-    const std::optional<QDateTime> refreshedAt = dataController->lastRefreshedAt();
+    const std::optional<QDateTime> refreshedAt = models->document().lastRefreshedAt();
     const QString relative = refreshedAt ? RefreshStatusText::relativeText(*refreshedAt, now) : tr("never");
     m_title = makeLabel(this, tr("Data refreshed:  %1").arg(relative), 13, QFont::DemiBold);
     ViewStyle::setTextColor(m_title, SystemColors::current(SystemColor::label, this));
@@ -260,7 +261,7 @@ RefreshPopoverController::RefreshPopoverController(NotebookDataController *dataC
     auto *description = makeLabel(this, tr("Data older than 24 hours is marked as stale."), 12, QFont::Normal);
     description->setWordWrap(true);
     ViewStyle::setTextColor(description, SystemColors::current(SystemColor::secondaryLabel, this));
-    const int failures = dataController->lastRefreshFailureCount();
+    const int failures = models->blockModels().lastRefreshFailureCount();
     m_failures = makeLabel(this, failures == 1 ? tr("The last refresh failed for 1 block.")
                                                : tr("The last refresh failed for %1 blocks.").arg(failures),
                            12, QFont::Normal);
@@ -279,13 +280,13 @@ RefreshPopoverController::RefreshPopoverController(NotebookDataController *dataC
     layout->addSpacing(10);
     layout->addWidget(m_refreshButton);
     connect(m_refreshButton, &QAbstractButton::clicked, this, [this] {
-        m_dataController->refreshAll();
+        m_models->refreshAll();
         updateButton(true);
     });
     // Followed only until the refresh that is running ends.
-    connect(dataController, &NotebookDataController::isRefreshingChanged, this,
-            [this] { updateButton(m_dataController->isRefreshing()); });
-    if (dataController->isRefreshing())
+    connect(&models->tabState(), &NotebookTabState::isRefreshingChanged, this,
+            [this] { updateButton(m_models->tabState().isRefreshing()); });
+    if (models->tabState().isRefreshing())
         updateButton(true);
 }
 
@@ -296,9 +297,9 @@ void RefreshPopoverController::updateButton(bool refreshing)
     m_refreshButton->setAccessibleName(m_refreshButton->text());
 }
 
-NotebookToolbarController::NotebookToolbarController(NotebookDataController *dataController,
+NotebookToolbarController::NotebookToolbarController(NotebookTabModels *models,
                                                      NotificationCenter &notifications, QWidget *parent)
-    : QWidget(parent), m_dataController(dataController), m_modeLoop([this] {
+    : QWidget(parent), m_models(models), m_modeLoop([this] {
           updateToolbarVisibility();
           updateSegmentSelection(true);
       }),
@@ -320,13 +321,13 @@ NotebookToolbarController::NotebookToolbarController(NotebookDataController *dat
     updateScrolledStatus();
     updateSegmentSelection(false);
 
-    connect(dataController, &NotebookDataController::viewModeChanged, this, [this] { m_modeLoop.schedule(); });
-    connect(dataController, &NotebookDataController::isViewingPublishedChanged, this, [this] { m_modeLoop.schedule(); });
-    connect(dataController, &NotebookDataController::isPublishPreviewingChanged, this, [this] { m_modeLoop.schedule(); });
-    connect(dataController, &NotebookDataController::isScrolledChanged, this, [this] { m_scrolledLoop.schedule(); });
-    for (auto signal : {&NotebookDataController::titleChanged, &NotebookDataController::statusChanged})
-        connect(dataController, signal, this, [this] { m_titleLoop.schedule(); });
-    connect(dataController, &NotebookDataController::isRefreshingChanged, this, [this] { m_refreshingLoop.schedule(); });
+    connect(&models->tabState(), &NotebookTabState::viewModeChanged, this, [this] { m_modeLoop.schedule(); });
+    connect(&models->tabState(), &NotebookTabState::isViewingPublishedChanged, this, [this] { m_modeLoop.schedule(); });
+    connect(&models->tabState(), &NotebookTabState::isPublishPreviewingChanged, this, [this] { m_modeLoop.schedule(); });
+    connect(&models->tabState(), &NotebookTabState::isScrolledChanged, this, [this] { m_scrolledLoop.schedule(); });
+    for (auto signal : {&NotebookDocument::titleChanged, &NotebookDocument::statusChanged})
+        connect(&models->document(), signal, this, [this] { m_titleLoop.schedule(); });
+    connect(&models->tabState(), &NotebookTabState::isRefreshingChanged, this, [this] { m_refreshingLoop.schedule(); });
 }
 
 QSize NotebookToolbarController::sizeHint() const { return {600, toolbarHeight}; }
@@ -457,7 +458,7 @@ void NotebookToolbarController::buildPublishedToolbar()
     auto *group = new QHBoxLayout(m_publishedTrailingGroup);
     group->setContentsMargins(0, 0, 0, 0);
     group->setSpacing(8);
-    m_refreshStatusButton = new RefreshStatusButton(m_dataController, {}, m_publishedTrailingGroup);
+    m_refreshStatusButton = new RefreshStatusButton(m_models, {}, m_publishedTrailingGroup);
     m_editButton = makeTextButton(m_publishedTrailingGroup, tr("Edit"), false);
     connect(m_editButton, &QAbstractButton::clicked, this, &NotebookToolbarController::editTapped);
     group->addWidget(m_refreshStatusButton);
@@ -512,8 +513,8 @@ void NotebookToolbarController::layoutToolbars()
 
 void NotebookToolbarController::updateToolbarVisibility()
 {
-    const bool published = m_dataController->isViewingPublished();
-    const bool previewing = m_dataController->isPublishPreviewing();
+    const bool published = m_models->tabState().isViewingPublished();
+    const bool previewing = m_models->tabState().isPublishPreviewing();
     m_normalToolbar->setVisible(!published && !previewing);
     m_previewToolbar->setVisible(previewing);
     m_publishedToolbar->setVisible(!previewing && published);
@@ -522,12 +523,12 @@ void NotebookToolbarController::updateToolbarVisibility()
 
 void NotebookToolbarController::updateSegmentSelection(bool animated)
 {
-    m_segment->setDashboardActive(m_dataController->viewMode() == NotebookViewMode::dashboard, animated);
+    m_segment->setDashboardActive(m_models->tabState().viewMode() == NotebookViewMode::dashboard, animated);
 }
 
 void NotebookToolbarController::updateScrolledState()
 {
-    const bool scrolled = m_dataController->isScrolled();
+    const bool scrolled = m_models->tabState().isScrolled();
     m_scrolledTitleContainer->setVisible(scrolled);
     m_publishedScrolledTitleContainer->setVisible(scrolled);
     for (QVariantAnimation *fade : std::as_const(m_fades))
@@ -551,7 +552,7 @@ void NotebookToolbarController::updateScrolledState()
         QPointer<NotebookToolbarController> self(this);
         connect(fade, &QVariantAnimation::finished, this, [self, target] {
             // Hidden only if the content is still at its top once the fade ends.
-            if (self && target && !self->m_dataController->isScrolled())
+            if (self && target && !self->m_models->tabState().isScrolled())
                 target->hide();
         });
         m_fades.append(fade);
@@ -561,7 +562,7 @@ void NotebookToolbarController::updateScrolledState()
 
 void NotebookToolbarController::updateScrolledTitle()
 {
-    QString title = m_dataController->title();
+    QString title = m_models->document().title();
     if (title.isEmpty())
         title = tr("Untitled Notebook");
     for (QLabel *label : {m_scrolledTitleLabel, m_publishedScrolledTitleLabel}) {
@@ -574,12 +575,12 @@ void NotebookToolbarController::updateScrolledTitle()
 void NotebookToolbarController::updateScrolledStatus()
 {
     for (QLabel *label : {m_scrolledStatusLabel, m_publishedScrolledStatusLabel})
-        label->setText(statusLabel(m_dataController->status()));
+        label->setText(statusLabel(m_models->document().status()));
 }
 
 void NotebookToolbarController::updateRunAllSpinner()
 {
-    const bool refreshing = m_dataController->isRefreshing();
+    const bool refreshing = m_models->tabState().isRefreshing();
     for (auto [icon, spinner] : {std::pair{m_runAllIcon, m_runAllSpinner}, std::pair{m_previewRunAllIcon, m_previewRunAllSpinner}}) {
         icon->setVisible(!refreshing);
         spinner->setVisible(refreshing);
@@ -606,43 +607,43 @@ void NotebookToolbarController::appearanceChanged()
     update();
 }
 
-void NotebookToolbarController::selectNotebook() { m_dataController->setViewMode(NotebookViewMode::notebook); }
+void NotebookToolbarController::selectNotebook() { m_models->tabState().setViewMode(NotebookViewMode::notebook); }
 
-void NotebookToolbarController::selectDashboard() { m_dataController->setViewMode(NotebookViewMode::dashboard); }
+void NotebookToolbarController::selectDashboard() { m_models->tabState().setViewMode(NotebookViewMode::dashboard); }
 
 void NotebookToolbarController::publishTapped()
 {
-    m_dataController->setPublishPreviewing(true);
-    m_dataController->setViewMode(NotebookViewMode::dashboard);
-    m_dataController->setRightSidebarVisible(false);
-    m_dataController->refreshAll();
+    m_models->tabState().setPublishPreviewing(true);
+    m_models->tabState().setViewMode(NotebookViewMode::dashboard);
+    m_models->tabState().setRightSidebarVisible(false);
+    m_models->refreshAll();
 }
 
 void NotebookToolbarController::confirmPublishTapped()
 {
-    m_dataController->setPublishPreviewing(false);
-    m_dataController->publish();
+    m_models->tabState().setPublishPreviewing(false);
+    m_models->publish();
 }
 
 void NotebookToolbarController::cancelPublishTapped()
 {
-    m_dataController->setPublishPreviewing(false);
-    m_dataController->setViewMode(NotebookViewMode::notebook);
+    m_models->tabState().setPublishPreviewing(false);
+    m_models->tabState().setViewMode(NotebookViewMode::notebook);
 }
 
 void NotebookToolbarController::editTapped()
 {
-    m_dataController->setViewingPublished(false);
-    m_dataController->setViewMode(NotebookViewMode::notebook);
+    m_models->tabState().setViewingPublished(false);
+    m_models->tabState().setViewMode(NotebookViewMode::notebook);
 }
 
 void NotebookToolbarController::runAllTapped()
 {
-    if (!m_dataController->isRefreshing())
-        m_dataController->refreshAll();
+    if (!m_models->tabState().isRefreshing())
+        m_models->refreshAll();
 }
 
 void NotebookToolbarController::chatTapped()
 {
-    m_dataController->setRightSidebarVisible(!m_dataController->isRightSidebarVisible());
+    m_models->tabState().setRightSidebarVisible(!m_models->tabState().isRightSidebarVisible());
 }

@@ -8,7 +8,7 @@
 
 #include <optional>
 
-class NotebookDataController;
+class NotebookTabModels;
 class NotificationCenter;
 class PrimaryActionButton;
 class QAbstractButton;
@@ -53,7 +53,7 @@ public:
     using Clock = std::function<QDateTime()>;
 
     // The clock gives the current time (the system's unless a test passes its own).
-    RefreshStatusButton(NotebookDataController *dataController, Clock clock = {}, QWidget *parent = nullptr);
+    RefreshStatusButton(NotebookTabModels *models, Clock clock = {}, QWidget *parent = nullptr);
     ~RefreshStatusButton() override;
 
     QLabel *timeLabel() const { return m_timeLabel; }
@@ -75,7 +75,7 @@ private:
     void activate();
     void relayout();
 
-    NotebookDataController *m_dataController;
+    NotebookTabModels *m_models;
     Clock m_clock;
     QLabel *m_warningIcon;
     SpinnerIndicator *m_spinner;
@@ -89,7 +89,7 @@ private:
 class RefreshPopoverController : public QWidget {
     Q_OBJECT
 public:
-    RefreshPopoverController(NotebookDataController *dataController, const QDateTime &now, QWidget *parent = nullptr);
+    RefreshPopoverController(NotebookTabModels *models, const QDateTime &now, QWidget *parent = nullptr);
     QLabel *titleLabel() const { return m_title; }
     // Shown while the last refresh left blocks failing.
     QLabel *failuresLabel() const { return m_failures; }
@@ -97,7 +97,7 @@ public:
     void updateButton(bool refreshing);
 
 private:
-    NotebookDataController *m_dataController;
+    NotebookTabModels *m_models;
     QLabel *m_title;
     QLabel *m_failures;
     PrimaryActionButton *m_refreshButton;
@@ -105,13 +105,13 @@ private:
 
 // The 44-point strip over a notebook's card: the normal toolbar (Notebook / Dashboard, Run all,
 // Publish, Chat, a compact title over scrolled content), the dashboard preview's and the published
-// dashboard's. It keeps no state: it writes the tab's mode to the data controller and shows it back.
+// dashboard's. It keeps no state: it writes the tab's mode to the tab state and shows it back.
 class NotebookToolbarController : public QWidget {
     Q_OBJECT
 public:
     static constexpr int toolbarHeight = 44;
 
-    NotebookToolbarController(NotebookDataController *dataController, NotificationCenter &notifications,
+    NotebookToolbarController(NotebookTabModels *models, NotificationCenter &notifications,
                               QWidget *parent = nullptr);
 
     QWidget *normalToolbar() const { return m_normalToolbar; }
@@ -166,7 +166,7 @@ private:
     void appearanceChanged();
     void layoutToolbars();
 
-    NotebookDataController *m_dataController;
+    NotebookTabModels *m_models;
     QWidget *m_normalToolbar = nullptr;
     NotebookSegmentControl *m_segment = nullptr;
     ToolbarButtonView *m_runAllButton = nullptr;

@@ -1,7 +1,7 @@
 #include "ui/notebook/NotebookViewController.h"
 
 #include "services/ApplicationEnvironment.h"
-#include "services/NotebookDataController.h"
+#include "ui/notebook/NotebookTabModels.h"
 #include "ui/kit/SidebarSplitViewController.h"
 #include "ui/kit/WindowReader.h"
 #include "ui/notebook/NotebookContentController.h"
@@ -15,13 +15,13 @@ NotebookDataBrowserController::NotebookDataBrowserController(QWidget *parent) : 
     setObjectName(QStringLiteral("NotebookDataBrowserController"));
 }
 
-NotebookViewController::NotebookViewController(NotebookDataController *dataController,
+NotebookViewController::NotebookViewController(NotebookTabModels *models,
                                                const ApplicationEnvironment &environment, QWidget *parent)
-    : QWidget(parent), m_dataController(dataController)
+    : QWidget(parent), m_models(models)
 {
     setObjectName(QStringLiteral("NotebookViewController"));
-    dataController->setParent(this);
-    m_contentController = new NotebookContentController(dataController, environment);
+    models->setParent(this);
+    m_contentController = new NotebookContentController(models, environment);
     SidebarSplitViewController::Configuration configuration;
     configuration.minWidth = 240;
     configuration.autosaveName = QStringLiteral("NotebookSidebarSplit");
@@ -41,7 +41,7 @@ void NotebookViewController::showEvent(QShowEvent *event)
 {
     QWidget::showEvent(event);
     // Connections saved from another window are offered once the tab is back.
-    m_dataController->loadConnections();
+    m_models->document().loadConnections();
     m_wasActivePage = isActivePage();
     if (!m_keyFilterInstalled && qApp) {
         qApp->installEventFilter(this);
@@ -78,7 +78,7 @@ bool NotebookViewController::eventFilter(QObject *watched, QEvent *event)
     if (event->type() == QEvent::WindowActivate || event->type() == QEvent::Show) {
         const bool active = isActivePage();
         if (active && !m_wasActivePage)
-            m_dataController->loadConnections();
+            m_models->document().loadConnections();
         m_wasActivePage = active;
     } else if (event->type() == QEvent::WindowDeactivate || event->type() == QEvent::Hide) {
         m_wasActivePage = isActivePage();
@@ -96,8 +96,8 @@ bool NotebookViewController::handleKeyPress(QObject *receiver, const QKeyEvent &
         return false;
     if (WindowReader::windowOf(target) != WindowReader::windowOf(this))
         return false;
-    if (m_dataController->isViewingPublished() || m_dataController->isPublishPreviewing())
+    if (m_models->tabState().isViewingPublished() || m_models->tabState().isPublishPreviewing())
         return false;
-    m_dataController->setRightSidebarVisible(!m_dataController->isRightSidebarVisible());
+    m_models->tabState().setRightSidebarVisible(!m_models->tabState().isRightSidebarVisible());
     return true;
 }

@@ -5,7 +5,7 @@
 
 struct ApplicationEnvironment;
 class NotebookContentController;
-class NotebookDataController;
+class NotebookTabModels;
 class SidebarSplitViewController;
 
 // The notebook's sidebar in its root split: nothing to show yet, and collapsed from the start.
@@ -16,19 +16,19 @@ public:
 };
 
 // A notebook tab: its root split (an empty sidebar, collapsed, beside the content and inspector),
-// the one data controller every part of the tab shares, and the tab's keys while it is on screen:
+// the one set of notebook models every part of the tab shares, and the tab's keys while it is on screen:
 // Ctrl+E shows or hides the agent inspector except in the dashboard preview and the published
 // view (Ctrl+W is the window group's own). The saved connections are read again each time the
 // tab comes on screen and each time its page becomes the active page of the active frame.
 class NotebookViewController : public QWidget {
     Q_OBJECT
 public:
-    // Takes ownership of the data controller, which its creator has loaded.
-    NotebookViewController(NotebookDataController *dataController, const ApplicationEnvironment &environment,
+    // Takes ownership of the models, which their creator has loaded.
+    NotebookViewController(NotebookTabModels *models, const ApplicationEnvironment &environment,
                            QWidget *parent = nullptr);
     ~NotebookViewController() override;
 
-    NotebookDataController *dataController() const { return m_dataController; }
+    NotebookTabModels *models() const { return m_models; }
     SidebarSplitViewController *splitViewController() const { return m_splitViewController; }
     NotebookContentController *contentController() const { return m_contentController; }
     bool isKeyFilterInstalled() const { return m_keyFilterInstalled; }
@@ -43,7 +43,7 @@ private:
     bool isActivePage() const;
     void removeKeyFilter();
 
-    NotebookDataController *m_dataController;
+    NotebookTabModels *m_models;
     SidebarSplitViewController *m_splitViewController;
     NotebookContentController *m_contentController;
     bool m_keyFilterInstalled = false;

@@ -202,8 +202,7 @@ void TableChatSidebarViewController::showEvent(QShowEvent *event)
 
 void TableChatSidebarViewController::focusComposer()
 {
-    if (m_chatInputView->window() && m_chatInputView->isVisible())
-        m_chatInputView->inputTextView()->textView()->setFocus(Qt::OtherFocusReason);
+    m_chatInputView->focusText();
 }
 
 void TableChatSidebarViewController::configureEngine()

@@ -54,7 +54,7 @@ protected:
             QFile::remove(path);
         if (observer && !slot.isEmpty())
             observer->executeRawQuery(QStringLiteral("SELECT pg_drop_replication_slot(slot_name) FROM pg_replication_slots "
-                                                     "WHERE slot_name = '%1'")
+                                                     "WHERE slot_name LIKE '%1%'")
                                           .arg(slot),
                                       std::nullopt);
     }
@@ -96,12 +96,31 @@ TEST_P(ReadOnlyQueryLeftoversTest, ReadsThatWouldActOutsideTheirTransactionAreRe
         const QString statsReset = QStringLiteral(
             "SELECT COALESCE(stats_reset::text, 'never') FROM pg_stat_database WHERE datname = current_database()");
         const QString resetBefore = observed(statsReset);
+        // A block range index whose ranges wait to be summarized (no vacuum does it meanwhile):
+        // summarizing writes the index whatever becomes of the transaction.
+        const QString ranged = engine->qualified("ranged_brin");
+        engine->run(QStringLiteral("CREATE TABLE %1 (n integer) WITH (autovacuum_enabled = off); CREATE INDEX ranged_brin ON %1 USING brin (n) WITH "
+                                   "(autosummarize = off); INSERT INTO %1 SELECT generate_series(1, 100000)")
+                        .arg(engine->qualified("ranged")));
         refused = {QStringLiteral("SELECT pg_create_physical_replication_slot('%1')").arg(slot),
                    QStringLiteral("SELECT pg_switch_wal()"), QStringLiteral("SELECT pg_stat_reset()"),
                    QStringLiteral("COPY (SELECT 1) TO '%1'").arg(copied),
-                   QStringLiteral("SELECT pg_advisory_lock(%1)").arg(key)};
+                   QStringLiteral("SELECT pg_advisory_lock(%1)").arg(key),
+                   // SQL given as text runs inside the function, out of sight of the statement's names.
+                   QStringLiteral("SELECT * FROM ts_stat('SELECT pg_create_physical_replication_slot(''%1_stat'')::text::tsvector')")
+                       .arg(slot),
+                   QStringLiteral("SELECT ts_rewrite('a'::tsquery, 'SELECT pg_create_physical_replication_slot(''%1_rewrite'')"
+                                  "::text::tsquery, ''b''::tsquery')")
+                       .arg(slot),
+                   QStringLiteral("SELECT brin_summarize_new_values('%1')").arg(ranged),
+                   QStringLiteral("SELECT brin_summarize_range('%1', 0)").arg(ranged)};
         checkNothingLeft = [=, this] {
-            EXPECT_EQ(observed(QStringLiteral("SELECT COUNT(*) FROM pg_replication_slots WHERE slot_name = '%1'").arg(slot)), "0");
+            EXPECT_NE(observed(QStringLiteral("SELECT brin_summarize_new_values('%1')").arg(ranged)), "0")
+                << "the read summarized the index";
+            EXPECT_EQ(observed(QStringLiteral("SELECT COALESCE(string_agg(slot_name, ', '), 'none') FROM pg_replication_slots "
+                                              "WHERE slot_name LIKE '%1%'")
+                                   .arg(slot)),
+                      "none");
             EXPECT_FALSE(QFile::exists(copied)) << "COPY wrote " << copied.toStdString();
             EXPECT_EQ(observed(QStringLiteral("SELECT COUNT(*) FROM pg_locks WHERE locktype = 'advisory' AND objid = %1").arg(key)),
                       "0");

@@ -49,7 +49,7 @@ def run(j):
         p.find(name="Y-axis: qty", timeout=10)
 
     with p.step("the chart is drawn with the table's figures"):
-        chart = p.find(name="Chart", timeout=20)
-        expected = ["apple: 3", "pear: 5", "plum: 7"]
+        chart = p.find("chart", "Untitled Chart, grouped column chart", timeout=20)
+        expected = ["X-axis: name", "Y-axis: qty", "apple: 3", "pear: 5", "plum: 7"]
         p.wait_until(f"the chart plots {expected}",
-                     lambda: all(value in chart.accessible.get_description() for value in expected), timeout=20)
+                     lambda: all(value in chart.description for value in expected), timeout=20)

@@ -226,6 +226,12 @@ TEST_F(ChartBlockViewModelTest, QueryFedChartsAggregateTheOutputInMemory)
     EXPECT_EQ(model->chartError(), ChartBlockViewModel::missingSourceText);
     EXPECT_EQ(model->chartData().size(), 2) << "the last points stay";
     EXPECT_EQ(host.analytics.events().last().properties.value("error_category"), QStringLiteral("missing_source_result"));
+
+    // A new output handed in is charted as it is, with nothing read back from the host.
+    const QueryResult next = rows({"region", "amount"}, {{text("EU"), number(1)}, {text("APAC"), number(8)}});
+    model->applySourceQueryResult(next, config);
+    ASSERT_TRUE(waitUntil([&] { return !model->chartError() && !model->isLoadingChart(); }));
+    EXPECT_EQ(triples(model->chartData()), (QList<std::tuple<QString, double, QString>>{{"EU", 1, ""}, {"APAC", 8, ""}}));
 }
 
 TEST_F(ChartBlockViewModelTest, AFailedRunKeepsThePointsAndTheCache)

@@ -43,7 +43,10 @@ public:
         ++cacheSaves;
         savedCache = block.cachedResultJSON();
     }
-    void reloadDependentBlocks(const QUuid &queryBlockId) override { reloadedFor.append(queryBlockId); }
+    void queryResultDidChange(const QUuid &queryBlockId, const QueryResult &result) override
+    {
+        handedOutputs.append({queryBlockId, result.rowCount()});
+    }
     std::optional<QueryResult> sourceQueryResult(const QUuid &queryBlockId) const override
     {
         const auto found = outputs.find(queryBlockId);
@@ -121,7 +124,8 @@ public:
     int cacheSaves = 0;
     QString savedConfig;
     QString savedCache;
-    QList<QUuid> reloadedFor;
+    // The outputs a query block handed on: its id and the row count.
+    QList<std::pair<QUuid, qsizetype>> handedOutputs;
     std::map<QUuid, QueryResult> outputs;
     // The query blocks runSourceQuery runs, by block id.
     std::map<QUuid, QueryBlockViewModel *> queryBlocks;

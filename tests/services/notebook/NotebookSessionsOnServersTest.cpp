@@ -13,7 +13,8 @@
 #include "model/notebook/NotebookStore.h"
 #include "services/ConnectionStore.h"
 #include "services/DatabaseDriverBox.h"
-#include "services/NotebookDataController.h"
+#include "services/notebook/NotebookBlockModels.h"
+#include "services/notebook/NotebookDocument.h"
 #include "services/SSHTunnelService.h"
 
 #include <QTemporaryDir>
@@ -38,7 +39,8 @@ class NotebookSessionsOnServers : public testing::Test {
 protected:
     void TearDown() override
     {
-        controller.reset();
+        blockModels.reset();
+        document.reset();
         extra.reset();
     }
 
@@ -47,7 +49,8 @@ protected:
     QTemporaryDir folder;
     SSHTunnelService tunnels{TestServers::writeSshWrapper(folder.path()), 62700, 62760};
     std::unique_ptr<ExtraPostgresDatabase> extra;
-    std::unique_ptr<NotebookDataController> controller;
+    std::unique_ptr<NotebookDocument> document;
+    std::unique_ptr<NotebookBlockModels> blockModels;
 };
 
 TEST_F(NotebookSessionsOnServers, EachDatabaseGetsATunnelledSessionThatClosesWithItsLastHolder)
@@ -62,14 +65,15 @@ TEST_F(NotebookSessionsOnServers, EachDatabaseGetsATunnelledSessionThatClosesWit
     ConnectionStore(*app.store).save(record);
     const std::shared_ptr<Notebook> notebook = NotebookStore(*app.store).createNotebook();
     app.environment.tunnelService = &tunnels;
-    controller = std::make_unique<NotebookDataController>(notebook->id(), app.environment);
-    controller->load();
-    ASSERT_EQ(controller->connections().size(), 1);
-    const std::shared_ptr<Connection> saved = controller->connections().first();
+    document = std::make_unique<NotebookDocument>(notebook->id(), app.environment);
+    document->load();
+    blockModels = std::make_unique<NotebookBlockModels>(*document);
+    ASSERT_EQ(document->connections().size(), 1);
+    const std::shared_ptr<Connection> saved = document->connections().first();
 
-    BlockSessionLease first = awaitTask(controller->openBlockSession(saved, pg.database));
-    BlockSessionLease sameDatabase = awaitTask(controller->openBlockSession(saved, pg.database));
-    BlockSessionLease other = awaitTask(controller->openBlockSession(saved, second));
+    BlockSessionLease first = awaitTask(blockModels->openBlockSession(saved, pg.database));
+    BlockSessionLease sameDatabase = awaitTask(blockModels->openBlockSession(saved, pg.database));
+    BlockSessionLease other = awaitTask(blockModels->openBlockSession(saved, second));
     EXPECT_EQ(first.driver, sameDatabase.driver);
     EXPECT_NE(first.driver, other.driver);
     EXPECT_EQ(tunnels.tunnelCount(), 2);
@@ -82,10 +86,10 @@ TEST_F(NotebookSessionsOnServers, EachDatabaseGetsATunnelledSessionThatClosesWit
     EXPECT_EQ(tunnels.tunnelCount(), 1) << "the last holder's session stops its tunnel";
 
     // A database the server does not have fails the opening and leaves no tunnel behind.
-    EXPECT_THROW(awaitTask(controller->openBlockSession(saved, "tavo_no_such_database")), DatabaseError);
+    EXPECT_THROW(awaitTask(blockModels->openBlockSession(saved, "tavo_no_such_database")), DatabaseError);
     EXPECT_EQ(tunnels.tunnelCount(), 1);
 
-    controller.reset();
+    blockModels.reset();
     EXPECT_EQ(tunnels.tunnelCount(), 0) << "the notebook's sessions close with it";
 }
 

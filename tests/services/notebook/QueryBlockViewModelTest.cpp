@@ -112,7 +112,7 @@ TEST_F(QueryBlockViewModelTest, FirstShowRunsOnTheSharedSessionAndCachesTheFirst
     EXPECT_EQ(cached->rows.size(), 500);
     EXPECT_EQ(cached->totalCount, 1000);
     EXPECT_EQ(host.savedCache, block.cachedResultJSON());
-    EXPECT_EQ(host.reloadedFor, QList<QUuid>{block.id()});
+    EXPECT_EQ(host.handedOutputs, (QList<std::pair<QUuid, qsizetype>>{{block.id(), 1000}})) << "the whole live result";
     EXPECT_TRUE(model->executionTime().has_value());
     EXPECT_EQ(host.eventNames(), (QStringList{"notebook_execution_started", "notebook_execution_succeeded",
                                               "first_notebook_value_received", "activation_completed"}));

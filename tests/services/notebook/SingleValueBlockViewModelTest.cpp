@@ -147,6 +147,14 @@ TEST_F(SingleValueBlockViewModelTest, AQueryOutputIsReducedInMemory)
     host.outputs.erase(source);
     awaitTask(model->loadSingleValue());
     EXPECT_EQ(model->singleValueResult(), 3.5) << "a failed run keeps the previous figure";
+
+    // A new output handed in is reduced as it is, with nothing read back from the host.
+    QueryResult next({QueryColumnInfo{"v", "text", std::nullopt, 0}});
+    next.appendRow({{"v", QueryRowInfo(DatabaseValue::makeInt(40), "text")}});
+    model->applySourceQueryResult(next);
+    ASSERT_TRUE(waitUntil([&] { return !model->isLoadingSingleValue(); }));
+    EXPECT_EQ(model->singleValueResult(), 40);
+    EXPECT_FALSE(model->singleValueError());
 }
 
 TEST_F(SingleValueBlockViewModelTest, APublishedNotebookShowsItsCachedFigure)

@@ -4,6 +4,7 @@
 #include "support/AgentTurnRig.h"
 #include "support/AwaitTask.h"
 #include "support/RenderFolder.h"
+#include "support/ShowActive.h"
 #include "support/TestApplicationEnvironment.h"
 #include "support/WaitUntil.h"
 
@@ -11,7 +12,7 @@
 #include "platform/NotificationCenter.h"
 #include "ui/kit/AppearanceService.h"
 #include "services/ConnectionStore.h"
-#include "services/NotebookDataController.h"
+#include "ui/notebook/NotebookTabModels.h"
 #include "services/agent/AgentEngineFactory.h"
 #include "services/agent/NotebookAgentEngine.h"
 #include "ui/agent/AgentChatConnectionButton.h"
@@ -20,6 +21,8 @@
 #include "ui/agent/AgentEmptyStateView.h"
 #include "ui/agent/AgentHeaderButtons.h"
 #include "ui/agent/AgentHeaderView.h"
+#include "ui/agent/AgentInputTextView.h"
+#include "ui/agent/PlainPasteTextView.h"
 #include "ui/agent/AgentSendButton.h"
 #include "ui/agent/AgentMessageListController.h"
 #include "ui/agent/AgentMessageRowView.h"
@@ -28,6 +31,7 @@
 #include "ui/agent/markdown/ThinkingBlockView.h"
 
 #include <QApplication>
+#include <QLineEdit>
 #include <QMouseEvent>
 #include <QTimer>
 
@@ -57,7 +61,7 @@ protected:
                                                            ConnectionColor::pink);
             ConnectionStore(*app.store).save(*connection);
         }
-        data = std::make_unique<NotebookDataController>(notebook->id(), app.environment);
+        data = std::make_unique<NotebookTabModels>(notebook->id(), app.environment);
         data->load();
         engine = std::make_shared<ScriptedAgentEngine>();
     }
@@ -71,10 +75,34 @@ protected:
 
     TestApplicationEnvironment app;
     std::shared_ptr<Notebook> notebook;
-    std::unique_ptr<NotebookDataController> data;
+    std::unique_ptr<NotebookTabModels> data;
     std::shared_ptr<ScriptedAgentEngine> engine;
     std::unique_ptr<NotebookAgentController> panel;
 };
+
+// Each time the pane appears beside the notebook, its composer has the keyboard, so a person can
+// type the question at once.
+TEST_F(NotebookAgentPanel, ThePaneGivesItsComposerTheKeyboardEachTimeItAppears)
+{
+    panel = std::make_unique<NotebookAgentController>(*data, [this] { return engine; });
+    QWidget window;
+    window.resize(560, 700);
+    auto *notebookStop = new QLineEdit(&window);
+    notebookStop->setGeometry(0, 0, 120, 24);
+    QWidget *pane = panel->view();
+    pane->setParent(&window);
+    pane->setGeometry(140, 0, 420, 700);
+    pane->hide();
+    showActive(&window);
+    QWidget *text = panel->chatInputView()->inputTextView()->textView();
+    for (int opening = 0; opening < 2; ++opening) {
+        notebookStop->setFocus(Qt::OtherFocusReason);
+        ASSERT_TRUE(waitUntil([&] { return notebookStop->hasFocus(); }));
+        pane->show();
+        EXPECT_TRUE(waitUntil([&] { return text->hasFocus(); })) << "opening " << opening;
+        pane->hide();
+    }
+}
 
 TEST_F(NotebookAgentPanel, AnEmptyChatOffersSuggestionsThatFillTheComposerWithoutSending)
 {
@@ -132,10 +160,10 @@ TEST_F(NotebookAgentPanel, APendingPromptIsSentBeforeOrAfterThePanelLoads)
 {
     for (const bool beforeLoad : {true, false}) {
         SetUp();
-        const auto chosen = data->connections().at(1);
+        const auto chosen = data->document().connections().at(1);
         const auto leavePrompt = [&] {
-            data->setPendingAgentConnections(AgentConnections{chosen});
-            data->setPendingAgentMessage(QStringLiteral("Build me a sales dashboard"));
+            data->tabState().setPendingAgentConnections(AgentConnections{chosen});
+            data->tabState().setPendingAgentMessage(QStringLiteral("Build me a sales dashboard"));
         };
         if (beforeLoad)
             leavePrompt();
@@ -146,8 +174,8 @@ TEST_F(NotebookAgentPanel, APendingPromptIsSentBeforeOrAfterThePanelLoads)
             ASSERT_TRUE(waitUntil([&] { return !panel->chatController().messages().isEmpty(); })) << beforeLoad;
         }
         EXPECT_EQ(contents(panel->chatController()).value(0), QStringLiteral("Build me a sales dashboard")) << beforeLoad;
-        EXPECT_FALSE(data->pendingAgentMessage()) << beforeLoad;
-        EXPECT_FALSE(data->pendingAgentConnections()) << beforeLoad;
+        EXPECT_FALSE(data->tabState().pendingAgentMessage()) << beforeLoad;
+        EXPECT_FALSE(data->tabState().pendingAgentConnections()) << beforeLoad;
         ASSERT_EQ(panel->chatController().selectedConnections().size(), 1) << beforeLoad;
         EXPECT_EQ(panel->chatController().selectedConnections().first(), chosen) << beforeLoad;
         EXPECT_EQ(panel->chatInputView()->connectionButton()->shownName(), chosen->name()) << beforeLoad;
@@ -159,9 +187,9 @@ TEST_F(NotebookAgentPanel, APendingPromptIsSentBeforeOrAfterThePanelLoads)
 TEST_F(NotebookAgentPanel, CloseHidesThePaneAndRenamedConnectionsReachTheComposer)
 {
     makePanel();
-    data->setRightSidebarVisible(true);
+    data->tabState().setRightSidebarVisible(true);
     pressAtCentre(panel->headerView()->closeButton());
-    EXPECT_FALSE(data->isRightSidebarVisible());
+    EXPECT_FALSE(data->tabState().isRightSidebarVisible());
     EXPECT_NE(panel->view(), nullptr);
 
     const auto shown = panel->chatController().selectedConnections().first();
@@ -208,7 +236,7 @@ TEST_F(NotebookAgentPanel, TheNotebooksAgentIsRefusedDataChanges)
     NotebookAgentController production(*data);
     const QString result = awaitTask(production.chatController().engine().executeAgentTool(
         QStringLiteral("run_write_query"), QVariantMap{{QStringLiteral("query"), QStringLiteral("DELETE FROM orders")}},
-        data->connections(), {}, std::make_shared<AgentStop>()));
+        data->document().connections(), {}, std::make_shared<AgentStop>()));
     EXPECT_EQ(result, QStringLiteral("Error: Data modification is disabled. This chat can only read data."));
 }
 

@@ -108,27 +108,44 @@ TEST_F(ChartPreviewViewTest, EachTypeGetsItsViewAndTheChartIsBuiltOnlyForNewPoin
     EXPECT_NE(bars->chart(), built);
 }
 
-// A screen reader hears the drawn chart: its type and the values it plots, in order.
-TEST_F(ChartPreviewViewTest, TheDrawnChartTellsItsValues)
+// A screen reader hears the drawn chart: its title and type by name, and its axes, series and
+// values in order by description; a pie its slices, and the note counts what a pie leaves out.
+TEST_F(ChartPreviewViewTest, TheDrawnChartTellsItsTitleTypeAxesAndValues)
 {
+    const QLocale before;
+    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
     auto chart = model(ChartType::groupedColumn, {{"xAxis", {"month"}}, {"yAxis", {"amount", "refunds"}}});
     ChartPreviewView preview(chart.get());
     chart->setChartData({point("Jan", 3, "amount"), point("Jan", 1.5, "refunds"), point("Feb", 5, "amount")});
     runQueuedEvents();
     ASSERT_TRUE(preview.chartView());
-    EXPECT_EQ(preview.chartView()->accessibleName(), QStringLiteral("Chart"));
-    const QString spoken = preview.chartView()->accessibleDescription();
-    EXPECT_TRUE(spoken.startsWith(displayName(ChartType::groupedColumn) + ": ")) << spoken.toStdString();
-    EXPECT_TRUE(spoken.endsWith(QStringLiteral("Jan (amount): 3, Jan (refunds): %1, Feb (amount): 5").arg(QLocale().toString(1.5))))
-        << spoken.toStdString();
+    EXPECT_EQ(preview.chartView()->accessibleName(), QStringLiteral("Untitled Chart, grouped column chart"));
+    EXPECT_EQ(preview.chartView()->accessibleDescription(),
+              QStringLiteral("X-axis: month. Y-axis: amount, refunds. 2 series: amount, refunds. "
+                             "3 points: Jan (amount): 3; Jan (refunds): 1.5; Feb (amount): 5."));
+    block.setTitle(QStringLiteral("Refunds by month"));
+    EXPECT_EQ(preview.chartView()->accessibleName(), QStringLiteral("Refunds by month, grouped column chart"))
+        << "a new title is heard at once";
 
     QList<ChartDataPoint> many;
     for (int i = 0; i < 52; ++i)
         many.append(point(QStringLiteral("d%1").arg(i), i));
     chart->setChartData(many);
     runQueuedEvents();
-    EXPECT_TRUE(preview.chartView()->accessibleDescription().endsWith(", d49: 49, 2 more"))
+    EXPECT_EQ(preview.chartView()->accessibleDescription(), QStringLiteral("X-axis: month. Y-axis: amount, refunds. 52 points."));
+
+    ChartBlockConfig pie = *chart->config();
+    pie.chartType = ChartType::pie;
+    chart->setConfig(pie);
+    chart->setChartData({point("North", 30), point("South", 10), point("East", 0), point("West", -2)});
+    runQueuedEvents();
+    ASSERT_TRUE(qobject_cast<PieChartView *>(preview.chartView()));
+    EXPECT_EQ(preview.chartView()->accessibleName(), QStringLiteral("Refunds by month, pie chart"));
+    EXPECT_TRUE(preview.chartView()->accessibleDescription().contains(
+        QStringLiteral("2 slices: North: 30, 75.0%; South: 10, 25.0%. 2 slices without a positive value left out.")))
         << preview.chartView()->accessibleDescription().toStdString();
+    EXPECT_EQ(preview.noteText(), QStringLiteral("2 slices without a positive value left out"));
+    QLocale::setDefault(before);
 }
 
 TEST_F(ChartPreviewViewTest, TheNoteStandsUnderTheChart)

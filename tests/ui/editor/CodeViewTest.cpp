@@ -5,6 +5,7 @@
 #include "MarkedText.h"
 
 #include "support/RenderFolder.h"
+#include "support/ShowActive.h"
 #include "support/WaitUntil.h"
 #include "ui/editor/CodeEditorViewController.h"
 #include "ui/editor/CodeStorage.h"
@@ -20,11 +21,14 @@
 #include <QApplication>
 #include <QDir>
 #include <QKeyEvent>
+#include <QLineEdit>
 #include <QScreen>
 #include <QTextBlock>
 #include <QTextDocument>
+#include <QVBoxLayout>
 
 #include <functional>
+#include <map>
 
 static void initEditorResources()
 {
@@ -342,6 +346,52 @@ CompletionItem item(qint64 id, const QString &text)
     result.insertText = text;
     result.filterText = text;
     return result;
+}
+
+// Tab is the editor's own key and Shift+Tab leaves it backward; Ctrl+Tab and Ctrl+Shift+Tab leave
+// it forward and backward, wherever it is embedded, so the keyboard is never trapped in it.
+TEST(CodeViewEditing, TabIsTypedAndCtrlTabLeavesTheEditorEitherWay)
+{
+    struct KeyCase {
+        const char *name;
+        Qt::Key key;
+        Qt::KeyboardModifiers modifiers;
+        const char *focusedAfter; // "before", "editor" or "after"
+        const char *textAfter;
+    };
+    const KeyCase cases[] = {
+        {"Tab", Qt::Key_Tab, Qt::NoModifier, "editor", "  x"},
+        {"Shift+Tab", Qt::Key_Backtab, Qt::ShiftModifier, "before", "x"},
+        {"Ctrl+Tab", Qt::Key_Tab, Qt::ControlModifier, "after", "x"},
+        {"Ctrl+Shift+Tab", Qt::Key_Backtab, Qt::ControlModifier | Qt::ShiftModifier, "before", "x"},
+    };
+    for (const KeyCase &c : cases) {
+        SCOPED_TRACE(c.name);
+        QWidget window;
+        auto *layout = new QVBoxLayout(&window);
+        auto *before = new QLineEdit(&window);
+        Indentation indentation;
+        indentation.preference = Indentation::Preference::preferSpaces;
+        indentation.tabWidth = 2;
+        indentation.indentWidth = 2;
+        auto *view = new CodeView(EditorLanguage::sqlite(), CodeEditorTypes::LayoutConfiguration{}, indentation,
+                                  Theme::standardLight(), nullptr, nullptr, &window);
+        auto *after = new QLineEdit(&window);
+        layout->addWidget(before);
+        layout->addWidget(view);
+        layout->addWidget(after);
+        window.resize(400, 300);
+        showActive(&window);
+        view->setString(QStringLiteral("x"));
+        view->setSelectedRanges({CharacterRange{0, 0}});
+        view->setFocus(Qt::OtherFocusReason);
+        ASSERT_TRUE(waitUntil([&] { return view->hasFocus(); }));
+        QKeyEvent press(QEvent::KeyPress, c.key, c.modifiers);
+        QApplication::sendEvent(view, &press);
+        const std::map<std::string, QWidget *> widgets{{"before", before}, {"editor", view}, {"after", after}};
+        EXPECT_TRUE(widgets.at(c.focusedAfter)->hasFocus());
+        EXPECT_EQ(view->string(), QString::fromLatin1(c.textAfter));
+    }
 }
 
 TEST(CodeViewCompletion, TypingWaitsForShortWordsAndTriggersAtOnce)

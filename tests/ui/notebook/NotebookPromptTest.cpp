@@ -18,21 +18,21 @@ namespace {
 
 // Stands in for the agent panel: takes over a handed prompt as the panel does, clearing it.
 struct StubAgentPanel {
-    explicit StubAgentPanel(NotebookDataController *data) : data(data)
+    explicit StubAgentPanel(NotebookTabModels *data) : data(data)
     {
-        QObject::connect(data, &NotebookDataController::pendingAgentMessageChanged, &receiver, [this] {
-            if (!this->data->pendingAgentMessage())
+        QObject::connect(&data->tabState(), &NotebookTabState::pendingAgentMessageChanged, &receiver, [this] {
+            if (!this->data->tabState().pendingAgentMessage())
                 return;
             QStringList names;
-            if (const auto chosen = this->data->pendingAgentConnections())
+            if (const auto chosen = this->data->tabState().pendingAgentConnections())
                 for (const auto &connection : *chosen)
                     names.append(connection->name());
-            sent.append({*this->data->pendingAgentMessage(), names});
-            this->data->setPendingAgentConnections(std::nullopt);
-            this->data->setPendingAgentMessage(std::nullopt);
+            sent.append({*this->data->tabState().pendingAgentMessage(), names});
+            this->data->tabState().setPendingAgentConnections(std::nullopt);
+            this->data->tabState().setPendingAgentMessage(std::nullopt);
         });
     }
-    NotebookDataController *data;
+    NotebookTabModels *data;
     QObject receiver;
     QList<QPair<QString, QStringList>> sent;
 };
@@ -83,7 +83,7 @@ TEST(NotebookPrompt, SendsTheTrimmedQuestionWithTheChosenConnection)
     ASSERT_EQ(p.agent.sent.size(), 1);
     EXPECT_EQ(p.agent.sent[0].first, QStringLiteral("top customers"));
     EXPECT_EQ(p.agent.sent[0].second, QStringList{QStringLiteral("warehouse")});
-    EXPECT_TRUE(p.tab.data->isRightSidebarVisible());
+    EXPECT_TRUE(p.tab.data->tabState().isRightSidebarVisible());
     EXPECT_FALSE(p.prompt->inputRowView()->isVisible());
     EXPECT_TRUE(p.prompt->selectedConnections().isEmpty());
     EXPECT_TRUE(p.text->toPlainText().isEmpty());
@@ -117,7 +117,7 @@ TEST(NotebookPrompt, BlankTextSendsNothing)
         keyClick(p.text, Qt::Key_Return);
         p.prompt->sendButton()->click();
         EXPECT_TRUE(p.agent.sent.isEmpty());
-        EXPECT_FALSE(p.tab.data->isRightSidebarVisible());
+        EXPECT_FALSE(p.tab.data->tabState().isRightSidebarVisible());
         EXPECT_TRUE(p.prompt->inputRowView()->isVisible());
     }
 }

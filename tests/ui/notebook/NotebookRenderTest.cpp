@@ -34,17 +34,17 @@ TEST(NotebookRender, TheTabInBothAppearances)
     const Scene scenes[] = {
         {"empty-prompt", 0, [](NotebookTab &) {}},
         {"document", 2, [](NotebookTab &tab) {
-             tab.data->updateDescription(QStringLiteral("Weekly revenue by region, refreshed every Monday."));
+             tab.data->document().updateDescription(QStringLiteral("Weekly revenue by region, refreshed every Monday."));
          }},
         {"preview", 2, [](NotebookTab &tab) {
-             tab.data->setViewMode(NotebookViewMode::dashboard);
-             tab.data->setPublishPreviewing(true);
+             tab.data->tabState().setViewMode(NotebookViewMode::dashboard);
+             tab.data->tabState().setPublishPreviewing(true);
          }},
         {"published", 2, [](NotebookTab &tab) {
-             tab.data->setViewMode(NotebookViewMode::dashboard);
-             tab.data->setViewingPublished(true);
+             tab.data->tabState().setViewMode(NotebookViewMode::dashboard);
+             tab.data->tabState().setViewingPublished(true);
          }},
-        {"inspector", 1, [](NotebookTab &tab) { tab.data->setRightSidebarVisible(true); }},
+        {"inspector", 1, [](NotebookTab &tab) { tab.data->tabState().setRightSidebarVisible(true); }},
     };
     for (const Scene &scene : scenes) {
         for (bool dark : {false, true}) {
@@ -97,7 +97,7 @@ TEST(NotebookRender, ThePopoversInBothAppearances)
         const QString shade = dark ? QStringLiteral("dark") : QStringLiteral("light");
         QLabel *currentStatus = nullptr;
         for (QLabel *label : status->popover()->findChildren<QLabel *>())
-            if (label->text() == rawValue(tab.data->status()))
+            if (label->text() == rawValue(tab.data->document().status()))
                 currentStatus = label;
         checkFollowsAppearance(status->popover(), currentStatus, dark, QStringLiteral("notebook-status-popover-") + shade);
         status->popover()->close();

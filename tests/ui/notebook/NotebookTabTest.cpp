@@ -61,12 +61,12 @@ TEST(NotebookTabKeys, CtrlETogglesTheInspectorOnlyWithExactlyCtrlWhileEditing)
         SCOPED_TRACE(c.name);
         NotebookTab tab;
         tab.show();
-        tab.data->setPublishPreviewing(c.mode == Mode::previewing);
-        tab.data->setViewingPublished(c.mode == Mode::published);
+        tab.data->tabState().setPublishPreviewing(c.mode == Mode::previewing);
+        tab.data->tabState().setViewingPublished(c.mode == Mode::published);
         QWidget *title = mainPane(tab)->headerController()->titleField();
         for (int press = 1; press <= 2; ++press) {
             sendKey(title, Qt::Key_E, c.modifiers);
-            EXPECT_EQ(tab.data->isRightSidebarVisible(), c.toggles && press == 1) << "press " << press;
+            EXPECT_EQ(tab.data->tabState().isRightSidebarVisible(), c.toggles && press == 1) << "press " << press;
             NotebookTab::settle();
             waitUntil([&] { return !innerSplit(tab)->isAnimating(); }, 2000);
         }
@@ -82,7 +82,7 @@ TEST(NotebookTabKeys, CtrlEOfAnotherPageOrAPopupPasses)
     popup.resize(100, 100);
     popup.show();
     sendKey(&popup, Qt::Key_E, Qt::ControlModifier);
-    EXPECT_FALSE(tab.data->isRightSidebarVisible());
+    EXPECT_FALSE(tab.data->tabState().isRightSidebarVisible());
     popup.close();
 
     // Another page of the same frame.
@@ -91,7 +91,7 @@ TEST(NotebookTabKeys, CtrlEOfAnotherPageOrAPopupPasses)
     auto *field = new QLineEdit(other);
     other->show();
     sendKey(field, Qt::Key_E, Qt::ControlModifier);
-    EXPECT_FALSE(tab.data->isRightSidebarVisible());
+    EXPECT_FALSE(tab.data->tabState().isRightSidebarVisible());
 
     // Hidden, the tab listens to no key at all.
     tab.tab->hide();
@@ -99,14 +99,14 @@ TEST(NotebookTabKeys, CtrlEOfAnotherPageOrAPopupPasses)
     tab.tab->show();
     EXPECT_TRUE(tab.tab->isKeyFilterInstalled());
     sendKey(mainPane(tab)->headerController()->titleField(), Qt::Key_E, Qt::ControlModifier);
-    EXPECT_TRUE(tab.data->isRightSidebarVisible());
+    EXPECT_TRUE(tab.data->tabState().isRightSidebarVisible());
 }
 
 TEST(NotebookTabKeys, ReadsTheConnectionsAgainWhenItsPageBecomesActive)
 {
     NotebookTab tab(0, false, {QStringLiteral("first")});
     tab.show();
-    ASSERT_EQ(tab.data->connections().size(), 1);
+    ASSERT_EQ(tab.data->document().connections().size(), 1);
     Connection later(DatabaseType::mysql, std::nullopt, QStringLiteral("saved elsewhere"), ConnectionColor::red);
     ConnectionStore(*tab.app.store).save(later);
     QWidget elsewhere;
@@ -114,10 +114,10 @@ TEST(NotebookTabKeys, ReadsTheConnectionsAgainWhenItsPageBecomesActive)
     elsewhere.activateWindow();
     QApplication::setActiveWindow(&elsewhere);
     NotebookTab::settle();
-    EXPECT_EQ(tab.data->connections().size(), 1);
+    EXPECT_EQ(tab.data->document().connections().size(), 1);
     QApplication::setActiveWindow(tab.frame.get());
-    waitUntil([&] { return tab.data->connections().size() == 2; }, 2000);
-    EXPECT_EQ(tab.data->connections().size(), 2);
+    waitUntil([&] { return tab.data->document().connections().size() == 2; }, 2000);
+    EXPECT_EQ(tab.data->document().connections().size(), 2);
 }
 
 // Records the freeze and unfreeze posts of one window.
@@ -143,11 +143,11 @@ TEST(NotebookInspector, OpensAndClosesWithTheFlagAndAppliesAFlagChangedMidway)
     EXPECT_EQ(split->lastExpandedWidth(), 350);
     EXPECT_EQ(mainPane(tab)->cornerRadius(), 16);
 
-    tab.data->setRightSidebarVisible(true);
+    tab.data->tabState().setRightSidebarVisible(true);
     NotebookTab::settle(2);
     ASSERT_TRUE(split->isAnimating());
     // Hidden again before the slide ends: the split follows once it has ended.
-    tab.data->setRightSidebarVisible(false);
+    tab.data->tabState().setRightSidebarVisible(false);
     ASSERT_TRUE(waitUntil([&] { return !split->isAnimating() && split->isInspectorCollapsed(); }, 3000));
     NotebookTab::settle();
     EXPECT_TRUE(split->isInspectorCollapsed());
@@ -156,7 +156,7 @@ TEST(NotebookInspector, OpensAndClosesWithTheFlagAndAppliesAFlagChangedMidway)
     const auto insets = tab.tab->contentController()->currentInsets();
     EXPECT_DOUBLE_EQ(insets.top, NotebookContentController::hiddenInsets.top);
 
-    tab.data->setRightSidebarVisible(true);
+    tab.data->tabState().setRightSidebarVisible(true);
     ASSERT_TRUE(waitUntil([&] { return !split->isAnimating() && !split->isInspectorCollapsed(); }, 3000));
     EXPECT_EQ(split->inspector()->width(), 350);
     EXPECT_EQ(mainPane(tab)->cornerRadius(), 10);
@@ -175,7 +175,7 @@ TEST(NotebookInspector, RemembersADraggedWidthWithinItsLimits)
     NotebookTab tab;
     tab.show();
     NotebookInnerSplitController *split = innerSplit(tab);
-    tab.data->setRightSidebarVisible(true);
+    tab.data->tabState().setRightSidebarVisible(true);
     ASSERT_TRUE(waitUntil([&] { return !split->isAnimating() && !split->isInspectorCollapsed(); }, 3000));
     const struct {
         int dragged;
@@ -188,9 +188,9 @@ TEST(NotebookInspector, RemembersADraggedWidthWithinItsLimits)
         emit view->splitterMoved(view->width() - drag.dragged, 1);
         EXPECT_DOUBLE_EQ(split->lastExpandedWidth(), drag.remembered);
         EXPECT_GE(split->inspector()->width(), 350) << "a drag never collapses the inspector";
-        tab.data->setRightSidebarVisible(false);
+        tab.data->tabState().setRightSidebarVisible(false);
         ASSERT_TRUE(waitUntil([&] { return !split->isAnimating() && split->isInspectorCollapsed(); }, 3000));
-        tab.data->setRightSidebarVisible(true);
+        tab.data->tabState().setRightSidebarVisible(true);
         ASSERT_TRUE(waitUntil([&] { return !split->isAnimating() && !split->isInspectorCollapsed(); }, 3000));
         EXPECT_EQ(split->inspector()->width(), int(drag.remembered));
     }
@@ -216,7 +216,7 @@ TEST(NotebookMainPane, ShowsThePromptTheBlocksOrTheDashboard)
         SCOPED_TRACE(testing::Message() << c.blocks << " blocks, " << rawValue(c.mode).toStdString());
         NotebookTab tab(c.blocks);
         tab.show();
-        tab.data->setViewMode(c.mode);
+        tab.data->tabState().setViewMode(c.mode);
         NotebookTab::settle();
         NotebookMainPaneController *pane = mainPane(tab);
         EXPECT_EQ(pane->emptyStateController()->isVisible(), c.prompt);
@@ -234,11 +234,11 @@ TEST(NotebookMainPane, TheFirstBlockHidesThePromptAndTheLastBringsItBack)
     tab.show();
     NotebookMainPaneController *pane = mainPane(tab);
     ASSERT_TRUE(pane->emptyStateController()->isVisible());
-    tab.data->addBlock(NotebookBlockKind::text, QStringLiteral("manual"));
+    tab.data->document().addBlock(NotebookBlockKind::text, QStringLiteral("manual"));
     NotebookTab::settle();
     EXPECT_FALSE(pane->emptyStateController()->isVisible());
     EXPECT_TRUE(pane->blocksController()->isVisible());
-    tab.data->deleteBlock(tab.data->blocks().first());
+    tab.data->document().deleteBlock(tab.data->document().blocks().first());
     NotebookTab::settle();
     EXPECT_TRUE(pane->emptyStateController()->isVisible());
 }
@@ -250,7 +250,7 @@ TEST(NotebookMainPane, ScrollingReportsWhetherTheContentLeftItsTop)
     NotebookScrollPane *blocks = mainPane(tab)->blocksController();
     for (const auto &[offset, scrolled] : {std::pair{12.0, true}, std::pair{0.0, false}, std::pair{1.0, true}}) {
         blocks->onScrollOffsetChanged(offset);
-        EXPECT_EQ(tab.data->isScrolled(), scrolled) << offset;
+        EXPECT_EQ(tab.data->tabState().isScrolled(), scrolled) << offset;
     }
 }
 
@@ -273,8 +273,8 @@ TEST(NotebookHeader, IsReadOnlyWhilePreviewingOrPublished)
         SCOPED_TRACE(c.name);
         NotebookTab tab(1);
         tab.show();
-        tab.data->setPublishPreviewing(c.previewing);
-        tab.data->setViewingPublished(c.published);
+        tab.data->tabState().setPublishPreviewing(c.previewing);
+        tab.data->tabState().setViewingPublished(c.published);
         NotebookTab::settle();
         for (NotebookHeaderViewController *header :
              {mainPane(tab)->headerController(), mainPane(tab)->dashboardHeaderController()}) {
@@ -289,7 +289,7 @@ TEST(NotebookHeader, APublishedNotebookOpensReadOnly)
 {
     NotebookTab tab(1, true);
     tab.show();
-    EXPECT_TRUE(tab.data->isViewingPublished());
+    EXPECT_TRUE(tab.data->tabState().isViewingPublished());
     EXPECT_TRUE(mainPane(tab)->headerController()->titleField()->isReadOnly());
     EXPECT_TRUE(mainPane(tab)->dashboardController()->isVisible());
     EXPECT_TRUE(mainPane(tab)->toolbarController()->publishedToolbar()->isVisible());
@@ -305,13 +305,13 @@ TEST(NotebookHeader, WritesTheTitleWhenEditingEndsAndTheOtherHeaderFollows)
     title->setText(QString());
     emit title->editingFinished();
     NotebookTab::settle();
-    EXPECT_EQ(tab.data->title(), QString());
+    EXPECT_EQ(tab.data->document().title(), QString());
     EXPECT_EQ(other->text(), QString());
     EXPECT_EQ(NotebookStore::storedTitle(*tab.app.store, tab.notebook->id()), QString());
 
     // A title written elsewhere does not replace what the user is typing.
     title->setText(QStringLiteral("typing"));
-    tab.data->updateTitle(QStringLiteral("from the agent"));
+    tab.data->document().updateTitle(QStringLiteral("from the agent"));
     NotebookTab::settle();
     EXPECT_EQ(title->text(), QStringLiteral("typing"));
     EXPECT_EQ(other->text(), QStringLiteral("from the agent"));
@@ -323,14 +323,14 @@ TEST(NotebookHeader, SavesTheDescriptionAtEveryKeystroke)
     tab.show();
     DescriptionTextView *description = mainPane(tab)->headerController()->descriptionField();
     int changes = 0;
-    QObject::connect(tab.data, &NotebookDataController::notebookDescriptionChanged, tab.data, [&] { ++changes; });
+    QObject::connect(&tab.data->document(), &NotebookDocument::notebookDescriptionChanged, tab.data, [&] { ++changes; });
     description->textView()->setFocus();
     for (const char *typed : {"a", "ab", "abc"}) {
         description->textView()->setPlainText(QString::fromUtf8(typed));
         EXPECT_TRUE(description->placeholderLabel()->isHidden());
     }
     EXPECT_EQ(changes, 3);
-    EXPECT_EQ(tab.data->notebookDescription(), QStringLiteral("abc"));
+    EXPECT_EQ(tab.data->document().notebookDescription(), QStringLiteral("abc"));
     description->textView()->clear();
     EXPECT_FALSE(description->placeholderLabel()->isHidden());
 }
@@ -365,16 +365,16 @@ TEST(NotebookToolbar, EachActionWritesTheTabsMode)
         SCOPED_TRACE(c.name);
         NotebookTab tab(1);
         tab.show();
-        tab.data->setViewMode(c.mode);
-        tab.data->setPublishPreviewing(c.previewing);
-        tab.data->setViewingPublished(c.published);
-        tab.data->setRightSidebarVisible(c.inspector);
+        tab.data->tabState().setViewMode(c.mode);
+        tab.data->tabState().setPublishPreviewing(c.previewing);
+        tab.data->tabState().setViewingPublished(c.published);
+        tab.data->tabState().setRightSidebarVisible(c.inspector);
         NotebookToolbarController *toolbar = mainPane(tab)->toolbarController();
         (toolbar->*c.action)();
-        EXPECT_EQ(tab.data->viewMode(), c.modeAfter);
-        EXPECT_EQ(tab.data->isPublishPreviewing(), c.previewingAfter);
-        EXPECT_EQ(tab.data->isViewingPublished(), c.publishedAfter);
-        EXPECT_EQ(tab.data->isRightSidebarVisible(), c.inspectorAfter);
+        EXPECT_EQ(tab.data->tabState().viewMode(), c.modeAfter);
+        EXPECT_EQ(tab.data->tabState().isPublishPreviewing(), c.previewingAfter);
+        EXPECT_EQ(tab.data->tabState().isViewingPublished(), c.publishedAfter);
+        EXPECT_EQ(tab.data->tabState().isRightSidebarVisible(), c.inspectorAfter);
         NotebookTab::settle();
         // Exactly one toolbar shows, as the mode says.
         EXPECT_EQ(toolbar->previewToolbar()->isVisible(), c.previewingAfter);
@@ -390,16 +390,16 @@ TEST(NotebookToolbar, TheCompactTitleFollowsScrollingAndRenames)
     tab.show();
     NotebookToolbarController *toolbar = mainPane(tab)->toolbarController();
     EXPECT_FALSE(toolbar->scrolledTitleContainer()->isVisible());
-    tab.data->setScrolled(true);
+    tab.data->tabState().setScrolled(true);
     NotebookTab::settle();
     EXPECT_TRUE(toolbar->scrolledTitleContainer()->isVisible());
     EXPECT_TRUE(toolbar->scrolledBackground()->isVisible());
-    tab.data->updateTitle(QString());
-    tab.data->updateStatus(NotebookStatus::approved);
+    tab.data->document().updateTitle(QString());
+    tab.data->document().updateStatus(NotebookStatus::approved);
     NotebookTab::settle();
     EXPECT_EQ(toolbar->scrolledTitleLabel()->text(), QStringLiteral("Untitled Notebook"));
     EXPECT_EQ(toolbar->scrolledStatusLabel()->text(), QStringLiteral("Approved"));
-    tab.data->setScrolled(false);
+    tab.data->tabState().setScrolled(false);
     NotebookTab::settle();
     EXPECT_FALSE(toolbar->scrolledTitleContainer()->isVisible());
     ASSERT_TRUE(waitUntil([&] { return toolbar->scrolledBackground()->isHidden(); }, 2000));
@@ -411,7 +411,7 @@ TEST(NotebookToolbar, RunAllShowsTheSpinnerInPlaceOfTheIcon)
     tab.show();
     NotebookToolbarController *toolbar = mainPane(tab)->toolbarController();
     for (bool refreshing : {true, false}) {
-        tab.data->setRefreshing(refreshing);
+        tab.data->tabState().setRefreshing(refreshing);
         NotebookTab::settle();
         EXPECT_EQ(toolbar->runAllSpinner()->isVisible(), refreshing);
         EXPECT_EQ(toolbar->runAllIcon()->isVisible(), !refreshing);

@@ -9,7 +9,7 @@
 #include "model/notebook/NotebookBlock.h"
 #include "model/notebook/NotebookStore.h"
 #include "services/ConnectionStore.h"
-#include "services/NotebookDataController.h"
+#include "ui/notebook/NotebookTabModels.h"
 #include "ui/kit/AppearanceService.h"
 #include "ui/kit/InterfaceEnvironment.h"
 #include "ui/kit/WindowReader.h"
@@ -47,7 +47,7 @@ struct NotebookTab {
         page = new QWidget(frame.get());
         WindowReader::markAsWindow(page);
         page->setGeometry(0, 0, 1100, 760);
-        auto *controller = new NotebookDataController(notebook->id(), app.environment);
+        auto *controller = new NotebookTabModels(notebook->id(), app.environment);
         controller->load();
         data = controller;
         tab = new NotebookViewController(controller, app.environment, page);
@@ -68,6 +68,6 @@ struct NotebookTab {
     std::shared_ptr<Notebook> notebook;
     std::unique_ptr<QWidget> frame;
     QWidget *page = nullptr;
-    NotebookDataController *data = nullptr;
+    NotebookTabModels *data = nullptr;
     NotebookViewController *tab = nullptr;
 };

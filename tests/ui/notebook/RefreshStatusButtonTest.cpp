@@ -13,7 +13,7 @@ struct Clocked {
     explicit Clocked(std::optional<qint64> refreshedSecondsAgo)
     {
         if (refreshedSecondsAgo)
-            tab.data->notebook()->setLastRefreshedAt(now.addSecs(-*refreshedSecondsAgo));
+            tab.data->document().notebook()->setLastRefreshedAt(now.addSecs(-*refreshedSecondsAgo));
         button = new RefreshStatusButton(tab.data, [this] { return now; }, tab.page);
     }
     QDateTime now = QDateTime(QDate(2026, 5, 6), QTime(9, 30), Qt::UTC);
@@ -68,7 +68,7 @@ TEST(RefreshStatusButton, ARefreshShowsTheSpinnerBeforeTheOldLabelAndClosesThePo
     EXPECT_EQ(popover->titleLabel()->text(), QStringLiteral("Data refreshed:  2 min. ago"));
     EXPECT_TRUE(popover->refreshButton()->isEnabled());
 
-    clocked.tab.data->setRefreshing(true);
+    clocked.tab.data->tabState().setRefreshing(true);
     NotebookTab::settle();
     EXPECT_TRUE(clocked.button->isSpinnerShown());
     EXPECT_FALSE(clocked.button->isWarningShown());
@@ -81,7 +81,7 @@ TEST(RefreshStatusButton, ARefreshShowsTheSpinnerBeforeTheOldLabelAndClosesThePo
     ASSERT_NE(popover, nullptr);
     EXPECT_FALSE(popover->refreshButton()->isEnabled());
     EXPECT_EQ(popover->refreshButton()->text(), QStringLiteral("Refreshing\u2026"));
-    clocked.tab.data->setRefreshing(false);
+    clocked.tab.data->tabState().setRefreshing(false);
     NotebookTab::settle();
     EXPECT_TRUE(popover->refreshButton()->isEnabled());
     EXPECT_EQ(popover->refreshButton()->text(), QStringLiteral("Refresh data now"));
@@ -90,7 +90,7 @@ TEST(RefreshStatusButton, ARefreshShowsTheSpinnerBeforeTheOldLabelAndClosesThePo
 TEST(RefreshStatusButton, WithoutANotebookRecordItReadsNever)
 {
     TestApplicationEnvironment app;
-    NotebookDataController data(QUuid::createUuid(), app.environment);
+    NotebookTabModels data(QUuid::createUuid(), app.environment);
     data.load();
     RefreshStatusButton button(&data, [] { return QDateTime::currentDateTimeUtc(); });
     EXPECT_TRUE(button.isWarningShown());

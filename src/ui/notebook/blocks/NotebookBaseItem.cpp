@@ -115,6 +115,10 @@ NotebookBaseItem::NotebookBaseItem(QWidget *parent)
     m_titleField->setAttribute(Qt::WA_MacShowFocusRect, false);
     m_titleField->setStyleSheet(QStringLiteral("QLineEdit { background: transparent; border: none; padding: 0; }"));
     connect(m_titleField, &QLineEdit::editingFinished, this, [this] {
+        // An untitled block shows its kind's stand-in title; leaving it unchanged keeps it untitled.
+        if (m_currentBlock && m_currentBlock->title().isEmpty()
+            && m_titleField->text() == BlockDragController::untitledTitle(m_currentBlock->blockType()))
+            return;
         if (onTitleChanged)
             onTitleChanged(m_titleField->text());
     });
@@ -141,9 +145,7 @@ void NotebookBaseItem::configure(NotebookBlock *block)
     if (!block)
         return;
     const NotebookBlockKind kind = block->blockType();
-    m_titleField->setText(block->title().isEmpty()
-                              ? tr("Untitled %1").arg(BlockDragController::fallbackTitle(kind))
-                              : block->title());
+    m_titleField->setText(block->title().isEmpty() ? BlockDragController::untitledTitle(kind) : block->title());
     m_titleField->setCursorPosition(0);
     m_actionBar->runButton()->setVisible(kind != NotebookBlockKind::text);
     m_actionBar->configButton()->setVisible(kind == NotebookBlockKind::singleValue);

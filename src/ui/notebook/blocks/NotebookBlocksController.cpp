@@ -3,7 +3,7 @@
 #include "model/AppNotification.h"
 #include "model/notebook/NotebookBlock.h"
 #include "platform/NotificationCenter.h"
-#include "services/NotebookDataController.h"
+#include "ui/notebook/NotebookTabModels.h"
 #include "services/notebook/ChartBlockViewModel.h"
 #include "services/notebook/QueryBlockViewModel.h"
 #include "services/notebook/SingleValueBlockViewModel.h"
@@ -72,9 +72,9 @@ QCoro::Task<void> awaitRun(QPointer<NotebookBaseItem> item, QCoro::Task<void> ru
 
 } // namespace
 
-NotebookBlocksController::NotebookBlocksController(NotebookDataController *dataController, QWidget *headerView,
+NotebookBlocksController::NotebookBlocksController(NotebookTabModels *models, QWidget *headerView,
                                                    NotificationCenter &notifications, QWidget *parent)
-    : NotebookScrollPane(headerView, notifications, parent), m_dataController(dataController),
+    : NotebookScrollPane(headerView, notifications, parent), m_models(models),
       m_canvas(new Canvas(this)), m_dragController(new BlockDragController(this)),
       m_listAnimation(new QParallelAnimationGroup(this)), m_blocksLoop([this] { blocksDidChange(); }),
       m_unfreezeCheck([this] { canvasWidthChanged(); })
@@ -107,9 +107,9 @@ NotebookBlocksController::NotebookBlocksController(NotebookDataController *dataC
         makeItemsInView();
         loadVisibleBlocks();
     });
-    connect(dataController, &NotebookDataController::blocksChanged, this, [this] { m_blocksLoop.schedule(); });
-    connect(dataController, &NotebookDataController::viewModeChanged, this, [this] {
-        if (m_dataController->viewMode() == NotebookViewMode::notebook)
+    connect(&models->document(), &NotebookDocument::blocksChanged, this, [this] { m_blocksLoop.schedule(); });
+    connect(&models->tabState(), &NotebookTabState::viewModeChanged, this, [this] {
+        if (m_models->tabState().viewMode() == NotebookViewMode::notebook)
             m_needsReloadOnVisible = true;
     });
     // The base stops width-driven relayout while frozen; the width owed is caught up after.
@@ -120,7 +120,7 @@ NotebookBlocksController::NotebookBlocksController(NotebookDataController *dataC
 
     m_previousBlockIds = currentIds();
     // Blocks that arrive after the notebook was read are new; those of a later read are not.
-    m_initialLoadComplete = dataController->isLoaded();
+    m_initialLoadComplete = models->document().isLoaded();
     relayout(false);
 }
 
@@ -141,7 +141,7 @@ NotebookBlocksController::~NotebookBlocksController()
 std::vector<QUuid> NotebookBlocksController::currentIds() const
 {
     std::vector<QUuid> ids;
-    const auto blocks = m_dataController->blocks();
+    const auto blocks = m_models->document().blocks();
     ids.reserve(static_cast<size_t>(blocks.size()));
     for (const auto &block : blocks)
         ids.push_back(block->id());
@@ -150,7 +150,7 @@ std::vector<QUuid> NotebookBlocksController::currentIds() const
 
 std::shared_ptr<NotebookBlock> NotebookBlocksController::blockWithId(const QUuid &id) const
 {
-    for (const auto &block : m_dataController->blocks())
+    for (const auto &block : m_models->document().blocks())
         if (block->id() == id)
             return block;
     return nullptr;
@@ -159,7 +159,7 @@ std::shared_ptr<NotebookBlock> NotebookBlocksController::blockWithId(const QUuid
 std::vector<NotebookLayoutBlock> NotebookBlocksController::layoutInput() const
 {
     std::vector<NotebookLayoutBlock> input;
-    for (const auto &block : m_dataController->blocks())
+    for (const auto &block : m_models->document().blocks())
         input.push_back({block->blockType(), block->blockHeight(), block->notebookInline()});
     return input;
 }
@@ -167,14 +167,14 @@ std::vector<NotebookLayoutBlock> NotebookBlocksController::layoutInput() const
 std::vector<NotebookDropBlock> NotebookBlocksController::dropBlocks() const
 {
     std::vector<NotebookDropBlock> blocks;
-    for (const auto &block : m_dataController->blocks())
+    for (const auto &block : m_models->document().blocks())
         blocks.push_back({block->id(), block->blockType(), block->notebookInline()});
     return blocks;
 }
 
 NotebookBaseItem *NotebookBlocksController::item(int index) const
 {
-    const auto blocks = m_dataController->blocks();
+    const auto blocks = m_models->document().blocks();
     if (index < 0 || index >= blocks.size())
         return nullptr;
     return itemForBlock(blocks[index]->id());
@@ -190,7 +190,7 @@ std::optional<int> NotebookBlocksController::blockIndex(const NotebookBaseItem *
     const NotebookBlock *block = item ? item->currentBlock() : nullptr;
     if (!block)
         return std::nullopt;
-    const auto blocks = m_dataController->blocks();
+    const auto blocks = m_models->document().blocks();
     for (int index = 0; index < blocks.size(); ++index)
         if (blocks[index]->id() == block->id())
             return index;
@@ -205,20 +205,21 @@ QObject *NotebookBlocksController::blockController(const std::shared_ptr<Noteboo
     switch (block->blockType()) {
     case NotebookBlockKind::chart:
         controller = new ChartBlockController(
-            m_dataController->chartViewModel(block),
-            ChartEditorSurroundings{m_dataController->environment().notifications, notebookQueryOutputs(m_dataController)});
+            m_models->blockModels().chartViewModel(block),
+            ChartEditorSurroundings{m_models->document().environment().notifications, notebookQueryOutputs(&m_models->blockModels())});
         break;
     case NotebookBlockKind::text: {
-        auto *text = new TextBlockController(block, m_dataController, m_canvas);
+        auto *text = new TextBlockController(block, &m_models->document(), m_canvas);
         text->hide();
         controller = text;
         break;
     }
     case NotebookBlockKind::singleValue:
-        controller = new SingleValueBlockController(block, m_dataController, m_dataController->environment());
+        controller = new SingleValueBlockController(block, &m_models->blockModels(), m_models->document().environment());
         break;
     case NotebookBlockKind::query:
-        controller = new QueryBlockController(block, m_dataController, m_dataController->environment());
+        controller = new QueryBlockController(block, &m_models->document(), &m_models->blockModels(),
+                                              m_models->document().environment());
         break;
     }
     m_blockControllers.insert(block->id(), controller);
@@ -243,7 +244,7 @@ NotebookBaseItem *NotebookBlocksController::makeItem(const std::shared_ptr<Noteb
         break;
     }
     m_items.insert(block->id(), item);
-    if (const auto frame = m_layout.itemFrame(static_cast<int>(m_dataController->blocks().indexOf(block))))
+    if (const auto frame = m_layout.itemFrame(static_cast<int>(m_models->document().blocks().indexOf(block))))
         item->setGeometry(frame->toAlignedRect());
     configureItem(item, block);
     wireItem(item, block);
@@ -274,7 +275,7 @@ void NotebookBlocksController::wireItem(NotebookBaseItem *item, const std::share
         if (!self)
             return;
         if (auto held = self->blockWithId(id))
-            self->m_dataController->saveBlock(held);
+            self->m_models->document().saveBlock(held);
     };
     item->onDragBegan = [self, card](QPointF point) {
         if (!self || !card)
@@ -339,8 +340,8 @@ void NotebookBlocksController::showConfigPopover(QWidget *anchor, NotebookBaseIt
     auto *column = new QVBoxLayout(panel);
     column->setContentsMargins(PopupPanel::shadowMargin, PopupPanel::shadowMargin, PopupPanel::shadowMargin,
                                PopupPanel::shadowMargin);
-    auto *content = new SingleValueConfigPopoverController(controller->viewModel(), m_dataController->connections(),
-                                                           m_dataController, panel);
+    auto *content = new SingleValueConfigPopoverController(controller->viewModel(), m_models->document().connections(),
+                                                           &m_models->blockModels(), panel);
     content->setFixedWidth(SingleValueConfigPopoverController::popoverWidth);
     column->addWidget(content);
     holdCardWhileOpen(&NotebookBlocksController::m_configPopover, panel, item, &NotebookBaseItem::isConfigForceHovered);
@@ -376,14 +377,14 @@ void NotebookBlocksController::runBlock(NotebookBaseItem *item)
     std::optional<QCoro::Task<void>> run;
     switch (block->blockType()) {
     case NotebookBlockKind::chart:
-        run.emplace(m_dataController->chartViewModel(block)->loadChart());
+        run.emplace(m_models->blockModels().chartViewModel(block)->loadChart());
         break;
     case NotebookBlockKind::singleValue:
-        run.emplace(m_dataController->singleValueViewModel(block)->loadSingleValue());
+        run.emplace(m_models->blockModels().singleValueViewModel(block)->loadSingleValue());
         break;
     case NotebookBlockKind::query:
     case NotebookBlockKind::text:
-        run.emplace(m_dataController->queryViewModel(block)->executeQuery());
+        run.emplace(m_models->blockModels().queryViewModel(block)->executeQuery());
         break;
     }
     awaitRun(QPointer<NotebookBaseItem>(item), std::move(*run));
@@ -432,7 +433,7 @@ void NotebookBlocksController::relayout(bool animated)
     m_listAnimation->stop();
     m_listAnimation->clear();
     const int duration = animated ? InterfaceEnvironment::motionDuration(this, listAnimationMs, 0) : 0;
-    const auto blocks = m_dataController->blocks();
+    const auto blocks = m_models->document().blocks();
     for (int index = 0; index < blocks.size(); ++index) {
         NotebookBaseItem *card = m_items.value(blocks[index]->id());
         const auto frame = m_layout.itemFrame(index);
@@ -476,7 +477,7 @@ void NotebookBlocksController::makeItemsInView()
     if (m_canvas->width() <= 0)
         return;
     const QRectF area = visibleCanvasRect().adjusted(0, -lazyLoadMargin, 0, lazyLoadMargin);
-    const auto blocks = m_dataController->blocks();
+    const auto blocks = m_models->document().blocks();
     for (int index : m_layout.itemsInRect(area)) {
         if (index >= blocks.size())
             continue;
@@ -490,7 +491,7 @@ void NotebookBlocksController::loadVisibleBlocks()
     if (m_loadedBlockIds.size() >= m_blockControllers.size())
         return;
     const QRectF area = visibleCanvasRect().adjusted(0, -lazyLoadMargin, 0, lazyLoadMargin);
-    const auto blocks = m_dataController->blocks();
+    const auto blocks = m_models->document().blocks();
     for (int index : m_layout.itemsInRect(area)) {
         if (index >= blocks.size())
             continue;
@@ -499,13 +500,13 @@ void NotebookBlocksController::loadVisibleBlocks()
             continue;
         switch (block->blockType()) {
         case NotebookBlockKind::chart:
-            m_dataController->chartViewModel(block)->loadIfNeeded();
+            m_models->blockModels().chartViewModel(block)->loadIfNeeded();
             break;
         case NotebookBlockKind::singleValue:
-            m_dataController->singleValueViewModel(block)->loadIfNeeded();
+            m_models->blockModels().singleValueViewModel(block)->loadIfNeeded();
             break;
         case NotebookBlockKind::query:
-            m_dataController->queryViewModel(block)->loadIfNeeded();
+            m_models->blockModels().queryViewModel(block)->loadIfNeeded();
             break;
         case NotebookBlockKind::text:
             break;
@@ -540,7 +541,7 @@ void NotebookBlocksController::reloadBlocks()
     // A text block added after the notebook's blocks were first shown takes the keyboard.
     if (m_initialLoadComplete) {
         const QSet<QUuid> shown(m_previousBlockIds.begin(), m_previousBlockIds.end());
-        for (const auto &block : m_dataController->blocks())
+        for (const auto &block : m_models->document().blocks())
             if (block->blockType() == NotebookBlockKind::text && !shown.contains(block->id()))
                 m_pendingFocusBlockId = block->id();
     }
@@ -551,7 +552,7 @@ void NotebookBlocksController::reloadBlocks()
     // A change that leaves the rows as they are (a title, a height already laid out) costs none.
     if (m_lastListUpdate.kind != Kind::none || layoutInput() != m_laidOutInput)
         relayout(m_lastListUpdate.kind != Kind::reload && m_lastListUpdate.kind != Kind::none);
-    for (const auto &block : m_dataController->blocks())
+    for (const auto &block : m_models->document().blocks())
         if (NotebookBaseItem *card = m_items.value(block->id()))
             card->configure(block.get());
 }
@@ -597,7 +598,7 @@ void NotebookBlocksController::focusPendingTextBlock()
     const std::optional<QUuid> id = std::exchange(m_pendingFocusBlockId, std::nullopt);
     if (!id)
         return;
-    const auto blocks = m_dataController->blocks();
+    const auto blocks = m_models->document().blocks();
     for (int index = 0; index < blocks.size(); ++index) {
         if (blocks[index]->id() != *id || blocks[index]->blockType() != NotebookBlockKind::text)
             continue;
@@ -645,10 +646,10 @@ void NotebookBlocksController::insertFromBar(NotebookBlockKind kind, std::option
 {
     if (index) {
         hideInlineActionBar(false);
-        m_dataController->insertBlock(kind, *index, QStringLiteral("manual"));
+        m_models->document().insertBlock(kind, *index, QStringLiteral("manual"));
         return;
     }
-    m_dataController->addBlock(kind, QStringLiteral("manual"));
+    m_models->document().addBlock(kind, QStringLiteral("manual"));
     // The new block is laid out on the next turn; the scroll follows it there.
     QPointer<NotebookBlocksController> self(this);
     QMetaObject::invokeMethod(
@@ -664,21 +665,21 @@ void NotebookBlocksController::insertFromBar(NotebookBlockKind kind, std::option
 
 void NotebookBlocksController::showBlockMenu(const std::shared_ptr<NotebookBlock> &block, QWidget *anchor)
 {
-    const auto blocks = m_dataController->blocks();
+    const auto blocks = m_models->document().blocks();
     const int found = static_cast<int>(blocks.indexOf(block));
     const int index = found < 0 ? 0 : found;
     const int count = static_cast<int>(blocks.size());
     QPointer<NotebookBlocksController> self(this);
-    QPointer<NotebookDataController> data(m_dataController);
+    QPointer<NotebookDocument> document(&m_models->document());
     const NotebookBlockKind kind = block->blockType();
     // The list may shrink while the menu is open: a position past its end appends instead.
-    const auto insertAt = [data](NotebookBlockKind kind, int position) {
-        if (!data)
+    const auto insertAt = [document](NotebookBlockKind kind, int position) {
+        if (!document)
             return;
-        if (position > data->blocks().size())
-            data->addBlock(kind, QStringLiteral("manual"));
+        if (position > document->blocks().size())
+            document->addBlock(kind, QStringLiteral("manual"));
         else
-            data->insertBlock(kind, position, QStringLiteral("manual"));
+            document->insertBlock(kind, position, QStringLiteral("manual"));
     };
     const auto dismissed = [self](auto action) {
         return [self, action] {
@@ -690,21 +691,28 @@ void NotebookBlocksController::showBlockMenu(const std::shared_ptr<NotebookBlock
     BlockMenuPopover::Commands commands;
     commands.canMoveUp = index != 0;
     commands.canMoveDown = index != count - 1;
-    commands.onAddAbove = dismissed([insertAt, index] { insertAt(NotebookBlockKind::text, index); });
-    commands.onAddBelow = dismissed([insertAt, kind, index] { insertAt(kind, index + 1); });
-    // The data controller's operations on this block, run once the menu has closed.
-    const auto onBlock = [dismissed, data, block](void (NotebookDataController::*operation)(const std::shared_ptr<NotebookBlock> &)) {
-        return dismissed([data, block, operation] {
-            if (data)
-                (data.data()->*operation)(block);
+    // Found again by id when picked: blocks may have moved, come or gone meanwhile. A block gone by
+    // then leaves the end of the list.
+    const auto placeNow = [document, id = block->id()] {
+        const NotebookDocument::Blocks blocks = document ? document->blocks() : NotebookDocument::Blocks{};
+        const auto found = std::find_if(blocks.cbegin(), blocks.cend(), [&id](const auto &each) { return each->id() == id; });
+        return static_cast<int>(found - blocks.cbegin());
+    };
+    commands.onAddAbove = dismissed([insertAt, placeNow] { insertAt(NotebookBlockKind::text, placeNow()); });
+    commands.onAddBelow = dismissed([insertAt, placeNow, kind] { insertAt(kind, placeNow() + 1); });
+    // The document's operations on this block, run once the menu has closed.
+    const auto onBlock = [dismissed, document, block](void (NotebookDocument::*operation)(const std::shared_ptr<NotebookBlock> &)) {
+        return dismissed([document, block, operation] {
+            if (document)
+                (document.data()->*operation)(block);
         });
     };
-    commands.onMoveUp = onBlock(&NotebookDataController::moveBlockUp);
-    commands.onMoveDown = onBlock(&NotebookDataController::moveBlockDown);
-    commands.onDuplicate = onBlock(&NotebookDataController::duplicateBlock);
+    commands.onMoveUp = onBlock(&NotebookDocument::moveBlockUp);
+    commands.onMoveDown = onBlock(&NotebookDocument::moveBlockDown);
+    commands.onDuplicate = onBlock(&NotebookDocument::duplicateBlock);
     commands.isHiddenInDashboard = block->isHiddenInDashboard();
-    commands.onToggleDashboardVisibility = onBlock(&NotebookDataController::toggleDashboardVisibility);
-    commands.onDelete = onBlock(&NotebookDataController::deleteBlock);
+    commands.onToggleDashboardVisibility = onBlock(&NotebookDocument::toggleDashboardVisibility);
+    commands.onDelete = onBlock(&NotebookDocument::deleteBlock);
 
     // A menu replaced before it closed gives its card back first.
     dismissBlockMenu();
@@ -751,13 +759,13 @@ void NotebookBlocksController::dismissBlockMenu()
 void NotebookBlocksController::renameBlock(const std::shared_ptr<NotebookBlock> &block, const QString &title)
 {
     block->setTitle(title);
-    m_dataController->saveBlock(block);
+    m_models->document().saveBlock(block);
 }
 
 void NotebookBlocksController::toggleDashboardVisibility(const std::shared_ptr<NotebookBlock> &block,
                                                          NotebookBaseItem *item)
 {
-    m_dataController->toggleDashboardVisibility(block);
+    m_models->document().toggleDashboardVisibility(block);
     if (item)
         item->configure(block.get());
 }
@@ -864,7 +872,7 @@ bool NotebookBlocksController::eventFilter(QObject *watched, QEvent *event)
 
 void NotebookBlocksController::beginBlockDrag(int index, QPointF globalPoint)
 {
-    const auto blocks = m_dataController->blocks();
+    const auto blocks = m_models->document().blocks();
     if (index < 0 || index >= blocks.size())
         return;
     hideInlineActionBar(false);
@@ -939,7 +947,7 @@ void NotebookBlocksController::setDraggedItemDimmed(bool dimmed)
 void NotebookBlocksController::endBlockDrag(QPointF globalPoint)
 {
     const std::optional<int> source = m_dragController->dragSourceIndex();
-    const auto blocks = m_dataController->blocks();
+    const auto blocks = m_models->document().blocks();
     const std::optional<NotebookDropIntent> intent = m_currentDropIntent;
     // A list that changed under the drag has no place the pointer could have meant.
     if (!source || *source >= blocks.size() || !intent || currentIds() != m_dragStartIds) {
@@ -955,13 +963,13 @@ void NotebookBlocksController::endBlockDrag(QPointF globalPoint)
         m_blocksLoop.schedule();
         return;
     }
-    m_dataController->moveBlock(plan->sourceIndex, plan->targetPosition);
+    m_models->document().moveBlock(plan->sourceIndex, plan->targetPosition);
     // The rows' new memberships: only the flags that changed are written.
     for (const NotebookDropBlock &result : plan->result) {
         const auto block = blockWithId(result.id);
         if (block && block->notebookInline() != result.notebookInline) {
             block->setNotebookInline(result.notebookInline);
-            m_dataController->saveBlock(block);
+            m_models->document().saveBlock(block);
         }
     }
     const std::vector<QUuid> ids = currentIds();

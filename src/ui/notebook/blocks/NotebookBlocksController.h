@@ -21,7 +21,7 @@ class BlockDragController;
 class BlockInsertionIndicatorView;
 class NotebookActionBarView;
 class NotebookBlock;
-class NotebookDataController;
+class NotebookTabModels;
 class NotebookDragOverlay;
 class PopupPanel;
 class QParallelAnimationGroup;
@@ -29,7 +29,7 @@ class SingleValueBlockController;
 
 // The document body of a notebook: its blocks in rows of cards, the "Add new" bands between rows
 // and the insert bar under the last one, in a scroll area under the notebook's header. It follows
-// the data controller's block list and changes it only through the data controller. Each block
+// the document's block list and changes it only through the document. Each block
 // has one controller, made when its card first comes within the lazy-load margin and kept until
 // the block leaves the notebook; cards are never recycled. Blocks are moved by dragging their
 // grip: the grip's mouse grab drives the drag, one overlay paints it.
@@ -40,11 +40,11 @@ public:
     static constexpr int lazyLoadMargin = 300;
     static constexpr int listAnimationMs = 200;
 
-    NotebookBlocksController(NotebookDataController *dataController, QWidget *headerView,
+    NotebookBlocksController(NotebookTabModels *models, QWidget *headerView,
                              NotificationCenter &notifications, QWidget *parent = nullptr);
     ~NotebookBlocksController() override;
 
-    NotebookDataController *dataController() const { return m_dataController; }
+    NotebookTabModels *models() const { return m_models; }
     const NotebookGridLayout &gridLayout() const { return m_layout; }
     QWidget *canvas() const;
     NotebookActionBarView *actionBarView() const { return m_actionBar; }
@@ -132,7 +132,7 @@ private:
     void setDraggedItemDimmed(bool dimmed);
     std::shared_ptr<NotebookBlock> blockWithId(const QUuid &id) const;
 
-    NotebookDataController *m_dataController;
+    NotebookTabModels *m_models;
     NotebookGridLayout m_layout;
     std::vector<NotebookLayoutBlock> m_laidOutInput;
     Canvas *m_canvas;

@@ -32,7 +32,7 @@ struct NotebookDropBlock {
     bool operator==(const NotebookDropBlock &) const = default;
 };
 
-// One drop: the data controller's move (a target position in the order before the move) and the
+// One drop: the document's move (a target position in the order before the move) and the
 // blocks in the order and with the inline flags they end with.
 struct NotebookDropPlan {
     int sourceIndex = 0;
@@ -57,7 +57,7 @@ int nearestItemInRow(const NotebookGridLayout &layout, int row, double x);
 std::optional<NotebookDropPlan> planDrop(const NotebookGridLayout &layout, const std::vector<NotebookDropBlock> &blocks,
                                          int sourceIndex, const NotebookDropIntent &intent, double pointerX);
 
-// The position a block moved from `source` to the target position ends at: the data controller's rule.
+// The position a block moved from `source` to the target position ends at: the document's rule.
 int movedPosition(int source, int targetPosition);
 
 // The column shares of a row of n tiles once one more joins at `offset`, for the division preview.

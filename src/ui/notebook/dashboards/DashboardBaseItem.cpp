@@ -132,8 +132,7 @@ void DashboardBaseItem::configureBase(NotebookBlock &block, bool isPublished)
     m_published = isPublished;
     m_hovered = false;
     const NotebookBlockKind kind = block.blockType();
-    m_titleLabel->setText(block.title().isEmpty() ? tr("Untitled %1").arg(BlockDragController::fallbackTitle(kind))
-                                                  : block.title());
+    m_titleLabel->setText(block.title().isEmpty() ? BlockDragController::untitledTitle(kind) : block.title());
     m_titleLabel->show();
     for (QWidget *chrome : chromeViews())
         chrome->setVisible(!isPublished);

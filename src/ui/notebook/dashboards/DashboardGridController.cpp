@@ -3,7 +3,7 @@
 #include "model/AppNotification.h"
 #include "model/notebook/NotebookBlock.h"
 #include "platform/NotificationCenter.h"
-#include "services/NotebookDataController.h"
+#include "ui/notebook/NotebookTabModels.h"
 #include "services/notebook/ChartBlockViewModel.h"
 #include "services/notebook/QueryBlockViewModel.h"
 #include "services/notebook/SingleValueBlockViewModel.h"
@@ -43,9 +43,9 @@ std::function<void()> runAction(ViewModel *viewModel, QCoro::Task<> (ViewModel::
 
 } // namespace
 
-DashboardGridController::DashboardGridController(NotebookDataController *dataController, QWidget *headerView,
+DashboardGridController::DashboardGridController(NotebookTabModels *models, QWidget *headerView,
                                                  NotificationCenter &notifications, QWidget *parent)
-    : QScrollArea(parent), m_dataController(dataController), m_notifications(notifications),
+    : QScrollArea(parent), m_models(models), m_notifications(notifications),
       m_topSpacer(new QWidget), m_gridView(new QWidget), m_dragController(new BlockDragController(this)),
       m_dataLoop([this] { dataDidChange(); }), m_scrollReport([this] {
           if (onScrollOffsetChanged)
@@ -79,10 +79,10 @@ DashboardGridController::DashboardGridController(NotebookDataController *dataCon
             entry.card->syncHoverWithMouse();
         m_scrollReport.schedule();
     });
-    for (auto signal : {&NotebookDataController::cachedDashboardBlocksChanged, &NotebookDataController::viewModeChanged,
-                        &NotebookDataController::isViewingPublishedChanged,
-                        &NotebookDataController::isPublishPreviewingChanged})
-        connect(dataController, signal, this, [this] { m_dataLoop.schedule(); });
+    connect(&models->document(), &NotebookDocument::cachedDashboardBlocksChanged, this, [this] { m_dataLoop.schedule(); });
+    for (auto signal : {&NotebookTabState::viewModeChanged, &NotebookTabState::isViewingPublishedChanged,
+                        &NotebookTabState::isPublishPreviewingChanged})
+        connect(&models->tabState(), signal, this, [this] { m_dataLoop.schedule(); });
     notifications.observe(this, AppNotification::notebookChartFreeze,
                           [this](const QVariantMap &info) { setFrozen(true, info); });
     notifications.observe(this, AppNotification::notebookChartUnfreeze,
@@ -118,7 +118,7 @@ DashboardBaseItem *DashboardGridController::cardAt(int index) const
 
 bool DashboardGridController::isReadOnly() const
 {
-    return m_dataController->isViewingPublished() || m_dataController->isPublishPreviewing();
+    return m_models->tabState().isViewingPublished() || m_models->tabState().isPublishPreviewing();
 }
 
 double DashboardGridController::gridWidth() const { return viewport()->width(); }
@@ -140,7 +140,7 @@ void DashboardGridController::dataDidChange()
 
 void DashboardGridController::reloadData()
 {
-    const QList<std::shared_ptr<NotebookBlock>> blocks = m_dataController->cachedDashboardBlocks();
+    const QList<std::shared_ptr<NotebookBlock>> blocks = m_models->document().cachedDashboardBlocks();
     const bool published = isReadOnly();
     // A block keeps its card for as long as it is shown; a card never shows another block.
     QHash<QUuid, Entry> previous;
@@ -182,21 +182,21 @@ void DashboardGridController::configure(const Entry &entry, bool published)
     NotebookBlock &block = *entry.block;
     switch (block.blockType()) {
     case NotebookBlockKind::chart: {
-        ChartBlockViewModel *viewModel = m_dataController->chartViewModel(entry.block);
+        ChartBlockViewModel *viewModel = m_models->blockModels().chartViewModel(entry.block);
         viewModel->loadIfNeeded();
         static_cast<DashboardChartItem *>(entry.card)->configure(block, viewModel, published);
         entry.card->onRun = runAction(viewModel, &ChartBlockViewModel::loadChart);
         break;
     }
     case NotebookBlockKind::singleValue: {
-        SingleValueBlockViewModel *viewModel = m_dataController->singleValueViewModel(entry.block);
+        SingleValueBlockViewModel *viewModel = m_models->blockModels().singleValueViewModel(entry.block);
         viewModel->loadIfNeeded();
         static_cast<DashboardSingleValueItem *>(entry.card)->configure(block, viewModel, published);
         entry.card->onRun = runAction(viewModel, &SingleValueBlockViewModel::loadSingleValue);
         break;
     }
     case NotebookBlockKind::query: {
-        QueryBlockViewModel *viewModel = m_dataController->queryViewModel(entry.block);
+        QueryBlockViewModel *viewModel = m_models->blockModels().queryViewModel(entry.block);
         viewModel->loadIfNeeded();
         static_cast<DashboardQueryItem *>(entry.card)->configure(block, viewModel, published);
         entry.card->onRun = runAction(viewModel, &QueryBlockViewModel::executeQuery);
@@ -231,7 +231,7 @@ void DashboardGridController::wire(DashboardBaseItem *card, const std::shared_pt
     const std::weak_ptr<NotebookBlock> weakBlock = block;
     card->onToggleDashboardVisibility = [this, weakBlock] {
         if (const std::shared_ptr<NotebookBlock> toggled = weakBlock.lock())
-            m_dataController->toggleDashboardVisibility(toggled);
+            m_models->document().toggleDashboardVisibility(toggled);
     };
 }
 
@@ -333,14 +333,14 @@ void DashboardGridController::handleHeightResize(NotebookBlock &block, double ne
 void DashboardGridController::handleWidthResize(NotebookBlock &block, double dx)
 {
     const double rowWidth = gridWidth() - DashboardGridLayout::sectionInsets.left() - DashboardGridLayout::sectionInsets.right();
-    dashboard_arrangement::resizeWidth(block, dx, rowWidth, m_dataController->cachedDashboardBlocks());
+    dashboard_arrangement::resizeWidth(block, dx, rowWidth, m_models->document().cachedDashboardBlocks());
     relayout(false);
 }
 
 void DashboardGridController::saveLayoutEdits()
 {
-    // The data controller logs and reports a failed save and writes the changes again later.
-    m_dataController->save();
+    // The document logs and reports a failed save and writes the changes again later.
+    m_models->document().save();
 }
 
 QList<QUuid> DashboardGridController::shownIds() const
@@ -354,7 +354,7 @@ QList<QUuid> DashboardGridController::shownIds() const
 QList<QUuid> DashboardGridController::dashboardIds() const
 {
     QList<QUuid> ids;
-    for (const std::shared_ptr<NotebookBlock> &block : m_dataController->cachedDashboardBlocks())
+    for (const std::shared_ptr<NotebookBlock> &block : m_models->document().cachedDashboardBlocks())
         ids.append(block->id());
     return ids;
 }
@@ -472,10 +472,10 @@ void DashboardGridController::commitDrop(QPointF globalPoint)
     const bool listKept = dashboardIds() == m_idsAtDragStart;
     if (!listKept && m_dragController->isDragging())
         qCInfo(lcDashboardGrid) << "The dashboard's blocks changed during a drag; the drop moves nothing";
-    if (listKept && source && *source < m_dataController->cachedDashboardBlocks().size() && m_currentDropIntent) {
-        NotebookDataController *data = m_dataController;
-        const DashboardOrder order{[data] { return data->cachedDashboardBlocks(); },
-                                   [data](int from, int to) { data->moveDashboardBlock(from, to); }};
+    if (listKept && source && *source < m_models->document().cachedDashboardBlocks().size() && m_currentDropIntent) {
+        NotebookDocument *document = &m_models->document();
+        const DashboardOrder order{[document] { return document->cachedDashboardBlocks(); },
+                                   [document](int from, int to) { document->moveDashboardBlock(from, to); }};
         dashboard_arrangement::commitDrop(*m_currentDropIntent, *source, m_layout,
                                           m_gridView->mapFromGlobal(globalPoint).x(), order);
         // The move saved the order; the row flags written after it are saved here.
@@ -485,7 +485,7 @@ void DashboardGridController::commitDrop(QPointF globalPoint)
         for (const Entry &entry : std::as_const(m_entries))
             byId.insert(entry.block->id(), entry);
         QList<Entry> reordered;
-        for (const std::shared_ptr<NotebookBlock> &block : m_dataController->cachedDashboardBlocks())
+        for (const std::shared_ptr<NotebookBlock> &block : m_models->document().cachedDashboardBlocks())
             reordered.append(byId.value(block->id()));
         m_entries = std::move(reordered);
     }

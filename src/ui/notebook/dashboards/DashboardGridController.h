@@ -16,7 +16,7 @@
 class BlockDragController;
 class DashboardBaseItem;
 class NotebookBlock;
-class NotebookDataController;
+class NotebookTabModels;
 class NotebookDragOverlay;
 class NotificationCenter;
 class QPropertyAnimation;
@@ -33,7 +33,7 @@ class DashboardGridController : public QScrollArea {
 public:
     static constexpr int gapAnimationMs = 200;
 
-    DashboardGridController(NotebookDataController *dataController, QWidget *headerView,
+    DashboardGridController(NotebookTabModels *models, QWidget *headerView,
                             NotificationCenter &notifications, QWidget *parent = nullptr);
     ~DashboardGridController() override;
 
@@ -99,7 +99,7 @@ private:
     QList<QUuid> shownIds() const;
     QList<QUuid> dashboardIds() const;
 
-    NotebookDataController *m_dataController;
+    NotebookTabModels *m_models;
     NotificationCenter &m_notifications;
     QWidget *m_topSpacer;
     QWidget *m_gridView;

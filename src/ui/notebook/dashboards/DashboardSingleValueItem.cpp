@@ -15,7 +15,7 @@ void DashboardSingleValueItem::configure(NotebookBlock &block, SingleValueBlockV
         m_displayView = nullptr;
     }
     if (m_displayView) {
-        // The data controller gives one block one view model, so the figure keeps its own.
+        // The block models give one block one view model, so the figure keeps its own.
         m_displayView->setFallbackLabel(titleLabel()->text());
         m_displayView->refreshLabel();
         return;

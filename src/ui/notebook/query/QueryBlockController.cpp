@@ -3,7 +3,8 @@
 #include "model/Connection.h"
 #include "model/notebook/NotebookBlock.h"
 #include "services/ApplicationEnvironment.h"
-#include "services/NotebookDataController.h"
+#include "services/notebook/NotebookBlockModels.h"
+#include "services/notebook/NotebookDocument.h"
 #include "services/notebook/DebouncedSave.h"
 #include "services/notebook/QueryBlockViewModel.h"
 #include "ui/editor/CodeView.h"
@@ -84,10 +85,11 @@ protected:
     }
 };
 
-QueryBlockController::QueryBlockController(std::shared_ptr<NotebookBlock> block, NotebookDataController *dataController,
+QueryBlockController::QueryBlockController(std::shared_ptr<NotebookBlock> block, NotebookDocument *document,
+                                           NotebookBlockModels *blockModels,
                                            const ApplicationEnvironment &environment, QWidget *parent)
-    : QWidget(parent), m_block(std::move(block)), m_dataController(dataController), m_environment(environment),
-      m_viewModel(dataController->queryViewModel(m_block))
+    : QWidget(parent), m_block(std::move(block)), m_document(document), m_environment(environment),
+      m_viewModel(blockModels->queryViewModel(m_block))
 {
     if (m_viewModel->config())
         m_queryText = m_viewModel->config()->queryText;
@@ -115,7 +117,7 @@ void QueryBlockController::buildContent()
     QPointer<QueryBlockController> self(this);
 
     m_connectionButton = new SourceDropdownButton(
-        m_dataController->connections(), {},
+        m_document->connections(), {},
         [self](const std::shared_ptr<Connection> &connection) {
             if (self)
                 self->didSelectConnection(connection);
@@ -295,8 +297,8 @@ void QueryBlockController::applyResultsCollapsedState()
     } else {
         m_blockHeight = std::max(m_expandedBlockHeight, smallestExpandedHeight);
         m_block->setBlockHeight(m_blockHeight);
-        if (m_dataController)
-            m_dataController->saveBlock(m_block);
+        if (m_document)
+            m_document->saveBlock(m_block);
         m_splitter->show();
         updateResultsVisibility();
     }

@@ -13,7 +13,8 @@ struct ApplicationEnvironment;
 class Connection;
 class DebouncedSave;
 class NotebookBlock;
-class NotebookDataController;
+class NotebookBlockModels;
+class NotebookDocument;
 class QLabel;
 class QLineEdit;
 class QueryEmptyStateView;
@@ -24,10 +25,10 @@ class SourceDropdownButton;
 class TableListViewController;
 
 // What the notebook's block list shows for a query block: the block's connection, output name,
-// statement editor, toolbar and results, over the block's view model from the data controller.
+// statement editor, toolbar and results, over the block's view model from the notebook's block models.
 // The block list draws the chrome around it (title, actions, resize grip) and starts the first
 // load; when the block leaves the notebook it calls releaseSession. The view model belongs to the
-// data controller and outlives this. A statement edit is saved half a second after typing stops,
+// block models and outlives this. A statement edit is saved half a second after typing stops,
 // or at once when the controller goes or the application quits.
 class QueryBlockController : public QWidget, public CodeEditorViewControllerDelegate {
     Q_OBJECT
@@ -40,7 +41,7 @@ public:
     static constexpr double smallestExpandedHeight = 200;
     static constexpr double smallestCollapsedHeight = 100;
 
-    QueryBlockController(std::shared_ptr<NotebookBlock> block, NotebookDataController *dataController,
+    QueryBlockController(std::shared_ptr<NotebookBlock> block, NotebookDocument *document, NotebookBlockModels *blockModels,
                          const ApplicationEnvironment &environment, QWidget *parent = nullptr);
     ~QueryBlockController() override;
 
@@ -107,7 +108,7 @@ private:
                                               std::shared_ptr<Connection> connection);
 
     std::shared_ptr<NotebookBlock> m_block;
-    QPointer<NotebookDataController> m_dataController;
+    QPointer<NotebookDocument> m_document;
     const ApplicationEnvironment &m_environment;
     QPointer<QueryBlockViewModel> m_viewModel;
     QString m_queryText;

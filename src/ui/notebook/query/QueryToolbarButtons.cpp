@@ -30,7 +30,7 @@ QueryCollapseButton::QueryCollapseButton(QWidget *parent) : PaintedButton(parent
 {
     setFont(ViewStyle::font(TextStyle::callout));
     setCursor(Qt::PointingHandCursor);
-    setAccessibleName(tr("Collapse results"));
+    nameForState();
 }
 
 void QueryCollapseButton::setCollapsed(bool collapsed)
@@ -38,8 +38,13 @@ void QueryCollapseButton::setCollapsed(bool collapsed)
     if (collapsed == m_collapsed)
         return;
     m_collapsed = collapsed;
-    setAccessibleName(collapsed ? tr("Expand results") : tr("Collapse results"));
+    nameForState();
     update();
+}
+
+void QueryCollapseButton::nameForState()
+{
+    setAccessibleName(m_collapsed ? tr("Expand results") : tr("Collapse results"));
 }
 
 void QueryCollapseButton::setStatus(const QString &status)

@@ -22,6 +22,9 @@ protected:
     void paintButton(QPainter &painter, bool dark) override;
 
 private:
+    // The name says what a press does now.
+    void nameForState();
+
     bool m_collapsed = true;
     QString m_status;
 };

@@ -1,19 +1,19 @@
 #include "ui/notebook/singlevalue/SingleValueBlockController.h"
 
-#include "services/NotebookDataController.h"
+#include "services/notebook/NotebookBlockModels.h"
 #include "services/notebook/SingleValueBlockViewModel.h"
 #include "ui/notebook/singlevalue/SingleValueConfigController.h"
 
 #include <QVBoxLayout>
 
 SingleValueBlockController::SingleValueBlockController(std::shared_ptr<NotebookBlock> block,
-                                                       NotebookDataController *dataController,
+                                                       NotebookBlockModels *blockModels,
                                                        const ApplicationEnvironment &environment, QWidget *parent)
     : QWidget(parent), m_block(std::move(block)),
-      m_viewModel(dataController->singleValueViewModel(m_block)), m_blockContainer(new QWidget(this)),
+      m_viewModel(blockModels->singleValueViewModel(m_block)), m_blockContainer(new QWidget(this)),
       m_configController(new SingleValueConfigController(m_viewModel, m_blockContainer))
 {
-    // The figure needs nothing of the environment beyond what the data controller holds.
+    // The figure needs nothing of the environment beyond what the block models hold.
     Q_UNUSED(environment);
     auto *root = new QVBoxLayout(this);
     root->setContentsMargins(0, 0, 0, 0);

@@ -9,18 +9,18 @@
 
 struct ApplicationEnvironment;
 class NotebookBlock;
-class NotebookDataController;
+class NotebookBlockModels;
 class SingleValueConfigController;
 
 // What the notebook's block list shows for a single-value block: a container with rounded
 // corners and no border, filled by the block's body (its figure). The block list draws the chrome
 // around it, starts the first load and runs it; when the block leaves the notebook it calls
-// releaseSession. The view model belongs to the data controller and outlives this.
+// releaseSession. The view model belongs to the block models and outlives this.
 class SingleValueBlockController : public QWidget {
     Q_OBJECT
 public:
 
-    SingleValueBlockController(std::shared_ptr<NotebookBlock> block, NotebookDataController *dataController,
+    SingleValueBlockController(std::shared_ptr<NotebookBlock> block, NotebookBlockModels *blockModels,
                                const ApplicationEnvironment &environment, QWidget *parent = nullptr);
     ~SingleValueBlockController() override;
 

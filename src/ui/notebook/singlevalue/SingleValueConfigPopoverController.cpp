@@ -1,7 +1,7 @@
 #include "ui/notebook/singlevalue/SingleValueConfigPopoverController.h"
 
 #include "model/Connection.h"
-#include "services/NotebookDataController.h"
+#include "services/notebook/NotebookBlockModels.h"
 #include "services/notebook/SingleValueBlockViewModel.h"
 #include "ui/kit/AppearanceService.h"
 #include "ui/kit/CustomTooltip.h"
@@ -55,9 +55,9 @@ QCoro::Task<void> selectSchema(QPointer<SingleValueBlockViewModel> viewModel, QS
 
 SingleValueConfigPopoverController::SingleValueConfigPopoverController(SingleValueBlockViewModel *viewModel,
                                                                        QList<std::shared_ptr<Connection>> connections,
-                                                                       NotebookDataController *dataController,
+                                                                       NotebookBlockModels *blockModels,
                                                                        QWidget *parent)
-    : QWidget(parent), m_viewModel(viewModel), m_connections(std::move(connections)), m_dataController(dataController),
+    : QWidget(parent), m_viewModel(viewModel), m_connections(std::move(connections)), m_blockModels(blockModels),
       m_stack(new QVBoxLayout(this))
 {
     setFixedWidth(popoverWidth);
@@ -167,7 +167,7 @@ QWidget *SingleValueConfigPopoverController::makeSourceRow()
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(6);
     m_sourceButton = new SourceDropdownButton(
-        m_connections, notebookQueryOutputs(m_dataController),
+        m_connections, notebookQueryOutputs(m_blockModels),
         [viewModel](const std::shared_ptr<Connection> &connection) { selectConnection(viewModel, connection); },
         [viewModel](const SourceQueryOutput &output) {
             if (viewModel)

@@ -10,7 +10,7 @@
 
 class BlockActionButton;
 class Connection;
-class NotebookDataController;
+class NotebookBlockModels;
 class QVBoxLayout;
 class SingleValueBlockViewModel;
 class SourceDropdownButton;
@@ -25,7 +25,7 @@ public:
     static constexpr int popoverWidth = 260;
 
     SingleValueConfigPopoverController(SingleValueBlockViewModel *viewModel, QList<std::shared_ptr<Connection>> connections,
-                                       NotebookDataController *dataController, QWidget *parent = nullptr);
+                                       NotebookBlockModels *blockModels, QWidget *parent = nullptr);
     ~SingleValueConfigPopoverController() override;
 
     // The aggregations offered for a column of this data type; every one without a known type.
@@ -51,7 +51,7 @@ private:
 
     QPointer<SingleValueBlockViewModel> m_viewModel;
     QList<std::shared_ptr<Connection>> m_connections;
-    QPointer<NotebookDataController> m_dataController;
+    QPointer<NotebookBlockModels> m_blockModels;
     QVBoxLayout *m_stack;
     QList<QPair<QString, QWidget *>> m_sections;
     SourceDropdownButton *m_sourceButton = nullptr;

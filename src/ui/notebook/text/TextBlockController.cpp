@@ -1,22 +1,22 @@
 #include "ui/notebook/text/TextBlockController.h"
 
 #include "model/notebook/NotebookBlock.h"
-#include "services/NotebookDataController.h"
+#include "services/notebook/NotebookDocument.h"
 #include "services/notebook/DebouncedSave.h"
 
-TextBlockController::TextBlockController(std::shared_ptr<NotebookBlock> block, NotebookDataController *dataController,
+TextBlockController::TextBlockController(std::shared_ptr<NotebookBlock> block, NotebookDocument *document,
                                          QWidget *parent)
-    : QWidget(parent), m_block(std::move(block)), m_dataController(dataController)
+    : QWidget(parent), m_block(std::move(block)), m_document(document)
 {
     m_save = std::make_unique<DebouncedSave>([this] {
-        if (m_dataController)
-            m_dataController->saveBlock(m_block);
+        if (m_document)
+            m_document->saveBlock(m_block);
     });
 }
 
 TextBlockController::~TextBlockController()
 {
-    // The pending save runs while the block and the data controller are still known.
+    // The pending save runs while the block and the document are still known.
     m_save.reset();
 }
 

@@ -7,7 +7,7 @@
 
 class DebouncedSave;
 class NotebookBlock;
-class NotebookDataController;
+class NotebookDocument;
 
 // The controller of a text block: it writes each edit's markdown into the block at once and
 // saves the block half a second after a burst of edits ends. A save still waiting is done at
@@ -16,8 +16,7 @@ class NotebookDataController;
 class TextBlockController : public QWidget {
     Q_OBJECT
 public:
-    TextBlockController(std::shared_ptr<NotebookBlock> block, NotebookDataController *dataController,
-                        QWidget *parent = nullptr);
+    TextBlockController(std::shared_ptr<NotebookBlock> block, NotebookDocument *document, QWidget *parent = nullptr);
     ~TextBlockController() override;
 
     const std::shared_ptr<NotebookBlock> &block() const { return m_block; }
@@ -27,6 +26,6 @@ public:
 
 private:
     std::shared_ptr<NotebookBlock> m_block;
-    QPointer<NotebookDataController> m_dataController;
+    QPointer<NotebookDocument> m_document;
     std::unique_ptr<DebouncedSave> m_save;
 };

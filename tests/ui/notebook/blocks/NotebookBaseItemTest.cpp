@@ -59,15 +59,17 @@ TEST(NotebookBaseItem, ReportsTheTitleAsTyped)
     std::vector<QString> titles;
     item.onTitleChanged = [&](const QString &title) { titles.push_back(title); };
     item.titleField()->setFocus();
+    // Leaving an untitled block's stand-in title as it is keeps the block untitled.
     emit item.titleField()->editingFinished();
+    EXPECT_TRUE(titles.empty());
     item.titleField()->setText(QStringLiteral("  Revenue "));
     emit item.titleField()->editingFinished();
-    EXPECT_EQ(titles, (std::vector<QString>{QStringLiteral("Untitled Chart"), QStringLiteral("  Revenue ")}));
+    EXPECT_EQ(titles, (std::vector<QString>{QStringLiteral("  Revenue ")}));
     block->setTitle(QStringLiteral("Stored"));
     item.titleField()->setText(QStringLiteral("Typed"));
     SyntheticInput::keyClick(item.titleField(), Qt::Key_Escape);
     EXPECT_EQ(item.titleField()->text(), QStringLiteral("Stored"));
-    EXPECT_EQ(titles.size(), 2u) << "Escape reports nothing";
+    EXPECT_EQ(titles.size(), 1u) << "Escape reports nothing";
 }
 
 TEST(NotebookBaseItem, ResizeStopsAtTheKindsFloor)

@@ -19,9 +19,12 @@
 
 #include <QLineEdit>
 #include <QScrollBar>
+#include <QSet>
 #include <QTextEdit>
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 namespace {
 
@@ -37,7 +40,7 @@ std::vector<NotebookCanvas::Block> texts(int count)
 // Every made card sits at its block's layout frame and shows that block.
 void expectCardsAtTheirFrames(const NotebookCanvas &canvas)
 {
-    const auto blocks = canvas.data->blocks();
+    const auto blocks = canvas.data->document().blocks();
     for (int index = 0; index < blocks.size(); ++index) {
         NotebookBaseItem *card = canvas.canvas->item(index);
         if (!card)
@@ -49,25 +52,25 @@ void expectCardsAtTheirFrames(const NotebookCanvas &canvas)
 
 struct ListChangeCase {
     const char *name;
-    std::function<void(NotebookDataController &)> change;
+    std::function<void(NotebookDocument &)> change;
     Update update;
 };
 
 TEST(NotebookBlocksController, TurnsEachListChangeIntoTheSmallestUpdate)
 {
     const ListChangeCase cases[] = {
-        {"delete one", [](NotebookDataController &d) { d.deleteBlock(d.blocks().at(1)); }, Update::removeOne},
-        {"insert in the middle", [](NotebookDataController &d) { d.insertBlock(Kind::chart, 1, "manual"); },
+        {"delete one", [](NotebookDocument &d) { d.deleteBlock(d.blocks().at(1)); }, Update::removeOne},
+        {"insert in the middle", [](NotebookDocument &d) { d.insertBlock(Kind::chart, 1, "manual"); },
          Update::insertOne},
-        {"move down", [](NotebookDataController &d) { d.moveBlockDown(d.blocks().at(0)); }, Update::moves},
+        {"move down", [](NotebookDocument &d) { d.moveBlockDown(d.blocks().at(0)); }, Update::moves},
         {"two inserts in one turn",
-         [](NotebookDataController &d) {
+         [](NotebookDocument &d) {
              d.insertBlock(Kind::text, 0, "manual");
              d.addBlock(Kind::text, "manual");
          },
          Update::reload},
         {"one replaced by another",
-         [](NotebookDataController &d) {
+         [](NotebookDocument &d) {
              d.deleteBlock(d.blocks().at(0));
              d.addBlock(Kind::query, "manual");
          },
@@ -77,12 +80,12 @@ TEST(NotebookBlocksController, TurnsEachListChangeIntoTheSmallestUpdate)
         SCOPED_TRACE(c.name);
         NotebookCanvas canvas(texts(3));
         canvas.show();
-        c.change(*canvas.data);
+        c.change(canvas.data->document());
         canvas.settle();
         EXPECT_EQ(canvas.canvas->lastListUpdate().kind, c.update);
         EXPECT_EQ(canvas.canvas->shownBlockIds(), canvas.ids());
         // No card or controller outlives its block.
-        EXPECT_LE(canvas.canvas->blockControllerCount(), canvas.data->blocks().size());
+        EXPECT_LE(canvas.canvas->blockControllerCount(), canvas.data->document().blocks().size());
         for (const QUuid &id : canvas.ids())
             EXPECT_NE(canvas.canvas->itemForBlock(id), nullptr);
         expectCardsAtTheirFrames(canvas);
@@ -98,7 +101,7 @@ TEST(NotebookBlocksController, ADeletedBlockTakesItsCardAndControllerWithIt)
     QPointer<NotebookBaseItem> card = canvas.canvas->itemForBlock(id);
     ASSERT_TRUE(controller);
     ASSERT_TRUE(card);
-    canvas.data->deleteBlock(canvas.block(1));
+    canvas.data->document().deleteBlock(canvas.block(1));
     canvas.settle();
     EXPECT_FALSE(canvas.canvas->existingBlockController(id));
     EXPECT_TRUE(waitUntil([&] { return !controller && !card; }, 2000));
@@ -110,7 +113,7 @@ TEST(NotebookBlocksController, ATitleOrHeightChangeReloadsNothing)
     // Tall enough that no scroll bar comes to narrow the canvas.
     NotebookCanvas canvas(texts(3), {1000, 1600});
     canvas.show();
-    canvas.data->moveBlockDown(canvas.block(0));
+    canvas.data->document().moveBlockDown(canvas.block(0));
     canvas.settle();
     ASSERT_EQ(canvas.canvas->lastListUpdate().kind, Update::moves);
     const int passes = canvas.canvas->layoutPassCount();
@@ -147,7 +150,7 @@ TEST(NotebookBlocksController, MakesCardsAndStartsLoadsOnlyNearTheVisibleArea)
     canvas.settle();
     EXPECT_NE(canvas.canvas->item(39), nullptr);
     EXPECT_TRUE(canvas.canvas->loadedBlockIds().contains(canvas.block(39)->id()));
-    EXPECT_NE(canvas.data->existingChartViewModel(canvas.block(39)->id()), nullptr);
+    EXPECT_NE(canvas.data->blockModels().existingChartViewModel(canvas.block(39)->id()), nullptr);
     // A card once made stays.
     canvas.canvas->verticalScrollBar()->setValue(0);
     canvas.settle();
@@ -167,7 +170,7 @@ TEST(NotebookBlocksController, ATextBlockAddedFromTheInsertBarByKeyboardTakesThe
     ASSERT_NE(text, nullptr);
     text->setFocus(Qt::TabFocusReason);
     keyClick(text, Qt::Key_Return);
-    ASSERT_TRUE(waitUntil([&] { return canvas.data->blocks().size() == 2; }, 2000));
+    ASSERT_TRUE(waitUntil([&] { return canvas.data->document().blocks().size() == 2; }, 2000));
     canvas.settle();
     EXPECT_EQ(canvas.block(1)->blockType(), Kind::text);
     auto *item = qobject_cast<NotebookTextItem *>(canvas.canvas->item(1));
@@ -183,7 +186,7 @@ TEST(NotebookBlocksController, AnEmptyNotebooksFirstTextBlockTakesTheKeyboardWhe
     NotebookCanvas canvas({});
     canvas.canvas->hide();
     canvas.show();
-    canvas.data->addBlock(Kind::text, "manual");
+    canvas.data->document().addBlock(Kind::text, "manual");
     canvas.settle();
     canvas.canvas->show();
     EXPECT_TRUE(waitUntil(
@@ -304,11 +307,58 @@ TEST(NotebookBlocksController, AddAboveMakesTextAndAddBelowTheSameKind)
         ASSERT_NE(canvas.canvas->blockMenu(), nullptr);
         mouseClick(canvas.canvas->blockMenu()->rows().at(c.row), Qt::LeftButton);
         canvas.settle();
-        ASSERT_EQ(canvas.data->blocks().size(), 4);
+        ASSERT_EQ(canvas.data->document().blocks().size(), 4);
         EXPECT_EQ(canvas.block(c.expectedIndex)->blockType(), c.expectedKind);
         EXPECT_EQ(canvas.block(c.expectedIndex == 1 ? 2 : 1)->id(), chart);
         EXPECT_EQ(canvas.canvas->blockMenu(), nullptr);
         EXPECT_EQ(canvas.canvas->lastListUpdate().kind, Update::insertOne);
+    }
+}
+
+struct MovedWhileOpenCase {
+    const char *name;
+    int row; // 0: Add Above, 1: Add Below
+    bool deleteFirst; // else the chart moves down past the last block
+    int expectedChartIndex;
+    int expectedNewIndex;
+};
+
+// The block's place is read when the command is picked, not when the menu opened: a block that
+// moved meanwhile still gets the new one right above or below it.
+TEST(NotebookBlocksController, AddAboveAndBelowUseWhereTheBlockIsWhenPicked)
+{
+    const MovedWhileOpenCase cases[] = {
+        {"above, after the first block went", 0, true, 1, 0},
+        {"below, after the first block went", 1, true, 0, 1},
+        {"above, after the block moved down", 0, false, 3, 2},
+        {"below, after the block moved down", 1, false, 2, 3},
+    };
+    for (const MovedWhileOpenCase &c : cases) {
+        SCOPED_TRACE(c.name);
+        NotebookCanvas canvas({{Kind::text}, {Kind::chart, 300}, {Kind::text}});
+        canvas.show();
+        const QUuid chart = canvas.block(1)->id();
+        NotebookBaseItem *card = canvas.canvas->item(1);
+        card->onMenuTapped(card->actionBar()->menuButton());
+        canvas.settle();
+        ASSERT_NE(canvas.canvas->blockMenu(), nullptr);
+        if (c.deleteFirst)
+            canvas.data->document().deleteBlock(canvas.block(0));
+        else
+            canvas.data->document().moveBlockDown(canvas.block(1));
+        canvas.settle();
+        ASSERT_NE(canvas.canvas->blockMenu(), nullptr);
+        QSet<QUuid> before;
+        for (const auto &block : canvas.data->document().blocks())
+            before.insert(block->id());
+        mouseClick(canvas.canvas->blockMenu()->rows().at(c.row), Qt::LeftButton);
+        canvas.settle();
+        const auto blocks = canvas.data->document().blocks();
+        const auto added = std::find_if(blocks.cbegin(), blocks.cend(), [&](const auto &block) { return !before.contains(block->id()); });
+        ASSERT_NE(added, blocks.cend());
+        EXPECT_EQ(added - blocks.cbegin(), c.expectedNewIndex);
+        EXPECT_EQ((*added)->blockType(), c.row == 0 ? Kind::text : Kind::chart);
+        EXPECT_EQ(canvas.block(c.expectedChartIndex)->id(), chart);
     }
 }
 
@@ -385,13 +435,13 @@ TEST(NotebookBlocksController, ADropOverAListThatChangedMeanwhileMovesNothing)
     const QRectF last = *canvas.canvas->gridLayout().itemFrame(2);
     QUuid added;
     dragGrip(canvas, 0, QPointF(last.center().x(), last.bottom() + 30), [&] {
-        canvas.data->addBlock(Kind::text, "agent");
+        canvas.data->document().addBlock(Kind::text, "agent");
         canvas.settle();
         // Held back while the drag runs.
         EXPECT_NE(canvas.canvas->shownBlockIds(), canvas.ids());
     });
     canvas.settle();
-    ASSERT_EQ(canvas.data->blocks().size(), 4);
+    ASSERT_EQ(canvas.data->document().blocks().size(), 4);
     EXPECT_EQ(canvas.block(0)->sortOrder(), 0);
     EXPECT_EQ(canvas.canvas->shownBlockIds(), canvas.ids());
     expectCardsAtTheirFrames(canvas);
@@ -456,7 +506,7 @@ TEST(NotebookBlocksController, AChangeWhileHiddenIsCaughtUpWhenShownAgain)
     NotebookCanvas canvas(texts(2));
     canvas.show();
     canvas.canvas->hide();
-    canvas.data->addBlock(Kind::text, "agent");
+    canvas.data->document().addBlock(Kind::text, "agent");
     canvas.settle();
     EXPECT_TRUE(canvas.canvas->needsReloadOnVisible());
     EXPECT_NE(canvas.canvas->shownBlockIds(), canvas.ids());
@@ -501,7 +551,7 @@ TEST(NotebookBlocksController, AnAddNewBandOpensAnInsertBarThatInsertsThere)
             break;
         }
     canvas.settle();
-    ASSERT_EQ(canvas.data->blocks().size(), 4);
+    ASSERT_EQ(canvas.data->document().blocks().size(), 4);
     EXPECT_EQ(canvas.block(2)->blockType(), Kind::query);
     EXPECT_EQ(canvas.canvas->inlineActionBar(), nullptr);
 }

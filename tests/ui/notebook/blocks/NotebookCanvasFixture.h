@@ -3,7 +3,7 @@
 #include "model/notebook/Notebook.h"
 #include "model/notebook/NotebookBlock.h"
 #include "model/notebook/NotebookStore.h"
-#include "services/NotebookDataController.h"
+#include "ui/notebook/NotebookTabModels.h"
 #include "support/TestApplicationEnvironment.h"
 #include "support/ShowActive.h"
 #include "support/WaitUntil.h"
@@ -51,7 +51,7 @@ struct NotebookCanvas {
         QPalette palette = frame->palette();
         palette.setColor(QPalette::Window, NotebookColors::cardBackground(dark));
         frame->setPalette(palette);
-        data = std::make_unique<NotebookDataController>(notebook->id(), app.environment);
+        data = std::make_unique<NotebookTabModels>(notebook->id(), app.environment);
         data->load();
         canvas = new NotebookBlocksController(data.get(), nullptr, app.notifications, frame.get());
         canvas->setGeometry(frame->rect());
@@ -68,11 +68,11 @@ struct NotebookCanvas {
         for (int i = 0; i < turns; ++i)
             QApplication::processEvents();
     }
-    std::shared_ptr<NotebookBlock> block(int index) const { return data->blocks().at(index); }
+    std::shared_ptr<NotebookBlock> block(int index) const { return data->document().blocks().at(index); }
     std::vector<QUuid> ids() const
     {
         std::vector<QUuid> result;
-        for (const auto &block : data->blocks())
+        for (const auto &block : data->document().blocks())
             result.push_back(block->id());
         return result;
     }
@@ -82,6 +82,6 @@ struct NotebookCanvas {
     InterfaceEnvironment interface;
     std::shared_ptr<Notebook> notebook;
     std::unique_ptr<QWidget> frame;
-    std::unique_ptr<NotebookDataController> data;
+    std::unique_ptr<NotebookTabModels> data;
     NotebookBlocksController *canvas = nullptr;
 };

@@ -75,7 +75,7 @@ TEST(DashboardCards, TitleRunButtonAndPublishedChromeByKind)
             if (block.blockType() == NotebookBlockKind::text)
                 block.setTitle(QStringLiteral("  "));
         });
-        dashboard.data->setViewingPublished(published);
+        dashboard.data->tabState().setViewingPublished(published);
         dashboard.show();
         for (const Case &c : cases) {
             SCOPED_TRACE(testing::Message() << c.title.toStdString() << (published ? " published" : " editable"));
@@ -238,8 +238,8 @@ TEST_F(DashboardQueryCards, NeverRunRunningResultErrorAndEmptyResult)
               SystemColors::current(SystemColor::systemRed, card("Bad")));
 
     // A read without rows keeps its columns: the card shows the empty headers.
-    ASSERT_TRUE(waitUntil([&] { return !dashboard->data->queryViewModel(dashboard->block("None"))->isExecutingQuery()
-                                       && dashboard->data->queryViewModel(dashboard->block("None"))->queryResult(); },
+    ASSERT_TRUE(waitUntil([&] { return !dashboard->data->blockModels().queryViewModel(dashboard->block("None"))->isExecutingQuery()
+                                       && dashboard->data->blockModels().queryViewModel(dashboard->block("None"))->queryResult(); },
                           5000));
     DashboardFixture::settle();
     EXPECT_EQ(card("None")->state(), State::result);
@@ -251,7 +251,7 @@ TEST_F(DashboardQueryCards, NeverRunRunningResultErrorAndEmptyResult)
 
     // A reload configures the same card with the same block: the grid is updated in place.
     TableListViewController *grid = card("Slow")->resultsGrid();
-    dashboard->data->setPublishPreviewing(true);
+    dashboard->data->tabState().setPublishPreviewing(true);
     DashboardFixture::settle();
     EXPECT_TRUE(card("Slow")->isPublished());
     EXPECT_EQ(card("Slow")->resultsGrid(), grid);
@@ -330,8 +330,8 @@ TEST(DashboardCards, ASingleValueCardsCaptionFallsBackToItsTitleAndKeepsItsFigur
     ASSERT_NE(figure, nullptr);
     EXPECT_EQ(figure->labelField()->text(), "Untitled Single Value");
     EXPECT_TRUE(figure->labelField()->isReadOnly());
-    dashboard.data->blocks().front()->setTitle(QStringLiteral("Revenue"));
-    dashboard.data->setPublishPreviewing(true);
+    dashboard.data->document().blocks().front()->setTitle(QStringLiteral("Revenue"));
+    dashboard.data->tabState().setPublishPreviewing(true);
     DashboardFixture::settle();
     EXPECT_EQ(card->displayView(), figure) << "one figure per block";
     EXPECT_EQ(figure->labelField()->text(), "Revenue");
@@ -345,12 +345,12 @@ TEST(DashboardCards, AChartCardShowsThePreviewOfItsViewModel)
     ChartPreviewView *preview = card->chartView();
     ASSERT_NE(preview, nullptr);
     EXPECT_TRUE(card->blockContainer()->isAncestorOf(preview));
-    dashboard.data->setPublishPreviewing(true);
+    dashboard.data->tabState().setPublishPreviewing(true);
     DashboardFixture::settle();
     EXPECT_EQ(card->chartView(), preview) << "the same model keeps its preview";
 
-    const std::shared_ptr<NotebookBlock> other = dashboard.data->cachedDashboardBlocks().at(1);
-    card->configure(*other, dashboard.data->chartViewModel(other), false);
+    const std::shared_ptr<NotebookBlock> other = dashboard.data->document().cachedDashboardBlocks().at(1);
+    card->configure(*other, dashboard.data->blockModels().chartViewModel(other), false);
     EXPECT_NE(card->chartView(), nullptr);
     EXPECT_NE(card->chartView(), preview) << "another model, another preview";
 }

@@ -6,7 +6,7 @@
 
 #include "model/notebook/NotebookStore.h"
 #include "services/ConnectionStore.h"
-#include "services/NotebookDataController.h"
+#include "ui/notebook/NotebookTabModels.h"
 #include "ui/notebook/dashboards/DashboardBaseItem.h"
 #include "ui/notebook/dashboards/DashboardGridController.h"
 #include "ui/kit/AppearanceService.h"
@@ -40,7 +40,7 @@ struct DashboardFixture {
                     prepare(*block);
                 NotebookStore(*app.store).save(*block);
             }
-        data = std::make_unique<NotebookDataController>(notebook->id(), app.environment);
+        data = std::make_unique<NotebookTabModels>(notebook->id(), app.environment);
         data->load();
         frame = std::make_unique<QWidget>();
         interface.attach(frame.get());
@@ -72,7 +72,7 @@ struct DashboardFixture {
     {
         dashboard_test::Blocks blocks;
         for (DashboardBaseItem *card : grid->cards())
-            for (const std::shared_ptr<NotebookBlock> &block : data->blocks())
+            for (const std::shared_ptr<NotebookBlock> &block : data->document().blocks())
                 if (block.get() == card->currentBlock())
                     blocks.append(block);
         return dashboard_test::describe(blocks).toStdString();
@@ -90,7 +90,7 @@ struct DashboardFixture {
 
     std::shared_ptr<NotebookBlock> block(const QString &title) const
     {
-        for (const std::shared_ptr<NotebookBlock> &each : data->blocks())
+        for (const std::shared_ptr<NotebookBlock> &each : data->document().blocks())
             if (each->title() == title)
                 return each;
         return nullptr;
@@ -129,7 +129,7 @@ struct DashboardFixture {
     AppearanceService appearance{AppearanceService::Scope::environment, app.notifications};
     InterfaceEnvironment interface;
     std::shared_ptr<Notebook> notebook;
-    std::unique_ptr<NotebookDataController> data;
+    std::unique_ptr<NotebookTabModels> data;
     std::unique_ptr<QWidget> frame;
     QWidget *page = nullptr;
     DashboardGridController *grid = nullptr;

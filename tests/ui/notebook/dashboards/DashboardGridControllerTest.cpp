@@ -26,7 +26,7 @@ TEST(DashboardGrid, ShowsTheDashboardBlocksOnceOnScreenWithAWidth)
     DashboardFixture::settle();
     EXPECT_TRUE(dashboard.grid->cards().isEmpty()) << "nothing is built off screen";
     EXPECT_TRUE(dashboard.grid->needsReloadOnVisible());
-    dashboard.data->addBlock(NotebookBlockKind::text, QStringLiteral("test"));
+    dashboard.data->document().addBlock(NotebookBlockKind::text, QStringLiteral("test"));
     DashboardFixture::settle();
     EXPECT_TRUE(dashboard.grid->cards().isEmpty());
 
@@ -52,7 +52,7 @@ TEST(DashboardGrid, HidingABlockReloadsWithTheSameCardsForTheOthers)
     DashboardFixture dashboard("A|B|C");
     dashboard.show();
     DashboardBaseItem *c = dashboard.card("C");
-    dashboard.data->toggleDashboardVisibility(dashboard.block("A"));
+    dashboard.data->document().toggleDashboardVisibility(dashboard.block("A"));
     EXPECT_EQ(dashboard.grid->cards().size(), 3) << "the reload comes on a later turn";
     DashboardFixture::settle();
     EXPECT_EQ(dashboard.shown(), "B|C");
@@ -68,8 +68,8 @@ TEST(DashboardGrid, PublishedViewingOrPreviewShowsReadOnlyCards)
         SCOPED_TRACE(testing::Message() << "viewing " << c.viewing << " previewing " << c.previewing);
         DashboardFixture dashboard("A:0.5 B:0.5|C", NotebookBlockKind::query);
         dashboard.show();
-        dashboard.data->setViewingPublished(c.viewing);
-        dashboard.data->setPublishPreviewing(c.previewing);
+        dashboard.data->tabState().setViewingPublished(c.viewing);
+        dashboard.data->tabState().setPublishPreviewing(c.previewing);
         DashboardFixture::settle();
         for (DashboardBaseItem *card : dashboard.grid->cards()) {
             EXPECT_EQ(card->isPublished(), c.readOnly);
@@ -181,8 +181,8 @@ TEST(DashboardGrid, AChangeDuringADragWaitsAndTheDropMovesNothing)
         const char *after;
     } cases[] = {
         // Without the guard the drag's stale index would move C to the top.
-        {"hidden", [](DashboardFixture &d) { d.data->toggleDashboardVisibility(d.block("A")); }, "B|C"},
-        {"added", [](DashboardFixture &d) { d.data->addBlock(NotebookBlockKind::text, QStringLiteral("test")); }, "A|B|C|"},
+        {"hidden", [](DashboardFixture &d) { d.data->document().toggleDashboardVisibility(d.block("A")); }, "B|C"},
+        {"added", [](DashboardFixture &d) { d.data->document().addBlock(NotebookBlockKind::text, QStringLiteral("test")); }, "A|B|C|"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);

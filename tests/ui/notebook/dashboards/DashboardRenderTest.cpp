@@ -72,7 +72,7 @@ TEST(DashboardRender, TheCardsInBothAppearances)
             AppearanceService application(AppearanceService::Scope::application, dashboard.app.notifications);
             application.setMode(dark ? AppearanceMode::dark : AppearanceMode::light);
             dashboard.appearance.setMode(dark ? AppearanceMode::dark : AppearanceMode::light);
-            dashboard.data->setViewingPublished(scene.published);
+            dashboard.data->tabState().setViewingPublished(scene.published);
             dashboard.show();
             auto *orders = static_cast<DashboardQueryItem *>(dashboard.card("Orders"));
             ASSERT_TRUE(waitUntil([&] { return orders->state() == DashboardQueryItem::State::result; }, 5000));

@@ -47,7 +47,8 @@ protected:
     }
     std::unique_ptr<QueryBlockController> makeController(qsizetype index = 0)
     {
-        auto block = std::make_unique<QueryBlockController>(notebook.at(index), notebook.controller.get(),
+        auto block = std::make_unique<QueryBlockController>(notebook.at(index), &notebook.controller->document(),
+                                                            &notebook.controller->blockModels(),
                                                             notebook.app.environment);
         block->resize(600, int(notebook.at(index)->blockHeight()));
         block->show();
@@ -64,8 +65,8 @@ TEST_F(QueryBlockControllerTest, AFreshBlockStartsCollapsedAndRemembersItsStored
     notebook.control("warehouse")->rawResults = {numbers({1, 2})};
     notebook.storeQueryBlock(ScriptedNotebook::configOn(*warehouse, "SELECT n FROM t", "numbers"), 150);
     notebook.open();
-    awaitTask(notebook.controller->queryViewModel(notebook.at(0))->refresh());
-    ASSERT_TRUE(notebook.controller->queryViewModel(notebook.at(0))->queryResult());
+    awaitTask(notebook.controller->blockModels().queryViewModel(notebook.at(0))->refresh());
+    ASSERT_TRUE(notebook.controller->blockModels().queryViewModel(notebook.at(0))->queryResult());
 
     auto block = makeController();
     EXPECT_TRUE(block->isResultsCollapsed());
@@ -78,6 +79,22 @@ TEST_F(QueryBlockControllerTest, AFreshBlockStartsCollapsedAndRemembersItsStored
     EXPECT_EQ(block->blockContainer()->geometry(), block->rect());
     // Collapsed, the editor fills the card above the toolbar.
     EXPECT_EQ(block->toolbar()->geometry().bottom(), block->blockContainer()->height() - 1);
+}
+
+// The results button tells what a press does, from the first look on: a fresh block's results are
+// collapsed, so it offers to expand them, and each press turns the name with the state.
+TEST_F(QueryBlockControllerTest, TheResultsButtonsNameFollowsTheCollapsedStateFromTheStart)
+{
+    notebook.storeQueryBlock(ScriptedNotebook::configOn(*warehouse, "SELECT n FROM t", "numbers"), 150);
+    notebook.open();
+    auto block = makeController();
+    QueryCollapseButton *button = block->toolbar()->collapseButton();
+    ASSERT_TRUE(block->isResultsCollapsed());
+    for (const char *expected : {"Expand results", "Collapse results", "Expand results"}) {
+        EXPECT_EQ(button->accessibleName(), QString::fromLatin1(expected));
+        EXPECT_EQ(button->accessibleName() == QStringLiteral("Expand results"), block->isResultsCollapsed());
+        button->click();
+    }
 }
 
 struct EditorCase {
@@ -261,8 +278,9 @@ TEST_F(QueryBlockControllerTest, TheResultsAreaShowsTheGridTheHintOrTheError)
         fresh.control("warehouse")->rawResults = {numbers({4, 5, 6})};
         fresh.storeQueryBlock(ScriptedNotebook::configOn(*connection, "SELECT n FROM t", "out"));
         fresh.open();
-        QueryBlockViewModel *model = fresh.controller->queryViewModel(fresh.at(0));
-        QueryBlockController block(fresh.at(0), fresh.controller.get(), fresh.app.environment);
+        QueryBlockViewModel *model = fresh.controller->blockModels().queryViewModel(fresh.at(0));
+        QueryBlockController block(fresh.at(0), &fresh.controller->document(), &fresh.controller->blockModels(),
+                                   fresh.app.environment);
         block.resize(600, 300);
         block.show();
         block.toggleResultsCollapsed();
@@ -293,7 +311,7 @@ TEST_F(QueryBlockControllerTest, AStaleRunOnTheOldConnectionNeverReplacesTheNewO
     notebook.control("shop")->rawResults = {numbers({7, 8})};
     notebook.storeQueryBlock(ScriptedNotebook::configOn(*warehouse, "SELECT n FROM t", "out"));
     notebook.open();
-    QueryBlockViewModel *model = notebook.controller->queryViewModel(notebook.at(0));
+    QueryBlockViewModel *model = notebook.controller->blockModels().queryViewModel(notebook.at(0));
     auto block = makeController();
     block->toggleResultsCollapsed();
     notebook.control("warehouse")->holdReadOnly = true;
@@ -324,7 +342,7 @@ TEST_F(QueryBlockControllerTest, ControlReturnInTheEditorRunsWhatTheEditorShows)
     notebook.storeQueryBlock(ScriptedNotebook::configOn(*warehouse, "SELECT 1", "out"));
     notebook.open();
     auto block = makeController();
-    awaitTask(notebook.controller->queryViewModel(notebook.at(0))->refresh());
+    awaitTask(notebook.controller->blockModels().queryViewModel(notebook.at(0))->refresh());
     // As a person's typing arrives: the editor's text, then its report.
     block->editor()->setText("SELECT n FROM fresh");
     block->editor()->delegate->didChangeText(block->editor(), "SELECT n FROM fresh");
@@ -346,10 +364,10 @@ TEST_F(QueryBlockControllerTest, LettingGoOfTheSessionClosesItWithTheLastBlock)
     auto block = makeController();
     awaitTask(block->viewModel()->refresh());
     ASSERT_TRUE(block->viewModel()->holdsSession());
-    EXPECT_EQ(notebook.controller->openSessionCount(), 1);
+    EXPECT_EQ(notebook.controller->blockModels().openSessionCount(), 1);
     block->releaseSession();
     EXPECT_FALSE(block->viewModel()->holdsSession());
-    EXPECT_TRUE(waitUntil([&] { return notebook.controller->openSessionCount() == 0; }));
+    EXPECT_TRUE(waitUntil([&] { return notebook.controller->blockModels().openSessionCount() == 0; }));
 }
 
 } // namespace

@@ -45,7 +45,8 @@ TEST_P(QueryBlockServersRunTest, ARunFromTheToolbarShowsTheRowsAndARefusedWriteS
     notebook.storeQueryBlock(config);
     notebook.open(true);
 
-    QueryBlockController block(notebook.at(0), notebook.controller.get(), notebook.app.environment);
+    QueryBlockController block(notebook.at(0), &notebook.controller->document(), &notebook.controller->blockModels(),
+                               notebook.app.environment);
     block.resize(640, 320);
     block.show();
     block.toggleResultsCollapsed();

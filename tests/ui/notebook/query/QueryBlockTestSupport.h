@@ -9,7 +9,7 @@
 #include "model/notebook/NotebookStore.h"
 #include "model/notebook/QueryBlockConfig.h"
 #include "services/ConnectionStore.h"
-#include "services/NotebookDataController.h"
+#include "ui/notebook/NotebookTabModels.h"
 
 #include <map>
 #include <memory>
@@ -63,9 +63,9 @@ public:
     // Opens the notebook over the scripted drivers, or over the real ones.
     void open(bool realDrivers = false)
     {
-        controller = std::make_unique<NotebookDataController>(notebook->id(), app.environment);
+        controller = std::make_unique<NotebookTabModels>(notebook->id(), app.environment);
         if (!realDrivers)
-            controller->setDriverFactory([this](DatabaseType type) -> std::unique_ptr<DatabaseDriver> {
+            controller->blockModels().setDriverFactory([this](DatabaseType type) -> std::unique_ptr<DatabaseDriver> {
                 // The tests use one connection of a kind, so the kind names the script.
                 for (const auto &[name, control] : drivers)
                     if (kinds.at(name) == type)
@@ -74,7 +74,7 @@ public:
             });
         controller->load();
     }
-    std::shared_ptr<NotebookBlock> at(qsizetype index) const { return controller->blocks().at(index); }
+    std::shared_ptr<NotebookBlock> at(qsizetype index) const { return controller->document().blocks().at(index); }
     // The block as the store holds it now.
     std::optional<QueryBlockConfig> storedConfig(const QUuid &id)
     {
@@ -89,5 +89,5 @@ public:
     std::map<QString, std::shared_ptr<FakeDriverControl>> drivers;
     std::map<QString, DatabaseType> kinds;
     qint64 stored = 0;
-    std::unique_ptr<NotebookDataController> controller;
+    std::unique_ptr<NotebookTabModels> controller;
 };

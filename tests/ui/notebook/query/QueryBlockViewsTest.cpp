@@ -70,7 +70,8 @@ TEST(QueryToolbarStatus, TheToolbarShowsARunsRowsInTheDefaultLocale)
     config.rowLimit = 5000;
     notebook.storeQueryBlock(config);
     notebook.open();
-    QueryBlockController block(notebook.at(0), notebook.controller.get(), notebook.app.environment);
+    QueryBlockController block(notebook.at(0), &notebook.controller->document(), &notebook.controller->blockModels(),
+                               notebook.app.environment);
     awaitTask(block.viewModel()->refresh());
     ASSERT_TRUE(block.viewModel()->executionTime());
     for (const auto &[locale, rows] : {std::pair{QLocale(QLocale::English, QLocale::UnitedStates), "1,234"},
@@ -112,7 +113,8 @@ TEST(QueryBlockRender, StatesInLightAndDark)
         grid->setSpacing(16);
         std::vector<QueryBlockController *> blocks;
         for (int i = 0; i < 4; ++i) {
-            auto *block = new QueryBlockController(notebook.at(i), notebook.controller.get(), notebook.app.environment);
+            auto *block = new QueryBlockController(notebook.at(i), &notebook.controller->document(),
+                                                   &notebook.controller->blockModels(), notebook.app.environment);
             block->setFixedSize(460, 260);
             grid->addWidget(block, i / 2, i % 2);
             blocks.push_back(block);

@@ -49,13 +49,13 @@ protected:
     void open()
     {
         notebook.open();
-        query = notebook.controller->queryViewModel(notebook.at(0));
+        query = notebook.controller->blockModels().queryViewModel(notebook.at(0));
         awaitTask(query->refresh());
         ASSERT_TRUE(query->queryResult());
     }
     std::unique_ptr<SingleValueBlockController> controllerFor(qsizetype index)
     {
-        auto block = std::make_unique<SingleValueBlockController>(notebook.at(index), notebook.controller.get(),
+        auto block = std::make_unique<SingleValueBlockController>(notebook.at(index), &notebook.controller->blockModels(),
                                                                   notebook.app.environment);
         block->resize(240, 128);
         block->show();
@@ -63,8 +63,8 @@ protected:
     }
     std::unique_ptr<SingleValueConfigPopoverController> popoverFor(SingleValueBlockViewModel *model)
     {
-        auto popover = std::make_unique<SingleValueConfigPopoverController>(model, notebook.controller->connections(),
-                                                                            notebook.controller.get());
+        auto popover = std::make_unique<SingleValueConfigPopoverController>(model, notebook.controller->document().connections(),
+                                                                            &notebook.controller->blockModels());
         popover->show();
         return popover;
     }
@@ -117,7 +117,7 @@ TEST_F(SingleValueBlockTest, LettingGoOfTheSessionClosesItAndKeepsTheFigure)
     query->releaseSession();
     block->releaseSession();
     EXPECT_FALSE(block->viewModel()->holdsSession());
-    EXPECT_TRUE(waitUntil([&] { return notebook.controller->openSessionCount() == 0; }));
+    EXPECT_TRUE(waitUntil([&] { return notebook.controller->blockModels().openSessionCount() == 0; }));
     EXPECT_EQ(block->viewModel()->config(), before);
 }
 
@@ -147,7 +147,7 @@ TEST_F(SingleValueBlockTest, APopoverWithoutConfigurationOffersTheFirstChoices)
 {
     notebook.storeBlock(NotebookBlockKind::singleValue);
     open();
-    SingleValueBlockViewModel *model = notebook.controller->singleValueViewModel(notebook.at(1));
+    SingleValueBlockViewModel *model = notebook.controller->blockModels().singleValueViewModel(notebook.at(1));
     auto popover = popoverFor(model);
     EXPECT_EQ(popover->width(), SingleValueConfigPopoverController::popoverWidth);
     EXPECT_EQ(popover->headers(), (QStringList{"Data Source", "Table", "Column", "Aggregation"}));
@@ -163,7 +163,7 @@ TEST_F(SingleValueBlockTest, APopoverOnAQueryOutputFollowsTheChoicesAndRebuildsO
 {
     notebook.storeBlock(NotebookBlockKind::singleValue);
     open();
-    SingleValueBlockViewModel *model = notebook.controller->singleValueViewModel(notebook.at(1));
+    SingleValueBlockViewModel *model = notebook.controller->blockModels().singleValueViewModel(notebook.at(1));
     auto popover = popoverFor(model);
     model->selectQuerySource(notebook.at(0)->id(), "orders");
     ASSERT_TRUE(waitUntil([&] { return popover->resetButton() != nullptr; }));
@@ -228,10 +228,10 @@ TEST_F(SingleValueBlockTest, AnUnknownStoredKindShowsTheConnectionWithoutIcon)
     known->setSingleValueConfig(config);
     NotebookStore(*notebook.app.store).save(*known);
     open();
-    auto unknown = popoverFor(notebook.controller->singleValueViewModel(notebook.at(1)));
+    auto unknown = popoverFor(notebook.controller->blockModels().singleValueViewModel(notebook.at(1)));
     EXPECT_EQ(unknown->sourceButton()->title(), "warehouse");
     EXPECT_EQ(unknown->sourceButton()->iconName(), std::nullopt);
-    auto postgres = popoverFor(notebook.controller->singleValueViewModel(notebook.at(2)));
+    auto postgres = popoverFor(notebook.controller->blockModels().singleValueViewModel(notebook.at(2)));
     EXPECT_EQ(postgres->sourceButton()->iconName(), "postgres");
     EXPECT_NE(postgres->resetButton(), nullptr);
 }
@@ -240,7 +240,7 @@ TEST_F(SingleValueBlockTest, ThePopoverAndTheTileInLightAndDark)
 {
     notebook.storeBlock(NotebookBlockKind::singleValue);
     open();
-    SingleValueBlockViewModel *model = notebook.controller->singleValueViewModel(notebook.at(1));
+    SingleValueBlockViewModel *model = notebook.controller->blockModels().singleValueViewModel(notebook.at(1));
     model->selectQuerySource(notebook.at(0)->id(), "orders");
     model->selectColumn("total");
     ASSERT_TRUE(waitUntil([&] { return model->singleValueResult() == 42.0; }));
@@ -254,10 +254,11 @@ TEST_F(SingleValueBlockTest, ThePopoverAndTheTileInLightAndDark)
         auto *row = new QHBoxLayout(&page);
         row->setContentsMargins(16, 16, 16, 16);
         row->setSpacing(16);
-        auto *tile = new SingleValueBlockController(notebook.at(1), notebook.controller.get(), notebook.app.environment);
+        auto *tile = new SingleValueBlockController(notebook.at(1), &notebook.controller->blockModels(), notebook.app.environment);
         tile->setFixedSize(240, 128);
         row->addWidget(tile, 0, Qt::AlignTop);
-        auto *popover = new SingleValueConfigPopoverController(model, notebook.controller->connections(), notebook.controller.get());
+        auto *popover = new SingleValueConfigPopoverController(model, notebook.controller->document().connections(),
+                                                               &notebook.controller->blockModels());
         row->addWidget(popover, 0, Qt::AlignTop);
         page.show();
         ASSERT_TRUE(waitUntil([&] { return tile->configController()->displayView()->valueLabel()->isVisible(); }));

@@ -3,7 +3,7 @@
 #include "model/notebook/Notebook.h"
 #include "model/notebook/NotebookBlock.h"
 #include "model/notebook/NotebookStore.h"
-#include "services/NotebookDataController.h"
+#include "ui/notebook/NotebookTabModels.h"
 #include "support/QStringPrinting.h"
 #include "support/TestApplicationEnvironment.h"
 #include "support/WaitUntil.h"
@@ -22,9 +22,9 @@ protected:
         NotebookBlock block(notebook->id(), NotebookBlockKind::text, 0);
         block.setTextContent("first");
         NotebookStore(*app.store).save(block);
-        data = std::make_unique<NotebookDataController>(notebook->id(), app.environment);
+        data = std::make_unique<NotebookTabModels>(notebook->id(), app.environment);
         data->load();
-        ASSERT_EQ(data->blocks().size(), 1);
+        ASSERT_EQ(data->document().blocks().size(), 1);
     }
     QString storedText()
     {
@@ -41,12 +41,12 @@ protected:
 
     TestApplicationEnvironment app;
     std::shared_ptr<Notebook> notebook;
-    std::unique_ptr<NotebookDataController> data;
+    std::unique_ptr<NotebookTabModels> data;
 };
 
 TEST_F(TextBlockControllerTest, EditsReachTheBlockAtOnceAndTheStoreAfterTheBurst)
 {
-    TextBlockController controller(data->blocks().first(), data.get());
+    TextBlockController controller(data->document().blocks().first(), &data->document());
     QElapsedTimer clock;
     clock.start();
     controller.textDidChange("# draft");
@@ -63,7 +63,7 @@ TEST_F(TextBlockControllerTest, EditsReachTheBlockAtOnceAndTheStoreAfterTheBurst
 
 TEST_F(TextBlockControllerTest, AControllerThatGoesSavesWhatWasTyped)
 {
-    auto controller = std::make_unique<TextBlockController>(data->blocks().first(), data.get());
+    auto controller = std::make_unique<TextBlockController>(data->document().blocks().first(), &data->document());
     controller->textDidChange("typed just before the tab closed");
     EXPECT_TRUE(controller->hasPendingSave());
     controller.reset();

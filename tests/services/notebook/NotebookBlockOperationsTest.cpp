@@ -6,7 +6,7 @@
 #include "model/notebook/NotebookBlock.h"
 #include "model/notebook/NotebookStore.h"
 #include "platform/ObjectStore.h"
-#include "services/NotebookDataController.h"
+#include "services/notebook/NotebookDocument.h"
 
 #include <gtest/gtest.h>
 
@@ -14,7 +14,7 @@
 
 namespace {
 
-using Blocks = NotebookDataController::Blocks;
+using Blocks = NotebookDocument::Blocks;
 
 // A block written as its title, then "+" when it is inline in the notebook, "^" when it is
 // inline on the dashboard and "!" when it is hidden from the dashboard; a block without a title
@@ -52,7 +52,7 @@ std::shared_ptr<NotebookBlock> named(const Blocks &blocks, const QString &title)
 struct Case {
     const char *name;
     const char *before;
-    std::function<void(NotebookDataController &)> call;
+    std::function<void(NotebookDocument &)> call;
     const char *notebookAfter;
     const char *dashboardAfter;
     bool saved;
@@ -81,13 +81,13 @@ protected:
             block.setTitle(spec.remove(u'+').remove(u'^').remove(u'!'));
             NotebookStore(*app.store).save(block);
         }
-        controller = std::make_unique<NotebookDataController>(notebook->id(), app.environment);
+        controller = std::make_unique<NotebookDocument>(notebook->id(), app.environment);
         controller->load();
     }
 
     TestApplicationEnvironment app;
     std::shared_ptr<Notebook> notebook;
-    std::unique_ptr<NotebookDataController> controller;
+    std::unique_ptr<NotebookDocument> controller;
 };
 
 TEST_P(NotebookBlockOperations, ChangesTheListsAsTheyShouldAndSavesThem)
@@ -104,27 +104,27 @@ TEST_P(NotebookBlockOperations, ChangesTheListsAsTheyShouldAndSavesThem)
     EXPECT_FALSE(controller->saveFailure());
 
     // What the store holds opens as the same notebook.
-    NotebookDataController reopened(notebook->id(), app.environment);
+    NotebookDocument reopened(notebook->id(), app.environment);
     reopened.load();
     EXPECT_EQ(describe(reopened.blocks()), c.notebookAfter);
     EXPECT_EQ(describe(reopened.cachedDashboardBlocks()), c.dashboardAfter);
 }
 
-void add(NotebookDataController &c, NotebookBlockKind kind) { c.addBlock(kind, QStringLiteral("manual")); }
-void insert(NotebookDataController &c, NotebookBlockKind kind, qsizetype at)
+void add(NotebookDocument &c, NotebookBlockKind kind) { c.addBlock(kind, QStringLiteral("manual")); }
+void insert(NotebookDocument &c, NotebookBlockKind kind, qsizetype at)
 {
     c.insertBlock(kind, at, QStringLiteral("manual"));
 }
-auto on(const char *title, void (NotebookDataController::*operation)(const std::shared_ptr<NotebookBlock> &))
+auto on(const char *title, void (NotebookDocument::*operation)(const std::shared_ptr<NotebookBlock> &))
 {
-    return [title, operation](NotebookDataController &c) { (c.*operation)(named(c.blocks(), title)); };
+    return [title, operation](NotebookDocument &c) { (c.*operation)(named(c.blocks(), title)); };
 }
-auto moving(qsizetype from, qsizetype to) { return [=](NotebookDataController &c) { c.moveBlock(from, to); }; }
+auto moving(qsizetype from, qsizetype to) { return [=](NotebookDocument &c) { c.moveBlock(from, to); }; }
 auto movingOnDashboard(qsizetype from, qsizetype to)
 {
-    return [=](NotebookDataController &c) { c.moveDashboardBlock(from, to); };
+    return [=](NotebookDocument &c) { c.moveDashboardBlock(from, to); };
 }
-using C = NotebookDataController;
+using C = NotebookDocument;
 
 const Case cases[] = {
     {"AddToAnEmptyNotebook", "", [](C &c) { add(c, NotebookBlockKind::query); }, "(query)", "(query)", true},
@@ -175,7 +175,7 @@ TEST(NotebookNewBlocks, TakeTheirKindsSizesAndAreReported)
     TestApplicationEnvironment app;
     app.analytics.setUserDefaults(app.defaults.get());
     const std::shared_ptr<Notebook> notebook = NotebookStore(*app.store).createNotebook();
-    NotebookDataController c(notebook->id(), app.environment);
+    NotebookDocument c(notebook->id(), app.environment);
     c.load();
     app.analytics.clearEvents();
     const struct {
