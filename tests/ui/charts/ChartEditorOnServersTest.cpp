@@ -110,14 +110,14 @@ TEST_F(ChartEditorOnServers, MariaDBDatabasesAreTheSchemasAndTheChartDraws)
     EXPECT_EQ(editor->schemaDropdown()->selectedTitle(), database);
     EXPECT_EQ(editor->tableDropdown()->items(), QStringList{"sales"});
     EXPECT_EQ(editor->tableDropdown()->selectedTitle(), QStringLiteral("sales"));
-    EXPECT_TRUE(drawn("region", "amount").endsWith("EU: 30, US: 12")) << editor->livePreview()->chartView()->accessibleDescription().toStdString();
+    EXPECT_TRUE(drawn("region", "amount").endsWith("2 points: EU: 30; US: 12.")) << editor->livePreview()->chartView()->accessibleDescription().toStdString();
 
     ASSERT_TRUE(pickFromMenu(editor->schemaDropdown(), other));
     ASSERT_TRUE(waitUntil([&] { return editor->tableDropdown()->items() == QStringList{"refunds"}; }, 15000));
     ASSERT_TRUE(pickFromMenu(editor->tableDropdown(), "refunds"));
     ASSERT_TRUE(waitUntil([&] { return model->schemaResult().has_value(); }, 15000));
     runQueuedEvents();
-    EXPECT_TRUE(drawn("reason", "amount").endsWith("late: 8")) << editor->livePreview()->chartView()->accessibleDescription().toStdString();
+    EXPECT_TRUE(drawn("reason", "amount").endsWith("1 point: late: 8.")) << editor->livePreview()->chartView()->accessibleDescription().toStdString();
 }
 
 TEST_F(ChartEditorOnServers, MongoDBCollectionsShowTheirDocumentsFieldsAndTheChartDraws)
@@ -132,7 +132,7 @@ TEST_F(ChartEditorOnServers, MongoDBCollectionsShowTheirDocumentsFieldsAndTheCha
     EXPECT_EQ(editor->visibleSidebarCaptions(), (QStringList{"Table", "Fields"}));
     EXPECT_EQ(editor->tableDropdown()->items(), QStringList{"sales"});
     EXPECT_EQ(dropdownWithPlaceholder(row("xAxis"), "Select column")->items(), (QStringList{"_id", "region", "amount"}));
-    EXPECT_TRUE(drawn("region", "amount").endsWith(QStringLiteral("EU: 30, US: %1").arg(QLocale().toString(12.5))))
+    EXPECT_TRUE(drawn("region", "amount").endsWith(QStringLiteral("2 points: EU: 30; US: %1.").arg(QLocale().toString(12.5))))
         << editor->livePreview()->chartView()->accessibleDescription().toStdString();
 }
 
