@@ -98,6 +98,17 @@ QCoro::Task<void> SingleValueBlockViewModel::reload()
     }
 }
 
+QCoro::Task<void> SingleValueBlockViewModel::run()
+{
+    if (!m_session.driver && m_config && !m_config->sourceQueryBlockId && !m_config->connectionKeychainId.isEmpty()) {
+        auto loading = connectAndLoad(*m_config);
+        co_await std::move(loading);
+        co_return;
+    }
+    auto computing = loadSingleValue();
+    co_await std::move(computing);
+}
+
 QCoro::Task<SingleValueBlockViewModel::SchemaLists>
 SingleValueBlockViewModel::loadSchemas(BlockSessionLease session, std::shared_ptr<Connection> connection,
                                        QString database, DatabaseType type, std::optional<QString> preferredSchema)

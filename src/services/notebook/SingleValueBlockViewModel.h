@@ -53,11 +53,13 @@ public:
     // connection is configured. At most once.
     void loadIfNeeded();
     QCoro::Task<void> reload();
-    // Computes the figure (the block's run action); one fed by a query block reads the output the
-    // host holds.
+    // Computes the figure; one fed by a query block reads the output the host holds.
     QCoro::Task<void> loadSingleValue();
     // Computes the figure of a block fed by a query block from the output handed in.
     void applySourceQueryResult(QueryResult output);
+    // The block's Run: a block reading a saved connection without a session yet (a published
+    // notebook opened for editing, a first connect that failed) connects first, then computes.
+    QCoro::Task<void> run();
     QCoro::Task<void> selectConnection(std::shared_ptr<Connection> connection);
     void selectQuerySource(const QUuid &queryBlockId, const QString &outputName);
     QCoro::Task<void> selectEnvironment(QString name);

@@ -380,11 +380,15 @@ void NotebookBlocksController::runBlock(NotebookBaseItem *item)
         run.emplace(m_models->blockModels().chartViewModel(block)->loadChart());
         break;
     case NotebookBlockKind::singleValue:
-        run.emplace(m_models->blockModels().singleValueViewModel(block)->loadSingleValue());
+        run.emplace(m_models->blockModels().singleValueViewModel(block)->run());
         break;
     case NotebookBlockKind::query:
     case NotebookBlockKind::text:
-        run.emplace(m_models->blockModels().queryViewModel(block)->executeQuery());
+        // The block's own Run: its editor's text, not the last one saved.
+        if (auto *controller = qobject_cast<QueryBlockController *>(existingBlockController(block->id())))
+            run.emplace(controller->runQuery());
+        else
+            run.emplace(m_models->blockModels().queryViewModel(block)->run());
         break;
     }
     awaitRun(QPointer<NotebookBaseItem>(item), std::move(*run));

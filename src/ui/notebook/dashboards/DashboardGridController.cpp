@@ -192,14 +192,14 @@ void DashboardGridController::configure(const Entry &entry, bool published)
         SingleValueBlockViewModel *viewModel = m_models->blockModels().singleValueViewModel(entry.block);
         viewModel->loadIfNeeded();
         static_cast<DashboardSingleValueItem *>(entry.card)->configure(block, viewModel, published);
-        entry.card->onRun = runAction(viewModel, &SingleValueBlockViewModel::loadSingleValue);
+        entry.card->onRun = runAction(viewModel, &SingleValueBlockViewModel::run);
         break;
     }
     case NotebookBlockKind::query: {
         QueryBlockViewModel *viewModel = m_models->blockModels().queryViewModel(entry.block);
         viewModel->loadIfNeeded();
         static_cast<DashboardQueryItem *>(entry.card)->configure(block, viewModel, published);
-        entry.card->onRun = runAction(viewModel, &QueryBlockViewModel::executeQuery);
+        entry.card->onRun = runAction(viewModel, &QueryBlockViewModel::run);
         break;
     }
     case NotebookBlockKind::text:

@@ -232,25 +232,18 @@ bool QueryBlockController::hasPendingSave() const
     return m_save->isPending();
 }
 
-void QueryBlockController::runQuery()
+QCoro::Task<void> QueryBlockController::runQuery()
 {
     // What the editor shows is what runs.
     m_save->flush();
-    run(m_viewModel);
+    return run(m_viewModel);
 }
 
 QCoro::Task<void> QueryBlockController::run(QPointer<QueryBlockViewModel> viewModel)
 {
     if (!viewModel)
         co_return;
-    // A block not connected yet connects first.
-    const std::optional<QueryBlockConfig> &config = viewModel->config();
-    if (!viewModel->holdsSession() && config && !config->connectionKeychainId.isEmpty()) {
-        auto loading = viewModel->refresh();
-        co_await std::move(loading);
-        co_return;
-    }
-    auto running = viewModel->executeQuery();
+    auto running = viewModel->run();
     co_await std::move(running);
 }
 

@@ -53,8 +53,9 @@ public:
     // The block left the notebook: the view model lets its session go.
     void releaseSession();
 
-    // The toolbar's actions.
-    void runQuery();
+    // The toolbar's actions. Every Run of the block (its toolbar, Ctrl+Return, its card's Run)
+    // runs the editor's text, the pending save written first.
+    QCoro::Task<void> runQuery();
     void toggleResultsCollapsed();
     // The splitter moved by delta points, positive upward.
     void handleSplitterDrag(double delta);
