@@ -1,4 +1,4 @@
-#include "ui/charts/ChartBlockController.h"
+#include "ui/notebook/chart/ChartBlockController.h"
 #include "ui/charts/ChartPreviewView.h"
 
 #include "services/notebook/FakeBlockHost.h"

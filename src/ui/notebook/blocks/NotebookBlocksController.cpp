@@ -3,11 +3,8 @@
 #include "model/AppNotification.h"
 #include "model/notebook/NotebookBlock.h"
 #include "platform/NotificationCenter.h"
+#include "ui/notebook/NotebookBlockKinds.h"
 #include "ui/notebook/NotebookTabModels.h"
-#include "services/notebook/ChartBlockViewModel.h"
-#include "services/notebook/QueryBlockViewModel.h"
-#include "services/notebook/SingleValueBlockViewModel.h"
-#include "ui/charts/ChartBlockController.h"
 #include "ui/kit/BlockDragController.h"
 #include "ui/kit/InterfaceEnvironment.h"
 #include "ui/kit/PopupPanel.h"
@@ -19,13 +16,9 @@
 #include "ui/notebook/blocks/NotebookActionBarView.h"
 #include "ui/notebook/blocks/NotebookDragOverlay.h"
 #include "ui/notebook/blocks/NotebookDropFeedback.h"
-#include "ui/notebook/blocks/NotebookHostingItem.h"
 #include "ui/notebook/blocks/NotebookTextItem.h"
-#include "ui/notebook/NotebookQueryOutputs.h"
-#include "ui/notebook/query/QueryBlockController.h"
 #include "ui/notebook/singlevalue/SingleValueBlockController.h"
 #include "ui/notebook/singlevalue/SingleValueConfigPopoverController.h"
-#include "ui/notebook/text/TextBlockController.h"
 
 #include <QApplication>
 #include <QKeyEvent>
@@ -133,7 +126,7 @@ NotebookBlocksController::~NotebookBlocksController()
         if (held->panel)
             held->panel->onClosed = nullptr;
     // Controllers whose view is in no card are ours to end; the others go with their cards.
-    for (const QPointer<QObject> &controller : std::as_const(m_blockControllers))
+    for (const QPointer<NotebookBlockController> &controller : std::as_const(m_blockControllers))
         if (controller && !controller->parent())
             delete controller.data();
 }
@@ -197,52 +190,18 @@ std::optional<int> NotebookBlocksController::blockIndex(const NotebookBaseItem *
     return std::nullopt;
 }
 
-QObject *NotebookBlocksController::blockController(const std::shared_ptr<NotebookBlock> &block)
+NotebookBlockController *NotebookBlocksController::blockController(const std::shared_ptr<NotebookBlock> &block)
 {
-    if (QObject *existing = m_blockControllers.value(block->id()))
+    if (NotebookBlockController *existing = m_blockControllers.value(block->id()))
         return existing;
-    QObject *controller = nullptr;
-    switch (block->blockType()) {
-    case NotebookBlockKind::chart:
-        controller = new ChartBlockController(
-            m_models->blockModels().chartViewModel(block),
-            ChartEditorSurroundings{m_models->document().environment().notifications, notebookQueryOutputs(&m_models->blockModels())});
-        break;
-    case NotebookBlockKind::text: {
-        auto *text = new TextBlockController(block, &m_models->document(), m_canvas);
-        text->hide();
-        controller = text;
-        break;
-    }
-    case NotebookBlockKind::singleValue:
-        controller = new SingleValueBlockController(block, &m_models->blockModels(), m_models->document().environment());
-        break;
-    case NotebookBlockKind::query:
-        controller = new QueryBlockController(block, &m_models->document(), &m_models->blockModels(),
-                                              m_models->document().environment());
-        break;
-    }
+    NotebookBlockController *controller = notebookBlockKindRow(block->blockType()).makeController(block, *m_models, m_canvas);
     m_blockControllers.insert(block->id(), controller);
     return controller;
 }
 
 NotebookBaseItem *NotebookBlocksController::makeItem(const std::shared_ptr<NotebookBlock> &block)
 {
-    NotebookBaseItem *item = nullptr;
-    switch (block->blockType()) {
-    case NotebookBlockKind::chart:
-        item = new NotebookChartItem(m_canvas);
-        break;
-    case NotebookBlockKind::text:
-        item = new NotebookTextItem(m_canvas);
-        break;
-    case NotebookBlockKind::singleValue:
-        item = new NotebookSingleValueItem(m_canvas);
-        break;
-    case NotebookBlockKind::query:
-        item = new NotebookQueryItem(m_canvas);
-        break;
-    }
+    NotebookBaseItem *item = notebookBlockKindRow(block->blockType()).makeItem(m_canvas);
     m_items.insert(block->id(), item);
     if (const auto frame = m_layout.itemFrame(static_cast<int>(m_models->document().blocks().indexOf(block))))
         item->setGeometry(frame->toAlignedRect());
@@ -255,11 +214,7 @@ NotebookBaseItem *NotebookBlocksController::makeItem(const std::shared_ptr<Noteb
 
 void NotebookBlocksController::configureItem(NotebookBaseItem *item, const std::shared_ptr<NotebookBlock> &block)
 {
-    QObject *controller = blockController(block);
-    if (auto *text = qobject_cast<NotebookTextItem *>(item))
-        text->configure(block.get(), qobject_cast<TextBlockController *>(controller));
-    else if (auto *hosting = qobject_cast<NotebookHostingItem *>(item))
-        hosting->configure(block.get(), qobject_cast<QWidget *>(controller));
+    notebookBlockKindRow(block->blockType()).configureItem(item, block.get(), blockController(block));
 }
 
 void NotebookBlocksController::wireItem(NotebookBaseItem *item, const std::shared_ptr<NotebookBlock> &block)
@@ -374,24 +329,7 @@ void NotebookBlocksController::runBlock(NotebookBaseItem *item)
     item->actionBar()->runButton()->setLoading(true);
     item->forceActionBarVisible = true;
     item->applyForcedHoverState();
-    std::optional<QCoro::Task<void>> run;
-    switch (block->blockType()) {
-    case NotebookBlockKind::chart:
-        run.emplace(m_models->blockModels().chartViewModel(block)->loadChart());
-        break;
-    case NotebookBlockKind::singleValue:
-        run.emplace(m_models->blockModels().singleValueViewModel(block)->run());
-        break;
-    case NotebookBlockKind::query:
-    case NotebookBlockKind::text:
-        // The block's own Run: its editor's text, not the last one saved.
-        if (auto *controller = qobject_cast<QueryBlockController *>(existingBlockController(block->id())))
-            run.emplace(controller->runQuery());
-        else
-            run.emplace(m_models->blockModels().queryViewModel(block)->run());
-        break;
-    }
-    awaitRun(QPointer<NotebookBaseItem>(item), std::move(*run));
+    awaitRun(QPointer<NotebookBaseItem>(item), blockController(block)->run());
 }
 
 void NotebookBlocksController::resizeBlock(NotebookBlock *block, double height)
@@ -502,19 +440,7 @@ void NotebookBlocksController::loadVisibleBlocks()
         const auto &block = blocks[index];
         if (m_loadedBlockIds.contains(block->id()) || !m_blockControllers.contains(block->id()))
             continue;
-        switch (block->blockType()) {
-        case NotebookBlockKind::chart:
-            m_models->blockModels().chartViewModel(block)->loadIfNeeded();
-            break;
-        case NotebookBlockKind::singleValue:
-            m_models->blockModels().singleValueViewModel(block)->loadIfNeeded();
-            break;
-        case NotebookBlockKind::query:
-            m_models->blockModels().queryViewModel(block)->loadIfNeeded();
-            break;
-        case NotebookBlockKind::text:
-            break;
-        }
+        blockController(block)->loadIfNeeded();
         m_loadedBlockIds.insert(block->id());
     }
 }
@@ -580,15 +506,9 @@ void NotebookBlocksController::pruneBlockControllers()
             ++it;
             continue;
         }
-        if (QObject *controller = it.value()) {
-            if (auto *chart = qobject_cast<ChartBlockController *>(controller))
-                chart->releaseSession();
-            else if (auto *query = qobject_cast<QueryBlockController *>(controller))
-                query->releaseSession();
-            else if (auto *value = qobject_cast<SingleValueBlockController *>(controller))
-                value->releaseSession();
-            if (auto *view = qobject_cast<QWidget *>(controller))
-                view->hide();
+        if (NotebookBlockController *controller = it.value()) {
+            controller->releaseSession();
+            controller->hide();
             controller->setParent(nullptr);
             // A text controller's pending save runs as it goes.
             controller->deleteLater();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/CoalescedCall.h"
+#include "ui/notebook/NotebookBlockController.h"
 #include "ui/notebook/NotebookScrollPane.h"
 #include "ui/notebook/blocks/BlockMenuPopover.h"
 #include "ui/notebook/blocks/NotebookBaseItem.h"
@@ -55,8 +56,8 @@ public:
     NotebookBaseItem *item(int index) const;
     NotebookBaseItem *itemForBlock(const QUuid &blockId) const;
     // The block's controller, made on first use.
-    QObject *blockController(const std::shared_ptr<NotebookBlock> &block);
-    QObject *existingBlockController(const QUuid &blockId) const { return m_blockControllers.value(blockId); }
+    NotebookBlockController *blockController(const std::shared_ptr<NotebookBlock> &block);
+    NotebookBlockController *existingBlockController(const QUuid &blockId) const { return m_blockControllers.value(blockId); }
     qsizetype blockControllerCount() const { return m_blockControllers.size(); }
     std::optional<int> blockIndex(const NotebookBaseItem *item) const;
 
@@ -143,7 +144,7 @@ private:
     CoalescedCall m_blocksLoop;
     CoalescedCall m_unfreezeCheck;
 
-    QHash<QUuid, QPointer<QObject>> m_blockControllers;
+    QHash<QUuid, QPointer<NotebookBlockController>> m_blockControllers;
     QHash<QUuid, QPointer<NotebookBaseItem>> m_items;
     std::vector<QUuid> m_previousBlockIds;
     NotebookBlockListUpdate m_lastListUpdate;

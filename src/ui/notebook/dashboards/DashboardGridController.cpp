@@ -3,14 +3,9 @@
 #include "model/AppNotification.h"
 #include "model/notebook/NotebookBlock.h"
 #include "platform/NotificationCenter.h"
+#include "ui/notebook/NotebookBlockKinds.h"
+#include "ui/notebook/dashboards/DashboardBaseItem.h"
 #include "ui/notebook/NotebookTabModels.h"
-#include "services/notebook/ChartBlockViewModel.h"
-#include "services/notebook/QueryBlockViewModel.h"
-#include "services/notebook/SingleValueBlockViewModel.h"
-#include "ui/notebook/dashboards/DashboardChartItem.h"
-#include "ui/notebook/dashboards/DashboardQueryItem.h"
-#include "ui/notebook/dashboards/DashboardSingleValueItem.h"
-#include "ui/notebook/dashboards/DashboardTextItem.h"
 #include "ui/kit/BlockDragController.h"
 #include "ui/kit/DashboardDragHandle.h"
 #include "ui/kit/InterfaceEnvironment.h"
@@ -27,21 +22,6 @@
 #include <cmath>
 
 Q_LOGGING_CATEGORY(lcDashboardGrid, "tavo.dashboards.grid")
-
-namespace {
-
-// A card's run button: the view model's run goes on by itself and shows its outcome.
-template <typename ViewModel>
-std::function<void()> runAction(ViewModel *viewModel, QCoro::Task<> (ViewModel::*run)())
-{
-    return [viewModel = QPointer<ViewModel>(viewModel), run] {
-        if (viewModel) {
-            QCoro::Task<> running = (viewModel.data()->*run)();
-        }
-    };
-}
-
-} // namespace
 
 DashboardGridController::DashboardGridController(NotebookTabModels *models, QWidget *headerView,
                                                  NotificationCenter &notifications, QWidget *parent)
@@ -165,13 +145,7 @@ void DashboardGridController::reloadData()
 
 DashboardGridController::Entry DashboardGridController::makeEntry(const std::shared_ptr<NotebookBlock> &block)
 {
-    DashboardBaseItem *card = nullptr;
-    switch (block->blockType()) {
-    case NotebookBlockKind::chart: card = new DashboardChartItem(m_notifications, m_gridView); break;
-    case NotebookBlockKind::text: card = new DashboardTextItem(m_notifications, m_gridView); break;
-    case NotebookBlockKind::singleValue: card = new DashboardSingleValueItem(m_notifications, m_gridView); break;
-    case NotebookBlockKind::query: card = new DashboardQueryItem(m_notifications, m_gridView); break;
-    }
+    DashboardBaseItem *card = notebookBlockKindRow(block->blockType()).makeCard(m_notifications, m_gridView);
     wire(card, block);
     card->show();
     return {block, card, new QPropertyAnimation(card, "geometry", card)};
@@ -179,33 +153,7 @@ DashboardGridController::Entry DashboardGridController::makeEntry(const std::sha
 
 void DashboardGridController::configure(const Entry &entry, bool published)
 {
-    NotebookBlock &block = *entry.block;
-    switch (block.blockType()) {
-    case NotebookBlockKind::chart: {
-        ChartBlockViewModel *viewModel = m_models->blockModels().chartViewModel(entry.block);
-        viewModel->loadIfNeeded();
-        static_cast<DashboardChartItem *>(entry.card)->configure(block, viewModel, published);
-        entry.card->onRun = runAction(viewModel, &ChartBlockViewModel::loadChart);
-        break;
-    }
-    case NotebookBlockKind::singleValue: {
-        SingleValueBlockViewModel *viewModel = m_models->blockModels().singleValueViewModel(entry.block);
-        viewModel->loadIfNeeded();
-        static_cast<DashboardSingleValueItem *>(entry.card)->configure(block, viewModel, published);
-        entry.card->onRun = runAction(viewModel, &SingleValueBlockViewModel::run);
-        break;
-    }
-    case NotebookBlockKind::query: {
-        QueryBlockViewModel *viewModel = m_models->blockModels().queryViewModel(entry.block);
-        viewModel->loadIfNeeded();
-        static_cast<DashboardQueryItem *>(entry.card)->configure(block, viewModel, published);
-        entry.card->onRun = runAction(viewModel, &QueryBlockViewModel::run);
-        break;
-    }
-    case NotebookBlockKind::text:
-        static_cast<DashboardTextItem *>(entry.card)->configure(block, published);
-        break;
-    }
+    notebookBlockKindRow(entry.block->blockType()).configureCard(entry.card, entry.block, m_models->blockModels(), published);
 }
 
 void DashboardGridController::wire(DashboardBaseItem *card, const std::shared_ptr<NotebookBlock> &block)

@@ -88,7 +88,7 @@ protected:
 QueryBlockController::QueryBlockController(std::shared_ptr<NotebookBlock> block, NotebookDocument *document,
                                            NotebookBlockModels *blockModels,
                                            const ApplicationEnvironment &environment, QWidget *parent)
-    : QWidget(parent), m_block(std::move(block)), m_document(document), m_environment(environment),
+    : NotebookBlockController(parent), m_block(std::move(block)), m_document(document), m_environment(environment),
       m_viewModel(blockModels->queryViewModel(m_block))
 {
     if (m_viewModel->config())
@@ -221,6 +221,21 @@ void QueryBlockController::layoutContent()
     m_errorState->setGeometry(results);
 }
 
+void QueryBlockController::loadIfNeeded()
+{
+    if (m_viewModel)
+        m_viewModel->loadIfNeeded();
+}
+
+QCoro::Task<void> QueryBlockController::run()
+{
+    if (!m_viewModel)
+        return NotebookBlockController::run();
+    // What the editor shows is what runs.
+    m_save->flush();
+    return m_viewModel->run();
+}
+
 void QueryBlockController::releaseSession()
 {
     if (m_viewModel)
@@ -232,19 +247,9 @@ bool QueryBlockController::hasPendingSave() const
     return m_save->isPending();
 }
 
-QCoro::Task<void> QueryBlockController::runQuery()
+void QueryBlockController::runQuery()
 {
-    // What the editor shows is what runs.
-    m_save->flush();
-    return run(m_viewModel);
-}
-
-QCoro::Task<void> QueryBlockController::run(QPointer<QueryBlockViewModel> viewModel)
-{
-    if (!viewModel)
-        co_return;
-    auto running = viewModel->run();
-    co_await std::move(running);
+    run();
 }
 
 void QueryBlockController::didChangeText(CodeEditorViewController *, const QString &text)

@@ -2,9 +2,9 @@
 
 #include "services/notebook/QueryBlockViewModel.h"
 #include "ui/editor/CodeEditorViewController.h"
+#include "ui/notebook/NotebookBlockController.h"
 
 #include <QPointer>
-#include <QWidget>
 
 #include <memory>
 #include <optional>
@@ -30,7 +30,7 @@ class TableListViewController;
 // load; when the block leaves the notebook it calls releaseSession. The view model belongs to the
 // block models and outlives this. A statement edit is saved half a second after typing stops,
 // or at once when the controller goes or the application quits.
-class QueryBlockController : public QWidget, public CodeEditorViewControllerDelegate {
+class QueryBlockController : public NotebookBlockController, public CodeEditorViewControllerDelegate {
     Q_OBJECT
 public:
     static constexpr int editorTop = 38;
@@ -50,12 +50,15 @@ public:
     QueryBlockViewModel *viewModel() const { return m_viewModel; }
     const std::shared_ptr<NotebookBlock> &block() const { return m_block; }
 
-    // The block left the notebook: the view model lets its session go.
-    void releaseSession();
+    void loadIfNeeded() override;
+    // Runs the block's statement as the editor shows it, the pending save written first; a block
+    // without a session connects first. Every Run of the block (its card, its toolbar, Ctrl+Return)
+    // takes this path.
+    QCoro::Task<void> run() override;
+    void releaseSession() override;
 
-    // The toolbar's actions. Every Run of the block (its toolbar, Ctrl+Return, its card's Run)
-    // runs the editor's text, the pending save written first.
-    QCoro::Task<void> runQuery();
+    // The toolbar's actions.
+    void runQuery();
     void toggleResultsCollapsed();
     // The splitter moved by delta points, positive upward.
     void handleSplitterDrag(double delta);
@@ -104,7 +107,6 @@ private:
     void applyViewModel();
     void updateResultsVisibility();
     void updateConnectionButton();
-    static QCoro::Task<void> run(QPointer<QueryBlockViewModel> viewModel);
     static QCoro::Task<void> selectConnection(QPointer<QueryBlockViewModel> viewModel,
                                               std::shared_ptr<Connection> connection);
 

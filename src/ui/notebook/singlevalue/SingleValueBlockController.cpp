@@ -9,7 +9,7 @@
 SingleValueBlockController::SingleValueBlockController(std::shared_ptr<NotebookBlock> block,
                                                        NotebookBlockModels *blockModels,
                                                        const ApplicationEnvironment &environment, QWidget *parent)
-    : QWidget(parent), m_block(std::move(block)),
+    : NotebookBlockController(parent), m_block(std::move(block)),
       m_viewModel(blockModels->singleValueViewModel(m_block)), m_blockContainer(new QWidget(this)),
       m_configController(new SingleValueConfigController(m_viewModel, m_blockContainer))
 {
@@ -24,6 +24,19 @@ SingleValueBlockController::SingleValueBlockController(std::shared_ptr<NotebookB
 }
 
 SingleValueBlockController::~SingleValueBlockController() = default;
+
+void SingleValueBlockController::loadIfNeeded()
+{
+    if (m_viewModel)
+        m_viewModel->loadIfNeeded();
+}
+
+QCoro::Task<void> SingleValueBlockController::run()
+{
+    if (!m_viewModel)
+        return NotebookBlockController::run();
+    return m_viewModel->run();
+}
 
 void SingleValueBlockController::releaseSession()
 {

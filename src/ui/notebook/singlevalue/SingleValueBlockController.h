@@ -1,9 +1,9 @@
 #pragma once
 
 #include "services/notebook/SingleValueBlockViewModel.h"
+#include "ui/notebook/NotebookBlockController.h"
 
 #include <QPointer>
-#include <QWidget>
 
 #include <memory>
 
@@ -16,10 +16,9 @@ class SingleValueConfigController;
 // corners and no border, filled by the block's body (its figure). The block list draws the chrome
 // around it, starts the first load and runs it; when the block leaves the notebook it calls
 // releaseSession. The view model belongs to the block models and outlives this.
-class SingleValueBlockController : public QWidget {
+class SingleValueBlockController : public NotebookBlockController {
     Q_OBJECT
 public:
-
     SingleValueBlockController(std::shared_ptr<NotebookBlock> block, NotebookBlockModels *blockModels,
                                const ApplicationEnvironment &environment, QWidget *parent = nullptr);
     ~SingleValueBlockController() override;
@@ -31,8 +30,10 @@ public:
     QWidget *blockContainer() const { return m_blockContainer; }
     SingleValueConfigController *configController() const { return m_configController; }
 
-    // The block left the notebook: the view model lets its session go.
-    void releaseSession();
+    void loadIfNeeded() override;
+    // Reads the value anew.
+    QCoro::Task<void> run() override;
+    void releaseSession() override;
 
 private:
     std::shared_ptr<NotebookBlock> m_block;

@@ -6,7 +6,7 @@
 
 TextBlockController::TextBlockController(std::shared_ptr<NotebookBlock> block, NotebookDocument *document,
                                          QWidget *parent)
-    : QWidget(parent), m_block(std::move(block)), m_document(document)
+    : NotebookBlockController(parent), m_block(std::move(block)), m_document(document)
 {
     m_save = std::make_unique<DebouncedSave>([this] {
         if (m_document)

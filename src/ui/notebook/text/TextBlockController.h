@@ -1,7 +1,8 @@
 #pragma once
 
+#include "ui/notebook/NotebookBlockController.h"
+
 #include <QPointer>
-#include <QWidget>
 
 #include <memory>
 
@@ -13,7 +14,7 @@ class NotebookDocument;
 // saves the block half a second after a burst of edits ends. A save still waiting is done at
 // once when the controller goes (its tab closing with it) or the application quits. Its view
 // draws nothing; the canvas's text item edits the text.
-class TextBlockController : public QWidget {
+class TextBlockController : public NotebookBlockController {
     Q_OBJECT
 public:
     TextBlockController(std::shared_ptr<NotebookBlock> block, NotebookDocument *document, QWidget *parent = nullptr);

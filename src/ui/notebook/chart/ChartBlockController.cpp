@@ -1,4 +1,4 @@
-#include "ui/charts/ChartBlockController.h"
+#include "ui/notebook/chart/ChartBlockController.h"
 
 #include "services/notebook/ChartBlockViewModel.h"
 #include "services/notebook/NotebookBlockHost.h"
@@ -36,7 +36,7 @@ QList<std::shared_ptr<Connection>> connectionsOf(const ChartBlockViewModel *view
 
 ChartBlockController::ChartBlockController(ChartBlockViewModel *viewModel, ChartEditorSurroundings surroundings,
                                            QWidget *parent)
-    : QWidget(parent), m_viewModel(viewModel), m_blockContainer(new BlockContainer(this)),
+    : NotebookBlockController(parent), m_viewModel(viewModel), m_blockContainer(new BlockContainer(this)),
       m_configController(new ChartConfigController(viewModel, connectionsOf(viewModel),
                                                    std::move(surroundings.queryDataSources), surroundings.notifications,
                                                    m_blockContainer))
@@ -55,6 +55,19 @@ ChartPreviewView *ChartBlockController::body() const
 }
 
 ChartBlockController::~ChartBlockController() = default;
+
+void ChartBlockController::loadIfNeeded()
+{
+    if (m_viewModel)
+        m_viewModel->loadIfNeeded();
+}
+
+QCoro::Task<void> ChartBlockController::run()
+{
+    if (!m_viewModel)
+        return NotebookBlockController::run();
+    return m_viewModel->loadChart();
+}
 
 void ChartBlockController::releaseSession()
 {

@@ -1,10 +1,10 @@
 #pragma once
 
 #include "services/notebook/ChartBlockViewModel.h"
+#include "ui/notebook/NotebookBlockController.h"
 #include "ui/kit/SourceDropdownButton.h"
 
 #include <QPointer>
-#include <QWidget>
 
 class ChartConfigController;
 class ChartPreviewView;
@@ -23,7 +23,7 @@ struct ChartEditorSurroundings {
 // border, filled by the block's chart editor. The block list supplies the chrome around it (actions,
 // resize grip, menu) and starts the first load; when the block leaves the notebook it calls
 // releaseSession. The view model belongs to the notebook's block models and outlives this.
-class ChartBlockController : public QWidget {
+class ChartBlockController : public NotebookBlockController {
     Q_OBJECT
 public:
     static constexpr int cornerRadius = 10;
@@ -39,9 +39,11 @@ public:
     // The editor's live preview.
     ChartPreviewView *body() const;
 
-    // The block left the notebook: the view model lets its session go; its configuration, its
-    // points and the block's cache stay.
-    void releaseSession();
+    void loadIfNeeded() override;
+    // Loads the chart anew.
+    QCoro::Task<void> run() override;
+    // The view model lets its session go; its configuration, its points and the block's cache stay.
+    void releaseSession() override;
 
 private:
     class BlockContainer;
