@@ -87,6 +87,8 @@ public:
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
+    // A live switch of appearance recolours the editor and the output line.
+    void changeEvent(QEvent *event) override;
 
     // The editor's reports: only a text change matters here.
     void didChangeText(CodeEditorViewController *controller, const QString &text) override;
@@ -100,6 +102,8 @@ private:
     class OutputFieldWrapper;
 
     void buildContent();
+    Theme editorTheme() const;
+    void applyColours();
     void layoutContent();
     void saveQueryText();
     void applyResultsCollapsedState();
