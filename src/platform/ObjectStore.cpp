@@ -388,6 +388,8 @@ void ObjectStore::Private::migrate()
         if (!hasMetadata && otherTables > 0)
             throw ObjectStoreError(QStringLiteral("%1 is not a Tavo store").arg(filePath));
 
+        // Written only when something changes, so opening a current store writes nothing.
+        bool changed = !hasMetadata;
         if (hasMetadata) {
             Statement read(db, QStringLiteral("SELECT value FROM %1 WHERE key = ?").arg(quoted(metadataTable)));
             read.bindText(1, versionKey);
@@ -402,6 +404,7 @@ void ObjectStore::Private::migrate()
                 throw ObjectStoreError(QStringLiteral("The store was written by a newer version of Tavo (schema "
                                                       "version %1; this version knows %2)")
                                            .arg(stored, ObjectStore::schemaVersion));
+            changed = stored != ObjectStore::schemaVersion;
         } else {
             execute(db, QStringLiteral("CREATE TABLE %1 (key TEXT PRIMARY KEY NOT NULL, value TEXT NOT NULL)")
                             .arg(quoted(metadataTable)));
@@ -421,6 +424,7 @@ void ObjectStore::Private::migrate()
                     columns.append(quoted(field.name) + QLatin1Char(' ') + columnType(field.type));
                 execute(db, QStringLiteral("CREATE TABLE %1 (%2)").arg(quoted(model.name), columns.join(u", ")));
                 qCInfo(lcStore) << "Created the table of" << model.name;
+                changed = true;
                 continue;
             }
             // Forward migration: new fields become new columns; nothing is ever dropped.
@@ -430,15 +434,18 @@ void ObjectStore::Private::migrate()
                 execute(db, QStringLiteral("ALTER TABLE %1 ADD COLUMN %2 %3")
                                 .arg(quoted(model.name), quoted(field.name), columnType(field.type)));
                 qCInfo(lcStore) << "Added the field" << field.name << "to" << model.name;
+                changed = true;
             }
         }
 
-        Statement write(db, QStringLiteral("INSERT INTO %1 (key, value) VALUES (?, ?) "
-                                           "ON CONFLICT(key) DO UPDATE SET value = excluded.value")
-                                .arg(quoted(metadataTable)));
-        write.bindText(1, versionKey);
-        write.bindText(2, ObjectStore::schemaVersion);
-        write.step();
+        if (changed) {
+            Statement write(db, QStringLiteral("INSERT INTO %1 (key, value) VALUES (?, ?) "
+                                               "ON CONFLICT(key) DO UPDATE SET value = excluded.value")
+                                    .arg(quoted(metadataTable)));
+            write.bindText(1, versionKey);
+            write.bindText(2, ObjectStore::schemaVersion);
+            write.step();
+        }
         execute(db, QStringLiteral("COMMIT"));
     } catch (...) {
         sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
