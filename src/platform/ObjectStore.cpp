@@ -176,6 +176,8 @@ struct ObjectStore::Private {
     QHash<QString, quint64> unknownChangeRevision;
     // The save statements, prepared once per text: a reorder saves the same few fields of many records.
     QHash<QString, sqlite3_stmt *> saveStatements;
+    // The same statements by model and the fields written, so a save builds no text once seen.
+    QHash<QByteArray, sqlite3_stmt *> saveStatementsByShape;
 
     sqlite3_stmt *saveStatement(const QString &sql)
     {
@@ -195,6 +197,7 @@ struct ObjectStore::Private {
         for (sqlite3_stmt *statement : std::as_const(saveStatements))
             sqlite3_finalize(statement);
         saveStatements.clear();
+        saveStatementsByShape.clear();
         sqlite3_close_v2(db);
     }
 
@@ -625,29 +628,43 @@ void ObjectStore::save(const QString &modelName, const StoreRecord &record)
 
         QList<const StoreField *> written;
         const StoreField *updatedAt = nullptr;
+        // Which of the model's fields are written, to find the statement made for them before.
+        QByteArray shape = modelName.toUtf8();
+        shape.append('\0');
         for (const StoreField &field : model.fields) {
-            if (field.name == updatedAtField && field.type == StoreFieldType::date)
+            const bool isUpdatedAt = field.name == updatedAtField && field.type == StoreFieldType::date;
+            if (isUpdatedAt)
                 updatedAt = &field;
             else if (record.contains(field.name))
                 written.append(&field);
+            shape.append(isUpdatedAt || record.contains(field.name) ? '1' : '0');
         }
         if (updatedAt)
             written.append(updatedAt);
 
-        QStringList columns{QStringLiteral("\"id\"")};
-        QStringList updates;
-        for (const StoreField *field : written) {
-            columns.append(quoted(field->name));
-            updates.append(quoted(field->name) + QStringLiteral(" = excluded.") + quoted(field->name));
+        sqlite3_stmt *prepared = d->saveStatementsByShape.value(shape);
+        if (!prepared) {
+            QStringList columns{QStringLiteral("\"id\"")};
+            QStringList updates;
+            for (const StoreField *field : written) {
+                columns.append(quoted(field->name));
+                updates.append(quoted(field->name) + QStringLiteral(" = excluded.") + quoted(field->name));
+            }
+            QString sql = QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+                              .arg(quoted(modelName), columns.join(u", "),
+                                   QStringList(columns.size(), QStringLiteral("?")).join(u", "));
+            sql += updates.isEmpty() ? QStringLiteral(" ON CONFLICT(\"id\") DO NOTHING")
+                                     : QStringLiteral(" ON CONFLICT(\"id\") DO UPDATE SET ") + updates.join(u", ");
+            try {
+                prepared = d->saveStatement(sql);
+            } catch (const ObjectStoreError &error) {
+                throw ObjectStoreError(QStringLiteral("Could not save %1: %2").arg(modelName, error.reason()));
+            }
+            d->saveStatementsByShape.insert(shape, prepared);
         }
-        QString sql = QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
-                          .arg(quoted(modelName), columns.join(u", "),
-                               QStringList(columns.size(), QStringLiteral("?")).join(u", "));
-        sql += updates.isEmpty() ? QStringLiteral(" ON CONFLICT(\"id\") DO NOTHING")
-                                 : QStringLiteral(" ON CONFLICT(\"id\") DO UPDATE SET ") + updates.join(u", ");
 
         try {
-            Statement statement(d->db, d->saveStatement(sql));
+            Statement statement(d->db, prepared);
             d->bindId(statement, 1, record.value(QStringLiteral("id")), model);
             const QDateTime now = QDateTime::currentDateTimeUtc();
             for (int i = 0; i < written.size(); ++i) {

@@ -253,7 +253,9 @@ QCoro::Task<void> QueryBlockController::run()
 {
     if (!m_viewModel)
         return NotebookBlockController::run();
-    return m_viewModel->executeQuery();
+    // What the editor shows is what runs.
+    m_save->flush();
+    return m_viewModel->run();
 }
 
 void QueryBlockController::releaseSession()
@@ -269,24 +271,7 @@ bool QueryBlockController::hasPendingSave() const
 
 void QueryBlockController::runQuery()
 {
-    // What the editor shows is what runs.
-    m_save->flush();
-    connectAndRun(m_viewModel);
-}
-
-QCoro::Task<void> QueryBlockController::connectAndRun(QPointer<QueryBlockViewModel> viewModel)
-{
-    if (!viewModel)
-        co_return;
-    // A block not connected yet connects first.
-    const std::optional<QueryBlockConfig> &config = viewModel->config();
-    if (!viewModel->holdsSession() && config && !config->connectionKeychainId.isEmpty()) {
-        auto loading = viewModel->refresh();
-        co_await std::move(loading);
-        co_return;
-    }
-    auto running = viewModel->executeQuery();
-    co_await std::move(running);
+    run();
 }
 
 void QueryBlockController::didChangeText(CodeEditorViewController *, const QString &text)

@@ -51,7 +51,9 @@ public:
     const std::shared_ptr<NotebookBlock> &block() const { return m_block; }
 
     void loadIfNeeded() override;
-    // Runs the block's statement.
+    // Runs the block's statement as the editor shows it, the pending save written first; a block
+    // without a session connects first. Every Run of the block (its card, its toolbar, Ctrl+Return)
+    // takes this path.
     QCoro::Task<void> run() override;
     void releaseSession() override;
 
@@ -109,7 +111,6 @@ private:
     void applyViewModel();
     void updateResultsVisibility();
     void updateConnectionButton();
-    static QCoro::Task<void> connectAndRun(QPointer<QueryBlockViewModel> viewModel);
     static QCoro::Task<void> selectConnection(QPointer<QueryBlockViewModel> viewModel,
                                               std::shared_ptr<Connection> connection);
 
