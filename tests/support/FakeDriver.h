@@ -52,6 +52,12 @@ struct FakeDriverControl {
         std::lock_guard lock(mutex);
         calls.append(call);
     }
+    // Drivers end on their box's own thread, so the log is cleared under the lock too.
+    void clearLog()
+    {
+        std::lock_guard lock(mutex);
+        calls.clear();
+    }
     QStringList log()
     {
         std::lock_guard lock(mutex);
