@@ -2,7 +2,7 @@
 // placed by the reader's layered layout: (a) a full repaint at zoom 0.5 and (b) at zoom 1, (c) a
 // card-drag step by mouse with its repaint, (d) nodeAt and (e) edgeAt at random points.
 
-#include "services/ERDSchemaReader.h"
+#include "services/erd/ERDSchemaReader.h"
 #include "ui/canvas/CanvasView.h"
 
 #include "Spread.h"

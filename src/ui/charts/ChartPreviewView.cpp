@@ -13,7 +13,6 @@
 #include "ui/charts/ScatterAndHistogramChartViews.h"
 #include "ui/kit/AccessibleRole.h"
 #include "ui/kit/AppearanceService.h"
-#include "ui/kit/BlockDragController.h"
 #include "ui/kit/Spinner.h"
 #include "ui/kit/SymbolImage.h"
 #include "ui/kit/SystemColors.h"
@@ -245,8 +244,8 @@ void ChartPreviewView::updateReading()
     if (!m_chartView || !m_viewModel)
         return;
     const NotebookBlock *block = m_viewModel->block();
-    const QString title = block && !block->title().isEmpty() ? block->title()
-                                                             : BlockDragController::untitledTitle(NotebookBlockKind::chart);
+    // The chart's own stand-in for a missing title, as the notebook's card shows it.
+    const QString title = block && !block->title().isEmpty() ? block->title() : tr("Untitled Chart");
     const std::optional<ChartBlockConfig> &config = m_viewModel->config();
     const ChartReading reading = chartReading(title, m_chartType, config ? &*config : nullptr, m_viewModel->chartData());
     m_chartView->setAccessibleName(reading.name);

@@ -4,7 +4,7 @@
 #include "platform/NotificationCenter.h"
 #include "ui/notebook/NotebookTabModels.h"
 #include "ui/kit/AppearanceService.h"
-#include "ui/kit/NotebookColors.h"
+#include "ui/notebook/NotebookColors.h"
 #include "ui/kit/SymbolImage.h"
 #include "ui/kit/SystemColors.h"
 #include "ui/kit/ViewStyle.h"

@@ -3,7 +3,7 @@
 #include "model/notebook/SingleValueBlockConfig.h"
 #include "services/notebook/SingleValueBlockViewModel.h"
 #include "ui/kit/AppearanceService.h"
-#include "ui/kit/CompactNumber.h"
+#include "ui/notebook/singlevalue/CompactNumber.h"
 #include "ui/kit/Spinner.h"
 #include "ui/kit/SystemColors.h"
 

@@ -13,7 +13,7 @@
 #include "ui/notebook/dashboards/DashboardTextItem.h"
 #include "ui/grid/TableCoordinator.h"
 #include "ui/grid/TableListViewController.h"
-#include "ui/kit/BlockResizeHandle.h"
+#include "ui/notebook/BlockResizeHandle.h"
 #include "ui/kit/PassthroughScrollView.h"
 #include "ui/kit/SystemColors.h"
 #include "ui/notebook/blocks/BlockActionBar.h"
