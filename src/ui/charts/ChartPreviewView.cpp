@@ -21,7 +21,6 @@
 #include <QLabel>
 #include <QPainter>
 #include <QStackedLayout>
-#include <QTimer>
 #include <QVBoxLayout>
 
 // The indeterminate progress circle of the loading state.
@@ -194,13 +193,7 @@ QString ChartPreviewView::noteText() const
 
 void ChartPreviewView::scheduleUpdate()
 {
-    if (m_updateQueued)
-        return;
-    m_updateQueued = true;
-    QTimer::singleShot(0, this, [this] {
-        m_updateQueued = false;
-        updateFromModel();
-    });
+    m_update.schedule();
 }
 
 void ChartPreviewView::updateFromModel()
