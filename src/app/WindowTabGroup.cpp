@@ -3,6 +3,7 @@
 #include "app/TitlebarTabsWindow.h"
 #include "app/WindowFrameRules.h"
 #include "app/WindowList.h"
+#include "ui/kit/AccessibleRole.h"
 #include "ui/kit/InterfaceEnvironment.h"
 
 #include <QAction>
@@ -74,6 +75,7 @@ WindowTabGroup::WindowTabGroup(const InterfaceEnvironment &interface)
 {
     interface.attach(this);
     setAttribute(Qt::WA_DeleteOnClose);
+    setAccessibleRole(this, QAccessible::Window);
     setMinimumSize(WindowFrameRules::minimumWidth, WindowFrameRules::minimumHeight);
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);

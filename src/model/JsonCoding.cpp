@@ -40,6 +40,15 @@ void throwDataCorrupted(const QString &description, const QStringList &path)
     throw DecodingError(DecodingError::Kind::dataCorrupted, description, path);
 }
 
+Json parseDocument(const QByteArray &bytes)
+{
+    // Without exceptions: nlohmann reports a number it cannot hold as out_of_range, not as a parse error.
+    Json json = Json::parse(bytes.constBegin(), bytes.constEnd(), nullptr, false);
+    if (json.is_discarded())
+        throwDataCorrupted(QStringLiteral("The data couldn't be read because it isn't in the correct format."), {});
+    return json;
+}
+
 const Json &requireObject(const Json &json, const QStringList &path)
 {
     if (!json.is_object())

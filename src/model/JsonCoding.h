@@ -25,6 +25,11 @@ QString kindName(const Json &json);
 [[noreturn]] void throwKeyNotFound(const QString &key, const QStringList &path);
 [[noreturn]] void throwDataCorrupted(const QString &description, const QStringList &path);
 
+// The JSON text of the bytes; throws DecodingError (data corrupted, "The data couldn't be read
+// because it isn't in the correct format.") when they are no JSON, a number too large to hold
+// included.
+Json parseDocument(const QByteArray &bytes);
+
 // Requires a JSON object.
 const Json &requireObject(const Json &json, const QStringList &path);
 // Requires key in object (a JSON null counts as present but fails the typed readers).

@@ -28,6 +28,12 @@ DriverSession::Use::~Use()
 DriverSession::DriverSession(ConnectionUriPreparer preparer, const KeychainHelper &keychain, QObject *parent)
     : QObject(parent), m_preparer(std::move(preparer)), m_keychain(keychain)
 {
+    // A tunnel that ends under the held driver drops it, so the next connect opens a new one.
+    if (SSHTunnelService *tunnels = m_preparer.sshTunnelService())
+        QObject::connect(tunnels, &SSHTunnelService::tunnelClosed, this, [this](const QUuid &id) {
+            if (m_held && m_held->tunnel == id)
+                retire(*std::exchange(m_held, std::nullopt));
+        });
 }
 
 DriverSession::~DriverSession()

@@ -33,8 +33,9 @@ public:
 // a database of the notebook's blocks and of the agent. Opening takes the connection's address as
 // a window does (PostgreSQL's default database where none is named, a Convex deployment in the
 // address), through an SSH tunnel of the session's own where the connection has one, connects a
-// new driver and then selects the database when the driver did not open on it. Main thread; the
-// driver's calls run on its DatabaseDriverBox.
+// new driver and then selects the database when the driver did not open on it. A tunnel that ends
+// drops the driver, so the next connect opens again. Main thread; the driver's calls run on its
+// DatabaseDriverBox.
 class DriverSession : public QObject {
 public:
     // A caller's turn on the session, for callers that must not see it reconnect under them; the

@@ -1,6 +1,7 @@
 #include "support/ServerConnections.h"
 #include "support/FakeDriver.h"
 #include "support/CellText.h"
+#include "support/SSHProcesses.h"
 #include "support/ServicesTestSupport.h"
 #include "support/TestApplicationEnvironment.h"
 #include "support/TestServers.h"
@@ -12,7 +13,6 @@
 #include "services/SSHTunnelService.h"
 
 #include <QDir>
-#include <QFile>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -20,29 +20,6 @@
 #include <csignal>
 
 namespace {
-
-// A process of that id is running ssh (an ended one is gone, or has become another program).
-bool runsSSH(qint64 pid)
-{
-    QFile cmdline(QStringLiteral("/proc/%1/cmdline").arg(pid));
-    return cmdline.open(QIODevice::ReadOnly) && cmdline.readAll().contains("ssh");
-}
-
-// The ssh processes this test program started.
-QList<qint64> childSSHProcesses()
-{
-    QList<qint64> found;
-    for (const QString &task : QDir(QStringLiteral("/proc/self/task")).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
-        QFile children(QStringLiteral("/proc/self/task/%1/children").arg(task));
-        if (!children.open(QIODevice::ReadOnly))
-            continue;
-        for (const QByteArray &pid : children.readAll().split(' ')) {
-            if (!pid.trimmed().isEmpty() && runsSSH(pid.trimmed().toLongLong()))
-                found.append(pid.trimmed().toLongLong());
-        }
-    }
-    return found;
-}
 
 QString answer(ConnectionInstance &instance)
 {

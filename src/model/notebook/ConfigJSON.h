@@ -13,17 +13,24 @@ namespace config_json {
 // None when the tree holds a NaN or an infinity (which JSON cannot hold) or text that is no UTF-8.
 std::optional<QString> write(const json_coding::Json &json);
 
-// T::fromJson over the parsed text; none when the text is no JSON or not the record.
+// T::fromJson over the parsed text; none when the text is no JSON or not the record, and then
+// problem (when given) says why.
 template <typename T>
-std::optional<T> read(const QString &text)
+std::optional<T> read(const QString &text, QString *problem = nullptr)
 {
     const QByteArray utf8 = text.toUtf8();
     const auto json = json_coding::Json::parse(utf8.constBegin(), utf8.constEnd(), nullptr, false);
-    if (json.is_discarded())
+    if (json.is_discarded()) {
+        if (problem)
+            *problem = QStringLiteral("it is not JSON");
         return std::nullopt;
+    }
     try {
         return T::fromJson(json);
-    } catch (const DecodingError &) {
+    } catch (const DecodingError &error) {
+        if (problem)
+            *problem = error.codingPath().isEmpty() ? error.description()
+                                                    : error.codingPath().join(u'.') + QStringLiteral(": ") + error.description();
         return std::nullopt;
     }
 }

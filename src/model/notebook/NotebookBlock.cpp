@@ -94,6 +94,34 @@ void NotebookBlock::setSingleValueConfig(const SingleValueBlockConfig &config)
         writeConfigJSON(*text);
 }
 
+namespace {
+
+template <typename Record>
+std::optional<QString> problemReading(const QString &text)
+{
+    QString problem;
+    if (config_json::read<Record>(text, &problem))
+        return std::nullopt;
+    return QStringLiteral("The block's stored configuration cannot be read (%1). It is kept as it is until the block "
+                          "is set up again.")
+        .arg(problem);
+}
+
+} // namespace
+
+std::optional<QString> NotebookBlock::configurationProblem() const
+{
+    if (m_configJSON.isEmpty())
+        return std::nullopt;
+    switch (m_blockType) {
+    case NotebookBlockKind::chart: return problemReading<ChartBlockConfig>(m_configJSON);
+    case NotebookBlockKind::query: return problemReading<QueryBlockConfig>(m_configJSON);
+    case NotebookBlockKind::singleValue: return problemReading<SingleValueBlockConfig>(m_configJSON);
+    case NotebookBlockKind::text: return std::nullopt;
+    }
+    return std::nullopt;
+}
+
 std::optional<CachedQueryData> NotebookBlock::cachedQueryData() const
 {
     return readRecord<CachedQueryData>(*this, NotebookBlockKind::query, m_cachedResultJSON);

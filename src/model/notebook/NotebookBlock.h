@@ -74,6 +74,9 @@ public:
     void setQueryConfig(const QueryBlockConfig &config);
     std::optional<SingleValueBlockConfig> singleValueConfig() const;
     void setSingleValueConfig(const SingleValueBlockConfig &config);
+    // The sentence saying that a stored configuration does not read as the block's record (a
+    // damaged or foreign text), and why: none when it reads, when there is none, and for text blocks.
+    std::optional<QString> configurationProblem() const;
 
     // The last result of a query block: none unless the block is a query block and its
     // cachedResultJSON reads as the record. A write stores the encoded record; a cache is no

@@ -54,12 +54,12 @@ QNetworkRequest formRequest(const QUrl &url)
 // The answer's JSON; an error text when it is not JSON at all.
 std::optional<Json> parseAnswer(const QByteArray &body, QString *error)
 {
-    try {
-        return Json::parse(body.constData(), body.constData() + body.size());
-    } catch (const Json::parse_error &) {
+    Json json = Json::parse(body.constBegin(), body.constEnd(), nullptr, false);
+    if (json.is_discarded()) {
         *error = QObject::tr("The sign-in provider's answer could not be read: it is not valid JSON.");
         return std::nullopt;
     }
+    return json;
 }
 
 } // namespace
@@ -518,15 +518,11 @@ std::optional<nlohmann::ordered_json> WorkOSAuthService::decodeJWTPayload(const 
     const auto decoded = QByteArray::fromBase64Encoding(payload.toLatin1(), QByteArray::AbortOnBase64DecodingErrors);
     if (!decoded)
         return std::nullopt;
-    try {
-        const QByteArray &bytes = *decoded;
-        Json json = Json::parse(bytes.constData(), bytes.constData() + bytes.size());
-        if (!json.is_object())
-            return std::nullopt;
-        return json;
-    } catch (const Json::parse_error &) {
+    const QByteArray &bytes = *decoded;
+    Json json = Json::parse(bytes.constBegin(), bytes.constEnd(), nullptr, false);
+    if (!json.is_object())
         return std::nullopt;
-    }
+    return json;
 }
 
 std::optional<QDateTime> WorkOSAuthService::tokenExpiry(const QString &token)

@@ -7,19 +7,25 @@
 #include "platform/Graphemes.h"
 #include "platform/ObjectStore.h"
 #include "services/agent/AgentNotebookChanges.h"
+#include "model/RecordSetter.h"
 #include "services/agent/AgentStoredMarkup.h"
 #include "services/agent/AgentToolCallDisplay.h"
 #include "services/ai/AIClients.h"
 #include "services/ai/AIErrors.h"
 #include "services/ai/BedrockService.h"
 
+#include <QLoggingCategory>
+
 #include <algorithm>
 #include <exception>
 
+Q_LOGGING_CATEGORY(lcAgentChat, "tavo.agent.chat")
+
 namespace {
 
-// Saves and fetches of the chat store are dropped on failure: the state in memory stays as
-// changed and a failed read reads as nothing.
+// Fetches and removals of the chat store are dropped on failure: the state in memory stays as
+// changed and a failed read reads as nothing. Saves go through the scope's writer, which keeps
+// what it could not write.
 template <typename Body>
 void ignoringStoreFailure(Body body)
 {
@@ -73,7 +79,8 @@ AgentChatController::AgentChatController(AgentChatScope scope, const EngineFacto
       m_scope(std::move(scope)),
       m_engine(makeEngine()),
       m_clock([] { return QDateTime::currentDateTimeUtc(); }),
-      m_streamingTaskID(QUuid::createUuid())
+      m_streamingTaskID(QUuid::createUuid()),
+      m_writer(m_scope.modelContainer)
 {
 }
 
@@ -81,6 +88,8 @@ AgentChatController::~AgentChatController()
 {
     if (m_streamingStop)
         m_streamingStop->stop();
+    // A last try for what a full disk kept back.
+    m_writer.write();
 }
 
 void AgentChatController::setSelectedConnections(const AgentConnections &connections)
@@ -105,11 +114,19 @@ bool AgentChatController::isCurrent(const std::shared_ptr<AgentChat> &chat) cons
     return chat && m_currentChat && chat->isSameRecord(*m_currentChat);
 }
 
-void AgentChatController::saveChat(const AgentChat &chat)
+void AgentChatController::saveChat(const std::shared_ptr<AgentChat> &chat)
 {
-    if (!m_scope.modelContainer)
-        return;
-    ignoringStoreFailure([&] { AgentChatStore(*m_scope.modelContainer).save(chat); });
+    m_writer.markChanged(chat);
+    writeRecords();
+}
+
+void AgentChatController::writeRecords()
+{
+    const std::optional<QString> failure = m_writer.write();
+    if (failure)
+        qCWarning(lcAgentChat).noquote() << "The chat could not be saved:" << *failure;
+    if (assignIfChanged(m_saveFailure, failure))
+        emit saveFailureChanged();
 }
 
 // Turn entry points ------------------------------------------------------------------------
@@ -122,7 +139,7 @@ bool AgentChatController::sendMessage(const QString &text)
     if (m_messages.isEmpty()) {
         m_currentChat->setTitle(graphemePrefix(trimmed, titleLength));
         m_currentChat->setUpdatedAt(now());
-        saveChat(*m_currentChat);
+        saveChat(m_currentChat);
     }
     storeMessage(m_currentChat, AgentMessageRole::user, text);
     setStreaming(true);
@@ -194,8 +211,10 @@ void AgentChatController::retry(const QUuid &messageId)
         return;
     if (m_scope.modelContainer) {
         AgentChatStore store(*m_scope.modelContainer);
-        for (qsizetype i = index; i < m_messages.size(); ++i)
+        for (qsizetype i = index; i < m_messages.size(); ++i) {
+            m_writer.forgetMessage(m_messages[i]->id());
             ignoringStoreFailure([&] { store.removeMessage(m_messages[i]->id()); });
+        }
     }
     m_messages.resize(index);
     emit messagesChanged();
@@ -210,8 +229,8 @@ void AgentChatController::setFeedback(const std::optional<AgentMessageFeedback> 
         if (message->id() != messageId)
             continue;
         message->setFeedback(feedback);
-        if (m_scope.modelContainer)
-            ignoringStoreFailure([&] { AgentChatStore(*m_scope.modelContainer).save(*message); });
+        m_writer.markChanged(message);
+        writeRecords();
         return;
     }
 }
@@ -310,8 +329,8 @@ void AgentChatController::storeMessage(const std::shared_ptr<AgentChat> &chat, A
         createdAt = m_lastCreatedAt.addMSecs(1);
     m_lastCreatedAt = createdAt;
     message->setCreatedAt(createdAt);
-    if (m_scope.modelContainer)
-        ignoringStoreFailure([&] { AgentChatStore(*m_scope.modelContainer).save(*message); });
+    m_writer.markChanged(message);
+    writeRecords();
     if (!isCurrent(chat))
         return;
     m_messages.append(message);
@@ -338,7 +357,7 @@ std::shared_ptr<AgentChat> AgentChatController::createChat()
     const QDateTime created = now();
     chat->setCreatedAt(created);
     chat->setUpdatedAt(created);
-    saveChat(*chat);
+    saveChat(chat);
     m_chats.prepend(chat);
     emit chatsChanged();
     return chat;
@@ -375,7 +394,7 @@ void AgentChatController::prepareEmptyChat()
 {
     if (const auto chat = latestEmptyChat()) {
         chat->setUpdatedAt(now());
-        saveChat(*chat);
+        saveChat(chat);
     } else {
         createChat();
     }
@@ -395,6 +414,7 @@ void AgentChatController::loadMessages(const std::shared_ptr<AgentChat> &chat)
 void AgentChatController::deleteChat(const std::shared_ptr<AgentChat> &chat)
 {
     const QUuid id = chat->id();
+    m_writer.forgetChat(id);
     if (m_scope.modelContainer)
         ignoringStoreFailure([&] { AgentChatStore(*m_scope.modelContainer).removeChat(id); });
     QList<std::shared_ptr<AgentChat>> remaining = m_chats;
@@ -470,11 +490,7 @@ QString AgentChatController::thinkingMarkup(const QList<ResponseContentBlock> &r
 
 QString AgentChatController::streamedTextSoFar() const
 {
-    QString text;
-    const QDateTime current = now();
-    for (const auto &part : m_streamingParts)
-        text += agent_markup::serializeStreamingPart(part, m_reasoningStartTime, current);
-    return text;
+    return agent_markup::serializeStreamingParts(m_streamingParts, m_reasoningStartTime, now());
 }
 
 QList<BedrockGLMChatMessage> AgentChatController::buildModelHistory() const

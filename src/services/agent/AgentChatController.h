@@ -2,6 +2,7 @@
 
 #include "model/StreamingPart.h"
 #include "model/ai/BedrockGLMChat.h"
+#include "services/agent/AgentChatWriter.h"
 #include "services/agent/AgentEngine.h"
 #include "services/agent/AgentNotebookData.h"
 
@@ -65,6 +66,9 @@ public:
     bool isStreaming() const { return m_isStreaming; }
     const QList<StreamingPart> &streamingParts() const { return m_streamingParts; }
     std::optional<QString> error() const { return m_error; }
+    // The store's reason for the last failed save of the chat; none once a save succeeds. What
+    // was not written stays in memory and is written with the next save.
+    std::optional<QString> saveFailure() const { return m_saveFailure; }
     const AgentConnections &selectedConnections() const { return m_selectedConnections; }
     QUuid scopeId() const { return m_scope.scopeId; }
     AgentNotebookData *notebookData() const { return m_scope.notebookData; }
@@ -114,6 +118,7 @@ signals:
     void isStreamingChanged();
     void streamingPartsChanged();
     void errorChanged();
+    void saveFailureChanged();
     void selectedConnectionsChanged();
     void streamingTaskChanged();
     void reasoningStartTimeChanged();
@@ -147,7 +152,9 @@ private:
     std::shared_ptr<AgentChat> latestEmptyChat() const;
     std::shared_ptr<AgentChat> createChat();
     bool isCurrent(const std::shared_ptr<AgentChat> &chat) const;
-    void saveChat(const AgentChat &chat);
+    void saveChat(const std::shared_ptr<AgentChat> &chat);
+    // Writes what is pending and records the outcome.
+    void writeRecords();
 
     AgentChatScope m_scope;
     std::shared_ptr<AgentEngine> m_engine;
@@ -168,4 +175,6 @@ private:
     qsizetype m_summarizedMessageCount = 0;
     qsizetype m_cachedTotalCharacters = 0;
     QDateTime m_lastCreatedAt; // of the last message this controller stored
+    AgentChatWriter m_writer;
+    std::optional<QString> m_saveFailure;
 };

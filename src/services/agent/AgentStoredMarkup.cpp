@@ -97,6 +97,19 @@ QString serializeStreamingPart(const StreamingPart &part, const std::optional<QD
     return toolCallElement(call->name, call->displayText);
 }
 
+QString serializeStreamingParts(const QList<StreamingPart> &parts, const std::optional<QDateTime> &reasoningStart,
+                                const QDateTime &now)
+{
+    QString text;
+    for (const StreamingPart &part : parts) {
+        // An element is read only where it starts a line.
+        if (!part.asText() && !text.isEmpty() && !text.endsWith(u'\n'))
+            text += u'\n';
+        text += serializeStreamingPart(part, reasoningStart, now);
+    }
+    return text;
+}
+
 QString stripStoredMarkup(const QString &text)
 {
     static const QRegularExpression toolCallPattern(QStringLiteral("<tool_call[^>]*>[^<]*</tool_call>\\n*"));

@@ -8,6 +8,7 @@
 #include "model/chat/AgentMessage.h"
 
 #include <QDateTime>
+#include <QList>
 #include <QString>
 
 #include <optional>
@@ -31,6 +32,10 @@ QString oneLine(const QString &text);
 // call as its element.
 QString serializeStreamingPart(const StreamingPart &part, const std::optional<QDateTime> &reasoningStart,
                                const QDateTime &now);
+// A stopped turn as stored: the serializations of its parts, one after the other, each element
+// on a line of its own.
+QString serializeStreamingParts(const QList<StreamingPart> &parts, const std::optional<QDateTime> &reasoningStart,
+                                const QDateTime &now);
 // The text without its elements (each with the line feeds after it).
 QString stripStoredMarkup(const QString &text);
 // A message's text as counted and summarised: elements removed, trimmed at both ends.

@@ -52,11 +52,11 @@ struct ReplyProgress {
 
 } // namespace
 
-QNetworkRequest makeRequest(const QUrl &url, std::chrono::seconds timeout)
+QNetworkRequest makeRequest(const QUrl &url, std::chrono::milliseconds timeout)
 {
     QNetworkRequest request(url);
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
-    request.setTransferTimeout(int(std::chrono::milliseconds(timeout).count()));
+    request.setTransferTimeout(int(timeout.count()));
     return request;
 }
 

@@ -19,7 +19,7 @@ class QNetworkReply;
 namespace ai_http {
 
 // A request that follows no redirects and gives up after the time without progress.
-QNetworkRequest makeRequest(const QUrl &url, std::chrono::seconds timeout);
+QNetworkRequest makeRequest(const QUrl &url, std::chrono::milliseconds timeout);
 
 struct Response {
     std::optional<int> statusCode; // none: not an HTTP response

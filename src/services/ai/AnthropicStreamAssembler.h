@@ -21,6 +21,8 @@ public:
 
     void feed(const QByteArray &bytes) { m_decoder.feed(bytes); }
     void feed(const char *data, qsizetype size) { m_decoder.feed(data, size); }
+    // Whether the bytes fed so far end inside a frame.
+    bool hasPartialFrame() const { return m_decoder.hasPartialFrame(); }
     // At the end of the body.
     BedrockAnthropicResponse finish();
 

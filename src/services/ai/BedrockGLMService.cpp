@@ -127,12 +127,7 @@ QCoro::Task<BedrockGLMChatResult> BedrockGLMService::streamChat(QList<BedrockGLM
 
 BedrockGLMChatResult BedrockGLMService::parseChatCompletion(const QByteArray &bytes)
 {
-    Json json;
-    try {
-        json = Json::parse(bytes.constData(), bytes.constData() + bytes.size());
-    } catch (const Json::parse_error &) {
-        throwDataCorrupted(QStringLiteral("The data couldn't be read because it isn't in the correct format."), {});
-    }
+    const Json json = parseDocument(bytes);
     requireObject(json, {});
     const Json &choices = requireKey(json, QStringLiteral("choices"), {});
     if (!choices.is_array())

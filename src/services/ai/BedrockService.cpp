@@ -19,16 +19,6 @@ struct BedrockService::PreparedRequest {
 
 namespace {
 
-Json parseBody(const QByteArray &body)
-{
-    try {
-        return Json::parse(body.constData(), body.constData() + body.size());
-    } catch (const Json::parse_error &) {
-        json_coding::throwDataCorrupted(QStringLiteral("The data couldn't be read because it isn't in the correct format."),
-                                        {});
-    }
-}
-
 QCoro::Task<void> warmCredentials(CognitoCredentialManager *manager)
 {
     try {
@@ -66,7 +56,7 @@ BedrockService::prepare(const QList<AnthropicMessage> &messages, const QList<Sys
     body.thinking = thinking;
     const QByteArray bytes = QByteArray::fromStdString(body.toJson().dump());
 
-    QNetworkRequest request = ai_http::makeRequest(url, std::chrono::seconds(requestTimeoutSeconds));
+    QNetworkRequest request = ai_http::makeRequest(url, m_requestTimeout);
     request.setRawHeader("Content-Type", "application/json");
     if (acceptJson)
         request.setRawHeader("Accept", "application/json");
@@ -84,7 +74,7 @@ QCoro::Task<BedrockAnthropicResponse> BedrockService::invoke(QList<AnthropicMess
                                                       true);
     const ai_http::Response response = co_await ai_http::post(m_network, prepared.request, prepared.body);
     validateResponse(response.statusCode, response.body);
-    co_return BedrockAnthropicResponse::fromJson(parseBody(response.body));
+    co_return BedrockAnthropicResponse::fromJson(json_coding::parseDocument(response.body));
 }
 
 QCoro::Task<BedrockAnthropicResponse>

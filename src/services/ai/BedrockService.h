@@ -8,6 +8,7 @@
 
 #include <qcoro/qcorotask.h>
 
+#include <chrono>
 #include <functional>
 #include <optional>
 
@@ -42,6 +43,8 @@ public:
     // Warms the credential cache; returns at once and drops the outcome. Does nothing until the
     // AI settings are filled.
     void prefetchCredentials();
+    // Test seam: how long a request may go without a byte before it fails as timed out.
+    void setRequestTimeout(std::chrono::milliseconds timeout) { m_requestTimeout = timeout; }
 
     static AnthropicMessage makeAnthropicMessage(const BedrockGLMChatMessage &message);
     static BedrockGLMChatResult makeChatResult(const BedrockAnthropicResponse &response);
@@ -58,4 +61,5 @@ private:
     QNetworkAccessManager &m_network;
     CognitoCredentialManager &m_credentialManager;
     AIConfigurationSource m_configuration;
+    std::chrono::milliseconds m_requestTimeout{std::chrono::seconds(requestTimeoutSeconds)};
 };

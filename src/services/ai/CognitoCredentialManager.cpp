@@ -85,24 +85,13 @@ QCoro::Task<QByteArray> CognitoCredentialManager::cognitoRequest(const AIConfigu
     co_return response.body;
 }
 
-namespace {
-
-QString decodeMember(const QByteArray &body, const char *key)
+QString CognitoCredentialManager::parseCognitoMember(const QByteArray &body, const char *key)
 {
-    using json_coding::Json;
-    Json json;
-    try {
-        json = Json::parse(body.constData(), body.constData() + body.size());
-    } catch (const Json::parse_error &error) {
-        json_coding::throwDataCorrupted(QStringLiteral("The data couldn't be read because it isn't in the correct format."),
-                                        {});
-    }
+    const json_coding::Json json = json_coding::parseDocument(body);
     json_coding::requireObject(json, {});
     const QString name = QString::fromLatin1(key);
     return json_coding::decodeString(json_coding::requireKey(json, name, {}), {name});
 }
-
-} // namespace
 
 QCoro::Task<QString> CognitoCredentialManager::getIdentityId(const AIConfiguration &configuration)
 {
@@ -110,7 +99,7 @@ QCoro::Task<QString> CognitoCredentialManager::getIdentityId(const AIConfigurati
     const QByteArray answer = co_await cognitoRequest(configuration, "AWSCognitoIdentityService.GetId",
                                                       QByteArray::fromStdString(body.dump()),
                                                       QStringLiteral("GetId failed: "));
-    co_return decodeMember(answer, "IdentityId");
+    co_return parseCognitoMember(answer, "IdentityId");
 }
 
 QCoro::Task<QString> CognitoCredentialManager::getOpenIdToken(const AIConfiguration &configuration,
@@ -120,7 +109,7 @@ QCoro::Task<QString> CognitoCredentialManager::getOpenIdToken(const AIConfigurat
     const QByteArray answer = co_await cognitoRequest(configuration, "AWSCognitoIdentityService.GetOpenIdToken",
                                                       QByteArray::fromStdString(body.dump()),
                                                       QStringLiteral("GetOpenIdToken failed: "));
-    co_return decodeMember(answer, "Token");
+    co_return parseCognitoMember(answer, "Token");
 }
 
 QCoro::Task<AWSCredentials> CognitoCredentialManager::assumeRoleWithWebIdentity(const AIConfiguration &configuration,

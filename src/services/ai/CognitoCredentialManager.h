@@ -38,6 +38,9 @@ public:
 
     const std::optional<AWSSignatureV4::AWSCredentials> &cachedCredentials() const { return m_cachedCredentials; }
 
+    // The text member of a Cognito Identity answer (GetId's "IdentityId", GetOpenIdToken's
+    // "Token"); throws DecodingError when the answer is no JSON object with that text member.
+    static QString parseCognitoMember(const QByteArray &body, const char *key);
     // Parsing of the STS answer; the expiration falls back to one hour after now.
     static AWSSignatureV4::AWSCredentials parseSTSResponse(const QByteArray &body, const QDateTime &now);
     // The raw text between <name> and the next </name>, or none.

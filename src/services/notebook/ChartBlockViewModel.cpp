@@ -40,7 +40,7 @@ struct ChartBlockViewModel::RunOutcome {
 
 ChartBlockViewModel::ChartBlockViewModel(NotebookBlock *block, NotebookBlockHost *host, QObject *parent)
     : QObject(parent), m_block(block), m_host(host), m_hostGuard(host ? host->hostObject() : nullptr),
-      m_config(block->chartConfig())
+      m_config(block->chartConfig()), m_chartError(block->configurationProblem())
 {
 }
 
@@ -145,7 +145,7 @@ QCoro::Task<bool> ChartBlockViewModel::reload()
 {
     QPointer<ChartBlockViewModel> self(this);
     if (!m_config || m_config->tableName.isEmpty())
-        co_return true;
+        co_return !m_chartError;
     if (!m_config->sourceQueryBlockId) {
         auto restoring = connectAndLoad(*m_config);
         co_await std::move(restoring);
@@ -197,13 +197,14 @@ void ChartBlockViewModel::runWhenReady()
 
 QCoro::Task<std::shared_ptr<DatabaseDriverBox>> ChartBlockViewModel::connectedSession()
 {
-    if (m_session.driver) {
+    // Taken again for every read: a session whose tunnel ended opens anew.
+    if (!m_sessionConnection || !hasHost()) {
+        if (!m_session.driver)
+            throw ChartBlockError(ChartBlockError::Code::notConnected);
         // A copy: the task's promise moves what it is given.
         std::shared_ptr<DatabaseDriverBox> held = m_session.driver;
         co_return held;
     }
-    if (!m_sessionConnection || !hasHost())
-        throw ChartBlockError(ChartBlockError::Code::notConnected);
     QPointer<ChartBlockViewModel> self(this);
     const quint64 generation = m_sessionGeneration;
     auto opening = m_host->openBlockSession(m_sessionConnection, m_sessionDatabase);
@@ -253,7 +254,11 @@ QCoro::Task<ChartReadResult> ChartBlockViewModel::readDirect(ChartRunPlan plan, 
 
 QCoro::Task<> ChartBlockViewModel::runChartQuery(std::optional<QueryResult> handedOutput)
 {
-    if (const std::optional<QString> problem = chart_run::configurationProblem(m_config)) {
+    // A stored configuration that does not read says so, rather than asking for axes.
+    std::optional<QString> problem = m_config ? std::nullopt : m_block->configurationProblem();
+    if (!problem)
+        problem = chart_run::configurationProblem(m_config);
+    if (problem) {
         setChartError(*problem);
         co_return;
     }

@@ -18,7 +18,7 @@
 
 QueryBlockViewModel::QueryBlockViewModel(NotebookBlock *block, NotebookBlockHost *host, QObject *parent)
     : QObject(parent), m_block(block), m_host(host), m_hostGuard(host ? host->hostObject() : nullptr),
-      m_config(block->queryConfig())
+      m_config(block->queryConfig()), m_queryError(block->configurationProblem())
 {
 }
 
@@ -83,6 +83,10 @@ std::shared_ptr<Connection> QueryBlockViewModel::connectionFor(const QueryBlockC
 
 QCoro::Task<void> QueryBlockViewModel::executeQuery()
 {
+    if (const std::optional<QString> problem = m_config ? std::nullopt : m_block->configurationProblem()) {
+        setQueryError(problem);
+        co_return;
+    }
     const QString statement = m_config ? m_config->queryText.trimmed() : QString();
     if (statement.isEmpty()) {
         setQueryError(QStringLiteral("Enter a query to execute"));
@@ -103,14 +107,28 @@ QCoro::Task<void> QueryBlockViewModel::executeQuery()
     BlockRunAnalytics analytics(hasHost() ? m_host->blockAnalytics() : nullptr, QStringLiteral("query_block"),
                                 QStringLiteral("direct_connection"), type);
     const std::optional<QString> schema = m_config->schemaName;
-    const std::shared_ptr<DatabaseDriverBox> session = m_session.driver;
     QPointer<QueryBlockViewModel> self(this);
 
     std::optional<QueryResult> result;
     std::exception_ptr failure;
-    if (!session) {
+    // Each run takes the notebook's session again: one whose tunnel ended opens anew.
+    if (const std::shared_ptr<Connection> connection = m_session.holder ? connectionFor(*m_config) : nullptr) {
+        BlockSessionLease lease;
+        try {
+            auto opening = m_host->openBlockSession(connection, m_config->databaseName);
+            lease = co_await std::move(opening);
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        if (!self || attempt != self->m_runAttempt)
+            co_return;
+        if (lease.holder)
+            m_session = std::move(lease);
+    }
+    const std::shared_ptr<DatabaseDriverBox> session = m_session.driver;
+    if (!failure && !session)
         failure = std::make_exception_ptr(ChartBlockError(ChartBlockError::Code::notConnected));
-    } else {
+    if (!failure) {
         try {
             auto running = session->run([statement, schema](DatabaseDriver &driver) {
                 return driver.executeReadOnlyQuery(statement, schema);

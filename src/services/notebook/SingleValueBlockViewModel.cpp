@@ -48,7 +48,7 @@ QFuture<QStringList> environmentNames(DatabaseDriverBox &session)
 
 SingleValueBlockViewModel::SingleValueBlockViewModel(NotebookBlock *block, NotebookBlockHost *host, QObject *parent)
     : QObject(parent), m_block(block), m_host(host), m_hostGuard(host ? host->hostObject() : nullptr),
-      m_config(block->singleValueConfig())
+      m_config(block->singleValueConfig()), m_singleValueError(block->configurationProblem())
 {
 }
 
@@ -514,7 +514,8 @@ QCoro::Task<void> SingleValueBlockViewModel::computeValue(std::optional<QueryRes
 {
     const std::optional<SingleValueBlockConfig> config = m_config;
     if (!config || !config->column) {
-        setError(QStringLiteral("Select a column to display"));
+        const std::optional<QString> problem = config ? std::nullopt : m_block->configurationProblem();
+        setError(problem.value_or(QStringLiteral("Select a column to display")));
         co_return;
     }
     const std::optional<DatabaseType> type = fromRawValue<DatabaseType>(config->databaseType);
@@ -554,11 +555,20 @@ QCoro::Task<void> SingleValueBlockViewModel::computeValue(std::optional<QueryRes
     source.filters = single_value::sentFilters(config->filters, m_schemaResult);
     const QString column = *config->column;
     const AggregationFunction aggregation = config->aggregation;
-    const std::shared_ptr<DatabaseDriverBox> session = m_session.driver;
     QPointer<SingleValueBlockViewModel> self(this);
     std::optional<double> value;
     std::exception_ptr failure;
     try {
+        // Each run takes the notebook's session again: one whose tunnel ended opens anew.
+        if (const std::shared_ptr<Connection> connection =
+                m_session.holder ? connectionFor(config->connectionKeychainId) : nullptr) {
+            auto opening = openSession(connection, config->databaseName);
+            BlockSessionLease lease = co_await std::move(opening);
+            if (!self || attempt != self->m_valueAttempt)
+                co_return;
+            m_session = std::move(lease);
+        }
+        const std::shared_ptr<DatabaseDriverBox> session = m_session.driver;
         if (!session)
             throw notConnected();
         auto fetching = session->run([source, column, aggregation](DatabaseDriver &driver) {

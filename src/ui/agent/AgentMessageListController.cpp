@@ -6,6 +6,7 @@
 #include "ui/agent/AgentMessageRowView.h"
 #include "ui/agent/AppearEffect.h"
 
+#include <QStringList>
 #include <QFrame>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -87,8 +88,9 @@ void AgentMessageListController::observe()
     connect(chat, &AgentChatController::isStreamingChanged, this, messages);
     connect(chat, &AgentChatController::streamingPartsChanged, this,
             [this] { schedule(m_streamingDirty, &AgentMessageListController::refreshStreamingRow); });
-    connect(chat, &AgentChatController::errorChanged, this,
-            [this] { schedule(m_errorDirty, &AgentMessageListController::updateErrorBanner); });
+    const auto banner = [this] { schedule(m_errorDirty, &AgentMessageListController::updateErrorBanner); };
+    connect(chat, &AgentChatController::errorChanged, this, banner);
+    connect(chat, &AgentChatController::saveFailureChanged, this, banner);
 }
 
 bool AgentMessageListController::canAppend(const QList<QUuid> &ids) const
@@ -262,11 +264,16 @@ void AgentMessageListController::updateErrorBanner()
     m_errorDirty = false;
     if (!m_chatController || !m_view)
         return;
-    const std::optional<QString> error = m_chatController->error();
+    // The turn's error, and below it what the store could not save.
+    QStringList lines;
+    if (const std::optional<QString> error = m_chatController->error())
+        lines.append(*error);
+    if (const std::optional<QString> failure = m_chatController->saveFailure())
+        lines.append(tr("The chat could not be saved: %1. It is kept and written again with the next message.").arg(*failure));
     removeArrangedView(m_errorBanner);
-    if (!error)
+    if (lines.isEmpty())
         return;
-    m_errorBanner = new AgentErrorBanner(*error);
+    m_errorBanner = new AgentErrorBanner(lines.join(u'\n'));
     appendView(m_errorBanner);
     AppearEffect::animate(m_errorBanner, 0, bannerAppearMilliseconds);
     scrollToBottomIfNeeded();

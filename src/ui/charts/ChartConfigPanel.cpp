@@ -13,6 +13,7 @@
 #include "ui/charts/CollapsibleSplitView.h"
 #include "ui/charts/FieldColumnChipView.h"
 #include "ui/charts/FilterChipViews.h"
+#include "ui/kit/AccessibleRole.h"
 #include "ui/kit/AppearanceService.h"
 #include "ui/kit/IconButton.h"
 #include "ui/kit/PopupPanel.h"
@@ -95,7 +96,7 @@ void ChartConfigController::buildChartPanel()
     m_headerConnectionDropdown = new SourceDropdownButton(m_connections, queryOutputsProvider(), connectionSelector(),
                                                           querySourceSelector());
     m_headerConnectionDropdown->setFixedHeight(24);
-    m_headerConnectionDropdown->setAccessibleName(QStringLiteral("Data source"));
+    m_headerConnectionDropdown->setLabel(QStringLiteral("Data source"));
     m_headerConnectionDropdown->hide();
     m_headerSpinner = new SpinnerIndicator;
     m_headerSpinner->hide();
@@ -235,6 +236,7 @@ QWidget *ChartConfigController::makeFieldRow(const ChartFieldDefinition &definit
 {
     auto *row = new QWidget;
     row->setObjectName(definition.key);
+    setAccessibleRole(row, QAccessible::Grouping);
     row->setAccessibleName(definition.label);
     auto *column = new QVBoxLayout(row);
     column->setContentsMargins(0, 0, 0, 0);
@@ -264,7 +266,7 @@ QWidget *ChartConfigController::makeFieldRow(const ChartFieldDefinition &definit
             if (self.m_viewModel)
                 self.m_viewModel->setColumn(key, name);
         }));
-        dropdown->setAccessibleName(definition.label);
+        dropdown->setLabel(definition.label);
         dropdown->setItems(available);
         if (selected.isEmpty()) {
             column->addWidget(dropdown);
@@ -294,7 +296,7 @@ QWidget *ChartConfigController::makeFieldRow(const ChartFieldDefinition &definit
             if (self.m_viewModel)
                 self.m_viewModel->addColumn(key, name);
         }));
-        add->setAccessibleName(definition.label + QStringLiteral(": add column"));
+        add->setLabel(definition.label);
         add->setItems(remaining);
         column->addWidget(add);
     }
@@ -325,7 +327,7 @@ StyledDropdown *ChartConfigController::makeAggregationDropdown(const QString &fi
     for (AggregationFunction option : options)
         labels.append(displayName(option));
     dropdown->setItems(labels);
-    dropdown->setAccessibleName(column + QStringLiteral(" aggregation"));
+    dropdown->setLabel(column + QStringLiteral(" aggregation"));
     const AggregationFunction current = m_viewModel ? m_viewModel->aggregation(fieldKey, column) : AggregationFunction::count;
     // Shown even when the column's type does not offer it.
     dropdown->selectTitle(displayName(current));

@@ -112,7 +112,7 @@ void ChartConfigController::buildDataSourceSidebar()
     m_connectionDropdown = new SourceDropdownButton(m_connections, queryOutputsProvider(), connectionSelector(),
                                                     querySourceSelector());
     m_connectionDropdown->setFixedHeight(24);
-    m_connectionDropdown->setAccessibleName(QStringLiteral("Data source"));
+    m_connectionDropdown->setLabel(QStringLiteral("Data source"));
     m_connectionSpinner = new SpinnerIndicator;
     m_connectionSpinner->hide();
     m_collapseButton = new IconButton(ButtonStyle::HoverActionButtonStyle, QStringLiteral("rectangle.leftthird.inset.filled"));
@@ -139,16 +139,19 @@ void ChartConfigController::buildDataSourceSidebar()
         if (self.m_viewModel)
             self.m_viewModel->selectEnvironment(name);
     }));
+    m_environmentDropdown->setLabel(QStringLiteral("Environment"));
     m_environmentRow = captionRow(caption(QStringLiteral("Environment")), rightInset(m_environmentDropdown), 14);
     m_schemaDropdown = new StyledDropdown(QStringLiteral("Select schema"), weakly([](ChartConfigController &self, const QString &name) {
         if (self.m_viewModel)
             self.m_viewModel->selectSchema(name);
     }));
+    m_schemaDropdown->setLabel(QStringLiteral("Schema"));
     m_schemaRow = captionRow(caption(QStringLiteral("Schema")), rightInset(m_schemaDropdown), 14);
     m_tableDropdown = new StyledDropdown(QStringLiteral("Select a table"), weakly([](ChartConfigController &self, const QString &name) {
         if (self.m_viewModel)
             self.m_viewModel->selectTable(name);
     }));
+    m_tableDropdown->setLabel(QStringLiteral("Table"));
     m_tablePickerButton = new IconButton(ButtonStyle::HoverActionButtonStyle, QStringLiteral("tablecells"));
     m_tablePickerButton->setFixedSize(18, 18);
     m_tablePickerButton->setSymbolSize(11);

@@ -1,5 +1,6 @@
 #include "ui/charts/ConnectionPickerDropdown.h"
 
+#include "ui/kit/AccessibleRole.h"
 #include "ui/kit/AppearanceService.h"
 #include "ui/kit/HoverBackground.h"
 #include "ui/kit/Spinner.h"
@@ -22,6 +23,7 @@ ConnectionPickerDropdown::ConnectionPickerDropdown(QList<std::shared_ptr<Connect
     setFixedHeight(controlHeight);
     setFocusPolicy(Qt::StrongFocus);
     setAttribute(Qt::WA_Hover);
+    setAccessibleRole(this, QAccessible::ComboBox);
     setAccessibleName(placeholderText);
 }
 
@@ -35,7 +37,7 @@ void ConnectionPickerDropdown::update(bool isLoading, const std::optional<QStrin
     if (title) {
         m_title = *title;
         m_hasTitle = true;
-        setAccessibleName(*title);
+        setAccessibleName(tr("Data source: %1").arg(*title));
     }
     if (iconName)
         m_iconName = iconName;

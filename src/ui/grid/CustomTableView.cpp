@@ -33,6 +33,7 @@ CustomTableView::CustomTableView(NotificationCenter &notifications, QWidget *par
     : QTableView(parent), m_notifications(notifications)
 {
     setObjectName(QStringLiteral("CustomTableView"));
+    setAccessibleName(tr("Rows"));
     verticalHeader()->hide();
     verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     verticalHeader()->setDefaultSectionSize(standardRowHeight);

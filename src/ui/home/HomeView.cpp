@@ -18,6 +18,7 @@
 #include "ui/connectionsetup/CreateConnectionForm.h"
 #include "ui/home/RecentsSection.h"
 #include "ui/home/WorkspaceList.h"
+#include "ui/kit/AccessibleRole.h"
 #include "ui/kit/SecretClipboard.h"
 #include "ui/kit/SymbolImage.h"
 #include "ui/kit/SystemColors.h"
@@ -87,6 +88,10 @@ HomeView::HomeView(const ViewEnvironment &environment, DockerContainerDiscoveryS
 
     m_page = new QScrollArea(this);
     m_page->setObjectName(QStringLiteral("HomePage"));
+    // A region, not a stop: Tab goes to what it holds, and the page scrolls to show it.
+    m_page->setFocusPolicy(Qt::NoFocus);
+    setAccessibleRole(m_page, QAccessible::Grouping);
+    m_page->setAccessibleName(tr("Workspaces"));
     m_page->setFrameShape(QFrame::NoFrame);
     m_page->setWidgetResizable(true);
     m_page->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);

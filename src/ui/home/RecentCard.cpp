@@ -3,6 +3,7 @@
 #include "model/Connection.h"
 #include "ui/home/RelativeTimeText.h"
 #include "ui/home/WorkspaceBadges.h"
+#include "ui/kit/AccessibleRole.h"
 #include "ui/kit/AppearanceService.h"
 #include "ui/kit/SystemColors.h"
 #include "ui/kit/ViewStyle.h"
@@ -31,6 +32,7 @@ RecentCard::RecentCard(WorkspaceItem item, bool containerBacked, bool containerS
     setFixedSize(sizeHint());
     setFocusPolicy(Qt::StrongFocus);
     setAttribute(Qt::WA_Hover);
+    setAccessibleRole(this, QAccessible::Button);
     setAccessibleName(m_item.title());
     describe();
 }
@@ -162,7 +164,7 @@ void RecentCard::mouseDoubleClickEvent(QMouseEvent *)
 
 void RecentCard::keyPressEvent(QKeyEvent *event)
 {
-    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter || event->key() == Qt::Key_Space) {
         open();
         return;
     }

@@ -2,6 +2,7 @@
 
 #include "model/Connection.h"
 #include "ui/home/RecentCard.h"
+#include "ui/kit/AccessibleRole.h"
 #include "ui/kit/SystemColors.h"
 #include "ui/kit/ViewStyle.h"
 
@@ -94,6 +95,10 @@ RecentsSection::RecentsSection(QWidget *parent) : QWidget(parent)
     auto *strip = new HorizontalStrip(this);
     m_strip = strip;
     m_strip->setObjectName(QStringLiteral("RecentsStrip"));
+    // A region, not a stop: Tab goes to its cards.
+    m_strip->setFocusPolicy(Qt::NoFocus);
+    setAccessibleRole(m_strip, QAccessible::Grouping);
+    m_strip->setAccessibleName(tr("Recents"));
     m_strip->setFrameShape(QFrame::NoFrame);
     m_strip->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_strip->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);

@@ -4,6 +4,7 @@
 #include "ui/home/WorkspaceEmptyState.h"
 #include "ui/home/WorkspaceListModel.h"
 #include "ui/home/WorkspaceRowDelegate.h"
+#include "ui/kit/AccessibleRole.h"
 #include "ui/kit/AppearanceService.h"
 #include "ui/kit/InterfaceEnvironment.h"
 #include "ui/kit/StyledButton.h"
@@ -43,6 +44,7 @@ public:
     explicit WorkspaceColumnHeader(QWidget *parent) : QWidget(parent)
     {
         setFixedHeight(2 + 16 + 10);
+        setAccessibleRole(this, QAccessible::Grouping);
         setAccessibleName(tr("Columns: Name, Kind, Last Opened, Created"));
     }
 

@@ -19,6 +19,8 @@ public:
     {
         if (role() == QAccessible::Slider)
             return QStringList{increaseAction(), decreaseAction()} + QAccessibleWidget::actionNames();
+        if (role() == QAccessible::Grouping || role() == QAccessible::PageTabList || role() == QAccessible::Window)
+            return QAccessibleWidget::actionNames();
         return QStringList{pressAction()} + QAccessibleWidget::actionNames();
     }
 

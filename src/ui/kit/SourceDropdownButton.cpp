@@ -1,6 +1,7 @@
 #include "ui/kit/SourceDropdownButton.h"
 
 #include "model/Connection.h"
+#include "ui/kit/AccessibleRole.h"
 #include "ui/kit/AppearanceService.h"
 #include "ui/kit/HoverableMenuItem.h"
 #include "ui/kit/SymbolImage.h"
@@ -157,8 +158,20 @@ SourceDropdownButton::SourceDropdownButton(QList<std::shared_ptr<Connection>> co
       m_title(tr("Select connection"))
 {
     setFocusPolicy(Qt::StrongFocus);
-    setAccessibleName(m_title);
+    setAccessibleRole(this, QAccessible::ComboBox);
+    nameForScreenReader();
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+}
+
+void SourceDropdownButton::setLabel(const QString &label)
+{
+    m_label = label;
+    nameForScreenReader();
+}
+
+void SourceDropdownButton::nameForScreenReader()
+{
+    setAccessibleName(m_label.isEmpty() ? m_title : m_label + QStringLiteral(": ") + m_title);
 }
 
 SourceDropdownButton::~SourceDropdownButton()
@@ -180,7 +193,7 @@ void SourceDropdownButton::setTitle(const QString &title, const std::optional<QS
 {
     m_title = title;
     m_iconName = imageAssetName ? imageAssetName : symbolName;
-    setAccessibleName(title);
+    nameForScreenReader();
     updateGeometry();
     update();
 }

@@ -57,7 +57,8 @@ private:
 };
 
 // The small button that shows a block's data source (a connection with its kind's icon, or a query
-// output) and opens the list of sources on a click, Space or Return; a second click closes it.
+// output) and opens the list of sources on a click, Space or Return; a second click closes it. A
+// screen reader reads it as a combo box named by its label and the source it shows.
 class SourceDropdownButton : public QWidget {
     Q_OBJECT
 public:
@@ -73,6 +74,8 @@ public:
     void setTitle(const QString &title, const std::optional<QString> &imageAssetName,
                   const std::optional<QString> &symbolName);
     QString title() const { return m_title; }
+    // What the button picks ("Connection"), spoken before the source it shows.
+    void setLabel(const QString &label);
     // The icon shown, if any.
     std::optional<QString> iconName() const { return m_iconName; }
     bool isHovering() const { return m_hovering; }
@@ -94,12 +97,14 @@ protected:
 private:
     void closePopover();
     QFont labelFont() const;
+    void nameForScreenReader();
 
     QList<std::shared_ptr<Connection>> m_connections;
     QueryOutputsProvider m_queryOutputsProvider;
     std::function<void(const std::shared_ptr<Connection> &)> m_onSelect;
     std::function<void(const SourceQueryOutput &)> m_onSelectQuerySource;
     QString m_title;
+    QString m_label;
     std::optional<QString> m_iconName;
     bool m_hovering = false;
     QPointer<SourceConnectionsPopover> m_popover;

@@ -1,5 +1,6 @@
 #include "ui/kit/StyledDropdown.h"
 
+#include "ui/kit/AccessibleRole.h"
 #include "ui/kit/AppearanceService.h"
 #include "ui/kit/HoverableMenuItem.h"
 #include "ui/kit/SymbolImage.h"
@@ -27,8 +28,20 @@ StyledDropdown::StyledDropdown(const QString &placeholder, std::function<void(co
 {
     setFixedHeight(controlHeight);
     setFocusPolicy(Qt::StrongFocus);
-    setAccessibleName(placeholder);
+    setAccessibleRole(this, QAccessible::ComboBox);
+    nameForScreenReader();
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+}
+
+void StyledDropdown::setLabel(const QString &label)
+{
+    m_label = label;
+    nameForScreenReader();
+}
+
+void StyledDropdown::nameForScreenReader()
+{
+    setAccessibleName(m_label.isEmpty() ? shownText() : m_label + QStringLiteral(": ") + shownText());
 }
 
 void StyledDropdown::setItems(const QStringList &items)
@@ -36,6 +49,7 @@ void StyledDropdown::setItems(const QStringList &items)
     m_items = items;
     if (m_selectedTitle && !items.contains(*m_selectedTitle)) {
         m_selectedTitle.reset();
+        nameForScreenReader();
         update();
     }
 }
@@ -43,6 +57,7 @@ void StyledDropdown::setItems(const QStringList &items)
 void StyledDropdown::selectTitle(const QString &title)
 {
     m_selectedTitle = title;
+    nameForScreenReader();
     update();
 }
 
@@ -98,6 +113,7 @@ void StyledDropdown::showMenu()
 void StyledDropdown::choose(const QString &title)
 {
     m_selectedTitle = title;
+    nameForScreenReader();
     update();
     if (m_onSelect)
         m_onSelect(title);

@@ -11,7 +11,8 @@ class QMenu;
 // The bordered pop-up control of the configuration panels: a placeholder or the chosen title with
 // a chevron; a click (or Space, Return, Alt+Down) opens a menu of its items, long titles shortened
 // with an ellipsis. A choice updates the control and reports the title; the owner sets the selection
-// from its model with selectTitle, which reports nothing.
+// from its model with selectTitle, which reports nothing. A screen reader reads it as a combo box
+// named by its label and what it shows ("X-axis: month").
 class StyledDropdown : public QWidget {
     Q_OBJECT
 public:
@@ -28,6 +29,8 @@ public:
     void selectTitle(const QString &title);
     // The text the control shows: the selection, else the placeholder.
     QString shownText() const { return m_selectedTitle.value_or(m_placeholder); }
+    // What the control picks, spoken before what it shows.
+    void setLabel(const QString &label);
     bool isHovering() const { return m_hovering; }
 
     // The longest prefix of the title that fits with "…", the title when it fits whole, "…" alone
@@ -52,8 +55,10 @@ protected:
 private:
     void showMenu();
     void choose(const QString &title);
+    void nameForScreenReader();
 
     QString m_placeholder;
+    QString m_label;
     std::function<void(const QString &)> m_onSelect;
     QStringList m_items;
     std::optional<QString> m_selectedTitle;

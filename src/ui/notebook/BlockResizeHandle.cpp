@@ -1,5 +1,6 @@
 #include "ui/notebook/BlockResizeHandle.h"
 
+#include "ui/kit/AccessibleRole.h"
 #include "ui/kit/InterfaceEnvironment.h"
 #include "ui/kit/SystemColors.h"
 
@@ -13,6 +14,7 @@ BlockResizeHandle::BlockResizeHandle(std::function<void(double)> onDrag, Axis ax
 {
     setCursor(axis == Axis::height ? Qt::SizeVerCursor : Qt::SizeHorCursor);
     setFocusPolicy(Qt::TabFocus);
+    setAccessibleRole(this, QAccessible::Slider);
     setAccessibleName(axis == Axis::height ? tr("Resize height") : tr("Resize width"));
     connect(m_fade, &QVariantAnimation::valueChanged, this, [this](const QVariant &value) {
         m_opacity = value.toDouble();
@@ -105,9 +107,10 @@ void BlockResizeHandle::mouseReleaseEvent(QMouseEvent *event)
 
 void BlockResizeHandle::keyPressEvent(QKeyEvent *event)
 {
-    const int grow = m_axis == Axis::height ? Qt::Key_Down : Qt::Key_Right;
-    const int shrink = m_axis == Axis::height ? Qt::Key_Up : Qt::Key_Left;
-    if (event->key() != grow && event->key() != shrink) {
+    // Down and Up also work across the width, the keys a screen reader's slider actions send.
+    const bool grow = event->key() == Qt::Key_Down || (m_axis == Axis::width && event->key() == Qt::Key_Right);
+    const bool shrink = event->key() == Qt::Key_Up || (m_axis == Axis::width && event->key() == Qt::Key_Left);
+    if (!grow && !shrink) {
         QWidget::keyPressEvent(event);
         return;
     }
@@ -115,7 +118,7 @@ void BlockResizeHandle::keyPressEvent(QKeyEvent *event)
     if (onDragStateChanged)
         onDragStateChanged(true);
     if (m_onDrag)
-        m_onDrag(event->key() == grow ? 10 : -10);
+        m_onDrag(grow ? 10 : -10);
     if (onDragStateChanged)
         onDragStateChanged(false);
 }

@@ -3,6 +3,7 @@
 #include "platform/UserDefaults.h"
 #include "services/AnalyticsService.h"
 #include "services/CrashReporter.h"
+#include "ui/kit/AccessibleRole.h"
 #include "ui/settings/AppearanceOptionView.h"
 #include "ui/settings/SettingsSection.h"
 
@@ -35,6 +36,10 @@ GeneralSettingsView::GeneralSettingsView(UserDefaults &defaults, AppearanceServi
     auto *scroll = new QScrollArea(this);
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setWidgetResizable(true);
+    // A region, not a stop: Tab goes to the settings it holds.
+    scroll->setFocusPolicy(Qt::NoFocus);
+    setAccessibleRole(scroll, QAccessible::Grouping);
+    scroll->setAccessibleName(tr("General settings"));
     outer->addWidget(scroll);
     auto *content = new QWidget(scroll);
     content->setAutoFillBackground(false);

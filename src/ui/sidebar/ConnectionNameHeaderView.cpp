@@ -196,6 +196,8 @@ void ConnectionNameHeaderView::updateStatus()
             text = *message;
     m_statusLabel->setText(text);
     m_statusLabel->setToolTip(text);
+    // A long error is cut on screen; a screen reader reads it whole.
+    m_statusLabel->setAccessibleDescription(text);
     ViewStyle::setTextColor(m_statusLabel, colour);
     // Every status change first stops the rotation.
     m_rotation->stop();

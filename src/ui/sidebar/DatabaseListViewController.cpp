@@ -49,6 +49,7 @@ DatabaseListViewController::DatabaseListViewController(ConnectionInstance *insta
     m_model = new TablesOutlineModel(this);
     m_outline = new HoverTrackingOutlineView(this);
     m_outline->setObjectName(QStringLiteral("TablesOutline"));
+    m_outline->setAccessibleName(tr("Tables"));
     m_outline->setModel(m_model);
     m_outline->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
     m_outline->contextMenuProvider = [self = QPointer(this)](const QModelIndex &index) -> QMenu * {

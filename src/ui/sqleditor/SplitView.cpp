@@ -1,5 +1,7 @@
 #include "ui/sqleditor/SplitView.h"
 
+#include "ui/kit/AccessibleRole.h"
+
 #include <QAccessible>
 #include <QAccessibleWidget>
 #include <QKeyEvent>
@@ -177,9 +179,12 @@ SplitView::SplitView(QWidget *first, QWidget *second, Settings settings, std::fu
     }();
     Q_UNUSED(factoryInstalled);
     const bool horizontal = isHorizontal(m_settings);
+    setAccessibleRole(this, QAccessible::Grouping);
     setAccessibleName(horizontal ? QStringLiteral("Horizontal split view") : QStringLiteral("Vertical split view"));
     first->setParent(this);
     second->setParent(this);
+    setAccessibleRole(first, QAccessible::Grouping);
+    setAccessibleRole(second, QAccessible::Grouping);
     first->setAccessibleName(horizontal ? QStringLiteral("Left pane") : QStringLiteral("Top pane"));
     second->setAccessibleName(horizontal ? QStringLiteral("Right pane") : QStringLiteral("Bottom pane"));
     m_divider = new Divider(this);

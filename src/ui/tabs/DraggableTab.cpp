@@ -1,9 +1,11 @@
 #include "ui/tabs/DraggableTab.h"
 
+#include "ui/kit/AccessibleRole.h"
 #include "ui/kit/AppearanceService.h"
 #include "ui/tabs/TabButtonView.h"
 
 #include <QLabel>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScrollArea>
@@ -37,6 +39,16 @@ std::optional<int> TabDragState::insertionIndex(qreal screenX) const
 DraggableTab::DraggableTab(TabDragState *dragState, QWidget *parent) : QWidget(parent), m_dragState(dragState)
 {
     setObjectName(QStringLiteral("DraggableTab"));
+    setAccessibleRole(this, QAccessible::PageTab);
+}
+
+void DraggableTab::keyPressEvent(QKeyEvent *event)
+{
+    if ((event->key() == Qt::Key_Space || event->key() == Qt::Key_Return) && onSelect) {
+        onSelect();
+        return;
+    }
+    QWidget::keyPressEvent(event);
 }
 
 DraggableTab::~DraggableTab()

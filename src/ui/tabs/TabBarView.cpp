@@ -6,11 +6,13 @@
 #include "model/DatabaseTab.h"
 #include "platform/NotificationCenter.h"
 #include "services/ConnectionInstance.h"
+#include "ui/kit/AccessibleRole.h"
 #include "ui/kit/AppearanceService.h"
 #include "ui/kit/CustomTooltip.h"
 #include "ui/kit/HoverDividerSplitView.h"
 #include "ui/kit/IconButton.h"
 #include "ui/kit/KeyShortcuts.h"
+#include "ui/kit/PaintedButton.h"
 #include "ui/kit/SymbolImage.h"
 #include "ui/kit/SystemColors.h"
 #include "ui/kit/WindowReader.h"
@@ -89,6 +91,31 @@ void NonDraggingScrollView::wheelEvent(QWheelEvent *event)
 NonDraggingView::NonDraggingView(QWidget *parent) : QWidget(parent)
 {
     setObjectName(QStringLiteral("NonDraggingView"));
+    setAccessibleRole(this, QAccessible::PageTabList);
+    setAccessibleName(tr("Tabs"));
+    setFocusPolicy(Qt::TabFocus);
+}
+
+void NonDraggingView::keyPressEvent(QKeyEvent *event)
+{
+    if ((event->key() == Qt::Key_Left || event->key() == Qt::Key_Right) && event->modifiers() == Qt::NoModifier
+        && onStep) {
+        onStep(event->key() == Qt::Key_Right);
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}
+
+void NonDraggingView::focusInEvent(QFocusEvent *event)
+{
+    QWidget::focusInEvent(event);
+    update();
+}
+
+void NonDraggingView::focusOutEvent(QFocusEvent *event)
+{
+    QWidget::focusOutEvent(event);
+    update();
 }
 
 void NonDraggingView::paintEvent(QPaintEvent *)
@@ -100,7 +127,13 @@ void NonDraggingView::paintEvent(QPaintEvent *)
     const QRect tab = button ? QRect(selected->geometry().topLeft() + button->geometry().topLeft(), button->size())
                              : selected->geometry();
     QPainter painter(this);
-    TabButtonView::paintSelectedShape(painter, QRectF(tab), AppearanceService::isDarkFor(this));
+    const bool dark = AppearanceService::isDarkFor(this);
+    TabButtonView::paintSelectedShape(painter, QRectF(tab), dark);
+    if (hasFocus()) {
+        QPainterPath ring;
+        ring.addRoundedRect(QRectF(tab).adjusted(2, 2, -2, -2), 8, 8);
+        PaintedButton::paintFocusRing(painter, ring, dark);
+    }
 }
 
 TabBarView::TabBarView(ConnectionInstance *instance, AppViewModel *appViewModel, NotificationCenter &notifications,
@@ -143,8 +176,12 @@ void TabBarView::setupViews()
 
     m_scrollView = new NonDraggingScrollView(this);
     m_tabsContainer = new NonDraggingView;
+    m_tabsContainer->onStep = [this](bool next) { selectRelativeTab(next); };
     m_tabsContainer->resize(0, 0);
     m_scrollView->setWidget(m_tabsContainer);
+    // The scroller fills what it holds with the palette of its first appearance; the row is drawn
+    // over the strip instead, so a live switch recolours it.
+    m_tabsContainer->setAutoFillBackground(false);
     connect(m_scrollView->horizontalScrollBar(), &QScrollBar::valueChanged, this, &TabBarView::handleScrollChange);
 
     m_newTabButton = makeButton(QStringLiteral("plus"), 12, tr("New Tab"), {KeyboardModifier::command()}, QStringLiteral("T"));

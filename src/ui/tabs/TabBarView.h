@@ -11,6 +11,7 @@
 #include <QUuid>
 #include <QWidget>
 
+#include <functional>
 #include <optional>
 
 class NotificationCenter;
@@ -32,15 +33,20 @@ protected:
     void wheelEvent(QWheelEvent *event) override;
 };
 
-// The tab row inside the scroller; draws the selected tab's flared shape beneath the tabs.
+// The tab row inside the scroller; draws the selected tab's flared shape beneath the tabs. A
+// keyboard stop of its own: Left and Right step to the previous and next tab.
 class NonDraggingView : public QWidget {
     Q_OBJECT
 public:
     explicit NonDraggingView(QWidget *parent = nullptr);
     QPointer<DraggableTab> selectedTabView;
+    std::function<void(bool next)> onStep;
 
 protected:
     void paintEvent(QPaintEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+    void focusInEvent(QFocusEvent *event) override;
+    void focusOutEvent(QFocusEvent *event) override;
 };
 
 // The document tab strip of a connection window. It shows the instance's tabs in order, reads and

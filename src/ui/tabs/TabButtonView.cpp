@@ -80,7 +80,6 @@ void TabButtonView::refresh()
         m_title = m_tab->name();
         m_showsDeviation = m_tab->hasSchemaDeviation();
     }
-    setAccessibleName(m_title);
     layoutCloseButton();
     QWidget::update();
 }

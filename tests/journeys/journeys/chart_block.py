@@ -40,12 +40,12 @@ def run(j):
                      lambda: p.find_all(name="Table", predicate=lambda node: node.showing), timeout=20)
 
     with p.step("pick the X-axis column name from its menu"):
-        x_axis = field_control(p, "X-axis")
+        x_axis = field_control(p, "X-axis: Select column")
         pick_from_menu(p, x_axis, "name")
         # The slots are drawn again for the choice.
         p.wait_until("the field slots are redrawn", lambda: not x_axis.showing, timeout=10)
     with p.step("pick the Y-axis column qty from its add menu"):
-        pick_from_menu(p, field_control(p, "Y-axis: add column"), "qty")
+        pick_from_menu(p, field_control(p, "Y-axis: Add column"), "qty")
         p.find(name="Y-axis: qty", timeout=10)
 
     with p.step("the chart is drawn with the table's figures"):

@@ -362,6 +362,7 @@ TEST_F(WorkOSAuthServiceTest, JWTPayloadsDecodeStrictlyAfterPadding)
         {"exp as text", token(b64(R"({"exp":"5","sid":7})")), std::nullopt, std::nullopt, true},
         {"not JSON", token(b64("not json")), std::nullopt, std::nullopt, false},
         {"not an object", token(b64("[1]")), std::nullopt, std::nullopt, false},
+        {"a number too large to hold", token(b64(R"({"exp":1,"n":1e99999})")), std::nullopt, std::nullopt, false},
         {"one piece", QStringLiteral("abc"), std::nullopt, std::nullopt, false},
         {"not base64", token("$$$$"), std::nullopt, std::nullopt, false},
         {"empty middle piece: the third is the payload",

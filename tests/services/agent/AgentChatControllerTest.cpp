@@ -472,7 +472,7 @@ TEST_F(AgentConversation, StopEndsTheWorkWhereverTheTurnIs)
             EXPECT_EQ(contents, (QStringList{"q", thinkingElement("hmm", 1) + "Partial"}));
             break;
         case Where::duringTool:
-            EXPECT_EQ(contents, (QStringList{"q", "Changing" + toolCallElement("run_write_query", "DELETE FROM t WHERE id = 1")
+            EXPECT_EQ(contents, (QStringList{"q", "Changing\n" + toolCallElement("run_write_query", "DELETE FROM t WHERE id = 1")
                                                       + toolCallElement("list_tables", "Listing all tables")}));
             EXPECT_TRUE(engine->events.contains("stopped:run_write_query"));
             EXPECT_FALSE(engine->events.contains("start:list_tables")) << "no further tool starts";
@@ -519,7 +519,7 @@ TEST_F(AgentConversation, AStoppedTurnThatFinishesLateChangesNothingOfTheNewerTu
     ASSERT_TRUE(settled());
     EXPECT_EQ(storedContents(controller->currentChat()),
               (QStringList{"first",
-                           "Listing" + toolCallElement("list_tables", "Listing all tables")
+                           "Listing\n" + toolCallElement("list_tables", "Listing all tables")
                                + toolCallElement("list_tables", "Listing all tables"),
                            "second", "Second answer"}));
 }

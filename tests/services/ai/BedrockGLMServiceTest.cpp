@@ -1,5 +1,7 @@
 #include "AITestRig.h"
 
+#include "model/CodingError.h"
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -92,6 +94,16 @@ TEST(BedrockGLMService, StreamedAnswerComesInPieces)
     EXPECT_EQ(request.header("Accept"), "text/event-stream");
     EXPECT_EQ(AITestRig::bodyOf(request)["stream"], true);
     EXPECT_FALSE(AITestRig::bodyOf(request).contains("tools"));
+}
+
+TEST(BedrockGLMService, AnAnswerWithANumberTooLargeToHoldDoesNotRead)
+{
+    try {
+        BedrockGLMService::parseChatCompletion(R"({"choices":[{"message":{"content":"x"}}],"usage":{"n":1e99999}})");
+        ADD_FAILURE() << "the answer read";
+    } catch (const DecodingError &error) {
+        EXPECT_EQ(error.description(), "The data couldn't be read because it isn't in the correct format.");
+    }
 }
 
 TEST(BedrockGLMService, ContentBlocksOfAMessage)

@@ -1,5 +1,7 @@
 #include "AITestRig.h"
 
+#include "model/CodingError.h"
+
 #include <QUrlQuery>
 
 #include <gtest/gtest.h>
@@ -94,6 +96,21 @@ TEST(CognitoCredentialManager, FailuresKeepTheCacheAndTheNextCallStartsOver)
     rig.aws.stsBodyOverride = "<AccessKeyId>a</AccessKeyId><SecretAccessKey>b</SecretAccessKey><Expiration>x</Expiration>";
     EXPECT_EQ(run(rig.credentials.getCredentials()).errorText(), "Cognito error: Failed to parse STS response");
     EXPECT_FALSE(rig.credentials.cachedCredentials());
+}
+
+TEST(CognitoCredentialManager, ACognitoAnswerThatDoesNotReadFailsAsUnreadable)
+{
+    EXPECT_EQ(CognitoCredentialManager::parseCognitoMember(R"({"IdentityId":"us-east-1:a"})", "IdentityId"), "us-east-1:a");
+    const QString unreadable = QStringLiteral("The data couldn't be read because it isn't in the correct format.");
+    for (const QByteArray body : {QByteArray(R"({"IdentityId":"a","n":1e99999})"), QByteArray(R"({"IdentityId":)"),
+                                  QByteArray(R"({"IdentityId":"a","n":-22222222222222222222222e2222222})")}) {
+        try {
+            CognitoCredentialManager::parseCognitoMember(body, "IdentityId");
+            ADD_FAILURE() << body.toStdString() << " read";
+        } catch (const DecodingError &error) {
+            EXPECT_EQ(error.description(), unreadable) << body.toStdString();
+        }
+    }
 }
 
 TEST(CognitoCredentialManager, ParsesTheStsAnswerRaw)

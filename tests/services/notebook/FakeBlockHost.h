@@ -55,9 +55,10 @@ public:
     QCoro::Task<BlockSessionLease> openBlockSession(std::shared_ptr<Connection> connection, QString databaseName) override
     {
         const QString key = connection->keychainId() + QLatin1Char('/') + databaseName;
-        ++opens[key];
+        // Every run takes the session again; only a session not held yet is opened.
         if (const std::shared_ptr<DatabaseDriverBox> open = sessions[key].lock())
             co_return BlockSessionLease{open, open};
+        ++opens[key];
         std::unique_ptr<DatabaseDriver> driver = makeDriver ? makeDriver(*connection)
                                                             : std::make_unique<FakeDriver>(control(connection->keychainId(), databaseName));
         auto box = std::make_shared<DatabaseDriverBox>(std::move(driver));

@@ -99,7 +99,7 @@ TEST_F(ConnectionPickerDropdownTest, UpdateShowsLoadingTitleAndIcon)
     dropdown->update(false, std::nullopt, std::nullopt);
     EXPECT_EQ(dropdown->title(), QStringLiteral("Shop"));
     EXPECT_EQ(dropdown->iconName(), QStringLiteral("no-such-image"));
-    EXPECT_EQ(dropdown->accessibleName(), QStringLiteral("Shop"));
+    EXPECT_EQ(dropdown->accessibleName(), QStringLiteral("Data source: Shop"));
 }
 
 TEST_F(ConnectionPickerDropdownTest, TheBorderFollowsTheAppearance)

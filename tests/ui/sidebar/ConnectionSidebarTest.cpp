@@ -230,6 +230,8 @@ TEST_F(ConnectionSidebar, ShowsTheConnectionError)
     ASSERT_TRUE(message.has_value());
     EXPECT_FALSE(message->isEmpty());
     EXPECT_EQ(opened.sidebar->nameHeaderView()->statusLabel()->text(), *message);
+    EXPECT_EQ(opened.sidebar->nameHeaderView()->statusLabel()->accessibleDescription(), *message)
+        << "a screen reader reads the error whole, however narrow the sidebar";
     EXPECT_EQ(opened.sidebar->nameHeaderView()->statusSymbolName(), "network.slash");
     EXPECT_EQ(emptyState(opened.sidebar), QString()) << "not ready: no empty-state line";
 }

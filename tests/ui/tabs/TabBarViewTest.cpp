@@ -9,7 +9,10 @@
 #include "ui/tabs/TabBarView.h"
 #include "ui/tabs/TabButtonView.h"
 #include "support/RenderFolder.h"
+#include "support/SyntheticInput.h"
 
+#include <QAccessible>
+#include <QAccessibleActionInterface>
 #include <QDir>
 #include <QLabel>
 #include <QScrollBar>
@@ -171,6 +174,36 @@ TEST(TabBarView, ScrollingMovesTheNewTabButtonAndFadesTheEdges)
                            Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
     QApplication::sendEvent(page.strip->scrollView()->viewport(), &horizontal);
     EXPECT_GT(bar->value(), 0);
+}
+
+// The tab row is one keyboard stop, a tab list: Left and Right step through the tabs, each a page
+// tab that a screen reader can press.
+TEST(TabBarView, TheTabRowIsAStopWhoseArrowsStepThroughTheTabs)
+{
+    TabsInstance tabs;
+    tabs.openTabs(3);
+    tabs.instance->selectTab(0);
+    StripWindow page(tabs.instance);
+    QWidget *row = page.strip->tabsContainer();
+    EXPECT_EQ(row->focusPolicy(), Qt::TabFocus);
+    EXPECT_EQ(QAccessible::queryAccessibleInterface(row)->role(), QAccessible::PageTabList);
+    EXPECT_EQ(QAccessible::queryAccessibleInterface(page.view(1))->role(), QAccessible::PageTab);
+    EXPECT_TRUE(QAccessible::queryAccessibleInterface(page.button(1))->text(QAccessible::Name).isEmpty())
+        << "the tab carries the name, not the drawing inside it as well";
+    row->setFocus();
+    SyntheticInput::keyClick(row, Qt::Key_Right);
+    settle();
+    EXPECT_EQ(tabs.selectedIndex(), 1);
+    SyntheticInput::keyClick(row, Qt::Key_Right);
+    settle();
+    EXPECT_EQ(tabs.selectedIndex(), 2);
+    SyntheticInput::keyClick(row, Qt::Key_Left);
+    settle();
+    EXPECT_EQ(tabs.selectedIndex(), 1);
+    QAccessible::queryAccessibleInterface(page.view(0))->actionInterface()->doAction(
+        QAccessibleActionInterface::pressAction());
+    settle();
+    EXPECT_EQ(tabs.selectedIndex(), 0) << "a screen reader's press selects the tab";
 }
 
 TEST(TabBarView, ButtonsStepSelectAndClose)
@@ -489,6 +522,48 @@ TEST(TabBarView, AnAppearanceChangeRecoloursWithoutRebuilding)
     settle();
     EXPECT_GT(page.button(0)->refreshCount(), refreshes);
     EXPECT_EQ(page.strip->tabViews(), before) << "the same tab views";
+}
+
+// A strip drawn after a live switch is the strip a fresh start in that appearance draws.
+TEST(TabBarView, ALiveSwitchDrawsAsAFreshStart)
+{
+    const auto render = [](StripWindow &page) {
+        page.settleAnimations();
+        settle();
+        QImage image(900, 44, QImage::Format_ARGB32_Premultiplied);
+        image.fill(page.window.palette().color(QPalette::Window));
+        page.window.render(&image, QPoint(), QRegion(0, 0, 900, 44));
+        return image;
+    };
+    for (bool toDark : {true, false}) {
+        QImage fresh;
+        {
+            TabsInstance tabs;
+            AppearanceService appearance{AppearanceService::Scope::application, tabs.app.notifications};
+            appearance.setMode(toDark ? AppearanceMode::dark : AppearanceMode::light);
+            tabs.openTabs(3);
+            tabs.instance->selectTab(1);
+            StripWindow page(tabs.instance, 900);
+            page.window.setAutoFillBackground(true);
+            fresh = render(page);
+        }
+        TabsInstance tabs;
+        AppearanceService appearance{AppearanceService::Scope::application, tabs.app.notifications};
+        appearance.setMode(toDark ? AppearanceMode::light : AppearanceMode::dark);
+        tabs.openTabs(3);
+        tabs.instance->selectTab(1);
+        StripWindow page(tabs.instance, 900);
+        page.window.setAutoFillBackground(true);
+        render(page);
+        appearance.setMode(toDark ? AppearanceMode::dark : AppearanceMode::light);
+        const QImage switched = render(page);
+        EXPECT_EQ(switched, fresh) << (toDark ? "light to dark" : "dark to light");
+        if (switched != fresh) {
+            const QString folder = renderFolder();
+            switched.save(folder + (toDark ? QStringLiteral("/tabstrip-switched-dark.png") : QStringLiteral("/tabstrip-switched-light.png")));
+            fresh.save(folder + (toDark ? QStringLiteral("/tabstrip-fresh-dark.png") : QStringLiteral("/tabstrip-fresh-light.png")));
+        }
+    }
 }
 
 TEST(TabBarView, RendersHoveredSelectedAndScrolledInLightAndDark)

@@ -76,10 +76,14 @@ std::vector<InlineMatch> acceptedMatches(const QString &text)
     return accepted;
 }
 
-// A line feed would start a new block; inside one answer block it is a line break.
+// A line feed, a carriage return or a paragraph separator would start a new block; inside one
+// answer block each is a line break (a carriage return and line feed together, one).
 QString withLineBreaks(QString text)
 {
-    return text.replace(u'\n', QChar::LineSeparator);
+    return text.replace(QStringLiteral("\r\n"), QChar(QChar::LineSeparator))
+        .replace(u'\n', QChar::LineSeparator)
+        .replace(u'\r', QChar::LineSeparator)
+        .replace(QChar::ParagraphSeparator, QChar::LineSeparator);
 }
 
 void insertMatch(QTextCursor &cursor, const InlineMatch &match, const QTextCharFormat &base, bool dark)

@@ -1,5 +1,7 @@
 #include "ui/notebook/blocks/NotebookGridLayout.h"
 
+#include "model/notebook/BlockLayoutValues.h"
+
 #include <algorithm>
 
 double NotebookGridLayout::minimumBlockHeight(NotebookBlockKind kind)
@@ -88,7 +90,9 @@ void NotebookGridLayout::prepare(const std::vector<NotebookLayoutBlock> &blocks,
             const bool tile = block.kind == NotebookBlockKind::singleValue;
             const double itemWidth = tile ? tileWidth : contentWidth;
             const double itemHeight = tile ? tileHeight
-                                           : std::max(block.blockHeight, minimumBlockHeight(block.kind)) + chromeAbove
+                                           : std::max(block_layout::usableHeight(block.blockHeight),
+                                                      minimumBlockHeight(block.kind))
+                                                 + chromeAbove
                                                  + chromeBelow;
             m_itemFrames.emplace_back(x, y, itemWidth, itemHeight);
             rowHeight = std::max(rowHeight, itemHeight);

@@ -1,5 +1,6 @@
 #include "ui/notebook/dashboards/DashboardGridLayout.h"
 
+#include "model/notebook/BlockLayoutValues.h"
 #include "model/notebook/NotebookBlock.h"
 
 #include <algorithm>
@@ -65,7 +66,7 @@ void DashboardGridLayout::prepare(double width, const QList<Card> &cards, bool r
         const int count = last - first + 1;
         double sum = 0;
         for (int index = first; index <= last; ++index)
-            sum += cards[index].widthFraction;
+            sum += block_layout::usableWidthFraction(cards[index].widthFraction);
         const double handle = readOnly ? 0 : handleWidth;
         const double gap = readOnly && count > 1 ? interitemSpacing : 0;
         const double shared = readOnly ? available - interitemSpacing * (count - 1) : available - handleWidth * count;
@@ -75,8 +76,9 @@ void DashboardGridLayout::prepare(double width, const QList<Card> &cards, bool r
         double rowHeight = 0;
         for (int index = first; index <= last; ++index) {
             const Card &card = cards[index];
-            const double cardWidth = handle + shared * card.widthFraction * scale;
-            const double cardHeight = std::max(minimumContentHeight(card.kind), card.height) + cardChromeHeight
+            const double cardWidth = handle + shared * block_layout::usableWidthFraction(card.widthFraction) * scale;
+            const double cardHeight = std::max(minimumContentHeight(card.kind), block_layout::usableHeight(card.height))
+                + cardChromeHeight
                 + (readOnly ? 0 : handleWidth);
             m_frames.append(QRectF(x, y, cardWidth, cardHeight));
             x += cardWidth + gap;

@@ -122,6 +122,7 @@ void QueryBlockController::buildContent()
                 self->didSelectConnection(connection);
         },
         {}, m_blockContainer);
+    m_connectionButton->setLabel(tr("Connection"));
     updateConnectionButton();
 
     Theme theme = Theme::standardFor(this);
@@ -139,6 +140,7 @@ void QueryBlockController::buildContent()
     if (m_queryText.isEmpty() && type == DatabaseType::convex)
         m_queryText = convexTemplate;
     m_editor->setText(m_queryText);
+    m_editor->codeView()->setAccessibleName(tr("Query editor"));
     // Ctrl+Return runs the block instead of reaching the editor.
     m_editor->codeView()->installEventFilter(this);
 

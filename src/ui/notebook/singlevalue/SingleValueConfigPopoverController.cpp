@@ -167,6 +167,7 @@ QWidget *SingleValueConfigPopoverController::makeSourceRow()
                 viewModel->selectQuerySource(output.blockId, output.outputName);
         },
         row);
+    m_sourceButton->setLabel(tr("Data source"));
     if (!config || config->connectionName.isEmpty()) {
         m_sourceButton->setTitle(tr("Select data source"), std::nullopt, std::nullopt);
     } else if (config->sourceQueryBlockId && !config->sourceQueryBlockId->isEmpty()) {
@@ -223,7 +224,7 @@ StyledDropdown *SingleValueConfigPopoverController::addDropdown(const QString &h
     dropdown->setItems(items);
     if (selection)
         dropdown->selectTitle(*selection);
-    dropdown->setAccessibleName(header);
+    dropdown->setLabel(header);
     addSection(header, dropdown);
     return dropdown;
 }

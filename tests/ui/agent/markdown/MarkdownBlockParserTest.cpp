@@ -190,6 +190,38 @@ TEST(MarkdownBlockParser, StreamedPrefixesNeverLoseFinishedBlocks)
     }
 }
 
+// A stopped turn is stored as its parts one after the other; read back, its reasoning and tool
+// calls are what they were, whatever their texts hold and whatever text came before them.
+TEST(MarkdownBlockParser, AStoredTurnReadsBackAsItsParts)
+{
+    const QDateTime start = QDateTime::fromSecsSinceEpoch(1700000000, Qt::UTC);
+    const QDateTime now = start.addSecs(4);
+    const auto call = [](const QString &name, const QString &display) {
+        return StreamingPart::toolCall({QStringLiteral("id"), name, display, std::nullopt, true, 1});
+    };
+    const struct {
+        const char *name;
+        QList<StreamingPart> parts;
+        QList<MarkdownBlock> blocks;
+    } cases[] = {
+        {"a tool call right after text", {StreamingPart::text("Let me look."), call("run_query", "SELECT 1")},
+         {paragraph("Let me look."), tools({{"run_query", "SELECT 1"}})}},
+        {"reasoning right after text", {StreamingPart::text("First part"), StreamingPart::thinking("plan")},
+         {paragraph("First part"), thinking("plan", 4)}},
+        {"line breaks in a tool's name and label",
+         {call("odd\nname", "SELECT *\nFROM t\r\nWHERE a < 3"), StreamingPart::text("done")},
+         {tools({{"odd name", "SELECT * FROM t WHERE a < 3"}}), paragraph("done")}},
+        {"a literal entity in a label stays as written", {call("run_query", "&#10; is no line break")},
+         {tools({{"run_query", "&#10; is no line break"}})}},
+    };
+    for (const auto &c : cases) {
+        const QString stored = agent_markup::serializeStreamingParts(c.parts, start, now);
+        const QList<MarkdownBlock> parsed = parseMarkdownBlocks(stored);
+        EXPECT_EQ(parsed, c.blocks) << c.name << "\n stored: " << stored.toStdString() << "\n got:  " << describe(parsed)
+                                    << "\n want: " << describe(c.blocks);
+    }
+}
+
 TEST(MarkdownBlockParser, RecognisersRefuseNearMisses)
 {
     using namespace markdown_parser;

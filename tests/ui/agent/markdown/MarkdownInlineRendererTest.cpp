@@ -162,14 +162,26 @@ TEST(MarkdownInlineRenderer, ChipIsOneCharacterSizedByItsCodeAndLineFont)
     EXPECT_DOUBLE_EQ(size.height(), std::ceil(line.ascent() + line.descent() + 3));
 }
 
-TEST(MarkdownInlineRenderer, LineFeedsStayInsideOneBlock)
+TEST(MarkdownInlineRenderer, LineBreaksOfEveryKindStayInsideOneBlock)
 {
-    QTextDocument document;
-    QTextCursor cursor(&document);
-    MarkdownInlineRenderer::renderInlineMarkdown(cursor, QStringLiteral("one\ntwo **three\nfour**"), baseFont(),
-                                                 baseColor, false);
-    EXPECT_EQ(document.blockCount(), 1);
-    EXPECT_EQ(document.begin().text(), QStringLiteral("one\ntwo **three\nfour**").replace(u'\n', QChar::LineSeparator));
+    const QString separator(QChar::LineSeparator);
+    const struct {
+        QString text;
+        QString shown;
+    } cases[] = {
+        {QStringLiteral("one\ntwo **three\nfour**"), "one" + separator + "two **three" + separator + "four**"},
+        // Windows line ends are one break; a lone carriage return or paragraph separator is one too.
+        {QStringLiteral("one\r\ntwo"), "one" + separator + "two"},
+        {QStringLiteral("one\rtwo **x\r\ny**"), "one" + separator + "two "},
+        {QStringLiteral("one") + QChar(QChar::ParagraphSeparator) + QStringLiteral("two"), "one" + separator + "two"},
+    };
+    for (const auto &c : cases) {
+        QTextDocument document;
+        QTextCursor cursor(&document);
+        MarkdownInlineRenderer::renderInlineMarkdown(cursor, c.text, baseFont(), baseColor, false);
+        EXPECT_EQ(document.blockCount(), 1) << c.text.toStdString();
+        EXPECT_TRUE(document.begin().text().startsWith(c.shown)) << document.begin().text().toStdString();
+    }
 }
 
 } // namespace

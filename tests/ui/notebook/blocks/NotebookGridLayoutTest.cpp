@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 namespace {
 
 using Kind = NotebookBlockKind;
@@ -73,6 +75,19 @@ TEST(NotebookGridLayout, PlacesItemsByKind)
         EXPECT_FALSE(layout.insertGapFrame()) << c.name;
         EXPECT_FALSE(layout.insertBarFrame()) << c.name;
     }
+}
+
+TEST(NotebookGridLayout, AStoredHeightThatIsNoNumberLaysOutAsTheLeast)
+{
+    NotebookGridLayout layout;
+    layout.prepare({block(Kind::chart, std::numeric_limits<double>::infinity()),
+                    block(Kind::query, std::numeric_limits<double>::quiet_NaN())},
+                   1000);
+    const double chart = NotebookGridLayout::minimumBlockHeight(Kind::chart) + NotebookGridLayout::chromeAbove
+        + NotebookGridLayout::chromeBelow;
+    const double query = NotebookGridLayout::minimumBlockHeight(Kind::query) + NotebookGridLayout::chromeAbove
+        + NotebookGridLayout::chromeBelow;
+    EXPECT_EQ(layout.itemFrames(), (std::vector<QRectF>{{20, 32, 960, chart}, {20, 32 + chart + 48, 960, query}}));
 }
 
 TEST(NotebookGridLayout, RowFramesSpanTheContentWidthAtTheTallestItem)

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 namespace {
 
 using Card = DashboardGridLayout::Card;
@@ -66,6 +68,20 @@ TEST(DashboardGridLayout, FramesFollowFractionsKindsAndTheReadOnlyState)
          false,
          {{20, 8, 960, 120 + 29 + 12}, {20, 8 + 161 + 48, 960, 500 + 29 + 12}},
          {{0, 0}, {1, 1}}},
+        // Damaged stored values lay out as a full row and the kind's least height.
+        {"a lone card with a fraction above one keeps to its row",
+         {card(Kind::chart, 3)},
+         false,
+         {{20, 8, 960, chart + 12}},
+         {{0, 0}}},
+        {"fractions that are no share at all, and heights that are no number",
+         {card(Kind::chart, -0.5, false, std::numeric_limits<double>::infinity()),
+          card(Kind::chart, std::numeric_limits<double>::quiet_NaN(), false, std::numeric_limits<double>::quiet_NaN()),
+          card(Kind::chart, 0, false, -1e308)},
+         false,
+         {{20, 8, 960, chart + 12}, {20, 8 + chart + 12 + 48, 960, chart + 12},
+          {20, 8 + 2 * (chart + 12 + 48), 960, chart + 12}},
+         {{0, 0}, {1, 1}, {2, 2}}},
         {"three in a row",
          {card(Kind::chart, 0.2), card(Kind::chart, 0.2, true), card(Kind::chart, 0.2, true)},
          false,

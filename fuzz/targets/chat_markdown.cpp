@@ -1,0 +1,89 @@
+// Markdown from a model, as the chat panel reads it into blocks and writes each block's inline
+// markup into a document. A code block keeps its lines exactly; an answer block stays one
+// paragraph of the document (line feeds become line breaks); only absolute http, https and
+// mailto addresses become links; the document holds no more characters than the text.
+#include "FuzzSupport.h"
+
+#include "ui/agent/markdown/MarkdownBlockParser.h"
+#include "ui/agent/markdown/MarkdownInlineRenderer.h"
+
+#include <QFont>
+#include <QGuiApplication>
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QTextDocument>
+#include <QUrl>
+
+namespace {
+
+// The inline texts a block shows.
+QStringList inlineTexts(const MarkdownBlock &block)
+{
+    QStringList texts;
+    if (const auto *paragraph = block.as<MarkdownBlock::Paragraph>())
+        texts.append(paragraph->text);
+    else if (const auto *heading = block.as<MarkdownBlock::Heading>())
+        texts.append(heading->text);
+    else if (const auto *quote = block.as<MarkdownBlock::Blockquote>())
+        texts.append(quote->text);
+    else if (const auto *list = block.as<MarkdownBlock::UnorderedList>())
+        for (const ListItem &item : list->items)
+            texts.append(item.text);
+    else if (const auto *numbered = block.as<MarkdownBlock::OrderedList>())
+        for (const ListItem &item : numbered->items)
+            texts.append(item.text);
+    else if (const auto *table = block.as<MarkdownBlock::Table>()) {
+        texts.append(table->headers);
+        for (const QStringList &row : table->rows)
+            texts.append(row);
+    }
+    return texts;
+}
+
+void checkRendering(const QString &text, const QString &input)
+{
+    static const QFont font = [] {
+        QFont made;
+        made.setPixelSize(13);
+        return made;
+    }();
+    QTextDocument document;
+    QTextCursor cursor(&document);
+    cursor.setBlockFormat(MarkdownInlineRenderer::blockFormat());
+    MarkdownInlineRenderer::renderInlineMarkdown(cursor, text, font, Qt::black, false);
+    FUZZ_CHECK(document.blockCount() == 1, input);
+    FUZZ_CHECK(document.characterCount() - 1 <= text.size(), input);
+    for (QTextBlock::iterator it = document.begin().begin(); !it.atEnd(); ++it) {
+        const QTextCharFormat format = it.fragment().charFormat();
+        if (format.isAnchor())
+            FUZZ_CHECK(MarkdownInlineRenderer::isOpenableLink(QUrl(format.anchorHref(), QUrl::StrictMode)),
+                       format.anchorHref());
+    }
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerInitialize(int *, char ***)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    static int argc = 1;
+    static char name[] = "fuzz_chat_markdown";
+    static char *argv[] = {name, nullptr};
+    static QGuiApplication application(argc, argv);
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)
+{
+    const QString input = fuzzText(data, size);
+    const QList<MarkdownBlock> blocks = parseMarkdownBlocks(input);
+    for (const MarkdownBlock &block : blocks) {
+        if (const auto *code = block.as<MarkdownBlock::CodeBlock>())
+            FUZZ_CHECK(input.contains(code->code), input);
+        if (const auto *heading = block.as<MarkdownBlock::Heading>())
+            FUZZ_CHECK(heading->level >= 1 && heading->level <= 3, input);
+        for (const QString &text : inlineTexts(block))
+            checkRendering(text, input);
+    }
+    return 0;
+}

@@ -1,0 +1,80 @@
+// Convex sync server messages, one WebSocket text frame per input line, read and applied by the
+// client core of a session with three live queries, a mutation and an action in flight. Each
+// frame reads as a message or an error; the Convex values it carries read back the same from the
+// JSON written of them; and no message breaks the core's own bookkeeping (that would throw).
+#include "FuzzSupport.h"
+
+#include "convex-client/base_client/BaseConvexClient.h"
+#include "convex-client/value/JsonReading.h"
+
+namespace {
+
+using namespace convex;
+
+void checkRoundTrip(const Value &value)
+{
+    auto again = readJsonText(compactJSON(Value::toJson(value)));
+    FUZZ_CHECK(again.ok(), QString::fromStdString(again.ok() ? std::string() : again.error()));
+    auto reread = Value::fromJson(std::move(again).value());
+    FUZZ_CHECK(reread.ok() && reread.value() == value, QString::fromStdString(value.debugText()));
+}
+
+void checkResponse(const FunctionResponse &response)
+{
+    if (const auto *value = std::get_if<Value>(&response))
+        checkRoundTrip(*value);
+    else if (const auto &data = std::get<ResponseError>(response).data)
+        checkRoundTrip(*data);
+}
+
+void checkValues(const ServerMessage &message)
+{
+    if (const auto *transition = std::get_if<Transition>(&message)) {
+        for (const StateModification &modification : transition->modifications) {
+            if (const auto *updated = std::get_if<QueryUpdated>(&modification))
+                checkRoundTrip(updated->value);
+            else if (const auto *failed = std::get_if<QueryFailed>(&modification); failed && failed->errorData)
+                checkRoundTrip(*failed->errorData);
+        }
+    } else if (const auto *mutation = std::get_if<MutationResponse>(&message)) {
+        checkResponse(mutation->result);
+    } else if (const auto *action = std::get_if<ActionResponse>(&message)) {
+        checkResponse(action->result);
+    }
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)
+{
+    using namespace convex;
+    const std::string_view input(reinterpret_cast<const char *>(data), size);
+    BaseConvexClient client;
+    for (const char *path : {"messages:list", "users:get", "tasks"})
+        client.subscribe(UdfPath::fromString(path).value(), ValueObject());
+    ValueObject arguments;
+    arguments.set("id", Value::int64(7));
+    client.mutation(UdfPath::fromString("messages:send").value(), arguments, makeResultPromise());
+    client.action(UdfPath::fromString("files:upload").value(), arguments, makeResultPromise());
+    while (client.popNextMessage()) {
+    }
+
+    std::size_t start = 0;
+    while (start <= input.size()) {
+        const std::size_t end = std::min(input.find('\n', start), input.size());
+        auto tree = readJsonText(input.substr(start, end - start));
+        start = end + 1;
+        if (!tree.ok())
+            continue;
+        auto message = serverMessageFromJson(std::move(tree).value());
+        if (!message.ok()) {
+            FUZZ_CHECK(!message.error().empty(), QString::fromUtf8(input.data(), qsizetype(input.size())));
+            continue;
+        }
+        checkValues(message.value());
+        auto applied = client.receiveMessage(std::move(message).value());
+        if (!applied.ok())
+            FUZZ_CHECK(!applied.error().empty(), QString::fromUtf8(input.data(), qsizetype(input.size())));
+    }
+    return 0;
+}

@@ -1,0 +1,134 @@
+// A streamed Bedrock answer: AWS event-stream frames carrying Anthropic stream events. The body is
+// read whole and again one byte at a time; both readings hand on the same pieces and end in the
+// same answer or the same error, and a body cut inside a frame never passes for a whole answer.
+//
+// The input is one line per frame, so that the event JSON is what gets mutated (the checksums
+// are made here):
+//   {"type":...}              an event, wrapped as Bedrock wraps it ({"bytes": base64 of the line})
+//   !exception TYPE MESSAGE   an exception frame
+//   !error CODE MESSAGE       an error frame
+//   !payload TEXT             a frame with that payload as it is
+//   !raw BYTES                bytes outside any frame
+#include "FuzzSupport.h"
+
+#include "services/ai/AIErrors.h"
+#include "services/ai/AnthropicStreamAssembler.h"
+
+#include <QStringList>
+
+#include <optional>
+
+namespace {
+
+struct Answer {
+    QStringList texts;
+    QStringList thinking;
+    std::optional<BedrockAnthropicResponse> response;
+    QString failure;
+    bool operator==(const Answer &) const = default;
+};
+
+struct Reading {
+    Answer answer;
+    // Read one byte at a time: where the decoder stood between frames, and whether the body
+    // without its last byte would have passed for a whole answer.
+    QList<qsizetype> frameEnds;
+    bool cutPassed = false;
+};
+
+struct Body {
+    QByteArray bytes;
+    QList<qsizetype> frameEnds; // where each frame built here ends
+    bool hasRawBytes = false;
+};
+
+QString rest(const QByteArray &line, qsizetype from)
+{
+    return QString::fromUtf8(line.mid(from));
+}
+
+Body bodyOf(const QByteArray &input)
+{
+    Body body;
+    for (const QByteArray &line : input.split('\n')) {
+        QByteArray frame;
+        if (line.startsWith("!raw ")) {
+            body.bytes += line.mid(5);
+            body.hasRawBytes = true;
+            continue;
+        }
+        if (line.startsWith("!exception ")) {
+            const qsizetype space = line.indexOf(' ', 11);
+            const QString type = space < 0 ? rest(line, 11) : QString::fromUtf8(line.mid(11, space - 11));
+            const QByteArray message = space < 0 ? QByteArray() : line.mid(space + 1);
+            frame = EventStreamDecoder::encodeFrame({{QStringLiteral(":message-type"), QStringLiteral("exception")},
+                                                     {QStringLiteral(":exception-type"), type}},
+                                                    message);
+        } else if (line.startsWith("!error ")) {
+            const qsizetype space = line.indexOf(' ', 7);
+            const QString code = space < 0 ? rest(line, 7) : QString::fromUtf8(line.mid(7, space - 7));
+            const QString message = space < 0 ? QString() : rest(line, space + 1);
+            frame = EventStreamDecoder::encodeFrame({{QStringLiteral(":message-type"), QStringLiteral("error")},
+                                                     {QStringLiteral(":error-code"), code},
+                                                     {QStringLiteral(":error-message"), message}},
+                                                    {});
+        } else if (line.startsWith("!payload ")) {
+            frame = EventStreamDecoder::encodeFrame({{QStringLiteral(":message-type"), QStringLiteral("event")}}, line.mid(9));
+        } else {
+            frame = EventStreamDecoder::encodeFrame({{QStringLiteral(":event-type"), QStringLiteral("chunk")},
+                                                     {QStringLiteral(":message-type"), QStringLiteral("event")}},
+                                                    "{\"bytes\":\"" + line.toBase64() + "\",\"p\":\"abcd\"}");
+        }
+        body.bytes += frame;
+        body.frameEnds.append(body.bytes.size());
+    }
+    return body;
+}
+
+// Reads the body whole, or one byte at a time.
+Reading read(const QByteArray &bytes, bool bytewise)
+{
+    Reading reading;
+    AnthropicStreamAssembler assembler([&reading](const QString &text) { reading.answer.texts.append(text); },
+                                       [&reading](const QString &text) { reading.answer.thinking.append(text); });
+    try {
+        if (!bytewise) {
+            assembler.feed(bytes);
+        } else {
+            for (qsizetype at = 0; at < bytes.size(); ++at) {
+                if (at + 1 == bytes.size() && at > 0) {
+                    try {
+                        (void)assembler.finish();
+                        reading.cutPassed = true;
+                    } catch (const BedrockError &) {
+                    }
+                }
+                assembler.feed(bytes.constData() + at, 1);
+                if (!assembler.hasPartialFrame())
+                    reading.frameEnds.append(at + 1);
+            }
+        }
+        reading.answer.response = assembler.finish();
+    } catch (const BedrockError &error) {
+        reading.answer.failure = error.errorDescription();
+    }
+    return reading;
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)
+{
+    const Body body = bodyOf(fuzzBytes(data, size));
+    const Reading whole = read(body.bytes, false);
+    const Reading bytewise = read(body.bytes, true);
+    FUZZ_CHECK(whole.answer == bytewise.answer, QString::fromLatin1(body.bytes.toHex()));
+    FUZZ_CHECK(whole.answer.response.has_value() != !whole.answer.failure.isEmpty(), whole.answer.failure);
+    if (!body.hasRawBytes) {
+        // Between frames only where a frame ends; a body cut inside its last frame is no answer.
+        for (const qsizetype end : bytewise.frameEnds)
+            FUZZ_CHECK(body.frameEnds.contains(end), QStringLiteral("between frames at %1 of %2").arg(end).arg(body.bytes.size()));
+        FUZZ_CHECK(!bytewise.cutPassed, QString::fromLatin1(body.bytes.toHex()));
+    }
+    return 0;
+}

@@ -1,0 +1,69 @@
+// A streamed GLM answer: a server-sent-event body cut into lines and read as chat-completion
+// chunks. Read whole and again one byte at a time, it gives the same lines, the same text pieces
+// and the same answer; the lines are the body's lines whatever break (LF, CR, CR LF) ends them.
+#include "FuzzSupport.h"
+
+#include "services/ai/GLMStreamAssembler.h"
+
+
+namespace {
+
+struct Reading {
+    QStringList lines;
+    QStringList texts;
+    BedrockGLMChatResult result;
+
+    bool operator==(const Reading &) const = default;
+};
+
+Reading read(const QByteArray &body, qsizetype pieceSize)
+{
+    Reading reading;
+    GLMStreamAssembler assembler([&reading](const QString &text) { reading.texts.append(text); });
+    ServerSentEventLineSplitter splitter([&](const QString &line) {
+        reading.lines.append(line);
+        return assembler.parseServerSentEvent(line);
+    });
+    bool more = true;
+    for (qsizetype at = 0; more && at < body.size(); at += pieceSize)
+        more = splitter.feed(body.mid(at, pieceSize));
+    if (more)
+        splitter.finish();
+    reading.result = assembler.result();
+    return reading;
+}
+
+// The body's lines up to and with the first "data: [DONE]", each decoded on its own.
+QStringList expectedLines(const QByteArray &body)
+{
+    QStringList lines;
+    qsizetype start = 0;
+    for (qsizetype at = 0; at <= body.size(); ++at) {
+        const bool end = at == body.size();
+        if (!end && body[at] != '\n' && body[at] != '\r')
+            continue;
+        if (end && start == at)
+            break; // a body ending in a break has no empty last line
+        lines.append(QString::fromUtf8(body.mid(start, at - start)));
+        if (lines.last() == QStringLiteral("data: [DONE]"))
+            break;
+        if (!end && body[at] == '\r' && at + 1 < body.size() && body[at + 1] == '\n')
+            ++at;
+        start = at + 1;
+    }
+    return lines;
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)
+{
+    const QByteArray body = fuzzBytes(data, size);
+    const Reading whole = read(body, qMax<qsizetype>(body.size(), 1));
+    const Reading bytewise = read(body, 1);
+    FUZZ_CHECK(whole == bytewise, QString::fromLatin1(body.toHex()));
+    FUZZ_CHECK(whole.lines == expectedLines(body), QString::fromLatin1(body.toHex()));
+    for (const BedrockGLMToolCall &call : whole.result.assistantMessage.toolCalls.value_or(QList<BedrockGLMToolCall>()))
+        FUZZ_CHECK(!call.name.isEmpty() && !call.id.isEmpty(), QString::fromLatin1(body.toHex()));
+    return 0;
+}
