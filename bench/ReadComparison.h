@@ -68,7 +68,6 @@ private:
         return 0;
     }
     double m_baseline = 0;
-    double m_held = 0;
     std::chrono::steady_clock::time_point m_start;
 };
 
@@ -90,37 +89,59 @@ inline ReadRounds alternateRounds(int rounds, const std::function<ReadMeasure(Re
     return result;
 }
 
-inline void printReadComparison(const char *benchmark, const char *plainLabel, int rowCount, int columnCount,
+// The rounds of a read benchmark: TAVO_BENCH_ROUNDS, 9 unless set.
+inline int readRounds()
+{
+    return envNumber("TAVO_BENCH_ROUNDS", 9);
+}
+
+// Prints both sides and the figure that is judged: the median of the per-round ratios, so that one
+// noisy round can neither make nor break it; the ratio of the best rounds stands beside it. True
+// when the figure (and the driver's peak, when it has a target) is within its target.
+inline bool printReadComparison(const char *benchmark, const char *plainLabel, int rowCount, int columnCount,
                                 const ReadRounds &rounds, double ratioTarget, double peakTarget)
 {
     const double cells = double(rowCount) * columnCount;
     std::printf("%s: %d x %d cells, %zu alternating rounds\n", benchmark, rowCount, columnCount, rounds.driver.size());
-    std::printf("  %-24s %9s %17s %11s %11s\n", "", "best s", "spread s", "peak B/cell", "held B/cell");
-    const auto line = [cells](const char *label, const std::vector<ReadMeasure> &measures) {
+    std::printf("  %-24s %9s %9s %17s %11s %11s\n", "", "best s", "median s", "spread s", "peak B/cell", "held B/cell");
+    const auto median = [](std::vector<double> values) {
+        std::sort(values.begin(), values.end());
+        const size_t n = values.size();
+        return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+    };
+    const auto line = [&](const char *label, const std::vector<ReadMeasure> &measures) {
         // Memory: the largest of the rounds.
         double best = 1e9, worst = 0, peak = 0, held = 0;
+        std::vector<double> seconds;
         for (const ReadMeasure &m : measures) {
             best = std::min(best, m.seconds);
             worst = std::max(worst, m.seconds);
             peak = std::max(peak, m.peakBytes);
             held = std::max(held, m.heldBytes);
+            seconds.push_back(m.seconds);
         }
-        std::printf("  %-24s %9.3f %8.3f - %6.3f %11.1f %11.1f\n", label, best, best, worst, peak / cells, held / cells);
+        std::printf("  %-24s %9.3f %9.3f %8.3f - %6.3f %11.1f %11.1f\n", label, best, median(seconds), best, worst,
+                    peak / cells, held / cells);
         return std::pair{best, peak / cells};
     };
     const auto [driverBest, driverPeak] = line("driver page read", rounds.driver);
-    const auto [plainBest, plainPeak] = line(plainLabel, rounds.plain);
-    (void)plainPeak;
-    double lowest = 1e9, highest = 0;
-    for (size_t i = 0; i < rounds.driver.size(); ++i) {
-        const double ratio = rounds.driver[i].seconds / rounds.plain[i].seconds;
-        lowest = std::min(lowest, ratio);
-        highest = std::max(highest, ratio);
+    const double plainBest = line(plainLabel, rounds.plain).first;
+    std::vector<double> ratios;
+    for (size_t i = 0; i < rounds.driver.size(); ++i)
+        ratios.push_back(rounds.driver[i].seconds / rounds.plain[i].seconds);
+    const auto [lowest, highest] = std::minmax_element(ratios.begin(), ratios.end());
+    const double figure = median(ratios);
+    const bool ratioPass = figure <= ratioTarget;
+    std::printf("  median of the per-round ratios: %.2f (each round: %.2f - %.2f); ratio of the best rounds: %.2f;"
+                " target: at most %.2f  %s\n",
+                figure, *lowest, *highest, driverBest / plainBest, ratioTarget, ratioPass ? "PASS" : "FAIL");
+    bool peakPass = true;
+    if (peakTarget > 0) {
+        peakPass = driverPeak <= peakTarget;
+        std::printf("  driver peak: %.1f bytes/cell (target: at most %.0f)  %s\n", driverPeak, peakTarget,
+                    peakPass ? "PASS" : "FAIL");
     }
-    std::printf("  ratio of the best rounds: %.2f (each round: %.2f - %.2f; target: at most %.2f)\n",
-                driverBest / plainBest, lowest, highest, ratioTarget);
-    if (peakTarget > 0)
-        std::printf("  driver peak: %.1f bytes/cell (target: at most %.0f)\n", driverPeak, peakTarget);
+    return ratioPass && peakPass;
 }
 
 // The most a client program holds for a statement: its peak resident size running it above its

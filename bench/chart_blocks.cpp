@@ -1,6 +1,8 @@
 // Chart blocks, offscreen: (a) a chart fed by a 1,000,000-row query output (x text, 3 numbers)
-// aggregated, built and thinned in one run; (b) 160 categories x 10 series at 900 x 500 as grouped
-// columns: the first paint and a resize repaint; (c) the same points as a line: a resize repaint.
+// aggregated, built and thinned in one run, beside a plain loop reading every cell of the output
+// once; (b) 160 categories x 10 series at 900 x 500 as grouped columns: the first paint and a
+// resize repaint; (c) the same points as a line: a resize repaint; both beside the plain painting
+// loop. Five alternating rounds; the best round is the figure.
 
 #include "model/notebook/NotebookBlock.h"
 #include "services/DatabaseDriverBox.h"
@@ -9,6 +11,7 @@
 #include "ui/charts/BarChartView.h"
 #include "ui/charts/LineChartView.h"
 
+#include "PlainLoop.h"
 #include "Spread.h"
 
 #include <QApplication>
@@ -21,6 +24,7 @@ namespace {
 
 constexpr qint64 outputRows = 1000000;
 constexpr int distinctX = 2000;
+constexpr int rounds = 5;
 
 // A notebook that only hands out one query output.
 class OutputHost : public QObject, public NotebookBlockHost {
@@ -78,34 +82,44 @@ double elapsedMs(const QElapsedTimer &timer)
     return double(timer.nsecsElapsed()) / 1e6;
 }
 
-void print(const char *what, const Spread &s, double target)
+// The plain loop beside the aggregation: every cell of the output read once and summed.
+double plainReadMs(const QueryResult &output)
 {
-    std::printf("%s: median %.1f ms (min %.1f, p99 %.1f, max %.1f); target < %.0f ms\n", what, s.median, s.min, s.p99,
-                s.max, target);
+    QElapsedTimer timer;
+    timer.start();
+    double sum = 0;
+    qint64 texts = 0;
+    for (qint64 row = 0; row < output.rowCount(); ++row)
+        for (qsizetype column = 0; column < output.storedColumnCount(); ++column)
+            if (const std::optional<DatabaseValue> value = output.value(row, column))
+                value->kind() == DatabaseValue::Kind::String ? void(texts += value->text().size())
+                                                             : void(sum += value->doubleValue().value_or(0));
+    const double elapsed = elapsedMs(timer);
+    if (sum < 0 || texts < 0)
+        std::printf("impossible\n");
+    return elapsed;
 }
 
 // Paints of a chart view of the points: the first build and paint, then resizes by 10 pixels.
 template <typename View>
-void paints(const QList<ChartDataPoint> &points, std::vector<double> *first, std::vector<double> *resized, int rounds)
+void paints(const QList<ChartDataPoint> &points, std::vector<double> *first, std::vector<double> *resized)
 {
-    for (int round = 0; round < rounds; ++round) {
-        View view;
-        view.resize(900, 500);
-        view.show();
+    View view;
+    view.resize(900, 500);
+    view.show();
+    QApplication::processEvents();
+    QElapsedTimer timer;
+    timer.start();
+    view.setPoints(points);
+    view.repaint();
+    first->push_back(elapsedMs(timer));
+    for (int step = 0; step < 10; ++step) {
+        QElapsedTimer resize;
+        resize.start();
+        view.resize(step % 2 ? 900 : 910, 500);
         QApplication::processEvents();
-        QElapsedTimer timer;
-        timer.start();
-        view.setPoints(points);
         view.repaint();
-        first->push_back(elapsedMs(timer));
-        for (int step = 0; step < 10; ++step) {
-            QElapsedTimer resize;
-            resize.start();
-            view.resize(step % 2 ? 900 : 910, 500);
-            QApplication::processEvents();
-            view.repaint();
-            resized->push_back(elapsedMs(resize));
-        }
+        resized->push_back(elapsedMs(resize));
     }
 }
 
@@ -116,36 +130,49 @@ int main(int argc, char **argv)
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
 
-    {
-        OutputHost host(bigOutput());
-        NotebookBlock block(QUuid::createUuid(), NotebookBlockKind::chart, 0);
-        ChartBlockConfig config;
-        config.tableName = QStringLiteral("sales");
-        config.sourceQueryBlockId = QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();
-        config.fields = {{QStringLiteral("xAxis"), {QStringLiteral("region")}},
-                         {QStringLiteral("yAxis"), {QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c")}}};
-        block.setChartConfig(config);
-        ChartBlockViewModel model(&block, &host);
-        model.applySourceQueryResult(QUuid::fromString(*config.sourceQueryBlockId), config);
+    const QueryResult output = bigOutput();
+    OutputHost host(output);
+    NotebookBlock block(QUuid::createUuid(), NotebookBlockKind::chart, 0);
+    ChartBlockConfig config;
+    config.tableName = QStringLiteral("sales");
+    config.sourceQueryBlockId = QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();
+    config.fields = {{QStringLiteral("xAxis"), {QStringLiteral("region")}},
+                     {QStringLiteral("yAxis"), {QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c")}}};
+    block.setChartConfig(config);
+    ChartBlockViewModel model(&block, &host);
+    model.applySourceQueryResult(QUuid::fromString(*config.sourceQueryBlockId), config);
+
+    const QList<ChartDataPoint> points = groupedPoints();
+    FrameRounds aggregated, columnFirst, columnResize, lineFirst, lineResize;
+    for (int round = 0; round < rounds; ++round) {
         std::vector<double> runs;
-        for (int i = 0; i < 7; ++i) {
+        for (int i = 0; i < 3; ++i) {
             QElapsedTimer timer;
             timer.start();
             model.runChartQuery();
             runs.push_back(elapsedMs(timer));
         }
-        std::printf("%lld rows, %d categories x 3 series -> %lld points (%s)\n", outputRows, distinctX,
-                    qint64(model.chartData().size()), qPrintable(model.chartNote()));
-        print("query output aggregated, built and thinned", spreadOf(runs), 300);
+        aggregated.add(spreadOf(runs).median, plainReadMs(output));
+        std::vector<double> first, resized;
+        paints<BarChartView>(points, &first, &resized);
+        const double plain = plainLoopMedian({900, 500});
+        columnFirst.add(spreadOf(first).median, plain);
+        columnResize.add(spreadOf(resized).median, plain);
+        first.clear();
+        resized.clear();
+        paints<LineChartView>(points, &first, &resized);
+        lineFirst.add(spreadOf(first).median, plain);
+        lineResize.add(spreadOf(resized).median, plain);
     }
-
-    const QList<ChartDataPoint> points = groupedPoints();
-    std::vector<double> columnFirst, columnResize, lineFirst, lineResize;
-    paints<BarChartView>(points, &columnFirst, &columnResize, 5);
-    paints<LineChartView>(points, &lineFirst, &lineResize, 5);
-    print("grouped columns 160 x 10, first paint", spreadOf(columnFirst), 100);
-    print("grouped columns 160 x 10, resize repaint", spreadOf(columnResize), 50);
-    print("line 160 x 10, first paint", spreadOf(lineFirst), 100);
-    print("line 160 x 10, resize repaint", spreadOf(lineResize), 20);
-    return 0;
+    std::printf("chart_blocks: %lld rows, %d categories x 3 series -> %lld points (%s); %d alternating rounds, load "
+                "average %.1f\n",
+                outputRows, distinctX, qint64(model.chartData().size()), qPrintable(model.chartNote()), rounds,
+                loadAverage());
+    bool pass = aggregated.report("1,000,000 rows aggregated, built and thinned", 150, "the plain read");
+    pass = columnFirst.report("grouped columns 160 x 10, first paint", 100) && pass;
+    pass = columnResize.report("grouped columns 160 x 10, resize repaint", 16) && pass;
+    pass = lineFirst.report("line 160 x 10, first paint", 100) && pass;
+    pass = lineResize.report("line 160 x 10, resize repaint", 16) && pass;
+    std::printf("%s\n", pass ? "PASS" : "FAIL");
+    return pass ? 0 : 1;
 }

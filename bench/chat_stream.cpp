@@ -1,8 +1,11 @@
 // The agent chat's message list, offscreen, 420 x 900: (a) a 40,000-character answer (inline
 // marks, code chips, lists, a 400-line code block, a 30-row table and 60 tool calls) streamed in
 // 8-character parts, each timed from the parts change to the end of the next paint; (b) a stored
-// chat of 300 mixed messages: the first paint after loading it, then scrolling through it.
+// chat of 300 mixed messages: the first paint after loading it, then scrolling through it; (c) a
+// stored big answer, a 60 x 1,500 table and a 20,000-line code block: the first paint after
+// loading it. Each figure beside the plain painting loop, in alternating rounds.
 
+#include "PlainLoop.h"
 #include "Spread.h"
 #include "services/agent/ScriptedAgentEngine.h"
 #include "support/TestApplicationEnvironment.h"
@@ -218,6 +221,57 @@ StoredResult showStoredChat(QWidget &window, TestApplicationEnvironment &app, AI
     return result;
 }
 
+// (c) One question answered with a wide, long table and a long code block.
+double showBigAnswer(QWidget &window, TestApplicationEnvironment &app, AIClients &clients)
+{
+    AgentChatScope scope;
+    scope.scopeId = QUuid::createUuid();
+    scope.modelContainer = app.store.get();
+    scope.ai = &clients;
+    AgentChatController chat(scope, [] { return std::make_shared<ScriptedAgentEngine>(); });
+    chat.loadChats();
+    chat.startNewChat();
+    const std::shared_ptr<AgentChat> current = chat.currentChat();
+    QString answer = QStringLiteral("Here is every order line:\n\n|");
+    for (int column = 0; column < 60; ++column)
+        answer += QStringLiteral(" column_%1 |").arg(column);
+    answer += QStringLiteral("\n|");
+    for (int column = 0; column < 60; ++column)
+        answer += QStringLiteral(" --- |");
+    answer += u'\n';
+    for (int row = 0; row < 1500; ++row) {
+        answer += u'|';
+        for (int column = 0; column < 60; ++column)
+            answer += QStringLiteral(" %1.%2 |").arg(row).arg(column);
+        answer += u'\n';
+    }
+    answer += QStringLiteral("\nAnd the statement that made it:\n\n```sql\n");
+    for (int line = 0; line < 20000; ++line)
+        answer += QStringLiteral("SELECT id, total FROM order_lines WHERE batch = %1 UNION ALL\n").arg(line);
+    answer += QStringLiteral("SELECT 0, 0;\n```\n");
+    const QDateTime start = QDateTime::currentDateTime().addDays(-1);
+    AgentMessage question(current->id(), AgentMessageRole::user, QStringLiteral("Show me every order line"));
+    question.setCreatedAt(start);
+    AgentChatStore(*app.store).save(question);
+    AgentMessage reply(current->id(), AgentMessageRole::assistant, answer);
+    reply.setCreatedAt(start.addSecs(1));
+    AgentChatStore(*app.store).save(reply);
+
+    AgentMessageListController list(chat);
+    list.view()->setParent(&window);
+    list.view()->resize(window.size());
+    list.view()->show();
+    QApplication::processEvents();
+    QElapsedTimer timer;
+    timer.start();
+    chat.loadMessages(current);
+    QApplication::processEvents();
+    window.repaint();
+    const double firstPaint = double(timer.nsecsElapsed()) / 1e6;
+    list.view()->setParent(nullptr);
+    return firstPaint;
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -231,32 +285,38 @@ int main(int argc, char **argv)
     window.resize(420, 900);
     window.show();
 
-    RoundTimings streamed;
-    std::vector<double> totals;
-    for (int run = 0; run < 3; ++run) {
-        const StreamResult result = streamAnswer(window, app, clients);
-        streamed.addRound(result.frames);
-        totals.push_back(result.total);
-
+    // Everything but the streamed answer with the argument "stored".
+    const bool storedOnly = argc > 1 && qstrcmp(argv[1], "stored") == 0;
+    if (!storedOnly) {
+        RoundTimings streamed;
+        std::vector<double> totals;
+        for (int run = 0; run < 3; ++run) {
+            const StreamResult result = streamAnswer(window, app, clients);
+            streamed.addRound(result.frames);
+            totals.push_back(result.total);
+        }
+        const Spread frames = streamed.all();
+        const Spread rounds = streamed.rounds();
+        std::printf("chat_stream (a): %zu frames of 8-character parts, median %.2f ms (rounds %.2f-%.2f), p99 %.2f ms, "
+                    "max %.2f ms (target: p99 under 16 ms); whole answer %.0f ms\n",
+                    streamed.steps.size() / 3, frames.median, rounds.min, rounds.max, frames.p99, frames.max,
+                    spreadOf(totals).median);
     }
-    const Spread frames = streamed.all();
-    const Spread rounds = streamed.rounds();
-    std::printf("chat_stream (a): %zu frames of 8-character parts, median %.2f ms (rounds %.2f-%.2f), p99 %.2f ms, "
-                "max %.2f ms (target: p99 under 16 ms); whole answer %.0f ms\n",
-                streamed.steps.size() / 3, frames.median, rounds.min, rounds.max, frames.p99, frames.max,
-                spreadOf(totals).median);
 
-    std::vector<double> firstPaints;
+    FrameRounds firstPaints, bigAnswer;
     RoundTimings scrolling;
     for (int run = 0; run < 5; ++run) {
         const StoredResult result = showStoredChat(window, app, clients, run);
-        firstPaints.push_back(result.firstPaint);
+        firstPaints.add(result.firstPaint, plainLoopMedian(window.size()));
         scrolling.addRound(result.scrollFrames);
+        bigAnswer.add(showBigAnswer(window, app, clients), plainLoopMedian(window.size()));
     }
-    const Spread paint = spreadOf(firstPaints);
     const Spread scroll = scrolling.all();
-    std::printf("chat_stream (b): 300 stored messages, first paint %.1f ms (%.1f-%.1f) (target: under 300 ms); "
-                "scrolling median %.2f ms, p99 %.2f ms, max %.2f ms per frame (target: 60 fps, 16.7 ms)\n",
-                paint.median, paint.min, paint.max, scroll.median, scroll.p99, scroll.max);
-    return 0;
+    std::printf("chat_stream (b), (c): 5 alternating rounds, load average %.1f\n", loadAverage());
+    bool pass = firstPaints.report("(b) 300 stored messages, first paint", 100);
+    std::printf("(b) scrolling median %.2f ms, p99 %.2f ms, max %.2f ms per frame (target: 60 fps, 16.7 ms)\n",
+                scroll.median, scroll.p99, scroll.max);
+    pass = bigAnswer.report("(c) a 60 x 1,500 table and 20,000 code lines, first paint", 200) && pass;
+    std::printf("%s\n", pass ? "PASS" : "FAIL");
+    return pass ? 0 : 1;
 }

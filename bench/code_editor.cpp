@@ -1,7 +1,9 @@
 // Drives the code editor offscreen over a generated 10,000-line SQL file and reports: text set to
 // first coloured frame; a letter typed in line 5,000, key to painted frame (median and 99th
 // percentile); opening then closing a nested comment on line 1; and every frame while paging with
-// wrapping on. Each figure is printed with its spread over repeated runs and with its target.
+// wrapping on. Each figure is printed with its spread over repeated runs, its target and PASS or
+// FAIL. Beside the first frame, in alternating rounds, the plain loop: the same screen of lines
+// laid out and drawn by QTextLayout alone, with no colours, no line map and no document.
 
 #include "ui/editor/CodeStorageDelegate.h"
 #include "ui/editor/CodeView.h"
@@ -12,8 +14,10 @@
 #include <QImage>
 #include <QPainter>
 #include <QScrollBar>
+#include <QTextLayout>
 
 #include <algorithm>
+#include <ctime>
 #include <cstdio>
 #include <vector>
 
@@ -39,6 +43,14 @@ double milliseconds(const QElapsedTimer &timer)
     return double(timer.nsecsElapsed()) / 1e6;
 }
 
+// The time this thread has run: on a machine loaded by others it leaves out the waits for a core.
+double threadMilliseconds()
+{
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return double(now.tv_sec) * 1e3 + double(now.tv_nsec) / 1e6;
+}
+
 // Paints the whole viewport into an image.
 void paintFrame(CodeView &view, QImage &frame)
 {
@@ -60,11 +72,38 @@ double percentile(std::vector<double> values, double p)
     return values[index];
 }
 
-void report(const char *name, std::vector<double> runs, const char *target)
+// Prints the median of the runs with its spread; true when the median is under the target.
+bool report(const char *name, std::vector<double> runs, double target)
 {
     std::sort(runs.begin(), runs.end());
-    std::printf("%-44s median %7.2f ms  min %7.2f  max %7.2f  (n=%zu)  target %s\n", name, percentile(runs, 0.5),
-                runs.front(), runs.back(), runs.size(), target);
+    const double median = percentile(runs, 0.5);
+    std::printf("%-44s median %7.2f ms  min %7.2f  max %7.2f  (n=%zu)  target < %.0f ms  %s\n", name, median,
+                runs.front(), runs.back(), runs.size(), target, median < target ? "PASS" : "FAIL");
+    return median < target;
+}
+
+// The screen's lines laid out and drawn plainly: what any text view pays for the same pixels.
+double plainScreen(const QString &text, const QFont &font, QImage &frame)
+{
+    QElapsedTimer timer;
+    timer.start();
+    const QFontMetricsF metrics(font);
+    const int rows = int(frame.height() / metrics.height()) + 1;
+    frame.fill(Qt::white);
+    QPainter painter(&frame);
+    qsizetype start = 0;
+    for (int row = 0; row < rows; ++row) {
+        const qsizetype end = text.indexOf(QLatin1Char('\n'), start);
+        QTextLayout layout(text.mid(start, end - start), font);
+        layout.beginLayout();
+        QTextLine line = layout.createLine();
+        line.setLineWidth(frame.width());
+        line.setPosition(QPointF(0, 0));
+        layout.endLayout();
+        layout.draw(&painter, QPointF(40, row * metrics.height()));
+        start = end + 1;
+    }
+    return milliseconds(timer);
 }
 
 std::unique_ptr<CodeView> makeView(bool wrap)
@@ -89,6 +128,7 @@ int main(int argc, char **argv)
     std::printf("code editor benchmark: %d lines, %lld UTF-16 units\n", 10000, static_cast<long long>(text.size()));
 
     std::vector<double> setRuns;
+    std::vector<double> plainRuns;
     for (int run = 0; run < 7; ++run) {
         auto view = makeView(true);
         QImage frame(view->viewport()->size(), QImage::Format_ARGB32_Premultiplied);
@@ -97,8 +137,12 @@ int main(int argc, char **argv)
         view->setString(text);
         paintFrame(*view, frame);
         setRuns.push_back(milliseconds(timer));
+        plainRuns.push_back(plainScreen(text, view->theme().font(), frame));
     }
-    report("text set to first coloured frame", setRuns, "< 150 ms");
+    bool pass = report("text set to first coloured frame", setRuns, 80);
+    std::sort(plainRuns.begin(), plainRuns.end());
+    std::printf("%-44s median %7.2f ms  min %7.2f  max %7.2f  (the same rounds)\n", "  plain loop: the screen drawn by QTextLayout",
+                percentile(plainRuns, 0.5), plainRuns.front(), plainRuns.back());
 
     auto view = makeView(true);
     view->setString(text);
@@ -107,17 +151,25 @@ int main(int argc, char **argv)
     view->setSelectedRanges({{line5000, 0}});
     paintFrame(*view, frame);
     std::vector<double> keystrokes;
+    std::vector<double> keystrokesRun;
     for (int i = 0; i < 400; ++i) {
         QElapsedTimer timer;
         timer.start();
+        const double ran = threadMilliseconds();
         view->insertText(QStringLiteral("x"));
         paintPendingFrame();
         keystrokes.push_back(milliseconds(timer));
+        keystrokesRun.push_back(threadMilliseconds() - ran);
     }
-    std::printf("%-44s median %7.3f ms  p99 %7.3f ms  max %7.3f  (n=%zu)  target median < 2 ms, p99 < 8 ms\n",
+    const bool keysPass = percentile(keystrokes, 0.99) < 4;
+    std::printf("%-44s median %7.3f ms  p99 %7.3f ms  max %7.3f  (n=%zu)  target p99 < 4 ms  %s\n",
                 "letter typed in line 5,000, key to frame", percentile(keystrokes, 0.5),
                 percentile(keystrokes, 0.99), *std::max_element(keystrokes.begin(), keystrokes.end()),
-                keystrokes.size());
+                keystrokes.size(), keysPass ? "PASS" : "FAIL");
+    std::printf("%-44s median %7.3f ms  p99 %7.3f ms  max %7.3f  (the same keys: this thread's own run time)\n",
+                "  the same, time on a core", percentile(keystrokesRun, 0.5), percentile(keystrokesRun, 0.99),
+                *std::max_element(keystrokesRun.begin(), keystrokesRun.end()));
+    pass = keysPass && pass;
 
     std::vector<double> opening;
     std::vector<double> closing;
@@ -137,8 +189,8 @@ int main(int argc, char **argv)
         paintFrame(*commented, commentFrame);
         closing.push_back(milliseconds(timer));
     }
-    report("opening a nested comment on line 1", opening, "< 100 ms");
-    report("closing it again", closing, "< 100 ms");
+    pass = report("opening a nested comment on line 1", opening, 100) && pass;
+    pass = report("closing it again", closing, 30) && pass;
 
     std::vector<double> pages;
     view->setSelectedRanges({{0, 0}});
@@ -151,8 +203,11 @@ int main(int argc, char **argv)
         paintFrame(*view, frame);
         pages.push_back(milliseconds(timer));
     }
-    std::printf("%-44s median %7.3f ms  p99 %7.3f ms  max %7.3f  (n=%zu)  target every frame < 16 ms\n",
-                "paging with wrapping on, per frame", percentile(pages, 0.5), percentile(pages, 0.99),
-                *std::max_element(pages.begin(), pages.end()), pages.size());
-    return 0;
+    const double slowest = *std::max_element(pages.begin(), pages.end());
+    std::printf("%-44s median %7.3f ms  p99 %7.3f ms  max %7.3f  (n=%zu)  target every frame < 16 ms  %s\n",
+                "paging with wrapping on, per frame", percentile(pages, 0.5), percentile(pages, 0.99), slowest,
+                pages.size(), slowest < 16 ? "PASS" : "FAIL");
+    pass = slowest < 16 && pass;
+    std::printf("%s\n", pass ? "PASS" : "FAIL");
+    return pass ? 0 : 1;
 }

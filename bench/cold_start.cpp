@@ -1,8 +1,10 @@
 // Starts the program with a fresh home, 10 times under the offscreen platform and 10 times under
 // Xvfb, and prints the median time from the start of the process to the first paint of its
-// first window (target: under 150 ms), with the spread and the start-up steps of the median run
-// (the "tavo.startup" log category). Beside it, when DB Browser for SQLite (sqlitebrowser) is
-// installed, the same figure for it under Xvfb: from its start to its main window being mapped.
+// first window (target: under 100 ms), the part of it that passes before main (loading and
+// relocating the libraries, their initialisers), the spread and the start-up steps of the median
+// run (the "tavo.startup" log category). Beside it, when DB Browser for SQLite (sqlitebrowser) is
+// installed, the same figure for it under Xvfb, in alternating starts: from its start to its main
+// window being mapped (target: ours under a third of it).
 // TAVO_BENCH_ROUNDS overrides the number of runs.
 
 #include "ReadComparison.h"
@@ -14,6 +16,7 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QProcessEnvironment>
+#include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QThread>
@@ -26,11 +29,13 @@
 
 namespace {
 
-constexpr double targetMilliseconds = 150;
+constexpr double targetMilliseconds = 100;
+constexpr double targetPeerShare = 1.0 / 3.0;
 
 struct StartRun {
     double milliseconds = 0;
-    QStringList steps; // the program's own start-up log
+    double beforeMain = 0; // from the start of the process to the program's own clock
+    QStringList steps;     // the program's own start-up log
 };
 
 // A home, configuration, data, cache and runtime folder of its own, nothing in them.
@@ -75,6 +80,10 @@ std::optional<StartRun> startOnce(const QProcessEnvironment &platform)
                 run.steps.append(line.mid(14));
                 if (line.contains(QLatin1String("first frame"))) {
                     run.milliseconds = double(timer.nsecsElapsed()) / 1e6;
+                    // "first frame: at 61.2 ms": the program's time since its libraries were loaded.
+                    static const QRegularExpression sinceLoad(QStringLiteral("at ([0-9.]+) ms"));
+                    const QRegularExpressionMatch match = sinceLoad.match(line);
+                    run.beforeMain = match.hasMatch() ? run.milliseconds - match.captured(1).toDouble() : -1;
                     shown = true;
                 }
             }
@@ -122,6 +131,7 @@ double median(std::vector<double> values)
 }
 
 // Runs the program (and the peer, alternating with it) and prints the figures of one platform.
+// False when a start failed or a target was missed.
 bool measure(const char *label, const QProcessEnvironment &platform, int runs, const QString &peer)
 {
     std::vector<StartRun> starts;
@@ -137,14 +147,21 @@ bool measure(const char *label, const QProcessEnvironment &platform, int runs, c
         std::printf("%s: %zu of %d starts showed no first frame within 20 s\n", label, size_t(runs) - starts.size(), runs);
         return false;
     }
-    std::vector<double> times;
-    for (const StartRun &run : starts)
+    std::vector<double> times, beforeMain;
+    for (const StartRun &run : starts) {
         times.push_back(run.milliseconds);
+        beforeMain.push_back(run.beforeMain);
+    }
     const double middle = median(times);
     const auto [lowest, highest] = std::minmax_element(times.begin(), times.end());
+    const auto [beforeLowest, beforeHighest] = std::minmax_element(beforeMain.begin(), beforeMain.end());
+    bool pass = middle < targetMilliseconds;
     std::printf("%s: %d starts, fresh home each\n", label, runs);
-    std::printf("  to the first frame: median %.1f ms (spread %.1f - %.1f ms; target: under %.0f ms)%s\n", middle,
-                *lowest, *highest, targetMilliseconds, middle < targetMilliseconds ? "" : "  <- target missed");
+    std::printf("  to the first frame: median %.1f ms (spread %.1f - %.1f ms); target: under %.0f ms  %s\n", middle,
+                *lowest, *highest, targetMilliseconds, pass ? "PASS" : "FAIL");
+    std::printf("  of it before main (exec, loading and relocating the libraries, their initialisers): median %.1f ms "
+                "(spread %.1f - %.1f ms)\n",
+                median(beforeMain), *beforeLowest, *beforeHighest);
     const auto closest = std::min_element(starts.begin(), starts.end(), [middle](const StartRun &a, const StartRun &b) {
         return std::abs(a.milliseconds - middle) < std::abs(b.milliseconds - middle);
     });
@@ -154,11 +171,16 @@ bool measure(const char *label, const QProcessEnvironment &platform, int runs, c
     if (!peer.isEmpty()) {
         if (peerTimes.empty())
             std::printf("  DB Browser for SQLite: no window within 20 s\n");
-        else
-            std::printf("  DB Browser for SQLite, to its window mapped: median %.1f ms over %zu starts\n", median(peerTimes),
-                        peerTimes.size());
+        else {
+            const double peerMiddle = median(peerTimes);
+            const bool peerPass = middle < peerMiddle * targetPeerShare;
+            pass = pass && peerPass;
+            std::printf("  DB Browser for SQLite, to its window mapped: median %.1f ms over %zu starts; ours is %.2f of it;"
+                        " target: under %.2f  %s\n",
+                        peerMiddle, peerTimes.size(), middle / peerMiddle, targetPeerShare, peerPass ? "PASS" : "FAIL");
+        }
     }
-    return true;
+    return pass;
 }
 
 } // namespace
@@ -174,7 +196,7 @@ int main(int argc, char **argv)
 
     QProcessEnvironment offscreen = base;
     offscreen.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-    bool complete = measure("cold_start offscreen", offscreen, runs, {});
+    bool passed = measure("cold_start offscreen", offscreen, runs, {});
 
     // An X server of this run's own, on a display number no other is using.
     int display = 420 + int(QCoreApplication::applicationPid() % 500);
@@ -198,8 +220,9 @@ int main(int argc, char **argv)
     QProcessEnvironment x11 = base;
     x11.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
     x11.insert(QStringLiteral("DISPLAY"), QStringLiteral(":%1").arg(display));
-    complete = measure("cold_start xvfb", x11, runs, peer) && complete;
+    passed = measure("cold_start xvfb", x11, runs, peer) && passed;
     xvfb.terminate();
     xvfb.waitForFinished(5000);
-    return complete ? 0 : 1;
+    std::printf("%s\n", passed ? "PASS" : "FAIL");
+    return passed ? 0 : 1;
 }

@@ -1,6 +1,8 @@
 // Decodes and applies a Convex Transition of about 1 MiB (1,000 QueryUpdated of about 1 KiB) the way
-// the sync worker does, against nlohmann's own SAX pass over the same text, and times a results
-// snapshot at 10 and 100,000 results. Prints the medians with their spread and the targets.
+// the sync worker does, against nlohmann's own SAX pass over the same text in alternating rounds,
+// and times a results snapshot at 10 and 100,000 results. The figure judged is the median of the
+// per-round ratios (target: at most 2.0), the ratio of the best rounds beside it.
+// TAVO_BENCH_ROUNDS sets the number of rounds (31).
 
 #include "convex-client/base_client/BaseConvexClient.h"
 #include "convex-client/value/JsonReading.h"
@@ -8,6 +10,7 @@
 #include <nlohmann/json.hpp>
 
 #include <QObject>
+#include <QtGlobal>
 
 #include <algorithm>
 #include <chrono>
@@ -20,6 +23,7 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 constexpr int queryCount = 1000;
+constexpr double targetRatio = 2.0;
 
 // A 1 KiB document: a few scalars, an Int64, bytes and a list of short texts.
 std::string documentJson(int query, int round)
@@ -46,16 +50,17 @@ struct Spread {
     double median, low, high;
 };
 
-Spread measure(int runs, const std::function<void()> &work)
+Spread spreadOf(std::vector<double> values)
 {
-    std::vector<double> times;
-    for (int i = 0; i < runs; ++i) {
-        const auto start = Clock::now();
-        work();
-        times.push_back(std::chrono::duration<double, std::milli>(Clock::now() - start).count());
-    }
-    std::sort(times.begin(), times.end());
-    return {times[times.size() / 2], times.front(), times.back()};
+    std::sort(values.begin(), values.end());
+    return {values[values.size() / 2], values.front(), values.back()};
+}
+
+double millisecondsOf(const std::function<void()> &work)
+{
+    const auto start = Clock::now();
+    work();
+    return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
 }
 
 struct CountingSax : nlohmann::json_sax<nlohmann::json> {
@@ -81,11 +86,6 @@ int main()
 {
     const std::string texts[2] = {transitionJson(0), transitionJson(1)};
 
-    const Spread sax = measure(30, [&] {
-        CountingSax counter;
-        nlohmann::json::sax_parse(texts[0], &counter);
-    });
-
     convex::BaseConvexClient client;
     for (int q = 0; q < queryCount; ++q)
         client.subscribe(convex::UdfPath::fromString("documents:get" + std::to_string(q)).value(), {});
@@ -93,15 +93,39 @@ int main()
     // The client's version must match the texts' start version once.
     (void)client.receiveMessage(convex::Transition{{}, {queryCount, 0, convex::Timestamp{1}}, {}, std::nullopt, std::nullopt});
 
+    bool ok = false;
+    const int rounds = qEnvironmentVariableIntValue("TAVO_BENCH_ROUNDS", &ok);
     int round = 0;
     bool failed = false;
-    const Spread apply = measure(30, [&] {
-        // Alternating texts make every result change, the costly case.
-        auto tree = convex::readJsonText(texts[round++ % 2]);
-        auto message = convex::serverMessageFromJson(std::move(tree).value());
-        auto published = client.receiveMessage(std::move(message).value());
-        failed = failed || !published.ok() || !published.value();
-    });
+    std::vector<double> saxTimes, applyTimes, ratios;
+    for (int i = 0; i < (ok && rounds > 0 ? rounds : 31); ++i) {
+        const auto saxPass = [&] {
+            CountingSax counter;
+            nlohmann::json::sax_parse(texts[0], &counter);
+        };
+        const auto decodeAndApply = [&] {
+            // Alternating texts make every result change, the costly case.
+            auto tree = convex::readJsonText(texts[round++ % 2]);
+            auto message = convex::serverMessageFromJson(std::move(tree).value());
+            auto published = client.receiveMessage(std::move(message).value());
+            failed = failed || !published.ok() || !published.value();
+        };
+        // Which side goes first alternates, so neither always finds the caches warm.
+        double saxTime = 0, applyTime = 0;
+        if (i % 2 == 0) {
+            saxTime = millisecondsOf(saxPass);
+            applyTime = millisecondsOf(decodeAndApply);
+        } else {
+            applyTime = millisecondsOf(decodeAndApply);
+            saxTime = millisecondsOf(saxPass);
+        }
+        saxTimes.push_back(saxTime);
+        applyTimes.push_back(applyTime);
+        ratios.push_back(applyTime / saxTime);
+    }
+    const Spread sax = spreadOf(saxTimes);
+    const Spread apply = spreadOf(applyTimes);
+    const Spread ratio = spreadOf(ratios);
 
     const auto snapshotCost = [](int results) {
         convex::QueryResults snapshot;
@@ -123,12 +147,15 @@ int main()
     const Spread small = snapshotCost(10);
     const Spread large = snapshotCost(100000);
 
-    std::printf("convex_sync: transition of %.0f KiB, %d QueryUpdated%s\n", double(texts[0].size()) / 1024.0, queryCount,
-                failed ? " (APPLY FAILED)" : "");
-    std::printf("  nlohmann SAX pass:        %.2f ms (%.2f-%.2f)\n", sax.median, sax.low, sax.high);
-    std::printf("  decode and apply:         %.2f ms (%.2f-%.2f), %.2fx the SAX pass (target: 2.5x)\n", apply.median, apply.low,
-                apply.high, apply.median / sax.median);
+    const bool pass = !failed && ratio.median <= targetRatio;
+    std::printf("convex_sync: transition of %.0f KiB, %d QueryUpdated, %zu alternating rounds%s\n",
+                double(texts[0].size()) / 1024.0, queryCount, ratios.size(), failed ? " (APPLY FAILED)" : "");
+    std::printf("  nlohmann SAX pass:        median %.2f ms (%.2f-%.2f)\n", sax.median, sax.low, sax.high);
+    std::printf("  decode and apply:         median %.2f ms (%.2f-%.2f)\n", apply.median, apply.low, apply.high);
+    std::printf("  decode and apply over the SAX pass: median of the per-round ratios %.2f (each round %.2f-%.2f); "
+                "ratio of the best rounds %.2f; target: at most %.1f  %s\n",
+                ratio.median, ratio.low, ratio.high, apply.low / sax.low, targetRatio, pass ? "PASS" : "FAIL");
     std::printf("  snapshot copy, 10:        %.1f ns (%.1f-%.1f)\n", small.median, small.low, small.high);
     std::printf("  snapshot copy, 100,000:   %.1f ns (%.1f-%.1f) (target: the same as at 10)\n", large.median, large.low, large.high);
-    return failed ? 1 : 0;
+    return pass ? 0 : 1;
 }

@@ -171,10 +171,10 @@ int main(int argc, char **argv)
                 static_cast<long long>(rowCount), pendingEdits);
     std::printf("(a) first paint after updateData: median %.1f ms (min %.1f, max %.1f over 5 runs); target < 100 ms\n",
                 a.median, a.min, a.max);
-    std::printf("(b) 2000 frames: %.0f fps mean; frame median %.2f ms, p99 %.2f ms, max %.2f ms; target 60 fps, p99 < 16.7 ms\n",
+    std::printf("(b) 2000 frames: %.0f fps mean; frame median %.2f ms, p99 %.2f ms, max %.2f ms; target 60 fps, p99 < 12 ms\n",
                 1000.0 / b.mean, b.median, b.p99, b.max);
     std::printf("(c) resident memory growth over the run: %.1f MB; target < 64 MB\n", residentAfter - residentBefore);
-    const bool pass = a.median < 100 && b.p99 < 16.7 && 1000.0 / b.mean >= 60 && residentAfter - residentBefore < 64;
+    const bool pass = a.median < 100 && b.p99 < 12 && 1000.0 / b.mean >= 60 && residentAfter - residentBefore < 64;
     std::printf("%s\n", pass ? "PASS" : "FAIL");
     coordinator.reset();
     return pass ? 0 : 1;

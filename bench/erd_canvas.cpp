@@ -1,10 +1,13 @@
 // The schema canvas offscreen at 1600 x 1000 with 300 tables of 12 columns and 400 foreign keys,
 // placed by the reader's layered layout: (a) a full repaint at zoom 0.5 and (b) at zoom 1, (c) a
-// card-drag step by mouse with its repaint, (d) nodeAt and (e) edgeAt at random points.
+// card-drag step by mouse with the frame it asks for, (d) nodeAt and (e) edgeAt at random points.
+// Seven alternating rounds, each beside the plain painting loop; the best round is the figure.
 
 #include "services/erd/ERDSchemaReader.h"
 #include "ui/canvas/CanvasView.h"
 
+#include "PaintCounter.h"
+#include "PlainLoop.h"
 #include "Spread.h"
 
 #include <QApplication>
@@ -22,6 +25,7 @@ namespace {
 constexpr int tableCount = 300;
 constexpr int columnCount = 12;
 constexpr int edgeCount = 400;
+constexpr int rounds = 7;
 
 CanvasDocument benchDocument()
 {
@@ -116,6 +120,46 @@ void print(const char *what, const Spread &s, const char *unit, double target)
                 s.p99, s.max, target, unit);
 }
 
+// What the event loop paints for the next frame: the parts the view asked for.
+void paintFrame()
+{
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::UpdateRequest);
+}
+
+// One drag of the card nearest the view's middle at zoom 0.5: each step is a mouse move and the
+// frame it asks for. Empty when no card is there or a step painted nothing.
+std::vector<double> dragSteps(CanvasView &view, int count)
+{
+    repaints(view, 0.5, 1);
+    const QPointF start(800, 500);
+    std::optional<CanvasNode> card;
+    for (int dx = 0; !card && dx < 800; dx += 20)
+        card = view.nodeAt(view.viewPoint(start + QPointF(dx, 0)));
+    if (!card)
+        return {};
+    const QPointF grab = view.widgetPosition(view.toView({card->position.x + 20, card->position.y + 20}));
+    send(view, QEvent::MouseButtonPress, grab, Qt::LeftButton);
+    paintFrame();
+    PaintCounter painted(&view);
+    std::vector<double> steps;
+    for (int i = 1; i <= count; ++i) {
+        const int before = painted.count;
+        QElapsedTimer timer;
+        timer.start();
+        send(view, QEvent::MouseMove, grab + QPointF(i % 50, i % 30), Qt::LeftButton);
+        paintFrame();
+        steps.push_back(elapsedMs(timer));
+        if (painted.count == before)
+            return {};
+    }
+    send(view, QEvent::MouseButtonRelease, grab, Qt::NoButton);
+    // A click on the empty corner ends the selection, so the next round starts alike.
+    send(view, QEvent::MouseButtonPress, QPointF(1, 1), Qt::LeftButton);
+    send(view, QEvent::MouseButtonRelease, QPointF(1, 1), Qt::NoButton);
+    paintFrame();
+    return steps;
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -131,27 +175,16 @@ int main(int argc, char **argv)
     repaints(view, 0.5, 3); // warm the fonts and symbols
 
     int shownAtHalf = 0, shownAtFull = 0;
-    const Spread half = spreadOf(repaints(view, 0.5, 60, &shownAtHalf));
-    const Spread full = spreadOf(repaints(view, 1, 60, &shownAtFull));
-
-    // Drag the card nearest the view's middle at zoom 0.5, one repaint per step.
-    repaints(view, 0.5, 1);
-    const QPointF start(800, 500);
-    std::optional<CanvasNode> card;
-    for (int dx = 0; !card && dx < 800; dx += 20)
-        card = view.nodeAt(view.viewPoint(start + QPointF(dx, 0)));
-    std::vector<double> steps;
-    if (card) {
-        const QPointF grab = view.widgetPosition(view.toView({card->position.x + 20, card->position.y + 20}));
-        send(view, QEvent::MouseButtonPress, grab, Qt::LeftButton);
-        for (int i = 1; i <= 200; ++i) {
-            QElapsedTimer timer;
-            timer.start();
-            send(view, QEvent::MouseMove, grab + QPointF(i % 50, i % 30), Qt::LeftButton);
-            view.repaint();
-            steps.push_back(elapsedMs(timer));
+    FrameRounds half, full, drag;
+    for (int round = 0; round < rounds; ++round) {
+        half.add(spreadOf(repaints(view, 0.5, 20, &shownAtHalf)).median, plainLoopMedian(view.size()));
+        full.add(spreadOf(repaints(view, 1, 20, &shownAtFull)).median, plainLoopMedian(view.size()));
+        const std::vector<double> steps = dragSteps(view, 60);
+        if (steps.empty()) {
+            std::printf("(c) no card under the middle of the view, or a drag step painted nothing\nFAIL\n");
+            return 1;
         }
-        send(view, QEvent::MouseButtonRelease, grab, Qt::NoButton);
+        drag.add(spreadOf(steps).median, plainLoopMedian(view.size()));
     }
 
     QRandomGenerator random(11);
@@ -167,22 +200,20 @@ int main(int argc, char **argv)
         edgeHits.push_back(elapsedMs(timer));
     }
 
-    std::printf("erd_canvas: %d tables x %d columns, %d edges, 1600 x 1000 offscreen\n", tableCount, columnCount,
-                edgeCount);
-    std::printf("cards in view: %d at zoom 0.5, %d at zoom 1\n", shownAtHalf, shownAtFull);
-    print("(a) full repaint at zoom 0.5", half, "ms", 16);
-    print("(b) full repaint at zoom 1", full, "ms", 16);
-    if (steps.empty()) {
-        std::printf("(c) no card under the middle of the view\nFAIL\n");
-        return 1;
-    }
-    const Spread drag = spreadOf(steps);
+    std::printf("erd_canvas: %d tables x %d columns, %d edges, 1600 x 1000 offscreen, %d alternating rounds, load "
+                "average %.1f\n",
+                tableCount, columnCount, edgeCount, rounds, loadAverage());
+    std::printf("cards in view: %d at zoom 0.5, %d at zoom 1; card pictures held: %lld (%.1f MB)\n", shownAtHalf,
+                shownAtFull, static_cast<long long>(view.cardPictures().count()),
+                double(view.cardPictures().byteCount()) / 1e6);
+    bool pass = half.report("(a) full repaint at zoom 0.5, median", 8);
+    pass = full.report("(b) full repaint at zoom 1, median", 16) && pass;
+    pass = drag.report("(c) card-drag step with its frame, median", 8) && pass;
     const Spread node = spreadOf(nodeHits);
     const Spread edge = spreadOf(edgeHits);
-    print("(c) card-drag step with repaint", drag, "ms", 16);
     print("(d) nodeAt", node, "ms", 1);
     print("(e) edgeAt", edge, "ms", 1);
-    const bool pass = half.median < 16 && full.median < 16 && drag.median < 16 && node.p99 < 1 && edge.p99 < 1;
+    pass = pass && node.p99 < 1 && edge.p99 < 1;
     std::printf("%s\n", pass ? "PASS" : "FAIL");
     return pass ? 0 : 1;
 }

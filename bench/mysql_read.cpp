@@ -6,7 +6,8 @@
 // peak for the same statement.
 // Needs the server of scripts/test-servers (TAVO_TEST_MYSQL_* in the environment).
 // TAVO_BENCH_ROWS overrides the row count (e.g. a small one under callgrind), TAVO_BENCH_ROUNDS
-// the number of alternating rounds; the best round of each side is compared.
+// the number of alternating rounds (9); the median of the per-round ratios is judged, the ratio of
+// the best rounds printed beside it.
 
 #include "ReadComparison.h"
 #include "drivers/mysql/MySQLDriver.h"
@@ -85,7 +86,7 @@ int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
     const int rowCount = envNumber("TAVO_BENCH_ROWS", 200000);
-    const int rounds = envNumber("TAVO_BENCH_ROUNDS", 3);
+    const int rounds = readRounds();
     const auto env = QProcessEnvironment::systemEnvironment();
     if (!env.contains("TAVO_TEST_MYSQL_HOST")) {
         std::fprintf(stderr, "mysql_read: TAVO_TEST_MYSQL_* is not set; run scripts/test-servers start\n");
@@ -129,7 +130,7 @@ int main(int argc, char **argv)
                                             QStringLiteral("SELECT 1"), clientEnvironment);
     driver.executeRawQuery(QStringLiteral("DROP DATABASE `%1`").arg(database), std::nullopt);
 
-    printReadComparison("mysql_read", "plain Connector/C loop", rowCount, columnCount, result, 1.10, 32);
+    const bool pass = printReadComparison("mysql_read", "plain Connector/C loop", rowCount, columnCount, result, 1.10, 32);
     printPeerPeak("mariadb client", clientPeak, rowCount, columnCount);
-    return 0;
+    return pass ? 0 : 1;
 }

@@ -1,10 +1,12 @@
 // The notebook canvas offscreen at 1400 x 900, over the tests' application environment: the first
 // painted frame of a notebook of 300 mixed blocks whose query blocks hold 500 cached rows (target
 // under 300 ms); a block dragged to the bottom edge so the canvas scrolls itself, each frame
-// timed (target p99 under 16.7 ms); one layout pass over 1,000 blocks (target under 1 ms); a key
+// timed (target p99 under 12 ms); one layout pass over 1,000 blocks (target under 1 ms); a key
 // typed in a text block of 5,000 lines, timed to its painted frame (target p99 under 12 ms).
-// Alternating rounds; the best round is the figure, the others its spread.
+// Alternating rounds, each beside the plain painting loop; the best round is the figure, the
+// others its spread.
 
+#include "PlainLoop.h"
 #include "Spread.h"
 
 #include "support/TestApplicationEnvironment.h"
@@ -276,13 +278,16 @@ int main(int argc, char **argv)
     const QUuid longText = makeLongTextNotebook(app);
 
     std::vector<double> firstFrames;
+    FrameRounds dragRounds;
     P99Rounds drag;
     P99Rounds keys;
     RoundTimings layout;
     std::vector<double> layoutWorst;
     for (int round = 0; round < rounds; ++round) {
         firstFrames.push_back(firstFrame(app, interface, mixed));
-        drag.add(dragFrames(app, interface, mixed));
+        const std::vector<double> frames = dragFrames(app, interface, mixed);
+        drag.add(frames);
+        dragRounds.add(spreadOf(frames).p99, plainLoopMedian(windowSize));
         const std::vector<double> passes = layoutPasses();
         layout.addRound(passes);
         layoutWorst.push_back(spreadOf(passes).max);
@@ -296,11 +301,13 @@ int main(int argc, char **argv)
     std::printf("notebook_canvas, offscreen %d x %d, %d alternating rounds\n", windowSize.width(), windowSize.height(),
                 rounds);
     report("first frame, 300 mixed blocks", firstFrames, "under 300 ms");
-    report("drag with auto-scroll, p99 frame", drag.values, "p99 under 16.7 ms");
-    report("drag with auto-scroll, median frame", drag.medians, "p99 under 16.7 ms");
+    std::printf("load average %.1f\n", loadAverage());
+    const bool dragPasses = dragRounds.report("drag with auto-scroll, p99 frame", 12);
+    report("drag with auto-scroll, median frame", drag.medians, "p99 under 12 ms");
     report("layout of 1,000 blocks, median pass", layout.roundMedians, "under 1 ms");
     report("layout of 1,000 blocks, slowest pass", layoutWorst, "under 1 ms");
     report("key in a 5,000-line text block, p99", keys.values, "p99 under 12 ms");
     report("key in a 5,000-line text block, median", keys.medians, "p99 under 12 ms");
-    return 0;
+    std::printf("%s\n", dragPasses ? "PASS" : "FAIL");
+    return dragPasses ? 0 : 1;
 }

@@ -2,8 +2,10 @@
 // typed into the notebook's description, each saved as it is typed, timed from the key to the
 // painted frame (target p99 < 16 ms); then 200 block operations in turn (insert a block at the
 // top, move the top block to the middle, delete that block), each timed with the save it ends
-// with (target < 30 ms).
+// with (target p99 < 16 ms), in five alternating rounds beside a plain SQLite loop that updates
+// one field of 1,000 rows by id in one transaction on the same disk.
 
+#include "PlainLoop.h"
 #include "Spread.h"
 
 #include "support/TestApplicationEnvironment.h"
@@ -22,8 +24,11 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QTemporaryDir>
 #include <QKeyEvent>
 #include <QTextEdit>
+
+#include <sqlite3.h>
 
 #include <cstdio>
 #include <vector>
@@ -46,6 +51,53 @@ protected:
             painted = true;
         return false;
     }
+};
+
+// The plain loop: 1,000 rows of a table like the blocks' get a new sort order by id, in one
+// transaction, through one prepared statement.
+class PlainRenumbering {
+public:
+    explicit PlainRenumbering(const QString &folder)
+    {
+        sqlite3_open((folder + QStringLiteral("/plain.sqlite")).toUtf8().constData(), &m_db);
+        sqlite3_exec(m_db, "CREATE TABLE blocks (id TEXT PRIMARY KEY, sortOrder INTEGER, updatedAt REAL)", nullptr,
+                     nullptr, nullptr);
+        sqlite3_exec(m_db, "BEGIN", nullptr, nullptr, nullptr);
+        for (int i = 0; i < blockCount; ++i) {
+            m_ids.push_back(QUuid::createUuid().toString(QUuid::WithoutBraces).toUtf8());
+            const QByteArray insert = "INSERT INTO blocks VALUES ('" + m_ids.back() + "', " + QByteArray::number(i) + ", 0)";
+            sqlite3_exec(m_db, insert.constData(), nullptr, nullptr, nullptr);
+        }
+        sqlite3_exec(m_db, "COMMIT", nullptr, nullptr, nullptr);
+        sqlite3_prepare_v2(m_db, "UPDATE blocks SET sortOrder = ?, updatedAt = ? WHERE id = ?", -1, &m_update, nullptr);
+    }
+    ~PlainRenumbering()
+    {
+        sqlite3_finalize(m_update);
+        sqlite3_close(m_db);
+    }
+    double renumberMs()
+    {
+        QElapsedTimer timer;
+        timer.start();
+        sqlite3_exec(m_db, "BEGIN", nullptr, nullptr, nullptr);
+        ++m_shift;
+        for (int i = 0; i < blockCount; ++i) {
+            sqlite3_bind_int64(m_update, 1, i + m_shift);
+            sqlite3_bind_double(m_update, 2, double(m_shift));
+            sqlite3_bind_text(m_update, 3, m_ids[size_t(i)].constData(), int(m_ids[size_t(i)].size()), SQLITE_STATIC);
+            sqlite3_step(m_update);
+            sqlite3_reset(m_update);
+        }
+        sqlite3_exec(m_db, "COMMIT", nullptr, nullptr, nullptr);
+        return double(timer.nsecsElapsed()) / 1e6;
+    }
+
+private:
+    sqlite3 *m_db = nullptr;
+    sqlite3_stmt *m_update = nullptr;
+    std::vector<QByteArray> m_ids;
+    int m_shift = 0;
 };
 
 } // namespace
@@ -118,42 +170,56 @@ int main(int argc, char **argv)
     std::printf("keystroke: median %.2f, p99 %.2f, min %.2f, max %.2f ms; target p99 < 16 ms\n", typing.median,
                 typing.p99, typing.min, typing.max);
 
+    QTemporaryDir plainFolder;
+    PlainRenumbering plain(plainFolder.path());
+    constexpr int rounds = 5;
     std::vector<double> times[3];
-    for (int i = 0; i < operationCount; ++i) {
-        const qsizetype middle = controller.blocks().size() / 2;
-        timer.start();
-        switch (i % 3) {
-        case 0:
-            controller.insertBlock(NotebookBlockKind::text, 0, QStringLiteral("manual"));
-            break;
-        case 1:
-            controller.moveBlock(0, middle);
-            break;
-        default:
-            controller.deleteBlock(controller.blocks().at(middle - 1));
-            break;
+    std::vector<double> all;
+    FrameRounds operations;
+    for (int round = 0; round < rounds; ++round) {
+        std::vector<double> thisRound;
+        for (int i = 0; i < operationCount / rounds; ++i) {
+            const qsizetype middle = controller.blocks().size() / 2;
+            timer.start();
+            switch (i % 3) {
+            case 0:
+                controller.insertBlock(NotebookBlockKind::text, 0, QStringLiteral("manual"));
+                break;
+            case 1:
+                controller.moveBlock(0, middle);
+                break;
+            default:
+                controller.deleteBlock(controller.blocks().at(middle - 1));
+                break;
+            }
+            const double elapsed = double(timer.nsecsElapsed()) / 1e6;
+            times[i % 3].push_back(elapsed);
+            thisRound.push_back(elapsed);
+            if (controller.saveFailure()) {
+                std::printf("notebook_typing: a save failed: %s\nFAIL\n", qPrintable(*controller.saveFailure()));
+                return 1;
+            }
         }
-        times[i % 3].push_back(double(timer.nsecsElapsed()) / 1e6);
-        if (controller.saveFailure()) {
-            std::printf("notebook_typing: a save failed: %s\nFAIL\n", qPrintable(*controller.saveFailure()));
-            return 1;
-        }
+        std::vector<double> plainTimes;
+        for (int i = 0; i < 5; ++i)
+            plainTimes.push_back(plain.renumberMs());
+        operations.add(spreadOf(thisRound).p99, spreadOf(plainTimes).median);
+        all.insert(all.end(), thisRound.begin(), thisRound.end());
     }
 
-    std::vector<double> all;
-    for (const std::vector<double> &kind : times)
-        all.insert(all.end(), kind.begin(), kind.end());
     const Spread spread = spreadOf(all);
     const char *names[] = {"insert at 0", "move to the middle", "delete"};
-    std::printf("notebook_typing: %d blocks, store on disk, %d block operations, each with its save\n", blockCount,
-                operationCount);
+    std::printf("notebook_typing: %d blocks, store on disk, %d block operations, each with its save; load average %.1f\n",
+                blockCount, operationCount, loadAverage());
     for (int kind = 0; kind < 3; ++kind) {
         const Spread s = spreadOf(times[kind]);
         std::printf("  %-18s median %.2f, p99 %.2f, min %.2f, max %.2f ms\n", names[kind], s.median, s.p99, s.min, s.max);
     }
-    std::printf("block operation: median %.2f, p99 %.2f, min %.2f, max %.2f ms; target < 30 ms\n", spread.median,
+    std::printf("block operation: median %.2f, p99 %.2f, min %.2f, max %.2f ms over all rounds\n", spread.median,
                 spread.p99, spread.min, spread.max);
-    const bool pass = spread.max < 30 && typing.p99 < 16;
+    const bool operationsPass = operations.report("block operation with its save, p99 of a round", 16,
+                                                  "the plain renumbering of 1,000 rows");
+    const bool pass = operationsPass && typing.p99 < 16;
     std::printf("%s\n", pass ? "PASS" : "FAIL");
     return pass ? 0 : 1;
 }

@@ -6,7 +6,8 @@
 // same statement.
 // Needs the server of scripts/test-servers (TAVO_TEST_PG_* in the environment).
 // TAVO_BENCH_ROWS overrides the row count (e.g. a small one under callgrind), TAVO_BENCH_ROUNDS
-// the number of alternating rounds; the best round of each side is compared.
+// the number of alternating rounds (9); the median of the per-round ratios is judged, the ratio of
+// the best rounds printed beside it.
 
 #include "ReadComparison.h"
 #include "drivers/postgres/PostgreSQLDriver.h"
@@ -68,7 +69,7 @@ int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
     const int rowCount = envNumber("TAVO_BENCH_ROWS", 200000);
-    const int rounds = envNumber("TAVO_BENCH_ROUNDS", 3);
+    const int rounds = readRounds();
     if (!qEnvironmentVariableIsSet("TAVO_TEST_PG_HOST")) {
         std::fprintf(stderr, "pg_read: TAVO_TEST_PG_* is not set; run scripts/test-servers start\n");
         return 1;
@@ -110,7 +111,7 @@ int main(int argc, char **argv)
                                           QStringLiteral("SELECT 1"), psqlEnvironment);
     driver.executeRawQuery(QStringLiteral("DROP TABLE %1").arg(table), std::nullopt);
 
-    printReadComparison("pg_read", "plain libpq loop", rowCount, columnCount, result, 1.10, 32);
+    const bool pass = printReadComparison("pg_read", "plain libpq loop", rowCount, columnCount, result, 1.10, 32);
     printPeerPeak("psql", psqlPeak, rowCount, columnCount);
-    return 0;
+    return pass ? 0 : 1;
 }

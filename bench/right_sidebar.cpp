@@ -173,9 +173,9 @@ int main(int argc, char **argv)
                 "settings writes %d; target p99 < 16 ms, one write\n",
                 a.median, a.p99, a.min, a.max, widthWrites);
     std::printf("(b) 300 selections of %d-column rows (one 200 KB JSON object) to painted panel: median %.2f ms, "
-                "p99 %.2f ms (min %.2f, max %.2f); target p99 < 33 ms\n",
+                "p99 %.2f ms (min %.2f, max %.2f); target p99 < 16 ms\n",
                 detailColumns, b.median, b.p99, b.min, b.max);
-    const bool pass = a.p99 < 16 && widthWrites == 1 && b.p99 < 33;
+    const bool pass = a.p99 < 16 && widthWrites == 1 && b.p99 < 16;
     std::printf("%s\n", pass ? "PASS" : "FAIL");
     return pass ? 0 : 1;
 }

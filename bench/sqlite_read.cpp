@@ -1,9 +1,10 @@
 // Reads 200,000 rows by 8 columns from a SQLite file in a temporary folder through the driver's
 // page read and, in the same run, through a plain sqlite3 loop over the same statement that only
-// touches each value. Prints, side by side, both times, their ratio (target: at most 1.5) and
+// touches each value. Prints, side by side, both times, their ratio (target: at most 1.25) and
 // their peak and held memory per cell.
 // TAVO_BENCH_ROWS overrides the row count (e.g. a small one under callgrind), TAVO_BENCH_ROUNDS
-// the number of alternating rounds; the best round of each side is compared.
+// the number of alternating rounds (9); the median of the per-round ratios is judged, the ratio of
+// the best rounds printed beside it.
 
 #include "ReadComparison.h"
 #include "drivers/sqlite/SQLiteDriver.h"
@@ -72,7 +73,7 @@ int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
     const int rowCount = envNumber("TAVO_BENCH_ROWS", 200000);
-    const int rounds = envNumber("TAVO_BENCH_ROUNDS", 3);
+    const int rounds = readRounds();
     QTemporaryDir folder;
     const QString path = folder.filePath("bench.db");
     sqlite3 *db = nullptr;
@@ -99,6 +100,5 @@ int main(int argc, char **argv)
         [&](ReadMeter &meter) { return plainLoopRead(meter, plain, statement); });
     sqlite3_close(plain);
 
-    printReadComparison("sqlite_read", "plain sqlite3 loop", rowCount, columnCount, result, 1.5, 0);
-    return 0;
+    return printReadComparison("sqlite_read", "plain sqlite3 loop", rowCount, columnCount, result, 1.25, 0) ? 0 : 1;
 }

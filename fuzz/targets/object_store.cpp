@@ -10,11 +10,21 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include <sqlite3.h>
+
 #include <string>
 
 #include <unistd.h>
 
 namespace {
+
+// Each run opens a new connection: its lookaside slots and the library's memory statistics cost
+// more than the store's own work under AddressSanitizer, and the store relies on neither.
+const bool sqliteConfigured = [] {
+    sqlite3_config(SQLITE_CONFIG_LOOKASIDE, 0, 0);
+    sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0);
+    return true;
+}();
 
 QByteArray readAll(const QString &path)
 {
@@ -26,6 +36,7 @@ QByteArray readAll(const QString &path)
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)
 {
+    (void)sqliteConfigured;
     static QTemporaryDir folder;
     static const QList<StoreModel> models{Connection::storeModel(), QueryHistoryEntry::storeModel(),
                                           RecentTableEntry::storeModel()};

@@ -17,6 +17,8 @@ const QByteArray subDelimiters = QByteArrayLiteral("!$&'()*+,;=");
 const QByteArray segmentExtras = subDelimiters + QByteArrayLiteral(":@");
 // Query item names and values keep neither "&", "=", "+" nor "#", so every item reads back.
 const QByteArray queryItemExtras = QByteArrayLiteral("!$'()*,;:@/?");
+// A host as shown keeps its port colon and an IPv6 address's brackets.
+const QByteArray shownHostExtras = subDelimiters + QByteArrayLiteral(":[]");
 
 QString encoded(const QString &text, const QByteArray &keep)
 {
@@ -302,7 +304,7 @@ QString Connection::maskedFieldURL(const KeychainHelper &keychain) const
     QString text = scheme + QStringLiteral("://") + encodeUser(m_username.value_or(QString()));
     if (hasStoredPassword(keychain))
         text += QStringLiteral(":****");
-    text += QLatin1Char('@') + encoded(host, subDelimiters + QByteArrayLiteral(":[]"));
+    text += QLatin1Char('@') + encoded(host, shownHostExtras);
     if (const std::optional<int> port = parsePort(portText))
         text += QLatin1Char(':') + QString::number(*port);
     if (nonEmpty(m_defaultDatabase))

@@ -176,6 +176,8 @@ struct ObjectStore::Private {
     QHash<QString, quint64> unknownChangeRevision;
     // The save statements, prepared once per text: a reorder saves the same few fields of many records.
     QHash<QString, sqlite3_stmt *> saveStatements;
+    // The same statements by model and the fields written, so a save builds no text once seen.
+    QHash<QByteArray, sqlite3_stmt *> saveStatementsByShape;
 
     sqlite3_stmt *saveStatement(const QString &sql)
     {
@@ -195,6 +197,7 @@ struct ObjectStore::Private {
         for (sqlite3_stmt *statement : std::as_const(saveStatements))
             sqlite3_finalize(statement);
         saveStatements.clear();
+        saveStatementsByShape.clear();
         sqlite3_close_v2(db);
     }
 
@@ -385,6 +388,8 @@ void ObjectStore::Private::migrate()
         if (!hasMetadata && otherTables > 0)
             throw ObjectStoreError(QStringLiteral("%1 is not a Tavo store").arg(filePath));
 
+        // Written only when something changes, so opening a current store writes nothing.
+        bool changed = !hasMetadata;
         if (hasMetadata) {
             Statement read(db, QStringLiteral("SELECT value FROM %1 WHERE key = ?").arg(quoted(metadataTable)));
             read.bindText(1, versionKey);
@@ -399,6 +404,7 @@ void ObjectStore::Private::migrate()
                 throw ObjectStoreError(QStringLiteral("The store was written by a newer version of Tavo (schema "
                                                       "version %1; this version knows %2)")
                                            .arg(stored, ObjectStore::schemaVersion));
+            changed = stored != ObjectStore::schemaVersion;
         } else {
             execute(db, QStringLiteral("CREATE TABLE %1 (key TEXT PRIMARY KEY NOT NULL, value TEXT NOT NULL)")
                             .arg(quoted(metadataTable)));
@@ -418,6 +424,7 @@ void ObjectStore::Private::migrate()
                     columns.append(quoted(field.name) + QLatin1Char(' ') + columnType(field.type));
                 execute(db, QStringLiteral("CREATE TABLE %1 (%2)").arg(quoted(model.name), columns.join(u", ")));
                 qCInfo(lcStore) << "Created the table of" << model.name;
+                changed = true;
                 continue;
             }
             // Forward migration: new fields become new columns; nothing is ever dropped.
@@ -427,15 +434,18 @@ void ObjectStore::Private::migrate()
                 execute(db, QStringLiteral("ALTER TABLE %1 ADD COLUMN %2 %3")
                                 .arg(quoted(model.name), quoted(field.name), columnType(field.type)));
                 qCInfo(lcStore) << "Added the field" << field.name << "to" << model.name;
+                changed = true;
             }
         }
 
-        Statement write(db, QStringLiteral("INSERT INTO %1 (key, value) VALUES (?, ?) "
-                                           "ON CONFLICT(key) DO UPDATE SET value = excluded.value")
-                                .arg(quoted(metadataTable)));
-        write.bindText(1, versionKey);
-        write.bindText(2, ObjectStore::schemaVersion);
-        write.step();
+        if (changed) {
+            Statement write(db, QStringLiteral("INSERT INTO %1 (key, value) VALUES (?, ?) "
+                                               "ON CONFLICT(key) DO UPDATE SET value = excluded.value")
+                                    .arg(quoted(metadataTable)));
+            write.bindText(1, versionKey);
+            write.bindText(2, ObjectStore::schemaVersion);
+            write.step();
+        }
         execute(db, QStringLiteral("COMMIT"));
     } catch (...) {
         sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
@@ -618,29 +628,43 @@ void ObjectStore::save(const QString &modelName, const StoreRecord &record)
 
         QList<const StoreField *> written;
         const StoreField *updatedAt = nullptr;
+        // Which of the model's fields are written, to find the statement made for them before.
+        QByteArray shape = modelName.toUtf8();
+        shape.append('\0');
         for (const StoreField &field : model.fields) {
-            if (field.name == updatedAtField && field.type == StoreFieldType::date)
+            const bool isUpdatedAt = field.name == updatedAtField && field.type == StoreFieldType::date;
+            if (isUpdatedAt)
                 updatedAt = &field;
             else if (record.contains(field.name))
                 written.append(&field);
+            shape.append(isUpdatedAt || record.contains(field.name) ? '1' : '0');
         }
         if (updatedAt)
             written.append(updatedAt);
 
-        QStringList columns{QStringLiteral("\"id\"")};
-        QStringList updates;
-        for (const StoreField *field : written) {
-            columns.append(quoted(field->name));
-            updates.append(quoted(field->name) + QStringLiteral(" = excluded.") + quoted(field->name));
+        sqlite3_stmt *prepared = d->saveStatementsByShape.value(shape);
+        if (!prepared) {
+            QStringList columns{QStringLiteral("\"id\"")};
+            QStringList updates;
+            for (const StoreField *field : written) {
+                columns.append(quoted(field->name));
+                updates.append(quoted(field->name) + QStringLiteral(" = excluded.") + quoted(field->name));
+            }
+            QString sql = QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+                              .arg(quoted(modelName), columns.join(u", "),
+                                   QStringList(columns.size(), QStringLiteral("?")).join(u", "));
+            sql += updates.isEmpty() ? QStringLiteral(" ON CONFLICT(\"id\") DO NOTHING")
+                                     : QStringLiteral(" ON CONFLICT(\"id\") DO UPDATE SET ") + updates.join(u", ");
+            try {
+                prepared = d->saveStatement(sql);
+            } catch (const ObjectStoreError &error) {
+                throw ObjectStoreError(QStringLiteral("Could not save %1: %2").arg(modelName, error.reason()));
+            }
+            d->saveStatementsByShape.insert(shape, prepared);
         }
-        QString sql = QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
-                          .arg(quoted(modelName), columns.join(u", "),
-                               QStringList(columns.size(), QStringLiteral("?")).join(u", "));
-        sql += updates.isEmpty() ? QStringLiteral(" ON CONFLICT(\"id\") DO NOTHING")
-                                 : QStringLiteral(" ON CONFLICT(\"id\") DO UPDATE SET ") + updates.join(u", ");
 
         try {
-            Statement statement(d->db, d->saveStatement(sql));
+            Statement statement(d->db, prepared);
             d->bindId(statement, 1, record.value(QStringLiteral("id")), model);
             const QDateTime now = QDateTime::currentDateTimeUtc();
             for (int i = 0; i < written.size(); ++i) {

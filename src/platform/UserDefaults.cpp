@@ -315,7 +315,8 @@ void UserDefaults::load()
         return;
     if (!PrivateFiles::restrict(m_filePath))
         qCWarning(lcDefaults) << "Could not make the settings file" << m_filePath << "private to the user";
-    if (!file.open(QIODevice::ReadOnly)) {
+    // Unbuffered: the whole file is read at once, without the device's read buffer in between.
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Unbuffered)) {
         qCWarning(lcDefaults) << "Could not read the settings file" << m_filePath << ":" << file.errorString();
         return;
     }
@@ -330,8 +331,11 @@ void UserDefaults::load()
     const QString aside = m_filePath + QStringLiteral(".unreadable-")
         + QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyyMMddHHmmss"));
     qCWarning(lcDefaults) << "The settings file" << m_filePath << "is not a JSON object; kept as" << aside;
-    if (QFile::copy(m_filePath, aside))
-        QFile::setPermissions(aside, PrivateFiles::fileMode);
+    // What was read is kept, in a file private from its creation; one of the same second stays.
+    QFile kept(aside);
+    if (!QFile::exists(aside) && PrivateFiles::makeFile(aside) && kept.open(QIODevice::WriteOnly | QIODevice::Unbuffered)
+        && kept.write(content) != content.size())
+        kept.remove();
 }
 
 bool UserDefaults::writeFile() const

@@ -6,11 +6,15 @@
 #include "app/WindowTabGroup.h"
 #include "model/AppNotification.h"
 #include "model/AppViewModel.h"
+#include "model/notebook/Notebook.h"
+#include "model/notebook/NotebookBlock.h"
+#include "model/notebook/NotebookStore.h"
 #include "platform/NotificationCenter.h"
 #include "platform/UserDefaults.h"
 #include "ui/grid/TableCoordinator.h"
 #include "ui/kit/AppearanceService.h"
 #include "ui/kit/SidebarSplitViewController.h"
+#include "ui/settings/SettingsWindowController.h"
 
 #include <QDir>
 #include <QImage>
@@ -142,6 +146,98 @@ TEST_F(Render, ConnectionWindowWithTableContent)
         EXPECT_TRUE(document->isSidebarVisible());
         closeEverything();
     }
+}
+
+// The share of pixels that differ between two pictures of the same size, by more than a
+// rounding's worth in any channel.
+double differingShare(const QImage &first, const QImage &second)
+{
+    if (first.size() != second.size())
+        return 1;
+    qint64 differing = 0;
+    for (int y = 0; y < first.height(); ++y)
+        for (int x = 0; x < first.width(); ++x) {
+            const QRgb a = first.pixel(x, y);
+            const QRgb b = second.pixel(x, y);
+            if (std::abs(qRed(a) - qRed(b)) > 8 || std::abs(qGreen(a) - qGreen(b)) > 8 || std::abs(qBlue(a) - qBlue(b)) > 8)
+                ++differing;
+        }
+    return double(differing) / (double(first.width()) * first.height());
+}
+
+// A window switched to an appearance while open looks as one opened in it: the home window, a
+// connection window with a query tab and its tab row, a notebook with a query and a text block, and
+// the settings window.
+TEST_F(Render, ALiveSwitchDrawsTheMainWindowsAsAFreshStart)
+{
+    enum class Kind { home, connection, notebook, settings };
+    saveConnection(QStringLiteral("Local SQLite"), DatabaseType::sqlite, QStringLiteral("sqlite:///tmp/local.db"));
+    const std::shared_ptr<Notebook> notebook = NotebookStore(*app.store).createNotebook();
+    notebook->setTitle(QStringLiteral("Quarterly review"));
+    NotebookStore(*app.store).save(*notebook);
+    NotebookStore(*app.store).save(NotebookBlock(notebook->id(), NotebookBlockKind::query, 0));
+    NotebookStore(*app.store).save(NotebookBlock(notebook->id(), NotebookBlockKind::text, 1));
+    // The stored choice too: the settings window applies it when it shows.
+    const auto use = [&](AppearanceMode mode) {
+        app.defaults->set(QStringLiteral("appearance"), mode == AppearanceMode::dark ? 2 : 1);
+        appearance.setMode(mode);
+    };
+    const auto picture = [&](Kind kind, std::optional<AppearanceMode> switchTo) {
+        std::unique_ptr<SettingsWindowController> settings;
+        WindowController *controller = WindowController::showOrOpenHomeWindow(environment, interface);
+        QWidget *window = controller->existingWindow()->tabGroup();
+        if (kind == Kind::connection) {
+            ConnectionInstance *instance = openInstance(QStringLiteral("Shop"));
+            controller = WindowController::openWindowTab(environment, interface, TabType::connection(instance->id()),
+                                                         instance);
+            instance->openQueryEditorTab();
+            window = controller->existingWindow()->tabGroup();
+        } else if (kind == Kind::notebook) {
+            WindowController::showOrOpenWindow(environment, interface, TabType::notebook(notebook->id()));
+            window = windowsOf(TabType::notebook(notebook->id())).first()->tabGroup();
+        } else if (kind == Kind::settings) {
+            settings = std::make_unique<SettingsWindowController>(interface, app.environment, [](QWidget *) {},
+                                                                  [](const QUrl &) {});
+            settings->showWindow();
+            window = settings->window();
+        }
+        window->resize(1200, 800);
+        const auto settleDrawing = [&] {
+            EXPECT_TRUE(waitForAnimations(window));
+            for (int i = 0; i < 20; ++i)
+                QApplication::processEvents();
+        };
+        settleDrawing();
+        if (switchTo) {
+            use(*switchTo);
+            settleDrawing();
+        }
+        const QImage image = window->grab().toImage();
+        settings.reset();
+        closeEverything();
+        return image;
+    };
+    const QString folder = renderFolder();
+    for (Kind kind : {Kind::home, Kind::connection, Kind::notebook, Kind::settings})
+        for (AppearanceMode to : {AppearanceMode::dark, AppearanceMode::light}) {
+            const AppearanceMode from = to == AppearanceMode::dark ? AppearanceMode::light : AppearanceMode::dark;
+            use(to);
+            const QImage fresh = picture(kind, std::nullopt);
+            use(from);
+            const QImage switched = picture(kind, to);
+            const QString name = QStringLiteral("%1-switched-%2")
+                                     .arg(kind == Kind::home         ? QStringLiteral("home")
+                                          : kind == Kind::connection ? QStringLiteral("connection")
+                                          : kind == Kind::notebook   ? QStringLiteral("notebook")
+                                                                     : QStringLiteral("settings"),
+                                          to == AppearanceMode::dark ? QStringLiteral("dark") : QStringLiteral("light"));
+            const double share = differingShare(fresh, switched);
+            EXPECT_LT(share, 0.002) << name.toStdString() << ": " << share;
+            if (share >= 0.002) {
+                switched.save(folder + QLatin1Char('/') + name + QStringLiteral(".png"));
+                fresh.save(folder + QLatin1Char('/') + name + QStringLiteral("-fresh.png"));
+            }
+        }
 }
 
 } // namespace

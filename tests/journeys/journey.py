@@ -8,7 +8,13 @@ import subprocess
 import time
 from pathlib import Path
 
-from person import Person
+from person import SLOWDOWN, Person
+
+
+# The sanitizers write a report each as this name with the process id after it.
+SANITIZER_REPORT = "sanitizer"
+# A program ended by one of these crashed.
+CRASH_SIGNALS = {signal.SIGSEGV, signal.SIGABRT, signal.SIGBUS, signal.SIGFPE, signal.SIGILL}
 
 
 class Journey:
@@ -39,17 +45,43 @@ class Journey:
         path.write_text(json.dumps(current, indent=2))
 
     def start_tavo(self, *arguments, appearance=None):
+        return self.start_program([self.tavo, *arguments], appearance=appearance)
+
+    def start_program(self, argv, appearance=None, env=None):
+        """Starts tavo by this command line (with env added to its environment) and waits for it to appear."""
         if appearance is not None:
             self.write_settings(appearance=appearance)
         # Analytics and crash reports stay off: nothing is sent anywhere from a journey.
         self.write_settings(sendAnalytics=False, reportCrashes=False)
         self.starts += 1
         self.app_log = open(self.artifacts / f"tavo-{self.starts}.log", "wb")
-        self.process = subprocess.Popen([self.tavo, *arguments], stdout=self.app_log, stderr=subprocess.STDOUT,
-                                        cwd=self.scratch, start_new_session=True)
-        self.log(f"started tavo {' '.join(arguments)} (pid {self.process.pid})")
+        self.process = subprocess.Popen(argv, stdout=self.app_log, stderr=subprocess.STDOUT, cwd=self.scratch,
+                                        start_new_session=True, env={**self.program_environment(), **(env or {})})
+        self.log(f"started {' '.join(argv)} (pid {self.process.pid})")
         self.person.attach(self.process)
         return self.person.app
+
+    def program_environment(self):
+        """The environment the program starts in: with glibc's heap checks on a plain build (a corrupted
+        heap or a freed block used again ends it), with the sanitizers' reports kept as evidence on a
+        sanitized one."""
+        env = dict(os.environ)
+        checks = env.get("TAVO_JOURNEY_MEMORY_CHECKS", "glibc")
+        if checks == "glibc":
+            # glibc 2.36 checks the heap only with its debugging allocator preloaded.
+            env.update(MALLOC_CHECK_="3", MALLOC_PERTURB_="165",
+                       LD_PRELOAD=" ".join(filter(None, ["libc_malloc_debug.so.0", env.get("LD_PRELOAD")])))
+        elif checks == "sanitizers":
+            report = f"log_path={self.artifacts / SANITIZER_REPORT}"
+            for key in ("ASAN_OPTIONS", "UBSAN_OPTIONS"):
+                env[key] = ":".join(filter(None, [env.get(key), report]))
+        elif checks != "none":
+            raise AssertionError(f"TAVO_JOURNEY_MEMORY_CHECKS is {checks!r}: glibc, sanitizers or none")
+        return env
+
+    def sanitizer_reports(self):
+        """The reports the sanitizers wrote for the started programs."""
+        return sorted(self.artifacts.glob(f"{SANITIZER_REPORT}.*"))
 
     def wait_for_exit(self, timeout=15):
         try:
@@ -60,16 +92,24 @@ class Journey:
         return self.process.returncode
 
     def stop_tavo(self):
-        """Ends the program as the desktop ends it at logout (a termination signal)."""
+        """Ends the program as the desktop ends it at logout (a termination signal); gives its exit code,
+        or None when it was not running."""
         if self.process is None or self.process.poll() is not None:
-            return
+            return None
         os.killpg(self.process.pid, signal.SIGTERM)
         try:
-            self.process.wait(10)
+            self.process.wait(10 * SLOWDOWN)
         except subprocess.TimeoutExpired:
             os.killpg(self.process.pid, signal.SIGKILL)
             self.process.wait()
         self.person.process = None
+        return self.process.returncode
+
+    def finish(self):
+        """Ends the program at the end of a journey and checks that it did not crash on its way out."""
+        code = self.stop_tavo()
+        if code is not None and -code in CRASH_SIGNALS:
+            raise AssertionError(f"tavo crashed as it ended ({signal.Signals(-code).name})")
 
     def close(self):
         """Ends the program and the servers the journey started."""

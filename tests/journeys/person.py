@@ -16,6 +16,8 @@ gi.require_version("Atspi", "2.0")
 from gi.repository import Atspi, GLib  # noqa: E402
 
 DEFAULT_TIMEOUT = float(os.environ.get("TAVO_JOURNEY_TIMEOUT", "15"))
+# A sanitized build runs several times slower: every wait, and every time a journey checks, is this much longer.
+SLOWDOWN = float(os.environ.get("TAVO_JOURNEY_SLOWDOWN", "1"))
 
 
 class StepFailed(Exception):
@@ -245,6 +247,7 @@ class Person:
         self.log(f"  done in {time.monotonic() - started:.2f} s")
 
     def wait_until(self, what, condition, timeout=DEFAULT_TIMEOUT, interval=0.05):
+        timeout *= SLOWDOWN
         deadline = time.monotonic() + timeout
         last_error = None
         while True:

@@ -1,10 +1,12 @@
 """Runs the journeys, each on its own private desktop with a fresh home folder.
 
-    run.py --tavo PATH --artifacts DIR [NAME...]
+    run.py --tavo PATH --artifacts DIR [--set installed] [NAME...]
 
-A journey is tests/journeys/journeys/NAME.py with a function run(journey). Each one runs in a
+A journey is tests/journeys/journeys/NAME.py (or installed/NAME.py, the journeys of the program
+installed from its package, run with --tavo tavo) with a function run(journey). Each one runs in a
 child process that sees only its desktop's buses. A failed journey leaves, beside its log, a
-screenshot and the visible accessibility tree, and the step that failed is named.
+screenshot and the visible accessibility tree, and the step that failed is named; a program that
+crashed as it ended, or a sanitizer's report, fails it too.
 Under CI=true a desktop that cannot start fails the journey; otherwise it is skipped.
 """
 
@@ -20,19 +22,23 @@ import traceback
 from pathlib import Path
 
 HERE = Path(__file__).resolve().parent
-JOURNEYS = HERE / "journeys"
 sys.path.insert(0, str(HERE))
 
-JOURNEY_TIMEOUT = float(os.environ.get("TAVO_JOURNEY_LIMIT", "90"))
+from journey import SANITIZER_REPORT  # noqa: E402
+from person import SLOWDOWN  # noqa: E402
+
+JOURNEY_TIMEOUT = float(os.environ.get("TAVO_JOURNEY_LIMIT", "90")) * SLOWDOWN
+# The journeys of the built program, and those of the program installed from its package.
+JOURNEY_SETS = ("journeys", "installed")
 
 
-def available():
-    return sorted(path.stem for path in JOURNEYS.glob("*.py") if not path.stem.startswith("_"))
+def available(journey_set):
+    return sorted(path.stem for path in (HERE / journey_set).glob("*.py") if not path.stem.startswith("_"))
 
 
 # ----- the child: one journey on the desktop whose variables it was given
 
-def run_child(name, tavo, artifacts: Path):
+def run_child(journey_set, name, tavo, artifacts: Path):
     from journey import Journey
     from person import StepFailed
 
@@ -44,9 +50,11 @@ def run_child(name, tavo, artifacts: Path):
 
     started = time.monotonic()
     journey = Journey(tavo, artifacts, log)
-    module = importlib.import_module(f"journeys.{name}")
+    module = importlib.import_module(f"{journey_set}.{name}")
     try:
         module.run(journey)
+        with journey.person.step("the program ends without a crash"):
+            journey.finish()
     except BaseException as error:  # noqa: BLE001 - the failure is reported with its evidence
         step = error.step if isinstance(error, StepFailed) else journey.person.current_step
         message = error.message if isinstance(error, StepFailed) else f"{type(error).__name__}: {error}"
@@ -65,7 +73,16 @@ def run_child(name, tavo, artifacts: Path):
 
 # ----- the parent: a desktop per journey
 
-def run_one(name, tavo, artifacts_root: Path, ci):
+def first_error(report: Path):
+    """The line of a sanitizer's report that names what went wrong."""
+    lines = report.read_text(errors="replace").splitlines()
+    for line in lines:
+        if "ERROR:" in line or "runtime error:" in line or line.startswith("SUMMARY:"):
+            return line.strip()
+    return lines[0].strip() if lines else "an empty report"
+
+
+def run_one(journey_set, name, tavo, artifacts_root: Path, ci):
     from desktop import Desktop, DesktopError
 
     artifacts = artifacts_root / name
@@ -82,8 +99,8 @@ def run_one(name, tavo, artifacts_root: Path, ci):
             return outcome, time.monotonic() - started, f"the desktop did not start: {error}"
         env = {**desktop.env, **{k: v for k, v in os.environ.items() if k.startswith("TAVO_")},
                "PYTHONDONTWRITEBYTECODE": "1"}
-        child = subprocess.Popen([sys.executable, str(Path(__file__).resolve()), "--child", name, "--tavo", tavo,
-                                  "--artifacts", str(artifacts)], env=env, cwd=folder,
+        child = subprocess.Popen([sys.executable, str(Path(__file__).resolve()), "--set", journey_set, "--child", name,
+                                  "--tavo", tavo, "--artifacts", str(artifacts)], env=env, cwd=folder,
                                  stdout=open(artifacts / "journey.log", "ab"), stderr=subprocess.STDOUT)
         try:
             code = child.wait(JOURNEY_TIMEOUT)
@@ -94,6 +111,10 @@ def run_one(name, tavo, artifacts_root: Path, ci):
                            check=False, timeout=20, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
             return "FAIL", time.monotonic() - started, f"no end after {JOURNEY_TIMEOUT:.0f} s"
         elapsed = time.monotonic() - started
+        # A sanitizer's report fails the journey even where the program went on, or ended as asked.
+        reports = sorted(artifacts.glob(f"{SANITIZER_REPORT}.*"))
+        if reports:
+            return "FAIL", elapsed, f"a sanitizer reported: {first_error(reports[0])} (in {reports[0].name})"
         if code == 0:
             return "PASS", elapsed, ""
         failed = artifacts / "failed-step.txt"
@@ -112,23 +133,27 @@ def main():
     parser.add_argument("--tavo", required=True)
     parser.add_argument("--artifacts", required=True)
     parser.add_argument("--child")
+    parser.add_argument("--set", choices=JOURNEY_SETS, default="journeys")
     parser.add_argument("names", nargs="*")
     arguments = parser.parse_args()
     artifacts = Path(arguments.artifacts).resolve()
-    tavo = str(Path(arguments.tavo).resolve())
+    # A bare name is the program on the PATH, as a desktop starts it.
+    tavo = arguments.tavo if "/" not in arguments.tavo else str(Path(arguments.tavo).resolve())
+    journey_set = arguments.set
     if arguments.child:
-        sys.exit(run_child(arguments.child, tavo, artifacts))
+        sys.exit(run_child(journey_set, arguments.child, tavo, artifacts))
 
-    names = arguments.names or available()
-    unknown = [name for name in names if not (JOURNEYS / f"{name}.py").exists()]
+    names = arguments.names or available(journey_set)
+    unknown = [name for name in names if not (HERE / journey_set / f"{name}.py").exists()]
     if unknown:
-        print(f"no such journey: {', '.join(unknown)} (there are: {', '.join(available())})", file=sys.stderr)
+        print(f"no such journey: {', '.join(unknown)} (there are: {', '.join(available(journey_set))})",
+              file=sys.stderr)
         sys.exit(2)
     ci = os.environ.get("CI", "").lower() in ("1", "true", "yes")
     counts = {"PASS": 0, "FAIL": 0, "SKIP": 0}
     suite_started = time.monotonic()
     for name in names:
-        outcome, elapsed, reason = run_one(name, tavo, artifacts, ci)
+        outcome, elapsed, reason = run_one(journey_set, name, tavo, artifacts, ci)
         counts[outcome] += 1
         line = f"{outcome} {name} ({elapsed:.1f} s)"
         if reason:

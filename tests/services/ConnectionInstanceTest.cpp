@@ -225,8 +225,11 @@ TEST_F(ConnectionInstanceTest, ACollectionListAnsweredAfterTheSessionClosedIsDro
     auto instance = makeInstance();
     awaitTask(instance->connect(QString("main")));
     control->collections = {CollectionWrapper{"1", "orders", "table", std::nullopt, std::nullopt}};
+    // Held, so the answer always comes after the close, however fast the driver's thread is.
+    control->holdCollections = true;
     QCoro::Task<void> loading = instance->loadCollections(QString("public"));
     instance->resetToDisconnected();
+    control->release();
     awaitTask(std::move(loading));
     EXPECT_TRUE(instance->collections().value("main").isEmpty());
     EXPECT_FALSE(app.defaults->value(instance->collectionCacheKey("main", QString("public"))).has_value());

@@ -22,6 +22,7 @@ struct FakeDriverControl {
     bool holdConnect = false;         // connect waits until release()
     bool holdCreateTable = false;     // createTable waits until release()
     bool holdReadOnly = false;        // executeReadOnlyQuery waits until release()
+    bool holdCollections = false;     // listCollections waits until release()
     std::optional<DatabaseError> connectError;
     std::optional<DatabaseError> testError;
     std::optional<DatabaseError> selectError;
@@ -51,6 +52,12 @@ struct FakeDriverControl {
         std::lock_guard lock(mutex);
         calls.append(call);
     }
+    // Drivers end on their box's own thread, so the log is cleared under the lock too.
+    void clearLog()
+    {
+        std::lock_guard lock(mutex);
+        calls.clear();
+    }
     QStringList log()
     {
         std::lock_guard lock(mutex);
@@ -70,6 +77,7 @@ struct FakeDriverControl {
         holdConnect = false;
         holdCreateTable = false;
         holdReadOnly = false;
+        holdCollections = false;
         released.notify_all();
     }
 };
@@ -121,6 +129,10 @@ public:
     QList<CollectionWrapper> listCollections(const std::optional<QString> &schema) override
     {
         m_control->record(QStringLiteral("listCollections ") + schema.value_or(QStringLiteral("-")));
+        {
+            std::unique_lock lock(m_control->mutex);
+            m_control->released.wait(lock, [this] { return !m_control->holdCollections; });
+        }
         if (m_control->listCollectionsError)
             throw *m_control->listCollectionsError;
         return m_control->collections;

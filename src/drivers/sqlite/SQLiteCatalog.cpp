@@ -82,7 +82,8 @@ DatabaseSchemaResult SQLiteDriver::fetchTableSchema(const QString &table, const 
         column.isNullable = *notNull == 0 ? QStringLiteral("YES") : QStringLiteral("NO");
         column.columnDefault = columns.text(i, QStringLiteral("dflt_value"));
         column.foreignKey = references.value(*name);
-        if (*pk == 1) {
+        // pk is the column's place in the primary key: every column of a composite key has one.
+        if (*pk > 0) {
             ConstraintInfo primary;
             primary.name = QStringLiteral("PRIMARY");
             primary.type = ConstraintType::primaryKey;

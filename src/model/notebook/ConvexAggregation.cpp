@@ -1,62 +1,131 @@
 #include "model/notebook/ConvexAggregation.h"
 
+#include <QByteArray>
 #include <QHash>
 #include <QSet>
 
+#include <bit>
+#include <deque>
+#include <string_view>
+#include <vector>
+
 namespace {
 
-// Aggregates over a subset of rows of one store column; an empty subset list means none.
-std::optional<double> aggregateOver(const QueryResult &rows, const QList<qint64> &members, qsizetype column,
-                                    AggregationFunction function)
-{
-    switch (function) {
-    case AggregationFunction::count: return double(members.size());
-    case AggregationFunction::countDistinct: {
-        QSet<QString> distinct;
-        for (const qint64 row : members)
-            if (const std::optional<QueryRowInfo> cell = column < 0 ? std::nullopt : rows.cell(row, column))
-                distinct.insert(cell->value() ? cell->value()->description() : QStringLiteral("NULL"));
-        return double(distinct.size());
-    }
-    case AggregationFunction::none: {
-        if (members.isEmpty())
-            return std::nullopt;
-        const std::optional<DatabaseValue> value = rows.value(members.first(), column);
-        return value ? value->doubleValue() : std::nullopt;
-    }
-    case AggregationFunction::sum:
-    case AggregationFunction::average:
-    case AggregationFunction::min:
-    case AggregationFunction::max: {
-        double sum = 0;
-        qsizetype count = 0;
-        std::optional<double> extreme;
-        for (const qint64 row : members) {
-            const std::optional<DatabaseValue> value = rows.value(row, column);
-            const std::optional<double> number = value ? value->doubleValue() : std::nullopt;
-            if (!number)
-                continue;
-            sum += *number;
-            ++count;
-            if (!extreme || (function == AggregationFunction::min ? *number < *extreme : !(*number < *extreme)))
-                extreme = *number;
-        }
-        if (function == AggregationFunction::sum)
-            return sum;
-        if (function == AggregationFunction::average)
-            return count == 0 ? std::nullopt : std::optional<double>(sum / double(count));
-        return extreme;
-    }
-    }
-    return std::nullopt;
-}
+const QString missingText = QStringLiteral("NULL");
 
-QList<qint64> allRows(const QueryResult &rows)
+// Reads cells where the result's store keeps them, so a pass over a column makes no values for
+// its numbers and no texts for its strings. The store is reached through a row view of it.
+class StoreReader : query_result_detail::RowReader {
+public:
+    explicit StoreReader(const QueryResult &rows) : RowReader(rows.rawRows().at(0)), m_rowCount(rows.rowCount()) { }
+
+    // value(...)->doubleValue().
+    std::optional<double> number(qint64 row, qsizetype column) const
+    {
+        if (!holds(row, column))
+            return std::nullopt;
+        using K = DatabaseValue::Kind;
+        const query_store::Column &cells = m_store->columns[size_t(column)];
+        const quint64 slot = cells.cellSlots[size_t(row)];
+        switch (query_store::stateOf(cells.tags[size_t(row)])) {
+        case quint8(K::Int):
+        case quint8(K::Int64): return double(qint64(slot));
+        case quint8(K::Double): return std::bit_cast<double>(slot);
+        default: {
+            const std::optional<DatabaseValue> value = m_store->valueAt(row, column);
+            return value ? value->doubleValue() : std::nullopt;
+        }
+        }
+    }
+    // The UTF-8 of a cell holding a plain string, where the store keeps it.
+    std::optional<std::string_view> stringBytes(qint64 row, qsizetype column) const
+    {
+        if (!holds(row, column))
+            return std::nullopt;
+        const query_store::Column &cells = m_store->columns[size_t(column)];
+        if (query_store::stateOf(cells.tags[size_t(row)]) != quint8(DatabaseValue::Kind::String))
+            return std::nullopt;
+        return QueryResultStore::bytesAt(cells.blocks[size_t(row >> query_store::blockShift)], cells.cellSlots[size_t(row)]);
+    }
+
+private:
+    bool holds(qint64 row, qsizetype column) const
+    {
+        return row >= 0 && row < m_rowCount && column >= 0 && column < qsizetype(m_store->columns.size());
+    }
+    qint64 m_rowCount;
+};
+
+// One aggregate of one column over the rows handed to it one at a time, in row order, so a whole
+// result is aggregated in a single pass without lists of member rows.
+class FieldAccumulator {
+public:
+    FieldAccumulator(qsizetype column, AggregationFunction function) : m_column(column), m_function(function) { }
+
+    void add(const QueryResult &rows, const StoreReader &cells, qint64 row)
+    {
+        if (m_rows++ == 0)
+            m_firstRow = row;
+        switch (m_function) {
+        case AggregationFunction::count:
+        case AggregationFunction::none:
+            return;
+        case AggregationFunction::countDistinct:
+            if (const std::optional<QueryRowInfo> cell = m_column < 0 ? std::nullopt : rows.cell(row, m_column))
+                m_distinct.insert(cell->value() ? cell->value()->description() : missingText);
+            return;
+        case AggregationFunction::sum:
+        case AggregationFunction::average:
+        case AggregationFunction::min:
+        case AggregationFunction::max: {
+            const std::optional<double> number = cells.number(row, m_column);
+            if (!number)
+                return;
+            m_sum += *number;
+            ++m_numbers;
+            if (!m_extreme || (m_function == AggregationFunction::min ? *number < *m_extreme : !(*number < *m_extreme)))
+                m_extreme = *number;
+            return;
+        }
+        }
+    }
+
+    std::optional<double> figure(const StoreReader &cells) const
+    {
+        switch (m_function) {
+        case AggregationFunction::count: return double(m_rows);
+        case AggregationFunction::countDistinct: return double(m_distinct.size());
+        case AggregationFunction::none: return m_rows == 0 ? std::nullopt : cells.number(m_firstRow, m_column);
+        case AggregationFunction::sum: return m_sum;
+        case AggregationFunction::average:
+            return m_numbers == 0 ? std::nullopt : std::optional<double>(m_sum / double(m_numbers));
+        case AggregationFunction::min:
+        case AggregationFunction::max: return m_extreme;
+        }
+        return std::nullopt;
+    }
+
+private:
+    qsizetype m_column;
+    AggregationFunction m_function;
+    qint64 m_rows = 0;
+    qint64 m_firstRow = 0;
+    double m_sum = 0;
+    qint64 m_numbers = 0;
+    std::optional<double> m_extreme;
+    QSet<QString> m_distinct;
+};
+
+// The grouping text of a cell as UTF-8: a string's bytes where the store keeps them, otherwise its
+// description ("NULL" for a missing value) written into the scratch buffer.
+QByteArrayView cellKey(const QueryResult &rows, const StoreReader &cells, qint64 row, qsizetype column,
+                       QByteArray &scratch)
 {
-    QList<qint64> members(rows.rowCount());
-    for (qint64 row = 0; row < rows.rowCount(); ++row)
-        members[row] = row;
-    return members;
+    if (const std::optional<std::string_view> bytes = cells.stringBytes(row, column))
+        return QByteArrayView(bytes->data(), qsizetype(bytes->size()));
+    const std::optional<DatabaseValue> value = rows.value(row, column);
+    scratch = (value ? value->description() : missingText).toUtf8();
+    return scratch;
 }
 
 } // namespace
@@ -77,7 +146,11 @@ QString aggregateColumnAlias(const QString &column, AggregationFunction function
 
 std::optional<double> convexAggregateValue(const QueryResult &rows, const QString &column, AggregationFunction function)
 {
-    return aggregateOver(rows, allRows(rows), rows.storedColumnIndex(column), function);
+    const StoreReader cells(rows);
+    FieldAccumulator accumulator(rows.storedColumnIndex(column), function);
+    for (qint64 row = 0; row < rows.rowCount(); ++row)
+        accumulator.add(rows, cells, row);
+    return accumulator.figure(cells);
 }
 
 QueryResult convexAggregateRows(const QueryResult &rows, const QStringList &groupColumns,
@@ -93,48 +166,62 @@ QueryResult convexAggregateRows(const QueryResult &rows, const QStringList &grou
     QList<qsizetype> groupIndexes;
     for (const QString &name : groupColumns)
         groupIndexes.append(rows.storedColumnIndex(name));
-    QStringList order;
-    QHash<QString, QList<qint64>> groups;
-    const QString missing = QStringLiteral("NULL");
-    const auto textAt = [&rows, &missing](qint64 row, qsizetype column) {
-        const std::optional<DatabaseValue> value = rows.value(row, column);
-        return value ? value->description() : missing;
-    };
-    QStringList parts;
+    QList<qsizetype> fieldIndexes;
+    for (const AggregatedField &field : fields)
+        fieldIndexes.append(rows.storedColumnIndex(field.column));
+
+    // Keys point into the store or into the owned copies, both unchanged while the pass runs.
+    QHash<QByteArrayView, qsizetype> groupByKey;
+    std::deque<QByteArray> ownedKeys;
+    std::vector<qint64> firstRows;
+    std::vector<FieldAccumulator> accumulators; // fields.size() per group, in group order
+    const StoreReader stored(rows);
+    QByteArray scratch;
+    QByteArray joined;
     for (qint64 row = 0; row < rows.rowCount(); ++row) {
-        QString key;
+        QByteArrayView key;
+        bool owned = false;
         if (groupIndexes.size() == 1) {
-            key = textAt(row, groupIndexes.first()); // the common case, without joining
+            key = cellKey(rows, stored, row, groupIndexes.first(), scratch);
+            owned = key.data() == scratch.constData();
         } else {
-            parts.clear();
-            for (const qsizetype column : std::as_const(groupIndexes))
-                parts.append(textAt(row, column));
-            key = parts.join(QChar(0));
+            joined.clear();
+            for (qsizetype c = 0; c < groupIndexes.size(); ++c) {
+                if (c > 0)
+                    joined.append('\0');
+                joined.append(cellKey(rows, stored, row, groupIndexes.at(c), scratch));
+            }
+            key = joined;
+            owned = true;
         }
-        auto it = groups.find(key);
-        if (it == groups.end()) {
-            order.append(key);
-            it = groups.insert(key, {});
+        auto found = groupByKey.constFind(key);
+        if (found == groupByKey.cend()) {
+            if (owned)
+                key = ownedKeys.emplace_back(key.toByteArray());
+            found = groupByKey.insert(key, qsizetype(firstRows.size()));
+            firstRows.push_back(row);
+            for (qsizetype f = 0; f < fields.size(); ++f)
+                accumulators.emplace_back(fieldIndexes.at(f), fields.at(f).function);
         }
-        it->append(row);
+        FieldAccumulator *group = accumulators.data() + *found * fields.size();
+        for (qsizetype f = 0; f < fields.size(); ++f)
+            group[f].add(rows, stored, row);
     }
 
     QueryResult result(columns);
     const QueryCellTypeRef textType = QueryRowInfo::sharedType(QStringLiteral("text"));
     const QueryCellTypeRef numberType = QueryRowInfo::sharedType(QStringLiteral("float8"));
-    for (const QString &key : std::as_const(order)) {
-        const QList<qint64> &members = groups[key];
+    for (size_t group = 0; group < firstRows.size(); ++group) {
         QueryRowCells cells;
         for (qsizetype c = 0; c < groupColumns.size(); ++c)
-            cells.insert(groupColumns.at(c), QueryRowInfo(rows.value(members.first(), groupIndexes.at(c)), textType));
-        for (const AggregatedField &field : fields) {
-            const std::optional<double> figure =
-                aggregateOver(rows, members, rows.storedColumnIndex(field.column), field.function);
-            cells.insert(aggregateColumnAlias(field.column, field.function),
+            cells.insert(groupColumns.at(c), QueryRowInfo(rows.value(firstRows[group], groupIndexes.at(c)), textType));
+        for (qsizetype f = 0; f < fields.size(); ++f) {
+            const std::optional<double> figure = accumulators[group * size_t(fields.size()) + size_t(f)].figure(stored);
+            cells.insert(aggregateColumnAlias(fields.at(f).column, fields.at(f).function),
                          QueryRowInfo(figure ? std::optional(DatabaseValue::makeDouble(*figure)) : std::nullopt, numberType));
         }
         result.appendRow(cells);
     }
-    result.totalCount = order.size();
+    result.totalCount = qint64(firstRows.size());
     return result;
 }

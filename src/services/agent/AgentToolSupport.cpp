@@ -7,6 +7,7 @@
 #include "services/DatabaseDriverBox.h"
 #include "services/agent/AgentResultText.h"
 #include "services/agent/AgentTexts.h"
+#include "services/notebook/BlockSourceCatalog.h"
 
 #include <QRegularExpression>
 #include <QUrl>
@@ -184,7 +185,9 @@ QCoro::Task<DatabaseSchemaResult> tableSchema(AgentDriverAccess drivers, std::sh
     QCoro::Task<AgentDriverLease> connecting = connectFor(drivers, connection, databaseName);
     const AgentDriverLease lease = co_await std::move(connecting);
     const std::shared_ptr<DatabaseDriverBox> &box = lease.box;
-    auto fetching = runOn(box, [table, schema](DatabaseDriver &driver) { return driver.fetchTableSchema(table, schema); });
+    const DatabaseType type = connection->databaseType();
+    auto fetching = runOn(
+        box, [type, table, schema](DatabaseDriver &driver) { return block_source::tableSchema(driver, type, table, schema); });
     co_return co_await std::move(fetching);
 }
 

@@ -1,8 +1,10 @@
 #include "services/erd/ERDSchemaReader.h"
 
 #include "model/DatabaseError.h"
+#include "model/Connection.h"
 #include "services/ConnectionInstance.h"
 #include "services/DatabaseService.h"
+#include "services/SampledCollectionSchema.h"
 
 #include <QPointer>
 
@@ -118,11 +120,19 @@ QCoro::Task<CanvasDocument> ERDSchemaReader::generateDocument(ConnectionInstance
 
     // One table at a time, the driver looked up anew before each read: a connection closed
     // meanwhile ends the call at the next table.
+    const bool readsDocuments = instance->connection()->databaseType() == DatabaseType::mongodb;
     for (const TableEntry &entry : entries) {
         if (!service)
             throw DatabaseError(DatabaseError::Code::operationFailed, QStringLiteral("No active database connection"));
-        auto read = service->fetchTableSchema(entry.name, entry.schema);
-        const DatabaseSchemaResult tableSchema = co_await std::move(read);
+        DatabaseSchemaResult tableSchema;
+        if (readsDocuments) {
+            auto read = service->findDocuments(entry.name, entry.schema, {}, 0, sampled_collection_schema::sampleSize);
+            const QueryResult documents = co_await std::move(read);
+            tableSchema = sampled_collection_schema::fromDocuments(documents, entry.name);
+        } else {
+            auto read = service->fetchTableSchema(entry.name, entry.schema);
+            tableSchema = co_await std::move(read);
+        }
         document.nodes.append(tableNode(entry, tableSchema));
     }
 

@@ -13,7 +13,7 @@
 class ConnectionInstance;
 
 // Builds a fresh entity-relationship document for one schema of an open connection: a card per
-// table with its columns and key flags, an edge per foreign-key column whose referenced table is
+// table with its columns and key flags (a MongoDB collection's fields from its sampled documents), an edge per foreign-key column whose referenced table is
 // in the document, and the cards laid out in layers. Stateless; every call makes new ids.
 class ERDSchemaReader {
 public:

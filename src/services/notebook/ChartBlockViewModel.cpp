@@ -115,6 +115,13 @@ void ChartBlockViewModel::loadIfNeeded()
 QCoro::Task<> ChartBlockViewModel::loadChart()
 {
     QPointer<ChartBlockViewModel> self(this);
+    if (m_config && !m_config->sourceQueryBlockId && !m_session.driver && !m_config->tableName.isEmpty()) {
+        // No session held (a published notebook opened for editing, a first connect that failed):
+        // restore, which runs.
+        auto restoring = connectAndLoad(*m_config);
+        co_await std::move(restoring);
+        co_return;
+    }
     if (!m_config || !sourceIdIsUuid(m_config->sourceQueryBlockId)) {
         auto running = runChartQuery();
         co_await std::move(running);

@@ -90,7 +90,8 @@ public:
     // First show, at most once: a published notebook shows its cached points without connecting;
     // otherwise the chart restores from its source.
     void loadIfNeeded();
-    // The run buttons: runs the source query block first when the chart reads one.
+    // The run buttons: runs the source query block first when the chart reads one, and restores
+    // a chart that holds no session (it runs when complete).
     QCoro::Task<> loadChart();
     // Run-all: restores a direct chart and runs it, reruns a query-fed one. True when the chart
     // ended without an error.

@@ -6,22 +6,12 @@
 #include "model/DatabaseError.h"
 #include "model/notebook/NotebookBlock.h"
 #include "services/DatabaseDriverBox.h"
+#include "services/notebook/BlockSourceCatalog.h"
 #include "services/notebook/NotebookBlockHost.h"
 #include "services/notebook/ChartReads.h"
 #include "services/notebook/ChartRunPlan.h"
 
 namespace {
-
-bool listsEnvironments(DatabaseType type)
-{
-    return type == DatabaseType::convex;
-}
-
-bool listsSchemas(DatabaseType type)
-{
-    return type == DatabaseType::postgres || type == DatabaseType::supabase || type == DatabaseType::convex
-        || type == DatabaseType::mysql;
-}
 
 ChartBlockConfig configForConnection(const Connection &connection)
 {
@@ -51,10 +41,11 @@ QCoro::Task<QStringList> environmentNames(std::shared_ptr<DatabaseDriverBox> ses
     co_return names;
 }
 
-QCoro::Task<DatabaseSchemaResult> tableColumns(std::shared_ptr<DatabaseDriverBox> session, QString table,
-                                               std::optional<QString> schema)
+QCoro::Task<DatabaseSchemaResult> tableColumns(std::shared_ptr<DatabaseDriverBox> session, DatabaseType type,
+                                               QString table, std::optional<QString> schema)
 {
-    auto reading = session->run([table, schema](DatabaseDriver &driver) { return driver.fetchTableSchema(table, schema); });
+    auto reading = session->run(
+        [type, table, schema](DatabaseDriver &driver) { return block_source::tableSchema(driver, type, table, schema); });
     DatabaseSchemaResult columns = co_await std::move(reading);
     co_return columns;
 }
@@ -108,23 +99,23 @@ QCoro::Task<> ChartBlockViewModel::loadSchemas(DatabaseType type, std::optional<
     QPointer<ChartBlockViewModel> self(this);
     const quint64 attempt = m_sourceAttempt;
     auto connecting = connectedSession();
-    const std::shared_ptr<DatabaseDriverBox> session = co_await std::move(connecting);
+    std::shared_ptr<DatabaseDriverBox> session = co_await std::move(connecting);
     if (!self || attempt != m_sourceAttempt)
         co_return;
     std::optional<QString> chosen;
-    if (listsSchemas(type)) {
-        auto listing = session->run([](DatabaseDriver &driver) { return driver.listSchemas(); });
+    if (block_source::listsSchemas(type)) {
+        auto listing = session->run([type](DatabaseDriver &driver) { return block_source::listSchemas(driver, type); });
         const QList<InformationSchema> schemas = co_await std::move(listing);
         if (!self || attempt != m_sourceAttempt)
             co_return;
         setAvailableSchemas(schemas);
-        if (preferredSchema) {
-            chosen = preferredSchema;
-        } else if (!schemas.isEmpty()) {
-            chosen = schemas.first().name;
-            for (const InformationSchema &schema : schemas)
-                if (schema.name == QStringLiteral("public"))
-                    chosen = schema.name;
+        chosen = block_source::initialSchema(schemas, type, preferredSchema, m_sessionDatabase);
+        if (block_source::schemasAreDatabases(type) && chosen && *chosen != m_sessionDatabase) {
+            takeSession(m_sessionConnection, *chosen);
+            auto reconnecting = connectedSession();
+            session = co_await std::move(reconnecting);
+            if (!self || attempt != m_sourceAttempt)
+                co_return;
         }
     } else {
         setAvailableSchemas({});
@@ -154,7 +145,7 @@ QCoro::Task<> ChartBlockViewModel::connectAndLoad(ChartBlockConfig config)
         const std::shared_ptr<DatabaseDriverBox> session = co_await std::move(connecting);
         if (stale())
             co_return;
-        if (listsEnvironments(*type)) {
+        if (block_source::listsEnvironments(*type)) {
             auto listing = environmentNames(session);
             const QStringList names = co_await std::move(listing);
             if (stale())
@@ -167,7 +158,7 @@ QCoro::Task<> ChartBlockViewModel::connectAndLoad(ChartBlockConfig config)
         co_await std::move(loading);
         if (stale())
             co_return;
-        auto reading = tableColumns(session, config.tableName, config.schemaName);
+        auto reading = tableColumns(session, *type, config.tableName, config.schemaName);
         const DatabaseSchemaResult columns = co_await std::move(reading);
         if (stale())
             co_return;
@@ -193,7 +184,7 @@ QCoro::Task<> ChartBlockViewModel::selectConnection(std::shared_ptr<Connection> 
     const DatabaseType type = connection->databaseType();
     ChartBlockConfig fresh = configForConnection(*connection);
     try {
-        if (listsEnvironments(type)) {
+        if (block_source::listsEnvironments(type)) {
             // The deployment's databases are listed before one of them is chosen.
             takeSession(connection, QString());
             auto connecting = connectedSession();
@@ -241,6 +232,8 @@ QCoro::Task<> ChartBlockViewModel::selectConnection(std::shared_ptr<Connection> 
             }
             if (stale())
                 co_return;
+            if (block_source::schemasAreDatabases(type))
+                fresh.databaseName = m_sessionDatabase;
             setConfig(fresh);
         }
         if (stale())
@@ -314,11 +307,18 @@ QCoro::Task<> ChartBlockViewModel::selectSchema(QString name)
     clearChart();
     setSelectedPickerSchema(name);
     setSchemaResult(std::nullopt);
+    const std::optional<DatabaseType> type =
+        m_config ? fromRawValue<DatabaseType>(m_config->databaseType) : std::nullopt;
     if (m_config) {
         ChartBlockConfig changed = *m_config;
         changed.schemaName = name;
         changed.tableName.clear();
         clearTableFields(changed);
+        if (type && block_source::schemasAreDatabases(*type)) {
+            changed.databaseName = name;
+            if (const std::shared_ptr<Connection> connection = savedConnection(changed))
+                takeSession(connection, name);
+        }
         setConfig(changed);
         saveConfig();
     }
@@ -364,12 +364,13 @@ QCoro::Task<> ChartBlockViewModel::loadTableSchema()
     const quint64 attempt = ++m_sourceAttempt;
     const QString table = m_config->tableName;
     const std::optional<QString> schema = m_config->schemaName;
+    const DatabaseType type = fromRawValue<DatabaseType>(m_config->databaseType).value_or(DatabaseType::postgres);
     try {
         auto connecting = connectedSession();
         const std::shared_ptr<DatabaseDriverBox> session = co_await std::move(connecting);
         if (!self || attempt != m_sourceAttempt)
             co_return;
-        auto reading = tableColumns(session, table, schema);
+        auto reading = tableColumns(session, type, table, schema);
         const DatabaseSchemaResult columns = co_await std::move(reading);
         if (!self || attempt != m_sourceAttempt)
             co_return;

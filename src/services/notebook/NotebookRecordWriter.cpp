@@ -26,7 +26,8 @@ std::optional<QString> NotebookRecordWriter::write()
 {
     if (!hasPending())
         return std::nullopt;
-    QHash<QUuid, StoreRecord> written;
+    // What is now stored, once the transaction holds: only records that differ are kept anew.
+    QList<std::pair<QUuid, StoreRecord>> written;
     if (m_store) {
         try {
             m_store->transaction([this, &written] {
@@ -34,20 +35,26 @@ std::optional<QString> NotebookRecordWriter::write()
                 if (m_notebook)
                     records.save(*m_notebook);
                 for (const std::shared_ptr<NotebookBlock> &block : std::as_const(m_blocks)) {
-                    const StoreRecord record = block->toStoreRecord();
+                    StoreRecord record = block->toStoreRecord();
                     const auto stored = m_stored.constFind(block->id());
                     if (stored == m_stored.cend()) {
                         m_store->save(NotebookBlock::storeModelName, record);
                     } else {
                         // Reordering touches a few fields of many blocks: only those are written.
                         StoreRecord changed{{QStringLiteral("id"), block->id()}};
-                        for (auto field = record.cbegin(); field != record.cend(); ++field)
-                            if (stored->value(field.key()) != field.value())
+                        auto was = stored->cbegin();
+                        for (auto field = record.cbegin(); field != record.cend(); ++field) {
+                            // Both records list the same fields in the same order.
+                            while (was != stored->cend() && was.key() < field.key())
+                                ++was;
+                            if (was == stored->cend() || was.key() != field.key() || was.value() != field.value())
                                 changed.insert(field.key(), field.value());
-                        if (changed.size() > 1)
-                            m_store->save(NotebookBlock::storeModelName, changed);
+                        }
+                        if (changed.size() == 1)
+                            continue;
+                        m_store->save(NotebookBlock::storeModelName, changed);
                     }
-                    written.insert(block->id(), record);
+                    written.append({block->id(), std::move(record)});
                 }
                 for (const QUuid &id : std::as_const(m_removed))
                     records.removeBlock(id);
@@ -56,7 +63,8 @@ std::optional<QString> NotebookRecordWriter::write()
             return error.reason();
         }
     }
-    m_stored.insert(written);
+    for (auto &[id, record] : written)
+        m_stored.insert(id, std::move(record));
     for (const QUuid &id : std::as_const(m_removed))
         m_stored.remove(id);
     m_notebook.reset();

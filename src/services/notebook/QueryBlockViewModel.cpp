@@ -159,6 +159,17 @@ QCoro::Task<void> QueryBlockViewModel::executeQuery()
     emit changed();
 }
 
+QCoro::Task<void> QueryBlockViewModel::run()
+{
+    if (!holdsSession() && m_config && !m_config->connectionKeychainId.isEmpty()) {
+        auto connecting = refresh();
+        co_await std::move(connecting);
+        co_return;
+    }
+    auto running = executeQuery();
+    co_await std::move(running);
+}
+
 QCoro::Task<void> QueryBlockViewModel::selectConnection(std::shared_ptr<Connection> connection)
 {
     if (!connection)

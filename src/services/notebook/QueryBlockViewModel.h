@@ -52,6 +52,9 @@ public:
     // connection is configured. At most once.
     void loadIfNeeded();
     QCoro::Task<void> executeQuery();
+    // The block's Run: a block holding no session yet (a published notebook opened for editing,
+    // a first connect that failed) connects first, then runs.
+    QCoro::Task<void> run();
     // Opens the connection's session and makes it the block's; the statement and output name stay.
     QCoro::Task<void> selectConnection(std::shared_ptr<Connection> connection);
     QCoro::Task<void> connectAndExecute(QueryBlockConfig config);

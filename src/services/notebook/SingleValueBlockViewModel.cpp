@@ -8,6 +8,7 @@
 #include "model/notebook/NotebookBlock.h"
 #include "services/DatabaseDriverBox.h"
 #include "services/notebook/BlockRunAnalytics.h"
+#include "services/notebook/BlockSourceCatalog.h"
 #include "services/notebook/ChartBlockError.h"
 #include "services/notebook/ChartReads.h"
 #include "services/notebook/NotebookBlockHost.h"
@@ -21,17 +22,6 @@ namespace {
 ChartBlockError notConnected()
 {
     return ChartBlockError(ChartBlockError::Code::notConnected);
-}
-
-bool listsEnvironments(DatabaseType type)
-{
-    return type == DatabaseType::convex;
-}
-
-bool listsSchemas(DatabaseType type)
-{
-    return type == DatabaseType::postgres || type == DatabaseType::supabase || type == DatabaseType::convex
-        || type == DatabaseType::mysql;
 }
 
 QFuture<QStringList> environmentNames(DatabaseDriverBox &session)
@@ -108,28 +98,41 @@ QCoro::Task<void> SingleValueBlockViewModel::reload()
     }
 }
 
-QCoro::Task<SingleValueBlockViewModel::SchemaLists>
-SingleValueBlockViewModel::loadSchemas(std::shared_ptr<DatabaseDriverBox> session, DatabaseType type,
-                                       std::optional<QString> preferredSchema)
+QCoro::Task<void> SingleValueBlockViewModel::run()
 {
-    if (!session)
+    if (!m_session.driver && m_config && !m_config->sourceQueryBlockId && !m_config->connectionKeychainId.isEmpty()) {
+        auto loading = connectAndLoad(*m_config);
+        co_await std::move(loading);
+        co_return;
+    }
+    auto computing = loadSingleValue();
+    co_await std::move(computing);
+}
+
+QCoro::Task<SingleValueBlockViewModel::SchemaLists>
+SingleValueBlockViewModel::loadSchemas(BlockSessionLease session, std::shared_ptr<Connection> connection,
+                                       QString database, DatabaseType type, std::optional<QString> preferredSchema)
+{
+    if (!session.driver)
         throw notConnected();
+    QPointer<SingleValueBlockViewModel> self(this);
     SchemaLists lists;
-    if (listsSchemas(type)) {
-        auto listing = session->run([](DatabaseDriver &driver) { return driver.listSchemas(); });
+    lists.session = session;
+    lists.database = database;
+    if (block_source::listsSchemas(type)) {
+        auto listing = session.driver->run([type](DatabaseDriver &driver) { return block_source::listSchemas(driver, type); });
         lists.schemas = co_await std::move(listing);
-        if (preferredSchema) {
-            lists.selectedSchema = preferredSchema;
-        } else {
-            for (const InformationSchema &schema : lists.schemas)
-                if (schema.name == QStringLiteral("public") && !lists.selectedSchema)
-                    lists.selectedSchema = schema.name;
-            if (!lists.selectedSchema && !lists.schemas.isEmpty())
-                lists.selectedSchema = lists.schemas.first().name;
+        lists.selectedSchema = block_source::initialSchema(lists.schemas, type, preferredSchema, database);
+        if (block_source::schemasAreDatabases(type) && lists.selectedSchema && *lists.selectedSchema != database) {
+            if (!self)
+                throw notConnected();
+            auto opening = openSession(connection, *lists.selectedSchema);
+            lists.session = co_await std::move(opening);
+            lists.database = *lists.selectedSchema;
         }
     }
     const std::optional<QString> schema = lists.selectedSchema;
-    auto tables = session->run([schema](DatabaseDriver &driver) { return driver.listCollections(schema); });
+    auto tables = lists.session.driver->run([schema](DatabaseDriver &driver) { return driver.listCollections(schema); });
     lists.collections = co_await std::move(tables);
     co_return lists;
 }
@@ -160,9 +163,8 @@ QCoro::Task<void> SingleValueBlockViewModel::connectAndLoad(SingleValueBlockConf
         if (!current())
             co_return;
         m_session = lease;
-        const std::shared_ptr<DatabaseDriverBox> session = lease.driver;
-        if (listsEnvironments(*type)) {
-            auto listing = environmentNames(*session);
+        if (block_source::listsEnvironments(*type)) {
+            auto listing = environmentNames(*lease.driver);
             const QStringList environments = co_await std::move(listing);
             if (!current())
                 co_return;
@@ -171,18 +173,23 @@ QCoro::Task<void> SingleValueBlockViewModel::connectAndLoad(SingleValueBlockConf
                 m_selectedEnvironment = config.databaseName;
             emit changed();
         }
-        auto loading = loadSchemas(session, *type, config.schemaName);
+        auto loading = loadSchemas(lease, connection, config.databaseName, *type, config.schemaName);
         const SchemaLists lists = co_await std::move(loading);
         if (!current())
             co_return;
+        m_session = lists.session;
+        if (m_config)
+            m_config->databaseName = lists.database;
         applySchemaLists(lists);
         if (config.tableName.isEmpty()) {
             setConnecting(false);
             co_return;
         }
+        const DatabaseType kind = *type;
         const QString table = config.tableName;
         const std::optional<QString> schema = config.schemaName;
-        auto fetching = session->run([table, schema](DatabaseDriver &driver) { return driver.fetchTableSchema(table, schema); });
+        auto fetching = lists.session.driver->run(
+            [kind, table, schema](DatabaseDriver &driver) { return block_source::tableSchema(driver, kind, table, schema); });
         const DatabaseSchemaResult tableSchema = co_await std::move(fetching);
         if (!current())
             co_return;
@@ -227,7 +234,7 @@ QCoro::Task<void> SingleValueBlockViewModel::selectConnection(std::shared_ptr<Co
         std::optional<QString> environment;
         BlockSessionLease session;
         SchemaLists lists;
-        if (listsEnvironments(type)) {
+        if (block_source::listsEnvironments(type)) {
             auto opening = openSession(connection, QString());
             const BlockSessionLease deployments = co_await std::move(opening);
             if (!current())
@@ -246,7 +253,7 @@ QCoro::Task<void> SingleValueBlockViewModel::selectConnection(std::shared_ptr<Co
                 session = co_await std::move(selecting);
                 if (!current())
                     co_return;
-                auto loading = loadSchemas(session.driver, type, std::nullopt);
+                auto loading = loadSchemas(session, connection, *environment, type, std::nullopt);
                 lists = co_await std::move(loading);
                 if (!current())
                     co_return;
@@ -257,10 +264,12 @@ QCoro::Task<void> SingleValueBlockViewModel::selectConnection(std::shared_ptr<Co
             session = co_await std::move(opening);
             if (!current())
                 co_return;
-            auto loading = loadSchemas(session.driver, type, std::nullopt);
+            auto loading = loadSchemas(session, connection, defaultDatabase, type, std::nullopt);
             lists = co_await std::move(loading);
             if (!current())
                 co_return;
+            session = lists.session;
+            fresh.databaseName = lists.database;
         }
         // Every step went through: the new source replaces the old one at once.
         m_session = session;
@@ -315,11 +324,11 @@ QCoro::Task<void> SingleValueBlockViewModel::selectEnvironment(QString name)
         const BlockSessionLease session = co_await std::move(opening);
         if (!current())
             co_return;
-        auto loading = loadSchemas(session.driver, type, std::nullopt);
+        auto loading = loadSchemas(session, connection, name, type, std::nullopt);
         const SchemaLists lists = co_await std::move(loading);
         if (!current() || !m_config)
             co_return;
-        m_session = session;
+        m_session = lists.session;
         m_selectedEnvironment = name;
         m_schemaResult.reset();
         m_config->databaseName = name;
@@ -340,20 +349,34 @@ QCoro::Task<void> SingleValueBlockViewModel::selectSchema(QString name)
     const quint64 attempt = ++m_flowAttempt;
     QPointer<SingleValueBlockViewModel> self(this);
     const auto current = [&] { return self && attempt == self->m_flowAttempt; };
-    const std::shared_ptr<DatabaseDriverBox> session = m_session.driver;
+    BlockSessionLease session = m_session;
+    const std::optional<DatabaseType> type = m_config ? fromRawValue<DatabaseType>(m_config->databaseType) : std::nullopt;
+    const bool databasePick = type && block_source::schemasAreDatabases(*type);
     try {
-        if (!session)
+        if (databasePick) {
+            const std::shared_ptr<Connection> connection = connectionFor(m_config->connectionKeychainId);
+            if (!connection)
+                throw notConnected();
+            auto opening = openSession(connection, name);
+            session = co_await std::move(opening);
+            if (!current())
+                co_return;
+        }
+        if (!session.driver)
             throw notConnected();
         const std::optional<QString> schema = name;
-        auto listing = session->run([schema](DatabaseDriver &driver) { return driver.listCollections(schema); });
+        auto listing = session.driver->run([schema](DatabaseDriver &driver) { return driver.listCollections(schema); });
         const QList<CollectionWrapper> collections = co_await std::move(listing);
         if (!current())
             co_return;
+        m_session = session;
         m_selectedPickerSchema = name;
         m_availableCollections = collections;
         m_schemaResult.reset();
         if (m_config) {
             m_config->schemaName = name;
+            if (databasePick)
+                m_config->databaseName = name;
             m_config->tableName.clear();
             m_config->column.reset();
         }
@@ -386,13 +409,15 @@ QCoro::Task<void> SingleValueBlockViewModel::loadTableSchema()
         co_return;
     const quint64 attempt = ++m_flowAttempt;
     QPointer<SingleValueBlockViewModel> self(this);
+    const DatabaseType type = fromRawValue<DatabaseType>(m_config->databaseType).value_or(DatabaseType::postgres);
     const QString table = m_config->tableName;
     const std::optional<QString> schema = m_config->schemaName;
     const std::shared_ptr<DatabaseDriverBox> session = m_session.driver;
     try {
         if (!session)
             throw notConnected();
-        auto fetching = session->run([table, schema](DatabaseDriver &driver) { return driver.fetchTableSchema(table, schema); });
+        auto fetching = session->run(
+            [type, table, schema](DatabaseDriver &driver) { return block_source::tableSchema(driver, type, table, schema); });
         const DatabaseSchemaResult tableSchema = co_await std::move(fetching);
         if (!self || attempt != self->m_flowAttempt)
             co_return;

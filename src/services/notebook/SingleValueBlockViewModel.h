@@ -53,11 +53,13 @@ public:
     // connection is configured. At most once.
     void loadIfNeeded();
     QCoro::Task<void> reload();
-    // Computes the figure (the block's run action); one fed by a query block reads the output the
-    // host holds.
+    // Computes the figure; one fed by a query block reads the output the host holds.
     QCoro::Task<void> loadSingleValue();
     // Computes the figure of a block fed by a query block from the output handed in.
     void applySourceQueryResult(QueryResult output);
+    // The block's Run: a block reading a saved connection without a session yet (a published
+    // notebook opened for editing, a first connect that failed) connects first, then computes.
+    QCoro::Task<void> run();
     QCoro::Task<void> selectConnection(std::shared_ptr<Connection> connection);
     void selectQuerySource(const QUuid &queryBlockId, const QString &outputName);
     QCoro::Task<void> selectEnvironment(QString name);
@@ -83,14 +85,19 @@ private:
         QList<InformationSchema> schemas;
         std::optional<QString> selectedSchema;
         QList<CollectionWrapper> collections;
+        // The session the tables were listed on and its database: where a schema is a database,
+        // the one opened on the chosen schema.
+        BlockSessionLease session;
+        QString database;
     };
 
     std::shared_ptr<Connection> connectionFor(const QString &keychainId) const;
     // The figure from the output handed in, else, for a block fed by a query, from the host's.
     QCoro::Task<void> computeValue(std::optional<QueryResult> handedOutput);
     QCoro::Task<BlockSessionLease> openSession(std::shared_ptr<Connection> connection, QString database);
-    static QCoro::Task<SchemaLists> loadSchemas(std::shared_ptr<DatabaseDriverBox> session, DatabaseType type,
-                                                std::optional<QString> preferredSchema);
+    // Lists the schemas (where the kind has them) and the chosen schema's tables. Throws.
+    QCoro::Task<SchemaLists> loadSchemas(BlockSessionLease session, std::shared_ptr<Connection> connection,
+                                         QString database, DatabaseType type, std::optional<QString> preferredSchema);
     void applySchemaLists(const SchemaLists &lists);
     QCoro::Task<void> connectAndLoad(SingleValueBlockConfig config);
     QCoro::Task<void> loadTableSchema();

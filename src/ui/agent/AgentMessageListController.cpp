@@ -6,10 +6,12 @@
 #include "ui/agent/AgentMessageRowView.h"
 #include "ui/agent/AppearEffect.h"
 
-#include <QStringList>
+#include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QFrame>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QStringList>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -64,7 +66,7 @@ void AgentMessageListController::loadView()
     connect(bar, &QScrollBar::valueChanged, this, &AgentMessageListController::handleScroll);
     // Content laid out after the list's own change: follow it to the end while sticking there.
     connect(bar, &QScrollBar::rangeChanged, this, [this] {
-        if (!m_userScrolledAway)
+        if (!m_userScrolledAway && !m_keepingViewInPlace)
             scrollToEnd();
     });
     observe();
@@ -116,7 +118,11 @@ void AgentMessageListController::renderMessages()
     const bool bulk = ids.size() - m_renderedMessageIds.size() > 1 || !canAppend(ids);
     if (bulk)
         m_document->hide();
-    if (canAppend(ids)) {
+    if (!canAppend(ids)) {
+        rebuild(messages);
+    } else if (m_renderedMessageIds.isEmpty() && !m_streamingRow) {
+        showNewestFirst(messages, true);
+    } else {
         for (qsizetype i = m_renderedMessageIds.size(); i < messages.size(); ++i) {
             const std::shared_ptr<AgentMessage> &message = messages[i];
             const bool assistant = message->role() == AgentMessageRole::assistant;
@@ -137,8 +143,6 @@ void AgentMessageListController::renderMessages()
             }
             m_renderedMessageIds.append(message->id());
         }
-    } else {
-        rebuild(messages);
     }
 
     if (m_chatController->isStreaming() && !m_streamingRow) {
@@ -170,16 +174,72 @@ void AgentMessageListController::rebuild(const QList<std::shared_ptr<AgentMessag
     clearStack();
     m_renderedMessageIds.clear();
     m_lastAssistantRow = nullptr;
-    AgentMessageRowView *newest = nullptr;
-    for (const auto &message : messages) {
-        AgentMessageRowView *row = makeRow(message);
-        if (message->role() == AgentMessageRole::assistant)
-            newest = row;
-        appendRow(row, false);
-        m_renderedMessageIds.append(message->id());
+    showNewestFirst(messages, false);
+}
+
+void AgentMessageListController::showNewestFirst(const QList<std::shared_ptr<AgentMessage>> &messages, bool animated)
+{
+    // A long chat opens at its end: the rows that fill the view come first, the rest later.
+    const QWidget *viewport = m_scrollView->viewport();
+    const int rowWidth = std::max(1, viewport->width() - 2 * sideInset);
+    QList<AgentMessageRowView *> made;
+    qsizetype first = messages.size();
+    for (int filled = 0; first > 0 && filled < viewport->height();) {
+        AgentMessageRowView *row = makeRow(messages[--first]);
+        filled += row->hasHeightForWidth() ? row->heightForWidth(rowWidth) : row->sizeHint().height();
+        made.prepend(row);
     }
-    if (newest)
-        makeNewestAnswer(newest);
+    m_olderMessages = messages.mid(0, first);
+    for (AgentMessageRowView *row : std::as_const(made))
+        appendRow(row, animated);
+    for (auto row = made.crbegin(); row != made.crend(); ++row) {
+        if ((*row)->role() == AgentMessageRole::assistant) {
+            makeNewestAnswer(*row);
+            break;
+        }
+    }
+    for (const auto &message : messages)
+        m_renderedMessageIds.append(message->id());
+    if (!m_olderMessages.isEmpty())
+        m_olderRowsPass.schedule();
+}
+
+void AgentMessageListController::makeOlderRows()
+{
+    if (m_olderMessages.isEmpty() || !m_view)
+        return;
+    QScrollBar *bar = m_scrollView->verticalScrollBar();
+    const int belowView = bar->maximum() - bar->value();
+    QElapsedTimer clock;
+    clock.start();
+    do {
+        const std::shared_ptr<AgentMessage> message = m_olderMessages.takeLast();
+        AgentMessageRowView *row = makeRow(message);
+        prependRow(row);
+        if (!m_lastAssistantRow && message->role() == AgentMessageRole::assistant)
+            makeNewestAnswer(row);
+    } while (!m_olderMessages.isEmpty() && clock.elapsed() < olderRowsPassMilliseconds);
+
+    // The rows went in above what is in view, which stays where it is. Only this scroll is
+    // passed over: the user may scroll between the passes.
+    m_keepingViewInPlace = true;
+    m_stack->activate();
+    QEvent layoutRequest(QEvent::LayoutRequest);
+    QCoreApplication::sendEvent(m_scrollView, &layoutRequest);
+    bar->setValue(bar->maximum() - belowView);
+    m_keepingViewInPlace = false;
+    if (!m_olderMessages.isEmpty())
+        m_olderRowsPass.schedule();
+}
+
+void AgentMessageListController::prependRow(AgentMessageRowView *row)
+{
+    // The first row gets one in front of it: a question stands a little further from it.
+    if (!m_rows.isEmpty() && m_rows.first()->role() == AgentMessageRole::user)
+        m_stack->insertSpacing(0, userRowSpacing - rowSpacing);
+    m_stack->insertWidget(0, row);
+    row->show();
+    m_rows.prepend(row);
 }
 
 AgentMessageRowView *AgentMessageListController::makeRow(const std::shared_ptr<AgentMessage> &message)
@@ -244,6 +304,7 @@ void AgentMessageListController::clearStack()
     }
     m_stack->addStretch(1);
     m_rows.clear();
+    m_olderMessages.clear();
     m_lastAssistantRow = nullptr;
     m_errorBanner = nullptr;
 }
@@ -287,7 +348,7 @@ bool AgentMessageListController::isNearBottom(int threshold) const
 
 void AgentMessageListController::handleScroll()
 {
-    if (!m_suppressScrollTracking)
+    if (!m_suppressScrollTracking && !m_keepingViewInPlace)
         m_userScrolledAway = !isNearBottom(nearBottomThreshold);
 }
 

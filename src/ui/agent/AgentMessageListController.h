@@ -1,9 +1,13 @@
 #pragma once
 
+#include "platform/CoalescedCall.h"
+
 #include <QList>
 #include <QObject>
 #include <QPointer>
 #include <QUuid>
+
+#include <memory>
 
 class AgentChatController;
 class AgentErrorBanner;
@@ -16,7 +20,8 @@ class QWidget;
 // The scrolling list of one agent conversation: the current chat's stored messages as rows, the
 // reply still being produced as one live row, and the conversation's last failure as a banner.
 // It follows the controller's state only and keeps the newest content in view unless the user
-// has scrolled up. The host places view().
+// has scrolled up. A chat shown at once gets rows for its newest messages first, as many as fill
+// the view; the older ones follow above them a few at a time. The host places view().
 class AgentMessageListController : public QObject {
     Q_OBJECT
 public:
@@ -31,6 +36,8 @@ public:
     static constexpr int rowSlideDistance = 20;
     static constexpr int rowAppearMilliseconds = 300;
     static constexpr int bannerAppearMilliseconds = 250;
+    // How long one pass of making the older rows may take.
+    static constexpr int olderRowsPassMilliseconds = 5;
 
     explicit AgentMessageListController(AgentChatController &chatController, QObject *parent = nullptr);
     ~AgentMessageListController() override;
@@ -42,6 +49,8 @@ public:
     QScrollArea *scrollView() const { return m_scrollView; }
     // The message rows in list order, then the live row and the banner where they are shown.
     QList<AgentMessageRowView *> messageRows() const { return m_rows; }
+    // The messages in front of the first row whose rows are still to be made.
+    qsizetype olderMessagesWithoutRows() const { return m_olderMessages.size(); }
     const QList<QUuid> &renderedMessageIds() const { return m_renderedMessageIds; }
     AgentMessageRowView *streamingRow() const { return m_streamingRow; }
     AgentMessageRowView *lastAssistantRow() const { return m_lastAssistantRow; }
@@ -57,6 +66,9 @@ private:
     void updateErrorBanner();
     bool canAppend(const QList<QUuid> &ids) const;
     void rebuild(const QList<std::shared_ptr<AgentMessage>> &messages);
+    void showNewestFirst(const QList<std::shared_ptr<AgentMessage>> &messages, bool animated);
+    void makeOlderRows();
+    void prependRow(AgentMessageRowView *row);
     AgentMessageRowView *makeRow(const std::shared_ptr<AgentMessage> &message);
     // Retry and feedback of the row act on the message with that id.
     void wireActions(AgentMessageRowView *row, const QUuid &id);
@@ -83,10 +95,14 @@ private:
     QList<AgentMessageRowView *> m_rows;
     AgentMessageRowView *m_streamingRow = nullptr;
     AgentErrorBanner *m_errorBanner = nullptr;
+    // Every message shown, those still waiting for a row included.
     QList<QUuid> m_renderedMessageIds;
+    QList<std::shared_ptr<AgentMessage>> m_olderMessages;
+    CoalescedCall m_olderRowsPass{[this] { makeOlderRows(); }};
     AgentMessageRowView *m_lastAssistantRow = nullptr; // one of m_rows
     bool m_userScrolledAway = false;
     bool m_suppressScrollTracking = false;
+    bool m_keepingViewInPlace = false;
     bool m_messagesDirty = false;
     bool m_streamingDirty = false;
     bool m_errorDirty = false;

@@ -51,6 +51,12 @@ QRectF AppearEffect::boundingRectFor(const QRectF &sourceRect) const
 
 void AppearEffect::draw(QPainter *painter)
 {
+    // A view taller than that (a long answer) shows at once: a picture past the painter's
+    // coordinate limit paints nothing, and a smaller tall one costs its whole height every frame.
+    if (sourceBoundingRect(Qt::LogicalCoordinates).height() > tallestPicture) {
+        drawSource(painter);
+        return;
+    }
     QPoint offset;
     const QPixmap source = sourcePixmap(Qt::LogicalCoordinates, &offset, QGraphicsEffect::NoPad);
     if (source.isNull())

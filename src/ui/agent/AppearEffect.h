@@ -10,6 +10,9 @@ class QWidget;
 class AppearEffect : public QGraphicsEffect {
     Q_OBJECT
 public:
+    // The tallest view that slides in through a picture of itself.
+    static constexpr int tallestPicture = 4096;
+
     // Starts the arrival on the view; under reduce motion the view shows at once.
     static void animate(QWidget *view, qreal distance, int milliseconds);
 

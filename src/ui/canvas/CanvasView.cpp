@@ -8,12 +8,14 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QNativeGestureEvent>
+#include <QPaintEvent>
 #include <QPainter>
 #include <QPointer>
 #include <QTimer>
 #include <QWheelEvent>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 
 namespace {
@@ -27,6 +29,26 @@ bool contains(const QRectF &frame, const CanvasPoint &p)
 {
     // Left and bottom borders inside, right and top borders outside.
     return frame.left() <= p.x && p.x < frame.right() && frame.top() <= p.y && p.y < frame.bottom();
+}
+
+// The three legs of an edge's elbow, each widened by what its stroke, corners and end marker
+// reach: together they hold everything the edge draws, straight or rounded.
+std::array<QRectF, 3> legs(const ERDEdgeRenderer::ResolvedEdge &edge)
+{
+    constexpr double reach = 8;
+    const auto leg = [](double x1, double y1, double x2, double y2) {
+        return QRectF(QPointF(std::min(x1, x2), std::min(y1, y2)), QPointF(std::max(x1, x2), std::max(y1, y2)))
+            .adjusted(-reach, -reach, reach, reach);
+    };
+    return {leg(edge.startPoint.x, edge.startPoint.y, edge.midX, edge.startPoint.y),
+            leg(edge.midX, edge.startPoint.y, edge.midX, edge.endPoint.y),
+            leg(edge.midX, edge.endPoint.y, edge.endPoint.x, edge.endPoint.y)};
+}
+
+QRectF drawnFrame(const CanvasNode &node)
+{
+    const double reach = ERDTableCard::drawnReach;
+    return ERDTableCard::frame(node).adjusted(-reach, -reach, reach, reach);
 }
 
 } // namespace
@@ -55,8 +77,74 @@ void CanvasView::documentChanged()
 {
     m_cachedSortedNodes.reset();
     m_cachedNodeLookup.reset();
+    m_cachedResolvedEdges.reset();
     update();
     CanvasViewAccessible::documentChanged(this);
+}
+
+void CanvasView::viewportChanged()
+{
+    update();
+    CanvasViewAccessible::documentChanged(this);
+}
+
+void CanvasView::moveCard(const QUuid &id, const CanvasPoint &position)
+{
+    QRegion dirty = drawnRegion(id);
+    m_document.moveNode(id, position);
+    m_cachedSortedNodes.reset();
+    m_cachedNodeLookup.reset();
+    if (m_cachedResolvedEdges) {
+        const ERDEdgeRenderer::NodeLookup &lookup = nodeLookup();
+        for (qsizetype i = 0; i < m_document.edges.size(); ++i) {
+            const CanvasEdge &edge = m_document.edges[i];
+            if (edge.sourceNodeId == id || edge.targetNodeId == id)
+                (*m_cachedResolvedEdges)[i] = ERDEdgeRenderer::resolve(edge, lookup);
+        }
+    }
+    dirty += drawnRegion(id);
+    update(dirty);
+    CanvasViewAccessible::documentChanged(this);
+}
+
+QRect CanvasView::widgetRect(const QRectF &canvasRect) const
+{
+    const CanvasPoint low = toView({canvasRect.left(), canvasRect.top()});
+    const CanvasPoint high = toView({canvasRect.right(), canvasRect.bottom()});
+    const QPointF a = widgetPosition(low);
+    const QPointF b = widgetPosition(high);
+    return QRectF(a, b).normalized().toAlignedRect().adjusted(-1, -1, 1, 1);
+}
+
+QRegion CanvasView::edgesRegion(const QSet<QUuid> &cardIds) const
+{
+    QRegion region;
+    const QList<std::optional<ERDEdgeRenderer::ResolvedEdge>> &resolved = resolvedEdges();
+    for (qsizetype i = 0; i < m_document.edges.size(); ++i) {
+        const CanvasEdge &edge = m_document.edges[i];
+        if (!resolved[i] || !(cardIds.contains(edge.sourceNodeId) || cardIds.contains(edge.targetNodeId)))
+            continue;
+        for (const QRectF &leg : legs(*resolved[i]))
+            region += widgetRect(leg);
+    }
+    return region & rect();
+}
+
+QRegion CanvasView::drawnRegion(const QUuid &cardId) const
+{
+    QRegion region = edgesRegion({cardId});
+    const ERDEdgeRenderer::NodeLookup &lookup = nodeLookup();
+    if (const CanvasNode *node = lookup.value(cardId))
+        region += widgetRect(drawnFrame(*node)) & rect();
+    return region;
+}
+
+void CanvasView::updateCard(const std::optional<QUuid> &id)
+{
+    if (!id)
+        return;
+    if (const CanvasNode *node = nodeLookup().value(*id))
+        update(widgetRect(drawnFrame(*node)));
 }
 
 const QList<CanvasNode> &CanvasView::sortedNodes() const
@@ -68,6 +156,19 @@ const QList<CanvasNode> &CanvasView::sortedNodes() const
         m_cachedSortedNodes = std::move(nodes);
     }
     return *m_cachedSortedNodes;
+}
+
+const QList<std::optional<ERDEdgeRenderer::ResolvedEdge>> &CanvasView::resolvedEdges() const
+{
+    if (!m_cachedResolvedEdges) {
+        const ERDEdgeRenderer::NodeLookup &lookup = nodeLookup();
+        QList<std::optional<ERDEdgeRenderer::ResolvedEdge>> resolved;
+        resolved.reserve(m_document.edges.size());
+        for (const CanvasEdge &edge : m_document.edges)
+            resolved.append(ERDEdgeRenderer::resolve(edge, lookup));
+        m_cachedResolvedEdges = std::move(resolved);
+    }
+    return *m_cachedResolvedEdges;
 }
 
 const ERDEdgeRenderer::NodeLookup &CanvasView::nodeLookup() const
@@ -117,19 +218,16 @@ std::optional<CanvasNode> CanvasView::nodeAt(const CanvasPoint &viewPoint) const
 std::optional<CanvasEdge> CanvasView::edgeAt(const CanvasPoint &viewPoint) const
 {
     const CanvasPoint p = toCanvas(viewPoint);
-    const ERDEdgeRenderer::NodeLookup &lookup = nodeLookup();
-    for (const CanvasEdge &edge : m_document.edges) {
-        const auto resolved = ERDEdgeRenderer::resolve(edge, lookup);
-        if (resolved && ERDEdgeRenderer::distanceToRoute(*resolved, p) < edgeTolerance)
-            return edge;
-    }
+    const QList<std::optional<ERDEdgeRenderer::ResolvedEdge>> &resolved = resolvedEdges();
+    for (qsizetype i = 0; i < m_document.edges.size(); ++i)
+        if (resolved[i] && ERDEdgeRenderer::distanceToRoute(*resolved[i], p) < edgeTolerance)
+            return m_document.edges[i];
     return std::nullopt;
 }
 
 void CanvasView::applyZoom(double delta, const CanvasPoint &anchor)
 {
-    changeDocument([&](CanvasDocument &document) {
-        CanvasViewport &viewport = document.viewport;
+    changeViewport([&](CanvasViewport &viewport) {
         const double old = viewport.zoomLevel;
         const double zoom = std::max(std::min(old + delta, maximumZoom), minimumZoom);
         viewport.zoomLevel = zoom;
@@ -155,7 +253,7 @@ void CanvasView::resetZoom()
 
 void CanvasView::setOffset(const CanvasPoint &offset)
 {
-    changeDocument([&](CanvasDocument &document) { document.viewport.offset = offset; });
+    changeViewport([&](CanvasViewport &viewport) { viewport.offset = offset; });
 }
 
 void CanvasView::notifyLater(std::function<void()> callback)
@@ -262,11 +360,8 @@ void CanvasView::dragTo(const CanvasPoint &p)
         // Only the card under the press moves, and only while it is selected (a Command-click
         // that deselected it leaves it in place).
         if (m_selectedNodeIds.contains(m_draggedId))
-            changeDocument([&](CanvasDocument &document) {
-                document.moveNode(m_draggedId, {m_dragNodeStartPosition.x + (p.x - m_dragStartPoint.x) / zoom,
-                                                m_dragNodeStartPosition.y + (p.y - m_dragStartPoint.y) / zoom});
-            });
-        update();
+            moveCard(m_draggedId, {m_dragNodeStartPosition.x + (p.x - m_dragStartPoint.x) / zoom,
+                                   m_dragNodeStartPosition.y + (p.y - m_dragStartPoint.y) / zoom});
         break;
     case Gesture::edgeDrag:
         changeDocument([&](CanvasDocument &document) {
@@ -342,18 +437,20 @@ void CanvasView::hover(const CanvasPoint &viewPosition)
     }
     if (node == m_hoveredNodeId && column == m_hoveredColumnIndex)
         return;
+    // Only the cards whose hovered row changed are painted again.
+    updateCard(m_hoveredNodeId);
     m_hoveredNodeId = node;
     m_hoveredColumnIndex = column;
-    update();
+    updateCard(m_hoveredNodeId);
 }
 
 void CanvasView::leaveEvent(QEvent *event)
 {
     QWidget::leaveEvent(event);
     if (m_hoveredNodeId || m_hoveredColumnIndex) {
+        updateCard(m_hoveredNodeId);
         m_hoveredNodeId.reset();
         m_hoveredColumnIndex.reset();
-        update();
     }
 }
 
@@ -437,7 +534,8 @@ void CanvasView::updateAnimationTimer()
         m_animationTimer->setInterval(1000 / 15);
         connect(m_animationTimer, &QTimer::timeout, this, [this] {
             m_dashPhase += 0.5;
-            update();
+            // The dashes move on the edges of the selected cards only.
+            update(edgesRegion(m_selectedNodeIds));
         });
         m_animationTimer->start();
     } else if (m_selectedNodeIds.isEmpty() && m_animationTimer) {
@@ -454,12 +552,14 @@ bool CanvasView::isDashAnimationRunning() const
 
 // Drawing ---------------------------------------------------------------------------------------
 
-void CanvasView::paintEvent(QPaintEvent *)
+void CanvasView::paintEvent(QPaintEvent *event)
 {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     const bool isDark = AppearanceService::isDarkFor(this);
-    painter.fillRect(rect(), SystemColors::color(NamedTint::canvasBackground, isDark));
+    const QRegion &dirty = event->region();
+    const QRect bounds = dirty.boundingRect();
+    painter.fillRect(bounds, SystemColors::color(NamedTint::canvasBackground, isDark));
 
     const CanvasViewport &viewport = m_document.viewport;
     painter.save();
@@ -469,30 +569,40 @@ void CanvasView::paintEvent(QPaintEvent *)
     painter.translate(viewport.offset.x, viewport.offset.y);
     painter.scale(viewport.zoomLevel, viewport.zoomLevel);
 
-    drawGrid(painter, isDark);
+    // Only what reaches the part being painted is drawn; the painter clips to it anyway.
+    const CanvasPoint low = toCanvas(viewPoint(bounds.bottomLeft() + QPointF(0, 1)));
+    const CanvasPoint high = toCanvas(viewPoint(bounds.topRight() + QPointF(1, 0)));
+    const QRectF visible = QRectF(QPointF(low.x, low.y), QPointF(high.x, high.y)).normalized();
+    drawGrid(painter, isDark, visible);
 
-    // Edges and cards wholly outside the view are skipped; what is drawn is the same.
-    const CanvasPoint low = toCanvas({0, 0});
-    const CanvasPoint high = toCanvas({double(width()), double(height())});
-    const QRectF visible(QPointF(low.x, low.y), QPointF(high.x, high.y));
-    const ERDEdgeRenderer::NodeLookup &lookup = nodeLookup();
-    for (const CanvasEdge &edge : std::as_const(m_document.edges)) {
-        const auto resolved = ERDEdgeRenderer::resolve(edge, lookup);
-        if (!resolved || !ERDEdgeRenderer::bounds(*resolved).intersects(visible))
+    const QList<std::optional<ERDEdgeRenderer::ResolvedEdge>> &resolved = resolvedEdges();
+    for (qsizetype i = 0; i < m_document.edges.size(); ++i) {
+        const CanvasEdge &edge = m_document.edges[i];
+        if (!resolved[i] || !ERDEdgeRenderer::bounds(*resolved[i]).intersects(visible))
+            continue;
+        const std::array<QRectF, 3> parts = legs(*resolved[i]);
+        if (std::none_of(parts.begin(), parts.end(), [&](const QRectF &leg) { return dirty.intersects(widgetRect(leg)); }))
             continue;
         ERDEdgeRenderer::StrokeState state;
         state.isAttached = m_selectedNodeIds.contains(edge.sourceNodeId) || m_selectedNodeIds.contains(edge.targetNodeId);
         state.isSelected = m_selectedEdgeIds.contains(edge.id);
         state.isDark = isDark;
         state.dashPhase = m_dashPhase;
-        ERDEdgeRenderer::stroke(painter, *resolved, state, visible);
+        ERDEdgeRenderer::stroke(painter, *resolved[i], state, visible);
     }
 
+    // Cards reaching less than their shadow's padding into the view are not drawn.
+    const CanvasPoint viewLow = toCanvas({0, 0});
+    const CanvasPoint viewHigh = toCanvas({double(width()), double(height())});
+    const QRectF inView(QPointF(viewLow.x, viewLow.y), QPointF(viewHigh.x, viewHigh.y));
+    m_cardPictures.refreshFonts();
     for (const CanvasNode &node : sortedNodes()) {
-        if (!ERDTableCard::frame(node).adjusted(-12, -12, 12, 12).intersects(visible))
+        const QRectF frame = drawnFrame(node);
+        if (!ERDTableCard::frame(node).adjusted(-12, -12, 12, 12).intersects(inView) || !frame.intersects(visible)
+            || !dirty.intersects(widgetRect(frame)))
             continue;
         const std::optional<int> hovered = m_hoveredNodeId == node.id ? m_hoveredColumnIndex : std::nullopt;
-        ERDTableCard::draw(painter, node, m_selectedNodeIds.contains(node.id), hovered, isDark, viewport.zoomLevel);
+        m_cardPictures.draw(painter, node, m_selectedNodeIds.contains(node.id), hovered, isDark, viewport.zoomLevel);
     }
     painter.restore();
 
@@ -500,19 +610,24 @@ void CanvasView::paintEvent(QPaintEvent *)
         drawRubberBand(painter, isDark);
 }
 
-void CanvasView::drawGrid(QPainter &painter, bool isDark) const
+void CanvasView::drawGrid(QPainter &painter, bool isDark, const QRectF &visible) const
 {
+    // The dots of the whole view are those from its low corner's grid line up to its far edges; a
+    // partial paint draws the ones of them that reach into its part.
     const CanvasViewport &viewport = m_document.viewport;
     const double minX = -viewport.offset.x / viewport.zoomLevel;
     const double minY = -viewport.offset.y / viewport.zoomLevel;
-    const double maxX = minX + width() / viewport.zoomLevel;
-    const double maxY = minY + height() / viewport.zoomLevel;
-    const double startX = std::floor(minX / gridSpacing) * gridSpacing;
-    const double startY = std::floor(minY / gridSpacing) * gridSpacing;
+    const double lastX = std::min(minX + width() / viewport.zoomLevel, visible.right() + gridDotRadius);
+    const double lastY = std::min(minY + height() / viewport.zoomLevel, visible.bottom() + gridDotRadius);
+    const double startX = std::max(std::floor(minX / gridSpacing), std::floor((visible.left() - gridDotRadius) / gridSpacing))
+                          * gridSpacing;
+    const double startY = std::max(std::floor(minY / gridSpacing), std::floor((visible.top() - gridDotRadius) / gridSpacing))
+                          * gridSpacing;
     QList<QRectF> dots;
-    dots.reserve(qsizetype((maxX - startX) / gridSpacing + 1) * qsizetype((maxY - startY) / gridSpacing + 1));
-    for (double x = startX; x <= maxX; x += gridSpacing)
-        for (double y = startY; y <= maxY; y += gridSpacing)
+    dots.reserve(qsizetype(std::max(0.0, (lastX - startX) / gridSpacing + 1))
+                 * qsizetype(std::max(0.0, (lastY - startY) / gridSpacing + 1)));
+    for (double x = startX; x <= lastX; x += gridSpacing)
+        for (double y = startY; y <= lastY; y += gridSpacing)
             dots.append(QRectF(x - gridDotRadius, y - gridDotRadius, 2 * gridDotRadius, 2 * gridDotRadius));
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing, false);

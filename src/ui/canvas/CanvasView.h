@@ -1,6 +1,7 @@
 #pragma once
 
 #include "model/canvas/CanvasDocument.h"
+#include "ui/canvas/ERDCardPictures.h"
 #include "ui/canvas/ERDEdgeRenderer.h"
 
 #include <QSet>
@@ -42,6 +43,9 @@ public:
 
     const QList<CanvasNode> &sortedNodes() const;
     const ERDEdgeRenderer::NodeLookup &nodeLookup() const;
+    // The edges as drawn, in document order; none where an edge cannot be placed.
+    const QList<std::optional<ERDEdgeRenderer::ResolvedEdge>> &resolvedEdges() const;
+    const ERDCardPictures &cardPictures() const { return m_cardPictures; }
 
     // Hit tests take view points (y up).
     std::optional<CanvasNode> nodeAt(const CanvasPoint &viewPoint) const;
@@ -101,15 +105,34 @@ private:
         documentChanged();
     }
     void documentChanged();
+    // Only the viewport changed: what is laid out on the canvas stays.
+    template <typename Change>
+    void changeViewport(Change change)
+    {
+        change(m_document.viewport);
+        viewportChanged();
+    }
+    void viewportChanged();
+    // A card moved: only its edges are placed again, and only where it and they were and are
+    // now is painted.
+    void moveCard(const QUuid &id, const CanvasPoint &position);
+    // Where a card, with its shadow and ring, and its edges are drawn, in widget pixels.
+    QRegion drawnRegion(const QUuid &cardId) const;
+    // Where the edges touching any of these cards are drawn, in widget pixels.
+    QRegion edgesRegion(const QSet<QUuid> &cardIds) const;
+    QRect widgetRect(const QRectF &canvasRect) const;
+    void updateCard(const std::optional<QUuid> &id);
     // Calls the callback on a later turn while this view still exists.
     void notifyLater(std::function<void()> callback);
 
-    void drawGrid(QPainter &painter, bool isDark) const;
+    void drawGrid(QPainter &painter, bool isDark, const QRectF &visible) const;
     void drawRubberBand(QPainter &painter, bool isDark) const;
 
     CanvasDocument m_document;
     mutable std::optional<QList<CanvasNode>> m_cachedSortedNodes;
     mutable std::optional<ERDEdgeRenderer::NodeLookup> m_cachedNodeLookup;
+    mutable std::optional<QList<std::optional<ERDEdgeRenderer::ResolvedEdge>>> m_cachedResolvedEdges;
+    ERDCardPictures m_cardPictures;
     QSet<QUuid> m_selectedNodeIds;
     QSet<QUuid> m_selectedEdgeIds;
 

@@ -13,10 +13,12 @@
 #include "ui/kit/Spinner.h"
 #include "ui/kit/SystemColors.h"
 
+#include <QLabel>
 #include <QLoggingCategory>
 #include <QPainter>
 #include <QResizeEvent>
 
+#include <algorithm>
 #include <cmath>
 
 Q_LOGGING_CATEGORY(lcCanvas, "tavo.canvas")
@@ -49,15 +51,16 @@ private:
     Spinner *m_spinner;
 };
 
-// The tab's root: the canvas under everything, the two pills floating over it (the only
-// widgets there, so every other click reaches the canvas) and the loading overlay on top.
+// The tab's root: the canvas under everything, the two pills and the notice of a failed read
+// floating over it (the only widgets there, so every other click reaches the canvas) and the
+// loading overlay on top.
 class CanvasTabView : public QWidget {
 public:
-    CanvasTabView(CanvasView *canvas, QWidget *toolbar, QWidget *zoom, QWidget *loading)
-        : m_canvas(canvas), m_toolbar(toolbar), m_zoom(zoom), m_loading(loading)
+    CanvasTabView(CanvasView *canvas, QWidget *toolbar, QWidget *zoom, QWidget *notice, QWidget *loading)
+        : m_canvas(canvas), m_toolbar(toolbar), m_zoom(zoom), m_notice(notice), m_loading(loading)
     {
         setObjectName(QStringLiteral("CanvasTabView"));
-        for (QWidget *child : {static_cast<QWidget *>(canvas), toolbar, zoom, loading}) {
+        for (QWidget *child : {static_cast<QWidget *>(canvas), toolbar, zoom, notice, loading}) {
             child->setParent(this);
             child->installEventFilter(this);
         }
@@ -85,12 +88,16 @@ private:
         m_toolbar->move(12, 10);
         const QSize zoom = m_zoom->sizeHint();
         m_zoom->setGeometry(width() - 12 - zoom.width(), height() - 10 - zoom.height(), zoom.width(), zoom.height());
+        const int noticeWidth = std::min(width() - 48, 420);
+        const int noticeHeight = m_notice->heightForWidth(noticeWidth);
+        m_notice->setGeometry((width() - noticeWidth) / 2, (height() - noticeHeight) / 2, noticeWidth, noticeHeight);
         m_loading->raise();
     }
 
     CanvasView *m_canvas;
     QWidget *m_toolbar;
     QWidget *m_zoom;
+    QWidget *m_notice;
     QWidget *m_loading;
 };
 
@@ -125,7 +132,16 @@ void CanvasViewController::loadView()
     auto *loading = new LoadingOverlay(nullptr);
     m_loadingOverlay = loading;
     loading->hide();
-    m_view = new CanvasTabView(m_canvasView, m_toolbarView, m_zoomOverlay, loading);
+    m_failureNotice = new QLabel;
+    m_failureNotice->setObjectName(QStringLiteral("CanvasFailureNotice"));
+    m_failureNotice->setAlignment(Qt::AlignCenter);
+    m_failureNotice->setWordWrap(true);
+    m_failureNotice->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    QPalette palette = m_failureNotice->palette();
+    palette.setColor(QPalette::WindowText, SystemColors::current(SystemColor::secondaryLabel, m_canvasView));
+    m_failureNotice->setPalette(palette);
+    m_failureNotice->hide();
+    m_view = new CanvasTabView(m_canvasView, m_toolbarView, m_zoomOverlay, m_failureNotice, loading);
 
     const QPointer<CanvasViewController> self(this);
     m_canvasView->onZoomChanged = [self] {
@@ -217,29 +233,41 @@ QCoro::Task<void> CanvasViewController::runGeneration(QPointer<CanvasViewControl
                                                       std::optional<QString> schema)
 {
     std::optional<CanvasDocument> document;
+    std::optional<QString> failure;
     const QPointer<ConnectionInstance> instance = self ? self->m_instance : nullptr;
     if (instance) {
         try {
             auto generating = ERDSchemaReader::generateDocument(instance, schema);
             document = co_await std::move(generating);
-        } catch (const std::exception &error) {
-            // The previous diagram stays; the log says why nothing changed.
-            qCWarning(lcCanvas, "The schema diagram could not be generated: %s", error.what());
+        } catch (...) {
+            // The previous diagram stays, and the canvas says why nothing changed.
+            failure = describeException(std::current_exception());
+            qCWarning(lcCanvas).noquote() << "The schema diagram could not be generated:" << *failure;
         }
     }
     if (self)
-        self->finishGeneration(schema, std::move(document));
+        self->finishGeneration(schema, std::move(document), failure);
+}
+
+QString CanvasViewController::failureNotice() const
+{
+    return m_failureNotice && !m_failureNotice->isHidden() ? m_failureNotice->text() : QString();
 }
 
 void CanvasViewController::finishGeneration(const std::optional<QString> &schema,
-                                            std::optional<CanvasDocument> document)
+                                            std::optional<CanvasDocument> document, const std::optional<QString> &failure)
 {
     // A result for a schema no longer current is dropped, so picker, canvas and saved key agree.
-    if (document && schema == m_currentSchema) {
-        applySavedLayout(*document);
-        m_canvasView->setDocument(std::move(*document));
-        m_shownLayoutKey = erdLayoutKey();
-        updateZoomDisplay();
+    if (schema == m_currentSchema) {
+        if (document) {
+            applySavedLayout(*document);
+            m_canvasView->setDocument(std::move(*document));
+            m_shownLayoutKey = erdLayoutKey();
+            updateZoomDisplay();
+        }
+        m_failureNotice->setText(failure ? tr("The diagram could not be read: %1").arg(*failure) : QString());
+        m_failureNotice->setAccessibleName(m_failureNotice->text());
+        m_failureNotice->setVisible(failure.has_value());
     }
     m_isGenerating = false;
     if (m_pendingSchema) {

@@ -15,6 +15,7 @@ class CanvasView;
 class CanvasZoomOverlayView;
 class ConnectionInstance;
 class NotificationCenter;
+class QLabel;
 class QWidget;
 
 // The controller of the schema canvas of one connection: it lists the schemas, has the diagram
@@ -38,6 +39,8 @@ public:
     CanvasToolbarView *toolbarView() const { return m_toolbarView; }
     CanvasZoomOverlayView *zoomOverlay() const { return m_zoomOverlay; }
     QWidget *loadingOverlay() const { return m_loadingOverlay; }
+    // Why the last generation of the shown schema failed, as the canvas says it; empty after a success.
+    QString failureNotice() const;
     bool isGenerating() const { return m_isGenerating; }
     const QStringList &schemas() const { return m_schemas; }
     const std::optional<QString> &currentSchema() const { return m_currentSchema; }
@@ -61,7 +64,8 @@ private:
     static QCoro::Task<void> loadSchemasAndGenerate(QPointer<CanvasViewController> self);
     static QCoro::Task<void> runGeneration(QPointer<CanvasViewController> self, std::optional<QString> schema);
     void generateCanvas(const std::optional<QString> &schema);
-    void finishGeneration(const std::optional<QString> &schema, std::optional<CanvasDocument> document);
+    void finishGeneration(const std::optional<QString> &schema, std::optional<CanvasDocument> document,
+                          const std::optional<QString> &failure);
     void setLoading(bool loading);
     void openTable(const CanvasNode &node);
 
@@ -72,6 +76,7 @@ private:
     CanvasToolbarView *m_toolbarView = nullptr;
     CanvasZoomOverlayView *m_zoomOverlay = nullptr;
     QWidget *m_loadingOverlay = nullptr;
+    QLabel *m_failureNotice = nullptr;
     bool m_hasAppeared = false;
     bool m_isGenerating = false;
     // A request that came during a generation; the outer optional says whether there is one.

@@ -18,43 +18,11 @@
 
 namespace {
 
-struct CardFonts {
-    QFont title = ViewStyle::font(14);
-    QFont column = ViewStyle::font(13);
-    QFont dataType = ViewStyle::font(12);
-    QFontMetricsF titleMetrics{title};
-    QFontMetricsF columnMetrics{column};
-    QFontMetricsF dataTypeMetrics{dataType};
-};
-
-const CardFonts &fonts()
-{
-    static const CardFonts made;
-    return made;
-}
-
-// Laid-out texts, kept by font and text: the same names and types recur on every repaint.
-enum class CardText { title, column, dataType };
-
-const QStaticText &staticText(CardText kind, const QString &text, const QFont &font)
-{
-    static std::map<std::pair<CardText, QString>, QStaticText> made;
-    auto found = made.find({kind, text});
-    if (found == made.end()) {
-        QStaticText laidOut(text);
-        laidOut.setTextFormat(Qt::PlainText);
-        laidOut.setPerformanceHint(QStaticText::AggressiveCaching);
-        laidOut.prepare(QTransform(), font);
-        found = made.emplace(std::pair{kind, text}, std::move(laidOut)).first;
-    }
-    return found->second;
-}
-
 // Draws a text whose box's bottom-left corner is at a point of the upright card frame.
-void drawText(QPainter &painter, CardText kind, const QString &text, const QFont &font, const QFontMetricsF &metrics,
-              const QPointF &bottomLeft)
+void drawText(QPainter &painter, ERDTableCard::TextLayouts &texts, const QString &text, const QFont &font,
+              const QString &fontKey, const QFontMetricsF &metrics, const QPointF &bottomLeft)
 {
-    painter.drawStaticText(QPointF(bottomLeft.x(), bottomLeft.y() - metrics.height()), staticText(kind, text, font));
+    painter.drawStaticText(QPointF(bottomLeft.x(), bottomLeft.y() - metrics.height()), texts.layout(text, font, fontKey));
 }
 
 // Symbols are rendered at a few fixed resolutions so zooming does not fill the cache.
@@ -180,6 +148,26 @@ void drawShadow(QPainter &painter, const QRectF &card, const QColor &colour)
 
 } // namespace
 
+ERDTableCard::Fonts::Fonts()
+    : title(ViewStyle::font(14)), column(ViewStyle::font(13)), dataType(ViewStyle::font(12)), titleMetrics(title),
+      columnMetrics(column), dataTypeMetrics(dataType),
+      key(title.key() + QLatin1Char('|') + column.key() + QLatin1Char('|') + dataType.key())
+{
+}
+
+const QStaticText &ERDTableCard::TextLayouts::layout(const QString &text, const QFont &font, const QString &fontKey)
+{
+    const QString key = fontKey + QChar(0) + text;
+    if (QStaticText *found = m_layouts.object(key))
+        return *found;
+    auto *laidOut = new QStaticText(text);
+    laidOut->setTextFormat(Qt::PlainText);
+    laidOut->setPerformanceHint(QStaticText::AggressiveCaching);
+    laidOut->prepare(QTransform(), font);
+    m_layouts.insert(key, laidOut);
+    return *laidOut;
+}
+
 QRectF ERDTableCard::frame(const CanvasNode &node)
 {
     return {node.position.x, node.position.y, node.size.width, node.size.height};
@@ -209,12 +197,12 @@ std::optional<int> ERDTableCard::rowAt(const CanvasNode &node, const CanvasPoint
 }
 
 void ERDTableCard::draw(QPainter &painter, const CanvasNode &node, bool isSelected,
-                        std::optional<int> hoveredColumnIndex, bool isDark, double zoom)
+                        std::optional<int> hoveredColumnIndex, bool isDark, double zoom, const Fonts &type,
+                        TextLayouts &texts)
 {
     const ERDTableData *table = node.kind.erdTableData();
     if (!table)
         return;
-    const CardFonts &type = fonts();
     const QColor accent = SystemColors::color(NamedTint::erdAccent, isDark);
     const QRectF card = frame(node);
     const QPainterPath cardPath = roundedRect(card, cornerRadius);
@@ -263,7 +251,7 @@ void ERDTableCard::draw(QPainter &painter, const CanvasNode &node, bool isSelect
                QPointF(16, headerMiddle - iconSize / 2.0 + 0.5), zoom);
     painter.setFont(type.title);
     painter.setPen(SystemColors::color(NamedTint::erdTitleText, isDark));
-    drawText(painter, CardText::title, table->tableName, type.title, type.titleMetrics,
+    drawText(painter, texts, table->tableName, type.title, type.key, type.titleMetrics,
              QPointF(16 + iconSize + 6, headerMiddle + type.titleMetrics.height() / 2));
 
     constexpr int keySize = 12;
@@ -280,14 +268,14 @@ void ERDTableCard::draw(QPainter &painter, const CanvasNode &node, bool isSelect
         else if (column.isForeignKey)
             drawSymbol(painter, QStringLiteral("link"), keySize, accent, keyCorner, zoom);
         painter.setPen(column.isNullable ? nullableColour : columnColour);
-        drawText(painter, CardText::column, column.name, type.column, type.columnMetrics, QPointF(36, rowBottom - 7));
+        drawText(painter, texts, column.name, type.column, type.key, type.columnMetrics, QPointF(36, rowBottom - 7));
     }
     painter.setFont(type.dataType);
     painter.setPen(SystemColors::color(NamedTint::erdDataTypeText, isDark));
     for (qsizetype i = 0; i < table->columns.size(); ++i) {
         const QString &dataType = table->columns[i].dataType;
         const double rowBottom = headerHeight + headerGap + rowHeight * double(i + 1);
-        drawText(painter, CardText::dataType, dataType, type.dataType, type.dataTypeMetrics,
+        drawText(painter, texts, dataType, type.dataType, type.key, type.dataTypeMetrics,
                  QPointF(width - 16 - type.dataTypeMetrics.horizontalAdvance(dataType), rowBottom - 8));
     }
     painter.restore();

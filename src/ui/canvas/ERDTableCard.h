@@ -2,7 +2,11 @@
 
 #include "model/canvas/CanvasDocument.h"
 
+#include <QCache>
+#include <QFont>
+#include <QFontMetricsF>
 #include <QRectF>
+#include <QStaticText>
 
 #include <optional>
 
@@ -26,8 +30,38 @@ public:
     // below the last row.
     static std::optional<int> rowAt(const CanvasNode &node, const CanvasPoint &point);
 
+    // The card's three fonts, from the application's font as it is now.
+    struct Fonts {
+        Fonts();
+        QFont title;
+        QFont column;
+        QFont dataType;
+        QFontMetricsF titleMetrics;
+        QFontMetricsF columnMetrics;
+        QFontMetricsF dataTypeMetrics;
+        // Tells the fonts apart, for the caches of what was drawn with them.
+        QString key;
+    };
+
+    // Laid-out texts by font and text, as names and types recur on every card: at most
+    // `capacity`, the least recently used going first.
+    class TextLayouts {
+    public:
+        static constexpr int capacity = 4096;
+        TextLayouts() : m_layouts(capacity) { }
+        const QStaticText &layout(const QString &text, const QFont &font, const QString &fontKey);
+        qsizetype count() const { return m_layouts.count(); }
+
+    private:
+        QCache<QString, QStaticText> m_layouts;
+    };
+
+    // How far a card's drawing reaches past its frame (the shadow and the selection ring), in
+    // canvas units.
+    static constexpr double drawnReach = 16;
+
     // The painter's transform maps canvas units with y up; texts and symbols are drawn upright.
     // zoom picks the resolution of the symbols.
     static void draw(QPainter &painter, const CanvasNode &node, bool isSelected, std::optional<int> hoveredColumnIndex,
-                     bool isDark, double zoom);
+                     bool isDark, double zoom, const Fonts &fonts, TextLayouts &texts);
 };

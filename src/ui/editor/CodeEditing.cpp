@@ -1,12 +1,10 @@
-// The code view's commands, keys and mouse.
+// The code view's edits, commands, keys and mouse.
 #include "ui/editor/CodeStorage.h"
 #include "ui/editor/CodeStorageDelegate.h"
 #include "ui/editor/CodeView.h"
-#include "ui/editor/CompletionPanel.h"
 #include "ui/editor/EditorLogging.h"
 #include "ui/editor/FindBar.h"
 #include "ui/editor/GutterView.h"
-#include "ui/editor/InfoPopover.h"
 #include "ui/editor/TextBoundaries.h"
 #include "ui/editor/TextCommands.h"
 
@@ -20,7 +18,6 @@
 #include <QTextBlock>
 #include <QTextDocument>
 #include <QTextLayout>
-#include <QTimer>
 
 namespace {
 
@@ -30,6 +27,228 @@ Qt::KeyboardModifiers editingModifiers(const QKeyEvent *event)
 }
 
 } // namespace
+
+// edits
+
+void CodeView::edit(bool typing, const std::function<void()> &body)
+{
+    if (m_history.isRecording()) {
+        body();
+        return;
+    }
+    const std::vector<CharacterRange> before = selectedRanges();
+    m_history.begin(before, typing);
+    body();
+    m_history.end(selectedRanges());
+    afterSelectionChange(before);
+    ensureCursorVisible();
+}
+
+void CodeView::replace(CharacterRange range, const QString &text)
+{
+    m_storage->replaceCharacters(range, text);
+}
+
+QString CodeView::lineBreak() const
+{
+    return TextCommands::lineBreak(m_storage->string());
+}
+
+void CodeView::handleUserTextChange()
+{
+    m_completion->considerCompletion(m_delegate->processingOneCharacterAddition);
+    if (textDidChange)
+        textDidChange(this);
+}
+
+void CodeView::insertText(const QString &text)
+{
+    insertText(text, selectedRange());
+}
+
+void CodeView::insertText(const QString &text, CharacterRange replacementRange)
+{
+    edit(true, [&] {
+        replace(replacementRange, text);
+        // The caret stays before closing text that token completion added.
+        if (m_delegate->processingOneCharacterAddition && m_delegate->tokenCompletionCharacters > 0)
+            rememberCompletedClosers(replacementRange.location, m_delegate->tokenCompletionCharacters);
+        m_delegate->tokenCompletionCharacters = 0;
+        setCursors({CharacterRange{replacementRange.location + text.size(), 0}});
+    });
+    handleUserTextChange();
+}
+
+void CodeView::typeText(const QString &text)
+{
+    const std::optional<qint64> caret = insertionPoint();
+    const auto completed = std::find_if(m_completedClosers.begin(), m_completedClosers.end(),
+                                        [&](const CompletedCloser &pair) {
+                                            return caret == pair.closer.location
+                                                   && string().mid(pair.closer.location, pair.closer.length) == text;
+                                        });
+    if (completed == m_completedClosers.end()) {
+        insertText(text);
+        return;
+    }
+    const qint64 after = completed->closer.end();
+    // Part of the typing step, so one undo still takes back the whole of it.
+    edit(true, [&] { setCursors({CharacterRange{after, 0}}); });
+    m_completion->considerCompletion(m_delegate->processingOneCharacterAddition);
+}
+
+void CodeView::rememberCompletedClosers(qint64 typedLocation, qint64 completedCount)
+{
+    std::vector<CodeStorage::TokenLookup> closers;
+    for (qint64 i = typedLocation + 1; i < typedLocation + 1 + completedCount;) {
+        const CodeStorage::TokenLookup lookup = m_storage->token(i);
+        if (lookup.token && lookup.range.location == i && !lookup.token->kind.isOpening()
+            && lookup.token->kind.counterpart())
+            closers.push_back(lookup);
+        i = std::max(lookup.range.end(), i + 1);
+    }
+    // The outermost closer closes the token that ends at the typed character, an inner one the
+    // typed character itself.
+    qint64 openerEnd = typedLocation;
+    for (auto closer = closers.rbegin(); closer != closers.rend(); ++closer) {
+        const CodeStorage::TokenLookup opener = m_storage->token(openerEnd - 1);
+        if (!opener.token || opener.range.end() != openerEnd
+            || opener.token->kind.counterpart() != closer->token->kind)
+            return;
+        m_completedClosers.push_back({opener.range, closer->range});
+        openerEnd = typedLocation + 1;
+    }
+}
+
+void CodeView::followCompletedClosers(const CodeStorage::Change &change)
+{
+    const qint64 removedEnd = change.location + change.oldText.size();
+    const qint64 shift = change.newText.size() - change.oldText.size();
+    // False when the change reaches into the range.
+    auto follow = [&](CharacterRange &range) {
+        if (removedEnd <= range.location) {
+            range.location += shift;
+            return true;
+        }
+        return change.location >= range.end();
+    };
+    std::erase_if(m_completedClosers,
+                  [&](CompletedCloser &pair) { return !follow(pair.opener) || !follow(pair.closer); });
+}
+
+void CodeView::forgetCompletedClosersLeft()
+{
+    const std::optional<qint64> caret = m_cursors.size() == 1 ? insertionPoint() : std::nullopt;
+    std::erase_if(m_completedClosers, [&](const CompletedCloser &pair) {
+        return !caret || *caret < pair.opener.end() || *caret > pair.closer.location;
+    });
+}
+
+void CodeView::deleteToBoundary(qint64 (*boundary)(const QString &, qint64))
+{
+    const CharacterRange selection = selectedRange();
+    if (selection.length > 0) {
+        insertText(QString(), selection);
+        return;
+    }
+    const qint64 point = selection.location;
+    const qint64 target = boundary(m_storage->string(), point);
+    if (target != point)
+        insertText(QString(), CharacterRange{std::min(point, target), std::abs(target - point)});
+}
+
+void CodeView::deleteBackward()
+{
+    deleteToBoundary(TextBoundaries::previousCharacter);
+}
+
+void CodeView::deleteForward()
+{
+    deleteToBoundary(TextBoundaries::nextCharacter);
+}
+
+void CodeView::deleteWordBackward()
+{
+    deleteToBoundary(TextBoundaries::previousWord);
+}
+
+void CodeView::deleteWordForward()
+{
+    deleteToBoundary(TextBoundaries::nextWord);
+}
+
+void CodeView::deleteToBeginningOfLine()
+{
+    deleteToBoundary(TextBoundaries::previousLineStart);
+}
+
+void CodeView::deleteToEndOfLine()
+{
+    deleteToBoundary(TextBoundaries::nextLineEnd);
+}
+
+void CodeView::applyHistoryStep(const EditHistory::Step &step, bool revert)
+{
+    if (revert) {
+        for (auto it = step.changes.rbegin(); it != step.changes.rend(); ++it)
+            m_storage->replaceCharactersPlainly(CharacterRange{it->location, it->newText.size()}, it->oldText);
+    } else {
+        for (const CodeStorage::Change &change : step.changes)
+            m_storage->replaceCharactersPlainly(CharacterRange{change.location, change.oldText.size()},
+                                                change.newText);
+    }
+    const std::vector<CharacterRange> old = selectedRanges();
+    setCursors(revert ? step.selectionsBefore : step.selectionsAfter);
+    afterSelectionChange(old);
+    ensureCursorVisible();
+    if (textDidChange)
+        textDidChange(this);
+}
+
+void CodeView::undo()
+{
+    if (std::optional<EditHistory::Step> step = m_history.takeUndo())
+        applyHistoryStep(*step, true);
+}
+
+void CodeView::redo()
+{
+    if (std::optional<EditHistory::Step> step = m_history.takeRedo())
+        applyHistoryStep(*step, false);
+}
+
+void CodeView::breakUndoCoalescing()
+{
+    m_history.breakCoalescing();
+}
+
+void CodeView::copy() const
+{
+    const CharacterRange selection = selectedRange();
+    if (selection.length > 0)
+        QApplication::clipboard()->setText(m_storage->string().mid(selection.location, selection.length));
+}
+
+void CodeView::cut()
+{
+    const CharacterRange selection = selectedRange();
+    if (selection.length == 0)
+        return;
+    copy();
+    insertText(QString(), selection);
+}
+
+void CodeView::paste()
+{
+    const QString text = QApplication::clipboard()->text();
+    if (!text.isEmpty())
+        insertText(text);
+}
+
+void CodeView::selectAll()
+{
+    setSelectedRanges({CharacterRange{0, m_storage->length()}});
+}
 
 // running commands
 
@@ -97,6 +316,7 @@ void CodeView::moveCursors(QTextCursor::MoveOperation operation, bool select, bo
     const bool horizontal = left || operation == QTextCursor::Right;
     const QTextCursor::MoveMode mode = select ? QTextCursor::KeepAnchor : QTextCursor::MoveAnchor;
     std::vector<QTextCursor> moved;
+    const CodeStorage::CursorPlacement placement(*m_storage);
     for (QTextCursor cursor : m_cursors) {
         if (!horizontal) {
             cursor.movePosition(operation, mode);
@@ -136,6 +356,7 @@ void CodeView::moveVertically(int rows, bool select)
     else
         destination = offsetAt(target);
     const int anchor = cursor.anchor();
+    const CodeStorage::CursorPlacement placement(*m_storage);
     QTextCursor next(m_storage->document());
     next.setPosition(select ? anchor : m_storage->documentPosition(destination));
     next.setPosition(m_storage->documentPosition(destination), QTextCursor::KeepAnchor);
@@ -149,16 +370,8 @@ void CodeView::keyPressEvent(QKeyEvent *event)
 {
     const Qt::KeyboardModifiers modifiers = editingModifiers(event);
     const int key = event->key();
-    if (m_completionPanel->isVisible() && modifiers == Qt::NoModifier) {
-        switch (key) {
-        case Qt::Key_Return:
-        case Qt::Key_Tab: m_completionPanel->acceptSelection(); return;
-        case Qt::Key_Escape: m_completionPanel->cancelCompletion(); return;
-        case Qt::Key_Down: m_completionPanel->moveSelection(1); return;
-        case Qt::Key_Up: m_completionPanel->moveSelection(-1); return;
-        default: break;
-        }
-    }
+    if (modifiers == Qt::NoModifier && m_completion->handlePanelKey(key))
+        return;
     if (key == Qt::Key_Tab && modifiers == Qt::NoModifier) {
         insertTab();
         return;
@@ -259,6 +472,7 @@ void CodeView::mousePressEvent(QMouseEvent *event)
     setFocus(Qt::MouseFocusReason);
     const std::vector<CharacterRange> old = selectedRanges();
     const int position = m_storage->documentPosition(offsetAt(event->position().toPoint()));
+    const CodeStorage::CursorPlacement placement(*m_storage);
     QTextCursor cursor(m_storage->document());
     if (event->modifiers() & Qt::ShiftModifier) {
         cursor = m_cursors.front();
@@ -285,6 +499,7 @@ void CodeView::mouseMoveEvent(QMouseEvent *event)
         return;
     const std::vector<CharacterRange> old = selectedRanges();
     QTextCursor &cursor = m_cursors.back();
+    const CodeStorage::CursorPlacement placement(*m_storage);
     cursor.setPosition(m_storage->documentPosition(offsetAt(event->position().toPoint())), QTextCursor::KeepAnchor);
     afterSelectionChange(old);
     ensureCursorVisible();

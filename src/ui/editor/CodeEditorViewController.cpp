@@ -45,11 +45,11 @@ CodeEditorViewController::CodeEditorViewController(EditorLanguage language, Them
     QPointer<CodeView> view(m_codeView);
     actions.info = [view] {
         if (view)
-            view->infoAction();
+            view->completion().infoAction();
     };
     actions.completions = [view] {
         if (view)
-            view->completionAction();
+            view->completion().completionAction();
     };
     setCurrentActions(actions);
     if (const std::shared_ptr<EditorLanguageService> service = m_codeView->codeStorageDelegate()->language.languageService) {
@@ -142,7 +142,7 @@ void CodeEditorViewController::setMessages(const LocatedMessages &messages)
     const LocatedMessages previous = m_messages;
     m_messages = messages;
     if (!sameMessageSet(previous, messages))
-        m_codeView->updateMessages(m_messages);
+        m_codeView->messages().update(m_messages);
 }
 
 void CodeEditorViewController::setTheme(const Theme &theme)

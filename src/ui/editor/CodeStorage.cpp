@@ -99,6 +99,7 @@ void CodeStorage::applyChange(CharacterRange range, const QString &text, bool pl
     if (range.length == 0 && text.isEmpty())
         return;
     const qint64 before = length();
+    m_removedText = m_text.mid(range.location, range.length);
     mutate(range, text);
     const CharacterRange editedRange{range.location, text.size()};
     const qint64 changeInLength = text.size() - range.length;
@@ -179,9 +180,11 @@ void CodeStorage::syncDocument(const LineMap::Replacement &replacement)
     if (prefix == oldText.size() && prefix == newText.size())
         return;
     QTextCursor cursor(m_document);
+    cursor.beginEditBlock();
     cursor.setPosition(start + int(prefix));
     cursor.setPosition(start + int(oldText.size() - suffix), QTextCursor::KeepAnchor);
     cursor.insertText(newText.mid(prefix, newText.size() - suffix - prefix));
+    cursor.endEditBlock();
 }
 
 int CodeStorage::documentPosition(qint64 offset) const
@@ -236,12 +239,13 @@ std::optional<CodeStorage::TokenLookup> CodeStorage::tokenOnLine(qint64 line, qi
 {
     if (!m_delegate)
         return std::nullopt;
-    const LineMap::Entry *entry = m_delegate->lineMap.entry(line);
-    if (!entry || !entry->info)
+    const LineInfo *info = m_delegate->lineInfo(line);
+    if (!info)
         return std::nullopt;
+    const LineMap::Entry *entry = m_delegate->lineMap.entry(line);
     const qint64 start = entry->range.location;
     qint64 gapStart = 0;
-    for (const EditorToken &token : entry->info->tokens) {
+    for (const EditorToken &token : info->tokens) {
         const qint64 p = token.range.location;
         const qint64 q = token.range.length;
         if (column < p)
@@ -289,13 +293,13 @@ void CodeStorage::enumerateTokens(qint64 start, CharacterRange range,
     if (!first)
         return;
     for (qint64 line = *first; line < map.count(); ++line) {
-        const LineMap::Entry &entry = map.lines()[size_t(line)];
-        if (!entry.info)
+        const LineInfo *info = m_delegate->lineInfo(line);
+        if (!info)
             continue;
-        const qint64 lineStart = entry.range.location;
+        const qint64 lineStart = map.lines()[size_t(line)].range.location;
         qint64 offset = line == *first ? start - lineStart : 0;
-        const std::vector<EditorToken> &tokens = entry.info->tokens;
-        const std::vector<CharacterRange> &comments = entry.info->commentRanges;
+        const std::vector<EditorToken> &tokens = info->tokens;
+        const std::vector<CharacterRange> &comments = info->commentRanges;
         size_t t = 0;
         size_t c = 0;
         while (t < tokens.size() || c < comments.size()) {
@@ -320,10 +324,9 @@ QList<QTextLayout::FormatRange> CodeStorage::tokenFormats(qint64 line) const
     QList<QTextLayout::FormatRange> formats;
     if (!m_delegate)
         return formats;
-    const LineMap::Entry *entry = m_delegate->lineMap.entry(line);
-    if (!entry || !entry->info)
+    if (!m_delegate->lineInfo(line))
         return formats;
-    const CharacterRange lineRange = entry->range;
+    const CharacterRange lineRange = m_delegate->lineMap.entry(line)->range;
     // One shared format per colour: building a format per token, and hashing each when the layout
     // takes them, was most of laying a line out.
     std::vector<std::pair<QColor, QTextCharFormat>> formatOfColour;

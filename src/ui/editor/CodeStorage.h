@@ -8,6 +8,7 @@
 #include <QObject>
 #include <QPointer>
 #include <QString>
+#include <QTextCursor>
 #include <QTextLayout>
 
 #include <functional>
@@ -34,10 +35,25 @@ public:
         CharacterRange range;
     };
 
+    // While it lives, cursors placed on the document do not work out their x from the line's
+    // layout, which shapes the line each time: the view keeps its own column for vertical moves.
+    class CursorPlacement {
+    public:
+        explicit CursorPlacement(const CodeStorage &storage) : m_cursor(storage.document()) { m_cursor.beginEditBlock(); }
+        ~CursorPlacement() { m_cursor.endEditBlock(); }
+        CursorPlacement(const CursorPlacement &) = delete;
+        CursorPlacement &operator=(const CursorPlacement &) = delete;
+
+    private:
+        QTextCursor m_cursor;
+    };
+
     explicit CodeStorage(Theme theme, QObject *parent = nullptr);
     ~CodeStorage() override;
 
     const QString &string() const { return m_text; }
+    // The characters the latest change of the characters removed, as its edited signal reports it.
+    const QString &removedText() const { return m_removedText; }
     qint64 length() const { return m_text.size(); }
     QTextDocument *document() const { return m_document; }
 
@@ -89,6 +105,7 @@ private:
     QString lineContent(qint64 line) const;
 
     QString m_text;
+    QString m_removedText;
     QTextDocument *m_document;
     QPointer<CodeStorageDelegate> m_delegate;
 };

@@ -3,6 +3,8 @@
 #include "ui/editor/CodeStorage.h"
 #include "ui/editor/EditorLogging.h"
 
+#include <QElapsedTimer>
+
 #include <algorithm>
 
 namespace {
@@ -63,7 +65,7 @@ std::optional<qint64> CodeStorageDelegate::LineMapLocationService::lengthOfLine(
 CodeStorageDelegate::CodeStorageDelegate(EditorLanguage language, std::function<void(const QString &)> setText,
                                          QObject *parent)
     : QObject(parent), language(std::move(language)), tokeniser(EditorTokeniser::make(this->language)),
-      setText(std::move(setText))
+      setText(std::move(setText)), m_backgroundSettling([this] { settleInTheBackground(); })
 {
 }
 
@@ -84,6 +86,14 @@ CodeStorageDelegate::~CodeStorageDelegate()
 void CodeStorageDelegate::applyMapEdit(CodeStorage &storage, CharacterRange editedRange, qint64 changeInLength)
 {
     const LineMap::Replacement replacement = lineMap.applyEdit(storage.string(), editedRange, changeInLength);
+    // The new lines are tokenised from the line before them; the marks after them move with them.
+    const LineRange replaced = replacement.replaced;
+    const qint64 shift = replacement.insertedCount - replaced.count();
+    std::erase_if(m_unsettled, [&](qint64 line) { return line >= replaced.lower && line < replaced.upper; });
+    for (qint64 &line : m_unsettled) {
+        if (line >= replaced.upper)
+            line += shift;
+    }
     storage.syncDocument(replacement);
 }
 
@@ -128,6 +138,8 @@ void CodeStorageDelegate::willProcessEditing(CodeStorage &storage, CharacterRang
     }
     tokenInvalidationRange = range;
     tokenInvalidationLines = count;
+    if (hasUnsettledLines())
+        m_backgroundSettling.schedule();
 
     if (setText)
         setText(storage.string());
@@ -227,8 +239,11 @@ std::pair<CharacterRange, qint64> CodeStorageDelegate::retokenise(CharacterRange
 {
     if (!tokeniser)
         return {range, 1};
+    m_storage = &storage;
     const LineRange lines = lineMap.linesCovering(range);
-    const CharacterRange block = lineMap.characterRange(lines);
+    // A block of more lines than an edit settles is tokenised as far as that; the rest waits.
+    const LineRange now{lines.lower, std::min(lines.upper, lines.lower + linesSettledWithAnEdit)};
+    const CharacterRange block = lineMap.characterRange(now);
     const QString &text = storage.string();
     auto isTextRange = [&](CharacterRange r) { return r.location >= 0 && r.length >= 0 && r.end() <= text.size(); };
     if (!isTextRange(block))
@@ -242,18 +257,13 @@ std::pair<CharacterRange, qint64> CodeStorageDelegate::retokenise(CharacterRange
             curly = previous->info->curlyBracketDepthEnd;
         }
     }
-    auto tokensOf = [&](CharacterRange r, qint64 startDepth) {
-        std::vector<EditorToken> tokens = tokeniser->tokenise(
-            QStringView(text).mid(r.location, r.length),
-            startDepth >= 1 ? TokeniserState::nestedComment(startDepth) : TokeniserState::code());
-        for (EditorToken &token : tokens)
-            token.range.location = std::max<qint64>(token.range.location + r.location, 0);
-        return tokens;
-    };
-
-    std::vector<EditorToken> tokens = tokensOf(block, depth);
+    std::vector<EditorToken> tokens = tokeniser->tokenise(
+        QStringView(text).mid(block.location, block.length),
+        depth >= 1 ? TokeniserState::nestedComment(depth) : TokeniserState::code());
+    for (EditorToken &token : tokens)
+        token.range.location = std::max<qint64>(token.range.location + block.location, 0);
     size_t next = 0;
-    for (qint64 line = lines.lower; line < lines.upper; ++line) {
+    for (qint64 line = now.lower; line < now.upper; ++line) {
         const LineMap::Entry *entry = lineMap.entry(line);
         if (!entry)
             continue;
@@ -268,24 +278,119 @@ std::pair<CharacterRange, qint64> CodeStorageDelegate::retokenise(CharacterRange
     }
 
     CharacterRange result = block;
-    qint64 count = lines.count();
-    for (qint64 line = lines.upper; line < lineMap.count(); ++line) {
-        const LineMap::Entry *entry = lineMap.entry(line);
-        if (!isTextRange(entry->range))
-            continue;
-        if (entry->info && entry->info->commentDepthStart == depth)
-            break;
-        const CharacterRange lineRange = entry->range;
-        LineInfo info = summarise(lineRange, tokensOf(lineRange, depth), depth, curly);
-        depth = info.commentDepthEnd;
-        curly = info.curlyBracketDepthEnd;
-        lineMap.setLineInfo(std::move(info), line);
-        result = result.unionWith(lineRange);
-        ++count;
+    qint64 count = now.count();
+    if (now.upper < lines.upper) {
+        markUnsettled(now.upper);
+    } else {
+        for (qint64 line = lines.upper; line < lineMap.count(); ++line) {
+            const LineMap::Entry *entry = lineMap.entry(line);
+            // Going on over a mark settles it.
+            std::erase(m_unsettled, line);
+            if (!isTextRange(entry->range))
+                continue;
+            if (entry->info && entry->info->commentDepthStart == depth)
+                break;
+            if (count >= linesSettledWithAnEdit) {
+                markUnsettled(line);
+                break;
+            }
+            LineInfo info = summarise(entry->range, tokenisedLine(entry->range, depth), depth, curly);
+            depth = info.commentDepthEnd;
+            curly = info.curlyBracketDepthEnd;
+            lineMap.setLineInfo(std::move(info), line);
+            result = result.unionWith(entry->range);
+            ++count;
+        }
     }
     if (!lines.isEmpty())
         requestSemanticTokens(lines, language.languageService, &storage);
     return {result, count};
+}
+
+std::vector<EditorToken> CodeStorageDelegate::tokenisedLine(CharacterRange line, qint64 depth) const
+{
+    std::vector<EditorToken> tokens = tokeniser->tokenise(
+        QStringView(m_storage->string()).mid(line.location, line.length),
+        depth >= 1 ? TokeniserState::nestedComment(depth) : TokeniserState::code());
+    for (EditorToken &token : tokens)
+        token.range.location = std::max<qint64>(token.range.location + line.location, 0);
+    return tokens;
+}
+
+void CodeStorageDelegate::markUnsettled(qint64 line)
+{
+    const auto at = std::lower_bound(m_unsettled.begin(), m_unsettled.end(), line);
+    if (at == m_unsettled.end() || *at != line)
+        m_unsettled.insert(at, line);
+}
+
+LineRange CodeStorageDelegate::settle(qint64 through, const std::function<bool()> &pastDeadline)
+{
+    if (!tokeniser || !m_storage) {
+        m_unsettled.clear();
+        return {};
+    }
+    const qint64 textLength = m_storage->length();
+    std::optional<LineRange> changed;
+    while (!m_unsettled.empty() && m_unsettled.front() <= through) {
+        qint64 line = m_unsettled.front();
+        qint64 depth = 0;
+        qint64 curly = 0;
+        if (const LineMap::Entry *previous = lineMap.entry(line - 1); previous && previous->info) {
+            depth = previous->info->commentDepthEnd;
+            curly = previous->info->curlyBracketDepthEnd;
+        }
+        for (; line < lineMap.count(); ++line) {
+            const LineMap::Entry *entry = lineMap.entry(line);
+            std::erase(m_unsettled, line);
+            if (entry->range.location < 0 || entry->range.end() > textLength)
+                continue;
+            // From here on the stored summaries follow from this line's: they stand.
+            if (entry->info && entry->info->commentDepthStart == depth)
+                break;
+            if (line > through || (pastDeadline && pastDeadline())) {
+                markUnsettled(line);
+                return changed.value_or(LineRange{});
+            }
+            LineInfo info = summarise(entry->range, tokenisedLine(entry->range, depth), depth, curly);
+            depth = info.commentDepthEnd;
+            curly = info.curlyBracketDepthEnd;
+            lineMap.setLineInfo(std::move(info), line);
+            changed = changed ? LineRange{changed->lower, line + 1} : LineRange{line, line + 1};
+        }
+    }
+    return changed.value_or(LineRange{});
+}
+
+LineRange CodeStorageDelegate::settleThrough(qint64 line)
+{
+    if (m_unsettled.empty() || m_unsettled.front() > line)
+        return {};
+    const LineRange changed = settle(line, nullptr);
+    if (hasUnsettledLines())
+        m_backgroundSettling.schedule();
+    if (!changed.isEmpty() && m_storage)
+        emit m_storage->coloursChanged(changed);
+    return changed;
+}
+
+void CodeStorageDelegate::settleInTheBackground()
+{
+    // A slice short enough to leave the turn to typing and painting.
+    QElapsedTimer slice;
+    slice.start();
+    const LineRange changed = settle(lineMap.count(), [&slice] { return slice.nsecsElapsed() > 1'000'000; });
+    if (hasUnsettledLines())
+        m_backgroundSettling.schedule();
+    if (!changed.isEmpty() && m_storage)
+        emit m_storage->coloursChanged(changed);
+}
+
+const LineInfo *CodeStorageDelegate::lineInfo(qint64 line)
+{
+    settleThrough(line);
+    const LineMap::Entry *entry = lineMap.entry(line);
+    return entry && entry->info ? &*entry->info : nullptr;
 }
 
 qint64 CodeStorageDelegate::completeToken(qint64 index, CodeStorage &storage)
@@ -399,10 +504,12 @@ QCoro::Task<void> CodeStorageDelegate::fetchSemanticTokens(QPointer<CodeStorageD
 
 void CodeStorageDelegate::applySemanticTokens(const std::vector<EditorToken> &semantic, qint64 line)
 {
-    const LineMap::Entry *entry = lineMap.entry(line);
-    if (!entry || !entry->info || semantic.empty())
+    if (semantic.empty())
         return;
-    LineInfo info = *entry->info;
+    const LineInfo *current = lineInfo(line);
+    if (!current)
+        return;
+    LineInfo info = *current;
     size_t next = 0;
     for (EditorToken &token : info.tokens) {
         if (next >= semantic.size())

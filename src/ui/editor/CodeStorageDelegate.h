@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/CoalescedCall.h"
 #include "ui/editor/LineMap.h"
 #include "ui/editor/language/EditorLanguage.h"
 #include "ui/editor/language/EditorLanguageService.h"
@@ -19,6 +20,8 @@ class CodeStorage;
 // Keeps the line map of the editor's text in step with every edit: re-tokenises the edited lines and
 // the following lines whose comment state changed, closes an opening bracket or comment on the
 // keystroke after it, hands the text to its owner and reports the edit to the language service.
+// An edit re-tokenises a few screens of lines at once; lines past those are settled when they are
+// asked for (lineInfo, settleThrough) or, a slice per main-loop turn, in the background.
 class CodeStorageDelegate : public QObject {
     Q_OBJECT
 public:
@@ -50,6 +53,15 @@ public:
     // Stops the old service first; a failing stop leaves everything as it was and reaches the caller.
     QCoro::Task<void> changeLanguage(EditorLanguage language, QPointer<CodeStorage> storage);
     std::optional<LineInfo::MessageBundle> messageBundle(qint64 line) const;
+
+    // The summary of a line with its tokens and comment state up to date; none for a line outside
+    // the map, or when nothing is tokenised.
+    const LineInfo *lineInfo(qint64 line);
+    // Brings the lines up to this one up to date; the lines whose summaries it replaced.
+    LineRange settleThrough(qint64 line);
+    bool hasUnsettledLines() const { return !m_unsettled.empty(); }
+    // How many lines past the edited ones an edit re-tokenises before it leaves the rest for later.
+    static constexpr qint64 linesSettledWithAnEdit = 200;
 
     void requestSemanticTokens(LineRange lines, std::shared_ptr<EditorLanguageService> service,
                                QPointer<CodeStorage> storage);
@@ -88,11 +100,22 @@ private:
     LineInfo summarise(CharacterRange line, std::vector<EditorToken> tokens, qint64 depth,
                        qint64 curlyDepth) const;
     void applyMapEdit(CodeStorage &storage, CharacterRange editedRange, qint64 changeInLength);
+    // Re-tokenises from the first unsettled line until the comment state agrees with the stored
+    // one again, through line at least and (when given) while the deadline allows.
+    LineRange settle(qint64 through, const std::function<bool()> &pastDeadline);
+    std::vector<EditorToken> tokenisedLine(CharacterRange line, qint64 depth) const;
+    void settleInTheBackground();
+    void markUnsettled(qint64 line);
     static QCoro::Task<void> pumpEditReports(QPointer<CodeStorageDelegate> self);
     static QCoro::Task<void> fetchSemanticTokens(QPointer<CodeStorageDelegate> self, LineRange lines,
                                                  std::shared_ptr<EditorLanguageService> service,
                                                  QPointer<CodeStorage> storage, quint64 generation);
 
+    // Lines whose stored summary may not follow from the line before, in order: each is
+    // re-tokenised (with those after it, until the comment state agrees) before it is read.
+    std::vector<qint64> m_unsettled;
+    QPointer<CodeStorage> m_storage;
+    CoalescedCall m_backgroundSettling;
     std::deque<EditReport> m_pendingReports;
     bool m_pumpingReports = false;
     quint64 m_textGeneration = 0;

@@ -3,27 +3,21 @@
 #include "ui/editor/CodeStorage.h"
 #include "ui/editor/CodeStorageDelegate.h"
 #include "ui/editor/CodeViewAccessible.h"
-#include "ui/editor/CompletionPanel.h"
 #include "ui/editor/EditorLogging.h"
 #include "ui/editor/FindBar.h"
 #include "ui/editor/GutterView.h"
-#include "ui/editor/InfoPopover.h"
 #include "ui/editor/TextBoundaries.h"
 #include "ui/editor/TextCommands.h"
-#include "ui/kit/SystemColors.h"
 
 #include <QApplication>
-#include <QClipboard>
-#include <QCoroTimer>
-#include <QInputMethodEvent>
-#include <QMenu>
 #include <QPaintEvent>
 #include <QPainter>
+#include <QScopedValueRollback>
 #include <QScrollBar>
 #include <QTextBlock>
 #include <QTextDocument>
 #include <QTextLayout>
-#include <QTimer>
+#include <QTimerEvent>
 
 #include <cmath>
 
@@ -41,11 +35,12 @@ CodeView::CodeView(EditorLanguage language, CodeEditorTypes::LayoutConfiguration
       m_language(std::move(language)), m_viewLayout(layout), m_indentation(indentation),
       m_storage(new CodeStorage(m_theme, this)),
       m_delegate(new CodeStorageDelegate(m_language, std::move(setText), this)),
-      m_gutter(nullptr), m_findBar(nullptr), m_completionPanel(new CompletionPanel)
+      m_gutter(nullptr), m_findBar(nullptr), m_relayoutAfterLanguageChange([this] { invalidateLayout(); }),
+      m_messages(std::make_unique<CodeViewMessages>(static_cast<MessageHost &>(*this), *m_delegate, viewport())),
+      m_completion(std::make_unique<CodeViewCompletion>(static_cast<CompletionHost &>(*this), this))
 {
     setObjectName(QStringLiteral("CodeView"));
     CodeViewAccessible::install();
-    clock = [](std::chrono::milliseconds duration) -> QCoro::Task<void> { co_await QCoro::sleepFor(duration); };
     m_storage->setDelegate(m_delegate);
     m_storage->changeRecorder = [this](const CodeStorage::Change &change) {
         m_history.record(change);
@@ -54,10 +49,7 @@ CodeView::CodeView(EditorLanguage language, CodeEditorTypes::LayoutConfiguration
     m_lineLayouts.resize(1);
     connect(m_storage, &CodeStorage::linesReplaced, this, &CodeView::onLinesReplaced);
     connect(m_storage, &CodeStorage::edited, this, &CodeView::onEdited);
-    connect(m_storage, &CodeStorage::coloursChanged, this, [this](LineRange lines) {
-        invalidateLines(lines);
-        viewport()->update();
-    });
+    connect(m_storage, &CodeStorage::coloursChanged, this, &CodeView::onColoursChanged);
 
     setFrameShape(QFrame::NoFrame);
     setFocusPolicy(Qt::StrongFocus);
@@ -75,12 +67,7 @@ CodeView::CodeView(EditorLanguage language, CodeEditorTypes::LayoutConfiguration
     runStartLanguageService(this, m_language.name);
 }
 
-CodeView::~CodeView()
-{
-    delete m_completionPanel;
-    if (m_infoPopover)
-        m_infoPopover->close();
-}
+CodeView::~CodeView() = default;
 
 const QString &CodeView::string() const
 {
@@ -168,6 +155,19 @@ void CodeView::invalidateLines(LineRange lines)
     for (qint64 line = std::max<qint64>(lines.lower, 0); line < std::min<qint64>(lines.upper, m_lineLayouts.size());
          ++line)
         m_lineLayouts[size_t(line)].stamp = 0;
+}
+
+void CodeView::onColoursChanged(LineRange lines)
+{
+    invalidateLines(lines);
+    // Lines settled while painting are laid out again in the same pass.
+    if (m_painting)
+        return;
+    const int scrollY = verticalScrollBar()->value();
+    const LineRange inView{lineAtY(scrollY), lineAtY(scrollY + viewport()->height()) + 1};
+    const LineRange shown{std::max(lines.lower, inView.lower), std::min(lines.upper, inView.upper)};
+    if (shown.lower < shown.upper)
+        updateLines(shown);
 }
 
 void CodeView::onLinesReplaced(LineRange replaced, qint64 insertedCount)
@@ -285,7 +285,7 @@ void CodeView::ensureLayout(qint64 line) const
     setRows(line, std::max(rows, 1));
 }
 
-std::vector<CodeView::VisibleLine> CodeView::visibleLines() const
+std::vector<VisibleLine> CodeView::visibleLines() const
 {
     std::vector<VisibleLine> lines;
     const int scrollY = verticalScrollBar()->value();
@@ -293,6 +293,8 @@ std::vector<CodeView::VisibleLine> CodeView::visibleLines() const
     qint64 line = lineAtY(scrollY);
     int top = lineTop(line);
     for (; line < qint64(m_lineLayouts.size()) && top < bottom; ++line) {
+        // Colours first: a line an edit left for later is settled before it is laid out.
+        m_delegate->settleThrough(line);
         ensureLayout(line);
         const int height = m_lineLayouts[size_t(line)].rows * m_rowHeight;
         lines.push_back({line, top - scrollY, height});
@@ -331,7 +333,7 @@ void CodeView::tile()
     const int findWidth = std::min(360, width());
     m_findBar->setGeometry(width() - findWidth, 0, findWidth, m_findBar->sizeHint().height());
     updateScrollBars();
-    schedulePlaceMessageViews();
+    m_messages->schedulePlacement();
 }
 
 void CodeView::resizeEvent(QResizeEvent *event)
@@ -344,7 +346,7 @@ void CodeView::scrollContentsBy(int, int)
 {
     viewport()->update();
     m_gutter->update();
-    schedulePlaceMessageViews();
+    m_messages->schedulePlacement();
 }
 
 double CodeView::verticalScrollPosition() const
@@ -403,6 +405,29 @@ QRect CodeView::currentLineHighlightRect() const
                  m_lineLayouts[size_t(*line)].rows * m_rowHeight);
 }
 
+QRect CodeView::screenRectOfRange(CharacterRange range) const
+{
+    const QRect rect = firstRect(range);
+    return QRect(viewport()->mapToGlobal(rect.topLeft()), rect.size());
+}
+
+MessageSlot CodeView::messageSlot(const VisibleLine &visible) const
+{
+    const int text = textWidth();
+    const QTextBlock block = m_storage->document()->findBlockByNumber(int(visible.line));
+    const QTextLine first = block.layout()->lineAt(0);
+    const qreal used = first.isValid() ? first.naturalTextWidth() : 0;
+    const qreal available = m_viewLayout.wrapText ? text - 2 * lineFragmentPadding - used
+                                                  : viewport()->width() - (textOriginX() + used);
+    MessageSlot slot;
+    slot.right = m_viewLayout.wrapText ? gutterWidth() + text - lineFragmentPadding : viewport()->width();
+    slot.geometry.lineWidth = std::max<qreal>(available, 60);
+    slot.geometry.lineHeight = m_rowHeight;
+    slot.geometry.popupWidth = (std::min(text, viewport()->width()) - 20) * 0.75;
+    slot.geometry.popupOffset = visible.height + 2;
+    return slot;
+}
+
 void CodeView::ensureCursorVisible()
 {
     const QRect caret = firstRect(CharacterRange{m_storage->offset(m_cursors.front().position()), 0});
@@ -423,6 +448,7 @@ void CodeView::ensureCursorVisible()
 
 void CodeView::paintEvent(QPaintEvent *event)
 {
+    const QScopedValueRollback painting(m_painting, true);
     QPainter painter(viewport());
     painter.fillRect(event->rect(), palette().color(QPalette::Base));
     painter.fillRect(event->rect(), m_theme.backgroundColour());
@@ -432,7 +458,7 @@ void CodeView::paintEvent(QPaintEvent *event)
         painter.fillRect(band, m_theme.currentLineColour());
     if (m_storage->length() == 0 && band.isEmpty() && insertionPoint())
         painter.fillRect(QRect(0, 0, viewport()->width(), m_rowHeight), m_theme.currentLineColour());
-    drawMessageBands(painter, lines);
+    m_messages->drawBands(painter, lines);
 
     painter.setClipRect(QRect(gutterWidth(), 0, viewport()->width() - gutterWidth(), viewport()->height()));
     painter.setPen(m_theme.textColour());
@@ -547,6 +573,7 @@ void CodeView::setCursors(const std::vector<CharacterRange> &ranges, bool)
 {
     std::vector<QTextCursor> cursors;
     const qint64 length = m_storage->length();
+    const CodeStorage::CursorPlacement placement(*m_storage);
     for (CharacterRange range : ranges) {
         // Pushed selections are kept inside the text.
         const qint64 start = std::clamp<qint64>(range.location, 0, length);
@@ -626,12 +653,8 @@ void CodeView::afterSelectionChange(const std::vector<CharacterRange> &old)
     m_oldLastLineOfInsertionPoint = line;
     m_gutter->invalidateLineNumbers(combined(old));
     m_gutter->invalidateLineNumbers(combined(current));
-    if (!m_messageViews.isEmpty()) {
-        QTimer::singleShot(0, this, [view = QPointer<CodeView>(this)] {
-            if (view)
-                view->collapseMessageViews();
-        });
-    }
+    if (!m_messages->isEmpty())
+        m_messages->scheduleCollapse();
     const LineMap &map = m_delegate->lineMap;
     updateLines(map.linesTouching(combined(old)));
     updateLines(map.linesTouching(combined(current)));
@@ -653,7 +676,7 @@ void CodeView::onEdited()
         invalidateLines(touched);
     }
     if (!m_delegate->lastInvalidatedMessageIDs.empty())
-        invalidateMessageViews(m_delegate->lastInvalidatedMessageIDs);
+        m_messages->invalidate(m_delegate->lastInvalidatedMessageIDs);
     // Rows below an edit move only when the number of lines or of rows changed; laying the few
     // edited lines out now tells whether their rows did.
     bool rowsMoved = !sameLines || touched.count() > 64;
@@ -672,8 +695,8 @@ void CodeView::onEdited()
         viewport()->update();
         m_gutter->update();
     }
-    if (!m_messageViews.isEmpty())
-        schedulePlaceMessageViews();
+    if (!m_messages->isEmpty())
+        m_messages->schedulePlacement();
 }
 
 void CodeView::updateLines(LineRange lines)
@@ -688,227 +711,78 @@ void CodeView::updateLines(LineRange lines)
     viewport()->update(QRect(0, top, viewport()->width(), std::max(bottom - top, m_rowHeight)));
 }
 
-void CodeView::edit(bool typing, const std::function<void()> &body)
-{
-    if (m_history.isRecording()) {
-        body();
-        return;
-    }
-    const std::vector<CharacterRange> before = selectedRanges();
-    m_history.begin(before, typing);
-    body();
-    m_history.end(selectedRanges());
-    afterSelectionChange(before);
-    ensureCursorVisible();
-}
-
-void CodeView::replace(CharacterRange range, const QString &text)
-{
-    m_storage->replaceCharacters(range, text);
-}
-
-QString CodeView::lineBreak() const
-{
-    return TextCommands::lineBreak(m_storage->string());
-}
-
-void CodeView::handleUserTextChange()
-{
-    considerCompletion(rangeForUserCompletion());
-    if (textDidChange)
-        textDidChange(this);
-}
-
-void CodeView::insertText(const QString &text)
-{
-    insertText(text, selectedRange());
-}
-
-void CodeView::insertText(const QString &text, CharacterRange replacementRange)
-{
-    edit(true, [&] {
-        replace(replacementRange, text);
-        // The caret stays before closing text that token completion added.
-        if (m_delegate->processingOneCharacterAddition && m_delegate->tokenCompletionCharacters > 0)
-            rememberCompletedClosers(replacementRange.location, m_delegate->tokenCompletionCharacters);
-        m_delegate->tokenCompletionCharacters = 0;
-        setCursors({CharacterRange{replacementRange.location + text.size(), 0}});
-    });
-    handleUserTextChange();
-}
-
-void CodeView::typeText(const QString &text)
-{
-    const std::optional<qint64> caret = insertionPoint();
-    const auto completed = std::find_if(m_completedClosers.begin(), m_completedClosers.end(),
-                                        [&](const CompletedCloser &pair) {
-                                            return caret == pair.closer.location
-                                                   && string().mid(pair.closer.location, pair.closer.length) == text;
-                                        });
-    if (completed == m_completedClosers.end()) {
-        insertText(text);
-        return;
-    }
-    const qint64 after = completed->closer.end();
-    // Part of the typing step, so one undo still takes back the whole of it.
-    edit(true, [&] { setCursors({CharacterRange{after, 0}}); });
-    considerCompletion(rangeForUserCompletion());
-}
-
-void CodeView::rememberCompletedClosers(qint64 typedLocation, qint64 completedCount)
-{
-    std::vector<CodeStorage::TokenLookup> closers;
-    for (qint64 i = typedLocation + 1; i < typedLocation + 1 + completedCount;) {
-        const CodeStorage::TokenLookup lookup = m_storage->token(i);
-        if (lookup.token && lookup.range.location == i && !lookup.token->kind.isOpening()
-            && lookup.token->kind.counterpart())
-            closers.push_back(lookup);
-        i = std::max(lookup.range.end(), i + 1);
-    }
-    // The outermost closer closes the token that ends at the typed character, an inner one the
-    // typed character itself.
-    qint64 openerEnd = typedLocation;
-    for (auto closer = closers.rbegin(); closer != closers.rend(); ++closer) {
-        const CodeStorage::TokenLookup opener = m_storage->token(openerEnd - 1);
-        if (!opener.token || opener.range.end() != openerEnd
-            || opener.token->kind.counterpart() != closer->token->kind)
-            return;
-        m_completedClosers.push_back({opener.range, closer->range});
-        openerEnd = typedLocation + 1;
-    }
-}
-
-void CodeView::followCompletedClosers(const CodeStorage::Change &change)
-{
-    const qint64 removedEnd = change.location + change.oldText.size();
-    const qint64 shift = change.newText.size() - change.oldText.size();
-    // False when the change reaches into the range.
-    auto follow = [&](CharacterRange &range) {
-        if (removedEnd <= range.location) {
-            range.location += shift;
-            return true;
-        }
-        return change.location >= range.end();
-    };
-    std::erase_if(m_completedClosers,
-                  [&](CompletedCloser &pair) { return !follow(pair.opener) || !follow(pair.closer); });
-}
-
-void CodeView::forgetCompletedClosersLeft()
-{
-    const std::optional<qint64> caret = m_cursors.size() == 1 ? insertionPoint() : std::nullopt;
-    std::erase_if(m_completedClosers, [&](const CompletedCloser &pair) {
-        return !caret || *caret < pair.opener.end() || *caret > pair.closer.location;
-    });
-}
-
-void CodeView::deleteToBoundary(qint64 (*boundary)(const QString &, qint64))
-{
-    const CharacterRange selection = selectedRange();
-    if (selection.length > 0) {
-        insertText(QString(), selection);
-        return;
-    }
-    const qint64 point = selection.location;
-    const qint64 target = boundary(m_storage->string(), point);
-    if (target != point)
-        insertText(QString(), CharacterRange{std::min(point, target), std::abs(target - point)});
-}
-
-void CodeView::deleteBackward()
-{
-    deleteToBoundary(TextBoundaries::previousCharacter);
-}
-
-void CodeView::deleteForward()
-{
-    deleteToBoundary(TextBoundaries::nextCharacter);
-}
-
-void CodeView::deleteWordBackward()
-{
-    deleteToBoundary(TextBoundaries::previousWord);
-}
-
-void CodeView::deleteWordForward()
-{
-    deleteToBoundary(TextBoundaries::nextWord);
-}
-
-void CodeView::deleteToBeginningOfLine()
-{
-    deleteToBoundary(TextBoundaries::previousLineStart);
-}
-
-void CodeView::deleteToEndOfLine()
-{
-    deleteToBoundary(TextBoundaries::nextLineEnd);
-}
-
-void CodeView::applyHistoryStep(const EditHistory::Step &step, bool revert)
-{
-    if (revert) {
-        for (auto it = step.changes.rbegin(); it != step.changes.rend(); ++it)
-            m_storage->replaceCharactersPlainly(CharacterRange{it->location, it->newText.size()}, it->oldText);
-    } else {
-        for (const CodeStorage::Change &change : step.changes)
-            m_storage->replaceCharactersPlainly(CharacterRange{change.location, change.oldText.size()},
-                                                change.newText);
-    }
-    const std::vector<CharacterRange> old = selectedRanges();
-    setCursors(revert ? step.selectionsBefore : step.selectionsAfter);
-    afterSelectionChange(old);
-    ensureCursorVisible();
-    if (textDidChange)
-        textDidChange(this);
-}
-
-void CodeView::undo()
-{
-    if (std::optional<EditHistory::Step> step = m_history.takeUndo())
-        applyHistoryStep(*step, true);
-}
-
-void CodeView::redo()
-{
-    if (std::optional<EditHistory::Step> step = m_history.takeRedo())
-        applyHistoryStep(*step, false);
-}
-
-void CodeView::breakUndoCoalescing()
-{
-    m_history.breakCoalescing();
-}
-
-void CodeView::copy() const
-{
-    const CharacterRange selection = selectedRange();
-    if (selection.length > 0)
-        QApplication::clipboard()->setText(m_storage->string().mid(selection.location, selection.length));
-}
-
-void CodeView::cut()
-{
-    const CharacterRange selection = selectedRange();
-    if (selection.length == 0)
-        return;
-    copy();
-    insertText(QString(), selection);
-}
-
-void CodeView::paste()
-{
-    const QString text = QApplication::clipboard()->text();
-    if (!text.isEmpty())
-        insertText(text);
-}
-
-void CodeView::selectAll()
-{
-    setSelectedRanges({CharacterRange{0, m_storage->length()}});
-}
-
 void CodeView::showFindBar()
 {
     m_findBar->open();
 }
+
+// language service
+
+std::shared_ptr<EditorLanguageService> CodeView::languageService() const
+{
+    return m_delegate->language.languageService;
+}
+
+void CodeView::setLanguage(const EditorLanguage &language)
+{
+    const EditorLanguage old = m_language;
+    m_language = language;
+    if (old == language)
+        return;
+    runLanguageChange(this, old, language);
+}
+
+QCoro::Task<void> CodeView::startLanguageService()
+{
+    disconnect(m_diagnosticsConnection);
+    disconnect(m_eventsConnection);
+    std::shared_ptr<EditorLanguageService> service = languageService();
+    if (!service)
+        co_return;
+    QPointer<CodeView> self(this);
+    auto locationService = std::make_shared<CodeStorageDelegate::LineMapLocationService>(m_delegate);
+    co_await service->openDocument(string(), locationService);
+    if (!self)
+        co_return;
+    auto apply = [self](const LocatedMessages &messages) {
+        if (!self)
+            return;
+        if (self->setMessages)
+            self->setMessages(messages);
+        self->m_messages->update(messages);
+    };
+    m_diagnosticsConnection = connect(service.get(), &EditorLanguageService::diagnosticsChanged, this, apply);
+    m_eventsConnection = connect(service.get(), &EditorLanguageService::event, this, [self](const ServiceEvent &event) {
+        if (!self || event.tokensAvailable.isEmpty())
+            return;
+        CodeStorageDelegate *delegate = self->m_delegate;
+        delegate->requestSemanticTokens(event.tokensAvailable, delegate->language.languageService, self->m_storage);
+    });
+    apply(service->diagnostics());
+    emit languageServiceStarted();
+}
+
+QCoro::Task<void> CodeView::runStartLanguageService(QPointer<CodeView> view, QString languageName)
+{
+    try {
+        co_await view->startLanguageService();
+    } catch (const std::exception &error) {
+        qCDebug(lcCodeView, "Failed to start language service for %s: %s", qPrintable(languageName), error.what());
+    }
+}
+
+QCoro::Task<void> CodeView::runLanguageChange(QPointer<CodeView> view, EditorLanguage oldLanguage,
+                                              EditorLanguage newLanguage)
+{
+    try {
+        co_await view->m_delegate->changeLanguage(newLanguage, view->m_storage);
+        if (view)
+            co_await view->startLanguageService();
+    } catch (const std::exception &error) {
+        qCDebug(lcCodeView, "Failed to change language from %s to %s: %s", qPrintable(oldLanguage.name),
+                qPrintable(view ? view->m_language.name : newLanguage.name), error.what());
+    }
+    if (view)
+        view->m_relayoutAfterLanguageChange.schedule();
+}
+

@@ -1,19 +1,18 @@
 #pragma once
 
 #include "ui/editor/CodeEditorTypes.h"
+#include "ui/editor/CodeViewCompletion.h"
+#include "ui/editor/CodeViewMessages.h"
 #include "ui/editor/EditHistory.h"
-#include "ui/editor/MessageViews.h"
 #include "ui/editor/Theme.h"
 #include "ui/editor/language/EditorLanguage.h"
 #include "ui/editor/language/EditorMessage.h"
 
 #include <QAbstractScrollArea>
 #include <QCoroTask>
-#include <QHash>
 #include <QPointer>
 #include <QTextCursor>
 
-#include <chrono>
 #include <functional>
 #include <memory>
 #include <set>
@@ -21,31 +20,18 @@
 
 class CodeStorage;
 class CodeStorageDelegate;
-class CompletionPanel;
 class FindBar;
 class GutterView;
 namespace TextCommands {
 struct Context;
 }
-#include "ui/editor/InfoPopover.h"
-struct CompletionProgress;
-
-// The views and placement record of one line that carries messages.
-struct MessageInfo {
-    QPointer<MessageContainerView> view;
-    std::optional<qint64> telescope;
-    QColor colour;
-    bool invalidated = false;
-};
 
 // The editor's text view: a scroll area over the code storage's document with its own layout pass
 // (one QTextLayout per line), the line-number gutter, the current-line band, the message views and
-// the completion panel. Colours come from the line map at layout time.
-class CodeView : public QAbstractScrollArea {
+// the completion part. Colours come from the line map at layout time.
+class CodeView : public QAbstractScrollArea, private CompletionHost, private MessageHost {
     Q_OBJECT
 public:
-    using Clock = std::function<QCoro::Task<void>(std::chrono::milliseconds)>;
-
     CodeView(EditorLanguage language, CodeEditorTypes::LayoutConfiguration layout,
              CodeEditorTypes::IndentationConfiguration indentation, Theme theme,
              std::function<void(const QString &)> setText, std::function<void(const LocatedMessages &)> setMessages,
@@ -68,7 +54,7 @@ public:
     std::set<qint64> selectedLines() const;
 
     // Settings.
-    const Theme &theme() const { return m_theme; }
+    const Theme &theme() const override { return m_theme; }
     void setTheme(const Theme &theme);
     const EditorLanguage &language() const { return m_language; }
     void setLanguage(const EditorLanguage &language);
@@ -109,27 +95,10 @@ public:
     // The per-range runner of the commands: last range first; each step returns its new range.
     void modifySelectedRanges(const std::function<CharacterRange(CharacterRange)> &step);
 
-    // Messages.
-    void updateMessages(const LocatedMessages &messages);
-    const LocatedMessages &lastMessages() const { return m_lastMessages; }
-    const QHash<QUuid, MessageInfo> &messageViews() const { return m_messageViews; }
-    void invalidateMessageViews(const std::optional<std::vector<QUuid>> &ids);
-    void collapseMessageViews();
-
-    // Completion and info.
-    CompletionPanel *completionPanel() const { return m_completionPanel; }
-    InfoPopover *infoPopover() const { return m_infoPopover; }
-    void completionAction();
-    // Ends completion: a request under way is dropped and the panel closes.
-    void dismissCompletion();
-    void infoAction();
-    void considerCompletion(CharacterRange rangeForUserCompletion);
-    CharacterRange wordRangeBeforeInsertionPoint() const;
-    CharacterRange rangeForUserCompletion() const { return wordRangeBeforeInsertionPoint(); }
-    std::optional<QChar> completionTriggerCharacter() const;
-    bool lastTypedCharacterIsWordCharacter() const;
-    // Sleeps of the completion requests; tests put a fake clock here.
-    Clock clock;
+    // Messages and completion.
+    CodeViewMessages &messages() { return *m_messages; }
+    const CodeViewMessages &messages() const { return *m_messages; }
+    CodeViewCompletion &completion() const { return *m_completion; }
 
     // Geometry.
     int gutterWidth() const;
@@ -153,13 +122,8 @@ public:
     std::function<void(CodeView *)> selectionDidChange;
     std::function<void(const LocatedMessages &)> setMessages;
 
-    // What the gutter and tests use of the layout.
-    struct VisibleLine {
-        qint64 line;
-        int top;    // viewport y of the line's first row
-        int height; // all its rows
-    };
-    std::vector<VisibleLine> visibleLines() const;
+    // What the gutter, the messages and tests use of the layout.
+    std::vector<VisibleLine> visibleLines() const override;
 
 signals:
     void languageServiceStarted();
@@ -193,7 +157,7 @@ private:
     // Layout.
     void ensureLayout(qint64 line) const;
     int textWidth() const;
-    int lineTop(qint64 line) const;
+    int lineTop(qint64 line) const override;
     qint64 lineAtY(int contentY) const;
     void rebuildRowIndex() const;
     void setRows(qint64 line, int rows) const;
@@ -201,14 +165,13 @@ private:
     void invalidateLines(LineRange lines);
     void updateScrollBars();
     void tile();
-    void placeMessageViews();
     void ensureCursorVisible();
     void onLinesReplaced(LineRange replaced, qint64 insertedCount);
+    void onColoursChanged(LineRange lines);
     void onEdited();
     // Repaints the rows of these lines (all of the view when they reach beyond it).
     void updateLines(LineRange lines);
     void handleUserTextChange();
-    void schedulePlaceMessageViews();
     QString lineBreak() const;
     int textOriginX() const;
 
@@ -235,23 +198,17 @@ private:
     static QCoro::Task<void> runStartLanguageService(QPointer<CodeView> view, QString languageName);
     static QCoro::Task<void> runLanguageChange(QPointer<CodeView> view, EditorLanguage oldLanguage,
                                                EditorLanguage newLanguage);
-    static QCoro::Task<void> requestCompletions(QPointer<CodeView> view, quint64 attempt,
-                                                std::optional<qint64> location,
-                                                std::optional<CompletionTrigger> trigger, bool shortWordWait);
-    static QCoro::Task<void> runInfoAction(QPointer<CodeView> view, std::shared_ptr<EditorLanguageService> service,
-                                           CharacterRange selection, int width);
-    void startCompletionTask(std::optional<qint64> location, std::optional<CompletionTrigger> trigger,
-                             bool shortWordWait = false);
-    void cancelCompletionTask() { ++m_completionAttempt; }
-    void showCompletions(const CompletionList &list, CharacterRange range);
-    void handleCompletionProgress(const CompletionProgress &progress);
     std::shared_ptr<EditorLanguageService> languageService() const;
 
-    // Messages.
-    void retractMessages();
-    void addMessageView(const LineInfo::MessageBundle &bundle, qint64 line);
-    void removeMessageViews(const std::optional<std::vector<QUuid>> &ids);
-    void drawMessageBands(QPainter &painter, const std::vector<VisibleLine> &lines) const;
+    // What the completion and message parts ask of the view.
+    const QString &completionText() const override { return string(); }
+    CharacterRange completionSelection() const override { return selectedRange(); }
+    std::shared_ptr<EditorLanguageService> completionService() const override { return languageService(); }
+    QRect screenRectOfRange(CharacterRange range) const override;
+    void insertCompletion(const QString &text, CharacterRange range) override { insertText(text, range); }
+    void forwardKey(QKeyEvent *event) override { keyPressEvent(event); }
+    MessageSlot messageSlot(const VisibleLine &line) const override;
+    void messagesOfLineChanged(qint64 line) override { invalidateLines(LineRange{line, line + 1}); }
 
     Theme m_theme;
     EditorLanguage m_language;
@@ -261,8 +218,6 @@ private:
     CodeStorageDelegate *m_delegate;
     GutterView *m_gutter;
     FindBar *m_findBar;
-    CompletionPanel *m_completionPanel;
-    QPointer<InfoPopover> m_infoPopover;
     EditHistory m_history;
     std::vector<QTextCursor> m_cursors;
     // A closing bracket that token completion inserted, and the opening one it closes; kept while
@@ -273,9 +228,6 @@ private:
     };
     std::vector<CompletedCloser> m_completedClosers;
     std::optional<qint64> m_oldLastLineOfInsertionPoint = 1;
-    LocatedMessages m_lastMessages;
-    QHash<QUuid, MessageInfo> m_messageViews;
-    quint64 m_completionAttempt = 0;
     QMetaObject::Connection m_diagnosticsConnection;
     QMetaObject::Connection m_eventsConnection;
 
@@ -288,12 +240,15 @@ private:
     int m_rowHeight = 16;
     qreal m_charWidth = 8;
     int m_gutterWidth = 32; // four of the font's widest characters
-    bool m_messagePlacementPending = false;
     qint64 m_lastLineCount = 1;
     bool m_cursorVisible = true;
     int m_cursorTimer = 0;
     bool m_selecting = false;
     qint64 m_preferredColumnX = -1;
     QString m_preedit;
-    bool m_handlingEdit = false;
+    bool m_painting = false;
+    CoalescedCall m_relayoutAfterLanguageChange;
+    // Last, so that they go first: they ask the view about its text and lines.
+    std::unique_ptr<CodeViewMessages> m_messages;
+    std::unique_ptr<CodeViewCompletion> m_completion;
 };

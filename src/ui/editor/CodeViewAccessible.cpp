@@ -38,31 +38,29 @@ CharacterRange ordered(int start, int end)
 // Found by name: without its own meta-object the class cannot be told apart by a cast.
 const QString announcerName = QStringLiteral("CodeViewTextChangeAnnouncer");
 
-// Announces each change of the characters with what it removed and inserted. The text before the
-// change is kept only while assistive technology listens.
+// Announces each change of the characters with what it removed and inserted, while assistive
+// technology listens.
 class TextChangeAnnouncer : public QObject {
 public:
-    explicit TextChangeAnnouncer(CodeView *view) : QObject(view), m_view(view), m_text(view->string())
+    explicit TextChangeAnnouncer(CodeView *view) : QObject(view), m_view(view)
     {
         setObjectName(announcerName);
         connect(view->codeStorage(), &CodeStorage::edited, this, &TextChangeAnnouncer::announce);
     }
 
 private:
-    void announce(CharacterRange edited, qint64 changeInLength)
+    void announce(CharacterRange edited, qint64)
     {
-        const QString &now = m_view->string();
-        if (QAccessible::isActive()) {
-            const qint64 removedLength = edited.length - changeInLength;
-            QAccessibleTextUpdateEvent event(m_view, int(edited.location), m_text.mid(edited.location, removedLength),
-                                             now.mid(edited.location, edited.length));
-            QAccessible::updateAccessibility(&event);
-        }
-        m_text = now;
+        if (!QAccessible::isActive())
+            return;
+        // The storage tells what was removed: a copy of the whole text kept for it would be copied
+        // again on every keystroke.
+        QAccessibleTextUpdateEvent event(m_view, int(edited.location), m_view->codeStorage()->removedText(),
+                                         m_view->string().mid(edited.location, edited.length));
+        QAccessible::updateAccessibility(&event);
     }
 
     CodeView *m_view;
-    QString m_text;
 };
 
 } // namespace

@@ -1,109 +1,49 @@
-// The code view's language service and what it offers while typing: completion and info.
-#include "ui/editor/CodeStorage.h"
-#include "ui/editor/CodeStorageDelegate.h"
-#include "ui/editor/CodeView.h"
+#include "ui/editor/CodeViewCompletion.h"
+
 #include "ui/editor/CompletionPanel.h"
 #include "ui/editor/EditorLogging.h"
 #include "ui/editor/InfoPopover.h"
 #include "ui/editor/TextBoundaries.h"
 
-#include <QTimer>
+#include <QCoroTimer>
+#include <QKeyEvent>
+#include <QWidget>
 
-// language service
+#include <algorithm>
 
-std::shared_ptr<EditorLanguageService> CodeView::languageService() const
+CodeViewCompletion::CodeViewCompletion(CompletionHost &host, QWidget *view)
+    : m_host(host), m_view(view), m_panel(new CompletionPanel)
 {
-    return m_delegate->language.languageService;
+    clock = [](std::chrono::milliseconds duration) -> QCoro::Task<void> { co_await QCoro::sleepFor(duration); };
 }
 
-void CodeView::setLanguage(const EditorLanguage &language)
+CodeViewCompletion::~CodeViewCompletion()
 {
-    const EditorLanguage old = m_language;
-    m_language = language;
-    if (old == language)
-        return;
-    runLanguageChange(this, old, language);
+    delete m_panel;
+    if (m_infoPopover)
+        m_infoPopover->close();
 }
 
-QCoro::Task<void> CodeView::startLanguageService()
+CharacterRange CodeViewCompletion::wordRangeBeforeInsertionPoint() const
 {
-    disconnect(m_diagnosticsConnection);
-    disconnect(m_eventsConnection);
-    std::shared_ptr<EditorLanguageService> service = languageService();
-    if (!service)
-        co_return;
-    QPointer<CodeView> self(this);
-    auto locationService = std::make_shared<CodeStorageDelegate::LineMapLocationService>(m_delegate);
-    co_await service->openDocument(string(), locationService);
-    if (!self)
-        co_return;
-    auto apply = [self](const LocatedMessages &messages) {
-        if (!self)
-            return;
-        if (self->setMessages)
-            self->setMessages(messages);
-        self->updateMessages(messages);
-    };
-    m_diagnosticsConnection = connect(service.get(), &EditorLanguageService::diagnosticsChanged, this, apply);
-    m_eventsConnection = connect(service.get(), &EditorLanguageService::event, this, [self](const ServiceEvent &event) {
-        if (!self || event.tokensAvailable.isEmpty())
-            return;
-        CodeStorageDelegate *delegate = self->m_delegate;
-        delegate->requestSemanticTokens(event.tokensAvailable, delegate->language.languageService, self->m_storage);
-    });
-    apply(service->diagnostics());
-    emit languageServiceStarted();
-}
-
-QCoro::Task<void> CodeView::runStartLanguageService(QPointer<CodeView> view, QString languageName)
-{
-    try {
-        co_await view->startLanguageService();
-    } catch (const std::exception &error) {
-        qCDebug(lcCodeView, "Failed to start language service for %s: %s", qPrintable(languageName), error.what());
-    }
-}
-
-QCoro::Task<void> CodeView::runLanguageChange(QPointer<CodeView> view, EditorLanguage oldLanguage,
-                                              EditorLanguage newLanguage)
-{
-    try {
-        co_await view->m_delegate->changeLanguage(newLanguage, view->m_storage);
-        if (view)
-            co_await view->startLanguageService();
-    } catch (const std::exception &error) {
-        qCDebug(lcCodeView, "Failed to change language from %s to %s: %s", qPrintable(oldLanguage.name),
-                qPrintable(view ? view->m_language.name : newLanguage.name), error.what());
-    }
-    if (view) {
-        QTimer::singleShot(0, view, [view] {
-            if (view)
-                view->invalidateLayout();
-        });
-    }
-}
-
-// completion
-
-CharacterRange CodeView::wordRangeBeforeInsertionPoint() const
-{
-    const QString &text = string();
-    const qint64 end = std::clamp<qint64>(selectedRange().location, 0, text.size());
+    const QString &text = m_host.completionText();
+    const qint64 end = std::clamp<qint64>(m_host.completionSelection().location, 0, text.size());
     qint64 start = end;
     while (start > 0 && TextBoundaries::isWordCharacter(text.at(start - 1)))
         --start;
     return {start, end - start};
 }
 
-std::optional<QChar> CodeView::completionTriggerCharacter() const
+std::optional<QChar> CodeViewCompletion::triggerCharacter() const
 {
-    const std::shared_ptr<EditorLanguageService> service = languageService();
+    const std::shared_ptr<EditorLanguageService> service = m_host.completionService();
     if (!service)
         return std::nullopt;
-    const qint64 location = selectedRange().location;
-    if (location < 1 || location > string().size())
+    const QString &text = m_host.completionText();
+    const qint64 location = m_host.completionSelection().location;
+    if (location < 1 || location > text.size())
         return std::nullopt;
-    const QChar c = string().at(location - 1);
+    const QChar c = text.at(location - 1);
     if (c.isSurrogate())
         return std::nullopt;
     const std::vector<QChar> triggers = service->completionTriggerCharacters();
@@ -112,139 +52,153 @@ std::optional<QChar> CodeView::completionTriggerCharacter() const
     return c;
 }
 
-bool CodeView::lastTypedCharacterIsWordCharacter() const
+bool CodeViewCompletion::lastTypedCharacterIsWordCharacter() const
 {
-    const qint64 location = selectedRange().location;
-    if (location - 1 < 0 || location > string().size())
+    const QString &text = m_host.completionText();
+    const qint64 location = m_host.completionSelection().location;
+    if (location - 1 < 0 || location > text.size())
         return false;
-    const QChar c = string().at(location - 1);
+    const QChar c = text.at(location - 1);
     return !c.isSurrogate() && (c.isLetterOrNumber() || c == u'_');
 }
 
-void CodeView::startCompletionTask(std::optional<qint64> location, std::optional<CompletionTrigger> trigger,
-                                   bool shortWordWait)
+void CodeViewCompletion::startRequest(std::optional<qint64> location, std::optional<CompletionTrigger> trigger,
+                                      bool shortWordWait)
 {
-    cancelCompletionTask();
-    requestCompletions(this, m_completionAttempt, location, trigger, shortWordWait);
+    cancelRequest();
+    requestCompletions(this, m_attempt, location, trigger, shortWordWait);
 }
 
-void CodeView::completionAction()
+void CodeViewCompletion::completionAction()
 {
-    cancelCompletionTask();
-    if (m_completionPanel->isVisible()) {
-        m_completionPanel->close();
+    cancelRequest();
+    if (m_panel->isVisible()) {
+        m_panel->close();
         return;
     }
-    startCompletionTask(std::nullopt, std::nullopt);
+    startRequest(std::nullopt, std::nullopt);
 }
 
-void CodeView::dismissCompletion()
+void CodeViewCompletion::dismiss()
 {
-    cancelCompletionTask();
-    if (m_completionPanel->isVisible())
-        m_completionPanel->close();
+    cancelRequest();
+    if (m_panel->isVisible())
+        m_panel->close();
 }
 
-void CodeView::considerCompletion(CharacterRange range)
+void CodeViewCompletion::considerCompletion(bool oneCharacterAddition)
 {
-    cancelCompletionTask();
-    const bool oneCharacter = m_delegate->processingOneCharacterAddition;
-    if (const std::optional<QChar> trigger = completionTriggerCharacter(); trigger && oneCharacter) {
-        startCompletionTask(std::nullopt, CompletionTrigger::typed(*trigger));
+    cancelRequest();
+    const CharacterRange range = wordRangeBeforeInsertionPoint();
+    if (const std::optional<QChar> trigger = triggerCharacter(); trigger && oneCharacterAddition) {
+        startRequest(std::nullopt, CompletionTrigger::typed(*trigger));
         return;
     }
     if (range.length >= 1) {
-        if (oneCharacter && lastTypedCharacterIsWordCharacter())
-            startCompletionTask(range.end(), std::nullopt, range.length <= 2);
-        else if (m_completionPanel->isVisible())
-            startCompletionTask(range.end(), CompletionTrigger::incomplete());
+        if (oneCharacterAddition && lastTypedCharacterIsWordCharacter())
+            startRequest(range.end(), std::nullopt, range.length <= 2);
+        else if (m_panel->isVisible())
+            startRequest(range.end(), CompletionTrigger::incomplete());
         return;
     }
-    if (m_completionPanel->isVisible())
-        m_completionPanel->close();
+    if (m_panel->isVisible())
+        m_panel->close();
 }
 
-QCoro::Task<void> CodeView::requestCompletions(QPointer<CodeView> view, quint64 attempt,
-                                               std::optional<qint64> location,
-                                               std::optional<CompletionTrigger> trigger, bool shortWordWait)
+bool CodeViewCompletion::handlePanelKey(int key)
 {
-    auto cancelled = [&] { return !view || view->m_completionAttempt != attempt; };
-    if (shortWordWait && !view->m_completionPanel->isVisible()) {
-        co_await view->clock(std::chrono::milliseconds(200));
+    if (!m_panel->isVisible())
+        return false;
+    switch (key) {
+    case Qt::Key_Return:
+    case Qt::Key_Tab: m_panel->acceptSelection(); return true;
+    case Qt::Key_Escape: m_panel->cancelCompletion(); return true;
+    case Qt::Key_Down: m_panel->moveSelection(1); return true;
+    case Qt::Key_Up: m_panel->moveSelection(-1); return true;
+    default: return false;
+    }
+}
+
+QCoro::Task<void> CodeViewCompletion::requestCompletions(QPointer<CodeViewCompletion> self, quint64 attempt,
+                                                         std::optional<qint64> location,
+                                                         std::optional<CompletionTrigger> trigger, bool shortWordWait)
+{
+    auto cancelled = [&] { return !self || self->m_attempt != attempt; };
+    if (shortWordWait && !self->m_panel->isVisible()) {
+        co_await self->clock(std::chrono::milliseconds(200));
         if (cancelled())
             co_return; // a wait cut short by the next keystroke ends quietly
     }
     if (cancelled())
         co_return;
-    const std::shared_ptr<EditorLanguageService> service = view->languageService();
+    const std::shared_ptr<EditorLanguageService> service = self->m_host.completionService();
     if (!service)
         co_return;
     try {
-        co_await view->clock(std::chrono::milliseconds(16));
+        co_await self->clock(std::chrono::milliseconds(16));
         if (cancelled())
             throw LanguageServiceError("The completion request was cancelled");
-        service->setDocumentText(view->string());
+        service->setDocumentText(self->m_host.completionText());
         const CompletionTrigger effective = trigger.value_or(
-            view->m_completionPanel->isVisible() ? CompletionTrigger::incomplete() : CompletionTrigger::standard());
-        const qint64 at = location.value_or(view->selectedRange().location);
+            self->m_panel->isVisible() ? CompletionTrigger::incomplete() : CompletionTrigger::standard());
+        const qint64 at = location.value_or(self->m_host.completionSelection().location);
         const CompletionList list = co_await service->completions(at, effective);
         if (cancelled())
             throw LanguageServiceError("The completion request was cancelled");
-        view->showCompletions(list, view->rangeForUserCompletion());
+        self->showCompletions(list, self->wordRangeBeforeInsertionPoint());
     } catch (const std::exception &error) {
         qCDebug(lcCodeActions, "Completion action failed: %s", error.what());
     }
 }
 
-void CodeView::showCompletions(const CompletionList &list, CharacterRange range)
+void CodeViewCompletion::showCompletions(const CompletionList &list, CharacterRange range)
 {
-    m_completionPanel->preferredMaximumWidth = std::max(std::min(0.6 * width(), 300.0), 280.0);
-    const std::weak_ptr<EditorLanguageService> service = languageService();
-    m_completionPanel->displayInfoProvider = [service](qint64 id) -> std::optional<CompletionDisplayInfo> {
+    m_panel->preferredMaximumWidth = std::max(std::min(0.6 * m_view->width(), 300.0), 280.0);
+    const std::weak_ptr<EditorLanguageService> service = m_host.completionService();
+    m_panel->displayInfoProvider = [service](qint64 id) -> std::optional<CompletionDisplayInfo> {
         const std::shared_ptr<EditorLanguageService> alive = service.lock();
         return alive ? alive->displayInfo(id) : std::nullopt;
     };
-    const QRect rect = firstRect(range);
-    const QRect anchor(viewport()->mapToGlobal(rect.topLeft()), rect.size());
-    QPointer<CodeView> self(this);
-    m_completionPanel->show(list, anchor, [self](const CompletionProgress &progress) {
+    QPointer<CodeViewCompletion> self(this);
+    m_panel->show(list, m_host.screenRectOfRange(range), [self](const CompletionProgress &progress) {
         if (self)
-            self->handleCompletionProgress(progress);
+            self->handleProgress(progress);
     });
 }
 
-void CodeView::handleCompletionProgress(const CompletionProgress &progress)
+void CodeViewCompletion::handleProgress(const CompletionProgress &progress)
 {
     switch (progress.kind) {
-    case CompletionProgress::Kind::completion: {
-        m_completionPanel->progressHandler = nullptr;
-        m_completionPanel->close();
+    case CompletionProgress::Kind::completion:
+        m_panel->progressHandler = nullptr;
+        m_panel->close();
         // The proposal replaces the word before the insertion point, whatever range it carries.
-        insertText(progress.text, wordRangeBeforeInsertionPoint());
+        m_host.insertCompletion(progress.text, wordRangeBeforeInsertionPoint());
         break;
-    }
     case CompletionProgress::Kind::input:
         if (progress.event)
-            keyPressEvent(progress.event.get());
+            m_host.forwardKey(progress.event.get());
         break;
     case CompletionProgress::Kind::cancel:
-        m_completionPanel->progressHandler = nullptr;
-        m_completionPanel->close();
+        m_panel->progressHandler = nullptr;
+        m_panel->close();
         break;
     }
 }
 
-void CodeView::infoAction()
+void CodeViewCompletion::infoAction()
 {
-    std::shared_ptr<EditorLanguageService> service = languageService();
+    std::shared_ptr<EditorLanguageService> service = m_host.completionService();
     if (!service)
         return;
-    const int width = window() && window()->isVisible() ? std::min(int(0.75 * window()->width()), 500) : 187;
-    runInfoAction(this, std::move(service), selectedRange(), width);
+    QWidget *window = m_view->window();
+    const int width = window && window->isVisible() ? std::min(int(0.75 * window->width()), 500) : 187;
+    runInfoAction(this, std::move(service), m_host.completionSelection(), width);
 }
 
-QCoro::Task<void> CodeView::runInfoAction(QPointer<CodeView> view, std::shared_ptr<EditorLanguageService> service,
-                                          CharacterRange selection, int width)
+QCoro::Task<void> CodeViewCompletion::runInfoAction(QPointer<CodeViewCompletion> self,
+                                                    std::shared_ptr<EditorLanguageService> service,
+                                                    CharacterRange selection, int width)
 {
     std::optional<InfoAnswer> answer;
     try {
@@ -253,14 +207,14 @@ QCoro::Task<void> CodeView::runInfoAction(QPointer<CodeView> view, std::shared_p
         qCDebug(lcCodeActions, "Info action failed: %s", error.what());
         co_return;
     }
-    if (!answer || !view)
+    if (!answer || !self)
         co_return;
-    if (view->m_infoPopover)
-        view->m_infoPopover->close();
-    auto *popover = new InfoPopover(answer->view ? answer->view() : nullptr, width, view);
-    view->m_infoPopover = popover;
-    if (!view->window() || !view->window()->isVisible())
+    if (self->m_infoPopover)
+        self->m_infoPopover->close();
+    auto *popover = new InfoPopover(answer->view ? answer->view() : nullptr, width, self->m_view);
+    self->m_infoPopover = popover;
+    QWidget *window = self->m_view->window();
+    if (!window || !window->isVisible())
         co_return;
-    const QRect rect = view->firstRect(answer->anchor.value_or(selection));
-    popover->showBelow(QRect(view->viewport()->mapToGlobal(rect.topLeft()), rect.size()));
+    popover->showBelow(self->m_host.screenRectOfRange(answer->anchor.value_or(selection)));
 }

@@ -41,7 +41,7 @@ void GutterView::paintEvent(QPaintEvent *event)
     const std::set<qint64> selected = m_textView->selectedLines();
     const int tailIndent = qRound(theme.fontSize() / 11);
     const int rowHeight = m_textView->rowHeight();
-    for (const CodeView::VisibleLine &line : m_textView->visibleLines()) {
+    for (const VisibleLine &line : m_textView->visibleLines()) {
         const QRect rect = numberRect(line.top, rowHeight);
         if (!rect.intersects(event->rect()))
             continue;
@@ -59,7 +59,7 @@ void GutterView::invalidateLineNumbers(const std::optional<CharacterRange> &rang
     }
     CodeStorageDelegate *delegate = m_textView->codeStorageDelegate();
     const LineRange lines = delegate->lineMap.linesTouching(*range);
-    for (const CodeView::VisibleLine &line : m_textView->visibleLines()) {
+    for (const VisibleLine &line : m_textView->visibleLines()) {
         if (lines.contains(line.line) || (lines.isEmpty() && line.line == lines.lower))
             update(QRect(0, line.top, width(), line.height));
     }

@@ -15,6 +15,11 @@ const LineMap &lineMapOf(const Context &c)
     return c.storage.delegate()->lineMap;
 }
 
+const LineInfo *lineInfoOf(const Context &c, qint64 line)
+{
+    return c.storage.delegate()->lineInfo(line);
+}
+
 } // namespace
 
 CharacterRange adjustedAfterReplacing(CharacterRange selection, CharacterRange replaced, qint64 length)
@@ -114,10 +119,10 @@ qint64 desiredIndentation(const Context &c, qint64 line)
             return 0;
         return count;
     }
-    const LineMap::Entry *entry = map.entry(line);
-    if (!entry || !entry->info)
+    const LineInfo *info = lineInfoOf(c, line);
+    if (!info)
         return 0;
-    return std::max<qint64>(entry->info->curlyBracketDepthStart, 0) * c.indentation.effectiveIndentWidth();
+    return std::max<qint64>(info->curlyBracketDepthStart, 0) * c.indentation.effectiveIndentWidth();
 }
 
 } // namespace
@@ -290,11 +295,12 @@ qint64 predictedIndentation(const Context &c, qint64 location)
         }
         return count;
     }
-    if (!entry.info)
+    const LineInfo *info = lineInfoOf(c, *line);
+    if (!info)
         return 0;
     qint64 opened = 0;
     qint64 closed = 0;
-    for (const EditorToken &token : entry.info->tokens) {
+    for (const EditorToken &token : info->tokens) {
         if (token.range.location >= column)
             break;
         if (token.kind.kind == TokenKind::Case::curlyBracketOpen)
@@ -303,7 +309,7 @@ qint64 predictedIndentation(const Context &c, qint64 location)
             ++closed;
     }
     // A level below zero gives no indentation.
-    return std::max<qint64>(entry.info->curlyBracketDepthStart + opened - closed, 0)
+    return std::max<qint64>(info->curlyBracketDepthStart + opened - closed, 0)
            * c.indentation.effectiveIndentWidth();
 }
 
@@ -320,9 +326,8 @@ namespace {
 
 bool lineIsCommented(const Context &c, qint64 line)
 {
-    const LineMap::Entry *entry = lineMapOf(c).entry(line);
-    return entry && entry->info && !entry->info->tokens.empty()
-           && entry->info->tokens.front().kind.kind == TokenKind::Case::singleLineComment;
+    const LineInfo *info = lineInfoOf(c, line);
+    return info && !info->tokens.empty() && info->tokens.front().kind.kind == TokenKind::Case::singleLineComment;
 }
 
 } // namespace
@@ -342,7 +347,7 @@ CharacterRange toggleComment(const Context &c, CharacterRange range)
     };
     auto uncomment = [&](qint64 line, CharacterRange current) {
         const LineMap::Entry *entry = map.entry(line);
-        const EditorToken token = entry->info->tokens.front();
+        const EditorToken token = lineInfoOf(c, line)->tokens.front();
         const qint64 location = entry->range.location + token.range.location;
         if (location < 0)
             return current;
@@ -369,19 +374,20 @@ CharacterRange toggleComment(const Context &c, CharacterRange range)
     if (lines.count() == 1) {
         const qint64 line = lines.lower;
         const LineMap::Entry *entry = map.entry(line);
+        const LineInfo *info = lineInfoOf(c, line);
         if (!entry)
             return range;
-        if (!entry->info)
+        if (!info)
             return wrap(range);
         const qint64 start = range.location - entry->range.location;
         const qint64 end = range.end() - entry->range.location;
         const CharacterRange relative{start, end - start};
         if (c.language.nestedComment) {
             const auto &[open, close] = *c.language.nestedComment;
-            for (const CharacterRange &commentRange : entry->info->commentRanges) {
+            for (const CharacterRange &commentRange : info->commentRanges) {
                 const std::optional<CharacterRange> overlap = commentRange.intersection(relative);
                 const bool opensHere = std::any_of(
-                    entry->info->tokens.begin(), entry->info->tokens.end(), [&](const EditorToken &token) {
+                    info->tokens.begin(), info->tokens.end(), [&](const EditorToken &token) {
                         return token.kind.kind == TokenKind::Case::nestedCommentOpen
                                && token.range.location == commentRange.location;
                     });
@@ -399,7 +405,7 @@ CharacterRange toggleComment(const Context &c, CharacterRange range)
                 }
             }
         }
-        for (const CharacterRange &commentRange : entry->info->commentRanges) {
+        for (const CharacterRange &commentRange : info->commentRanges) {
             auto inside = [&](qint64 column) {
                 return column >= commentRange.location && column < commentRange.end();
             };

@@ -360,6 +360,7 @@ void CustomTableView::paintEvent(QPaintEvent *event)
 {
     const bool stripes = AlternatingRowColors::enabledFor(this);
     const bool dark = AppearanceService::isDarkFor(this);
+    m_paintAppearance = PaintAppearance{dark, stripes};
     const int rows = numberOfRows();
     if (stripes && rows > 0) {
         // The empty area under the last row continues the odd-row stripes.
@@ -384,4 +385,5 @@ void CustomTableView::paintEvent(QPaintEvent *event)
                              SystemColors::color(SystemColor::separator, dark));
         }
     }
+    m_paintAppearance.reset();
 }

@@ -5,6 +5,7 @@
 #include <QTableView>
 
 #include <functional>
+#include <optional>
 
 class NotificationCenter;
 
@@ -25,6 +26,11 @@ class CustomTableView : public QTableView {
     Q_OBJECT
 public:
     static constexpr int standardRowHeight = 28;
+    // The appearance a paint pass draws in.
+    struct PaintAppearance {
+        bool dark = false;
+        bool stripes = true;
+    };
 
     explicit CustomTableView(NotificationCenter &notifications, QWidget *parent = nullptr);
 
@@ -45,6 +51,8 @@ public:
     QList<int> selectedRowIndexes() const;
     // storedClickedColumn when it is 0 or more, else -1.
     int clickedColumn() const { return storedClickedColumn >= 0 ? storedClickedColumn : -1; }
+    // While a paint pass runs, its appearance, read once for the pass instead of once per cell.
+    const std::optional<PaintAppearance> &paintAppearance() const { return m_paintAppearance; }
     // Logical column at a display position, and back.
     int columnAtDisplayPosition(int displayPosition) const;
 
@@ -71,4 +79,5 @@ private:
     NotificationCenter &m_notifications;
     void postDelete();
     bool m_swallowNextKey = false;
+    std::optional<PaintAppearance> m_paintAppearance;
 };

@@ -23,9 +23,11 @@ QSize TableCellDelegate::sizeHint(const QStyleOptionViewItem &, const QModelInde
 
 void TableCellDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const
 {
-    const bool dark = AppearanceService::isDarkFor(option.widget);
-    const bool stripes = AlternatingRowColors::enabledFor(option.widget);
     CustomTableView *table = m_coordinator->tableView();
+    // Inside the view's paint pass its appearance is read once; a picture made elsewhere reads its own.
+    const std::optional<CustomTableView::PaintAppearance> &pass = table->paintAppearance();
+    const bool dark = pass ? pass->dark : AppearanceService::isDarkFor(option.widget);
+    const bool stripes = pass ? pass->stripes : AlternatingRowColors::enabledFor(option.widget);
     const QRectF rect = option.rect;
     CustomTableRowView rowView;
     rowView.row = index.row();
@@ -48,7 +50,7 @@ void TableCellDelegate::paint(QPainter *painter, const QStyleOptionViewItem &opt
                 cell.paint(*painter, rect, dark, stripes);
         }
     }
-    if (m_coordinator->showsGridLines())
+    if (stripes)
         painter->fillRect(QRectF(rect.right() - 1, rect.top(), 1, rect.height()),
                           SystemColors::color(SystemColor::separator, dark));
     rowView.paintCurrentCellOutline(*painter, rect, index.column(), dark);

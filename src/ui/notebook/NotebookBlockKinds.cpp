@@ -104,7 +104,7 @@ const NotebookBlockKindRow singleValueRow{
     [](DashboardBaseItem *card, const std::shared_ptr<NotebookBlock> &block, NotebookBlockModels &blockModels,
        bool published) {
         configureReadingCard<DashboardSingleValueItem>(card, *block, blockModels.singleValueViewModel(block),
-                                                       &SingleValueBlockViewModel::loadSingleValue, published);
+                                                       &SingleValueBlockViewModel::run, published);
     },
 };
 
@@ -121,7 +121,7 @@ const NotebookBlockKindRow queryRow{
     [](DashboardBaseItem *card, const std::shared_ptr<NotebookBlock> &block, NotebookBlockModels &blockModels,
        bool published) {
         configureReadingCard<DashboardQueryItem>(card, *block, blockModels.queryViewModel(block),
-                                                 &QueryBlockViewModel::executeQuery, published);
+                                                 &QueryBlockViewModel::run, published);
     },
 };
 

@@ -44,7 +44,8 @@ private:
 RowDetailFieldRowView::RowDetailFieldRowView(const QString &columnName, const QueryRowInfo &cell, const QString &text,
                                              bool isEditing, bool isNull, bool editable, Callbacks callbacks,
                                              QWidget *parent)
-    : QWidget(parent), m_columnName(columnName), m_isEditing(isEditing), m_valueIsAbsent(!cell.value()), m_text(text)
+    : QWidget(parent), m_columnName(columnName), m_isEditing(isEditing), m_valueIsAbsent(!cell.value()),
+      m_value(cell.value()), m_text(text)
 {
     setObjectName(QStringLiteral("RowDetailFieldRowView"));
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
@@ -94,18 +95,33 @@ RowDetailFieldRowView::RowDetailFieldRowView(const QString &columnName, const Qu
     applyColors();
 }
 
-void RowDetailFieldRowView::showCell(const QueryRowInfo &cell, const QString &text)
+void RowDetailFieldRowView::showCell(const QueryRowInfo &cell, const std::function<QString(const QueryRowInfo &)> &textOf)
 {
     if (m_typeLabel->text() != cell.dataType())
         m_typeLabel->setText(cell.dataType());
-    if (text != m_text) {
-        m_text = text;
-        m_valueView->setPlainText(text);
+    if (!showsSameNestedValue(cell)) {
+        if (const QString text = textOf(cell); text != m_text) {
+            m_text = text;
+            m_valueView->setPlainText(text);
+        }
+        m_value = cell.value();
     }
     const bool absent = !cell.value();
     if (absent != m_valueIsAbsent) {
         m_valueIsAbsent = absent;
         applyColors();
+    }
+}
+
+bool RowDetailFieldRowView::showsSameNestedValue(const QueryRowInfo &cell) const
+{
+    const std::optional<DatabaseValue> &next = cell.value();
+    if (!m_value || !next || m_value->kind() != next->kind())
+        return false;
+    switch (next->kind()) {
+    case DatabaseValue::Kind::Array: return &m_value->toArray() == &next->toArray();
+    case DatabaseValue::Kind::Object: return &m_value->toObject() == &next->toObject();
+    default: return false;
     }
 }
 

@@ -27,8 +27,10 @@ public:
     RowDetailFieldRowView(const QString &columnName, const QueryRowInfo &cell, const QString &text, bool isEditing,
                           bool isNull, bool editable, Callbacks callbacks, QWidget *parent = nullptr);
 
-    // The same column of another row, in place (read-only rows).
-    void showCell(const QueryRowInfo &cell, const QString &text);
+    // The same column of another row, in place (read-only rows), its text made by textOf unless
+    // the cell holds the very list or document shown now (shared, not an equal copy), whose text,
+    // long to make for a large document, is the one shown.
+    void showCell(const QueryRowInfo &cell, const std::function<QString(const QueryRowInfo &)> &textOf);
 
     bool isEditing() const { return m_isEditing; }
     QString columnName() const { return m_columnName; }
@@ -39,10 +41,13 @@ public:
     static QColor valueContainerColor(bool isEditing, bool dark);
 
 private:
+    bool showsSameNestedValue(const QueryRowInfo &cell) const;
     void applyColors();
     QString m_columnName;
     bool m_isEditing;
     bool m_valueIsAbsent;
+    // Kept so that a shared value shown cannot go and another take its address.
+    std::optional<DatabaseValue> m_value;
     QString m_text;
     QWidget *m_valueContainer = nullptr;
     SidebarValueTextView *m_valueView = nullptr;

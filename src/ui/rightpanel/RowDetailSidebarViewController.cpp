@@ -231,10 +231,8 @@ void RowDetailSidebarViewController::reload(bool preserveScroll)
     const QStringList columns = orderedColumnNames();
     if (!m_isEditing && showsReadOnlyRowsOf(columns)) {
         // Another row of the same columns: the field views stay, only their values change.
-        for (qsizetype index = 0; index < columns.size(); ++index) {
-            const QueryRowInfo cell = *row.find(columns[index]);
-            m_fieldRows[index]->showCell(cell, displayText(cell));
-        }
+        for (qsizetype index = 0; index < columns.size(); ++index)
+            m_fieldRows[index]->showCell(*row.find(columns[index]), [](const QueryRowInfo &cell) { return displayText(cell); });
     } else {
         m_fieldsStackView->setUpdatesEnabled(false);
         rebuildFields(*tab, columns);

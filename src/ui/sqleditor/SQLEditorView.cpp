@@ -606,7 +606,7 @@ void SQLEditorView::startRun(std::optional<ReadOnlyQueryLimits> readOnly)
     if (text.isEmpty())
         return;
     // Proposals for the text being run would cover its results.
-    m_editor->viewController()->codeView()->dismissCompletion();
+    m_editor->viewController()->codeView()->completion().dismiss();
     m_aiNotice.clear();
     m_selectedResultIndex = 0;
     m_run->start(m_instance ? m_instance->databaseService() : nullptr, text, schemaForExecution(), readOnly);

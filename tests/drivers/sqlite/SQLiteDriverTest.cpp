@@ -192,10 +192,14 @@ TEST_F(SQLiteFiles, Catalog)
     EXPECT_EQ(schema.tableName, " child ");
     EXPECT_EQ(schema.schemaName, "main");
     ASSERT_EQ(schema.totalCount, 6);
-    const DatabaseSchemaInfo &x = schema.columns.at(0);
-    ASSERT_EQ(x.constraints.size(), 1);
-    EXPECT_EQ(x.constraints.front().name, "PRIMARY");
-    EXPECT_TRUE(schema.columns.at(1).constraints.isEmpty());
+    // Both columns of the composite key (x, y) are key columns.
+    for (const int keyColumn : {0, 1}) {
+        const DatabaseSchemaInfo &key = schema.columns.at(keyColumn);
+        ASSERT_EQ(key.constraints.size(), 1) << key.columnName.toStdString();
+        EXPECT_EQ(key.constraints.front().name, "PRIMARY");
+        EXPECT_EQ(key.constraints.front().type, ConstraintType::primaryKey);
+    }
+    EXPECT_EQ(schema.primaryKeyColumns(), (QStringList{"x", "y"}));
     const DatabaseSchemaInfo &pid = schema.columns.at(2);
     EXPECT_EQ(pid.dataType, "INTEGER");
     EXPECT_EQ(pid.isNullable, "NO");

@@ -1,5 +1,6 @@
 """A new MongoDB connection through its URI: a collection opened, one document marked for update,
-its JSON edited and saved; the server then holds exactly that change and the others as they were."""
+its JSON edited and saved; the server then holds exactly that change and the others as they were.
+The Schema Visualizer then draws the collection with the fields of its documents."""
 
 import json
 
@@ -44,6 +45,11 @@ def run(j):
         p.wait_until(f"the collection holds {expected}",
                      lambda: [json.loads(text) for text in server.dump(DATABASE, COLLECTION)] == expected,
                      timeout=10)
+    flows.press(j, "Schema Visualizer")
+    with p.step(f"the diagram draws {COLLECTION} with its documents' three fields"):
+        canvas = p.find("canvas", "Schema diagram", timeout=20)
+        card = p.find("list item", COLLECTION, within=canvas, timeout=20)
+        p.wait_until("the card tells 3 columns", lambda: card.accessible.get_description() == "3 columns", timeout=10)
 
 
 def parses_to(text, document):

@@ -4,6 +4,7 @@ the server's message; while a long query runs the window keeps answering."""
 import time
 
 import flows
+from person import SLOWDOWN
 
 
 def run(j):
@@ -41,7 +42,9 @@ def run(j):
         # The server says 'relation "no_such_table" does not exist'; the editor capitalises it.
         p.find(contains='no_such_table" does not exist', predicate=lambda node: node.role != "text", timeout=20)
 
-    flows.type_query(j, editor, "SELECT 42 AS answer, pg_sleep(4", reads="SELECT 42 AS answer, pg_sleep(4)")
+    # The query outlasts the check of the window by far, however slow the build.
+    sleep = round(4 * SLOWDOWN)
+    flows.type_query(j, editor, f"SELECT 42 AS answer, pg_sleep({sleep}", reads=f"SELECT 42 AS answer, pg_sleep({sleep})")
     flows.run_query(j)
     with p.step("while it runs, the window answers"):
         started = time.monotonic()
@@ -49,7 +52,7 @@ def run(j):
         p.click(p.find("push button", "New Tab"))
         p.wait_until("a second query tab", lambda: len(p.find_all(name="Query Editor")) > tabs_before, timeout=2)
         answered = time.monotonic() - started
-        assert answered < 2, f"the window took {answered:.1f} s to answer"
+        assert answered < 2 * SLOWDOWN, f"the window took {answered:.1f} s to answer"
         assert not p.find_all("table cell", "42"), "the long query ended before the window was tried"
     with p.step("the long query's row arrives in its tab"):
         p.click(p.find(name="Query Editor", predicate=lambda node: node.role != "text"))

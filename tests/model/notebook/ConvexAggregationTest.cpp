@@ -92,3 +92,40 @@ TEST(ConvexAggregation, AliasesCarryTheFunctionSuffix)
 }
 
 } // namespace
+
+// A group is the shown text of its cells, whichever kind holds it, and one per combination of
+// several group columns.
+TEST(ConvexAggregation, GroupsByTheShownTextOfEveryKind)
+{
+    QueryResult rows;
+    const auto add = [&rows](DatabaseValue region, DatabaseValue year, DatabaseValue amount) {
+        QueryRowCells cells;
+        cells.insert("region", QueryRowInfo(region, QString()));
+        cells.insert("year", QueryRowInfo(year, QString()));
+        cells.insert("amount", QueryRowInfo(amount, QString()));
+        rows.appendRow(cells);
+    };
+    add(DatabaseValue::makeString("5"), DatabaseValue::makeInt64(2024), DatabaseValue::makeInt(3));
+    add(DatabaseValue::makeInt64(5), DatabaseValue::makeString("2024"), DatabaseValue::makeDouble(0.5));
+    add(DatabaseValue::makeString("north"), DatabaseValue::makeInt64(2024), DatabaseValue::makeString("1.25"));
+    add(DatabaseValue::makeInt(5), DatabaseValue::makeInt64(2025), DatabaseValue::makeInt64(7));
+    add(DatabaseValue::makeString("north"), DatabaseValue::makeInt64(2024), DatabaseValue::makeString("x"));
+
+    const QList<AggregatedField> fields{{"amount", AggregationFunction::sum}, {"amount", AggregationFunction::count},
+                                        {"amount", AggregationFunction::min}};
+    const QueryResult byRegion = convexAggregateRows(rows, {"region"}, fields);
+    ASSERT_EQ(byRegion.rowCount(), 2);
+    EXPECT_EQ(byRegion.cell(0, "region")->value(), DatabaseValue::makeString("5"));
+    EXPECT_EQ(byRegion.cell(0, "amount_sum")->value(), DatabaseValue::makeDouble(10.5));
+    EXPECT_EQ(byRegion.cell(0, "amount_count")->value(), DatabaseValue::makeDouble(3));
+    EXPECT_EQ(byRegion.cell(0, "amount_min")->value(), DatabaseValue::makeDouble(0.5));
+    EXPECT_EQ(byRegion.cell(1, "amount_sum")->value(), DatabaseValue::makeDouble(1.25));
+    EXPECT_EQ(byRegion.cell(1, "amount_count")->value(), DatabaseValue::makeDouble(2));
+
+    const QueryResult byRegionAndYear = convexAggregateRows(rows, {"region", "year"}, fields);
+    ASSERT_EQ(byRegionAndYear.rowCount(), 3); // 5 in 2024, north in 2024, 5 in 2025
+    EXPECT_EQ(byRegionAndYear.cell(0, "amount_count")->value(), DatabaseValue::makeDouble(2));
+    EXPECT_EQ(byRegionAndYear.cell(1, "region")->value(), DatabaseValue::makeString("north"));
+    EXPECT_EQ(byRegionAndYear.cell(2, "year")->value(), DatabaseValue::makeInt64(2025));
+    EXPECT_EQ(byRegionAndYear.cell(2, "amount_sum")->value(), DatabaseValue::makeDouble(7));
+}

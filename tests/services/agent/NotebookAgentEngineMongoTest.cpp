@@ -74,4 +74,23 @@ TEST_F(AgentToolsOnMongoDB, WhatIsNoReadIsRefusedWithWhatMongoDBTakesAndReachesN
     EXPECT_TRUE(engine.pendingBlockCreations().isEmpty());
 }
 
+// The schema and chart tools read a collection's columns from its documents.
+TEST_F(AgentToolsOnMongoDB, ACollectionsColumnsAreItsDocumentsFields)
+{
+    server.insertJSON("shop", "people", R"({"_id": 4, "name": "Linus", "age": 54})");
+    const auto call = [&](const QString &name, const QVariantMap &input) {
+        return awaitTask(engine.executeAgentTool(name, input, {docs}, {}, std::make_shared<AgentStop>()));
+    };
+    EXPECT_EQ(call("get_table_schema", {{"table_name", "people"}}),
+              "Table: people\nColumns (4):\n- _id: Int32 [PK] NOT NULL\n- name: String NOT NULL\n- team: String\n- age: Int32\n");
+    const QString created =
+        call("create_chart_block", {{"title", "Teams"}, {"chart_type", "groupedColumn"}, {"x_axis_column", "team"},
+                                    {"y_axis_columns", QVariantList{"age"}}, {"connection_keychain_id", "m1"},
+                                    {"connection_name", "Docs"}, {"database_type", "MongoDB"}, {"database_name", "shop"},
+                                    {"table_name", "people"}});
+    EXPECT_TRUE(created.startsWith("Chart block 'Teams' created")) << created.toStdString();
+    ASSERT_EQ(engine.pendingBlockCreations().size(), 1);
+    EXPECT_EQ(engine.pendingBlockCreations().first().config->tableName, "people");
+}
+
 } // namespace

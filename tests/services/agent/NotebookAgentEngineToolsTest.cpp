@@ -142,7 +142,7 @@ TEST_F(AgentToolsOverFakes, DispatchAnswersEachToolWithItsText)
         {"Run_Query", {}, {pg}, "Unknown tool: Run_Query", {}},
     };
     for (const Case &c : cases) {
-        control->calls.clear();
+        control->clearLog();
         const QString answered = tool(QString::fromUtf8(c.tool), c.input, c.connections);
         EXPECT_EQ(answered, c.text) << c.tool << ": " << answered.toStdString();
         QStringList calls = control->log();
@@ -350,7 +350,7 @@ TEST_F(AgentToolsOverFakes, WritesAskForApprovalUnlessRoutineInAutoMode)
     for (const Case &c : cases) {
         engine.setWriteApprovalMode(c.mode);
         asked.clear();
-        control->calls.clear();
+        control->clearLog();
         const QString text = tool("run_write_query", {{"query", c.query}, {"schema_name", "s"}}, {pg});
         EXPECT_EQ(asked.size(), c.asks ? 1 : 0) << c.query;
         EXPECT_TRUE(text.startsWith("Statement executed successfully.\n")) << text.toStdString();
@@ -360,7 +360,7 @@ TEST_F(AgentToolsOverFakes, WritesAskForApprovalUnlessRoutineInAutoMode)
     EXPECT_EQ(asked, QStringList{"SELECT 1; SELECT 2|shop|s"});
 
     answer = false;
-    control->calls.clear();
+    control->clearLog();
     EXPECT_EQ(tool("run_write_query", {{"query", "DELETE FROM t"}}, {pg}),
               "The user declined to run this statement. Do not retry it \u2014 ask the user how they'd like to proceed.");
     EXPECT_EQ(control->count(QStringLiteral("raw ")), 0);

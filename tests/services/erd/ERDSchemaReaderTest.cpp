@@ -1,11 +1,16 @@
 #include "support/CanvasDocumentText.h"
 #include "support/ServerInstance.h"
+#include "support/mongodb/MongoWireTestServer.h"
 
 #include "services/ConnectionInstance.h"
 #include "services/DatabaseService.h"
 #include "services/erd/ERDSchemaReader.h"
 
+#include <QTemporaryDir>
+
 #include <gtest/gtest.h>
+
+#include <sqlite3.h>
 
 namespace {
 
@@ -141,6 +146,57 @@ CREATE TABLE %2.orders (id int PRIMARY KEY, buyer_id int, seller_id int,
     const ERDColumnInfo &buyer = column(table(document, "orders"), "buyer_id");
     ASSERT_TRUE(buyer.foreignKeyTarget);
     EXPECT_EQ(buyer.foreignKeyTarget->schema, other) << "the column keeps where it points";
+}
+
+// Every column of a composite primary key is a key column: region (country, code) marks both.
+TEST(ERDSchemaReader, ASQLiteCompositeKeyMarksEveryColumnOfIt)
+{
+    TestApplicationEnvironment app;
+    QTemporaryDir folder;
+    const QString path = folder.filePath(QStringLiteral("places.db"));
+    sqlite3 *db = nullptr;
+    ASSERT_EQ(sqlite3_open(path.toUtf8().constData(), &db), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(db,
+                           "CREATE TABLE region (country TEXT, code TEXT, name TEXT, PRIMARY KEY (country, code));"
+                           "CREATE TABLE city (id INTEGER PRIMARY KEY, country TEXT, code TEXT,"
+                           " FOREIGN KEY (country, code) REFERENCES region(country, code));",
+                           nullptr, nullptr, nullptr),
+              SQLITE_OK);
+    sqlite3_close(db);
+    ServerInstance server(app, makeConnection(DatabaseType::sqlite, QStringLiteral("sqlite://") + path));
+    ASSERT_EQ(server.connect(), QString());
+
+    const CanvasDocument document = awaitTask(ERDSchemaReader::generateDocument(server.instance(), std::nullopt));
+    const ERDTableData &region = table(document, "region");
+    EXPECT_TRUE(column(region, "country").isPrimaryKey);
+    EXPECT_TRUE(column(region, "code").isPrimaryKey);
+    EXPECT_FALSE(column(region, "name").isPrimaryKey);
+    const ERDTableData &city = table(document, "city");
+    EXPECT_TRUE(column(city, "id").isPrimaryKey);
+    EXPECT_FALSE(column(city, "code").isPrimaryKey);
+}
+
+// A MongoDB collection's card holds the fields of its sampled documents, _id as the key.
+TEST(ERDSchemaReader, AMongoDBCollectionIsDrawnWithItsSampledFields)
+{
+    MongoWireTestServer wire;
+    wire.insertJSON("shop", "people", R"({"_id": 1, "name": "Ada", "team": "core"})");
+    wire.insertJSON("shop", "people", R"({"_id": 2, "name": "Linus", "age": 54})");
+    wire.insertJSON("shop", "orders", R"({"_id": 7, "total": 12.5, "person": 1})");
+    TestApplicationEnvironment app;
+    ServerInstance server(app, makeConnection(DatabaseType::mongodb, wire.uri("shop")));
+    ASSERT_EQ(server.connect(), QString());
+
+    const CanvasDocument document = awaitTask(ERDSchemaReader::generateDocument(server.instance(), std::nullopt));
+    ASSERT_EQ(document.nodes.size(), 2);
+    const ERDTableData &people = table(document, "people");
+    QStringList fields;
+    for (const ERDColumnInfo &info : people.columns)
+        fields.append(info.name + QLatin1Char(':') + info.dataType + (info.isNullable ? "?" : "") + (info.isPrimaryKey ? "*" : ""));
+    EXPECT_EQ(fields, (QStringList{"_id:Int32*", "name:String", "team:String?", "age:Int32?"}));
+    EXPECT_EQ(nodeOf(document, "people")->size, (CanvasSize{280, 28 * 4 + 56}));
+    EXPECT_EQ(column(table(document, "orders"), "total").dataType, "Double");
+    EXPECT_TRUE(document.edges.isEmpty());
 }
 
 } // namespace

@@ -178,6 +178,8 @@ TEST_F(ChartBlockViewModelTest, HistogramsAreCountedInTheDatabase)
 {
     const auto connection = host.addConnection(DatabaseType::mysql, "Shop");
     ChartBlockConfig config = directConfig(connection);
+    // On MySQL the schema is the database.
+    config.schemaName = config.databaseName;
     config.chartType = ChartType::histogram;
     config.fields = {{"xAxis", {"status"}}};
     const auto control = host.control(connection->keychainId(), "shop");
@@ -186,7 +188,7 @@ TEST_F(ChartBlockViewModelTest, HistogramsAreCountedInTheDatabase)
     auto model = makeModel(config);
     awaitTask(model->connectAndLoad(config));
     const QString statement = control->log().filter("readOnly").value(0);
-    EXPECT_TRUE(statement.contains("SELECT `status`, COUNT(*) AS `*_count` FROM `public`.`orders` GROUP BY `status`"))
+    EXPECT_TRUE(statement.contains("SELECT `status`, COUNT(*) AS `*_count` FROM `shop`.`orders` GROUP BY `status`"))
         << statement.toStdString();
     EXPECT_EQ(triples(model->chartData()), (QList<std::tuple<QString, double, QString>>{{"paid", 7, ""}, {"open", 2, ""}}));
     EXPECT_EQ(model->chartNote(), QString());

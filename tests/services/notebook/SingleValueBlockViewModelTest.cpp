@@ -173,6 +173,7 @@ TEST_F(SingleValueBlockViewModelTest, ANewSourceAppliesOnlyWhenItsFlowCompletes)
     auto model = makeModel(tableConfig());
     const SingleValueBlockConfig before = *model->config();
     const auto broken = host.addConnection(DatabaseType::mysql, "crm", QStringLiteral("leads"));
+    host.control(broken->keychainId(), "leads")->databases = {{QStringLiteral("leads")}};
     host.control(broken->keychainId(), "leads")->listCollectionsError =
         DatabaseError(DatabaseError::Code::operationFailed, "no tables for you");
     awaitTask(model->selectConnection(broken));

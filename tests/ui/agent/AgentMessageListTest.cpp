@@ -16,6 +16,7 @@
 #include "ui/agent/MessageActionBars.h"
 #include "ui/agent/StreamingPartsView.h"
 #include "ui/agent/markdown/MarkdownContentView.h"
+#include "ui/agent/markdown/MarkdownLabel.h"
 
 #include <QApplication>
 #include <QPointer>
@@ -51,6 +52,12 @@ protected:
     // Stored messages of a fresh chat, loaded as the history popover loads them.
     void showChat(const QList<std::pair<AgentMessageRole, QString>> &messages)
     {
+        loadChat(messages);
+        settle();
+    }
+
+    void loadChat(const QList<std::pair<AgentMessageRole, QString>> &messages)
+    {
         chat->startNewChat();
         const std::shared_ptr<AgentChat> current = chat->currentChat();
         for (qsizetype i = 0; i < messages.size(); ++i) {
@@ -59,7 +66,6 @@ protected:
             AgentChatStore(*app.store).save(message);
         }
         chat->loadMessages(current);
-        settle();
     }
 
     static QList<std::pair<AgentMessageRole, QString>> alternating(int count, const QString &filler = QString())
@@ -286,6 +292,51 @@ TEST_F(AgentMessageList, ScrollingUpStopsFollowingAndANewTurnBringsTheListBack)
     EXPECT_FALSE(list->userScrolledAway());
     EXPECT_TRUE(atBottom());
     EXPECT_TRUE(waitUntil([&] { return chat->summarizedMessageCount() > summarized; }));
+}
+
+// A long chat opens at its end with the rows that fill the view; the older rows are made above
+// them on later turns of the loop, without moving what is in view, and stand as the others do.
+TEST_F(AgentMessageList, ALongChatShowsItsNewestRowsFirstAndTheOlderOnesAboveThemLater)
+{
+    for (const bool scrolledAway : {false, true}) {
+        constexpr qsizetype count = 200;
+        chat->startNewChat();
+        settle();
+        ASSERT_TRUE(list->messageRows().isEmpty());
+        loadChat(alternating(count, QStringLiteral("with a few more words")));
+        ASSERT_TRUE(waitUntil([&] { return !list->messageRows().isEmpty(); }));
+        const QList<AgentMessageRowView *> first = list->messageRows();
+        ASSERT_LT(first.size(), count) << "only the newest rows come first";
+        EXPECT_EQ(first.size() + list->olderMessagesWithoutRows(), count);
+        EXPECT_EQ(list->renderedMessageIds().size(), count);
+        EXPECT_EQ(list->lastAssistantRow(), first.last());
+        // The user scrolls on a later turn of the loop, when the column has its scroll bar.
+        settle();
+        EXPECT_TRUE(atBottom());
+
+        QWidget *viewport = list->scrollView()->viewport();
+        if (scrolledAway) {
+            scrollBar()->setValue(scrollBar()->maximum() - 100);
+            settle();
+            ASSERT_TRUE(list->userScrolledAway());
+        }
+        const int shownAt = first.last()->mapTo(viewport, QPoint(0, 0)).y();
+        ASSERT_TRUE(waitUntil([&] { return list->olderMessagesWithoutRows() == 0; }));
+        settle();
+        const QList<AgentMessageRowView *> rows = list->messageRows();
+        ASSERT_EQ(rows.size(), count);
+        EXPECT_EQ(rows.mid(count - first.size()), first);
+        EXPECT_EQ(first.last()->mapTo(viewport, QPoint(0, 0)).y(), shownAt) << "what is in view stays " << scrolledAway;
+        EXPECT_EQ(atBottom(), !scrolledAway);
+        EXPECT_EQ(rows.first()->textView()->text(), QStringLiteral("message 0 with a few more words"));
+        EXPECT_EQ(rows.first()->geometry().top(), 12);
+        for (qsizetype i = 1; i < count; ++i) {
+            EXPECT_EQ(rows[i]->role(), i % 2 == 0 ? AgentMessageRole::user : AgentMessageRole::assistant);
+            EXPECT_EQ(rows[i]->geometry().top() - rows[i - 1]->geometry().bottom() - 1, i % 2 == 0 ? 6 : 2) << i;
+        }
+        EXPECT_EQ(list->lastAssistantRow(), rows.last());
+        EXPECT_FALSE(rows[count - 3]->actionBarAlwaysVisible());
+    }
 }
 
 TEST_F(AgentMessageList, ContentShorterThanTheViewIsNotScrolled)

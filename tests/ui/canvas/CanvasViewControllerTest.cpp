@@ -4,6 +4,7 @@
 #include "support/RenderFolder.h"
 #include "support/ServerInstance.h"
 #include "support/WaitUntil.h"
+#include "support/mongodb/MongoWireTestServer.h"
 
 #include "model/DatabaseTab.h"
 #include "ui/canvas/CanvasToolbarView.h"
@@ -14,6 +15,7 @@
 
 #include <QComboBox>
 #include <QImage>
+#include <QLabel>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -347,6 +349,62 @@ TEST(CanvasViewControllerOnServers, SQLiteDrawsTheWholeFileAndRendersInLightAndD
         EXPECT_EQ(qGray(sampled.rgb()) < 80, dark) << sampled.name().toStdString();
     }
     EXPECT_NE(images[0], images[1]);
+}
+
+QLabel *shownNotice(const CanvasTab &tab)
+{
+    for (QLabel *label : tab.controller.view()->findChildren<QLabel *>())
+        if (label->isVisible() && label->text().startsWith(QStringLiteral("The diagram could not be read")))
+            return label;
+    return nullptr;
+}
+
+TEST(CanvasViewControllerOnServers, MongoDBDrawsItsCollectionsWithTheirSampledFields)
+{
+    MongoWireTestServer wire;
+    wire.insertJSON("shop", "people", R"({"_id": 1, "name": "Ada"})");
+    wire.insertJSON("shop", "orders", R"({"_id": 7, "total": 12.5, "person": 1})");
+    TestApplicationEnvironment app;
+    ServerInstance server(app, makeConnection(DatabaseType::mongodb, wire.uri("shop")));
+    ASSERT_EQ(server.connect(), QString());
+    CanvasTab tab(server.instance());
+    ASSERT_TRUE(tab.generated());
+    EXPECT_EQ(tab.tables(), (QStringList{"orders", "people"}));
+    EXPECT_EQ(tab.node("orders")->kind.erdTableData()->columns.size(), 3);
+    EXPECT_EQ(shownNotice(tab), nullptr);
+    EXPECT_EQ(tab.controller.failureNotice(), QString());
+}
+
+// A read that fails says why in the canvas, over the diagram it leaves as it was; the next
+// diagram read takes the notice away.
+TEST(CanvasViewControllerOnServers, AFailedReadIsToldInTheCanvas)
+{
+    TestApplicationEnvironment app;
+    QTemporaryDir folder;
+    ServerInstance server(app, makeConnection(DatabaseType::sqlite, QStringLiteral("sqlite://") + sqliteShop(folder)));
+    ASSERT_EQ(server.connect(), QString());
+    CanvasTab tab(server.instance());
+    ASSERT_TRUE(tab.generated());
+    EXPECT_EQ(shownNotice(tab), nullptr);
+
+    // A view over a table that is gone cannot be read.
+    awaitTask(server.database()->executeRawQuery(
+        QStringLiteral("CREATE TABLE gone (id INTEGER); CREATE VIEW broken AS SELECT id FROM gone; DROP TABLE gone;")));
+    tab.controller.resetLayout();
+    ASSERT_TRUE(tab.generated(2));
+    QLabel *notice = shownNotice(tab);
+    ASSERT_NE(notice, nullptr) << "the canvas says nothing";
+    EXPECT_EQ(notice->text(), tab.controller.failureNotice());
+    EXPECT_TRUE(notice->text().contains(QStringLiteral("gone"))) << notice->text().toStdString();
+    EXPECT_EQ(notice->accessibleName(), notice->text());
+    EXPECT_EQ(tab.tables(), (QStringList{"customers", "orders", "products"})) << "the diagram shown stays";
+    EXPECT_TRUE(tab.controller.view()->rect().contains(notice->geometry()));
+
+    awaitTask(server.database()->executeRawQuery(QStringLiteral("DROP VIEW broken")));
+    tab.controller.resetLayout();
+    ASSERT_TRUE(tab.generated(3));
+    EXPECT_EQ(shownNotice(tab), nullptr) << tab.controller.failureNotice().toStdString();
+    EXPECT_EQ(tab.controller.failureNotice(), QString());
 }
 
 } // namespace

@@ -1,5 +1,7 @@
 #include "ui/charts/ChartConfigController.h"
 
+#include "ui/charts/MenuPick.h"
+
 #include "services/notebook/FakeBlockHost.h"
 #include "support/ChartFixture.h"
 #include "support/AwaitTask.h"
@@ -348,38 +350,6 @@ TEST_F(ChartConfigControllerTest, EditsGoToTheViewModelAndTheRowsFollow)
     dropdownWithPlaceholder(row("columns"), "Add column")->makeMenu()->actions().first()->trigger();
     EXPECT_EQ(model->config()->fields["columns"], (QStringList{"amount", "month"}));
     EXPECT_GT(host.blockSaves, 0);
-}
-
-// Picks an item of the menu a control opens, with the mouse, as a person does: a press on the
-// control (a release too for a chip, which opens on click), then a press and release on the item.
-// True when the control outlived the pick: a host must not delete it while its menu still runs.
-bool pickFromMenu(QWidget *control, const QString &item)
-{
-    const QPointer<QWidget> watched(control);
-    bool deletedDuringPick = false;
-    QObject::connect(control, &QObject::destroyed, [&deletedDuringPick] { deletedDuringPick = true; });
-    SyntheticInput::mousePress(control, Qt::LeftButton);
-    if (qobject_cast<QAbstractButton *>(control))
-        SyntheticInput::mouseRelease(control, Qt::LeftButton);
-    QMenu *menu = control->findChild<QMenu *>();
-    if (!menu || !menu->isVisible()) {
-        ADD_FAILURE() << "no menu opened";
-        return false;
-    }
-    QAction *chosen = nullptr;
-    for (QAction *action : menu->actions())
-        if (action->data().toString() == item)
-            chosen = action;
-    if (!chosen) {
-        ADD_FAILURE() << "the menu offers no " << item.toStdString();
-        return false;
-    }
-    const QPoint at = menu->actionGeometry(chosen).center();
-    SyntheticInput::mousePress(menu, Qt::LeftButton, {}, at);
-    SyntheticInput::mouseRelease(menu, Qt::LeftButton, {}, at);
-    const bool outlived = !deletedDuringPick && watched;
-    runQueuedEvents();
-    return outlived;
 }
 
 TEST_F(ChartConfigControllerTest, AColumnPickedFromAMenuRebuildsTheRowsOnceTheMenuHasReturned)

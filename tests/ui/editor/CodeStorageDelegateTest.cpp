@@ -72,6 +72,62 @@ TEST(CodeStorageDelegate, NestedCommentsCarryOnToLaterLines)
     EXPECT_EQ(typed.delegate.tokenCompletionCharacters, 2);
 }
 
+// What a line's summary says, for comparing two editors line by line.
+std::tuple<qint64, qint64, qint64, qint64, qint64, std::vector<EditorToken>, std::vector<CharacterRange>>
+summaryOf(const LineInfo &info)
+{
+    return {info.commentDepthStart, info.commentDepthEnd, info.roundBracketDiff, info.curlyBracketDepthStart,
+            info.curlyBracketDepthEnd, info.tokens, info.commentRanges};
+}
+
+QString numberedLines(int count)
+{
+    QString text;
+    for (int i = 0; i < count; ++i)
+        text += QStringLiteral("let v%1 = { a: 'x' } // %1\n").arg(i);
+    return text;
+}
+
+// Every line of a long text summarised as an editor given the final text at once summarises it:
+// after edits that leave lines for later, whether they are asked for or settled in the background.
+TEST(CodeStorageDelegate, LinesLeftForLaterSettleAsIfTokenisedAtOnce)
+{
+    const qint64 budget = CodeStorageDelegate::linesSettledWithAnEdit;
+    struct Case {
+        const char *name;
+        bool inTheBackground;
+    };
+    for (const Case &c : {Case{"asked for", false}, Case{"in the background", true}}) {
+        SCOPED_TRACE(c.name);
+        Editor edited;
+        edited.type(0, numberedLines(int(4 * budget)));
+        EXPECT_EQ(edited.delegate.tokenInvalidationLines, budget); // the first screens only
+        EXPECT_TRUE(edited.delegate.hasUnsettledLines());
+        // A comment opened on line 1 and closed on a line past what one edit settles, then a line
+        // typed in between: three edits, each leaving lines for later.
+        edited.type(edited.delegate.lineMap.entry(1)->range.location, QStringLiteral("/*"));
+        EXPECT_LE(edited.delegate.tokenInvalidationLines, budget);
+        edited.type(edited.delegate.lineMap.entry(2 * budget + 7)->range.location, QStringLiteral("*/"));
+        edited.type(edited.delegate.lineMap.entry(budget / 2)->range.location, QStringLiteral("let w = 1\n"));
+        const qint64 lines = edited.delegate.lineMap.count();
+        if (c.inTheBackground) {
+            EXPECT_TRUE(waitUntil([&] { return !edited.delegate.hasUnsettledLines(); }));
+        }
+        Editor reference;
+        reference.type(0, edited.storage.string());
+        ASSERT_EQ(reference.delegate.lineMap.count(), lines);
+        for (qint64 line = 0; line < lines; ++line) {
+            const LineInfo *expected = reference.delegate.lineInfo(line);
+            const LineInfo *actual = c.inTheBackground ? &edited.info(line) : edited.delegate.lineInfo(line);
+            ASSERT_TRUE(expected && actual) << line;
+            ASSERT_EQ(summaryOf(*actual), summaryOf(*expected)) << "line " << line;
+        }
+        EXPECT_FALSE(edited.delegate.hasUnsettledLines());
+        EXPECT_EQ(edited.info(3 * budget).commentDepthStart, 0);
+        EXPECT_EQ(edited.info(budget + 3).commentDepthStart, 1);
+    }
+}
+
 TEST(CodeStorageDelegate, SummarisesBracketsAndComments)
 {
     Editor editor;

@@ -11,6 +11,7 @@
 #include <QApplication>
 
 #include <functional>
+#include <set>
 #include <memory>
 
 namespace {
@@ -151,4 +152,24 @@ TEST(CodeViewAccessible, GivesTheViewOneTextChangeAnnouncer)
     QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(editor.accessible));
     editor.accessible = QAccessible::queryAccessibleInterface(editor.view.get());
     EXPECT_EQ(announcers().size(), 1);
+}
+
+// Announcing text changes keeps no copy of the whole text: the text of record is written in place
+// as letters are typed, not copied afresh on each keystroke.
+TEST(CodeViewAccessible, AnnouncingChangesKeepsNoCopyOfTheText)
+{
+    CodeView view(EditorLanguage::sqlite(), CodeEditorTypes::LayoutConfiguration{},
+                  CodeEditorTypes::IndentationConfiguration{}, Theme::standardLight(), nullptr, nullptr);
+    view.setString(QStringLiteral("SELECT a FROM b WHERE c = 'd';\n").repeated(3000));
+    ASSERT_NE(QAccessible::queryAccessibleInterface(&view), nullptr); // the announcer is there
+    view.setSelectedRanges({CharacterRange{500, 0}});
+    std::set<const QChar *> buffers;
+    for (int i = 0; i < 50; ++i) {
+        view.insertText(QStringLiteral("x"));
+        buffers.insert(view.string().constData());
+    }
+    EXPECT_EQ(view.string().mid(500, 50), QString(50, QLatin1Char('x')));
+    EXPECT_EQ(view.string().size(), 3000 * 31 + 50);
+    // Room grows by a share of the size, so fifty letters move the text at most once or twice.
+    EXPECT_LE(buffers.size(), 3u);
 }

@@ -400,7 +400,7 @@ TEST(CodeViewCompletion, TypingWaitsForShortWordsAndTriggersAtOnce)
     service->completionAnswer.items = {item(2, "cursor"), item(1, "customers")};
     auto view = makeView(EditorLanguage::sqlite(service));
     FakeCodeViewClock clock;
-    view->clock = clock.clock();
+    view->completion().clock = clock.clock();
     view->show();
     for (QChar c : QStringLiteral("cus"))
         view->insertText(QString(c));
@@ -410,15 +410,15 @@ TEST(CodeViewCompletion, TypingWaitsForShortWordsAndTriggersAtOnce)
     EXPECT_EQ(service->completionRequests[0].first, 3);
     EXPECT_EQ(service->completionRequests[0].second, CompletionTrigger::standard());
     EXPECT_EQ(service->documentText, QStringLiteral("cus"));
-    ASSERT_TRUE(view->completionPanel()->isVisible());
-    EXPECT_EQ(view->completionPanel()->completions().items[0].insertText, QStringLiteral("cursor"));
+    ASSERT_TRUE(view->completion().panel()->isVisible());
+    EXPECT_EQ(view->completion().panel()->completions().items[0].insertText, QStringLiteral("cursor"));
 
     QKeyEvent down(QEvent::KeyPress, Qt::Key_Down, Qt::NoModifier);
     QApplication::sendEvent(view.get(), &down);
     QKeyEvent accept(QEvent::KeyPress, Qt::Key_Tab, Qt::NoModifier);
     QApplication::sendEvent(view.get(), &accept);
     EXPECT_EQ(shown(*view), QStringLiteral("customers‸"));
-    EXPECT_FALSE(view->completionPanel()->isVisible());
+    EXPECT_FALSE(view->completion().panel()->isVisible());
 
     clock.sleeps.clear();
     view->insertText(QStringLiteral("."));
@@ -426,16 +426,16 @@ TEST(CodeViewCompletion, TypingWaitsForShortWordsAndTriggersAtOnce)
     clock.advance();
     ASSERT_TRUE(waitUntil([&] { return service->completionRequests.size() == 2; }));
     EXPECT_EQ(service->completionRequests[1].second, CompletionTrigger::typed(u'.'));
-    ASSERT_TRUE(waitUntil([&] { return view->completionPanel()->isVisible(); }));
+    ASSERT_TRUE(waitUntil([&] { return view->completion().panel()->isVisible(); }));
 
     // A failing request leaves the open panel as it was.
     service->failCompletions = true;
     view->insertText(QStringLiteral("x"));
     clock.advance();
     clock.advance();
-    EXPECT_TRUE(view->completionPanel()->isVisible());
-    view->completionAction(); // toggles the panel off
-    EXPECT_FALSE(view->completionPanel()->isVisible());
+    EXPECT_TRUE(view->completion().panel()->isVisible());
+    view->completion().completionAction(); // toggles the panel off
+    EXPECT_FALSE(view->completion().panel()->isVisible());
 }
 
 TEST(CompletionPanel, PlacementStaysOnTheScreenBelowTheAnchor)
@@ -504,9 +504,9 @@ TEST(CodeEditorViewController, PushesAreNotEchoed)
     EditorMessage message;
     message.summary = QStringLiteral("no such column");
     service->publish({LocatedMessage{{0, 0}, message}});
-    EXPECT_EQ(controller.codeView()->messageViews().size(), 1);
+    EXPECT_EQ(controller.codeView()->messages().views().size(), 1);
     controller.setMessages({});
-    EXPECT_TRUE(controller.codeView()->messageViews().isEmpty());
+    EXPECT_TRUE(controller.codeView()->messages().views().isEmpty());
 }
 
 TEST(CodeViewRendering, LightAndDark)
@@ -547,7 +547,7 @@ TEST(CodeViewRendering, LightAndDark)
                         && std::abs(QColor(image.pixel(x, y)).green() - keyword.green()) < 12
                         && std::abs(QColor(image.pixel(x, y)).blue() - keyword.blue()) < 12;
         EXPECT_TRUE(found);
-        EXPECT_EQ(controller.codeView()->messageViews().size(), 2);
+        EXPECT_EQ(controller.codeView()->messages().views().size(), 2);
     }
 }
 
@@ -593,6 +593,52 @@ TEST(CodeViewRendering, PartialRepaintsMatchAFullRepaint)
         view.viewport()->update();
         view.gutterView()->update();
         EXPECT_EQ(partly, shownOnScreen(view)) << name;
+    }
+}
+
+// A comment opened (and closed again) on the first line of a long text leaves most lines to be
+// settled later; what any screen shows then, one laid out before the edit included, is what a view
+// given the final text at once shows.
+TEST(CodeViewRendering, LinesSettledLaterDrawAsATextSetAtOnce)
+{
+    QString text;
+    for (int i = 0; i < 6 * int(CodeStorageDelegate::linesSettledWithAnEdit); ++i)
+        text += QStringLiteral("SELECT a%1, 'b' FROM t WHERE c = %1 -- n\n").arg(i);
+    const auto makeShown = [](const QString &content) {
+        auto view = std::make_unique<CodeView>(EditorLanguage::sqlite(), CodeEditorTypes::LayoutConfiguration{true, false},
+                                               Indentation{}, Theme::standardLight(), nullptr, nullptr);
+        view->resize(420, 240);
+        view->setString(content);
+        view->show();
+        return view;
+    };
+    const std::vector<double> screens{0.0, 0.5, 0.98};
+    for (const bool closed : {true, false}) {
+        SCOPED_TRACE(closed ? "closed again" : "left open");
+        auto edited = makeShown(text);
+        shownOnScreen(*edited);
+        // Screens laid out before the edit, which it must not leave in their old colours.
+        for (const double share : screens) {
+            edited->setVerticalScrollPosition(share * edited->contentHeight());
+            edited->grab();
+        }
+        edited->setVerticalScrollPosition(0);
+        const qint64 line1 = edited->codeStorageDelegate()->lineMap.entry(1)->range.location;
+        // Drawn straight away, without a turn of the event loop that would settle lines meanwhile.
+        edited->insertText(QStringLiteral("/*"), {line1, 0});
+        if (closed)
+            edited->insertText(QStringLiteral("*/"), {line1 + 2, 0});
+        ASSERT_TRUE(edited->codeStorageDelegate()->hasUnsettledLines());
+        auto fresh = makeShown(edited->string());
+        fresh->setSelectedRanges(edited->selectedRanges());
+        // Neither draws its caret: only one window can have the focus.
+        edited->clearFocus();
+        fresh->clearFocus();
+        for (const double share : screens) {
+            for (CodeView *view : {edited.get(), fresh.get()})
+                view->setVerticalScrollPosition(share * view->contentHeight());
+            EXPECT_EQ(edited->grab().toImage(), fresh->grab().toImage()) << "at " << share;
+        }
     }
 }
 

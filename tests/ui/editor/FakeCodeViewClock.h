@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ui/editor/CodeView.h"
+#include "ui/editor/CodeViewCompletion.h"
 
 #include <QCoroSignal>
 #include <QObject>
@@ -12,7 +12,7 @@ class FakeCodeViewClock : public QObject {
     Q_OBJECT
 public:
     std::vector<int> sleeps;
-    CodeView::Clock clock()
+    CodeViewCompletion::Clock clock()
     {
         return [this](std::chrono::milliseconds duration) -> QCoro::Task<void> {
             sleeps.push_back(int(duration.count()));

@@ -186,6 +186,42 @@ TEST_F(RowDetailPanel, FieldViewsStayForAnotherRowOfTheSameColumns)
     EXPECT_NE(shown().first(), beforeAppearance.first()) << "rows take their colours when they are made";
 }
 
+TEST_F(RowDetailPanel, ADocumentSharedByTwoRowsShowsItsTextAndAnotherDocumentItsOwn)
+{
+    const auto documentText = [this] {
+        for (RowDetailFieldRowView *row : panel->findChildren<RowDetailFieldRowView *>())
+            if (row->parentWidget() && row->columnName() == QStringLiteral("doc"))
+                return row->valueView()->toPlainText();
+        return QString();
+    };
+    const auto documentOf = [](int number) {
+        DatabaseValueObject members;
+        members.insert(QStringLiteral("n"), DatabaseValue::makeInt64(number));
+        return DatabaseValue::makeObject(members);
+    };
+    const auto rowWith = [](int id, const DatabaseValue &document) {
+        QueryRowCells cells;
+        cells.insert("id", QueryRowInfo(DatabaseValue::makeInt64(id), "integer"));
+        cells.insert("doc", QueryRowInfo(document, "jsonb"));
+        return cells;
+    };
+    const QStringList order{"id", "doc"};
+    const DatabaseValue shared = documentOf(1);
+    select(rowWith(1, shared), order);
+    const QString first = documentText();
+    ASSERT_TRUE(first.contains(QStringLiteral("1"))) << first.toStdString();
+    select(rowWith(2, shared), order);
+    EXPECT_EQ(documentText(), first) << "the same document, the same text";
+    select(rowWith(3, documentOf(2)), order);
+    EXPECT_TRUE(documentText().contains(QStringLiteral("2"))) << "another document shows its own";
+    EXPECT_FALSE(documentText().contains(QStringLiteral("1")));
+    select(rowWith(4, documentOf(1)), order);
+    EXPECT_EQ(documentText(), first) << "an equal copy shows the same text";
+    DatabaseValueArray items{DatabaseValue::makeInt64(5)};
+    select(rowWith(5, DatabaseValue::makeArray(items)), order);
+    EXPECT_TRUE(documentText().contains(QStringLiteral("5"))) << "a list in its place";
+}
+
 TEST_F(RowDetailPanel, AFailedSaveKeepsTheEditAndShowsWhy)
 {
     QueryRowCells keyless;

@@ -66,13 +66,13 @@ protected:
     QString accept(const QString &text, const QString &label)
     {
         CodeView *code = view->editor()->viewController()->codeView();
-        CompletionPanel *panel = code->completionPanel();
+        CompletionPanel *panel = code->completion().panel();
         view->setSqlQuery(text);
         CodeEditorTypes::Position caret;
         caret.selections = {CharacterRange{qint64(text.size()), 0}};
         view->setPosition(caret);
         panel->close();
-        code->completionAction();
+        code->completion().completionAction();
         if (!waitUntil([&] { return panel->isVisible(); }, 15000))
             return QStringLiteral("<no proposals for ") + text + QLatin1Char('>');
         const std::vector<CompletionItem> &items = panel->completions().items;

@@ -468,11 +468,11 @@ TEST_F(EditorPage, PlaceholderStartsWhereTypedTextStarts)
 TEST_F(EditorPage, ARunClosesTheCompletionPanel)
 {
     open();
-    CompletionPanel *panel = codeView()->completionPanel();
+    CompletionPanel *panel = codeView()->completion().panel();
     const QString text = QStringLiteral("SELECT ord");
     view->setSqlQuery(text);
     view->setPosition(selection(text.size(), 0));
-    codeView()->completionAction();
+    codeView()->completion().completionAction();
     ASSERT_TRUE(waitUntil([&] { return panel->isVisible(); }));
     pressRun();
     EXPECT_TRUE(view->isExecuting());
@@ -482,8 +482,8 @@ TEST_F(EditorPage, ARunClosesTheCompletionPanel)
     // Proposals still on their way when the run starts stay away: the request's wait ends only
     // after the run began, and nothing shows once the queued events ran.
     FakeCodeViewClock clock;
-    codeView()->clock = clock.clock();
-    codeView()->completionAction();
+    codeView()->completion().clock = clock.clock();
+    codeView()->completion().completionAction();
     ASSERT_EQ(clock.sleeps, (std::vector<int>{16}));
     ASSERT_FALSE(panel->isVisible());
     pressRun();

@@ -6,8 +6,10 @@
 #include <QFontDatabase>
 #include <QFontMetrics>
 #include <QPainter>
+#include <QPaintEvent>
 #include <QPainterPath>
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -82,14 +84,19 @@ QSize MarkdownTableView::minimumSizeHint() const
     return {0, sizeHint().height()};
 }
 
-void MarkdownTableView::paintEvent(QPaintEvent *)
+void MarkdownTableView::paintEvent(QPaintEvent *event)
 {
     const bool dark = AppearanceService::isDarkFor(this);
     const QColor separator = SystemColors::color(SystemColor::separator, dark);
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setPen(SystemColors::color(SystemColor::label, dark));
-    for (int row = -1; row < m_rows.size(); ++row) {
+    // Only the rows in the part being painted: a long table in a scrolled chat shows a few.
+    const QRect dirty = event->rect();
+    const int step = std::max(1, rowHeight());
+    const int firstShown = std::max(-1, (dirty.top() - rowHeight() - separatorHeight) / step - 1);
+    const int lastShown = std::min(int(m_rows.size()) - 1, (dirty.bottom() - rowHeight() - separatorHeight) / step + 1);
+    for (int row = firstShown; row <= lastShown; ++row) {
         painter.setFont(cellFont(row < 0));
         for (int column = 0; column < m_headers.size(); ++column) {
             const QRect text = cellRect(row, column).adjusted(cellHorizontalInset, cellVerticalInset,

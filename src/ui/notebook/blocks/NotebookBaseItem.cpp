@@ -202,9 +202,21 @@ void NotebookBaseItem::layoutChrome()
     m_titleField->setGeometry(titleLeft, titleTop, std::max(0, m_actionBar->x() - 8 - titleLeft), titleHeight);
     m_blockContainer->setGeometry(0, chromeAbove, w, std::max(0, h - chromeAbove - grip));
     m_resizeHandle->setGeometry(0, h - grip, w, grip);
+    applyTitleColour();
+}
+
+void NotebookBaseItem::applyTitleColour()
+{
     QPalette palette = m_titleField->palette();
     palette.setColor(QPalette::Text, SystemColors::current(SystemColor::tertiaryLabel, this));
     m_titleField->setPalette(palette);
+}
+
+void NotebookBaseItem::changeEvent(QEvent *event)
+{
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::PaletteChange)
+        applyTitleColour();
 }
 
 void NotebookBaseItem::resizeEvent(QResizeEvent *event)

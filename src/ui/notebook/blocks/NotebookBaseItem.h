@@ -72,11 +72,14 @@ protected:
     void enterEvent(QEnterEvent *event) override;
     void leaveEvent(QEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
+    // A live switch of appearance recolours the title.
+    void changeEvent(QEvent *event) override;
 
 private:
     QMetaObject::Connection m_focusConnection;
     void updateActionBarVisibility();
     void layoutChrome();
+    void applyTitleColour();
     void resizeBy(double delta);
     bool isSingleValue() const;
     bool hasFocusInside() const;

@@ -125,8 +125,6 @@ void QueryBlockController::buildContent()
     m_connectionButton->setLabel(tr("Connection"));
     updateConnectionButton();
 
-    Theme theme = Theme::standardFor(this);
-    theme.setBackgroundColour(Qt::transparent);
     CodeEditorTypes::LayoutConfiguration layout;
     layout.wrapText = true;
     layout.dynamicHeight = false;
@@ -136,7 +134,7 @@ void QueryBlockController::buildContent()
     indentation.indentWidth = 2;
     indentation.tabKey = CodeEditorTypes::IndentationConfiguration::TabKey::identsInWhitespace;
     indentation.indentOnReturn = true;
-    m_editor = new CodeEditorViewController(languageFor(type), theme, layout, indentation, this, m_blockContainer);
+    m_editor = new CodeEditorViewController(languageFor(type), editorTheme(), layout, indentation, this, m_blockContainer);
     if (m_queryText.isEmpty() && type == DatabaseType::convex)
         m_queryText = convexTemplate;
     m_editor->setText(m_queryText);
@@ -178,7 +176,6 @@ void QueryBlockController::buildContent()
 
     m_outputLabel = new QLabel(tr("Output:"), m_blockContainer);
     m_outputLabel->setFont(ViewStyle::font(11));
-    ViewStyle::setTextColor(m_outputLabel, SystemColors::color(SystemColor::tertiaryLabel, AppearanceService::isDarkFor(this)));
     m_outputFieldWrapper = new OutputFieldWrapper(m_blockContainer);
     m_outputNameField = new QLineEdit(config ? config->outputName : QString(), m_outputFieldWrapper);
     m_outputNameField->setPlaceholderText(QStringLiteral("output_name"));
@@ -188,10 +185,33 @@ void QueryBlockController::buildContent()
     m_outputNameField->setFont(mono);
     m_outputNameField->setFrame(false);
     ViewStyle::setClearBase(m_outputNameField);
-    ViewStyle::setTextColor(m_outputNameField, SystemColors::color(SystemColor::secondaryLabel, AppearanceService::isDarkFor(this)));
     connect(m_outputNameField, &QLineEdit::editingFinished, this, &QueryBlockController::outputNameEditingFinished);
+    applyColours();
 
     updateResultsVisibility();
+}
+
+Theme QueryBlockController::editorTheme() const
+{
+    Theme theme = Theme::standardFor(this);
+    theme.setBackgroundColour(Qt::transparent);
+    return theme;
+}
+
+void QueryBlockController::applyColours()
+{
+    const bool dark = AppearanceService::isDarkFor(this);
+    ViewStyle::setTextColor(m_outputLabel, SystemColors::color(SystemColor::tertiaryLabel, dark));
+    ViewStyle::setTextColor(m_outputNameField, SystemColors::color(SystemColor::secondaryLabel, dark));
+}
+
+void QueryBlockController::changeEvent(QEvent *event)
+{
+    NotebookBlockController::changeEvent(event);
+    if (event->type() != QEvent::PaletteChange || !m_editor)
+        return;
+    applyColours();
+    m_editor->setTheme(editorTheme());
 }
 
 void QueryBlockController::layoutContent()
@@ -232,7 +252,9 @@ QCoro::Task<void> QueryBlockController::run()
 {
     if (!m_viewModel)
         return NotebookBlockController::run();
-    return m_viewModel->executeQuery();
+    // What the editor shows is what runs.
+    m_save->flush();
+    return m_viewModel->run();
 }
 
 void QueryBlockController::releaseSession()
@@ -248,24 +270,7 @@ bool QueryBlockController::hasPendingSave() const
 
 void QueryBlockController::runQuery()
 {
-    // What the editor shows is what runs.
-    m_save->flush();
-    connectAndRun(m_viewModel);
-}
-
-QCoro::Task<void> QueryBlockController::connectAndRun(QPointer<QueryBlockViewModel> viewModel)
-{
-    if (!viewModel)
-        co_return;
-    // A block not connected yet connects first.
-    const std::optional<QueryBlockConfig> &config = viewModel->config();
-    if (!viewModel->holdsSession() && config && !config->connectionKeychainId.isEmpty()) {
-        auto loading = viewModel->refresh();
-        co_await std::move(loading);
-        co_return;
-    }
-    auto running = viewModel->executeQuery();
-    co_await std::move(running);
+    run();
 }
 
 void QueryBlockController::didChangeText(CodeEditorViewController *, const QString &text)

@@ -53,7 +53,9 @@ public:
     const std::shared_ptr<NotebookBlock> &block() const { return m_block; }
 
     void loadIfNeeded() override;
-    // Runs the block's statement.
+    // Runs the block's statement as the editor shows it, the pending save written first; a block
+    // without a session connects first. Every Run of the block (its card, its toolbar, Ctrl+Return)
+    // takes this path.
     QCoro::Task<void> run() override;
     void releaseSession() override;
 
@@ -87,6 +89,8 @@ public:
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
+    // A live switch of appearance recolours the editor and the output line.
+    void changeEvent(QEvent *event) override;
 
     // The editor's reports: only a text change matters here.
     void didChangeText(CodeEditorViewController *controller, const QString &text) override;
@@ -100,6 +104,8 @@ private:
     class OutputFieldWrapper;
 
     void buildContent();
+    Theme editorTheme() const;
+    void applyColours();
     void layoutContent();
     void saveQueryText();
     void applyResultsCollapsedState();
@@ -107,7 +113,6 @@ private:
     void applyViewModel();
     void updateResultsVisibility();
     void updateConnectionButton();
-    static QCoro::Task<void> connectAndRun(QPointer<QueryBlockViewModel> viewModel);
     static QCoro::Task<void> selectConnection(QPointer<QueryBlockViewModel> viewModel,
                                               std::shared_ptr<Connection> connection);
 

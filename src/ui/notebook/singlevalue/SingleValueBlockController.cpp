@@ -35,7 +35,7 @@ QCoro::Task<void> SingleValueBlockController::run()
 {
     if (!m_viewModel)
         return NotebookBlockController::run();
-    return m_viewModel->loadSingleValue();
+    return m_viewModel->run();
 }
 
 void SingleValueBlockController::releaseSession()
