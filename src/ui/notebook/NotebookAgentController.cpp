@@ -1,4 +1,4 @@
-#include "ui/agent/NotebookAgentController.h"
+#include "ui/notebook/NotebookAgentController.h"
 
 #include "model/Connection.h"
 #include "model/chat/AgentChat.h"

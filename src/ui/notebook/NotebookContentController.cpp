@@ -11,7 +11,7 @@
 #include "ui/kit/WindowReader.h"
 // The controller keeps its popover in a guarded pointer, which needs the full type.
 #include "ui/agent/AgentChatHistoryPopoverController.h"
-#include "ui/agent/NotebookAgentController.h"
+#include "ui/notebook/NotebookAgentController.h"
 #include "ui/notebook/NotebookMainPaneController.h"
 
 #include <QEasingCurve>

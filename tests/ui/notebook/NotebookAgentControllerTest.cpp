@@ -1,4 +1,4 @@
-#include "ui/agent/NotebookAgentController.h"
+#include "ui/notebook/NotebookAgentController.h"
 
 #include "services/agent/ScriptedAgentEngine.h"
 #include "support/AgentTurnRig.h"
