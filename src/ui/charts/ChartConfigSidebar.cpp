@@ -10,6 +10,7 @@
 #include "ui/charts/ConnectionPickerDropdown.h"
 #include "ui/charts/FieldRowCell.h"
 #include "ui/charts/NotebookArtworkView.h"
+#include "ui/kit/AccessibleRole.h"
 #include "ui/kit/IconButton.h"
 #include "ui/kit/InterfaceEnvironment.h"
 #include "ui/kit/Spinner.h"
@@ -27,7 +28,7 @@ namespace {
 
 ChartEditorLabel *caption(const QString &text)
 {
-    return new ChartEditorLabel(text, 11, QFont::Medium, SystemColor::tertiaryLabel);
+    return new ChartEditorLabel(text, 11, QFont::Medium, SystemColor::secondaryLabel);
 }
 
 // A caption with its control under it and the gap above it: hiding the row closes the gap too.
@@ -46,6 +47,7 @@ QWidget *captionRow(ChartEditorLabel *label, QWidget *control, int topGap, QWidg
     column->addLayout(line);
     if (control)
         column->addWidget(control);
+    setAccessibleRole(row, QAccessible::Grouping);
     row->setAccessibleName(label->text());
     return row;
 }

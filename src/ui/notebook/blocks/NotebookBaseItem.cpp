@@ -208,7 +208,10 @@ void NotebookBaseItem::layoutChrome()
 void NotebookBaseItem::applyTitleColour()
 {
     QPalette palette = m_titleField->palette();
-    palette.setColor(QPalette::Text, SystemColors::current(SystemColor::tertiaryLabel, this));
+    // An untitled block is read by its placeholder name, so both are readable text.
+    const QColor title = SystemColors::current(SystemColor::secondaryLabel, this);
+    palette.setColor(QPalette::Text, title);
+    palette.setColor(QPalette::PlaceholderText, title);
     m_titleField->setPalette(palette);
 }
 
