@@ -124,6 +124,7 @@ private:
     double m_expandedBlockHeight = 0;
     int m_editorHeight = initialEditorHeight;
     bool m_updatePending = false;
+    bool m_shownRunning = false;
 
     QWidget *m_blockContainer = nullptr;
     SourceDropdownButton *m_connectionButton = nullptr;
