@@ -11,6 +11,7 @@ import gi
 gi.require_version("Atspi", "2.0")
 from gi.repository import Atspi, GLib  # noqa: E402
 
+import contrast  # noqa: E402
 from person import Node, walk  # noqa: E402
 
 # A symbol's name (the keys of the program's symbol table) is what a control without a name of its
@@ -85,9 +86,10 @@ def tab_round(p, watch, backward=False, limit=160):
         before = watch.count
         p.key(key)
         moved = watch.next_focus(before)
-        if moved is None and current.has_state("editable") and not key.startswith("ctrl+"):
-            # A text view that types Tab is left with Ctrl+Tab.
-            key = "ctrl+" + key
+        if moved is None and current.has_state("editable"):
+            # A text view that types Tab is left with Ctrl+Tab; one that does not type it (a chat
+            # composer) is left with Tab itself.
+            key = key.removeprefix("ctrl+") if key.startswith("ctrl+") else "ctrl+" + key
             p.key(key)
             moved = watch.next_focus(before)
         if moved is None:
@@ -166,6 +168,28 @@ def walk_round(j, window, what):
 
 
 ITEM_ROLES = {"table cell", "list item", "tree item", "page tab"}
+# Text a person must read, and a placeholder that stands in for text not yet typed.
+READABLE = 4.5
+PLACEHOLDER = 3.0
+
+
+def read_contrast(j, window, what, placeholders=()):
+    """Measures, on a screenshot, every label the window shows against what is drawn under it:
+    at least 4.5:1, or 3:1 for the placeholders named."""
+    p = j.person
+    with p.step(f"{what}: its text measures at least {READABLE}:1 ({PLACEHOLDER}:1 for placeholders)"):
+        shot = contrast.Screenshot()
+        problems = []
+        labels = [node for node in walk(window) if node.role == "label" and node.name.strip()
+                  and node.extents()[2] > 4 and node.extents()[3] > 4]
+        assert labels, f"{what} shows no text to measure"
+        for node in labels:
+            value, ground, text = contrast.text_contrast(shot.colours(node.extents(), inset=1))
+            minimum = PLACEHOLDER if node.name in placeholders else READABLE
+            j.log(f"  {node.name[:40]!r}: {value:.2f} ({text} on {ground})")
+            if value < minimum:
+                problems.append(f"{describe(node)} measures {value:.2f}:1 ({text} on {ground}), under {minimum}:1")
+        assert not problems, "\n".join(problems)
 
 
 def _focused_in(window):
