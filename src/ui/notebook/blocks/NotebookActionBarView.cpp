@@ -2,7 +2,7 @@
 
 #include "ui/kit/AccessibleRole.h"
 #include "ui/kit/AppearanceService.h"
-#include "ui/kit/BlockDragController.h"
+#include "ui/notebook/BlockDragController.h"
 #include "ui/kit/SymbolImage.h"
 #include "ui/kit/SystemColors.h"
 

@@ -23,7 +23,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
-#include <QTimer>
 #include <QVBoxLayout>
 
 namespace {
@@ -349,15 +348,11 @@ QCoro::Task<void> QueryBlockController::selectConnection(QPointer<QueryBlockView
 
 void QueryBlockController::scheduleViewModelUpdate()
 {
-    if (m_updatePending)
-        return;
-    m_updatePending = true;
-    QTimer::singleShot(0, this, &QueryBlockController::applyViewModel);
+    m_viewModelUpdate.schedule();
 }
 
 void QueryBlockController::applyViewModel()
 {
-    m_updatePending = false;
     if (!m_viewModel)
         return;
     // The result of a run that has just ended is new: it is read from its top.
