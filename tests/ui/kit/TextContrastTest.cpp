@@ -1,4 +1,4 @@
-#include "ui/kit/NotebookColors.h"
+#include "ui/notebook/NotebookColors.h"
 #include "ui/kit/SystemColors.h"
 
 #include <gtest/gtest.h>
