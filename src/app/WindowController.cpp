@@ -15,7 +15,7 @@
 #include "ui/kit/InterfaceEnvironment.h"
 #include "platform/NotificationCenter.h"
 #include "platform/UserDefaults.h"
-#include "services/QueryHistoryService.h"
+#include "services/history/QueryHistoryService.h"
 #include "services/RecentTablesService.h"
 #include "services/ConnectionInstance.h"
 #include "services/ConnectionService.h"

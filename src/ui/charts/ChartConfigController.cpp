@@ -26,6 +26,8 @@ ChartConfigController::ChartConfigController(ChartBlockViewModel *viewModel, QLi
     : QWidget(parent), m_viewModel(viewModel), m_connections(std::move(connections)),
       m_queryDataSources(std::move(queryDataSources)), m_snapshotTimer(new QTimer(this))
 {
+    for (size_t index = 0; index < m_loops.size(); ++index)
+        m_loops[index] = std::make_unique<CoalescedCall>([this, loop = Loop(index)] { runLoop(loop); });
     m_snapshotTimer->setSingleShot(true);
     m_snapshotTimer->setInterval(snapshotDelayMs);
     connect(m_snapshotTimer, &QTimer::timeout, this, &ChartConfigController::captureChartSnapshot);
@@ -100,19 +102,11 @@ void ChartConfigController::observe()
 
 void ChartConfigController::schedule(Loop loop)
 {
-    bool &pending = m_pending[size_t(loop)];
-    if (pending)
-        return;
-    pending = true;
-    QTimer::singleShot(0, [self = QPointer<ChartConfigController>(this), loop] {
-        if (self)
-            self->runLoop(loop);
-    });
+    m_loops[size_t(loop)]->schedule();
 }
 
 void ChartConfigController::runLoop(Loop loop)
 {
-    m_pending[size_t(loop)] = false;
     ++m_loopRuns[size_t(loop)];
     if (!m_viewModel)
         return;

@@ -5,6 +5,8 @@
 #include "model/notebook/ChartType.h"
 #include "ui/kit/SourceDropdownButton.h"
 
+#include "platform/CoalescedCall.h"
+
 #include <QPixmap>
 #include <QPointer>
 #include <QWidget>
@@ -183,7 +185,7 @@ private:
     QList<std::shared_ptr<Connection>> m_connections;
     SourceDropdownButton::QueryOutputsProvider m_queryDataSources;
 
-    std::array<bool, size_t(Loop::count)> m_pending{};
+    std::array<std::unique_ptr<CoalescedCall>, size_t(Loop::count)> m_loops;
     std::array<int, size_t(Loop::count)> m_loopRuns{};
 
     CollapsibleSplitView *m_splitView = nullptr;

@@ -11,7 +11,7 @@
 #include "ui/kit/AppearanceService.h"
 #include "ui/kit/CustomTooltip.h"
 #include "ui/kit/IconButton.h"
-#include "ui/kit/SidebarColors.h"
+#include "ui/sidebar/SidebarColors.h"
 #include "ui/kit/SymbolImage.h"
 #include "ui/kit/SystemColors.h"
 #include "ui/kit/ViewStyle.h"
