@@ -157,13 +157,8 @@ void WindowController::installObservers()
     if (!connectionInstance())
         return;
     const auto refresh = [this](const QVariantMap &info) {
-        if (info.value(AppNotification::Key::object).value<QObject *>() != m_instance.data())
-            return;
-        QPointer<WindowController> self(this);
-        QTimer::singleShot(0, this, [self] {
-            if (self)
-                self->rebuildEnvironmentMenu();
-        });
+        if (info.value(AppNotification::Key::object).value<QObject *>() == m_instance.data())
+            m_environmentMenuRebuild.schedule();
     };
     m_environment.notifications->observe(this, AppNotification::databasesUpdated, refresh);
     m_environment.notifications->observe(this, AppNotification::connectedDatabaseChanged, refresh);
