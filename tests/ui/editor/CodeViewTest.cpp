@@ -22,6 +22,7 @@
 #include <QDir>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QPaintEvent>
 #include <QScreen>
 #include <QTextBlock>
 #include <QTextDocument>
@@ -590,6 +591,45 @@ TEST(CodeViewRendering, PartialRepaintsMatchAFullRepaint)
         step();
         const QImage partly = shownOnScreen(view);
         ASSERT_FALSE(partly.isNull());
+        view.viewport()->update();
+        view.gutterView()->update();
+        EXPECT_EQ(partly, shownOnScreen(view)) << name;
+    }
+}
+
+// A line that wraps onto one more row, or back, paints only itself: the lines below move as they
+// stand. What the window shows is what painting everything again shows.
+TEST(CodeViewRendering, ALineThatGainsARowPaintsOnlyItself)
+{
+    CodeView view(EditorLanguage::sqlite(), CodeEditorTypes::LayoutConfiguration{true, false}, Indentation{},
+                  Theme::standardLight(), nullptr, nullptr);
+    view.resize(360, 240);
+    QString text;
+    for (int i = 0; i < 40; ++i)
+        text += QStringLiteral("SELECT a%1 FROM t -- n\n").arg(i);
+    view.setString(text);
+    view.show();
+    shownOnScreen(view);
+    struct PaintedArea : QObject {
+        QRegion region;
+        bool eventFilter(QObject *, QEvent *event) override
+        {
+            if (event->type() == QEvent::Paint)
+                region += static_cast<QPaintEvent *>(event)->region();
+            return false;
+        }
+    } painted;
+    view.viewport()->installEventFilter(&painted);
+    const qint64 line2End = view.codeStorageDelegate()->lineMap.entry(2)->range.end() - 1;
+    const std::vector<std::pair<const char *, std::function<void()>>> steps = {
+        {"a wrap", [&] { view.insertText(QStringLiteral(" AND b = 'a long string that wraps'"), {line2End, 0}); }},
+        {"an unwrap", [&] { view.undo(); }},
+    };
+    for (const auto &[name, step] : steps) {
+        painted.region = QRegion();
+        step();
+        const QImage partly = shownOnScreen(view);
+        EXPECT_LE(painted.region.boundingRect().height(), 3 * view.rowHeight()) << name;
         view.viewport()->update();
         view.gutterView()->update();
         EXPECT_EQ(partly, shownOnScreen(view)) << name;
