@@ -358,10 +358,16 @@ void CodeView::resizeEvent(QResizeEvent *event)
     tile();
 }
 
-void CodeView::scrollContentsBy(int, int)
+void CodeView::scrollContentsBy(int dx, int dy)
 {
-    viewport()->update();
-    m_gutter->update();
+    // Up or down, an opaque viewport shifts what it shows, the line numbers with their lines, and
+    // paints only the rows brought into view; sideways the gutter stays where it is.
+    if (dx == 0 && viewport()->testAttribute(Qt::WA_OpaquePaintEvent)) {
+        viewport()->scroll(0, dy, viewport()->rect());
+    } else {
+        viewport()->update();
+        m_gutter->update();
+    }
     m_messages->schedulePlacement();
 }
 
@@ -713,8 +719,10 @@ void CodeView::onEdited()
     } else if (fewLines && verticalScrollBar()->value() == scrollY) {
         // The lines below the edited ones, and their numbers in the gutter, move as they stand: an
         // opaque viewport shifts their pixels, and only the edited lines are drawn again.
-        const int top = bottomBefore - scrollY;
-        viewport()->scroll(0, lineTop(lastTouched) - bottomBefore,
+        // Only pixels inside the area move: it reaches up to where they go when the rows shrank.
+        const int bottomAfter = lineTop(lastTouched);
+        const int top = std::min(bottomBefore, bottomAfter) - scrollY;
+        viewport()->scroll(0, bottomAfter - bottomBefore,
                            QRect(0, top, viewport()->width(), std::max(viewport()->height() - top, 0)));
         updateLines(touched);
     } else {

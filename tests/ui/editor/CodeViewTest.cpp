@@ -24,6 +24,7 @@
 #include <QLineEdit>
 #include <QPaintEvent>
 #include <QScreen>
+#include <QScrollBar>
 #include <QTextBlock>
 #include <QTextDocument>
 #include <QVBoxLayout>
@@ -597,8 +598,9 @@ TEST(CodeViewRendering, PartialRepaintsMatchAFullRepaint)
     }
 }
 
-// A line that wraps onto one more row, or back, paints only itself: the lines below move as they
-// stand. What the window shows is what painting everything again shows.
+// A line that wraps onto one more row, or back, paints only itself, and a scroll of a few rows
+// only the rows it brings into view: the other lines move as they stand. What the window shows is
+// what painting everything again shows.
 TEST(CodeViewRendering, ALineThatGainsARowPaintsOnlyItself)
 {
     CodeView view(EditorLanguage::sqlite(), CodeEditorTypes::LayoutConfiguration{true, false}, Indentation{},
@@ -624,12 +626,17 @@ TEST(CodeViewRendering, ALineThatGainsARowPaintsOnlyItself)
     const std::vector<std::pair<const char *, std::function<void()>>> steps = {
         {"a wrap", [&] { view.insertText(QStringLiteral(" AND b = 'a long string that wraps'"), {line2End, 0}); }},
         {"an unwrap", [&] { view.undo(); }},
+        {"a scroll down", [&] { view.verticalScrollBar()->setValue(2 * view.rowHeight()); }},
+        {"a scroll up", [&] { view.verticalScrollBar()->setValue(view.rowHeight()); }},
     };
     for (const auto &[name, step] : steps) {
         painted.region = QRegion();
         step();
         const QImage partly = shownOnScreen(view);
-        EXPECT_LE(painted.region.boundingRect().height(), 3 * view.rowHeight()) << name;
+        int paintedArea = 0;
+        for (const QRect &rect : painted.region)
+            paintedArea += rect.width() * rect.height();
+        EXPECT_LE(paintedArea, 4 * view.rowHeight() * view.viewport()->width()) << name;
         view.viewport()->update();
         view.gutterView()->update();
         EXPECT_EQ(partly, shownOnScreen(view)) << name;

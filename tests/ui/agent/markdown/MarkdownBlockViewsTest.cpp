@@ -253,12 +253,12 @@ TEST(CodeBlockView, ALongBlockDrawsAsOneLabelAndLaysOutOnlyWhatIsSeen)
         const QRect seam(0, pieces[i]->y() - top - 40, width, 80);
         QImage expected(seam.size(), QImage::Format_ARGB32_Premultiplied);
         expected.fill(Qt::transparent);
-        whole.render(&expected, QPoint(), QRegion(seam));
+        whole.QWidget::render(&expected, QPoint(), QRegion(seam));
         QImage shown(seam.size(), QImage::Format_ARGB32_Premultiplied);
         shown.fill(Qt::transparent);
         for (MarkdownLabel *piece : {pieces[i - 1], pieces[i]}) {
             const QRect part = seam.translated(0, top - piece->y()) & piece->rect();
-            piece->render(&shown, QPoint(0, piece->y() - top + part.top() - seam.top()), QRegion(part));
+            piece->QWidget::render(&shown, QPoint(0, piece->y() - top + part.top() - seam.top()), QRegion(part));
         }
         EXPECT_EQ(shown, expected) << "seam " << i;
     }
