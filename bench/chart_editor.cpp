@@ -7,6 +7,7 @@
 #include "model/notebook/NotebookBlock.h"
 #include "services/notebook/ChartBlockViewModel.h"
 #include "ui/charts/ChartConfigController.h"
+#include "ui/charts/ChartConfigPanel.h"
 
 #include "PaintCounter.h"
 #include "Spread.h"
@@ -99,7 +100,7 @@ int main(int argc, char **argv)
     editor.resize(1200, 600);
     editor.show();
     // The field rows' panel: both changes build its rows again.
-    PaintCounter fieldsPaints(editor.fieldRows().front()->parentWidget());
+    PaintCounter fieldsPaints(editor.panel()->fieldRows().front()->parentWidget());
     for (int i = 0; i < 10; ++i)
         QApplication::processEvents();
 

@@ -9,8 +9,8 @@
 #include "ui/notebook/NotebookTabModels.h"
 #include "ui/notebook/dashboards/DashboardBaseItem.h"
 #include "ui/notebook/dashboards/DashboardGridController.h"
-#include "ui/kit/BlockResizeHandle.h"
-#include "ui/kit/DashboardDragHandle.h"
+#include "ui/notebook/BlockResizeHandle.h"
+#include "ui/notebook/DashboardDragHandle.h"
 #include "ui/kit/InterfaceEnvironment.h"
 
 #include "Spread.h"

@@ -3,7 +3,7 @@
 // card-drag step by mouse with the frame it asks for, (d) nodeAt and (e) edgeAt at random points.
 // Seven alternating rounds, each beside the plain painting loop; the best round is the figure.
 
-#include "services/ERDSchemaReader.h"
+#include "services/erd/ERDSchemaReader.h"
 #include "ui/canvas/CanvasView.h"
 
 #include "PaintCounter.h"

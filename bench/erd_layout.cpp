@@ -1,7 +1,7 @@
 // Lays out 2,000 table cards with 4,000 foreign keys (a random but fixed graph, mostly pointing
 // from later tables to earlier ones, with a few cycles) and reports the time of one layout.
 
-#include "services/ERDSchemaReader.h"
+#include "services/erd/ERDSchemaReader.h"
 
 #include <benchmark/benchmark.h>
 

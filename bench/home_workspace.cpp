@@ -14,7 +14,7 @@
 #include "model/notebook/Notebook.h"
 #include "model/notebook/NotebookStore.h"
 #include "services/ConnectionStore.h"
-#include "services/ContainerConnectionSync.h"
+#include "services/docker/ContainerConnectionSync.h"
 #include "ui/home/HomeView.h"
 #include "ui/home/WorkspaceList.h"
 #include "ui/home/WorkspaceListModel.h"

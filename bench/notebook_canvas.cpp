@@ -18,7 +18,7 @@
 #include "model/notebook/QueryBlockConfig.h"
 #include "ui/notebook/NotebookTabModels.h"
 #include "ui/kit/AppearanceService.h"
-#include "ui/kit/BlockDragController.h"
+#include "ui/notebook/BlockDragController.h"
 #include "ui/kit/InterfaceEnvironment.h"
 #include "ui/kit/WindowReader.h"
 #include "ui/notebook/blocks/NotebookBlocksController.h"

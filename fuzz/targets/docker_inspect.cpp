@@ -4,7 +4,7 @@
 
 #include "drivers/mysql/MySQLConnectionURL.h"
 #include "drivers/postgres/PostgreSQLConnectionStringParser.h"
-#include "services/DockerDatabaseCandidate.h"
+#include "services/docker/DockerDatabaseCandidate.h"
 
 #include <mongoc/mongoc.h>
 

@@ -26,7 +26,7 @@
 #include "platform/NotificationCenter.h"
 #include "platform/StartupClock.h"
 #include "platform/UserDefaults.h"
-#include "services/QueryHistoryService.h"
+#include "services/history/QueryHistoryService.h"
 #include "services/RecentTablesService.h"
 #include "services/ConnectionInstance.h"
 #include "services/ConnectionService.h"

@@ -6,13 +6,13 @@
 #include "platform/NotificationCenter.h"
 #include "platform/ObjectStore.h"
 #include "services/CrashReporter.h"
-#include "services/PendingAuthorizations.h"
+#include "services/account/PendingAuthorizations.h"
 #include "services/SidebarItemRegistry.h"
 #include "app/InterfaceState.h"
 #include "app/UpdaterManager.h"
 #include "ui/settings/SettingsWindowController.h"
 #include "services/ApplicationEnvironment.h"
-#include "services/QueryHistoryKeyring.h"
+#include "services/history/QueryHistoryKeyring.h"
 
 #include <QDesktopServices>
 #include <QDialog>

@@ -8,7 +8,7 @@
 #include "model/UuidText.h"
 #include "platform/NotificationCenter.h"
 #include "services/ConnectionInstance.h"
-#include "services/QueryHistoryService.h"
+#include "services/history/QueryHistoryService.h"
 #include "services/RecentTablesService.h"
 #include "services/tabledata/TableDataController.h"
 #include "services/tabledata/TableDataSource.h"

@@ -2,7 +2,7 @@
 
 #include "model/DatabaseTab.h"
 #include "platform/CoalescedCall.h"
-#include "services/QueryHistoryService.h"
+#include "services/history/QueryHistoryService.h"
 #include "services/RecentTablesService.h"
 #include "services/ConnectionInstance.h"
 

@@ -8,7 +8,7 @@
 #include "model/AppNotification.h"
 #include "model/Connection.h"
 #include "model/DatabaseTab.h"
-#include "services/QueryHistoryService.h"
+#include "services/history/QueryHistoryService.h"
 #include "services/RecentTablesService.h"
 #include "services/ConnectionInstance.h"
 #include "model/AppViewModel.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "services/PendingAuthorizations.h"
+#include "services/account/PendingAuthorizations.h"
 
 #include <QList>
 #include <QObject>

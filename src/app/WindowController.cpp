@@ -15,7 +15,7 @@
 #include "ui/kit/InterfaceEnvironment.h"
 #include "platform/NotificationCenter.h"
 #include "platform/UserDefaults.h"
-#include "services/QueryHistoryService.h"
+#include "services/history/QueryHistoryService.h"
 #include "services/RecentTablesService.h"
 #include "services/ConnectionInstance.h"
 #include "services/ConnectionService.h"
@@ -157,13 +157,8 @@ void WindowController::installObservers()
     if (!connectionInstance())
         return;
     const auto refresh = [this](const QVariantMap &info) {
-        if (info.value(AppNotification::Key::object).value<QObject *>() != m_instance.data())
-            return;
-        QPointer<WindowController> self(this);
-        QTimer::singleShot(0, this, [self] {
-            if (self)
-                self->rebuildEnvironmentMenu();
-        });
+        if (info.value(AppNotification::Key::object).value<QObject *>() == m_instance.data())
+            m_environmentMenuRebuild.schedule();
     };
     m_environment.notifications->observe(this, AppNotification::databasesUpdated, refresh);
     m_environment.notifications->observe(this, AppNotification::connectedDatabaseChanged, refresh);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/TitlebarTabsWindow.h"
+#include "platform/CoalescedCall.h"
 #include "services/TabManager.h"
 
 #include <qcoro/qcorotask.h>
@@ -100,4 +101,6 @@ private:
     WindowToolbar *m_toolbar = nullptr;
     bool m_monitorInstalled = false;
     bool m_tornDown = false;
+    // After the databases or the connected one changed, once per main-loop turn.
+    CoalescedCall m_environmentMenuRebuild{[this] { rebuildEnvironmentMenu(); }};
 };

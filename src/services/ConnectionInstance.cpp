@@ -5,7 +5,7 @@
 #include "platform/NotificationCenter.h"
 #include "platform/UserDefaults.h"
 #include "services/AnalyticsService.h"
-#include "services/QueryHistoryService.h"
+#include "services/history/QueryHistoryService.h"
 #include "services/RecentTablesService.h"
 #include "services/tabledata/TableDataController.h"
 #include "services/tabledata/TableDataControllerHandle.h"

@@ -6,7 +6,7 @@
 #include "platform/RawValueEnum.h"
 #include "services/ApplicationEnvironment.h"
 #include "services/DatabaseService.h"
-#include "services/QueryHistoryService.h"
+#include "services/history/QueryHistoryService.h"
 #include "services/RecentTablesService.h"
 
 #include <QHash>

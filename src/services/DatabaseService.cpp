@@ -10,7 +10,7 @@
 #include "platform/KeychainHelper.h"
 #include "platform/NotificationCenter.h"
 #include "services/AnalyticsService.h"
-#include "services/QueryHistoryService.h"
+#include "services/history/QueryHistoryService.h"
 
 #include <QTimer>
 

@@ -5,8 +5,8 @@
 #include "model/RowFilter.h"
 #include "services/ConnectionUriPreparer.h"
 #include "services/DatabaseDriverBox.h"
-#include "services/QueryHistoryRecorder.h"
-#include "services/QueryHistoryService.h"
+#include "services/history/QueryHistoryRecorder.h"
+#include "services/history/QueryHistoryService.h"
 #include "services/SSHTunnelService.h"
 #include "services/tabledata/SchemaModificationService.h"
 

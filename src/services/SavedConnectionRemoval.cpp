@@ -3,7 +3,7 @@
 #include "model/Connection.h"
 #include "model/RecentTableEntry.h"
 #include "services/ConnectionStore.h"
-#include "services/QueryHistoryService.h"
+#include "services/history/QueryHistoryService.h"
 
 #include <QCoreApplication>
 

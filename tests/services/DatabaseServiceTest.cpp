@@ -6,8 +6,8 @@
 #include "platform/NotificationCenter.h"
 #include "services/AnalyticsService.h"
 #include "services/DatabaseService.h"
-#include "services/QueryHistoryKeyring.h"
-#include "services/QueryHistoryService.h"
+#include "services/history/QueryHistoryKeyring.h"
+#include "services/history/QueryHistoryService.h"
 
 #include <QPoint>
 

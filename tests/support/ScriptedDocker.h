@@ -1,6 +1,6 @@
 #pragma once
 
-#include "services/DockerContainerDiscoveryService.h"
+#include "services/docker/DockerContainerDiscoveryService.h"
 #include "support/ScopedSetUp.h"
 
 #include <QFile>

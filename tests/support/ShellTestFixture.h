@@ -10,7 +10,7 @@
 #include "support/TestApplicationEnvironment.h"
 #include "model/Connection.h"
 #include "platform/ObjectStore.h"
-#include "services/QueryHistoryService.h"
+#include "services/history/QueryHistoryService.h"
 #include "services/RecentTablesService.h"
 #include "services/ConnectionInstance.h"
 #include "services/ConnectionService.h"

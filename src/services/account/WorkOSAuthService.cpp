@@ -6,7 +6,7 @@
 #include "platform/NotificationCenter.h"
 #include "platform/UserDefaults.h"
 #include "services/AnalyticsService.h"
-#include "services/PKCE.h"
+#include "services/account/PKCE.h"
 #include "services/account/AccountHttp.h"
 
 #include <QLoggingCategory>

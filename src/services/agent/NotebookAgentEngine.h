@@ -1,8 +1,10 @@
 #pragma once
 
 #include "model/DatabaseDriver.h"
+#include "services/agent/AgentDatabaseTools.h"
 #include "services/agent/AgentDriverAccess.h"
 #include "services/agent/AgentEngine.h"
+#include "services/agent/AgentNotebookTools.h"
 
 #include <QMap>
 #include <QObject>
@@ -31,26 +33,20 @@ public:
 };
 
 // The agent engine of one conversation: the model round of either surface and the tools the model
-// calls. The database tools read through the driver's read-only path and change data only with the
-// user's approval; the block, notebook and dashboard tools only queue their changes. Main thread.
+// calls, dispatched by name to the database tools (which read through the driver's read-only path
+// and change data only with the user's approval) or the notebook tools (which only queue their
+// changes). Main thread.
 class NotebookAgentEngine : public QObject, public AgentEngine {
     Q_OBJECT
 
 public:
-    // Asked before a data-changing statement runs; true runs it. The stop is the turn's: once it
-    // is stopped the request's card should go, since the engine answers it as declined.
-    using WriteApprovalHandler =
-        std::function<QCoro::Task<bool>(WriteApprovalRequest request, std::shared_ptr<AgentStop> stop)>;
-    // Opens a query tab; none when it opened, else the text the model gets.
-    using OpenQueryTabHandler = std::function<std::optional<QString>(
-        const QString &query, const std::optional<QString> &databaseName, const std::optional<QString> &schemaName)>;
+    using WriteApprovalHandler = AgentDatabaseTools::WriteApprovalHandler;
+    using OpenQueryTabHandler = AgentDatabaseTools::OpenQueryTabHandler;
 
     static inline const QString modelId = QStringLiteral("global.anthropic.claude-sonnet-4-6");
     static constexpr qint64 maxOutputTokens = 64000;
     // Bounds of every read the agent runs.
-    static constexpr qint64 readRowLimit = 10000;
-    static constexpr int readTimeLimitSeconds = 30;
-    static ReadOnlyQueryLimits readLimits() { return {readRowLimit, std::chrono::seconds(readTimeLimitSeconds)}; }
+    static ReadOnlyQueryLimits readLimits() { return AgentDatabaseTools::readLimits(); }
 
     // bedrock and analytics may be null (no round can run; nothing is captured); keychain gives
     // the secrets that tool errors must not carry; formatters tidy a query block's text.
@@ -65,13 +61,16 @@ public:
                                           AgentBlocks blocks, std::shared_ptr<AgentStop> stop) override;
     QCoro::Task<void> prefetchConvexDeployments(AgentConnections connections) override;
 
-    QList<BlockCreationRequest> pendingBlockCreations() const override { return m_pendingBlockCreations; }
-    std::optional<NotebookInfoUpdate> pendingNotebookInfoUpdate() const override { return m_pendingNotebookInfo; }
+    QList<BlockCreationRequest> pendingBlockCreations() const override { return m_notebook.pendingBlockCreations(); }
+    std::optional<NotebookInfoUpdate> pendingNotebookInfoUpdate() const override
+    {
+        return m_notebook.pendingNotebookInfoUpdate();
+    }
     std::optional<DashboardArrangementRequest> pendingDashboardArrangement() const override
     {
-        return m_pendingArrangement;
+        return m_notebook.pendingDashboardArrangement();
     }
-    void clearPendingChanges() override;
+    void clearPendingChanges() override { m_notebook.clearPendingChanges(); }
 
     // The system text and tool list a round of the surface sends.
     QString systemText(const AgentConnections &connections, const AgentSurface &surface,
@@ -81,57 +80,34 @@ public:
     // The answer of list_tables for the connection: its schemas where the engine has them, then
     // its tables; failures as "Error listing tables: ..." text.
     QCoro::Task<QString> listTablesText(std::shared_ptr<Connection> connection, std::optional<QString> schemaName,
-                                        std::optional<QString> databaseName);
+                                        std::optional<QString> databaseName)
+    {
+        return m_database.listTablesText(std::move(connection), std::move(schemaName), std::move(databaseName));
+    }
 
     // The Convex deployment names learnt per keychain id (an empty list: the listing failed).
     QMap<QString, QStringList> convexDeployments() const { return m_convexDeployments; }
 
-    AgentWriteApprovalMode writeApprovalMode() const { return m_writeApprovalMode; }
-    void setWriteApprovalMode(AgentWriteApprovalMode mode) { m_writeApprovalMode = mode; }
+    AgentWriteApprovalMode writeApprovalMode() const { return m_database.writeApprovalMode(); }
+    void setWriteApprovalMode(AgentWriteApprovalMode mode) { m_database.setWriteApprovalMode(mode); }
     // No handler: data changes are disabled and run_write_query is not offered.
-    void setWriteApprovalHandler(WriteApprovalHandler handler) { m_writeApprovalHandler = std::move(handler); }
+    void setWriteApprovalHandler(WriteApprovalHandler handler) { m_database.setWriteApprovalHandler(std::move(handler)); }
     // Told after every statement run_write_query ran.
-    void setOnWriteExecuted(std::function<void()> handler) { m_onWriteExecuted = std::move(handler); }
+    void setOnWriteExecuted(std::function<void()> handler) { m_database.setOnWriteExecuted(std::move(handler)); }
     // No handler: open_query_tab is not offered and refuses.
-    void setOnOpenQueryTab(OpenQueryTabHandler handler) { m_onOpenQueryTab = std::move(handler); }
+    void setOnOpenQueryTab(OpenQueryTabHandler handler) { m_database.setOnOpenQueryTab(std::move(handler)); }
 
 private:
-    QCoro::Task<QString> handleListTables(QVariantMap input, AgentConnections connections, std::shared_ptr<AgentStop> stop);
-    QCoro::Task<QString> handleListDatabases(QVariantMap input, AgentConnections connections,
-                                             std::shared_ptr<AgentStop> stop);
-    QCoro::Task<QString> handleGetTableSchema(QVariantMap input, AgentConnections connections,
-                                              std::shared_ptr<AgentStop> stop);
-    QCoro::Task<QString> handleRunQuery(QVariantMap input, AgentConnections connections, std::shared_ptr<AgentStop> stop);
-    QCoro::Task<QString> handleRunWriteQuery(QVariantMap input, AgentConnections connections,
-                                             std::shared_ptr<AgentStop> stop);
-    QString handleOpenQueryTab(const QVariantMap &input, const AgentConnections &connections);
-
-    // Checks the plan's shape, and for a table source its columns against the table's schema.
-    QCoro::Task<QString> createChartBlock(QVariantMap input, AgentConnections connections, bool update);
-    QString createTextBlock(const QVariantMap &input, bool update);
-    QString createQueryBlock(const QVariantMap &input, const AgentConnections &connections, bool update);
-    QString createSingleValueBlock(const QVariantMap &input, const AgentConnections &connections, bool update);
-    QString setNotebookInfo(const QVariantMap &input);
-    QString arrangeDashboard(const QVariantMap &input);
-
-    // Waits for the approval handler; a stop ends the wait as declined.
-    QCoro::Task<bool> approve(WriteApprovalRequest request, std::shared_ptr<AgentStop> stop);
-    // The text with the connection's secrets taken out.
-    QString scrubbed(const QString &text, const Connection &connection) const;
+    // A tool the model may call: its definition, which holds its name, and what runs it.
+    struct Tool {
+        const BedrockGLMToolDefinition &(*definition)();
+        QCoro::Task<QString> (*run)(NotebookAgentEngine &engine, agent_tool::Call call);
+    };
+    // Every tool of either surface, each named once by its definition.
+    static const QList<Tool> &tools();
 
     BedrockService *m_bedrock;
-    AnalyticsService *m_analytics;
-    const KeychainHelper *m_keychain;
-    QueryFormatters *m_formatters;
-    AgentDriverAccess m_drivers;
-
-    QList<BlockCreationRequest> m_pendingBlockCreations;
-    std::optional<NotebookInfoUpdate> m_pendingNotebookInfo;
-    std::optional<DashboardArrangementRequest> m_pendingArrangement;
+    AgentDatabaseTools m_database;
+    AgentNotebookTools m_notebook;
     QMap<QString, QStringList> m_convexDeployments;
-
-    AgentWriteApprovalMode m_writeApprovalMode = AgentWriteApprovalMode::askApproval;
-    WriteApprovalHandler m_writeApprovalHandler;
-    std::function<void()> m_onWriteExecuted;
-    OpenQueryTabHandler m_onOpenQueryTab;
 };

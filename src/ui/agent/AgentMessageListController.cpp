@@ -12,7 +12,6 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QStringList>
-#include <QTimer>
 #include <QVBoxLayout>
 
 AgentMessageListController::AgentMessageListController(AgentChatController &chatController, QObject *parent)
@@ -72,25 +71,17 @@ void AgentMessageListController::loadView()
     observe();
 }
 
-void AgentMessageListController::schedule(bool &dirty, void (AgentMessageListController::*pass)())
-{
-    if (dirty)
-        return;
-    dirty = true;
-    QTimer::singleShot(0, this, pass);
-}
-
 void AgentMessageListController::observe()
 {
     AgentChatController *chat = m_chatController;
     if (!chat)
         return;
-    const auto messages = [this] { schedule(m_messagesDirty, &AgentMessageListController::renderMessages); };
+    const auto messages = [this] { m_messagesPass.schedule(); };
     connect(chat, &AgentChatController::messagesChanged, this, messages);
     connect(chat, &AgentChatController::isStreamingChanged, this, messages);
     connect(chat, &AgentChatController::streamingPartsChanged, this,
-            [this] { schedule(m_streamingDirty, &AgentMessageListController::refreshStreamingRow); });
-    const auto banner = [this] { schedule(m_errorDirty, &AgentMessageListController::updateErrorBanner); };
+            [this] { m_streamingPass.schedule(); });
+    const auto banner = [this] { m_errorPass.schedule(); };
     connect(chat, &AgentChatController::errorChanged, this, banner);
     connect(chat, &AgentChatController::saveFailureChanged, this, banner);
 }
@@ -104,7 +95,6 @@ bool AgentMessageListController::canAppend(const QList<QUuid> &ids) const
 
 void AgentMessageListController::renderMessages()
 {
-    m_messagesDirty = false;
     if (!m_chatController || !m_view)
         return;
     m_suppressScrollTracking = true;
@@ -317,7 +307,6 @@ void AgentMessageListController::clearStack()
 
 void AgentMessageListController::refreshStreamingRow()
 {
-    m_streamingDirty = false;
     if (!m_chatController || !m_view)
         return;
     m_suppressScrollTracking = true;
@@ -328,7 +317,6 @@ void AgentMessageListController::refreshStreamingRow()
 
 void AgentMessageListController::updateErrorBanner()
 {
-    m_errorDirty = false;
     if (!m_chatController || !m_view)
         return;
     // The turn's error, and below it what the store could not save.
@@ -373,15 +361,5 @@ void AgentMessageListController::scrollToEnd()
     m_suppressScrollTracking = true;
     QScrollBar *bar = m_scrollView->verticalScrollBar();
     bar->setValue(bar->maximum());
-    suppressScrollTrackingUntilIdle();
-}
-
-void AgentMessageListController::suppressScrollTrackingUntilIdle()
-{
-    // Cleared on the next turn of the loop, after the scroll's own notifications were ignored.
-    QPointer<AgentMessageListController> self(this);
-    QTimer::singleShot(0, this, [self] {
-        if (self)
-            self->m_suppressScrollTracking = false;
-    });
+    m_scrollTrackingResume.schedule();
 }

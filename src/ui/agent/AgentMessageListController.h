@@ -60,7 +60,6 @@ public:
 private:
     void loadView();
     void observe();
-    void schedule(bool &dirty, void (AgentMessageListController::*pass)());
     void renderMessages();
     void refreshStreamingRow();
     void updateErrorBanner();
@@ -85,7 +84,6 @@ private:
     void handleScroll();
     void scrollToBottomIfNeeded();
     void scrollToEnd();
-    void suppressScrollTrackingUntilIdle();
 
     QPointer<AgentChatController> m_chatController;
     QPointer<QWidget> m_view;
@@ -103,7 +101,10 @@ private:
     bool m_userScrolledAway = false;
     bool m_suppressScrollTracking = false;
     bool m_keepingViewInPlace = false;
-    bool m_messagesDirty = false;
-    bool m_streamingDirty = false;
-    bool m_errorDirty = false;
+    // The changes of one main-loop turn give one pass of each.
+    CoalescedCall m_messagesPass{[this] { renderMessages(); }};
+    CoalescedCall m_streamingPass{[this] { refreshStreamingRow(); }};
+    CoalescedCall m_errorPass{[this] { updateErrorBanner(); }};
+    // Scroll tracking resumes on the next turn, after the scroll's own notifications were ignored.
+    CoalescedCall m_scrollTrackingResume{[this] { m_suppressScrollTracking = false; }};
 };

@@ -4,7 +4,7 @@
 #include "platform/UserDefaults.h"
 #include "services/ConnectionInstance.h"
 #include "services/DatabaseService.h"
-#include "services/ERDSchemaReader.h"
+#include "services/erd/ERDSchemaReader.h"
 #include "ui/canvas/CanvasSavedLayout.h"
 #include "ui/canvas/CanvasToolbarView.h"
 #include "ui/canvas/CanvasView.h"

@@ -1,34 +1,30 @@
 #include "ui/charts/ChartConfigController.h"
 
 #include "model/AppNotification.h"
-#include "model/DatabaseType.h"
 #include "platform/NotificationCenter.h"
 #include "services/notebook/ChartBlockViewModel.h"
-#include "ui/charts/ChartPreviewView.h"
+#include "ui/charts/ChartConfigPanel.h"
+#include "ui/charts/ChartConfigSidebar.h"
+#include "ui/charts/ChartEditorLabel.h"
 #include "ui/charts/ChartTablePickerController.h"
-#include "ui/charts/ChartTypePickerButton.h"
 #include "ui/charts/CollapsibleSplitView.h"
-#include "ui/kit/IconButton.h"
+#include "ui/charts/ConnectionPickerDropdown.h"
+#include "ui/charts/NotebookArtworkView.h"
 #include "ui/kit/InterfaceEnvironment.h"
-#include "ui/kit/Spinner.h"
 #include "ui/kit/WindowReader.h"
 
-#include <QHBoxLayout>
-#include <QLabel>
-#include <QTimer>
+#include <QGraphicsOpacityEffect>
+#include <QPropertyAnimation>
 #include <QVBoxLayout>
 #include <QVariantAnimation>
-
 
 ChartConfigController::ChartConfigController(ChartBlockViewModel *viewModel, QList<std::shared_ptr<Connection>> connections,
                                              SourceDropdownButton::QueryOutputsProvider queryDataSources,
                                              NotificationCenter *notifications, QWidget *parent)
-    : QWidget(parent), m_viewModel(viewModel), m_connections(std::move(connections)),
-      m_queryDataSources(std::move(queryDataSources)), m_snapshotTimer(new QTimer(this))
+    : QWidget(parent), m_viewModel(viewModel), m_source(viewModel, std::move(connections), std::move(queryDataSources))
 {
-    m_snapshotTimer->setSingleShot(true);
-    m_snapshotTimer->setInterval(snapshotDelayMs);
-    connect(m_snapshotTimer, &QTimer::timeout, this, &ChartConfigController::captureChartSnapshot);
+    for (size_t index = 0; index < m_loops.size(); ++index)
+        m_loops[index] = std::make_unique<CoalescedCall>([this, loop = Loop(index)] { runLoop(loop); });
 
     auto *root = new QVBoxLayout(this);
     root->setContentsMargins(0, 0, 0, 0);
@@ -55,8 +51,6 @@ ChartConfigController::ChartConfigController(ChartBlockViewModel *viewModel, QLi
 
 ChartConfigController::~ChartConfigController()
 {
-    if (m_filterPopover)
-        m_filterPopover->close();
     if (m_tablePicker)
         m_tablePicker->deleteLater();
 }
@@ -64,8 +58,12 @@ ChartConfigController::~ChartConfigController()
 void ChartConfigController::setUpSplitView()
 {
     m_splitView = new CollapsibleSplitView(this);
-    buildDataSourceSidebar();
-    buildChartPanel();
+    m_sidebar = new ChartConfigSidebar(m_viewModel, m_source, minimumPaneWidth);
+    connect(m_sidebar, &ChartConfigSidebar::collapseRequested, this, &ChartConfigController::toggleColumnPanel);
+    m_splitView->addWidget(m_sidebar);
+    m_panel = new ChartConfigPanel(m_viewModel, m_source, minimumPaneWidth);
+    connect(m_panel, &ChartConfigPanel::expandRequested, this, &ChartConfigController::toggleColumnPanel);
+    m_splitView->addWidget(m_panel);
     // Drags never collapse a pane: the column panel collapses only through its buttons, which let
     // it while they move the divider. The chart panel takes what the window gains.
     m_splitView->setCollapsible(0, false);
@@ -100,19 +98,11 @@ void ChartConfigController::observe()
 
 void ChartConfigController::schedule(Loop loop)
 {
-    bool &pending = m_pending[size_t(loop)];
-    if (pending)
-        return;
-    pending = true;
-    QTimer::singleShot(0, [self = QPointer<ChartConfigController>(this), loop] {
-        if (self)
-            self->runLoop(loop);
-    });
+    m_loops[size_t(loop)]->schedule();
 }
 
 void ChartConfigController::runLoop(Loop loop)
 {
-    m_pending[size_t(loop)] = false;
     ++m_loopRuns[size_t(loop)];
     if (!m_viewModel)
         return;
@@ -121,27 +111,27 @@ void ChartConfigController::runLoop(Loop loop)
         configDidChange();
         break;
     case Loop::schema:
-        rebuildColumnList();
-        rebuildFieldRows();
-        rebuildFilterRow();
+        m_sidebar->rebuildColumnList();
+        m_panel->rebuildFieldRows();
+        m_panel->rebuildFilterRow();
         break;
     case Loop::chartState:
-        refreshSnapshotAfterDataChange();
+        m_panel->refreshSnapshotAfterDataChange();
         break;
     case Loop::connecting:
         updateConnectionState();
         break;
     case Loop::collections:
-        updateTableDropdown();
+        m_sidebar->updateTableDropdown();
         break;
     case Loop::schemas:
-        updateSchemaDropdown();
+        m_sidebar->updateSchemaDropdown(m_source.isQuerySource());
         break;
     case Loop::environments:
-        updateEnvironmentDropdown();
+        m_sidebar->updateEnvironmentDropdown(m_source.isQuerySource());
         break;
     case Loop::filters:
-        rebuildFilterRow();
+        m_panel->rebuildFilterRow();
         break;
     case Loop::tablePicker:
         updateTablePicker();
@@ -161,14 +151,26 @@ void ChartConfigController::configDidChange()
 
 void ChartConfigController::syncFromConfig()
 {
-    if (m_chartTypeButton)
-        m_chartTypeButton->setSelectedType(m_viewModel->config() ? m_viewModel->config()->chartType : ChartType::groupedColumn);
-    updateTableDropdown();
-    updateSchemaDropdown();
-    updateEnvironmentDropdown();
-    rebuildColumnList();
-    rebuildFieldRows();
-    rebuildFilterRow();
+    m_panel->showChartType();
+    const bool querySource = m_source.isQuerySource();
+    m_sidebar->updateTableDropdown();
+    m_sidebar->updateSchemaDropdown(querySource);
+    m_sidebar->updateEnvironmentDropdown(querySource);
+    m_sidebar->rebuildColumnList();
+    m_panel->rebuildFieldRows();
+    m_panel->rebuildFilterRow();
+}
+
+void ChartConfigController::updateConnectionState()
+{
+    m_sidebar->showConnectionState(m_source, m_isColumnPanelCollapsed);
+    m_panel->showConnectionState(m_source, m_isColumnPanelCollapsed);
+    if (m_pickerDropdown) {
+        const bool connecting = m_viewModel && m_viewModel->isConnecting();
+        const std::optional<ChartSourceChoice::Title> title = m_source.title();
+        m_pickerDropdown->update(connecting, title ? std::optional(title->title) : std::nullopt,
+                                 title ? title->imageName : std::nullopt);
+    }
 }
 
 void ChartConfigController::showEvent(QShowEvent *event)
@@ -192,8 +194,58 @@ void ChartConfigController::applyInitialDividerPositions()
     if (outer <= columnPanelWidth || inner <= minimumPaneWidth)
         return;
     m_splitView->setSizes({columnPanelWidth, outer - columnPanelWidth});
-    m_innerSplitView->setSizes({minimumPaneWidth, inner - minimumPaneWidth});
+    m_panel->innerSplitView()->setSizes({minimumPaneWidth, inner - minimumPaneWidth});
     m_didSetInitialDividerPositions = true;
+}
+
+// The empty face.
+
+ConnectionPickerDropdown *ChartConfigController::pickerDropdown() const
+{
+    return m_pickerDropdown;
+}
+
+void ChartConfigController::showEmptyState()
+{
+    m_connectionPickerView = new QWidget(this);
+    auto *fill = new QVBoxLayout(m_connectionPickerView);
+    fill->setContentsMargins(0, 0, 0, 40);
+    fill->addStretch(1);
+    auto *artwork = new NotebookArtworkView;
+    artwork->setFixedSize(80, 80);
+    auto *invitation = new ChartEditorLabel(QStringLiteral("Start by selecting a data source"), 14, QFont::DemiBold,
+                                            SystemColor::label);
+    invitation->setAlignment(Qt::AlignCenter);
+    m_pickerDropdown = m_source.makePicker();
+    m_pickerDropdown->setFixedWidth(260);
+    fill->addWidget(artwork, 0, Qt::AlignHCenter);
+    fill->addSpacing(16);
+    fill->addWidget(invitation, 0, Qt::AlignHCenter);
+    fill->addSpacing(16);
+    fill->addWidget(m_pickerDropdown, 0, Qt::AlignHCenter);
+    fill->addStretch(1);
+    layout()->addWidget(m_connectionPickerView);
+}
+
+void ChartConfigController::dismissEmptyState()
+{
+    QWidget *face = m_connectionPickerView;
+    auto *fade = new QGraphicsOpacityEffect(face);
+    face->setGraphicsEffect(fade);
+    auto *animation = new QPropertyAnimation(fade, "opacity", face);
+    animation->setDuration(std::max(1, InterfaceEnvironment::motionDuration(this, collapseDurationMs, 0)));
+    animation->setStartValue(1.0);
+    animation->setEndValue(0.0);
+    // The face leaves once: a later configuration change finds it already fading.
+    m_connectionPickerView = nullptr;
+    connect(animation, &QPropertyAnimation::finished, this, [this, face = QPointer<QWidget>(face)] {
+        if (face)
+            face->deleteLater();
+        m_splitView->show();
+        layout()->activate();
+        applyInitialDividerPositions();
+    });
+    animation->start(QAbstractAnimation::DeleteWhenStopped);
 }
 
 // Collapsing the column panel.
@@ -203,7 +255,7 @@ void ChartConfigController::toggleColumnPanel()
     m_isColumnPanelCollapsed = !m_isColumnPanelCollapsed;
     m_splitView->setHideDivider(m_isColumnPanelCollapsed);
     // While it slides back the panel is narrower than its minimum; the minimum returns at the end.
-    m_columnPanel->setMinimumWidth(0);
+    m_sidebar->setMinimumWidth(0);
     m_splitView->setCollapsible(0, true);
     if (m_collapseAnimation)
         m_collapseAnimation->stop();
@@ -217,7 +269,7 @@ void ChartConfigController::toggleColumnPanel()
         connect(m_collapseAnimation, &QVariantAnimation::finished, this, [this] {
             if (m_isColumnPanelCollapsed)
                 return;
-            m_columnPanel->setMinimumWidth(minimumPaneWidth);
+            m_sidebar->setMinimumWidth(minimumPaneWidth);
             m_splitView->setCollapsible(0, false);
         });
     }
@@ -227,19 +279,13 @@ void ChartConfigController::toggleColumnPanel()
     m_collapseAnimation->setDuration(std::max(1, InterfaceEnvironment::motionDuration(this, collapseDurationMs, 0)));
     m_collapseAnimation->start();
     m_splitView->update();
-    m_expandButton->setVisible(m_isColumnPanelCollapsed);
-    if (!m_isColumnPanelCollapsed)
-        m_expandButton->refreshHoverState();
-    m_headerConnectionDropdown->setVisible(m_isColumnPanelCollapsed);
+    m_panel->setColumnPanelCollapsed(m_isColumnPanelCollapsed);
     updateConnectionState();
 }
 
-void ChartConfigController::updateFilterLeading()
+QSplitter *ChartConfigController::innerSplitView() const
 {
-    // Expanded: 8 from the bar's edge. Collapsed: right after the header's dropdown or spinner.
-    m_headerLayout->setContentsMargins(m_isColumnPanelCollapsed ? 6 : 8, 0, 8, 0);
-    m_headerGap->changeSize(m_isColumnPanelCollapsed ? 4 : 0, 0);
-    m_headerLayout->invalidate();
+    return m_panel->innerSplitView();
 }
 
 // Freezing the preview.
@@ -251,56 +297,9 @@ void ChartConfigController::handleWindowNotification(const QVariantMap &info, bo
     if (window != WindowReader::windowOf(this))
         return;
     if (freeze)
-        freezeChartPreview();
+        m_panel->freezeChartPreview();
     else
-        unfreezeChartPreview();
-}
-
-bool ChartConfigController::isShowingSnapshot() const
-{
-    return m_snapshotView && !m_snapshotView->isHidden();
-}
-
-void ChartConfigController::freezeChartPreview()
-{
-    ++m_freezeDepth;
-    if (m_freezeDepth != 1 || !m_viewModel || m_viewModel->chartData().isEmpty() || m_viewModel->isLoadingChart()
-        || m_viewModel->chartError() || m_cachedSnapshot.isNull())
-        return;
-    m_snapshotView->setPixmap(m_cachedSnapshot);
-    m_snapshotView->setGeometry(m_chartHostingContainer->rect());
-    m_snapshotView->show();
-    m_snapshotView->raise();
-    // Hidden, not destroyed: the chart comes back as it was.
-    m_livePreview->hide();
-}
-
-void ChartConfigController::unfreezeChartPreview()
-{
-    const int remaining = m_freezeDepth - 1;
-    m_freezeDepth = std::max(remaining, 0);
-    if (remaining > 0)
-        return;
-    m_livePreview->show();
-    m_snapshotView->hide();
-    m_snapshotView->setPixmap(QPixmap());
-}
-
-void ChartConfigController::captureChartSnapshot()
-{
-    if (!m_livePreview || m_livePreview->isHidden() || m_livePreview->width() <= 0 || m_livePreview->height() <= 0)
-        return;
-    m_cachedSnapshot = m_livePreview->grab();
-}
-
-void ChartConfigController::refreshSnapshotAfterDataChange()
-{
-    if (!m_viewModel->isLoadingChart() && !m_viewModel->chartError() && !m_viewModel->chartData().isEmpty())
-        m_snapshotTimer->start();
-    else {
-        m_snapshotTimer->stop();
-        m_cachedSnapshot = QPixmap();
-    }
+        m_panel->unfreezeChartPreview();
 }
 
 // The table picker.

@@ -1,7 +1,4 @@
-// The chart panel of the chart editor: the header with the filter row, the fields panel with the
-// chart type and the field slots, and the live preview.
-
-#include "ui/charts/ChartConfigController.h"
+#include "ui/charts/ChartConfigPanel.h"
 
 #include "model/DatabaseType.h"
 #include "model/notebook/AggregationFunction.h"
@@ -9,8 +6,8 @@
 #include "ui/charts/ChartEditorLabel.h"
 #include "ui/charts/ChartFilterPopover.h"
 #include "ui/charts/ChartPreviewView.h"
+#include "ui/charts/ChartSourceChoice.h"
 #include "ui/charts/ChartTypePickerButton.h"
-#include "ui/charts/CollapsibleSplitView.h"
 #include "ui/charts/FieldColumnChipView.h"
 #include "ui/charts/FilterChipViews.h"
 #include "ui/kit/AccessibleRole.h"
@@ -26,6 +23,8 @@
 #include <QLabel>
 #include <QPainter>
 #include <QScrollArea>
+#include <QSplitter>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -77,13 +76,40 @@ void clearLayout(QLayout *layout)
 
 } // namespace
 
-void ChartConfigController::buildChartPanel()
+ChartConfigPanel::ChartConfigPanel(ChartBlockViewModel *viewModel, const ChartSourceChoice &source,
+                                   int minimumFieldsWidth, QWidget *parent)
+    : QWidget(parent), m_viewModel(viewModel), m_snapshotTimer(new QTimer(this))
 {
-    auto *panel = new QWidget;
-    auto *column = new QVBoxLayout(panel);
+    m_snapshotTimer->setSingleShot(true);
+    m_snapshotTimer->setInterval(snapshotDelayMs);
+    connect(m_snapshotTimer, &QTimer::timeout, this, &ChartConfigPanel::captureChartSnapshot);
+
+    auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
+    buildHeader(source);
+    column->addWidget(m_headerBar);
 
+    m_innerSplitView = new QSplitter(Qt::Horizontal);
+    m_innerSplitView->setHandleWidth(1);
+    m_innerSplitView->setChildrenCollapsible(false);
+    column->addWidget(m_innerSplitView, 1);
+    buildFieldsPanel(minimumFieldsWidth);
+    buildChartPreview();
+    // Widening the block widens the preview; the fields panel keeps its width.
+    m_innerSplitView->setStretchFactor(0, 0);
+    m_innerSplitView->setStretchFactor(1, 1);
+    rebuildFilterRow();
+}
+
+ChartConfigPanel::~ChartConfigPanel()
+{
+    if (m_filterPopover)
+        m_filterPopover->close();
+}
+
+void ChartConfigPanel::buildHeader(const ChartSourceChoice &source)
+{
     m_headerBar = new HeaderBar;
     m_headerBar->setFixedHeight(headerHeight);
     m_headerLayout = new QHBoxLayout(m_headerBar);
@@ -92,11 +118,8 @@ void ChartConfigController::buildChartPanel()
     m_expandButton->setFixedSize(24, 24);
     m_expandButton->setAccessibleName(QStringLiteral("Show columns"));
     m_expandButton->hide();
-    connect(m_expandButton, &QAbstractButton::clicked, this, &ChartConfigController::toggleColumnPanel);
-    m_headerConnectionDropdown = new SourceDropdownButton(m_connections, queryOutputsProvider(), connectionSelector(),
-                                                          querySourceSelector());
-    m_headerConnectionDropdown->setFixedHeight(24);
-    m_headerConnectionDropdown->setLabel(QStringLiteral("Data source"));
+    connect(m_expandButton, &QAbstractButton::clicked, this, &ChartConfigPanel::expandRequested);
+    m_headerConnectionDropdown = source.makeDropdown();
     m_headerConnectionDropdown->hide();
     m_headerSpinner = new SpinnerIndicator;
     m_headerSpinner->hide();
@@ -115,34 +138,54 @@ void ChartConfigController::buildChartPanel()
     m_headerLayout->addWidget(m_headerErrorLabel);
     m_headerLayout->addWidget(m_filterContainer);
     m_headerLayout->addStretch(1);
-    if (const std::optional<SourceTitle> title = sourceTitle())
-        m_headerConnectionDropdown->setTitle(title->title, title->imageName, title->symbolName);
-    updateFilterLeading();
-    column->addWidget(m_headerBar);
-
-    m_innerSplitView = new QSplitter(Qt::Horizontal);
-    m_innerSplitView->setHandleWidth(1);
-    m_innerSplitView->setChildrenCollapsible(false);
-    column->addWidget(m_innerSplitView, 1);
-    buildFieldsPanel(panel);
-    buildChartPreview();
-    // Widening the block widens the preview; the fields panel keeps its width.
-    m_innerSplitView->setStretchFactor(0, 0);
-    m_innerSplitView->setStretchFactor(1, 1);
-    m_splitView->addWidget(panel);
-    rebuildFilterRow();
+    updateFilterLeading(false);
 }
 
-void ChartConfigController::buildFieldsPanel(QWidget *)
+void ChartConfigPanel::setColumnPanelCollapsed(bool collapsed)
+{
+    m_expandButton->setVisible(collapsed);
+    if (!collapsed)
+        m_expandButton->refreshHoverState();
+    m_headerConnectionDropdown->setVisible(collapsed);
+}
+
+void ChartConfigPanel::showConnectionState(const ChartSourceChoice &source, bool collapsed)
+{
+    const bool connecting = m_viewModel && m_viewModel->isConnecting();
+    m_headerSpinner->setVisible(connecting && collapsed);
+    m_headerSpinner->setRunning(connecting && collapsed);
+    showSourceTitle(m_headerConnectionDropdown, source.title());
+    const std::optional<QString> error = m_viewModel ? m_viewModel->connectionError() : std::nullopt;
+    m_headerErrorLabel->setText(error.value_or(QString()));
+    m_headerErrorLabel->setToolTip(error.value_or(QString()));
+    m_headerErrorLabel->setVisible(error.has_value() && collapsed);
+    updateFilterLeading(collapsed);
+}
+
+void ChartConfigPanel::updateFilterLeading(bool collapsed)
+{
+    // Expanded: 8 from the bar's edge. Collapsed: right after the header's dropdown or spinner.
+    m_headerLayout->setContentsMargins(collapsed ? 6 : 8, 0, 8, 0);
+    m_headerGap->changeSize(collapsed ? 4 : 0, 0);
+    m_headerLayout->invalidate();
+}
+
+void ChartConfigPanel::showChartType()
+{
+    m_chartTypeButton->setSelectedType(m_viewModel && m_viewModel->config() ? m_viewModel->config()->chartType
+                                                                             : ChartType::groupedColumn);
+}
+
+void ChartConfigPanel::buildFieldsPanel(int minimumWidth)
 {
     m_fieldsPanel = new QWidget;
-    m_fieldsPanel->setMinimumWidth(minimumPaneWidth);
+    m_fieldsPanel->setMinimumWidth(minimumWidth);
     auto *column = new QVBoxLayout(m_fieldsPanel);
     column->setContentsMargins(12, 10, 12, 10);
     column->setSpacing(14);
     auto *top = new QHBoxLayout;
     const ChartType type = m_viewModel && m_viewModel->config() ? m_viewModel->config()->chartType : ChartType::groupedColumn;
-    m_chartTypeButton = new ChartTypePickerButton(type, weakly([](ChartConfigController &self, ChartType chosen) {
+    m_chartTypeButton = new ChartTypePickerButton(type, weakly([](ChartConfigPanel &self, ChartType chosen) {
         self.changeChartType(chosen);
     }));
     m_chartTypeButton->setAccessibleName(QStringLiteral("Chart type"));
@@ -150,7 +193,7 @@ void ChartConfigController::buildFieldsPanel(QWidget *)
     m_resetButton->setFixedSize(24, 24);
     m_resetButton->setTooltipText(QStringLiteral("Clear fields"));
     m_resetButton->setAccessibleName(QStringLiteral("Clear fields"));
-    connect(m_resetButton, &QAbstractButton::clicked, this, &ChartConfigController::clearFields);
+    connect(m_resetButton, &QAbstractButton::clicked, this, &ChartConfigPanel::clearFields);
     top->addWidget(m_chartTypeButton);
     top->addStretch(1);
     top->addWidget(m_resetButton);
@@ -161,21 +204,21 @@ void ChartConfigController::buildFieldsPanel(QWidget *)
     scroll->setWidgetResizable(true);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll->viewport()->setAutoFillBackground(false);
-    m_axisFieldsPanel = new QWidget;
-    m_axisFieldsPanel->setAutoFillBackground(false);
-    auto *document = new QVBoxLayout(m_axisFieldsPanel);
+    auto *axisFields = new QWidget;
+    axisFields->setAutoFillBackground(false);
+    auto *document = new QVBoxLayout(axisFields);
     document->setContentsMargins(0, 0, 0, 0);
     m_axisFieldsStack = new QVBoxLayout;
     m_axisFieldsStack->setSpacing(14);
     document->addLayout(m_axisFieldsStack);
     document->addStretch(1);
-    scroll->setWidget(m_axisFieldsPanel);
+    scroll->setWidget(axisFields);
     column->addWidget(scroll, 1);
     rebuildFieldRows();
     m_innerSplitView->addWidget(m_fieldsPanel);
 }
 
-void ChartConfigController::buildChartPreview()
+void ChartConfigPanel::buildChartPreview()
 {
     auto *pane = new PreviewPane;
     m_chartHostingContainer = pane;
@@ -192,7 +235,7 @@ void ChartConfigController::buildChartPreview()
 
 // Field rows.
 
-QList<QWidget *> ChartConfigController::fieldRows() const
+QList<QWidget *> ChartConfigPanel::fieldRows() const
 {
     QList<QWidget *> rows;
     for (int index = 0; index < m_axisFieldsStack->count(); ++index)
@@ -201,7 +244,7 @@ QList<QWidget *> ChartConfigController::fieldRows() const
     return rows;
 }
 
-QStringList ChartConfigController::availableColumnNames(const ChartFieldDefinition &definition) const
+QStringList ChartConfigPanel::availableColumnNames(const ChartFieldDefinition &definition) const
 {
     QStringList names;
     if (!m_viewModel || !m_viewModel->schemaResult())
@@ -214,7 +257,7 @@ QStringList ChartConfigController::availableColumnNames(const ChartFieldDefiniti
     return names;
 }
 
-void ChartConfigController::rebuildFieldRows()
+void ChartConfigPanel::rebuildFieldRows()
 {
     if (!m_axisFieldsStack)
         return;
@@ -232,7 +275,7 @@ void ChartConfigController::rebuildFieldRows()
 // A row's controls only tell the view model: the configuration's pass rebuilds the rows on the next
 // turn, once the menu or click that reported the choice has returned, for the rows hold the control
 // it runs in.
-QWidget *ChartConfigController::makeFieldRow(const ChartFieldDefinition &definition)
+QWidget *ChartConfigPanel::makeFieldRow(const ChartFieldDefinition &definition)
 {
     auto *row = new QWidget;
     row->setObjectName(definition.key);
@@ -262,7 +305,7 @@ QWidget *ChartConfigController::makeFieldRow(const ChartFieldDefinition &definit
     };
 
     if (definition.cardinality == ChartFieldDefinition::Cardinality::single) {
-        auto *dropdown = new StyledDropdown(QStringLiteral("Select column"), weakly([key](ChartConfigController &self, const QString &name) {
+        auto *dropdown = new StyledDropdown(QStringLiteral("Select column"), weakly([key](ChartConfigPanel &self, const QString &name) {
             if (self.m_viewModel)
                 self.m_viewModel->setColumn(key, name);
         }));
@@ -278,7 +321,7 @@ QWidget *ChartConfigController::makeFieldRow(const ChartFieldDefinition &definit
     }
 
     for (const QString &name : selected) {
-        auto *chip = new FieldColumnChipView(name, available, weakly([key, name](ChartConfigController &self, const QString &replacement) {
+        auto *chip = new FieldColumnChipView(name, available, weakly([key, name](ChartConfigPanel &self, const QString &replacement) {
             if (self.m_viewModel) {
                 self.m_viewModel->removeColumn(key, name);
                 self.m_viewModel->addColumn(key, replacement);
@@ -292,7 +335,7 @@ QWidget *ChartConfigController::makeFieldRow(const ChartFieldDefinition &definit
         if (!selected.contains(name))
             remaining.append(name);
     if (!remaining.isEmpty()) {
-        auto *add = new StyledDropdown(QStringLiteral("Add column"), weakly([key](ChartConfigController &self, const QString &name) {
+        auto *add = new StyledDropdown(QStringLiteral("Add column"), weakly([key](ChartConfigPanel &self, const QString &name) {
             if (self.m_viewModel)
                 self.m_viewModel->addColumn(key, name);
         }));
@@ -303,7 +346,7 @@ QWidget *ChartConfigController::makeFieldRow(const ChartFieldDefinition &definit
     return row;
 }
 
-StyledDropdown *ChartConfigController::makeAggregationDropdown(const QString &fieldKey, const QString &column)
+StyledDropdown *ChartConfigPanel::makeAggregationDropdown(const QString &fieldKey, const QString &column)
 {
     QString dataType;
     if (m_viewModel && m_viewModel->schemaResult())
@@ -315,7 +358,7 @@ StyledDropdown *ChartConfigController::makeAggregationDropdown(const QString &fi
     const std::optional<ChartBlockConfig> &config = m_viewModel ? m_viewModel->config() : std::nullopt;
     const QList<AggregationFunction> options =
         availableAggregations(dataType, config ? config->chartType : ChartType::groupedColumn);
-    auto *dropdown = new StyledDropdown(QStringLiteral("Aggregation"), weakly([options, fieldKey, column](ChartConfigController &self, const QString &title) {
+    auto *dropdown = new StyledDropdown(QStringLiteral("Aggregation"), weakly([options, fieldKey, column](ChartConfigPanel &self, const QString &title) {
         for (AggregationFunction option : options)
             if (displayName(option) == title) {
                 if (self.m_viewModel)
@@ -334,14 +377,14 @@ StyledDropdown *ChartConfigController::makeAggregationDropdown(const QString &fi
     return dropdown;
 }
 
-void ChartConfigController::clearFields()
+void ChartConfigPanel::clearFields()
 {
     if (m_viewModel)
         m_viewModel->clearFields();
     rebuildFieldRows();
 }
 
-void ChartConfigController::changeChartType(ChartType type)
+void ChartConfigPanel::changeChartType(ChartType type)
 {
     if (m_viewModel)
         m_viewModel->setChartType(type);
@@ -350,7 +393,7 @@ void ChartConfigController::changeChartType(ChartType type)
 
 // The filter row.
 
-QList<QWidget *> ChartConfigController::filterRowControls() const
+QList<QWidget *> ChartConfigPanel::filterRowControls() const
 {
     QList<QWidget *> controls;
     for (int index = 0; index < m_filterLayout->count(); ++index)
@@ -359,7 +402,7 @@ QList<QWidget *> ChartConfigController::filterRowControls() const
     return controls;
 }
 
-void ChartConfigController::rebuildFilterRow()
+void ChartConfigPanel::rebuildFilterRow()
 {
     if (!m_filterLayout)
         return;
@@ -374,7 +417,7 @@ void ChartConfigController::rebuildFilterRow()
     const QList<ChartFilterCondition> &filters = config->filters;
     const std::optional<QString> title = filters.isEmpty() ? QStringLiteral("Add filter") : QString::number(filters.size());
     auto *leading = new FilterChipView(QStringLiteral("line.3.horizontal.decrease"), title, !filters.isEmpty(),
-                                       weakly([](ChartConfigController &self) {
+                                       weakly([](ChartConfigPanel &self) {
                                            const QList<QWidget *> controls = self.filterRowControls();
                                            if (!controls.isEmpty())
                                                self.showFilterPopover(controls.front(), std::nullopt);
@@ -389,15 +432,15 @@ void ChartConfigController::rebuildFilterRow()
         const QUuid id = filter.id;
         auto *pill = new FilterPillView(
             filter, columns.contains(filter.field),
-            weakly([filter](ChartConfigController &self, QWidget *anchor) { self.showFilterPopover(anchor, filter); }),
-            weakly([id](ChartConfigController &self) {
+            weakly([filter](ChartConfigPanel &self, QWidget *anchor) { self.showFilterPopover(anchor, filter); }),
+            weakly([id](ChartConfigPanel &self) {
                 if (self.m_viewModel)
                     self.m_viewModel->removeFilter(id);
             }));
         pill->setAccessibleName(filter.displayText());
         m_filterLayout->addWidget(pill);
     }
-    auto *plus = new FilterChipView(QStringLiteral("plus"), std::nullopt, false, weakly([](ChartConfigController &self) {
+    auto *plus = new FilterChipView(QStringLiteral("plus"), std::nullopt, false, weakly([](ChartConfigPanel &self) {
         const QList<QWidget *> controls = self.filterRowControls();
         if (!controls.isEmpty())
             self.showFilterPopover(controls.back(), std::nullopt);
@@ -406,12 +449,12 @@ void ChartConfigController::rebuildFilterRow()
     m_filterLayout->addWidget(plus);
 }
 
-ChartFilterPopoverController *ChartConfigController::filterForm() const
+ChartFilterPopoverController *ChartConfigPanel::filterForm() const
 {
     return m_filterPopover ? m_filterPopover->findChild<ChartFilterPopoverController *>() : nullptr;
 }
 
-void ChartConfigController::showFilterPopover(QWidget *anchor, const std::optional<ChartFilterCondition> &existingFilter)
+void ChartConfigPanel::showFilterPopover(QWidget *anchor, const std::optional<ChartFilterCondition> &existingFilter)
 {
     if (PopupPanel *open = m_filterPopover) {
         m_filterPopover.clear();
@@ -426,7 +469,7 @@ void ChartConfigController::showFilterPopover(QWidget *anchor, const std::option
     auto *fill = new QVBoxLayout(popover);
     fill->setContentsMargins(PopupPanel::shadowMargin, PopupPanel::shadowMargin, PopupPanel::shadowMargin, PopupPanel::shadowMargin);
     fill->addWidget(new ChartFilterPopoverController(
-        columns, existingFilter, weakly([existingFilter](ChartConfigController &self, const ChartFilterCondition &condition) {
+        columns, existingFilter, weakly([existingFilter](ChartConfigPanel &self, const ChartFilterCondition &condition) {
             if (PopupPanel *open = self.m_filterPopover) {
                 self.m_filterPopover.clear();
                 open->close();
@@ -444,4 +487,53 @@ void ChartConfigController::showFilterPopover(QWidget *anchor, const std::option
                   - QPoint(PopupPanel::shadowMargin, PopupPanel::shadowMargin));
     m_filterPopover = popover;
     popover->show();
+}
+
+// Freezing the preview.
+
+bool ChartConfigPanel::isShowingSnapshot() const
+{
+    return m_snapshotView && !m_snapshotView->isHidden();
+}
+
+void ChartConfigPanel::freezeChartPreview()
+{
+    ++m_freezeDepth;
+    if (m_freezeDepth != 1 || !m_viewModel || m_viewModel->chartData().isEmpty() || m_viewModel->isLoadingChart()
+        || m_viewModel->chartError() || m_cachedSnapshot.isNull())
+        return;
+    m_snapshotView->setPixmap(m_cachedSnapshot);
+    m_snapshotView->setGeometry(m_chartHostingContainer->rect());
+    m_snapshotView->show();
+    m_snapshotView->raise();
+    // Hidden, not destroyed: the chart comes back as it was.
+    m_livePreview->hide();
+}
+
+void ChartConfigPanel::unfreezeChartPreview()
+{
+    const int remaining = m_freezeDepth - 1;
+    m_freezeDepth = std::max(remaining, 0);
+    if (remaining > 0)
+        return;
+    m_livePreview->show();
+    m_snapshotView->hide();
+    m_snapshotView->setPixmap(QPixmap());
+}
+
+void ChartConfigPanel::captureChartSnapshot()
+{
+    if (!m_livePreview || m_livePreview->isHidden() || m_livePreview->width() <= 0 || m_livePreview->height() <= 0)
+        return;
+    m_cachedSnapshot = m_livePreview->grab();
+}
+
+void ChartConfigPanel::refreshSnapshotAfterDataChange()
+{
+    if (m_viewModel && !m_viewModel->isLoadingChart() && !m_viewModel->chartError() && !m_viewModel->chartData().isEmpty())
+        m_snapshotTimer->start();
+    else {
+        m_snapshotTimer->stop();
+        m_cachedSnapshot = QPixmap();
+    }
 }

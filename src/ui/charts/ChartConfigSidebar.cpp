@@ -1,23 +1,14 @@
-// The column panel of the chart editor and its empty face.
+#include "ui/charts/ChartConfigSidebar.h"
 
-#include "ui/charts/ChartConfigController.h"
-
-#include "model/Connection.h"
-#include "model/DatabaseType.h"
 #include "services/notebook/ChartBlockViewModel.h"
 #include "ui/charts/ChartEditorLabel.h"
-#include "ui/charts/CollapsibleSplitView.h"
-#include "ui/charts/ConnectionPickerDropdown.h"
+#include "ui/charts/ChartSourceChoice.h"
 #include "ui/charts/FieldRowCell.h"
-#include "ui/charts/NotebookArtworkView.h"
 #include "ui/kit/IconButton.h"
-#include "ui/kit/InterfaceEnvironment.h"
 #include "ui/kit/Spinner.h"
 #include "ui/kit/StyledDropdown.h"
 
-#include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
-#include <QPropertyAnimation>
 #include <QStandardItemModel>
 #include <QVBoxLayout>
 
@@ -50,75 +41,46 @@ QWidget *captionRow(ChartEditorLabel *label, QWidget *control, int topGap, QWidg
     return row;
 }
 
-void startSelection(QPointer<ChartBlockViewModel> model, std::shared_ptr<Connection> connection)
+QWidget *rightInset(QWidget *control)
 {
-    if (model)
-        model->selectConnection(std::move(connection));
+    control->setContentsMargins(0, 0, 4, 0);
+    return control;
+}
+
+// A dropdown whose choice goes to the view model while it lives.
+template <typename Choose>
+StyledDropdown *choiceDropdown(const QString &placeholder, const QString &label, QPointer<ChartBlockViewModel> model,
+                               Choose choose)
+{
+    auto *dropdown = new StyledDropdown(placeholder, [model, choose](const QString &name) {
+        if (model)
+            choose(*model, name);
+    });
+    dropdown->setLabel(label);
+    return dropdown;
 }
 
 } // namespace
 
-SourceDropdownButton::QueryOutputsProvider ChartConfigController::queryOutputsProvider()
+ChartConfigSidebar::ChartConfigSidebar(ChartBlockViewModel *viewModel, const ChartSourceChoice &source,
+                                       int minimumWidth, QWidget *parent)
+    : QWidget(parent), m_viewModel(viewModel)
 {
-    return [self = QPointer<ChartConfigController>(this)] {
-        return self && self->m_queryDataSources ? self->m_queryDataSources() : std::vector<SourceQueryOutput>{};
-    };
-}
-
-std::function<void(const std::shared_ptr<Connection> &)> ChartConfigController::connectionSelector()
-{
-    return weakly([](ChartConfigController &self, const std::shared_ptr<Connection> &connection) {
-        startSelection(self.m_viewModel, connection);
-    });
-}
-
-std::function<void(const SourceQueryOutput &)> ChartConfigController::querySourceSelector()
-{
-    return weakly([](ChartConfigController &self, const SourceQueryOutput &output) {
-        if (self.m_viewModel)
-            self.m_viewModel->selectQuerySource(output.blockId, output.outputName);
-    });
-}
-
-bool ChartConfigController::isQuerySource() const
-{
-    return m_viewModel && m_viewModel->config() && m_viewModel->config()->sourceQueryBlockId.has_value();
-}
-
-std::optional<ChartConfigController::SourceTitle> ChartConfigController::sourceTitle() const
-{
-    if (!m_viewModel || !m_viewModel->config() || m_viewModel->config()->connectionName.isEmpty())
-        return std::nullopt;
-    const ChartBlockConfig &config = *m_viewModel->config();
-    if (config.sourceQueryBlockId)
-        return SourceTitle{config.connectionName, std::nullopt, QStringLiteral("tablecells")};
-    std::optional<QString> image;
-    if (const std::optional<DatabaseType> type = fromRawValue<DatabaseType>(config.databaseType))
-        image = databaseTypeAssetName(*type);
-    return SourceTitle{config.connectionName, image, std::nullopt};
-}
-
-void ChartConfigController::buildDataSourceSidebar()
-{
-    m_columnPanel = new QWidget;
-    m_columnPanel->setMinimumWidth(minimumPaneWidth);
-    auto *column = new QVBoxLayout(m_columnPanel);
+    setMinimumWidth(minimumWidth);
+    auto *column = new QVBoxLayout(this);
     column->setContentsMargins(12, 8, 8, 10);
     column->setSpacing(0);
 
     auto *top = new QHBoxLayout;
     top->setContentsMargins(-4, 0, 0, 0);
     top->setSpacing(6);
-    m_connectionDropdown = new SourceDropdownButton(m_connections, queryOutputsProvider(), connectionSelector(),
-                                                    querySourceSelector());
-    m_connectionDropdown->setFixedHeight(24);
-    m_connectionDropdown->setLabel(QStringLiteral("Data source"));
+    m_connectionDropdown = source.makeDropdown();
     m_connectionSpinner = new SpinnerIndicator;
     m_connectionSpinner->hide();
     m_collapseButton = new IconButton(ButtonStyle::HoverActionButtonStyle, QStringLiteral("rectangle.leftthird.inset.filled"));
     m_collapseButton->setFixedSize(24, 24);
     m_collapseButton->setAccessibleName(QStringLiteral("Hide columns"));
-    connect(m_collapseButton, &QAbstractButton::clicked, this, &ChartConfigController::toggleColumnPanel);
+    connect(m_collapseButton, &QAbstractButton::clicked, this, &ChartConfigSidebar::collapseRequested);
     top->addWidget(m_connectionDropdown);
     top->addWidget(m_connectionSpinner);
     top->addStretch(1);
@@ -131,27 +93,16 @@ void ChartConfigController::buildDataSourceSidebar()
     m_connectionErrorLabel->hide();
     column->addWidget(m_connectionErrorLabel);
 
-    const auto rightInset = [](QWidget *control) {
-        control->setContentsMargins(0, 0, 4, 0);
-        return control;
-    };
-    m_environmentDropdown = new StyledDropdown(QStringLiteral("Select environment"), weakly([](ChartConfigController &self, const QString &name) {
-        if (self.m_viewModel)
-            self.m_viewModel->selectEnvironment(name);
-    }));
-    m_environmentDropdown->setLabel(QStringLiteral("Environment"));
+    m_environmentDropdown = choiceDropdown(QStringLiteral("Select environment"), QStringLiteral("Environment"),
+                                           m_viewModel, [](ChartBlockViewModel &model, const QString &name) {
+                                               model.selectEnvironment(name);
+                                           });
     m_environmentRow = captionRow(caption(QStringLiteral("Environment")), rightInset(m_environmentDropdown), 14);
-    m_schemaDropdown = new StyledDropdown(QStringLiteral("Select schema"), weakly([](ChartConfigController &self, const QString &name) {
-        if (self.m_viewModel)
-            self.m_viewModel->selectSchema(name);
-    }));
-    m_schemaDropdown->setLabel(QStringLiteral("Schema"));
+    m_schemaDropdown = choiceDropdown(QStringLiteral("Select schema"), QStringLiteral("Schema"), m_viewModel,
+                                      [](ChartBlockViewModel &model, const QString &name) { model.selectSchema(name); });
     m_schemaRow = captionRow(caption(QStringLiteral("Schema")), rightInset(m_schemaDropdown), 14);
-    m_tableDropdown = new StyledDropdown(QStringLiteral("Select a table"), weakly([](ChartConfigController &self, const QString &name) {
-        if (self.m_viewModel)
-            self.m_viewModel->selectTable(name);
-    }));
-    m_tableDropdown->setLabel(QStringLiteral("Table"));
+    m_tableDropdown = choiceDropdown(QStringLiteral("Select a table"), QStringLiteral("Table"), m_viewModel,
+                                     [](ChartBlockViewModel &model, const QString &name) { model.selectTable(name); });
     m_tablePickerButton = new IconButton(ButtonStyle::HoverActionButtonStyle, QStringLiteral("tablecells"));
     m_tablePickerButton->setFixedSize(18, 18);
     m_tablePickerButton->setSymbolSize(11);
@@ -180,15 +131,12 @@ void ChartConfigController::buildDataSourceSidebar()
     column->addSpacing(4);
     column->addWidget(m_columnList, 1);
 
-    updateEnvironmentDropdown();
+    updateEnvironmentDropdown(source.isQuerySource());
     updateTableDropdown();
-    if (const std::optional<SourceTitle> title = sourceTitle())
-        m_connectionDropdown->setTitle(title->title, title->imageName, title->symbolName);
     rebuildColumnList();
-    m_splitView->addWidget(m_columnPanel);
 }
 
-QStringList ChartConfigController::visibleSidebarCaptions() const
+QStringList ChartConfigSidebar::visibleCaptions() const
 {
     QStringList captions;
     for (QWidget *row : {m_environmentRow, m_schemaRow, m_tableRow, m_fieldsCaptionRow})
@@ -197,33 +145,19 @@ QStringList ChartConfigController::visibleSidebarCaptions() const
     return captions;
 }
 
-void ChartConfigController::updateConnectionState()
+void ChartConfigSidebar::showConnectionState(const ChartSourceChoice &source, bool collapsed)
 {
     const bool connecting = m_viewModel && m_viewModel->isConnecting();
-    const bool querySource = isQuerySource();
+    const bool querySource = source.isQuerySource();
     m_connectionDropdown->setEnabled(!connecting);
-    m_connectionSpinner->setVisible(connecting && !m_isColumnPanelCollapsed);
-    m_connectionSpinner->setRunning(connecting && !m_isColumnPanelCollapsed);
-    m_headerSpinner->setVisible(connecting && m_isColumnPanelCollapsed);
-    m_headerSpinner->setRunning(connecting && m_isColumnPanelCollapsed);
-
-    const std::optional<SourceTitle> title = sourceTitle();
-    if (title) {
-        for (SourceDropdownButton *dropdown : {m_connectionDropdown, m_headerConnectionDropdown})
-            dropdown->setTitle(title->title, title->imageName, title->symbolName);
-        if (m_pickerDropdown)
-            m_pickerDropdown->update(connecting, title->title, title->imageName);
-    } else if (m_pickerDropdown) {
-        m_pickerDropdown->update(connecting, std::nullopt, std::nullopt);
-    }
+    m_connectionSpinner->setVisible(connecting && !collapsed);
+    m_connectionSpinner->setRunning(connecting && !collapsed);
+    showSourceTitle(m_connectionDropdown, source.title());
 
     // A failed connect, listing or preview says so instead of only stopping the spinner.
     const std::optional<QString> error = m_viewModel ? m_viewModel->connectionError() : std::nullopt;
     m_connectionErrorLabel->setText(error.value_or(QString()));
-    m_connectionErrorLabel->setVisible(error.has_value() && !m_isColumnPanelCollapsed);
-    m_headerErrorLabel->setText(error.value_or(QString()));
-    m_headerErrorLabel->setToolTip(error.value_or(QString()));
-    m_headerErrorLabel->setVisible(error.has_value() && m_isColumnPanelCollapsed);
+    m_connectionErrorLabel->setVisible(error.has_value() && !collapsed);
 
     m_tableRow->setVisible(!querySource);
     if (querySource) {
@@ -233,10 +167,9 @@ void ChartConfigController::updateConnectionState()
         m_schemaRow->setVisible(m_viewModel && !m_viewModel->availableSchemas().isEmpty());
         m_environmentRow->setVisible(m_viewModel && !m_viewModel->availableEnvironments().isEmpty());
     }
-    updateFilterLeading();
 }
 
-void ChartConfigController::updateTableDropdown()
+void ChartConfigSidebar::updateTableDropdown()
 {
     QStringList names;
     if (m_viewModel)
@@ -248,40 +181,40 @@ void ChartConfigController::updateTableDropdown()
         m_tableDropdown->selectTitle(m_viewModel->config()->tableName);
 }
 
-void ChartConfigController::updateSchemaDropdown()
+void ChartConfigSidebar::updateSchemaDropdown(bool querySource)
 {
     QStringList names;
     if (m_viewModel)
         for (const InformationSchema &schema : m_viewModel->availableSchemas())
             names.append(schema.name);
-    m_schemaRow->setVisible(!names.isEmpty() && !isQuerySource());
+    m_schemaRow->setVisible(!names.isEmpty() && !querySource);
     if (!names.isEmpty()) {
         m_schemaDropdown->setItems(names);
         if (const std::optional<QString> &selected = m_viewModel->selectedPickerSchema())
             m_schemaDropdown->selectTitle(*selected);
     }
-    updateSidebarLabelChain();
+    updateLabelChain();
 }
 
-void ChartConfigController::updateEnvironmentDropdown()
+void ChartConfigSidebar::updateEnvironmentDropdown(bool querySource)
 {
     const QStringList names = m_viewModel ? m_viewModel->availableEnvironments() : QStringList();
-    m_environmentRow->setVisible(!names.isEmpty() && !isQuerySource());
+    m_environmentRow->setVisible(!names.isEmpty() && !querySource);
     if (!names.isEmpty()) {
         m_environmentDropdown->setItems(names);
         if (const std::optional<QString> &selected = m_viewModel->selectedEnvironment())
             m_environmentDropdown->selectTitle(*selected);
     }
-    updateSidebarLabelChain();
+    updateLabelChain();
 }
 
-void ChartConfigController::updateSidebarLabelChain()
+void ChartConfigSidebar::updateLabelChain()
 {
     // The rows sit in a column layout in chain order, so a hidden row takes its gap with it.
-    m_columnPanel->layout()->invalidate();
+    layout()->invalidate();
 }
 
-void ChartConfigController::rebuildColumnList()
+void ChartConfigSidebar::rebuildColumnList()
 {
     const QList<DatabaseSchemaInfo> columns =
         m_viewModel && m_viewModel->schemaResult() ? m_viewModel->schemaResult()->columns : QList<DatabaseSchemaInfo>();
@@ -298,55 +231,4 @@ void ChartConfigController::rebuildColumnList()
         item->setEditable(false);
         m_columnModel->appendRow(item);
     }
-}
-
-// The empty face.
-
-ConnectionPickerDropdown *ChartConfigController::pickerDropdown() const
-{
-    return m_pickerDropdown;
-}
-
-void ChartConfigController::showEmptyState()
-{
-    m_connectionPickerView = new QWidget(this);
-    auto *fill = new QVBoxLayout(m_connectionPickerView);
-    fill->setContentsMargins(0, 0, 0, 40);
-    fill->addStretch(1);
-    auto *artwork = new NotebookArtworkView;
-    artwork->setFixedSize(80, 80);
-    auto *invitation = new ChartEditorLabel(QStringLiteral("Start by selecting a data source"), 14, QFont::DemiBold,
-                                            SystemColor::label);
-    invitation->setAlignment(Qt::AlignCenter);
-    m_pickerDropdown = new ConnectionPickerDropdown(m_connections, queryOutputsProvider(), connectionSelector(),
-                                                    querySourceSelector());
-    m_pickerDropdown->setFixedWidth(260);
-    fill->addWidget(artwork, 0, Qt::AlignHCenter);
-    fill->addSpacing(16);
-    fill->addWidget(invitation, 0, Qt::AlignHCenter);
-    fill->addSpacing(16);
-    fill->addWidget(m_pickerDropdown, 0, Qt::AlignHCenter);
-    fill->addStretch(1);
-    layout()->addWidget(m_connectionPickerView);
-}
-
-void ChartConfigController::dismissEmptyState()
-{
-    QWidget *face = m_connectionPickerView;
-    auto *fade = new QGraphicsOpacityEffect(face);
-    face->setGraphicsEffect(fade);
-    auto *animation = new QPropertyAnimation(fade, "opacity", face);
-    animation->setDuration(std::max(1, InterfaceEnvironment::motionDuration(this, collapseDurationMs, 0)));
-    animation->setStartValue(1.0);
-    animation->setEndValue(0.0);
-    // The face leaves once: a later configuration change finds it already fading.
-    m_connectionPickerView = nullptr;
-    connect(animation, &QPropertyAnimation::finished, this, [this, face = QPointer<QWidget>(face)] {
-        if (face)
-            face->deleteLater();
-        m_splitView->show();
-        layout()->activate();
-        applyInitialDividerPositions();
-    });
-    animation->start(QAbstractAnimation::DeleteWhenStopped);
 }

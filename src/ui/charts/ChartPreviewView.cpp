@@ -13,7 +13,6 @@
 #include "ui/charts/ScatterAndHistogramChartViews.h"
 #include "ui/kit/AccessibleRole.h"
 #include "ui/kit/AppearanceService.h"
-#include "ui/kit/BlockDragController.h"
 #include "ui/kit/Spinner.h"
 #include "ui/kit/SymbolImage.h"
 #include "ui/kit/SystemColors.h"
@@ -22,7 +21,6 @@
 #include <QLabel>
 #include <QPainter>
 #include <QStackedLayout>
-#include <QTimer>
 #include <QVBoxLayout>
 
 // The indeterminate progress circle of the loading state.
@@ -195,13 +193,7 @@ QString ChartPreviewView::noteText() const
 
 void ChartPreviewView::scheduleUpdate()
 {
-    if (m_updateQueued)
-        return;
-    m_updateQueued = true;
-    QTimer::singleShot(0, this, [this] {
-        m_updateQueued = false;
-        updateFromModel();
-    });
+    m_update.schedule();
 }
 
 void ChartPreviewView::updateFromModel()
@@ -245,8 +237,8 @@ void ChartPreviewView::updateReading()
     if (!m_chartView || !m_viewModel)
         return;
     const NotebookBlock *block = m_viewModel->block();
-    const QString title = block && !block->title().isEmpty() ? block->title()
-                                                             : BlockDragController::untitledTitle(NotebookBlockKind::chart);
+    // The chart's own stand-in for a missing title, as the notebook's card shows it.
+    const QString title = block && !block->title().isEmpty() ? block->title() : tr("Untitled Chart");
     const std::optional<ChartBlockConfig> &config = m_viewModel->config();
     const ChartReading reading = chartReading(title, m_chartType, config ? &*config : nullptr, m_viewModel->chartData());
     m_chartView->setAccessibleName(reading.name);

@@ -4,6 +4,8 @@
 #include "model/notebook/ChartType.h"
 #include "services/notebook/ChartBlockViewModel.h"
 
+#include "platform/CoalescedCall.h"
+
 #include <QList>
 #include <QPointer>
 #include <QWidget>
@@ -44,7 +46,7 @@ private:
 
     QPointer<ChartBlockViewModel> m_viewModel;
     State m_state = State::empty;
-    bool m_updateQueued = false;
+    CoalescedCall m_update{[this] { updateFromModel(); }};
     QStackedLayout *m_pages;
     QWidget *m_loadingPage;
     QWidget *m_errorPage;

@@ -15,7 +15,6 @@
 #include <QStackedLayout>
 #include <QStandardItemModel>
 #include <QTableView>
-#include <QTimer>
 #include <QVBoxLayout>
 
 namespace {
@@ -188,22 +187,12 @@ ChartTablePickerController::ChartTablePickerController(ChartBlockViewModel *view
 
 void ChartTablePickerController::scheduleTableList()
 {
-    if (std::exchange(m_tableListPending, true))
-        return;
-    QTimer::singleShot(0, this, [this] {
-        m_tableListPending = false;
-        reloadTableList();
-    });
+    m_tableListReload.schedule();
 }
 
 void ChartTablePickerController::schedulePreview()
 {
-    if (std::exchange(m_previewPending, true))
-        return;
-    QTimer::singleShot(0, this, [this] {
-        m_previewPending = false;
-        refreshPreview();
-    });
+    m_previewRefresh.schedule();
 }
 
 void ChartTablePickerController::reloadTableList()

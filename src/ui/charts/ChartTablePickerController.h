@@ -2,6 +2,8 @@
 
 #include "model/QueryResult.h"
 
+#include "platform/CoalescedCall.h"
+
 #include <QAbstractTableModel>
 #include <QDialog>
 #include <QPointer>
@@ -78,6 +80,6 @@ private:
     QPushButton *m_useTableButton;
     QPushButton *m_cancelButton;
     std::optional<QString> m_selectedTableName;
-    bool m_tableListPending = false;
-    bool m_previewPending = false;
+    CoalescedCall m_tableListReload{[this] { reloadTableList(); }};
+    CoalescedCall m_previewRefresh{[this] { refreshPreview(); }};
 };

@@ -4,7 +4,7 @@
 #include "services/notebook/ChartSeries.h"
 #include "ui/charts/CategoryChartView.h"
 #include "ui/kit/AppearanceService.h"
-#include "ui/kit/ChartSeriesPalette.h"
+#include "ui/charts/ChartSeriesPalette.h"
 #include "ui/kit/SystemColors.h"
 
 #include <QBarCategoryAxis>

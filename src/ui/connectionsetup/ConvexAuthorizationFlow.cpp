@@ -3,8 +3,8 @@
 #include "model/AppNotification.h"
 #include "platform/NotificationCenter.h"
 #include "platform/UserDefaults.h"
-#include "services/PKCE.h"
-#include "services/PendingAuthorizations.h"
+#include "services/account/PKCE.h"
+#include "services/account/PendingAuthorizations.h"
 #include "services/account/AccountHttp.h"
 
 #include <QDesktopServices>

@@ -5,7 +5,7 @@
 #include "services/ApplicationEnvironment.h"
 #include "services/ConnectionInstance.h"
 #include "services/DatabaseService.h"
-#include "services/MongoDocumentText.h"
+#include "services/documents/MongoDocumentText.h"
 #include "ui/documents/DocumentEditView.h"
 #include "ui/documents/DocumentKeyValueList.h"
 #include "ui/documents/HoverActionButtons.h"

@@ -6,7 +6,6 @@
 
 #include <QCoroTimer>
 #include <QScrollBar>
-#include <QTimer>
 #include <QVBoxLayout>
 
 CodeEditorViewController::CodeEditorViewController(EditorLanguage language, Theme theme,
@@ -79,23 +78,28 @@ void CodeEditorViewController::setCurrentInfo(CodeEditorTypes::Info info)
 void CodeEditorViewController::subscribeToExtraActions(const std::shared_ptr<EditorLanguageService> &service)
 {
     disconnect(m_extraActionsConnection);
+    m_extraActionsService = service;
     if (!service)
         return;
-    std::weak_ptr<EditorLanguageService> weak = service;
-    QPointer<CodeEditorViewController> self(this);
-    auto deliver = [self, weak] {
-        // Each list is applied after the work in progress, as the service's publisher would.
-        QTimer::singleShot(0, self, [self, weak] {
-            const std::shared_ptr<EditorLanguageService> alive = weak.lock();
-            if (!self || !alive)
-                return;
-            CodeEditorTypes::Actions actions = self->m_currentActions;
-            actions.language.extraActions = alive->extraActions();
-            self->setCurrentActions(actions);
-        });
-    };
-    m_extraActionsConnection = connect(service.get(), &EditorLanguageService::extraActionsChanged, this, deliver);
-    deliver();
+    m_extraActionsConnection = connect(service.get(), &EditorLanguageService::extraActionsChanged, this,
+                                       [this] { m_extraActionsDelivery.schedule(); });
+    m_extraActionsDelivery.schedule();
+}
+
+void CodeEditorViewController::applyExtraActions()
+{
+    const std::shared_ptr<EditorLanguageService> alive = m_extraActionsService.lock();
+    if (!alive)
+        return;
+    CodeEditorTypes::Actions actions = m_currentActions;
+    actions.language.extraActions = alive->extraActions();
+    setCurrentActions(actions);
+}
+
+void CodeEditorViewController::reportScrollPosition()
+{
+    if (!updatingProgrammatically && delegate)
+        delegate->didChangeScrollPosition(this, m_codeView->verticalScrollPosition());
 }
 
 void CodeEditorViewController::handleSelectionChange()
@@ -180,14 +184,8 @@ void CodeEditorViewController::showEvent(QShowEvent *event)
 {
     QWidget::showEvent(event);
     disconnect(m_scrollConnection);
-    QPointer<CodeEditorViewController> self(this);
-    m_scrollConnection = connect(m_codeView->verticalScrollBar(), &QScrollBar::valueChanged, this, [self] {
-        // Reported after the work that caused the scroll, with the flag as it is then.
-        QTimer::singleShot(0, self, [self] {
-            if (self && !self->updatingProgrammatically && self->delegate)
-                self->delegate->didChangeScrollPosition(self, self->m_codeView->verticalScrollPosition());
-        });
-    });
+    m_scrollConnection = connect(m_codeView->verticalScrollBar(), &QScrollBar::valueChanged, this,
+                                 [this] { m_scrollReport.schedule(); });
     if (autoFocusOnAppear && !m_didAutoFocus) {
         m_didAutoFocus = true;
         autoFocus(this, ++m_autoFocusAttempt);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/CoalescedCall.h"
 #include "ui/editor/CodeEditorTypes.h"
 #include "ui/editor/Theme.h"
 #include "ui/editor/language/EditorLanguage.h"
@@ -62,6 +63,8 @@ private:
     void setCurrentActions(CodeEditorTypes::Actions actions);
     void setCurrentInfo(CodeEditorTypes::Info info);
     void subscribeToExtraActions(const std::shared_ptr<EditorLanguageService> &service);
+    void applyExtraActions();
+    void reportScrollPosition();
     void handleSelectionChange();
     static QCoro::Task<void> autoFocus(QPointer<CodeEditorViewController> controller, quint64 attempt);
 
@@ -70,7 +73,12 @@ private:
     CodeEditorTypes::Actions m_currentActions;
     CodeEditorTypes::Info m_currentInfo;
     QMetaObject::Connection m_extraActionsConnection;
+    std::weak_ptr<EditorLanguageService> m_extraActionsService;
     QMetaObject::Connection m_scrollConnection;
     bool m_didAutoFocus = false;
     quint64 m_autoFocusAttempt = 0;
+    // The service's list is applied after the work in progress, as its publisher would.
+    CoalescedCall m_extraActionsDelivery{[this] { applyExtraActions(); }};
+    // Reported after the work that caused the scroll, with the flag as it is then.
+    CoalescedCall m_scrollReport{[this] { reportScrollPosition(); }};
 };

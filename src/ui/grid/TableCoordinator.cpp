@@ -122,11 +122,7 @@ void TableCoordinator::registerNotifications()
             m_reloadAfterAnimation = true;
             return;
         }
-        QPointer<TableCoordinator> self(this);
-        QTimer::singleShot(0, this, [self] {
-            if (self)
-                self->reloadData();
-        });
+        m_reloadPass.schedule();
     });
     center.observe(this, AppNotification::cellQuickLookRequested, [this, ownTable](const QVariantMap &info) {
         const QVariant row = info.value(AppNotification::Key::row);
@@ -143,13 +139,8 @@ void TableCoordinator::registerNotifications()
                    [this](const QVariantMap &) { m_isSidebarAnimating = true; });
     center.observe(this, AppNotification::sidebarAnimationDidEnd, [this](const QVariantMap &) {
         m_isSidebarAnimating = false;
-        if (!std::exchange(m_reloadAfterAnimation, false))
-            return;
-        QPointer<TableCoordinator> self(this);
-        QTimer::singleShot(0, this, [self] {
-            if (self)
-                self->reloadData();
-        });
+        if (std::exchange(m_reloadAfterAnimation, false))
+            m_reloadPass.schedule();
     });
 }
 

@@ -4,6 +4,7 @@
 #include "model/DatabaseType.h"
 #include "model/QueryResult.h"
 #include "model/SchemaTypes.h"
+#include "platform/CoalescedCall.h"
 #include "ui/grid/CustomTableView.h"
 #include "ui/grid/GridCellPresentation.h"
 #include "ui/grid/GridColumnLayout.h"
@@ -229,4 +230,6 @@ private:
     bool m_reloadAfterAnimation = false;
     bool m_tableViewConfigured = false;
     bool m_applyingColumnState = false;
+    // A reload asked for by a post runs after it, once per main-loop turn.
+    CoalescedCall m_reloadPass{[this] { reloadData(); }};
 };

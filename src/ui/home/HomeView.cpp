@@ -12,7 +12,7 @@
 #include "services/ConnectionInstance.h"
 #include "services/ConnectionService.h"
 #include "services/ConnectionStore.h"
-#include "services/ContainerConnectionSync.h"
+#include "services/docker/ContainerConnectionSync.h"
 #include "services/SavedConnectionRemoval.h"
 #include "services/SidebarItemRegistry.h"
 #include "ui/connectionsetup/CreateConnectionForm.h"

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "platform/CoalescedCall.h"
-#include "services/DockerContainerDiscoveryService.h"
+#include "services/docker/DockerContainerDiscoveryService.h"
 #include "ui/home/WorkspaceItem.h"
 #include "ui/home/WorkspaceRecords.h"
 #include "ui/kit/ViewEnvironment.h"

@@ -2,7 +2,7 @@
 
 #include "model/Connection.h"
 #include "ui/kit/AppearanceService.h"
-#include "ui/kit/NotebookColors.h"
+#include "ui/notebook/NotebookColors.h"
 #include "ui/kit/SymbolImage.h"
 #include "ui/kit/SystemColors.h"
 #include "ui/kit/ViewStyle.h"

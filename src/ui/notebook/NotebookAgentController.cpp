@@ -15,7 +15,6 @@
 #include "ui/agent/AgentMessageListController.h"
 #include "ui/agent/PlainPasteTextView.h"
 
-#include <QTimer>
 #include <QVBoxLayout>
 
 namespace {
@@ -137,32 +136,24 @@ void NotebookAgentController::wireCallbacks()
     };
 }
 
-void NotebookAgentController::schedule(bool &dirty, void (NotebookAgentController::*refresh)())
-{
-    if (dirty)
-        return;
-    dirty = true;
-    QTimer::singleShot(0, this, refresh);
-}
-
 void NotebookAgentController::observe()
 {
     AgentChatController *chat = m_chatController.get();
-    const auto conversation = [this] { schedule(m_conversationDirty, &NotebookAgentController::refreshConversation); };
+    const auto conversation = [this] { m_conversationRefresh.schedule(); };
     connect(chat, &AgentChatController::messagesChanged, this, conversation);
     connect(chat, &AgentChatController::isStreamingChanged, this, conversation);
     connect(chat, &AgentChatController::currentChatChanged, this, [this] {
         watchCurrentChat();
-        schedule(m_currentChatDirty, &NotebookAgentController::refreshCurrentChat);
+        m_currentChatRefresh.schedule();
     });
     watchCurrentChat();
     if (!m_models)
         return;
     connect(&m_models->tabState(), &NotebookTabState::pendingAgentMessageChanged, this,
-            [this] { schedule(m_pendingPromptDirty, &NotebookAgentController::refreshPendingPrompt); });
+            [this] { m_pendingPromptRefresh.schedule(); });
     connect(&m_models->document(), &NotebookDocument::connectionsChanged, this, [this] {
         watchConnections();
-        schedule(m_connectionsDirty, &NotebookAgentController::refreshConnections);
+        m_connectionsRefresh.schedule();
     });
     watchConnections();
 }
@@ -175,7 +166,7 @@ void NotebookAgentController::watchCurrentChat()
     const std::shared_ptr<AgentChat> current = m_chatController->currentChat();
     if (!current)
         return;
-    const auto changed = [this] { schedule(m_currentChatDirty, &NotebookAgentController::refreshCurrentChat); };
+    const auto changed = [this] { m_currentChatRefresh.schedule(); };
     m_currentChatWatch.append(connect(current.get(), &AgentChat::titleChanged, this, changed));
 }
 
@@ -187,7 +178,7 @@ void NotebookAgentController::watchConnections()
     if (!m_models)
         return;
     // Only what the composer shows of a connection, and what tells connections apart.
-    const auto changed = [this] { schedule(m_connectionsDirty, &NotebookAgentController::refreshConnections); };
+    const auto changed = [this] { m_connectionsRefresh.schedule(); };
     for (const std::shared_ptr<Connection> &connection : m_models->document().connections()) {
         if (!connection)
             continue;
@@ -198,26 +189,22 @@ void NotebookAgentController::watchConnections()
 
 void NotebookAgentController::refreshConversation()
 {
-    m_conversationDirty = false;
     updateContentVisibility();
 }
 
 void NotebookAgentController::refreshCurrentChat()
 {
-    m_currentChatDirty = false;
     updateHeaderTitle();
     updateComposeButtonState();
 }
 
 void NotebookAgentController::refreshPendingPrompt()
 {
-    m_pendingPromptDirty = false;
     consumePendingAgentMessage();
 }
 
 void NotebookAgentController::refreshConnections()
 {
-    m_connectionsDirty = false;
     if (m_models)
         m_chatInput->setAvailableConnections(m_models->document().connections());
 }

@@ -2,6 +2,8 @@
 
 #include "services/agent/AgentChatController.h"
 
+#include "platform/CoalescedCall.h"
+
 #include <QObject>
 #include <QPointer>
 
@@ -49,8 +51,6 @@ private:
     void loadView();
     void wireCallbacks();
     void observe();
-    // Coalesces the changes of one main-loop turn into one refresh per loop.
-    void schedule(bool &dirty, void (NotebookAgentController::*refresh)());
     void refreshConversation();
     void refreshCurrentChat();
     void refreshPendingPrompt();
@@ -73,8 +73,9 @@ private:
     QPointer<AgentChatHistoryPopoverController> m_chatHistoryPopover;
     QList<QMetaObject::Connection> m_currentChatWatch;
     QList<QMetaObject::Connection> m_connectionWatch;
-    bool m_conversationDirty = false;
-    bool m_currentChatDirty = false;
-    bool m_pendingPromptDirty = false;
-    bool m_connectionsDirty = false;
+    // The changes of one main-loop turn give one refresh of each.
+    CoalescedCall m_conversationRefresh{[this] { refreshConversation(); }};
+    CoalescedCall m_currentChatRefresh{[this] { refreshCurrentChat(); }};
+    CoalescedCall m_pendingPromptRefresh{[this] { refreshPendingPrompt(); }};
+    CoalescedCall m_connectionsRefresh{[this] { refreshConnections(); }};
 };

@@ -4,7 +4,7 @@
 #include "platform/NotificationCenter.h"
 #include "ui/notebook/NotebookTabModels.h"
 #include "ui/kit/AppearanceService.h"
-#include "ui/kit/NotebookColors.h"
+#include "ui/notebook/NotebookColors.h"
 #include "ui/kit/SymbolImage.h"
 #include "ui/kit/SystemColors.h"
 #include "ui/kit/ViewStyle.h"
@@ -17,7 +17,6 @@
 #include <QPainter>
 #include <QSet>
 #include <QTextBlock>
-#include <QTimer>
 #include <QVBoxLayout>
 
 namespace {
@@ -300,11 +299,7 @@ void NotebookEmptyStateController::openConnectionMenu()
     if (chosen)
         connectionPicked(chosen->data().toString());
     // The Return that closed the menu may still be queued; the next turn lets Return send again.
-    QPointer<NotebookEmptyStateController> self(this);
-    QTimer::singleShot(0, this, [self] {
-        if (self)
-            self->m_suppressNextReturnSend = false;
-    });
+    m_returnSendRelease.schedule();
     if (window())
         m_inputTextView->textView()->setFocus(Qt::PopupFocusReason);
 }

@@ -73,6 +73,7 @@ private:
     QList<std::shared_ptr<Connection>> m_selectedConnections;
     bool m_pendingAtDetection = false;
     bool m_suppressNextReturnSend = false;
+    CoalescedCall m_returnSendRelease{[this] { m_suppressNextReturnSend = false; }};
     bool m_connectionMenuOpen = false;
     // Set by the document when the last edit typed one "@" at the caret.
     bool m_lastEditTypedAt = false;

@@ -5,7 +5,7 @@
 #include "ui/notebook/dashboards/DashboardGridController.h"
 #include "ui/kit/AppearanceService.h"
 #include "ui/kit/InterfaceEnvironment.h"
-#include "ui/kit/NotebookColors.h"
+#include "ui/notebook/NotebookColors.h"
 #include "ui/kit/SystemColors.h"
 #include "ui/kit/ViewStyle.h"
 #include "ui/notebook/NotebookEmptyStateController.h"

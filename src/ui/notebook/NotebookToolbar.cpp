@@ -5,7 +5,7 @@
 #include "ui/kit/AppearanceService.h"
 #include "ui/kit/CustomTooltip.h"
 #include "ui/kit/InterfaceEnvironment.h"
-#include "ui/kit/NotebookColors.h"
+#include "ui/notebook/NotebookColors.h"
 #include "ui/kit/Spinner.h"
 #include "ui/kit/SymbolImage.h"
 #include "ui/kit/SystemColors.h"

@@ -2,7 +2,7 @@
 
 #include "ui/kit/AppearanceService.h"
 #include "ui/kit/HoverBackground.h"
-#include "ui/kit/NotebookColors.h"
+#include "ui/notebook/NotebookColors.h"
 #include "ui/kit/SystemColors.h"
 #include "ui/kit/ViewStyle.h"
 

@@ -7,7 +7,6 @@
 #include "services/ConnectionInstance.h"
 #include "ui/rightpanel/RightSidebarContainerViewController.h"
 
-#include <QTimer>
 #include <QVariantAnimation>
 #include <QWidget>
 
@@ -15,12 +14,8 @@ RightPanelHost::RightPanelHost(ConnectionInstance *instance, AppViewModel *appVi
                                NotificationCenter &notifications)
     : m_notifications(notifications), m_instance(instance), m_appViewModel(appViewModel)
 {
-    connect(appViewModel, &AppViewModel::rightSidebarVisibleChanged, this, [this] {
-        QTimer::singleShot(0, this, [this] { update(); });
-    });
-    connect(appViewModel, &AppViewModel::rightSidebarWidthChanged, this, [this] {
-        QTimer::singleShot(0, this, [this] { update(); });
-    });
+    connect(appViewModel, &AppViewModel::rightSidebarVisibleChanged, this, [this] { m_updatePass.schedule(); });
+    connect(appViewModel, &AppViewModel::rightSidebarWidthChanged, this, [this] { m_updatePass.schedule(); });
     m_notifications.observe(this, AppNotification::toggleRightSidebar, [this](const QVariantMap &) { toggle(); });
 }
 

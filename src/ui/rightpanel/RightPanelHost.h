@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QObject>
+#include "platform/CoalescedCall.h"
 #include <QPointer>
 
 #include <functional>
@@ -55,4 +56,6 @@ private:
     QVariantAnimation *m_animation = nullptr;
     int m_clipWidth = 0;
     bool m_isAnimating = false;
+    // The stored visibility and width changed: one update per main-loop turn, after the change.
+    CoalescedCall m_updatePass{[this] { update(); }};
 };

@@ -153,15 +153,7 @@ void RowDetailSidebarViewController::observeSelection()
 
 void RowDetailSidebarViewController::selectionChanged()
 {
-    // Changes before the queued update runs are folded into it.
-    if (m_selectionChangePending)
-        return;
-    m_selectionChangePending = true;
-    QTimer::singleShot(0, this, [this] {
-        m_selectionChangePending = false;
-        resetTransientState();
-        reloadIfVisible(false);
-    });
+    m_selectionPass.schedule();
 }
 
 void RowDetailSidebarViewController::resetTransientState()

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "model/QueryResult.h"
+#include "platform/CoalescedCall.h"
 #include "ui/rightpanel/RowDetailValueFormatting.h"
 
 #include <QHash>
@@ -113,7 +114,11 @@ private:
     QWidget *m_emptyStateStackView = nullptr;
     QTimer *m_copiedResetTimer = nullptr;
     QList<QMetaObject::Connection> m_selectionConnections;
-    bool m_selectionChangePending = false;
+    // Selection changes of one main-loop turn give one update.
+    CoalescedCall m_selectionPass{[this] {
+        resetTransientState();
+        reloadIfVisible(false);
+    }};
 
     bool m_isEditing = false;
     QHash<QString, RowDetailValueFormatting::EditedField> m_editedValues;

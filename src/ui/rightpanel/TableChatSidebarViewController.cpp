@@ -226,25 +226,15 @@ void TableChatSidebarViewController::configureEngine()
     });
 }
 
-void TableChatSidebarViewController::schedule(bool &dirty, void (TableChatSidebarViewController::*refresh)())
-{
-    if (dirty)
-        return;
-    dirty = true;
-    QTimer::singleShot(0, this, refresh);
-}
-
 void TableChatSidebarViewController::observeConversation()
 {
     AgentChatController *chat = m_chatController.get();
-    const auto conversation = [this] {
-        schedule(m_conversationDirty, &TableChatSidebarViewController::refreshState);
-    };
+    const auto conversation = [this] { m_stateRefresh.schedule(); };
     connect(chat, &AgentChatController::messagesChanged, this, conversation);
     connect(chat, &AgentChatController::isStreamingChanged, this, conversation);
     connect(chat, &AgentChatController::currentChatChanged, this, [this] {
         watchCurrentChat();
-        schedule(m_titleDirty, &TableChatSidebarViewController::reportTitle);
+        m_titleReport.schedule();
     });
     watchCurrentChat();
 }
@@ -256,12 +246,11 @@ void TableChatSidebarViewController::watchCurrentChat()
     m_currentChatWatch.clear();
     if (const std::shared_ptr<AgentChat> current = m_chatController->currentChat())
         m_currentChatWatch.append(connect(current.get(), &AgentChat::titleChanged, this,
-                                          [this] { schedule(m_titleDirty, &TableChatSidebarViewController::reportTitle); }));
+                                          [this] { m_titleReport.schedule(); }));
 }
 
 void TableChatSidebarViewController::refreshState()
 {
-    m_conversationDirty = false;
     const bool streaming = m_chatController->isStreaming();
     const bool hasContent = !m_chatController->messages().isEmpty() || streaming;
     m_emptyStateView->setVisible(!hasContent);
@@ -275,7 +264,6 @@ void TableChatSidebarViewController::refreshState()
 
 void TableChatSidebarViewController::reportTitle()
 {
-    m_titleDirty = false;
     if (onTitleChange)
         onTitleChange(currentChatTitle());
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/CoalescedCall.h"
 #include "services/agent/AgentChatController.h"
 #include "services/agent/AgentRoundTypes.h"
 
@@ -94,8 +95,6 @@ private:
     void reportTitle();
     void observeConversation();
     void watchCurrentChat();
-    // Coalesces the changes of one main-loop turn into one refresh.
-    void schedule(bool &dirty, void (TableChatSidebarViewController::*refresh)());
     void reloadTableAfterWrite();
     AgentWriteApprovalMode loadWriteApprovalMode() const;
     void saveWriteApprovalMode(AgentWriteApprovalMode mode);
@@ -115,6 +114,7 @@ private:
     AgentStop::Registration m_approvalStopRegistration;
     WriteApprovalCardView *m_approvalCard = nullptr;
     QList<QMetaObject::Connection> m_currentChatWatch;
-    bool m_conversationDirty = false;
-    bool m_titleDirty = false;
+    // The changes of one main-loop turn give one refresh of each.
+    CoalescedCall m_stateRefresh{[this] { refreshState(); }};
+    CoalescedCall m_titleReport{[this] { reportTitle(); }};
 };

@@ -225,9 +225,7 @@ void ConnectionDetailsSidebarViewController::startObserving()
                 &ConnectionDetailsSidebarViewController::applySearchVisibility);
     }
     if (m_instance) {
-        const auto readinessChanged = [this] {
-            QTimer::singleShot(0, this, &ConnectionDetailsSidebarViewController::updateDatabaseSelectorPresentation);
-        };
+        const auto readinessChanged = [this] { m_selectorPresentationPass.schedule(); };
         connect(m_instance, &ConnectionInstance::connectionStatusChanged, this, readinessChanged);
         connect(m_instance->databaseService(), &DatabaseService::connectedDatabaseChanged, this, readinessChanged);
     }
@@ -324,7 +322,7 @@ void ConnectionDetailsSidebarViewController::showEvent(QShowEvent *event)
         // the window gets there first and this attempt simply joins it.
         QTimer::singleShot(0, this, &ConnectionDetailsSidebarViewController::startConnectTask);
     }
-    QTimer::singleShot(0, this, &ConnectionDetailsSidebarViewController::updateDatabaseSelectorPresentation);
+    m_selectorPresentationPass.schedule();
 }
 
 void ConnectionDetailsSidebarViewController::startConnectTask()

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/CoalescedCall.h"
 #include "services/ConnectionInstance.h"
 #include "ui/kit/ViewEnvironment.h"
 
@@ -93,4 +94,6 @@ private:
     bool m_connectTaskStarted = false;
     bool m_isSidebarHovered = false;
     bool m_separatorVisible = false;
+    // The readiness changed or the sidebar came on screen: decided again once per main-loop turn.
+    CoalescedCall m_selectorPresentationPass{[this] { updateDatabaseSelectorPresentation(); }};
 };

@@ -11,7 +11,7 @@
 #include "ui/kit/AppearanceService.h"
 #include "ui/kit/CustomTooltip.h"
 #include "ui/kit/IconButton.h"
-#include "ui/kit/SidebarColors.h"
+#include "ui/sidebar/SidebarColors.h"
 #include "ui/kit/SymbolImage.h"
 #include "ui/kit/SystemColors.h"
 #include "ui/kit/ViewStyle.h"
@@ -29,7 +29,6 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QShortcut>
-#include <QTimer>
 #include <QVBoxLayout>
 #include <QVariantAnimation>
 
@@ -140,14 +139,10 @@ ConnectionNameHeaderView::ConnectionNameHeaderView(ConnectionInstance *instance,
     updateIcon();
     updateName();
     updateStatus();
-    // Re-rendered after a change has happened, never inside it.
-    const auto later = [this](void (ConnectionNameHeaderView::*step)()) {
-        return [this, step] { QTimer::singleShot(0, this, step); };
-    };
     if (instance) {
-        connect(instance, &ConnectionInstance::connectionStatusChanged, this, later(&ConnectionNameHeaderView::updateStatus));
-        connect(instance->connection(), &Connection::nameChanged, this, later(&ConnectionNameHeaderView::updateName));
-        connect(instance->connection(), &Connection::databaseTypeChanged, this, later(&ConnectionNameHeaderView::updateIcon));
+        connect(instance, &ConnectionInstance::connectionStatusChanged, this, [this] { m_statusUpdate.schedule(); });
+        connect(instance->connection(), &Connection::nameChanged, this, [this] { m_nameUpdate.schedule(); });
+        connect(instance->connection(), &Connection::databaseTypeChanged, this, [this] { m_iconUpdate.schedule(); });
     }
     m_notifications.observe(this, QStringLiteral("appAppearanceDidChange"), [this](const QVariantMap &) {
         updateName();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/CoalescedCall.h"
 #include "ui/sidebar/SidebarPopover.h"
 
 #include <QPointer>
@@ -74,4 +75,8 @@ private:
     QPointer<SidebarPopover> m_connectionDetailsPopover;
     QPointer<SidebarPopover> m_createTablePopover;
     QPointer<QDialog> m_editSheet;
+    // Re-rendered after a change has happened, never inside it; once per main-loop turn.
+    CoalescedCall m_iconUpdate{[this] { updateIcon(); }};
+    CoalescedCall m_nameUpdate{[this] { updateName(); }};
+    CoalescedCall m_statusUpdate{[this] { updateStatus(); }};
 };

@@ -2,7 +2,7 @@
 
 #include "platform/UserDefaults.h"
 #include "ui/kit/PaintedButton.h"
-#include "ui/kit/SidebarColors.h"
+#include "ui/sidebar/SidebarColors.h"
 #include "ui/kit/SymbolImage.h"
 #include "ui/kit/SystemColors.h"
 #include "ui/kit/ViewStyle.h"

@@ -10,7 +10,7 @@
 #include "ui/kit/AppearanceService.h"
 #include "ui/kit/IconButton.h"
 #include "ui/kit/SecretClipboard.h"
-#include "ui/kit/SidebarColors.h"
+#include "ui/sidebar/SidebarColors.h"
 #include "ui/kit/SymbolImage.h"
 #include "ui/kit/SystemColors.h"
 #include "ui/kit/ViewStyle.h"
@@ -26,7 +26,6 @@
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QPainter>
-#include <QTimer>
 #include <QVBoxLayout>
 
 namespace {
@@ -168,21 +167,12 @@ NavigationSidebarViewController::NavigationSidebarViewController(NotificationCen
     });
     connect(m_feedbackButton, &QAbstractButton::clicked, this, &NavigationSidebarViewController::toggleFeedbackPopover);
 
-    QPointer<NavigationSidebarViewController> self(this);
-    const auto later = [self](void (NavigationSidebarViewController::*step)()) {
-        return [self, step](const QVariantMap &) {
-            QTimer::singleShot(0, self, [self, step] {
-                if (self)
-                    (self.data()->*step)();
-            });
-        };
-    };
     m_notifications.observe(this, AppNotification::sidebarItemsDidChange,
-                            later(&NavigationSidebarViewController::reloadItemButtons));
+                            [this](const QVariantMap &) { m_itemButtonsReload.schedule(); });
     m_notifications.observe(this, AppNotification::tabDidChange,
-                            later(&NavigationSidebarViewController::updateSelection));
+                            [this](const QVariantMap &) { m_selectionUpdate.schedule(); });
     m_notifications.observe(this, AppNotification::appAppearanceDidChange, [this](const QVariantMap &) { update(); });
-    QTimer::singleShot(0, this, &NavigationSidebarViewController::reloadItemButtons);
+    m_itemButtonsReload.schedule();
 }
 
 QList<SidebarItemButton *> NavigationSidebarViewController::itemButtons() const

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "model/SidebarItem.h"
+#include "platform/CoalescedCall.h"
 #include "ui/kit/PaintedButton.h"
 
 #include <QPointer>
@@ -89,4 +90,7 @@ private:
     QWidget *m_itemButtonsContainer;
     QVBoxLayout *m_itemButtonsLayout;
     QPointer<SidebarPopover> m_feedbackPopover;
+    // After the change that was posted, once per main-loop turn.
+    CoalescedCall m_itemButtonsReload{[this] { reloadItemButtons(); }};
+    CoalescedCall m_selectionUpdate{[this] { updateSelection(); }};
 };

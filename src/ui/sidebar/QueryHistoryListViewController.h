@@ -1,7 +1,7 @@
 #pragma once
 
 #include "platform/CoalescedCall.h"
-#include "services/QueryHistoryService.h"
+#include "services/history/QueryHistoryService.h"
 
 #include <QAbstractListModel>
 #include <QHash>

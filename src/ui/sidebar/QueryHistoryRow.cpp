@@ -1,7 +1,7 @@
 #include "ui/sidebar/QueryHistoryRow.h"
 
 #include "ui/kit/AppearanceService.h"
-#include "ui/kit/SidebarColors.h"
+#include "ui/sidebar/SidebarColors.h"
 #include "ui/kit/SymbolImage.h"
 #include "ui/kit/SystemColors.h"
 #include "ui/kit/ViewStyle.h"

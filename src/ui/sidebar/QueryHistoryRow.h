@@ -1,6 +1,6 @@
 #pragma once
 
-#include "services/QueryHistoryService.h"
+#include "services/history/QueryHistoryService.h"
 
 #include <QWidget>
 

@@ -137,10 +137,7 @@ FloatingActionBar::FloatingActionBar(NotificationCenter &notifications, QWidget 
     });
     m_notifications.observe(this, AppNotification::tableRefresh, [this, forThisTable](const QVariantMap &info) {
         if (forThisTable(info))
-            QTimer::singleShot(0, this, [this] {
-                if (onRefresh)
-                    onRefresh(m_page, m_pageSize, false);
-            });
+            m_refreshPass.schedule();
     });
     // Window-wide, but a hidden tab's bar never sees it: only the shown tab's bar opens its palette.
     auto *palette = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_P), this);

@@ -3,6 +3,7 @@
 #include "model/DatabaseTab.h"
 #include "model/DatabaseType.h"
 #include "model/QueryResult.h"
+#include "platform/CoalescedCall.h"
 
 #include <QPointer>
 #include <QUuid>
@@ -104,4 +105,8 @@ private:
     CommandPalette *m_palette = nullptr;
     CommandPaletteCollectionsList *m_paletteList = nullptr;
     Mode m_mode = Mode::normal;
+    CoalescedCall m_refreshPass{[this] {
+        if (onRefresh)
+            onRefresh(m_page, m_pageSize, false);
+    }};
 };

@@ -527,11 +527,8 @@ void TableContentViewController::scheduleFilterLayout(bool settle)
 {
     const quint64 generation = ++m_filterLayoutGeneration;
     layoutContent();
+    m_filterLayoutPass.schedule();
     QPointer<TableContentViewController> self(this);
-    QTimer::singleShot(0, this, [self] {
-        if (self)
-            self->layoutContent();
-    });
     if (settle)
         QTimer::singleShot(250, this, [self, generation] {
             // A newer request cuts the wait short; its own passes run anyway.

@@ -1,8 +1,8 @@
 #pragma once
 
+#include "model/DatabaseType.h"
 #include "platform/CoalescedCall.h"
 #include "services/tabledata/TableDataSource.h"
-#include "model/DatabaseType.h"
 #include "ui/kit/ViewEnvironment.h"
 
 #include "model/DatabaseTab.h"
@@ -112,4 +112,6 @@ private:
     quint64 m_filterLayoutGeneration = 0;
     // One pass per loop: all changes of one main-loop turn are handled by one pass.
     std::vector<std::unique_ptr<CoalescedCall>> m_loopPasses;
+    // Laid out again once the filter bar's new geometry has settled in the same turn.
+    CoalescedCall m_filterLayoutPass{[this] { layoutContent(); }};
 };

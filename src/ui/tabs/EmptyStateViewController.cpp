@@ -27,7 +27,6 @@
 #include <QMessageBox>
 #include <QPainter>
 #include <QScrollBar>
-#include <QTimer>
 #include <QVBoxLayout>
 
 namespace {
@@ -91,21 +90,10 @@ EmptyStateViewController::EmptyStateViewController(ConnectionInstance *instance,
         m_notifications.observe(this, AppNotification::connectedDatabaseChanged, [this](const QVariantMap &info) {
             if (info.value(AppNotification::Key::object).value<QObject *>() != m_instance)
                 return;
-            QPointer<EmptyStateViewController> self(this);
-            QTimer::singleShot(0, this, [self] {
-                if (self)
-                    self->refreshResults();
-            });
+            m_resultsRefresh.schedule();
         });
-    m_notifications.observe(this, AppNotification::appAppearanceDidChange, [this](const QVariantMap &) {
-        QPointer<EmptyStateViewController> self(this);
-        QTimer::singleShot(0, this, [self] {
-            if (!self)
-                return;
-            self->applyContainerColors();
-            self->refreshResults();
-        });
-    });
+    m_notifications.observe(this, AppNotification::appAppearanceDidChange,
+                            [this](const QVariantMap &) { m_appearanceRefresh.schedule(); });
 }
 
 EmptyStateViewController::~EmptyStateViewController()
@@ -351,11 +339,7 @@ void EmptyStateViewController::searchTextDidChange()
     m_activeIndex = 0;
     refreshResults();
     scrollActiveRowIntoView();
-    QPointer<EmptyStateViewController> self(this);
-    QTimer::singleShot(0, this, [self] {
-        if (self)
-            self->scrollActiveRowIntoView();
-    });
+    m_activeRowScroll.schedule();
 }
 
 void EmptyStateViewController::clearSearch()
@@ -453,13 +437,8 @@ void EmptyStateViewController::showEvent(QShowEvent *event)
     m_hasAppeared = true;
     m_searchField->setFocus();
     refreshResults();
-    if (m_instance && !m_instance->recentTablesService()) {
-        QPointer<EmptyStateViewController> self(this);
-        QTimer::singleShot(0, this, [self] {
-            if (self)
-                self->refreshResults();
-        });
-    }
+    if (m_instance && !m_instance->recentTablesService())
+        m_resultsRefresh.schedule();
 }
 
 bool EmptyStateViewController::eventFilter(QObject *watched, QEvent *event)

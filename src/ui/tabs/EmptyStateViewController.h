@@ -2,6 +2,7 @@
 
 #include "model/DatabaseDriver.h"
 #include "model/RecentTableEntry.h"
+#include "platform/CoalescedCall.h"
 
 #include <QListView>
 #include <QPointer>
@@ -102,4 +103,12 @@ private:
     bool m_hasCandidates = false;
     bool m_tornDown = false;
     bool m_hasAppeared = false;
+    // Changes of one main-loop turn give one pass of each, after the change.
+    CoalescedCall m_resultsRefresh{[this] { refreshResults(); }};
+    CoalescedCall m_appearanceRefresh{[this] {
+        applyContainerColors();
+        refreshResults();
+    }};
+    // Once the new rows have their geometry.
+    CoalescedCall m_activeRowScroll{[this] { scrollActiveRowIntoView(); }};
 };

@@ -28,7 +28,6 @@
 #include <QParallelAnimationGroup>
 #include <QPropertyAnimation>
 #include <QScrollBar>
-#include <QTimer>
 
 #include <algorithm>
 
@@ -208,17 +207,12 @@ void TabBarView::setupObservers()
         });
         connect(m_instance, &ConnectionInstance::selectedTabChanged, this, &TabBarView::scheduleRebuild);
         if (Connection *connection = m_instance->connection())
-            connect(connection, &Connection::databaseTypeChanged, this, [this] {
-                QTimer::singleShot(0, this, [this] {
-                    layoutTabs(false);
-                    updateScrollState();
-                });
-            });
+            connect(connection, &Connection::databaseTypeChanged, this, [this] { m_layoutPass.schedule(); });
         observeTabs();
     }
     if (m_appViewModel)
         connect(m_appViewModel, &AppViewModel::rightSidebarVisibleChanged, this,
-                [this] { QTimer::singleShot(0, this, &TabBarView::updateSidebarToggleAppearance); });
+                [this] { m_sidebarToggleRefresh.schedule(); });
     m_notifications.observe(this, AppNotification::appAppearanceDidChange,
                             [this](const QVariantMap &) { refreshAppearance(); });
     m_notifications.observe(this, AppNotification::sidebarAnimationWillStart, [this](const QVariantMap &info) {
@@ -314,11 +308,7 @@ void TabBarView::rebuildTabs()
     updateNavigationButtons();
     updateSidebarToggleAppearance();
     scrollSelectedTabIntoView(true);
-    QPointer<TabBarView> self(this);
-    QTimer::singleShot(0, this, [self] {
-        if (self)
-            self->scrollSelectedTabIntoView(false);
-    });
+    m_selectedTabScroll.schedule();
 }
 
 DraggableTab *TabBarView::makeTabView(DatabaseTab *tab, int index)

@@ -166,4 +166,12 @@ private:
     QList<QMetaObject::Connection> m_tabConnections;
     // Changes of one main-loop turn give one rebuild.
     CoalescedCall m_rebuildPass{[this] { rebuildTabs(); }};
+    // A new engine changes the tabs' widths: laid out again once per main-loop turn.
+    CoalescedCall m_layoutPass{[this] {
+        layoutTabs(false);
+        updateScrollState();
+    }};
+    CoalescedCall m_sidebarToggleRefresh{[this] { updateSidebarToggleAppearance(); }};
+    // Once the rebuilt row has its geometry, the selected tab is scrolled into view again.
+    CoalescedCall m_selectedTabScroll{[this] { scrollSelectedTabIntoView(false); }};
 };

@@ -245,10 +245,11 @@ TEST_P(DriverContract, ReadOnlyQueriesRunOneStatementThatOnlyReads)
     const QueryResult unqualified =
         driver.executeReadOnlyQuery(QStringLiteral("SELECT id FROM items WHERE id < 3 ORDER BY id"), engine->schema());
     EXPECT_EQ(ids(unqualified), (QList<qint64>{1, 2}));
-    if (engine->schema())
+    if (engine->schema()) {
         EXPECT_EQ(databaseErrorOf([&] { driver.executeReadOnlyQuery(QStringLiteral("SELECT id FROM items"), std::nullopt); }).code,
                   DatabaseError::Code::operationFailed)
             << "the session's own path is back";
+    }
 
     const QStringList refused = {
         QStringLiteral("DELETE FROM %1").arg(items),

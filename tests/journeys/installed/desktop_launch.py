@@ -32,6 +32,19 @@ def desktop_entry():
     raise AssertionError(f"no tavo.desktop in {folders}")
 
 
+def offered_programs(mime_type):
+    """The programs that the desktop's caches of desktop entries offer for a type, in their order."""
+    folders = os.environ.get("XDG_DATA_DIRS") or "/usr/local/share:/usr/share"
+    programs = []
+    for folder in folders.split(":"):
+        cache = configparser.ConfigParser(interpolation=None)
+        cache.optionxform = str
+        cache.read(Path(folder) / "applications" / "mimeinfo.cache")
+        if cache.has_option("MIME Cache", mime_type):
+            programs += [name for name in cache["MIME Cache"][mime_type].split(";") if name]
+    return programs
+
+
 def xdg(j, *argv):
     """Runs an xdg-utils command in the journey's session; gives what it printed."""
     result = subprocess.run(argv, capture_output=True, text=True, timeout=30 * SLOWDOWN,
@@ -93,10 +106,18 @@ def run(j):
             p.find("label", "Welcome to Tavo", within=p.window(name="Home"))
 
         database = flows.make_sqlite_file(j, "shop.sqlite")
-        with p.step("the desktop knows the file as SQLite, and tavo as its program"):
+        with p.step("the desktop knows the file as SQLite, and offers tavo for it"):
             assert xdg(j, "xdg-mime", "query", "filetype", str(database)) == "application/vnd.sqlite3"
-            assert xdg(j, "xdg-mime", "query", "default", "application/vnd.sqlite3") == "tavo.desktop"
+            for mime_type in ("application/vnd.sqlite3", "application/x-sqlite3", "x-scheme-handler/tavo"):
+                assert "tavo.desktop" in offered_programs(mime_type), \
+                    f"the desktop offers {offered_programs(mime_type)} for {mime_type}, not tavo"
+            # Nothing else opens tavo: addresses, so they go to tavo without being asked.
             assert xdg(j, "xdg-mime", "query", "default", "x-scheme-handler/tavo") == "tavo.desktop"
+        with p.step("choose tavo as the program for SQLite files"):
+            # Where another installed program claims SQLite files too, the desktop picks the first
+            # it finds until the person chooses, as "Open With" does; the choice is this session's.
+            xdg(j, "xdg-mime", "default", "tavo.desktop", "application/vnd.sqlite3")
+            assert xdg(j, "xdg-mime", "query", "default", "application/vnd.sqlite3") == "tavo.desktop"
         with p.step("xdg-open hands the file to the running tavo"):
             xdg(j, "xdg-open", str(database))
         form = flows.accept_sqlite_prompt(j, database)

@@ -5,7 +5,7 @@
 #include "platform/NotificationCenter.h"
 #include "platform/UserDefaults.h"
 #include "services/AnalyticsService.h"
-#include "services/PKCE.h"
+#include "services/account/PKCE.h"
 #include "services/account/SignInProviderFake.h"
 #include "support/PrivateKeyring.h"
 #include "support/QStringPrinting.h"

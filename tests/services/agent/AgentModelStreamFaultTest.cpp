@@ -76,7 +76,11 @@ protected:
         scope.scopeId = QUuid::createUuid();
         scope.modelContainer = app.store.get();
         scope.ai = &clients;
-        scope.tableContextProvider = [] { return std::optional(TableAgentContext{QStringLiteral("orders")}); };
+        scope.tableContextProvider = [] {
+            TableAgentContext context;
+            context.tableName = QStringLiteral("orders");
+            return std::optional(context);
+        };
         controller = std::make_unique<AgentChatController>(scope, [this] { return makeNotebookAgentEngine(app.environment); });
         controller->loadChats();
     }
@@ -116,8 +120,9 @@ TEST_P(AgentModelStreamFault, TheTurnEndsClearlyStoresNoHalfAnswerAndTheNextTurn
     if (fault.ending == Ending::error) {
         ASSERT_TRUE(controller->error()) << "the turn ended without an error";
         EXPECT_FALSE(controller->error()->isEmpty());
-        if (!fault.errorStart.isEmpty())
+        if (!fault.errorStart.isEmpty()) {
             EXPECT_TRUE(controller->error()->startsWith(fault.errorStart)) << controller->error()->toStdString();
+        }
     }
     EXPECT_TRUE(controller->streamingParts().isEmpty());
     EXPECT_EQ(aws.count("Model"), 1) << "no round after the broken one";

@@ -61,8 +61,8 @@ TEST(AgentStoredMarkup, ElementsEscapeTheirBodiesAndNames)
 
 TEST(AgentStoredMarkup, DecodingGivesBackWhatWasEscaped)
 {
-    for (const QString text : {QString("a < b"), QString("&amp; literally"), QString("\"q\" > p"), QString("</thinking>"),
-                               QString("& alone"), QString("&unknown;")}) {
+    for (const QString &text : {QString("a < b"), QString("&amp; literally"), QString("\"q\" > p"), QString("</thinking>"),
+                                QString("& alone"), QString("&unknown;")}) {
         EXPECT_EQ(decoded(escaped(text)), text);
         EXPECT_EQ(decoded(escaped(text, true)), text);
     }

@@ -17,6 +17,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QSet>
 #include <QTimer>
 
 #include <qcoro/qcorotimer.h>
@@ -153,6 +154,25 @@ TEST_F(AgentToolsOverFakes, DispatchAnswersEachToolWithItsText)
 }
 
 // What MongoDB cannot read is refused with what it can, before any driver is asked.
+// Every tool either surface offers is answered by a handler of its own; a name offered nowhere is unknown.
+TEST_F(AgentToolsOverFakes, EveryOfferedToolHasAHandler)
+{
+    engine.setWriteApprovalHandler([](WriteApprovalRequest, std::shared_ptr<AgentStop>) -> QCoro::Task<bool> { co_return false; });
+    engine.setOnOpenQueryTab([](const QString &, const std::optional<QString> &, const std::optional<QString> &) {
+        return std::optional<QString>();
+    });
+    QSet<QString> offered;
+    for (const AgentSurface &surface : {AgentSurface::notebook({}), AgentSurface::table({})})
+        for (const BedrockGLMToolDefinition &definition : engine.toolDefinitions({convex}, surface))
+            offered.insert(definition.name);
+    EXPECT_EQ(offered.size(), 18);
+    for (const QString &name : std::as_const(offered)) {
+        SCOPED_TRACE(name.toStdString());
+        EXPECT_FALSE(tool(name, {}, {}).startsWith(QStringLiteral("Unknown tool")));
+    }
+    EXPECT_EQ(tool(QStringLiteral("drop_everything"), {}, {}), QStringLiteral("Unknown tool: drop_everything"));
+}
+
 TEST_F(AgentToolsOverFakes, MongoDBTextThatIsNoFindOrAggregateIsRefusedWithWhatMongoDBTakes)
 {
     const QVariantMap query{{"connection_keychain_id", "m1"}, {"connection_name", "Docs"}, {"database_type", "MongoDB"},

@@ -1,4 +1,6 @@
 #include "ui/charts/ChartConfigController.h"
+#include "ui/charts/ChartConfigPanel.h"
+#include "ui/charts/ChartConfigSidebar.h"
 
 #include "ui/charts/MenuPick.h"
 
@@ -81,13 +83,13 @@ protected:
     QStringList rowKeys() const
     {
         QStringList keys;
-        for (QWidget *row : editor->fieldRows())
+        for (QWidget *row : editor->panel()->fieldRows())
             keys.append(row->objectName());
         return keys;
     }
     QWidget *row(const QString &key) const
     {
-        for (QWidget *row : editor->fieldRows())
+        for (QWidget *row : editor->panel()->fieldRows())
             if (row->objectName() == key)
                 return row;
         return nullptr;
@@ -167,9 +169,9 @@ TEST_F(ChartConfigControllerTest, TheCaptionChainShowsTheRowsOfTheSource)
         model->setAvailableEnvironments(c.environments);
         model->setAvailableSchemas(c.schemas);
         runQueuedEvents();
-        EXPECT_EQ(controller.visibleSidebarCaptions(), c.captions) << c.name;
-        EXPECT_EQ(controller.connectionDropdown()->title(), QStringLiteral("Shop")) << c.name;
-        EXPECT_EQ(controller.connectionDropdown()->iconName(),
+        EXPECT_EQ(controller.sidebar()->visibleCaptions(), c.captions) << c.name;
+        EXPECT_EQ(controller.sidebar()->connectionDropdown()->title(), QStringLiteral("Shop")) << c.name;
+        EXPECT_EQ(controller.sidebar()->connectionDropdown()->iconName(),
                   c.querySource ? QStringLiteral("tablecells") : QStringLiteral("postgres"))
             << c.name;
     }
@@ -199,8 +201,8 @@ TEST_F(ChartConfigControllerTest, SeveralChangesInOneTurnRunEachLoopOnce)
                     {Loop::connecting, 0}, {Loop::environments, 0}, {Loop::chartState, 0}};
     for (const auto &e : expected)
         EXPECT_EQ(controller.loopRuns(e.loop) - before[size_t(e.loop)], e.runs) << int(e.loop);
-    EXPECT_EQ(controller.tableDropdown()->items(), (QStringList{"orders", "refunds"}));
-    EXPECT_TRUE(controller.tableDropdown()->isEnabled());
+    EXPECT_EQ(controller.sidebar()->tableDropdown()->items(), (QStringList{"orders", "refunds"}));
+    EXPECT_TRUE(controller.sidebar()->tableDropdown()->isEnabled());
     ASSERT_NE(row("xAxis"), nullptr);
     EXPECT_EQ(dropdownWithPlaceholder(row("xAxis"), "Select column")->selectedTitle(), QStringLiteral("placed"));
 }
@@ -385,7 +387,7 @@ TEST_F(ChartConfigControllerTest, ClearFieldsKeepsTheSourceTypeAndFilters)
     ChartConfigController &controller = open(config);
     model->setChartData({point("Jan", 3)});
     const int saves = host.blockSaves;
-    controller.resetButton()->click();
+    controller.panel()->resetButton()->click();
     EXPECT_TRUE(model->config()->fields.isEmpty());
     EXPECT_TRUE(model->config()->fieldAggregations.isEmpty());
     EXPECT_EQ(model->config()->filters, config.filters);
@@ -402,7 +404,7 @@ TEST_F(ChartConfigControllerTest, ATypeChangeRunsAReadyChartAndEmptiesAnotherOne
     config.fields = {{"xAxis", {"month"}}, {"yAxis", {"amount"}}};
     ChartConfigController &controller = open(config);
     model->setChartData({point("Jan", 3)});
-    controller.changeChartType(ChartType::histogram);
+    controller.panel()->changeChartType(ChartType::histogram);
     // A histogram needs only its X axis: the chart runs again (and, without a session, fails).
     EXPECT_EQ(model->config()->chartType, ChartType::histogram);
     ASSERT_TRUE(waitUntil([&] { return model->chartError().has_value(); }));
@@ -410,12 +412,12 @@ TEST_F(ChartConfigControllerTest, ATypeChangeRunsAReadyChartAndEmptiesAnotherOne
 
     model->setChartError(std::nullopt);
     model->setChartData({point("Jan", 3)});
-    controller.changeChartType(ChartType::pivotTable);
+    controller.panel()->changeChartType(ChartType::pivotTable);
     EXPECT_TRUE(model->chartData().isEmpty()) << "no chart shows points read for another type";
     EXPECT_FALSE(model->isLoadingChart());
     EXPECT_EQ(model->config()->fields["yAxis"], QStringList{"amount"}) << "fields stay under hidden slots";
     runQueuedEvents();
-    EXPECT_EQ(controller.chartTypeButton()->selectedType(), ChartType::pivotTable);
+    EXPECT_EQ(controller.panel()->chartTypeButton()->selectedType(), ChartType::pivotTable);
 }
 
 TEST_F(ChartConfigControllerTest, TheFilterRowShowsTheFiltersOrNothing)
@@ -425,17 +427,17 @@ TEST_F(ChartConfigControllerTest, TheFilterRowShowsTheFiltersOrNothing)
         config.filters = {filterOn("status", ChartFilterOperator::equals, "paid")};
         change(config);
         open(config);
-        return editor->filterContainer()->isHidden();
+        return editor->panel()->filterContainer()->isHidden();
     };
     EXPECT_FALSE(hiddenFor([](ChartBlockConfig &) {}));
     EXPECT_TRUE(hiddenFor([](ChartBlockConfig &config) { config.sourceQueryBlockId = QUuid::createUuid().toString(); }));
     EXPECT_TRUE(hiddenFor([](ChartBlockConfig &config) { config.connectionKeychainId.clear(); }));
     EXPECT_TRUE(hiddenFor([](ChartBlockConfig &config) { config.databaseType = QStringLiteral("MongoDB"); }));
     open(std::nullopt);
-    EXPECT_TRUE(editor->filterContainer()->isHidden());
+    EXPECT_TRUE(editor->panel()->filterContainer()->isHidden());
 
     open(tableConfig());
-    QList<QWidget *> controls = editor->filterRowControls();
+    QList<QWidget *> controls = editor->panel()->filterRowControls();
     ASSERT_EQ(controls.size(), 1);
     auto *chip = qobject_cast<FilterChipView *>(controls[0]);
     ASSERT_TRUE(chip);
@@ -446,7 +448,7 @@ TEST_F(ChartConfigControllerTest, TheFilterRowShowsTheFiltersOrNothing)
     config.filters = {filterOn("status", ChartFilterOperator::equals, "paid"), filterOn("nowhere", ChartFilterOperator::equals, "x")};
     model->setConfig(config);
     runQueuedEvents();
-    controls = editor->filterRowControls();
+    controls = editor->panel()->filterRowControls();
     ASSERT_EQ(controls.size(), 4);
     chip = qobject_cast<FilterChipView *>(controls[0]);
     EXPECT_EQ(chip->title(), QStringLiteral("2"));
@@ -460,7 +462,7 @@ TEST_F(ChartConfigControllerTest, TheFilterRowShowsTheFiltersOrNothing)
     // While the schema loads every pill is invalid.
     model->setSchemaResult(std::nullopt);
     runQueuedEvents();
-    controls = editor->filterRowControls();
+    controls = editor->panel()->filterRowControls();
     EXPECT_FALSE(qobject_cast<FilterPillView *>(controls[1])->isValid());
 }
 
@@ -476,20 +478,20 @@ TEST_F(ChartConfigControllerTest, TheFilterFormAddsUpdatesAndRemovesById)
     controller.activateWindow();
     ASSERT_TRUE(waitUntil([&] { return controller.isActiveWindow(); }));
     // No columns, no form.
-    controller.showFilterPopover(controller.filterRowControls().front(), std::nullopt);
-    EXPECT_EQ(controller.filterForm(), nullptr);
+    controller.panel()->showFilterPopover(controller.panel()->filterRowControls().front(), std::nullopt);
+    EXPECT_EQ(controller.panel()->filterForm(), nullptr);
 
     model->setSchemaResult(ordersSchema);
     runQueuedEvents();
-    SyntheticInput::mousePress(controller.filterRowControls().front(), Qt::LeftButton);
-    ChartFilterPopoverController *first = controller.filterForm();
+    SyntheticInput::mousePress(controller.panel()->filterRowControls().front(), Qt::LeftButton);
+    ChartFilterPopoverController *first = controller.panel()->filterForm();
     ASSERT_TRUE(first);
     QPointer<QWidget> firstPanel = first->parentWidget();
     // Editing a pill closes the open form first.
-    auto *pill = qobject_cast<FilterPillView *>(controller.filterRowControls()[2]);
-    controller.showFilterPopover(pill, pill->filter());
+    auto *pill = qobject_cast<FilterPillView *>(controller.panel()->filterRowControls()[2]);
+    controller.panel()->showFilterPopover(pill, pill->filter());
     EXPECT_TRUE(firstPanel.isNull() || firstPanel->isHidden());
-    ChartFilterPopoverController *form = controller.filterForm();
+    ChartFilterPopoverController *form = controller.panel()->filterForm();
     ASSERT_TRUE(form);
     EXPECT_EQ(form->selectedField(), QStringLiteral("month"));
     form->valueField()->setText(QStringLiteral("July"));
@@ -497,12 +499,12 @@ TEST_F(ChartConfigControllerTest, TheFilterFormAddsUpdatesAndRemovesById)
     ASSERT_EQ(model->config()->filters.size(), 2);
     EXPECT_EQ(model->config()->filters[1].id, june.id) << "replaced in place";
     EXPECT_EQ(model->config()->filters[1].value, QStringLiteral("July"));
-    EXPECT_EQ(controller.filterForm(), nullptr) << "applying closes the form";
+    EXPECT_EQ(controller.panel()->filterForm(), nullptr) << "applying closes the form";
 
     // A new condition is appended.
     runQueuedEvents();
-    controller.showFilterPopover(controller.filterRowControls().back(), std::nullopt);
-    form = controller.filterForm();
+    controller.panel()->showFilterPopover(controller.panel()->filterRowControls().back(), std::nullopt);
+    form = controller.panel()->filterForm();
     ASSERT_TRUE(form);
     form->setSelectedField(QStringLiteral("amount"));
     form->valueField()->setText(QStringLiteral("  10 "));
@@ -512,10 +514,10 @@ TEST_F(ChartConfigControllerTest, TheFilterFormAddsUpdatesAndRemovesById)
 
     // An edit applied after its filter was removed changes nothing.
     runQueuedEvents();
-    pill = qobject_cast<FilterPillView *>(controller.filterRowControls()[1]);
+    pill = qobject_cast<FilterPillView *>(controller.panel()->filterRowControls()[1]);
     const ChartFilterCondition edited = pill->filter();
-    controller.showFilterPopover(pill, edited);
-    form = controller.filterForm();
+    controller.panel()->showFilterPopover(pill, edited);
+    form = controller.panel()->filterForm();
     ASSERT_TRUE(form);
     model->removeFilter(edited.id);
     form->valueField()->setText(QStringLiteral("refunded"));
@@ -526,7 +528,7 @@ TEST_F(ChartConfigControllerTest, TheFilterFormAddsUpdatesAndRemovesById)
 
     // The remove button needs no form.
     runQueuedEvents();
-    pill = qobject_cast<FilterPillView *>(controller.filterRowControls()[1]);
+    pill = qobject_cast<FilterPillView *>(controller.panel()->filterRowControls()[1]);
     pill->removeButton()->click();
     EXPECT_EQ(model->config()->filters.size(), 1);
 }
@@ -537,27 +539,27 @@ TEST_F(ChartConfigControllerTest, CollapsingMovesTheSourceIntoTheHeader)
     controller.show();
     runQueuedEvents();
     ASSERT_EQ(controller.splitView()->sizes().value(0), ChartConfigController::columnPanelWidth);
-    const int filterLeadingExpanded = controller.filterContainer()->x();
+    const int filterLeadingExpanded = controller.panel()->filterContainer()->x();
     EXPECT_EQ(filterLeadingExpanded, 8);
 
-    controller.collapseButton()->click();
+    controller.sidebar()->collapseButton()->click();
     EXPECT_TRUE(controller.isColumnPanelCollapsed());
     EXPECT_TRUE(controller.splitView()->hideDivider());
     EXPECT_EQ(controller.splitView()->handleWidth(), 0);
-    EXPECT_FALSE(controller.expandButton()->isHidden());
-    EXPECT_FALSE(controller.headerConnectionDropdown()->isHidden());
-    EXPECT_EQ(controller.headerConnectionDropdown()->title(), QStringLiteral("Shop"));
+    EXPECT_FALSE(controller.panel()->expandButton()->isHidden());
+    EXPECT_FALSE(controller.panel()->headerConnectionDropdown()->isHidden());
+    EXPECT_EQ(controller.panel()->headerConnectionDropdown()->title(), QStringLiteral("Shop"));
     ASSERT_TRUE(waitUntil([&] { return controller.splitView()->sizes().value(0) == 0; }, 2000));
     runQueuedEvents();
-    EXPECT_GE(controller.filterContainer()->x(), controller.headerConnectionDropdown()->geometry().right());
+    EXPECT_GE(controller.panel()->filterContainer()->x(), controller.panel()->headerConnectionDropdown()->geometry().right());
 
-    controller.expandButton()->click();
+    controller.panel()->expandButton()->click();
     ASSERT_TRUE(waitUntil([&] { return controller.splitView()->sizes().value(0) == ChartConfigController::columnPanelWidth; }, 2000));
     EXPECT_FALSE(controller.splitView()->hideDivider());
-    EXPECT_TRUE(controller.expandButton()->isHidden());
-    EXPECT_TRUE(controller.headerConnectionDropdown()->isHidden());
+    EXPECT_TRUE(controller.panel()->expandButton()->isHidden());
+    EXPECT_TRUE(controller.panel()->headerConnectionDropdown()->isHidden());
     runQueuedEvents();
-    EXPECT_EQ(controller.filterContainer()->x(), filterLeadingExpanded);
+    EXPECT_EQ(controller.panel()->filterContainer()->x(), filterLeadingExpanded);
 }
 
 TEST_F(ChartConfigControllerTest, OnlyTheSpinnerOfTheShownPaneTurnsWhileConnecting)
@@ -571,21 +573,21 @@ TEST_F(ChartConfigControllerTest, OnlyTheSpinnerOfTheShownPaneTurnsWhileConnecti
     model->selectConnection(connection);
     runQueuedEvents();
     ASSERT_TRUE(model->isConnecting());
-    EXPECT_FALSE(controller.connectionDropdown()->isEnabled());
-    EXPECT_TRUE(controller.connectionSpinner()->isRunning());
-    EXPECT_FALSE(controller.headerSpinner()->isRunning());
+    EXPECT_FALSE(controller.sidebar()->connectionDropdown()->isEnabled());
+    EXPECT_TRUE(controller.sidebar()->connectionSpinner()->isRunning());
+    EXPECT_FALSE(controller.panel()->headerSpinner()->isRunning());
 
     controller.toggleColumnPanel();
-    EXPECT_FALSE(controller.connectionSpinner()->isRunning());
-    EXPECT_TRUE(controller.headerSpinner()->isRunning());
-    EXPECT_FALSE(controller.headerSpinner()->isHidden());
+    EXPECT_FALSE(controller.sidebar()->connectionSpinner()->isRunning());
+    EXPECT_TRUE(controller.panel()->headerSpinner()->isRunning());
+    EXPECT_FALSE(controller.panel()->headerSpinner()->isHidden());
     runQueuedEvents();
-    EXPECT_GE(controller.filterContainer()->x(), controller.headerSpinner()->geometry().right());
+    EXPECT_GE(controller.panel()->filterContainer()->x(), controller.panel()->headerSpinner()->geometry().right());
     control->release();
     ASSERT_TRUE(waitUntil([&] { return !model->isConnecting(); }));
     runQueuedEvents();
-    EXPECT_TRUE(controller.headerSpinner()->isHidden());
-    EXPECT_TRUE(controller.connectionDropdown()->isEnabled());
+    EXPECT_TRUE(controller.panel()->headerSpinner()->isHidden());
+    EXPECT_TRUE(controller.sidebar()->connectionDropdown()->isEnabled());
 }
 
 TEST_F(ChartConfigControllerTest, AConnectionErrorIsShownWhereTheSourceIs)
@@ -595,18 +597,18 @@ TEST_F(ChartConfigControllerTest, AConnectionErrorIsShownWhereTheSourceIs)
         DatabaseError(DatabaseError::Code::connectionFailed, QStringLiteral("connection refused"));
     ChartConfigController &controller = open(tableConfig());
     controller.show();
-    EXPECT_TRUE(controller.connectionErrorLabel()->isHidden());
+    EXPECT_TRUE(controller.sidebar()->connectionErrorLabel()->isHidden());
     awaitTask(model->selectConnection(connection));
     runQueuedEvents();
     ASSERT_TRUE(model->connectionError());
-    EXPECT_FALSE(controller.connectionErrorLabel()->isHidden());
-    EXPECT_EQ(controller.connectionErrorLabel()->text(), *model->connectionError());
-    EXPECT_TRUE(controller.connectionErrorLabel()->text().contains(QStringLiteral("connection refused")));
-    EXPECT_FALSE(controller.connectionSpinner()->isRunning());
+    EXPECT_FALSE(controller.sidebar()->connectionErrorLabel()->isHidden());
+    EXPECT_EQ(controller.sidebar()->connectionErrorLabel()->text(), *model->connectionError());
+    EXPECT_TRUE(controller.sidebar()->connectionErrorLabel()->text().contains(QStringLiteral("connection refused")));
+    EXPECT_FALSE(controller.sidebar()->connectionSpinner()->isRunning());
     controller.toggleColumnPanel();
-    EXPECT_TRUE(controller.connectionErrorLabel()->isHidden());
-    EXPECT_FALSE(controller.headerErrorLabel()->isHidden());
-    EXPECT_EQ(controller.headerErrorLabel()->text(), *model->connectionError());
+    EXPECT_TRUE(controller.sidebar()->connectionErrorLabel()->isHidden());
+    EXPECT_FALSE(controller.panel()->headerErrorLabel()->isHidden());
+    EXPECT_EQ(controller.panel()->headerErrorLabel()->text(), *model->connectionError());
 }
 
 TEST_F(ChartConfigControllerTest, SplitMinimumsHoldAgainstDrags)
@@ -663,16 +665,16 @@ TEST_F(ChartConfigControllerTest, TheFreezeCounterFollowsThisWindowsNotification
         controller.resize(900, 380);
         window.show();
         model->setChartData({point("Jan", 3), point("Feb", 5)});
-        ASSERT_TRUE(waitUntil([&] { return controller.hasCachedSnapshot(); }, 2000)) << c.name;
+        ASSERT_TRUE(waitUntil([&] { return controller.panel()->hasCachedSnapshot(); }, 2000)) << c.name;
         for (const Step &step : c.steps) {
             QVariantMap info;
             if (step.target != none)
                 info.insert(AppNotification::Key::object,
                             QVariant::fromValue<QObject *>(step.target == mine ? &window : &otherWindow));
             notifications.post(step.freeze ? AppNotification::notebookChartFreeze : AppNotification::notebookChartUnfreeze, info);
-            EXPECT_EQ(controller.freezeDepth(), step.depth) << c.name;
-            EXPECT_EQ(controller.isShowingSnapshot(), step.snapshot) << c.name;
-            EXPECT_EQ(controller.livePreview()->isHidden(), step.snapshot) << c.name;
+            EXPECT_EQ(controller.panel()->freezeDepth(), step.depth) << c.name;
+            EXPECT_EQ(controller.panel()->isShowingSnapshot(), step.snapshot) << c.name;
+            EXPECT_EQ(controller.panel()->livePreview()->isHidden(), step.snapshot) << c.name;
         }
         controller.setParent(nullptr);
     }
@@ -686,10 +688,10 @@ TEST_F(ChartConfigControllerTest, OnlyASettledChartIsFrozenToItsSnapshot)
     controller.show();
     // No snapshot yet: the live preview stays.
     model->setChartData({point("Jan", 3)});
-    controller.freezeChartPreview();
-    EXPECT_FALSE(controller.isShowingSnapshot());
-    controller.unfreezeChartPreview();
-    ASSERT_TRUE(waitUntil([&] { return controller.hasCachedSnapshot(); }, 2000));
+    controller.panel()->freezeChartPreview();
+    EXPECT_FALSE(controller.panel()->isShowingSnapshot());
+    controller.panel()->unfreezeChartPreview();
+    ASSERT_TRUE(waitUntil([&] { return controller.panel()->hasCachedSnapshot(); }, 2000));
 
     const struct {
         const char *name;
@@ -701,20 +703,20 @@ TEST_F(ChartConfigControllerTest, OnlyASettledChartIsFrozenToItsSnapshot)
     };
     for (const auto &c : unsettled) {
         c.change();
-        controller.freezeChartPreview();
-        EXPECT_FALSE(controller.isShowingSnapshot()) << c.name;
-        controller.unfreezeChartPreview();
+        controller.panel()->freezeChartPreview();
+        EXPECT_FALSE(controller.panel()->isShowingSnapshot()) << c.name;
+        controller.panel()->unfreezeChartPreview();
         runQueuedEvents();
-        EXPECT_FALSE(controller.hasCachedSnapshot()) << c.name << ": an unsettled chart drops its snapshot";
+        EXPECT_FALSE(controller.panel()->hasCachedSnapshot()) << c.name << ": an unsettled chart drops its snapshot";
         model->setIsLoadingChart(false);
         model->setChartError(std::nullopt);
         model->setChartData({point("Jan", 3)});
-        ASSERT_TRUE(waitUntil([&] { return controller.hasCachedSnapshot(); }, 2000)) << c.name;
+        ASSERT_TRUE(waitUntil([&] { return controller.panel()->hasCachedSnapshot(); }, 2000)) << c.name;
     }
     // A preview of no size is not captured; the earlier snapshot stays.
-    controller.livePreview()->resize(0, 0);
-    controller.captureChartSnapshot();
-    EXPECT_TRUE(controller.hasCachedSnapshot());
+    controller.panel()->livePreview()->resize(0, 0);
+    controller.panel()->captureChartSnapshot();
+    EXPECT_TRUE(controller.panel()->hasCachedSnapshot());
 }
 
 TEST_F(ChartConfigControllerTest, TheTableButtonShowsThePickerWhileTheViewModelAsks)
@@ -722,7 +724,7 @@ TEST_F(ChartConfigControllerTest, TheTableButtonShowsThePickerWhileTheViewModelA
     ChartConfigController &controller = open(tableConfig());
     controller.show();
     EXPECT_EQ(controller.tablePicker(), nullptr);
-    controller.tablePickerButton()->click();
+    controller.sidebar()->tablePickerButton()->click();
     EXPECT_TRUE(model->isShowingTablePicker());
     runQueuedEvents();
     ASSERT_TRUE(controller.tablePicker());
@@ -784,9 +786,9 @@ TEST_F(ChartConfigControllerTest, RendersItsFacesInBothAppearances)
         editor->toggleColumnPanel();
         ASSERT_TRUE(waitUntil([&] { return editor->splitView()->sizes().value(0) == 250; }, 2000));
 
-        editor->showFilterPopover(editor->filterRowControls().front(), std::nullopt);
-        ASSERT_TRUE(editor->filterForm());
-        QWidget *panel = editor->filterForm()->parentWidget();
+        editor->panel()->showFilterPopover(editor->panel()->filterRowControls().front(), std::nullopt);
+        ASSERT_TRUE(editor->panel()->filterForm());
+        QWidget *panel = editor->panel()->filterForm()->parentWidget();
         save(*panel, QStringLiteral("filter-form"), dark);
         panel->close();
         editor->setParent(nullptr);

@@ -1,4 +1,6 @@
 #include "ui/charts/ChartConfigController.h"
+#include "ui/charts/ChartConfigPanel.h"
+#include "ui/charts/ChartConfigSidebar.h"
 
 #include "ui/charts/MenuPick.h"
 
@@ -50,11 +52,11 @@ protected:
         ASSERT_TRUE(waitUntil([&] { return model->schemaResult().has_value() || model->connectionError() || model->chartError(); }, 15000));
         ASSERT_EQ(model->connectionError(), std::nullopt) << model->connectionError()->toStdString();
         ASSERT_EQ(model->chartError(), std::nullopt) << model->chartError()->toStdString();
-        ASSERT_TRUE(waitUntil([&] { return !editor->fieldRows().isEmpty() && !editor->isShowingEmptyState(); }));
+        ASSERT_TRUE(waitUntil([&] { return !editor->panel()->fieldRows().isEmpty() && !editor->isShowingEmptyState(); }));
     }
     QWidget *row(const QString &key) const
     {
-        for (QWidget *row : editor->fieldRows())
+        for (QWidget *row : editor->panel()->fieldRows())
             if (row->objectName() == key)
                 return row;
         return nullptr;
@@ -72,9 +74,9 @@ protected:
     {
         EXPECT_TRUE(pickFromMenu(dropdownWithPlaceholder(row("xAxis"), "Select column"), x));
         EXPECT_TRUE(pickFromMenu(dropdownWithPlaceholder(row("yAxis"), "Add column"), y));
-        EXPECT_TRUE(waitUntil([&] { return editor->livePreview()->state() == ChartPreviewView::State::chart; }, 15000))
+        EXPECT_TRUE(waitUntil([&] { return editor->panel()->livePreview()->state() == ChartPreviewView::State::chart; }, 15000))
             << model->chartError().value_or("no error").toStdString();
-        return editor->livePreview()->chartView() ? editor->livePreview()->chartView()->accessibleDescription() : QString();
+        return editor->panel()->livePreview()->chartView() ? editor->panel()->livePreview()->chartView()->accessibleDescription() : QString();
     }
 
     FakeBlockHost host;
@@ -105,19 +107,19 @@ TEST_F(ChartEditorOnServers, MariaDBDatabasesAreTheSchemasAndTheChartDraws)
     const auto connection = host.addConnection(DatabaseType::mysql, "Shop", database, engine->connectionUrl());
     openEditor(connection);
 
-    EXPECT_TRUE(editor->visibleSidebarCaptions().contains("Schema"));
-    EXPECT_TRUE(editor->schemaDropdown()->items().contains(other));
-    EXPECT_EQ(editor->schemaDropdown()->selectedTitle(), database);
-    EXPECT_EQ(editor->tableDropdown()->items(), QStringList{"sales"});
-    EXPECT_EQ(editor->tableDropdown()->selectedTitle(), QStringLiteral("sales"));
-    EXPECT_TRUE(drawn("region", "amount").endsWith("2 points: EU: 30; US: 12.")) << editor->livePreview()->chartView()->accessibleDescription().toStdString();
+    EXPECT_TRUE(editor->sidebar()->visibleCaptions().contains("Schema"));
+    EXPECT_TRUE(editor->sidebar()->schemaDropdown()->items().contains(other));
+    EXPECT_EQ(editor->sidebar()->schemaDropdown()->selectedTitle(), database);
+    EXPECT_EQ(editor->sidebar()->tableDropdown()->items(), QStringList{"sales"});
+    EXPECT_EQ(editor->sidebar()->tableDropdown()->selectedTitle(), QStringLiteral("sales"));
+    EXPECT_TRUE(drawn("region", "amount").endsWith("2 points: EU: 30; US: 12.")) << editor->panel()->livePreview()->chartView()->accessibleDescription().toStdString();
 
-    ASSERT_TRUE(pickFromMenu(editor->schemaDropdown(), other));
-    ASSERT_TRUE(waitUntil([&] { return editor->tableDropdown()->items() == QStringList{"refunds"}; }, 15000));
-    ASSERT_TRUE(pickFromMenu(editor->tableDropdown(), "refunds"));
+    ASSERT_TRUE(pickFromMenu(editor->sidebar()->schemaDropdown(), other));
+    ASSERT_TRUE(waitUntil([&] { return editor->sidebar()->tableDropdown()->items() == QStringList{"refunds"}; }, 15000));
+    ASSERT_TRUE(pickFromMenu(editor->sidebar()->tableDropdown(), "refunds"));
     ASSERT_TRUE(waitUntil([&] { return model->schemaResult().has_value(); }, 15000));
     runQueuedEvents();
-    EXPECT_TRUE(drawn("reason", "amount").endsWith("1 point: late: 8.")) << editor->livePreview()->chartView()->accessibleDescription().toStdString();
+    EXPECT_TRUE(drawn("reason", "amount").endsWith("1 point: late: 8.")) << editor->panel()->livePreview()->chartView()->accessibleDescription().toStdString();
 }
 
 TEST_F(ChartEditorOnServers, MongoDBCollectionsShowTheirDocumentsFieldsAndTheChartDraws)
@@ -129,11 +131,11 @@ TEST_F(ChartEditorOnServers, MongoDBCollectionsShowTheirDocumentsFieldsAndTheCha
     const auto connection = host.addConnection(DatabaseType::mongodb, "Docs", QStringLiteral("shop"), server.uri("shop"));
     openEditor(connection);
 
-    EXPECT_EQ(editor->visibleSidebarCaptions(), (QStringList{"Table", "Fields"}));
-    EXPECT_EQ(editor->tableDropdown()->items(), QStringList{"sales"});
+    EXPECT_EQ(editor->sidebar()->visibleCaptions(), (QStringList{"Table", "Fields"}));
+    EXPECT_EQ(editor->sidebar()->tableDropdown()->items(), QStringList{"sales"});
     EXPECT_EQ(dropdownWithPlaceholder(row("xAxis"), "Select column")->items(), (QStringList{"_id", "region", "amount"}));
     EXPECT_TRUE(drawn("region", "amount").endsWith(QStringLiteral("2 points: EU: 30; US: %1.").arg(QLocale().toString(12.5))))
-        << editor->livePreview()->chartView()->accessibleDescription().toStdString();
+        << editor->panel()->livePreview()->chartView()->accessibleDescription().toStdString();
 }
 
 } // namespace

@@ -11,7 +11,7 @@
 
 #include "platform/NotificationCenter.h"
 #include "ui/kit/AppearanceService.h"
-#include "ui/kit/ChartSeriesPalette.h"
+#include "ui/charts/ChartSeriesPalette.h"
 #include "ui/kit/SystemColors.h"
 
 #include <QApplication>

@@ -1,6 +1,6 @@
 #include "platform/NotificationCenter.h"
 #include "model/DatabaseTab.h"
-#include "services/MongoDocumentText.h"
+#include "services/documents/MongoDocumentText.h"
 #include "ui/documents/DocumentListScrollView.h"
 #include "ui/documents/DocumentRowView.h"
 

@@ -2,7 +2,7 @@
 #include "ui/kit/AppearanceService.h"
 #include "platform/NotificationCenter.h"
 #include "model/DatabaseTab.h"
-#include "services/MongoDocumentText.h"
+#include "services/documents/MongoDocumentText.h"
 #include "ui/documents/DocumentEditView.h"
 #include "ui/documents/DocumentRowView.h"
 #include "ui/documents/HoverActionButtons.h"

@@ -7,7 +7,7 @@
 #include "model/notebook/NotebookStore.h"
 #include "services/ConnectionInstance.h"
 #include "services/ConnectionStore.h"
-#include "services/ContainerConnectionSync.h"
+#include "services/docker/ContainerConnectionSync.h"
 #include "ui/connectionsetup/CreateConnectionForm.h"
 #include "ui/home/HomeView.h"
 #include "ui/home/NotebookBetaInvite.h"

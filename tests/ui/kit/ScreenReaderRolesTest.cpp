@@ -2,7 +2,7 @@
 #include "ui/charts/ConnectionPickerDropdown.h"
 #include "ui/home/RecentCard.h"
 #include "ui/home/WorkspaceItem.h"
-#include "ui/kit/BlockResizeHandle.h"
+#include "ui/notebook/BlockResizeHandle.h"
 #include "ui/kit/SourceDropdownButton.h"
 #include "ui/kit/StyledDropdown.h"
 #include "ui/sqleditor/SplitView.h"

@@ -1,6 +1,6 @@
 #include "ui/sidebar/OutlineTestSupport.h"
 
-#include "services/QueryHistoryRecorder.h"
+#include "services/history/QueryHistoryRecorder.h"
 #include "support/FakeDriver.h"
 #include "ui/kit/IconButton.h"
 #include "ui/kit/StyledButton.h"

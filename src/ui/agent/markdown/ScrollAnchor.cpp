@@ -5,7 +5,6 @@
 #include <QLayout>
 #include <QScrollArea>
 #include <QScrollBar>
-#include <QTimer>
 
 #include <algorithm>
 
@@ -54,8 +53,7 @@ void ScrollAnchor::scrollToBottomIfNeeded(QWidget *view)
         QScrollBar *bar = m_scrollView->verticalScrollBar();
         bar->setMaximum(std::max(bar->maximum(), document - visible));
         bar->setValue(document - visible);
-        // Bound to the anchor: a released anchor never receives it.
-        QTimer::singleShot(0, this, [this] { m_suppressTracking = false; });
+        m_trackingResume.schedule();
     } else {
         m_suppressTracking = false;
     }

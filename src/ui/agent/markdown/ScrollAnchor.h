@@ -5,6 +5,7 @@
 // anchor's own scrolls never count as the user's.
 
 #include <QObject>
+#include "platform/CoalescedCall.h"
 #include <QPointer>
 
 class QScrollArea;
@@ -38,4 +39,7 @@ private:
     QPointer<QScrollArea> m_scrollView;
     bool m_userScrolled = false;
     bool m_suppressTracking = false;
+    // Tracking resumes on the next turn, after the anchor's own scroll was reported; bound to the
+    // anchor, so a released anchor never receives it.
+    CoalescedCall m_trackingResume{[this] { m_suppressTracking = false; }};
 };

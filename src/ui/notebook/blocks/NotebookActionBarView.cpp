@@ -1,7 +1,7 @@
 #include "ui/notebook/blocks/NotebookActionBarView.h"
 
 #include "ui/kit/AppearanceService.h"
-#include "ui/kit/BlockDragController.h"
+#include "ui/notebook/BlockDragController.h"
 #include "ui/kit/SymbolImage.h"
 #include "ui/kit/SystemColors.h"
 

@@ -2,9 +2,9 @@
 
 #include "model/notebook/NotebookBlock.h"
 #include "ui/kit/AppearanceService.h"
-#include "ui/kit/BlockDragController.h"
-#include "ui/kit/BlockResizeHandle.h"
-#include "ui/kit/DashboardDragHandle.h"
+#include "ui/notebook/BlockDragController.h"
+#include "ui/notebook/BlockResizeHandle.h"
+#include "ui/notebook/DashboardDragHandle.h"
 #include "ui/kit/InterfaceEnvironment.h"
 #include "ui/kit/SystemColors.h"
 #include "ui/notebook/blocks/BlockActionBar.h"

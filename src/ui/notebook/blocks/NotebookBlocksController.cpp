@@ -5,7 +5,7 @@
 #include "platform/NotificationCenter.h"
 #include "ui/notebook/NotebookBlockKinds.h"
 #include "ui/notebook/NotebookTabModels.h"
-#include "ui/kit/BlockDragController.h"
+#include "ui/notebook/BlockDragController.h"
 #include "ui/kit/InterfaceEnvironment.h"
 #include "ui/kit/PopupPanel.h"
 #include "ui/kit/WindowReader.h"

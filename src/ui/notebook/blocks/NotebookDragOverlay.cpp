@@ -1,8 +1,8 @@
 #include "ui/notebook/blocks/NotebookDragOverlay.h"
 
 #include "ui/kit/AppearanceService.h"
-#include "ui/kit/BlockDragController.h"
-#include "ui/kit/NotebookColors.h"
+#include "ui/notebook/BlockDragController.h"
+#include "ui/notebook/NotebookColors.h"
 #include "ui/kit/SystemColors.h"
 
 #include <QPainter>

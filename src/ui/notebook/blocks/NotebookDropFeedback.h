@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ui/kit/BlockDragController.h"
+#include "ui/notebook/BlockDragController.h"
 #include "ui/notebook/blocks/NotebookDropPlanner.h"
 
 #include <QRectF>

@@ -3,6 +3,7 @@
 #include "services/notebook/ChartBlockViewModel.h"
 #include "services/notebook/NotebookBlockHost.h"
 #include "ui/charts/ChartConfigController.h"
+#include "ui/charts/ChartConfigPanel.h"
 
 #include <QPainterPath>
 #include <QRegion>
@@ -51,7 +52,7 @@ ChartBlockController::ChartBlockController(ChartBlockViewModel *viewModel, Chart
 
 ChartPreviewView *ChartBlockController::body() const
 {
-    return m_configController->livePreview();
+    return m_configController->panel()->livePreview();
 }
 
 ChartBlockController::~ChartBlockController() = default;

@@ -22,7 +22,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
-#include <QTimer>
 #include <QVBoxLayout>
 
 namespace {
@@ -348,15 +347,11 @@ QCoro::Task<void> QueryBlockController::selectConnection(QPointer<QueryBlockView
 
 void QueryBlockController::scheduleViewModelUpdate()
 {
-    if (m_updatePending)
-        return;
-    m_updatePending = true;
-    QTimer::singleShot(0, this, &QueryBlockController::applyViewModel);
+    m_viewModelUpdate.schedule();
 }
 
 void QueryBlockController::applyViewModel()
 {
-    m_updatePending = false;
     if (!m_viewModel)
         return;
     if (m_viewModel->queryResult()) {

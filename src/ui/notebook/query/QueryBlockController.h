@@ -4,6 +4,8 @@
 #include "ui/editor/CodeEditorViewController.h"
 #include "ui/notebook/NotebookBlockController.h"
 
+#include "platform/CoalescedCall.h"
+
 #include <QPointer>
 
 #include <memory>
@@ -123,7 +125,7 @@ private:
     double m_blockHeight = 0;
     double m_expandedBlockHeight = 0;
     int m_editorHeight = initialEditorHeight;
-    bool m_updatePending = false;
+    CoalescedCall m_viewModelUpdate{[this] { applyViewModel(); }};
 
     QWidget *m_blockContainer = nullptr;
     SourceDropdownButton *m_connectionButton = nullptr;

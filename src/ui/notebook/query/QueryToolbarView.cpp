@@ -5,7 +5,6 @@
 
 #include <QEvent>
 #include <QHBoxLayout>
-#include <QTimer>
 
 QueryToolbarView::QueryToolbarView(QueryBlockViewModel *viewModel, std::function<void()> onRun, bool isCollapsed,
                                    std::function<void()> onToggleCollapse, QWidget *parent)
@@ -70,7 +69,6 @@ void QueryToolbarView::setCollapsed(bool collapsed)
 
 void QueryToolbarView::applyState()
 {
-    m_applyPending = false;
     if (!m_viewModel)
         return;
     m_collapseButton->setStatus(statusText(*m_viewModel));
@@ -88,8 +86,5 @@ void QueryToolbarView::changeEvent(QEvent *event)
 
 void QueryToolbarView::scheduleApply()
 {
-    if (m_applyPending)
-        return;
-    m_applyPending = true;
-    QTimer::singleShot(0, this, &QueryToolbarView::applyState);
+    m_apply.schedule();
 }

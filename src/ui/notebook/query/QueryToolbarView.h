@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/CoalescedCall.h"
+
 #include <QLocale>
 #include <QPointer>
 #include <QWidget>
@@ -45,5 +47,5 @@ private:
     bool m_isCollapsed;
     QueryCollapseButton *m_collapseButton;
     QueryRunButton *m_runButton;
-    bool m_applyPending = false;
+    CoalescedCall m_apply{[this] { applyState(); }};
 };

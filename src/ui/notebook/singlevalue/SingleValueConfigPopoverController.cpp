@@ -15,7 +15,6 @@
 
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QTimer>
 #include <QVBoxLayout>
 
 #include <qcoro/qcorotask.h>
@@ -82,13 +81,7 @@ QList<AggregationFunction> SingleValueConfigPopoverController::offeredAggregatio
 
 void SingleValueConfigPopoverController::scheduleRebuild()
 {
-    if (m_rebuildScheduled)
-        return;
-    m_rebuildScheduled = true;
-    QTimer::singleShot(0, this, [this] {
-        m_rebuildScheduled = false;
-        rebuild();
-    });
+    m_rebuild.schedule();
 }
 
 void SingleValueConfigPopoverController::rebuild()

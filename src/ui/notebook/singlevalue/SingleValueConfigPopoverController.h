@@ -2,6 +2,8 @@
 
 #include "model/notebook/AggregationFunction.h"
 
+#include "platform/CoalescedCall.h"
+
 #include <QPointer>
 #include <QWidget>
 
@@ -57,6 +59,6 @@ private:
     SourceDropdownButton *m_sourceButton = nullptr;
     BlockActionButton *m_resetButton = nullptr;
     bool m_spinnerShown = false;
-    bool m_rebuildScheduled = false;
+    CoalescedCall m_rebuild{[this] { rebuild(); }};
     int m_rebuildCount = 0;
 };

@@ -3,7 +3,7 @@
 #include "model/notebook/SingleValueBlockConfig.h"
 #include "services/notebook/SingleValueBlockViewModel.h"
 #include "ui/kit/AppearanceService.h"
-#include "ui/kit/CompactNumber.h"
+#include "ui/notebook/singlevalue/CompactNumber.h"
 #include "ui/kit/Spinner.h"
 #include "ui/kit/SystemColors.h"
 
@@ -12,7 +12,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
-#include <QTimer>
 #include <QVBoxLayout>
 
 namespace {
@@ -100,13 +99,9 @@ bool SingleValueDisplayView::isSpinnerShown() const
 void SingleValueDisplayView::scheduleApply()
 {
     // Hidden, the view catches up when it is shown again.
-    if (m_applyPending || !isVisible())
+    if (!isVisible())
         return;
-    m_applyPending = true;
-    QTimer::singleShot(0, this, [this] {
-        m_applyPending = false;
-        applyState();
-    });
+    m_apply.schedule();
 }
 
 void SingleValueDisplayView::applyState()

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/CoalescedCall.h"
+
 #include <QPointer>
 #include <QString>
 #include <QWidget>
@@ -45,5 +47,5 @@ private:
     QLabel *m_errorLabel;
     QLabel *m_valueLabel;
     QLineEdit *m_labelField;
-    bool m_applyPending = false;
+    CoalescedCall m_apply{[this] { applyState(); }};
 };

@@ -4,7 +4,7 @@
 #include "support/SyntheticInput.h"
 #include "ui/kit/AppearanceService.h"
 #include "model/Connection.h"
-#include "ui/kit/BlockDragController.h"
+#include "ui/notebook/BlockDragController.h"
 #include "ui/kit/SourceDropdownButton.h"
 #include "ui/kit/StyledDropdown.h"
 #include "ui/kit/SystemColors.h"

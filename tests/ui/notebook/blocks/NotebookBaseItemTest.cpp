@@ -1,6 +1,6 @@
 #include "model/notebook/NotebookBlock.h"
-#include "ui/kit/BlockResizeHandle.h"
-#include "ui/kit/DashboardDragHandle.h"
+#include "ui/notebook/BlockResizeHandle.h"
+#include "ui/notebook/DashboardDragHandle.h"
 #include "ui/notebook/blocks/BlockActionBar.h"
 #include "ui/notebook/blocks/BlockActionButton.h"
 #include "ui/notebook/blocks/NotebookBaseItem.h"

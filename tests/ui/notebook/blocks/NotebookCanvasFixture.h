@@ -9,7 +9,7 @@
 #include "support/WaitUntil.h"
 #include "ui/kit/AppearanceService.h"
 #include "ui/kit/InterfaceEnvironment.h"
-#include "ui/kit/NotebookColors.h"
+#include "ui/notebook/NotebookColors.h"
 #include "ui/kit/WindowReader.h"
 #include "ui/notebook/blocks/NotebookBlocksController.h"
 

@@ -2,7 +2,7 @@
 #include "platform/NotificationCenter.h"
 #include "support/RenderFolder.h"
 #include "ui/kit/AppearanceService.h"
-#include "ui/kit/BlockDragController.h"
+#include "ui/notebook/BlockDragController.h"
 #include "ui/kit/SystemColors.h"
 #include "ui/notebook/blocks/NotebookDragOverlay.h"
 #include "ui/notebook/blocks/NotebookGridLayout.h"

@@ -13,7 +13,7 @@
 #include "ui/notebook/dashboards/DashboardTextItem.h"
 #include "ui/grid/TableCoordinator.h"
 #include "ui/grid/TableListViewController.h"
-#include "ui/kit/BlockResizeHandle.h"
+#include "ui/notebook/BlockResizeHandle.h"
 #include "ui/kit/PassthroughScrollView.h"
 #include "ui/kit/SystemColors.h"
 #include "ui/notebook/blocks/BlockActionBar.h"
@@ -29,6 +29,8 @@
 #include <QTextCursor>
 #include <QTextEdit>
 #include <QWheelEvent>
+
+#include <QPointer>
 
 #include <gtest/gtest.h>
 
@@ -349,10 +351,13 @@ TEST(DashboardCards, AChartCardShowsThePreviewOfItsViewModel)
     DashboardFixture::settle();
     EXPECT_EQ(card->chartView(), preview) << "the same model keeps its preview";
 
+    // Watched rather than compared: a new preview may be made where the old one was.
+    const QPointer<ChartPreviewView> previous(preview);
     const std::shared_ptr<NotebookBlock> other = dashboard.data->document().cachedDashboardBlocks().at(1);
     card->configure(*other, dashboard.data->blockModels().chartViewModel(other), false);
     EXPECT_NE(card->chartView(), nullptr);
-    EXPECT_NE(card->chartView(), preview) << "another model, another preview";
+    EXPECT_TRUE(previous.isNull()) << "another model, another preview";
+    EXPECT_TRUE(card->blockContainer()->isAncestorOf(card->chartView()));
 }
 
 } // namespace

@@ -10,7 +10,7 @@
 #include "ui/notebook/dashboards/DashboardBaseItem.h"
 #include "ui/notebook/dashboards/DashboardGridController.h"
 #include "ui/kit/AppearanceService.h"
-#include "ui/kit/DashboardDragHandle.h"
+#include "ui/notebook/DashboardDragHandle.h"
 #include "ui/kit/InterfaceEnvironment.h"
 #include "ui/kit/WindowReader.h"
 

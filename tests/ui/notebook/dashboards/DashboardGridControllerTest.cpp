@@ -3,8 +3,8 @@
 #include "model/AppNotification.h"
 #include "platform/NotificationCenter.h"
 #include "support/QStringPrinting.h"
-#include "ui/kit/BlockDragController.h"
-#include "ui/kit/BlockResizeHandle.h"
+#include "ui/notebook/BlockDragController.h"
+#include "ui/notebook/BlockResizeHandle.h"
 #include "ui/notebook/blocks/NotebookDragOverlay.h"
 
 #include <QScopeGuard>

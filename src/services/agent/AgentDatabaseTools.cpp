@@ -1,0 +1,248 @@
+#include "services/agent/AgentDatabaseTools.h"
+
+#include "model/Connection.h"
+#include "services/AnalyticsService.h"
+#include "services/agent/AgentResultText.h"
+#include "services/agent/AgentTexts.h"
+#include "services/agent/StatementClassification.h"
+#include "services/notebook/BlockRunAnalytics.h"
+
+// GCC 12 destroys the temporaries of a co_await expression twice, so every awaited call is
+// first bound to a name saying what it awaits, and then awaited.
+
+using namespace agent_tool;
+
+namespace {
+
+const QString declinedText = QStringLiteral(
+    "The user declined to run this statement. Do not retry it \u2014 ask the user how they'd like to proceed.");
+const QString openQueryTabRefusal = QStringLiteral(
+    "Error: open_query_tab only accepts a single read-only SELECT statement \u2014 no data-modifying keywords anywhere, "
+    "no multiple statements. Use run_write_query for data modifications.");
+
+qint64 rowCountOf(const QList<QueryResult> &results)
+{
+    qint64 count = 0;
+    for (const QueryResult &result : results)
+        count += result.rows().size();
+    return count;
+}
+
+} // namespace
+
+AgentDatabaseTools::AgentDatabaseTools(AnalyticsService *analytics, const KeychainHelper *keychain, AgentDriverAccess drivers)
+    : m_analytics(analytics), m_keychain(keychain), m_drivers(std::move(drivers))
+{
+}
+
+QCoro::Task<QString> AgentDatabaseTools::listTablesText(std::shared_ptr<Connection> connection,
+                                                        std::optional<QString> schemaName,
+                                                        std::optional<QString> databaseName)
+{
+    try {
+        QCoro::Task<QString> listing = tableListing(m_drivers, connection, std::move(schemaName),
+                                                    databaseName.value_or(connection->defaultDatabase().value_or(QString())));
+        co_return co_await std::move(listing);
+    } catch (...) {
+        co_return scrubbed(QStringLiteral("Error listing tables: ") + describeException(std::current_exception()),
+                           *connection, m_keychain);
+    }
+}
+
+QCoro::Task<QString> AgentDatabaseTools::listTables(agent_tool::Call call)
+{
+    const QVariantMap &input = call.input;
+    const AgentConnections &connections = call.connections;
+    const std::shared_ptr<AgentStop> &stop = call.stop;
+    const ConnectionChoice choice = chooseConnection(input, connections, noConnectionAskText);
+    if (!choice.connection)
+        co_return choice.failure;
+    const std::optional<QString> databaseName = textValue(input, QStringLiteral("database_name"));
+    try {
+        QCoro::Task<QString> listing =
+            tableListing(m_drivers, choice.connection, textValue(input, QStringLiteral("schema_name")),
+                         databaseName.value_or(choice.connection->defaultDatabase().value_or(QString())));
+        QCoro::Task<std::optional<QString>> waiting = unlessStopped(std::move(listing), stop);
+        std::optional<QString> listed = co_await std::move(waiting);
+        co_return listed.value_or(stoppedText);
+    } catch (...) {
+        co_return scrubbed(QStringLiteral("Error listing tables: ") + describeException(std::current_exception()),
+                           *choice.connection, m_keychain);
+    }
+}
+
+QCoro::Task<QString> AgentDatabaseTools::listDatabases(agent_tool::Call call)
+{
+    const QVariantMap &input = call.input;
+    const AgentConnections &connections = call.connections;
+    const std::shared_ptr<AgentStop> &stop = call.stop;
+    const ConnectionChoice choice = chooseConnection(input, connections, noConnectionAskText);
+    if (!choice.connection)
+        co_return choice.failure;
+    const std::shared_ptr<Connection> connection = choice.connection;
+    try {
+        QCoro::Task<QList<DatabaseWrapper>> listing = databaseListing(m_drivers, connection);
+        QCoro::Task<std::optional<QList<DatabaseWrapper>>> waiting = unlessStopped(std::move(listing), stop);
+        std::optional<QList<DatabaseWrapper>> databases = co_await std::move(waiting);
+        if (!databases)
+            co_return stoppedText;
+        QStringList lines;
+        for (const DatabaseWrapper &database : *databases)
+            lines.append(QStringLiteral("- ") + database.name);
+        co_return QStringLiteral("Databases on ") + connection->name() + QStringLiteral(":\n") + lines.join(QLatin1Char('\n'));
+    } catch (...) {
+        co_return scrubbed(QStringLiteral("Error listing databases: ") + describeException(std::current_exception()),
+                           *connection, m_keychain);
+    }
+}
+
+QCoro::Task<QString> AgentDatabaseTools::getTableSchema(agent_tool::Call call)
+{
+    const QVariantMap &input = call.input;
+    const AgentConnections &connections = call.connections;
+    const std::shared_ptr<AgentStop> &stop = call.stop;
+    const std::optional<QString> table = textValue(input, QStringLiteral("table_name"));
+    if (!table)
+        co_return QStringLiteral("Error: table_name is required");
+    const std::optional<QString> schema = textValue(input, QStringLiteral("schema_name"));
+    const ConnectionChoice choice = chooseConnection(input, connections, noConnectionText);
+    if (!choice.connection)
+        co_return choice.failure;
+    const std::shared_ptr<Connection> connection = choice.connection;
+    const QString databaseName = databaseNameFor(input, *connection);
+    try {
+        QCoro::Task<DatabaseSchemaResult> fetching = tableSchema(m_drivers, connection, databaseName, *table, schema);
+        QCoro::Task<std::optional<DatabaseSchemaResult>> waiting = unlessStopped(std::move(fetching), stop);
+        std::optional<DatabaseSchemaResult> fetched = co_await std::move(waiting);
+        if (!fetched)
+            co_return stoppedText;
+        if (fetched->columns.isEmpty())
+            co_return QStringLiteral("No schema defined for ") + *table;
+        co_return agent_text::formatTableSchemaForAgent(fetched->tableName, fetched->schemaName, fetched->columns);
+    } catch (...) {
+        co_return scrubbed(QStringLiteral("Error getting schema for ") + *table + QStringLiteral(": ")
+                               + describeException(std::current_exception()),
+                           *connection, m_keychain);
+    }
+}
+
+QCoro::Task<QString> AgentDatabaseTools::runQuery(agent_tool::Call call)
+{
+    const QVariantMap &input = call.input;
+    const AgentConnections &connections = call.connections;
+    const std::shared_ptr<AgentStop> &stop = call.stop;
+    const std::optional<QString> query = textValue(input, QStringLiteral("query"));
+    if (!query)
+        co_return QStringLiteral("Error: query is required");
+    const std::optional<QString> schema = textValue(input, QStringLiteral("schema_name"));
+    const ConnectionChoice choice = chooseConnection(input, connections, noConnectionText);
+    if (!choice.connection)
+        co_return choice.failure;
+    const std::shared_ptr<Connection> connection = choice.connection;
+    if (const std::optional<QString> refusal = readRefusal(QStringLiteral("run_query"), connection->databaseType(), *query))
+        co_return *refusal;
+
+    BlockRunAnalytics run(m_analytics, QStringLiteral("agent_query"), QStringLiteral("direct_connection"),
+                          connection->databaseType());
+    const QString databaseName = databaseNameFor(input, *connection);
+    const ReadOnlyQueryLimits limits = readLimits();
+    // A stop ends the statement on the server, not only the wait for it.
+    const AgentStop::Registration cancelling = stop->onStop([this] {
+        if (m_drivers.cancelRunningStatement)
+            m_drivers.cancelRunningStatement();
+    });
+    try {
+        QCoro::Task<QList<QueryResult>> reading = readOnlyRun(m_drivers, connection, databaseName, *query, schema, limits);
+        QCoro::Task<std::optional<QList<QueryResult>>> waiting = unlessStopped(std::move(reading), stop);
+        std::optional<QList<QueryResult>> results = co_await std::move(waiting);
+        if (!results)
+            co_return stoppedText;
+        run.succeeded(rowCountOf(*results), QStringLiteral("notebook_agent_query"));
+        co_return agent_text::formatQueryResultForAgent(*results);
+    } catch (...) {
+        const QString description = describeException(std::current_exception());
+        run.failed(AnalyticsService::categorizeError(description));
+        co_return scrubbed(QStringLiteral("Error executing query: ") + description, *connection, m_keychain);
+    }
+}
+
+QCoro::Task<bool> AgentDatabaseTools::approve(WriteApprovalRequest request, std::shared_ptr<AgentStop> stop)
+{
+    QCoro::Task<bool> asking = m_writeApprovalHandler(std::move(request), stop);
+    QCoro::Task<std::optional<bool>> waiting = unlessStopped(std::move(asking), stop);
+    std::optional<bool> answer = co_await std::move(waiting);
+    co_return answer.value_or(false) && !stop->isStopped();
+}
+
+QCoro::Task<QString> AgentDatabaseTools::runWriteQuery(agent_tool::Call call)
+{
+    const QVariantMap &input = call.input;
+    const AgentConnections &connections = call.connections;
+    const std::shared_ptr<AgentStop> &stop = call.stop;
+    const std::optional<QString> query = textValue(input, QStringLiteral("query"));
+    if (!query)
+        co_return QStringLiteral("Error: query is required");
+    const ConnectionChoice choice = chooseConnection(input, connections, noConnectionText);
+    if (!choice.connection)
+        co_return choice.failure;
+    const std::shared_ptr<Connection> connection = choice.connection;
+    if (connection->databaseType() == DatabaseType::convex)
+        co_return QStringLiteral("Error: Data modification is not supported for Convex connections.");
+    if (!m_writeApprovalHandler)
+        co_return QStringLiteral("Error: Data modification is disabled. This chat can only read data.");
+    const std::optional<QString> schema = textValue(input, QStringLiteral("schema_name"));
+    const QString databaseName = databaseNameFor(input, *connection);
+    const bool routine =
+        m_writeApprovalMode == AgentWriteApprovalMode::autoApprove && agent_statements::classifyWriteStatement(*query);
+    if (!routine) {
+        QCoro::Task<bool> approving = approve(WriteApprovalRequest{*query, connection, databaseName, schema}, stop);
+        if (!co_await std::move(approving))
+            co_return declinedText;
+    }
+    if (stop->isStopped())
+        co_return stoppedText;
+
+    const AgentStop::Registration cancelling = stop->onStop([this] {
+        if (m_drivers.cancelRunningStatement)
+            m_drivers.cancelRunningStatement();
+    });
+    try {
+        QCoro::Task<QList<QueryResult>> writing = rawRun(m_drivers, connection, databaseName, *query, schema);
+        QCoro::Task<std::optional<QList<QueryResult>>> waiting = unlessStopped(std::move(writing), stop);
+        std::optional<QList<QueryResult>> results = co_await std::move(waiting);
+        if (!results)
+            co_return stoppedText;
+        if (m_onWriteExecuted)
+            m_onWriteExecuted();
+        co_return QStringLiteral("Statement executed successfully.\n") + agent_text::formatQueryResultForAgent(*results);
+    } catch (...) {
+        co_return scrubbed(QStringLiteral("Error executing statement: ") + describeException(std::current_exception()),
+                           *connection, m_keychain);
+    }
+}
+
+QString AgentDatabaseTools::openQueryTab(const agent_tool::Call &call)
+{
+    const QVariantMap &input = call.input;
+    const AgentConnections &connections = call.connections;
+    const std::optional<QString> query = textValue(input, QStringLiteral("query"));
+    if (!query || query->trimmed().isEmpty())
+        return QStringLiteral("Error: query is required");
+    if (!m_onOpenQueryTab)
+        return QStringLiteral("Error: Opening query tabs is not available in this context.");
+    if (!connections.isEmpty() && connections.first()->databaseType() == DatabaseType::convex)
+        return QStringLiteral("Error: open_query_tab is not supported for Convex connections.");
+    // The tab runs on the first connection; without one, the text must read on every SQL engine.
+    const QList<DatabaseType> engines = connections.isEmpty()
+        ? QList<DatabaseType>{DatabaseType::postgres, DatabaseType::mysql, DatabaseType::sqlite}
+        : QList<DatabaseType>{connections.first()->databaseType()};
+    for (const DatabaseType engine : engines) {
+        if (const std::optional<QString> refusal = readRefusal(QStringLiteral("open_query_tab"), engine, *query))
+            return engine == DatabaseType::mongodb ? *refusal : openQueryTabRefusal;
+    }
+    const std::optional<QString> opened = m_onOpenQueryTab(*query, textValue(input, QStringLiteral("database_name")),
+                                                           textValue(input, QStringLiteral("schema_name")));
+    return opened.value_or(QStringLiteral(
+        "Opened a query editor tab with the query running. The user can now explore the full results there."));
+}
+

@@ -1,0 +1,74 @@
+#pragma once
+
+#include "services/agent/AgentToolSupport.h"
+
+#include <QString>
+
+#include <qcoro/qcorotask.h>
+
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <optional>
+
+class AnalyticsService;
+class Connection;
+class KeychainHelper;
+
+// The agent's database tools: listing, schema, reads through the driver's read-only path, writes
+// only with the user's approval, and opening a query tab. Errors reach the model without the
+// connection's secrets. Main thread.
+class AgentDatabaseTools {
+public:
+    // Asked before a data-changing statement runs; true runs it. The stop is the turn's: once it
+    // is stopped the request's card should go, since the tool answers it as declined.
+    using WriteApprovalHandler =
+        std::function<QCoro::Task<bool>(WriteApprovalRequest request, std::shared_ptr<AgentStop> stop)>;
+    // Opens a query tab; none when it opened, else the text the model gets.
+    using OpenQueryTabHandler = std::function<std::optional<QString>(
+        const QString &query, const std::optional<QString> &databaseName, const std::optional<QString> &schemaName)>;
+
+    // Bounds of every read the agent runs.
+    static constexpr qint64 readRowLimit = 10000;
+    static constexpr int readTimeLimitSeconds = 30;
+    static ReadOnlyQueryLimits readLimits() { return {readRowLimit, std::chrono::seconds(readTimeLimitSeconds)}; }
+
+    // analytics and keychain may be null: nothing is captured; no secret is known to take out.
+    AgentDatabaseTools(AnalyticsService *analytics, const KeychainHelper *keychain, AgentDriverAccess drivers);
+
+    QCoro::Task<QString> listTables(agent_tool::Call call);
+    QCoro::Task<QString> listDatabases(agent_tool::Call call);
+    QCoro::Task<QString> getTableSchema(agent_tool::Call call);
+    QCoro::Task<QString> runQuery(agent_tool::Call call);
+    QCoro::Task<QString> runWriteQuery(agent_tool::Call call);
+    QString openQueryTab(const agent_tool::Call &call);
+
+    // The answer of list_tables for the connection: its schemas where the engine has them, then
+    // its tables; failures as "Error listing tables: ..." text.
+    QCoro::Task<QString> listTablesText(std::shared_ptr<Connection> connection, std::optional<QString> schemaName,
+                                        std::optional<QString> databaseName);
+
+    const AgentDriverAccess &drivers() const { return m_drivers; }
+    const KeychainHelper *keychain() const { return m_keychain; }
+
+    AgentWriteApprovalMode writeApprovalMode() const { return m_writeApprovalMode; }
+    void setWriteApprovalMode(AgentWriteApprovalMode mode) { m_writeApprovalMode = mode; }
+    bool canApproveWrites() const { return bool(m_writeApprovalHandler); }
+    void setWriteApprovalHandler(WriteApprovalHandler handler) { m_writeApprovalHandler = std::move(handler); }
+    void setOnWriteExecuted(std::function<void()> handler) { m_onWriteExecuted = std::move(handler); }
+    bool canOpenQueryTabs() const { return bool(m_onOpenQueryTab); }
+    void setOnOpenQueryTab(OpenQueryTabHandler handler) { m_onOpenQueryTab = std::move(handler); }
+
+private:
+    // Waits for the approval handler; a stop ends the wait as declined.
+    QCoro::Task<bool> approve(WriteApprovalRequest request, std::shared_ptr<AgentStop> stop);
+
+    AnalyticsService *m_analytics;
+    const KeychainHelper *m_keychain;
+    AgentDriverAccess m_drivers;
+
+    AgentWriteApprovalMode m_writeApprovalMode = AgentWriteApprovalMode::askApproval;
+    WriteApprovalHandler m_writeApprovalHandler;
+    std::function<void()> m_onWriteExecuted;
+    OpenQueryTabHandler m_onOpenQueryTab;
+};

@@ -1,0 +1,123 @@
+#pragma once
+
+#include "model/DatabaseDriver.h"
+#include "services/agent/AgentDriverAccess.h"
+#include "services/agent/AgentRoundTypes.h"
+
+#include <QFuture>
+#include <QPromise>
+#include <QString>
+#include <QUuid>
+#include <QVariantMap>
+
+#include <qcoro/qcorofuture.h>
+#include <qcoro/qcorotask.h>
+
+#include <memory>
+#include <optional>
+
+class Connection;
+class KeychainHelper;
+
+// What the agent's database and notebook tools share: the texts of their common failures, the
+// readers of the model's input, the connection a call names, the race with the turn's stop and
+// the driver work behind the reads. Main thread.
+namespace agent_tool {
+
+inline const QString noConnectionText = QStringLiteral("Error: No connection available");
+inline const QString noConnectionAskText =
+    QStringLiteral("Error: No connection available. Ask the user to select a connection.");
+inline const QString stoppedText = QStringLiteral("Error: The user stopped the response before this tool finished.");
+inline const QString badBlockIdText = QStringLiteral("Error: block_id is required and must be a valid UUID");
+
+// One call of a tool: the model's input and what the turn has at hand.
+struct Call {
+    QVariantMap input;
+    AgentConnections connections;
+    AgentBlocks blocks;
+    std::shared_ptr<AgentStop> stop;
+};
+
+// The member when it has the type; none otherwise.
+std::optional<QString> textValue(const QVariantMap &input, const QString &key);
+std::optional<double> numberValue(const QVariantMap &member, const QString &key);
+std::optional<bool> boolValue(const QVariantMap &member, const QString &key);
+// "block_id" when it is a UUID in its 8-4-4-4-12 form.
+std::optional<QUuid> blockIdValue(const QVariantMap &input);
+// "database_name", or the connection's default database.
+QString databaseNameFor(const QVariantMap &input, const Connection &connection);
+QString unknownConnectionText(const QString &keychainId);
+
+// The connection a tool names. A keychain id given as text must name a selected connection; without
+// one the first selected connection is used.
+struct ConnectionChoice {
+    std::shared_ptr<Connection> connection;
+    QString failure; // set when there is no connection to use
+};
+ConnectionChoice chooseConnection(const QVariantMap &input, const AgentConnections &connections,
+                                  const QString &noConnection);
+
+// The text with the connection's secrets taken out; keychain may be null.
+QString scrubbed(const QString &text, const Connection &connection, const KeychainHelper *keychain);
+
+// The task's outcome, or none once the stop comes first; the task then runs on unheard.
+template <typename T>
+struct RaceState {
+    QPromise<std::optional<T>> promise;
+    bool settled = false;
+
+    void settle(std::optional<T> value)
+    {
+        if (std::exchange(settled, true))
+            return;
+        promise.addResult(std::move(value));
+        promise.finish();
+    }
+    void fail(std::exception_ptr error)
+    {
+        if (std::exchange(settled, true))
+            return;
+        promise.setException(error);
+        promise.finish();
+    }
+};
+
+template <typename T>
+QCoro::Task<void> settleWhenDone(QCoro::Task<T> task, std::shared_ptr<RaceState<T>> state)
+{
+    try {
+        T value = co_await std::move(task);
+        state->settle(std::move(value));
+    } catch (...) {
+        state->fail(std::current_exception());
+    }
+}
+
+template <typename T>
+QCoro::Task<std::optional<T>> unlessStopped(QCoro::Task<T> task, std::shared_ptr<AgentStop> stop)
+{
+    auto state = std::make_shared<RaceState<T>>();
+    state->promise.start();
+    QFuture<std::optional<T>> future = state->promise.future();
+    const AgentStop::Registration registration = stop->onStop([state] { state->settle(std::nullopt); });
+    settleWhenDone(std::move(task), state);
+    co_return co_await std::move(future);
+}
+
+// The driver work of the tools. Each takes what it needs by value: after a stop the tool has
+// answered and gone while its statement winds down here.
+QCoro::Task<QString> tableListing(AgentDriverAccess drivers, std::shared_ptr<Connection> connection,
+                                  std::optional<QString> schemaName, QString databaseName);
+QCoro::Task<QList<DatabaseWrapper>> databaseListing(AgentDriverAccess drivers, std::shared_ptr<Connection> connection);
+QCoro::Task<DatabaseSchemaResult> tableSchema(AgentDriverAccess drivers, std::shared_ptr<Connection> connection,
+                                              QString databaseName, QString table, std::optional<QString> schema);
+QCoro::Task<QList<QueryResult>> readOnlyRun(AgentDriverAccess drivers, std::shared_ptr<Connection> connection,
+                                            QString databaseName, QString query, std::optional<QString> schema,
+                                            ReadOnlyQueryLimits limits);
+QCoro::Task<QList<QueryResult>> rawRun(AgentDriverAccess drivers, std::shared_ptr<Connection> connection,
+                                       QString databaseName, QString query, std::optional<QString> schema);
+
+// What the model hears when the text cannot run as a read on the engine; none when it can.
+std::optional<QString> readRefusal(const QString &tool, DatabaseType type, const QString &query);
+
+} // namespace agent_tool

@@ -1,0 +1,122 @@
+#include "services/history/QueryHistoryRecorder.h"
+
+#include "services/history/QueryHistoryService.h"
+#include "services/history/QueryRedaction.h"
+
+#include <QTimer>
+
+namespace {
+
+QString quotedName(const QString &name)
+{
+    QString escaped = name;
+    escaped.replace(u'"', QStringLiteral("\"\""));
+    return u'"' + escaped + u'"';
+}
+
+QString quotedValue(const QString &text)
+{
+    QString escaped = text;
+    escaped.replace(u'\'', QStringLiteral("''"));
+    return u'\'' + escaped + u'\'';
+}
+
+QString qualifiedTable(const QString &table, const std::optional<QString> &schema)
+{
+    return schema ? quotedName(*schema) + u'.' + quotedName(table) : quotedName(table);
+}
+
+bool isNullObject(const QVariant &value)
+{
+    return !value.isValid() || value.typeId() == QMetaType::Nullptr ||
+           (value.metaType() == QMetaType::fromType<DatabaseValue>() && value.value<DatabaseValue>().isNull());
+}
+
+QString setItemText(const QString &column, const QVariant &value)
+{
+    if (isNullObject(value))
+        return quotedName(column) + QStringLiteral(" = NULL");
+    QString text;
+    if (const std::optional<DatabaseValue> converted = DatabaseValue::fromAny(value))
+        text = converted->description();
+    else
+        text = value.toString();
+    return quotedName(column) + QStringLiteral(" = ") + quotedValue(text);
+}
+
+} // namespace
+
+QueryHistoryRecorder::QueryHistoryRecorder(QueryHistoryRecord record) : m_record(std::move(record))
+{
+    m_started.start();
+}
+
+void QueryHistoryRecorder::finish(const std::exception_ptr &failure, qint64 rowsAffected)
+{
+    m_record.executionDurationMs = m_started.nsecsElapsed() / 1000000;
+    m_record.executedAt = QDateTime::currentDateTimeUtc();
+    if (failure) {
+        m_record.wasSuccessful = false;
+        m_record.errorMessage = describeException(failure);
+    } else {
+        m_record.rowsAffected = rowsAffected;
+    }
+}
+
+void QueryHistoryRecorder::post(QPointer<QueryHistoryService> service, const std::optional<QString> &databaseName) const
+{
+    QueryHistoryRecord finished = m_record;
+    finished.databaseName = databaseName;
+    QTimer::singleShot(0, [service, finished] { record(service, finished); });
+}
+
+QCoro::Task<void> QueryHistoryRecorder::record(QPointer<QueryHistoryService> service, QueryHistoryRecord record)
+{
+    if (!service)
+        co_return;
+    const RedactedStatement redacted = redactStatement(record.statement);
+    std::optional<QString> sealed;
+    if (!redacted.text.isEmpty()) {
+        auto keying = service->historyKey();
+        const std::optional<QByteArray> key = co_await std::move(keying);
+        // Without the history key nothing is kept, not even the statement's details.
+        if (!key || !service)
+            co_return;
+        sealed = QueryHistoryService::encryptQuery(redacted.text, *key);
+        if (!sealed)
+            co_return;
+    }
+    const QueryType kind = record.kind.value_or(classifyQueryKind(record.statement));
+    const std::optional<QString> table = record.tableName ? record.tableName : tableNameInStatement(record.statement);
+    QueryHistoryEntry entry = QueryHistoryEntry::make(
+        service->connectionKeychainId(), sealed, kind, record.source, rawValue(record.databaseType), record.databaseName,
+        record.schemaName, table, record.executionDurationMs, record.rowsAffected, record.wasSuccessful,
+        record.errorMessage, redacted.wasSanitized);
+    if (record.executedAt.isValid())
+        entry.executedAt = record.executedAt;
+    service->insert(entry);
+    QTimer::singleShot(0, service, [service] { service->enforceRetention(); });
+}
+
+QString QueryHistoryRecorder::insertHistoryText(const QString &table, const RecordValues &values)
+{
+    return QStringLiteral("INSERT INTO ") + table + QStringLiteral(" - ") + values.keys().join(QStringLiteral(", "));
+}
+
+QString QueryHistoryRecorder::updateHistoryText(const QString &table, const std::optional<QString> &schema,
+                                                const DatabaseRecordID &id, const RecordValues &changes)
+{
+    QStringList items;
+    for (const auto &entry : changes)
+        items.append(setItemText(entry.key, entry.value));
+    return QStringLiteral("UPDATE ") + qualifiedTable(table, schema) + QStringLiteral(" SET ") +
+           items.join(QStringLiteral(", ")) + QStringLiteral(" WHERE ") + quotedName(id.columnName) +
+           QStringLiteral(" = ") + quotedValue(id.value.description());
+}
+
+QString QueryHistoryRecorder::deleteHistoryText(const QString &table, const std::optional<QString> &schema,
+                                                const DatabaseRecordID &id)
+{
+    return QStringLiteral("DELETE FROM ") + qualifiedTable(table, schema) + QStringLiteral(" WHERE ") +
+           quotedName(id.columnName) + QStringLiteral(" = ") + quotedValue(id.value.description());
+}

@@ -1,0 +1,251 @@
+#include "services/history/QueryHistoryService.h"
+
+#include "model/RecordSetter.h"
+#include "platform/Crypto.h"
+#include "platform/LocalizedSearch.h"
+#include "platform/ObjectStore.h"
+#include "services/history/QueryHistoryKeyring.h"
+
+#include <QStringDecoder>
+
+#include <algorithm>
+
+Q_LOGGING_CATEGORY(lcQueryHistory, "tavo.history", QtInfoMsg)
+
+namespace {
+
+void sortNewestFirst(QList<QueryHistoryEntry> &entries)
+{
+    std::stable_sort(entries.begin(), entries.end(), [](const QueryHistoryEntry &a, const QueryHistoryEntry &b) {
+        return a.executedAt > b.executedAt;
+    });
+}
+
+} // namespace
+
+QueryType classifyQueryKind(const QString &statement)
+{
+    const QString text = statement.trimmed().toUpper();
+    if (text.startsWith(QStringLiteral("SELECT")) || text.startsWith(QStringLiteral("WITH")))
+        return QueryType::select;
+    if (text.startsWith(QStringLiteral("INSERT")))
+        return QueryType::insert;
+    if (text.startsWith(QStringLiteral("UPDATE")))
+        return QueryType::update;
+    if (text.startsWith(QStringLiteral("DELETE")))
+        return QueryType::delete_;
+    for (const char *keyword : {"CREATE", "ALTER", "DROP", "TRUNCATE"}) {
+        if (text.startsWith(QLatin1String(keyword)))
+            return QueryType::ddl;
+    }
+    return QueryType::raw;
+}
+
+QString QueryHistoryEntryViewModel::preview() const
+{
+    QString text = query.trimmed();
+    text.replace(u'\n', u' ');
+    text.replace(QStringLiteral("  "), QStringLiteral(" "));
+    if (text.size() <= 100)
+        return text;
+    return text.left(100) + QStringLiteral("...");
+}
+
+QueryHistoryService::QueryHistoryService(ObjectStore *modelContext, QueryHistoryKeyring &keyring,
+                                         const QString &connectionKeychainId, QObject *parent)
+    : QObject(parent), m_modelContext(modelContext), m_keyring(keyring), m_connectionKeychainId(connectionKeychainId)
+{
+}
+
+void QueryHistoryService::setRetentionDays(int days)
+{
+    if (assignIfChanged(m_retentionDays, days))
+        emit retentionDaysChanged();
+}
+
+void QueryHistoryService::setMaxEntriesPerConnection(int count)
+{
+    if (assignIfChanged(m_maxEntriesPerConnection, count))
+        emit maxEntriesPerConnectionChanged();
+}
+
+QCoro::Task<std::optional<QByteArray>> QueryHistoryService::historyKey() const
+{
+    return m_keyring.key(m_connectionKeychainId);
+}
+
+std::optional<QString> QueryHistoryService::encryptQuery(const QString &statement, const QByteArray &key)
+{
+    if (statement.isEmpty())
+        return std::nullopt;
+    try {
+        return QString::fromLatin1(Crypto::aesGcmSeal(key, statement.toUtf8()).toBase64());
+    } catch (const std::exception &error) {
+        qCDebug(lcQueryHistory) << "Encryption failed:" << error.what();
+        return std::nullopt;
+    }
+}
+
+std::optional<QString> QueryHistoryService::decryptQuery(const QString &sealed, const QByteArray &key)
+{
+    const auto decoded = QByteArray::fromBase64Encoding(sealed.toLatin1(), QByteArray::AbortOnBase64DecodingErrors);
+    if (!decoded || sealed.contains(u'\n'))
+        return std::nullopt;
+    if (decoded.decoded.size() < Crypto::aesGcmNonceSize + Crypto::aesGcmTagSize) {
+        qCDebug(lcQueryHistory) << "Decryption failed: sealed text too short";
+        return std::nullopt;
+    }
+    const std::optional<QByteArray> opened = Crypto::aesGcmOpen(key, decoded.decoded);
+    if (!opened) {
+        qCDebug(lcQueryHistory) << "Decryption failed: authentication failed";
+        return std::nullopt;
+    }
+    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    const QString text = decoder.decode(*opened);
+    if (decoder.hasError())
+        return std::nullopt;
+    return text;
+}
+
+QList<QueryHistoryEntry> QueryHistoryService::connectionEntries() const
+{
+    QList<QueryHistoryEntry> entries;
+    if (!m_modelContext)
+        throw ObjectStoreError(QStringLiteral("No object store"));
+    for (const StoreRecord &record :
+         m_modelContext->fetchWhere(QueryHistoryEntry::storeModelName, QStringLiteral("connectionKeychainId"),
+                                    m_connectionKeychainId)) {
+        if (std::optional<QueryHistoryEntry> entry = QueryHistoryEntry::fromStoreRecord(record))
+            entries.append(*entry);
+    }
+    return entries;
+}
+
+QCoro::Task<QList<QueryHistoryEntryViewModel>> QueryHistoryService::fetchEntries(
+    int limit, int offset, std::optional<QString> searchText, std::optional<QSet<QueryType>> queryTypes,
+    std::optional<QSet<QuerySource>> sources, std::optional<bool> successOnly, std::optional<QString> databaseName)
+{
+    QPointer<QueryHistoryService> self(this);
+    auto keying = historyKey();
+    const std::optional<QByteArray> key = co_await std::move(keying);
+    if (!self || !key)
+        co_return {};
+    co_return self->openEntries(*key, limit, offset, searchText, queryTypes, sources, successOnly, databaseName);
+}
+
+QList<QueryHistoryEntryViewModel> QueryHistoryService::openEntries(const QByteArray &key, int limit, int offset,
+                                                                   const std::optional<QString> &searchText,
+                                                                   const std::optional<QSet<QueryType>> &queryTypes,
+                                                                   const std::optional<QSet<QuerySource>> &sources,
+                                                                   std::optional<bool> successOnly,
+                                                                   const std::optional<QString> &databaseName) const
+{
+    QList<QueryHistoryEntry> entries;
+    try {
+        entries = connectionEntries();
+    } catch (const std::exception &error) {
+        qCDebug(lcQueryHistory) << "Failed to fetch query history:" << error.what();
+        return {};
+    }
+    if (databaseName) {
+        entries.removeIf([&databaseName](const QueryHistoryEntry &entry) { return entry.databaseName != databaseName; });
+    }
+    sortNewestFirst(entries);
+    entries = entries.mid(std::max(offset, 0), std::max(limit, 0));
+
+    QList<QueryHistoryEntryViewModel> models;
+    for (const QueryHistoryEntry &entry : std::as_const(entries)) {
+        if (queryTypes && !queryTypes->isEmpty()) {
+            const std::optional<QueryType> type = fromRawValue<QueryType>(entry.queryType);
+            if (!type || !queryTypes->contains(*type))
+                continue;
+        }
+        if (sources && !sources->isEmpty()) {
+            const std::optional<QuerySource> source = fromRawValue<QuerySource>(entry.querySource);
+            if (!source || !sources->contains(*source))
+                continue;
+        }
+        if (successOnly && entry.wasSuccessful != *successOnly)
+            continue;
+        if (!entry.encryptedQuery || entry.encryptedQuery->isEmpty())
+            continue;
+        const std::optional<QString> query = decryptQuery(*entry.encryptedQuery, key);
+        if (!query)
+            continue;
+        if (searchText && !searchText->isEmpty() && !localizedStandardContains(*query, *searchText))
+            continue;
+        models.append(QueryHistoryEntryViewModel{entry.entryId, *query, entry.kind(), entry.source(),
+                                                 entry.databaseName, entry.schemaName, entry.tableName,
+                                                 entry.executedAt, entry.formattedDuration(), entry.rowsAffected,
+                                                 entry.wasSuccessful, entry.errorMessage, entry.wasSanitized});
+    }
+    return models;
+}
+
+bool QueryHistoryService::insert(const QueryHistoryEntry &entry)
+{
+    try {
+        if (!m_modelContext)
+            throw ObjectStoreError(QStringLiteral("No object store"));
+        m_modelContext->save(QueryHistoryEntry::storeModelName, entry.toStoreRecord());
+        return true;
+    } catch (const std::exception &error) {
+        qCDebug(lcQueryHistory) << "Failed to save query history entry:" << error.what();
+        return false;
+    }
+}
+
+void QueryHistoryService::deleteEntry(const QString &entryId)
+{
+    try {
+        if (!m_modelContext)
+            throw ObjectStoreError(QStringLiteral("No object store"));
+        const QList<StoreRecord> found =
+            m_modelContext->fetchWhere(QueryHistoryEntry::storeModelName, QStringLiteral("entryId"), entryId);
+        if (!found.isEmpty())
+            m_modelContext->remove(QueryHistoryEntry::storeModelName, found.first().value(QStringLiteral("id")).toUuid());
+    } catch (const std::exception &error) {
+        qCDebug(lcQueryHistory) << "Failed to delete query history entry:" << error.what();
+    }
+}
+
+void QueryHistoryService::deleteHistory(ObjectStore *modelContext, const QString &keychainId)
+{
+    try {
+        if (!modelContext)
+            throw ObjectStoreError(QStringLiteral("No object store"));
+        removeHistory(*modelContext, keychainId);
+    } catch (const std::exception &error) {
+        qCDebug(lcQueryHistory) << "Failed to delete history for connection:" << error.what();
+    }
+}
+
+void QueryHistoryService::removeHistory(ObjectStore &modelContext, const QString &keychainId)
+{
+    modelContext.removeWhere(QueryHistoryEntry::storeModelName, QStringLiteral("connectionKeychainId"), keychainId);
+}
+
+void QueryHistoryService::enforceRetention()
+{
+    try {
+        QList<QueryHistoryEntry> entries = connectionEntries();
+        const QDateTime cutoff = QDateTime::currentDateTime().addDays(-m_retentionDays);
+        QList<QUuid> doomed;
+        QList<QueryHistoryEntry> kept;
+        for (const QueryHistoryEntry &entry : std::as_const(entries)) {
+            if (entry.executedAt < cutoff)
+                doomed.append(entry.id);
+            else
+                kept.append(entry);
+        }
+        if (kept.size() > m_maxEntriesPerConnection) {
+            sortNewestFirst(kept);
+            for (qsizetype i = m_maxEntriesPerConnection; i < kept.size(); ++i)
+                doomed.append(kept.at(i).id);
+        }
+        for (const QUuid &id : std::as_const(doomed))
+            m_modelContext->remove(QueryHistoryEntry::storeModelName, id);
+    } catch (const std::exception &error) {
+        qCDebug(lcQueryHistory) << "Failed to enforce retention limits:" << error.what();
+    }
+}

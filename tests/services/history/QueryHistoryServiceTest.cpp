@@ -1,0 +1,262 @@
+#include "support/ScopedSetUp.h"
+#include "support/ServicesTestSupport.h"
+
+#include "platform/Crypto.h"
+#include "services/DatabaseService.h"
+#include "services/history/QueryHistoryKeyring.h"
+#include "services/history/QueryHistoryService.h"
+#include "services/history/QueryRedaction.h"
+
+#include <QLocale>
+
+#include <cstring>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+class QueryHistoryServiceTest : public testing::Test {
+protected:
+    QByteArray key(const QString &keychainId) { return awaitTask(keyring.key(keychainId)).value(); }
+    template <typename... Arguments>
+    QList<QueryHistoryEntryViewModel> fetch(Arguments &&...arguments)
+    {
+        return awaitTask(service.fetchEntries(std::forward<Arguments>(arguments)...));
+    }
+    QueryHistoryEntry entry(const QString &text, const QDateTime &executedAt, const QString &keychainId = "kc-1")
+    {
+        QueryHistoryEntry made = QueryHistoryEntry::make(keychainId, QueryHistoryService::encryptQuery(text, key(keychainId)),
+                                                         QueryType::select, QuerySource::sqlEditor, "postgres",
+                                                         QString("main"), std::nullopt, std::nullopt, 5, 1, true,
+                                                         std::nullopt, false);
+        made.executedAt = executedAt;
+        return made;
+    }
+
+    std::shared_ptr<InMemoryKeychainBackend> memory = std::make_shared<InMemoryKeychainBackend>();
+    KeychainHelper keychain{memory};
+    QueryHistoryKeyring keyring{keychain};
+    TemporaryStore store;
+    QueryHistoryService service{store.store.get(), keyring, QStringLiteral("kc-1")};
+};
+
+TEST_F(QueryHistoryServiceTest, SealingUsesAStoredRandomSecretAndFreshNonces)
+{
+    EXPECT_FALSE(QueryHistoryService::encryptQuery(QString(), key("kc-1")));
+    const std::optional<QString> first = QueryHistoryService::encryptQuery("select 1", key("kc-1"));
+    const std::optional<QString> second = QueryHistoryService::encryptQuery("select 1", key("kc-1"));
+    ASSERT_TRUE(first && second);
+    EXPECT_NE(*first, *second);
+
+    // The secret is 256 random bits kept in the Keychain; the key mixes in the connection.
+    const std::optional<QString> secret = keychain.get(QueryHistoryKeyring::secretAccount);
+    ASSERT_TRUE(secret);
+    EXPECT_EQ(QByteArray::fromBase64(secret->toLatin1()).size(), 32);
+    const QByteArray sealingKey = Crypto::sha256(("kc-1" + *secret).toUtf8());
+    EXPECT_EQ(awaitTask(service.historyKey()), sealingKey);
+    EXPECT_EQ(QueryHistoryService::decryptQuery(*first, sealingKey), "select 1");
+    EXPECT_EQ(QueryHistoryService::decryptQuery(*second, sealingKey), "select 1");
+    EXPECT_EQ(QByteArray::fromBase64(first->toLatin1()).size(), 12 + 8 + 16);
+    EXPECT_FALSE(QueryHistoryService::decryptQuery(*first, key("kc-2")));
+
+    // Without a Keychain that keeps the secret there is no key (none that could be lost).
+    keychain.remove(QueryHistoryKeyring::secretAccount);
+    memory->setFailure(QStringLiteral("locked"));
+    QueryHistoryKeyring nextRun(keychain);
+    EXPECT_FALSE(awaitTask(nextRun.key("kc-1")));
+}
+
+TEST_F(QueryHistoryServiceTest, FetchSkipsEntriesOfOtherKeysAndDamagedOnes)
+{
+    const QDateTime now = QDateTime::currentDateTimeUtc();
+    service.insert(entry("select newest", now));
+    QueryHistoryEntry foreign = entry("ignored", now.addSecs(-10));
+    const QByteArray otherKey = Crypto::sha256("kc-1TavoSearchJournalLocks1975");
+    foreign.encryptedQuery = QString::fromLatin1(Crypto::aesGcmSeal(otherKey, "select old").toBase64());
+    service.insert(foreign);
+    QueryHistoryEntry damaged = entry("x", now.addSecs(-20));
+    damaged.encryptedQuery = QStringLiteral("not base64!");
+    service.insert(damaged);
+    QueryHistoryEntry empty = entry("", now.addSecs(-30));
+    service.insert(empty);
+    service.insert(entry("select oldest", now.addSecs(-40)));
+    service.insert(entry("select other connection", now, "kc-2"));
+
+    const auto entries = fetch(500, 0);
+    ASSERT_EQ(entries.size(), 2);
+    EXPECT_EQ(entries.at(0).query, "select newest");
+    EXPECT_EQ(entries.at(1).query, "select oldest");
+    // limit and offset bound the fetch itself, before anything is skipped.
+    EXPECT_EQ(fetch(2, 0).size(), 1);
+    EXPECT_EQ(fetch(10, 4).size(), 1);
+}
+
+TEST_F(QueryHistoryServiceTest, FiltersApplyAfterTheFetch)
+{
+    const QDateTime now = QDateTime::currentDateTimeUtc();
+    QueryHistoryEntry failedInsert = entry("INSERT INTO t VALUES (1)", now);
+    failedInsert.queryType = rawValue(QueryType::insert);
+    failedInsert.querySource = rawValue(QuerySource::documentCreate);
+    failedInsert.wasSuccessful = false;
+    failedInsert.databaseName = QStringLiteral("other");
+    service.insert(failedInsert);
+    service.insert(entry("select Crème from t", now.addSecs(-1)));
+    QueryHistoryEntry unknown = entry("select 2", now.addSecs(-2));
+    unknown.queryType = QStringLiteral("select");
+    unknown.querySource = QStringLiteral("somewhere");
+    service.insert(unknown);
+
+    EXPECT_EQ(fetch(10, 0, QString("CRÈME")).size(), 1);
+    EXPECT_EQ(fetch(10, 0, QString("creme")).size(), 1);
+    EXPECT_EQ(fetch(10, 0, QString(), QSet<QueryType>{}, QSet<QuerySource>{}).size(), 3);
+    EXPECT_EQ(fetch(10, 0, std::nullopt, QSet<QueryType>{QueryType::insert}).size(), 1);
+    EXPECT_EQ(fetch(10, 0, std::nullopt, QSet<QueryType>{QueryType::raw}).size(), 0);
+    EXPECT_EQ(fetch(10, 0, std::nullopt, std::nullopt, QSet<QuerySource>{QuerySource::sqlEditor}).size(), 1);
+    const auto failedOnly = fetch(10, 0, std::nullopt, std::nullopt, std::nullopt, false);
+    ASSERT_EQ(failedOnly.size(), 1);
+    EXPECT_EQ(failedOnly.first().queryType, QueryType::insert);
+    EXPECT_EQ(fetch(10, 0, std::nullopt, std::nullopt, std::nullopt, std::nullopt, QString("other")).size(), 1);
+    // Unknown stored kinds read back as raw and sql_editor.
+    const auto all = fetch(10, 0);
+    EXPECT_EQ(all.last().queryType, QueryType::raw);
+    EXPECT_EQ(all.last().querySource, QuerySource::sqlEditor);
+
+    service.deleteEntry(all.first().id);
+    EXPECT_EQ(fetch(10, 0).size(), 2);
+    QueryHistoryService::deleteHistory(store.store.get(), "kc-1");
+    EXPECT_TRUE(fetch(10, 0).isEmpty());
+}
+
+TEST_F(QueryHistoryServiceTest, RetentionDropsOldEntriesThenKeepsTheNewest)
+{
+    const QDateTime now = QDateTime::currentDateTime();
+    service.insert(entry("select expired", now.addDays(-90).addSecs(-60)));
+    service.insert(entry("select kept", now.addDays(-89)));
+    service.insert(entry("select other connection", now.addDays(-200), "kc-2"));
+    service.enforceRetention();
+    EXPECT_EQ(fetch(10, 0).size(), 1);
+    EXPECT_EQ(store.store->fetchWhere(QueryHistoryEntry::storeModelName, "connectionKeychainId", "kc-2").size(), 1);
+
+    service.setMaxEntriesPerConnection(3);
+    for (int i = 0; i < 4; ++i)
+        service.insert(entry(QStringLiteral("select %1").arg(i), now.addSecs(i)));
+    service.enforceRetention();
+    const auto kept = fetch(10, 0);
+    ASSERT_EQ(kept.size(), 3);
+    EXPECT_EQ(kept.first().query, "select 3");
+    EXPECT_EQ(kept.last().query, "select 1");
+}
+
+TEST_F(QueryHistoryServiceTest, TenThousandEntriesAreTheDefaultLimit)
+{
+    EXPECT_EQ(service.retentionDays(), 90);
+    ASSERT_EQ(service.maxEntriesPerConnection(), 10000);
+    const QDateTime now = QDateTime::currentDateTimeUtc();
+    // Entries without sealed text count for retention too; they make the setup fast.
+    for (int i = 0; i < 10001; ++i) {
+        QueryHistoryEntry plain = QueryHistoryEntry::make("kc-1", std::nullopt, QueryType::raw, QuerySource::sqlEditor,
+                                                          "postgres", std::nullopt, std::nullopt, std::nullopt,
+                                                          std::nullopt, std::nullopt, true, std::nullopt, false);
+        plain.executedAt = now.addSecs(-i);
+        if (i == 10000)
+            plain.entryId = QStringLiteral("OLDEST");
+        store.store->save(QueryHistoryEntry::storeModelName, plain.toStoreRecord());
+    }
+    service.enforceRetention();
+    const auto remaining = store.store->fetchWhere(QueryHistoryEntry::storeModelName, "connectionKeychainId", "kc-1");
+    EXPECT_EQ(remaining.size(), 10000);
+    EXPECT_TRUE(store.store->fetchWhere(QueryHistoryEntry::storeModelName, "entryId", "OLDEST").isEmpty());
+    service.enforceRetention();
+    EXPECT_EQ(store.store->fetchWhere(QueryHistoryEntry::storeModelName, "connectionKeychainId", "kc-1").size(), 10000);
+}
+
+TEST(QueryHistoryPreview, OneLineOfAtMostAHundredCharacters)
+{
+    QueryHistoryEntryViewModel model;
+    model.query = QStringLiteral("  \n select a,\nb   from    t \n ");
+    EXPECT_EQ(model.preview(), "select a, b  from  t");
+    model.query = QString(100, u'x');
+    EXPECT_EQ(model.preview(), QString(100, u'x'));
+    model.query = QString(101, u'x');
+    EXPECT_EQ(model.preview(), QString(100, u'x') + "...");
+}
+
+TEST(QueryHistoryEntryRecord, DurationsAndRoundTrip)
+{
+    const ScopedDefaultLocale english(QLocale(QLocale::English, QLocale::UnitedStates));
+    QueryHistoryEntry entry = QueryHistoryEntry::make("kc", QString("sealed"), QueryType::ddl, QuerySource::schemaOperation,
+                                                      "MongoDB", QString("db"), std::nullopt, QString("t"), 999, 3,
+                                                      false, QString("boom"), true);
+    const std::pair<std::optional<qint64>, std::optional<QString>> durations[] = {
+        {999, "999ms"}, {1000, "1.00s"}, {1500, "1.50s"}, {61234, "61.23s"}, {0, "0ms"}, {-5, "-5ms"}, {std::nullopt, std::nullopt}};
+    for (const auto &[ms, text] : durations) {
+        entry.executionDurationMs = ms;
+        EXPECT_EQ(entry.formattedDuration(), text);
+    }
+    const auto back = QueryHistoryEntry::fromStoreRecord(entry.toStoreRecord());
+    ASSERT_TRUE(back);
+    EXPECT_EQ(back->entryId, entry.entryId);
+    EXPECT_EQ(back->queryType, "DDL");
+    EXPECT_EQ(back->querySource, "schema_operation");
+    EXPECT_EQ(back->schemaName, std::nullopt);
+    EXPECT_EQ(back->rowsAffected, 3);
+    EXPECT_FALSE(back->wasSuccessful);
+    EXPECT_TRUE(back->wasSanitized);
+    EXPECT_EQ(back->entryId.size(), 36);
+    EXPECT_NE(QueryHistoryEntry::make("kc", {}, QueryType::raw, QuerySource::sqlEditor, "x", {}, {}, {}, {}, {}, true, {}, false).entryId,
+              QueryHistoryEntry::make("kc", {}, QueryType::raw, QuerySource::sqlEditor, "x", {}, {}, {}, {}, {}, true, {}, false).entryId);
+    EXPECT_EQ(fromRawValue<QueryType>("select"), std::nullopt);
+}
+
+TEST(QueryClassification, PrefixesInOrder)
+{
+    const std::pair<const char *, QueryType> cases[] = {
+        {"  \n with x as (select 1) select * from x", QueryType::select},
+        {"SELECTED", QueryType::select},
+        {"insert into t values (1)", QueryType::insert},
+        {"Update t set a = 1", QueryType::update},
+        {"delete from t", QueryType::delete_},
+        {"TRUNCATE t", QueryType::ddl},
+        {"alter table t add c int", QueryType::ddl},
+        {"EXPLAIN select 1", QueryType::raw},
+        {"-- comment\nselect 1", QueryType::raw},
+    };
+    for (const auto &[statement, kind] : cases)
+        EXPECT_EQ(classifyQueryKind(QString::fromUtf8(statement)), kind) << statement;
+}
+
+TEST(QueryRedactionRules, SecretsAreReplaced)
+{
+    struct Case {
+        const char *statement;
+        const char *expected;
+    } cases[] = {
+        {"select * from users where password = 'hunter2'", "select * from users where password = [REDACTED]"},
+        {"copy from 'postgres://admin:s3cr3t@db:5432/x'", "copy from 'postgres://admin:[REDACTED]@db:5432/x'"},
+        {"select 'http://host:8080/path'", "select 'http://host:8080/path'"},
+        {"select 123456789", "select [REDACTED_SSN]"},
+        {"select '4111 1111-1111 1111', 4111111111111111", "select '[REDACTED_CC]', [REDACTED_CC]"},
+        {"UPDATE t SET token = 'abcdefghijklmnopqrstuvwx'", "UPDATE t SET token = [REDACTED]"},
+        {"select 'AKIAABCDEFGHIJKLMNOP'", "select '[REDACTED_AWS_KEY]'"},
+        {"Authorization: Bearer abc.def-123", "Authorization: Bearer [REDACTED]"},
+        {"select '-----BEGIN RSA PRIVATE KEY-----\nMIIE\n-----END RSA PRIVATE KEY-----'", "select '[REDACTED_PRIVATE_KEY]'"},
+        {"select 'eyJhbGciOiJIUzI1NiJ9.eyJzdWIiOiIxIn0.c2lnbmF0dXJl'", "select '[REDACTED_JWT]'"},
+        {"INSERT INTO accounts (name, api_key) VALUES ('a', 'b')", "INSERT INTO accounts (name, api_key) VALUES ([REDACTED])"},
+        {"UPDATE users SET credentials = 'x y'", "UPDATE users SET credentials = '[REDACTED]'"},
+    };
+    for (const Case &c : cases) {
+        const RedactedStatement redacted = redactStatement(QString::fromUtf8(c.statement));
+        EXPECT_EQ(redacted.text, QString::fromUtf8(c.expected)) << c.statement;
+        EXPECT_EQ(redacted.wasSanitized, std::strcmp(c.statement, c.expected) != 0) << c.statement;
+    }
+}
+
+TEST(QueryRedactionRules, TableNames)
+{
+    EXPECT_EQ(tableNameInStatement("select * from \"orders\" o join items i on true"), "orders");
+    EXPECT_EQ(tableNameInStatement("DROP TABLE IF EXISTS users"), "IF");
+    EXPECT_EQ(tableNameInStatement("insert into `logs` values (1)"), "logs");
+    EXPECT_EQ(tableNameInStatement("select 1"), std::nullopt);
+}
+
+} // namespace
