@@ -133,8 +133,10 @@ NotebookBaseItem::NotebookBaseItem(QWidget *parent)
 
 NotebookBaseItem::~NotebookBaseItem()
 {
-    // The widget's own teardown moves the focus, and by then this is no card any more.
+    // The widget's own teardown moves the focus and ends the title's editing, and by then this is no
+    // card any more.
     disconnect(m_focusConnection);
+    disconnect(m_titleField, nullptr, this, nullptr);
 }
 
 NotebookBlock *NotebookBaseItem::currentBlock() const { return m_currentBlock; }
