@@ -3,8 +3,10 @@
 // percentile); opening then closing a nested comment on line 1; and every frame while paging with
 // wrapping on. Each figure is printed with its spread over repeated runs, its target and PASS or
 // FAIL. Beside the first frame, in alternating rounds, the plain loop: the same screen of lines
-// laid out and drawn by QTextLayout alone, with no colours, no line map and no document.
+// laid out and drawn by QTextLayout alone, with no colours, no line map and no document; beside
+// each key, the edited line laid out and drawn the same way.
 
+#include "PlainLoop.h"
 #include "ui/editor/CodeStorageDelegate.h"
 #include "ui/editor/CodeView.h"
 #include "ui/editor/language/EditorLanguage.h"
@@ -106,6 +108,29 @@ double plainScreen(const QString &text, const QFont &font, QImage &frame)
     return milliseconds(timer);
 }
 
+// A key's plain loop: the edited line laid out and drawn by QTextLayout alone, wrapped at the width.
+double plainLine(const QString &line, const QFont &font, QImage &frame)
+{
+    QElapsedTimer timer;
+    timer.start();
+    QPainter painter(&frame);
+    painter.fillRect(QRect(0, 0, frame.width(), 80), Qt::white);
+    QTextLayout layout(line, font);
+    QTextOption option;
+    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    layout.setTextOption(option);
+    layout.beginLayout();
+    qreal y = 0;
+    for (QTextLine row = layout.createLine(); row.isValid(); row = layout.createLine()) {
+        row.setLineWidth(frame.width() - 40);
+        row.setPosition(QPointF(0, y));
+        y += row.height();
+    }
+    layout.endLayout();
+    layout.draw(&painter, QPointF(40, 0));
+    return milliseconds(timer);
+}
+
 std::unique_ptr<CodeView> makeView(bool wrap)
 {
     auto view = std::make_unique<CodeView>(EditorLanguage::sqlite(), CodeEditorTypes::LayoutConfiguration{wrap, false},
@@ -152,6 +177,7 @@ int main(int argc, char **argv)
     paintFrame(*view, frame);
     std::vector<double> keystrokes;
     std::vector<double> keystrokesRun;
+    std::vector<double> plainKeys;
     for (int i = 0; i < 400; ++i) {
         QElapsedTimer timer;
         timer.start();
@@ -160,6 +186,8 @@ int main(int argc, char **argv)
         paintPendingFrame();
         keystrokes.push_back(milliseconds(timer));
         keystrokesRun.push_back(threadMilliseconds() - ran);
+        const CharacterRange edited = view->codeStorageDelegate()->lineMap.entry(5000)->range;
+        plainKeys.push_back(plainLine(view->string().mid(edited.location, edited.length), view->theme().font(), frame));
     }
     const bool keysPass = percentile(keystrokes, 0.99) < 4;
     std::printf("%-44s median %7.3f ms  p99 %7.3f ms  max %7.3f  (n=%zu)  target p99 < 4 ms  %s\n",
@@ -169,6 +197,9 @@ int main(int argc, char **argv)
     std::printf("%-44s median %7.3f ms  p99 %7.3f ms  max %7.3f  (the same keys: this thread's own run time)\n",
                 "  the same, time on a core", percentile(keystrokesRun, 0.5), percentile(keystrokesRun, 0.99),
                 *std::max_element(keystrokesRun.begin(), keystrokesRun.end()));
+    std::printf("%-44s median %7.3f ms  p99 %7.3f ms  (after each key, alternating); load average %.1f\n",
+                "  plain loop: the line by QTextLayout", percentile(plainKeys, 0.5), percentile(plainKeys, 0.99),
+                loadAverage());
     pass = keysPass && pass;
 
     std::vector<double> opening;

@@ -37,6 +37,7 @@ QString encodeHost(const QString &text)
     const bool bracketed = text.size() >= 2 && text.startsWith(u'[') && text.endsWith(u']');
     const QString inner = bracketed ? text.mid(1, text.size() - 2) : text;
     QString host;
+    host.reserve(inner.size());
     for (const QChar c : inner) {
         if (c == u'/' || c == u'?' || c == u'#' || c == u'@' || c == u',' || c == u'%' || c == u'[' || c == u']')
             host += QStringLiteral("%%1").arg(c.unicode(), 2, 16, QLatin1Char('0')).toUpper();

@@ -174,30 +174,36 @@ struct ObjectStore::Private {
     // Per model: each written id's last revision, and the last revision that changed ids unknown.
     QHash<QString, QHash<QUuid, quint64>> changedIds;
     QHash<QString, quint64> unknownChangeRevision;
-    // The save statements, prepared once per text: a reorder saves the same few fields of many records.
-    QHash<QString, sqlite3_stmt *> saveStatements;
-    // The same statements by model and the fields written, so a save builds no text once seen.
+    // The save and read statements, prepared once per text: a reorder saves the same few fields of
+    // many records, and the lists read the same models again and again.
+    QHash<QString, sqlite3_stmt *> keptStatements;
+    // The save statements by model and the fields written, so a save builds no text once seen.
     QHash<QByteArray, sqlite3_stmt *> saveStatementsByShape;
+    // The reads of a whole model, of one record by id and of the ids, by model.
+    enum class Read : char { all = 'a', one = 'o', ids = 'i' };
+    QHash<QByteArray, sqlite3_stmt *> readStatementsByModel;
 
-    sqlite3_stmt *saveStatement(const QString &sql)
+    sqlite3_stmt *keptStatement(const QString &sql)
     {
-        sqlite3_stmt *&kept = saveStatements[sql];
+        sqlite3_stmt *&kept = keptStatements[sql];
         if (!kept) {
             const QByteArray text = sql.toUtf8();
             if (sqlite3_prepare_v3(db, text.constData(), int(text.size()), SQLITE_PREPARE_PERSISTENT, &kept, nullptr) !=
                 SQLITE_OK) {
-                saveStatements.remove(sql);
+                keptStatements.remove(sql);
                 throw ObjectStoreError(QString::fromUtf8(sqlite3_errmsg(db)));
             }
         }
         return kept;
     }
+    sqlite3_stmt *readStatement(const StoreModel &model, Read read);
     void close()
     {
-        for (sqlite3_stmt *statement : std::as_const(saveStatements))
+        for (sqlite3_stmt *statement : std::as_const(keptStatements))
             sqlite3_finalize(statement);
-        saveStatements.clear();
+        keptStatements.clear();
         saveStatementsByShape.clear();
+        readStatementsByModel.clear();
         sqlite3_close_v2(db);
     }
 
@@ -461,6 +467,29 @@ QString ObjectStore::Private::selectList(const StoreModel &model) const
     return columns.join(u", ");
 }
 
+sqlite3_stmt *ObjectStore::Private::readStatement(const StoreModel &model, Read read)
+{
+    QByteArray key = model.name.toUtf8();
+    key.append('\0').append(char(read));
+    if (sqlite3_stmt *kept = readStatementsByModel.value(key))
+        return kept;
+    QString sql;
+    switch (read) {
+    case Read::all:
+        sql = QStringLiteral("SELECT %1 FROM %2 ORDER BY rowid").arg(selectList(model), quoted(model.name));
+        break;
+    case Read::one:
+        sql = QStringLiteral("SELECT %1 FROM %2 WHERE \"id\" = ?").arg(selectList(model), quoted(model.name));
+        break;
+    case Read::ids:
+        sql = QStringLiteral("SELECT \"id\" FROM %1 ORDER BY rowid").arg(quoted(model.name));
+        break;
+    }
+    sqlite3_stmt *statement = keptStatement(sql);
+    readStatementsByModel.insert(key, statement);
+    return statement;
+}
+
 StoreRecord ObjectStore::Private::readRow(const StoreModel &model, const Statement &statement) const
 {
     StoreRecord record;
@@ -656,7 +685,7 @@ void ObjectStore::save(const QString &modelName, const StoreRecord &record)
             sql += updates.isEmpty() ? QStringLiteral(" ON CONFLICT(\"id\") DO NOTHING")
                                      : QStringLiteral(" ON CONFLICT(\"id\") DO UPDATE SET ") + updates.join(u", ");
             try {
-                prepared = d->saveStatement(sql);
+                prepared = d->keptStatement(sql);
             } catch (const ObjectStoreError &error) {
                 throw ObjectStoreError(QStringLiteral("Could not save %1: %2").arg(modelName, error.reason()));
             }
@@ -687,8 +716,7 @@ std::optional<StoreRecord> ObjectStore::fetch(const QString &modelName, const QU
 {
     QMutexLocker lock(&d->mutex);
     const StoreModel &model = d->model(modelName);
-    Statement statement(d->db, QStringLiteral("SELECT %1 FROM %2 WHERE \"id\" = ?")
-                                   .arg(d->selectList(model), quoted(modelName)));
+    Statement statement(d->db, d->readStatement(model, Private::Read::one));
     statement.bindText(1, idText(id));
     if (!statement.step())
         return std::nullopt;
@@ -699,8 +727,7 @@ QList<StoreRecord> ObjectStore::fetchAll(const QString &modelName) const
 {
     QMutexLocker lock(&d->mutex);
     const StoreModel &model = d->model(modelName);
-    Statement statement(d->db,
-                        QStringLiteral("SELECT %1 FROM %2 ORDER BY rowid").arg(d->selectList(model), quoted(modelName)));
+    Statement statement(d->db, d->readStatement(model, Private::Read::all));
     QList<StoreRecord> records;
     while (statement.step())
         records.append(d->readRow(model, statement));
@@ -750,8 +777,7 @@ QList<StoreRecord> ObjectStore::fetchAmong(const QString &modelName, const QList
 QList<QUuid> ObjectStore::fetchIds(const QString &modelName) const
 {
     QMutexLocker lock(&d->mutex);
-    d->model(modelName);
-    Statement statement(d->db, QStringLiteral("SELECT \"id\" FROM %1 ORDER BY rowid").arg(quoted(modelName)));
+    Statement statement(d->db, d->readStatement(d->model(modelName), Private::Read::ids));
     QList<QUuid> ids;
     while (statement.step()) {
         const auto *text = reinterpret_cast<const char *>(sqlite3_column_text(statement.get(), 0));

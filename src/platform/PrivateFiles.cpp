@@ -5,10 +5,14 @@
 #include <QFileInfo>
 #include <QStringList>
 
+#include <algorithm>
+#include <iterator>
+
 namespace {
 
-constexpr QFileDevice::Permissions othersAccess = QFileDevice::ReadGroup | QFileDevice::WriteGroup
-    | QFileDevice::ExeGroup | QFileDevice::ReadOther | QFileDevice::WriteOther | QFileDevice::ExeOther;
+constexpr QFileDevice::Permission othersAccess[] = {QFileDevice::ReadGroup, QFileDevice::WriteGroup,
+                                                    QFileDevice::ExeGroup,  QFileDevice::ReadOther,
+                                                    QFileDevice::WriteOther, QFileDevice::ExeOther};
 
 } // namespace
 
@@ -17,7 +21,10 @@ bool PrivateFiles::restrict(const QString &path)
     const QFileInfo info(path);
     if (!info.exists())
         return true;
-    if (!(info.permissions() & othersAccess))
+    // One flag at a time: these come from the one status read, where asking for all the
+    // permissions would also ask the system whether this user may read, write and run it.
+    if (std::none_of(std::begin(othersAccess), std::end(othersAccess),
+                     [&](QFileDevice::Permission flag) { return info.permission(flag); }))
         return true;
     return QFile::setPermissions(path, info.isDir() ? folderMode : fileMode);
 }

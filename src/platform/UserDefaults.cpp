@@ -333,7 +333,7 @@ void UserDefaults::load()
     qCWarning(lcDefaults) << "The settings file" << m_filePath << "is not a JSON object; kept as" << aside;
     // What was read is kept, in a file private from its creation; one of the same second stays.
     QFile kept(aside);
-    if (!QFile::exists(aside) && PrivateFiles::makeFile(aside) && kept.open(QIODevice::WriteOnly | QIODevice::Unbuffered)
+    if (kept.open(QIODevice::WriteOnly | QIODevice::NewOnly | QIODevice::Unbuffered, PrivateFiles::fileMode)
         && kept.write(content) != content.size())
         kept.remove();
 }

@@ -3,6 +3,7 @@
 #include "model/AppNotification.h"
 #include "model/RecordSetter.h"
 #include "platform/NotificationCenter.h"
+#include "platform/OwnedSleep.h"
 #include "platform/UserDefaults.h"
 #include "services/AnalyticsService.h"
 #include "services/history/QueryHistoryService.h"
@@ -14,7 +15,6 @@
 #include <QLoggingCategory>
 #include <QTimer>
 
-#include <qcoro/qcorotimer.h>
 
 #include <nlohmann/json.hpp>
 
@@ -230,8 +230,9 @@ QCoro::Task<void> ConnectionInstance::runAttempt(bool isReconnect, std::optional
             // The open connection answers, then gets a moment to settle.
             auto testing = m_databaseService->testConnection();
             co_await std::move(testing);
-            auto settling = QCoro::sleepFor(std::chrono::milliseconds(500));
-            co_await std::move(settling);
+            auto settling = sleepUnlessGone(this, std::chrono::milliseconds(500));
+            if (!co_await std::move(settling))
+                co_return;
         } else {
             auto connecting = m_databaseService->connect(m_connection, database);
             co_await std::move(connecting);

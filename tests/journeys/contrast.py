@@ -54,14 +54,23 @@ def background(counts):
     return counts.most_common(1)[0][0]
 
 
-def text_contrast(counts):
+def text_contrast(counts, thin=False):
     """(ratio, background, text colour): the text is the colour farthest from the background among
-    those common enough to be strokes rather than the edge of one glyph's smoothing."""
+    those common enough to be strokes rather than the edge of one glyph's smoothing. Small text
+    has few pixels of any one shade at its strokes' cores: thin counts the pixels at least as far
+    from the background together."""
     if not counts:
         raise AssertionError("nothing to measure")
     total = sum(counts.values())
     ground = background(counts)
     floor = max(4, total // 2000)
+    if thin:
+        reached = 0
+        for colour in sorted((c for c in counts if c != ground), key=lambda c: ratio(c, ground), reverse=True):
+            reached += counts[colour]
+            if reached >= floor:
+                return ratio(colour, ground), ground, colour
+        return 1.0, ground, ground
     strokes = [colour for colour, count in counts.items() if count >= floor and colour != ground]
     if not strokes:
         return 1.0, ground, ground

@@ -11,6 +11,7 @@ import gi
 gi.require_version("Atspi", "2.0")
 from gi.repository import Atspi, GLib  # noqa: E402
 
+import contrast  # noqa: E402
 from person import Node, walk  # noqa: E402
 
 # A symbol's name (the keys of the program's symbol table) is what a control without a name of its
@@ -26,17 +27,21 @@ PRESSABLE = {"push button", "toggle button", "check box", "radio button", "combo
 TYPES_TAB = {"text"}
 
 
+_SILENCED = []
+
+
 class FocusWatch:
     """Follows the focus through the accessibility events the program sends."""
 
     def __init__(self):
         self.latest = None
         self.count = 0
+        self._closed = False
         self._listener = Atspi.EventListener.new(self._heard)
         self._listener.register("object:state-changed:focused")
 
     def _heard(self, event):
-        if event.detail1:
+        if event.detail1 and not self._closed:
             self.latest = Node(event.source)
             self.count += 1
 
@@ -60,7 +65,10 @@ class FocusWatch:
         return None
 
     def close(self):
-        self._listener.deregister("object:state-changed:focused")
+        # Deregistering the event type would also silence the person's own focus listener (the
+        # bus keeps one match rule per type), so the listener stays, kept alive, and stops listening.
+        self._closed = True
+        _SILENCED.append(self)
 
 
 def describe(node):
@@ -85,9 +93,10 @@ def tab_round(p, watch, backward=False, limit=160):
         before = watch.count
         p.key(key)
         moved = watch.next_focus(before)
-        if moved is None and current.has_state("editable") and not key.startswith("ctrl+"):
-            # A text view that types Tab is left with Ctrl+Tab.
-            key = "ctrl+" + key
+        if moved is None and current.has_state("editable"):
+            # A text view that types Tab is left with Ctrl+Tab; one that does not type it (a chat
+            # composer) is left with Tab itself.
+            key = key.removeprefix("ctrl+") if key.startswith("ctrl+") else "ctrl+" + key
             p.key(key)
             moved = watch.next_focus(before)
         if moved is None:
@@ -166,6 +175,44 @@ def walk_round(j, window, what):
 
 
 ITEM_ROLES = {"table cell", "list item", "tree item", "page tab"}
+# Text a person must read, and a placeholder that stands in for text not yet typed.
+READABLE = 4.5
+PLACEHOLDER = 3.0
+
+
+def in_sight(node, window):
+    """Whether the node lies wholly inside each of its containers (a scrolled view clips it)."""
+    x, y, width, height = node.extents()
+    container = node.parent()
+    while container is not None:
+        left, top, container_width, container_height = container.extents()
+        if container_width > 0 and container_height > 0 and not (
+                left <= x and top <= y and x + width <= left + container_width and y + height <= top + container_height):
+            return False
+        if container == window:
+            return True
+        container = container.parent()
+    return True
+
+
+def read_contrast(j, window, what, placeholders=(), covered=lambda node: False):
+    """Measures, on a screenshot, every label in sight against what is drawn under it: at least
+    4.5:1, or 3:1 for the placeholders named. covered tells the labels an overlay hides."""
+    p = j.person
+    with p.step(f"{what}: its text measures at least {READABLE}:1 ({PLACEHOLDER}:1 for placeholders)"):
+        shot = contrast.Screenshot()
+        problems = []
+        labels = [node for node in walk(window) if node.role == "label" and node.name.strip()
+                  and node.extents()[2] > 4 and node.extents()[3] > 4 and in_sight(node, window)
+                  and not covered(node)]
+        assert labels, f"{what} shows no text to measure"
+        for node in labels:
+            value, ground, text = contrast.text_contrast(shot.colours(node.extents(), inset=1), thin=True)
+            minimum = PLACEHOLDER if node.name in placeholders else READABLE
+            j.log(f"  {node.name[:40]!r}: {value:.2f} ({text} on {ground})")
+            if value < minimum:
+                problems.append(f"{describe(node)} measures {value:.2f}:1 ({text} on {ground}), under {minimum}:1")
+        assert not problems, "\n".join(problems)
 
 
 def _focused_in(window):

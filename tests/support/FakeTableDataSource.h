@@ -26,6 +26,7 @@ public:
     std::optional<QString> sort;
     bool ascending = true;
     std::optional<QString> activeFilter;
+    PageInfo page;
     bool loading = false;
     QList<LoadOperation> reloads;
     int saveCalls = 0;
@@ -104,6 +105,7 @@ public:
         loading = false;
     }
     void cancelRealtimeSubscription() override { ++realtimeCancels; }
+    PageInfo pageInfo() const override { return page; }
 };
 
 // Rows "id" 1..n and "name" "Row 1".."Row n".

@@ -2,6 +2,8 @@
 
 #include "support/WaitUntil.h"
 
+#include <algorithm>
+
 #include <QPointer>
 #include <QTcpSocket>
 #include <QTimer>
@@ -51,6 +53,14 @@ ScriptedHttpServer::~ScriptedHttpServer() = default;
 QUrl ScriptedHttpServer::url() const
 {
     return QUrl(QStringLiteral("http://127.0.0.1:%1").arg(m_server.serverPort()));
+}
+
+int ScriptedHttpServer::openConnections() const
+{
+    const QList<QTcpSocket *> sockets = findChildren<QTcpSocket *>(Qt::FindDirectChildrenOnly);
+    return int(std::count_if(sockets.cbegin(), sockets.cend(), [](const QTcpSocket *socket) {
+        return socket->state() == QAbstractSocket::ConnectedState;
+    }));
 }
 
 void ScriptedHttpServer::accept()

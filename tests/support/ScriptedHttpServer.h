@@ -63,6 +63,8 @@ public:
     void releaseAnswers();
 
     const QList<RecordedHttpRequest> &requests() const { return m_requests; }
+    // Connections that clients still hold open.
+    int openConnections() const;
     void clearRequests() { m_requests.clear(); }
 
     // Sends a request of its own over loopback and runs events until its answer is in: a request a

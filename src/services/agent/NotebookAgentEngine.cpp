@@ -3,6 +3,7 @@
 #include "model/notebook/NotebookBlockTools.h"
 #include "services/agent/AgentTexts.h"
 #include "services/agent/AgentToolDefinitions.h"
+#include "services/ai/AIHttp.h"
 #include "services/ai/BedrockService.h"
 
 // GCC 12 destroys the temporaries of a co_await expression twice, so every awaited call is
@@ -112,9 +113,13 @@ QCoro::Task<AgentRoundResult> NotebookAgentEngine::runAgentRound(QList<BedrockGL
                 handler(piece);
         };
     };
+    // A stop drops the model's connection too, so the stream ends now rather than with the answer.
+    const auto abort = std::make_shared<ai_http::StreamAbort>();
+    const std::optional<AgentStop::Registration> aborting =
+        stop ? std::optional(stop->onStop([abort] { abort->abort(); })) : std::nullopt;
     QCoro::Task<BedrockAnthropicResponse> streaming =
         m_bedrock->invokeWithResponseStream(converted, system, tools, maxOutputTokens, thinking, modelId,
-                                            live(std::move(onText)), live(std::move(onThinking)));
+                                            live(std::move(onText)), live(std::move(onThinking)), abort);
     BedrockAnthropicResponse response;
     if (stop) {
         QCoro::Task<std::optional<BedrockAnthropicResponse>> answering = agent_tool::unlessStopped(std::move(streaming), stop);

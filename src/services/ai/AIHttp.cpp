@@ -67,10 +67,26 @@ QCoro::Task<Response> post(QNetworkAccessManager &network, QNetworkRequest reque
     co_return Response{response.statusCode(), std::move(bytes)};
 }
 
-StreamedResponse::StreamedResponse(QNetworkAccessManager &network, const QNetworkRequest &request,
-                                   const QByteArray &body)
-    : m_reply(network.post(request, body), &deleteReply)
+void StreamAbort::abort()
 {
+    m_aborted = true;
+    if (m_reply && m_reply->isRunning())
+        m_reply->abort();
+}
+
+void StreamAbort::attach(QNetworkReply *reply)
+{
+    m_reply = reply;
+    if (m_aborted)
+        reply->abort();
+}
+
+StreamedResponse::StreamedResponse(QNetworkAccessManager &network, const QNetworkRequest &request,
+                                   const QByteArray &body, std::shared_ptr<StreamAbort> abort)
+    : m_reply(network.post(request, body), &deleteReply), m_abort(std::move(abort))
+{
+    if (m_abort)
+        m_abort->attach(m_reply.get());
 }
 
 StreamedResponse::~StreamedResponse() = default;
@@ -89,7 +105,9 @@ void StreamedResponse::throwIfFailed() const
     if (hasStatus(*m_reply) && error >= QNetworkReply::ContentAccessDenied &&
         error != QNetworkReply::ProtocolFailure && error <= QNetworkReply::UnknownServerError)
         return;
-    // Only the transfer timeout aborts a reply that is still owned.
+    if (m_abort && m_abort->isAborted())
+        throw AITransportError(QStringLiteral("The request was stopped."));
+    // Besides an abort asked for, only the transfer timeout aborts a reply that is still owned.
     if (error == QNetworkReply::OperationCanceledError)
         throw AITransportError(QStringLiteral("The request timed out."));
     throw AITransportError(m_reply->errorString());

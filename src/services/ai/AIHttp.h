@@ -29,10 +29,26 @@ struct Response {
 // Sends the POST and waits for the whole answer.
 QCoro::Task<Response> post(QNetworkAccessManager &network, QNetworkRequest request, QByteArray body);
 
+// Ends a streamed exchange from outside its reader: the connection is dropped at once (a model
+// stops writing, and billing, what nobody reads) and the stream's next read fails. Main thread.
+class StreamAbort {
+public:
+    void abort();
+    bool isAborted() const { return m_aborted; }
+
+private:
+    friend class StreamedResponse;
+    void attach(QNetworkReply *reply);
+
+    QPointer<QNetworkReply> m_reply;
+    bool m_aborted = false;
+};
+
 // A POST whose body is read piece by piece.
 class StreamedResponse {
 public:
-    StreamedResponse(QNetworkAccessManager &network, const QNetworkRequest &request, const QByteArray &body);
+    StreamedResponse(QNetworkAccessManager &network, const QNetworkRequest &request, const QByteArray &body,
+                     std::shared_ptr<StreamAbort> abort = {});
     ~StreamedResponse();
     StreamedResponse(const StreamedResponse &) = delete;
     StreamedResponse &operator=(const StreamedResponse &) = delete;
@@ -51,6 +67,7 @@ private:
     void throwIfFailed() const;
 
     std::unique_ptr<QNetworkReply, void (*)(QNetworkReply *)> m_reply;
+    std::shared_ptr<StreamAbort> m_abort;
 };
 
 // Decodes UTF-8 strictly; none for invalid bytes.

@@ -81,12 +81,12 @@ QCoro::Task<BedrockAnthropicResponse>
 BedrockService::invokeWithResponseStream(QList<AnthropicMessage> messages, QList<SystemContentBlock> system,
                                          QList<AnthropicToolDefinition> tools, qint64 maxTokens,
                                          std::optional<ThinkingConfig> thinking, QString modelId, TextHandler onText,
-                                         TextHandler onThinking)
+                                         TextHandler onThinking, std::shared_ptr<ai_http::StreamAbort> abort)
 {
     const PreparedRequest prepared =
         co_await prepare(messages, system, tools, maxTokens, thinking,
                          QStringLiteral("/model/") + modelId + QStringLiteral("/invoke-with-response-stream"), false);
-    ai_http::StreamedResponse response(m_network, prepared.request, prepared.body);
+    ai_http::StreamedResponse response(m_network, prepared.request, prepared.body, std::move(abort));
     co_await response.waitForHead();
     if (response.statusCode() != 200) {
         const QByteArray body = co_await response.readToEnd();

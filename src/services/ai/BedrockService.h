@@ -10,10 +10,14 @@
 
 #include <chrono>
 #include <functional>
+#include <memory>
 #include <optional>
 
 class CognitoCredentialManager;
 class QNetworkAccessManager;
+namespace ai_http {
+class StreamAbort;
+}
 
 // Anthropic models on Bedrock: one signed Messages request per call, answered whole or streamed.
 class BedrockService {
@@ -39,7 +43,8 @@ public:
                                                                    qint64 maxTokens,
                                                                    std::optional<ThinkingConfig> thinking,
                                                                    QString modelId, TextHandler onText,
-                                                                   TextHandler onThinking);
+                                                                   TextHandler onThinking,
+                                                                   std::shared_ptr<ai_http::StreamAbort> abort = {});
     // Warms the credential cache; returns at once and drops the outcome. Does nothing until the
     // AI settings are filled.
     void prefetchCredentials();

@@ -4,6 +4,7 @@
 #include "model/UuidText.h"
 #include "model/notebook/CachedQueryData.h"
 #include "model/notebook/NotebookBlock.h"
+#include "platform/OwnedSleep.h"
 #include "services/ApplicationEnvironment.h"
 #include "services/DatabaseDriverBox.h"
 #include "services/DriverSession.h"
@@ -12,7 +13,6 @@
 #include "services/notebook/QueryBlockViewModel.h"
 #include "services/notebook/SingleValueBlockViewModel.h"
 
-#include <qcoro/qcorotimer.h>
 
 #include <algorithm>
 
@@ -276,8 +276,9 @@ QCoro::Task<void> NotebookBlockModels::finishRefresh(QPointer<NotebookBlockModel
                                                      std::vector<std::function<bool()>> failed)
 {
     // Never within the call that started the pass, even when no block had to wait.
-    auto nextTurn = QCoro::sleepFor(std::chrono::milliseconds(0));
-    co_await std::move(nextTurn);
+    auto nextTurn = sleepUnlessGone(self, std::chrono::milliseconds(0));
+    if (!co_await std::move(nextTurn))
+        co_return; // the runs go on alone
     for (QCoro::Task<void> &run : runs)
         co_await std::move(run);
     if (!self)

@@ -9,6 +9,7 @@
 #include "services/ConnectionStore.h"
 
 #include <QHash>
+#include <QScopedValueRollback>
 
 #include <algorithm>
 
@@ -158,7 +159,12 @@ void NotebookDocument::adopt(const std::shared_ptr<NotebookBlock> &block)
 {
     const std::weak_ptr<NotebookBlock> watched = block;
     connect(block.get(), &NotebookBlock::changed, this, [this, watched] {
-        if (const std::shared_ptr<NotebookBlock> changed = watched.lock())
+        const std::shared_ptr<NotebookBlock> changed = watched.lock();
+        if (!changed)
+            return;
+        if (m_renumbering)
+            m_writer.markOrderChanged(changed);
+        else
             m_writer.markChanged(changed);
     });
 }
@@ -303,12 +309,14 @@ qint64 NotebookDocument::nextDashboardSortOrder() const
 
 void NotebookDocument::normalizeSortOrders()
 {
+    const QScopedValueRollback renumbering(m_renumbering, true);
     for (qsizetype i = 0; i < m_blocks.size(); ++i)
         m_blocks[i]->setSortOrder(i);
 }
 
 void NotebookDocument::normalizeDashboardSortOrders()
 {
+    const QScopedValueRollback renumbering(m_renumbering, true);
     for (qsizetype i = 0; i < m_cachedDashboardBlocks.size(); ++i)
         m_cachedDashboardBlocks[i]->setDashboardSortOrder(i);
 }
@@ -461,8 +469,11 @@ void NotebookDocument::moveDashboardBlock(qsizetype from, qsizetype to)
     Blocks order = m_cachedDashboardBlocks;
     if (!moveWithin(order, from, to))
         return;
-    for (qsizetype i = 0; i < order.size(); ++i)
-        order[i]->setDashboardSortOrder(i);
+    {
+        const QScopedValueRollback renumbering(m_renumbering, true);
+        for (qsizetype i = 0; i < order.size(); ++i)
+            order[i]->setDashboardSortOrder(i);
+    }
     refreshDashboardBlocks();
     save();
 }

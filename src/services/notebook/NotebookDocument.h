@@ -130,6 +130,8 @@ private:
     QUuid m_notebookId;
     ApplicationEnvironment m_environment;
     NotebookRecordWriter m_writer;
+    // While set, a block's change is its place in the notebook or the dashboard, nothing else.
+    bool m_renumbering = false;
 
     std::shared_ptr<Notebook> m_notebook;
     Connections m_connections;

@@ -16,9 +16,16 @@ void NotebookRecordWriter::markChanged(const std::shared_ptr<NotebookBlock> &blo
     m_blocks.insert(block->id(), block);
 }
 
+void NotebookRecordWriter::markOrderChanged(const std::shared_ptr<NotebookBlock> &block)
+{
+    m_removed.remove(block->id());
+    m_reordered.insert(block->id(), block);
+}
+
 void NotebookRecordWriter::markRemoved(const QUuid &blockId)
 {
     m_blocks.remove(blockId);
+    m_reordered.remove(blockId);
     m_removed.insert(blockId);
 }
 
@@ -26,11 +33,13 @@ std::optional<QString> NotebookRecordWriter::write()
 {
     if (!hasPending())
         return std::nullopt;
-    // What is now stored, once the transaction holds: only records that differ are kept anew.
+    // What is now stored, once the transaction holds: only records that differ are kept anew,
+    // and of a reordered block the fields written.
     QList<std::pair<QUuid, StoreRecord>> written;
+    QList<StoreRecord> reordered;
     if (m_store) {
         try {
-            m_store->transaction([this, &written] {
+            m_store->transaction([this, &written, &reordered] {
                 NotebookStore records(*m_store);
                 if (m_notebook)
                     records.save(*m_notebook);
@@ -56,6 +65,28 @@ std::optional<QString> NotebookRecordWriter::write()
                     }
                     written.append({block->id(), std::move(record)});
                 }
+                for (const std::shared_ptr<NotebookBlock> &block : std::as_const(m_reordered)) {
+                    if (m_blocks.contains(block->id()))
+                        continue;
+                    const auto stored = m_stored.constFind(block->id());
+                    if (stored == m_stored.cend()) {
+                        StoreRecord record = block->toStoreRecord();
+                        m_store->save(NotebookBlock::storeModelName, record);
+                        written.append({block->id(), std::move(record)});
+                        continue;
+                    }
+                    StoreRecord changed{{QStringLiteral("id"), block->id()}};
+                    const auto compare = [&stored, &changed](const QString &field, qint64 value) {
+                        if (stored->value(field).toLongLong() != value)
+                            changed.insert(field, value);
+                    };
+                    compare(QStringLiteral("sortOrder"), block->sortOrder());
+                    compare(QStringLiteral("dashboardSortOrder"), block->dashboardSortOrder());
+                    if (changed.size() == 1)
+                        continue;
+                    m_store->save(NotebookBlock::storeModelName, changed);
+                    reordered.append(std::move(changed));
+                }
                 for (const QUuid &id : std::as_const(m_removed))
                     records.removeBlock(id);
             });
@@ -65,10 +96,16 @@ std::optional<QString> NotebookRecordWriter::write()
     }
     for (auto &[id, record] : written)
         m_stored.insert(id, std::move(record));
+    for (const StoreRecord &fields : std::as_const(reordered)) {
+        StoreRecord &stored = m_stored[fields.value(QStringLiteral("id")).toUuid()];
+        for (auto field = fields.cbegin(); field != fields.cend(); ++field)
+            stored.insert(field.key(), field.value());
+    }
     for (const QUuid &id : std::as_const(m_removed))
         m_stored.remove(id);
     m_notebook.reset();
     m_blocks.clear();
+    m_reordered.clear();
     m_removed.clear();
     return std::nullopt;
 }

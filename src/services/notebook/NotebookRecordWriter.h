@@ -26,9 +26,15 @@ public:
     void remember(const NotebookBlock &block);
     void markChanged(const std::shared_ptr<Notebook> &notebook) { m_notebook = notebook; }
     void markChanged(const std::shared_ptr<NotebookBlock> &block);
+    // Only the block's places in the notebook and the dashboard changed: a renumbering touches
+    // many blocks, and these two fields are all that is compared and written of them.
+    void markOrderChanged(const std::shared_ptr<NotebookBlock> &block);
     // Drops the block's pending change; the write removes its record.
     void markRemoved(const QUuid &blockId);
-    bool hasPending() const { return m_notebook || !m_blocks.isEmpty() || !m_removed.isEmpty(); }
+    bool hasPending() const
+    {
+        return m_notebook || !m_blocks.isEmpty() || !m_reordered.isEmpty() || !m_removed.isEmpty();
+    }
 
     // Writes everything pending in one transaction. None when it is written, or the store's
     // reason when it is not (then it all stays pending).
@@ -38,6 +44,7 @@ private:
     ObjectStore *m_store;
     std::shared_ptr<Notebook> m_notebook;
     QHash<QUuid, std::shared_ptr<NotebookBlock>> m_blocks;
+    QHash<QUuid, std::shared_ptr<NotebookBlock>> m_reordered;
     QSet<QUuid> m_removed;
     QHash<QUuid, StoreRecord> m_stored;
 };

@@ -4,6 +4,7 @@
 #include "ui/kit/HoverBackground.h"
 #include "ui/kit/SymbolImage.h"
 #include "ui/kit/SystemColors.h"
+#include "ui/kit/ViewStyle.h"
 
 #include <QContextMenuEvent>
 #include <QLabel>
@@ -113,7 +114,7 @@ AgentChatHistoryPopoverController::AgentChatHistoryPopoverController(QList<std::
     if (groups.isEmpty()) {
         auto *empty = plainLabel(tr("No chats yet"), 13, QFont::Normal, content);
         empty->setAlignment(Qt::AlignCenter);
-        empty->setForegroundRole(QPalette::PlaceholderText);
+        ViewStyle::followTextColor(empty, SystemColor::secondaryLabel);
         empty->setFixedWidth(rowWidth);
         empty->setContentsMargins(0, 20, 0, 20);
         stack->addWidget(empty);

@@ -10,6 +10,7 @@
 #include "ui/kit/AppearanceService.h"
 #include "ui/kit/SymbolImage.h"
 #include "ui/kit/SystemColors.h"
+#include "ui/kit/ViewStyle.h"
 
 #include <QLabel>
 #include <QMenu>
@@ -65,7 +66,7 @@ public:
         QFont descriptionFont = description->font();
         descriptionFont.setPixelSize(11);
         description->setFont(descriptionFont);
-        description->setForegroundRole(QPalette::PlaceholderText);
+        ViewStyle::followTextColor(description, SystemColor::secondaryLabel);
         layout->addWidget(title);
         layout->addWidget(description);
         setAccessibleName(AgentApprovalModeButton::title(mode));

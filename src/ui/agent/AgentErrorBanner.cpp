@@ -60,7 +60,7 @@ AgentErrorBanner::AgentErrorBanner(const QString &message, QWidget *parent)
     m_title->setFont(ViewStyle::font(13, QFont::Medium));
     m_body->setTextFormat(Qt::PlainText);
     m_body->setFont(ViewStyle::font(12));
-    m_body->setForegroundRole(QPalette::PlaceholderText);
+    ViewStyle::followTextColor(m_body, SystemColor::secondaryLabel);
     m_body->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     setAccessibleName(m_title->text());
     setAccessibleDescription(message);

@@ -145,8 +145,14 @@ void AgentMessageListController::renderMessages()
     } else if (!m_chatController->isStreaming()) {
         removeStreamingRow();
     }
-    if (bulk)
+    if (bulk) {
         m_document->show();
+        // Laid out before the first frame, which then shows the end where it stands, not the rows
+        // squeezed into the size they had while hidden.
+        m_stack->activate();
+        QEvent layoutRequest(QEvent::LayoutRequest);
+        QCoreApplication::sendEvent(m_scrollView, &layoutRequest);
+    }
     scrollToBottomIfNeeded();
 }
 

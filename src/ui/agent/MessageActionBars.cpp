@@ -6,6 +6,7 @@
 #include "ui/kit/InterfaceEnvironment.h"
 #include "ui/kit/SymbolImage.h"
 #include "ui/kit/SystemColors.h"
+#include "ui/kit/ViewStyle.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -96,7 +97,7 @@ UserMessageActionBar::UserMessageActionBar(const QDateTime &timestamp, QWidget *
     QFont font = label->font();
     font.setPixelSize(10);
     label->setFont(font);
-    label->setForegroundRole(QPalette::PlaceholderText);
+    ViewStyle::followTextColor(label, SystemColor::secondaryLabel);
     QPointer<UserMessageActionBar> self(this);
     MessageActionBarButton *copy = m_copy;
     m_copy->onTap = [self, copy] {

@@ -17,6 +17,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <vector>
 
 namespace {
 
@@ -573,7 +574,24 @@ void CanvasView::paintEvent(QPaintEvent *event)
     const CanvasPoint low = toCanvas(viewPoint(bounds.bottomLeft() + QPointF(0, 1)));
     const CanvasPoint high = toCanvas(viewPoint(bounds.topRight() + QPointF(1, 0)));
     const QRectF visible = QRectF(QPointF(low.x, low.y), QPointF(high.x, high.y)).normalized();
-    drawGrid(painter, isDark, visible);
+
+    // Cards reaching less than their shadow's padding into the view are not drawn.
+    const CanvasPoint viewLow = toCanvas({0, 0});
+    const CanvasPoint viewHigh = toCanvas({double(width()), double(height())});
+    const QRectF inView(QPointF(viewLow.x, viewLow.y), QPointF(viewHigh.x, viewHigh.y));
+    QList<const CanvasNode *> cards;
+    QList<QRectF> covered; // what the cards' bodies paint over the edges
+    for (const CanvasNode &node : sortedNodes()) {
+        const QRectF frame = drawnFrame(node);
+        if (!ERDTableCard::frame(node).adjusted(-12, -12, 12, 12).intersects(inView) || !frame.intersects(visible)
+            || !dirty.intersects(widgetRect(frame)))
+            continue;
+        cards.append(&node);
+        if (node.kind.erdTableData()) // only table cards are drawn
+            for (const QRectF &part : ERDTableCard::opaqueParts(node))
+                covered.append(part);
+    }
+    drawGrid(painter, isDark, visible, covered);
 
     const QList<std::optional<ERDEdgeRenderer::ResolvedEdge>> &resolved = resolvedEdges();
     for (qsizetype i = 0; i < m_document.edges.size(); ++i) {
@@ -588,21 +606,13 @@ void CanvasView::paintEvent(QPaintEvent *event)
         state.isSelected = m_selectedEdgeIds.contains(edge.id);
         state.isDark = isDark;
         state.dashPhase = m_dashPhase;
-        ERDEdgeRenderer::stroke(painter, *resolved[i], state, visible);
+        ERDEdgeRenderer::stroke(painter, *resolved[i], state, visible, covered);
     }
 
-    // Cards reaching less than their shadow's padding into the view are not drawn.
-    const CanvasPoint viewLow = toCanvas({0, 0});
-    const CanvasPoint viewHigh = toCanvas({double(width()), double(height())});
-    const QRectF inView(QPointF(viewLow.x, viewLow.y), QPointF(viewHigh.x, viewHigh.y));
     m_cardPictures.refreshFonts();
-    for (const CanvasNode &node : sortedNodes()) {
-        const QRectF frame = drawnFrame(node);
-        if (!ERDTableCard::frame(node).adjusted(-12, -12, 12, 12).intersects(inView) || !frame.intersects(visible)
-            || !dirty.intersects(widgetRect(frame)))
-            continue;
-        const std::optional<int> hovered = m_hoveredNodeId == node.id ? m_hoveredColumnIndex : std::nullopt;
-        m_cardPictures.draw(painter, node, m_selectedNodeIds.contains(node.id), hovered, isDark, viewport.zoomLevel);
+    for (const CanvasNode *node : std::as_const(cards)) {
+        const std::optional<int> hovered = m_hoveredNodeId == node->id ? m_hoveredColumnIndex : std::nullopt;
+        m_cardPictures.draw(painter, *node, m_selectedNodeIds.contains(node->id), hovered, isDark, viewport.zoomLevel);
     }
     painter.restore();
 
@@ -610,7 +620,7 @@ void CanvasView::paintEvent(QPaintEvent *event)
         drawRubberBand(painter, isDark);
 }
 
-void CanvasView::drawGrid(QPainter &painter, bool isDark, const QRectF &visible) const
+void CanvasView::drawGrid(QPainter &painter, bool isDark, const QRectF &visible, const QList<QRectF> &covered) const
 {
     // The dots of the whole view are those from its low corner's grid line up to its far edges; a
     // partial paint draws the ones of them that reach into its part.
@@ -623,12 +633,29 @@ void CanvasView::drawGrid(QPainter &painter, bool isDark, const QRectF &visible)
                           * gridSpacing;
     const double startY = std::max(std::floor(minY / gridSpacing), std::floor((visible.top() - gridDotRadius) / gridSpacing))
                           * gridSpacing;
+    // A dot is hidden when it and two pixels round it lie under a covered rectangle.
+    const double reach = gridDotRadius + 2 / viewport.zoomLevel;
     QList<QRectF> dots;
     dots.reserve(qsizetype(std::max(0.0, (lastX - startX) / gridSpacing + 1))
                  * qsizetype(std::max(0.0, (lastY - startY) / gridSpacing + 1)));
-    for (double x = startX; x <= lastX; x += gridSpacing)
-        for (double y = startY; y <= lastY; y += gridSpacing)
-            dots.append(QRectF(x - gridDotRadius, y - gridDotRadius, 2 * gridDotRadius, 2 * gridDotRadius));
+    std::vector<std::pair<double, double>> hidden; // of the current column, in y
+    for (double x = startX; x <= lastX; x += gridSpacing) {
+        hidden.clear();
+        for (const QRectF &cover : covered)
+            if (cover.left() <= x - reach && x + reach <= cover.right() && cover.top() + reach < cover.bottom() - reach)
+                hidden.emplace_back(cover.top() + reach, cover.bottom() - reach);
+        std::sort(hidden.begin(), hidden.end());
+        size_t next = 0;
+        for (double y = startY; y <= lastY; y += gridSpacing) {
+            while (next < hidden.size() && hidden[next].second < y)
+                ++next;
+            bool isHidden = false;
+            for (size_t h = next; h < hidden.size() && hidden[h].first <= y && !isHidden; ++h)
+                isHidden = y <= hidden[h].second;
+            if (!isHidden)
+                dots.append(QRectF(x - gridDotRadius, y - gridDotRadius, 2 * gridDotRadius, 2 * gridDotRadius));
+        }
+    }
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing, false);
     painter.setPen(Qt::NoPen);

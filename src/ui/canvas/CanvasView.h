@@ -125,7 +125,8 @@ private:
     // Calls the callback on a later turn while this view still exists.
     void notifyLater(std::function<void()> callback);
 
-    void drawGrid(QPainter &painter, bool isDark, const QRectF &visible) const;
+    // Dots wholly under a covered rectangle (a card's opaque body, drawn later) are left out.
+    void drawGrid(QPainter &painter, bool isDark, const QRectF &visible, const QList<QRectF> &covered) const;
     void drawRubberBand(QPainter &painter, bool isDark) const;
 
     CanvasDocument m_document;

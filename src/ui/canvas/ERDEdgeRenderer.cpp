@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 namespace {
 
@@ -37,6 +38,30 @@ double distanceToSegment(const CanvasPoint &p, const CanvasPoint &a, const Canva
 QPointF qt(const CanvasPoint &point)
 {
     return {point.x, point.y};
+}
+
+// The part t0..t1 of the segment from a to b that lies inside the rectangle (Liang-Barsky).
+std::optional<std::pair<double, double>> partInside(const QPointF &a, const QPointF &b, const QRectF &rect)
+{
+    double t0 = 0, t1 = 1;
+    const double dx = b.x() - a.x(), dy = b.y() - a.y();
+    const double p[4] = {-dx, dx, -dy, dy};
+    const double q[4] = {a.x() - rect.left(), rect.right() - a.x(), a.y() - rect.top(), rect.bottom() - a.y()};
+    for (int k = 0; k < 4; ++k) {
+        if (p[k] == 0) {
+            if (q[k] < 0)
+                return std::nullopt;
+            continue;
+        }
+        const double t = q[k] / p[k];
+        if (p[k] < 0)
+            t0 = std::max(t0, t);
+        else
+            t1 = std::min(t1, t);
+    }
+    if (t0 > t1)
+        return std::nullopt;
+    return std::pair{t0, t1};
 }
 
 } // namespace
@@ -139,7 +164,8 @@ double ERDEdgeRenderer::distanceToRoute(const ResolvedEdge &edge, const CanvasPo
                      distanceToSegment(point, secondCorner, end)});
 }
 
-QList<QLineF> ERDEdgeRenderer::dashes(const QPainterPath &route, double phase, const QRectF &visible)
+QList<QLineF> ERDEdgeRenderer::dashes(const QPainterPath &route, double phase, const QRectF &visible,
+                                      const QList<QRectF> &covered)
 {
     constexpr double period = dashLength + gapLength;
     QList<QLineF> lines;
@@ -149,38 +175,36 @@ QList<QLineF> ERDEdgeRenderer::dashes(const QPainterPath &route, double phase, c
     const QPolygonF &points = polygons.first();
     // Where the current segment starts, in pattern units.
     double along = std::fmod(std::fmod(phase, period) + period, period);
+    std::vector<std::pair<double, double>> hidden; // of the current segment, in length units, merged
     for (qsizetype i = 1; i < points.size(); ++i) {
         const QPointF a = points[i - 1];
         const QPointF b = points[i];
         const double length = std::hypot(b.x() - a.x(), b.y() - a.y());
         if (length <= 0)
             continue;
-        // The part of the segment inside the visible rectangle, t0..t1 (Liang-Barsky).
-        double t0 = 0, t1 = 1;
-        const double dx = b.x() - a.x(), dy = b.y() - a.y();
-        const double p[4] = {-dx, dx, -dy, dy};
-        const double q[4] = {a.x() - visible.left(), visible.right() - a.x(), a.y() - visible.top(),
-                             visible.bottom() - a.y()};
-        bool inside = true;
-        for (int k = 0; k < 4 && inside; ++k) {
-            if (p[k] == 0) {
-                inside = q[k] >= 0;
-                continue;
-            }
-            const double t = q[k] / p[k];
-            if (p[k] < 0)
-                t0 = std::max(t0, t);
-            else
-                t1 = std::min(t1, t);
-        }
-        if (inside && t0 <= t1) {
-            const double from = t0 * length;
-            const double to = t1 * length;
+        if (const std::optional<std::pair<double, double>> inView = partInside(a, b, visible)) {
+            const double from = inView->first * length;
+            const double to = inView->second * length;
+            hidden.clear();
+            const QRectF reach = QRectF(a, b).normalized();
+            for (const QRectF &cover : covered)
+                if (cover.intersects(reach.adjusted(-1, -1, 1, 1)))
+                    if (const std::optional<std::pair<double, double>> part = partInside(a, b, cover))
+                        hidden.emplace_back(part->first * length, part->second * length);
+            std::sort(hidden.begin(), hidden.end());
+            size_t next = 0;
             // The start of the pattern period at or before from.
             for (double dash = from - std::fmod(along + from, period); dash < to; dash += period) {
                 const double on = std::max(dash, from);
                 const double off = std::min(dash + dashLength, to);
-                if (off > on)
+                if (off <= on)
+                    continue;
+                while (next < hidden.size() && hidden[next].second < off && hidden[next].first <= on)
+                    ++next; // ends before this dash does: no later dash lies within it either
+                bool isHidden = false;
+                for (size_t h = next; h < hidden.size() && hidden[h].first <= on && !isHidden; ++h)
+                    isHidden = hidden[h].second >= off;
+                if (!isHidden)
                     lines.append(QLineF(a + (b - a) * (on / length), a + (b - a) * (off / length)));
             }
         }
@@ -190,7 +214,7 @@ QList<QLineF> ERDEdgeRenderer::dashes(const QPainterPath &route, double phase, c
 }
 
 void ERDEdgeRenderer::stroke(QPainter &painter, const ResolvedEdge &edge, const StrokeState &state,
-                             const QRectF &visible)
+                             const QRectF &visible, const QList<QRectF> &covered)
 {
     const QColor accent = SystemColors::color(NamedTint::erdAccent, state.isDark);
     QColor colour = SystemColors::color(NamedTint::erdEdge, state.isDark);
@@ -207,8 +231,17 @@ void ERDEdgeRenderer::stroke(QPainter &painter, const ResolvedEdge &edge, const 
     // times faster than one dashed path.
     painter.setPen(QPen(colour, width, Qt::SolidLine, Qt::FlatCap));
     painter.setBrush(Qt::NoBrush);
+    // A dash wholly inside a covered rectangle drawn in by half the stroke and two pixels of
+    // antialiasing leaves no pixel of its own (a logical pixel is at least one device pixel).
+    const double pixel = 1 / std::sqrt(std::abs(painter.worldTransform().determinant()));
+    const double inset = width / 2 + 2 * pixel;
+    QList<QRectF> coveringEdge;
+    const QRectF reach = bounds(edge);
+    for (const QRectF &cover : covered)
+        if (const QRectF inner = cover.adjusted(inset, inset, -inset, -inset); inner.isValid() && inner.intersects(reach))
+            coveringEdge.append(inner);
     painter.drawLines(dashes(path(edge), state.isAttached ? state.dashPhase : 0,
-                             visible.adjusted(-width, -width, width, width)));
+                             visible.adjusted(-width, -width, width, width), coveringEdge));
 
     const QRectF marker(edge.endPoint.x - 4.5, edge.endPoint.y - 4.5, 9, 9);
     painter.setPen(QPen(colour, 1.5));

@@ -45,13 +45,18 @@ public:
     static QRectF bounds(const ResolvedEdge &edge);
     // The dashes (6 on, 4 off, shifted by the phase) of a route that lie within the visible
     // rectangle, as lines to stroke with a solid pen; parts of the route outside it cost no
-    // dashes. A dash round a corner is one line on each side of it.
-    static QList<QLineF> dashes(const QPainterPath &route, double phase, const QRectF &visible);
+    // dashes. A dash round a corner is one line on each side of it. A dash lying wholly inside
+    // one of the covered rectangles (what is drawn opaquely over the edges later) is left out.
+    static QList<QLineF> dashes(const QPainterPath &route, double phase, const QRectF &visible,
+                                const QList<QRectF> &covered = {});
     static constexpr double dashLength = 6;
     static constexpr double gapLength = 4;
     // The distance from a canvas point to the elbow through midX, which hit tests use whatever
     // the drawn route looks like.
     static double distanceToRoute(const ResolvedEdge &edge, const CanvasPoint &point);
-    // Strokes the route and its end marker; visible is the canvas rectangle in view.
-    static void stroke(QPainter &painter, const ResolvedEdge &edge, const StrokeState &state, const QRectF &visible);
+    // Strokes the route and its end marker; visible is the canvas rectangle in view, covered the
+    // rectangles painted opaquely over the edges later (dashes that could show past their borders
+    // are kept).
+    static void stroke(QPainter &painter, const ResolvedEdge &edge, const StrokeState &state, const QRectF &visible,
+                       const QList<QRectF> &covered = {});
 };

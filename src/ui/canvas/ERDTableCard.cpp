@@ -173,6 +173,12 @@ QRectF ERDTableCard::frame(const CanvasNode &node)
     return {node.position.x, node.position.y, node.size.width, node.size.height};
 }
 
+std::array<QRectF, 2> ERDTableCard::opaqueParts(const CanvasNode &node)
+{
+    const QRectF card = frame(node);
+    return {card.adjusted(cornerRadius, 0, -cornerRadius, 0), card.adjusted(0, cornerRadius, 0, -cornerRadius)};
+}
+
 QRectF ERDTableCard::rowRect(const CanvasNode &node, qsizetype row)
 {
     const double top = node.position.y + node.size.height - headerHeight - headerGap;

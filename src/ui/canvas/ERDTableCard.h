@@ -8,6 +8,7 @@
 #include <QRectF>
 #include <QStaticText>
 
+#include <array>
 #include <optional>
 
 class QPainter;
@@ -55,6 +56,10 @@ public:
     private:
         QCache<QString, QStaticText> m_layouts;
     };
+
+    // Two rectangles within which the card's body covers whatever lies under it: the frame less
+    // its rounded corners, across and upright. Their borders are antialiased.
+    static std::array<QRectF, 2> opaqueParts(const CanvasNode &node);
 
     // How far a card's drawing reaches past its frame (the shadow and the selection ring), in
     // canvas units.

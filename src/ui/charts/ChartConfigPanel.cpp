@@ -200,6 +200,10 @@ void ChartConfigPanel::buildFieldsPanel(int minimumWidth)
     column->addLayout(top);
 
     auto *scroll = new QScrollArea;
+    // A region, not a stop: Tab goes to the field pickers it holds.
+    scroll->setFocusPolicy(Qt::NoFocus);
+    setAccessibleRole(scroll, QAccessible::Grouping);
+    scroll->setAccessibleName(tr("Chart fields"));
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setWidgetResizable(true);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -284,7 +288,7 @@ QWidget *ChartConfigPanel::makeFieldRow(const ChartFieldDefinition &definition)
     auto *column = new QVBoxLayout(row);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(4);
-    column->addWidget(new ChartEditorLabel(definition.label, 11, QFont::Medium, SystemColor::tertiaryLabel));
+    column->addWidget(new ChartEditorLabel(definition.label, 11, QFont::Medium, SystemColor::secondaryLabel));
 
     const QString key = definition.key;
     const QStringList selected = m_viewModel && m_viewModel->config() ? m_viewModel->config()->fields.value(key) : QStringList();

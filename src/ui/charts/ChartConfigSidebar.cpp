@@ -4,6 +4,7 @@
 #include "ui/charts/ChartEditorLabel.h"
 #include "ui/charts/ChartSourceChoice.h"
 #include "ui/charts/FieldRowCell.h"
+#include "ui/kit/AccessibleRole.h"
 #include "ui/kit/IconButton.h"
 #include "ui/kit/Spinner.h"
 #include "ui/kit/StyledDropdown.h"
@@ -18,7 +19,7 @@ namespace {
 
 ChartEditorLabel *caption(const QString &text)
 {
-    return new ChartEditorLabel(text, 11, QFont::Medium, SystemColor::tertiaryLabel);
+    return new ChartEditorLabel(text, 11, QFont::Medium, SystemColor::secondaryLabel);
 }
 
 // A caption with its control under it and the gap above it: hiding the row closes the gap too.
@@ -37,6 +38,7 @@ QWidget *captionRow(ChartEditorLabel *label, QWidget *control, int topGap, QWidg
     column->addLayout(line);
     if (control)
         column->addWidget(control);
+    setAccessibleRole(row, QAccessible::Grouping);
     row->setAccessibleName(label->text());
     return row;
 }

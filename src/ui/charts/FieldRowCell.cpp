@@ -51,7 +51,7 @@ void FieldRowCell::paint(QPainter *painter, const QStyleOptionViewItem &option, 
     const int typeWidth = std::min(60, typeMetrics.horizontalAdvance(type) + 1);
     const QRect typeRect(option.rect.right() - 4 - typeWidth, option.rect.top(), typeWidth, option.rect.height());
     painter->setFont(typeFont);
-    painter->setPen(SystemColors::color(SystemColor::tertiaryLabel, dark));
+    painter->setPen(SystemColors::color(SystemColor::secondaryLabel, dark));
     painter->drawText(typeRect, Qt::AlignRight | Qt::AlignVCenter, typeMetrics.elidedText(type, Qt::ElideRight, typeWidth));
 
     QFont nameFont = option.font;

@@ -323,8 +323,8 @@ void CreateConnectionForm::syncFromModel()
     m_test->setVisible(m_model->supportsSSHTunnel());
     if (state.testSucceeded) {
         m_test->setText(*state.testSucceeded ? tr("Success") : tr("Failed"));
-        m_test->setStyleSheet(capsuleStyle(SystemColors::current(*state.testSucceeded ? SystemColor::systemGreen
-                                                                                      : SystemColor::systemRed, this),
+        m_test->setStyleSheet(capsuleStyle(*state.testSucceeded ? SystemColors::current(NamedTint::successText, this)
+                                                                 : SystemColors::current(SystemColor::systemRed, this),
                                            SystemColors::current(NamedTint::white, this)));
         m_test->setEnabled(true);
     } else {

@@ -4,6 +4,8 @@
 #include "services/ConnectionInstance.h"
 #include "ui/documents/HoverActionButtons.h"
 #include "ui/kit/SymbolImage.h"
+#include "ui/kit/SystemColors.h"
+#include "ui/kit/ViewStyle.h"
 
 #include <QEvent>
 #include <QFontDatabase>
@@ -83,7 +85,7 @@ void DocumentListScrollView::buildEmptyState()
         tr("This collection doesn't contain any documents yet.\nAdd your first document or import data to get started."),
         m_emptyState);
     description->setAlignment(Qt::AlignCenter);
-    description->setForegroundRole(QPalette::PlaceholderText);
+    ViewStyle::followTextColor(description, SystemColor::secondaryLabel);
     auto *refresh = new QPushButton(tr("Refresh"), m_emptyState);
     refresh->setObjectName(QStringLiteral("DocumentListRefreshButton"));
     refresh->setFlat(true);

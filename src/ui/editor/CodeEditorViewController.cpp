@@ -4,7 +4,8 @@
 #include "ui/editor/CodeStorageDelegate.h"
 #include "ui/editor/CodeView.h"
 
-#include <QCoroTimer>
+#include "platform/OwnedSleep.h"
+
 #include <QScrollBar>
 #include <QVBoxLayout>
 
@@ -209,6 +210,8 @@ QCoro::Task<void> CodeEditorViewController::autoFocus(QPointer<CodeEditorViewCon
             if (controller->m_codeView->hasFocus())
                 co_return;
         }
-        co_await QCoro::sleepFor(std::chrono::milliseconds(16));
+        const bool timeIsUp = co_await sleepUnlessGone(controller, std::chrono::milliseconds(16));
+        if (!timeIsUp)
+            co_return;
     }
 }

@@ -98,7 +98,23 @@ void CodeView::applyTheme()
     QPalette palette = this->palette();
     palette.setColor(QPalette::Highlight, m_theme.selectionColour());
     setPalette(palette);
+    updateViewportOpacity();
     invalidateLayout();
+}
+
+void CodeView::updateViewportOpacity()
+{
+    // The paint covers the viewport with the base colour and the theme's background over it; when
+    // either is opaque nothing shows through, and the viewport's pixels can be shifted in place.
+    const bool opaque = palette().color(QPalette::Base).alpha() == 255 || m_theme.backgroundColour().alpha() == 255;
+    viewport()->setAttribute(Qt::WA_OpaquePaintEvent, opaque);
+}
+
+void CodeView::changeEvent(QEvent *event)
+{
+    if (event->type() == QEvent::PaletteChange)
+        updateViewportOpacity();
+    QAbstractScrollArea::changeEvent(event);
 }
 
 void CodeView::setTheme(const Theme &theme)
@@ -342,10 +358,16 @@ void CodeView::resizeEvent(QResizeEvent *event)
     tile();
 }
 
-void CodeView::scrollContentsBy(int, int)
+void CodeView::scrollContentsBy(int dx, int dy)
 {
-    viewport()->update();
-    m_gutter->update();
+    // Up or down, an opaque viewport shifts what it shows, the line numbers with their lines, and
+    // paints only the rows brought into view; sideways the gutter stays where it is.
+    if (dx == 0 && viewport()->testAttribute(Qt::WA_OpaquePaintEvent)) {
+        viewport()->scroll(0, dy, viewport()->rect());
+    } else {
+        viewport()->update();
+        m_gutter->update();
+    }
     m_messages->schedulePlacement();
 }
 
@@ -679,17 +701,29 @@ void CodeView::onEdited()
         m_messages->invalidate(m_delegate->lastInvalidatedMessageIDs);
     // Rows below an edit move only when the number of lines or of rows changed; laying the few
     // edited lines out now tells whether their rows did.
-    bool rowsMoved = !sameLines || touched.count() > 64;
+    const bool fewLines = sameLines && touched.count() <= 64;
     const qint64 lastTouched = std::min<qint64>(touched.upper, qint64(m_lineLayouts.size()));
-    for (qint64 line = touched.lower; !rowsMoved && line < lastTouched; ++line) {
+    const int scrollY = verticalScrollBar()->value();
+    const int bottomBefore = lineTop(lastTouched);
+    bool rowsMoved = !fewLines;
+    for (qint64 line = touched.lower; fewLines && line < lastTouched; ++line) {
         const int rows = m_lineLayouts[size_t(line)].rows;
         ensureLayout(line);
-        rowsMoved = m_lineLayouts[size_t(line)].rows != rows;
+        rowsMoved = rowsMoved || m_lineLayouts[size_t(line)].rows != rows;
     }
     const int contentBefore = verticalScrollBar()->maximum();
     updateScrollBars();
     if (!rowsMoved && contentBefore == verticalScrollBar()->maximum()) {
         // The gutter lies over the viewport without a background, so it repaints with these rows.
+        updateLines(touched);
+    } else if (fewLines && verticalScrollBar()->value() == scrollY) {
+        // The lines below the edited ones, and their numbers in the gutter, move as they stand: an
+        // opaque viewport shifts their pixels, and only the edited lines are drawn again.
+        // Only pixels inside the area move: it reaches up to where they go when the rows shrank.
+        const int bottomAfter = lineTop(lastTouched);
+        const int top = std::min(bottomBefore, bottomAfter) - scrollY;
+        viewport()->scroll(0, bottomAfter - bottomBefore,
+                           QRect(0, top, viewport()->width(), std::max(viewport()->height() - top, 0)));
         updateLines(touched);
     } else {
         viewport()->update();

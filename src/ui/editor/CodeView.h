@@ -143,6 +143,7 @@ protected:
     void focusOutEvent(QFocusEvent *event) override;
     void scrollContentsBy(int dx, int dy) override;
     bool viewportEvent(QEvent *event) override;
+    void changeEvent(QEvent *event) override;
     bool event(QEvent *event) override;
 
 private:
@@ -192,6 +193,7 @@ private:
     // Deletes the first selection, or else from the insertion point to where boundary leads.
     void deleteToBoundary(qint64 (*boundary)(const QString &text, qint64 offset));
     void applyTheme();
+    void updateViewportOpacity();
 
     // Language service.
     QCoro::Task<void> startLanguageService();

@@ -5,7 +5,8 @@
 #include "ui/editor/InfoPopover.h"
 #include "ui/editor/TextBoundaries.h"
 
-#include <QCoroTimer>
+#include "platform/OwnedSleep.h"
+
 #include <QKeyEvent>
 #include <QWidget>
 
@@ -14,7 +15,7 @@
 CodeViewCompletion::CodeViewCompletion(CompletionHost &host, QWidget *view)
     : m_host(host), m_view(view), m_panel(new CompletionPanel)
 {
-    clock = [](std::chrono::milliseconds duration) -> QCoro::Task<void> { co_await QCoro::sleepFor(duration); };
+    clock = [this](std::chrono::milliseconds duration) { return sleepUnlessGone(this, duration); };
 }
 
 CodeViewCompletion::~CodeViewCompletion()
@@ -125,8 +126,8 @@ QCoro::Task<void> CodeViewCompletion::requestCompletions(QPointer<CodeViewComple
 {
     auto cancelled = [&] { return !self || self->m_attempt != attempt; };
     if (shortWordWait && !self->m_panel->isVisible()) {
-        co_await self->clock(std::chrono::milliseconds(200));
-        if (cancelled())
+        const bool timeIsUp = co_await self->clock(std::chrono::milliseconds(200));
+        if (!timeIsUp || cancelled())
             co_return; // a wait cut short by the next keystroke ends quietly
     }
     if (cancelled())
@@ -135,7 +136,9 @@ QCoro::Task<void> CodeViewCompletion::requestCompletions(QPointer<CodeViewComple
     if (!service)
         co_return;
     try {
-        co_await self->clock(std::chrono::milliseconds(16));
+        const bool timeIsUp = co_await self->clock(std::chrono::milliseconds(16));
+        if (!timeIsUp)
+            co_return;
         if (cancelled())
             throw LanguageServiceError("The completion request was cancelled");
         service->setDocumentText(self->m_host.completionText());

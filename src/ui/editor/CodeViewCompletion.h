@@ -43,7 +43,8 @@ public:
 class CodeViewCompletion : public QObject {
     Q_OBJECT
 public:
-    using Clock = std::function<QCoro::Task<void>(std::chrono::milliseconds)>;
+    // True when the time is up; false when the waiting request must end without touching anything.
+    using Clock = std::function<QCoro::Task<bool>(std::chrono::milliseconds)>;
 
     // view is the widget the pop-overs belong to; host and view must outlive this object.
     CodeViewCompletion(CompletionHost &host, QWidget *view);

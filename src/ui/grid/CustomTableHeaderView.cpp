@@ -26,10 +26,51 @@ CustomTableHeaderView::CustomTableHeaderView(QWidget *parent) : QHeaderView(Qt::
     setMouseTracking(true);
 }
 
-QSize CustomTableHeaderView::cellSize(const QString &title)
+namespace {
+
+// Inside a section: the margin each side, the room kept for the sort chevron at the trailing end,
+// the inset of the symbol and the gap after it.
+constexpr qreal sectionMargin = 2;
+constexpr qreal chevronRoom = 20;
+constexpr qreal symbolInset = 6;
+constexpr qreal symbolGap = 4;
+
+struct HeaderSymbol {
+    QString name;
+    qreal height = 0;
+};
+
+std::optional<HeaderSymbol> headerSymbol(const CustomTableHeaderCell &cell)
 {
-    const QFontMetricsF metrics(GridColumnLayout::titleFont(QFont::Medium));
-    return QSize(int(std::ceil(metrics.horizontalAdvance(title) + 60)), qMax(int(std::ceil(metrics.height() + 8)), 32));
+    if (cell.isForeignKey)
+        return HeaderSymbol{QStringLiteral("link"), 12};
+    if (cell.dataType) {
+        const ColumnTypeSymbol symbol = columnTypeSymbolName(*cell.dataType);
+        return HeaderSymbol{symbol.symbolName, symbol.height};
+    }
+    return std::nullopt;
+}
+
+// The symbol's width at its height in the header.
+qreal symbolWidth(const QPixmap &icon, qreal height)
+{
+    return icon.isNull() ? 0 : icon.width() * height / qMax(1, icon.height());
+}
+
+} // namespace
+
+int CustomTableHeaderView::widthToFit(const CustomTableHeaderCell &cell)
+{
+    qreal symbolRoom = 0;
+    if (const std::optional<HeaderSymbol> symbol = headerSymbol(cell)) {
+        // Only the symbol's shape matters here, not its colour.
+        const QPixmap icon =
+            SymbolImage::pixmap(symbol->name, int(symbol->height), SystemColors::color(SystemColor::label, false), 1);
+        if (!icon.isNull())
+            symbolRoom = symbolWidth(icon, symbol->height) + symbolGap;
+    }
+    const QFontMetricsF metrics(GridColumnLayout::titleFont(QFont::Normal));
+    return int(std::ceil(2 * sectionMargin + chevronRoom + symbolInset + symbolRoom + metrics.horizontalAdvance(cell.title)));
 }
 
 QSize CustomTableHeaderView::sizeHint() const
@@ -57,28 +98,25 @@ void CustomTableHeaderView::paintSection(QPainter *painter, const QRect &rect, i
     const qreal ratio = painter->device() ? painter->device()->devicePixelRatioF() : 1.0;
     QPixmap icon;
     qreal iconHeight = 0;
-    if (cell.isForeignKey) {
-        iconHeight = 12;
-        icon = SymbolImage::pixmap(QStringLiteral("link"), 12, SystemColors::color(SystemColor::tertiaryLabel, dark), ratio);
-    } else if (cell.dataType) {
-        const ColumnTypeSymbol symbol = columnTypeSymbolName(*cell.dataType);
-        iconHeight = symbol.height;
-        icon = SymbolImage::pixmap(symbol.symbolName, int(symbol.height),
-                                   SystemColors::color(SystemColor::tertiaryLabel, dark), ratio);
+    if (const std::optional<HeaderSymbol> symbol = headerSymbol(cell)) {
+        iconHeight = symbol->height;
+        icon = SymbolImage::pixmap(symbol->name, int(symbol->height), SystemColors::color(SystemColor::tertiaryLabel, dark),
+                                   ratio);
     }
-    const QRectF textRect = QRectF(rect).adjusted(2, 0, -2 - 20, 0);
+    const QRectF textRect = QRectF(rect).adjusted(sectionMargin, 0, -sectionMargin - chevronRoom, 0);
     qreal advance = 0;
     if (!icon.isNull()) {
-        const qreal width = icon.width() * iconHeight / qMax(1, icon.height());
-        painter->drawPixmap(QRectF(textRect.left() + 6, rect.center().y() - iconHeight / 2 + 0.5, width, iconHeight), icon,
-                            QRectF(icon.rect()));
-        advance = width + 4;
+        const qreal width = symbolWidth(icon, iconHeight);
+        painter->drawPixmap(QRectF(textRect.left() + symbolInset, rect.center().y() - iconHeight / 2 + 0.5, width, iconHeight),
+                            icon, QRectF(icon.rect()));
+        advance = width + symbolGap;
     }
     const QFont font = GridColumnLayout::titleFont(QFont::Normal);
     const QFontMetricsF metrics(font);
     painter->setFont(font);
     painter->setPen(SystemColors::color(SystemColor::secondaryLabel, dark));
-    const QRectF titleRect(textRect.left() + 6 + advance, textRect.top(), qMax<qreal>(0, textRect.width() - advance - 6),
+    const QRectF titleRect(textRect.left() + symbolInset + advance, textRect.top(),
+                           qMax<qreal>(0, textRect.width() - advance - symbolInset),
                            textRect.height());
     painter->drawText(titleRect, Qt::AlignLeft | Qt::AlignVCenter,
                       metrics.elidedText(title, Qt::ElideRight, titleRect.width()));

@@ -31,8 +31,8 @@ public:
     int currentHoveredColumn() const { return m_currentHoveredColumn; }
     // The tooltip text for a point in the header, when the point is on a column's icon.
     std::optional<QString> tooltipAt(const QPoint &point, int *column = nullptr) const;
-    // The width a title needs: its text in the 12-point medium font plus 60.
-    static QSize cellSize(const QString &title);
+    // The width a section needs to show its symbol and whole title, with room for the sort chevron.
+    static int widthToFit(const CustomTableHeaderCell &cell);
 
 protected:
     void paintSection(QPainter *painter, const QRect &rect, int logicalIndex) const override;

@@ -1,6 +1,7 @@
 #include "ui/grid/GridColumnLayout.h"
 
 #include "platform/UserDefaults.h"
+#include "ui/grid/CustomTableHeaderView.h"
 #include "ui/grid/GridCellPresentation.h"
 #include "ui/grid/GridColumnState.h"
 
@@ -66,9 +67,11 @@ QList<int> GridColumnLayout::sampleRowIndices(int n, int k)
     return all;
 }
 
+// A long column name is cut past this width rather than widen its column without end.
+constexpr qreal maximumTitleFit = 320;
+
 void GridColumnLayout::estimateWidths(const QList<Column> &columns, const GridCellPresentation &cells)
 {
-    const QFontMetricsF header(titleFont(QFont::Medium));
     const QFontMetricsF cellMetrics(titleFont(QFont::Normal));
     const std::optional<QueryResult> &result = cells.result();
     const int totalCount = result ? int(result->totalCount) : 0;
@@ -78,7 +81,10 @@ void GridColumnLayout::estimateWidths(const QList<Column> &columns, const GridCe
         const QString &name = pair.first;
         if (m_state.width(key(), name) || m_widths.contains(name))
             continue;
-        const qreal headerWidth = header.horizontalAdvance(name);
+        CustomTableHeaderCell title;
+        title.title = name;
+        title.dataType = pair.second.isEmpty() ? std::nullopt : std::optional<QString>(pair.second);
+        const qreal headerWidth = std::min<qreal>(CustomTableHeaderView::widthToFit(title), maximumTitleFit);
         qreal estimate = 0;
         const qsizetype column = cells.storedColumn(name);
         for (int index : indices) {
@@ -101,7 +107,7 @@ void GridColumnLayout::estimateWidths(const QList<Column> &columns, const GridCe
             }
             estimate = qMax(estimate, cellMetrics.horizontalAdvance(text) + 30);
         }
-        m_widths.insert(name, qMax(estimate, headerWidth + 45));
+        m_widths.insert(name, qMax(estimate, headerWidth));
     }
 }
 

@@ -428,6 +428,11 @@ void TableCoordinator::updateData(const std::optional<QueryResult> &result,
         updateWidthsForNewColumns();
 }
 
+void TableCoordinator::showFirstRow()
+{
+    m_tableView->scrollToTop();
+}
+
 TableCoordinator::EditedRow TableCoordinator::editedRow(int row) const
 {
     EditedRow edited;

@@ -91,6 +91,8 @@ public:
     TableCellEditor *cellEditor() const { return m_cellEditor; }
 
     void updateData(const std::optional<QueryResult> &result, const std::optional<DatabaseSchemaResult> &schema);
+    // A new result or page is read from its top.
+    void showFirstRow();
     void updateHighlights(const QSet<QString> &fields, const QSet<int> &rows);
 
     bool needsToSelectLastRow = false;

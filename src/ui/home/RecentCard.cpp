@@ -106,7 +106,7 @@ void RecentCard::paintEvent(QPaintEvent *)
     const std::optional<QString> subtitle = m_item.subtitle();
     qreal y = content.bottom() - smallMetrics.height();
     painter.setFont(smallFont);
-    painter.setPen(SystemColors::color(SystemColor::tertiaryLabel, dark));
+    painter.setPen(SystemColors::color(SystemColor::secondaryLabel, dark));
     painter.drawText(QRectF(content.left(), y, content.width(), smallMetrics.height()), Qt::AlignLeft | Qt::AlignVCenter,
                      timeText());
     if (subtitle) {

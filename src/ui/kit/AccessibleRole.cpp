@@ -19,7 +19,8 @@ public:
     {
         if (role() == QAccessible::Slider)
             return QStringList{increaseAction(), decreaseAction()} + QAccessibleWidget::actionNames();
-        if (role() == QAccessible::Grouping || role() == QAccessible::PageTabList || role() == QAccessible::Window)
+        if (role() == QAccessible::Grouping || role() == QAccessible::PageTabList || role() == QAccessible::Window
+            || role() == QAccessible::Graphic)
             return QAccessibleWidget::actionNames();
         return QStringList{pressAction()} + QAccessibleWidget::actionNames();
     }

@@ -2,7 +2,11 @@
 
 #include <QWheelEvent>
 
-PassthroughScrollView::PassthroughScrollView(QWidget *parent) : QScrollArea(parent) {}
+PassthroughScrollView::PassthroughScrollView(QWidget *parent) : QScrollArea(parent)
+{
+    // Not a stop of its own: Tab goes straight to the view it holds.
+    setFocusPolicy(Qt::NoFocus);
+}
 
 void PassthroughScrollView::wheelEvent(QWheelEvent *event)
 {

@@ -49,8 +49,8 @@ constexpr QPalette::ColorGroup disabled = QPalette::Disabled;
 namespace light {
 constexpr std::array system{
     Named<SystemColor>{SystemColor::label, rgb(0, 0, 0, 217)},
-    Named<SystemColor>{SystemColor::secondaryLabel, rgb(0, 0, 0, 128)},
-    Named<SystemColor>{SystemColor::tertiaryLabel, rgb(0, 0, 0, 66)},
+    Named<SystemColor>{SystemColor::secondaryLabel, rgb(0, 0, 0, 153)},
+    Named<SystemColor>{SystemColor::tertiaryLabel, rgb(0, 0, 0, 115)},
     Named<SystemColor>{SystemColor::separator, rgb(0, 0, 0, 26)},
     Named<SystemColor>{SystemColor::windowBackground, rgb(0xec, 0xec, 0xec)},
     Named<SystemColor>{SystemColor::controlBackground, white},
@@ -175,6 +175,8 @@ constexpr std::array tints{
     Named<NamedTint>{NamedTint::canvasPillBorder, white},
     Named<NamedTint>{NamedTint::canvasPillShadow, rgb(0, 0, 0, 13)},
     Named<NamedTint>{NamedTint::canvasLoadingVeil, rgb(255, 255, 255, 140)},
+    Named<NamedTint>{NamedTint::successText, rgb(26, 110, 48)},
+    Named<NamedTint>{NamedTint::cautionText, rgb(154, 74, 0)},
 };
 constexpr std::array palette{
     PaletteColor{all, QPalette::Window, rgb(0xec, 0xec, 0xec)},
@@ -188,7 +190,7 @@ constexpr std::array palette{
     PaletteColor{all, QPalette::HighlightedText, white},
     PaletteColor{all, QPalette::ToolTipBase, white},
     PaletteColor{all, QPalette::ToolTipText, rgb(0x1d, 0x1d, 0x1f)},
-    PaletteColor{all, QPalette::PlaceholderText, rgb(0, 0, 0, 64)},
+    PaletteColor{all, QPalette::PlaceholderText, rgb(0, 0, 0, 115)},
     PaletteColor{all, QPalette::Link, rgb(0x00, 0x7a, 0xff)},
     PaletteColor{all, QPalette::Light, white},
     PaletteColor{all, QPalette::Midlight, rgb(0xf2, 0xf2, 0xf2)},
@@ -206,8 +208,8 @@ static_assert(inDeclarationOrder(system) && inDeclarationOrder(tints));
 namespace dark {
 constexpr std::array system{
     Named<SystemColor>{SystemColor::label, rgb(255, 255, 255, 217)},
-    Named<SystemColor>{SystemColor::secondaryLabel, rgb(255, 255, 255, 140)},
-    Named<SystemColor>{SystemColor::tertiaryLabel, rgb(255, 255, 255, 64)},
+    Named<SystemColor>{SystemColor::secondaryLabel, rgb(255, 255, 255, 153)},
+    Named<SystemColor>{SystemColor::tertiaryLabel, rgb(255, 255, 255, 102)},
     Named<SystemColor>{SystemColor::separator, rgb(255, 255, 255, 26)},
     Named<SystemColor>{SystemColor::windowBackground, rgb(0x32, 0x32, 0x32)},
     Named<SystemColor>{SystemColor::controlBackground, rgb(0x1e, 0x1e, 0x1e)},
@@ -335,6 +337,8 @@ constexpr std::array tints{
     Named<NamedTint>{NamedTint::canvasPillBorder, rgb(255, 255, 255, 26)},
     Named<NamedTint>{NamedTint::canvasPillShadow, rgb(0, 0, 0, 13)},
     Named<NamedTint>{NamedTint::canvasLoadingVeil, rgb(0, 0, 0, 90)},
+    Named<NamedTint>{NamedTint::successText, rgb(0x30, 0xd1, 0x58)},
+    Named<NamedTint>{NamedTint::cautionText, rgb(0xff, 0x9f, 0x0a)},
 };
 constexpr std::array palette{
     PaletteColor{all, QPalette::Window, rgb(0x2a, 0x2a, 0x2c)},
@@ -348,7 +352,7 @@ constexpr std::array palette{
     PaletteColor{all, QPalette::HighlightedText, white},
     PaletteColor{all, QPalette::ToolTipBase, rgb(0x3a, 0x3a, 0x3c)},
     PaletteColor{all, QPalette::ToolTipText, rgb(0xf2, 0xf2, 0xf7)},
-    PaletteColor{all, QPalette::PlaceholderText, rgb(255, 255, 255, 64)},
+    PaletteColor{all, QPalette::PlaceholderText, rgb(255, 255, 255, 102)},
     PaletteColor{all, QPalette::Link, rgb(0x0a, 0x84, 0xff)},
     PaletteColor{all, QPalette::Light, rgb(0x4a, 0x4a, 0x4c)},
     PaletteColor{all, QPalette::Midlight, rgb(0x40, 0x40, 0x42)},

@@ -167,6 +167,10 @@ enum class NamedTint {
     canvasPillBorder,
     canvasPillShadow,
     canvasLoadingVeil,
+    // Status text in green (done, connected) and orange (under way): the system greens and
+    // oranges are too light to read as text on a light surface.
+    successText,
+    cautionText,
 };
 
 // Either kind of colour, for controls whose tint a caller picks.

@@ -1,6 +1,38 @@
 #include "ui/kit/ViewStyle.h"
 
+#include "ui/kit/SystemColors.h"
+
 #include <QApplication>
+#include <QEvent>
+
+namespace {
+
+// Sets its widget's text colour again on each palette change, which a live appearance switch sends,
+// and when the widget moves into a window, whose appearance may differ from the application's.
+class TextColorFollower : public QObject {
+public:
+    TextColorFollower(QWidget *widget, SystemColor role) : QObject(widget), m_widget(widget), m_role(role)
+    {
+        widget->installEventFilter(this);
+        apply();
+    }
+
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        // Setting the same colours again sends no further change, so this settles at once.
+        if (watched == m_widget && (event->type() == QEvent::PaletteChange || event->type() == QEvent::ParentChange))
+            apply();
+        return false;
+    }
+
+private:
+    void apply() { ViewStyle::setTextColor(m_widget, SystemColors::current(m_role, m_widget)); }
+
+    QWidget *m_widget;
+    SystemColor m_role;
+};
+
+} // namespace
 
 QFont ViewStyle::font(int pixelSize, QFont::Weight weight)
 {
@@ -39,6 +71,14 @@ void ViewStyle::setTextColor(QWidget *widget, const QColor &color)
     palette.setColor(QPalette::WindowText, color);
     palette.setColor(QPalette::Text, color);
     widget->setPalette(palette);
+}
+
+void ViewStyle::followTextColor(QWidget *widget, SystemColor role)
+{
+    for (QObject *child : widget->children())
+        if (auto *follower = dynamic_cast<TextColorFollower *>(child))
+            delete follower;
+    new TextColorFollower(widget, role);
 }
 
 void ViewStyle::setClearBase(QWidget *widget)

@@ -1,5 +1,6 @@
 #include "ui/notebook/DashboardDragHandle.h"
 
+#include "ui/kit/AccessibleRole.h"
 #include "ui/kit/SymbolImage.h"
 #include "ui/kit/SystemColors.h"
 
@@ -10,6 +11,8 @@
 DashboardDragHandle::DashboardDragHandle(QWidget *parent) : QWidget(parent)
 {
     setCursor(Qt::OpenHandCursor);
+    // A grip for the mouse; the block menu moves a block by keyboard.
+    setAccessibleRole(this, QAccessible::Graphic);
     setAccessibleName(tr("Drag to reorder"));
     setFocusPolicy(Qt::NoFocus);
 }

@@ -208,7 +208,7 @@ void EmptyStateConnectionButton::updateConnections(const QList<std::shared_ptr<C
 void EmptyStateConnectionButton::applyLabelColors()
 {
     const bool dark = AppearanceService::isDarkFor(this);
-    ViewStyle::setTextColor(m_emptyLabel, SystemColors::color(SystemColor::tertiaryLabel, dark));
+    ViewStyle::setTextColor(m_emptyLabel, SystemColors::color(SystemColor::secondaryLabel, dark));
     ViewStyle::setTextColor(m_singleNameLabel, SystemColors::color(SystemColor::label, dark));
     if (m_shown) {
         const QString asset = rawValue(m_shown->databaseType());

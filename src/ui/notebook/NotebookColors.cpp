@@ -55,7 +55,8 @@ QColor NotebookColors::toolbarButtonFill(bool dark, bool hovering)
     return gray(0, hovering ? 0.08 : 0.04);
 }
 
-QColor NotebookColors::toolbarTint(bool dark) { return dark ? gray(0.15, 0.25) : gray(1, 0.25); }
+// Nearly opaque: the compact title is drawn on it, over whatever blocks scroll beneath.
+QColor NotebookColors::toolbarTint(bool dark) { return dark ? gray(0.12, 0.92) : gray(1, 0.92); }
 
 QColor NotebookColors::segmentTrack(bool dark) { return dark ? gray(0, 0.2) : gray(0, 0.04); }
 

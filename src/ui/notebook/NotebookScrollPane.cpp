@@ -2,6 +2,7 @@
 
 #include "model/AppNotification.h"
 #include "platform/NotificationCenter.h"
+#include "ui/kit/AccessibleRole.h"
 #include "ui/kit/WindowReader.h"
 
 #include <QScrollBar>
@@ -10,6 +11,9 @@
 NotebookScrollPane::NotebookScrollPane(QWidget *headerView, NotificationCenter &notifications, QWidget *parent)
     : QScrollArea(parent), m_spacer(new QWidget), m_body(new QVBoxLayout)
 {
+    // A region, not a stop: Tab goes to the blocks it holds, and the pane scrolls to show them.
+    setFocusPolicy(Qt::NoFocus);
+    setAccessibleRole(this, QAccessible::Grouping);
     setFrameShape(QFrame::NoFrame);
     setWidgetResizable(true);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);

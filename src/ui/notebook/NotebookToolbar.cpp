@@ -185,9 +185,8 @@ void RefreshStatusButton::updateDisplay()
                                                  devicePixelRatioF()));
     if (status.label) {
         m_timeLabel->setText(*status.label);
-        ViewStyle::setTextColor(m_timeLabel, SystemColors::current(status.stale ? SystemColor::systemOrange
-                                                                                : SystemColor::tertiaryLabel,
-                                                                   this));
+        ViewStyle::setTextColor(m_timeLabel, status.stale ? SystemColors::current(NamedTint::cautionText, this)
+                                                              : SystemColors::current(SystemColor::secondaryLabel, this));
     }
     setAccessibleName(tr("Data refreshed: %1").arg(m_timeLabel->text()));
     m_refreshTimer->stop();

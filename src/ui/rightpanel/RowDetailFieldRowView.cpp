@@ -139,7 +139,7 @@ void RowDetailFieldRowView::applyColors()
 {
     const bool dark = AppearanceService::isDarkFor(this);
     ViewStyle::setTextColor(m_nameLabel, SystemColors::color(SystemColor::secondaryLabel, dark));
-    ViewStyle::setTextColor(m_typeLabel, SystemColors::color(SystemColor::tertiaryLabel, dark));
+    ViewStyle::setTextColor(m_typeLabel, SystemColors::color(SystemColor::secondaryLabel, dark));
     const bool faint = !m_isEditing && m_valueIsAbsent;
     ViewStyle::setTextColor(m_valueView, SystemColors::color(faint ? SystemColor::tertiaryLabel : SystemColor::label, dark));
     if (m_nullToggle)

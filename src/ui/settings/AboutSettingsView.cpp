@@ -28,7 +28,7 @@ QLabel *label(const QString &text, int size, QWidget *parent, bool secondary = f
     l->setFont(ViewStyle::font(size));
     l->setTextFormat(Qt::PlainText);
     if (secondary)
-        l->setForegroundRole(QPalette::PlaceholderText);
+        ViewStyle::followTextColor(l, SystemColor::secondaryLabel);
     return l;
 }
 

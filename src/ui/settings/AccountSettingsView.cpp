@@ -99,7 +99,7 @@ AccountSettingsView::AccountSettingsView(WorkOSAuthService *signIn, UserDefaults
     m_notConfigured = textLabel(WorkOSAuthService::notConfiguredMessage(), 12, QFont::Normal, signedOut);
     m_notConfigured->setWordWrap(true);
     m_notConfigured->setFixedWidth(360);
-    m_notConfigured->setForegroundRole(QPalette::PlaceholderText);
+    ViewStyle::followTextColor(m_notConfigured, SystemColor::secondaryLabel);
     column->addWidget(m_notConfigured, 0, Qt::AlignHCenter);
     m_pages->addWidget(signedOut);
 
@@ -110,7 +110,7 @@ AccountSettingsView::AccountSettingsView(WorkOSAuthService *signIn, UserDefaults
     auto *row = new QHBoxLayout;
     row->setSpacing(8);
     m_signedInAs = textLabel({}, 11, QFont::Normal, signedIn);
-    m_signedInAs->setForegroundRole(QPalette::PlaceholderText);
+    ViewStyle::followTextColor(m_signedInAs, SystemColor::secondaryLabel);
     m_signedInAs->setTextFormat(Qt::PlainText);
     m_signOut = new StyledButton(ButtonStyle::AccentTextButtonStyle, tr("Sign out"), signedIn);
     m_signOut->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);

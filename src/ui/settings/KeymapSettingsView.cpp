@@ -1,5 +1,6 @@
 #include "ui/settings/KeymapSettingsView.h"
 
+#include "ui/kit/AccessibleRole.h"
 #include "ui/kit/ViewStyle.h"
 #include "ui/settings/KeymapShortcutBadge.h"
 #include "ui/settings/KeymapShortcuts.h"
@@ -15,6 +16,10 @@ KeymapSettingsView::KeymapSettingsView(QWidget *parent) : QWidget(parent)
     auto *outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
     auto *scroll = new QScrollArea(this);
+    // A region, not a stop: Tab goes to the shortcuts it holds.
+    scroll->setFocusPolicy(Qt::NoFocus);
+    setAccessibleRole(scroll, QAccessible::Grouping);
+    scroll->setAccessibleName(tr("Keymap settings"));
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setWidgetResizable(true);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);

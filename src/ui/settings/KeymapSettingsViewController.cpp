@@ -1,5 +1,6 @@
 #include "ui/settings/KeymapSettingsViewController.h"
 
+#include "ui/kit/AccessibleRole.h"
 #include "ui/kit/SystemColors.h"
 #include "ui/kit/ViewStyle.h"
 #include "ui/settings/KeymapShortcutBadge.h"
@@ -83,6 +84,10 @@ KeymapSettingsViewController::KeymapSettingsViewController(QWidget *parent)
     auto *root = new QVBoxLayout(this);
     root->setContentsMargins(0, 0, 0, 0);
     root->addWidget(m_scrollView);
+    // A region, not a stop: Tab goes to the shortcuts it holds.
+    m_scrollView->setFocusPolicy(Qt::NoFocus);
+    setAccessibleRole(m_scrollView, QAccessible::Grouping);
+    m_scrollView->setAccessibleName(tr("Keyboard shortcuts"));
     m_scrollView->setFrameShape(QFrame::NoFrame);
     m_scrollView->viewport()->setAutoFillBackground(false);
     m_documentView->setAutoFillBackground(false);

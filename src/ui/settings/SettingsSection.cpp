@@ -18,7 +18,7 @@ SettingsSection::SettingsSection(const QString &title, QWidget *parent) : QWidge
         m_title = new QLabel(title, this);
         m_title->setFont(ViewStyle::font(11, QFont::DemiBold));
         m_title->setContentsMargins(10, 0, 10, 0);
-        m_title->setForegroundRole(QPalette::PlaceholderText);
+        ViewStyle::followTextColor(m_title, SystemColor::secondaryLabel);
         layout->addWidget(m_title);
     }
     m_rows = new QVBoxLayout(m_box);

@@ -4,6 +4,7 @@
 #include "services/AnalyticsService.h"
 #include "services/ApplicationEnvironment.h"
 #include "services/account/WorkOSAuthService.h"
+#include "ui/kit/AccessibleRole.h"
 #include "ui/kit/InterfaceEnvironment.h"
 #include "ui/kit/IconButton.h"
 #include "ui/kit/ReadyMadeButtons.h"
@@ -90,6 +91,8 @@ AccountSettingsView *SettingsWindowController::accountPane()
 void SettingsWindowController::makeWindow()
 {
     m_window = new QWidget;
+    // A screen reader hears a window, not a plain container.
+    setAccessibleRole(m_window, QAccessible::Window);
     m_window->setObjectName(QStringLiteral("SettingsWindow"));
     m_interface.attach(m_window);
     m_window->setMinimumSize(680, 536);

@@ -173,11 +173,11 @@ void ConnectionNameHeaderView::updateStatus()
     switch (status) {
     case ConnectionStatus::connected:
         m_statusSymbol = QStringLiteral("server.rack");
-        colour = SystemColors::current(SystemColor::systemGreen, this);
+        colour = SystemColors::current(NamedTint::successText, this);
         break;
     case ConnectionStatus::connecting:
         m_statusSymbol = QStringLiteral("arrow.2.circlepath");
-        colour = SystemColors::current(SystemColor::systemOrange, this);
+        colour = SystemColors::current(NamedTint::cautionText, this);
         break;
     case ConnectionStatus::disconnected:
     case ConnectionStatus::error:

@@ -65,7 +65,7 @@ DatabaseListViewController::DatabaseListViewController(ConnectionInstance *insta
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(m_outline);
     const auto applyColors = [this] {
-        ViewStyle::setTextColor(m_emptyStateLabel, SystemColors::current(SystemColor::tertiaryLabel, this));
+        ViewStyle::setTextColor(m_emptyStateLabel, SystemColors::current(SystemColor::secondaryLabel, this));
         m_outline->viewport()->update();
     };
     applyColors();

@@ -39,7 +39,7 @@ protected:
         painter.drawText(QRect(8 + 13, 0, width() - 60, height()), Qt::AlignLeft | Qt::AlignVCenter, tr("Functions"));
         if (isHovering() || hasFocus()) {
             painter.setFont(ViewStyle::font(10));
-            painter.setPen(SystemColors::color(SystemColor::tertiaryLabel, dark));
+            painter.setPen(SystemColors::color(SystemColor::secondaryLabel, dark));
             painter.drawText(QRect(0, 0, width() - 8, height()), Qt::AlignRight | Qt::AlignVCenter,
                              QString::number(m_section->functions().size()));
         }

@@ -92,7 +92,7 @@ public:
         painter->save();
         if (index.data(IsHeaderRole).toBool()) {
             painter->setFont(ViewStyle::font(TextStyle::subheadline));
-            painter->setPen(SystemColors::color(SystemColor::tertiaryLabel, dark));
+            painter->setPen(SystemColors::color(SystemColor::secondaryLabel, dark));
             painter->drawText(cell.adjusted(8, 8, -8, 0), Qt::AlignLeft | Qt::AlignTop, index.data().toString());
             painter->restore();
             return;
@@ -118,7 +118,7 @@ public:
             const QFontMetrics secondMetrics(secondFont);
             const QRect secondLine(cell.left() + 8, firstLine.bottom() + 1 + 3, cell.width() - 16, secondMetrics.height());
             painter->setFont(secondFont);
-            painter->setPen(SystemColors::color(SystemColor::tertiaryLabel, dark));
+            painter->setPen(SystemColors::color(SystemColor::secondaryLabel, dark));
             painter->drawText(secondLine, Qt::AlignLeft | Qt::AlignVCenter,
                               secondMetrics.elidedText(second, Qt::ElideRight, secondLine.width()));
         }
@@ -199,7 +199,7 @@ QueryHistoryListViewController::QueryHistoryListViewController(ConnectionInstanc
     layout->addWidget(m_table);
     layout->addWidget(m_emptyStateLabel);
     const auto applyColors = [this] {
-        ViewStyle::setTextColor(m_emptyStateLabel, SystemColors::current(SystemColor::tertiaryLabel, this));
+        ViewStyle::setTextColor(m_emptyStateLabel, SystemColors::current(SystemColor::secondaryLabel, this));
         m_table->viewport()->update();
     };
     applyColors();

@@ -184,7 +184,7 @@ void QueryHistoryRow::paintEvent(QPaintEvent *)
         painter.drawText(QPoint(x + 14, y + captionMetrics.ascent()), items.at(i));
         x += 14 + captionMetrics.horizontalAdvance(items.at(i)) + 12;
     }
-    painter.setPen(SystemColors::color(SystemColor::tertiaryLabel, dark));
+    painter.setPen(SystemColors::color(SystemColor::secondaryLabel, dark));
     painter.drawText(QRect(left, y, right - left, captionMetrics.height()), Qt::AlignRight | Qt::AlignVCenter, items.last());
     y += captionMetrics.height() + 6;
 

@@ -63,7 +63,7 @@ void ResultPillTab::paintButton(QPainter &painter, bool dark)
     painter.setPen(text);
     painter.drawText(QRect(14, 0, titleWidth, height()), Qt::AlignVCenter | Qt::AlignLeft, titleText());
     painter.setFont(countFont);
-    painter.setPen(SystemColors::color(SystemColor::tertiaryLabel, dark));
+    painter.setPen(SystemColors::color(SystemColor::secondaryLabel, dark));
     painter.drawText(QRect(14 + titleWidth + 4, 0, width(), height()), Qt::AlignVCenter | Qt::AlignLeft, countText());
 }
 

@@ -2,6 +2,7 @@
 // failed statement.
 #include "ui/sqleditor/SQLEditorView.h"
 
+#include "platform/OwnedSleep.h"
 #include "platform/UserDefaults.h"
 #include "services/AnalyticsService.h"
 #include "services/ConnectionInstance.h"
@@ -15,7 +16,6 @@
 
 #include <QTimer>
 
-#include <qcoro/qcorotimer.h>
 
 namespace {
 
@@ -125,8 +125,8 @@ QCoro::Task<void> SQLEditorView::requestAIErrorSuggestion(QPointer<SQLEditorView
         co_return;
     }
     self->applyAIErrorSuggestion(*suggestion);
-    co_await QCoro::sleepFor(std::chrono::milliseconds(100));
-    if (!self || !self->m_run->isCurrent(runId) || !self->m_aiFix.showingInlineDiff())
+    const bool timeIsUp = co_await sleepUnlessGone(self, std::chrono::milliseconds(100));
+    if (!timeIsUp || !self || !self->m_run->isCurrent(runId) || !self->m_aiFix.showingInlineDiff())
         co_return;
     self->m_messages = SQLEditorText::inlineDiffMessages(*self->queryFormatters(), self->m_aiFix.statement(),
                                                          *suggestion, self->m_sqlQuery, self->databaseType());

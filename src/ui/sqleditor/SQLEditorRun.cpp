@@ -2,11 +2,11 @@
 
 #include "services/DatabaseService.h"
 
-#include <qcoro/qcorotimer.h>
+#include "platform/OwnedSleep.h"
 
 SQLEditorRun::SQLEditorRun(QObject *parent) : QObject(parent)
 {
-    sleep = [](std::chrono::milliseconds duration) -> QCoro::Task<void> { co_await QCoro::sleepFor(duration); };
+    sleep = [this](std::chrono::milliseconds duration) { return sleepUnlessGone(this, duration); };
     clock = [] { return std::chrono::steady_clock::now(); };
 }
 
@@ -61,8 +61,8 @@ QCoro::Task<void> SQLEditorRun::perform(QPointer<SQLEditorRun> self, QPointer<Da
     self->m_lastRowCount = rows;
     self->m_state = SQLEditorViewState::loaded(std::move(*results));
     emit self->outcomeChanged();
-    co_await self->sleep(progressLinger);
-    if (!self || !self->isCurrent(runId))
+    const bool timeIsUp = co_await self->sleep(progressLinger);
+    if (!timeIsUp || !self || !self->isCurrent(runId))
         co_return;
     self->m_isExecuting = false;
     emit self->executionEnded();

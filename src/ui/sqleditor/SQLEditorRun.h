@@ -21,7 +21,8 @@ class DatabaseService;
 class SQLEditorRun : public QObject {
     Q_OBJECT
 public:
-    using Sleep = std::function<QCoro::Task<void>(std::chrono::milliseconds)>;
+    // True when the time is up; false when the run must end without touching anything.
+    using Sleep = std::function<QCoro::Task<bool>(std::chrono::milliseconds)>;
     using Clock = std::function<std::chrono::steady_clock::time_point()>;
     struct Error {
         QString description;

@@ -62,6 +62,13 @@ std::optional<QueryResult> TableContentViewController::shownResult() const
     return m_dataController->cachedDocuments();
 }
 
+TableContentViewController::PageTerms TableContentViewController::pageTerms() const
+{
+    const TableDataSource::PageInfo page = m_dataController->pageInfo();
+    return {m_dataController->currentActiveFilter(), m_dataController->sortColumn(), m_dataController->sortAscending(),
+            page.page, page.pageSize};
+}
+
 void TableContentViewController::installContent()
 {
     if (m_filterBarView)
@@ -321,6 +328,13 @@ void TableContentViewController::syncGrid()
     m_coordinator->currentTab = m_tab;
     m_coordinator->updateData(shownResult(), m_dataController->cachedSchema());
     m_coordinator->updateHighlights(m_dataController->updatedFields(), m_dataController->updatedRows());
+    if (m_dataController->viewState().kind == TableListViewState::Kind::loaded) {
+        const PageTerms terms = pageTerms();
+        if (terms != m_shownPageTerms) {
+            m_shownPageTerms = terms;
+            m_coordinator->showFirstRow();
+        }
+    }
     m_dataController->presentViewStateError();
 }
 

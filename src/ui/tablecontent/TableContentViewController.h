@@ -97,6 +97,16 @@ private:
     void mountFloatingBar();
     void onSort(const QString &column, bool ascending);
     std::optional<QueryResult> shownResult() const;
+    // What the shown page was read with: a page read with other terms is shown from its first row.
+    struct PageTerms {
+        std::optional<QString> filter;
+        std::optional<QString> sortColumn;
+        bool sortAscending = true;
+        int page = 1;
+        int pageSize = 0;
+        friend bool operator==(const PageTerms &, const PageTerms &) = default;
+    };
+    PageTerms pageTerms() const;
 
     QPointer<DatabaseTab> m_tab;
     QPointer<TableDataSource> m_dataController;
@@ -107,6 +117,7 @@ private:
     QPointer<QWidget> m_currentContentView;
     FloatingBarContainer *m_floatingBar = nullptr;
     std::optional<qreal> m_measuredFilterBarHeight;
+    std::optional<PageTerms> m_shownPageTerms;
     bool m_hasAppeared = false;
     bool m_monitorInstalled = false;
     quint64 m_filterLayoutGeneration = 0;

@@ -163,14 +163,14 @@ void DatabaseSelectorRowDelegate::paint(QPainter *painter, const QStyleOptionVie
     painter->drawText(nameRect, Qt::AlignLeft | Qt::AlignVCenter,
                       QFontMetrics(nameFont).elidedText(name, Qt::ElideRight, nameRect.width()));
 
-    const QColor tertiary = SystemColors::color(SystemColor::tertiaryLabel, dark);
+    const QColor detail = SystemColors::color(SystemColor::secondaryLabel, dark);
     const QFont detailFont = ViewStyle::font(11);
     painter->setFont(detailFont);
-    painter->setPen(tertiary);
+    painter->setPen(detail);
     int x = textLeft;
     const int detailY = row.center().y() + 4;
     auto drawItem = [&](const QString &symbol, const QString &text) {
-        const QPixmap image = SymbolImage::pixmap(symbol, 10, tertiary, ratio);
+        const QPixmap image = SymbolImage::pixmap(symbol, 10, detail, ratio);
         if (!image.isNull()) {
             painter->drawPixmap(QPointF(x, detailY + 7 - image.deviceIndependentSize().height() / 2), image);
             x += int(image.deviceIndependentSize().width()) + 3;
@@ -184,7 +184,7 @@ void DatabaseSelectorRowDelegate::paint(QPainter *painter, const QStyleOptionVie
     if (const QVariant count = index.data(tableCountRole); count.isValid())
         drawItem(QStringLiteral("tablecells"), DatabaseSelectorModal::tr("%n tables", nullptr, int(count.toLongLong())));
 
-    const QPixmap chevron = SymbolImage::pixmap(QStringLiteral("chevron.right"), 11, tertiary, ratio);
+    const QPixmap chevron = SymbolImage::pixmap(QStringLiteral("chevron.right"), 11, SystemColors::color(SystemColor::tertiaryLabel, dark), ratio);
     if (!chevron.isNull())
         painter->drawPixmap(QPointF(chevronRight - chevron.deviceIndependentSize().width(),
                                     row.center().y() + 0.5 - chevron.deviceIndependentSize().height() / 2),

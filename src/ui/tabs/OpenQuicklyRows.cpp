@@ -105,7 +105,7 @@ void OpenQuicklyRow::paint(QPainter &painter, const QRect &rect, const QString &
     painter.drawText(titleRect, Qt::AlignLeft | Qt::AlignVCenter, titleMetrics.elidedText(title, Qt::ElideMiddle, titleWidth));
     if (hasSubtitle && subtitleWidth > 0) {
         painter.setFont(ViewStyle::font(11));
-        painter.setPen(SystemColors::color(SystemColor::tertiaryLabel, dark));
+        painter.setPen(SystemColors::color(SystemColor::secondaryLabel, dark));
         const QRect subtitleRect(titleRect.right() + 1 + subtitleGap, rect.top(), subtitleWidth, rect.height());
         painter.drawText(subtitleRect, Qt::AlignLeft | Qt::AlignVCenter,
                          subtitleMetrics.elidedText(*subtitle, Qt::ElideRight, subtitleWidth));

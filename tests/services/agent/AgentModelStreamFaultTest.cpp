@@ -114,6 +114,9 @@ TEST_P(AgentModelStreamFault, TheTurnEndsClearlyStoresNoHalfAnswerAndTheNextTurn
         controller->stopStreaming();
         EXPECT_FALSE(controller->isStreaming()) << "Stop ends the turn at once";
         EXPECT_FALSE(controller->error());
+        // Well before the request's own time-out: the model is not left writing to nobody.
+        EXPECT_TRUE(waitUntil([this] { return aws.server().openConnections() == 0; }, 1000))
+            << "Stop leaves the model's connection open";
     }
     ASSERT_TRUE(settled());
     EXPECT_LT(clock.elapsed(), 15000);

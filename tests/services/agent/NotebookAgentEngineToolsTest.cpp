@@ -373,13 +373,16 @@ TEST_F(AgentToolsOverFakes, WritesAskForApprovalUnlessRoutineInAutoMode)
 TEST_F(AgentToolsOverFakes, AStopWhileApprovalIsPendingDeclinesAndWithdrawsTheCard)
 {
     bool withdrawn = false;
+    bool cardGone = false;
     int asked = 0;
     std::vector<AgentStop::Registration> cards;
     engine.setWriteApprovalHandler([&](WriteApprovalRequest, std::shared_ptr<AgentStop> stop) -> QCoro::Task<bool> {
         ++asked;
         cards.push_back(stop->onStop([&withdrawn] { withdrawn = true; }));
-        // The user never answers.
-        co_await QCoro::sleepFor(std::chrono::hours(1));
+        // The user never answers; the card goes once it is withdrawn, as the chat's card does.
+        while (!withdrawn)
+            co_await QCoro::sleepFor(std::chrono::milliseconds(5));
+        cardGone = true;
         co_return true;
     });
     auto stop = std::make_shared<AgentStop>();
@@ -393,6 +396,7 @@ TEST_F(AgentToolsOverFakes, AStopWhileApprovalIsPendingDeclinesAndWithdrawsTheCa
     EXPECT_EQ(text.value_or(QString()),
               "The user declined to run this statement. Do not retry it \u2014 ask the user how they'd like to proceed.");
     EXPECT_TRUE(withdrawn);
+    EXPECT_TRUE(waitUntil([&cardGone] { return cardGone; }));
     EXPECT_EQ(control->count(QStringLiteral("raw ")), 0) << "nothing runs after the stop";
 }
 

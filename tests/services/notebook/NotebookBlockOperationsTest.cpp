@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QSet>
+
 #include <functional>
 
 namespace {
@@ -85,6 +87,17 @@ protected:
         controller->load();
     }
 
+    // The stored block records by id, without the time of their last save.
+    QHash<QUuid, StoreRecord> storedBlocks() const
+    {
+        QHash<QUuid, StoreRecord> records;
+        for (StoreRecord record : app.store->fetchAll(NotebookBlock::storeModelName)) {
+            record.remove(QStringLiteral("updatedAt"));
+            records.insert(record.value(QStringLiteral("id")).toUuid(), record);
+        }
+        return records;
+    }
+
     TestApplicationEnvironment app;
     std::shared_ptr<Notebook> notebook;
     std::unique_ptr<NotebookDocument> controller;
@@ -93,6 +106,7 @@ protected:
 TEST_P(NotebookBlockOperations, ChangesTheListsAsTheyShouldAndSavesThem)
 {
     const Case &c = GetParam();
+    const QHash<QUuid, StoreRecord> storedBefore = storedBlocks();
     const quint64 revision = app.store->revision();
     c.call(*controller);
 
@@ -102,6 +116,14 @@ TEST_P(NotebookBlockOperations, ChangesTheListsAsTheyShouldAndSavesThem)
         EXPECT_EQ(controller->blocks()[i]->sortOrder(), i) << describe(*controller->blocks()[i]).toStdString();
     EXPECT_EQ(app.store->revision() != revision, c.saved);
     EXPECT_FALSE(controller->saveFailure());
+    // The save writes the rows that changed, and only those.
+    const QHash<QUuid, StoreRecord> storedAfter = storedBlocks();
+    QSet<QUuid> changed;
+    for (const QHash<QUuid, StoreRecord> *records : {&storedBefore, &storedAfter})
+        for (auto record = records->cbegin(); record != records->cend(); ++record)
+            if (storedBefore.value(record.key()) != storedAfter.value(record.key()))
+                changed.insert(record.key());
+    EXPECT_EQ(app.store->changedSince(NotebookBlock::storeModelName, revision).value_or(QSet<QUuid>{}), changed);
 
     // What the store holds opens as the same notebook.
     NotebookDocument reopened(notebook->id(), app.environment);

@@ -339,6 +339,24 @@ TEST_F(AgentMessageList, ALongChatShowsItsNewestRowsFirstAndTheOlderOnesAboveThe
     }
 }
 
+// The turn that makes the rows of a chat shown at once lays them out too: the frame after it shows
+// the answer's end where it stands, not the rows squeezed into the size they had while hidden.
+TEST_F(AgentMessageList, AChatShownAtOnceIsLaidOutBeforeItsFirstFrame)
+{
+    QString answer = QStringLiteral("The statement:\n\n```sql\n");
+    for (int line = 0; line < 1000; ++line)
+        answer += QStringLiteral("SELECT %1 UNION ALL\n").arg(line);
+    answer += QStringLiteral("SELECT 0;\n```\n");
+    loadChat({{AgentMessageRole::user, QStringLiteral("Show me the statement")}, {AgentMessageRole::assistant, answer}});
+    for (int turn = 0; turn < 10 && list->messageRows().isEmpty(); ++turn)
+        QApplication::processEvents();
+    ASSERT_FALSE(list->messageRows().isEmpty());
+    AgentMessageRowView *row = list->messageRows().last();
+    EXPECT_EQ(row->height(), row->heightForWidth(row->width()));
+    EXPECT_GT(scrollBar()->maximum(), 0);
+    EXPECT_TRUE(atBottom());
+}
+
 TEST_F(AgentMessageList, ContentShorterThanTheViewIsNotScrolled)
 {
     showChat(alternating(2));

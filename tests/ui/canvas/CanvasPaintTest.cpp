@@ -3,6 +3,7 @@
 #include "support/RenderFolder.h"
 
 #include "ui/canvas/ERDCardPictures.h"
+#include "ui/canvas/ERDEdgeRenderer.h"
 #include "ui/canvas/ERDTableCard.h"
 
 #include <QApplication>
@@ -13,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 
 namespace {
 
@@ -161,6 +163,80 @@ TEST(CanvasPaint, CardPicturesFollowTheFontAndStayWithinTheirBound)
     }
     EXPECT_GT(small.count(), 0);
     EXPECT_LT(small.count(), 40);
+}
+
+// Dashes of an edge wholly under a card's body cost nothing and change no pixel: the card is
+// drawn over them, whatever the zoom, the appearance and where the card falls between pixels.
+TEST(CanvasPaint, EdgesUnderACardAreLeftOutWithoutChangingThePicture)
+{
+    const CanvasNode card = tableNode("orders", {100.37, 20.81}, {"id", "user_id", "total", "note", "placed_at"});
+    // A route under the card's rows and past its sides, with an elbow inside it.
+    const ERDEdgeRenderer::ResolvedEdge edge{QUuid(), {-40, 120.3}, {520, 60.6}, 230.4};
+    for (const double zoom : {0.3, 0.5, 1.0, 1.7}) {
+        for (const bool dark : {false, true}) {
+            for (const bool attached : {false, true}) {
+                ERDTableCard::Fonts fonts;
+                ERDTableCard::TextLayouts texts;
+                qsizetype lines = 0;
+                const auto paint = [&](const QList<QRectF> &covered) {
+                    QImage image(900, 500, QImage::Format_ARGB32_Premultiplied);
+                    image.fill(dark ? QColor(30, 30, 32) : QColor(246, 246, 248));
+                    QPainter painter(&image);
+                    painter.setRenderHint(QPainter::Antialiasing);
+                    painter.translate(0, 500);
+                    painter.scale(1, -1);
+                    painter.translate(60.4, 80.65);
+                    painter.scale(zoom, zoom);
+                    ERDEdgeRenderer::StrokeState state;
+                    state.isDark = dark;
+                    state.isAttached = attached;
+                    state.dashPhase = 2.5;
+                    const QRectF everything(-1000, -1000, 4000, 4000);
+                    ERDEdgeRenderer::stroke(painter, edge, state, everything, covered);
+                    ERDTableCard::draw(painter, card, attached, std::nullopt, dark, zoom, fonts, texts);
+                    lines = ERDEdgeRenderer::dashes(ERDEdgeRenderer::path(edge), state.dashPhase, everything, covered).size();
+                    return image;
+                };
+                const QImage full = paint({});
+                const qsizetype allLines = lines;
+                const std::array<QRectF, 2> parts = ERDTableCard::opaqueParts(card);
+                const QImage leftOut = paint({parts[0], parts[1]});
+                EXPECT_LT(lines, allLines * 3 / 4) << zoom;
+                EXPECT_EQ(largestDifference(full, leftOut), 0) << zoom << (dark ? " dark" : " light") << attached;
+            }
+        }
+    }
+}
+
+// The grid dots under a card's body are left out: the view with the card is the empty view
+// with the card drawn over it.
+TEST(CanvasPaint, GridDotsUnderACardAreLeftOutWithoutChangingThePicture)
+{
+    for (const double zoom : {0.37, 0.5, 1.3}) {
+        CanvasDocument document;
+        document.viewport = {{30.3, 20.7}, zoom};
+        CanvasView empty;
+        empty.resize(700, 500);
+        empty.setDocument(document);
+        QImage expected = empty.grab().toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied);
+        document.nodes.append(tableNode("orders", {100.37, 40.81}, {"id", "user_id", "total", "note"}));
+        {
+            QPainter painter(&expected);
+            painter.setRenderHint(QPainter::Antialiasing);
+            painter.translate(0, expected.height());
+            painter.scale(1, -1);
+            painter.translate(document.viewport.offset.x, document.viewport.offset.y);
+            painter.scale(zoom, zoom);
+            ERDTableCard::Fonts fonts;
+            ERDTableCard::TextLayouts texts;
+            ERDTableCard::draw(painter, document.nodes.first(), false, std::nullopt, false, zoom, fonts, texts);
+        }
+        CanvasView withCard;
+        withCard.resize(700, 500);
+        withCard.setDocument(document);
+        // Compositing the card's picture in two steps may round a channel by one.
+        EXPECT_LE(largestDifference(withCard.grab().toImage(), expected), 2) << zoom;
+    }
 }
 
 } // namespace

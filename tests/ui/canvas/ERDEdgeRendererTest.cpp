@@ -137,6 +137,7 @@ TEST(ERDEdgeRenderer, DashesFollowThePatternAndOnlyTheVisiblePart)
         int lines;
         double length; // of all lines together
         double firstStart, firstEnd; // x of the first line's ends
+        QList<QRectF> covered = {};
     };
     const Case cases[] = {
         {"6 on, 4 off", straight, 0, everything, 10, 60, 0, 6},
@@ -146,9 +147,14 @@ TEST(ERDEdgeRenderer, DashesFollowThePatternAndOnlyTheVisiblePart)
         {"nothing in view", straight, 0, QRectF(200, -5, 10, 10), 0, 0, 0, 0},
         // Dashes at 45..51 and 55..61 cross the corners at 50 and 60.
         {"a dash round a corner is two lines", elbow, 5, everything, 14, 1 + 10 * 6 + 5, 0, 1},
+        // Dashes at 10, 20 and 30 lie under the cover; the one at 10 reaches out of the second.
+        {"dashes wholly under a cover are left out", straight, 0, everything, 7, 42, 0, 6, {QRectF(10, -5, 30, 10)}},
+        {"a dash partly under a cover stays whole", straight, 0, everything, 8, 48, 0, 6, {QRectF(12, -5, 28, 10)}},
+        {"covers side by side", straight, 0, everything, 7, 42, 0, 6, {QRectF(9, -1, 18, 2), QRectF(19, -1, 18, 2)}},
+        {"a cover beside the route hides nothing", straight, 0, everything, 10, 60, 0, 6, {QRectF(0, 1, 100, 10)}},
     };
     for (const Case &c : cases) {
-        const QList<QLineF> lines = ERDEdgeRenderer::dashes(c.route, c.phase, c.visible);
+        const QList<QLineF> lines = ERDEdgeRenderer::dashes(c.route, c.phase, c.visible, c.covered);
         EXPECT_EQ(lines.size(), c.lines) << c.what;
         double length = 0;
         for (const QLineF &line : lines)

@@ -22,7 +22,9 @@
 #include <QDir>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QPaintEvent>
 #include <QScreen>
+#include <QScrollBar>
 #include <QTextBlock>
 #include <QTextDocument>
 #include <QVBoxLayout>
@@ -590,6 +592,51 @@ TEST(CodeViewRendering, PartialRepaintsMatchAFullRepaint)
         step();
         const QImage partly = shownOnScreen(view);
         ASSERT_FALSE(partly.isNull());
+        view.viewport()->update();
+        view.gutterView()->update();
+        EXPECT_EQ(partly, shownOnScreen(view)) << name;
+    }
+}
+
+// A line that wraps onto one more row, or back, paints only itself, and a scroll of a few rows
+// only the rows it brings into view: the other lines move as they stand. What the window shows is
+// what painting everything again shows.
+TEST(CodeViewRendering, ALineThatGainsARowPaintsOnlyItself)
+{
+    CodeView view(EditorLanguage::sqlite(), CodeEditorTypes::LayoutConfiguration{true, false}, Indentation{},
+                  Theme::standardLight(), nullptr, nullptr);
+    view.resize(360, 240);
+    QString text;
+    for (int i = 0; i < 40; ++i)
+        text += QStringLiteral("SELECT a%1 FROM t -- n\n").arg(i);
+    view.setString(text);
+    view.show();
+    shownOnScreen(view);
+    struct PaintedArea : QObject {
+        QRegion region;
+        bool eventFilter(QObject *, QEvent *event) override
+        {
+            if (event->type() == QEvent::Paint)
+                region += static_cast<QPaintEvent *>(event)->region();
+            return false;
+        }
+    } painted;
+    view.viewport()->installEventFilter(&painted);
+    const qint64 line2End = view.codeStorageDelegate()->lineMap.entry(2)->range.end() - 1;
+    const std::vector<std::pair<const char *, std::function<void()>>> steps = {
+        {"a wrap", [&] { view.insertText(QStringLiteral(" AND b = 'a long string that wraps'"), {line2End, 0}); }},
+        {"an unwrap", [&] { view.undo(); }},
+        {"a scroll down", [&] { view.verticalScrollBar()->setValue(2 * view.rowHeight()); }},
+        {"a scroll up", [&] { view.verticalScrollBar()->setValue(view.rowHeight()); }},
+    };
+    for (const auto &[name, step] : steps) {
+        painted.region = QRegion();
+        step();
+        const QImage partly = shownOnScreen(view);
+        int paintedArea = 0;
+        for (const QRect &rect : painted.region)
+            paintedArea += rect.width() * rect.height();
+        EXPECT_LE(paintedArea, 4 * view.rowHeight() * view.viewport()->width()) << name;
         view.viewport()->update();
         view.gutterView()->update();
         EXPECT_EQ(partly, shownOnScreen(view)) << name;

@@ -384,3 +384,42 @@ TEST_F(TableCoordinatorTest, MenuEnablingAndSelectionReachTheTab)
 }
 
 } // namespace
+
+// A short column name shows whole in its header whatever its type's symbol: the section drawn at
+// the width the grid gave it matches the same section drawn wide, up to the sort chevron's room.
+TEST_F(TableCoordinatorTest, ShortColumnNamesShowWholeInTheirHeaders)
+{
+    const QList<std::pair<QString, QString>> columns{{"amount", "numeric"}, {"id", "integer"}, {"qty", "int"},
+                                                      {"paid", "boolean"}, {"created", "timestamp"},
+                                                      {"doc", "jsonb"}, {"note", "text"}, {"day", "date"}};
+    QList<std::optional<DatabaseValue>> row;
+    for (qsizetype i = 0; i < columns.size(); ++i)
+        row.append(integer(1));
+    Grid grid(result(columns, {row}));
+    grid.coordinator->containerView()->resize(2400, 400);
+    settle();
+    CustomTableHeaderView *header = grid.coordinator->headerView();
+    for (int logical = 0; logical < header->count(); ++logical) {
+        const QString name = grid.coordinator->columnIdentifiers()[logical];
+        const int width = header->sectionSize(logical);
+        const int left = header->sectionViewportPosition(logical);
+        // The sort chevron's room and the section's edge stay out of the comparison.
+        const QRect title(left, 0, width - 24, header->height());
+        const QImage given = header->grab(title).toImage();
+        header->resizeSection(logical, 600);
+        settle();
+        const QImage wide = header->grab(title).toImage();
+        header->resizeSection(logical, width);
+        EXPECT_EQ(given, wide) << name.toStdString() << " is cut at " << width;
+    }
+}
+
+// A long name widens its column only up to a limit; past it the title is cut.
+TEST_F(TableCoordinatorTest, ALongColumnNameWidensItsColumnUpToALimit)
+{
+    const QString longName = QStringLiteral("a_column_name_far_longer_than_any_column_should_be_drawn_at_full_length");
+    Grid grid(result({{longName, "text"}, {"short", "text"}}, {{text("x"), text("y")}}));
+    CustomTableHeaderView *header = grid.coordinator->headerView();
+    EXPECT_LE(header->sectionSize(0), 320);
+    EXPECT_GT(header->sectionSize(0), 200);
+}

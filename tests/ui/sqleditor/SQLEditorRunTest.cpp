@@ -16,10 +16,11 @@ namespace {
 
 using namespace std::chrono_literals;
 
-QCoro::Task<void> recordSleep(QList<std::chrono::milliseconds> *sleeps, std::chrono::milliseconds duration)
+QCoro::Task<bool> recordSleep(QList<std::chrono::milliseconds> *sleeps, std::chrono::milliseconds duration)
 {
     sleeps->append(duration);
     co_await QCoro::sleepFor(0ms);
+    co_return true;
 }
 
 // What one run reported, in order.

@@ -10,7 +10,10 @@
 #include "ui/tabs/TabBarView.h"
 #include "ui/grid/TableCoordinator.h"
 
+#include <QScrollBar>
 #include <QStackedWidget>
+
+#include <functional>
 
 namespace {
 
@@ -138,6 +141,40 @@ TEST_F(TableContent, ApplyingAFilterReloadsTheFirstPage)
                                         .pageSize = 300,
                                         .filter = std::nullopt}));
     EXPECT_EQ(bar->generateFilterQuery({}), QStringLiteral("orders:0"));
+}
+
+// A page read with other terms (a filter, a sort, another page) shows from its first row; the same
+// page read again, as after a save, stays where the user scrolled.
+TEST_F(TableContent, ANewPageOrResultShowsFromItsFirstRow)
+{
+    struct Case {
+        const char *change;
+        std::function<void(FakeTableDataSource &)> apply;
+        bool showsFirstRow;
+    };
+    const Case cases[] = {
+        {"a filter applied", [](FakeTableDataSource &d) { d.activeFilter = QStringLiteral("\"id\" > 100"); }, true},
+        {"a sort", [](FakeTableDataSource &d) { d.sort = QStringLiteral("name"); }, true},
+        {"the next page", [](FakeTableDataSource &d) { d.page.page = 2; }, true},
+        {"the same page again", [](FakeTableDataSource &) { }, false},
+    };
+    for (const Case &c : cases) {
+        data->activeFilter.reset();
+        data->sort.reset();
+        data->page = {};
+        data->setState(TableListViewState::loaded(sampleResult(300)));
+        QApplication::processEvents();
+        ASSERT_NE(controller->coordinator(), nullptr);
+        QScrollBar *scroll = controller->coordinator()->tableView()->verticalScrollBar();
+        scroll->setValue(scroll->maximum() / 2);
+        ASSERT_GT(scroll->value(), 0) << c.change;
+
+        c.apply(*data);
+        data->setState(TableListViewState::loading());
+        data->setState(TableListViewState::loaded(sampleResult(299)));
+        QApplication::processEvents();
+        EXPECT_EQ(scroll->value() == 0, c.showsFirstRow) << c.change << ": scrolled to " << scroll->value();
+    }
 }
 
 TEST_F(TableContent, LoadsOnlyOnScreenWithAReadyConnection)

@@ -37,7 +37,7 @@ CodeBlockView::CodeBlockView(const QString &code, const QString &language, QWidg
     : QWidget(parent),
       m_languageText(shownLanguage(language)),
       m_copyButton(new IconButton(ButtonStyle::SearchClearButtonStyle, QStringLiteral("doc.on.doc"), this)),
-      m_codeTextField(new MarkdownLabel(this)),
+      m_piecesColumn(new QVBoxLayout),
       m_currentCode(code)
 {
     m_copyButton->setSymbolSize(13);
@@ -46,19 +46,56 @@ CodeBlockView::CodeBlockView(const QString &code, const QString &language, QWidg
     m_copyButton->setTooltipText(tr("Copy code"));
     connect(m_copyButton, &QAbstractButton::clicked, this, &CodeBlockView::copyCode);
 
-    m_codeTextField->setPlainText(code, codeFont(), SystemColor::label);
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(codeInset, headerHeight + 8, codeInset, codeInset);
-    layout->addWidget(m_codeTextField);
+    // One more line adds the same height in one label or the next, so the pieces stand flush.
+    m_piecesColumn->setContentsMargins(0, 0, 0, 0);
+    m_piecesColumn->setSpacing(0);
+    layout->addLayout(m_piecesColumn);
+    setCode(code);
 }
 
 void CodeBlockView::update(const QString &code, const QString &language)
 {
     m_currentCode = code;
-    m_codeTextField->setPlainText(code, codeFont(), SystemColor::label);
+    setCode(code);
     m_languageText = shownLanguage(language);
     updateGeometry();
     QWidget::update();
+}
+
+void CodeBlockView::setCode(const QString &code)
+{
+    QStringList texts;
+    const QList<QStringView> lines = QStringView(code).split(u'\n');
+    if (code.isEmpty())
+        texts.append(QString());
+    for (qsizetype first = 0; !code.isEmpty() && first < lines.size(); first += linesPerPiece) {
+        const qsizetype last = std::min(lines.size(), first + linesPerPiece) - 1;
+        const qsizetype start = lines[first].data() - code.constData();
+        const qsizetype end = lines[last].data() - code.constData() + lines[last].size();
+        texts.append(code.mid(start, end - start));
+    }
+    // A block that grew while streaming keeps the pieces whose lines are the same.
+    while (m_pieces.size() > texts.size()) {
+        delete m_pieces.takeLast();
+        m_pieceTexts.removeLast();
+    }
+    for (qsizetype i = 0; i < texts.size(); ++i) {
+        if (i == m_pieces.size()) {
+            m_pieces.append(new MarkdownLabel(this));
+            m_pieceTexts.append(QString());
+            m_piecesColumn->addWidget(m_pieces.last());
+            m_pieces.last()->show();
+        } else if (m_pieceTexts[i] == texts[i]) {
+            continue;
+        }
+        if (i == 0)
+            m_pieces[i]->setPlainText(texts[i], codeFont(), SystemColor::label);
+        else
+            m_pieces[i]->setDeferredPlainText(texts[i], codeFont(), SystemColor::label);
+        m_pieceTexts[i] = texts[i];
+    }
 }
 
 QFont CodeBlockView::codeFont()

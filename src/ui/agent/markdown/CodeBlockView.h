@@ -2,12 +2,17 @@
 
 // A fenced code block of an answer: a faintly tinted rounded box whose 32-point header names
 // the language (or "code") and carries a copy button, over the code in a monospaced,
-// selectable label that wraps at characters. No highlighting, no line numbers.
+// selectable label that wraps at characters. No highlighting, no line numbers. A long block's
+// code is a column of such labels of a few hundred lines each; only the first is laid out at
+// once, the others when they are first seen.
 
+#include <QList>
+#include <QStringList>
 #include <QWidget>
 
 class IconButton;
 class MarkdownLabel;
+class QVBoxLayout;
 
 class CodeBlockView : public QWidget
 {
@@ -16,6 +21,7 @@ public:
     static constexpr int headerHeight = 32;
     // How long the copy button shows the accent after a copy.
     static constexpr int copyFeedbackMilliseconds = 500;
+    static constexpr int linesPerPiece = 300;
 
     CodeBlockView(const QString &code, const QString &language, QWidget *parent = nullptr);
 
@@ -26,7 +32,9 @@ public:
     const QString &currentCode() const { return m_currentCode; }
     QString languageText() const { return m_languageText; }
     IconButton *copyButton() const { return m_copyButton; }
-    MarkdownLabel *codeTextField() const { return m_codeTextField; }
+    // The label of the first lines, the only one of a short block.
+    MarkdownLabel *codeTextField() const { return m_pieces.first(); }
+    const QList<MarkdownLabel *> &codePieces() const { return m_pieces; }
 
     // Puts the whole code, not the selection, on the clipboard and flashes the button.
     void copyCode();
@@ -38,8 +46,12 @@ protected:
     void resizeEvent(QResizeEvent *event) override;
 
 private:
+    void setCode(const QString &code);
+
     QString m_languageText;
     IconButton *m_copyButton;
-    MarkdownLabel *m_codeTextField;
+    QVBoxLayout *m_piecesColumn;
+    QList<MarkdownLabel *> m_pieces;
+    QStringList m_pieceTexts;
     QString m_currentCode;
 };

@@ -10,6 +10,8 @@
 #include <QClipboard>
 #include <QContextMenuEvent>
 #include <QDesktopServices>
+#include <QFontInfo>
+#include <QFontMetricsF>
 #include <QGuiApplication>
 #include <QHelpEvent>
 #include <QKeyEvent>
@@ -56,6 +58,7 @@ MarkdownLabel::MarkdownLabel(QWidget *parent) : QWidget(parent), m_document(new 
 
 void MarkdownLabel::setContent(Renderer renderer)
 {
+    m_deferred.reset();
     m_renderer = std::move(renderer);
     render();
 }
@@ -67,18 +70,100 @@ void MarkdownLabel::setMarkdown(const QString &text, const QFont &font, SystemCo
     });
 }
 
-void MarkdownLabel::setPlainText(const QString &text, const QFont &font, SystemColor color)
+namespace {
+
+MarkdownLabel::Renderer plainTextRenderer(const QString &text, const QFont &font, SystemColor color)
 {
-    setContent([text, font, color](QTextCursor &cursor, bool dark) {
+    return [text, font, color](QTextCursor &cursor, bool dark) {
         QTextCharFormat format;
         format.setFont(font);
         format.setForeground(SystemColors::color(color, dark));
         QString lines = text;
         cursor.insertText(lines.replace(u'\n', QChar::LineSeparator), format);
-    });
+    };
+}
+
+// The height one more line of plain text adds in the font, as the label's document lays it out.
+int plainLineHeight(const QFont &font)
+{
+    static QHash<QString, int> heights;
+    const QString key = font.key();
+    if (const auto known = heights.constFind(key); known != heights.constEnd())
+        return *known;
+    QTextDocument sample;
+    sample.setDocumentMargin(0);
+    QTextCursor cursor(&sample);
+    cursor.setBlockFormat(MarkdownInlineRenderer::blockFormat());
+    plainTextRenderer(QStringLiteral("M\nM"), font, SystemColor::label)(cursor, false);
+    const int height = int(std::ceil(sample.size().height() / 2));
+    heights.insert(key, height);
+    return height;
+}
+
+} // namespace
+
+void MarkdownLabel::setPlainText(const QString &text, const QFont &font, SystemColor color)
+{
+    setContent(plainTextRenderer(text, font, color));
+}
+
+void MarkdownLabel::setDeferredPlainText(const QString &text, const QFont &font, SystemColor color)
+{
+    Deferred deferred;
+    deferred.text = text;
+    for (const QStringView line : QStringView(text).split(u'\n')) {
+        deferred.lineLengths.append(int(line.size()));
+        deferred.longestLine = std::max(deferred.longestLine, int(line.size()));
+    }
+    const QFontMetricsF metrics(font);
+    deferred.characterWidth = QFontInfo(font).fixedPitch() ? metrics.horizontalAdvance(QLatin1Char('M'))
+                                                           : metrics.averageCharWidth();
+    deferred.lineHeight = plainLineHeight(font);
+    m_renderer = plainTextRenderer(text, font, color);
+    m_deferred = std::move(deferred);
+    m_heightForWidth.clear();
+    m_document->clear();
+    m_selectionAnchor = m_selectionPosition = 0;
+    setAccessibleName(text);
+    updateGeometry();
+    update();
+}
+
+QTextDocument *MarkdownLabel::document() const
+{
+    renderDeferred();
+    return m_document;
+}
+
+void MarkdownLabel::renderDeferred() const
+{
+    if (!m_deferred)
+        return;
+    m_deferred.reset();
+    // Filling in is no change of what the label shows (its name included), only of what is laid out.
+    const_cast<MarkdownLabel *>(this)->fillDocument();
+}
+
+int MarkdownLabel::deferredHeight(int width) const
+{
+    // Wrapping at characters puts as many on a line as fit; an empty line still takes one.
+    const int perLine = std::max(1, int(width / m_deferred->characterWidth));
+    int lines = 0;
+    for (const int length : m_deferred->lineLengths)
+        lines += std::max(1, (length + perLine - 1) / perLine);
+    return lines * m_deferred->lineHeight;
 }
 
 void MarkdownLabel::render()
+{
+    fillDocument();
+    // Screen readers read the label by its name.
+    setAccessibleName(text());
+    updateGeometry();
+    update();
+}
+
+void MarkdownLabel::fillDocument()
 {
     m_renderedDark = AppearanceService::isDarkFor(this);
     m_heightForWidth.clear();
@@ -89,24 +174,24 @@ void MarkdownLabel::render()
     if (m_renderer)
         m_renderer(cursor, m_renderedDark);
     m_document->setTextWidth(width() > 0 ? width() : -1);
-    // Screen readers read the label by its name.
-    setAccessibleName(text());
-    updateGeometry();
-    update();
 }
 
 QString MarkdownLabel::text() const
 {
+    if (m_deferred)
+        return m_deferred->text;
     return textBetween(0, m_document->characterCount() - 1);
 }
 
 QString MarkdownLabel::selectedText() const
 {
+    renderDeferred();
     return textBetween(std::min(m_selectionAnchor, m_selectionPosition), std::max(m_selectionAnchor, m_selectionPosition));
 }
 
 void MarkdownLabel::select(int start, int end)
 {
+    renderDeferred();
     const int last = m_document->characterCount() - 1;
     m_selectionAnchor = std::clamp(start, 0, last);
     m_selectionPosition = std::clamp(end, 0, last);
@@ -141,17 +226,21 @@ QString MarkdownLabel::textBetween(int start, int end) const
 
 QString MarkdownLabel::linkAt(const QPoint &point) const
 {
+    renderDeferred();
     return m_document->documentLayout()->anchorAt(point);
 }
 
 int MarkdownLabel::positionAt(const QPoint &point) const
 {
+    renderDeferred();
     const int position = m_document->documentLayout()->hitTest(point, Qt::FuzzyHit);
     return position < 0 ? 0 : position;
 }
 
 int MarkdownLabel::heightForWidth(int width) const
 {
+    if (m_deferred)
+        return deferredHeight(width);
     if (m_document->isEmpty())
         return 0;
     // Layouts ask at more than one width (a scroll area with and without its bar); each answer
@@ -169,6 +258,10 @@ int MarkdownLabel::heightForWidth(int width) const
 
 QSize MarkdownLabel::sizeHint() const
 {
+    if (m_deferred) {
+        const int width = int(std::ceil(m_deferred->longestLine * m_deferred->characterWidth));
+        return {width, heightForWidth(this->width() > 0 ? this->width() : width)};
+    }
     const int width = this->width() > 0 ? this->width() : int(std::ceil(m_document->idealWidth()));
     return {int(std::ceil(m_document->idealWidth())), heightForWidth(width)};
 }
@@ -202,6 +295,16 @@ bool MarkdownLabel::event(QEvent *event)
 
 void MarkdownLabel::paintEvent(QPaintEvent *)
 {
+    if (m_deferred) {
+        // Laid out now it is seen; a height that differs from the reckoned one moves what follows.
+        // Squeezed below that height, it has not had its room from the layout yet.
+        const int reckoned = deferredHeight(width());
+        if (height() < reckoned)
+            return;
+        renderDeferred();
+        if (heightForWidth(width()) != reckoned)
+            updateGeometry();
+    }
     // Colours live in the document, so another appearance renders it again.
     if (AppearanceService::isDarkFor(this) != m_renderedDark)
         render();
@@ -267,6 +370,7 @@ void MarkdownLabel::mouseReleaseEvent(QMouseEvent *event)
 
 void MarkdownLabel::mouseDoubleClickEvent(QMouseEvent *event)
 {
+    renderDeferred();
     QTextCursor cursor(m_document);
     cursor.setPosition(positionAt(event->position().toPoint()));
     cursor.select(QTextCursor::WordUnderCursor);
@@ -280,6 +384,7 @@ void MarkdownLabel::keyPressEvent(QKeyEvent *event)
         return;
     }
     if (event->matches(QKeySequence::SelectAll)) {
+        renderDeferred();
         select(0, m_document->characterCount() - 1);
         return;
     }

@@ -10,6 +10,7 @@
 #include <QWidget>
 
 #include <functional>
+#include <optional>
 
 class QTextCursor;
 class QTextDocument;
@@ -27,8 +28,13 @@ public:
     // One block's inline markdown in the base font and colour.
     void setMarkdown(const QString &text, const QFont &font, SystemColor color);
     void setPlainText(const QString &text, const QFont &font, SystemColor color);
+    // The same, filled in when the label first paints or its document is asked for: a long code
+    // block lays out only the parts seen. Until then its height is reckoned from the lines'
+    // lengths in the font, as wrapping at characters breaks them.
+    void setDeferredPlainText(const QString &text, const QFont &font, SystemColor color);
+    bool isDeferred() const { return m_deferred.has_value(); }
 
-    QTextDocument *document() const { return m_document; }
+    QTextDocument *document() const;
     // The shown text with code chips as their code and line breaks as line feeds.
     QString text() const;
     QString selectedText() const;
@@ -54,7 +60,19 @@ protected:
     void contextMenuEvent(QContextMenuEvent *event) override;
 
 private:
+    // A plain text not filled in yet: its lines' lengths and the font's measures.
+    struct Deferred {
+        QString text;
+        QList<int> lineLengths;
+        qreal characterWidth = 0;
+        int lineHeight = 0;
+        int longestLine = 0;
+    };
+
     void render();
+    void fillDocument();
+    void renderDeferred() const;
+    int deferredHeight(int width) const;
     void openLink(const QString &href);
     int positionAt(const QPoint &point) const;
     QString textBetween(int start, int end) const;
@@ -66,6 +84,7 @@ private:
     // Heights of the current content by width.
     mutable QHash<int, int> m_heightForWidth;
     Renderer m_renderer;
+    mutable std::optional<Deferred> m_deferred;
     bool m_renderedDark = false;
     int m_selectionAnchor = 0;
     int m_selectionPosition = 0;

@@ -1,5 +1,6 @@
 #include "ui/notebook/blocks/BlockInsertionIndicatorView.h"
 
+#include "ui/kit/AccessibleRole.h"
 #include "ui/kit/AppearanceService.h"
 #include "ui/kit/InterfaceEnvironment.h"
 #include "ui/kit/SymbolImage.h"
@@ -25,6 +26,7 @@ QFont pillFont(QFont font)
 BlockInsertionIndicatorView::BlockInsertionIndicatorView(QWidget *parent)
     : QWidget(parent), m_fade(new QVariantAnimation(this))
 {
+    setAccessibleRole(this, QAccessible::Button);
     setAccessibleName(tr("Add new"));
     setAccessibleDescription(tr("Adds a block here"));
     setFocusPolicy(Qt::TabFocus);

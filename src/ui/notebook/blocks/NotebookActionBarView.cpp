@@ -1,5 +1,6 @@
 #include "ui/notebook/blocks/NotebookActionBarView.h"
 
+#include "ui/kit/AccessibleRole.h"
 #include "ui/kit/AppearanceService.h"
 #include "ui/notebook/BlockDragController.h"
 #include "ui/kit/SymbolImage.h"
@@ -87,6 +88,7 @@ NotebookActionBarView::NotebookActionBarView(InsertBlock insertBlock, std::optio
     : QWidget(parent), m_insertBlock(std::move(insertBlock)), m_insertionIndex(insertionIndex),
       m_onDidInsert(std::move(onDidInsert))
 {
+    setAccessibleRole(this, QAccessible::Grouping);
     setAccessibleName(insertionIndex ? tr("Insert block") : tr("Add block"));
     for (NotebookBlockKind kind : offeredKinds()) {
         auto *button = new NotebookActionButtonView(kind, this);

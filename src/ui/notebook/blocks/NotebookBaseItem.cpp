@@ -133,8 +133,10 @@ NotebookBaseItem::NotebookBaseItem(QWidget *parent)
 
 NotebookBaseItem::~NotebookBaseItem()
 {
-    // The widget's own teardown moves the focus, and by then this is no card any more.
+    // The widget's own teardown moves the focus and ends the title's editing, and by then this is no
+    // card any more.
     disconnect(m_focusConnection);
+    disconnect(m_titleField, nullptr, this, nullptr);
 }
 
 NotebookBlock *NotebookBaseItem::currentBlock() const { return m_currentBlock; }
@@ -208,7 +210,10 @@ void NotebookBaseItem::layoutChrome()
 void NotebookBaseItem::applyTitleColour()
 {
     QPalette palette = m_titleField->palette();
-    palette.setColor(QPalette::Text, SystemColors::current(SystemColor::tertiaryLabel, this));
+    // An untitled block is read by its placeholder name, so both are readable text.
+    const QColor title = SystemColors::current(SystemColor::secondaryLabel, this);
+    palette.setColor(QPalette::Text, title);
+    palette.setColor(QPalette::PlaceholderText, title);
     m_titleField->setPalette(palette);
 }
 

@@ -106,7 +106,7 @@ DashboardBaseItem::DashboardBaseItem(NotificationCenter &notifications, QWidget 
         m_chromeFades.append(new QPropertyAnimation(effect, "opacity", this));
     }
     notifications.observe(this, AppNotification::appAppearanceDidChange, [this](const QVariantMap &) { refreshColours(); });
-    ViewStyle::setTextColor(m_titleLabel, SystemColors::current(SystemColor::tertiaryLabel, this));
+    ViewStyle::setTextColor(m_titleLabel, SystemColors::current(SystemColor::secondaryLabel, this));
     setMouseTracking(true);
     layoutChrome();
 }
@@ -145,7 +145,7 @@ void DashboardBaseItem::configureBase(NotebookBlock &block, bool isPublished)
 
 void DashboardBaseItem::refreshColours()
 {
-    ViewStyle::setTextColor(m_titleLabel, SystemColors::current(SystemColor::tertiaryLabel, this));
+    ViewStyle::setTextColor(m_titleLabel, SystemColors::current(SystemColor::secondaryLabel, this));
     m_blockContainer->update();
 }
 

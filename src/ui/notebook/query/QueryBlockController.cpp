@@ -8,6 +8,7 @@
 #include "services/notebook/DebouncedSave.h"
 #include "services/notebook/QueryBlockViewModel.h"
 #include "ui/editor/CodeView.h"
+#include "ui/grid/TableCoordinator.h"
 #include "ui/grid/TableListViewController.h"
 #include "ui/kit/AppearanceService.h"
 #include "ui/kit/SourceDropdownButton.h"
@@ -201,7 +202,7 @@ Theme QueryBlockController::editorTheme() const
 void QueryBlockController::applyColours()
 {
     const bool dark = AppearanceService::isDarkFor(this);
-    ViewStyle::setTextColor(m_outputLabel, SystemColors::color(SystemColor::tertiaryLabel, dark));
+    ViewStyle::setTextColor(m_outputLabel, SystemColors::color(SystemColor::secondaryLabel, dark));
     ViewStyle::setTextColor(m_outputNameField, SystemColors::color(SystemColor::secondaryLabel, dark));
 }
 
@@ -354,10 +355,15 @@ void QueryBlockController::applyViewModel()
 {
     if (!m_viewModel)
         return;
+    // The result of a run that has just ended is new: it is read from its top.
+    const bool runEnded = m_shownRunning && !m_viewModel->isExecutingQuery();
+    m_shownRunning = m_viewModel->isExecutingQuery();
     if (m_viewModel->queryResult()) {
         TableListViewController::State state;
         state.queryResult = m_viewModel->queryResult();
         m_results->update(state);
+        if (runEnded)
+            m_results->coordinator()->showFirstRow();
     }
     updateResultsVisibility();
     updateConnectionButton();

@@ -10,16 +10,6 @@
 #include <QLabel>
 #include <QVBoxLayout>
 
-namespace {
-
-QColor faded(QColor colour, qreal opacity)
-{
-    colour.setAlphaF(colour.alphaF() * opacity);
-    return colour;
-}
-
-} // namespace
-
 QueryEmptyStateView::QueryEmptyStateView(std::optional<DatabaseType> databaseType, QWidget *parent)
     : QWidget(parent),
       m_lead(new QLabel(databaseType == DatabaseType::convex ? tr("Write a query and press") : tr("Write a SQL query and press"), this)),
@@ -58,7 +48,7 @@ void QueryEmptyStateView::changeEvent(QEvent *event)
 void QueryEmptyStateView::applyColours()
 {
     const bool dark = AppearanceService::isDarkFor(this);
-    const QColor secondary = faded(SystemColors::color(SystemColor::secondaryLabel, dark), 0.7);
+    const QColor secondary = SystemColors::color(SystemColor::secondaryLabel, dark);
     ViewStyle::setTextColor(m_lead, secondary);
     ViewStyle::setTextColor(m_trail, secondary);
     m_keyCap->setStyleSheet(QStringLiteral("QLabel { color: %1; background: %2; border: 1px solid %3; border-radius: 4px; "

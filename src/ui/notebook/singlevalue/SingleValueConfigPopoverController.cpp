@@ -206,7 +206,7 @@ QWidget *SingleValueConfigPopoverController::addSection(const QString &header, Q
     column->setSpacing(4);
     auto *label = new QLabel(header, section);
     label->setFont(ViewStyle::font(11, QFont::Medium));
-    ViewStyle::setTextColor(label, SystemColors::color(SystemColor::tertiaryLabel, AppearanceService::isDarkFor(this)));
+    ViewStyle::setTextColor(label, SystemColors::color(SystemColor::secondaryLabel, AppearanceService::isDarkFor(this)));
     column->addWidget(label);
     control->setParent(section);
     column->addWidget(control);

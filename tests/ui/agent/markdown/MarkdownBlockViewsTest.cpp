@@ -14,7 +14,9 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QElapsedTimer>
+#include <QImage>
 #include <QMouseEvent>
+#include <QScrollArea>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
@@ -23,6 +25,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 
 namespace {
@@ -217,6 +220,51 @@ TEST(CodeBlockView, NamesItsLanguageAndCopiesTheWholeCurrentCode)
     EXPECT_EQ(view.languageText(), "code");
     view.copyCode();
     EXPECT_EQ(QGuiApplication::clipboard()->text(), "");
+}
+
+// A long block is a column of labels: it draws line for line what one label of the whole code
+// draws, and lays out only the labels that are seen.
+TEST(CodeBlockView, ALongBlockDrawsAsOneLabelAndLaysOutOnlyWhatIsSeen)
+{
+    QStringList lines;
+    for (int line = 0; line < 1000; ++line)
+        lines << QStringLiteral("SELECT %1 FROM t").arg(line) + QStringLiteral(" UNION ALL").repeated(line % 7);
+    const QString code = lines.join(u'\n');
+    QScrollArea area;
+    area.setWidgetResizable(true);
+    area.resize(360, 300);
+    auto *view = new CodeBlockView(code, QStringLiteral("sql"));
+    area.setWidget(view);
+    area.show();
+    settle();
+    const QList<MarkdownLabel *> &pieces = view->codePieces();
+    ASSERT_EQ(pieces.size(), 4);
+    qsizetype laidOut = std::count_if(pieces.cbegin(), pieces.cend(), [](MarkdownLabel *piece) { return !piece->isDeferred(); });
+    EXPECT_EQ(laidOut, 1);
+
+    MarkdownLabel whole;
+    whole.setPlainText(code, CodeBlockView::codeFont(), SystemColor::label);
+    const int width = pieces.first()->width();
+    whole.resize(width, whole.heightForWidth(width));
+    const int top = pieces.first()->y();
+    EXPECT_EQ(pieces.last()->geometry().bottom() - top + 1, whole.height());
+    // Across each seam between two labels the picture is the one label's.
+    for (qsizetype i = 1; i < pieces.size(); ++i) {
+        const QRect seam(0, pieces[i]->y() - top - 40, width, 80);
+        QImage expected(seam.size(), QImage::Format_ARGB32_Premultiplied);
+        expected.fill(Qt::transparent);
+        whole.QWidget::render(&expected, QPoint(), QRegion(seam));
+        QImage shown(seam.size(), QImage::Format_ARGB32_Premultiplied);
+        shown.fill(Qt::transparent);
+        for (MarkdownLabel *piece : {pieces[i - 1], pieces[i]}) {
+            const QRect part = seam.translated(0, top - piece->y()) & piece->rect();
+            piece->QWidget::render(&shown, QPoint(0, piece->y() - top + part.top() - seam.top()), QRegion(part));
+        }
+        EXPECT_EQ(shown, expected) << "seam " << i;
+    }
+    EXPECT_EQ(pieces[1]->text(), lines.mid(300, 300).join(u'\n'));
+    view->copyCode();
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), code);
 }
 
 TEST(CodeBlockView, TheCopyButtonShowsTheAccentForHalfASecond)

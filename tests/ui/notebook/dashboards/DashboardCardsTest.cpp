@@ -168,7 +168,7 @@ TEST(DashboardCards, TheFrameTakesTheAppearancesColour)
     dashboard.appearance.setMode(AppearanceMode::dark);
     DashboardFixture::settle();
     EXPECT_EQ(card->borderColor(), SystemColors::withOpacity(SystemColors::color(NamedTint::white, true), 0.1));
-    EXPECT_EQ(card->titleLabel()->palette().color(QPalette::WindowText), SystemColors::color(SystemColor::tertiaryLabel, true));
+    EXPECT_EQ(card->titleLabel()->palette().color(QPalette::WindowText), SystemColors::color(SystemColor::secondaryLabel, true));
 }
 
 // Query cards on the real PostgreSQL server: the states the block's runs go through.

@@ -19,6 +19,7 @@
 #include <QAbstractItemModel>
 #include <QApplication>
 #include <QLineEdit>
+#include <QScrollBar>
 
 #include <gtest/gtest.h>
 
@@ -334,6 +335,34 @@ TEST_F(QueryBlockControllerTest, AStaleRunOnTheOldConnectionNeverReplacesTheNewO
     EXPECT_EQ(gridRows(*block), 2) << "the overtaken run's one row was dropped";
     EXPECT_FALSE(model->isExecutingQuery());
     EXPECT_EQ(block->toolbar()->runButton()->texts(), (QStringList{"Run", "Ctrl ↵"}));
+}
+
+// A run's result is new: it shows from its first row, wherever the user had scrolled the last one.
+TEST_F(QueryBlockControllerTest, ARunsResultShowsFromItsFirstRow)
+{
+    QueryResult many({QueryColumnInfo{"n", "int8", std::nullopt, 0}});
+    for (qint64 value = 0; value < 200; ++value)
+        many.appendRow({{"n", QueryRowInfo(DatabaseValue::makeInt(value), "int8")}});
+    many.totalCount = many.rowCount();
+    notebook.control("warehouse")->rawResults = {many};
+    notebook.storeQueryBlock(ScriptedNotebook::configOn(*warehouse, "SELECT n FROM t", "out"));
+    notebook.open();
+    auto block = makeController();
+    block->resize(600, 400);
+    block->toggleResultsCollapsed();
+    block->runQuery();
+    ASSERT_TRUE(waitUntil([&] { return gridRows(*block) == 200 && block->resultsGrid()->isVisible(); }));
+    QScrollBar *scroll = block->resultsGrid()->coordinator()->tableView()->verticalScrollBar();
+    ASSERT_TRUE(waitUntil([&] { return scroll->maximum() > 0; }));
+    scroll->setValue(scroll->maximum() / 2);
+    ASSERT_GT(scroll->value(), 0);
+
+    QueryBlockViewModel *model = notebook.controller->blockModels().queryViewModel(notebook.at(0));
+    block->runQuery();
+    ASSERT_TRUE(waitUntil([&] {
+        return notebook.control("warehouse")->count("readOnly SELECT n FROM t") == 2 && !model->isExecutingQuery();
+    }));
+    EXPECT_TRUE(waitUntil([&] { return scroll->value() == 0; })) << "the new result stays scrolled at " << scroll->value();
 }
 
 TEST_F(QueryBlockControllerTest, ControlReturnInTheEditorRunsWhatTheEditorShows)
