@@ -8,7 +8,7 @@ namespace {
 
 LazyLibrary &clientLibrary()
 {
-    static LazyLibrary library("libmongoc-1.0.so.0");
+    static LazyLibrary library(TAVO_MONGOC_SONAME);
     return library;
 }
 

@@ -8,7 +8,7 @@ namespace {
 
 LazyLibrary &clientLibrary()
 {
-    static LazyLibrary library("libmariadb.so.3");
+    static LazyLibrary library(TAVO_MARIADB_SONAME);
     return library;
 }
 
