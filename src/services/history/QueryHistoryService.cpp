@@ -14,8 +14,11 @@ Q_LOGGING_CATEGORY(lcQueryHistory, "tavo.history", QtInfoMsg)
 
 namespace {
 
+// Entries come in the order they were stored; two run within one millisecond keep that order
+// reversed, so the later one is still listed first.
 void sortNewestFirst(QList<QueryHistoryEntry> &entries)
 {
+    std::reverse(entries.begin(), entries.end());
     std::stable_sort(entries.begin(), entries.end(), [](const QueryHistoryEntry &a, const QueryHistoryEntry &b) {
         return a.executedAt > b.executedAt;
     });

@@ -147,6 +147,20 @@ TEST_F(QueryHistoryServiceTest, RetentionDropsOldEntriesThenKeepsTheNewest)
     EXPECT_EQ(kept.last().query, "select 1");
 }
 
+TEST_F(QueryHistoryServiceTest, QueriesRunInOneMillisecondAreListedLatestFirst)
+{
+    const QDateTime now = QDateTime::currentDateTime();
+    service.insert(entry("select before", now.addSecs(-1)));
+    for (const char *text : {"select first", "select second", "select third"})
+        service.insert(entry(QString::fromUtf8(text), now));
+    const auto listed = fetch(10, 0);
+    ASSERT_EQ(listed.size(), 4);
+    EXPECT_EQ(listed.at(0).query, "select third");
+    EXPECT_EQ(listed.at(1).query, "select second");
+    EXPECT_EQ(listed.at(2).query, "select first");
+    EXPECT_EQ(listed.at(3).query, "select before");
+}
+
 TEST_F(QueryHistoryServiceTest, TenThousandEntriesAreTheDefaultLimit)
 {
     EXPECT_EQ(service.retentionDays(), 90);

@@ -76,7 +76,18 @@ protected:
         EXPECT_TRUE(pickFromMenu(dropdownWithPlaceholder(row("yAxis"), "Add column"), y));
         EXPECT_TRUE(waitUntil([&] { return editor->panel()->livePreview()->state() == ChartPreviewView::State::chart; }, 15000))
             << model->chartError().value_or("no error").toStdString();
-        return editor->panel()->livePreview()->chartView() ? editor->panel()->livePreview()->chartView()->accessibleDescription() : QString();
+        return description();
+    }
+    QString description() const
+    {
+        const auto *chart = editor->panel()->livePreview()->chartView();
+        return chart ? chart->accessibleDescription() : QString();
+    }
+    // The X menu's columns once the field rows have been rebuilt for the source (a queued pass).
+    QStringList xColumns() const
+    {
+        const StyledDropdown *dropdown = dropdownWithPlaceholder(row("xAxis"), "Select column");
+        return dropdown ? dropdown->items() : QStringList();
     }
 
     FakeBlockHost host;
@@ -112,14 +123,14 @@ TEST_F(ChartEditorOnServers, MariaDBDatabasesAreTheSchemasAndTheChartDraws)
     EXPECT_EQ(editor->sidebar()->schemaDropdown()->selectedTitle(), database);
     EXPECT_EQ(editor->sidebar()->tableDropdown()->items(), QStringList{"sales"});
     EXPECT_EQ(editor->sidebar()->tableDropdown()->selectedTitle(), QStringLiteral("sales"));
-    EXPECT_TRUE(drawn("region", "amount").endsWith("2 points: EU: 30; US: 12.")) << editor->panel()->livePreview()->chartView()->accessibleDescription().toStdString();
+    EXPECT_TRUE(drawn("region", "amount").endsWith("2 points: EU: 30; US: 12.")) << description().toStdString();
 
     ASSERT_TRUE(pickFromMenu(editor->sidebar()->schemaDropdown(), other));
     ASSERT_TRUE(waitUntil([&] { return editor->sidebar()->tableDropdown()->items() == QStringList{"refunds"}; }, 15000));
     ASSERT_TRUE(pickFromMenu(editor->sidebar()->tableDropdown(), "refunds"));
     ASSERT_TRUE(waitUntil([&] { return model->schemaResult().has_value(); }, 15000));
     runQueuedEvents();
-    EXPECT_TRUE(drawn("reason", "amount").endsWith("1 point: late: 8.")) << editor->panel()->livePreview()->chartView()->accessibleDescription().toStdString();
+    EXPECT_TRUE(drawn("reason", "amount").endsWith("1 point: late: 8.")) << description().toStdString();
 }
 
 TEST_F(ChartEditorOnServers, MongoDBCollectionsShowTheirDocumentsFieldsAndTheChartDraws)
@@ -133,9 +144,10 @@ TEST_F(ChartEditorOnServers, MongoDBCollectionsShowTheirDocumentsFieldsAndTheCha
 
     EXPECT_EQ(editor->sidebar()->visibleCaptions(), (QStringList{"Table", "Fields"}));
     EXPECT_EQ(editor->sidebar()->tableDropdown()->items(), QStringList{"sales"});
-    EXPECT_EQ(dropdownWithPlaceholder(row("xAxis"), "Select column")->items(), (QStringList{"_id", "region", "amount"}));
+    const QStringList fields{"_id", "region", "amount"};
+    EXPECT_TRUE(waitUntil([&] { return xColumns() == fields; })) << xColumns().join(", ").toStdString();
     EXPECT_TRUE(drawn("region", "amount").endsWith(QStringLiteral("2 points: EU: 30; US: %1.").arg(QLocale().toString(12.5))))
-        << editor->panel()->livePreview()->chartView()->accessibleDescription().toStdString();
+        << description().toStdString();
 }
 
 } // namespace
