@@ -55,7 +55,7 @@ set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_DEPENDS "qt6-qpa-plugins, libqt6svg6")
 # Nor does any name the client libraries the program opens on first use: each is depended on as its
 # package's shlibs file asks, which is what dpkg-shlibdeps would write for a linked one.
-foreach(soname ${TAVO_MONGOC_SONAME} ${TAVO_MARIADB_SONAME})
+foreach(soname ${TAVO_MONGOC_SONAME} ${TAVO_MARIADB_SONAME} ${TAVO_LIBPQ_SONAME})
   execute_process(COMMAND dpkg-query --search "*/${soname}" OUTPUT_VARIABLE owners COMMAND_ERROR_IS_FATAL ANY)
   string(REGEX MATCH "^[^:]+" owner "${owners}")
   execute_process(COMMAND dpkg-query --control-show ${owner} shlibs OUTPUT_VARIABLE shlibs COMMAND_ERROR_IS_FATAL ANY)

@@ -1,5 +1,6 @@
 #include "drivers/mongodb/MongoClientLibrary.h"
 #include "drivers/mysql/MariaDBClientLibrary.h"
+#include "drivers/postgres/PostgresClientLibrary.h"
 #include "platform/LazyLibrary.h"
 
 #include <gtest/gtest.h>
@@ -65,8 +66,8 @@ bool mapped(const std::string &prefix)
     return search.found;
 }
 
-// The MongoDB and MariaDB client libraries are not linked into the program: the first connection
-// that needs one opens it.
+// The MongoDB, MariaDB and PostgreSQL client libraries are not linked into the program: the first
+// connection that needs one opens it.
 TEST(ClientLibraries, AreOpenedByTheirFirstUseOnly)
 {
     struct Case {
@@ -75,7 +76,8 @@ TEST(ClientLibraries, AreOpenedByTheirFirstUseOnly)
     };
     const std::vector<std::string> linked = linkedLibraries();
     ASSERT_FALSE(linked.empty());
-    for (const Case &c : {Case{"libmongoc-1.0.so", loadMongoClientLibrary}, Case{"libmariadb.so", loadMariaDBClientLibrary}}) {
+    for (const Case &c : {Case{"libmongoc-1.0.so", loadMongoClientLibrary}, Case{"libmariadb.so", loadMariaDBClientLibrary},
+                          Case{"libpq.so", loadPostgresClientLibrary}}) {
         SCOPED_TRACE(c.fileName);
         for (const std::string &library : linked)
             EXPECT_NE(library.rfind(c.fileName, 0), 0u) << library;

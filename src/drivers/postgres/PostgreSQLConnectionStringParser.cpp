@@ -11,8 +11,6 @@
 #include <QUrl>
 #include <QUuid>
 
-#include <libpq-fe.h>
-
 #include <mutex>
 
 extern char **environ;
@@ -168,12 +166,6 @@ void isolateFromEnvironment()
         }
         for (const QByteArray &name : names)
             qunsetenv(name.constData());
-        // An encrypted client key is offered the empty pass phrase, never a terminal prompt.
-        PQsetSSLKeyPassHook_OpenSSL([](char *buffer, int size, PGconn *) {
-            if (size > 0)
-                buffer[0] = '\0';
-            return 0;
-        });
     });
 }
 

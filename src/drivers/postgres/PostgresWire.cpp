@@ -1,5 +1,7 @@
 #include "drivers/postgres/PostgresWire.h"
 
+#include "drivers/postgres/PostgresClientLibrary.h"
+
 #include <QHash>
 #include <QLoggingCategory>
 #include <QRegularExpression>
@@ -8,6 +10,7 @@
 #include <libpq-fe.h>
 #include <poll.h>
 
+#include <mutex>
 #include <thread>
 
 Q_LOGGING_CATEGORY(lcPostgresWire, "tavo.postgres.wire", QtInfoMsg)
@@ -329,6 +332,19 @@ PgConnection::~PgConnection()
 
 std::unique_ptr<PgConnection> PgConnection::open(const PgConnectParams &params, std::chrono::seconds limit)
 {
+    if (const std::optional<std::string> failure = loadPostgresClientLibrary())
+        throw PostgresWireError(PostgresWireError::Kind::connectionError,
+                                QStringLiteral("The PostgreSQL client library could not be loaded: ")
+                                    + QString::fromStdString(*failure));
+    static std::once_flag clientReady;
+    std::call_once(clientReady, [] {
+        // An encrypted client key is offered the empty pass phrase, never a terminal prompt.
+        PQsetSSLKeyPassHook_OpenSSL([](char *buffer, int size, PGconn *) {
+            if (size > 0)
+                buffer[0] = '\0';
+            return 0;
+        });
+    });
     std::vector<const char *> keys;
     std::vector<const char *> values;
     for (const auto &[key, value] : params.keywords) {
