@@ -1,7 +1,7 @@
 // Chart blocks, offscreen: (a) a chart fed by a 1,000,000-row query output (x text, 3 numbers)
 // aggregated, built and thinned in one run, beside a plain loop reading every cell of the output
-// once; (b) 160 categories x 10 series at 900 x 500 as grouped columns: the first paint and a
-// resize repaint; (c) the same points as a line: a resize repaint; both beside the plain painting
+// once; (b) 160 categories x 10 series at 900 x 500 as grouped columns: the first frame and a
+// resize frame; (c) the same points as a line: the same frames; both beside the plain painting
 // loop. Five alternating rounds; the best round is the figure.
 
 #include "model/notebook/NotebookBlock.h"
@@ -11,6 +11,7 @@
 #include "ui/charts/BarChartView.h"
 #include "ui/charts/LineChartView.h"
 
+#include "PaintCounter.h"
 #include "PlainLoop.h"
 #include "Spread.h"
 
@@ -100,27 +101,40 @@ double plainReadMs(const QueryResult &output)
     return elapsed;
 }
 
-// Paints of a chart view of the points: the first build and paint, then resizes by 10 pixels.
+// What the event loop does for the next frame: the queued layout, then one paint of what became
+// dirty. (A repaint() of the view on top would paint its see-through viewport a second time.)
+void paintFrame()
+{
+    QApplication::processEvents();
+    QApplication::sendPostedEvents(nullptr, QEvent::UpdateRequest);
+}
+
+// Frames of a chart view of the points: the first build and paint, then resizes by 10 pixels.
+// Each frame must paint the chart exactly once.
 template <typename View>
-void paints(const QList<ChartDataPoint> &points, std::vector<double> *first, std::vector<double> *resized)
+bool paints(const QList<ChartDataPoint> &points, std::vector<double> *first, std::vector<double> *resized)
 {
     View view;
     view.resize(900, 500);
     view.show();
-    QApplication::processEvents();
+    paintFrame();
+    PaintCounter painted(view.viewport());
     QElapsedTimer timer;
     timer.start();
     view.setPoints(points);
-    view.repaint();
+    paintFrame();
     first->push_back(elapsedMs(timer));
+    bool onePaintEach = painted.count == 1;
     for (int step = 0; step < 10; ++step) {
+        const int before = painted.count;
         QElapsedTimer resize;
         resize.start();
         view.resize(step % 2 ? 900 : 910, 500);
-        QApplication::processEvents();
-        view.repaint();
+        paintFrame();
         resized->push_back(elapsedMs(resize));
+        onePaintEach = onePaintEach && painted.count == before + 1;
     }
+    return onePaintEach;
 }
 
 } // namespace
@@ -144,6 +158,7 @@ int main(int argc, char **argv)
 
     const QList<ChartDataPoint> points = groupedPoints();
     FrameRounds aggregated, columnFirst, columnResize, lineFirst, lineResize;
+    bool onePaintEach = true;
     for (int round = 0; round < rounds; ++round) {
         std::vector<double> runs;
         for (int i = 0; i < 3; ++i) {
@@ -154,13 +169,13 @@ int main(int argc, char **argv)
         }
         aggregated.add(spreadOf(runs).median, plainReadMs(output));
         std::vector<double> first, resized;
-        paints<BarChartView>(points, &first, &resized);
+        onePaintEach = paints<BarChartView>(points, &first, &resized) && onePaintEach;
         const double plain = plainLoopMedian({900, 500});
         columnFirst.add(spreadOf(first).median, plain);
         columnResize.add(spreadOf(resized).median, plain);
         first.clear();
         resized.clear();
-        paints<LineChartView>(points, &first, &resized);
+        onePaintEach = paints<LineChartView>(points, &first, &resized) && onePaintEach;
         lineFirst.add(spreadOf(first).median, plain);
         lineResize.add(spreadOf(resized).median, plain);
     }
@@ -173,6 +188,9 @@ int main(int argc, char **argv)
     pass = columnResize.report("grouped columns 160 x 10, resize repaint", 16) && pass;
     pass = lineFirst.report("line 160 x 10, first paint", 100) && pass;
     pass = lineResize.report("line 160 x 10, resize repaint", 16) && pass;
+    if (!onePaintEach)
+        std::printf("a frame painted the chart more or less than once\n");
+    pass = pass && onePaintEach;
     std::printf("%s\n", pass ? "PASS" : "FAIL");
     return pass ? 0 : 1;
 }

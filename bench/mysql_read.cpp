@@ -34,9 +34,9 @@ MYSQL *plainConnection(const QProcessEnvironment &env, const QString &database)
     const QByteArray user = env.value("TAVO_TEST_MYSQL_USER").toUtf8();
     const QByteArray password = env.value("TAVO_TEST_MYSQL_PASSWORD").toUtf8();
     const QByteArray db = database.toUtf8();
-    mysql_optionsv(mysql, MYSQL_SET_CHARSET_NAME, "utf8mb4");
+    mysql_options(mysql, MYSQL_SET_CHARSET_NAME, "utf8mb4");
     const my_bool enable = 1;
-    mysql_optionsv(mysql, MYSQL_OPT_SSL_ENFORCE, &enable);
+    mysql_options(mysql, MYSQL_OPT_SSL_ENFORCE, &enable);
     if (!mysql_real_connect(mysql, host.constData(), user.constData(), password.constData(), db.constData(),
                             unsigned(env.value("TAVO_TEST_MYSQL_PORT").toInt()), nullptr, 0)) {
         std::fprintf(stderr, "plain connect failed: %s\n", mysql_error(mysql));

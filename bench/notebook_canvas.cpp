@@ -2,7 +2,8 @@
 // painted frame of a notebook of 300 mixed blocks whose query blocks hold 500 cached rows (target
 // under 300 ms); a block dragged to the bottom edge so the canvas scrolls itself, each frame
 // timed (target p99 under 12 ms); one layout pass over 1,000 blocks (target under 1 ms); a key
-// typed in a text block of 5,000 lines, timed to its painted frame (target p99 under 12 ms).
+// typed in a text block of 5,000 lines, timed to its painted frame (target p99 under 12 ms). A drag
+// frame is one scrolling step and its paint, as each tick of the scroll timer makes one.
 // Alternating rounds, each beside the plain painting loop; the best round is the figure, the
 // others its spread.
 
@@ -31,6 +32,7 @@
 #include <QScrollBar>
 #include <QTextBlock>
 #include <QTextEdit>
+#include <QTimer>
 
 #include <cstdio>
 #include <memory>
@@ -196,6 +198,10 @@ std::vector<double> dragFrames(TestApplicationEnvironment &app, InterfaceEnviron
         clock.start();
         const QPointF pointer(200 + (frame % 40) * 20, viewport->height() - 30 - (frame % 5));
         canvas->continueBlockDrag(viewport->mapToGlobal(pointer));
+        // The step here is the frame's one step: the scroll timer's own would add a second step
+        // and paint to frames it happens to fall in.
+        if (auto *scrollTimer = canvas->dragController()->findChild<QTimer *>())
+            scrollTimer->stop();
         canvas->dragController()->performAutoScrollStep();
         paintFrame();
         frames.push_back(millisecondsSince(clock));

@@ -127,8 +127,15 @@ qsizetype QueryResultStore::addColumn(const QString &name)
     column.cellSlots.resize(size_t(rowCount));
     column.blocks.resize(size_t((rowCount + blockRows - 1) >> blockShift));
     columns.push_back(std::move(column));
-    rebuildNameIndex();
-    return qsizetype(columns.size()) - 1;
+    const qsizetype added = qsizetype(columns.size()) - 1;
+    // A new name takes the next place in a row; a name seen before (rare) indexes the columns again.
+    if (columnByName.contains(name)) {
+        rebuildNameIndex();
+    } else {
+        columnByName.insert(name, added);
+        rowOrder.push_back(added);
+    }
+    return added;
 }
 
 void QueryResultStore::rebuildNameIndex()

@@ -43,7 +43,8 @@ TEST(WindowTabGroup, WindowsShareOneFrameAndInsertAfterTheReceiver)
     c->setWindowTitle(QStringLiteral("C2"));
     EXPECT_EQ(group->strip()->tabText(1), QStringLiteral("C2"));
     group->closeAllWindows();
-    QApplication::processEvents();
+    // The windows go before this test's window list does.
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
 TEST(WindowTabGroup, TearOffMovesTheWindowIntoANewGroup)
@@ -67,7 +68,8 @@ TEST(WindowTabGroup, TearOffMovesTheWindowIntoANewGroup)
     EXPECT_TRUE(b->isActive());
     torn->closeAllWindows();
     group->closeAllWindows();
-    QApplication::processEvents();
+    // The windows go before this test's window list does.
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
 TEST(WindowTabGroup, ClosingTheLastWindowClosesTheGroup)
@@ -107,7 +109,8 @@ TEST(WindowList, OrderedWindowsAreFrontToBack)
     EXPECT_EQ(group->currentWindow(), b);
     EXPECT_LT(a->windowNumber(), b->windowNumber());
     group->closeAllWindows();
-    QApplication::processEvents();
+    // The windows go before this test's window list does.
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
 TEST(KeyShortcuts, WindowSwitchNeedsExactlyCtrlAlt)

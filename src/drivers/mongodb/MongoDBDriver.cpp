@@ -3,6 +3,7 @@
 
 #include "drivers/mongodb/BSONDecimal128.h"
 #include "drivers/mongodb/ExtendedJSON.h"
+#include "drivers/mongodb/MongoClientLibrary.h"
 #include "drivers/mongodb/MongoDBConversion.h"
 #include "drivers/mongodb/MongoDBSession.h"
 #include "drivers/mongodb/MongoDBWrapper.h"
@@ -30,6 +31,9 @@ void logHandler(mongoc_log_level_t level, const char *domain, const char *messag
 
 void initializeClientLibrary()
 {
+    if (const std::optional<std::string> failure = loadMongoClientLibrary())
+        throw DatabaseError(DatabaseError::Code::connectionFailed,
+                            QStringLiteral("The MongoDB client library could not be loaded: ") + QString::fromStdString(*failure));
     static std::once_flag once;
     std::call_once(once, [] {
         mongoc_init();

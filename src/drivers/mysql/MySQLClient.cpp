@@ -1,5 +1,7 @@
 #include "drivers/mysql/MySQLClient.h"
 
+#include "drivers/mysql/MariaDBClientLibrary.h"
+
 #include <mysql.h>
 #include <mysql/plugin_auth.h>
 #include <errmsg.h>
@@ -54,7 +56,7 @@ thread_local bool tlsGuardRefused = false;
 int guardLoginUntilTLS(MYSQL_PLUGIN_VIO *vio, MYSQL *mysql)
 {
     unsigned long capabilities = 0;
-    if (mariadb_get_infov(mysql, MARIADB_CONNECTION_SERVER_CAPABILITIES, &capabilities) != 0
+    if (mariadb_get_info(mysql, MARIADB_CONNECTION_SERVER_CAPABILITIES, &capabilities) != 0
         || !(capabilities & CLIENT_SSL)) {
         tlsGuardRefused = true;
         return CR_ERROR;
@@ -284,6 +286,9 @@ std::optional<QString> MySQLPreparedRows::text(size_t row, const QString &column
 
 MySQLClientConnection::MySQLClientConnection(const MySQLConnectOptions &options)
 {
+    if (const std::optional<std::string> failure = loadMariaDBClientLibrary())
+        throw DatabaseError(DatabaseError::Code::connectionFailed,
+                            QStringLiteral("The MariaDB client library could not be loaded: ") + QString::fromStdString(*failure));
     // The first mysql_init would set the library up, but not safely from two threads at once.
     static std::once_flag libraryReady;
     std::call_once(libraryReady, [] { mysql_library_init(0, nullptr, nullptr); });
@@ -296,17 +301,17 @@ MySQLClientConnection::MySQLClientConnection(const MySQLConnectOptions &options)
             qCWarning(lcMySQL).noquote() << "Could not register the TLS guard:" << mysql_error(m_mysql);
     });
     const unsigned int timeout = unsigned(options.connectTimeoutSeconds);
-    mysql_optionsv(m_mysql, MYSQL_OPT_CONNECT_TIMEOUT, &timeout);
-    mysql_optionsv(m_mysql, MYSQL_SET_CHARSET_NAME, "utf8mb4");
+    mysql_options(m_mysql, MYSQL_OPT_CONNECT_TIMEOUT, &timeout);
+    mysql_options(m_mysql, MYSQL_SET_CHARSET_NAME, "utf8mb4");
     // A server must not be able to ask for files of this machine (LOAD DATA LOCAL).
     const unsigned int noLocalFiles = 0;
-    mysql_optionsv(m_mysql, MYSQL_OPT_LOCAL_INFILE, &noLocalFiles);
+    mysql_options(m_mysql, MYSQL_OPT_LOCAL_INFILE, &noLocalFiles);
     if (options.socketPath) {
         const unsigned int protocol = MYSQL_PROTOCOL_SOCKET;
-        mysql_optionsv(m_mysql, MYSQL_OPT_PROTOCOL, &protocol);
+        mysql_options(m_mysql, MYSQL_OPT_PROTOCOL, &protocol);
     } else {
         const unsigned int protocol = MYSQL_PROTOCOL_TCP;
-        mysql_optionsv(m_mysql, MYSQL_OPT_PROTOCOL, &protocol);
+        mysql_options(m_mysql, MYSQL_OPT_PROTOCOL, &protocol);
     }
 
     const QByteArray key = utf8(options.keyPath.value_or(QString()));
@@ -314,17 +319,17 @@ MySQLClientConnection::MySQLClientConnection(const MySQLConnectOptions &options)
     const QByteArray ca = utf8(options.rootCertificatePath.value_or(QString()));
     if (options.tls) {
         const my_bool enable = 1;
-        mysql_optionsv(m_mysql, MYSQL_OPT_SSL_ENFORCE, &enable);
+        mysql_options(m_mysql, MYSQL_OPT_SSL_ENFORCE, &enable);
         if (!key.isEmpty())
-            mysql_optionsv(m_mysql, MYSQL_OPT_SSL_KEY, key.constData());
+            mysql_options(m_mysql, MYSQL_OPT_SSL_KEY, key.constData());
         if (!cert.isEmpty())
-            mysql_optionsv(m_mysql, MYSQL_OPT_SSL_CERT, cert.constData());
+            mysql_options(m_mysql, MYSQL_OPT_SSL_CERT, cert.constData());
         if (!ca.isEmpty())
-            mysql_optionsv(m_mysql, MYSQL_OPT_SSL_CA, ca.constData());
+            mysql_options(m_mysql, MYSQL_OPT_SSL_CA, ca.constData());
         const my_bool verify = options.verifyServerCertificate ? 1 : 0;
-        mysql_optionsv(m_mysql, MYSQL_OPT_SSL_VERIFY_SERVER_CERT, &verify);
+        mysql_options(m_mysql, MYSQL_OPT_SSL_VERIFY_SERVER_CERT, &verify);
         if (options.tlsRequired)
-            mysql_optionsv(m_mysql, MYSQL_DEFAULT_AUTH, tlsGuardMethodName);
+            mysql_options(m_mysql, MYSQL_DEFAULT_AUTH, tlsGuardMethodName);
     }
 
     const QByteArray host = utf8(options.host);
@@ -404,7 +409,7 @@ bool MySQLClientConnection::isMariaDBServer() const
 bool MySQLClientConnection::inTransaction() const
 {
     unsigned int status = 0;
-    if (m_mysql && mariadb_get_infov(m_mysql, MARIADB_CONNECTION_SERVER_STATUS, &status) == 0)
+    if (m_mysql && mariadb_get_info(m_mysql, MARIADB_CONNECTION_SERVER_STATUS, &status) == 0)
         return (status & SERVER_STATUS_IN_TRANS) != 0;
     return false;
 }
@@ -412,7 +417,7 @@ bool MySQLClientConnection::inTransaction() const
 bool MySQLClientConnection::inAutocommit() const
 {
     unsigned int status = 0;
-    if (m_mysql && mariadb_get_infov(m_mysql, MARIADB_CONNECTION_SERVER_STATUS, &status) == 0)
+    if (m_mysql && mariadb_get_info(m_mysql, MARIADB_CONNECTION_SERVER_STATUS, &status) == 0)
         return (status & SERVER_STATUS_AUTOCOMMIT) != 0;
     return true;
 }

@@ -8,6 +8,7 @@
 #include <QCategoryAxis>
 #include <QChart>
 #include <QLegend>
+#include <QPainter>
 #include <QStackedBarSeries>
 
 #include <algorithm>
@@ -63,4 +64,39 @@ void BarChartView::addMarks(QChart *chart, QCategoryAxis *xAxis, QCategoryAxis *
     bars->attachAxis(xAxis);
     bars->attachAxis(yAxis);
     chart->legend()->setVisible(several);
+    paintSeriesHere(chart, bars);
+    m_bars = bars;
+}
+
+// Each bar where the chart's own layout puts it, side by side or stacked from zero, drawn with its
+// set's pen and brush in set order.
+void BarChartView::paintMarks(QPainter *painter)
+{
+    if (!m_bars)
+        return;
+    const QList<QBarSet *> sets = m_bars->barSets();
+    const qreal setCount = qreal(sets.size());
+    const qreal width = m_bars->barWidth();
+    const bool stacked = qobject_cast<QStackedBarSeries *>(m_bars) != nullptr;
+    QList<qreal> above(categories().size(), 0), below(categories().size(), 0);
+    painter->setClipRect(chart()->plotArea());
+    for (qsizetype s = 0; s < sets.size(); ++s) {
+        const QBarSet *set = sets.at(s);
+        painter->setPen(set->pen());
+        painter->setBrush(set->brush());
+        for (qsizetype c = 0; c < set->count() && c < categories().size(); ++c) {
+            const qreal value = set->at(c);
+            const qreal x = qreal(c) - width / 2;
+            QRectF bar;
+            if (stacked) {
+                qreal &base = value < 0 ? below[c] : above[c];
+                bar = QRectF(position(m_bars, x, base + value), position(m_bars, x + width, base));
+                base += value;
+            } else {
+                bar = QRectF(position(m_bars, x + qreal(s) / setCount * width, value),
+                             position(m_bars, x + qreal(s + 1) / setCount * width, 0));
+            }
+            painter->drawRect(bar.normalized());
+        }
+    }
 }

@@ -3,6 +3,9 @@
 #include "model/notebook/ChartType.h"
 #include "ui/charts/CategoryChartView.h"
 
+#include <QAbstractBarSeries>
+#include <QPointer>
+
 // The three column types: one accent-coloured column per category for a single series; several
 // series side by side (grouped) or end to end (stacked, or stacked to 100% on a fixed 0 to 1 axis).
 class BarChartView : public CategoryChartView {
@@ -15,6 +18,7 @@ public:
 
 protected:
     void addMarks(QChart *chart, QCategoryAxis *xAxis, QCategoryAxis *yAxis) override;
+    void paintMarks(QPainter *painter) override;
     std::pair<double, double> valueRange() const override;
     bool percentAxis() const override { return m_chartType == ChartType::hundredPercentStackedColumn; }
 
@@ -23,4 +27,5 @@ private:
     QList<ChartDataPoint> plottedPoints() const;
 
     ChartType m_chartType;
+    QPointer<QAbstractBarSeries> m_bars;
 };

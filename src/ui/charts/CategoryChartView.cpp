@@ -8,7 +8,9 @@
 #include <QChart>
 #include <QEvent>
 #include <QLegend>
+#include <QLegendMarker>
 #include <QLocale>
+#include <QPainter>
 
 #include <algorithm>
 #include <cmath>
@@ -110,6 +112,39 @@ QString CategoryChartView::valueText(double value, bool percent, const QLocale &
         if (std::abs(value) >= unit.scale)
             return locale.toString(value / unit.scale, 'g', 3) + QLatin1String(unit.suffix);
     return locale.toString(value, 'g', 4);
+}
+
+void CategoryChartView::paintSeriesHere(QChart *chart, QAbstractSeries *series)
+{
+    series->setVisible(false);
+    for (QLegendMarker *marker : chart->legend()->markers(series))
+        marker->setVisible(true);
+}
+
+QRectF CategoryChartView::marksClip() const
+{
+    // Half a pixel more where the plot area's edges fall between pixels, never past them.
+    const QRectF area = chart()->plotArea();
+    const qreal left = area.x() - std::floor(area.x());
+    const qreal top = area.y() - std::floor(area.y());
+    const qreal right = (area.width() + 0.5) - std::floor(area.width() + 0.5);
+    const qreal bottom = (area.height() + 0.5) - std::floor(area.height() + 0.5);
+    return area.adjusted(-left, -top, std::max(left, right), std::max(top, bottom));
+}
+
+QPointF CategoryChartView::position(QAbstractSeries *series, qreal x, qreal y) const
+{
+    return chart()->mapToPosition(QPointF(x, y), series);
+}
+
+void CategoryChartView::drawForeground(QPainter *painter, const QRectF &rect)
+{
+    QChartView::drawForeground(painter, rect);
+    if (!chart())
+        return;
+    painter->save();
+    paintMarks(painter);
+    painter->restore();
 }
 
 void CategoryChartView::resizeEvent(QResizeEvent *event)

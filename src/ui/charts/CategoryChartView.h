@@ -6,6 +6,7 @@
 #include <QList>
 #include <QStringList>
 
+class QAbstractSeries;
 class QCategoryAxis;
 class QChart;
 
@@ -46,6 +47,18 @@ protected:
     QColor accentColor() const;
     const QStringList &categories() const { return m_categories; }
 
+    // Marks the view paints itself, in the chart's coordinates over the grid lines: with thousands
+    // of marks the chart's own items (one per bar, a shape stroked per line) cost more than the
+    // marks. The series of such marks stay in the chart for the legend, the axes and the values.
+    virtual void paintMarks(QPainter *painter) { Q_UNUSED(painter) }
+    // Leaves a series' marks to paintMarks: hidden from the chart's drawing, its legend entries shown.
+    static void paintSeriesHere(QChart *chart, QAbstractSeries *series);
+    // The plot area widened by what keeps marks on its edges whole, as the chart clips its lines.
+    QRectF marksClip() const;
+    // Where a value lands in the view, for the x of a category's index and a y on the value axis.
+    QPointF position(QAbstractSeries *series, qreal x, qreal y) const;
+
+    void drawForeground(QPainter *painter, const QRectF &rect) override;
     void resizeEvent(QResizeEvent *event) override;
     void changeEvent(QEvent *event) override;
 

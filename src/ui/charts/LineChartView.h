@@ -1,6 +1,12 @@
 #pragma once
 
 #include "ui/charts/CategoryChartView.h"
+#include "ui/charts/ChartDotStamps.h"
+
+#include <QLineSeries>
+#include <QPointer>
+
+#include <vector>
 
 // One straight line with point symbols per series; a single series in the accent colour, several
 // in the series palette with a legend.
@@ -11,4 +17,13 @@ public:
 
 protected:
     void addMarks(QChart *chart, QCategoryAxis *xAxis, QCategoryAxis *yAxis) override;
+    void paintMarks(QPainter *painter) override;
+
+private:
+    // Each line with the dots of its colour.
+    struct PaintedLine {
+        QPointer<QLineSeries> series;
+        ChartDotStamps dots;
+    };
+    std::vector<PaintedLine> m_lines;
 };

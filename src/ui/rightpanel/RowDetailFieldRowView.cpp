@@ -84,6 +84,8 @@ RowDetailFieldRowView::RowDetailFieldRowView(const QString &columnName, const Qu
     m_valueView = new SidebarValueTextView(m_valueContainer);
     m_valueView->setPlainText(text);
     m_valueView->setReadOnly(!(isEditing && editable));
+    // A shown value has nothing to take back, and its replacements would pile up there.
+    m_valueView->setUndoRedoEnabled(isEditing && editable);
     m_valueView->setTextInteractionFlags(isEditing && editable
                                              ? Qt::TextEditorInteraction
                                              : Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
@@ -102,7 +104,7 @@ void RowDetailFieldRowView::showCell(const QueryRowInfo &cell, const std::functi
     if (!showsSameNestedValue(cell)) {
         if (const QString text = textOf(cell); text != m_text) {
             m_text = text;
-            m_valueView->setPlainText(text);
+            m_valueView->replaceText(text);
         }
         m_value = cell.value();
     }

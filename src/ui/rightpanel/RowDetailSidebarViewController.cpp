@@ -19,8 +19,10 @@
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QLabel>
+#include <QLocale>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QTimeZone>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -222,9 +224,13 @@ void RowDetailSidebarViewController::reload(bool preserveScroll)
     const QueryRowMap &row = *tab->selectedRowData();
     const QStringList columns = orderedColumnNames();
     if (!m_isEditing && showsReadOnlyRowsOf(columns)) {
-        // Another row of the same columns: the field views stay, only their values change.
+        // Another row of the same columns: the field views stay, only their values change. The
+        // locale and zone are looked up once: the system zone is read from disk each time.
+        const QLocale locale;
+        const QTimeZone zone = QTimeZone::systemTimeZone();
+        const auto textOf = [&](const QueryRowInfo &cell) { return displayText(cell, locale, zone); };
         for (qsizetype index = 0; index < columns.size(); ++index)
-            m_fieldRows[index]->showCell(*row.find(columns[index]), [](const QueryRowInfo &cell) { return displayText(cell); });
+            m_fieldRows[index]->showCell(*row.find(columns[index]), textOf);
     } else {
         m_fieldsStackView->setUpdatesEnabled(false);
         rebuildFields(*tab, columns);
@@ -252,6 +258,8 @@ void RowDetailSidebarViewController::rebuildFields(DatabaseTab &tab, const QStri
     m_fieldRows.clear();
     const QueryRowMap &row = *tab.selectedRowData();
     const QHash<QString, QString> types = m_isEditing ? columnTypes(&tab) : QHash<QString, QString>();
+    const QLocale locale;
+    const QTimeZone zone = QTimeZone::systemTimeZone();
     QPointer<RowDetailSidebarViewController> self(this);
     for (const QString &column : columns) {
         const std::optional<QueryRowInfo> cell = row.find(column);
@@ -261,7 +269,7 @@ void RowDetailSidebarViewController::rebuildFields(DatabaseTab &tab, const QStri
         const FieldKind kind = fieldKind(*cell, type == types.cend() ? std::nullopt : std::optional(*type));
         const auto edited = m_editedValues.constFind(column);
         const bool editingThis = m_isEditing && edited != m_editedValues.cend();
-        const QString text = editingThis && isEditable(kind) ? edited->text : displayText(*cell);
+        const QString text = editingThis && isEditable(kind) ? edited->text : displayText(*cell, locale, zone);
         RowDetailFieldRowView::Callbacks callbacks;
         callbacks.onTextChange = [self, column](const QString &changed) {
             if (self)

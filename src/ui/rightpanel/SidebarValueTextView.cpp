@@ -5,6 +5,7 @@
 #include <QAbstractTextDocumentLayout>
 #include <QFontDatabase>
 #include <QResizeEvent>
+#include <QTextCursor>
 
 #include <cmath>
 
@@ -34,6 +35,13 @@ SidebarValueTextView::SidebarValueTextView(QWidget *parent) : QTextEdit(parent)
         if (onTextChange && !isReadOnly())
             onTextChange(toPlainText());
     });
+}
+
+void SidebarValueTextView::replaceText(const QString &text)
+{
+    QTextCursor cursor(document());
+    cursor.select(QTextCursor::Document);
+    cursor.insertText(text);
 }
 
 int SidebarValueTextView::contentHeight() const

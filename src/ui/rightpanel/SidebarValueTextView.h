@@ -18,6 +18,10 @@ public:
     // Set after the text, so that building a row reports nothing.
     std::function<void(const QString &)> onTextChange;
 
+    // Replaces the text in the same document: setPlainText builds the document anew (its frames and
+    // formats), which costs more than the text itself for the short values of a row.
+    void replaceText(const QString &text);
+
     // The height the text needs at the current width.
     int contentHeight() const;
     QSize sizeHint() const override;

@@ -12,6 +12,7 @@
 
 #include <QHash>
 #include <QObject>
+#include <QPointer>
 #include <QTemporaryDir>
 
 #include <map>
@@ -68,8 +69,10 @@ public:
             if (!databaseName.isEmpty())
                 driver.selectDatabase(databaseName);
         });
+        const QPointer<FakeBlockHost> self(this);
         co_await std::move(connecting);
-        sessions[key] = box;
+        if (self) // a test that ended before the session opened took its host with it
+            sessions[key] = box;
         co_return BlockSessionLease{box, box};
     }
 

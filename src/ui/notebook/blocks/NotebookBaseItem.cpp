@@ -9,6 +9,7 @@
 #include "ui/kit/SystemColors.h"
 #include "ui/notebook/blocks/BlockActionBar.h"
 #include "ui/notebook/blocks/BlockActionButton.h"
+#include "ui/notebook/blocks/NotebookCardFrame.h"
 #include "ui/notebook/blocks/NotebookGridLayout.h"
 
 #include <QApplication>
@@ -35,14 +36,11 @@ protected:
     void paintEvent(QPaintEvent *) override
     {
         QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        const bool dark = AppearanceService::isDarkFor(this);
-        const QColor border = dark ? SystemColors::withOpacity(SystemColors::color(NamedTint::white, true), 0.1)
-                                   : SystemColors::withOpacity(SystemColors::color(NamedTint::black, false), 0.08);
-        painter.setPen(QPen(border, 1));
-        painter.setBrush(SystemColors::color(SystemColor::controlBackground, dark));
-        painter.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 10, 10);
+        m_frame.paint(painter, size(), AppearanceService::isDarkFor(this));
     }
+
+private:
+    NotebookCardFrame m_frame;
 };
 
 QGraphicsOpacityEffect *transparentEffect(QWidget *widget)

@@ -26,13 +26,21 @@ NotebookDragOverlay::NotebookDragOverlay(BlockDragController *dragController, QW
 
 QRectF NotebookDragOverlay::feedbackBounds() const
 {
-    QRectF bounds = m_fadedSource.value_or(QRectF());
+    const QRectF faded = m_fadedSource ? m_fadedSource->translated(m_layoutOrigin).adjusted(-2, -2, 2, 2) : QRectF();
+    return faded.united(dropFeedbackBounds());
+}
+
+QRectF NotebookDragOverlay::dropFeedbackBounds() const
+{
+    QRectF bounds;
     if (m_feedback.dimRect)
         bounds = bounds.united(*m_feedback.dimRect);
     for (const NotebookDropFeedback::Outline &outline : m_feedback.outlines)
         bounds = bounds.united(outline.rect);
     for (const BlockDragController::DivisionPreview &division : m_feedback.divisions)
         bounds = bounds.united(division.rect);
+    if (bounds.isNull())
+        return {};
     return bounds.translated(m_layoutOrigin).adjusted(-2, -2, 2, 2);
 }
 
@@ -48,6 +56,7 @@ void NotebookDragOverlay::setLayoutOrigin(QPointF origin)
     if (origin == m_layoutOrigin)
         return;
     m_layoutOrigin = origin;
+    m_feedbackPicture = QImage();
     update();
 }
 
@@ -55,6 +64,7 @@ void NotebookDragOverlay::setFeedback(NotebookDropFeedback feedback)
 {
     const QRectF before = feedbackBounds();
     m_feedback = std::move(feedback);
+    m_feedbackPicture = QImage();
     update(before.united(feedbackBounds()).toAlignedRect());
 }
 
@@ -71,10 +81,30 @@ void NotebookDragOverlay::paintEvent(QPaintEvent *)
         painter.setBrush(SystemColors::withOpacity(NotebookColors::cardBackground(dark), 0.85));
         painter.drawRoundedRect(*m_fadedSource, 10, 10);
     }
-    m_feedback.paint(painter, SystemColors::color(SystemColor::controlAccent, dark), dark);
     painter.restore();
+    paintDropFeedback(painter, dark);
     if (m_dragController && m_dragController->snapshotRect())
         BlockDragController::paintDragSnapshot(painter, *m_dragController->snapshotRect(),
                                                m_dragController->snapshotTitle(), m_dragController->snapshotSymbol(),
                                                dark);
+}
+
+void NotebookDragOverlay::paintDropFeedback(QPainter &painter, bool dark)
+{
+    const QRectF bounds = dropFeedbackBounds();
+    if (bounds.isEmpty())
+        return;
+    const qreal ratio = devicePixelRatioF();
+    if (m_feedbackPicture.isNull() || m_feedbackPictureDark != dark || m_feedbackPicture.devicePixelRatio() != ratio) {
+        // Whole pixels, so the picture's pixels fall where direct painting would put them.
+        m_feedbackPictureRect = bounds.toAlignedRect();
+        m_feedbackPictureDark = dark;
+        m_feedbackPicture = QImage(m_feedbackPictureRect.size() * ratio, QImage::Format_ARGB32_Premultiplied);
+        m_feedbackPicture.setDevicePixelRatio(ratio);
+        m_feedbackPicture.fill(Qt::transparent);
+        QPainter picture(&m_feedbackPicture);
+        picture.translate(m_layoutOrigin - QPointF(m_feedbackPictureRect.topLeft()));
+        m_feedback.paint(picture, SystemColors::color(SystemColor::controlAccent, dark), dark);
+    }
+    painter.drawImage(m_feedbackPictureRect.topLeft(), m_feedbackPicture);
 }

@@ -2,6 +2,7 @@
 
 #include "ui/notebook/blocks/NotebookDropFeedback.h"
 
+#include <QImage>
 #include <QPointer>
 #include <QWidget>
 
@@ -33,8 +34,16 @@ private:
     // How far the snapshot's shadow reaches beyond it.
     static constexpr double shadowReach = 10;
     QRectF feedbackBounds() const;
+    // The drop feedback alone, in the overlay's coordinates.
+    QRectF dropFeedbackBounds() const;
+    // The drop feedback drawn into a picture once for each feedback: a scrolling step repaints
+    // the whole see-through canvas, and the dashed outlines cost more than the rest of the frame.
+    void paintDropFeedback(QPainter &painter, bool dark);
 
     NotebookDropFeedback m_feedback;
+    QImage m_feedbackPicture;
+    QRect m_feedbackPictureRect;
+    bool m_feedbackPictureDark = false;
     std::optional<QRectF> m_fadedSource;
     std::optional<QRectF> m_paintedSnapshot;
     QPointF m_layoutOrigin;

@@ -1,0 +1,440 @@
+"""Tavo beside DB Browser for SQLite on a 2,000,000-row SQLite file, as a user does it, timed through
+the accessibility tree as the journeys are, on a private desktop of its own.
+
+    /usr/bin/python3 bench/sqlite_beside_peer.py --tavo build/src/tavo
+
+Each round copies the file afresh and runs both programs on it, one after the other (which goes
+first alternates), each through three steps:
+  open:   from starting the program with the file to the table's first rows shown (Tavo opens its
+          saved connection for the file and the table is double-clicked in its sidebar; DB Browser
+          is started with "-t items");
+  filter: from Return in the filter's value (qty is 42, 1% of the rows) to those rows shown;
+  commit: from asking to write one edited cell (a click on Tavo's Commit, the pointer already on
+          it; Ctrl+S in DB Browser) to the edit written (Tavo's Commit button gone, DB Browser's
+          Write Changes greyed); the file is then read back to check it.
+Each timed step asks one key or one click of the hands, so the harness's own pointer moves count
+for neither side.
+A first round, not timed, finds where each program shows its grid and sidebar, so that the timed
+rounds look there at once instead of searching the whole tree on every look.
+Prints each side's median and spread per step, the median of the per-round ratios (Tavo's time
+over the peer's) beside the ratio of the medians, and PASS when that median ratio is under 0.5.
+TAVO_BENCH_ROUNDS sets the number of timed rounds (5).
+"""
+
+import argparse
+import os
+import shutil
+import statistics
+import subprocess
+import sys
+import tempfile
+import time
+from pathlib import Path
+
+HERE = Path(__file__).resolve().parent
+sys.path.insert(0, str(HERE.parent / "tests" / "journeys"))
+
+import gi  # noqa: E402
+
+gi.require_version("Atspi", "2.0")
+from gi.repository import Atspi  # noqa: E402
+
+ROWS = 2_000_000
+TABLE = "items"
+FILTER_VALUE = "42"  # qty = id % 100: one row in a hundred
+EDITED_ROW = 42      # the first row the filter shows
+TARGET_RATIO = 0.5
+STEPS = ("open", "filter", "commit")
+LOOK_INTERVAL = 0.005
+
+
+def log(line):
+    print(f"  {line}", file=sys.stderr, flush=True)
+
+
+def make_template(folder: Path) -> Path:
+    path = folder / "template.db"
+    script = (f"CREATE TABLE {TABLE}(id INTEGER PRIMARY KEY, name TEXT NOT NULL, qty INTEGER, note TEXT);"
+              f"WITH RECURSIVE g(n) AS (SELECT 1 UNION ALL SELECT n + 1 FROM g WHERE n < {ROWS}) "
+              f"INSERT INTO {TABLE} SELECT n, 'item ' || n, n % 100, 'note ' || (n * 7919 % 1000003) FROM g;")
+    subprocess.run(["sqlite3", str(path)], input=script, text=True, check=True)
+    return path
+
+
+def read_back(path: Path, row: int) -> str:
+    return subprocess.run(["sqlite3", "-batch", "-noheader", str(path), f"SELECT name FROM {TABLE} WHERE id = {row};"],
+                          capture_output=True, text=True, check=True).stdout.strip()
+
+
+# ----- looking at one place of the tree
+
+def path_of(node):
+    """The child indices from the application down to the node."""
+    indices = []
+    accessible = node.accessible
+    while accessible is not None and accessible.get_role() != Atspi.Role.APPLICATION:
+        indices.append(accessible.get_index_in_parent())
+        accessible = accessible.get_parent()
+    return list(reversed(indices))
+
+
+def follow(app, indices, role=None):
+    """The node at those child indices, or None while it is not there (yet)."""
+    from person import Node
+    accessible = app.accessible
+    try:
+        for index in indices:
+            if index < 0 or index >= accessible.get_child_count():
+                return None
+            accessible = accessible.get_child_at_index(index)
+            if accessible is None:
+                return None
+        node = Node(accessible)
+        return node if role is None or node.role == role else None
+    except Exception:
+        return None
+
+
+def column_of(table, name):
+    try:
+        for column in range(Atspi.Table.get_n_columns(table.accessible)):
+            header = Atspi.Table.get_column_header(table.accessible, column)
+            if header is not None and header.get_name() == name:
+                return column
+    except Exception:
+        pass
+    return None
+
+
+def cell_text(table, row, column):
+    try:
+        cell = Atspi.Table.get_accessible_at(table.accessible, row, column)
+        return cell.get_name() if cell is not None else None
+    except Exception:
+        return None
+
+
+def cell_node(table, row, column):
+    from person import Node
+    return Node(Atspi.Table.get_accessible_at(table.accessible, row, column))
+
+
+def find_outside_tables(root, role, name=None, predicate=None, limit=4000):
+    """The first showing node of that role (any, for None) and name under root, breadth first, without listing a
+    table's children: DB Browser's grid offers every cell of the file as one, millions of them."""
+    from person import Node
+    queue = [root]
+    seen = 0
+    while queue and seen < limit:
+        node = queue.pop(0)
+        seen += 1
+        try:
+            node_role = node.role
+            if (role is None or node_role == role) and (name is None or node.name == name) and (predicate is None or predicate(node)):
+                return node
+            if node_role == "table":
+                continue
+            count = node.accessible.get_child_count()
+        except Exception:
+            continue
+        for index in range(count):
+            try:
+                child = node.accessible.get_child_at_index(index)
+            except Exception:
+                continue
+            if child is not None:
+                child_node = Node(child)
+                if child_node.showing:
+                    queue.append(child_node)
+    return None
+
+
+def wait(what, condition, timeout=60):
+    deadline = time.monotonic() + timeout
+    while True:
+        value = condition()
+        if value:
+            return value
+        if time.monotonic() > deadline:
+            raise AssertionError(f"{what}: not seen within {timeout} s")
+        time.sleep(LOOK_INTERVAL)
+
+
+class Places:
+    """Where a program shows what the steps look at, found once."""
+
+    def __init__(self):
+        self.grid = None
+        self.sidebar_table = None
+        self.name_column = None
+
+
+def first_rows_shown(app, places):
+    grid = follow(app, places.grid, "table")
+    return grid if grid is not None and cell_text(grid, 0, places.name_column) == "item 1" else None
+
+
+def filtered_rows_shown(grid, places):
+    return cell_text(grid, 0, places.name_column) == f"item {EDITED_ROW}"
+
+
+# ----- the two programs
+
+class TavoSide:
+    name = "Tavo"
+
+    def __init__(self, program, artifacts):
+        from journey import Journey
+        self.j = Journey(os.path.abspath(program), artifacts, lambda line: None)
+        self.places = Places()
+
+    def prepare(self, path):
+        """The saved connection for the file, made as a user makes it, and where the grid shows."""
+        import flows
+        p = self.j.person
+        flows.open_sqlite_file(self.j, path)
+        sidebar_item = flows.wait_for_table_list(self.j, TABLE)
+        self.places.sidebar_table = path_of(sidebar_item)
+        grid = flows.open_table(self.j, TABLE, "item 1")
+        self.places.grid = path_of(grid)
+        self.places.name_column = column_of(grid, "name")
+        if self.places.name_column is None:
+            raise AssertionError("Tavo's grid has no column header 'name'")
+        p.click(p.find("push button", "Filter"))
+        p.find("push button", "Apply")
+        self.j.stop_tavo()
+
+    def run(self, path, times, timed=True):
+        import flows
+        j = self.j
+        p = j.person
+        places = self.places
+        started = time.monotonic()
+        j.start_tavo(str(path))
+        item = wait("the sidebar's table", lambda: follow(p.app, places.sidebar_table))
+        p.double_click(item)
+        grid = wait("the first rows", lambda: first_rows_shown(p.app, places))
+        times["open"] = time.monotonic() - started
+
+        # The filter bar may still be open from the last round; its field is set afresh.
+        if not p.find_all("push button", "Apply"):
+            p.click(p.find("push button", "Filter"))
+        p.find("push button", "Apply")
+
+        def filter_row():
+            """The condition's row and its field button, looked up afresh: the bar rebuilds its rows."""
+            found = p.find("push button", "Remove Filter").parent()
+            buttons = [node for node in found.children() if node.role == "push button" and node.name != "Remove Filter"]
+            return found, buttons[0]
+
+        row, field_button = filter_row()
+        if field_button.name != "qty":
+            # The field's menu opens under its button, a pop-up that a screen reader finds through
+            # the item under the pointer: the pointer goes down onto its first item.
+            p.last_focused = None
+            p.click(field_button)
+            x, y, width, height = field_button.extents()
+            p.xdotool("mousemove", str(x + width // 4), str(y + height + 8))
+            p.click(p.menu_item("qty", timeout=10))
+            wait("the field set", lambda: filter_row()[1].name == "qty", timeout=10)
+            row, field_button = filter_row()
+        value = p.find("text", within=row, predicate=lambda node: node.has_state("editable"))
+        p.replace_text(value, FILTER_VALUE)
+        # Both programs are asked by the same key, so the hands cost each side the same.
+        started = time.monotonic()
+        p.key("Return")
+        wait("the filtered rows", lambda: filtered_rows_shown(grid, places))
+        times["filter"] = time.monotonic() - started
+
+        flows.edit_cell(j, grid, f"item {EDITED_ROW}", f"edited {EDITED_ROW}")
+        # The pointer rests on Commit before the clock starts: one click is then asked of the hands,
+        # as one key is of DB Browser's.
+        commit = p.find("push button", "Commit")
+        p.hover(commit)
+        started = time.monotonic()
+        p.xdotool("click", "1")
+        wait("the edit written", lambda: not commit.showing)
+        times["commit"] = time.monotonic() - started
+        j.stop_tavo()
+
+
+class PeerSide:
+    name = "DB Browser for SQLite"
+
+    def __init__(self, artifacts):
+        from person import Person
+        self.person = Person(lambda line: None)
+        self.places = Places()
+        self.process = None
+
+    def start(self, path):
+        self.process = subprocess.Popen(["sqlitebrowser", "-t", TABLE, str(path)], stdout=subprocess.DEVNULL,
+                                        stderr=subprocess.DEVNULL, start_new_session=True)
+        return self.person.attach(self.process, timeout=60)
+
+    def stop(self):
+        if self.process is not None and self.process.poll() is None:
+            os.killpg(self.process.pid, 15)
+            try:
+                self.process.wait(10)
+            except subprocess.TimeoutExpired:
+                os.killpg(self.process.pid, 9)
+                self.process.wait()
+
+    def prepare(self, path):
+        p = self.person
+        try:
+            app = self.start(path)
+            grid = wait("DB Browser's grid", lambda: find_outside_tables(
+                app, "table", predicate=lambda node: column_of(node, "name") is not None))
+            self.places.grid = path_of(grid)
+            self.places.name_column = column_of(grid, "name")
+        finally:
+            self.stop()
+
+    def run(self, path, times, timed=True):
+        p = self.person
+        places = self.places
+        started = time.monotonic()
+        try:
+            self.process = subprocess.Popen(["sqlitebrowser", "-t", TABLE, str(path)], stdout=subprocess.DEVNULL,
+                                            stderr=subprocess.DEVNULL, start_new_session=True)
+            app = wait("on the accessibility bus", lambda: self.application())
+            grid = wait("the first rows", lambda: first_rows_shown(app, places))
+            times["open"] = time.monotonic() - started
+            # It counts the rows after showing the first ones.
+            wait("DB Browser's row count", lambda: find_outside_tables(
+                app, None, predicate=lambda node: (node.name or "").endswith(f" of {ROWS}")), timeout=120)
+
+            # The filter line of a column sits in the lower half of its header; it is no child in
+            # the accessibility tree, but its focus is announced. While it still reads rows in the
+            # background, DB Browser answers a click there with a dialog asking whether to stop
+            # that: it is told no, and the click is made again a moment later.
+            header = Atspi.Table.get_column_header(grid.accessible, column_of(grid, "qty"))
+            rect = header.get_extents(Atspi.CoordType.SCREEN)
+            deadline = time.monotonic() + 120
+            while True:
+                p.last_focused = None
+                p.xdotool("mousemove", str(rect.x + rect.width // 2), str(rect.y + rect.height * 3 // 4))
+                p.xdotool("click", "1")
+                try:
+                    p.wait_until("the filter line focused",
+                                 lambda: p.last_focused is not None and p.last_focused.role == "text", timeout=2)
+                    break
+                except AssertionError:
+                    if time.monotonic() > deadline:
+                        raise
+                    refusal = find_outside_tables(app, "push button", "No")
+                    if refusal is not None:
+                        p.click(refusal)
+                    time.sleep(0.5)
+            p.type("=" + FILTER_VALUE)
+            started = time.monotonic()
+            p.key("Return")
+            wait("the filtered rows", lambda: filtered_rows_shown(grid, places))
+            times["filter"] = time.monotonic() - started
+
+            # The filtered rows are counted after they show; an edit waits for that, as the filter did.
+            wait("DB Browser's filtered row count", lambda: find_outside_tables(
+                app, None, predicate=lambda node: (node.name or "").endswith(f" of {ROWS // 100}")), timeout=120)
+            # A double-click edits the cell in its Edit Database Cell pane, whose Apply sets it.
+            p.double_click(cell_node(grid, 0, places.name_column))
+            p.key("ctrl+a")
+            p.type(f"edited {EDITED_ROW}")
+            p.click(wait("the cell pane's Apply", lambda: find_outside_tables(app, "push button", "Apply"), timeout=10))
+            wait("the edited cell", lambda: cell_text(grid, 0, places.name_column) == f"edited {EDITED_ROW}", timeout=10)
+            write = wait("Write Changes", lambda: find_outside_tables(app, "push button", "Write Changes"), timeout=10)
+            wait("Write Changes offered", lambda: write.enabled, timeout=10)
+            started = time.monotonic()
+            p.key("ctrl+s")
+            wait("the changes written", lambda: not write.enabled)
+            times["commit"] = time.monotonic() - started
+        finally:
+            self.stop()
+
+    def application(self):
+        from person import Node
+        desktop = Atspi.get_desktop(0)
+        for index in range(desktop.get_child_count()):
+            child = desktop.get_child_at_index(index)
+            try:
+                if child is not None and child.get_process_id() == self.process.pid:
+                    child.set_cache_mask(Atspi.Cache.NONE)
+                    self.person.app = Node(child)
+                    self.person.process = self.process
+                    return self.person.app
+            except Exception:
+                continue
+        return None
+
+
+def spread(values):
+    return min(values), statistics.median(values), max(values)
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--tavo", required=True)
+    parser.add_argument("--artifacts", default=None)
+    arguments = parser.parse_args()
+    rounds = int(os.environ.get("TAVO_BENCH_ROUNDS", "5"))
+    if not shutil.which("sqlitebrowser"):
+        print("sqlite_beside_peer: DB Browser for SQLite (sqlitebrowser) is not installed: no figures")
+        return 1
+
+    from desktop import Desktop
+    folder = Path(tempfile.mkdtemp(prefix="tavo-beside-peer-"))
+    artifacts = Path(arguments.artifacts or folder / "artifacts")
+    artifacts.mkdir(parents=True, exist_ok=True)
+    desktop = Desktop(folder / "desktop").start()
+    os.environ.update(desktop.env)
+    loads = []
+    try:
+        os.environ["HOME"] = desktop.env["HOME"]
+        template = make_template(folder)
+        path = Path(os.environ["HOME"]) / "files" / "rows.db"
+        path.parent.mkdir(parents=True, exist_ok=True)
+        tavo = TavoSide(arguments.tavo, artifacts)
+        peer = PeerSide(artifacts)
+        for side in (tavo, peer):
+            shutil.copy(template, path)
+            side.prepare(path)
+        results = {side.name: {step: [] for step in STEPS} for side in (tavo, peer)}
+        for round_index in range(rounds):
+            order = (tavo, peer) if round_index % 2 == 0 else (peer, tavo)
+            for side in order:
+                shutil.copy(template, path)
+                times = {}
+                side.run(path, times)
+                written = read_back(path, EDITED_ROW)
+                if written != f"edited {EDITED_ROW}":
+                    raise AssertionError(f"{side.name} left {written!r} in row {EDITED_ROW}")
+                for step in STEPS:
+                    results[side.name][step].append(times[step])
+                loads.append(os.getloadavg()[0])
+                log(f"round {round_index + 1} {side.name}: " + ", ".join(f"{s} {times[s]:.3f} s" for s in STEPS))
+    finally:
+        desktop.stop()
+
+    print(f"sqlite_beside_peer: {ROWS:,} rows, {rounds} alternating rounds, load average "
+          f"{min(loads):.1f} - {max(loads):.1f}")
+    passed = True
+    for step in STEPS:
+        ours = results[tavo.name][step]
+        theirs = results[peer.name][step]
+        ratios = [a / b for a, b in zip(ours, theirs)]
+        figure = statistics.median(ratios)
+        ok = figure < TARGET_RATIO
+        passed = passed and ok
+        lo, mid, hi = spread(ours)
+        plo, pmid, phi = spread(theirs)
+        print(f"  {step:7} Tavo median {mid:6.3f} s ({lo:.3f} - {hi:.3f}); peer median {pmid:6.3f} s "
+              f"({plo:.3f} - {phi:.3f}); median of per-round ratios {figure:.2f} ({min(ratios):.2f} - "
+              f"{max(ratios):.2f}), ratio of medians {mid / pmid:.2f}; target under {TARGET_RATIO:.1f}  "
+              f"{'PASS' if ok else 'FAIL'}")
+    print("PASS" if passed else "FAIL")
+    return 0 if passed else 1
+
+
+if __name__ == "__main__":
+    sys.exit(main())

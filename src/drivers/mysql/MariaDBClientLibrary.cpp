@@ -1,0 +1,77 @@
+#include "drivers/mysql/MariaDBClientLibrary.h"
+
+#include "platform/LazyLibrary.h"
+
+#include <mysql.h>
+
+namespace {
+
+LazyLibrary &clientLibrary()
+{
+    static LazyLibrary library(TAVO_MARIADB_SONAME);
+    return library;
+}
+
+} // namespace
+
+std::optional<std::string> loadMariaDBClientLibrary()
+{
+    return clientLibrary().load();
+}
+
+// The functions of Connector/C the program calls (mysql_library_init is mysql_server_init).
+TAVO_LAZY_FUNCTION(clientLibrary(), int, mysql_server_init, (int argc, char **argv, char **groups),
+                   (argc, argv, groups))
+TAVO_LAZY_FUNCTION(clientLibrary(), MYSQL *, mysql_init, (MYSQL * mysql), (mysql))
+TAVO_LAZY_FUNCTION(clientLibrary(), struct st_mysql_client_plugin *, mysql_client_register_plugin,
+                   (struct st_mysql * mysql, struct st_mysql_client_plugin *plugin), (mysql, plugin))
+TAVO_LAZY_FUNCTION(clientLibrary(), int, mysql_options, (MYSQL * mysql, enum mysql_option option, const void *arg),
+                   (mysql, option, arg))
+TAVO_LAZY_FUNCTION(clientLibrary(), MYSQL *, mysql_real_connect,
+                   (MYSQL * mysql, const char *host, const char *user, const char *passwd, const char *db,
+                    unsigned int port, const char *unix_socket, unsigned long clientflag),
+                   (mysql, host, user, passwd, db, port, unix_socket, clientflag))
+TAVO_LAZY_FUNCTION(clientLibrary(), void, mysql_close, (MYSQL * sock), (sock))
+TAVO_LAZY_FUNCTION(clientLibrary(), int, mysql_ping, (MYSQL * mysql), (mysql))
+TAVO_LAZY_FUNCTION(clientLibrary(), unsigned int, mysql_errno, (MYSQL * mysql), (mysql))
+TAVO_LAZY_FUNCTION(clientLibrary(), const char *, mysql_error, (MYSQL * mysql), (mysql))
+TAVO_LAZY_FUNCTION(clientLibrary(), char *, mysql_get_server_info, (MYSQL * mysql), (mysql))
+TAVO_LAZY_FUNCTION(clientLibrary(), my_socket, mysql_get_socket, (MYSQL * mysql), (mysql))
+TAVO_LAZY_FUNCTION(clientLibrary(), my_bool, mariadb_get_info, (MYSQL * mysql, enum mariadb_value value, void *arg),
+                   (mysql, value, arg))
+TAVO_LAZY_FUNCTION(clientLibrary(), const char *, mysql_get_ssl_cipher, (MYSQL * mysql), (mysql))
+TAVO_LAZY_FUNCTION(clientLibrary(), unsigned long, mysql_thread_id, (MYSQL * mysql), (mysql))
+TAVO_LAZY_FUNCTION(clientLibrary(), unsigned long, mysql_real_escape_string,
+                   (MYSQL * mysql, char *to, const char *from, unsigned long length), (mysql, to, from, length))
+TAVO_LAZY_FUNCTION(clientLibrary(), int, mysql_real_query, (MYSQL * mysql, const char *q, unsigned long length),
+                   (mysql, q, length))
+TAVO_LAZY_FUNCTION(clientLibrary(), int, mysql_next_result, (MYSQL * mysql), (mysql))
+TAVO_LAZY_FUNCTION(clientLibrary(), unsigned int, mysql_field_count, (MYSQL * mysql), (mysql))
+TAVO_LAZY_FUNCTION(clientLibrary(), MYSQL_RES *, mysql_store_result, (MYSQL * mysql), (mysql))
+TAVO_LAZY_FUNCTION(clientLibrary(), MYSQL_RES *, mysql_use_result, (MYSQL * mysql), (mysql))
+TAVO_LAZY_FUNCTION(clientLibrary(), void, mysql_free_result, (MYSQL_RES * result), (result))
+TAVO_LAZY_FUNCTION(clientLibrary(), void, mysql_data_seek, (MYSQL_RES * result, unsigned long long offset),
+                   (result, offset))
+TAVO_LAZY_FUNCTION(clientLibrary(), MYSQL_FIELD *, mysql_fetch_fields, (MYSQL_RES * res), (res))
+TAVO_LAZY_FUNCTION(clientLibrary(), unsigned long *, mysql_fetch_lengths, (MYSQL_RES * result), (result))
+TAVO_LAZY_FUNCTION(clientLibrary(), MYSQL_ROW, mysql_fetch_row, (MYSQL_RES * result), (result))
+TAVO_LAZY_FUNCTION(clientLibrary(), unsigned int, mysql_num_fields, (MYSQL_RES * res), (res))
+TAVO_LAZY_FUNCTION(clientLibrary(), my_ulonglong, mysql_num_rows, (MYSQL_RES * res), (res))
+TAVO_LAZY_FUNCTION(clientLibrary(), MYSQL_STMT *, mysql_stmt_init, (MYSQL * mysql), (mysql))
+TAVO_LAZY_FUNCTION(clientLibrary(), int, mysql_stmt_prepare, (MYSQL_STMT * stmt, const char *query, unsigned long length),
+                   (stmt, query, length))
+TAVO_LAZY_FUNCTION(clientLibrary(), int, mysql_stmt_execute, (MYSQL_STMT * stmt), (stmt))
+TAVO_LAZY_FUNCTION(clientLibrary(), int, mysql_stmt_fetch, (MYSQL_STMT * stmt), (stmt))
+TAVO_LAZY_FUNCTION(clientLibrary(), int, mysql_stmt_fetch_column,
+                   (MYSQL_STMT * stmt, MYSQL_BIND *bind_arg, unsigned int column, unsigned long offset),
+                   (stmt, bind_arg, column, offset))
+TAVO_LAZY_FUNCTION(clientLibrary(), int, mysql_stmt_store_result, (MYSQL_STMT * stmt), (stmt))
+TAVO_LAZY_FUNCTION(clientLibrary(), my_bool, mysql_stmt_attr_set,
+                   (MYSQL_STMT * stmt, enum enum_stmt_attr_type attr_type, const void *attr), (stmt, attr_type, attr))
+TAVO_LAZY_FUNCTION(clientLibrary(), my_bool, mysql_stmt_bind_param, (MYSQL_STMT * stmt, MYSQL_BIND *bnd), (stmt, bnd))
+TAVO_LAZY_FUNCTION(clientLibrary(), my_bool, mysql_stmt_bind_result, (MYSQL_STMT * stmt, MYSQL_BIND *bnd), (stmt, bnd))
+TAVO_LAZY_FUNCTION(clientLibrary(), my_bool, mysql_stmt_close, (MYSQL_STMT * stmt), (stmt))
+TAVO_LAZY_FUNCTION(clientLibrary(), MYSQL_RES *, mysql_stmt_result_metadata, (MYSQL_STMT * stmt), (stmt))
+TAVO_LAZY_FUNCTION(clientLibrary(), unsigned int, mysql_stmt_errno, (MYSQL_STMT * stmt), (stmt))
+TAVO_LAZY_FUNCTION(clientLibrary(), const char *, mysql_stmt_error, (MYSQL_STMT * stmt), (stmt))
+TAVO_LAZY_FUNCTION(clientLibrary(), unsigned long long, mysql_stmt_affected_rows, (MYSQL_STMT * stmt), (stmt))
