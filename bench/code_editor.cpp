@@ -175,6 +175,8 @@ int main(int argc, char **argv)
     const qint64 line5000 = view->codeStorageDelegate()->lineMap.entry(5000)->range.location + 7;
     view->setSelectedRanges({{line5000, 0}});
     paintFrame(*view, frame);
+    // The window shows the text before anyone types: its first paint is not the first key's.
+    paintPendingFrame();
     std::vector<double> keystrokes;
     std::vector<double> keystrokesRun;
     std::vector<double> plainKeys;

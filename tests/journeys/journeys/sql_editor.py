@@ -42,8 +42,9 @@ def run(j):
         # The server says 'relation "no_such_table" does not exist'; the editor capitalises it.
         p.find(contains='no_such_table" does not exist', predicate=lambda node: node.role != "text", timeout=20)
 
-    # The query outlasts the check of the window by far, however slow the build.
-    sleep = round(4 * SLOWDOWN)
+    # The query outlasts the check of the window by far, however slow the build, and still answers
+    # within the 15 seconds a statement may take to start its answer.
+    sleep = min(round(4 * SLOWDOWN), 12)
     flows.type_query(j, editor, f"SELECT 42 AS answer, pg_sleep({sleep}", reads=f"SELECT 42 AS answer, pg_sleep({sleep})")
     flows.run_query(j)
     with p.step("while it runs, the window answers"):
