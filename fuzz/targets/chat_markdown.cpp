@@ -69,7 +69,10 @@ extern "C" int LLVMFuzzerInitialize(int *, char ***)
     static int argc = 1;
     static char name[] = "fuzz_chat_markdown";
     static char *argv[] = {name, nullptr};
-    static QGuiApplication application(argc, argv);
+    // Never destroyed: tearing it down at exit dropped the font caches' last references before the
+    // leak check, which then reported fontconfig's and the text shaper's memory as leaked.
+    static const QGuiApplication *const application = new QGuiApplication(argc, argv);
+    (void)application;
     return 0;
 }
 

@@ -120,6 +120,20 @@ void checkMongoDB(const Fields &fields, const QString &uri)
     FUZZ_CHECK(text(mongoc_uri_get_database(parsed.get())) == fields.optionalDatabase(), uri);
 }
 
+// The fields as a person types them into the connection's form.
+void enter(Connection &connection, const Fields &fields)
+{
+    connection.setKeychainId(QStringLiteral("fuzz"));
+    connection.setDefaultDatabase(fields.optionalDatabase());
+    connection.setHostname(fields.hostname);
+    connection.setPort(fields.port);
+    connection.setUsername(fields.username);
+    connection.setSslMode(fields.sslMode);
+    connection.setSslKeyPath(fields.sslKeyPath);
+    connection.setSslCertPath(fields.sslCertPath);
+    connection.setSslRootCertPath(fields.sslRootCertPath);
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)
@@ -148,17 +162,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         {DatabaseType::mysql, std::nullopt, QStringLiteral("fuzz"), ConnectionColor::magenta},
         {DatabaseType::mongodb, std::nullopt, QStringLiteral("fuzz"), ConnectionColor::magenta},
     };
-    for (Connection &connection : connections) {
-        connection.setKeychainId(QStringLiteral("fuzz"));
-        connection.setDefaultDatabase(fields.optionalDatabase());
-        connection.setHostname(fields.hostname);
-        connection.setPort(fields.port);
-        connection.setUsername(fields.username);
-        connection.setSslMode(fields.sslMode);
-        connection.setSslKeyPath(fields.sslKeyPath);
-        connection.setSslCertPath(fields.sslCertPath);
-        connection.setSslRootCertPath(fields.sslRootCertPath);
-    }
+    for (Connection &connection : connections)
+        enter(connection, fields);
     FUZZ_CHECK(connections[0].setPassword(keychain, fields.password), fields.password);
     for (const Connection &connection : connections) {
         const DatabaseType type = connection.databaseType();
@@ -170,5 +175,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         default: checkMongoDB(fields, uri); break;
         }
     }
+    // The records and the keychain are left empty as they were found: libFuzzer runs an input that
+    // ends holding more memory than it started with a second time, with a leak check.
+    for (Connection &connection : connections)
+        enter(connection, Fields());
+    FUZZ_CHECK(connections[0].setPassword(keychain, std::nullopt), fields.password);
     return 0;
 }

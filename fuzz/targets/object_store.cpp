@@ -48,6 +48,9 @@ struct Writer {
     sqlite3 *db = nullptr;
     std::vector<StatementPointer> inserts;
     std::vector<StatementPointer> clears;
+    // Prepared once: parsing them again for every input cost as much as a tenth of the run.
+    StatementPointer begin{nullptr, &sqlite3_finalize};
+    StatementPointer commit{nullptr, &sqlite3_finalize};
 
     StatementPointer prepare(const QString &sql) const
     {
@@ -60,6 +63,12 @@ struct Writer {
     void run(const char *sql) const
     {
         FUZZ_CHECK(sqlite3_exec(db, sql, nullptr, nullptr, nullptr) == SQLITE_OK, QString::fromUtf8(sqlite3_errmsg(db)));
+    }
+    void run(const StatementPointer &statement) const
+    {
+        const int result = sqlite3_step(statement.get());
+        sqlite3_reset(statement.get());
+        FUZZ_CHECK(result == SQLITE_DONE, QString::fromUtf8(sqlite3_errmsg(db)));
     }
 };
 
@@ -79,6 +88,8 @@ struct Fixture {
         sqlite3_busy_timeout(writer.db, 5000);
         // The other writer's commits need not reach the disk: syncing each took a third of a run.
         writer.run("PRAGMA synchronous=OFF");
+        writer.begin = writer.prepare(QStringLiteral("BEGIN IMMEDIATE"));
+        writer.commit = writer.prepare(QStringLiteral("COMMIT"));
         for (const StoreModel &model : std::as_const(models)) {
             QStringList columns{QStringLiteral("\"id\"")};
             for (const StoreField &field : model.fields)
@@ -93,6 +104,8 @@ struct Fixture {
     {
         writer.inserts.clear();
         writer.clears.clear();
+        writer.begin.reset();
+        writer.commit.reset();
         sqlite3_close_v2(writer.db);
         store.reset();
     }
@@ -143,7 +156,7 @@ void bindAnyValue(FuzzedDataProvider &provider, sqlite3_stmt *statement, int ind
 std::vector<bool> writeRows(FuzzedDataProvider &provider, Fixture &f)
 {
     std::vector<bool> written(size_t(f.models.size()), false);
-    f.writer.run("BEGIN IMMEDIATE");
+    f.writer.run(f.writer.begin);
     // Only the models the last input wrote (and the store saved to) hold rows.
     for (size_t m = 0; m < f.written.size(); ++m) {
         if (!f.written[m])
@@ -164,7 +177,7 @@ std::vector<bool> writeRows(FuzzedDataProvider &provider, Fixture &f)
         sqlite3_clear_bindings(insert);
         written[size_t(model)] = true;
     }
-    f.writer.run("COMMIT");
+    f.writer.run(f.writer.commit);
     f.written = written;
     return written;
 }

@@ -100,8 +100,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
             FUZZ_CHECK(kept != written.end() && kept->dump() == it.value().dump(), QString::fromStdString(it.key()));
         }
     }
-    // One plain listing serves the check and the clean-up. The settings file stays for the next
-    // input to overwrite: making a new file each time cost more than writing it.
+    // The settings file stays for the next input to overwrite: making a new file each time cost
+    // more than writing it. Only an unreadable file leaves another beside it, so a readable one
+    // needs no listing.
+    if (readable)
+        return 0;
+    // One plain listing serves the check and the clean-up.
     std::vector<std::string> aside;
     for (const std::filesystem::directory_entry &entry : std::filesystem::directory_iterator(f.nativeFolder)) {
         if (entry.path().filename().string().rfind("settings.json.unreadable-", 0) == 0)
@@ -109,8 +113,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         else if (entry.path() != f.nativePath)
             ::unlink(entry.path().c_str());
     }
-    if (!readable)
-        FUZZ_CHECK(aside.size() == 1 && readWhole(aside.front()) == std::string(reinterpret_cast<const char *>(data), size), content);
+    FUZZ_CHECK(aside.size() == 1 && readWhole(aside.front()) == std::string(reinterpret_cast<const char *>(data), size), content);
     for (const std::string &file : aside)
         ::unlink(file.c_str());
     return 0;

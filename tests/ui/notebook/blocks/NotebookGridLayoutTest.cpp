@@ -1,5 +1,7 @@
 #include "ui/notebook/blocks/NotebookGridLayout.h"
 
+#include "model/notebook/BlockLayoutValues.h"
+
 #include <gtest/gtest.h>
 
 #include <limits>
@@ -88,6 +90,15 @@ TEST(NotebookGridLayout, AStoredHeightThatIsNoNumberLaysOutAsTheLeast)
     const double query = NotebookGridLayout::minimumBlockHeight(Kind::query) + NotebookGridLayout::chromeAbove
         + NotebookGridLayout::chromeBelow;
     EXPECT_EQ(layout.itemFrames(), (std::vector<QRectF>{{20, 32, 960, chart}, {20, 32 + chart + 48, 960, query}}));
+}
+
+TEST(NotebookGridLayout, StoredHeightsPastAnyScreenLayOutAtTheTallestABlockTakes)
+{
+    NotebookGridLayout layout;
+    layout.prepare({block(Kind::chart, 1.3e308), block(Kind::query, 1.3e308)}, 1000);
+    const double tallest = block_layout::largestHeight + NotebookGridLayout::chromeAbove + NotebookGridLayout::chromeBelow;
+    EXPECT_EQ(layout.itemFrames(), (std::vector<QRectF>{{20, 32, 960, tallest}, {20, 32 + tallest + 48, 960, tallest}}));
+    EXPECT_EQ(layout.contentSize(), QSizeF(1000, 32 + 2 * tallest + 48 + 32));
 }
 
 TEST(NotebookGridLayout, RowFramesSpanTheContentWidthAtTheTallestItem)

@@ -1,5 +1,7 @@
 #include "ui/notebook/dashboards/DashboardGridLayout.h"
 
+#include "model/notebook/BlockLayoutValues.h"
+
 #include <gtest/gtest.h>
 
 #include <limits>
@@ -82,6 +84,12 @@ TEST(DashboardGridLayout, FramesFollowFractionsKindsAndTheReadOnlyState)
          {{20, 8, 960, chart + 12}, {20, 8 + chart + 12 + 48, 960, chart + 12},
           {20, 8 + 2 * (chart + 12 + 48), 960, chart + 12}},
          {{0, 0}, {1, 1}, {2, 2}}},
+        {"heights past any screen lay out at the tallest a card takes",
+         {card(Kind::chart, 1, false, 1.3e308), card(Kind::query, 1, false, 1.3e308)},
+         false,
+         {{20, 8, 960, block_layout::largestHeight + 29 + 12},
+          {20, 8 + block_layout::largestHeight + 29 + 12 + 48, 960, block_layout::largestHeight + 29 + 12}},
+         {{0, 0}, {1, 1}}},
         {"three in a row",
          {card(Kind::chart, 0.2), card(Kind::chart, 0.2, true), card(Kind::chart, 0.2, true)},
          false,
