@@ -11,6 +11,7 @@
 #include "ui/agent/AgentHeaderView.h"
 #include "ui/agent/AgentSendButton.h"
 #include "ui/agent/MessageActionBars.h"
+#include "ui/agent/markdown/ThinkingBlockView.h"
 #include "ui/connectionsetup/DatabaseSelectionView.h"
 #include "ui/editor/CodeView.h"
 #include "ui/editor/FindBar.h"
@@ -211,6 +212,11 @@ const ButtonCase agentButtonCases[] = {
      }},
     {"chat-history-row", [](QWidget *page, NotificationCenter &) -> QWidget * {
          return new ChatHistoryRowView(QStringLiteral("Late orders"), true, 240, page);
+     }},
+    {"thinking-header", [](QWidget *page, NotificationCenter &) -> QWidget * {
+         auto *block = new ThinkingBlockView(QStringLiteral("reasoning"), 3, false, {}, page);
+         block->resize(320, block->sizeHint().height());
+         return block->headerArea();
      }},
 };
 

@@ -10,10 +10,22 @@
 namespace {
 
 const char *const roleProperty = "accessibleRole";
+const char *const expandedProperty = "accessibleExpanded";
 
 class RoleAccessible : public QAccessibleWidget {
 public:
     RoleAccessible(QWidget *widget, QAccessible::Role role) : QAccessibleWidget(widget, role) {}
+
+    QAccessible::State state() const override
+    {
+        QAccessible::State state = QAccessibleWidget::state();
+        if (const QVariant expanded = widget()->property(expandedProperty); expanded.isValid()) {
+            state.expandable = true;
+            state.expanded = expanded.toBool();
+            state.collapsed = !expanded.toBool();
+        }
+        return state;
+    }
 
     QStringList actionNames() const override
     {
@@ -64,4 +76,23 @@ void setAccessibleRole(QWidget *widget, QAccessible::Role role)
     static std::once_flag installed;
     std::call_once(installed, [] { QAccessible::installFactory(roleFactory); });
     widget->setProperty(roleProperty, int(role));
+    // Qt makes and keeps a widget's reading at its first change of name, even with no screen reader
+    // listening: one made before the role was set is dropped, so the next read asks for ours.
+    QAccessibleInterface *reading = QAccessible::queryAccessibleInterface(widget);
+    if (reading && !dynamic_cast<RoleAccessible *>(reading))
+        QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(reading));
+}
+
+void setAccessibleExpanded(QWidget *widget, bool expanded)
+{
+    if (!widget->property(roleProperty).isValid())
+        setAccessibleRole(widget, QAccessible::Button);
+    widget->setProperty(expandedProperty, expanded);
+    if (QAccessible::isActive()) {
+        QAccessible::State changed;
+        changed.expanded = true;
+        changed.collapsed = true;
+        QAccessibleStateChangeEvent event(widget, changed);
+        QAccessible::updateAccessibility(&event);
+    }
 }

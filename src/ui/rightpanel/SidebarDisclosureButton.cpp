@@ -1,5 +1,6 @@
 #include "ui/rightpanel/SidebarDisclosureButton.h"
 
+#include "ui/kit/AccessibleRole.h"
 #include "ui/kit/SymbolImage.h"
 #include "ui/kit/SystemColors.h"
 #include "ui/kit/ViewStyle.h"
@@ -17,6 +18,7 @@ SidebarDisclosureButton::SidebarDisclosureButton(const QString &title, bool isEx
 {
     setText(title);
     setAccessibleName(title);
+    setAccessibleExpanded(this, isExpanded);
     QFont font = ViewStyle::font(11, QFont::DemiBold);
     font.setLetterSpacing(QFont::AbsoluteSpacing, 0.5);
     setFont(font);

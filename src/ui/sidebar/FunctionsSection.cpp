@@ -1,6 +1,7 @@
 #include "ui/sidebar/FunctionsSection.h"
 
 #include "services/ConnectionInstance.h"
+#include "ui/kit/AccessibleRole.h"
 #include "ui/kit/PaintedButton.h"
 #include "ui/kit/StyledButton.h"
 #include "ui/kit/SymbolImage.h"
@@ -65,6 +66,7 @@ FunctionsSection::FunctionsSection(ConnectionInstance *instance, QWidget *parent
     layout->addWidget(m_header);
     layout->addWidget(m_rowsHost);
     connect(m_header, &QAbstractButton::clicked, this, [this] { setExpanded(!m_expanded); });
+    setAccessibleExpanded(m_header, m_expanded);
 }
 
 void FunctionsSection::setFunctions(const QList<CollectionWrapper> &functions)
@@ -77,6 +79,7 @@ void FunctionsSection::setExpanded(bool expanded)
 {
     m_expanded = expanded;
     m_rowsHost->setVisible(expanded);
+    setAccessibleExpanded(m_header, expanded);
     m_header->update();
 }
 

@@ -21,6 +21,7 @@
 #include "ui/rightpanel/SidebarValueTextView.h"
 #include "ui/rightpanel/SidebarRender.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QLabel>
 #include <QMouseEvent>
@@ -300,6 +301,16 @@ TEST(SidebarActionButtonLook, ColoursByStyleStateAndHover)
     collapsed.click();
     EXPECT_EQ(presses, 2);
     EXPECT_FALSE(collapsed.isExpanded()) << "the owner shows the other state with a new button";
+    SidebarDisclosureButton expanded("ACTIONS", true, [] {});
+    for (const auto &[button, open] : {std::pair{&collapsed, false}, std::pair{&expanded, true}}) {
+        QAccessibleInterface *reading = QAccessible::queryAccessibleInterface(button);
+        ASSERT_NE(reading, nullptr);
+        EXPECT_EQ(reading->role(), QAccessible::Button);
+        EXPECT_EQ(reading->text(QAccessible::Name), "ACTIONS");
+        EXPECT_TRUE(reading->state().expandable);
+        EXPECT_EQ(reading->state().expanded, open) << "a screen reader hears whether the section is open";
+        EXPECT_EQ(reading->state().collapsed, !open);
+    }
 }
 
 TEST(SidebarValueTextViewSizing, GrowsWithItsTextAndNeverBelowTheMinimum)

@@ -5,17 +5,17 @@
 #include "ui/agent/markdown/BlockPainting.h"
 #include "ui/agent/markdown/MarkdownContentView.h"
 #include "ui/agent/markdown/ScrollAnchor.h"
+#include "ui/kit/AccessibleRole.h"
 #include "ui/kit/AppearanceService.h"
 #include "ui/kit/HoverBackground.h"
 #include "ui/kit/InterfaceEnvironment.h"
+#include "ui/kit/PaintedButton.h"
 #include "ui/kit/SystemColors.h"
 #include "ui/kit/ViewStyle.h"
 
 #include <QDateTime>
 #include <QEasingCurve>
-#include <QEnterEvent>
 #include <QFontMetrics>
-#include <QMouseEvent>
 #include <QPainter>
 #include <QScrollArea>
 #include <QVBoxLayout>
@@ -125,21 +125,20 @@ int fittingHeight(QWidget *widget, int width)
 
 } // namespace
 
-// The clickable header: the title, the chevron and the hover plate.
-class ThinkingBlockView::HeaderArea : public QWidget
+// The header a click, Space or Return toggles: the title, the chevron and the hover plate.
+class ThinkingBlockView::HeaderArea : public PaintedButton
 {
 public:
-    explicit HeaderArea(ThinkingBlockView *block) : QWidget(block), m_block(block)
+    explicit HeaderArea(ThinkingBlockView *block) : PaintedButton(block), m_block(block)
     {
-        setAttribute(Qt::WA_Hover);
+        setFiresOnPress(true);
         setCursor(Qt::PointingHandCursor);
+        connect(this, &QAbstractButton::clicked, block, &ThinkingBlockView::toggleExpanded);
     }
 
 protected:
-    void paintEvent(QPaintEvent *) override
+    void paintButton(QPainter &painter, bool dark) override
     {
-        const bool dark = AppearanceService::isDarkFor(this);
-        QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
         if (!m_block->m_chevronVisible)
             return;
@@ -148,14 +147,11 @@ protected:
                                    SystemColors::color(SystemColor::tertiaryLabel, dark));
     }
 
-    void mousePressEvent(QMouseEvent *event) override
+    void setHovering(bool hovering) override
     {
-        if (event->button() == Qt::LeftButton)
-            m_block->toggleExpanded();
+        PaintedButton::setHovering(hovering);
+        m_block->setHovering(hovering);
     }
-
-    void enterEvent(QEnterEvent *) override { m_block->setHovering(true); }
-    void leaveEvent(QEvent *) override { m_block->setHovering(false); }
 
 private:
     ThinkingBlockView *m_block;
@@ -194,6 +190,7 @@ void ThinkingBlockView::setupViews()
 {
     m_headerArea = new HeaderArea(this);
     m_headerArea->setAccessibleName(tr("Thinking"));
+    setAccessibleExpanded(m_headerArea, m_isExpanded);
     m_titleLabel = new TitleText(m_headerArea);
     m_contentContainer = new QWidget(this);
     m_bulletDot = new Ring(m_contentContainer);
@@ -327,6 +324,7 @@ void ThinkingBlockView::setExpanded(bool expanded, bool animated)
     if (expanded == m_isExpanded)
         return;
     m_isExpanded = expanded;
+    setAccessibleExpanded(m_headerArea, expanded);
     if (expanded) {
         m_reasoningScrollAnchor->setUserScrolled(false);
         if (m_toolScrollAnchor)

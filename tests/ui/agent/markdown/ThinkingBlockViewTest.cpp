@@ -5,6 +5,7 @@
 #include "services/agent/AgentToolCallDisplay.h"
 #include "ui/kit/SymbolImage.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QEasingCurve>
 #include <QEnterEvent>
@@ -166,6 +167,9 @@ TEST(ThinkingBlockView, HeaderClicksAnimateOpenAndClosed)
         QApplication::sendEvent(block.headerArea(), &press);
         EXPECT_EQ(block.isExpanded(), c.opens);
         EXPECT_EQ(block.chevronSymbolName(), c.chevron);
+        const QAccessible::State heard = QAccessible::queryAccessibleInterface(block.headerArea())->state();
+        EXPECT_TRUE(heard.expandable);
+        EXPECT_EQ(heard.expanded, c.opens) << "a screen reader hears the header open or closed";
         ASSERT_TRUE(block.expansionAnimation());
         EXPECT_EQ(block.expansionAnimation()->duration(), c.duration);
         EXPECT_EQ(block.expansionAnimation()->easingCurve().type(), c.easing);
