@@ -1,5 +1,5 @@
-"""A row of an SQLite table shown in the right sidebar: one field edited and saved, then the row
-deleted after its confirmation; the file holds exactly those changes."""
+"""A row of an SQLite table shown in the right sidebar: its actions folded and opened, one field
+edited and saved, then the row deleted after its confirmation; the file holds exactly those changes."""
 
 import flows
 
@@ -21,6 +21,14 @@ def run(j):
     with p.step("the row's fields show in the sidebar"):
         p.find("text", "name", predicate=lambda node: node.text == "pear", timeout=10)
         p.find("push button", "Copy as JSON")
+    with p.step("the actions fold away and open again, and a screen reader hears which"):
+        actions = p.find("push button", "ACTIONS", predicate=lambda node: node.has_state("expanded"))
+        assert actions.has_state("expandable"), "the actions' title does not read as a disclosure"
+        p.click(actions)
+        folded = p.find("push button", "ACTIONS", predicate=lambda node: node.has_state("collapsed"), timeout=5)
+        p.wait_until("the actions hidden", lambda: not p.find_all("push button", "Edit"), timeout=5)
+        p.click(folded)
+        p.find("push button", "ACTIONS", predicate=lambda node: node.has_state("expanded"), timeout=5)
     flows.press(j, "Edit")
     with p.step("type the new quantity"):
         qty = p.find("text", "qty", predicate=lambda node: node.text == "5")
