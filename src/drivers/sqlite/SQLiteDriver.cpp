@@ -483,17 +483,20 @@ QueryResult runToResult(sqlite3 *db, const QString &sql, const QHash<QString, QS
         const qint64 at = row - batchStart;
         for (int c = 0; c < count; ++c) {
             const quint8 type = cellTypes[size_t(c)];
-            switch (sqlite3_column_type(holder.stmt, c)) {
-            case SQLITE_INTEGER: writer.writeIntegerText(at, c, sqlite3_column_int64(holder.stmt, c), type); break;
-            case SQLITE_FLOAT: writer.writeRealText(at, c, sqlite3_column_double(holder.stmt, c), type); break;
+            // The connection has no mutex (openFile), so the cell's value is read as it stands:
+            // one library call per cell instead of one locking call per question asked of it.
+            sqlite3_value *value = sqlite3_column_value(holder.stmt, c);
+            switch (sqlite3_value_type(value)) {
+            case SQLITE_INTEGER: writer.writeIntegerText(at, c, sqlite3_value_int64(value), type); break;
+            case SQLITE_FLOAT: writer.writeRealText(at, c, sqlite3_value_double(value), type); break;
             case SQLITE_TEXT: {
-                const auto *text = reinterpret_cast<const char *>(sqlite3_column_text(holder.stmt, c));
-                writer.writeText(at, c, DatabaseValue::Kind::String, text, size_t(sqlite3_column_bytes(holder.stmt, c)), type);
+                const auto *text = reinterpret_cast<const char *>(sqlite3_value_text(value));
+                writer.writeText(at, c, DatabaseValue::Kind::String, text, size_t(sqlite3_value_bytes(value)), type);
                 break;
             }
             case SQLITE_BLOB: {
-                const auto *data = static_cast<const char *>(sqlite3_column_blob(holder.stmt, c));
-                writer.writeData(at, c, data, size_t(sqlite3_column_bytes(holder.stmt, c)), type);
+                const auto *data = static_cast<const char *>(sqlite3_value_blob(value));
+                writer.writeData(at, c, data, size_t(sqlite3_value_bytes(value)), type);
                 break;
             }
             default: writer.writeNull(at, c, type); break;
