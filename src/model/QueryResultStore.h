@@ -244,7 +244,10 @@ private:
         if (bytes.capacity() <= 15 && block > m_firstOwnedBlock)
             bytes.reserve(target.blocks[size_t(block - 1)].bytes.size() + 256);
         const size_t offset = bytes.size();
-        if (withLength) {
+        if (withLength && size <= 0x7f) {
+            // Most payloads are short: their length is one byte.
+            bytes.push_back(char(size));
+        } else if (withLength) {
             char length[10];
             int n = 0;
             size_t rest = size;
