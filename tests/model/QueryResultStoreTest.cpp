@@ -162,6 +162,29 @@ TEST(QueryResultStore, EveryValueCaseReadsBackThroughEveryView)
                QStringLiteral("text"));
 }
 
+// A payload's length takes one byte up to 127 and more past it; texts and bytes on either side of
+// that, side by side in one block, each read back whole.
+TEST(QueryResultStore, TextsAndBytesAroundTheOneByteLengthReadBack)
+{
+    const int sizes[] = {0, 1, 126, 127, 128, 129, 16383, 16384};
+    QueryResult written(columnsNamed({QStringLiteral("t"), QStringLiteral("b")}));
+    const quint8 type = written.cellTypeIndex(0, QueryRowInfo::sharedType(QStringLiteral("text")));
+    const quint8 bytesType = written.cellTypeIndex(1, QueryRowInfo::sharedType(QStringLiteral("text")));
+    QueryCellWriter writer = written.appendEmptyRows(std::size(sizes));
+    QList<QByteArray> texts, bytes;
+    for (qsizetype i = 0; i < qsizetype(std::size(sizes)); ++i) {
+        texts.append(QByteArray(sizes[i], char('a' + i)));
+        bytes.append(QByteArray(sizes[i], char(0x80 + i)));
+        writer.writeText(i, 0, DatabaseValue::Kind::String, texts.last().constData(), size_t(sizes[i]), type);
+        writer.writeData(i, 1, bytes.last().constData(), size_t(sizes[i]), bytesType);
+    }
+    for (qsizetype i = 0; i < qsizetype(std::size(sizes)); ++i) {
+        SCOPED_TRACE(sizes[i]);
+        expectCell(written, i, 0, DatabaseValue::makeString(QString::fromLatin1(texts.at(i))), QStringLiteral("text"));
+        expectCell(written, i, 1, DatabaseValue::makeData(bytes.at(i)), QStringLiteral("text"));
+    }
+}
+
 TEST(QueryResultStore, RowsYieldOnlyTheirOwnCellsInColumnOrder)
 {
     // Document rows name different fields: the store gains a column per new name.
