@@ -241,10 +241,8 @@ ValueObject ValueObject::fromEntries(std::vector<Entry> entries)
     return object;
 }
 
-Value::~Value()
+void Value::releaseNested()
 {
-    if (kind() != Kind::array && kind() != Kind::object)
-        return;
     // Children are moved onto a list of our own and taken apart one level at a time.
     std::vector<Value> pending;
     auto takeChildren = [&pending](Storage &storage) {

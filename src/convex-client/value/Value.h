@@ -65,8 +65,13 @@ public:
     Value(Value &&) noexcept = default;
     Value &operator=(const Value &) = default;
     Value &operator=(Value &&) noexcept = default;
-    // Frees nested arrays and objects without recursion, however deep the tree.
-    ~Value();
+    // Frees nested arrays and objects without recursion, however deep the tree. Inline, as most
+    // values hold no container and need nothing more than their own storage freed.
+    ~Value()
+    {
+        if (kind() == Kind::array || kind() == Kind::object)
+            releaseNested();
+    }
 
     Kind kind() const { return Kind(m_storage.index()); }
     bool isNull() const { return kind() == Kind::null; }
@@ -91,6 +96,8 @@ public:
     std::string debugText() const;
 
 private:
+    void releaseNested();
+
     using Storage = std::variant<std::monostate, std::int64_t, double, bool, std::string, ByteString, ValueArray, ValueObject>;
     // In place, so a text is not moved once more on its way in.
     template <std::size_t Index, typename Argument>
