@@ -34,7 +34,7 @@ struct Answer {
 
 struct Reading {
     Answer answer;
-    // Read one byte at a time: where the decoder stood between frames, and whether the body
+    // Read in pieces: where the decoder stood between frames, and whether the body
     // without its last byte would have passed for a whole answer.
     QList<qsizetype> frameEnds;
     bool cutPassed = false;
