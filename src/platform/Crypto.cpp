@@ -135,3 +135,8 @@ std::optional<QByteArray> Crypto::aesGcmOpen(const QByteArray &key32, const QByt
     plaintext.truncate(total);
     return plaintext;
 }
+
+void Crypto::releaseThreadState()
+{
+    OPENSSL_thread_stop();
+}

@@ -21,4 +21,9 @@ public:
     static QByteArray aesGcmSeal(const QByteArray &key32, const QByteArray &plaintext);
     // std::nullopt when the input was changed, the key is wrong or the input is too short.
     static std::optional<QByteArray> aesGcmOpen(const QByteArray &key32, const QByteArray &combined);
+
+    // Frees what OpenSSL keeps for the calling thread; a thread that used TLS calls it as it ends.
+    // Left to the thread's own end, it is freed after the last wait for the thread has returned,
+    // which at the program's exit races with OpenSSL's clean-up and frees it twice.
+    static void releaseThreadState();
 };

@@ -1,5 +1,7 @@
 #include "services/DatabaseDriverBox.h"
 
+#include "platform/Crypto.h"
+
 struct DatabaseDriverBox::Queue {
     std::mutex mutex;
     std::condition_variable wake;
@@ -21,8 +23,11 @@ struct DatabaseDriverBox::Queue {
             }
             job();
         }
-        // The driver goes on the thread that used it, after its last call.
+        // The driver goes on the thread that used it, after its last call; so does what OpenSSL
+        // keeps for a thread whose driver spoke TLS, which this detached thread must not leave to
+        // its own end (at the program's exit that races with OpenSSL's clean-up).
         driver.reset();
+        Crypto::releaseThreadState();
     }
 };
 

@@ -1,6 +1,6 @@
 """Runs the journeys, each on its own private desktop with a fresh home folder.
 
-    run.py --tavo PATH --artifacts DIR [--set installed] [NAME...]
+    run.py --tavo PATH --artifacts DIR [--set installed] [--jobs N] [NAME...]
 
 A journey is tests/journeys/journeys/NAME.py (or installed/NAME.py, the journeys of the program
 installed from its package, run with --tavo tavo) with a function run(journey). Each one runs in a
@@ -8,15 +8,21 @@ child process that sees only its desktop's buses. A failed journey leaves, besid
 screenshot and the visible accessibility tree, and the step that failed is named; a program that
 crashed as it ended, or a sanitizer's report, fails it too.
 Under CI=true a desktop that cannot start fails the journey; otherwise it is skipped.
+Journeys run side by side, N at a time (--jobs, or TAVO_JOURNEY_JOBS; 4 by default), each on its own
+desktop; those that write to the shared test servers (a module that sets SHARED_SERVERS = True) run
+one after another, as they use the same tables.
 """
 
 import argparse
+import ast
+import concurrent.futures
 import importlib
 import os
 import shutil
 import subprocess
 import sys
 import tempfile
+import threading
 import time
 import traceback
 from pathlib import Path
@@ -34,6 +40,15 @@ JOURNEY_SETS = ("journeys", "installed")
 
 def available(journey_set):
     return sorted(path.stem for path in (HERE / journey_set).glob("*.py") if not path.stem.startswith("_"))
+
+
+def uses_shared_servers(journey_set, name):
+    """Whether the journey's module sets SHARED_SERVERS = True, read without importing it."""
+    tree = ast.parse((HERE / journey_set / f"{name}.py").read_text())
+    for node in tree.body:
+        if isinstance(node, ast.Assign) and any(getattr(target, "id", None) == "SHARED_SERVERS" for target in node.targets):
+            return isinstance(node.value, ast.Constant) and node.value.value is True
+    return False
 
 
 # ----- the child: one journey on the desktop whose variables it was given
@@ -134,6 +149,7 @@ def main():
     parser.add_argument("--artifacts", required=True)
     parser.add_argument("--child")
     parser.add_argument("--set", choices=JOURNEY_SETS, default="journeys")
+    parser.add_argument("--jobs", type=int, default=int(os.environ.get("TAVO_JOURNEY_JOBS", "4")))
     parser.add_argument("names", nargs="*")
     arguments = parser.parse_args()
     artifacts = Path(arguments.artifacts).resolve()
@@ -151,16 +167,33 @@ def main():
         sys.exit(2)
     ci = os.environ.get("CI", "").lower() in ("1", "true", "yes")
     counts = {"PASS": 0, "FAIL": 0, "SKIP": 0}
-    suite_started = time.monotonic()
-    for name in names:
+    printing = threading.Lock()
+
+    def run_and_report(name):
         outcome, elapsed, reason = run_one(journey_set, name, tavo, artifacts, ci)
-        counts[outcome] += 1
         line = f"{outcome} {name} ({elapsed:.1f} s)"
         if reason:
             line += f": {reason}"
         if outcome == "FAIL":
             line += f"\n     evidence: {artifacts / name}"
-        print(line, flush=True)
+        with printing:
+            counts[outcome] += 1
+            print(line, flush=True)
+
+    def run_in_turn(names_in_turn):
+        for name in names_in_turn:
+            run_and_report(name)
+
+    shared = [name for name in names if uses_shared_servers(journey_set, name)]
+    own = [name for name in names if name not in shared]
+    jobs = max(1, arguments.jobs)
+    suite_started = time.monotonic()
+    with concurrent.futures.ThreadPoolExecutor(max_workers=jobs) as pool:
+        # The shared servers' journeys go first, as one long lane the others fill in beside.
+        lanes = ([pool.submit(run_in_turn, shared)] if shared else []) + [pool.submit(run_and_report, name)
+                                                                          for name in own]
+        for lane in lanes:
+            lane.result()
     print(f"journeys took {time.monotonic() - suite_started:.1f} s")
     print(f"{counts['PASS']} passed, {counts['FAIL']} failed, {counts['SKIP']} skipped")
     sys.exit(1 if counts["FAIL"] else 0)

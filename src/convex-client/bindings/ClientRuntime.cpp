@@ -1,5 +1,7 @@
 #include "convex-client/bindings/ClientRuntime.h"
 
+#include "convex-client/WorkerThreadEnd.h"
+
 #include <QThread>
 
 namespace convex {
@@ -34,7 +36,7 @@ ClientRuntime::~ClientRuntime()
         m_context,
         [context = m_context] {
             delete context;
-            QThread::currentThread()->quit();
+            quitWorkerThread();
         },
         Qt::QueuedConnection);
     m_thread->wait();

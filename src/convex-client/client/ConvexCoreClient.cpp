@@ -2,6 +2,7 @@
 
 #include "convex-client/ConvexLogging.h"
 #include "convex-client/client/RequestChannel.h"
+#include "convex-client/WorkerThreadEnd.h"
 #include "convex-client/client/SyncWorker.h"
 
 #include <QThread>
@@ -46,7 +47,7 @@ struct ConvexCoreClient::ListenHandle {
             worker,
             [worker = worker] {
                 delete worker;
-                QThread::currentThread()->quit();
+                quitWorkerThread();
             },
             Qt::QueuedConnection);
         if (QThread::currentThread() == workerThread) {

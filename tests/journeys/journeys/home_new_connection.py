@@ -3,6 +3,9 @@ opens connected, the home screen then lists it, and opening it again from its ro
 
 import flows
 
+# Reads the shared test servers that other journeys write to: runs in turn with them.
+SHARED_SERVERS = True
+
 NAME = "Journey Home"
 
 

@@ -4,6 +4,9 @@ import os
 
 import server_connection
 
+# Writes to the shared test servers: runs in turn with the other journeys that do.
+SHARED_SERVERS = True
+
 ROWS = "SELECT CONCAT(id, '|', name, '|', qty) FROM journey_fruit ORDER BY id;"
 
 

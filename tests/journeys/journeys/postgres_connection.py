@@ -2,6 +2,9 @@
 
 import server_connection
 
+# Writes to the shared test servers: runs in turn with the other journeys that do.
+SHARED_SERVERS = True
+
 ROWS = "SELECT id || '|' || name || '|' || qty FROM journey_fruit ORDER BY id;"
 
 

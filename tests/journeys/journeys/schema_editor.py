@@ -2,6 +2,9 @@
 
 import flows
 
+# Writes to the shared test servers: runs in turn with the other journeys that do.
+SHARED_SERVERS = True
+
 COLUMNS = ("SELECT column_name || '|' || data_type FROM information_schema.columns "
            "WHERE table_name = 'journey_fruit' ORDER BY ordinal_position;")
 

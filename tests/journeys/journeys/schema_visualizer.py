@@ -3,6 +3,9 @@ and back in by its buttons, and a double-click on a card opening that table in a
 
 import flows
 
+# Writes to the shared test servers: runs in turn with the other journeys that do.
+SHARED_SERVERS = True
+
 
 def zoom_reads(j, canvas_tab, expected):
     p = j.person

@@ -6,6 +6,9 @@ import time
 import flows
 from person import SLOWDOWN
 
+# Writes to the shared test servers: runs in turn with the other journeys that do.
+SHARED_SERVERS = True
+
 
 def run(j):
     p = j.person

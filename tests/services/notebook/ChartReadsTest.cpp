@@ -136,8 +136,9 @@ TEST_P(ChartReadsTest, GroupedReadsFollowTheFilters)
         const ChartReadResult read = chart_reads::fetchAggregatedRows(engine->driver(), source, {c.group}, {c.field}, 50);
         EXPECT_EQ(figures(read.rows), c.expected);
         EXPECT_FALSE(read.rowCapReached);
-        if (read.rows.rowCount() > 0) // drivers name no columns for an empty read
+        if (read.rows.rowCount() > 0) { // drivers name no columns for an empty read
             EXPECT_EQ(read.rows.columnNames().last(), aggregateColumnAlias(c.field.column, c.field.function));
+        }
     }
     EXPECT_EQ(rowCount(), 5); // the table is still there, whole
 }
