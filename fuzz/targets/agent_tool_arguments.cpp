@@ -141,6 +141,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     while (!done)
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
     FUZZ_CHECK(!answer.isEmpty(), name);
+    // Nothing of this input is held into the next: libFuzzer runs an input that ends holding more
+    // memory than it started with a second time, with a leak check. The awaited futures' watchers
+    // are deleted later, from the event loop; the driver logs every call and the analytics keep
+    // every event.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    fixture.analytics.clearEvents();
+    fixture.control->clearLog();
+    {
+        std::lock_guard lock(fixture.control->mutex);
+        fixture.control->readOnlyLimits.clear();
+    }
     fixture.engine.clearPendingChanges();
     return 0;
 }

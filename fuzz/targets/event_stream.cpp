@@ -1,9 +1,10 @@
 // A streamed Bedrock answer: AWS event-stream frames carrying Anthropic stream events. The body is
-// read whole and again one byte at a time; both readings hand on the same pieces and end in the
-// same answer or the same error, and a body cut inside a frame never passes for a whole answer.
+// read whole and again in pieces of a length the input chooses (one byte at a time among them);
+// both readings hand on the same pieces and end in the same answer or the same error, and a body
+// cut inside a frame never passes for a whole answer.
 //
-// The input is one line per frame, so that the event JSON is what gets mutated (the checksums
-// are made here):
+// The input's last byte is the piece length less one; the bytes before it are one line per frame,
+// so that the event JSON is what gets mutated (the checksums are made here):
 //   {"type":...}              an event, wrapped as Bedrock wraps it ({"bytes": base64 of the line})
 //   !exception TYPE MESSAGE   an exception frame
 //   !error CODE MESSAGE       an error frame
@@ -16,6 +17,9 @@
 
 #include <QStringList>
 
+#include <fuzzer/FuzzedDataProvider.h>
+
+#include <algorithm>
 #include <optional>
 
 namespace {
@@ -30,7 +34,7 @@ struct Answer {
 
 struct Reading {
     Answer answer;
-    // Read one byte at a time: where the decoder stood between frames, and whether the body
+    // Read in pieces: where the decoder stood between frames, and whether the body
     // without its last byte would have passed for a whole answer.
     QList<qsizetype> frameEnds;
     bool cutPassed = false;
@@ -85,28 +89,38 @@ Body bodyOf(const QByteArray &input)
     return body;
 }
 
-// Reads the body whole, or one byte at a time.
-Reading read(const QByteArray &bytes, bool bytewise)
+// Reads the body whole, or in pieces of the given length. Reading every byte alone made each input
+// cost as much as a few hundred whole readings, its body being frames built around every line.
+Reading read(const QByteArray &bytes, std::optional<qsizetype> pieceLength)
 {
     Reading reading;
     AnthropicStreamAssembler assembler([&reading](const QString &text) { reading.answer.texts.append(text); },
                                        [&reading](const QString &text) { reading.answer.thinking.append(text); });
     try {
-        if (!bytewise) {
+        if (!pieceLength) {
             assembler.feed(bytes);
         } else {
-            for (qsizetype at = 0; at < bytes.size(); ++at) {
-                if (at + 1 == bytes.size() && at > 0) {
-                    try {
-                        (void)assembler.finish();
-                        reading.cutPassed = true;
-                    } catch (const BedrockError &) {
-                    }
-                }
-                assembler.feed(bytes.constData() + at, 1);
+            qsizetype at = 0;
+            const auto feedTo = [&](qsizetype end) {
+                assembler.feed(bytes.constData() + at, end - at);
+                at = end;
                 if (!assembler.hasPartialFrame())
-                    reading.frameEnds.append(at + 1);
+                    reading.frameEnds.append(at);
+            };
+            // The last byte comes alone, after a look at whether the body without it passes.
+            const qsizetype last = bytes.size() - 1;
+            while (at + *pieceLength < last)
+                feedTo(at + *pieceLength);
+            if (last > 0) {
+                feedTo(last);
+                try {
+                    (void)assembler.finish();
+                    reading.cutPassed = true;
+                } catch (const BedrockError &) {
+                }
             }
+            if (at < bytes.size())
+                feedTo(bytes.size());
         }
         reading.answer.response = assembler.finish();
     } catch (const BedrockError &error) {
@@ -119,16 +133,21 @@ Reading read(const QByteArray &bytes, bool bytewise)
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)
 {
-    const Body body = bodyOf(fuzzBytes(data, size));
-    const Reading whole = read(body.bytes, false);
-    const Reading bytewise = read(body.bytes, true);
-    FUZZ_CHECK(whole.answer == bytewise.answer, QString::fromLatin1(body.bytes.toHex()));
+    FuzzedDataProvider provider(data, size);
+    const qsizetype pieceLength = provider.ConsumeIntegral<std::uint8_t>() + 1;
+    const std::string lines = provider.ConsumeRemainingBytesAsString();
+    const Body body = bodyOf(QByteArray::fromStdString(lines));
+    const Reading whole = read(body.bytes, std::nullopt);
+    const Reading pieces = read(body.bytes, pieceLength);
+    const auto described = [&] { return QStringLiteral("pieces of %1: ").arg(pieceLength) + QString::fromLatin1(body.bytes.toHex()); };
+    FUZZ_CHECK(whole.answer == pieces.answer, described());
     FUZZ_CHECK(whole.answer.response.has_value() != !whole.answer.failure.isEmpty(), whole.answer.failure);
     if (!body.hasRawBytes) {
         // Between frames only where a frame ends; a body cut inside its last frame is no answer.
-        for (const qsizetype end : bytewise.frameEnds)
-            FUZZ_CHECK(body.frameEnds.contains(end), QStringLiteral("between frames at %1 of %2").arg(end).arg(body.bytes.size()));
-        FUZZ_CHECK(!bytewise.cutPassed, QString::fromLatin1(body.bytes.toHex()));
+        for (const qsizetype end : pieces.frameEnds)
+            FUZZ_CHECK(std::binary_search(body.frameEnds.cbegin(), body.frameEnds.cend(), end),
+                       QStringLiteral("between frames at %1 of %2").arg(end).arg(body.bytes.size()));
+        FUZZ_CHECK(!pieces.cutPassed, described());
     }
     return 0;
 }

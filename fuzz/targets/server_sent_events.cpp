@@ -1,10 +1,12 @@
 // A streamed GLM answer: a server-sent-event body cut into lines and read as chat-completion
-// chunks. Read whole and again one byte at a time, it gives the same lines, the same text pieces
-// and the same answer; the lines are the body's lines whatever break (LF, CR, CR LF) ends them.
+// chunks. Read whole and again in pieces of a length the input's last byte chooses (one byte at a
+// time among them), it gives the same lines, the same text pieces and the same answer; the lines
+// are the body's lines whatever break (LF, CR, CR LF) ends them.
 #include "FuzzSupport.h"
 
 #include "services/ai/GLMStreamAssembler.h"
 
+#include <fuzzer/FuzzedDataProvider.h>
 
 namespace {
 
@@ -58,10 +60,12 @@ QStringList expectedLines(const QByteArray &body)
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)
 {
-    const QByteArray body = fuzzBytes(data, size);
+    FuzzedDataProvider provider(data, size);
+    const qsizetype pieceLength = provider.ConsumeIntegral<std::uint8_t>() + 1;
+    const QByteArray body = QByteArray::fromStdString(provider.ConsumeRemainingBytesAsString());
     const Reading whole = read(body, qMax<qsizetype>(body.size(), 1));
-    const Reading bytewise = read(body, 1);
-    FUZZ_CHECK(whole == bytewise, QString::fromLatin1(body.toHex()));
+    const Reading pieces = read(body, pieceLength);
+    FUZZ_CHECK(whole == pieces, QStringLiteral("pieces of %1: ").arg(pieceLength) + QString::fromLatin1(body.toHex()));
     FUZZ_CHECK(whole.lines == expectedLines(body), QString::fromLatin1(body.toHex()));
     for (const BedrockGLMToolCall &call : whole.result.assistantMessage.toolCalls.value_or(QList<BedrockGLMToolCall>()))
         FUZZ_CHECK(!call.name.isEmpty() && !call.id.isEmpty(), QString::fromLatin1(body.toHex()));

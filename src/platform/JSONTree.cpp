@@ -71,22 +71,13 @@ public:
     std::optional<JSONReadError> error;
     std::size_t errorOffset = 0;
 
-    bool null() override { return add(JSONTreeValue()); }
-    bool boolean(bool value) override { return add(JSONTreeValue(JSONTreeValue::Storage(value))); }
-    bool number_integer(number_integer_t value) override
-    {
-        return add(JSONTreeValue(JSONTreeValue::Storage(std::int64_t(value))));
-    }
-    bool number_unsigned(number_unsigned_t value) override
-    {
-        return add(JSONTreeValue(JSONTreeValue::Storage(std::uint64_t(value))));
-    }
-    bool number_float(number_float_t value, const string_t &) override
-    {
-        return add(JSONTreeValue(JSONTreeValue::Storage(double(value))));
-    }
+    bool null() override { return add(); }
+    bool boolean(bool value) override { return add(std::in_place_type<bool>, value); }
+    bool number_integer(number_integer_t value) override { return add(std::in_place_type<std::int64_t>, value); }
+    bool number_unsigned(number_unsigned_t value) override { return add(std::in_place_type<std::uint64_t>, value); }
+    bool number_float(number_float_t value, const string_t &) override { return add(std::in_place_type<double>, value); }
     // Copied, not moved: moving would take the lexer's buffer, which then grows again for every text.
-    bool string(string_t &value) override { return add(JSONTreeValue(JSONTreeValue::Storage(std::string(value)))); }
+    bool string(string_t &value) override { return add(std::in_place_type<std::string>, value); }
     bool binary(binary_t &) override { return false; }
     bool start_object(std::size_t) override { return open(true); }
     bool key(string_t &value) override
@@ -131,35 +122,37 @@ private:
         return true;
     }
 
-    template <typename Container>
-    static Container takeExact(Container &buffer)
-    {
-        Container exact;
-        exact.reserve(buffer.size());
-        std::move(buffer.begin(), buffer.end(), std::back_inserter(exact));
-        buffer.clear();
-        return exact;
-    }
-
     bool close()
     {
         Level &level = m_levels[--m_depth];
         if (level.isObject)
-            return add(JSONTreeValue(JSONTreeValue::Storage(takeExact(level.members))));
-        return add(JSONTreeValue(JSONTreeValue::Storage(takeExact(level.elements))));
+            return addExact(level.members);
+        return addExact(level.elements);
     }
 
-    bool add(JSONTreeValue value)
+    template <typename Container>
+    bool addExact(Container &buffer)
+    {
+        const bool added = add(std::in_place_type<Container>, std::make_move_iterator(buffer.begin()),
+                               std::make_move_iterator(buffer.end()));
+        buffer.clear();
+        return added;
+    }
+
+    // The value is built where it is stored: in its parent's buffer, or as the root.
+    template <typename... Args>
+    bool add(Args &&...args)
     {
         if (m_depth == 0) {
-            root = std::move(value);
+            root.emplace(std::forward<Args>(args)...);
             return true;
         }
         Level &level = m_levels[m_depth - 1];
         if (level.isObject)
-            level.members.emplace_back(level.pendingKey, std::move(value));
+            level.members.emplace_back(std::piecewise_construct, std::forward_as_tuple(level.pendingKey),
+                                       std::forward_as_tuple(std::forward<Args>(args)...));
         else
-            level.elements.push_back(std::move(value));
+            level.elements.emplace_back(std::forward<Args>(args)...);
         return true;
     }
 };

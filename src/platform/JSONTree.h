@@ -21,6 +21,11 @@ public:
 
     JSONTreeValue() = default;
     explicit JSONTreeValue(Storage storage) : m_storage(std::move(storage)) { }
+    // Builds the alternative in place, so a text or container is not moved once more on its way in.
+    template <typename T, typename... Args>
+    explicit JSONTreeValue(std::in_place_type_t<T> type, Args &&...args) : m_storage(type, std::forward<Args>(args)...)
+    {
+    }
 
     Kind kind() const { return Kind(m_storage.index()); }
     bool isNull() const { return kind() == Kind::null; }

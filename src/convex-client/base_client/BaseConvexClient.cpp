@@ -258,17 +258,25 @@ Result<std::optional<QueryResults>> BaseConvexClient::applyTransition(Transition
     m_requests.completeAtTransition(transition.endVersion.ts);
 
     // Only results of queries still in the query set are published, and only changed ones written.
-    std::map<QueryId, std::shared_ptr<const FunctionResult>> published;
+    // Both maps are ordered by query, so one walk brings the published map up to date in place.
+    auto published = m_publishedResults.begin();
     for (const auto &[queryId, result] : m_serverResults) {
-        if (m_queryTokens.count(queryId) != 0)
-            published.emplace(queryId, result);
-    }
-    std::swap(published, m_publishedResults);
-    for (const auto &[queryId, result] : m_publishedResults) {
-        const auto previous = published.find(queryId);
-        if (previous == published.end() || !(previous->second == result || *previous->second == *result))
+        if (m_queryTokens.count(queryId) == 0)
+            continue;
+        while (published != m_publishedResults.end() && published->first < queryId)
+            published = m_publishedResults.erase(published);
+        if (published == m_publishedResults.end() || published->first != queryId) {
+            published = m_publishedResults.emplace_hint(published, queryId, result);
             m_latestResults.setResult(queryId, result);
+        } else {
+            const bool changed = !(published->second == result || *published->second == *result);
+            published->second = result;
+            if (changed)
+                m_latestResults.setResult(queryId, result);
+        }
+        ++published;
     }
+    m_publishedResults.erase(published, m_publishedResults.end());
     return std::optional<QueryResults>(m_latestResults);
 }
 

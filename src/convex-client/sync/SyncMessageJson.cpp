@@ -229,19 +229,17 @@ Tagged decodeTagged(JSONTreeValue &json, const UnionSpec &spec)
     if (json.kind() != Kind::object)
         fail(invalidType(json, std::string("internally tagged enum ") + spec.name));
     std::optional<std::size_t> variant;
-    JSONTreeValue::Object kept;
-    for (auto &member : json.object()) {
+    for (const auto &member : json.object()) {
         if (member.first == "type") {
             if (variant)
                 fail("duplicate field `type`");
             variant = variantOfTag(member.second, spec);
-        } else {
-            kept.push_back(std::move(member));
         }
     }
     if (!variant)
         fail("missing field `type`");
-    return {*variant, fieldsFromMembers(kept, spec.variants[*variant].fields)};
+    // No variant has a field named "type", so the tag member is passed over there.
+    return {*variant, fieldsFromMembers(json.object(), spec.variants[*variant].fields)};
 }
 
 Timestamp timestampFromText(const JSONTreeValue &text)

@@ -214,7 +214,18 @@ void appendDebug(std::string &out, const Value &value)
 
 ValueObject ValueObject::fromEntries(std::vector<Entry> entries)
 {
-    std::stable_sort(entries.begin(), entries.end(), [](const Entry &a, const Entry &b) { return a.first < b.first; });
+    // Most objects have a few keys: an insertion sort keeps them stable without the buffer
+    // std::stable_sort takes from the heap on every call.
+    constexpr std::size_t fewEntries = 16;
+    if (entries.size() <= fewEntries) {
+        for (auto next = entries.begin(); next != entries.end(); ++next) {
+            const auto at = std::upper_bound(entries.begin(), next, next->first,
+                                             [](const std::string &key, const Entry &entry) { return key < entry.first; });
+            std::rotate(at, next, next + 1);
+        }
+    } else {
+        std::stable_sort(entries.begin(), entries.end(), [](const Entry &a, const Entry &b) { return a.first < b.first; });
+    }
     auto write = entries.begin();
     for (auto read = entries.begin(); read != entries.end(); ++read) {
         auto next = read + 1;
@@ -230,10 +241,8 @@ ValueObject ValueObject::fromEntries(std::vector<Entry> entries)
     return object;
 }
 
-Value::~Value()
+void Value::releaseNested()
 {
-    if (kind() != Kind::array && kind() != Kind::object)
-        return;
     // Children are moved onto a list of our own and taken apart one level at a time.
     std::vector<Value> pending;
     auto takeChildren = [&pending](Storage &storage) {

@@ -53,20 +53,25 @@ public:
     };
 
     Value() = default;
-    static Value int64(std::int64_t number) { return Value(Storage(std::in_place_index<1>, number)); }
-    static Value float64(double number) { return Value(Storage(std::in_place_index<2>, number)); }
-    static Value boolean(bool flag) { return Value(Storage(std::in_place_index<3>, flag)); }
-    static Value string(std::string text) { return Value(Storage(std::in_place_index<4>, std::move(text))); }
-    static Value bytes(std::string data) { return Value(Storage(std::in_place_index<5>, ByteString{std::move(data)})); }
-    static Value array(ValueArray elements) { return Value(Storage(std::in_place_index<6>, std::move(elements))); }
-    static Value object(ValueObject entries) { return Value(Storage(std::in_place_index<7>, std::move(entries))); }
+    static Value int64(std::int64_t number) { return Value(std::in_place_index<1>, number); }
+    static Value float64(double number) { return Value(std::in_place_index<2>, number); }
+    static Value boolean(bool flag) { return Value(std::in_place_index<3>, flag); }
+    static Value string(std::string text) { return Value(std::in_place_index<4>, std::move(text)); }
+    static Value bytes(std::string data) { return Value(std::in_place_index<5>, ByteString{std::move(data)}); }
+    static Value array(ValueArray elements) { return Value(std::in_place_index<6>, std::move(elements)); }
+    static Value object(ValueObject entries) { return Value(std::in_place_index<7>, std::move(entries)); }
 
     Value(const Value &) = default;
     Value(Value &&) noexcept = default;
     Value &operator=(const Value &) = default;
     Value &operator=(Value &&) noexcept = default;
-    // Frees nested arrays and objects without recursion, however deep the tree.
-    ~Value();
+    // Frees nested arrays and objects without recursion, however deep the tree. Inline, as most
+    // values hold no container and need nothing more than their own storage freed.
+    ~Value()
+    {
+        if (kind() == Kind::array || kind() == Kind::object)
+            releaseNested();
+    }
 
     Kind kind() const { return Kind(m_storage.index()); }
     bool isNull() const { return kind() == Kind::null; }
@@ -91,8 +96,14 @@ public:
     std::string debugText() const;
 
 private:
+    void releaseNested();
+
     using Storage = std::variant<std::monostate, std::int64_t, double, bool, std::string, ByteString, ValueArray, ValueObject>;
-    explicit Value(Storage storage) : m_storage(std::move(storage)) { }
+    // In place, so a text is not moved once more on its way in.
+    template <std::size_t Index, typename Argument>
+    explicit Value(std::in_place_index_t<Index> index, Argument &&argument) : m_storage(index, std::forward<Argument>(argument))
+    {
+    }
 
     Storage m_storage;
 };

@@ -155,6 +155,7 @@ QCoro::Task<void> QueryBlockViewModel::executeQuery()
         analytics.failed(failure);
     }
     m_executionTime = double(clock.nsecsElapsed()) / 1e9;
+    ++m_endedRuns;
     setExecuting(false);
     emit changed();
 }

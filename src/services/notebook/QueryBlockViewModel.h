@@ -36,6 +36,9 @@ public:
     const std::optional<QueryBlockConfig> &config() const { return m_config; }
     const std::optional<QueryResult> &queryResult() const { return m_queryResult; }
     bool isExecutingQuery() const { return m_isExecutingQuery; }
+    // Runs that have ended, with a result or an error: a view tells a new result from the old one
+    // shown again, however quickly a run began and ended between two of its passes.
+    quint64 endedRunCount() const { return m_endedRuns; }
     const std::optional<QString> &queryError() const { return m_queryError; }
     std::optional<double> executionTime() const { return m_executionTime; }
     bool isConnecting() const { return m_isConnecting; }
@@ -84,6 +87,7 @@ private:
     std::optional<QueryBlockConfig> m_config;
     std::optional<QueryResult> m_queryResult;
     bool m_isExecutingQuery = false;
+    quint64 m_endedRuns = 0;
     std::optional<QString> m_queryError;
     std::optional<double> m_executionTime;
     bool m_isConnecting = false;

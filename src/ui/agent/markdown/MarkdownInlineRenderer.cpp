@@ -151,6 +151,8 @@ void renderInlineMarkdown(QTextCursor &cursor, const QString &text, const QFont 
     QTextCharFormat base;
     base.setFont(font);
     base.setForeground(color);
+    // One edit: a document with a layout lays the paragraph out once, not again after every piece.
+    cursor.beginEditBlock();
     qsizetype done = 0;
     for (const InlineMatch &match : acceptedMatches(text)) {
         if (match.start > done)
@@ -160,6 +162,7 @@ void renderInlineMarkdown(QTextCursor &cursor, const QString &text, const QFont 
     }
     if (done < text.size())
         cursor.insertText(withLineBreaks(text.mid(done)), base);
+    cursor.endEditBlock();
 }
 
 } // namespace MarkdownInlineRenderer

@@ -355,9 +355,9 @@ void QueryBlockController::applyViewModel()
 {
     if (!m_viewModel)
         return;
-    // The result of a run that has just ended is new: it is read from its top.
-    const bool runEnded = m_shownRunning && !m_viewModel->isExecutingQuery();
-    m_shownRunning = m_viewModel->isExecutingQuery();
+    // The result of a run that ended since the last pass is new: it is read from its top.
+    const bool runEnded = m_viewModel->endedRunCount() != m_shownEndedRuns;
+    m_shownEndedRuns = m_viewModel->endedRunCount();
     if (m_viewModel->queryResult()) {
         TableListViewController::State state;
         state.queryResult = m_viewModel->queryResult();

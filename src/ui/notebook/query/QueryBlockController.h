@@ -126,7 +126,7 @@ private:
     double m_expandedBlockHeight = 0;
     int m_editorHeight = initialEditorHeight;
     CoalescedCall m_viewModelUpdate{[this] { applyViewModel(); }};
-    bool m_shownRunning = false;
+    quint64 m_shownEndedRuns = 0;
 
     QWidget *m_blockContainer = nullptr;
     SourceDropdownButton *m_connectionButton = nullptr;

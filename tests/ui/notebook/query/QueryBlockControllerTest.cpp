@@ -20,6 +20,7 @@
 #include <QApplication>
 #include <QLineEdit>
 #include <QScrollBar>
+#include <QThread>
 
 #include <gtest/gtest.h>
 
@@ -359,6 +360,8 @@ TEST_F(QueryBlockControllerTest, ARunsResultShowsFromItsFirstRow)
 
     QueryBlockViewModel *model = notebook.controller->blockModels().queryViewModel(notebook.at(0));
     block->runQuery();
+    // A fast server: the run ends before the block's next pass looks at it.
+    QThread::msleep(300);
     ASSERT_TRUE(waitUntil([&] {
         return notebook.control("warehouse")->count("readOnly SELECT n FROM t") == 2 && !model->isExecutingQuery();
     }));
