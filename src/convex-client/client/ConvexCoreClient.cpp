@@ -1,8 +1,8 @@
 #include "convex-client/client/ConvexCoreClient.h"
 
 #include "convex-client/ConvexLogging.h"
-#include "convex-client/client/RequestChannel.h"
 #include "convex-client/WorkerThreadEnd.h"
+#include "convex-client/client/RequestChannel.h"
 #include "convex-client/client/SyncWorker.h"
 
 #include <QThread>
