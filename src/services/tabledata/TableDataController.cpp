@@ -146,11 +146,16 @@ void TableDataController::cancelLoadingTask()
 
 void TableDataController::reload(const LoadOperation &operation)
 {
+    startLoad(operation);
+}
+
+QCoro::Task<void> TableDataController::startLoad(const LoadOperation &operation)
+{
     cancelLoadingTask();
     m_loadingTaskID = QUuid::createUuid();
     auto stopped = std::make_shared<bool>(false);
     m_loadingTask = LoadingTask{stopped};
-    runOperation(QPointer<TableDataController>(this), m_loadingTaskID, stopped, operation);
+    return runOperation(QPointer<TableDataController>(this), m_loadingTaskID, stopped, operation);
 }
 
 bool TableDataController::isCurrentLoad(const QUuid &loadId, const std::shared_ptr<bool> &stopped) const
@@ -462,9 +467,9 @@ void TableDataController::applyFilterTextAndReload()
     reloadFirstPage();
 }
 
-void TableDataController::reloadFirstPage()
+QCoro::Task<> TableDataController::reloadFirstPage()
 {
-    reload(PageReload{.skipNextRealtimeEvent = false,
+    return startLoad(PageReload{.skipNextRealtimeEvent = false,
                       .force = true,
                       .includeSchema = false,
                       .page = 1,

@@ -70,8 +70,9 @@ public:
     // Reads page 1 again with currentActiveFilter as it stands and a fresh schema (the per-table chat
     // writes the filter first).
     void applyFilterTextAndReload();
-    // Reads page 1 again, forced, with currentActiveFilter.
-    void reloadFirstPage();
+    // Reads page 1 again, forced, with currentActiveFilter; done once that page shows (or a later
+    // load took its place).
+    QCoro::Task<> reloadFirstPage();
     // The engine's filter text for the tab's own column-equals-value filter.
     std::optional<QString> activeFilter() const;
     void markRowsDeleted(int rowIndex, const QString &tableName) override;
@@ -115,6 +116,7 @@ private:
         std::shared_ptr<bool> stopped;
     };
 
+    QCoro::Task<void> startLoad(const LoadOperation &operation);
     static QCoro::Task<void> runOperation(QPointer<TableDataController> self, QUuid loadId,
                                           std::shared_ptr<bool> stopped, LoadOperation operation);
     QCoro::Task<void> loadIfNeeded(QUuid loadId, std::shared_ptr<bool> stopped);
