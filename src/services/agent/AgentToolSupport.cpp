@@ -39,7 +39,7 @@ auto runOn(std::shared_ptr<DatabaseDriverBox> box, Body body)
 
 const QString readOnlyRefusal = QStringLiteral(
     "Error: %1 only accepts a single read-only SELECT statement \u2014 no data-modifying keywords anywhere in the "
-    "statement, no multiple statements. Use run_write_query for data modifications.");
+    "statement, no multiple statements. Use run_write_query for data modifications. This statement was refused: %2.");
 const QString mongoReadRefusal = QStringLiteral(
     "Error: %1 on MongoDB accepts one read-only command written as JSON: a find, such as {\"find\": \"orders\", "
     "\"filter\": {\"status\": \"open\"}, \"sort\": {\"_id\": -1}, \"limit\": 10}, or an aggregate, such as "
@@ -221,7 +221,7 @@ std::optional<QString> readRefusal(const QString &tool, DatabaseType type, const
         return std::nullopt;
     if (type == DatabaseType::mongodb)
         return mongoReadRefusal.arg(tool, *reason);
-    return readOnlyRefusal.arg(tool);
+    return readOnlyRefusal.arg(tool, *reason);
 }
 
 } // namespace agent_tool

@@ -96,8 +96,13 @@ TEST_F(AgentToolsOverFakes, DispatchAnswersEachToolWithItsText)
     control->collections = {{QStringLiteral("orders"), QStringLiteral("orders"), QStringLiteral("table")}};
     control->rawResults = {resultOf({"n"}, {{"3"}})};
     const QString unknownId = "Error: Unknown connection_keychain_id 'nope'. Use one of the values from <available_connections>.";
-    const QString readOnly = "Error: run_query only accepts a single read-only SELECT statement \u2014 no data-modifying "
-                             "keywords anywhere in the statement, no multiple statements. Use run_write_query for data modifications.";
+    // The refusal names the rule's own reason, so the model can mend its statement.
+    const auto readOnly = [](const QString &reason) {
+        return "Error: run_query only accepts a single read-only SELECT statement \u2014 no data-modifying keywords anywhere "
+               "in the statement, no multiple statements. Use run_write_query for data modifications. This statement was "
+               "refused: " + reason + ".";
+    };
+    const QString notARead = "A read-only query must be a SELECT, WITH, VALUES, TABLE, SHOW, DESCRIBE or EXPLAIN statement";
     struct Case {
         const char *tool;
         QVariantMap input;
@@ -115,11 +120,14 @@ TEST_F(AgentToolsOverFakes, DispatchAnswersEachToolWithItsText)
         {"get_table_schema", {{"table_name", "ghost"}}, {}, "Error: No connection available", {}},
         {"get_table_schema", {{"table_name", "ghost"}}, {pg}, "No schema defined for ghost", {"fetchTableSchema ghost"}},
         {"run_query", {}, {pg}, "Error: query is required", {}},
-        {"run_query", {{"query", "DELETE FROM t"}}, {pg}, readOnly, {}},
-        {"run_query", {{"query", "SELECT 1; DELETE FROM t"}}, {pg}, readOnly, {}},
-        {"run_query", {{"query", "SELECT pg_advisory_lock(42)"}}, {pg}, readOnly, {}},
-        {"run_query", {{"query", "SELECT 1 INTO/**/OUTFILE '/tmp/x'"}}, {pg}, readOnly, {}},
-        {"run_query", {{"query", "COPY (SELECT 1) TO '/tmp/x'"}}, {pg}, readOnly, {}},
+        {"run_query", {{"query", "DELETE FROM t"}}, {pg}, readOnly(notARead), {}},
+        {"run_query", {{"query", "SELECT 1; DELETE FROM t"}}, {pg},
+         readOnly("Only one statement can run as a read-only query"), {}},
+        {"run_query", {{"query", "SELECT pg_advisory_lock(42)"}}, {pg},
+         readOnly("A read-only query cannot call pg_advisory_lock: it takes or releases a lock that outlives the read"), {}},
+        {"run_query", {{"query", "SELECT 1 INTO/**/OUTFILE '/tmp/x'"}}, {pg},
+         readOnly("A read-only query cannot write its rows INTO a file, a table or a variable"), {}},
+        {"run_query", {{"query", "COPY (SELECT 1) TO '/tmp/x'"}}, {pg}, readOnly(notARead), {}},
         // A word inside a literal is no code; VALUES reads.
         {"run_query", {{"query", "VALUES (1)"}}, {pg}, "n\n-\n3\n1 row(s) returned.\n", {"readOnly VALUES (1) schema=-"}},
         {"run_query", {{"query", "SELECT * FROM t WHERE s = 'drop'"}}, {pg}, "n\n-\n3\n1 row(s) returned.\n",
@@ -291,7 +299,8 @@ TEST_F(AgentToolsOverFakes, OpenQueryTabHandsTheReadToItsHandler)
               "Error: open_query_tab is not supported for Convex connections.");
     EXPECT_EQ(tool("open_query_tab", {{"query", "SELECT 1; DROP TABLE t"}}, {pg}),
               "Error: open_query_tab only accepts a single read-only SELECT statement \u2014 no data-modifying keywords "
-              "anywhere, no multiple statements. Use run_write_query for data modifications.");
+              "anywhere, no multiple statements. Use run_write_query for data modifications. This statement was refused: "
+              "Only one statement can run as a read-only query.");
     EXPECT_EQ(opened, (QStringList{"SELECT * FROM t|shop|-", "SELECT 2|-|s"}));
 }
 
@@ -436,7 +445,8 @@ TEST_F(AgentToolsOverFakes, BlockToolsQueueRequestsForTheNamedConnection)
         {"update_query_block", query, "Error: block_id is required and must be a valid UUID", false},
         {"create_query_block", writing,
          "Error: create_query_block only accepts a single read-only SELECT statement \u2014 no data-modifying keywords "
-         "anywhere in the statement, no multiple statements. Use run_write_query for data modifications.",
+         "anywhere in the statement, no multiple statements. Use run_write_query for data modifications. This statement "
+         "was refused: A read-only query must be a SELECT, WITH, VALUES, TABLE, SHOW, DESCRIBE or EXPLAIN statement.",
          false},
         {"create_query_block", stranger,
          "Error: Unknown connection_keychain_id 'nope'. Use one of the values from <available_connections>.", false},
