@@ -102,6 +102,12 @@ QString databaseNameFor(const QVariantMap &input, const Connection &connection)
     return connection.defaultDatabase().value_or(QString());
 }
 
+QString blockDatabaseNameFor(const QVariantMap &input, const Connection &connection)
+{
+    const QString given = textValue(input, QStringLiteral("database_name")).value_or(QString());
+    return given.isEmpty() ? connection.defaultDatabase().value_or(QString()) : given;
+}
+
 QString unknownConnectionText(const QString &keychainId)
 {
     return QStringLiteral("Error: Unknown connection_keychain_id '") + keychainId

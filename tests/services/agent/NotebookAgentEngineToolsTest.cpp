@@ -563,4 +563,35 @@ TEST_F(AgentToolsOverFakes, ChartRowLimitStaysWithinOneTo500)
     }
 }
 
+// A chart or single value that names no database would read whichever one its session finds first.
+TEST_F(AgentToolsOverFakes, BlocksNamingNoDatabaseReadTheConnectionsOwn)
+{
+    DatabaseSchemaInfo a;
+    a.columnName = QStringLiteral("a");
+    a.dataType = QStringLiteral("text");
+    control->tableSchema = DatabaseSchemaResult{QStringLiteral("orders"), QStringLiteral("public"), {a}, 0};
+    const QVariantMap chart{{"title", "T"}, {"chart_type", "bar"}, {"x_axis_column", "a"}, {"y_axis_columns", QVariantList{"a"}},
+                            {"connection_keychain_id", "k1"}, {"connection_name", "P"}, {"database_type", "postgres"},
+                            {"table_name", "orders"}};
+    const QVariantMap single{{"title", "N"}, {"connection_keychain_id", "k1"}, {"connection_name", "P"},
+                             {"database_type", "postgres"}, {"table_name", "orders"}, {"column", "*"}, {"aggregation", "count"}};
+    const std::pair<QString, QString> cases[] = {{"", "shop"}, {"audit", "audit"}};
+    for (const auto &[given, stored] : cases) {
+        SCOPED_TRACE(given.toStdString());
+        engine.clearPendingChanges();
+        connects.clear();
+        QVariantMap chartInput = chart;
+        chartInput.insert("database_name", given);
+        QVariantMap singleInput = single;
+        singleInput.insert("database_name", given);
+        EXPECT_TRUE(tool("create_chart_block", chartInput, {pg}).startsWith("Chart block 'T' created"));
+        EXPECT_TRUE(tool("create_single_value_block", singleInput, {pg}).startsWith("Single value block 'N' created"));
+        const QList<BlockCreationRequest> queued = engine.pendingBlockCreations();
+        ASSERT_EQ(queued.size(), 2);
+        EXPECT_EQ(queued[0].config->databaseName, stored);
+        EXPECT_EQ(queued[1].singleValueConfig->databaseName, stored);
+        EXPECT_EQ(connects, QStringList{"k1/" + stored}) << "the chart's columns are checked in the database it reads";
+    }
+}
+
 } // namespace
