@@ -49,6 +49,8 @@ public:
         std::function<void(const QString &, const QString &, const QString &)> onForeignKeyNavigation;
         std::function<void(const std::optional<QueryRowMap> &)> onRowSelected;
         std::function<void(int)> onUndoRowInsert;
+        // Saves the tracker's pending changes; none leaves Ctrl+S to the window.
+        std::function<void()> onSaveChanges;
     };
     // Set once at creation.
     struct Options {
@@ -139,9 +141,11 @@ public:
     void updateMenuItems();
     void applySelection(int row);
 
-    // Menu actions.
+    // Menu and key actions.
     void refreshCurrentTable();
     void addRow();
+    // Commits an open cell editor, then asks the owner to save; the focus stays in the grid.
+    void saveChanges();
     void editItem();
     void quickLookItem();
     void deleteItem();
@@ -168,6 +172,9 @@ public:
     void beginCellEditing(int row, int column) override;
     void handleForeignKeyClick(int row, int column) override;
     bool isPointInForeignKeyIcon(int row, int column, const QPointF &pointInCell) const override;
+    // Refresh always; Add Row unless read-only; Save where the owner saves.
+    bool handlesKeyCommand(KeyCommand command) const override;
+    void performKeyCommand(KeyCommand command) override;
     // TableCellEditorOwner
     void cellEditorDidCommit(const Context &context, const QString &text) override;
     void cellEditorDidCancel(const Context &context) override;

@@ -30,6 +30,47 @@ void TableCoordinator::addRow()
                           {AppNotification::Key::tableName, m_tableName}});
 }
 
+bool TableCoordinator::handlesKeyCommand(KeyCommand command) const
+{
+    switch (command) {
+    case KeyCommand::refresh:
+        return true;
+    case KeyCommand::addRow:
+        return !m_options.isReadOnly;
+    case KeyCommand::saveChanges:
+        return bool(m_callbacks.onSaveChanges);
+    }
+    return false;
+}
+
+void TableCoordinator::performKeyCommand(KeyCommand command)
+{
+    switch (command) {
+    case KeyCommand::refresh:
+        refreshCurrentTable();
+        break;
+    case KeyCommand::addRow:
+        addRow();
+        break;
+    case KeyCommand::saveChanges:
+        saveChanges();
+        break;
+    }
+}
+
+void TableCoordinator::saveChanges()
+{
+    if (!m_callbacks.onSaveChanges)
+        return;
+    QWidget *focus = QApplication::focusWidget();
+    const bool hadFocus = focus && (focus == m_tableView || m_tableView->isAncestorOf(focus));
+    if (m_cellEditor && m_cellEditor->isEditing())
+        m_cellEditor->commit();
+    m_callbacks.onSaveChanges();
+    if (hadFocus)
+        m_tableView->setFocus(Qt::OtherFocusReason);
+}
+
 void TableCoordinator::editItem()
 {
     const int row = m_tableView->selectedRow();

@@ -1,6 +1,7 @@
 #include "ui/tablecontent/TableContentViewController.h"
 
 #include "ui/tablecontent/FloatingBarContainer.h"
+#include "ui/kit/IconButton.h"
 #include "ui/kit/KeyShortcuts.h"
 #include "ui/kit/WindowReader.h"
 #include "model/AppNotification.h"
@@ -18,6 +19,7 @@
 
 #include <QApplication>
 #include <QKeyEvent>
+#include <QShortcut>
 #include <QTimer>
 
 #include <cmath>
@@ -37,6 +39,7 @@ TableContentViewController::TableContentViewController(DatabaseTab *tab, TableDa
     m_contentArea->setObjectName(QStringLiteral("TableContentArea"));
     installContent();
     registerNotificationObservers();
+    addPageShortcuts();
     startObservationLoops();
     updateFilterBar();
     syncGrid();
@@ -129,6 +132,22 @@ void TableContentViewController::registerNotificationObservers()
             layoutContent();
             m_filterBarView->show();
         });
+}
+
+void TableContentViewController::addPageShortcuts()
+{
+    // Only with the focus in this tab; its text fields keep the keys for their word moves.
+    for (const bool next : {false, true}) {
+        auto *page = new QShortcut(QKeySequence(Qt::CTRL | (next ? Qt::Key_Right : Qt::Key_Left)), this, nullptr,
+                                   nullptr, Qt::WidgetWithChildrenShortcut);
+        connect(page, &QShortcut::activated, this, [this, next] {
+            if (!m_floatingBar)
+                return;
+            IconButton *button = next ? m_floatingBar->bar()->nextPageButton() : m_floatingBar->bar()->previousPageButton();
+            if (button->isVisible() && button->isEnabled())
+                button->click();
+        });
+    }
 }
 
 void TableContentViewController::startObservationLoops()
@@ -381,6 +400,10 @@ void TableContentViewController::buildGrid()
     callbacks.onUndoRowInsert = [self](int row) {
         if (self && self->m_dataController)
             self->m_dataController->undoRowInsert(row);
+    };
+    callbacks.onSaveChanges = [self] {
+        if (self && self->m_floatingBar)
+            self->m_floatingBar->commitModifications();
     };
     TableCoordinator::Options options;
     options.modificationTracker = m_dataController->modificationTracker();

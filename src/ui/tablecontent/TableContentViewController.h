@@ -76,6 +76,8 @@ private:
     // Builds the view of the tab's mode (grid, schema or definition) and lays it out.
     void showCurrentViewMode();
     void registerNotificationObservers();
+    // Ctrl+Left and Ctrl+Right turn the pages of the bar.
+    void addPageShortcuts();
     void startObservationLoops();
     void schedule(int loop);
     void runLoop(int loop);
