@@ -93,6 +93,8 @@ void FilterBuilderTokenView::setText(const QString &text)
     if (text == m_text)
         return;
     m_text = text;
+    // Painted, so a screen reader reads it from its name.
+    setAccessibleName(text);
     update();
 }
 
