@@ -41,6 +41,8 @@ def run(j, kind, server, database, execute, rows_query):
         p.click(p.find("push button", "Filter"))
         p.find("text", "Value for id equals")
         p.click(p.find("push button", "id"))
+        # The menu opens below the button, away from the pointer: the arrow key enters it.
+        p.key("Down")
         p.click(p.menu_item("name"))
         value = p.find("text", "Value for name equals")
         p.click(value)
