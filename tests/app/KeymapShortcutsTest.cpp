@@ -22,7 +22,8 @@
 #include "ui/grid/CustomTableView.h"
 #include "ui/grid/QuickLookViewController.h"
 #include "ui/grid/TableCellEditor.h"
-#include "ui/grid/TableCoordinator.h"
+#include "ui/grid/DataGridController.h"
+#include "ui/grid/QueryResultTableModel.h"
 #include "ui/home/HomeView.h"
 #include "ui/kit/IconButton.h"
 #include "ui/kit/InterfaceEnvironment.h"
@@ -162,7 +163,7 @@ protected:
                               itemsTab->id().toString(QUuid::WithoutBraces).toUpper())
                         : nullptr;
     }
-    TableCoordinator *grid() const { return content()->coordinator(); }
+    DataGridController *grid() const { return content()->coordinator(); }
     QWidget *frameOf(WindowController *controller) const { return controller->existingWindow()->tabGroup(); }
     TitlebarTabsWindow *activeWindow() const { return windows().activeWindow(); }
 

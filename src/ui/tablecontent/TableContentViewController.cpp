@@ -14,7 +14,8 @@
 #include "ui/grid/FilterBar.h"
 #include "ui/schema/DefinitionModeView.h"
 #include "ui/schema/SchemaModeView.h"
-#include "ui/grid/TableCoordinator.h"
+#include "ui/grid/DataGridController.h"
+#include "platform/CoalescedCall.h"
 #include "ui/tableactions/FloatingActionBar.h"
 
 #include <QApplication>
@@ -378,7 +379,7 @@ void TableContentViewController::buildGrid()
     if (m_currentContentView)
         m_currentContentView->deleteLater();
     QPointer<TableContentViewController> self(this);
-    TableCoordinator::Callbacks callbacks;
+    DataGridController::Callbacks callbacks;
     callbacks.onSort = [self](const QString &column, bool ascending) {
         if (self)
             self->onSort(column, ascending);
@@ -405,7 +406,7 @@ void TableContentViewController::buildGrid()
         if (self && self->m_floatingBar)
             self->m_floatingBar->commitModifications();
     };
-    TableCoordinator::Options options;
+    DataGridController::Options options;
     options.modificationTracker = m_dataController->modificationTracker();
     options.highlightedFields = m_dataController->updatedFields();
     options.highlightedRows = m_dataController->updatedRows();
@@ -416,7 +417,7 @@ void TableContentViewController::buildGrid()
         options.columnState = interface->gridColumns;
         options.quickLook = interface->quickLook;
     }
-    m_coordinator = std::make_unique<TableCoordinator>(
+    m_coordinator = std::make_unique<DataGridController>(
         shownResult(), m_dataController->cachedSchema(), m_tab->name(), m_context.cacheNamespace.value_or(QString()),
         callbacks, m_tab, std::move(options), *m_context.environment.application->notifications);
     m_coordinator->setupScrollView();

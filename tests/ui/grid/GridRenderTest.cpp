@@ -8,7 +8,8 @@
 #include "ui/grid/FilterBuilderControls.h"
 #include "ui/grid/FilterBuilderRowView.h"
 #include "ui/grid/QuickLookViewController.h"
-#include "ui/grid/TableCoordinator.h"
+#include "ui/grid/DataGridController.h"
+#include "ui/grid/GridPendingEdits.h"
 #include "ui/kit/AppearanceService.h"
 
 #include <QApplication>
@@ -50,10 +51,10 @@ TEST(GridRender, GridHeaderQuickLookAndFilterBarInLightAndDark)
                                    {integer(3), std::nullopt, integer(9), std::nullopt, text("{\"a\":1}")},
                                    {integer(4), text("A very long name that does not fit in its column at all"),
                                     integer(9), text("open"), std::nullopt}});
-        TableCoordinator::Options options;
+        DataGridController::Options options;
         options.modificationTracker = &tracker;
         options.showPaddingRows = true;
-        TableCoordinator coordinator(rows, schema, "orders", QString(), {}, nullptr, options, notifications);
+        DataGridController coordinator(rows, schema, "orders", QString(), {}, nullptr, options, notifications);
         coordinator.setupScrollView();
         coordinator.setupTableView();
         coordinator.updateHighlights({"customer_id"}, {2});

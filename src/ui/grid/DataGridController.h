@@ -4,13 +4,8 @@
 #include "model/DatabaseType.h"
 #include "model/QueryResult.h"
 #include "model/SchemaTypes.h"
-#include "platform/CoalescedCall.h"
+#include "services/tabledata/TableModificationTracker.h"
 #include "ui/grid/CustomTableView.h"
-#include "ui/grid/GridCellPresentation.h"
-#include "ui/grid/GridColumnLayout.h"
-#include "ui/grid/GridColumnState.h"
-#include "ui/grid/GridPendingEdits.h"
-#include "ui/grid/QueryResultTableModel.h"
 #include "ui/grid/TableCellEditor.h"
 
 #include <QHash>
@@ -18,16 +13,19 @@
 #include <QSet>
 
 #include <functional>
+#include <memory>
 #include <optional>
 
 class CustomTableHeaderView;
 class EnumCellView;
-class QAction;
-class QComboBox;
+class GridCellPresentation;
+class GridColumnState;
+class GridPendingEdits;
+class NotificationCenter;
 class QMenu;
+class QueryResultTableModel;
 class QuickLookPopoverController;
 class TableDisplayCellView;
-class TableModificationTracker;
 class UserDefaults;
 
 Q_DECLARE_METATYPE(ConstraintInfo)
@@ -35,11 +33,12 @@ Q_DECLARE_METATYPE(ConstraintInfo)
 // One data grid: the table content of a table tab, a statement result, a notebook block or a
 // dashboard. It shows the rows it is given and turns the user's edits into pending changes of the
 // tab's tracker and the user's other wishes into callbacks; it never loads, sorts or saves rows.
-class TableCoordinator : public QObject,
-                         public CustomTableViewEditingDelegate,
-                         public TableCellEditorOwner,
-                         public TableModificationUndoDelegate,
-                         public RowUndoDelegate {
+// Its context menu is a `DataGridMenu`; an edit across a new page follows `DataGridPaging`.
+class DataGridController : public QObject,
+                           public CustomTableViewEditingDelegate,
+                           public TableCellEditorOwner,
+                           public TableModificationUndoDelegate,
+                           public RowUndoDelegate {
     Q_OBJECT
 public:
     struct Callbacks {
@@ -73,24 +72,25 @@ public:
 
     static constexpr int paddingRowCount = 3;
 
-    TableCoordinator(const std::optional<QueryResult> &result, const std::optional<DatabaseSchemaResult> &schema,
-                     const QString &tableName, const QString &cacheNamespace, Callbacks callbacks,
-                     DatabaseTab *currentTab, Options options, NotificationCenter &notifications,
-                     QObject *parent = nullptr);
+    DataGridController(const std::optional<QueryResult> &result, const std::optional<DatabaseSchemaResult> &schema,
+                       const QString &tableName, const QString &cacheNamespace, Callbacks callbacks,
+                       DatabaseTab *currentTab, Options options, NotificationCenter &notifications,
+                       QObject *parent = nullptr);
     // An editable grid without a tracker, padding rows or a remembered layout.
-    TableCoordinator(const std::optional<QueryResult> &result, const std::optional<DatabaseSchemaResult> &schema,
-                     const QString &tableName, const QString &cacheNamespace, Callbacks callbacks,
-                     DatabaseTab *currentTab, NotificationCenter &notifications);
-    ~TableCoordinator() override;
+    DataGridController(const std::optional<QueryResult> &result, const std::optional<DatabaseSchemaResult> &schema,
+                       const QString &tableName, const QString &cacheNamespace, Callbacks callbacks,
+                       DatabaseTab *currentTab, NotificationCenter &notifications);
+    ~DataGridController() override;
 
     void setupScrollView();
     void setupTableView();
-    QWidget *containerView() const { return m_container; }
-    CustomTableView *tableView() const { return m_tableView; }
-    CustomTableHeaderView *headerView() const { return m_headerView; }
-    QueryResultTableModel *model() const { return m_model; }
-    QMenu *contextMenu() const { return m_menu; }
-    TableCellEditor *cellEditor() const { return m_cellEditor; }
+    QWidget *containerView() const;
+    CustomTableView *tableView() const;
+    CustomTableHeaderView *headerView() const;
+    QueryResultTableModel *model() const;
+    QMenu *contextMenu() const;
+    TableCellEditor *cellEditor() const;
+    NotificationCenter &notifications() const;
 
     void updateData(const std::optional<QueryResult> &result, const std::optional<DatabaseSchemaResult> &schema);
     // A new result or page is read from its top.
@@ -99,32 +99,33 @@ public:
 
     bool needsToSelectLastRow = false;
     QPointer<DatabaseTab> currentTab;
-    const Callbacks &callbacks() const { return m_callbacks; }
+    const Callbacks &callbacks() const;
 
     // State.
-    const std::optional<QueryResult> &queryResult() const { return m_cells.result(); }
-    const std::optional<DatabaseSchemaResult> &schema() const { return m_cells.schema(); }
-    int totalCount() const { return m_totalCount; }
-    bool showPaddingRows() const { return m_options.showPaddingRows; }
-    bool isReadOnly() const { return m_options.isReadOnly; }
-    const QString &tableName() const { return m_tableName; }
+    const std::optional<QueryResult> &queryResult() const;
+    const std::optional<DatabaseSchemaResult> &schema() const;
+    int totalCount() const;
+    bool showPaddingRows() const;
+    bool isReadOnly() const;
+    std::optional<DatabaseType> databaseType() const;
+    const QString &tableName() const;
     void setTableName(const QString &name);
-    QString autosaveKey() const { return m_columnLayout.key(); }
-    TableModificationTracker *modificationTracker() const { return m_edits.tracker(); }
-    const GridPendingEdits &pendingEdits() const { return m_edits; }
-    std::optional<QString> sortColumn() const { return m_sortColumn; }
-    bool sortAscending() const { return m_sortAscending; }
-    QStringList columnIdentifiers() const { return m_columnIdentifiers; }
-    QHash<QString, qreal> columnWidthCache() const { return m_columnLayout.widths(); }
-    bool isSidebarAnimating() const { return m_isSidebarAnimating; }
+    QString autosaveKey() const;
+    TableModificationTracker *modificationTracker() const;
+    const GridPendingEdits &pendingEdits() const;
+    std::optional<QString> sortColumn() const;
+    bool sortAscending() const;
+    QStringList columnIdentifiers() const;
+    QHash<QString, qreal> columnWidthCache() const;
+    bool isSidebarAnimating() const;
     // Vertical grid lines in the separator colour, drawn with the row stripes of the table's environment.
     bool showsGridLines() const;
     // What the cells show and allow.
-    const GridCellPresentation &cells() const { return m_cells; }
-    int displayPreviewCacheSize() const { return m_cells.previewCacheSize(); }
-    QString displayPreview(int row, const QString &column) const { return m_cells.displayPreview(row, column); }
-    bool isColumnReadOnly(const QString &column) const { return m_cells.isColumnReadOnly(column); }
-    bool isEnumColumn(const QString &column) const { return m_cells.isEnumColumn(column); }
+    const GridCellPresentation &cells() const;
+    int displayPreviewCacheSize() const;
+    QString displayPreview(int row, const QString &column) const;
+    bool isColumnReadOnly(const QString &column) const;
+    bool isEnumColumn(const QString &column) const;
     int firstEditableColumnIndex() const;
     // Fills the painter of one cell; false when the cell shows nothing.
     bool configureDisplayCell(int row, int column, TableDisplayCellView &cell) const;
@@ -146,16 +147,6 @@ public:
     void addRow();
     // Commits an open cell editor, then asks the owner to save; the focus stays in the grid.
     void saveChanges();
-    void editItem();
-    void quickLookItem();
-    void deleteItem();
-    void copyRowsAsPlainText();
-    void copyRowsAsJSON();
-    void copyRowsAsHTML();
-    void copyRowsAsMarkdown();
-    void copyRowsAsCSV();
-    void copyRowsAsCSVWithHeader();
-    void copyRowsAsInsertStatement();
 
     // Quick Look.
     void showQuickLook(int row, int column);
@@ -185,14 +176,9 @@ public:
     void reloadData();
 
 private:
-    NotificationCenter &m_notifications;
-    struct EditedRow {
-        std::optional<QueryRawRowMap> rawRow;
-        std::optional<DatabaseRecordID> id;
-    };
+    struct State;
     void registerNotifications();
-    void buildContextMenu();
-    void addGridColumns(const QList<GridColumnLayout::Column> &columns);
+    void addGridColumns(const QList<std::pair<QString, QString>> &columns);
     void rebuildTableColumns();
     void updateWidthsForNewColumns();
     void resizeColumn(int logical, qreal width);
@@ -201,44 +187,7 @@ private:
     void updateSortIndicators();
     void selectLastRow();
     void openEnumPopup(int row, int column);
-    void commitOpenEditsBeforePageChange(EditedRow edited);
-    EditedRow editedRow(int row) const;
-    std::optional<int> relocate(const EditedRow &edited, int formerRow) const;
-    void tellRowGone(int row);
-    QList<GridColumnLayout::Column> columnPairs() const;
-    QList<int> rowsForCopy() const;
-    void copyText(const QString &text, int rowCount);
+    QList<std::pair<QString, QString>> columnPairs() const;
 
-    QString m_tableName;
-    Callbacks m_callbacks;
-    Options m_options;
-    // Used where the options give none.
-    GridColumnState m_ownColumnState;
-    std::unique_ptr<QuickLookPopoverController> m_ownQuickLook;
-    QuickLookPopoverController &m_quickLook;
-    GridPendingEdits m_edits;
-    GridCellPresentation m_cells;
-    GridColumnLayout m_columnLayout;
-    QPointer<QWidget> m_container;
-    CustomTableView *m_tableView = nullptr;
-    CustomTableHeaderView *m_headerView = nullptr;
-    QueryResultTableModel *m_model = nullptr;
-    QPointer<QMenu> m_menu;
-    QPointer<QAction> m_editMenuItem, m_deleteMenuItem, m_addRowMenuItem, m_refreshMenuItem, m_quickLookMenuItem,
-        m_copyMenuItem, m_copyRowsAsMenuItem;
-    TableCellEditor *m_cellEditor = nullptr;
-    QPointer<QComboBox> m_enumPopup;
-    int m_totalCount = 0;
-    QStringList m_columnIdentifiers;
-    QStringList m_columnTypes;
-    std::optional<QString> m_sortColumn;
-    bool m_sortAscending = true;
-    QSet<QString> m_highlightedFields;
-    QSet<int> m_highlightedRows;
-    bool m_isSidebarAnimating = false;
-    bool m_reloadAfterAnimation = false;
-    bool m_tableViewConfigured = false;
-    bool m_applyingColumnState = false;
-    // A reload asked for by a post runs after it, once per main-loop turn.
-    CoalescedCall m_reloadPass{[this] { reloadData(); }};
+    std::unique_ptr<State> d;
 };
