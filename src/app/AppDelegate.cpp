@@ -256,6 +256,15 @@ void AppDelegate::toggleRightSidebar()
     m_notifications.post(AppNotification::toggleRightSidebar);
 }
 
+void AppDelegate::toggleFullScreen()
+{
+    TitlebarTabsWindow *window = keyMainWindow();
+    QWidget *frame = window ? window->tabGroup() : nullptr;
+    if (!frame)
+        return;
+    frame->setWindowState(frame->windowState() ^ Qt::WindowFullScreen);
+}
+
 void AppDelegate::showAboutPanel()
 {
     auto *about = new AboutWindowController(interface());
@@ -434,6 +443,8 @@ bool AppDelegate::eventFilter(QObject *watched, QEvent *event)
 
 bool AppDelegate::handleWindowShortcut(const QKeyEvent &event)
 {
+    if (const auto step = KeyShortcuts::windowCycleStep(event.modifiers(), event.key()))
+        return WindowController::cycleWindows(m_interface.windows, *step);
     const auto index = KeyShortcuts::windowSwitchIndex(event.modifiers(), event.text(), event.key());
     if (!index)
         return false;

@@ -12,7 +12,7 @@
 #include "services/SidebarItemRegistry.h"
 #include "ui/connectionsetup/CreateConnectionForm.h"
 #include "ui/sidebar/header/ConnectionDetailsPopover.h"
-#include "ui/grid/TableCoordinator.h"
+#include "ui/grid/DataGridController.h"
 #include "ui/kit/AppearanceService.h"
 #include "ui/kit/IconButton.h"
 #include "ui/sidebar/ConnectionDetailsSidebarViewController.h"

@@ -8,7 +8,7 @@
 #include "ui/grid/FilterBar.h"
 #include "ui/rightpanel/RightSidebarContainerViewController.h"
 #include "ui/tabs/TabBarView.h"
-#include "ui/grid/TableCoordinator.h"
+#include "ui/grid/DataGridController.h"
 
 #include <QScrollBar>
 #include <QStackedWidget>

@@ -6,7 +6,12 @@
 #include "platform/UserDefaults.h"
 #include "services/tabledata/TableModificationTracker.h"
 #include "ui/grid/CustomTableHeaderView.h"
-#include "ui/grid/TableCoordinator.h"
+#include "ui/grid/DataGridController.h"
+#include "ui/grid/GridColumnState.h"
+#include "ui/grid/GridColumnLayout.h"
+#include "ui/grid/QueryResultTableModel.h"
+#include "ui/grid/GridCellPresentation.h"
+#include "ui/grid/GridPendingEdits.h"
 #include "ui/grid/TableDisplayCellView.h"
 
 #include <QAction>
@@ -23,11 +28,11 @@ namespace {
 
 struct Grid {
     explicit Grid(std::optional<QueryResult> result, std::optional<DatabaseSchemaResult> schema = std::nullopt,
-                  TableCoordinator::Options options = {}, TableCoordinator::Callbacks callbacks = {},
+                  DataGridController::Options options = {}, DataGridController::Callbacks callbacks = {},
                   const QString &table = QStringLiteral("users"))
     {
         coordinator =
-            std::make_unique<TableCoordinator>(std::move(result), std::move(schema), table, QString(),
+            std::make_unique<DataGridController>(std::move(result), std::move(schema), table, QString(),
                                                std::move(callbacks), nullptr, std::move(options), notifications);
         coordinator->setupScrollView();
         coordinator->setupTableView();
@@ -48,12 +53,12 @@ struct Grid {
         return names;
     }
     NotificationCenter notifications;
-    std::unique_ptr<TableCoordinator> coordinator;
+    std::unique_ptr<DataGridController> coordinator;
 };
 
-class TableCoordinatorTest : public testing::Test {};
+class DataGridControllerTest : public testing::Test {};
 
-TEST_F(TableCoordinatorTest, UpdatesKeepOrRebuildColumnsAndKeepTheSelectionInsideTheData)
+TEST_F(DataGridControllerTest, UpdatesKeepOrRebuildColumnsAndKeepTheSelectionInsideTheData)
 {
     Grid grid(numbered(10, {"email"}));
     EXPECT_EQ(grid.displayedColumns(), (QStringList{"id", "name", "email"}));
@@ -85,9 +90,9 @@ TEST_F(TableCoordinatorTest, UpdatesKeepOrRebuildColumnsAndKeepTheSelectionInsid
     EXPECT_EQ(grid.table()->numberOfColumns(), 0);
 }
 
-TEST_F(TableCoordinatorTest, PaddingRowsAreThreeUnselectableTwentyEightPointRows)
+TEST_F(DataGridControllerTest, PaddingRowsAreThreeUnselectableTwentyEightPointRows)
 {
-    TableCoordinator::Options options;
+    DataGridController::Options options;
     options.showPaddingRows = true;
     Grid grid(numbered(10), std::nullopt, options);
     EXPECT_EQ(grid.coordinator->model()->rowCount(), 13);
@@ -99,10 +104,10 @@ TEST_F(TableCoordinatorTest, PaddingRowsAreThreeUnselectableTwentyEightPointRows
     EXPECT_FALSE(grid.coordinator->configureDisplayCell(11, 0, cell)) << "padding rows show nothing";
 }
 
-TEST_F(TableCoordinatorTest, SortCyclesAscendingDescendingOff)
+TEST_F(DataGridControllerTest, SortCyclesAscendingDescendingOff)
 {
     QList<std::pair<QString, bool>> calls;
-    TableCoordinator::Callbacks callbacks;
+    DataGridController::Callbacks callbacks;
     callbacks.onSort = [&](const QString &column, bool ascending) { calls.append({column, ascending}); };
     Grid grid(numbered(3), std::nullopt, {}, callbacks);
     for (int i = 0; i < 3; ++i)
@@ -115,7 +120,7 @@ TEST_F(TableCoordinatorTest, SortCyclesAscendingDescendingOff)
     EXPECT_FALSE(grid.coordinator->headerView()->cells[0].isSorted);
 }
 
-TEST_F(TableCoordinatorTest, SamplesRowsForWidthsAndMeasuresNoLongValue)
+TEST_F(DataGridControllerTest, SamplesRowsForWidthsAndMeasuresNoLongValue)
 {
     struct Case {
         int rows;
@@ -141,12 +146,12 @@ TEST_F(TableCoordinatorTest, SamplesRowsForWidthsAndMeasuresNoLongValue)
     EXPECT_GT(widths.value("empty"), 0);
 }
 
-TEST_F(TableCoordinatorTest, WidthsAndOrderAreSharedByGridsOfOneTableAndKeptAcrossLaunches)
+TEST_F(DataGridControllerTest, WidthsAndOrderAreSharedByGridsOfOneTableAndKeptAcrossLaunches)
 {
     QTemporaryDir folder;
     UserDefaults defaults(folder.filePath("defaults.json"));
     GridColumnState shared;
-    TableCoordinator::Options options;
+    DataGridController::Options options;
     options.userDefaults = &defaults;
     options.columnState = &shared;
     {
@@ -170,7 +175,7 @@ TEST_F(TableCoordinatorTest, WidthsAndOrderAreSharedByGridsOfOneTableAndKeptAcro
         << "columns not in the remembered order follow in result order";
 }
 
-TEST_F(TableCoordinatorTest, CellsShowPlaceholdersPreviewsAndStates)
+TEST_F(DataGridControllerTest, CellsShowPlaceholdersPreviewsAndStates)
 {
     DatabaseSchemaResult schema;
     schema.tableName = "t";
@@ -217,7 +222,7 @@ TEST_F(TableCoordinatorTest, CellsShowPlaceholdersPreviewsAndStates)
     EXPECT_GT(grid.coordinator->displayPreviewCacheSize(), 0);
 }
 
-TEST_F(TableCoordinatorTest, DocumentSystemColumnsAreReadOnlyOnlyWithBothPresent)
+TEST_F(DataGridControllerTest, DocumentSystemColumnsAreReadOnlyOnlyWithBothPresent)
 {
     Grid documents(result({{"_id", "string"}, {"_creationTime", "number"}, {"name", "string"}}, {}));
     EXPECT_TRUE(documents.coordinator->isColumnReadOnly("_id"));
@@ -225,14 +230,14 @@ TEST_F(TableCoordinatorTest, DocumentSystemColumnsAreReadOnlyOnlyWithBothPresent
     EXPECT_FALSE(documents.coordinator->isColumnReadOnly("name"));
     Grid onlyId(result({{"_id", "string"}, {"name", "string"}}, {}));
     EXPECT_FALSE(onlyId.coordinator->isColumnReadOnly("_id"));
-    TableCoordinator::Options readOnly;
+    DataGridController::Options readOnly;
     readOnly.isReadOnly = true;
     Grid block(numbered(2), std::nullopt, readOnly);
     EXPECT_TRUE(block.coordinator->isColumnReadOnly("name"));
     EXPECT_EQ(block.coordinator->firstEditableColumnIndex(), 0);
 }
 
-TEST_F(TableCoordinatorTest, DeleteTogglesStoredRowsAndSendsNewRowsFromTheHighestDown)
+TEST_F(DataGridControllerTest, DeleteTogglesStoredRowsAndSendsNewRowsFromTheHighestDown)
 {
     TableModificationTracker tracker;
     QueryResult page = numbered(4);
@@ -246,9 +251,9 @@ TEST_F(TableCoordinatorTest, DeleteTogglesStoredRowsAndSendsNewRowsFromTheHighes
     page.appendRow({{"id", QueryRowInfo(std::nullopt, "integer")}, {"name", QueryRowInfo(text("new B"), "text")}});
     page.totalCount = page.rowCount();
     QList<int> removed;
-    TableCoordinator::Callbacks callbacks;
+    DataGridController::Callbacks callbacks;
     callbacks.onDeleteNewRow = [&](int row) { removed.append(row); };
-    TableCoordinator::Options options;
+    DataGridController::Options options;
     options.modificationTracker = &tracker;
     Grid grid(page, std::nullopt, options, callbacks);
 
@@ -270,7 +275,7 @@ TEST_F(TableCoordinatorTest, DeleteTogglesStoredRowsAndSendsNewRowsFromTheHighes
     EXPECT_TRUE(cell.isModified) << "every cell of a pending insert is drawn as modified";
 }
 
-TEST_F(TableCoordinatorTest, ReloadsFollowTheTableNameAndWaitForSidebarAnimations)
+TEST_F(DataGridControllerTest, ReloadsFollowTheTableNameAndWaitForSidebarAnimations)
 {
     Grid grid(numbered(2));
     int repaints = 0;
@@ -306,7 +311,7 @@ TEST_F(TableCoordinatorTest, ReloadsFollowTheTableNameAndWaitForSidebarAnimation
     grid.table()->viewport()->removeEventFilter(&counter);
 }
 
-TEST_F(TableCoordinatorTest, HighlightsAndForeignKeys)
+TEST_F(DataGridControllerTest, HighlightsAndForeignKeys)
 {
     DatabaseSchemaResult schema;
     DatabaseSchemaInfo customer = schemaColumn("customer_id", "integer");
@@ -318,7 +323,7 @@ TEST_F(TableCoordinatorTest, HighlightsAndForeignKeys)
     customer.constraints = {key};
     schema.columns = {schemaColumn("id", "integer"), customer};
     QList<QStringList> navigations;
-    TableCoordinator::Callbacks callbacks;
+    DataGridController::Callbacks callbacks;
     callbacks.onForeignKeyNavigation = [&](const QString &t, const QString &c, const QString &v) {
         navigations.append({t, c, v});
     };
@@ -343,11 +348,11 @@ TEST_F(TableCoordinatorTest, HighlightsAndForeignKeys)
     EXPECT_FALSE(cell.shouldHighlight) << "a highlighted row alone highlights nothing";
 }
 
-TEST_F(TableCoordinatorTest, MenuEnablingAndSelectionReachTheTab)
+TEST_F(DataGridControllerTest, MenuEnablingAndSelectionReachTheTab)
 {
     DatabaseTab tab(QStringLiteral("users"), DatabaseTab::TabType::browse);
     std::optional<std::optional<QueryRowMap>> selected;
-    TableCoordinator::Callbacks callbacks;
+    DataGridController::Callbacks callbacks;
     callbacks.onRowSelected = [&](const std::optional<QueryRowMap> &row) { selected = row; };
     Grid grid(numbered(3), std::nullopt, {}, callbacks);
     grid.coordinator->currentTab = &tab;
@@ -387,7 +392,7 @@ TEST_F(TableCoordinatorTest, MenuEnablingAndSelectionReachTheTab)
 
 // A short column name shows whole in its header whatever its type's symbol: the section drawn at
 // the width the grid gave it matches the same section drawn wide, up to the sort chevron's room.
-TEST_F(TableCoordinatorTest, ShortColumnNamesShowWholeInTheirHeaders)
+TEST_F(DataGridControllerTest, ShortColumnNamesShowWholeInTheirHeaders)
 {
     const QList<std::pair<QString, QString>> columns{{"amount", "numeric"}, {"id", "integer"}, {"qty", "int"},
                                                       {"paid", "boolean"}, {"created", "timestamp"},
@@ -415,7 +420,7 @@ TEST_F(TableCoordinatorTest, ShortColumnNamesShowWholeInTheirHeaders)
 }
 
 // A long name widens its column only up to a limit; past it the title is cut.
-TEST_F(TableCoordinatorTest, ALongColumnNameWidensItsColumnUpToALimit)
+TEST_F(DataGridControllerTest, ALongColumnNameWidensItsColumnUpToALimit)
 {
     const QString longName = QStringLiteral("a_column_name_far_longer_than_any_column_should_be_drawn_at_full_length");
     Grid grid(result({{longName, "text"}, {"short", "text"}}, {{text("x"), text("y")}}));
