@@ -16,18 +16,17 @@
 #include "ui/notebook/blocks/NotebookActionBarView.h"
 #include "ui/notebook/blocks/NotebookDragOverlay.h"
 #include "ui/notebook/blocks/NotebookDropFeedback.h"
-#include "ui/notebook/blocks/NotebookTextItem.h"
 #include "ui/notebook/singlevalue/SingleValueBlockController.h"
 #include "ui/notebook/singlevalue/SingleValueConfigPopoverController.h"
 
 #include <QApplication>
 #include <QKeyEvent>
+#include <QLineEdit>
 #include <QMouseEvent>
 #include <QParallelAnimationGroup>
 #include <QPropertyAnimation>
 #include <QScreen>
 #include <QScrollBar>
-#include <QTextEdit>
 #include <QVBoxLayout>
 
 #include <qcoro/qcorotask.h>
@@ -63,14 +62,30 @@ QCoro::Task<void> awaitRun(QPointer<NotebookBaseItem> item, QCoro::Task<void> ru
     item->applyForcedHoverState();
 }
 
+bool isTabStop(const QWidget *widget)
+{
+    return (widget->focusPolicy() & Qt::TabFocus) && !widget->focusProxy();
+}
+
+// The widget's own stops and its descendants', in the order the widgets stand in the tree; a
+// window of its own (a popup) is not part of it.
+void appendTabStops(QWidget *widget, QList<QWidget *> &stops)
+{
+    if (isTabStop(widget))
+        stops.append(widget);
+    for (QObject *child : widget->children())
+        if (auto *childWidget = qobject_cast<QWidget *>(child); childWidget && !childWidget->isWindow())
+            appendTabStops(childWidget, stops);
+}
+
 } // namespace
 
 NotebookBlocksController::NotebookBlocksController(NotebookTabModels *models, QWidget *headerView,
                                                    NotificationCenter &notifications, QWidget *parent)
-    : NotebookScrollPane(headerView, notifications, parent), m_models(models),
+    : NotebookScrollPane(headerView, notifications, parent), m_models(models), m_headerView(headerView),
       m_canvas(new Canvas(this)), m_dragController(new BlockDragController(this)),
       m_listAnimation(new QParallelAnimationGroup(this)), m_blocksLoop([this] { blocksDidChange(); }),
-      m_unfreezeCheck([this] { canvasWidthChanged(); })
+      m_unfreezeCheck([this] { canvasWidthChanged(); }), m_tabOrderPass([this] { orderTabStops(); })
 {
     setObjectName(QStringLiteral("NotebookBlocksController"));
     setAccessibleName(tr("Notebook blocks"));
@@ -101,6 +116,11 @@ NotebookBlocksController::NotebookBlocksController(NotebookTabModels *models, QW
         loadVisibleBlocks();
     });
     connect(&models->document(), &NotebookDocument::blocksChanged, this, [this] { m_blocksLoop.schedule(); });
+    // Blocks the agent adds leave the keyboard where the person is.
+    connect(&models->document(), &NotebookDocument::blockAdded, this, [this](const QUuid &id, const QString &source) {
+        if (source == NotebookDocument::manualSource)
+            m_pendingFocusBlockId = id;
+    });
     connect(&models->tabState(), &NotebookTabState::viewModeChanged, this, [this] {
         if (m_models->tabState().viewMode() == NotebookViewMode::notebook)
             m_needsReloadOnVisible = true;
@@ -111,6 +131,13 @@ NotebookBlocksController::NotebookBlocksController(NotebookTabModels *models, QW
             m_unfreezeCheck.schedule();
     });
 
+    // Controls a block builds later (a chart's field rows) stand at the window's end of Qt's chain
+    // until the next pass: one runs whenever the keyboard lands in the notebook.
+    connect(qApp, &QApplication::focusChanged, this, [this](QWidget *, QWidget *now) {
+        if (now && m_canvas->isAncestorOf(now))
+            m_tabOrderPass.schedule();
+    });
+    followBlockTitles();
     m_previousBlockIds = currentIds();
     // Blocks that arrive after the notebook was read are new; those of a later read are not.
     m_initialLoadComplete = models->document().isLoaded();
@@ -209,6 +236,7 @@ NotebookBaseItem *NotebookBlocksController::makeItem(const std::shared_ptr<Noteb
     wireItem(item, block);
     item->show();
     m_overlay->raise();
+    m_tabOrderPass.schedule();
     return item;
 }
 
@@ -462,19 +490,12 @@ void NotebookBlocksController::blocksDidChange()
     reloadBlocks();
     loadVisibleBlocks();
     m_initialLoadComplete = true;
-    focusPendingTextBlock();
+    focusPendingBlock();
 }
 
 void NotebookBlocksController::reloadBlocks()
 {
     const std::vector<QUuid> ids = currentIds();
-    // A text block added after the notebook's blocks were first shown takes the keyboard.
-    if (m_initialLoadComplete) {
-        const QSet<QUuid> shown(m_previousBlockIds.begin(), m_previousBlockIds.end());
-        for (const auto &block : m_models->document().blocks())
-            if (block->blockType() == NotebookBlockKind::text && !shown.contains(block->id()))
-                m_pendingFocusBlockId = block->id();
-    }
     m_lastListUpdate = NotebookBlockListDiff::diff(m_previousBlockIds, ids);
     m_previousBlockIds = ids;
     using Kind = NotebookBlockListUpdate::Kind;
@@ -485,6 +506,15 @@ void NotebookBlocksController::reloadBlocks()
     for (const auto &block : m_models->document().blocks())
         if (NotebookBaseItem *card = m_items.value(block->id()))
             card->configure(block.get());
+    followBlockTitles();
+}
+
+void NotebookBlocksController::followBlockTitles()
+{
+    // A renamed block renames the band below it.
+    for (const auto &block : m_models->document().blocks())
+        connect(block.get(), &NotebookBlock::titleChanged, this, &NotebookBlocksController::nameInsertionIndicators,
+                Qt::UniqueConnection);
 }
 
 void NotebookBlocksController::pruneBlockControllers()
@@ -517,25 +547,36 @@ void NotebookBlocksController::pruneBlockControllers()
     }
 }
 
-void NotebookBlocksController::focusPendingTextBlock()
+void NotebookBlocksController::focusPendingBlock()
 {
     const std::optional<QUuid> id = std::exchange(m_pendingFocusBlockId, std::nullopt);
     if (!id)
         return;
     const auto blocks = m_models->document().blocks();
     for (int index = 0; index < blocks.size(); ++index) {
-        if (blocks[index]->id() != *id || blocks[index]->blockType() != NotebookBlockKind::text)
+        if (blocks[index]->id() != *id)
             continue;
         // The card is made now if it lies beyond the margin: it is scrolled to at once.
-        auto *text = qobject_cast<NotebookTextItem *>(m_items.value(*id));
-        if (!text)
-            text = qobject_cast<NotebookTextItem *>(makeItem(blocks[index]));
+        NotebookBaseItem *card = m_items.value(*id);
+        if (!card)
+            card = makeItem(blocks[index]);
         settleScrollRange();
         if (const auto frame = m_layout.itemFrame(index))
             ensureVisible(0, static_cast<int>(frame->center().y() + m_canvas->y()), 0,
                           static_cast<int>(frame->height() / 2));
-        if (text && text->window())
-            text->textView()->setFocus(Qt::OtherFocusReason);
+        if (!card->window())
+            return;
+        // The block's own first control (a text block's editor, a chart's source), else its title.
+        QList<QWidget *> stops;
+        appendTabStops(card, stops);
+        QWidget *target = card->titleField();
+        for (QWidget *stop : std::as_const(stops))
+            if (stop != card->titleField() && !card->actionBar()->isAncestorOf(stop) && stop->isVisibleTo(card)) {
+                target = stop;
+                break;
+            }
+        target->setFocus(Qt::OtherFocusReason);
+        return;
     }
 }
 
@@ -547,7 +588,7 @@ void NotebookBlocksController::showEvent(QShowEvent *event)
         reloadBlocks();
         loadVisibleBlocks();
         // Once the canvas has its size on screen.
-        QMetaObject::invokeMethod(this, &NotebookBlocksController::focusPendingTextBlock, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(this, &NotebookBlocksController::focusPendingBlock, Qt::QueuedConnection);
     }
     if (!m_initialLoadComplete)
         m_blocksLoop.schedule();
@@ -560,7 +601,7 @@ void NotebookBlocksController::resizeEvent(QResizeEvent *event)
         m_needsReloadOnVisible = false;
         pruneBlockControllers();
         reloadBlocks();
-        QMetaObject::invokeMethod(this, &NotebookBlocksController::focusPendingTextBlock, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(this, &NotebookBlocksController::focusPendingBlock, Qt::QueuedConnection);
     }
     makeItemsInView();
     loadVisibleBlocks();
@@ -570,10 +611,10 @@ void NotebookBlocksController::insertFromBar(NotebookBlockKind kind, std::option
 {
     if (index) {
         hideInlineActionBar(false);
-        m_models->document().insertBlock(kind, *index, QStringLiteral("manual"));
+        m_models->document().insertBlock(kind, *index, NotebookDocument::manualSource);
         return;
     }
-    m_models->document().addBlock(kind, QStringLiteral("manual"));
+    m_models->document().addBlock(kind, NotebookDocument::manualSource);
     // The new block is laid out on the next turn; the scroll follows it there.
     QPointer<NotebookBlocksController> self(this);
     QMetaObject::invokeMethod(
@@ -601,9 +642,9 @@ void NotebookBlocksController::showBlockMenu(const std::shared_ptr<NotebookBlock
         if (!document)
             return;
         if (position > document->blocks().size())
-            document->addBlock(kind, QStringLiteral("manual"));
+            document->addBlock(kind, NotebookDocument::manualSource);
         else
-            document->insertBlock(kind, position, QStringLiteral("manual"));
+            document->insertBlock(kind, position, NotebookDocument::manualSource);
     };
     const auto dismissed = [self](auto action) {
         return [self, action] {
@@ -707,10 +748,10 @@ void NotebookBlocksController::updateInsertionIndicators()
             if (self)
                 self->showInlineActionBar(gap);
         };
-        indicator->setAccessibleName(tr("Add new block"));
         indicator->show();
         m_insertionIndicators.push_back(indicator);
     }
+    nameInsertionIndicators();
     const bool dragging = m_dragController->isDragging();
     for (size_t index = 0; index < bands.size(); ++index) {
         const NotebookInsertionBand &band = bands[index];
@@ -734,6 +775,58 @@ void NotebookBlocksController::updateInsertionIndicators()
         m_inlineActionBar->raise();
     }
     m_overlay->raise();
+    m_tabOrderPass.schedule();
+}
+
+void NotebookBlocksController::nameInsertionIndicators()
+{
+    for (int gap = 0; gap < m_insertionIndicators.size(); ++gap)
+        m_insertionIndicators[gap]->setAccessibleName(insertionIndicatorName(gap));
+}
+
+QString NotebookBlocksController::insertionIndicatorName(int gapIndex) const
+{
+    const auto blocks = m_models->document().blocks();
+    const std::vector<NotebookRowInfo> &rows = m_layout.rows();
+    if (gapIndex < 0 || gapIndex >= static_cast<int>(rows.size()))
+        return {};
+    const auto titleOf = [&blocks](int index) {
+        const auto &block = blocks[std::clamp(index, 0, static_cast<int>(blocks.size()) - 1)];
+        return block->title().isEmpty() ? BlockDragController::untitledTitle(block->blockType()) : block->title();
+    };
+    // Gap i opens above row i: under the last block of the row before, or above the first row.
+    if (gapIndex == 0)
+        return tr("Add block above %1").arg(titleOf(rows.front().startIndex));
+    return tr("Add block below %1").arg(titleOf(rows[static_cast<size_t>(gapIndex) - 1].endIndex));
+}
+
+void NotebookBlocksController::orderTabStops()
+{
+    // Qt's chain puts a widget made later at the window's end: a card added now, a band made after
+    // every card, a bar opened between rows.
+    QList<QWidget *> stops;
+    const auto blocks = m_models->document().blocks();
+    const std::vector<NotebookRowInfo> &rows = m_layout.rows();
+    for (size_t row = 0; row < rows.size(); ++row) {
+        if (row < static_cast<size_t>(m_insertionIndicators.size()))
+            appendTabStops(m_insertionIndicators[static_cast<qsizetype>(row)], stops);
+        if (m_inlineActionBar && m_expandedGapIndex == static_cast<int>(row))
+            appendTabStops(m_inlineActionBar, stops);
+        for (int index = rows[row].startIndex; index <= rows[row].endIndex && index < blocks.size(); ++index)
+            if (NotebookBaseItem *card = m_items.value(blocks[index]->id()))
+                appendTabStops(card, stops);
+    }
+    appendTabStops(m_actionBar, stops);
+    QWidget *previous = nullptr;
+    if (m_headerView)
+        for (QWidget *next = m_headerView->nextInFocusChain(); next && next != m_headerView; next = next->nextInFocusChain())
+            if (m_headerView->isAncestorOf(next) && isTabStop(next))
+                previous = next;
+    for (QWidget *stop : std::as_const(stops)) {
+        if (previous)
+            setTabOrder(previous, stop);
+        previous = stop;
+    }
 }
 
 void NotebookBlocksController::showInlineActionBar(int gapIndex)

@@ -126,14 +126,23 @@ private:
     void settleScrollRange();
     void reloadBlocks();
     void pruneBlockControllers();
-    void focusPendingTextBlock();
+    // A block a person added takes the keyboard once its card is on screen.
+    void focusPendingBlock();
     void updateInsertionIndicators();
+    // What a band says it does: where its block goes.
+    QString insertionIndicatorName(int gapIndex) const;
+    void nameInsertionIndicators();
+    void followBlockTitles();
+    // Puts the canvas's stops in reading order after the header: each card's controls as they
+    // stand, the band below its row, the open insert bar where it opens, then the bar below.
+    void orderTabStops();
     void insertFromBar(NotebookBlockKind kind, std::optional<int> index);
     void updateDropIndicator(const std::optional<NotebookDropIntent> &intent);
     void setDraggedItemDimmed(bool dimmed);
     std::shared_ptr<NotebookBlock> blockWithId(const QUuid &id) const;
 
     NotebookTabModels *m_models;
+    QPointer<QWidget> m_headerView;
     NotebookGridLayout m_layout;
     std::vector<NotebookLayoutBlock> m_laidOutInput;
     Canvas *m_canvas;
@@ -143,6 +152,7 @@ private:
     QParallelAnimationGroup *m_listAnimation;
     CoalescedCall m_blocksLoop;
     CoalescedCall m_unfreezeCheck;
+    CoalescedCall m_tabOrderPass;
 
     QHash<QUuid, QPointer<NotebookBlockController>> m_blockControllers;
     QHash<QUuid, QPointer<NotebookBaseItem>> m_items;
