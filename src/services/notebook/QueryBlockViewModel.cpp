@@ -83,6 +83,8 @@ std::shared_ptr<Connection> QueryBlockViewModel::connectionFor(const QueryBlockC
 
 QCoro::Task<void> QueryBlockViewModel::executeQuery()
 {
+    // The time shown is this run's: one refused before it reached the server took none.
+    m_executionTime.reset();
     if (const std::optional<QString> problem = m_config ? std::nullopt : m_block->configurationProblem()) {
         setQueryError(problem);
         co_return;
