@@ -6,6 +6,7 @@
 #include "model/RecordSetter.h"
 #include "model/notebook/CachedQueryData.h"
 #include "model/notebook/NotebookBlock.h"
+#include "platform/Guard.h"
 #include "services/DatabaseDriverBox.h"
 #include "services/notebook/BlockRunAnalytics.h"
 #include "services/notebook/ChartBlockError.h"
@@ -191,6 +192,8 @@ QCoro::Task<void> QueryBlockViewModel::selectConnection(std::shared_ptr<Connecti
 
     BlockSessionLease session;
     std::exception_ptr failure;
+    // Every view model is made with a host; the host may have closed since.
+    TAVO_GUARD(m_host, setConnecting(false); co_return);
     if (!hasHost()) {
         setConnecting(false);
         co_return;

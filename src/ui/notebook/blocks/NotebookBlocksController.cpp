@@ -2,6 +2,7 @@
 
 #include "model/AppNotification.h"
 #include "model/notebook/NotebookBlock.h"
+#include "platform/Guard.h"
 #include "platform/NotificationCenter.h"
 #include "ui/notebook/NotebookBlockKinds.h"
 #include "ui/notebook/NotebookTabModels.h"
@@ -16,8 +17,7 @@
 #include "ui/notebook/blocks/NotebookActionBarView.h"
 #include "ui/notebook/blocks/NotebookDragOverlay.h"
 #include "ui/notebook/blocks/NotebookDropFeedback.h"
-#include "ui/notebook/singlevalue/SingleValueBlockController.h"
-#include "ui/notebook/singlevalue/SingleValueConfigPopoverController.h"
+#include "ui/notebook/blocks/PopoverPlacement.h"
 
 #include <QApplication>
 #include <QKeyEvent>
@@ -25,7 +25,6 @@
 #include <QMouseEvent>
 #include <QParallelAnimationGroup>
 #include <QPropertyAnimation>
-#include <QScreen>
 #include <QScrollBar>
 #include <QVBoxLayout>
 
@@ -296,64 +295,46 @@ void NotebookBlocksController::wireItem(NotebookBaseItem *item, const std::share
         if (auto held = self->blockWithId(id))
             self->toggleDashboardVisibility(held, card);
     };
-    if (block->blockType() != NotebookBlockKind::text)
+    const NotebookBlockKindRow &row = notebookBlockKindRow(block->blockType());
+    if (row.runs)
         item->onRun = [self, card] {
             if (self && card)
                 self->runBlock(card);
         };
-    if (block->blockType() == NotebookBlockKind::singleValue)
+    if (row.makeConfigPopover)
         item->onConfigTapped = [self, card, id](QWidget *anchor) {
             if (!self || !card)
                 return;
-            if (auto *controller = qobject_cast<SingleValueBlockController *>(self->existingBlockController(id)))
-                self->showConfigPopover(anchor, card, controller);
+            if (auto held = self->blockWithId(id))
+                self->showConfigPopover(anchor, card, held);
         };
 }
 
 void NotebookBlocksController::showConfigPopover(QWidget *anchor, NotebookBaseItem *item,
-                                                 SingleValueBlockController *controller)
+                                                 const std::shared_ptr<NotebookBlock> &block)
 {
-    if (!item || !controller)
-        return;
+    TAVO_GUARD(item && block, return);
+    const NotebookBlockKindRow &row = notebookBlockKindRow(block->blockType());
+    TAVO_GUARD(row.makeConfigPopover, return);
     // A popover replaced before it closed gives its card back first.
     if (m_configPopover.panel)
         m_configPopover.panel->close();
-    auto *panel = new PopupPanel(this);
-    panel->setAccessibleName(tr("Configure Single Value"));
-    auto *column = new QVBoxLayout(panel);
-    column->setContentsMargins(PopupPanel::shadowMargin, PopupPanel::shadowMargin, PopupPanel::shadowMargin,
-                               PopupPanel::shadowMargin);
-    auto *content = new SingleValueConfigPopoverController(controller->viewModel(), m_models->document().connections(),
-                                                           &m_models->blockModels(), panel);
-    content->setFixedWidth(SingleValueConfigPopoverController::popoverWidth);
-    column->addWidget(content);
+    auto *panel = row.makeConfigPopover(blockController(block), *m_models, this);
+    TAVO_GUARD(panel, return);
     holdCardWhileOpen(&NotebookBlocksController::m_configPopover, panel, item, &NotebookBaseItem::isConfigForceHovered);
-    panel->adjustSize();
-    // Beside the anchor's right edge, as far as the screen allows.
-    if (anchor) {
-        QPoint origin = anchor->mapToGlobal(QPoint(anchor->width() + 4, -PopupPanel::shadowMargin));
-        if (const QScreen *screen = anchor->screen()) {
-            const QRect area = screen->availableGeometry();
-            if (origin.x() + panel->width() > area.right())
-                origin.setX(anchor->mapToGlobal(QPoint(0, 0)).x() - panel->width() - 4);
-            origin.setY(std::clamp(origin.y(), area.top(), std::max(area.top(), area.bottom() - panel->height())));
-        }
-        panel->move(origin);
-    }
-    panel->show();
-    content->setFocus(Qt::PopupFocusReason);
+    PopoverPlacement::popUpBeside(panel, anchor, PopupPanel::shadowMargin);
 }
 
 void NotebookBlocksController::runBlock(NotebookBaseItem *item)
 {
+    // Only a card that shows a block has a run button.
     NotebookBlock *current = item ? item->currentBlock() : nullptr;
-    if (!current)
-        return;
+    TAVO_GUARD(current, return);
+    // The block may have left the notebook since.
     const auto block = blockWithId(current->id());
     if (!block)
         return;
-    if (block->blockType() == NotebookBlockKind::text)
-        return;
+    TAVO_GUARD(notebookBlockKindRow(block->blockType()).runs, return);
     item->actionBar()->runButton()->setLoading(true);
     item->forceActionBarVisible = true;
     item->applyForcedHoverState();

@@ -26,7 +26,6 @@ class NotebookTabModels;
 class NotebookDragOverlay;
 class PopupPanel;
 class QParallelAnimationGroup;
-class SingleValueBlockController;
 
 // The document body of a notebook: its blocks in rows of cards, the "Add new" bands between rows
 // and the insert bar under the last one, in a scroll area under the notebook's header. It follows
@@ -81,8 +80,8 @@ public:
     void dismissBlockMenu();
     BlockMenuPopover *blockMenu() const;
     void renameBlock(const std::shared_ptr<NotebookBlock> &block, const QString &title);
-    // A single-value block's source, table, column and aggregation, in a popup at the anchor.
-    void showConfigPopover(QWidget *anchor, NotebookBaseItem *item, SingleValueBlockController *controller);
+    // The block's configure popup (a single value's source, table, column and aggregation) beside the anchor.
+    void showConfigPopover(QWidget *anchor, NotebookBaseItem *item, const std::shared_ptr<NotebookBlock> &block);
     PopupPanel *configPopover() const { return m_configPopover.panel; }
     void toggleDashboardVisibility(const std::shared_ptr<NotebookBlock> &block, NotebookBaseItem *item);
 

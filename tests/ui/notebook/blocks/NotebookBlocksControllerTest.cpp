@@ -624,8 +624,9 @@ TEST(NotebookBlocksController, EachAddNewBandIsNamedForWhereItAddsAndFollowsItsB
                 continue;
             ++cardStops;
             EXPECT_GT(place(stop), place(bands[index])) << index << ' ' << stop->metaObject()->className();
-            if (index + 1 < 3)
+            if (index + 1 < 3) {
                 EXPECT_LT(place(stop), place(bands[index + 1])) << index << ' ' << stop->metaObject()->className();
+            }
             EXPECT_LT(place(stop), place(canvas.canvas->actionBarView()->buttons().first())) << index;
         }
         EXPECT_GT(cardStops, 0) << index;
@@ -641,9 +642,11 @@ TEST(NotebookBlocksController, EachAddNewBandIsNamedForWhereItAddsAndFollowsItsB
     const QList<QWidget *> opened = tabStopsFrom(canvas.canvas->item(0)->titleField());
     const qsizetype barPlace = opened.indexOf(bar->buttons().first());
     ASSERT_GE(barPlace, 0);
-    for (QWidget *stop : opened)
-        if (canvas.canvas->item(1)->isAncestorOf(stop))
+    for (QWidget *stop : opened) {
+        if (canvas.canvas->item(1)->isAncestorOf(stop)) {
             EXPECT_GT(opened.indexOf(stop), barPlace) << "the bar's buttons come before the block below it";
+        }
+    }
     for (NotebookActionButtonView *button : bar->buttons())
         if (button->kind() == Kind::chart) {
             button->setFocus(Qt::TabFocusReason);
