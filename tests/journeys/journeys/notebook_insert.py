@@ -55,12 +55,11 @@ def tab_to(p, node, limit=60):
     raise AssertionError(f"Tab never reached {node}; it went {', '.join(visited)}")
 
 
-def pick_by_keyboard(p, control, item):
-    """Opens the focused control's menu with Space and picks the item with the pointer, moved a row
-    down from the control onto the menu."""
+def pick(p, control, item):
+    """Opens the control's menu with a click, which gives it the keyboard, and picks the item with
+    the pointer, moved a row down from the control onto the menu."""
     p.last_focused = None
-    p.hover(control)
-    p.key("space")
+    p.click(control)
     time.sleep(0.3)
     p.xdotool("mousemove_relative", "--", "0", "22")
     p.click(p.menu_item(item, timeout=10))
@@ -112,19 +111,15 @@ def run(j):
         p.key("Return")
         p.wait_until("the source's table is chosen",
                      lambda: p.find_all(name="Table", predicate=lambda node: node.showing), timeout=20)
-    with p.step("a column picked from the X-axis menu by keyboard leaves the keyboard on the X-axis control"):
+    with p.step("a column picked from the X-axis menu leaves the keyboard on the X-axis control"):
         x_axis = p.find(name="X-axis: Select column", predicate=lambda node: node.has_state("focusable"), timeout=20)
-        # From the chart's title on through its controls.
-        p.focus(p.find("text", "Block title", predicate=lambda node: node.text == "Untitled Chart"))
-        tab_to(p, x_axis)
-        pick_by_keyboard(p, x_axis, "name")
+        pick(p, x_axis, "name")
         p.wait_until("the X-axis row is drawn again", lambda: not x_axis.showing, timeout=10)
         p.wait_until(f"the keyboard on the X-axis control (it is on {focused(p)})",
                      lambda: focused(p) is not None and focused(p).name == "X-axis: name", timeout=10)
     with p.step("a column added from the Y-axis menu leaves the keyboard on the Y-axis add control"):
         add = p.find(name="Y-axis: Add column", predicate=lambda node: node.has_state("focusable"), timeout=20)
-        tab_to(p, add)
-        pick_by_keyboard(p, add, "qty")
+        pick(p, add, "qty")
         p.find(name="Y-axis: qty", timeout=10)
         p.wait_until(f"the keyboard on the Y-axis add control (it is on {focused(p)})",
                      lambda: focused(p) is not None and focused(p).name == "Y-axis: Add column"

@@ -17,12 +17,11 @@
 #include "ui/notebook/blocks/NotebookActionBarView.h"
 #include "ui/notebook/blocks/NotebookDragOverlay.h"
 #include "ui/notebook/blocks/NotebookDropFeedback.h"
+#include "ui/notebook/blocks/NotebookInsertBars.h"
 #include "ui/notebook/blocks/PopoverPlacement.h"
 
 #include <QApplication>
-#include <QKeyEvent>
 #include <QLineEdit>
-#include <QMouseEvent>
 #include <QParallelAnimationGroup>
 #include <QPropertyAnimation>
 #include <QScrollBar>
@@ -66,15 +65,27 @@ bool isTabStop(const QWidget *widget)
     return (widget->focusPolicy() & Qt::TabFocus) && !widget->focusProxy();
 }
 
-// The widget's own stops and its descendants', in the order the widgets stand in the tree; a
-// window of its own (a popup) is not part of it.
-void appendTabStops(QWidget *widget, QList<QWidget *> &stops)
+// A stop a child of its own stands in for (an editor's inner field): Qt moves it in the chain
+// together with that child, wherever the child is, so it keeps its place.
+bool isCompoundStop(const QWidget *widget)
 {
-    if (isTabStop(widget))
+    for (QObject *child : widget->children())
+        if (auto *childWidget = qobject_cast<QWidget *>(child); childWidget && childWidget->focusProxy() == widget)
+            return true;
+    return false;
+}
+
+enum class Stops { all, movable };
+
+// The widget's own stops and its descendants', in the order the widgets stand in the tree; a
+// window of its own (a popup) is not part of it. The movable ones leave out compound stops.
+void appendTabStops(QWidget *widget, QList<QWidget *> &stops, Stops which = Stops::movable)
+{
+    if (isTabStop(widget) && (which == Stops::all || !isCompoundStop(widget)))
         stops.append(widget);
     for (QObject *child : widget->children())
         if (auto *childWidget = qobject_cast<QWidget *>(child); childWidget && !childWidget->isWindow())
-            appendTabStops(childWidget, stops);
+            appendTabStops(childWidget, stops, which);
 }
 
 } // namespace
@@ -109,6 +120,11 @@ NotebookBlocksController::NotebookBlocksController(NotebookTabModels *models, QW
     barLayout->addWidget(m_actionBar);
     m_actionBar->setFixedHeight(NotebookActionBarView::appendModeHeight);
     bodyLayout()->addWidget(barHolder);
+    m_insertBars = new NotebookInsertBars(
+        {m_canvas, &m_layout, [this](bool animated) { relayout(animated); },
+         [this](NotebookBlockKind kind, std::optional<int> index) { insertFromBar(kind, index); },
+         [this](int gapIndex) { return insertionIndicatorName(gapIndex); }},
+        this);
 
     connect(verticalScrollBar(), &QScrollBar::valueChanged, this, [this] {
         makeItemsInView();
@@ -130,12 +146,6 @@ NotebookBlocksController::NotebookBlocksController(NotebookTabModels *models, QW
             m_unfreezeCheck.schedule();
     });
 
-    // Controls a block builds later (a chart's field rows) stand at the window's end of Qt's chain
-    // until the next pass: one runs whenever the keyboard lands in the notebook.
-    connect(qApp, &QApplication::focusChanged, this, [this](QWidget *, QWidget *now) {
-        if (now && m_canvas->isAncestorOf(now))
-            m_tabOrderPass.schedule();
-    });
     followBlockTitles();
     m_previousBlockIds = currentIds();
     // Blocks that arrive after the notebook was read are new; those of a later read are not.
@@ -494,7 +504,7 @@ void NotebookBlocksController::followBlockTitles()
 {
     // A renamed block renames the band below it.
     for (const auto &block : m_models->document().blocks())
-        connect(block.get(), &NotebookBlock::titleChanged, this, &NotebookBlocksController::nameInsertionIndicators,
+        connect(block.get(), &NotebookBlock::titleChanged, m_insertBars, &NotebookInsertBars::rename,
                 Qt::UniqueConnection);
 }
 
@@ -549,7 +559,7 @@ void NotebookBlocksController::focusPendingBlock()
             return;
         // The block's own first control (a text block's editor, a chart's source), else its title.
         QList<QWidget *> stops;
-        appendTabStops(card, stops);
+        appendTabStops(card, stops, Stops::all);
         QWidget *target = card->titleField();
         for (QWidget *stop : std::as_const(stops))
             if (stop != card->titleField() && !card->actionBar()->isAncestorOf(stop) && stop->isVisibleTo(card)) {
@@ -718,51 +728,9 @@ void NotebookBlocksController::toggleDashboardVisibility(const std::shared_ptr<N
 
 void NotebookBlocksController::updateInsertionIndicators()
 {
-    const std::vector<NotebookInsertionBand> bands = m_layout.insertionBands();
-    while (m_insertionIndicators.size() > static_cast<qsizetype>(bands.size()))
-        delete m_insertionIndicators.takeLast();
-    QPointer<NotebookBlocksController> self(this);
-    while (m_insertionIndicators.size() < static_cast<qsizetype>(bands.size())) {
-        auto *indicator = new BlockInsertionIndicatorView(m_canvas);
-        const int gap = static_cast<int>(m_insertionIndicators.size());
-        indicator->onPlusTapped = [self, gap](QRect) {
-            if (self)
-                self->showInlineActionBar(gap);
-        };
-        indicator->show();
-        m_insertionIndicators.push_back(indicator);
-    }
-    nameInsertionIndicators();
-    const bool dragging = m_dragController->isDragging();
-    for (size_t index = 0; index < bands.size(); ++index) {
-        const NotebookInsertionBand &band = bands[index];
-        BlockInsertionIndicatorView *indicator = m_insertionIndicators[static_cast<qsizetype>(index)];
-        const bool open = m_expandedGapIndex == band.gapIndex;
-        const bool empty = band.bottom <= band.top;
-        indicator->setVisible(!dragging && !open && !empty);
-        if (!empty)
-            indicator->setGeometry(QRectF(m_layout.sectionInsets.left(), band.top,
-                                          m_canvas->width() - m_layout.sectionInsets.left() - m_layout.sectionInsets.right(),
-                                          band.bottom - band.top)
-                                       .toAlignedRect());
-    }
-    if (m_inlineActionBar) {
-        // The bar stands in the middle of the room the layout made for it.
-        if (const auto frame = m_layout.insertBarFrame()) {
-            const int height = std::min(m_inlineActionBar->sizeHint().height(), static_cast<int>(frame->height()));
-            m_inlineActionBar->setGeometry(QRectF(frame->left(), frame->center().y() - height / 2.0, frame->width(), height)
-                                               .toAlignedRect());
-        }
-        m_inlineActionBar->raise();
-    }
+    m_insertBars->place(m_dragController->isDragging());
     m_overlay->raise();
     m_tabOrderPass.schedule();
-}
-
-void NotebookBlocksController::nameInsertionIndicators()
-{
-    for (int gap = 0; gap < m_insertionIndicators.size(); ++gap)
-        m_insertionIndicators[gap]->setAccessibleName(insertionIndicatorName(gap));
 }
 
 QString NotebookBlocksController::insertionIndicatorName(int gapIndex) const
@@ -789,10 +757,10 @@ void NotebookBlocksController::orderTabStops()
     const auto blocks = m_models->document().blocks();
     const std::vector<NotebookRowInfo> &rows = m_layout.rows();
     for (size_t row = 0; row < rows.size(); ++row) {
-        if (row < static_cast<size_t>(m_insertionIndicators.size()))
-            appendTabStops(m_insertionIndicators[static_cast<qsizetype>(row)], stops);
-        if (m_inlineActionBar && m_expandedGapIndex == static_cast<int>(row))
-            appendTabStops(m_inlineActionBar, stops);
+        if (row < static_cast<size_t>(m_insertBars->indicators().size()))
+            appendTabStops(m_insertBars->indicators()[static_cast<qsizetype>(row)], stops);
+        if (m_insertBars->inlineBar() && m_insertBars->expandedGapIndex() == static_cast<int>(row))
+            appendTabStops(m_insertBars->inlineBar(), stops);
         for (int index = rows[row].startIndex; index <= rows[row].endIndex && index < blocks.size(); ++index)
             if (NotebookBaseItem *card = m_items.value(blocks[index]->id()))
                 appendTabStops(card, stops);
@@ -801,7 +769,7 @@ void NotebookBlocksController::orderTabStops()
     QWidget *previous = nullptr;
     if (m_headerView)
         for (QWidget *next = m_headerView->nextInFocusChain(); next && next != m_headerView; next = next->nextInFocusChain())
-            if (m_headerView->isAncestorOf(next) && isTabStop(next))
+            if (m_headerView->isAncestorOf(next) && isTabStop(next) && !isCompoundStop(next))
                 previous = next;
     for (QWidget *stop : std::as_const(stops)) {
         if (previous)
@@ -810,62 +778,30 @@ void NotebookBlocksController::orderTabStops()
     }
 }
 
+const QList<BlockInsertionIndicatorView *> &NotebookBlocksController::insertionIndicators() const
+{
+    return m_insertBars->indicators();
+}
+
+NotebookActionBarView *NotebookBlocksController::inlineActionBar() const
+{
+    return m_insertBars->inlineBar();
+}
+
+std::optional<int> NotebookBlocksController::expandedGapIndex() const
+{
+    return m_insertBars->expandedGapIndex();
+}
+
 void NotebookBlocksController::showInlineActionBar(int gapIndex)
 {
-    if (m_dragController->isDragging() || gapIndex < 0 || gapIndex >= static_cast<int>(m_layout.rows().size()))
-        return;
-    hideInlineActionBar(false);
-    const int insertion = m_layout.rows()[static_cast<size_t>(gapIndex)].startIndex;
-    m_expandedGapIndex = gapIndex;
-    m_layout.insertBarBeforeRowIndex = gapIndex;
-    QPointer<NotebookBlocksController> self(this);
-    m_inlineActionBar = new NotebookActionBarView(
-        [self](NotebookBlockKind kind, std::optional<int> index) {
-            if (self)
-                self->insertFromBar(kind, index);
-        },
-        insertion, {}, m_canvas);
-    m_inlineActionBar->setAccessibleName(tr("Insert block"));
-    m_inlineActionBar->installEventFilter(this);
-    qApp->installEventFilter(this);
-    m_inlineActionBar->show();
-    relayout(true);
-    if (!m_inlineActionBar->buttons().isEmpty())
-        m_inlineActionBar->buttons().first()->setFocus(Qt::TabFocusReason);
+    if (!m_dragController->isDragging())
+        m_insertBars->open(gapIndex);
 }
 
 void NotebookBlocksController::hideInlineActionBar(bool animated)
 {
-    if (!m_inlineActionBar && !m_expandedGapIndex)
-        return;
-    qApp->removeEventFilter(this);
-    if (m_inlineActionBar) {
-        m_inlineActionBar->hide();
-        m_inlineActionBar->deleteLater();
-        m_inlineActionBar = nullptr;
-    }
-    m_expandedGapIndex.reset();
-    m_layout.insertBarBeforeRowIndex.reset();
-    relayout(animated);
-}
-
-bool NotebookBlocksController::eventFilter(QObject *watched, QEvent *event)
-{
-    if (m_inlineActionBar) {
-        // A press anywhere but on the open bar closes it; so does Escape in it.
-        if (event->type() == QEvent::MouseButtonPress) {
-            auto *target = qobject_cast<QWidget *>(watched);
-            if (target && target != m_inlineActionBar && !m_inlineActionBar->isAncestorOf(target))
-                hideInlineActionBar(true);
-        } else if (event->type() == QEvent::KeyPress && static_cast<QKeyEvent *>(event)->key() == Qt::Key_Escape) {
-            auto *target = qobject_cast<QWidget *>(watched);
-            if (target && (target == m_inlineActionBar || m_inlineActionBar->isAncestorOf(target))) {
-                hideInlineActionBar(true);
-                return true;
-            }
-        }
-    }
-    return NotebookScrollPane::eventFilter(watched, event);
+    m_insertBars->close(animated);
 }
 
 void NotebookBlocksController::beginBlockDrag(int index, QPointF globalPoint)
@@ -883,8 +819,7 @@ void NotebookBlocksController::beginBlockDrag(int index, QPointF globalPoint)
     m_dragController->beginDrag(index, *blocks[index], m_canvas->mapFromGlobal(globalPoint));
     setDraggedItemDimmed(true);
     m_actionBar->parentWidget()->setVisible(false);
-    for (BlockInsertionIndicatorView *indicator : std::as_const(m_insertionIndicators))
-        indicator->hide();
+    m_insertBars->hideIndicators();
 }
 
 void NotebookBlocksController::continueBlockDrag(QPointF globalPoint)
@@ -981,12 +916,7 @@ void NotebookBlocksController::cleanUpBlockDrag()
 {
     const bool relayoutDue = m_layout.insertRowGapBeforeIndex || m_layout.insertBarBeforeRowIndex;
     m_layout.insertRowGapBeforeIndex.reset();
-    m_layout.insertBarBeforeRowIndex.reset();
-    if (m_inlineActionBar) {
-        m_inlineActionBar->deleteLater();
-        m_inlineActionBar = nullptr;
-    }
-    m_expandedGapIndex.reset();
+    m_insertBars->dropBar();
     setDraggedItemDimmed(false);
     m_dragController->endDrag();
     m_currentDropIntent.reset();

@@ -21,6 +21,7 @@
 class BlockDragController;
 class BlockInsertionIndicatorView;
 class NotebookActionBarView;
+class NotebookInsertBars;
 class NotebookBlock;
 class NotebookTabModels;
 class NotebookDragOverlay;
@@ -86,9 +87,9 @@ public:
     void toggleDashboardVisibility(const std::shared_ptr<NotebookBlock> &block, NotebookBaseItem *item);
 
     // The "Add new" bands and the inline insert bar one of them opens.
-    const QList<BlockInsertionIndicatorView *> &insertionIndicators() const { return m_insertionIndicators; }
-    NotebookActionBarView *inlineActionBar() const { return m_inlineActionBar; }
-    std::optional<int> expandedGapIndex() const { return m_expandedGapIndex; }
+    const QList<BlockInsertionIndicatorView *> &insertionIndicators() const;
+    NotebookActionBarView *inlineActionBar() const;
+    std::optional<int> expandedGapIndex() const;
     void showInlineActionBar(int gapIndex);
     void hideInlineActionBar(bool animated);
 
@@ -106,7 +107,6 @@ public:
 protected:
     void showEvent(QShowEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
-    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     class Canvas;
@@ -130,7 +130,6 @@ private:
     void updateInsertionIndicators();
     // What a band says it does: where its block goes.
     QString insertionIndicatorName(int gapIndex) const;
-    void nameInsertionIndicators();
     void followBlockTitles();
     // Puts the canvas's stops in reading order after the header: each card's controls as they
     // stand, the band below its row, the open insert bar where it opens, then the bar below.
@@ -175,9 +174,7 @@ private:
     HeldPopup m_blockMenu;
     HeldPopup m_configPopover;
 
-    QList<BlockInsertionIndicatorView *> m_insertionIndicators;
-    NotebookActionBarView *m_inlineActionBar = nullptr;
-    std::optional<int> m_expandedGapIndex;
+    NotebookInsertBars *m_insertBars = nullptr;
 
     std::optional<NotebookDropIntent> m_currentDropIntent;
     std::vector<QUuid> m_dragStartIds;
