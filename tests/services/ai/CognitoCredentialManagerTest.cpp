@@ -15,8 +15,16 @@ TEST(CognitoCredentialManager, UnsetSettingsSendNothing)
     AITestRig rig;
     rig.configuration = {};
     const auto outcome = run(rig.credentials.getCredentials());
-    EXPECT_EQ(outcome.errorText(), "AI is not configured. Fill these settings: awsRegion, cognitoIdentityPoolId, "
-                                   "cognitoRoleArn, cognitoIdentityEndpoint, stsEndpoint, bedrockRuntimeEndpoint.");
+    // A person reads one sentence; the settings it lacks are named for the log.
+    EXPECT_EQ(outcome.errorText(), "AI is not configured in this installation.");
+    try {
+        std::rethrow_exception(outcome.error);
+    } catch (const AINotConfiguredError &failure) {
+        EXPECT_EQ(failure.description(), "AI is not configured. Fill these settings: awsRegion, cognitoIdentityPoolId, "
+                                         "cognitoRoleArn, cognitoIdentityEndpoint, stsEndpoint, bedrockRuntimeEndpoint.");
+    } catch (...) {
+        ADD_FAILURE() << "not an AINotConfiguredError";
+    }
     rig.bedrock.prefetchCredentials();
     QCoreApplication::processEvents();
 
@@ -141,7 +149,7 @@ TEST(AIClients, SettingsComeFromUserDefaults)
     QTemporaryDir folder;
     UserDefaults defaults(folder.filePath(QStringLiteral("settings.json")));
     AIClients clients(defaults);
-    EXPECT_TRUE(clients.notConfiguredMessage().startsWith("AI is not configured. Fill these settings: awsRegion,"));
+    EXPECT_EQ(clients.notConfiguredMessage(), "AI is not configured in this installation.");
 
     defaults.set(AIConfiguration::regionKey, QStringLiteral("us-east-1"));
     defaults.set(AIConfiguration::identityPoolIdKey, QStringLiteral("us-east-1:pool"));
