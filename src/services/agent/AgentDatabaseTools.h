@@ -1,5 +1,6 @@
 #pragma once
 
+#include "services/agent/AgentEngine.h"
 #include "services/agent/AgentToolSupport.h"
 
 #include <QString>
@@ -20,13 +21,8 @@ class KeychainHelper;
 // connection's secrets. Main thread.
 class AgentDatabaseTools {
 public:
-    // Asked before a data-changing statement runs; true runs it. The stop is the turn's: once it
-    // is stopped the request's card should go, since the tool answers it as declined.
-    using WriteApprovalHandler =
-        std::function<QCoro::Task<bool>(WriteApprovalRequest request, std::shared_ptr<AgentStop> stop)>;
-    // Opens a query tab; none when it opened, else the text the model gets.
-    using OpenQueryTabHandler = std::function<std::optional<QString>(
-        const QString &query, const std::optional<QString> &databaseName, const std::optional<QString> &schemaName)>;
+    using WriteApprovalHandler = AgentEngine::WriteApprovalHandler;
+    using OpenQueryTabHandler = AgentEngine::OpenQueryTabHandler;
 
     // Bounds of every read the agent runs.
     static constexpr qint64 readRowLimit = 10000;

@@ -1,6 +1,6 @@
 #include "services/agent/AgentChatController.h"
 #include "services/agent/AgentEngineFactory.h"
-#include "services/agent/NotebookAgentEngine.h"
+#include "services/agent/BedrockAgentEngine.h"
 
 #include "model/Connection.h"
 #include "model/chat/AgentChat.h"
@@ -46,7 +46,7 @@ protected:
 
         AgentChatScope scope = scopeOver(app.store.get());
         scope.tableContextProvider = [] { return std::optional(TableAgentContext{QStringLiteral("t")}); };
-        controller = std::make_unique<AgentChatController>(scope, [this] { return makeNotebookAgentEngine(app.environment); });
+        controller = std::make_unique<AgentChatController>(scope, [this] { return makeAgentEngine(app.environment); });
         controller->loadChats();
         controller->setSelectedConnections({record});
     }

@@ -9,7 +9,7 @@
 #include "model/chat/AgentMessage.h"
 #include "platform/UserDefaults.h"
 #include "services/ConnectionInstance.h"
-#include "services/agent/NotebookAgentEngine.h"
+#include "services/agent/AgentEngine.h"
 #include "ui/agent/AgentApprovalModeButton.h"
 #include "ui/agent/AgentChatConnectionButton.h"
 #include "ui/agent/AgentChatHistoryPopoverController.h"
@@ -269,7 +269,7 @@ TEST_F(TableChatPanel, ApprovalModeIsKeptInTheDefaults)
         if (c.stored)
             app.defaults->set(TableChatSidebarViewController::approvalModeKey, *c.stored);
         const auto panel = makePanel();
-        auto &engine = dynamic_cast<NotebookAgentEngine &>(panel->chatController().engine());
+        AgentEngine &engine = panel->chatController().engine();
         EXPECT_EQ(engine.writeApprovalMode(), c.mode) << c.stored.value_or("none").toStdString();
         EXPECT_EQ(panel->chatInputView()->currentApprovalMode(), c.mode);
         EXPECT_FALSE(panel->chatInputView()->approvalModeButton()->isHidden());
@@ -277,7 +277,7 @@ TEST_F(TableChatPanel, ApprovalModeIsKeptInTheDefaults)
 
     // A choice in the composer is stored and reaches the engine of the open panel at once.
     const auto panel = makePanel();
-    auto &engine = dynamic_cast<NotebookAgentEngine &>(panel->chatController().engine());
+    AgentEngine &engine = panel->chatController().engine();
     panel->chatInputView()->onApprovalModeChanged(AgentWriteApprovalMode::autoApprove);
     EXPECT_EQ(app.defaults->stringValue(TableChatSidebarViewController::approvalModeKey), QStringLiteral("autoApprove"));
     EXPECT_EQ(engine.writeApprovalMode(), AgentWriteApprovalMode::autoApprove);

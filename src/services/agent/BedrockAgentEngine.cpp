@@ -1,4 +1,4 @@
-#include "services/agent/NotebookAgentEngine.h"
+#include "services/agent/BedrockAgentEngine.h"
 
 #include "model/notebook/NotebookBlockTools.h"
 #include "services/agent/AgentTexts.h"
@@ -18,7 +18,7 @@ QCoro::Task<QString> answered(QString text)
 
 } // namespace
 
-NotebookAgentEngine::NotebookAgentEngine(BedrockService *bedrock, AnalyticsService *analytics,
+BedrockAgentEngine::BedrockAgentEngine(BedrockService *bedrock, AnalyticsService *analytics,
                                          const KeychainHelper *keychain, QueryFormatters *formatters,
                                          AgentDriverAccess drivers, QObject *parent)
     : QObject(parent), m_bedrock(bedrock), m_database(analytics, keychain, std::move(drivers)),
@@ -26,49 +26,49 @@ NotebookAgentEngine::NotebookAgentEngine(BedrockService *bedrock, AnalyticsServi
 {
 }
 
-const QList<NotebookAgentEngine::Tool> &NotebookAgentEngine::tools()
+const QList<BedrockAgentEngine::Tool> &BedrockAgentEngine::tools()
 {
     using Call = agent_tool::Call;
     using Definition = const BedrockGLMToolDefinition &;
     static const QList<Tool> table{
-        {agent_tools::listTablesTool, [](NotebookAgentEngine &engine, Call call) { return engine.m_database.listTables(std::move(call)); }},
+        {agent_tools::listTablesTool, [](BedrockAgentEngine &engine, Call call) { return engine.m_database.listTables(std::move(call)); }},
         {agent_tools::listDatabasesTool,
-         [](NotebookAgentEngine &engine, Call call) { return engine.m_database.listDatabases(std::move(call)); }},
+         [](BedrockAgentEngine &engine, Call call) { return engine.m_database.listDatabases(std::move(call)); }},
         {agent_tools::getTableSchemaTool,
-         [](NotebookAgentEngine &engine, Call call) { return engine.m_database.getTableSchema(std::move(call)); }},
-        {agent_tools::runQueryTool, [](NotebookAgentEngine &engine, Call call) { return engine.m_database.runQuery(std::move(call)); }},
+         [](BedrockAgentEngine &engine, Call call) { return engine.m_database.getTableSchema(std::move(call)); }},
+        {agent_tools::runQueryTool, [](BedrockAgentEngine &engine, Call call) { return engine.m_database.runQuery(std::move(call)); }},
         {agent_tools::runWriteQueryTool,
-         [](NotebookAgentEngine &engine, Call call) { return engine.m_database.runWriteQuery(std::move(call)); }},
+         [](BedrockAgentEngine &engine, Call call) { return engine.m_database.runWriteQuery(std::move(call)); }},
         {agent_tools::openQueryTabTool,
-         [](NotebookAgentEngine &engine, Call call) { return answered(engine.m_database.openQueryTab(call)); }},
+         [](BedrockAgentEngine &engine, Call call) { return answered(engine.m_database.openQueryTab(call)); }},
         {[]() -> Definition { return notebook_block_tools::createToolDefinition(NotebookBlockKind::chart); },
-         [](NotebookAgentEngine &engine, Call call) { return engine.m_notebook.createChartBlock(std::move(call), false); }},
+         [](BedrockAgentEngine &engine, Call call) { return engine.m_notebook.createChartBlock(std::move(call), false); }},
         {[]() -> Definition { return notebook_block_tools::updateToolDefinition(NotebookBlockKind::chart); },
-         [](NotebookAgentEngine &engine, Call call) { return engine.m_notebook.createChartBlock(std::move(call), true); }},
+         [](BedrockAgentEngine &engine, Call call) { return engine.m_notebook.createChartBlock(std::move(call), true); }},
         {[]() -> Definition { return notebook_block_tools::createToolDefinition(NotebookBlockKind::singleValue); },
-         [](NotebookAgentEngine &engine, Call call) { return answered(engine.m_notebook.createSingleValueBlock(call, false)); }},
+         [](BedrockAgentEngine &engine, Call call) { return answered(engine.m_notebook.createSingleValueBlock(call, false)); }},
         {[]() -> Definition { return notebook_block_tools::updateToolDefinition(NotebookBlockKind::singleValue); },
-         [](NotebookAgentEngine &engine, Call call) { return answered(engine.m_notebook.createSingleValueBlock(call, true)); }},
+         [](BedrockAgentEngine &engine, Call call) { return answered(engine.m_notebook.createSingleValueBlock(call, true)); }},
         {[]() -> Definition { return notebook_block_tools::createToolDefinition(NotebookBlockKind::text); },
-         [](NotebookAgentEngine &engine, Call call) { return answered(engine.m_notebook.createTextBlock(call, false)); }},
+         [](BedrockAgentEngine &engine, Call call) { return answered(engine.m_notebook.createTextBlock(call, false)); }},
         {[]() -> Definition { return notebook_block_tools::updateToolDefinition(NotebookBlockKind::text); },
-         [](NotebookAgentEngine &engine, Call call) { return answered(engine.m_notebook.createTextBlock(call, true)); }},
+         [](BedrockAgentEngine &engine, Call call) { return answered(engine.m_notebook.createTextBlock(call, true)); }},
         {[]() -> Definition { return notebook_block_tools::createToolDefinition(NotebookBlockKind::query); },
-         [](NotebookAgentEngine &engine, Call call) { return answered(engine.m_notebook.createQueryBlock(call, false)); }},
+         [](BedrockAgentEngine &engine, Call call) { return answered(engine.m_notebook.createQueryBlock(call, false)); }},
         {[]() -> Definition { return notebook_block_tools::updateToolDefinition(NotebookBlockKind::query); },
-         [](NotebookAgentEngine &engine, Call call) { return answered(engine.m_notebook.createQueryBlock(call, true)); }},
+         [](BedrockAgentEngine &engine, Call call) { return answered(engine.m_notebook.createQueryBlock(call, true)); }},
         {agent_tools::setNotebookInfoTool,
-         [](NotebookAgentEngine &engine, Call call) { return answered(engine.m_notebook.setNotebookInfo(call)); }},
+         [](BedrockAgentEngine &engine, Call call) { return answered(engine.m_notebook.setNotebookInfo(call)); }},
         {agent_tools::listNotebookBlocksTool,
-         [](NotebookAgentEngine &engine, Call call) { return answered(engine.m_notebook.listNotebookBlocks(call)); }},
+         [](BedrockAgentEngine &engine, Call call) { return answered(engine.m_notebook.listNotebookBlocks(call)); }},
         {agent_tools::arrangeDashboardTool,
-         [](NotebookAgentEngine &engine, Call call) { return answered(engine.m_notebook.arrangeDashboard(call)); }},
-        {agent_tools::convexQueryGuideTool, [](NotebookAgentEngine &, Call) { return answered(agent_text::convexQueryGuide()); }},
+         [](BedrockAgentEngine &engine, Call call) { return answered(engine.m_notebook.arrangeDashboard(call)); }},
+        {agent_tools::convexQueryGuideTool, [](BedrockAgentEngine &, Call) { return answered(agent_text::convexQueryGuide()); }},
     };
     return table;
 }
 
-QString NotebookAgentEngine::systemText(const AgentConnections &connections, const AgentSurface &surface,
+QString BedrockAgentEngine::systemText(const AgentConnections &connections, const AgentSurface &surface,
                                         const std::optional<QString> &conversationSummary) const
 {
     if (const AgentSurface::Notebook *notebook = surface.asNotebook())
@@ -77,7 +77,7 @@ QString NotebookAgentEngine::systemText(const AgentConnections &connections, con
                                          m_database.canApproveWrites(), m_database.writeApprovalMode(), m_convexDeployments);
 }
 
-QList<BedrockGLMToolDefinition> NotebookAgentEngine::toolDefinitions(const AgentConnections &connections,
+QList<BedrockGLMToolDefinition> BedrockAgentEngine::toolDefinitions(const AgentConnections &connections,
                                                                      const AgentSurface &surface) const
 {
     if (surface.asNotebook())
@@ -85,7 +85,7 @@ QList<BedrockGLMToolDefinition> NotebookAgentEngine::toolDefinitions(const Agent
     return agent_tools::tableToolDefinitions(connections, m_database.canApproveWrites(), m_database.canOpenQueryTabs());
 }
 
-QCoro::Task<AgentRoundResult> NotebookAgentEngine::runAgentRound(QList<BedrockGLMChatMessage> messages,
+QCoro::Task<AgentRoundResult> BedrockAgentEngine::runAgentRound(QList<BedrockGLMChatMessage> messages,
                                                                  AgentConnections connections, AgentSurface surface,
                                                                  std::optional<QString> conversationSummary,
                                                                  TextHandler onText, TextHandler onThinking,
@@ -145,7 +145,7 @@ QCoro::Task<AgentRoundResult> NotebookAgentEngine::runAgentRound(QList<BedrockGL
     co_return result;
 }
 
-QCoro::Task<QString> NotebookAgentEngine::executeAgentTool(QString name, QVariantMap input, AgentConnections connections,
+QCoro::Task<QString> BedrockAgentEngine::executeAgentTool(QString name, QVariantMap input, AgentConnections connections,
                                                            AgentBlocks blocks, std::shared_ptr<AgentStop> stop)
 {
     if (!stop)
@@ -162,7 +162,7 @@ QCoro::Task<QString> NotebookAgentEngine::executeAgentTool(QString name, QVarian
     co_return QStringLiteral("Unknown tool: ") + name;
 }
 
-QCoro::Task<void> NotebookAgentEngine::prefetchConvexDeployments(AgentConnections connections)
+QCoro::Task<void> BedrockAgentEngine::prefetchConvexDeployments(AgentConnections connections)
 {
     QList<std::shared_ptr<Connection>> pending;
     for (const std::shared_ptr<Connection> &connection : connections)
