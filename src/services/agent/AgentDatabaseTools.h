@@ -39,11 +39,6 @@ public:
     QCoro::Task<QString> runWriteQuery(agent_tool::Call call);
     QString openQueryTab(const agent_tool::Call &call);
 
-    // The answer of list_tables for the connection: its schemas where the engine has them, then
-    // its tables; failures as "Error listing tables: ..." text.
-    QCoro::Task<QString> listTablesText(std::shared_ptr<Connection> connection, std::optional<QString> schemaName,
-                                        std::optional<QString> databaseName);
-
     const AgentDriverAccess &drivers() const { return m_drivers; }
     const KeychainHelper *keychain() const { return m_keychain; }
 
@@ -56,6 +51,8 @@ public:
     void setOnOpenQueryTab(OpenQueryTabHandler handler) { m_onOpenQueryTab = std::move(handler); }
 
 private:
+    // Cancels the statement in flight once the turn is stopped, while the registration lives.
+    AgentStop::Registration cancelOnStop(AgentStop &stop);
     // Waits for the approval handler; a stop ends the wait as declined.
     QCoro::Task<bool> approve(WriteApprovalRequest request, std::shared_ptr<AgentStop> stop);
 

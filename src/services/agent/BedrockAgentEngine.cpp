@@ -1,22 +1,13 @@
 #include "services/agent/BedrockAgentEngine.h"
 
-#include "model/notebook/NotebookBlockTools.h"
 #include "services/agent/AgentTexts.h"
 #include "services/agent/AgentToolDefinitions.h"
+#include "services/agent/AgentToolRoster.h"
 #include "services/ai/AIHttp.h"
 #include "services/ai/BedrockService.h"
 
 // GCC 12 destroys the temporaries of a co_await expression twice, so every awaited call is
 // first bound to a name saying what it awaits, and then awaited.
-
-namespace {
-
-QCoro::Task<QString> answered(QString text)
-{
-    co_return text;
-}
-
-} // namespace
 
 BedrockAgentEngine::BedrockAgentEngine(BedrockService *bedrock, AnalyticsService *analytics,
                                          const KeychainHelper *keychain, QueryFormatters *formatters,
@@ -24,48 +15,6 @@ BedrockAgentEngine::BedrockAgentEngine(BedrockService *bedrock, AnalyticsService
     : QObject(parent), m_bedrock(bedrock), m_database(analytics, keychain, std::move(drivers)),
       m_notebook(formatters, m_database)
 {
-}
-
-const QList<BedrockAgentEngine::Tool> &BedrockAgentEngine::tools()
-{
-    using Call = agent_tool::Call;
-    using Definition = const BedrockGLMToolDefinition &;
-    static const QList<Tool> table{
-        {agent_tools::listTablesTool, [](BedrockAgentEngine &engine, Call call) { return engine.m_database.listTables(std::move(call)); }},
-        {agent_tools::listDatabasesTool,
-         [](BedrockAgentEngine &engine, Call call) { return engine.m_database.listDatabases(std::move(call)); }},
-        {agent_tools::getTableSchemaTool,
-         [](BedrockAgentEngine &engine, Call call) { return engine.m_database.getTableSchema(std::move(call)); }},
-        {agent_tools::runQueryTool, [](BedrockAgentEngine &engine, Call call) { return engine.m_database.runQuery(std::move(call)); }},
-        {agent_tools::runWriteQueryTool,
-         [](BedrockAgentEngine &engine, Call call) { return engine.m_database.runWriteQuery(std::move(call)); }},
-        {agent_tools::openQueryTabTool,
-         [](BedrockAgentEngine &engine, Call call) { return answered(engine.m_database.openQueryTab(call)); }},
-        {[]() -> Definition { return notebook_block_tools::createToolDefinition(NotebookBlockKind::chart); },
-         [](BedrockAgentEngine &engine, Call call) { return engine.m_notebook.createChartBlock(std::move(call), false); }},
-        {[]() -> Definition { return notebook_block_tools::updateToolDefinition(NotebookBlockKind::chart); },
-         [](BedrockAgentEngine &engine, Call call) { return engine.m_notebook.createChartBlock(std::move(call), true); }},
-        {[]() -> Definition { return notebook_block_tools::createToolDefinition(NotebookBlockKind::singleValue); },
-         [](BedrockAgentEngine &engine, Call call) { return answered(engine.m_notebook.createSingleValueBlock(call, false)); }},
-        {[]() -> Definition { return notebook_block_tools::updateToolDefinition(NotebookBlockKind::singleValue); },
-         [](BedrockAgentEngine &engine, Call call) { return answered(engine.m_notebook.createSingleValueBlock(call, true)); }},
-        {[]() -> Definition { return notebook_block_tools::createToolDefinition(NotebookBlockKind::text); },
-         [](BedrockAgentEngine &engine, Call call) { return answered(engine.m_notebook.createTextBlock(call, false)); }},
-        {[]() -> Definition { return notebook_block_tools::updateToolDefinition(NotebookBlockKind::text); },
-         [](BedrockAgentEngine &engine, Call call) { return answered(engine.m_notebook.createTextBlock(call, true)); }},
-        {[]() -> Definition { return notebook_block_tools::createToolDefinition(NotebookBlockKind::query); },
-         [](BedrockAgentEngine &engine, Call call) { return answered(engine.m_notebook.createQueryBlock(call, false)); }},
-        {[]() -> Definition { return notebook_block_tools::updateToolDefinition(NotebookBlockKind::query); },
-         [](BedrockAgentEngine &engine, Call call) { return answered(engine.m_notebook.createQueryBlock(call, true)); }},
-        {agent_tools::setNotebookInfoTool,
-         [](BedrockAgentEngine &engine, Call call) { return answered(engine.m_notebook.setNotebookInfo(call)); }},
-        {agent_tools::listNotebookBlocksTool,
-         [](BedrockAgentEngine &engine, Call call) { return answered(engine.m_notebook.listNotebookBlocks(call)); }},
-        {agent_tools::arrangeDashboardTool,
-         [](BedrockAgentEngine &engine, Call call) { return answered(engine.m_notebook.arrangeDashboard(call)); }},
-        {agent_tools::convexQueryGuideTool, [](BedrockAgentEngine &, Call) { return answered(agent_text::convexQueryGuide()); }},
-    };
-    return table;
 }
 
 QString BedrockAgentEngine::systemText(const AgentConnections &connections, const AgentSurface &surface,
@@ -152,14 +101,13 @@ QCoro::Task<QString> BedrockAgentEngine::executeAgentTool(QString name, QVariant
         stop = std::make_shared<AgentStop>();
     if (stop->isStopped())
         co_return agent_tool::stoppedText;
-    for (const Tool &tool : tools()) {
-        if (tool.definition().name != name)
-            continue;
-        QCoro::Task<QString> running =
-            tool.run(*this, agent_tool::Call{std::move(input), std::move(connections), std::move(blocks), std::move(stop)});
-        co_return co_await std::move(running);
-    }
-    co_return QStringLiteral("Unknown tool: ") + name;
+    const AgentToolRow *tool = agent_tool_roster::row(name);
+    if (!tool)
+        co_return QStringLiteral("Unknown tool: ") + name;
+    AgentToolHandlers handlers{m_database, m_notebook};
+    QCoro::Task<QString> running =
+        tool->run(handlers, agent_tool::Call{std::move(input), std::move(connections), std::move(blocks), std::move(stop)});
+    co_return co_await std::move(running);
 }
 
 QCoro::Task<void> BedrockAgentEngine::prefetchConvexDeployments(AgentConnections connections)

@@ -74,14 +74,6 @@ public:
                        const std::optional<QString> &conversationSummary) const;
     QList<BedrockGLMToolDefinition> toolDefinitions(const AgentConnections &connections, const AgentSurface &surface) const;
 
-    // The answer of list_tables for the connection: its schemas where the engine has them, then
-    // its tables; failures as "Error listing tables: ..." text.
-    QCoro::Task<QString> listTablesText(std::shared_ptr<Connection> connection, std::optional<QString> schemaName,
-                                        std::optional<QString> databaseName)
-    {
-        return m_database.listTablesText(std::move(connection), std::move(schemaName), std::move(databaseName));
-    }
-
     // The Convex deployment names learnt per keychain id (an empty list: the listing failed).
     QMap<QString, QStringList> convexDeployments() const { return m_convexDeployments; }
 
@@ -95,14 +87,6 @@ public:
     void setOnOpenQueryTab(OpenQueryTabHandler handler) override { m_database.setOnOpenQueryTab(std::move(handler)); }
 
 private:
-    // A tool the model may call: its definition, which holds its name, and what runs it.
-    struct Tool {
-        const BedrockGLMToolDefinition &(*definition)();
-        QCoro::Task<QString> (*run)(BedrockAgentEngine &engine, agent_tool::Call call);
-    };
-    // Every tool of either surface, each named once by its definition.
-    static const QList<Tool> &tools();
-
     BedrockService *m_bedrock;
     AgentDatabaseTools m_database;
     AgentNotebookTools m_notebook;
