@@ -14,5 +14,5 @@ std::shared_ptr<AgentEngine> makeAgentEngine(const ApplicationEnvironment &envir
     auto session = std::make_shared<DriverSession>(std::move(preparer), *environment.keychain);
     BedrockService *bedrock = environment.aiClients ? &environment.aiClients->bedrock() : nullptr;
     return std::make_shared<BedrockAgentEngine>(bedrock, environment.analytics, environment.keychain,
-                                                 environment.formatters, AgentDriverAccess::over(std::move(session)));
+                                                environment.formatters, AgentDriverAccess::over(std::move(session)));
 }

@@ -18,7 +18,7 @@ BedrockAgentEngine::BedrockAgentEngine(BedrockService *bedrock, AnalyticsService
 }
 
 QString BedrockAgentEngine::systemText(const AgentConnections &connections, const AgentSurface &surface,
-                                        const std::optional<QString> &conversationSummary) const
+                                       const std::optional<QString> &conversationSummary) const
 {
     if (const AgentSurface::Notebook *notebook = surface.asNotebook())
         return agent_text::buildAgentSystemPrompt(connections, notebook->blocks, conversationSummary, m_convexDeployments);
@@ -27,7 +27,7 @@ QString BedrockAgentEngine::systemText(const AgentConnections &connections, cons
 }
 
 QList<BedrockGLMToolDefinition> BedrockAgentEngine::toolDefinitions(const AgentConnections &connections,
-                                                                     const AgentSurface &surface) const
+                                                                    const AgentSurface &surface) const
 {
     if (surface.asNotebook())
         return agent_tools::notebookToolDefinitions(connections);
@@ -35,10 +35,10 @@ QList<BedrockGLMToolDefinition> BedrockAgentEngine::toolDefinitions(const AgentC
 }
 
 QCoro::Task<AgentRoundResult> BedrockAgentEngine::runAgentRound(QList<BedrockGLMChatMessage> messages,
-                                                                 AgentConnections connections, AgentSurface surface,
-                                                                 std::optional<QString> conversationSummary,
-                                                                 TextHandler onText, TextHandler onThinking,
-                                                                 std::shared_ptr<AgentStop> stop)
+                                                                AgentConnections connections, AgentSurface surface,
+                                                                std::optional<QString> conversationSummary,
+                                                                TextHandler onText, TextHandler onThinking,
+                                                                std::shared_ptr<AgentStop> stop)
 {
     if (stop && stop->isStopped())
         throw AgentStoppedError();
@@ -95,7 +95,7 @@ QCoro::Task<AgentRoundResult> BedrockAgentEngine::runAgentRound(QList<BedrockGLM
 }
 
 QCoro::Task<QString> BedrockAgentEngine::executeAgentTool(QString name, QVariantMap input, AgentConnections connections,
-                                                           AgentBlocks blocks, std::shared_ptr<AgentStop> stop)
+                                                          AgentBlocks blocks, std::shared_ptr<AgentStop> stop)
 {
     if (!stop)
         stop = std::make_shared<AgentStop>();

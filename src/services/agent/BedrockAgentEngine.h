@@ -33,9 +33,9 @@ public:
 };
 
 // The agent engine of one conversation, a notebook's agent panel or a table chat: the model round
-// on Bedrock and the tools the model calls, dispatched by name to the database tools (which read through the driver's read-only path
-// and change data only with the user's approval) or the notebook tools (which only queue their
-// changes). Main thread.
+// on Bedrock and the tools the model calls, dispatched by name to the database tools (which read
+// through the driver's read-only path and change data only with the user's approval) or the
+// notebook tools (which only queue their changes). Main thread.
 class BedrockAgentEngine : public QObject, public AgentEngine {
     Q_OBJECT
 
@@ -48,7 +48,7 @@ public:
     // bedrock and analytics may be null (no round can run; nothing is captured); keychain gives
     // the secrets that tool errors must not carry; formatters tidy a query block's text.
     BedrockAgentEngine(BedrockService *bedrock, AnalyticsService *analytics, const KeychainHelper *keychain,
-                        QueryFormatters *formatters, AgentDriverAccess drivers, QObject *parent = nullptr);
+                       QueryFormatters *formatters, AgentDriverAccess drivers, QObject *parent = nullptr);
 
     QCoro::Task<AgentRoundResult> runAgentRound(QList<BedrockGLMChatMessage> messages, AgentConnections connections,
                                                 AgentSurface surface, std::optional<QString> conversationSummary,
