@@ -24,6 +24,7 @@
 #include "services/notebook/ChartBlockViewModel.h"
 #include "services/notebook/QueryBlockViewModel.h"
 #include "services/notebook/SingleValueBlockViewModel.h"
+#include "model/Connection.h"
 
 #include <QElapsedTimer>
 #include <QTemporaryDir>

@@ -36,6 +36,7 @@
 #include <QTimer>
 
 #include "ui/agent/AgentViewTesting.h"
+#include "model/Connection.h"
 
 #include <gtest/gtest.h>
 
