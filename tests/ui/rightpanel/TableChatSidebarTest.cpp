@@ -517,6 +517,25 @@ protected:
     QList<bool> decisions;
 };
 
+// The model hears why the table chat's read was refused, so its next round can mend the statement.
+TEST_F(TableChatTurn, ARefusedReadTellsTheModelItsReason)
+{
+    AgentChatController &chat = panel->chatController();
+    const nlohmann::json input = {{"query", "SELECT pg_advisory_lock(42)"}};
+    aws.enqueueModelAnswer(ai_fakes::bedrockStream(ai_fakes::bedrockToolRoundStreamBody(
+        QStringLiteral("Locking"), QStringLiteral("sig"), QStringLiteral("r1"), QStringLiteral("run_query"),
+        {QString::fromStdString(input.dump())})));
+    aws.enqueueModelAnswer(ai_fakes::bedrockStream(ai_fakes::bedrockTextStreamBody({"I will read without it."})));
+    const qsizetype requestsBefore = aws.modelRequests().size();
+    ASSERT_TRUE(chat.sendMessage(QStringLiteral("Lock the table")));
+    ASSERT_TRUE(settled(chat));
+    ASSERT_EQ(aws.modelRequests().size(), requestsBefore + 2);
+    const QString next = QString::fromUtf8(aws.modelRequests().last().body);
+    EXPECT_TRUE(next.contains(QStringLiteral("This statement was refused: A read-only query cannot call pg_advisory_lock: it "
+                                             "takes or releases a lock that outlives the read.")))
+        << next.toStdString();
+}
+
 TEST_F(TableChatTurn, EveryWayOfAbandoningTheWaitDeclinesOnce)
 {
     const struct {
