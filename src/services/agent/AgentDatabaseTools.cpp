@@ -3,10 +3,10 @@
 #include "drivers/ReadOnlyQueryRule.h"
 #include "model/Connection.h"
 #include "services/AnalyticsService.h"
+#include "services/ExecutionAnalytics.h"
 #include "services/agent/AgentResultText.h"
 #include "services/agent/AgentTexts.h"
 #include "services/agent/StatementClassification.h"
-#include "services/notebook/BlockRunAnalytics.h"
 
 // GCC 12 destroys the temporaries of a co_await expression twice, so every awaited call is
 // first bound to a name saying what it awaits, and then awaited.
@@ -100,7 +100,7 @@ QCoro::Task<QString> AgentDatabaseTools::runQuery(agent_tool::Call call)
     if (const std::optional<QString> refusal = readRefusal(QStringLiteral("run_query"), connection->databaseType(), *query))
         co_return *refusal;
 
-    BlockRunAnalytics run(m_analytics, QStringLiteral("agent_query"), QStringLiteral("direct_connection"),
+    ExecutionAnalytics run(m_analytics, QStringLiteral("agent_query"), QStringLiteral("direct_connection"),
                           connection->databaseType());
     const AgentStop::Registration cancelling = cancelOnStop(*call.stop);
     QCoro::Task<ToolOutcome<QList<QueryResult>>> reading =
