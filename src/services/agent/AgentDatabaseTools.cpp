@@ -101,7 +101,7 @@ QCoro::Task<QString> AgentDatabaseTools::runQuery(agent_tool::Call call)
         co_return *refusal;
 
     ExecutionAnalytics run(m_analytics, QStringLiteral("agent_query"), QStringLiteral("direct_connection"),
-                          connection->databaseType());
+                           connection->databaseType());
     const AgentStop::Registration cancelling = cancelOnStop(*call.stop);
     QCoro::Task<ToolOutcome<QList<QueryResult>>> reading =
         settled(readOnlyRun(m_drivers, connection, databaseNameFor(call.input, *connection), *query, schema, readLimits()),
