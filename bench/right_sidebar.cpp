@@ -10,6 +10,7 @@
 #include "model/DatabaseTab.h"
 #include "model/QueryResult.h"
 #include "services/ConnectionInstance.h"
+#include "model/Connection.h"
 #include "ui/grid/DataGridController.h"
 #include "ui/rightpanel/RightPanelHost.h"
 #include "ui/rightpanel/RightSidebarContainerViewController.h"

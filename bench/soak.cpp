@@ -16,7 +16,7 @@
 #include "services/notebook/NotebookDocument.h"
 #include "services/agent/AgentChatController.h"
 #include "services/agent/AgentEngineFactory.h"
-#include "services/agent/NotebookAgentEngine.h"
+#include "services/agent/AgentEngine.h"
 #include "services/ai/AIClients.h"
 #include "services/notebook/QueryBlockViewModel.h"
 #include "support/AIModelFakes.h"
@@ -183,7 +183,7 @@ int main(int argc, char **argv)
             context.tableName = QStringLiteral("items");
             return std::optional(context);
         };
-        AgentChatController chat(scope, [&app] { return makeNotebookAgentEngine(app.environment); });
+        AgentChatController chat(scope, [&app] { return makeAgentEngine(app.environment); });
         chat.loadChats();
         chat.setSelectedConnections({record});
         const nlohmann::json input = {{"query", "SELECT count(*) AS n FROM items"}, {"schema_name", schema.toStdString()}};

@@ -18,6 +18,7 @@
 #include "services/history/QueryHistoryService.h"
 #include "services/RecentTablesService.h"
 #include "services/ConnectionInstance.h"
+#include "services/DatabaseService.h"
 #include "services/ConnectionService.h"
 #include "ui/kit/SidebarSplitViewController.h"
 #include "ui/tabs/TabBarView.h"

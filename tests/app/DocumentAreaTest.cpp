@@ -19,6 +19,7 @@
 #include "ui/tabs/TabBarView.h"
 #include "ui/tabs/TabContentView.h"
 #include "ui/kit/SidebarSplitViewController.h"
+#include "model/DatabaseTab.h"
 
 #include <QStackedWidget>
 #include <QTableView>

@@ -12,6 +12,7 @@
 #include "ui/kit/AppearanceService.h"
 #include "ui/kit/SymbolImage.h"
 #include "ui/settings/SettingsWindowController.h"
+#include "services/ApplicationEnvironment.h"
 
 #include <QDir>
 #include <QImage>

@@ -16,6 +16,7 @@
 #include "ui/kit/AppearanceService.h"
 #include "ui/kit/SidebarSplitViewController.h"
 #include "ui/settings/SettingsWindowController.h"
+#include "model/DatabaseTab.h"
 
 #include <QDir>
 #include <QImage>

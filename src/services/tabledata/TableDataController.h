@@ -1,5 +1,7 @@
 #pragma once
 
+#include "model/DatabaseTab.h"
+#include "services/ConnectionInstance.h"
 #include "services/tabledata/TableChangeDetector.h"
 #include "services/tabledata/TableDataLogging.h"
 #include "services/tabledata/TableDataSource.h"
@@ -11,9 +13,7 @@
 
 #include <memory>
 
-class ConnectionInstance;
 class DatabaseError;
-class DatabaseTab;
 class NotificationCenter;
 class TableRealtimeFeed;
 

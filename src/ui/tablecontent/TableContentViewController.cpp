@@ -11,6 +11,7 @@
 #include "services/ApplicationEnvironment.h"
 #include "ui/kit/InterfaceEnvironment.h"
 #include "services/ConnectionInstance.h"
+#include "services/DatabaseService.h"
 #include "ui/grid/FilterBar.h"
 #include "ui/schema/DefinitionModeView.h"
 #include "ui/schema/SchemaModeView.h"

@@ -1,6 +1,6 @@
 #include "services/agent/AgentChatController.h"
 #include "services/agent/AgentEngineFactory.h"
-#include "services/agent/NotebookAgentEngine.h"
+#include "services/agent/BedrockAgentEngine.h"
 
 #include "model/Connection.h"
 #include "model/chat/AgentChat.h"
@@ -50,7 +50,7 @@ protected:
             context.tableName = QStringLiteral("t");
             return std::optional(context);
         };
-        controller = std::make_unique<AgentChatController>(scope, [this] { return makeNotebookAgentEngine(app.environment); });
+        controller = std::make_unique<AgentChatController>(scope, [this] { return makeAgentEngine(app.environment); });
         controller->loadChats();
         controller->setSelectedConnections({record});
     }

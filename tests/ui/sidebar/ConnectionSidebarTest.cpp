@@ -40,6 +40,8 @@
 #include <sqlite3.h>
 
 #include "support/FakeDriver.h"
+#include "model/Connection.h"
+#include "services/ApplicationEnvironment.h"
 
 namespace {
 

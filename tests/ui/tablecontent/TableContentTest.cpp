@@ -9,6 +9,7 @@
 #include "ui/rightpanel/RightSidebarContainerViewController.h"
 #include "ui/tabs/TabBarView.h"
 #include "ui/grid/DataGridController.h"
+#include "model/DatabaseTab.h"
 
 #include <QScrollBar>
 #include <QStackedWidget>

@@ -16,6 +16,7 @@
 #include "ui/notebook/query/QueryStateViews.h"
 #include "ui/notebook/query/QueryToolbarButtons.h"
 #include "ui/notebook/query/QueryToolbarView.h"
+#include "model/Connection.h"
 
 #include <QAbstractItemModel>
 #include <QApplication>

@@ -32,17 +32,14 @@ public:
     const char *what() const noexcept override { return "The agent's turn was stopped"; }
 };
 
-// The agent engine of one conversation: the model round of either surface and the tools the model
-// calls, dispatched by name to the database tools (which read through the driver's read-only path
-// and change data only with the user's approval) or the notebook tools (which only queue their
-// changes). Main thread.
-class NotebookAgentEngine : public QObject, public AgentEngine {
+// The agent engine of one conversation, a notebook's agent panel or a table chat: the model round
+// on Bedrock and the tools the model calls, dispatched by name to the database tools (which read
+// through the driver's read-only path and change data only with the user's approval) or the
+// notebook tools (which only queue their changes). Main thread.
+class BedrockAgentEngine : public QObject, public AgentEngine {
     Q_OBJECT
 
 public:
-    using WriteApprovalHandler = AgentDatabaseTools::WriteApprovalHandler;
-    using OpenQueryTabHandler = AgentDatabaseTools::OpenQueryTabHandler;
-
     static inline const QString modelId = QStringLiteral("global.anthropic.claude-sonnet-4-6");
     static constexpr qint64 maxOutputTokens = 64000;
     // Bounds of every read the agent runs.
@@ -50,8 +47,8 @@ public:
 
     // bedrock and analytics may be null (no round can run; nothing is captured); keychain gives
     // the secrets that tool errors must not carry; formatters tidy a query block's text.
-    NotebookAgentEngine(BedrockService *bedrock, AnalyticsService *analytics, const KeychainHelper *keychain,
-                        QueryFormatters *formatters, AgentDriverAccess drivers, QObject *parent = nullptr);
+    BedrockAgentEngine(BedrockService *bedrock, AnalyticsService *analytics, const KeychainHelper *keychain,
+                       QueryFormatters *formatters, AgentDriverAccess drivers, QObject *parent = nullptr);
 
     QCoro::Task<AgentRoundResult> runAgentRound(QList<BedrockGLMChatMessage> messages, AgentConnections connections,
                                                 AgentSurface surface, std::optional<QString> conversationSummary,
@@ -77,35 +74,19 @@ public:
                        const std::optional<QString> &conversationSummary) const;
     QList<BedrockGLMToolDefinition> toolDefinitions(const AgentConnections &connections, const AgentSurface &surface) const;
 
-    // The answer of list_tables for the connection: its schemas where the engine has them, then
-    // its tables; failures as "Error listing tables: ..." text.
-    QCoro::Task<QString> listTablesText(std::shared_ptr<Connection> connection, std::optional<QString> schemaName,
-                                        std::optional<QString> databaseName)
-    {
-        return m_database.listTablesText(std::move(connection), std::move(schemaName), std::move(databaseName));
-    }
-
     // The Convex deployment names learnt per keychain id (an empty list: the listing failed).
     QMap<QString, QStringList> convexDeployments() const { return m_convexDeployments; }
 
-    AgentWriteApprovalMode writeApprovalMode() const { return m_database.writeApprovalMode(); }
-    void setWriteApprovalMode(AgentWriteApprovalMode mode) { m_database.setWriteApprovalMode(mode); }
-    // No handler: data changes are disabled and run_write_query is not offered.
-    void setWriteApprovalHandler(WriteApprovalHandler handler) { m_database.setWriteApprovalHandler(std::move(handler)); }
-    // Told after every statement run_write_query ran.
-    void setOnWriteExecuted(std::function<void()> handler) { m_database.setOnWriteExecuted(std::move(handler)); }
-    // No handler: open_query_tab is not offered and refuses.
-    void setOnOpenQueryTab(OpenQueryTabHandler handler) { m_database.setOnOpenQueryTab(std::move(handler)); }
+    AgentWriteApprovalMode writeApprovalMode() const override { return m_database.writeApprovalMode(); }
+    void setWriteApprovalMode(AgentWriteApprovalMode mode) override { m_database.setWriteApprovalMode(mode); }
+    void setWriteApprovalHandler(WriteApprovalHandler handler) override
+    {
+        m_database.setWriteApprovalHandler(std::move(handler));
+    }
+    void setOnWriteExecuted(std::function<void()> handler) override { m_database.setOnWriteExecuted(std::move(handler)); }
+    void setOnOpenQueryTab(OpenQueryTabHandler handler) override { m_database.setOnOpenQueryTab(std::move(handler)); }
 
 private:
-    // A tool the model may call: its definition, which holds its name, and what runs it.
-    struct Tool {
-        const BedrockGLMToolDefinition &(*definition)();
-        QCoro::Task<QString> (*run)(NotebookAgentEngine &engine, agent_tool::Call call);
-    };
-    // Every tool of either surface, each named once by its definition.
-    static const QList<Tool> &tools();
-
     BedrockService *m_bedrock;
     AgentDatabaseTools m_database;
     AgentNotebookTools m_notebook;

@@ -1,4 +1,4 @@
-#include "services/agent/NotebookAgentEngine.h"
+#include "services/agent/BedrockAgentEngine.h"
 
 #include "../ai/AITestRig.h"
 
@@ -41,7 +41,7 @@ QStringList toolNames(const nlohmann::ordered_json &body)
     return names;
 }
 
-class NotebookAgentEngineRound : public ::testing::Test {
+class BedrockAgentEngineRound : public ::testing::Test {
 protected:
     static void SetUpTestSuite() { loadRoundResources(); }
 
@@ -58,12 +58,12 @@ protected:
     nlohmann::ordered_json lastBody() { return AITestRig::bodyOf(rig.aws.modelRequests().last()); }
 
     AITestRig rig;
-    NotebookAgentEngine engine{&rig.bedrock, nullptr, nullptr, nullptr, {}};
+    BedrockAgentEngine engine{&rig.bedrock, nullptr, nullptr, nullptr, {}};
     QStringList texts;
     QStringList thoughts;
 };
 
-TEST_F(NotebookAgentEngineRound, RequestCarriesTheSurfacesSystemTextToolsAndThinking)
+TEST_F(BedrockAgentEngineRound, RequestCarriesTheSurfacesSystemTextToolsAndThinking)
 {
     const AgentConnections connections{connection(DatabaseType::postgres, "Prod", "k1"),
                                        connection(DatabaseType::convex, "C", "cx")};
@@ -93,7 +93,7 @@ TEST_F(NotebookAgentEngineRound, RequestCarriesTheSurfacesSystemTextToolsAndThin
     EXPECT_EQ(body["messages"].size(), 1u);
 }
 
-TEST_F(NotebookAgentEngineRound, SmallTalkSendsNeitherThinkingNorTheBetaFlag)
+TEST_F(BedrockAgentEngineRound, SmallTalkSendsNeitherThinkingNorTheBetaFlag)
 {
     struct Case {
         QList<BedrockGLMChatMessage> messages;
@@ -116,7 +116,7 @@ TEST_F(NotebookAgentEngineRound, SmallTalkSendsNeitherThinkingNorTheBetaFlag)
     }
 }
 
-TEST_F(NotebookAgentEngineRound, TableSurfaceOffersWritesAndTabsOnlyWithTheirHandlers)
+TEST_F(BedrockAgentEngineRound, TableSurfaceOffersWritesAndTabsOnlyWithTheirHandlers)
 {
     rig.aws.enqueueModelAnswer(ai_fakes::bedrockStream(ai_fakes::bedrockTextStreamBody({"a"})));
     round({message(BedrockGLMChatMessage::Role::user, "what is here")}, {}, AgentSurface::table(std::nullopt));
@@ -137,7 +137,7 @@ TEST_F(NotebookAgentEngineRound, TableSurfaceOffersWritesAndTabsOnlyWithTheirHan
               agent_text::buildAgentContext({}, std::nullopt, std::nullopt, true, AgentWriteApprovalMode::autoApprove, {}));
 }
 
-TEST_F(NotebookAgentEngineRound, ResultKeepsTheAnswersBlocksInOrder)
+TEST_F(BedrockAgentEngineRound, ResultKeepsTheAnswersBlocksInOrder)
 {
     rig.aws.enqueueModelAnswer(ai_fakes::bedrockStream(ai_fakes::bedrockToolRoundStreamBody(
         "plan", "sig", "toolu_1", "run_query", {"{\"query\":", "\"select 1\"}"})));
@@ -152,7 +152,7 @@ TEST_F(NotebookAgentEngineRound, ResultKeepsTheAnswersBlocksInOrder)
     EXPECT_TRUE(result.tokenUsage.has_value());
 }
 
-TEST_F(NotebookAgentEngineRound, ModelErrorsReachTheTurnAndAStoppedTurnSendsNothing)
+TEST_F(BedrockAgentEngineRound, ModelErrorsReachTheTurnAndAStoppedTurnSendsNothing)
 {
     rig.aws.enqueueModelAnswer(ai_fakes::error(403, R"({"message":"denied"})"));
     auto failed = run(engine.runAgentRound({message(BedrockGLMChatMessage::Role::user, "x")}, {}, AgentSurface::notebook({}),

@@ -1,4 +1,4 @@
-#include "services/agent/NotebookAgentEngine.h"
+#include "services/agent/BedrockAgentEngine.h"
 
 #include "services/agent/OwnAgentDriver.h"
 
@@ -71,7 +71,7 @@ protected:
     std::shared_ptr<Connection> selected;
     OwnAgentDriver driver;
     AnalyticsService analytics;
-    NotebookAgentEngine engine{nullptr, &analytics, nullptr, nullptr, driver.access()};
+    BedrockAgentEngine engine{nullptr, &analytics, nullptr, nullptr, driver.access()};
 };
 
 TEST_P(AgentToolsOnServers, ReadsThatWouldWriteAreRefusedAndChangeNothing)

@@ -1,4 +1,4 @@
-#include "services/agent/NotebookAgentEngine.h"
+#include "services/agent/BedrockAgentEngine.h"
 
 #include "services/agent/OwnAgentDriver.h"
 
@@ -37,7 +37,7 @@ protected:
         std::make_shared<Connection>(DatabaseType::mongodb, server.uri("shop"), QStringLiteral("Docs"), ConnectionColor::blue);
     OwnAgentDriver driver;
     AnalyticsService analytics;
-    NotebookAgentEngine engine{nullptr, &analytics, nullptr, nullptr, driver.access()};
+    BedrockAgentEngine engine{nullptr, &analytics, nullptr, nullptr, driver.access()};
 };
 
 TEST_F(AgentToolsOnMongoDB, FindsAndAggregatesReadTheCollection)

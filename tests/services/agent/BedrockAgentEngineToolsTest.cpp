@@ -1,4 +1,4 @@
-#include "services/agent/NotebookAgentEngine.h"
+#include "services/agent/BedrockAgentEngine.h"
 
 #include "drivers/DatabaseDriverFactory.h"
 #include "model/Connection.h"
@@ -77,7 +77,7 @@ protected:
     KeychainHelper keychain{std::make_shared<InMemoryKeychainBackend>()};
     AnalyticsService analytics;
     QueryFormatters formatters;
-    NotebookAgentEngine engine{nullptr, &analytics, &keychain, &formatters,
+    BedrockAgentEngine engine{nullptr, &analytics, &keychain, &formatters,
                                AgentDriverAccess{
                                    [this](std::shared_ptr<Connection> target, QString database)
                                        -> QCoro::Task<AgentDriverLease> {
