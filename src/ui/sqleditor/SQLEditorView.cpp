@@ -15,6 +15,7 @@
 #include "services/agent/NotebookAgentEngine.h"
 #include "ui/editor/BoundCodeEditor.h"
 #include "ui/editor/CodeView.h"
+#include "ui/editor/CodeViewCompletion.h"
 #include "ui/editor/EditorEnvironment.h"
 #include "ui/editor/language/EditorLanguage.h"
 #include "ui/kit/AppearanceService.h"
