@@ -36,12 +36,20 @@ struct CollectionWrapper {
     std::optional<QString> oid = std::nullopt; // PostgreSQL object id, as text
 };
 
+// Who wrote the statement of a read-only query.
+enum class ReadOnlyQueryAuthor {
+    person, // their own block, filter or chart: it may call their functions
+    agent,  // the model: it may call only functions that cannot act beyond the read (PostgreSQL asks
+            // the server; a refusal names the function)
+};
+
 // Bounds of one read-only query; an absent bound does not apply.
 struct ReadOnlyQueryLimits {
     // Rows kept; a result with more is cut there and marked rowLimitReached.
     std::optional<qint64> maxRows = std::nullopt;
     // The statement is ended on the server (SQLite: by the library) once it runs this long.
     std::optional<std::chrono::milliseconds> timeLimit = std::nullopt;
+    ReadOnlyQueryAuthor author = ReadOnlyQueryAuthor::person;
 };
 
 // Drops the rows past limits.maxRows and marks the result cut, for reads that cannot stop earlier.

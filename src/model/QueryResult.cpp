@@ -354,6 +354,19 @@ void QueryRowAppender::finish()
     m_finished = true;
 }
 
+void QueryResult::setColumnDataType(qsizetype column, const QString &dataType)
+{
+    QueryColumnInfo &info = m_columns[column];
+    const QueryCellTypeRef before = QueryRowInfo::sharedType(info.dataType, info.format);
+    info.dataType = dataType;
+    query_store::Column &cells = store().columns[size_t(column)];
+    for (int i = 0; i < cells.typeCount; ++i) {
+        const QueryCellType &part = *cells.types[size_t(i)];
+        if (!part.metadata && part.dataType == before->dataType && part.format == before->format)
+            cells.types[size_t(i)] = QueryRowInfo::sharedType(dataType, info.format);
+    }
+}
+
 void QueryResult::squeeze()
 {
     QueryResultStore &cells = store();

@@ -252,6 +252,10 @@ public:
                                const std::function<void(qint64 first, qint64 last, QueryCellWriter &writer)> &build);
     // Gives back spare capacity after rows were appended one at a time.
     void squeeze();
+    // The column at this position of columns() takes another type, its cells written under the
+    // old one too (a type known only once the values are read). The result was built from its
+    // columns, so the column's cells sit at the same position of the store.
+    void setColumnDataType(qsizetype column, const QString &dataType);
     // Capacity for rowCount rows in all, taken from memory only as rows are written.
     void reserveRows(qint64 rowCount);
 

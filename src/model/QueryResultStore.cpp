@@ -55,8 +55,11 @@ int query_store::realText(double value, char *out)
         return int(p - out) + 3;
     }
     if (value == 0.0) {
+        // The sign stays, so that the text reads back as the same number.
+        if (std::signbit(value))
+            *p++ = '-';
         std::memcpy(p, "0.0", 3);
-        return 3;
+        return int(p - out) + 3;
     }
     // The shortest digits; then fixed or exponent form, whichever is shorter (fixed on a tie).
     // (The fixed form of to_chars would write the exact value, not these digits and zeros.)

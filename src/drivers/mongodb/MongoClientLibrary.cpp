@@ -44,6 +44,14 @@ TAVO_LAZY_FUNCTION(clientLibrary(), bool, mongoc_client_command_simple,
                    (mongoc_client_t * client, const char *db_name, const bson_t *command,
                     const mongoc_read_prefs_t *read_prefs, bson_t *reply, bson_error_t *error),
                    (client, db_name, command, read_prefs, reply, error))
+TAVO_LAZY_FUNCTION(clientLibrary(), mongoc_client_session_t *, mongoc_client_start_session,
+                   (mongoc_client_t * client, const mongoc_session_opt_t *opts, bson_error_t *error), (client, opts, error))
+TAVO_LAZY_FUNCTION(clientLibrary(), void, mongoc_client_session_destroy, (mongoc_client_session_t * session), (session))
+TAVO_LAZY_FUNCTION(clientLibrary(), const bson_t *, mongoc_client_session_get_lsid,
+                   (const mongoc_client_session_t *session), (session))
+TAVO_LAZY_FUNCTION(clientLibrary(), bool, mongoc_client_session_append,
+                   (const mongoc_client_session_t *client_session, bson_t *opts, bson_error_t *error),
+                   (client_session, opts, error))
 TAVO_LAZY_FUNCTION(clientLibrary(), mongoc_collection_t *, mongoc_client_get_collection,
                    (mongoc_client_t * client, const char *db, const char *collection), (client, db, collection))
 TAVO_LAZY_FUNCTION(clientLibrary(), mongoc_database_t *, mongoc_client_get_database,

@@ -176,6 +176,10 @@ DatabaseWrapper MongoDBDriver::connect(const QString &connectionString)
     session->client = std::move(opened.client);
     session->database = opened.database;
     m_session = std::move(session);
+    {
+        std::lock_guard cancelLock(m_cancelMutex);
+        m_connectionString = connectionString;
+    }
     DatabaseWrapper wrapper;
     wrapper.name = opened.database;
     return wrapper;
@@ -185,6 +189,8 @@ void MongoDBDriver::disconnect()
 {
     std::lock_guard lock(m_mutex);
     m_session.reset();
+    std::lock_guard cancelLock(m_cancelMutex);
+    m_connectionString.clear();
 }
 
 void MongoDBDriver::testConnection()
@@ -487,6 +493,20 @@ QList<QueryColumnInfo> documentFieldColumns(const QueryResult &documents)
 
 } // namespace
 
+struct MongoDBDriver::RunningRead {
+    QString connectionString;
+    BsonDocument sessionId; // {"id": <UUID>}, the lsid of the read's commands
+};
+
+namespace {
+
+struct ClientSessionDeleter {
+    void operator()(mongoc_client_session_t *session) const { mongoc_client_session_destroy(session); }
+};
+using MongoClientSession = std::unique_ptr<mongoc_client_session_t, ClientSessionDeleter>;
+
+} // namespace
+
 QueryResult MongoDBDriver::executeReadOnlyQuery(const QString &query, const std::optional<QString> &,
                                                 const ReadOnlyQueryLimits &limits)
 {
@@ -494,10 +514,34 @@ QueryResult MongoDBDriver::executeReadOnlyQuery(const QString &query, const std:
     std::lock_guard lock(m_mutex);
     Session &session = requireConnection();
     const MongoCollection collection = session.collection(read.collection);
+    BsonDocument options(bson_copy(read.options.get()));
+    if (const std::optional<qint64> limit = read.serverTimeLimit(limits.timeLimit))
+        BSON_APPEND_INT64(options.get(), "maxTimeMS", *limit);
+    // A session of its own names the read's operation on the server, for Stop to end it there.
+    bson_error_t error;
+    const MongoClientSession readSession(mongoc_client_start_session(session.client.get(), nullptr, &error));
+    if (!readSession)
+        qCWarning(lcMongoDB) << "The server keeps no sessions; Stop cannot end a read on it:" << error.message;
+    else if (!mongoc_client_session_append(readSession.get(), options.get(), &error))
+        throwClientError(error);
+    struct Registration {
+        MongoDBDriver &driver;
+        ~Registration()
+        {
+            std::lock_guard cancelLock(driver.m_cancelMutex);
+            driver.m_runningRead.reset();
+        }
+    } registration{*this};
+    if (readSession) {
+        std::lock_guard cancelLock(m_cancelMutex);
+        m_runningRead = std::make_shared<const RunningRead>(
+            RunningRead{m_connectionString, BsonDocument(bson_copy(mongoc_client_session_get_lsid(readSession.get())))});
+    }
+    // Declared after the session, which must outlive it.
     const MongoCursor cursor(read.kind == MongoDBReadOnlyQuery::Kind::find
-                                 ? mongoc_collection_find_with_opts(collection.get(), read.filter.get(), read.options.get(), nullptr)
+                                 ? mongoc_collection_find_with_opts(collection.get(), read.filter.get(), options.get(), nullptr)
                                  : mongoc_collection_aggregate(collection.get(), MONGOC_QUERY_NONE, read.pipeline.get(),
-                                                               read.options.get(), nullptr));
+                                                               options.get(), nullptr));
     QueryResult result;
     const bson_t *document = nullptr;
     // One document past the limit tells that more follow.
@@ -505,13 +549,35 @@ QueryResult MongoDBDriver::executeReadOnlyQuery(const QString &query, const std:
         const MongoFormattedDocumentPayload payload = MongoDBWrapper::formatDocument(document);
         result.appendRow(MongoDBConversion::makeDocumentRow(payload, document));
     }
-    bson_error_t error;
     if (mongoc_cursor_error(cursor.get(), &error))
         throwClientError(error);
     result.totalCount = result.rowCount();
     cutToRowLimit(result, limits);
     result.setColumns(documentFieldColumns(result));
     return result;
+}
+
+void MongoDBDriver::cancelRunningStatement()
+{
+    std::shared_ptr<const RunningRead> running;
+    {
+        std::lock_guard cancelLock(m_cancelMutex);
+        running = m_runningRead;
+    }
+    if (!running)
+        return;
+    // The read's client is busy and serves one thread: a second one asks the server.
+    try {
+        const OpenedClient killer = openClient(running->connectionString);
+        BsonDocument command = makeBsonDocument();
+        bson_t sessions;
+        bson_append_array_begin(command.get(), "killSessions", -1, &sessions);
+        BSON_APPEND_DOCUMENT(&sessions, "0", running->sessionId.get());
+        bson_append_array_end(command.get(), &sessions);
+        runCommand(killer.client.get(), QStringLiteral("admin"), command.get());
+    } catch (const DatabaseError &error) {
+        qCWarning(lcMongoDB).noquote() << "Could not end the running read on the server:" << error.message;
+    }
 }
 
 DatabaseSchemaResult MongoDBDriver::fetchTableSchema(const QString &, const std::optional<QString> &)

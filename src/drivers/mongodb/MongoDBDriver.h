@@ -40,9 +40,12 @@ public:
     void deleteDocument(const QString &table, const std::optional<QString> &schema,
                         const DatabaseRecordID &id) override;
     QList<QueryResult> executeRawQuery(const QString &query, const std::optional<QString> &schema) override;
-    // A find or aggregate command document (see MongoDBReadOnlyQuery) on the current database.
+    // A find or aggregate command document (see MongoDBReadOnlyQuery) on the current database,
+    // limited on the server by the caller's time limit (maxTimeMS), in a session of its own.
     QueryResult executeReadOnlyQuery(const QString &query, const std::optional<QString> &schema,
                                      const ReadOnlyQueryLimits &limits = {}) override;
+    // Ends the running read on the server: a second connection kills the read's session.
+    void cancelRunningStatement() override;
     DatabaseSchemaResult fetchTableSchema(const QString &table, const std::optional<QString> &schema) override;
     QList<InformationSchema> listSchemas() override;
     QList<DatabaseIndexInfo> listIndexes(const QString &table, const std::optional<QString> &schema) override;
@@ -64,9 +67,15 @@ public:
 
 private:
     struct Session;
+    // What a cancel from another thread needs of the running read.
+    struct RunningRead;
 
     Session &requireConnection();
 
     mutable std::recursive_mutex m_mutex;
     std::unique_ptr<Session> m_session;
+    // Taken alone, never with m_mutex, which the running read holds.
+    std::mutex m_cancelMutex;
+    QString m_connectionString;
+    std::shared_ptr<const RunningRead> m_runningRead;
 };

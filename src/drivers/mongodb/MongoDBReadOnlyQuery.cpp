@@ -5,6 +5,8 @@
 
 #include <QSet>
 
+#include <cmath>
+
 namespace {
 
 DatabaseError refused(const QString &reason)
@@ -15,11 +17,11 @@ DatabaseError refused(const QString &reason)
 // Options a find or an aggregation takes that only shape what is read.
 const QSet<QString> findOptions{QStringLiteral("projection"), QStringLiteral("sort"),      QStringLiteral("skip"),
                                 QStringLiteral("limit"),      QStringLiteral("hint"),      QStringLiteral("collation"),
-                                QStringLiteral("comment"),    QStringLiteral("maxTimeMS"), QStringLiteral("min"),
+                                QStringLiteral("comment"),    QStringLiteral("min"),
                                 QStringLiteral("max"),        QStringLiteral("batchSize")};
 const QSet<QString> aggregateOptions{QStringLiteral("allowDiskUse"), QStringLiteral("collation"),
                                      QStringLiteral("comment"),      QStringLiteral("hint"),
-                                     QStringLiteral("maxTimeMS"),    QStringLiteral("let"),
+                                     QStringLiteral("let"),
                                      QStringLiteral("batchSize")};
 
 // True when a key $out or $merge appears in the document or array at any depth.
@@ -86,6 +88,12 @@ MongoDBReadOnlyQuery MongoDBReadOnlyQuery::parse(const QString &text)
                 throw refused(QStringLiteral("A read-only aggregation cannot hold a $out or $merge stage"));
             query.pipeline = subdocument(iter);
             hasPipeline = true;
+        } else if (key == QStringLiteral("maxTimeMS")) {
+            const bool whole = BSON_ITER_HOLDS_INT32(&iter) || BSON_ITER_HOLDS_INT64(&iter)
+                || (BSON_ITER_HOLDS_DOUBLE(&iter) && std::trunc(bson_iter_double(&iter)) == bson_iter_double(&iter));
+            if (!whole || bson_iter_as_int64(&iter) < 0)
+                throw refused(QStringLiteral("The maxTimeMS of a read-only query is a whole number of milliseconds, 0 or more"));
+            query.maxTimeMS = bson_iter_as_int64(&iter);
         } else if (allowed.contains(key)) {
             const QByteArray name = key.toUtf8();
             bson_append_iter(query.options.get(), name.constData(), int(name.size()), &iter);
@@ -96,4 +104,15 @@ MongoDBReadOnlyQuery MongoDBReadOnlyQuery::parse(const QString &text)
     if (query.kind == Kind::aggregate && !hasPipeline)
         throw refused(QStringLiteral("An aggregate command needs its pipeline as an array"));
     return query;
+}
+
+std::optional<qint64> MongoDBReadOnlyQuery::serverTimeLimit(std::optional<std::chrono::milliseconds> callerLimit) const
+{
+    if (!callerLimit)
+        return maxTimeMS;
+    // The server reads 0 as no limit: the caller's limit then holds at least 1 ms.
+    const qint64 caller = std::max<qint64>(1, callerLimit->count());
+    if (maxTimeMS && *maxTimeMS > 0)
+        return std::min(*maxTimeMS, caller);
+    return caller;
 }

@@ -2,6 +2,7 @@
 
 #include "drivers/mysql/MySQLClient.h"
 #include "drivers/mysql/MySQLConnectionURL.h"
+#include "drivers/mysql/MySQLSessionState.h"
 #include "drivers/sql/FilterText.h"
 #include "drivers/sql/SQLQuoting.h"
 #include "drivers/sql/SQLStatementSplitter.h"
@@ -533,6 +534,7 @@ void MySQLDriver::inReadOnlyTransaction(MySQLClientConnection &connection, const
     }
     setUp.append(QStringLiteral("START TRANSACTION READ ONLY"));
     const bool autocommitBefore = connection.inAutocommit();
+    const MySQLSessionState sessionBefore = MySQLSessionState::take(connection);
     const auto restore = [&] {
         for (const QString &step : putBack)
             connection.execute(step);
@@ -547,6 +549,7 @@ void MySQLDriver::inReadOnlyTransaction(MySQLClientConnection &connection, const
         }
         if (autocommitBefore && !connection.inAutocommit())
             connection.execute(QStringLiteral("SET autocommit = 1"));
+        sessionBefore.putBack(connection);
     };
     try {
         for (const QString &step : setUp)

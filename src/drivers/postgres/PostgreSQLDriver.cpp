@@ -8,10 +8,14 @@
 #include "drivers/postgres/PostgresCellDecoding.h"
 #include "drivers/postgres/PostgresResultCells.h"
 #include "drivers/postgres/PostgresWire.h"
+#include "drivers/sql/ReadStatementRule.h"
 #include "drivers/sql/RowWriteRule.h"
 #include "drivers/sql/SQLStatementSplitter.h"
 #include "model/UriLayout.h"
 
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QRegularExpression>
 #include <QUrl>
 
@@ -33,22 +37,22 @@ namespace {
 
 using Code = DatabaseError::Code;
 
+// Runs statements without a limit of its own: a statement that reached the server waits for its
+// answer until it comes, Stop cancels it or the server's statement_timeout ends it.
 class LeasedRunner : public PgStatementRunner {
 public:
-    LeasedRunner(PgConnection &connection, std::chrono::seconds limit, qint64 &counter)
-        : m_connection(connection), m_limit(limit), m_counter(counter) { }
+    LeasedRunner(PgConnection &connection, qint64 &counter) : m_connection(connection), m_counter(counter) { }
     using PgStatementRunner::run;
     PgResult run(const QString &sql, const QList<PgParam> &params, const PgRowHandler &onRows) override
     {
         ++m_counter;
         qCDebug(lcPostgres) << "statement:" << sql;
-        return m_connection.exec(sql, params, m_limit, onRows);
+        return m_connection.exec(sql, params, std::nullopt, onRows);
     }
     PgConnection &connection() override { return m_connection; }
 
 private:
     PgConnection &m_connection;
-    std::chrono::seconds m_limit;
     qint64 &m_counter;
 };
 
@@ -126,7 +130,11 @@ void PostgreSQLDriver::disconnect()
 
 void PostgreSQLDriver::testConnection()
 {
-    runQuery(QStringLiteral("SELECT 1"));
+    // A check: the server answers within the driver's limit or is taken as unreachable.
+    withConnection([&](PgStatementRunner &runner) {
+        ++m_statementCount;
+        runner.connection().exec(QStringLiteral("SELECT 1"), {}, m_timeLimit);
+    });
 }
 
 void PostgreSQLDriver::ping(const QString &connectionString)
@@ -235,7 +243,7 @@ void PostgreSQLDriver::withConnection(const std::function<void(PgStatementRunner
         }
         settle();
     };
-    LeasedRunner runner(*connection, m_timeLimit, m_statementCount);
+    LeasedRunner runner(*connection, m_statementCount);
     try {
         body(runner);
     } catch (...) {
@@ -511,6 +519,61 @@ void PostgreSQLDriver::withPinnedConnection(const std::function<void()> &body)
     });
 }
 
+namespace {
+
+// The first function outside pg_catalog and information_schema that the server marks VOLATILE
+// among those the statement calls by name, and those the views it names call (at any depth), as
+// "schema.function" and the view it comes through. An unqualified name counts in every schema of
+// the search path, each of its overloads: which one runs is the server's choice.
+const QString volatileFunctionQuery = QStringLiteral(R"(
+WITH RECURSIVE named AS (
+    SELECT * FROM json_to_recordset($1::json) AS n(schema text, name text, called boolean)
+), views(oid) AS (
+    SELECT c.oid FROM named n JOIN pg_class c ON c.relkind = 'v' AND c.oid = to_regclass(
+        CASE WHEN n.schema IS NULL THEN '' ELSE quote_ident(n.schema) || '.' END || quote_ident(n.name))
+    WHERE NOT n.called
+    UNION
+    SELECT c.oid FROM views v JOIN pg_rewrite r ON r.ev_class = v.oid
+        JOIN pg_depend d ON d.classid = 'pg_rewrite'::regclass AND d.objid = r.oid AND d.refclassid = 'pg_class'::regclass
+        JOIN pg_class c ON c.oid = d.refobjid AND c.relkind = 'v'
+), functions(oid, through) AS (
+    SELECT p.oid, NULL::oid FROM named n JOIN pg_proc p ON p.proname = n.name
+        JOIN pg_namespace s ON s.oid = p.pronamespace
+    WHERE n.called AND (s.nspname = n.schema OR (n.schema IS NULL AND s.nspname = ANY (current_schemas(true))))
+    UNION
+    SELECT d.refobjid, v.oid FROM views v JOIN pg_rewrite r ON r.ev_class = v.oid
+        JOIN pg_depend d ON d.classid = 'pg_rewrite'::regclass AND d.objid = r.oid AND d.refclassid = 'pg_proc'::regclass
+)
+SELECT quote_ident(s.nspname) || '.' || quote_ident(p.proname), quote_ident(vs.nspname) || '.' || quote_ident(v.relname)
+FROM functions f JOIN pg_proc p ON p.oid = f.oid JOIN pg_namespace s ON s.oid = p.pronamespace
+    LEFT JOIN pg_class v ON v.oid = f.through LEFT JOIN pg_namespace vs ON vs.oid = v.relnamespace
+WHERE p.provolatile = 'v' AND s.nspname NOT IN ('pg_catalog', 'information_schema')
+ORDER BY f.through IS NOT NULL, 1 LIMIT 1)");
+
+// The agent's read may call the functions the rule allows of pg_catalog and information_schema
+// and those the server marks STABLE or IMMUTABLE; any other may act beyond the read's transaction
+// (end sessions, write files), which the read-only transaction does not stop.
+void refuseVolatileFunctions(PgConnection &connection, const QString &statement, std::chrono::seconds limit)
+{
+    QJsonArray names;
+    for (const sql::StatementName &name : sql::statementNames(statement, sql::LexicalDialect::postgres))
+        names.append(QJsonObject{{QStringLiteral("schema"), name.schema ? QJsonValue(*name.schema) : QJsonValue()},
+                                 {QStringLiteral("name"), name.name},
+                                 {QStringLiteral("called"), name.called}});
+    const QByteArray json = QJsonDocument(names).toJson(QJsonDocument::Compact);
+    const PgResult found = connection.exec(volatileFunctionQuery, {PgParam::text(QString::fromUtf8(json))}, limit);
+    if (found.rowCount() == 0)
+        return;
+    const QString function = found.text(0, 0);
+    const QString through = found.isNull(0, 1) ? QString() : QStringLiteral(" (through the view %1)").arg(found.text(0, 1));
+    throw DatabaseError(Code::operationFailed,
+                        QStringLiteral("A read-only query of the agent cannot call %1%2: the server marks it VOLATILE, so it "
+                                       "may act outside the read; run it as a write (run_write_query) for the user to approve")
+                            .arg(function, through));
+}
+
+} // namespace
+
 void PostgreSQLDriver::endReadOnly(PgStatementRunner &runner)
 {
     runner.run(QStringLiteral("ROLLBACK"));
@@ -525,30 +588,41 @@ PgResult PostgreSQLDriver::runReadOnly(const QString &statement, const ReadOnlyQ
     withConnection([&](PgStatementRunner &runner) {
         runner.run(QStringLiteral("BEGIN TRANSACTION READ ONLY"));
         try {
-            // The server ends the statement itself, so nothing of it keeps running after the
-            // time-out; the client waits a little longer than the server so that the server's
-            // own error arrives.
-            std::chrono::seconds wait = m_timeLimit;
+            // The server ends the statement itself at the caller's limit, so nothing of it keeps
+            // running after the time-out; the client waits a little longer than the server so that
+            // the server's own error arrives. Without a limit the read waits until Stop.
+            std::optional<std::chrono::seconds> wait;
             if (limits.timeLimit) {
                 runner.run(QStringLiteral("SET LOCAL statement_timeout = ") + QString::number(limits.timeLimit->count()));
-                wait = std::max(wait, std::chrono::ceil<std::chrono::seconds>(*limits.timeLimit) + std::chrono::seconds(5));
+                wait = std::chrono::ceil<std::chrono::seconds>(*limits.timeLimit) + std::chrono::seconds(5);
             }
             PgConnection &connection = runner.connection();
             // Unqualified names resolve in the schema first, for this transaction only.
             if (schema && !schema->isEmpty())
                 connection.exec(QStringLiteral("SELECT set_config('search_path', $1 || ', ' || current_setting('search_path'), true)"),
                                 {PgParam::text(quotedName(*schema))}, m_timeLimit);
+            if (limits.author == ReadOnlyQueryAuthor::agent)
+                refuseVolatileFunctions(connection, statement, m_timeLimit);
             // A cursor lets the server stop after the rows kept (and one to tell that more follow)
             // instead of sending the whole result; statements that cannot be a cursor's query
             // (EXPLAIN, SHOW) answer with few rows and are cut afterwards.
-            if (limits.maxRows && opensAsQuery(statement)) {
-                runner.run(QStringLiteral("DECLARE tavo_read NO SCROLL CURSOR FOR ") + statement);
-                result = connection.exec(QStringLiteral("FETCH FORWARD ") + QString::number(*limits.maxRows + 1)
-                                             + QStringLiteral(" FROM tavo_read"),
-                                         {}, wait, onRows);
-            } else {
-                // The extended protocol the runner speaks takes exactly one statement.
-                result = connection.exec(statement, {}, wait, onRows);
+            try {
+                if (limits.maxRows && opensAsQuery(statement)) {
+                    runner.run(QStringLiteral("DECLARE tavo_read NO SCROLL CURSOR FOR ") + statement);
+                    result = connection.exec(QStringLiteral("FETCH FORWARD ") + QString::number(*limits.maxRows + 1)
+                                                 + QStringLiteral(" FROM tavo_read"),
+                                             {}, wait, onRows);
+                } else {
+                    // The extended protocol the runner speaks takes exactly one statement.
+                    result = connection.exec(statement, {}, wait, onRows);
+                }
+            } catch (const DatabaseError &) {
+                // The wait's time-out: the server did not end the statement at the read's limit.
+                if (!wait)
+                    throw;
+                throw DatabaseError(Code::operationFailed,
+                                    QStringLiteral("The database server did not end the query at its time limit of %1 ms")
+                                        .arg(limits.timeLimit->count()));
             }
         } catch (...) {
             // The statement's own failure is the one to report: when it lost the session, the

@@ -89,7 +89,8 @@ public:
     bool usesDirectConnection() const;
     std::optional<QString> connectionUri() const { return m_connectionUri; }
 
-    // The limit on connecting and on a statement's first answer (15 seconds); tests shorten it.
+    // The limit on connecting and on the checks of a connection (15 seconds); tests shorten it.
+    // Statements have none: they wait for their answer until Stop or their caller's own limit.
     void setTimeLimit(std::chrono::seconds limit) { m_timeLimit = limit; }
     std::chrono::seconds timeLimit() const { return m_timeLimit; }
 
@@ -106,7 +107,7 @@ private:
     void invalidateSchemaCacheIn(const QString &table, const QString &schema);
     std::optional<QString> urlWithDatabase(const QString &name) const;
 
-    // Runs one statement on a connection of the pool (or the direct one) within the time limit.
+    // Runs one statement on a connection of the pool (or the direct one).
     PgResult runQuery(const QString &sql, const QList<PgParam> &params = {});
     // One statement in a read-only transaction on one connection, rolled back after; with onRows,
     // the rows go to it as they arrive; with a schema, unqualified names resolve there first.

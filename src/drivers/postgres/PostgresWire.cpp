@@ -511,12 +511,12 @@ void PgConnection::cancelRunning()
     }
 }
 
-PgResult PgConnection::exec(const QString &sql, const QList<PgParam> &params, std::chrono::seconds limit)
+PgResult PgConnection::exec(const QString &sql, const QList<PgParam> &params, std::optional<std::chrono::seconds> limit)
 {
     return exec(sql, params, limit, PgRowHandler());
 }
 
-PgResult PgConnection::exec(const QString &sql, const QList<PgParam> &params, std::chrono::seconds limit,
+PgResult PgConnection::exec(const QString &sql, const QList<PgParam> &params, std::optional<std::chrono::seconds> limit,
                             const PgRowHandler &onRows)
 {
     using Kind = PostgresWireError::Kind;
@@ -547,14 +547,14 @@ PgResult PgConnection::exec(const QString &sql, const QList<PgParam> &params, st
         throw statementFailure(m_connection, nullptr);
 #endif
 
-    const auto deadline = Clock::now() + limit;
+    const std::optional<Clock::time_point> deadline = limit ? std::optional(Clock::now() + *limit) : std::nullopt;
     PQsetnonblocking(m_connection, 1);
     int flushState;
     while ((flushState = PQflush(m_connection)) == 1) {
         if (!waitSocket(PQsocket(m_connection), true, deadline)) {
             PQsetnonblocking(m_connection, 0);
             cancelRunning();
-            throw timeoutError(limit);
+            throw timeoutError(*limit);
         }
     }
     if (m_connection)
@@ -566,9 +566,9 @@ PgResult PgConnection::exec(const QString &sql, const QList<PgParam> &params, st
     bool answered = false;
     const auto awaitResult = [&] {
         while (PQisBusy(m_connection)) {
-            if (!waitSocket(PQsocket(m_connection), false, answered ? std::nullopt : std::optional(deadline))) {
+            if (!waitSocket(PQsocket(m_connection), false, answered ? std::nullopt : deadline)) {
                 cancelRunning();
-                throw timeoutError(limit);
+                throw timeoutError(*limit);
             }
             if (!PQconsumeInput(m_connection))
                 return;

@@ -169,7 +169,7 @@ private:
     pg_cancel *m_cancel;
 };
 
-// One libpq connection. Blocking calls with deadlines; a statement whose first answer does not
+// One libpq connection. Blocking calls; a statement given a limit whose first answer does not
 // arrive in time is cancelled on the server before the time-out is reported.
 class PgConnection {
 public:
@@ -177,11 +177,13 @@ public:
     static std::unique_ptr<PgConnection> open(const PgConnectParams &params, std::chrono::seconds limit);
     ~PgConnection();
 
-    PgResult exec(const QString &sql, const QList<PgParam> &params, std::chrono::seconds limit);
+    // Without a limit, waits for the answer until it comes or the statement is cancelled.
+    PgResult exec(const QString &sql, const QList<PgParam> &params, std::optional<std::chrono::seconds> limit);
     // The same, handing the rows to onRows as they arrive (the returned result then has none).
     // When onRows throws, the statement is cancelled and its answer read to the end, so the
     // connection can run the next one.
-    PgResult exec(const QString &sql, const QList<PgParam> &params, std::chrono::seconds limit, const PgRowHandler &onRows);
+    PgResult exec(const QString &sql, const QList<PgParam> &params, std::optional<std::chrono::seconds> limit,
+                  const PgRowHandler &onRows);
     bool isUsable() const;
     // Inside a transaction block, aborted or not.
     bool inTransaction() const;
@@ -210,7 +212,7 @@ private:
     std::optional<QString> m_sessionSearchPath; // while a schema stands in front of it
 };
 
-// The time-out error of every limit of the driver.
+// The time-out of connecting and of the checks on a connection (the driver's own limit).
 namespace postgres {
 DatabaseError timeoutError(std::chrono::seconds limit);
 } // namespace postgres

@@ -194,7 +194,38 @@ std::optional<QString> refusalInReading(const QString &statement, const LexicalR
     return std::nullopt;
 }
 
+// The name as the engine stores it: PostgreSQL folds unquoted names to lower case.
+QString foldedName(const CodeToken &token, LexicalDialect dialect)
+{
+    return token.kind == Kind::word && dialect == LexicalDialect::postgres ? token.text.toLower() : token.text;
+}
+
 } // namespace
+
+QList<StatementName> statementNames(const QString &statement, LexicalDialect dialect)
+{
+    QList<StatementName> names;
+    for (const LexicalReading &reading : readingsOf(dialect)) {
+        const QList<CodeToken> tokens = codeTokens(statement, reading);
+        for (qsizetype i = 0; i < tokens.size(); ++i) {
+            if (!isName(tokens.at(i)))
+                continue;
+            // a.b.c names c in b; only the last two parts of a chain matter to the server.
+            qsizetype last = i;
+            while (last + 2 < tokens.size() && tokens.at(last + 1).isSymbol(u'.') && isName(tokens.at(last + 2)))
+                last += 2;
+            StatementName name;
+            name.name = foldedName(tokens.at(last), dialect);
+            if (last > i)
+                name.schema = foldedName(tokens.at(last - 2), dialect);
+            name.called = last + 1 < tokens.size() && tokens.at(last + 1).isSymbol(u'(');
+            if (!names.contains(name))
+                names.append(name);
+            i = last;
+        }
+    }
+    return names;
+}
 
 std::optional<QString> readStatementRefusal(const QString &statement, LexicalDialect dialect)
 {

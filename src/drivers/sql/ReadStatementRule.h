@@ -21,4 +21,16 @@ namespace sql {
 // Why the statement may not run as a read, or nothing when it may.
 std::optional<QString> readStatementRefusal(const QString &statement, LexicalDialect dialect);
 
+// A name the statement's code writes, as the engine folds it, with the schema written before it.
+struct StatementName {
+    std::optional<QString> schema;
+    QString name;
+    bool called = false; // a function's name: "(" follows it
+    bool operator==(const StatementName &) const = default;
+};
+
+// Every name of the statement's code in every reading of the dialect, each once: what the
+// server is asked about the functions and views a read names.
+QList<StatementName> statementNames(const QString &statement, LexicalDialect dialect);
+
 } // namespace sql

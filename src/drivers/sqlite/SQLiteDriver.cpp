@@ -439,9 +439,24 @@ namespace {
 // read keeps the columns it would have shown.
 enum class EmptyResult { noColumns, keepColumns };
 
+// The type of a result column that reads no declared column, from the storage classes of its
+// values (a bit per class): integers alone are INTEGER, numbers REAL, anything else as text.
+QString typeOfValues(unsigned classes)
+{
+    const unsigned values = classes & ~(1u << SQLITE_NULL);
+    if (values == (1u << SQLITE_INTEGER))
+        return QStringLiteral("INTEGER");
+    if (values && !(values & ~((1u << SQLITE_INTEGER) | (1u << SQLITE_FLOAT))))
+        return QStringLiteral("REAL");
+    if (values == (1u << SQLITE_BLOB))
+        return QStringLiteral("BLOB");
+    return QStringLiteral("TEXT");
+}
+
 // Runs a statement and builds its result while stepping. declaredTypes: the table's column
-// types by name (page reads); without it every column is "TEXT". Every value but NULL and
-// bytes reads as text, the way the library prints it.
+// types by name (page reads); a column it does not name has the declared type of the table
+// column it reads, else the type its values have. Every value but NULL and bytes reads as text, the way
+// the library prints it.
 QueryResult runToResult(sqlite3 *db, const QString &sql, const QHash<QString, QString> *declaredTypes,
                         qint64 expectedRows = 0, std::optional<qint64> rowLimit = std::nullopt,
                         EmptyResult empty = EmptyResult::noColumns)
@@ -453,10 +468,22 @@ QueryResult runToResult(sqlite3 *db, const QString &sql, const QHash<QString, QS
     const int count = sqlite3_column_count(holder.stmt);
     QList<QueryColumnInfo> columns;
     const QString textType = QStringLiteral("TEXT");
+    // The columns whose type their values give, until they are read.
+    std::vector<bool> typedByValues(size_t(count), false);
     for (int c = 0; c < count; ++c) {
         const QString name = QString::fromUtf8(sqlite3_column_name(holder.stmt, c));
-        columns.append(QueryColumnInfo{name, declaredTypes ? declaredTypes->value(name, textType) : textType, std::nullopt, c});
+        QString type = textType;
+        if (const auto found = declaredTypes ? declaredTypes->constFind(name) : QHash<QString, QString>::const_iterator();
+            declaredTypes && found != declaredTypes->cend()) {
+            type = *found;
+        } else if (const char *declared = sqlite3_column_decltype(holder.stmt, c); declared && *declared) {
+            type = QString::fromUtf8(declared);
+        } else {
+            typedByValues[size_t(c)] = true;
+        }
+        columns.append(QueryColumnInfo{name, type, std::nullopt, c});
     }
+    std::vector<unsigned> valueClasses(size_t(count), 0);
     QueryResult result(columns);
     std::vector<quint8> cellTypes;
     for (int c = 0; c < count; ++c)
@@ -486,7 +513,9 @@ QueryResult runToResult(sqlite3 *db, const QString &sql, const QHash<QString, QS
             // The connection has no mutex (openFile), so the cell's value is read as it stands:
             // one library call per cell instead of one locking call per question asked of it.
             sqlite3_value *value = sqlite3_column_value(holder.stmt, c);
-            switch (sqlite3_value_type(value)) {
+            const int storageClass = sqlite3_value_type(value);
+            valueClasses[size_t(c)] |= 1u << storageClass;
+            switch (storageClass) {
             case SQLITE_INTEGER: writer.writeIntegerText(at, c, sqlite3_value_int64(value), type); break;
             case SQLITE_FLOAT: writer.writeRealText(at, c, sqlite3_value_double(value), type); break;
             case SQLITE_TEXT: {
@@ -506,6 +535,9 @@ QueryResult runToResult(sqlite3 *db, const QString &sql, const QHash<QString, QS
     }
     result.removeRowsFrom(row);
     result.squeeze();
+    for (int c = 0; c < count; ++c)
+        if (typedByValues[size_t(c)])
+            result.setColumnDataType(c, typeOfValues(valueClasses[size_t(c)]));
     if (row == 0 && empty == EmptyResult::noColumns)
         result.setColumns({});
     result.totalCount = row;

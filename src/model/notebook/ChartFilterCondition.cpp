@@ -30,7 +30,7 @@ QString ChartFilterCondition::sqlClause(DatabaseType databaseType) const
     case ChartFilterOperator::isNull: return column + QStringLiteral(" IS NULL");
     case ChartFilterOperator::isNotNull: return column + QStringLiteral(" IS NOT NULL");
     case ChartFilterOperator::like:
-        return chart_sql::caseInsensitiveLike(column, QLatin1Char('%') + value + QLatin1Char('%'), dialect);
+        return chart_sql::caseInsensitiveLike(column, chart_sql::containsPattern(value), dialect);
     case ChartFilterOperator::equals: comparison = QStringLiteral("="); break;
     case ChartFilterOperator::notEquals: comparison = QStringLiteral("!="); break;
     case ChartFilterOperator::greaterThan: comparison = QStringLiteral(">"); break;

@@ -32,19 +32,40 @@ QString quoteIdentifier(const QString &name, SQLDialect dialect)
 
 QString quoteLiteral(const QString &text, SQLDialect dialect)
 {
-    if (dialect == SQLDialect::mysql && (text.contains(QLatin1Char('\\')) || text.contains(QChar(0))))
+    const bool backslash = text.contains(QLatin1Char('\\'));
+    if (dialect == SQLDialect::mysql && (backslash || text.contains(QChar(0))))
         return QStringLiteral("_utf8mb4 X'") + QString::fromLatin1(text.toUtf8().toHex().toUpper()) + QLatin1Char('\'');
     QString escaped = text;
     escaped.replace(QLatin1Char('\''), QStringLiteral("''"));
+    if (dialect == SQLDialect::postgres && backslash) {
+        // An E'' string reads its backslashes the same under either standard_conforming_strings.
+        escaped.replace(QLatin1Char('\\'), QStringLiteral("\\\\"));
+        return QStringLiteral("E'") + escaped + QLatin1Char('\'');
+    }
     return QLatin1Char('\'') + escaped + QLatin1Char('\'');
+}
+
+QString containsPattern(const QString &text)
+{
+    QString pattern;
+    pattern.reserve(text.size() + 2);
+    pattern += QLatin1Char('%');
+    for (const QChar c : text) {
+        if (c == likeEscape || c == QLatin1Char('%') || c == QLatin1Char('_'))
+            pattern += likeEscape;
+        pattern += c;
+    }
+    pattern += QLatin1Char('%');
+    return pattern;
 }
 
 QString caseInsensitiveLike(const QString &expression, const QString &pattern, SQLDialect dialect)
 {
+    const QString escape = QStringLiteral(" ESCAPE '") + likeEscape + QLatin1Char('\'');
     if (dialect == SQLDialect::postgres)
-        return expression + QStringLiteral(" ILIKE ") + quoteLiteral(pattern, dialect);
+        return expression + QStringLiteral(" ILIKE ") + quoteLiteral(pattern, dialect) + escape;
     return QStringLiteral("LOWER(") + expression + QStringLiteral(") LIKE LOWER(") + quoteLiteral(pattern, dialect)
-        + QLatin1Char(')');
+        + QLatin1Char(')') + escape;
 }
 
 namespace {

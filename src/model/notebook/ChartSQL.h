@@ -15,10 +15,16 @@ SQLDialect dialectFor(DatabaseType type);
 
 // A name in double quotes (backticks for MySQL), inner quote characters doubled.
 QString quoteIdentifier(const QString &name, SQLDialect dialect);
-// A text literal in single quotes, inner single quotes doubled. MySQL text holding a backslash
-// or NUL goes as a hexadecimal UTF-8 literal, which reads the same in every SQL mode.
+// A text literal that every reading of the read-statement rule and the server take alike: in
+// single quotes, inner single quotes doubled; PostgreSQL text holding a backslash goes as an E''
+// string with its backslashes doubled, MySQL text holding a backslash or NUL as a hexadecimal
+// UTF-8 literal, which reads the same in every SQL mode.
 QString quoteLiteral(const QString &text, SQLDialect dialect);
-// "expression ILIKE 'pattern'", or the LOWER() form where ILIKE does not exist.
+// The LIKE escape character of the patterns below: not a backslash, which the engines read apart.
+inline constexpr QLatin1Char likeEscape{'!'};
+// A LIKE pattern matching texts that hold the text: its "%", "_" and escape characters escaped.
+QString containsPattern(const QString &text);
+// "expression ILIKE 'pattern' ESCAPE '!'", or the LOWER() form where ILIKE does not exist.
 QString caseInsensitiveLike(const QString &expression, const QString &pattern, SQLDialect dialect);
 
 // True when the value is one of the date expressions that may stand unquoted in SQL: now(),

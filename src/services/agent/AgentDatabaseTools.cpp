@@ -1,11 +1,12 @@
 #include "services/agent/AgentDatabaseTools.h"
 
+#include "drivers/ReadOnlyQueryRule.h"
 #include "model/Connection.h"
 #include "services/AnalyticsService.h"
+#include "services/ExecutionAnalytics.h"
 #include "services/agent/AgentResultText.h"
 #include "services/agent/AgentTexts.h"
 #include "services/agent/StatementClassification.h"
-#include "services/notebook/BlockRunAnalytics.h"
 
 // GCC 12 destroys the temporaries of a co_await expression twice, so every awaited call is
 // first bound to a name saying what it awaits, and then awaited.
@@ -18,7 +19,7 @@ const QString declinedText = QStringLiteral(
     "The user declined to run this statement. Do not retry it \u2014 ask the user how they'd like to proceed.");
 const QString openQueryTabRefusal = QStringLiteral(
     "Error: open_query_tab only accepts a single read-only SELECT statement \u2014 no data-modifying keywords anywhere, "
-    "no multiple statements. Use run_write_query for data modifications.");
+    "no multiple statements. Use run_write_query for data modifications. This statement was refused: %1.");
 
 qint64 rowCountOf(const QList<QueryResult> &results)
 {
@@ -142,7 +143,7 @@ QCoro::Task<QString> AgentDatabaseTools::runQuery(agent_tool::Call call)
     if (const std::optional<QString> refusal = readRefusal(QStringLiteral("run_query"), connection->databaseType(), *query))
         co_return *refusal;
 
-    BlockRunAnalytics run(m_analytics, QStringLiteral("agent_query"), QStringLiteral("direct_connection"),
+    ExecutionAnalytics run(m_analytics, QStringLiteral("agent_query"), QStringLiteral("direct_connection"),
                           connection->databaseType());
     const QString databaseName = databaseNameFor(input, *connection);
     const ReadOnlyQueryLimits limits = readLimits();
@@ -237,8 +238,12 @@ QString AgentDatabaseTools::openQueryTab(const agent_tool::Call &call)
         ? QList<DatabaseType>{DatabaseType::postgres, DatabaseType::mysql, DatabaseType::sqlite}
         : QList<DatabaseType>{connections.first()->databaseType()};
     for (const DatabaseType engine : engines) {
-        if (const std::optional<QString> refusal = readRefusal(QStringLiteral("open_query_tab"), engine, *query))
-            return engine == DatabaseType::mongodb ? *refusal : openQueryTabRefusal;
+        if (engine == DatabaseType::mongodb) {
+            if (const std::optional<QString> refusal = readRefusal(QStringLiteral("open_query_tab"), engine, *query))
+                return *refusal;
+        } else if (const std::optional<QString> reason = readOnlyQueryRefusal(engine, *query)) {
+            return openQueryTabRefusal.arg(*reason);
+        }
     }
     const std::optional<QString> opened = m_onOpenQueryTab(*query, textValue(input, QStringLiteral("database_name")),
                                                            textValue(input, QStringLiteral("schema_name")));

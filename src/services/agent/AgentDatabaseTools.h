@@ -31,7 +31,10 @@ public:
     // Bounds of every read the agent runs.
     static constexpr qint64 readRowLimit = 10000;
     static constexpr int readTimeLimitSeconds = 30;
-    static ReadOnlyQueryLimits readLimits() { return {readRowLimit, std::chrono::seconds(readTimeLimitSeconds)}; }
+    static ReadOnlyQueryLimits readLimits()
+    {
+        return {readRowLimit, std::chrono::seconds(readTimeLimitSeconds), ReadOnlyQueryAuthor::agent};
+    }
 
     // analytics and keychain may be null: nothing is captured; no secret is known to take out.
     AgentDatabaseTools(AnalyticsService *analytics, const KeychainHelper *keychain, AgentDriverAccess drivers);

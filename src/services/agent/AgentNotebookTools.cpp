@@ -165,7 +165,7 @@ QString AgentNotebookTools::createSingleValueBlock(const agent_tool::Call &call,
     config.connectionKeychainId = connection.keychainId();
     config.connectionName = connection.name();
     config.databaseType = rawValue(connection.databaseType());
-    config.databaseName = *textValue(input, QStringLiteral("database_name"));
+    config.databaseName = blockDatabaseNameFor(input, connection);
     config.schemaName = textValue(input, QStringLiteral("schema_name"));
     config.tableName = *textValue(input, QStringLiteral("table_name"));
     config.column = *textValue(input, QStringLiteral("column"));
@@ -302,7 +302,7 @@ QCoro::Task<QString> AgentNotebookTools::createChartBlock(agent_tool::Call call,
         co_return choice.failure.isEmpty() ? unknownConnectionText(*textValue(input, QStringLiteral("connection_keychain_id")))
                                            : choice.failure;
     const std::shared_ptr<Connection> connection = choice.connection;
-    const QString databaseName = *textValue(input, QStringLiteral("database_name"));
+    const QString databaseName = blockDatabaseNameFor(input, *connection);
     const QString table = *textValue(input, QStringLiteral("table_name"));
 
     if (const std::optional<QString> malformed = agent_chart::validateChartPlanShape(*xColumn, yColumns, aggregations, filters))

@@ -39,7 +39,7 @@ auto runOn(std::shared_ptr<DatabaseDriverBox> box, Body body)
 
 const QString readOnlyRefusal = QStringLiteral(
     "Error: %1 only accepts a single read-only SELECT statement \u2014 no data-modifying keywords anywhere in the "
-    "statement, no multiple statements. Use run_write_query for data modifications.");
+    "statement, no multiple statements. Use run_write_query for data modifications. This statement was refused: %2.");
 const QString mongoReadRefusal = QStringLiteral(
     "Error: %1 on MongoDB accepts one read-only command written as JSON: a find, such as {\"find\": \"orders\", "
     "\"filter\": {\"status\": \"open\"}, \"sort\": {\"_id\": -1}, \"limit\": 10}, or an aggregate, such as "
@@ -100,6 +100,12 @@ QString databaseNameFor(const QVariantMap &input, const Connection &connection)
     if (const auto given = textValue(input, QStringLiteral("database_name")))
         return *given;
     return connection.defaultDatabase().value_or(QString());
+}
+
+QString blockDatabaseNameFor(const QVariantMap &input, const Connection &connection)
+{
+    const QString given = textValue(input, QStringLiteral("database_name")).value_or(QString());
+    return given.isEmpty() ? connection.defaultDatabase().value_or(QString()) : given;
 }
 
 QString unknownConnectionText(const QString &keychainId)
@@ -221,7 +227,7 @@ std::optional<QString> readRefusal(const QString &tool, DatabaseType type, const
         return std::nullopt;
     if (type == DatabaseType::mongodb)
         return mongoReadRefusal.arg(tool, *reason);
-    return readOnlyRefusal.arg(tool);
+    return readOnlyRefusal.arg(tool, *reason);
 }
 
 } // namespace agent_tool

@@ -46,6 +46,9 @@ std::optional<bool> boolValue(const QVariantMap &member, const QString &key);
 std::optional<QUuid> blockIdValue(const QVariantMap &input);
 // "database_name", or the connection's default database.
 QString databaseNameFor(const QVariantMap &input, const Connection &connection);
+// The database a block reads: "database_name" unless empty, else the connection's default database.
+// A block naming none would read whichever database its session finds first.
+QString blockDatabaseNameFor(const QVariantMap &input, const Connection &connection);
 QString unknownConnectionText(const QString &keychainId);
 
 // The connection a tool names. A keychain id given as text must name a selected connection; without

@@ -23,6 +23,16 @@ bool schemasAreDatabases(DatabaseType type)
     return type == DatabaseType::mysql;
 }
 
+QString storedDatabase(DatabaseType type, const QString &databaseName, const std::optional<QString> &schemaName,
+                       const std::optional<QString> &connectionDatabase)
+{
+    if (!databaseName.isEmpty() || !schemasAreDatabases(type))
+        return databaseName;
+    if (schemaName && !schemaName->isEmpty())
+        return *schemaName;
+    return connectionDatabase.value_or(QString());
+}
+
 std::optional<QString> initialSchema(const QList<InformationSchema> &schemas, DatabaseType type,
                                      const std::optional<QString> &stored, const QString &sessionDatabase)
 {
@@ -31,8 +41,8 @@ std::optional<QString> initialSchema(const QList<InformationSchema> &schemas, Da
     const auto listed = [&schemas](const QString &name) {
         return std::any_of(schemas.cbegin(), schemas.cend(), [&name](const InformationSchema &schema) { return schema.name == name; });
     };
-    if (schemasAreDatabases(type) && !sessionDatabase.isEmpty() && listed(sessionDatabase))
-        return sessionDatabase;
+    if (schemasAreDatabases(type))
+        return !sessionDatabase.isEmpty() && listed(sessionDatabase) ? std::optional(sessionDatabase) : std::nullopt;
     if (listed(QStringLiteral("public")))
         return QStringLiteral("public");
     if (schemas.isEmpty())

@@ -21,8 +21,15 @@ bool listsSchemas(DatabaseType type);
 // Whether a schema pick is a database pick (the session follows it).
 bool schemasAreDatabases(DatabaseType type);
 
-// The schema the pickers start on: the stored one; else, where schemas are databases, the
-// session's database when it is listed; else "public" when listed; else the first.
+// The database a stored block reads: the one it names; where schemas are databases and it names
+// none, its schema, else the connection's default database. Empty: the session's own database, as
+// the connection's address opens it (none at all where the address names none).
+QString storedDatabase(DatabaseType type, const QString &databaseName, const std::optional<QString> &schemaName,
+                       const std::optional<QString> &connectionDatabase);
+
+// The schema the pickers start on: the stored one; where schemas are databases, else the
+// session's database when it is listed, else none (a database is never guessed: another one may
+// hold a table of the same name); elsewhere "public" when listed, else the first.
 std::optional<QString> initialSchema(const QList<InformationSchema> &schemas, DatabaseType type,
                                      const std::optional<QString> &stored, const QString &sessionDatabase);
 

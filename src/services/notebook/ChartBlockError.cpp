@@ -5,8 +5,6 @@ ChartBlockError::ChartBlockError(Code code) : m_code(code), m_what(description()
 QString ChartBlockError::description() const
 {
     switch (m_code) {
-    case Code::notConnected:
-        return QStringLiteral("Not connected to database");
     case Code::noAxesConfigured:
         return QStringLiteral("Select X and Y axes to render chart");
     }

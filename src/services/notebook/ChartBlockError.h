@@ -5,15 +5,16 @@
 
 #include <exception>
 
-// The error of chart, single-value and query blocks that the database does not raise itself.
+// The error of a chart block whose configuration cannot be drawn. (A block without a session gets
+// the session's own DriverSessionError.)
 class ChartBlockError : public std::exception {
 public:
-    enum class Code { notConnected, noAxesConfigured };
+    enum class Code { noAxesConfigured };
 
     explicit ChartBlockError(Code code);
 
     Code code() const { return m_code; }
-    // "Not connected to database", "Select X and Y axes to render chart".
+    // "Select X and Y axes to render chart".
     QString description() const;
     const char *what() const noexcept override { return m_what.constData(); }
 

@@ -7,8 +7,8 @@
 #include "model/notebook/NotebookBlock.h"
 #include "services/AnalyticsService.h"
 #include "services/DatabaseDriverBox.h"
-#include "services/notebook/BlockRunAnalytics.h"
-#include "services/notebook/ChartBlockError.h"
+#include "services/DriverSession.h"
+#include "services/ExecutionAnalytics.h"
 #include "services/notebook/NotebookBlockHost.h"
 #include "services/notebook/ChartNote.h"
 #include "services/notebook/ChartPoints.h"
@@ -207,7 +207,7 @@ QCoro::Task<std::shared_ptr<DatabaseDriverBox>> ChartBlockViewModel::connectedSe
     // Taken again for every read: a session whose tunnel ended opens anew.
     if (!m_sessionConnection || !hasHost()) {
         if (!m_session.driver)
-            throw ChartBlockError(ChartBlockError::Code::notConnected);
+            throw DriverSessionError();
         // A copy: the task's promise moves what it is given.
         std::shared_ptr<DatabaseDriverBox> held = m_session.driver;
         co_return held;
@@ -218,7 +218,7 @@ QCoro::Task<std::shared_ptr<DatabaseDriverBox>> ChartBlockViewModel::connectedSe
     BlockSessionLease lease = co_await std::move(opening);
     const std::shared_ptr<DatabaseDriverBox> driver = lease.driver;
     if (!driver)
-        throw ChartBlockError(ChartBlockError::Code::notConnected);
+        throw DriverSessionError();
     // A session chosen meanwhile wins; this one is only lent to the caller's read.
     if (self && generation == m_sessionGeneration)
         m_session = std::move(lease);
@@ -273,7 +273,7 @@ QCoro::Task<> ChartBlockViewModel::runChartQuery(std::optional<QueryResult> hand
     const quint64 attempt = ++m_runAttempt;
     const ChartBlockConfig config = *m_config;
     const ChartRunPlan plan = chart_run::plan(config, m_schemaResult);
-    BlockRunAnalytics analytics(hasHost() ? m_host->blockAnalytics() : nullptr, QStringLiteral("chart"),
+    ExecutionAnalytics analytics(hasHost() ? m_host->blockAnalytics() : nullptr, QStringLiteral("chart"),
                                 dataSourceLabel(config), fromRawValue<DatabaseType>(config.databaseType));
     setIsLoadingChart(true);
     setChartError(std::nullopt);

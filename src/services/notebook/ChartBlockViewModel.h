@@ -174,7 +174,7 @@ private:
     // Reads from now on go to the notebook's session of this connection and database, opened on
     // first use; the session held before is let go.
     void takeSession(const std::shared_ptr<Connection> &connection, const QString &databaseName);
-    // The session taken last, opened; throws ChartBlockError (not connected) when none was taken.
+    // The session taken last, opened; throws DriverSessionError when none was taken.
     QCoro::Task<std::shared_ptr<DatabaseDriverBox>> connectedSession();
     QCoro::Task<ChartReadResult> readDirect(ChartRunPlan plan, ChartBlockConfig config);
     void publish(QList<ChartDataPoint> points, QString note);

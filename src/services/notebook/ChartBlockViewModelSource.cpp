@@ -121,6 +121,11 @@ QCoro::Task<> ChartBlockViewModel::loadSchemas(DatabaseType type, std::optional<
         setAvailableSchemas({});
     }
     setSelectedPickerSchema(chosen);
+    if (!chosen && block_source::schemasAreDatabases(type)) {
+        // No database chosen yet: its tables are listed once one is.
+        setAvailableCollections({});
+        co_return;
+    }
     auto listing = session->run([chosen](DatabaseDriver &driver) { return driver.listCollections(chosen); });
     const QList<CollectionWrapper> collections = co_await std::move(listing);
     if (!self || attempt != m_sourceAttempt)
@@ -137,12 +142,13 @@ QCoro::Task<> ChartBlockViewModel::connectAndLoad(ChartBlockConfig config)
     const std::shared_ptr<Connection> connection = savedConnection(config);
     if (!connection)
         co_return;
-    takeSession(connection, config.databaseName);
+    takeSession(connection, block_source::storedDatabase(*type, config.databaseName, config.schemaName,
+                                                         connection->defaultDatabase()));
     const quint64 attempt = ++m_sourceAttempt;
     const auto stale = [&] { return !self || attempt != m_sourceAttempt; };
     try {
         auto connecting = connectedSession();
-        const std::shared_ptr<DatabaseDriverBox> session = co_await std::move(connecting);
+        std::shared_ptr<DatabaseDriverBox> session = co_await std::move(connecting);
         if (stale())
             co_return;
         if (block_source::listsEnvironments(*type)) {
@@ -156,6 +162,12 @@ QCoro::Task<> ChartBlockViewModel::connectAndLoad(ChartBlockConfig config)
         }
         auto loading = loadSchemas(*type, config.schemaName);
         co_await std::move(loading);
+        if (stale())
+            co_return;
+        // The schema pick may have moved the block to another database's session; the one left
+        // behind is closed.
+        auto reconnecting = connectedSession();
+        session = co_await std::move(reconnecting);
         if (stale())
             co_return;
         auto reading = tableColumns(session, *type, config.tableName, config.schemaName);

@@ -7,8 +7,8 @@
 #include "model/notebook/CachedQueryData.h"
 #include "model/notebook/NotebookBlock.h"
 #include "services/DatabaseDriverBox.h"
-#include "services/notebook/BlockRunAnalytics.h"
-#include "services/notebook/ChartBlockError.h"
+#include "services/DriverSession.h"
+#include "services/ExecutionAnalytics.h"
 #include "services/notebook/NotebookBlockHost.h"
 
 #include <QElapsedTimer>
@@ -104,7 +104,7 @@ QCoro::Task<void> QueryBlockViewModel::executeQuery()
     setQueryError(std::nullopt);
     QElapsedTimer clock;
     clock.start();
-    BlockRunAnalytics analytics(hasHost() ? m_host->blockAnalytics() : nullptr, QStringLiteral("query_block"),
+    ExecutionAnalytics analytics(hasHost() ? m_host->blockAnalytics() : nullptr, QStringLiteral("query_block"),
                                 QStringLiteral("direct_connection"), type);
     const std::optional<QString> schema = m_config->schemaName;
     QPointer<QueryBlockViewModel> self(this);
@@ -127,7 +127,7 @@ QCoro::Task<void> QueryBlockViewModel::executeQuery()
     }
     const std::shared_ptr<DatabaseDriverBox> session = m_session.driver;
     if (!failure && !session)
-        failure = std::make_exception_ptr(ChartBlockError(ChartBlockError::Code::notConnected));
+        failure = std::make_exception_ptr(DriverSessionError());
     if (!failure) {
         try {
             auto running = session->run([statement, schema](DatabaseDriver &driver) {

@@ -7,9 +7,9 @@
 #include "model/notebook/CachedBlockResults.h"
 #include "model/notebook/NotebookBlock.h"
 #include "services/DatabaseDriverBox.h"
-#include "services/notebook/BlockRunAnalytics.h"
+#include "services/DriverSession.h"
+#include "services/ExecutionAnalytics.h"
 #include "services/notebook/BlockSourceCatalog.h"
-#include "services/notebook/ChartBlockError.h"
 #include "services/notebook/ChartReads.h"
 #include "services/notebook/NotebookBlockHost.h"
 #include "services/notebook/SingleValueComputation.h"
@@ -18,11 +18,6 @@
 // first bound to a name and then awaited.
 
 namespace {
-
-ChartBlockError notConnected()
-{
-    return ChartBlockError(ChartBlockError::Code::notConnected);
-}
 
 QFuture<QStringList> environmentNames(DatabaseDriverBox &session)
 {
@@ -63,7 +58,7 @@ QCoro::Task<BlockSessionLease> SingleValueBlockViewModel::openSession(std::share
                                                                                        QString database)
 {
     if (!hasHost())
-        throw notConnected();
+        throw DriverSessionError();
     auto opening = m_host->openBlockSession(std::move(connection), std::move(database));
     co_return co_await std::move(opening);
 }
@@ -114,7 +109,7 @@ SingleValueBlockViewModel::loadSchemas(BlockSessionLease session, std::shared_pt
                                        QString database, DatabaseType type, std::optional<QString> preferredSchema)
 {
     if (!session.driver)
-        throw notConnected();
+        throw DriverSessionError();
     QPointer<SingleValueBlockViewModel> self(this);
     SchemaLists lists;
     lists.session = session;
@@ -125,11 +120,13 @@ SingleValueBlockViewModel::loadSchemas(BlockSessionLease session, std::shared_pt
         lists.selectedSchema = block_source::initialSchema(lists.schemas, type, preferredSchema, database);
         if (block_source::schemasAreDatabases(type) && lists.selectedSchema && *lists.selectedSchema != database) {
             if (!self)
-                throw notConnected();
+                throw DriverSessionError();
             auto opening = openSession(connection, *lists.selectedSchema);
             lists.session = co_await std::move(opening);
             lists.database = *lists.selectedSchema;
         }
+        if (!lists.selectedSchema && block_source::schemasAreDatabases(type))
+            co_return lists; // no database chosen yet: its tables are listed once one is
     }
     const std::optional<QString> schema = lists.selectedSchema;
     auto tables = lists.session.driver->run([schema](DatabaseDriver &driver) { return driver.listCollections(schema); });
@@ -157,8 +154,10 @@ QCoro::Task<void> SingleValueBlockViewModel::connectAndLoad(SingleValueBlockConf
     QPointer<SingleValueBlockViewModel> self(this);
     const auto current = [&] { return self && attempt == self->m_flowAttempt; };
     setConnecting(true);
+    const QString database =
+        block_source::storedDatabase(*type, config.databaseName, config.schemaName, connection->defaultDatabase());
     try {
-        auto opening = openSession(connection, config.databaseName);
+        auto opening = openSession(connection, database);
         const BlockSessionLease lease = co_await std::move(opening);
         if (!current())
             co_return;
@@ -173,7 +172,7 @@ QCoro::Task<void> SingleValueBlockViewModel::connectAndLoad(SingleValueBlockConf
                 m_selectedEnvironment = config.databaseName;
             emit changed();
         }
-        auto loading = loadSchemas(lease, connection, config.databaseName, *type, config.schemaName);
+        auto loading = loadSchemas(lease, connection, database, *type, config.schemaName);
         const SchemaLists lists = co_await std::move(loading);
         if (!current())
             co_return;
@@ -319,7 +318,7 @@ QCoro::Task<void> SingleValueBlockViewModel::selectEnvironment(QString name)
     const auto current = [&] { return self && attempt == self->m_flowAttempt; };
     try {
         if (!connection)
-            throw notConnected();
+            throw DriverSessionError();
         auto opening = openSession(connection, name);
         const BlockSessionLease session = co_await std::move(opening);
         if (!current())
@@ -356,14 +355,14 @@ QCoro::Task<void> SingleValueBlockViewModel::selectSchema(QString name)
         if (databasePick) {
             const std::shared_ptr<Connection> connection = connectionFor(m_config->connectionKeychainId);
             if (!connection)
-                throw notConnected();
+                throw DriverSessionError();
             auto opening = openSession(connection, name);
             session = co_await std::move(opening);
             if (!current())
                 co_return;
         }
         if (!session.driver)
-            throw notConnected();
+            throw DriverSessionError();
         const std::optional<QString> schema = name;
         auto listing = session.driver->run([schema](DatabaseDriver &driver) { return driver.listCollections(schema); });
         const QList<CollectionWrapper> collections = co_await std::move(listing);
@@ -415,7 +414,7 @@ QCoro::Task<void> SingleValueBlockViewModel::loadTableSchema()
     const std::shared_ptr<DatabaseDriverBox> session = m_session.driver;
     try {
         if (!session)
-            throw notConnected();
+            throw DriverSessionError();
         auto fetching = session->run(
             [type, table, schema](DatabaseDriver &driver) { return block_source::tableSchema(driver, type, table, schema); });
         const DatabaseSchemaResult tableSchema = co_await std::move(fetching);
@@ -544,7 +543,7 @@ QCoro::Task<void> SingleValueBlockViewModel::computeValue(std::optional<QueryRes
         co_return;
     }
     const std::optional<DatabaseType> type = fromRawValue<DatabaseType>(config->databaseType);
-    BlockRunAnalytics analytics(hasHost() ? m_host->blockAnalytics() : nullptr, QStringLiteral("single_value"),
+    ExecutionAnalytics analytics(hasHost() ? m_host->blockAnalytics() : nullptr, QStringLiteral("single_value"),
                                 config->sourceQueryBlockId ? QStringLiteral("query_block")
                                                            : QStringLiteral("direct_connection"),
                                 type);
@@ -595,7 +594,7 @@ QCoro::Task<void> SingleValueBlockViewModel::computeValue(std::optional<QueryRes
         }
         const std::shared_ptr<DatabaseDriverBox> session = m_session.driver;
         if (!session)
-            throw notConnected();
+            throw DriverSessionError();
         auto fetching = session->run([source, column, aggregation](DatabaseDriver &driver) {
             return chart_reads::fetchSingleValue(driver, source, column, aggregation).value;
         });

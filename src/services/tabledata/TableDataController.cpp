@@ -146,11 +146,16 @@ void TableDataController::cancelLoadingTask()
 
 void TableDataController::reload(const LoadOperation &operation)
 {
+    startLoad(operation);
+}
+
+QCoro::Task<void> TableDataController::startLoad(const LoadOperation &operation)
+{
     cancelLoadingTask();
     m_loadingTaskID = QUuid::createUuid();
     auto stopped = std::make_shared<bool>(false);
     m_loadingTask = LoadingTask{stopped};
-    runOperation(QPointer<TableDataController>(this), m_loadingTaskID, stopped, operation);
+    return runOperation(QPointer<TableDataController>(this), m_loadingTaskID, stopped, operation);
 }
 
 bool TableDataController::isCurrentLoad(const QUuid &loadId, const std::shared_ptr<bool> &stopped) const
@@ -249,7 +254,8 @@ QCoro::Task<void> TableDataController::fetchPage(QPointer<TableDataController> s
         co_return;
     }
     // The bar shows the page asked for at once; the row count stays until the new one arrives.
-    self->m_pageInfo = PageInfo{qMax(1, fetch.page), qMax(1, fetch.pageSize), self->m_pageInfo.rowCount};
+    self->m_pageInfo = PageInfo{qMax(1, fetch.page), qMax(1, fetch.pageSize), self->m_pageInfo.rowCount,
+                                self->m_pageInfo.isCounting};
     self->setViewState(TableListViewState::loading());
     DatabaseService *service = self->m_instance->databaseService();
     const QString table = self->m_tab->name();
@@ -269,22 +275,16 @@ QCoro::Task<void> TableDataController::fetchPage(QPointer<TableDataController> s
     DatabaseValueMap filter;
     filter.insert(QStringLiteral("rawQuery"), DatabaseValue::makeString(fetch.filter.value_or(QString())));
 
-    // Both reads are queued before either is awaited.
+    // Both reads are queued at once; the page shows as soon as it is read, the count follows it.
     auto readingRows = service->findDocuments(table, schema, filter, skip, pageSize, sortColumn, ascending);
     // The page bar counts every row the filter lets through, not only this page's.
     auto counting = service->countDocuments(table, schema, filter);
     std::optional<QueryResult> rows;
-    std::optional<qint64> rowCount;
     std::exception_ptr rowsError;
     try {
         rows = co_await std::move(readingRows);
     } catch (...) {
         rowsError = std::current_exception();
-    }
-    try {
-        rowCount = co_await std::move(counting);
-    } catch (...) {
-        qCDebug(lcTableData).noquote() << "Failed to count rows: " + describeException(std::current_exception());
     }
     if (!self || !self->isCurrentLoad(loadId, stopped))
         co_return;
@@ -296,14 +296,34 @@ QCoro::Task<void> TableDataController::fetchPage(QPointer<TableDataController> s
         self->setViewState(TableListViewState::error(message));
         co_return;
     }
-    // Without a count the pages read so far are all the bar knows of.
-    self->m_pageInfo.rowCount = rowCount.value_or(skip + qint64(rows->rowCount()));
+    // Until the count arrives the bar knows the pages read so far, and one more when this one is full.
+    const qint64 readRows = skip + qint64(rows->rowCount());
+    self->m_pageInfo.rowCount = readRows + (rows->rowCount() >= pageSize ? 1 : 0);
+    self->m_pageInfo.isCounting = true;
     self->m_updatedFields.clear();
     self->m_updatedRows.clear();
     self->setStoredRows(std::move(rows));
     self->storeCacheKey();
     self->rebuildShownRows();
     self->applySchemaDeviation();
+    showRowCount(self, loadId, std::move(counting), readRows);
+}
+
+QCoro::Task<void> TableDataController::showRowCount(QPointer<TableDataController> self, QUuid loadId,
+                                                    QCoro::Task<qint64> counting, qint64 readRows)
+{
+    std::optional<qint64> rowCount;
+    try {
+        rowCount = co_await std::move(counting);
+    } catch (...) {
+        qCDebug(lcTableData).noquote() << "Failed to count rows: " + describeException(std::current_exception());
+    }
+    // A later load has its own count coming.
+    if (!self || self->m_loadingTaskID != loadId)
+        co_return;
+    self->m_pageInfo.rowCount = rowCount.value_or(readRows);
+    self->m_pageInfo.isCounting = false;
+    emit self->pageInfoChanged();
 }
 
 void TableDataController::applySchemaDeviation()
@@ -447,9 +467,9 @@ void TableDataController::applyFilterTextAndReload()
     reloadFirstPage();
 }
 
-void TableDataController::reloadFirstPage()
+QCoro::Task<> TableDataController::reloadFirstPage()
 {
-    reload(PageReload{.skipNextRealtimeEvent = false,
+    return startLoad(PageReload{.skipNextRealtimeEvent = false,
                       .force = true,
                       .includeSchema = false,
                       .page = 1,

@@ -70,8 +70,9 @@ public:
     // Reads page 1 again with currentActiveFilter as it stands and a fresh schema (the per-table chat
     // writes the filter first).
     void applyFilterTextAndReload();
-    // Reads page 1 again, forced, with currentActiveFilter.
-    void reloadFirstPage();
+    // Reads page 1 again, forced, with currentActiveFilter; done once that page shows (or a later
+    // load took its place).
+    QCoro::Task<> reloadFirstPage();
     // The engine's filter text for the tab's own column-equals-value filter.
     std::optional<QString> activeFilter() const;
     void markRowsDeleted(int rowIndex, const QString &tableName) override;
@@ -115,12 +116,16 @@ private:
         std::shared_ptr<bool> stopped;
     };
 
+    QCoro::Task<void> startLoad(const LoadOperation &operation);
     static QCoro::Task<void> runOperation(QPointer<TableDataController> self, QUuid loadId,
                                           std::shared_ptr<bool> stopped, LoadOperation operation);
     QCoro::Task<void> loadIfNeeded(QUuid loadId, std::shared_ptr<bool> stopped);
     QCoro::Task<void> fetchData(QUuid loadId, std::shared_ptr<bool> stopped, Fetch fetch);
     static QCoro::Task<void> fetchPage(QPointer<TableDataController> self, QUuid loadId,
                                        std::shared_ptr<bool> stopped, Fetch fetch);
+    // The row count of the page that load showed, once it arrives.
+    static QCoro::Task<void> showRowCount(QPointer<TableDataController> self, QUuid loadId,
+                                          QCoro::Task<qint64> counting, qint64 readRows);
     static QCoro::Task<void> fetchSchema(QPointer<TableDataController> self, QString table,
                                          std::optional<QString> schema, bool refresh, bool checkDeviation);
     static QCoro::Task<void> runFetchIndexes(QPointer<TableDataController> self, QString table,

@@ -48,6 +48,8 @@ public:
         int page = 1;
         int pageSize = defaultPageSize;
         qint64 rowCount = 0;
+        // The rows are still being counted: rowCount is what the pages read so far tell.
+        bool isCounting = false;
     };
 
     using TableDataControllerHandle::TableDataControllerHandle;
@@ -93,7 +95,8 @@ public:
     virtual QCoro::Task<> saveModifications() = 0;
     virtual QCoro::Task<> saveSchemaModifications() = 0;
 
-    // Changes come with dataChanged. The default is one empty page.
+    // Changes come with dataChanged, or pageInfoChanged when only the count came. The default is
+    // one empty page.
     virtual PageInfo pageInfo() const { return {}; }
 
     bool isProcessingUpdates() const { return m_isProcessingUpdates; }
@@ -114,6 +117,7 @@ public:
 
 signals:
     void dataChanged();       // view state, cached rows, schema, indexes, select-last-row request
+    void pageInfoChanged();   // the row count alone, once counted (the rows shown stay as they are)
     void filterInputsChanged();
     void highlightsChanged();
     void errorsChanged();

@@ -87,6 +87,14 @@ QCoro::Task<> TableSave::saveRows()
     }
     if (!self)
         co_return;
+    // The written values stay drawn as pending edits until the page read again shows them, and
+    // the save runs until then; the live subscription brings a Convex table's rows.
+    if (!written.isEmpty() && !isConvex) {
+        QCoro::Task<> reloading = m_data.reloadFirstPage();
+        co_await std::move(reloading);
+        if (!self)
+            co_return;
+    }
     m_savingRows = false;
     m_data.modificationTracker()->removeSavedRows(written);
     m_data.setProcessingUpdates(false);
@@ -102,9 +110,6 @@ QCoro::Task<> TableSave::saveRows()
             "%n change(s) were not saved: no column identifies their rows uniquely.", "", unidentified));
     if (!report.isEmpty())
         m_data.presentError(report.join(QStringLiteral("\n\n")));
-    // The newest load applies; the live subscription brings a Convex table's rows.
-    if (!written.isEmpty() && !isConvex)
-        m_data.reloadFirstPage();
 }
 
 QCoro::Task<> TableSave::saveSchema()

@@ -14,7 +14,7 @@ constexpr int iconSide = 11;
 constexpr qreal cornerRadius = 6;
 } // namespace
 
-AgentApprovalModeButton::AgentApprovalModeButton(QWidget *parent) : PanelHoverView(parent)
+AgentApprovalModeButton::AgentApprovalModeButton(QWidget *parent) : AgentPanelButton(parent)
 {
     setFixedHeight(buttonHeight);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
@@ -85,6 +85,6 @@ void AgentApprovalModeButton::paintButton(QPainter &painter, bool dark)
 
 void AgentApprovalModeButton::setHovering(bool hovering)
 {
-    PanelHoverView::setHovering(hovering);
+    AgentPanelButton::setHovering(hovering);
     applyHoverBackground(*this, isHovering(), cornerRadius);
 }

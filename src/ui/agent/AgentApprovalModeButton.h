@@ -2,13 +2,13 @@
 
 #include "services/agent/AgentRoundTypes.h"
 
-#include "ui/agent/PanelHoverView.h"
+#include "ui/agent/AgentPanelButton.h"
 
 #include <functional>
 
 // The table chat's approval chip: the approval mode's symbol and title. It acts on mouse down,
 // Space and Return.
-class AgentApprovalModeButton : public PanelHoverView {
+class AgentApprovalModeButton : public AgentPanelButton {
     Q_OBJECT
 public:
     static constexpr int buttonHeight = 26;

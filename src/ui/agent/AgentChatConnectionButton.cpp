@@ -14,7 +14,7 @@ constexpr int iconSide = 14;
 const QString emptyText = QStringLiteral("Connection");
 } // namespace
 
-AgentChatConnectionButton::AgentChatConnectionButton(QWidget *parent) : PanelHoverView(parent)
+AgentChatConnectionButton::AgentChatConnectionButton(QWidget *parent) : AgentPanelButton(parent)
 {
     setFixedHeight(buttonHeight);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);

@@ -2,13 +2,13 @@
 
 #include "services/agent/AgentRoundTypes.h"
 
-#include "ui/agent/PanelHoverView.h"
+#include "ui/agent/AgentPanelButton.h"
 
 #include <functional>
 
 // The composer's connection chip: "Connection" while nothing is chosen, else the first chosen
 // connection's kind icon and name (cut at 120 points). It acts on mouse down, Space and Return.
-class AgentChatConnectionButton : public PanelHoverView {
+class AgentChatConnectionButton : public AgentPanelButton {
     Q_OBJECT
 public:
     static constexpr int buttonHeight = 26;

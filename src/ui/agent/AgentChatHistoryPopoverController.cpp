@@ -37,7 +37,7 @@ QLabel *plainLabel(const QString &text, int pixelSize, QFont::Weight weight, QWi
 } // namespace
 
 ChatHistoryRowView::ChatHistoryRowView(const QString &title, bool selected, int width, QWidget *parent)
-    : PanelHoverView(parent), m_title(title), m_selected(selected)
+    : AgentPanelButton(parent), m_title(title), m_selected(selected)
 {
     setFiresOnPress(false);
     setFixedSize(width, rowHeight);
@@ -70,13 +70,13 @@ void ChatHistoryRowView::paintButton(QPainter &painter, bool dark)
 
 void ChatHistoryRowView::setHovering(bool hovering)
 {
-    PanelHoverView::setHovering(hovering);
+    AgentPanelButton::setHovering(hovering);
     applyHoverBackground(*this, isHovering(), 6);
 }
 
 void ChatHistoryRowView::mousePressEvent(QMouseEvent *event)
 {
-    PanelHoverView::mousePressEvent(event);
+    AgentPanelButton::mousePressEvent(event);
     // No pressed colour.
     applyHoverBackground(*this, false, 6);
 }

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ui/agent/PanelHoverView.h"
+#include "ui/agent/AgentPanelButton.h"
 
 #include <QDateTime>
 #include <QList>
@@ -22,7 +22,7 @@ struct AgentChatDateGroup {
 
 // A chat of the history list: its title on one line, a check mark when current. A click released
 // inside, Space or Return selects it; its context menu deletes it.
-class ChatHistoryRowView : public PanelHoverView {
+class ChatHistoryRowView : public AgentPanelButton {
     Q_OBJECT
 public:
     ChatHistoryRowView(const QString &title, bool selected, int width, QWidget *parent = nullptr);

@@ -20,7 +20,7 @@ constexpr qreal cornerRadius = 8;
 
 AgentSuggestionRowView::AgentSuggestionRowView(const AgentSuggestion &suggestion, std::function<void()> action,
                                                QWidget *parent)
-    : PanelHoverView(parent), m_suggestion(suggestion), m_action(std::move(action))
+    : AgentPanelButton(parent), m_suggestion(suggestion), m_action(std::move(action))
 {
     setAccessibleName(suggestion.text);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
@@ -57,7 +57,7 @@ void AgentSuggestionRowView::paintButton(QPainter &painter, bool dark)
 
 void AgentSuggestionRowView::setHovering(bool hovering)
 {
-    PanelHoverView::setHovering(hovering);
+    AgentPanelButton::setHovering(hovering);
     applyHoverBackground(*this, isHovering(), cornerRadius);
 }
 

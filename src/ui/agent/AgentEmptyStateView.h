@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ui/agent/PanelHoverView.h"
+#include "ui/agent/AgentPanelButton.h"
 
 #include <QList>
 
@@ -13,7 +13,7 @@ struct AgentSuggestion {
 };
 
 // A suggestion row: symbol and prompt, as wide as its content. Acts on mouse down, Space and Return.
-class AgentSuggestionRowView : public PanelHoverView {
+class AgentSuggestionRowView : public AgentPanelButton {
     Q_OBJECT
 public:
     AgentSuggestionRowView(const AgentSuggestion &suggestion, std::function<void()> action, QWidget *parent = nullptr);

@@ -40,7 +40,7 @@ void drawSymbol(QPainter &painter, const QWidget &on, const QString &name, int s
 
 AgentHeaderIconButton::AgentHeaderIconButton(const QString &symbolName, int iconOffset, const QString &accessibleName,
                                              QWidget *parent)
-    : PanelHoverView(parent), m_symbolName(symbolName), m_iconOffset(iconOffset)
+    : AgentPanelButton(parent), m_symbolName(symbolName), m_iconOffset(iconOffset)
 {
     setAccessibleName(accessibleName);
     setButtonSize(24);
@@ -71,7 +71,7 @@ void AgentHeaderIconButton::paintButton(QPainter &painter, bool)
 }
 
 AgentHeaderDropdownIconButton::AgentHeaderDropdownIconButton(const QString &symbolName, QWidget *parent)
-    : PanelHoverView(parent), m_symbolName(symbolName)
+    : AgentPanelButton(parent), m_symbolName(symbolName)
 {
     setAccessibleName(tr("Mode"));
     // 6 + symbol + 3 + chevron + 6.
@@ -107,7 +107,7 @@ void AgentHeaderDropdownIconButton::paintButton(QPainter &painter, bool)
                QPointF(6 + symbolSize + 3 + dropdownChevronSize / 2.0, middle));
 }
 
-AgentHeaderTextButton::AgentHeaderTextButton(const QString &title, QWidget *parent) : PanelHoverView(parent)
+AgentHeaderTextButton::AgentHeaderTextButton(const QString &title, QWidget *parent) : AgentPanelButton(parent)
 {
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     setAccessibleDescription(tr("Shows the chat history"));
@@ -168,6 +168,6 @@ void AgentHeaderTextButton::paintButton(QPainter &painter, bool)
 
 void AgentHeaderTextButton::setHovering(bool hovering)
 {
-    PanelHoverView::setHovering(hovering);
+    AgentPanelButton::setHovering(hovering);
     applyHoverBackground(*this, isHovering(), 10);
 }

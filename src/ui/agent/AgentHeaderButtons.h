@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ui/agent/PanelHoverView.h"
+#include "ui/agent/AgentPanelButton.h"
 
 #include <functional>
 
@@ -8,7 +8,7 @@
 // Space and Return.
 
 // A symbol button: compose and close.
-class AgentHeaderIconButton : public PanelHoverView {
+class AgentHeaderIconButton : public AgentPanelButton {
     Q_OBJECT
 public:
     AgentHeaderIconButton(const QString &symbolName, int iconOffset, const QString &accessibleName,
@@ -32,7 +32,7 @@ private:
 };
 
 // The mode button: a panel symbol with an up-down chevron; its width follows its content.
-class AgentHeaderDropdownIconButton : public PanelHoverView {
+class AgentHeaderDropdownIconButton : public AgentPanelButton {
     Q_OBJECT
 public:
     AgentHeaderDropdownIconButton(const QString &symbolName, QWidget *parent = nullptr);
@@ -51,7 +51,7 @@ private:
 };
 
 // The title button: the chat's title (cut at 180 points) and a down chevron, at most 220 wide.
-class AgentHeaderTextButton : public PanelHoverView {
+class AgentHeaderTextButton : public AgentPanelButton {
     Q_OBJECT
 public:
     static constexpr int maximumTitleWidth = 180;

@@ -5,7 +5,7 @@
 
 #include <QPainter>
 
-AgentSendButton::AgentSendButton(QWidget *parent) : PanelHoverView(parent)
+AgentSendButton::AgentSendButton(QWidget *parent) : AgentPanelButton(parent)
 {
     setFixedSize(side, side);
     setCursor(Qt::ArrowCursor);

@@ -1,13 +1,13 @@
 #pragma once
 
-#include "ui/agent/PanelHoverView.h"
+#include "ui/agent/AgentPanelButton.h"
 
 #include <functional>
 
 // The composer's round button: an upward arrow that sends, or a square that stops a streaming
 // answer. It acts on mouse down, Space and Return, and only while active (enabled, or in stop mode):
 // an idle one is disabled, so Tab passes it by.
-class AgentSendButton : public PanelHoverView {
+class AgentSendButton : public AgentPanelButton {
     Q_OBJECT
 public:
     enum class Mode { send, stop };

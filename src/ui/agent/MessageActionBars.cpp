@@ -21,7 +21,7 @@ constexpr qreal cornerRadius = 5;
 } // namespace
 
 MessageActionBarButton::MessageActionBarButton(const QString &symbolName, const QString &tooltip, QWidget *parent)
-    : PanelHoverView(parent), m_symbolName(symbolName), m_pop(new QVariantAnimation(this))
+    : AgentPanelButton(parent), m_symbolName(symbolName), m_pop(new QVariantAnimation(this))
 {
     setFixedSize(side, side);
     setAccessibleName(tooltip);

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "model/chat/AgentMessage.h"
-#include "ui/agent/PanelHoverView.h"
+#include "ui/agent/AgentPanelButton.h"
 
 #include <QDateTime>
 #include <QWidget>
@@ -15,7 +15,7 @@ class QVariantAnimation;
 // A 24-point icon button of a message's action bar: faint at rest, stronger under the pointer,
 // strongest when selected (the chosen thumb). It acts on mouse down, Space and Return. After a
 // copy it shows a check mark for 1.5 s.
-class MessageActionBarButton : public PanelHoverView {
+class MessageActionBarButton : public AgentPanelButton {
     Q_OBJECT
 public:
     // Runs the step after the pause; a QTimer unless a test's clock replaces it.

@@ -49,7 +49,7 @@ protected:
 
     // Marks the view paints itself, in the chart's coordinates over the grid lines: with thousands
     // of marks the chart's own items (one per bar, a shape stroked per line) cost more than the
-    // marks. The series of such marks stay in the chart for the legend, the axes and the values.
+    // marks. The series of such marks stay in the chart for the legend and the axes.
     virtual void paintMarks(QPainter *painter) { Q_UNUSED(painter) }
     // Leaves a series' marks to paintMarks: hidden from the chart's drawing, its legend entries shown.
     static void paintSeriesHere(QChart *chart, QAbstractSeries *series);

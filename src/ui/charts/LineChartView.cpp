@@ -22,13 +22,16 @@ void LineChartView::addMarks(QChart *chart, QCategoryAxis *xAxis, QCategoryAxis 
         line->setPointsVisible(true);
         line->setMarkerSize(5);
         line->setColor(colour);
+        // The values stay here, not in the hidden series: the chart would lay out its own line
+        // for them again on every resize.
+        QList<QPointF> values;
         for (const ChartDataPoint &point : points())
             if (point.series == names.at(s))
-                line->append(double(categories().indexOf(point.x)), point.y);
+                values.append({double(categories().indexOf(point.x)), point.y});
         chart->addSeries(line);
         line->attachAxis(xAxis);
         line->attachAxis(yAxis);
-        m_lines.push_back({line, ChartDotStamps(colour, line->markerSize())});
+        m_lines.push_back({line, std::move(values), ChartDotStamps(colour, line->markerSize())});
     }
     chart->legend()->setVisible(several);
     for (const PaintedLine &line : m_lines)
@@ -46,7 +49,7 @@ void LineChartView::paintMarks(QPainter *painter)
         if (!line)
             continue;
         at.clear();
-        for (const QPointF &value : line->points())
+        for (const QPointF &value : std::as_const(painted.values))
             at.append(position(line, value.x(), value.y()));
         const QPen pen = line->pen();
         painter->setPen(pen);

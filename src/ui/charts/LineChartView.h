@@ -20,9 +20,10 @@ protected:
     void paintMarks(QPainter *painter) override;
 
 private:
-    // Each line with the dots of its colour.
+    // Each line with its values (x the category's index) and the dots of its colour.
     struct PaintedLine {
         QPointer<QLineSeries> series;
+        QList<QPointF> values;
         ChartDotStamps dots;
     };
     std::vector<PaintedLine> m_lines;

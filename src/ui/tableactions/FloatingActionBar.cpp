@@ -231,10 +231,11 @@ void FloatingActionBar::toggleFilterBuilder()
 }
 
 void FloatingActionBar::setState(int page, qint64 rowCount, int pendingChanges, bool isProcessingUpdates,
-                                 bool isLoading)
+                                 bool isLoading, bool isCounting)
 {
     m_page = qMax(1, page);
     m_rowCount = rowCount;
+    m_counting = isCounting;
     m_pending = pendingChanges;
     m_processing = isProcessingUpdates;
     m_loading = isLoading;
@@ -253,7 +254,8 @@ void FloatingActionBar::applyAppearance()
 void FloatingActionBar::refreshLabels()
 {
     const qint64 pages = qMax<qint64>(1, (m_rowCount + m_pageSize - 1) / m_pageSize);
-    m_pageLabel->setText(tr("Page %1 of %2").arg(m_page).arg(pages));
+    m_pageLabel->setText(m_counting ? tr("Page %1 of … (counting rows)").arg(m_page)
+                                    : tr("Page %1 of %2").arg(m_page).arg(pages));
     m_previous->setEnabled(m_page > 1);
     m_next->setEnabled(m_page < pages);
     const bool content = !viewMode || viewMode() == DatabaseTab::ViewMode::content;

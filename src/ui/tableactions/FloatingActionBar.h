@@ -55,7 +55,9 @@ public:
 
     // Inputs that change: the page shown, the rows of the table (the matching ones with a filter
     // on), pending edit count and whether a save runs.
-    void setState(int page, qint64 rowCount, int pendingChanges, bool isProcessingUpdates, bool isLoading);
+    // isCounting: rowCount holds only the rows read so far; the label says the count is coming.
+    void setState(int page, qint64 rowCount, int pendingChanges, bool isProcessingUpdates, bool isLoading,
+                  bool isCounting = false);
     int page() const { return m_page; }
     int pageSize() const { return m_pageSize; }
     QPushButton *commitButton() const { return m_commit; }
@@ -85,6 +87,7 @@ private:
     int m_page = 1;
     int m_pageSize = defaultPageSize;
     qint64 m_rowCount = 0;
+    bool m_counting = false;
     int m_pending = 0;
     bool m_processing = false;
     IconButton *m_refresh = nullptr;

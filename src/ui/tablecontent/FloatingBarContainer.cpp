@@ -62,7 +62,7 @@ FloatingBarContainer::FloatingBarContainer(TableDataSource *dataController, Data
         else
             data->discardChanges();
     };
-    for (auto signal : {&TableDataSource::dataChanged, &TableDataSource::processingChanged})
+    for (auto signal : {&TableDataSource::dataChanged, &TableDataSource::pageInfoChanged, &TableDataSource::processingChanged})
         connect(dataController, signal, this, &FloatingBarContainer::refreshState);
     connect(tab, &DatabaseTab::viewModeChanged, this, &FloatingBarContainer::refreshState);
     connect(dataController->schemaModificationTracker(), &SchemaModificationTracker::changed, this,
@@ -84,7 +84,7 @@ void FloatingBarContainer::refreshState()
                                : m_dataController->pendingChangeCount();
     m_bar->setState(page.page, page.rowCount, pending,
                     m_dataController->isProcessingUpdates() || m_dataController->isProcessingSchemaUpdates(),
-                    m_dataController->isLoading());
+                    m_dataController->isLoading(), page.isCounting);
     adjustSize();
 }
 

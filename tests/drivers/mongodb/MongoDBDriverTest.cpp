@@ -16,7 +16,11 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <QElapsedTimer>
+
+#include <atomic>
 #include <functional>
+#include <thread>
 
 namespace {
 
@@ -648,4 +652,96 @@ TEST_F(MongoDBDriverTest, DescribesACollectionForTheAssistant)
     ASSERT_TRUE(weekAgo.isValid() && now.isValid());
     EXPECT_EQ(weekAgo.secsTo(now), 604800);
     EXPECT_LE(std::abs(now.secsTo(QDateTime::currentDateTimeUtc())), 5);
+}
+
+// Every read goes out with the caller's time limit as maxTimeMS; the statement's own may lower it.
+TEST_F(MongoDBDriverTest, AReadCarriesTheCallersTimeLimitToTheServer)
+{
+    server.insertJSON("testdb", "orders", R"({"_id": 1, "status": "open"})");
+    connect();
+    using std::chrono::milliseconds;
+    const std::optional<milliseconds> agentLimit = milliseconds(30000);
+    const struct {
+        const char *read;
+        std::optional<milliseconds> callerLimit;
+        const char *sentMaxTimeMS; // canonical Extended JSON of the member, or "<missing>"
+    } cases[] = {
+        {R"({"find": "orders"})", agentLimit, R"({ "maxTimeMS" : { "$numberLong" : "30000" } })"},
+        {R"({"find": "orders", "maxTimeMS": 0})", agentLimit, R"({ "maxTimeMS" : { "$numberLong" : "30000" } })"},
+        {R"({"find": "orders", "maxTimeMS": 500})", agentLimit, R"({ "maxTimeMS" : { "$numberLong" : "500" } })"},
+        {R"({"find": "orders", "maxTimeMS": 90000.0})", agentLimit, R"({ "maxTimeMS" : { "$numberLong" : "30000" } })"},
+        {R"({"aggregate": "orders", "pipeline": [{"$match": {}}]})", agentLimit,
+         R"({ "maxTimeMS" : { "$numberLong" : "30000" } })"},
+        {R"({"aggregate": "orders", "pipeline": [{"$match": {}}], "maxTimeMS": 0})", agentLimit,
+         R"({ "maxTimeMS" : { "$numberLong" : "30000" } })"},
+        {R"({"find": "orders", "maxTimeMS": 250})", std::nullopt, R"({ "maxTimeMS" : { "$numberLong" : "250" } })"},
+        {R"({"find": "orders"})", std::nullopt, "<missing>"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.read);
+        server.clearCommands();
+        const QueryResult rows =
+            driver.executeReadOnlyQuery(QString::fromUtf8(c.read), std::nullopt, ReadOnlyQueryLimits{.timeLimit = c.callerLimit});
+        EXPECT_EQ(rows.rowCount(), 1);
+        const std::string verb = QString::fromUtf8(c.read).section(QLatin1Char('"'), 1, 1).toStdString();
+        const std::vector<BsonDocument> sent = server.commands(verb);
+        ASSERT_EQ(sent.size(), 1u);
+        EXPECT_EQ(member(sent.front(), "maxTimeMS"), c.sentMaxTimeMS);
+    }
+    for (const char *refused : {R"({"find": "orders", "maxTimeMS": -1})", R"({"find": "orders", "maxTimeMS": 1.5})",
+                                R"({"find": "orders", "maxTimeMS": "10"})"})
+        EXPECT_EQ(failureOf([&] { driver.executeReadOnlyQuery(QString::fromUtf8(refused), std::nullopt); }),
+                  "The maxTimeMS of a read-only query is a whole number of milliseconds, 0 or more")
+            << refused;
+
+    // A script that never ends stops on the server at the limit.
+    QElapsedTimer timer;
+    timer.start();
+    EXPECT_EQ(failureOf([&] {
+                  driver.executeReadOnlyQuery(QStringLiteral(R"({"find": "orders", "filter": {"$where": "while (true) {}"}})"),
+                                              std::nullopt, ReadOnlyQueryLimits{.timeLimit = milliseconds(300)});
+              }),
+              "operation exceeded time limit");
+    EXPECT_LT(timer.elapsed(), 5000);
+}
+
+// Stop ends the read on the server: a second connection kills the read's session.
+TEST_F(MongoDBDriverTest, StopEndsTheRunningReadOnTheServer)
+{
+    server.insertJSON("testdb", "orders", R"({"_id": 1})");
+    connect();
+    const char *reads[] = {R"({"find": "orders", "filter": {"$where": "while (true) {}"}, "maxTimeMS": 0})",
+                           R"({"aggregate": "orders", "pipeline": [{"$match": {"$expr": {"$function": {"body": "while (true) {}", )"
+                           R"("args": [], "lang": "js"}}}}]})"};
+    for (const char *read : reads) {
+        SCOPED_TRACE(read);
+        server.clearCommands();
+        QString failure;
+        std::atomic<bool> finished = false;
+        std::thread reading([&] {
+            failure = failureOf([&] { driver.executeReadOnlyQuery(QString::fromUtf8(read), std::nullopt); });
+            finished = true;
+        });
+        const std::string verb = QString::fromUtf8(read).section(QLatin1Char('"'), 1, 1).toStdString();
+        const auto started = std::chrono::steady_clock::now();
+        while (server.commands(verb).empty() && std::chrono::steady_clock::now() - started < std::chrono::seconds(10))
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        driver.cancelRunningStatement();
+        reading.join();
+        EXPECT_EQ(failure, "operation was interrupted");
+        const std::vector<BsonDocument> sent = server.commands(verb);
+        const std::vector<BsonDocument> kills = server.commands("killSessions");
+        ASSERT_EQ(sent.size(), 1u);
+        ASSERT_EQ(kills.size(), 1u);
+        const std::string sessionId = member(sent.front(), "lsid");
+        ASSERT_NE(sessionId, "<missing>");
+        // {"lsid": {...}} and {"killSessions": [{...}]} name the same session.
+        const std::string named = sessionId.substr(std::string(R"({ "lsid" : )").size());
+        EXPECT_EQ(member(kills.front(), "killSessions"), R"({ "killSessions" : [ )" + named.substr(0, named.size() - 2) + " ] }");
+    }
+    // Nothing is left running: a cancel now changes nothing and the driver reads on.
+    server.clearCommands();
+    driver.cancelRunningStatement();
+    EXPECT_EQ(driver.executeReadOnlyQuery(QStringLiteral(R"({"find": "orders"})"), std::nullopt).rowCount(), 1);
+    EXPECT_TRUE(server.commands("killSessions").empty());
 }

@@ -655,3 +655,38 @@ TEST_F(MySQLServer, SocketURLUsesTheSocket)
     EXPECT_EQ(error.code, DatabaseError::Code::connectionFailed);
     EXPECT_TRUE(error.message.startsWith("Failed to connect to MySQL at /tmp/no-such-dir/mysqld.sock - ")) << error.message.toStdString();
 }
+
+// A read leaves the session's user variables and insert id as it found them, whatever it assigns.
+TEST_F(MySQLServer, AReadLeavesTheSessionAsItFoundIt)
+{
+    run("CREATE TABLE t (id INT AUTO_INCREMENT PRIMARY KEY, name TEXT); INSERT INTO t (name) VALUES ('a'), ('b')");
+    // Its body sets two variables; the read names neither.
+    run("CREATE FUNCTION set_v() RETURNS INT RETURN LENGTH(@v := 'from a function') * 0 + (@made := 1)");
+    run("SET @v = _utf8mb4 'before \xc3\xa4 \xf0\x9f\x98\x80', @n = 12.50, @d = 1.25e0, @i = -7, @b = X'00FF', @u = NULL");
+    run("SELECT LAST_INSERT_ID(41)");
+    const QString state = QStringLiteral(
+        "SELECT CAST(CONCAT_WS('|', HEX(@v), CHARSET(@v), COLLATION(@v), @n, @d + 0 = 1.25e0, @i, HEX(@b), CHARSET(@b), "
+        "COALESCE(@u, 'null'), COALESCE(@made, 'null'), COALESCE(@new, 'null'), LAST_INSERT_ID()) AS CHAR) AS s");
+    const QString before = cellText(run(state).first(), 0, "s");
+    ASSERT_TRUE(before.endsWith("|null|null|null|41")) << before.toStdString();
+
+    const char *reads[] = {
+        "SELECT @v := 'x' AS a",
+        "SELECT @new := 1, @n := @n + 1, @i := 'text now' AS a",
+        "SELECT set_v() AS a",
+        "SELECT LAST_INSERT_ID(99) AS a",
+        "SELECT name, @b := CONCAT(@b, name) AS a FROM t",
+        "SELECT @d := 'z', @u := 5 AS a",
+    };
+    for (const char *read : reads) {
+        SCOPED_TRACE(read);
+        EXPECT_GE(driver.executeReadOnlyQuery(QString::fromUtf8(read), std::nullopt).rowCount(), 1);
+        EXPECT_EQ(cellText(run(state).first(), 0, "s").toStdString(), before.toStdString());
+    }
+    // A filter read on the window's session, and a read that fails after it assigned.
+    page("t", DatabaseValueMap{{QStringLiteral("rawQuery"), DatabaseValue::makeString(QStringLiteral("SELECT id, @v := name AS a FROM t"))}});
+    EXPECT_EQ(cellText(run(state).first(), 0, "s").toStdString(), before.toStdString());
+    EXPECT_FALSE(failureOf([&] { driver.executeReadOnlyQuery(QStringLiteral("SELECT @v := 'y', (SELECT id FROM t) AS a"), std::nullopt); })
+                     .isEmpty());
+    EXPECT_EQ(cellText(run(state).first(), 0, "s").toStdString(), before.toStdString());
+}

@@ -6,7 +6,9 @@
 #include "support/TestServers.h"
 #include "support/WaitUntil.h"
 
+#include <QDir>
 #include <QElapsedTimer>
+#include <QFileInfo>
 #include <QUuid>
 
 #include "support/QStringPrinting.h"
@@ -494,29 +496,29 @@ TEST_F(PostgresServer, ChangesColumnsAndIndexes)
     EXPECT_EQ(databaseErrorOf([&] { driver.dropTable("journal", schema); }).code, DatabaseError::Code::operationFailed);
 }
 
-TEST_F(PostgresServer, TimeLimitCancelsTheStatementOnTheServer)
+TEST_F(PostgresServer, StatementsOutlastTheDriversLimitAndAReadEndsAtItsOwn)
 {
     run(QStringLiteral("CREATE TABLE %1 (n int)").arg(q("slow")));
     driver.setTimeLimit(std::chrono::seconds(1));
     QElapsedTimer timer;
     timer.start();
-    const DatabaseError error = databaseErrorOf([&] { run(QStringLiteral("INSERT INTO %1 SELECT 1 FROM pg_sleep(3)").arg(q("slow"))); });
-    EXPECT_LT(timer.elapsed(), 2500);
-    EXPECT_EQ(error.code, DatabaseError::Code::operationFailed);
-    EXPECT_EQ(error.message, "Failed to execute statement: Unable to reach the database server within 1 seconds");
+    // The driver's limit is on connecting and checks; a statement that reached the server waits.
+    run(QStringLiteral("INSERT INTO %1 SELECT 1 FROM pg_sleep(3)").arg(q("slow")));
+    EXPECT_GE(timer.elapsed(), 3000);
+    EXPECT_EQ(cellText(driver.executeReadOnlyQuery(QStringLiteral("SELECT count(*)::int AS c FROM %1, pg_sleep(2)").arg(q("slow")),
+                                                   std::nullopt),
+                       0, "c"),
+              "1");
+    // A read's own limit ends it on the server, which says so.
+    timer.restart();
+    const DatabaseError limited = databaseErrorOf([&] {
+        driver.executeReadOnlyQuery(QStringLiteral("SELECT 1 FROM pg_sleep(3)"), std::nullopt,
+                                    ReadOnlyQueryLimits{std::nullopt, std::chrono::milliseconds(1200)});
+    });
+    EXPECT_LT(timer.elapsed(), 2800);
+    EXPECT_TRUE(limited.message.contains("statement timeout")) << limited.message.toStdString();
     driver.setTimeLimit(std::chrono::seconds(15));
-    // Once no session runs the statement any more it has ended one way or the other.
-    EXPECT_TRUE(waitUntil(
-        [&] {
-            return cellText(run(QStringLiteral("SELECT count(*)::int AS c FROM pg_stat_activity WHERE state = 'active' "
-                                               "AND query LIKE '%pg_sleep(3)%' AND pid <> pg_backend_pid()"))
-                                .first(), 0,
-                            "c")
-                == "0";
-        },
-        10000));
-    // The cancelled statement never committed, and the driver keeps working.
-    EXPECT_EQ(cellText(run(QStringLiteral("SELECT count(*)::int AS c FROM %1").arg(q("slow"))).first(), 0, "c"), "0");
+    EXPECT_EQ(cellText(run(QStringLiteral("SELECT count(*)::int AS c FROM %1").arg(q("slow"))).first(), 0, "c"), "1");
 }
 
 TEST_F(PostgresServer, MapsServerErrors)
@@ -682,4 +684,65 @@ TEST_F(PostgresServer, FallsBackToOneDirectConnectionWhenThePoolCheckTimesOut)
     fallback.disconnect();
     EXPECT_FALSE(fallback.isConnected());
     EXPECT_EQ(databaseErrorOf([&] { fallback.testConnection(); }).message, "No active connection");
+}
+
+// The agent's reads call only functions that cannot act beyond the read; a person's call theirs.
+TEST_F(PostgresServer, AnAgentReadCallsNoVolatileFunctionOfTheDatabase)
+{
+    const QString exported = QDir::temp().filePath(uniqueName("tavo_lo_") + QStringLiteral(".bin"));
+    run(QStringLiteral(R"(
+        CREATE FUNCTION %1 (pid int) RETURNS boolean LANGUAGE sql AS 'SELECT pg_terminate_backend(pid)';
+        CREATE FUNCTION %2 () RETURNS int LANGUAGE sql AS $$SELECT lo_export(lo_from_bytea(0, 'x'), '%3')$$;
+        CREATE FUNCTION %4 (n int) RETURNS int LANGUAGE sql IMMUTABLE AS 'SELECT n * 2';
+        CREATE FUNCTION %5 () RETURNS bigint LANGUAGE sql STABLE AS 'SELECT count(*) FROM pg_class';
+        CREATE VIEW %6 AS SELECT %1(0) AS ended;
+        CREATE VIEW %7 AS SELECT * FROM %6;
+        CREATE TABLE %8 (ender int);
+        INSERT INTO %8 VALUES (5);)")
+            .arg(q("ender"), q("dump"), exported, q("twice"), q("classes"), q("ending_view"), q("outer_view"), q("numbers")));
+    PostgreSQLDriver victim;
+    victim.connect(url());
+    const QString victimPid = firstCellText(victim.executeRawQuery(QStringLiteral("SELECT pg_backend_pid()::text AS p"), std::nullopt), 0, "p");
+    const ReadOnlyQueryLimits agent{std::nullopt, std::nullopt, ReadOnlyQueryAuthor::agent};
+
+    const struct {
+        QString statement;
+        std::optional<QString> refusal; // the function named, or none: the read runs
+        QString through = {};
+    } cases[] = {
+        {QStringLiteral("SELECT ender(%1)").arg(victimPid), QStringLiteral("ender")},
+        {QStringLiteral("SELECT \"%1\".ender(%2)").arg(schema, victimPid), QStringLiteral("ender")},
+        {QStringLiteral("SELECT * FROM dump()"), QStringLiteral("dump")},
+        {QStringLiteral("SELECT n FROM numbers, LATERAL (SELECT ENDER(n)) e(n)"), QStringLiteral("ender")},
+        {QStringLiteral("SELECT * FROM ending_view"), QStringLiteral("ender"), QStringLiteral("ending_view")},
+        {QStringLiteral("SELECT * FROM outer_view"), QStringLiteral("ender"), QStringLiteral("ending_view")},
+        {QStringLiteral("SELECT twice(4) AS v"), std::nullopt},
+        {QStringLiteral("SELECT classes() > 0 AS v"), std::nullopt},
+        {QStringLiteral("SELECT random() < 2 AS v, now() IS NOT NULL AS w"), std::nullopt},
+        {QStringLiteral("SELECT ender AS v FROM numbers"), std::nullopt},
+        {QStringLiteral("SELECT count(*) AS v FROM information_schema.tables WHERE table_name = 'ender'"), std::nullopt},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.statement.toStdString());
+        if (!c.refusal) {
+            const QueryResult rows = driver.executeReadOnlyQuery(c.statement, schema, agent);
+            EXPECT_EQ(rows.rowCount(), 1);
+            continue;
+        }
+        const DatabaseError refused = databaseErrorOf([&] { driver.executeReadOnlyQuery(c.statement, schema, agent); });
+        const QString name = schema + u'.' + *c.refusal;
+        QString expected = QStringLiteral("A read-only query of the agent cannot call %1").arg(name);
+        if (!c.through.isEmpty())
+            expected += QStringLiteral(" (through the view %1.%2)").arg(schema, c.through);
+        expected += QStringLiteral(": the server marks it VOLATILE, so it may act outside the read; run it as a write "
+                                   "(run_write_query) for the user to approve");
+        EXPECT_EQ(refused.message.toStdString(), expected.toStdString());
+    }
+    // Nothing acted: the other session lives and no file was written on the server.
+    EXPECT_EQ(firstCellText(victim.executeRawQuery(QStringLiteral("SELECT 1 AS one"), std::nullopt), 0, "one"), "1");
+    EXPECT_FALSE(QFileInfo::exists(exported));
+
+    // A person's own read calls their function.
+    EXPECT_EQ(cellText(driver.executeReadOnlyQuery(QStringLiteral("SELECT ender(0)::text AS e"), schema), 0, "e"), "false");
+    victim.disconnect();
 }

@@ -146,6 +146,28 @@ TEST(ReadStatementRule, RefusalsSayWhatWasRefused)
         EXPECT_EQ(readStatementRefusal(QString::fromUtf8(c.statement), c.dialect), QString::fromUtf8(c.reason)) << c.statement;
 }
 
+// The names the server is asked about: folded as PostgreSQL folds them, calls told apart, each once,
+// none from a literal or a comment.
+TEST(ReadStatementRule, StatementNamesAreTheCodesNames)
+{
+    using Names = QList<StatementName>;
+    const auto called = [](std::optional<QString> schema, QString name) { return StatementName{schema, name, true}; };
+    const auto named = [](std::optional<QString> schema, QString name) { return StatementName{schema, name, false}; };
+    const struct {
+        const char *statement;
+        Names names;
+    } cases[] = {
+        {"SELECT Ender(1)", {named({}, "select"), called({}, "ender")}},
+        {"SELECT \"S\".\"F\" (1), s.g()", {named({}, "select"), called("S", "F"), called("s", "g")}},
+        {"SELECT * FROM db.s.v, v", {named({}, "select"), named({}, "from"), named("s", "v"), named({}, "v")}},
+        {"SELECT f(f(1)) -- g(1)\n, 'h(1)', $$k()$$", {named({}, "select"), called({}, "f")}},
+    };
+    for (const auto &c : cases) {
+        const Names names = statementNames(QString::fromUtf8(c.statement), LexicalDialect::postgres);
+        EXPECT_EQ(names, c.names) << c.statement;
+    }
+}
+
 TEST(ReadOnlyQueryRule, EachEngineTakesItsOwnKindOfRead)
 {
     const QString find = QStringLiteral(R"({"find": "orders", "filter": {"status": "open"}, "limit": 2})");

@@ -248,7 +248,7 @@ TEST_F(SQLiteFiles, StatementsAndPages)
     EXPECT_TRUE(results.at(0).columns().isEmpty());
     const QueryResult &r = results.at(1);
     ASSERT_EQ(r.totalCount, 1);
-    EXPECT_EQ(r.columns().at(0).dataType, "TEXT");
+    EXPECT_EQ(r.columns().at(0).dataType, "INTEGER");
     EXPECT_EQ(cellText(r, 0, "id"), "42");
     EXPECT_EQ(cellText(r, 0, "r"), "3.0");
     EXPECT_EQ(cellText(r, 0, "t"), "a;b");
@@ -278,7 +278,7 @@ TEST_F(SQLiteFiles, StatementsAndPages)
         DatabaseValueMap{{"rawQuery", DatabaseValue::makeString("SELECT id, count(*) AS c FROM parent")}}, 0, 1,
         std::nullopt, true);
     EXPECT_EQ(raw.totalCount, 1);
-    EXPECT_EQ(raw.column("c")->dataType, "TEXT");
+    EXPECT_EQ(raw.column("c")->dataType, "INTEGER");
     // A filter text reads with one statement, whoever wrote it.
     EXPECT_TRUE(databaseErrorOf([&] {
                     driver.findDocuments("child", std::nullopt,
@@ -302,6 +302,66 @@ TEST_F(SQLiteFiles, StatementsAndPages)
         driver.countDocuments("parent", std::nullopt, DatabaseValueMap{{"rawQuery", DatabaseValue::makeString("SELECT 1; SELECT 2")}});
     });
     EXPECT_TRUE(several.message.contains("Only one statement")) << several.message.toStdString();
+}
+
+// A raw statement's column has the declared type of the table column it reads, else the type of
+// its values, so that a chart of it sums numbers.
+TEST_F(SQLiteFiles, RawResultColumnsTakeTheDeclaredTypeElseTheTypeOfTheirValues)
+{
+    driver.connect(path);
+    run("CREATE TABLE items (name TEXT, qty INTEGER, price REAL, made DATE, untyped);"
+        "INSERT INTO items VALUES ('a', 2, 1.5, '2024-01-02', 7), ('b', 3, 2.0, '2024-01-03', 8);"
+        "CREATE VIEW cheap AS SELECT name, qty FROM items WHERE price < 2");
+    const struct {
+        const char *statement;
+        const char *column;
+        const char *type;
+    } cases[] = {
+        {"SELECT name, qty FROM items", "name", "TEXT"},
+        {"SELECT name, qty FROM items", "qty", "INTEGER"},
+        {"SELECT price FROM items", "price", "REAL"},
+        {"SELECT made FROM items", "made", "DATE"},
+        {"SELECT qty FROM (SELECT qty FROM items)", "qty", "INTEGER"},
+        {"SELECT qty FROM cheap", "qty", "INTEGER"},
+        {"SELECT untyped FROM items", "untyped", "INTEGER"},
+        {"SELECT sum(qty) AS total FROM items", "total", "INTEGER"},
+        {"SELECT avg(qty) AS mean FROM items", "mean", "REAL"},
+        {"SELECT qty * 1.5 AS scaled FROM items", "scaled", "REAL"},
+        {"SELECT CASE WHEN qty > 2 THEN qty ELSE 0.5 END AS mixed FROM items", "mixed", "REAL"},
+        {"SELECT CASE WHEN qty > 2 THEN qty ELSE 'few' END AS mixed FROM items", "mixed", "TEXT"},
+        {"SELECT 'x' || name AS label FROM items", "label", "TEXT"},
+        {"SELECT x'00ff' AS bytes", "bytes", "BLOB"},
+        {"SELECT NULL AS missing", "missing", "TEXT"},
+        {"SELECT sum(qty) AS total FROM items WHERE qty > 99", "total", "TEXT"},
+    };
+    for (const auto &c : cases) {
+        const QueryResult raw = run(c.statement).front();
+        ASSERT_NE(raw.column(c.column), nullptr) << c.statement;
+        EXPECT_EQ(raw.column(c.column)->dataType, c.type) << c.statement;
+        const QueryResult read = driver.executeReadOnlyQuery(c.statement, std::nullopt);
+        ASSERT_NE(read.column(c.column), nullptr) << c.statement;
+        EXPECT_EQ(read.column(c.column)->dataType, c.type) << c.statement;
+        // Every cell carries its column's type.
+        for (qint64 row = 0; row < read.rowCount(); ++row)
+            EXPECT_EQ(read.cell(row, c.column)->dataType(), c.type) << c.statement;
+    }
+    // The values stay as the library prints them.
+    const QueryResult sums = run("SELECT sum(qty) AS total, avg(price) AS mean FROM items").front();
+    EXPECT_EQ(cellText(sums, 0, "total"), "5");
+    EXPECT_EQ(cellText(sums, 0, "mean"), "1.75");
+}
+
+// A stored -0.0 shows with its sign: "0.0" would read back as another number.
+TEST_F(SQLiteFiles, NegativeZeroKeepsItsSign)
+{
+    driver.connect(path);
+    run("CREATE TABLE zeros (id INTEGER PRIMARY KEY, r REAL, v); INSERT INTO zeros VALUES (1, -0.0, -0.0), (2, 0.0, 0.0)");
+    const QueryResult page = driver.findDocuments("zeros", std::nullopt, {}, 0, 10, QString("id"), true);
+    // (A REAL column keeps a whole real as an integer in the file, so its zero loses the sign there.)
+    EXPECT_EQ(cellText(page, 0, "r"), "0.0");
+    EXPECT_EQ(cellText(page, 0, "v"), "-0.0");
+    EXPECT_EQ(cellText(page, 1, "v"), "0.0");
+    EXPECT_EQ(cellText(run("SELECT -0.0 AS z").front(), 0, "z"), "-0.0");
 }
 
 TEST_F(SQLiteFiles, RowWritesChangeExactlyOneRow)

@@ -150,9 +150,12 @@ TEST(ChartSQL, FilterClausesPerEngineWithHostileValues)
     };
     using O = ChartFilterOperator;
     const Case cases[] = {
-        {O::like, "title", "O'Brien", DatabaseType::postgres, R"("title" ILIKE '%O''Brien%')"},
-        {O::like, "title", "O'Brien", DatabaseType::mysql, R"(LOWER(`title`) LIKE LOWER('%O''Brien%'))"},
-        {O::like, "title", "a", DatabaseType::sqlite, R"(LOWER("title") LIKE LOWER('%a%'))"},
+        {O::like, "title", "O'Brien", DatabaseType::postgres, R"("title" ILIKE '%O''Brien%' ESCAPE '!')"},
+        {O::like, "title", "O'Brien", DatabaseType::mysql, R"(LOWER(`title`) LIKE LOWER('%O''Brien%') ESCAPE '!')"},
+        {O::like, "title", "a", DatabaseType::sqlite, R"(LOWER("title") LIKE LOWER('%a%') ESCAPE '!')"},
+        // A contains filter matches its text: the pattern characters are escaped.
+        {O::like, "t", "5%_!", DatabaseType::sqlite, R"(LOWER("t") LIKE LOWER('%5!%!_!!%') ESCAPE '!')"},
+        {O::like, "t", "a\\b", DatabaseType::postgres, R"("t" ILIKE E'%a\\b%' ESCAPE '!')"},
         {O::greaterThan, "created_at", "now() - interval '7 days'", DatabaseType::postgres,
          R"("created_at" > now() - interval '7 days')"},
         {O::greaterThan, "created_at", "  NOW()", DatabaseType::postgres, R"("created_at" >   NOW())"},
@@ -171,6 +174,9 @@ TEST(ChartSQL, FilterClausesPerEngineWithHostileValues)
         {O::equals, "n", "date(x)", DatabaseType::postgres, R"("n" = 'date(x)')"},
         {O::equals, "n", "age(now()) or 1=1", DatabaseType::postgres, R"("n" = 'age(now()) or 1=1')"},
         {O::equals, "n", "\\' OR 1=1 -- ", DatabaseType::mysql, "`n` = _utf8mb4 X'5C27204F5220313D31202D2D20'"},
+        // A backslash reads alike under either standard_conforming_strings only in an E'' string.
+        {O::equals, "region", "\\'; SELECT 1; --", DatabaseType::postgres, R"("region" = E'\\''; SELECT 1; --')"},
+        {O::equals, "region", "\\'; SELECT 1; --", DatabaseType::sqlite, R"("region" = '\''; SELECT 1; --')"},
         {O::equals, "a\"; DROP TABLE t; --", "v", DatabaseType::postgres, R"("a""; DROP TABLE t; --" = 'v')"},
     };
     for (const Case &c : cases) {

@@ -150,6 +150,42 @@ TEST_P(AgentToolsOnServers, ReadsThatWouldWriteAreRefusedAndChangeNothing)
     }
 }
 
+// The model hears why a read was refused, by the rule or by the server, so it can mend the statement.
+TEST_P(AgentToolsOnServers, ARefusedReadTellsItsReason)
+{
+    struct Case {
+        QString query;
+        QString reason;
+    };
+    QList<Case> cases{
+        {"SELECT 1; SELECT 2", "This statement was refused: Only one statement can run as a read-only query."},
+        {"ATTACH DATABASE 'other.db' AS other",
+         "This statement was refused: A read-only query must be a SELECT, WITH, VALUES, TABLE, SHOW, DESCRIBE or EXPLAIN statement."},
+    };
+    switch (GetParam()) {
+    case Engine::postgres:
+        under->run(QStringLiteral("CREATE SEQUENCE %1").arg(under->qualified("s")));
+        cases.append({{"SELECT pg_advisory_lock(4242)",
+                       "This statement was refused: A read-only query cannot call pg_advisory_lock: it takes or releases a lock "
+                       "that outlives the read."},
+                      {"SELECT nextval('" + unquoted(under->qualified("s")) + "')", "read-only transaction"}});
+        break;
+    case Engine::mariadb:
+        cases.append({{"SELECT GET_LOCK('tavo_reason', 0)",
+                       "This statement was refused: A read-only query cannot call get_lock: it takes or releases a named lock "
+                       "that outlives the read."},
+                      {"SELECT 1 INTO/**/OUTFILE '/tmp/tavo-reason'",
+                       "This statement was refused: A read-only query cannot write its rows INTO a file, a table or a variable."}});
+        break;
+    case Engine::sqlite: break;
+    }
+    for (const Case &c : cases) {
+        const QString text = tool("run_query", {{"query", c.query}});
+        EXPECT_TRUE(text.startsWith("Error")) << text.toStdString();
+        EXPECT_TRUE(text.contains(c.reason)) << c.query.toStdString() << " -> " << text.toStdString();
+    }
+}
+
 TEST_P(AgentToolsOnServers, AReadStopsAtTheRowCap)
 {
     // 100,000 rows from ten digits, in words every engine reads.

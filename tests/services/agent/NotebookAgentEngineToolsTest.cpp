@@ -96,8 +96,13 @@ TEST_F(AgentToolsOverFakes, DispatchAnswersEachToolWithItsText)
     control->collections = {{QStringLiteral("orders"), QStringLiteral("orders"), QStringLiteral("table")}};
     control->rawResults = {resultOf({"n"}, {{"3"}})};
     const QString unknownId = "Error: Unknown connection_keychain_id 'nope'. Use one of the values from <available_connections>.";
-    const QString readOnly = "Error: run_query only accepts a single read-only SELECT statement \u2014 no data-modifying "
-                             "keywords anywhere in the statement, no multiple statements. Use run_write_query for data modifications.";
+    // The refusal names the rule's own reason, so the model can mend its statement.
+    const auto readOnly = [](const QString &reason) {
+        return "Error: run_query only accepts a single read-only SELECT statement \u2014 no data-modifying keywords anywhere "
+               "in the statement, no multiple statements. Use run_write_query for data modifications. This statement was "
+               "refused: " + reason + ".";
+    };
+    const QString notARead = "A read-only query must be a SELECT, WITH, VALUES, TABLE, SHOW, DESCRIBE or EXPLAIN statement";
     struct Case {
         const char *tool;
         QVariantMap input;
@@ -115,11 +120,14 @@ TEST_F(AgentToolsOverFakes, DispatchAnswersEachToolWithItsText)
         {"get_table_schema", {{"table_name", "ghost"}}, {}, "Error: No connection available", {}},
         {"get_table_schema", {{"table_name", "ghost"}}, {pg}, "No schema defined for ghost", {"fetchTableSchema ghost"}},
         {"run_query", {}, {pg}, "Error: query is required", {}},
-        {"run_query", {{"query", "DELETE FROM t"}}, {pg}, readOnly, {}},
-        {"run_query", {{"query", "SELECT 1; DELETE FROM t"}}, {pg}, readOnly, {}},
-        {"run_query", {{"query", "SELECT pg_advisory_lock(42)"}}, {pg}, readOnly, {}},
-        {"run_query", {{"query", "SELECT 1 INTO/**/OUTFILE '/tmp/x'"}}, {pg}, readOnly, {}},
-        {"run_query", {{"query", "COPY (SELECT 1) TO '/tmp/x'"}}, {pg}, readOnly, {}},
+        {"run_query", {{"query", "DELETE FROM t"}}, {pg}, readOnly(notARead), {}},
+        {"run_query", {{"query", "SELECT 1; DELETE FROM t"}}, {pg},
+         readOnly("Only one statement can run as a read-only query"), {}},
+        {"run_query", {{"query", "SELECT pg_advisory_lock(42)"}}, {pg},
+         readOnly("A read-only query cannot call pg_advisory_lock: it takes or releases a lock that outlives the read"), {}},
+        {"run_query", {{"query", "SELECT 1 INTO/**/OUTFILE '/tmp/x'"}}, {pg},
+         readOnly("A read-only query cannot write its rows INTO a file, a table or a variable"), {}},
+        {"run_query", {{"query", "COPY (SELECT 1) TO '/tmp/x'"}}, {pg}, readOnly(notARead), {}},
         // A word inside a literal is no code; VALUES reads.
         {"run_query", {{"query", "VALUES (1)"}}, {pg}, "n\n-\n3\n1 row(s) returned.\n", {"readOnly VALUES (1) schema=-"}},
         {"run_query", {{"query", "SELECT * FROM t WHERE s = 'drop'"}}, {pg}, "n\n-\n3\n1 row(s) returned.\n",
@@ -291,7 +299,8 @@ TEST_F(AgentToolsOverFakes, OpenQueryTabHandsTheReadToItsHandler)
               "Error: open_query_tab is not supported for Convex connections.");
     EXPECT_EQ(tool("open_query_tab", {{"query", "SELECT 1; DROP TABLE t"}}, {pg}),
               "Error: open_query_tab only accepts a single read-only SELECT statement \u2014 no data-modifying keywords "
-              "anywhere, no multiple statements. Use run_write_query for data modifications.");
+              "anywhere, no multiple statements. Use run_write_query for data modifications. This statement was refused: "
+              "Only one statement can run as a read-only query.");
     EXPECT_EQ(opened, (QStringList{"SELECT * FROM t|shop|-", "SELECT 2|-|s"}));
 }
 
@@ -436,7 +445,8 @@ TEST_F(AgentToolsOverFakes, BlockToolsQueueRequestsForTheNamedConnection)
         {"update_query_block", query, "Error: block_id is required and must be a valid UUID", false},
         {"create_query_block", writing,
          "Error: create_query_block only accepts a single read-only SELECT statement \u2014 no data-modifying keywords "
-         "anywhere in the statement, no multiple statements. Use run_write_query for data modifications.",
+         "anywhere in the statement, no multiple statements. Use run_write_query for data modifications. This statement "
+         "was refused: A read-only query must be a SELECT, WITH, VALUES, TABLE, SHOW, DESCRIBE or EXPLAIN statement.",
          false},
         {"create_query_block", stranger,
          "Error: Unknown connection_keychain_id 'nope'. Use one of the values from <available_connections>.", false},
@@ -550,6 +560,37 @@ TEST_F(AgentToolsOverFakes, ChartRowLimitStaysWithinOneTo500)
         EXPECT_EQ(tool("create_chart_block", input, {pg}), "Chart block 'T' created: Line chart on orders (x: a, y: id)");
         ASSERT_EQ(engine.pendingBlockCreations().size(), 1);
         EXPECT_EQ(engine.pendingBlockCreations()[0].config->rowLimit, stored) << limit.toString().toStdString();
+    }
+}
+
+// A chart or single value that names no database would read whichever one its session finds first.
+TEST_F(AgentToolsOverFakes, BlocksNamingNoDatabaseReadTheConnectionsOwn)
+{
+    DatabaseSchemaInfo a;
+    a.columnName = QStringLiteral("a");
+    a.dataType = QStringLiteral("text");
+    control->tableSchema = DatabaseSchemaResult{QStringLiteral("orders"), QStringLiteral("public"), {a}, 0};
+    const QVariantMap chart{{"title", "T"}, {"chart_type", "bar"}, {"x_axis_column", "a"}, {"y_axis_columns", QVariantList{"a"}},
+                            {"connection_keychain_id", "k1"}, {"connection_name", "P"}, {"database_type", "postgres"},
+                            {"table_name", "orders"}};
+    const QVariantMap single{{"title", "N"}, {"connection_keychain_id", "k1"}, {"connection_name", "P"},
+                             {"database_type", "postgres"}, {"table_name", "orders"}, {"column", "*"}, {"aggregation", "count"}};
+    const std::pair<QString, QString> cases[] = {{"", "shop"}, {"audit", "audit"}};
+    for (const auto &[given, stored] : cases) {
+        SCOPED_TRACE(given.toStdString());
+        engine.clearPendingChanges();
+        connects.clear();
+        QVariantMap chartInput = chart;
+        chartInput.insert("database_name", given);
+        QVariantMap singleInput = single;
+        singleInput.insert("database_name", given);
+        EXPECT_TRUE(tool("create_chart_block", chartInput, {pg}).startsWith("Chart block 'T' created"));
+        EXPECT_TRUE(tool("create_single_value_block", singleInput, {pg}).startsWith("Single value block 'N' created"));
+        const QList<BlockCreationRequest> queued = engine.pendingBlockCreations();
+        ASSERT_EQ(queued.size(), 2);
+        EXPECT_EQ(queued[0].config->databaseName, stored);
+        EXPECT_EQ(queued[1].singleValueConfig->databaseName, stored);
+        EXPECT_EQ(connects, QStringList{"k1/" + stored}) << "the chart's columns are checked in the database it reads";
     }
 }
 

@@ -198,6 +198,57 @@ TEST_P(ChartReadsTest, SingleValuesCoverTheWholeTable)
     }
 }
 
+// Filter values that read one way with backslash escapes and another without: each stays one
+// literal that every reading of the read rule and the server agree on, and matches itself alone.
+TEST_P(ChartReadsTest, FilterValuesWithQuotesAndBackslashesStayData)
+{
+    const QStringList values = {
+        QStringLiteral("it's"),
+        QStringLiteral("C:\\temp\\"),
+        QStringLiteral("\\'"),
+        QStringLiteral("\\'; DROP TABLE x; --"),
+        QStringLiteral("'; drop table x; --"),
+        QStringLiteral("\\\\'"),
+        QString::fromUtf8("Z\u00FCrich \u2014 \u6771\u4EAC \u2713"),
+        QStringLiteral("50%_off!"),
+    };
+    ChartReadSource kept = source;
+    kept.table = QStringLiteral("kept");
+    engine->run(QStringLiteral("CREATE TABLE %1 (v TEXT, n INTEGER)").arg(chart_reads::tableReference(kept)));
+    // Written as UTF-8 bytes, so the rows do not depend on the quoting under test.
+    const auto fromBytes = [&](const QString &text) {
+        const QString hex = QString::fromLatin1(text.toUtf8().toHex());
+        switch (GetParam()) {
+        case Engine::postgres: return QStringLiteral("convert_from(decode('%1', 'hex'), 'UTF8')").arg(hex);
+        case Engine::mariadb: return QStringLiteral("CONVERT(X'%1' USING utf8mb4)").arg(hex);
+        case Engine::sqlite: return QStringLiteral("CAST(X'%1' AS TEXT)").arg(hex);
+        }
+        return QString();
+    };
+    for (qsizetype i = 0; i < values.size(); ++i)
+        engine->run(QStringLiteral("INSERT INTO %1 VALUES (%2, %3)")
+                        .arg(chart_reads::tableReference(kept), fromBytes(values.at(i)), QString::number(i + 1)));
+    ChartReadSource x = source;
+    x.table = QStringLiteral("x");
+    engine->run(QStringLiteral("CREATE TABLE %1 (id INTEGER)").arg(chart_reads::tableReference(x)));
+
+    for (qsizetype i = 0; i < values.size(); ++i) {
+        const QString &value = values.at(i);
+        SCOPED_TRACE(value.toStdString());
+        kept.filters = {filter("v", ChartFilterOperator::equals, value)};
+        EXPECT_EQ(figures(chart_reads::fetchAggregatedRows(engine->driver(), kept, {"v"}, {{"n", AggregationFunction::sum}}, 50)
+                              .rows),
+                  (Figures{{value, double(i + 1)}}));
+        kept.filters = {filter("v", ChartFilterOperator::like, value)};
+        double holding = 0;
+        for (qsizetype j = 0; j < values.size(); ++j)
+            if (values.at(j).contains(value, Qt::CaseInsensitive))
+                holding += double(j + 1);
+        EXPECT_EQ(chart_reads::fetchSingleValue(engine->driver(), kept, "n", AggregationFunction::sum).value, holding);
+    }
+    EXPECT_EQ(chart_reads::fetchRows(engine->driver(), x, 10).rows.rowCount(), 0) << "x is still there";
+}
+
 INSTANTIATE_TEST_SUITE_P(Engines, ChartReadsTest, ::testing::Values(Engine::postgres, Engine::mariadb, Engine::sqlite),
                          engineName);
 

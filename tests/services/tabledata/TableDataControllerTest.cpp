@@ -187,12 +187,13 @@ TEST_F(TableDataControllerTest, PageBarCountsEveryRowTheFilterLetsThrough)
     auto *controller = qobject_cast<TableDataController *>(mongo.tableDataControllerFor(mongo.selectedTab()));
     ASSERT_NE(controller, nullptr);
     controller->load();
-    ASSERT_TRUE(waitUntil([&] { return controller->viewState().kind == TableListViewState::Kind::loaded; }));
+    ASSERT_TRUE(waitUntil([&] { return controller->viewState().kind == TableListViewState::Kind::loaded
+                                       && !controller->pageInfo().isCounting; }));
     EXPECT_EQ(controller->pageInfo().rowCount, 1234);
     EXPECT_EQ(table->lastCountFilter.value("rawQuery")->text(), "");
 
     controller->reload(TableDataSource::PageReload{true, true, false, 2, 300, QString(R"({"name": "b"})")});
-    ASSERT_TRUE(waitUntil([&] { return !controller->isLoading(); }));
+    ASSERT_TRUE(waitUntil([&] { return !controller->isLoading() && !controller->pageInfo().isCounting; }));
     EXPECT_EQ(controller->pageInfo().page, 2);
     EXPECT_EQ(controller->pageInfo().rowCount, 1234);
     EXPECT_EQ(table->lastCountFilter.value("rawQuery")->text(), R"({"name": "b"})");
@@ -202,10 +203,50 @@ TEST_F(TableDataControllerTest, PageBarCountsEveryRowTheFilterLetsThrough)
     table->rowCount.reset();
     controller->setCurrentActiveFilter(std::nullopt);
     controller->reload(TableDataSource::PageReload{true, true, false, 3, 50, std::nullopt});
-    ASSERT_TRUE(waitUntil([&] { return !controller->isLoading(); }));
+    ASSERT_TRUE(waitUntil([&] { return !controller->isLoading() && !controller->pageInfo().isCounting; }));
     EXPECT_EQ(controller->viewState().kind, TableListViewState::Kind::loaded);
     EXPECT_EQ(controller->pageInfo().rowCount, 100 + 3);
     EXPECT_EQ(table->lastCountFilter.value("rawQuery")->text(), "");
+}
+
+// Counting a large table is a pass over all of it; its first page shows before the count is known.
+TEST_F(TableDataControllerTest, ATableWhoseCountIsSlowShowsItsPageFirst)
+{
+    TableDataController controller(instance.get(), tab);
+    table->rowCount = 2000000;
+    table->heldCounts = 1;
+    controller.load();
+    ASSERT_TRUE(waitUntil([&] { return controller.viewState().kind == TableListViewState::Kind::loaded; }))
+        << "the page waits for the count";
+    EXPECT_EQ(shownNames(controller), (QStringList{"a", "b", "c"}));
+    EXPECT_FALSE(controller.isLoading());
+    EXPECT_TRUE(controller.pageInfo().isCounting);
+    EXPECT_EQ(controller.pageInfo().rowCount, 3) << "the bar knows the rows read so far";
+
+    table->release();
+    ASSERT_TRUE(waitUntil([&] { return !controller.pageInfo().isCounting; }));
+    EXPECT_EQ(controller.pageInfo().rowCount, 2000000);
+    EXPECT_EQ(shownNames(controller), (QStringList{"a", "b", "c"}));
+
+    // A count that arrives after a later load began is not that load's.
+    QList<qint64> knownCounts;
+    for (auto signal : {&TableDataSource::dataChanged, &TableDataSource::pageInfoChanged})
+        QObject::connect(&controller, signal, [&] {
+            if (!controller.pageInfo().isCounting)
+                knownCounts.append(controller.pageInfo().rowCount);
+        });
+    table->heldCounts = 1;
+    table->rowCount = 7;
+    controller.reloadFirstPage();
+    ASSERT_TRUE(waitUntil([&] { return table->log().count("count items") == 2; }));
+    table->rowCount = 9;
+    controller.reloadFirstPage();
+    table->release();
+    ASSERT_TRUE(waitUntil([&] { return table->log().count("count items") == 3 && !controller.pageInfo().isCounting; }));
+    for (int i = 0; i < 10; ++i)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    EXPECT_EQ(controller.pageInfo().rowCount, 9);
+    EXPECT_FALSE(knownCounts.contains(7)) << "the superseded load's count was shown";
 }
 
 TEST_F(TableDataControllerTest, StaleAndCancelledLoadsAreDropped)

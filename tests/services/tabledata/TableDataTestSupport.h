@@ -20,6 +20,7 @@ struct TableDriverControl {
     std::mutex mutex;
     std::condition_variable released;
     int heldFinds = 0; // so many finds wait until release()
+    int heldCounts = 0; // so many counts wait until release()
     int releases = 0;
     QStringList calls;
     DatabaseValueMap lastFilter;
@@ -47,6 +48,7 @@ struct TableDriverControl {
     {
         std::lock_guard lock(mutex);
         heldFinds = 0;
+        heldCounts = 0;
         ++releases;
         released.notify_all();
     }
@@ -91,10 +93,15 @@ public:
     {
         std::optional<qint64> rowCount;
         {
-            std::lock_guard lock(m_table->mutex);
+            std::unique_lock lock(m_table->mutex);
             m_table->calls.append("count " + table);
             m_table->lastCountFilter = filter;
-            rowCount = m_table->rowCount;
+            rowCount = m_table->rowCount; // the count as it was when asked
+            if (m_table->heldCounts > 0) {
+                --m_table->heldCounts;
+                const int seen = m_table->releases;
+                m_table->released.wait(lock, [this, seen] { return m_table->releases != seen; });
+            }
         }
         return rowCount ? *rowCount : FakeDriver::countDocuments(table, schema, filter);
     }
@@ -179,7 +186,7 @@ protected:
         // The instance gave the new tab its own controller and started its first load.
         instanceController = qobject_cast<TableDataController *>(instance->tableDataController(tab->id()));
         ASSERT_NE(instanceController, nullptr);
-        ASSERT_TRUE(waitUntil([this] { return !instanceController->isLoading(); }));
+        ASSERT_TRUE(waitUntil([this] { return !instanceController->isLoading() && !instanceController->pageInfo().isCounting; }));
         EXPECT_EQ(shownNames(*instanceController), (QStringList{"a", "b", "c"}));
         std::lock_guard lock(table->mutex);
         table->calls.clear();
@@ -195,7 +202,9 @@ protected:
     {
         auto controller = std::make_unique<TableDataController>(instance.get(), tab);
         controller->load();
-        EXPECT_TRUE(waitUntil([&] { return controller->viewState().kind == TableListViewState::Kind::loaded; }));
+        EXPECT_TRUE(waitUntil([&] {
+            return controller->viewState().kind == TableListViewState::Kind::loaded && !controller->pageInfo().isCounting;
+        }));
         return controller;
     }
 

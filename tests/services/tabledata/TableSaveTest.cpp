@@ -1,5 +1,7 @@
 #include "TableDataTestSupport.h"
 
+#include <QTimer>
+
 namespace {
 
 TEST_F(TableDataControllerTest, SaveWritesEditsAndKeepsWhatFailed)
@@ -52,6 +54,60 @@ TEST_F(TableDataControllerTest, SaveStartedUnderTheProcessingFlagWritesOnce)
     EXPECT_EQ(table->log().filter("update items id=1 name=from the bar").size(), 1) << table->log().join("\n").toStdString();
     EXPECT_EQ(controller->pendingChangeCount(), 0);
     EXPECT_FALSE(controller->isProcessingUpdates());
+}
+
+// What the grid draws for a cell: its pending value, else the page shown (or the one cached
+// while a page is read).
+QString drawnText(const TableDataController &controller, int row, const QString &column)
+{
+    if (const CellModification *pending = controller.modificationTracker()->cellModification(row, column))
+        return pending->newValue.value_or(QString());
+    const TableListViewState state = controller.viewState();
+    const std::optional<QueryResult> page =
+        state.kind == TableListViewState::Kind::loaded ? state.result : controller.cachedDocuments();
+    return page ? cellText(*page, row, column) : QString();
+}
+
+// The page read after a save can take a while on a large table; at no turn of the event loop
+// may the saved cell show its old value, and the save runs ("Saving…") until that page shows.
+TEST_F(TableDataControllerTest, ASavedValueNeverGoesBackOnScreenWhileThePageIsReadAgain)
+{
+    auto controller = loadedController();
+    controller->modificationTracker()->trackCellModification(0, "name", QString("saved"), QString("a"), "text");
+    {
+        std::lock_guard lock(table->mutex);
+        table->rowNames = {"saved", "b", "c"}; // what the table holds once the update is written
+        table->heldFinds = 1;
+    }
+    QStringList drawn;
+    QList<bool> saving;
+    QTimer everyTurn;
+    everyTurn.setInterval(0);
+    QObject::connect(&everyTurn, &QTimer::timeout, [&] {
+        drawn.append(drawnText(*controller, 0, "name"));
+        saving.append(controller->isProcessingUpdates());
+    });
+    everyTurn.start();
+    QCoro::Task<> save = controller->saveModifications();
+    ASSERT_TRUE(waitUntil([&] { return table->log().contains("find items"); }));
+    for (int i = 0; i < 20; ++i)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    EXPECT_TRUE(controller->isProcessingUpdates()) << "the save ended before its page was read";
+    EXPECT_EQ(controller->modificationTracker()->hasChanges(), true) << "the written value stays drawn as pending";
+    table->release();
+    awaitTask(std::move(save));
+    for (int i = 0; i < 10; ++i)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    everyTurn.stop();
+
+    ASSERT_GT(drawn.size(), 20);
+    EXPECT_FALSE(drawn.contains("a")) << drawn.join(",").toStdString();
+    EXPECT_EQ(drawn.last(), "saved");
+    EXPECT_EQ(saving.first(), true);
+    EXPECT_EQ(saving.last(), false);
+    EXPECT_EQ(controller->pendingChangeCount(), 0);
+    EXPECT_EQ(shownNames(*controller), (QStringList{"saved", "b", "c"}));
+    EXPECT_TRUE(table->log().contains("update items id=1 name=saved"));
 }
 
 } // namespace

@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -612,6 +613,22 @@ bool sameBytes(const bson_t *a, const bson_t *b)
     return a->len == b->len && std::memcmp(bson_get_data(a), bson_get_data(b), a->len) == 0;
 }
 
+// A key at any depth of the document or its arrays.
+bool holdsKeyAtAnyDepth(const bson_t *document, const char *key)
+{
+    bson_iter_t iter;
+    if (!bson_iter_init(&iter, document))
+        return false;
+    while (bson_iter_next(&iter)) {
+        if (std::strcmp(bson_iter_key(&iter), key) == 0)
+            return true;
+        bson_t inner;
+        if (child(iter, &inner) && holdsKeyAtAnyDepth(&inner, key))
+            return true;
+    }
+    return false;
+}
+
 void appendWriteError(bson_t *errors, uint32_t &count, int index, const CommandError &error)
 {
     bson_t entry;
@@ -852,13 +869,40 @@ BsonDocument MongoWireTestServer::helloReply()
     BSON_APPEND_INT32(reply.get(), "minWireVersion", 0);
     BSON_APPEND_INT32(reply.get(), "maxWireVersion", 17);
     BSON_APPEND_BOOL(reply.get(), "readOnly", false);
+    BSON_APPEND_INT32(reply.get(), "logicalSessionTimeoutMinutes", 30);
     BSON_APPEND_DOUBLE(reply.get(), "ok", 1.0);
     return reply;
 }
 
+BsonDocument MongoWireTestServer::runUntilInterrupted(const bson_t *command, std::unique_lock<std::mutex> &lock)
+{
+    const std::optional<int64_t> maxTimeMS = numberMember(command, "maxTimeMS");
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(maxTimeMS.value_or(0));
+    bson_t lsid;
+    const bool inSession = documentMember(command, "lsid", &lsid);
+    // Only a kill that comes while the operation runs ends it; the session itself lives on.
+    const size_t killsBefore = m_killedSessions.size();
+    const auto started = std::chrono::steady_clock::now();
+    for (;;) {
+        // A test whose read is never stopped fails instead of hanging.
+        if (std::chrono::steady_clock::now() - started > std::chrono::seconds(10))
+            throw CommandError{2, "BadValue", "the test server ends a script after 10 seconds"};
+        if (m_stopping)
+            throw CommandError{11600, "InterruptedAtShutdown", "interrupted at shutdown"};
+        if (inSession)
+            for (size_t i = killsBefore; i < m_killedSessions.size(); ++i)
+                if (sameBytes(m_killedSessions[i].get(), &lsid))
+                    throw CommandError{11601, "Interrupted", "operation was interrupted"};
+        if (maxTimeMS.value_or(0) > 0 && std::chrono::steady_clock::now() >= deadline)
+            throw CommandError{50, "MaxTimeMSExpired", "operation exceeded time limit"};
+        // Other connections are served meanwhile.
+        m_interrupted.wait_for(lock, std::chrono::milliseconds(20));
+    }
+}
+
 BsonDocument MongoWireTestServer::handle(const bson_t *command)
 {
-    std::lock_guard lock(m_mutex);
+    std::unique_lock lock(m_mutex);
     m_commands.push_back(copyBsonDocument(command));
     const std::string name = firstKey(command);
     const std::string database = utf8Member(command, "$db");
@@ -921,6 +965,21 @@ BsonDocument MongoWireTestServer::handle(const bson_t *command)
             BSON_APPEND_UTF8(reply.get(), "ns", (database + "." + collection).c_str());
             BSON_APPEND_DOUBLE(reply.get(), "ok", 1.0);
             return reply;
+        }
+        if ((name == "find" || name == "aggregate")
+            && (holdsKeyAtAnyDepth(command, "$where") || holdsKeyAtAnyDepth(command, "$function")))
+            return runUntilInterrupted(command, lock);
+        if (name == "killSessions") {
+            bson_iter_t iter;
+            bson_iter_t entry;
+            if (bson_iter_init_find(&iter, command, "killSessions") && bson_iter_recurse(&iter, &entry))
+                while (bson_iter_next(&entry)) {
+                    bson_t session;
+                    if (child(entry, &session))
+                        m_killedSessions.push_back(copyBsonDocument(&session));
+                }
+            m_interrupted.notify_all();
+            return okReply();
         }
         if (name == "find")
             return handleFind(database, command);

@@ -8,6 +8,7 @@
 #include <bson/bson.h>
 
 #include <atomic>
+#include <condition_variable>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -19,7 +20,9 @@
 // A small MongoDB server for the driver and interface tests: it speaks the wire protocol on a free loopback
 // port (the OP_QUERY handshake and OP_MSG), keeps documents in memory and answers the commands
 // the driver sends as a real server would, error replies included. Every command it receives
-// is recorded so tests can check what was sent.
+// is recorded so tests can check what was sent. A find or aggregate holding $where or $function
+// stands for a script that never ends: it runs until its maxTimeMS passes or killSessions names its
+// session, and fails as a real server then fails (or after 10 seconds, so that a test never hangs).
 class MongoWireTestServer {
 public:
     MongoWireTestServer();
@@ -65,6 +68,8 @@ private:
     BsonDocument handleDelete(const std::string &database, const bson_t *command);
     BsonDocument handleListCollections(const std::string &database, const bson_t *command);
     BsonDocument helloReply();
+    // Waits, letting other connections be served, until the command's time or session ends.
+    BsonDocument runUntilInterrupted(const bson_t *command, std::unique_lock<std::mutex> &lock);
     BsonDocument cursorReply(const std::string &ns, std::vector<BsonDocument> documents, int64_t batchSize,
                              bool first);
 
@@ -74,6 +79,8 @@ private:
     std::thread m_acceptThread;
 
     mutable std::mutex m_mutex;
+    std::condition_variable m_interrupted;
+    std::vector<BsonDocument> m_killedSessions;
     std::vector<std::thread> m_connectionThreads;
     std::vector<int> m_connections;
     std::vector<BsonDocument> m_commands;

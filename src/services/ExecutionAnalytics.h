@@ -12,12 +12,13 @@
 
 class AnalyticsService;
 
-// The events of one run of a notebook block: "notebook_execution_started" when it is made, then
+// The events of one execution of a read, a notebook block's run or an agent's query:
+// "notebook_execution_started" when it is made, then
 // "notebook_execution_succeeded" (with the once-only first-value and activation events) or
 // "notebook_execution_failed", each on the block's surface properties and timed from the start.
-class BlockRunAnalytics {
+class ExecutionAnalytics {
 public:
-    BlockRunAnalytics(AnalyticsService *analytics, const QString &surface, const QString &dataSource,
+    ExecutionAnalytics(AnalyticsService *analytics, const QString &surface, const QString &dataSource,
                       std::optional<DatabaseType> type);
 
     void succeeded(qint64 resultCount, const QString &activationType);

@@ -1,8 +1,8 @@
-#include "services/notebook/BlockRunAnalytics.h"
+#include "services/ExecutionAnalytics.h"
 
 #include "services/AnalyticsService.h"
 
-BlockRunAnalytics::BlockRunAnalytics(AnalyticsService *analytics, const QString &surface, const QString &dataSource,
+ExecutionAnalytics::ExecutionAnalytics(AnalyticsService *analytics, const QString &surface, const QString &dataSource,
                                      std::optional<DatabaseType> type)
     : m_analytics(analytics)
 {
@@ -13,7 +13,7 @@ BlockRunAnalytics::BlockRunAnalytics(AnalyticsService *analytics, const QString 
     m_clock.start();
 }
 
-void BlockRunAnalytics::succeeded(qint64 resultCount, const QString &activationType)
+void ExecutionAnalytics::succeeded(qint64 resultCount, const QString &activationType)
 {
     if (!m_analytics)
         return;
@@ -27,7 +27,7 @@ void BlockRunAnalytics::succeeded(qint64 resultCount, const QString &activationT
     m_analytics->trackOnce(QStringLiteral("activation_completed"), properties);
 }
 
-void BlockRunAnalytics::failed(const QString &errorCategory)
+void ExecutionAnalytics::failed(const QString &errorCategory)
 {
     if (!m_analytics)
         return;
@@ -37,7 +37,7 @@ void BlockRunAnalytics::failed(const QString &errorCategory)
     m_analytics->capture(QStringLiteral("notebook_execution_failed"), properties);
 }
 
-void BlockRunAnalytics::failed(const std::exception_ptr &failure)
+void ExecutionAnalytics::failed(const std::exception_ptr &failure)
 {
     QString category = QStringLiteral("unknown_error");
     try {
