@@ -178,7 +178,11 @@ int main(int argc, char **argv)
         scope.scopeId = QUuid::createUuid();
         scope.modelContainer = app.store.get();
         scope.ai = &clients;
-        scope.tableContextProvider = [] { return std::optional(TableAgentContext{QStringLiteral("items")}); };
+        scope.tableContextProvider = [] {
+            TableAgentContext context;
+            context.tableName = QStringLiteral("items");
+            return std::optional(context);
+        };
         AgentChatController chat(scope, [&app] { return makeNotebookAgentEngine(app.environment); });
         chat.loadChats();
         chat.setSelectedConnections({record});

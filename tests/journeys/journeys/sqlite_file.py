@@ -1,5 +1,8 @@
-"""An SQLite file opened from the command line: its connection created, a table opened, one cell
-edited and committed; the file then holds exactly that change."""
+"""An SQLite file opened from the command line: its connection created, a table opened (its page
+bar tells the counted rows), one cell edited and committed, the saved value staying on screen while
+the page is read again; the file then holds exactly that change."""
+
+import time
 
 import flows
 
@@ -14,12 +17,20 @@ def run(j):
     assert expected != before, f"the seed rows are not the expected ones: {before!r}"
     flows.open_sqlite_file(j, path)
     grid = flows.open_table(j, "items", "apple")
+    with p.step("the page bar tells the rows once counted"):
+        p.find("label", "Page 1 of 1")
     flows.edit_cell(j, grid, "pear", "quince")
     with p.step("nothing is written before Commit"):
         assert j.sqlite(path, ROWS) == before, "the edit reached the file before Commit"
     flows.press(j, "Commit")
-    with p.step("the commit finishes"):
-        p.absent("push button", "Commit", timeout=15)
+    with p.step("the commit finishes, the old value never shown again"):
+        deadline = time.monotonic() + 15
+        while (p.find_all("push button", "Commit") or p.find_all("push button", "Saving…")) \
+                and time.monotonic() < deadline:
+            assert not p.find_all("table cell", "pear", within=grid), "the saved cell showed its old value"
+            p.hear_events()
+        p.absent("push button", "Commit", timeout=1)
+        assert not p.find_all("table cell", "pear", within=grid), "the saved cell showed its old value"
         p.find("table cell", "quince", within=grid)
     with p.step("the file holds exactly that change"):
         p.wait_until(f"the file reads {expected!r}", lambda: j.sqlite(path, ROWS) == expected, timeout=5)

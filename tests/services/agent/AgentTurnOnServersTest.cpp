@@ -41,7 +41,11 @@ protected:
             return;
 
         AgentChatScope scope = scopeOver(app.store.get());
-        scope.tableContextProvider = [] { return std::optional(TableAgentContext{QStringLiteral("t")}); };
+        scope.tableContextProvider = [] {
+            TableAgentContext context;
+            context.tableName = QStringLiteral("t");
+            return std::optional(context);
+        };
         controller = std::make_unique<AgentChatController>(scope, [this] { return makeNotebookAgentEngine(app.environment); });
         controller->loadChats();
         controller->setSelectedConnections({record});

@@ -102,7 +102,7 @@ TEST(CognitoCredentialManager, ACognitoAnswerThatDoesNotReadFailsAsUnreadable)
 {
     EXPECT_EQ(CognitoCredentialManager::parseCognitoMember(R"({"IdentityId":"us-east-1:a"})", "IdentityId"), "us-east-1:a");
     const QString unreadable = QStringLiteral("The data couldn't be read because it isn't in the correct format.");
-    for (const QByteArray body : {QByteArray(R"({"IdentityId":"a","n":1e99999})"), QByteArray(R"({"IdentityId":)"),
+    for (const QByteArray &body : {QByteArray(R"({"IdentityId":"a","n":1e99999})"), QByteArray(R"({"IdentityId":)"),
                                   QByteArray(R"({"IdentityId":"a","n":-22222222222222222222222e2222222})")}) {
         try {
             CognitoCredentialManager::parseCognitoMember(body, "IdentityId");

@@ -581,8 +581,9 @@ TEST_F(TableChatTurn, EveryWayOfAbandoningTheWaitDeclinesOnce)
         for (int pass = 0; pass < 10; ++pass)
             QApplication::processEvents();
         EXPECT_EQ(rowCount(), 3) << "nothing was deleted";
-        if (path != "newer request")
+        if (path != "newer request") {
             EXPECT_EQ(decisions, QList<bool>{false}) << "declined exactly once";
+        }
     }
 }
 

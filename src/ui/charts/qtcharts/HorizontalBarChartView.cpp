@@ -1,10 +1,10 @@
-#include "ui/charts/HorizontalBarChartView.h"
+#include "ui/charts/qtcharts/HorizontalBarChartView.h"
 
 #include "platform/Graphemes.h"
 #include "services/notebook/ChartSeries.h"
-#include "ui/charts/CategoryChartView.h"
+#include "ui/charts/qtcharts/CategoryChartView.h"
 #include "ui/kit/AppearanceService.h"
-#include "ui/charts/ChartSeriesPalette.h"
+#include "ui/charts/qtcharts/ChartSeriesPalette.h"
 #include "ui/kit/SystemColors.h"
 
 #include <QBarCategoryAxis>

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "model/notebook/ChartType.h"
-#include "ui/charts/CategoryChartView.h"
+#include "ui/charts/qtcharts/CategoryChartView.h"
 
 // The two area types. A single series is an accent fill under an accent line; several series
 // are zero-filled and stacked here, one on the other, to 100% for the percent type.

@@ -1,7 +1,7 @@
-#include "ui/charts/LineChartView.h"
+#include "ui/charts/qtcharts/LineChartView.h"
 
 #include "services/notebook/ChartSeries.h"
-#include "ui/charts/ChartSeriesPalette.h"
+#include "ui/charts/qtcharts/ChartSeriesPalette.h"
 
 #include <QCategoryAxis>
 #include <QChart>

@@ -1,7 +1,7 @@
-#include "ui/charts/AreaChartView.h"
+#include "ui/charts/qtcharts/AreaChartView.h"
 
 #include "services/notebook/ChartSeries.h"
-#include "ui/charts/ChartSeriesPalette.h"
+#include "ui/charts/qtcharts/ChartSeriesPalette.h"
 #include "ui/kit/SystemColors.h"
 
 #include <QAreaSeries>

@@ -1,4 +1,4 @@
-#include "ui/charts/ScatterAndHistogramChartViews.h"
+#include "ui/charts/qtcharts/ScatterAndHistogramChartViews.h"
 
 #include "ui/kit/SystemColors.h"
 

@@ -1,4 +1,4 @@
-#include "ui/charts/ChartDotStamps.h"
+#include "ui/charts/qtcharts/ChartDotStamps.h"
 
 #include <QPainter>
 

@@ -1,7 +1,7 @@
-#include "ui/charts/PieChartView.h"
+#include "ui/charts/qtcharts/PieChartView.h"
 
 #include "ui/kit/AppearanceService.h"
-#include "ui/charts/ChartSeriesPalette.h"
+#include "ui/charts/qtcharts/ChartSeriesPalette.h"
 #include "ui/kit/SymbolImage.h"
 #include "ui/kit/SystemColors.h"
 

@@ -1,4 +1,4 @@
-#include "ui/charts/ChartSeriesPalette.h"
+#include "ui/charts/qtcharts/ChartSeriesPalette.h"
 
 const QList<QColor> &chartSeriesPalette()
 {

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "ui/charts/CategoryChartView.h"
-#include "ui/charts/ChartDotStamps.h"
+#include "ui/charts/qtcharts/CategoryChartView.h"
+#include "ui/charts/qtcharts/ChartDotStamps.h"
 
 #include <QLineSeries>
 #include <QPointer>

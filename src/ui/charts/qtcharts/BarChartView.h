@@ -1,7 +1,7 @@
 #pragma once
 
 #include "model/notebook/ChartType.h"
-#include "ui/charts/CategoryChartView.h"
+#include "ui/charts/qtcharts/CategoryChartView.h"
 
 #include <QAbstractBarSeries>
 #include <QPointer>

@@ -1,4 +1,4 @@
-#include "ui/charts/CategoryChartView.h"
+#include "ui/charts/qtcharts/CategoryChartView.h"
 
 #include "services/notebook/ChartSeries.h"
 #include "ui/kit/AppearanceService.h"

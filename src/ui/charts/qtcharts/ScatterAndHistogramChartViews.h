@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ui/charts/CategoryChartView.h"
+#include "ui/charts/qtcharts/CategoryChartView.h"
 
 // Single-colour charts over the category frame: they ignore the series and show no legend.
 

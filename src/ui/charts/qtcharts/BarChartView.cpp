@@ -1,7 +1,7 @@
-#include "ui/charts/BarChartView.h"
+#include "ui/charts/qtcharts/BarChartView.h"
 
 #include "services/notebook/ChartSeries.h"
-#include "ui/charts/ChartSeriesPalette.h"
+#include "ui/charts/qtcharts/ChartSeriesPalette.h"
 
 #include <QBarSeries>
 #include <QBarSet>
