@@ -9,6 +9,9 @@
 #include "PlainLoop.h"
 #include "ui/editor/CodeStorageDelegate.h"
 #include "ui/editor/CodeView.h"
+#include "ui/editor/CodeEditorTypes.h"
+#include "ui/editor/Theme.h"
+#include "ui/editor/CodeViewEditing.h"
 #include "ui/editor/language/EditorLanguage.h"
 
 #include <QApplication>
@@ -184,7 +187,7 @@ int main(int argc, char **argv)
         QElapsedTimer timer;
         timer.start();
         const double ran = threadMilliseconds();
-        view->insertText(QStringLiteral("x"));
+        view->editing().insertText(QStringLiteral("x"));
         paintPendingFrame();
         keystrokes.push_back(milliseconds(timer));
         keystrokesRun.push_back(threadMilliseconds() - ran);
@@ -214,11 +217,11 @@ int main(int argc, char **argv)
         const qint64 start = commented->codeStorageDelegate()->lineMap.entry(1)->range.location;
         QElapsedTimer timer;
         timer.start();
-        commented->insertText(QStringLiteral("/*"), CharacterRange{start, 0});
+        commented->editing().insertText(QStringLiteral("/*"), CharacterRange{start, 0});
         paintFrame(*commented, commentFrame);
         opening.push_back(milliseconds(timer));
         timer.restart();
-        commented->insertText(QStringLiteral("*/"), CharacterRange{start + 2, 0});
+        commented->editing().insertText(QStringLiteral("*/"), CharacterRange{start + 2, 0});
         paintFrame(*commented, commentFrame);
         closing.push_back(milliseconds(timer));
     }

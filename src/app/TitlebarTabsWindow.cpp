@@ -114,7 +114,7 @@ bool TitlebarTabsWindow::event(QEvent *event)
         if (m_group) {
             const int index = m_group->windows().indexOf(this);
             if (index >= 0)
-                m_group->strip()->setTabText(index, windowTitle());
+                m_group->strip()->setTitle(index, windowTitle());
             if (m_group->currentWindow() == this)
                 m_group->setWindowTitle(windowTitle());
         }

@@ -23,8 +23,14 @@ WindowTabStrip::WindowTabStrip(QWidget *parent) : QTabBar(parent)
     setTabsClosable(true);
     setMovable(true);
     setExpanding(true);
-    setElideMode(Qt::ElideMiddle);
+    setElideMode(Qt::ElideRight);
     setDrawBase(false);
+}
+
+void WindowTabStrip::setTitle(int index, const QString &title)
+{
+    setTabText(index, title);
+    setTabToolTip(index, title);
 }
 
 void WindowTabStrip::mousePressEvent(QMouseEvent *event)
@@ -296,7 +302,7 @@ void WindowTabGroup::updateStrip()
         m_strip->removeTab(0);
     const auto all = windows();
     for (TitlebarTabsWindow *window : all)
-        m_strip->addTab(window->windowTitle());
+        m_strip->setTitle(m_strip->addTab(QString()), window->windowTitle());
     m_strip->setCurrentIndex(m_stack->currentIndex());
     m_strip->setVisible(all.size() > 1);
     m_updatingStrip = false;

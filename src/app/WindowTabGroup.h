@@ -18,6 +18,9 @@ class WindowTabStrip : public QTabBar {
 public:
     explicit WindowTabStrip(QWidget *parent = nullptr);
 
+    // A tab's title; one the strip cuts at its end reads whole in its tooltip.
+    void setTitle(int index, const QString &title);
+
 signals:
     void tearOffRequested(int index, const QPoint &globalPosition);
 

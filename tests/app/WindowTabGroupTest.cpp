@@ -42,6 +42,9 @@ TEST(WindowTabGroup, WindowsShareOneFrameAndInsertAfterTheReceiver)
 
     c->setWindowTitle(QStringLiteral("C2"));
     EXPECT_EQ(group->strip()->tabText(1), QStringLiteral("C2"));
+    // A title too long for its tab is cut at its end and reads whole in its tooltip.
+    EXPECT_EQ(group->strip()->elideMode(), Qt::ElideRight);
+    EXPECT_EQ(group->strip()->tabToolTip(1), QStringLiteral("C2"));
     group->closeAllWindows();
     // The windows go before this test's window list does.
     QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);

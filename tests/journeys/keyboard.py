@@ -195,16 +195,17 @@ def in_sight(node, window):
     return True
 
 
-def read_contrast(j, window, what, placeholders=(), covered=lambda node: False):
+def read_contrast(j, window, what, placeholders=(), covered=lambda node: False, also=()):
     """Measures, on a screenshot, every label in sight against what is drawn under it: at least
-    4.5:1, or 3:1 for the placeholders named. covered tells the labels an overlay hides."""
+    4.5:1, or 3:1 for the placeholders named. covered tells the labels an overlay hides; also
+    names more nodes whose text is measured (a button drawn as a coloured plate)."""
     p = j.person
     with p.step(f"{what}: its text measures at least {READABLE}:1 ({PLACEHOLDER}:1 for placeholders)"):
         shot = contrast.Screenshot()
         problems = []
         labels = [node for node in walk(window) if node.role == "label" and node.name.strip()
                   and node.extents()[2] > 4 and node.extents()[3] > 4 and in_sight(node, window)
-                  and not covered(node)]
+                  and not covered(node)] + list(also)
         assert labels, f"{what} shows no text to measure"
         for node in labels:
             value, ground, text = contrast.text_contrast(shot.colours(node.extents(), inset=1), thin=True)

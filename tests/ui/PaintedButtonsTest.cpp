@@ -15,6 +15,8 @@
 #include "ui/agent/markdown/ThinkingBlockView.h"
 #include "ui/connectionsetup/DatabaseSelectionView.h"
 #include "ui/editor/CodeView.h"
+#include "ui/editor/CodeEditorTypes.h"
+#include "ui/editor/language/EditorLanguage.h"
 #include "ui/editor/FindBar.h"
 #include "ui/editor/Theme.h"
 #include "ui/connectionsetup/InlineColorPicker.h"

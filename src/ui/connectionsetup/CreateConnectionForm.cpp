@@ -323,8 +323,9 @@ void CreateConnectionForm::syncFromModel()
     m_test->setVisible(m_model->supportsSSHTunnel());
     if (state.testSucceeded) {
         m_test->setText(*state.testSucceeded ? tr("Success") : tr("Failed"));
-        m_test->setStyleSheet(capsuleStyle(*state.testSucceeded ? SystemColors::current(NamedTint::successText, this)
-                                                                 : SystemColors::current(SystemColor::systemRed, this),
+        m_test->setStyleSheet(capsuleStyle(SystemColors::current(*state.testSucceeded ? NamedTint::successPlate
+                                                                                       : NamedTint::failurePlate,
+                                                                 this),
                                            SystemColors::current(NamedTint::white, this)));
         m_test->setEnabled(true);
     } else {

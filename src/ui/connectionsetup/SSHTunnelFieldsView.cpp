@@ -39,7 +39,9 @@ SSHTunnelFieldsView::SSHTunnelFieldsView(CreateConnectionFormModel *model, QWidg
     host->setPlaceholderText(QStringLiteral("bastion.example.com"));
     host->setAlignment(Qt::AlignRight);
     auto *colon = new QLabel(QStringLiteral(":"), hostRow);
-    ViewStyle::setTextColor(colon, SystemColors::current(SystemColor::tertiaryLabel, this));
+    // Two dots draw too faint to read at 4.5:1 unless full-coloured and bold.
+    colon->setFont(ViewStyle::font(13, QFont::Bold));
+    ViewStyle::setTextColor(colon, SystemColors::current(SystemColor::label, this));
     auto *port = new QLineEdit(hostRow);
     port->setObjectName(QStringLiteral("SSHPortField"));
     port->setPlaceholderText(QStringLiteral("22"));

@@ -54,7 +54,9 @@ ServerFieldsView::ServerFieldsView(CreateConnectionFormModel *model, bool withSS
     host->setObjectName(QStringLiteral("HostField"));
     host->setAccessibleName(tr("Host"));
     auto *colon = new QLabel(QStringLiteral(":"), hostRow);
-    ViewStyle::setTextColor(colon, SystemColors::current(SystemColor::tertiaryLabel, this));
+    // Two dots draw too faint to read at 4.5:1 unless full-coloured and bold.
+    colon->setFont(ViewStyle::font(13, QFont::Bold));
+    ViewStyle::setTextColor(colon, SystemColors::current(SystemColor::label, this));
     auto *port = textField(portPlaceholder, hostRow);
     port->setObjectName(QStringLiteral("PortField"));
     port->setAccessibleName(tr("Port"));

@@ -2,6 +2,7 @@
 
 #include "ui/editor/CodeStorageDelegate.h"
 #include "ui/editor/CodeView.h"
+#include "ui/editor/CodeViewEditing.h"
 #include "platform/NotificationCenter.h"
 
 #include <QTimer>
@@ -36,7 +37,7 @@ BoundCodeEditor::BoundCodeEditor(EditorBinding<QString> text, EditorBinding<Code
 
 void BoundCodeEditor::breakUndoCoalescing()
 {
-    m_controller->codeView()->breakUndoCoalescing();
+    m_controller->codeView()->editing().breakUndoCoalescing();
 }
 
 void BoundCodeEditor::update()
@@ -46,7 +47,7 @@ void BoundCodeEditor::update()
     m_controller->updatingProgrammatically = true;
     const QString text = m_text.get();
     if (text != view->string()) {
-        view->breakUndoCoalescing();
+        view->editing().breakUndoCoalescing();
         m_controller->setText(text);
     }
     const LocatedMessages messages = m_messages.get();

@@ -3,6 +3,8 @@
 #include "ui/editor/CodeStorage.h"
 #include "ui/editor/CodeStorageDelegate.h"
 #include "ui/editor/CodeView.h"
+#include "ui/editor/CodeViewCompletion.h"
+#include "ui/editor/CodeViewMessages.h"
 
 #include "platform/OwnedSleep.h"
 

@@ -2,6 +2,7 @@
 
 #include "ui/editor/CodeStorage.h"
 #include "ui/editor/CodeView.h"
+#include "ui/editor/CodeViewEditing.h"
 
 #include <QAbstractScrollArea>
 #include <QScrollBar>
@@ -256,5 +257,5 @@ void CodeViewAccessible::insertText(int offset, const QString &text)
 
 void CodeViewAccessible::replaceText(int startOffset, int endOffset, const QString &text)
 {
-    view()->insertText(text, ordered(clamped(startOffset), clamped(endOffset)));
+    view()->editing().insertText(text, ordered(clamped(startOffset), clamped(endOffset)));
 }

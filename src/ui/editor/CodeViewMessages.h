@@ -3,6 +3,7 @@
 #include "platform/CoalescedCall.h"
 #include "ui/editor/LineMap.h"
 #include "ui/editor/MessageViews.h"
+#include "ui/editor/VisibleLine.h"
 #include "ui/editor/language/EditorMessage.h"
 
 #include <QHash>
@@ -15,14 +16,6 @@
 class CodeStorageDelegate;
 class QPainter;
 class Theme;
-
-// One line of a code view in sight: its index, the viewport y of its first row and the height of
-// all its rows.
-struct VisibleLine {
-    qint64 line;
-    int top;
-    int height;
-};
 
 // The views and placement record of one line that carries messages.
 struct MessageInfo {

@@ -20,14 +20,6 @@ QMarginsF horizontalVertical(qreal horizontal, qreal vertical)
     return {horizontal, vertical, horizontal, vertical};
 }
 
-Spec make(std::initializer_list<std::function<void(Spec &)>> steps)
-{
-    Spec spec;
-    for (const auto &step : steps)
-        step(spec);
-    return spec;
-}
-
 // Press feedback that dims the whole button and scales it a little, animated.
 void dimAndShrink(Spec &s)
 {
@@ -45,298 +37,319 @@ void symbolFrame(Spec &s, qreal side, qreal frameSide)
     s.padding = horizontalVertical((frameSide - side) / 2, (frameSide - side) / 2);
 }
 
-Spec hoverActionText()
+// The hover action bar's text buttons.
+void hoverActionText(Spec &s)
 {
-    return make({[](Spec &s) {
+    s.padding = horizontalVertical(6, 4);
+    s.labelHeight = 12;
+    s.cornerRadius = 6;
+    s.pressedScale = 0.9;
+}
+
+// One row per style, keyed by it; rows stand in declaration order, so a lookup indexes them.
+struct Row {
+    ButtonStyle style;
+    void (*fill)(Spec &);
+};
+
+constexpr Row rows[] = {
+    {ButtonStyle::SidebarButtonStyle, [](Spec &s) {
+        s.padding = horizontalVertical(10, 8);
+        s.fullWidth = true;
+        s.leadingContent = true;
+        s.cornerRadius = 10;
+        s.hoverHandler = Hover::animated;
+        s.hoverAnimationMs = 50;
+        s.hoverEaseOut = true;
+    }},
+    {ButtonStyle::ActionButtonStyle, [](Spec &s) { s.pressedScale = 0.9; }},
+    {ButtonStyle::WorkspaceCreateButtonStyle, [](Spec &s) {
+        s.padding = horizontalVertical(7, 5);
+        s.fontSize = 12;
+        s.foreground = Foreground::secondary;
+        s.pressedScale = 0.98;
+        s.pressAnimationMs = 100;
+        s.pressEaseOut = true;
+    }},
+    {ButtonStyle::AIBackButtonStyle, [](Spec &s) {
+        s.padding = horizontalVertical(6, 6);
+        s.cornerRadius = 8;
+        s.pressedScale = 0.9;
+    }},
+    {ButtonStyle::PrimaryButtonStyle, [](Spec &s) {
+        s.padding = horizontalVertical(0, 12);
+        s.fontSize = 13;
+        s.weight = QFont::DemiBold;
+        s.foreground = Foreground::onAccent;
+        s.fullWidth = true;
+        s.cornerRadius = 10;
+        s.hoveredBackgroundOpacity = 0.8;
+        dimAndShrink(s);
+        s.hoverHandler = Hover::withCursor;
+    }},
+    {ButtonStyle::FilterSubmitButtonStyle, [](Spec &s) {
+        s.padding = horizontalVertical(12, 6);
+        s.foreground = Foreground::onAccent;
+        s.cornerRadius = 6;
+        s.hoveredBackgroundOpacity = 0.8;
+        s.oneLine = true;
+        dimAndShrink(s);
+        s.hoverHandler = Hover::withCursor;
+    }},
+    {ButtonStyle::ChatSendButtonStyle, [](Spec &s) {
+        s.padding = horizontalVertical(8, 8);
+        s.foreground = Foreground::onAccent;
+        s.shape = Shape::circle;
+        s.hoveredBackgroundOpacity = 0.8;
+        dimAndShrink(s);
+        s.hoverHandler = Hover::withCursor;
+    }},
+    {ButtonStyle::SecondaryButtonStyle, [](Spec &s) {
+        s.padding = horizontalVertical(0, 12);
+        s.fontSize = 12;
+        s.weight = QFont::DemiBold;
+        s.foreground = Foreground::secondary;
+        s.fullWidth = true;
+        s.cornerRadius = 8;
+        dimAndShrink(s);
+        s.hoverHandler = Hover::withCursor;
+    }},
+    {ButtonStyle::FilterDropdownStyle, [](Spec &s) {
+        s.padding = horizontalVertical(8, 6);
+        s.cornerRadius = 6;
+        s.border = Border::separator;
+    }},
+    {ButtonStyle::OutlineButtonStyle, [](Spec &s) {
+        s.padding = horizontalVertical(10, 6);
+        s.cornerRadius = 8;
+        s.border = Border::separator;
+    }},
+    {ButtonStyle::HoverActionButtonStyle, [](Spec &s) {
         s.padding = horizontalVertical(6, 4);
+        s.labelWidth = 12;
         s.labelHeight = 12;
         s.cornerRadius = 6;
         s.pressedScale = 0.9;
-    }});
-}
+    }},
+    {ButtonStyle::HoverActionButtonStyleText, hoverActionText},
+    {ButtonStyle::RenameCancelButtonStyle, [](Spec &s) {
+        s.padding = horizontalVertical(8, 4);
+        s.labelHeight = 14;
+        s.cornerRadius = 6;
+    }},
+    {ButtonStyle::RenameSaveButtonStyle, [](Spec &s) {
+        s.padding = horizontalVertical(8, 4);
+        s.labelHeight = 14;
+        s.foreground = Foreground::onAccent;
+        s.cornerRadius = 4;
+        s.hoverHandler = Hover::animated;
+        s.hoverAnimationMs = 150;
+    }},
+    {ButtonStyle::CompactMenuButtonStyle, [](Spec &s) {
+        s.padding = horizontalVertical(12, 8);
+        s.fontSize = 12;
+        s.weight = QFont::Medium;
+        s.cornerRadius = 8;
+        s.border = Border::separator;
+    }},
+    {ButtonStyle::CompactPrimaryButtonStyle, [](Spec &s) {
+        s.padding = horizontalVertical(12, 8);
+        s.fontSize = 12;
+        s.weight = QFont::DemiBold;
+        s.foreground = Foreground::onAccent;
+        s.cornerRadius = 8;
+        s.hoveredBackgroundOpacity = 0.8;
+        dimAndShrink(s);
+    }},
+    {ButtonStyle::FileSelectionButtonStyle, [](Spec &s) {
+        s.padding = horizontalVertical(20, 24);
+        s.fullWidth = true;
+        s.cornerRadius = 12;
+        s.border = Border::separatorBrightensOnHover;
+        s.pressedScale = 0.98;
+        s.pressAnimationMs = 100;
+        s.hoverHandler = Hover::animated;
+        s.hoverAnimationMs = 200;
+    }},
+    {ButtonStyle::AICommandPromptPrimaryButtonStyle, [](Spec &s) {
+        s.padding = horizontalVertical(10, 4);
+        s.fontSize = 12;
+        s.weight = QFont::Medium;
+        s.foreground = Foreground::onAccent;
+        s.cornerRadius = 8;
+        s.hoveredBackgroundOpacity = 0.8;
+        s.pressedScale = 0.95;
+        s.pressAnimationMs = 100;
+        s.hoverHandler = Hover::animated;
+        s.hoverAnimationMs = 150;
+    }},
+    {ButtonStyle::AICommandPromptSecondaryButtonStyle, [](Spec &s) {
+        s.padding = horizontalVertical(10, 4);
+        s.fontSize = 12;
+        s.weight = QFont::Medium;
+        s.cornerRadius = 8;
+        s.pressedScale = 0.95;
+        s.pressAnimationMs = 100;
+        s.hoverHandler = Hover::animated;
+        s.hoverAnimationMs = 150;
+    }},
+    {ButtonStyle::PillPrimaryButtonStyle, [](Spec &s) {
+        s.padding = horizontalVertical(22, 10);
+        s.fontSize = 13;
+        s.weight = QFont::DemiBold;
+        s.foreground = Foreground::onAccent;
+        s.shape = Shape::capsule;
+        s.hoveredBackgroundOpacity = 0.88;
+        s.pressedScale = 0.97;
+        s.pressAnimationMs = 120;
+    }},
+    {ButtonStyle::SidebarChromeButtonStyle, [](Spec &s) {
+        symbolFrame(s, 14, 26);
+        s.cornerRadius = 6;
+        s.foreground = Foreground::secondary;
+        s.focusShowsPlate = true;
+    }},
+    {ButtonStyle::SidebarHeaderButtonStyle, [](Spec &s) {
+        symbolFrame(s, 12, 24);
+        s.symbolSize = 11;
+        s.cornerRadius = 8;
+        s.foreground = Foreground::secondary;
+        s.disabledLabelOpacity = 0.4;
+        s.pressedScale = 0.94;
+    }},
+    {ButtonStyle::TabStripButtonStyle, [](Spec &s) {
+        symbolFrame(s, 14, 26);
+        s.symbolSize = 16;
+        s.cornerRadius = 6;
+        s.foreground = Foreground::secondary;
+        s.focusShowsPlate = true;
+    }},
+    {ButtonStyle::ToolbarIconButtonStyle, [](Spec &s) {
+        symbolFrame(s, 12, 26);
+        s.cornerRadius = 8;
+        s.foreground = Foreground::secondary;
+        s.border = Border::hairline;
+        s.hoverHandler = Hover::animated;
+        s.hoverAnimationMs = 150;
+    }},
+    {ButtonStyle::SheetChromeButtonStyle, [](Spec &s) {
+        symbolFrame(s, 13, 34);
+        s.shape = Shape::circle;
+    }},
+    {ButtonStyle::RailButtonStyle, [](Spec &s) {
+        symbolFrame(s, 14, 30);
+        s.padding = horizontalVertical(18, 13);
+        s.plateSize = QSizeF(30, 30);
+        s.cornerRadius = 10;
+        s.focusShowsPlate = true;
+    }},
+    {ButtonStyle::RailSelectableButtonStyle, [](Spec &s) {
+        symbolFrame(s, 14, 30);
+        s.padding = horizontalVertical(18, 13);
+        s.plateSize = QSizeF(30, 30);
+        s.cornerRadius = 10;
+        s.border = Border::separatorWhenActive;
+        s.focusShowsPlate = true;
+    }},
+    {ButtonStyle::SegmentButtonStyle, [](Spec &s) {
+        symbolFrame(s, 12, 24);
+        s.padding = horizontalVertical(8, 6);
+        s.cornerRadius = 7;
+        s.foreground = Foreground::secondaryUntilActive;
+        s.hoverHandler = Hover::withCursor;
+    }},
+    {ButtonStyle::ToggleIconButtonStyle, [](Spec &s) {
+        symbolFrame(s, 12, 30);
+        s.cornerRadius = 8;
+        s.foreground = Foreground::secondaryUntilActive;
+        s.border = Border::hairline;
+    }},
+    {ButtonStyle::WindowToolbarButtonStyle, [](Spec &s) {
+        symbolFrame(s, 16, 28);
+        s.cornerRadius = 12;
+        s.hoverHandler = Hover::withCursor;
+    }},
+    {ButtonStyle::RunButtonStyle, [](Spec &s) {
+        s.padding = horizontalVertical(12, 0);
+        s.labelHeight = 30;
+        s.fontSize = 12;
+        s.weight = QFont::DemiBold;
+        s.foreground = Foreground::onAccentAlways;
+        s.cornerRadius = 8;
+        s.hoverHandler = Hover::withCursor;
+        s.accessorySpacing = 8;
+        s.accessoryFontSize = 12;
+        s.accessoryWeight = QFont::Medium;
+        s.spinnerInset = 4;
+    }},
+    {ButtonStyle::SaveButtonStyle, [](Spec &s) {
+        s.padding = horizontalVertical(12, 6);
+        s.foreground = Foreground::onAccentAlways;
+        s.cornerRadius = 8;
+        s.hoverHandler = Hover::withCursor;
+        s.accessorySpacing = 6;
+    }},
+    {ButtonStyle::HoverActionConfirmButtonStyle, hoverActionText},
+    {ButtonStyle::HoverActionDestructiveButtonStyle, hoverActionText},
+    {ButtonStyle::SearchClearButtonStyle, [](Spec &s) {
+        // The frame of a toolbar's tool button, so the field keeps its height.
+        s.labelWidth = 16;
+        s.labelHeight = 16;
+        s.padding = QMarginsF(4, 3.5, 4, 3.5);
+        s.cornerRadius = 6;
+        s.foreground = Foreground::secondary;
+    }},
+    {ButtonStyle::TabCloseButtonStyle, [](Spec &s) {
+        s.symbolSize = 12;
+        s.labelWidth = 12;
+        s.labelHeight = 12;
+        s.padding = horizontalVertical(5, 3);
+        s.cornerRadius = 6;
+        s.foreground = Foreground::secondary;
+    }},
+    {ButtonStyle::TintedGlassButtonStyle, [](Spec &s) {
+        s.padding = horizontalVertical(18, 9);
+        s.fontSize = 13;
+        s.weight = QFont::DemiBold;
+        s.foreground = Foreground::accent;
+        s.shape = Shape::capsule;
+        s.border = Border::accentHairline;
+        s.pressedScale = 0.98;
+        s.pressAnimationMs = 100;
+        s.pressEaseOut = true;
+        s.disabledLabelOpacity = 0.5;
+        s.hitsOnlyInsideShape = true;
+    }},
+    {ButtonStyle::AccentTextButtonStyle, [](Spec &s) {
+        // Room for the focus ring round the text only.
+        s.padding = horizontalVertical(4, 2);
+        s.cornerRadius = 4;
+        s.fontSize = 11;
+        s.weight = QFont::Medium;
+        s.foreground = Foreground::accent;
+        s.pressedOpacity = 0.6;
+        s.disabledLabelOpacity = 0.5;
+    }},
+};
 
-// In declaration order of ButtonStyle.
-const std::array<Spec, 38> &table()
+constexpr bool everyStyleInItsPlace()
 {
-    static const std::array<Spec, 38> specs{
-        make({[](Spec &s) {
-            s.padding = horizontalVertical(10, 8);
-            s.fullWidth = true;
-            s.leadingContent = true;
-            s.cornerRadius = 10;
-            s.hoverHandler = Hover::animated;
-            s.hoverAnimationMs = 50;
-            s.hoverEaseOut = true;
-        }}),
-        make({[](Spec &s) { s.pressedScale = 0.9; }}),
-        make({[](Spec &s) {
-            s.padding = horizontalVertical(7, 5);
-            s.fontSize = 12;
-            s.foreground = Foreground::secondary;
-            s.pressedScale = 0.98;
-            s.pressAnimationMs = 100;
-            s.pressEaseOut = true;
-        }}),
-        make({[](Spec &s) {
-            s.padding = horizontalVertical(6, 6);
-            s.cornerRadius = 8;
-            s.pressedScale = 0.9;
-        }}),
-        make({[](Spec &s) {
-            s.padding = horizontalVertical(0, 12);
-            s.fontSize = 13;
-            s.weight = QFont::DemiBold;
-            s.foreground = Foreground::onAccent;
-            s.fullWidth = true;
-            s.cornerRadius = 10;
-            s.hoveredBackgroundOpacity = 0.8;
-            dimAndShrink(s);
-            s.hoverHandler = Hover::withCursor;
-        }}),
-        make({[](Spec &s) {
-            s.padding = horizontalVertical(12, 6);
-            s.foreground = Foreground::onAccent;
-            s.cornerRadius = 6;
-            s.hoveredBackgroundOpacity = 0.8;
-            s.oneLine = true;
-            dimAndShrink(s);
-            s.hoverHandler = Hover::withCursor;
-        }}),
-        make({[](Spec &s) {
-            s.padding = horizontalVertical(8, 8);
-            s.foreground = Foreground::onAccent;
-            s.shape = Shape::circle;
-            s.hoveredBackgroundOpacity = 0.8;
-            dimAndShrink(s);
-            s.hoverHandler = Hover::withCursor;
-        }}),
-        make({[](Spec &s) {
-            s.padding = horizontalVertical(0, 12);
-            s.fontSize = 12;
-            s.weight = QFont::DemiBold;
-            s.foreground = Foreground::secondary;
-            s.fullWidth = true;
-            s.cornerRadius = 8;
-            dimAndShrink(s);
-            s.hoverHandler = Hover::withCursor;
-        }}),
-        make({[](Spec &s) {
-            s.padding = horizontalVertical(8, 6);
-            s.cornerRadius = 6;
-            s.border = Border::separator;
-        }}),
-        make({[](Spec &s) {
-            s.padding = horizontalVertical(10, 6);
-            s.cornerRadius = 8;
-            s.border = Border::separator;
-        }}),
-        make({[](Spec &s) {
-            s.padding = horizontalVertical(6, 4);
-            s.labelWidth = 12;
-            s.labelHeight = 12;
-            s.cornerRadius = 6;
-            s.pressedScale = 0.9;
-        }}),
-        hoverActionText(),
-        make({[](Spec &s) {
-            s.padding = horizontalVertical(8, 4);
-            s.labelHeight = 14;
-            s.cornerRadius = 6;
-        }}),
-        make({[](Spec &s) {
-            s.padding = horizontalVertical(8, 4);
-            s.labelHeight = 14;
-            s.foreground = Foreground::onAccent;
-            s.cornerRadius = 4;
-            s.hoverHandler = Hover::animated;
-            s.hoverAnimationMs = 150;
-        }}),
-        make({[](Spec &s) {
-            s.padding = horizontalVertical(12, 8);
-            s.fontSize = 12;
-            s.weight = QFont::Medium;
-            s.cornerRadius = 8;
-            s.border = Border::separator;
-        }}),
-        make({[](Spec &s) {
-            s.padding = horizontalVertical(12, 8);
-            s.fontSize = 12;
-            s.weight = QFont::DemiBold;
-            s.foreground = Foreground::onAccent;
-            s.cornerRadius = 8;
-            s.hoveredBackgroundOpacity = 0.8;
-            dimAndShrink(s);
-        }}),
-        make({[](Spec &s) {
-            s.padding = horizontalVertical(20, 24);
-            s.fullWidth = true;
-            s.cornerRadius = 12;
-            s.border = Border::separatorBrightensOnHover;
-            s.pressedScale = 0.98;
-            s.pressAnimationMs = 100;
-            s.hoverHandler = Hover::animated;
-            s.hoverAnimationMs = 200;
-        }}),
-        make({[](Spec &s) {
-            s.padding = horizontalVertical(10, 4);
-            s.fontSize = 12;
-            s.weight = QFont::Medium;
-            s.foreground = Foreground::onAccent;
-            s.cornerRadius = 8;
-            s.hoveredBackgroundOpacity = 0.8;
-            s.pressedScale = 0.95;
-            s.pressAnimationMs = 100;
-            s.hoverHandler = Hover::animated;
-            s.hoverAnimationMs = 150;
-        }}),
-        make({[](Spec &s) {
-            s.padding = horizontalVertical(10, 4);
-            s.fontSize = 12;
-            s.weight = QFont::Medium;
-            s.cornerRadius = 8;
-            s.pressedScale = 0.95;
-            s.pressAnimationMs = 100;
-            s.hoverHandler = Hover::animated;
-            s.hoverAnimationMs = 150;
-        }}),
-        make({[](Spec &s) {
-            s.padding = horizontalVertical(22, 10);
-            s.fontSize = 13;
-            s.weight = QFont::DemiBold;
-            s.foreground = Foreground::onAccent;
-            s.shape = Shape::capsule;
-            s.hoveredBackgroundOpacity = 0.88;
-            s.pressedScale = 0.97;
-            s.pressAnimationMs = 120;
-        }}),
-        make({[](Spec &s) {
-            symbolFrame(s, 14, 26);
-            s.cornerRadius = 6;
-            s.foreground = Foreground::secondary;
-            s.focusShowsPlate = true;
-        }}),
-        make({[](Spec &s) {
-            symbolFrame(s, 12, 24);
-            s.symbolSize = 11;
-            s.cornerRadius = 8;
-            s.foreground = Foreground::secondary;
-            s.disabledLabelOpacity = 0.4;
-            s.pressedScale = 0.94;
-        }}),
-        make({[](Spec &s) {
-            symbolFrame(s, 14, 26);
-            s.symbolSize = 16;
-            s.cornerRadius = 6;
-            s.foreground = Foreground::secondary;
-            s.focusShowsPlate = true;
-        }}),
-        make({[](Spec &s) {
-            symbolFrame(s, 12, 26);
-            s.cornerRadius = 8;
-            s.foreground = Foreground::secondary;
-            s.border = Border::hairline;
-            s.hoverHandler = Hover::animated;
-            s.hoverAnimationMs = 150;
-        }}),
-        make({[](Spec &s) {
-            symbolFrame(s, 13, 34);
-            s.shape = Shape::circle;
-        }}),
-        make({[](Spec &s) {
-            symbolFrame(s, 14, 30);
-            s.padding = horizontalVertical(18, 13);
-            s.plateSize = QSizeF(30, 30);
-            s.cornerRadius = 10;
-            s.focusShowsPlate = true;
-        }}),
-        make({[](Spec &s) {
-            symbolFrame(s, 14, 30);
-            s.padding = horizontalVertical(18, 13);
-            s.plateSize = QSizeF(30, 30);
-            s.cornerRadius = 10;
-            s.border = Border::separatorWhenActive;
-            s.focusShowsPlate = true;
-        }}),
-        make({[](Spec &s) {
-            symbolFrame(s, 12, 24);
-            s.padding = horizontalVertical(8, 6);
-            s.cornerRadius = 7;
-            s.foreground = Foreground::secondaryUntilActive;
-            s.hoverHandler = Hover::withCursor;
-        }}),
-        make({[](Spec &s) {
-            symbolFrame(s, 12, 30);
-            s.cornerRadius = 8;
-            s.foreground = Foreground::secondaryUntilActive;
-            s.border = Border::hairline;
-        }}),
-        make({[](Spec &s) {
-            symbolFrame(s, 16, 28);
-            s.cornerRadius = 12;
-            s.hoverHandler = Hover::withCursor;
-        }}),
-        make({[](Spec &s) {
-            s.padding = horizontalVertical(12, 0);
-            s.labelHeight = 30;
-            s.fontSize = 12;
-            s.weight = QFont::DemiBold;
-            s.foreground = Foreground::onAccentAlways;
-            s.cornerRadius = 8;
-            s.hoverHandler = Hover::withCursor;
-            s.accessorySpacing = 8;
-            s.accessoryFontSize = 12;
-            s.accessoryWeight = QFont::Medium;
-            s.spinnerInset = 4;
-        }}),
-        make({[](Spec &s) {
-            s.padding = horizontalVertical(12, 6);
-            s.foreground = Foreground::onAccentAlways;
-            s.cornerRadius = 8;
-            s.hoverHandler = Hover::withCursor;
-            s.accessorySpacing = 6;
-        }}),
-        hoverActionText(),
-        hoverActionText(),
-        make({[](Spec &s) {
-            // The frame of a toolbar's tool button, so the field keeps its height.
-            s.labelWidth = 16;
-            s.labelHeight = 16;
-            s.padding = QMarginsF(4, 3.5, 4, 3.5);
-            s.cornerRadius = 6;
-            s.foreground = Foreground::secondary;
-        }}),
-        make({[](Spec &s) {
-            s.symbolSize = 12;
-            s.labelWidth = 12;
-            s.labelHeight = 12;
-            s.padding = horizontalVertical(5, 3);
-            s.cornerRadius = 6;
-            s.foreground = Foreground::secondary;
-        }}),
-        make({[](Spec &s) {
-            s.padding = horizontalVertical(18, 9);
-            s.fontSize = 13;
-            s.weight = QFont::DemiBold;
-            s.foreground = Foreground::accent;
-            s.shape = Shape::capsule;
-            s.border = Border::accentHairline;
-            s.pressedScale = 0.98;
-            s.pressAnimationMs = 100;
-            s.pressEaseOut = true;
-            s.disabledLabelOpacity = 0.5;
-            s.hitsOnlyInsideShape = true;
-        }}),
-        make({[](Spec &s) {
-            // Room for the focus ring round the text only.
-            s.padding = horizontalVertical(4, 2);
-            s.cornerRadius = 4;
-            s.fontSize = 11;
-            s.weight = QFont::Medium;
-            s.foreground = Foreground::accent;
-            s.pressedOpacity = 0.6;
-            s.disabledLabelOpacity = 0.5;
-        }}),
-    };
+    for (size_t i = 0; i < std::size(rows); ++i)
+        if (size_t(rows[i].style) != i)
+            return false;
+    // AccentTextButtonStyle is the enum's last case.
+    return std::size(rows) == size_t(ButtonStyle::AccentTextButtonStyle) + 1;
+}
+static_assert(everyStyleInItsPlace(), "each ButtonStyle has its one row, in declaration order");
+
+const std::array<Spec, std::size(rows)> &table()
+{
+    static const std::array<Spec, std::size(rows)> specs = [] {
+        std::array<Spec, std::size(rows)> built;
+        for (const Row &row : rows)
+            row.fill(built[size_t(row.style)]);
+        return built;
+    }();
     return specs;
 }
 

@@ -175,8 +175,10 @@ constexpr std::array tints{
     Named<NamedTint>{NamedTint::canvasPillBorder, white},
     Named<NamedTint>{NamedTint::canvasPillShadow, rgb(0, 0, 0, 13)},
     Named<NamedTint>{NamedTint::canvasLoadingVeil, rgb(255, 255, 255, 140)},
-    Named<NamedTint>{NamedTint::successText, rgb(26, 110, 48)},
+    Named<NamedTint>{NamedTint::successText, rgb(20, 96, 42)},
     Named<NamedTint>{NamedTint::cautionText, rgb(154, 74, 0)},
+    Named<NamedTint>{NamedTint::successPlate, rgb(26, 110, 48)},
+    Named<NamedTint>{NamedTint::failurePlate, rgb(196, 43, 34)},
 };
 constexpr std::array palette{
     PaletteColor{all, QPalette::Window, rgb(0xec, 0xec, 0xec)},
@@ -339,6 +341,8 @@ constexpr std::array tints{
     Named<NamedTint>{NamedTint::canvasLoadingVeil, rgb(0, 0, 0, 90)},
     Named<NamedTint>{NamedTint::successText, rgb(0x30, 0xd1, 0x58)},
     Named<NamedTint>{NamedTint::cautionText, rgb(0xff, 0x9f, 0x0a)},
+    Named<NamedTint>{NamedTint::successPlate, rgb(26, 110, 48)},
+    Named<NamedTint>{NamedTint::failurePlate, rgb(196, 43, 34)},
 };
 constexpr std::array palette{
     PaletteColor{all, QPalette::Window, rgb(0x2a, 0x2a, 0x2c)},

@@ -171,6 +171,10 @@ enum class NamedTint {
     // oranges are too light to read as text on a light surface.
     successText,
     cautionText,
+    // Green and red plates under white text (a test's outcome): the system green and red are too
+    // light under it.
+    successPlate,
+    failurePlate,
 };
 
 // Either kind of colour, for controls whose tint a caller picks.

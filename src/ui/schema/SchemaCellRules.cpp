@@ -117,108 +117,43 @@ void record(const Records<DatabaseIndexInfo> &records, const DatabaseIndexInfo &
         tracker->trackIndexModification(records.loaded, candidate);
 }
 
-QString shownText(const DatabaseSchemaInfo &column, SchemaFieldType field)
+// How one field of a record shows as text, takes typed text, and is copied and compared: the
+// field is one member of the record, so copying and comparing go by that member.
+template <typename Record>
+struct FieldRow {
+    QString (*shown)(const Record &);
+    void (*write)(Record &, const QString &);
+    void (*copy)(Record &, const Record &);
+    bool (*same)(const Record &, const Record &);
+};
+
+template <typename>
+struct MemberOf;
+template <typename R, typename M>
+struct MemberOf<M R::*> {
+    using Record = R;
+};
+
+template <auto member, auto toText, auto fromText>
+constexpr FieldRow<typename MemberOf<decltype(member)>::Record> memberField()
 {
-    switch (field) {
-    case SchemaFieldType::name:
-        return column.columnName;
-    case SchemaFieldType::type:
-        return column.dataType;
-    case SchemaFieldType::defaultValue:
-        return column.columnDefault.value_or(QString());
-    case SchemaFieldType::nullable:
-        return column.isNullable;
-    }
-    return {};
+    using Record = typename MemberOf<decltype(member)>::Record;
+    return {
+        [](const Record &record) { return toText(record.*member); },
+        [](Record &record, const QString &text) { record.*member = fromText(text); },
+        [](Record &target, const Record &source) { target.*member = source.*member; },
+        [](const Record &a, const Record &b) { return a.*member == b.*member; },
+    };
 }
 
-void copyField(DatabaseSchemaInfo &target, const DatabaseSchemaInfo &source, SchemaFieldType field)
+QString plainText(const QString &value)
 {
-    switch (field) {
-    case SchemaFieldType::name:
-        target.columnName = source.columnName;
-        break;
-    case SchemaFieldType::type:
-        target.dataType = source.dataType;
-        break;
-    case SchemaFieldType::defaultValue:
-        target.columnDefault = source.columnDefault;
-        break;
-    case SchemaFieldType::nullable:
-        target.isNullable = source.isNullable;
-        break;
-    }
+    return value;
 }
 
-void writeField(DatabaseSchemaInfo &column, SchemaFieldType field, const QString &text)
+QString optionalAsText(const std::optional<QString> &value)
 {
-    switch (field) {
-    case SchemaFieldType::name:
-        column.columnName = text;
-        break;
-    case SchemaFieldType::type:
-        column.dataType = text;
-        break;
-    case SchemaFieldType::defaultValue:
-        column.columnDefault = text.isEmpty() ? std::nullopt : std::optional<QString>(text);
-        break;
-    case SchemaFieldType::nullable:
-        column.isNullable = text;
-        break;
-    }
-}
-
-bool sameField(const DatabaseSchemaInfo &a, const DatabaseSchemaInfo &b, SchemaFieldType field)
-{
-    switch (field) {
-    case SchemaFieldType::name:
-        return a.columnName == b.columnName;
-    case SchemaFieldType::type:
-        return a.dataType == b.dataType;
-    case SchemaFieldType::defaultValue:
-        return a.columnDefault == b.columnDefault;
-    case SchemaFieldType::nullable:
-        return a.isNullable == b.isNullable;
-    }
-    return true;
-}
-
-QString shownText(const DatabaseIndexInfo &index, IndexFieldType field)
-{
-    switch (field) {
-    case IndexFieldType::name:
-        return index.name;
-    case IndexFieldType::columns:
-        return index.columns.join(listSeparator);
-    case IndexFieldType::condition:
-        return index.condition.value_or(QString());
-    case IndexFieldType::include:
-        return index.includeColumns ? index.includeColumns->join(listSeparator) : QString();
-    case IndexFieldType::comment:
-        return index.comment.value_or(QString());
-    }
-    return {};
-}
-
-void copyField(DatabaseIndexInfo &target, const DatabaseIndexInfo &source, IndexFieldType field)
-{
-    switch (field) {
-    case IndexFieldType::name:
-        target.name = source.name;
-        break;
-    case IndexFieldType::columns:
-        target.columns = source.columns;
-        break;
-    case IndexFieldType::condition:
-        target.condition = source.condition;
-        break;
-    case IndexFieldType::include:
-        target.includeColumns = source.includeColumns;
-        break;
-    case IndexFieldType::comment:
-        target.comment = source.comment;
-        break;
-    }
+    return value.value_or(QString());
 }
 
 std::optional<QString> optionalText(const QString &text)
@@ -226,44 +161,64 @@ std::optional<QString> optionalText(const QString &text)
     return text.isEmpty() ? std::nullopt : std::optional<QString>(text);
 }
 
-void writeField(DatabaseIndexInfo &index, IndexFieldType field, const QString &text)
+QString listAsText(const QStringList &names)
 {
-    switch (field) {
-    case IndexFieldType::name:
-        index.name = text;
-        break;
-    case IndexFieldType::columns:
-        index.columns = indexColumnList(text);
-        break;
-    case IndexFieldType::condition:
-        index.condition = optionalText(text);
-        break;
-    case IndexFieldType::include: {
-        const QStringList names = indexColumnList(text);
-        index.includeColumns = names.isEmpty() ? std::nullopt : std::optional<QStringList>(names);
-        break;
-    }
-    case IndexFieldType::comment:
-        index.comment = optionalText(text);
-        break;
-    }
+    return names.join(listSeparator);
 }
 
-bool sameField(const DatabaseIndexInfo &a, const DatabaseIndexInfo &b, IndexFieldType field)
+QString optionalListAsText(const std::optional<QStringList> &names)
 {
-    switch (field) {
-    case IndexFieldType::name:
-        return a.name == b.name;
-    case IndexFieldType::columns:
-        return a.columns == b.columns;
-    case IndexFieldType::condition:
-        return a.condition == b.condition;
-    case IndexFieldType::include:
-        return a.includeColumns == b.includeColumns;
-    case IndexFieldType::comment:
-        return a.comment == b.comment;
-    }
-    return true;
+    return names ? names->join(listSeparator) : QString();
+}
+
+std::optional<QStringList> optionalList(const QString &text)
+{
+    const QStringList names = indexColumnList(text);
+    return names.isEmpty() ? std::nullopt : std::optional<QStringList>(names);
+}
+
+template <typename Field, typename Record>
+struct KeyedField {
+    Field field;
+    FieldRow<Record> row;
+};
+
+// One row per field, keyed by it, in declaration order so that a lookup indexes the table.
+constexpr KeyedField<SchemaFieldType, DatabaseSchemaInfo> columnFields[] = {
+    {SchemaFieldType::name, memberField<&DatabaseSchemaInfo::columnName, plainText, plainText>()},
+    {SchemaFieldType::type, memberField<&DatabaseSchemaInfo::dataType, plainText, plainText>()},
+    {SchemaFieldType::defaultValue, memberField<&DatabaseSchemaInfo::columnDefault, optionalAsText, optionalText>()},
+    {SchemaFieldType::nullable, memberField<&DatabaseSchemaInfo::isNullable, plainText, plainText>()},
+};
+
+constexpr KeyedField<IndexFieldType, DatabaseIndexInfo> indexFields[] = {
+    {IndexFieldType::name, memberField<&DatabaseIndexInfo::name, plainText, plainText>()},
+    {IndexFieldType::columns, memberField<&DatabaseIndexInfo::columns, listAsText, indexColumnList>()},
+    {IndexFieldType::condition, memberField<&DatabaseIndexInfo::condition, optionalAsText, optionalText>()},
+    {IndexFieldType::include, memberField<&DatabaseIndexInfo::includeColumns, optionalListAsText, optionalList>()},
+    {IndexFieldType::comment, memberField<&DatabaseIndexInfo::comment, optionalAsText, optionalText>()},
+};
+
+// Each table has one row per field, in order; the last fields are the enums' last cases.
+template <typename Field, typename Record, size_t N>
+constexpr bool everyFieldInItsPlace(const KeyedField<Field, Record> (&table)[N], Field last)
+{
+    for (size_t i = 0; i < N; ++i)
+        if (size_t(table[i].field) != i)
+            return false;
+    return N == size_t(last) + 1;
+}
+static_assert(everyFieldInItsPlace(columnFields, SchemaFieldType::nullable));
+static_assert(everyFieldInItsPlace(indexFields, IndexFieldType::comment));
+
+const FieldRow<DatabaseSchemaInfo> &fieldRow(SchemaFieldType field)
+{
+    return columnFields[size_t(field)].row;
+}
+
+const FieldRow<DatabaseIndexInfo> &fieldRow(IndexFieldType field)
+{
+    return indexFields[size_t(field)].row;
 }
 
 // The edited record with the typed text in one field; typing the edited or the loaded text back
@@ -272,12 +227,13 @@ template <typename Record, typename Field>
 Record typedInto(const Records<Record> &records, Field field, const QString &text)
 {
     Record candidate = records.edited;
-    if (sameText(text, shownText(records.edited, field)))
+    const auto &row = fieldRow(field);
+    if (sameText(text, row.shown(records.edited)))
         return candidate;
-    if (sameText(text, shownText(records.loaded, field)))
-        copyField(candidate, records.loaded, field);
+    if (sameText(text, row.shown(records.loaded)))
+        row.copy(candidate, records.loaded);
     else
-        writeField(candidate, field, text);
+        row.write(candidate, text);
     return candidate;
 }
 
@@ -302,11 +258,11 @@ SchemaCellState schemaTextCellState(const DatabaseSchemaInfo &column, SchemaFiel
 {
     const auto records = columnRecords(column, tracker);
     SchemaCellState state;
-    state.text = shownText(records.edited, field);
+    state.text = fieldRow(field).shown(records.edited);
     state.placeholder = placeholderFor(state.text);
     state.isNew = records.isNew;
     state.isMarkedForDeletion = records.isDropped;
-    state.isModified = !records.isNew && !sameField(records.edited, records.loaded, field);
+    state.isModified = !records.isNew && !fieldRow(field).same(records.edited, records.loaded);
     return state;
 }
 
@@ -326,11 +282,11 @@ SchemaCellState indexTextCellState(const DatabaseIndexInfo &index, IndexFieldTyp
 {
     const auto records = indexRecords(index, tracker);
     SchemaCellState state;
-    state.text = shownText(records.edited, field);
+    state.text = fieldRow(field).shown(records.edited);
     state.placeholder = placeholderFor(state.text);
     state.isNew = records.isNew;
     state.isMarkedForDeletion = records.isDropped;
-    state.isModified = !records.isNew && !sameField(records.edited, records.loaded, field);
+    state.isModified = !records.isNew && !fieldRow(field).same(records.edited, records.loaded);
     return state;
 }
 

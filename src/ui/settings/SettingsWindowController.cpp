@@ -127,7 +127,8 @@ void SettingsWindowController::makeWindow()
     connect(backKey, &QShortcut::activated, this, &SettingsWindowController::goBack);
     auto *forwardKey = new QShortcut(QKeySequence::Forward, m_window);
     connect(forwardKey, &QShortcut::activated, this, &SettingsWindowController::goForward);
-    auto *closeKey = new QShortcut(QKeySequence::Close, m_window);
+    // Ctrl+W as everywhere in the program: the platform's Close sequence is Ctrl+F4 on some desktops.
+    auto *closeKey = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_W), m_window);
     connect(closeKey, &QShortcut::activated, m_window, &QWidget::close);
 
     auto *body = new QHBoxLayout;

@@ -12,6 +12,7 @@
 #include "services/ai/AIService.h"
 #include "ui/editor/BoundCodeEditor.h"
 #include "ui/editor/CodeView.h"
+#include "ui/editor/CodeViewEditing.h"
 #include "ui/sqleditor/AICommandPrompt.h"
 #include "ui/sqleditor/SQLEditorText.h"
 
@@ -72,14 +73,14 @@ void SQLEditorView::applyPromptPiece(const QString &piece, bool first)
 {
     CodeView *view = m_editor->viewController()->codeView();
     if (first) {
-        view->breakUndoCoalescing();
+        view->editing().breakUndoCoalescing();
         const qint64 length = view->string().size();
         const qint64 location = std::clamp<qint64>(m_promptRange.location, 0, length);
-        view->insertText(piece, CharacterRange{location, std::min(m_promptRange.length, length - location)});
+        view->editing().insertText(piece, CharacterRange{location, std::min(m_promptRange.length, length - location)});
         m_promptRange.location = location;
         m_promptInserted = piece.size();
     } else {
-        view->insertText(piece, CharacterRange{m_promptRange.location + m_promptInserted, 0});
+        view->editing().insertText(piece, CharacterRange{m_promptRange.location + m_promptInserted, 0});
         m_promptInserted += piece.size();
     }
 }

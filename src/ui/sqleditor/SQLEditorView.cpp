@@ -15,6 +15,7 @@
 #include "services/agent/BedrockAgentEngine.h"
 #include "ui/editor/BoundCodeEditor.h"
 #include "ui/editor/CodeView.h"
+#include "ui/editor/CodeViewCompletion.h"
 #include "ui/editor/EditorEnvironment.h"
 #include "ui/editor/language/EditorLanguage.h"
 #include "ui/kit/AppearanceService.h"
@@ -415,8 +416,8 @@ void SQLEditorView::refreshResults()
     const SQLEditorViewState &state = m_run->state();
     switch (state.kind) {
     case SQLEditorViewState::Kind::idle: {
-        const QString secondary =
-            SystemColors::withOpacity(SystemColors::current(SystemColor::secondaryLabel, this), 0.7).name(QColor::HexArgb);
+        // The secondary label colour at full strength: fainter, the hint no longer reads at 4.5:1.
+        const QString secondary = SystemColors::current(SystemColor::secondaryLabel, this).name(QColor::HexArgb);
         auto *hint = new QLabel(QStringLiteral("<span style='color:%1'>%2 <b>%3⏎</b> %4</span>")
                                     .arg(secondary, emptyResultsHint().toHtmlEscaped(), KeyboardModifier::command().symbol,
                                          tr("to execute")),

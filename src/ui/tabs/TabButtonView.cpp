@@ -81,6 +81,7 @@ void TabButtonView::refresh()
         m_showsDeviation = m_tab->hasSchemaDeviation();
     }
     layoutCloseButton();
+    updateTitleTooltip();
     QWidget::update();
 }
 
@@ -109,7 +110,13 @@ QRect TabButtonView::titleRect() const
 
 QString TabButtonView::displayedTitle() const
 {
-    return QFontMetrics(titleFont()).elidedText(m_title, Qt::ElideMiddle, titleRect().width());
+    return QFontMetrics(titleFont()).elidedText(m_title, Qt::ElideRight, titleRect().width());
+}
+
+void TabButtonView::updateTitleTooltip()
+{
+    // A cut title shows whole under the pointer.
+    setToolTip(displayedTitle() == m_title ? QString() : m_title);
 }
 
 QPainterPath TabButtonView::selectedShapePath(const QRectF &tabRect)
@@ -195,6 +202,7 @@ void TabButtonView::resizeEvent(QResizeEvent *event)
 {
     QWidget::resizeEvent(event);
     layoutCloseButton();
+    updateTitleTooltip();
 }
 
 void TabButtonView::enterEvent(QEnterEvent *event)

@@ -40,7 +40,7 @@ public:
     QString iconName() const { return m_iconName; }
     QString title() const { return m_title; }
     bool showsDeviationMark() const { return m_showsDeviation; }
-    // The title as drawn: cut in the middle to the room before the close button.
+    // The title as drawn: cut at its end to the room before the close button.
     QString displayedTitle() const;
     int refreshCount() const { return m_refreshCount; }
 
@@ -60,6 +60,7 @@ protected:
 
 private:
     void layoutCloseButton();
+    void updateTitleTooltip();
     void clearHover();
     QRect titleRect() const;
 

@@ -3,6 +3,7 @@
 #include "support/CellText.h"
 #include "support/Failure.h"
 #include "support/ScratchServer.h"
+#include "support/ServerRestart.h"
 #include "support/TestServers.h"
 
 #include <QElapsedTimer>
@@ -104,15 +105,7 @@ TEST(PostgresRestart, ServerStoppedAndStartedBetweenTwoCalls)
     driver.connect(server.url(QStringLiteral("postgres")));
     EXPECT_EQ(firstCell(driver.executeRawQuery(QStringLiteral("SELECT 1 AS v"), std::nullopt)), QStringLiteral("1"));
 
-    server.stop();
-    QElapsedTimer timer;
-    timer.start();
-    const DatabaseError down = databaseErrorOf([&] { driver.executeRawQuery(QStringLiteral("SELECT 2 AS v"), std::nullopt); });
-    EXPECT_FALSE(down.description().isEmpty());
-    EXPECT_LT(timer.elapsed(), 20000);
-
-    ASSERT_EQ(server.start(), QString());
-    EXPECT_EQ(firstCell(driver.executeRawQuery(QStringLiteral("SELECT 3 AS v"), std::nullopt)), QStringLiteral("3"));
+    ASSERT_NO_FATAL_FAILURE(stopAndRestartUnder(server, driver));
     EXPECT_EQ(driver.listCollections(QStringLiteral("public")).size(), 0);
 }
 

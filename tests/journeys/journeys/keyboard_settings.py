@@ -24,6 +24,7 @@ def run(j):
                 window = p.window(name=pane)
             keyboard.walk_round(j, window, f"{appearance} {pane}")
             keyboard.read_contrast(j, window, f"{appearance} {pane}")
-        with p.step(f"{appearance}: close the settings window"):
+        with p.step(f"{appearance}: Ctrl+W closes the settings window"):
             p.key("ctrl+w")
+            p.wait_until("the settings window closed", lambda: not window.showing, timeout=5)
         flows.quit_tavo(j)

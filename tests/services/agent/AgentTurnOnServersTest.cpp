@@ -6,7 +6,7 @@
 #include "model/chat/AgentChat.h"
 #include "model/chat/AgentMessage.h"
 
-#include "support/AgentTurnRig.h"
+#include "support/PostgresTurnRig.h"
 #include "support/CellText.h"
 #include "support/QStringPrinting.h"
 #include "support/SQLEnginesUnderTest.h"
@@ -30,19 +30,15 @@ namespace {
 
 // A table chat over the engine the application makes, its model a scripted Bedrock, its
 // database the real PostgreSQL.
-class AgentTurnOnServers : public ::testing::Test, protected AgentTurnRig {
+class AgentTurnOnServers : public ::testing::Test, protected PostgresTurnRig {
 protected:
     static void SetUpTestSuite() { loadTurnResources(); }
 
     void SetUp() override
     {
-        TAVO_REQUIRE_SERVER(pg, "TAVO_TEST_PG");
-        under = std::make_unique<SQLEngines::PostgresUnderTest>(pg);
-        under->run(QStringLiteral("CREATE TABLE %1 (id int PRIMARY KEY)").arg(under->qualified("t")));
-        under->run(QStringLiteral("INSERT INTO %1 VALUES (1), (2), (3)").arg(under->qualified("t")));
-        record = serverConnection(app.keychain, DatabaseType::postgres, pg);
-
-        app.environment.aiClients = &clients;
+        setUpPostgresTurn(app);
+        if (IsSkipped() || HasFatalFailure())
+            return;
 
         AgentChatScope scope = scopeOver(app.store.get());
         scope.tableContextProvider = [] {
@@ -81,8 +77,6 @@ protected:
     }
 
     TestApplicationEnvironment app;
-    std::unique_ptr<SQLEngines::PostgresUnderTest> under;
-    std::shared_ptr<Connection> record;
     std::unique_ptr<AgentChatController> controller;
 };
 

@@ -4,11 +4,9 @@
 #include "ui/charts/NotebookArtworkView.h"
 
 #include "model/SchemaTypes.h"
-#include "platform/NotificationCenter.h"
-#include "ui/kit/AppearanceService.h"
-#include "ui/kit/SystemColors.h"
 
 #include "support/QStringPrinting.h"
+#include "support/BothAppearances.h"
 #include "support/RenderFolder.h"
 #include "support/WaitUntil.h"
 
@@ -162,13 +160,7 @@ TEST(ChartEditorViews, TheArtworksLineRisesInsideItsRing)
 
 TEST(ChartEditorViews, RenderInBothAppearances)
 {
-    NotificationCenter notifications;
-    AppearanceService appearance{AppearanceService::Scope::application, notifications};
-    for (const bool dark : {false, true}) {
-        appearance.setMode(dark ? AppearanceMode::dark : AppearanceMode::light);
-        QWidget window;
-        window.setAutoFillBackground(true);
-        window.setPalette(SystemColors::palette(dark));
+    renderInBothAppearances([](QWidget &window, bool dark) {
         auto *layout = new QVBoxLayout(&window);
         layout->addWidget(new FieldColumnChipView(QStringLiteral("created_at_with_a_rather_long_name"), {}, {}, &window));
         layout->addWidget(new FieldColumnChipView(QStringLiteral("amount"), {}, {}, &window));
@@ -181,9 +173,9 @@ TEST(ChartEditorViews, RenderInBothAppearances)
         window.show();
         runQueuedEvents();
         const QImage picture = window.grab().toImage();
-        picture.save(renderFolder() + (dark ? "/chart-editor-views-dark.png" : "/chart-editor-views-light.png"));
+        picture.save(appearancePicturePath(QStringLiteral("chart-editor-views"), dark));
         EXPECT_EQ(picture.width(), 220);
-    }
+    });
 }
 
 } // namespace

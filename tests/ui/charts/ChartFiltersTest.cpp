@@ -1,8 +1,6 @@
 #include "ui/charts/ChartFilterPopover.h"
 #include "ui/charts/FilterChipViews.h"
 
-#include "platform/NotificationCenter.h"
-#include "ui/kit/AppearanceService.h"
 #include "ui/kit/FilterTextField.h"
 #include "ui/kit/IconButton.h"
 #include "ui/kit/StyledButton.h"
@@ -10,6 +8,7 @@
 
 #include "support/ChartFixture.h"
 #include "support/QStringPrinting.h"
+#include "support/BothAppearances.h"
 #include "support/RenderFolder.h"
 #include "support/WaitUntil.h"
 
@@ -205,13 +204,7 @@ TEST(FilterChipsAndPills, ChipsActOnThePressAndPillsSplitEditFromRemove)
 
 TEST(FilterChipsAndPills, RenderInBothAppearances)
 {
-    NotificationCenter notifications;
-    AppearanceService appearance{AppearanceService::Scope::application, notifications};
-    for (const bool dark : {false, true}) {
-        appearance.setMode(dark ? AppearanceMode::dark : AppearanceMode::light);
-        QWidget window;
-        window.setAutoFillBackground(true);
-        window.setPalette(SystemColors::palette(dark));
+    renderInBothAppearances([](QWidget &window, bool dark) {
         auto *row = new QHBoxLayout(&window);
         row->addWidget(new FilterChipView(QStringLiteral("line.3.horizontal.decrease"), QStringLiteral("2"), true, {}, &window));
         row->addWidget(new FilterPillView(filterOn("status", ChartFilterOperator::equals, "open"), true, {}, {}, &window));
@@ -219,16 +212,16 @@ TEST(FilterChipsAndPills, RenderInBothAppearances)
         row->addWidget(new FilterChipView(QStringLiteral("plus"), std::nullopt, false, {}, &window));
         window.show();
         runQueuedEvents();
-        window.grab().save(renderFolder() + (dark ? "/chart-filter-row-dark.png" : "/chart-filter-row-light.png"));
+        window.grab().save(appearancePicturePath(QStringLiteral("chart-filter-row"), dark));
 
         Form form(columns({"amount", "status"}), filterOn("amount", ChartFilterOperator::greaterThanOrEquals, "100"));
         form.form.setPalette(SystemColors::palette(dark));
         form.form.setAutoFillBackground(true);
         runQueuedEvents();
         const QImage picture = form.form.grab().toImage();
-        picture.save(renderFolder() + (dark ? "/chart-filter-form-dark.png" : "/chart-filter-form-light.png"));
+        picture.save(appearancePicturePath(QStringLiteral("chart-filter-form"), dark));
         EXPECT_EQ(picture.width(), 260);
-    }
+    });
 }
 
 } // namespace

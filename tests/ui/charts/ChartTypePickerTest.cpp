@@ -2,11 +2,9 @@
 #include "ui/charts/ChartTypePickerPopover.h"
 #include "ui/charts/ChartTypeThumbnail.h"
 
-#include "platform/NotificationCenter.h"
-#include "ui/kit/AppearanceService.h"
-#include "ui/kit/SystemColors.h"
 
 #include "support/QStringPrinting.h"
+#include "support/BothAppearances.h"
 #include "support/RenderFolder.h"
 #include "support/WaitUntil.h"
 
@@ -150,28 +148,22 @@ TEST(ChartTypePicker, ThumbnailsDrawEachTypeApartWithinTheirArea)
 
 TEST(ChartTypePicker, RenderInBothAppearances)
 {
-    NotificationCenter notifications;
-    AppearanceService appearance{AppearanceService::Scope::application, notifications};
-    for (const bool dark : {false, true}) {
-        appearance.setMode(dark ? AppearanceMode::dark : AppearanceMode::light);
-        QWidget window;
-        window.setAutoFillBackground(true);
-        window.setPalette(SystemColors::palette(dark));
+    renderInBothAppearances([](QWidget &window, bool dark) {
         window.resize(200, 60);
         auto *button = new ChartTypePickerButton(ChartType::hundredPercentStackedArea, {}, &window);
         button->move(20, 18);
         window.show();
         runQueuedEvents();
-        window.grab().save(renderFolder() + (dark ? "/chart-type-button-dark.png" : "/chart-type-button-light.png"));
+        window.grab().save(appearancePicturePath(QStringLiteral("chart-type-button"), dark));
         button->click();
         ChartTypePickerPopoverController *popover = button->popover();
         ASSERT_NE(popover, nullptr);
         runQueuedEvents();
         const QImage picture = popover->grab().toImage();
-        picture.save(renderFolder() + (dark ? "/chart-type-popover-dark.png" : "/chart-type-popover-light.png"));
+        picture.save(appearancePicturePath(QStringLiteral("chart-type-popover"), dark));
         EXPECT_EQ(picture.width(), 310);
         EXPECT_GT(picture.height(), 5 * 52) << "five rows of tiles";
-    }
+    });
 }
 
 } // namespace

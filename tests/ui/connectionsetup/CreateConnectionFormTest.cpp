@@ -1,3 +1,4 @@
+#include "support/DrawnTextContrast.h"
 #include "support/RenderFolder.h"
 #include "platform/NotificationCenter.h"
 #include "support/QStringPrinting.h"
@@ -180,6 +181,29 @@ TEST_F(CreateConnectionFormTest, TheColourGridWritesTheChosenColour)
     grid->buttons().at(12)->click();
     EXPECT_EQ(f->model()->state().color, ConnectionColor::red);
     EXPECT_TRUE(waitUntil([&] { return !picker->isPickerPresented(); }, 1000));
+}
+
+// The Test button's outcome capsules read at 4.5:1 as drawn, in both appearances.
+TEST_F(CreateConnectionFormTest, TheTestOutcomeReadsOnItsCapsule)
+{
+    for (AppearanceMode mode : {AppearanceMode::light, AppearanceMode::dark}) {
+        appearance.setMode(mode);
+        auto f = form({nullptr, DatabaseType::postgres, QUrl()});
+        auto *test = f->findChild<QPushButton *>(QStringLiteral("TestButton"));
+        ASSERT_NE(test, nullptr);
+        for (bool succeeded : {true, false}) {
+            f->model()->set(&State::testSucceeded, std::optional<bool>(succeeded));
+            ASSERT_EQ(test->text(), succeeded ? "Success" : "Failed");
+            const QImage shot = test->grab().toImage();
+            // Inside the capsule's rounded ends and border.
+            const QRect inner = QRect(QPoint(), shot.size() / shot.devicePixelRatio()).adjusted(10, 4, -10, -4);
+            const DrawnTextContrast measured = drawnTextContrast(shot, inner);
+            EXPECT_GE(measured.ratio, 4.5) << test->text().toStdString() << " in "
+                                           << (mode == AppearanceMode::dark ? "dark" : "light") << ": "
+                                           << measured.text.name().toStdString() << " on "
+                                           << measured.ground.name().toStdString();
+        }
+    }
 }
 
 // The chooser, the field form with SSH on and the MongoDB form with its URI message, in light

@@ -1,5 +1,9 @@
 #include "ui/editor/CodeStorage.h"
 #include "ui/editor/CodeView.h"
+#include "ui/editor/CodeEditorTypes.h"
+#include "ui/editor/Theme.h"
+#include "ui/editor/language/EditorLanguage.h"
+#include "ui/editor/CodeViewEditing.h"
 
 #include "support/QStringPrinting.h"
 
@@ -119,7 +123,7 @@ TEST(CodeViewAccessible, WritesThroughTheEditPathToTheTextOfRecord)
         EXPECT_EQ(editor.record, c.expected) << c.name;
         EXPECT_EQ(editor.text()->text(0, -1), c.expected) << c.name;
         // A screen reader's edit is one undoable step like typing.
-        editor.view->undo();
+        editor.view->editing().undo();
         EXPECT_EQ(editor.view->string(), QStringLiteral("SELECT 1;")) << c.name;
     }
 }
@@ -165,7 +169,7 @@ TEST(CodeViewAccessible, AnnouncingChangesKeepsNoCopyOfTheText)
     view.setSelectedRanges({CharacterRange{500, 0}});
     std::set<const QChar *> buffers;
     for (int i = 0; i < 50; ++i) {
-        view.insertText(QStringLiteral("x"));
+        view.editing().insertText(QStringLiteral("x"));
         buffers.insert(view.string().constData());
     }
     EXPECT_EQ(view.string().mid(500, 50), QString(50, QLatin1Char('x')));

@@ -11,6 +11,11 @@
 #include "ui/editor/CodeStorage.h"
 #include "ui/editor/CodeStorageDelegate.h"
 #include "ui/editor/CodeView.h"
+#include "ui/editor/CodeEditorTypes.h"
+#include "ui/editor/Theme.h"
+#include "ui/editor/language/EditorLanguage.h"
+#include "ui/editor/CodeViewEditing.h"
+#include "ui/editor/CodeViewMessages.h"
 #include "ui/editor/CompletionPanel.h"
 #include "ui/editor/GutterView.h"
 
@@ -72,41 +77,41 @@ TEST(CodeViewCommands, EditAndUndoBackToTheStart)
     wideLeft.indentWidth = 4;
     struct Case {
         const char *name;
-        std::function<void(CodeView &)> command;
+        std::function<void(CodeViewEditing &)> command;
         QString before;
         QString after;
         Indentation indentation = {};
     };
     const Case cases[] = {
-        {"duplicate line", &CodeView::duplicate, "a‸bc\ndef", "abc\na‸bc\ndef"},
-        {"duplicate selection", &CodeView::duplicate, "a«bc»", "abc«bc»"},
-        {"duplicate last line", &CodeView::duplicate, "a‸b", "aba‸b"},
-        {"duplicate two carets", &CodeView::duplicate, "a‸\nb‸", "a\na‸\nbb‸"},
-        {"shift right caret", &CodeView::shiftRight, "‸a\nb", "‸  a\nb"},
-        {"shift right moves text", &CodeView::shiftRight, "a‸b", "  a‸b"},
-        {"shift right tabs", &CodeView::shiftRight, "a‸", "\t  a‸", tabs},
-        {"shift left", &CodeView::shiftLeft, "    a‸", "  a‸"},
-        {"shift left tab", &CodeView::shiftLeft, "\tb‸", "  b‸", tabOfFour},
-        {"shift left short", &CodeView::shiftLeft, "  ‸", "  ‸", wideLeft},
-        {"reindent block", &CodeView::reindent, "«{\nx\n}»", "«{\n  x\n  }»"},
-        {"reindent caret", &CodeView::reindent, "{\n x‸y\n}", "{\n  ‸xy\n}"},
-        {"comment caret", &CodeView::commentSelection, "  a‸", "//  a‸"},
-        {"comment caret at start", &CodeView::commentSelection, "‸a", "‸//a"},
-        {"uncomment caret", &CodeView::commentSelection, "  // a‸", "   a‸"},
-        {"comment lines", &CodeView::commentSelection, "«//a\nb\nc»", "«////a\n//b\n//c»"},
-        {"uncomment ends", &CodeView::commentSelection, "«//a\nb\n//c»", "«a\nb\nc»"},
-        {"wrap", &CodeView::commentSelection, "a«b»c", "a/*«b»*/c"},
-        {"unwrap", &CodeView::commentSelection, "a/*«b»*/c", "a«b»c"},
-        {"in a line comment", &CodeView::commentSelection, "x // «ab»", "//x // «ab»"},
-        {"tab reindents in whitespace", &CodeView::insertTab, "  ‸  a", "‸a"},
-        {"tab at end of whitespace", &CodeView::insertTab, "    ‸a", "      ‸a"},
-        {"tab over selection", &CodeView::insertTab, "a«bc»", "a ‸"},
-        {"tab inserts spaces", &CodeView::insertTab, "abc‸", "abc ‸", insertsTab},
-        {"tab inserts a full stop", &CodeView::insertTab, "abcd‸", "abcd    ‸", insertsTab},
-        {"return after curly", &CodeView::insertNewline, "{‸", "{\n  ‸"},
-        {"return after close", &CodeView::insertNewline, "{\n}‸", "{\n}\n‸"},
-        {"return bare", &CodeView::insertNewline, "{‸", "{\n‸", noReturnIndent},
-        {"return keeps CR LF", &CodeView::insertNewline, "a\r\nb‸", "a\r\nb\r\n‸"},
+        {"duplicate line", &CodeViewEditing::duplicate, "a‸bc\ndef", "abc\na‸bc\ndef"},
+        {"duplicate selection", &CodeViewEditing::duplicate, "a«bc»", "abc«bc»"},
+        {"duplicate last line", &CodeViewEditing::duplicate, "a‸b", "aba‸b"},
+        {"duplicate two carets", &CodeViewEditing::duplicate, "a‸\nb‸", "a\na‸\nbb‸"},
+        {"shift right caret", &CodeViewEditing::shiftRight, "‸a\nb", "‸  a\nb"},
+        {"shift right moves text", &CodeViewEditing::shiftRight, "a‸b", "  a‸b"},
+        {"shift right tabs", &CodeViewEditing::shiftRight, "a‸", "\t  a‸", tabs},
+        {"shift left", &CodeViewEditing::shiftLeft, "    a‸", "  a‸"},
+        {"shift left tab", &CodeViewEditing::shiftLeft, "\tb‸", "  b‸", tabOfFour},
+        {"shift left short", &CodeViewEditing::shiftLeft, "  ‸", "  ‸", wideLeft},
+        {"reindent block", &CodeViewEditing::reindent, "«{\nx\n}»", "«{\n  x\n  }»"},
+        {"reindent caret", &CodeViewEditing::reindent, "{\n x‸y\n}", "{\n  ‸xy\n}"},
+        {"comment caret", &CodeViewEditing::commentSelection, "  a‸", "//  a‸"},
+        {"comment caret at start", &CodeViewEditing::commentSelection, "‸a", "‸//a"},
+        {"uncomment caret", &CodeViewEditing::commentSelection, "  // a‸", "   a‸"},
+        {"comment lines", &CodeViewEditing::commentSelection, "«//a\nb\nc»", "«////a\n//b\n//c»"},
+        {"uncomment ends", &CodeViewEditing::commentSelection, "«//a\nb\n//c»", "«a\nb\nc»"},
+        {"wrap", &CodeViewEditing::commentSelection, "a«b»c", "a/*«b»*/c"},
+        {"unwrap", &CodeViewEditing::commentSelection, "a/*«b»*/c", "a«b»c"},
+        {"in a line comment", &CodeViewEditing::commentSelection, "x // «ab»", "//x // «ab»"},
+        {"tab reindents in whitespace", &CodeViewEditing::insertTab, "  ‸  a", "‸a"},
+        {"tab at end of whitespace", &CodeViewEditing::insertTab, "    ‸a", "      ‸a"},
+        {"tab over selection", &CodeViewEditing::insertTab, "a«bc»", "a ‸"},
+        {"tab inserts spaces", &CodeViewEditing::insertTab, "abc‸", "abc ‸", insertsTab},
+        {"tab inserts a full stop", &CodeViewEditing::insertTab, "abcd‸", "abcd    ‸", insertsTab},
+        {"return after curly", &CodeViewEditing::insertNewline, "{‸", "{\n  ‸"},
+        {"return after close", &CodeViewEditing::insertNewline, "{\n}‸", "{\n}\n‸"},
+        {"return bare", &CodeViewEditing::insertNewline, "{‸", "{\n‸", noReturnIndent},
+        {"return keeps CR LF", &CodeViewEditing::insertNewline, "a\r\nb‸", "a\r\nb\r\n‸"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -114,11 +119,11 @@ TEST(CodeViewCommands, EditAndUndoBackToTheStart)
         const auto [text, ranges] = parse(c.before);
         view->setString(text);
         view->setSelectedRanges(ranges);
-        c.command(*view);
+        c.command(view->editing());
         EXPECT_EQ(shown(*view), c.after);
-        view->undo();
+        view->editing().undo();
         EXPECT_EQ(shown(*view), c.before);
-        view->redo();
+        view->editing().redo();
         EXPECT_EQ(shown(*view), c.after);
     }
 }
@@ -128,21 +133,21 @@ TEST(CodeViewCommands, IndentationSensitiveLanguages)
     EditorLanguage language = EditorLanguage::plainText();
     language.indentationSensitiveScoping = true;
     struct Case {
-        std::function<void(CodeView &)> command;
+        std::function<void(CodeViewEditing &)> command;
         QString before;
         QString after;
     };
     const Case cases[] = {
-        {&CodeView::insertNewline, "    ab‸", "    ab\n    ‸"},
-        {&CodeView::insertNewline, "  ‸  ab", "  \n  ‸  ab"},
-        {&CodeView::reindent, "«\t\tx\n   »", "«  x\n»"},
+        {&CodeViewEditing::insertNewline, "    ab‸", "    ab\n    ‸"},
+        {&CodeViewEditing::insertNewline, "  ‸  ab", "  \n  ‸  ab"},
+        {&CodeViewEditing::reindent, "«\t\tx\n   »", "«  x\n»"},
     };
     for (const Case &c : cases) {
         auto view = makeView(language);
         const auto [text, ranges] = parse(c.before);
         view->setString(text);
         view->setSelectedRanges(ranges);
-        c.command(*view);
+        c.command(view->editing());
         EXPECT_EQ(shown(*view), c.after);
     }
 }
@@ -153,22 +158,22 @@ TEST(CodeViewEditing, TypingDeletingAndUndo)
     view->setString(QStringLiteral("x"));
     view->setSelectedRanges({{1, 0}});
     for (QChar c : QStringLiteral(" f("))
-        view->insertText(QString(c));
-    view->insertText(QStringLiteral("a"));
+        view->editing().insertText(QString(c));
+    view->editing().insertText(QStringLiteral("a"));
     EXPECT_EQ(shown(*view), QStringLiteral("x f(a‸)"));
-    view->undo(); // typing is one step, token completion included
+    view->editing().undo(); // typing is one step, token completion included
     EXPECT_EQ(shown(*view), QStringLiteral("x‸"));
     view->setString(QStringLiteral("ab cd"));
     view->setSelectedRanges({{5, 0}});
-    view->deleteWordBackward();
+    view->editing().deleteWordBackward();
     EXPECT_EQ(shown(*view), QStringLiteral("ab ‸"));
     view->setString(QStringLiteral("a\r\nb"));
     view->setSelectedRanges({{3, 0}});
-    view->deleteBackward(); // the CR LF goes as one
+    view->editing().deleteBackward(); // the CR LF goes as one
     EXPECT_EQ(view->string(), QStringLiteral("ab"));
     view->setString(QStringLiteral("a.b"));
     view->setSelectedRanges({{3, 0}});
-    view->deleteWordBackward();
+    view->editing().deleteWordBackward();
     EXPECT_EQ(view->string(), QStringLiteral("a."));
 }
 
@@ -266,7 +271,7 @@ TEST(CodeViewEditing, DeletionsAndStepsKeepTerminatorsAndCharactersWhole)
         press(*view, c.key, c.modifiers);
         EXPECT_EQ(visible(shown(*view)), visible(c.after));
         if (view->string() != text) {
-            view->undo();
+            view->editing().undo();
             EXPECT_EQ(visible(shown(*view)), visible(c.before));
         }
     }
@@ -315,7 +320,7 @@ TEST(CodeViewEditing, TypedCloserStepsOverTheOneCompletionInserted)
         typeKeys(*view, c.keys);
         EXPECT_EQ(shown(*view), c.after);
         if (!c.keys.contains(u'←') && !c.keys.contains(u'⇥')) {
-            view->undo();
+            view->editing().undo();
             EXPECT_EQ(shown(*view), c.before);
         }
     }
@@ -331,8 +336,8 @@ TEST(CodeViewEditing, LineEndingsComeBackUnchanged)
     EXPECT_EQ(view->codeStorage()->document()->blockCount(), view->codeStorageDelegate()->lineMap.count());
     view->setSelectedRanges({{2, 0}, {text.size() - 1, 0}}); // inside the CR LF and the surrogate pair
     EXPECT_EQ(view->selectedRanges(), (std::vector<CharacterRange>{{1, 0}, {text.size() - 2, 0}}));
-    view->insertText(QStringLiteral("x"));
-    view->undo();
+    view->editing().insertText(QStringLiteral("x"));
+    view->editing().undo();
     EXPECT_EQ(view->string(), text);
     view->setSelectedRanges({{-5, 100}});
     EXPECT_EQ(view->selectedRanges(), (std::vector<CharacterRange>{{0, text.size()}}));
@@ -405,7 +410,7 @@ TEST(CodeViewCompletion, TypingWaitsForShortWordsAndTriggersAtOnce)
     view->completion().clock = clock.clock();
     view->show();
     for (QChar c : QStringLiteral("cus"))
-        view->insertText(QString(c));
+        view->editing().insertText(QString(c));
     EXPECT_EQ(clock.sleeps, (std::vector<int>{200, 200, 16}));
     clock.advance();
     ASSERT_TRUE(waitUntil([&] { return service->completionRequests.size() == 1; }));
@@ -423,7 +428,7 @@ TEST(CodeViewCompletion, TypingWaitsForShortWordsAndTriggersAtOnce)
     EXPECT_FALSE(view->completion().panel()->isVisible());
 
     clock.sleeps.clear();
-    view->insertText(QStringLiteral("."));
+    view->editing().insertText(QStringLiteral("."));
     EXPECT_EQ(clock.sleeps, (std::vector<int>{16}));
     clock.advance();
     ASSERT_TRUE(waitUntil([&] { return service->completionRequests.size() == 2; }));
@@ -432,7 +437,7 @@ TEST(CodeViewCompletion, TypingWaitsForShortWordsAndTriggersAtOnce)
 
     // A failing request leaves the open panel as it was.
     service->failCompletions = true;
-    view->insertText(QStringLiteral("x"));
+    view->editing().insertText(QStringLiteral("x"));
     clock.advance();
     clock.advance();
     EXPECT_TRUE(view->completion().panel()->isVisible());
@@ -497,7 +502,7 @@ TEST(CodeEditorViewController, PushesAreNotEchoed)
     EXPECT_TRUE(delegate.selections.empty());
     EXPECT_TRUE(service->reports.empty());
     EXPECT_FALSE(controller.codeView()->codeStorageDelegate()->skipNextChangeNotificationToLanguageService);
-    controller.codeView()->insertText(QStringLiteral("x"));
+    controller.codeView()->editing().insertText(QStringLiteral("x"));
     EXPECT_EQ(delegate.texts, QStringList{QStringLiteral("selxect 1")});
     ASSERT_EQ(delegate.selections.size(), 1u);
     ASSERT_TRUE(waitUntil([&] { return service->reports.size() == 1; }));
@@ -577,16 +582,16 @@ TEST(CodeViewRendering, PartialRepaintsMatchAFullRepaint)
     const qint64 line3 = view.codeStorageDelegate()->lineMap.entry(3)->range.location;
     const qint64 line3End = line3 + view.codeStorageDelegate()->lineMap.entry(3)->range.length - 1;
     const std::vector<std::pair<const char *, std::function<void()>>> steps = {
-        {"a letter", [&] { view.setSelectedRanges({{line3 + 7, 0}}); view.insertText(QStringLiteral("x")); }},
-        {"a deletion", [&] { view.deleteBackward(); }},
-        {"a wrap", [&] { view.insertText(QStringLiteral(" AND b = 'a long string that wraps'"), {line3End, 0}); }},
-        {"an unwrap", [&] { view.undo(); }},
-        {"an opened comment", [&] { view.insertText(QStringLiteral("/*"), {line3, 0}); }},
-        {"a closed comment", [&] { view.insertText(QStringLiteral("*/"), {line3 + 2, 0}); }},
+        {"a letter", [&] { view.setSelectedRanges({{line3 + 7, 0}}); view.editing().insertText(QStringLiteral("x")); }},
+        {"a deletion", [&] { view.editing().deleteBackward(); }},
+        {"a wrap", [&] { view.editing().insertText(QStringLiteral(" AND b = 'a long string that wraps'"), {line3End, 0}); }},
+        {"an unwrap", [&] { view.editing().undo(); }},
+        {"an opened comment", [&] { view.editing().insertText(QStringLiteral("/*"), {line3, 0}); }},
+        {"a closed comment", [&] { view.editing().insertText(QStringLiteral("*/"), {line3 + 2, 0}); }},
         {"a caret move",
          [&] { view.setSelectedRanges({{view.codeStorageDelegate()->lineMap.entry(6)->range.location, 0}}); }},
         {"a selection", [&] { view.setSelectedRanges({{line3, 12}}); }},
-        {"a new line", [&] { view.insertText(QStringLiteral("\n")); }},
+        {"a new line", [&] { view.editing().insertText(QStringLiteral("\n")); }},
     };
     for (const auto &[name, step] : steps) {
         step();
@@ -624,8 +629,8 @@ TEST(CodeViewRendering, ALineThatGainsARowPaintsOnlyItself)
     view.viewport()->installEventFilter(&painted);
     const qint64 line2End = view.codeStorageDelegate()->lineMap.entry(2)->range.end() - 1;
     const std::vector<std::pair<const char *, std::function<void()>>> steps = {
-        {"a wrap", [&] { view.insertText(QStringLiteral(" AND b = 'a long string that wraps'"), {line2End, 0}); }},
-        {"an unwrap", [&] { view.undo(); }},
+        {"a wrap", [&] { view.editing().insertText(QStringLiteral(" AND b = 'a long string that wraps'"), {line2End, 0}); }},
+        {"an unwrap", [&] { view.editing().undo(); }},
         {"a scroll down", [&] { view.verticalScrollBar()->setValue(2 * view.rowHeight()); }},
         {"a scroll up", [&] { view.verticalScrollBar()->setValue(view.rowHeight()); }},
     };
@@ -672,9 +677,9 @@ TEST(CodeViewRendering, LinesSettledLaterDrawAsATextSetAtOnce)
         edited->setVerticalScrollPosition(0);
         const qint64 line1 = edited->codeStorageDelegate()->lineMap.entry(1)->range.location;
         // Drawn straight away, without a turn of the event loop that would settle lines meanwhile.
-        edited->insertText(QStringLiteral("/*"), {line1, 0});
+        edited->editing().insertText(QStringLiteral("/*"), {line1, 0});
         if (closed)
-            edited->insertText(QStringLiteral("*/"), {line1 + 2, 0});
+            edited->editing().insertText(QStringLiteral("*/"), {line1 + 2, 0});
         ASSERT_TRUE(edited->codeStorageDelegate()->hasUnsettledLines());
         auto fresh = makeShown(edited->string());
         fresh->setSelectedRanges(edited->selectedRanges());
@@ -705,6 +710,6 @@ TEST(CodeViewEditing, InputMethodCommitsAreTypedTextAndPreeditIsNot)
     QCoreApplication::sendEvent(view.get(), &committed);
     EXPECT_EQ(shown(*view), QStringLiteral("aか‸b"));
     EXPECT_EQ(static_cast<QWidget &>(*view).inputMethodQuery(Qt::ImCursorPosition).toInt(), 2);
-    view->undo();
+    view->editing().undo();
     EXPECT_EQ(shown(*view), QStringLiteral("a‸b"));
 }

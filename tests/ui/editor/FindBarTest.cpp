@@ -1,4 +1,6 @@
 #include "ui/editor/CodeView.h"
+#include "ui/editor/CodeEditorTypes.h"
+#include "ui/editor/language/EditorLanguage.h"
 #include "ui/editor/FindBar.h"
 #include "ui/editor/Theme.h"
 
@@ -8,6 +10,7 @@
 
 #include <QLabel>
 #include <QLineEdit>
+#include <QCoreApplication>
 #include <QKeyEvent>
 
 namespace {

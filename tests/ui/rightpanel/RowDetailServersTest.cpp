@@ -1,3 +1,4 @@
+#include "support/InstanceOnEngine.h"
 #include "support/QStringPrinting.h"
 #include "support/ServerInstance.h"
 #include "support/ServicesTestSupport.h"
@@ -34,49 +35,18 @@ using namespace RowDetailValueFormatting;
 
 namespace {
 
-enum class Engine { postgres, mariadb, sqlite };
-
-std::string engineName(const testing::TestParamInfo<Engine> &info)
-{
-    switch (info.param) {
-    case Engine::postgres: return "PostgreSQL";
-    case Engine::mariadb: return "MariaDB";
-    case Engine::sqlite: return "SQLite";
-    }
-    return "unknown";
-}
+using SQLEngines::Engine;
+using SQLEngines::engineName;
 
 // The row detail panel over a table of a real engine; the grid's part (selecting a row) is played
 // by writing the tab's selection from a read of the table.
-class RowDetailOnServers : public testing::TestWithParam<Engine> {
+class RowDetailOnServers : public InstanceOnEngine {
 protected:
     void SetUp() override
     {
-        std::shared_ptr<Connection> record;
-        switch (GetParam()) {
-        case Engine::postgres: {
-            TAVO_REQUIRE_SERVER(pg, "TAVO_TEST_PG");
-            record = serverConnection(app.keychain, DatabaseType::postgres, pg);
-            schema = QStringLiteral("public");
-            break;
-        }
-        case Engine::mariadb: {
-            TAVO_REQUIRE_SERVER(mysql, "TAVO_TEST_MYSQL");
-            record = serverConnection(app.keychain, DatabaseType::mysql, mysql);
-            break;
-        }
-        case Engine::sqlite: {
-            const QString path = folder.filePath(QStringLiteral("rows.db"));
-            sqlite3 *db = nullptr;
-            sqlite3_open(path.toUtf8().constData(), &db);
-            sqlite3_exec(db, "PRAGMA user_version = 1", nullptr, nullptr, nullptr);
-            sqlite3_close(db);
-            record = makeConnection(DatabaseType::sqlite, QStringLiteral("sqlite://") + path);
-            break;
-        }
-        }
-        server = std::make_unique<ServerInstance>(app, record);
-        ASSERT_EQ(server->connect(), QString());
+        InstanceOnEngine::SetUp();
+        if (setUpStopped())
+            return;
         table = QStringLiteral("rd_") + QUuid::createUuid().toString(QUuid::Id128).left(10);
     }
     void TearDown() override
@@ -168,10 +138,6 @@ protected:
         return storedText(*cell->value()).toStdString();
     }
 
-    TestApplicationEnvironment app;
-    QTemporaryDir folder;
-    std::unique_ptr<ServerInstance> server;
-    std::optional<QString> schema;
     QString table;
     DatabaseTab *tab = nullptr;
     std::unique_ptr<RowDetailSidebarViewController> panel;

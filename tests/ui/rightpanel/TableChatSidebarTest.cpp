@@ -23,7 +23,7 @@
 #include "ui/rightpanel/SidebarRender.h"
 #include "ui/rightpanel/WriteApprovalCardView.h"
 
-#include "support/AgentTurnRig.h"
+#include "support/PostgresTurnRig.h"
 #include "support/SQLEnginesUnderTest.h"
 #include "support/ServerInstance.h"
 #include "support/TestApplicationEnvironment.h"
@@ -470,18 +470,15 @@ TEST_F(TableChatPanel, RendersLightAndDark)
 
 // The table chat over the application's engine, its model a scripted Bedrock, the database the
 // real PostgreSQL: a data-changing statement waits on the card while the test abandons it.
-class TableChatTurn : public ::testing::Test, protected AgentTurnRig {
+class TableChatTurn : public ::testing::Test, protected PostgresTurnRig {
 protected:
     static void SetUpTestSuite() { loadTableChatResources(); }
 
     void SetUp() override
     {
-        TAVO_REQUIRE_SERVER(pg, "TAVO_TEST_PG");
-        under = std::make_unique<SQLEngines::PostgresUnderTest>(pg);
-        under->run(QStringLiteral("CREATE TABLE %1 (id int PRIMARY KEY)").arg(under->qualified("t")));
-        under->run(QStringLiteral("INSERT INTO %1 VALUES (1), (2), (3)").arg(under->qualified("t")));
-        record = serverConnection(app.keychain, DatabaseType::postgres, pg);
-        app.environment.aiClients = &clients;
+        setUpPostgresTurn(app);
+        if (IsSkipped() || HasFatalFailure())
+            return;
         instance = app.connectionService.findInstanceById(app.connectionService.createInstance(record));
         container = std::make_unique<RightSidebarContainerViewController>(instance, &model, app.store.get(),
                                                                           std::function<void(double)>(),
@@ -508,8 +505,6 @@ protected:
     bool settled(AgentChatController &chat) { return turnEnded(chat, 20000); }
 
     TestApplicationEnvironment app;
-    std::unique_ptr<SQLEngines::PostgresUnderTest> under;
-    std::shared_ptr<Connection> record;
     ConnectionInstance *instance = nullptr;
     AppViewModel model{app.defaults.get()};
     std::unique_ptr<RightSidebarContainerViewController> container;

@@ -13,6 +13,7 @@
 #include "services/DatabaseService.h"
 #include "ui/editor/BoundCodeEditor.h"
 #include "ui/editor/CodeView.h"
+#include "ui/editor/CodeViewEditing.h"
 #include "ui/kit/ViewEnvironment.h"
 #include "ui/schema/FunctionEditorView.h"
 
@@ -43,13 +44,13 @@ void typeOver(FunctionEditorView *view, const QString &piece, const QString &rep
 {
     const qint64 at = view->functionBody().indexOf(piece);
     ASSERT_GE(at, 0) << piece;
-    codeViewOf(view)->insertText(replacement, CharacterRange{at, qint64(piece.size())});
+    codeViewOf(view)->editing().insertText(replacement, CharacterRange{at, qint64(piece.size())});
 }
 
 void insertAtEnd(FunctionEditorView *view, const QString &text)
 {
     CodeView *code = codeViewOf(view);
-    code->insertText(text, CharacterRange{qint64(code->string().size()), 0});
+    code->editing().insertText(text, CharacterRange{qint64(code->string().size()), 0});
 }
 
 void typeAtEnd(FunctionEditorView *view, const QString &text)
@@ -301,7 +302,7 @@ TEST_F(FunctionEditorTab, SaveAppearsOnlyForRealChangesOnceTheTextSettled)
     EXPECT_TRUE(view->saveButton()->isVisible());
 
     // Undone back to the definition: nothing to save, and Ctrl+S does nothing.
-    codeViewOf(view)->undo();
+    codeViewOf(view)->editing().undo();
     EXPECT_EQ(view->functionBody(), sampleDefinition);
     EXPECT_FALSE(view->saveButton()->isVisible());
     pressSave(view);
@@ -334,7 +335,7 @@ TEST_F(FunctionEditorTab, BlankTextIsNotSentAndNoConnectionIsASaveError)
     FunctionEditorView *view = editor.view;
     ASSERT_TRUE(editor.waitLoaded());
 
-    codeViewOf(view)->insertText(QStringLiteral("  \n\t\n "), CharacterRange{0, qint64(sampleDefinition.size())});
+    codeViewOf(view)->editing().insertText(QStringLiteral("  \n\t\n "), CharacterRange{0, qint64(sampleDefinition.size())});
     ASSERT_TRUE(view->hasChanges());
     view->requestSave();
     ASSERT_TRUE(confirmSave(view));
@@ -343,7 +344,7 @@ TEST_F(FunctionEditorTab, BlankTextIsNotSentAndNoConnectionIsASaveError)
     EXPECT_TRUE(alerts.empty()) << "nothing is sent, nothing is shown";
 
     // The instance never connected: the service's own failure is the alert.
-    codeViewOf(view)->insertText(QStringLiteral("SELECT 1"), CharacterRange{0, qint64(view->functionBody().size())});
+    codeViewOf(view)->editing().insertText(QStringLiteral("SELECT 1"), CharacterRange{0, qint64(view->functionBody().size())});
     view->requestSave();
     ASSERT_TRUE(confirmSave(view));
     ASSERT_TRUE(waitUntil([this] { return !alerts.empty(); }, 5000));

@@ -1,3 +1,4 @@
+#include "support/InstanceOnEngine.h"
 #include "support/QStringPrinting.h"
 #include "support/ServerInstance.h"
 #include "support/ServicesTestSupport.h"
@@ -34,17 +35,8 @@
 
 namespace {
 
-enum class Engine { postgres, mariadb, sqlite };
-
-std::string engineName(const ::testing::TestParamInfo<Engine> &info)
-{
-    switch (info.param) {
-    case Engine::postgres: return "PostgreSQL";
-    case Engine::mariadb: return "MariaDB";
-    case Engine::sqlite: return "SQLite";
-    }
-    return "unknown";
-}
+using SQLEngines::Engine;
+using SQLEngines::engineName;
 
 // One open table tab: its data controller and its schema mode view.
 struct OpenTab {
@@ -82,36 +74,8 @@ struct OpenTab {
     }
 };
 
-class SchemaModeOnServers : public ::testing::TestWithParam<Engine> {
+class SchemaModeOnServers : public InstanceOnEngine {
 protected:
-    void SetUp() override
-    {
-        std::shared_ptr<Connection> record;
-        switch (GetParam()) {
-        case Engine::postgres: {
-            TAVO_REQUIRE_SERVER(pg, "TAVO_TEST_PG");
-            record = serverConnection(app.keychain, DatabaseType::postgres, pg);
-            schema = QStringLiteral("public");
-            break;
-        }
-        case Engine::mariadb: {
-            TAVO_REQUIRE_SERVER(mysql, "TAVO_TEST_MYSQL");
-            record = serverConnection(app.keychain, DatabaseType::mysql, mysql);
-            break;
-        }
-        case Engine::sqlite: {
-            const QString path = folder.filePath(QStringLiteral("schema.db"));
-            sqlite3 *db = nullptr;
-            sqlite3_open(path.toUtf8().constData(), &db);
-            sqlite3_exec(db, "PRAGMA user_version = 1", nullptr, nullptr, nullptr);
-            sqlite3_close(db);
-            record = makeConnection(DatabaseType::sqlite, QStringLiteral("sqlite://") + path);
-            break;
-        }
-        }
-        server = std::make_unique<ServerInstance>(app, record);
-        ASSERT_EQ(server->connect(), QString());
-    }
     void TearDown() override
     {
         tabs.clear();
@@ -210,10 +174,6 @@ protected:
         return nullptr;
     }
 
-    TestApplicationEnvironment app;
-    QTemporaryDir folder;
-    std::unique_ptr<ServerInstance> server;
-    std::optional<QString> schema;
     std::vector<std::unique_ptr<OpenTab>> tabs;
 };
 

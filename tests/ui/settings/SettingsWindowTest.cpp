@@ -27,6 +27,8 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 
+#include <QShortcut>
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -182,6 +184,21 @@ TEST_F(SettingsWindowTest, HistoryFollowsSelectionsBackAndForward)
         EXPECT_FALSE(controller.backButton()->isEnabled());
         EXPECT_FALSE(controller.forwardButton()->isEnabled());
     }
+}
+
+// Ctrl+W closes the window, as it closes a tab or a connection everywhere else.
+TEST_F(SettingsWindowTest, CtrlWClosesTheWindow)
+{
+    QWidget *window = controller.window();
+    window->show();
+    QShortcut *closeKey = nullptr;
+    for (QShortcut *shortcut : window->findChildren<QShortcut *>())
+        if (shortcut->key() == QKeySequence(Qt::CTRL | Qt::Key_W))
+            closeKey = shortcut;
+    ASSERT_NE(closeKey, nullptr);
+    EXPECT_EQ(closeKey->context(), Qt::WindowShortcut);
+    emit closeKey->activated();
+    EXPECT_FALSE(window->isVisible());
 }
 
 TEST_F(SettingsWindowTest, BackAndForwardAreTwoSymbolSegmentsOnOnePlate)

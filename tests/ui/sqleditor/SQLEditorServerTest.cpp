@@ -8,6 +8,7 @@
 #include "services/DatabaseService.h"
 #include "ui/editor/BoundCodeEditor.h"
 #include "ui/editor/CodeView.h"
+#include "ui/editor/CodeViewCompletion.h"
 #include "ui/editor/CompletionPanel.h"
 #include "ui/sqleditor/completion/SQLAutocompleteLanguageService.h"
 #include "ui/sqleditor/ResultsPillTabBar.h"

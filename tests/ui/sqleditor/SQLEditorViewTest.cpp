@@ -14,6 +14,7 @@
 #include "services/DatabaseService.h"
 #include "ui/editor/BoundCodeEditor.h"
 #include "ui/editor/CodeView.h"
+#include "ui/editor/CodeViewEditing.h"
 #include "ui/editor/CompletionPanel.h"
 #include "ui/editor/GutterView.h"
 #include "ui/kit/AppearanceService.h"
@@ -303,7 +304,7 @@ TEST_F(EditorPage, PromptStreamsIntoTheSelectionWithOneUndo)
     EXPECT_EQ(generated.properties.value(QStringLiteral("prompt_length")).toLongLong(), 2);
     EXPECT_EQ(generated.properties.value(QStringLiteral("has_selected_text")).toBool(), true);
     EXPECT_EQ(generated.properties.value(QStringLiteral("success")).toBool(), true);
-    view->editor()->viewController()->codeView()->undo();
+    view->editor()->viewController()->codeView()->editing().undo();
     EXPECT_EQ(view->sqlQuery(), QStringLiteral("keep;\nold text\n;tail"));
 }
 

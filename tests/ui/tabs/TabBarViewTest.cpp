@@ -459,10 +459,15 @@ TEST(TabButtonView, RefreshesOnlyWhenSomethingVisibleChanged)
     EXPECT_EQ(page.button(0)->title(), QStringLiteral("t0")) << "the mark is not part of the title";
     tabs.instance->tabs()[0]->setName(QStringLiteral("a rather long table name that cannot fit in a tab of this width"));
     settle();
+    // Cut at its end, where a reader expects it, and whole in its tooltip.
     const QString shown = page.button(0)->displayedTitle();
-    EXPECT_TRUE(shown.startsWith(QStringLiteral("a r"))) << shown;
-    EXPECT_TRUE(shown.endsWith(QStringLiteral("dth"))) << shown;
-    EXPECT_TRUE(shown.contains(QChar(0x2026))) << shown;
+    EXPECT_TRUE(shown.startsWith(QStringLiteral("a rather"))) << shown;
+    EXPECT_TRUE(shown.endsWith(QChar(0x2026))) << shown;
+    EXPECT_EQ(page.button(0)->toolTip(), tabs.instance->tabs()[0]->name());
+    tabs.instance->tabs()[0]->setName(QStringLiteral("short"));
+    settle();
+    EXPECT_EQ(page.button(0)->displayedTitle(), QStringLiteral("short"));
+    EXPECT_EQ(page.button(0)->toolTip(), QString()) << "a whole title needs no tooltip";
     EXPECT_EQ(page.view(0)->snapshotTitle, QStringLiteral("t0")) << "the drag title stays as made";
 }
 

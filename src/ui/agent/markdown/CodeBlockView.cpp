@@ -7,9 +7,14 @@
 #include "ui/kit/SystemColors.h"
 #include "ui/kit/ViewStyle.h"
 
+#include <QAction>
 #include <QClipboard>
+#include <QContextMenuEvent>
 #include <QFontDatabase>
 #include <QGuiApplication>
+#include <QKeyEvent>
+#include <QMenu>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPointer>
@@ -84,6 +89,7 @@ void CodeBlockView::setCode(const QString &code)
     for (qsizetype i = 0; i < texts.size(); ++i) {
         if (i == m_pieces.size()) {
             m_pieces.append(new MarkdownLabel(this));
+            m_pieces.last()->installEventFilter(this);
             m_pieceTexts.append(QString());
             m_piecesColumn->addWidget(m_pieces.last());
             m_pieces.last()->show();
@@ -95,6 +101,130 @@ void CodeBlockView::setCode(const QString &code)
         else
             m_pieces[i]->setDeferredPlainText(texts[i], codeFont(), SystemColor::label);
         m_pieceTexts[i] = texts[i];
+    }
+    // A selection reaching past what is left ends where the code now ends.
+    const Mark end{m_pieces.size() - 1, int(m_pieceTexts.last().size())};
+    m_anchor = std::min(m_anchor, end);
+    m_focus = std::min(m_focus, end);
+    showSelection();
+}
+
+CodeBlockView::Mark CodeBlockView::markAt(const QPoint &point) const
+{
+    if (point.y() < m_pieces.first()->y())
+        return {0, 0};
+    for (qsizetype i = 0; i < m_pieces.size(); ++i) {
+        MarkdownLabel *piece = m_pieces[i];
+        if (point.y() <= piece->geometry().bottom())
+            return {i, piece->positionAt(piece->mapFrom(this, point))};
+    }
+    return {m_pieces.size() - 1, int(m_pieceTexts.last().size())};
+}
+
+void CodeBlockView::showSelection()
+{
+    const Mark first = std::min(m_anchor, m_focus);
+    const Mark last = std::max(m_anchor, m_focus);
+    for (qsizetype i = 0; i < m_pieces.size(); ++i) {
+        if (i < first.piece || i > last.piece) {
+            m_pieces[i]->select(0, 0);
+            continue;
+        }
+        m_pieces[i]->select(i == first.piece ? first.position : 0,
+                            i == last.piece ? last.position : int(m_pieceTexts[i].size()));
+    }
+}
+
+QString CodeBlockView::selectedCode() const
+{
+    const Mark first = std::min(m_anchor, m_focus);
+    const Mark last = std::max(m_anchor, m_focus);
+    QStringList parts;
+    for (qsizetype i = first.piece; i <= last.piece; ++i) {
+        const int start = i == first.piece ? first.position : 0;
+        const int end = i == last.piece ? last.position : int(m_pieceTexts[i].size());
+        parts.append(m_pieceTexts[i].mid(start, end - start));
+    }
+    // The pieces were cut at line feeds, which go back in between them.
+    return parts.join(u'\n');
+}
+
+void CodeBlockView::copySelection() const
+{
+    const QString selected = selectedCode();
+    if (!selected.isEmpty())
+        QGuiApplication::clipboard()->setText(selected);
+}
+
+bool CodeBlockView::eventFilter(QObject *watched, QEvent *event)
+{
+    auto *piece = qobject_cast<MarkdownLabel *>(watched);
+    if (piece && m_pieces.contains(piece) && handlePieceEvent(piece, event))
+        return true;
+    return QWidget::eventFilter(watched, event);
+}
+
+// The pieces' own selection stops at their edges (the pressed one keeps the mouse through a drag),
+// so the block takes their presses, drags and selection keys and selects across them.
+bool CodeBlockView::handlePieceEvent(MarkdownLabel *piece, QEvent *event)
+{
+    switch (event->type()) {
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonDblClick: {
+        const auto *mouse = static_cast<QMouseEvent *>(event);
+        if (mouse->button() != Qt::LeftButton)
+            return false;
+        piece->setFocus(Qt::MouseFocusReason);
+        const QPoint point = mouse->position().toPoint();
+        if (event->type() == QEvent::MouseButtonDblClick) {
+            const auto [start, end] = piece->wordAt(point);
+            const qsizetype index = m_pieces.indexOf(piece);
+            m_anchor = {index, start};
+            m_focus = {index, end};
+        } else {
+            m_anchor = m_focus = markAt(piece->mapTo(this, point));
+            m_selecting = true;
+        }
+        showSelection();
+        return true;
+    }
+    case QEvent::MouseMove: {
+        const auto *mouse = static_cast<QMouseEvent *>(event);
+        if (!m_selecting || !(mouse->buttons() & Qt::LeftButton))
+            return false;
+        m_focus = markAt(piece->mapTo(this, mouse->position().toPoint()));
+        showSelection();
+        return true;
+    }
+    case QEvent::MouseButtonRelease:
+        if (static_cast<QMouseEvent *>(event)->button() != Qt::LeftButton)
+            return false;
+        m_selecting = false;
+        return true;
+    case QEvent::KeyPress: {
+        const auto *key = static_cast<QKeyEvent *>(event);
+        if (key->matches(QKeySequence::SelectAll)) {
+            m_anchor = {0, 0};
+            m_focus = {m_pieces.size() - 1, int(m_pieceTexts.last().size())};
+            showSelection();
+            return true;
+        }
+        if (key->matches(QKeySequence::Copy)) {
+            copySelection();
+            return true;
+        }
+        return false;
+    }
+    case QEvent::ContextMenu: {
+        QMenu menu(this);
+        QAction *copy = menu.addAction(tr("Copy"));
+        copy->setEnabled(m_anchor != m_focus);
+        connect(copy, &QAction::triggered, this, [this] { copySelection(); });
+        menu.exec(static_cast<QContextMenuEvent *>(event)->globalPos());
+        return true;
+    }
+    default:
+        return false;
     }
 }
 

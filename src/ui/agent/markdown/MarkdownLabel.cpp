@@ -140,8 +140,14 @@ void MarkdownLabel::renderDeferred() const
     if (!m_deferred)
         return;
     m_deferred.reset();
-    // Filling in is no change of what the label shows (its name included), only of what is laid out.
-    const_cast<MarkdownLabel *>(this)->fillDocument();
+    // Filling in is no change of what the label shows (its name and selection included), only of
+    // what is laid out.
+    auto *self = const_cast<MarkdownLabel *>(this);
+    const int anchor = m_selectionAnchor;
+    const int position = m_selectionPosition;
+    self->fillDocument();
+    self->m_selectionAnchor = anchor;
+    self->m_selectionPosition = position;
 }
 
 int MarkdownLabel::deferredHeight(int width) const
@@ -191,10 +197,13 @@ QString MarkdownLabel::selectedText() const
 
 void MarkdownLabel::select(int start, int end)
 {
-    renderDeferred();
-    const int last = m_document->characterCount() - 1;
-    m_selectionAnchor = std::clamp(start, 0, last);
-    m_selectionPosition = std::clamp(end, 0, last);
+    const int last = m_deferred ? int(m_deferred->text.size()) : m_document->characterCount() - 1;
+    start = std::clamp(start, 0, last);
+    end = std::clamp(end, 0, last);
+    if (start == m_selectionAnchor && end == m_selectionPosition)
+        return;
+    m_selectionAnchor = start;
+    m_selectionPosition = end;
     update();
 }
 
@@ -368,13 +377,18 @@ void MarkdownLabel::mouseReleaseEvent(QMouseEvent *event)
     m_pressedLink.clear();
 }
 
+std::pair<int, int> MarkdownLabel::wordAt(const QPoint &point) const
+{
+    QTextCursor cursor(document());
+    cursor.setPosition(positionAt(point));
+    cursor.select(QTextCursor::WordUnderCursor);
+    return {cursor.anchor(), cursor.position()};
+}
+
 void MarkdownLabel::mouseDoubleClickEvent(QMouseEvent *event)
 {
-    renderDeferred();
-    QTextCursor cursor(m_document);
-    cursor.setPosition(positionAt(event->position().toPoint()));
-    cursor.select(QTextCursor::WordUnderCursor);
-    select(cursor.anchor(), cursor.position());
+    const auto [start, end] = wordAt(event->position().toPoint());
+    select(start, end);
 }
 
 void MarkdownLabel::keyPressEvent(QKeyEvent *event)

@@ -9,6 +9,7 @@
 #include <QHash>
 #include <QWidget>
 
+#include <algorithm>
 #include <functional>
 #include <optional>
 
@@ -38,7 +39,13 @@ public:
     // The shown text with code chips as their code and line breaks as line feeds.
     QString text() const;
     QString selectedText() const;
+    // Selects without laying a deferred text out; the selection holds when it is filled in.
     void select(int start, int end);
+    int selectionStart() const { return std::min(m_selectionAnchor, m_selectionPosition); }
+    int selectionEnd() const { return std::max(m_selectionAnchor, m_selectionPosition); }
+    // The text position under a point, and the word round it.
+    int positionAt(const QPoint &point) const;
+    std::pair<int, int> wordAt(const QPoint &point) const;
 
     // The link under a point, as the renderer made it; empty over other text.
     QString linkAt(const QPoint &point) const;
@@ -74,7 +81,6 @@ private:
     void renderDeferred() const;
     int deferredHeight(int width) const;
     void openLink(const QString &href);
-    int positionAt(const QPoint &point) const;
     QString textBetween(int start, int end) const;
     void copySelection() const;
 

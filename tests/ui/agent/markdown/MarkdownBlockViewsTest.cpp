@@ -267,6 +267,70 @@ TEST(CodeBlockView, ALongBlockDrawsAsOneLabelAndLaysOutOnlyWhatIsSeen)
     EXPECT_EQ(QGuiApplication::clipboard()->text(), code);
 }
 
+void sendKey(QWidget *target, Qt::Key key, const QString &text)
+{
+    QKeyEvent event(QEvent::KeyPress, key, Qt::ControlModifier, text);
+    QApplication::sendEvent(target, &event);
+}
+
+void sendMouse(QWidget *target, QEvent::Type type, const QPoint &point, Qt::MouseButtons buttons)
+{
+    QMouseEvent event(type, QPointF(point), QPointF(target->mapToGlobal(point)), Qt::LeftButton, buttons,
+                      Qt::NoModifier);
+    QApplication::sendEvent(target, &event);
+}
+
+// Select All and a drag reach across the 300-line labels of a long block, and Copy takes what
+// they selected, laying out no label that is not seen.
+TEST(CodeBlockView, SelectionAndCopySpanTheWholeOfALongBlock)
+{
+    QStringList lines;
+    for (int line = 0; line < 1000; ++line)
+        lines << QStringLiteral("SELECT %1 FROM t").arg(line);
+    const QString code = lines.join(u'\n');
+    QScrollArea area;
+    area.setWidgetResizable(true);
+    area.resize(360, 300);
+    auto *view = new CodeBlockView(code, QStringLiteral("sql"));
+    area.setWidget(view);
+    area.show();
+    settle();
+    const QList<MarkdownLabel *> &pieces = view->codePieces();
+    ASSERT_EQ(pieces.size(), 4);
+
+    for (MarkdownLabel *typedIn : {pieces.first(), pieces[2]}) {
+        QGuiApplication::clipboard()->clear();
+        sendKey(typedIn, Qt::Key_A, QStringLiteral("a"));
+        sendKey(typedIn, Qt::Key_C, QStringLiteral("c"));
+        EXPECT_EQ(QGuiApplication::clipboard()->text(), code);
+        EXPECT_EQ(pieces.last()->selectionEnd(), pieces.last()->text().size());
+        EXPECT_TRUE(pieces.last()->isDeferred());
+    }
+
+    // From the sixth line of the first label down into the third; the first keeps the mouse.
+    const QPoint press(30, pieces.first()->heightForWidth(pieces.first()->width()) * 5 / 300 + 2);
+    const QPoint inThird(40, pieces[2]->height() / 2);
+    const int start = pieces.first()->positionAt(press);
+    const int end = int(pieces[0]->text().size() + 1 + pieces[1]->text().size() + 1) + pieces[2]->positionAt(inThird);
+    sendMouse(pieces.first(), QEvent::MouseButtonPress, press, Qt::LeftButton);
+    sendMouse(pieces.first(), QEvent::MouseMove, inThird + pieces[2]->pos() - pieces.first()->pos(), Qt::LeftButton);
+    sendMouse(pieces.first(), QEvent::MouseButtonRelease, inThird + pieces[2]->pos() - pieces.first()->pos(),
+              Qt::NoButton);
+    ASSERT_GT(start, 0);
+    EXPECT_EQ(view->selectedCode(), code.mid(start, end - start));
+    EXPECT_EQ(pieces[1]->selectionStart(), 0);
+    EXPECT_EQ(pieces[1]->selectionEnd(), pieces[1]->text().size());
+    EXPECT_EQ(pieces.last()->selectionEnd(), 0);
+    sendKey(pieces.first(), Qt::Key_C, QStringLiteral("c"));
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), code.mid(start, end - start));
+
+    // A fresh press starts a new selection.
+    sendMouse(pieces[1], QEvent::MouseButtonPress, QPoint(5, 5), Qt::LeftButton);
+    sendMouse(pieces[1], QEvent::MouseButtonRelease, QPoint(5, 5), Qt::NoButton);
+    EXPECT_EQ(view->selectedCode(), QString());
+    EXPECT_EQ(pieces.first()->selectionStart(), pieces.first()->selectionEnd());
+}
+
 TEST(CodeBlockView, TheCopyButtonShowsTheAccentForHalfASecond)
 {
     auto view = std::make_unique<CodeBlockView>(QStringLiteral("x"), QStringLiteral("sql"));

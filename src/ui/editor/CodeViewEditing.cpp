@@ -1,23 +1,20 @@
 // The code view's edits, commands, keys and mouse.
-#include "ui/editor/CodeStorage.h"
+#include "ui/editor/CodeViewEditing.h"
+
 #include "ui/editor/CodeStorageDelegate.h"
 #include "ui/editor/CodeView.h"
-#include "ui/editor/EditorLogging.h"
+#include "ui/editor/CodeViewCompletion.h"
 #include "ui/editor/FindBar.h"
-#include "ui/editor/GutterView.h"
 #include "ui/editor/TextBoundaries.h"
 #include "ui/editor/TextCommands.h"
 
 #include <QApplication>
 #include <QClipboard>
 #include <QContextMenuEvent>
-#include <QInputMethodEvent>
 #include <QKeyEvent>
 #include <QMenu>
+#include <QMouseEvent>
 #include <QScrollBar>
-#include <QTextBlock>
-#include <QTextDocument>
-#include <QTextLayout>
 
 namespace {
 
@@ -28,64 +25,73 @@ Qt::KeyboardModifiers editingModifiers(const QKeyEvent *event)
 
 } // namespace
 
+CodeViewEditing::CodeViewEditing(CodeView &view, EditingHost &host)
+    : m_view(view), m_host(host), m_storage(*view.codeStorage()), m_delegate(*view.codeStorageDelegate())
+{
+    m_storage.changeRecorder = [this](const CodeStorage::Change &change) {
+        m_history.record(change);
+        followCompletedClosers(change);
+    };
+}
+
+void CodeViewEditing::textChanged()
+{
+    if (m_view.textDidChange)
+        m_view.textDidChange(&m_view);
+}
+
 // edits
 
-void CodeView::edit(bool typing, const std::function<void()> &body)
+void CodeViewEditing::edit(bool typing, const std::function<void()> &body)
 {
     if (m_history.isRecording()) {
         body();
         return;
     }
-    const std::vector<CharacterRange> before = selectedRanges();
+    const std::vector<CharacterRange> before = m_view.selectedRanges();
     m_history.begin(before, typing);
     body();
-    m_history.end(selectedRanges());
-    afterSelectionChange(before);
-    ensureCursorVisible();
+    m_history.end(m_view.selectedRanges());
+    m_host.cursorsMoved(before);
+    m_host.scrollToCaret();
 }
 
-void CodeView::replace(CharacterRange range, const QString &text)
+QString CodeViewEditing::lineBreak() const
 {
-    m_storage->replaceCharacters(range, text);
+    return TextCommands::lineBreak(m_storage.string());
 }
 
-QString CodeView::lineBreak() const
+void CodeViewEditing::handleUserTextChange()
 {
-    return TextCommands::lineBreak(m_storage->string());
+    m_view.completion().considerCompletion(m_delegate.processingOneCharacterAddition);
+    textChanged();
 }
 
-void CodeView::handleUserTextChange()
+void CodeViewEditing::insertText(const QString &text)
 {
-    m_completion->considerCompletion(m_delegate->processingOneCharacterAddition);
-    if (textDidChange)
-        textDidChange(this);
+    insertText(text, m_view.selectedRange());
 }
 
-void CodeView::insertText(const QString &text)
-{
-    insertText(text, selectedRange());
-}
-
-void CodeView::insertText(const QString &text, CharacterRange replacementRange)
+void CodeViewEditing::insertText(const QString &text, CharacterRange replacementRange)
 {
     edit(true, [&] {
-        replace(replacementRange, text);
+        m_storage.replaceCharacters(replacementRange, text);
         // The caret stays before closing text that token completion added.
-        if (m_delegate->processingOneCharacterAddition && m_delegate->tokenCompletionCharacters > 0)
-            rememberCompletedClosers(replacementRange.location, m_delegate->tokenCompletionCharacters);
-        m_delegate->tokenCompletionCharacters = 0;
-        setCursors({CharacterRange{replacementRange.location + text.size(), 0}});
+        if (m_delegate.processingOneCharacterAddition && m_delegate.tokenCompletionCharacters > 0)
+            rememberCompletedClosers(replacementRange.location, m_delegate.tokenCompletionCharacters);
+        m_delegate.tokenCompletionCharacters = 0;
+        m_host.placeCursors({CharacterRange{replacementRange.location + text.size(), 0}});
     });
     handleUserTextChange();
 }
 
-void CodeView::typeText(const QString &text)
+void CodeViewEditing::typeText(const QString &text)
 {
-    const std::optional<qint64> caret = insertionPoint();
+    const std::optional<qint64> caret = m_view.insertionPoint();
     const auto completed = std::find_if(m_completedClosers.begin(), m_completedClosers.end(),
                                         [&](const CompletedCloser &pair) {
                                             return caret == pair.closer.location
-                                                   && string().mid(pair.closer.location, pair.closer.length) == text;
+                                                   && m_view.string().mid(pair.closer.location, pair.closer.length) == text;
                                         });
     if (completed == m_completedClosers.end()) {
         insertText(text);
@@ -93,15 +99,15 @@ void CodeView::typeText(const QString &text)
     }
     const qint64 after = completed->closer.end();
     // Part of the typing step, so one undo still takes back the whole of it.
-    edit(true, [&] { setCursors({CharacterRange{after, 0}}); });
-    m_completion->considerCompletion(m_delegate->processingOneCharacterAddition);
+    edit(true, [&] { m_host.placeCursors({CharacterRange{after, 0}}); });
+    m_view.completion().considerCompletion(m_delegate.processingOneCharacterAddition);
 }
 
-void CodeView::rememberCompletedClosers(qint64 typedLocation, qint64 completedCount)
+void CodeViewEditing::rememberCompletedClosers(qint64 typedLocation, qint64 completedCount)
 {
     std::vector<CodeStorage::TokenLookup> closers;
     for (qint64 i = typedLocation + 1; i < typedLocation + 1 + completedCount;) {
-        const CodeStorage::TokenLookup lookup = m_storage->token(i);
+        const CodeStorage::TokenLookup lookup = m_storage.token(i);
         if (lookup.token && lookup.range.location == i && !lookup.token->kind.isOpening()
             && lookup.token->kind.counterpart())
             closers.push_back(lookup);
@@ -111,7 +117,7 @@ void CodeView::rememberCompletedClosers(qint64 typedLocation, qint64 completedCo
     // typed character itself.
     qint64 openerEnd = typedLocation;
     for (auto closer = closers.rbegin(); closer != closers.rend(); ++closer) {
-        const CodeStorage::TokenLookup opener = m_storage->token(openerEnd - 1);
+        const CodeStorage::TokenLookup opener = m_storage.token(openerEnd - 1);
         if (!opener.token || opener.range.end() != openerEnd
             || opener.token->kind.counterpart() != closer->token->kind)
             return;
@@ -120,7 +126,7 @@ void CodeView::rememberCompletedClosers(qint64 typedLocation, qint64 completedCo
     }
 }
 
-void CodeView::followCompletedClosers(const CodeStorage::Change &change)
+void CodeViewEditing::followCompletedClosers(const CodeStorage::Change &change)
 {
     const qint64 removedEnd = change.location + change.oldText.size();
     const qint64 shift = change.newText.size() - change.oldText.size();
@@ -136,241 +142,239 @@ void CodeView::followCompletedClosers(const CodeStorage::Change &change)
                   [&](CompletedCloser &pair) { return !follow(pair.opener) || !follow(pair.closer); });
 }
 
-void CodeView::forgetCompletedClosersLeft()
+void CodeViewEditing::forgetCompletedClosersLeft()
 {
-    const std::optional<qint64> caret = m_cursors.size() == 1 ? insertionPoint() : std::nullopt;
+    const std::optional<qint64> caret = m_host.cursors().size() == 1 ? m_view.insertionPoint() : std::nullopt;
     std::erase_if(m_completedClosers, [&](const CompletedCloser &pair) {
         return !caret || *caret < pair.opener.end() || *caret > pair.closer.location;
     });
 }
 
-void CodeView::deleteToBoundary(qint64 (*boundary)(const QString &, qint64))
+void CodeViewEditing::deleteToBoundary(qint64 (*boundary)(const QString &, qint64))
 {
-    const CharacterRange selection = selectedRange();
+    const CharacterRange selection = m_view.selectedRange();
     if (selection.length > 0) {
         insertText(QString(), selection);
         return;
     }
     const qint64 point = selection.location;
-    const qint64 target = boundary(m_storage->string(), point);
+    const qint64 target = boundary(m_storage.string(), point);
     if (target != point)
         insertText(QString(), CharacterRange{std::min(point, target), std::abs(target - point)});
 }
 
-void CodeView::deleteBackward()
+void CodeViewEditing::deleteBackward()
 {
     deleteToBoundary(TextBoundaries::previousCharacter);
 }
 
-void CodeView::deleteForward()
+void CodeViewEditing::deleteForward()
 {
     deleteToBoundary(TextBoundaries::nextCharacter);
 }
 
-void CodeView::deleteWordBackward()
+void CodeViewEditing::deleteWordBackward()
 {
     deleteToBoundary(TextBoundaries::previousWord);
 }
 
-void CodeView::deleteWordForward()
+void CodeViewEditing::deleteWordForward()
 {
     deleteToBoundary(TextBoundaries::nextWord);
 }
 
-void CodeView::deleteToBeginningOfLine()
+void CodeViewEditing::deleteToBeginningOfLine()
 {
     deleteToBoundary(TextBoundaries::previousLineStart);
 }
 
-void CodeView::deleteToEndOfLine()
+void CodeViewEditing::deleteToEndOfLine()
 {
     deleteToBoundary(TextBoundaries::nextLineEnd);
 }
 
-void CodeView::applyHistoryStep(const EditHistory::Step &step, bool revert)
+void CodeViewEditing::applyHistoryStep(const EditHistory::Step &step, bool revert)
 {
     if (revert) {
         for (auto it = step.changes.rbegin(); it != step.changes.rend(); ++it)
-            m_storage->replaceCharactersPlainly(CharacterRange{it->location, it->newText.size()}, it->oldText);
+            m_storage.replaceCharactersPlainly(CharacterRange{it->location, it->newText.size()}, it->oldText);
     } else {
         for (const CodeStorage::Change &change : step.changes)
-            m_storage->replaceCharactersPlainly(CharacterRange{change.location, change.oldText.size()},
+            m_storage.replaceCharactersPlainly(CharacterRange{change.location, change.oldText.size()},
                                                 change.newText);
     }
-    const std::vector<CharacterRange> old = selectedRanges();
-    setCursors(revert ? step.selectionsBefore : step.selectionsAfter);
-    afterSelectionChange(old);
-    ensureCursorVisible();
-    if (textDidChange)
-        textDidChange(this);
+    const std::vector<CharacterRange> old = m_view.selectedRanges();
+    m_host.placeCursors(revert ? step.selectionsBefore : step.selectionsAfter);
+    m_host.cursorsMoved(old);
+    m_host.scrollToCaret();
+    textChanged();
 }
 
-void CodeView::undo()
+void CodeViewEditing::undo()
 {
     if (std::optional<EditHistory::Step> step = m_history.takeUndo())
         applyHistoryStep(*step, true);
 }
 
-void CodeView::redo()
+void CodeViewEditing::redo()
 {
     if (std::optional<EditHistory::Step> step = m_history.takeRedo())
         applyHistoryStep(*step, false);
 }
 
-void CodeView::breakUndoCoalescing()
+void CodeViewEditing::breakUndoCoalescing()
 {
     m_history.breakCoalescing();
 }
 
-void CodeView::copy() const
+void CodeViewEditing::copy() const
 {
-    const CharacterRange selection = selectedRange();
+    const CharacterRange selection = m_view.selectedRange();
     if (selection.length > 0)
-        QApplication::clipboard()->setText(m_storage->string().mid(selection.location, selection.length));
+        QApplication::clipboard()->setText(m_storage.string().mid(selection.location, selection.length));
 }
 
-void CodeView::cut()
+void CodeViewEditing::cut()
 {
-    const CharacterRange selection = selectedRange();
+    const CharacterRange selection = m_view.selectedRange();
     if (selection.length == 0)
         return;
     copy();
     insertText(QString(), selection);
 }
 
-void CodeView::paste()
+void CodeViewEditing::paste()
 {
     const QString text = QApplication::clipboard()->text();
     if (!text.isEmpty())
         insertText(text);
 }
 
-void CodeView::selectAll()
+void CodeViewEditing::selectAll()
 {
-    setSelectedRanges({CharacterRange{0, m_storage->length()}});
+    m_view.setSelectedRanges({CharacterRange{0, m_storage.length()}});
 }
 
 // running commands
 
-void CodeView::modifySelectedRanges(const std::function<CharacterRange(CharacterRange)> &step)
+void CodeViewEditing::modifySelectedRanges(const std::function<CharacterRange(CharacterRange)> &step)
 {
     edit(false, [&] {
-        const std::vector<CharacterRange> merged = TextCommands::overRanges(*m_storage, selectedRanges(), step);
+        const std::vector<CharacterRange> merged = TextCommands::overRanges(m_storage, m_view.selectedRanges(), step);
         if (!merged.empty())
-            setCursors(merged);
+            m_host.placeCursors(merged);
     });
-    if (textDidChange)
-        textDidChange(this);
+    textChanged();
 }
 
-void CodeView::runCommand(CharacterRange (*command)(const TextCommands::Context &, CharacterRange))
+void CodeViewEditing::runCommand(CharacterRange (*command)(const TextCommands::Context &, CharacterRange))
 {
-    const TextCommands::Context context{*m_storage, m_language, m_indentation};
+    const TextCommands::Context context{m_storage, m_view.language(), m_view.indentation()};
     modifySelectedRanges([&context, command](CharacterRange range) { return command(context, range); });
 }
 
-void CodeView::duplicate()
+void CodeViewEditing::duplicate()
 {
     runCommand(TextCommands::duplicate);
 }
 
-void CodeView::reindent()
+void CodeViewEditing::reindent()
 {
     runCommand(TextCommands::reindent);
 }
 
-void CodeView::shiftRight()
+void CodeViewEditing::shiftRight()
 {
     runCommand(TextCommands::shiftRight);
 }
 
-void CodeView::shiftLeft()
+void CodeViewEditing::shiftLeft()
 {
     runCommand(TextCommands::shiftLeft);
 }
 
-void CodeView::insertTab()
+void CodeViewEditing::insertTab()
 {
     runCommand(TextCommands::insertTab);
 }
 
-void CodeView::insertNewline()
+void CodeViewEditing::insertNewline()
 {
     const QString lineBreakText = lineBreak();
-    const TextCommands::Context context{*m_storage, m_language, m_indentation};
+    const TextCommands::Context context{m_storage, m_view.language(), m_view.indentation()};
     modifySelectedRanges([&](CharacterRange range) { return TextCommands::insertNewline(context, range, lineBreakText); });
 }
 
-void CodeView::commentSelection()
+void CodeViewEditing::commentSelection()
 {
     runCommand(TextCommands::toggleComment);
 }
 
 // keys and mouse
 
-void CodeView::moveCursors(QTextCursor::MoveOperation operation, bool select, bool byWord)
+void CodeViewEditing::moveCursors(QTextCursor::MoveOperation operation, bool select, bool byWord)
 {
-    const std::vector<CharacterRange> old = selectedRanges();
-    const QString &text = m_storage->string();
+    const std::vector<CharacterRange> old = m_view.selectedRanges();
+    const QString &text = m_storage.string();
     const bool left = operation == QTextCursor::Left;
     const bool horizontal = left || operation == QTextCursor::Right;
     const QTextCursor::MoveMode mode = select ? QTextCursor::KeepAnchor : QTextCursor::MoveAnchor;
     std::vector<QTextCursor> moved;
-    const CodeStorage::CursorPlacement placement(*m_storage);
-    for (QTextCursor cursor : m_cursors) {
+    const CodeStorage::CursorPlacement placement(m_storage);
+    for (QTextCursor cursor : m_host.cursors()) {
         if (!horizontal) {
             cursor.movePosition(operation, mode);
         } else if (!select && !byWord && cursor.hasSelection()) {
             cursor.setPosition(left ? cursor.selectionStart() : cursor.selectionEnd());
         } else {
             // Steps go by the same boundaries as deletion, so the caret never lands inside a character.
-            const qint64 from = m_storage->offset(cursor.position());
+            const qint64 from = m_storage.offset(cursor.position());
             const auto boundary = byWord ? (left ? TextBoundaries::previousWord : TextBoundaries::nextWord)
                                          : (left ? TextBoundaries::previousCharacter : TextBoundaries::nextCharacter);
             const qint64 to = boundary(text, from);
-            cursor.setPosition(m_storage->documentPosition(to), mode);
+            cursor.setPosition(m_storage.documentPosition(to), mode);
         }
         moved.push_back(cursor);
     }
-    m_cursors = std::move(moved);
+    m_host.cursors() = std::move(moved);
     m_preferredColumnX = -1;
     m_history.breakCoalescing();
-    afterSelectionChange(old);
-    ensureCursorVisible();
+    m_host.cursorsMoved(old);
+    m_host.scrollToCaret();
 }
 
-void CodeView::moveVertically(int rows, bool select)
+void CodeViewEditing::moveVertically(int rows, bool select)
 {
-    const std::vector<CharacterRange> old = selectedRanges();
-    QTextCursor &cursor = m_cursors.front();
-    const qint64 offset = m_storage->offset(cursor.position());
-    const QRect caret = firstRect(CharacterRange{offset, 0});
+    const std::vector<CharacterRange> old = m_view.selectedRanges();
+    QTextCursor &cursor = m_host.cursors().front();
+    const qint64 offset = m_storage.offset(cursor.position());
+    const QRect caret = m_view.firstRect(CharacterRange{offset, 0});
     if (m_preferredColumnX < 0)
         m_preferredColumnX = caret.left();
-    const QPoint target(int(m_preferredColumnX), caret.top() + rows * m_rowHeight + m_rowHeight / 2);
+    const QPoint target(int(m_preferredColumnX), caret.top() + rows * m_view.rowHeight() + m_view.rowHeight() / 2);
     qint64 destination;
-    if (target.y() + verticalScrollBar()->value() < 0)
+    if (target.y() + m_view.verticalScrollBar()->value() < 0)
         destination = 0;
-    else if (target.y() + verticalScrollBar()->value() >= contentHeight())
-        destination = m_storage->length();
+    else if (target.y() + m_view.verticalScrollBar()->value() >= m_view.contentHeight())
+        destination = m_storage.length();
     else
-        destination = offsetAt(target);
+        destination = m_view.offsetAt(target);
     const int anchor = cursor.anchor();
-    const CodeStorage::CursorPlacement placement(*m_storage);
-    QTextCursor next(m_storage->document());
-    next.setPosition(select ? anchor : m_storage->documentPosition(destination));
-    next.setPosition(m_storage->documentPosition(destination), QTextCursor::KeepAnchor);
-    m_cursors = {next};
+    const CodeStorage::CursorPlacement placement(m_storage);
+    QTextCursor next(m_storage.document());
+    next.setPosition(select ? anchor : m_storage.documentPosition(destination));
+    next.setPosition(m_storage.documentPosition(destination), QTextCursor::KeepAnchor);
+    m_host.cursors() = {next};
     m_history.breakCoalescing();
-    afterSelectionChange(old);
-    ensureCursorVisible();
+    m_host.cursorsMoved(old);
+    m_host.scrollToCaret();
 }
 
-void CodeView::keyPressEvent(QKeyEvent *event)
+void CodeViewEditing::keyPress(QKeyEvent *event)
 {
     const Qt::KeyboardModifiers modifiers = editingModifiers(event);
     const int key = event->key();
-    if (modifiers == Qt::NoModifier && m_completion->handlePanelKey(key))
+    if (modifiers == Qt::NoModifier && m_view.completion().handlePanelKey(key))
         return;
     if (key == Qt::Key_Tab && modifiers == Qt::NoModifier) {
         insertTab();
@@ -393,7 +397,7 @@ void CodeView::keyPressEvent(QKeyEvent *event)
     if (event->matches(QKeySequence::Copy)) return copy();
     if (event->matches(QKeySequence::Paste)) return paste();
     if (event->matches(QKeySequence::SelectAll)) return selectAll();
-    if (event->matches(QKeySequence::Find)) return showFindBar();
+    if (event->matches(QKeySequence::Find)) return m_view.showFindBar();
     if (event->matches(QKeySequence::DeleteStartOfWord)) return deleteWordBackward();
     if (event->matches(QKeySequence::DeleteEndOfWord)) return deleteWordForward();
     switch (key) {
@@ -415,11 +419,11 @@ void CodeView::keyPressEvent(QKeyEvent *event)
         return moveCursors(modifiers & Qt::ControlModifier ? QTextCursor::Start : QTextCursor::StartOfBlock, shift);
     case Qt::Key_End:
         return moveCursors(modifiers & Qt::ControlModifier ? QTextCursor::End : QTextCursor::EndOfBlock, shift);
-    case Qt::Key_PageUp: return moveVertically(-std::max(viewport()->height() / m_rowHeight - 1, 1), shift);
-    case Qt::Key_PageDown: return moveVertically(std::max(viewport()->height() / m_rowHeight - 1, 1), shift);
+    case Qt::Key_PageUp: return moveVertically(-std::max(m_view.viewport()->height() / m_view.rowHeight() - 1, 1), shift);
+    case Qt::Key_PageDown: return moveVertically(std::max(m_view.viewport()->height() / m_view.rowHeight() - 1, 1), shift);
     case Qt::Key_Escape:
-        if (m_findBar->isVisible())
-            m_findBar->hide();
+        if (m_view.findBar()->isVisible())
+            m_view.findBar()->hide();
         event->ignore();
         return;
     default: break;
@@ -433,109 +437,75 @@ void CodeView::keyPressEvent(QKeyEvent *event)
     event->ignore();
 }
 
-void CodeView::inputMethodEvent(QInputMethodEvent *event)
+void CodeViewEditing::mousePress(QMouseEvent *event)
 {
-    const bool hadPreedit = !m_preedit.isEmpty();
-    m_preedit = event->preeditString();
-    if (!event->commitString().isEmpty())
-        typeText(event->commitString());
-    if (hadPreedit || !m_preedit.isEmpty()) {
-        invalidateLines(LineRange{m_cursors.front().blockNumber(), m_cursors.front().blockNumber() + 1});
-        viewport()->update();
-    }
-    event->accept();
-}
-
-QVariant CodeView::inputMethodQuery(Qt::InputMethodQuery query) const
-{
-    const QTextCursor &cursor = m_cursors.front();
-    switch (query) {
-    case Qt::ImEnabled: return true;
-    case Qt::ImCursorRectangle:
-        return firstRect(CharacterRange{m_storage->offset(cursor.position()), 0})
-            .translated(viewport()->pos());
-    case Qt::ImSurroundingText: return cursor.block().text();
-    case Qt::ImCursorPosition: return cursor.positionInBlock();
-    case Qt::ImAnchorPosition: return cursor.anchor() - cursor.block().position();
-    case Qt::ImCurrentSelection: return cursor.selectedText();
-    case Qt::ImFont: return m_font;
-    default: return QAbstractScrollArea::inputMethodQuery(query);
-    }
-}
-
-void CodeView::mousePressEvent(QMouseEvent *event)
-{
-    if (event->button() != Qt::LeftButton) {
-        QAbstractScrollArea::mousePressEvent(event);
-        return;
-    }
-    setFocus(Qt::MouseFocusReason);
-    const std::vector<CharacterRange> old = selectedRanges();
-    const int position = m_storage->documentPosition(offsetAt(event->position().toPoint()));
-    const CodeStorage::CursorPlacement placement(*m_storage);
-    QTextCursor cursor(m_storage->document());
+    m_view.setFocus(Qt::MouseFocusReason);
+    const std::vector<CharacterRange> old = m_view.selectedRanges();
+    const int position = m_storage.documentPosition(m_view.offsetAt(event->position().toPoint()));
+    const CodeStorage::CursorPlacement placement(m_storage);
+    QTextCursor cursor(m_storage.document());
     if (event->modifiers() & Qt::ShiftModifier) {
-        cursor = m_cursors.front();
+        cursor = m_host.cursors().front();
         cursor.setPosition(position, QTextCursor::KeepAnchor);
-        m_cursors = {cursor};
+        m_host.cursors() = {cursor};
     } else if (event->modifiers() & Qt::ControlModifier) {
         // Ctrl+click adds an insertion point.
         cursor.setPosition(position);
-        m_cursors.push_back(cursor);
+        m_host.cursors().push_back(cursor);
     } else {
         cursor.setPosition(position);
-        m_cursors = {cursor};
+        m_host.cursors() = {cursor};
     }
     m_selecting = true;
     m_preferredColumnX = -1;
     m_history.breakCoalescing();
-    m_cursorVisible = true;
-    afterSelectionChange(old);
+    m_host.showCaret();
+    m_host.cursorsMoved(old);
 }
 
-void CodeView::mouseMoveEvent(QMouseEvent *event)
+void CodeViewEditing::mouseMove(QMouseEvent *event)
 {
     if (!m_selecting || !(event->buttons() & Qt::LeftButton))
         return;
-    const std::vector<CharacterRange> old = selectedRanges();
-    QTextCursor &cursor = m_cursors.back();
-    const CodeStorage::CursorPlacement placement(*m_storage);
-    cursor.setPosition(m_storage->documentPosition(offsetAt(event->position().toPoint())), QTextCursor::KeepAnchor);
-    afterSelectionChange(old);
-    ensureCursorVisible();
+    const std::vector<CharacterRange> old = m_view.selectedRanges();
+    QTextCursor &cursor = m_host.cursors().back();
+    const CodeStorage::CursorPlacement placement(m_storage);
+    cursor.setPosition(m_storage.documentPosition(m_view.offsetAt(event->position().toPoint())), QTextCursor::KeepAnchor);
+    m_host.cursorsMoved(old);
+    m_host.scrollToCaret();
 }
 
-void CodeView::mouseReleaseEvent(QMouseEvent *)
+void CodeViewEditing::mouseRelease()
 {
     m_selecting = false;
 }
 
-void CodeView::mouseDoubleClickEvent(QMouseEvent *event)
+void CodeViewEditing::mouseDoubleClick(QMouseEvent *event)
 {
-    const std::vector<CharacterRange> old = selectedRanges();
-    const qint64 point = offsetAt(event->position().toPoint());
-    const QString &text = m_storage->string();
+    const std::vector<CharacterRange> old = m_view.selectedRanges();
+    const qint64 point = m_view.offsetAt(event->position().toPoint());
+    const QString &text = m_storage.string();
     qint64 start = point;
     qint64 end = point;
     while (start > 0 && TextBoundaries::isWordCharacter(text.at(start - 1)))
         --start;
     while (end < text.size() && TextBoundaries::isWordCharacter(text.at(end)))
         ++end;
-    setCursors({CharacterRange{start, end - start}});
-    afterSelectionChange(old);
+    m_host.placeCursors({CharacterRange{start, end - start}});
+    m_host.cursorsMoved(old);
 }
 
-void CodeView::contextMenuEvent(QContextMenuEvent *event)
+void CodeViewEditing::contextMenu(QContextMenuEvent *event)
 {
-    QMenu menu(this);
-    const bool hasSelection = selectedRange().length > 0;
-    menu.addAction(tr("Undo"), this, &CodeView::undo)->setEnabled(m_history.canUndo());
-    menu.addAction(tr("Redo"), this, &CodeView::redo)->setEnabled(m_history.canRedo());
+    QMenu menu(&m_view);
+    const bool hasSelection = m_view.selectedRange().length > 0;
+    menu.addAction(tr("Undo"), [this] { undo(); })->setEnabled(m_history.canUndo());
+    menu.addAction(tr("Redo"), [this] { redo(); })->setEnabled(m_history.canRedo());
     menu.addSeparator();
-    menu.addAction(tr("Cut"), this, &CodeView::cut)->setEnabled(hasSelection);
-    menu.addAction(tr("Copy"), this, &CodeView::copy)->setEnabled(hasSelection);
-    menu.addAction(tr("Paste"), this, &CodeView::paste)->setEnabled(!QApplication::clipboard()->text().isEmpty());
+    menu.addAction(tr("Cut"), [this] { cut(); })->setEnabled(hasSelection);
+    menu.addAction(tr("Copy"), [this] { copy(); })->setEnabled(hasSelection);
+    menu.addAction(tr("Paste"), [this] { paste(); })->setEnabled(!QApplication::clipboard()->text().isEmpty());
     menu.addSeparator();
-    menu.addAction(tr("Select All"), this, &CodeView::selectAll)->setEnabled(m_storage->length() > 0);
+    menu.addAction(tr("Select All"), [this] { selectAll(); })->setEnabled(m_storage.length() > 0);
     menu.exec(event->globalPos());
 }
