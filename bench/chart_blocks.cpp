@@ -8,8 +8,8 @@
 #include "services/DatabaseDriverBox.h"
 #include "services/notebook/NotebookBlockHost.h"
 #include "services/notebook/ChartBlockViewModel.h"
-#include "ui/charts/BarChartView.h"
-#include "ui/charts/LineChartView.h"
+#include "ui/charts/qtcharts/BarChartView.h"
+#include "ui/charts/qtcharts/LineChartView.h"
 
 #include "PaintCounter.h"
 #include "PlainLoop.h"

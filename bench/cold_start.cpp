@@ -5,6 +5,8 @@
 // run (the "tavo.startup" log category). Beside it, when DB Browser for SQLite (sqlitebrowser) is
 // installed, the same figure for it under Xvfb, in alternating starts: from its start to its main
 // window being mapped (target: ours under a third of it).
+// Both programs find a session bus, as on a desktop: without one, the accessibility bridge of
+// either has D-Bus start a bus of its own (dbus-launch and a daemon) on every start.
 // TAVO_BENCH_ROUNDS overrides the number of runs.
 
 #include "ReadComparison.h"
@@ -189,7 +191,18 @@ int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
     const int runs = envNumber("TAVO_BENCH_ROUNDS", 10);
-    const QProcessEnvironment base = QProcessEnvironment::systemEnvironment();
+    QProcessEnvironment base = QProcessEnvironment::systemEnvironment();
+
+    // A session bus of this run's own, for every start.
+    QProcess bus;
+    bus.setStandardErrorFile(QProcess::nullDevice());
+    bus.start(QStringLiteral("dbus-daemon"), QStringList{QStringLiteral("--session"), QStringLiteral("--nofork"),
+                                                         QStringLiteral("--print-address")});
+    if (!bus.waitForReadyRead(10000)) {
+        std::printf("cold_start: dbus-daemon did not start\n");
+        return 1;
+    }
+    base.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), QString::fromUtf8(bus.readLine().trimmed()));
     const QString peer = QStandardPaths::findExecutable(QStringLiteral("sqlitebrowser"));
     if (peer.isEmpty())
         std::printf("DB Browser for SQLite (sqlitebrowser) is not installed: no figure beside ours\n");
@@ -223,6 +236,8 @@ int main(int argc, char **argv)
     passed = measure("cold_start xvfb", x11, runs, peer) && passed;
     xvfb.terminate();
     xvfb.waitForFinished(5000);
+    bus.terminate();
+    bus.waitForFinished(5000);
     std::printf("%s\n", passed ? "PASS" : "FAIL");
     return passed ? 0 : 1;
 }

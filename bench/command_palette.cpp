@@ -7,6 +7,7 @@
 #include "support/TestApplicationEnvironment.h"
 
 #include "services/ConnectionInstance.h"
+#include "services/DatabaseService.h"
 #include "ui/tableactions/CommandPalette.h"
 #include "ui/tableactions/CommandPaletteCollectionsList.h"
 

@@ -5,7 +5,7 @@
 #include "platform/NotificationCenter.h"
 #include "model/QueryResult.h"
 #include "services/tabledata/TableModificationTracker.h"
-#include "ui/grid/TableCoordinator.h"
+#include "ui/grid/DataGridController.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -118,14 +118,14 @@ int main(int argc, char **argv)
     // (a) first paint after updateData, five fresh grids.
     std::vector<double> firstPaint;
     NotificationCenter notifications;
-    std::unique_ptr<TableCoordinator> coordinator;
+    std::unique_ptr<DataGridController> coordinator;
     for (int run = 0; run < 5; ++run) {
-        TableCoordinator::Options options;
+        DataGridController::Options options;
         options.modificationTracker = &tracker;
         options.showPaddingRows = true;
         coordinator =
-            std::make_unique<TableCoordinator>(std::nullopt, std::nullopt, "bench", QString(),
-                                               TableCoordinator::Callbacks{}, nullptr, options, notifications);
+            std::make_unique<DataGridController>(std::nullopt, std::nullopt, "bench", QString(),
+                                               DataGridController::Callbacks{}, nullptr, options, notifications);
         coordinator->setupScrollView();
         coordinator->setupTableView();
         coordinator->containerView()->resize(1600, 1000);

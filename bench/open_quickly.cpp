@@ -8,6 +8,9 @@
 #include "support/TestApplicationEnvironment.h"
 
 #include "services/ConnectionInstance.h"
+#include "services/DatabaseService.h"
+#include "model/Connection.h"
+#include "services/ApplicationEnvironment.h"
 #include "ui/tabs/EmptyStateViewController.h"
 #include "ui/tabs/OpenQuicklyRows.h"
 

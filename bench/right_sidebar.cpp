@@ -10,7 +10,8 @@
 #include "model/DatabaseTab.h"
 #include "model/QueryResult.h"
 #include "services/ConnectionInstance.h"
-#include "ui/grid/TableCoordinator.h"
+#include "model/Connection.h"
+#include "ui/grid/DataGridController.h"
 #include "ui/rightpanel/RightPanelHost.h"
 #include "ui/rightpanel/RightSidebarContainerViewController.h"
 #include "ui/rightpanel/RightSidebarResizeHandleView.h"
@@ -100,8 +101,8 @@ int main(int argc, char **argv)
     window.resize(1600, 1000);
     auto *layout = new QHBoxLayout(&window);
     layout->setContentsMargins(0, 0, 0, 0);
-    TableCoordinator grid(std::nullopt, std::nullopt, "bench", QString(), TableCoordinator::Callbacks{}, nullptr,
-                          TableCoordinator::Options{}, app.notifications);
+    DataGridController grid(std::nullopt, std::nullopt, "bench", QString(), DataGridController::Callbacks{}, nullptr,
+                          DataGridController::Options{}, app.notifications);
     grid.setupScrollView();
     grid.setupTableView();
     auto *content = new QWidget(&window);

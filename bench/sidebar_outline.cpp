@@ -7,6 +7,9 @@
 #include "support/TestApplicationEnvironment.h"
 
 #include "services/ConnectionInstance.h"
+#include "services/DatabaseService.h"
+#include "model/Connection.h"
+#include "services/ApplicationEnvironment.h"
 #include "ui/sidebar/DatabaseListViewController.h"
 #include "ui/sidebar/HoverTrackingOutlineView.h"
 #include "ui/sidebar/SidebarViewModel.h"

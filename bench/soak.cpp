@@ -16,7 +16,7 @@
 #include "services/notebook/NotebookDocument.h"
 #include "services/agent/AgentChatController.h"
 #include "services/agent/AgentEngineFactory.h"
-#include "services/agent/NotebookAgentEngine.h"
+#include "services/agent/AgentEngine.h"
 #include "services/ai/AIClients.h"
 #include "services/notebook/QueryBlockViewModel.h"
 #include "support/AIModelFakes.h"
@@ -178,8 +178,12 @@ int main(int argc, char **argv)
         scope.scopeId = QUuid::createUuid();
         scope.modelContainer = app.store.get();
         scope.ai = &clients;
-        scope.tableContextProvider = [] { return std::optional(TableAgentContext{QStringLiteral("items")}); };
-        AgentChatController chat(scope, [&app] { return makeNotebookAgentEngine(app.environment); });
+        scope.tableContextProvider = [] {
+            TableAgentContext context;
+            context.tableName = QStringLiteral("items");
+            return std::optional(context);
+        };
+        AgentChatController chat(scope, [&app] { return makeAgentEngine(app.environment); });
         chat.loadChats();
         chat.setSelectedConnections({record});
         const nlohmann::json input = {{"query", "SELECT count(*) AS n FROM items"}, {"schema_name", schema.toStdString()}};

@@ -4,10 +4,14 @@ set(TAVO_PCH_HEADERS
   <algorithm> <functional> <map> <memory> <optional> <stdexcept> <string> <variant> <vector>
   <QByteArray> <QDateTime> <QHash> <QList> <QObject> <QString> <QStringList> <QUuid> <QVariant>)
 
+# EXCLUDE names subfolders that are libraries of their own (tavo_loaded_library).
 function(tavo_library name folder)
-  cmake_parse_arguments(ARG "" "" "DEPENDS" ${ARGN})
+  cmake_parse_arguments(ARG "" "" "DEPENDS;EXCLUDE" ${ARGN})
   file(GLOB_RECURSE sources CONFIGURE_DEPENDS
     ${PROJECT_SOURCE_DIR}/src/${folder}/*.cpp ${PROJECT_SOURCE_DIR}/src/${folder}/*.h)
+  foreach(excluded ${ARG_EXCLUDE})
+    list(FILTER sources EXCLUDE REGEX "^${PROJECT_SOURCE_DIR}/src/${excluded}/")
+  endforeach()
   if(NOT sources)
     # A folder whose subsystem has no code yet still gives a library, so the link graph stays fixed.
     set(sources ${CMAKE_CURRENT_BINARY_DIR}/${name}_empty.cpp)
@@ -18,6 +22,20 @@ function(tavo_library name folder)
   target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR}/src)
   target_link_libraries(${name} PUBLIC ${ARG_DEPENDS})
   target_precompile_headers(${name} PRIVATE ${TAVO_PCH_HEADERS})
+endfunction()
+
+# A library of our own that the program opens on first use (platform/LazyLibrary), around a dependency
+# whose loading would cost every start. Every program finds it in lib/tavo beside its own folder: in
+# the build folder, and under /usr once installed.
+function(tavo_loaded_library name folder)
+  cmake_parse_arguments(ARG "" "" "DEPENDS" ${ARGN})
+  file(GLOB_RECURSE sources CONFIGURE_DEPENDS
+    ${PROJECT_SOURCE_DIR}/src/${folder}/*.cpp ${PROJECT_SOURCE_DIR}/src/${folder}/*.h)
+  add_library(${name} SHARED ${sources})
+  set_target_properties(${name} PROPERTIES LIBRARY_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/lib/tavo)
+  target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR}/src)
+  target_link_libraries(${name} PUBLIC ${ARG_DEPENDS})
+  install(TARGETS ${name} LIBRARY DESTINATION lib/tavo)
 endfunction()
 
 # One test program per folder of tests/, run through CTest.

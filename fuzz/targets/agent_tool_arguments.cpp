@@ -13,7 +13,7 @@
 #include "platform/KeychainHelper.h"
 #include "services/AnalyticsService.h"
 #include "services/DatabaseDriverBox.h"
-#include "services/agent/NotebookAgentEngine.h"
+#include "services/agent/BedrockAgentEngine.h"
 #include "services/formatters/QueryFormatters.h"
 #include "support/FakeDriver.h"
 
@@ -50,7 +50,7 @@ QVariantMap argumentsOf(const QByteArray &text)
     }
 }
 
-QCoro::Task<void> runTool(NotebookAgentEngine &engine, QString name, QVariantMap input, AgentConnections connections,
+QCoro::Task<void> runTool(BedrockAgentEngine &engine, QString name, QVariantMap input, AgentConnections connections,
                           AgentBlocks blocks, QString *answer, bool *done)
 {
     try {
@@ -101,7 +101,7 @@ struct Fixture {
     KeychainHelper keychain{std::make_shared<InMemoryKeychainBackend>()};
     AnalyticsService analytics;
     QueryFormatters formatters;
-    NotebookAgentEngine engine{nullptr, &analytics, &keychain, &formatters,
+    BedrockAgentEngine engine{nullptr, &analytics, &keychain, &formatters,
                                AgentDriverAccess{[this](std::shared_ptr<Connection>, QString) -> QCoro::Task<AgentDriverLease> {
                                                      co_return AgentDriverLease{box, {}};
                                                  },

@@ -29,10 +29,12 @@
 #include "services/history/QueryHistoryService.h"
 #include "services/RecentTablesService.h"
 #include "services/ConnectionInstance.h"
+#include "services/ApplicationEnvironment.h"
 #include "services/ConnectionService.h"
 #include "services/ConnectionStore.h"
 #include "services/SSHTunnelService.h"
 #include "services/SidebarItemRegistry.h"
+#include "services/tabledata/TableDataControllerFactory.h"
 #include "ui/connectionsetup/CreateConnectionForm.h"
 #include "ui/kit/AppearanceService.h"
 #include "ui/kit/SymbolImage.h"
@@ -108,6 +110,7 @@ AppDelegate::AppDelegate(UserDefaults &defaults, QString storePath, std::shared_
     m_environment.keychain = &m_keychain;
     m_environment.queryHistoryKeyring = &m_queryHistoryKeyring;
     m_environment.clipboardText = [] { return QGuiApplication::clipboard()->text(); };
+    m_environment.makeTableDataController = tableDataControllerFactory();
     m_environment.tunnelService = m_tunnelService.get();
     m_environment.aiClients = m_aiClients.get();
     m_environment.analytics = m_analytics.get();
@@ -254,6 +257,15 @@ void AppDelegate::toggleSidebar()
 void AppDelegate::toggleRightSidebar()
 {
     m_notifications.post(AppNotification::toggleRightSidebar);
+}
+
+void AppDelegate::toggleFullScreen()
+{
+    TitlebarTabsWindow *window = keyMainWindow();
+    QWidget *frame = window ? window->tabGroup() : nullptr;
+    if (!frame)
+        return;
+    frame->setWindowState(frame->windowState() ^ Qt::WindowFullScreen);
 }
 
 void AppDelegate::showAboutPanel()
@@ -434,6 +446,8 @@ bool AppDelegate::eventFilter(QObject *watched, QEvent *event)
 
 bool AppDelegate::handleWindowShortcut(const QKeyEvent &event)
 {
+    if (const auto step = KeyShortcuts::windowCycleStep(event.modifiers(), event.key()))
+        return WindowController::cycleWindows(m_interface.windows, *step);
     const auto index = KeyShortcuts::windowSwitchIndex(event.modifiers(), event.text(), event.key());
     if (!index)
         return false;

@@ -80,6 +80,8 @@ public:
     // Menu actions (the items of the main menu send them).
     void toggleSidebar();
     void toggleRightSidebar();
+    // The key main window's frame enters full screen, or leaves it.
+    void toggleFullScreen();
     bool validateMenuItem(const QAction *item) const;
     void showAboutPanel();
     void showSettings();

@@ -5,6 +5,8 @@
 #include "services/history/QueryHistoryService.h"
 #include "services/RecentTablesService.h"
 #include "services/ConnectionInstance.h"
+#include "model/Connection.h"
+#include "services/ApplicationEnvironment.h"
 
 #include <QHash>
 #include <QPointer>

@@ -11,6 +11,7 @@
 #include "services/history/QueryHistoryService.h"
 #include "services/RecentTablesService.h"
 #include "services/ConnectionInstance.h"
+#include "services/ApplicationEnvironment.h"
 #include "model/AppViewModel.h"
 #include "platform/NotificationCenter.h"
 #include "ui/sidebar/ConnectionDetailsSidebarViewController.h"

@@ -38,8 +38,12 @@ std::unique_ptr<QMenu> MainMenu::build(AppDelegate &delegate)
             QKeySequence(Qt::CTRL | Qt::Key_Q));
 
     QMenu *view = root->addMenu(QStringLiteral("View"));
-    addItem(view, delegate, QStringLiteral("Toggle Sidebar"), &AppDelegate::toggleSidebar);
-    addItem(view, delegate, QStringLiteral("Toggle Row Details"), &AppDelegate::toggleRightSidebar);
+    addItem(view, delegate, QStringLiteral("Toggle Sidebar"), &AppDelegate::toggleSidebar,
+            QKeySequence(Qt::CTRL | Qt::Key_BracketLeft));
+    addItem(view, delegate, QStringLiteral("Toggle Row Details"), &AppDelegate::toggleRightSidebar,
+            QKeySequence(Qt::CTRL | Qt::Key_BracketRight));
+    addItem(view, delegate, QStringLiteral("Enter Full Screen"), &AppDelegate::toggleFullScreen,
+            QKeySequence(Qt::META | Qt::CTRL | Qt::Key_F));
     return root;
 }
 

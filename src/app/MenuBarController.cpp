@@ -12,6 +12,7 @@
 #include "platform/ObjectStore.h"
 #include "platform/UserDefaults.h"
 #include "services/ConnectionInstance.h"
+#include "services/ApplicationEnvironment.h"
 #include "services/ConnectionService.h"
 #include "services/ConnectionStore.h"
 #include "services/SidebarItemRegistry.h"

@@ -18,6 +18,7 @@
 #include "services/history/QueryHistoryService.h"
 #include "services/RecentTablesService.h"
 #include "services/ConnectionInstance.h"
+#include "services/DatabaseService.h"
 #include "services/ConnectionService.h"
 #include "ui/kit/SidebarSplitViewController.h"
 #include "ui/tabs/TabBarView.h"
@@ -550,6 +551,22 @@ QList<TitlebarTabsWindow *> WindowController::orderedMainWindows(const WindowLis
     }
     std::sort(rest.begin(), rest.end(), windowOrder);
     return result + rest;
+}
+
+bool WindowController::cycleWindows(const WindowList &windows, int step)
+{
+    QList<TitlebarTabsWindow *> numbered = orderedMainWindows(windows);
+    if (numbered.size() < 2)
+        return false;
+    // A fixed order, so repeated presses visit every window rather than swapping the front two.
+    std::sort(numbered.begin(), numbered.end(), windowOrder);
+    const qsizetype current = qMax<qsizetype>(0, numbered.indexOf(windows.activeWindow()));
+    const qsizetype count = numbered.size();
+    TitlebarTabsWindow *window = numbered[((current + step) % count + count) % count];
+    if (window->isMiniaturized())
+        window->deminiaturize();
+    window->raiseAndActivate();
+    return true;
 }
 
 bool WindowController::switchToWindow(const WindowList &windows, int index)

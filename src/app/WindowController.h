@@ -79,6 +79,9 @@ public:
     static void closeNotebookWindow(const WindowList &windows, const QUuid &notebookId);
     static QList<TitlebarTabsWindow *> orderedMainWindows(const WindowList &windows);
     static bool switchToWindow(const WindowList &windows, int index);
+    // Brings forward the main window `step` places after the active one in window-number order,
+    // wrapping round; false with fewer than two main windows.
+    static bool cycleWindows(const WindowList &windows, int step);
     // Windows with the same number order by title, numbers compared by value.
     static bool windowOrder(const TitlebarTabsWindow *a, const TitlebarTabsWindow *b);
 

@@ -1,6 +1,7 @@
 #include "platform/KeychainHelper.h"
 
 #include "platform/Logging.h"
+#include "platform/SecretServiceLibrary.h"
 
 // glib uses "signals" as a name, which Qt defines as a keyword.
 #pragma push_macro("signals")
@@ -49,12 +50,44 @@ struct ErrorHolder {
 
 QString failureText(const ErrorHolder &holder)
 {
-    // Bus and transport errors mean no Secret Service is reachable: say so plainly.
-    if (holder.error && (holder.error->domain == G_DBUS_ERROR || holder.error->domain == G_IO_ERROR))
+    // Bus and transport errors mean no Secret Service is reachable: say so plainly. Their domains
+    // by name (G_DBUS_ERROR and G_IO_ERROR are GIO's, which only libsecret loads).
+    static const GQuark busErrors = g_quark_from_static_string("g-dbus-error-quark");
+    static const GQuark transportErrors = g_quark_from_static_string("g-io-error-quark");
+    if (holder.error && (holder.error->domain == busErrors || holder.error->domain == transportErrors))
         return QStringLiteral("The Secret Service is not available (no keyring such as GNOME Keyring is "
                               "running): %1")
             .arg(holder.text());
     return QStringLiteral("The Secret Service refused the request: %1").arg(holder.text());
+}
+
+// The attributes that name an item: its service and account, as libsecret's table.
+class ItemAttributes {
+public:
+    ItemAttributes(const QString &service, const QString &account)
+        : m_service(service.toUtf8()), m_account(account.toUtf8()), m_table(g_hash_table_new(g_str_hash, g_str_equal))
+    {
+        g_hash_table_insert(m_table, const_cast<char *>("service"), m_service.data());
+        g_hash_table_insert(m_table, const_cast<char *>("account"), m_account.data());
+    }
+    ~ItemAttributes() { g_hash_table_unref(m_table); }
+    ItemAttributes(const ItemAttributes &) = delete;
+    ItemAttributes &operator=(const ItemAttributes &) = delete;
+
+    GHashTable *table() const { return m_table; }
+
+private:
+    QByteArray m_service;
+    QByteArray m_account;
+    GHashTable *m_table;
+};
+
+// The reason no call can reach libsecret, when it cannot be loaded.
+std::optional<QString> libraryFailure()
+{
+    if (const std::optional<std::string> failure = loadSecretServiceLibrary())
+        return QStringLiteral("The Secret Service library could not be loaded: %1").arg(QString::fromStdString(*failure));
+    return std::nullopt;
 }
 
 } // namespace
@@ -125,15 +158,16 @@ QFuture<KeychainReadResult> KeychainHelper::readOrCreateAsync(const QString &acc
 
 KeychainReadResult SecretServiceKeychainBackend::read(const QString &service, const QString &account)
 {
-    const QByteArray serviceUtf8 = service.toUtf8();
-    const QByteArray accountUtf8 = account.toUtf8();
+    if (const std::optional<QString> failure = libraryFailure())
+        return KeychainReadResult::failure(*failure);
     // A plain lookup answers "no value" both for a missing item and for one that stayed locked;
     // searching locked items too tells the two apart.
     ErrorHolder holder;
-    GList *items = secret_password_search_sync(tavoSchema(), SecretSearchFlags(SECRET_SEARCH_ALL | SECRET_SEARCH_UNLOCK),
-                                               nullptr, &holder.error, "service", serviceUtf8.constData(), "account",
-                                               accountUtf8.constData(), nullptr);
-    const auto freeItems = qScopeGuard([&items] { g_list_free_full(items, g_object_unref); });
+    const ItemAttributes attributes(service, account);
+    GList *items = secret_password_searchv_sync(tavoSchema(), attributes.table(),
+                                                SecretSearchFlags(SECRET_SEARCH_ALL | SECRET_SEARCH_UNLOCK), nullptr,
+                                                &holder.error);
+    const auto freeItems = qScopeGuard([&items] { g_list_free_full(items, releaseSecretServiceObject); });
     if (holder.error)
         return KeychainReadResult::failure(failureText(holder));
     if (!items)
@@ -141,7 +175,7 @@ KeychainReadResult SecretServiceKeychainBackend::read(const QString &service, co
 
     ErrorHolder retrieveError;
     SecretValue *value =
-        secret_retrievable_retrieve_secret_sync(SECRET_RETRIEVABLE(items->data), nullptr, &retrieveError.error);
+        secret_retrievable_retrieve_secret_sync(static_cast<SecretRetrievable *>(items->data), nullptr, &retrieveError.error);
     if (retrieveError.error || !value) {
         if (value)
             secret_value_unref(value);
@@ -159,15 +193,14 @@ KeychainReadResult SecretServiceKeychainBackend::read(const QString &service, co
 
 KeychainResult SecretServiceKeychainBackend::write(const QString &service, const QString &account, const QString &value)
 {
-    const QByteArray serviceUtf8 = service.toUtf8();
-    const QByteArray accountUtf8 = account.toUtf8();
+    if (const std::optional<QString> failure = libraryFailure())
+        return KeychainResult::failure(*failure);
+    const ItemAttributes attributes(service, account);
     const QByteArray label = QStringLiteral("%1 (%2)").arg(service, account).toUtf8();
     QByteArray secret = value.toUtf8();
     ErrorHolder holder;
-    const gboolean stored = secret_password_store_sync(tavoSchema(), SECRET_COLLECTION_DEFAULT, label.constData(),
-                                                       secret.constData(), nullptr, &holder.error, "service",
-                                                       serviceUtf8.constData(), "account",
-                                                       accountUtf8.constData(), nullptr);
+    const gboolean stored = secret_password_storev_sync(tavoSchema(), attributes.table(), SECRET_COLLECTION_DEFAULT,
+                                                        label.constData(), secret.constData(), nullptr, &holder.error);
     secret.fill('\0');
     if (!stored)
         return KeychainResult::failure(failureText(holder));
@@ -176,12 +209,12 @@ KeychainResult SecretServiceKeychainBackend::write(const QString &service, const
 
 KeychainResult SecretServiceKeychainBackend::remove(const QString &service, const QString &account)
 {
-    const QByteArray serviceUtf8 = service.toUtf8();
-    const QByteArray accountUtf8 = account.toUtf8();
+    if (const std::optional<QString> failure = libraryFailure())
+        return KeychainResult::failure(*failure);
+    const ItemAttributes attributes(service, account);
     ErrorHolder holder;
     // FALSE without an error means there was no such item, which counts as removed.
-    secret_password_clear_sync(tavoSchema(), nullptr, &holder.error, "service", serviceUtf8.constData(), "account",
-                               accountUtf8.constData(), nullptr);
+    secret_password_clearv_sync(tavoSchema(), attributes.table(), nullptr, &holder.error);
     if (holder.error)
         return KeychainResult::failure(failureText(holder));
     return KeychainResult::success();

@@ -45,7 +45,8 @@ struct ApplicationEnvironment {
     QueryHistoryKeyring *queryHistoryKeyring = nullptr;
     // Where a table tab's pasted rows come from.
     std::function<QString()> clipboardText;
-    // How a table tab gets its data controller; a TableDataController when empty.
+    // How a table tab gets its data controller: tableDataControllerFactory() in the application;
+    // empty, table tabs get none.
     TableDataControllerFactory makeTableDataController;
     SSHTunnelService *tunnelService = nullptr;
     ConnectionService *connectionService = nullptr;

@@ -8,13 +8,18 @@
 #include "services/AnalyticsService.h"
 #include "services/history/QueryHistoryService.h"
 #include "services/RecentTablesService.h"
-#include "services/tabledata/TableDataController.h"
-#include "services/tabledata/TableDataControllerHandle.h"
+#include "model/Connection.h"
+#include "model/DatabaseTab.h"
+#include "services/ApplicationEnvironment.h"
+#include "services/DatabaseService.h"
+#include "services/TableDataControllerHandle.h"
 
 #include <QElapsedTimer>
+#include <QHash>
 #include <QLoggingCategory>
+#include <QMetaObject>
+#include <QPointer>
 #include <QTimer>
-
 
 #include <nlohmann/json.hpp>
 
@@ -34,33 +39,81 @@ qint64 elapsedMs(const QElapsedTimer &started)
 
 } // namespace
 
+struct ConnectionInstance::Private {
+    Private(const ApplicationEnvironment &environment, std::shared_ptr<Connection> connection)
+        : environment(environment), connection(std::move(connection))
+    {
+    }
+
+    const ApplicationEnvironment &environment;
+    QUuid id = QUuid::createUuid();
+    std::shared_ptr<Connection> connection;
+    QMetaObject::Connection connectedDatabaseObserver;
+    QUuid connectionAttemptID = QUuid::createUuid();
+    bool isConnectionAttemptActive = false;
+    DatabaseService *databaseService = nullptr;
+    QPointer<QueryHistoryService> queryHistoryService;
+    QPointer<RecentTablesService> recentTablesService;
+    QMap<QString, QList<CollectionWrapper>> collections;
+    bool isLoadingCollections = false;
+    QList<DatabaseWrapper> databases;
+    ConnectionStatus connectionStatus = ConnectionStatus::disconnected;
+    qint64 connectionGeneration = 0;
+    std::optional<QString> connectionVersion;
+    std::exception_ptr lastError;
+    QList<DatabaseTab *> tabs;
+    QPointer<DatabaseTab> selectedTab;
+    QHash<QUuid, TableDataControllerHandle *> tableDataControllers;
+};
+
 ConnectionInstance::ConnectionInstance(const ApplicationEnvironment &environment, std::shared_ptr<Connection> connection,
                                        QObject *parent)
-    : QObject(parent),
-      m_environment(environment),
-      m_id(QUuid::createUuid()),
-      m_connection(std::move(connection)),
-      m_connectionAttemptID(QUuid::createUuid()),
-      m_databaseService(new DatabaseService(*environment.keychain, *environment.analytics, *environment.notifications, this))
+    : QObject(parent), d(std::make_unique<Private>(environment, std::move(connection)))
 {
-    m_databaseService->setSSHTunnelService(environment.tunnelService);
+    d->databaseService = new DatabaseService(*environment.keychain, *environment.analytics, *environment.notifications, this);
+    d->databaseService->setSSHTunnelService(environment.tunnelService);
     setupObservers();
     setupServices();
 }
 
 ConnectionInstance::~ConnectionInstance()
 {
-    QObject::disconnect(m_connectedDatabaseObserver);
+    QObject::disconnect(d->connectedDatabaseObserver);
+}
+
+const ApplicationEnvironment &ConnectionInstance::environment() const { return d->environment; }
+QUuid ConnectionInstance::id() const { return d->id; }
+Connection *ConnectionInstance::connection() const { return d->connection.get(); }
+std::shared_ptr<Connection> ConnectionInstance::sharedConnection() const { return d->connection; }
+DatabaseService *ConnectionInstance::databaseService() const { return d->databaseService; }
+QueryHistoryService *ConnectionInstance::queryHistoryService() const { return d->queryHistoryService; }
+RecentTablesService *ConnectionInstance::recentTablesService() const { return d->recentTablesService; }
+QUuid ConnectionInstance::connectionAttemptID() const { return d->connectionAttemptID; }
+bool ConnectionInstance::isConnectionAttemptActive() const { return d->isConnectionAttemptActive; }
+ConnectionStatus ConnectionInstance::connectionStatus() const { return d->connectionStatus; }
+qint64 ConnectionInstance::connectionGeneration() const { return d->connectionGeneration; }
+std::optional<QString> ConnectionInstance::connectionVersion() const { return d->connectionVersion; }
+std::exception_ptr ConnectionInstance::lastError() const { return d->lastError; }
+QList<DatabaseWrapper> ConnectionInstance::databases() const { return d->databases; }
+QMap<QString, QList<CollectionWrapper>> ConnectionInstance::collections() const { return d->collections; }
+bool ConnectionInstance::isLoadingCollections() const { return d->isLoadingCollections; }
+QList<DatabaseTab *> ConnectionInstance::tabs() const { return d->tabs; }
+DatabaseTab *ConnectionInstance::selectedTab() const { return d->selectedTab; }
+bool ConnectionInstance::isStale(const QUuid &attemptId) const { return d->connectionAttemptID != attemptId; }
+
+TableDataControllerHandle *ConnectionInstance::tableDataController(const QUuid &tabId) const
+{
+    return d->tableDataControllers.value(tabId);
 }
 
 void ConnectionInstance::setupObservers()
 {
-    QObject::connect(m_databaseService, &DatabaseService::connectionLost, this, &ConnectionInstance::showConnectionLost);
-    m_connectedDatabaseObserver = m_environment.notifications->observe(
+    QObject::connect(d->databaseService, &DatabaseService::connectionLost, this, &ConnectionInstance::showConnectionLost);
+    d->connectedDatabaseObserver = d->environment.notifications->observe(
         this, AppNotification::connectedDatabaseChanged, [this](const QVariantMap &userInfo) {
-            if (userInfo.value(AppNotification::Key::object).value<QObject *>() != m_databaseService)
+            if (userInfo.value(AppNotification::Key::object).value<QObject *>() != d->databaseService)
                 return;
-            m_environment.notifications->post(AppNotification::connectedDatabaseChanged,
+            d->environment.notifications->post(AppNotification::connectedDatabaseChanged,
                                               {{AppNotification::Key::object, QVariant::fromValue<QObject *>(this)}});
         });
 }
@@ -73,73 +126,73 @@ void ConnectionInstance::showConnectionLost(const QString &reason)
     setConnectionVersion(std::nullopt);
     setLastError(std::make_exception_ptr(DatabaseError(DatabaseError::Code::connectionFailed, reason)));
     setConnectionStatus(ConnectionStatus::error);
-    setConnectionGeneration(m_connectionGeneration + 1);
+    setConnectionGeneration(d->connectionGeneration + 1);
 }
 
 void ConnectionInstance::setupServices()
 {
-    ObjectStore *store = m_environment.objectStore;
+    ObjectStore *store = d->environment.objectStore;
     if (!store)
         return;
-    m_queryHistoryService = new QueryHistoryService(store, *m_environment.queryHistoryKeyring, m_connection->keychainId(), this);
+    d->queryHistoryService = new QueryHistoryService(store, *d->environment.queryHistoryKeyring, d->connection->keychainId(), this);
     emit queryHistoryServiceChanged();
-    m_databaseService->setQueryHistoryService(m_queryHistoryService);
-    m_recentTablesService = new RecentTablesService(store, m_connection->keychainId(), 50, this);
+    d->databaseService->setQueryHistoryService(d->queryHistoryService);
+    d->recentTablesService = new RecentTablesService(store, d->connection->keychainId(), 50, this);
     emit recentTablesServiceChanged();
 }
 
 void ConnectionInstance::setConnectionAttemptID(const QUuid &id)
 {
-    if (assignIfChanged(m_connectionAttemptID, id))
+    if (assignIfChanged(d->connectionAttemptID, id))
         emit connectionAttemptIDChanged();
 }
 
 void ConnectionInstance::setIsConnectionAttemptActive(bool active)
 {
-    if (assignIfChanged(m_isConnectionAttemptActive, active))
+    if (assignIfChanged(d->isConnectionAttemptActive, active))
         emit isConnectionAttemptActiveChanged();
 }
 
 void ConnectionInstance::setConnectionStatus(ConnectionStatus status)
 {
-    if (assignIfChanged(m_connectionStatus, status))
+    if (assignIfChanged(d->connectionStatus, status))
         emit connectionStatusChanged();
 }
 
 void ConnectionInstance::setConnectionGeneration(qint64 generation)
 {
-    if (assignIfChanged(m_connectionGeneration, generation))
+    if (assignIfChanged(d->connectionGeneration, generation))
         emit connectionGenerationChanged();
 }
 
 void ConnectionInstance::setConnectionVersion(const std::optional<QString> &version)
 {
-    if (assignIfChanged(m_connectionVersion, version))
+    if (assignIfChanged(d->connectionVersion, version))
         emit connectionVersionChanged();
 }
 
 void ConnectionInstance::setLastError(std::exception_ptr error)
 {
-    m_lastError = error;
+    d->lastError = error;
     emit lastErrorChanged();
 }
 
 std::optional<QString> ConnectionInstance::lastErrorMessage() const
 {
-    return m_lastError ? std::optional<QString>(describeException(m_lastError)) : std::nullopt;
+    return d->lastError ? std::optional<QString>(describeException(d->lastError)) : std::nullopt;
 }
 
 void ConnectionInstance::setIsLoadingCollections(bool loading)
 {
-    if (assignIfChanged(m_isLoadingCollections, loading))
+    if (assignIfChanged(d->isLoadingCollections, loading))
         emit isLoadingCollectionsChanged();
 }
 
 ConnectionReadiness ConnectionInstance::readiness() const
 {
-    switch (m_connectionStatus) {
+    switch (d->connectionStatus) {
     case ConnectionStatus::connected: {
-        const std::optional<DatabaseWrapper> database = m_databaseService->connectedDatabase();
+        const std::optional<DatabaseWrapper> database = d->databaseService->connectedDatabase();
         if (database && !database->name.isEmpty())
             return ConnectionReadiness::ready(database->name);
         return ConnectionReadiness::needsDatabaseSelection();
@@ -160,23 +213,23 @@ void ConnectionInstance::beginAttempt(const QUuid &attemptId)
     setIsConnectionAttemptActive(true);
     setConnectionStatus(ConnectionStatus::connecting);
     setConnectionVersion(std::nullopt);
-    if (m_lastError)
+    if (d->lastError)
         setLastError(nullptr);
 }
 
 QCoro::Task<void> ConnectionInstance::abandonConnectionAttempt(QUuid attemptId)
 {
-    if (m_connectionAttemptID != attemptId)
+    if (d->connectionAttemptID != attemptId)
         co_return;
     QPointer<ConnectionInstance> self(this);
     setIsConnectionAttemptActive(false);
-    auto disconnecting = m_databaseService->disconnect();
+    auto disconnecting = d->databaseService->disconnect();
     co_await std::move(disconnecting);
     if (!self)
         co_return;
     setConnectionStatus(ConnectionStatus::disconnected);
     setConnectionVersion(std::nullopt);
-    if (m_lastError)
+    if (d->lastError)
         setLastError(nullptr);
 }
 
@@ -194,13 +247,13 @@ QCoro::Task<bool> ConnectionInstance::abandonIfStale(QUuid attemptId)
 
 void ConnectionInstance::endConnectionAttempt(const QUuid &attemptId)
 {
-    if (m_connectionAttemptID == attemptId)
+    if (d->connectionAttemptID == attemptId)
         setIsConnectionAttemptActive(false);
 }
 
 QCoro::Task<void> ConnectionInstance::connect(std::optional<QString> database)
 {
-    if (m_connectionStatus == ConnectionStatus::connected || m_isConnectionAttemptActive)
+    if (d->connectionStatus == ConnectionStatus::connected || d->isConnectionAttemptActive)
         co_return;
     auto attempting = runAttempt(false, std::move(database));
     co_await std::move(attempting);
@@ -208,7 +261,7 @@ QCoro::Task<void> ConnectionInstance::connect(std::optional<QString> database)
 
 QCoro::Task<void> ConnectionInstance::reconnect()
 {
-    if (m_isConnectionAttemptActive)
+    if (d->isConnectionAttemptActive)
         co_return;
     auto attempting = runAttempt(true, std::nullopt);
     co_await std::move(attempting);
@@ -220,21 +273,21 @@ QCoro::Task<void> ConnectionInstance::runAttempt(bool isReconnect, std::optional
     const QUuid attempt = QUuid::createUuid();
     QElapsedTimer started;
     started.start();
-    const DatabaseType type = m_connection->databaseType();
+    const DatabaseType type = d->connection->databaseType();
     beginAttempt(attempt);
-    m_environment.analytics->trackConnectionAttemptStarted(type, savedConnection, isReconnect);
+    d->environment.analytics->trackConnectionAttemptStarted(type, savedConnection, isReconnect);
 
     std::exception_ptr failure;
     try {
         if (isReconnect) {
             // The open connection answers, then gets a moment to settle.
-            auto testing = m_databaseService->testConnection();
+            auto testing = d->databaseService->testConnection();
             co_await std::move(testing);
             auto settling = sleepUnlessGone(this, std::chrono::milliseconds(500));
             if (!co_await std::move(settling))
                 co_return;
         } else {
-            auto connecting = m_databaseService->connect(m_connection, database);
+            auto connecting = d->databaseService->connect(d->connection, database);
             co_await std::move(connecting);
         }
     } catch (...) {
@@ -249,7 +302,7 @@ QCoro::Task<void> ConnectionInstance::runAttempt(bool isReconnect, std::optional
         }
         // A connect that failed leaves nothing half open; a reconnect keeps what is open.
         if (!isReconnect) {
-            auto disconnecting = m_databaseService->disconnect();
+            auto disconnecting = d->databaseService->disconnect();
             co_await std::move(disconnecting);
             if (!self)
                 co_return;
@@ -257,10 +310,10 @@ QCoro::Task<void> ConnectionInstance::runAttempt(bool isReconnect, std::optional
         setLastError(failure);
         setConnectionStatus(ConnectionStatus::error);
         const QString category = AnalyticsService::categorizeError(describeException(failure));
-        m_environment.analytics->trackConnectionAttemptFinished(type, savedConnection, isReconnect, elapsedMs(started),
+        d->environment.analytics->trackConnectionAttemptFinished(type, savedConnection, isReconnect, elapsedMs(started),
                                                                 category);
         if (!isReconnect)
-            m_environment.analytics->trackConnectionFailed(type, category);
+            d->environment.analytics->trackConnectionFailed(type, category);
         endConnectionAttempt(attempt);
         std::rethrow_exception(failure);
     }
@@ -274,18 +327,18 @@ QCoro::Task<void> ConnectionInstance::runAttempt(bool isReconnect, std::optional
     }
 
     setConnectionStatus(ConnectionStatus::connected);
-    setConnectionGeneration(m_connectionGeneration + 1);
+    setConnectionGeneration(d->connectionGeneration + 1);
     if (!isReconnect && type == DatabaseType::convex) {
-        auto fetchingAccessToken = m_databaseService->convexAccessTokenWithMetadata();
+        auto fetchingAccessToken = d->databaseService->convexAccessTokenWithMetadata();
         const std::optional<QString> token = co_await std::move(fetchingAccessToken);
         if (!self)
             co_return;
         if (token)
-            m_connection->setPassword(*m_environment.keychain, *token);
+            d->connection->setPassword(*d->environment.keychain, *token);
     }
-    if (m_lastError)
+    if (d->lastError)
         setLastError(nullptr);
-    m_environment.analytics->trackConnectionAttemptFinished(type, savedConnection, isReconnect, elapsedMs(started),
+    d->environment.analytics->trackConnectionAttemptFinished(type, savedConnection, isReconnect, elapsedMs(started),
                                                             std::nullopt);
     endConnectionAttempt(attempt);
 }
@@ -296,7 +349,7 @@ QCoro::Task<bool> ConnectionInstance::readServerDetails(QUuid attempt)
     bool versionFetched = false;
     std::optional<QString> version;
     try {
-        auto fetchingVersion = m_databaseService->fetchServerVersion();
+        auto fetchingVersion = d->databaseService->fetchServerVersion();
         const auto serverVersion = co_await std::move(fetchingVersion);
         if (serverVersion)
             version = serverVersion->first;
@@ -327,49 +380,49 @@ void ConnectionInstance::resetToDisconnected()
     setIsConnectionAttemptActive(false);
     setConnectionStatus(ConnectionStatus::disconnected);
     setConnectionVersion(std::nullopt);
-    if (m_lastError)
+    if (d->lastError)
         setLastError(nullptr);
-    setConnectionGeneration(m_connectionGeneration + 1);
+    setConnectionGeneration(d->connectionGeneration + 1);
     // A connect still in flight undoes itself: no driver or tunnel outlives its attempt.
-    m_databaseService->abandonPendingConnect();
+    d->databaseService->abandonPendingConnect();
 }
 
 void ConnectionInstance::replaceDatabases(const QList<DatabaseWrapper> &databases)
 {
-    m_databases = databases;
+    d->databases = databases;
     emit databasesChanged();
-    m_environment.notifications->post(AppNotification::databasesUpdated,
+    d->environment.notifications->post(AppNotification::databasesUpdated,
                                       {{AppNotification::Key::object, QVariant::fromValue<QObject *>(this)}});
 }
 
 QCoro::Task<void> ConnectionInstance::loadDatabases(QString source)
 {
     QPointer<ConnectionInstance> self(this);
-    const DatabaseType type = m_connection->databaseType();
+    const DatabaseType type = d->connection->databaseType();
     std::exception_ptr failure;
     QList<DatabaseWrapper> result;
     try {
-        auto fetchingDatabases = m_databaseService->fetchDatabases();
+        auto fetchingDatabases = d->databaseService->fetchDatabases();
         result = co_await std::move(fetchingDatabases);
     } catch (...) {
         failure = std::current_exception();
     }
-    if (!self || m_connectionStatus == ConnectionStatus::disconnected)
+    if (!self || d->connectionStatus == ConnectionStatus::disconnected)
         co_return;
     if (!failure) {
         replaceDatabases(result);
-        m_environment.analytics->trackDatabaseDiscoverySucceeded(type, source, int(result.size()));
+        d->environment.analytics->trackDatabaseDiscoverySucceeded(type, source, int(result.size()));
         co_return;
     }
     setLastError(failure);
-    m_environment.analytics->trackDatabaseDiscoveryFailed(type, source,
+    d->environment.analytics->trackDatabaseDiscoveryFailed(type, source,
                                                             AnalyticsService::categorizeError(describeException(failure)));
     qCDebug(lcConnectionInstance) << "Failed to load databases" << describeException(failure);
 }
 
 QString ConnectionInstance::collectionCacheKeyPrefix() const
 {
-    return QStringLiteral("cachedCollections_") + m_connection->keychainId();
+    return QStringLiteral("cachedCollections_") + d->connection->keychainId();
 }
 
 QString ConnectionInstance::collectionCacheKey(const QString &database, const std::optional<QString> &schema) const
@@ -381,7 +434,7 @@ QList<CachedCollectionWrapper> ConnectionInstance::loadCachedCollections(const Q
                                                                          const std::optional<QString> &schema) const
 {
     const QString key = collectionCacheKey(database, schema);
-    const std::optional<nlohmann::ordered_json> stored = m_environment.userDefaults->value(key);
+    const std::optional<nlohmann::ordered_json> stored = d->environment.userDefaults->value(key);
     QList<CachedCollectionWrapper> result;
     if (stored && stored->is_array()) {
         bool decoded = true;
@@ -402,7 +455,7 @@ QList<CachedCollectionWrapper> ConnectionInstance::loadCachedCollections(const Q
     }
     // The older form: a list of table names.
     result.clear();
-    for (const QString &name : m_environment.userDefaults->stringList(key))
+    for (const QString &name : d->environment.userDefaults->stringList(key))
         result.append(CachedCollectionWrapper{name, QStringLiteral("table"), schema});
     return result;
 }
@@ -417,38 +470,38 @@ void ConnectionInstance::saveCachedCollections(const QList<CachedCollectionWrapp
             item["schema"] = wrapper.schema->toStdString();
         list.push_back(item);
     }
-    m_environment.userDefaults->set(collectionCacheKey(database, schema), list);
+    d->environment.userDefaults->set(collectionCacheKey(database, schema), list);
 }
 
 void ConnectionInstance::setCollections(const QString &database, const QList<CollectionWrapper> &collections)
 {
-    m_collections.insert(database, collections);
+    d->collections.insert(database, collections);
     emit collectionsChanged();
 }
 
 QCoro::Task<void> ConnectionInstance::loadCollections(std::optional<QString> schema)
 {
-    const std::optional<DatabaseWrapper> connected = m_databaseService->connectedDatabase();
+    const std::optional<DatabaseWrapper> connected = d->databaseService->connectedDatabase();
     if (!connected || connected->name.isEmpty())
         throw DatabaseError(DatabaseError::Code::databaseNotSelected, QStringLiteral("Database not selected"));
     const QString database = connected->name;
     QPointer<ConnectionInstance> self(this);
-    const qint64 generation = m_connectionGeneration;
+    const qint64 generation = d->connectionGeneration;
     setIsLoadingCollections(true);
-    if (m_collections.value(database).isEmpty()) {
+    if (d->collections.value(database).isEmpty()) {
         const QList<CachedCollectionWrapper> cached = loadCachedCollections(database, schema);
         if (!cached.isEmpty()) {
             QList<CollectionWrapper> wrappers;
             for (const CachedCollectionWrapper &wrapper : cached)
                 wrappers.append(wrapper.toCollection());
-            m_collections.insert(database, wrappers);
+            d->collections.insert(database, wrappers);
             emit collectionsChanged();
         }
     }
     std::exception_ptr failure;
     QList<CollectionWrapper> result;
     try {
-        auto fetchingCollections = m_databaseService->fetchCollections(schema);
+        auto fetchingCollections = d->databaseService->fetchCollections(schema);
         result = co_await std::move(fetchingCollections);
     } catch (...) {
         failure = std::current_exception();
@@ -456,19 +509,19 @@ QCoro::Task<void> ConnectionInstance::loadCollections(std::optional<QString> sch
     if (!self)
         co_return;
     // An answer of a session closed or lost meanwhile is dropped: its database may be gone.
-    if (m_connectionGeneration != generation) {
+    if (d->connectionGeneration != generation) {
         setIsLoadingCollections(false);
         co_return;
     }
     if (failure) {
-        if (m_collections.value(database).isEmpty()) {
-            m_collections.insert(database, {});
+        if (d->collections.value(database).isEmpty()) {
+            d->collections.insert(database, {});
             emit collectionsChanged();
         }
         setIsLoadingCollections(false);
         std::rethrow_exception(failure);
     }
-    m_collections.insert(database, result);
+    d->collections.insert(database, result);
     emit collectionsChanged();
     QList<CachedCollectionWrapper> cache;
     for (const CollectionWrapper &wrapper : std::as_const(result))
@@ -479,32 +532,32 @@ QCoro::Task<void> ConnectionInstance::loadCollections(std::optional<QString> sch
 
 void ConnectionInstance::setTabs(const QList<DatabaseTab *> &tabs)
 {
-    bool sameIds = tabs.size() == m_tabs.size();
+    bool sameIds = tabs.size() == d->tabs.size();
     for (qsizetype i = 0; sameIds && i < tabs.size(); ++i)
-        sameIds = tabs.at(i)->id() == m_tabs.at(i)->id();
-    m_tabs = tabs;
+        sameIds = tabs.at(i)->id() == d->tabs.at(i)->id();
+    d->tabs = tabs;
     if (!sameIds)
         emit tabsChanged();
 }
 
 void ConnectionInstance::setSelectedTab(DatabaseTab *tab)
 {
-    const bool same = (tab && m_selectedTab && tab->id() == m_selectedTab->id()) || (!tab && !m_selectedTab);
-    m_selectedTab = tab;
+    const bool same = (tab && d->selectedTab && tab->id() == d->selectedTab->id()) || (!tab && !d->selectedTab);
+    d->selectedTab = tab;
     if (!same)
         emit selectedTabChanged();
 }
 
 void ConnectionInstance::setTableDataController(const QUuid &tabId, TableDataControllerHandle *controller)
 {
-    if (TableDataControllerHandle *previous = m_tableDataControllers.value(tabId); previous && previous != controller)
+    if (TableDataControllerHandle *previous = d->tableDataControllers.value(tabId); previous && previous != controller)
         previous->deleteLater();
     if (!controller) {
-        m_tableDataControllers.remove(tabId);
+        d->tableDataControllers.remove(tabId);
         return;
     }
     controller->setParent(this);
-    m_tableDataControllers.insert(tabId, controller);
+    d->tableDataControllers.insert(tabId, controller);
 }
 
 QString ConnectionInstance::cleanedTableName(const QString &name)
@@ -520,7 +573,7 @@ void ConnectionInstance::openTableTab(const QString &name, const std::optional<Q
                                       const std::optional<QString> &databaseSchema)
 {
     const QString cleaned = cleanedTableName(name);
-    for (DatabaseTab *tab : std::as_const(m_tabs)) {
+    for (DatabaseTab *tab : std::as_const(d->tabs)) {
         if (tab->name() != cleaned || tab->databaseSchema() != databaseSchema)
             continue;
         const bool filterChanged = tab->filterColumn() != filterColumn || tab->filterValue() != filterValue;
@@ -536,7 +589,7 @@ void ConnectionInstance::openTableTab(const QString &name, const std::optional<Q
     options.filterValue = filterValue;
     options.databaseSchema = databaseSchema;
     auto *tab = new DatabaseTab(cleaned, DatabaseTab::TabType::browse, options, this);
-    setTabs(m_tabs + QList<DatabaseTab *>{tab});
+    setTabs(d->tabs + QList<DatabaseTab *>{tab});
     setSelectedTab(tab);
     ensureTableDataController(tab);
     recordRecentTable(cleaned, databaseSchema);
@@ -550,14 +603,14 @@ void ConnectionInstance::openQueryEditorTab(const std::optional<QString> &initia
     options.autoRunInitialQuery = autoRun && initialQuery.has_value();
     options.databaseSchema = databaseSchema;
     auto *tab = new DatabaseTab(QStringLiteral("Query Editor"), DatabaseTab::TabType::sqlEditor, options, this);
-    setTabs(m_tabs + QList<DatabaseTab *>{tab});
+    setTabs(d->tabs + QList<DatabaseTab *>{tab});
     setSelectedTab(tab);
 }
 
 void ConnectionInstance::openFunctionEditorTab(const QString &name, const std::optional<QString> &definition,
                                                const QString &oid, const std::optional<QString> &schema)
 {
-    for (DatabaseTab *tab : std::as_const(m_tabs)) {
+    for (DatabaseTab *tab : std::as_const(d->tabs)) {
         if (tab->type() == DatabaseTab::TabType::functionEditor && tab->functionOid() == oid) {
             setSelectedTab(tab);
             return;
@@ -570,69 +623,69 @@ void ConnectionInstance::openFunctionEditorTab(const QString &name, const std::o
     tab->setFunctionSchema(schema);
     tab->setOriginalFunctionDefinition(definition);
     tab->setFunctionOid(oid);
-    setTabs(m_tabs + QList<DatabaseTab *>{tab});
+    setTabs(d->tabs + QList<DatabaseTab *>{tab});
     setSelectedTab(tab);
 }
 
 void ConnectionInstance::openSchemaVisualizerTab()
 {
-    for (DatabaseTab *tab : std::as_const(m_tabs)) {
+    for (DatabaseTab *tab : std::as_const(d->tabs)) {
         if (tab->type() == DatabaseTab::TabType::canvas) {
             setSelectedTab(tab);
             return;
         }
     }
     auto *tab = new DatabaseTab(QStringLiteral("Schema Visualizer"), DatabaseTab::TabType::canvas, this);
-    setTabs(m_tabs + QList<DatabaseTab *>{tab});
+    setTabs(d->tabs + QList<DatabaseTab *>{tab});
     setSelectedTab(tab);
 }
 
 void ConnectionInstance::closeTab(DatabaseTab *tab)
 {
-    if (!tab || m_tabs.isEmpty())
+    if (!tab || d->tabs.isEmpty())
         return;
     const QUuid id = tab->id();
     qsizetype index = -1;
-    for (qsizetype i = 0; i < m_tabs.size(); ++i) {
-        if (m_tabs.at(i)->id() == id) {
+    for (qsizetype i = 0; i < d->tabs.size(); ++i) {
+        if (d->tabs.at(i)->id() == id) {
             index = i;
             break;
         }
     }
     if (index < 0)
         return;
-    const bool wasSelected = m_selectedTab && m_selectedTab->id() == id;
-    if (TableDataControllerHandle *controller = m_tableDataControllers.take(id)) {
+    const bool wasSelected = d->selectedTab && d->selectedTab->id() == id;
+    if (TableDataControllerHandle *controller = d->tableDataControllers.take(id)) {
         controller->setLoadingTaskID(QUuid::createUuid());
         controller->cancelLoadingTask();
         controller->cancelRealtimeSubscription();
         controller->deleteLater();
     }
-    DatabaseTab *closed = m_tabs.at(index);
-    QList<DatabaseTab *> remaining = m_tabs;
+    DatabaseTab *closed = d->tabs.at(index);
+    QList<DatabaseTab *> remaining = d->tabs;
     remaining.removeAt(index);
     setTabs(remaining);
     if (wasSelected) {
-        if (m_tabs.isEmpty())
+        if (d->tabs.isEmpty())
             setSelectedTab(nullptr);
         else
-            setSelectedTab(m_tabs.at(std::min(index, m_tabs.size() - 1)));
+            setSelectedTab(d->tabs.at(std::min(index, d->tabs.size() - 1)));
     }
     closed->deleteLater();
 }
 
 void ConnectionInstance::selectTab(int index)
 {
-    if (index >= 0 && index < m_tabs.size())
-        setSelectedTab(m_tabs.at(index));
+    if (index >= 0 && index < d->tabs.size())
+        setSelectedTab(d->tabs.at(index));
 }
 
 void ConnectionInstance::selectNextTab(DatabaseTab *after)
 {
-    for (qsizetype i = 0; after && i < m_tabs.size(); ++i) {
-        if (m_tabs.at(i)->id() == after->id()) {
-            if (i + 1 < m_tabs.size())
-                setSelectedTab(m_tabs.at(i + 1));
+    for (qsizetype i = 0; after && i < d->tabs.size(); ++i) {
+        if (d->tabs.at(i)->id() == after->id()) {
+            if (i + 1 < d->tabs.size())
+                setSelectedTab(d->tabs.at(i + 1));
             return;
         }
     }
@@ -640,10 +693,10 @@ void ConnectionInstance::selectNextTab(DatabaseTab *after)
 
 void ConnectionInstance::selectPreviousTab(DatabaseTab *before)
 {
-    for (qsizetype i = 0; before && i < m_tabs.size(); ++i) {
-        if (m_tabs.at(i)->id() == before->id()) {
+    for (qsizetype i = 0; before && i < d->tabs.size(); ++i) {
+        if (d->tabs.at(i)->id() == before->id()) {
             if (i > 0)
-                setSelectedTab(m_tabs.at(i - 1));
+                setSelectedTab(d->tabs.at(i - 1));
             return;
         }
     }
@@ -651,9 +704,9 @@ void ConnectionInstance::selectPreviousTab(DatabaseTab *before)
 
 void ConnectionInstance::moveTab(int from, int to)
 {
-    if (from < 0 || from == to || to < 0 || from >= m_tabs.size() || to > m_tabs.size())
+    if (from < 0 || from == to || to < 0 || from >= d->tabs.size() || to > d->tabs.size())
         return;
-    QList<DatabaseTab *> moved = m_tabs;
+    QList<DatabaseTab *> moved = d->tabs;
     DatabaseTab *tab = moved.takeAt(from);
     moved.insert(to < from ? to : to - 1, tab);
     setTabs(moved);
@@ -661,7 +714,7 @@ void ConnectionInstance::moveTab(int from, int to)
 
 void ConnectionInstance::ensureTableDataController(DatabaseTab *tab)
 {
-    switch (m_connection->databaseType()) {
+    switch (d->connection->databaseType()) {
     case DatabaseType::convex:
     case DatabaseType::postgres:
     case DatabaseType::sqlite:
@@ -671,7 +724,7 @@ void ConnectionInstance::ensureTableDataController(DatabaseTab *tab)
     case DatabaseType::mongodb:
         return; // the document area makes these when it shows the tab
     }
-    if (m_tableDataControllers.contains(tab->id()))
+    if (d->tableDataControllers.contains(tab->id()))
         return;
     if (TableDataControllerHandle *controller = tableDataControllerFor(tab))
         controller->load();
@@ -681,26 +734,26 @@ TableDataControllerHandle *ConnectionInstance::tableDataControllerFor(DatabaseTa
 {
     if (!tab)
         return nullptr;
-    if (TableDataControllerHandle *existing = m_tableDataControllers.value(tab->id()))
+    if (TableDataControllerHandle *existing = d->tableDataControllers.value(tab->id()))
         return existing;
-    TableDataControllerHandle *controller =
-        m_environment.makeTableDataController ? m_environment.makeTableDataController(this, tab)
-                                              : new TableDataController(this, tab);
+    if (!d->environment.makeTableDataController)
+        return nullptr;
+    TableDataControllerHandle *controller = d->environment.makeTableDataController(this, tab);
     if (!controller)
         return nullptr;
     controller->setParent(this);
-    m_tableDataControllers.insert(tab->id(), controller);
+    d->tableDataControllers.insert(tab->id(), controller);
     return controller;
 }
 
 void ConnectionInstance::recordRecentTable(const QString &name, const std::optional<QString> &schema)
 {
-    const std::optional<DatabaseWrapper> connected = m_databaseService->connectedDatabase();
+    const std::optional<DatabaseWrapper> connected = d->databaseService->connectedDatabase();
     if (!connected || connected->name.isEmpty())
         return;
     const QString database = connected->name;
     QString kind = QStringLiteral("table");
-    const QList<CollectionWrapper> listed = m_collections.value(database);
+    const QList<CollectionWrapper> listed = d->collections.value(database);
     auto exact = std::find_if(listed.begin(), listed.end(), [&](const CollectionWrapper &wrapper) {
         return wrapper.name == name && wrapper.schema == schema;
     });
@@ -713,7 +766,7 @@ void ConnectionInstance::recordRecentTable(const QString &name, const std::optio
             kind = byName->type;
     }
     QTimer::singleShot(0, this, [this, name, database, schema, kind] {
-        if (m_recentTablesService)
-            m_recentTablesService->recordOpenedTable(name, database, schema, kind);
+        if (d->recentTablesService)
+            d->recentTablesService->recordOpenedTable(name, database, schema, kind);
     });
 }

@@ -1,32 +1,28 @@
 #pragma once
 
-#include "model/Connection.h"
 #include "model/DatabaseDriver.h"
-#include "model/DatabaseTab.h"
 #include "platform/RawValueEnum.h"
-#include "services/ApplicationEnvironment.h"
-#include "services/DatabaseService.h"
-#include "services/history/QueryHistoryService.h"
-#include "services/RecentTablesService.h"
 
-#include <QHash>
 #include <QList>
 #include <QMap>
-#include <QMetaObject>
 #include <QObject>
-#include <QPointer>
 #include <QUuid>
 
 #include <qcoro/qcorotask.h>
 
 #include <array>
 #include <exception>
-#include <functional>
 #include <memory>
 #include <optional>
 #include <string_view>
 
+class Connection;
+class DatabaseService;
+class DatabaseTab;
+class QueryHistoryService;
+class RecentTablesService;
 class TableDataControllerHandle;
+struct ApplicationEnvironment;
 
 enum class ConnectionStatus { connected, connecting, disconnected, error };
 
@@ -86,22 +82,22 @@ public:
                        QObject *parent = nullptr);
     ~ConnectionInstance() override;
 
-    const ApplicationEnvironment &environment() const { return m_environment; }
+    const ApplicationEnvironment &environment() const;
 
-    QUuid id() const { return m_id; }
-    Connection *connection() const { return m_connection.get(); }
-    std::shared_ptr<Connection> sharedConnection() const { return m_connection; }
-    DatabaseService *databaseService() const { return m_databaseService; }
-    QueryHistoryService *queryHistoryService() const { return m_queryHistoryService; }
-    RecentTablesService *recentTablesService() const { return m_recentTablesService; }
+    QUuid id() const;
+    Connection *connection() const;
+    std::shared_ptr<Connection> sharedConnection() const;
+    DatabaseService *databaseService() const;
+    QueryHistoryService *queryHistoryService() const;
+    RecentTablesService *recentTablesService() const;
 
-    QUuid connectionAttemptID() const { return m_connectionAttemptID; }
-    bool isConnectionAttemptActive() const { return m_isConnectionAttemptActive; }
-    ConnectionStatus connectionStatus() const { return m_connectionStatus; }
-    qint64 connectionGeneration() const { return m_connectionGeneration; }
-    std::optional<QString> connectionVersion() const { return m_connectionVersion; }
+    QUuid connectionAttemptID() const;
+    bool isConnectionAttemptActive() const;
+    ConnectionStatus connectionStatus() const;
+    qint64 connectionGeneration() const;
+    std::optional<QString> connectionVersion() const;
     // The error of the last failed attempt or database load (every assignment signals).
-    std::exception_ptr lastError() const { return m_lastError; }
+    std::exception_ptr lastError() const;
     // Its description, for the views.
     std::optional<QString> lastErrorMessage() const;
     ConnectionReadiness readiness() const;
@@ -114,9 +110,9 @@ public:
     void resetToDisconnected();
 
     // Databases and tables.
-    QList<DatabaseWrapper> databases() const { return m_databases; }
-    QMap<QString, QList<CollectionWrapper>> collections() const { return m_collections; }
-    bool isLoadingCollections() const { return m_isLoadingCollections; }
+    QList<DatabaseWrapper> databases() const;
+    QMap<QString, QList<CollectionWrapper>> collections() const;
+    bool isLoadingCollections() const;
     QCoro::Task<void> loadDatabases(QString source);
     // Replaces the list (a refreshed deployment list), as one change.
     void replaceDatabases(const QList<DatabaseWrapper> &databases);
@@ -131,11 +127,12 @@ public:
                                const std::optional<QString> &schema) const;
 
     // Document tabs.
-    QList<DatabaseTab *> tabs() const { return m_tabs; }
-    DatabaseTab *selectedTab() const { return m_selectedTab; }
+    QList<DatabaseTab *> tabs() const;
+    DatabaseTab *selectedTab() const;
     void setSelectedTab(DatabaseTab *tab);
-    TableDataControllerHandle *tableDataController(const QUuid &tabId) const { return m_tableDataControllers.value(tabId); }
-    // The tab's controller, created and stored when it has none; starts no load.
+    TableDataControllerHandle *tableDataController(const QUuid &tabId) const;
+    // The tab's controller, made by the environment's factory and stored when it has none (none
+    // without a factory); starts no load.
     TableDataControllerHandle *tableDataControllerFor(DatabaseTab *tab);
     // The document area creates controllers for Supabase and MongoDB tabs itself. The instance
     // owns the controller; nullptr removes (and deletes) the tab's controller.
@@ -176,7 +173,7 @@ private:
     // The database service lost its open connection (its SSH tunnel ended).
     void showConnectionLost(const QString &reason);
     void setupServices();
-    bool isStale(const QUuid &attemptId) const { return m_connectionAttemptID != attemptId; }
+    bool isStale(const QUuid &attemptId) const;
     QCoro::Task<void> abandonConnectionAttempt(QUuid attemptId);
     // True when a newer attempt replaced this one, which is then abandoned and ended; the caller stops.
     QCoro::Task<bool> abandonIfStale(QUuid attemptId);
@@ -201,23 +198,6 @@ private:
     void ensureTableDataController(DatabaseTab *tab);
     void recordRecentTable(const QString &name, const std::optional<QString> &schema);
 
-    const ApplicationEnvironment &m_environment;
-    QUuid m_id;
-    std::shared_ptr<Connection> m_connection;
-    QMetaObject::Connection m_connectedDatabaseObserver;
-    QUuid m_connectionAttemptID;
-    bool m_isConnectionAttemptActive = false;
-    DatabaseService *m_databaseService;
-    QPointer<QueryHistoryService> m_queryHistoryService;
-    QPointer<RecentTablesService> m_recentTablesService;
-    QMap<QString, QList<CollectionWrapper>> m_collections;
-    bool m_isLoadingCollections = false;
-    QList<DatabaseWrapper> m_databases;
-    ConnectionStatus m_connectionStatus = ConnectionStatus::disconnected;
-    qint64 m_connectionGeneration = 0;
-    std::optional<QString> m_connectionVersion;
-    std::exception_ptr m_lastError;
-    QList<DatabaseTab *> m_tabs;
-    QPointer<DatabaseTab> m_selectedTab;
-    QHash<QUuid, TableDataControllerHandle *> m_tableDataControllers;
+    struct Private;
+    std::unique_ptr<Private> d;
 };

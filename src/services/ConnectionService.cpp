@@ -2,6 +2,9 @@
 
 #include "model/RecordSetter.h"
 #include "services/SidebarItemRegistry.h"
+#include "services/DatabaseService.h"
+#include "model/Connection.h"
+#include "services/ApplicationEnvironment.h"
 
 // GCC 12 destroys the temporaries of a co_await expression twice, so every awaited call is
 // first bound to a name saying what it awaits, and then awaited.

@@ -1,6 +1,8 @@
 #pragma once
 
 #include "services/ConnectionInstance.h"
+#include "model/Connection.h"
+#include "services/ApplicationEnvironment.h"
 #include "services/TabManager.h"
 
 #include <QList>

@@ -465,13 +465,10 @@ QCoro::Task<void> DatabaseService::dropTable(QString table, std::optional<QStrin
     co_await std::move(droppingTable);
 }
 
-QCoro::Task<void> DatabaseService::applySchemaChanges(QString table, std::optional<QString> schema,
-                                                      SchemaModificationService::Changes changes)
+QCoro::Task<void> DatabaseService::runOnDriver(std::function<void(DatabaseDriver &)> body)
 {
-    auto applying = forward(noDriver, [table, schema, changes](DatabaseDriver &driver) {
-        SchemaModificationService::applyOn(driver, table, schema, changes);
-    });
-    co_await std::move(applying);
+    auto running = forward(noDriver, std::move(body));
+    co_await std::move(running);
 }
 
 QCoro::Task<QString> DatabaseService::fetchFunctionDefinition(QString functionId)

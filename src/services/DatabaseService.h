@@ -9,7 +9,6 @@
 #include "services/history/QueryHistoryRecorder.h"
 #include "services/history/QueryHistoryService.h"
 #include "services/SSHTunnelService.h"
-#include "services/tabledata/SchemaModificationService.h"
 
 #include <QLoggingCategory>
 #include <QHash>
@@ -104,9 +103,10 @@ public:
     QCoro::Task<void> createTable(QString name);
     QCoro::Task<void> renameTable(QString currentName, QString newName, std::optional<QString> schema);
     QCoro::Task<void> dropTable(QString table, std::optional<QString> schema);
-    // A table's pending schema edits in one transaction; throws SchemaModificationService::Failure.
-    QCoro::Task<void> applySchemaChanges(QString table, std::optional<QString> schema,
-                                         SchemaModificationService::Changes changes);
+    // The body on the open connection's driver thread, unrecorded, for work a room above owns
+    // whole (a table's schema edits in one transaction); throws the body's failure, or when no
+    // driver is active.
+    QCoro::Task<void> runOnDriver(std::function<void(DatabaseDriver &)> body);
 
     // Engine-specific operations.
     QCoro::Task<QString> fetchFunctionDefinition(QString functionId);

@@ -2,6 +2,7 @@
 
 #include "model/RecordSetter.h"
 #include "services/ConnectionInstance.h"
+#include "model/Connection.h"
 
 TabManager::TabManager(const std::optional<TabType> &type, ConnectionInstance *instance, QObject *parent)
     : QObject(parent), m_activeTabId(QUuid::createUuid())

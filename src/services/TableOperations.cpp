@@ -2,6 +2,8 @@
 
 #include "model/DatabaseError.h"
 #include "services/ConnectionInstance.h"
+#include "services/DatabaseService.h"
+#include "model/Connection.h"
 
 namespace {
 DatabaseError gone()

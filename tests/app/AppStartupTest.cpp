@@ -7,6 +7,7 @@
 #include "app/WindowTabGroup.h"
 #include "platform/UserDefaults.h"
 #include "ui/kit/AppearanceService.h"
+#include "services/ApplicationEnvironment.h"
 
 #include <QFile>
 #include <QFileInfo>

@@ -6,7 +6,7 @@
 #include "model/AppViewModel.h"
 #include "platform/UserDefaults.h"
 #include "support/QStringPrinting.h"
-#include "ui/grid/TableCoordinator.h"
+#include "ui/grid/DataGridController.h"
 #include "ui/agent/AgentHeaderButtons.h"
 #include "ui/agent/AgentViewTesting.h"
 #include "ui/rightpanel/RightPanelHost.h"
@@ -19,6 +19,7 @@
 #include "ui/tabs/TabBarView.h"
 #include "ui/tabs/TabContentView.h"
 #include "ui/kit/SidebarSplitViewController.h"
+#include "model/DatabaseTab.h"
 
 #include <QStackedWidget>
 #include <QTableView>

@@ -7,6 +7,7 @@
 #include "support/ServicesTestSupport.h"
 
 #include "app/WindowToolbar.h"
+#include "services/DatabaseService.h"
 
 #include <QMenu>
 #include <QToolButton>

@@ -2,7 +2,7 @@
 #include "app/TitlebarTabsWindow.h"
 #include "app/WindowTabGroup.h"
 #include "ui/grid/CustomTableHeaderView.h"
-#include "ui/grid/TableCoordinator.h"
+#include "ui/grid/DataGridController.h"
 #include "ui/grid/TableListViewController.h"
 #include "model/AppNotification.h"
 #include "platform/NotificationCenter.h"
@@ -36,7 +36,7 @@ std::unique_ptr<TableListViewController> ordersGrid(QWidget *window, Notificatio
 
 int totalWidth(const TableListViewController &grid)
 {
-    TableCoordinator *coordinator = grid.coordinator();
+    DataGridController *coordinator = grid.coordinator();
     return coordinator->headerView()->sectionSize(coordinator->columnIdentifiers().indexOf("total"));
 }
 
@@ -89,7 +89,7 @@ TEST(InterfaceState, TwoEnvironmentsSideBySideShareNothing)
     {
         const auto widened = ordersGrid(&firstWindow, firstNotifications);
         const int standard = totalWidth(*widened);
-        TableCoordinator *coordinator = widened->coordinator();
+        DataGridController *coordinator = widened->coordinator();
         coordinator->headerView()->resizeSection(coordinator->columnIdentifiers().indexOf("total"), standard + 90);
         EXPECT_EQ(first.gridColumns.width(coordinator->autosaveKey(), "total"), standard + 90);
         EXPECT_EQ(second.gridColumns.width(coordinator->autosaveKey(), "total"), std::nullopt);

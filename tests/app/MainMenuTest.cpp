@@ -12,6 +12,7 @@
 #include "ui/kit/AppearanceService.h"
 #include "ui/kit/SymbolImage.h"
 #include "ui/settings/SettingsWindowController.h"
+#include "services/ApplicationEnvironment.h"
 
 #include <QDir>
 #include <QImage>
@@ -112,7 +113,8 @@ TEST_F(MainMenuTest, EveryFrameCarriesTheApplicationMenusOverSharedActions)
               (QStringList{QStringLiteral("About Tavo"), QStringLiteral("---"), QStringLiteral("Settings\u2026"),
                            QStringLiteral("Check for Updates\u2026"), QStringLiteral("---"), QStringLiteral("Quit Tavo")}));
     EXPECT_EQ(titles(mainMenu->actions()[1]->menu()),
-              (QStringList{QStringLiteral("Toggle Sidebar"), QStringLiteral("Toggle Row Details")}));
+              (QStringList{QStringLiteral("Toggle Sidebar"), QStringLiteral("Toggle Row Details"),
+                           QStringLiteral("Enter Full Screen")}));
     EXPECT_EQ(item(mainMenu, QStringLiteral("Quit Tavo"))->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_Q));
     EXPECT_EQ(item(mainMenu, QStringLiteral("Settings\u2026"))->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_Comma));
 

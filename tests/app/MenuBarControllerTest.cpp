@@ -4,6 +4,7 @@
 #include "model/notebook/NotebookStore.h"
 #include "platform/UserDefaults.h"
 #include "services/AnalyticsService.h"
+#include "model/Connection.h"
 
 #include <QMouseEvent>
 #include <QWidgetAction>

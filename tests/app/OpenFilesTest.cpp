@@ -6,6 +6,8 @@
 #include "platform/UserDefaults.h"
 #include "support/QStringPrinting.h"
 #include "ui/connectionsetup/CreateConnectionForm.h"
+#include "model/Connection.h"
+#include "services/ApplicationEnvironment.h"
 
 #include <QDir>
 #include <QFile>

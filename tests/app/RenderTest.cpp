@@ -11,10 +11,12 @@
 #include "model/notebook/NotebookStore.h"
 #include "platform/NotificationCenter.h"
 #include "platform/UserDefaults.h"
-#include "ui/grid/TableCoordinator.h"
+#include "ui/grid/DataGridController.h"
+#include "ui/grid/QueryResultTableModel.h"
 #include "ui/kit/AppearanceService.h"
 #include "ui/kit/SidebarSplitViewController.h"
 #include "ui/settings/SettingsWindowController.h"
+#include "model/DatabaseTab.h"
 
 #include <QDir>
 #include <QImage>

@@ -8,7 +8,8 @@
 #include "services/DatabaseService.h"
 #include "services/tabledata/TableDataController.h"
 #include "support/TestServers.h"
-#include "ui/grid/TableCoordinator.h"
+#include "ui/grid/DataGridController.h"
+#include "ui/grid/QueryResultTableModel.h"
 #include "ui/tableactions/FloatingActionBar.h"
 
 #include <QAbstractItemModel>

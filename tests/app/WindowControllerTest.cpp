@@ -12,6 +12,9 @@
 #include "ui/notebook/NotebookViewController.h"
 #include "ui/tabs/EmptyStateViewController.h"
 #include "ui/tabs/TabBarView.h"
+#include "model/DatabaseTab.h"
+#include "model/Connection.h"
+#include "services/ApplicationEnvironment.h"
 
 #include <QKeyEvent>
 #include <QLineEdit>

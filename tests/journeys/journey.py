@@ -162,6 +162,17 @@ class Journey:
         self.servers.append(server)
         return server
 
+    def model(self):
+        """A scripted AI model of the journey's own (the project's fake AWS peers), with tavo's AI
+        settings pointed at it; start tavo after this."""
+        program = os.environ.get("TAVO_FAKE_MODEL_SERVER")
+        if not program:
+            raise AssertionError("TAVO_FAKE_MODEL_SERVER names no model server program")
+        server = FakeModelServer(program, self.log)
+        self.servers.append(server)
+        self.write_settings(**server.settings)
+        return server
+
     def home_folders(self):
         return [Path(os.environ[key]) for key in ("HOME", "XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME")]
 
@@ -216,6 +227,48 @@ class MongoWireServer:
             documents.append(line)
             line = self.process.stdout.readline().rstrip("\n")
         return documents
+
+    def stop(self):
+        if self.process.poll() is None:
+            self.process.stdin.close()
+            try:
+                self.process.wait(10)
+            except subprocess.TimeoutExpired:
+                self.process.kill()
+                self.process.wait()
+
+
+class FakeModelServer:
+    """Says what the scripted model answers next, over the program's standard input, one line a command."""
+
+    def __init__(self, program, log):
+        self.process = subprocess.Popen([program], stdin=subprocess.PIPE, stdout=subprocess.PIPE, text=True,
+                                        bufsize=1)
+        first = self.process.stdout.readline()
+        if not first.startswith("settings "):
+            self.stop()
+            raise AssertionError(f"the model server did not start: {first!r}")
+        self.settings = json.loads(first.removeprefix("settings "))
+        log(f"model server at {self.settings['bedrockRuntimeEndpoint']}")
+
+    def _ask(self, line):
+        self.process.stdin.write(line + "\n")
+        self.process.stdin.flush()
+        answer = self.process.stdout.readline().rstrip("\n")
+        if answer.startswith("error:"):
+            raise AssertionError(f"the model server refused {line!r}: {answer}")
+        return answer
+
+    def calls_tool(self, name, tool_input):
+        """The next model round calls the tool with this input (a dict)."""
+        self._ask(f"tool {name} {json.dumps(tool_input)}")
+
+    def says(self, text):
+        """The next model round answers this text."""
+        self._ask(f"text {text}")
+
+    def requests(self):
+        return int(self._ask("requests"))
 
     def stop(self):
         if self.process.poll() is None:

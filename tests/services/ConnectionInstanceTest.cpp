@@ -7,10 +7,14 @@
 #include "platform/UserDefaults.h"
 #include "services/AnalyticsService.h"
 #include "services/ConnectionInstance.h"
+#include "services/DatabaseService.h"
+#include "model/DatabaseTab.h"
+#include "model/Connection.h"
+#include "services/history/QueryHistoryService.h"
 #include "services/ConnectionService.h"
 #include "services/RecentTablesService.h"
 #include "services/SidebarItemRegistry.h"
-#include "services/tabledata/TableDataControllerHandle.h"
+#include "services/TableDataControllerHandle.h"
 #include "services/TabManager.h"
 
 

@@ -18,6 +18,7 @@
 #include "services/notebook/ChartBlockViewModel.h"
 #include "services/notebook/QueryBlockViewModel.h"
 #include "services/notebook/SingleValueBlockViewModel.h"
+#include "model/Connection.h"
 
 #include <QUuid>
 

@@ -2,6 +2,9 @@
 #include "support/ServerInstance.h"
 
 #include "services/ConnectionInstance.h"
+#include "services/DatabaseService.h"
+#include "services/history/QueryHistoryService.h"
+#include "services/RecentTablesService.h"
 #include "services/ConnectionService.h"
 
 #include <gtest/gtest.h>

@@ -20,10 +20,11 @@
 #include "services/notebook/NotebookBlockModels.h"
 #include "services/notebook/NotebookDocument.h"
 #include "services/agent/AgentEngineFactory.h"
-#include "services/agent/NotebookAgentEngine.h"
+#include "services/agent/AgentEngine.h"
 #include "services/notebook/ChartBlockViewModel.h"
 #include "services/notebook/QueryBlockViewModel.h"
 #include "services/notebook/SingleValueBlockViewModel.h"
+#include "model/Connection.h"
 
 #include <QElapsedTimer>
 #include <QTemporaryDir>
@@ -173,7 +174,7 @@ protected:
     {
         const Reader reader = GetParam().reader;
         if (reader == Reader::agent) {
-            engine = makeNotebookAgentEngine(app.environment);
+            engine = makeAgentEngine(app.environment);
             return;
         }
         const QString type = rawValue(DatabaseType::postgres);
@@ -298,7 +299,7 @@ protected:
     std::unique_ptr<NotebookDocument> document;
     std::unique_ptr<NotebookBlockModels> blockModels;
     std::shared_ptr<NotebookBlock> blockRecord;
-    std::shared_ptr<NotebookAgentEngine> engine;
+    std::shared_ptr<AgentEngine> engine;
 };
 
 TEST_P(ReadSessionFault, TheReadFailsInTimeTheLoopTurnsAndTheNextReadWorks)

@@ -13,6 +13,7 @@
 #include "services/history/QueryHistoryService.h"
 #include "services/RecentTablesService.h"
 #include "services/ConnectionInstance.h"
+#include "services/ApplicationEnvironment.h"
 #include "services/ConnectionService.h"
 
 #include <QApplication>

@@ -6,6 +6,12 @@
 #include <QMouseEvent>
 #include <QWidget>
 
+// Qt's own first step of a key press from the window system (Qt GUI exports it for its tests):
+// the focus widget may claim the key, else the shortcut map tries it.
+Q_GUI_EXPORT bool qt_sendShortcutOverrideEvent(QObject *o, ulong timestamp, int k, Qt::KeyboardModifiers mods,
+                                               const QString &text = QString(), bool autorep = false,
+                                               ushort count = 1);
+
 // Mouse and key events sent straight to a widget, as a person's would arrive; a point left out
 // is the widget's centre.
 namespace SyntheticInput {
@@ -53,6 +59,15 @@ inline void keyClick(QWidget *widget, int key, Qt::KeyboardModifiers modifiers =
     QApplication::sendEvent(widget, &press);
     QKeyEvent release(QEvent::KeyRelease, key, modifiers, text);
     QApplication::sendEvent(widget, &release);
+}
+
+// A key press as the window system delivers it: first to shortcuts (unless the widget claims the
+// key), then as a key press through the application's event filters to the widget.
+inline void pressShortcut(QWidget *widget, int key, Qt::KeyboardModifiers modifiers = {})
+{
+    if (qt_sendShortcutOverrideEvent(widget, 0, key, modifiers))
+        return;
+    SyntheticInput::keyClick(widget, key, modifiers);
 }
 
 // Runs the event loop for a while, so timers and animations move on.

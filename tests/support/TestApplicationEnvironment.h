@@ -20,6 +20,7 @@
 #include "services/SSHTunnelService.h"
 #include "services/SidebarItemRegistry.h"
 #include "services/formatters/QueryFormatters.h"
+#include "services/tabledata/TableDataControllerFactory.h"
 
 #include <QTemporaryDir>
 
@@ -50,6 +51,7 @@ struct TestApplicationEnvironment {
         environment.formatters = &formatters;
         environment.pendingAuthorizations = &pendingAuthorizations;
         environment.sidebarItems = &sidebarItems;
+        environment.makeTableDataController = tableDataControllerFactory();
         environment.notebookTitle = [this](const QUuid &id) { return NotebookStore::storedTitle(*store, id); };
         environment.createNotebook = [this](QString *error) { return NotebookStore::createUntitled(*store, error); };
     }

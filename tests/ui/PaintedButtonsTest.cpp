@@ -1,3 +1,4 @@
+#include "model/Connection.h"
 #include "model/DatabaseDriver.h"
 #include "model/DatabaseType.h"
 #include "platform/NotificationCenter.h"
@@ -18,6 +19,7 @@
 #include "ui/editor/Theme.h"
 #include "ui/connectionsetup/InlineColorPicker.h"
 #include "ui/grid/FilterBuilderControls.h"
+#include "ui/home/RecentCard.h"
 #include "ui/kit/AppearanceService.h"
 #include "ui/kit/ConnectionColors.h"
 #include "ui/kit/IconButton.h"
@@ -30,6 +32,7 @@
 #include "ui/notebook/NotebookToolbarControls.h"
 #include "ui/notebook/blocks/BlockActionBar.h"
 #include "ui/notebook/blocks/BlockActionButton.h"
+#include "ui/notebook/blocks/BlockInsertionIndicatorView.h"
 #include "ui/notebook/blocks/NotebookActionBarView.h"
 #include "ui/settings/AppearanceOptionView.h"
 #include "ui/sidebar/FeedbackForm.h"
@@ -46,6 +49,7 @@
 #include "support/WaitUntil.h"
 
 #include <QApplication>
+#include <QCollator>
 #include <QEnterEvent>
 #include <QLineEdit>
 #include <QMenu>
@@ -143,6 +147,12 @@ const ButtonCase buttonCases[] = {
      }, false},
     {"minimal-dropdown", [](QWidget *page, NotificationCenter &) -> QWidget * {
          return new MinimalDropdown(QStringLiteral("analytics"), QStringLiteral("chevron.down"), [](QMenu *) {}, page);
+     }},
+    {"recent-card", [](QWidget *page, NotificationCenter &) -> QWidget * {
+         auto connection = std::make_shared<Connection>(DatabaseType::postgres, std::nullopt, QStringLiteral("warehouse"),
+                                                        ConnectionColor::blue);
+         const QCollator collator;
+         return new RecentCard(WorkspaceItem::connection(connection, std::nullopt, collator), false, false, page);
      }},
     {"filter-remove", [](QWidget *page, NotificationCenter &) -> QWidget * { return new FilterBuilderCloseButton(page); }},
     {"filter-menu", [](QWidget *page, NotificationCenter &) -> QWidget * {
@@ -260,6 +270,12 @@ const ButtonCase notebookButtonCases[] = {
          auto *bar = new NotebookActionBarView([](NotebookBlockKind, std::optional<int>) {}, 0, [] {}, page);
          return bar->buttons().value(1);
      }},
+    {"insertion-band", [](QWidget *page, NotificationCenter &) -> QWidget * {
+         auto *band = new BlockInsertionIndicatorView(page);
+         band->setFixedSize(420, 40);
+         band->setAccessibleName(QStringLiteral("Add block below Orders"));
+         return band;
+     }},
     {"appearance-tile", [](QWidget *page, NotificationCenter &) -> QWidget * {
          return new AppearanceOptionView(QStringLiteral("Dark"), AppearanceMode::dark, page);
      }, false},
@@ -310,6 +326,9 @@ protected:
 
     QImage picture()
     {
+        // A band's pill fades in and out with the hover and the focus.
+        if (auto *band = qobject_cast<BlockInsertionIndicatorView *>(button))
+            waitUntil([&] { return band->opacity() == band->targetOpacity(); }, 1000);
         const QRect frame(button->mapTo(&page, QPoint(0, 0)), button->size());
         return page.grab(frame.adjusted(-4, -4, 4, 4)).toImage();
     }
@@ -328,6 +347,9 @@ protected:
         // The kit's styled looks may blend the hover in.
         if (auto *styled = qobject_cast<StyledButton *>(button)) {
             ASSERT_TRUE(waitUntil([&] { return styled->hoverProgress() == (on ? 1 : 0); }, 1000));
+        }
+        if (auto *card = qobject_cast<RecentCard *>(button)) {
+            ASSERT_TRUE(waitUntil([&] { return card->hoverProgress() == (on ? 1 : 0); }, 1000));
         }
     }
 

@@ -36,107 +36,64 @@ AgentDatabaseTools::AgentDatabaseTools(AnalyticsService *analytics, const Keycha
 {
 }
 
-QCoro::Task<QString> AgentDatabaseTools::listTablesText(std::shared_ptr<Connection> connection,
-                                                        std::optional<QString> schemaName,
-                                                        std::optional<QString> databaseName)
-{
-    try {
-        QCoro::Task<QString> listing = tableListing(m_drivers, connection, std::move(schemaName),
-                                                    databaseName.value_or(connection->defaultDatabase().value_or(QString())));
-        co_return co_await std::move(listing);
-    } catch (...) {
-        co_return scrubbed(QStringLiteral("Error listing tables: ") + describeException(std::current_exception()),
-                           *connection, m_keychain);
-    }
-}
-
 QCoro::Task<QString> AgentDatabaseTools::listTables(agent_tool::Call call)
 {
-    const QVariantMap &input = call.input;
-    const AgentConnections &connections = call.connections;
-    const std::shared_ptr<AgentStop> &stop = call.stop;
-    const ConnectionChoice choice = chooseConnection(input, connections, noConnectionAskText);
+    const ConnectionChoice choice = chooseConnection(call.input, call.connections, noConnectionAskText);
     if (!choice.connection)
         co_return choice.failure;
-    const std::optional<QString> databaseName = textValue(input, QStringLiteral("database_name"));
-    try {
-        QCoro::Task<QString> listing =
-            tableListing(m_drivers, choice.connection, textValue(input, QStringLiteral("schema_name")),
-                         databaseName.value_or(choice.connection->defaultDatabase().value_or(QString())));
-        QCoro::Task<std::optional<QString>> waiting = unlessStopped(std::move(listing), stop);
-        std::optional<QString> listed = co_await std::move(waiting);
-        co_return listed.value_or(stoppedText);
-    } catch (...) {
-        co_return scrubbed(QStringLiteral("Error listing tables: ") + describeException(std::current_exception()),
-                           *choice.connection, m_keychain);
-    }
+    const QString databaseName = textValue(call.input, QStringLiteral("database_name"))
+                                     .value_or(choice.connection->defaultDatabase().value_or(QString()));
+    QCoro::Task<ToolOutcome<QString>> listing =
+        settled(tableListing(m_drivers, choice.connection, textValue(call.input, QStringLiteral("schema_name")), databaseName),
+                call.stop, choice.connection, m_keychain, QStringLiteral("Error listing tables: "));
+    const ToolOutcome<QString> listed = co_await std::move(listing);
+    co_return listed.value.value_or(listed.answer);
 }
 
 QCoro::Task<QString> AgentDatabaseTools::listDatabases(agent_tool::Call call)
 {
-    const QVariantMap &input = call.input;
-    const AgentConnections &connections = call.connections;
-    const std::shared_ptr<AgentStop> &stop = call.stop;
-    const ConnectionChoice choice = chooseConnection(input, connections, noConnectionAskText);
+    const ConnectionChoice choice = chooseConnection(call.input, call.connections, noConnectionAskText);
     if (!choice.connection)
         co_return choice.failure;
-    const std::shared_ptr<Connection> connection = choice.connection;
-    try {
-        QCoro::Task<QList<DatabaseWrapper>> listing = databaseListing(m_drivers, connection);
-        QCoro::Task<std::optional<QList<DatabaseWrapper>>> waiting = unlessStopped(std::move(listing), stop);
-        std::optional<QList<DatabaseWrapper>> databases = co_await std::move(waiting);
-        if (!databases)
-            co_return stoppedText;
-        QStringList lines;
-        for (const DatabaseWrapper &database : *databases)
-            lines.append(QStringLiteral("- ") + database.name);
-        co_return QStringLiteral("Databases on ") + connection->name() + QStringLiteral(":\n") + lines.join(QLatin1Char('\n'));
-    } catch (...) {
-        co_return scrubbed(QStringLiteral("Error listing databases: ") + describeException(std::current_exception()),
-                           *connection, m_keychain);
-    }
+    QCoro::Task<ToolOutcome<QList<DatabaseWrapper>>> listing =
+        settled(databaseListing(m_drivers, choice.connection), call.stop, choice.connection, m_keychain,
+                QStringLiteral("Error listing databases: "));
+    const ToolOutcome<QList<DatabaseWrapper>> databases = co_await std::move(listing);
+    if (!databases.value)
+        co_return databases.answer;
+    QStringList lines;
+    for (const DatabaseWrapper &database : *databases.value)
+        lines.append(QStringLiteral("- ") + database.name);
+    co_return QStringLiteral("Databases on ") + choice.connection->name() + QStringLiteral(":\n") + lines.join(QLatin1Char('\n'));
 }
 
 QCoro::Task<QString> AgentDatabaseTools::getTableSchema(agent_tool::Call call)
 {
-    const QVariantMap &input = call.input;
-    const AgentConnections &connections = call.connections;
-    const std::shared_ptr<AgentStop> &stop = call.stop;
-    const std::optional<QString> table = textValue(input, QStringLiteral("table_name"));
+    const std::optional<QString> table = textValue(call.input, QStringLiteral("table_name"));
     if (!table)
         co_return QStringLiteral("Error: table_name is required");
-    const std::optional<QString> schema = textValue(input, QStringLiteral("schema_name"));
-    const ConnectionChoice choice = chooseConnection(input, connections, noConnectionText);
+    const std::optional<QString> schema = textValue(call.input, QStringLiteral("schema_name"));
+    const ConnectionChoice choice = chooseConnection(call.input, call.connections, noConnectionText);
     if (!choice.connection)
         co_return choice.failure;
-    const std::shared_ptr<Connection> connection = choice.connection;
-    const QString databaseName = databaseNameFor(input, *connection);
-    try {
-        QCoro::Task<DatabaseSchemaResult> fetching = tableSchema(m_drivers, connection, databaseName, *table, schema);
-        QCoro::Task<std::optional<DatabaseSchemaResult>> waiting = unlessStopped(std::move(fetching), stop);
-        std::optional<DatabaseSchemaResult> fetched = co_await std::move(waiting);
-        if (!fetched)
-            co_return stoppedText;
-        if (fetched->columns.isEmpty())
-            co_return QStringLiteral("No schema defined for ") + *table;
-        co_return agent_text::formatTableSchemaForAgent(fetched->tableName, fetched->schemaName, fetched->columns);
-    } catch (...) {
-        co_return scrubbed(QStringLiteral("Error getting schema for ") + *table + QStringLiteral(": ")
-                               + describeException(std::current_exception()),
-                           *connection, m_keychain);
-    }
+    QCoro::Task<ToolOutcome<DatabaseSchemaResult>> fetching =
+        settled(tableSchema(m_drivers, choice.connection, databaseNameFor(call.input, *choice.connection), *table, schema),
+                call.stop, choice.connection, m_keychain, QStringLiteral("Error getting schema for ") + *table + QStringLiteral(": "));
+    const ToolOutcome<DatabaseSchemaResult> fetched = co_await std::move(fetching);
+    if (!fetched.value)
+        co_return fetched.answer;
+    if (fetched.value->columns.isEmpty())
+        co_return QStringLiteral("No schema defined for ") + *table;
+    co_return agent_text::formatTableSchemaForAgent(fetched.value->tableName, fetched.value->schemaName, fetched.value->columns);
 }
 
 QCoro::Task<QString> AgentDatabaseTools::runQuery(agent_tool::Call call)
 {
-    const QVariantMap &input = call.input;
-    const AgentConnections &connections = call.connections;
-    const std::shared_ptr<AgentStop> &stop = call.stop;
-    const std::optional<QString> query = textValue(input, QStringLiteral("query"));
+    const std::optional<QString> query = textValue(call.input, QStringLiteral("query"));
     if (!query)
         co_return QStringLiteral("Error: query is required");
-    const std::optional<QString> schema = textValue(input, QStringLiteral("schema_name"));
-    const ConnectionChoice choice = chooseConnection(input, connections, noConnectionText);
+    const std::optional<QString> schema = textValue(call.input, QStringLiteral("schema_name"));
+    const ConnectionChoice choice = chooseConnection(call.input, call.connections, noConnectionText);
     if (!choice.connection)
         co_return choice.failure;
     const std::shared_ptr<Connection> connection = choice.connection;
@@ -144,27 +101,27 @@ QCoro::Task<QString> AgentDatabaseTools::runQuery(agent_tool::Call call)
         co_return *refusal;
 
     ExecutionAnalytics run(m_analytics, QStringLiteral("agent_query"), QStringLiteral("direct_connection"),
-                          connection->databaseType());
-    const QString databaseName = databaseNameFor(input, *connection);
-    const ReadOnlyQueryLimits limits = readLimits();
+                           connection->databaseType());
+    const AgentStop::Registration cancelling = cancelOnStop(*call.stop);
+    QCoro::Task<ToolOutcome<QList<QueryResult>>> reading =
+        settled(readOnlyRun(m_drivers, connection, databaseNameFor(call.input, *connection), *query, schema, readLimits()),
+                call.stop, connection, m_keychain, QStringLiteral("Error executing query: "));
+    const ToolOutcome<QList<QueryResult>> results = co_await std::move(reading);
+    if (results.failure)
+        run.failed(AnalyticsService::categorizeError(*results.failure));
+    if (!results.value)
+        co_return results.answer;
+    run.succeeded(rowCountOf(*results.value), QStringLiteral("notebook_agent_query"));
+    co_return agent_text::formatQueryResultForAgent(*results.value);
+}
+
+AgentStop::Registration AgentDatabaseTools::cancelOnStop(AgentStop &stop)
+{
     // A stop ends the statement on the server, not only the wait for it.
-    const AgentStop::Registration cancelling = stop->onStop([this] {
+    return stop.onStop([this] {
         if (m_drivers.cancelRunningStatement)
             m_drivers.cancelRunningStatement();
     });
-    try {
-        QCoro::Task<QList<QueryResult>> reading = readOnlyRun(m_drivers, connection, databaseName, *query, schema, limits);
-        QCoro::Task<std::optional<QList<QueryResult>>> waiting = unlessStopped(std::move(reading), stop);
-        std::optional<QList<QueryResult>> results = co_await std::move(waiting);
-        if (!results)
-            co_return stoppedText;
-        run.succeeded(rowCountOf(*results), QStringLiteral("notebook_agent_query"));
-        co_return agent_text::formatQueryResultForAgent(*results);
-    } catch (...) {
-        const QString description = describeException(std::current_exception());
-        run.failed(AnalyticsService::categorizeError(description));
-        co_return scrubbed(QStringLiteral("Error executing query: ") + description, *connection, m_keychain);
-    }
 }
 
 QCoro::Task<bool> AgentDatabaseTools::approve(WriteApprovalRequest request, std::shared_ptr<AgentStop> stop)
@@ -203,23 +160,16 @@ QCoro::Task<QString> AgentDatabaseTools::runWriteQuery(agent_tool::Call call)
     if (stop->isStopped())
         co_return stoppedText;
 
-    const AgentStop::Registration cancelling = stop->onStop([this] {
-        if (m_drivers.cancelRunningStatement)
-            m_drivers.cancelRunningStatement();
-    });
-    try {
-        QCoro::Task<QList<QueryResult>> writing = rawRun(m_drivers, connection, databaseName, *query, schema);
-        QCoro::Task<std::optional<QList<QueryResult>>> waiting = unlessStopped(std::move(writing), stop);
-        std::optional<QList<QueryResult>> results = co_await std::move(waiting);
-        if (!results)
-            co_return stoppedText;
-        if (m_onWriteExecuted)
-            m_onWriteExecuted();
-        co_return QStringLiteral("Statement executed successfully.\n") + agent_text::formatQueryResultForAgent(*results);
-    } catch (...) {
-        co_return scrubbed(QStringLiteral("Error executing statement: ") + describeException(std::current_exception()),
-                           *connection, m_keychain);
-    }
+    const AgentStop::Registration cancelling = cancelOnStop(*stop);
+    QCoro::Task<ToolOutcome<QList<QueryResult>>> writing =
+        settled(rawRun(m_drivers, connection, databaseName, *query, schema), stop, connection, m_keychain,
+                QStringLiteral("Error executing statement: "));
+    const ToolOutcome<QList<QueryResult>> results = co_await std::move(writing);
+    if (!results.value)
+        co_return results.answer;
+    if (m_onWriteExecuted)
+        m_onWriteExecuted();
+    co_return QStringLiteral("Statement executed successfully.\n") + agent_text::formatQueryResultForAgent(*results.value);
 }
 
 QString AgentDatabaseTools::openQueryTab(const agent_tool::Call &call)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "services/agent/AgentEngine.h"
 #include "services/agent/AgentToolSupport.h"
 
 #include <QString>
@@ -20,13 +21,8 @@ class KeychainHelper;
 // connection's secrets. Main thread.
 class AgentDatabaseTools {
 public:
-    // Asked before a data-changing statement runs; true runs it. The stop is the turn's: once it
-    // is stopped the request's card should go, since the tool answers it as declined.
-    using WriteApprovalHandler =
-        std::function<QCoro::Task<bool>(WriteApprovalRequest request, std::shared_ptr<AgentStop> stop)>;
-    // Opens a query tab; none when it opened, else the text the model gets.
-    using OpenQueryTabHandler = std::function<std::optional<QString>(
-        const QString &query, const std::optional<QString> &databaseName, const std::optional<QString> &schemaName)>;
+    using WriteApprovalHandler = AgentEngine::WriteApprovalHandler;
+    using OpenQueryTabHandler = AgentEngine::OpenQueryTabHandler;
 
     // Bounds of every read the agent runs.
     static constexpr qint64 readRowLimit = 10000;
@@ -46,11 +42,6 @@ public:
     QCoro::Task<QString> runWriteQuery(agent_tool::Call call);
     QString openQueryTab(const agent_tool::Call &call);
 
-    // The answer of list_tables for the connection: its schemas where the engine has them, then
-    // its tables; failures as "Error listing tables: ..." text.
-    QCoro::Task<QString> listTablesText(std::shared_ptr<Connection> connection, std::optional<QString> schemaName,
-                                        std::optional<QString> databaseName);
-
     const AgentDriverAccess &drivers() const { return m_drivers; }
     const KeychainHelper *keychain() const { return m_keychain; }
 
@@ -63,6 +54,8 @@ public:
     void setOnOpenQueryTab(OpenQueryTabHandler handler) { m_onOpenQueryTab = std::move(handler); }
 
 private:
+    // Cancels the statement in flight once the turn is stopped, while the registration lives.
+    AgentStop::Registration cancelOnStop(AgentStop &stop);
     // Waits for the approval handler; a stop ends the wait as declined.
     QCoro::Task<bool> approve(WriteApprovalRequest request, std::shared_ptr<AgentStop> stop);
 

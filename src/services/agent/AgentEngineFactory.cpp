@@ -4,15 +4,15 @@
 #include "services/ApplicationEnvironment.h"
 #include "services/ConnectionUriPreparer.h"
 #include "services/DriverSession.h"
-#include "services/agent/NotebookAgentEngine.h"
+#include "services/agent/BedrockAgentEngine.h"
 #include "services/ai/AIClients.h"
 
-std::shared_ptr<NotebookAgentEngine> makeNotebookAgentEngine(const ApplicationEnvironment &environment)
+std::shared_ptr<AgentEngine> makeAgentEngine(const ApplicationEnvironment &environment)
 {
     ConnectionUriPreparer preparer(&DatabaseDriverFactory::makeDriver);
     preparer.setSSHTunnelService(environment.tunnelService);
     auto session = std::make_shared<DriverSession>(std::move(preparer), *environment.keychain);
     BedrockService *bedrock = environment.aiClients ? &environment.aiClients->bedrock() : nullptr;
-    return std::make_shared<NotebookAgentEngine>(bedrock, environment.analytics, environment.keychain,
-                                                 environment.formatters, AgentDriverAccess::over(std::move(session)));
+    return std::make_shared<BedrockAgentEngine>(bedrock, environment.analytics, environment.keychain,
+                                                environment.formatters, AgentDriverAccess::over(std::move(session)));
 }

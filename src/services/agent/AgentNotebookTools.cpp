@@ -7,6 +7,8 @@
 #include "services/agent/AgentDatabaseTools.h"
 #include "services/agent/AgentTexts.h"
 
+#include <algorithm>
+
 // GCC 12 destroys the temporaries of a co_await expression twice, so every awaited call is
 // first bound to a name saying what it awaits, and then awaited.
 
@@ -50,6 +52,43 @@ QList<ChartFilterCondition> filtersFrom(const QVariantMap &input)
     return conditionsFrom(agent_chart::parseFilterList(filters));
 }
 
+// Whether every key holds text.
+bool hasTextKeys(const QVariantMap &input, std::initializer_list<const char *> keys)
+{
+    return std::all_of(keys.begin(), keys.end(), [&](const char *key) { return textValue(input, QLatin1String(key)).has_value(); });
+}
+
+// The opening checks of every block tool, in order: the block an update names, then the keys the
+// tool requires. Either failure is set, or target holds the update's block (none for a creation).
+struct BlockToolCheck {
+    std::optional<QUuid> target;
+    std::optional<QString> failure;
+};
+
+BlockToolCheck checkBlockTool(const QVariantMap &input, bool update, std::initializer_list<const char *> required,
+                              const QString &missing)
+{
+    BlockToolCheck check;
+    if (update) {
+        check.target = blockIdValue(input);
+        if (!check.target)
+            return {std::nullopt, badBlockIdText};
+    }
+    if (!hasTextKeys(input, required))
+        check.failure = missing;
+    return check;
+}
+
+// The selected connection a block tool's "connection_keychain_id" names; the failure text when it
+// names none of them.
+ConnectionChoice blockConnection(const Call &call)
+{
+    ConnectionChoice choice = chooseConnection(call.input, call.connections, QString());
+    if (!choice.connection && choice.failure.isEmpty())
+        choice.failure = unknownConnectionText(*textValue(call.input, QStringLiteral("connection_keychain_id")));
+    return choice;
+}
+
 } // namespace
 
 AgentNotebookTools::AgentNotebookTools(QueryFormatters *formatters, const AgentDatabaseTools &database)
@@ -72,20 +111,17 @@ QString AgentNotebookTools::listNotebookBlocks(const agent_tool::Call &call) con
 QString AgentNotebookTools::createTextBlock(const agent_tool::Call &call, bool update)
 {
     const QVariantMap &input = call.input;
-    std::optional<QUuid> target;
-    if (update) {
-        target = blockIdValue(input);
-        if (!target)
-            return badBlockIdText;
-    }
-    const std::optional<QString> content = textValue(input, QStringLiteral("content"));
-    if (!content)
-        return update ? QStringLiteral("Error: content is required for update_text_block")
-                      : QStringLiteral("Error: content is required for create_text_block");
+    const BlockToolCheck check = checkBlockTool(input, update, {"content"},
+                                                update ? QStringLiteral("Error: content is required for update_text_block")
+                                                       : QStringLiteral("Error: content is required for create_text_block"));
+    if (check.failure)
+        return *check.failure;
+    const std::optional<QUuid> target = check.target;
+    const QString content = *textValue(input, QStringLiteral("content"));
     BlockCreationRequest request;
     request.kind = NotebookBlockKind::text;
     request.title = update ? QString() : textValue(input, QStringLiteral("title")).value_or(QString());
-    request.textContent = *content;
+    request.textContent = content;
     request.targetBlockId = target;
     m_pendingBlockCreations.append(request);
     return update ? QStringLiteral("Text block updated.")
@@ -95,22 +131,16 @@ QString AgentNotebookTools::createTextBlock(const agent_tool::Call &call, bool u
 QString AgentNotebookTools::createQueryBlock(const agent_tool::Call &call, bool update)
 {
     const QVariantMap &input = call.input;
-    const AgentConnections &connections = call.connections;
-    std::optional<QUuid> target;
-    if (update) {
-        target = blockIdValue(input);
-        if (!target)
-            return badBlockIdText;
-    }
     const QString tool = update ? QStringLiteral("update_query_block") : QStringLiteral("create_query_block");
-    const QString missing = QStringLiteral("Error: Missing required parameters for ") + tool;
-    for (const char *key : {"connection_keychain_id", "connection_name", "database_type", "database_name", "query", "title"})
-        if (!textValue(input, QLatin1String(key)))
-            return missing;
-    const ConnectionChoice choice = chooseConnection(input, connections, QString());
+    const BlockToolCheck check =
+        checkBlockTool(input, update, {"connection_keychain_id", "connection_name", "database_type", "database_name", "query", "title"},
+                       QStringLiteral("Error: Missing required parameters for ") + tool);
+    if (check.failure)
+        return *check.failure;
+    const std::optional<QUuid> target = check.target;
+    const ConnectionChoice choice = blockConnection(call);
     if (!choice.connection)
-        return choice.failure.isEmpty() ? unknownConnectionText(*textValue(input, QStringLiteral("connection_keychain_id")))
-                                        : choice.failure;
+        return choice.failure;
     const Connection &connection = *choice.connection;
     const QString query = *textValue(input, QStringLiteral("query"));
     if (const std::optional<QString> refusal = readRefusal(tool, connection.databaseType(), query))
@@ -143,22 +173,18 @@ QString AgentNotebookTools::createQueryBlock(const agent_tool::Call &call, bool 
 QString AgentNotebookTools::createSingleValueBlock(const agent_tool::Call &call, bool update)
 {
     const QVariantMap &input = call.input;
-    const AgentConnections &connections = call.connections;
-    std::optional<QUuid> target;
-    if (update) {
-        target = blockIdValue(input);
-        if (!target)
-            return badBlockIdText;
-    }
-    for (const char *key : {"connection_keychain_id", "connection_name", "database_type", "database_name", "table_name",
-                            "column", "aggregation", "title"})
-        if (!textValue(input, QLatin1String(key)))
-            return update ? QStringLiteral("Error: Missing required parameters for update_single_value_block")
-                          : QStringLiteral("Error: Missing required parameters for create_single_value_block.");
-    const ConnectionChoice choice = chooseConnection(input, connections, QString());
+    const BlockToolCheck check =
+        checkBlockTool(input, update,
+                       {"connection_keychain_id", "connection_name", "database_type", "database_name", "table_name", "column",
+                        "aggregation", "title"},
+                       update ? QStringLiteral("Error: Missing required parameters for update_single_value_block")
+                              : QStringLiteral("Error: Missing required parameters for create_single_value_block."));
+    if (check.failure)
+        return *check.failure;
+    const std::optional<QUuid> target = check.target;
+    const ConnectionChoice choice = blockConnection(call);
     if (!choice.connection)
-        return choice.failure.isEmpty() ? unknownConnectionText(*textValue(input, QStringLiteral("connection_keychain_id")))
-                                        : choice.failure;
+        return choice.failure;
     const Connection &connection = *choice.connection;
 
     SingleValueBlockConfig config;
@@ -228,19 +254,16 @@ QString AgentNotebookTools::arrangeDashboard(const agent_tool::Call &call)
 QCoro::Task<QString> AgentNotebookTools::createChartBlock(agent_tool::Call call, bool update)
 {
     const QVariantMap &input = call.input;
-    const AgentConnections &connections = call.connections;
-    std::optional<QUuid> target;
-    if (update) {
-        target = blockIdValue(input);
-        if (!target)
-            co_return badBlockIdText;
-    }
+    const BlockToolCheck check = checkBlockTool(
+        input, update, {"title", "chart_type", "x_axis_column"},
+        update ? QStringLiteral("Error: Missing required parameters (title, chart_type, x_axis_column)")
+               : QStringLiteral("Error: Missing required parameters for create_chart_block (title, chart_type, x_axis_column)"));
+    if (check.failure)
+        co_return *check.failure;
+    const std::optional<QUuid> target = check.target;
     const std::optional<QString> title = textValue(input, QStringLiteral("title"));
     const std::optional<QString> chartTypeName = textValue(input, QStringLiteral("chart_type"));
     const std::optional<QString> xColumn = textValue(input, QStringLiteral("x_axis_column"));
-    if (!title || !chartTypeName || !xColumn)
-        co_return update ? QStringLiteral("Error: Missing required parameters (title, chart_type, x_axis_column)")
-                         : QStringLiteral("Error: Missing required parameters for create_chart_block (title, chart_type, x_axis_column)");
     const QVariant yValue = input.value(QStringLiteral("y_axis_columns"));
     if (yValue.typeId() != QMetaType::QVariantList)
         co_return QStringLiteral("Error: y_axis_columns must be an array of strings");
@@ -285,9 +308,8 @@ QCoro::Task<QString> AgentNotebookTools::createChartBlock(agent_tool::Call call,
             + joinedY + QLatin1Char(')');
     }
 
-    for (const char *key : {"connection_keychain_id", "connection_name", "database_type", "database_name", "table_name"})
-        if (!textValue(input, QLatin1String(key)))
-            co_return update ? QStringLiteral("Error: When not using source_query_output, connection details and table_name are required")
+    if (!hasTextKeys(input, {"connection_keychain_id", "connection_name", "database_type", "database_name", "table_name"}))
+        co_return update ? QStringLiteral("Error: When not using source_query_output, connection details and table_name are required")
                              : QStringLiteral("Error: When not using source_query_output, connection_keychain_id, connection_name, "
                                               "database_type, database_name, and table_name are required");
     const QVariant rowLimit = input.value(QStringLiteral("row_limit"));
@@ -297,10 +319,9 @@ QCoro::Task<QString> AgentNotebookTools::createChartBlock(agent_tool::Call call,
     config.rowLimit = wholeNumber ? std::clamp<qint64>(rowLimit.toLongLong(), 1, ChartBlockConfig::defaultRowLimit)
                                   : ChartBlockConfig::defaultRowLimit;
     const std::optional<QString> schema = textValue(input, QStringLiteral("schema_name"));
-    const ConnectionChoice choice = chooseConnection(input, connections, QString());
+    const ConnectionChoice choice = blockConnection(call);
     if (!choice.connection)
-        co_return choice.failure.isEmpty() ? unknownConnectionText(*textValue(input, QStringLiteral("connection_keychain_id")))
-                                           : choice.failure;
+        co_return choice.failure;
     const std::shared_ptr<Connection> connection = choice.connection;
     const QString databaseName = blockDatabaseNameFor(input, *connection);
     const QString table = *textValue(input, QStringLiteral("table_name"));

@@ -1,7 +1,7 @@
 #include "services/agent/AgentToolDefinitions.h"
 
 #include "model/Connection.h"
-#include "model/notebook/NotebookBlockTools.h"
+#include "services/agent/AgentToolRoster.h"
 
 namespace agent_tools {
 
@@ -248,29 +248,44 @@ bool anyConvexConnection(const QList<std::shared_ptr<Connection>> &connections)
                        [](const std::shared_ptr<Connection> &c) { return c && c->databaseType() == DatabaseType::convex; });
 }
 
+namespace {
+
+// The roster's tools offered where the predicate holds, in roster order.
+template <typename Offered>
+QList<BedrockGLMToolDefinition> offeredTools(Offered offered)
+{
+    QList<BedrockGLMToolDefinition> tools;
+    for (const AgentToolRow &tool : agent_tool_roster::rows())
+        if (offered(tool.offer))
+            tools.append(tool.definition());
+    return tools;
+}
+
+} // namespace
+
 QList<BedrockGLMToolDefinition> notebookToolDefinitions(const QList<std::shared_ptr<Connection>> &connections)
 {
-    QList<BedrockGLMToolDefinition> tools{listTablesTool(),      listDatabasesTool(),      getTableSchemaTool(),
-                                          runQueryTool(),        setNotebookInfoTool(),    listNotebookBlocksTool(),
-                                          arrangeDashboardTool()};
-    tools.append(notebook_block_tools::createToolDefinitions());
-    tools.append(notebook_block_tools::updateToolDefinitions());
-    if (anyConvexConnection(connections))
-        tools.append(convexQueryGuideTool());
-    return tools;
+    const bool convex = anyConvexConnection(connections);
+    return offeredTools([convex](AgentToolOffer offer) {
+        return offer == AgentToolOffer::everywhere || offer == AgentToolOffer::notebook
+            || (convex && offer == AgentToolOffer::withConvexConnection);
+    });
 }
 
 QList<BedrockGLMToolDefinition> tableToolDefinitions(const QList<std::shared_ptr<Connection>> &connections,
                                                      bool writesCanBeApproved, bool queryTabsCanOpen)
 {
-    QList<BedrockGLMToolDefinition> tools{listTablesTool(), listDatabasesTool(), getTableSchemaTool(), runQueryTool()};
-    if (writesCanBeApproved)
-        tools.append(runWriteQueryTool());
-    if (queryTabsCanOpen)
-        tools.append(openQueryTabTool());
-    if (anyConvexConnection(connections))
-        tools.append(convexQueryGuideTool());
-    return tools;
+    const bool convex = anyConvexConnection(connections);
+    return offeredTools([=](AgentToolOffer offer) {
+        switch (offer) {
+        case AgentToolOffer::everywhere: return true;
+        case AgentToolOffer::notebook: return false;
+        case AgentToolOffer::tableWhileWritesApprovable: return writesCanBeApproved;
+        case AgentToolOffer::tableWhileQueryTabsOpen: return queryTabsCanOpen;
+        case AgentToolOffer::withConvexConnection: return convex;
+        }
+        return false;
+    });
 }
 
 } // namespace agent_tools

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "model/DatabaseDriver.h"
+#include "model/DatabaseError.h"
 #include "services/agent/AgentDriverAccess.h"
 #include "services/agent/AgentRoundTypes.h"
 
@@ -105,6 +106,33 @@ QCoro::Task<std::optional<T>> unlessStopped(QCoro::Task<T> task, std::shared_ptr
     const AgentStop::Registration registration = stop->onStop([state] { state->settle(std::nullopt); });
     settleWhenDone(std::move(task), state);
     co_return co_await std::move(future);
+}
+
+// What a database tool's driver work came to: its value, or the text the model gets instead.
+template <typename T>
+struct ToolOutcome {
+    std::optional<T> value;
+    QString answer;                 // when there is no value: the stopped text or the failure
+    std::optional<QString> failure; // the failure's own description, secrets and all: for records only
+};
+
+// The part every database tool shares once it has its connection: the driver work raced with
+// the turn's stop, and a failure told after the prefix without the connection's secrets.
+template <typename T>
+QCoro::Task<ToolOutcome<T>> settled(QCoro::Task<T> work, std::shared_ptr<AgentStop> stop,
+                                    std::shared_ptr<Connection> connection, const KeychainHelper *keychain,
+                                    QString failurePrefix)
+{
+    try {
+        QCoro::Task<std::optional<T>> waiting = unlessStopped(std::move(work), std::move(stop));
+        std::optional<T> value = co_await std::move(waiting);
+        if (!value)
+            co_return ToolOutcome<T>{std::nullopt, stoppedText, std::nullopt};
+        co_return ToolOutcome<T>{std::move(value), QString(), std::nullopt};
+    } catch (...) {
+        const QString description = describeException(std::current_exception());
+        co_return ToolOutcome<T>{std::nullopt, scrubbed(failurePrefix + description, *connection, keychain), description};
+    }
 }
 
 // The driver work of the tools. Each takes what it needs by value: after a stop the tool has

@@ -20,7 +20,7 @@ QString AIClients::notConfiguredMessage() const
         m_configuration().requireCognitoEndpoint();
         m_configuration().requireStsEndpoint();
     } catch (const AINotConfiguredError &error) {
-        return error.description();
+        return error.loggedUserMessage();
     }
     return {};
 }

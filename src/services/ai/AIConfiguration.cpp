@@ -1,12 +1,21 @@
 #include "services/ai/AIConfiguration.h"
 
 #include "platform/UserDefaults.h"
+#include "services/ai/BedrockDiagnostics.h"
 
 #include <QHostAddress>
 
-AINotConfiguredError::AINotConfiguredError(QString description)
-    : m_description(std::move(description)), m_what(m_description.toUtf8())
+AINotConfiguredError::AINotConfiguredError(QString description, QString userText)
+    : m_description(std::move(description)), m_userText(std::move(userText)), m_what(m_description.toUtf8())
 {
+}
+
+QString AINotConfiguredError::loggedUserMessage() const
+{
+    if (m_userText.isEmpty())
+        return m_description;
+    bedrockDiagnostic(m_description);
+    return m_userText;
 }
 
 AIConfiguration AIConfiguration::fromDefaults(const UserDefaults &defaults)
@@ -39,7 +48,8 @@ void AIConfiguration::requireCredentialSettings() const
     const QStringList missing = missingSettings();
     if (!missing.isEmpty())
         throw AINotConfiguredError(QStringLiteral("AI is not configured. Fill these settings: %1.")
-                                       .arg(missing.join(QStringLiteral(", "))));
+                                       .arg(missing.join(QStringLiteral(", "))),
+                                   AINotConfiguredError::notConfiguredSentence);
 }
 
 bool AIConfiguration::isAcceptableEndpoint(const QUrl &url)

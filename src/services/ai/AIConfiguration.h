@@ -9,15 +9,22 @@
 
 class UserDefaults;
 
-// Raised before anything is sent when the AI settings are missing or unusable.
+// Raised before anything is sent when the AI settings are missing or unusable. The description
+// names the settings; when they are all missing, those names are for the log and a person reads
+// one sentence.
 class AINotConfiguredError : public std::exception {
 public:
-    explicit AINotConfiguredError(QString description);
+    static inline const QString notConfiguredSentence = QStringLiteral("AI is not configured in this installation.");
+
+    explicit AINotConfiguredError(QString description, QString userText = {});
+    // What a person reads; a description kept from them is logged first.
+    QString loggedUserMessage() const;
     const QString &description() const { return m_description; }
     const char *what() const noexcept override { return m_what.constData(); }
 
 private:
     QString m_description;
+    QString m_userText;
     QByteArray m_what;
 };
 

@@ -46,7 +46,7 @@ QString aiErrorDescription(const std::exception_ptr &error)
     } catch (const BedrockGLMError &failure) {
         return failure.errorDescription();
     } catch (const AINotConfiguredError &failure) {
-        return failure.description();
+        return failure.loggedUserMessage();
     } catch (const AITransportError &failure) {
         return failure.description();
     } catch (const DecodingError &failure) {

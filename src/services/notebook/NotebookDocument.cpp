@@ -329,7 +329,9 @@ void NotebookDocument::addBlock(NotebookBlockKind kind, const QString &source)
     for (const std::shared_ptr<NotebookBlock> &block : std::as_const(m_blocks))
         largest = std::max(largest, block->sortOrder());
     m_blocks.append(makeBlock(kind, largest + 1));
+    const QUuid added = m_blocks.last()->id();
     emit blocksChanged();
+    emit blockAdded(added, source);
     refreshDashboardBlocks();
     save();
     if (m_environment.analytics)
@@ -346,7 +348,9 @@ void NotebookDocument::insertBlock(NotebookBlockKind kind, qsizetype index, cons
         return;
     }
     m_blocks.insert(index, makeBlock(kind, index));
+    const QUuid added = m_blocks[index]->id();
     emit blocksChanged();
+    emit blockAdded(added, source);
     normalizeSortOrders();
     refreshDashboardBlocks();
     save();

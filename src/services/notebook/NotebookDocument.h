@@ -79,7 +79,8 @@ public:
     void save();
 
     // Block operations. Blocks are matched by id; operations that name a block that is not in
-    // the notebook do nothing.
+    // the notebook do nothing. A block's source tells who added it: a person ("manual") or the agent.
+    static inline const QString manualSource = QStringLiteral("manual");
     void addBlock(NotebookBlockKind kind, const QString &source);
     // Inserts at 0 to the number of blocks; another position inserts nothing and is logged.
     void insertBlock(NotebookBlockKind kind, qsizetype index, const QString &source);
@@ -109,6 +110,8 @@ signals:
     void lastRefreshedAtChanged();
     void connectionsChanged();
     void blocksChanged();
+    // After blocksChanged, for a block added or inserted, with the source it was added from.
+    void blockAdded(const QUuid &blockId, const QString &source);
     void cachedDashboardBlocksChanged();
     void saveFailureChanged();
     // The block is leaving the notebook; what was made for it goes now.

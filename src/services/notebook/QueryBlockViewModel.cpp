@@ -6,6 +6,7 @@
 #include "model/RecordSetter.h"
 #include "model/notebook/CachedQueryData.h"
 #include "model/notebook/NotebookBlock.h"
+#include "platform/Guard.h"
 #include "services/DatabaseDriverBox.h"
 #include "services/DriverSession.h"
 #include "services/ExecutionAnalytics.h"
@@ -83,6 +84,8 @@ std::shared_ptr<Connection> QueryBlockViewModel::connectionFor(const QueryBlockC
 
 QCoro::Task<void> QueryBlockViewModel::executeQuery()
 {
+    // The time shown is this run's: one refused before it reached the server took none.
+    m_executionTime.reset();
     if (const std::optional<QString> problem = m_config ? std::nullopt : m_block->configurationProblem()) {
         setQueryError(problem);
         co_return;
@@ -189,6 +192,8 @@ QCoro::Task<void> QueryBlockViewModel::selectConnection(std::shared_ptr<Connecti
 
     BlockSessionLease session;
     std::exception_ptr failure;
+    // Every view model is made with a host; the host may have closed since.
+    TAVO_GUARD(m_host, setConnecting(false); co_return);
     if (!hasHost()) {
         setConnecting(false);
         co_return;

@@ -41,8 +41,8 @@ public:
         mutable QByteArray m_what;
     };
 
-    // The sequence itself, on the driver's own thread (DatabaseService::applySchemaChanges runs
-    // it on the open connection's driver). Throws Failure.
+    // The sequence itself, on the driver's own thread (the table's save runs it on the open
+    // connection's driver). Throws Failure.
     static void applyOn(DatabaseDriver &driver, const QString &table, const std::optional<QString> &schema,
                         const Changes &changes);
 };

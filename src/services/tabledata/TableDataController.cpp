@@ -6,9 +6,12 @@
 #include "platform/NotificationCenter.h"
 #include "services/AnalyticsService.h"
 #include "services/ConnectionInstance.h"
+#include "model/Connection.h"
+#include "services/ApplicationEnvironment.h"
 #include "services/DatabaseService.h"
 #include "services/tabledata/PastedRows.h"
 #include "services/tabledata/TableRealtimeFeed.h"
+#include "services/tabledata/SchemaModificationService.h"
 
 #include <qcoro/qcorotask.h>
 #include <qcoro/qcorotimer.h>

@@ -1,6 +1,8 @@
 #pragma once
 
+#include "model/DatabaseTab.h"
 #include "services/AbandonableRead.h"
+#include "services/ConnectionInstance.h"
 #include "services/tabledata/TableChangeDetector.h"
 #include "services/tabledata/TableDataLogging.h"
 #include "services/tabledata/TableDataSource.h"
@@ -12,9 +14,7 @@
 
 #include <memory>
 
-class ConnectionInstance;
 class DatabaseError;
-class DatabaseTab;
 class NotificationCenter;
 class TableRealtimeFeed;
 

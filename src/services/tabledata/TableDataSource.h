@@ -3,7 +3,7 @@
 #include "model/QueryResult.h"
 #include "model/RowFilter.h"
 #include "model/SchemaTypes.h"
-#include "services/tabledata/TableDataControllerHandle.h"
+#include "services/TableDataControllerHandle.h"
 #include "services/tabledata/TableListViewState.h"
 #include "services/tabledata/TableModificationTracker.h"
 

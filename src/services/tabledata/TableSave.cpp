@@ -129,7 +129,9 @@ QCoro::Task<> TableSave::saveSchema()
     qCDebug(lcTableData).noquote() << "Saving" << m_data.schemaModificationTracker()->modificationCount() << "schema modifications";
     std::optional<SchemaModificationService::Failure> failure;
     try {
-        auto applying = m_data.instance()->databaseService()->applySchemaChanges(table, schema, changes);
+        auto applying = m_data.instance()->databaseService()->runOnDriver([table, schema, changes](DatabaseDriver &driver) {
+            SchemaModificationService::applyOn(driver, table, schema, changes);
+        });
         co_await std::move(applying);
     } catch (const SchemaModificationService::Failure &error) {
         failure = error;

@@ -3,6 +3,8 @@
 #include "model/DatabaseError.h"
 #include "platform/UserDefaults.h"
 #include "services/ConnectionInstance.h"
+#include "model/Connection.h"
+#include "services/ApplicationEnvironment.h"
 #include "services/DatabaseService.h"
 #include "services/erd/ERDSchemaReader.h"
 #include "ui/canvas/CanvasSavedLayout.h"

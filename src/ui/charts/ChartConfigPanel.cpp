@@ -18,6 +18,7 @@
 #include "ui/kit/StyledDropdown.h"
 #include "ui/kit/SystemColors.h"
 
+#include <QApplication>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -72,6 +73,16 @@ void clearLayout(QLayout *layout)
             clearLayout(inner);
         delete item;
     }
+}
+
+// A field row's controls, in the order they stand.
+QList<QWidget *> fieldRowControls(QWidget *row)
+{
+    QList<QWidget *> controls;
+    for (QWidget *child : row->findChildren<QWidget *>())
+        if (child->focusPolicy() & Qt::TabFocus)
+            controls.append(child);
+    return controls;
 }
 
 } // namespace
@@ -265,6 +276,20 @@ void ChartConfigPanel::rebuildFieldRows()
 {
     if (!m_axisFieldsStack)
         return;
+    // The control a person just used goes with its row: the keyboard stays on its successor, the
+    // control of the same part (the column picker, the add menu, a column's chip or aggregation),
+    // else the one at its place in the same field's row. A name would not do: a picker's name
+    // tells its choice.
+    struct HeldFocus {
+        QString field;
+        QString part;
+        qsizetype place = 0;
+    };
+    std::optional<HeldFocus> held;
+    QWidget *focus = QApplication::focusWidget();
+    for (int index = 0; focus && !held && index < m_axisFieldsStack->count(); ++index)
+        if (QWidget *row = m_axisFieldsStack->itemAt(index)->widget(); row && row->isAncestorOf(focus))
+            held = HeldFocus{row->objectName(), focus->objectName(), fieldRowControls(row).indexOf(focus)};
     clearLayout(m_axisFieldsStack);
     const std::optional<ChartBlockConfig> &config = m_viewModel ? m_viewModel->config() : std::nullopt;
     QList<ChartFieldDefinition> definitions = fieldDefinitions(config ? config->chartType : ChartType::groupedColumn);
@@ -272,9 +297,24 @@ void ChartConfigPanel::rebuildFieldRows()
         return a.cardinality == ChartFieldDefinition::Cardinality::single
                && b.cardinality == ChartFieldDefinition::Cardinality::multiple;
     });
-    for (const ChartFieldDefinition &definition : definitions)
-        m_axisFieldsStack->addWidget(makeFieldRow(definition));
+    for (const ChartFieldDefinition &definition : definitions) {
+        QWidget *row = makeFieldRow(definition);
+        m_axisFieldsStack->addWidget(row);
+        if (!held || definition.key != held->field)
+            continue;
+        const QList<QWidget *> controls = fieldRowControls(row);
+        if (controls.isEmpty())
+            continue;
+        QWidget *successor = controls.value(std::clamp<qsizetype>(held->place, 0, controls.size() - 1));
+        for (QWidget *control : controls)
+            if (control->objectName() == held->part)
+                successor = control;
+        // The layout shows a new row only on a later turn; a hidden control takes no focus.
+        row->show();
+        successor->setFocus(Qt::OtherFocusReason);
+    }
 }
+
 
 // A row's controls only tell the view model: the configuration's pass rebuilds the rows on the next
 // turn, once the menu or click that reported the choice has returned, for the rows hold the control
@@ -313,6 +353,7 @@ QWidget *ChartConfigPanel::makeFieldRow(const ChartFieldDefinition &definition)
             if (self.m_viewModel)
                 self.m_viewModel->setColumn(key, name);
         }));
+        dropdown->setObjectName(QStringLiteral("columnPicker"));
         dropdown->setLabel(definition.label);
         dropdown->setItems(available);
         if (selected.isEmpty()) {
@@ -331,6 +372,7 @@ QWidget *ChartConfigPanel::makeFieldRow(const ChartFieldDefinition &definition)
                 self.m_viewModel->addColumn(key, replacement);
             }
         }));
+        chip->setObjectName(QStringLiteral("column:") + name);
         chip->setAccessibleName(definition.label + QStringLiteral(": ") + name);
         place(chip, name);
     }
@@ -343,6 +385,7 @@ QWidget *ChartConfigPanel::makeFieldRow(const ChartFieldDefinition &definition)
             if (self.m_viewModel)
                 self.m_viewModel->addColumn(key, name);
         }));
+        add->setObjectName(QStringLiteral("addColumn"));
         add->setLabel(definition.label);
         add->setItems(remaining);
         column->addWidget(add);
@@ -373,6 +416,7 @@ StyledDropdown *ChartConfigPanel::makeAggregationDropdown(const QString &fieldKe
     QStringList labels;
     for (AggregationFunction option : options)
         labels.append(displayName(option));
+    dropdown->setObjectName(QStringLiteral("aggregation:") + column);
     dropdown->setItems(labels);
     dropdown->setLabel(column + QStringLiteral(" aggregation"));
     const AggregationFunction current = m_viewModel ? m_viewModel->aggregation(fieldKey, column) : AggregationFunction::count;

@@ -4,13 +4,9 @@
 #include "services/notebook/ChartBlockViewModel.h"
 #include "services/notebook/ChartNote.h"
 #include "services/notebook/ChartReading.h"
-#include "ui/charts/AreaChartView.h"
-#include "ui/charts/BarChartView.h"
 #include "ui/charts/ChartEmptyStateView.h"
-#include "ui/charts/HorizontalBarChartView.h"
-#include "ui/charts/LineChartView.h"
-#include "ui/charts/PieChartView.h"
-#include "ui/charts/ScatterAndHistogramChartViews.h"
+#include "ui/charts/ChartViewLibrary.h"
+#include "ui/charts/qtcharts/ChartViews.h"
 #include "ui/kit/AccessibleRole.h"
 #include "ui/kit/AppearanceService.h"
 #include "ui/kit/Spinner.h"
@@ -42,9 +38,6 @@ private:
 
 namespace {
 
-// The chart views, one per family of chart types.
-enum class ChartKind { columns, bars, line, areas, histogram, scatter, pie, pivot };
-
 ChartKind kindOf(ChartType type)
 {
     switch (type) {
@@ -63,50 +56,6 @@ ChartKind kindOf(ChartType type)
     case ChartType::pivotTable: return ChartKind::pivot;
     }
     return ChartKind::columns;
-}
-
-QWidget *makeChartView(ChartKind kind, ChartType type)
-{
-    switch (kind) {
-    case ChartKind::columns: return new BarChartView(type);
-    case ChartKind::bars: return new HorizontalBarChartView(type);
-    case ChartKind::line: return new LineChartView;
-    case ChartKind::areas: return new AreaChartView(type);
-    case ChartKind::histogram: return new HistogramChartView;
-    case ChartKind::scatter: return new ScatterChartView;
-    case ChartKind::pie: return new PieChartView;
-    case ChartKind::pivot: return new PivotTablePlaceholderView;
-    }
-    return nullptr;
-}
-
-void setViewPoints(QWidget *view, ChartKind kind, ChartType type, const QList<ChartDataPoint> &points)
-{
-    switch (kind) {
-    case ChartKind::columns: {
-        auto *bars = static_cast<BarChartView *>(view);
-        bars->setChartType(type);
-        bars->setPoints(points);
-        return;
-    }
-    case ChartKind::bars: {
-        auto *bars = static_cast<HorizontalBarChartView *>(view);
-        bars->setChartType(type);
-        bars->setPoints(points);
-        return;
-    }
-    case ChartKind::areas: {
-        auto *areas = static_cast<AreaChartView *>(view);
-        areas->setChartType(type);
-        areas->setPoints(points);
-        return;
-    }
-    case ChartKind::line:
-    case ChartKind::histogram:
-    case ChartKind::scatter: static_cast<CategoryChartView *>(view)->setPoints(points); return;
-    case ChartKind::pie: static_cast<PieChartView *>(view)->setPoints(points); return;
-    case ChartKind::pivot: return;
-    }
 }
 
 QFont captionFont()
@@ -220,12 +169,16 @@ void ChartPreviewView::updateFromModel()
         m_pages->setCurrentWidget(m_emptyPage);
         return;
     }
+    if (const std::optional<std::string> failure = loadChartViewLibrary()) {
+        m_state = State::error;
+        m_errorText->setText(tr("Charts could not be loaded: %1").arg(QString::fromStdString(*failure)));
+        m_pages->setCurrentWidget(m_errorPage);
+        return;
+    }
     m_state = State::chart;
     const ChartType type = model.config() ? model.config()->chartType : ChartType::groupedColumn;
     showChart(type, model.chartData());
-    QString note = model.chartNote();
-    if (const auto *pie = qobject_cast<PieChartView *>(m_chartView))
-        note = chartNoteWithLeftOutSlices(note, pie->leftOutCount());
+    const QString note = chartNoteWithLeftOutSlices(model.chartNote(), tavo_chart_view_left_out_slices(m_chartView));
     m_noteText->setText(note);
     m_noteText->setHidden(note.isEmpty());
     updateReading();
@@ -250,7 +203,7 @@ void ChartPreviewView::showChart(ChartType type, const QList<ChartDataPoint> &po
     const ChartKind kind = kindOf(type);
     if (!m_chartView || m_chartKind != int(kind)) {
         delete m_chartView;
-        m_chartView = makeChartView(kind, type);
+        m_chartView = tavo_chart_view_new(kind, type);
         setAccessibleRole(m_chartView, QAccessible::Chart);
         m_chartView->setParent(m_chartPage);
         static_cast<QVBoxLayout *>(m_chartPage->layout())->insertWidget(0, m_chartView, 1);
@@ -262,7 +215,7 @@ void ChartPreviewView::showChart(ChartType type, const QList<ChartDataPoint> &po
         return;
     m_chartPointIds = ids;
     m_chartType = type;
-    setViewPoints(m_chartView, kind, type, points);
+    tavo_chart_view_set_points(m_chartView, kind, type, &points);
 }
 
 void ChartPreviewView::showEmptyAxes()

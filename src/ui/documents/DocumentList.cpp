@@ -5,6 +5,7 @@
 #include "model/DatabaseTab.h"
 #include "model/RowFilter.h"
 #include "services/ConnectionInstance.h"
+#include "model/Connection.h"
 #include "services/DatabaseService.h"
 #include "services/tabledata/TableModificationTracker.h"
 #include "ui/documents/DocumentListScrollView.h"

@@ -27,6 +27,18 @@ QVariant objectValue(QObject *object)
     return QVariant::fromValue(object);
 }
 
+// The Ctrl keys of the grid's own commands, as the Keymap pane lists them.
+std::optional<CustomTableViewEditingDelegate::KeyCommand> keyCommandFor(int key)
+{
+    using Command = CustomTableViewEditingDelegate::KeyCommand;
+    static constexpr std::pair<int, Command> commands[] = {
+        {Qt::Key_R, Command::refresh}, {Qt::Key_I, Command::addRow}, {Qt::Key_S, Command::saveChanges}};
+    for (const auto &[commandKey, command] : commands)
+        if (commandKey == key)
+            return command;
+    return std::nullopt;
+}
+
 } // namespace
 
 CustomTableView::CustomTableView(NotificationCenter &notifications, QWidget *parent)
@@ -185,11 +197,16 @@ void CustomTableView::postDelete()
 
 bool CustomTableView::event(QEvent *event)
 {
-    // Ctrl+C, Ctrl+V and a successful Ctrl+Z belong to the grid before any window shortcut.
+    // Ctrl+C, Ctrl+V, Quick Look on a current cell, the grid's commands and a successful Ctrl+Z
+    // belong to the grid before any window shortcut.
     if (event->type() == QEvent::ShortcutOverride) {
         auto *key = static_cast<QKeyEvent *>(event);
         if (significant(key->modifiers()) == Qt::ControlModifier) {
-            if (key->key() == Qt::Key_C || key->key() == Qt::Key_V) {
+            const auto command = keyCommandFor(key->key());
+            const bool quickLook = (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) && selectedRow() >= 0
+                                   && clickedColumn() >= 0 && clickedColumn() < numberOfColumns();
+            if (key->key() == Qt::Key_C || key->key() == Qt::Key_V || quickLook
+                || (command && editingDelegate && editingDelegate->handlesKeyCommand(*command))) {
                 event->accept();
                 return true;
             }
@@ -234,6 +251,11 @@ bool CustomTableView::handleKeyDown(QKeyEvent *event)
         }
         if (key == Qt::Key_Z)
             return undoHandler && undoHandler();
+        if (const auto command = keyCommandFor(key);
+            command && editingDelegate && editingDelegate->handlesKeyCommand(*command)) {
+            editingDelegate->performKeyCommand(*command);
+            return true;
+        }
         if (key == Qt::Key_Return || key == Qt::Key_Enter) {
             const int row = selectedRow();
             const int column = clickedColumn();

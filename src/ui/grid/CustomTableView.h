@@ -17,10 +17,15 @@ public:
     virtual void handleForeignKeyClick(int row, int column) = 0;
     // Cells are painted, so the coordinator answers for their foreign-key icons.
     virtual bool isPointInForeignKeyIcon(int row, int column, const QPointF &pointInCell) const = 0;
+    // The grid commands of Ctrl+R, Ctrl+I and Ctrl+S. A command the grid does not carry out
+    // leaves its key to the window's shortcuts.
+    enum class KeyCommand { refresh, addRow, saveChanges };
+    virtual bool handlesKeyCommand(KeyCommand) const { return false; }
+    virtual void performKeyCommand(KeyCommand) {}
 };
 
 // The table view of every data grid: a current cell (the selected row and storedClickedColumn),
-// keys that become requests (copy, paste, delete, Quick Look) or moves, and stripes below the
+// keys that become requests (copy, paste, delete, Quick Look, refresh, add row, save) or moves, and stripes below the
 // last row. No vertical header; rows 28 points high.
 class CustomTableView : public QTableView {
     Q_OBJECT

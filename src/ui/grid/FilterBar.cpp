@@ -386,17 +386,38 @@ void FilterBar::layoutContent()
         m_documentView->setGeometry(0, 0, 0, 0);
         return;
     }
-    const int rowWidth = FilterBuilderRowView::fixedControlsWidth() + int(m_valueFieldWidth);
+    // A narrow bar first narrows the value boxes (to 120, the width kept as chosen), then ends the
+    // action labels in "…" from the last one back; whatever is cut says so and tells it in full.
     const int rows = int(m_rowViews.size());
-    for (int i = 0; i < rows; ++i)
+    const int available = width() - 20;
+    const QList<FilterBuilderButton *> actions{m_applyButton, m_addButton, m_clearButton};
+    const int actionSpacing = 10; // after Apply; Add and Clear touch
+    int actionsWidth = actionSpacing;
+    for (FilterBuilderButton *action : actions)
+        actionsWidth += action->sizeHint().width();
+    int valueWidth = int(m_valueFieldWidth);
+    if (rows > 0) {
+        const int beside = FilterBuilderRowView::fixedControlsWidth() + 14 + m_divider->width() + 14 + actionsWidth;
+        valueWidth = std::clamp(available - beside, qMin(120, valueWidth), valueWidth);
+    }
+    const int rowWidth = FilterBuilderRowView::fixedControlsWidth() + valueWidth;
+    for (int i = 0; i < rows; ++i) {
+        m_rowViews[i]->setValueWidth(valueWidth);
         m_rowViews[i]->setGeometry(0, i * (rowHeight + rowSpacing), rowWidth, rowHeight);
+    }
     const int rowsHeight = qMax(rowHeight, rows * (rowHeight + rowSpacing) - rowSpacing);
     int x = rows > 0 ? rowWidth + 14 : 0;
     m_divider->setGeometry(x, 0, m_divider->width(), rowsHeight);
     if (rows > 0)
         x += m_divider->width() + 14;
+    int shortBy = qMax(0, x + actionsWidth - available);
+    for (auto action = actions.rbegin(); action != actions.rend(); ++action) {
+        const int whole = (*action)->sizeHint().width();
+        (*action)->setShownWidth(whole - shortBy);
+        shortBy -= whole - (*action)->width();
+    }
     m_applyButton->move(x, 0);
-    x += m_applyButton->width() + 10;
+    x += m_applyButton->width() + actionSpacing;
     m_addButton->move(x, 0);
     x += m_addButton->width(); // Add and Clear touch
     m_clearButton->move(x, 0);

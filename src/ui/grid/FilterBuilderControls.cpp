@@ -93,6 +93,8 @@ void FilterBuilderTokenView::setText(const QString &text)
     if (text == m_text)
         return;
     m_text = text;
+    // Painted, so a screen reader reads it from its name.
+    setAccessibleName(text);
     update();
 }
 
@@ -146,12 +148,33 @@ FilterBuilderButton::FilterBuilderButton(Style style, const QString &title, QWid
     setAccessibleName(title);
 }
 
+QFont FilterBuilderButton::titleFont() const
+{
+    return labelFont(m_style == Style::primary ? QFont::Medium : QFont::Normal);
+}
+
+qreal FilterBuilderButton::chromeWidth() const
+{
+    return m_style == Style::add ? 12 + 13 + 6 + 12 : 12 + 12;
+}
+
 QSize FilterBuilderButton::sizeHint() const
 {
-    const QFontMetricsF metrics(labelFont(m_style == Style::primary ? QFont::Medium : QFont::Normal));
-    const qreal text = metrics.horizontalAdvance(m_title);
-    const qreal width = m_style == Style::add ? 12 + 13 + 6 + text + 12 : 12 + text + 12;
-    return QSize(int(std::ceil(width)), 28);
+    const qreal text = QFontMetricsF(titleFont()).horizontalAdvance(m_title);
+    return QSize(int(std::ceil(chromeWidth() + text)), 28);
+}
+
+int FilterBuilderButton::minimumShownWidth() const
+{
+    const qreal ellipsis = QFontMetricsF(titleFont()).horizontalAdvance(QStringLiteral("\u2026"));
+    return qMin(sizeHint().width(), int(std::ceil(chromeWidth() + ellipsis)));
+}
+
+void FilterBuilderButton::setShownWidth(int width)
+{
+    setFixedWidth(std::clamp(width, minimumShownWidth(), sizeHint().width()));
+    setToolTip(isElided() ? m_title : QString());
+    update();
 }
 
 void FilterBuilderButton::paintButton(QPainter &painter, bool dark)
@@ -173,9 +196,13 @@ void FilterBuilderButton::paintButton(QPainter &painter, bool dark)
         painter.drawPixmap(QRectF(12, (height() - 13) / 2.0, 13, 13), plus, QRectF(plus.rect()));
         x += 13 + 6;
     }
-    painter.setFont(labelFont(m_style == Style::primary ? QFont::Medium : QFont::Normal));
+    const QFont font = titleFont();
+    painter.setFont(font);
     painter.setPen(text);
-    painter.drawText(QRectF(x, 0, width() - x - 12, height()), Qt::AlignLeft | Qt::AlignVCenter, m_title);
+    const qreal available = width() - x - 12;
+    // A little slack, so a label at its whole width is never cut by rounding.
+    painter.drawText(QRectF(x, 0, available + 1, height()), Qt::AlignLeft | Qt::AlignVCenter,
+                     QFontMetricsF(font).elidedText(m_title, Qt::ElideRight, available + 0.5));
 }
 
 FilterBuilderTextField::FilterBuilderTextField(QWidget *parent) : QWidget(parent)

@@ -71,12 +71,22 @@ public:
     enum class Style { primary, add, clear };
     FilterBuilderButton(Style style, const QString &title, QWidget *parent = nullptr);
     QString title() const { return m_title; }
+    // The width of the whole label.
     QSize sizeHint() const override;
+    // Where the bar has less room: the label ends in "…" and its tooltip holds the whole text;
+    // never narrower than the padding, symbol and "…".
+    void setShownWidth(int width);
+    int minimumShownWidth() const;
+    bool isElided() const { return width() < sizeHint().width(); }
 
 protected:
     void paintButton(QPainter &painter, bool dark) override;
 
 private:
+    QFont titleFont() const;
+    // The padding and the symbol: all but the label.
+    qreal chromeWidth() const;
+
     Style m_style;
     QString m_title;
 };

@@ -37,6 +37,7 @@ FilterBuilderRowView::FilterBuilderRowView(QWidget *parent) : QWidget(parent)
         if (onSubmit)
             onSubmit();
     });
+    updateAccessibleNames();
 }
 
 void FilterBuilderRowView::setValueWidth(int width)
@@ -56,12 +57,24 @@ void FilterBuilderRowView::configure(const FilterCondition &condition, bool isFi
     // Replaced only when it differs, so the caret survives typing.
     if (m_valueField->textField()->text() != condition.value)
         m_valueField->textField()->setText(condition.value);
+    updateAccessibleNames();
+}
+
+void FilterBuilderRowView::updateAccessibleNames()
+{
+    // Several rows read alike without what each one filters on.
+    const QString subject = m_selectedField.isEmpty()
+                                ? rawValue(m_selectedOperator)
+                                : m_selectedField + QLatin1Char(' ') + rawValue(m_selectedOperator);
+    m_valueField->textField()->setAccessibleName(tr("Value for %1").arg(subject));
+    m_deleteButton->setAccessibleName(tr("Remove filter for %1").arg(subject));
 }
 
 void FilterBuilderRowView::selectField(const QString &field)
 {
     m_selectedField = field;
     m_fieldButton->setTitle(field);
+    updateAccessibleNames();
     if (onFieldSelect)
         onFieldSelect(field);
 }
@@ -70,6 +83,7 @@ void FilterBuilderRowView::selectOperator(FilterOperator filterOperator)
 {
     m_selectedOperator = filterOperator;
     m_operatorButton->setTitle(rawValue(filterOperator));
+    updateAccessibleNames();
     if (onOperatorSelect)
         onOperatorSelect(filterOperator);
 }

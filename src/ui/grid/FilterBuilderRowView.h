@@ -44,6 +44,8 @@ public:
 private:
     void showFieldMenu();
     void showOperatorMenu();
+    // The value field and the delete button are named for the row's field and operator.
+    void updateAccessibleNames();
 
     FilterBuilderCloseButton *m_deleteButton;
     FilterBuilderTokenView *m_conjunctionView;

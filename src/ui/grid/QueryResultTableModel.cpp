@@ -1,8 +1,8 @@
 #include "ui/grid/QueryResultTableModel.h"
 
-#include "ui/grid/TableCoordinator.h"
+#include "ui/grid/DataGridController.h"
 
-QueryResultTableModel::QueryResultTableModel(TableCoordinator *coordinator)
+QueryResultTableModel::QueryResultTableModel(DataGridController *coordinator)
     : QAbstractTableModel(coordinator), m_coordinator(coordinator)
 {
 }
@@ -11,7 +11,7 @@ int QueryResultTableModel::rowCount(const QModelIndex &parent) const
 {
     if (parent.isValid())
         return 0;
-    return m_coordinator->totalCount() + (m_coordinator->showPaddingRows() ? TableCoordinator::paddingRowCount : 0);
+    return m_coordinator->totalCount() + (m_coordinator->showPaddingRows() ? DataGridController::paddingRowCount : 0);
 }
 
 int QueryResultTableModel::columnCount(const QModelIndex &parent) const

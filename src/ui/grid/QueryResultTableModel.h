@@ -2,7 +2,7 @@
 
 #include <QAbstractTableModel>
 
-class TableCoordinator;
+class DataGridController;
 
 // The grid's rows as a table model: the coordinator's totalCount rows plus its padding rows,
 // which cannot be selected. Cells are painted by the grid's delegate; the display role gives the
@@ -10,7 +10,7 @@ class TableCoordinator;
 class QueryResultTableModel : public QAbstractTableModel {
     Q_OBJECT
 public:
-    explicit QueryResultTableModel(TableCoordinator *coordinator);
+    explicit QueryResultTableModel(DataGridController *coordinator);
 
     int rowCount(const QModelIndex &parent = {}) const override;
     int columnCount(const QModelIndex &parent = {}) const override;
@@ -19,6 +19,6 @@ public:
     Qt::ItemFlags flags(const QModelIndex &index) const override;
 
 private:
-    friend class TableCoordinator;
-    TableCoordinator *m_coordinator;
+    friend class DataGridController;
+    DataGridController *m_coordinator;
 };

@@ -3,7 +3,7 @@
 #include "ui/grid/CustomTableRowView.h"
 #include "ui/kit/RowBackground.h"
 #include "ui/grid/EnumCellView.h"
-#include "ui/grid/TableCoordinator.h"
+#include "ui/grid/DataGridController.h"
 #include "ui/grid/TableDisplayCellView.h"
 #include "ui/kit/AlternatingRowColors.h"
 #include "ui/kit/AppearanceService.h"
@@ -11,7 +11,7 @@
 
 #include <QPainter>
 
-TableCellDelegate::TableCellDelegate(TableCoordinator *coordinator, QObject *parent)
+TableCellDelegate::TableCellDelegate(DataGridController *coordinator, QObject *parent)
     : QStyledItemDelegate(parent), m_coordinator(coordinator)
 {
 }

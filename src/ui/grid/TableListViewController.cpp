@@ -1,6 +1,6 @@
 #include "ui/grid/TableListViewController.h"
 
-#include "ui/grid/TableCoordinator.h"
+#include "ui/grid/DataGridController.h"
 #include "ui/kit/InterfaceEnvironment.h"
 
 #include <QVBoxLayout>
@@ -10,13 +10,13 @@ TableListViewController::TableListViewController(Configuration configuration, co
     : QWidget(parent)
 {
     setObjectName(QStringLiteral("TableListViewController"));
-    TableCoordinator::Callbacks callbacks;
+    DataGridController::Callbacks callbacks;
     callbacks.onSort = std::move(configuration.onSort);
     callbacks.onDeleteNewRow = std::move(configuration.onDeleteNewRow);
     callbacks.onForeignKeyNavigation = std::move(configuration.onForeignKeyNavigation);
     callbacks.onRowSelected = std::move(configuration.onRowSelected);
     callbacks.onUndoRowInsert = std::move(configuration.onUndoRowInsert);
-    TableCoordinator::Options options;
+    DataGridController::Options options;
     options.modificationTracker = configuration.modificationTracker;
     options.highlightedFields = initial.highlightedFields;
     options.highlightedRows = initial.highlightedRows;
@@ -29,7 +29,7 @@ TableListViewController::TableListViewController(Configuration configuration, co
         options.columnState = interface->gridColumns;
         options.quickLook = interface->quickLook;
     }
-    m_coordinator = std::make_unique<TableCoordinator>(
+    m_coordinator = std::make_unique<DataGridController>(
         initial.queryResult, initial.schema, configuration.tableName, configuration.cacheNamespace.value_or(QString()),
         std::move(callbacks), nullptr, std::move(options), notifications);
     m_coordinator->setupScrollView();

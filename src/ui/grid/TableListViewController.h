@@ -14,7 +14,7 @@
 #include <optional>
 
 class NotificationCenter;
-class TableCoordinator;
+class DataGridController;
 class TableModificationTracker;
 class UserDefaults;
 
@@ -53,8 +53,8 @@ public:
     ~TableListViewController() override;
 
     void update(const State &state);
-    TableCoordinator *coordinator() const { return m_coordinator.get(); }
+    DataGridController *coordinator() const { return m_coordinator.get(); }
 
 private:
-    std::unique_ptr<TableCoordinator> m_coordinator;
+    std::unique_ptr<DataGridController> m_coordinator;
 };

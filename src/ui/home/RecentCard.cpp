@@ -3,8 +3,6 @@
 #include "model/Connection.h"
 #include "ui/home/RelativeTimeText.h"
 #include "ui/home/WorkspaceBadges.h"
-#include "ui/kit/AccessibleRole.h"
-#include "ui/kit/AppearanceService.h"
 #include "ui/kit/SystemColors.h"
 #include "ui/kit/ViewStyle.h"
 #include "ui/kit/WorkspaceColors.h"
@@ -25,16 +23,15 @@ constexpr qreal lift = 2;
 } // namespace
 
 RecentCard::RecentCard(WorkspaceItem item, bool containerBacked, bool containerStopped, QWidget *parent)
-    : QWidget(parent), m_item(std::move(item)), m_containerBacked(containerBacked || containerStopped),
+    : PaintedButton(parent), m_item(std::move(item)), m_containerBacked(containerBacked || containerStopped),
       m_containerStopped(containerStopped), m_now(QDateTime::currentDateTimeUtc())
 {
     setObjectName(QStringLiteral("RecentCard"));
     setFixedSize(sizeHint());
     setFocusPolicy(Qt::StrongFocus);
-    setAttribute(Qt::WA_Hover);
-    setAccessibleRole(this, QAccessible::Button);
     setAccessibleName(m_item.title());
     describe();
+    connect(this, &QAbstractButton::clicked, this, &RecentCard::open);
 }
 
 void RecentCard::describe()
@@ -61,14 +58,24 @@ QString RecentCard::timeText() const
     return RelativeTimeText::cardLastOpened(m_item.lastOpenedAt(), m_now);
 }
 
-void RecentCard::paintEvent(QPaintEvent *)
+QRectF RecentCard::cardRect() const
 {
-    QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    const bool dark = AppearanceService::isDarkFor(this);
-    const bool hovered = m_hover > 0.5;
     // Two points of room above the card let it lift without leaving its widget.
-    const QRectF card(0.5, lift + 0.5 - lift * m_hover, cardWidth - 1, cardHeight - 1);
+    return QRectF(0.5, lift + 0.5 - lift * m_hover, cardWidth - 1, cardHeight - 1);
+}
+
+QPainterPath RecentCard::focusRingPath() const
+{
+    QPainterPath ring;
+    ring.addRoundedRect(cardRect().adjusted(1, 1, -1, -1), radius - 1, radius - 1);
+    return ring;
+}
+
+void RecentCard::paintButton(QPainter &painter, bool dark)
+{
+    painter.setRenderHint(QPainter::Antialiasing);
+    const bool hovered = m_hover > 0.5;
+    const QRectF card = cardRect();
 
     painter.setPen(Qt::NoPen);
     painter.setBrush(WorkspaceColors::cardShadow(hovered));
@@ -83,10 +90,6 @@ void RecentCard::paintEvent(QPaintEvent *)
     painter.setBrush(Qt::NoBrush);
     painter.setPen(QPen(WorkspaceColors::cardStroke(dark, hovered), 0.5));
     painter.drawRoundedRect(card, radius, radius);
-    if (hasFocus()) {
-        painter.setPen(QPen(SystemColors::color(SystemColor::controlAccent, dark), 2));
-        painter.drawRoundedRect(card.adjusted(1, 1, -1, -1), radius - 1, radius - 1);
-    }
 
     const QRectF content = card.adjusted(padding, padding, -padding, -padding);
     if (m_item.isConnection())
@@ -139,16 +142,10 @@ void RecentCard::animateHover(qreal target)
     m_hoverAnimation->start();
 }
 
-void RecentCard::enterEvent(QEnterEvent *event)
+void RecentCard::setHovering(bool hovering)
 {
-    animateHover(1);
-    QWidget::enterEvent(event);
-}
-
-void RecentCard::leaveEvent(QEvent *event)
-{
-    animateHover(0);
-    QWidget::leaveEvent(event);
+    PaintedButton::setHovering(hovering);
+    animateHover(hovering ? 1 : 0);
 }
 
 void RecentCard::open()
@@ -164,15 +161,11 @@ void RecentCard::mouseDoubleClickEvent(QMouseEvent *)
 
 void RecentCard::keyPressEvent(QKeyEvent *event)
 {
-    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter || event->key() == Qt::Key_Space) {
-        open();
-        return;
-    }
     if (event->key() == Qt::Key_Menu && onContextMenu) {
         onContextMenu(mapToGlobal(rect().center()));
         return;
     }
-    QWidget::keyPressEvent(event);
+    PaintedButton::keyPressEvent(event);
 }
 
 void RecentCard::contextMenuEvent(QContextMenuEvent *event)
@@ -181,14 +174,3 @@ void RecentCard::contextMenuEvent(QContextMenuEvent *event)
         onContextMenu(event->globalPos());
 }
 
-void RecentCard::focusInEvent(QFocusEvent *event)
-{
-    update();
-    QWidget::focusInEvent(event);
-}
-
-void RecentCard::focusOutEvent(QFocusEvent *event)
-{
-    update();
-    QWidget::focusOutEvent(event);
-}

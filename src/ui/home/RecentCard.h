@@ -2,17 +2,19 @@
 
 #include "ui/home/WorkspaceItem.h"
 
+#include "ui/kit/PaintedButton.h"
+
 #include <QDateTime>
-#include <QWidget>
 
 #include <functional>
 
 class QVariantAnimation;
 
 // One card of the recents strip, 200 by 120: the item's icon and tag, its title, second line and
-// how long ago it was opened, on a rounded tile that lifts under the pointer. A double click or
-// Return opens it (not a stopped container's); the context menu shows the owner's commands.
-class RecentCard : public QWidget {
+// how long ago it was opened, on a rounded tile that lifts under the pointer. A double click,
+// Return or Space opens it (not a stopped container's); a single click only selects it; the
+// context menu shows the owner's commands.
+class RecentCard : public PaintedButton {
     Q_OBJECT
 public:
     static constexpr int cardWidth = 200;
@@ -36,16 +38,17 @@ public:
     QSize sizeHint() const override { return {cardWidth, cardHeight + 4}; }
 
 protected:
-    void paintEvent(QPaintEvent *event) override;
-    void enterEvent(QEnterEvent *event) override;
-    void leaveEvent(QEvent *event) override;
+    void paintButton(QPainter &painter, bool dark) override;
+    QPainterPath focusRingPath() const override;
+    void setHovering(bool hovering) override;
+    // The pointer opens it with a double click only.
+    bool hitButton(const QPoint &) const override { return false; }
     void mouseDoubleClickEvent(QMouseEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
     void contextMenuEvent(QContextMenuEvent *event) override;
-    void focusInEvent(QFocusEvent *event) override;
-    void focusOutEvent(QFocusEvent *event) override;
 
 private:
+    QRectF cardRect() const;
     void open();
     void describe();
     void animateHover(qreal target);

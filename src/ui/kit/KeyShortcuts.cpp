@@ -28,3 +28,14 @@ std::optional<int> KeyShortcuts::windowSwitchIndex(Qt::KeyboardModifiers modifie
         return std::nullopt;
     return number - 1;
 }
+
+std::optional<int> KeyShortcuts::windowCycleStep(Qt::KeyboardModifiers modifiers, int key)
+{
+    const Qt::KeyboardModifiers held = significant(modifiers);
+    // With Shift held the key reports its tilde.
+    if (held == Qt::ControlModifier && key == Qt::Key_QuoteLeft)
+        return 1;
+    if (held == (Qt::ControlModifier | Qt::ShiftModifier) && (key == Qt::Key_QuoteLeft || key == Qt::Key_AsciiTilde))
+        return -1;
+    return std::nullopt;
+}

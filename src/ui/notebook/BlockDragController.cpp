@@ -1,5 +1,6 @@
 #include "ui/notebook/BlockDragController.h"
 
+#include "ui/notebook/NotebookBlockKinds.h"
 #include "model/notebook/NotebookBlock.h"
 #include "ui/kit/SymbolImage.h"
 #include "ui/kit/SystemColors.h"
@@ -20,37 +21,17 @@ bool BlockDragController::isAutoScrolling() const { return m_autoScrollTimer && 
 
 QString BlockDragController::symbolFor(NotebookBlockKind kind)
 {
-    switch (kind) {
-    case NotebookBlockKind::chart:
-        return QStringLiteral("chart.bar.fill");
-    case NotebookBlockKind::text:
-        return QStringLiteral("doc.text.fill");
-    case NotebookBlockKind::singleValue:
-        return QStringLiteral("numbers.rectangle");
-    case NotebookBlockKind::query:
-        return QStringLiteral("terminal");
-    }
-    return {};
+    return QString::fromLatin1(notebookBlockKindRow(kind).dragSymbol);
 }
 
 QString BlockDragController::fallbackTitle(NotebookBlockKind kind)
 {
-    switch (kind) {
-    case NotebookBlockKind::chart:
-        return tr("Chart");
-    case NotebookBlockKind::text:
-        return tr("Text");
-    case NotebookBlockKind::singleValue:
-        return tr("Single Value");
-    case NotebookBlockKind::query:
-        return tr("Query");
-    }
-    return {};
+    return notebookBlockKindRow(kind).titleText();
 }
 
 QString BlockDragController::untitledTitle(NotebookBlockKind kind)
 {
-    return tr("Untitled %1").arg(fallbackTitle(kind));
+    return notebookBlockKindRow(kind).untitledTitle();
 }
 
 void BlockDragController::beginDrag(int sourceIndex, const NotebookBlock &block, QPointF pointer,

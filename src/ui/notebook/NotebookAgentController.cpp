@@ -5,7 +5,6 @@
 #include "ui/notebook/NotebookTabModels.h"
 #include "services/agent/AgentEngineFactory.h"
 #include "services/agent/AgentNotebookEditor.h"
-#include "services/agent/NotebookAgentEngine.h"
 #include "ui/agent/AgentChatHistoryPopoverController.h"
 #include "ui/agent/AgentChatInputView.h"
 #include "ui/agent/AgentEmptyStateView.h"
@@ -33,7 +32,7 @@ AgentChatScope notebookScope(NotebookTabModels &models)
 AgentChatController::EngineFactory notebookEngineFactory(const NotebookTabModels &models)
 {
     const ApplicationEnvironment *environment = &models.document().environment();
-    return [environment] { return std::shared_ptr<AgentEngine>(makeNotebookAgentEngine(*environment)); };
+    return [environment] { return makeAgentEngine(*environment); };
 }
 
 } // namespace

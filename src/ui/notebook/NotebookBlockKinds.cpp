@@ -17,8 +17,10 @@
 #include "ui/notebook/dashboards/DashboardTextItem.h"
 #include "ui/notebook/query/QueryBlockController.h"
 #include "ui/notebook/singlevalue/SingleValueBlockController.h"
+#include "ui/notebook/singlevalue/SingleValueConfigPopover.h"
 #include "ui/notebook/text/TextBlockController.h"
 
+#include <QCoreApplication>
 #include <QPointer>
 
 #include <functional>
@@ -53,18 +55,23 @@ void configureReadingCard(DashboardBaseItem *card, NotebookBlock &block, ViewMod
 }
 
 const NotebookBlockKindRow chartRow{
-    NotebookBlockKind::chart,
-    [](QWidget *canvas) -> NotebookBaseItem * { return new NotebookChartItem(canvas); },
-    [](const std::shared_ptr<NotebookBlock> &block, NotebookTabModels &models, QWidget *) -> NotebookBlockController * {
+    .kind = NotebookBlockKind::chart,
+    .title = QT_TRANSLATE_NOOP("NotebookBlockKinds", "Chart"),
+    .addSymbol = "chart.bar",
+    .dragSymbol = "chart.bar.fill",
+    .minimumContentHeight = 280,
+    .runs = true,
+    .makeItem = [](QWidget *canvas) -> NotebookBaseItem * { return new NotebookChartItem(canvas); },
+    .makeController = [](const std::shared_ptr<NotebookBlock> &block, NotebookTabModels &models, QWidget *) -> NotebookBlockController * {
         return new ChartBlockController(models.blockModels().chartViewModel(block),
                                         ChartEditorSurroundings{models.document().environment().notifications,
                                                                 notebookQueryOutputs(&models.blockModels())});
     },
-    hostController,
-    [](NotificationCenter &notifications, QWidget *grid) -> DashboardBaseItem * {
+    .configureItem = hostController,
+    .makeCard = [](NotificationCenter &notifications, QWidget *grid) -> DashboardBaseItem * {
         return new DashboardChartItem(notifications, grid);
     },
-    [](DashboardBaseItem *card, const std::shared_ptr<NotebookBlock> &block, NotebookBlockModels &blockModels,
+    .configureCard = [](DashboardBaseItem *card, const std::shared_ptr<NotebookBlock> &block, NotebookBlockModels &blockModels,
        bool published) {
         configureReadingCard<DashboardChartItem>(card, *block, blockModels.chartViewModel(block),
                                                  &ChartBlockViewModel::loadChart, published);
@@ -72,53 +79,75 @@ const NotebookBlockKindRow chartRow{
 };
 
 const NotebookBlockKindRow textRow{
-    NotebookBlockKind::text,
-    [](QWidget *canvas) -> NotebookBaseItem * { return new NotebookTextItem(canvas); },
-    [](const std::shared_ptr<NotebookBlock> &block, NotebookTabModels &models, QWidget *canvas) -> NotebookBlockController * {
+    .kind = NotebookBlockKind::text,
+    .title = QT_TRANSLATE_NOOP("NotebookBlockKinds", "Text"),
+    .addSymbol = "doc.text",
+    .dragSymbol = "doc.text.fill",
+    .minimumContentHeight = 80,
+    .runs = false,
+    .makeItem = [](QWidget *canvas) -> NotebookBaseItem * { return new NotebookTextItem(canvas); },
+    .makeController = [](const std::shared_ptr<NotebookBlock> &block, NotebookTabModels &models, QWidget *canvas) -> NotebookBlockController * {
         auto *text = new TextBlockController(block, &models.document(), canvas);
         text->hide();
         return text;
     },
-    [](NotebookBaseItem *item, NotebookBlock *block, NotebookBlockController *controller) {
+    .configureItem = [](NotebookBaseItem *item, NotebookBlock *block, NotebookBlockController *controller) {
         if (auto *text = qobject_cast<NotebookTextItem *>(item))
             text->configure(block, qobject_cast<TextBlockController *>(controller));
     },
-    [](NotificationCenter &notifications, QWidget *grid) -> DashboardBaseItem * {
+    .makeCard = [](NotificationCenter &notifications, QWidget *grid) -> DashboardBaseItem * {
         return new DashboardTextItem(notifications, grid);
     },
-    [](DashboardBaseItem *card, const std::shared_ptr<NotebookBlock> &block, NotebookBlockModels &, bool published) {
+    .configureCard = [](DashboardBaseItem *card, const std::shared_ptr<NotebookBlock> &block, NotebookBlockModels &, bool published) {
         static_cast<DashboardTextItem *>(card)->configure(*block, published);
     },
 };
 
 const NotebookBlockKindRow singleValueRow{
-    NotebookBlockKind::singleValue,
-    [](QWidget *canvas) -> NotebookBaseItem * { return new NotebookSingleValueItem(canvas); },
-    [](const std::shared_ptr<NotebookBlock> &block, NotebookTabModels &models, QWidget *) -> NotebookBlockController * {
+    .kind = NotebookBlockKind::singleValue,
+    .title = QT_TRANSLATE_NOOP("NotebookBlockKinds", "Single Value"),
+    .addSymbol = "numbers.rectangle",
+    .dragSymbol = "numbers.rectangle",
+    .minimumContentHeight = 120,
+    .runs = true,
+    .makeItem = [](QWidget *canvas) -> NotebookBaseItem * { return new NotebookSingleValueItem(canvas); },
+    .makeController = [](const std::shared_ptr<NotebookBlock> &block, NotebookTabModels &models, QWidget *) -> NotebookBlockController * {
         return new SingleValueBlockController(block, &models.blockModels(), models.document().environment());
     },
-    hostController,
-    [](NotificationCenter &notifications, QWidget *grid) -> DashboardBaseItem * {
+    .configureItem = hostController,
+    .makeCard = [](NotificationCenter &notifications, QWidget *grid) -> DashboardBaseItem * {
         return new DashboardSingleValueItem(notifications, grid);
     },
-    [](DashboardBaseItem *card, const std::shared_ptr<NotebookBlock> &block, NotebookBlockModels &blockModels,
+    .configureCard = [](DashboardBaseItem *card, const std::shared_ptr<NotebookBlock> &block, NotebookBlockModels &blockModels,
        bool published) {
         configureReadingCard<DashboardSingleValueItem>(card, *block, blockModels.singleValueViewModel(block),
                                                        &SingleValueBlockViewModel::run, published);
     },
+    .makeConfigPopover = [](NotebookBlockController *controller, NotebookTabModels &models, QWidget *parent) -> PopupPanel * {
+        auto *singleValue = qobject_cast<SingleValueBlockController *>(controller);
+        if (!singleValue)
+            return nullptr;
+        return new SingleValueConfigPopover(singleValue->viewModel(), models.document().connections(),
+                                            &models.blockModels(), parent);
+    },
 };
 
 const NotebookBlockKindRow queryRow{
-    NotebookBlockKind::query,
-    [](QWidget *canvas) -> NotebookBaseItem * { return new NotebookQueryItem(canvas); },
-    [](const std::shared_ptr<NotebookBlock> &block, NotebookTabModels &models, QWidget *) -> NotebookBlockController * {
+    .kind = NotebookBlockKind::query,
+    .title = QT_TRANSLATE_NOOP("NotebookBlockKinds", "Query"),
+    .addSymbol = "terminal",
+    .dragSymbol = "terminal",
+    .minimumContentHeight = 200,
+    .runs = true,
+    .makeItem = [](QWidget *canvas) -> NotebookBaseItem * { return new NotebookQueryItem(canvas); },
+    .makeController = [](const std::shared_ptr<NotebookBlock> &block, NotebookTabModels &models, QWidget *) -> NotebookBlockController * {
         return new QueryBlockController(block, &models.document(), &models.blockModels(), models.document().environment());
     },
-    hostController,
-    [](NotificationCenter &notifications, QWidget *grid) -> DashboardBaseItem * {
+    .configureItem = hostController,
+    .makeCard = [](NotificationCenter &notifications, QWidget *grid) -> DashboardBaseItem * {
         return new DashboardQueryItem(notifications, grid);
     },
-    [](DashboardBaseItem *card, const std::shared_ptr<NotebookBlock> &block, NotebookBlockModels &blockModels,
+    .configureCard = [](DashboardBaseItem *card, const std::shared_ptr<NotebookBlock> &block, NotebookBlockModels &blockModels,
        bool published) {
         configureReadingCard<DashboardQueryItem>(card, *block, blockModels.queryViewModel(block),
                                                  &QueryBlockViewModel::run, published);
@@ -126,6 +155,16 @@ const NotebookBlockKindRow queryRow{
 };
 
 } // namespace
+
+QString NotebookBlockKindRow::titleText() const
+{
+    return QCoreApplication::translate("NotebookBlockKinds", title);
+}
+
+QString NotebookBlockKindRow::untitledTitle() const
+{
+    return QCoreApplication::translate("NotebookBlockKinds", "Untitled %1").arg(titleText());
+}
 
 const NotebookBlockKindRow &notebookBlockKindRow(NotebookBlockKind kind)
 {

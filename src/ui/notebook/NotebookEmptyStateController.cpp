@@ -80,7 +80,7 @@ NotebookEmptyStateController::NotebookEmptyStateController(NotebookTabModels *mo
     QPointer<NotebookDocument> document(&models->document());
     m_actionBar = new NotebookActionBarView([document](NotebookBlockKind kind, std::optional<int>) {
         if (document)
-            document->addBlock(kind, QStringLiteral("manual"));
+            document->addBlock(kind, NotebookDocument::manualSource);
     }, std::nullopt, {}, m_stack);
     m_stackLayout->addWidget(m_actionBar, 0, Qt::AlignHCenter);
 

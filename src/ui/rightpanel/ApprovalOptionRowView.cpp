@@ -6,12 +6,14 @@
 #include "ui/kit/ViewStyle.h"
 
 #include <QLabel>
-#include <QMouseEvent>
+#include <QKeyEvent>
 #include <QPainter>
 #include <QPainterPath>
 #include <QVBoxLayout>
 
 namespace {
+
+constexpr qreal plateRadius = 10;
 
 // Keeps the label to one line, cut at the tail.
 class ElidedLabel : public QLabel {
@@ -32,12 +34,17 @@ protected:
 } // namespace
 
 ApprovalOptionRowView::ApprovalOptionRowView(const QString &title, const QString &subtitle, QWidget *parent)
-    : QWidget(parent)
+    : PaintedButton(parent)
 {
     setObjectName(QStringLiteral("ApprovalOptionRowView"));
     setCursor(Qt::PointingHandCursor);
-    setAttribute(Qt::WA_Hover);
+    // Checkable and exclusive: a screen reader reads the two rows as radio buttons.
+    setCheckable(true);
+    setAutoExclusive(true);
+    setFiresOnPress(true);
+    setFocusPolicy(Qt::NoFocus);
     setAccessibleName(title);
+    setAccessibleDescription(subtitle);
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(10, 8, 10, 8);
     layout->setSpacing(1);
@@ -48,6 +55,11 @@ ApprovalOptionRowView::ApprovalOptionRowView(const QString &title, const QString
     m_subtitleLabel->setFont(ViewStyle::font(11));
     layout->addWidget(m_titleLabel);
     layout->addWidget(m_subtitleLabel);
+    connect(this, &QAbstractButton::toggled, this, &ApprovalOptionRowView::updateColors);
+    connect(this, &QAbstractButton::clicked, this, [this] {
+        if (onSelect)
+            onSelect();
+    });
     updateColors();
 }
 
@@ -63,8 +75,9 @@ QString ApprovalOptionRowView::subtitle() const
 
 void ApprovalOptionRowView::setSelected(bool selected)
 {
-    m_isSelected = selected;
-    updateColors();
+    setChecked(selected);
+    // Only the selected row is a Tab stop, as in any group of radio buttons.
+    setFocusPolicy(selected ? Qt::TabFocus : Qt::NoFocus);
 }
 
 ApprovalOptionRowView::Colors ApprovalOptionRowView::colors(bool selected, bool hovering, bool dark)
@@ -79,38 +92,39 @@ ApprovalOptionRowView::Colors ApprovalOptionRowView::colors(bool selected, bool 
 
 void ApprovalOptionRowView::updateColors()
 {
-    const Colors now = colors(m_isSelected, m_isHovering, AppearanceService::isDarkFor(this));
+    const Colors now = colors(isSelected(), isHovering(), AppearanceService::isDarkFor(this));
     ViewStyle::setTextColor(m_titleLabel, now.title);
     ViewStyle::setTextColor(m_subtitleLabel, now.subtitle);
     update();
 }
 
-void ApprovalOptionRowView::enterEvent(QEnterEvent *event)
+void ApprovalOptionRowView::setHovering(bool hovering)
 {
-    QWidget::enterEvent(event);
-    m_isHovering = true;
+    PaintedButton::setHovering(hovering);
     updateColors();
 }
 
-void ApprovalOptionRowView::leaveEvent(QEvent *event)
+void ApprovalOptionRowView::keyPressEvent(QKeyEvent *event)
 {
-    QWidget::leaveEvent(event);
-    m_isHovering = false;
-    updateColors();
+    event->ignore();
 }
 
-void ApprovalOptionRowView::mousePressEvent(QMouseEvent *event)
+void ApprovalOptionRowView::keyReleaseEvent(QKeyEvent *event)
 {
-    // A click decides at once; the keyboard selection is neither read nor moved.
-    if (event->button() == Qt::LeftButton && onSelect)
-        onSelect();
+    event->ignore();
 }
 
-void ApprovalOptionRowView::paintEvent(QPaintEvent *)
+void ApprovalOptionRowView::paintButton(QPainter &painter, bool dark)
 {
-    QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     QPainterPath plate;
-    plate.addRoundedRect(QRectF(rect()), 10, 10);
-    painter.fillPath(plate, colors(m_isSelected, m_isHovering, AppearanceService::isDarkFor(this)).background);
+    plate.addRoundedRect(QRectF(rect()), plateRadius, plateRadius);
+    painter.fillPath(plate, colors(isSelected(), isHovering(), dark).background);
+}
+
+QPainterPath ApprovalOptionRowView::focusRingPath() const
+{
+    QPainterPath ring;
+    ring.addRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), plateRadius - 1, plateRadius - 1);
+    return ring;
 }

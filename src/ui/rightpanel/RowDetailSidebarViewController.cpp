@@ -5,6 +5,8 @@
 #include "model/DatabaseTab.h"
 #include "platform/NotificationCenter.h"
 #include "services/ConnectionInstance.h"
+#include "model/Connection.h"
+#include "services/ApplicationEnvironment.h"
 #include "services/DatabaseService.h"
 #include "services/tabledata/TableDataController.h"
 #include "ui/kit/AppearanceService.h"

@@ -10,7 +10,6 @@
 #include "services/ConnectionInstance.h"
 #include "services/DatabaseService.h"
 #include "services/agent/AgentEngineFactory.h"
-#include "services/agent/NotebookAgentEngine.h"
 #include "services/tabledata/TableDataController.h"
 #include "ui/agent/AgentApprovalModeButton.h"
 #include "ui/agent/AgentChatInputView.h"
@@ -64,8 +63,8 @@ TableChatSidebarViewController::TableChatSidebarViewController(ConnectionInstanc
     AgentChatController::EngineFactory makeEngine = [this, environment, engineFactory]() -> std::shared_ptr<AgentEngine> {
         std::shared_ptr<AgentEngine> engine = engineFactory ? engineFactory() : nullptr;
         if (!engine && environment)
-            engine = makeNotebookAgentEngine(*environment);
-        m_engine = dynamic_cast<NotebookAgentEngine *>(engine.get());
+            engine = makeAgentEngine(*environment);
+        m_engine = engine.get();
         return engine;
     };
     AgentChatScope scope = tableChatScope(instance, modelContainer);

@@ -19,7 +19,6 @@ class AgentChatInputView;
 class AgentEmptyStateView;
 class AgentMessageListController;
 class ConnectionInstance;
-class NotebookAgentEngine;
 class ObjectStore;
 class WriteApprovalCardView;
 struct DatabaseSchemaInfo;
@@ -104,7 +103,7 @@ private:
     void focusComposer();
 
     QPointer<ConnectionInstance> m_instance;
-    NotebookAgentEngine *m_engine = nullptr; // owned by the conversation controller
+    AgentEngine *m_engine = nullptr; // owned by the conversation controller; none without an environment
     std::unique_ptr<AgentChatController> m_chatController;
     AgentMessageListController *m_messageListController = nullptr;
     QWidget *m_messageListView = nullptr;

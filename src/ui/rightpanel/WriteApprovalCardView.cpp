@@ -2,6 +2,7 @@
 
 #include "model/AppNotification.h"
 #include "platform/NotificationCenter.h"
+#include "ui/kit/AccessibleRole.h"
 #include "ui/kit/AppearanceService.h"
 #include "ui/rightpanel/ColorWithAlpha.h"
 #include "ui/kit/SymbolImage.h"
@@ -11,6 +12,7 @@
 #include "ui/rightpanel/SidebarValueTextView.h"
 #include "ui/rightpanel/StatementHighlighting.h"
 
+#include <QApplication>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
@@ -47,8 +49,8 @@ WriteApprovalCardView::WriteApprovalCardView(const QString &query, const QString
     : QWidget(parent), m_query(query)
 {
     setObjectName(QStringLiteral("WriteApprovalCardView"));
-    setFocusPolicy(Qt::StrongFocus);
-    setAccessibleName(tr("Approval"));
+    // The focus goes on to the selected option.
+    setFocusPolicy(Qt::NoFocus);
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(8, 12, 8, 10);
     layout->setSpacing(0);
@@ -72,6 +74,9 @@ WriteApprovalCardView::WriteApprovalCardView(const QString &query, const QString
     m_questionLabel->setTextFormat(Qt::PlainText);
     m_questionLabel->setFont(ViewStyle::font(TextStyle::body));
     m_questionLabel->setContentsMargins(6, 0, 6, 0);
+    setAccessibleRole(this, QAccessible::Grouping);
+    setAccessibleName(m_questionLabel->text());
+    setAccessibleDescription(tr("Approval"));
     layout->addWidget(m_questionLabel);
     layout->addSpacing(8);
 
@@ -102,6 +107,11 @@ WriteApprovalCardView::WriteApprovalCardView(const QString &query, const QString
     };
     for (const auto &option : options) {
         auto *row = new ApprovalOptionRowView(option.title, option.subtitle, this);
+        // A screen reader's own check of a row moves the selection there.
+        connect(row, &QAbstractButton::toggled, this, [this, row](bool checked) {
+            if (checked)
+                select(int(m_optionRows.indexOf(row)));
+        });
         row->onSelect = [self, run = option.run] {
             if (self)
                 self->decide(run);
@@ -111,7 +121,7 @@ WriteApprovalCardView::WriteApprovalCardView(const QString &query, const QString
         layout->addWidget(row);
         m_optionRows.append(row);
     }
-    select(declineIndex);
+    select(runIndex);
     updateColors();
     notifications.observe(this, AppNotification::appAppearanceDidChange, [this](const QVariantMap &) {
         updateColors();
@@ -146,9 +156,17 @@ void WriteApprovalCardView::updateColors()
 
 void WriteApprovalCardView::select(int index)
 {
+    const bool hadFocus = isAncestorOf(QApplication::focusWidget());
     m_selectedRowIndex = std::clamp(index, 0, int(m_optionRows.size()) - 1);
-    for (int i = 0; i < m_optionRows.size(); ++i)
-        m_optionRows[i]->setSelected(i == m_selectedRowIndex);
+    ApprovalOptionRowView *selected = m_optionRows[m_selectedRowIndex];
+    // Checked first: the rows are exclusive, so no moment has none checked.
+    selected->setSelected(true);
+    for (ApprovalOptionRowView *row : std::as_const(m_optionRows))
+        if (row != selected)
+            row->setSelected(false);
+    setFocusProxy(selected);
+    if (hadFocus)
+        selected->setFocus(Qt::OtherFocusReason);
 }
 
 void WriteApprovalCardView::decide(bool run)

@@ -10,9 +10,10 @@ class NotificationCenter;
 class SidebarValueTextView;
 
 // The card laid over the table chat's composer while a data-changing statement waits: the
-// statement in syntax colours, where it would run, and two options. It opens on "Do not run",
-// so a Return or Escape that arrives as it appears declines; the statement runs only on a click on
-// the run option, or on Return after an arrow key moved the selection there.
+// statement in syntax colours, where it would run, and two options. It opens on the run option, as
+// the recommended one; Up and Down move the selection, Return decides by it, Escape declines and a
+// click decides by the row clicked. A screen reader hears a group named by the question, holding two
+// radio buttons; the keyboard focus rides on the selected one.
 class WriteApprovalCardView : public QWidget {
     Q_OBJECT
 public:
@@ -45,5 +46,5 @@ private:
     SidebarValueTextView *m_queryLabel = nullptr;
     class QLabel *m_questionLabel = nullptr;
     QList<ApprovalOptionRowView *> m_optionRows;
-    int m_selectedRowIndex = declineIndex;
+    int m_selectedRowIndex = runIndex;
 };

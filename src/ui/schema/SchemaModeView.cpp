@@ -14,6 +14,7 @@
 #include "ui/schema/SchemaCellRules.h"
 #include "ui/schema/SchemaModeViewHeader.h"
 #include "ui/schema/SchemaTableView.h"
+#include "services/tabledata/SchemaModificationService.h"
 
 #include <QLabel>
 #include <QMessageBox>

@@ -3,6 +3,7 @@
 #include "model/DatabaseError.h"
 #include "model/DatabaseTab.h"
 #include "services/ConnectionInstance.h"
+#include "model/Connection.h"
 #include "ui/kit/StyledButton.h"
 #include "ui/kit/SymbolImage.h"
 #include "ui/kit/SystemColors.h"

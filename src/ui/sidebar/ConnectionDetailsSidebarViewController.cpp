@@ -14,6 +14,7 @@
 #include "ui/sidebar/SidebarViewModeToggle.h"
 #include "ui/sidebar/SidebarViewModel.h"
 #include "ui/tabs/DatabaseSelectorModal.h"
+#include "services/DatabaseService.h"
 
 #include <QDialog>
 #include <QGraphicsOpacityEffect>

@@ -5,6 +5,7 @@
 #include "services/AnalyticsService.h"
 #include "services/ApplicationEnvironment.h"
 #include "services/ConnectionInstance.h"
+#include "services/DatabaseService.h"
 #include "services/ConnectionService.h"
 #include "ui/connectionsetup/CreateConnectionForm.h"
 #include "ui/sidebar/header/ConnectionDetailsPopover.h"

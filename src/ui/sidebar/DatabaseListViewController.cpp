@@ -14,6 +14,8 @@
 #include "ui/sidebar/SidebarViewModel.h"
 #include "ui/sidebar/TablesOutlineModel.h"
 #include "ui/kit/SymbolImage.h"
+#include "services/DatabaseService.h"
+#include "model/Connection.h"
 
 #include <QClipboard>
 

@@ -2,6 +2,7 @@
 
 #include "platform/CoalescedCall.h"
 #include "services/ConnectionInstance.h"
+#include "model/Connection.h"
 #include "ui/sidebar/TablesOutlineRow.h"
 
 #include <QPointer>

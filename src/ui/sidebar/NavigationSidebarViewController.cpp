@@ -5,6 +5,7 @@
 #include "platform/NotificationCenter.h"
 #include "platform/ObjectStore.h"
 #include "services/ConnectionInstance.h"
+#include "services/ApplicationEnvironment.h"
 #include "services/ConnectionService.h"
 #include "services/SidebarItemRegistry.h"
 #include "ui/kit/AppearanceService.h"

@@ -2,6 +2,8 @@
 
 #include "platform/NotificationCenter.h"
 #include "services/ConnectionInstance.h"
+#include "services/DatabaseService.h"
+#include "services/history/QueryHistoryService.h"
 #include "ui/kit/AppearanceService.h"
 #include "ui/kit/SymbolImage.h"
 #include "ui/kit/SystemColors.h"

@@ -6,6 +6,7 @@
 #include "platform/UserDefaults.h"
 #include "services/AnalyticsService.h"
 #include "services/ConnectionInstance.h"
+#include "services/ApplicationEnvironment.h"
 #include "services/DatabaseService.h"
 #include "services/ai/AIClients.h"
 #include "services/ai/AIService.h"

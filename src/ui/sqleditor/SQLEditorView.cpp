@@ -12,7 +12,7 @@
 #include "services/DatabaseService.h"
 #include "services/ai/AIClients.h"
 #include "services/ai/AIService.h"
-#include "services/agent/NotebookAgentEngine.h"
+#include "services/agent/BedrockAgentEngine.h"
 #include "ui/editor/BoundCodeEditor.h"
 #include "ui/editor/CodeView.h"
 #include "ui/editor/EditorEnvironment.h"
@@ -532,7 +532,7 @@ void SQLEditorView::comeOnScreen()
                 refreshChrome();
                 // Only the agent opens a tab that runs at once; its statement must not write, even
                 // when it slipped past the agent's keyword check. Later runs are the user's.
-                startRun(isDocumentDatabase() ? std::nullopt : std::optional(NotebookAgentEngine::readLimits()));
+                startRun(isDocumentDatabase() ? std::nullopt : std::optional(BedrockAgentEngine::readLimits()));
             }
         }
     }

@@ -1,6 +1,6 @@
 #include "ui/sqleditor/SQLResultGrid.h"
 
-#include "ui/grid/TableCoordinator.h"
+#include "ui/grid/DataGridController.h"
 #include "ui/grid/TableListViewController.h"
 
 #include <QTableView>

@@ -4,6 +4,8 @@
 #include "services/AnalyticsService.h"
 #include "services/ApplicationEnvironment.h"
 #include "services/ConnectionInstance.h"
+#include "services/DatabaseService.h"
+#include "model/Connection.h"
 #include "services/ai/AIClients.h"
 #include "services/ai/AIErrors.h"
 #include "ui/kit/CustomTooltip.h"

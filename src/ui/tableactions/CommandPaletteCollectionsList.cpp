@@ -5,6 +5,7 @@
 #include "platform/LocalizedSearch.h"
 #include "services/ApplicationEnvironment.h"
 #include "services/ConnectionInstance.h"
+#include "services/DatabaseService.h"
 #include "ui/kit/AppearanceService.h"
 #include "ui/kit/SymbolImage.h"
 #include "ui/kit/SystemColors.h"

@@ -2,6 +2,8 @@
 
 #include "services/ApplicationEnvironment.h"
 #include "services/ConnectionInstance.h"
+#include "services/DatabaseService.h"
+#include "model/Connection.h"
 #include "services/ConnectionService.h"
 #include "ui/kit/SystemColors.h"
 #include "ui/kit/ViewStyle.h"

@@ -1,6 +1,8 @@
 #include "ui/tableactions/CreateTableForm.h"
 
 #include "services/ConnectionInstance.h"
+#include "services/DatabaseService.h"
+#include "model/Connection.h"
 #include "ui/tableactions/CreateFormValidation.h"
 
 namespace {

@@ -3,6 +3,7 @@
 #include "model/AppNotification.h"
 #include "platform/NotificationCenter.h"
 #include "services/ConnectionInstance.h"
+#include "model/DatabaseTab.h"
 #include "services/tabledata/TableModificationTracker.h"
 #include "ui/tableactions/AISearchView.h"
 #include "ui/tableactions/CommandPalette.h"

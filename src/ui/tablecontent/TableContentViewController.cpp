@@ -1,6 +1,7 @@
 #include "ui/tablecontent/TableContentViewController.h"
 
 #include "ui/tablecontent/FloatingBarContainer.h"
+#include "ui/kit/IconButton.h"
 #include "ui/kit/KeyShortcuts.h"
 #include "ui/kit/WindowReader.h"
 #include "model/AppNotification.h"
@@ -10,14 +11,17 @@
 #include "services/ApplicationEnvironment.h"
 #include "ui/kit/InterfaceEnvironment.h"
 #include "services/ConnectionInstance.h"
+#include "services/DatabaseService.h"
 #include "ui/grid/FilterBar.h"
 #include "ui/schema/DefinitionModeView.h"
 #include "ui/schema/SchemaModeView.h"
-#include "ui/grid/TableCoordinator.h"
+#include "ui/grid/DataGridController.h"
+#include "platform/CoalescedCall.h"
 #include "ui/tableactions/FloatingActionBar.h"
 
 #include <QApplication>
 #include <QKeyEvent>
+#include <QShortcut>
 #include <QTimer>
 
 #include <cmath>
@@ -37,6 +41,7 @@ TableContentViewController::TableContentViewController(DatabaseTab *tab, TableDa
     m_contentArea->setObjectName(QStringLiteral("TableContentArea"));
     installContent();
     registerNotificationObservers();
+    addPageShortcuts();
     startObservationLoops();
     updateFilterBar();
     syncGrid();
@@ -129,6 +134,22 @@ void TableContentViewController::registerNotificationObservers()
             layoutContent();
             m_filterBarView->show();
         });
+}
+
+void TableContentViewController::addPageShortcuts()
+{
+    // Only with the focus in this tab; its text fields keep the keys for their word moves.
+    for (const bool next : {false, true}) {
+        auto *page = new QShortcut(QKeySequence(Qt::CTRL | (next ? Qt::Key_Right : Qt::Key_Left)), this, nullptr,
+                                   nullptr, Qt::WidgetWithChildrenShortcut);
+        connect(page, &QShortcut::activated, this, [this, next] {
+            if (!m_floatingBar)
+                return;
+            IconButton *button = next ? m_floatingBar->bar()->nextPageButton() : m_floatingBar->bar()->previousPageButton();
+            if (button->isVisible() && button->isEnabled())
+                button->click();
+        });
+    }
 }
 
 void TableContentViewController::startObservationLoops()
@@ -359,7 +380,7 @@ void TableContentViewController::buildGrid()
     if (m_currentContentView)
         m_currentContentView->deleteLater();
     QPointer<TableContentViewController> self(this);
-    TableCoordinator::Callbacks callbacks;
+    DataGridController::Callbacks callbacks;
     callbacks.onSort = [self](const QString &column, bool ascending) {
         if (self)
             self->onSort(column, ascending);
@@ -382,7 +403,11 @@ void TableContentViewController::buildGrid()
         if (self && self->m_dataController)
             self->m_dataController->undoRowInsert(row);
     };
-    TableCoordinator::Options options;
+    callbacks.onSaveChanges = [self] {
+        if (self && self->m_floatingBar)
+            self->m_floatingBar->commitModifications();
+    };
+    DataGridController::Options options;
     options.modificationTracker = m_dataController->modificationTracker();
     options.highlightedFields = m_dataController->updatedFields();
     options.highlightedRows = m_dataController->updatedRows();
@@ -393,7 +418,7 @@ void TableContentViewController::buildGrid()
         options.columnState = interface->gridColumns;
         options.quickLook = interface->quickLook;
     }
-    m_coordinator = std::make_unique<TableCoordinator>(
+    m_coordinator = std::make_unique<DataGridController>(
         shownResult(), m_dataController->cachedSchema(), m_tab->name(), m_context.cacheNamespace.value_or(QString()),
         callbacks, m_tab, std::move(options), *m_context.environment.application->notifications);
     m_coordinator->setupScrollView();

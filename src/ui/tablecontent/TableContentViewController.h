@@ -19,7 +19,7 @@ class DatabaseTab;
 class FilterBar;
 class FloatingBarContainer;
 class SchemaModeView;
-class TableCoordinator;
+class DataGridController;
 
 // The content of one table tab: the filter bar on top, the content area (grid, schema or
 // definition by the tab's view mode) below, and the floating bar over the content area's bottom.
@@ -47,7 +47,7 @@ public:
 
     DatabaseTab *tab() const { return m_tab; }
     TableDataSource *dataController() const { return m_dataController; }
-    TableCoordinator *coordinator() const { return m_coordinator.get(); }
+    DataGridController *coordinator() const { return m_coordinator.get(); }
     FilterBar *filterBarView() const { return m_filterBarView; }
     QWidget *contentArea() const { return m_contentArea; }
     QWidget *currentContentView() const { return m_currentContentView; }
@@ -76,6 +76,8 @@ private:
     // Builds the view of the tab's mode (grid, schema or definition) and lays it out.
     void showCurrentViewMode();
     void registerNotificationObservers();
+    // Ctrl+Left and Ctrl+Right turn the pages of the bar.
+    void addPageShortcuts();
     void startObservationLoops();
     void schedule(int loop);
     void runLoop(int loop);
@@ -111,7 +113,7 @@ private:
     QPointer<DatabaseTab> m_tab;
     QPointer<TableDataSource> m_dataController;
     Context m_context;
-    std::unique_ptr<TableCoordinator> m_coordinator;
+    std::unique_ptr<DataGridController> m_coordinator;
     FilterBar *m_filterBarView = nullptr;
     QWidget *m_contentArea = nullptr;
     QPointer<QWidget> m_currentContentView;

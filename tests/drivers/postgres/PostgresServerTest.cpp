@@ -513,7 +513,7 @@ TEST_F(PostgresServer, StatementsOutlastTheDriversLimitAndAReadEndsAtItsOwn)
     timer.restart();
     const DatabaseError limited = databaseErrorOf([&] {
         driver.executeReadOnlyQuery(QStringLiteral("SELECT 1 FROM pg_sleep(3)"), std::nullopt,
-                                    ReadOnlyQueryLimits{std::nullopt, std::chrono::milliseconds(1200)});
+                                    ReadOnlyQueryLimits{.timeLimit = std::chrono::milliseconds(1200)});
     });
     EXPECT_LT(timer.elapsed(), 2800);
     EXPECT_TRUE(limited.message.contains("statement timeout")) << limited.message.toStdString();
@@ -703,7 +703,7 @@ TEST_F(PostgresServer, AnAgentReadCallsNoVolatileFunctionOfTheDatabase)
     PostgreSQLDriver victim;
     victim.connect(url());
     const QString victimPid = firstCellText(victim.executeRawQuery(QStringLiteral("SELECT pg_backend_pid()::text AS p"), std::nullopt), 0, "p");
-    const ReadOnlyQueryLimits agent{std::nullopt, std::nullopt, ReadOnlyQueryAuthor::agent};
+    const ReadOnlyQueryLimits agent{.author = ReadOnlyQueryAuthor::agent};
 
     const struct {
         QString statement;

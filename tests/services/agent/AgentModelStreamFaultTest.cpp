@@ -4,7 +4,7 @@
 // and the next turn is answered.
 #include "services/agent/AgentChatController.h"
 #include "services/agent/AgentEngineFactory.h"
-#include "services/agent/NotebookAgentEngine.h"
+#include "services/agent/BedrockAgentEngine.h"
 
 #include "model/chat/AgentChatStore.h"
 #include "model/chat/AgentMessage.h"
@@ -81,7 +81,7 @@ protected:
             context.tableName = QStringLiteral("orders");
             return std::optional(context);
         };
-        controller = std::make_unique<AgentChatController>(scope, [this] { return makeNotebookAgentEngine(app.environment); });
+        controller = std::make_unique<AgentChatController>(scope, [this] { return makeAgentEngine(app.environment); });
         controller->loadChats();
     }
 

@@ -1,6 +1,6 @@
 #include "services/agent/AgentChatController.h"
 #include "services/agent/AgentEngineFactory.h"
-#include "services/agent/NotebookAgentEngine.h"
+#include "services/agent/BedrockAgentEngine.h"
 
 #include "model/Connection.h"
 #include "model/chat/AgentChat.h"
@@ -45,8 +45,12 @@ protected:
         app.environment.aiClients = &clients;
 
         AgentChatScope scope = scopeOver(app.store.get());
-        scope.tableContextProvider = [] { return std::optional(TableAgentContext{QStringLiteral("t")}); };
-        controller = std::make_unique<AgentChatController>(scope, [this] { return makeNotebookAgentEngine(app.environment); });
+        scope.tableContextProvider = [] {
+            TableAgentContext context;
+            context.tableName = QStringLiteral("t");
+            return std::optional(context);
+        };
+        controller = std::make_unique<AgentChatController>(scope, [this] { return makeAgentEngine(app.environment); });
         controller->loadChats();
         controller->setSelectedConnections({record});
     }

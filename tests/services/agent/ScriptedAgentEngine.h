@@ -143,6 +143,17 @@ public:
         arrangement.reset();
     }
 
+    // The surface's hooks are only kept: scripted tools never write or open tabs.
+    AgentWriteApprovalMode writeApprovalMode() const override { return approvalMode; }
+    void setWriteApprovalMode(AgentWriteApprovalMode mode) override { approvalMode = mode; }
+    void setWriteApprovalHandler(WriteApprovalHandler handler) override { writeApprovalHandler = std::move(handler); }
+    void setOnWriteExecuted(std::function<void()> handler) override { onWriteExecuted = std::move(handler); }
+    void setOnOpenQueryTab(OpenQueryTabHandler handler) override { onOpenQueryTab = std::move(handler); }
+    AgentWriteApprovalMode approvalMode = AgentWriteApprovalMode::askApproval;
+    WriteApprovalHandler writeApprovalHandler;
+    std::function<void()> onWriteExecuted;
+    OpenQueryTabHandler onOpenQueryTab;
+
     // A round that answers with text (and reasoning) and asks for the tools.
     static Round answer(const QString &text, const QList<AgentToolCall> &calls = {}, const QString &thinking = {})
     {

@@ -111,7 +111,8 @@ TEST_F(AIServiceTest, GenerationWithoutToolsAndWithoutSettings)
     rig.aws.server().clearRequests();
     rig.configuration.bedrockEndpoint.clear();
     readAll(AIService::generateQuery(rig.glm, QStringLiteral("x"), std::nullopt, &database), &failure);
-    EXPECT_EQ(failure, "AI is not configured. Fill these settings: bedrockRuntimeEndpoint.");
+    // The settings' keys go to the log; a person reads one sentence.
+    EXPECT_EQ(failure, "AI is not configured in this installation.");
     EXPECT_TRUE(rig.aws.server().requests().isEmpty());
 
     EXPECT_TRUE(AIService::generationUserText("p", QStringLiteral(" sel \n")).startsWith("User prompt: p\n\n<selected_text>\n sel \n\n</selected_text>\n\n"));

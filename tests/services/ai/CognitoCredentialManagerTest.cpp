@@ -15,8 +15,16 @@ TEST(CognitoCredentialManager, UnsetSettingsSendNothing)
     AITestRig rig;
     rig.configuration = {};
     const auto outcome = run(rig.credentials.getCredentials());
-    EXPECT_EQ(outcome.errorText(), "AI is not configured. Fill these settings: awsRegion, cognitoIdentityPoolId, "
-                                   "cognitoRoleArn, cognitoIdentityEndpoint, stsEndpoint, bedrockRuntimeEndpoint.");
+    // A person reads one sentence; the settings it lacks are named for the log.
+    EXPECT_EQ(outcome.errorText(), "AI is not configured in this installation.");
+    try {
+        std::rethrow_exception(outcome.error);
+    } catch (const AINotConfiguredError &failure) {
+        EXPECT_EQ(failure.description(), "AI is not configured. Fill these settings: awsRegion, cognitoIdentityPoolId, "
+                                         "cognitoRoleArn, cognitoIdentityEndpoint, stsEndpoint, bedrockRuntimeEndpoint.");
+    } catch (...) {
+        ADD_FAILURE() << "not an AINotConfiguredError";
+    }
     rig.bedrock.prefetchCredentials();
     QCoreApplication::processEvents();
 
@@ -102,7 +110,7 @@ TEST(CognitoCredentialManager, ACognitoAnswerThatDoesNotReadFailsAsUnreadable)
 {
     EXPECT_EQ(CognitoCredentialManager::parseCognitoMember(R"({"IdentityId":"us-east-1:a"})", "IdentityId"), "us-east-1:a");
     const QString unreadable = QStringLiteral("The data couldn't be read because it isn't in the correct format.");
-    for (const QByteArray body : {QByteArray(R"({"IdentityId":"a","n":1e99999})"), QByteArray(R"({"IdentityId":)"),
+    for (const QByteArray &body : {QByteArray(R"({"IdentityId":"a","n":1e99999})"), QByteArray(R"({"IdentityId":)"),
                                   QByteArray(R"({"IdentityId":"a","n":-22222222222222222222222e2222222})")}) {
         try {
             CognitoCredentialManager::parseCognitoMember(body, "IdentityId");
@@ -141,7 +149,7 @@ TEST(AIClients, SettingsComeFromUserDefaults)
     QTemporaryDir folder;
     UserDefaults defaults(folder.filePath(QStringLiteral("settings.json")));
     AIClients clients(defaults);
-    EXPECT_TRUE(clients.notConfiguredMessage().startsWith("AI is not configured. Fill these settings: awsRegion,"));
+    EXPECT_EQ(clients.notConfiguredMessage(), "AI is not configured in this installation.");
 
     defaults.set(AIConfiguration::regionKey, QStringLiteral("us-east-1"));
     defaults.set(AIConfiguration::identityPoolIdKey, QStringLiteral("us-east-1:pool"));

@@ -15,6 +15,7 @@
 #include "model/notebook/QueryBlockConfig.h"
 #include "model/notebook/SingleValueBlockConfig.h"
 #include "services/ConnectionStore.h"
+#include "services/DatabaseDriverBox.h"
 #include "services/DriverSession.h"
 #include "services/notebook/NotebookBlockModels.h"
 #include "services/notebook/NotebookDocument.h"

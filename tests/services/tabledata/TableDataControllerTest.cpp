@@ -6,6 +6,8 @@
 #include "platform/NotificationCenter.h"
 #include "services/AnalyticsService.h"
 #include "services/ConnectionInstance.h"
+#include "services/DatabaseService.h"
+#include "services/ApplicationEnvironment.h"
 #include "services/ConnectionService.h"
 #include "services/tabledata/TableDataController.h"
 #include "services/tabledata/TableRealtimeFeed.h"

@@ -7,6 +7,7 @@
 
 #include "model/DatabaseTab.h"
 #include "services/ConnectionInstance.h"
+#include "services/DatabaseService.h"
 #include "services/tabledata/TableDataController.h"
 
 #include <gtest/gtest.h>

@@ -4,6 +4,7 @@
 
 #include "model/DatabaseTab.h"
 #include "services/ConnectionInstance.h"
+#include "services/DatabaseService.h"
 #include "services/tabledata/TableDataController.h"
 #include "services/tabledata/TableRealtimeFeed.h"
 

@@ -8,6 +8,7 @@
 
 #include "model/DatabaseTab.h"
 #include "services/ConnectionInstance.h"
+#include "services/DatabaseService.h"
 #include "services/ConnectionService.h"
 #include "services/tabledata/TableDataController.h"
 

@@ -12,6 +12,8 @@
 #include "ui/canvas/CanvasZoomOverlayView.h"
 #include "ui/kit/AppearanceService.h"
 #include "ui/kit/IconButton.h"
+#include "model/Connection.h"
+#include "services/ApplicationEnvironment.h"
 
 #include <QComboBox>
 #include <QImage>

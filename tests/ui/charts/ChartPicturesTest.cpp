@@ -1,5 +1,5 @@
-#include "ui/charts/BarChartView.h"
-#include "ui/charts/LineChartView.h"
+#include "ui/charts/qtcharts/BarChartView.h"
+#include "ui/charts/qtcharts/LineChartView.h"
 
 #include "support/ChartFixture.h"
 #include "support/RenderFolder.h"

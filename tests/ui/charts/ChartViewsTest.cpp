@@ -1,9 +1,9 @@
-#include "ui/charts/AreaChartView.h"
-#include "ui/charts/BarChartView.h"
+#include "ui/charts/qtcharts/AreaChartView.h"
+#include "ui/charts/qtcharts/BarChartView.h"
 #include "ui/charts/ChartEmptyStateView.h"
-#include "ui/charts/LineChartView.h"
-#include "ui/charts/PieChartView.h"
-#include "ui/charts/ScatterAndHistogramChartViews.h"
+#include "ui/charts/qtcharts/LineChartView.h"
+#include "ui/charts/qtcharts/PieChartView.h"
+#include "ui/charts/qtcharts/ScatterAndHistogramChartViews.h"
 
 #include "support/ChartFixture.h"
 #include "support/QStringPrinting.h"
@@ -11,7 +11,7 @@
 
 #include "platform/NotificationCenter.h"
 #include "ui/kit/AppearanceService.h"
-#include "ui/charts/ChartSeriesPalette.h"
+#include "ui/charts/qtcharts/ChartSeriesPalette.h"
 #include "ui/kit/SystemColors.h"
 
 #include <QApplication>

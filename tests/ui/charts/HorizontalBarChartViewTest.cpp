@@ -1,4 +1,4 @@
-#include "ui/charts/HorizontalBarChartView.h"
+#include "ui/charts/qtcharts/HorizontalBarChartView.h"
 
 #include "support/ChartFixture.h"
 #include "support/QStringPrinting.h"
@@ -6,7 +6,7 @@
 
 #include "platform/NotificationCenter.h"
 #include "ui/kit/AppearanceService.h"
-#include "ui/charts/ChartSeriesPalette.h"
+#include "ui/charts/qtcharts/ChartSeriesPalette.h"
 #include "ui/kit/SystemColors.h"
 
 #include <QApplication>

@@ -12,6 +12,7 @@
 #include "ui/kit/AppearanceService.h"
 #include "ui/kit/IconButton.h"
 #include "ui/kit/ReadyMadeButtons.h"
+#include "model/Connection.h"
 
 #include <gtest/gtest.h>
 

@@ -3,6 +3,7 @@
 #include "support/QStringPrinting.h"
 #include "ui/grid/FilterBuilderControls.h"
 #include "ui/grid/FilterBar.h"
+#include "ui/grid/FilterBuilderRowView.h"
 
 #include <QTemporaryDir>
 
@@ -125,6 +126,48 @@ TEST(FilterBuilderBar, RowsLimitDeleteClearAndWidth)
     notifications.post(QStringLiteral("ToggleFilterBuilder"),
                        {{"tabID", QVariant::fromValue(tab)}, {"object", QVariant::fromValue<QObject *>(&window)}});
     EXPECT_TRUE(bar->showFilterBuilder());
+}
+
+} // namespace
+
+namespace {
+
+// Every field of a row reads for a screen reader with what it filters on, and keeps saying so when
+// the row's column or operator changes, by the menus or by the owner.
+TEST(FilterBuilderBar, RowFieldsAreNamedForTheirColumnAndOperator)
+{
+    NotificationCenter notifications;
+    QWidget window;
+    auto *bar = new FilterBar(notifications, &window);
+    bar->update({grid_schema("id"), grid_schema("name")}, {},
+                {FilterCondition::make(FilterConjunction::whereClause, QStringLiteral("name"), FilterOperator::ilike,
+                                       QStringLiteral("ad"))});
+    bar->show();
+    ASSERT_EQ(bar->rowViewCount(), 1);
+    const auto names = [bar](int index) {
+        FilterBuilderRowView *row = bar->rowView(index);
+        return QStringList{row->deleteButton()->accessibleName(), row->conjunctionView()->accessibleName(),
+                           row->fieldButton()->accessibleName(), row->operatorButton()->accessibleName(),
+                           row->valueField()->textField()->accessibleName()};
+    };
+    const QString contains = rawValue(FilterOperator::ilike);
+    EXPECT_EQ(names(0), (QStringList{"Remove filter for name " + contains, rawValue(FilterConjunction::whereClause),
+                                     "name", contains, "Value for name " + contains}));
+
+    bar->rowView(0)->selectField(QStringLiteral("id"));
+    bar->rowView(0)->selectOperator(FilterOperator::equals);
+    const QString equals = rawValue(FilterOperator::equals);
+    EXPECT_EQ(bar->rowView(0)->valueField()->textField()->accessibleName(), "Value for id " + equals);
+    EXPECT_EQ(bar->rowView(0)->deleteButton()->accessibleName(), "Remove filter for id " + equals);
+
+    bar->addCondition();
+    ASSERT_EQ(bar->rowViewCount(), 2);
+    bar->setOperator(FilterOperator::startsWith, 1);
+    bar->setField(QStringLiteral("name"), 1);
+    const QString startsWith = rawValue(FilterOperator::startsWith);
+    EXPECT_EQ(names(1), (QStringList{"Remove filter for name " + startsWith, rawValue(FilterConjunction::and_), "name",
+                                     startsWith, "Value for name " + startsWith}));
+    EXPECT_EQ(bar->rowView(0)->valueField()->textField()->accessibleName(), "Value for id " + equals);
 }
 
 } // namespace

@@ -5,7 +5,8 @@
 #include "platform/NotificationCenter.h"
 #include "services/tabledata/TableModificationTracker.h"
 #include "ui/grid/EnumCellView.h"
-#include "ui/grid/TableCoordinator.h"
+#include "ui/grid/DataGridController.h"
+#include "ui/grid/GridPendingEdits.h"
 
 #include <QApplication>
 #include <QKeyEvent>
@@ -24,12 +25,12 @@ class GridEditingTest : public testing::Test {
 protected:
     void SetUp() override
     {
-        TableCoordinator::Options options;
+        DataGridController::Options options;
         options.modificationTracker = &tracker;
         options.showPaddingRows = true;
         page = numbered(3, {"note"});
-        coordinator = std::make_unique<TableCoordinator>(
-            page, std::nullopt, "users", QString(), TableCoordinator::Callbacks{}, nullptr, options, notifications);
+        coordinator = std::make_unique<DataGridController>(
+            page, std::nullopt, "users", QString(), DataGridController::Callbacks{}, nullptr, options, notifications);
         coordinator->setupScrollView();
         coordinator->setupTableView();
         window.resize(700, 300);
@@ -79,7 +80,7 @@ protected:
     QWidget window;
     TableModificationTracker tracker;
     QueryResult page;
-    std::unique_ptr<TableCoordinator> coordinator;
+    std::unique_ptr<DataGridController> coordinator;
 };
 
 TEST_F(GridEditingTest, KeysBecomeRequestsOrMovesOfTheCurrentCell)

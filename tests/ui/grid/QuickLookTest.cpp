@@ -6,7 +6,9 @@
 #include "services/tabledata/TableModificationTracker.h"
 #include "ui/grid/QuickLookJsonFormatting.h"
 #include "ui/grid/QuickLookViewController.h"
-#include "ui/grid/TableCoordinator.h"
+#include "ui/grid/DataGridController.h"
+#include "ui/grid/GridCellPresentation.h"
+#include "ui/grid/GridPendingEdits.h"
 
 #include <QApplication>
 #include <QPlainTextEdit>
@@ -129,12 +131,12 @@ TEST_F(QuickLookPopover, SaveIsEnabledByFormattingOrTypingAndHandsBackCompactTex
 TEST_F(QuickLookPopover, TheCoordinatorRecordsSavesOnTheirOwnRow)
 {
     TableModificationTracker tracker;
-    TableCoordinator::Options options;
+    DataGridController::Options options;
     options.modificationTracker = &tracker;
     options.userDefaults = &defaults;
     options.quickLook = &quickLook;
     NotificationCenter notifications;
-    TableCoordinator coordinator(numbered(3), std::nullopt, "users", QString(), {}, nullptr, options, notifications);
+    DataGridController coordinator(numbered(3), std::nullopt, "users", QString(), {}, nullptr, options, notifications);
     coordinator.setupScrollView();
     coordinator.setupTableView();
     coordinator.containerView()->resize(600, 300);

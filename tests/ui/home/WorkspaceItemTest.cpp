@@ -83,8 +83,9 @@ TEST(WorkspaceItems, IdsSubtitlesAndDates)
     for (const auto &c : cases) {
         const std::optional<QString> subtitle = WorkspaceItem::connectionSubtitle(*c.record, keychain);
         ASSERT_EQ(subtitle.has_value(), c.subtitle.has_value()) << c.record->name().toStdString();
-        if (subtitle)
+        if (subtitle) {
             EXPECT_TRUE(subtitle->startsWith(*c.subtitle)) << subtitle->toStdString();
+        }
         EXPECT_FALSE(subtitle.value_or(QString()).contains("secret"));
     }
     const WorkspaceItem row = item(postgres);
@@ -303,15 +304,18 @@ TEST(WorkspaceListModelUpdates, RowsKeptKeepTheirIndexesThroughEveryKindOfChange
             ++samePrefix;
         for (int i = 0; i < kept.size(); ++i) {
             // A row that went loses its index; every index left points at its own item.
-            if (kept[i].isValid())
+            if (kept[i].isValid()) {
                 EXPECT_EQ(model.item(kept[i].row()).title(), QString(QLatin1Char(from[size_t(i)])));
-            else
+            } else {
                 EXPECT_GE(size_t(i), samePrefix) << "a row ahead of every change keeps its index";
-            if (to.find(from[size_t(i)]) == std::string::npos)
+            }
+            if (to.find(from[size_t(i)]) == std::string::npos) {
                 EXPECT_FALSE(kept[i].isValid()) << "a row that went keeps no index";
+            }
         }
-        if (c.moves == 1)
+        if (c.moves == 1) {
             for (const QPersistentModelIndex &index : kept)
                 EXPECT_TRUE(index.isValid()) << "a move keeps every row's index";
+        }
     }
 }

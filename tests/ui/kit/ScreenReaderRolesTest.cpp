@@ -1,6 +1,7 @@
 #include "model/Connection.h"
 #include "ui/charts/ConnectionPickerDropdown.h"
 #include "ui/home/RecentCard.h"
+#include "support/WaitUntil.h"
 #include "ui/home/WorkspaceItem.h"
 #include "ui/notebook/BlockResizeHandle.h"
 #include "ui/kit/SourceDropdownButton.h"
@@ -77,7 +78,8 @@ TEST(ScreenReaderRoles, PressedCardsAndTabsOpenAndSelect)
     EXPECT_EQ(readerOf(&card)->role(), QAccessible::Button);
     EXPECT_EQ(spokenName(&card), "warehouse");
     act(&card, QAccessibleActionInterface::pressAction());
-    EXPECT_EQ(opened, 1);
+    // A button's press shows itself down for a moment before it clicks.
+    EXPECT_TRUE(waitUntil([&] { return opened == 1; }, 2000)) << opened;
 
     TabDragState drags;
     DraggableTab tab(&drags);

@@ -14,7 +14,7 @@
 #include "services/ConnectionStore.h"
 #include "ui/notebook/NotebookTabModels.h"
 #include "services/agent/AgentEngineFactory.h"
-#include "services/agent/NotebookAgentEngine.h"
+#include "services/agent/AgentEngine.h"
 #include "ui/agent/AgentChatConnectionButton.h"
 #include "ui/agent/AgentChatHistoryPopoverController.h"
 #include "ui/agent/AgentChatInputView.h"
@@ -36,6 +36,7 @@
 #include <QTimer>
 
 #include "ui/agent/AgentViewTesting.h"
+#include "model/Connection.h"
 
 #include <gtest/gtest.h>
 

@@ -12,7 +12,12 @@
 #include "ui/notebook/NotebookTabModels.h"
 #include "ui/notebook/blocks/NotebookHostingItem.h"
 #include "ui/notebook/blocks/NotebookTextItem.h"
+#include "ui/notebook/BlockDragController.h"
+#include "ui/notebook/blocks/NotebookActionBarView.h"
+#include "ui/notebook/blocks/NotebookGridLayout.h"
+#include "ui/notebook/blocks/PopoverPlacement.h"
 #include "ui/notebook/dashboards/DashboardBaseItem.h"
+#include "ui/notebook/dashboards/DashboardGridLayout.h"
 
 #include <QWidget>
 
@@ -87,6 +92,61 @@ TEST(NotebookBlockKinds, EveryKindMakesItsCardsAndControllerInTheNotebookAndTheD
         controller->releaseSession();
         delete controller;
     }
+}
+
+// Every fact of a kind that the notebook, the dashboard, the drag and the insert bar show comes
+// from the kind's one row.
+TEST(NotebookBlockKindRows, HeightsSymbolsTitleAndLabelComeFromTheRow)
+{
+    const struct {
+        NotebookBlockKind kind;
+        double minimumHeight;
+        const char *title;
+        const char *addSymbol;
+        const char *dragSymbol;
+        bool runs;
+        bool configPopover;
+    } cases[] = {
+        {NotebookBlockKind::chart, 280, "Chart", "chart.bar", "chart.bar.fill", true, false},
+        {NotebookBlockKind::text, 80, "Text", "doc.text", "doc.text.fill", false, false},
+        {NotebookBlockKind::singleValue, 120, "Single Value", "numbers.rectangle", "numbers.rectangle", true, true},
+        {NotebookBlockKind::query, 200, "Query", "terminal", "terminal", true, false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.title);
+        const NotebookBlockKindRow &row = notebookBlockKindRow(c.kind);
+        EXPECT_EQ(row.kind, c.kind);
+        EXPECT_EQ(row.minimumContentHeight, c.minimumHeight);
+        EXPECT_EQ(NotebookGridLayout::minimumBlockHeight(c.kind), row.minimumContentHeight);
+        EXPECT_EQ(DashboardGridLayout::minimumContentHeight(c.kind), row.minimumContentHeight);
+        EXPECT_EQ(row.titleText(), QString::fromLatin1(c.title));
+        EXPECT_EQ(BlockDragController::fallbackTitle(c.kind), row.titleText());
+        EXPECT_EQ(BlockDragController::untitledTitle(c.kind), QStringLiteral("Untitled ") + QString::fromLatin1(c.title));
+        EXPECT_EQ(NotebookActionBarView::label(c.kind), row.titleText());
+        EXPECT_EQ(BlockDragController::symbolFor(c.kind), QString::fromLatin1(c.dragSymbol));
+        EXPECT_EQ(NotebookActionBarView::symbolName(c.kind), QString::fromLatin1(c.addSymbol));
+        EXPECT_EQ(row.runs, c.runs);
+        EXPECT_EQ(row.makeConfigPopover != nullptr, c.configPopover);
+    }
+}
+
+// A card's popover opens right of its control, left of it at the screen's right edge, and stays
+// within the screen's height.
+TEST(PopoverPlacement, BesideTheAnchorWithinTheScreen)
+{
+    const QRect screen(0, 0, 1000, 800);
+    const struct {
+        const char *what;
+        QRect anchor;
+        QPoint origin;
+    } cases[] = {
+        {"room on the right", QRect(100, 200, 20, 20), QPoint(124, 194)},
+        {"at the right edge", QRect(900, 200, 20, 20), QPoint(900 - 300 - 4, 194)},
+        {"near the bottom", QRect(100, 700, 20, 20), QPoint(124, 799 - 400)},
+        {"above the top", QRect(100, 2, 20, 20), QPoint(124, 0)},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(PopoverPlacement::beside(c.anchor, QSize(300, 400), screen, 6), c.origin) << c.what;
 }
 
 } // namespace

@@ -30,8 +30,9 @@ TEST(NotebookCellType, ReadsOnlyTheExactLabel)
     for (const RawCase &c : cases) {
         SCOPED_TRACE(c.text);
         EXPECT_EQ(fromRawValue<NotebookCellType>(QString::fromUtf8(c.text)), c.expected);
-        if (c.expected)
+        if (c.expected) {
             EXPECT_EQ(rawValue(*c.expected), QString::fromUtf8(c.text));
+        }
     }
 }
 

@@ -15,6 +15,7 @@
 #include "ui/notebook/dashboards/DashboardGridController.h"
 #include "ui/notebook/NotebookToolbarControls.h"
 #include "ui/kit/Spinner.h"
+#include "model/Connection.h"
 
 #include <gtest/gtest.h>
 

@@ -46,8 +46,9 @@ TEST(RefreshStatusText, FollowsTheAgeOfTheData)
         EXPECT_EQ(status.label, c.label);
         EXPECT_EQ(status.stale, c.stale);
         ASSERT_EQ(status.nextUpdateSeconds.has_value(), c.next.has_value());
-        if (c.next)
+        if (c.next) {
             EXPECT_NEAR(*status.nextUpdateSeconds, *c.next, 1e-6);
+        }
     }
 }
 

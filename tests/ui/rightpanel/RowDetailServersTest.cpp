@@ -10,6 +10,7 @@
 #include "model/DatabaseTab.h"
 #include "platform/NotificationCenter.h"
 #include "services/ConnectionInstance.h"
+#include "model/Connection.h"
 #include "services/DatabaseService.h"
 #include "services/tabledata/TableDataController.h"
 #include "ui/rightpanel/RowDetailFieldRowView.h"

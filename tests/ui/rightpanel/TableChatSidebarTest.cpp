@@ -9,7 +9,7 @@
 #include "model/chat/AgentMessage.h"
 #include "platform/UserDefaults.h"
 #include "services/ConnectionInstance.h"
-#include "services/agent/NotebookAgentEngine.h"
+#include "services/agent/AgentEngine.h"
 #include "ui/agent/AgentApprovalModeButton.h"
 #include "ui/agent/AgentChatConnectionButton.h"
 #include "ui/agent/AgentChatHistoryPopoverController.h"
@@ -269,7 +269,7 @@ TEST_F(TableChatPanel, ApprovalModeIsKeptInTheDefaults)
         if (c.stored)
             app.defaults->set(TableChatSidebarViewController::approvalModeKey, *c.stored);
         const auto panel = makePanel();
-        auto &engine = dynamic_cast<NotebookAgentEngine &>(panel->chatController().engine());
+        AgentEngine &engine = panel->chatController().engine();
         EXPECT_EQ(engine.writeApprovalMode(), c.mode) << c.stored.value_or("none").toStdString();
         EXPECT_EQ(panel->chatInputView()->currentApprovalMode(), c.mode);
         EXPECT_FALSE(panel->chatInputView()->approvalModeButton()->isHidden());
@@ -277,7 +277,7 @@ TEST_F(TableChatPanel, ApprovalModeIsKeptInTheDefaults)
 
     // A choice in the composer is stored and reaches the engine of the open panel at once.
     const auto panel = makePanel();
-    auto &engine = dynamic_cast<NotebookAgentEngine &>(panel->chatController().engine());
+    AgentEngine &engine = panel->chatController().engine();
     panel->chatInputView()->onApprovalModeChanged(AgentWriteApprovalMode::autoApprove);
     EXPECT_EQ(app.defaults->stringValue(TableChatSidebarViewController::approvalModeKey), QStringLiteral("autoApprove"));
     EXPECT_EQ(engine.writeApprovalMode(), AgentWriteApprovalMode::autoApprove);
@@ -517,6 +517,25 @@ protected:
     QList<bool> decisions;
 };
 
+// The model hears why the table chat's read was refused, so its next round can mend the statement.
+TEST_F(TableChatTurn, ARefusedReadTellsTheModelItsReason)
+{
+    AgentChatController &chat = panel->chatController();
+    const nlohmann::json input = {{"query", "SELECT pg_advisory_lock(42)"}};
+    aws.enqueueModelAnswer(ai_fakes::bedrockStream(ai_fakes::bedrockToolRoundStreamBody(
+        QStringLiteral("Locking"), QStringLiteral("sig"), QStringLiteral("r1"), QStringLiteral("run_query"),
+        {QString::fromStdString(input.dump())})));
+    aws.enqueueModelAnswer(ai_fakes::bedrockStream(ai_fakes::bedrockTextStreamBody({"I will read without it."})));
+    const qsizetype requestsBefore = aws.modelRequests().size();
+    ASSERT_TRUE(chat.sendMessage(QStringLiteral("Lock the table")));
+    ASSERT_TRUE(settled(chat));
+    ASSERT_EQ(aws.modelRequests().size(), requestsBefore + 2);
+    const QString next = QString::fromUtf8(aws.modelRequests().last().body);
+    EXPECT_TRUE(next.contains(QStringLiteral("This statement was refused: A read-only query cannot call pg_advisory_lock: it "
+                                             "takes or releases a lock that outlives the read.")))
+        << next.toStdString();
+}
+
 TEST_F(TableChatTurn, EveryWayOfAbandoningTheWaitDeclinesOnce)
 {
     const struct {
@@ -586,8 +605,9 @@ TEST_F(TableChatTurn, EveryWayOfAbandoningTheWaitDeclinesOnce)
         for (int pass = 0; pass < 10; ++pass)
             QApplication::processEvents();
         EXPECT_EQ(rowCount(), 3) << "nothing was deleted";
-        if (path != "newer request")
+        if (path != "newer request") {
             EXPECT_EQ(decisions, QList<bool>{false}) << "declined exactly once";
+        }
     }
 }
 

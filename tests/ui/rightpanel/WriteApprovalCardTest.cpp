@@ -1,5 +1,6 @@
 #include "support/QStringPrinting.h"
 #include "support/RenderFolder.h"
+#include "support/WaitUntil.h"
 
 #include "platform/NotificationCenter.h"
 #include "ui/kit/AppearanceService.h"
@@ -8,6 +9,7 @@
 #include "ui/rightpanel/SidebarValueTextView.h"
 #include "ui/rightpanel/WriteApprovalCardView.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -21,10 +23,15 @@ struct Key {
     Qt::KeyboardModifiers modifiers = Qt::NoModifier;
 };
 
-void press(QWidget *widget, const Key &key)
+// A key pressed where the card's keyboard focus rests: on the selected option.
+void press(WriteApprovalCardView *card, const Key &key)
 {
+    QWidget *focus = card->focusProxy();
+    ASSERT_NE(focus, nullptr);
     QKeyEvent event(QEvent::KeyPress, key.key, key.modifiers);
-    QApplication::sendEvent(widget, &event);
+    QApplication::sendEvent(focus, &event);
+    QKeyEvent release(QEvent::KeyRelease, key.key, key.modifiers);
+    QApplication::sendEvent(focus, &release);
 }
 
 void click(QWidget *widget)
@@ -45,19 +52,19 @@ TEST(WriteApprovalCard, KeysAndClicks)
         QList<bool> decisions;
         int selected;
     } cases[] = {
-        {"opens on Do not run", {}, -1, {}, 1},
-        {"Return as it appears declines", {enter}, -1, {false}, 1},
-        {"Escape as it appears declines", {escape}, -1, {false}, 1},
-        {"up, then Return runs", {up, enter}, -1, {true}, 0},
+        {"opens on Run (Recommended)", {}, -1, {}, 0},
+        {"Return as it appears runs", {enter}, -1, {true}, 0},
+        {"Escape as it appears declines", {escape}, -1, {false}, 0},
+        {"down, then Return declines", {down, enter}, -1, {false}, 1},
         {"up at the top stays", {up, up, enter}, -1, {true}, 0},
         {"down at the bottom stays", {down, down, enter}, -1, {false}, 1},
-        {"up and back down declines", {up, down, enter}, -1, {false}, 1},
-        {"Escape declines whatever is selected", {up, escape}, -1, {false}, 0},
-        {"the keypad's Enter decides nothing", {up, Key{Qt::Key_Enter, Qt::KeypadModifier}}, -1, {}, 0},
-        {"Shift-Return acts as Return", {up, Key{Qt::Key_Return, Qt::ShiftModifier}}, -1, {true}, 0},
-        {"other keys decide nothing", {Key{Qt::Key_A}, Key{Qt::Key_Space}}, -1, {}, 1},
-        {"a click on run runs", {}, 0, {true}, 1},
-        {"a click on Do not run declines, whatever is selected", {up}, 1, {false}, 0},
+        {"down and back up runs", {down, up, enter}, -1, {true}, 0},
+        {"Escape declines whatever is selected", {down, escape}, -1, {false}, 1},
+        {"the keypad's Enter decides nothing", {down, Key{Qt::Key_Enter, Qt::KeypadModifier}}, -1, {}, 1},
+        {"Shift-Return acts as Return", {down, Key{Qt::Key_Return, Qt::ShiftModifier}}, -1, {false}, 1},
+        {"other keys decide nothing", {Key{Qt::Key_A}, Key{Qt::Key_Space}}, -1, {}, 0},
+        {"a click on Do not run declines", {}, 1, {false}, 0},
+        {"a click on run runs, whatever is selected", {down}, 0, {true}, 1},
     };
     NotificationCenter notifications;
     for (const auto &c : cases) {
@@ -77,6 +84,52 @@ TEST(WriteApprovalCard, KeysAndClicks)
     WriteApprovalCardView silent("UPDATE t SET a = 1", "x", notifications);
     press(&silent, {Qt::Key_Return});
     click(silent.optionRows().first());
+}
+
+// A screen reader hears the question as the group's name and two radio buttons, the selected one
+// checked and holding the focus; Up and Down move both, and the look follows the check.
+TEST(WriteApprovalCard, ReadsAsAGroupOfTwoRadioButtons)
+{
+    NotificationCenter notifications;
+    QWidget window;
+    window.resize(360, 330);
+    auto *card = new WriteApprovalCardView("DELETE FROM t WHERE id = 1", "Prod · shop", notifications, &window);
+    card->setGeometry(10, 10, 340, 310);
+    window.show();
+    QApplication::setActiveWindow(&window);
+    ASSERT_TRUE(waitUntil([&] { return window.isActiveWindow(); }, 2000));
+    card->setFocus(Qt::OtherFocusReason);
+
+    QAccessibleInterface *group = QAccessible::queryAccessibleInterface(card);
+    ASSERT_NE(group, nullptr);
+    EXPECT_EQ(group->role(), QAccessible::Grouping);
+    EXPECT_EQ(group->text(QAccessible::Name), "Run this statement on Prod · shop?");
+    const QStringList titles{"Run (Recommended)", "Do not run"};
+    const auto expectSelected = [&](int selected, const char *after) {
+        for (int i = 0; i < 2; ++i) {
+            ApprovalOptionRowView *row = card->optionRows()[i];
+            QAccessibleInterface *option = QAccessible::queryAccessibleInterface(row);
+            ASSERT_NE(option, nullptr);
+            EXPECT_EQ(option->role(), QAccessible::RadioButton) << after;
+            EXPECT_EQ(option->text(QAccessible::Name), titles[i]) << after;
+            EXPECT_EQ(bool(option->state().checked), i == selected) << after << ": " << titles[i].toStdString();
+            EXPECT_EQ(row->hasFocus(), i == selected) << after << ": " << titles[i].toStdString();
+            EXPECT_EQ(bool(row->focusPolicy() & Qt::TabFocus), i == selected) << after;
+        }
+    };
+    expectSelected(0, "as it shows");
+    press(card, {Qt::Key_Down});
+    expectSelected(1, "after Down");
+    press(card, {Qt::Key_Up});
+    expectSelected(0, "after Up");
+    // A screen reader's toggle of an option selects it and decides nothing.
+    bool decided = false;
+    card->onDecision = [&](bool) { decided = true; };
+    QAccessibleInterface *decline = QAccessible::queryAccessibleInterface(card->optionRows()[1]);
+    decline->actionInterface()->doAction(QAccessibleActionInterface::toggleAction());
+    EXPECT_EQ(card->selectedRowIndex(), 1);
+    EXPECT_FALSE(decided);
+    expectSelected(1, "after a screen reader's toggle");
 }
 
 TEST(WriteApprovalCard, SaysWhereTheStatementRuns)
@@ -125,10 +178,12 @@ TEST(WriteApprovalCard, RendersLightAndDark)
         QApplication::processEvents();
         const QImage image = backdrop.grab().toImage();
         EXPECT_TRUE(image.save(renderFolder() + (dark ? "/approval-card-dark.png" : "/approval-card-light.png")));
-        // The "Do not run" row carries the accent.
-        const QWidget *decline = card.optionRows()[1];
-        const QPoint inside = decline->mapTo(&backdrop, QPoint(decline->width() - 6, decline->height() / 2));
-        EXPECT_EQ(image.pixelColor(inside).rgb(), SystemColors::color(NamedTint::appAccent, dark).rgb());
+        // The selected row, the run option, carries the accent; "Do not run" does not.
+        const auto fill = [&](const QWidget *row) {
+            return image.pixelColor(row->mapTo(&backdrop, QPoint(row->width() - 6, row->height() / 2))).rgb();
+        };
+        EXPECT_EQ(fill(card.optionRows()[0]), SystemColors::color(NamedTint::appAccent, dark).rgb());
+        EXPECT_NE(fill(card.optionRows()[1]), SystemColors::color(NamedTint::appAccent, dark).rgb());
     }
 }
 

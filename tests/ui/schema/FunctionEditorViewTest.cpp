@@ -9,6 +9,7 @@
 #include "model/DatabaseTab.h"
 #include "model/QueryResult.h"
 #include "services/ConnectionInstance.h"
+#include "services/ApplicationEnvironment.h"
 #include "services/DatabaseService.h"
 #include "ui/editor/BoundCodeEditor.h"
 #include "ui/editor/CodeView.h"

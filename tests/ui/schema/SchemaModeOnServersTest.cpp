@@ -7,6 +7,8 @@
 
 #include "model/DatabaseTab.h"
 #include "services/ConnectionInstance.h"
+#include "model/Connection.h"
+#include "services/ApplicationEnvironment.h"
 #include "services/DatabaseService.h"
 #include "services/tabledata/TableDataController.h"
 #include "ui/schema/IndexTableModel.h"
@@ -15,6 +17,7 @@
 #include "ui/schema/SchemaModeViewHeader.h"
 #include "ui/schema/SchemaTableModel.h"
 #include "ui/schema/SchemaTableView.h"
+#include "services/tabledata/SchemaModificationService.h"
 
 #include <QLineEdit>
 #include <QTemporaryDir>

@@ -14,6 +14,7 @@
 #include <QListView>
 #include <QListWidget>
 #include "ui/sidebar/SidebarCollectionLoadCoordinator.h"
+#include "services/DatabaseService.h"
 #include <QPushButton>
 #include <QScrollBar>
 

@@ -12,7 +12,7 @@
 #include "services/SidebarItemRegistry.h"
 #include "ui/connectionsetup/CreateConnectionForm.h"
 #include "ui/sidebar/header/ConnectionDetailsPopover.h"
-#include "ui/grid/TableCoordinator.h"
+#include "ui/grid/DataGridController.h"
 #include "ui/kit/AppearanceService.h"
 #include "ui/kit/IconButton.h"
 #include "ui/sidebar/ConnectionDetailsSidebarViewController.h"
@@ -40,6 +40,8 @@
 #include <sqlite3.h>
 
 #include "support/FakeDriver.h"
+#include "model/Connection.h"
+#include "services/ApplicationEnvironment.h"
 
 namespace {
 

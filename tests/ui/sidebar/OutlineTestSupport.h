@@ -6,6 +6,7 @@
 
 #include "model/DatabaseTab.h"
 #include "services/ConnectionInstance.h"
+#include "services/ApplicationEnvironment.h"
 #include "ui/sidebar/DatabaseListViewController.h"
 #include "ui/sidebar/HoverTrackingOutlineView.h"
 #include "ui/sidebar/SidebarViewModel.h"

@@ -10,6 +10,9 @@
 #include "ui/sidebar/QueryHistoryFilterBar.h"
 #include "ui/sidebar/QueryHistoryListViewController.h"
 #include "ui/sidebar/QueryHistoryRow.h"
+#include "services/DatabaseService.h"
+#include "services/ApplicationEnvironment.h"
+#include "services/history/QueryHistoryService.h"
 
 #include <QClipboard>
 #include <QGuiApplication>

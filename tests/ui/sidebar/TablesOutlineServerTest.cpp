@@ -4,6 +4,8 @@
 #include "ui/kit/ColumnTypeSymbol.h"
 #include "ui/kit/StyledButton.h"
 #include "ui/sidebar/InlineRenameView.h"
+#include "services/DatabaseService.h"
+#include "model/DatabaseTab.h"
 
 #include <QClipboard>
 #include <QGuiApplication>

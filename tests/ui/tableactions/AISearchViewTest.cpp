@@ -6,6 +6,8 @@
 
 #include "services/AnalyticsService.h"
 #include "services/ConnectionInstance.h"
+#include "services/DatabaseService.h"
+#include "services/ApplicationEnvironment.h"
 #include "ui/kit/IconButton.h"
 #include "ui/kit/StyledButton.h"
 #include "ui/tableactions/AISearchView.h"

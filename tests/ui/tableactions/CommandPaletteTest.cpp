@@ -5,6 +5,8 @@
 
 #include "model/DatabaseTab.h"
 #include "services/ConnectionInstance.h"
+#include "services/DatabaseService.h"
+#include "services/ApplicationEnvironment.h"
 #include "ui/tableactions/CommandPalette.h"
 #include "ui/tableactions/CommandPaletteCollectionsList.h"
 #include "ui/tableactions/FloatingActionBar.h"

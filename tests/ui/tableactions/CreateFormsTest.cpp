@@ -9,6 +9,7 @@
 
 #include "model/DatabaseTab.h"
 #include "services/ConnectionInstance.h"
+#include "services/DatabaseService.h"
 #include "ui/kit/AppearanceService.h"
 #include "ui/tableactions/CreateDatabaseForm.h"
 #include "ui/tableactions/CreateSchemaForm.h"

@@ -8,6 +8,7 @@
 #include "ui/schema/SchemaTableModel.h"
 #include "ui/schema/SchemaTableView.h"
 #include "ui/tableactions/FloatingActionBar.h"
+#include "model/DatabaseTab.h"
 
 #include <QLineEdit>
 #include <QPushButton>

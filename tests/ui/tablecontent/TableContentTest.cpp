@@ -8,7 +8,8 @@
 #include "ui/grid/FilterBar.h"
 #include "ui/rightpanel/RightSidebarContainerViewController.h"
 #include "ui/tabs/TabBarView.h"
-#include "ui/grid/TableCoordinator.h"
+#include "ui/grid/DataGridController.h"
+#include "model/DatabaseTab.h"
 
 #include <QScrollBar>
 #include <QStackedWidget>

@@ -10,6 +10,7 @@
 #include "ui/kit/AppearanceService.h"
 #include "ui/kit/IconButton.h"
 #include "ui/tabs/DatabaseSelectorModal.h"
+#include "model/Connection.h"
 
 #include <QDir>
 #include <QLabel>

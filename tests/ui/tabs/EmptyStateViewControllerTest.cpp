@@ -13,6 +13,7 @@
 #include "ui/kit/IconButton.h"
 #include "ui/tabs/EmptyStateViewController.h"
 #include "ui/tabs/OpenQuicklyRows.h"
+#include "model/DatabaseTab.h"
 
 #include <QDir>
 #include <QLineEdit>

@@ -10,6 +10,8 @@
 #include "ui/tabs/TabButtonView.h"
 #include "support/RenderFolder.h"
 #include "support/SyntheticInput.h"
+#include "model/DatabaseTab.h"
+#include "services/ApplicationEnvironment.h"
 
 #include <QAccessible>
 #include <QAccessibleActionInterface>

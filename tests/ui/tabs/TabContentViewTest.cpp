@@ -5,6 +5,7 @@
 #include "ui/sqleditor/SQLEditorView.h"
 #include "ui/schema/FunctionEditorView.h"
 #include "ui/tabs/TabContentView.h"
+#include "model/DatabaseTab.h"
 
 #include <QLabel>
 

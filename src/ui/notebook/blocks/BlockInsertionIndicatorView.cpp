@@ -1,14 +1,10 @@
 #include "ui/notebook/blocks/BlockInsertionIndicatorView.h"
 
-#include "ui/kit/AccessibleRole.h"
-#include "ui/kit/AppearanceService.h"
 #include "ui/kit/InterfaceEnvironment.h"
 #include "ui/kit/SymbolImage.h"
 #include "ui/kit/SystemColors.h"
 
-#include <QKeyEvent>
 #include <QLinearGradient>
-#include <QMouseEvent>
 #include <QPainter>
 #include <QVariantAnimation>
 
@@ -24,9 +20,8 @@ QFont pillFont(QFont font)
 } // namespace
 
 BlockInsertionIndicatorView::BlockInsertionIndicatorView(QWidget *parent)
-    : QWidget(parent), m_fade(new QVariantAnimation(this))
+    : PaintedButton(parent), m_fade(new QVariantAnimation(this))
 {
-    setAccessibleRole(this, QAccessible::Button);
     setAccessibleName(tr("Add new"));
     setAccessibleDescription(tr("Adds a block here"));
     setFocusPolicy(Qt::TabFocus);
@@ -34,6 +29,10 @@ BlockInsertionIndicatorView::BlockInsertionIndicatorView(QWidget *parent)
     connect(m_fade, &QVariantAnimation::valueChanged, this, [this](const QVariant &value) {
         m_opacity = value.toDouble();
         update();
+    });
+    connect(this, &QAbstractButton::clicked, this, [this] {
+        if (onPlusTapped)
+            onPlusTapped(pillRect());
     });
 }
 
@@ -60,70 +59,37 @@ void BlockInsertionIndicatorView::animateHover(bool showing)
     m_fade->start();
 }
 
-void BlockInsertionIndicatorView::enterEvent(QEnterEvent *event)
+void BlockInsertionIndicatorView::setHovering(bool hovering)
 {
-    QWidget::enterEvent(event);
-    if (!m_hovering) {
-        m_hovering = true;
-        animateHover(true);
-    }
-}
-
-void BlockInsertionIndicatorView::leaveEvent(QEvent *event)
-{
-    QWidget::leaveEvent(event);
-    if (m_hovering) {
-        m_hovering = false;
-        animateHover(hasFocus());
-    }
+    PaintedButton::setHovering(hovering);
+    animateHover(hovering || hasFocus());
 }
 
 void BlockInsertionIndicatorView::focusInEvent(QFocusEvent *event)
 {
-    QWidget::focusInEvent(event);
+    PaintedButton::focusInEvent(event);
     animateHover(true);
 }
 
 void BlockInsertionIndicatorView::focusOutEvent(QFocusEvent *event)
 {
-    QWidget::focusOutEvent(event);
-    animateHover(m_hovering);
+    PaintedButton::focusOutEvent(event);
+    animateHover(isHovering());
 }
 
-void BlockInsertionIndicatorView::mouseReleaseEvent(QMouseEvent *event)
+QPainterPath BlockInsertionIndicatorView::focusRingPath() const
 {
-    event->accept();
-    if (event->button() == Qt::LeftButton && m_hovering && rect().contains(event->position().toPoint()))
-        tap();
+    QPainterPath ring;
+    ring.addRoundedRect(QRectF(pillRect()).adjusted(-1.5, -1.5, 1.5, 1.5), 8, 8);
+    return ring;
 }
 
-void BlockInsertionIndicatorView::keyPressEvent(QKeyEvent *event)
-{
-    switch (event->key()) {
-    case Qt::Key_Return:
-    case Qt::Key_Enter:
-    case Qt::Key_Space:
-        tap();
-        return;
-    default:
-        QWidget::keyPressEvent(event);
-    }
-}
-
-void BlockInsertionIndicatorView::tap()
-{
-    if (onPlusTapped)
-        onPlusTapped(pillRect());
-}
-
-void BlockInsertionIndicatorView::paintEvent(QPaintEvent *)
+void BlockInsertionIndicatorView::paintButton(QPainter &painter, bool dark)
 {
     if (m_opacity <= 0)
         return;
-    QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setOpacity(m_opacity);
-    const bool dark = AppearanceService::isDarkFor(this);
     const QRect pill = pillRect();
     const double y = height() / 2.0 - 0.5;
     const QColor line = dark ? SystemColors::withOpacity(SystemColors::color(NamedTint::white, true), 0.08)
@@ -154,9 +120,4 @@ void BlockInsertionIndicatorView::paintEvent(QPaintEvent *)
     painter.setPen(secondary);
     painter.drawText(QRect(pill.left() + 10 + 12 + 3, pill.top(), pill.width() - 35, pill.height()),
                      Qt::AlignLeft | Qt::AlignVCenter, tr("Add new"));
-    if (hasFocus()) {
-        painter.setPen(QPen(SystemColors::withOpacity(SystemColors::color(SystemColor::controlAccent, dark), 0.8), 1.5));
-        painter.setBrush(Qt::NoBrush);
-        painter.drawRoundedRect(QRectF(pill).adjusted(-1.5, -1.5, 1.5, 1.5), 8, 8);
-    }
 }

@@ -1,8 +1,8 @@
 #include "ui/notebook/blocks/NotebookActionBarView.h"
 
+#include "ui/notebook/NotebookBlockKinds.h"
 #include "ui/kit/AccessibleRole.h"
 #include "ui/kit/AppearanceService.h"
-#include "ui/notebook/BlockDragController.h"
 #include "ui/kit/SymbolImage.h"
 #include "ui/kit/SystemColors.h"
 
@@ -66,21 +66,11 @@ const std::array<NotebookBlockKind, 4> &NotebookActionBarView::offeredKinds()
     return kinds;
 }
 
-QString NotebookActionBarView::label(NotebookBlockKind kind) { return BlockDragController::fallbackTitle(kind); }
+QString NotebookActionBarView::label(NotebookBlockKind kind) { return notebookBlockKindRow(kind).titleText(); }
 
 QString NotebookActionBarView::symbolName(NotebookBlockKind kind)
 {
-    switch (kind) {
-    case NotebookBlockKind::query:
-        return QStringLiteral("terminal");
-    case NotebookBlockKind::text:
-        return QStringLiteral("doc.text");
-    case NotebookBlockKind::chart:
-        return QStringLiteral("chart.bar");
-    case NotebookBlockKind::singleValue:
-        return QStringLiteral("numbers.rectangle");
-    }
-    return {};
+    return QString::fromLatin1(notebookBlockKindRow(kind).addSymbol);
 }
 
 NotebookActionBarView::NotebookActionBarView(InsertBlock insertBlock, std::optional<int> insertionIndex,

@@ -2,6 +2,7 @@
 
 #include "model/AppNotification.h"
 #include "model/notebook/NotebookBlock.h"
+#include "platform/Guard.h"
 #include "platform/NotificationCenter.h"
 #include "ui/notebook/NotebookBlockKinds.h"
 #include "ui/notebook/NotebookTabModels.h"
@@ -16,18 +17,14 @@
 #include "ui/notebook/blocks/NotebookActionBarView.h"
 #include "ui/notebook/blocks/NotebookDragOverlay.h"
 #include "ui/notebook/blocks/NotebookDropFeedback.h"
-#include "ui/notebook/blocks/NotebookTextItem.h"
-#include "ui/notebook/singlevalue/SingleValueBlockController.h"
-#include "ui/notebook/singlevalue/SingleValueConfigPopoverController.h"
+#include "ui/notebook/blocks/NotebookInsertBars.h"
+#include "ui/notebook/blocks/PopoverPlacement.h"
 
 #include <QApplication>
-#include <QKeyEvent>
-#include <QMouseEvent>
+#include <QLineEdit>
 #include <QParallelAnimationGroup>
 #include <QPropertyAnimation>
-#include <QScreen>
 #include <QScrollBar>
-#include <QTextEdit>
 #include <QVBoxLayout>
 
 #include <qcoro/qcorotask.h>
@@ -63,14 +60,42 @@ QCoro::Task<void> awaitRun(QPointer<NotebookBaseItem> item, QCoro::Task<void> ru
     item->applyForcedHoverState();
 }
 
+bool isTabStop(const QWidget *widget)
+{
+    return (widget->focusPolicy() & Qt::TabFocus) && !widget->focusProxy();
+}
+
+// A stop a child of its own stands in for (an editor's inner field): Qt moves it in the chain
+// together with that child, wherever the child is, so it keeps its place.
+bool isCompoundStop(const QWidget *widget)
+{
+    for (QObject *child : widget->children())
+        if (auto *childWidget = qobject_cast<QWidget *>(child); childWidget && childWidget->focusProxy() == widget)
+            return true;
+    return false;
+}
+
+enum class Stops { all, movable };
+
+// The widget's own stops and its descendants', in the order the widgets stand in the tree; a
+// window of its own (a popup) is not part of it. The movable ones leave out compound stops.
+void appendTabStops(QWidget *widget, QList<QWidget *> &stops, Stops which = Stops::movable)
+{
+    if (isTabStop(widget) && (which == Stops::all || !isCompoundStop(widget)))
+        stops.append(widget);
+    for (QObject *child : widget->children())
+        if (auto *childWidget = qobject_cast<QWidget *>(child); childWidget && !childWidget->isWindow())
+            appendTabStops(childWidget, stops, which);
+}
+
 } // namespace
 
 NotebookBlocksController::NotebookBlocksController(NotebookTabModels *models, QWidget *headerView,
                                                    NotificationCenter &notifications, QWidget *parent)
-    : NotebookScrollPane(headerView, notifications, parent), m_models(models),
+    : NotebookScrollPane(headerView, notifications, parent), m_models(models), m_headerView(headerView),
       m_canvas(new Canvas(this)), m_dragController(new BlockDragController(this)),
       m_listAnimation(new QParallelAnimationGroup(this)), m_blocksLoop([this] { blocksDidChange(); }),
-      m_unfreezeCheck([this] { canvasWidthChanged(); })
+      m_unfreezeCheck([this] { canvasWidthChanged(); }), m_tabOrderPass([this] { orderTabStops(); })
 {
     setObjectName(QStringLiteral("NotebookBlocksController"));
     setAccessibleName(tr("Notebook blocks"));
@@ -95,12 +120,22 @@ NotebookBlocksController::NotebookBlocksController(NotebookTabModels *models, QW
     barLayout->addWidget(m_actionBar);
     m_actionBar->setFixedHeight(NotebookActionBarView::appendModeHeight);
     bodyLayout()->addWidget(barHolder);
+    m_insertBars = new NotebookInsertBars(
+        {m_canvas, &m_layout, [this](bool animated) { relayout(animated); },
+         [this](NotebookBlockKind kind, std::optional<int> index) { insertFromBar(kind, index); },
+         [this](int gapIndex) { return insertionIndicatorName(gapIndex); }},
+        this);
 
     connect(verticalScrollBar(), &QScrollBar::valueChanged, this, [this] {
         makeItemsInView();
         loadVisibleBlocks();
     });
     connect(&models->document(), &NotebookDocument::blocksChanged, this, [this] { m_blocksLoop.schedule(); });
+    // Blocks the agent adds leave the keyboard where the person is.
+    connect(&models->document(), &NotebookDocument::blockAdded, this, [this](const QUuid &id, const QString &source) {
+        if (source == NotebookDocument::manualSource)
+            m_pendingFocusBlockId = id;
+    });
     connect(&models->tabState(), &NotebookTabState::viewModeChanged, this, [this] {
         if (m_models->tabState().viewMode() == NotebookViewMode::notebook)
             m_needsReloadOnVisible = true;
@@ -111,6 +146,7 @@ NotebookBlocksController::NotebookBlocksController(NotebookTabModels *models, QW
             m_unfreezeCheck.schedule();
     });
 
+    followBlockTitles();
     m_previousBlockIds = currentIds();
     // Blocks that arrive after the notebook was read are new; those of a later read are not.
     m_initialLoadComplete = models->document().isLoaded();
@@ -209,6 +245,7 @@ NotebookBaseItem *NotebookBlocksController::makeItem(const std::shared_ptr<Noteb
     wireItem(item, block);
     item->show();
     m_overlay->raise();
+    m_tabOrderPass.schedule();
     return item;
 }
 
@@ -268,64 +305,46 @@ void NotebookBlocksController::wireItem(NotebookBaseItem *item, const std::share
         if (auto held = self->blockWithId(id))
             self->toggleDashboardVisibility(held, card);
     };
-    if (block->blockType() != NotebookBlockKind::text)
+    const NotebookBlockKindRow &row = notebookBlockKindRow(block->blockType());
+    if (row.runs)
         item->onRun = [self, card] {
             if (self && card)
                 self->runBlock(card);
         };
-    if (block->blockType() == NotebookBlockKind::singleValue)
+    if (row.makeConfigPopover)
         item->onConfigTapped = [self, card, id](QWidget *anchor) {
             if (!self || !card)
                 return;
-            if (auto *controller = qobject_cast<SingleValueBlockController *>(self->existingBlockController(id)))
-                self->showConfigPopover(anchor, card, controller);
+            if (auto held = self->blockWithId(id))
+                self->showConfigPopover(anchor, card, held);
         };
 }
 
 void NotebookBlocksController::showConfigPopover(QWidget *anchor, NotebookBaseItem *item,
-                                                 SingleValueBlockController *controller)
+                                                 const std::shared_ptr<NotebookBlock> &block)
 {
-    if (!item || !controller)
-        return;
+    TAVO_GUARD(item && block, return);
+    const NotebookBlockKindRow &row = notebookBlockKindRow(block->blockType());
+    TAVO_GUARD(row.makeConfigPopover, return);
     // A popover replaced before it closed gives its card back first.
     if (m_configPopover.panel)
         m_configPopover.panel->close();
-    auto *panel = new PopupPanel(this);
-    panel->setAccessibleName(tr("Configure Single Value"));
-    auto *column = new QVBoxLayout(panel);
-    column->setContentsMargins(PopupPanel::shadowMargin, PopupPanel::shadowMargin, PopupPanel::shadowMargin,
-                               PopupPanel::shadowMargin);
-    auto *content = new SingleValueConfigPopoverController(controller->viewModel(), m_models->document().connections(),
-                                                           &m_models->blockModels(), panel);
-    content->setFixedWidth(SingleValueConfigPopoverController::popoverWidth);
-    column->addWidget(content);
+    auto *panel = row.makeConfigPopover(blockController(block), *m_models, this);
+    TAVO_GUARD(panel, return);
     holdCardWhileOpen(&NotebookBlocksController::m_configPopover, panel, item, &NotebookBaseItem::isConfigForceHovered);
-    panel->adjustSize();
-    // Beside the anchor's right edge, as far as the screen allows.
-    if (anchor) {
-        QPoint origin = anchor->mapToGlobal(QPoint(anchor->width() + 4, -PopupPanel::shadowMargin));
-        if (const QScreen *screen = anchor->screen()) {
-            const QRect area = screen->availableGeometry();
-            if (origin.x() + panel->width() > area.right())
-                origin.setX(anchor->mapToGlobal(QPoint(0, 0)).x() - panel->width() - 4);
-            origin.setY(std::clamp(origin.y(), area.top(), std::max(area.top(), area.bottom() - panel->height())));
-        }
-        panel->move(origin);
-    }
-    panel->show();
-    content->setFocus(Qt::PopupFocusReason);
+    PopoverPlacement::popUpBeside(panel, anchor, PopupPanel::shadowMargin);
 }
 
 void NotebookBlocksController::runBlock(NotebookBaseItem *item)
 {
+    // Only a card that shows a block has a run button.
     NotebookBlock *current = item ? item->currentBlock() : nullptr;
-    if (!current)
-        return;
+    TAVO_GUARD(current, return);
+    // The block may have left the notebook since.
     const auto block = blockWithId(current->id());
     if (!block)
         return;
-    if (block->blockType() == NotebookBlockKind::text)
-        return;
+    TAVO_GUARD(notebookBlockKindRow(block->blockType()).runs, return);
     item->actionBar()->runButton()->setLoading(true);
     item->forceActionBarVisible = true;
     item->applyForcedHoverState();
@@ -462,19 +481,12 @@ void NotebookBlocksController::blocksDidChange()
     reloadBlocks();
     loadVisibleBlocks();
     m_initialLoadComplete = true;
-    focusPendingTextBlock();
+    focusPendingBlock();
 }
 
 void NotebookBlocksController::reloadBlocks()
 {
     const std::vector<QUuid> ids = currentIds();
-    // A text block added after the notebook's blocks were first shown takes the keyboard.
-    if (m_initialLoadComplete) {
-        const QSet<QUuid> shown(m_previousBlockIds.begin(), m_previousBlockIds.end());
-        for (const auto &block : m_models->document().blocks())
-            if (block->blockType() == NotebookBlockKind::text && !shown.contains(block->id()))
-                m_pendingFocusBlockId = block->id();
-    }
     m_lastListUpdate = NotebookBlockListDiff::diff(m_previousBlockIds, ids);
     m_previousBlockIds = ids;
     using Kind = NotebookBlockListUpdate::Kind;
@@ -485,6 +497,15 @@ void NotebookBlocksController::reloadBlocks()
     for (const auto &block : m_models->document().blocks())
         if (NotebookBaseItem *card = m_items.value(block->id()))
             card->configure(block.get());
+    followBlockTitles();
+}
+
+void NotebookBlocksController::followBlockTitles()
+{
+    // A renamed block renames the band below it.
+    for (const auto &block : m_models->document().blocks())
+        connect(block.get(), &NotebookBlock::titleChanged, m_insertBars, &NotebookInsertBars::rename,
+                Qt::UniqueConnection);
 }
 
 void NotebookBlocksController::pruneBlockControllers()
@@ -517,25 +538,36 @@ void NotebookBlocksController::pruneBlockControllers()
     }
 }
 
-void NotebookBlocksController::focusPendingTextBlock()
+void NotebookBlocksController::focusPendingBlock()
 {
     const std::optional<QUuid> id = std::exchange(m_pendingFocusBlockId, std::nullopt);
     if (!id)
         return;
     const auto blocks = m_models->document().blocks();
     for (int index = 0; index < blocks.size(); ++index) {
-        if (blocks[index]->id() != *id || blocks[index]->blockType() != NotebookBlockKind::text)
+        if (blocks[index]->id() != *id)
             continue;
         // The card is made now if it lies beyond the margin: it is scrolled to at once.
-        auto *text = qobject_cast<NotebookTextItem *>(m_items.value(*id));
-        if (!text)
-            text = qobject_cast<NotebookTextItem *>(makeItem(blocks[index]));
+        NotebookBaseItem *card = m_items.value(*id);
+        if (!card)
+            card = makeItem(blocks[index]);
         settleScrollRange();
         if (const auto frame = m_layout.itemFrame(index))
             ensureVisible(0, static_cast<int>(frame->center().y() + m_canvas->y()), 0,
                           static_cast<int>(frame->height() / 2));
-        if (text && text->window())
-            text->textView()->setFocus(Qt::OtherFocusReason);
+        if (!card->window())
+            return;
+        // The block's own first control (a text block's editor, a chart's source), else its title.
+        QList<QWidget *> stops;
+        appendTabStops(card, stops, Stops::all);
+        QWidget *target = card->titleField();
+        for (QWidget *stop : std::as_const(stops))
+            if (stop != card->titleField() && !card->actionBar()->isAncestorOf(stop) && stop->isVisibleTo(card)) {
+                target = stop;
+                break;
+            }
+        target->setFocus(Qt::OtherFocusReason);
+        return;
     }
 }
 
@@ -547,7 +579,7 @@ void NotebookBlocksController::showEvent(QShowEvent *event)
         reloadBlocks();
         loadVisibleBlocks();
         // Once the canvas has its size on screen.
-        QMetaObject::invokeMethod(this, &NotebookBlocksController::focusPendingTextBlock, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(this, &NotebookBlocksController::focusPendingBlock, Qt::QueuedConnection);
     }
     if (!m_initialLoadComplete)
         m_blocksLoop.schedule();
@@ -560,7 +592,7 @@ void NotebookBlocksController::resizeEvent(QResizeEvent *event)
         m_needsReloadOnVisible = false;
         pruneBlockControllers();
         reloadBlocks();
-        QMetaObject::invokeMethod(this, &NotebookBlocksController::focusPendingTextBlock, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(this, &NotebookBlocksController::focusPendingBlock, Qt::QueuedConnection);
     }
     makeItemsInView();
     loadVisibleBlocks();
@@ -570,10 +602,10 @@ void NotebookBlocksController::insertFromBar(NotebookBlockKind kind, std::option
 {
     if (index) {
         hideInlineActionBar(false);
-        m_models->document().insertBlock(kind, *index, QStringLiteral("manual"));
+        m_models->document().insertBlock(kind, *index, NotebookDocument::manualSource);
         return;
     }
-    m_models->document().addBlock(kind, QStringLiteral("manual"));
+    m_models->document().addBlock(kind, NotebookDocument::manualSource);
     // The new block is laid out on the next turn; the scroll follows it there.
     QPointer<NotebookBlocksController> self(this);
     QMetaObject::invokeMethod(
@@ -601,9 +633,9 @@ void NotebookBlocksController::showBlockMenu(const std::shared_ptr<NotebookBlock
         if (!document)
             return;
         if (position > document->blocks().size())
-            document->addBlock(kind, QStringLiteral("manual"));
+            document->addBlock(kind, NotebookDocument::manualSource);
         else
-            document->insertBlock(kind, position, QStringLiteral("manual"));
+            document->insertBlock(kind, position, NotebookDocument::manualSource);
     };
     const auto dismissed = [self](auto action) {
         return [self, action] {
@@ -696,102 +728,80 @@ void NotebookBlocksController::toggleDashboardVisibility(const std::shared_ptr<N
 
 void NotebookBlocksController::updateInsertionIndicators()
 {
-    const std::vector<NotebookInsertionBand> bands = m_layout.insertionBands();
-    while (m_insertionIndicators.size() > static_cast<qsizetype>(bands.size()))
-        delete m_insertionIndicators.takeLast();
-    QPointer<NotebookBlocksController> self(this);
-    while (m_insertionIndicators.size() < static_cast<qsizetype>(bands.size())) {
-        auto *indicator = new BlockInsertionIndicatorView(m_canvas);
-        const int gap = static_cast<int>(m_insertionIndicators.size());
-        indicator->onPlusTapped = [self, gap](QRect) {
-            if (self)
-                self->showInlineActionBar(gap);
-        };
-        indicator->setAccessibleName(tr("Add new block"));
-        indicator->show();
-        m_insertionIndicators.push_back(indicator);
-    }
-    const bool dragging = m_dragController->isDragging();
-    for (size_t index = 0; index < bands.size(); ++index) {
-        const NotebookInsertionBand &band = bands[index];
-        BlockInsertionIndicatorView *indicator = m_insertionIndicators[static_cast<qsizetype>(index)];
-        const bool open = m_expandedGapIndex == band.gapIndex;
-        const bool empty = band.bottom <= band.top;
-        indicator->setVisible(!dragging && !open && !empty);
-        if (!empty)
-            indicator->setGeometry(QRectF(m_layout.sectionInsets.left(), band.top,
-                                          m_canvas->width() - m_layout.sectionInsets.left() - m_layout.sectionInsets.right(),
-                                          band.bottom - band.top)
-                                       .toAlignedRect());
-    }
-    if (m_inlineActionBar) {
-        // The bar stands in the middle of the room the layout made for it.
-        if (const auto frame = m_layout.insertBarFrame()) {
-            const int height = std::min(m_inlineActionBar->sizeHint().height(), static_cast<int>(frame->height()));
-            m_inlineActionBar->setGeometry(QRectF(frame->left(), frame->center().y() - height / 2.0, frame->width(), height)
-                                               .toAlignedRect());
-        }
-        m_inlineActionBar->raise();
-    }
+    m_insertBars->place(m_dragController->isDragging());
     m_overlay->raise();
+    m_tabOrderPass.schedule();
+}
+
+QString NotebookBlocksController::insertionIndicatorName(int gapIndex) const
+{
+    const auto blocks = m_models->document().blocks();
+    const std::vector<NotebookRowInfo> &rows = m_layout.rows();
+    if (gapIndex < 0 || gapIndex >= static_cast<int>(rows.size()))
+        return {};
+    const auto titleOf = [&blocks](int index) {
+        const auto &block = blocks[std::clamp(index, 0, static_cast<int>(blocks.size()) - 1)];
+        return block->title().isEmpty() ? BlockDragController::untitledTitle(block->blockType()) : block->title();
+    };
+    // Gap i opens above row i: under the last block of the row before, or above the first row.
+    if (gapIndex == 0)
+        return tr("Add block above %1").arg(titleOf(rows.front().startIndex));
+    return tr("Add block below %1").arg(titleOf(rows[static_cast<size_t>(gapIndex) - 1].endIndex));
+}
+
+void NotebookBlocksController::orderTabStops()
+{
+    // Qt's chain puts a widget made later at the window's end: a card added now, a band made after
+    // every card, a bar opened between rows.
+    QList<QWidget *> stops;
+    const auto blocks = m_models->document().blocks();
+    const std::vector<NotebookRowInfo> &rows = m_layout.rows();
+    for (size_t row = 0; row < rows.size(); ++row) {
+        if (row < static_cast<size_t>(m_insertBars->indicators().size()))
+            appendTabStops(m_insertBars->indicators()[static_cast<qsizetype>(row)], stops);
+        if (m_insertBars->inlineBar() && m_insertBars->expandedGapIndex() == static_cast<int>(row))
+            appendTabStops(m_insertBars->inlineBar(), stops);
+        for (int index = rows[row].startIndex; index <= rows[row].endIndex && index < blocks.size(); ++index)
+            if (NotebookBaseItem *card = m_items.value(blocks[index]->id()))
+                appendTabStops(card, stops);
+    }
+    appendTabStops(m_actionBar, stops);
+    QWidget *previous = nullptr;
+    if (m_headerView)
+        for (QWidget *next = m_headerView->nextInFocusChain(); next && next != m_headerView; next = next->nextInFocusChain())
+            if (m_headerView->isAncestorOf(next) && isTabStop(next) && !isCompoundStop(next))
+                previous = next;
+    for (QWidget *stop : std::as_const(stops)) {
+        if (previous)
+            setTabOrder(previous, stop);
+        previous = stop;
+    }
+}
+
+const QList<BlockInsertionIndicatorView *> &NotebookBlocksController::insertionIndicators() const
+{
+    return m_insertBars->indicators();
+}
+
+NotebookActionBarView *NotebookBlocksController::inlineActionBar() const
+{
+    return m_insertBars->inlineBar();
+}
+
+std::optional<int> NotebookBlocksController::expandedGapIndex() const
+{
+    return m_insertBars->expandedGapIndex();
 }
 
 void NotebookBlocksController::showInlineActionBar(int gapIndex)
 {
-    if (m_dragController->isDragging() || gapIndex < 0 || gapIndex >= static_cast<int>(m_layout.rows().size()))
-        return;
-    hideInlineActionBar(false);
-    const int insertion = m_layout.rows()[static_cast<size_t>(gapIndex)].startIndex;
-    m_expandedGapIndex = gapIndex;
-    m_layout.insertBarBeforeRowIndex = gapIndex;
-    QPointer<NotebookBlocksController> self(this);
-    m_inlineActionBar = new NotebookActionBarView(
-        [self](NotebookBlockKind kind, std::optional<int> index) {
-            if (self)
-                self->insertFromBar(kind, index);
-        },
-        insertion, {}, m_canvas);
-    m_inlineActionBar->setAccessibleName(tr("Insert block"));
-    m_inlineActionBar->installEventFilter(this);
-    qApp->installEventFilter(this);
-    m_inlineActionBar->show();
-    relayout(true);
-    if (!m_inlineActionBar->buttons().isEmpty())
-        m_inlineActionBar->buttons().first()->setFocus(Qt::TabFocusReason);
+    if (!m_dragController->isDragging())
+        m_insertBars->open(gapIndex);
 }
 
 void NotebookBlocksController::hideInlineActionBar(bool animated)
 {
-    if (!m_inlineActionBar && !m_expandedGapIndex)
-        return;
-    qApp->removeEventFilter(this);
-    if (m_inlineActionBar) {
-        m_inlineActionBar->hide();
-        m_inlineActionBar->deleteLater();
-        m_inlineActionBar = nullptr;
-    }
-    m_expandedGapIndex.reset();
-    m_layout.insertBarBeforeRowIndex.reset();
-    relayout(animated);
-}
-
-bool NotebookBlocksController::eventFilter(QObject *watched, QEvent *event)
-{
-    if (m_inlineActionBar) {
-        // A press anywhere but on the open bar closes it; so does Escape in it.
-        if (event->type() == QEvent::MouseButtonPress) {
-            auto *target = qobject_cast<QWidget *>(watched);
-            if (target && target != m_inlineActionBar && !m_inlineActionBar->isAncestorOf(target))
-                hideInlineActionBar(true);
-        } else if (event->type() == QEvent::KeyPress && static_cast<QKeyEvent *>(event)->key() == Qt::Key_Escape) {
-            auto *target = qobject_cast<QWidget *>(watched);
-            if (target && (target == m_inlineActionBar || m_inlineActionBar->isAncestorOf(target))) {
-                hideInlineActionBar(true);
-                return true;
-            }
-        }
-    }
-    return NotebookScrollPane::eventFilter(watched, event);
+    m_insertBars->close(animated);
 }
 
 void NotebookBlocksController::beginBlockDrag(int index, QPointF globalPoint)
@@ -809,8 +819,7 @@ void NotebookBlocksController::beginBlockDrag(int index, QPointF globalPoint)
     m_dragController->beginDrag(index, *blocks[index], m_canvas->mapFromGlobal(globalPoint));
     setDraggedItemDimmed(true);
     m_actionBar->parentWidget()->setVisible(false);
-    for (BlockInsertionIndicatorView *indicator : std::as_const(m_insertionIndicators))
-        indicator->hide();
+    m_insertBars->hideIndicators();
 }
 
 void NotebookBlocksController::continueBlockDrag(QPointF globalPoint)
@@ -907,12 +916,7 @@ void NotebookBlocksController::cleanUpBlockDrag()
 {
     const bool relayoutDue = m_layout.insertRowGapBeforeIndex || m_layout.insertBarBeforeRowIndex;
     m_layout.insertRowGapBeforeIndex.reset();
-    m_layout.insertBarBeforeRowIndex.reset();
-    if (m_inlineActionBar) {
-        m_inlineActionBar->deleteLater();
-        m_inlineActionBar = nullptr;
-    }
-    m_expandedGapIndex.reset();
+    m_insertBars->dropBar();
     setDraggedItemDimmed(false);
     m_dragController->endDrag();
     m_currentDropIntent.reset();

@@ -21,12 +21,12 @@
 class BlockDragController;
 class BlockInsertionIndicatorView;
 class NotebookActionBarView;
+class NotebookInsertBars;
 class NotebookBlock;
 class NotebookTabModels;
 class NotebookDragOverlay;
 class PopupPanel;
 class QParallelAnimationGroup;
-class SingleValueBlockController;
 
 // The document body of a notebook: its blocks in rows of cards, the "Add new" bands between rows
 // and the insert bar under the last one, in a scroll area under the notebook's header. It follows
@@ -81,15 +81,15 @@ public:
     void dismissBlockMenu();
     BlockMenuPopover *blockMenu() const;
     void renameBlock(const std::shared_ptr<NotebookBlock> &block, const QString &title);
-    // A single-value block's source, table, column and aggregation, in a popup at the anchor.
-    void showConfigPopover(QWidget *anchor, NotebookBaseItem *item, SingleValueBlockController *controller);
+    // The block's configure popup (a single value's source, table, column and aggregation) beside the anchor.
+    void showConfigPopover(QWidget *anchor, NotebookBaseItem *item, const std::shared_ptr<NotebookBlock> &block);
     PopupPanel *configPopover() const { return m_configPopover.panel; }
     void toggleDashboardVisibility(const std::shared_ptr<NotebookBlock> &block, NotebookBaseItem *item);
 
     // The "Add new" bands and the inline insert bar one of them opens.
-    const QList<BlockInsertionIndicatorView *> &insertionIndicators() const { return m_insertionIndicators; }
-    NotebookActionBarView *inlineActionBar() const { return m_inlineActionBar; }
-    std::optional<int> expandedGapIndex() const { return m_expandedGapIndex; }
+    const QList<BlockInsertionIndicatorView *> &insertionIndicators() const;
+    NotebookActionBarView *inlineActionBar() const;
+    std::optional<int> expandedGapIndex() const;
     void showInlineActionBar(int gapIndex);
     void hideInlineActionBar(bool animated);
 
@@ -107,7 +107,6 @@ public:
 protected:
     void showEvent(QShowEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
-    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     class Canvas;
@@ -126,14 +125,22 @@ private:
     void settleScrollRange();
     void reloadBlocks();
     void pruneBlockControllers();
-    void focusPendingTextBlock();
+    // A block a person added takes the keyboard once its card is on screen.
+    void focusPendingBlock();
     void updateInsertionIndicators();
+    // What a band says it does: where its block goes.
+    QString insertionIndicatorName(int gapIndex) const;
+    void followBlockTitles();
+    // Puts the canvas's stops in reading order after the header: each card's controls as they
+    // stand, the band below its row, the open insert bar where it opens, then the bar below.
+    void orderTabStops();
     void insertFromBar(NotebookBlockKind kind, std::optional<int> index);
     void updateDropIndicator(const std::optional<NotebookDropIntent> &intent);
     void setDraggedItemDimmed(bool dimmed);
     std::shared_ptr<NotebookBlock> blockWithId(const QUuid &id) const;
 
     NotebookTabModels *m_models;
+    QPointer<QWidget> m_headerView;
     NotebookGridLayout m_layout;
     std::vector<NotebookLayoutBlock> m_laidOutInput;
     Canvas *m_canvas;
@@ -143,6 +150,7 @@ private:
     QParallelAnimationGroup *m_listAnimation;
     CoalescedCall m_blocksLoop;
     CoalescedCall m_unfreezeCheck;
+    CoalescedCall m_tabOrderPass;
 
     QHash<QUuid, QPointer<NotebookBlockController>> m_blockControllers;
     QHash<QUuid, QPointer<NotebookBaseItem>> m_items;
@@ -166,9 +174,7 @@ private:
     HeldPopup m_blockMenu;
     HeldPopup m_configPopover;
 
-    QList<BlockInsertionIndicatorView *> m_insertionIndicators;
-    NotebookActionBarView *m_inlineActionBar = nullptr;
-    std::optional<int> m_expandedGapIndex;
+    NotebookInsertBars *m_insertBars = nullptr;
 
     std::optional<NotebookDropIntent> m_currentDropIntent;
     std::vector<QUuid> m_dragStartIds;

@@ -1,22 +1,13 @@
 #include "ui/notebook/blocks/NotebookGridLayout.h"
 
+#include "ui/notebook/NotebookBlockKinds.h"
 #include "model/notebook/BlockLayoutValues.h"
 
 #include <algorithm>
 
 double NotebookGridLayout::minimumBlockHeight(NotebookBlockKind kind)
 {
-    switch (kind) {
-    case NotebookBlockKind::chart:
-        return 280;
-    case NotebookBlockKind::text:
-        return 80;
-    case NotebookBlockKind::singleValue:
-        return 120;
-    case NotebookBlockKind::query:
-        return 200;
-    }
-    return 80;
+    return notebookBlockKindRow(kind).minimumContentHeight;
 }
 
 std::vector<NotebookRowInfo> NotebookGridLayout::buildRows(const std::vector<NotebookLayoutBlock> &blocks)

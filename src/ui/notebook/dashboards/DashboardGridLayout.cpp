@@ -1,5 +1,6 @@
 #include "ui/notebook/dashboards/DashboardGridLayout.h"
 
+#include "ui/notebook/NotebookBlockKinds.h"
 #include "model/notebook/BlockLayoutValues.h"
 #include "model/notebook/NotebookBlock.h"
 
@@ -7,13 +8,7 @@
 
 double DashboardGridLayout::minimumContentHeight(NotebookBlockKind kind)
 {
-    switch (kind) {
-    case NotebookBlockKind::chart: return 280;
-    case NotebookBlockKind::text: return 80;
-    case NotebookBlockKind::singleValue: return 120;
-    case NotebookBlockKind::query: return 200;
-    }
-    return 80;
+    return notebookBlockKindRow(kind).minimumContentHeight;
 }
 
 DashboardGridLayout::Card DashboardGridLayout::cardOf(const NotebookBlock &block)

@@ -8,7 +8,7 @@
 #include "services/notebook/DebouncedSave.h"
 #include "services/notebook/QueryBlockViewModel.h"
 #include "ui/editor/CodeView.h"
-#include "ui/grid/TableCoordinator.h"
+#include "ui/grid/DataGridController.h"
 #include "ui/grid/TableListViewController.h"
 #include "ui/kit/AppearanceService.h"
 #include "ui/kit/SourceDropdownButton.h"

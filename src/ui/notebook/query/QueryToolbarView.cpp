@@ -36,11 +36,12 @@ QueryToolbarView::~QueryToolbarView() = default;
 QString QueryToolbarView::statusText(const QueryBlockViewModel &viewModel, const QLocale &locale)
 {
     const std::optional<QueryResult> &result = viewModel.queryResult();
-    return statusText(viewModel.isConnecting(), viewModel.connectionError(), viewModel.executionTime(),
+    return statusText(viewModel.isConnecting(), viewModel.connectionError(), viewModel.queryError().has_value(),
+                      viewModel.executionTime(),
                       result ? std::optional(result->rowCount()) : std::nullopt, locale);
 }
 
-QString QueryToolbarView::statusText(bool isConnecting, const std::optional<QString> &connectionError,
+QString QueryToolbarView::statusText(bool isConnecting, const std::optional<QString> &connectionError, bool runFailed,
                                      std::optional<double> executionSeconds, std::optional<qint64> resultRows,
                                      const QLocale &locale)
 {
@@ -48,9 +49,12 @@ QString QueryToolbarView::statusText(bool isConnecting, const std::optional<QStr
         return tr("Connecting...");
     if (connectionError)
         return *connectionError;
-    if (!executionSeconds || *executionSeconds <= 0)
+    const bool timed = executionSeconds && *executionSeconds > 0;
+    const QString milliseconds = timed ? locale.toString(*executionSeconds * 1000, 'f', 0) : QString();
+    if (runFailed)
+        return timed ? tr("Failed after %1ms").arg(milliseconds) : tr("Failed");
+    if (!timed)
         return QString();
-    const QString milliseconds = locale.toString(*executionSeconds * 1000, 'f', 0);
     if (resultRows)
         return tr("%1 rows returned in %2ms").arg(locale.toString(*resultRows), milliseconds);
     return tr("Executed in %1ms").arg(milliseconds);

@@ -22,9 +22,10 @@ public:
                      std::function<void()> onToggleCollapse, QWidget *parent = nullptr);
     ~QueryToolbarView() override;
 
-    // The status line: connecting, a connection error, else the rows and time of the last run.
+    // The status line: connecting, a connection error, else the last run: that it failed (and
+    // after how long, when it reached the server), or its rows and time.
     static QString statusText(const QueryBlockViewModel &viewModel, const QLocale &locale = QLocale());
-    static QString statusText(bool isConnecting, const std::optional<QString> &connectionError,
+    static QString statusText(bool isConnecting, const std::optional<QString> &connectionError, bool runFailed,
                               std::optional<double> executionSeconds, std::optional<qint64> resultRows,
                               const QLocale &locale);
     // Whether the Run control accepts a click: no run under way and a statement to run.

@@ -1,6 +1,8 @@
 #include "ui/sidebar/header/ConnectionDetailsPopover.h"
 
 #include "services/ConnectionInstance.h"
+#include "services/DatabaseService.h"
+#include "model/Connection.h"
 #include "ui/kit/StyledButton.h"
 #include "ui/kit/SymbolImage.h"
 #include "ui/kit/SystemColors.h"

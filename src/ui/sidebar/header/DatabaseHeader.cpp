@@ -9,6 +9,8 @@
 #include "ui/sidebar/header/TraditionalDatabaseHeaderView.h"
 #include "ui/kit/CustomTooltip.h"
 #include "ui/kit/IconButton.h"
+#include "services/DatabaseService.h"
+#include "model/Connection.h"
 
 #include <QCollator>
 #include <QGraphicsOpacityEffect>

@@ -1,6 +1,8 @@
 #include "ui/sidebar/header/TraditionalDatabaseHeaderView.h"
 
 #include "services/ConnectionInstance.h"
+#include "services/DatabaseService.h"
+#include "model/Connection.h"
 #include "ui/sidebar/header/MinimalDropdown.h"
 #include "ui/sidebar/SidebarPopover.h"
 #include "ui/tableactions/CreateDatabaseForm.h"

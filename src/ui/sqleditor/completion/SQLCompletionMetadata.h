@@ -2,6 +2,7 @@
 
 #include "model/SchemaTypes.h"
 #include "services/ConnectionInstance.h"
+#include "services/DatabaseService.h"
 #include "ui/sqleditor/completion/SQLCompletionCandidates.h"
 
 #include <QHash>

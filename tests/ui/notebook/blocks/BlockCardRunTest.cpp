@@ -16,6 +16,7 @@
 #include "ui/notebook/blocks/BlockActionButton.h"
 #include "ui/notebook/blocks/NotebookBaseItem.h"
 #include "ui/notebook/query/QueryBlockController.h"
+#include "model/Connection.h"
 
 #include <gtest/gtest.h>
 

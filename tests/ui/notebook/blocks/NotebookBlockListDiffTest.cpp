@@ -75,8 +75,9 @@ TEST(NotebookBlockListDiff, MovesReachTheNewOrder)
         const std::vector<std::pair<int, int>> moves = NotebookBlockListDiff::blockMoves(ids(oldOrder), ids(newOrder));
         EXPECT_EQ(applied(ids(oldOrder), moves), ids(newOrder)) << oldOrder << " to " << newOrder;
         EXPECT_TRUE(std::none_of(moves.begin(), moves.end(), [](const auto &m) { return m.first == m.second; }));
-        if (std::string(oldOrder) != newOrder)
+        if (std::string(oldOrder) != newOrder) {
             EXPECT_EQ(update.moves, moves);
+        }
     }
     // The last block to the front is one move.
     EXPECT_EQ(NotebookBlockListDiff::blockMoves(ids("abcdef"), ids("fabcde")),

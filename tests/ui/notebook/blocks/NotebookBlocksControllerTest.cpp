@@ -180,6 +180,33 @@ TEST(NotebookBlocksController, ATextBlockAddedFromTheInsertBarByKeyboardTakesThe
     EXPECT_EQ(canvas.canvas->verticalScrollBar()->value(), canvas.canvas->verticalScrollBar()->maximum());
 }
 
+// A block a person adds from the bar under the blocks takes the keyboard in its own controls,
+// whatever its kind; one the agent adds leaves the keyboard where it is.
+TEST(NotebookBlocksController, ABlockAPersonAddsTakesTheKeyboard)
+{
+    for (const Kind kind : {Kind::query, Kind::chart, Kind::singleValue, Kind::text}) {
+        SCOPED_TRACE(rawValue(kind).toStdString());
+        NotebookCanvas canvas({{Kind::text, 140}});
+        canvas.show();
+        for (NotebookActionButtonView *button : canvas.canvas->actionBarView()->buttons())
+            if (button->kind() == kind) {
+                button->setFocus(Qt::TabFocusReason);
+                keyClick(button, Qt::Key_Return);
+            }
+        ASSERT_TRUE(waitUntil([&] { return canvas.data->document().blocks().size() == 2; }, 2000));
+        canvas.settle();
+        NotebookBaseItem *card = canvas.canvas->item(1);
+        ASSERT_NE(card, nullptr);
+        EXPECT_TRUE(waitUntil([&] { return card->isAncestorOf(QApplication::focusWidget()); }, 2000))
+            << (QApplication::focusWidget() ? QApplication::focusWidget()->metaObject()->className() : "nothing");
+
+        QWidget *before = QApplication::focusWidget();
+        canvas.data->document().addBlock(kind, QStringLiteral("agent"));
+        canvas.settle();
+        EXPECT_EQ(QApplication::focusWidget(), before) << "the agent's block took the keyboard";
+    }
+}
+
 TEST(NotebookBlocksController, AnEmptyNotebooksFirstTextBlockTakesTheKeyboardWhenItsBodyAppears)
 {
     // An empty notebook shows its prompt instead of its body; the prompt's insert bar adds the block.
@@ -554,6 +581,88 @@ TEST(NotebookBlocksController, AnAddNewBandOpensAnInsertBarThatInsertsThere)
     ASSERT_EQ(canvas.data->document().blocks().size(), 4);
     EXPECT_EQ(canvas.block(2)->blockType(), Kind::query);
     EXPECT_EQ(canvas.canvas->inlineActionBar(), nullptr);
+}
+
+// The stops Tab visits from the widget on, once round the window.
+QList<QWidget *> tabStopsFrom(QWidget *start)
+{
+    QList<QWidget *> stops{start};
+    for (QWidget *next = start->nextInFocusChain(); next != start; next = next->nextInFocusChain())
+        if ((next->focusPolicy() & Qt::TabFocus) && !next->focusProxy() && next->isVisible())
+            stops.append(next);
+    return stops;
+}
+
+// A band is named for where its block goes and stands in Tab order right after the block it
+// follows (the first above the first block); its bar adds there.
+TEST(NotebookBlocksController, EachAddNewBandIsNamedForWhereItAddsAndFollowsItsBlock)
+{
+    NotebookCanvas canvas({{Kind::text, 140, false, {}, "Intro"}, {Kind::query, 380, false, {}, "Orders"},
+                           {Kind::text, 140}});
+    canvas.show();
+    canvas.settle();
+    const QList<BlockInsertionIndicatorView *> &bands = canvas.canvas->insertionIndicators();
+    ASSERT_EQ(bands.size(), 3);
+    EXPECT_EQ(bands[0]->accessibleName(), "Add block above Intro");
+    EXPECT_EQ(bands[1]->accessibleName(), "Add block below Intro");
+    EXPECT_EQ(bands[2]->accessibleName(), "Add block below Orders");
+    // A block without a title is called as its card calls it.
+    canvas.block(0)->setTitle(QString());
+    canvas.data->document().saveBlock(canvas.block(0));
+    canvas.settle();
+    EXPECT_EQ(bands[1]->accessibleName(), "Add block below Untitled Text");
+
+    // Every stop of card i lies between band i and band i + 1; the bar below comes last. An editor a
+    // child of its own stands in for keeps the place Qt gave it.
+    const auto compound = [](const QWidget *stop) {
+        for (const QWidget *child : stop->findChildren<QWidget *>(Qt::FindDirectChildrenOnly))
+            if (child->focusProxy() == stop)
+                return true;
+        return false;
+    };
+    const QList<QWidget *> stops = tabStopsFrom(bands[0]);
+    const auto place = [&stops](const QWidget *widget) { return stops.indexOf(const_cast<QWidget *>(widget)); };
+    for (int index = 0; index < 3; ++index) {
+        NotebookBaseItem *card = canvas.canvas->item(index);
+        ASSERT_NE(card, nullptr);
+        int cardStops = 0;
+        for (QWidget *stop : stops) {
+            if (!card->isAncestorOf(stop) || compound(stop))
+                continue;
+            ++cardStops;
+            EXPECT_GT(place(stop), place(bands[index])) << index << ' ' << stop->metaObject()->className();
+            if (index + 1 < 3) {
+                EXPECT_LT(place(stop), place(bands[index + 1])) << index << ' ' << stop->metaObject()->className();
+            }
+            EXPECT_LT(place(stop), place(canvas.canvas->actionBarView()->buttons().first())) << index;
+        }
+        EXPECT_GT(cardStops, 0) << index;
+    }
+
+    // The band below Intro opens its bar there, next in Tab order, and adds its block second.
+    bands[1]->setFocus(Qt::TabFocusReason);
+    keyClick(bands[1], Qt::Key_Return);
+    canvas.settle();
+    NotebookActionBarView *bar = canvas.canvas->inlineActionBar();
+    ASSERT_NE(bar, nullptr);
+    EXPECT_EQ(bar->insertionIndex(), 1);
+    const QList<QWidget *> opened = tabStopsFrom(canvas.canvas->item(0)->titleField());
+    const qsizetype barPlace = opened.indexOf(bar->buttons().first());
+    ASSERT_GE(barPlace, 0);
+    for (QWidget *stop : opened) {
+        if (canvas.canvas->item(1)->isAncestorOf(stop)) {
+            EXPECT_GT(opened.indexOf(stop), barPlace) << "the bar's buttons come before the block below it";
+        }
+    }
+    for (NotebookActionButtonView *button : bar->buttons())
+        if (button->kind() == Kind::chart) {
+            button->setFocus(Qt::TabFocusReason);
+            keyClick(button, Qt::Key_Return);
+            break;
+        }
+    canvas.settle();
+    ASSERT_EQ(canvas.data->document().blocks().size(), 4);
+    EXPECT_EQ(canvas.block(1)->blockType(), Kind::chart);
 }
 
 TEST(NotebookBlocksController, RunKeepsTheBarUpWithASpinnerUntilTheRunEnds)

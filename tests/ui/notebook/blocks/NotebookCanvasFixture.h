@@ -26,6 +26,7 @@ struct NotebookCanvas {
         double height = 140;
         bool inlineFlag = false;
         QString text = {};
+        QString title = {};
     };
 
     explicit NotebookCanvas(const std::vector<Block> &blocks, QSize size = {1000, 800}, bool dark = false)
@@ -40,6 +41,8 @@ struct NotebookCanvas {
             block.setNotebookInline(blocks[i].inlineFlag);
             if (!blocks[i].text.isEmpty())
                 block.setTextContent(blocks[i].text);
+            if (!blocks[i].title.isEmpty())
+                block.setTitle(blocks[i].title);
             NotebookStore(*app.store).save(block);
         }
         frame = std::make_unique<QWidget>();

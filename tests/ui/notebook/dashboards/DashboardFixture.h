@@ -13,6 +13,7 @@
 #include "ui/notebook/DashboardDragHandle.h"
 #include "ui/kit/InterfaceEnvironment.h"
 #include "ui/kit/WindowReader.h"
+#include "model/Connection.h"
 
 #include <QApplication>
 #include <QWidget>

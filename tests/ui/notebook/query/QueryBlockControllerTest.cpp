@@ -8,13 +8,15 @@
 #include "support/SyntheticInput.h"
 #include "support/WaitUntil.h"
 #include "ui/editor/CodeView.h"
-#include "ui/grid/TableCoordinator.h"
+#include "ui/grid/DataGridController.h"
+#include "ui/grid/QueryResultTableModel.h"
 #include "ui/grid/TableListViewController.h"
 #include "ui/kit/SourceDropdownButton.h"
 #include "ui/notebook/query/QuerySplitterView.h"
 #include "ui/notebook/query/QueryStateViews.h"
 #include "ui/notebook/query/QueryToolbarButtons.h"
 #include "ui/notebook/query/QueryToolbarView.h"
+#include "model/Connection.h"
 
 #include <QAbstractItemModel>
 #include <QApplication>

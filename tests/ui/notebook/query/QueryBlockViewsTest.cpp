@@ -27,6 +27,7 @@ struct StatusCase {
     const char *name;
     bool connecting;
     std::optional<QString> connectionError;
+    bool failed;
     std::optional<double> seconds;
     std::optional<qint64> rows;
     QString english;
@@ -36,22 +37,24 @@ struct StatusCase {
 TEST(QueryToolbarStatus, ReadsTheFirstRuleThatHoldsInTheCurrentLocale)
 {
     const StatusCase cases[] = {
-        {"connecting", true, QString("refused"), 0.2, 3, "Connecting...", "Connecting..."},
-        {"connection error", false, QString("Unsupported database type"), 0.2, 3, "Unsupported database type",
+        {"connecting", true, QString("refused"), false, 0.2, 3, "Connecting...", "Connecting..."},
+        {"connection error", false, QString("Unsupported database type"), true, 0.2, 3, "Unsupported database type",
          "Unsupported database type"},
-        {"no time", false, std::nullopt, std::nullopt, 3, "", ""},
-        {"zero time", false, std::nullopt, 0.0, 3, "", ""},
-        {"rows", false, std::nullopt, 0.0123, 2, "2 rows returned in 12ms", "2 rows returned in 12ms"},
-        {"one row still plural", false, std::nullopt, 0.004, 1, "1 rows returned in 4ms", "1 rows returned in 4ms"},
-        {"grouped", false, std::nullopt, 0.0574, 1234, "1,234 rows returned in 57ms", "1.234 rows returned in 57ms"},
-        {"long run", false, std::nullopt, 2.5, std::nullopt, "Executed in 2,500ms", "Executed in 2.500ms"},
-        {"no result", false, std::nullopt, 0.5, std::nullopt, "Executed in 500ms", "Executed in 500ms"},
+        {"no time", false, std::nullopt, false, std::nullopt, 3, "", ""},
+        {"zero time", false, std::nullopt, false, 0.0, 3, "", ""},
+        {"rows", false, std::nullopt, false, 0.0123, 2, "2 rows returned in 12ms", "2 rows returned in 12ms"},
+        {"one row still plural", false, std::nullopt, false, 0.004, 1, "1 rows returned in 4ms", "1 rows returned in 4ms"},
+        {"grouped", false, std::nullopt, false, 0.0574, 1234, "1,234 rows returned in 57ms", "1.234 rows returned in 57ms"},
+        {"long run", false, std::nullopt, false, 2.5, std::nullopt, "Executed in 2,500ms", "Executed in 2.500ms"},
+        {"no result", false, std::nullopt, false, 0.5, std::nullopt, "Executed in 500ms", "Executed in 500ms"},
+        {"failed on the server", false, std::nullopt, true, 1.25, std::nullopt, "Failed after 1,250ms", "Failed after 1.250ms"},
+        {"refused before it ran", false, std::nullopt, true, std::nullopt, std::nullopt, "Failed", "Failed"},
     };
     const QLocale english(QLocale::English, QLocale::UnitedStates);
     const QLocale german(QLocale::German, QLocale::Germany);
     for (const StatusCase &c : cases) {
-        EXPECT_EQ(QueryToolbarView::statusText(c.connecting, c.connectionError, c.seconds, c.rows, english), c.english) << c.name;
-        EXPECT_EQ(QueryToolbarView::statusText(c.connecting, c.connectionError, c.seconds, c.rows, german), c.german) << c.name;
+        EXPECT_EQ(QueryToolbarView::statusText(c.connecting, c.connectionError, c.failed, c.seconds, c.rows, english), c.english) << c.name;
+        EXPECT_EQ(QueryToolbarView::statusText(c.connecting, c.connectionError, c.failed, c.seconds, c.rows, german), c.german) << c.name;
     }
 }
 
@@ -82,6 +85,44 @@ TEST(QueryToolbarStatus, TheToolbarShowsARunsRowsInTheDefaultLocale)
         EXPECT_TRUE(status.startsWith(QString(rows) + " rows returned in ")) << status.toStdString();
         EXPECT_TRUE(status.endsWith("ms")) << status.toStdString();
     }
+    QLocale::setDefault(before);
+}
+
+// After a run that returned rows, a failed run's status says it failed, not the rows before it:
+// one the server refused took its time, one refused before it ran took none.
+TEST(QueryToolbarStatus, AFailedRunAfterAGoodOneSaysItFailed)
+{
+    const QLocale before;
+    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+    ScriptedNotebook notebook;
+    auto connection = notebook.addConnection("warehouse", DatabaseType::postgres);
+    QueryResult eight({QueryColumnInfo{"n", "int8", std::nullopt, 0}});
+    for (int i = 0; i < 8; ++i)
+        eight.appendRow({{"n", QueryRowInfo(DatabaseValue::makeInt(i), "int8")}});
+    eight.totalCount = eight.rowCount();
+    notebook.control("warehouse")->rawResults = {eight};
+    notebook.storeQueryBlock(ScriptedNotebook::configOn(*connection, "SELECT n FROM t", "out"));
+    notebook.open();
+    QueryBlockController block(notebook.at(0), &notebook.controller->document(), &notebook.controller->blockModels(),
+                               notebook.app.environment);
+    QueryBlockViewModel &viewModel = *block.viewModel();
+    awaitTask(viewModel.refresh());
+    const auto status = [&] {
+        block.toolbar()->applyState();
+        return block.toolbar()->collapseButton()->status();
+    };
+    ASSERT_TRUE(status().startsWith("8 rows returned in ")) << status().toStdString();
+
+    notebook.control("warehouse")->rawQueryError = DatabaseError(DatabaseError::Code::operationFailed, "relation \"t\" does not exist");
+    awaitTask(viewModel.run());
+    ASSERT_TRUE(viewModel.queryError());
+    EXPECT_TRUE(status().startsWith("Failed after ")) << status().toStdString();
+    EXPECT_TRUE(status().endsWith("ms")) << status().toStdString();
+
+    viewModel.setQueryText("DELETE FROM t");
+    awaitTask(viewModel.run());
+    ASSERT_TRUE(viewModel.queryError());
+    EXPECT_EQ(status(), "Failed");
     QLocale::setDefault(before);
 }
 

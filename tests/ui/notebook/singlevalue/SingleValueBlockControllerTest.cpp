@@ -17,6 +17,7 @@
 #include "ui/notebook/singlevalue/SingleValueConfigController.h"
 #include "ui/notebook/singlevalue/SingleValueConfigPopoverController.h"
 #include "ui/notebook/singlevalue/SingleValueDisplayView.h"
+#include "model/Connection.h"
 
 #include <QApplication>
 #include <QHBoxLayout>

@@ -16,6 +16,7 @@
 #include "ui/kit/AppearanceService.h"
 #include "ui/kit/IconButton.h"
 #include "ui/sidebar/ConnectionDetailsSidebarViewController.h"
+#include "model/Connection.h"
 
 #include <QMenu>
 

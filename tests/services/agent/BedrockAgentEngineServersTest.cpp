@@ -1,0 +1,255 @@
+#include "services/agent/BedrockAgentEngine.h"
+
+#include "services/agent/OwnAgentDriver.h"
+
+#include "drivers/DatabaseDriverFactory.h"
+#include "model/Connection.h"
+#include "services/AnalyticsService.h"
+#include "services/DatabaseDriverBox.h"
+
+#include "support/AwaitTask.h"
+#include "support/CellText.h"
+#include "support/QStringPrinting.h"
+#include "support/SQLEnginesUnderTest.h"
+
+#include <QFile>
+#include <QFileInfo>
+
+#include <gtest/gtest.h>
+
+using SQLEngines::Engine;
+
+namespace {
+
+QString unquoted(QString name)
+{
+    return name.remove(QLatin1Char('"'));
+}
+
+// The agent's tools on a real engine, through a driver of their own on the engine's place.
+class AgentToolsOnServers : public ::testing::TestWithParam<Engine> {
+protected:
+    void SetUp() override
+    {
+        switch (GetParam()) {
+        case Engine::postgres: {
+            TAVO_REQUIRE_SERVER(pg, "TAVO_TEST_PG");
+            under = std::make_unique<SQLEngines::PostgresUnderTest>(pg);
+            type = DatabaseType::postgres;
+            break;
+        }
+        case Engine::mariadb: {
+            TAVO_REQUIRE_SERVER(mysql, "TAVO_TEST_MYSQL");
+            under = std::make_unique<SQLEngines::MariaDBUnderTest>(mysql);
+            type = DatabaseType::mysql;
+            break;
+        }
+        case Engine::sqlite:
+            under = std::make_unique<SQLEngines::SQLiteUnderTest>();
+            type = DatabaseType::sqlite;
+            break;
+        }
+        selected = std::make_shared<Connection>(type, under->connectionUrl(), QStringLiteral("Under test"), ConnectionColor::blue);
+        selected->setKeychainId(QStringLiteral("k1"));
+        under->run(QStringLiteral("CREATE TABLE %1 (id INTEGER PRIMARY KEY, a VARCHAR(20))").arg(under->qualified("t")));
+        under->run(QStringLiteral("INSERT INTO %1 (id, a) VALUES (1, 'x'), (2, 'y')").arg(under->qualified("t")));
+    }
+
+    QString tool(const QString &name, QVariantMap input)
+    {
+        if (under->schema())
+            input.insert(QStringLiteral("schema_name"), *under->schema());
+        return awaitTask(engine.executeAgentTool(name, input, {selected}, {}, std::make_shared<AgentStop>()));
+    }
+    qint64 rowsOf(const QString &table)
+    {
+        return firstCellText(under->run(QStringLiteral("SELECT COUNT(*) AS n FROM %1").arg(under->qualified(table))), 0, "n").toLongLong();
+    }
+
+    std::unique_ptr<SQLEngines::EngineUnderTest> under;
+    DatabaseType type = DatabaseType::postgres;
+    std::shared_ptr<Connection> selected;
+    OwnAgentDriver driver;
+    AnalyticsService analytics;
+    BedrockAgentEngine engine{nullptr, &analytics, nullptr, nullptr, driver.access()};
+};
+
+TEST_P(AgentToolsOnServers, ReadsThatWouldWriteAreRefusedAndChangeNothing)
+{
+    const QString readOnly = "Error: run_query only accepts a single read-only SELECT statement \u2014 no data-modifying "
+                             "keywords anywhere in the statement, no multiple statements. Use run_write_query for data modifications.";
+    const QString t = under->qualified("t");
+    struct Case {
+        QString query;
+        QString textStart; // the keyword test's refusal, or the read path's failure
+    };
+    QList<Case> cases{
+        {"SELECT 1; DELETE FROM " + t, readOnly},
+        // The read-only transaction refuses a data-changing WITH query.
+        {"WITH gone AS (DELETE FROM " + t + " RETURNING id) SELECT * FROM gone", "Error executing query: "},
+        {"ATTACH DATABASE 'other.db' AS other", readOnly},
+        {"SAVEPOINT a", readOnly},
+    };
+    // What a refused read would have left: a file on the database host (the servers run here), a
+    // replication slot, a lock.
+    const QString file = QStringLiteral("/tmp/tavo-agent-read-") + QUuid::createUuid().toString(QUuid::Id128).left(12);
+    const QString slot = QStringLiteral("tavo_agent_") + QUuid::createUuid().toString(QUuid::Id128).left(12);
+    const QString lock = slot;
+    switch (GetParam()) {
+    case Engine::postgres:
+        cases.append({{"SELECT pg_create_physical_replication_slot('" + slot + "')", readOnly},
+                      {"SELECT pg_switch_wal()", readOnly},
+                      {"SELECT pg_stat_reset()", readOnly},
+                      {"COPY (SELECT 1) TO '" + file + "'", readOnly},
+                      {"SELECT pg_advisory_lock(4242)", readOnly}});
+        under->run(QStringLiteral("CREATE SEQUENCE %1").arg(under->qualified("s")));
+        under->run(QStringLiteral("CREATE FUNCTION %1() RETURNS integer LANGUAGE sql AS $$ INSERT INTO %2 (id, a) VALUES (9, 'w') "
+                                  "RETURNING id $$")
+                       .arg(under->qualified("writer"), t));
+        cases.append({{"SELECT nextval('" + unquoted(under->qualified("s")) + "')", "Error executing query: "},
+                      {"SELECT * INTO " + under->qualified("t2") + " FROM " + t, readOnly},
+                      {"SELECT " + under->qualified("writer") + "()", "Error executing query: "}});
+        break;
+    case Engine::mariadb:
+        cases.append({{"SELECT * FROM " + t + " INTO OUTFILE '" + file + "'", readOnly},
+                      {"SELECT 1 INTO/**/OUTFILE '" + file + "'", readOnly},
+                      {"SELECT 1 INTO #c\nOUTFILE '" + file + "'", readOnly},
+                      {"SELECT 1 INTO -- c\nDUMPFILE '" + file + "'", readOnly},
+                      {"SELECT 1 /*!50000INTO OUTFILE '" + file + "'*/", readOnly},
+                      {"SELECT 1 /*!INTO*/ OUTFILE '" + file + "'", readOnly},
+                      {"SELECT GET_LOCK('" + lock + "', 0)", readOnly}});
+        break;
+    case Engine::sqlite: break;
+    }
+    for (const Case &c : cases) {
+        const QString text = tool("run_query", {{"query", c.query}});
+        EXPECT_TRUE(text.startsWith(c.textStart)) << c.query.toStdString() << " -> " << text.toStdString();
+    }
+    EXPECT_EQ(rowsOf("t"), 2);
+    EXPECT_FALSE(QFileInfo::exists(file)) << "a read wrote " << file.toStdString();
+    QFile::remove(file);
+    if (GetParam() == Engine::postgres) {
+        EXPECT_EQ(firstCellText(under->run("SELECT COUNT(*) AS n FROM pg_replication_slots WHERE slot_name = '" + slot + "'"), 0, "n"), "0");
+        under->run("SELECT pg_drop_replication_slot(slot_name) FROM pg_replication_slots WHERE slot_name = '" + slot + "'");
+        EXPECT_EQ(firstCellText(under->run("SELECT COUNT(*) AS n FROM pg_locks WHERE locktype = 'advisory' AND objid = 4242"), 0, "n"), "0");
+    }
+    if (GetParam() == Engine::mariadb) {
+        EXPECT_EQ(firstCellText(under->run("SELECT IS_USED_LOCK('" + lock + "') IS NULL AS free"), 0, "free"), "1");
+    }
+    // No read left the agent's session in a transaction: its next write commits.
+    EXPECT_TRUE(tool("run_query", {{"query", "SELECT COUNT(*) AS n FROM " + t}}).startsWith("n\n-\n2\n"));
+    ASSERT_TRUE(driver.box);
+    const QString insert = "INSERT INTO " + t + " (id, a) VALUES (3, 'z')";
+    driver.box->run([insert](DatabaseDriver &agents) { agents.executeRawQuery(insert, std::nullopt); }).waitForFinished();
+    EXPECT_EQ(rowsOf("t"), 3);
+    if (GetParam() == Engine::postgres) {
+        EXPECT_EQ(firstCellText(under->run("SELECT is_called FROM " + under->qualified("s")), 0, "is_called"), "false")
+            << "nextval never ran";
+        EXPECT_EQ(firstCellText(under->run("SELECT to_regclass('" + unquoted(under->qualified("t2")) + "') IS NULL AS r"), 0, "r"),
+                  "true");
+    }
+}
+
+// The model hears why a read was refused, by the rule or by the server, so it can mend the statement.
+TEST_P(AgentToolsOnServers, ARefusedReadTellsItsReason)
+{
+    struct Case {
+        QString query;
+        QString reason;
+    };
+    QList<Case> cases{
+        {"SELECT 1; SELECT 2", "This statement was refused: Only one statement can run as a read-only query."},
+        {"ATTACH DATABASE 'other.db' AS other",
+         "This statement was refused: A read-only query must be a SELECT, WITH, VALUES, TABLE, SHOW, DESCRIBE or EXPLAIN statement."},
+    };
+    switch (GetParam()) {
+    case Engine::postgres:
+        under->run(QStringLiteral("CREATE SEQUENCE %1").arg(under->qualified("s")));
+        cases.append({{"SELECT pg_advisory_lock(4242)",
+                       "This statement was refused: A read-only query cannot call pg_advisory_lock: it takes or releases a lock "
+                       "that outlives the read."},
+                      {"SELECT nextval('" + unquoted(under->qualified("s")) + "')", "read-only transaction"}});
+        break;
+    case Engine::mariadb:
+        cases.append({{"SELECT GET_LOCK('tavo_reason', 0)",
+                       "This statement was refused: A read-only query cannot call get_lock: it takes or releases a named lock "
+                       "that outlives the read."},
+                      {"SELECT 1 INTO/**/OUTFILE '/tmp/tavo-reason'",
+                       "This statement was refused: A read-only query cannot write its rows INTO a file, a table or a variable."}});
+        break;
+    case Engine::sqlite: break;
+    }
+    for (const Case &c : cases) {
+        const QString text = tool("run_query", {{"query", c.query}});
+        EXPECT_TRUE(text.startsWith("Error")) << text.toStdString();
+        EXPECT_TRUE(text.contains(c.reason)) << c.query.toStdString() << " -> " << text.toStdString();
+    }
+}
+
+TEST_P(AgentToolsOnServers, AReadStopsAtTheRowCap)
+{
+    // 100,000 rows from ten digits, in words every engine reads.
+    const QString text = tool("run_query", {{"query", "WITH d(x) AS (SELECT 0 UNION ALL SELECT 1 UNION ALL SELECT 2 UNION ALL SELECT 3 "
+                                                      "UNION ALL SELECT 4 UNION ALL SELECT 5 UNION ALL SELECT 6 UNION ALL SELECT 7 "
+                                                      "UNION ALL SELECT 8 UNION ALL SELECT 9) "
+                                                      "SELECT d1.x FROM d d1, d d2, d d3, d d4, d d5"}});
+    EXPECT_TRUE(text.endsWith("... (more than 10000 rows, showing first 50)\n")) << text.right(200).toStdString();
+}
+
+TEST_P(AgentToolsOnServers, WritesRunOnlyWhenApprovedAndListingsReadTheServer)
+{
+    bool answer = false;
+    int asked = 0;
+    engine.setWriteApprovalHandler([&](WriteApprovalRequest, std::shared_ptr<AgentStop>) -> QCoro::Task<bool> {
+        ++asked;
+        co_return answer;
+    });
+    const QString t = under->qualified("t");
+    EXPECT_TRUE(tool("run_write_query", {{"query", "DELETE FROM " + t}}).startsWith("The user declined"));
+    EXPECT_EQ(rowsOf("t"), 2);
+    engine.setWriteApprovalMode(AgentWriteApprovalMode::autoApprove);
+    EXPECT_TRUE(tool("run_write_query", {{"query", "DELETE FROM " + t + " WHERE id = 1"}}).startsWith("Statement executed successfully.\n"));
+    EXPECT_EQ(rowsOf("t"), 1);
+    EXPECT_EQ(asked, 1);
+
+    const QString listing = tool("list_tables", {});
+    EXPECT_TRUE(listing.startsWith("Tables in Under test:")) << listing.toStdString();
+    EXPECT_TRUE(listing.contains("\n- t (")) << listing.toStdString();
+    EXPECT_EQ(listing.contains("Available schemas: "), GetParam() == Engine::postgres) << listing.toStdString();
+    const QString schema = tool("get_table_schema", {{"table_name", "t"}});
+    EXPECT_TRUE(schema.startsWith("Table: t\n")) << schema.toStdString();
+    EXPECT_TRUE(schema.contains("Columns (2):\n- id: ")) << schema.toStdString();
+    EXPECT_TRUE(tool("get_table_schema", {{"table_name", "ghost"}}).contains("ghost")) ;
+}
+
+TEST_P(AgentToolsOnServers, ChartPlansAreCheckedAgainstTheTable)
+{
+    const QString qualified = under->schema() ? *under->schema() + ".t" : QStringLiteral("t");
+    QVariantMap chart{{"title", "By a"}, {"chart_type", "pie"}, {"x_axis_column", "a"}, {"y_axis_columns", QVariantList{"id"}},
+                      {"connection_keychain_id", "k1"}, {"connection_name", "Invented"}, {"database_type", "sqlite"},
+                      {"database_name", ""}, {"table_name", "t"}, {"row_limit", 9000}};
+    EXPECT_EQ(tool("create_chart_block", chart), "Chart block 'By a' created: Pie chart on t (x: a, y: id)");
+    QVariantMap ghost = chart;
+    ghost.insert("y_axis_columns", QVariantList{"total"});
+    EXPECT_TRUE(tool("create_chart_block", ghost)
+                    .startsWith("Error: Invalid chart field plan for " + qualified + ". These columns do not exist: total.\nValid columns: id, a."));
+    QVariantMap summed = chart;
+    summed.insert("y_axis_columns", QVariantList{"a"});
+    summed.insert("aggregations", QVariantMap{{"a", "sum"}});
+    const QString text = tool("create_chart_block", summed);
+    EXPECT_TRUE(text.startsWith("Error: sum and average require numeric columns. Invalid measure columns: a (")) << text.toStdString();
+
+    const QList<BlockCreationRequest> queued = engine.pendingBlockCreations();
+    ASSERT_EQ(queued.size(), 1);
+    const ChartBlockConfig config = queued[0].config.value();
+    EXPECT_EQ(config.connectionName, "Under test");
+    EXPECT_EQ(config.databaseType, rawValue(type));
+    EXPECT_EQ(config.rowLimit, 500);
+    EXPECT_EQ(config.fieldAggregations.value("yAxis"), (QMap<QString, AggregationFunction>{{"id", AggregationFunction::count}}));
+    EXPECT_EQ(config.schemaName, under->schema());
+}
+
+INSTANTIATE_TEST_SUITE_P(Engines, AgentToolsOnServers, ::testing::Values(Engine::postgres, Engine::mariadb, Engine::sqlite),
+                         SQLEngines::engineName);
+
+} // namespace
