@@ -413,10 +413,14 @@ QCoro::Task<QueryResult> DatabaseService::findDocuments(QString table, std::opti
     co_return co_await std::move(finding);
 }
 
-QCoro::Task<qint64> DatabaseService::countDocuments(QString table, std::optional<QString> schema, DatabaseValueMap filter)
+QCoro::Task<qint64> DatabaseService::countDocuments(QString table, std::optional<QString> schema, DatabaseValueMap filter,
+                                                    std::shared_ptr<AbandonableRead> abandoning)
 {
     const auto box = requireConnection();
-    auto counting = box->run([table, schema, filter](DatabaseDriver &driver) { return driver.countDocuments(table, schema, filter); });
+    auto counting = box->run([table, schema, filter, abandoning](DatabaseDriver &driver) {
+        const auto count = [&] { return driver.countDocuments(table, schema, filter); };
+        return abandoning ? abandoning->run(driver, count) : count();
+    });
     co_return co_await std::move(counting);
 }
 

@@ -3,6 +3,7 @@
 #include "drivers/convex/ConvexError.h"
 #include "drivers/convex/ConvexResultBuilder.h"
 #include "convex-client/bindings/ConvexResultValue.h"
+#include "model/DoubleText.h"
 #include "platform/Base64.h"
 #include "platform/JSONString.h"
 
@@ -164,7 +165,7 @@ bool appendJson(QString &out, const QVariant &value)
         const double number = value.toDouble();
         if (!std::isfinite(number))
             return false;
-        out.append(QString::number(number, 'g', QLocale::FloatingPointShortest));
+        out.append(doubleText(number));
         return true;
     }
     return false;
@@ -458,7 +459,7 @@ QString description(const QVariant &value)
     if (isIntegerType(value))
         return QString::number(value.toLongLong());
     if (isNumber(value))
-        return QString::number(value.toDouble(), 'g', QLocale::FloatingPointShortest);
+        return doubleText(value.toDouble());
     if (value.typeId() == QMetaType::Bool)
         return value.toBool() ? QStringLiteral("true") : QStringLiteral("false");
     if (value.typeId() == QMetaType::QByteArray)

@@ -11,6 +11,7 @@
 #include "drivers/sql/ReadStatementRule.h"
 #include "drivers/sql/RowWriteRule.h"
 #include "drivers/sql/SQLStatementSplitter.h"
+#include "model/DoubleText.h"
 #include "model/UriLayout.h"
 
 #include <QJsonArray>
@@ -419,7 +420,7 @@ QString whereConditions(const DatabaseValueMap &filter, QList<PgParam> &params)
         case DatabaseValue::Kind::DecimalString:
         case DatabaseValue::Kind::ObjectID: text = entry.value.text(); break;
         case DatabaseValue::Kind::Double: {
-            text = QString::number(entry.value.toDouble(), 'g', QLocale::FloatingPointShortest);
+            text = doubleText(entry.value.toDouble());
             break;
         }
         default: text = entry.value.description(); break;

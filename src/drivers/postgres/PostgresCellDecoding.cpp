@@ -1,6 +1,7 @@
 #include "drivers/postgres/PostgresCellDecoding.h"
 
 #include "drivers/postgres/PostgresTimeOfDayValue.h"
+#include "model/DoubleText.h"
 
 #include <QHostAddress>
 #include <QRegularExpression>
@@ -326,7 +327,7 @@ std::optional<QString> scalarText(quint32 oid, const char *data, int length)
         const quint32 bits = quint32(PgWire::readInt32(data));
         float f;
         std::memcpy(&f, &bits, 4);
-        return QString::number(double(f), 'g', 9);
+        return doubleText(double(f), 'g', 9);
     }
     case 701: {
         if (length != 8)
@@ -334,7 +335,7 @@ std::optional<QString> scalarText(quint32 oid, const char *data, int length)
         const quint64 bits = quint64(PgWire::readInt64(data));
         double d;
         std::memcpy(&d, &bits, 8);
-        return QString::number(d, 'g', 17);
+        return doubleText(d, 'g', 17);
     }
     case 1700: return numericText(data, length);
     case 2950: return length == 16 ? std::optional(uuidText(data)) : std::nullopt;

@@ -2,6 +2,7 @@
 
 #include "drivers/postgres/PostgreSQLQuoting.h"
 #include "drivers/postgres/PostgresTimestampTZ.h"
+#include "model/DoubleText.h"
 
 #include <QHostAddress>
 #include <QRegularExpression>
@@ -127,7 +128,7 @@ QString isoText(const QDateTime &instant)
 
 QString shortestDouble(double value)
 {
-    QString text = QString::number(value, 'g', QLocale::FloatingPointShortest);
+    QString text = doubleText(value);
     if (std::isfinite(value) && !text.contains(QLatin1Char('.')) && !text.contains(QLatin1Char('e')))
         text += QStringLiteral(".0");
     return text;

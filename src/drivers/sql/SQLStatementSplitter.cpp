@@ -2,6 +2,7 @@
 
 #include "drivers/sql/ReadStatementRule.h"
 #include "model/DatabaseError.h"
+#include "model/DoubleText.h"
 
 #include <QRegularExpression>
 
@@ -167,7 +168,7 @@ std::optional<QString> rawQueryText(const DatabaseValueMap &filter)
 
 QString shortestDoubleText(double value)
 {
-    return QString::number(value, 'g', QLocale::FloatingPointShortest);
+    return doubleText(value);
 }
 
 QString singleReadOnlyStatement(const QStringList &statements, sql::LexicalDialect dialect)

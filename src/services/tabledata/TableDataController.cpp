@@ -59,6 +59,8 @@ TableDataController::~TableDataController()
 {
     // A load still in flight finds its id gone and drops its result.
     cancelLoadingTask();
+    if (m_rowCounting)
+        m_rowCounting->abandon();
 }
 
 bool TableDataController::isCacheStale() const
@@ -278,10 +280,14 @@ QCoro::Task<void> TableDataController::fetchPage(QPointer<TableDataController> s
     DatabaseValueMap filter;
     filter.insert(QStringLiteral("rawQuery"), DatabaseValue::makeString(fetch.filter.value_or(QString())));
 
+    // An older count still queued or running would hold this page up: it is given up and shows nothing.
+    if (self->m_rowCounting)
+        self->m_rowCounting->abandon();
+    self->m_rowCounting = std::make_shared<AbandonableRead>();
     // Both reads are queued at once; the page shows as soon as it is read, the count follows it.
     auto readingRows = service->findDocuments(table, schema, filter, skip, pageSize, sortColumn, ascending);
     // The page bar counts every row the filter lets through, not only this page's.
-    auto counting = service->countDocuments(table, schema, filter);
+    auto counting = service->countDocuments(table, schema, filter, self->m_rowCounting);
     std::optional<QueryResult> rows;
     std::exception_ptr rowsError;
     try {

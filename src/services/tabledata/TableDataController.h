@@ -1,6 +1,7 @@
 #pragma once
 
 #include "model/DatabaseTab.h"
+#include "services/AbandonableRead.h"
 #include "services/ConnectionInstance.h"
 #include "services/tabledata/TableChangeDetector.h"
 #include "services/tabledata/TableDataLogging.h"
@@ -155,6 +156,8 @@ private:
     TableRealtimeFeed *m_realtimeFeed;
     QUuid m_loadingTaskID = QUuid::createUuid();
     std::optional<LoadingTask> m_loadingTask;
+    // The count of the latest page read, given up when a newer read starts so it does not hold that one up.
+    std::shared_ptr<AbandonableRead> m_rowCounting;
     TableListViewState m_viewState = TableListViewState::loading();
     PageInfo m_pageInfo;
     std::optional<QueryResult> m_storedRows; // the page as read, without new rows

@@ -1,5 +1,6 @@
 #include "ui/rightpanel/RowDetailValueFormatting.h"
 
+#include "model/DoubleText.h"
 #include "ui/kit/DatabaseValueJson.h"
 
 #include <QRegularExpression>
@@ -127,7 +128,7 @@ QString displayText(const QueryRowInfo &cell, const QLocale &locale, const QTime
     const DatabaseValue &value = *cell.value();
     switch (value.kind()) {
     case DatabaseValue::Kind::Double:
-        return locale.toString(value.toDouble(), 'g', QLocale::FloatingPointShortest);
+        return doubleText(locale, value.toDouble());
     case DatabaseValue::Kind::String:
     case DatabaseValue::Kind::DecimalString:
     case DatabaseValue::Kind::ObjectID:
@@ -163,9 +164,7 @@ QString storedText(const DatabaseValue &value)
             return QStringLiteral("nan");
         if (std::isinf(number))
             return number < 0 ? QStringLiteral("-inf") : QStringLiteral("inf");
-        if (number == 0)
-            return std::signbit(number) ? QStringLiteral("-0") : QStringLiteral("0");
-        return QString::number(number, 'g', QLocale::FloatingPointShortest);
+        return doubleText(number);
     }
     case DatabaseValue::Kind::String:
     case DatabaseValue::Kind::DecimalString:

@@ -12,7 +12,12 @@
 #include "services/tabledata/TableDataController.h"
 #include "services/tabledata/TableRealtimeFeed.h"
 
+#include <QElapsedTimer>
+#include <QTemporaryDir>
+
 #include <gtest/gtest.h>
+
+#include <sqlite3.h>
 
 #include <mutex>
 
@@ -359,6 +364,85 @@ TEST_F(TableDataControllerTest, PendingEditsAreShownAndDiscarded)
     EXPECT_EQ(controller->pendingChangeCount(), 1);
     EXPECT_TRUE(controller->modificationTracker()->isRowDeleted(2));
     EXPECT_EQ(shownNames(*controller), (QStringList{"a", "b", "c"}));
+}
+
+// A view whose rows never end: counting it runs until the engine is told to stop, while a page
+// of it reads at once.
+constexpr const char *endlessView =
+    "CREATE VIEW %1 AS WITH RECURSIVE n(id) AS (SELECT 1 UNION ALL SELECT id + 1 FROM n) SELECT id FROM n";
+
+// A new filter while the old count runs: the page comes, and the bar ends with the new count.
+void expectAStaleCountToBeGivenUp(ConnectionInstance *instance, const QString &view, const std::optional<QString> &schema)
+{
+    const QString reference = schema ? *schema + QLatin1Char('.') + view : view;
+    instance->openTableTab(view, std::nullopt, std::nullopt, schema);
+    auto *controller = qobject_cast<TableDataController *>(instance->tableDataControllerFor(instance->selectedTab()));
+    ASSERT_NE(controller, nullptr);
+    controller->load();
+    ASSERT_TRUE(waitUntil([&] { return controller->viewState().kind == TableListViewState::Kind::loaded; }, 20000))
+        << controller->viewState().message.toStdString();
+    ASSERT_TRUE(controller->pageInfo().isCounting);
+    QList<qint64> knownCounts;
+    QObject::connect(controller, &TableDataSource::pageInfoChanged, [&] {
+        if (!controller->pageInfo().isCounting)
+            knownCounts.append(controller->pageInfo().rowCount);
+    });
+    // Long enough for the count to be running on the engine, not only queued.
+    for (int i = 0; i < 20; ++i)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+
+    QElapsedTimer clock;
+    clock.start();
+    controller->reload(TableDataSource::PageReload{true, true, false, 1, 50, QStringLiteral("SELECT * FROM %1 WHERE 1 = 0").arg(reference)});
+    ASSERT_TRUE(waitUntil([&] { return !controller->isLoading() && !controller->pageInfo().isCounting; }, 20000))
+        << "the new page waits behind the old count: loading " << controller->isLoading() << ", counting "
+        << controller->pageInfo().isCounting << ", state " << int(controller->viewState().kind);
+    EXPECT_LT(clock.elapsed(), 10000);
+    ASSERT_EQ(controller->viewState().kind, TableListViewState::Kind::loaded) << controller->viewState().message.toStdString();
+    EXPECT_EQ(controller->viewState().result->rowCount(), 0);
+    EXPECT_EQ(controller->pageInfo().rowCount, 0);
+    EXPECT_EQ(knownCounts, QList<qint64>{0}) << "the given-up count showed something";
+}
+
+TEST(TableDataControllerSQLite, AStaleCountIsGivenUpForTheNextPage)
+{
+    TestApplicationEnvironment app;
+    QTemporaryDir folder;
+    const QString path = folder.filePath(QStringLiteral("endless.db"));
+    sqlite3 *db = nullptr;
+    ASSERT_EQ(sqlite3_open(path.toUtf8().constData(), &db), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(db, QString::fromLatin1(endlessView).arg("endless").toUtf8().constData(), nullptr, nullptr, nullptr),
+              SQLITE_OK);
+    sqlite3_close(db);
+    ServerInstance server(app, makeConnection(DatabaseType::sqlite, QStringLiteral("sqlite://") + path));
+    ASSERT_EQ(server.connect(), QString());
+    expectAStaleCountToBeGivenUp(server.instance(), QStringLiteral("endless"), std::nullopt);
+}
+
+TEST(TableDataControllerPostgres, AStaleCountIsGivenUpForTheNextPage)
+{
+    TAVO_REQUIRE_SERVER(pg, "TAVO_TEST_PG");
+    TestApplicationEnvironment app;
+    ServerInstance server(app, serverConnection(app.keychain, DatabaseType::postgres, pg));
+    ASSERT_EQ(server.connect(), QString());
+    const QString name = QStringLiteral("endless_%1").arg(QUuid::createUuid().toString(QUuid::Id128).left(8));
+    server.dropAtEnd(QStringLiteral("DROP VIEW IF EXISTS public.%1").arg(name));
+    awaitTask(server.database()->executeRawQuery(QString::fromLatin1(endlessView).arg("public." + name)));
+    expectAStaleCountToBeGivenUp(server.instance(), name, QString("public"));
+}
+
+TEST(TableDataControllerMariaDB, AStaleCountIsGivenUpForTheNextPage)
+{
+    TAVO_REQUIRE_SERVER(mysql, "TAVO_TEST_MYSQL");
+    TestApplicationEnvironment app;
+    ServerInstance server(app, serverConnection(app.keychain, DatabaseType::mysql, mysql));
+    ASSERT_EQ(server.connect(), QString());
+    const QString name = QStringLiteral("endless_%1").arg(QUuid::createUuid().toString(QUuid::Id128).left(8));
+    server.dropAtEnd(QStringLiteral("DROP VIEW IF EXISTS %1").arg(name));
+    // MariaDB reads a recursive CTE whole; the sequence engine's cross join streams, 10^12 rows.
+    awaitTask(server.database()->executeRawQuery(
+        QStringLiteral("CREATE VIEW %1 AS SELECT a.seq AS id FROM seq_1_to_1000000 a, seq_1_to_1000000 b").arg(name)));
+    expectAStaleCountToBeGivenUp(server.instance(), name, std::nullopt);
 }
 
 TEST(TableDataControllerPostgres, LoadsFiltersAndSavesARealTable)

@@ -118,6 +118,8 @@ TEST_F(RowDetailFormatting, DisplayTextFollowsTheLocaleAndZoneGiven)
         {DatabaseValue::makeString(""), "(empty)"},
         {DatabaseValue::makeDouble(1234.5), "1.234,5"},
         {DatabaseValue::makeDouble(0.5), "0,5"},
+        {DatabaseValue::makeDouble(-0.0), "-0"},
+        {DatabaseValue::makeDouble(0.0), "0"},
         {DatabaseValue::makeInt64(std::numeric_limits<qint64>::max()), "9223372036854775807"},
         {DatabaseValue::makeBool(false), "false"},
         {DatabaseValue::makeDecimalString("12.50"), "12.50"},
