@@ -178,3 +178,12 @@ def type_query(j, editor, query, reads=None):
 def run_query(j):
     with j.person.step("run it with Ctrl+Return"):
         j.person.key("ctrl+Return")
+
+
+def open_new_notebook(j):
+    """Opens a new notebook from the home screen and waits for its empty page."""
+    p = j.person
+    with p.step("open a new notebook from the home screen"):
+        p.click(p.find("page tab", "Home"))
+        p.click(p.find("push button", "New Notebook", within=p.window(name="Home")))
+        p.find("text", "Ask a data question", timeout=20)

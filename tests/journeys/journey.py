@@ -191,13 +191,41 @@ class Journey:
         return found
 
 
-class MongoWireServer:
-    """Talks to tavo_mongo_wire_server over its standard input and output, one line a command."""
+class _LineServer:
+    """A test server of ours driven over its standard input and output, one line a command."""
 
-    def __init__(self, program, log):
-        self.log = log
+    what = "the server"
+
+    def __init__(self, program):
         self.process = subprocess.Popen([program], stdin=subprocess.PIPE, stdout=subprocess.PIPE, text=True,
                                         bufsize=1)
+
+    def _ask(self, line):
+        self.process.stdin.write(line + "\n")
+        self.process.stdin.flush()
+        answer = self.process.stdout.readline().rstrip("\n")
+        if answer.startswith("error:"):
+            raise AssertionError(f"{self.what} refused {line!r}: {answer}")
+        return answer
+
+    def stop(self):
+        if self.process.poll() is None:
+            self.process.stdin.close()
+            try:
+                self.process.wait(10)
+            except subprocess.TimeoutExpired:
+                self.process.kill()
+                self.process.wait()
+
+
+class MongoWireServer(_LineServer):
+    """Talks to tavo_mongo_wire_server over its standard input and output, one line a command."""
+
+    what = "the MongoDB server"
+
+    def __init__(self, program, log):
+        super().__init__(program)
+        self.log = log
         first = self.process.stdout.readline().split()
         if len(first) != 2 or first[0] != "port":
             self.stop()
@@ -207,14 +235,6 @@ class MongoWireServer:
 
     def uri(self, database):
         return f"mongodb://127.0.0.1:{self.port}/{database}"
-
-    def _ask(self, line):
-        self.process.stdin.write(line + "\n")
-        self.process.stdin.flush()
-        answer = self.process.stdout.readline().rstrip("\n")
-        if answer.startswith("error:"):
-            raise AssertionError(f"the MongoDB server refused {line!r}: {answer}")
-        return answer
 
     def insert(self, database, collection, document_json):
         self._ask(f"insert {database} {collection} {document_json}")
@@ -228,36 +248,20 @@ class MongoWireServer:
             line = self.process.stdout.readline().rstrip("\n")
         return documents
 
-    def stop(self):
-        if self.process.poll() is None:
-            self.process.stdin.close()
-            try:
-                self.process.wait(10)
-            except subprocess.TimeoutExpired:
-                self.process.kill()
-                self.process.wait()
 
-
-class FakeModelServer:
+class FakeModelServer(_LineServer):
     """Says what the scripted model answers next, over the program's standard input, one line a command."""
 
+    what = "the model server"
+
     def __init__(self, program, log):
-        self.process = subprocess.Popen([program], stdin=subprocess.PIPE, stdout=subprocess.PIPE, text=True,
-                                        bufsize=1)
+        super().__init__(program)
         first = self.process.stdout.readline()
         if not first.startswith("settings "):
             self.stop()
             raise AssertionError(f"the model server did not start: {first!r}")
         self.settings = json.loads(first.removeprefix("settings "))
         log(f"model server at {self.settings['bedrockRuntimeEndpoint']}")
-
-    def _ask(self, line):
-        self.process.stdin.write(line + "\n")
-        self.process.stdin.flush()
-        answer = self.process.stdout.readline().rstrip("\n")
-        if answer.startswith("error:"):
-            raise AssertionError(f"the model server refused {line!r}: {answer}")
-        return answer
 
     def calls_tool(self, name, tool_input):
         """The next model round calls the tool with this input (a dict)."""
@@ -270,11 +274,3 @@ class FakeModelServer:
     def requests(self):
         return int(self._ask("requests"))
 
-    def stop(self):
-        if self.process.poll() is None:
-            self.process.stdin.close()
-            try:
-                self.process.wait(10)
-            except subprocess.TimeoutExpired:
-                self.process.kill()
-                self.process.wait()

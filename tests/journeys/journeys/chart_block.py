@@ -24,10 +24,7 @@ def run(j):
     path = flows.make_sqlite_file(j)
     flows.open_sqlite_file(j, path)
 
-    with p.step("open a new notebook from the home screen"):
-        p.click(p.find("page tab", "Home"))
-        p.click(p.find("push button", "New Notebook", within=p.window(name="Home")))
-        p.find("text", "Ask a data question", timeout=20)
+    flows.open_new_notebook(j)
     with p.step("add a chart block with the mouse"):
         p.click(p.find("push button", "Add Chart block", predicate=lambda node: node.showing))
         source = p.find(name="Choose a data source", timeout=10)

@@ -69,10 +69,7 @@ def run(j):
     p = j.person
     path = flows.make_sqlite_file(j)
     flows.open_sqlite_file(j, path)
-    with p.step("open a new notebook from the home screen"):
-        p.click(p.find("page tab", "Home"))
-        p.click(p.find("push button", "New Notebook", within=p.window(name="Home")))
-        p.find("text", "Ask a data question", timeout=20)
+    flows.open_new_notebook(j)
     with p.step("a text block from the empty notebook's bar takes the keyboard"):
         p.click(p.find("push button", "Add Text block", predicate=lambda node: node.showing))
         editor = p.find("text", "Text block", predicate=lambda node: node.showing and node.has_state("editable"),
