@@ -1,6 +1,6 @@
 #include "ui/notebook/BlockDragController.h"
 
-#include "ui/notebook/NotebookBlockKinds.h"
+#include "ui/notebook/NotebookBlockKindFacts.h"
 #include "model/notebook/NotebookBlock.h"
 #include "ui/kit/SymbolImage.h"
 #include "ui/kit/SystemColors.h"
@@ -21,17 +21,17 @@ bool BlockDragController::isAutoScrolling() const { return m_autoScrollTimer && 
 
 QString BlockDragController::symbolFor(NotebookBlockKind kind)
 {
-    return QString::fromLatin1(notebookBlockKindRow(kind).dragSymbol);
+    return QString::fromLatin1(notebookBlockKindFacts(kind).dragSymbol);
 }
 
 QString BlockDragController::fallbackTitle(NotebookBlockKind kind)
 {
-    return notebookBlockKindRow(kind).titleText();
+    return notebookBlockKindFacts(kind).titleText();
 }
 
 QString BlockDragController::untitledTitle(NotebookBlockKind kind)
 {
-    return notebookBlockKindRow(kind).untitledTitle();
+    return notebookBlockKindFacts(kind).untitledTitle();
 }
 
 void BlockDragController::beginDrag(int sourceIndex, const NotebookBlock &block, QPointF pointer,

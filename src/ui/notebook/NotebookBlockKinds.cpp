@@ -20,7 +20,6 @@
 #include "ui/notebook/singlevalue/SingleValueConfigPopover.h"
 #include "ui/notebook/text/TextBlockController.h"
 
-#include <QCoreApplication>
 #include <QPointer>
 
 #include <functional>
@@ -56,11 +55,6 @@ void configureReadingCard(DashboardBaseItem *card, NotebookBlock &block, ViewMod
 
 const NotebookBlockKindRow chartRow{
     .kind = NotebookBlockKind::chart,
-    .title = QT_TRANSLATE_NOOP("NotebookBlockKinds", "Chart"),
-    .addSymbol = "chart.bar",
-    .dragSymbol = "chart.bar.fill",
-    .minimumContentHeight = 280,
-    .runs = true,
     .makeItem = [](QWidget *canvas) -> NotebookBaseItem * { return new NotebookChartItem(canvas); },
     .makeController = [](const std::shared_ptr<NotebookBlock> &block, NotebookTabModels &models, QWidget *) -> NotebookBlockController * {
         return new ChartBlockController(models.blockModels().chartViewModel(block),
@@ -80,11 +74,6 @@ const NotebookBlockKindRow chartRow{
 
 const NotebookBlockKindRow textRow{
     .kind = NotebookBlockKind::text,
-    .title = QT_TRANSLATE_NOOP("NotebookBlockKinds", "Text"),
-    .addSymbol = "doc.text",
-    .dragSymbol = "doc.text.fill",
-    .minimumContentHeight = 80,
-    .runs = false,
     .makeItem = [](QWidget *canvas) -> NotebookBaseItem * { return new NotebookTextItem(canvas); },
     .makeController = [](const std::shared_ptr<NotebookBlock> &block, NotebookTabModels &models, QWidget *canvas) -> NotebookBlockController * {
         auto *text = new TextBlockController(block, &models.document(), canvas);
@@ -105,11 +94,6 @@ const NotebookBlockKindRow textRow{
 
 const NotebookBlockKindRow singleValueRow{
     .kind = NotebookBlockKind::singleValue,
-    .title = QT_TRANSLATE_NOOP("NotebookBlockKinds", "Single Value"),
-    .addSymbol = "numbers.rectangle",
-    .dragSymbol = "numbers.rectangle",
-    .minimumContentHeight = 120,
-    .runs = true,
     .makeItem = [](QWidget *canvas) -> NotebookBaseItem * { return new NotebookSingleValueItem(canvas); },
     .makeController = [](const std::shared_ptr<NotebookBlock> &block, NotebookTabModels &models, QWidget *) -> NotebookBlockController * {
         return new SingleValueBlockController(block, &models.blockModels(), models.document().environment());
@@ -134,11 +118,6 @@ const NotebookBlockKindRow singleValueRow{
 
 const NotebookBlockKindRow queryRow{
     .kind = NotebookBlockKind::query,
-    .title = QT_TRANSLATE_NOOP("NotebookBlockKinds", "Query"),
-    .addSymbol = "terminal",
-    .dragSymbol = "terminal",
-    .minimumContentHeight = 200,
-    .runs = true,
     .makeItem = [](QWidget *canvas) -> NotebookBaseItem * { return new NotebookQueryItem(canvas); },
     .makeController = [](const std::shared_ptr<NotebookBlock> &block, NotebookTabModels &models, QWidget *) -> NotebookBlockController * {
         return new QueryBlockController(block, &models.document(), &models.blockModels(), models.document().environment());
@@ -155,16 +134,6 @@ const NotebookBlockKindRow queryRow{
 };
 
 } // namespace
-
-QString NotebookBlockKindRow::titleText() const
-{
-    return QCoreApplication::translate("NotebookBlockKinds", title);
-}
-
-QString NotebookBlockKindRow::untitledTitle() const
-{
-    return QCoreApplication::translate("NotebookBlockKinds", "Untitled %1").arg(titleText());
-}
 
 const NotebookBlockKindRow &notebookBlockKindRow(NotebookBlockKind kind)
 {

@@ -2,8 +2,6 @@
 
 #include "model/notebook/NotebookKinds.h"
 
-#include <QString>
-
 #include <memory>
 
 class DashboardBaseItem;
@@ -16,21 +14,12 @@ class NotificationCenter;
 class PopupPanel;
 class QWidget;
 
-// What differs between the kinds of block, one row per kind: the notebook's card and controller,
-// and the dashboard's card and how it shows the block. The block list and the dashboard treat
-// every block alike apart from what they ask of its row.
+// What differs between the kinds of block in the widgets that show them, one row per kind: the
+// notebook's card and controller, and the dashboard's card and how it shows the block. The block
+// list and the dashboard treat every block alike apart from what they ask of its row.
 struct NotebookBlockKindRow {
+    // The kind's name, symbols, height floor and whether it runs: notebookBlockKindFacts(kind).
     NotebookBlockKind kind;
-    // What a block of the kind is called without a title ("Chart"); it names the kind on the
-    // insert bar too.
-    const char *title;
-    // The symbol of the insert bar's button and of a dragged block's snapshot.
-    const char *addSymbol;
-    const char *dragSymbol;
-    // The floor of a block's content height, on the notebook and on the dashboard alike.
-    double minimumContentHeight;
-    // Whether a card's run button runs the block.
-    bool runs;
     // The notebook's card for a block of the kind.
     NotebookBaseItem *(*makeItem)(QWidget *canvas);
     // The block's controller; one without a view of its own waits hidden on the canvas.
@@ -47,10 +36,6 @@ struct NotebookBlockKindRow {
     // The popup of the card's configure button; none for a kind configured in its card.
     PopupPanel *(*makeConfigPopover)(NotebookBlockController *controller, NotebookTabModels &models,
                                      QWidget *parent) = nullptr;
-
-    QString titleText() const;
-    // "Untitled Chart" and so on.
-    QString untitledTitle() const;
 };
 
 const NotebookBlockKindRow &notebookBlockKindRow(NotebookBlockKind kind);

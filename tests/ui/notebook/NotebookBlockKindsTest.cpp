@@ -1,3 +1,4 @@
+#include "ui/notebook/NotebookBlockKindFacts.h"
 #include "ui/notebook/NotebookBlockKinds.h"
 
 #include "support/TestApplicationEnvironment.h"
@@ -115,17 +116,19 @@ TEST(NotebookBlockKindRows, HeightsSymbolsTitleAndLabelComeFromTheRow)
     for (const auto &c : cases) {
         SCOPED_TRACE(c.title);
         const NotebookBlockKindRow &row = notebookBlockKindRow(c.kind);
+        const NotebookBlockKindFacts &facts = notebookBlockKindFacts(c.kind);
         EXPECT_EQ(row.kind, c.kind);
-        EXPECT_EQ(row.minimumContentHeight, c.minimumHeight);
-        EXPECT_EQ(NotebookGridLayout::minimumBlockHeight(c.kind), row.minimumContentHeight);
-        EXPECT_EQ(DashboardGridLayout::minimumContentHeight(c.kind), row.minimumContentHeight);
-        EXPECT_EQ(row.titleText(), QString::fromLatin1(c.title));
-        EXPECT_EQ(BlockDragController::fallbackTitle(c.kind), row.titleText());
+        EXPECT_EQ(facts.kind, c.kind);
+        EXPECT_EQ(facts.minimumContentHeight, c.minimumHeight);
+        EXPECT_EQ(NotebookGridLayout::minimumBlockHeight(c.kind), facts.minimumContentHeight);
+        EXPECT_EQ(DashboardGridLayout::minimumContentHeight(c.kind), facts.minimumContentHeight);
+        EXPECT_EQ(facts.titleText(), QString::fromLatin1(c.title));
+        EXPECT_EQ(BlockDragController::fallbackTitle(c.kind), facts.titleText());
         EXPECT_EQ(BlockDragController::untitledTitle(c.kind), QStringLiteral("Untitled ") + QString::fromLatin1(c.title));
-        EXPECT_EQ(NotebookActionBarView::label(c.kind), row.titleText());
+        EXPECT_EQ(NotebookActionBarView::label(c.kind), facts.titleText());
         EXPECT_EQ(BlockDragController::symbolFor(c.kind), QString::fromLatin1(c.dragSymbol));
         EXPECT_EQ(NotebookActionBarView::symbolName(c.kind), QString::fromLatin1(c.addSymbol));
-        EXPECT_EQ(row.runs, c.runs);
+        EXPECT_EQ(facts.runs, c.runs);
         EXPECT_EQ(row.makeConfigPopover != nullptr, c.configPopover);
     }
 }

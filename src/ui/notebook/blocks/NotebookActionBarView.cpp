@@ -1,6 +1,6 @@
 #include "ui/notebook/blocks/NotebookActionBarView.h"
 
-#include "ui/notebook/NotebookBlockKinds.h"
+#include "ui/notebook/NotebookBlockKindFacts.h"
 #include "ui/kit/AccessibleRole.h"
 #include "ui/kit/AppearanceService.h"
 #include "ui/kit/SymbolImage.h"
@@ -66,11 +66,11 @@ const std::array<NotebookBlockKind, 4> &NotebookActionBarView::offeredKinds()
     return kinds;
 }
 
-QString NotebookActionBarView::label(NotebookBlockKind kind) { return notebookBlockKindRow(kind).titleText(); }
+QString NotebookActionBarView::label(NotebookBlockKind kind) { return notebookBlockKindFacts(kind).titleText(); }
 
 QString NotebookActionBarView::symbolName(NotebookBlockKind kind)
 {
-    return QString::fromLatin1(notebookBlockKindRow(kind).addSymbol);
+    return QString::fromLatin1(notebookBlockKindFacts(kind).addSymbol);
 }
 
 NotebookActionBarView::NotebookActionBarView(InsertBlock insertBlock, std::optional<int> insertionIndex,

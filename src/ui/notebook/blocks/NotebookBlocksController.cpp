@@ -4,6 +4,7 @@
 #include "model/notebook/NotebookBlock.h"
 #include "platform/Guard.h"
 #include "platform/NotificationCenter.h"
+#include "ui/notebook/NotebookBlockKindFacts.h"
 #include "ui/notebook/NotebookBlockKinds.h"
 #include "ui/notebook/NotebookTabModels.h"
 #include "ui/notebook/BlockDragController.h"
@@ -305,13 +306,12 @@ void NotebookBlocksController::wireItem(NotebookBaseItem *item, const std::share
         if (auto held = self->blockWithId(id))
             self->toggleDashboardVisibility(held, card);
     };
-    const NotebookBlockKindRow &row = notebookBlockKindRow(block->blockType());
-    if (row.runs)
+    if (notebookBlockKindFacts(block->blockType()).runs)
         item->onRun = [self, card] {
             if (self && card)
                 self->runBlock(card);
         };
-    if (row.makeConfigPopover)
+    if (notebookBlockKindRow(block->blockType()).makeConfigPopover)
         item->onConfigTapped = [self, card, id](QWidget *anchor) {
             if (!self || !card)
                 return;
@@ -344,7 +344,7 @@ void NotebookBlocksController::runBlock(NotebookBaseItem *item)
     const auto block = blockWithId(current->id());
     if (!block)
         return;
-    TAVO_GUARD(notebookBlockKindRow(block->blockType()).runs, return);
+    TAVO_GUARD(notebookBlockKindFacts(block->blockType()).runs, return);
     item->actionBar()->runButton()->setLoading(true);
     item->forceActionBarVisible = true;
     item->applyForcedHoverState();

@@ -1,13 +1,13 @@
 #include "ui/notebook/blocks/NotebookGridLayout.h"
 
-#include "ui/notebook/NotebookBlockKinds.h"
+#include "ui/notebook/NotebookBlockKindFacts.h"
 #include "model/notebook/BlockLayoutValues.h"
 
 #include <algorithm>
 
 double NotebookGridLayout::minimumBlockHeight(NotebookBlockKind kind)
 {
-    return notebookBlockKindRow(kind).minimumContentHeight;
+    return notebookBlockKindFacts(kind).minimumContentHeight;
 }
 
 std::vector<NotebookRowInfo> NotebookGridLayout::buildRows(const std::vector<NotebookLayoutBlock> &blocks)

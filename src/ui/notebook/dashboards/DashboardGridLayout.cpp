@@ -1,6 +1,6 @@
 #include "ui/notebook/dashboards/DashboardGridLayout.h"
 
-#include "ui/notebook/NotebookBlockKinds.h"
+#include "ui/notebook/NotebookBlockKindFacts.h"
 #include "model/notebook/BlockLayoutValues.h"
 #include "model/notebook/NotebookBlock.h"
 
@@ -8,7 +8,7 @@
 
 double DashboardGridLayout::minimumContentHeight(NotebookBlockKind kind)
 {
-    return notebookBlockKindRow(kind).minimumContentHeight;
+    return notebookBlockKindFacts(kind).minimumContentHeight;
 }
 
 DashboardGridLayout::Card DashboardGridLayout::cardOf(const NotebookBlock &block)
