@@ -296,7 +296,12 @@ TEST_F(QueryBlockControllerTest, TheResultsAreaShowsTheGridTheHintOrTheError)
             awaitTask(model->refresh());
             ASSERT_TRUE(model->queryError());
         }
-        ASSERT_TRUE(waitUntil([&] { return block.resultsGrid()->isVisible() == c.grid; }));
+        // The view follows the model in its own passes: wait for the whole area, not its first change.
+        waitUntil([&] {
+            return block.resultsGrid()->isVisible() == c.grid && block.emptyState()->isVisible() == c.empty &&
+                   block.errorState()->isVisible() == c.errorView;
+        });
+        EXPECT_EQ(block.resultsGrid()->isVisible(), c.grid);
         EXPECT_EQ(block.emptyState()->isVisible(), c.empty);
         EXPECT_EQ(block.errorState()->isVisible(), c.errorView);
         if (c.grid) {
