@@ -38,12 +38,47 @@ function(tavo_loaded_library name folder)
   install(TARGETS ${name} LIBRARY DESTINATION lib/tavo)
 endfunction()
 
+# Test files are small and include the same headers: compiled a batch at a time, each header is
+# parsed and each inline function generated once per batch instead of once per file. The batches
+# include their files by paths relative to tests/, so that they read the same in every checkout and
+# a compiler cache filled in one serves the others. Helpers in anonymous namespaces of files of one
+# program need names of their own.
+set(TAVO_TEST_BATCH_SIZE 8 CACHE STRING "How many test files are compiled as one unit")
+
+function(tavo_test_batches out name)
+  set(batches)
+  set(content)
+  set(count 0)
+  set(index 0)
+  foreach(source ${ARGN})
+    file(RELATIVE_PATH relative ${PROJECT_SOURCE_DIR}/tests ${source})
+    string(APPEND content "#include \"${relative}\"\n")
+    math(EXPR count "${count} + 1")
+    list(LENGTH ARGN total)
+    math(EXPR seen "${index} * ${TAVO_TEST_BATCH_SIZE} + ${count}")
+    if(count EQUAL TAVO_TEST_BATCH_SIZE OR seen EQUAL total)
+      set(batch ${CMAKE_CURRENT_BINARY_DIR}/${name}_batches/batch_${index}.cpp)
+      # Written only when different, so that configuring again rebuilds nothing.
+      file(CONFIGURE OUTPUT ${batch} CONTENT "${content}")
+      list(APPEND batches ${batch})
+      set(content)
+      set(count 0)
+      math(EXPR index "${index} + 1")
+    endif()
+  endforeach()
+  set(${out} ${batches} PARENT_SCOPE)
+endfunction()
+
 # One test program per folder of tests/, run through CTest.
 function(tavo_test_program name folder)
   cmake_parse_arguments(ARG "GUI" "" "DEPENDS" ${ARGN})
-  file(GLOB_RECURSE sources CONFIGURE_DEPENDS
-    ${PROJECT_SOURCE_DIR}/tests/${folder}/*.cpp ${PROJECT_SOURCE_DIR}/tests/${folder}/*.h)
-  add_executable(${name} ${sources} ${PROJECT_SOURCE_DIR}/tests/support/TestMain.cpp)
+  file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/tests/${folder}/*.cpp)
+  file(GLOB_RECURSE headers CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/tests/${folder}/*.h)
+  list(SORT sources)
+  tavo_test_batches(batches ${name} ${sources})
+  # The files themselves stay in the target, for editors, but only their batches compile.
+  set_source_files_properties(${sources} PROPERTIES HEADER_FILE_ONLY ON)
+  add_executable(${name} ${batches} ${sources} ${headers} ${PROJECT_SOURCE_DIR}/tests/support/TestMain.cpp)
   target_link_libraries(${name} PRIVATE tavo_test_support ${ARG_DEPENDS} GTest::gmock)
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/tests)
   # __FILE__ is relative under ccache's base folder, so tests find their files from here.

@@ -12,7 +12,7 @@
 
 namespace {
 
-QueryRowInfo cell(std::optional<DatabaseValue> value, const char *type = "text")
+QueryRowInfo storeCell(std::optional<DatabaseValue> value, const char *type = "text")
 {
     return QueryRowInfo(std::move(value), QString::fromLatin1(type));
 }
@@ -101,9 +101,9 @@ TEST(QueryResultStore, EveryValueCaseReadsBackThroughEveryView)
     QStringList names;
     QueryRowCells wide;
     for (const ValueCase &c : cases) {
-        single.appendRow(QueryRowCells{{QStringLiteral("v"), cell(c.value)}});
+        single.appendRow(QueryRowCells{{QStringLiteral("v"), storeCell(c.value)}});
         names.append(QString::fromLatin1(c.name));
-        wide.insert(QString::fromLatin1(c.name), cell(c.value, c.name));
+        wide.insert(QString::fromLatin1(c.name), storeCell(c.value, c.name));
     }
     QueryResult side(columnsNamed(names));
     side.appendRow(wide);
@@ -189,10 +189,10 @@ TEST(QueryResultStore, RowsYieldOnlyTheirOwnCellsInColumnOrder)
 {
     // Document rows name different fields: the store gains a column per new name.
     QueryResult result;
-    result.appendRow(QueryRowCells{{QStringLiteral("b"), cell(DatabaseValue::makeInt(1))},
-                                   {QStringLiteral("a"), cell(DatabaseValue::makeInt(2))}});
-    result.appendRow(QueryRowCells{{QStringLiteral("c"), cell(DatabaseValue::makeInt(3))},
-                                   {QStringLiteral("b"), cell(std::nullopt)}});
+    result.appendRow(QueryRowCells{{QStringLiteral("b"), storeCell(DatabaseValue::makeInt(1))},
+                                   {QStringLiteral("a"), storeCell(DatabaseValue::makeInt(2))}});
+    result.appendRow(QueryRowCells{{QStringLiteral("c"), storeCell(DatabaseValue::makeInt(3))},
+                                   {QStringLiteral("b"), storeCell(std::nullopt)}});
     EXPECT_TRUE(result.columns().isEmpty());
     ASSERT_EQ(result.storedColumnCount(), 3);
     EXPECT_EQ(result.rows().at(0).keys(), (QStringList{"b", "a"}));
@@ -220,8 +220,8 @@ TEST(QueryResultStore, EditsAreSeenByBothViews)
     constexpr qint64 rowCount = 9000;
     QueryResult result(columnsNamed({QStringLiteral("id"), QStringLiteral("name")}));
     for (qint64 r = 0; r < rowCount; ++r)
-        result.appendRow(QueryRowCells{{QStringLiteral("id"), cell(DatabaseValue::makeInt(r), "int")},
-                                       {QStringLiteral("name"), cell(DatabaseValue::makeString(QStringLiteral("n%1").arg(r)))}});
+        result.appendRow(QueryRowCells{{QStringLiteral("id"), storeCell(DatabaseValue::makeInt(r), "int")},
+                                       {QStringLiteral("name"), storeCell(DatabaseValue::makeString(QStringLiteral("n%1").arg(r)))}});
     const QueryResult before = result;
     const QueryRowMap keptRow = result.rows().at(5);
 
@@ -233,12 +233,12 @@ TEST(QueryResultStore, EditsAreSeenByBothViews)
         EXPECT_EQ(result.rawRows().at(row).value(QStringLiteral("name")), std::optional(name));
     };
 
-    result.replaceRow(5, QueryRowCells{{QStringLiteral("name"), cell(DatabaseValue::makeString(QStringLiteral("five")))},
-                                       {QStringLiteral("id"), cell(DatabaseValue::makeInt64(55), "int8")}});
+    result.replaceRow(5, QueryRowCells{{QStringLiteral("name"), storeCell(DatabaseValue::makeString(QStringLiteral("five")))},
+                                       {QStringLiteral("id"), storeCell(DatabaseValue::makeInt64(55), "int8")}});
     expectRow(5, DatabaseValue::makeInt64(55), DatabaseValue::makeString(QStringLiteral("five")));
     EXPECT_EQ(result.cell(5, QStringLiteral("id"))->dataType(), "int8");
 
-    result.setCell(6, QStringLiteral("name"), cell(DatabaseValue()));
+    result.setCell(6, QStringLiteral("name"), storeCell(DatabaseValue()));
     expectRow(6, DatabaseValue::makeInt(6), DatabaseValue());
     result.setCell(7, QStringLiteral("name"), std::nullopt);
     EXPECT_FALSE(result.rawRows().at(7).contains(QStringLiteral("name")));
@@ -254,8 +254,8 @@ TEST(QueryResultStore, EditsAreSeenByBothViews)
         expectRow(r, DatabaseValue::makeInt(r + 1), DatabaseValue::makeString(QStringLiteral("n%1").arg(r + 1)));
 
     QueryResult page(columnsNamed({QStringLiteral("name"), QStringLiteral("extra")}));
-    page.appendRow(QueryRowCells{{QStringLiteral("name"), cell(DatabaseValue::makeString(QStringLiteral("next")))},
-                                 {QStringLiteral("extra"), cell(DatabaseValue::makeBool(true))}});
+    page.appendRow(QueryRowCells{{QStringLiteral("name"), storeCell(DatabaseValue::makeString(QStringLiteral("next")))},
+                                 {QStringLiteral("extra"), storeCell(DatabaseValue::makeBool(true))}});
     result.appendRows(page);
     ASSERT_EQ(result.rowCount(), rowCount);
     EXPECT_EQ(result.rows().last().keys(), (QStringList{"name", "extra"}));
@@ -279,10 +279,10 @@ TEST(QueryResultStore, ReplacedTextsLeaveTheRightValue)
 {
     // Rewriting one cell over and over leaves unused bytes that the block gives back.
     QueryResult result(columnsNamed({QStringLiteral("t"), QStringLiteral("u")}));
-    result.appendRow(QueryRowCells{{QStringLiteral("t"), cell(DatabaseValue::makeString(QStringLiteral("first")))},
-                                   {QStringLiteral("u"), cell(DatabaseValue::makeString(QStringLiteral("stays")))}});
+    result.appendRow(QueryRowCells{{QStringLiteral("t"), storeCell(DatabaseValue::makeString(QStringLiteral("first")))},
+                                   {QStringLiteral("u"), storeCell(DatabaseValue::makeString(QStringLiteral("stays")))}});
     for (int i = 0; i < 2000; ++i)
-        result.setCell(0, QStringLiteral("t"), cell(DatabaseValue::makeString(QStringLiteral("value number %1").arg(i))));
+        result.setCell(0, QStringLiteral("t"), storeCell(DatabaseValue::makeString(QStringLiteral("value number %1").arg(i))));
     EXPECT_EQ(result.cell(0, QStringLiteral("t"))->value(), DatabaseValue::makeString(QStringLiteral("value number 1999")));
     EXPECT_EQ(result.cell(0, QStringLiteral("u"))->value(), DatabaseValue::makeString(QStringLiteral("stays")));
 }

@@ -47,8 +47,8 @@ T awaitTask(QCoro::Task<T> &&task)
     std::optional<T> result;
     std::exception_ptr error;
     bool done = false;
-    detail::runInto(std::move(task), &result, &error, &done);
-    detail::pumpUntil(done);
+    ::detail::runInto(std::move(task), &result, &error, &done);
+    ::detail::pumpUntil(done);
     if (error)
         std::rethrow_exception(error);
     return std::move(*result);
@@ -58,8 +58,8 @@ inline void awaitTask(QCoro::Task<void> &&task)
 {
     std::exception_ptr error;
     bool done = false;
-    detail::runInto(std::move(task), &error, &done);
-    detail::pumpUntil(done);
+    ::detail::runInto(std::move(task), &error, &done);
+    ::detail::pumpUntil(done);
     if (error)
         std::rethrow_exception(error);
 }

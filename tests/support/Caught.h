@@ -35,9 +35,9 @@ std::exception_ptr exceptionOf(Work &&work)
         return work;
     } else {
         try {
-            if constexpr (detail::IsTask<Plain>::value) {
+            if constexpr (::detail::IsTask<Plain>::value) {
                 awaitTask(std::move(work));
-            } else if constexpr (detail::IsFuture<Plain>::value) {
+            } else if constexpr (::detail::IsFuture<Plain>::value) {
                 if (!finishes(work, 30000))
                     throw std::runtime_error("the future did not finish within 30 seconds");
                 Plain(work).waitForFinished(); // rethrows what the future carries

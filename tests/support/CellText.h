@@ -31,3 +31,9 @@ inline QString lastCellText(const QList<QueryResult> &results, qint64 row, const
 {
     return results.isEmpty() ? QStringLiteral("<missing>") : cellText(results.last(), row, column);
 }
+
+// The column "v" of the first row of the first result: what a probe query ("SELECT ... AS v") gives.
+inline QString firstCell(const QList<QueryResult> &results)
+{
+    return firstCellText(results, 0, QStringLiteral("v"));
+}

@@ -61,6 +61,14 @@ inline void keyClick(QWidget *widget, int key, Qt::KeyboardModifiers modifiers =
     QApplication::sendEvent(widget, &release);
 }
 
+// A key press alone, with no text and no release; whether the widget accepted it.
+inline bool keyPress(QWidget *widget, int key, Qt::KeyboardModifiers modifiers = {})
+{
+    QKeyEvent press(QEvent::KeyPress, key, modifiers);
+    QApplication::sendEvent(widget, &press);
+    return press.isAccepted();
+}
+
 // A key press as the window system delivers it: first to shortcuts (unless the widget claims the
 // key), then as a key press through the application's event filters to the widget.
 inline void pressShortcut(QWidget *widget, int key, Qt::KeyboardModifiers modifiers = {})

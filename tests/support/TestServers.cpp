@@ -3,6 +3,7 @@
 #include <QFile>
 #include <QProcessEnvironment>
 #include <QUrl>
+#include <QUuid>
 
 namespace TestServers {
 
@@ -53,6 +54,11 @@ QString writeSshWrapper(const QString &folder)
     file.close();
     file.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     return path;
+}
+
+QString uniqueSuffix()
+{
+    return QUuid::createUuid().toString(QUuid::Id128).left(8);
 }
 
 } // namespace TestServers

@@ -31,6 +31,9 @@ enum class Password { left, included };
 QString url(const Address &server, const QString &scheme, Password password,
             const std::optional<QString> &database = std::nullopt);
 
+// Eight hex digits no other test shares, for the schemas and tables a test makes on a shared server.
+QString uniqueSuffix();
+
 // Writes into folder an ssh that keeps host keys in the test servers' own list, so a test never
 // reads or changes the account's known hosts (the test sshd gets a new host key every start).
 // Returns its path.

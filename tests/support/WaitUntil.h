@@ -34,6 +34,13 @@ bool finishes(const QFuture<T> &future, int timeoutMs = 5000)
     return waitUntil([&future] { return future.isFinished(); }, timeoutMs);
 }
 
+// Runs the events queued now, a few turns deep, leaving deferred deletes for later.
+inline void settle(int turns = 5)
+{
+    for (int turn = 0; turn < turns; ++turn)
+        QCoreApplication::processEvents();
+}
+
 // Runs the events queued now and those they queue in turn, a few turns deep, deferred deletes
 // included: what a posted call or a zero timer would do has been done by then.
 inline void runQueuedEvents(int turns = 5)

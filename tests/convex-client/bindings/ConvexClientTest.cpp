@@ -14,7 +14,7 @@ using Server = ConvexSyncTestServer;
 
 namespace {
 
-MobileConvexClientOptions fastOptions()
+MobileConvexClientOptions typedClientOptions()
 {
     MobileConvexClientOptions options;
     options.timings.silence = 2000ms;
@@ -30,7 +30,7 @@ struct TypedClient : ::testing::Test {
     void SetUp() override
     {
         ASSERT_TRUE(server.listen());
-        client = std::make_unique<ConvexClient>(server.deploymentUrl().toStdString(), fastOptions());
+        client = std::make_unique<ConvexClient>(server.deploymentUrl().toStdString(), typedClientOptions());
     }
 
     // The next frame of that type; frames of other types before it are passed over.

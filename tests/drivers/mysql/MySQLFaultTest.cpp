@@ -15,12 +15,6 @@
 
 namespace {
 
-// The column "v" of the first row of the first result.
-QString firstCell(const QList<QueryResult> &results)
-{
-    return firstCellText(results, 0, QStringLiteral("v"));
-}
-
 QString tcpURL(const TestServers::Address &server, const QString &database)
 {
     return TestServers::url(server, QStringLiteral("mysql"), TestServers::Password::included, database);

@@ -23,7 +23,7 @@ QString encoded(const QString &text)
     return QString::fromLatin1(QUrl::toPercentEncoding(text));
 }
 
-QString tcpURL(const TestServers::Address &server, const QString &database, const QString &query = {},
+QString mysqlURL(const TestServers::Address &server, const QString &database, const QString &query = {},
                const std::optional<QString> &password = std::nullopt, const QString &host = {})
 {
     return QStringLiteral("mysql://") + encoded(server.user) + QLatin1Char(':') + encoded(password.value_or(server.password))
@@ -44,10 +44,10 @@ protected:
         }
         server = *found;
         database = QStringLiteral("tavo_my_") + QString::number(QRandomGenerator::global()->generate(), 16);
-        admin.connect(tcpURL(server, server.database));
+        admin.connect(mysqlURL(server, server.database));
         admin.executeRawQuery(QStringLiteral("CREATE DATABASE `") + database + QStringLiteral("` CHARACTER SET utf8mb4"),
                               std::nullopt);
-        driver.connect(tcpURL(server, database));
+        driver.connect(mysqlURL(server, database));
     }
 
     void TearDown() override
@@ -114,7 +114,7 @@ TEST_F(MySQLServer, ConnectVersionAndListings)
 
     // A URL without database connects with none selected and keeps the known one.
     MySQLDriver bare;
-    EXPECT_EQ(bare.connect(tcpURL(server, QString())).name, "");
+    EXPECT_EQ(bare.connect(mysqlURL(server, QString())).name, "");
     EXPECT_FALSE(bare.currentDatabase());
     EXPECT_EQ(databaseErrorOf([&] { bare.listCollections(std::nullopt); }).message, "No database selected");
     EXPECT_EQ(databaseErrorOf([&] { bare.fetchTableSchema("t", std::nullopt); }).code,
@@ -583,14 +583,14 @@ TEST_F(MySQLServer, ReconnectsAfterTheServerClosedTheConnection)
 
 TEST_F(MySQLServer, ConnectFailuresAndPing)
 {
-    driver.ping(tcpURL(server, database));
-    const DatabaseError ping = databaseErrorOf([&] { driver.ping(tcpURL(server, database, {}, QString("wrong"))); });
+    driver.ping(mysqlURL(server, database));
+    const DatabaseError ping = databaseErrorOf([&] { driver.ping(mysqlURL(server, database, {}, QString("wrong"))); });
     EXPECT_EQ(ping.code, DatabaseError::Code::connectionFailed);
     EXPECT_TRUE(ping.message.startsWith("Ping failed: MySQL error: Server error: Access denied")) << ping.message.toStdString();
     EXPECT_EQ(driver.listCollections(std::nullopt).size(), 0); // own connection untouched
 
     MySQLDriver other;
-    const DatabaseError wrong = databaseErrorOf([&] { other.connect(tcpURL(server, database, {}, QString("wrong"))); });
+    const DatabaseError wrong = databaseErrorOf([&] { other.connect(mysqlURL(server, database, {}, QString("wrong"))); });
     EXPECT_EQ(wrong.code, DatabaseError::Code::connectionFailed);
     const QString prefix = "Failed to connect to MySQL at " + server.host + ":" + QString::number(server.port) + " - ";
     EXPECT_TRUE(wrong.message.startsWith(prefix + "MySQL error: Server error: Access denied")) << wrong.message.toStdString();
@@ -604,32 +604,32 @@ TEST_F(MySQLServer, TLSModes)
         return cellText(d.executeRawQuery("SHOW SESSION STATUS LIKE 'Ssl_cipher'", std::nullopt).front(), 0, "Value");
     };
     MySQLDriver plain;
-    plain.connect(tcpURL(server, database, "?sslmode=disable"));
+    plain.connect(mysqlURL(server, database, "?sslmode=disable"));
     EXPECT_EQ(cipher(plain), "");
 
     MySQLDriver preferred;
-    preferred.connect(tcpURL(server, database));
+    preferred.connect(mysqlURL(server, database));
     EXPECT_NE(cipher(preferred), "");
 
     MySQLDriver required;
-    required.connect(tcpURL(server, database, "?ssl-mode=REQUIRED"));
+    required.connect(mysqlURL(server, database, "?ssl-mode=REQUIRED"));
     EXPECT_NE(cipher(required), "");
 
     // The server's certificate comes from a private CA: full verification fails without it,
     // and nothing is retried in the clear.
     MySQLDriver unverified;
-    const DatabaseError untrusted = databaseErrorOf([&] { unverified.connect(tcpURL(server, database, "?sslmode=verify-full", {}, "localhost")); });
+    const DatabaseError untrusted = databaseErrorOf([&] { unverified.connect(mysqlURL(server, database, "?sslmode=verify-full", {}, "localhost")); });
     EXPECT_EQ(untrusted.code, DatabaseError::Code::connectionFailed);
     EXPECT_FALSE(unverified.currentDatabase());
 
     const QString ca = qEnvironmentVariable("TAVO_TEST_MYSQL_CA");
     if (!ca.isEmpty()) {
         MySQLDriver verified;
-        verified.connect(tcpURL(server, database, "?sslmode=verify-full&sslrootcert=" + encoded(ca), {}, "localhost"));
+        verified.connect(mysqlURL(server, database, "?sslmode=verify-full&sslrootcert=" + encoded(ca), {}, "localhost"));
         EXPECT_NE(cipher(verified), "");
         MySQLDriver wrongName;
         EXPECT_EQ(databaseErrorOf([&] {
-                      wrongName.connect(tcpURL(server, database, "?sslmode=verify-full&sslrootcert=" + encoded(ca), {},
+                      wrongName.connect(mysqlURL(server, database, "?sslmode=verify-full&sslrootcert=" + encoded(ca), {},
                                                "127.0.0.2"));
                   }).code,
                   DatabaseError::Code::connectionFailed);

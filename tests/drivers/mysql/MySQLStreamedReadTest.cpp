@@ -14,11 +14,6 @@
 
 namespace {
 
-QString firstCell(const QList<QueryResult> &results)
-{
-    return firstCellText(results, 0, QStringLiteral("v"));
-}
-
 QString tcpURL(const TestServers::Address &server)
 {
     return TestServers::url(server, QStringLiteral("mysql"), TestServers::Password::included);
@@ -76,18 +71,18 @@ protected:
     MySQLDriver driver;
 };
 
-struct MidStreamEnding {
+struct MySQLStreamEnding {
     const char *name;
     const char *kill;        // "KILL" ends the session, "KILL QUERY" the statement
     bool sessionSurvives;    // the next read runs in the same session
     bool filterStatement;    // the page comes from a filter statement (a read-only transaction)
 };
 
-class MySQLMidStreamEnding : public MySQLStreamedRead, public ::testing::WithParamInterface<MidStreamEnding> { };
+class MySQLMidStreamEnding : public MySQLStreamedRead, public ::testing::WithParamInterface<MySQLStreamEnding> { };
 
 TEST_P(MySQLMidStreamEnding, FailsWithoutAPartialPageAndTheSessionReadsOn)
 {
-    const MidStreamEnding &ending = GetParam();
+    const MySQLStreamEnding &ending = GetParam();
     const DatabaseValueMap filter = ending.filterStatement
         ? DatabaseValueMap{{"rawQuery", DatabaseValue::makeString(QStringLiteral("SELECT * FROM %1").arg(view))}}
         : DatabaseValueMap{};
@@ -110,11 +105,11 @@ TEST_P(MySQLMidStreamEnding, FailsWithoutAPartialPageAndTheSessionReadsOn)
 }
 
 INSTANTIATE_TEST_SUITE_P(Endings, MySQLMidStreamEnding,
-                         ::testing::Values(MidStreamEnding{"sessionKilled", "KILL", false, false},
-                                           MidStreamEnding{"statementKilled", "KILL QUERY", true, false},
-                                           MidStreamEnding{"sessionKilledFilter", "KILL", false, true},
-                                           MidStreamEnding{"statementKilledFilter", "KILL QUERY", true, true}),
-                         [](const ::testing::TestParamInfo<MidStreamEnding> &info) { return std::string(info.param.name); });
+                         ::testing::Values(MySQLStreamEnding{"sessionKilled", "KILL", false, false},
+                                           MySQLStreamEnding{"statementKilled", "KILL QUERY", true, false},
+                                           MySQLStreamEnding{"sessionKilledFilter", "KILL", false, true},
+                                           MySQLStreamEnding{"statementKilledFilter", "KILL QUERY", true, true}),
+                         [](const ::testing::TestParamInfo<MySQLStreamEnding> &info) { return std::string(info.param.name); });
 
 TEST_F(MySQLStreamedRead, PagesMatchTheWholeResultAcrossBlockEdges)
 {

@@ -16,12 +16,6 @@
 
 namespace {
 
-// The column "v" of the first row of the first result.
-QString firstCell(const QList<QueryResult> &results)
-{
-    return firstCellText(results, 0, QStringLiteral("v"));
-}
-
 // Each test reads from a schema of its own; "slow" is a view whose rows take seconds to come.
 class PostgresFault : public ::testing::Test {
 protected:

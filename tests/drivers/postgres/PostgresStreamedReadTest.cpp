@@ -16,11 +16,6 @@
 
 namespace {
 
-QString firstCell(const QList<QueryResult> &results)
-{
-    return firstCellText(results, 0, QStringLiteral("v"));
-}
-
 // "stalling" sends 2,999 rows at once, then waits 20 seconds before its 3,000th.
 constexpr int rowsBeforeTheStall = 2999;
 
@@ -66,7 +61,7 @@ protected:
     PostgreSQLDriver driver;
 };
 
-struct MidStreamEnding {
+struct PostgresStreamEnding {
     const char *name;
     const char *function;     // run by a second connection on the reading backend
     const char *message;      // in the error the read fails with
@@ -74,11 +69,11 @@ struct MidStreamEnding {
     bool filterStatement;     // the page comes from a filter statement (a read-only transaction)
 };
 
-class PostgresMidStreamEnding : public PostgresStreamedRead, public ::testing::WithParamInterface<MidStreamEnding> { };
+class PostgresMidStreamEnding : public PostgresStreamedRead, public ::testing::WithParamInterface<PostgresStreamEnding> { };
 
 TEST_P(PostgresMidStreamEnding, FailsWithoutAPartialPageAndTheSessionReadsOn)
 {
-    const MidStreamEnding &ending = GetParam();
+    const PostgresStreamEnding &ending = GetParam();
     const DatabaseValueMap filter = ending.filterStatement
         ? DatabaseValueMap{{"rawQuery", DatabaseValue::makeString(QStringLiteral("SELECT * FROM %1.stalling").arg(schema))}}
         : DatabaseValueMap{};
@@ -103,11 +98,11 @@ TEST_P(PostgresMidStreamEnding, FailsWithoutAPartialPageAndTheSessionReadsOn)
 
 INSTANTIATE_TEST_SUITE_P(
     Endings, PostgresMidStreamEnding,
-    ::testing::Values(MidStreamEnding{"terminated", "pg_terminate_backend", "terminating connection", false, false},
-                      MidStreamEnding{"cancelled", "pg_cancel_backend", "canceling statement", true, false},
-                      MidStreamEnding{"terminatedFilter", "pg_terminate_backend", "connection", false, true},
-                      MidStreamEnding{"cancelledFilter", "pg_cancel_backend", "canceling statement", true, true}),
-    [](const ::testing::TestParamInfo<MidStreamEnding> &info) { return std::string(info.param.name); });
+    ::testing::Values(PostgresStreamEnding{"terminated", "pg_terminate_backend", "terminating connection", false, false},
+                      PostgresStreamEnding{"cancelled", "pg_cancel_backend", "canceling statement", true, false},
+                      PostgresStreamEnding{"terminatedFilter", "pg_terminate_backend", "connection", false, true},
+                      PostgresStreamEnding{"cancelledFilter", "pg_cancel_backend", "canceling statement", true, true}),
+    [](const ::testing::TestParamInfo<PostgresStreamEnding> &info) { return std::string(info.param.name); });
 
 TEST_F(PostgresStreamedRead, PagesMatchTheWholeResultAcrossBlockEdges)
 {

@@ -18,7 +18,7 @@ static void loadRoundResources()
 
 namespace {
 
-BedrockGLMChatMessage message(BedrockGLMChatMessage::Role role, QString content)
+BedrockGLMChatMessage glmMessage(BedrockGLMChatMessage::Role role, QString content)
 {
     BedrockGLMChatMessage made;
     made.role = role;
@@ -69,7 +69,7 @@ TEST_F(BedrockAgentEngineRound, RequestCarriesTheSurfacesSystemTextToolsAndThink
                                        connection(DatabaseType::convex, "C", "cx")};
     rig.aws.enqueueModelAnswer(ai_fakes::bedrockStream(ai_fakes::bedrockTextStreamBody({"Hel", "lo"})));
     const AgentRoundResult result =
-        round({message(BedrockGLMChatMessage::Role::user, "hi there")}, connections, AgentSurface::notebook({}), "Earlier.");
+        round({glmMessage(BedrockGLMChatMessage::Role::user, "hi there")}, connections, AgentSurface::notebook({}), "Earlier.");
     EXPECT_EQ(result.text, "Hello");
     EXPECT_EQ(texts, (QStringList{"Hel", "lo"}));
 
@@ -99,12 +99,12 @@ TEST_F(BedrockAgentEngineRound, SmallTalkSendsNeitherThinkingNorTheBetaFlag)
         QList<BedrockGLMChatMessage> messages;
         bool thinking;
     };
-    BedrockGLMChatMessage toolResult = message(BedrockGLMChatMessage::Role::tool, "3 rows");
+    BedrockGLMChatMessage toolResult = glmMessage(BedrockGLMChatMessage::Role::tool, "3 rows");
     toolResult.toolCallId = QStringLiteral("toolu_1");
     const Case cases[] = {
-        {{message(BedrockGLMChatMessage::Role::user, " HI ")}, false},
-        {{message(BedrockGLMChatMessage::Role::user, "hi there")}, true},
-        {{message(BedrockGLMChatMessage::Role::user, "count rows"), toolResult, message(BedrockGLMChatMessage::Role::user, "thanks")},
+        {{glmMessage(BedrockGLMChatMessage::Role::user, " HI ")}, false},
+        {{glmMessage(BedrockGLMChatMessage::Role::user, "hi there")}, true},
+        {{glmMessage(BedrockGLMChatMessage::Role::user, "count rows"), toolResult, glmMessage(BedrockGLMChatMessage::Role::user, "thanks")},
          true},
     };
     for (const Case &c : cases) {
@@ -119,7 +119,7 @@ TEST_F(BedrockAgentEngineRound, SmallTalkSendsNeitherThinkingNorTheBetaFlag)
 TEST_F(BedrockAgentEngineRound, TableSurfaceOffersWritesAndTabsOnlyWithTheirHandlers)
 {
     rig.aws.enqueueModelAnswer(ai_fakes::bedrockStream(ai_fakes::bedrockTextStreamBody({"a"})));
-    round({message(BedrockGLMChatMessage::Role::user, "what is here")}, {}, AgentSurface::table(std::nullopt));
+    round({glmMessage(BedrockGLMChatMessage::Role::user, "what is here")}, {}, AgentSurface::table(std::nullopt));
     EXPECT_EQ(toolNames(lastBody()), (QStringList{"list_tables", "list_databases", "get_table_schema", "run_query"}));
     EXPECT_TRUE(QString::fromStdString(lastBody()["system"][0]["text"].get<std::string>())
                     .contains("<write_access>\nData modification is disabled"));
@@ -130,7 +130,7 @@ TEST_F(BedrockAgentEngineRound, TableSurfaceOffersWritesAndTabsOnlyWithTheirHand
     });
     engine.setWriteApprovalMode(AgentWriteApprovalMode::autoApprove);
     rig.aws.enqueueModelAnswer(ai_fakes::bedrockStream(ai_fakes::bedrockTextStreamBody({"b"})));
-    round({message(BedrockGLMChatMessage::Role::user, "what is here")}, {}, AgentSurface::table(std::nullopt));
+    round({glmMessage(BedrockGLMChatMessage::Role::user, "what is here")}, {}, AgentSurface::table(std::nullopt));
     EXPECT_EQ(toolNames(lastBody()),
               (QStringList{"list_tables", "list_databases", "get_table_schema", "run_query", "run_write_query", "open_query_tab"}));
     EXPECT_EQ(QString::fromStdString(lastBody()["system"][0]["text"].get<std::string>()),
@@ -141,7 +141,7 @@ TEST_F(BedrockAgentEngineRound, ResultKeepsTheAnswersBlocksInOrder)
 {
     rig.aws.enqueueModelAnswer(ai_fakes::bedrockStream(ai_fakes::bedrockToolRoundStreamBody(
         "plan", "sig", "toolu_1", "run_query", {"{\"query\":", "\"select 1\"}"})));
-    const AgentRoundResult result = round({message(BedrockGLMChatMessage::Role::user, "count")}, {}, AgentSurface::notebook({}));
+    const AgentRoundResult result = round({glmMessage(BedrockGLMChatMessage::Role::user, "count")}, {}, AgentSurface::notebook({}));
     EXPECT_TRUE(result.text.isEmpty());
     ASSERT_EQ(result.toolCalls.size(), 1);
     EXPECT_EQ(result.toolCalls[0], (AgentToolCall{"toolu_1", "run_query", QVariantMap{{"query", "select 1"}}}));
@@ -154,15 +154,15 @@ TEST_F(BedrockAgentEngineRound, ResultKeepsTheAnswersBlocksInOrder)
 
 TEST_F(BedrockAgentEngineRound, ModelErrorsReachTheTurnAndAStoppedTurnSendsNothing)
 {
-    rig.aws.enqueueModelAnswer(ai_fakes::error(403, R"({"message":"denied"})"));
-    auto failed = run(engine.runAgentRound({message(BedrockGLMChatMessage::Role::user, "x")}, {}, AgentSurface::notebook({}),
+    rig.aws.enqueueModelAnswer(ai_fakes::error(403, R"({"glmMessage":"denied"})"));
+    auto failed = run(engine.runAgentRound({glmMessage(BedrockGLMChatMessage::Role::user, "x")}, {}, AgentSurface::notebook({}),
                                            std::nullopt, {}, {}, std::make_shared<AgentStop>()));
-    EXPECT_EQ(failed.errorText(), R"(Bedrock HTTP 403: {"message":"denied"})");
+    EXPECT_EQ(failed.errorText(), R"(Bedrock HTTP 403: {"glmMessage":"denied"})");
 
     const int sent = rig.aws.count("Model");
     auto stop = std::make_shared<AgentStop>();
     stop->stop();
-    auto stopped = run(engine.runAgentRound({message(BedrockGLMChatMessage::Role::user, "x")}, {}, AgentSurface::notebook({}),
+    auto stopped = run(engine.runAgentRound({glmMessage(BedrockGLMChatMessage::Role::user, "x")}, {}, AgentSurface::notebook({}),
                                             std::nullopt, {}, {}, stop));
     EXPECT_TRUE(stopped.error);
     EXPECT_EQ(rig.aws.count("Model"), sent);

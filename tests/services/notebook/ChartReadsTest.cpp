@@ -28,7 +28,7 @@ struct Row {
     const char *created;
 };
 
-const Row rows[] = {
+const Row seededRows[] = {
     {"north", "a'b", 10, "2020-01-01"}, {"north", "x", 5, "2020-01-02"}, {"south", "a'b", 7, "2999-01-01"},
     {"east", injection, 1, "2020-01-03"}, {nullptr, "x", 2, "2020-01-04"},
 };
@@ -52,7 +52,7 @@ protected:
         const QString reference = chart_reads::tableReference(source);
         engine->run(QStringLiteral("CREATE TABLE %1 (%2 TEXT, status TEXT, amount INTEGER, created %3)")
                         .arg(reference, name(region), GetParam() == Engine::sqlite ? "TEXT" : "DATE"));
-        for (const Row &row : rows)
+        for (const Row &row : seededRows)
             engine->run(QStringLiteral("INSERT INTO %1 VALUES (%2, %3, %4, %5)")
                             .arg(reference,
                                  row.region ? chart_sql::quoteLiteral(row.region, dialect) : QStringLiteral("NULL"),

@@ -100,17 +100,12 @@ private:
     std::function<void()> m_action;
 };
 
-QString uniqueSuffix()
-{
-    return QUuid::createUuid().toString(QUuid::Id128).left(8);
-}
-
 // Two fresh PostgreSQL schemas, dropped when the server fixture ends, and the statements that
 // fill them, naming them %1 and %2.
 std::pair<QString, QString> twoSchemas(ServerInstance &server, const QString &statements)
 {
-    const QString a = QStringLiteral("erd_a_") + uniqueSuffix();
-    const QString b = QStringLiteral("erd_b_") + uniqueSuffix();
+    const QString a = QStringLiteral("erd_a_") + TestServers::uniqueSuffix();
+    const QString b = QStringLiteral("erd_b_") + TestServers::uniqueSuffix();
     server.dropAtEnd(QStringLiteral("DROP SCHEMA IF EXISTS %1 CASCADE; DROP SCHEMA IF EXISTS %2 CASCADE").arg(a, b));
     awaitTask(server.database()->executeRawQuery(
         QStringLiteral("CREATE SCHEMA %1; CREATE SCHEMA %2;").arg(a, b) + statements.arg(a, b)));
@@ -243,8 +238,8 @@ TEST(CanvasViewControllerOnServers, MariaDBShowsTheWholeDatabaseUnderItsOwnKey)
 {
     TAVO_REQUIRE_SERVER(mysql, "TAVO_TEST_MYSQL");
     TestApplicationEnvironment app;
-    const QString first = QStringLiteral("erd_m1_") + uniqueSuffix();
-    const QString second = QStringLiteral("erd_m2_") + uniqueSuffix();
+    const QString first = QStringLiteral("erd_m1_") + TestServers::uniqueSuffix();
+    const QString second = QStringLiteral("erd_m2_") + TestServers::uniqueSuffix();
     ServerInstance admin(app, serverConnection(app.keychain, DatabaseType::mysql, mysql));
     ASSERT_EQ(admin.connect(), QString());
     admin.dropAtEnd(QStringLiteral("DROP DATABASE IF EXISTS %1").arg(second));

@@ -21,12 +21,12 @@
 namespace {
 
 // A query editor as the SQL editor builds it, with its text of record beside it.
-struct Editor {
+struct AccessibleEditor {
     QString record;
     std::unique_ptr<CodeView> view;
     QAccessibleInterface *accessible = nullptr;
 
-    explicit Editor(const QString &text)
+    explicit AccessibleEditor(const QString &text)
     {
         view = std::make_unique<CodeView>(EditorLanguage::sqlite(), CodeEditorTypes::LayoutConfiguration{},
                                           CodeEditorTypes::IndentationConfiguration{}, Theme::standardLight(),
@@ -48,7 +48,7 @@ struct Editor {
 
 TEST(CodeViewAccessible, ReadsTheTextCaretAndSelection)
 {
-    Editor editor(QStringLiteral("SELECT 1;\nSELECT 2;"));
+    AccessibleEditor editor(QStringLiteral("SELECT 1;\nSELECT 2;"));
     ASSERT_NE(editor.accessible, nullptr);
     EXPECT_EQ(editor.accessible->role(), QAccessible::EditableText);
     EXPECT_TRUE(editor.accessible->state().editable);
@@ -94,7 +94,7 @@ TEST(CodeViewAccessible, MovesTheCaretAndSelections)
          }, {{3, 0}}},
     };
     for (const Case &c : cases) {
-        Editor editor(QStringLiteral("SELECT 1;"));
+        AccessibleEditor editor(QStringLiteral("SELECT 1;"));
         ASSERT_NE(editor.text(), nullptr) << c.name;
         c.act(*editor.text());
         EXPECT_EQ(editor.view->selectedRanges(), c.expected) << c.name;
@@ -116,7 +116,7 @@ TEST(CodeViewAccessible, WritesThroughTheEditPathToTheTextOfRecord)
          QStringLiteral("VALUES (2)")},
     };
     for (const Case &c : cases) {
-        Editor editor(QStringLiteral("SELECT 1;"));
+        AccessibleEditor editor(QStringLiteral("SELECT 1;"));
         ASSERT_NE(editor.editable(), nullptr) << c.name;
         c.act(*editor.editable());
         EXPECT_EQ(editor.view->string(), c.expected) << c.name;
@@ -130,7 +130,7 @@ TEST(CodeViewAccessible, WritesThroughTheEditPathToTheTextOfRecord)
 
 TEST(CodeViewAccessible, PlacesCharactersOnTheScreen)
 {
-    Editor editor(QStringLiteral("ab\ncd"));
+    AccessibleEditor editor(QStringLiteral("ab\ncd"));
     editor.view->show();
     QAccessibleTextInterface *text = editor.text();
     ASSERT_NE(text, nullptr);
@@ -146,7 +146,7 @@ TEST(CodeViewAccessible, PlacesCharactersOnTheScreen)
 // one object that announces text changes (events need a live accessibility bridge to be seen).
 TEST(CodeViewAccessible, GivesTheViewOneTextChangeAnnouncer)
 {
-    Editor editor(QStringLiteral("SELECT 1;"));
+    AccessibleEditor editor(QStringLiteral("SELECT 1;"));
     ASSERT_NE(editor.accessible, nullptr);
     ASSERT_GT(editor.view->children().size(), 1);
     const auto announcers = [&] {

@@ -38,7 +38,7 @@ struct Grid {
         coordinator->setupTableView();
         coordinator->containerView()->resize(800, 400);
         coordinator->containerView()->show();
-        settle();
+        settleGrid();
     }
     ~Grid()
     {
@@ -290,10 +290,10 @@ TEST_F(DataGridControllerTest, ReloadsFollowTheTableNameAndWaitForSidebarAnimati
     } counter;
     counter.count = &repaints;
     grid.table()->viewport()->installEventFilter(&counter);
-    settle();
+    settleGrid();
     const auto reloadFor = [&grid](const QVariantMap &info) {
         grid.notifications.post(AppNotification::tableReloadData, info);
-        settle();
+        settleGrid();
     };
     repaints = 0;
     reloadFor({{AppNotification::Key::tableName, QStringLiteral("orders")}});
@@ -306,7 +306,7 @@ TEST_F(DataGridControllerTest, ReloadsFollowTheTableNameAndWaitForSidebarAnimati
     reloadFor({{AppNotification::Key::tableName, QString()}});
     EXPECT_EQ(repaints, 0) << "no reload while the sidebar animates";
     grid.notifications.post(AppNotification::sidebarAnimationDidEnd);
-    settle();
+    settleGrid();
     EXPECT_GT(repaints, 0) << "the reload asked for meanwhile runs when the animation ends";
     grid.table()->viewport()->removeEventFilter(&counter);
 }
@@ -333,10 +333,10 @@ TEST_F(DataGridControllerTest, HighlightsAndForeignKeys)
     EXPECT_TRUE(grid.coordinator->headerView()->cells[1].isForeignKey);
 
     grid.coordinator->handleForeignKeyClick(0, 1);
-    settle();
+    settleGrid();
     EXPECT_EQ(navigations, (QList<QStringList>{{"customers", "id", "42"}}));
     grid.coordinator->handleForeignKeyClick(0, 0);
-    settle();
+    settleGrid();
     EXPECT_EQ(navigations.size(), 1) << "a column without a foreign key posts nothing";
 
     grid.coordinator->updateHighlights({"customer_id"}, {0});
@@ -376,13 +376,13 @@ TEST_F(DataGridControllerTest, MenuEnablingAndSelectionReachTheTab)
     EXPECT_TRUE(enabled.value("Add Row"));
 
     grid.table()->selectRowAlone(1);
-    settle();
+    settleGrid();
     ASSERT_TRUE(selected && *selected);
     EXPECT_EQ(tab.selectedRowIndex(), 1);
     EXPECT_EQ(tab.selectedColumnOrder(), (QStringList{"id", "name"}));
     ASSERT_TRUE(tab.selectedRawRowData());
     grid.table()->selectionModel()->clearSelection();
-    settle();
+    settleGrid();
     EXPECT_FALSE(*selected);
     EXPECT_FALSE(tab.selectedRowIndex());
     EXPECT_FALSE(tab.selectedRawRowData());
@@ -402,7 +402,7 @@ TEST_F(DataGridControllerTest, ShortColumnNamesShowWholeInTheirHeaders)
         row.append(integer(1));
     Grid grid(result(columns, {row}));
     grid.coordinator->containerView()->resize(2400, 400);
-    settle();
+    settleGrid();
     CustomTableHeaderView *header = grid.coordinator->headerView();
     for (int logical = 0; logical < header->count(); ++logical) {
         const QString name = grid.coordinator->columnIdentifiers()[logical];
@@ -412,7 +412,7 @@ TEST_F(DataGridControllerTest, ShortColumnNamesShowWholeInTheirHeaders)
         const QRect title(left, 0, width - 24, header->height());
         const QImage given = header->grab(title).toImage();
         header->resizeSection(logical, 600);
-        settle();
+        settleGrid();
         const QImage wide = header->grab(title).toImage();
         header->resizeSection(logical, width);
         EXPECT_EQ(given, wide) << name.toStdString() << " is cut at " << width;

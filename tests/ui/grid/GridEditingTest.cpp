@@ -39,7 +39,7 @@ protected:
         window.show();
         window.activateWindow();
         QApplication::setActiveWindow(&window);
-        settle();
+        settleGrid();
         table()->setFocus();
     }
     void TearDown() override
@@ -61,7 +61,7 @@ protected:
         QApplication::sendEvent(target, &press);
         QKeyEvent release(QEvent::KeyRelease, code, modifiers);
         QApplication::sendEvent(target, &release);
-        settle();
+        settleGrid();
     }
     QList<QString> posted(const QString &name, const std::function<void()> &action)
     {
@@ -161,7 +161,7 @@ TEST_F(GridEditingTest, AnEditEndsOnceWhicheverWayItEnds)
     elsewhere.show();
     const int beforeClick = commits;
     elsewhere.setFocus();
-    settle();
+    settleGrid();
     EXPECT_EQ(pending(0, "name"), "clicked away");
     EXPECT_EQ(commits, beforeClick + 1);
 

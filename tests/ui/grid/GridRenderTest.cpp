@@ -73,14 +73,14 @@ TEST(GridRender, GridHeaderQuickLookAndFilterBarInLightAndDark)
         layout->addWidget(coordinator.containerView());
         page.resize(760, 360);
         page.show();
-        settle();
+        settleGrid();
         coordinator.pendingEdits();
         coordinator.tableView()->selectCell(0, 1);
         coordinator.handleDeleteRows({3});
         coordinator.tableView()->enterEditMode(0, 1);
         coordinator.cellEditor()->textField()->setText("Ada Lovelace");
         coordinator.cellEditor()->commit();
-        settle();
+        settleGrid();
         const QImage image = page.grab().toImage();
         EXPECT_TRUE(image.save(folder + (dark ? "/grid-dark.png" : "/grid-light.png")));
         EXPECT_EQ(qGray(image.pixel(5, image.height() - 5)) < 110, dark);
@@ -90,7 +90,7 @@ TEST(GridRender, GridHeaderQuickLookAndFilterBarInLightAndDark)
         quickLook.resize(450, 180);
         quickLook.setWindowFlags(Qt::Widget);
         quickLook.show();
-        settle();
+        settleGrid();
         EXPECT_TRUE(quickLook.grab().toImage().save(folder + (dark ? "/quicklook-dark.png" : "/quicklook-light.png")));
     }
 }
@@ -122,7 +122,7 @@ TEST(GridRender, NarrowFilterBarShortensItsLabelsByAReadableRule)
             page.resize(width, height);
             bar->setGeometry(0, 0, width, height);
             page.show();
-            settle();
+            settleGrid();
             const int right = clear->mapTo(bar, QPoint(clear->width(), 0)).x();
             EXPECT_LE(right, width - 10) << "Clear filters stays inside the bar";
             const int valueWidth = bar->rowView(0)->valueField()->width();

@@ -65,7 +65,7 @@ inline DatabaseSchemaInfo schemaColumn(const QString &name, const QString &type)
 }
 
 // Runs the queued main-thread work of this turn and the next.
-inline void settle()
+inline void settleGrid()
 {
     for (int i = 0; i < 3; ++i)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 20);

@@ -144,7 +144,7 @@ TEST_F(QuickLookPopover, TheCoordinatorRecordsSavesOnTheirOwnRow)
     // An inactive application closes its popups.
     coordinator.containerView()->activateWindow();
     QApplication::setActiveWindow(coordinator.containerView());
-    settle();
+    settleGrid();
 
     EXPECT_EQ(GridCellPresentation::quickLookText(std::nullopt), "NULL");
     EXPECT_EQ(GridCellPresentation::quickLookText(DatabaseValue::makeObject(DatabaseValueObject{

@@ -57,7 +57,7 @@
 namespace {
 
 // Presses a key on the widget as a person types it.
-void keyClick(QWidget *widget, int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
+void typeKey(QWidget *widget, int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
 {
     QKeyEvent press(QEvent::KeyPress, key, modifiers);
     QApplication::sendEvent(widget, &press);
@@ -416,11 +416,11 @@ TEST_F(HomeViewTest, SearchOpensWithControlFAndEscapeEmptiesThenCloses)
     EXPECT_TRUE(list->noResultsLabel()->isVisible());
     EXPECT_TRUE(list->noResultsLabel()->text().contains("No workspace items match \"zzz\"."));
     EXPECT_FALSE(list->table()->isVisible());
-    keyClick(list->searchField(), Qt::Key_Escape);
+    typeKey(list->searchField(), Qt::Key_Escape);
     EXPECT_TRUE(list->searchText().isEmpty());
     EXPECT_TRUE(list->isSearchVisible());
     EXPECT_EQ(list->model()->rowCount(), 2);
-    keyClick(list->searchField(), Qt::Key_Escape);
+    typeKey(list->searchField(), Qt::Key_Escape);
     EXPECT_FALSE(list->isSearchVisible());
 }
 
@@ -630,10 +630,10 @@ TEST_F(HomeViewTest, StoppedContainersAreGrayAndDoNotOpen)
     QListView *rows = home->workspaceList()->listView();
     rows->setFocus();
     rows->setCurrentIndex(model->index(0));
-    keyClick(rows, Qt::Key_Return);
+    typeKey(rows, Qt::Key_Return);
     doubleClick(rows->viewport(), rows->visualRect(model->index(0)).center());
     home->recentsSection()->cards().first()->setFocus();
-    keyClick(home->recentsSection()->cards().first(), Qt::Key_Return);
+    typeKey(home->recentsSection()->cards().first(), Qt::Key_Return);
     EXPECT_TRUE(openedTabs.isEmpty());
     std::unique_ptr<QMenu> menu(home->makeItemMenu(home->workspaceItems().first()));
     EXPECT_FALSE(menu->actions().first()->isEnabled());
@@ -644,7 +644,7 @@ TEST_F(HomeViewTest, StoppedContainersAreGrayAndDoNotOpen)
     EXPECT_TRUE(home->stoppedContainerConnectionIds().isEmpty());
     rows->setFocus();
     rows->setCurrentIndex(model->index(0));
-    keyClick(rows, Qt::Key_Return);
+    typeKey(rows, Qt::Key_Return);
     EXPECT_EQ(openedTabs.size(), 1) << "Return opens the focused row";
 }
 
@@ -754,7 +754,7 @@ TEST_F(HomeOnServer, ASavedPostgreSQLRecordOpensItsPageFromItsRow)
         } else {
             rows->setFocus();
             rows->setCurrentIndex(model->index(0));
-            keyClick(rows, Qt::Key_Return);
+            typeKey(rows, Qt::Key_Return);
         }
 
         ASSERT_EQ(app.connectionService.connectionInstances().size(), 1) << c.gesture;

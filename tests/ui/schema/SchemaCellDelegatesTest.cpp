@@ -21,7 +21,7 @@
 namespace {
 
 // Keys as the keyboard sends them: the shortcut check first, then press and release.
-void keyClick(QWidget *target, int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier, const QString &text = {})
+void keyStroke(QWidget *target, int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier, const QString &text = {})
 {
     QKeyEvent shortcut(QEvent::ShortcutOverride, key, modifiers, text);
     QApplication::sendEvent(target, &shortcut);
@@ -31,13 +31,13 @@ void keyClick(QWidget *target, int key, Qt::KeyboardModifiers modifiers = Qt::No
     QApplication::sendEvent(target, &release);
 }
 
-void keyClicks(QWidget *target, const QString &text)
+void keyStrokes(QWidget *target, const QString &text)
 {
     for (const QChar c : text)
-        keyClick(target, 0, Qt::NoModifier, QString(c));
+        keyStroke(target, 0, Qt::NoModifier, QString(c));
 }
 
-void mouseClick(QWidget *target, const QPoint &at)
+void leftClick(QWidget *target, const QPoint &at)
 {
     QMouseEvent press(QEvent::MouseButtonPress, at, target->mapToGlobal(at), Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
     QApplication::sendEvent(target, &press);
@@ -114,8 +114,8 @@ TEST(SchemaTextCell, ReturnCommitsTheTextEndsEditingAndPostsTheCompletion)
     ASSERT_TRUE(editor);
     EXPECT_EQ(editor->text(), "email");
     editor->selectAll();
-    keyClicks(editor, "mail");
-    keyClick(editor, Qt::Key_Return);
+    keyStrokes(editor, "mail");
+    keyStroke(editor, Qt::Key_Return);
     ASSERT_TRUE(editorClosed());
     ASSERT_TRUE(grid.pendingEdit("email"));
     EXPECT_EQ(grid.pendingEdit("email")->columnName, "mail");
@@ -131,8 +131,8 @@ TEST(SchemaTextCell, EscapeRestoresTheTextNeverCommitsAndFocusesTheGrid)
     CompletionLog log(grid.notifications);
     SchemaEditableTextField *editor = grid.startEditing(0, SchemaCellTestModel::defaultValue);
     ASSERT_TRUE(editor);
-    keyClicks(editor, "42");
-    keyClick(editor, Qt::Key_Escape);
+    keyStrokes(editor, "42");
+    keyStroke(editor, Qt::Key_Escape);
     ASSERT_TRUE(editorClosed());
     EXPECT_FALSE(grid.tracker.hasModifications());
     ASSERT_EQ(log.posts.size(), 1);
@@ -147,8 +147,8 @@ TEST(SchemaTextCell, TabMovesToTheNextTextCellOfTheRowAndEndsBesideATypeCell)
     SchemaEditableTextField *name = grid.startEditing(1, SchemaCellTestModel::name);
     ASSERT_TRUE(name);
     name->selectAll();
-    keyClicks(name, "mail");
-    keyClick(name, Qt::Key_Tab);
+    keyStrokes(name, "mail");
+    keyStroke(name, Qt::Key_Tab);
     EXPECT_EQ(grid.pendingEdit("email")->columnName, "mail");
     // The default cell of the same row takes the edit over shortly after.
     ASSERT_TRUE(waitUntil([&] {
@@ -156,8 +156,8 @@ TEST(SchemaTextCell, TabMovesToTheNextTextCellOfTheRowAndEndsBesideATypeCell)
         return editor && editor->cellIndex() == grid.cell(1, SchemaCellTestModel::defaultValue);
     }));
     SchemaEditableTextField *defaultValue = SchemaEditableCellDelegate::currentEditingCell();
-    keyClicks(defaultValue, "'x'");
-    keyClick(defaultValue, Qt::Key_Tab);
+    keyStrokes(defaultValue, "'x'");
+    keyStroke(defaultValue, Qt::Key_Tab);
     // Beside the type cell the edit ends; both edits accumulate in one modification.
     ASSERT_TRUE(editorClosed());
     runNeighbourHandOver();
@@ -173,12 +173,12 @@ TEST(SchemaTextCell, ShiftTabInTheFirstColumnCommitsAndKeepsEditing)
     SchemaEditableTextField *editor = grid.startEditing(0, SchemaCellTestModel::name);
     ASSERT_TRUE(editor);
     editor->selectAll();
-    keyClicks(editor, "key");
-    keyClick(editor, Qt::Key_Backtab, Qt::ShiftModifier);
+    keyStrokes(editor, "key");
+    keyStroke(editor, Qt::Key_Backtab, Qt::ShiftModifier);
     runNeighbourHandOver();
     EXPECT_EQ(grid.pendingEdit("id")->columnName, "key");
     EXPECT_EQ(SchemaEditableCellDelegate::currentEditingCell(), editor);
-    keyClick(editor, Qt::Key_Escape);
+    keyStroke(editor, Qt::Key_Escape);
     EXPECT_TRUE(editorClosed());
 }
 
@@ -189,21 +189,21 @@ TEST(SchemaTextCell, CtrlZUndoesTheTypedTextFirstThenTheTrackersNewestModificati
     ASSERT_TRUE(grid.tracker.hasModifications());
     SchemaEditableTextField *editor = grid.startEditing(1, SchemaCellTestModel::name);
     ASSERT_TRUE(editor);
-    keyClick(editor, Qt::Key_End);
-    keyClicks(editor, "2");
+    keyStroke(editor, Qt::Key_End);
+    keyStrokes(editor, "2");
     EXPECT_EQ(editor->text(), "email2");
-    keyClick(editor, Qt::Key_Z, Qt::ControlModifier);
+    keyStroke(editor, Qt::Key_Z, Qt::ControlModifier);
     EXPECT_EQ(editor->text(), "email");
     EXPECT_TRUE(grid.tracker.hasModifications());
-    keyClick(editor, Qt::Key_Z, Qt::ControlModifier);
+    keyStroke(editor, Qt::Key_Z, Qt::ControlModifier);
     EXPECT_FALSE(grid.tracker.hasModifications());
-    keyClick(editor, Qt::Key_Escape);
+    keyStroke(editor, Qt::Key_Escape);
     ASSERT_TRUE(editorClosed());
 
     // With the grid focused and no editor open, Ctrl+Z reaches the tracker too.
     commitSchemaNullable(testColumn(1, "id", "int4"), false, &grid.tracker);
     grid.view.setFocus();
-    keyClick(&grid.view, Qt::Key_Z, Qt::ControlModifier);
+    keyStroke(&grid.view, Qt::Key_Z, Qt::ControlModifier);
     EXPECT_FALSE(grid.tracker.hasModifications());
 }
 
@@ -224,7 +224,7 @@ TEST(SchemaTextCell, OneSchemaTextCellEditsAtATimeAcrossGridsAndIndexCellsKeepTh
     SchemaEditableTextField *a = first.startEditing(0, SchemaCellTestModel::name);
     ASSERT_TRUE(a);
     a->selectAll();
-    keyClicks(a, "typed");
+    keyStrokes(a, "typed");
     SchemaEditableTextField *b = second.startEditing(0, SchemaCellTestModel::name);
     ASSERT_TRUE(b);
     EXPECT_NE(a, b);
@@ -232,9 +232,9 @@ TEST(SchemaTextCell, OneSchemaTextCellEditsAtATimeAcrossGridsAndIndexCellsKeepTh
     EXPECT_EQ(SchemaEditableCellDelegate::currentEditingCell(), b);
     EXPECT_FALSE(first.tracker.hasModifications());
     EXPECT_EQ(IndexEditableCellDelegate::currentEditingCell(), indexEditor);
-    keyClick(b, Qt::Key_Escape);
+    keyStroke(b, Qt::Key_Escape);
     CompletionLog indexLog(indexNotifications, IndexEditableCellDelegate::editingCompletedNotification);
-    keyClick(indexEditor, Qt::Key_Escape);
+    keyStroke(indexEditor, Qt::Key_Escape);
     EXPECT_TRUE(editorClosed());
     EXPECT_TRUE(waitUntil([] { return IndexEditableCellDelegate::currentEditingCell() == nullptr; }));
     EXPECT_EQ(indexLog.posts.size(), 1);
@@ -245,12 +245,12 @@ TEST(SchemaCheckboxCell, AClickOrSpaceFlipsTheValueAtOnce)
     Grid grid;
     const QModelIndex cell = grid.cell(1, SchemaCellTestModel::nullable);
     EXPECT_TRUE(cell.data(SchemaGridRole::Checked).toBool());
-    mouseClick(grid.view.viewport(), grid.view.visualRect(cell).topLeft() + QPoint(3, 3));
+    leftClick(grid.view.viewport(), grid.view.visualRect(cell).topLeft() + QPoint(3, 3));
     ASSERT_TRUE(grid.pendingEdit("email"));
     EXPECT_EQ(grid.pendingEdit("email")->isNullable, "NO");
     EXPECT_TRUE(cell.data(SchemaGridRole::IsModified).toBool());
     grid.view.setCurrentIndex(cell);
-    keyClick(&grid.view, Qt::Key_Space);
+    keyStroke(&grid.view, Qt::Key_Space);
     EXPECT_FALSE(grid.tracker.hasModifications());
 }
 
@@ -337,7 +337,7 @@ TEST(SchemaTypeCell, ManualInputRecordsTheTrimmedTypeAndBlankInputNothing)
         EXPECT_EQ(field->text(), grid.cell(1, SchemaCellTestModel::type).data().toString());
         EXPECT_EQ(field->placeholderText(), "e.g., varchar(255)");
         field->setText(typed);
-        keyClick(field, Qt::Key_Return);
+        keyStroke(field, Qt::Key_Return);
         ASSERT_TRUE(waitUntil([&] { return !popover->isVisible(); }));
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
@@ -357,7 +357,7 @@ TEST(SchemaCells, ARowPendingADropTakesNoEdits)
     EXPECT_EQ(grid.startEditing(1, SchemaCellTestModel::name), nullptr);
     EXPECT_EQ(openTypeMenu(grid, 1), nullptr);
     const QModelIndex box = grid.cell(1, SchemaCellTestModel::nullable);
-    mouseClick(grid.view.viewport(), grid.view.visualRect(box).center());
+    leftClick(grid.view.viewport(), grid.view.visualRect(box).center());
     ASSERT_EQ(grid.tracker.columnModifications().size(), 1);
     EXPECT_TRUE(grid.tracker.isColumnDropped("email"));
 }

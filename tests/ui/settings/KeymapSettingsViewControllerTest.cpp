@@ -6,6 +6,7 @@
 #include "ui/kit/SystemColors.h"
 #include "ui/settings/KeymapShortcutBadge.h"
 #include "ui/settings/KeymapShortcuts.h"
+#include "support/WaitUntil.h"
 
 #include <QApplication>
 #include <QHBoxLayout>
@@ -40,12 +41,6 @@ QStringList cardContents(QWidget *section)
         if (QWidget *widget = rows->itemAt(i)->widget())
             names.append(widget->objectName());
     return names;
-}
-
-void settle()
-{
-    for (int i = 0; i < 5; ++i)
-        QApplication::processEvents();
 }
 
 } // namespace

@@ -46,7 +46,7 @@ QColor over(const QColor &fill, const QColor &background)
                             float(fill.blueF() * a + background.blueF() * (1 - a)));
 }
 
-void mouseClick(QWidget *target, QPoint at = {})
+void clickWidget(QWidget *target, QPoint at = {})
 {
     if (at.isNull())
         at = target->rect().center();
@@ -57,7 +57,7 @@ void mouseClick(QWidget *target, QPoint at = {})
     QApplication::sendEvent(target, &release);
 }
 
-void keyClick(QWidget *target, int key)
+void clickKey(QWidget *target, int key)
 {
     QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, QStringLiteral(" "));
     QApplication::sendEvent(target, &press);
@@ -80,7 +80,7 @@ protected:
     {
         QListWidget *list = controller.paneList();
         const QRect rect = list->visualItemRect(list->item(int(pane)));
-        mouseClick(list->viewport(), rect.center());
+        clickWidget(list->viewport(), rect.center());
     }
 
     void configureSignIn()
@@ -159,10 +159,10 @@ TEST_F(SettingsWindowTest, HistoryFollowsSelectionsBackAndForward)
                 click(pane);
                 break;
             case Step::back:
-                mouseClick(controller.backButton());
+                clickWidget(controller.backButton());
                 break;
             case Step::forward:
-                mouseClick(controller.forwardButton());
+                clickWidget(controller.forwardButton());
                 break;
             case Step::showPane:
                 controller.showPane(pane);
@@ -228,7 +228,7 @@ TEST_F(SettingsWindowTest, AccountViewsAreReportedWithTheirSource)
     controller.window()->show();
     click(P::account);
     click(P::keymap);
-    mouseClick(controller.backButton());
+    clickWidget(controller.backButton());
     controller.showPane(P::account, QStringLiteral("notebook_share"));
     controller.showPane(P::account);
     const QList<QVariantMap> views = accountViews();
@@ -279,7 +279,7 @@ TEST_F(SettingsWindowTest, GeneralPaneStoresAndAppliesAtOnce)
         {AppearanceMode::system, 0, false, "system"},
     };
     for (const auto &t : taps) {
-        mouseClick(pane->tile(t.tapped));
+        clickWidget(pane->tile(t.tapped));
         EXPECT_EQ(app.defaults->integerValue("appearance", -1), t.stored);
         EXPECT_EQ(appearance.mode(), t.tapped);
         EXPECT_EQ(appearance.isDark(), t.dark);
@@ -312,7 +312,7 @@ TEST_F(SettingsWindowTest, GeneralPaneStoresAndAppliesAtOnce)
     }
     // Keyboard: Space on a focused tile chooses it.
     pane->tile(AppearanceMode::dark)->setFocus();
-    keyClick(pane->tile(AppearanceMode::dark), Qt::Key_Space);
+    clickKey(pane->tile(AppearanceMode::dark), Qt::Key_Space);
     EXPECT_EQ(app.defaults->integerValue("appearance", -1), 2);
 }
 
@@ -343,7 +343,7 @@ TEST_F(SettingsWindowTest, AccountPaneFollowsTheSignInService)
     EXPECT_EQ(signedIn.signedInLabel()->text(), QStringLiteral("Signed in as ada@example.test"));
     EXPECT_EQ(signedIn.signOutButton()->buttonStyle(), ButtonStyle::AccentTextButtonStyle);
     EXPECT_EQ(signedIn.signOutButton()->font().pixelSize(), 11);
-    mouseClick(signedIn.signOutButton());
+    clickWidget(signedIn.signOutButton());
     EXPECT_FALSE(signedIn.showsSignedInPage());
     EXPECT_FALSE(signedIn.errorLabel()->isVisible());
     EXPECT_FALSE(app.keychain.exists(WorkOSAuthService::accessTokenAccount));
@@ -377,7 +377,7 @@ TEST_F(SettingsWindowTest, KeymapTableAndAboutTexts)
     auto *check = controller.detail()->currentWidget()->findChild<StyledButton *>();
     ASSERT_NE(check, nullptr);
     EXPECT_EQ(check->text(), QStringLiteral("Check for Updates"));
-    mouseClick(check);
+    clickWidget(check);
     EXPECT_EQ(updateChecks, 1);
 }
 

@@ -14,11 +14,6 @@
 
 namespace {
 
-QString uniqueSuffix()
-{
-    return QUuid::createUuid().toString(QUuid::Id128).left(8);
-}
-
 // One connected instance with its own schema (PostgreSQL) or tables (MariaDB), gone after the test.
 class OutlineOnServer : public testing::Test {
 protected:
@@ -50,7 +45,7 @@ protected:
         if (!address)
             return false;
         connect(DatabaseType::postgres, *address);
-        schema = QStringLiteral("sidebar_") + uniqueSuffix();
+        schema = QStringLiteral("sidebar_") + TestServers::uniqueSuffix();
         server->dropAtEnd(QStringLiteral("DROP SCHEMA \"%1\" CASCADE").arg(schema));
         const QString s = QLatin1Char('"') + schema + QLatin1Char('"');
         for (const QString &statement : {
@@ -252,8 +247,8 @@ TEST(MariaDBOutline, RenamesToANameWithAQuoteABacktickAndASemicolon)
     ServerInstance mariadb(app, serverConnection(app.keychain, DatabaseType::mysql, server));
     ConnectionInstance *instance = mariadb.instance();
     awaitTask(instance->connect());
-    const QString table = QStringLiteral("sidebar_") + uniqueSuffix();
-    const QString odd = QStringLiteral("re\"na`me;") + uniqueSuffix();
+    const QString table = QStringLiteral("sidebar_") + TestServers::uniqueSuffix();
+    const QString odd = QStringLiteral("re\"na`me;") + TestServers::uniqueSuffix();
     mariadb.dropAtEnd(QStringLiteral("DROP TABLE IF EXISTS `%1`").arg(table));
     awaitTask(instance->databaseService()->executeRawQuery(QStringLiteral("CREATE TABLE `%1` (id int PRIMARY KEY)").arg(table)));
     {

@@ -1,17 +1,11 @@
 #include "support/QStringPrinting.h"
 
+#include "ui/editor/EditorSelection.h"
 #include "ui/sqleditor/SQLEditorAIFix.h"
 
 #include <gtest/gtest.h>
 
 namespace {
-
-CodeEditorTypes::Position selection(qint64 location, qint64 length)
-{
-    CodeEditorTypes::Position position;
-    position.selections = {CharacterRange{location, length}};
-    return position;
-}
 
 const QString editorText = QStringLiteral("select 1;\nselec 2;\nselect 3;");
 

@@ -25,11 +25,6 @@
 
 namespace {
 
-QString uniqueSuffix()
-{
-    return QUuid::createUuid().toString(QUuid::Id128).left(8);
-}
-
 // A query tab on a real server; AI fixes are switched off so a failure shows only the error view.
 class EditorOnServer : public testing::Test {
 protected:
@@ -111,7 +106,7 @@ TEST_F(EditorOnServer, PostgreSQLResultsErrorsAndThePickedSchema)
     TAVO_REQUIRE_SERVER(pg, "TAVO_TEST_PG");
     open(DatabaseType::postgres,
          serverUrl(DatabaseType::postgres, pg), pg.password);
-    const QString schema = QStringLiteral("editor_") + uniqueSuffix();
+    const QString schema = QStringLiteral("editor_") + TestServers::uniqueSuffix();
     cleanup.append(QStringLiteral("DROP SCHEMA \"%1\" CASCADE").arg(schema));
     sql(QStringLiteral("CREATE SCHEMA \"%1\"").arg(schema));
     sql(QStringLiteral("CREATE TABLE \"%1\".picked (name text)").arg(schema));
@@ -153,7 +148,7 @@ TEST_F(EditorOnServer, TheAgentsQueryTabCannotWrite)
     TAVO_REQUIRE_SERVER(pg, "TAVO_TEST_PG");
     open(DatabaseType::postgres,
          serverUrl(DatabaseType::postgres, pg), pg.password);
-    const QString schema = QStringLiteral("agent_tab_") + uniqueSuffix();
+    const QString schema = QStringLiteral("agent_tab_") + TestServers::uniqueSuffix();
     cleanup.append(QStringLiteral("DROP SCHEMA \"%1\" CASCADE").arg(schema));
     sql(QStringLiteral("CREATE SCHEMA \"%1\"").arg(schema));
     sql(QStringLiteral("CREATE TABLE \"%1\".t (id int)").arg(schema));
@@ -260,7 +255,7 @@ TEST_P(CompletedNamesOnServer, RunAsInserted)
         TAVO_REQUIRE_SERVER(pg, "TAVO_TEST_PG");
         open(c.type, serverUrl(DatabaseType::postgres, pg),
              pg.password);
-        suffix = uniqueSuffix();
+        suffix = TestServers::uniqueSuffix();
         break;
     }
     case DatabaseType::mysql: {
@@ -268,7 +263,7 @@ TEST_P(CompletedNamesOnServer, RunAsInserted)
         open(c.type,
              serverUrl(DatabaseType::mysql, server),
              server.password);
-        suffix = uniqueSuffix();
+        suffix = TestServers::uniqueSuffix();
         quote = QLatin1Char('`');
         break;
     }

@@ -1,19 +1,9 @@
 #include "services/formatters/QueryFormatters.h"
+#include "ui/editor/EditorSelection.h"
 #include "ui/sqleditor/SQLEditorText.h"
 #include "ui/sqleditor/SQLEditorViewState.h"
 
 #include <gtest/gtest.h>
-
-namespace {
-
-CodeEditorTypes::Position selection(qint64 location, qint64 length)
-{
-    CodeEditorTypes::Position position;
-    position.selections = {CharacterRange{location, length}};
-    return position;
-}
-
-} // namespace
 
 TEST(SQLEditorText, TextChosenToRun)
 {

@@ -1,3 +1,4 @@
+#include "ui/editor/EditorSelection.h"
 #include "ui/sqleditor/EditorFakeDriver.h"
 #include "platform/NotificationCenter.h"
 #include "ui/editor/FakeCodeViewClock.h"
@@ -36,13 +37,6 @@
 #include <gtest/gtest.h>
 
 namespace {
-
-CodeEditorTypes::Position selection(qint64 location, qint64 length)
-{
-    CodeEditorTypes::Position position;
-    position.selections = {CharacterRange{location, length}};
-    return position;
-}
 
 // A query tab over the fake driver, with the AI clients pointed at a loopback fake.
 class EditorPage : public testing::Test, protected ScriptedAIClients {

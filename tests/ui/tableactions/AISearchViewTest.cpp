@@ -1,6 +1,7 @@
 #include "support/ScriptedAIClients.h"
 #include "support/FakeDriver.h"
 #include "support/ServicesTestSupport.h"
+#include "support/SyntheticInput.h"
 #include "support/TestApplicationEnvironment.h"
 #include "support/WaitUntil.h"
 
@@ -23,12 +24,6 @@
 #include <gtest/gtest.h>
 
 namespace {
-
-void pressKey(QWidget *widget, int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
-{
-    QKeyEvent press(QEvent::KeyPress, key, modifiers);
-    QApplication::sendEvent(widget, &press);
-}
 
 // A table tab over a fake driver, and AI clients pointed at a loopback model.
 class AISearch : public testing::Test, protected ScriptedAIClients {
@@ -112,7 +107,7 @@ TEST_F(AISearch, TheAnswerBecomesTheFilterAndLoadsOnlyWhenRun)
     EXPECT_EQ(events.front().properties.value("query_length").toLongLong(), 11);
     EXPECT_EQ(events.front().properties.value("results_count").toLongLong(), 0);
 
-    pressKey(view->queryField(), Qt::Key_Return);
+    SyntheticInput::keyPress(view->queryField(), Qt::Key_Return);
     EXPECT_EQ(loaded, QStringList{"status = 'open'"});
 }
 
@@ -164,11 +159,11 @@ TEST_F(AISearch, KeysAndWhatCanBeSent)
     view->promptField()->setText("   ");
     EXPECT_FALSE(view->sendButton()->isEnabled());
     view->promptField()->clear();
-    pressKey(view->promptField(), Qt::Key_Return);
+    SyntheticInput::keyPress(view->promptField(), Qt::Key_Return);
     EXPECT_EQ(view->processingStage(), ProcessingStage::idle);
     aws.enqueueModelAnswer(ai_fakes::glmText("x"));
     view->promptField()->setText("   ");
-    pressKey(view->promptField(), Qt::Key_Return);
+    SyntheticInput::keyPress(view->promptField(), Qt::Key_Return);
     EXPECT_EQ(view->processingStage(), ProcessingStage::writingQuery);
     ASSERT_TRUE(settled());
 

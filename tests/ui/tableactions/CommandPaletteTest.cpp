@@ -1,5 +1,6 @@
 #include "support/FakeDriver.h"
 #include "support/ServicesTestSupport.h"
+#include "support/SyntheticInput.h"
 #include "support/TestApplicationEnvironment.h"
 #include "support/WaitUntil.h"
 
@@ -22,19 +23,6 @@
 #include <gtest/gtest.h>
 
 namespace {
-
-void settle()
-{
-    for (int i = 0; i < 5; ++i)
-        QApplication::processEvents();
-}
-
-bool pressKey(QWidget *widget, int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
-{
-    QKeyEvent press(QEvent::KeyPress, key, modifiers);
-    QApplication::sendEvent(widget, &press);
-    return press.isAccepted();
-}
 
 QStringList namesOf(const QList<CollectionWrapper> &entries)
 {
@@ -132,13 +120,13 @@ TEST_F(Palette, KeysMoveAndOpenOnlyInTheSelectedTab)
     ASSERT_TRUE(list->isVisible());
     ASSERT_TRUE(list->isMonitoringKeys());
     ASSERT_TRUE(list->isKeyEventForThisTab(field));
-    EXPECT_TRUE(pressKey(field, Qt::Key_Up));
+    EXPECT_TRUE(SyntheticInput::keyPress(field, Qt::Key_Up));
     EXPECT_EQ(list->activeIndex(), 0) << "no wrap-around at the top";
     for (int i = 0; i < 10; ++i)
-        pressKey(field, Qt::Key_Down);
+        SyntheticInput::keyPress(field, Qt::Key_Down);
     EXPECT_EQ(list->activeIndex(), 4) << "no wrap-around at the bottom";
-    pressKey(field, Qt::Key_Up);
-    pressKey(field, Qt::Key_Up);
+    SyntheticInput::keyPress(field, Qt::Key_Up);
+    SyntheticInput::keyPress(field, Qt::Key_Up);
     EXPECT_EQ(list->activeIndex(), 2);
     search->setSearchText("e");
     EXPECT_EQ(list->activeIndex(), 0) << "typing starts at row 0 again";
@@ -147,15 +135,15 @@ TEST_F(Palette, KeysMoveAndOpenOnlyInTheSelectedTab)
     // Another tab selected: the keys pass through untouched.
     instance->openTableTab("other");
     ASSERT_NE(instance->selectedTab(), tab);
-    pressKey(field, Qt::Key_Down);
+    SyntheticInput::keyPress(field, Qt::Key_Down);
     EXPECT_EQ(list->activeIndex(), 0);
     instance->setSelectedTab(tab);
-    pressKey(field, Qt::Key_Down);
+    SyntheticInput::keyPress(field, Qt::Key_Down);
     EXPECT_EQ(list->activeIndex(), 1);
     // The keypad's Enter is not Return.
-    pressKey(field, Qt::Key_Enter, Qt::KeypadModifier);
+    SyntheticInput::keyPress(field, Qt::Key_Enter, Qt::KeypadModifier);
     EXPECT_EQ(backs, 0);
-    pressKey(field, Qt::Key_Return);
+    SyntheticInput::keyPress(field, Qt::Key_Return);
     EXPECT_EQ(backs, 1);
     ASSERT_NE(instance->selectedTab(), nullptr);
     EXPECT_EQ(instance->selectedTab()->name(), "Customer_Orders");
@@ -185,15 +173,15 @@ TEST_F(Palette, RoutinesOpenTheirEditorOrSayWhyNot)
 TEST_F(Palette, EscapeHoverAndHeight)
 {
     search->setSearchText("or");
-    pressKey(search->searchField(), Qt::Key_Escape);
+    SyntheticInput::keyPress(search->searchField(), Qt::Key_Escape);
     EXPECT_TRUE(search->searchText().isEmpty());
     EXPECT_EQ(backs, 0);
-    pressKey(search->searchField(), Qt::Key_Escape);
+    SyntheticInput::keyPress(search->searchField(), Qt::Key_Escape);
     EXPECT_EQ(backs, 1);
     CommandPalette locked(false);
     int lockedBacks = 0;
     locked.onBack = [&] { ++lockedBacks; };
-    pressKey(locked.searchField(), Qt::Key_Escape);
+    SyntheticInput::keyPress(locked.searchField(), Qt::Key_Escape);
     EXPECT_EQ(lockedBacks, 0);
 
     EXPECT_EQ(list->listView()->maximumHeight(), 5 * CommandPaletteCollectionsList::rowHeight);

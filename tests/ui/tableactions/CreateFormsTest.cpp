@@ -3,6 +3,7 @@
 #include "platform/NotificationCenter.h"
 #include "support/FakeDriver.h"
 #include "support/ServicesTestSupport.h"
+#include "support/SyntheticInput.h"
 #include "support/TestApplicationEnvironment.h"
 #include "support/TestServers.h"
 #include "support/WaitUntil.h"
@@ -30,29 +31,12 @@
 
 namespace {
 
-QString uniqueSuffix()
-{
-    return QUuid::createUuid().toString(QUuid::Id128).left(8);
-}
-
 void clickAt(QWidget *widget, const QPointF &point)
 {
     QMouseEvent press(QEvent::MouseButtonPress, point, widget->mapToGlobal(point), Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
     QMouseEvent release(QEvent::MouseButtonRelease, point, widget->mapToGlobal(point), Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
     QApplication::sendEvent(widget, &press);
     QApplication::sendEvent(widget, &release);
-}
-
-void pressKey(QWidget *widget, int key)
-{
-    QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier);
-    QApplication::sendEvent(widget, &press);
-}
-
-void settle()
-{
-    for (int i = 0; i < 5; ++i)
-        QApplication::processEvents();
 }
 
 bool finished(const CreateFormFrame &form)
@@ -154,7 +138,7 @@ TEST_F(CreateForms, TableIsCreatedWithTheTrimmedName)
     form.show();
     form.nameField()->setText("  notes  ");
     fake->holdCreateTable = true;
-    pressKey(form.nameField(), Qt::Key_Return);
+    SyntheticInput::keyPress(form.nameField(), Qt::Key_Return);
     EXPECT_TRUE(form.isSubmitting());
     EXPECT_FALSE(form.nameField()->isEnabled()) << "the form is disabled while it creates";
     form.submit(); // a second press while the first runs starts nothing
@@ -195,7 +179,7 @@ TEST_F(CreateForms, ARefusedCreateStaysOnTheFormInItsAlert)
     EXPECT_EQ(form.errorAlertText(), "Support for creating tables not yet implemented");
     EXPECT_EQ(form.errorMessage(), form.errorAlertText());
     EXPECT_EQ(form.nameField()->text(), "notes");
-    pressKey(&form, Qt::Key_Escape);
+    SyntheticInput::keyPress(&form, Qt::Key_Escape);
     EXPECT_FALSE(form.isShowingErrorAlert());
     EXPECT_TRUE(form.submitButton()->isEnabled());
 }
@@ -235,7 +219,7 @@ TEST_F(CreateForms, PostgresDatabaseIsCreatedAndItsWindowComesUp)
         DatabaseType::postgres,
         serverUrl(DatabaseType::postgres, server),
         server.password);
-    const QString name = "tavo_form_" + uniqueSuffix();
+    const QString name = "tavo_form_" + TestServers::uniqueSuffix();
     cleanup.append({instance, QStringLiteral("DROP DATABASE IF EXISTS %1").arg(name)});
     QList<TabType> shown;
     app.connectionService.onShowOrOpenWindow = [&](const TabType &tabType) { shown.append(tabType); };
@@ -263,7 +247,7 @@ TEST_F(CreateForms, MariaDBRefusalOfAMismatchedCollationIsShownAndACallbackRepla
         DatabaseType::mysql,
         serverUrl(DatabaseType::mysql, server),
         server.password);
-    const QString name = "tavo_form_" + uniqueSuffix();
+    const QString name = "tavo_form_" + TestServers::uniqueSuffix();
     cleanup.append({instance, QStringLiteral("DROP DATABASE IF EXISTS %1").arg(name)});
     int windows = 0;
     app.connectionService.onShowOrOpenWindow = [&](const TabType &) { ++windows; };
@@ -312,7 +296,7 @@ TEST_F(CreateForms, SchemaFormCreatesOnPostgresAndRefusesElsewhere)
         DatabaseType::postgres,
         serverUrl(DatabaseType::postgres, server),
         server.password);
-    const QString name = "form_schema_" + uniqueSuffix();
+    const QString name = "form_schema_" + TestServers::uniqueSuffix();
     cleanup.append({instance, QStringLiteral("DROP SCHEMA IF EXISTS %1").arg(name)});
     QStringList created;
     int dismissed = 0;
@@ -347,7 +331,7 @@ TEST(SegmentedTextToggle, SelectionHighlightAndLabels)
     // The same text in another normal form is the same choice.
     toggle.setSelection(QStringLiteral("e\u0301"));
     EXPECT_EQ(toggle.selectedIndex(), 1);
-    pressKey(&toggle, Qt::Key_Left);
+    SyntheticInput::keyPress(&toggle, Qt::Key_Left);
     EXPECT_EQ(written.back(), "a");
     // Equal widths share the row.
     EXPECT_DOUBLE_EQ(toggle.segmentRect(0).width(), toggle.segmentRect(2).width());

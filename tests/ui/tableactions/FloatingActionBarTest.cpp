@@ -3,6 +3,7 @@
 #include "services/tabledata/TableModificationTracker.h"
 #include "ui/kit/IconButton.h"
 #include "ui/tableactions/FloatingActionBar.h"
+#include "support/WaitUntil.h"
 
 #include <QPushButton>
 
@@ -11,16 +12,6 @@
 #include <QVBoxLayout>
 
 #include <gtest/gtest.h>
-
-namespace {
-
-void settle()
-{
-    for (int i = 0; i < 5; ++i)
-        QApplication::processEvents();
-}
-
-} // namespace
 
 TEST(FloatingActionBar, AnswersRecordAndRefreshRequestsForItsOwnTableOnly)
 {

@@ -67,12 +67,6 @@ struct TabsInstance {
     ConnectionInstance *instance = nullptr;
 };
 
-inline void settle(int turns = 5)
-{
-    for (int i = 0; i < turns; ++i)
-        QApplication::processEvents();
-}
-
 inline void sendMouse(QWidget *target, QEvent::Type type, const QPoint &local, Qt::MouseButtons buttons,
                       Qt::MouseButton button = Qt::LeftButton)
 {

@@ -9,6 +9,7 @@
 #include "ui/kit/AppearanceService.h"
 #include "ui/kit/IconButton.h"
 #include "ui/kit/InterfaceEnvironment.h"
+#include "support/WaitUntil.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QApplication>
@@ -29,12 +30,6 @@
 #include <memory>
 
 namespace {
-
-void settle()
-{
-    for (int i = 0; i < 5; ++i)
-        QApplication::processEvents();
-}
 
 // The first character of the document that carries the format's anchor or text.
 std::optional<int> positionOf(const QTextDocument &document, const std::function<bool(const QTextFragment &)> &match)

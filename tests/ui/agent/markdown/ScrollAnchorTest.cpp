@@ -1,4 +1,5 @@
 #include "ui/agent/markdown/ScrollAnchor.h"
+#include "support/WaitUntil.h"
 
 #include <QApplication>
 #include <QPointer>
@@ -11,12 +12,6 @@
 #include <memory>
 
 namespace {
-
-void settle()
-{
-    for (int i = 0; i < 5; ++i)
-        QApplication::processEvents();
-}
 
 // A 100-point window on a document of fixed-height rows.
 struct ScrollFixture {

@@ -4,6 +4,7 @@
 
 #include "services/agent/AgentToolCallDisplay.h"
 #include "ui/kit/SymbolImage.h"
+#include "support/WaitUntil.h"
 
 #include <QAccessible>
 #include <QApplication>
@@ -27,12 +28,6 @@ struct FakeClock {
         return [this] { return now; };
     }
 };
-
-void settle()
-{
-    for (int i = 0; i < 5; ++i)
-        QApplication::processEvents();
-}
 
 TEST(ThinkingBlockView, ReadsATitleFromTheStartOfTheReasoning)
 {

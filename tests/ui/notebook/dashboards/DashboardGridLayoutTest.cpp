@@ -9,9 +9,9 @@
 namespace {
 
 using Card = DashboardGridLayout::Card;
-using Kind = NotebookBlockKind;
+using BlockKind = NotebookBlockKind;
 
-Card card(Kind kind, double fraction, bool isInline = false, double height = 0)
+Card card(BlockKind kind, double fraction, bool isInline = false, double height = 0)
 {
     return {kind, isInline, fraction, height};
 }
@@ -36,62 +36,62 @@ TEST(DashboardGridLayout, FramesFollowFractionsKindsAndTheReadOnlyState)
         QList<std::pair<int, int>> rows;
     } cases[] = {
         {"two halves fill the row exactly",
-         {card(Kind::chart, 0.5), card(Kind::chart, 0.5, true)},
+         {card(BlockKind::chart, 0.5), card(BlockKind::chart, 0.5, true)},
          false,
          {{20, 8, 480, chart + 12}, {500, 8, 480, chart + 12}},
          {{0, 1}}},
         {"a row summing under one leaves room on the right",
-         {card(Kind::chart, 0.5), card(Kind::chart, 0.25, true)},
+         {card(BlockKind::chart, 0.5), card(BlockKind::chart, 0.25, true)},
          false,
          {{20, 8, 480, chart + 12}, {500, 8, 246, chart + 12}},
          {{0, 1}}},
         {"an over-full row is scaled to fit",
-         {card(Kind::chart, 0.75), card(Kind::chart, 0.75, true)},
+         {card(BlockKind::chart, 0.75), card(BlockKind::chart, 0.75, true)},
          false,
          {{20, 8, 480, chart + 12}, {500, 8, 480, chart + 12}},
          {{0, 1}}},
         {"a lone card keeps its own fraction, read-only",
-         {card(Kind::chart, 0.25)},
+         {card(BlockKind::chart, 0.25)},
          true,
          {{20, 8, 240, chart}},
          {{0, 0}}},
         {"a lone card keeps its own fraction, editable",
-         {card(Kind::chart, 0.25)},
+         {card(BlockKind::chart, 0.25)},
          false,
          {{20, 8, 12 + 948 * 0.25, chart + 12}},
          {{0, 0}}},
         {"read-only cards stand apart",
-         {card(Kind::text, 0.5), card(Kind::query, 0.5, true)},
+         {card(BlockKind::text, 0.5), card(BlockKind::query, 0.5, true)},
          true,
          {{20, 8, 474, 80 + 29}, {506, 8, 474, 200 + 29}},
          {{0, 1}}},
         {"the first card starts a row even when inline; heights below the minimum are raised",
-         {card(Kind::singleValue, 1, true, 50), card(Kind::text, 1, false, 500)},
+         {card(BlockKind::singleValue, 1, true, 50), card(BlockKind::text, 1, false, 500)},
          false,
          {{20, 8, 960, 120 + 29 + 12}, {20, 8 + 161 + 48, 960, 500 + 29 + 12}},
          {{0, 0}, {1, 1}}},
         // Damaged stored values lay out as a full row and the kind's least height.
         {"a lone card with a fraction above one keeps to its row",
-         {card(Kind::chart, 3)},
+         {card(BlockKind::chart, 3)},
          false,
          {{20, 8, 960, chart + 12}},
          {{0, 0}}},
         {"fractions that are no share at all, and heights that are no number",
-         {card(Kind::chart, -0.5, false, std::numeric_limits<double>::infinity()),
-          card(Kind::chart, std::numeric_limits<double>::quiet_NaN(), false, std::numeric_limits<double>::quiet_NaN()),
-          card(Kind::chart, 0, false, -1e308)},
+         {card(BlockKind::chart, -0.5, false, std::numeric_limits<double>::infinity()),
+          card(BlockKind::chart, std::numeric_limits<double>::quiet_NaN(), false, std::numeric_limits<double>::quiet_NaN()),
+          card(BlockKind::chart, 0, false, -1e308)},
          false,
          {{20, 8, 960, chart + 12}, {20, 8 + chart + 12 + 48, 960, chart + 12},
           {20, 8 + 2 * (chart + 12 + 48), 960, chart + 12}},
          {{0, 0}, {1, 1}, {2, 2}}},
         {"heights past any screen lay out at the tallest a card takes",
-         {card(Kind::chart, 1, false, 1.3e308), card(Kind::query, 1, false, 1.3e308)},
+         {card(BlockKind::chart, 1, false, 1.3e308), card(BlockKind::query, 1, false, 1.3e308)},
          false,
          {{20, 8, 960, block_layout::largestHeight + 29 + 12},
           {20, 8 + block_layout::largestHeight + 29 + 12 + 48, 960, block_layout::largestHeight + 29 + 12}},
          {{0, 0}, {1, 1}}},
         {"three in a row",
-         {card(Kind::chart, 0.2), card(Kind::chart, 0.2, true), card(Kind::chart, 0.2, true)},
+         {card(BlockKind::chart, 0.2), card(BlockKind::chart, 0.2, true), card(BlockKind::chart, 0.2, true)},
          false,
          {{20, 8, 12 + 924 * 0.2, chart + 12}, {20 + 12 + 924 * 0.2, 8, 12 + 924 * 0.2, chart + 12},
           {20 + 2 * (12 + 924 * 0.2), 8, 12 + 924 * 0.2, chart + 12}},
@@ -115,7 +115,7 @@ TEST(DashboardGridLayout, FramesFollowFractionsKindsAndTheReadOnlyState)
 
 TEST(DashboardGridLayout, TheInsertGapOpensBeforeARowOrAfterTheLast)
 {
-    const QList<Card> cards{card(Kind::text, 1), card(Kind::text, 1)};
+    const QList<Card> cards{card(BlockKind::text, 1), card(BlockKind::text, 1)};
     const double cardHeight = 80 + 29 + 12;
     const struct {
         std::optional<int> gap;
@@ -155,7 +155,7 @@ TEST(DashboardGridLayout, QueriesReadThePassOnlyAWidthChangeAsksForAnother)
 {
     DashboardGridLayout layout;
     EXPECT_TRUE(layout.needsPrepareFor(800));
-    layout.prepare(800, {card(Kind::chart, 1), card(Kind::text, 1)}, false);
+    layout.prepare(800, {card(BlockKind::chart, 1), card(BlockKind::text, 1)}, false);
     EXPECT_FALSE(layout.needsPrepareFor(800)) << "scrolling and height changes keep the pass";
     EXPECT_TRUE(layout.needsPrepareFor(801));
     EXPECT_EQ(layout.rowContentWidth(), 760);
