@@ -81,6 +81,12 @@ function(tavo_test_program name folder)
   add_executable(${name} ${batches} ${sources} ${headers} ${PROJECT_SOURCE_DIR}/tests/support/TestMain.cpp)
   target_link_libraries(${name} PRIVATE tavo_test_support ${ARG_DEPENDS} GTest::gmock)
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/tests)
+  # A fixture in a file's anonymous namespace is still that file's alone when the file is compiled in
+  # a batch; GCC only sees a type of an included file that a test class with linkage derives from.
+  target_compile_options(${name} PRIVATE $<$<CXX_COMPILER_ID:GNU>:-Wno-subobject-linkage>)
+  # The tests' own code is optimised less than the libraries they test: -O1 compiles it in three
+  # quarters of -O2's time. The last -O given is the one that counts.
+  target_compile_options(${name} PRIVATE $<$<CONFIG:RelWithDebInfo>:-O1>)
   # __FILE__ is relative under ccache's base folder, so tests find their files from here.
   target_compile_definitions(${name} PRIVATE TAVO_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
   if(ARG_GUI)

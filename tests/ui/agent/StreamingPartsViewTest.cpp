@@ -12,7 +12,7 @@
 
 namespace {
 
-using Kind = StreamingPartsView::Section::Kind;
+using SectionKind = StreamingPartsView::Section::Kind;
 
 StreamingPart thinking(const char *text)
 {

@@ -25,7 +25,7 @@
 
 namespace {
 
-DatabaseSchemaInfo column(const QString &name, qint64 position, const QString &type = QStringLiteral("integer"))
+DatabaseSchemaInfo schemaColumn(const QString &name, qint64 position, const QString &type = QStringLiteral("integer"))
 {
     DatabaseSchemaInfo info;
     info.ordinalPosition = position;
@@ -45,7 +45,7 @@ DatabaseSchemaResult schemaOf(const QList<DatabaseSchemaInfo> &columns)
     return schema;
 }
 
-DatabaseIndexInfo index(const QString &name, const QStringList &columns)
+DatabaseIndexInfo schemaIndex(const QString &name, const QStringList &columns)
 {
     DatabaseIndexInfo info;
     info.name = name;
@@ -54,7 +54,7 @@ DatabaseIndexInfo index(const QString &name, const QStringList &columns)
     return info;
 }
 
-QStringList names(const QList<DatabaseSchemaInfo> &columns)
+QStringList namesOf(const QList<DatabaseSchemaInfo> &columns)
 {
     QStringList out;
     for (const DatabaseSchemaInfo &info : columns)
@@ -62,7 +62,7 @@ QStringList names(const QList<DatabaseSchemaInfo> &columns)
     return out;
 }
 
-QStringList names(const QList<DatabaseIndexInfo> &indexes)
+QStringList namesOf(const QList<DatabaseIndexInfo> &indexes)
 {
     QStringList out;
     for (const DatabaseIndexInfo &info : indexes)
@@ -100,7 +100,7 @@ protected:
 
     AppearanceService appearance{AppearanceService::Scope::application, notifications};
     SchemaModificationTracker tracker;
-    const QList<DatabaseSchemaInfo> loaded = {column("id", 1), column("new_column", 2, "text"), column("new_column_1", 3, "text")};
+    const QList<DatabaseSchemaInfo> loaded = {schemaColumn("id", 1), schemaColumn("new_column", 2, "text"), schemaColumn("new_column_1", 3, "text")};
 };
 
 TEST_F(SchemaMode, PlaceholderUntilAColumnIsLoadedOrAdded)
@@ -120,32 +120,32 @@ TEST_F(SchemaMode, PlaceholderUntilAColumnIsLoadedOrAdded)
     EXPECT_EQ(added.ordinalPosition, 1);
     EXPECT_EQ(added.dataType, "text");
     EXPECT_EQ(added.formatType, "text");
-    EXPECT_EQ(names(columnsModel(*view)->shownRecords()), QStringList({"new_column"}));
+    EXPECT_EQ(namesOf(columnsModel(*view)->shownRecords()), QStringList({"new_column"}));
     EXPECT_TRUE(waitUntil([&] { return editorOpen(view->columnsPane()->grid()); }))
         << "the new column's name is edited";
 }
 
 TEST_F(SchemaMode, AdditionsGetFreeNamesAndPositionsAndListAfterTheLoadedRows)
 {
-    auto view = make(schemaOf(loaded), QList<DatabaseIndexInfo>{index("users_new_index", {"id"})}, &tracker,
+    auto view = make(schemaOf(loaded), QList<DatabaseIndexInfo>{schemaIndex("users_new_index", {"id"})}, &tracker,
                      DatabaseType::mysql);
     QStringList posted;
     notifications.observe(view.get(), AppNotification::tableReloadData,
                           [&](const QVariantMap &) { posted << "tableReloadData"; });
-    tracker.trackColumnAddition(column("new_column_2", 4));
+    tracker.trackColumnAddition(schemaColumn("new_column_2", 4));
     view->addNewColumn();
     const DatabaseSchemaInfo added = *tracker.pendingColumnAdditions().last().column;
     EXPECT_EQ(added.columnName, "new_column_3");
     EXPECT_EQ(added.ordinalPosition, 5);
     EXPECT_EQ(added.dataType, "varchar(255)");
-    EXPECT_EQ(names(view->displayedColumns()),
+    EXPECT_EQ(namesOf(view->displayedColumns()),
               QStringList({"id", "new_column", "new_column_1", "new_column_2", "new_column_3"}));
-    EXPECT_EQ(names(columnsModel(*view)->allRecords()), names(view->displayedColumns()));
+    EXPECT_EQ(namesOf(columnsModel(*view)->allRecords()), namesOf(view->displayedColumns()));
 
     emit view->indexesGrid()->addIndexRequested();
     emit view->indexesGrid()->addIndexRequested();
-    EXPECT_EQ(names(view->displayedIndexes()), QStringList({"users_new_index", "users_new_index_1", "users_new_index_2"}));
-    EXPECT_EQ(names(indexesModel(*view)->allRecords()), names(view->displayedIndexes()));
+    EXPECT_EQ(namesOf(view->displayedIndexes()), QStringList({"users_new_index", "users_new_index_1", "users_new_index_2"}));
+    EXPECT_EQ(namesOf(indexesModel(*view)->allRecords()), namesOf(view->displayedIndexes()));
     const DatabaseIndexInfo created = *tracker.pendingIndexCreations().first().index;
     EXPECT_EQ(created.schemaName, "public");
     EXPECT_EQ(created.indexType, IndexType::btree);
@@ -153,7 +153,7 @@ TEST_F(SchemaMode, AdditionsGetFreeNamesAndPositionsAndListAfterTheLoadedRows)
 
     // A withdrawn addition leaves the lists at once.
     tracker.undoLastModification();
-    EXPECT_EQ(names(view->displayedIndexes()), QStringList({"users_new_index", "users_new_index_1"}));
+    EXPECT_EQ(namesOf(view->displayedIndexes()), QStringList({"users_new_index", "users_new_index_1"}));
     EXPECT_EQ(indexesModel(*view)->allRecords().size(), 2);
 }
 
@@ -194,30 +194,30 @@ TEST_F(SchemaMode, FollowsTheHostsSchemaByValueKeepingPendingAdditions)
     EXPECT_TRUE(editorOpen(view->columnsPane()->grid())) << "the same schema again changes nothing";
 
     QList<DatabaseSchemaInfo> changed = loaded;
-    changed.append(column("email", 4, "text"));
+    changed.append(schemaColumn("email", 4, "text"));
     view->setSchema(schemaOf(changed));
-    EXPECT_EQ(names(view->displayedColumns()), QStringList({"id", "new_column", "new_column_1", "email", "new_column_2"}));
-    view->setIndexes(QList<DatabaseIndexInfo>{index("users_pkey", {"id"})});
-    EXPECT_EQ(names(view->displayedIndexes()), QStringList({"users_pkey"}));
+    EXPECT_EQ(namesOf(view->displayedColumns()), QStringList({"id", "new_column", "new_column_1", "email", "new_column_2"}));
+    view->setIndexes(QList<DatabaseIndexInfo>{schemaIndex("users_pkey", {"id"})});
+    EXPECT_EQ(namesOf(view->displayedIndexes()), QStringList({"users_pkey"}));
 }
 
 TEST_F(SchemaMode, SearchNarrowsBothGrids)
 {
-    auto view = make(schemaOf(loaded), QList<DatabaseIndexInfo>{index("users_pkey", {"id"}), index("by_name", {"new_column"})},
+    auto view = make(schemaOf(loaded), QList<DatabaseIndexInfo>{schemaIndex("users_pkey", {"id"}), schemaIndex("by_name", {"new_column"})},
                      &tracker);
     view->header()->setSearchText(QStringLiteral("pkey"));
     EXPECT_EQ(view->searchText(), "pkey");
-    EXPECT_EQ(names(indexesModel(*view)->shownRecords()), QStringList({"users_pkey"}));
+    EXPECT_EQ(namesOf(indexesModel(*view)->shownRecords()), QStringList({"users_pkey"}));
     EXPECT_TRUE(columnsModel(*view)->shownRecords().isEmpty());
     view->header()->setSearchText(QStringLiteral("new_column_1"));
-    EXPECT_EQ(names(columnsModel(*view)->shownRecords()), QStringList({"new_column_1"}));
+    EXPECT_EQ(namesOf(columnsModel(*view)->shownRecords()), QStringList({"new_column_1"}));
     view->header()->setSearchText(QString());
     EXPECT_EQ(columnsModel(*view)->shownRecords().size(), 3);
 }
 
 TEST_F(SchemaMode, AFailedRefreshShowsTheAlertAndKeepsTheRows)
 {
-    auto view = make(schemaOf(loaded), QList<DatabaseIndexInfo>{index("users_pkey", {"id"})}, &tracker);
+    auto view = make(schemaOf(loaded), QList<DatabaseIndexInfo>{schemaIndex("users_pkey", {"id"})}, &tracker);
     view->addNewColumn();
     view->refreshSchema();
     ASSERT_TRUE(waitUntil([&] { return view->errorMessage().has_value(); }));
@@ -250,7 +250,7 @@ TEST_F(SchemaMode, RendersInLightAndDark)
     for (AppearanceMode mode : {AppearanceMode::light, AppearanceMode::dark}) {
         AppearanceService scoped{AppearanceService::Scope::application, notifications};
         scoped.setMode(mode);
-        auto view = make(schemaOf(loaded), QList<DatabaseIndexInfo>{index("users_pkey", {"id"})}, &tracker);
+        auto view = make(schemaOf(loaded), QList<DatabaseIndexInfo>{schemaIndex("users_pkey", {"id"})}, &tracker);
         view->addNewColumn();
         view->addNewIndex();
         tracker.trackColumnDeletion(loaded[1]);

@@ -11,7 +11,7 @@
 #include <gtest/gtest.h>
 
 using namespace SQLCompletionCandidates;
-using Kind = CompletionDisplayInfo::Kind;
+using CompletionKind = CompletionDisplayInfo::Kind;
 
 TEST(SQLCompletionScoring, WorkedExamples)
 {
@@ -53,7 +53,7 @@ TEST(SQLCompletionScoring, RankingOrderAndItems)
     EXPECT_EQ(labels(rank(all, QString(), std::nullopt)),
               (QStringList{"zeta", "DELETE", "SELECT", "Accounts", "archive.orders", "sales.orders"}));
     // A preferred kind comes first.
-    EXPECT_EQ(labels(rank(all, QString(), Kind::table)).first(), QStringLiteral("Accounts"));
+    EXPECT_EQ(labels(rank(all, QString(), CompletionKind::table)).first(), QStringLiteral("Accounts"));
     // "sel" cannot match DELETE (no s): it takes -1000 but stays in the list.
     const std::vector<Ranked> sel = rank(all, QStringLiteral("sel"), std::nullopt);
     EXPECT_EQ(sel.front().candidate->label, QStringLiteral("SELECT"));

@@ -7,7 +7,7 @@
 
 namespace {
 
-using Kind = NotebookBlockListUpdate::Kind;
+using UpdateKind = NotebookBlockListUpdate::Kind;
 
 // Ids named by letters, so a case reads as the order it stands for.
 std::vector<QUuid> ids(const std::string &letters)
@@ -38,24 +38,24 @@ TEST(NotebookBlockListDiff, ChoosesTheSmallestUpdate)
     struct DiffCase {
         const char *oldOrder;
         const char *newOrder;
-        Kind kind;
+        UpdateKind kind;
         int index;
     };
     const DiffCase cases[] = {
-        {"", "", Kind::none, -1},
-        {"", "a", Kind::reload, -1},
-        {"abc", "abc", Kind::none, -1},
-        {"abc", "ac", Kind::removeOne, 1},
-        {"abc", "bc", Kind::removeOne, 0},
-        {"abc", "ca", Kind::reload, -1},
-        {"abc", "abdc", Kind::insertOne, 2},
-        {"abc", "dabc", Kind::insertOne, 0},
-        {"abc", "abcde", Kind::reload, -1},
-        {"abc", "dbac", Kind::reload, -1},
-        {"abc", "abd", Kind::reload, -1},
-        {"abc", "", Kind::reload, -1},
-        {"abc", "cab", Kind::moves, -1},
-        {"abc", "abcc", Kind::reload, -1},
+        {"", "", UpdateKind::none, -1},
+        {"", "a", UpdateKind::reload, -1},
+        {"abc", "abc", UpdateKind::none, -1},
+        {"abc", "ac", UpdateKind::removeOne, 1},
+        {"abc", "bc", UpdateKind::removeOne, 0},
+        {"abc", "ca", UpdateKind::reload, -1},
+        {"abc", "abdc", UpdateKind::insertOne, 2},
+        {"abc", "dabc", UpdateKind::insertOne, 0},
+        {"abc", "abcde", UpdateKind::reload, -1},
+        {"abc", "dbac", UpdateKind::reload, -1},
+        {"abc", "abd", UpdateKind::reload, -1},
+        {"abc", "", UpdateKind::reload, -1},
+        {"abc", "cab", UpdateKind::moves, -1},
+        {"abc", "abcc", UpdateKind::reload, -1},
     };
     for (const DiffCase &c : cases) {
         const NotebookBlockListUpdate update = NotebookBlockListDiff::diff(ids(c.oldOrder), ids(c.newOrder));

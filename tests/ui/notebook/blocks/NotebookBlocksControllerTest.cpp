@@ -29,12 +29,12 @@
 namespace {
 
 using namespace SyntheticInput;
-using Kind = NotebookBlockKind;
+using BlockKind = NotebookBlockKind;
 using Update = NotebookBlockListUpdate::Kind;
 
 std::vector<NotebookCanvas::Block> texts(int count)
 {
-    return std::vector<NotebookCanvas::Block>(static_cast<size_t>(count), {Kind::text, 140});
+    return std::vector<NotebookCanvas::Block>(static_cast<size_t>(count), {BlockKind::text, 140});
 }
 
 // Every made card sits at its block's layout frame and shows that block.
@@ -60,19 +60,19 @@ TEST(NotebookBlocksController, TurnsEachListChangeIntoTheSmallestUpdate)
 {
     const ListChangeCase cases[] = {
         {"delete one", [](NotebookDocument &d) { d.deleteBlock(d.blocks().at(1)); }, Update::removeOne},
-        {"insert in the middle", [](NotebookDocument &d) { d.insertBlock(Kind::chart, 1, "manual"); },
+        {"insert in the middle", [](NotebookDocument &d) { d.insertBlock(BlockKind::chart, 1, "manual"); },
          Update::insertOne},
         {"move down", [](NotebookDocument &d) { d.moveBlockDown(d.blocks().at(0)); }, Update::moves},
         {"two inserts in one turn",
          [](NotebookDocument &d) {
-             d.insertBlock(Kind::text, 0, "manual");
-             d.addBlock(Kind::text, "manual");
+             d.insertBlock(BlockKind::text, 0, "manual");
+             d.addBlock(BlockKind::text, "manual");
          },
          Update::reload},
         {"one replaced by another",
          [](NotebookDocument &d) {
              d.deleteBlock(d.blocks().at(0));
-             d.addBlock(Kind::query, "manual");
+             d.addBlock(BlockKind::query, "manual");
          },
          Update::reload},
     };
@@ -94,7 +94,7 @@ TEST(NotebookBlocksController, TurnsEachListChangeIntoTheSmallestUpdate)
 
 TEST(NotebookBlocksController, ADeletedBlockTakesItsCardAndControllerWithIt)
 {
-    NotebookCanvas canvas({{Kind::text}, {Kind::chart, 300}, {Kind::text}});
+    NotebookCanvas canvas({{BlockKind::text}, {BlockKind::chart, 300}, {BlockKind::text}});
     canvas.show();
     const QUuid id = canvas.block(1)->id();
     QPointer<QObject> controller = canvas.canvas->existingBlockController(id);
@@ -137,7 +137,7 @@ TEST(NotebookBlocksController, MakesCardsAndStartsLoadsOnlyNearTheVisibleArea)
 {
     std::vector<NotebookCanvas::Block> blocks;
     for (int i = 0; i < 40; ++i)
-        blocks.push_back({i % 2 ? Kind::chart : Kind::text, 300});
+        blocks.push_back({i % 2 ? BlockKind::chart : BlockKind::text, 300});
     NotebookCanvas canvas(blocks);
     canvas.show();
     const int made = static_cast<int>(canvas.canvas->blockControllerCount());
@@ -159,20 +159,20 @@ TEST(NotebookBlocksController, MakesCardsAndStartsLoadsOnlyNearTheVisibleArea)
 
 TEST(NotebookBlocksController, ATextBlockAddedFromTheInsertBarByKeyboardTakesTheKeyboard)
 {
-    NotebookCanvas canvas({{Kind::query, 380}});
+    NotebookCanvas canvas({{BlockKind::query, 380}});
     canvas.show();
     NotebookActionBarView *bar = canvas.canvas->actionBarView();
     ASSERT_EQ(bar->buttons().size(), 4);
     NotebookActionButtonView *text = nullptr;
     for (NotebookActionButtonView *button : bar->buttons())
-        if (button->kind() == Kind::text)
+        if (button->kind() == BlockKind::text)
             text = button;
     ASSERT_NE(text, nullptr);
     text->setFocus(Qt::TabFocusReason);
     keyClick(text, Qt::Key_Return);
     ASSERT_TRUE(waitUntil([&] { return canvas.data->document().blocks().size() == 2; }, 2000));
     canvas.settle();
-    EXPECT_EQ(canvas.block(1)->blockType(), Kind::text);
+    EXPECT_EQ(canvas.block(1)->blockType(), BlockKind::text);
     auto *item = qobject_cast<NotebookTextItem *>(canvas.canvas->item(1));
     ASSERT_NE(item, nullptr);
     EXPECT_TRUE(waitUntil([&] { return item->textView()->hasFocus(); }, 2000));
@@ -184,9 +184,9 @@ TEST(NotebookBlocksController, ATextBlockAddedFromTheInsertBarByKeyboardTakesThe
 // whatever its kind; one the agent adds leaves the keyboard where it is.
 TEST(NotebookBlocksController, ABlockAPersonAddsTakesTheKeyboard)
 {
-    for (const Kind kind : {Kind::query, Kind::chart, Kind::singleValue, Kind::text}) {
+    for (const BlockKind kind : {BlockKind::query, BlockKind::chart, BlockKind::singleValue, BlockKind::text}) {
         SCOPED_TRACE(rawValue(kind).toStdString());
-        NotebookCanvas canvas({{Kind::text, 140}});
+        NotebookCanvas canvas({{BlockKind::text, 140}});
         canvas.show();
         for (NotebookActionButtonView *button : canvas.canvas->actionBarView()->buttons())
             if (button->kind() == kind) {
@@ -213,7 +213,7 @@ TEST(NotebookBlocksController, AnEmptyNotebooksFirstTextBlockTakesTheKeyboardWhe
     NotebookCanvas canvas({});
     canvas.canvas->hide();
     canvas.show();
-    canvas.data->document().addBlock(Kind::text, "manual");
+    canvas.data->document().addBlock(BlockKind::text, "manual");
     canvas.settle();
     canvas.canvas->show();
     EXPECT_TRUE(waitUntil(
@@ -276,7 +276,7 @@ TEST(NotebookBlocksController, TheBlockMenuMovesOnlyWhereThereIsRoom)
 // bar up until the popover closes; a second open replaces the first.
 TEST(NotebookBlocksController, ConfigureOpensTheSingleValuePopoverAndEscapeClosesIt)
 {
-    NotebookCanvas canvas({{Kind::singleValue}, {Kind::text}});
+    NotebookCanvas canvas({{BlockKind::singleValue}, {BlockKind::text}});
     canvas.show();
     NotebookBaseItem *text = canvas.canvas->item(1);
     EXPECT_FALSE(text->actionBar()->configButton()->isVisibleTo(text));
@@ -314,18 +314,18 @@ struct AddCase {
     const char *name;
     int row; // 0: Add Above, 1: Add Below
     int expectedIndex;
-    Kind expectedKind;
+    BlockKind expectedKind;
 };
 
 TEST(NotebookBlocksController, AddAboveMakesTextAndAddBelowTheSameKind)
 {
     const AddCase cases[] = {
-        {"above a chart", 0, 1, Kind::text},
-        {"below a chart", 1, 2, Kind::chart},
+        {"above a chart", 0, 1, BlockKind::text},
+        {"below a chart", 1, 2, BlockKind::chart},
     };
     for (const AddCase &c : cases) {
         SCOPED_TRACE(c.name);
-        NotebookCanvas canvas({{Kind::text}, {Kind::chart, 300}, {Kind::text}});
+        NotebookCanvas canvas({{BlockKind::text}, {BlockKind::chart, 300}, {BlockKind::text}});
         canvas.show();
         const QUuid chart = canvas.block(1)->id();
         NotebookBaseItem *card = canvas.canvas->item(1);
@@ -362,7 +362,7 @@ TEST(NotebookBlocksController, AddAboveAndBelowUseWhereTheBlockIsWhenPicked)
     };
     for (const MovedWhileOpenCase &c : cases) {
         SCOPED_TRACE(c.name);
-        NotebookCanvas canvas({{Kind::text}, {Kind::chart, 300}, {Kind::text}});
+        NotebookCanvas canvas({{BlockKind::text}, {BlockKind::chart, 300}, {BlockKind::text}});
         canvas.show();
         const QUuid chart = canvas.block(1)->id();
         NotebookBaseItem *card = canvas.canvas->item(1);
@@ -384,7 +384,7 @@ TEST(NotebookBlocksController, AddAboveAndBelowUseWhereTheBlockIsWhenPicked)
         const auto added = std::find_if(blocks.cbegin(), blocks.cend(), [&](const auto &block) { return !before.contains(block->id()); });
         ASSERT_NE(added, blocks.cend());
         EXPECT_EQ(added - blocks.cbegin(), c.expectedNewIndex);
-        EXPECT_EQ((*added)->blockType(), c.row == 0 ? Kind::text : Kind::chart);
+        EXPECT_EQ((*added)->blockType(), c.row == 0 ? BlockKind::text : BlockKind::chart);
         EXPECT_EQ(canvas.block(c.expectedChartIndex)->id(), chart);
     }
 }
@@ -439,7 +439,7 @@ TEST(NotebookBlocksController, AWholeDragByMouseMovesTheBlock)
 
 TEST(NotebookBlocksController, ATileDroppedLeftOfARowsHeadHeadsTheRow)
 {
-    NotebookCanvas canvas({{Kind::singleValue}, {Kind::singleValue, 120, true}, {Kind::text}, {Kind::singleValue}});
+    NotebookCanvas canvas({{BlockKind::singleValue}, {BlockKind::singleValue, 120, true}, {BlockKind::text}, {BlockKind::singleValue}});
     canvas.show();
     const std::vector<QUuid> before = canvas.ids();
     const QRectF head = *canvas.canvas->gridLayout().itemFrame(0);
@@ -462,7 +462,7 @@ TEST(NotebookBlocksController, ADropOverAListThatChangedMeanwhileMovesNothing)
     const QRectF last = *canvas.canvas->gridLayout().itemFrame(2);
     QUuid added;
     dragGrip(canvas, 0, QPointF(last.center().x(), last.bottom() + 30), [&] {
-        canvas.data->document().addBlock(Kind::text, "agent");
+        canvas.data->document().addBlock(BlockKind::text, "agent");
         canvas.settle();
         // Held back while the drag runs.
         EXPECT_NE(canvas.canvas->shownBlockIds(), canvas.ids());
@@ -533,7 +533,7 @@ TEST(NotebookBlocksController, AChangeWhileHiddenIsCaughtUpWhenShownAgain)
     NotebookCanvas canvas(texts(2));
     canvas.show();
     canvas.canvas->hide();
-    canvas.data->document().addBlock(Kind::text, "agent");
+    canvas.data->document().addBlock(BlockKind::text, "agent");
     canvas.settle();
     EXPECT_TRUE(canvas.canvas->needsReloadOnVisible());
     EXPECT_NE(canvas.canvas->shownBlockIds(), canvas.ids());
@@ -573,13 +573,13 @@ TEST(NotebookBlocksController, AnAddNewBandOpensAnInsertBarThatInsertsThere)
     bar = canvas.canvas->inlineActionBar();
     ASSERT_NE(bar, nullptr);
     for (NotebookActionButtonView *button : bar->buttons())
-        if (button->kind() == Kind::query) {
+        if (button->kind() == BlockKind::query) {
             mouseClick(button, Qt::LeftButton);
             break;
         }
     canvas.settle();
     ASSERT_EQ(canvas.data->document().blocks().size(), 4);
-    EXPECT_EQ(canvas.block(2)->blockType(), Kind::query);
+    EXPECT_EQ(canvas.block(2)->blockType(), BlockKind::query);
     EXPECT_EQ(canvas.canvas->inlineActionBar(), nullptr);
 }
 
@@ -597,8 +597,8 @@ QList<QWidget *> tabStopsFrom(QWidget *start)
 // follows (the first above the first block); its bar adds there.
 TEST(NotebookBlocksController, EachAddNewBandIsNamedForWhereItAddsAndFollowsItsBlock)
 {
-    NotebookCanvas canvas({{Kind::text, 140, false, {}, "Intro"}, {Kind::query, 380, false, {}, "Orders"},
-                           {Kind::text, 140}});
+    NotebookCanvas canvas({{BlockKind::text, 140, false, {}, "Intro"}, {BlockKind::query, 380, false, {}, "Orders"},
+                           {BlockKind::text, 140}});
     canvas.show();
     canvas.settle();
     const QList<BlockInsertionIndicatorView *> &bands = canvas.canvas->insertionIndicators();
@@ -655,19 +655,19 @@ TEST(NotebookBlocksController, EachAddNewBandIsNamedForWhereItAddsAndFollowsItsB
         }
     }
     for (NotebookActionButtonView *button : bar->buttons())
-        if (button->kind() == Kind::chart) {
+        if (button->kind() == BlockKind::chart) {
             button->setFocus(Qt::TabFocusReason);
             keyClick(button, Qt::Key_Return);
             break;
         }
     canvas.settle();
     ASSERT_EQ(canvas.data->document().blocks().size(), 4);
-    EXPECT_EQ(canvas.block(1)->blockType(), Kind::chart);
+    EXPECT_EQ(canvas.block(1)->blockType(), BlockKind::chart);
 }
 
 TEST(NotebookBlocksController, RunKeepsTheBarUpWithASpinnerUntilTheRunEnds)
 {
-    NotebookCanvas canvas({{Kind::query, 380}});
+    NotebookCanvas canvas({{BlockKind::query, 380}});
     canvas.show();
     NotebookBaseItem *card = canvas.canvas->item(0);
     ASSERT_NE(card, nullptr);

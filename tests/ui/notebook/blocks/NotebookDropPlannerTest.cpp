@@ -6,7 +6,7 @@
 
 namespace {
 
-using Kind = NotebookBlockKind;
+using BlockKind = NotebookBlockKind;
 using namespace NotebookDropPlanner;
 
 // Rows at width 1000: query Q (0) 32..273; tiles T1 T2 T3 (1..3) 321..490 at x 20, 272, 524;
@@ -17,9 +17,9 @@ struct Canvas {
 
     Canvas()
     {
-        const std::pair<Kind, bool> shape[] = {{Kind::query, false},      {Kind::singleValue, false},
-                                               {Kind::singleValue, true}, {Kind::singleValue, true},
-                                               {Kind::singleValue, false}, {Kind::chart, false}};
+        const std::pair<BlockKind, bool> shape[] = {{BlockKind::query, false},      {BlockKind::singleValue, false},
+                                               {BlockKind::singleValue, true}, {BlockKind::singleValue, true},
+                                               {BlockKind::singleValue, false}, {BlockKind::chart, false}};
         for (const auto &[kind, inlineFlag] : shape)
             blocks.push_back({QUuid::createUuid(), kind, inlineFlag});
         relayout();
@@ -28,7 +28,7 @@ struct Canvas {
     {
         std::vector<NotebookLayoutBlock> layoutBlocks;
         for (const NotebookDropBlock &block : blocks)
-            layoutBlocks.push_back({block.kind, block.kind == Kind::singleValue ? 120.0 : 0.0, block.notebookInline});
+            layoutBlocks.push_back({block.kind, block.kind == BlockKind::singleValue ? 120.0 : 0.0, block.notebookInline});
         layout.prepare(layoutBlocks, 1000);
     }
 };

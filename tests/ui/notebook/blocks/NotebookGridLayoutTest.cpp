@@ -8,10 +8,10 @@
 
 namespace {
 
-using Kind = NotebookBlockKind;
+using BlockKind = NotebookBlockKind;
 
-NotebookLayoutBlock tile(bool inlineFlag = false) { return {Kind::singleValue, 120, inlineFlag}; }
-NotebookLayoutBlock block(Kind kind, double height, bool inlineFlag = false) { return {kind, height, inlineFlag}; }
+NotebookLayoutBlock tile(bool inlineFlag = false) { return {BlockKind::singleValue, 120, inlineFlag}; }
+NotebookLayoutBlock block(BlockKind kind, double height, bool inlineFlag = false) { return {kind, height, inlineFlag}; }
 
 struct RowCase {
     const char *name;
@@ -27,12 +27,12 @@ TEST(NotebookGridLayout, BuildsRowsFromFlagsOfTiles)
         {"three tiles form one row", {tile(), tile(true), tile(true)}, {{0, 2}}},
         {"an unflagged tile starts a row", {tile(), tile(true), tile(), tile(true)}, {{0, 1}, {2, 3}}},
         {"a full-width block flagged inline starts its own row",
-         {tile(), block(Kind::chart, 300, true), tile(true)},
+         {tile(), block(BlockKind::chart, 300, true), tile(true)},
          {{0, 0}, {1, 1}, {2, 2}}},
         {"a tile flagged inline after a query starts a row",
-         {block(Kind::query, 200), tile(true), tile(true)},
+         {block(BlockKind::query, 200), tile(true), tile(true)},
          {{0, 0}, {1, 2}}},
-        {"text blocks each take a row", {block(Kind::text, 80), block(Kind::text, 80, true)}, {{0, 0}, {1, 1}}},
+        {"text blocks each take a row", {block(BlockKind::text, 80), block(BlockKind::text, 80, true)}, {{0, 0}, {1, 1}}},
     };
     for (const RowCase &c : cases) {
         std::vector<std::pair<int, int>> rows;
@@ -58,14 +58,14 @@ TEST(NotebookGridLayout, PlacesItemsByKind)
          {tile(), tile(true), tile(true)},
          {{20, 32, 240, 169}, {272, 32, 240, 169}, {524, 32, 240, 169}},
          32 + 169 + 32},
-        {"chart below its floor", {block(Kind::chart, 100)}, {{20, 32, 960, 321}}, 32 + 321 + 32},
-        {"chart above its floor", {block(Kind::chart, 500)}, {{20, 32, 960, 541}}, 32 + 541 + 32},
+        {"chart below its floor", {block(BlockKind::chart, 100)}, {{20, 32, 960, 321}}, 32 + 321 + 32},
+        {"chart above its floor", {block(BlockKind::chart, 500)}, {{20, 32, 960, 541}}, 32 + 541 + 32},
         {"text and query floors",
-         {block(Kind::text, 10), block(Kind::query, 10)},
+         {block(BlockKind::text, 10), block(BlockKind::query, 10)},
          {{20, 32, 960, 121}, {20, 32 + 121 + 48, 960, 241}},
          32 + 121 + 48 + 241 + 32},
         {"a tile keeps its size whatever its height",
-         {{Kind::singleValue, 900, false}, block(Kind::text, 200)},
+         {{BlockKind::singleValue, 900, false}, block(BlockKind::text, 200)},
          {{20, 32, 240, 169}, {20, 32 + 169 + 48, 960, 241}},
          32 + 169 + 48 + 241 + 32},
     };
@@ -82,12 +82,12 @@ TEST(NotebookGridLayout, PlacesItemsByKind)
 TEST(NotebookGridLayout, AStoredHeightThatIsNoNumberLaysOutAsTheLeast)
 {
     NotebookGridLayout layout;
-    layout.prepare({block(Kind::chart, std::numeric_limits<double>::infinity()),
-                    block(Kind::query, std::numeric_limits<double>::quiet_NaN())},
+    layout.prepare({block(BlockKind::chart, std::numeric_limits<double>::infinity()),
+                    block(BlockKind::query, std::numeric_limits<double>::quiet_NaN())},
                    1000);
-    const double chart = NotebookGridLayout::minimumBlockHeight(Kind::chart) + NotebookGridLayout::chromeAbove
+    const double chart = NotebookGridLayout::minimumBlockHeight(BlockKind::chart) + NotebookGridLayout::chromeAbove
         + NotebookGridLayout::chromeBelow;
-    const double query = NotebookGridLayout::minimumBlockHeight(Kind::query) + NotebookGridLayout::chromeAbove
+    const double query = NotebookGridLayout::minimumBlockHeight(BlockKind::query) + NotebookGridLayout::chromeAbove
         + NotebookGridLayout::chromeBelow;
     EXPECT_EQ(layout.itemFrames(), (std::vector<QRectF>{{20, 32, 960, chart}, {20, 32 + chart + 48, 960, query}}));
 }
@@ -95,7 +95,7 @@ TEST(NotebookGridLayout, AStoredHeightThatIsNoNumberLaysOutAsTheLeast)
 TEST(NotebookGridLayout, StoredHeightsPastAnyScreenLayOutAtTheTallestABlockTakes)
 {
     NotebookGridLayout layout;
-    layout.prepare({block(Kind::chart, 1.3e308), block(Kind::query, 1.3e308)}, 1000);
+    layout.prepare({block(BlockKind::chart, 1.3e308), block(BlockKind::query, 1.3e308)}, 1000);
     const double tallest = block_layout::largestHeight + NotebookGridLayout::chromeAbove + NotebookGridLayout::chromeBelow;
     EXPECT_EQ(layout.itemFrames(), (std::vector<QRectF>{{20, 32, 960, tallest}, {20, 32 + tallest + 48, 960, tallest}}));
     EXPECT_EQ(layout.contentSize(), QSizeF(1000, 32 + 2 * tallest + 48 + 32));
@@ -104,7 +104,7 @@ TEST(NotebookGridLayout, StoredHeightsPastAnyScreenLayOutAtTheTallestABlockTakes
 TEST(NotebookGridLayout, RowFramesSpanTheContentWidthAtTheTallestItem)
 {
     NotebookGridLayout layout;
-    layout.prepare({tile(), tile(true), block(Kind::query, 300)}, 800);
+    layout.prepare({tile(), tile(true), block(BlockKind::query, 300)}, 800);
     ASSERT_EQ(layout.rows().size(), 2u);
     EXPECT_EQ(layout.rows()[0], (NotebookRowInfo{0, 1, QRectF(20, 32, 760, 169)}));
     EXPECT_EQ(layout.rows()[1], (NotebookRowInfo{2, 2, QRectF(20, 32 + 169 + 48, 760, 341)}));
@@ -115,7 +115,7 @@ TEST(NotebookGridLayout, RowFramesSpanTheContentWidthAtTheTallestItem)
 
 TEST(NotebookGridLayout, OpensTheDragGapBeforeARow)
 {
-    const std::vector<NotebookLayoutBlock> blocks{block(Kind::text, 100), block(Kind::text, 100)};
+    const std::vector<NotebookLayoutBlock> blocks{block(BlockKind::text, 100), block(BlockKind::text, 100)};
     NotebookGridLayout closed;
     closed.prepare(blocks, 1000);
     struct GapCase {
@@ -149,15 +149,15 @@ TEST(NotebookGridLayout, MakesRoomForTheInsertBar)
     };
     const double chartRow = 32 + 321;
     const BarCase cases[] = {
-        {"chart row above tiles", {block(Kind::chart, 0), tile()}, 1, QRectF(20, chartRow + 48 - 48 - 12, 960, 76), 0},
+        {"chart row above tiles", {block(BlockKind::chart, 0), tile()}, 1, QRectF(20, chartRow + 48 - 48 - 12, 960, 76), 0},
         {"between two tile rows", {tile(), tile()}, 1, QRectF(20, 32 + 169, 960, 64), 0},
         {"between two text rows",
-         {block(Kind::text, 0), block(Kind::text, 0)},
+         {block(BlockKind::text, 0), block(BlockKind::text, 0)},
          1,
          QRectF(20, 32 + 121 - 12, 960, 89),
          0},
-        {"before the first row", {block(Kind::text, 0)}, 0, QRectF(20, 0, 960, 60), 60 - 32},
-        {"after the last row gives no room", {block(Kind::text, 0)}, 1, std::nullopt, 0},
+        {"before the first row", {block(BlockKind::text, 0)}, 0, QRectF(20, 0, 960, 60), 60 - 32},
+        {"after the last row gives no room", {block(BlockKind::text, 0)}, 1, std::nullopt, 0},
     };
     for (const BarCase &c : cases) {
         NotebookGridLayout plain;
@@ -185,7 +185,7 @@ TEST(NotebookGridLayout, InsertionBandsReachFromCardToCard)
 {
     NotebookGridLayout layout;
     // Rows: chart (0), chart (1), tiles (2, 3), tile (4).
-    layout.prepare({block(Kind::chart, 0), block(Kind::chart, 0), tile(), tile(true), tile()}, 1000);
+    layout.prepare({block(BlockKind::chart, 0), block(BlockKind::chart, 0), tile(), tile(true), tile()}, 1000);
     const double chartBottom = 32 + 321;
     const double secondChartTop = chartBottom + 48;
     const double tilesTop = secondChartTop + 321 + 48;
@@ -203,7 +203,7 @@ TEST(NotebookGridLayout, InsertionBandsReachFromCardToCard)
     for (int gap = 1; gap < 4; ++gap) {
         NotebookGridLayout open;
         open.insertBarBeforeRowIndex = gap;
-        open.prepare({block(Kind::chart, 0), block(Kind::chart, 0), tile(), tile(true), tile()}, 1000);
+        open.prepare({block(BlockKind::chart, 0), block(BlockKind::chart, 0), tile(), tile(true), tile()}, 1000);
         EXPECT_EQ(open.insertBarFrame()->top(), expected[static_cast<size_t>(gap)].top) << gap;
         EXPECT_EQ(open.insertBarFrame()->bottom(), expected[static_cast<size_t>(gap)].bottom) << gap;
     }
@@ -217,7 +217,7 @@ TEST(NotebookGridLayout, FindsItemsInARectangle)
     NotebookGridLayout layout;
     std::vector<NotebookLayoutBlock> blocks;
     for (int index = 0; index < 10; ++index)
-        blocks.push_back(block(Kind::text, 100)); // rows of 141 every 189 points
+        blocks.push_back(block(BlockKind::text, 100)); // rows of 141 every 189 points
     layout.prepare(blocks, 1000);
     EXPECT_EQ(layout.itemsInRect(QRectF(0, 0, 1000, 30)), std::vector<int>{});
     EXPECT_EQ(layout.itemsInRect(QRectF(0, 0, 1000, 40)), std::vector<int>{0});

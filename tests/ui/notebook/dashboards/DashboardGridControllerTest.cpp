@@ -14,7 +14,7 @@
 
 namespace {
 
-using Kind = DashboardDropIntent::Kind;
+using DropKind = DashboardDropIntent::Kind;
 
 QPointF centreOf(const QRectF &rect) { return rect.center(); }
 
