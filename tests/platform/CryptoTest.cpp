@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <link.h>
+
+#include <cstring>
+
 #include <QSet>
 
 namespace {
@@ -102,4 +106,32 @@ TEST(Crypto, AesGcmRefusesTamperingWrongKeysAndShortInput)
     EXPECT_FALSE(Crypto::aesGcmOpen(key, sealed.left(Crypto::aesGcmNonceSize + Crypto::aesGcmTagSize - 1)).has_value());
     EXPECT_FALSE(Crypto::aesGcmOpen(key.left(16), sealed).has_value());
     EXPECT_THROW(Crypto::aesGcmSeal(key.left(31), "x"), std::invalid_argument);
+}
+
+namespace {
+
+bool libcryptoLoaded()
+{
+    bool found = false;
+    dl_iterate_phdr(
+        [](dl_phdr_info *info, size_t, void *data) {
+            if (std::strstr(info->dlpi_name, "/libcrypto.so"))
+                *static_cast<bool *>(data) = true;
+            return 0;
+        },
+        &found);
+    return found;
+}
+
+} // namespace
+
+TEST(Crypto, OpenSSLIsLoadedOnFirstUseOnly)
+{
+    if (libcryptoLoaded())
+        GTEST_SKIP() << "an earlier test of this process loaded libcrypto";
+    Crypto::releaseThreadState();
+    EXPECT_FALSE(libcryptoLoaded()) << "a thread's end has nothing to release without it";
+    EXPECT_EQ(Crypto::sha256(QByteArray()).size(), 32);
+    EXPECT_TRUE(libcryptoLoaded());
+    Crypto::releaseThreadState();
 }
