@@ -5,6 +5,7 @@
 #include "app/MenuBarController.h"
 #include "app/OpenedURLRouting.h"
 #include "app/SandboxStoreMigrator.h"
+#include "app/StoreOpening.h"
 #include "services/AnalyticsService.h"
 #include "services/account/WorkOSAuthService.h"
 #include "services/ai/AIClients.h"
@@ -174,10 +175,19 @@ QList<StoreModel> AppDelegate::storeModels()
             RecentTableEntry::storeModel()};
 }
 
+void AppDelegate::useStoreBeingOpened(std::unique_ptr<StoreOpening> opening)
+{
+    m_storeOpening = std::move(opening);
+}
+
 ObjectStore *AppDelegate::makeModelContainer()
 {
-    const QString path = m_storePath.isEmpty() ? ObjectStore::defaultStorePath() : m_storePath;
     try {
+        if (m_storeOpening) {
+            const std::unique_ptr<StoreOpening> opening = std::move(m_storeOpening);
+            return opening->take().release();
+        }
+        const QString path = m_storePath.isEmpty() ? ObjectStore::defaultStorePath() : m_storePath;
         return new ObjectStore(path, storeModels());
     } catch (const ObjectStoreError &error) {
         // Nothing can run without the store.

@@ -32,6 +32,7 @@ class WorkOSAuthService;
 class Connection;
 class ConnectionService;
 class SSHTunnelService;
+class StoreOpening;
 struct WorkOSUser;
 class MenuBarController;
 class QueryFormatters;
@@ -52,6 +53,9 @@ public:
     ~AppDelegate() override;
 
     static QList<StoreModel> storeModels();
+    // The store the start-up began opening before the delegate existed (main does, beside the
+    // display connection), taken when first needed; without one the delegate opens it itself.
+    void useStoreBeingOpened(std::unique_ptr<StoreOpening> opening);
     // A warning over the window, window-modal when there is one; the application's alert presenter.
     static bool presentAlert(QWidget *window, const QString &title, const QString &message);
 
@@ -138,6 +142,7 @@ private:
     UserDefaults &m_defaults;
     QString m_storePath;
     NotificationCenter m_notifications;
+    std::unique_ptr<StoreOpening> m_storeOpening;
     std::unique_ptr<ObjectStore> m_store;
     std::unique_ptr<SSHTunnelService> m_tunnelService;
     KeychainHelper m_keychain;

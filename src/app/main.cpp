@@ -1,4 +1,6 @@
+#include "app/AppDelegate.h"
 #include "app/ApplicationRun.h"
+#include "app/StoreOpening.h"
 #include "platform/StartupClock.h"
 
 #include <QApplication>
@@ -6,6 +8,8 @@
 
 int main(int argc, char **argv)
 {
+    // Opened beside the display connection: a first start creates the store, which waits for the disk.
+    auto store = std::make_unique<StoreOpening>(ObjectStore::defaultStorePath(), AppDelegate::storeModels());
     StartupStep applicationStep("application object");
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Tavo"));
@@ -13,5 +17,5 @@ int main(int argc, char **argv)
     QApplication::setDesktopFileName(QStringLiteral("tavo"));
     Q_INIT_RESOURCE(tavo_resources);
     applicationStep.end();
-    return runApplication(app.arguments().mid(1), QDir::currentPath());
+    return runApplication(app.arguments().mid(1), QDir::currentPath(), {}, {}, std::move(store));
 }

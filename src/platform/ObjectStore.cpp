@@ -346,7 +346,7 @@ bool syncToDisk(const QString &path, int flags)
 // A store that does not exist yet (or the empty file of an interrupted first start) is built in a
 // file beside it, without a journal or a disk sync, then synced once and moved into place: a first
 // start waits for two syncs instead of the eight of journalled transactions, and an interruption
-// leaves no store or a whole one.
+// leaves no store or a whole one. Two first starts at once each build their own; the first placed wins.
 void ObjectStore::Private::createIfMissing()
 {
     const QFileInfo info(filePath);
@@ -354,7 +354,7 @@ void ObjectStore::Private::createIfMissing()
         return;
     if (!PrivateFiles::makeFolder(info.absolutePath()))
         throw ObjectStoreError(QStringLiteral("Could not create the folder %1").arg(info.absolutePath()));
-    const QString building = filePath + QStringLiteral(".new");
+    const QString building = filePath + QStringLiteral(".new-%1").arg(::getpid());
     QFile::remove(building);
     if (!PrivateFiles::makeFile(building))
         throw ObjectStoreError(QStringLiteral("Could not create %1").arg(building));
@@ -379,9 +379,17 @@ void ObjectStore::Private::createIfMissing()
     }
     sqlite3_close_v2(db);
     db = nullptr;
-    if (!syncToDisk(building, 0) || ::rename(QFile::encodeName(building).constData(), QFile::encodeName(filePath).constData()) != 0
-        || !syncToDisk(info.absolutePath(), O_DIRECTORY))
+    if (!syncToDisk(building, 0))
         fail(QString::fromLocal8Bit(std::strerror(errno)));
+    const QByteArray from = QFile::encodeName(building);
+    const QByteArray to = QFile::encodeName(filePath);
+    // A link never replaces a store another start placed meanwhile; only an empty file is replaced.
+    if (::link(from.constData(), to.constData()) != 0
+        && (errno != EEXIST || (QFileInfo(filePath).size() == 0 && ::rename(from.constData(), to.constData()) != 0)))
+        fail(QString::fromLocal8Bit(std::strerror(errno)));
+    QFile::remove(building);
+    if (!syncToDisk(info.absolutePath(), O_DIRECTORY))
+        throw ObjectStoreError(QStringLiteral("Could not create %1: %2").arg(filePath, QString::fromLocal8Bit(std::strerror(errno))));
 }
 
 void ObjectStore::Private::open()

@@ -1,10 +1,8 @@
 #include "platform/Crypto.h"
 
+#include "support/LoadedLibraries.h"
+
 #include <gtest/gtest.h>
-
-#include <link.h>
-
-#include <cstring>
 
 #include <QSet>
 
@@ -108,30 +106,13 @@ TEST(Crypto, AesGcmRefusesTamperingWrongKeysAndShortInput)
     EXPECT_THROW(Crypto::aesGcmSeal(key.left(31), "x"), std::invalid_argument);
 }
 
-namespace {
-
-bool libcryptoLoaded()
-{
-    bool found = false;
-    dl_iterate_phdr(
-        [](dl_phdr_info *info, size_t, void *data) {
-            if (std::strstr(info->dlpi_name, "/libcrypto.so"))
-                *static_cast<bool *>(data) = true;
-            return 0;
-        },
-        &found);
-    return found;
-}
-
-} // namespace
-
 TEST(Crypto, OpenSSLIsLoadedOnFirstUseOnly)
 {
-    if (libcryptoLoaded())
+    if (isMapped("libcrypto.so"))
         GTEST_SKIP() << "an earlier test of this process loaded libcrypto";
     Crypto::releaseThreadState();
-    EXPECT_FALSE(libcryptoLoaded()) << "a thread's end has nothing to release without it";
+    EXPECT_FALSE(isMapped("libcrypto.so")) << "a thread's end has nothing to release without it";
     EXPECT_EQ(Crypto::sha256(QByteArray()).size(), 32);
-    EXPECT_TRUE(libcryptoLoaded());
+    EXPECT_TRUE(isMapped("libcrypto.so"));
     Crypto::releaseThreadState();
 }

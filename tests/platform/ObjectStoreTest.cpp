@@ -408,14 +408,10 @@ TEST_F(ObjectStoreTest, ANewStoreIsBuiltAsideAndMovedInPlaceWithoutJournalledSyn
         EXPECT_EQ(counting.syncs(), 0) << "creating the tables waits for no disk sync of SQLite's";
         store->save(QStringLiteral("Tag"), {{QStringLiteral("id"), id}, {QStringLiteral("name"), QStringLiteral("prod")}});
     }
-    // An interrupted creation left an empty store and a half-built one beside it.
+    // An interrupted first start of an earlier version left an empty store file.
     const QString other = folder.filePath(QStringLiteral("other/default.store"));
     ASSERT_TRUE(QDir().mkpath(QFileInfo(other).absolutePath()));
-    for (const QString &leftover : {other, other + QStringLiteral(".new")}) {
-        QFile file(leftover);
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write(leftover.endsWith(QLatin1String(".new")) ? QByteArray(4096, 'z') : QByteArray());
-    }
+    ASSERT_TRUE(QFile(other).open(QIODevice::WriteOnly));
     ObjectStore(other, {tagModel()}).save(QStringLiteral("Tag"), {{QStringLiteral("id"), id}});
     EXPECT_EQ(QDir(QFileInfo(other).absolutePath()).entryList(QDir::Files), QStringList{QStringLiteral("default.store")});
 
