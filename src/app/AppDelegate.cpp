@@ -346,9 +346,6 @@ void AppDelegate::applicationDidFinishLaunching(std::unique_ptr<StatusItemHost> 
         m_mainMenu = mainMenuResource();
     menuStep.end();
 
-    StartupStep migrationStep("store migration");
-    SandboxStoreMigrator::migrateIfNeeded(m_defaults);
-    migrationStep.end();
     StartupStep appearanceStep("appearance");
     m_interface.appearance.applyStoredAppearance(m_defaults);
     appearanceStep.end();
@@ -431,6 +428,10 @@ void AppDelegate::showStatusItem()
 {
     if (m_menuBarController)
         return;
+    // The one-time flags are a settings write, which waits for the disk: the first frame does not.
+    StartupStep migrationStep("store migration");
+    SandboxStoreMigrator::migrateIfNeeded(m_defaults);
+    migrationStep.end();
     StartupStep statusStep("menu bar and status item");
     m_menuBarController = new MenuBarController(environment(), interface(),
                                                 m_pendingStatusItemHost ? std::move(m_pendingStatusItemHost)
