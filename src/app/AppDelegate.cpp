@@ -356,11 +356,6 @@ void AppDelegate::applicationDidFinishLaunching(std::unique_ptr<StatusItemHost> 
     const auto analytics = m_defaults.value(QStringLiteral("sendAnalytics"));
     m_analytics->setOptedOut(analytics && analytics->is_boolean() && !analytics->get<bool>());
     m_analytics->setUserDefaults(&m_defaults);
-    QPointer<AppDelegate> analyticsOwner(this);
-    QTimer::singleShot(0, this, [analyticsOwner] {
-        if (analyticsOwner)
-            analyticsOwner->registerAnalyticsSession();
-    });
 
     StartupStep crashStep("crash reporter");
     const auto crashes = m_defaults.value(QStringLiteral("reportCrashes"));
@@ -428,10 +423,12 @@ void AppDelegate::showStatusItem()
 {
     if (m_menuBarController)
         return;
-    // The one-time flags are a settings write, which waits for the disk: the first frame does not.
+    // The one-time flags and the session's first-seen date are settings writes, which wait for the
+    // disk: the first frame does not.
     StartupStep migrationStep("store migration");
     SandboxStoreMigrator::migrateIfNeeded(m_defaults);
     migrationStep.end();
+    registerAnalyticsSession();
     StartupStep statusStep("menu bar and status item");
     m_menuBarController = new MenuBarController(environment(), interface(),
                                                 m_pendingStatusItemHost ? std::move(m_pendingStatusItemHost)

@@ -59,9 +59,9 @@ public:
     // A warning over the window, window-modal when there is one; the application's alert presenter.
     static bool presentAlert(QWidget *window, const QString &title, const QString &message);
 
-    // The launch sequence; the status item goes to the given host (the tray when null). It and the
-    // one-time migration flags are not part of the first window: they follow that window's first
-    // paint (within a second).
+    // The launch sequence; the status item goes to the given host (the tray when null). It, the
+    // one-time migration flags and the analytics session are not part of the first window: they
+    // follow that window's first paint (within a second).
     void applicationDidFinishLaunching(std::unique_ptr<StatusItemHost> statusItemHost = nullptr);
     void applicationWillTerminate();
 
@@ -134,8 +134,8 @@ private:
     ObjectStore *makeModelContainer();
     void buildFallbackMenu();
     void registerAnalyticsSession();
-    // Once the first window has painted (or waited long enough): sets the one-time migration flags
-    // and puts up the status item, once, on the host kept for it.
+    // Once the first window has painted (or waited long enough): sets the one-time migration flags,
+    // registers the analytics session and puts up the status item, once, on the host kept for it.
     void showStatusItem();
     int savedConnectionCount();
     // The window that asks about opened files: the home window, opened when needed.
