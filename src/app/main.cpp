@@ -1,6 +1,7 @@
 #include "app/AppDelegate.h"
 #include "app/ApplicationRun.h"
 #include "app/StoreOpening.h"
+#include "platform/ExitWait.h"
 #include "platform/StartupClock.h"
 
 #include <QApplication>
@@ -17,5 +18,8 @@ int main(int argc, char **argv)
     QApplication::setDesktopFileName(QStringLiteral("tavo"));
     Q_INIT_RESOURCE(tavo_resources);
     applicationStep.end();
-    return runApplication(app.arguments().mid(1), QDir::currentPath(), {}, {}, std::move(store));
+    const int result = runApplication(app.arguments().mid(1), QDir::currentPath(), {}, {}, std::move(store));
+    // The windows' drivers disconnect on threads of their own; exiting under them would crash.
+    ExitWait::waitForAll(ExitWait::limit);
+    return result;
 }
