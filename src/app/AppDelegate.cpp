@@ -5,6 +5,7 @@
 #include "app/MenuBarController.h"
 #include "app/OpenedURLRouting.h"
 #include "app/SandboxStoreMigrator.h"
+#include "app/StoreOpening.h"
 #include "services/AnalyticsService.h"
 #include "services/account/WorkOSAuthService.h"
 #include "services/ai/AIClients.h"
@@ -174,10 +175,19 @@ QList<StoreModel> AppDelegate::storeModels()
             RecentTableEntry::storeModel()};
 }
 
+void AppDelegate::useStoreBeingOpened(std::unique_ptr<StoreOpening> opening)
+{
+    m_storeOpening = std::move(opening);
+}
+
 ObjectStore *AppDelegate::makeModelContainer()
 {
-    const QString path = m_storePath.isEmpty() ? ObjectStore::defaultStorePath() : m_storePath;
     try {
+        if (m_storeOpening) {
+            const std::unique_ptr<StoreOpening> opening = std::move(m_storeOpening);
+            return opening->take().release();
+        }
+        const QString path = m_storePath.isEmpty() ? ObjectStore::defaultStorePath() : m_storePath;
         return new ObjectStore(path, storeModels());
     } catch (const ObjectStoreError &error) {
         // Nothing can run without the store.
@@ -336,9 +346,6 @@ void AppDelegate::applicationDidFinishLaunching(std::unique_ptr<StatusItemHost> 
         m_mainMenu = mainMenuResource();
     menuStep.end();
 
-    StartupStep migrationStep("store migration");
-    SandboxStoreMigrator::migrateIfNeeded(m_defaults);
-    migrationStep.end();
     StartupStep appearanceStep("appearance");
     m_interface.appearance.applyStoredAppearance(m_defaults);
     appearanceStep.end();
@@ -349,11 +356,6 @@ void AppDelegate::applicationDidFinishLaunching(std::unique_ptr<StatusItemHost> 
     const auto analytics = m_defaults.value(QStringLiteral("sendAnalytics"));
     m_analytics->setOptedOut(analytics && analytics->is_boolean() && !analytics->get<bool>());
     m_analytics->setUserDefaults(&m_defaults);
-    QPointer<AppDelegate> analyticsOwner(this);
-    QTimer::singleShot(0, this, [analyticsOwner] {
-        if (analyticsOwner)
-            analyticsOwner->registerAnalyticsSession();
-    });
 
     StartupStep crashStep("crash reporter");
     const auto crashes = m_defaults.value(QStringLiteral("reportCrashes"));
@@ -421,6 +423,12 @@ void AppDelegate::showStatusItem()
 {
     if (m_menuBarController)
         return;
+    // The one-time flags and the session's first-seen date are settings writes, which wait for the
+    // disk: the first frame does not.
+    StartupStep migrationStep("store migration");
+    SandboxStoreMigrator::migrateIfNeeded(m_defaults);
+    migrationStep.end();
+    registerAnalyticsSession();
     StartupStep statusStep("menu bar and status item");
     m_menuBarController = new MenuBarController(environment(), interface(),
                                                 m_pendingStatusItemHost ? std::move(m_pendingStatusItemHost)
