@@ -384,9 +384,18 @@ void ObjectStore::Private::createIfMissing()
     const QByteArray from = QFile::encodeName(building);
     const QByteArray to = QFile::encodeName(filePath);
     // A link never replaces a store another start placed meanwhile; only an empty file is replaced.
-    if (::link(from.constData(), to.constData()) != 0
-        && (errno != EEXIST || (QFileInfo(filePath).size() == 0 && ::rename(from.constData(), to.constData()) != 0)))
-        fail(QString::fromLocal8Bit(std::strerror(errno)));
+    // A file system without hard links gets the file moved, where no store has appeared meanwhile.
+    if (::link(from.constData(), to.constData()) != 0) {
+        const int linkError = errno;
+        const bool noLinks = linkError == EPERM || linkError == EOPNOTSUPP;
+        if (!noLinks && linkError != EEXIST)
+            fail(QString::fromLocal8Bit(std::strerror(linkError)));
+        const QFileInfo placed(filePath);
+        if ((!placed.exists() && noLinks) || (placed.exists() && placed.size() == 0)) {
+            if (::rename(from.constData(), to.constData()) != 0)
+                fail(QString::fromLocal8Bit(std::strerror(errno)));
+        }
+    }
     QFile::remove(building);
     if (!syncToDisk(info.absolutePath(), O_DIRECTORY))
         throw ObjectStoreError(QStringLiteral("Could not create %1: %2").arg(filePath, QString::fromLocal8Bit(std::strerror(errno))));
