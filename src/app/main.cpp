@@ -1,4 +1,5 @@
 #include "app/ApplicationRun.h"
+#include "platform/ExitWait.h"
 #include "platform/StartupClock.h"
 
 #include <QApplication>
@@ -13,5 +14,8 @@ int main(int argc, char **argv)
     QApplication::setDesktopFileName(QStringLiteral("tavo"));
     Q_INIT_RESOURCE(tavo_resources);
     applicationStep.end();
-    return runApplication(app.arguments().mid(1), QDir::currentPath());
+    const int result = runApplication(app.arguments().mid(1), QDir::currentPath());
+    // The windows' drivers disconnect on threads of their own; exiting under them would crash.
+    ExitWait::waitForAll(ExitWait::limit);
+    return result;
 }

@@ -1,6 +1,9 @@
 #include "services/DatabaseDriverBox.h"
 
 #include "platform/Crypto.h"
+#include "platform/ExitWait.h"
+
+#include <optional>
 
 struct DatabaseDriverBox::Queue {
     std::mutex mutex;
@@ -8,6 +11,8 @@ struct DatabaseDriverBox::Queue {
     std::deque<std::function<void()>> jobs;
     bool closing = false;
     std::unique_ptr<DatabaseDriver> driver;
+    // Taken when the box is dropped: the program's exit waits for the last calls and the driver's end.
+    std::optional<ExitWait::Hold> ending;
 
     void work()
     {
@@ -28,6 +33,8 @@ struct DatabaseDriverBox::Queue {
         // its own end (at the program's exit that races with OpenSSL's clean-up).
         driver.reset();
         Crypto::releaseThreadState();
+        std::lock_guard lock(mutex);
+        ending.reset();
     }
 };
 
@@ -42,6 +49,7 @@ DatabaseDriverBox::~DatabaseDriverBox()
 {
     std::lock_guard lock(m_queue->mutex);
     m_queue->closing = true;
+    m_queue->ending.emplace();
     m_queue->wake.notify_one();
 }
 

@@ -2,6 +2,7 @@
 #include "support/Failure.h"
 #include "support/ServicesTestSupport.h"
 
+#include "platform/ExitWait.h"
 #include "services/DatabaseDriverBox.h"
 
 #include <QThread>
@@ -28,6 +29,7 @@ TEST(DatabaseDriverBoxTest, RunsCallsInOrderOffTheMainThreadAndKeepsErrorTypes)
     auto box = std::make_shared<DatabaseDriverBox>(std::make_unique<FakeDriver>(control));
     EXPECT_EQ(awaitTask(callInOrder(box)), (QStringList{"2", "worker"}));
     EXPECT_EQ(control->log(), (QStringList{"listDatabases", "selectDatabase b"}));
+    EXPECT_TRUE(ExitWait::waitForAll(std::chrono::seconds(5))) << "a box in use does not hold the exit";
 
     control->selectError = DatabaseError(DatabaseError::Code::databaseNotFound, QStringLiteral("missing"));
     QFuture<void> failing = box->run([](DatabaseDriver &driver) { driver.selectDatabase(QStringLiteral("x")); });
@@ -37,16 +39,18 @@ TEST(DatabaseDriverBoxTest, RunsCallsInOrderOffTheMainThreadAndKeepsErrorTypes)
         EXPECT_EQ(error.message, "missing");
     }
 
-    // Dropping the box lets queued calls finish, then destroys the driver.
+    // Dropping the box lets queued calls finish, then destroys the driver; the exit waits for both.
     control->holdConnect = true;
     QFuture<DatabaseWrapper> pending = box->run([](DatabaseDriver &driver) { return driver.connect(QStringLiteral("u")); });
     box.reset();
     ASSERT_TRUE(waitUntil([&control] { return control->connectStarted.load(); }));
     EXPECT_EQ(control->count("destroyed"), 0);
+    EXPECT_FALSE(ExitWait::waitForAll(std::chrono::milliseconds(30)));
     control->release();
     pending.waitForFinished();
     EXPECT_EQ(pending.result().name, "main");
-    EXPECT_TRUE(waitUntil([&control] { return control->count("destroyed") == 1; }));
+    EXPECT_TRUE(ExitWait::waitForAll(std::chrono::seconds(5)));
+    EXPECT_EQ(control->count("destroyed"), 1);
 }
 
 } // namespace

@@ -13,6 +13,7 @@
 #include "ui/agent/AgentSendButton.h"
 #include "ui/agent/MessageActionBars.h"
 #include "ui/agent/markdown/ThinkingBlockView.h"
+#include "ui/charts/ConnectionPickerDropdown.h"
 #include "ui/connectionsetup/DatabaseSelectionView.h"
 #include "ui/editor/CodeView.h"
 #include "ui/editor/CodeEditorTypes.h"
@@ -25,7 +26,9 @@
 #include "ui/kit/AppearanceService.h"
 #include "ui/kit/ConnectionColors.h"
 #include "ui/kit/IconButton.h"
+#include "ui/kit/SourceDropdownButton.h"
 #include "ui/kit/StyledButton.h"
+#include "ui/kit/StyledDropdown.h"
 #include "ui/kit/SymbolImage.h"
 #include "ui/kit/SystemColors.h"
 #include "ui/notebook/EmptyStateInputControls.h"
@@ -306,6 +309,34 @@ const ButtonCase iconButtonCases[] = {
      }},
 };
 
+QList<std::shared_ptr<Connection>> oneConnection()
+{
+    return {std::make_shared<Connection>(DatabaseType::postgres, std::nullopt, QStringLiteral("warehouse"),
+                                         ConnectionColor::blue)};
+}
+
+// The kit's dropdowns: focus shows in the border's place, in the accent colour.
+const ButtonCase dropdownCases[] = {
+    {"configuration-dropdown", [](QWidget *page, NotificationCenter &) -> QWidget * {
+         auto *dropdown = new StyledDropdown(QStringLiteral("Select column"), [](const QString &) {}, page);
+         dropdown->setLabel(QStringLiteral("X-axis"));
+         dropdown->setItems({QStringLiteral("month"), QStringLiteral("amount")});
+         dropdown->selectTitle(QStringLiteral("month"));
+         return dropdown;
+     }},
+    {"source-dropdown", [](QWidget *page, NotificationCenter &) -> QWidget * {
+         auto *button = new SourceDropdownButton(oneConnection(), nullptr, {}, {}, page);
+         button->setLabel(QStringLiteral("Connection"));
+         button->setTitle(QStringLiteral("warehouse"), QStringLiteral("postgres"), std::nullopt);
+         return button;
+     }},
+    {"source-picker", [](QWidget *page, NotificationCenter &) -> QWidget * {
+         auto *picker = new ConnectionPickerDropdown(oneConnection(), nullptr, {}, {}, page);
+         picker->setFixedWidth(260);
+         return picker;
+     }},
+};
+
 class PaintedButtons : public testing::TestWithParam<ButtonCase> {
 protected:
     // The page holds the owner; the button's pictures are taken of the page's part it covers.
@@ -472,5 +503,6 @@ INSTANTIATE_TEST_SUITE_P(Looks, PaintedButtons, testing::ValuesIn(buttonCases), 
 INSTANTIATE_TEST_SUITE_P(Symbols, PaintedButtons, testing::ValuesIn(iconButtonCases), caseName);
 INSTANTIATE_TEST_SUITE_P(Agent, PaintedButtons, testing::ValuesIn(agentButtonCases), caseName);
 INSTANTIATE_TEST_SUITE_P(Notebook, PaintedButtons, testing::ValuesIn(notebookButtonCases), caseName);
+INSTANTIATE_TEST_SUITE_P(Dropdowns, PaintedButtons, testing::ValuesIn(dropdownCases), caseName);
 
 } // namespace

@@ -1,6 +1,7 @@
 #include "drivers/postgres/PostgresWire.h"
 
 #include "drivers/postgres/PostgresClientLibrary.h"
+#include "platform/ExitWait.h"
 
 #include <QHash>
 #include <QLoggingCategory>
@@ -474,7 +475,7 @@ void PgConnection::cancelRunning()
     };
     auto state = std::make_shared<CancelState>();
     if (PGcancel *cancel = PQgetCancel(m_connection)) {
-        std::thread([cancel, state] {
+        std::thread([cancel, state, hold = std::make_shared<ExitWait::Hold>()] {
             char error[256];
             const bool sent = PQcancel(cancel, error, sizeof error);
             PQfreeCancel(cancel);

@@ -1,16 +1,10 @@
 #include "ui/kit/SourceDropdownButton.h"
 
 #include "model/Connection.h"
-#include "ui/kit/AccessibleRole.h"
-#include "ui/kit/AppearanceService.h"
 #include "ui/kit/HoverableMenuItem.h"
-#include "ui/kit/SymbolImage.h"
 #include "ui/kit/SystemColors.h"
 
-#include <QKeyEvent>
 #include <QLabel>
-#include <QMouseEvent>
-#include <QPainter>
 #include <QVBoxLayout>
 
 #include <cmath>
@@ -153,25 +147,23 @@ SourceDropdownButton::SourceDropdownButton(QList<std::shared_ptr<Connection>> co
                                            std::function<void(const std::shared_ptr<Connection> &)> onSelect,
                                            std::function<void(const SourceQueryOutput &)> onSelectQuerySource,
                                            QWidget *parent)
-    : QWidget(parent), m_connections(std::move(connections)), m_queryOutputsProvider(std::move(queryOutputsProvider)),
-      m_onSelect(std::move(onSelect)), m_onSelectQuerySource(std::move(onSelectQuerySource)),
-      m_title(tr("Select connection"))
+    : SourceDropdownButton(DropdownStyle::sourceButton, tr("Select connection"), std::move(connections),
+                           std::move(queryOutputsProvider), std::move(onSelect), std::move(onSelectQuerySource), parent)
 {
-    setFocusPolicy(Qt::StrongFocus);
-    setAccessibleRole(this, QAccessible::ComboBox);
-    nameForScreenReader();
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
 }
 
-void SourceDropdownButton::setLabel(const QString &label)
+SourceDropdownButton::SourceDropdownButton(DropdownStyle style, const QString &title,
+                                           QList<std::shared_ptr<Connection>> connections,
+                                           QueryOutputsProvider queryOutputsProvider,
+                                           std::function<void(const std::shared_ptr<Connection> &)> onSelect,
+                                           std::function<void(const SourceQueryOutput &)> onSelectQuerySource,
+                                           QWidget *parent)
+    : PaintedDropdown(style, parent), m_connections(std::move(connections)),
+      m_queryOutputsProvider(std::move(queryOutputsProvider)), m_onSelect(std::move(onSelect)),
+      m_onSelectQuerySource(std::move(onSelectQuerySource)), m_title(title)
 {
-    m_label = label;
-    nameForScreenReader();
-}
-
-void SourceDropdownButton::nameForScreenReader()
-{
-    setAccessibleName(m_label.isEmpty() ? m_title : m_label + QStringLiteral(": ") + m_title);
+    shownTextChanged();
 }
 
 SourceDropdownButton::~SourceDropdownButton()
@@ -180,22 +172,13 @@ SourceDropdownButton::~SourceDropdownButton()
         delete m_popover.data();
 }
 
-QFont SourceDropdownButton::labelFont() const
-{
-    QFont font = this->font();
-    font.setPixelSize(12);
-    font.setWeight(QFont::Medium);
-    return font;
-}
-
 void SourceDropdownButton::setTitle(const QString &title, const std::optional<QString> &imageAssetName,
                                     const std::optional<QString> &symbolName)
 {
     m_title = title;
     m_iconName = imageAssetName ? imageAssetName : symbolName;
-    nameForScreenReader();
     updateGeometry();
-    update();
+    shownTextChanged();
 }
 
 QSize SourceDropdownButton::sizeHint() const
@@ -214,85 +197,11 @@ void SourceDropdownButton::togglePopover()
     }
     SourceConnectionsPopover::openFor(
         this, m_popover, m_connections,
-        m_queryOutputsProvider ? m_queryOutputsProvider() : std::vector<SourceQueryOutput>{},
-        m_onSelect, m_onSelectQuerySource, [this](QSize) { return mapToGlobal(QPoint(0, height() + 4)) - QPoint(shadowMargin, shadowMargin); });
+        m_queryOutputsProvider ? m_queryOutputsProvider() : std::vector<SourceQueryOutput>{}, m_onSelect,
+        m_onSelectQuerySource, [this](QSize size) { return listTopLeft(size, shadowMargin); });
 }
 
 void SourceDropdownButton::closePopover()
 {
     SourceConnectionsPopover::closeIn(m_popover);
-}
-
-void SourceDropdownButton::mousePressEvent(QMouseEvent *event)
-{
-    event->accept();
-    if (event->button() == Qt::LeftButton)
-        togglePopover();
-}
-
-void SourceDropdownButton::keyPressEvent(QKeyEvent *event)
-{
-    if (event->key() == Qt::Key_Space || event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
-        togglePopover();
-        return;
-    }
-    QWidget::keyPressEvent(event);
-}
-
-void SourceDropdownButton::enterEvent(QEnterEvent *event)
-{
-    QWidget::enterEvent(event);
-    if (!isEnabled())
-        return;
-    m_hovering = true;
-    update();
-}
-
-void SourceDropdownButton::leaveEvent(QEvent *event)
-{
-    QWidget::leaveEvent(event);
-    m_hovering = false;
-    update();
-}
-
-void SourceDropdownButton::changeEvent(QEvent *event)
-{
-    QWidget::changeEvent(event);
-    if (event->type() == QEvent::EnabledChange && !isEnabled() && m_hovering) {
-        m_hovering = false;
-        update();
-    }
-}
-
-void SourceDropdownButton::paintEvent(QPaintEvent *)
-{
-    QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    const bool dark = AppearanceService::isDarkFor(this);
-    if (m_hovering) {
-        painter.setPen(Qt::NoPen);
-        painter.setBrush(HoverableMenuItem::hoverPlateColor(dark));
-        painter.drawRoundedRect(rect(), 6, 6);
-    }
-    if (hasFocus()) {
-        painter.setPen(QPen(SystemColors::color(SystemColor::controlAccent, dark), 1));
-        painter.setBrush(Qt::NoBrush);
-        painter.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 6, 6);
-    }
-    const QColor secondary = SystemColors::color(SystemColor::secondaryLabel, dark);
-    int x = 6;
-    if (m_iconName) {
-        if (SymbolImage::exists(*m_iconName))
-            painter.drawPixmap(QRect(x + 1, (height() - 14) / 2, 14, 14),
-                               SymbolImage::pixmap(*m_iconName, 14, secondary, devicePixelRatioF()));
-        x += 16 + 4;
-    }
-    const QRect chevron(width() - 6 - 12, (height() - 12) / 2, 12, 12);
-    const QFont font = labelFont();
-    painter.setFont(font);
-    painter.setPen(secondary);
-    const QRect label(x, 0, std::max(0, chevron.left() - 4 - x), height());
-    painter.drawText(label, Qt::AlignLeft | Qt::AlignVCenter,
-                     QFontMetrics(font).elidedText(m_title, Qt::ElideRight, label.width()));
-    painter.drawPixmap(chevron, SymbolImage::pixmap(QStringLiteral("chevron.down"), 12, secondary, devicePixelRatioF()));
 }

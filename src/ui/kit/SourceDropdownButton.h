@@ -1,11 +1,11 @@
 #pragma once
 
 #include "model/DatabaseType.h"
+#include "ui/kit/PaintedDropdown.h"
 #include "ui/kit/PopupPanel.h"
 
 #include <QPointer>
 #include <QUuid>
-#include <QWidget>
 
 #include <functional>
 #include <memory>
@@ -57,9 +57,8 @@ private:
 };
 
 // The small button that shows a block's data source (a connection with its kind's icon, or a query
-// output) and opens the list of sources on a click, Space or Return; a second click closes it. A
-// screen reader reads it as a combo box named by its label and the source it shows.
-class SourceDropdownButton : public QWidget {
+// output) and opens the list of sources below it; a second press closes it.
+class SourceDropdownButton : public PaintedDropdown {
     Q_OBJECT
 public:
     using QueryOutputsProvider = std::function<std::vector<SourceQueryOutput>()>;
@@ -74,11 +73,9 @@ public:
     void setTitle(const QString &title, const std::optional<QString> &imageAssetName,
                   const std::optional<QString> &symbolName);
     QString title() const { return m_title; }
-    // What the button picks ("Connection"), spoken before the source it shows.
-    void setLabel(const QString &label);
+    QString shownText() const override { return m_title; }
     // The icon shown, if any.
-    std::optional<QString> iconName() const { return m_iconName; }
-    bool isHovering() const { return m_hovering; }
+    std::optional<QString> iconName() const override { return m_iconName; }
     // The open list, or null.
     SourceConnectionsPopover *popover() const { return m_popover; }
     void togglePopover();
@@ -87,25 +84,22 @@ public:
     QSize minimumSizeHint() const override { return {40, 24}; }
 
 protected:
-    void paintEvent(QPaintEvent *event) override;
-    void enterEvent(QEnterEvent *event) override;
-    void leaveEvent(QEvent *event) override;
-    void mousePressEvent(QMouseEvent *event) override;
-    void keyPressEvent(QKeyEvent *event) override;
-    void changeEvent(QEvent *event) override;
+    // The same control in another look, showing the given title until a source is set.
+    SourceDropdownButton(DropdownStyle style, const QString &title, QList<std::shared_ptr<Connection>> connections,
+                         QueryOutputsProvider queryOutputsProvider,
+                         std::function<void(const std::shared_ptr<Connection> &)> onSelect,
+                         std::function<void(const SourceQueryOutput &)> onSelectQuerySource, QWidget *parent);
+
+    void openList() override { togglePopover(); }
 
 private:
     void closePopover();
-    QFont labelFont() const;
-    void nameForScreenReader();
 
     QList<std::shared_ptr<Connection>> m_connections;
     QueryOutputsProvider m_queryOutputsProvider;
     std::function<void(const std::shared_ptr<Connection> &)> m_onSelect;
     std::function<void(const SourceQueryOutput &)> m_onSelectQuerySource;
     QString m_title;
-    QString m_label;
     std::optional<QString> m_iconName;
-    bool m_hovering = false;
     QPointer<SourceConnectionsPopover> m_popover;
 };

@@ -1,47 +1,14 @@
 #include "ui/kit/StyledDropdown.h"
 
-#include "ui/kit/AccessibleRole.h"
-#include "ui/kit/AppearanceService.h"
-#include "ui/kit/HoverableMenuItem.h"
-#include "ui/kit/SymbolImage.h"
-#include "ui/kit/SystemColors.h"
-
-#include <QKeyEvent>
 #include <QMenu>
-#include <QMouseEvent>
-#include <QPainter>
-
-namespace {
-
-QFont labelFont(QFont font)
-{
-    font.setPixelSize(12);
-    font.setWeight(QFont::Medium);
-    return font;
-}
-
-} // namespace
 
 StyledDropdown::StyledDropdown(const QString &placeholder, std::function<void(const QString &)> onSelect,
                                QWidget *parent)
-    : QWidget(parent), m_placeholder(placeholder), m_onSelect(std::move(onSelect))
+    : PaintedDropdown(DropdownStyle::configuration, parent), m_placeholder(placeholder), m_onSelect(std::move(onSelect))
 {
     setFixedHeight(controlHeight);
-    setFocusPolicy(Qt::StrongFocus);
-    setAccessibleRole(this, QAccessible::ComboBox);
-    nameForScreenReader();
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-}
-
-void StyledDropdown::setLabel(const QString &label)
-{
-    m_label = label;
-    nameForScreenReader();
-}
-
-void StyledDropdown::nameForScreenReader()
-{
-    setAccessibleName(m_label.isEmpty() ? shownText() : m_label + QStringLiteral(": ") + shownText());
+    shownTextChanged();
 }
 
 void StyledDropdown::setItems(const QStringList &items)
@@ -49,16 +16,14 @@ void StyledDropdown::setItems(const QStringList &items)
     m_items = items;
     if (m_selectedTitle && !items.contains(*m_selectedTitle)) {
         m_selectedTitle.reset();
-        nameForScreenReader();
-        update();
+        shownTextChanged();
     }
 }
 
 void StyledDropdown::selectTitle(const QString &title)
 {
     m_selectedTitle = title;
-    nameForScreenReader();
-    update();
+    shownTextChanged();
 }
 
 QString StyledDropdown::truncatedTitle(const QString &title, double availableWidth, const QFont &font)
@@ -100,86 +65,19 @@ QMenu *StyledDropdown::makeMenu()
     return menu;
 }
 
-void StyledDropdown::showMenu()
+void StyledDropdown::openList()
 {
-    if (!isEnabled() || m_items.isEmpty())
+    if (m_items.isEmpty())
         return;
     QMenu *menu = makeMenu();
     menu->setAttribute(Qt::WA_DeleteOnClose);
-    // The menu opens over the control, just below its top edge.
-    menu->popup(mapToGlobal(QPoint(0, 2)));
+    menu->popup(listTopLeft(menu->sizeHint(), 0));
 }
 
 void StyledDropdown::choose(const QString &title)
 {
     m_selectedTitle = title;
-    nameForScreenReader();
-    update();
+    shownTextChanged();
     if (m_onSelect)
         m_onSelect(title);
-}
-
-void StyledDropdown::mousePressEvent(QMouseEvent *event)
-{
-    event->accept();
-    if (event->button() == Qt::LeftButton)
-        showMenu();
-}
-
-void StyledDropdown::keyPressEvent(QKeyEvent *event)
-{
-    const bool opens = event->key() == Qt::Key_Space || event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter
-                       || (event->key() == Qt::Key_Down && event->modifiers() & Qt::AltModifier);
-    if (opens) {
-        showMenu();
-        return;
-    }
-    QWidget::keyPressEvent(event);
-}
-
-void StyledDropdown::enterEvent(QEnterEvent *event)
-{
-    QWidget::enterEvent(event);
-    if (!isEnabled())
-        return;
-    m_hovering = true;
-    update();
-}
-
-void StyledDropdown::leaveEvent(QEvent *event)
-{
-    QWidget::leaveEvent(event);
-    m_hovering = false;
-    update();
-}
-
-void StyledDropdown::changeEvent(QEvent *event)
-{
-    QWidget::changeEvent(event);
-    if (event->type() == QEvent::EnabledChange && !isEnabled())
-        m_hovering = false;
-}
-
-void StyledDropdown::paintEvent(QPaintEvent *)
-{
-    QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.setOpacity(isEnabled() ? 1.0 : 0.5);
-    const bool dark = AppearanceService::isDarkFor(this);
-    const QColor border = dark ? SystemColors::withOpacity(SystemColors::color(NamedTint::white, true), 0.10)
-                               : SystemColors::withOpacity(SystemColors::color(NamedTint::black, false), 0.08);
-    const QColor hover = HoverableMenuItem::hoverPlateColor(dark);
-    painter.setPen(QPen(hasFocus() ? SystemColors::color(SystemColor::controlAccent, dark) : border, 1));
-    painter.setBrush(m_hovering ? QBrush(hover) : Qt::NoBrush);
-    painter.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 6, 6);
-    const QColor tertiary = SystemColors::color(SystemColor::tertiaryLabel, dark);
-    const QColor text = m_selectedTitle ? SystemColors::color(SystemColor::secondaryLabel, dark) : tertiary;
-    const QRect chevron(width() - 6 - 12, (height() - 12) / 2, 12, 12);
-    painter.drawPixmap(chevron, SymbolImage::pixmap(QStringLiteral("chevron.down"), 12, tertiary, devicePixelRatioF()));
-    const QFont font = labelFont(this->font());
-    painter.setFont(font);
-    painter.setPen(text);
-    const QRect label(6, 0, std::max(0, chevron.left() - 4 - 6), height());
-    painter.drawText(label, Qt::AlignLeft | Qt::AlignVCenter,
-                     QFontMetrics(font).elidedText(shownText(), Qt::ElideRight, label.width()));
 }

@@ -1,19 +1,19 @@
 #pragma once
 
+#include "ui/kit/PaintedDropdown.h"
+
 #include <QFont>
-#include <QWidget>
 
 #include <functional>
 #include <optional>
 
 class QMenu;
 
-// The bordered pop-up control of the configuration panels: a placeholder or the chosen title with
-// a chevron; a click (or Space, Return, Alt+Down) opens a menu of its items, long titles shortened
-// with an ellipsis. A choice updates the control and reports the title; the owner sets the selection
-// from its model with selectTitle, which reports nothing. A screen reader reads it as a combo box
-// named by its label and what it shows ("X-axis: month").
-class StyledDropdown : public QWidget {
+// The bordered pop-up control of the configuration panels: a placeholder or the chosen title; it
+// opens a menu of its items, long titles shortened with an ellipsis. A choice updates the control
+// and reports the title; the owner sets the selection from its model with selectTitle, which
+// reports nothing.
+class StyledDropdown : public PaintedDropdown {
     Q_OBJECT
 public:
     StyledDropdown(const QString &placeholder, std::function<void(const QString &)> onSelect, QWidget *parent = nullptr);
@@ -27,11 +27,9 @@ public:
     void setItems(const QStringList &items);
     std::optional<QString> selectedTitle() const { return m_selectedTitle; }
     void selectTitle(const QString &title);
-    // The text the control shows: the selection, else the placeholder.
-    QString shownText() const { return m_selectedTitle.value_or(m_placeholder); }
-    // What the control picks, spoken before what it shows.
-    void setLabel(const QString &label);
-    bool isHovering() const { return m_hovering; }
+    // The selection, else the placeholder.
+    QString shownText() const override { return m_selectedTitle.value_or(m_placeholder); }
+    bool showsPlaceholder() const override { return !m_selectedTitle; }
 
     // The longest prefix of the title that fits with "…", the title when it fits whole, "…" alone
     // when not even one character does.
@@ -45,22 +43,13 @@ public:
     QSize sizeHint() const override { return {160, controlHeight}; }
 
 protected:
-    void paintEvent(QPaintEvent *event) override;
-    void enterEvent(QEnterEvent *event) override;
-    void leaveEvent(QEvent *event) override;
-    void mousePressEvent(QMouseEvent *event) override;
-    void keyPressEvent(QKeyEvent *event) override;
-    void changeEvent(QEvent *event) override;
+    void openList() override;
 
 private:
-    void showMenu();
     void choose(const QString &title);
-    void nameForScreenReader();
 
     QString m_placeholder;
-    QString m_label;
     std::function<void(const QString &)> m_onSelect;
     QStringList m_items;
     std::optional<QString> m_selectedTitle;
-    bool m_hovering = false;
 };

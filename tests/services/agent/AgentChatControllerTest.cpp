@@ -354,7 +354,7 @@ TEST_F(AgentConversation, QueuedNotebookChangesApplyBetweenRoundsInOrder)
                                               request.title = "Notes";
                                               e.creations.append(request);
                                               e.infoUpdate = NotebookInfoUpdate{"Sales", ""};
-                                              e.arrangement = DashboardArrangementRequest{{{.blockId = "b1"}, {.blockId = "b2"}}, true};
+                                              e.arrangement = DashboardArrangementRequest{{{"b1", {}, {}, {}, {}}, {"b2", {}, {}, {}, {}}}, true};
                                           }};
     engine->tools["set_notebook_info"] = {"set", nullptr, [](ScriptedAgentEngine &e) {
                                               e.infoUpdate = NotebookInfoUpdate{"Revenue", "By month"};
