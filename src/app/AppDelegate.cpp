@@ -600,21 +600,27 @@ void AppDelegate::connectionCreatedFromSheet(std::shared_ptr<Connection> connect
 void AppDelegate::openSQLiteConnection(std::shared_ptr<Connection> connection, bool isFirstConnection)
 {
     connection->setLastOpenedAt(QDateTime::currentDateTimeUtc());
+    ConnectionInstance *open = m_connectionService->findInstanceForConnection(*connection);
+    ConnectionInstance *created =
+        open ? nullptr : m_connectionService->findInstanceById(m_connectionService->createInstance(connection));
+    // The file opens on the driver's thread while the store is written and the window is built;
+    // the window's sidebar then finds the attempt running.
+    if (created)
+        created->connectInBackground();
     try {
         ConnectionStore(*sharedModelContainer()).save(*connection);
     } catch (const ObjectStoreError &error) {
         qCWarning(lcApp) << "Could not save the connection's open date:" << error.reason();
     }
-    if (ConnectionInstance *instance = m_connectionService->findInstanceForConnection(*connection)) {
-        m_connectionService->setActiveConnectionInstanceId(instance->id());
-        WindowController::showOrOpenWindow(environment(), interface(), TabType::connection(instance->id()));
+    if (open) {
+        m_connectionService->setActiveConnectionInstanceId(open->id());
+        WindowController::showOrOpenWindow(environment(), interface(), TabType::connection(open->id()));
         m_analytics->trackConnectionOpened(connection->databaseType(), false);
         return;
     }
-    ConnectionInstance *instance = m_connectionService->findInstanceById(m_connectionService->createInstance(connection));
-    if (!instance)
+    if (!created)
         return;
-    WindowController::openWindowTab(environment(), interface(), TabType::connection(instance->id()), instance);
+    WindowController::openWindowTab(environment(), interface(), TabType::connection(created->id()), created);
     m_analytics->trackConnectionOpened(connection->databaseType(), isFirstConnection);
 }
 
