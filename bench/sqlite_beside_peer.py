@@ -255,6 +255,7 @@ class TavoSide:
         timed_press(opening, "open", ["click", "--repeat", "2", "--delay", "30", "1"], "the first rows",
                     lambda: first_rows_shown(p.app, places))
         times["open"] = listed + opening["open"]
+        times["listed"] = listed
         grid = first_rows_shown(p.app, places)
 
         # The filter bar may still be open from the prepared run; its field is set afresh.
@@ -264,8 +265,9 @@ class TavoSide:
 
         def filter_row():
             """The condition's row and its field button, looked up afresh: the bar rebuilds its rows."""
-            found = p.find("push button", "Remove Filter").parent()
-            buttons = [node for node in found.children() if node.role == "push button" and node.name != "Remove Filter"]
+            removes = lambda node: (node.name or "").startswith("Remove filter for ")
+            found = p.find("push button", predicate=removes).parent()
+            buttons = [node for node in found.children() if node.role == "push button" and not removes(node)]
             return found, buttons[0]
 
         row, field_button = filter_row()
@@ -494,7 +496,8 @@ def main():
                 raise AssertionError(f"{side} left {written!r} in row {EDITED_ROW}")
             for step in STEPS:
                 results[side][step].append(times[step])
-            log(f"round {round_index + 1} {side}: " + ", ".join(f"{s} {times[s]:.3f} s" for s in STEPS))
+            log(f"round {round_index + 1} {side}: " + ", ".join(f"{s} {times[s]:.3f} s" for s in STEPS)
+                + (f" (listed at {times['listed']:.3f} s)" if "listed" in times else ""))
             shutil.rmtree(folder / f"start-{starts}", ignore_errors=True)
 
     print(f"sqlite_beside_peer: {ROWS:,} rows, {rounds} alternating rounds, each start on its own desktop, "

@@ -53,9 +53,10 @@ set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # Qt loads its X11 platform plugin and the SVG icon engine at run time, so no linked library names them.
 set(CPACK_DEBIAN_PACKAGE_DEPENDS "qt6-qpa-plugins, libqt6svg6")
-# Nor does any name the client libraries and libsecret, which the program opens on first use: each is depended on as its
-# package's shlibs file asks, which is what dpkg-shlibdeps would write for a linked one.
-foreach(soname ${TAVO_MONGOC_SONAME} ${TAVO_MARIADB_SONAME} ${TAVO_LIBPQ_SONAME} ${TAVO_LIBSECRET_SONAME})
+# Nor does any name the client libraries, libsecret and libcrypto, which the program opens on first use: each is
+# depended on as its package's shlibs file asks, which is what dpkg-shlibdeps would write for a linked one.
+foreach(soname ${TAVO_MONGOC_SONAME} ${TAVO_MARIADB_SONAME} ${TAVO_LIBPQ_SONAME} ${TAVO_LIBSECRET_SONAME}
+        ${TAVO_LIBCRYPTO_SONAME})
   execute_process(COMMAND dpkg-query --search "*/${soname}" OUTPUT_VARIABLE owners COMMAND_ERROR_IS_FATAL ANY)
   string(REGEX MATCH "^[^:]+" owner "${owners}")
   execute_process(COMMAND dpkg-query --control-show ${owner} shlibs OUTPUT_VARIABLE shlibs COMMAND_ERROR_IS_FATAL ANY)

@@ -7,6 +7,8 @@
 #include "convex-client/base_client/BaseConvexClient.h"
 #include "convex-client/value/JsonReading.h"
 
+#include <vector>
+
 namespace {
 
 using namespace convex;
@@ -49,13 +51,25 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
 {
     using namespace convex;
     const std::string_view input(reinterpret_cast<const char *>(data), size);
+    // The session's paths and arguments are the same for every input: read them once.
+    static const std::vector<UdfPath> queries = [] {
+        std::vector<UdfPath> paths;
+        for (const char *path : {"messages:list", "users:get", "tasks"})
+            paths.push_back(UdfPath::fromString(path).value());
+        return paths;
+    }();
+    static const UdfPath mutationPath = UdfPath::fromString("messages:send").value();
+    static const UdfPath actionPath = UdfPath::fromString("files:upload").value();
+    static const ValueObject arguments = [] {
+        ValueObject made;
+        made.set("id", Value::int64(7));
+        return made;
+    }();
     BaseConvexClient client;
-    for (const char *path : {"messages:list", "users:get", "tasks"})
-        client.subscribe(UdfPath::fromString(path).value(), ValueObject());
-    ValueObject arguments;
-    arguments.set("id", Value::int64(7));
-    client.mutation(UdfPath::fromString("messages:send").value(), arguments, makeResultPromise());
-    client.action(UdfPath::fromString("files:upload").value(), arguments, makeResultPromise());
+    for (const UdfPath &path : queries)
+        client.subscribe(path, ValueObject());
+    client.mutation(mutationPath, arguments, makeResultPromise());
+    client.action(actionPath, arguments, makeResultPromise());
     while (client.popNextMessage()) {
     }
 

@@ -5,6 +5,7 @@
 #include "app/MenuBarController.h"
 #include "app/OpenedURLRouting.h"
 #include "app/SandboxStoreMigrator.h"
+#include "app/StoreOpening.h"
 #include "services/AnalyticsService.h"
 #include "services/account/WorkOSAuthService.h"
 #include "services/ai/AIClients.h"
@@ -174,10 +175,19 @@ QList<StoreModel> AppDelegate::storeModels()
             RecentTableEntry::storeModel()};
 }
 
+void AppDelegate::useStoreBeingOpened(std::unique_ptr<StoreOpening> opening)
+{
+    m_storeOpening = std::move(opening);
+}
+
 ObjectStore *AppDelegate::makeModelContainer()
 {
-    const QString path = m_storePath.isEmpty() ? ObjectStore::defaultStorePath() : m_storePath;
     try {
+        if (m_storeOpening) {
+            const std::unique_ptr<StoreOpening> opening = std::move(m_storeOpening);
+            return opening->take().release();
+        }
+        const QString path = m_storePath.isEmpty() ? ObjectStore::defaultStorePath() : m_storePath;
         return new ObjectStore(path, storeModels());
     } catch (const ObjectStoreError &error) {
         // Nothing can run without the store.
@@ -336,9 +346,6 @@ void AppDelegate::applicationDidFinishLaunching(std::unique_ptr<StatusItemHost> 
         m_mainMenu = mainMenuResource();
     menuStep.end();
 
-    StartupStep migrationStep("store migration");
-    SandboxStoreMigrator::migrateIfNeeded(m_defaults);
-    migrationStep.end();
     StartupStep appearanceStep("appearance");
     m_interface.appearance.applyStoredAppearance(m_defaults);
     appearanceStep.end();
@@ -349,11 +356,6 @@ void AppDelegate::applicationDidFinishLaunching(std::unique_ptr<StatusItemHost> 
     const auto analytics = m_defaults.value(QStringLiteral("sendAnalytics"));
     m_analytics->setOptedOut(analytics && analytics->is_boolean() && !analytics->get<bool>());
     m_analytics->setUserDefaults(&m_defaults);
-    QPointer<AppDelegate> analyticsOwner(this);
-    QTimer::singleShot(0, this, [analyticsOwner] {
-        if (analyticsOwner)
-            analyticsOwner->registerAnalyticsSession();
-    });
 
     StartupStep crashStep("crash reporter");
     const auto crashes = m_defaults.value(QStringLiteral("reportCrashes"));
@@ -421,6 +423,12 @@ void AppDelegate::showStatusItem()
 {
     if (m_menuBarController)
         return;
+    // The one-time flags and the session's first-seen date are settings writes, which wait for the
+    // disk: the first frame does not.
+    StartupStep migrationStep("store migration");
+    SandboxStoreMigrator::migrateIfNeeded(m_defaults);
+    migrationStep.end();
+    registerAnalyticsSession();
     StartupStep statusStep("menu bar and status item");
     m_menuBarController = new MenuBarController(environment(), interface(),
                                                 m_pendingStatusItemHost ? std::move(m_pendingStatusItemHost)
@@ -592,21 +600,27 @@ void AppDelegate::connectionCreatedFromSheet(std::shared_ptr<Connection> connect
 void AppDelegate::openSQLiteConnection(std::shared_ptr<Connection> connection, bool isFirstConnection)
 {
     connection->setLastOpenedAt(QDateTime::currentDateTimeUtc());
+    ConnectionInstance *open = m_connectionService->findInstanceForConnection(*connection);
+    ConnectionInstance *created =
+        open ? nullptr : m_connectionService->findInstanceById(m_connectionService->createInstance(connection));
+    // The file opens on the driver's thread while the store is written and the window is built;
+    // the window's sidebar then finds the attempt running.
+    if (created)
+        created->connectInBackground();
     try {
         ConnectionStore(*sharedModelContainer()).save(*connection);
     } catch (const ObjectStoreError &error) {
         qCWarning(lcApp) << "Could not save the connection's open date:" << error.reason();
     }
-    if (ConnectionInstance *instance = m_connectionService->findInstanceForConnection(*connection)) {
-        m_connectionService->setActiveConnectionInstanceId(instance->id());
-        WindowController::showOrOpenWindow(environment(), interface(), TabType::connection(instance->id()));
+    if (open) {
+        m_connectionService->setActiveConnectionInstanceId(open->id());
+        WindowController::showOrOpenWindow(environment(), interface(), TabType::connection(open->id()));
         m_analytics->trackConnectionOpened(connection->databaseType(), false);
         return;
     }
-    ConnectionInstance *instance = m_connectionService->findInstanceById(m_connectionService->createInstance(connection));
-    if (!instance)
+    if (!created)
         return;
-    WindowController::openWindowTab(environment(), interface(), TabType::connection(instance->id()), instance);
+    WindowController::openWindowTab(environment(), interface(), TabType::connection(created->id()), created);
     m_analytics->trackConnectionOpened(connection->databaseType(), isFirstConnection);
 }
 

@@ -32,6 +32,7 @@ class WorkOSAuthService;
 class Connection;
 class ConnectionService;
 class SSHTunnelService;
+class StoreOpening;
 struct WorkOSUser;
 class MenuBarController;
 class QueryFormatters;
@@ -52,11 +53,15 @@ public:
     ~AppDelegate() override;
 
     static QList<StoreModel> storeModels();
+    // The store the start-up began opening before the delegate existed (main does, beside the
+    // display connection), taken when first needed; without one the delegate opens it itself.
+    void useStoreBeingOpened(std::unique_ptr<StoreOpening> opening);
     // A warning over the window, window-modal when there is one; the application's alert presenter.
     static bool presentAlert(QWidget *window, const QString &title, const QString &message);
 
-    // The launch sequence; the status item goes to the given host (the tray when null). It is
-    // not part of the first window: it follows that window's first paint (within a second).
+    // The launch sequence; the status item goes to the given host (the tray when null). It, the
+    // one-time migration flags and the analytics session are not part of the first window: they
+    // follow that window's first paint (within a second).
     void applicationDidFinishLaunching(std::unique_ptr<StatusItemHost> statusItemHost = nullptr);
     void applicationWillTerminate();
 
@@ -129,7 +134,8 @@ private:
     ObjectStore *makeModelContainer();
     void buildFallbackMenu();
     void registerAnalyticsSession();
-    // Puts up the status item, once, on the host kept for it.
+    // Once the first window has painted (or waited long enough): sets the one-time migration flags,
+    // registers the analytics session and puts up the status item, once, on the host kept for it.
     void showStatusItem();
     int savedConnectionCount();
     // The window that asks about opened files: the home window, opened when needed.
@@ -138,6 +144,7 @@ private:
     UserDefaults &m_defaults;
     QString m_storePath;
     NotificationCenter m_notifications;
+    std::unique_ptr<StoreOpening> m_storeOpening;
     std::unique_ptr<ObjectStore> m_store;
     std::unique_ptr<SSHTunnelService> m_tunnelService;
     KeychainHelper m_keychain;

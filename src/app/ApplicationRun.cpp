@@ -3,6 +3,7 @@
 #include "app/AppDelegate.h"
 #include "app/InstanceForwarder.h"
 #include "app/OpenedURLRouting.h"
+#include "app/StoreOpening.h"
 #include "app/TerminationSignals.h"
 #include "platform/StartupClock.h"
 #include "platform/UserDefaults.h"
@@ -10,7 +11,7 @@
 #include <QApplication>
 
 int runApplication(const QStringList &arguments, const QString &workingDirectory, const QString &socketPath,
-                   const std::function<void(AppDelegate &)> &afterLaunch)
+                   const std::function<void(AppDelegate &)> &afterLaunch, std::unique_ptr<StoreOpening> store)
 {
     QApplication::setQuitOnLastWindowClosed(true);
 
@@ -27,6 +28,8 @@ int runApplication(const QStringList &arguments, const QString &workingDirectory
 
     StartupStep delegateStep("settings and services");
     AppDelegate delegate(UserDefaults::standard());
+    if (store)
+        delegate.useStoreBeingOpened(std::move(store));
     delegateStep.end();
     // Ended from outside, the program ends as "Quit Tavo" ends it.
     TerminationSignals terminationSignals;

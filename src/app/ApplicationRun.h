@@ -1,9 +1,12 @@
 #pragma once
 
+#include "app/StoreOpening.h"
+
 #include <QString>
 #include <QStringList>
 
 #include <functional>
+#include <memory>
 
 class AppDelegate;
 
@@ -12,5 +15,7 @@ class AppDelegate;
 // or by a termination signal. Returns the exit status.
 // socketPath: the forwarding socket, empty for the default one. afterLaunch runs once the shell
 // has started, before the event loop (tests use it to reach the running program's services).
+// store: the default store, already being opened; without one the shell opens it when needed.
 int runApplication(const QStringList &arguments, const QString &workingDirectory, const QString &socketPath = {},
-                   const std::function<void(AppDelegate &)> &afterLaunch = {});
+                   const std::function<void(AppDelegate &)> &afterLaunch = {},
+                   std::unique_ptr<StoreOpening> store = nullptr);

@@ -13,8 +13,10 @@ void SandboxStoreMigrator::migrateIfNeeded(UserDefaults &defaults)
 {
     if (isSandboxed())
         return;
-    if (!defaults.boolValue(QString::fromLatin1(defaultsFlag)))
-        defaults.set(QString::fromLatin1(defaultsFlag), true);
-    if (!defaults.boolValue(QString::fromLatin1(storeFlag)))
-        defaults.set(QString::fromLatin1(storeFlag), true);
+    // One write of the settings file for both flags.
+    QList<QPair<QString, nlohmann::ordered_json>> flags;
+    for (const char *flag : {defaultsFlag, storeFlag})
+        if (!defaults.boolValue(QString::fromLatin1(flag)))
+            flags.append({QString::fromLatin1(flag), true});
+    defaults.setValues(flags);
 }

@@ -1,4 +1,6 @@
+#include "app/AppDelegate.h"
 #include "app/ApplicationRun.h"
+#include "app/StoreOpening.h"
 #include "platform/ExitWait.h"
 #include "platform/StartupClock.h"
 
@@ -7,6 +9,8 @@
 
 int main(int argc, char **argv)
 {
+    // Opened beside the display connection: a first start creates the store, which waits for the disk.
+    auto store = std::make_unique<StoreOpening>(ObjectStore::defaultStorePath(), AppDelegate::storeModels());
     StartupStep applicationStep("application object");
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Tavo"));
@@ -14,7 +18,7 @@ int main(int argc, char **argv)
     QApplication::setDesktopFileName(QStringLiteral("tavo"));
     Q_INIT_RESOURCE(tavo_resources);
     applicationStep.end();
-    const int result = runApplication(app.arguments().mid(1), QDir::currentPath());
+    const int result = runApplication(app.arguments().mid(1), QDir::currentPath(), {}, {}, std::move(store));
     // The windows' drivers disconnect on threads of their own; exiting under them would crash.
     ExitWait::waitForAll(ExitWait::limit);
     return result;

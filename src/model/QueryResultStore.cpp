@@ -2,11 +2,14 @@
 
 #include <QByteArray>
 
+#include <sys/mman.h>
+
 #include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 #include <utility>
 
 using namespace query_store;
@@ -40,6 +43,40 @@ size_t payloadSize(quint8 state, std::string_view payload)
 }
 
 } // namespace
+
+namespace {
+
+constexpr size_t hugePageBytes = size_t(2) << 20;
+
+size_t mappedSize(size_t bytes)
+{
+    return (bytes + hugePageBytes - 1) & ~(hugePageBytes - 1);
+}
+
+} // namespace
+
+void *query_store::allocateLargeList(size_t bytes)
+{
+    // Mapped a huge page larger, then cut to whole huge pages on a huge page's boundary.
+    const size_t size = mappedSize(bytes);
+    void *mapped = mmap(nullptr, size + hugePageBytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (mapped == MAP_FAILED)
+        throw std::bad_alloc();
+    const auto start = reinterpret_cast<uintptr_t>(mapped);
+    const uintptr_t aligned = (start + hugePageBytes - 1) & ~uintptr_t(hugePageBytes - 1);
+    if (aligned > start)
+        munmap(mapped, aligned - start);
+    if (const size_t tail = hugePageBytes - (aligned - start); tail > 0)
+        munmap(reinterpret_cast<void *>(aligned + size), tail);
+    // Without huge pages on offer the list keeps ordinary pages.
+    madvise(reinterpret_cast<void *>(aligned), size, MADV_HUGEPAGE);
+    return reinterpret_cast<void *>(aligned);
+}
+
+void query_store::releaseLargeList(void *list, size_t bytes)
+{
+    munmap(list, mappedSize(bytes));
+}
 
 int query_store::realText(double value, char *out)
 {

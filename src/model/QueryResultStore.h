@@ -79,13 +79,52 @@ constexpr bool holdsValue(quint8 state)
     return state == quint8(DatabaseValue::Kind::Array) || state == quint8(DatabaseValue::Kind::Object);
 }
 
+// Lists of a megabyte or more (a column of a large page) are mapped on their own, in whole
+// transparent huge pages where the system offers them: fresh memory costs a fault per page, and at
+// 4 KB a page those faults cost a large read as much as the reading itself. Smaller lists come
+// from the heap.
+constexpr size_t largeListBytes = size_t(1) << 20;
+void *allocateLargeList(size_t bytes);
+void releaseLargeList(void *list, size_t bytes);
+
+template <typename T>
+struct CellListAllocator : std::allocator<T> {
+    template <typename U>
+    struct rebind {
+        using other = CellListAllocator<U>;
+    };
+    CellListAllocator() = default;
+    template <typename U>
+    CellListAllocator(const CellListAllocator<U> &) noexcept
+    {
+    }
+    T *allocate(size_t count)
+    {
+        if (count * sizeof(T) < largeListBytes)
+            return std::allocator<T>::allocate(count);
+        return static_cast<T *>(allocateLargeList(count * sizeof(T)));
+    }
+    void deallocate(T *list, size_t count) noexcept
+    {
+        if (count * sizeof(T) < largeListBytes)
+            std::allocator<T>::deallocate(list, count);
+        else
+            releaseLargeList(list, count * sizeof(T));
+    }
+};
+
 // Leaves new elements uninitialised: a slot is only read once its tag says what it holds.
 template <typename T>
-struct UninitialisedAllocator : std::allocator<T> {
+struct UninitialisedAllocator : CellListAllocator<T> {
     template <typename U>
     struct rebind {
         using other = UninitialisedAllocator<U>;
     };
+    UninitialisedAllocator() = default;
+    template <typename U>
+    UninitialisedAllocator(const UninitialisedAllocator<U> &) noexcept
+    {
+    }
     template <typename U>
     void construct(U *place) noexcept
     {
@@ -106,7 +145,7 @@ struct Block {
 
 struct Column {
     QString name;
-    std::vector<quint8> tags;
+    std::vector<quint8, CellListAllocator<quint8>> tags;
     std::vector<quint64, UninitialisedAllocator<quint64>> cellSlots;
     std::vector<Block> blocks;
     std::array<QueryCellTypeRef, typePartCapacity> types{};

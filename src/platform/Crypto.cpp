@@ -1,12 +1,68 @@
 #include "platform/Crypto.h"
 
+#include "platform/LazyLibrary.h"
+
 #include <openssl/crypto.h>
 #include <openssl/evp.h>
 #include <openssl/hmac.h>
 #include <openssl/rand.h>
 
+#include <dlfcn.h>
+
 #include <memory>
 #include <stdexcept>
+
+namespace {
+
+// libcrypto is opened on the first use, not at the program's start, whose every symbol lookup it
+// would slow down, with thousands of its own.
+LazyLibrary &cryptoLibrary()
+{
+    static LazyLibrary library(TAVO_LIBCRYPTO_SONAME);
+    return library;
+}
+
+void requireLibrary()
+{
+    if (const std::optional<std::string> error = cryptoLibrary().load())
+        throw std::runtime_error("OpenSSL cannot be loaded: " + *error);
+}
+
+} // namespace
+
+TAVO_LAZY_FUNCTION(cryptoLibrary(), int, EVP_Digest,
+                   (const void *data, size_t count, unsigned char *md, unsigned int *size, const EVP_MD *type, ENGINE *impl),
+                   (data, count, md, size, type, impl))
+TAVO_LAZY_FUNCTION(cryptoLibrary(), const EVP_MD *, EVP_sha256, (void), ())
+TAVO_LAZY_FUNCTION(cryptoLibrary(), unsigned char *, HMAC,
+                   (const EVP_MD *evp_md, const void *key, int key_len, const unsigned char *data, size_t data_len,
+                    unsigned char *md, unsigned int *md_len),
+                   (evp_md, key, key_len, data, data_len, md, md_len))
+TAVO_LAZY_FUNCTION(cryptoLibrary(), int, RAND_bytes, (unsigned char *buf, int num), (buf, num))
+TAVO_LAZY_FUNCTION(cryptoLibrary(), EVP_CIPHER_CTX *, EVP_CIPHER_CTX_new, (void), ())
+TAVO_LAZY_FUNCTION(cryptoLibrary(), void, EVP_CIPHER_CTX_free, (EVP_CIPHER_CTX * c), (c))
+TAVO_LAZY_FUNCTION(cryptoLibrary(), int, EVP_CIPHER_CTX_ctrl, (EVP_CIPHER_CTX * ctx, int type, int arg, void *ptr),
+                   (ctx, type, arg, ptr))
+TAVO_LAZY_FUNCTION(cryptoLibrary(), const EVP_CIPHER *, EVP_aes_256_gcm, (void), ())
+TAVO_LAZY_FUNCTION(cryptoLibrary(), int, EVP_EncryptInit_ex,
+                   (EVP_CIPHER_CTX * ctx, const EVP_CIPHER *cipher, ENGINE *impl, const unsigned char *key,
+                    const unsigned char *iv),
+                   (ctx, cipher, impl, key, iv))
+TAVO_LAZY_FUNCTION(cryptoLibrary(), int, EVP_EncryptUpdate,
+                   (EVP_CIPHER_CTX * ctx, unsigned char *out, int *outl, const unsigned char *in, int inl),
+                   (ctx, out, outl, in, inl))
+TAVO_LAZY_FUNCTION(cryptoLibrary(), int, EVP_EncryptFinal_ex, (EVP_CIPHER_CTX * ctx, unsigned char *out, int *outl),
+                   (ctx, out, outl))
+TAVO_LAZY_FUNCTION(cryptoLibrary(), int, EVP_DecryptInit_ex,
+                   (EVP_CIPHER_CTX * ctx, const EVP_CIPHER *cipher, ENGINE *impl, const unsigned char *key,
+                    const unsigned char *iv),
+                   (ctx, cipher, impl, key, iv))
+TAVO_LAZY_FUNCTION(cryptoLibrary(), int, EVP_DecryptUpdate,
+                   (EVP_CIPHER_CTX * ctx, unsigned char *out, int *outl, const unsigned char *in, int inl),
+                   (ctx, out, outl, in, inl))
+TAVO_LAZY_FUNCTION(cryptoLibrary(), int, EVP_DecryptFinal_ex, (EVP_CIPHER_CTX * ctx, unsigned char *outm, int *outl),
+                   (ctx, outm, outl))
+TAVO_LAZY_FUNCTION(cryptoLibrary(), void, OPENSSL_cleanse, (void *ptr, size_t len), (ptr, len))
 
 namespace {
 
@@ -35,6 +91,7 @@ void requireKey(const QByteArray &key)
 
 QByteArray Crypto::sha256(const QByteArray &data)
 {
+    requireLibrary();
     QByteArray digest(32, Qt::Uninitialized);
     unsigned int length = 0;
     if (EVP_Digest(data.constData(), size_t(data.size()), bytes(digest), &length, EVP_sha256(), nullptr) != 1
@@ -45,6 +102,7 @@ QByteArray Crypto::sha256(const QByteArray &data)
 
 QByteArray Crypto::hmacSha256(const QByteArray &key, const QByteArray &data)
 {
+    requireLibrary();
     QByteArray mac(32, Qt::Uninitialized);
     unsigned int length = 0;
     // HMAC() treats a null key pointer as "no key"; an empty key must still be a valid pointer.
@@ -58,6 +116,7 @@ QByteArray Crypto::hmacSha256(const QByteArray &key, const QByteArray &data)
 
 QByteArray Crypto::randomBytes(int count)
 {
+    requireLibrary();
     if (count < 0)
         throw std::invalid_argument("negative random byte count");
     QByteArray result(count, Qt::Uninitialized);
@@ -68,6 +127,7 @@ QByteArray Crypto::randomBytes(int count)
 
 QByteArray Crypto::aesGcmSeal(const QByteArray &key32, const QByteArray &plaintext)
 {
+    requireLibrary();
     requireKey(key32);
     const QByteArray nonce = randomBytes(aesGcmNonceSize);
 
@@ -100,6 +160,7 @@ QByteArray Crypto::aesGcmSeal(const QByteArray &key32, const QByteArray &plainte
 
 std::optional<QByteArray> Crypto::aesGcmOpen(const QByteArray &key32, const QByteArray &combined)
 {
+    requireLibrary();
     if (key32.size() != aesKeySize || combined.size() < aesGcmNonceSize + aesGcmTagSize)
         return std::nullopt;
 
@@ -138,5 +199,11 @@ std::optional<QByteArray> Crypto::aesGcmOpen(const QByteArray &key32, const QByt
 
 void Crypto::releaseThreadState()
 {
-    OPENSSL_thread_stop();
+    // Only where some part of the program loaded libcrypto (this wrapper, or a client library's TLS).
+    void *loaded = dlopen(TAVO_LIBCRYPTO_SONAME, RTLD_LAZY | RTLD_NOLOAD);
+    if (!loaded)
+        return;
+    if (const auto stop = reinterpret_cast<decltype(&OPENSSL_thread_stop)>(dlsym(loaded, "OPENSSL_thread_stop")))
+        stop();
+    dlclose(loaded);
 }

@@ -19,6 +19,14 @@
 
 namespace {
 
+// GLib's functions by name, through libsecret (see secretServiceFunction).
+template <typename Function>
+Function *glibFunction(const char *name)
+{
+    return reinterpret_cast<Function *>(secretServiceFunction(name));
+}
+#define TAVO_GLIB(name) glibFunction<decltype(name)>(#name)
+
 const SecretSchema *tavoSchema()
 {
     static const SecretSchema schema = {
@@ -38,7 +46,7 @@ struct ErrorHolder {
     ~ErrorHolder()
     {
         if (error)
-            g_error_free(error);
+            TAVO_GLIB(g_error_free)(error);
     }
     QString text() const
     {
@@ -52,8 +60,8 @@ QString failureText(const ErrorHolder &holder)
 {
     // Bus and transport errors mean no Secret Service is reachable: say so plainly. Their domains
     // by name (G_DBUS_ERROR and G_IO_ERROR are GIO's, which only libsecret loads).
-    static const GQuark busErrors = g_quark_from_static_string("g-dbus-error-quark");
-    static const GQuark transportErrors = g_quark_from_static_string("g-io-error-quark");
+    static const GQuark busErrors = TAVO_GLIB(g_quark_from_static_string)("g-dbus-error-quark");
+    static const GQuark transportErrors = TAVO_GLIB(g_quark_from_static_string)("g-io-error-quark");
     if (holder.error && (holder.error->domain == busErrors || holder.error->domain == transportErrors))
         return QStringLiteral("The Secret Service is not available (no keyring such as GNOME Keyring is "
                               "running): %1")
@@ -65,12 +73,13 @@ QString failureText(const ErrorHolder &holder)
 class ItemAttributes {
 public:
     ItemAttributes(const QString &service, const QString &account)
-        : m_service(service.toUtf8()), m_account(account.toUtf8()), m_table(g_hash_table_new(g_str_hash, g_str_equal))
+        : m_service(service.toUtf8()), m_account(account.toUtf8()),
+          m_table(TAVO_GLIB(g_hash_table_new)(TAVO_GLIB(g_str_hash), TAVO_GLIB(g_str_equal)))
     {
-        g_hash_table_insert(m_table, const_cast<char *>("service"), m_service.data());
-        g_hash_table_insert(m_table, const_cast<char *>("account"), m_account.data());
+        TAVO_GLIB(g_hash_table_insert)(m_table, const_cast<char *>("service"), m_service.data());
+        TAVO_GLIB(g_hash_table_insert)(m_table, const_cast<char *>("account"), m_account.data());
     }
-    ~ItemAttributes() { g_hash_table_unref(m_table); }
+    ~ItemAttributes() { TAVO_GLIB(g_hash_table_unref)(m_table); }
     ItemAttributes(const ItemAttributes &) = delete;
     ItemAttributes &operator=(const ItemAttributes &) = delete;
 
@@ -167,7 +176,7 @@ KeychainReadResult SecretServiceKeychainBackend::read(const QString &service, co
     GList *items = secret_password_searchv_sync(tavoSchema(), attributes.table(),
                                                 SecretSearchFlags(SECRET_SEARCH_ALL | SECRET_SEARCH_UNLOCK), nullptr,
                                                 &holder.error);
-    const auto freeItems = qScopeGuard([&items] { g_list_free_full(items, releaseSecretServiceObject); });
+    const auto freeItems = qScopeGuard([&items] { TAVO_GLIB(g_list_free_full)(items, releaseSecretServiceObject); });
     if (holder.error)
         return KeychainReadResult::failure(failureText(holder));
     if (!items)
@@ -184,7 +193,7 @@ KeychainReadResult SecretServiceKeychainBackend::read(const QString &service, co
     }
     gsize length = 0;
     const gchar *data = secret_value_get(value, &length);
-    KeychainReadResult result = g_utf8_validate(data, gssize(length), nullptr)
+    KeychainReadResult result = TAVO_GLIB(g_utf8_validate)(data, gssize(length), nullptr)
         ? KeychainReadResult::found(QString::fromUtf8(data, qsizetype(length)))
         : KeychainReadResult::failure(QStringLiteral("The item holds invalid UTF-8"));
     secret_value_unref(value);

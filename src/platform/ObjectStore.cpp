@@ -3,6 +3,7 @@
 #include "platform/Logging.h"
 #include "platform/PrivateFiles.h"
 
+#include <QDir>
 #include <QFileInfo>
 #include <QHash>
 #include <QMutex>
@@ -15,7 +16,12 @@
 #include <nlohmann/json.hpp>
 #include <sqlite3.h>
 
+#include <cerrno>
+#include <cstring>
 #include <limits>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace {
 
@@ -237,6 +243,7 @@ struct ObjectStore::Private {
         return nullptr;
     }
 
+    void createIfMissing();
     void open();
     void migrate();
     void useWriteAheadLog();
@@ -275,6 +282,7 @@ ObjectStore::ObjectStore(const QString &filePath, const QList<StoreModel> &model
             }
             d->modelsByName.insert(model.name, model);
         }
+        d->createIfMissing();
         d->open();
         d->migrate();
         // Only a store that passed every check is switched to the write-ahead log.
@@ -316,6 +324,81 @@ QString ObjectStore::filePath() const
 QList<StoreModel> ObjectStore::models() const
 {
     return d->models;
+}
+
+namespace {
+
+// Writes what the file or folder holds to the disk; false, with errno set, when it cannot.
+bool syncToDisk(const QString &path, int flags)
+{
+    const int descriptor = ::open(QFile::encodeName(path).constData(), flags | O_RDONLY | O_CLOEXEC);
+    if (descriptor < 0)
+        return false;
+    const bool synced = ::fsync(descriptor) == 0;
+    const int error = errno;
+    ::close(descriptor);
+    errno = error;
+    return synced;
+}
+
+} // namespace
+
+// A store that does not exist yet (or the empty file of an interrupted first start) is built in a
+// file beside it, without a journal or a disk sync, then synced once and moved into place: a first
+// start waits for two syncs instead of the eight of journalled transactions, and an interruption
+// leaves no store or a whole one. Two first starts at once each build their own; the first placed wins.
+void ObjectStore::Private::createIfMissing()
+{
+    const QFileInfo info(filePath);
+    if (info.exists() && (info.size() > 0 || !info.isFile()))
+        return;
+    if (!PrivateFiles::makeFolder(info.absolutePath()))
+        throw ObjectStoreError(QStringLiteral("Could not create the folder %1").arg(info.absolutePath()));
+    const QString building = filePath + QStringLiteral(".new-%1").arg(::getpid());
+    QFile::remove(building);
+    if (!PrivateFiles::makeFile(building))
+        throw ObjectStoreError(QStringLiteral("Could not create %1").arg(building));
+    const auto fail = [&](const QString &reason) {
+        if (db)
+            sqlite3_close_v2(db);
+        db = nullptr;
+        QFile::remove(building);
+        throw ObjectStoreError(QStringLiteral("Could not create %1: %2").arg(filePath, reason));
+    };
+    if (sqlite3_open_v2(QFile::encodeName(building).constData(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_FULLMUTEX,
+                        nullptr)
+        != SQLITE_OK)
+        fail(db ? QString::fromUtf8(sqlite3_errmsg(db)) : QStringLiteral("out of memory"));
+    try {
+        execute(db, QStringLiteral("PRAGMA journal_mode=OFF"));
+        execute(db, QStringLiteral("PRAGMA synchronous=OFF"));
+        migrate();
+        execute(db, QStringLiteral("PRAGMA journal_mode=WAL"));
+    } catch (const ObjectStoreError &error) {
+        fail(error.reason());
+    }
+    sqlite3_close_v2(db);
+    db = nullptr;
+    if (!syncToDisk(building, 0))
+        fail(QString::fromLocal8Bit(std::strerror(errno)));
+    const QByteArray from = QFile::encodeName(building);
+    const QByteArray to = QFile::encodeName(filePath);
+    // A link never replaces a store another start placed meanwhile; only an empty file is replaced.
+    // A file system without hard links gets the file moved, where no store has appeared meanwhile.
+    if (::link(from.constData(), to.constData()) != 0) {
+        const int linkError = errno;
+        const bool noLinks = linkError == EPERM || linkError == EOPNOTSUPP;
+        if (!noLinks && linkError != EEXIST)
+            fail(QString::fromLocal8Bit(std::strerror(linkError)));
+        const QFileInfo placed(filePath);
+        if ((!placed.exists() && noLinks) || (placed.exists() && placed.size() == 0)) {
+            if (::rename(from.constData(), to.constData()) != 0)
+                fail(QString::fromLocal8Bit(std::strerror(errno)));
+        }
+    }
+    QFile::remove(building);
+    if (!syncToDisk(info.absolutePath(), O_DIRECTORY))
+        throw ObjectStoreError(QStringLiteral("Could not create %1: %2").arg(filePath, QString::fromLocal8Bit(std::strerror(errno))));
 }
 
 void ObjectStore::Private::open()

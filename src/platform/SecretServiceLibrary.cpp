@@ -23,6 +23,11 @@ std::optional<std::string> loadSecretServiceLibrary()
     return secretLibrary().load();
 }
 
+void *secretServiceFunction(const char *name)
+{
+    return secretLibrary().function(name);
+}
+
 void releaseSecretServiceObject(void *object)
 {
     // GObject is one of libsecret's own libraries, so the name is looked up through it rather than

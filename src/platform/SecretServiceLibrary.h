@@ -10,3 +10,7 @@ std::optional<std::string> loadSecretServiceLibrary();
 
 // Drops a reference to an object libsecret handed out (g_object_unref, found through libsecret).
 void releaseSecretServiceObject(void *object);
+
+// A function of GLib, found through libsecret once it is loaded: the program does not link GLib,
+// which would load it with every start.
+void *secretServiceFunction(const char *name);

@@ -29,6 +29,8 @@ const QHash<QString, QString> &symbolTable()
         {QStringLiteral("xmark"), QStringLiteral("x")},
         {QStringLiteral("chevron.left"), QStringLiteral("chevron-left")},
         {QStringLiteral("chevron.right"), QStringLiteral("chevron-right")},
+        {QStringLiteral("chevron.right.2"), QStringLiteral("chevrons-right")},
+        {QStringLiteral("chevron.down.2"), QStringLiteral("chevrons-down")},
         {QStringLiteral("chevron.compact.down"), QStringLiteral("chevron-down")},
         {QStringLiteral("chevron.down"), QStringLiteral("chevron-down")},
         {QStringLiteral("chevron.up"), QStringLiteral("chevron-up")},

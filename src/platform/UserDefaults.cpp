@@ -284,17 +284,29 @@ void UserDefaults::remove(const QString &key)
 
 void UserDefaults::store(const QString &key, json value)
 {
+    setValues({{key, std::move(value)}});
+}
+
+void UserDefaults::setValues(const QList<QPair<QString, nlohmann::ordered_json>> &values)
+{
+    QStringList changedKeys;
     {
         QMutexLocker lock(&m_mutex);
-        const std::string name = key.toStdString();
-        const auto found = m_values.find(name);
-        // Same value and same number kind: nothing changes.
-        if (found != m_values.end() && found->type() == value.type() && *found == value)
+        for (const auto &[key, value] : values) {
+            const std::string name = key.toStdString();
+            const auto found = m_values.find(name);
+            // Same value and same number kind: nothing changes.
+            if (found != m_values.end() && found->type() == value.type() && *found == value)
+                continue;
+            m_values[name] = value;
+            changedKeys.append(key);
+        }
+        if (changedKeys.isEmpty())
             return;
-        m_values[name] = std::move(value);
         writeFile();
     }
-    emit changed(key);
+    for (const QString &key : changedKeys)
+        emit changed(key);
 }
 
 void UserDefaults::reload()

@@ -2,6 +2,7 @@
 
 #include <QMutex>
 #include <QObject>
+#include <QPair>
 #include <QString>
 #include <QStringList>
 #include <QVariantMap>
@@ -52,6 +53,8 @@ public:
     void set(const QString &key, const QStringList &value);
     void set(const QString &key, const QVariantMap &value);
     void set(const QString &key, const nlohmann::ordered_json &value);
+    // Several keys in one write of the file; `changed` follows for each key whose value changed.
+    void setValues(const QList<QPair<QString, nlohmann::ordered_json>> &values);
     void remove(const QString &key);
 
     // Reads the file again, dropping what is in memory (for tests and external edits).

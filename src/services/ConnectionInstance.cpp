@@ -259,6 +259,21 @@ QCoro::Task<void> ConnectionInstance::connect(std::optional<QString> database)
     co_await std::move(attempting);
 }
 
+void ConnectionInstance::connectInBackground()
+{
+    runBackgroundConnect(QPointer<ConnectionInstance>(this));
+}
+
+QCoro::Task<void> ConnectionInstance::runBackgroundConnect(QPointer<ConnectionInstance> self)
+{
+    try {
+        auto connecting = self->connect();
+        co_await std::move(connecting);
+    } catch (const std::exception &failure) {
+        qCDebug(lcConnectionInstance).noquote() << "Connection failed:" << failure.what();
+    }
+}
+
 QCoro::Task<void> ConnectionInstance::reconnect()
 {
     if (d->isConnectionAttemptActive)

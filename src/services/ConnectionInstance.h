@@ -6,6 +6,7 @@
 #include <QList>
 #include <QMap>
 #include <QObject>
+#include <QPointer>
 #include <QUuid>
 
 #include <qcoro/qcorotask.h>
@@ -104,6 +105,8 @@ public:
 
     // Connects unless connected or an attempt runs; throws the connection failure.
     QCoro::Task<void> connect(std::optional<QString> database = std::nullopt);
+    // The same, run on its own; a failure stays the instance's last error, which the views show.
+    void connectInBackground();
     // Re-verifies the open connection; throws the failure.
     QCoro::Task<void> reconnect();
     // Cuts every attempt in flight loose; the database service is disconnected by the caller.
@@ -169,6 +172,7 @@ signals:
     void selectedTabChanged();
 
 private:
+    static QCoro::Task<void> runBackgroundConnect(QPointer<ConnectionInstance> self);
     void setupObservers();
     // The database service lost its open connection (its SSH tunnel ended).
     void showConnectionLost(const QString &reason);

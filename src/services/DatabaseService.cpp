@@ -231,8 +231,15 @@ QCoro::Task<void> DatabaseService::connect(std::shared_ptr<Connection> record, s
             throw attemptCancelled();
 
         const QString uri = prepared.uri;
-        auto connecting = box->run([uri](DatabaseDriver &driver) { return driver.connect(uri); });
-        const DatabaseWrapper connected = co_await std::move(connecting);
+        // The environment is read in the same call: the answer of each call waits for the main
+        // thread, which is drawing the new window meanwhile.
+        auto connecting = box->run([uri](DatabaseDriver &driver) {
+            DatabaseWrapper connected = driver.connect(uri);
+            return std::pair{std::move(connected), driver.currentEnvironment()};
+        });
+        const std::pair<DatabaseWrapper, std::optional<QString>> opened = co_await std::move(connecting);
+        const DatabaseWrapper &connected = opened.first;
+        const std::optional<QString> &environment = opened.second;
         if (!current())
             throw attemptCancelled();
         // A tunnel that ended while the driver connected was not yet this connection's own.
@@ -240,11 +247,6 @@ QCoro::Task<void> DatabaseService::connect(std::shared_ptr<Connection> record, s
             throw DatabaseError(DatabaseError::Code::connectionFailed, tunnelClosedMessage(QString()));
         setActiveSSHTunnelID(tunnel);
         setConnectedDatabase(usesDefaultDatabase ? std::nullopt : std::optional<DatabaseWrapper>(connected));
-
-        auto readingEnvironment = environmentOf(*box);
-        const std::optional<QString> environment = co_await std::move(readingEnvironment);
-        if (!current())
-            throw attemptCancelled();
         setCurrentDeploymentURL(environment);
 
         if (type != DatabaseType::convex && nonEmpty(database) &&

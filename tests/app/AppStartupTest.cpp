@@ -82,7 +82,14 @@ TEST_F(Startup, TheStatusItemComesAfterTheFirstWindow)
     ASSERT_EQ(windowsOf(TabType::home()).size(), 1);
     EXPECT_EQ(delegate->menuBarController(), nullptr) << "the status item was on the way to the first frame";
     EXPECT_FALSE(tray->shown);
+    // Settings writes wait for the disk: those that can wait follow the first frame too.
+    const QString firstSeen = QStringLiteral("analytics_first_seen_date");
+    EXPECT_FALSE(defaults->contains(QString::fromLatin1(SandboxStoreMigrator::storeFlag)));
+    EXPECT_FALSE(defaults->contains(firstSeen));
     ASSERT_TRUE(waitUntil([this] { return tray->shown; }));
+    EXPECT_TRUE(defaults->boolValue(QString::fromLatin1(SandboxStoreMigrator::storeFlag)));
+    EXPECT_TRUE(defaults->boolValue(QString::fromLatin1(SandboxStoreMigrator::defaultsFlag)));
+    EXPECT_FALSE(defaults->stringValue(firstSeen).isEmpty());
     EXPECT_EQ(tray->lastToolTip, QStringLiteral("Tavo"));
     ASSERT_NE(delegate->menuBarController(), nullptr);
 }

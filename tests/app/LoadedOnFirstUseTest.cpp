@@ -15,15 +15,16 @@ namespace {
 
 using chart_fixture::point;
 
-// SpiderMonkey, Qt Charts (with the OpenGL libraries it links) and libsecret (with GIO and GObject)
-// are not linked into the program, nor our own libraries around the first two: the first formatter
+// SpiderMonkey, Qt Charts (with the OpenGL libraries it links), libsecret (with GIO, GObject and
+// GLib) and libcrypto are not linked into the program, nor our own libraries around the first two: the first formatter
 // run, the first chart shown and the first secret open them.
 TEST(LoadedOnFirstUse, SpiderMonkeyQtChartsAndLibsecretAreOpenedByTheirFirstUseOnly)
 {
     const std::vector<std::string> linked = linkedLibraries();
     ASSERT_FALSE(linked.empty());
     for (const std::string &library : linked)
-        for (const char *lazy : {"libmozjs", "libQt6Charts", "libQt6OpenGL", "libtavo_", "libsecret", "libgio", "libgobject"})
+        for (const char *lazy : {"libmozjs", "libQt6Charts", "libQt6OpenGL", "libtavo_", "libsecret", "libgio", "libgobject",
+                                  "libglib", "libcrypto"})
             EXPECT_NE(library.rfind(lazy, 0), 0u) << library;
 
     ScriptEngine engine;
@@ -44,6 +45,7 @@ TEST(LoadedOnFirstUse, SpiderMonkeyQtChartsAndLibsecretAreOpenedByTheirFirstUseO
     EXPECT_EQ(loadSecretServiceLibrary(), std::nullopt);
     EXPECT_TRUE(isMapped("libsecret-1.so"));
     EXPECT_TRUE(isMapped("libgio-2.0.so"));
+    EXPECT_TRUE(isMapped("libglib-2.0.so"));
 }
 
 } // namespace

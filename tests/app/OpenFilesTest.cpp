@@ -8,6 +8,8 @@
 #include "ui/connectionsetup/CreateConnectionForm.h"
 #include "model/Connection.h"
 #include "services/ApplicationEnvironment.h"
+#include "services/ConnectionInstance.h"
+#include "services/ConnectionService.h"
 
 #include <QDir>
 #include <QFile>
@@ -113,6 +115,13 @@ TEST_F(OpeningFiles, AKnownFileOpensItsConnectionByCanonicalPath)
     ASSERT_EQ(connectionWindows().size(), 1) << "a symbolic link names the same file";
     EXPECT_EQ(connectionWindows().first()->windowTitle(), QStringLiteral("Shop"));
     EXPECT_TRUE(prompts.isEmpty());
+    // The file is being opened while its window is built, before the window is first drawn.
+    const QList<ConnectionInstance *> instances = delegate->environment().connectionService->connectionInstances();
+    ASSERT_EQ(instances.size(), 1);
+    EXPECT_TRUE(instances.first()->isConnectionAttemptActive());
+    // This file is no database: the attempt ends in the engine's own error.
+    EXPECT_TRUE(waitUntil([&] { return instances.first()->connectionStatus() == ConnectionStatus::error; }));
+    EXPECT_EQ(instances.first()->lastErrorMessage(), QStringLiteral("file is not a database"));
 
     // Opening it again brings the same window forward.
     delegate->handleOpenedURLs({QUrl::fromLocalFile(files.path() + QStringLiteral("/./sub/../shop.sqlite3"))});

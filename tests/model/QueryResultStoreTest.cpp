@@ -342,3 +342,48 @@ TEST(QueryResultStore, StretchesOnThreadsEqualOneThread)
     EXPECT_EQ(threads.cell(2, 5)->value(), DatabaseValue::makeDecimalString(QStringLiteral("2")));
     EXPECT_EQ(threads.cell(2, 5)->dataType(), "decimal");
 }
+
+TEST(QueryResultStore, LargeColumnListsStartOnAHugePageAndKeepTheirCellsAsTheyMove)
+{
+    // 1,000 rows live on the heap; 300,000 rows of slots (2.4 MB) on huge pages of their own.
+    QueryResultStore store;
+    store.addColumn(QStringLiteral("n"));
+    store.addColumn(QStringLiteral("t"));
+    const auto fill = [&](qint64 from, qint64 to) {
+        QueryCellWriter writer(store, 0);
+        for (qint64 r = from; r < to; ++r) {
+            writer.writeInteger(r, 0, DatabaseValue::Kind::Int64, r * 31, 0);
+            const QByteArray text = QByteArray::number(r);
+            writer.writeText(r, 1, DatabaseValue::Kind::String, text.constData(), size_t(text.size()), 0);
+        }
+    };
+    const auto expectCells = [](const QueryResultStore &cells, qint64 count) {
+        ASSERT_EQ(cells.rowCount, count);
+        for (qint64 r = 0; r < count; r += 997) {
+            ASSERT_EQ(cells.valueAt(r, 0), DatabaseValue::makeInt64(r * 31)) << r;
+            ASSERT_EQ(cells.valueAt(r, 1), DatabaseValue::makeString(QString::number(r))) << r;
+        }
+        ASSERT_EQ(cells.valueAt(count - 1, 0), DatabaseValue::makeInt64((count - 1) * 31));
+    };
+    const auto onHugePage = [](const void *list) { return reinterpret_cast<uintptr_t>(list) % (uintptr_t(2) << 20) == 0; };
+
+    store.appendEmptyRows(1000);
+    fill(0, 1000);
+    expectCells(store, 1000);
+
+    store.appendEmptyRows(299000);
+    fill(1000, 300000);
+    expectCells(store, 300000);
+    for (const query_store::Column &column : store.columns)
+        EXPECT_TRUE(onHugePage(column.cellSlots.data()));
+
+    const QueryResultStore copy(store);
+    expectCells(copy, 300000);
+    EXPECT_TRUE(onHugePage(copy.columns[0].cellSlots.data()));
+
+    // Back under a megabyte, the lists return to the heap with their cells.
+    store.truncate(5000);
+    store.squeezeCellLists();
+    expectCells(store, 5000);
+    EXPECT_FALSE(onHugePage(store.columns[0].cellSlots.data()));
+}

@@ -1,5 +1,7 @@
 #include "platform/Crypto.h"
 
+#include "support/LoadedLibraries.h"
+
 #include <gtest/gtest.h>
 
 #include <QSet>
@@ -102,4 +104,15 @@ TEST(Crypto, AesGcmRefusesTamperingWrongKeysAndShortInput)
     EXPECT_FALSE(Crypto::aesGcmOpen(key, sealed.left(Crypto::aesGcmNonceSize + Crypto::aesGcmTagSize - 1)).has_value());
     EXPECT_FALSE(Crypto::aesGcmOpen(key.left(16), sealed).has_value());
     EXPECT_THROW(Crypto::aesGcmSeal(key.left(31), "x"), std::invalid_argument);
+}
+
+TEST(Crypto, OpenSSLIsLoadedOnFirstUseOnly)
+{
+    if (isMapped("libcrypto.so"))
+        GTEST_SKIP() << "an earlier test of this process loaded libcrypto";
+    Crypto::releaseThreadState();
+    EXPECT_FALSE(isMapped("libcrypto.so")) << "a thread's end has nothing to release without it";
+    EXPECT_EQ(Crypto::sha256(QByteArray()).size(), 32);
+    EXPECT_TRUE(isMapped("libcrypto.so"));
+    Crypto::releaseThreadState();
 }

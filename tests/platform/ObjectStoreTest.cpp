@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QStandardPaths>
@@ -59,6 +60,91 @@ std::string openFailure(const QString &path, const QList<StoreModel> &models)
     const std::optional<ObjectStoreError> error = caught<ObjectStoreError>([&] { ObjectStore store(path, models); });
     return error ? error->what() : std::string();
 }
+
+// While it lives, SQLite's default file system counts the syncs of every file it opens.
+class SyncCountingFileSystem {
+public:
+    SyncCountingFileSystem()
+    {
+        s_base = sqlite3_vfs_find(nullptr);
+        s_count = 0;
+        m_vfs = *s_base;
+        m_vfs.zName = "sync-counting";
+        m_vfs.szOsFile = int(sizeof(CountedFile)) + s_base->szOsFile;
+        m_vfs.xOpen = &SyncCountingFileSystem::openFile;
+        sqlite3_vfs_register(&m_vfs, 1);
+    }
+    ~SyncCountingFileSystem()
+    {
+        sqlite3_vfs_unregister(&m_vfs);
+        sqlite3_vfs_register(s_base, 1);
+    }
+    int syncs() const { return s_count; }
+
+private:
+    struct CountedFile {
+        sqlite3_file base;
+        sqlite3_file *real;
+    };
+    static sqlite3_file *real(sqlite3_file *file) { return reinterpret_cast<CountedFile *>(file)->real; }
+    static int openFile(sqlite3_vfs *, const char *name, sqlite3_file *file, int flags, int *outFlags)
+    {
+        auto *counted = reinterpret_cast<CountedFile *>(file);
+        counted->real = reinterpret_cast<sqlite3_file *>(counted + 1);
+        const int result = s_base->xOpen(s_base, name, counted->real, flags, outFlags);
+        if (counted->real->pMethods) {
+            s_methods = *counted->real->pMethods;
+            s_methods.xClose = [](sqlite3_file *f) { return real(f)->pMethods->xClose(real(f)); };
+            s_methods.xRead = [](sqlite3_file *f, void *data, int amount, sqlite3_int64 offset) {
+                return real(f)->pMethods->xRead(real(f), data, amount, offset);
+            };
+            s_methods.xWrite = [](sqlite3_file *f, const void *data, int amount, sqlite3_int64 offset) {
+                return real(f)->pMethods->xWrite(real(f), data, amount, offset);
+            };
+            s_methods.xTruncate = [](sqlite3_file *f, sqlite3_int64 size) { return real(f)->pMethods->xTruncate(real(f), size); };
+            s_methods.xSync = [](sqlite3_file *f, int syncFlags) {
+                ++s_count;
+                return real(f)->pMethods->xSync(real(f), syncFlags);
+            };
+            s_methods.xFileSize = [](sqlite3_file *f, sqlite3_int64 *size) { return real(f)->pMethods->xFileSize(real(f), size); };
+            s_methods.xLock = [](sqlite3_file *f, int level) { return real(f)->pMethods->xLock(real(f), level); };
+            s_methods.xUnlock = [](sqlite3_file *f, int level) { return real(f)->pMethods->xUnlock(real(f), level); };
+            s_methods.xCheckReservedLock = [](sqlite3_file *f, int *out) {
+                return real(f)->pMethods->xCheckReservedLock(real(f), out);
+            };
+            s_methods.xFileControl = [](sqlite3_file *f, int op, void *arg) {
+                return real(f)->pMethods->xFileControl(real(f), op, arg);
+            };
+            s_methods.xSectorSize = [](sqlite3_file *f) { return real(f)->pMethods->xSectorSize(real(f)); };
+            s_methods.xDeviceCharacteristics = [](sqlite3_file *f) {
+                return real(f)->pMethods->xDeviceCharacteristics(real(f));
+            };
+            s_methods.xShmMap = [](sqlite3_file *f, int page, int size, int extend, void volatile **out) {
+                return real(f)->pMethods->xShmMap(real(f), page, size, extend, out);
+            };
+            s_methods.xShmLock = [](sqlite3_file *f, int offset, int n, int lockFlags) {
+                return real(f)->pMethods->xShmLock(real(f), offset, n, lockFlags);
+            };
+            s_methods.xShmBarrier = [](sqlite3_file *f) { real(f)->pMethods->xShmBarrier(real(f)); };
+            s_methods.xShmUnmap = [](sqlite3_file *f, int deleteFlag) { return real(f)->pMethods->xShmUnmap(real(f), deleteFlag); };
+            s_methods.xFetch = [](sqlite3_file *f, sqlite3_int64 offset, int amount, void **out) {
+                return real(f)->pMethods->xFetch(real(f), offset, amount, out);
+            };
+            s_methods.xUnfetch = [](sqlite3_file *f, sqlite3_int64 offset, void *page) {
+                return real(f)->pMethods->xUnfetch(real(f), offset, page);
+            };
+            file->pMethods = &s_methods;
+        } else {
+            file->pMethods = nullptr;
+        }
+        return result;
+    }
+
+    sqlite3_vfs m_vfs{};
+    static inline sqlite3_vfs *s_base = nullptr;
+    static inline sqlite3_io_methods s_methods{};
+    static inline int s_count = 0;
+};
 
 } // namespace
 
@@ -311,6 +397,35 @@ TEST_F(ObjectStoreTest, ForwardMigrationAddsColumnsAndNeverDropsData)
     const StoreRecord kept = *open({after})->fetch(QStringLiteral("Tag"), id);
     EXPECT_EQ(kept.value(QStringLiteral("name")).toString(), QStringLiteral("prod"));
     EXPECT_EQ(kept.value(QStringLiteral("colour")).toString(), QStringLiteral("red"));
+}
+
+TEST_F(ObjectStoreTest, ANewStoreIsBuiltAsideAndMovedInPlaceWithoutJournalledSyncs)
+{
+    const QUuid id = QUuid::createUuid();
+    {
+        const SyncCountingFileSystem counting;
+        auto store = open();
+        EXPECT_EQ(counting.syncs(), 0) << "creating the tables waits for no disk sync of SQLite's";
+        store->save(QStringLiteral("Tag"), {{QStringLiteral("id"), id}, {QStringLiteral("name"), QStringLiteral("prod")}});
+    }
+    // An interrupted first start of an earlier version left an empty store file.
+    const QString other = folder.filePath(QStringLiteral("other/default.store"));
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(other).absolutePath()));
+    ASSERT_TRUE(QFile(other).open(QIODevice::WriteOnly));
+    ObjectStore(other, {tagModel()}).save(QStringLiteral("Tag"), {{QStringLiteral("id"), id}});
+    EXPECT_EQ(QDir(QFileInfo(other).absolutePath()).entryList(QDir::Files), QStringList{QStringLiteral("default.store")});
+
+    auto reopened = open();
+    EXPECT_EQ(reopened->fetch(QStringLiteral("Tag"), id)->value(QStringLiteral("name")).toString(), QStringLiteral("prod"));
+    EXPECT_EQ(QFileInfo(path()).permissions() & (QFileDevice::ReadGroup | QFileDevice::ReadOther), QFileDevice::Permissions());
+    sqlite3 *db = nullptr;
+    ASSERT_EQ(sqlite3_open(QFile::encodeName(path()).constData(), &db), SQLITE_OK);
+    sqlite3_stmt *mode = nullptr;
+    ASSERT_EQ(sqlite3_prepare_v2(db, "PRAGMA journal_mode", -1, &mode, nullptr), SQLITE_OK);
+    ASSERT_EQ(sqlite3_step(mode), SQLITE_ROW);
+    EXPECT_STREQ(reinterpret_cast<const char *>(sqlite3_column_text(mode, 0)), "wal");
+    sqlite3_finalize(mode);
+    sqlite3_close(db);
 }
 
 TEST_F(ObjectStoreTest, RefusesNewerAndUnusableStores)

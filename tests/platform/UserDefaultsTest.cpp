@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+#include <QThread>
 
 #include <memory>
 
@@ -122,6 +123,36 @@ TEST_F(UserDefaultsTest, ChangesAreSignalledOnceAndWrittenAtomically)
     EXPECT_TRUE(reopened->boolValue(QStringLiteral("sendAnalytics"), true));
     reopened->reload();
     EXPECT_FALSE(reopened->boolValue(QStringLiteral("sendAnalytics"), true));
+}
+
+TEST_F(UserDefaultsTest, SeveralValuesAreSetTogetherAndOnlyChangesAreSignalled)
+{
+    auto defaults = open();
+    QStringList changed;
+    QObject::connect(defaults.get(), &UserDefaults::changed, [&](const QString &key) { changed.append(key); });
+
+    defaults->set(QStringLiteral("appearance"), 2);
+    changed.clear();
+
+    defaults->setValues({{QStringLiteral("appearance"), 2},            // unchanged
+                         {QStringLiteral("rightSidebarWidth"), 320.5}, // new
+                         {QStringLiteral("showInMenuBar"), true}});    // new
+    defaults->setValues({{QStringLiteral("appearance"), 2}, {QStringLiteral("showInMenuBar"), true}});
+    EXPECT_EQ(changed, (QStringList{QStringLiteral("rightSidebarWidth"), QStringLiteral("showInMenuBar")}));
+    EXPECT_EQ(fileContent(), (json{{"appearance", 2}, {"rightSidebarWidth", 320.5}, {"showInMenuBar", true}}));
+    EXPECT_EQ(QDir(QFileInfo(path()).absolutePath()).entryList(QDir::Files), QStringList{QStringLiteral("settings.json")});
+}
+
+TEST_F(UserDefaultsTest, SettingNothingNewWritesNoFile)
+{
+    auto defaults = open();
+    defaults->setValues({});
+    EXPECT_FALSE(QFile::exists(path()));
+    defaults->setValues({{QStringLiteral("appearance"), 2}});
+    const QDateTime written = QFileInfo(path()).fileTime(QFileDevice::FileModificationTime);
+    QThread::msleep(5);
+    defaults->setValues({{QStringLiteral("appearance"), 2}});
+    EXPECT_EQ(QFileInfo(path()).fileTime(QFileDevice::FileModificationTime), written);
 }
 
 TEST_F(UserDefaultsTest, UnreadableFileIsKeptAsideNotOverwritten)

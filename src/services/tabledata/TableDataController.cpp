@@ -315,10 +315,11 @@ QCoro::Task<void> TableDataController::fetchPage(QPointer<TableDataController> s
     self->storeCacheKey();
     self->rebuildShownRows();
     self->applySchemaDeviation();
-    showRowCount(self, loadId, std::move(counting), readRows);
+    showRowCount(self, self->m_rowCounting, std::move(counting), readRows);
 }
 
-QCoro::Task<void> TableDataController::showRowCount(QPointer<TableDataController> self, QUuid loadId,
+QCoro::Task<void> TableDataController::showRowCount(QPointer<TableDataController> self,
+                                                    std::shared_ptr<AbandonableRead> reading,
                                                     QCoro::Task<qint64> counting, qint64 readRows)
 {
     std::optional<qint64> rowCount;
@@ -327,8 +328,9 @@ QCoro::Task<void> TableDataController::showRowCount(QPointer<TableDataController
     } catch (...) {
         qCDebug(lcTableData).noquote() << "Failed to count rows: " + describeException(std::current_exception());
     }
-    // A later load has its own count coming.
-    if (!self || self->m_loadingTaskID != loadId)
+    // A later page read has its own count coming; a load served from the cache shows this page, so
+    // this count is still its own.
+    if (!self || self->m_rowCounting != reading)
         co_return;
     self->m_pageInfo.rowCount = rowCount.value_or(readRows);
     self->m_pageInfo.isCounting = false;

@@ -124,8 +124,9 @@ private:
     QCoro::Task<void> fetchData(QUuid loadId, std::shared_ptr<bool> stopped, Fetch fetch);
     static QCoro::Task<void> fetchPage(QPointer<TableDataController> self, QUuid loadId,
                                        std::shared_ptr<bool> stopped, Fetch fetch);
-    // The row count of the page that load showed, once it arrives.
-    static QCoro::Task<void> showRowCount(QPointer<TableDataController> self, QUuid loadId,
+    // The row count of the page read that started counting, once it arrives, unless a newer page
+    // read has started its own count meanwhile.
+    static QCoro::Task<void> showRowCount(QPointer<TableDataController> self, std::shared_ptr<AbandonableRead> reading,
                                           QCoro::Task<qint64> counting, qint64 readRows);
     static QCoro::Task<void> fetchSchema(QPointer<TableDataController> self, QString table,
                                          std::optional<QString> schema, bool refresh, bool checkDeviation);

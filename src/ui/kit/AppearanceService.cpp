@@ -1,5 +1,7 @@
 #include "ui/kit/AppearanceService.h"
 
+#include "ui/kit/ApplicationStyle.h"
+
 #include "platform/NotificationCenter.h"
 #include "platform/UserDefaults.h"
 #include "ui/kit/InterfaceEnvironment.h"
@@ -8,7 +10,6 @@
 #include <QApplication>
 #include <QEvent>
 #include <QStyle>
-#include <QStyleFactory>
 
 AppearanceService::AppearanceService(Scope scope, NotificationCenter &notifications, QObject *parent)
     : QObject(parent), m_scope(scope), m_notifications(notifications)
@@ -98,8 +99,8 @@ void AppearanceService::apply()
         if (!m_paletteBefore) {
             m_paletteBefore = QGuiApplication::palette();
             // Set once per process: a new style object would polish every widget again.
-            if (QApplication::style()->name().compare(QLatin1String("fusion"), Qt::CaseInsensitive) != 0)
-                QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
+            if (!qobject_cast<ApplicationStyle *>(QApplication::style()))
+                QApplication::setStyle(new ApplicationStyle);
         }
         QApplication::setPalette(SystemColors::palette(dark));
     }

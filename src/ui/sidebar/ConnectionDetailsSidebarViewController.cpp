@@ -16,6 +16,8 @@
 #include "ui/tabs/DatabaseSelectorModal.h"
 #include "services/DatabaseService.h"
 
+#include <qcoro/qcorotask.h>
+
 #include <QDialog>
 #include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
@@ -335,16 +337,5 @@ void ConnectionDetailsSidebarViewController::startConnectTask()
     if (!target)
         target = m_instance;
     if (target)
-        runConnect(target);
-}
-
-QCoro::Task<> ConnectionDetailsSidebarViewController::runConnect(QPointer<ConnectionInstance> target)
-{
-    try {
-        auto task = target->connect();
-        co_await std::move(task);
-    } catch (const std::exception &failure) {
-        // The instance keeps the failure as its last error; the header shows it from there.
-        qCDebug(lcConnectionSidebar).noquote() << "Connection failed:" << failure.what();
-    }
+        target->connectInBackground();
 }

@@ -7,7 +7,6 @@
 #include <QPointer>
 #include <QWidget>
 
-#include <qcoro/qcorotask.h>
 
 class ConnectionNameHeaderView;
 class DatabaseHeader;
@@ -71,7 +70,6 @@ private:
     void databaseSelectorClosed();
     void handleDatabaseSelection(const DatabaseWrapper &database);
     void startConnectTask();
-    static QCoro::Task<> runConnect(QPointer<ConnectionInstance> instance);
 
     ViewEnvironment m_environment;
     QPointer<ConnectionInstance> m_instance;

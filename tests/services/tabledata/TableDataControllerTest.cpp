@@ -256,6 +256,26 @@ TEST_F(TableDataControllerTest, ATableWhoseCountIsSlowShowsItsPageFirst)
     EXPECT_FALSE(knownCounts.contains(7)) << "the superseded load's count was shown";
 }
 
+// Showing the tab again while its page is counted serves the page from the cache: the count is
+// still that page's and reaches the bar.
+TEST_F(TableDataControllerTest, ACountStillArrivesWhenTheTabLoadsAgainFromItsCache)
+{
+    TableDataController controller(instance.get(), tab);
+    table->rowCount = 2000000;
+    table->heldCounts = 1;
+    controller.load();
+    ASSERT_TRUE(waitUntil([&] { return controller.viewState().kind == TableListViewState::Kind::loaded; }));
+    ASSERT_TRUE(controller.pageInfo().isCounting);
+    controller.load();
+    ASSERT_TRUE(waitUntil([&] { return !controller.isLoading(); }));
+    EXPECT_EQ(table->log().count("count items"), 1) << "the cached page is counted again";
+
+    table->release();
+    EXPECT_TRUE(waitUntil([&] { return !controller.pageInfo().isCounting; })) << "the bar counts for ever";
+    EXPECT_EQ(controller.pageInfo().rowCount, 2000000);
+    EXPECT_EQ(shownNames(controller), (QStringList{"a", "b", "c"}));
+}
+
 TEST_F(TableDataControllerTest, StaleAndCancelledLoadsAreDropped)
 {
     TableDataController controller(instance.get(), tab);

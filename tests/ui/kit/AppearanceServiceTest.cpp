@@ -1,6 +1,7 @@
 #include "platform/NotificationCenter.h"
 #include "platform/UserDefaults.h"
 #include "ui/kit/AppearanceService.h"
+#include "ui/kit/ApplicationStyle.h"
 
 #include <QApplication>
 #include <QStyle>
@@ -67,7 +68,9 @@ TEST(AppearanceService, TheApplicationsAppearanceGivesThePaletteBackWhenItGoes)
         AppearanceService application{AppearanceService::Scope::application, notifications};
         application.setMode(AppearanceMode::dark);
         EXPECT_TRUE(AppearanceService::paletteIsDark(QApplication::palette()));
-        EXPECT_EQ(QApplication::style()->name().toLower(), QStringLiteral("fusion"));
+        const auto *style = qobject_cast<const ApplicationStyle *>(QApplication::style());
+        ASSERT_NE(style, nullptr);
+        EXPECT_EQ(style->baseStyle()->name().toLower(), QStringLiteral("fusion"));
     }
     EXPECT_EQ(QApplication::palette().color(QPalette::Window), before);
 

@@ -21,6 +21,8 @@ enum class Rule { link, boldItalic, bold, italic, strikethrough, code };
 struct Pattern {
     Rule rule;
     QRegularExpression expression;
+    // Text every match holds: a text without it is not searched, as most answer text is plain.
+    QLatin1String marker;
 };
 
 // Applied in this order; an earlier rule's span wins over a later one that intersects it.
@@ -28,12 +30,13 @@ const std::vector<Pattern> &patterns()
 {
     static const std::vector<Pattern> all = [] {
         std::vector<Pattern> list{
-            {Rule::link, QRegularExpression(QStringLiteral(R"(\[([^\]]+)\]\(([^)]+)\))"))},
-            {Rule::boldItalic, QRegularExpression(QStringLiteral(R"(\*{3}(.+?)\*{3})"))},
-            {Rule::bold, QRegularExpression(QStringLiteral(R"(\*{2}(.+?)\*{2})"))},
-            {Rule::italic, QRegularExpression(QStringLiteral(R"((?<!\*)\*(?!\*)(.+?)(?<!\*)\*(?!\*))"))},
-            {Rule::strikethrough, QRegularExpression(QStringLiteral("~~(.+?)~~"))},
-            {Rule::code, QRegularExpression(QStringLiteral("`([^`]+)`"))},
+            {Rule::link, QRegularExpression(QStringLiteral(R"(\[([^\]]+)\]\(([^)]+)\))")), QLatin1String("](")},
+            {Rule::boldItalic, QRegularExpression(QStringLiteral(R"(\*{3}(.+?)\*{3})")), QLatin1String("***")},
+            {Rule::bold, QRegularExpression(QStringLiteral(R"(\*{2}(.+?)\*{2})")), QLatin1String("**")},
+            {Rule::italic, QRegularExpression(QStringLiteral(R"((?<!\*)\*(?!\*)(.+?)(?<!\*)\*(?!\*))")),
+             QLatin1String("*")},
+            {Rule::strikethrough, QRegularExpression(QStringLiteral("~~(.+?)~~")), QLatin1String("~~")},
+            {Rule::code, QRegularExpression(QStringLiteral("`([^`]+)`")), QLatin1String("`")},
         };
         for (const Pattern &pattern : list)
             Q_ASSERT(pattern.expression.isValid());
@@ -59,6 +62,8 @@ std::vector<InlineMatch> acceptedMatches(const QString &text)
 {
     std::vector<InlineMatch> accepted;
     for (const Pattern &pattern : patterns()) {
+        if (!text.contains(pattern.marker))
+            continue;
         auto it = pattern.expression.globalMatch(text);
         while (it.hasNext()) {
             const QRegularExpressionMatch found = it.next();
