@@ -12,6 +12,7 @@
 #include "model/DatabaseTab.h"
 #include "services/ApplicationEnvironment.h"
 #include "services/DatabaseService.h"
+#include "services/OpenSteps.h"
 #include "services/TableDataControllerHandle.h"
 
 #include <QElapsedTimer>
@@ -19,7 +20,6 @@
 #include <QLoggingCategory>
 #include <QMetaObject>
 #include <QPointer>
-#include <QTimer>
 
 #include <nlohmann/json.hpp>
 
@@ -293,6 +293,7 @@ QCoro::Task<void> ConnectionInstance::runAttempt(bool isReconnect, std::optional
     d->environment.analytics->trackConnectionAttemptStarted(type, savedConnection, isReconnect);
 
     std::exception_ptr failure;
+    std::optional<ServerDetails> details;
     try {
         if (isReconnect) {
             // The open connection answers, then gets a moment to settle.
@@ -302,8 +303,10 @@ QCoro::Task<void> ConnectionInstance::runAttempt(bool isReconnect, std::optional
             if (!co_await std::move(settling))
                 co_return;
         } else {
-            auto connecting = d->databaseService->connect(d->connection, database);
-            co_await std::move(connecting);
+            OpenSteps::mark("connect asked");
+            auto connecting = d->databaseService->connectReadingServerDetails(d->connection, database);
+            details = co_await std::move(connecting);
+            OpenSteps::mark("connected");
         }
     } catch (...) {
         failure = std::current_exception();
@@ -335,14 +338,12 @@ QCoro::Task<void> ConnectionInstance::runAttempt(bool isReconnect, std::optional
     auto abandoningAfterOpen = abandonIfStale(attempt);
     if (co_await std::move(abandoningAfterOpen))
         co_return;
-    if (!isReconnect) {
-        auto reading = readServerDetails(attempt);
-        if (!co_await std::move(reading))
-            co_return;
-    }
+    if (details)
+        applyServerDetails(*details);
 
     setConnectionStatus(ConnectionStatus::connected);
     setConnectionGeneration(d->connectionGeneration + 1);
+    OpenSteps::mark("connection ready");
     if (!isReconnect && type == DatabaseType::convex) {
         auto fetchingAccessToken = d->databaseService->convexAccessTokenWithMetadata();
         const std::optional<QString> token = co_await std::move(fetchingAccessToken);
@@ -358,35 +359,12 @@ QCoro::Task<void> ConnectionInstance::runAttempt(bool isReconnect, std::optional
     endConnectionAttempt(attempt);
 }
 
-QCoro::Task<bool> ConnectionInstance::readServerDetails(QUuid attempt)
+void ConnectionInstance::applyServerDetails(const ServerDetails &details)
 {
-    QPointer<ConnectionInstance> self(this);
-    bool versionFetched = false;
-    std::optional<QString> version;
-    try {
-        auto fetchingVersion = d->databaseService->fetchServerVersion();
-        const auto serverVersion = co_await std::move(fetchingVersion);
-        if (serverVersion)
-            version = serverVersion->first;
-        versionFetched = true;
-    } catch (...) {
-        // A server that does not tell its version is still connected.
-    }
-    if (!self)
-        co_return false;
-    if (versionFetched) {
-        auto abandoningAfterVersion = abandonIfStale(attempt);
-        if (co_await std::move(abandoningAfterVersion))
-            co_return false;
-        setConnectionVersion(version);
-    }
-
-    auto loadingDatabases = loadDatabases(QStringLiteral("initial_connection"));
-    co_await std::move(loadingDatabases);
-    if (!self)
-        co_return false;
-    auto abandoningAfterLoad = abandonIfStale(attempt);
-    co_return !co_await std::move(abandoningAfterLoad);
+    // A server that does not tell its version is still connected.
+    if (!details.versionFailure)
+        setConnectionVersion(details.version ? std::optional<QString>(details.version->first) : std::nullopt);
+    applyDatabases(QStringLiteral("initial_connection"), details.databases, details.databasesFailure);
 }
 
 void ConnectionInstance::resetToDisconnected()
@@ -413,7 +391,6 @@ void ConnectionInstance::replaceDatabases(const QList<DatabaseWrapper> &database
 QCoro::Task<void> ConnectionInstance::loadDatabases(QString source)
 {
     QPointer<ConnectionInstance> self(this);
-    const DatabaseType type = d->connection->databaseType();
     std::exception_ptr failure;
     QList<DatabaseWrapper> result;
     try {
@@ -424,10 +401,17 @@ QCoro::Task<void> ConnectionInstance::loadDatabases(QString source)
     }
     if (!self || d->connectionStatus == ConnectionStatus::disconnected)
         co_return;
+    applyDatabases(source, result, failure);
+}
+
+void ConnectionInstance::applyDatabases(const QString &source, const QList<DatabaseWrapper> &databases,
+                                        std::exception_ptr failure)
+{
+    const DatabaseType type = d->connection->databaseType();
     if (!failure) {
-        replaceDatabases(result);
-        d->environment.analytics->trackDatabaseDiscoverySucceeded(type, source, int(result.size()));
-        co_return;
+        replaceDatabases(databases);
+        d->environment.analytics->trackDatabaseDiscoverySucceeded(type, source, int(databases.size()));
+        return;
     }
     setLastError(failure);
     d->environment.analytics->trackDatabaseDiscoveryFailed(type, source,
@@ -511,6 +495,7 @@ QCoro::Task<void> ConnectionInstance::loadCollections(std::optional<QString> sch
                 wrappers.append(wrapper.toCollection());
             d->collections.insert(database, wrappers);
             emit collectionsChanged();
+            OpenSteps::mark("cached tables listed");
         }
     }
     std::exception_ptr failure;
@@ -538,6 +523,7 @@ QCoro::Task<void> ConnectionInstance::loadCollections(std::optional<QString> sch
     }
     d->collections.insert(database, result);
     emit collectionsChanged();
+    OpenSteps::mark("tables listed");
     QList<CachedCollectionWrapper> cache;
     for (const CollectionWrapper &wrapper : std::as_const(result))
         cache.append(CachedCollectionWrapper{wrapper.name, wrapper.type, wrapper.schema ? wrapper.schema : schema});
@@ -603,6 +589,7 @@ void ConnectionInstance::openTableTab(const QString &name, const std::optional<Q
     options.filterColumn = filterColumn;
     options.filterValue = filterValue;
     options.databaseSchema = databaseSchema;
+    OpenSteps::mark("table tab opened");
     auto *tab = new DatabaseTab(cleaned, DatabaseTab::TabType::browse, options, this);
     setTabs(d->tabs + QList<DatabaseTab *>{tab});
     setSelectedTab(tab);
@@ -780,8 +767,6 @@ void ConnectionInstance::recordRecentTable(const QString &name, const std::optio
         if (byName != listed.end())
             kind = byName->type;
     }
-    QTimer::singleShot(0, this, [this, name, database, schema, kind] {
-        if (d->recentTablesService)
-            d->recentTablesService->recordOpenedTable(name, database, schema, kind);
-    });
+    if (d->recentTablesService)
+        d->recentTablesService->recordOpenedTable(name, database, schema, kind);
 }

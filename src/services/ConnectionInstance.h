@@ -24,6 +24,7 @@ class QueryHistoryService;
 class RecentTablesService;
 class TableDataControllerHandle;
 struct ApplicationEnvironment;
+struct ServerDetails;
 
 enum class ConnectionStatus { connected, connecting, disconnected, error };
 
@@ -186,9 +187,9 @@ private:
     // The frame of every connection attempt: its id, its start and outcome events, a failure kept
     // as the last error, and an attempt replaced meanwhile undoing itself.
     QCoro::Task<void> runAttempt(bool isReconnect, std::optional<QString> database);
-    // After a connect: the server's version and the databases. False when the attempt was
-    // replaced meanwhile (or the instance is gone); the caller stops.
-    QCoro::Task<bool> readServerDetails(QUuid attempt);
+    // After a connect: the server's version and the databases it read with it.
+    void applyServerDetails(const ServerDetails &details);
+    void applyDatabases(const QString &source, const QList<DatabaseWrapper> &databases, std::exception_ptr failure);
 
     void setConnectionAttemptID(const QUuid &id);
     void setIsConnectionAttemptActive(bool active);

@@ -51,6 +51,30 @@ QFuture<std::optional<QString>> environmentOf(DatabaseDriverBox &box)
     return box.run([](DatabaseDriver &driver) { return driver.currentEnvironment(); });
 }
 
+// What the connect's driver call hands back.
+struct Opened {
+    DatabaseWrapper connected;
+    std::optional<QString> environment;
+    std::optional<ServerDetails> details;
+};
+
+// On the driver's thread, right after it connected.
+ServerDetails readDetails(DatabaseDriver &driver)
+{
+    ServerDetails details;
+    try {
+        details.version = driver.serverVersion();
+    } catch (...) {
+        details.versionFailure = std::current_exception();
+    }
+    try {
+        details.databases = driver.listDatabases();
+    } catch (...) {
+        details.databasesFailure = std::current_exception();
+    }
+    return details;
+}
+
 bool nonEmpty(const std::optional<QString> &text)
 {
     return text && !text->isEmpty();
@@ -189,6 +213,20 @@ bool DatabaseService::isConvexConnection() const
 
 QCoro::Task<void> DatabaseService::connect(std::shared_ptr<Connection> record, std::optional<QString> database)
 {
+    auto opening = openConnection(std::move(record), std::move(database), false);
+    co_await std::move(opening);
+}
+
+QCoro::Task<ServerDetails> DatabaseService::connectReadingServerDetails(std::shared_ptr<Connection> record,
+                                                                                      std::optional<QString> database)
+{
+    auto opening = openConnection(std::move(record), std::move(database), true);
+    co_return *co_await std::move(opening);
+}
+
+QCoro::Task<std::optional<ServerDetails>> DatabaseService::openConnection(
+    std::shared_ptr<Connection> record, std::optional<QString> database, bool readServerDetails)
+{
     QPointer<DatabaseService> self(this);
     if (!database && m_connectedDatabase)
         database = m_connectedDatabase->name;
@@ -220,6 +258,7 @@ QCoro::Task<void> DatabaseService::connect(std::shared_ptr<Connection> record, s
 
     std::optional<QUuid> tunnel;
     std::exception_ptr failure;
+    std::optional<ServerDetails> details;
     auto current = [&self, this, generation] { return self && m_connectGeneration == generation; };
     try {
         const ConnectionUriPreparer::SSHSecrets secrets = ConnectionUriPreparer::sshSecrets(m_keychain, *record);
@@ -233,13 +272,16 @@ QCoro::Task<void> DatabaseService::connect(std::shared_ptr<Connection> record, s
         const QString uri = prepared.uri;
         // The environment is read in the same call: the answer of each call waits for the main
         // thread, which is drawing the new window meanwhile.
-        auto connecting = box->run([uri](DatabaseDriver &driver) {
-            DatabaseWrapper connected = driver.connect(uri);
-            return std::pair{std::move(connected), driver.currentEnvironment()};
+        auto connecting = box->run([uri, readServerDetails](DatabaseDriver &driver) {
+            Opened opened{driver.connect(uri), driver.currentEnvironment(), std::nullopt};
+            if (readServerDetails)
+                opened.details = readDetails(driver);
+            return opened;
         });
-        const std::pair<DatabaseWrapper, std::optional<QString>> opened = co_await std::move(connecting);
-        const DatabaseWrapper &connected = opened.first;
-        const std::optional<QString> &environment = opened.second;
+        Opened opened = co_await std::move(connecting);
+        const DatabaseWrapper &connected = opened.connected;
+        const std::optional<QString> &environment = opened.environment;
+        details = std::move(opened.details);
         if (!current())
             throw attemptCancelled();
         // A tunnel that ended while the driver connected was not yet this connection's own.
@@ -266,7 +308,7 @@ QCoro::Task<void> DatabaseService::connect(std::shared_ptr<Connection> record, s
 
     if (!failure) {
         postConnectedDatabaseChanged();
-        co_return;
+        co_return details;
     }
 
     // Rollback: this attempt's driver and tunnel never outlive it.

@@ -30,6 +30,16 @@ Q_DECLARE_LOGGING_CATEGORY(lcDatabaseService)
 class AnalyticsService;
 class NotificationCenter;
 
+// What a connect can read in the same driver call as the connection itself: the answer of each
+// call waits for the main thread, which draws the new window meanwhile. Neither read's failure
+// fails the connect; it is kept here instead.
+struct ServerDetails {
+    std::optional<std::pair<QString, DatabaseType>> version;
+    std::exception_ptr versionFailure;
+    QList<DatabaseWrapper> databases;
+    std::exception_ptr databasesFailure;
+};
+
 // The one path from the interface to the driver of an open connection. Lives on the main thread;
 // every driver call runs on the connection's DatabaseDriverBox. Change signals fire as their
 // field comments say.
@@ -72,6 +82,9 @@ public:
 
     // Lifecycle.
     QCoro::Task<void> connect(std::shared_ptr<Connection> connection, std::optional<QString> database = std::nullopt);
+    // connect, with the server's version and databases read in its driver call.
+    QCoro::Task<ServerDetails> connectReadingServerDetails(std::shared_ptr<Connection> connection,
+                                                           std::optional<QString> database = std::nullopt);
     QCoro::Task<void> disconnect();
     QCoro::Task<void> switchDatabase(DatabaseWrapper database);
     void selectSchema(const QString &schema);
@@ -178,6 +191,8 @@ private:
     void clearConnectionState();
     void tunnelClosed(const QUuid &id, const QString &reason);
     void postConnectedDatabaseChanged();
+    QCoro::Task<std::optional<ServerDetails>> openConnection(std::shared_ptr<Connection> record,
+                                                             std::optional<QString> database, bool readServerDetails);
     // What a recorded operation hands back from the driver's thread.
     struct RecordedOutcome {
         qint64 rowsAffected = 0;

@@ -1,17 +1,29 @@
 #include "services/RecentTablesService.h"
 
 #include "platform/ObjectStore.h"
+#include "services/OpenSteps.h"
 
 #include <QLoggingCategory>
+#include <QTimer>
 
 #include <algorithm>
+#include <utility>
 
 Q_LOGGING_CATEGORY(lcRecentTables, "tavo.recent-tables", QtInfoMsg)
 
 RecentTablesService::RecentTablesService(ObjectStore *modelContext, const QString &connectionKeychainId, int maxItems,
                                          QObject *parent)
-    : QObject(parent), m_modelContext(modelContext), m_connectionKeychainId(connectionKeychainId), m_maxItems(maxItems)
+    : QObject(parent), m_modelContext(modelContext), m_connectionKeychainId(connectionKeychainId), m_maxItems(maxItems),
+      m_writeTimer(new QTimer(this))
 {
+    m_writeTimer->setSingleShot(true);
+    m_writeTimer->setInterval(writeDelayMs);
+    connect(m_writeTimer, &QTimer::timeout, this, &RecentTablesService::writePending);
+}
+
+RecentTablesService::~RecentTablesService()
+{
+    writePending();
 }
 
 QList<RecentTableEntry> RecentTablesService::connectionEntries() const
@@ -34,17 +46,33 @@ QList<RecentTableEntry> RecentTablesService::connectionEntries() const
 void RecentTablesService::recordOpenedTable(const QString &tableName, const QString &databaseName,
                                             const std::optional<QString> &schemaName, const QString &tableType)
 {
+    m_pending.append(RecentTableEntry::make(m_connectionKeychainId, tableName, databaseName, schemaName, tableType));
+    if (!m_writeTimer->isActive())
+        m_writeTimer->start();
+}
+
+void RecentTablesService::writePending()
+{
+    m_writeTimer->stop();
+    if (m_pending.isEmpty())
+        return;
+    const QList<RecentTableEntry> pending = std::exchange(m_pending, {});
+    for (const RecentTableEntry &entry : pending)
+        write(entry);
+    OpenSteps::mark("recent tables written");
+}
+
+void RecentTablesService::write(const RecentTableEntry &entry)
+{
     try {
         if (!m_modelContext)
             throw ObjectStoreError(QStringLiteral("No object store"));
-        m_modelContext->save(
-            RecentTableEntry::storeModelName,
-            RecentTableEntry::make(m_connectionKeychainId, tableName, databaseName, schemaName, tableType).toStoreRecord());
+        m_modelContext->save(RecentTableEntry::storeModelName, entry.toStoreRecord());
     } catch (const std::exception &error) {
         qCDebug(lcRecentTables) << "Failed to record recent table:" << error.what();
         return;
     }
-    removeDuplicates(tableName, databaseName, schemaName);
+    removeDuplicates(entry.tableName, entry.databaseName, entry.schemaName);
     enforceLimit();
 }
 
@@ -80,8 +108,9 @@ void RecentTablesService::enforceLimit()
     }
 }
 
-QList<RecentTableEntry> RecentTablesService::fetchRecentTables(int limit, const std::optional<QString> &databaseName) const
+QList<RecentTableEntry> RecentTablesService::fetchRecentTables(int limit, const std::optional<QString> &databaseName)
 {
+    writePending();
     try {
         QList<RecentTableEntry> entries = connectionEntries();
         if (databaseName)

@@ -391,6 +391,34 @@ TEST(RecentTablesServiceTest, DuplicatesAndLimit)
     EXPECT_TRUE(noStore.fetchRecentTables(50).isEmpty());
 }
 
+// An opened table is written once its first page is up, not while its tab is built; a reader of
+// the list or the service going writes it at once.
+TEST(RecentTablesServiceTest, WritesAnOpenedTableAMomentLater)
+{
+    TemporaryStore store;
+    const auto stored = [&] {
+        return store.store->fetchWhere(RecentTableEntry::storeModelName, QStringLiteral("connectionKeychainId"),
+                                       QStringLiteral("kc-1")).size();
+    };
+    {
+        RecentTablesService service(store.store.get(), "kc-1");
+        service.recordOpenedTable("users", "db", std::nullopt, "table");
+        EXPECT_EQ(stored(), 0) << "written while the tab is built";
+        EXPECT_TRUE(service.hasPendingWrites());
+        ASSERT_TRUE(waitUntil([&] { return stored() == 1; }, 5 * RecentTablesService::writeDelayMs));
+        EXPECT_FALSE(service.hasPendingWrites());
+
+        service.recordOpenedTable("orders", "db", std::nullopt, "view");
+        const QList<RecentTableEntry> recent = service.fetchRecentTables(50);
+        ASSERT_EQ(recent.size(), 2) << "a reader misses the table just opened";
+        EXPECT_EQ(recent.first().tableName, "orders");
+        service.recordOpenedTable("users", "db", std::nullopt, "table");
+    }
+    EXPECT_EQ(stored(), 2) << "the table opened last is lost with its service";
+    RecentTablesService later(store.store.get(), "kc-1");
+    EXPECT_EQ(later.fetchRecentTables(50).first().tableName, "users");
+}
+
 TEST(TabManagerTest, InitialTabsAndClosing)
 {
     TabManager home;

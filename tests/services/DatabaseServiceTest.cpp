@@ -154,6 +154,36 @@ TEST_F(DatabaseServiceTest, ConnectUsesDefaultPostgresDatabaseWithoutSelection)
     EXPECT_EQ(service.activeConnection(), record);
 }
 
+// The version and the database list come back with the connect, read in its driver call; a
+// listing that fails leaves the connect standing and says why.
+TEST_F(DatabaseServiceTest, ConnectReadsTheServerDetailsWithTheConnection)
+{
+    control->databases = {DatabaseWrapper{QStringLiteral("main")}, DatabaseWrapper{QStringLiteral("audit")}};
+    const auto record = makeConnection(DatabaseType::postgres, "postgresql://u@h:5432/main");
+    const ServerDetails details = awaitTask(service.connectReadingServerDetails(record, QString("main")));
+    EXPECT_EQ(control->log(), (QStringList{"connect postgresql://u@h:5432/main", "listDatabases"}));
+    ASSERT_TRUE(details.version);
+    EXPECT_EQ(details.version->first, "15.4");
+    EXPECT_FALSE(details.versionFailure);
+    ASSERT_EQ(details.databases.size(), 2);
+    EXPECT_EQ(details.databases.last().name, "audit");
+    EXPECT_FALSE(details.databasesFailure);
+
+    awaitTask(service.disconnect());
+    control->clearLog();
+    control->listDatabasesError = DatabaseError(DatabaseError::Code::operationFailed, QStringLiteral("permission denied"));
+    const ServerDetails refused = awaitTask(service.connectReadingServerDetails(record, QString("main")));
+    EXPECT_TRUE(service.activeDriverBox()) << "a failed listing fails the connect";
+    ASSERT_TRUE(refused.databasesFailure);
+    EXPECT_EQ(describeException(refused.databasesFailure), "permission denied");
+    EXPECT_TRUE(refused.databases.isEmpty());
+
+    awaitTask(service.disconnect());
+    control->clearLog();
+    awaitTask(service.connect(record, QString("main")));
+    EXPECT_EQ(control->count("listDatabases"), 0) << "a plain connect reads only the connection";
+}
+
 TEST_F(DatabaseServiceTest, ConnectSelectsOnlyADifferentDatabase)
 {
     const auto record = makeConnection(DatabaseType::postgres, "postgresql://u@h:5432/main");

@@ -9,6 +9,7 @@
 #include "model/Connection.h"
 #include "services/ApplicationEnvironment.h"
 #include "services/DatabaseService.h"
+#include "services/OpenSteps.h"
 #include "services/tabledata/PastedRows.h"
 #include "services/tabledata/TableRealtimeFeed.h"
 #include "services/tabledata/SchemaModificationService.h"
@@ -288,10 +289,12 @@ QCoro::Task<void> TableDataController::fetchPage(QPointer<TableDataController> s
     auto readingRows = service->findDocuments(table, schema, filter, skip, pageSize, sortColumn, ascending);
     // The page bar counts every row the filter lets through, not only this page's.
     auto counting = service->countDocuments(table, schema, filter, self->m_rowCounting);
+    OpenSteps::mark("page read queued");
     std::optional<QueryResult> rows;
     std::exception_ptr rowsError;
     try {
         rows = co_await std::move(readingRows);
+        OpenSteps::mark("page read answered");
     } catch (...) {
         rowsError = std::current_exception();
     }
@@ -315,6 +318,7 @@ QCoro::Task<void> TableDataController::fetchPage(QPointer<TableDataController> s
     self->storeCacheKey();
     self->rebuildShownRows();
     self->applySchemaDeviation();
+    OpenSteps::mark("page handed to the views");
     showRowCount(self, self->m_rowCounting, std::move(counting), readRows);
 }
 
@@ -335,6 +339,7 @@ QCoro::Task<void> TableDataController::showRowCount(QPointer<TableDataController
     self->m_pageInfo.rowCount = rowCount.value_or(readRows);
     self->m_pageInfo.isCounting = false;
     emit self->pageInfoChanged();
+    OpenSteps::mark("rows counted");
 }
 
 void TableDataController::applySchemaDeviation()
@@ -357,6 +362,7 @@ QCoro::Task<void> TableDataController::fetchSchema(QPointer<TableDataController>
     try {
         auto reading = service->fetchTableSchema(table, schema, refresh);
         DatabaseSchemaResult result = co_await std::move(reading);
+        OpenSteps::mark("table schema read");
         if (!self || !self->m_tab || self->m_tab->name() != table)
             co_return;
         const bool hadSchema = self->m_cachedSchema.has_value();
