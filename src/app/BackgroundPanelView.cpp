@@ -2,10 +2,10 @@
 
 #include "platform/NotificationCenter.h"
 #include "ui/kit/AppearanceService.h"
+#include "ui/kit/BandedFill.h"
 #include "ui/kit/SystemColors.h"
 
 #include <QPainter>
-#include <QPainterPath>
 
 BackgroundPanelView::BackgroundPanelView(bool isFixedSidebar, NotificationCenter &notifications, QWidget *parent)
     : QWidget(parent), m_notifications(notifications), m_isFixedSidebar(isFixedSidebar)
@@ -32,12 +32,7 @@ void BackgroundPanelView::paintEvent(QPaintEvent *)
 {
     const bool dark = AppearanceService::isDarkFor(this);
     QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    const QRectF frame = panelFrame();
-    QPainterPath path;
-    path.addRoundedRect(frame, cornerRadius, cornerRadius);
     // Shadow: black at 0.1, radius 1, no offset.
-    painter.setPen(QPen(SystemColors::color(NamedTint::panelShadow, dark), 1.0));
-    painter.drawPath(path.translated(0, 0));
-    painter.fillPath(path, SystemColors::color(NamedTint::backgroundPanelFill, dark));
+    fillRoundedFrame(painter, QRectF(panelFrame()), cornerRadius, SystemColors::color(NamedTint::backgroundPanelFill, dark),
+                     SystemColors::color(NamedTint::panelShadow, dark));
 }

@@ -18,6 +18,7 @@
 #include "ui/sidebar/NavigationSidebarViewController.h"
 #include "ui/sidebar/SidebarViewModel.h"
 #include "ui/home/HomeView.h"
+#include "ui/kit/BandedFill.h"
 #include "ui/kit/AppearanceService.h"
 #include "ui/kit/SidebarSplitViewController.h"
 #include "ui/kit/InterfaceEnvironment.h"
@@ -163,18 +164,18 @@ void MainContentViewController::paintEvent(QPaintEvent *)
     const bool dark = AppearanceService::isDarkFor(this);
     QPainter painter(this);
     // The sidebar material, then the base, sheen and connection tint layers.
-    painter.fillRect(rect(), SystemColors::color(NamedTint::sidebarMaterial, dark));
+    fillRectInBands(painter, rect(), SystemColors::color(NamedTint::sidebarMaterial, dark));
     if (!dark)
         painter.setCompositionMode(QPainter::CompositionMode_Multiply);
-    painter.fillRect(rect(), SystemColors::color(NamedTint::windowBaseLayer, dark));
+    fillRectInBands(painter, rect(), SystemColors::color(NamedTint::windowBaseLayer, dark));
     painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
-    painter.fillRect(rect(), SystemColors::color(NamedTint::windowSheen, dark));
+    fillRectInBands(painter, rect(), SystemColors::color(NamedTint::windowSheen, dark));
     if (m_instance) {
         QColor tint = SystemColors::connectionColor(m_instance->connection()->color());
         tint.setAlphaF(dark ? 0.1 : 0.08);
         if (!dark)
             painter.setCompositionMode(QPainter::CompositionMode_Multiply);
-        painter.fillRect(rect(), tint);
+        fillRectInBands(painter, rect(), tint);
     }
 }
 

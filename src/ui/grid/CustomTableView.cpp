@@ -2,8 +2,10 @@
 
 #include "model/AppNotification.h"
 #include "platform/NotificationCenter.h"
+#include "services/OpenSteps.h"
 #include "ui/kit/AlternatingRowColors.h"
 #include "ui/kit/AppearanceService.h"
+#include "ui/kit/BandedFill.h"
 #include "ui/kit/SystemColors.h"
 #include "ui/kit/RowBackground.h"
 
@@ -403,9 +405,13 @@ void CustomTableView::paintEvent(QPaintEvent *event)
         const int x = columnViewportPosition(last) + columnWidth(last);
         if (x >= event->rect().left() && x <= event->rect().right()) {
             QPainter painter(viewport());
-            painter.fillRect(QRect(x, event->rect().top(), 1, event->rect().height()),
-                             SystemColors::color(SystemColor::separator, dark));
+            fillRectInBands(painter, QRect(x, event->rect().top(), 1, event->rect().height()),
+                            SystemColors::color(SystemColor::separator, dark));
         }
     }
     m_paintAppearance.reset();
+    if (!m_rowsDrawn && rows > 0) {
+        m_rowsDrawn = true;
+        OpenSteps::mark("first rows drawn");
+    }
 }

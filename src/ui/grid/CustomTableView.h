@@ -85,4 +85,5 @@ private:
     void postDelete();
     bool m_swallowNextKey = false;
     std::optional<PaintAppearance> m_paintAppearance;
+    bool m_rowsDrawn = false;
 };

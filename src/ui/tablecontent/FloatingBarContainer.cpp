@@ -4,6 +4,7 @@
 #include "services/tabledata/TableDataSource.h"
 #include "model/DatabaseTab.h"
 #include "ui/tableactions/FloatingActionBar.h"
+#include "services/OpenSteps.h"
 
 #include <QGraphicsOpacityEffect>
 #include <QPropertyAnimation>
@@ -106,7 +107,10 @@ void FloatingBarContainer::playEntrance()
     animation->setStartValue(0.0);
     animation->setEndValue(1.0);
     animation->setEasingCurve(QEasingCurve::OutCubic);
-    connect(animation, &QPropertyAnimation::finished, this, [this] { setGraphicsEffect(nullptr); });
+    connect(animation, &QPropertyAnimation::finished, this, [this] {
+        setGraphicsEffect(nullptr);
+        OpenSteps::mark("floating bar faded in");
+    });
     animation->start(QAbstractAnimation::DeleteWhenStopped);
 }
 

@@ -12,6 +12,7 @@
 #include "ui/kit/InterfaceEnvironment.h"
 #include "services/ConnectionInstance.h"
 #include "services/DatabaseService.h"
+#include "services/OpenSteps.h"
 #include "ui/grid/FilterBar.h"
 #include "ui/schema/DefinitionModeView.h"
 #include "ui/schema/SchemaModeView.h"
@@ -45,6 +46,7 @@ TableContentViewController::TableContentViewController(DatabaseTab *tab, TableDa
     startObservationLoops();
     updateFilterBar();
     syncGrid();
+    OpenSteps::mark("table content built");
 }
 
 TableContentViewController::~TableContentViewController()
@@ -273,6 +275,7 @@ void TableContentViewController::hideEvent(QHideEvent *event)
 
 void TableContentViewController::onShown()
 {
+    OpenSteps::mark("table content shown");
     m_hasAppeared = true;
     scheduleFilterLayout(true);
     loadRule();
@@ -617,4 +620,5 @@ void TableContentViewController::mountFloatingBar()
     m_floatingBar->show();
     layoutContent();
     m_floatingBar->playEntrance();
+    OpenSteps::mark("floating bar mounted");
 }

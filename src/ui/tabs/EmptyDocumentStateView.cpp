@@ -16,6 +16,8 @@ EmptyDocumentStateView::EmptyDocumentStateView(ConnectionInstance *instance, Not
 
 void EmptyDocumentStateView::tearDown()
 {
+    // Its owner deletes it on a later turn; a paint before then would draw it under the tabs.
+    hide();
     if (m_emptyState)
         m_emptyState->tearDown();
 }

@@ -4,6 +4,7 @@
 #include "model/DatabaseTab.h"
 #include "platform/NotificationCenter.h"
 #include "ui/tabs/DocumentPanelBackground.h"
+#include "services/OpenSteps.h"
 
 #include <QTimer>
 
@@ -11,6 +12,7 @@ LazyTableTabContainer::LazyTableTabContainer(DatabaseTab *tab, Mount mount, Noti
     : m_notifications(notifications), m_tab(tab), m_mount(std::move(mount))
 {
     setObjectName(QStringLiteral("LazyTableTabContainer"));
+    OpenSteps::mark("table tab container built");
     m_notifications.observe(this, AppNotification::appAppearanceDidChange, [this](const QVariantMap &) { update(); });
 }
 
@@ -22,8 +24,10 @@ void LazyTableTabContainer::showEvent(QShowEvent *event)
     m_hasMounted = true;
     QPointer<LazyTableTabContainer> self(this);
     QTimer::singleShot(0, this, [self] {
-        if (self && self->m_mount && self->m_tab)
+        if (self && self->m_mount && self->m_tab) {
+            OpenSteps::mark("table tab mount");
             self->m_mount(self->m_tab, self);
+        }
     });
 }
 
