@@ -21,6 +21,8 @@ timed runs look there at once instead of searching the whole tree on every look.
 Prints each side's median and spread per step, the median of the per-round ratios (Tavo's time
 over the peer's) beside the best round's and the ratio of the medians, the load average, and PASS
 when each median ratio is under its target (0.5 for open and filter, 1.0 for commit).
+--baseline OLDER_TAVO runs an older build in the same rounds, each side taking each place in turn,
+and prints its figures beside the new one's per-round ratio to it.
 TAVO_BENCH_ROUNDS sets the number of timed rounds (7); QT_LOGGING_RULES and QT_MESSAGE_PATTERN
 reach the programs, whose output each start keeps in its own artifacts folder.
 """
@@ -396,8 +398,11 @@ class PeerSide:
         return None
 
 
+BASELINE = "Tavo baseline"
+
+
 def make_side(name, tavo, artifacts):
-    return TavoSide(tavo, artifacts) if name == TavoSide.name else PeerSide(artifacts)
+    return TavoSide(tavo, artifacts) if name in (TavoSide.name, BASELINE) else PeerSide(artifacts)
 
 
 # ----- one start, in a child on its desktop
@@ -449,6 +454,8 @@ def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--tavo", required=True)
     parser.add_argument("--artifacts", default=None)
+    parser.add_argument("--baseline", default=None,
+                        help="an older tavo, run in the same rounds: its figures and the new one's per-round ratio to it")
     parser.add_argument("--side", help=argparse.SUPPRESS)
     parser.add_argument("--file", help=argparse.SUPPRESS)
     parser.add_argument("--places", help=argparse.SUPPRESS)
@@ -470,19 +477,24 @@ def main():
     # One path for every start: Tavo's saved connection names it.
     path = folder / "files" / "rows.db"
     path.parent.mkdir(parents=True, exist_ok=True)
-    sides = (TavoSide.name, PeerSide.name)
-    common = ["--tavo", arguments.tavo, "--artifacts", str(artifacts), "--file", str(path)]
+    sides = (TavoSide.name, PeerSide.name) + ((BASELINE,) if arguments.baseline else ())
+    programs = {TavoSide.name: arguments.tavo, PeerSide.name: arguments.tavo, BASELINE: arguments.baseline}
+    common = {side: ["--tavo", programs[side], "--artifacts", str(artifacts), "--file", str(path)] for side in sides}
     homes, places = {}, {}
     for index, side in enumerate(sides):
         shutil.copy(template, path)
         homes[side] = folder / f"prepared-{index}"
-        places[side] = on_own_desktop(homes[side], None, ["--side", side, "--prepare", *common])
+        places[side] = on_own_desktop(homes[side], None, ["--side", side, "--prepare", *common[side]])
         shutil.rmtree(homes[side] / "cache", ignore_errors=True)
     results = {side: {step: [] for step in STEPS} for side in sides}
     loads = []
     starts = 0
     for round_index in range(rounds):
+        # Who goes first alternates (and with a baseline, each side takes each place in turn).
         order = sides if round_index % 2 == 0 else tuple(reversed(sides))
+        if len(sides) > 2:
+            shift = round_index % len(sides)
+            order = sides[shift:] + sides[:shift]
         for side in order:
             shutil.copy(template, path)
             starts += 1
@@ -490,7 +502,8 @@ def main():
             start_artifacts = ["--artifacts", str(artifacts / f"start-{starts}")]
             (artifacts / f"start-{starts}").mkdir(parents=True, exist_ok=True)
             times = json.loads(on_own_desktop(folder / f"start-{starts}", homes[side],
-                                              ["--side", side, "--places", places[side], *common, *start_artifacts]))
+                                              ["--side", side, "--places", places[side], *common[side],
+                                               *start_artifacts]))
             written = read_back(path, EDITED_ROW)
             if written != f"edited {EDITED_ROW}":
                 raise AssertionError(f"{side} left {written!r} in row {EDITED_ROW}")
@@ -517,6 +530,13 @@ def main():
               f"({plo:.3f} - {phi:.3f}); median of per-round ratios {figure:.2f} (best {min(ratios):.2f}, "
               f"worst {max(ratios):.2f}), ratio of medians {mid / pmid:.2f}; target under {target:.1f}  "
               f"{'PASS' if ok else 'FAIL'}")
+    if arguments.baseline:
+        for step in STEPS:
+            ours, before, theirs = (results[side][step] for side in (TavoSide.name, BASELINE, PeerSide.name))
+            lo, mid, hi = spread(before)
+            print(f"  {step:7} baseline median {mid:6.3f} s ({lo:.3f} - {hi:.3f}); its median ratio to the peer "
+                  f"{statistics.median([a / b for a, b in zip(before, theirs)]):.2f}; new over baseline per round: "
+                  f"median {statistics.median([a / b for a, b in zip(ours, before)]):.2f}")
     print("PASS" if passed else "FAIL")
     return 0 if passed else 1
 
