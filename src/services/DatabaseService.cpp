@@ -218,7 +218,7 @@ QCoro::Task<void> DatabaseService::connect(std::shared_ptr<Connection> record, s
 }
 
 QCoro::Task<ServerDetails> DatabaseService::connectReadingServerDetails(std::shared_ptr<Connection> record,
-                                                                                      std::optional<QString> database)
+                                                                       std::optional<QString> database)
 {
     auto opening = openConnection(std::move(record), std::move(database), true);
     co_return *co_await std::move(opening);

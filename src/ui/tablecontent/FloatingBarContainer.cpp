@@ -1,10 +1,10 @@
 #include "ui/tablecontent/FloatingBarContainer.h"
 
+#include "services/OpenSteps.h"
 #include "services/tabledata/SchemaModificationTracker.h"
 #include "services/tabledata/TableDataSource.h"
 #include "model/DatabaseTab.h"
 #include "ui/tableactions/FloatingActionBar.h"
-#include "services/OpenSteps.h"
 
 #include <QGraphicsOpacityEffect>
 #include <QPropertyAnimation>
