@@ -423,8 +423,10 @@ void AppDelegate::showStatusItem()
 {
     if (m_menuBarController)
         return;
-    // The one-time flags and the session's first-seen date are settings writes, which wait for the
+    // A first start's new store, the one-time flags and the session's first-seen date wait for the
     // disk: the first frame does not.
+    ObjectStore *store = sharedModelContainer();
+    m_placementSync = std::async(std::launch::async, [store] { store->syncPlacement(); });
     StartupStep migrationStep("store migration");
     SandboxStoreMigrator::migrateIfNeeded(m_defaults);
     migrationStep.end();

@@ -23,6 +23,7 @@
 #include <QUrl>
 
 #include <functional>
+#include <future>
 #include <memory>
 #include <optional>
 
@@ -146,6 +147,8 @@ private:
     NotificationCenter m_notifications;
     std::unique_ptr<StoreOpening> m_storeOpening;
     std::unique_ptr<ObjectStore> m_store;
+    // A first start's store goes to the disk once the first frame is out; the store outlives it.
+    std::future<void> m_placementSync;
     std::unique_ptr<SSHTunnelService> m_tunnelService;
     KeychainHelper m_keychain;
     QueryHistoryKeyring m_queryHistoryKeyring{m_keychain};
