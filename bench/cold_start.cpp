@@ -66,6 +66,9 @@ std::optional<StartRun> startOnce(const QString &program, const QProcessEnvironm
     QProcess process;
     process.setProcessEnvironment(environment);
     process.setStandardOutputFile(QProcess::nullDevice());
+    // The log comes on the error channel: waiting on the output channel would see it only at each
+    // wait's end, 20 ms apart.
+    process.setReadChannel(QProcess::StandardError);
     QElapsedTimer timer;
     timer.start();
     process.start(program, QStringList{});
