@@ -277,7 +277,7 @@ void UserDefaults::remove(const QString &key)
         if (found == m_values.end())
             return;
         m_values.erase(found);
-        writeFile();
+        writeUnlessHeld();
     }
     emit changed(key);
 }
@@ -303,7 +303,7 @@ void UserDefaults::setValues(const QList<QPair<QString, nlohmann::ordered_json>>
         }
         if (changedKeys.isEmpty())
             return;
-        writeFile();
+        writeUnlessHeld();
     }
     for (const QString &key : changedKeys)
         emit changed(key);
@@ -348,6 +348,29 @@ void UserDefaults::load()
     if (kept.open(QIODevice::WriteOnly | QIODevice::NewOnly | QIODevice::Unbuffered, PrivateFiles::fileMode)
         && kept.write(content) != content.size())
         kept.remove();
+}
+
+void UserDefaults::holdWrites()
+{
+    QMutexLocker lock(&m_mutex);
+    ++m_writeHolds;
+}
+
+void UserDefaults::resumeWrites()
+{
+    QMutexLocker lock(&m_mutex);
+    if (m_writeHolds == 0 || --m_writeHolds > 0 || !m_unwritten)
+        return;
+    m_unwritten = false;
+    writeFile();
+}
+
+void UserDefaults::writeUnlessHeld()
+{
+    if (m_writeHolds > 0)
+        m_unwritten = true;
+    else
+        writeFile();
 }
 
 bool UserDefaults::writeFile() const
