@@ -1,7 +1,8 @@
 // A streamed Bedrock answer: AWS event-stream frames carrying Anthropic stream events. The body is
-// read whole and again in pieces of a length the input chooses (one byte at a time among them);
-// both readings hand on the same pieces and end in the same answer or the same error, and a body
-// cut inside a frame never passes for a whole answer.
+// decoded whole and again in pieces of a length the input chooses (one byte at a time among them);
+// both readings hand on the same messages and stop at the same error, so the answer built of them
+// (once, its events' JSON being most of the work) is the same either way; the answer is a response
+// or an error, and a body cut inside a frame never passes for a whole answer.
 //
 // The input's last byte is the piece length less one; the bytes before it are one line per frame,
 // so that the event JSON is what gets mutated (the checksums are made here):
@@ -29,15 +30,22 @@ struct Answer {
     QStringList thinking;
     std::optional<BedrockAnthropicResponse> response;
     QString failure;
-    bool operator==(const Answer &) const = default;
+    // Whether the body without its last byte would have passed for a whole answer.
+    bool cutPassed = false;
 };
 
-struct Reading {
-    Answer answer;
-    // Read in pieces: where the decoder stood between frames, and whether the body
-    // without its last byte would have passed for a whole answer.
-    QList<qsizetype> frameEnds;
-    bool cutPassed = false;
+// What the decoder hands on, read whole or in pieces. The answer is made of these messages alone,
+// so two readings that hand on the same messages and stop at the same error end in the same answer.
+struct Decoding {
+    QList<EventStreamMessage> messages;
+    QString failure;
+    bool endsInsideFrame = false;
+    QList<qsizetype> frameEnds; // in pieces: where the decoder stood between frames
+
+    bool sameReading(const Decoding &other) const
+    {
+        return messages == other.messages && failure == other.failure && endsInsideFrame == other.endsInsideFrame;
+    }
 };
 
 struct Body {
@@ -89,44 +97,54 @@ Body bodyOf(const QByteArray &input)
     return body;
 }
 
-// Reads the body whole, or in pieces of the given length. Reading every byte alone made each input
-// cost as much as a few hundred whole readings, its body being frames built around every line.
-Reading read(const QByteArray &bytes, std::optional<qsizetype> pieceLength)
+// The answer, the body fed in two pieces: all but its last byte (with a look at whether that passes
+// for a whole answer), then the last byte.
+Answer answerOf(const QByteArray &bytes)
 {
-    Reading reading;
-    AnthropicStreamAssembler assembler([&reading](const QString &text) { reading.answer.texts.append(text); },
-                                       [&reading](const QString &text) { reading.answer.thinking.append(text); });
+    Answer answer;
+    AnthropicStreamAssembler assembler([&answer](const QString &text) { answer.texts.append(text); },
+                                       [&answer](const QString &text) { answer.thinking.append(text); });
+    try {
+        const qsizetype last = bytes.size() - 1;
+        if (last > 0) {
+            assembler.feed(bytes.constData(), last);
+            try {
+                (void)assembler.finish();
+                answer.cutPassed = true;
+            } catch (const BedrockError &) {
+            }
+        }
+        const qsizetype at = std::max<qsizetype>(last, 0);
+        assembler.feed(bytes.constData() + at, bytes.size() - at);
+        answer.response = assembler.finish();
+    } catch (const BedrockError &error) {
+        answer.failure = error.errorDescription();
+    }
+    return answer;
+}
+
+// Decodes the body whole, or in pieces of the given length. Reading every byte alone made each input
+// cost as much as a few hundred whole readings, its body being frames built around every line.
+Decoding decode(const QByteArray &bytes, std::optional<qsizetype> pieceLength)
+{
+    Decoding decoding;
+    EventStreamDecoder decoder([&decoding](const EventStreamMessage &message) { decoding.messages.append(message); });
     try {
         if (!pieceLength) {
-            assembler.feed(bytes);
+            decoder.feed(bytes);
         } else {
-            qsizetype at = 0;
-            const auto feedTo = [&](qsizetype end) {
-                assembler.feed(bytes.constData() + at, end - at);
-                at = end;
-                if (!assembler.hasPartialFrame())
-                    reading.frameEnds.append(at);
-            };
-            // The last byte comes alone, after a look at whether the body without it passes.
-            const qsizetype last = bytes.size() - 1;
-            while (at + *pieceLength < last)
-                feedTo(at + *pieceLength);
-            if (last > 0) {
-                feedTo(last);
-                try {
-                    (void)assembler.finish();
-                    reading.cutPassed = true;
-                } catch (const BedrockError &) {
-                }
+            for (qsizetype at = 0; at < bytes.size(); at += *pieceLength) {
+                decoder.feed(bytes.constData() + at, std::min(*pieceLength, bytes.size() - at));
+                if (!decoder.hasPartialFrame())
+                    decoding.frameEnds.append(std::min(at + *pieceLength, bytes.size()));
             }
-            if (at < bytes.size())
-                feedTo(bytes.size());
         }
-        reading.answer.response = assembler.finish();
+        // Where a reading stops short, the decoder may or may not have copied the bad frame aside.
+        decoding.endsInsideFrame = decoder.hasPartialFrame();
     } catch (const BedrockError &error) {
-        reading.answer.failure = error.errorDescription();
+        decoding.failure = error.errorDescription();
     }
-    return reading;
+    return decoding;
 }
 
 } // namespace
@@ -137,17 +155,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     const qsizetype pieceLength = provider.ConsumeIntegral<std::uint8_t>() + 1;
     const std::string lines = provider.ConsumeRemainingBytesAsString();
     const Body body = bodyOf(QByteArray::fromStdString(lines));
-    const Reading whole = read(body.bytes, std::nullopt);
-    const Reading pieces = read(body.bytes, pieceLength);
+    const Decoding whole = decode(body.bytes, std::nullopt);
+    const Decoding pieces = decode(body.bytes, pieceLength);
     const auto described = [&] { return QStringLiteral("pieces of %1: ").arg(pieceLength) + QString::fromLatin1(body.bytes.toHex()); };
-    FUZZ_CHECK(whole.answer == pieces.answer, described());
-    FUZZ_CHECK(whole.answer.response.has_value() != !whole.answer.failure.isEmpty(), whole.answer.failure);
+    FUZZ_CHECK(whole.sameReading(pieces), described());
+    const Answer answer = answerOf(body.bytes);
+    FUZZ_CHECK(answer.response.has_value() != !answer.failure.isEmpty(), answer.failure);
     if (!body.hasRawBytes) {
         // Between frames only where a frame ends; a body cut inside its last frame is no answer.
         for (const qsizetype end : pieces.frameEnds)
             FUZZ_CHECK(std::binary_search(body.frameEnds.cbegin(), body.frameEnds.cend(), end),
                        QStringLiteral("between frames at %1 of %2").arg(end).arg(body.bytes.size()));
-        FUZZ_CHECK(!pieces.cutPassed, described());
+        FUZZ_CHECK(!answer.cutPassed, described());
     }
     return 0;
 }
