@@ -34,8 +34,7 @@ struct Answer {
     bool cutPassed = false;
 };
 
-// What the decoder hands on, read whole or in pieces. The answer is made of these messages alone,
-// so two readings that hand on the same messages and stop at the same error end in the same answer.
+// What the decoder hands on, read whole or in pieces.
 struct Decoding {
     QList<EventStreamMessage> messages;
     QString failure;
@@ -51,7 +50,9 @@ struct Decoding {
 struct Body {
     QByteArray bytes;
     QList<qsizetype> frameEnds; // where each frame built here ends
+    QList<EventStreamMessage> messages; // what each frame built here holds
     bool hasRawBytes = false;
+    bool headersFit = true; // every header value within the 64 KiB a frame can say
 };
 
 QString rest(const QByteArray &line, qsizetype from)
@@ -63,7 +64,7 @@ Body bodyOf(const QByteArray &input)
 {
     Body body;
     for (const QByteArray &line : input.split('\n')) {
-        QByteArray frame;
+        EventStreamMessage message;
         if (line.startsWith("!raw ")) {
             body.bytes += line.mid(5);
             body.hasRawBytes = true;
@@ -72,27 +73,27 @@ Body bodyOf(const QByteArray &input)
         if (line.startsWith("!exception ")) {
             const qsizetype space = line.indexOf(' ', 11);
             const QString type = space < 0 ? rest(line, 11) : QString::fromUtf8(line.mid(11, space - 11));
-            const QByteArray message = space < 0 ? QByteArray() : line.mid(space + 1);
-            frame = EventStreamDecoder::encodeFrame({{QStringLiteral(":message-type"), QStringLiteral("exception")},
-                                                     {QStringLiteral(":exception-type"), type}},
-                                                    message);
+            message = {{{QStringLiteral(":message-type"), QStringLiteral("exception")}, {QStringLiteral(":exception-type"), type}},
+                       space < 0 ? QByteArray() : line.mid(space + 1)};
         } else if (line.startsWith("!error ")) {
             const qsizetype space = line.indexOf(' ', 7);
             const QString code = space < 0 ? rest(line, 7) : QString::fromUtf8(line.mid(7, space - 7));
-            const QString message = space < 0 ? QString() : rest(line, space + 1);
-            frame = EventStreamDecoder::encodeFrame({{QStringLiteral(":message-type"), QStringLiteral("error")},
-                                                     {QStringLiteral(":error-code"), code},
-                                                     {QStringLiteral(":error-message"), message}},
-                                                    {});
+            const QString text = space < 0 ? QString() : rest(line, space + 1);
+            message = {{{QStringLiteral(":message-type"), QStringLiteral("error")},
+                        {QStringLiteral(":error-code"), code},
+                        {QStringLiteral(":error-message"), text}},
+                       {}};
         } else if (line.startsWith("!payload ")) {
-            frame = EventStreamDecoder::encodeFrame({{QStringLiteral(":message-type"), QStringLiteral("event")}}, line.mid(9));
+            message = {{{QStringLiteral(":message-type"), QStringLiteral("event")}}, line.mid(9)};
         } else {
-            frame = EventStreamDecoder::encodeFrame({{QStringLiteral(":event-type"), QStringLiteral("chunk")},
-                                                     {QStringLiteral(":message-type"), QStringLiteral("event")}},
-                                                    "{\"bytes\":\"" + line.toBase64() + "\",\"p\":\"abcd\"}");
+            message = {{{QStringLiteral(":event-type"), QStringLiteral("chunk")}, {QStringLiteral(":message-type"), QStringLiteral("event")}},
+                       "{\"bytes\":\"" + line.toBase64() + "\",\"p\":\"abcd\"}"};
         }
-        body.bytes += frame;
+        for (const auto &header : message.headers)
+            body.headersFit = body.headersFit && header.second.toUtf8().size() <= 0xFFFF;
+        body.bytes += EventStreamDecoder::encodeFrame(message.headers, message.payload);
         body.frameEnds.append(body.bytes.size());
+        body.messages.append(std::move(message));
     }
     return body;
 }
@@ -155,7 +156,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     const qsizetype pieceLength = provider.ConsumeIntegral<std::uint8_t>() + 1;
     const std::string lines = provider.ConsumeRemainingBytesAsString();
     const Body body = bodyOf(QByteArray::fromStdString(lines));
-    const Decoding whole = decode(body.bytes, std::nullopt);
+    // A body of frames built here alone must read back as the frames built; one with other bytes
+    // reads as whatever the decoder makes of it whole.
+    const Decoding whole =
+        body.hasRawBytes || !body.headersFit ? decode(body.bytes, std::nullopt) : Decoding{body.messages, {}, false, {}};
     const Decoding pieces = decode(body.bytes, pieceLength);
     const auto described = [&] { return QStringLiteral("pieces of %1: ").arg(pieceLength) + QString::fromLatin1(body.bytes.toHex()); };
     FUZZ_CHECK(whole.sameReading(pieces), described());
