@@ -16,8 +16,6 @@
 #include "services/ai/AIErrors.h"
 #include "services/ai/AnthropicStreamAssembler.h"
 
-#include <QStringList>
-
 #include <fuzzer/FuzzedDataProvider.h>
 
 #include <algorithm>
@@ -26,8 +24,6 @@
 namespace {
 
 struct Answer {
-    QStringList texts;
-    QStringList thinking;
     std::optional<BedrockAnthropicResponse> response;
     QString failure;
     // Whether the body without its last byte would have passed for a whole answer.
@@ -103,8 +99,7 @@ Body bodyOf(const QByteArray &input)
 Answer answerOf(const QByteArray &bytes)
 {
     Answer answer;
-    AnthropicStreamAssembler assembler([&answer](const QString &text) { answer.texts.append(text); },
-                                       [&answer](const QString &text) { answer.thinking.append(text); });
+    AnthropicStreamAssembler assembler([](const QString &) {}, [](const QString &) {});
     try {
         const qsizetype last = bytes.size() - 1;
         if (last > 0) {
