@@ -322,12 +322,14 @@ void UserDefaults::load()
     const QString folder = QFileInfo(m_filePath).absolutePath();
     if (m_filePath == standardFilePath() && !PrivateFiles::restrict(folder))
         qCWarning(lcDefaults) << "Could not make the settings folder" << folder << "private to the user";
-    QFile file(m_filePath);
-    if (!file.exists())
+    // One status read tells whether the file exists and whether it needs tightening.
+    const QFileInfo info(m_filePath);
+    if (!info.exists())
         return;
-    if (!PrivateFiles::restrict(m_filePath))
+    if (!PrivateFiles::restrict(info))
         qCWarning(lcDefaults) << "Could not make the settings file" << m_filePath << "private to the user";
     // Unbuffered: the whole file is read at once, without the device's read buffer in between.
+    QFile file(m_filePath);
     if (!file.open(QIODevice::ReadOnly | QIODevice::Unbuffered)) {
         qCWarning(lcDefaults) << "Could not read the settings file" << m_filePath << ":" << file.errorString();
         return;
