@@ -7,7 +7,8 @@
 // window being mapped (target: ours under a third of it).
 // Both programs find a session bus, as on a desktop: without one, the accessibility bridge of
 // either has D-Bus start a bus of its own (dbus-launch and a daemon) on every start.
-// TAVO_BENCH_ROUNDS overrides the number of runs.
+// TAVO_BENCH_ROUNDS overrides the number of runs; TAVO_BENCH_PROGRAM times another build of the program
+// (an earlier one, copied with its lib/tavo folder beside its own), for figures before and after a change.
 
 #include "ReadComparison.h"
 
@@ -57,7 +58,7 @@ QProcessEnvironment freshHome(const QTemporaryDir &home, const QProcessEnvironme
 }
 
 // One start of the program, ended once its first frame is logged; nothing when it is not within 20 s.
-std::optional<StartRun> startOnce(const QProcessEnvironment &platform)
+std::optional<StartRun> startOnce(const QString &program, const QProcessEnvironment &platform)
 {
     QTemporaryDir home;
     QProcessEnvironment environment = freshHome(home, platform);
@@ -65,9 +66,12 @@ std::optional<StartRun> startOnce(const QProcessEnvironment &platform)
     QProcess process;
     process.setProcessEnvironment(environment);
     process.setStandardOutputFile(QProcess::nullDevice());
+    // The log comes on the error channel: waiting on the output channel would see it only at each
+    // wait's end, 20 ms apart.
+    process.setReadChannel(QProcess::StandardError);
     QElapsedTimer timer;
     timer.start();
-    process.start(QStringLiteral(TAVO_PROGRAM), QStringList{});
+    process.start(program, QStringList{});
     StartRun run;
     QByteArray pending;
     bool shown = false;
@@ -134,12 +138,13 @@ double median(std::vector<double> values)
 
 // Runs the program (and the peer, alternating with it) and prints the figures of one platform.
 // False when a start failed or a target was missed.
-bool measure(const char *label, const QProcessEnvironment &platform, int runs, const QString &peer)
+bool measure(const char *label, const QString &program, const QProcessEnvironment &platform, int runs,
+             const QString &peer)
 {
     std::vector<StartRun> starts;
     std::vector<double> peerTimes;
     for (int i = 0; i < runs; ++i) {
-        if (const std::optional<StartRun> run = startOnce(platform))
+        if (const std::optional<StartRun> run = startOnce(program, platform))
             starts.push_back(*run);
         if (!peer.isEmpty())
             if (const std::optional<double> peerTime = peerStartOnce(peer, platform))
@@ -191,6 +196,7 @@ int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
     const int runs = envNumber("TAVO_BENCH_ROUNDS", 10);
+    const QString program = qEnvironmentVariable("TAVO_BENCH_PROGRAM", QStringLiteral(TAVO_PROGRAM));
     QProcessEnvironment base = QProcessEnvironment::systemEnvironment();
 
     // A session bus of this run's own, for every start.
@@ -209,7 +215,7 @@ int main(int argc, char **argv)
 
     QProcessEnvironment offscreen = base;
     offscreen.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-    bool passed = measure("cold_start offscreen", offscreen, runs, {});
+    bool passed = measure("cold_start offscreen", program, offscreen, runs, {});
 
     // An X server of this run's own, on a display number no other is using.
     int display = 420 + int(QCoreApplication::applicationPid() % 500);
@@ -233,7 +239,7 @@ int main(int argc, char **argv)
     QProcessEnvironment x11 = base;
     x11.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
     x11.insert(QStringLiteral("DISPLAY"), QStringLiteral(":%1").arg(display));
-    passed = measure("cold_start xvfb", x11, runs, peer) && passed;
+    passed = measure("cold_start xvfb", program, x11, runs, peer) && passed;
     xvfb.terminate();
     xvfb.waitForFinished(5000);
     bus.terminate();

@@ -40,6 +40,21 @@ QStringList inlineTexts(const MarkdownBlock &block)
     return texts;
 }
 
+// One document for the whole run, emptied after each text (so an input ends holding what it started
+// with, and libFuzzer does not run it again to look for a leak) as the chat's label empties its own.
+// It has no page size, so nothing is laid out: the checks read the document's text and formats, and
+// making a document and laying out and shaping every text took a third of each run.
+QTextDocument &document()
+{
+    static QTextDocument *const made = [] {
+        auto *created = new QTextDocument;
+        created->setUndoRedoEnabled(false);
+        created->setPageSize(QSizeF(0, 0));
+        return created;
+    }();
+    return *made;
+}
+
 void checkRendering(const QString &text, const QString &input)
 {
     static const QFont font = [] {
@@ -47,18 +62,19 @@ void checkRendering(const QString &text, const QString &input)
         made.setPixelSize(13);
         return made;
     }();
-    QTextDocument document;
-    QTextCursor cursor(&document);
+    QTextDocument &rendered = document();
+    QTextCursor cursor(&rendered);
     cursor.setBlockFormat(MarkdownInlineRenderer::blockFormat());
     MarkdownInlineRenderer::renderInlineMarkdown(cursor, text, font, Qt::black, false);
-    FUZZ_CHECK(document.blockCount() == 1, input);
-    FUZZ_CHECK(document.characterCount() - 1 <= text.size(), input);
-    for (QTextBlock::iterator it = document.begin().begin(); !it.atEnd(); ++it) {
+    FUZZ_CHECK(rendered.blockCount() == 1, input);
+    FUZZ_CHECK(rendered.characterCount() - 1 <= text.size(), input);
+    for (QTextBlock::iterator it = rendered.begin().begin(); !it.atEnd(); ++it) {
         const QTextCharFormat format = it.fragment().charFormat();
         if (format.isAnchor())
             FUZZ_CHECK(MarkdownInlineRenderer::isOpenableLink(QUrl(format.anchorHref(), QUrl::StrictMode)),
                        format.anchorHref());
     }
+    rendered.clear();
 }
 
 } // namespace

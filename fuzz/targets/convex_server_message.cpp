@@ -7,8 +7,6 @@
 #include "convex-client/base_client/BaseConvexClient.h"
 #include "convex-client/value/JsonReading.h"
 
-#include <vector>
-
 namespace {
 
 using namespace convex;
@@ -51,27 +49,20 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
 {
     using namespace convex;
     const std::string_view input(reinterpret_cast<const char *>(data), size);
-    // The session's paths and arguments are the same for every input: read them once.
-    static const std::vector<UdfPath> queries = [] {
-        std::vector<UdfPath> paths;
+    // The session is the same for every input: made once, and each input's client copied from it.
+    static const BaseConvexClient session = [] {
+        BaseConvexClient made;
         for (const char *path : {"messages:list", "users:get", "tasks"})
-            paths.push_back(UdfPath::fromString(path).value());
-        return paths;
-    }();
-    static const UdfPath mutationPath = UdfPath::fromString("messages:send").value();
-    static const UdfPath actionPath = UdfPath::fromString("files:upload").value();
-    static const ValueObject arguments = [] {
-        ValueObject made;
-        made.set("id", Value::int64(7));
+            made.subscribe(UdfPath::fromString(path).value(), ValueObject());
+        ValueObject arguments;
+        arguments.set("id", Value::int64(7));
+        made.mutation(UdfPath::fromString("messages:send").value(), arguments, makeResultPromise());
+        made.action(UdfPath::fromString("files:upload").value(), arguments, makeResultPromise());
+        while (made.popNextMessage()) {
+        }
         return made;
     }();
-    BaseConvexClient client;
-    for (const UdfPath &path : queries)
-        client.subscribe(path, ValueObject());
-    client.mutation(mutationPath, arguments, makeResultPromise());
-    client.action(actionPath, arguments, makeResultPromise());
-    while (client.popNextMessage()) {
-    }
+    BaseConvexClient client = session;
 
     std::size_t start = 0;
     while (start <= input.size()) {

@@ -1,7 +1,8 @@
 // A streamed Bedrock answer: AWS event-stream frames carrying Anthropic stream events. The body is
-// read whole and again in pieces of a length the input chooses (one byte at a time among them);
-// both readings hand on the same pieces and end in the same answer or the same error, and a body
-// cut inside a frame never passes for a whole answer.
+// decoded whole and again in pieces of a length the input chooses (one byte at a time among them);
+// both readings hand on the same messages and stop at the same error, so the answer built of them
+// (once, its events' JSON being most of the work) is the same either way; the answer is a response
+// or an error, and a body cut inside a frame never passes for a whole answer.
 //
 // The input's last byte is the piece length less one; the bytes before it are one line per frame,
 // so that the event JSON is what gets mutated (the checksums are made here):
@@ -15,8 +16,6 @@
 #include "services/ai/AIErrors.h"
 #include "services/ai/AnthropicStreamAssembler.h"
 
-#include <QStringList>
-
 #include <fuzzer/FuzzedDataProvider.h>
 
 #include <algorithm>
@@ -25,25 +24,31 @@
 namespace {
 
 struct Answer {
-    QStringList texts;
-    QStringList thinking;
     std::optional<BedrockAnthropicResponse> response;
     QString failure;
-    bool operator==(const Answer &) const = default;
+    // Whether the body without its last byte would have passed for a whole answer.
+    bool cutPassed = false;
 };
 
-struct Reading {
-    Answer answer;
-    // Read in pieces: where the decoder stood between frames, and whether the body
-    // without its last byte would have passed for a whole answer.
-    QList<qsizetype> frameEnds;
-    bool cutPassed = false;
+// What the decoder hands on, read whole or in pieces.
+struct Decoding {
+    QList<EventStreamMessage> messages;
+    QString failure;
+    bool endsInsideFrame = false;
+    QList<qsizetype> frameEnds; // in pieces: where the decoder stood between frames
+
+    bool sameReading(const Decoding &other) const
+    {
+        return messages == other.messages && failure == other.failure && endsInsideFrame == other.endsInsideFrame;
+    }
 };
 
 struct Body {
     QByteArray bytes;
     QList<qsizetype> frameEnds; // where each frame built here ends
+    QList<EventStreamMessage> messages; // what each frame built here holds
     bool hasRawBytes = false;
+    bool headersFit = true; // every header value within the 64 KiB a frame can say
 };
 
 QString rest(const QByteArray &line, qsizetype from)
@@ -55,7 +60,7 @@ Body bodyOf(const QByteArray &input)
 {
     Body body;
     for (const QByteArray &line : input.split('\n')) {
-        QByteArray frame;
+        EventStreamMessage message;
         if (line.startsWith("!raw ")) {
             body.bytes += line.mid(5);
             body.hasRawBytes = true;
@@ -64,69 +69,78 @@ Body bodyOf(const QByteArray &input)
         if (line.startsWith("!exception ")) {
             const qsizetype space = line.indexOf(' ', 11);
             const QString type = space < 0 ? rest(line, 11) : QString::fromUtf8(line.mid(11, space - 11));
-            const QByteArray message = space < 0 ? QByteArray() : line.mid(space + 1);
-            frame = EventStreamDecoder::encodeFrame({{QStringLiteral(":message-type"), QStringLiteral("exception")},
-                                                     {QStringLiteral(":exception-type"), type}},
-                                                    message);
+            message = {{{QStringLiteral(":message-type"), QStringLiteral("exception")}, {QStringLiteral(":exception-type"), type}},
+                       space < 0 ? QByteArray() : line.mid(space + 1)};
         } else if (line.startsWith("!error ")) {
             const qsizetype space = line.indexOf(' ', 7);
             const QString code = space < 0 ? rest(line, 7) : QString::fromUtf8(line.mid(7, space - 7));
-            const QString message = space < 0 ? QString() : rest(line, space + 1);
-            frame = EventStreamDecoder::encodeFrame({{QStringLiteral(":message-type"), QStringLiteral("error")},
-                                                     {QStringLiteral(":error-code"), code},
-                                                     {QStringLiteral(":error-message"), message}},
-                                                    {});
+            const QString text = space < 0 ? QString() : rest(line, space + 1);
+            message = {{{QStringLiteral(":message-type"), QStringLiteral("error")},
+                        {QStringLiteral(":error-code"), code},
+                        {QStringLiteral(":error-message"), text}},
+                       {}};
         } else if (line.startsWith("!payload ")) {
-            frame = EventStreamDecoder::encodeFrame({{QStringLiteral(":message-type"), QStringLiteral("event")}}, line.mid(9));
+            message = {{{QStringLiteral(":message-type"), QStringLiteral("event")}}, line.mid(9)};
         } else {
-            frame = EventStreamDecoder::encodeFrame({{QStringLiteral(":event-type"), QStringLiteral("chunk")},
-                                                     {QStringLiteral(":message-type"), QStringLiteral("event")}},
-                                                    "{\"bytes\":\"" + line.toBase64() + "\",\"p\":\"abcd\"}");
+            message = {{{QStringLiteral(":event-type"), QStringLiteral("chunk")}, {QStringLiteral(":message-type"), QStringLiteral("event")}},
+                       "{\"bytes\":\"" + line.toBase64() + "\",\"p\":\"abcd\"}"};
         }
-        body.bytes += frame;
+        for (const auto &header : message.headers)
+            body.headersFit = body.headersFit && header.second.toUtf8().size() <= 0xFFFF;
+        body.bytes += EventStreamDecoder::encodeFrame(message.headers, message.payload);
         body.frameEnds.append(body.bytes.size());
+        body.messages.append(std::move(message));
     }
     return body;
 }
 
-// Reads the body whole, or in pieces of the given length. Reading every byte alone made each input
-// cost as much as a few hundred whole readings, its body being frames built around every line.
-Reading read(const QByteArray &bytes, std::optional<qsizetype> pieceLength)
+// The answer, the body fed in two pieces: all but its last byte (with a look at whether that passes
+// for a whole answer), then the last byte.
+Answer answerOf(const QByteArray &bytes)
 {
-    Reading reading;
-    AnthropicStreamAssembler assembler([&reading](const QString &text) { reading.answer.texts.append(text); },
-                                       [&reading](const QString &text) { reading.answer.thinking.append(text); });
+    Answer answer;
+    AnthropicStreamAssembler assembler([](const QString &) {}, [](const QString &) {});
+    try {
+        const qsizetype last = bytes.size() - 1;
+        if (last > 0) {
+            assembler.feed(bytes.constData(), last);
+            try {
+                (void)assembler.finish();
+                answer.cutPassed = true;
+            } catch (const BedrockError &) {
+            }
+        }
+        const qsizetype at = std::max<qsizetype>(last, 0);
+        assembler.feed(bytes.constData() + at, bytes.size() - at);
+        answer.response = assembler.finish();
+    } catch (const BedrockError &error) {
+        answer.failure = error.errorDescription();
+    }
+    return answer;
+}
+
+// Decodes the body whole, or in pieces of the given length. Reading every byte alone made each input
+// cost as much as a few hundred whole readings, its body being frames built around every line.
+Decoding decode(const QByteArray &bytes, std::optional<qsizetype> pieceLength)
+{
+    Decoding decoding;
+    EventStreamDecoder decoder([&decoding](const EventStreamMessage &message) { decoding.messages.append(message); });
     try {
         if (!pieceLength) {
-            assembler.feed(bytes);
+            decoder.feed(bytes);
         } else {
-            qsizetype at = 0;
-            const auto feedTo = [&](qsizetype end) {
-                assembler.feed(bytes.constData() + at, end - at);
-                at = end;
-                if (!assembler.hasPartialFrame())
-                    reading.frameEnds.append(at);
-            };
-            // The last byte comes alone, after a look at whether the body without it passes.
-            const qsizetype last = bytes.size() - 1;
-            while (at + *pieceLength < last)
-                feedTo(at + *pieceLength);
-            if (last > 0) {
-                feedTo(last);
-                try {
-                    (void)assembler.finish();
-                    reading.cutPassed = true;
-                } catch (const BedrockError &) {
-                }
+            for (qsizetype at = 0; at < bytes.size(); at += *pieceLength) {
+                decoder.feed(bytes.constData() + at, std::min(*pieceLength, bytes.size() - at));
+                if (!decoder.hasPartialFrame())
+                    decoding.frameEnds.append(std::min(at + *pieceLength, bytes.size()));
             }
-            if (at < bytes.size())
-                feedTo(bytes.size());
         }
-        reading.answer.response = assembler.finish();
+        // Where a reading stops short, the decoder may or may not have copied the bad frame aside.
+        decoding.endsInsideFrame = decoder.hasPartialFrame();
     } catch (const BedrockError &error) {
-        reading.answer.failure = error.errorDescription();
+        decoding.failure = error.errorDescription();
     }
-    return reading;
+    return decoding;
 }
 
 } // namespace
@@ -137,17 +151,21 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     const qsizetype pieceLength = provider.ConsumeIntegral<std::uint8_t>() + 1;
     const std::string lines = provider.ConsumeRemainingBytesAsString();
     const Body body = bodyOf(QByteArray::fromStdString(lines));
-    const Reading whole = read(body.bytes, std::nullopt);
-    const Reading pieces = read(body.bytes, pieceLength);
+    // A body of frames built here alone must read back as the frames built; one with other bytes
+    // reads as whatever the decoder makes of it whole.
+    const Decoding whole =
+        body.hasRawBytes || !body.headersFit ? decode(body.bytes, std::nullopt) : Decoding{body.messages, {}, false, {}};
+    const Decoding pieces = decode(body.bytes, pieceLength);
     const auto described = [&] { return QStringLiteral("pieces of %1: ").arg(pieceLength) + QString::fromLatin1(body.bytes.toHex()); };
-    FUZZ_CHECK(whole.answer == pieces.answer, described());
-    FUZZ_CHECK(whole.answer.response.has_value() != !whole.answer.failure.isEmpty(), whole.answer.failure);
+    FUZZ_CHECK(whole.sameReading(pieces), described());
+    const Answer answer = answerOf(body.bytes);
+    FUZZ_CHECK(answer.response.has_value() != !answer.failure.isEmpty(), answer.failure);
     if (!body.hasRawBytes) {
         // Between frames only where a frame ends; a body cut inside its last frame is no answer.
         for (const qsizetype end : pieces.frameEnds)
             FUZZ_CHECK(std::binary_search(body.frameEnds.cbegin(), body.frameEnds.cend(), end),
                        QStringLiteral("between frames at %1 of %2").arg(end).arg(body.bytes.size()));
-        FUZZ_CHECK(!pieces.cutPassed, described());
+        FUZZ_CHECK(!answer.cutPassed, described());
     }
     return 0;
 }

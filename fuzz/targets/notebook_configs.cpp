@@ -9,6 +9,7 @@
 #include "model/notebook/CachedBlockResults.h"
 #include "model/notebook/CachedQueryData.h"
 #include "model/notebook/ChartBlockConfig.h"
+#include "model/notebook/ConfigJSON.h"
 #include "model/notebook/NotebookBlock.h"
 #include "model/notebook/QueryBlockConfig.h"
 #include "model/notebook/SingleValueBlockConfig.h"
@@ -23,26 +24,52 @@ namespace {
 
 const QUuid notebookId = QUuid::fromString(QStringLiteral("{6f9619ff-8b86-d011-b42d-00c04fc964ff}"));
 
-// Read from the block, written into a fresh one, read again: the same value and the same text.
+// The blocks a value is written into, one of each kind for the whole run: each is left holding no
+// text after an input, as a new block would be.
+NotebookBlock &scratchBlock(NotebookBlockKind kind)
+{
+    static NotebookBlock chart(notebookId, NotebookBlockKind::chart, 0);
+    static NotebookBlock query(notebookId, NotebookBlockKind::query, 0);
+    static NotebookBlock singleValue(notebookId, NotebookBlockKind::singleValue, 0);
+    switch (kind) {
+    case NotebookBlockKind::chart: return chart;
+    case NotebookBlockKind::query: return query;
+    default: return singleValue;
+    }
+}
+
+// The tree is the text a block holds, parsed once for every kind; the record read from it, written
+// into a block and read from there, is the same value, and written again the same text.
 template <typename Record>
-void checkRoundTrip(NotebookBlockKind kind, const QString &text, bool cached,
+void checkRoundTrip(NotebookBlockKind kind, const std::optional<json_coding::Json> &tree, const QString &text, bool cached,
                     std::optional<Record> (NotebookBlock::*read)() const, void (NotebookBlock::*write)(const Record &))
 {
-    NotebookBlock block(notebookId, kind, 0);
-    cached ? block.setCachedResultJSON(text) : block.setConfigJSON(text);
-    const std::optional<Record> value = (block.*read)();
+    if (!tree)
+        return;
+    const std::optional<Record> value = config_json::decode<Record>(*tree);
     if (!value)
         return;
-    NotebookBlock written(notebookId, kind, 0);
-    (written.*write)(*value);
-    const QString rewritten = cached ? written.cachedResultJSON() : written.configJSON();
-    if (rewritten.isEmpty())
-        return; // a value JSON cannot hold is not written
-    const std::optional<Record> again = (written.*read)();
-    FUZZ_CHECK(again && *again == *value, text + QStringLiteral("\n") + rewritten);
-    NotebookBlock twice(notebookId, kind, 0);
-    (twice.*write)(*again);
-    FUZZ_CHECK((cached ? twice.cachedResultJSON() : twice.configJSON()) == rewritten, rewritten);
+    NotebookBlock &block = scratchBlock(kind);
+    const auto clear = [&] { cached ? block.setCachedResultJSON(QString()) : block.setConfigJSON(QString()); };
+    const auto writtenText = [&](const Record &record) {
+        clear();
+        (block.*write)(record);
+        return cached ? block.cachedResultJSON() : block.configJSON();
+    };
+    const QString rewritten = writtenText(*value);
+    // A value JSON cannot hold is not written.
+    if (!rewritten.isEmpty()) {
+        const std::optional<Record> again = (block.*read)();
+        FUZZ_CHECK(again && *again == *value, text + QStringLiteral("\n") + rewritten);
+        FUZZ_CHECK(writtenText(*again) == rewritten, rewritten);
+    }
+    clear();
+}
+
+// A block's text as each kind's read of it sees it: none when empty, else its tree when it is JSON.
+std::optional<json_coding::Json> treeOf(const QString &text)
+{
+    return text.isEmpty() ? std::nullopt : config_json::parse(text);
 }
 
 bool finite(const QRectF &frame)
@@ -55,11 +82,20 @@ void checkLayouts(FuzzedDataProvider &provider)
 {
     constexpr NotebookBlockKind kinds[] = {NotebookBlockKind::chart, NotebookBlockKind::text,
                                            NotebookBlockKind::singleValue, NotebookBlockKind::query};
+    // The stored record of a new block of each kind, given an id of its own below.
+    static const std::vector<StoreRecord> records = [&] {
+        std::vector<StoreRecord> made;
+        for (const NotebookBlockKind kind : kinds)
+            made.push_back(NotebookBlock(notebookId, kind, 0).toStoreRecord());
+        return made;
+    }();
     QList<std::shared_ptr<NotebookBlock>> blocks;
     std::vector<NotebookLayoutBlock> canvasBlocks;
     const int count = provider.ConsumeIntegralInRange(0, 12);
     for (int i = 0; i < count; ++i) {
-        StoreRecord record = NotebookBlock(notebookId, kinds[provider.ConsumeIntegralInRange(0, 3)], i).toStoreRecord();
+        StoreRecord record = records[provider.ConsumeIntegralInRange(0, 3)];
+        record[QStringLiteral("id")] = QUuid(uint(i + 1), 0, 0, 0, 0, 0, 0, 0, 0, 0, 0);
+        record[QStringLiteral("sortOrder")] = qint64(i);
         record[QStringLiteral("blockHeight")] = provider.ConsumeFloatingPoint<double>();
         record[QStringLiteral("blockWidthFraction")] = provider.ConsumeFloatingPoint<double>();
         record[QStringLiteral("dashboardInline")] = provider.ConsumeBool();
@@ -102,17 +138,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     const QString cache =
         firstBreak < 0 ? QString() : QString::fromUtf8(input.mid(firstBreak + 1, secondBreak < 0 ? -1 : secondBreak - firstBreak - 1));
 
-    checkRoundTrip<ChartBlockConfig>(NotebookBlockKind::chart, config, false, &NotebookBlock::chartConfig,
+    const std::optional<json_coding::Json> configTree = treeOf(config);
+    checkRoundTrip<ChartBlockConfig>(NotebookBlockKind::chart, configTree, config, false, &NotebookBlock::chartConfig,
                                      &NotebookBlock::setChartConfig);
-    checkRoundTrip<QueryBlockConfig>(NotebookBlockKind::query, config, false, &NotebookBlock::queryConfig,
+    checkRoundTrip<QueryBlockConfig>(NotebookBlockKind::query, configTree, config, false, &NotebookBlock::queryConfig,
                                      &NotebookBlock::setQueryConfig);
-    checkRoundTrip<SingleValueBlockConfig>(NotebookBlockKind::singleValue, config, false,
+    checkRoundTrip<SingleValueBlockConfig>(NotebookBlockKind::singleValue, configTree, config, false,
                                            &NotebookBlock::singleValueConfig, &NotebookBlock::setSingleValueConfig);
-    checkRoundTrip<CachedQueryData>(NotebookBlockKind::query, cache, true, &NotebookBlock::cachedQueryData,
+    const std::optional<json_coding::Json> cacheTree = treeOf(cache);
+    checkRoundTrip<CachedQueryData>(NotebookBlockKind::query, cacheTree, cache, true, &NotebookBlock::cachedQueryData,
                                     &NotebookBlock::setCachedQueryData);
-    checkRoundTrip<CachedSingleValue>(NotebookBlockKind::singleValue, cache, true, &NotebookBlock::cachedSingleValue,
-                                      &NotebookBlock::setCachedSingleValue);
-    checkRoundTrip<CachedChartData>(NotebookBlockKind::chart, cache, true, &NotebookBlock::cachedChartData,
+    checkRoundTrip<CachedSingleValue>(NotebookBlockKind::singleValue, cacheTree, cache, true,
+                                      &NotebookBlock::cachedSingleValue, &NotebookBlock::setCachedSingleValue);
+    checkRoundTrip<CachedChartData>(NotebookBlockKind::chart, cacheTree, cache, true, &NotebookBlock::cachedChartData,
                                     &NotebookBlock::setCachedChartData);
 
     if (secondBreak >= 0) {

@@ -69,52 +69,56 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     const Fixture &f = fixture();
     writeWhole(f.nativePath, data, size);
     const Json original = Json::parse(data, data + size, nullptr, false);
-    const bool readable = original.is_object();
+    const QString content = QString::fromUtf8(reinterpret_cast<const char *>(data), qsizetype(size));
+
+    if (!original.is_object()) {
+        // Read as no settings, the file kept aside as it was. Nothing was readable, so a write here
+        // would do what the write after an empty object does, which the readable inputs cover; left
+        // out, these inputs skip the file system's costliest calls.
+        {
+            const UserDefaults defaults(f.path);
+            FUZZ_CHECK(!defaults.contains(QStringLiteral("tavo.fuzz.written")), content);
+        }
+        // One plain listing serves the check and the clean-up.
+        std::vector<std::string> aside;
+        for (const std::filesystem::directory_entry &entry : std::filesystem::directory_iterator(f.nativeFolder)) {
+            if (entry.path().filename().string().rfind("settings.json.unreadable-", 0) == 0)
+                aside.push_back(entry.path().string());
+            else if (entry.path() != f.nativePath)
+                ::unlink(entry.path().c_str());
+        }
+        FUZZ_CHECK(aside.size() == 1 && readWhole(aside.front()) == std::string(reinterpret_cast<const char *>(data), size),
+                   content);
+        for (const std::string &file : aside)
+            ::unlink(file.c_str());
+        return 0;
+    }
 
     {
         UserDefaults defaults(f.path);
-        if (readable) {
-            for (auto it = original.cbegin(); it != original.cend(); ++it) {
-                const QString key = QString::fromStdString(it.key());
-                FUZZ_CHECK(defaults.contains(key), key);
-                (void)defaults.boolValue(key);
-                (void)defaults.integerValue(key);
-                (void)defaults.doubleValue(key);
-                (void)defaults.stringValue(key);
-                (void)defaults.stringList(key);
-                (void)defaults.map(key);
-            }
+        for (auto it = original.cbegin(); it != original.cend(); ++it) {
+            const QString key = QString::fromStdString(it.key());
+            FUZZ_CHECK(defaults.contains(key), key);
+            (void)defaults.boolValue(key);
+            (void)defaults.integerValue(key);
+            (void)defaults.doubleValue(key);
+            (void)defaults.stringValue(key);
+            (void)defaults.stringList(key);
+            (void)defaults.map(key);
         }
         defaults.set(QStringLiteral("tavo.fuzz.written"), qint64(7));
     }
 
-    // The file the write left, as the next start reads it.
+    // The file the write left, as the next start reads it. The settings file stays for the next
+    // input to overwrite: making a new file each time cost more than writing it. Only an unreadable
+    // file leaves another beside it, so a readable one needs no listing.
     const Json written = Json::parse(readWhole(f.nativePath), nullptr, false);
-    const QString content = QString::fromUtf8(reinterpret_cast<const char *>(data), qsizetype(size));
     FUZZ_CHECK(written.is_object() && written.value("tavo.fuzz.written", Json()) == 7, content);
-    if (readable) {
-        for (auto it = original.cbegin(); it != original.cend(); ++it) {
-            if (it.key() == "tavo.fuzz.written")
-                continue;
-            const auto kept = written.find(it.key());
-            FUZZ_CHECK(kept != written.end() && kept->dump() == it.value().dump(), QString::fromStdString(it.key()));
-        }
+    for (auto it = original.cbegin(); it != original.cend(); ++it) {
+        if (it.key() == "tavo.fuzz.written")
+            continue;
+        const auto kept = written.find(it.key());
+        FUZZ_CHECK(kept != written.end() && kept->dump() == it.value().dump(), QString::fromStdString(it.key()));
     }
-    // The settings file stays for the next input to overwrite: making a new file each time cost
-    // more than writing it. Only an unreadable file leaves another beside it, so a readable one
-    // needs no listing.
-    if (readable)
-        return 0;
-    // One plain listing serves the check and the clean-up.
-    std::vector<std::string> aside;
-    for (const std::filesystem::directory_entry &entry : std::filesystem::directory_iterator(f.nativeFolder)) {
-        if (entry.path().filename().string().rfind("settings.json.unreadable-", 0) == 0)
-            aside.push_back(entry.path().string());
-        else if (entry.path() != f.nativePath)
-            ::unlink(entry.path().c_str());
-    }
-    FUZZ_CHECK(aside.size() == 1 && readWhole(aside.front()) == std::string(reinterpret_cast<const char *>(data), size), content);
-    for (const std::string &file : aside)
-        ::unlink(file.c_str());
     return 0;
 }

@@ -341,6 +341,10 @@ void AppDelegate::registerAnalyticsSession()
 
 void AppDelegate::applicationDidFinishLaunching(std::unique_ptr<StatusItemHost> statusItemHost)
 {
+    if (!m_settingsWritesHeld) {
+        m_defaults.holdWrites();
+        m_settingsWritesHeld = true;
+    }
     StartupStep menuStep("main menu");
     if (!m_mainMenu && mainMenuResource)
         m_mainMenu = mainMenuResource();
@@ -423,12 +427,15 @@ void AppDelegate::showStatusItem()
 {
     if (m_menuBarController)
         return;
-    // The one-time flags and the session's first-seen date are settings writes, which wait for the
-    // disk: the first frame does not.
+    // A first start's new store, the settings the start wrote, the one-time flags and the session's
+    // first-seen date wait for the disk: the first frame does not.
+    ObjectStore *store = sharedModelContainer();
+    m_placementSync = std::async(std::launch::async, [store] { store->syncPlacement(); });
     StartupStep migrationStep("store migration");
     SandboxStoreMigrator::migrateIfNeeded(m_defaults);
     migrationStep.end();
     registerAnalyticsSession();
+    releaseSettingsWrites();
     StartupStep statusStep("menu bar and status item");
     m_menuBarController = new MenuBarController(environment(), interface(),
                                                 m_pendingStatusItemHost ? std::move(m_pendingStatusItemHost)
@@ -436,8 +443,17 @@ void AppDelegate::showStatusItem()
                                                 this);
 }
 
+void AppDelegate::releaseSettingsWrites()
+{
+    if (!m_settingsWritesHeld)
+        return;
+    m_settingsWritesHeld = false;
+    m_defaults.resumeWrites();
+}
+
 void AppDelegate::applicationWillTerminate()
 {
+    releaseSettingsWrites();
     if (m_monitorInstalled && qApp) {
         qApp->removeEventFilter(this);
         m_monitorInstalled = false;

@@ -23,6 +23,7 @@
 #include <QUrl>
 
 #include <functional>
+#include <future>
 #include <memory>
 #include <optional>
 
@@ -137,6 +138,7 @@ private:
     // Once the first window has painted (or waited long enough): sets the one-time migration flags,
     // registers the analytics session and puts up the status item, once, on the host kept for it.
     void showStatusItem();
+    void releaseSettingsWrites();
     int savedConnectionCount();
     // The window that asks about opened files: the home window, opened when needed.
     QWidget *openedFileHost();
@@ -146,6 +148,10 @@ private:
     NotificationCenter m_notifications;
     std::unique_ptr<StoreOpening> m_storeOpening;
     std::unique_ptr<ObjectStore> m_store;
+    // A first start's store goes to the disk once the first frame is out; the store outlives it.
+    std::future<void> m_placementSync;
+    // The settings written on the way to the first frame go to the disk after it, in one write.
+    bool m_settingsWritesHeld = false;
     std::unique_ptr<SSHTunnelService> m_tunnelService;
     KeychainHelper m_keychain;
     QueryHistoryKeyring m_queryHistoryKeyring{m_keychain};

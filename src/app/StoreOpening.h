@@ -8,7 +8,7 @@
 class QThread;
 
 // The object store, opened on a thread of its own while the start-up goes on (a first start
-// creates it, which waits for the disk): main starts it before the display connection is made.
+// builds it): main starts it before the display connection is made.
 class StoreOpening {
 public:
     StoreOpening(const QString &filePath, const QList<StoreModel> &models);

@@ -7,10 +7,17 @@
 #include <QApplication>
 #include <QDir>
 
+#include <fontconfig/fontconfig.h>
+
+#include <thread>
+
 int main(int argc, char **argv)
 {
-    // Opened beside the display connection: a first start creates the store, which waits for the disk.
+    // Opened beside the display connection: a first start builds the store meanwhile.
     auto store = std::make_unique<StoreOpening>(ObjectStore::defaultStorePath(), AppDelegate::storeModels());
+    // Fontconfig reads its configuration files on its first use, which is the first window's: read
+    // meanwhile on a thread of their own, they are ready by then.
+    std::thread fontConfiguration([] { FcInit(); });
     StartupStep applicationStep("application object");
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Tavo"));
@@ -19,6 +26,7 @@ int main(int argc, char **argv)
     Q_INIT_RESOURCE(tavo_resources);
     applicationStep.end();
     const int result = runApplication(app.arguments().mid(1), QDir::currentPath(), {}, {}, std::move(store));
+    fontConfiguration.join();
     // The windows' drivers disconnect on threads of their own; exiting under them would crash.
     ExitWait::waitForAll(ExitWait::limit);
     return result;

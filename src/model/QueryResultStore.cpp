@@ -3,6 +3,7 @@
 #include <QByteArray>
 
 #include <sys/mman.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <charconv>
@@ -22,7 +23,7 @@ bool sameTypePart(const QueryCellType &a, const QueryCellType &b)
 }
 
 // Gives back a block's spare room when it is more than a little.
-void squeezeBytes(std::string &bytes)
+void squeezeBytes(BlockBytes &bytes)
 {
     if (bytes.capacity() > bytes.size() + bytes.size() / 8 + 64)
         bytes.shrink_to_fit();
@@ -47,6 +48,7 @@ size_t payloadSize(quint8 state, std::string_view payload)
 namespace {
 
 constexpr size_t hugePageBytes = size_t(2) << 20;
+constexpr size_t populatedRoomBytes = size_t(32) << 10;
 
 size_t mappedSize(size_t bytes)
 {
@@ -71,6 +73,28 @@ void *query_store::allocateLargeList(size_t bytes)
     // Without huge pages on offer the list keeps ordinary pages.
     madvise(reinterpret_cast<void *>(aligned), size, MADV_HUGEPAGE);
     return reinterpret_cast<void *>(aligned);
+}
+
+void BlockBytes::reallocate(size_t capacity)
+{
+    if (capacity == 0) {
+        std::free(std::exchange(m_data, nullptr));
+        m_capacity = 0;
+        return;
+    }
+    void *moved = std::realloc(m_data, capacity);
+    if (!moved)
+        throw std::bad_alloc();
+    m_data = static_cast<char *>(moved);
+    // Fresh room of a large block is faulted in with one call, not a fault per page as it fills.
+    if (capacity >= populatedRoomBytes && capacity > m_size) {
+        const auto page = uintptr_t(sysconf(_SC_PAGESIZE));
+        const uintptr_t from = (uintptr_t(m_data + m_size) + page - 1) & ~(page - 1);
+        const uintptr_t to = uintptr_t(m_data + capacity) & ~(page - 1);
+        if (to > from)
+            madvise(reinterpret_cast<void *>(from), to - from, MADV_POPULATE_WRITE);
+    }
+    m_capacity = capacity;
 }
 
 void query_store::releaseLargeList(void *list, size_t bytes)
@@ -355,7 +379,7 @@ void QueryResultStore::clearCell(qint64 row, qsizetype columnIndex)
 void QueryResultStore::compact(Column &column, size_t blockIndex)
 {
     Block &block = column.blocks[blockIndex];
-    std::string bytes;
+    BlockBytes bytes;
     bytes.reserve(block.bytes.size() - block.unusedBytes);
     const qint64 first = qint64(blockIndex) << blockShift;
     const qint64 last = std::min(rowCount, first + blockRows);

@@ -8,8 +8,10 @@
 #include <QStringView>
 #include <QUuid>
 
+#include <algorithm>
 #include <array>
 #include <bit>
+#include <cstdlib>
 #include <cstring>
 #include <limits>
 #include <memory>
@@ -137,8 +139,64 @@ struct UninitialisedAllocator : CellListAllocator<T> {
     }
 };
 
+// A block's payload bytes, appended to in place: grown by realloc, which moves a large list by
+// remapping its pages instead of copying them, and without a string's terminator.
+class BlockBytes {
+public:
+    BlockBytes() = default;
+    BlockBytes(const BlockBytes &other) { append(other.m_data, other.m_size); }
+    BlockBytes(BlockBytes &&other) noexcept
+        : m_data(std::exchange(other.m_data, nullptr)), m_size(std::exchange(other.m_size, 0)),
+          m_capacity(std::exchange(other.m_capacity, 0))
+    {
+    }
+    BlockBytes &operator=(BlockBytes other) noexcept
+    {
+        std::swap(m_data, other.m_data);
+        std::swap(m_size, other.m_size);
+        std::swap(m_capacity, other.m_capacity);
+        return *this;
+    }
+    ~BlockBytes() { std::free(m_data); }
+
+    const char *data() const { return m_data; }
+    size_t size() const { return m_size; }
+    size_t capacity() const { return m_capacity; }
+    void reserve(size_t capacity)
+    {
+        if (capacity > m_capacity)
+            reallocate(capacity);
+    }
+    void shrink_to_fit()
+    {
+        if (m_capacity > m_size)
+            reallocate(m_size);
+    }
+    // Makes the bytes count longer and returns where the new ones go, to be written by the caller.
+    char *extend(size_t count)
+    {
+        if (count > m_capacity - m_size)
+            reallocate(std::max(m_size + count, 2 * m_capacity));
+        char *at = m_data + m_size;
+        m_size += count;
+        return at;
+    }
+    void append(const char *bytes, size_t count)
+    {
+        if (count)
+            std::memcpy(extend(count), bytes, count);
+    }
+
+private:
+    void reallocate(size_t capacity);
+
+    char *m_data = nullptr;
+    size_t m_size = 0;
+    size_t m_capacity = 0;
+};
+
 struct Block {
-    std::string bytes;                 // varint length + bytes per text or byte string; 16 bytes per UUID
+    BlockBytes bytes;                  // varint length + bytes per text or byte string; 16 bytes per UUID
     std::vector<DatabaseValue> values; // arrays and objects
     size_t unusedBytes = 0;            // payloads of cells since replaced or removed
 };
@@ -279,24 +337,30 @@ private:
         query_store::Column &target = columnAt(column);
         const qint64 at = m_firstRow + row;
         const qint64 block = at >> query_store::blockShift;
-        std::string &bytes = target.blocks[size_t(block)].bytes;
-        if (bytes.capacity() <= 15 && block > m_firstOwnedBlock)
+        query_store::BlockBytes &bytes = target.blocks[size_t(block)].bytes;
+        if (bytes.capacity() == 0 && block > m_firstOwnedBlock)
             bytes.reserve(target.blocks[size_t(block - 1)].bytes.size() + 256);
         const size_t offset = bytes.size();
         if (withLength && size <= 0x7f) {
             // Most payloads are short: their length is one byte.
-            bytes.push_back(char(size));
-        } else if (withLength) {
+            char *at = bytes.extend(size + 1);
+            *at = char(size);
+            if (size)
+                std::memcpy(at + 1, data, size);
+        } else {
             char length[10];
             int n = 0;
-            size_t rest = size;
-            do {
-                length[n++] = char((rest & 0x7f) | (rest > 0x7f ? 0x80 : 0));
-                rest >>= 7;
-            } while (rest);
-            bytes.append(length, size_t(n));
+            if (withLength) {
+                size_t rest = size;
+                do {
+                    length[n++] = char((rest & 0x7f) | (rest > 0x7f ? 0x80 : 0));
+                    rest >>= 7;
+                } while (rest);
+            }
+            char *at = bytes.extend(size_t(n) + size);
+            std::memcpy(at, length, size_t(n));
+            std::memcpy(at + n, data, size);
         }
-        bytes.append(data, size);
         target.tags[size_t(at)] = query_store::makeTag(state, type);
         target.cellSlots[size_t(at)] = offset;
     }

@@ -27,18 +27,21 @@ constexpr auto tables = makeTables();
 
 std::uint32_t crc32(const char *data, std::size_t size, std::uint32_t previous)
 {
+    // Plain pointers into the tables: the instrumented builds left every std::array subscript a call.
+    const std::uint32_t *t[8];
+    for (std::size_t i = 0; i < 8; ++i)
+        t[i] = tables[i].data();
     std::uint32_t crc = ~previous;
     const auto *bytes = reinterpret_cast<const unsigned char *>(data);
     while (size >= 8) {
         const std::uint32_t low = crc ^ (std::uint32_t(bytes[0]) | std::uint32_t(bytes[1]) << 8 |
                                          std::uint32_t(bytes[2]) << 16 | std::uint32_t(bytes[3]) << 24);
-        crc = tables[7][low & 0xFFu] ^ tables[6][(low >> 8) & 0xFFu] ^ tables[5][(low >> 16) & 0xFFu] ^
-              tables[4][low >> 24] ^ tables[3][bytes[4]] ^ tables[2][bytes[5]] ^ tables[1][bytes[6]] ^
-              tables[0][bytes[7]];
+        crc = t[7][low & 0xFFu] ^ t[6][(low >> 8) & 0xFFu] ^ t[5][(low >> 16) & 0xFFu] ^ t[4][low >> 24] ^
+              t[3][bytes[4]] ^ t[2][bytes[5]] ^ t[1][bytes[6]] ^ t[0][bytes[7]];
         bytes += 8;
         size -= 8;
     }
     while (size-- > 0)
-        crc = tables[0][(crc ^ *bytes++) & 0xFFu] ^ (crc >> 8);
+        crc = t[0][(crc ^ *bytes++) & 0xFFu] ^ (crc >> 8);
     return ~crc;
 }

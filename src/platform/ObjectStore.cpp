@@ -171,6 +171,9 @@ struct ObjectStore::Private {
     QList<StoreModel> models;
     QHash<QString, StoreModel> modelsByName;
     sqlite3 *db = nullptr;
+    // Set while the placed store carries its mark (placementMarkPath); syncPlacement() clears it.
+    QMutex placementMutex;
+    bool placementPending = false;
     // Recursive so that the saves inside a transaction can take it again.
     mutable QRecursiveMutex mutex;
     int transactionDepth = 0;
@@ -244,7 +247,8 @@ struct ObjectStore::Private {
     }
 
     void createIfMissing();
-    void open();
+    bool open();
+    void discardUnwrittenStore();
     void migrate();
     void useWriteAheadLog();
     QString selectList(const StoreModel &model) const;
@@ -283,7 +287,12 @@ ObjectStore::ObjectStore(const QString &filePath, const QList<StoreModel> &model
             d->modelsByName.insert(model.name, model);
         }
         d->createIfMissing();
-        d->open();
+        if (!d->open()) {
+            d->createIfMissing();
+            if (!d->open())
+                throw ObjectStoreError(QStringLiteral("%1 could not be built anew").arg(filePath));
+        }
+        d->placementPending = QFileInfo::exists(placementMarkPath(filePath));
         d->migrate();
         // Only a store that passed every check is switched to the write-ahead log.
         d->useWriteAheadLog();
@@ -297,6 +306,7 @@ ObjectStore::ObjectStore(const QString &filePath, const QList<StoreModel> &model
 
 ObjectStore::~ObjectStore()
 {
+    syncPlacement();
     if (d->db)
         d->close();
     delete d;
@@ -314,6 +324,11 @@ QString ObjectStore::storeFolder()
 QString ObjectStore::defaultStorePath()
 {
     return storeFolder() + QStringLiteral("/default.store");
+}
+
+QString ObjectStore::placementMarkPath(const QString &storePath)
+{
+    return storePath + QStringLiteral(".unsynced");
 }
 
 QString ObjectStore::filePath() const
@@ -344,9 +359,10 @@ bool syncToDisk(const QString &path, int flags)
 } // namespace
 
 // A store that does not exist yet (or the empty file of an interrupted first start) is built in a
-// file beside it, without a journal or a disk sync, then synced once and moved into place: a first
-// start waits for two syncs instead of the eight of journalled transactions, and an interruption
-// leaves no store or a whole one. Two first starts at once each build their own; the first placed wins.
+// file beside it, without a journal or a disk sync, and moved into place with its mark beside it: a
+// first start waits for no disk at all (a sync stalls every file the start creates meanwhile), and
+// until syncPlacement() an interruption leaves no store, a whole one, or a marked one that the next
+// start builds anew. Two first starts at once each build their own; the first placed wins.
 void ObjectStore::Private::createIfMissing()
 {
     const QFileInfo info(filePath);
@@ -379,8 +395,9 @@ void ObjectStore::Private::createIfMissing()
     }
     sqlite3_close_v2(db);
     db = nullptr;
-    if (!syncToDisk(building, 0))
-        fail(QString::fromLocal8Bit(std::strerror(errno)));
+    // Marked before it is placed: the file system keeps the order of the two.
+    if (!PrivateFiles::makeFile(ObjectStore::placementMarkPath(filePath)))
+        fail(QStringLiteral("the mark of a new store cannot be created"));
     const QByteArray from = QFile::encodeName(building);
     const QByteArray to = QFile::encodeName(filePath);
     // A link never replaces a store another start placed meanwhile; only an empty file is replaced.
@@ -397,11 +414,37 @@ void ObjectStore::Private::createIfMissing()
         }
     }
     QFile::remove(building);
-    if (!syncToDisk(info.absolutePath(), O_DIRECTORY))
-        throw ObjectStoreError(QStringLiteral("Could not create %1: %2").arg(filePath, QString::fromLocal8Bit(std::strerror(errno))));
 }
 
-void ObjectStore::Private::open()
+// Only a store its mark says was never surely on the disk: it holds no record that was.
+void ObjectStore::Private::discardUnwrittenStore()
+{
+    qCWarning(lcStore) << "The store" << filePath << "was not written out whole before its first start stopped;"
+                       << "it is built anew";
+    sqlite3_close_v2(db);
+    db = nullptr;
+    for (const char *suffix : {"", "-wal", "-shm"})
+        QFile::remove(filePath + QLatin1String(suffix));
+}
+
+void ObjectStore::syncPlacement()
+{
+    QMutexLocker locker(&d->placementMutex);
+    if (!d->placementPending)
+        return;
+    if (!syncToDisk(d->filePath, 0) || !syncToDisk(QFileInfo(d->filePath).absolutePath(), O_DIRECTORY)) {
+        // The mark stays, and with it the next start's leave to build an unreadable store anew.
+        const QString reason = QString::fromLocal8Bit(std::strerror(errno));
+        qCWarning(lcStore) << "Could not write the new store" << d->filePath << "to the disk:" << reason;
+        return;
+    }
+    // Once the store is on the disk, a lost removal only has a later start write it out again.
+    QFile::remove(placementMarkPath(d->filePath));
+    d->placementPending = false;
+}
+
+// False, with the store discarded, when the file is unreadable and marked as never surely written out.
+bool ObjectStore::Private::open()
 {
     const QFileInfo info(filePath);
     if (!PrivateFiles::makeFolder(info.absolutePath()))
@@ -434,8 +477,13 @@ void ObjectStore::Private::open()
         if (verdict != QLatin1String("ok"))
             throw ObjectStoreError(verdict.isEmpty() ? QStringLiteral("the integrity check gave no answer") : verdict);
     } catch (const ObjectStoreError &error) {
+        if (QFileInfo::exists(ObjectStore::placementMarkPath(filePath))) {
+            discardUnwrittenStore();
+            return false;
+        }
         throw ObjectStoreError(QStringLiteral("%1 is not a usable store: %2").arg(filePath, error.reason()));
     }
+    return true;
 }
 
 void ObjectStore::Private::useWriteAheadLog()

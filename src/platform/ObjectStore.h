@@ -57,6 +57,15 @@ public:
     QString filePath() const;
     QList<StoreModel> models() const;
 
+    // A first start places its new store without waiting for the disk: until syncPlacement() has
+    // written it out, this file beside it says so, and a start that finds it beside a store it cannot
+    // read builds the store anew instead of refusing it, as none of it was surely on the disk.
+    static QString placementMarkPath(const QString &storePath);
+    // Writes a store placed without waiting for the disk out to it and takes the mark away; does
+    // nothing for one already written out. Waits for the disk, so a start calls it once its first
+    // frame is out; any thread may, and the destructor does when nobody did.
+    void syncPlacement();
+
     // Inserts or updates by "id" (required). Only the fields present in the record are written:
     // a field left out keeps its stored value (NULL for a new record), a null QVariant clears it.
     // A model's "updatedAt" date is set to now on every save. Throws ObjectStoreError on an unknown

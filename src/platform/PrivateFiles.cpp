@@ -18,7 +18,11 @@ constexpr QFileDevice::Permission othersAccess[] = {QFileDevice::ReadGroup, QFil
 
 bool PrivateFiles::restrict(const QString &path)
 {
-    const QFileInfo info(path);
+    return restrict(QFileInfo(path));
+}
+
+bool PrivateFiles::restrict(const QFileInfo &info)
+{
     if (!info.exists())
         return true;
     // One flag at a time: these come from the one status read, where asking for all the
@@ -26,7 +30,7 @@ bool PrivateFiles::restrict(const QString &path)
     if (std::none_of(std::begin(othersAccess), std::end(othersAccess),
                      [&](QFileDevice::Permission flag) { return info.permission(flag); }))
         return true;
-    return QFile::setPermissions(path, info.isDir() ? folderMode : fileMode);
+    return QFile::setPermissions(info.filePath(), info.isDir() ? folderMode : fileMode);
 }
 
 bool PrivateFiles::makeFolder(const QString &path)

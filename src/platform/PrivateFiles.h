@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QFileDevice>
+#include <QFileInfo>
 #include <QString>
 
 // Files and folders only the user may read: the store and the settings describe every saved
@@ -19,5 +20,7 @@ bool makeFile(const QString &path);
 // Tightens an existing file to 0600 or folder to 0700 when group or others have any access.
 // A path that does not exist counts as done.
 bool restrict(const QString &path);
+// The same for a path whose status the caller has already read.
+bool restrict(const QFileInfo &info);
 
 } // namespace PrivateFiles

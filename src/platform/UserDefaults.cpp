@@ -277,7 +277,7 @@ void UserDefaults::remove(const QString &key)
         if (found == m_values.end())
             return;
         m_values.erase(found);
-        writeFile();
+        writeUnlessHeld();
     }
     emit changed(key);
 }
@@ -303,7 +303,7 @@ void UserDefaults::setValues(const QList<QPair<QString, nlohmann::ordered_json>>
         }
         if (changedKeys.isEmpty())
             return;
-        writeFile();
+        writeUnlessHeld();
     }
     for (const QString &key : changedKeys)
         emit changed(key);
@@ -322,12 +322,14 @@ void UserDefaults::load()
     const QString folder = QFileInfo(m_filePath).absolutePath();
     if (m_filePath == standardFilePath() && !PrivateFiles::restrict(folder))
         qCWarning(lcDefaults) << "Could not make the settings folder" << folder << "private to the user";
-    QFile file(m_filePath);
-    if (!file.exists())
+    // One status read tells whether the file exists and whether it needs tightening.
+    const QFileInfo info(m_filePath);
+    if (!info.exists())
         return;
-    if (!PrivateFiles::restrict(m_filePath))
+    if (!PrivateFiles::restrict(info))
         qCWarning(lcDefaults) << "Could not make the settings file" << m_filePath << "private to the user";
     // Unbuffered: the whole file is read at once, without the device's read buffer in between.
+    QFile file(m_filePath);
     if (!file.open(QIODevice::ReadOnly | QIODevice::Unbuffered)) {
         qCWarning(lcDefaults) << "Could not read the settings file" << m_filePath << ":" << file.errorString();
         return;
@@ -348,6 +350,29 @@ void UserDefaults::load()
     if (kept.open(QIODevice::WriteOnly | QIODevice::NewOnly | QIODevice::Unbuffered, PrivateFiles::fileMode)
         && kept.write(content) != content.size())
         kept.remove();
+}
+
+void UserDefaults::holdWrites()
+{
+    QMutexLocker lock(&m_mutex);
+    ++m_writeHolds;
+}
+
+void UserDefaults::resumeWrites()
+{
+    QMutexLocker lock(&m_mutex);
+    if (m_writeHolds == 0 || --m_writeHolds > 0 || !m_unwritten)
+        return;
+    m_unwritten = false;
+    writeFile();
+}
+
+void UserDefaults::writeUnlessHeld()
+{
+    if (m_writeHolds > 0)
+        m_unwritten = true;
+    else
+        writeFile();
 }
 
 bool UserDefaults::writeFile() const

@@ -60,6 +60,11 @@ public:
     // Reads the file again, dropping what is in memory (for tests and external edits).
     void reload();
 
+    // From holdWrites() to the matching resumeWrites(), changes are read back from memory at once
+    // and written to the file together at the end: a start waits for no disk before its first frame.
+    void holdWrites();
+    void resumeWrites();
+
 signals:
     void changed(const QString &key);
 
@@ -68,8 +73,11 @@ private:
     void store(const QString &key, nlohmann::ordered_json value);
     void load();
     bool writeFile() const;
+    void writeUnlessHeld(); // call with m_mutex held
 
     QString m_filePath;
     mutable QMutex m_mutex;
     nlohmann::ordered_json m_values = nlohmann::ordered_json::object();
+    int m_writeHolds = 0;
+    bool m_unwritten = false;
 };

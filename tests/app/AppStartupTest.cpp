@@ -1,10 +1,12 @@
 #include "app/MenuBarController.h"
+#include "app/WindowController.h"
 #include "services/CrashReporter.h"
 #include "app/SandboxStoreMigrator.h"
 #include "support/ScopedSetUp.h"
 #include "support/ShellTestFixture.h"
 #include "support/WaitUntil.h"
 #include "app/WindowTabGroup.h"
+#include "platform/ObjectStore.h"
 #include "platform/UserDefaults.h"
 #include "ui/kit/AppearanceService.h"
 #include "services/ApplicationEnvironment.h"
@@ -82,14 +84,23 @@ TEST_F(Startup, TheStatusItemComesAfterTheFirstWindow)
     ASSERT_EQ(windowsOf(TabType::home()).size(), 1);
     EXPECT_EQ(delegate->menuBarController(), nullptr) << "the status item was on the way to the first frame";
     EXPECT_FALSE(tray->shown);
-    // Settings writes wait for the disk: those that can wait follow the first frame too.
+    // Settings writes and the new store's sync wait for the disk: they follow the first frame. The
+    // window's frame is saved at once, and written with the rest.
     const QString firstSeen = QStringLiteral("analytics_first_seen_date");
     EXPECT_FALSE(defaults->contains(QString::fromLatin1(SandboxStoreMigrator::storeFlag)));
     EXPECT_FALSE(defaults->contains(firstSeen));
+    EXPECT_TRUE(defaults->contains(WindowController::frameAutosaveName));
+    EXPECT_FALSE(QFile::exists(defaults->filePath())) << "a settings write was on the way to the first frame";
+    const QString storeMark = ObjectStore::placementMarkPath(dir.filePath(QStringLiteral("doc.tavo/default.store")));
+    EXPECT_TRUE(QFile::exists(storeMark)) << "the new store was synced on the way to the first frame";
     ASSERT_TRUE(waitUntil([this] { return tray->shown; }));
     EXPECT_TRUE(defaults->boolValue(QString::fromLatin1(SandboxStoreMigrator::storeFlag)));
     EXPECT_TRUE(defaults->boolValue(QString::fromLatin1(SandboxStoreMigrator::defaultsFlag)));
     EXPECT_FALSE(defaults->stringValue(firstSeen).isEmpty());
+    const UserDefaults written(defaults->filePath());
+    EXPECT_TRUE(written.contains(WindowController::frameAutosaveName));
+    EXPECT_FALSE(written.stringValue(firstSeen).isEmpty());
+    EXPECT_TRUE(waitUntil([&] { return !QFile::exists(storeMark); })) << "the new store is never written out";
     EXPECT_EQ(tray->lastToolTip, QStringLiteral("Tavo"));
     ASSERT_NE(delegate->menuBarController(), nullptr);
 }

@@ -1,5 +1,6 @@
 #include "support/ScopedSetUp.h"
 #include "support/ShellTestFixture.h"
+#include "support/WaitUntil.h"
 #include "platform/UserDefaults.h"
 
 #include <QDir>
@@ -42,6 +43,8 @@ protected:
         defaults = std::make_unique<UserDefaults>(UserDefaults::standardFilePath());
         delegate = std::make_unique<AppDelegate>(*defaults, QString(), std::make_shared<InMemoryKeychainBackend>());
         delegate->applicationDidFinishLaunching(std::make_unique<RecordingStatusItemHost>());
+        // The settings are written once the first frame is out, with the status item.
+        ASSERT_TRUE(waitUntil([this] { return delegate->menuBarController() != nullptr; }));
     }
     QString path(const QString &relative) const { return home.filePath(relative); }
 

@@ -428,6 +428,60 @@ TEST_F(ObjectStoreTest, ANewStoreIsBuiltAsideAndMovedInPlaceWithoutJournalledSyn
     sqlite3_close(db);
 }
 
+TEST_F(ObjectStoreTest, AFirstStartWaitsForNoDiskAndItsUnwrittenStoreIsBuiltAnewAfterAnInterruption)
+{
+    const QString mark = ObjectStore::placementMarkPath(path());
+    const QUuid id = QUuid::createUuid();
+    {
+        auto store = open();
+        EXPECT_TRUE(QFileInfo::exists(mark)) << "a new store is placed before it is written out";
+        store->save(QStringLiteral("Tag"), {{QStringLiteral("id"), id}, {QStringLiteral("name"), QStringLiteral("prod")}});
+        // Pages enough that a cut one is found.
+        for (int i = 0; i < 200; ++i)
+            store->save(QStringLiteral("Tag"), {{QStringLiteral("id"), QUuid::createUuid()},
+                                                {QStringLiteral("name"), QString(100, QChar(char16_t(u'a' + i % 26)))}});
+        store->syncPlacement();
+        EXPECT_FALSE(QFileInfo::exists(mark));
+    }
+    const QByteArray whole = [this] {
+        QFile file(path());
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    }();
+    ASSERT_FALSE(whole.isEmpty());
+
+    // What a stop before syncPlacement() may leave on the disk, with or without the mark beside it.
+    struct Case {
+        const char *what;
+        QByteArray content;
+        bool marked;
+        bool refused;
+        bool keepsRecord;
+    };
+    for (const Case &left : {Case{"zeros", QByteArray(whole.size(), '\0'), true, false, false},
+                             Case{"a truncated store", whole.left(whole.size() / 2), true, false, false},
+                             Case{"the whole store", whole, true, false, true},
+                             Case{"unmarked zeros", QByteArray(whole.size(), '\0'), false, true, false}}) {
+        for (const char *suffix : {"-wal", "-shm"})
+            QFile::remove(path() + QLatin1String(suffix));
+        {
+            QFile file(path());
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            file.write(left.content);
+        }
+        if (left.marked) {
+            ASSERT_TRUE(QFile(mark).open(QIODevice::WriteOnly));
+        }
+        const std::string failure = openFailure(path(), {noteModel(), tagModel()});
+        EXPECT_EQ(!failure.empty(), left.refused) << left.what << ": " << failure;
+        if (left.refused)
+            continue;
+        EXPECT_FALSE(QFileInfo::exists(mark)) << left.what << ": the store is written out when it goes";
+        auto reopened = open();
+        EXPECT_EQ(reopened->fetch(QStringLiteral("Tag"), id).has_value(), left.keepsRecord) << left.what;
+        reopened->save(QStringLiteral("Tag"), {{QStringLiteral("id"), QUuid::createUuid()}});
+    }
+}
+
 TEST_F(ObjectStoreTest, RefusesNewerAndUnusableStores)
 {
     open()->save(QStringLiteral("Tag"), {{QStringLiteral("id"), QUuid::createUuid()}, {QStringLiteral("name"), QStringLiteral("x")}});

@@ -155,6 +155,27 @@ TEST_F(UserDefaultsTest, SettingNothingNewWritesNoFile)
     EXPECT_EQ(QFileInfo(path()).fileTime(QFileDevice::FileModificationTime), written);
 }
 
+TEST_F(UserDefaultsTest, HeldWritesAreReadAtOnceAndWrittenTogetherWhenTheLastHoldEnds)
+{
+    auto defaults = open();
+    defaults->set(QStringLiteral("kept"), QStringLiteral("before"));
+    defaults->holdWrites();
+    defaults->holdWrites();
+    defaults->set(QStringLiteral("frame"), QStringLiteral("{{1, 2}, {3, 4}}"));
+    defaults->remove(QStringLiteral("kept"));
+    EXPECT_EQ(defaults->stringValue(QStringLiteral("frame")), QStringLiteral("{{1, 2}, {3, 4}}"));
+    EXPECT_FALSE(defaults->contains(QStringLiteral("kept")));
+    const json before = json{{"kept", "before"}};
+    EXPECT_EQ(fileContent(), before) << "nothing is written while held";
+    defaults->resumeWrites();
+    EXPECT_EQ(fileContent(), before) << "an outer hold is still on";
+    defaults->resumeWrites();
+    EXPECT_EQ(fileContent(), (json{{"frame", "{{1, 2}, {3, 4}}"}}));
+    defaults->resumeWrites();
+    defaults->set(QStringLiteral("after"), true);
+    EXPECT_EQ(fileContent(), (json{{"frame", "{{1, 2}, {3, 4}}"}, {"after", true}})) << "unheld writes go at once";
+}
+
 TEST_F(UserDefaultsTest, UnreadableFileIsKeptAsideNotOverwritten)
 {
     QDir().mkpath(QFileInfo(path()).absolutePath());

@@ -21,6 +21,7 @@ namespace convex {
 // subscribers, the versions agreed with the server, the latest results, the outstanding mutations
 // and actions, and the queue of messages waiting to be sent. One worker owns it and is its only
 // caller. A broken invariant throws CoreError (internalError); every other failure is a value.
+// A copy goes on from the same state; its mutations and actions in flight report to no caller.
 class BaseConvexClient {
 public:
     SubscriberId subscribe(const UdfPath &path, ValueObject arguments);

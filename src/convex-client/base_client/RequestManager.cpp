@@ -23,6 +23,12 @@ void fail(QPromise<FunctionResult> &promise, const CoreError &error)
 
 } // namespace
 
+RequestManager::RequestManager(const RequestManager &other) : m_requests(other.m_requests)
+{
+    for (auto &[id, request] : m_requests)
+        request.promise = makeResultPromise();
+}
+
 RequestManager::~RequestManager()
 {
     failAll(CoreError(CoreError::Kind::clientClosed, "The Convex client was shut down before the request finished"));

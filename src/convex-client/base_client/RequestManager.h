@@ -26,7 +26,9 @@ public:
     enum class RequestKind { mutation, action };
 
     RequestManager() = default;
-    RequestManager(const RequestManager &) = delete;
+    // The same requests in the same state, each with a new promise that no caller holds (a client
+    // prepared once and started many times): the callers of the original wait on it alone.
+    RequestManager(const RequestManager &other);
     RequestManager &operator=(const RequestManager &) = delete;
     // Callers still waiting learn that the client was shut down.
     ~RequestManager();

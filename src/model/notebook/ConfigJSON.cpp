@@ -20,6 +20,15 @@ bool holdsOnlyFiniteNumbers(const json_coding::Json &json)
 
 } // namespace
 
+std::optional<json_coding::Json> parse(const QString &text)
+{
+    const QByteArray utf8 = text.toUtf8();
+    auto json = json_coding::Json::parse(utf8.constBegin(), utf8.constEnd(), nullptr, false);
+    if (json.is_discarded())
+        return std::nullopt;
+    return json;
+}
+
 std::optional<QString> write(const json_coding::Json &json)
 {
     if (!holdsOnlyFiniteNumbers(json))

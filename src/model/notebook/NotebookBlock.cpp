@@ -10,8 +10,14 @@
 #include "model/notebook/SingleValueBlockConfig.h"
 
 NotebookBlock::NotebookBlock(const QUuid &notebookId, NotebookBlockKind blockType, qint64 sortOrder, QObject *parent)
-    : QObject(parent), m_id(QUuid::createUuid()), m_notebookId(notebookId), m_blockType(blockType),
-      m_sortOrder(sortOrder), m_createdAt(QDateTime::currentDateTimeUtc()), m_updatedAt(QDateTime::currentDateTimeUtc())
+    : NotebookBlock(QUuid::createUuid(), notebookId, blockType, sortOrder, parent)
+{
+}
+
+NotebookBlock::NotebookBlock(const QUuid &id, const QUuid &notebookId, NotebookBlockKind blockType, qint64 sortOrder,
+                             QObject *parent)
+    : QObject(parent), m_id(id), m_notebookId(notebookId), m_blockType(blockType), m_sortOrder(sortOrder),
+      m_createdAt(QDateTime::currentDateTimeUtc()), m_updatedAt(QDateTime::currentDateTimeUtc())
 {
 }
 
@@ -205,9 +211,9 @@ std::unique_ptr<NotebookBlock> NotebookBlock::fromStoreRecord(const StoreRecord 
     const auto kind = fromRawValue<NotebookBlockKind>(text(record, QStringLiteral("blockType")).value_or(QString()));
     if (!id || !notebookId || !kind)
         return nullptr;
-    auto block = std::make_unique<NotebookBlock>(*notebookId, *kind,
-                                                 integer(record, QStringLiteral("sortOrder")).value_or(0), parent);
-    block->m_id = *id;
+    // The record's id, not a new one made only to be replaced.
+    std::unique_ptr<NotebookBlock> block(
+        new NotebookBlock(*id, *notebookId, *kind, integer(record, QStringLiteral("sortOrder")).value_or(0), parent));
     block->m_createdAt = date(record, QStringLiteral("createdAt")).value_or(block->m_createdAt);
     block->m_updatedAt = date(record, QStringLiteral("updatedAt")).value_or(block->m_updatedAt);
     block->m_title = text(record, QStringLiteral("title")).value_or(QString());

@@ -117,6 +117,8 @@ signals:
     void cachedResultJSONChanged();
 
 private:
+    // A block with the given id, as the store reads one back.
+    NotebookBlock(const QUuid &id, const QUuid &notebookId, NotebookBlockKind blockType, qint64 sortOrder, QObject *parent);
     // Stores a configuration's text and then stamps updatedAt.
     void writeConfigJSON(const QString &text);
 

@@ -6,6 +6,7 @@
 #include "services/ai/AWSSignatureV4.h"
 #include "services/ai/BedrockService.h"
 #include "services/ai/CognitoCredentialManager.h"
+#include "services/ai/GLMContentBlocks.h"
 #include "services/ai/GLMStreamAssembler.h"
 
 using Json = nlohmann::ordered_json;
@@ -169,28 +170,5 @@ BedrockGLMChatResult BedrockGLMService::parseChatCompletion(const QByteArray &by
     if (messages.isEmpty())
         throw BedrockGLMError::missingMessage();
     const BedrockGLMChatMessage &first = messages.first();
-    return {first, makeContentBlocks(first), std::nullopt, std::nullopt};
-}
-
-QList<ResponseContentBlock> BedrockGLMService::makeContentBlocks(const BedrockGLMChatMessage &message)
-{
-    QList<ResponseContentBlock> blocks;
-    if (message.reasoningContent && !message.reasoningContent->isEmpty())
-        blocks.append({ResponseContentBlock::Thinking{*message.reasoningContent, QString()}});
-    if (message.content && !message.content->isEmpty())
-        blocks.append({ResponseContentBlock::Text{*message.content}});
-    for (const BedrockGLMToolCall &call : message.toolCalls.value_or(QList<BedrockGLMToolCall>())) {
-        QVariantMap input;
-        const QByteArray arguments = call.arguments.toUtf8();
-        const Json parsed = Json::parse(arguments.constData(), arguments.constData() + arguments.size(), nullptr, false);
-        if (parsed.is_object()) {
-            try {
-                input = JSONValue::toAny(JSONValue::objectFromJson(parsed));
-            } catch (const DecodingError &) {
-                input.clear(); // unreadable arguments give an empty input; the call stays
-            }
-        }
-        blocks.append({ResponseContentBlock::ToolUse{call.id, call.name, input}});
-    }
-    return blocks;
+    return {first, glmContentBlocks(first), std::nullopt, std::nullopt};
 }

@@ -33,7 +33,6 @@ public:
                                                  QString model, double temperature, bool disableThinking,
                                                  TextHandler onText);
 
-    static QList<ResponseContentBlock> makeContentBlocks(const BedrockGLMChatMessage &message);
     // The JSON body of a chat-completions request.
     static QByteArray makeRequestBody(const QList<BedrockGLMChatMessage> &messages, const QString &system,
                                       const QList<BedrockGLMToolDefinition> &tools, qint64 maxTokens,

@@ -15,6 +15,8 @@ struct EventStreamMessage {
 
     // The value of a header, or an empty text.
     QString header(const QString &name) const;
+
+    bool operator==(const EventStreamMessage &) const = default;
 };
 
 // Cuts an event-stream body into messages as its bytes arrive. Every frame's prelude and message

@@ -1,6 +1,6 @@
 #include "services/ai/GLMStreamAssembler.h"
 
-#include "services/ai/BedrockGLMService.h"
+#include "services/ai/GLMContentBlocks.h"
 
 #include <nlohmann/json.hpp>
 
@@ -189,5 +189,5 @@ BedrockGLMChatResult GLMStreamAssembler::result() const
         message.reasoningContent = m_reasoning;
     if (!calls.isEmpty())
         message.toolCalls = calls;
-    return {message, BedrockGLMService::makeContentBlocks(message), std::nullopt, std::nullopt};
+    return {message, glmContentBlocks(message), std::nullopt, std::nullopt};
 }

@@ -67,6 +67,12 @@ CodeStorageDelegate::CodeStorageDelegate(EditorLanguage language, std::function<
     : QObject(parent), language(std::move(language)), tokeniser(EditorTokeniser::make(this->language)),
       setText(std::move(setText)), m_backgroundSettling([this] { settleInTheBackground(); })
 {
+    m_typingPause.setSingleShot(true);
+    m_typingPause.setInterval(typingPauseMs);
+    connect(&m_typingPause, &QTimer::timeout, this, [this] {
+        if (hasUnsettledLines())
+            m_backgroundSettling.schedule();
+    });
 }
 
 CodeStorageDelegate::~CodeStorageDelegate()
@@ -138,8 +144,7 @@ void CodeStorageDelegate::willProcessEditing(CodeStorage &storage, CharacterRang
     }
     tokenInvalidationRange = range;
     tokenInvalidationLines = count;
-    if (hasUnsettledLines())
-        m_backgroundSettling.schedule();
+    m_typingPause.start();
 
     if (setText)
         setText(storage.string());
@@ -367,21 +372,28 @@ LineRange CodeStorageDelegate::settleThrough(qint64 line)
     if (m_unsettled.empty() || m_unsettled.front() > line)
         return {};
     const LineRange changed = settle(line, nullptr);
-    if (hasUnsettledLines())
-        m_backgroundSettling.schedule();
+    scheduleSettling();
     if (!changed.isEmpty() && m_storage)
         emit m_storage->coloursChanged(changed);
     return changed;
 }
 
+void CodeStorageDelegate::scheduleSettling()
+{
+    if (hasUnsettledLines() && !m_typingPause.isActive())
+        m_backgroundSettling.schedule();
+}
+
 void CodeStorageDelegate::settleInTheBackground()
 {
+    // Typed on since the slice was scheduled: the pause schedules it again.
+    if (m_typingPause.isActive())
+        return;
     // A slice short enough to leave the turn to typing and painting.
     QElapsedTimer slice;
     slice.start();
     const LineRange changed = settle(lineMap.count(), [&slice] { return slice.nsecsElapsed() > 1'000'000; });
-    if (hasUnsettledLines())
-        m_backgroundSettling.schedule();
+    scheduleSettling();
     if (!changed.isEmpty() && m_storage)
         emit m_storage->coloursChanged(changed);
 }

@@ -9,6 +9,7 @@
 #include <QCoroTask>
 #include <QObject>
 #include <QPointer>
+#include <QTimer>
 
 #include <deque>
 #include <functional>
@@ -21,7 +22,8 @@ class CodeStorage;
 // the following lines whose comment state changed, closes an opening bracket or comment on the
 // keystroke after it, hands the text to its owner and reports the edit to the language service.
 // An edit re-tokenises a few screens of lines at once; lines past those are settled when they are
-// asked for (lineInfo, settleThrough) or, a slice per main-loop turn, in the background.
+// asked for (lineInfo, settleThrough) or, a slice per main-loop turn, in the background once typing
+// pauses.
 class CodeStorageDelegate : public QObject {
     Q_OBJECT
 public:
@@ -62,6 +64,8 @@ public:
     bool hasUnsettledLines() const { return !m_unsettled.empty(); }
     // How many lines past the edited ones an edit re-tokenises before it leaves the rest for later.
     static constexpr qint64 linesSettledWithAnEdit = 200;
+    // How long typing must pause before lines left for later are settled in the background.
+    static constexpr int typingPauseMs = 250;
 
     void requestSemanticTokens(LineRange lines, std::shared_ptr<EditorLanguageService> service,
                                QPointer<CodeStorage> storage);
@@ -105,6 +109,8 @@ private:
     LineRange settle(qint64 through, const std::function<bool()> &pastDeadline);
     std::vector<EditorToken> tokenisedLine(CharacterRange line, qint64 depth) const;
     void settleInTheBackground();
+    // Schedules the next background slice, unless typing has not paused since the last edit.
+    void scheduleSettling();
     void markUnsettled(qint64 line);
     static QCoro::Task<void> pumpEditReports(QPointer<CodeStorageDelegate> self);
     static QCoro::Task<void> fetchSemanticTokens(QPointer<CodeStorageDelegate> self, LineRange lines,
@@ -116,6 +122,8 @@ private:
     std::vector<qint64> m_unsettled;
     QPointer<CodeStorage> m_storage;
     CoalescedCall m_backgroundSettling;
+    // Runs from each edit until typing pauses: a slice in the turn of a keystroke would delay its frame.
+    QTimer m_typingPause;
     std::deque<EditReport> m_pendingReports;
     bool m_pumpingReports = false;
     quint64 m_textGeneration = 0;

@@ -38,6 +38,7 @@
 #include <QScrollBar>
 #include <QShortcut>
 #include <QShowEvent>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -237,8 +238,20 @@ void HomeView::showEvent(QShowEvent *event)
         return;
     m_appeared = true;
     m_environment.application->analytics->trackScreenView(QStringLiteral("HomeView"));
-    if (m_sync->isEnabled())
-        m_sync->load();
+    m_loadAfterPaint = true;
+}
+
+void HomeView::paintEvent(QPaintEvent *event)
+{
+    QWidget::paintEvent(event);
+    if (!m_loadAfterPaint)
+        return;
+    m_loadAfterPaint = false;
+    // Queued: the frame is flushed before the command starts.
+    QTimer::singleShot(0, this, [this] {
+        if (m_appeared && m_sync->isEnabled())
+            m_sync->load();
+    });
 }
 
 void HomeView::hideEvent(QHideEvent *event)
@@ -247,6 +260,7 @@ void HomeView::hideEvent(QHideEvent *event)
     if (event->spontaneous() || !m_appeared)
         return;
     m_appeared = false;
+    m_loadAfterPaint = false;
     m_sync->stop();
 }
 

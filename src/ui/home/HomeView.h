@@ -73,6 +73,7 @@ public:
 protected:
     void showEvent(QShowEvent *event) override;
     void hideEvent(QHideEvent *event) override;
+    void paintEvent(QPaintEvent *event) override;
 
 private:
     void openConnection(const std::shared_ptr<Connection> &connection, bool isFirstConnection);
@@ -105,4 +106,6 @@ private:
     std::shared_ptr<Connection> m_pendingConnection;
     QPointer<QMessageBox> m_connectionAlert;
     bool m_appeared = false;
+    // Docker is asked once the page is on the screen, so that its command does not slow the frame.
+    bool m_loadAfterPaint = false;
 };

@@ -160,6 +160,31 @@ TEST_F(Client, ReleasesMutationResultsAtTheNextTransition)
     EXPECT_EQ(mutationPromise->future().result(), FunctionResult::value(Value::string("done")));
 }
 
+TEST_F(Client, ACopyGoesOnFromTheSameStateWithoutAnsweringTheOriginalsCallers)
+{
+    const SubscriberId query = client.subscribe(path("q:list"), {});
+    ResultPromise mutationPromise = makeResultPromise();
+    client.mutation(path("m:send"), {}, mutationPromise);
+    drain(client);
+    ASSERT_TRUE(client.receiveMessage(transition({}, {1, 0, Timestamp{3}})).ok());
+
+    BaseConvexClient copy = client;
+    EXPECT_EQ(copy.serverVersion(), client.serverVersion());
+    EXPECT_EQ(copy.querySetVersion(), client.querySetVersion());
+    ASSERT_TRUE(copy.receiveMessage(MutationResponse{0, Value::string("done"), Timestamp{4}, {}}).ok());
+    ASSERT_TRUE(copy.receiveMessage(transition({1, 0, Timestamp{3}},
+                                               {1, 0, Timestamp{5}}, {QueryUpdated{query.queryId, Value::float64(1), {}, std::nullopt}}))
+                    .ok());
+    EXPECT_NE(copy.latestResults().get(query), nullptr);
+    // The original is where it was: its request still waits, and its caller was not answered.
+    EXPECT_EQ(resultOf(query), nullptr);
+    EXPECT_FALSE(mutationPromise->future().isFinished());
+    EXPECT_FALSE(client.receiveMessage(transition({1, 0, Timestamp{5}}, {1, 0, Timestamp{6}})).ok());
+    ASSERT_TRUE(client.receiveMessage(MutationResponse{0, Value::string("mine"), Timestamp{6}, {}}).ok());
+    ASSERT_TRUE(client.receiveMessage(transition({1, 0, Timestamp{3}}, {1, 0, Timestamp{7}})).ok());
+    EXPECT_EQ(mutationPromise->future().result(), FunctionResult::value(Value::string("mine")));
+}
+
 TEST_F(Client, RebuildsTheServerViewAfterAReconnect)
 {
     auto fetcher = std::make_shared<ReadyFetcher>(AuthenticationToken::user("tok"));

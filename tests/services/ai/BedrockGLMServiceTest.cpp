@@ -1,6 +1,7 @@
 #include "AITestRig.h"
 
 #include "model/CodingError.h"
+#include "services/ai/GLMContentBlocks.h"
 
 #include <gtest/gtest.h>
 
@@ -111,7 +112,7 @@ TEST(BedrockGLMService, ContentBlocksOfAMessage)
     BedrockGLMChatMessage assistant = message(Role::assistant, QStringLiteral("C"));
     assistant.reasoningContent = QStringLiteral("R");
     assistant.toolCalls = QList<BedrockGLMToolCall>{{"1", "a", ""}, {"2", "b", "[1]"}};
-    const auto blocks = BedrockGLMService::makeContentBlocks(assistant);
+    const auto blocks = glmContentBlocks(assistant);
     ASSERT_EQ(blocks.size(), 4);
     EXPECT_EQ(std::get<ResponseContentBlock::Thinking>(blocks[0].value), (ResponseContentBlock::Thinking{"R", ""}));
     EXPECT_TRUE(std::get<ResponseContentBlock::ToolUse>(blocks[2].value).input.isEmpty());

@@ -88,6 +88,21 @@ QString numberedLines(int count)
     return text;
 }
 
+// The background leaves the turns of typing alone: while keys come, lines left for later wait
+// (a slice would delay each keystroke's frame); once typing pauses they are settled.
+TEST(CodeStorageDelegate, LinesLeftForLaterWaitForAPauseInTyping)
+{
+    Editor edited;
+    edited.type(0, numberedLines(int(4 * CodeStorageDelegate::linesSettledWithAnEdit)));
+    for (int key = 0; key < 5; ++key) {
+        edited.type(edited.delegate.lineMap.entry(3)->range.location, QStringLiteral("x"));
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::processEvents();
+        EXPECT_TRUE(edited.delegate.hasUnsettledLines()) << "after key " << key;
+    }
+    EXPECT_TRUE(waitUntil([&] { return !edited.delegate.hasUnsettledLines(); }));
+}
+
 // Every line of a long text summarised as an editor given the final text at once summarises it:
 // after edits that leave lines for later, whether they are asked for or settled in the background.
 TEST(CodeStorageDelegate, LinesLeftForLaterSettleAsIfTokenisedAtOnce)
