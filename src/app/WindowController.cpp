@@ -14,6 +14,7 @@
 #include "ui/kit/IconButton.h"
 #include "ui/kit/InterfaceEnvironment.h"
 #include "platform/NotificationCenter.h"
+#include "platform/OwnedSleep.h"
 #include "platform/UserDefaults.h"
 #include "services/history/QueryHistoryService.h"
 #include "services/RecentTablesService.h"
@@ -33,7 +34,6 @@
 #include <QMenu>
 #include <QTimer>
 
-#include <qcoro/qcorotimer.h>
 #include <QToolButton>
 
 Q_LOGGING_CATEGORY(lcWindow, "tavo.window", QtInfoMsg)
@@ -261,11 +261,8 @@ QCoro::Task<> WindowController::selectEnvironment(QString name)
     const QString title = instance->connection()->name() + QStringLiteral(" \u2013 ") + name;
     showOrOpenWindow(m_environment, m_interface, TabType::connection(*id));
     if (!service->updateWindowTitle(*id, title)) {
-        QTimer timer;
-        timer.setSingleShot(true);
-        timer.start(100);
-        co_await timer;
-        if (service)
+        const bool timeIsUp = co_await sleepUnlessGone(service, std::chrono::milliseconds(100));
+        if (timeIsUp && service)
             service->updateWindowTitle(*id, title);
     }
 }

@@ -113,10 +113,10 @@ def open_connection_form(j, kind, first_field="Host"):
     return choose_kind(j, button, kind, first_field)
 
 
-def fill_server_form(j, form, name, server, database, password):
+def fill_server_form(j, form, name, server, password):
     p = j.person
     with p.step("fill in the connection's fields"):
-        fields = {"Name": name, "Host": server["host"], "Port": server["port"], "Database": database,
+        fields = {"Name": name, "Host": server["host"], "Port": server["port"], "Database": server["database"],
                   "Username": server["user"]}
         for label, value in fields.items():
             p.replace_text(p.find("text", label, within=form), value)
@@ -148,9 +148,9 @@ def connect(j, form):
         p.find("label", "Connected", timeout=20)
 
 
-def connect_to_server(j, kind, server, database):
+def connect_to_server(j, kind, server):
     form = open_connection_form(j, kind)
-    fill_server_form(j, form, f"Journey {kind}", server, database, server["password"])
+    fill_server_form(j, form, f"Journey {kind}", server, server["password"])
     connect(j, form)
 
 

@@ -134,14 +134,16 @@ class Journey:
 
     @staticmethod
     def server(prefix):
-        missing = [key for key in ("HOST", "PORT", "USER", "PASSWORD") if f"{prefix}_{key}" not in os.environ]
+        """The test server's address, and the journey's own database on it."""
+        keys = ("HOST", "PORT", "USER", "PASSWORD", "DATABASE")
+        missing = [key for key in keys if f"{prefix}_{key}" not in os.environ]
         if missing:
             raise AssertionError(f"the test servers are not running ({prefix}_{missing[0]} is not set)")
-        return {key.lower(): os.environ[f"{prefix}_{key}"] for key in ("HOST", "PORT", "USER", "PASSWORD")}
+        return {key.lower(): os.environ[f"{prefix}_{key}"] for key in keys}
 
     def psql(self, sql, database=None):
         pg = self.server("TAVO_TEST_PG")
-        database = database or os.environ.get("TAVO_TEST_PG_DATABASE", "postgres")
+        database = database or pg["database"]
         return self.run_client(["psql", "-X", "-q", "-t", "-A", "-v", "ON_ERROR_STOP=1", "-h", pg["host"], "-p", pg["port"],
                                 "-U", pg["user"], "-d", database], stdin=sql, env={"PGPASSWORD": pg["password"]})
 

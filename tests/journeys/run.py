@@ -8,16 +8,20 @@ child process that sees only its desktop's buses. A failed journey leaves, besid
 screenshot and the visible accessibility tree, and the step that failed is named; a program that
 crashed as it ended, or a sanitizer's report, fails it too.
 Under CI=true a desktop that cannot start fails the journey; otherwise it is skipped.
-Journeys run side by side, N at a time (--jobs, or TAVO_JOURNEY_JOBS; 4 by default), each on its own
-desktop; those that write to the shared test servers (a module that sets SHARED_SERVERS = True) run
-one after another, as they use the same tables.
+Journeys run side by side, N at a time (--jobs, or TAVO_JOURNEY_JOBS; by default half the cores, at
+most 8), each on its own desktop, the longest of the last run first. One that uses the test servers (a
+module that sets SERVER_DATABASES = True) gets a PostgreSQL and a MariaDB database of its own, named
+after it (TAVO_TEST_PG_DATABASE and TAVO_TEST_MYSQL_DATABASE in its environment), made afresh before it
+runs and dropped after.
 """
 
 import argparse
 import ast
 import concurrent.futures
 import importlib
+import json
 import os
+import re
 import shutil
 import subprocess
 import sys
@@ -42,13 +46,54 @@ def available(journey_set):
     return sorted(path.stem for path in (HERE / journey_set).glob("*.py") if not path.stem.startswith("_"))
 
 
-def uses_shared_servers(journey_set, name):
-    """Whether the journey's module sets SHARED_SERVERS = True, read without importing it."""
+def uses_server_databases(journey_set, name):
+    """Whether the journey's module sets SERVER_DATABASES = True, read without importing it."""
     tree = ast.parse((HERE / journey_set / f"{name}.py").read_text())
     for node in tree.body:
-        if isinstance(node, ast.Assign) and any(getattr(target, "id", None) == "SHARED_SERVERS" for target in node.targets):
+        if isinstance(node, ast.Assign) and any(getattr(target, "id", None) == "SERVER_DATABASES" for target in node.targets):
             return isinstance(node.value, ast.Constant) and node.value.value is True
     return False
+
+
+class ServerDatabases:
+    """A journey's own database on each test server, so that journeys run side by side without
+    meeting each other's tables."""
+
+    def __init__(self, name):
+        if not re.fullmatch(r"[a-z0-9_]+", name):
+            raise ValueError(f"no database can be named after the journey {name!r}")
+        self.name = f"journey_{name}"
+
+    @staticmethod
+    def _run(argv, sql, env):
+        subprocess.run(argv, input=sql, capture_output=True, text=True, timeout=60, check=True,
+                       env={**os.environ, **env})
+
+    def _psql(self, sql):
+        self._run(["psql", "-X", "-q", "-v", "ON_ERROR_STOP=1", "-h", os.environ["TAVO_TEST_PG_HOST"],
+                   "-p", os.environ["TAVO_TEST_PG_PORT"], "-U", os.environ["TAVO_TEST_PG_USER"], "-d", "postgres"],
+                  sql, {"PGPASSWORD": os.environ["TAVO_TEST_PG_PASSWORD"]})
+
+    def _mariadb(self, sql):
+        self._run(["mariadb", "--no-defaults", "--batch", "--protocol=TCP", "-h", os.environ["TAVO_TEST_MYSQL_HOST"],
+                   "-P", os.environ["TAVO_TEST_MYSQL_PORT"], "-u", os.environ["TAVO_TEST_MYSQL_USER"]],
+                  sql, {"MYSQL_PWD": os.environ["TAVO_TEST_MYSQL_PASSWORD"]})
+
+    def create(self):
+        """Makes the databases afresh; gives the variables that name them to the journey."""
+        self.drop()
+        self._psql(f'CREATE DATABASE "{self.name}";')
+        self._mariadb(f"CREATE DATABASE `{self.name}` CHARACTER SET utf8mb4;")
+        return {"TAVO_TEST_PG_DATABASE": self.name, "TAVO_TEST_MYSQL_DATABASE": self.name}
+
+    def drop(self):
+        self._psql(f'DROP DATABASE IF EXISTS "{self.name}" WITH (FORCE);')
+        self._mariadb(f"DROP DATABASE IF EXISTS `{self.name}`;")
+
+
+def default_jobs():
+    """Half the cores, at most 8: each journey keeps a program, its desktop and the hands busy."""
+    return str(min(8, max(1, (os.cpu_count() or 2) // 2)))
 
 
 # ----- the child: one journey on the desktop whose variables it was given
@@ -105,14 +150,22 @@ def run_one(journey_set, name, tavo, artifacts_root: Path, ci):
     artifacts.mkdir(parents=True)
     folder = Path(tempfile.mkdtemp(prefix=f"tavo-journey-{name}-"))
     desktop = Desktop(folder)
+    # Without the servers' variables the journey itself fails, saying the servers are not running.
+    databases = (ServerDatabases(name) if uses_server_databases(journey_set, name) and "TAVO_TEST_PG_HOST" in os.environ
+                 else None)
     started = time.monotonic()
     try:
+        try:
+            own_databases = databases.create() if databases else {}
+        except (OSError, subprocess.SubprocessError) as error:
+            detail = getattr(error, "stderr", "") or ""
+            return "FAIL", time.monotonic() - started, f"its databases could not be made: {error} {detail.strip()}"
         try:
             desktop.start()
         except (DesktopError, OSError, subprocess.SubprocessError) as error:
             outcome = "FAIL" if ci else "SKIP"
             return outcome, time.monotonic() - started, f"the desktop did not start: {error}"
-        env = {**desktop.env, **{k: v for k, v in os.environ.items() if k.startswith("TAVO_")},
+        env = {**desktop.env, **{k: v for k, v in os.environ.items() if k.startswith("TAVO_")}, **own_databases,
                "PYTHONDONTWRITEBYTECODE": "1"}
         child = subprocess.Popen([sys.executable, str(Path(__file__).resolve()), "--set", journey_set, "--child", name,
                                   "--tavo", tavo, "--artifacts", str(artifacts)], env=env, cwd=folder,
@@ -137,6 +190,11 @@ def run_one(journey_set, name, tavo, artifacts_root: Path, ci):
         return "FAIL", elapsed, reason
     finally:
         desktop.stop()
+        if databases:
+            try:
+                databases.drop()
+            except (OSError, subprocess.SubprocessError):
+                pass  # made afresh by the next run
         logs = folder / "logs"
         if logs.exists():
             shutil.copytree(logs, artifacts / "desktop", dirs_exist_ok=True)
@@ -149,7 +207,7 @@ def main():
     parser.add_argument("--artifacts", required=True)
     parser.add_argument("--child")
     parser.add_argument("--set", choices=JOURNEY_SETS, default="journeys")
-    parser.add_argument("--jobs", type=int, default=int(os.environ.get("TAVO_JOURNEY_JOBS", "4")))
+    parser.add_argument("--jobs", type=int, default=int(os.environ.get("TAVO_JOURNEY_JOBS", default_jobs())))
     parser.add_argument("names", nargs="*")
     arguments = parser.parse_args()
     artifacts = Path(arguments.artifacts).resolve()
@@ -169,8 +227,12 @@ def main():
     counts = {"PASS": 0, "FAIL": 0, "SKIP": 0}
     printing = threading.Lock()
 
+    times_file = artifacts / "times.json"
+    times = json.loads(times_file.read_text()) if times_file.exists() else {}
+
     def run_and_report(name):
         outcome, elapsed, reason = run_one(journey_set, name, tavo, artifacts, ci)
+        times[name] = round(elapsed, 1)
         line = f"{outcome} {name} ({elapsed:.1f} s)"
         if reason:
             line += f": {reason}"
@@ -180,20 +242,14 @@ def main():
             counts[outcome] += 1
             print(line, flush=True)
 
-    def run_in_turn(names_in_turn):
-        for name in names_in_turn:
-            run_and_report(name)
-
-    shared = [name for name in names if uses_shared_servers(journey_set, name)]
-    own = [name for name in names if name not in shared]
+    # The longest first, so that no long one starts last; one not timed yet counts as the longest.
+    ordered = sorted(names, key=lambda name: (-times.get(name, float("inf")), name))
     jobs = max(1, arguments.jobs)
     suite_started = time.monotonic()
     with concurrent.futures.ThreadPoolExecutor(max_workers=jobs) as pool:
-        # The shared servers' journeys go first, as one long lane the others fill in beside.
-        lanes = ([pool.submit(run_in_turn, shared)] if shared else []) + [pool.submit(run_and_report, name)
-                                                                          for name in own]
-        for lane in lanes:
-            lane.result()
+        for run in [pool.submit(run_and_report, name) for name in ordered]:
+            run.result()
+    times_file.write_text(json.dumps(times, indent=1, sort_keys=True) + "\n")
     print(f"journeys took {time.monotonic() - suite_started:.1f} s")
     print(f"{counts['PASS']} passed, {counts['FAIL']} failed, {counts['SKIP']} skipped")
     sys.exit(1 if counts["FAIL"] else 0)

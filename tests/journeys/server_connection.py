@@ -8,10 +8,10 @@ import flows
 WRONG_PASSWORD = "not-the-password"
 
 
-def run(j, kind, server, database, execute, rows_query):
+def run(j, kind, server, execute, rows_query):
     p = j.person
     form = flows.open_connection_form(j, kind)
-    flows.fill_server_form(j, form, f"Journey {kind}", server, database, WRONG_PASSWORD)
+    flows.fill_server_form(j, form, f"Journey {kind}", server, WRONG_PASSWORD)
     flows.test_connection(j, form, "Failed")
     with p.step("nothing is saved by the failed test"):
         home = p.window(name="Home")

@@ -6,6 +6,7 @@
 #include "model/UriLayout.h"
 #include "platform/KeychainHelper.h"
 #include "platform/ObjectStore.h"
+#include "platform/OwnedSleep.h"
 #include "services/AnalyticsService.h"
 #include "services/ApplicationEnvironment.h"
 #include "services/ConnectionStore.h"
@@ -17,9 +18,6 @@
 #include <QLoggingCategory>
 #include <QRegularExpression>
 #include <QSet>
-#include <QTimer>
-
-#include <qcoro/qcorotimer.h>
 
 Q_LOGGING_CATEGORY(lcConnectionForm, "tavo.connectionsetup")
 
@@ -513,11 +511,9 @@ QCoro::Task<void> CreateConnectionFormModel::testConnection()
             *type, connectionFormTest, false, clock.elapsed(),
             failure ? std::optional<QString>(AnalyticsService::categorizeError(*failure)) : std::nullopt);
     }
-    QTimer timer;
-    timer.setSingleShot(true);
-    timer.start(resultDisplayMilliseconds);
-    co_await timer;
-    if (!*alive)
+    // A form closed while its outcome shows ends the test here, not at exit.
+    const bool timeIsUp = co_await sleepUnlessGone(this, std::chrono::milliseconds(resultDisplayMilliseconds));
+    if (!timeIsUp || !*alive)
         co_return;
     if (m_state.currentTestID == id && m_state.testSucceeded) {
         m_state.testSucceeded = std::nullopt;

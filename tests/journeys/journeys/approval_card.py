@@ -5,8 +5,8 @@ The agent's model is the journey's own scripted one."""
 
 import flows
 
-# Writes to the shared test servers: runs in turn with the other journeys that do.
-SHARED_SERVERS = True
+# Works in databases of its own on the test servers (the harness makes them).
+SERVER_DATABASES = True
 
 TABLE = "journey_approval"
 ROWS = f"SELECT id || '|' || name || '|' || qty FROM {TABLE} ORDER BY id;"
@@ -35,7 +35,7 @@ def run(j):
     model = j.model()
     model.calls_tool("run_write_query", {"query": STATEMENT})
     model.says("Pear now counts 9.")
-    flows.connect_to_server(j, "PostgreSQL", j.server("TAVO_TEST_PG"), "postgres")
+    flows.connect_to_server(j, "PostgreSQL", j.server("TAVO_TEST_PG"))
     flows.open_table(j, TABLE, "apple")
     flows.press(j, "Toggle Row Details")
     with p.step("ask the table chat to change a row"):

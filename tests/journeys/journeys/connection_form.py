@@ -4,8 +4,8 @@ capsules after a wrong and a right password, read at 4.5:1 at least as drawn."""
 import flows
 import keyboard
 
-# Reads the shared test servers that other journeys write to: runs in turn with them.
-SHARED_SERVERS = True
+# Works in databases of its own on the test servers (the harness makes them).
+SERVER_DATABASES = True
 
 APPEARANCES = {"light": 1, "dark": 2}
 
@@ -18,7 +18,7 @@ def run(j):
             j.start_tavo(appearance=value)
             button = flows.new_connection_button(j, in_empty_state=True)
         form = flows.choose_kind(j, button, "PostgreSQL")
-        flows.fill_server_form(j, form, "Journey Form", server, "postgres", "not the password")
+        flows.fill_server_form(j, form, "Journey Form", server, "not the password")
         keyboard.read_contrast(j, form, f"{appearance} connection form")
         for password, verdict in (("not the password", "Failed"), (server["password"], "Success")):
             flows.set_password(j, form, password)

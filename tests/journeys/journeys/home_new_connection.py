@@ -3,8 +3,8 @@ opens connected, the home screen then lists it, and opening it again from its ro
 
 import flows
 
-# Reads the shared test servers that other journeys write to: runs in turn with them.
-SHARED_SERVERS = True
+# Works in databases of its own on the test servers (the harness makes them).
+SERVER_DATABASES = True
 
 NAME = "Journey Home"
 
@@ -18,7 +18,7 @@ def run(j):
         p.find("label", "Welcome to Tavo", within=home)
         button = flows.new_connection_button(j, in_empty_state=True)
     form = flows.choose_kind(j, button, "PostgreSQL")
-    flows.fill_server_form(j, form, NAME, server, "postgres", server["password"])
+    flows.fill_server_form(j, form, NAME, server, server["password"])
     flows.connect(j, form)
     with p.step("the home screen lists the new connection"):
         p.click(p.find("page tab", "Home"))

@@ -2,8 +2,8 @@
 
 import flows
 
-# Writes to the shared test servers: runs in turn with the other journeys that do.
-SHARED_SERVERS = True
+# Works in databases of its own on the test servers (the harness makes them).
+SERVER_DATABASES = True
 
 COLUMNS = ("SELECT column_name || '|' || data_type FROM information_schema.columns "
            "WHERE table_name = 'journey_fruit' ORDER BY ordinal_position;")
@@ -15,7 +15,7 @@ def run(j):
            "CREATE TABLE journey_fruit(id integer PRIMARY KEY, name text NOT NULL, qty integer);"
            "INSERT INTO journey_fruit VALUES (1, 'apple', 3), (2, 'pear', 5);")
     before = j.psql(COLUMNS)
-    flows.connect_to_server(j, "PostgreSQL", j.server("TAVO_TEST_PG"), "postgres")
+    flows.connect_to_server(j, "PostgreSQL", j.server("TAVO_TEST_PG"))
     flows.open_table(j, "journey_fruit", "apple")
     flows.press(j, "Structure")
     with p.step("the structure lists the columns"):

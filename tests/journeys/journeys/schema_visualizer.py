@@ -3,8 +3,8 @@ and back in by its buttons, and a double-click on a card opening that table in a
 
 import flows
 
-# Writes to the shared test servers: runs in turn with the other journeys that do.
-SHARED_SERVERS = True
+# Works in databases of its own on the test servers (the harness makes them).
+SERVER_DATABASES = True
 
 
 def zoom_reads(j, canvas_tab, expected):
@@ -21,7 +21,7 @@ def run(j):
            " mother_id integer REFERENCES journey_pet(id), nickname text);"
            "INSERT INTO journey_owner VALUES (1, 'Ada');"
            "INSERT INTO journey_pet VALUES (1, 1, NULL, 'Biscuit');")
-    flows.connect_to_server(j, "PostgreSQL", j.server("TAVO_TEST_PG"), "postgres")
+    flows.connect_to_server(j, "PostgreSQL", j.server("TAVO_TEST_PG"))
     flows.wait_for_table_list(j, "journey_pet")
     flows.press(j, "Schema Visualizer")
     with p.step("the canvas shows the tables as cards"):

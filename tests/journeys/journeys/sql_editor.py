@@ -6,8 +6,8 @@ import time
 import flows
 from person import SLOWDOWN
 
-# Writes to the shared test servers: runs in turn with the other journeys that do.
-SHARED_SERVERS = True
+# Works in databases of its own on the test servers (the harness makes them).
+SERVER_DATABASES = True
 
 
 def run(j):
@@ -15,7 +15,7 @@ def run(j):
     j.psql("DROP TABLE IF EXISTS journey_fruit;"
            "CREATE TABLE journey_fruit(id integer PRIMARY KEY, name text NOT NULL, qty integer);"
            "INSERT INTO journey_fruit VALUES (1, 'apple', 3), (2, 'pear', 5), (3, 'plum', 7);")
-    flows.connect_to_server(j, "PostgreSQL", j.server("TAVO_TEST_PG"), "postgres")
+    flows.connect_to_server(j, "PostgreSQL", j.server("TAVO_TEST_PG"))
     editor = flows.open_query_tab(j)
 
     flows.type_query(j, editor, "SELECT name, qty * 10 AS tenfold FROM journey_f")

@@ -126,6 +126,19 @@ TEST_F(ConnectionFormTestButton, ClosingMidTestStopsItsTunnel)
     EXPECT_EQ(app.analytics.events().size(), before) << "a closed form reports no outcome";
 }
 
+// A form closed while it shows its outcome ends its test then, not when the program exits.
+TEST_F(ConnectionFormTestButton, ClosingWhileTheOutcomeShowsEndsTheTest)
+{
+    TAVO_REQUIRE_SERVER(pg, "TAVO_TEST_PG");
+    auto model = form(DatabaseType::postgres, pg);
+    model->resultDisplayMilliseconds = 60000;
+    auto running = model->testConnection();
+    ASSERT_TRUE(waitUntil([&] { return model->state().testSucceeded.has_value(); }, 10000));
+    EXPECT_FALSE(running.isReady());
+    model.reset();
+    EXPECT_TRUE(waitUntil([&] { return running.isReady(); }, 2000));
+}
+
 // A test started while an older one still shows its outcome owns the state: the older test's
 // clearing changes nothing.
 TEST_F(ConnectionFormTestButton, OnlyTheNewestTestClearsItsOutcome)
