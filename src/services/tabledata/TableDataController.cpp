@@ -4,6 +4,7 @@
 #include "model/DatabaseTab.h"
 #include "model/RecordSetter.h"
 #include "platform/NotificationCenter.h"
+#include "platform/OwnedSleep.h"
 #include "services/AnalyticsService.h"
 #include "services/ConnectionInstance.h"
 #include "model/Connection.h"
@@ -15,11 +16,9 @@
 #include "services/tabledata/SchemaModificationService.h"
 
 #include <qcoro/qcorotask.h>
-#include <qcoro/qcorotimer.h>
 
 #include <QCoreApplication>
 #include <QSignalBlocker>
-#include <QTimer>
 
 #include <chrono>
 #include <exception>
@@ -544,11 +543,8 @@ void TableDataController::applyLivePage(const QueryResult &page,
 
 QCoro::Task<void> TableDataController::clearHighlightsLater(QPointer<TableDataController> self)
 {
-    QTimer timer;
-    timer.setSingleShot(true);
-    timer.start(std::chrono::milliseconds(500));
-    co_await timer;
-    if (!self)
+    const bool timeIsUp = co_await sleepUnlessGone(self, std::chrono::milliseconds(500));
+    if (!timeIsUp || !self)
         co_return;
     self->m_updatedFields.clear();
     self->m_updatedRows.clear();
