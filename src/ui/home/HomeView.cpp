@@ -38,7 +38,6 @@
 #include <QScrollBar>
 #include <QShortcut>
 #include <QShowEvent>
-#include <QTimer>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -61,7 +60,11 @@ QAction *addCommand(QMenu *menu, const QString &title, const QString &symbol, co
 } // namespace
 
 HomeView::HomeView(const ViewEnvironment &environment, DockerContainerDiscoveryService discovery, QWidget *parent)
-    : QWidget(parent), m_environment(environment), m_rebuild([this] { rebuild(); })
+    : QWidget(parent), m_environment(environment), m_rebuild([this] { rebuild(); }),
+      m_loadContainers([this] {
+          if (m_appeared && m_sync->isEnabled())
+              m_sync->load();
+      })
 {
     setObjectName(QStringLiteral("HomeView"));
     Q_ASSERT(m_environment.application);
@@ -247,11 +250,7 @@ void HomeView::paintEvent(QPaintEvent *event)
     if (!m_loadAfterPaint)
         return;
     m_loadAfterPaint = false;
-    // Queued: the frame is flushed before the command starts.
-    QTimer::singleShot(0, this, [this] {
-        if (m_appeared && m_sync->isEnabled())
-            m_sync->load();
-    });
+    m_loadContainers.schedule();
 }
 
 void HomeView::hideEvent(QHideEvent *event)

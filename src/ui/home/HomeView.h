@@ -89,6 +89,8 @@ private:
     ViewEnvironment m_environment;
     ContainerConnectionSync *m_sync = nullptr;
     CoalescedCall m_rebuild;
+    // Queued after the first paint: the frame is flushed before the Docker command starts.
+    CoalescedCall m_loadContainers;
     QLabel *m_title = nullptr;
     QLabel *m_subtitle = nullptr;
     QScrollArea *m_page = nullptr;
