@@ -11,6 +11,7 @@ class QWidget;
 // about to be shown, and a thread of its own faults it in all at once while the window is shown;
 // the buffer's content is left as it is. The thread belongs to the window and ends before it.
 class WindowBufferPrefault : public QObject {
+    Q_OBJECT
 public:
     // window: a created top-level widget, not yet shown, at the size it is shown at.
     static void start(QWidget *window);
