@@ -129,6 +129,9 @@ AppDelegate::AppDelegate(UserDefaults &defaults, QString storePath, std::shared_
     };
     m_connectionService = std::make_unique<ConnectionService>(m_environment);
     m_environment.connectionService = m_connectionService.get();
+    m_openDateWrite.setSingleShot(true);
+    m_openDateWrite.setInterval(RecentTablesService::writeDelayMs);
+    connect(&m_openDateWrite, &QTimer::timeout, this, &AppDelegate::writeOpenDates);
     // No ssh child outlives the application.
     if (QCoreApplication *application = QCoreApplication::instance())
         connect(application, &QCoreApplication::aboutToQuit, m_tunnelService.get(), &SSHTunnelService::stopAllTunnels);
@@ -454,6 +457,7 @@ void AppDelegate::releaseSettingsWrites()
 void AppDelegate::applicationWillTerminate()
 {
     releaseSettingsWrites();
+    writeOpenDates();
     if (m_monitorInstalled && qApp) {
         qApp->removeEventFilter(this);
         m_monitorInstalled = false;
@@ -613,21 +617,46 @@ void AppDelegate::connectionCreatedFromSheet(std::shared_ptr<Connection> connect
     openSQLiteConnection(std::move(connection), isFirst);
 }
 
+void AppDelegate::saveOpenDate(const Connection &connection)
+{
+    // A run's first write to the store waits for the disk (its log file is created and synced): the
+    // open date is written once the table's first rows are out, as the recent tables are.
+    m_unwrittenOpenDates.insert(connection.id(), connection.lastOpenedAt());
+    if (!m_openDateWrite.isActive())
+        m_openDateWrite.start();
+}
+
+void AppDelegate::writeOpenDates()
+{
+    m_openDateWrite.stop();
+    const QHash<QUuid, QDateTime> dates = std::exchange(m_unwrittenOpenDates, {});
+    if (dates.isEmpty())
+        return;
+    ObjectStore *store = sharedModelContainer();
+    for (auto date = dates.cbegin(); date != dates.cend(); ++date) {
+        try {
+            // Only the date: a save of the record made meanwhile keeps its other fields, and a record
+            // removed meanwhile stays removed.
+            if (store->fetch(Connection::storeModelName, date.key()))
+                store->save(Connection::storeModelName,
+                            {{QStringLiteral("id"), date.key()}, {QStringLiteral("lastOpenedAt"), date.value()}});
+        } catch (const ObjectStoreError &error) {
+            qCWarning(lcApp) << "Could not save the connection's open date:" << error.reason();
+        }
+    }
+}
+
 void AppDelegate::openSQLiteConnection(std::shared_ptr<Connection> connection, bool isFirstConnection)
 {
     connection->setLastOpenedAt(QDateTime::currentDateTimeUtc());
     ConnectionInstance *open = m_connectionService->findInstanceForConnection(*connection);
     ConnectionInstance *created =
         open ? nullptr : m_connectionService->findInstanceById(m_connectionService->createInstance(connection));
-    // The file opens on the driver's thread while the store is written and the window is built;
+    // The file opens on the driver's thread while the window is built;
     // the window's sidebar then finds the attempt running.
     if (created)
         created->connectInBackground();
-    try {
-        ConnectionStore(*sharedModelContainer()).save(*connection);
-    } catch (const ObjectStoreError &error) {
-        qCWarning(lcApp) << "Could not save the connection's open date:" << error.reason();
-    }
+    saveOpenDate(*connection);
     if (open) {
         m_connectionService->setActiveConnectionInstanceId(open->id());
         WindowController::showOrOpenWindow(environment(), interface(), TabType::connection(open->id()));

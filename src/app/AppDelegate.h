@@ -15,11 +15,14 @@
 #include "services/history/QueryHistoryKeyring.h"
 
 #include <QDesktopServices>
+#include <QDateTime>
 #include <QDialog>
+#include <QHash>
 #include <QKeyEvent>
 #include <QMenu>
 #include <QObject>
 #include <QPointer>
+#include <QTimer>
 #include <QUrl>
 
 #include <functional>
@@ -140,6 +143,9 @@ private:
     void showStatusItem();
     void releaseSettingsWrites();
     int savedConnectionCount();
+    // Writes the connection's open date to the store a moment later (or at termination).
+    void saveOpenDate(const Connection &connection);
+    void writeOpenDates();
     // The window that asks about opened files: the home window, opened when needed.
     QWidget *openedFileHost();
 
@@ -170,6 +176,9 @@ private:
                                         [](const QUrl &url) { QDesktopServices::openUrl(url); }};
     ApplicationEnvironment m_environment;
     std::unique_ptr<ConnectionService> m_connectionService;
+    // Open dates by connection id, written when the timer ends.
+    QHash<QUuid, QDateTime> m_unwrittenOpenDates;
+    QTimer m_openDateWrite;
     std::unique_ptr<QMenu> m_mainMenu;
     MenuBarController *m_menuBarController = nullptr;
     // The status item's host until the first window has painted.

@@ -5,6 +5,7 @@
 #include "app/WindowList.h"
 #include "ui/kit/AccessibleRole.h"
 #include "ui/kit/InterfaceEnvironment.h"
+#include "ui/kit/WindowBufferPrefault.h"
 
 #include <QAction>
 #include <QApplication>
@@ -242,6 +243,16 @@ void WindowTabGroup::closeAllWindows()
     const auto all = windows();
     for (TitlebarTabsWindow *window : all)
         window->performClose();
+}
+
+void WindowTabGroup::setVisible(bool visible)
+{
+    // Showing creates the frame first thing; created here, its buffer is faulted in meanwhile.
+    if (visible && !testAttribute(Qt::WA_WState_Created)) {
+        create();
+        WindowBufferPrefault::start(this);
+    }
+    QWidget::setVisible(visible);
 }
 
 void WindowTabGroup::closeEvent(QCloseEvent *event)

@@ -61,6 +61,8 @@ public:
 
     void closeAllWindows();
 
+    void setVisible(bool visible) override;
+
 protected:
     void closeEvent(QCloseEvent *event) override;
     void changeEvent(QEvent *event) override;

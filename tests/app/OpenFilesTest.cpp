@@ -129,6 +129,45 @@ TEST_F(OpeningFiles, AKnownFileOpensItsConnectionByCanonicalPath)
     EXPECT_EQ(delegate->environment().connectionService->connectionInstances().size(), 1);
 }
 
+TEST_F(OpeningFiles, TheOpenDateIsWrittenAfterTheWindowKeepingChangesMadeMeanwhile)
+{
+    const QDateTime before(QDate(2020, 1, 2), QTime(3, 4), Qt::UTC);
+    const struct {
+        const char *when;
+        bool terminating;
+    } cases[] = {{"a moment after the open", false}, {"at termination, at once", true}};
+    int index = 0;
+    for (const auto &c : cases) {
+        ObjectStore &store = *delegate->sharedModelContainer();
+        auto stored = [&](const std::shared_ptr<Connection> &connection) {
+            const std::optional<StoreRecord> record = store.fetch(Connection::storeModelName, connection->id());
+            return record ? std::shared_ptr<Connection>(Connection::fromStoreRecord(*record)) : nullptr;
+        };
+        const QString keptPath = makeFile(QStringLiteral("kept-%1.db").arg(index));
+        const QString removedPath = makeFile(QStringLiteral("removed-%1.db").arg(++index));
+        std::shared_ptr<Connection> kept = saveSQLite(QStringLiteral("Kept"), QStringLiteral("sqlite://") + keptPath);
+        std::shared_ptr<Connection> removed =
+            saveSQLite(QStringLiteral("Removed"), QStringLiteral("sqlite://") + removedPath);
+        for (const std::shared_ptr<Connection> &connection : {kept, removed})
+            store.save(Connection::storeModelName,
+                       {{QStringLiteral("id"), connection->id()}, {QStringLiteral("lastOpenedAt"), before}});
+
+        delegate->handleOpenedURLs({QUrl::fromLocalFile(keptPath), QUrl::fromLocalFile(removedPath)});
+        ASSERT_EQ(stored(kept)->lastOpenedAt(), before) << c.when << ": the first frame does not wait for the disk";
+        store.save(Connection::storeModelName,
+                   {{QStringLiteral("id"), kept->id()}, {QStringLiteral("name"), QStringLiteral("Renamed")}});
+        store.remove(Connection::storeModelName, removed->id());
+
+        if (c.terminating)
+            delegate->applicationWillTerminate();
+        EXPECT_TRUE(c.terminating ? stored(kept)->lastOpenedAt() > before
+                                  : waitUntil([&] { return stored(kept)->lastOpenedAt() > before; }))
+            << c.when;
+        EXPECT_EQ(stored(kept)->name(), QStringLiteral("Renamed")) << c.when;
+        EXPECT_FALSE(store.fetch(Connection::storeModelName, removed->id())) << c.when << ": a removed one stays removed";
+    }
+}
+
 TEST_F(OpeningFiles, OtherFilesAreIgnoredAndStoredFormsMatch)
 {
     delegate->handleOpenedURLs({QUrl::fromLocalFile(makeFile(QStringLiteral("notes.txt"))),

@@ -48,19 +48,21 @@ QList<ChartDataPoint> dense()
     return points;
 }
 
-QImage picture(QWidget &view)
+// The view at 600 x 320 in a window that leaves the margin around it.
+QImage picture(QWidget &view, int margin = 0)
 {
     QWidget host;
     host.setAutoFillBackground(true);
     host.setPalette(SystemColors::palette(AppearanceService::isDarkFor(&view)));
     auto *layout = new QVBoxLayout(&host);
-    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setContentsMargins(margin, margin, margin, margin);
     layout->addWidget(&view);
-    host.resize(600, 320);
+    host.resize(600 + 2 * margin, 320 + 2 * margin);
     host.show();
     for (int i = 0; i < 5; ++i)
         QApplication::processEvents();
-    const QImage image = host.grab().toImage().convertToFormat(QImage::Format_ARGB32);
+    const QImage image =
+        host.grab().toImage().convertToFormat(QImage::Format_ARGB32).copy(QRect(margin, margin, 600, 320));
     view.setParent(nullptr);
     return image;
 }
@@ -145,6 +147,19 @@ TEST(ChartPictures, LinesAndColumnsDrawAsKept)
         }
     }
     QLocale::setDefault(before);
+}
+
+// Dense lines, drawn partly aside and laid over the rest, land where the view sits in its window.
+TEST(ChartPictures, DenseLinesDrawAlikeWhereverTheViewSits)
+{
+    LineChartView atCorner, inside;
+    atCorner.setPoints(dense());
+    inside.setPoints(dense());
+    const QImage cornerPicture = picture(atCorner);
+    const PictureDistance apart = distance(cornerPicture, picture(inside, 13));
+    EXPECT_EQ(apart.farShare, 0);
+    EXPECT_LT(apart.meanDifference, 0.01);
+    EXPECT_GT(renderedColourCount(cornerPicture), 20);
 }
 
 } // namespace

@@ -16,7 +16,7 @@
 
 namespace {
 
-struct Scene {
+struct NotebookScene {
     const char *name;
     int blocks;
     std::function<void(NotebookTab &)> arrange;
@@ -31,7 +31,7 @@ void saveGrab(QWidget *widget, const QString &name)
 
 TEST(NotebookRender, TheTabInBothAppearances)
 {
-    const Scene scenes[] = {
+    const NotebookScene scenes[] = {
         {"empty-prompt", 0, [](NotebookTab &) {}},
         {"document", 2, [](NotebookTab &tab) {
              tab.data->document().updateDescription(QStringLiteral("Weekly revenue by region, refreshed every Monday."));
@@ -46,7 +46,7 @@ TEST(NotebookRender, TheTabInBothAppearances)
          }},
         {"inspector", 1, [](NotebookTab &tab) { tab.data->tabState().setRightSidebarVisible(true); }},
     };
-    for (const Scene &scene : scenes) {
+    for (const NotebookScene &scene : scenes) {
         for (bool dark : {false, true}) {
             SCOPED_TRACE(testing::Message() << scene.name << (dark ? " dark" : " light"));
             NotebookTab tab(scene.blocks, false, {QStringLiteral("warehouse")});

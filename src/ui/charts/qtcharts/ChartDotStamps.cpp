@@ -30,12 +30,15 @@ const QImage &ChartDotStamps::stamp(int stepX, int stepY)
     return image;
 }
 
+bool ChartDotStamps::movesByWholePixels(const QTransform &device)
+{
+    return device.type() <= QTransform::TxTranslate && device.dx() == std::round(device.dx())
+        && device.dy() == std::round(device.dy());
+}
+
 void ChartDotStamps::draw(QPainter *painter, const QPointF &centre)
 {
-    const QTransform device = painter->deviceTransform();
-    const bool whole = device.type() <= QTransform::TxTranslate && device.dx() == std::round(device.dx())
-        && device.dy() == std::round(device.dy());
-    if (!whole) {
+    if (!movesByWholePixels(painter->deviceTransform())) {
         painter->setPen(Qt::NoPen);
         painter->setBrush(m_colour);
         painter->drawEllipse(centre, m_radius, m_radius);

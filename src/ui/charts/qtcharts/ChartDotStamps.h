@@ -3,6 +3,7 @@
 #include <QColor>
 #include <QImage>
 #include <QPointF>
+#include <QTransform>
 
 #include <array>
 
@@ -17,6 +18,9 @@ public:
 
     // Draws a dot centred on the point; the plain ellipse under a painter that scales.
     void draw(QPainter *painter, const QPointF &centre);
+
+    // Whether a painter's device transform moves by whole pixels only, so pictures land unresampled.
+    static bool movesByWholePixels(const QTransform &device);
 
 private:
     static constexpr int steps = 8; // offsets per pixel, across and down

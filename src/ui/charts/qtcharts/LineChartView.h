@@ -4,6 +4,7 @@
 #include "ui/charts/qtcharts/ChartDotStamps.h"
 
 #include <QLineSeries>
+#include <QPen>
 #include <QPointer>
 
 #include <vector>
@@ -20,11 +21,17 @@ protected:
     void paintMarks(QPainter *painter) override;
 
 private:
-    // Each line with its values (x the category's index) and the dots of its colour.
+    // Each line with its values (x the category's index), the dots of its colour, and its pen and
+    // where the values land in this frame.
     struct PaintedLine {
         QPointer<QLineSeries> series;
         QList<QPointF> values;
         ChartDotStamps dots;
+        QPen pen;
+        QList<QPointF> at;
     };
+    // Draws the lines from first to last, in order, each with its dots over it.
+    void paintLines(QPainter *painter, size_t first, size_t last);
+
     std::vector<PaintedLine> m_lines;
 };

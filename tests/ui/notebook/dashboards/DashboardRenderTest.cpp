@@ -13,7 +13,7 @@
 
 namespace {
 
-struct Scene {
+struct DashboardScene {
     const char *name;
     bool published;
     // What happens once the dashboard shows: a hover, a drag held over a target.
@@ -24,7 +24,7 @@ struct Scene {
 // card, mid-drag, and published.
 TEST(DashboardRender, TheCardsInBothAppearances)
 {
-    const Scene scenes[] = {
+    const DashboardScene scenes[] = {
         {"editable", false,
          [](DashboardFixture &d) {
              DashboardBaseItem *card = d.card("Notes");
@@ -64,7 +64,7 @@ TEST(DashboardRender, TheCardsInBothAppearances)
             block.setBlockType(NotebookBlockKind::singleValue);
         }
     };
-    for (const Scene &scene : scenes) {
+    for (const DashboardScene &scene : scenes) {
         for (bool dark : {false, true}) {
             SCOPED_TRACE(testing::Message() << scene.name << (dark ? " dark" : " light"));
             DashboardFixture dashboard("Orders:0.6 Notes:0.4|Revenue|Count:0.3", NotebookBlockKind::text, prepare,
