@@ -129,10 +129,12 @@ Decoding decode(const QByteArray &bytes, std::optional<qsizetype> pieceLength)
         if (!pieceLength) {
             decoder.feed(bytes);
         } else {
-            for (qsizetype at = 0; at < bytes.size(); at += *pieceLength) {
-                decoder.feed(bytes.constData() + at, std::min(*pieceLength, bytes.size() - at));
+            const qsizetype length = *pieceLength;
+            for (qsizetype at = 0; at < bytes.size(); at += length) {
+                const qsizetype end = std::min(at + length, bytes.size());
+                decoder.feed(bytes.constData() + at, end - at);
                 if (!decoder.hasPartialFrame())
-                    decoding.frameEnds.append(std::min(at + *pieceLength, bytes.size()));
+                    decoding.frameEnds.append(end);
             }
         }
         // Where a reading stops short, the decoder may or may not have copied the bad frame aside.

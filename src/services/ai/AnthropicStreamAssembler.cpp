@@ -66,7 +66,8 @@ std::optional<QByteArray> plainBytesMember(const QByteArray &payload)
         while (at < end && (*at == ' ' || *at == '\n' || *at == '\r' || *at == '\t'))
             ++at;
     };
-    auto readString = [&](QByteArray &out) {
+    // Members are read in place; only the bytes are copied out.
+    auto readString = [&](QByteArrayView &out) {
         if (at == end || *at != '"')
             return false;
         const char *start = ++at;
@@ -77,7 +78,7 @@ std::optional<QByteArray> plainBytesMember(const QByteArray &payload)
         }
         if (at == end)
             return false;
-        out = QByteArray(start, at - start);
+        out = QByteArrayView(start, at - start);
         ++at;
         return true;
     };
@@ -86,8 +87,8 @@ std::optional<QByteArray> plainBytesMember(const QByteArray &payload)
     if (at == end || *at++ != '{')
         return std::nullopt;
     while (true) {
-        QByteArray key;
-        QByteArray value;
+        QByteArrayView key;
+        QByteArrayView value;
         skipSpace();
         if (!readString(key))
             return std::nullopt;
@@ -100,7 +101,7 @@ std::optional<QByteArray> plainBytesMember(const QByteArray &payload)
         if (key == "bytes") {
             if (bytes)
                 return std::nullopt; // a repeated key: let the full parser decide
-            bytes = value;
+            bytes = value.toByteArray();
         }
         skipSpace();
         if (at == end)

@@ -5,6 +5,8 @@
 
 #include <QtEndian>
 
+#include <algorithm>
+
 namespace {
 
 enum HeaderType : unsigned char {
@@ -157,28 +159,29 @@ QList<std::pair<QString, QString>> EventStreamDecoder::parseHeaders(const char *
 
 QByteArray EventStreamDecoder::encodeFrame(const QList<std::pair<QString, QString>> &headers, const QByteArray &payload)
 {
-    QByteArray headerBytes;
+    // Written in place into one allocation of the whole frame.
+    QList<std::pair<QByteArray, QByteArray>> headerBytes;
+    headerBytes.reserve(headers.size());
+    qsizetype headersLength = 0;
     for (const auto &[name, value] : headers) {
-        const QByteArray nameBytes = name.toUtf8();
-        const QByteArray valueBytes = value.toUtf8();
-        headerBytes.append(char(nameBytes.size()));
-        headerBytes.append(nameBytes);
-        headerBytes.append(char(stringValue));
-        char length[2];
-        qToBigEndian<quint16>(quint16(valueBytes.size()), length);
-        headerBytes.append(length, 2);
-        headerBytes.append(valueBytes);
+        headerBytes.append({name.toUtf8(), value.toUtf8()});
+        headersLength += 1 + headerBytes.last().first.size() + 1 + 2 + headerBytes.last().second.size();
     }
-    const auto total = quint32(preludeSize + headerBytes.size() + payload.size() + 4);
-    QByteArray frame(8, Qt::Uninitialized);
-    qToBigEndian<quint32>(total, frame.data());
-    qToBigEndian<quint32>(quint32(headerBytes.size()), frame.data() + 4);
-    char checksum[4];
-    qToBigEndian<quint32>(crc32(frame), checksum);
-    frame.append(checksum, 4);
-    frame.append(headerBytes);
-    frame.append(payload);
-    qToBigEndian<quint32>(crc32(frame), checksum);
-    frame.append(checksum, 4);
+    const auto total = quint32(preludeSize + headersLength + payload.size() + 4);
+    QByteArray frame(qsizetype(total), Qt::Uninitialized);
+    char *at = frame.data();
+    qToBigEndian<quint32>(total, at);
+    qToBigEndian<quint32>(quint32(headersLength), at + 4);
+    qToBigEndian<quint32>(crc32(at, 8), at + 8);
+    at += preludeSize;
+    for (const auto &[name, value] : headerBytes) {
+        *at++ = char(name.size());
+        at = std::copy(name.cbegin(), name.cend(), at);
+        *at++ = char(stringValue);
+        qToBigEndian<quint16>(quint16(value.size()), at);
+        at = std::copy(value.cbegin(), value.cend(), at + 2);
+    }
+    at = std::copy(payload.cbegin(), payload.cend(), at);
+    qToBigEndian<quint32>(crc32(frame.constData(), std::size_t(total - 4)), at);
     return frame;
 }

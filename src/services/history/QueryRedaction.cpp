@@ -1,5 +1,6 @@
 #include "services/history/QueryRedaction.h"
 
+#include <QList>
 #include <QRegularExpression>
 
 namespace {
@@ -32,17 +33,34 @@ const Rule rules[] = {
      R"(\1'[REDACTED]')"},
 };
 
+struct CompiledRule {
+    QRegularExpression expression;
+    QString replacement;
+};
+
+// Compiled once: every recorded statement goes through all of them on the main thread.
+const QList<CompiledRule> &compiledRules()
+{
+    static const QList<CompiledRule> compiled = [] {
+        QList<CompiledRule> list;
+        for (const Rule &rule : rules) {
+            QRegularExpression expression(QString::fromUtf8(rule.pattern), QRegularExpression::CaseInsensitiveOption);
+            if (expression.isValid())
+                list.append({std::move(expression), QString::fromUtf8(rule.replacement)});
+        }
+        return list;
+    }();
+    return compiled;
+}
+
 } // namespace
 
 RedactedStatement redactStatement(const QString &statement)
 {
     RedactedStatement result{statement, false};
-    for (const Rule &rule : rules) {
-        const QRegularExpression expression(QString::fromUtf8(rule.pattern), QRegularExpression::CaseInsensitiveOption);
-        if (!expression.isValid())
-            continue;
+    for (const CompiledRule &rule : compiledRules()) {
         QString replaced = result.text;
-        replaced.replace(expression, QString::fromUtf8(rule.replacement));
+        replaced.replace(rule.expression, rule.replacement);
         if (replaced != result.text) {
             result.text = replaced;
             result.wasSanitized = true;
@@ -53,8 +71,12 @@ RedactedStatement redactStatement(const QString &statement)
 
 std::optional<QString> tableNameInStatement(const QString &statement)
 {
-    for (const char *pattern : {R"((?:FROM|INTO|UPDATE|TABLE)\s+[`"']?(\w+)[`"']?)", R"((?:JOIN)\s+[`"']?(\w+)[`"']?)"}) {
-        const QRegularExpression expression(QString::fromUtf8(pattern), QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression expressions[] = {
+        QRegularExpression(QStringLiteral(R"((?:FROM|INTO|UPDATE|TABLE)\s+[`"']?(\w+)[`"']?)"),
+                           QRegularExpression::CaseInsensitiveOption),
+        QRegularExpression(QStringLiteral(R"((?:JOIN)\s+[`"']?(\w+)[`"']?)"), QRegularExpression::CaseInsensitiveOption),
+    };
+    for (const QRegularExpression &expression : expressions) {
         const QRegularExpressionMatch match = expression.match(statement);
         if (match.hasMatch())
             return match.captured(1);

@@ -183,7 +183,8 @@ QCoro::Task<void> TableDataController::runOperation(QPointer<TableDataController
         if (reload.skipNextRealtimeEvent)
             self->m_realtimeFeed->skipNextEvent();
         QCoro::Task<void> fetching = self->fetchData(
-            loadId, stopped, Fetch{reload.force, reload.includeSchema, false, reload.page, reload.pageSize, reload.filter});
+            loadId, stopped,
+            Fetch{reload.force, reload.includeSchema, false, reload.page, reload.pageSize, reload.filter, reload.keepShownPage});
         co_await std::move(fetching);
     }
     if (self && self->m_loadingTaskID == loadId && self->m_loadingTask) {
@@ -261,7 +262,11 @@ QCoro::Task<void> TableDataController::fetchPage(QPointer<TableDataController> s
     // The bar shows the page asked for at once; the row count stays until the new one arrives.
     self->m_pageInfo = PageInfo{qMax(1, fetch.page), qMax(1, fetch.pageSize), self->m_pageInfo.rowCount,
                                 self->m_pageInfo.isCounting};
-    self->setViewState(TableListViewState::loading());
+    // Showing loading would only make the views take the same page again; the bar still learns a read runs.
+    if (fetch.keepShownPage)
+        emit self->pageInfoChanged();
+    else
+        self->setViewState(TableListViewState::loading());
     DatabaseService *service = self->m_instance->databaseService();
     const QString table = self->m_tab->name();
     const std::optional<QString> schema = self->m_tab->databaseSchema();
@@ -483,14 +488,15 @@ void TableDataController::applyFilterTextAndReload()
     reloadFirstPage();
 }
 
-QCoro::Task<> TableDataController::reloadFirstPage()
+QCoro::Task<> TableDataController::reloadFirstPage(bool keepShownPage)
 {
     return startLoad(PageReload{.skipNextRealtimeEvent = false,
                       .force = true,
                       .includeSchema = false,
                       .page = 1,
                       .pageSize = defaultPageSize,
-                      .filter = m_currentActiveFilter});
+                      .filter = m_currentActiveFilter,
+                      .keepShownPage = keepShownPage});
 }
 
 std::optional<QString> TableDataController::activeFilter() const

@@ -72,8 +72,8 @@ public:
     // writes the filter first).
     void applyFilterTextAndReload();
     // Reads page 1 again, forced, with currentActiveFilter; done once that page shows (or a later
-    // load took its place).
-    QCoro::Task<> reloadFirstPage();
+    // load took its place). keepShownPage: see PageReload.
+    QCoro::Task<> reloadFirstPage(bool keepShownPage = false);
     // The engine's filter text for the tab's own column-equals-value filter.
     std::optional<QString> activeFilter() const;
     void markRowsDeleted(int rowIndex, const QString &tableName) override;
@@ -111,6 +111,7 @@ private:
         int page = 1;
         int pageSize = defaultPageSize;
         std::optional<QString> filter;
+        bool keepShownPage = false;
     };
     // The running load: its stop flag (set when it is cancelled).
     struct LoadingTask {

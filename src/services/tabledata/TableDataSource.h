@@ -30,7 +30,8 @@ public:
         friend bool operator==(const LoadIfNeeded &, const LoadIfNeeded &) = default;
     };
     // Refresh, paging, sorting and filtering. force bypasses the cached page; includeSchema reads
-    // the schema when it is missing; without a filter the active one stays.
+    // the schema when it is missing; without a filter the active one stays; keepShownPage leaves
+    // the page shown as it is until the new one comes, in place of showing loading meanwhile.
     struct PageReload {
         bool skipNextRealtimeEvent = true;
         bool force = true;
@@ -38,6 +39,7 @@ public:
         int page = 1;
         int pageSize = defaultPageSize;
         std::optional<QString> filter;
+        bool keepShownPage = false;
         friend bool operator==(const PageReload &, const PageReload &) = default;
     };
     using LoadOperation = std::variant<LoadIfNeeded, PageReload>;
@@ -95,7 +97,7 @@ public:
     virtual QCoro::Task<> saveModifications() = 0;
     virtual QCoro::Task<> saveSchemaModifications() = 0;
 
-    // Changes come with dataChanged, or pageInfoChanged when only the count came. The default is
+    // Changes come with dataChanged, or pageInfoChanged when only the bar's figures changed. The default is
     // one empty page.
     virtual PageInfo pageInfo() const { return {}; }
 
@@ -117,7 +119,7 @@ public:
 
 signals:
     void dataChanged();       // view state, cached rows, schema, indexes, select-last-row request
-    void pageInfoChanged();   // the row count alone, once counted (the rows shown stay as they are)
+    void pageInfoChanged();   // the page bar's figures alone: the count came, or a read started (the rows shown stay)
     void filterInputsChanged();
     void highlightsChanged();
     void errorsChanged();

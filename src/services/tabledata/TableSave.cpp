@@ -87,10 +87,10 @@ QCoro::Task<> TableSave::saveRows()
     }
     if (!self)
         co_return;
-    // The written values stay drawn as pending edits until the page read again shows them, and
-    // the save runs until then; the live subscription brings a Convex table's rows.
+    // The written values stay drawn as pending edits over the page shown until the page read again
+    // shows them, and the save runs until then; the live subscription brings a Convex table's rows.
     if (!written.isEmpty() && !isConvex) {
-        QCoro::Task<> reloading = m_data.reloadFirstPage();
+        QCoro::Task<> reloading = m_data.reloadFirstPage(true);
         co_await std::move(reloading);
         if (!self)
             co_return;

@@ -62,6 +62,10 @@ FloatingActionBar::FloatingActionBar(NotificationCenter &notifications, QWidget 
     m_restoreDeleted->setObjectName(QStringLiteral("RestoreDeletedButton"));
     m_commit = new QPushButton(tr("Commit"), m_controls);
     m_modeToggle = new QPushButton(tr("Structure"), m_controls);
+    // Reached with Tab, never by a click, as the bar's symbols: a click leaves the focus in the grid
+    // (a commit then ends its editing itself).
+    for (QPushButton *button : {m_newRecord, m_discard, m_restoreDeleted, m_commit, m_modeToggle})
+        button->setFocusPolicy(Qt::TabFocus);
     m_aiSearchButton = barButton(QStringLiteral("sparkles"), tr("AI Search"), m_controls);
     m_aiSearchButton->setObjectName(QStringLiteral("AISearchButton"));
     m_filterButton = barButton(QStringLiteral("line.3.horizontal.decrease.circle"), tr("Filter"), m_controls);

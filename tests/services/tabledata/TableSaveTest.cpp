@@ -70,6 +70,7 @@ QString drawnText(const TableDataController &controller, int row, const QString 
 
 // The page read after a save can take a while on a large table; at no turn of the event loop
 // may the saved cell show its old value, and the save runs ("Saving…") until that page shows.
+// The page shown stays in place meanwhile: no loading state makes the views take it again.
 TEST_F(TableDataControllerTest, ASavedValueNeverGoesBackOnScreenWhileThePageIsReadAgain)
 {
     auto controller = loadedController();
@@ -81,11 +82,13 @@ TEST_F(TableDataControllerTest, ASavedValueNeverGoesBackOnScreenWhileThePageIsRe
     }
     QStringList drawn;
     QList<bool> saving;
+    int loadingTurns = 0;
     QTimer everyTurn;
     everyTurn.setInterval(0);
     QObject::connect(&everyTurn, &QTimer::timeout, [&] {
         drawn.append(drawnText(*controller, 0, "name"));
         saving.append(controller->isProcessingUpdates());
+        loadingTurns += controller->viewState().kind == TableListViewState::Kind::loading ? 1 : 0;
     });
     everyTurn.start();
     QCoro::Task<> save = controller->saveModifications();
@@ -102,6 +105,7 @@ TEST_F(TableDataControllerTest, ASavedValueNeverGoesBackOnScreenWhileThePageIsRe
 
     ASSERT_GT(drawn.size(), 20);
     EXPECT_FALSE(drawn.contains("a")) << drawn.join(",").toStdString();
+    EXPECT_EQ(loadingTurns, 0) << "the page shown went to loading while it was read again";
     EXPECT_EQ(drawn.last(), "saved");
     EXPECT_EQ(saving.first(), true);
     EXPECT_EQ(saving.last(), false);

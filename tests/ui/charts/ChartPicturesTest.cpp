@@ -149,17 +149,25 @@ TEST(ChartPictures, LinesAndColumnsDrawAsKept)
     QLocale::setDefault(before);
 }
 
-// Dense lines, drawn partly aside and laid over the rest, land where the view sits in its window.
-TEST(ChartPictures, DenseLinesDrawAlikeWhereverTheViewSits)
+// Dense lines and columns, drawn partly aside and laid over the rest, land where the view sits in
+// its window.
+TEST(ChartPictures, DenseMarksDrawAlikeWhereverTheViewSits)
 {
-    LineChartView atCorner, inside;
-    atCorner.setPoints(dense());
-    inside.setPoints(dense());
-    const QImage cornerPicture = picture(atCorner);
-    const PictureDistance apart = distance(cornerPicture, picture(inside, 13));
-    EXPECT_EQ(apart.farShare, 0);
-    EXPECT_LT(apart.meanDifference, 0.01);
-    EXPECT_GT(renderedColourCount(cornerPicture), 20);
+    const PictureCase cases[] = {
+        {"line", [] { return std::make_unique<LineChartView>(); }, dense},
+        {"grouped", [] { return columns(ChartType::groupedColumn); }, dense},
+        {"stacked", [] { return columns(ChartType::stackedColumn); }, dense},
+    };
+    for (const PictureCase &c : cases) {
+        std::unique_ptr<CategoryChartView> atCorner = c.make(), inside = c.make();
+        atCorner->setPoints(c.points());
+        inside->setPoints(c.points());
+        const QImage cornerPicture = picture(*atCorner);
+        const PictureDistance apart = distance(cornerPicture, picture(*inside, 13));
+        EXPECT_EQ(apart.farShare, 0) << c.name;
+        EXPECT_LT(apart.meanDifference, 0.01) << c.name;
+        EXPECT_GT(renderedColourCount(cornerPicture), 20) << c.name;
+    }
 }
 
 } // namespace

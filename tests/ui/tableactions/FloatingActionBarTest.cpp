@@ -50,6 +50,23 @@ TEST(FloatingActionBar, AnswersRecordAndRefreshRequestsForItsOwnTableOnly)
     EXPECT_EQ(refreshes.front(), std::make_tuple(1, FloatingActionBar::defaultPageSize, false));
 }
 
+// A click on the bar leaves the keyboard where the person was (the grid; a commit ends its editing
+// itself): taking the focus would repaint the grid as it loses it before the click is even answered.
+// The buttons are still reached with Tab.
+TEST(FloatingActionBar, ItsButtonsTakeNoFocusFromAClick)
+{
+    NotificationCenter notifications;
+    FloatingActionBar bar(notifications);
+    QStringList checked;
+    for (QPushButton *button : bar.findChildren<QPushButton *>()) {
+        EXPECT_FALSE(button->focusPolicy() & Qt::ClickFocus) << button->text().toStdString();
+        EXPECT_TRUE(button->focusPolicy() & Qt::TabFocus) << button->text().toStdString();
+        checked.append(button->text());
+    }
+    for (const char *name : {"New Row", "Discard", "Restore Deleted", "Commit", "Structure"})
+        EXPECT_TRUE(checked.contains(QString::fromLatin1(name))) << name << " in " << checked.join(", ").toStdString();
+}
+
 TEST(FloatingActionBar, TheFilterTogglePostsWithItsWindowOnly)
 {
     NotificationCenter notifications;

@@ -72,16 +72,23 @@ std::optional<qint64> thinkingDuration(const QString &openingLine)
     return value ? signedInteger(*value) : std::nullopt;
 }
 
+// Three or more of one of "-", "*" and "_", spaces between them left out; read in place, as every
+// line of an answer is asked.
 bool isHorizontalRule(const QString &line)
 {
-    QString compact = line;
-    compact.remove(u' ');
-    if (compact.size() < 3)
-        return false;
-    const QChar first = compact.at(0);
-    if (first != u'-' && first != u'*' && first != u'_')
-        return false;
-    return std::all_of(compact.cbegin(), compact.cend(), [first](QChar c) { return c == first; });
+    QChar mark;
+    qsizetype marks = 0;
+    for (const QChar c : line) {
+        if (c == u' ')
+            continue;
+        if (marks == 0 && c != u'-' && c != u'*' && c != u'_')
+            return false;
+        if (marks > 0 && c != mark)
+            return false;
+        mark = c;
+        ++marks;
+    }
+    return marks >= 3;
 }
 
 class Parser

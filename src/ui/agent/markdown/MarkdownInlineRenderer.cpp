@@ -11,6 +11,7 @@
 #include <QUrl>
 
 #include <algorithm>
+#include <optional>
 #include <vector>
 
 namespace MarkdownInlineRenderer {
@@ -132,6 +133,26 @@ void insertMatch(QTextCursor &cursor, const InlineMatch &match, const QTextCharF
     cursor.insertText(withLineBreaks(match.content), format);
 }
 
+// The plain text's format. Labels are filled one after another in a few fonts and colours, and
+// setting a font sets a score of properties: the last format made is kept for the next text.
+QTextCharFormat baseFormat(const QFont &font, const QColor &color)
+{
+    struct Made {
+        QFont font;
+        QColor color;
+        QTextCharFormat format;
+    };
+    // Never destroyed: a font let go after the application is gone would reach for its font caches.
+    static auto *const last = new std::optional<Made>;
+    if (!*last || (*last)->font != font || (*last)->color != color) {
+        QTextCharFormat format;
+        format.setFont(font);
+        format.setForeground(color);
+        *last = Made{font, color, format};
+    }
+    return (*last)->format;
+}
+
 } // namespace
 
 QTextBlockFormat blockFormat()
@@ -153,9 +174,7 @@ bool isOpenableLink(const QUrl &url)
 
 void renderInlineMarkdown(QTextCursor &cursor, const QString &text, const QFont &font, const QColor &color, bool dark)
 {
-    QTextCharFormat base;
-    base.setFont(font);
-    base.setForeground(color);
+    const QTextCharFormat base = baseFormat(font, color);
     // One edit: a document with a layout lays the paragraph out once, not again after every piece.
     cursor.beginEditBlock();
     qsizetype done = 0;

@@ -1,6 +1,7 @@
 #include "ui/charts/qtcharts/BarChartView.h"
 
 #include "services/notebook/ChartSeries.h"
+#include "ui/charts/qtcharts/ChartMarkGroups.h"
 #include "ui/charts/qtcharts/ChartSeriesPalette.h"
 
 #include <QBarSeries>
@@ -12,6 +13,15 @@
 #include <QStackedBarSeries>
 
 #include <algorithm>
+#include <vector>
+
+namespace {
+
+// Filling antialiased bars is most of a dense column chart's frame, so groups of sets draw at
+// once; a group takes this many bars at the least.
+constexpr std::size_t barsPerGroup = 256;
+
+} // namespace
 
 BarChartView::BarChartView(ChartType chartType, QWidget *parent) : CategoryChartView(parent), m_chartType(chartType) { }
 
@@ -79,11 +89,19 @@ void BarChartView::paintMarks(QPainter *painter)
     const qreal width = m_bars->barWidth();
     const bool stacked = qobject_cast<QStackedBarSeries *>(m_bars) != nullptr;
     QList<qreal> above(categories().size(), 0), below(categories().size(), 0);
-    painter->setClipRect(chart()->plotArea());
+    // Read here, on the view's thread, for groups that paint on others.
+    struct SetBars {
+        QPen pen;
+        QBrush brush;
+        QList<QRectF> rects;
+    };
+    std::vector<SetBars> bars(size_t(sets.size()));
+    std::size_t barCount = 0;
     for (qsizetype s = 0; s < sets.size(); ++s) {
         const QBarSet *set = sets.at(s);
-        painter->setPen(set->pen());
-        painter->setBrush(set->brush());
+        SetBars &setBars = bars[size_t(s)];
+        setBars.pen = set->pen();
+        setBars.brush = set->brush();
         for (qsizetype c = 0; c < set->count() && c < categories().size(); ++c) {
             const qreal value = set->at(c);
             const qreal x = qreal(c) - width / 2;
@@ -96,7 +114,16 @@ void BarChartView::paintMarks(QPainter *painter)
                 bar = QRectF(position(m_bars, x + qreal(s) / setCount * width, value),
                              position(m_bars, x + qreal(s + 1) / setCount * width, 0));
             }
-            painter->drawRect(bar.normalized());
+            setBars.rects.append(bar.normalized());
         }
+        barCount += size_t(setBars.rects.size());
     }
+    ChartMarkGroups::paint(painter, chart()->plotArea(), bars.size(), barCount, barsPerGroup,
+                           [&](QPainter *groupPainter, std::size_t first, std::size_t last) {
+                               for (std::size_t s = first; s < last; ++s) {
+                                   groupPainter->setPen(bars[s].pen);
+                                   groupPainter->setBrush(bars[s].brush);
+                                   groupPainter->drawRects(bars[s].rects.constData(), int(bars[s].rects.size()));
+                               }
+                           });
 }

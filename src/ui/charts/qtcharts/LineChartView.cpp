@@ -1,6 +1,7 @@
 #include "ui/charts/qtcharts/LineChartView.h"
 
 #include "services/notebook/ChartSeries.h"
+#include "ui/charts/qtcharts/ChartMarkGroups.h"
 #include "ui/charts/qtcharts/ChartSeriesPalette.h"
 
 #include <QCategoryAxis>
@@ -8,19 +9,15 @@
 #include <QLegend>
 #include <QLineSeries>
 #include <QPainter>
-#include <QThread>
-#include <QtConcurrent/QtConcurrentMap>
 
 #include <algorithm>
-#include <numeric>
 
 namespace {
 
 // Stroking antialiased 2-pixel lines is most of a dense chart's frame, so groups of series draw
-// at once, each further group into a picture of its own blended over the frame in turn. A group
-// takes this many segments at the least: its picture's fill and blend cost about as much.
-constexpr qsizetype segmentsPerGroup = 256;
-constexpr qsizetype mostGroups = 4;
+// at once. A group takes this many segments at the least: its picture's fill and blend cost about
+// as much.
+constexpr std::size_t segmentsPerGroup = 256;
 
 } // namespace
 
@@ -55,13 +52,9 @@ void LineChartView::addMarks(QChart *chart, QCategoryAxis *xAxis, QCategoryAxis 
 
 // Series by series as the chart draws them: each segment a straight line under the pen, then a dot
 // on each point (the marker size its radius) over the series' own line and under the next series.
-// A later group's picture holds its lines' colour and coverage as they would land, so blending it
-// over the earlier groups' lines gives the picture of drawing them there.
 void LineChartView::paintMarks(QPainter *painter)
 {
-    const QRectF clip = marksClip();
-    painter->setClipRect(clip);
-    qsizetype segments = 0;
+    std::size_t segments = 0;
     for (PaintedLine &painted : m_lines) {
         painted.at.clear();
         if (!painted.series)
@@ -69,38 +62,12 @@ void LineChartView::paintMarks(QPainter *painter)
         painted.pen = painted.series->pen();
         for (const QPointF &value : std::as_const(painted.values))
             painted.at.append(position(painted.series, value.x(), value.y()));
-        segments += std::max<qsizetype>(0, painted.at.size() - 1);
+        segments += std::size_t(std::max<qsizetype>(0, painted.at.size() - 1));
     }
-    const QTransform device = painter->deviceTransform();
-    const qsizetype groups = ChartDotStamps::movesByWholePixels(device)
-        ? std::max<qsizetype>(1, std::min({segments / segmentsPerGroup, qsizetype(m_lines.size()), mostGroups,
-                                           qsizetype(QThread::idealThreadCount())}))
-        : 1;
-    const auto firstOf = [&](qsizetype group) { return size_t(group) * m_lines.size() / size_t(groups); };
-    if (groups == 1) {
-        paintLines(painter, 0, m_lines.size());
-        return;
-    }
-    const QRect area = device.mapRect(clip).toAlignedRect();
-    std::vector<QImage> pictures(size_t(groups - 1));
-    std::vector<qsizetype> later(size_t(groups - 1));
-    std::iota(later.begin(), later.end(), 1);
-    const QPainter::RenderHints hints = painter->renderHints();
-    QFuture<void> drawn = QtConcurrent::map(later, [&](qsizetype group) {
-        QImage &picture = pictures[size_t(group - 1)];
-        picture = QImage(area.size(), QImage::Format_ARGB32_Premultiplied);
-        picture.fill(Qt::transparent);
-        QPainter groupPainter(&picture);
-        groupPainter.setRenderHints(hints);
-        groupPainter.setTransform(device * QTransform::fromTranslate(-area.x(), -area.y()));
-        groupPainter.setClipRect(clip);
-        paintLines(&groupPainter, firstOf(group), firstOf(group + 1));
-    });
-    paintLines(painter, 0, firstOf(1));
-    drawn.waitForFinished();
-    const QPointF origin = device.inverted().map(QPointF(area.topLeft()));
-    for (const QImage &picture : std::as_const(pictures))
-        painter->drawImage(origin, picture);
+    ChartMarkGroups::paint(painter, marksClip(), m_lines.size(), segments, segmentsPerGroup,
+                           [this](QPainter *groupPainter, std::size_t first, std::size_t last) {
+                               paintLines(groupPainter, first, last);
+                           });
 }
 
 void LineChartView::paintLines(QPainter *painter, size_t first, size_t last)

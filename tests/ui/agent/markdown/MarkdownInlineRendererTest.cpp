@@ -141,6 +141,27 @@ TEST(MarkdownInlineRenderer, LinksShowTheirTargetAsTooltip)
     EXPECT_EQ(format.foreground().color(), SystemColors::color(SystemColor::controlAccent, false));
 }
 
+TEST(MarkdownInlineRenderer, EachTextTakesItsOwnFontAndColour)
+{
+    QFont larger = baseFont();
+    larger.setPixelSize(20);
+    const QColor other(200, 100, 50);
+    struct Case {
+        QFont font;
+        QColor color;
+    };
+    // Back to the first font and colour at the end, after two others in between.
+    for (const Case &c :
+         {Case{baseFont(), baseColor}, Case{larger, baseColor}, Case{larger, other}, Case{baseFont(), baseColor}}) {
+        QTextDocument document;
+        QTextCursor cursor(&document);
+        MarkdownInlineRenderer::renderInlineMarkdown(cursor, QStringLiteral("plain"), c.font, c.color, false);
+        const QTextCharFormat format = document.begin().begin().fragment().charFormat();
+        EXPECT_EQ(format.font().pixelSize(), c.font.pixelSize());
+        EXPECT_EQ(format.foreground().color(), c.color);
+    }
+}
+
 TEST(MarkdownInlineRenderer, ChipIsOneCharacterSizedByItsCodeAndLineFont)
 {
     QTextDocument document;
