@@ -106,6 +106,9 @@ HomeView::HomeView(const ViewEnvironment &environment, DockerContainerDiscoveryS
     column->setContentsMargins(0, 0, 8, pagePadding);
     column->setSpacing(24);
     m_recents = new RecentsSection(content);
+    // Hidden until rebuild finds recents: laid out while shown, its heading would load a font
+    // engine before the first frame even when the section stays empty.
+    m_recents->hide();
     column->addWidget(m_recents);
     m_list = new WorkspaceList(app.userDefaults, content);
     auto *padded = new QVBoxLayout;
