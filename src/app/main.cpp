@@ -7,9 +7,12 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QFont>
+#include <QFontMetrics>
 
 #include <fontconfig/fontconfig.h>
 
+#include <future>
 #include <thread>
 
 int main(int argc, char **argv)
@@ -17,12 +20,19 @@ int main(int argc, char **argv)
     // Opened beside the display connection: a first start builds the store meanwhile.
     auto store = std::make_unique<StoreOpening>(ObjectStore::defaultStorePath(), AppDelegate::storeModels());
     // Fontconfig reads its configuration files on its first use, which is the first window's: read
-    // meanwhile on a thread of their own, they are ready by then.
-    std::thread fontConfiguration([] { FcInit(); });
+    // meanwhile on a thread of their own, they are ready by then. Once the application exists, the
+    // same thread fills the font database and the default font's fallback families, which the first
+    // window's first text would otherwise wait for.
+    std::promise<QFont> applicationFont;
+    std::thread fontConfiguration([font = applicationFont.get_future()]() mutable {
+        FcInit();
+        QFontMetrics(font.get()).height();
+    });
     // A first start takes the forwarding socket meanwhile too.
     auto instanceCheck = std::make_unique<InstanceCheck>();
     StartupStep applicationStep("application object");
     QApplication app(argc, argv);
+    applicationFont.set_value(QApplication::font());
     QApplication::setApplicationName(QStringLiteral("Tavo"));
     QApplication::setApplicationVersion(QStringLiteral("0.1.0"));
     QApplication::setDesktopFileName(QStringLiteral("tavo"));
