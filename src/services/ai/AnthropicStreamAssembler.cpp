@@ -155,7 +155,11 @@ std::optional<QByteArray> bytesMember(const QByteArray &payload)
 } // namespace
 
 AnthropicStreamAssembler::AnthropicStreamAssembler(TextHandler onText, TextHandler onThinking)
-    : m_decoder([this](const EventStreamMessage &message) { handleMessage(message); }),
+    : m_decoder([this](const EventStreamMessage &message) {
+          if (m_observer)
+              m_observer(message);
+          handleMessage(message);
+      }),
       m_onText(std::move(onText)), m_onThinking(std::move(onThinking))
 {
 }
