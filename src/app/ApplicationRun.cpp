@@ -1,7 +1,6 @@
 #include "app/ApplicationRun.h"
 
 #include "app/AppDelegate.h"
-#include "app/InstanceForwarder.h"
 #include "app/OpenedURLRouting.h"
 #include "app/StoreOpening.h"
 #include "app/TerminationSignals.h"
@@ -11,7 +10,8 @@
 #include <QApplication>
 
 int runApplication(const QStringList &arguments, const QString &workingDirectory, const QString &socketPath,
-                   const std::function<void(AppDelegate &)> &afterLaunch, std::unique_ptr<StoreOpening> store)
+                   const std::function<void(AppDelegate &)> &afterLaunch, std::unique_ptr<StoreOpening> store,
+                   std::unique_ptr<InstanceCheck> instanceCheck)
 {
     QApplication::setQuitOnLastWindowClosed(true);
 
@@ -21,9 +21,11 @@ int runApplication(const QStringList &arguments, const QString &workingDirectory
     for (const QUrl &url : opened)
         forwarded.append(url.toString(QUrl::FullyEncoded));
     StartupStep forwarderStep("instance forwarder");
-    InstanceForwarder forwarder(socketPath);
-    if (forwarder.start(forwarded) == InstanceForwarder::Start::forwarded)
+    if (!instanceCheck)
+        instanceCheck = std::make_unique<InstanceCheck>(socketPath);
+    if (instanceCheck->finish(forwarded) == InstanceForwarder::Start::forwarded)
         return 0;
+    InstanceForwarder &forwarder = instanceCheck->forwarder();
     forwarderStep.end();
 
     StartupStep delegateStep("settings and services");

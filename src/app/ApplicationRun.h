@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/InstanceCheck.h"
 #include "app/StoreOpening.h"
 
 #include <QString>
@@ -16,6 +17,8 @@ class AppDelegate;
 // socketPath: the forwarding socket, empty for the default one. afterLaunch runs once the shell
 // has started, before the event loop (tests use it to reach the running program's services).
 // store: the default store, already being opened; without one the shell opens it when needed.
+// instanceCheck: the check for a running copy, already begun on the default socket; without one
+// it is made on socketPath.
 int runApplication(const QStringList &arguments, const QString &workingDirectory, const QString &socketPath = {},
                    const std::function<void(AppDelegate &)> &afterLaunch = {},
-                   std::unique_ptr<StoreOpening> store = nullptr);
+                   std::unique_ptr<StoreOpening> store = nullptr, std::unique_ptr<InstanceCheck> instanceCheck = nullptr);

@@ -63,13 +63,14 @@ namespace {
 const QByteArray takenReply = QByteArrayLiteral("ok\n");
 }
 
-InstanceForwarder::Delivery InstanceForwarder::deliver(const QStringList &arguments, QDeadlineTimer deadline) const
+InstanceForwarder::Delivery InstanceForwarder::deliver(const std::function<QStringList()> &arguments,
+                                                      QDeadlineTimer deadline) const
 {
     QLocalSocket socket;
     socket.connectToServer(m_socketPath);
     if (!socket.waitForConnected(int(qMin<qint64>(deadline.remainingTime(), 1000))))
         return Delivery::nobodyListens;
-    socket.write(encode(arguments));
+    socket.write(encode(arguments()));
     QByteArray reply;
     while (!reply.contains('\n')) {
         if (socket.bytesToWrite() > 0 && !socket.waitForBytesWritten(int(deadline.remainingTime())))
@@ -85,10 +86,16 @@ InstanceForwarder::Delivery InstanceForwarder::deliver(const QStringList &argume
 
 bool InstanceForwarder::forwardToRunningInstance(const QStringList &arguments, int timeoutMs) const
 {
-    return deliver(arguments, QDeadlineTimer(timeoutMs)) == Delivery::taken;
+    return deliver([&arguments] { return arguments; }, QDeadlineTimer(timeoutMs)) == Delivery::taken;
 }
 
 InstanceForwarder::Start InstanceForwarder::start(const QStringList &arguments, int patienceMs)
+{
+    return startAskingForArguments([&arguments] { return arguments; }, patienceMs);
+}
+
+InstanceForwarder::Start InstanceForwarder::startAskingForArguments(const std::function<QStringList()> &arguments,
+                                                                    int patienceMs)
 {
     const QDeadlineTimer deadline(patienceMs);
     for (;;) {

@@ -4,6 +4,7 @@
 #include <QObject>
 #include <QStringList>
 
+#include <functional>
 #include <optional>
 
 class QLocalServer;
@@ -34,6 +35,9 @@ public:
     // Hands the arguments to the listening copy or becomes it. A copy that holds the lock but does
     // not answer yet (it is starting) is waited for up to `patienceMs`.
     Start start(const QStringList &arguments, int patienceMs = 10000);
+    // The same, asking for the arguments only once a running copy answers: the check can begin
+    // before they are known, and a first start never needs them.
+    Start startAskingForArguments(const std::function<QStringList()> &arguments, int patienceMs = 10000);
     // One attempt; true when a running copy answered that it took the arguments.
     bool forwardToRunningInstance(const QStringList &arguments, int timeoutMs = 1000) const;
     // Listens when no other copy holds the lock, replacing a socket that a dead copy left behind;
@@ -51,7 +55,7 @@ signals:
 
 private:
     enum class Delivery { taken, nobodyListens, unanswered };
-    Delivery deliver(const QStringList &arguments, QDeadlineTimer deadline) const;
+    Delivery deliver(const std::function<QStringList()> &arguments, QDeadlineTimer deadline) const;
     bool takeLock();
     void releaseLock();
     void acceptConnection();

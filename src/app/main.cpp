@@ -1,5 +1,6 @@
 #include "app/AppDelegate.h"
 #include "app/ApplicationRun.h"
+#include "app/InstanceCheck.h"
 #include "app/StoreOpening.h"
 #include "platform/ExitWait.h"
 #include "platform/StartupClock.h"
@@ -18,6 +19,8 @@ int main(int argc, char **argv)
     // Fontconfig reads its configuration files on its first use, which is the first window's: read
     // meanwhile on a thread of their own, they are ready by then.
     std::thread fontConfiguration([] { FcInit(); });
+    // A first start takes the forwarding socket meanwhile too.
+    auto instanceCheck = std::make_unique<InstanceCheck>();
     StartupStep applicationStep("application object");
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Tavo"));
@@ -25,7 +28,8 @@ int main(int argc, char **argv)
     QApplication::setDesktopFileName(QStringLiteral("tavo"));
     Q_INIT_RESOURCE(tavo_resources);
     applicationStep.end();
-    const int result = runApplication(app.arguments().mid(1), QDir::currentPath(), {}, {}, std::move(store));
+    const int result = runApplication(app.arguments().mid(1), QDir::currentPath(), {}, {}, std::move(store),
+                                    std::move(instanceCheck));
     fontConfiguration.join();
     // The windows' drivers disconnect on threads of their own; exiting under them would crash.
     ExitWait::waitForAll(ExitWait::limit);
