@@ -1,8 +1,9 @@
-// A streamed Bedrock answer: AWS event-stream frames carrying Anthropic stream events. The body is
-// decoded whole and again in pieces of a length the input chooses (one byte at a time among them);
-// both readings hand on the same messages and stop at the same error, so the answer built of them
-// (once, its events' JSON being most of the work) is the same either way; the answer is a response
-// or an error, and a body cut inside a frame never passes for a whole answer.
+// A streamed Bedrock answer: AWS event-stream frames carrying Anthropic stream events. The assembler
+// is fed the body in pieces of a length the input chooses (one byte at a time among them); what its
+// decoder hands on matches the frames built here (or, for a body with other bytes, a reading of the
+// whole body) and stops at the same error, so the answer built of them is the one the whole body
+// gives; the answer is a response or an error, and a body cut inside a frame never passes for a
+// whole answer.
 //
 // The input's last byte is the piece length less one; the bytes before it are one line per frame,
 // so that the event JSON is what gets mutated (the checksums are made here):
@@ -94,29 +95,10 @@ Body bodyOf(const QByteArray &input)
     return body;
 }
 
-// The answer, the body fed in two pieces: all but its last byte (with a look at whether that passes
-// for a whole answer), then the last byte.
-Answer answerOf(const QByteArray &bytes)
+bool endsTheAnswer(const EventStreamMessage &message)
 {
-    Answer answer;
-    AnthropicStreamAssembler assembler([](const QString &) {}, [](const QString &) {});
-    try {
-        const qsizetype last = bytes.size() - 1;
-        if (last > 0) {
-            assembler.feed(bytes.constData(), last);
-            try {
-                (void)assembler.finish();
-                answer.cutPassed = true;
-            } catch (const BedrockError &) {
-            }
-        }
-        const qsizetype at = std::max<qsizetype>(last, 0);
-        assembler.feed(bytes.constData() + at, bytes.size() - at);
-        answer.response = assembler.finish();
-    } catch (const BedrockError &error) {
-        answer.failure = error.errorDescription();
-    }
-    return answer;
+    const QString type = message.header(QStringLiteral(":message-type"));
+    return type == QLatin1String("exception") || type == QLatin1String("error");
 }
 
 // Decodes the body whole, or in pieces of the given length. Reading every byte alone made each input
@@ -145,6 +127,59 @@ Decoding decode(const QByteArray &bytes, std::optional<qsizetype> pieceLength)
     return decoding;
 }
 
+// The assembler's own reading of the body, fed in pieces of the given length up to its last byte
+// (with a look at whether that passes for a whole answer), then the last byte: what its decoder
+// handed on, and the answer. Its decoding is the one in pieces unless an exception or error frame
+// ended the answer before the body ended; then the decoder alone reads the body in the same pieces.
+struct Reading {
+    Decoding pieces;
+    Answer answer;
+};
+
+Reading readingOf(const QByteArray &bytes, qsizetype pieceLength)
+{
+    Reading reading;
+    Decoding &decoding = reading.pieces;
+    AnthropicStreamAssembler assembler([](const QString &) {}, [](const QString &) {});
+    assembler.observeMessages([&decoding](const EventStreamMessage &message) { decoding.messages.append(message); });
+    qsizetype at = 0;
+    const auto feedUpTo = [&](qsizetype end) {
+        while (at < end) {
+            const qsizetype to = std::min(at + pieceLength, end);
+            assembler.feed(bytes.constData() + at, to - at);
+            at = to;
+            if (!assembler.hasPartialFrame())
+                decoding.frameEnds.append(to);
+        }
+    };
+    bool fed = false;
+    try {
+        const qsizetype last = bytes.size() - 1;
+        feedUpTo(std::max<qsizetype>(last, 0));
+        if (last > 0) {
+            try {
+                (void)assembler.finish();
+                reading.answer.cutPassed = true;
+            } catch (const BedrockError &) {
+            }
+        }
+        feedUpTo(bytes.size());
+        fed = true;
+        decoding.endsInsideFrame = assembler.hasPartialFrame();
+        reading.answer.response = assembler.finish();
+    } catch (const BedrockError &error) {
+        reading.answer.failure = error.errorDescription();
+        if (!fed && !decoding.messages.isEmpty() && endsTheAnswer(decoding.messages.last())) {
+            const QList<EventStreamMessage> handed = decoding.messages;
+            decoding = decode(bytes, pieceLength);
+            FUZZ_CHECK(decoding.messages.mid(0, handed.size()) == handed, QString::fromLatin1(bytes.toHex()));
+        } else if (!fed) {
+            decoding.failure = reading.answer.failure;
+        }
+    }
+    return reading;
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)
@@ -157,10 +192,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     // reads as whatever the decoder makes of it whole.
     const Decoding whole =
         body.hasRawBytes || !body.headersFit ? decode(body.bytes, std::nullopt) : Decoding{body.messages, {}, false, {}};
-    const Decoding pieces = decode(body.bytes, pieceLength);
+    const Reading reading = readingOf(body.bytes, pieceLength);
+    const Decoding &pieces = reading.pieces;
+    const Answer &answer = reading.answer;
     const auto described = [&] { return QStringLiteral("pieces of %1: ").arg(pieceLength) + QString::fromLatin1(body.bytes.toHex()); };
     FUZZ_CHECK(whole.sameReading(pieces), described());
-    const Answer answer = answerOf(body.bytes);
     FUZZ_CHECK(answer.response.has_value() != !answer.failure.isEmpty(), answer.failure);
     if (!body.hasRawBytes) {
         // Between frames only where a frame ends; a body cut inside its last frame is no answer.

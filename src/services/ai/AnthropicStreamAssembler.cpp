@@ -3,6 +3,7 @@
 #include "services/ai/AIErrors.h"
 #include "services/ai/BedrockDiagnostics.h"
 
+#include <algorithm>
 
 using anthropic::Json;
 
@@ -36,6 +37,27 @@ const Json *objectMember(const Json &object, const char *key)
 {
     const Json *value = member(object, key);
     return value && value->is_object() ? value : nullptr;
+}
+
+// Parses text that every reader here wants as an object. Text that cannot be one (after an optional
+// byte-order mark and white space it must open with '{' and close with '}') is refused before the
+// parser is asked: its error messages were most of the cost of a body of unreadable events.
+Json parseObject(const QByteArray &text)
+{
+    const char *begin = text.constBegin();
+    const char *end = text.constEnd();
+    const auto isSpace = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; };
+    const char *first = begin;
+    if (end - first >= 3 && std::equal(first, first + 3, "\xEF\xBB\xBF"))
+        first += 3;
+    while (first < end && isSpace(*first))
+        ++first;
+    const char *last = end;
+    while (last > first && isSpace(last[-1]))
+        --last;
+    if (last - first < 2 || *first != '{' || last[-1] != '}')
+        return Json(Json::value_t::discarded);
+    return Json::parse(begin, end, nullptr, false);
 }
 
 // Members of the wrong kind make the whole event unreadable, as a typed reader would.
@@ -122,7 +144,7 @@ std::optional<QByteArray> bytesMember(const QByteArray &payload)
 {
     if (auto plain = plainBytesMember(payload))
         return plain;
-    const Json chunk = Json::parse(payload.constData(), payload.constData() + payload.size(), nullptr, false);
+    const Json chunk = parseObject(payload);
     if (!chunk.is_object())
         return std::nullopt;
     if (auto text = stringMember(chunk, "bytes"))
@@ -133,7 +155,11 @@ std::optional<QByteArray> bytesMember(const QByteArray &payload)
 } // namespace
 
 AnthropicStreamAssembler::AnthropicStreamAssembler(TextHandler onText, TextHandler onThinking)
-    : m_decoder([this](const EventStreamMessage &message) { handleMessage(message); }),
+    : m_decoder([this](const EventStreamMessage &message) {
+          if (m_observer)
+              m_observer(message);
+          handleMessage(message);
+      }),
       m_onText(std::move(onText)), m_onThinking(std::move(onThinking))
 {
 }
@@ -143,8 +169,7 @@ void AnthropicStreamAssembler::handleMessage(const EventStreamMessage &message)
     const QString messageType = message.header(QStringLiteral(":message-type"));
     if (messageType == QLatin1String("exception")) {
         QString text = QString::fromUtf8(message.payload);
-        const Json payload = Json::parse(message.payload.constData(), message.payload.constData() + message.payload.size(),
-                                         nullptr, false);
+        const Json payload = parseObject(message.payload);
         if (payload.is_object())
             text = stringMember(payload, "message").value_or(text);
         throw BedrockError::streamError(message.header(QStringLiteral(":exception-type")) + QStringLiteral(": ") + text);
@@ -162,8 +187,7 @@ void AnthropicStreamAssembler::handleMessage(const EventStreamMessage &message)
     const auto decoded = QByteArray::fromBase64Encoding(*encoded, QByteArray::AbortOnBase64DecodingErrors);
     if (!decoded)
         return;
-    const QByteArray &eventBytes = decoded.decoded;
-    const Json event = Json::parse(eventBytes.constData(), eventBytes.constData() + eventBytes.size(), nullptr, false);
+    const Json event = parseObject(decoded.decoded);
     if (isReadableEvent(event))
         handleEvent(event);
 }

@@ -25,6 +25,8 @@ public:
     bool hasPartialFrame() const { return m_decoder.hasPartialFrame(); }
     // At the end of the body.
     BedrockAnthropicResponse finish();
+    // Sees each message as it is decoded, before it is handled.
+    void observeMessages(EventStreamDecoder::MessageHandler observer) { m_observer = std::move(observer); }
 
     struct ThinkingEntry {
         QString thinking;
@@ -44,6 +46,7 @@ private:
     void handleMessage(const EventStreamMessage &message);
     void handleEvent(const anthropic::Json &event);
 
+    EventStreamDecoder::MessageHandler m_observer;
     EventStreamDecoder m_decoder;
     TextHandler m_onText;
     TextHandler m_onThinking;

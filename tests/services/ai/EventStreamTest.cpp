@@ -168,9 +168,13 @@ TEST(AnthropicStreamAssembler, UnreadableEventsAreSkippedButBrokenStreamsFail)
     // Payloads that do not read (not JSON, bad base64, no type) are dropped; reading goes on.
     const QByteArray noise = EventStreamDecoder::encodeFrame({{":message-type", "event"}}, "not json") +
                              EventStreamDecoder::encodeFrame({{":message-type", "event"}}, R"({"bytes":"!!"})") +
-                             event(R"({"index":0})") +
-                             event(R"({"type":"content_block_delta","index":0,"delta":{"type":"text_delta","text":"x"}})") + stop;
-    EXPECT_EQ(assemble(noise).texts, QStringList{"x"});
+                             event(R"({"index":0})") + event(R"(["type"])") + event(R"({"type":"message_stop"} x)") +
+                             event(R"({"type":"content_block_delta","index":0,"delta":{"type":"text_delta","text":"x"}})") +
+                             // A byte-order mark and white space around an event are read past.
+                             event("\xEF\xBB\xBF \r\n{\"type\":\"content_block_delta\",\"index\":0,"
+                                   "\"delta\":{\"type\":\"text_delta\",\"text\":\"y\"}}\t\n") +
+                             stop;
+    EXPECT_EQ(assemble(noise).texts, (QStringList{"x", "y"}));
 
     const QByteArray whole = ai_fakes::bedrockTextStreamBody({QStringLiteral("a"), QStringLiteral("b")});
     auto failure = [](const QByteArray &body) {
@@ -187,6 +191,12 @@ TEST(AnthropicStreamAssembler, UnreadableEventsAreSkippedButBrokenStreamsFail)
                                  ai_fakes::exceptionFrame(QStringLiteral("throttlingException"), QStringLiteral("Too many requests")) +
                                  stop;
     EXPECT_EQ(failure(throttled), "Bedrock stream error: throttlingException: Too many requests");
+    EXPECT_EQ(failure(EventStreamDecoder::encodeFrame({{":message-type", "exception"}, {":exception-type", "validationException"}},
+                                                      " {\"message\":\"bad input\"}\n")),
+              "Bedrock stream error: validationException: bad input");
+    EXPECT_EQ(failure(EventStreamDecoder::encodeFrame({{":message-type", "exception"}, {":exception-type", "validationException"}},
+                                                      "[\"bad input\"]")),
+              "Bedrock stream error: validationException: [\"bad input\"]");
     EXPECT_EQ(failure(EventStreamDecoder::encodeFrame(
                   {{":message-type", "error"}, {":error-code", "InternalFailure"}, {":error-message", "boom"}}, {})),
               "Bedrock stream error: InternalFailure: boom");
