@@ -81,6 +81,9 @@ WorkspaceEmptyState::WorkspaceEmptyState(QWidget *parent) : QWidget(parent)
     message->setAlignment(Qt::AlignHCenter);
     message->setWordWrap(true);
     message->setProperty("secondaryText", true);
+    // The page's layout asks the column's height at the page's width, where the message takes fewer
+    // lines than in the column: its height at the column's width holds every line.
+    message->setMinimumHeight(message->heightForWidth(column->width()));
     texts->addWidget(title);
     texts->addWidget(message);
     layout->addLayout(texts);

@@ -216,6 +216,10 @@ TEST_F(HomeViewTest, HeaderRecentsAndEmptyState)
     EXPECT_TRUE(home->workspaceList()->emptyState()->isVisible());
     EXPECT_FALSE(home->workspaceList()->sortButton()->isVisible());
     EXPECT_TRUE(home->workspaceList()->createConnectionButton()->isVisible());
+    // The message wraps inside its column; every line of it is shown.
+    const auto *message = home->workspaceList()->emptyState()->findChild<QLabel *>("WorkspaceEmptyStateMessage");
+    ASSERT_TRUE(message);
+    EXPECT_GE(message->height(), message->heightForWidth(message->width()));
 
     for (int i = 0; i < 9; ++i)
         saveConnection(QStringLiteral("db %1").arg(i), DatabaseType::postgres, i);
