@@ -48,10 +48,11 @@ TEST_P(LongStatement, ItsRowsArriveAfterTwentySecondsAndStopEndsItLater)
     }
     std::vector<Outcome> outcomes(std::size(calls));
     std::vector<std::thread> threads;
+    // One start for all: the stop comes 17 s after it, whenever each thread begins.
+    const auto started = Clock::now();
     for (size_t i = 0; i < std::size(calls); ++i) {
         threads.emplace_back([&, i] {
             EngineUnderTest &engine = *engines[i];
-            const auto started = Clock::now();
             try {
                 if (calls[i] == Call::personsRead)
                     outcomes[i].rows = engine.driver().executeReadOnlyQuery(sleepingStatement(20), engine.schema());
