@@ -406,6 +406,9 @@ std::optional<double> parseDouble(const std::string &text)
     const double value = strtod_l(text.c_str(), &end, cLocale());
     if (end != text.c_str() + text.size())
         return std::nullopt;
+    // Extended JSON has one NaN: "-nan" and "nan(...)" set a sign or payload that "NaN" cannot print.
+    if (std::isnan(value))
+        return std::numeric_limits<double>::quiet_NaN();
     return value;
 }
 

@@ -350,6 +350,24 @@ TEST(ExtendedJSON, RoundTripsEveryBSONType)
     EXPECT_EQ(ExtendedJSON::formatDocument(parsed.get(), false, std::nullopt, 1, false, 2), printed);
 }
 
+// Text that parses prints as text that reads back to the same bytes and prints the same again.
+TEST(ExtendedJSON, ParsedTextRoundTripsThroughThePrinter)
+{
+    const QString cases[] = {
+        R"({"v": {"$numberDouble": "-NaN"}})",
+        R"j({"v": {"$numberDouble": "nan(0x5)"}})j",
+    };
+    for (const QString &text : cases) {
+        const BsonDocument parsed = ExtendedJSON::parseDocument(text);
+        const QString printed = ExtendedJSON::formatDocument(parsed.get());
+        const DecodingError failure = parseFailure(printed);
+        ASSERT_EQ(failure.description(), "parsed") << printed.toStdString();
+        const BsonDocument again = ExtendedJSON::parseDocument(printed);
+        EXPECT_TRUE(bson_equal(parsed.get(), again.get())) << printed.toStdString();
+        EXPECT_EQ(ExtendedJSON::formatDocument(again.get()), printed);
+    }
+}
+
 TEST(JSONDecoder, KeepsTheThreeNumberKindsApart)
 {
     JSONDecoder decoder(QByteArray(R"({"u": 18446744073709551615, "s": -9223372036854775808, "r": 2.5, "big": 18446744073709551616})"));
