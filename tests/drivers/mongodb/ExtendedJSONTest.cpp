@@ -353,9 +353,15 @@ TEST(ExtendedJSON, RoundTripsEveryBSONType)
 // Text that parses prints as text that reads back to the same bytes and prints the same again.
 TEST(ExtendedJSON, ParsedTextRoundTripsThroughThePrinter)
 {
+    const QString deepInteger = QStringLiteral("{\"a\": ") + nested(98, "[", "]", "3000000000") + QLatin1Char('}');
+    const QString deepDate = QStringLiteral("{\"a\": ")
+        + nested(97, "[", "]", R"({"$date": "0001-01-01T00:00:00+01:00"})") + QLatin1Char('}');
     const QString cases[] = {
         R"({"v": {"$numberDouble": "-NaN"}})",
         R"j({"v": {"$numberDouble": "nan(0x5)"}})j",
+        // The wrappers these print as reach the deepest level the reader takes.
+        deepInteger,
+        deepDate,
     };
     for (const QString &text : cases) {
         const BsonDocument parsed = ExtendedJSON::parseDocument(text);
@@ -365,6 +371,28 @@ TEST(ExtendedJSON, ParsedTextRoundTripsThroughThePrinter)
         const BsonDocument again = ExtendedJSON::parseDocument(printed);
         EXPECT_TRUE(bson_equal(parsed.get(), again.get())) << printed.toStdString();
         EXPECT_EQ(ExtendedJSON::formatDocument(again.get()), printed);
+    }
+}
+
+// A value whose printed wrappers would nest past the reader's limit is refused where it stands.
+TEST(ExtendedJSONParser, RefusesValuesThatWouldPrintTooDeep)
+{
+    const struct {
+        int arrays;
+        const char *innermost;
+    } cases[] = {
+        {99, "3000000000"},
+        {99, "-3000000000"},
+        {98, R"({"$date": "0001-01-01T00:00:00+01:00"})"},
+        {98, R"({"$date": "9999-12-31T23:59:59-01:00"})"},
+    };
+    for (const auto &c : cases) {
+        const DecodingError error =
+            parseFailure(QStringLiteral("{\"a\": ") + nested(c.arrays, "[", "]", c.innermost) + QLatin1Char('}'));
+        EXPECT_EQ(error.codingPath().join(QLatin1Char('.')), QStringLiteral("a") + QStringLiteral(".0").repeated(c.arrays))
+            << c.innermost;
+        EXPECT_TRUE(error.description().startsWith("Nesting is deeper than 100 levels once printed"))
+            << error.description().toStdString();
     }
 }
 
