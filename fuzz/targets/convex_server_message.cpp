@@ -7,6 +7,8 @@
 #include "convex-client/base_client/BaseConvexClient.h"
 #include "convex-client/value/JsonReading.h"
 
+#include <optional>
+
 namespace {
 
 using namespace convex;
@@ -49,7 +51,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
 {
     using namespace convex;
     const std::string_view input(reinterpret_cast<const char *>(data), size);
-    // The session is the same for every input: made once, and each input's client copied from it.
+    // The session is the same for every input: made once, and each input's client copied from it
+    // when its first message arrives (most inputs hold none, and copying the session and letting
+    // the copy go cost a tenth of their run).
     static const BaseConvexClient session = [] {
         BaseConvexClient made;
         for (const char *path : {"messages:list", "users:get", "tasks"})
@@ -62,7 +66,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         }
         return made;
     }();
-    BaseConvexClient client = session;
+    std::optional<BaseConvexClient> client;
 
     std::size_t start = 0;
     while (start <= input.size()) {
@@ -77,7 +81,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
             continue;
         }
         checkValues(message.value());
-        auto applied = client.receiveMessage(std::move(message).value());
+        if (!client)
+            client.emplace(session);
+        auto applied = client->receiveMessage(std::move(message).value());
         if (!applied.ok())
             FUZZ_CHECK(!applied.error().empty(), QString::fromUtf8(input.data(), qsizetype(input.size())));
     }

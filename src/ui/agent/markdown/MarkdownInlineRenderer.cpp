@@ -52,13 +52,10 @@ struct InlineMatch {
     Rule rule = Rule::link;
     QString content;
     QString target;
-
-    bool intersects(const InlineMatch &other) const
-    {
-        return std::max(start, other.start) < std::min(start + length, other.start + other.length);
-    }
 };
 
+// The accepted spans never overlap and are kept in order, so only the last one starting before a
+// span ends can overlap it; asking every earlier span made a long answer quadratic.
 std::vector<InlineMatch> acceptedMatches(const QString &text)
 {
     std::vector<InlineMatch> accepted;
@@ -68,17 +65,17 @@ std::vector<InlineMatch> acceptedMatches(const QString &text)
         auto it = pattern.expression.globalMatch(text);
         while (it.hasNext()) {
             const QRegularExpressionMatch found = it.next();
-            InlineMatch match{found.capturedStart(), found.capturedLength(), pattern.rule, found.captured(1),
-                              found.captured(2)};
-            const bool blocked = pattern.rule != Rule::link
-                && std::any_of(accepted.cbegin(), accepted.cend(),
-                               [&match](const InlineMatch &earlier) { return match.intersects(earlier); });
+            const qsizetype start = found.capturedStart();
+            const qsizetype end = found.capturedEnd();
+            const auto next = std::lower_bound(accepted.begin(), accepted.end(), end,
+                                               [](const InlineMatch &span, qsizetype at) { return span.start < at; });
+            const bool blocked = pattern.rule != Rule::link && next != accepted.begin()
+                && std::prev(next)->start + std::prev(next)->length > start;
             if (!blocked)
-                accepted.push_back(std::move(match));
+                accepted.insert(next,
+                                InlineMatch{start, end - start, pattern.rule, found.captured(1), found.captured(2)});
         }
     }
-    std::sort(accepted.begin(), accepted.end(),
-              [](const InlineMatch &a, const InlineMatch &b) { return a.start < b.start; });
     return accepted;
 }
 

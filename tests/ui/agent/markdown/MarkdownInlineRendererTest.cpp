@@ -87,6 +87,8 @@ TEST(MarkdownInlineRenderer, RendersSpansAndResolvesOverlaps)
         {QStringLiteral("**[x](https://e.com)**"), "[**][x]ua->https://e.com[**]"},
         {QStringLiteral("`a*b*c`"), "[`a][b]i[c`]"},
         {QStringLiteral("*a **b** c*"), "[*a ][b]b[ c*]"},
+        {QStringLiteral("**a *b** c*"), "[a *b]b[ c*]"},
+        {QStringLiteral("`x` *a **b** c **d** e* `y`"), "chip(x)[ *a ][b]b[ c ][d]b[ e* ]chip(y)"},
         {QStringLiteral("2 * 3 * 4"), "[2 ][ 3 ]i[ 4]"},
         {QStringLiteral("\\*x\\*"), "[\\][x\\]i"},
         {QStringLiteral("*a\nb*"), "[*a\nb*]"},
