@@ -86,8 +86,9 @@ Body bodyOf(const QByteArray &input)
             message = {{{QStringLiteral(":event-type"), QStringLiteral("chunk")}, {QStringLiteral(":message-type"), QStringLiteral("event")}},
                        "{\"bytes\":\"" + line.toBase64() + "\",\"p\":\"abcd\"}"};
         }
+        // A UTF-16 unit takes at most three bytes of UTF-8: only a long value is converted to be sure.
         for (const auto &header : message.headers)
-            body.headersFit = body.headersFit && header.second.toUtf8().size() <= 0xFFFF;
+            body.headersFit = body.headersFit && (header.second.size() <= 0xFFFF / 3 || header.second.toUtf8().size() <= 0xFFFF);
         body.bytes += EventStreamDecoder::encodeFrame(message.headers, message.payload);
         body.frameEnds.append(body.bytes.size());
         body.messages.append(std::move(message));

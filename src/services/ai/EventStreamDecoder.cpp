@@ -55,6 +55,9 @@ void EventStreamDecoder::feed(const char *data, qsizetype size)
                 size -= total;
                 continue;
             }
+            // The rest of the input is all of this frame, whose prelude is already checked.
+            m_buffer.append(data, size);
+            return;
         }
         // Take only what completes the current frame, so each frame is handled as soon as its
         // last byte is here and before anything after it is looked at.

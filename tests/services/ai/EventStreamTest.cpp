@@ -39,7 +39,7 @@ TEST(EventStreamDecoder, PublishedFrames)
 
     const QByteArray empty = hex("00000010 00000000 05c248eb 7d98c8ff");
     const QByteArray foo = hex("0000001d 00000000 fd528c5a 7b27666f6f273a27626172277d c3653936");
-    for (qsizetype piece : {qsizetype(1), qsizetype(5), qsizetype(1000)}) {
+    for (qsizetype piece : {qsizetype(1), qsizetype(5), qsizetype(13), qsizetype(1000)}) {
         const auto messages = decodeAll(empty + foo, piece);
         ASSERT_EQ(messages.size(), 2) << piece;
         EXPECT_TRUE(messages[0].payload.isEmpty());
