@@ -28,12 +28,10 @@ public:
         bool operator==(const Area &) const = default;
     };
 
-    // Takes the area's cells as they draw now. Gives the (row, column) of each cell that draws
+    // Takes the area's cells as they draw now. Gives the (column, row) of each cell that draws
     // otherwise than when last taken, or none when the whole area is to be drawn again: the first
-    // time, after forget(), or when the area or the row count moved.
+    // time, or when the area or the row count moved.
     std::optional<QList<QPoint>> take(const Area &area, const std::function<Cell(int row, int column)> &cellAt);
-    // The next take draws everything again.
-    void forget() { m_area.reset(); }
 
 private:
     std::optional<Area> m_area;
