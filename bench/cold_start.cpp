@@ -6,7 +6,9 @@
 // installed, the same figure for it under Xvfb, in alternating starts: from its start to its main
 // window being mapped (target: ours under a third of it).
 // Both programs find a session bus, as on a desktop: without one, the accessibility bridge of
-// either has D-Bus start a bus of its own (dbus-launch and a daemon) on every start.
+// either has D-Bus start a bus of its own (dbus-launch and a daemon) on every start. Both find an X
+// server that stays up between starts, as on a desktop, where a window manager stays connected:
+// with no client left, the server resets, and a start that connects meanwhile waits for the reset.
 // TAVO_BENCH_ROUNDS overrides the number of runs; TAVO_BENCH_PROGRAM times another build of the program
 // (an earlier one, copied with its lib/tavo folder beside its own), for figures before and after a change.
 
@@ -23,6 +25,8 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QThread>
+
+#include <xcb/xcb.h>
 
 #include <algorithm>
 #include <cmath>
@@ -228,11 +232,20 @@ int main(int argc, char **argv)
                                                    QStringLiteral("tcp"), QStringLiteral("-screen"), QStringLiteral("0"),
                                                    QStringLiteral("1920x1080x24")});
     xvfb.waitForStarted(10000);
+    // Connected until the end, as a desktop's window manager is: the server never resets between starts.
+    const QByteArray displayName = QStringLiteral(":%1").arg(display).toLatin1();
+    xcb_connection_t *desktopClient = nullptr;
     QElapsedTimer waited;
     waited.start();
-    while (!QFileInfo::exists(QStringLiteral("/tmp/.X11-unix/X%1").arg(display)) && waited.elapsed() < 10000)
+    while (xvfb.state() == QProcess::Running && waited.elapsed() < 10000) {
+        desktopClient = xcb_connect(displayName.constData(), nullptr);
+        if (!xcb_connection_has_error(desktopClient))
+            break;
+        xcb_disconnect(desktopClient);
+        desktopClient = nullptr;
         QThread::msleep(20);
-    if (xvfb.state() != QProcess::Running) {
+    }
+    if (!desktopClient) {
         std::printf("cold_start xvfb: Xvfb did not start\n");
         return 1;
     }
@@ -240,6 +253,7 @@ int main(int argc, char **argv)
     x11.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
     x11.insert(QStringLiteral("DISPLAY"), QStringLiteral(":%1").arg(display));
     passed = measure("cold_start xvfb", program, x11, runs, peer) && passed;
+    xcb_disconnect(desktopClient);
     xvfb.terminate();
     xvfb.waitForFinished(5000);
     bus.terminate();

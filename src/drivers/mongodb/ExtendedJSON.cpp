@@ -28,6 +28,12 @@ constexpr int maxPrintDepth = 200;
 constexpr qint64 firstISOMilliseconds = -62135596800000LL; // 0001-01-01T00:00:00Z
 constexpr qint64 lastISOMilliseconds = 253402300799999LL;  // 9999-12-31T23:59:59.999Z
 
+// Dates outside years 1 to 9999 print as milliseconds inside a "$numberLong" wrapper.
+bool printsAsISODate(qint64 milliseconds)
+{
+    return milliseconds >= firstISOMilliseconds && milliseconds <= lastISOMilliseconds;
+}
+
 // ---------- printing ----------
 
 std::string_view keyOf(const bson_iter_t &iter)
@@ -161,7 +167,7 @@ std::string valueText(const bson_iter_t &constIter, int depth)
         return bson_iter_bool(&iter) ? "true" : "false";
     case BSON_TYPE_DATE_TIME: {
         const qint64 milliseconds = bson_iter_date_time(&iter);
-        if (milliseconds < firstISOMilliseconds || milliseconds > lastISOMilliseconds)
+        if (!printsAsISODate(milliseconds))
             return wrapper("$date", wrapper("$numberLong", quoted(std::to_string(milliseconds))));
         return wrapper("$date", quoted(formatDateText(milliseconds)));
     }
@@ -317,6 +323,16 @@ void check(bool appended, const QStringList &path)
         fail(QStringLiteral("Document is too large"), path);
 }
 
+// A value at the key path sits in the object or array of level path.size() (the root is level 1).
+// A 64-bit integer read from a plain number, or a date read from text that prints as
+// milliseconds, prints inside wrapper objects its text did not have; in the deepest levels that
+// printed text would nest too deeply to read back, so the value is refused here.
+void checkPrintedDepth(const QStringList &path, int wrapperLevels)
+{
+    if (path.size() + wrapperLevels > JSONDecoder::maxDepth)
+        fail(QStringLiteral("Nesting is deeper than %1 levels once printed").arg(JSONDecoder::maxDepth), path);
+}
+
 const char *const wrapperKeys[] = {"$numberInt", "$numberLong", "$numberDouble", "$oid", "$numberDecimal",
                                    "$date", "$timestamp", "$binary", "$regex", "$regularExpression",
                                    "$minKey", "$maxKey", "$code", "$symbol", "$undefined", "$dbPointer"};
@@ -406,6 +422,9 @@ std::optional<double> parseDouble(const std::string &text)
     const double value = strtod_l(text.c_str(), &end, cLocale());
     if (end != text.c_str() + text.size())
         return std::nullopt;
+    // Extended JSON has one NaN: "-nan" and "nan(...)" set a sign or payload that "NaN" cannot print.
+    if (std::isnan(value))
+        return std::numeric_limits<double>::quiet_NaN();
     return value;
 }
 
@@ -553,6 +572,8 @@ void appendWrapper(bson_t *parent, const std::string &fieldKey, const std::strin
         std::optional<qint64> milliseconds;
         if (isText) {
             milliseconds = parseISODate(value.text());
+            if (milliseconds && !printsAsISODate(*milliseconds))
+                checkPrintedDepth(path, 2);
         } else if (isObject && value.object().size() == 1 && value.object().front().first == "$numberLong"
                    && value.object().front().second.kind() == Kind::text) {
             milliseconds = parseInteger(value.object().front().second.text(), std::numeric_limits<qint64>::min(),
@@ -650,6 +671,7 @@ void appendValue(bson_t *parent, const std::string &key, const JSONTreeValue &va
         if (number < 2147483648ULL) {
             check(bson_append_int32(parent, field, fieldLength, qint32(number)), path);
         } else if (number <= std::uint64_t(std::numeric_limits<qint64>::max())) {
+            checkPrintedDepth(path, 1);
             check(bson_append_int64(parent, field, fieldLength, qint64(number)), path);
         } else {
             fail(QStringLiteral("Integer %1 does not fit in a signed 64-bit integer").arg(number), path);
@@ -658,10 +680,12 @@ void appendValue(bson_t *parent, const std::string &key, const JSONTreeValue &va
     }
     case Kind::signedInteger: {
         const std::int64_t number = value.signedInteger();
-        if (number >= std::numeric_limits<qint32>::min() && number <= std::numeric_limits<qint32>::max())
+        if (number >= std::numeric_limits<qint32>::min() && number <= std::numeric_limits<qint32>::max()) {
             check(bson_append_int32(parent, field, fieldLength, qint32(number)), path);
-        else
+        } else {
+            checkPrintedDepth(path, 1);
             check(bson_append_int64(parent, field, fieldLength, number), path);
+        }
         return;
     }
     case Kind::real:

@@ -48,9 +48,6 @@ inline BsonDocument copyBsonDocument(const bson_t *document) { return BsonDocume
 // The one printer and the one parser of MongoDB Extended JSON text. What the printer writes,
 // the parser reads back to the same BSON types and values.
 struct ExtendedJSON {
-    // Nesting deeper than this fails to parse; deeper BSON prints as "unsupported_type".
-    static constexpr int maxDepth = 100;
-
     // Indented text of a document or an array (arrays print without their keys).
     static QString formatDocument(const bson_t *document, bool isArray = false,
                                   const std::optional<QString> &key = std::nullopt, int level = 0,

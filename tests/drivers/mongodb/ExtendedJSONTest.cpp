@@ -350,6 +350,52 @@ TEST(ExtendedJSON, RoundTripsEveryBSONType)
     EXPECT_EQ(ExtendedJSON::formatDocument(parsed.get(), false, std::nullopt, 1, false, 2), printed);
 }
 
+// Text that parses prints as text that reads back to the same bytes and prints the same again.
+TEST(ExtendedJSON, ParsedTextRoundTripsThroughThePrinter)
+{
+    const QString deepInteger = QStringLiteral("{\"a\": ") + nested(98, "[", "]", "3000000000") + QLatin1Char('}');
+    const QString deepDate = QStringLiteral("{\"a\": ")
+        + nested(97, "[", "]", R"({"$date": "0001-01-01T00:00:00+01:00"})") + QLatin1Char('}');
+    const QString cases[] = {
+        R"({"v": {"$numberDouble": "-NaN"}})",
+        R"j({"v": {"$numberDouble": "nan(0x5)"}})j",
+        // The wrappers these print as reach the deepest level the reader takes.
+        deepInteger,
+        deepDate,
+    };
+    for (const QString &text : cases) {
+        const BsonDocument parsed = ExtendedJSON::parseDocument(text);
+        const QString printed = ExtendedJSON::formatDocument(parsed.get());
+        const DecodingError failure = parseFailure(printed);
+        ASSERT_EQ(failure.description(), "parsed") << printed.toStdString();
+        const BsonDocument again = ExtendedJSON::parseDocument(printed);
+        EXPECT_TRUE(bson_equal(parsed.get(), again.get())) << printed.toStdString();
+        EXPECT_EQ(ExtendedJSON::formatDocument(again.get()), printed);
+    }
+}
+
+// A value whose printed wrappers would nest past the reader's limit is refused where it stands.
+TEST(ExtendedJSONParser, RefusesValuesThatWouldPrintTooDeep)
+{
+    const struct {
+        int arrays;
+        const char *innermost;
+    } cases[] = {
+        {99, "3000000000"},
+        {99, "-3000000000"},
+        {98, R"({"$date": "0001-01-01T00:00:00+01:00"})"},
+        {98, R"({"$date": "9999-12-31T23:59:59-01:00"})"},
+    };
+    for (const auto &c : cases) {
+        const DecodingError error =
+            parseFailure(QStringLiteral("{\"a\": ") + nested(c.arrays, "[", "]", c.innermost) + QLatin1Char('}'));
+        EXPECT_EQ(error.codingPath().join(QLatin1Char('.')), QStringLiteral("a") + QStringLiteral(".0").repeated(c.arrays))
+            << c.innermost;
+        EXPECT_TRUE(error.description().startsWith("Nesting is deeper than 100 levels once printed"))
+            << error.description().toStdString();
+    }
+}
+
 TEST(JSONDecoder, KeepsTheThreeNumberKindsApart)
 {
     JSONDecoder decoder(QByteArray(R"({"u": 18446744073709551615, "s": -9223372036854775808, "r": 2.5, "big": 18446744073709551616})"));
