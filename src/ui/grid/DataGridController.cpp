@@ -10,6 +10,7 @@
 #include "ui/grid/GridCellPresentation.h"
 #include "ui/grid/GridColumnLayout.h"
 #include "ui/grid/GridColumnState.h"
+#include "ui/grid/GridDrawnCells.h"
 #include "ui/grid/GridPendingEdits.h"
 #include "ui/grid/QueryResultTableModel.h"
 #include "ui/grid/QuickLookViewController.h"
@@ -99,6 +100,7 @@ struct DataGridController::State {
     bool reloadAfterAnimation = false;
     bool tableViewConfigured = false;
     bool applyingColumnState = false;
+    GridDrawnCells drawnCells;
     // A reload asked for by a post runs after it, once per main-loop turn.
     CoalescedCall reloadPass;
 };
@@ -500,10 +502,13 @@ void DataGridController::updateData(const std::optional<QueryResult> &result,
             d->model->endRemoveRows();
         }
     };
+    // Only the cells on screen that now draw otherwise, when the page keeps its rows and columns.
+    const bool sameCells = names == current && !current.isEmpty() && newRows == oldRows && !edited;
     if (names == current && !current.isEmpty()) {
         syncRows();
         refreshHeaderCells();
-        reloadData();
+        if (!sameCells)
+            reloadData();
     } else if (current.isEmpty()) {
         syncRows();
         rebuildTableColumns();
@@ -534,6 +539,47 @@ void DataGridController::updateData(const std::optional<QueryResult> &result,
     }
     if (d->cells.result())
         updateWidthsForNewColumns();
+    const std::optional<QList<QPoint>> changed =
+        d->drawnCells.take(visibleArea(), [this](int row, int column) { return drawnCell(row, column); });
+    if (sameCells) {
+        if (!changed)
+            reloadData();
+        else
+            for (const QPoint &cell : *changed)
+                reloadCell(cell.y(), cell.x());
+    }
+}
+
+GridDrawnCells::Area DataGridController::visibleArea() const
+{
+    GridDrawnCells::Area area;
+    area.rowCount = d->totalCount;
+    const QRect port = d->tableView->viewport()->rect();
+    const int rows = qMin(d->totalCount, d->tableView->numberOfRows());
+    if (rows <= 0 || port.isEmpty() || d->columnIdentifiers.isEmpty())
+        return area;
+    area.firstRow = qMax(0, d->tableView->rowAt(port.top()));
+    const int last = d->tableView->rowAt(port.bottom());
+    area.lastRow = last < 0 || last >= rows ? rows - 1 : last;
+    const int firstPosition = qMax(0, d->headerView->visualIndexAt(port.left()));
+    const int right = d->headerView->visualIndexAt(port.right());
+    const int lastPosition = right < 0 ? d->headerView->count() - 1 : right;
+    for (int position = firstPosition; position <= lastPosition; ++position)
+        if (const int logical = d->headerView->logicalIndex(position);
+            logical >= 0 && logical < d->columnIdentifiers.size() && !d->headerView->isSectionHidden(logical))
+            area.columns.append(logical);
+    return area;
+}
+
+GridDrawnCells::Cell DataGridController::drawnCell(int row, int column) const
+{
+    GridDrawnCells::Cell cell;
+    const QString &name = d->columnIdentifiers[column];
+    if (isEnumColumn(name))
+        cell.enumCell = d->cells.enumCell(row, name);
+    else
+        cell.display = d->cells.displayCell(row, name);
+    return cell;
 }
 
 void DataGridController::showFirstRow()

@@ -6,6 +6,7 @@
 #include "model/SchemaTypes.h"
 #include "services/tabledata/TableModificationTracker.h"
 #include "ui/grid/CustomTableView.h"
+#include "ui/grid/GridDrawnCells.h"
 #include "ui/grid/TableCellEditor.h"
 
 #include <QHash>
@@ -181,6 +182,8 @@ private:
     void addGridColumns(const QList<std::pair<QString, QString>> &columns);
     void rebuildTableColumns();
     void updateWidthsForNewColumns();
+    GridDrawnCells::Area visibleArea() const;
+    GridDrawnCells::Cell drawnCell(int row, int column) const;
     void resizeColumn(int logical, qreal width);
     void columnDidResize(int logical, int newSize);
     void columnDidMove();

@@ -172,9 +172,11 @@ int FilterBuilderButton::minimumShownWidth() const
 
 void FilterBuilderButton::setShownWidth(int width)
 {
+    // Every layout pass of the bar sets the width again; a button that keeps it is not drawn again
+    // (a new width repaints it, a new title did already).
     setFixedWidth(std::clamp(width, minimumShownWidth(), sizeHint().width()));
-    setToolTip(isElided() ? m_title : QString());
-    update();
+    if (const QString tip = isElided() ? m_title : QString(); tip != toolTip())
+        setToolTip(tip);
 }
 
 void FilterBuilderButton::paintButton(QPainter &painter, bool dark)

@@ -25,6 +25,7 @@ public:
         bool isModified = false;
         bool isMarkedForDeletion = false;
         std::optional<ConstraintInfo> foreignKey;
+        bool operator==(const DisplayCell &) const = default;
     };
     // What an enum cell offers and shows.
     struct EnumCell {
@@ -37,6 +38,7 @@ public:
         std::optional<QString> originalValue;
         std::optional<QString> selectedValue;
         bool isModified = false;
+        bool operator==(const EnumCell &) const = default;
     };
 
     // A read-only presentation shows every column read-only.

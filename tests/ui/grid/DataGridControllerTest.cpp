@@ -16,10 +16,13 @@
 
 #include <QAction>
 #include <QMenu>
+#include <QPaintEvent>
+#include <QRegion>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 
 using namespace grid_test;
@@ -309,6 +312,80 @@ TEST_F(DataGridControllerTest, ReloadsFollowTheTableNameAndWaitForSidebarAnimati
     settleGrid();
     EXPECT_GT(repaints, 0) << "the reload asked for meanwhile runs when the animation ends";
     grid.table()->viewport()->removeEventFilter(&counter);
+}
+
+// A page read again after a save changes a cell or two: only those are drawn again. The region a
+// paint covers is the union of the cells asked for, so anything else drawn shows in it.
+TEST_F(DataGridControllerTest, ADataUpdateDrawsAgainOnlyTheCellsThatDrawOtherwise)
+{
+    TableModificationTracker tracker;
+    const QueryResult page = numbered(6);
+    QList<std::optional<DatabaseRecordID>> ids;
+    for (int row = 0; row < 6; ++row)
+        ids.append(DatabaseRecordID::forRow(row, page));
+    tracker.setPage(ids);
+    DataGridController::Options options;
+    options.modificationTracker = &tracker;
+    Grid grid(page, std::nullopt, options);
+    QRegion painted;
+    struct Recorder : QObject {
+        QRegion *region;
+        bool eventFilter(QObject *, QEvent *event) override
+        {
+            if (event->type() == QEvent::Paint)
+                *region += static_cast<QPaintEvent *>(event)->region();
+            return false;
+        }
+    } recorder;
+    recorder.region = &painted;
+    QWidget *viewport = grid.table()->viewport();
+    viewport->installEventFilter(&recorder);
+    const auto cellRect = [&grid](int row, int column) {
+        return grid.table()->visualRect(grid.table()->model()->index(row, column));
+    };
+    const auto withName = [&page](int row, const QString &name) {
+        QueryResult changed = result({{"id", "integer"}, {"name", "text"}}, {});
+        for (int i = 0; i < page.rowCount(); ++i)
+            changed.appendRow({{"id", QueryRowInfo(integer(i + 1), "integer")},
+                               {"name", QueryRowInfo(text(i == row ? name : QStringLiteral("Row %1").arg(i + 1)), "text")}});
+        changed.totalCount = changed.rowCount();
+        return changed;
+    };
+    grid.coordinator->updateData(page, std::nullopt);
+    settleGrid();
+
+    struct Case {
+        const char *what;
+        std::function<void()> change;
+        std::function<QRegion()> expected;
+    };
+    const QList<Case> cases{
+        {"the same page again", [&] { grid.coordinator->updateData(page, std::nullopt); }, [] { return QRegion(); }},
+        {"one stored value changed", [&] { grid.coordinator->updateData(withName(2, "edited 3"), std::nullopt); },
+         [&] { return QRegion(cellRect(2, 1)); }},
+        {"a pending edit made",
+         [&] {
+             tracker.trackCellModification(4, "name", QStringLiteral("new 5"), QStringLiteral("Row 5"), "text");
+             grid.coordinator->updateData(withName(2, "edited 3"), std::nullopt);
+         },
+         [&] { return QRegion(cellRect(4, 1)); }},
+        {"the edit saved: stored and no longer pending",
+         [&] {
+             tracker.clearModifications({RowModificationType::update});
+             grid.coordinator->updateData(withName(4, "new 5"), std::nullopt);
+         },
+         // Row 2 goes back to its old name too.
+         [&] { return QRegion(cellRect(2, 1)) + QRegion(cellRect(4, 1)); }},
+        {"a row fewer", [&] { grid.coordinator->updateData(numbered(5), std::nullopt); },
+         [&] { return QRegion(viewport->rect()); }},
+    };
+    for (const Case &item : cases) {
+        painted = QRegion();
+        item.change();
+        settleGrid();
+        EXPECT_EQ(painted, item.expected()) << item.what;
+    }
+    viewport->removeEventFilter(&recorder);
 }
 
 TEST_F(DataGridControllerTest, HighlightsAndForeignKeys)

@@ -5,9 +5,13 @@
 #include "ui/grid/FilterBar.h"
 #include "ui/grid/FilterBuilderRowView.h"
 
+#include <QCoreApplication>
+#include <QEvent>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 namespace {
 
@@ -131,6 +135,65 @@ TEST(FilterBuilderBar, RowsLimitDeleteClearAndWidth)
 } // namespace
 
 namespace {
+
+// The tab hands the bar its inputs again on every change of its data (a save, a page read): the
+// same inputs draw nothing again, where a narrower bar redraws the labels it cuts.
+TEST(FilterBuilderBar, TheSameInputsAgainDrawNothing)
+{
+    NotificationCenter notifications;
+    QWidget window;
+    window.resize(900, 60);
+    auto *bar = new FilterBar(notifications, &window);
+    const QList<DatabaseSchemaInfo> columns{grid_schema("id"), grid_schema("qty")};
+    const QList<FilterCondition> conditions{
+        FilterCondition::make(FilterConjunction::whereClause, QStringLiteral("qty"), FilterOperator::equals, "42")};
+    bar->update(columns, {}, conditions);
+    bar->setGeometry(0, 0, 900, 44);
+    window.show();
+    int paints = 0;
+    struct Counter : QObject {
+        int *count;
+        bool eventFilter(QObject *, QEvent *event) override
+        {
+            if (event->type() == QEvent::Paint)
+                ++*count;
+            return false;
+        }
+    } counter;
+    counter.count = &paints;
+    bar->installEventFilter(&counter);
+    for (QWidget *child : bar->findChildren<QWidget *>())
+        child->installEventFilter(&counter);
+    const auto settle = [] {
+        for (int i = 0; i < 3; ++i)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    };
+    const auto anyCut = [bar] {
+        const QList<FilterBuilderButton *> actions = bar->findChildren<FilterBuilderButton *>();
+        return std::any_of(actions.begin(), actions.end(), [](FilterBuilderButton *b) { return b->isElided(); });
+    };
+    settle();
+    ASSERT_GT(paints, 0) << "the bar is drawn once it shows";
+    ASSERT_FALSE(anyCut());
+
+    paints = 0;
+    bar->update(columns, {}, conditions);
+    settle();
+    EXPECT_EQ(paints, 0);
+
+    // Narrow enough that the action labels end in "…".
+    bar->setGeometry(0, 0, 420, 44);
+    settle();
+    ASSERT_TRUE(anyCut());
+    paints = 0;
+    bar->update(columns, {}, conditions);
+    settle();
+    EXPECT_EQ(paints, 0) << "cut labels that stay cut";
+    bar->setGeometry(0, 0, 900, 44);
+    settle();
+    EXPECT_FALSE(anyCut());
+    EXPECT_GT(paints, 0) << "labels shown whole again";
+}
 
 // Every field of a row reads for a screen reader with what it filters on, and keeps saying so when
 // the row's column or operator changes, by the menus or by the owner.
