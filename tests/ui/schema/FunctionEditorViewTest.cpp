@@ -201,14 +201,15 @@ TEST_F(FunctionEditorOnServer, SavesTheEditedDefinitionAndReloadsTheObjectList)
     ASSERT_TRUE(confirmed);
     EXPECT_TRUE(savingWhileHeld);
     ASSERT_TRUE(waitUntil([view] { return !view->isSaving(); }, 10000));
+    // Read before anything else runs the event loop: the save is over only once the list is.
+    EXPECT_TRUE(listsTheFunction()) << "the object list of the function's schema is loaded again: "
+                                    << listedNames().join(QStringLiteral(", "));
 
     EXPECT_TRUE(alerts.empty()) << alerts.front().message;
     EXPECT_EQ(addOne(1), QStringLiteral("3")) << "the server runs the new definition";
     EXPECT_EQ(view->tab()->originalFunctionDefinition(), sent);
     EXPECT_FALSE(view->hasChanges());
     EXPECT_FALSE(view->saveButton()->isVisible());
-    EXPECT_TRUE(listsTheFunction()) << "the object list of the function's schema is loaded again: "
-                                    << listedNames().join(QStringLiteral(", "));
 }
 
 TEST_F(FunctionEditorOnServer, AServerErrorShowsInSaveErrorAndKeepsTheEdit)
