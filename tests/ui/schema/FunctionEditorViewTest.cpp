@@ -9,6 +9,7 @@
 #include "model/DatabaseTab.h"
 #include "model/QueryResult.h"
 #include "services/ConnectionInstance.h"
+#include "services/DatabaseDriverBox.h"
 #include "services/ApplicationEnvironment.h"
 #include "services/DatabaseService.h"
 #include "ui/editor/BoundCodeEditor.h"
@@ -26,6 +27,8 @@
 #include <QVBoxLayout>
 
 #include <gtest/gtest.h>
+
+#include <future>
 
 namespace {
 
@@ -45,12 +48,6 @@ void typeOver(FunctionEditorView *view, const QString &piece, const QString &rep
     const qint64 at = view->functionBody().indexOf(piece);
     ASSERT_GE(at, 0) << piece;
     codeViewOf(view)->editing().insertText(replacement, CharacterRange{at, qint64(piece.size())});
-}
-
-void insertAtEnd(FunctionEditorView *view, const QString &text)
-{
-    CodeView *code = codeViewOf(view);
-    code->editing().insertText(text, CharacterRange{qint64(code->string().size()), 0});
 }
 
 void typeAtEnd(FunctionEditorView *view, const QString &text)
@@ -191,19 +188,28 @@ TEST_F(FunctionEditorOnServer, SavesTheEditedDefinitionAndReloadsTheObjectList)
     typeOver(view, QStringLiteral("a + 1"), QStringLiteral("a + 2"));
     EXPECT_TRUE(view->saveButton()->isVisible());
     EXPECT_TRUE(view->saveButton()->isEnabled());
+    // A held driver job keeps the save queued behind it, so a server that answers at once
+    // cannot end the save before it is seen under way.
+    std::promise<void> gate;
+    auto held = onServer->database()->activeDriverBox()->run(
+        [opened = gate.get_future().share()](DatabaseDriver &) { opened.wait(); });
     view->saveButton()->click();
     const QString sent = view->functionBody();
-    ASSERT_TRUE(confirmSave(view));
-    EXPECT_TRUE(view->isSaving());
+    const bool confirmed = confirmSave(view);
+    const bool savingWhileHeld = view->isSaving();
+    gate.set_value();
+    ASSERT_TRUE(confirmed);
+    EXPECT_TRUE(savingWhileHeld);
     ASSERT_TRUE(waitUntil([view] { return !view->isSaving(); }, 10000));
+    // Read before anything else runs the event loop: the save is over only once the list is.
+    EXPECT_TRUE(listsTheFunction()) << "the object list of the function's schema is loaded again: "
+                                    << listedNames().join(QStringLiteral(", "));
 
     EXPECT_TRUE(alerts.empty()) << alerts.front().message;
     EXPECT_EQ(addOne(1), QStringLiteral("3")) << "the server runs the new definition";
     EXPECT_EQ(view->tab()->originalFunctionDefinition(), sent);
     EXPECT_FALSE(view->hasChanges());
     EXPECT_FALSE(view->saveButton()->isVisible());
-    EXPECT_TRUE(listsTheFunction()) << "the object list of the function's schema is loaded again: "
-                                    << listedNames().join(QStringLiteral(", "));
 }
 
 TEST_F(FunctionEditorOnServer, AServerErrorShowsInSaveErrorAndKeepsTheEdit)
@@ -238,20 +244,27 @@ TEST_F(FunctionEditorOnServer, EditsTypedWhileSavingStayUnsaved)
     EditorWindow editor(onServer->instance(), &alerts);
     FunctionEditorView *view = editor.view;
     ASSERT_TRUE(editor.waitLoaded());
-    // A statement the server takes a moment over, so the user can type while it runs.
     typeOver(view, QStringLiteral("a + 1"), QStringLiteral("a + 5"));
-    insertAtEnd(view, QStringLiteral(";\nSELECT pg_sleep(0.6);"));
     const QString sent = view->functionBody();
+    // A held driver job keeps the save under way while the user types.
+    std::promise<void> gate;
+    auto held = onServer->database()->activeDriverBox()->run(
+        [opened = gate.get_future().share()](DatabaseDriver &) { opened.wait(); });
     view->requestSave();
-    ASSERT_TRUE(confirmSave(view));
-    ASSERT_TRUE(view->isSaving());
-
+    const bool confirmed = confirmSave(view);
+    const bool savingWhileHeld = view->isSaving();
     typeAtEnd(view, QStringLiteral(" -- typed while saving"));
-    EXPECT_TRUE(view->isSaving()) << "the editor stays usable while the statement runs";
-    EXPECT_FALSE(view->saveButton()->isEnabled()) << "one save at a time";
+    const bool stillSaving = view->isSaving();
+    const bool saveEnabled = view->saveButton()->isEnabled();
     view->requestSave();
-    EXPECT_EQ(view->saveConfirmation(), nullptr);
+    const QMessageBox *secondConfirmation = view->saveConfirmation();
     view->saveFunction();
+    gate.set_value();
+    ASSERT_TRUE(confirmed);
+    ASSERT_TRUE(savingWhileHeld);
+    EXPECT_TRUE(stillSaving) << "the editor stays usable while the statement runs";
+    EXPECT_FALSE(saveEnabled) << "one save at a time";
+    EXPECT_EQ(secondConfirmation, nullptr);
     ASSERT_TRUE(waitUntil([view] { return !view->isSaving(); }, 10000));
     // A second save, had one started, runs on the same session before a later call: once that
     // call is answered it has finished and recorded its text.
