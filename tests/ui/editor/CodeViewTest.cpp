@@ -4,6 +4,7 @@
 #include "FakeLanguageService.h"
 #include "MarkedText.h"
 
+#include "support/PaintRecorder.h"
 #include "support/RenderFolder.h"
 #include "support/ShowActive.h"
 #include "support/WaitUntil.h"
@@ -617,16 +618,8 @@ TEST(CodeViewRendering, ALineThatGainsARowPaintsOnlyItself)
     view.setString(text);
     view.show();
     shownOnScreen(view);
-    struct PaintedArea : QObject {
-        QRegion region;
-        bool eventFilter(QObject *, QEvent *event) override
-        {
-            if (event->type() == QEvent::Paint)
-                region += static_cast<QPaintEvent *>(event)->region();
-            return false;
-        }
-    } painted;
-    view.viewport()->installEventFilter(&painted);
+    PaintRecorder painted;
+    painted.watch(view.viewport());
     const qint64 line2End = view.codeStorageDelegate()->lineMap.entry(2)->range.end() - 1;
     const std::vector<std::pair<const char *, std::function<void()>>> steps = {
         {"a wrap", [&] { view.editing().insertText(QStringLiteral(" AND b = 'a long string that wraps'"), {line2End, 0}); }},
@@ -635,7 +628,7 @@ TEST(CodeViewRendering, ALineThatGainsARowPaintsOnlyItself)
         {"a scroll up", [&] { view.verticalScrollBar()->setValue(view.rowHeight()); }},
     };
     for (const auto &[name, step] : steps) {
-        painted.region = QRegion();
+        painted.reset();
         step();
         const QImage partly = shownOnScreen(view);
         int paintedArea = 0;

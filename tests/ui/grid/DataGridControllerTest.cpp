@@ -1,4 +1,5 @@
 #include "GridTestSupport.h"
+#include "support/PaintRecorder.h"
 #include "support/QStringPrinting.h"
 
 #include "model/AppNotification.h"
@@ -281,37 +282,27 @@ TEST_F(DataGridControllerTest, DeleteTogglesStoredRowsAndSendsNewRowsFromTheHigh
 TEST_F(DataGridControllerTest, ReloadsFollowTheTableNameAndWaitForSidebarAnimations)
 {
     Grid grid(numbered(2));
-    int repaints = 0;
-    struct Counter : QObject {
-        int *count;
-        bool eventFilter(QObject *, QEvent *event) override
-        {
-            if (event->type() == QEvent::Paint)
-                ++*count;
-            return false;
-        }
-    } counter;
-    counter.count = &repaints;
-    grid.table()->viewport()->installEventFilter(&counter);
+    PaintRecorder repaints;
+    repaints.watch(grid.table()->viewport());
     settleGrid();
     const auto reloadFor = [&grid](const QVariantMap &info) {
         grid.notifications.post(AppNotification::tableReloadData, info);
         settleGrid();
     };
-    repaints = 0;
+    repaints.reset();
     reloadFor({{AppNotification::Key::tableName, QStringLiteral("orders")}});
-    EXPECT_EQ(repaints, 0) << "another table's reload";
+    EXPECT_EQ(repaints.count, 0) << "another table's reload";
     reloadFor({});
-    EXPECT_GT(repaints, 0);
+    EXPECT_GT(repaints.count, 0);
 
     grid.notifications.post(AppNotification::sidebarAnimationWillStart);
-    repaints = 0;
+    repaints.reset();
     reloadFor({{AppNotification::Key::tableName, QString()}});
-    EXPECT_EQ(repaints, 0) << "no reload while the sidebar animates";
+    EXPECT_EQ(repaints.count, 0) << "no reload while the sidebar animates";
     grid.notifications.post(AppNotification::sidebarAnimationDidEnd);
     settleGrid();
-    EXPECT_GT(repaints, 0) << "the reload asked for meanwhile runs when the animation ends";
-    grid.table()->viewport()->removeEventFilter(&counter);
+    EXPECT_GT(repaints.count, 0) << "the reload asked for meanwhile runs when the animation ends";
+    grid.table()->viewport()->removeEventFilter(&repaints);
 }
 
 // A page read again after a save changes a cell or two: only those are drawn again. The region a
@@ -327,19 +318,9 @@ TEST_F(DataGridControllerTest, ADataUpdateDrawsAgainOnlyTheCellsThatDrawOtherwis
     DataGridController::Options options;
     options.modificationTracker = &tracker;
     Grid grid(page, std::nullopt, options);
-    QRegion painted;
-    struct Recorder : QObject {
-        QRegion *region;
-        bool eventFilter(QObject *, QEvent *event) override
-        {
-            if (event->type() == QEvent::Paint)
-                *region += static_cast<QPaintEvent *>(event)->region();
-            return false;
-        }
-    } recorder;
-    recorder.region = &painted;
+    PaintRecorder painted;
     QWidget *viewport = grid.table()->viewport();
-    viewport->installEventFilter(&recorder);
+    painted.watch(viewport);
     const auto cellRect = [&grid](int row, int column) {
         return grid.table()->visualRect(grid.table()->model()->index(row, column));
     };
@@ -380,12 +361,12 @@ TEST_F(DataGridControllerTest, ADataUpdateDrawsAgainOnlyTheCellsThatDrawOtherwis
          [&] { return QRegion(viewport->rect()); }},
     };
     for (const Case &item : cases) {
-        painted = QRegion();
+        painted.reset();
         item.change();
         settleGrid();
-        EXPECT_EQ(painted, item.expected()) << item.what;
+        EXPECT_EQ(painted.region, item.expected()) << item.what;
     }
-    viewport->removeEventFilter(&recorder);
+    viewport->removeEventFilter(&painted);
 }
 
 TEST_F(DataGridControllerTest, HighlightsAndForeignKeys)

@@ -1,5 +1,6 @@
 #include "platform/NotificationCenter.h"
 #include "platform/UserDefaults.h"
+#include "support/PaintRecorder.h"
 #include "support/QStringPrinting.h"
 #include "ui/grid/FilterBuilderControls.h"
 #include "ui/grid/FilterBar.h"
@@ -150,20 +151,10 @@ TEST(FilterBuilderBar, TheSameInputsAgainDrawNothing)
     bar->update(columns, {}, conditions);
     bar->setGeometry(0, 0, 900, 44);
     window.show();
-    int paints = 0;
-    struct Counter : QObject {
-        int *count;
-        bool eventFilter(QObject *, QEvent *event) override
-        {
-            if (event->type() == QEvent::Paint)
-                ++*count;
-            return false;
-        }
-    } counter;
-    counter.count = &paints;
-    bar->installEventFilter(&counter);
+    PaintRecorder paints;
+    paints.watch(bar);
     for (QWidget *child : bar->findChildren<QWidget *>())
-        child->installEventFilter(&counter);
+        paints.watch(child);
     const auto settle = [] {
         for (int i = 0; i < 3; ++i)
             QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
@@ -173,26 +164,26 @@ TEST(FilterBuilderBar, TheSameInputsAgainDrawNothing)
         return std::any_of(actions.begin(), actions.end(), [](FilterBuilderButton *b) { return b->isElided(); });
     };
     settle();
-    ASSERT_GT(paints, 0) << "the bar is drawn once it shows";
+    ASSERT_GT(paints.count, 0) << "the bar is drawn once it shows";
     ASSERT_FALSE(anyCut());
 
-    paints = 0;
+    paints.reset();
     bar->update(columns, {}, conditions);
     settle();
-    EXPECT_EQ(paints, 0);
+    EXPECT_EQ(paints.count, 0);
 
     // Narrow enough that the action labels end in "…".
     bar->setGeometry(0, 0, 420, 44);
     settle();
     ASSERT_TRUE(anyCut());
-    paints = 0;
+    paints.reset();
     bar->update(columns, {}, conditions);
     settle();
-    EXPECT_EQ(paints, 0) << "cut labels that stay cut";
+    EXPECT_EQ(paints.count, 0) << "cut labels that stay cut";
     bar->setGeometry(0, 0, 900, 44);
     settle();
     EXPECT_FALSE(anyCut());
-    EXPECT_GT(paints, 0) << "labels shown whole again";
+    EXPECT_GT(paints.count, 0) << "labels shown whole again";
 }
 
 // Every field of a row reads for a screen reader with what it filters on, and keeps saying so when
