@@ -539,15 +539,19 @@ void DataGridController::updateData(const std::optional<QueryResult> &result,
     }
     if (d->cells.result())
         updateWidthsForNewColumns();
-    const std::optional<QList<QPoint>> changed =
-        d->drawnCells.take(visibleArea(), [this](int row, int column) { return drawnCell(row, column); });
+    const std::optional<QList<QPoint>> changed = d->drawnCells.take(visibleArea(), drawnCellReader());
     if (sameCells) {
         if (!changed)
-            reloadData();
+            d->tableView->viewport()->update();
         else
             for (const QPoint &cell : *changed)
-                reloadCell(cell.y(), cell.x());
+                d->tableView->viewport()->update(d->tableView->visualRect(d->model->index(cell.y(), cell.x())));
     }
+}
+
+std::function<GridDrawnCells::Cell(int, int)> DataGridController::drawnCellReader() const
+{
+    return [this](int row, int column) { return drawnCell(row, column); };
 }
 
 GridDrawnCells::Area DataGridController::visibleArea() const
@@ -608,6 +612,7 @@ void DataGridController::updateHighlights(const QSet<QString> &fields, const QSe
 
 void DataGridController::reloadData()
 {
+    d->drawnCells.forget();
     d->tableView->viewport()->update();
 }
 
@@ -620,6 +625,7 @@ void DataGridController::reloadRows(const QList<int> &rows)
         if (row >= 0 && row < d->tableView->numberOfRows())
             d->tableView->viewport()->update(d->tableView->visualRect(d->model->index(row, 0))
                                                 .united(d->tableView->visualRect(d->model->index(row, columns - 1))));
+    d->drawnCells.forget();
     d->tableView->viewport()->update();
 }
 
@@ -627,6 +633,7 @@ void DataGridController::reloadCell(int row, int column)
 {
     if (row < 0 || row >= d->tableView->numberOfRows() || column < 0 || column >= d->tableView->numberOfColumns())
         return;
+    d->drawnCells.redrawn(row, column, drawnCellReader());
     d->tableView->viewport()->update(d->tableView->visualRect(d->model->index(row, column)));
 }
 

@@ -184,6 +184,7 @@ private:
     void updateWidthsForNewColumns();
     GridDrawnCells::Area visibleArea() const;
     GridDrawnCells::Cell drawnCell(int row, int column) const;
+    std::function<GridDrawnCells::Cell(int, int)> drawnCellReader() const;
     void resizeColumn(int logical, qreal width);
     void columnDidResize(int logical, int newSize);
     void columnDidMove();

@@ -23,3 +23,12 @@ std::optional<QList<QPoint>> GridDrawnCells::take(const Area &area,
     m_cells = std::move(cells);
     return changed;
 }
+
+void GridDrawnCells::redrawn(int row, int column, const std::function<Cell(int row, int column)> &cellAt)
+{
+    if (!m_area || row < m_area->firstRow || row > m_area->lastRow)
+        return;
+    const qsizetype position = m_area->columns.indexOf(column);
+    if (position >= 0)
+        m_cells[(row - m_area->firstRow) * m_area->columns.size() + position] = cellAt(row, column);
+}

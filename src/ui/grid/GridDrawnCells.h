@@ -32,6 +32,11 @@ public:
     // otherwise than when last taken, or none when the whole area is to be drawn again: the first
     // time, or when the area or the row count moved.
     std::optional<QList<QPoint>> take(const Area &area, const std::function<Cell(int row, int column)> &cellAt);
+    // A cell drawn again between data updates (an edit made or undone) is kept as it draws now,
+    // so the next update compares with what is on screen.
+    void redrawn(int row, int column, const std::function<Cell(int row, int column)> &cellAt);
+    // The whole grid drawn again between data updates: the next update draws it all.
+    void forget() { m_area.reset(); }
 
 private:
     std::optional<Area> m_area;

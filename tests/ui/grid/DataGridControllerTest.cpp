@@ -16,6 +16,7 @@
 #include "ui/grid/TableDisplayCellView.h"
 
 #include <QAction>
+#include <QLineEdit>
 #include <QMenu>
 #include <QPaintEvent>
 #include <QRegion>
@@ -357,6 +358,20 @@ TEST_F(DataGridControllerTest, ADataUpdateDrawsAgainOnlyTheCellsThatDrawOtherwis
          },
          // Row 2 goes back to its old name too.
          [&] { return QRegion(cellRect(2, 1)) + QRegion(cellRect(4, 1)); }},
+        {"an edit typed, then read back as it was before (a trigger kept the stored value)",
+         [&] {
+             grid.coordinator->beginCellEditing(3, 1);
+             grid.coordinator->cellEditor()->textField()->setText(QStringLiteral("typed 4"));
+             // As when the focus leaves the field: the edit ends with its text, and nothing else opens.
+             grid.coordinator->cellEditor()->commit();
+             settleGrid();
+             ASSERT_TRUE(grid.coordinator->pendingEdits().cell(3, "name"));
+             ASSERT_FALSE(grid.coordinator->cellEditor()->isEditing());
+             painted.reset();
+             tracker.clearModifications({RowModificationType::update});
+             grid.coordinator->updateData(withName(4, "new 5"), std::nullopt);
+         },
+         [&] { return QRegion(cellRect(3, 1)); }},
         {"a row fewer", [&] { grid.coordinator->updateData(numbered(5), std::nullopt); },
          [&] { return QRegion(viewport->rect()); }},
     };
