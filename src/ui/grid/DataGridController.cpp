@@ -545,7 +545,7 @@ void DataGridController::updateData(const std::optional<QueryResult> &result,
             d->tableView->viewport()->update();
         else
             for (const QPoint &cell : *changed)
-                d->tableView->viewport()->update(d->tableView->visualRect(d->model->index(cell.y(), cell.x())));
+                repaintCell(cell.y(), cell.x());
     }
 }
 
@@ -634,6 +634,11 @@ void DataGridController::reloadCell(int row, int column)
     if (row < 0 || row >= d->tableView->numberOfRows() || column < 0 || column >= d->tableView->numberOfColumns())
         return;
     d->drawnCells.redrawn(row, column, drawnCellReader());
+    repaintCell(row, column);
+}
+
+void DataGridController::repaintCell(int row, int column)
+{
     d->tableView->viewport()->update(d->tableView->visualRect(d->model->index(row, column)));
 }
 

@@ -185,6 +185,7 @@ private:
     GridDrawnCells::Area visibleArea() const;
     GridDrawnCells::Cell drawnCell(int row, int column) const;
     std::function<GridDrawnCells::Cell(int, int)> drawnCellReader() const;
+    void repaintCell(int row, int column);
     void resizeColumn(int logical, qreal width);
     void columnDidResize(int logical, int newSize);
     void columnDidMove();
