@@ -52,40 +52,61 @@ struct Body {
     bool headersFit = true; // every header value within the 64 KiB a frame can say
 };
 
-QString rest(const QByteArray &line, qsizetype from)
+QString rest(QByteArrayView line, qsizetype from)
 {
-    return QString::fromUtf8(line.mid(from));
+    return QString::fromUtf8(line.sliced(from));
 }
 
-Body bodyOf(const QByteArray &input)
+// The frame a line stands for: its headers and payload.
+EventStreamMessage messageOf(QByteArrayView line)
+{
+    if (line.startsWith("!exception ")) {
+        const qsizetype space = line.indexOf(' ', 11);
+        const QString type = space < 0 ? rest(line, 11) : QString::fromUtf8(line.sliced(11, space - 11));
+        return {{{QStringLiteral(":message-type"), QStringLiteral("exception")}, {QStringLiteral(":exception-type"), type}},
+                space < 0 ? QByteArray() : line.sliced(space + 1).toByteArray()};
+    }
+    if (line.startsWith("!error ")) {
+        const qsizetype space = line.indexOf(' ', 7);
+        const QString code = space < 0 ? rest(line, 7) : QString::fromUtf8(line.sliced(7, space - 7));
+        const QString text = space < 0 ? QString() : rest(line, space + 1);
+        return {{{QStringLiteral(":message-type"), QStringLiteral("error")},
+                 {QStringLiteral(":error-code"), code},
+                 {QStringLiteral(":error-message"), text}},
+                {}};
+    }
+    if (line.startsWith("!payload "))
+        return {{{QStringLiteral(":message-type"), QStringLiteral("event")}}, line.sliced(9).toByteArray()};
+    // Built in one piece: the event lines are most of what is fuzzed.
+    static const QByteArray open = "{\"bytes\":\"";
+    static const QByteArray close = "\",\"p\":\"abcd\"}";
+    QByteArray payload;
+    payload.reserve(open.size() + (line.size() + 2) / 3 * 4 + close.size());
+    payload.append(open).append(QByteArray::fromRawData(line.data(), line.size()).toBase64()).append(close);
+    return {{{QStringLiteral(":event-type"), QStringLiteral("chunk")}, {QStringLiteral(":message-type"), QStringLiteral("event")}},
+            std::move(payload)};
+}
+
+Body bodyOf(QByteArrayView input)
 {
     Body body;
-    for (const QByteArray &line : input.split('\n')) {
-        EventStreamMessage message;
+    // Room for every frame at once: an event frame takes its line in base64 and about 80 bytes more.
+    const qsizetype lines = input.count('\n') + 1;
+    body.bytes.reserve(input.size() * 4 / 3 + lines * 96);
+    body.frameEnds.reserve(lines);
+    body.messages.reserve(lines);
+    for (qsizetype from = 0; from <= input.size();) {
+        qsizetype end = input.indexOf('\n', from);
+        if (end < 0)
+            end = input.size();
+        const QByteArrayView line = input.sliced(from, end - from);
+        from = end + 1;
         if (line.startsWith("!raw ")) {
-            body.bytes += line.mid(5);
+            body.bytes += line.sliced(5);
             body.hasRawBytes = true;
             continue;
         }
-        if (line.startsWith("!exception ")) {
-            const qsizetype space = line.indexOf(' ', 11);
-            const QString type = space < 0 ? rest(line, 11) : QString::fromUtf8(line.mid(11, space - 11));
-            message = {{{QStringLiteral(":message-type"), QStringLiteral("exception")}, {QStringLiteral(":exception-type"), type}},
-                       space < 0 ? QByteArray() : line.mid(space + 1)};
-        } else if (line.startsWith("!error ")) {
-            const qsizetype space = line.indexOf(' ', 7);
-            const QString code = space < 0 ? rest(line, 7) : QString::fromUtf8(line.mid(7, space - 7));
-            const QString text = space < 0 ? QString() : rest(line, space + 1);
-            message = {{{QStringLiteral(":message-type"), QStringLiteral("error")},
-                        {QStringLiteral(":error-code"), code},
-                        {QStringLiteral(":error-message"), text}},
-                       {}};
-        } else if (line.startsWith("!payload ")) {
-            message = {{{QStringLiteral(":message-type"), QStringLiteral("event")}}, line.mid(9)};
-        } else {
-            message = {{{QStringLiteral(":event-type"), QStringLiteral("chunk")}, {QStringLiteral(":message-type"), QStringLiteral("event")}},
-                       "{\"bytes\":\"" + line.toBase64() + "\",\"p\":\"abcd\"}"};
-        }
+        EventStreamMessage message = messageOf(line);
         // A UTF-16 unit takes at most three bytes of UTF-8: only a long value is converted to be sure.
         for (const auto &header : message.headers)
             body.headersFit = body.headersFit && (header.second.size() <= 0xFFFF / 3 || header.second.toUtf8().size() <= 0xFFFF);
@@ -188,7 +209,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     FuzzedDataProvider provider(data, size);
     const qsizetype pieceLength = provider.ConsumeIntegral<std::uint8_t>() + 1;
     const std::string lines = provider.ConsumeRemainingBytesAsString();
-    const Body body = bodyOf(QByteArray::fromStdString(lines));
+    const Body body = bodyOf(QByteArrayView(lines.data(), qsizetype(lines.size())));
     // A body of frames built here alone must read back as the frames built; one with other bytes
     // reads as whatever the decoder makes of it whole.
     const Decoding whole =

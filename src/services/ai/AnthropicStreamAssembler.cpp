@@ -17,12 +17,19 @@ const Json *member(const Json &object, const char *key)
     return &*it;
 }
 
-std::optional<QString> stringMember(const Json &object, const char *key)
+// A string member read in place, for members that are only looked at or compared.
+const std::string *textMember(const Json &object, const char *key)
 {
     const Json *value = member(object, key);
-    if (!value || !value->is_string())
+    return value && value->is_string() ? &value->get_ref<const std::string &>() : nullptr;
+}
+
+std::optional<QString> stringMember(const Json &object, const char *key)
+{
+    const std::string *text = textMember(object, key);
+    if (!text)
         return std::nullopt;
-    return QString::fromStdString(value->get_ref<const std::string &>());
+    return QString::fromStdString(*text);
 }
 
 std::optional<qint64> intMember(const Json &object, const char *key)
@@ -63,7 +70,7 @@ Json parseObject(const QByteArray &text)
 // Members of the wrong kind make the whole event unreadable, as a typed reader would.
 bool isReadableEvent(const Json &event)
 {
-    if (!event.is_object() || !stringMember(event, "type"))
+    if (!event.is_object() || !textMember(event, "type"))
         return false;
     auto kindIs = [&event](const char *key, bool (Json::*test)() const noexcept) {
         const Json *value = member(event, key);
@@ -73,7 +80,7 @@ bool isReadableEvent(const Json &event)
         !kindIs("content_block", &Json::is_object) || !kindIs("delta", &Json::is_object) ||
         !kindIs("usage", &Json::is_object))
         return false;
-    if (const Json *block = objectMember(event, "content_block"); block && !stringMember(*block, "type"))
+    if (const Json *block = objectMember(event, "content_block"); block && !textMember(*block, "type"))
         return false;
     return true;
 }
@@ -181,10 +188,11 @@ void AnthropicStreamAssembler::handleMessage(const EventStreamMessage &message)
         return;
 
     // An event payload that does not read is dropped; the stream goes on.
-    const auto encoded = bytesMember(message.payload);
+    auto encoded = bytesMember(message.payload);
     if (!encoded)
         return;
-    const auto decoded = QByteArray::fromBase64Encoding(*encoded, QByteArray::AbortOnBase64DecodingErrors);
+    // Decoded in place: the member is a copy of its own.
+    const auto decoded = QByteArray::fromBase64Encoding(std::move(*encoded), QByteArray::AbortOnBase64DecodingErrors);
     if (!decoded)
         return;
     const Json event = parseObject(decoded.decoded);
@@ -194,10 +202,10 @@ void AnthropicStreamAssembler::handleMessage(const EventStreamMessage &message)
 
 void AnthropicStreamAssembler::handleEvent(const Json &event)
 {
-    const QString type = *stringMember(event, "type");
+    const std::string &type = *textMember(event, "type");
     const std::optional<qint64> index = intMember(event, "index");
 
-    if (type == QLatin1String("message_start")) {
+    if (type == "message_start") {
         const Json *message = objectMember(event, "message");
         if (!message)
             return;
@@ -213,50 +221,51 @@ void AnthropicStreamAssembler::handleEvent(const Json &event)
             if (auto read = intMember(*usage, "cache_read_input_tokens"))
                 m_cacheReadTokens = read;
         }
-    } else if (type == QLatin1String("content_block_start")) {
+    } else if (type == "content_block_start") {
         const Json *block = objectMember(event, "content_block");
         if (!index || !block)
             return;
-        const QString blockType = *stringMember(*block, "type");
-        if (blockType == QLatin1String("text"))
+        const std::string &blockType = *textMember(*block, "type");
+        if (blockType == "text")
             m_textBlocks[*index] = QString();
-        else if (blockType == QLatin1String("thinking"))
+        else if (blockType == "thinking")
             m_thinkingBlocks[*index] = {};
-        else if (blockType == QLatin1String("tool_use"))
+        else if (blockType == "tool_use")
             m_toolBlocks[*index] = {stringMember(*block, "id").value_or(QString()),
                                     stringMember(*block, "name").value_or(QString()), QString()};
-        else if (blockType == QLatin1String("redacted_thinking"))
+        else if (blockType == "redacted_thinking")
             m_redactedBlocks[*index] = stringMember(*block, "data").value_or(QString());
-    } else if (type == QLatin1String("content_block_delta")) {
+    } else if (type == "content_block_delta") {
         const Json *delta = objectMember(event, "delta");
         if (!index || !delta)
             return;
-        const auto deltaType = stringMember(*delta, "type");
-        if (deltaType == QLatin1String("text_delta")) {
+        const std::string *deltaType = textMember(*delta, "type");
+        const auto deltaIs = [deltaType](const char *name) { return deltaType && *deltaType == name; };
+        if (deltaIs("text_delta")) {
             if (auto text = stringMember(*delta, "text")) {
                 m_textBlocks[*index] += *text;
                 m_onText(*text);
             }
-        } else if (deltaType == QLatin1String("thinking_delta")) {
+        } else if (deltaIs("thinking_delta")) {
             if (auto thinking = stringMember(*delta, "thinking")) {
                 if (auto it = m_thinkingBlocks.find(*index); it != m_thinkingBlocks.end())
                     it->second.thinking += *thinking;
                 m_onThinking(*thinking);
             }
-        } else if (deltaType == QLatin1String("signature_delta")) {
+        } else if (deltaIs("signature_delta")) {
             auto signature = stringMember(*delta, "signature");
             if (auto it = m_thinkingBlocks.find(*index); signature && it != m_thinkingBlocks.end())
                 it->second.signature += *signature;
-        } else if (deltaType == QLatin1String("input_json_delta")) {
+        } else if (deltaIs("input_json_delta")) {
             auto partial = stringMember(*delta, "partial_json");
             if (auto it = m_toolBlocks.find(*index); partial && it != m_toolBlocks.end())
                 it->second.inputJson += *partial;
         } else {
             bedrockDiagnostic(QStringLiteral("unhandled delta type: %1 at index %2")
-                                  .arg(deltaType.value_or(QStringLiteral("nil")))
+                                  .arg(deltaType ? QString::fromStdString(*deltaType) : QStringLiteral("nil"))
                                   .arg(*index));
         }
-    } else if (type == QLatin1String("message_delta")) {
+    } else if (type == "message_delta") {
         const Json *delta = objectMember(event, "delta");
         if (!delta)
             return;
@@ -266,7 +275,7 @@ void AnthropicStreamAssembler::handleEvent(const Json &event)
             if (auto output = intMember(*usage, "output_tokens"))
                 m_outputTokens = *output;
         }
-    } else if (type == QLatin1String("message_stop")) {
+    } else if (type == "message_stop") {
         m_messageStopped = true;
     }
 }

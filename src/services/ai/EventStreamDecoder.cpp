@@ -3,6 +3,7 @@
 #include "platform/Crc32.h"
 #include "services/ai/AIErrors.h"
 
+#include <QStringEncoder>
 #include <QtEndian>
 
 #include <algorithm>
@@ -25,6 +26,22 @@ enum HeaderType : unsigned char {
 [[noreturn]] void fail(const QString &message)
 {
     throw BedrockError::streamError(message);
+}
+
+// A header's name or value; the few that every frame repeats are shared, not decoded each time.
+QString headerText(const char *data, qsizetype size)
+{
+    static const QString repeated[] = {
+        QStringLiteral(":message-type"), QStringLiteral(":event-type"),   QStringLiteral(":content-type"),
+        QStringLiteral("event"),         QStringLiteral("chunk"),         QStringLiteral("application/json"),
+        QStringLiteral(":exception-type"), QStringLiteral(":error-code"), QStringLiteral(":error-message"),
+    };
+    const QLatin1StringView bytes(data, size);
+    for (const QString &text : repeated) {
+        if (text.size() == size && text == bytes)
+            return text;
+    }
+    return QString::fromUtf8(data, size);
 }
 
 } // namespace
@@ -82,9 +99,10 @@ void EventStreamDecoder::feed(const char *data, qsizetype size)
 
         m_start += total;
         decodeFrame(frame, total);
-        // Keep the buffer to at most one incomplete frame.
+        // Keep the buffer to at most one incomplete frame, and its room for the next one: a stream
+        // that arrives in small pieces would otherwise grow it again for every frame.
         if (m_start == m_buffer.size()) {
-            m_buffer.clear();
+            m_buffer.resize(0);
             m_start = 0;
         } else if (m_start > 64 * 1024) {
             m_buffer.remove(0, m_start);
@@ -122,6 +140,7 @@ void EventStreamDecoder::decodeFrame(const char *frame, std::uint32_t total)
 QList<std::pair<QString, QString>> EventStreamDecoder::parseHeaders(const char *data, qsizetype size)
 {
     QList<std::pair<QString, QString>> headers;
+    headers.reserve(3); // what Bedrock's frames carry
     qsizetype at = 0;
     auto require = [&](qsizetype count) {
         if (size - at < count)
@@ -131,7 +150,7 @@ QList<std::pair<QString, QString>> EventStreamDecoder::parseHeaders(const char *
         require(1);
         const auto nameLength = qsizetype(static_cast<unsigned char>(data[at++]));
         require(nameLength + 1);
-        const QString name = QString::fromUtf8(data + at, nameLength);
+        const QString name = headerText(data + at, nameLength);
         at += nameLength;
         const auto type = static_cast<unsigned char>(data[at++]);
         switch (type) {
@@ -150,7 +169,7 @@ QList<std::pair<QString, QString>> EventStreamDecoder::parseHeaders(const char *
             at += 2;
             require(length);
             if (type == stringValue)
-                headers.append({name, QString::fromUtf8(data + at, length)});
+                headers.append({name, headerText(data + at, length)});
             at += length;
             break;
         }
@@ -162,29 +181,33 @@ QList<std::pair<QString, QString>> EventStreamDecoder::parseHeaders(const char *
 
 QByteArray EventStreamDecoder::encodeFrame(const QList<std::pair<QString, QString>> &headers, const QByteArray &payload)
 {
-    // Written in place into one allocation of the whole frame.
-    QList<std::pair<QByteArray, QByteArray>> headerBytes;
-    headerBytes.reserve(headers.size());
-    qsizetype headersLength = 0;
+    // Written in place into one allocation, sized for the longest UTF-8 the headers can take and
+    // cut to what they took.
+    qsizetype room = preludeSize + payload.size() + 4;
+    for (const auto &[name, value] : headers)
+        room += 1 + 3 * name.size() + 1 + 2 + 3 * value.size();
+    QByteArray frame(room, Qt::Uninitialized);
+    QStringEncoder utf8(QStringConverter::Utf8, QStringConverter::Flag::Stateless);
+    char *const start = frame.data();
+    char *at = start + preludeSize;
     for (const auto &[name, value] : headers) {
-        headerBytes.append({name.toUtf8(), value.toUtf8()});
-        headersLength += 1 + headerBytes.last().first.size() + 1 + 2 + headerBytes.last().second.size();
-    }
-    const auto total = quint32(preludeSize + headersLength + payload.size() + 4);
-    QByteArray frame(qsizetype(total), Qt::Uninitialized);
-    char *at = frame.data();
-    qToBigEndian<quint32>(total, at);
-    qToBigEndian<quint32>(quint32(headersLength), at + 4);
-    qToBigEndian<quint32>(crc32(at, 8), at + 8);
-    at += preludeSize;
-    for (const auto &[name, value] : headerBytes) {
-        *at++ = char(name.size());
-        at = std::copy(name.cbegin(), name.cend(), at);
+        char *const nameAt = at + 1;
+        char *const nameEnd = utf8.appendToBuffer(nameAt, name);
+        *at = char(nameEnd - nameAt);
+        at = nameEnd;
         *at++ = char(stringValue);
-        qToBigEndian<quint16>(quint16(value.size()), at);
-        at = std::copy(value.cbegin(), value.cend(), at + 2);
+        char *const valueAt = at + 2;
+        char *const valueEnd = utf8.appendToBuffer(valueAt, value);
+        qToBigEndian<quint16>(quint16(valueEnd - valueAt), at);
+        at = valueEnd;
     }
+    const auto headersLength = quint32(at - start - preludeSize);
     at = std::copy(payload.cbegin(), payload.cend(), at);
-    qToBigEndian<quint32>(crc32(frame.constData(), std::size_t(total - 4)), at);
+    const auto total = quint32(at - start + 4);
+    qToBigEndian<quint32>(total, start);
+    qToBigEndian<quint32>(headersLength, start + 4);
+    qToBigEndian<quint32>(crc32(start, 8), start + 8);
+    qToBigEndian<quint32>(crc32(start, std::size_t(total - 4)), at);
+    frame.resize(qsizetype(total));
     return frame;
 }

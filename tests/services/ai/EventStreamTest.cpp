@@ -49,6 +49,23 @@ TEST(EventStreamDecoder, PublishedFrames)
     EXPECT_EQ(EventStreamDecoder::encodeFrame({}, "{'foo':'bar'}"), foo);
 }
 
+TEST(EventStreamDecoder, HeadersAreWrittenInUtf8AndReadBack)
+{
+    const QList<std::pair<QString, QString>> headers = {{QStringLiteral(":message-type"), QStringLiteral("event")},
+                                                        {QStringLiteral("n\u00e4me"), QStringLiteral("\u00fc\U0001F600")}};
+    const QByteArray frame = EventStreamDecoder::encodeFrame(headers, "x");
+    const QByteArray headerBlock = QByteArray("\x0d:message-type\x07\x00\x05" "event", 22) +
+                                   QByteArray("\x05n\xc3\xa4me\x07\x00\x06\xc3\xbc\xf0\x9f\x98\x80", 15);
+    ASSERT_EQ(frame.size(), 12 + headerBlock.size() + 1 + 4);
+    EXPECT_EQ(EventStreamDecoder::readUInt32BigEndian(frame.constData()), quint32(frame.size()));
+    EXPECT_EQ(EventStreamDecoder::readUInt32BigEndian(frame.constData() + 4), quint32(headerBlock.size()));
+    EXPECT_EQ(frame.mid(12, headerBlock.size()), headerBlock);
+    const auto messages = decodeAll(frame, 1);
+    ASSERT_EQ(messages.size(), 1);
+    EXPECT_EQ(messages[0].headers, headers);
+    EXPECT_EQ(messages[0].payload, "x");
+}
+
 TEST(EventStreamDecoder, HeadersAreRead)
 {
     const QByteArray frame = ai_fakes::exceptionFrame(QStringLiteral("throttlingException"), QStringLiteral("slow down"));
