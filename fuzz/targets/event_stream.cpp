@@ -27,7 +27,8 @@ namespace {
 struct Answer {
     std::optional<BedrockAnthropicResponse> response;
     QString failure;
-    // Whether the body without its last byte would have passed for a whole answer.
+    // Whether the body without its last byte would have passed for a whole answer (asked only of a
+    // body of frames built here).
     bool cutPassed = false;
 };
 
@@ -150,7 +151,8 @@ Decoding decode(const QByteArray &bytes, std::optional<qsizetype> pieceLength)
 }
 
 // The assembler's own reading of the body, fed in pieces of the given length up to its last byte
-// (with a look at whether that passes for a whole answer), then the last byte: what its decoder
+// (with a look at whether that passes for a whole answer, where the body is frames built here
+// alone and its last byte must end one), then the last byte: what its decoder
 // handed on, and the answer. Its decoding is the one in pieces unless an exception or error frame
 // ended the answer before the body ended; then the decoder alone reads the body in the same pieces.
 struct Reading {
@@ -158,10 +160,13 @@ struct Reading {
     Answer answer;
 };
 
-Reading readingOf(const QByteArray &bytes, qsizetype pieceLength)
+Reading readingOf(const Body &body, qsizetype pieceLength)
 {
+    const QByteArray &bytes = body.bytes;
     Reading reading;
     Decoding &decoding = reading.pieces;
+    decoding.messages.reserve(body.messages.size());
+    decoding.frameEnds.reserve(body.frameEnds.size());
     AnthropicStreamAssembler assembler([](const QString &) {}, [](const QString &) {});
     assembler.observeMessages([&decoding](const EventStreamMessage &message) { decoding.messages.append(message); });
     qsizetype at = 0;
@@ -178,7 +183,7 @@ Reading readingOf(const QByteArray &bytes, qsizetype pieceLength)
     try {
         const qsizetype last = bytes.size() - 1;
         feedUpTo(std::max<qsizetype>(last, 0));
-        if (last > 0) {
+        if (last > 0 && !body.hasRawBytes) {
             try {
                 (void)assembler.finish();
                 reading.answer.cutPassed = true;
@@ -214,7 +219,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     // reads as whatever the decoder makes of it whole.
     const Decoding whole =
         body.hasRawBytes || !body.headersFit ? decode(body.bytes, std::nullopt) : Decoding{body.messages, {}, false, {}};
-    const Reading reading = readingOf(body.bytes, pieceLength);
+    const Reading reading = readingOf(body, pieceLength);
     const Decoding &pieces = reading.pieces;
     const Answer &answer = reading.answer;
     const auto described = [&] { return QStringLiteral("pieces of %1: ").arg(pieceLength) + QString::fromLatin1(body.bytes.toHex()); };

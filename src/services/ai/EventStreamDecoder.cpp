@@ -3,6 +3,7 @@
 #include "platform/Crc32.h"
 #include "services/ai/AIErrors.h"
 
+#include <QScopeGuard>
 #include <QStringEncoder>
 #include <QtEndian>
 
@@ -63,51 +64,42 @@ std::uint32_t EventStreamDecoder::readUInt32BigEndian(const char *bytes)
 void EventStreamDecoder::feed(const char *data, qsizetype size)
 {
     while (size > 0) {
-        // Whole frames in the input are read in place, without copying them into the buffer.
-        if (m_buffer.size() == m_start && size >= qsizetype(preludeSize)) {
-            const std::uint32_t total = checkPrelude(data);
-            if (size >= qsizetype(total)) {
-                decodeFrame(data, total);
-                data += total;
-                size -= total;
-                continue;
+        if (m_buffer.isEmpty()) {
+            // Whole frames in the input are read in place, without copying them into the buffer.
+            if (size < qsizetype(preludeSize)) {
+                m_buffer.append(data, size);
+                return;
             }
-            // The rest of the input is all of this frame, whose prelude is already checked.
-            m_buffer.append(data, size);
-            return;
+            const std::uint32_t total = checkPrelude(data);
+            if (size < qsizetype(total)) {
+                // The rest of the input is all of this frame, whose prelude is already checked.
+                m_frameSize = total;
+                m_buffer.append(data, size);
+                return;
+            }
+            decodeFrame(data, total);
+            data += total;
+            size -= total;
+            continue;
         }
-        // Take only what completes the current frame, so each frame is handled as soon as its
-        // last byte is here and before anything after it is looked at.
-        qsizetype buffered = m_buffer.size() - m_start;
-        qsizetype wanted = preludeSize - buffered;
-        if (buffered >= qsizetype(preludeSize))
-            wanted = qsizetype(readUInt32BigEndian(m_buffer.constData() + m_start)) - buffered;
-        const qsizetype take = std::min(size, std::max<qsizetype>(wanted, 1));
+        // Take only what completes the prelude or the frame begun in the buffer, so each frame is
+        // handled as soon as its last byte is here and before anything after it is looked at.
+        const qsizetype needed = qsizetype(m_frameSize ? m_frameSize : preludeSize) - m_buffer.size();
+        const qsizetype take = std::min(size, needed);
         m_buffer.append(data, take);
         data += take;
         size -= take;
-        buffered += take;
-
-        if (buffered < qsizetype(preludeSize))
+        if (take < needed)
+            return;
+        if (!m_frameSize) {
+            m_frameSize = checkPrelude(m_buffer.constData());
             continue;
-        const char *frame = m_buffer.constData() + m_start;
-        const std::uint32_t total = readUInt32BigEndian(frame);
-        if (buffered == qsizetype(preludeSize))
-            checkPrelude(frame);
-        if (buffered < qsizetype(total))
-            continue;
-
-        m_start += total;
-        decodeFrame(frame, total);
-        // Keep the buffer to at most one incomplete frame, and its room for the next one: a stream
-        // that arrives in small pieces would otherwise grow it again for every frame.
-        if (m_start == m_buffer.size()) {
-            m_buffer.resize(0);
-            m_start = 0;
-        } else if (m_start > 64 * 1024) {
-            m_buffer.remove(0, m_start);
-            m_start = 0;
         }
+        // The frame is whole. The buffer is emptied even when the frame fails, and keeps its room:
+        // a stream that arrives in small pieces would otherwise grow it again for every frame.
+        const std::uint32_t total = std::exchange(m_frameSize, 0);
+        const auto emptied = qScopeGuard([this] { m_buffer.resize(0); });
+        decodeFrame(m_buffer.constData(), total);
     }
 }
 

@@ -36,7 +36,7 @@ public:
     void feed(const char *data, qsizetype size);
     void feed(const QByteArray &bytes) { feed(bytes.constData(), bytes.size()); }
     // Whether bytes of an incomplete frame are waiting.
-    bool hasPartialFrame() const { return m_buffer.size() > m_start; }
+    bool hasPartialFrame() const { return !m_buffer.isEmpty(); }
 
     static std::uint32_t readUInt32BigEndian(const char *bytes);
     // Parses a frame's header block; throws BedrockError::streamError when it is malformed.
@@ -50,6 +50,6 @@ private:
     void decodeFrame(const char *frame, std::uint32_t total);
 
     MessageHandler m_onMessage;
-    QByteArray m_buffer;
-    qsizetype m_start = 0; // bytes before this offset are consumed
+    QByteArray m_buffer; // the bytes of a frame begun and not yet whole
+    std::uint32_t m_frameSize = 0; // that frame's length, once its prelude is checked
 };
