@@ -6,6 +6,7 @@
 #include "model/DatabaseTab.h"
 #include "ui/tableactions/FloatingActionBar.h"
 
+#include <QAbstractItemView>
 #include <QGraphicsOpacityEffect>
 #include <QPropertyAnimation>
 #include <QVBoxLayout>
@@ -132,8 +133,10 @@ void FloatingBarContainer::commitSchemaModifications()
 QCoro::Task<> FloatingBarContainer::runSave(bool schema)
 {
     QPointer<TableDataSource> data = m_dataController;
-    // An open cell editor commits its text into the pending edits before they are listed.
-    if (QWidget *window = this->window(); window && window->focusWidget())
+    // An open cell editor commits its text into the pending edits before they are listed. A grid
+    // with no editor open holds no text of its own: it keeps the focus, and the keys stay on it.
+    if (QWidget *window = this->window(); window && window->focusWidget()
+                                          && !qobject_cast<QAbstractItemView *>(window->focusWidget()))
         window->focusWidget()->clearFocus();
     if (schema)
         data->setProcessingSchemaUpdates(true);

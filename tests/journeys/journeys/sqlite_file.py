@@ -1,6 +1,6 @@
 """An SQLite file opened from the command line: its connection created, a table opened (its page
 bar tells the counted rows), one cell edited and committed, the saved value staying on screen while
-the page is read again; the file then holds exactly that change."""
+the page is read again and the keys staying on the grid; the file then holds exactly that change."""
 
 import time
 
@@ -32,5 +32,10 @@ def run(j):
         p.absent("push button", "Commit", timeout=1)
         assert not p.find_all("table cell", "pear", within=grid), "the saved cell showed its old value"
         p.find("table cell", "quince", within=grid)
+    with p.step("the grid keeps the keys: Up goes from the row below back to the saved cell"):
+        # Return ended the edit one row down.
+        p.wait_until("the cell 'plum' current", lambda: p.find("table cell", "plum", within=grid).focused, timeout=5)
+        p.key("Up")
+        p.wait_until("the cell 'quince' current", lambda: p.find("table cell", "quince", within=grid).focused, timeout=5)
     with p.step("the file holds exactly that change"):
         p.wait_until(f"the file reads {expected!r}", lambda: j.sqlite(path, ROWS) == expected, timeout=5)

@@ -8,9 +8,12 @@
 #include "ui/grid/FilterBar.h"
 #include "ui/rightpanel/RightSidebarContainerViewController.h"
 #include "ui/tabs/TabBarView.h"
+#include "ui/grid/CustomTableView.h"
 #include "ui/grid/DataGridController.h"
+#include "ui/grid/TableCellEditor.h"
 #include "model/DatabaseTab.h"
 
+#include <QLineEdit>
 #include <QScrollBar>
 #include <QStackedWidget>
 
@@ -235,6 +238,35 @@ TEST_F(TableContent, CommitWhileSavingStartsNoSecondSave)
     EXPECT_TRUE(waitUntil([&] { return !data->isProcessingUpdates(); }));
     bar->commitModifications();
     EXPECT_EQ(data->saveCalls, 2) << "a new commit after the save ends";
+}
+
+TEST_F(TableContent, CommitEndsAnOpenCellEditorAndLeavesTheGridItsKeys)
+{
+    data->setState(TableListViewState::loaded(sampleResult(3)));
+    ASSERT_TRUE(waitUntil([&] { return controller->floatingBarHostingView() && controller->coordinator(); }));
+    FloatingBarContainer *bar = controller->floatingBarHostingView();
+    CustomTableView *grid = controller->coordinator()->tableView();
+    QApplication::setActiveWindow(grid->window());
+    grid->setFocus();
+    ASSERT_TRUE(waitUntil([&] { return grid->hasFocus(); }));
+
+    bar->commitModifications();
+    EXPECT_TRUE(grid->hasFocus()) << "a grid with no editor open keeps the keys through a commit";
+    data->saveFinished = true;
+    ASSERT_TRUE(waitUntil([&] { return !data->isProcessingUpdates(); }));
+
+    data->saveFinished = false;
+    grid->enterEditMode(0, 1);
+    TableCellEditor *editor = controller->coordinator()->cellEditor();
+    ASSERT_TRUE(editor && editor->isEditing());
+    editor->textField()->setText(QStringLiteral("typed"));
+    bar->commitModifications();
+    const CellModification *typed = data->tracker.cellModification(0, QStringLiteral("name"));
+    ASSERT_NE(typed, nullptr) << "the open editor's text reaches the pending edits before the save lists them";
+    EXPECT_EQ(typed->newValue, QStringLiteral("typed"));
+    EXPECT_FALSE(editor->isEditing());
+    data->saveFinished = true;
+    EXPECT_TRUE(waitUntil([&] { return !data->isProcessingUpdates(); }));
 }
 
 TEST_F(TableContent, ASaveFailureWhileHiddenIsShownWhenTheTabReturns)
