@@ -91,7 +91,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
                 FUZZ_CHECK(displayed->password != source->password, text);
         }
     }
-    if (!password.isEmpty() && password.size() >= 8)
-        FUZZ_CHECK(!shown->contains(password) || url.contains(password), *shown);
+    // The stored password is never shown. A text that the address and the mask's asterisks make up
+    // between them (a stored "a:****@h" beside the address "mongodb://a:secret@h") shows whatever is
+    // stored, and so shows again with another password stored, one that does not hold it.
+    if (password.size() >= 8 && shown->contains(password) && !url.contains(password)) {
+        const QString other(password.size(), password.front() == u'#' ? u'%' : u'#');
+        FUZZ_CHECK(connection.setPassword(keychain, other), other);
+        const std::optional<QString> shownWithOther = connection.displayString(keychain);
+        FUZZ_CHECK(shownWithOther && shownWithOther->contains(password), *shown);
+    }
     return 0;
 }

@@ -8,6 +8,8 @@
 
 #include <QtEndian>
 
+#include <functional>
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -192,6 +194,27 @@ TEST(AnthropicStreamAssembler, UnreadableEventsAreSkippedButBrokenStreamsFail)
                                    "\"delta\":{\"type\":\"text_delta\",\"text\":\"y\"}}\t\n") +
                              stop;
     EXPECT_EQ(assemble(noise).texts, (QStringList{"x", "y"}));
+
+    // The chunk's wrapper as JSON reads it: escapes are undone, and a control character inside a
+    // string makes the whole wrapper unreadable, in the bytes' value or beside it.
+    const auto chunk = [](const char *text, const std::function<QByteArray(QByteArray)> &written, const char *padding) {
+        const QByteArray encoded =
+            QByteArray(R"({"type":"content_block_delta","index":0,"delta":{"type":"text_delta","text":")") + text + "\"}}";
+        const QByteArray wrapper = "{\"bytes\":\"" + written(encoded.toBase64()) + "\",\"p\":\"" + padding + "\"}";
+        return EventStreamDecoder::encodeFrame({{":event-type", "chunk"}, {":message-type", "event"}}, wrapper);
+    };
+    const auto asIs = [](QByteArray base64) { return base64; };
+    const auto escapedFirst = [](QByteArray base64) {
+        return "\\u00" + QByteArray(1, base64[0]).toHex() + base64.mid(1);
+    };
+    const auto with = [](const char *character) {
+        return [character](QByteArray base64) { return base64.insert(8, character); };
+    };
+    const QByteArray wrappers = chunk("plain", asIs, "abc") + chunk("escaped", escapedFirst, "abc")
+                              + chunk("escape beside them", asIs, "a\\tc") + chunk("newline in the bytes", with("\n"), "abc")
+                              + chunk("tab in the bytes", with("\t"), "abc") + chunk("newline beside them", asIs, "a\nc")
+                              + chunk("control byte in the bytes", with("\x01"), "abc") + stop;
+    EXPECT_EQ(assemble(wrappers).texts, (QStringList{"plain", "escaped", "escape beside them"}));
 
     const QByteArray whole = ai_fakes::bedrockTextStreamBody({QStringLiteral("a"), QStringLiteral("b")});
     auto failure = [](const QByteArray &body) {
