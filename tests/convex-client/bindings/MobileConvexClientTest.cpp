@@ -231,6 +231,9 @@ TEST_F(MobileClient, TokenProviderIsAskedAgainAfterEveryReconnect)
     QJsonObject auth = expectFrame("Authenticate");
     EXPECT_EQ(auth.value("tokenType").toString(), "User");
     EXPECT_EQ(auth.value("value").toString(), "cached-token");
+    // States that come while a delivery waits reach the subscriber as the latest alone: the first
+    // connection is heard before it drops, or all of them could arrive as one "connected".
+    ASSERT_TRUE(waitUntil([&] { return !states->seen().empty() && states->seen().back() == WebSocketState::connected; }));
 
     server.abortConnection();
     ASSERT_TRUE(server.waitForConnections(2));
