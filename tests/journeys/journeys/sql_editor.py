@@ -1,5 +1,6 @@
-"""The SQL editor: a query typed and run with Ctrl+Return shows its rows; a failing statement shows
-the server's message; while a long query runs the window keeps answering."""
+"""The SQL editor: a query typed and run with Ctrl+Return shows its rows and the status line counts
+them; a failing statement shows the server's message and the status line says the run failed;
+while a long query runs the window keeps answering."""
 
 import time
 
@@ -34,6 +35,8 @@ def run(j):
         for value in ("pear", "50", "plum", "70"):
             p.find("table cell", value, within=grid)
         assert not p.find_all("table cell", "apple", within=grid), "a row the WHERE clause excludes is shown"
+    with p.step("the status line counts the rows"):
+        p.find("label", predicate=lambda node: node.name.startswith("2 rows returned in "))
 
     with p.step("a screen reader sets the editor's text and reads its caret"):
         failing = "SELECT * FROM no_such_table"
@@ -44,6 +47,9 @@ def run(j):
     with p.step("the server's message is shown"):
         # The server says 'relation "no_such_table" does not exist'; the editor capitalises it.
         p.find(contains='no_such_table" does not exist', predicate=lambda node: node.role != "text", timeout=20)
+    with p.step("the status line says the run failed, not what the run before returned"):
+        p.find("label", predicate=lambda node: node.name.startswith("Failed"))
+        assert not p.find_all("label", contains="rows returned"), "the status line still counts the last run's rows"
 
     # The query outlasts the check of the window by far, however slow the build, and still answers
     # within the 15 seconds a statement may take to start its answer.
