@@ -135,8 +135,11 @@ HomeView::HomeView(const ViewEnvironment &environment, DockerContainerDiscoveryS
         m_page->ensureVisible(at.x(), at.y(), 0, rect.height());
     };
 
+    // The whole window's while the home screen is in front, wherever the focus is (the window's
+    // tab strip, a label clicked, nothing at all); a page behind it in the window is hidden, and a
+    // hidden page's shortcuts are off.
     auto *create = new QShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_N), this);
-    create->setContext(Qt::WidgetWithChildrenShortcut);
+    create->setContext(Qt::WindowShortcut);
     connect(create, &QShortcut::activated, this, &HomeView::presentCreateConnectionSheet);
 
     connect(m_sync, &ContainerConnectionSync::stateChanged, this, [this] { m_rebuild.schedule(); });

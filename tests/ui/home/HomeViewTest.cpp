@@ -24,6 +24,7 @@
 #include "support/RenderFolder.h"
 #include "support/QStringPrinting.h"
 #include "support/ShellTestFixture.h"
+#include "support/SyntheticInput.h"
 #include "support/TestServers.h"
 #include "support/ScriptedDocker.h"
 #include "support/TestApplicationEnvironment.h"
@@ -439,8 +440,6 @@ TEST_F(HomeViewTest, EveryEntryToTheFormOpensTheRightMode)
         bool editing;
     } cases[] = {
         {"Connection button", [&] { home->workspaceList()->createConnectionButton()->click(); }, "CreateConnectionSheet", false},
-        {"Control+Shift+N", [&] { ASSERT_TRUE(pressShortcut(home->workspaceList()->sortButton(), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_N))); },
-         "CreateConnectionSheet", false},
         {"Edit", [&] {
              QMenu *menu = home->makeItemMenu(home->workspaceItems().first());
              menu->actions().at(2)->trigger();
@@ -468,6 +467,52 @@ TEST_F(HomeViewTest, EveryEntryToTheFormOpensTheRightMode)
     auto *sheet = waitForTopLevel<QDialog>(QStringLiteral("CreateConnectionSheet"));
     ASSERT_TRUE(sheet);
     EXPECT_FALSE(sheet->findChild<CreateConnectionForm *>()->model()->isEditing());
+}
+
+// Ctrl+Shift+N belongs to the window while the home screen is in front: the focus may sit outside
+// the page (on the window's tab strip) or nowhere, as after a click on a label. Behind another
+// page it stays quiet.
+TEST_F(HomeViewTest, ControlShiftNOpensTheFormWhileTheHomeScreenIsInFront)
+{
+    show();
+    auto *strip = new QPushButton(QStringLiteral("Home"), window.get());
+    window->layout()->addWidget(strip);
+    strip->show();
+    window->activateWindow();
+    QApplication::setActiveWindow(window.get());
+    ASSERT_TRUE(waitUntil([&] { return window->isActiveWindow(); }));
+    const struct {
+        const char *where;
+        std::function<void()> place;
+        bool opens;
+    } cases[] = {
+        {"focus in the page", [&] { home->workspaceList()->sortButton()->setFocus(); }, true},
+        {"focus outside the page", [&] { strip->setFocus(); }, true},
+        {"no focus", [&] {
+             if (QWidget *focused = QApplication::focusWidget())
+                 focused->clearFocus();
+         }, true},
+        {"another page in front", [&] {
+             home->hide();
+             strip->setFocus();
+         }, false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.where);
+        c.place();
+        QObject *target = QApplication::focusWidget() ? static_cast<QObject *>(QApplication::focusWidget()) : window.get();
+        EXPECT_EQ(qt_sendShortcutOverrideEvent(target, 0, Qt::Key_N, Qt::ControlModifier | Qt::ShiftModifier), c.opens);
+        auto *sheet = c.opens ? waitForTopLevel<QDialog>(QStringLiteral("CreateConnectionSheet")) : nullptr;
+        EXPECT_EQ(sheet != nullptr, c.opens);
+        if (sheet) {
+            EXPECT_FALSE(sheet->findChild<CreateConnectionForm *>()->model()->isEditing());
+            sheet->close();
+            settle();
+            window->activateWindow();
+            QApplication::setActiveWindow(window.get());
+            ASSERT_TRUE(waitUntil([&] { return window->isActiveWindow(); }));
+        }
+    }
 }
 
 TEST_F(HomeViewTest, OpeningAnOpenConnectionAsksFirst)
