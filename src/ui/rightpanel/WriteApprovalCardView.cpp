@@ -107,11 +107,6 @@ WriteApprovalCardView::WriteApprovalCardView(const QString &query, const QString
     };
     for (const auto &option : options) {
         auto *row = new ApprovalOptionRowView(option.title, option.subtitle, this);
-        // A screen reader's own check of a row moves the selection there.
-        connect(row, &QAbstractButton::toggled, this, [this, row](bool checked) {
-            if (checked)
-                select(int(m_optionRows.indexOf(row)));
-        });
         row->onSelect = [self, run = option.run] {
             if (self)
                 self->decide(run);

@@ -13,7 +13,7 @@ class SidebarValueTextView;
 // statement in syntax colours, where it would run, and two options. It opens on the run option, as
 // the recommended one; Up and Down move the selection, Return decides by it, Escape declines and a
 // click decides by the row clicked. A screen reader hears a group named by the question, holding two
-// radio buttons; the keyboard focus rides on the selected one.
+// radio buttons, each deciding when activated; the keyboard focus rides on the selected one.
 class WriteApprovalCardView : public QWidget {
     Q_OBJECT
 public:

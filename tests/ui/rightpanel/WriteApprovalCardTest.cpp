@@ -122,14 +122,21 @@ TEST(WriteApprovalCard, ReadsAsAGroupOfTwoRadioButtons)
     expectSelected(1, "after Down");
     press(card, {Qt::Key_Up});
     expectSelected(0, "after Up");
-    // A screen reader's toggle of an option selects it and decides nothing.
-    bool decided = false;
-    card->onDecision = [&](bool) { decided = true; };
-    QAccessibleInterface *decline = QAccessible::queryAccessibleInterface(card->optionRows()[1]);
-    decline->actionInterface()->doAction(QAccessibleActionInterface::toggleAction());
-    EXPECT_EQ(card->selectedRowIndex(), 1);
-    EXPECT_FALSE(decided);
-    expectSelected(1, "after a screen reader's toggle");
+    // A screen reader's press of an option decides by that option, as a click does, and moves
+    // no selection; there is no toggle to move it and decide nothing.
+    QList<bool> decisions;
+    card->onDecision = [&](bool run) { decisions.append(run); };
+    for (int i : {WriteApprovalCardView::declineIndex, WriteApprovalCardView::runIndex}) {
+        QAccessibleActionInterface *actions =
+            QAccessible::queryAccessibleInterface(card->optionRows()[i])->actionInterface();
+        ASSERT_NE(actions, nullptr);
+        ASSERT_FALSE(actions->actionNames().isEmpty());
+        EXPECT_EQ(actions->actionNames().first(), QAccessibleActionInterface::pressAction()) << titles[i].toStdString();
+        EXPECT_FALSE(actions->actionNames().contains(QAccessibleActionInterface::toggleAction()));
+        actions->doAction(QAccessibleActionInterface::pressAction());
+    }
+    EXPECT_EQ(decisions, (QList<bool>{false, true}));
+    expectSelected(0, "after a screen reader's presses");
 }
 
 TEST(WriteApprovalCard, SaysWhereTheStatementRuns)
