@@ -150,8 +150,9 @@ void MarkdownLabel::renderDeferred() const
     self->m_selectionAnchor = anchor;
     self->m_selectionPosition = position;
     // Whoever asked for the text (a paint, or a drag's hit test while the label is out of sight), a
-    // height that differs from the reckoned one moves what follows.
-    if (heightForWidth(width()) != reckoned)
+    // height that differs from the reckoned one moves what follows. A label with no width yet is
+    // measured when the layout gives it one.
+    if (width() <= 0 || heightForWidth(width()) != reckoned)
         self->updateGeometry();
 }
 
