@@ -58,42 +58,14 @@ QCoro::Task<void> awaitRun(QPointer<NotebookBaseItem> item, QCoro::Task<void> ru
     item->applyForcedHoverState();
 }
 
-bool isTabStop(const QWidget *widget)
-{
-    return (widget->focusPolicy() & Qt::TabFocus) && !widget->focusProxy();
-}
-
-// A stop a child of its own stands in for (an editor's inner field): Qt moves it in the chain
-// together with that child, wherever the child is, so it keeps its place.
-bool isCompoundStop(const QWidget *widget)
-{
-    for (QObject *child : widget->children())
-        if (auto *childWidget = qobject_cast<QWidget *>(child); childWidget && childWidget->focusProxy() == widget)
-            return true;
-    return false;
-}
-
-enum class Stops { all, movable };
-
-// The widget's own stops and its descendants', in the order the widgets stand in the tree; a
-// window of its own (a popup) is not part of it. The movable ones leave out compound stops.
-void appendTabStops(QWidget *widget, QList<QWidget *> &stops, Stops which = Stops::movable)
-{
-    if (isTabStop(widget) && (which == Stops::all || !isCompoundStop(widget)))
-        stops.append(widget);
-    for (QObject *child : widget->children())
-        if (auto *childWidget = qobject_cast<QWidget *>(child); childWidget && !childWidget->isWindow())
-            appendTabStops(childWidget, stops, which);
-}
-
 } // namespace
 
 NotebookBlocksController::NotebookBlocksController(NotebookTabModels *models, QWidget *headerView,
                                                    NotificationCenter &notifications, QWidget *parent)
-    : NotebookScrollPane(headerView, notifications, parent), m_models(models), m_headerView(headerView),
+    : NotebookScrollPane(headerView, notifications, parent), m_models(models),
       m_canvas(new Canvas(this)), m_listAnimation(new QParallelAnimationGroup(this)),
       m_blocksLoop([this] { blocksDidChange(); }), m_unfreezeCheck([this] { canvasWidthChanged(); }),
-      m_tabOrderPass([this] { orderTabStops(); })
+      m_tabOrder(headerView, [this] { return tabOrderSections(); })
 {
     setObjectName(QStringLiteral("NotebookBlocksController"));
     setAccessibleName(tr("Notebook blocks"));
@@ -239,7 +211,7 @@ NotebookBaseItem *NotebookBlocksController::makeItem(const std::shared_ptr<Noteb
     wireItem(item, block);
     item->show();
     m_drags->raiseOverlay();
-    m_tabOrderPass.schedule();
+    m_tabOrder.schedule();
     return item;
 }
 
@@ -534,10 +506,8 @@ void NotebookBlocksController::focusPendingBlock()
         if (!card->window())
             return;
         // The block's own first control (a text block's editor, a chart's source), else its title.
-        QList<QWidget *> stops;
-        appendTabStops(card, stops, Stops::all);
         QWidget *target = card->titleField();
-        for (QWidget *stop : std::as_const(stops))
+        for (QWidget *stop : NotebookTabOrder::stops(card))
             if (stop != card->titleField() && !card->actionBar()->isAncestorOf(stop) && stop->isVisibleTo(card)) {
                 target = stop;
                 break;
@@ -613,7 +583,7 @@ void NotebookBlocksController::updateInsertionIndicators()
 {
     m_insertBars->place(m_drags->isDragging());
     m_drags->raiseOverlay();
-    m_tabOrderPass.schedule();
+    m_tabOrder.schedule();
 }
 
 QString NotebookBlocksController::insertionIndicatorName(int gapIndex) const
@@ -632,33 +602,22 @@ QString NotebookBlocksController::insertionIndicatorName(int gapIndex) const
     return tr("Add block below %1").arg(titleOf(rows[static_cast<size_t>(gapIndex) - 1].endIndex));
 }
 
-void NotebookBlocksController::orderTabStops()
+QList<QWidget *> NotebookBlocksController::tabOrderSections() const
 {
-    // Qt's chain puts a widget made later at the window's end: a card added now, a band made after
-    // every card, a bar opened between rows.
-    QList<QWidget *> stops;
+    QList<QWidget *> sections;
     const auto blocks = m_models->document().blocks();
     const std::vector<NotebookRowInfo> &rows = m_layout.rows();
     for (size_t row = 0; row < rows.size(); ++row) {
         if (row < static_cast<size_t>(m_insertBars->indicators().size()))
-            appendTabStops(m_insertBars->indicators()[static_cast<qsizetype>(row)], stops);
+            sections.append(m_insertBars->indicators()[static_cast<qsizetype>(row)]);
         if (m_insertBars->inlineBar() && m_insertBars->expandedGapIndex() == static_cast<int>(row))
-            appendTabStops(m_insertBars->inlineBar(), stops);
+            sections.append(m_insertBars->inlineBar());
         for (int index = rows[row].startIndex; index <= rows[row].endIndex && index < blocks.size(); ++index)
             if (NotebookBaseItem *card = m_items.value(blocks[index]->id()))
-                appendTabStops(card, stops);
+                sections.append(card);
     }
-    appendTabStops(m_actionBar, stops);
-    QWidget *previous = nullptr;
-    if (m_headerView)
-        for (QWidget *next = m_headerView->nextInFocusChain(); next && next != m_headerView; next = next->nextInFocusChain())
-            if (m_headerView->isAncestorOf(next) && isTabStop(next) && !isCompoundStop(next))
-                previous = next;
-    for (QWidget *stop : std::as_const(stops)) {
-        if (previous)
-            setTabOrder(previous, stop);
-        previous = stop;
-    }
+    sections.append(m_actionBar);
+    return sections;
 }
 
 const QList<BlockInsertionIndicatorView *> &NotebookBlocksController::insertionIndicators() const

@@ -6,6 +6,7 @@
 #include "ui/notebook/blocks/NotebookBaseItem.h"
 #include "ui/notebook/blocks/NotebookBlockListDiff.h"
 #include "ui/notebook/blocks/NotebookGridLayout.h"
+#include "ui/notebook/blocks/NotebookTabOrder.h"
 
 #include <QHash>
 #include <QPointer>
@@ -31,7 +32,7 @@ class QParallelAnimationGroup;
 // has one controller, made when its card first comes within the lazy-load margin and kept until
 // the block leaves the notebook; cards are never recycled. Blocks are moved by dragging their
 // grip (NotebookBlockDrags); a card's bar opens the block menu and the configure popover
-// (NotebookBlockPopups).
+// (NotebookBlockPopups); NotebookTabOrder keeps the stops in reading order.
 class NotebookBlocksController : public NotebookScrollPane {
     Q_OBJECT
 public:
@@ -115,16 +116,15 @@ private:
     // What a band says it does: where its block goes.
     QString insertionIndicatorName(int gapIndex) const;
     void followBlockTitles();
-    // Puts the canvas's stops in reading order after the header: each card's controls as they
-    // stand, the band below its row, the open insert bar where it opens, then the bar below.
-    void orderTabStops();
+    // The canvas's parts in reading order: each row's band, the insert bar where it opens and the
+    // row's cards, then the bar below.
+    QList<QWidget *> tabOrderSections() const;
     // A drop moved blocks: the canvas glides them to their places.
     void showDroppedMoves();
     void insertFromBar(NotebookBlockKind kind, std::optional<int> index);
     std::shared_ptr<NotebookBlock> blockWithId(const QUuid &id) const;
 
     NotebookTabModels *m_models;
-    QPointer<QWidget> m_headerView;
     NotebookGridLayout m_layout;
     std::vector<NotebookLayoutBlock> m_laidOutInput;
     Canvas *m_canvas;
@@ -132,7 +132,7 @@ private:
     QParallelAnimationGroup *m_listAnimation;
     CoalescedCall m_blocksLoop;
     CoalescedCall m_unfreezeCheck;
-    CoalescedCall m_tabOrderPass;
+    NotebookTabOrder m_tabOrder;
 
     QHash<QUuid, QPointer<NotebookBlockController>> m_blockControllers;
     QHash<QUuid, QPointer<NotebookBaseItem>> m_items;

@@ -614,14 +614,7 @@ TEST(NotebookBlocksController, EachAddNewBandIsNamedForWhereItAddsAndFollowsItsB
     canvas.settle();
     EXPECT_EQ(bands[1]->accessibleName(), "Add block below Untitled Text");
 
-    // Every stop of card i lies between band i and band i + 1; the bar below comes last. An editor a
-    // child of its own stands in for keeps the place Qt gave it.
-    const auto compound = [](const QWidget *stop) {
-        for (const QWidget *child : stop->findChildren<QWidget *>(Qt::FindDirectChildrenOnly))
-            if (child->focusProxy() == stop)
-                return true;
-        return false;
-    };
+    // Every stop of card i, its editor too, lies between band i and band i + 1; the bar below comes last.
     const QList<QWidget *> stops = tabStopsFrom(bands[0]);
     const auto place = [&stops](const QWidget *widget) { return stops.indexOf(const_cast<QWidget *>(widget)); };
     for (int index = 0; index < 3; ++index) {
@@ -629,7 +622,7 @@ TEST(NotebookBlocksController, EachAddNewBandIsNamedForWhereItAddsAndFollowsItsB
         ASSERT_NE(card, nullptr);
         int cardStops = 0;
         for (QWidget *stop : stops) {
-            if (!card->isAncestorOf(stop) || compound(stop))
+            if (!card->isAncestorOf(stop))
                 continue;
             ++cardStops;
             EXPECT_GT(place(stop), place(bands[index])) << index << ' ' << stop->metaObject()->className();
