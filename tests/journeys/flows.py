@@ -193,13 +193,18 @@ def open_new_notebook(j):
         p.find("text", "Ask a data question", timeout=20)
 
 
+# The height of the notebook's toolbar strip, drawn over the top of the blocks.
+COMPACT_HEADER = 44
+
+
 def click_in_sight(p, node):
-    """Scrolls the notebook with the mouse wheel until the control is in sight, then clicks it."""
+    """Scrolls the notebook with the mouse wheel until the control is in sight below the toolbar
+    strip, then clicks it."""
     blocks = p.find(name="Notebook blocks", predicate=lambda found: found.showing)
     for _ in range(60):
         x, y, width, height = node.extents()
         left, top, region_width, region_height = blocks.extents()
-        if top <= y and y + height <= top + region_height:
+        if top + COMPACT_HEADER <= y and y + height <= top + region_height:
             break
         p.hover(blocks)
         p.xdotool("click", "5" if y + height > top + region_height else "4")

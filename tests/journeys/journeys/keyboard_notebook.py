@@ -1,8 +1,9 @@
 """Keyboard alone in a notebook with a query, a chart and a text block and the agent pane open, in
-light (keyboard_notebook_dark walks it in dark): from the query's editor Tab passes that block's own
-controls to the band below it; a Tab round forward and back stops on every control a mouse can
-press, each named with its role, no editor traps it, a screen reader reads what the chart shows,
-and the text on the screen reads at 4.5:1 at least."""
+light (keyboard_notebook_dark walks it in dark): a block added at the end is scrolled into sight;
+from the query's editor Tab passes that block's own controls to the band below it; a Tab round
+forward and back stops on every control a mouse can press, each named with its role, no editor
+traps it, a screen reader reads what the chart shows, and the text on the screen reads at 4.5:1 at
+least."""
 
 import time
 
@@ -12,8 +13,6 @@ import keyboard
 APPEARANCES = {"light": 1, "dark": 2}
 # Text that stands in for what is not typed yet.
 PLACEHOLDERS = {"Ask data question...", "Add a description..."}
-# The height of the notebook's toolbar strip, drawn over the top of the blocks once they scroll.
-COMPACT_HEADER = 44
 
 
 def pick(p, control, item):
@@ -75,6 +74,10 @@ def visit(j, appearance):
         text = p.find("text", "Text block", predicate=lambda node: node.showing and node.has_state("editable"))
         p.wait_until("the text block has the keyboard", lambda: text.focused, timeout=5)
         p.type("Stock by fruit")
+    with p.step(f"{appearance}: the text block, added below the fold, is scrolled into sight"):
+        window = p.wait_until("the notebook's window", lambda: next(
+            (child for child in p.app.children() if child.showing and child.has_state("active")), None))
+        p.wait_until("the whole text block is in sight", lambda: keyboard.in_sight(text, window), timeout=5)
     with p.step(f"{appearance}: from the query's editor, Tab passes the query's own controls to the band below it"):
         editor = p.find("text", "Query editor", predicate=lambda node: node.has_state("editable"))
         flows.click_in_sight(p, editor)
@@ -88,8 +91,6 @@ def visit(j, appearance):
         composer = p.find("text", predicate=lambda node: node.has_state("editable")
                           and node.name == "Message", timeout=10)
         p.wait_until("the composer has the keyboard", lambda: composer.focused, timeout=5)
-    window = p.wait_until("the notebook's window", lambda: next(
-        (child for child in p.app.children() if child.showing and child.has_state("active")), None))
     keyboard.walk_round(j, window, f"{appearance} notebook")
     blocks = p.find(name="Notebook blocks", within=window)
 
@@ -97,7 +98,7 @@ def visit(j, appearance):
         """Block text scrolled under the notebook's compact header, which hides it."""
         top = blocks.extents()[1]
         y = node.extents()[1]
-        if not top <= y < top + COMPACT_HEADER:
+        if not top <= y < top + flows.COMPACT_HEADER:
             return False
         container = node.parent()
         while container is not None and container != window:

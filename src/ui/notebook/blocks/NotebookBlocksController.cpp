@@ -311,11 +311,13 @@ void NotebookBlocksController::resizeBlock(NotebookBlock *block, double height)
 
 void NotebookBlocksController::settleScrollRange()
 {
-    // The content's new height reaches the scroll bar through two posted layout requests.
+    // The content's layouts take the canvas's new height. The scroll area sizes the content and
+    // its range when a layout request reaches it; the content's own requests reach it only on a
+    // later turn, so it is told now.
     if (QLayout *column = widget()->layout())
         column->activate();
-    QCoreApplication::sendPostedEvents(widget(), QEvent::LayoutRequest);
-    QCoreApplication::sendPostedEvents(this, QEvent::LayoutRequest);
+    QEvent request(QEvent::LayoutRequest);
+    QCoreApplication::sendEvent(this, &request);
 }
 
 void NotebookBlocksController::scrollToBottom()
@@ -500,9 +502,7 @@ void NotebookBlocksController::focusPendingBlock()
         if (!card)
             card = makeItem(blocks[index]);
         settleScrollRange();
-        if (const auto frame = m_layout.itemFrame(index))
-            ensureVisible(0, static_cast<int>(frame->center().y() + m_canvas->y()), 0,
-                          static_cast<int>(frame->height() / 2));
+        ensureWidgetVisible(card, 0, 0);
         if (!card->window())
             return;
         // The block's own first control (a text block's editor, a chart's source), else its title.

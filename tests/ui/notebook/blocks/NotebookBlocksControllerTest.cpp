@@ -209,6 +209,68 @@ TEST(NotebookBlocksController, ABlockAPersonAddsTakesTheKeyboard)
     }
 }
 
+// A block a person adds below the fold is scrolled into sight, wherever it was added from; the view
+// starts at the top each time.
+TEST(NotebookBlocksController, ABlockAPersonAddsBelowTheFoldIsScrolledIntoSight)
+{
+    struct AddCase {
+        const char *name;
+        std::function<void(NotebookCanvas &)> add;
+        int index;
+    };
+    const auto pressText = [](NotebookActionBarView *bar) {
+        for (NotebookActionButtonView *button : bar->buttons())
+            if (button->kind() == BlockKind::text) {
+                button->setFocus(Qt::TabFocusReason);
+                keyClick(button, Qt::Key_Return);
+            }
+    };
+    const AddCase cases[] = {
+        {"from the bar under the blocks", [&](NotebookCanvas &canvas) { pressText(canvas.canvas->actionBarView()); }, 4},
+        {"from the band below the third block",
+         [&](NotebookCanvas &canvas) {
+             canvas.canvas->insertionIndicators().at(3)->onPlusTapped({});
+             canvas.settle();
+             ASSERT_NE(canvas.canvas->inlineActionBar(), nullptr);
+             pressText(canvas.canvas->inlineActionBar());
+         },
+         3},
+        {"from the last block's menu",
+         [&](NotebookCanvas &canvas) {
+             // The menu opens from the card on screen; the view is back at the top when Add Below is picked.
+             QScrollBar *scroll = canvas.canvas->verticalScrollBar();
+             scroll->setValue(scroll->maximum());
+             canvas.settle();
+             NotebookBaseItem *card = canvas.canvas->item(3);
+             ASSERT_NE(card, nullptr);
+             card->onMenuTapped(card->actionBar()->menuButton());
+             canvas.settle();
+             ASSERT_NE(canvas.canvas->popups()->blockMenu(), nullptr);
+             scroll->setValue(0);
+             canvas.settle();
+             mouseClick(canvas.canvas->popups()->blockMenu()->rows().at(1), Qt::LeftButton);
+         },
+         4},
+    };
+    for (const AddCase &c : cases) {
+        SCOPED_TRACE(c.name);
+        NotebookCanvas canvas({{BlockKind::query, 380}, {BlockKind::query, 380}, {BlockKind::query, 380}, {BlockKind::text, 140}});
+        canvas.show();
+        canvas.canvas->verticalScrollBar()->setValue(0);
+        canvas.settle();
+        c.add(canvas);
+        ASSERT_TRUE(waitUntil([&] { return canvas.data->document().blocks().size() == 5; }, 2000));
+        QWidget *viewport = canvas.canvas->viewport();
+        const auto inSight = [&] {
+            NotebookBaseItem *card = canvas.canvas->item(c.index);
+            return card && card->currentBlock() == canvas.block(c.index).get()
+                   && viewport->rect().contains(QRect(card->mapTo(viewport, QPoint(0, 0)), card->size()));
+        };
+        EXPECT_TRUE(waitUntil(inSight, 2000)) << "the scroll stays at " << canvas.canvas->verticalScrollBar()->value()
+                                              << " of " << canvas.canvas->verticalScrollBar()->maximum();
+    }
+}
+
 TEST(NotebookBlocksController, AnEmptyNotebooksFirstTextBlockTakesTheKeyboardWhenItsBodyAppears)
 {
     // An empty notebook shows its prompt instead of its body; the prompt's insert bar adds the block.
