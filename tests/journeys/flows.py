@@ -241,5 +241,5 @@ def tab_to(p, node, limit=60):
         current = focused(p)
         passed.append(current)
         p.key("ctrl+Tab" if current is not None and current.has_state("multi_line") else "Tab")
-        time.sleep(0.08)
+        p.wait_until(f"Tab moves the keyboard on from {current}", lambda: focused(p) != current, timeout=5)
     raise AssertionError(f"Tab never reached {node}; it went {', '.join(map(str, passed))}")
