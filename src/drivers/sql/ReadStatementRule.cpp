@@ -110,25 +110,6 @@ bool isName(const CodeToken &token)
     return token.kind == Kind::word || token.kind == Kind::quotedName;
 }
 
-// The tokens of each top-level argument of the call whose "(" is at open.
-QList<QList<CodeToken>> callArguments(const QList<CodeToken> &tokens, qsizetype open)
-{
-    QList<QList<CodeToken>> arguments{{}};
-    int depth = 0;
-    for (qsizetype i = open; i < tokens.size(); ++i) {
-        const CodeToken &token = tokens.at(i);
-        if (token.isSymbol(u'(') && depth++ == 0)
-            continue;
-        if (token.isSymbol(u')') && --depth == 0)
-            break;
-        if (token.isSymbol(u',') && depth == 1)
-            arguments.append(QList<CodeToken>());
-        else
-            arguments.last().append(token);
-    }
-    return arguments;
-}
-
 // set_config(name, value, true) lasts as long as the transaction; any other call outlives it.
 bool setsConfigurationBeyondTheRead(const QList<CodeToken> &tokens, qsizetype at)
 {
