@@ -317,23 +317,32 @@ WITH RECURSIVE named AS (
             WHEN 'pg_proc'::regclass THEN (SELECT concat(p.proargdefaults::text, to_jsonb(p) ->> 'prosqlbody') FROM pg_proc p WHERE p.oid = r.refobjid)
         END, ':funcid ([0-9]+)', 'g') AS m
     WHERE r.refobjid >= 16384
+      AND r.refclassid IN ('pg_rewrite'::regclass, 'pg_policy'::regclass, 'pg_constraint'::regclass, 'pg_proc'::regclass)
     UNION ALL
     SELECT c.castfunc, 'pg_cast'::regclass::oid, c.oid FROM pg_cast c
     WHERE c.oid >= 16384 AND c.castmethod = 'f'
       AND (c.castsource < 16384 OR c.castsource IN (SELECT refobjid FROM reached WHERE refclassid = 'pg_type'::regclass))
       AND (c.casttarget < 16384 OR c.casttarget IN (SELECT refobjid FROM reached WHERE refclassid = 'pg_type'::regclass))
 )
-SELECT format('%I.%I', s.nspname, p.proname), p.proname, CASE WHEN s.nspname IN ('pg_catalog', 'information_schema') THEN 'system' END,
+SELECT f.function, f.proname, f.system,
     (SELECT format('the %s %s', i.type, i.identity)
-     FROM (SELECT coalesce(w.ev_class, c.via_objid), CASE WHEN w.oid IS NULL THEN c.via_classid ELSE 'pg_class'::regclass::oid END
-           FROM (SELECT) AS one LEFT JOIN pg_rewrite w ON c.via_classid = 'pg_rewrite'::regclass AND w.oid = c.via_objid) AS v(objid, classid),
-         pg_identify_object(v.classid, v.objid, 0) AS i
+     FROM pg_identify_object(CASE c.via_classid WHEN 'pg_rewrite'::regclass THEN 'pg_class'::regclass::oid ELSE c.via_classid END,
+                             CASE c.via_classid WHEN 'pg_rewrite'::regclass
+                                 THEN (SELECT w.ev_class FROM pg_rewrite w WHERE w.oid = c.via_objid) ELSE c.via_objid END, 0) AS i
      WHERE c.via_classid <> 0)
-FROM calls c JOIN pg_proc p ON p.oid = c.function JOIN pg_namespace s ON s.oid = p.pronamespace
-WHERE CASE WHEN s.nspname IN ('pg_catalog', 'information_schema') THEN c.via_classid <> 0 AND p.proname = ANY ($2::text[])
-           ELSE p.provolatile = 'v' AND p.prorettype NOT IN ('internal'::regtype, 'cstring'::regtype)
-                AND NOT p.proargtypes::oid[] && ARRAY['internal'::regtype, 'cstring'::regtype]::oid[] END
-ORDER BY c.via_classid <> 0, 1, c.via_classid, c.via_objid
+FROM calls c, LATERAL (
+    -- One look-up a call (OFFSET 0 keeps it so): the planner's guess at the calls is far above
+    -- the few there are, and would have it read all of pg_proc.
+    SELECT format('%I.%I', s.nspname, p.proname) AS function, p.proname,
+        CASE WHEN s.nspname IN ('pg_catalog', 'information_schema') THEN 'system' END AS system
+    FROM pg_proc p JOIN pg_namespace s ON s.oid = p.pronamespace
+    WHERE p.oid = c.function
+      AND CASE WHEN s.nspname IN ('pg_catalog', 'information_schema') THEN c.via_classid <> 0 AND p.proname = ANY ($2::text[])
+               ELSE p.provolatile = 'v' AND p.prorettype NOT IN ('internal'::regtype, 'cstring'::regtype)
+                    AND NOT p.proargtypes::oid[] && ARRAY['internal'::regtype, 'cstring'::regtype]::oid[] END
+    OFFSET 0
+) AS f
+ORDER BY c.via_classid <> 0, f.function, c.via_classid, c.via_objid
 LIMIT 1)");
 
 // $2: the names of functionsRefusedOnARoute as an array.
