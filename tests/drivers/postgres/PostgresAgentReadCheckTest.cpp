@@ -12,6 +12,8 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 namespace {
 
 const ReadOnlyQueryLimits agentRead{.author = ReadOnlyQueryAuthor::agent};
@@ -101,9 +103,7 @@ protected:
         member = QStringLiteral("agent_reader_") + suffix;
         ASSERT_TRUE(folder.isValid());
         // The server writes the file as its own user; the test removes it again.
-        QFile::setPermissions(folder.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner
-                                                 | QFileDevice::ReadOther | QFileDevice::WriteOther | QFileDevice::ExeOther
-                                                 | QFileDevice::ReadGroup | QFileDevice::WriteGroup | QFileDevice::ExeGroup);
+        std::filesystem::permissions(folder.path().toStdString(), std::filesystem::perms::all);
         written = folder.filePath(QStringLiteral("written.bin"));
         owner.connect(url());
         largeObject = firstCell(run(QStringLiteral("SELECT lo_from_bytea(0, 'x')::text AS v")));
