@@ -21,16 +21,6 @@ namespace {
 
 using namespace SQLEngines;
 
-std::unique_ptr<DatabaseDriver> driverFor(Engine engine)
-{
-    switch (engine) {
-    case Engine::postgres: return std::make_unique<PostgreSQLDriver>();
-    case Engine::mariadb: return std::make_unique<MySQLDriver>();
-    case Engine::sqlite: return std::make_unique<SQLiteDriver>();
-    }
-    return nullptr;
-}
-
 QString uniqueSuffix()
 {
     return QUuid::createUuid().toString(QUuid::Id128).left(12);
@@ -44,7 +34,7 @@ protected:
         if (!engine)
             return;
         // Another session of the same place sees only what the reads left committed or held.
-        observer = driverFor(GetParam());
+        observer = newDriver(GetParam());
         observer->connect(engine->connectionUrl());
         engine->run(QStringLiteral("CREATE TABLE %1 (id INTEGER)").arg(engine->qualified("kept")));
     }
