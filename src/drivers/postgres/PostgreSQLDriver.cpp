@@ -9,6 +9,7 @@
 #include "drivers/postgres/PostgresCellDecoding.h"
 #include "drivers/postgres/PostgresResultCells.h"
 #include "drivers/postgres/PostgresWire.h"
+#include "drivers/sql/ReadSavepoint.h"
 #include "drivers/sql/ReadStatementRule.h"
 #include "drivers/sql/RowWriteRule.h"
 #include "drivers/sql/SQLStatementSplitter.h"
@@ -543,8 +544,8 @@ const QString releaseNewAdvisoryLocks = QStringLiteral(
 void PostgreSQLDriver::endReadOnly(PgStatementRunner &runner, ReadFrame frame, const std::optional<QString> &locksBefore)
 {
     if (frame == ReadFrame::savepoint) {
-        runner.run(QStringLiteral("ROLLBACK TO SAVEPOINT tavo_read"));
-        runner.run(QStringLiteral("RELEASE SAVEPOINT tavo_read"));
+        for (const QString &step : sql::readSavepointEnd())
+            runner.run(step);
     } else {
         runner.run(QStringLiteral("ROLLBACK"));
     }
@@ -570,8 +571,7 @@ PgResult PostgreSQLDriver::runReadOnly(const QString &statement, const ReadOnlyQ
         // read runs under a savepoint it rolls back to, so it sees what the block sees. Going
         // read-only there lasts until that rollback.
         const ReadFrame frame = connection.inTransaction() ? ReadFrame::savepoint : ReadFrame::ownTransaction;
-        runner.run(frame == ReadFrame::savepoint ? QStringLiteral("SAVEPOINT tavo_read")
-                                                 : QStringLiteral("BEGIN TRANSACTION READ ONLY"));
+        runner.run(frame == ReadFrame::savepoint ? sql::readSavepoint() : QStringLiteral("BEGIN TRANSACTION READ ONLY"));
         std::optional<QString> locksBefore;
         try {
             // The read's settings last until its rollback; one statement sets them all and lists the

@@ -1,5 +1,6 @@
 #include "support/CellText.h"
 #include "support/Failure.h"
+#include "support/MySQLClientOptions.h"
 #include "support/QStringPrinting.h"
 #include "support/SQLEnginesUnderTest.h"
 
@@ -115,7 +116,7 @@ TEST_P(ReadInsideUsersBlock, TheUsersEndDecidesWhatTheBlockKeeps)
 }
 
 INSTANTIATE_TEST_SUITE_P(EnginesAndPaths, ReadInsideUsersBlock,
-                         ::testing::Combine(::testing::Values(Engine::postgres, Engine::sqlite),
+                         ::testing::Combine(::testing::Values(Engine::postgres, Engine::mariadb, Engine::sqlite),
                                             ::testing::Values(ReadPath::gridFilter, ReadPath::filterCount,
                                                               ReadPath::personRead, ReadPath::agentRead),
                                             ::testing::Values(BlockEnd::commit, BlockEnd::rollback)),
@@ -134,7 +135,10 @@ TEST_P(WritingReadInsideUsersBlock, WritesNothingTheCommitKeeps)
         engine->run(QStringLiteral("CREATE SEQUENCE %1").arg(engine->qualified("counter")));
         writing = QStringLiteral("SELECT nextval('%1') AS id").arg(engine->qualified("counter"));
     } else {
-        engine->run(QStringLiteral("CREATE FUNCTION writer() RETURNS INT BEGIN INSERT INTO items VALUES (60); RETURN 60; END"));
+        // The body's semicolons would split the statement in the editor's runs.
+        TAVO_REQUIRE_SERVER(mysql, "TAVO_TEST_MYSQL");
+        const QString database = MySQLDriver::parseConnectionInfo(engine->connectionUrl()).database;
+        MySQLClientConnection(mysqlClientOptions(mysql, database)).execute(QStringLiteral("CREATE FUNCTION writer() RETURNS INT BEGIN INSERT INTO items VALUES (60); RETURN 60; END"));
         writing = QStringLiteral("SELECT writer() AS id");
     }
     engine->run(engine->beginStatement());
@@ -158,7 +162,7 @@ TEST_P(WritingReadInsideUsersBlock, WritesNothingTheCommitKeeps)
 }
 
 INSTANTIATE_TEST_SUITE_P(EnginesAndPaths, WritingReadInsideUsersBlock,
-                         ::testing::Combine(::testing::Values(Engine::postgres),
+                         ::testing::Combine(::testing::Values(Engine::postgres, Engine::mariadb),
                                             ::testing::Values(ReadPath::gridFilter, ReadPath::filterCount,
                                                               ReadPath::personRead, ReadPath::agentRead),
                                             ::testing::Values(BlockEnd::commit)),
