@@ -280,7 +280,9 @@ std::pair<QString, DatabaseType> MySQLDriver::serverVersion()
 void MySQLDriver::selectDatabase(const QString &name)
 {
     MySQLClientConnection &connection = requireConnection();
-    connection.execute(QStringLiteral("USE ") + quoteIdentifier(name));
+    const QString statement = QStringLiteral("USE ") + quoteIdentifier(name);
+    m_sessionState->noteStatement(statement);
+    connection.execute(statement);
     m_currentDatabase = name;
 }
 

@@ -9,16 +9,6 @@
 
 #include <algorithm>
 
-struct MySQLSessionState::Look {
-    // The names of the session's user variables, sorted.
-    QStringList userVariables;
-    // By the name of each variable looked at, the SQL expression of its exact value.
-    QMap<QString, QString> userValues;
-    QString lastInsertId;
-    // The system variables' values as CONCAT_WS(',', QUOTE(...), ...) gives them.
-    QString systemValues;
-};
-
 namespace {
 
 QString variableReference(const QString &name)
@@ -107,6 +97,7 @@ QString settingLiteral(MySQLClientConnection &connection, const std::optional<QS
 
 void MySQLSessionState::noteStatement(const QString &statement)
 {
+    m_known.reset();
     m_namedLocksMayBeTheUsers = m_namedLocksMayBeTheUsers || mysql::mayTakeNamedLocks(statement);
 }
 
@@ -201,48 +192,60 @@ MySQLSessionState::Look MySQLSessionState::look(MySQLClientConnection &connectio
     return state;
 }
 
-void MySQLSessionState::putBack(MySQLClientConnection &connection, const Look &before, const Look &after)
+std::optional<MySQLSessionState::Look> MySQLSessionState::putBack(MySQLClientConnection &connection, const Look &before,
+                                                                   const Look &after)
 {
+    // The session as the put-back leaves it: as before, with the variables the read created NULL.
+    Look restored = before;
+    restored.userVariables = after.userVariables;
     QStringList assignments;
     for (auto it = before.userValues.cbegin(); it != before.userValues.cend(); ++it)
         if (after.userValues.value(it.key()) != it.value())
             assignments.append(variableReference(it.key()) + QStringLiteral(" = ") + it.value());
-    for (const QString &name : after.userVariables)
-        if (!before.userVariables.contains(name))
-            assignments.append(variableReference(name) + QStringLiteral(" = NULL"));
+    for (const QString &name : after.userVariables) {
+        if (before.userVariables.contains(name))
+            continue;
+        assignments.append(variableReference(name) + QStringLiteral(" = NULL"));
+        restored.userValues.insert(name, QStringLiteral("NULL"));
+    }
     if (after.lastInsertId != before.lastInsertId)
         assignments.append(QStringLiteral("last_insert_id = ") + before.lastInsertId);
+    bool complete = true;
     if (after.systemValues != before.systemValues) {
         const QList<std::optional<QString>> was = quotedValues(before.systemValues);
         const QList<std::optional<QString>> now = quotedValues(after.systemValues);
-        if (was.size() != m_systemVariables.size() || now.size() != was.size())
+        if (was.size() != m_systemVariables.size() || now.size() != was.size()) {
             qCWarning(lcMySQL) << "The session's system variables could not be read back, so a read may leave them changed";
-        else
+            complete = false;
+        } else {
             for (qsizetype i = 0; i < was.size(); ++i)
                 if (now.at(i) != was.at(i))
                     assignments.append(QStringLiteral("SESSION ") + m_systemVariables.at(i) + QStringLiteral(" = ")
                                        + settingLiteral(connection, was.at(i)));
+        }
     }
     // The variables the read created are NULL now, but the session has them.
     m_userVariables = after.userVariables;
     if (assignments.isEmpty())
-        return;
+        return complete ? std::optional(restored) : std::nullopt;
     try {
         connection.execute(QStringLiteral("SET ") + assignments.join(QStringLiteral(", ")));
+        return complete ? std::optional(restored) : std::nullopt;
     } catch (const DatabaseError &error) {
         if (!connection.isActive())
             throw;
-        // A setting this account may not change keeps the others from going back with it.
-        for (const QString &assignment : std::as_const(assignments)) {
-            try {
-                connection.execute(QStringLiteral("SET ") + assignment);
-            } catch (const DatabaseError &refused) {
-                if (!connection.isActive())
-                    throw;
-                qCWarning(lcMySQL).noquote() << "Not put back after a read:" << assignment << refused.message;
-            }
+    }
+    // A setting this account may not change keeps the others from going back with it.
+    for (const QString &assignment : std::as_const(assignments)) {
+        try {
+            connection.execute(QStringLiteral("SET ") + assignment);
+        } catch (const DatabaseError &refused) {
+            if (!connection.isActive())
+                throw;
+            qCWarning(lcMySQL).noquote() << "Not put back after a read:" << assignment << refused.message;
         }
     }
+    return std::nullopt;
 }
 
 void MySQLSessionState::keepAcrossRead(MySQLClientConnection &connection, const QString &statement,
@@ -253,24 +256,28 @@ void MySQLSessionState::keepAcrossRead(MySQLClientConnection &connection, const 
         return;
     }
     learn(connection);
-    Look before = look(connection, false);
-    if (before.userVariables != m_userVariables) {
-        m_userVariables = before.userVariables;
+    std::optional<Look> before = std::move(m_known);
+    m_known.reset();
+    if (!before) {
         before = look(connection, false);
+        if (before->userVariables != m_userVariables) {
+            m_userVariables = before->userVariables;
+            before = look(connection, false);
+        }
     }
     // Named locks the read took go with it, unless the user's may be among them.
-    const auto restore = [&] { putBack(connection, before, look(connection, !m_namedLocksMayBeTheUsers)); };
+    const auto restore = [&] { return putBack(connection, *before, look(connection, !m_namedLocksMayBeTheUsers)); };
     try {
         read();
     } catch (...) {
         // The statement's own failure is the one to report: when it lost the session, putting the
         // session back fails too, and its message would only say the session is gone.
         try {
-            restore();
+            m_known = restore();
         } catch (const std::exception &putting) {
             qCDebug(lcMySQL) << "Session not put back after a failed read:" << putting.what();
         }
         throw;
     }
-    restore();
+    m_known = restore();
 }

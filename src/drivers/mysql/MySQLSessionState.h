@@ -14,8 +14,9 @@ class MySQLClientConnection;
 // finds it as it was: user variables ("SELECT @v := 1", a stored function that sets one), the insert
 // id LAST_INSERT_ID() answers, the session's system variables (a stored function's SET SESSION; MariaDB
 // lists them, MySQL does not) and the named locks a stored function takes.
-// One per session: it learns the session's system variables once and keeps the names of its user
-// variables from one read to the next, so that a read costs one round trip before and one after.
+// One per session: it learns the session's system variables once and keeps what it saw from one
+// read to the next, so that a read costs one round trip after it (and one before it when another
+// statement ran since).
 class MySQLSessionState {
 public:
     // Runs read, which runs the statement. When the statement may change the session
@@ -23,18 +24,27 @@ public:
     // is set back, also when the read fails.
     void keepAcrossRead(MySQLClientConnection &connection, const QString &statement, const std::function<void()> &read);
 
-    // Another statement of the session is about to run. A named lock it may take is the user's; the
+    // Another statement of the session is about to run (the user's, a row write, a change of
+    // database): it may change what the session keeps. A named lock it may take is the user's; the
     // server does not tell the user's locks from a read's, so from then on reads leave every named
     // lock of the session held.
     void noteStatement(const QString &statement);
 
 private:
-    struct Look;
+    struct Look {
+        // The names of the session's user variables, sorted.
+        QStringList userVariables;
+        // By the name of each variable looked at, the SQL expression of its exact value.
+        QMap<QString, QString> userValues;
+        QString lastInsertId;
+        // The system variables' values as CONCAT_WS(',', QUOTE(...), ...) gives them.
+        QString systemValues;
+    };
     // The session's state now; releasing, its named locks go in the same round trip.
     Look look(MySQLClientConnection &connection, bool releasingLocks);
     // Sets back what differs between the looks; a user variable the read created becomes NULL, as it
-    // reads when never set.
-    void putBack(MySQLClientConnection &connection, const Look &before, const Look &after);
+    // reads when never set. Gives the session's state then, none when not all of it went back.
+    std::optional<Look> putBack(MySQLClientConnection &connection, const Look &before, const Look &after);
     // What the session lists of itself, once: its settable system variables and how it names its
     // user variables.
     void learn(MySQLClientConnection &connection);
@@ -46,6 +56,8 @@ private:
     QString m_userVariableSource;
     // The names of the session's user variables at the last look.
     QStringList m_userVariables;
+    // The session's state as the last read left it, while no other statement has run since.
+    std::optional<Look> m_known;
     bool m_namedLocksMayBeTheUsers = false;
     bool m_releasesAllLocks = true; // the server has RELEASE_ALL_LOCKS
 };

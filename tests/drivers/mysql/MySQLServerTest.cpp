@@ -709,7 +709,7 @@ TEST_F(MySQLServer, AReadPutsBackTheSettingsItsFunctionsChange)
     const QString before = cellText(run(settings).first(), 0, "s");
     ASSERT_TRUE(before.startsWith("-02:00|18446744073709551615|")) << before.toStdString();
 
-    const QString calling = QStringLiteral("SELECT id FROM t WHERE unsettle() = 1");
+    QString calling = QStringLiteral("SELECT id FROM t WHERE unsettle() = 1");
     const DatabaseValueMap filter{{"rawQuery", DatabaseValue::makeString(calling)}};
     const struct {
         const char *path;
@@ -733,6 +733,23 @@ TEST_F(MySQLServer, AReadPutsBackTheSettingsItsFunctionsChange)
         EXPECT_EQ(cellText(run(settings).first(), 0, "s").toStdString(), before.toStdString());
         EXPECT_EQ(run("SELECT * FROM t").first().rowCount(), 5) << "the editor's next statement is cut";
     }
+
+    // What one read left is what the next finds, until another statement of the session runs: a
+    // setting of the user's, or another database with settings of its own.
+    const auto settingAfterReads = [&](const char *setting) {
+        driver.executeReadOnlyQuery(calling, std::nullopt);
+        return cellText(driver.executeReadOnlyQuery(QStringLiteral("SELECT @@session.%1 AS s").arg(setting), std::nullopt), 0, "s");
+    };
+    driver.executeReadOnlyQuery(calling, std::nullopt);
+    run("SET SESSION time_zone = '+01:00'");
+    EXPECT_EQ(settingAfterReads("time_zone"), "+01:00");
+    const QString latin = database + QStringLiteral("_latin");
+    admin.executeRawQuery(QStringLiteral("CREATE DATABASE `%1` CHARACTER SET latin1").arg(latin), std::nullopt);
+    driver.selectDatabase(latin);
+    calling = QStringLiteral("SELECT id FROM `%1`.t WHERE `%1`.unsettle() = 1").arg(database);
+    EXPECT_EQ(settingAfterReads("character_set_database"), "latin1");
+    driver.selectDatabase(database);
+    admin.executeRawQuery(QStringLiteral("DROP DATABASE `%1`").arg(latin), std::nullopt);
 
     // The user's own row limit stays under a read's.
     run("SET SESSION sql_select_limit = 4");
