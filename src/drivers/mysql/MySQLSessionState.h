@@ -20,8 +20,8 @@ class MySQLClientConnection;
 class MySQLSessionState {
 public:
     // Runs read, which runs the statement. When the statement may change the session
-    // (mysql::readMayChangeSession), the session is looked at before and after it and what changed
-    // is set back, also when the read fails.
+    // (mysql::readMayChangeSession), the session is looked at after it (and before it, unless the
+    // last read left it known) and what changed is set back, also when the read fails.
     void keepAcrossRead(MySQLClientConnection &connection, const QString &statement, const std::function<void()> &read);
 
     // Another statement of the session is about to run (the user's, a row write, a change of

@@ -20,8 +20,8 @@ using PostgreSQLCollectionWrapper = CollectionWrapper;
 // Statements run on a pool of 1 to 5 connections; the statements of one raw query and of one
 // multi-statement operation share one connection, so BEGIN, COMMIT and SET keep their meaning.
 // A transaction block that the user's SQL text leaves open is the session of every later call
-// until it ends; a block any other caller leaves open is rolled back before the connection is
-// used again.
+// until it ends (a read inside it stands under a savepoint it rolls back to); a block any other
+// caller leaves open is rolled back before the connection is used again.
 class PostgreSQLDriver : public DatabaseDriver {
 public:
     PostgreSQLDriver();
