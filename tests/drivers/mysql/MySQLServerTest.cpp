@@ -756,3 +756,33 @@ TEST_F(MySQLServer, AReadPutsBackTheSettingsItsFunctionsChange)
     EXPECT_EQ(driver.executeReadOnlyQuery("SELECT id FROM t", std::nullopt, {.maxRows = 2}).rowCount(), 2);
     EXPECT_EQ(run("SELECT * FROM t").first().rowCount(), 4);
 }
+
+// With autocommit off, a read opens a transaction of its own, read-only: the read ends it, so the
+// user's next statement begins their own, which writes and commits.
+TEST_F(MySQLServer, WithAutocommitOffAReadEndsTheTransactionItOpened)
+{
+    run("CREATE TABLE t (id INT PRIMARY KEY)");
+    run("SET autocommit = 0");
+    const QString statement = QStringLiteral("SELECT id FROM t");
+    const DatabaseValueMap filter{{"rawQuery", DatabaseValue::makeString(statement)}};
+    const struct {
+        const char *path;
+        std::function<void()> read;
+    } reads[] = {
+        {"grid filter", [&] { page("t", filter); }},
+        {"its count", [&] { driver.countDocuments("t", std::nullopt, filter); }},
+        {"person's read", [&] { driver.executeReadOnlyQuery(statement, std::nullopt); }},
+        {"agent's read", [&] { driver.executeReadOnlyQuery(statement, std::nullopt, {.maxRows = 10, .author = ReadOnlyQueryAuthor::agent}); }},
+    };
+    int written = 0;
+    for (const auto &c : reads) {
+        SCOPED_TRACE(c.path);
+        c.read();
+        EXPECT_EQ(failureOf([&] { run(QStringLiteral("INSERT INTO t VALUES (%1)").arg(++written)); }), "");
+        run("COMMIT");
+        EXPECT_EQ(cellText(admin.executeRawQuery(QStringLiteral("SELECT COUNT(*) AS n FROM `%1`.t").arg(database), std::nullopt)
+                               .first(),
+                           0, "n"),
+                  QString::number(written));
+    }
+}
