@@ -138,7 +138,8 @@ TEST_P(WritingReadInsideUsersBlock, WritesNothingTheCommitKeeps)
         // The body's semicolons would split the statement in the editor's runs.
         TAVO_REQUIRE_SERVER(mysql, "TAVO_TEST_MYSQL");
         const QString database = MySQLDriver::parseConnectionInfo(engine->connectionUrl()).database;
-        MySQLClientConnection(mysqlClientOptions(mysql, database)).execute(QStringLiteral("CREATE FUNCTION writer() RETURNS INT BEGIN INSERT INTO items VALUES (60); RETURN 60; END"));
+        MySQLClientConnection(mysqlClientOptions(mysql, database))
+            .execute(QStringLiteral("CREATE FUNCTION writer() RETURNS INT BEGIN INSERT INTO items VALUES (60); RETURN 60; END"));
         writing = QStringLiteral("SELECT writer() AS id");
     }
     engine->run(engine->beginStatement());
