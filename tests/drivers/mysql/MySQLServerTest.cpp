@@ -3,6 +3,7 @@
 #include "support/QStringPrinting.h"
 #include "support/CellText.h"
 #include "support/Failure.h"
+#include "support/MySQLClientOptions.h"
 #include "support/TestServers.h"
 
 #include <QRandomGenerator>
@@ -689,4 +690,99 @@ TEST_F(MySQLServer, AReadLeavesTheSessionAsItFoundIt)
     EXPECT_FALSE(failureOf([&] { driver.executeReadOnlyQuery(QStringLiteral("SELECT @v := 'y', (SELECT id FROM t) AS a"), std::nullopt); })
                      .isEmpty());
     EXPECT_EQ(cellText(run(state).first(), 0, "s").toStdString(), before.toStdString());
+}
+
+// A stored function a read calls may set the session's own settings; each read puts them back, so
+// the editor's next statement runs as the user left the session. The user's own settings stay too,
+// also under the row limit a read sets for itself.
+TEST_F(MySQLServer, AReadPutsBackTheSettingsItsFunctionsChange)
+{
+    run("CREATE TABLE t (id INT PRIMARY KEY); INSERT INTO t VALUES (1), (2), (3), (4), (5)");
+    // Statements of a body hold semicolons that the editor's runs would split at.
+    MySQLClientConnection(mysqlClientOptions(server, database)).execute(QStringLiteral(
+        "CREATE FUNCTION unsettle() RETURNS INT BEGIN SET SESSION time_zone = '+05:00'; SET SESSION sql_select_limit = 3; "
+        "SET SESSION sql_mode = 'ANSI_QUOTES'; SET SESSION div_precision_increment = 9; RETURN 1; END"));
+    run("SET SESSION time_zone = '-02:00', SESSION div_precision_increment = 2, SESSION max_statement_time = 7");
+    const QString settings = QStringLiteral(
+        "SELECT CONCAT_WS('|', @@session.time_zone, @@session.sql_select_limit, @@session.sql_mode, "
+        "@@session.div_precision_increment, @@session.max_statement_time) AS s");
+    const QString before = cellText(run(settings).first(), 0, "s");
+    ASSERT_TRUE(before.startsWith("-02:00|18446744073709551615|")) << before.toStdString();
+
+    QString calling = QStringLiteral("SELECT id FROM t WHERE unsettle() = 1");
+    const DatabaseValueMap filter{{"rawQuery", DatabaseValue::makeString(calling)}};
+    const struct {
+        const char *path;
+        std::function<qint64()> read;
+    } reads[] = {
+        {"grid filter", [&] { return page("t", filter).rowCount(); }},
+        {"its count", [&] { return driver.countDocuments("t", std::nullopt, filter); }},
+        {"person's read", [&] { return driver.executeReadOnlyQuery(calling, std::nullopt).rowCount(); }},
+        {"agent's read", [&] {
+             return driver.executeReadOnlyQuery(calling, std::nullopt, {.maxRows = 100, .author = ReadOnlyQueryAuthor::agent})
+                 .rowCount();
+         }},
+        {"a failing read", [&] {
+             return failureOf([&] { driver.executeReadOnlyQuery("SELECT unsettle(), (SELECT id FROM t) AS a", std::nullopt); })
+                 .isEmpty() ? -1 : 5;
+         }},
+    };
+    for (const auto &c : reads) {
+        SCOPED_TRACE(c.path);
+        EXPECT_EQ(c.read(), 5);
+        EXPECT_EQ(cellText(run(settings).first(), 0, "s").toStdString(), before.toStdString());
+        EXPECT_EQ(run("SELECT * FROM t").first().rowCount(), 5) << "the editor's next statement is cut";
+    }
+
+    // What one read left is what the next finds, until another statement of the session runs: a
+    // setting of the user's, or another database with settings of its own.
+    const auto settingAfterReads = [&](const char *setting) {
+        driver.executeReadOnlyQuery(calling, std::nullopt);
+        return cellText(driver.executeReadOnlyQuery(QStringLiteral("SELECT @@session.%1 AS s").arg(setting), std::nullopt), 0, "s");
+    };
+    driver.executeReadOnlyQuery(calling, std::nullopt);
+    run("SET SESSION time_zone = '+01:00'");
+    EXPECT_EQ(settingAfterReads("time_zone"), "+01:00");
+    const QString latin = database + QStringLiteral("_latin");
+    admin.executeRawQuery(QStringLiteral("CREATE DATABASE `%1` CHARACTER SET latin1").arg(latin), std::nullopt);
+    driver.selectDatabase(latin);
+    calling = QStringLiteral("SELECT id FROM `%1`.t WHERE `%1`.unsettle() = 1").arg(database);
+    EXPECT_EQ(settingAfterReads("character_set_database"), "latin1");
+    driver.selectDatabase(database);
+    admin.executeRawQuery(QStringLiteral("DROP DATABASE `%1`").arg(latin), std::nullopt);
+
+    // The user's own row limit stays under a read's.
+    run("SET SESSION sql_select_limit = 4");
+    EXPECT_EQ(driver.executeReadOnlyQuery("SELECT id FROM t", std::nullopt, {.maxRows = 2}).rowCount(), 2);
+    EXPECT_EQ(run("SELECT * FROM t").first().rowCount(), 4);
+}
+
+// With autocommit off, a read opens a transaction of its own, read-only: the read ends it, so the
+// user's next statement begins their own, which writes and commits.
+TEST_F(MySQLServer, WithAutocommitOffAReadEndsTheTransactionItOpened)
+{
+    run("CREATE TABLE t (id INT PRIMARY KEY)");
+    run("SET autocommit = 0");
+    const QString statement = QStringLiteral("SELECT id FROM t");
+    const DatabaseValueMap filter{{"rawQuery", DatabaseValue::makeString(statement)}};
+    const struct {
+        const char *path;
+        std::function<void()> read;
+    } reads[] = {
+        {"grid filter", [&] { page("t", filter); }},
+        {"its count", [&] { driver.countDocuments("t", std::nullopt, filter); }},
+        {"person's read", [&] { driver.executeReadOnlyQuery(statement, std::nullopt); }},
+        {"agent's read", [&] { driver.executeReadOnlyQuery(statement, std::nullopt, {.maxRows = 10, .author = ReadOnlyQueryAuthor::agent}); }},
+    };
+    int written = 0;
+    for (const auto &c : reads) {
+        SCOPED_TRACE(c.path);
+        c.read();
+        EXPECT_EQ(failureOf([&] { run(QStringLiteral("INSERT INTO t VALUES (%1)").arg(++written)); }), "");
+        run("COMMIT");
+        EXPECT_EQ(cellText(admin.executeRawQuery(QStringLiteral("SELECT COUNT(*) AS n FROM `%1`.t").arg(database), std::nullopt)
+                               .first(),
+                           0, "n"),
+                  QString::number(written));
+    }
 }
