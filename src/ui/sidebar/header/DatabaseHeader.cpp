@@ -9,6 +9,7 @@
 #include "ui/sidebar/header/TraditionalDatabaseHeaderView.h"
 #include "ui/kit/CustomTooltip.h"
 #include "ui/kit/IconButton.h"
+#include "ui/kit/MenuPopup.h"
 #include "services/DatabaseService.h"
 #include "model/Connection.h"
 
@@ -382,6 +383,7 @@ QMenu *DatabaseHeader::makeSwitchDatabaseMenu()
 {
     auto *menu = new QMenu(tr("Switch Database"));
     menu->setObjectName(QStringLiteral("SwitchDatabaseMenu"));
+    menu->setAccessibleName(menu->title());
     if (!m_instance)
         return menu;
     QList<DatabaseWrapper> databases = m_instance->databases();
@@ -420,7 +422,8 @@ void DatabaseHeader::showSwitchDatabaseMenu()
     QMenu *menu = makeSwitchDatabaseMenu();
     menu->setAttribute(Qt::WA_DeleteOnClose);
     m_shortcutMenu = menu;
-    menu->popup(mapToGlobal(QPoint(0, height())));
+    // Asked for from the keyboard: it opens on the connected database.
+    popUpMenu(menu, mapToGlobal(QPoint(0, height())), pickerItem(menu));
 }
 
 void DatabaseHeader::answerShortcut(const QVariantMap &userInfo)

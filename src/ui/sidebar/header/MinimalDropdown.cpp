@@ -1,5 +1,6 @@
 #include "ui/sidebar/header/MinimalDropdown.h"
 
+#include "ui/kit/MenuPopup.h"
 #include "ui/kit/SymbolImage.h"
 #include "ui/kit/SystemColors.h"
 #include "ui/kit/ViewStyle.h"
@@ -26,7 +27,8 @@ MinimalDropdown::MinimalDropdown(const QString &selectedValue, std::optional<QSt
     connect(this, &QAbstractButton::clicked, this, [this] {
         QMenu *menu = makeMenu();
         menu->setAttribute(Qt::WA_DeleteOnClose);
-        menu->popup(mapToGlobal(QPoint(0, height())));
+        // A picker opens on what it shows, as a combo box's list does.
+        popUpMenu(menu, mapToGlobal(QPoint(0, height())), pickerItem(menu));
     });
 }
 

@@ -8,7 +8,8 @@
 class QMenu;
 
 // A compact pull-down: one line of text and an optional chevron, no bezel, highlighted only
-// under the pointer. Its menu is built anew from menuContent on every click.
+// under the pointer. Its menu is built anew from menuContent on every click and opens on its checked
+// item.
 class MinimalDropdown : public PaintedButton {
     Q_OBJECT
 public:

@@ -18,6 +18,8 @@
 #include "ui/sidebar/ConnectionDetailsSidebarViewController.h"
 #include "model/Connection.h"
 
+#include <QAccessible>
+#include <QApplication>
 #include <QMenu>
 
 #include <libpq-fe.h>
@@ -113,6 +115,14 @@ TEST_F(DatabaseHeaderTest, SchemasLoadSwitchReloadAndStop)
     MinimalDropdown *schemas = header->databasePickers()->schemaDropdown();
     ASSERT_NE(schemas, nullptr);
     EXPECT_EQ(header->databasePickers()->databaseDropdown()->chevron(), "chevron.right");
+    // A click opens the picker's menu on the schema it shows, as a screen reader hears it.
+    schemas->click();
+    auto *opened = qobject_cast<QMenu *>(QApplication::activePopupWidget());
+    ASSERT_NE(opened, nullptr);
+    EXPECT_EQ(QAccessible::queryAccessibleInterface(opened)->text(QAccessible::Name), "Schemas");
+    ASSERT_NE(opened->activeAction(), nullptr);
+    EXPECT_EQ(opened->activeAction()->text(), "public");
+    opened->close();
 
     // Choosing a schema reloads the table list for it.
     std::unique_ptr<QMenu> menu(schemas->makeMenu());
@@ -181,12 +191,17 @@ TEST_F(DatabaseHeaderTest, AnotherDatabaseOpensInItsOwnPageAndTheMenuAnswersOnly
     auto *otherSidebar = windowsOf(TabType::connection(other->id())).first()->findChild<ConnectionDetailsSidebarViewController *>();
     ASSERT_NE(otherSidebar, nullptr);
     DatabaseHeader *otherHeader = otherSidebar->databaseHeader();
-    ASSERT_TRUE(waitUntil([&] { return otherHeader->isVisible(); }, 5000));
+    ASSERT_TRUE(waitUntil([&] { return otherHeader->isVisible() && other->databases().size() >= 2; }, 15000));
     TitlebarTabsWindow *otherPage = windowsOf(TabType::connection(other->id())).first();
     app.notifications.post(AppNotification::switchDatabaseShortcut,
                            {{AppNotification::Key::object, QVariant::fromValue<QObject *>(otherPage)}});
-    EXPECT_NE(otherHeader->shortcutMenu(), nullptr);
+    ASSERT_NE(otherHeader->shortcutMenu(), nullptr);
     EXPECT_EQ(first.header->shortcutMenu(), nullptr);
+    // Asked for from the keyboard, it opens on the database the page is on.
+    EXPECT_EQ(QAccessible::queryAccessibleInterface(otherHeader->shortcutMenu())->text(QAccessible::Name),
+              "Switch Database");
+    ASSERT_NE(otherHeader->shortcutMenu()->activeAction(), nullptr);
+    EXPECT_EQ(otherHeader->shortcutMenu()->activeAction()->text(), "header_other");
     otherHeader->shortcutMenu()->close();
     closeEverything();
     execute(pg, "DROP DATABASE IF EXISTS header_other WITH (FORCE)");
