@@ -1,5 +1,6 @@
 """A PostgreSQL database without a "public" schema: its only schema's table is listed within two
-seconds of the connection, under the breadcrumb of that schema."""
+seconds of the connection, under the breadcrumb of that schema; the short schema name shows whole,
+and the long database name, cut at its end, tells itself whole in a tooltip."""
 
 import time
 
@@ -25,3 +26,11 @@ def run(j):
         took = time.monotonic() - connected
         assert took <= LISTED_WITHIN * SLOWDOWN, f"the table was listed {took:.1f} s after the connection"
 
+    with p.step("the short schema shows whole, the long database is cut with a tooltip"):
+        schema = p.find("push button", "only_s")
+        database = p.find("push button", server["database"])
+        assert schema.description == "", f"the whole schema name has a tooltip: {schema.description!r}"
+        p.wait_until("the cut database name tells itself whole",
+                     lambda: database.description == server["database"], timeout=5)
+        p.hover(database)
+        p.find("tool tip", server["database"], timeout=10)
