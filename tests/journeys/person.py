@@ -228,8 +228,8 @@ class Person:
         self.current_step = "start"
         self.app = None
         self.process = None
-        # A pop-up (a menu a control opens) is no child of the program's windows: a screen reader
-        # meets it through the focus events, and so does a journey.
+        # A pop-up (a menu a control opens) is a window of its own beside the program's windows, and
+        # a screen reader meets it first through the focus events: so does a journey.
         self.last_focused = None
         self._focus_listener = Atspi.EventListener.new(self._focus_changed)
         self._focus_listener.register("object:state-changed:focused")

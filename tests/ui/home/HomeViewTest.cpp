@@ -30,6 +30,7 @@
 #include "support/TestApplicationEnvironment.h"
 #include "support/WaitUntil.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QClipboard>
 #include <QDialog>
@@ -45,6 +46,7 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QShortcut>
+#include <QContextMenuEvent>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QVBoxLayout>
@@ -695,6 +697,51 @@ TEST_F(HomeViewTest, StoppedContainersAreGrayAndDoNotOpen)
     rows->setCurrentIndex(model->index(0));
     typeKey(rows, Qt::Key_Return);
     EXPECT_EQ(openedTabs.size(), 1) << "Return opens the focused row";
+}
+
+// A row's or card's menu is named for its item; from the keyboard it opens on its first command, so
+// a screen reader reads it, and from a right click on none, as Qt's menus do.
+TEST_F(HomeViewTest, TheItemMenuOpensOnItsFirstCommandFromTheKeyboard)
+{
+    saveConnection("Orders");
+    show();
+    QListView *rows = home->workspaceList()->listView();
+    const QModelIndex first = home->workspaceList()->model()->index(0);
+    rows->setCurrentIndex(first);
+    ASSERT_FALSE(home->recentsSection()->cards().isEmpty());
+    RecentCard *card = home->recentsSection()->cards().first();
+    const QPoint onRow = rows->visualRect(first).center();
+    const struct {
+        const char *what;
+        std::function<void()> ask;
+        const char *active;
+    } cases[] = {
+        {"the row's menu key", [&] {
+             const QPoint middle(rows->width() / 2, rows->height() / 2);
+             QContextMenuEvent event(QContextMenuEvent::Keyboard, middle, rows->mapToGlobal(middle));
+             QApplication::sendEvent(rows, &event);
+         }, "Connect"},
+        {"a right click on the row", [&] {
+             QContextMenuEvent event(QContextMenuEvent::Mouse, onRow, rows->viewport()->mapToGlobal(onRow));
+             QApplication::sendEvent(rows->viewport(), &event);
+         }, nullptr},
+        {"the card's menu key", [&] { typeKey(card, Qt::Key_Menu); }, "Connect"},
+        {"a right click on the card", [&] {
+             QContextMenuEvent event(QContextMenuEvent::Mouse, QPoint(10, 10), card->mapToGlobal(QPoint(10, 10)));
+             QApplication::sendEvent(card, &event);
+         }, nullptr},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        c.ask();
+        auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
+        ASSERT_NE(menu, nullptr);
+        EXPECT_EQ(QAccessible::queryAccessibleInterface(menu)->text(QAccessible::Name), "Orders");
+        EXPECT_EQ(menu->activeAction() ? menu->activeAction()->text() : QString(),
+                  c.active ? QString::fromLatin1(c.active) : QString());
+        menu->close();
+        settle();
+    }
 }
 
 TEST_F(HomeViewTest, AVerticalWheelOverTheRecentsScrollsThePage)
