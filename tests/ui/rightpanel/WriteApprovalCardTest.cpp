@@ -27,7 +27,7 @@ struct Key {
 };
 
 // A key pressed where the card's keyboard focus rests: on the selected option.
-void press(WriteApprovalCardView *card, const Key &key)
+void pressOnCard(WriteApprovalCardView *card, const Key &key)
 {
     QWidget *focus = card->focusProxy();
     ASSERT_NE(focus, nullptr);
@@ -90,7 +90,7 @@ TEST(WriteApprovalCard, KeysAndClicks)
         QList<bool> decisions;
         card.onDecision = [&](bool run) { decisions.append(run); };
         for (const Key &key : c.keys)
-            press(&card, key);
+            pressOnCard(&card, key);
         if (c.clickRow >= 0)
             click(card.optionRows().at(c.clickRow));
         EXPECT_EQ(decisions, c.decisions) << c.what;
@@ -100,7 +100,7 @@ TEST(WriteApprovalCard, KeysAndClicks)
     }
     // Without a callback nothing happens.
     WriteApprovalCardView silent("UPDATE t SET a = 1", "x", notifications);
-    press(&silent, {Qt::Key_Return});
+    pressOnCard(&silent, {Qt::Key_Return});
     click(silent.optionRows().first());
 }
 
@@ -118,10 +118,10 @@ TEST(WriteApprovalCard, AReturnSoonAfterTheCardShowsAgainDecidesNothing)
     card.hide();
     card.show();
     now += WriteApprovalCardView::strayReturnMilliseconds - 1;
-    press(&card, {Qt::Key_Return});
+    pressOnCard(&card, {Qt::Key_Return});
     EXPECT_TRUE(decisions.isEmpty());
     now += 1;
-    press(&card, {Qt::Key_Return});
+    pressOnCard(&card, {Qt::Key_Return});
     EXPECT_EQ(decisions, QList<bool>{true});
 }
 
@@ -164,9 +164,9 @@ TEST(WriteApprovalCard, ReadsAsAGroupOfTwoRadioButtons)
         }
     };
     expectSelected(0, "as it shows");
-    press(card, {Qt::Key_Down});
+    pressOnCard(card, {Qt::Key_Down});
     expectSelected(1, "after Down");
-    press(card, {Qt::Key_Up});
+    pressOnCard(card, {Qt::Key_Up});
     expectSelected(0, "after Up");
     // A screen reader's press of an option decides by that option, as a click does, and moves
     // no selection; there is no toggle to move it and decide nothing.
