@@ -3,7 +3,6 @@
 #include "support/QStringPrinting.h"
 #include "support/CellText.h"
 #include "support/Failure.h"
-#include "support/MySQLClientOptions.h"
 #include "support/TestServers.h"
 
 #include <QRandomGenerator>
@@ -213,6 +212,75 @@ TEST_F(MySQLServer, RawStatements)
     ASSERT_EQ(join.columns().size(), 2);
     EXPECT_EQ(join.columns().at(1).index, 1);
     EXPECT_EQ(cellText(join, 0, "x"), "1");
+}
+
+// A script from the editor that defines routines, triggers, events or MariaDB's blocks with
+// compound bodies runs as written: each body reaches the server whole, and what the script calls
+// next runs it.
+TEST_F(MySQLServer, CompoundBodiesFromTheEditorRunWhole)
+{
+    const struct {
+        const char *what;
+        const char *script;
+        const char *value;
+    } cases[] = {
+        {"procedure",
+         "CREATE PROCEDURE sums(IN n INT, OUT total INT)\n"
+         "BEGIN\n"
+         "  DECLARE i INT DEFAULT 0;\n"
+         "  DECLARE CONTINUE HANDLER FOR SQLSTATE '22012' SET total = -1;\n"
+         "  SET total = 0;\n"
+         "  counting: WHILE i < n DO\n"
+         "    SET i = i + 1;\n"
+         "    IF i = 2 THEN ITERATE counting; END IF;\n"
+         "    SET total = total + CASE WHEN i > 3 THEN 10 ELSE i END;\n"
+         "  END WHILE counting;\n"
+         "  REPEAT SET i = i - 1; UNTIL i <= 0 END REPEAT;\n"
+         "  spin: LOOP LEAVE spin; END LOOP spin;\n"
+         "END;\n"
+         "CALL sums(5, @total);\n"
+         "SELECT @total AS v",
+         "24"},
+        {"function between DELIMITER lines",
+         "DELIMITER //\n"
+         "CREATE FUNCTION twice(x INT) RETURNS INT DETERMINISTIC\n"
+         "BEGIN\n"
+         "  IF x IS NULL THEN RETURN 0; END IF;\n"
+         "  RETURN x * 2;\n"
+         "END//\n"
+         "DELIMITER ;\n"
+         "SELECT twice(21) AS v;",
+         "42"},
+        {"trigger",
+         "CREATE TABLE labels (id INT PRIMARY KEY, label VARCHAR(20));\n"
+         "CREATE TRIGGER labelled BEFORE INSERT ON labels FOR EACH ROW\n"
+         "BEGIN\n"
+         "  IF NEW.label IS NULL THEN SET NEW.label = CONCAT('row ', NEW.id); END IF;\n"
+         "END;\n"
+         "INSERT INTO labels (id) VALUES (7);\n"
+         "SELECT label AS v FROM labels",
+         "row 7"},
+        {"event",
+         "CREATE TABLE ticks (n INT);\n"
+         "CREATE EVENT tick ON SCHEDULE AT CURRENT_TIMESTAMP + INTERVAL 1 DAY DISABLE\n"
+         "DO BEGIN INSERT INTO ticks VALUES (1); INSERT INTO ticks VALUES (2); END;\n"
+         "SELECT EVENT_DEFINITION AS v FROM information_schema.EVENTS WHERE EVENT_SCHEMA = DATABASE() AND EVENT_NAME = 'tick'",
+         "BEGIN INSERT INTO ticks VALUES (1); INSERT INTO ticks VALUES (2); END"},
+        {"block outside a routine",
+         "BEGIN NOT ATOMIC\n"
+         "  DECLARE x INT DEFAULT 1;\n"
+         "  FOR i IN 1..3 DO SET x = x * 2; END FOR;\n"
+         "  SET @x = x;\n"
+         "END;\n"
+         "SELECT @x AS v",
+         "8"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        QList<QueryResult> results;
+        EXPECT_EQ(failureOf([&] { results = run(QString::fromUtf8(c.script)); }), "");
+        EXPECT_EQ(lastCellText(results, 0, "v").toStdString(), c.value);
+    }
 }
 
 TEST_F(MySQLServer, PagesSortAndFilter)
@@ -698,10 +766,8 @@ TEST_F(MySQLServer, AReadLeavesTheSessionAsItFoundIt)
 TEST_F(MySQLServer, AReadPutsBackTheSettingsItsFunctionsChange)
 {
     run("CREATE TABLE t (id INT PRIMARY KEY); INSERT INTO t VALUES (1), (2), (3), (4), (5)");
-    // Statements of a body hold semicolons that the editor's runs would split at.
-    MySQLClientConnection(mysqlClientOptions(server, database)).execute(QStringLiteral(
-        "CREATE FUNCTION unsettle() RETURNS INT BEGIN SET SESSION time_zone = '+05:00'; SET SESSION sql_select_limit = 3; "
-        "SET SESSION sql_mode = 'ANSI_QUOTES'; SET SESSION div_precision_increment = 9; RETURN 1; END"));
+    run("CREATE FUNCTION unsettle() RETURNS INT BEGIN SET SESSION time_zone = '+05:00'; SET SESSION sql_select_limit = 3; "
+        "SET SESSION sql_mode = 'ANSI_QUOTES'; SET SESSION div_precision_increment = 9; RETURN 1; END");
     run("SET SESSION time_zone = '-02:00', SESSION div_precision_increment = 2, SESSION max_statement_time = 7");
     const QString settings = QStringLiteral(
         "SELECT CONCAT_WS('|', @@session.time_zone, @@session.sql_select_limit, @@session.sql_mode, "

@@ -1,6 +1,5 @@
 #include "support/CellText.h"
 #include "support/Failure.h"
-#include "support/MySQLClientOptions.h"
 #include "support/QStringPrinting.h"
 #include "support/SQLEnginesUnderTest.h"
 
@@ -135,11 +134,7 @@ TEST_P(WritingReadInsideUsersBlock, WritesNothingTheCommitKeeps)
         engine->run(QStringLiteral("CREATE SEQUENCE %1").arg(engine->qualified("counter")));
         writing = QStringLiteral("SELECT nextval('%1') AS id").arg(engine->qualified("counter"));
     } else {
-        // The body's semicolons would split the statement in the editor's runs.
-        TAVO_REQUIRE_SERVER(mysql, "TAVO_TEST_MYSQL");
-        const QString database = MySQLDriver::parseConnectionInfo(engine->connectionUrl()).database;
-        MySQLClientConnection(mysqlClientOptions(mysql, database))
-            .execute(QStringLiteral("CREATE FUNCTION writer() RETURNS INT BEGIN INSERT INTO items VALUES (60); RETURN 60; END"));
+        engine->run(QStringLiteral("CREATE FUNCTION writer() RETURNS INT BEGIN INSERT INTO items VALUES (60); RETURN 60; END"));
         writing = QStringLiteral("SELECT writer() AS id");
     }
     engine->run(engine->beginStatement());
