@@ -2,10 +2,10 @@
 // statements of the same session, the grid's filter of a five-row table among them. Each round
 // runs the filter 200 times as the grid reads it (findDocuments, which first asks the catalog for
 // the table's columns), 200 times as a read-only query (executeReadOnlyQuery) and 200 times as a
-// plain statement (executeRawQuery); the rounds alternate. Three filters: one that calls no stored
-// function, the same on a session holding 40 user variables, and one that calls a stored function
-// on a session holding 40 user variables (its read looks at the session after it and puts back
-// what changed).
+// plain statement (executeRawQuery); the rounds alternate. Four filters: one that calls no stored
+// function, the same on a session holding 40 user variables, one that calls a stored function and
+// one that reads a view calling it, both on a session holding 40 user variables (their reads look
+// at the session after them and put back what changed).
 // Prints each way's round times (best, median and worst of the rounds, ms per 200 reads) and the
 // median of the per-round ratios of the read-only query to the plain statement, which is judged:
 // at most 1.5 without a stored function, at most 10 with one.
@@ -72,7 +72,8 @@ int main(int argc, char **argv)
     admin.selectDatabase(database);
     admin.executeRawQuery(QStringLiteral("CREATE TABLE t (id INT PRIMARY KEY, name VARCHAR(20));"
                                          "INSERT INTO t VALUES (1, 'a'), (2, 'b'), (3, 'c'), (4, 'd'), (5, 'e');"
-                                         "CREATE FUNCTION odd(n INT) RETURNS INT DETERMINISTIC RETURN n % 2"),
+                                         "CREATE FUNCTION odd(n INT) RETURNS INT DETERMINISTIC RETURN n % 2;"
+                                         "CREATE VIEW odd_rows AS SELECT * FROM t WHERE odd(id) = 1"),
                           std::nullopt);
     QStringList variables;
     for (int i = 0; i < 40; ++i)
@@ -82,6 +83,7 @@ int main(int argc, char **argv)
         {"filter", QStringLiteral("SELECT * FROM t WHERE id > 2 AND name LIKE '%'"), 0, 1.5},
         {"filter, 40 user variables", QStringLiteral("SELECT * FROM t WHERE id > 2 AND name LIKE '%'"), 40, 1.5},
         {"stored function, 40 user variables", QStringLiteral("SELECT * FROM t WHERE odd(id) = 1"), 40, 10.0},
+        {"view calling it, 40 user variables", QStringLiteral("SELECT * FROM odd_rows"), 40, 10.0},
     };
     bool pass = true;
     std::printf("mysql_session_reads: %d alternating rounds of %d reads each way; ms per %d reads\n", rounds, reads, reads);

@@ -99,6 +99,7 @@ void MySQLSessionState::noteStatement(const QString &statement)
 {
     m_known.reset();
     m_namedLocksMayBeTheUsers = m_namedLocksMayBeTheUsers || mysql::mayTakeNamedLocks(statement);
+    m_storedCodeViews.noteStatement(statement);
 }
 
 void MySQLSessionState::learn(MySQLClientConnection &connection)
@@ -251,7 +252,7 @@ std::optional<MySQLSessionState::Look> MySQLSessionState::putBack(MySQLClientCon
 void MySQLSessionState::keepAcrossRead(MySQLClientConnection &connection, const QString &statement,
                                        const std::function<void()> &read)
 {
-    if (!mysql::readMayChangeSession(statement)) {
+    if (!mysql::readMayChangeSession(statement) && !m_storedCodeViews.namedIn(connection, statement)) {
         read();
         return;
     }

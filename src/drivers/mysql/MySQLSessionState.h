@@ -1,5 +1,7 @@
 #pragma once
 
+#include "drivers/mysql/MySQLStoredCodeViews.h"
+
 #include <QMap>
 #include <QString>
 #include <QStringList>
@@ -11,23 +13,27 @@ class MySQLClientConnection;
 
 // What a read may leave in a MySQL session beyond its transaction, put back after it so that the
 // session's next caller (the person's editor, the agent's next call, the notebook's next block)
-// finds it as it was: user variables ("SELECT @v := 1", a stored function that sets one), the insert
+// finds it as it was: user variables ("SELECT @v := 1", a stored function that sets one, called by
+// the read itself or by a view it reads), the insert
 // id LAST_INSERT_ID() answers, the session's system variables (a stored function's SET SESSION; MariaDB
 // lists them, MySQL does not) and the named locks a stored function takes.
-// One per session: it learns the session's system variables once and keeps what it saw from one
-// read to the next, so that a read costs one round trip after it (and one before it when another
-// statement ran since).
+// One per session: it learns the session's system variables once (and which views reach stored
+// code, again after a statement that may change views) and keeps what it saw from one read to the
+// next, so that a read costs one round trip after it (and one before it when another statement ran
+// since).
 class MySQLSessionState {
 public:
     // Runs read, which runs the statement. When the statement may change the session
-    // (mysql::readMayChangeSession), the session is looked at after it (and before it, unless the
-    // last read left it known) and what changed is set back, also when the read fails.
+    // (mysql::readMayChangeSession, or it names a view that reaches stored code), the session is
+    // looked at after it (and before it, unless the last read left it known) and what changed is
+    // set back, also when the read fails. A statement that may do neither costs no more than itself
+    // once the session's views are known.
     void keepAcrossRead(MySQLClientConnection &connection, const QString &statement, const std::function<void()> &read);
 
     // Another statement of the session is about to run (the user's, a row write, a change of
-    // database): it may change what the session keeps. A named lock it may take is the user's; the
-    // server does not tell the user's locks from a read's, so from then on reads leave every named
-    // lock of the session held.
+    // database, a rename): it may change what the session keeps, or which views reach stored code.
+    // A named lock it may take is the user's; the server does not tell the user's locks from a
+    // read's, so from then on reads leave every named lock of the session held.
     void noteStatement(const QString &statement);
 
 private:
@@ -58,6 +64,7 @@ private:
     QStringList m_userVariables;
     // The session's state as the last read left it, while no other statement has run since.
     std::optional<Look> m_known;
+    MySQLStoredCodeViews m_storedCodeViews;
     bool m_namedLocksMayBeTheUsers = false;
     bool m_releasesAllLocks = true; // the server has RELEASE_ALL_LOCKS
 };

@@ -4,6 +4,9 @@
 
 #include <QSet>
 
+#include <algorithm>
+#include <optional>
+
 namespace mysql {
 
 namespace {
@@ -147,22 +150,42 @@ const QSet<QString> &statementsWithoutExpressions()
     return words;
 }
 
-bool takesLocks(const QList<CodeToken> &tokens)
+// The statement's first word after its opening parentheses, upper case, and where it stands:
+// none for a statement without tokens (which does nothing), an empty word for one that starts with
+// another token (which may do anything).
+struct LeadingWord {
+    QString word;
+    qsizetype at = 0;
+};
+std::optional<LeadingWord> leadingWord(const QList<CodeToken> &tokens)
 {
     qsizetype first = 0;
     while (first < tokens.size() && tokens.at(first).isSymbol(u'('))
         ++first;
     if (first == tokens.size())
-        return false;
+        return std::nullopt;
     const CodeToken &leading = tokens.at(first);
-    if (leading.kind != CodeToken::Kind::word)
-        return true;
-    const QString word = leading.text.toUpper();
+    return LeadingWord{leading.kind == CodeToken::Kind::word ? leading.text.toUpper() : QString(), first};
+}
+
+// BEGIN NOT ATOMIC opens a block of statements; BEGIN alone a transaction.
+bool opensBlock(const QList<CodeToken> &tokens, const LeadingWord &leading)
+{
+    return leading.word == QLatin1String("BEGIN") && leading.at + 1 < tokens.size()
+        && tokens.at(leading.at + 1).isWord(QLatin1StringView("NOT"));
+}
+
+bool takesLocks(const QList<CodeToken> &tokens)
+{
+    const std::optional<LeadingWord> leading = leadingWord(tokens);
+    if (!leading || leading->word.isEmpty())
+        return leading.has_value();
+    const QString &word = leading->word;
+    const qsizetype first = leading->at;
     if (statementsWithoutExpressions().contains(word))
         return false;
-    // BEGIN NOT ATOMIC opens a block of statements; BEGIN alone a transaction.
     if (word == QLatin1String("BEGIN"))
-        return first + 1 < tokens.size() && tokens.at(first + 1).isWord(QLatin1StringView("NOT"));
+        return opensBlock(tokens, *leading);
     if (word != QLatin1String("CREATE") && word != QLatin1String("ALTER"))
         return true;
     for (qsizetype i = first + 1; i < tokens.size(); ++i) {
@@ -181,6 +204,23 @@ bool takesLocks(const QList<CodeToken> &tokens)
     return false;
 }
 
+// The statements that leave every view as it is, and run no statement that could change one
+// (stored functions and triggers may not define views).
+const QSet<QString> &statementsLeavingViews()
+{
+    static const QSet<QString> words = wordSet(
+        {"SELECT", "WITH", "VALUES", "TABLE", "INSERT", "UPDATE", "DELETE", "REPLACE", "SET", "SHOW", "DESC", "DESCRIBE",
+         "EXPLAIN", "USE", "DO", "START", "BEGIN", "COMMIT", "ROLLBACK", "SAVEPOINT", "RELEASE", "LOCK", "UNLOCK", "HANDLER",
+         "LOAD", "GRANT", "REVOKE", "ANALYZE", "CHECK", "CHECKSUM", "OPTIMIZE", "REPAIR", "KILL", "FLUSH", "PREPARE",
+         "DEALLOCATE", "TRUNCATE", "XA", "HELP", "PURGE", "RESET", "CACHE", "SIGNAL", "RESIGNAL", "GET"});
+    return words;
+}
+
+bool namesViews(const QList<CodeToken> &tokens)
+{
+    return std::any_of(tokens.cbegin(), tokens.cend(), [](const CodeToken &token) { return token.isWord(QLatin1StringView("VIEW")); });
+}
+
 } // namespace
 
 bool readMayChangeSession(const QString &statement)
@@ -191,6 +231,25 @@ bool readMayChangeSession(const QString &statement)
 bool mayTakeNamedLocks(const QString &statement)
 {
     return inAnyReading(statement, takesLocks);
+}
+
+bool mayChangeViews(const QString &statement)
+{
+    // The readings differ in their quotes only, and no quote stands before a statement's first two
+    // words: one reading tells what they are.
+    const QList<CodeToken> tokens = sql::codeTokens(statement, sql::readingsOf(sql::LexicalDialect::mysql).first());
+    const std::optional<LeadingWord> leading = leadingWord(tokens);
+    if (!leading || leading->word.isEmpty())
+        return leading.has_value();
+    const QString &word = leading->word;
+    if (word == QLatin1String("CREATE") || word == QLatin1String("ALTER") || word == QLatin1String("DROP"))
+        return inAnyReading(statement, namesViews);
+    // SET STATEMENT ... FOR runs the statement after FOR.
+    const bool setsForAStatement = word == QLatin1String("SET") && leading->at + 1 < tokens.size()
+        && tokens.at(leading->at + 1).isWord(QLatin1StringView("STATEMENT"));
+    if (opensBlock(tokens, *leading) || setsForAStatement)
+        return true;
+    return !statementsLeavingViews().contains(word);
 }
 
 } // namespace mysql

@@ -18,4 +18,10 @@ bool readMayChangeSession(const QString &statement);
 // than by a query, choosing a database and beginning or ending a transaction take none.
 bool mayTakeNamedLocks(const QString &statement);
 
+// Whether running the statement may create, replace, rename or drop a view: CREATE, ALTER or DROP
+// naming VIEW, RENAME, and whatever may run such statements itself (CALL, EXECUTE, a block of
+// statements) or is no statement these rules know. Queries, row writes, settings, transactions
+// and the definitions of other objects change no view.
+bool mayChangeViews(const QString &statement);
+
 } // namespace mysql

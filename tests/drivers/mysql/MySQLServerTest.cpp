@@ -3,6 +3,7 @@
 #include "support/QStringPrinting.h"
 #include "support/CellText.h"
 #include "support/Failure.h"
+#include "support/ReadPaths.h"
 #include "support/TestServers.h"
 
 #include <QRandomGenerator>
@@ -776,24 +777,14 @@ TEST_F(MySQLServer, AReadPutsBackTheSettingsItsFunctionsChange)
     ASSERT_TRUE(before.startsWith("-02:00|18446744073709551615|")) << before.toStdString();
 
     QString calling = QStringLiteral("SELECT id FROM t WHERE unsettle() = 1");
-    const DatabaseValueMap filter{{"rawQuery", DatabaseValue::makeString(calling)}};
-    const struct {
-        const char *path;
-        std::function<qint64()> read;
-    } reads[] = {
-        {"grid filter", [&] { return page("t", filter).rowCount(); }},
-        {"its count", [&] { return driver.countDocuments("t", std::nullopt, filter); }},
-        {"person's read", [&] { return driver.executeReadOnlyQuery(calling, std::nullopt).rowCount(); }},
-        {"agent's read", [&] {
-             return driver.executeReadOnlyQuery(calling, std::nullopt, {.maxRows = 100, .author = ReadOnlyQueryAuthor::agent})
-                 .rowCount();
-         }},
-        {"a failing read", [&] {
-             return failureOf([&] { driver.executeReadOnlyQuery("SELECT unsettle(), (SELECT id FROM t) AS a", std::nullopt); })
-                 .isEmpty() ? -1 : 5;
-         }},
-    };
-    for (const auto &c : reads) {
+    std::vector<ReadPath> reads = readPaths(driver, "t", std::nullopt, calling);
+    reads.push_back({"a failing read", [&] {
+                         return failureOf([&] { driver.executeReadOnlyQuery("SELECT unsettle(), (SELECT id FROM t) AS a", std::nullopt); })
+                                 .isEmpty()
+                             ? -1
+                             : 5;
+                     }});
+    for (const ReadPath &c : reads) {
         SCOPED_TRACE(c.path);
         EXPECT_EQ(c.read(), 5);
         EXPECT_EQ(cellText(run(settings).first(), 0, "s").toStdString(), before.toStdString());
@@ -823,25 +814,82 @@ TEST_F(MySQLServer, AReadPutsBackTheSettingsItsFunctionsChange)
     EXPECT_EQ(run("SELECT * FROM t").first().rowCount(), 4);
 }
 
+// A read that names no function may still run one: a view's definition may call it, or read a
+// view that does. Such a read puts the session back as a read calling the function does; views the
+// session defines, replaces or renames after its first read count as well.
+TEST_F(MySQLServer, AReadOfAViewPutsBackWhatItsFunctionsChange)
+{
+    run("CREATE TABLE t (id INT PRIMARY KEY); INSERT INTO t VALUES (1), (2), (3)");
+    run("CREATE FUNCTION unsettle() RETURNS INT BEGIN SET SESSION time_zone = '+05:00'; SET @v := 'changed'; "
+        "RETURN LAST_INSERT_ID(77) * 0 + 1; END");
+    // The server evaluates a view's WHERE for every row, a column only when the read takes it.
+    run("CREATE VIEW reaching AS SELECT id FROM t WHERE unsettle() = 1");
+    run("CREATE VIEW nested AS SELECT id FROM reaching");
+    run("CREATE VIEW harmless AS SELECT id FROM t");
+    run("SET SESSION time_zone = '-02:00', @v = 'mine'");
+    run("SELECT LAST_INSERT_ID(41)");
+    const QString state = QStringLiteral("SELECT CONCAT_WS('|', @@session.time_zone, @v, LAST_INSERT_ID()) AS v");
+    const std::string before = firstCell(run(state)).toStdString();
+    ASSERT_EQ(before, "-02:00|mine|41");
+
+    const auto readAllWays = [&](const QString &statement) {
+        for (const ReadPath &c : readPaths(driver, "t", std::nullopt, statement)) {
+            SCOPED_TRACE(c.path);
+            EXPECT_EQ(c.read(), 3);
+            EXPECT_EQ(firstCell(run(state)).toStdString(), before);
+        }
+    };
+    const QString readsOfViews[] = {
+        QStringLiteral("SELECT id FROM reaching"),
+        QStringLiteral("SELECT id FROM `%1`.`nested`").arg(database),
+        QStringLiteral("SELECT id FROM t WHERE id IN (SELECT id FROM nested)"),
+    };
+    for (const QString &read : readsOfViews) {
+        SCOPED_TRACE(read.toStdString());
+        readAllWays(read);
+    }
+
+    // Views the session changes after it learnt its views.
+    run("CREATE VIEW later AS SELECT id FROM t WHERE unsettle() = 1");
+    readAllWays("SELECT id FROM later");
+    run("CREATE OR REPLACE VIEW harmless AS SELECT id FROM t WHERE unsettle() = 1");
+    readAllWays("SELECT id FROM harmless");
+    run("RENAME TABLE later TO renamed");
+    readAllWays("SELECT id FROM renamed");
+    driver.renameTable(std::nullopt, "renamed", "renamed_again");
+    readAllWays("SELECT id FROM renamed_again");
+}
+
+// A read that reaches no stored code sends the server its statement alone, views or not.
+TEST_F(MySQLServer, AReadReachingNoStoredCodeSendsOneStatement)
+{
+    run("CREATE TABLE t (id INT PRIMARY KEY); INSERT INTO t VALUES (1), (2)");
+    run("CREATE FUNCTION unsettle() RETURNS INT BEGIN SET @v := 1; RETURN 1; END");
+    run("CREATE VIEW reaching AS SELECT id FROM t WHERE unsettle() = 1");
+    run("CREATE VIEW plain_view AS SELECT id FROM t");
+    // The statements the server has run for the session, this one among them.
+    const auto questions = [&] {
+        return cellText(run("SHOW SESSION STATUS LIKE 'Questions'").front(), 0, "Value").toLongLong();
+    };
+    driver.executeReadOnlyQuery("SELECT id FROM t", std::nullopt);
+    const char *reads[] = {"SELECT id FROM t", "SELECT id FROM plain_view", "SELECT p.id FROM plain_view AS p JOIN t USING (id)"};
+    for (const char *read : reads) {
+        SCOPED_TRACE(read);
+        const qint64 start = questions();
+        for (int i = 0; i < 5; ++i)
+            driver.executeReadOnlyQuery(QString::fromUtf8(read), std::nullopt);
+        EXPECT_EQ(questions() - start, 5 + 1);
+    }
+}
+
 // With autocommit off, a read opens a transaction of its own, read-only: the read ends it, so the
 // user's next statement begins their own, which writes and commits.
 TEST_F(MySQLServer, WithAutocommitOffAReadEndsTheTransactionItOpened)
 {
     run("CREATE TABLE t (id INT PRIMARY KEY)");
     run("SET autocommit = 0");
-    const QString statement = QStringLiteral("SELECT id FROM t");
-    const DatabaseValueMap filter{{"rawQuery", DatabaseValue::makeString(statement)}};
-    const struct {
-        const char *path;
-        std::function<void()> read;
-    } reads[] = {
-        {"grid filter", [&] { page("t", filter); }},
-        {"its count", [&] { driver.countDocuments("t", std::nullopt, filter); }},
-        {"person's read", [&] { driver.executeReadOnlyQuery(statement, std::nullopt); }},
-        {"agent's read", [&] { driver.executeReadOnlyQuery(statement, std::nullopt, {.maxRows = 10, .author = ReadOnlyQueryAuthor::agent}); }},
-    };
     int written = 0;
-    for (const auto &c : reads) {
+    for (const ReadPath &c : readPaths(driver, "t", std::nullopt, QStringLiteral("SELECT id FROM t"))) {
         SCOPED_TRACE(c.path);
         c.read();
         EXPECT_EQ(failureOf([&] { run(QStringLiteral("INSERT INTO t VALUES (%1)").arg(++written)); }), "");

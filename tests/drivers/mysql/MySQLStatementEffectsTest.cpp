@@ -68,3 +68,43 @@ TEST(MySQLStatementEffects, StatementsThatMayTakeNamedLocks)
         EXPECT_EQ(mysql::mayTakeNamedLocks(QString::fromUtf8(c.statement)), c.takesLocks);
     }
 }
+
+// The statements after which the session learns again which views reach stored code.
+TEST(MySQLStatementEffects, StatementsThatMayChangeViews)
+{
+    const struct {
+        const char *statement;
+        bool changesViews;
+    } cases[] = {
+        // Definitions of views, renames, and whatever runs statements it holds.
+        {"CREATE VIEW v AS SELECT f() AS x", true},
+        {"create or replace algorithm = merge definer = `u`@`%` sql security invoker view v as select 1", true},
+        {"ALTER VIEW v AS SELECT 2", true},
+        {"DROP VIEW IF EXISTS v", true},
+        {"RENAME TABLE v TO w", true},
+        {"CALL p()", true},
+        {"EXECUTE s", true},
+        {"BEGIN NOT ATOMIC CREATE VIEW v AS SELECT 1; END", true},
+        {"SET STATEMENT max_statement_time = 5 FOR CREATE VIEW v AS SELECT 1", true},
+        {"IF 1 THEN CREATE VIEW v AS SELECT 1; END IF", true},
+        {"/*!50001 CREATE VIEW v AS SELECT 1 */", true},
+        {"MYSTERY WORDS", true},
+        // Queries, row writes, settings, transactions and other objects' definitions.
+        {"SELECT * FROM v", false},
+        {"INSERT INTO t SELECT * FROM v", false},
+        {"UPDATE t SET a = f()", false},
+        {"SET @v = 1, SESSION time_zone = '+01:00'", false},
+        {"START TRANSACTION", false},
+        {"BEGIN", false},
+        {"USE db", false},
+        {"CREATE TABLE t (id INT, view_name TEXT)", false},
+        {"CREATE FUNCTION f() RETURNS INT RETURN 1", false},
+        {"ALTER TABLE t ADD COLUMN c INT", false},
+        {"DROP TABLE t", false},
+        {"SELECT 'CREATE VIEW v AS SELECT 1'", false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.statement);
+        EXPECT_EQ(mysql::mayChangeViews(QString::fromUtf8(c.statement)), c.changesViews);
+    }
+}

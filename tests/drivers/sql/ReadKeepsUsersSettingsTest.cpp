@@ -1,11 +1,11 @@
 #include "support/CellText.h"
 #include "support/Failure.h"
 #include "support/QStringPrinting.h"
+#include "support/ReadPaths.h"
 #include "support/SQLEnginesUnderTest.h"
 
 #include <gtest/gtest.h>
 
-#include <functional>
 #include <memory>
 
 // A person may make their own session read-only in the SQL editor. Every read of that session (the
@@ -59,26 +59,16 @@ protected:
 TEST_P(ReadKeepsUsersSettings, TheUsersReadOnlySettingOutlastsEveryRead)
 {
     DatabaseDriver &driver = engine->driver();
-    const QString statement = QStringLiteral("SELECT id FROM %1").arg(items());
-    const DatabaseValueMap filter{{QStringLiteral("rawQuery"), DatabaseValue::makeString(statement)}};
+    std::vector<ReadPath> reads =
+        readPaths(driver, QStringLiteral("items"), engine->schema(), QStringLiteral("SELECT id FROM %1").arg(items()));
     const QString failing = QString::fromUtf8(GetParam().failingRead).arg(items());
-    const struct {
-        const char *path;
-        std::function<void()> read;
-    } reads[] = {
-        {"grid filter", [&] { driver.findDocuments(QStringLiteral("items"), engine->schema(), filter, 0, 100, std::nullopt, true); }},
-        {"its count", [&] { driver.countDocuments(QStringLiteral("items"), engine->schema(), filter); }},
-        {"person's read", [&] { driver.executeReadOnlyQuery(statement, engine->schema()); }},
-        {"agent's read", [&] {
-             driver.executeReadOnlyQuery(
-                 statement, engine->schema(),
-                 {.maxRows = 10, .timeLimit = std::chrono::seconds(30), .author = ReadOnlyQueryAuthor::agent});
-         }},
-        {"a read that fails as it runs", [&] { EXPECT_NE(failureOf([&] { driver.executeReadOnlyQuery(failing, engine->schema()); }), ""); }},
-    };
+    reads.push_back({"a read that fails as it runs", [&] {
+                         EXPECT_NE(failureOf([&] { driver.executeReadOnlyQuery(failing, engine->schema()); }), "");
+                         return qint64(0);
+                     }});
     engine->run(QString::fromUtf8(GetParam().set));
     ASSERT_EQ(shownSetting(), GetParam().shownValue);
-    for (const auto &c : reads) {
+    for (const ReadPath &c : reads) {
         SCOPED_TRACE(c.path);
         c.read();
         EXPECT_EQ(shownSetting(), GetParam().shownValue);

@@ -1,6 +1,7 @@
 #include "support/CellText.h"
 #include "support/Failure.h"
 #include "support/QStringPrinting.h"
+#include "support/ReadPaths.h"
 #include "support/SQLEnginesUnderTest.h"
 
 #include <QElapsedTimer>
@@ -228,22 +229,14 @@ TEST_P(ServerSessionReadTest, TheUsersOwnLocksOutliveEveryRead)
     }
     ASSERT_EQ(observed(userHeld), "1");
     DatabaseDriver &driver = engine->driver();
-    const QString kept = QStringLiteral("SELECT id FROM %1").arg(engine->qualified("kept"));
-    const DatabaseValueMap filter{{QStringLiteral("rawQuery"), DatabaseValue::makeString(kept)}};
-    const struct {
-        const char *path;
-        std::function<void()> read;
-    } reads[] = {
-        {"grid filter", [&] { driver.findDocuments(QStringLiteral("kept"), engine->schema(), filter, 0, 100, std::nullopt, true); }},
-        {"its count", [&] { driver.countDocuments(QStringLiteral("kept"), engine->schema(), filter); }},
-        {"person's read", [&] { driver.executeReadOnlyQuery(kept, engine->schema()); }},
-        {"agent's read", [&] {
-             driver.executeReadOnlyQuery(kept, engine->schema(), {.maxRows = 10, .author = ReadOnlyQueryAuthor::agent});
-         }},
-        {"read through a function",
-         [&] { driver.executeReadOnlyQuery(QStringLiteral("SELECT %1() AS n").arg(engine->qualified("locker")), engine->schema()); }},
-    };
-    for (const auto &c : reads) {
+    std::vector<ReadPath> reads =
+        readPaths(driver, QStringLiteral("kept"), engine->schema(), QStringLiteral("SELECT id FROM %1").arg(engine->qualified("kept")));
+    reads.push_back({"read through a function", [&] {
+                         return driver.executeReadOnlyQuery(QStringLiteral("SELECT %1() AS n").arg(engine->qualified("locker")),
+                                                            engine->schema())
+                             .rowCount();
+                     }});
+    for (const ReadPath &c : reads) {
         SCOPED_TRACE(c.path);
         c.read();
         EXPECT_EQ(observed(userHeld), "1") << "the user's lock went with the read";
