@@ -5,80 +5,62 @@
 #include "drivers/sql/ReadStatementRule.h"
 
 #include <algorithm>
-#include <vector>
-
-namespace {
-
-using ViewsByName = QHash<QString, QSet<QString>>;
-
-bool namesOneOf(const ViewsByName &views, const QList<sql::StatementName> &names)
-{
-    for (const sql::StatementName &name : names) {
-        const auto found = views.constFind(name.name.toLower());
-        if (found != views.cend() && (!name.schema || found->contains(name.schema->toLower())))
-            return true;
-    }
-    return false;
-}
-
-} // namespace
 
 void MySQLStoredCodeViews::learn(MySQLClientConnection &connection)
 {
-    struct View {
-        QString database;
-        QString name;
-        QList<sql::StatementName> names;
-    };
-    std::vector<View> others;
-    ViewsByName reaching;
+    Known known;
     std::vector<MySQLResult> sets =
         connection.query(QStringLiteral("SELECT TABLE_SCHEMA, TABLE_NAME, VIEW_DEFINITION FROM information_schema.VIEWS"));
     if (!sets.empty()) {
         MySQLResult &rows = sets.front();
         while (rows.next()) {
-            const QString database = rows.text(0).value_or(QString()).toLower();
             const QString name = rows.text(1).value_or(QString()).toLower();
-            const QString definition = rows.text(2).value_or(QString());
-            // The server shows an account without SHOW VIEW an empty definition.
-            if (definition.isEmpty() || mysql::readMayChangeSession(definition))
-                reaching[name].insert(database);
-            else
-                others.push_back({database, name, sql::statementNames(definition, sql::LexicalDialect::mysql)});
+            known.aNameHoldsAQuote = known.aNameHoldsAQuote || name.contains(u'`') || name.contains(u'"');
+            known.views[name].append(
+                View{rows.text(0).value_or(QString()).toLower(), rows.text(2).value_or(QString()), std::nullopt});
         }
     }
-    // A view that reads one reaching stored code reaches it too, however deep.
-    for (bool grew = true; grew;) {
-        grew = false;
-        for (auto view = others.begin(); view != others.end();) {
-            if (namesOneOf(reaching, view->names)) {
-                reaching[view->name].insert(view->database);
-                view = others.erase(view);
-                grew = true;
-            } else {
-                ++view;
-            }
-        }
+    m_known = std::move(known);
+}
+
+bool MySQLStoredCodeViews::reachesStoredCode(View &view)
+{
+    if (!view.reachesStoredCode) {
+        // No view reads itself, however deep; the mark only keeps a broken catalog from looping.
+        view.reachesStoredCode = false;
+        // The server shows an account without SHOW VIEW an empty definition.
+        view.reachesStoredCode = view.definition.isEmpty() || mysql::readMayChangeSession(view.definition)
+            || namesViewReachingStoredCode(view.definition);
     }
-    const bool aNameHoldsAQuote = std::any_of(reaching.keyBegin(), reaching.keyEnd(), [](const QString &name) {
-        return name.contains(u'`') || name.contains(u'"');
-    });
-    m_known = Known{std::move(reaching), aNameHoldsAQuote};
+    return *view.reachesStoredCode;
+}
+
+bool MySQLStoredCodeViews::namesViewReachingStoredCode(const QString &code)
+{
+    for (const sql::StatementName &name : sql::statementNames(code, sql::LexicalDialect::mysql)) {
+        const auto found = m_known->views.find(name.name.toLower());
+        if (found == m_known->views.end())
+            continue;
+        for (View &view : *found)
+            if ((!name.schema || view.database == name.schema->toLower()) && reachesStoredCode(view))
+                return true;
+    }
+    return false;
 }
 
 bool MySQLStoredCodeViews::namedIn(MySQLClientConnection &connection, const QString &statement)
 {
     if (!m_known)
         learn(connection);
-    const ViewsByName &views = m_known->databasesByName;
+    const ViewsByName &views = m_known->views;
     if (views.isEmpty())
         return false;
-    // Most reads hold none of the names anywhere, in whatever quotes: they are not read for names.
+    // Most reads hold no view's name anywhere, in whatever quotes: they are not read for names.
     const QString lowerStatement = statement.toLower();
     if (!m_known->aNameHoldsAQuote
         && std::none_of(views.keyBegin(), views.keyEnd(), [&](const QString &name) { return lowerStatement.contains(name); }))
         return false;
-    return namesOneOf(views, sql::statementNames(statement, sql::LexicalDialect::mysql));
+    return namesViewReachingStoredCode(statement);
 }
 
 void MySQLStoredCodeViews::noteStatement(const QString &statement)
