@@ -860,6 +860,35 @@ TEST_F(MySQLServer, AReadOfAViewPutsBackWhatItsFunctionsChange)
     readAllWays("SELECT id FROM renamed_again");
 }
 
+// The server shows an account without SHOW VIEW every view's definition as empty: that account's
+// read of a view is taken to reach stored code, and its session is put back as well.
+TEST_F(MySQLServer, AReadOfAViewWhoseDefinitionTheAccountMayNotSeePutsTheSessionBack)
+{
+    run("CREATE TABLE t (id INT PRIMARY KEY); INSERT INTO t VALUES (1), (2), (3)");
+    run("CREATE FUNCTION unsettle() RETURNS INT BEGIN SET SESSION time_zone = '+05:00'; RETURN 1; END");
+    run("CREATE VIEW reaching AS SELECT id FROM t WHERE unsettle() = 1");
+    TestServers::Address reader = server;
+    reader.user = database + QStringLiteral("_r");
+    reader.password = QStringLiteral("reader-pw");
+    run(QStringLiteral("CREATE USER '%1'@'%' IDENTIFIED BY '%2'").arg(reader.user, reader.password));
+    run(QStringLiteral("GRANT SELECT ON `%1`.* TO '%2'@'%'").arg(database, reader.user));
+    {
+        MySQLDriver session;
+        session.connect(mysqlURL(reader, database));
+        const QList<QueryResult> hidden = session.executeRawQuery(
+            "SELECT COUNT(*) AS v FROM information_schema.VIEWS WHERE TABLE_SCHEMA = DATABASE() AND VIEW_DEFINITION = ''",
+            std::nullopt);
+        EXPECT_EQ(firstCell(hidden), "1");
+        session.executeRawQuery("SET SESSION time_zone = '-02:00'", std::nullopt);
+        for (const ReadPath &c : readPaths(session, "t", std::nullopt, "SELECT id FROM reaching")) {
+            SCOPED_TRACE(c.path);
+            EXPECT_EQ(c.read(), 3);
+            EXPECT_EQ(firstCell(session.executeRawQuery("SELECT @@session.time_zone AS v", std::nullopt)), "-02:00");
+        }
+    }
+    run(QStringLiteral("DROP USER '%1'@'%'").arg(reader.user));
+}
+
 // A read that reaches no stored code sends the server its statement alone, views or not.
 TEST_F(MySQLServer, AReadReachingNoStoredCodeSendsOneStatement)
 {
