@@ -89,6 +89,7 @@ const FunctionTable &mysqlFunctions()
         addFunctions(t, QStringLiteral("takes or releases a named lock that outlives the read"),
                      {"get_lock", "release_lock", "release_all_locks"});
         addFunctions(t, QStringLiteral("reads files on the database server"), {"load_file"});
+        addFunctions(t, QStringLiteral("advances or sets a sequence, which no rollback undoes"), {"nextval", "setval"});
         return t;
     }();
     return table;
@@ -112,6 +113,13 @@ bool setsConfigurationBeyondTheRead(const QList<CodeToken> &tokens, qsizetype at
 bool runsRewriteRulesFromText(const QList<CodeToken> &tokens, qsizetype at)
 {
     return at + 1 >= tokens.size() || !tokens.at(at + 1).isSymbol(u'(') || callArguments(tokens, at + 1).size() != 3;
+}
+
+// MariaDB's NEXT VALUE FOR s advances the sequence as NEXTVAL(s) does.
+bool takesNextSequenceValue(const QList<CodeToken> &tokens, qsizetype at)
+{
+    return at + 2 < tokens.size() && tokens.at(at).isWord(QLatin1StringView("NEXT"))
+           && tokens.at(at + 1).isWord(QLatin1StringView("VALUE")) && tokens.at(at + 2).isWord(QLatin1StringView("FOR"));
 }
 
 std::optional<QString> refusalInReading(const QString &statement, const LexicalReading &reading)
@@ -147,6 +155,8 @@ std::optional<QString> refusalInReading(const QString &statement, const LexicalR
                 return QStringLiteral("A read-only query cannot COPY");
             if (transactionWords().contains(upper))
                 return QStringLiteral("A read-only query cannot begin, end or change a transaction (%1)").arg(upper);
+            if (reading.dialect == LexicalDialect::mysql && takesNextSequenceValue(tokens, i))
+                return QStringLiteral("A read-only query cannot take a sequence's NEXT VALUE: no rollback undoes it");
             if (explains && (upper == QLatin1String("ANALYZE") || upper == QLatin1String("ANALYSE")))
                 return QStringLiteral("A read-only query can only be a plain EXPLAIN: EXPLAIN ANALYZE runs what it explains");
         }

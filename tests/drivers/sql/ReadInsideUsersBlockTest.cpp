@@ -157,6 +157,27 @@ TEST_P(WritingReadInsideUsersBlock, WritesNothingTheCommitKeeps)
     }
 }
 
+// A sequence is no part of any transaction: no savepoint undoes its advance, so only a refusal keeps
+// it where it stands.
+TEST_P(WritingReadInsideUsersBlock, LeavesASequenceWhereItStands)
+{
+    const QString counter = engine->qualified(QStringLiteral("counter"));
+    engine->run(QStringLiteral("CREATE SEQUENCE %1").arg(counter));
+    const QStringList advancing = engineParam() == Engine::postgres
+                                      ? QStringList{QStringLiteral("SELECT nextval('%1') AS id").arg(counter),
+                                                    QStringLiteral("SELECT setval('%1', 9) AS id").arg(counter)}
+                                      : QStringList{QStringLiteral("SELECT NEXTVAL(%1) AS id").arg(counter),
+                                                    QStringLiteral("SELECT NEXT VALUE FOR %1 AS id").arg(counter),
+                                                    QStringLiteral("SELECT SETVAL(%1, 9) AS id").arg(counter)};
+    engine->run(engine->beginStatement());
+    for (const QString &statement : advancing)
+        EXPECT_FALSE(failureOf([&] { read(statement); }).isEmpty()) << statement.toStdString();
+    engine->run(QStringLiteral("COMMIT"));
+    const QString next = engineParam() == Engine::postgres ? QStringLiteral("SELECT nextval('%1') AS v").arg(counter)
+                                                           : QStringLiteral("SELECT NEXTVAL(%1) AS v").arg(counter);
+    EXPECT_EQ(firstCell(observer->executeRawQuery(next, engine->schema())), "1") << "the sequence moved";
+}
+
 INSTANTIATE_TEST_SUITE_P(EnginesAndPaths, WritingReadInsideUsersBlock,
                          ::testing::Combine(::testing::Values(Engine::postgres, Engine::mariadb),
                                             ::testing::Values(ReadPath::gridFilter, ReadPath::filterCount,

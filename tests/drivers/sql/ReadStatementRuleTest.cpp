@@ -109,6 +109,12 @@ TEST(ReadStatementRule, OnlyOneReadWithoutOutsideEffectsPasses)
         {"SELECT `get_lock`('k', 0)", true, false, true},
         {"SELECT RELEASE_LOCK('k')", true, false, true},
         {"SELECT LOAD_FILE('/etc/hostname')", true, false, true},
+        {"SELECT NEXTVAL(s)", true, false, true},
+        {"SELECT SETVAL(s, 9)", true, false, true},
+        {"SELECT NEXT VALUE FOR s", true, false, true},
+        {"SELECT next /**/ value FOR s", true, false, true},
+        {"SELECT PREVIOUS VALUE FOR s, LASTVAL(s)", true, true, true},
+        {"SELECT next, value FROM t", true, true, true},
     };
     const std::pair<LexicalDialect, bool RuleCase::*> engines[] = {
         {LexicalDialect::postgres, &RuleCase::postgres},
@@ -136,6 +142,10 @@ TEST(ReadStatementRule, RefusalsSayWhatWasRefused)
          "A read-only query cannot call pg_advisory_lock: it takes or releases a lock that outlives the read"},
         {"SELECT GET_LOCK('k', 0)", LexicalDialect::mysql,
          "A read-only query cannot call get_lock: it takes or releases a named lock that outlives the read"},
+        {"SELECT NEXTVAL(s)", LexicalDialect::mysql,
+         "A read-only query cannot call nextval: it advances or sets a sequence, which no rollback undoes"},
+        {"SELECT NEXT VALUE FOR s", LexicalDialect::mysql,
+         "A read-only query cannot take a sequence's NEXT VALUE: no rollback undoes it"},
         {"SELECT 1 INTO/**/OUTFILE '/tmp/x'", LexicalDialect::mysql,
          "A read-only query cannot write its rows INTO a file, a table or a variable"},
         {"SAVEPOINT a", LexicalDialect::sqlite,
