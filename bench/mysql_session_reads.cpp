@@ -11,6 +11,7 @@
 // at most 1.5 without a stored function, at most 10 with one.
 // TAVO_BENCH_ROUNDS sets the number of rounds (9), TAVO_BENCH_READS the reads per round (200).
 
+#include "BenchServers.h"
 #include "ReadComparison.h"
 #include "Spread.h"
 #include "drivers/mysql/MySQLDriver.h"
@@ -18,8 +19,6 @@
 #include <QCoreApplication>
 #include <QProcessEnvironment>
 #include <QStringList>
-#include <QUrl>
-#include <QUuid>
 
 #include <chrono>
 #include <cstdio>
@@ -57,15 +56,10 @@ int main(int argc, char **argv)
     const int rounds = readRounds();
     const int reads = envNumber("TAVO_BENCH_READS", 200);
     const auto env = QProcessEnvironment::systemEnvironment();
-    if (!env.contains("TAVO_TEST_MYSQL_HOST")) {
-        std::fprintf(stderr, "mysql_session_reads: TAVO_TEST_MYSQL_* is not set; run scripts/test-servers start\n");
+    if (!benchServerIsSet("mysql_session_reads", "TAVO_TEST_MYSQL"))
         return 1;
-    }
-    const QString database = QStringLiteral("bench_") + QUuid::createUuid().toString(QUuid::Id128).left(10);
-    const QString base = QStringLiteral("mysql://%1:%2@%3:%4/")
-                             .arg(QString::fromLatin1(QUrl::toPercentEncoding(env.value("TAVO_TEST_MYSQL_USER"))),
-                                  QString::fromLatin1(QUrl::toPercentEncoding(env.value("TAVO_TEST_MYSQL_PASSWORD"))),
-                                  env.value("TAVO_TEST_MYSQL_HOST"), env.value("TAVO_TEST_MYSQL_PORT"));
+    const QString database = benchObjectName(QStringLiteral("bench_"));
+    const QString base = mysqlServerBase();
     MySQLDriver admin;
     admin.connect(base + env.value("TAVO_TEST_MYSQL_DATABASE"));
     admin.executeRawQuery(QStringLiteral("CREATE DATABASE `%1`").arg(database), std::nullopt);

@@ -6,26 +6,17 @@
 // Needs the server of scripts/test-servers (TAVO_TEST_PG_* in the environment).
 // TAVO_BENCH_READS overrides the reads per round (200), TAVO_BENCH_ROUNDS the rounds (9).
 
+#include "BenchServers.h"
 #include "ReadComparison.h"
 #include "Spread.h"
 #include "drivers/postgres/PostgreSQLDriver.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
-#include <QProcessEnvironment>
-#include <QUuid>
 
 #include <cstdio>
 
 namespace {
-
-QString serverUrl()
-{
-    const auto env = QProcessEnvironment::systemEnvironment();
-    return QStringLiteral("postgres://%1:%2@%3:%4/%5")
-        .arg(env.value("TAVO_TEST_PG_USER"), env.value("TAVO_TEST_PG_PASSWORD"), env.value("TAVO_TEST_PG_HOST"),
-             env.value("TAVO_TEST_PG_PORT"), env.value("TAVO_TEST_PG_DATABASE"));
-}
 
 // Milliseconds per read of the statements, in turn.
 double timeReads(PostgreSQLDriver &driver, const QStringList &statements, const QString &schema, int reads,
@@ -44,15 +35,13 @@ double timeReads(PostgreSQLDriver &driver, const QStringList &statements, const 
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
-    if (!qEnvironmentVariableIsSet("TAVO_TEST_PG_HOST")) {
-        std::fprintf(stderr, "pg_agent_read: TAVO_TEST_PG_* is not set; run scripts/test-servers start\n");
+    if (!benchServerIsSet("pg_agent_read", "TAVO_TEST_PG"))
         return 1;
-    }
     const int reads = envNumber("TAVO_BENCH_READS", 200);
     const int rounds = readRounds();
-    const QString schema = QStringLiteral("bench_agent_") + QUuid::createUuid().toString(QUuid::Id128).left(10);
+    const QString schema = benchObjectName(QStringLiteral("bench_agent_"));
     PostgreSQLDriver driver;
-    driver.connect(serverUrl());
+    driver.connect(postgresServerUrl());
     driver.executeRawQuery(QStringLiteral("CREATE SCHEMA %1; "
                                           "CREATE TABLE %1.orders (id int PRIMARY KEY, customer text, total numeric, placed timestamptz); "
                                           "INSERT INTO %1.orders SELECT n, 'customer ' || n % 50, n * 1.5, now() - n * interval '1 hour' "
