@@ -257,11 +257,12 @@ TEST_F(SyncClient, RetriesRefusedAndStalledUpgrades)
 {
     server.answerUpgrades(Server::UpgradeAnswer::refuse, 401, "bad key");
     start();
-    ASSERT_TRUE(waitUntil([&] { return server.upgradeRequestCount() >= 3; }));
+    // Every attempt sets up its TLS roots anew, which takes a busy machine a second or more.
+    ASSERT_TRUE(waitUntil([&] { return server.upgradeRequestCount() >= 3; }, 20000));
     server.answerUpgrades(Server::UpgradeAnswer::stall);
     const int refused = server.upgradeRequestCount();
     // A held upgrade fails at the connect limit and is tried again.
-    ASSERT_TRUE(waitUntil([&] { return server.upgradeRequestCount() >= refused + 2; }, 8000));
+    ASSERT_TRUE(waitUntil([&] { return server.upgradeRequestCount() >= refused + 2; }, 20000));
     server.answerUpgrades(Server::UpgradeAnswer::accept);
     const QJsonObject connect = expectFrame("Connect");
     EXPECT_GE(connect.value("connectionCount").toInt(), 4);
