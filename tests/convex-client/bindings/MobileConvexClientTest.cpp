@@ -176,6 +176,10 @@ TEST_F(MobileClient, SubscriptionsDeliverUntilCancelled)
 
     firstHandle.result()->cancel();
     firstHandle.result()->cancel(); // a second cancel changes nothing
+    // The cancel reaches the client's thread as a call does, in order: once a later call's frame is
+    // out, the first subscriber's forwarding has ended, however slowly that thread runs.
+    auto probe = client->mutation("probe:roundTrip", {});
+    EXPECT_EQ(expectFrame("Mutation").value("udfPath").toString(), "probe:roundTrip");
     server.sendTransition({Server::queryFailed(0, "bad page", QJsonObject{{"why", "x"}})});
     EXPECT_TRUE(waitUntil([&] { return second->seen().size() == 2; }));
     EXPECT_EQ(second->seen().back(), R"(error bad page {"why":"x"})");
