@@ -21,10 +21,11 @@ MobileConvexClientOptions fastOptions()
 {
     MobileConvexClientOptions options;
     options.timings.tick = 20ms;
-    // The scripted server stays quiet between steps; no test here waits for the silence to be
-    // noticed, and a busy machine must not see a reconnect nobody asked for.
+    // The scripted server stays quiet between steps and a busy machine takes a second or more over
+    // a connection; no test here waits for the silence or the connect limit to be noticed, and a
+    // busy machine must not see a reconnect nobody asked for.
     options.timings.silence = 10000ms;
-    options.timings.connectLimit = 1000ms;
+    options.timings.connectLimit = 10000ms;
     options.timings.backoffInitial = 2ms;
     options.timings.backoffMax = 10ms;
     options.random = [] { return 0x80000000u; };
