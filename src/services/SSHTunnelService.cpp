@@ -89,7 +89,7 @@ bool listensOnLoopbackPort(qint64 pid, int port)
     return false;
 }
 
-// Whether nothing listens on 127.0.0.1:port, so a later probe can only reach our own ssh.
+// Whether nothing holds 127.0.0.1:port, so that ssh can listen there.
 bool isPortFree(int port)
 {
     const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
